@@ -1,0 +1,80 @@
+// Files by UTF-8 path: an open file with 64-bit positions, and whole-file operations (remove,
+// rename, replace atomically). Paths may use '\' as the engine's original system did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The path with every '\' turned into '/'. Every function of this layer that takes a path
+// applies it first.
+std::string ToNativePath(std::string_view path);
+
+enum class SeekOrigin { Begin, Current, End };
+
+// An open file; closed when destroyed. Reads and writes go straight to the system (no buffer of
+// its own), so what Write returned is visible to any other reader at once.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Both close whatever the object held first, and leave it closed on failure.
+  // OpenRead fails for a missing path and for a folder.
+  bool OpenRead(std::string_view path);
+  // Creates the file, or empties an existing one; write-only.
+  bool OpenWrite(std::string_view path);
+
+  // False when the system reported an error for the last writes; the file is closed anyway.
+  bool Close();
+  bool IsOpen() const { return descriptor_ >= 0; }
+
+  // 0 when not open.
+  uint64_t GetSize() const;
+  // Cuts or extends the file (the new part reads as zeros); the position
+  // stays where it was.
+  bool SetSize(uint64_t bytes);
+
+  // Each returns the bytes moved: fewer than asked means end of file or an error.
+  size_t Read(void* buffer, size_t bytes);
+  size_t Write(const void* data, size_t bytes);
+  // Reads at `offset` without moving the position; safe from several threads at once.
+  size_t ReadAt(void* buffer, size_t bytes, uint64_t offset) const;
+
+  // A position past the end is allowed (a later write leaves a zero-filled gap); one before
+  // the start is not.
+  bool Seek(int64_t offset, SeekOrigin origin);
+  // -1 when not open.
+  int64_t Tell() const;
+
+  // Written data already belongs to the system, so Flush only reports whether the file is open.
+  bool Flush();
+  // Waits until the data is on the storage device, surviving a crash of the machine.
+  bool FlushToDisk();
+
+ private:
+  bool Open(std::string_view path, int flags);
+
+  int descriptor_ = -1;
+};
+
+// Deletes a file (not a folder).
+bool RemoveFile(std::string_view path);
+
+// Moves a file (or folder), replacing an existing file at `to`; both must be on the same file
+// system.
+bool RenameFile(std::string_view from, std::string_view to);
+
+// Replaces the file at `path` with `data` so that, whatever happens, the file holds either
+// all of the old or all of the new content: written to a temporary file beside it, flushed to
+// disk, then renamed over it. On failure the temporary file is removed and the old file kept.
+bool WriteFileAtomically(std::string_view path, const void* data, size_t size);
+
+}  // namespace plat

@@ -1,0 +1,183 @@
+#include "platform/plat_sync.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <new>
+
+namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point DeadlineAfter(uint32_t milliseconds) {
+  return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+pthread_rwlock_t* SystemLock(unsigned char* storage) {
+  return std::launder(reinterpret_cast<pthread_rwlock_t*>(storage));
+}
+
+}  // namespace
+
+// ---- RWLock
+
+RWLock::RWLock() {
+  static_assert(sizeof(pthread_rwlock_t) <= sizeof(storage_), "storage too small");
+  static_assert(alignof(pthread_rwlock_t) <= 16, "storage under-aligned");
+  pthread_rwlockattr_t attributes;
+  pthread_rwlockattr_init(&attributes);
+  // glibc favours readers by default, which lets a busy read side starve writers for good.
+  pthread_rwlockattr_setkind_np(&attributes, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  pthread_rwlock_init(new (storage_) pthread_rwlock_t, &attributes);
+  pthread_rwlockattr_destroy(&attributes);
+}
+
+RWLock::~RWLock() { pthread_rwlock_destroy(SystemLock(storage_)); }
+
+void RWLock::LockShared() { pthread_rwlock_rdlock(SystemLock(storage_)); }
+void RWLock::UnlockShared() { pthread_rwlock_unlock(SystemLock(storage_)); }
+bool RWLock::TryLockShared() { return pthread_rwlock_tryrdlock(SystemLock(storage_)) == 0; }
+void RWLock::LockExclusive() { pthread_rwlock_wrlock(SystemLock(storage_)); }
+void RWLock::UnlockExclusive() { pthread_rwlock_unlock(SystemLock(storage_)); }
+bool RWLock::TryLockExclusive() { return pthread_rwlock_trywrlock(SystemLock(storage_)) == 0; }
+
+// ---- ConditionVariable
+
+void ConditionVariable::Wait(Mutex& mutex) {
+  std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
+  condition_.wait(lock);
+  lock.release();
+}
+
+bool ConditionVariable::WaitFor(Mutex& mutex, uint32_t milliseconds) {
+  if (milliseconds == kInfiniteWait) {
+    Wait(mutex);
+    return true;
+  }
+  std::unique_lock<std::mutex> lock(mutex.mutex_, std::adopt_lock);
+  const bool woken =
+      condition_.wait_until(lock, DeadlineAfter(milliseconds)) == std::cv_status::no_timeout;
+  lock.release();
+  return woken;
+}
+
+void ConditionVariable::NotifyOne() { condition_.notify_one(); }
+void ConditionVariable::NotifyAll() { condition_.notify_all(); }
+
+// ---- Semaphore
+
+Semaphore::Semaphore(uint32_t initialCount, uint32_t maximumCount)
+    : count_(0), maximum_(maximumCount == 0 ? 1 : maximumCount) {
+  count_ = initialCount < maximum_ ? initialCount : maximum_;
+}
+
+bool Semaphore::Signal(uint32_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count == 0 || count > maximum_ - count_) return false;
+  count_ += count;
+  if (count == 1) {
+    available_.notify_one();
+  } else {
+    available_.notify_all();
+  }
+  return true;
+}
+
+void Semaphore::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  available_.wait(lock, [this] { return count_ > 0; });
+  --count_;
+}
+
+bool Semaphore::WaitFor(uint32_t milliseconds) {
+  if (milliseconds == kInfiniteWait) {
+    Wait();
+    return true;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!available_.wait_until(lock, DeadlineAfter(milliseconds), [this] { return count_ > 0; })) {
+    return false;
+  }
+  --count_;
+  return true;
+}
+
+bool Semaphore::TryWait() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ == 0) return false;
+  --count_;
+  return true;
+}
+
+// ---- Event
+
+Event::Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
+
+void Event::Set() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (manualReset_) {
+    set_ = true;
+    ++setCount_;
+    changed_.notify_all();
+  } else if (waiters_ > releases_) {
+    // Hand the Set to one blocked waiter rather than to the flag, so that a Reset before that
+    // waiter wakes cannot take its release away.
+    ++releases_;
+    changed_.notify_one();
+  } else {
+    set_ = true;
+  }
+}
+
+void Event::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = false;
+}
+
+void Event::Wait() { WaitInternal(false, 0); }
+
+bool Event::WaitFor(uint32_t milliseconds) {
+  if (milliseconds == kInfiniteWait) return WaitInternal(false, 0);
+  return WaitInternal(true, milliseconds);
+}
+
+bool Event::WaitInternal(bool timed, uint32_t milliseconds) {
+  const Clock::time_point deadline = timed ? DeadlineAfter(milliseconds) : Clock::time_point();
+  std::unique_lock<std::mutex> lock(mutex_);
+
+  if (manualReset_) {
+    const uint64_t seenSets = setCount_;
+    auto released = [&] { return set_ || setCount_ != seenSets; };
+    if (!timed) {
+      changed_.wait(lock, released);
+      return true;
+    }
+    return changed_.wait_until(lock, deadline, released);
+  }
+
+  if (set_) {
+    set_ = false;
+    return true;
+  }
+  if (timed && milliseconds == 0) return false;
+
+  ++waiters_;
+  auto released = [&] { return releases_ > 0 || set_; };
+  bool woken = true;
+  if (timed) {
+    woken = changed_.wait_until(lock, deadline, released);
+  } else {
+    changed_.wait(lock, released);
+  }
+  --waiters_;
+  if (!woken) return false;
+  if (releases_ > 0) {
+    --releases_;
+  } else {
+    set_ = false;
+  }
+  return true;
+}
+
+}  // namespace plat

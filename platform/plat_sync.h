@@ -1,0 +1,168 @@
+// Locks and wake-ups between threads: mutexes, a reader/writer lock, condition variables,
+// semaphores and events that behave as the engine's original system provided them.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace plat {
+
+// A timeout that never runs out, for code that passes one through WaitFor.
+constexpr uint32_t kInfiniteWait = 0xFFFFFFFFu;
+
+class Mutex {
+ public:
+  Mutex() = default;
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+
+  void Lock() { mutex_.lock(); }
+  void Unlock() { mutex_.unlock(); }
+  bool TryLock() { return mutex_.try_lock(); }
+
+ private:
+  friend class ConditionVariable;
+  std::mutex mutex_;
+};
+
+class RecursiveMutex {
+ public:
+  RecursiveMutex() = default;
+  RecursiveMutex(const RecursiveMutex&) = delete;
+  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+  void Lock() { mutex_.lock(); }
+  void Unlock() { mutex_.unlock(); }
+  bool TryLock() { return mutex_.try_lock(); }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+// Many readers or one writer, not re-entrant. A waiting writer holds back new readers, so
+// that a steady stream of readers cannot starve it.
+class RWLock {
+ public:
+  RWLock();
+  ~RWLock();
+  RWLock(const RWLock&) = delete;
+  RWLock& operator=(const RWLock&) = delete;
+
+  void LockShared();
+  void UnlockShared();
+  bool TryLockShared();
+  void LockExclusive();
+  void UnlockExclusive();
+  bool TryLockExclusive();
+
+ private:
+  // The system lock lives here so that this header does not need the system's.
+  alignas(16) unsigned char storage_[64];
+};
+
+// Holds a Mutex or RecursiveMutex (anything with Lock/Unlock) for the enclosing scope.
+template <typename Lockable>
+class ScopedLock {
+ public:
+  [[nodiscard]] explicit ScopedLock(Lockable& lockable) : lockable_(lockable) { lockable_.Lock(); }
+  ~ScopedLock() { lockable_.Unlock(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  Lockable& lockable_;
+};
+
+class ScopedSharedLock {
+ public:
+  [[nodiscard]] explicit ScopedSharedLock(RWLock& lock) : lock_(lock) { lock_.LockShared(); }
+  ~ScopedSharedLock() { lock_.UnlockShared(); }
+  ScopedSharedLock(const ScopedSharedLock&) = delete;
+  ScopedSharedLock& operator=(const ScopedSharedLock&) = delete;
+
+ private:
+  RWLock& lock_;
+};
+
+class ScopedExclusiveLock {
+ public:
+  [[nodiscard]] explicit ScopedExclusiveLock(RWLock& lock) : lock_(lock) { lock_.LockExclusive(); }
+  ~ScopedExclusiveLock() { lock_.UnlockExclusive(); }
+  ScopedExclusiveLock(const ScopedExclusiveLock&) = delete;
+  ScopedExclusiveLock& operator=(const ScopedExclusiveLock&) = delete;
+
+ private:
+  RWLock& lock_;
+};
+
+// Waits release the mutex (which the caller must hold) and take it again before returning.
+// Wake-ups may be spurious: callers re-check their condition in a loop.
+class ConditionVariable {
+ public:
+  ConditionVariable() = default;
+  ConditionVariable(const ConditionVariable&) = delete;
+  ConditionVariable& operator=(const ConditionVariable&) = delete;
+
+  void Wait(Mutex& mutex);
+  // False when the time ran out without a wake-up.
+  bool WaitFor(Mutex& mutex, uint32_t milliseconds);
+  void NotifyOne();
+  void NotifyAll();
+
+ private:
+  std::condition_variable condition_;
+};
+
+class Semaphore {
+ public:
+  // An initial count above the maximum is lowered to it; a maximum of 0 is taken as 1.
+  Semaphore(uint32_t initialCount, uint32_t maximumCount);
+  Semaphore(const Semaphore&) = delete;
+  Semaphore& operator=(const Semaphore&) = delete;
+
+  // Adds `count`; false, with the count unchanged, when that would pass the maximum (or count
+  // is 0). Hand-overs of one item rely on a second signal failing.
+  bool Signal(uint32_t count = 1);
+  void Wait();
+  // False when the time ran out before the count could be taken.
+  bool WaitFor(uint32_t milliseconds);
+  bool TryWait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable available_;
+  uint32_t count_;
+  const uint32_t maximum_;
+};
+
+// A signalled/unsignalled flag threads can wait on. A manual-reset event, once set, releases
+// every waiter (including those a Set immediately followed by Reset found waiting) and stays set
+// until Reset. An auto-reset event releases exactly one waiter per Set; set with nobody waiting,
+// it stays set until one waiter consumes it.
+class Event {
+ public:
+  Event(bool manualReset, bool initiallySet);
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  void Set();
+  void Reset();
+  void Wait();
+  // False when the time ran out before the event was set.
+  bool WaitFor(uint32_t milliseconds);
+
+ private:
+  bool WaitInternal(bool timed, uint32_t milliseconds);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const bool manualReset_;
+  bool set_;
+  uint64_t setCount_ = 0;  // manual reset: lets waiters see a Set that a Reset undid at once
+  uint32_t waiters_ = 0;   // auto reset: threads blocked in a wait
+  uint32_t releases_ = 0;  // auto reset: blocked waiters a Set has released that have not woken
+};
+
+}  // namespace plat

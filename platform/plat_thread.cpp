@@ -1,0 +1,213 @@
+#include "platform/plat_thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace plat {
+namespace {
+
+// Linux keeps at most this many bytes of a thread's name (plus the terminator).
+constexpr size_t kSystemNameBytes = 15;
+
+// Nice steps between the priority codes. One step is only ~10% of CPU share under the Linux
+// scheduler; five make above/below normal noticeable, as they are on the system the engine
+// was written for.
+constexpr int kPriorityNiceStep = 5;
+
+thread_local std::string t_engineName;
+
+static_assert(sizeof(pthread_t) <= sizeof(uint64_t), "the handle must fit the Thread object");
+
+uint64_t HandleToBits(pthread_t handle) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &handle, sizeof(handle));
+  return bits;
+}
+
+pthread_t BitsToHandle(uint64_t bits) {
+  pthread_t handle;
+  std::memcpy(&handle, &bits, sizeof(handle));
+  return handle;
+}
+
+// Length of the longest prefix of `text` within `maxBytes` that does not split a character.
+size_t Utf8PrefixLength(std::string_view text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  size_t length = maxBytes;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
+// Shared by the creator and the new thread; whichever lets go last frees it.
+struct StartBlock {
+  std::function<void()> body;
+  std::string name;
+  uint64_t affinityMask = 0;
+  int priorityCode = kThreadPriorityNormal;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint32_t threadId = 0;
+  bool running = false;   // the new thread is set up and has published its id
+  bool released = false;  // the creator has filled in the Thread object, so the body may use it
+};
+
+void ApplyAffinity(uint64_t mask) {
+  if (mask == 0) return;
+  const long configured = sysconf(_SC_NPROCESSORS_CONF);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  bool any = false;
+  for (int cpu = 0; cpu < 64 && cpu < CPU_SETSIZE && cpu < configured; ++cpu) {
+    if ((mask >> cpu) & 1u) {
+      CPU_SET(cpu, &set);
+      any = true;
+    }
+  }
+  if (!any) return;
+  // Refused when none of the CPUs is in the process's set; the thread then keeps what it has.
+  (void)pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
+
+void ApplyPriority(int priorityCode) {
+  // Nice values are per thread on Linux; "normal" is whatever the main thread runs at.
+  errno = 0;
+  const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (normal == -1 && errno != 0) return;
+  int nice = normal;
+  if (priorityCode == kThreadPriorityAboveNormal) nice -= kPriorityNiceStep;
+  if (priorityCode == kThreadPriorityBelowNormal) nice += kPriorityNiceStep;
+  nice = std::clamp(nice, -20, 19);
+  // Lowering the nice value needs a privilege most users lack; the thread then stays as it is.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()), nice);
+}
+
+void* RunThread(void* argument) {
+  auto* handedOver = static_cast<std::shared_ptr<StartBlock>*>(argument);
+  std::shared_ptr<StartBlock> block = std::move(*handedOver);
+  delete handedOver;
+
+  t_engineName = block->name;
+  if (!block->name.empty()) {
+    const std::string systemName =
+        block->name.substr(0, Utf8PrefixLength(block->name, kSystemNameBytes));
+    (void)pthread_setname_np(pthread_self(), systemName.c_str());
+  }
+  ApplyAffinity(block->affinityMask);
+  ApplyPriority(block->priorityCode);
+
+  std::function<void()> body;
+  {
+    std::unique_lock<std::mutex> lock(block->mutex);
+    block->threadId = GetCurrentThreadId();
+    block->running = true;
+    block->changed.notify_all();
+    block->changed.wait(lock, [&] { return block->released; });
+    body = std::move(block->body);
+  }
+  block.reset();
+  body();
+  return nullptr;
+}
+
+}  // namespace
+
+Thread::~Thread() {
+  if (joinable_ && !Join()) (void)pthread_detach(BitsToHandle(handle_));
+}
+
+Thread::Thread(Thread&& other) noexcept
+    : handle_(std::exchange(other.handle_, 0)),
+      id_(std::exchange(other.id_, 0)),
+      joinable_(std::exchange(other.joinable_, false)) {}
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    if (joinable_ && !Join()) (void)pthread_detach(BitsToHandle(handle_));
+    handle_ = std::exchange(other.handle_, 0);
+    id_ = std::exchange(other.id_, 0);
+    joinable_ = std::exchange(other.joinable_, false);
+  }
+  return *this;
+}
+
+bool Thread::Start(std::function<void()> body, std::string_view name, uint64_t affinityMask,
+                   int priorityCode) {
+  if (joinable_ || !body) return false;
+
+  auto block = std::make_shared<StartBlock>();
+  block->body = std::move(body);
+  block->name = std::string(name.substr(0, Utf8PrefixLength(name, kMaxNameBytes)));
+  block->affinityMask = affinityMask;
+  block->priorityCode = priorityCode;
+
+  auto* handedOver = new std::shared_ptr<StartBlock>(block);
+  pthread_t handle;
+  if (pthread_create(&handle, nullptr, &RunThread, handedOver) != 0) {
+    delete handedOver;
+    return false;
+  }
+
+  // The id is only known once the thread runs; the body waits in turn so that it may already
+  // use this object (IsJoinable, a refused self-join).
+  std::unique_lock<std::mutex> lock(block->mutex);
+  block->changed.wait(lock, [&] { return block->running; });
+  handle_ = HandleToBits(handle);
+  id_ = block->threadId;
+  joinable_ = true;
+  block->released = true;
+  block->changed.notify_all();
+  return true;
+}
+
+bool Thread::Join() {
+  if (!joinable_) return true;
+  const pthread_t handle = BitsToHandle(handle_);
+  if (pthread_equal(handle, pthread_self())) return false;
+  if (pthread_join(handle, nullptr) != 0) return false;
+  handle_ = 0;
+  id_ = 0;
+  joinable_ = false;
+  return true;
+}
+
+uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+
+std::string GetCurrentThreadName() { return t_engineName; }
+
+uint32_t GetHardwareThreadCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<uint32_t>(count);
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<uint32_t>(online) : 1u;
+}
+
+void YieldThread() { sched_yield(); }
+
+void SleepMilliseconds(uint32_t milliseconds) {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  timespec remaining{static_cast<time_t>(milliseconds / 1000),
+                     static_cast<long>(milliseconds % 1000) * 1'000'000L};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &remaining, &remaining) == EINTR) {
+  }
+}
+
+}  // namespace plat

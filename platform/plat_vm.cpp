@@ -1,0 +1,78 @@
+#include "platform/plat_vm.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace plat {
+namespace {
+
+std::atomic<uint32_t> g_commitFailuresToInject{0};
+
+bool TakeInjectedCommitFailure() {
+  uint32_t left = g_commitFailuresToInject.load();
+  while (left > 0) {
+    if (g_commitFailuresToInject.compare_exchange_weak(left, left - 1)) return true;
+  }
+  return false;
+}
+
+// Widens [address, address + bytes) to whole pages; false for an empty or wrapping range.
+bool CoveringPages(void* address, size_t bytes, void** start, size_t* length) {
+  if (address == nullptr || bytes == 0) return false;
+  const uintptr_t pageMask = GetVirtualMemoryPageSize() - 1;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+  if (bytes > UINTPTR_MAX - begin - pageMask) return false;
+  const uintptr_t first = begin & ~pageMask;
+  const uintptr_t end = (begin + bytes + pageMask) & ~pageMask;
+  *start = reinterpret_cast<void*>(first);
+  *length = end - first;
+  return true;
+}
+
+}  // namespace
+
+void* ReserveVirtualMemory(size_t bytes) {
+  const size_t pageMask = GetVirtualMemoryPageSize() - 1;
+  if (bytes == 0 || bytes > SIZE_MAX - pageMask) return nullptr;
+  // NORESERVE: the system must not count the whole range against its commit limit up front;
+  // memory is only needed for the pages later committed and touched.
+  void* address = mmap(nullptr, (bytes + pageMask) & ~pageMask, PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return address == MAP_FAILED ? nullptr : address;
+}
+
+bool CommitVirtualMemory(void* address, size_t bytes) {
+  void* start;
+  size_t length;
+  if (!CoveringPages(address, bytes, &start, &length)) return false;
+  if (TakeInjectedCommitFailure()) return false;
+  return mprotect(start, length, PROT_READ | PROT_WRITE) == 0;
+}
+
+bool DecommitVirtualMemory(void* address, size_t bytes) {
+  void* start;
+  size_t length;
+  if (!CoveringPages(address, bytes, &start, &length)) return false;
+  // Dropping the pages is what frees the memory and makes the next commit read zeros;
+  // the protection change only turns stray accesses into faults.
+  if (madvise(start, length, MADV_DONTNEED) != 0) return false;
+  return mprotect(start, length, PROT_NONE) == 0;
+}
+
+bool ReleaseVirtualMemory(void* address, size_t bytes) {
+  void* start;
+  size_t length;
+  if (!CoveringPages(address, bytes, &start, &length) || start != address) return false;
+  return munmap(start, length) == 0;
+}
+
+size_t GetVirtualMemoryPageSize() {
+  static const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return pageSize;
+}
+
+void FailNextVirtualCommitsForTests(uint32_t count) { g_commitFailuresToInject.store(count); }
+
+}  // namespace plat

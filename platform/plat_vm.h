@@ -1,0 +1,32 @@
+// Virtual memory in two steps: reserve a range of addresses first, then commit (back with
+// memory) and decommit pages inside it as needed, so large arenas can grow in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+// Reserves `bytes` (rounded up to whole pages) of address space that cannot be touched yet.
+// Costs no memory, so reservations of tens of GiB are fine. Null on failure or for 0 bytes.
+void* ReserveVirtualMemory(size_t bytes);
+
+// Makes the pages covering [address, address + bytes) readable and writable, in place. Pages
+// committed for the first time (or again after a decommit) read as zero; pages already
+// committed keep their contents.
+bool CommitVirtualMemory(void* address, size_t bytes);
+
+// Gives the memory of the pages covering the range back to the system and makes them
+// inaccessible again; the addresses stay reserved.
+bool DecommitVirtualMemory(void* address, size_t bytes);
+
+// Ends a whole reservation: `address` and `bytes` as given to or returned by the reserve.
+bool ReleaseVirtualMemory(void* address, size_t bytes);
+
+size_t GetVirtualMemoryPageSize();
+
+// Makes the next `count` commits with valid arguments fail, leaving the pages as they were, so
+// tests can take the out-of-memory paths. 0 cancels what is left.
+void FailNextVirtualCommitsForTests(uint32_t count);
+
+}  // namespace plat

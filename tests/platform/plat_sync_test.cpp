@@ -1,0 +1,219 @@
+#include "platform/plat_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/plat_thread.h"
+
+namespace {
+
+// Runs `body` on another thread and waits for it, for checks that need a second owner.
+template <typename Body>
+void OnOtherThread(Body body) {
+  plat::Thread thread;
+  ASSERT_TRUE(thread.Start(body));
+  ASSERT_TRUE(thread.Join());
+}
+
+TEST(PlatSync, MutexExcludesOtherThreadsUntilUnlocked) {
+  plat::Mutex mutex;
+  plat::RecursiveMutex recursive;
+  bool taken = true;
+
+  mutex.Lock();
+  OnOtherThread([&] { taken = mutex.TryLock(); });
+  EXPECT_FALSE(taken);
+  mutex.Unlock();
+  OnOtherThread([&] {
+    taken = mutex.TryLock();
+    if (taken) mutex.Unlock();
+  });
+  EXPECT_TRUE(taken);
+
+  // The recursive one is free for others only after as many unlocks as locks.
+  recursive.Lock();
+  EXPECT_TRUE(recursive.TryLock());
+  recursive.Unlock();
+  OnOtherThread([&] { taken = recursive.TryLock(); });
+  EXPECT_FALSE(taken);
+  recursive.Unlock();
+  OnOtherThread([&] {
+    taken = recursive.TryLock();
+    if (taken) recursive.Unlock();
+  });
+  EXPECT_TRUE(taken);
+}
+
+TEST(PlatSync, ScopedLockSerialisesConcurrentUpdates) {
+  plat::Mutex mutex;
+  long counter = 0;  // deliberately not atomic: only the lock protects it
+  constexpr int kThreads = 4;
+  constexpr int kIncrements = 20000;
+  plat::Thread threads[kThreads];
+  for (plat::Thread& thread : threads) {
+    ASSERT_TRUE(thread.Start([&] {
+      for (int i = 0; i < kIncrements; ++i) {
+        plat::ScopedLock lock(mutex);
+        ++counter;
+      }
+    }));
+  }
+  for (plat::Thread& thread : threads) ASSERT_TRUE(thread.Join());
+  EXPECT_EQ(counter, long{kThreads} * kIncrements);
+}
+
+TEST(PlatSync, RWLockSharesReadersAndExcludesWriters) {
+  plat::RWLock lock;
+  bool sharedTaken = false;
+  bool exclusiveTaken = true;
+
+  {
+    plat::ScopedSharedLock reader(lock);
+    OnOtherThread([&] {
+      sharedTaken = lock.TryLockShared();
+      if (sharedTaken) lock.UnlockShared();
+      exclusiveTaken = lock.TryLockExclusive();
+    });
+    EXPECT_TRUE(sharedTaken);
+    EXPECT_FALSE(exclusiveTaken);
+  }
+  {
+    plat::ScopedExclusiveLock writer(lock);
+    OnOtherThread([&] {
+      sharedTaken = lock.TryLockShared();
+      exclusiveTaken = lock.TryLockExclusive();
+    });
+    EXPECT_FALSE(sharedTaken);
+    EXPECT_FALSE(exclusiveTaken);
+  }
+  EXPECT_TRUE(lock.TryLockExclusive());
+  lock.UnlockExclusive();
+}
+
+TEST(PlatSync, ConditionVariableTimesOutAndWakesWaiters) {
+  plat::Mutex mutex;
+  plat::ConditionVariable condition;
+
+  for (uint32_t timeout : {0u, 1u}) {
+    mutex.Lock();
+    EXPECT_FALSE(condition.WaitFor(mutex, timeout));
+    mutex.Unlock();  // would fail under the sanitizers if WaitFor had not taken it back
+  }
+
+  bool go = false;
+  int woken = 0;
+  plat::Thread waiters[2];
+  for (plat::Thread& waiter : waiters) {
+    ASSERT_TRUE(waiter.Start([&] {
+      plat::ScopedLock lock(mutex);
+      while (!go) condition.Wait(mutex);
+      ++woken;
+    }));
+  }
+  {
+    plat::ScopedLock lock(mutex);
+    go = true;
+  }
+  condition.NotifyAll();
+  for (plat::Thread& waiter : waiters) ASSERT_TRUE(waiter.Join());
+  EXPECT_EQ(woken, 2);
+}
+
+TEST(PlatSync, SemaphoreRefusesToPassItsMaximum) {
+  plat::Semaphore handOver(0, 1);
+  EXPECT_FALSE(handOver.TryWait());
+  EXPECT_FALSE(handOver.WaitFor(0));
+  EXPECT_FALSE(handOver.WaitFor(1));
+
+  EXPECT_TRUE(handOver.Signal());
+  EXPECT_FALSE(handOver.Signal());  // the frame hand-over depends on this one failing
+  EXPECT_TRUE(handOver.TryWait());
+  EXPECT_FALSE(handOver.TryWait());  // the failed signal added nothing
+
+  plat::Semaphore counting(1, 3);
+  EXPECT_FALSE(counting.Signal(3));  // would reach 4: refused whole
+  EXPECT_TRUE(counting.Signal(2));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(counting.TryWait());
+  EXPECT_FALSE(counting.TryWait());
+}
+
+TEST(PlatSync, SemaphoreWaitBlocksUntilSignalled) {
+  plat::Semaphore ready(0, 1);
+  plat::Semaphore done(0, 1);
+  plat::Thread waiter;
+  ASSERT_TRUE(waiter.Start([&] {
+    ready.Wait();
+    done.Signal();
+  }));
+  EXPECT_FALSE(done.WaitFor(1));
+  EXPECT_TRUE(ready.Signal());
+  done.Wait();
+  EXPECT_TRUE(waiter.Join());
+}
+
+TEST(PlatSync, AutoResetEventKeepsASetUntilOneWaiterTakesIt) {
+  plat::Event event(false, false);
+  EXPECT_FALSE(event.WaitFor(0));
+  event.Set();
+  event.Set();  // setting a set event adds nothing
+  EXPECT_TRUE(event.WaitFor(0));
+  EXPECT_FALSE(event.WaitFor(0));
+
+  event.Set();
+  event.Reset();
+  EXPECT_FALSE(event.WaitFor(1));
+
+  plat::Event initiallySet(false, true);
+  EXPECT_TRUE(initiallySet.WaitFor(0));
+  EXPECT_FALSE(initiallySet.WaitFor(0));
+}
+
+TEST(PlatSync, AutoResetEventReleasesOneBlockedWaiterPerSet) {
+  plat::Event event(false, false);
+  plat::Semaphore aboutToWait(0, 2);
+  plat::Semaphore released(0, 2);
+  plat::Thread waiters[2];
+  for (plat::Thread& waiter : waiters) {
+    ASSERT_TRUE(waiter.Start([&] {
+      aboutToWait.Signal();
+      event.Wait();
+      released.Signal();
+    }));
+  }
+  // Makes it likely, though it cannot make it certain, that both are blocked before the Set;
+  // the outcome must be the same either way.
+  aboutToWait.Wait();
+  aboutToWait.Wait();
+  event.Set();
+  released.Wait();
+  EXPECT_FALSE(released.WaitFor(20));  // the second waiter is still held
+  event.Set();
+  released.Wait();
+  for (plat::Thread& waiter : waiters) ASSERT_TRUE(waiter.Join());
+  EXPECT_FALSE(event.WaitFor(0));  // both sets were consumed
+}
+
+TEST(PlatSync, ManualResetEventReleasesEveryWaiterAndStaysSet) {
+  plat::Event event(true, false);
+  EXPECT_FALSE(event.WaitFor(0));
+  plat::Semaphore aboutToWait(0, 2);
+  plat::Thread waiters[2];
+  for (plat::Thread& waiter : waiters) {
+    ASSERT_TRUE(waiter.Start([&] {
+      aboutToWait.Signal();
+      event.Wait();
+    }));
+  }
+  aboutToWait.Wait();
+  aboutToWait.Wait();
+  event.Set();
+  for (plat::Thread& waiter : waiters) ASSERT_TRUE(waiter.Join());
+
+  EXPECT_TRUE(event.WaitFor(0));
+  EXPECT_TRUE(event.WaitFor(0));
+  event.Reset();
+  EXPECT_FALSE(event.WaitFor(1));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "platform/plat_vm.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Whether the kernel may read the byte at `address`: a fault comes back as EFAULT here instead
+// of a crash.
+bool IsReadable(const void* address) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return false;
+  const bool readable = write(pipeEnds[1], address, 1) == 1;
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  return readable;
+}
+
+constexpr size_t kGiB = size_t{1} << 30;
+
+class PlatVm : public testing::Test {
+ protected:
+  void TearDown() override { plat::FailNextVirtualCommitsForTests(0); }
+};
+
+TEST_F(PlatVm, LargeReservationCommitsDecommitsAndRecommitsZeroed) {
+  const size_t page = plat::GetVirtualMemoryPageSize();
+  const size_t size = 64 * kGiB;
+  char* base = static_cast<char*>(plat::ReserveVirtualMemory(size));
+  ASSERT_NE(base, nullptr);
+  char* middle = base + 32 * kGiB;
+  EXPECT_FALSE(IsReadable(middle));
+
+  ASSERT_TRUE(plat::CommitVirtualMemory(middle, page));
+  for (size_t i = 0; i < page; ++i) ASSERT_EQ(middle[i], 0) << i;
+  std::memset(middle, 0xAB, page);
+  // Committing again keeps what is there.
+  ASSERT_TRUE(plat::CommitVirtualMemory(middle, page));
+  EXPECT_EQ(static_cast<unsigned char>(middle[page - 1]), 0xAB);
+
+  ASSERT_TRUE(plat::DecommitVirtualMemory(middle, page));
+  EXPECT_FALSE(IsReadable(middle));
+  ASSERT_TRUE(plat::CommitVirtualMemory(middle, page));
+  for (size_t i = 0; i < page; ++i) ASSERT_EQ(middle[i], 0) << i;
+
+  EXPECT_TRUE(plat::ReleaseVirtualMemory(base, size));
+}
+
+TEST_F(PlatVm, UnalignedRangesCoverEveryPageTheyTouch) {
+  const size_t page = plat::GetVirtualMemoryPageSize();
+  char* base = static_cast<char*>(plat::ReserveVirtualMemory(4 * page));
+  ASSERT_NE(base, nullptr);
+
+  // Two bytes straddling the boundary between pages 1 and 2.
+  ASSERT_TRUE(plat::CommitVirtualMemory(base + 2 * page - 1, 2));
+  EXPECT_FALSE(IsReadable(base));
+  EXPECT_TRUE(IsReadable(base + page));
+  EXPECT_TRUE(IsReadable(base + 3 * page - 1));
+  EXPECT_FALSE(IsReadable(base + 3 * page));
+
+  ASSERT_TRUE(plat::DecommitVirtualMemory(base + page + 1, page));
+  EXPECT_FALSE(IsReadable(base + page));
+  EXPECT_FALSE(IsReadable(base + 2 * page));
+
+  EXPECT_TRUE(plat::ReleaseVirtualMemory(base, 4 * page));
+}
+
+TEST_F(PlatVm, InjectedCommitFailuresLeaveThePagesUntouched) {
+  const size_t page = plat::GetVirtualMemoryPageSize();
+  char* base = static_cast<char*>(plat::ReserveVirtualMemory(page));
+  ASSERT_NE(base, nullptr);
+
+  plat::FailNextVirtualCommitsForTests(2);
+  EXPECT_FALSE(plat::CommitVirtualMemory(base, page));
+  EXPECT_FALSE(plat::CommitVirtualMemory(base, page));
+  EXPECT_FALSE(IsReadable(base));
+  EXPECT_TRUE(plat::CommitVirtualMemory(base, page));
+  EXPECT_TRUE(IsReadable(base));
+
+  plat::FailNextVirtualCommitsForTests(5);
+  plat::FailNextVirtualCommitsForTests(0);
+  EXPECT_TRUE(plat::CommitVirtualMemory(base, page));
+
+  EXPECT_TRUE(plat::ReleaseVirtualMemory(base, page));
+}
+
+TEST_F(PlatVm, InvalidRequestsFail) {
+  const size_t page = plat::GetVirtualMemoryPageSize();
+  EXPECT_EQ(plat::ReserveVirtualMemory(0), nullptr);
+  EXPECT_EQ(plat::ReserveVirtualMemory(SIZE_MAX), nullptr);
+  EXPECT_EQ(plat::ReserveVirtualMemory(size_t{1} << 62), nullptr);  // beyond the address space
+
+  char* base = static_cast<char*>(plat::ReserveVirtualMemory(page));
+  ASSERT_NE(base, nullptr);
+  EXPECT_FALSE(plat::CommitVirtualMemory(nullptr, page));
+  EXPECT_FALSE(plat::CommitVirtualMemory(base, 0));
+  EXPECT_FALSE(plat::DecommitVirtualMemory(nullptr, page));
+  EXPECT_FALSE(plat::ReleaseVirtualMemory(nullptr, page));
+  EXPECT_FALSE(plat::ReleaseVirtualMemory(base + 1, page));  // not the start of a reservation
+  EXPECT_TRUE(plat::ReleaseVirtualMemory(base, page));
+}
+
+}  // namespace
