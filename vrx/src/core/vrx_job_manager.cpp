@@ -1,0 +1,277 @@
+#include "core/vrx_job_manager.h"
+
+#include <new>
+#include <utility>
+
+#include "core/debug/debug_print.h"
+#include "core/vrx_memory.h"
+
+namespace vrx {
+
+struct JobManager::JobRecord : Link {
+  JobFunction function;
+  void* context = nullptr;
+  uint32_t index = 0;
+  GroupRecord* group = nullptr;
+};
+
+struct JobManager::GroupRecord : Link {
+  uint32_t remaining = 0;  // jobs not finished yet
+  uint32_t id = 0;
+};
+
+namespace {
+
+template <typename LinkType>
+bool IsListEmpty(const LinkType& list) {
+  return list.next == &list;
+}
+
+template <typename LinkType>
+void Unlink(LinkType* link) {
+  link->previous->next = link->next;
+  link->next->previous = link->previous;
+  link->previous = link;
+  link->next = link;
+}
+
+template <typename LinkType>
+void AppendToList(LinkType& list, LinkType* link) {
+  link->previous = list.previous;
+  link->next = &list;
+  list.previous->next = link;
+  list.previous = link;
+}
+
+// Unlinks and returns the first record of a list that is not empty.
+template <typename Record, typename LinkType>
+Record* PopFront(LinkType& list) {
+  LinkType* first = list.next;
+  Unlink(first);
+  return static_cast<Record*>(first);
+}
+
+template <typename Record>
+Record* NewRecord() {
+  void* memory = AllocateMemory(sizeof(Record));
+  return memory != nullptr ? new (memory) Record() : nullptr;
+}
+
+template <typename Record>
+void DeleteRecord(Record* record) {
+  record->~Record();
+  FreeMemory(record);
+}
+
+// Frees every record of the list, leaving it empty; returns how many there were.
+template <typename Record, typename LinkType>
+uint32_t DeleteList(LinkType& list) {
+  uint32_t count = 0;
+  while (!IsListEmpty(list)) {
+    DeleteRecord(PopFront<Record>(list));
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+JobManager::~JobManager() { Finalize(); }
+
+uint32_t JobManager::NextGroupId(uint32_t lastGroupId) {
+  const uint32_t id = lastGroupId + 1;
+  return id != 0 ? id : 1;
+}
+
+int JobManager::Initialize() {
+  {
+    plat::ScopedLock<plat::Mutex> lock(mutex_);
+    if (workerCount_ != 0 || stopRequested_) {
+      VRX_LOG(3, "JobManager::Initialize: called more than once");
+      return 1;
+    }
+  }
+  for (uint32_t i = 0; i < kWorkerCount; ++i) {
+    ThreadStartParam param;
+    param.body = [this, i] { WorkerLoop(i); };
+    param.name.Format("VRX JobThread%u", i);
+    if (!workers_[i].Start(param)) {
+      VRX_LOG(3, "JobManager::Initialize: worker %u could not be started", i);
+      StopWorkers();
+      return 1;
+    }
+    plat::ScopedLock<plat::Mutex> lock(mutex_);
+    workerCount_ = i + 1;
+  }
+  return 0;
+}
+
+uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
+  if (count == 0) return 0;
+  if (!function) {
+    VRX_LOG(3, "JobManager::Dispatch: empty job function for %u jobs", count);
+    return 0;
+  }
+
+  mutex_.Lock();
+  lastGroupId_ = NextGroupId(lastGroupId_);
+  const uint32_t groupId = lastGroupId_;
+  GroupRecord* group = nullptr;
+  if (workerCount_ != 0 && !stopRequested_) {
+    group = TakeGroupRecord();
+    if (group != nullptr && !ReserveJobRecords(count)) {
+      AppendToList<Link>(freeGroups_, group);
+      group = nullptr;
+    }
+  }
+  if (group == nullptr) {
+    mutex_.Unlock();
+    // Queued jobs with nobody to run them would leave the caller waiting for ever.
+    VRX_LOG(3, "JobManager::Dispatch: no worker can take the jobs; running %u on this thread",
+            count);
+    RunInline(function, count);
+    return groupId;
+  }
+
+  group->remaining = count;
+  group->id = groupId;
+  AppendToList<Link>(activeGroups_, group);
+  for (uint32_t j = 0; j < count; ++j) {
+    JobRecord* job = PopFront<JobRecord>(freeJobs_);
+    job->function = function;
+    job->context = nullptr;
+    job->index = j;
+    job->group = group;
+    AppendToList<Link>(pendingJobs_, job);
+  }
+  freeJobCount_ -= count;
+
+  uint32_t toWake = count;
+  uint32_t woken = 0;
+  for (uint32_t k = 0; k < workerCount_ && toWake > 0; ++k) {
+    const uint32_t bit = 1u << k;
+    if ((busyMask_ & bit) != 0) continue;
+    busyMask_ |= bit;
+    wakeRequested_[k] = true;
+    woken |= bit;
+    --toWake;
+  }
+  mutex_.Unlock();
+  // Notified after the unlock, so that a woken worker does not wake only to wait for the lock.
+  // The requests were made under it, so none of them can be missed.
+  for (uint32_t k = 0; woken != 0; ++k, woken >>= 1) {
+    if ((woken & 1u) != 0) wakeConditions_[k].NotifyOne();
+  }
+  return groupId;
+}
+
+void JobManager::Wait(uint32_t groupId) {
+  if (groupId == 0) return;
+  plat::ScopedLock<plat::Mutex> lock(mutex_);
+  while (FindActiveGroup(groupId)) groupDone_.Wait(mutex_);
+}
+
+int JobManager::Finalize() {
+  StopWorkers();
+  plat::ScopedLock<plat::Mutex> lock(mutex_);
+  FreeRecords();
+  return 0;
+}
+
+void JobManager::WorkerLoop(uint32_t worker) {
+  const uint32_t bit = 1u << worker;
+  mutex_.Lock();
+  for (;;) {
+    while (!wakeRequested_[worker] && !stopRequested_) wakeConditions_[worker].Wait(mutex_);
+    wakeRequested_[worker] = false;
+    while (!stopRequested_ && !IsListEmpty(pendingJobs_)) {
+      JobRecord* job = PopFront<JobRecord>(pendingJobs_);
+      AppendToList<Link>(runningJobs_, job);
+      mutex_.Unlock();
+      job->function(job->context, job->index);
+      mutex_.Lock();
+      FinishJob(job);
+    }
+    // Cleared under the same lock that saw the queue empty: a Dispatch either queued before that
+    // and its jobs were taken above, or it comes after and finds this worker idle to wake.
+    busyMask_ &= ~bit;
+    if (stopRequested_) break;
+  }
+  mutex_.Unlock();
+}
+
+void JobManager::RunInline(const JobFunction& function, uint32_t count) {
+  for (uint32_t j = 0; j < count; ++j) function(nullptr, j);
+}
+
+bool JobManager::FindActiveGroup(uint32_t groupId) const {
+  for (const Link* link = activeGroups_.next; link != &activeGroups_; link = link->next) {
+    if (static_cast<const GroupRecord*>(link)->id == groupId) return true;
+  }
+  return false;
+}
+
+JobManager::GroupRecord* JobManager::TakeGroupRecord() {
+  if (!IsListEmpty(freeGroups_)) {
+    // The most recently freed record is the likeliest to be in cache.
+    Link* last = freeGroups_.previous;
+    Unlink(last);
+    return static_cast<GroupRecord*>(last);
+  }
+  return NewRecord<GroupRecord>();
+}
+
+bool JobManager::ReserveJobRecords(uint32_t count) {
+  while (freeJobCount_ < count) {
+    JobRecord* job = NewRecord<JobRecord>();
+    if (job == nullptr) return false;
+    AppendToList<Link>(freeJobs_, job);
+    ++freeJobCount_;
+  }
+  return true;
+}
+
+void JobManager::FinishJob(JobRecord* job) {
+  GroupRecord* group = job->group;
+  Unlink<Link>(job);
+  // Let go of what the function captured now rather than at the record's next use.
+  job->function = nullptr;
+  job->group = nullptr;
+  AppendToList<Link>(freeJobs_, job);
+  ++freeJobCount_;
+  if (--group->remaining == 0) {
+    Unlink<Link>(group);
+    AppendToList<Link>(freeGroups_, group);
+    groupDone_.NotifyAll();
+  }
+}
+
+void JobManager::StopWorkers() {
+  {
+    plat::ScopedLock<plat::Mutex> lock(mutex_);
+    stopRequested_ = true;
+    for (uint32_t k = 0; k < kWorkerCount; ++k) {
+      busyMask_ |= 1u << k;
+      wakeRequested_[k] = true;
+      wakeConditions_[k].NotifyOne();
+    }
+  }
+  // Joined outside the lock: a worker finishing its last job still needs it.
+  for (Thread& worker : workers_) worker.Join();
+  plat::ScopedLock<plat::Mutex> lock(mutex_);
+  workerCount_ = 0;
+}
+
+void JobManager::FreeRecords() {
+  const uint32_t dropped = DeleteList<JobRecord>(pendingJobs_);
+  if (dropped != 0) VRX_LOG(3, "JobManager::Finalize: %u queued jobs were dropped", dropped);
+  DeleteList<JobRecord>(runningJobs_);
+  DeleteList<JobRecord>(freeJobs_);
+  freeJobCount_ = 0;
+  DeleteList<GroupRecord>(activeGroups_);
+  DeleteList<GroupRecord>(freeGroups_);
+  // Waiters of dropped groups find them gone.
+  groupDone_.NotifyAll();
+}
+
+}  // namespace vrx

@@ -1,0 +1,87 @@
+// The job system: eight worker threads run one function once per index of a group, and the
+// thread that dispatched the group waits for all of it. It serves data-parallel work inside a
+// frame, from the update and the render thread at the same time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/vrx_singleton.h"
+#include "core/vrx_thread.h"
+#include "platform/plat_sync.h"
+
+namespace vrx {
+
+class JobManager : public Singleton<JobManager> {
+ public:
+  // Called with (context, index); the context is always null.
+  using JobFunction = std::function<void(void* context, uint32_t index)>;
+
+  static constexpr uint32_t kWorkerCount = 8;
+
+  JobManager() = default;
+  ~JobManager() override;
+  JobManager(const JobManager&) = delete;
+  JobManager& operator=(const JobManager&) = delete;
+
+  // Starts the workers "VRX JobThread0" to "VRX JobThread7". 0 on success; 1, with a level-3
+  // message, when called twice or when a worker cannot be started (then none runs).
+  int Initialize();
+
+  // Queues `function` for the indices 0 .. count - 1 and wakes at most `count` idle workers, the
+  // lowest-numbered first. Returns the group id (1, 2, 3 ... skipping 0 when it wraps), or 0 for
+  // count 0 or an empty function. Jobs run first in, first out, for the indices in any
+  // interleaving. Without running workers (before Initialize, after Finalize) the jobs run here,
+  // on the calling thread, with a level-3 message.
+  uint32_t Dispatch(JobFunction function, uint32_t count);
+
+  // Returns once every job of the group has run; at once for 0, a finished group or an unknown id.
+  void Wait(uint32_t groupId);
+
+  // Stops and joins the workers and frees the records. Jobs still queued are dropped with a
+  // level-3 message and their waiters released. Returns 0; later calls do nothing.
+  int Finalize();
+
+  // The group id that follows `lastGroupId`.
+  static uint32_t NextGroupId(uint32_t lastGroupId);
+
+ private:
+  // Records are chained through this link, in lists that start and end at a sentinel link.
+  struct Link {
+    Link* previous = this;
+    Link* next = this;
+  };
+  struct JobRecord;
+  struct GroupRecord;
+
+  void WorkerLoop(uint32_t worker);
+  void RunInline(const JobFunction& function, uint32_t count);
+  bool FindActiveGroup(uint32_t groupId) const;
+  GroupRecord* TakeGroupRecord();
+  bool ReserveJobRecords(uint32_t count);
+  void FinishJob(JobRecord* job);
+  void StopWorkers();
+  void FreeRecords();
+
+  // Everything below is guarded by mutex_; job functions run outside it.
+  plat::Mutex mutex_;
+  bool stopRequested_ = false;
+  Thread workers_[kWorkerCount];
+  uint32_t workerCount_ = 0;
+  // Bit i is set from the moment worker i is woken until it finds the queue empty.
+  uint32_t busyMask_ = 0;
+  bool wakeRequested_[kWorkerCount] = {};
+  plat::ConditionVariable wakeConditions_[kWorkerCount];
+  // Broadcast whenever a group finishes; every waiter checks for its own group.
+  plat::ConditionVariable groupDone_;
+
+  Link pendingJobs_;
+  Link runningJobs_;
+  Link freeJobs_;
+  uint32_t freeJobCount_ = 0;
+  Link activeGroups_;
+  Link freeGroups_;
+  uint32_t lastGroupId_ = 0;
+};
+
+}  // namespace vrx
