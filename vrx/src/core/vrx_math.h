@@ -1,0 +1,77 @@
+// Rotation and colour helpers on top of the vector-math layer: Euler angles in six rotation
+// orders, decomposition of placement matrices, an inverse that survives degenerate matrices,
+// angle wrapping and HSV colours. Angles are in radians unless a name says degrees.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx {
+
+// Two floats, for the values (screen positions, sizes, UV scales) that have no third axis.
+struct Vector2 {
+  float x = 0.0f;
+  float y = 0.0f;
+
+  constexpr Vector2() = default;
+  constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
+};
+
+// Rotation orders name the axis applied first, second and third:
+//   0 X, Y, Z   1 Y, Z, X   2 Z, X, Y   3 X, Z, Y   4 Y, X, Z   5 Z, Y, X
+// Stored data carries these numbers; an order outside 0 to 5 is read as order 0.
+inline constexpr int32_t kRotationOrderCount = 6;
+
+// The rotation by the Euler angles (x, y, z) about the three axes in the given order: the product
+// of the three single-axis quaternions, the first-applied on the right.
+vmath::Quat MakeQuaternionFromEuler(const vmath::Vector3& radians, int32_t order);
+
+// Euler angles (x, y, z) of a rotation in Rz * Ry * Rx form, read from the axes of a possibly
+// scaled placement matrix (its first three columns, each normalised when not zero).
+vmath::Vector3 MatrixToEuler(const vmath::Matrix4& matrix);
+
+// The unit quaternion of the rotation in a possibly scaled matrix; non-zero axes are normalised
+// first.
+vmath::Quat MatrixToQuaternion(const vmath::Matrix4& matrix);
+vmath::Quat MatrixToQuaternion(const vmath::Matrix3& matrix);
+
+// The matrix with its three axes at unit length and their fourth components 0; a zero axis and the
+// translation are kept as they are.
+vmath::Matrix4 RemoveScale(const vmath::Matrix4& matrix);
+
+// The general inverse when no axis has zero length; otherwise only the translation is undone
+// (identity rotation, negated translation), so a collapsed matrix yields no infinities.
+vmath::Matrix4 InverseOrTranslation(const vmath::Matrix4& matrix);
+
+// The angle in [0, 360).
+float WrapAngleDegrees(float degrees);
+
+// RGB of a hue in [0, 1), saturation and value in [0, 1].
+vmath::Vector3 HSVToRGB(float hue, float saturation, float value);
+
+float Vector2Length(float x, float y);
+
+namespace math {
+
+// Euler angles (x, y, z) of a unit quaternion for a rotation order: the inverse of
+// MakeQuaternionFromEuler, whose result converted back gives the same rotation. Near the poles,
+// where the first and last axes line up, the first-applied angle is 0 and the last-applied one
+// carries the whole turn about them.
+vmath::Vector3 QuaternionToEuler(const vmath::Quat& rotation, int32_t order);
+inline vmath::Vector3 EulerFromQuaternion(const vmath::Quat& rotation, int32_t order) {
+  return QuaternionToEuler(rotation, order);
+}
+
+// The Hamilton product a * b (b applies first).
+vmath::Quat QuaternionMultiply(const vmath::Quat& a, const vmath::Quat& b);
+
+// q v q* for a unit quaternion q.
+vmath::Vector3 RotateByQuaternion(const vmath::Quat& rotation, const vmath::Vector3& v);
+
+// matrix * v: x * column 0 + y * column 1 + z * column 2 + w * column 3. Points go in with w = 1,
+// directions with w = 0.
+vmath::Vector4 TransformVector4(const vmath::Matrix4& matrix, const vmath::Vector4& v);
+
+}  // namespace math
+}  // namespace vrx
