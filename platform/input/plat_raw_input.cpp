@@ -1,0 +1,99 @@
+#include "platform/input/plat_raw_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::input {
+namespace {
+
+constexpr uint32_t kRecordSlots = 64;
+
+struct PostedRecord {
+  RawInputHandle handle = 0;
+  RawInput record;
+};
+
+struct RawInputState {
+  bool registrationFails = false;
+  std::vector<RawInputDevice> registrations;
+  PostedRecord posted[kRecordSlots];
+  RawInputHandle nextHandle = 1;
+  bool keyDown[256] = {};
+};
+
+RawInputState& State() {
+  static RawInputState state;
+  return state;
+}
+
+}  // namespace
+
+bool RegisterRawInputDevices(const RawInputDevice* devices, uint32_t count) {
+  RawInputState& state = State();
+  if (state.registrationFails || devices == nullptr || count == 0) return false;
+  state.registrations.insert(state.registrations.end(), devices, devices + count);
+  return true;
+}
+
+uint32_t GetRawInputRecordSize(uint32_t type) {
+  switch (type) {
+    case kRawInputTypeKeyboard:
+      return sizeof(RawInputHeader) + sizeof(RawKeyboard);
+    case kRawInputTypeMouse:
+      return sizeof(RawInputHeader) + sizeof(RawMouse);
+    default:
+      return 0;
+  }
+}
+
+RawInput MakeRawKeyboardInput(uint16_t makeCode, uint16_t flags, uint16_t virtualKey) {
+  RawInput record;
+  record.header.type = kRawInputTypeKeyboard;
+  record.header.size = GetRawInputRecordSize(kRawInputTypeKeyboard);
+  record.data.keyboard = RawKeyboard{makeCode, flags, virtualKey};
+  return record;
+}
+
+RawInput MakeRawMouseInput(uint16_t flags, uint16_t buttonFlags, int16_t wheelData, int32_t lastX,
+                           int32_t lastY) {
+  RawInput record;
+  record.header.type = kRawInputTypeMouse;
+  record.header.size = GetRawInputRecordSize(kRawInputTypeMouse);
+  record.data.mouse = RawMouse{flags, buttonFlags, static_cast<uint16_t>(wheelData), lastX, lastY};
+  return record;
+}
+
+int32_t GetRawInputData(RawInputHandle handle, RawInput* out, uint32_t capacity) {
+  const PostedRecord& slot = State().posted[handle % kRecordSlots];
+  if (handle == 0 || slot.handle != handle || out == nullptr) return -1;
+  const uint32_t size = slot.record.header.size;
+  if (size > capacity) return -1;
+  std::memcpy(out, &slot.record, std::min<std::size_t>(size, sizeof(RawInput)));
+  return static_cast<int32_t>(size);
+}
+
+int16_t GetAsyncKeyState(int32_t virtualKey) {
+  if (virtualKey < 0 || virtualKey > 255) return 0;
+  return State().keyDown[virtualKey] ? static_cast<int16_t>(0x8000) : 0;
+}
+
+RawInputHandle PostRawInputForTests(const RawInput& record) {
+  RawInputState& state = State();
+  const RawInputHandle handle = state.nextHandle++;
+  PostedRecord& slot = state.posted[handle % kRecordSlots];
+  slot.handle = handle;
+  slot.record = record;
+  return handle;
+}
+
+void SetRawInputRegistrationFailsForTests(bool fails) { State().registrationFails = fails; }
+
+std::vector<RawInputDevice> GetRawInputRegistrationsForTests() { return State().registrations; }
+
+void SetAsyncKeyDownForTests(int32_t virtualKey, bool down) {
+  if (virtualKey >= 0 && virtualKey <= 255) State().keyDown[virtualKey] = down;
+}
+
+void ResetRawInputForTests() { State() = RawInputState(); }
+
+}  // namespace plat::input
