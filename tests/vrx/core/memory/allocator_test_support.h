@@ -1,11 +1,16 @@
-// Helpers shared by the allocator tests: a probe for mapped memory and the text of a refused free.
+// Helpers shared by the allocator tests: a probe for mapped memory and an allocator over a small
+// budget with its own work area.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "core/vrx_virtual_allocator.h"
+#include "platform/plat_vm.h"
 
 namespace test {
 
@@ -31,5 +36,28 @@ inline std::string RefusalText(const void* pointer, const char* operation,
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)), operation);
   return text;
 }
+
+// A framework allocator over `budget` bytes, released (leak report included) on destruction.
+class SmallAllocator {
+ public:
+  explicit SmallAllocator(uint64_t budget = 32 * kMiB, uint64_t reservation = 0,
+                          uint64_t workAreaSize = 64 * kKiB)
+      : workArea_(new uint64_t[workAreaSize / 8]) {
+    ready_ = allocator_.Initialize(budget, workArea_.get(), workAreaSize, reservation);
+  }
+  ~SmallAllocator() {
+    allocator_.Finalize();
+    plat::FailNextVirtualCommitsForTests(0);
+  }
+
+  bool ready() const { return ready_; }
+  vrx::VirtualMemoryAllocator* operator->() { return &allocator_; }
+  vrx::VirtualMemoryAllocator& get() { return allocator_; }
+
+ private:
+  std::unique_ptr<uint64_t[]> workArea_;
+  vrx::VirtualMemoryAllocator allocator_;
+  bool ready_ = false;
+};
 
 }  // namespace test
