@@ -1,0 +1,63 @@
+// Helpers shared by the allocator tests: a probe for mapped memory and an allocator over a small
+// budget with its own work area.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/vrx_virtual_allocator.h"
+#include "platform/plat_vm.h"
+
+namespace test {
+
+constexpr uint64_t kKiB = 1024;
+constexpr uint64_t kMiB = 1024 * kKiB;
+
+// Whether the byte at `address` may be read: a fault comes back from the kernel as an error
+// instead of a crash.
+inline bool IsReadable(uint64_t address) {
+  int ends[2];
+  if (pipe(ends) != 0) return false;
+  const bool readable = write(ends[1], reinterpret_cast<const void*>(address), 1) == 1;
+  close(ends[0]);
+  close(ends[1]);
+  return readable;
+}
+
+// The allocators' report of a refused free: `message` with the pointer and the operation.
+inline std::string RefusalText(const void* pointer, const char* operation,
+                               const char* message = "MemoryAllocator: not a live block, not freed") {
+  char text[256];
+  std::snprintf(text, sizeof(text), "%s: 0x%016llX in [%s]\n", message,
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)), operation);
+  return text;
+}
+
+// A framework allocator over `budget` bytes, released (leak report included) on destruction.
+class SmallAllocator {
+ public:
+  explicit SmallAllocator(uint64_t budget = 32 * kMiB, uint64_t reservation = 0,
+                          uint64_t workAreaSize = 64 * kKiB)
+      : workArea_(new uint64_t[workAreaSize / 8]) {
+    ready_ = allocator_.Initialize(budget, workArea_.get(), workAreaSize, reservation);
+  }
+  ~SmallAllocator() {
+    allocator_.Finalize();
+    plat::FailNextVirtualCommitsForTests(0);
+  }
+
+  bool ready() const { return ready_; }
+  vrx::VirtualMemoryAllocator* operator->() { return &allocator_; }
+  vrx::VirtualMemoryAllocator& get() { return allocator_; }
+
+ private:
+  std::unique_ptr<uint64_t[]> workArea_;
+  vrx::VirtualMemoryAllocator allocator_;
+  bool ready_ = false;
+};
+
+}  // namespace test

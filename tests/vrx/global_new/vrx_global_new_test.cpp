@@ -1,0 +1,70 @@
+// This program links the game's global operator new and delete.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "core/vrx_memory_manager.h"
+
+namespace {
+
+struct alignas(64) Wide {
+  char bytes[64];
+};
+
+vrx::PointerOwner OwnerOf(const void* pointer) { return vrx::GetPointerOwner(pointer); }
+
+TEST(GlobalNew, RoutesEveryFormToTheFrameworkAllocator) {
+  int* early = new int(7);
+  EXPECT_EQ(OwnerOf(early), vrx::PointerOwner::kCHeap);
+
+  // Results are collected while the manager lives and checked after, so that the test framework
+  // allocates nothing from it.
+  vrx::MemoryManager* manager = vrx::MemoryManager::Create(32 << 20);
+  ASSERT_NE(manager, nullptr);
+  int* value = new int(42);
+  char* empty = new char[0];
+  char* otherEmpty = new char[0];
+  Wide* wide = new Wide();
+  Wide* wideArray = new Wide[3];
+  const bool owned = manager->Owns(value) && manager->Owns(empty) && manager->Owns(wide) &&
+                     manager->Owns(wideArray);
+  const bool distinct = empty != otherEmpty;
+  const bool aligned = reinterpret_cast<std::uintptr_t>(wide) % 64 == 0 &&
+                       reinterpret_cast<std::uintptr_t>(wideArray) % 64 == 0;
+  volatile std::size_t huge = std::size_t{1} << 40;
+  char* nothrow = new (std::nothrow) char[huge];
+  bool threw = false;
+  try {
+    char* never = new char[huge];
+    delete[] never;
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  delete early;
+  delete value;
+  delete[] empty;
+  delete[] otherEmpty;
+  delete wide;
+  delete[] wideArray;
+  const uint64_t usedAfterDeletes = manager->GetAllocator().GetUsedSize();
+  int* outliving = new int(1);
+  vrx::MemoryManager::Destroy();
+
+  EXPECT_TRUE(owned);
+  EXPECT_TRUE(distinct);
+  EXPECT_TRUE(aligned);
+  EXPECT_EQ(nothrow, nullptr);
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(usedAfterDeletes, 0u);
+  // Its manager is gone: the delete is refused, not passed to the C heap.
+  EXPECT_EQ(OwnerOf(outliving), vrx::PointerOwner::kReleasedRanges);
+  delete outliving;
+
+  std::string* late = new std::string(100, 'x');
+  EXPECT_EQ(OwnerOf(late), vrx::PointerOwner::kCHeap);
+  delete late;
+}
+
+}  // namespace

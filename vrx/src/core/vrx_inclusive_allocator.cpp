@@ -1,0 +1,127 @@
+#include "core/vrx_inclusive_allocator.h"
+
+#include <new>
+
+#include "core/debug/debug_print.h"
+#include "platform/plat_sync.h"
+
+namespace vrx {
+namespace {
+
+constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+}  // namespace
+
+InclusiveMemoryAllocator::~InclusiveMemoryAllocator() {
+  if (ownsMutex_) mutex_->~RecursiveMutex();
+}
+
+bool InclusiveMemoryAllocator::Initialize(void* area, uint64_t size,
+                                          plat::RecursiveMutex* mutex) {
+  uint64_t start = reinterpret_cast<uint64_t>(area);
+  if (area == nullptr || (start & 15) != 0) return false;
+  if (mutex == nullptr) {
+    mutex = BuildMutexInPlace(&start, &size);
+    if (mutex == nullptr) return false;
+    ownsMutex_ = true;
+  }
+  mutex_ = mutex;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  size &= ~uint64_t{15};
+  if (size < kRangeRecordBytes) return false;
+  ranges_.Setup(start, size);
+  areaStart_ = start;
+  areaEnd_ = start + size;
+  usedBytes_ = 0;
+  return true;
+}
+
+void* InclusiveMemoryAllocator::Malloc(uint64_t size, uint64_t alignment) {
+  if (size == 0 || (size & kTopBit) != 0 || mutex_ == nullptr) return nullptr;
+  if (alignment < 16) alignment = 16;
+  if ((alignment & (alignment - 1)) != 0 || alignment >= kTopBit) return nullptr;
+  uint64_t need = SizeClassCeiling(size + alignment + kInclusiveOverhead, kSizeClassMinimum);
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  for (int attempt = 0;; ++attempt) {
+    if (void* block = TryMalloc(size, alignment, need)) return block;
+    if (attempt > 0 || handler_ == nullptr) break;
+    mutex_->Unlock();
+    handler_(need, handlerUser_);
+    mutex_->Lock();
+  }
+  AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]",
+               "vrx::InclusiveMemoryAllocator::Malloc");
+  return nullptr;
+}
+
+void* InclusiveMemoryAllocator::TryMalloc(uint64_t size, uint64_t alignment, uint64_t need) {
+  const AddressAllocatorCommon::Space space = ranges_.GetAddressSpace(need);
+  if (space.record == nullptr) return nullptr;
+  const uint64_t user = (space.address + kInclusiveOverhead + alignment - 1) & ~(alignment - 1);
+  ranges_.Allocate(space.record, need, user);
+  AllocationHeader* header = HeaderOf(user);
+  header->magic = kInclusiveMagic;
+  header->roundedSize = need;
+  header->rangeAddress = space.address;
+  header->requestedSize = size;
+  header->userPointer = user;
+  usedBytes_ += need;
+  return reinterpret_cast<void*>(user);
+}
+
+bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
+  if (pointer < areaStart_ + kInclusiveOverhead || pointer >= areaEnd_ || (pointer & 15) != 0) {
+    return false;
+  }
+  const AllocationHeader* header = HeaderOf(pointer);
+  if (header->magic != kInclusiveMagic) return false;
+  const uint64_t record = header->rangeAddress;
+  if (record < areaStart_ || record + kInclusiveOverhead > pointer || (record & 15) != 0) {
+    return false;
+  }
+  const AddressRange* range = reinterpret_cast<const AddressRange*>(record);
+  return range->state == kRangeUsed && range->address == record &&
+         range->allocationAddress == pointer && header->roundedSize <= range->size;
+}
+
+bool InclusiveMemoryAllocator::Free(void* pointer) {
+  const uint64_t user = reinterpret_cast<uint64_t>(pointer);
+  if (mutex_ == nullptr) return false;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!IsLiveBlock(user)) {
+    LogRefusedFree(pointer, "vrx::InclusiveMemoryAllocator::Free");
+    return false;
+  }
+  AllocationHeader* header = HeaderOf(user);
+  usedBytes_ = ClampedSub(usedBytes_, header->roundedSize);
+  header->magic = 0;
+  ranges_.MarkFreeAndMerge(reinterpret_cast<AddressRange*>(header->rangeAddress));
+  return true;
+}
+
+void InclusiveMemoryAllocator::Finalize() {
+  if (mutex_ == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (areaEnd_ != 0) ranges_.PrintLeakReport();
+  ranges_.Clear();
+  areaStart_ = 0;
+  areaEnd_ = 0;
+  usedBytes_ = 0;
+}
+
+void InclusiveMemoryAllocator::SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user) {
+  if (mutex_ == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  handler_ = handler;
+  handlerUser_ = user;
+}
+
+uint64_t InclusiveMemoryAllocator::GetLargestFit() const {
+  return SizeClassFloor(ranges_.GetLargestFreeSize(), kSizeClassMinimum);
+}
+
+uint64_t InclusiveMemoryAllocator::GetLargestAllocatableSize() const {
+  return ClampedSub(ClampedSub(GetLargestFit(), 16), kInclusiveOverhead);
+}
+
+}  // namespace vrx

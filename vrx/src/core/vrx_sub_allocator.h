@@ -1,0 +1,100 @@
+// The allocator's middle tier: cuts its address range into equal blocks, commits a block when it
+// is first needed and decommits it the moment it is empty. An inclusive allocator at the start of
+// each committed block hands out the ranges.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_address_allocator.h"
+
+namespace plat {
+class RecursiveMutex;
+}
+
+namespace vrx {
+
+class InclusiveMemoryAllocator;
+
+// One block of the range. Committed blocks are indexed by the largest rounded need they can
+// still serve (the node's size), in block order on ties.
+struct SubAllocatorBlock : SizeOrderedNode {
+  InclusiveMemoryAllocator* allocator;  // null while the block is not committed
+  SubAllocatorBlock* nextUncommitted;   // the uncommitted blocks, in block order
+  uint32_t index;
+};
+
+class VirtualMemorySubAllocator {
+ public:
+  // Blocks are about this size; the block count is the range size over it, rounded up.
+  static constexpr uint64_t kBlockTarget = uint64_t{16} << 20;
+  static constexpr uint64_t kRecordBytes = sizeof(SubAllocatorBlock);
+  // Bytes at the start of every committed block taken by its allocator object.
+  static uint64_t GetBlockOverhead();
+
+  VirtualMemorySubAllocator() = default;
+  ~VirtualMemorySubAllocator();
+  VirtualMemorySubAllocator(const VirtualMemorySubAllocator&) = delete;
+  VirtualMemorySubAllocator& operator=(const VirtualMemorySubAllocator&) = delete;
+
+  // Takes [rangeBase, rangeBase + rangeSize) (reserved address space) and one block record per
+  // kRecordBytes of the storage (16-byte aligned). With no shared mutex it builds its own in
+  // front of the records. False when blocks would be under 64 KiB.
+  bool Initialize(void* rangeBase, uint64_t rangeSize, void* recordStorage, uint64_t storageSize,
+                  plat::RecursiveMutex* mutex);
+
+  // A block from the first committed block that can serve it, committing a new block when none
+  // can and the budget allows it: the range size must cover the new block, the committed
+  // blocks and `largeCommitted` (what the other tier has committed). Null, without a message,
+  // when the budget does not allow it or the request is larger than a fresh block serves.
+  void* Malloc(uint64_t size, uint64_t alignment, uint64_t largeCommitted);
+  // Frees a pointer inside the range (a pointer no block handed out is logged and left alone).
+  // False when the pointer lies outside the range.
+  bool Free(void* pointer);
+
+  // Commits the first uncommitted block; its index, or -1 (with a message).
+  int32_t CreateBlock();
+  // Prints the block's leak report, if any, and decommits it.
+  void ReleaseBlock(int32_t index);
+  // Releases every block and forgets the range.
+  void Destroy();
+
+  // Readers; under a shared mutex, the owner holds it around them.
+  uint64_t GetRangeStart() const { return rangeStart_; }
+  uint64_t GetRangeEnd() const { return rangeEnd_; }
+  uint64_t GetBlockSize() const { return blockSize_; }
+  uint32_t GetBlockCount() const { return blockCount_; }
+  uint32_t GetCommittedBlockCount() const { return committedCount_; }
+  bool IsBlockCommitted(uint32_t index) const;
+  // Bytes in use, the allocator objects at the block starts included.
+  uint64_t GetUsedBytes() const { return usedBytes_; }
+  // Free bytes inside the committed blocks.
+  uint64_t GetFreeBytes() const { return freeBytes_; }
+  int64_t GetUsedRangeCount() const { return usedRanges_; }
+  int64_t GetFreeRangeCount() const { return freeRanges_; }
+  // The largest request the block with the most room serves, in user bytes; a fresh block's
+  // when no block is committed.
+  uint64_t GetLargestAllocatableSize() const;
+
+ private:
+  void AddBlockTotals(const SubAllocatorBlock& block, int sign);
+  void Reset();
+
+  uint64_t rangeStart_ = 0;
+  uint64_t rangeEnd_ = 0;
+  uint64_t areaSize_ = 0;
+  uint64_t blockSize_ = 0;
+  uint64_t freshFit_ = 0;  // the largest need a fresh block serves
+  SubAllocatorBlock* blocks_ = nullptr;
+  SubAllocatorBlock* uncommitted_ = nullptr;
+  uint32_t blockCount_ = 0;
+  uint32_t committedCount_ = 0;
+  FastMemoryAccessList index_;
+  uint64_t usedBytes_ = 0;
+  uint64_t freeBytes_ = 0;
+  int64_t usedRanges_ = 0;
+  int64_t freeRanges_ = 0;
+  plat::RecursiveMutex* mutex_ = nullptr;
+  bool ownsMutex_ = false;
+};
+
+}  // namespace vrx

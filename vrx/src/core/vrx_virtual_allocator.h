@@ -1,0 +1,108 @@
+// The framework allocator: serves every allocation from one reservation of address space under a
+// byte budget, in three tiers. Requests of up to 512 bytes go to the block pools, those whose
+// rounded size stays under 2 MiB to the sub-allocator, and the rest to the large tier, which
+// commits each block on its own range. It also runs the out-of-memory escalation, the leak report
+// at shut-down and the usage statistics that the resource cache reads.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_address_allocator.h"
+#include "core/vrx_block_pool.h"
+#include "core/vrx_inclusive_allocator.h"
+#include "core/vrx_sub_allocator.h"
+
+namespace plat {
+class RecursiveMutex;
+}
+
+namespace vrx {
+
+inline constexpr uint32_t kLargeMagic = 0x564D4148;  // "HAMV" in memory order
+// A large block's user pointer lies this far into its committed range; the header ends there.
+inline constexpr uint64_t kLargeUserOffset = 48;
+// Added to a request before the large tier rounds it.
+inline constexpr uint64_t kLargeOverhead = 56;
+// Added to a request before the middle tier rounds it (alignment 16 plus the inclusive overhead).
+inline constexpr uint64_t kMiddleOverhead = 136;
+// Rounded middle sizes from here on go to the large tier.
+inline constexpr uint64_t kMiddleLimit = 0x200000;
+// The large tier's commit and range granule.
+inline constexpr uint64_t kLargeGranule = 0x10000;
+
+// The process-wide limit on one large-tier commit.
+uint64_t VirtualMemoryGetFreeSize();
+void SetVirtualMemoryGetFreeSize(uint64_t bytes);
+
+class VirtualMemoryAllocator final : private BlockPageSource {
+ public:
+  VirtualMemoryAllocator() = default;
+  ~VirtualMemoryAllocator();
+  VirtualMemoryAllocator(const VirtualMemoryAllocator&) = delete;
+  VirtualMemoryAllocator& operator=(const VirtualMemoryAllocator&) = delete;
+
+  // Reserves the address space for a budget of `budget` bytes (rounded down to 64 KiB) and lays
+  // out the bookkeeping in the work area (16-byte aligned; it must outlive the allocator's use).
+  // The reservation is ten times the budget rounded up to 2 MiB unless `reservation` gives its
+  // size; the first budget-sized part is the sub-allocator's range, the rest the large tier's.
+  bool Initialize(uint64_t budget, void* workArea, uint64_t workAreaSize,
+                  uint64_t reservation = 0);
+  // A 16-byte aligned block, or null for 0, for sizes with the top bit set, and when memory runs
+  // out (after the out-of-memory handler, if any, could not make room).
+  void* Malloc(uint64_t size);
+  // Frees a block of any tier; a pointer outside the reservation goes to the C heap. A pointer
+  // inside that no tier handed out (or already freed) is logged and left alone.
+  void Free(void* pointer);
+  // Prints the leak reports and releases all address space; false when never initialised.
+  bool Finalize();
+
+  // Installs the callable that makes room when memory runs out; null removes it.
+  void SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user);
+
+  uint64_t GetUsedSize() const;
+  uint64_t GetFreeSize() const;
+  // The largest request that can succeed now (an estimate).
+  uint64_t GetAllocatableSize() const;
+  uint64_t GetFreePieceCount() const;
+  // 0 when the free memory is in one piece, up to 1.0 when nothing is free.
+  float GetFragmentation() const;
+
+  // The address layout: fixed between Initialize and Finalize, read without the lock.
+  bool Contains(const void* pointer) const {
+    const auto address = reinterpret_cast<uint64_t>(pointer);
+    return address - reservationBase_ < reservationSize_;
+  }
+  uint64_t GetReservationBase() const { return reservationBase_; }
+  uint64_t GetReservationSize() const { return reservationSize_; }
+  uint64_t GetAreaSize() const { return areaSize_; }
+  uint64_t GetLargeRangeStart() const { return reservationBase_ + areaSize_; }
+  uint64_t GetLargeCommittedSize() const;
+
+  // The tiers, for inspection; hold no reference across an allocation from another thread.
+  const BlockMemoryAllocator& GetBlockPools() const { return blockPools_; }
+  const VirtualMemorySubAllocator& GetSubAllocator() const { return subAllocator_; }
+  const AddressAllocator& GetAddressAllocator() const { return addressAllocator_; }
+
+ private:
+  enum class Failure { kOverBudget, kOverLimit, kFinal };
+
+  void* AllocatePass(uint64_t size, bool usePools, Failure* failure, uint64_t* failedSize);
+  void* MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize);
+  void FreeInTiers(void* pointer);
+  void FreeLarge(uint64_t pointer);
+  void* AllocatePage(uint64_t bytes) override;
+  void FreePage(void* page) override;
+
+  AddressAllocator addressAllocator_;
+  VirtualMemorySubAllocator subAllocator_;
+  BlockMemoryAllocator blockPools_;
+  uint64_t reservationBase_ = 0;
+  uint64_t reservationSize_ = 0;
+  uint64_t areaSize_ = 0;
+  uint64_t largeCommitted_ = 0;
+  OutOfMemoryHandler handler_ = nullptr;
+  void* handlerUser_ = nullptr;
+  plat::RecursiveMutex* mutex_ = nullptr;
+};
+
+}  // namespace vrx
