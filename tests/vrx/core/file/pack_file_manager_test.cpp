@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "core/vrx_hash.h"
 #include "file_fixture.h"
+#include "platform/plat_thread.h"
 
 namespace {
 
@@ -136,6 +138,39 @@ TEST_F(PackFileTest, TheOldestPackHoldingThePathServesIt) {
   ASSERT_NE(packs_.Mount("patch"), kInvalidPackId);
   EXPECT_EQ(OpenAndRead("a.txt", vrx::kFileOpenUsePacks), "base a");
   EXPECT_EQ(OpenAndRead("b.txt", vrx::kFileOpenUsePacks), "patch b");
+}
+
+TEST_F(PackFileTest, ReadersOnManyThreadsShareThePackFile) {
+  constexpr int kThreads = 4;
+  std::vector<tools::PackSource> sources;
+  for (int i = 0; i < kThreads; ++i) {
+    std::string text;
+    for (int j = 0; j < 5000; ++j) text += static_cast<char>('a' + (i * 7 + j) % 26);
+    sources.emplace_back("t/" + std::to_string(i) + ".txt", Bytes(text));
+  }
+  MakePack("shared", sources);
+  ASSERT_NE(packs_.Mount("shared"), kInvalidPackId);
+
+  std::atomic<int> mismatches{0};
+  {
+    plat::Thread threads[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+      const tools::PackSource& source = sources[i];
+      ASSERT_TRUE(threads[i].Start([&source, &mismatches] {
+        const std::string expected(source.data.begin(), source.data.end());
+        for (int round = 0; round < 20; ++round) {
+          FileStream stream;
+          if (stream.Open(source.name.c_str(), vrx::kStreamModeReadBinary,
+                          vrx::kFileOpenUsePacks) != 0 ||
+              ReadAll(stream, 97) != expected) {
+            ++mismatches;
+          }
+        }
+      }));
+    }
+  }
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
 }
 
 TEST_F(PackFileTest, BrokenArchivesAreRefused) {

@@ -109,16 +109,8 @@ bool FileStreamImplWin32::Seek(int64_t offset, int32_t origin) {
     case kSeekEnd: base = file_.GetSize(); break;
     default: return false;
   }
-  if (offset < 0) {
-    const uint64_t back = uint64_t{0} - static_cast<uint64_t>(offset);
-    if (back > base) return false;
-    position_ = base - back;
-  } else {
-    const auto forward = static_cast<uint64_t>(offset);
-    if (forward > static_cast<uint64_t>(INT64_MAX) - base) return false;
-    position_ = base + forward;
-  }
-  return true;
+  // Past the end is fine: reads there return nothing and writes extend the file.
+  return ComputeSeekTarget(base, offset, static_cast<uint64_t>(INT64_MAX), &position_);
 }
 
 bool FileStreamImplWin32::EnsureBuffer() {
