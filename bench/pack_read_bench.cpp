@@ -1,0 +1,146 @@
+// Pack archives: looking a path up among 50,000 entries (against a hash map of the same names),
+// and reading a 64 MiB entry through a FileStream (against plain pread of the same bytes).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/file/file_stream.h"
+#include "core/file/pack_file_manager.h"
+#include "pack_writer/pack_writer.h"
+
+namespace {
+
+constexpr int kEntryCount = 50000;
+constexpr uint64_t kLargeSize = uint64_t{64} << 20;
+constexpr const char* kLargeName = "movie/large.bin";
+
+std::string EntryName(int i) { return "asset/model/chr" + std::to_string(i) + ".mdl"; }
+
+// Two packs in a folder of their own, which is the current folder while the benchmarks run.
+struct Packs {
+  Packs() {
+    folder = std::filesystem::temp_directory_path() /
+             ("vrx_pack_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+
+    std::vector<tools::PackSource> many;
+    for (int i = 0; i < kEntryCount; ++i) {
+      many.emplace_back(EntryName(i), std::vector<uint8_t>(16, static_cast<uint8_t>(i)));
+      names.push_back(EntryName(i));
+      reference.emplace(names.back(), i);
+    }
+    std::vector<uint8_t> large(kLargeSize);
+    for (uint64_t i = 0; i < kLargeSize; ++i) large[i] = static_cast<uint8_t>(i * 7);
+    std::string error;
+    if (!tools::WritePack(tools::PackPath("many"), many, {}, &error) ||
+        !tools::WritePack(tools::PackPath("large"), {{kLargeName, std::move(large)}}, {},
+                          &error)) {
+      std::fprintf(stderr, "cannot write the packs: %s\n", error.c_str());
+      std::abort();
+    }
+    vrx::PackFileManager::SetInstance(&manager);
+    if (manager.Mount("many") == vrx::kInvalidPackId ||
+        manager.Mount("large") == vrx::kInvalidPackId) {
+      std::fprintf(stderr, "cannot mount the packs\n");
+      std::abort();
+    }
+    uint64_t size = 0;
+    vrx::FileStream* stream = manager.FindEntry(kLargeName, &size, &largeOffset);
+    manager.ReleaseEntry(stream);
+  }
+
+  ~Packs() {
+    vrx::PackFileManager::SetInstance(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::filesystem::path folder;
+  vrx::PackFileManager manager;
+  std::vector<std::string> names;
+  std::unordered_map<std::string, int> reference;
+  uint64_t largeOffset = 0;
+};
+
+Packs& GetPacks() {
+  static Packs packs;
+  return packs;
+}
+
+// Visits the names in a scattered order, so lookups do not walk the directory in sequence.
+int NextIndex(int index) { return (index + 7919) % kEntryCount; }
+
+void BM_FindEntry(benchmark::State& state) {
+  Packs& packs = GetPacks();
+  int index = 0;
+  for (auto _ : state) {
+    uint64_t size = 0;
+    uint64_t offset = 0;
+    vrx::FileStream* stream = packs.manager.FindEntry(packs.names[index].c_str(), &size, &offset);
+    benchmark::DoNotOptimize(offset);
+    packs.manager.ReleaseEntry(stream);
+    index = NextIndex(index);
+  }
+}
+
+void BM_HashMapFind(benchmark::State& state) {
+  Packs& packs = GetPacks();
+  int index = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(packs.reference.find(packs.names[index]));
+    index = NextIndex(index);
+  }
+}
+
+// Reads the whole large entry in pieces of range(0) bytes.
+void BM_ReadEntryFileStream(benchmark::State& state) {
+  GetPacks();
+  const auto piece = static_cast<uint64_t>(state.range(0));
+  std::vector<uint8_t> buffer(piece);
+  for (auto _ : state) {
+    vrx::FileStream stream;
+    if (stream.Open(kLargeName, vrx::kStreamModeReadBinary, vrx::kFileOpenUsePacks) != 0) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    uint64_t total = 0;
+    while (total < kLargeSize) total += stream.Read(buffer.data(), piece);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeSize));
+}
+
+void BM_ReadEntryPread(benchmark::State& state) {
+  Packs& packs = GetPacks();
+  const auto piece = static_cast<uint64_t>(state.range(0));
+  std::vector<uint8_t> buffer(piece);
+  const int descriptor = open(tools::PackPath("large").c_str(), O_RDONLY | O_CLOEXEC);
+  for (auto _ : state) {
+    uint64_t total = 0;
+    while (total < kLargeSize) {
+      const ssize_t got = pread(descriptor, buffer.data(), piece,
+                                static_cast<off_t>(packs.largeOffset + total));
+      if (got <= 0) break;
+      total += static_cast<uint64_t>(got);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  close(descriptor);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeSize));
+}
+
+BENCHMARK(BM_FindEntry);
+BENCHMARK(BM_HashMapFind);
+BENCHMARK(BM_ReadEntryFileStream)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20);
+BENCHMARK(BM_ReadEntryPread)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

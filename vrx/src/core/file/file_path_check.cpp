@@ -1,0 +1,36 @@
+#include "core/file/file_path_check.h"
+
+#include "core/debug/debug_print.h"
+
+namespace vrx {
+namespace {
+
+constexpr const char* kSourcePath = "vrx/src/core/file/file_path_check";
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsConfined(const char* path) {
+  if (IsSeparator(path[0])) return false;
+  // "C:" names a drive on the system the data was made for, so it counts as absolute.
+  if (IsLetter(path[0]) && path[1] == ':') return false;
+  const char* part = path;
+  for (const char* p = path;; ++p) {
+    if (*p == '\0' || IsSeparator(*p)) {
+      if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+      if (*p == '\0') return true;
+      part = p + 1;
+    }
+  }
+}
+
+}  // namespace
+
+bool CheckDataPath(const char* path) {
+  if (path != nullptr && IsConfined(path)) return true;
+  DebugPrint(3, kSourcePath, __LINE__, "Refused data path(%s)", path != nullptr ? path : "(null)");
+  return false;
+}
+
+}  // namespace vrx
