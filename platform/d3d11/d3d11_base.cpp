@@ -1,0 +1,36 @@
+#include "platform/d3d11/d3d11_base.h"
+
+#include "platform/d3d11/d3d11_environment.h"
+
+namespace plat::d3d11 {
+namespace {
+
+std::atomic<uint64_t> g_nextSerial{1};
+
+}  // namespace
+
+Object::Object(ObjectKind kind) : kind_(kind), serial_(g_nextSerial.fetch_add(1)) {
+  Environment::Get().OnObjectCreated(kind);
+}
+
+Object::~Object() { Environment::Get().OnObjectDestroyed(kind_); }
+
+uint32_t Object::AddRef() { return references_.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+uint32_t Object::Release() {
+  const uint32_t left = references_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+Result Object::QueryInterface(InterfaceId id, void** out) {
+  if (out == nullptr) return kErrorInvalidArg;
+  *out = FindInterface(id);
+  if (*out == nullptr) return kErrorNoInterface;
+  AddRef();
+  return kOk;
+}
+
+void* Object::FindInterface(InterfaceId) { return nullptr; }
+
+}  // namespace plat::d3d11

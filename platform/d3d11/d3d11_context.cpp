@@ -1,0 +1,1020 @@
+#include "platform/d3d11/d3d11_context.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/d3d11/d3d11_environment.h"
+
+namespace plat::d3d11 {
+namespace {
+
+// A reference held by a recorded call for as long as the call may still run.
+template <typename T>
+class Held {
+ public:
+  Held() = default;
+  explicit Held(T* object) : object_(object) {
+    if (object_ != nullptr) object_->AddRef();
+  }
+  Held(const Held& other) : object_(other.object_) {
+    if (object_ != nullptr) object_->AddRef();
+  }
+  Held& operator=(Held other) {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~Held() {
+    if (object_ != nullptr) object_->Release();
+  }
+  T* Get() const { return object_; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+template <typename T>
+std::vector<Held<T>> HoldAll(T* const* objects, uint32_t count) {
+  std::vector<Held<T>> held;
+  held.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) held.emplace_back(objects != nullptr ? objects[i] : nullptr);
+  return held;
+}
+
+// Puts an object into a binding slot: the slot holds one reference.
+template <typename Slot, typename Value>
+void Bind(const Slot*& slot, Value* value) {
+  Slot* object = value;
+  if (object != nullptr) object->AddRef();
+  if (slot != nullptr) const_cast<Slot*>(slot)->Release();
+  slot = object;
+}
+
+template <typename Visit>
+void VisitBound(const BoundState& state, Visit visit) {
+  for (const RenderTargetView* view : state.renderTargets) visit(view);
+  visit(state.depthStencil);
+  visit(state.blendState);
+  visit(state.depthStencilState);
+  visit(state.rasterizerState);
+  visit(state.inputLayout);
+  for (const Buffer* buffer : state.vertexBuffers) visit(buffer);
+  visit(state.indexBuffer);
+  for (const StageBindings& stage : state.stages) {
+    visit(stage.shader);
+    for (const Buffer* buffer : stage.constantBuffers) visit(buffer);
+    for (const ShaderResourceView* view : stage.resources) visit(view);
+    for (const SamplerState* sampler : stage.samplers) visit(sampler);
+  }
+  for (const UnorderedAccessView* view : state.computeUavs) visit(view);
+}
+
+void RetainAll(const BoundState& state) {
+  VisitBound(state, [](const Object* object) {
+    if (object != nullptr) const_cast<Object*>(object)->AddRef();
+  });
+}
+
+void ReleaseAll(const BoundState& state) {
+  VisitBound(state, [](const Object* object) {
+    if (object != nullptr) const_cast<Object*>(object)->Release();
+  });
+}
+
+bool IsValidSubresource(const Resource* resource, uint32_t index) {
+  return resource != nullptr && index < resource->GetSubresourceCount();
+}
+
+bool SameLayout(const Resource* a, const Resource* b) {
+  if (a->GetDimension() != b->GetDimension() || a->GetSubresourceCount() != b->GetSubresourceCount()) return false;
+  for (uint32_t i = 0; i < a->GetSubresourceCount(); ++i) {
+    const SubresourceLayout& la = a->GetSubresourceLayout(i);
+    const SubresourceLayout& lb = b->GetSubresourceLayout(i);
+    if (la.width != lb.width || la.height != lb.height || la.depth != lb.depth || la.rowPitch != lb.rowPitch) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool AnyMapped(const Resource* resource) {
+  for (uint32_t i = 0; i < resource->GetSubresourceCount(); ++i) {
+    if (resource->IsMapped(i)) return true;
+  }
+  return false;
+}
+
+// Copies a box of one subresource into another at (x, y, z), in whole blocks. False when the
+// real runtime would refuse the copy.
+bool CopyRegion(Resource* destination, uint32_t destinationIndex, uint32_t x, uint32_t y, uint32_t z,
+                Resource* source, uint32_t sourceIndex, const Box* box) {
+  if (!IsValidSubresource(destination, destinationIndex) || !IsValidSubresource(source, sourceIndex)) return false;
+  if (destination->GetUsage() == USAGE_IMMUTABLE || destination->IsMapped(destinationIndex) ||
+      source->IsMapped(sourceIndex)) {
+    return false;
+  }
+  const bool destinationIsBuffer = destination->GetDimension() == ResourceDimension::Buffer;
+  if (destinationIsBuffer != (source->GetDimension() == ResourceDimension::Buffer)) return false;
+  const SubresourceLayout& from = source->GetSubresourceLayout(sourceIndex);
+  const SubresourceLayout& to = destination->GetSubresourceLayout(destinationIndex);
+  if (destinationIsBuffer) {
+    const uint32_t left = box != nullptr ? box->left : 0;
+    const uint32_t right = box != nullptr ? box->right : from.width;
+    if (left >= right || right > from.width || x > to.width || right - left > to.width - x) return false;
+    std::memmove(destination->GetSubresourceData(0) + x, source->GetSubresourceData(0) + left, right - left);
+    return true;
+  }
+  if (!AreCopyCompatible(destination->GetFormat(), source->GetFormat())) return false;
+  const FormatInfo info = GetFormatInfo(source->GetFormat());
+  const uint32_t block = info.blockSize;
+  Box region{0, 0, 0, from.width, from.height, from.depth};
+  if (box != nullptr) region = *box;
+  if (region.left >= region.right || region.top >= region.bottom || region.front >= region.back ||
+      region.right > from.width || region.bottom > from.height || region.back > from.depth) {
+    return false;
+  }
+  // Block formats copy whole blocks: edges fall on block boundaries or the level's edge.
+  auto aligned = [block](uint32_t value, uint32_t edge) { return value % block == 0 || value == edge; };
+  if (!aligned(region.left, from.width) || !aligned(region.top, from.height) || !aligned(region.right, from.width) ||
+      !aligned(region.bottom, from.height) || x % block != 0 || y % block != 0) {
+    return false;
+  }
+  const uint32_t blockColumns = (region.right - region.left + block - 1) / block;
+  const uint32_t blockRows = (region.bottom - region.top + block - 1) / block;
+  const uint32_t slices = region.back - region.front;
+  const uint32_t destinationColumns = to.rowPitch / info.bytesPerElement;
+  if (x / block + blockColumns > destinationColumns || y / block + blockRows > to.rowCount ||
+      z + slices > to.depth) {
+    return false;
+  }
+  const uint32_t rowBytes = blockColumns * info.bytesPerElement;
+  for (uint32_t slice = 0; slice < slices; ++slice) {
+    for (uint32_t row = 0; row < blockRows; ++row) {
+      const uint64_t sourceOffset = static_cast<uint64_t>(region.front + slice) * from.depthPitch +
+                                    static_cast<uint64_t>(region.top / block + row) * from.rowPitch +
+                                    static_cast<uint64_t>(region.left / block) * info.bytesPerElement;
+      const uint64_t destinationOffset = static_cast<uint64_t>(z + slice) * to.depthPitch +
+                                         static_cast<uint64_t>(y / block + row) * to.rowPitch +
+                                         static_cast<uint64_t>(x / block) * info.bytesPerElement;
+      std::memmove(destination->GetSubresourceData(destinationIndex) + destinationOffset,
+                   source->GetSubresourceData(sourceIndex) + sourceOffset, rowBytes);
+    }
+  }
+  return true;
+}
+
+// Fills every texel of the view's subresources with one encoded value.
+void FillView(View* view, const uint8_t* texel, uint32_t texelBytes) {
+  Resource* resource = view->PeekResource();
+  const ViewRange& range = view->GetRange();
+  for (uint32_t slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+    for (uint32_t mip = range.firstMip; mip < range.firstMip + range.mipCount; ++mip) {
+      const uint32_t index = mip + slice * resource->GetMipLevels();
+      const SubresourceLayout& layout = resource->GetSubresourceLayout(index);
+      uint8_t* data = resource->GetSubresourceData(index);
+      const uint64_t bytes = static_cast<uint64_t>(layout.depthPitch) * layout.depth;
+      for (uint64_t offset = 0; offset + texelBytes <= bytes; offset += texelBytes) {
+        std::memcpy(data + offset, texel, texelBytes);
+      }
+    }
+  }
+}
+
+void ClearDepth(DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
+  DepthStencilViewDesc desc;
+  view->GetDesc(&desc);
+  Resource* resource = view->PeekResource();
+  const ViewRange& range = view->GetRange();
+  const float clamped = std::min(1.0f, std::max(0.0f, depth));
+  for (uint32_t slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
+    const uint32_t index = range.firstMip + slice * resource->GetMipLevels();
+    const SubresourceLayout& layout = resource->GetSubresourceLayout(index);
+    uint8_t* data = resource->GetSubresourceData(index);
+    const uint32_t texelBytes = GetFormatInfo(desc.format).bytesPerElement;
+    for (uint64_t offset = 0; offset + texelBytes <= layout.depthPitch; offset += texelBytes) {
+      if (desc.format == FORMAT_D32_FLOAT) {
+        if ((flags & CLEAR_DEPTH) != 0) std::memcpy(data + offset, &depth, 4);
+      } else if (desc.format == FORMAT_D16_UNORM) {
+        const uint16_t value = static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+        if ((flags & CLEAR_DEPTH) != 0) std::memcpy(data + offset, &value, 2);
+      } else {
+        uint32_t value;
+        std::memcpy(&value, data + offset, 4);
+        if ((flags & CLEAR_DEPTH) != 0) {
+          value = (value & 0xFF000000u) | static_cast<uint32_t>(std::lround(clamped * 16777215.0f));
+        }
+        if ((flags & CLEAR_STENCIL) != 0) value = (value & 0x00FFFFFFu) | (static_cast<uint32_t>(stencil) << 24);
+        std::memcpy(data + offset, &value, 4);
+      }
+    }
+  }
+}
+
+// The size of the data GetData writes for each query type.
+uint32_t QueryDataSize(QueryType type) {
+  switch (type) {
+    case QUERY_EVENT: return sizeof(Bool32);
+    case QUERY_OCCLUSION:
+    case QUERY_TIMESTAMP: return sizeof(uint64_t);
+    case QUERY_TIMESTAMP_DISJOINT: return sizeof(QueryDataTimestampDisjoint);
+  }
+  return 0;
+}
+
+bool CheckIndirectArguments(const Buffer* buffer, uint32_t offset, uint32_t size) {
+  if (buffer == nullptr || (buffer->GetMiscFlags() & RESOURCE_MISC_DRAWINDIRECT_ARGS) == 0 || offset % 4 != 0) {
+    return false;
+  }
+  return static_cast<uint64_t>(offset) + size <= buffer->GetByteWidth();
+}
+
+std::shared_ptr<StateSnapshot> Capture(const BoundState& state) {
+  auto snapshot = std::make_shared<StateSnapshot>();
+  snapshot->state = state;
+  for (uint32_t stage = 0; stage < kShaderStageCount; ++stage) {
+    for (uint32_t slot = 0; slot < kConstantBufferSlots; ++slot) {
+      const Buffer* buffer = state.stages[stage].constantBuffers[slot];
+      if (buffer == nullptr) continue;
+      Buffer* source = const_cast<Buffer*>(buffer);
+      const uint8_t* data = source->GetSubresourceData(0);
+      snapshot->constantData[stage][slot].assign(data, data + source->GetByteWidth());
+    }
+  }
+  return snapshot;
+}
+
+}  // namespace
+
+struct CommandList::Command {
+  std::function<void(DeviceContext&)> run;
+};
+
+CommandList::CommandList() : Object(ObjectKind::CommandList) {}
+CommandList::~CommandList() = default;
+
+struct DeviceContext::PendingMap {
+  Held<Resource> resource;
+  uint32_t subresource = 0;
+  std::vector<uint8_t> bytes;
+};
+
+DeviceContext::DeviceContext(bool deferred) : Object(ObjectKind::DeviceContext), deferred_(deferred) {}
+
+DeviceContext::~DeviceContext() {
+  for (const auto& pending : pendingMaps_) pending->resource.Get()->SetMapped(pending->subresource, false);
+  ResetState();
+}
+
+void* DeviceContext::FindInterface(InterfaceId id) {
+  if (id == InterfaceId::DeviceContext) return this;
+  if (id == InterfaceId::DeviceContext4 && Environment::Get().Display().offersContext4) {
+    return static_cast<DeviceContext4*>(this);
+  }
+  return nullptr;
+}
+
+void DeviceContext::Run(Operation operation) {
+  if (deferred_) {
+    recorded_.push_back(std::move(operation));
+  } else {
+    operation(*this);
+  }
+}
+
+LogEntry& DeviceContext::AddEntry(Command command) {
+  log_.emplace_back();
+  LogEntry& entry = log_.back();
+  entry.command = command;
+  entry.replayed = replaying_;
+  return entry;
+}
+
+void DeviceContext::ResetState() {
+  ReleaseAll(state_);
+  state_ = BoundState{};
+}
+
+uint64_t DeviceContext::CountCalls(Command command) const {
+  return static_cast<uint64_t>(
+      std::count_if(log_.begin(), log_.end(), [command](const LogEntry& entry) { return entry.command == command; }));
+}
+
+void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4]) {
+  ++callCount_;
+  const std::array<float, 4> rgba = {color[0], color[1], color[2], color[3]};
+  Held<RenderTargetView> held(view);
+  Run([held, rgba](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::ClearRenderTargetView);
+    entry.objects[0] = held.Get();
+    std::copy(rgba.begin(), rgba.end(), entry.values);
+    uint8_t texel[16];
+    uint32_t texelBytes = 0;
+    RenderTargetViewDesc desc;
+    if (held.Get() != nullptr) held.Get()->GetDesc(&desc);
+    if (held.Get() == nullptr || !EncodeColor(desc.format, rgba.data(), texel, &texelBytes)) {
+      entry.rejected = true;
+      return;
+    }
+    FillView(held.Get(), texel, texelBytes);
+  });
+}
+
+void DeviceContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) {
+  ++callCount_;
+  Held<DepthStencilView> held(view);
+  Run([held, clearFlags, depth, stencil](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::ClearDepthStencilView);
+    entry.objects[0] = held.Get();
+    entry.args[0] = clearFlags;
+    entry.args[1] = stencil;
+    entry.values[0] = depth;
+    if (held.Get() == nullptr || (clearFlags & ~(CLEAR_DEPTH | CLEAR_STENCIL)) != 0) {
+      entry.rejected = true;
+      return;
+    }
+    ClearDepth(held.Get(), clearFlags, depth, stencil);
+  });
+}
+
+void DeviceContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depthStencil) {
+  ++callCount_;
+  auto held = HoldAll(views, std::min(count, kRenderTargetSlots));
+  Held<DepthStencilView> depth(depthStencil);
+  Run([held, depth, count](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::OMSetRenderTargets);
+    entry.args[0] = count;
+    entry.objects[0] = held.empty() ? nullptr : held[0].Get();
+    entry.objects[1] = depth.Get();
+    if (count > kRenderTargetSlots) {
+      entry.rejected = true;
+      return;
+    }
+    for (uint32_t i = 0; i < kRenderTargetSlots; ++i) {
+      Bind(context.state_.renderTargets[i], i < count ? held[i].Get() : nullptr);
+    }
+    context.state_.renderTargetCount = count;
+    Bind(context.state_.depthStencil, depth.Get());
+  });
+}
+
+void DeviceContext::OMSetBlendState(BlendState* state, const float blendFactor[4], uint32_t sampleMask) {
+  ++callCount_;
+  std::array<float, 4> factor = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (blendFactor != nullptr) factor = {blendFactor[0], blendFactor[1], blendFactor[2], blendFactor[3]};
+  Held<BlendState> held(state);
+  Run([held, factor, sampleMask](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::OMSetBlendState);
+    entry.objects[0] = held.Get();
+    entry.args[0] = sampleMask;
+    std::copy(factor.begin(), factor.end(), entry.values);
+    Bind(context.state_.blendState, held.Get());
+    std::copy(factor.begin(), factor.end(), context.state_.blendFactor);
+    context.state_.sampleMask = sampleMask;
+  });
+}
+
+void DeviceContext::OMSetDepthStencilState(DepthStencilState* state, uint32_t stencilRef) {
+  ++callCount_;
+  Held<DepthStencilState> held(state);
+  Run([held, stencilRef](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::OMSetDepthStencilState);
+    entry.objects[0] = held.Get();
+    entry.args[0] = stencilRef;
+    Bind(context.state_.depthStencilState, held.Get());
+    context.state_.stencilRef = stencilRef;
+  });
+}
+
+void DeviceContext::RSSetState(RasterizerState* state) {
+  ++callCount_;
+  Held<RasterizerState> held(state);
+  Run([held](DeviceContext& context) {
+    context.AddEntry(Command::RSSetState).objects[0] = held.Get();
+    Bind(context.state_.rasterizerState, held.Get());
+  });
+}
+
+void DeviceContext::RSSetViewports(uint32_t count, const Viewport* viewports) {
+  ++callCount_;
+  const Viewport first = count > 0 && viewports != nullptr ? viewports[0] : Viewport{};
+  Run([count, first](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::RSSetViewports);
+    entry.args[0] = count;
+    entry.values[0] = first.topLeftX;
+    entry.values[1] = first.topLeftY;
+    entry.values[2] = first.width;
+    entry.values[3] = first.height;
+    context.state_.viewport = first;
+    context.state_.viewportCount = count;
+  });
+}
+
+void DeviceContext::RSSetScissorRects(uint32_t count, const Rect* rects) {
+  ++callCount_;
+  const Rect first = count > 0 && rects != nullptr ? rects[0] : Rect{};
+  Run([count, first](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::RSSetScissorRects);
+    entry.args[0] = count;
+    entry.args[1] = static_cast<uint32_t>(first.left);
+    entry.args[2] = static_cast<uint32_t>(first.top);
+    entry.args[3] = static_cast<uint32_t>(first.right);
+    entry.args[4] = static_cast<uint32_t>(first.bottom);
+    context.state_.scissor = first;
+    context.state_.scissorCount = count;
+  });
+}
+
+void DeviceContext::IASetPrimitiveTopology(PrimitiveTopology topology) {
+  ++callCount_;
+  Run([topology](DeviceContext& context) {
+    context.AddEntry(Command::IASetPrimitiveTopology).args[0] = topology;
+    context.state_.topology = topology;
+  });
+}
+
+void DeviceContext::IASetInputLayout(InputLayout* layout) {
+  ++callCount_;
+  Held<InputLayout> held(layout);
+  Run([held](DeviceContext& context) {
+    context.AddEntry(Command::IASetInputLayout).objects[0] = held.Get();
+    Bind(context.state_.inputLayout, held.Get());
+  });
+}
+
+void DeviceContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
+                                       const uint32_t* strides, const uint32_t* offsets) {
+  ++callCount_;
+  const uint32_t kept = std::min(count, kVertexBufferSlots);
+  auto held = HoldAll(buffers, kept);
+  std::vector<uint32_t> strideList(kept, 0);
+  std::vector<uint32_t> offsetList(kept, 0);
+  for (uint32_t i = 0; i < kept; ++i) {
+    if (strides != nullptr) strideList[i] = strides[i];
+    if (offsets != nullptr) offsetList[i] = offsets[i];
+  }
+  Run([held, strideList, offsetList, startSlot, count](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::IASetVertexBuffers);
+    entry.args[0] = startSlot;
+    entry.args[1] = count;
+    entry.objects[0] = held.empty() ? nullptr : held[0].Get();
+    if (startSlot >= kVertexBufferSlots || count > kVertexBufferSlots - startSlot) {
+      entry.rejected = true;
+      return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      Buffer* buffer = held[i].Get();
+      if (buffer != nullptr && (buffer->GetBindFlags() & BIND_VERTEX_BUFFER) == 0) buffer = nullptr;
+      Bind(context.state_.vertexBuffers[startSlot + i], buffer);
+      context.state_.vertexStrides[startSlot + i] = strideList[i];
+      context.state_.vertexOffsets[startSlot + i] = offsetList[i];
+    }
+  });
+}
+
+void DeviceContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) {
+  ++callCount_;
+  Held<Buffer> held(buffer);
+  Run([held, format, offset](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::IASetIndexBuffer);
+    entry.objects[0] = held.Get();
+    entry.args[0] = format;
+    entry.args[1] = offset;
+    const bool formatOk = format == FORMAT_R16_UINT || format == FORMAT_R32_UINT ||
+                          (held.Get() == nullptr && format == FORMAT_UNKNOWN);
+    if (!formatOk || (held.Get() != nullptr && (held.Get()->GetBindFlags() & BIND_INDEX_BUFFER) == 0)) {
+      entry.rejected = true;
+      return;
+    }
+    Bind(context.state_.indexBuffer, held.Get());
+    context.state_.indexFormat = format;
+    context.state_.indexOffset = offset;
+  });
+}
+
+void DeviceContext::SetShaderAt(ShaderStage stage, Shader* shader) {
+  ++callCount_;
+  Held<Shader> held(shader);
+  Run([held, stage](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::SetShader);
+    entry.stage = stage;
+    entry.objects[0] = held.Get();
+    Bind(context.state_.stages[static_cast<uint32_t>(stage)].shader, held.Get());
+  });
+}
+
+void DeviceContext::VSSetShader(VertexShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Vertex, shader); }
+void DeviceContext::HSSetShader(HullShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Hull, shader); }
+void DeviceContext::DSSetShader(DomainShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Domain, shader); }
+void DeviceContext::PSSetShader(PixelShader* shader, void* const*, uint32_t) { SetShaderAt(ShaderStage::Pixel, shader); }
+void DeviceContext::CSSetShader(ComputeShader* shader, void* const*, uint32_t) {
+  SetShaderAt(ShaderStage::Compute, shader);
+}
+
+template <typename T>
+void DeviceContext::BindRange(Command command, ShaderStage stage, uint32_t start, uint32_t count, T* const* objects,
+                              uint32_t limit, const T** (*table)(BoundState& state, ShaderStage stage),
+                              bool (*accept)(const T* object), uint32_t argument2, uint32_t argument3) {
+  ++callCount_;
+  auto held = HoldAll(objects, std::min(count, limit));
+  Run([=](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(command);
+    entry.stage = stage;
+    entry.args[0] = start;
+    entry.args[1] = count;
+    entry.args[2] = argument2;
+    entry.args[3] = argument3;
+    entry.objects[0] = held.empty() ? nullptr : held[0].Get();
+    if (start >= limit || count > limit - start) {
+      entry.rejected = true;
+      return;
+    }
+    const T** slots = table(context.state_, stage);
+    for (uint32_t i = 0; i < count; ++i) {
+      T* object = held[i].Get();
+      // An object the slot cannot take is bound as null, as the runtime does.
+      if (object != nullptr && accept != nullptr && !accept(object)) {
+        entry.rejected = true;
+        object = nullptr;
+      }
+      Bind(slots[start + i], object);
+    }
+  });
+}
+
+void DeviceContext::SetResourcesAt(ShaderStage stage, uint32_t start, uint32_t count,
+                                   ShaderResourceView* const* views) {
+  BindRange<ShaderResourceView>(
+      Command::SetShaderResources, stage, start, count, views, kShaderResourceSlots,
+      [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].resources; }, nullptr, 0,
+      0);
+}
+
+void DeviceContext::VSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+  SetResourcesAt(ShaderStage::Vertex, s, n, v);
+}
+void DeviceContext::HSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+  SetResourcesAt(ShaderStage::Hull, s, n, v);
+}
+void DeviceContext::DSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+  SetResourcesAt(ShaderStage::Domain, s, n, v);
+}
+void DeviceContext::PSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+  SetResourcesAt(ShaderStage::Pixel, s, n, v);
+}
+void DeviceContext::CSSetShaderResources(uint32_t s, uint32_t n, ShaderResourceView* const* v) {
+  SetResourcesAt(ShaderStage::Compute, s, n, v);
+}
+
+void DeviceContext::SetConstantBuffersAt(ShaderStage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
+  BindRange<Buffer>(
+      Command::SetConstantBuffers, stage, start, count, buffers, kConstantBufferSlots,
+      [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].constantBuffers; },
+      [](const Buffer* buffer) { return (buffer->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0; }, 0, 0);
+}
+
+void DeviceContext::VSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+  SetConstantBuffersAt(ShaderStage::Vertex, s, n, b);
+}
+void DeviceContext::HSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+  SetConstantBuffersAt(ShaderStage::Hull, s, n, b);
+}
+void DeviceContext::DSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+  SetConstantBuffersAt(ShaderStage::Domain, s, n, b);
+}
+void DeviceContext::PSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+  SetConstantBuffersAt(ShaderStage::Pixel, s, n, b);
+}
+void DeviceContext::CSSetConstantBuffers(uint32_t s, uint32_t n, Buffer* const* b) {
+  SetConstantBuffersAt(ShaderStage::Compute, s, n, b);
+}
+
+void DeviceContext::SetSamplersAt(ShaderStage stage, uint32_t start, uint32_t count, SamplerState* const* samplers) {
+  BindRange<SamplerState>(
+      Command::SetSamplers, stage, start, count, samplers, kSamplerSlots,
+      [](BoundState& state, ShaderStage at) { return state.stages[static_cast<uint32_t>(at)].samplers; }, nullptr, 0,
+      0);
+}
+
+void DeviceContext::VSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) {
+  SetSamplersAt(ShaderStage::Vertex, s, n, v);
+}
+void DeviceContext::PSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) {
+  SetSamplersAt(ShaderStage::Pixel, s, n, v);
+}
+void DeviceContext::CSSetSamplers(uint32_t s, uint32_t n, SamplerState* const* v) {
+  SetSamplersAt(ShaderStage::Compute, s, n, v);
+}
+
+void DeviceContext::CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, UnorderedAccessView* const* views,
+                                              const uint32_t* initialCounts) {
+  // Initial counts are recorded: whether there were any, and the first.
+  const uint32_t firstCount = initialCounts != nullptr && count > 0 ? initialCounts[0] : 0;
+  BindRange<UnorderedAccessView>(
+      Command::CSSetUnorderedAccessViews, ShaderStage::Compute, startSlot, count, views, kUnorderedAccessSlots,
+      [](BoundState& state, ShaderStage) { return state.computeUavs; }, nullptr, initialCounts != nullptr ? 1 : 0,
+      firstCount);
+}
+
+void DeviceContext::LogWork(Command command, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                            const Object* object, bool rejected) {
+  LogEntry& entry = AddEntry(command);
+  entry.args[0] = a;
+  entry.args[1] = b;
+  entry.args[2] = c;
+  entry.args[3] = d;
+  entry.args[4] = e;
+  entry.objects[0] = object;
+  entry.rejected = rejected;
+  if (!rejected) entry.snapshot = Capture(state_);
+}
+
+void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
+  ++callCount_;
+  Run([vertexCount, startVertex](DeviceContext& context) {
+    context.LogWork(Command::Draw, vertexCount, startVertex, 0, 0, 0, nullptr, false);
+  });
+}
+
+void DeviceContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+  ++callCount_;
+  Run([indexCount, startIndex, baseVertex](DeviceContext& context) {
+    context.LogWork(Command::DrawIndexed, indexCount, startIndex, static_cast<uint32_t>(baseVertex), 0, 0, nullptr,
+                    false);
+  });
+}
+
+void DeviceContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                                         int32_t baseVertex, uint32_t startInstance) {
+  ++callCount_;
+  Run([=](DeviceContext& context) {
+    context.LogWork(Command::DrawIndexedInstanced, indexCountPerInstance, instanceCount, startIndex,
+                    static_cast<uint32_t>(baseVertex), startInstance, nullptr, false);
+  });
+}
+
+void DeviceContext::DrawIndexedInstancedIndirect(Buffer* arguments, uint32_t offset) {
+  ++callCount_;
+  Held<Buffer> held(arguments);
+  Run([held, offset](DeviceContext& context) {
+    const bool ok = CheckIndirectArguments(held.Get(), offset, 20);
+    context.LogWork(Command::DrawIndexedInstancedIndirect, offset, 0, 0, 0, 0, held.Get(), !ok);
+  });
+}
+
+void DeviceContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
+  ++callCount_;
+  Run([x, y, z](DeviceContext& context) { context.LogWork(Command::Dispatch, x, y, z, 0, 0, nullptr, false); });
+}
+
+void DeviceContext::DispatchIndirect(Buffer* arguments, uint32_t offset) {
+  ++callCount_;
+  Held<Buffer> held(arguments);
+  Run([held, offset](DeviceContext& context) {
+    const bool ok = CheckIndirectArguments(held.Get(), offset, 12);
+    context.LogWork(Command::DispatchIndirect, offset, 0, 0, 0, 0, held.Get(), !ok);
+  });
+}
+
+void DeviceContext::CopyResource(Resource* destination, Resource* source) {
+  ++callCount_;
+  Held<Resource> to(destination);
+  Held<Resource> from(source);
+  Run([to, from](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::CopyResource);
+    entry.objects[0] = to.Get();
+    entry.objects[1] = from.Get();
+    Resource* d = to.Get();
+    Resource* s = from.Get();
+    if (d == nullptr || s == nullptr || d == s || d->GetUsage() == USAGE_IMMUTABLE || !SameLayout(d, s) ||
+        (d->GetDimension() != ResourceDimension::Buffer && !AreCopyCompatible(d->GetFormat(), s->GetFormat())) ||
+        AnyMapped(d) || AnyMapped(s) || d->GetStorageSize() != s->GetStorageSize()) {
+      entry.rejected = true;
+      return;
+    }
+    if (d->GetStorageSize() > 0) std::memcpy(d->GetSubresourceData(0), s->GetSubresourceData(0), d->GetStorageSize());
+  });
+}
+
+void DeviceContext::CopySubresourceRegion(Resource* destination, uint32_t destinationSubresource, uint32_t x,
+                                          uint32_t y, uint32_t z, Resource* source, uint32_t sourceSubresource,
+                                          const Box* box) {
+  ++callCount_;
+  Held<Resource> to(destination);
+  Held<Resource> from(source);
+  const bool hasBox = box != nullptr;
+  const Box region = hasBox ? *box : Box{};
+  Run([=](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::CopySubresourceRegion);
+    entry.objects[0] = to.Get();
+    entry.objects[1] = from.Get();
+    entry.args[0] = destinationSubresource;
+    entry.args[1] = x;
+    entry.args[2] = y;
+    entry.args[3] = z;
+    entry.args[4] = sourceSubresource;
+    entry.args[5] = hasBox ? 1 : 0;
+    entry.rejected = !CopyRegion(to.Get(), destinationSubresource, x, y, z, from.Get(), sourceSubresource,
+                                 hasBox ? &region : nullptr);
+  });
+}
+
+void DeviceContext::UpdateSubresource(Resource* destination, uint32_t subresource, const Box* box, const void* data,
+                                      uint32_t rowPitch, uint32_t depthPitch) {
+  ++callCount_;
+  Held<Resource> to(destination);
+  const bool hasBox = box != nullptr;
+  const Box region = hasBox ? *box : Box{};
+  // The source is read now, as the runtime copies it at the call.
+  std::vector<uint8_t> bytes;
+  bool ok = destination != nullptr && data != nullptr && subresource < destination->GetSubresourceCount() &&
+            destination->GetUsage() == USAGE_DEFAULT && (destination->GetBindFlags() & BIND_DEPTH_STENCIL) == 0 &&
+            !(hasBox && (destination->GetBindFlags() & BIND_CONSTANT_BUFFER) != 0);
+  Box copyBox;
+  uint32_t rowBytes = 0;
+  uint32_t rows = 0;
+  uint32_t slices = 0;
+  uint32_t block = 1;
+  uint32_t elementBytes = 0;
+  if (ok) {
+    const SubresourceLayout& layout = destination->GetSubresourceLayout(subresource);
+    copyBox = hasBox ? region : Box{0, 0, 0, layout.width, layout.height, layout.depth};
+    const FormatInfo info = destination->GetDimension() == ResourceDimension::Buffer
+                                ? FormatInfo{1, 1, FORMAT_UNKNOWN, false, false}
+                                : GetFormatInfo(destination->GetFormat());
+    block = info.blockSize;
+    elementBytes = info.bytesPerElement;
+    ok = copyBox.left < copyBox.right && copyBox.top < copyBox.bottom && copyBox.front < copyBox.back &&
+         copyBox.right <= layout.width && copyBox.bottom <= layout.height && copyBox.back <= layout.depth &&
+         copyBox.left % block == 0 && copyBox.top % block == 0;
+    if (ok) {
+      rowBytes = (copyBox.right - copyBox.left + block - 1) / block * info.bytesPerElement;
+      rows = (copyBox.bottom - copyBox.top + block - 1) / block;
+      slices = copyBox.back - copyBox.front;
+      if (destination->GetDimension() == ResourceDimension::Buffer) {
+        rowPitch = rowBytes;
+        depthPitch = rowBytes;
+      }
+      ok = rowPitch >= rowBytes && (slices == 1 || depthPitch >= rowPitch * rows);
+    }
+    if (ok) {
+      bytes.resize(static_cast<uint64_t>(rowBytes) * rows * slices);
+      const uint8_t* in = static_cast<const uint8_t*>(data);
+      for (uint32_t slice = 0; slice < slices; ++slice) {
+        for (uint32_t row = 0; row < rows; ++row) {
+          std::memcpy(bytes.data() + (static_cast<uint64_t>(slice) * rows + row) * rowBytes,
+                      in + static_cast<uint64_t>(slice) * depthPitch + static_cast<uint64_t>(row) * rowPitch,
+                      rowBytes);
+        }
+      }
+    }
+  }
+  Run([to, subresource, ok, copyBox, rowBytes, rows, slices, block, elementBytes, bytes](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::UpdateSubresource);
+    entry.objects[0] = to.Get();
+    entry.args[0] = subresource;
+    if (!ok || to.Get()->IsMapped(subresource)) {
+      entry.rejected = true;
+      return;
+    }
+    Resource* resource = to.Get();
+    const SubresourceLayout& layout = resource->GetSubresourceLayout(subresource);
+    uint8_t* out = resource->GetSubresourceData(subresource);
+    for (uint32_t slice = 0; slice < slices; ++slice) {
+      for (uint32_t row = 0; row < rows; ++row) {
+        const uint64_t offset = static_cast<uint64_t>(copyBox.front + slice) * layout.depthPitch +
+                                static_cast<uint64_t>(copyBox.top / block + row) * layout.rowPitch +
+                                static_cast<uint64_t>(copyBox.left / block) * elementBytes;
+        std::memcpy(out + offset, bytes.data() + (static_cast<uint64_t>(slice) * rows + row) * rowBytes, rowBytes);
+      }
+    }
+  });
+}
+
+Result DeviceContext::Map(Resource* resource, uint32_t subresource, MapType type, uint32_t flags,
+                          MappedSubresource* mapped) {
+  ++callCount_;
+  if (mapped != nullptr) *mapped = MappedSubresource{};
+  if (resource == nullptr || mapped == nullptr || subresource >= resource->GetSubresourceCount() ||
+      (flags & ~MAP_FLAG_DO_NOT_WAIT) != 0 || type < MAP_READ || type > MAP_WRITE_NO_OVERWRITE) {
+    return kErrorInvalidArg;
+  }
+  LogEntry* entry = deferred_ ? nullptr : &AddEntry(Command::Map);
+  if (entry != nullptr) {
+    entry->objects[0] = resource;
+    entry->args[0] = subresource;
+    entry->args[1] = type;
+    entry->args[2] = flags;
+  }
+  auto refuse = [entry](Result result) {
+    if (entry != nullptr) entry->rejected = true;
+    return result;
+  };
+  if (Environment::Get().ShouldFail(Call::Map)) return refuse(kErrorDeviceRemoved);
+  const Usage usage = resource->GetUsage();
+  const uint32_t access = resource->GetCpuAccessFlags();
+  const bool reads = type == MAP_READ || type == MAP_READ_WRITE;
+  const bool writes = type != MAP_READ;
+  const bool dynamicType = type == MAP_WRITE_DISCARD || type == MAP_WRITE_NO_OVERWRITE;
+  if (usage == USAGE_IMMUTABLE || usage == USAGE_DEFAULT) return refuse(kErrorInvalidArg);
+  if ((reads && (access & CPU_ACCESS_READ) == 0) || (writes && (access & CPU_ACCESS_WRITE) == 0)) {
+    return refuse(kErrorInvalidArg);
+  }
+  if (dynamicType != (usage == USAGE_DYNAMIC)) return refuse(kErrorInvalidArg);
+  if (resource->IsMapped(subresource)) return refuse(kErrorInvalidArg);
+  const SubresourceLayout& layout = resource->GetSubresourceLayout(subresource);
+  if (deferred_) {
+    if (type != MAP_WRITE_DISCARD) return kErrorInvalidCall;
+    auto pending = std::make_unique<PendingMap>();
+    pending->resource = Held<Resource>(resource);
+    pending->subresource = subresource;
+    pending->bytes.assign(static_cast<uint64_t>(layout.depthPitch) * layout.depth, 0xCD);
+    mapped->data = pending->bytes.data();
+    mapped->rowPitch = layout.rowPitch;
+    mapped->depthPitch = layout.depthPitch;
+    resource->SetMapped(subresource, true);
+    pendingMaps_.push_back(std::move(pending));
+    return kOk;
+  }
+  if ((flags & MAP_FLAG_DO_NOT_WAIT) != 0 && Environment::Get().ConsumeMapStillDrawing()) {
+    return refuse(kErrorWasStillDrawing);
+  }
+  uint8_t* data = resource->GetSubresourceData(subresource);
+  // Discarded contents are undefined; a recognisable pattern shows reliance on them.
+  if (type == MAP_WRITE_DISCARD) std::memset(data, 0xCD, static_cast<uint64_t>(layout.depthPitch) * layout.depth);
+  resource->SetMapped(subresource, true);
+  mapped->data = data;
+  mapped->rowPitch = layout.rowPitch;
+  mapped->depthPitch = layout.depthPitch;
+  return kOk;
+}
+
+void DeviceContext::Unmap(Resource* resource, uint32_t subresource) {
+  ++callCount_;
+  if (deferred_) {
+    for (auto it = pendingMaps_.begin(); it != pendingMaps_.end(); ++it) {
+      if ((*it)->resource.Get() != resource || (*it)->subresource != subresource) continue;
+      resource->SetMapped(subresource, false);
+      Held<Resource> held = (*it)->resource;
+      std::vector<uint8_t> bytes = std::move((*it)->bytes);
+      pendingMaps_.erase(it);
+      Run([held, subresource, bytes](DeviceContext& context) {
+        LogEntry& entry = context.AddEntry(Command::Unmap);
+        entry.objects[0] = held.Get();
+        entry.args[0] = subresource;
+        std::memcpy(held.Get()->GetSubresourceData(subresource), bytes.data(), bytes.size());
+      });
+      return;
+    }
+    return;
+  }
+  LogEntry& entry = AddEntry(Command::Unmap);
+  entry.objects[0] = resource;
+  entry.args[0] = subresource;
+  if (resource == nullptr || subresource >= resource->GetSubresourceCount() || !resource->IsMapped(subresource)) {
+    entry.rejected = true;
+    return;
+  }
+  resource->SetMapped(subresource, false);
+}
+
+void DeviceContext::Begin(Query* query) {
+  ++callCount_;
+  Held<Query> held(query);
+  Run([held](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::Begin);
+    entry.objects[0] = held.Get();
+    Query* q = held.Get();
+    if (q == nullptr || q->desc_.query == QUERY_EVENT || q->desc_.query == QUERY_TIMESTAMP) {
+      entry.rejected = true;
+      return;
+    }
+    q->begun_ = true;
+    q->ended_ = false;
+  });
+}
+
+void DeviceContext::End(Query* query) {
+  ++callCount_;
+  Held<Query> held(query);
+  Run([held](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::End);
+    entry.objects[0] = held.Get();
+    Query* q = held.Get();
+    const bool needsBegin = q != nullptr && (q->desc_.query == QUERY_TIMESTAMP_DISJOINT || q->desc_.query == QUERY_OCCLUSION);
+    if (q == nullptr || (needsBegin && !q->begun_)) {
+      entry.rejected = true;
+      return;
+    }
+    q->begun_ = false;
+    q->ended_ = true;
+    q->pollsLeft_ = Environment::Get().GetQueryPollsUntilDone();
+    q->timestamp_ = Environment::Get().GetGpuTimestamp();
+  });
+}
+
+Result DeviceContext::GetData(Query* query, void* data, uint32_t size, uint32_t flags) {
+  ++callCount_;
+  if (deferred_) return kErrorInvalidCall;
+  if (query == nullptr || (flags & ~ASYNC_GETDATA_DONOTFLUSH) != 0) return kErrorInvalidArg;
+  if (data != nullptr && size != QueryDataSize(query->desc_.query)) return kErrorInvalidArg;
+  if (!query->ended_) return kFalse;
+  if (query->pollsLeft_ > 0) {
+    --query->pollsLeft_;
+    return kFalse;
+  }
+  if (data == nullptr) return kOk;
+  switch (query->desc_.query) {
+    case QUERY_EVENT: {
+      const Bool32 done = 1;
+      std::memcpy(data, &done, sizeof done);
+      break;
+    }
+    case QUERY_OCCLUSION: {
+      const uint64_t samples = 0;
+      std::memcpy(data, &samples, sizeof samples);
+      break;
+    }
+    case QUERY_TIMESTAMP: std::memcpy(data, &query->timestamp_, sizeof query->timestamp_); break;
+    case QUERY_TIMESTAMP_DISJOINT: {
+      const QueryDataTimestampDisjoint disjoint = Environment::Get().GetTimestampDisjoint();
+      std::memcpy(data, &disjoint, sizeof disjoint);
+      break;
+    }
+  }
+  return kOk;
+}
+
+void DeviceContext::Flush() {
+  ++callCount_;
+  Run([](DeviceContext& context) { context.AddEntry(Command::Flush); });
+}
+
+void DeviceContext::ClearState() {
+  ++callCount_;
+  Run([](DeviceContext& context) {
+    context.AddEntry(Command::ClearState);
+    context.ResetState();
+  });
+}
+
+Result DeviceContext::FinishCommandList(Bool32, CommandList** commandList) {
+  ++callCount_;
+  if (commandList == nullptr) return kErrorInvalidArg;
+  *commandList = nullptr;
+  if (!deferred_) return kErrorInvalidCall;
+  if (Environment::Get().ShouldFail(Call::FinishCommandList)) return kErrorOutOfMemory;
+  CommandList* list = new (std::nothrow) CommandList();
+  if (list == nullptr) return kErrorOutOfMemory;
+  for (Operation& operation : recorded_) {
+    auto command = std::make_unique<CommandList::Command>();
+    command->run = std::move(operation);
+    list->commands_.push_back(std::move(command));
+  }
+  recorded_.clear();
+  *commandList = list;
+  return kOk;
+}
+
+void DeviceContext::ExecuteCommandList(CommandList* commandList, Bool32 restoreContextState) {
+  ++callCount_;
+  if (deferred_) return;
+  LogEntry& entry = AddEntry(Command::ExecuteCommandList);
+  entry.objects[0] = commandList;
+  entry.args[0] = restoreContextState ? 1 : 0;
+  if (commandList == nullptr) {
+    entry.rejected = true;
+    return;
+  }
+  entry.args[1] = commandList->GetCommandCount();
+  Held<CommandList> held(commandList);
+  BoundState saved = state_;
+  RetainAll(saved);
+  ResetState();
+  replaying_ = true;
+  for (const auto& command : commandList->commands_) command->run(*this);
+  replaying_ = false;
+  ResetState();
+  if (restoreContextState) {
+    state_ = saved;  // the retained references move back into the context
+  } else {
+    ReleaseAll(saved);
+  }
+}
+
+Result DeviceContext4::Signal(Fence* fence, uint64_t value) {
+  ++callCount_;
+  if (fence == nullptr) return kErrorInvalidArg;
+  Held<Fence> held(fence);
+  Run([held, value](DeviceContext& context) {
+    LogEntry& entry = context.AddEntry(Command::Signal);
+    entry.objects[0] = held.Get();
+    entry.args[0] = static_cast<uint32_t>(value);
+    entry.args[1] = static_cast<uint32_t>(value >> 32);
+    held.Get()->Signal(value);
+  });
+  return kOk;
+}
+
+}  // namespace plat::d3d11

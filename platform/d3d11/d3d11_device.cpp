@@ -1,0 +1,729 @@
+#include "platform/d3d11/d3d11_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "platform/d3d11/d3d11_context.h"
+#include "platform/d3d11/d3d11_dxbc.h"
+#include "platform/d3d11/d3d11_environment.h"
+
+namespace plat::d3d11 {
+namespace {
+
+constexpr uint32_t kMaxTexture2DSize = 16384;
+constexpr uint32_t kMaxTexture3DSize = 2048;
+constexpr uint32_t kMaxArraySize = 2048;
+constexpr uint32_t kTextureBindFlags =
+    BIND_SHADER_RESOURCE | BIND_RENDER_TARGET | BIND_DEPTH_STENCIL | BIND_UNORDERED_ACCESS;
+
+bool Fails(Call call) { return Environment::Get().ShouldFail(call); }
+
+// Usage and CPU access must agree as the real runtime demands.
+bool CheckUsage(Usage usage, uint32_t bindFlags, uint32_t cpuAccess, bool hasData) {
+  if ((cpuAccess & ~(CPU_ACCESS_READ | CPU_ACCESS_WRITE)) != 0) return false;
+  switch (usage) {
+    case USAGE_DEFAULT: return cpuAccess == 0;
+    case USAGE_IMMUTABLE: return cpuAccess == 0 && hasData && (bindFlags & BIND_UNORDERED_ACCESS) == 0;
+    case USAGE_DYNAMIC:
+      return cpuAccess == CPU_ACCESS_WRITE && (bindFlags & BIND_UNORDERED_ACCESS) == 0 &&
+             (bindFlags & (BIND_RENDER_TARGET | BIND_DEPTH_STENCIL)) == 0;
+    case USAGE_STAGING: return bindFlags == 0 && cpuAccess != 0;
+  }
+  return false;
+}
+
+bool IsDepthCapableStorage(Format format) {
+  const FormatInfo info = GetFormatInfo(format);
+  return (info.typeless || info.depth) &&
+         (info.typelessGroup == FORMAT_R32_TYPELESS || info.typelessGroup == FORMAT_R24G8_TYPELESS ||
+          info.typelessGroup == FORMAT_R16_TYPELESS);
+}
+
+// Which bindings a texture format allows.
+bool CheckTextureBinding(Format format, uint32_t bindFlags) {
+  const FormatInfo info = GetFormatInfo(format);
+  if (info.bytesPerElement == 0 || (bindFlags & ~kTextureBindFlags) != 0) return false;
+  if ((bindFlags & BIND_DEPTH_STENCIL) != 0) {
+    if (!IsDepthCapableStorage(format)) return false;
+    if ((bindFlags & (BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS)) != 0) return false;
+  }
+  if (info.depth && (bindFlags & (BIND_SHADER_RESOURCE | BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS)) != 0) {
+    return false;
+  }
+  if (info.blockSize != 1 && (bindFlags & (BIND_RENDER_TARGET | BIND_UNORDERED_ACCESS)) != 0) return false;
+  return true;
+}
+
+// Copies initial data into a freshly laid-out resource. False when an entry is unusable.
+bool CopyInitialData(Resource* resource, const SubresourceData* data) {
+  for (uint32_t i = 0; i < resource->GetSubresourceCount(); ++i) {
+    const SubresourceLayout& layout = resource->GetSubresourceLayout(i);
+    if (data[i].sysMem == nullptr || data[i].sysMemPitch < layout.rowPitch) return false;
+    if (layout.depth > 1 && data[i].sysMemSlicePitch < layout.rowPitch * layout.rowCount) return false;
+  }
+  for (uint32_t i = 0; i < resource->GetSubresourceCount(); ++i) {
+    const SubresourceLayout& layout = resource->GetSubresourceLayout(i);
+    uint8_t* out = resource->GetSubresourceData(i);
+    const uint8_t* in = static_cast<const uint8_t*>(data[i].sysMem);
+    for (uint32_t z = 0; z < layout.depth; ++z) {
+      for (uint32_t row = 0; row < layout.rowCount; ++row) {
+        std::memcpy(out + static_cast<uint64_t>(z) * layout.depthPitch + static_cast<uint64_t>(row) * layout.rowPitch,
+                    in + static_cast<uint64_t>(z) * data[i].sysMemSlicePitch +
+                        static_cast<uint64_t>(row) * data[i].sysMemPitch,
+                    layout.rowPitch);
+      }
+    }
+  }
+  return true;
+}
+
+// Resolves a texture view's mip range: a count of kAllRemaining means every level from the first.
+bool ResolveMips(uint32_t first, uint32_t count, uint32_t available, ViewRange* range) {
+  if (first >= available) return false;
+  if (count == kAllRemaining) count = available - first;
+  if (count == 0 || count > available - first) return false;
+  range->firstMip = first;
+  range->mipCount = count;
+  return true;
+}
+
+bool ResolveSlices(uint32_t first, uint32_t count, uint32_t available, ViewRange* range) {
+  if (first >= available) return false;
+  if (count == kAllRemaining) count = available - first;
+  if (count == 0 || count > available - first) return false;
+  range->firstSlice = first;
+  range->sliceCount = count;
+  return true;
+}
+
+// One mip, and the first slice of a plain 2D view or the slice range of a 2D array view.
+bool ResolveTargetRange(const Resource* resource, bool plain, bool array, uint32_t mipSlice, uint32_t firstSlice,
+                        uint32_t arraySize, ViewRange* range) {
+  if (!ResolveMips(mipSlice, 1, resource->GetMipLevels(), range)) return false;
+  if (plain) {
+    range->firstSlice = 0;
+    range->sliceCount = 1;
+    return true;
+  }
+  return array && ResolveSlices(firstSlice, arraySize, resource->GetArraySize(), range);
+}
+
+// Typed, non-depth formats a shader may read or write.
+bool IsShaderViewFormat(Format resourceFormat, Format viewFormat) {
+  const FormatInfo view = GetFormatInfo(viewFormat);
+  return !view.typeless && !view.depth && IsViewFormatCompatible(resourceFormat, viewFormat);
+}
+
+// The element range of a buffer view: elements of `elementSize` bytes inside the buffer.
+bool CheckElements(const Buffer* buffer, uint32_t first, uint32_t count, uint32_t elementSize) {
+  if (elementSize == 0 || count == 0) return false;
+  const uint64_t end = (static_cast<uint64_t>(first) + count) * elementSize;
+  return end <= buffer->GetByteWidth();
+}
+
+bool IsVertexFormat(Format format) {
+  const FormatInfo info = GetFormatInfo(format);
+  return info.bytesPerElement != 0 && !info.typeless && !info.depth && info.blockSize == 1;
+}
+
+bool InRange(uint32_t value, uint32_t low, uint32_t high) { return value >= low && value <= high; }
+
+bool IsBlendFactor(uint32_t value) { return InRange(value, 1, 19) && value != 12 && value != 13; }
+
+}  // namespace
+
+Device::Device(FeatureLevel level, DeviceContext* immediate)
+    : Object(ObjectKind::Device), featureLevel_(level), immediate_(immediate) {}
+
+Device::~Device() {
+  // The immediate context lets go of what it still binds when the device goes.
+  immediate_->ResetState();
+  immediate_->Release();
+}
+
+void* Device::FindInterface(InterfaceId id) {
+  if (id == InterfaceId::Device) return this;
+  if (id == InterfaceId::Device5 && Environment::Get().Display().offersDevice5) {
+    return static_cast<Device5*>(this);
+  }
+  return nullptr;
+}
+
+Result Device::CreateTexture2D(const Texture2DDesc* desc, const SubresourceData* initialData, Texture2D** texture) {
+  if (texture == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *texture = nullptr;
+  if (Fails(Call::CreateTexture2D)) return kErrorOutOfMemory;
+  if (!InRange(desc->width, 1, kMaxTexture2DSize) || !InRange(desc->height, 1, kMaxTexture2DSize) ||
+      !InRange(desc->arraySize, 1, kMaxArraySize)) {
+    return kErrorInvalidArg;
+  }
+  const uint32_t fullChain = FullMipCount(desc->width, desc->height, 1);
+  const uint32_t mips = desc->mipLevels == 0 ? fullChain : desc->mipLevels;
+  if (mips > fullChain || desc->sampleDesc.count != 1 || desc->sampleDesc.quality != 0) return kErrorInvalidArg;
+  if (!CheckUsage(desc->usage, desc->bindFlags, desc->cpuAccessFlags, initialData != nullptr)) {
+    return kErrorInvalidArg;
+  }
+  if (!CheckTextureBinding(desc->format, desc->bindFlags)) return kErrorInvalidArg;
+  if ((desc->miscFlags & ~RESOURCE_MISC_TEXTURECUBE) != 0) return kErrorInvalidArg;
+  if ((desc->miscFlags & RESOURCE_MISC_TEXTURECUBE) != 0 && desc->arraySize % 6 != 0) return kErrorInvalidArg;
+
+  Texture2D* created = new (std::nothrow) Texture2D();
+  if (created == nullptr) return kErrorOutOfMemory;
+  created->desc_ = *desc;
+  created->desc_.mipLevels = mips;
+  created->usage_ = desc->usage;
+  created->bindFlags_ = desc->bindFlags;
+  created->cpuAccessFlags_ = desc->cpuAccessFlags;
+  created->miscFlags_ = desc->miscFlags;
+  if (!created->LayOutTexture(desc->format, desc->width, desc->height, 1, mips, desc->arraySize) ||
+      (initialData != nullptr && !CopyInitialData(created, initialData))) {
+    created->Release();
+    return kErrorInvalidArg;
+  }
+  *texture = created;
+  return kOk;
+}
+
+Result Device::CreateTexture3D(const Texture3DDesc* desc, const SubresourceData* initialData, Texture3D** texture) {
+  if (texture == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *texture = nullptr;
+  if (Fails(Call::CreateTexture3D)) return kErrorOutOfMemory;
+  if (!InRange(desc->width, 1, kMaxTexture3DSize) || !InRange(desc->height, 1, kMaxTexture3DSize) ||
+      !InRange(desc->depth, 1, kMaxTexture3DSize)) {
+    return kErrorInvalidArg;
+  }
+  const uint32_t fullChain = FullMipCount(desc->width, desc->height, desc->depth);
+  const uint32_t mips = desc->mipLevels == 0 ? fullChain : desc->mipLevels;
+  if (mips > fullChain || desc->miscFlags != 0 || (desc->bindFlags & BIND_DEPTH_STENCIL) != 0) {
+    return kErrorInvalidArg;
+  }
+  if (!CheckUsage(desc->usage, desc->bindFlags, desc->cpuAccessFlags, initialData != nullptr) ||
+      !CheckTextureBinding(desc->format, desc->bindFlags)) {
+    return kErrorInvalidArg;
+  }
+  Texture3D* created = new (std::nothrow) Texture3D();
+  if (created == nullptr) return kErrorOutOfMemory;
+  created->desc_ = *desc;
+  created->desc_.mipLevels = mips;
+  created->usage_ = desc->usage;
+  created->bindFlags_ = desc->bindFlags;
+  created->cpuAccessFlags_ = desc->cpuAccessFlags;
+  created->miscFlags_ = desc->miscFlags;
+  if (!created->LayOutTexture(desc->format, desc->width, desc->height, desc->depth, mips, 1) ||
+      (initialData != nullptr && !CopyInitialData(created, initialData))) {
+    created->Release();
+    return kErrorInvalidArg;
+  }
+  *texture = created;
+  return kOk;
+}
+
+Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData, Buffer** buffer) {
+  if (buffer == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *buffer = nullptr;
+  if (Fails(Call::CreateBuffer)) return kErrorOutOfMemory;
+  if (desc->byteWidth == 0 || desc->byteWidth > (1u << 30)) return kErrorInvalidArg;
+  constexpr uint32_t kBufferBindFlags = BIND_VERTEX_BUFFER | BIND_INDEX_BUFFER | BIND_CONSTANT_BUFFER |
+                                        BIND_SHADER_RESOURCE | BIND_UNORDERED_ACCESS;
+  if ((desc->bindFlags & ~kBufferBindFlags) != 0) return kErrorInvalidArg;
+  if ((desc->bindFlags & BIND_CONSTANT_BUFFER) != 0 &&
+      (desc->bindFlags != BIND_CONSTANT_BUFFER || desc->byteWidth % 16 != 0)) {
+    return kErrorInvalidArg;
+  }
+  const uint32_t misc = desc->miscFlags;
+  constexpr uint32_t kBufferMisc =
+      RESOURCE_MISC_DRAWINDIRECT_ARGS | RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS | RESOURCE_MISC_BUFFER_STRUCTURED;
+  if ((misc & ~kBufferMisc) != 0) return kErrorInvalidArg;
+  if ((misc & RESOURCE_MISC_BUFFER_STRUCTURED) != 0) {
+    if (desc->structureByteStride == 0 || desc->structureByteStride > 2048 ||
+        (misc & (RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS | RESOURCE_MISC_DRAWINDIRECT_ARGS)) != 0 ||
+        (desc->bindFlags & (BIND_VERTEX_BUFFER | BIND_INDEX_BUFFER | BIND_CONSTANT_BUFFER)) != 0) {
+      return kErrorInvalidArg;
+    }
+  }
+  if ((misc & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) != 0 && (desc->bindFlags & BIND_CONSTANT_BUFFER) != 0) {
+    return kErrorInvalidArg;
+  }
+  if (!CheckUsage(desc->usage, desc->bindFlags, desc->cpuAccessFlags, initialData != nullptr)) {
+    return kErrorInvalidArg;
+  }
+  if (initialData != nullptr && initialData->sysMem == nullptr) return kErrorInvalidArg;
+  Buffer* created = new (std::nothrow) Buffer();
+  if (created == nullptr) return kErrorOutOfMemory;
+  created->desc_ = *desc;
+  created->usage_ = desc->usage;
+  created->bindFlags_ = desc->bindFlags;
+  created->cpuAccessFlags_ = desc->cpuAccessFlags;
+  created->miscFlags_ = desc->miscFlags;
+  created->LayOutBuffer(desc->byteWidth);
+  if (initialData != nullptr) std::memcpy(created->GetSubresourceData(0), initialData->sysMem, desc->byteWidth);
+  *buffer = created;
+  return kOk;
+}
+
+Result Device::CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc* desc,
+                                        ShaderResourceView** view) {
+  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
+  *view = nullptr;
+  if (Fails(Call::CreateShaderResourceView)) return kErrorOutOfMemory;
+  if ((resource->GetBindFlags() & BIND_SHADER_RESOURCE) == 0) return kErrorInvalidArg;
+
+  ShaderResourceViewDesc resolved;
+  if (desc != nullptr) {
+    resolved = *desc;
+  } else {
+    if (resource->GetDimension() == ResourceDimension::Buffer) return kErrorInvalidArg;
+    resolved.format = resource->GetFormat();
+    if (resource->GetDimension() == ResourceDimension::Texture3D) {
+      resolved.viewDimension = SRV_DIMENSION_TEXTURE3D;
+    } else if ((resource->GetMiscFlags() & RESOURCE_MISC_TEXTURECUBE) != 0) {
+      resolved.viewDimension = SRV_DIMENSION_TEXTURECUBE;
+    } else if (resource->GetArraySize() > 1) {
+      resolved.viewDimension = SRV_DIMENSION_TEXTURE2DARRAY;
+      resolved.arraySize = resource->GetArraySize();
+    } else {
+      resolved.viewDimension = SRV_DIMENSION_TEXTURE2D;
+    }
+  }
+
+  ViewRange range;
+  switch (resource->GetDimension()) {
+    case ResourceDimension::Buffer: {
+      const Buffer* buffer = static_cast<const Buffer*>(resource);
+      BufferDesc bufferDesc;
+      buffer->GetDesc(&bufferDesc);
+      uint32_t elementSize = 0;
+      if (resolved.viewDimension == SRV_DIMENSION_BUFFEREX && (resolved.flags & BUFFEREX_SRV_FLAG_RAW) != 0) {
+        if (resolved.format != FORMAT_R32_TYPELESS ||
+            (bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) == 0) {
+          return kErrorInvalidArg;
+        }
+        elementSize = 4;
+      } else if (resolved.viewDimension == SRV_DIMENSION_BUFFER || resolved.viewDimension == SRV_DIMENSION_BUFFEREX) {
+        if (resolved.flags != 0) return kErrorInvalidArg;
+        if ((bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_STRUCTURED) != 0) {
+          if (resolved.format != FORMAT_UNKNOWN) return kErrorInvalidArg;
+          elementSize = bufferDesc.structureByteStride;
+        } else {
+          const FormatInfo info = GetFormatInfo(resolved.format);
+          if (info.typeless || info.depth || info.blockSize != 1) return kErrorInvalidArg;
+          elementSize = info.bytesPerElement;
+        }
+      } else {
+        return kErrorInvalidArg;
+      }
+      if (!CheckElements(buffer, resolved.firstElement, resolved.numElements, elementSize)) return kErrorInvalidArg;
+      break;
+    }
+    case ResourceDimension::Texture2D: {
+      if (!IsShaderViewFormat(resource->GetFormat(), resolved.format)) return kErrorInvalidArg;
+      if (!ResolveMips(resolved.mostDetailedMip, resolved.mipLevels, resource->GetMipLevels(), &range)) {
+        return kErrorInvalidArg;
+      }
+      if (resolved.viewDimension == SRV_DIMENSION_TEXTURE2D) {
+        range.firstSlice = 0;
+        range.sliceCount = 1;
+      } else if (resolved.viewDimension == SRV_DIMENSION_TEXTURE2DARRAY) {
+        if (!ResolveSlices(resolved.firstArraySlice, resolved.arraySize, resource->GetArraySize(), &range)) {
+          return kErrorInvalidArg;
+        }
+      } else if (resolved.viewDimension == SRV_DIMENSION_TEXTURECUBE) {
+        if ((resource->GetMiscFlags() & RESOURCE_MISC_TEXTURECUBE) == 0) return kErrorInvalidArg;
+        range.firstSlice = 0;
+        range.sliceCount = 6;
+      } else {
+        return kErrorInvalidArg;
+      }
+      break;
+    }
+    case ResourceDimension::Texture3D: {
+      if (resolved.viewDimension != SRV_DIMENSION_TEXTURE3D ||
+          !IsShaderViewFormat(resource->GetFormat(), resolved.format) ||
+          !ResolveMips(resolved.mostDetailedMip, resolved.mipLevels, resource->GetMipLevels(), &range)) {
+        return kErrorInvalidArg;
+      }
+      break;
+    }
+  }
+  ShaderResourceView* created = new (std::nothrow) ShaderResourceView(resource, range, resolved);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *view = created;
+  return kOk;
+}
+
+Result Device::CreateUnorderedAccessView(Resource* resource, const UnorderedAccessViewDesc* desc,
+                                         UnorderedAccessView** view) {
+  if (view == nullptr || resource == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *view = nullptr;
+  if (Fails(Call::CreateUnorderedAccessView)) return kErrorOutOfMemory;
+  if ((resource->GetBindFlags() & BIND_UNORDERED_ACCESS) == 0) return kErrorInvalidArg;
+  ViewRange range;
+  switch (resource->GetDimension()) {
+    case ResourceDimension::Buffer: {
+      const Buffer* buffer = static_cast<const Buffer*>(resource);
+      BufferDesc bufferDesc;
+      buffer->GetDesc(&bufferDesc);
+      if (desc->viewDimension != UAV_DIMENSION_BUFFER) return kErrorInvalidArg;
+      const bool structured = (bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_STRUCTURED) != 0;
+      uint32_t elementSize = 0;
+      if ((desc->flags & ~(BUFFER_UAV_FLAG_RAW | BUFFER_UAV_FLAG_APPEND | BUFFER_UAV_FLAG_COUNTER)) != 0) {
+        return kErrorInvalidArg;
+      }
+      // Append and counter views exist only over structured buffers.
+      if ((desc->flags & (BUFFER_UAV_FLAG_APPEND | BUFFER_UAV_FLAG_COUNTER)) != 0 &&
+          (!structured || desc->format != FORMAT_UNKNOWN)) {
+        return kErrorInvalidArg;
+      }
+      if ((desc->flags & BUFFER_UAV_FLAG_RAW) != 0) {
+        if (desc->format != FORMAT_R32_TYPELESS ||
+            (bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) == 0) {
+          return kErrorInvalidArg;
+        }
+        elementSize = 4;
+      } else if (structured) {
+        if (desc->format != FORMAT_UNKNOWN) return kErrorInvalidArg;
+        elementSize = bufferDesc.structureByteStride;
+      } else {
+        const FormatInfo info = GetFormatInfo(desc->format);
+        if (info.typeless || info.depth || info.blockSize != 1) return kErrorInvalidArg;
+        elementSize = info.bytesPerElement;
+      }
+      if (!CheckElements(buffer, desc->firstElement, desc->numElements, elementSize)) return kErrorInvalidArg;
+      break;
+    }
+    case ResourceDimension::Texture2D: {
+      if (!IsShaderViewFormat(resource->GetFormat(), desc->format) ||
+          !ResolveTargetRange(resource, desc->viewDimension == UAV_DIMENSION_TEXTURE2D,
+                              desc->viewDimension == UAV_DIMENSION_TEXTURE2DARRAY, desc->mipSlice,
+                              desc->firstArraySlice, desc->arraySize, &range)) {
+        return kErrorInvalidArg;
+      }
+      break;
+    }
+    case ResourceDimension::Texture3D: {
+      if (desc->viewDimension != UAV_DIMENSION_TEXTURE3D ||
+          !IsShaderViewFormat(resource->GetFormat(), desc->format) ||
+          !ResolveMips(desc->mipSlice, 1, resource->GetMipLevels(), &range)) {
+        return kErrorInvalidArg;
+      }
+      const uint32_t depth = resource->GetSubresourceLayout(desc->mipSlice).depth;
+      if (desc->firstWSlice >= depth || (desc->wSize != kAllRemaining && desc->wSize > depth - desc->firstWSlice)) {
+        return kErrorInvalidArg;
+      }
+      break;
+    }
+  }
+  UnorderedAccessView* created = new (std::nothrow) UnorderedAccessView(resource, range, *desc);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *view = created;
+  return kOk;
+}
+
+Result Device::CreateRenderTargetView(Resource* resource, const RenderTargetViewDesc* desc, RenderTargetView** view) {
+  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
+  *view = nullptr;
+  if (Fails(Call::CreateRenderTargetView)) return kErrorOutOfMemory;
+  if (resource->GetDimension() != ResourceDimension::Texture2D ||
+      (resource->GetBindFlags() & BIND_RENDER_TARGET) == 0) {
+    return kErrorInvalidArg;
+  }
+  RenderTargetViewDesc resolved;
+  if (desc != nullptr) {
+    resolved = *desc;
+  } else {
+    resolved.format = resource->GetFormat();
+    resolved.viewDimension = resource->GetArraySize() > 1 ? RTV_DIMENSION_TEXTURE2DARRAY : RTV_DIMENSION_TEXTURE2D;
+    resolved.arraySize = resource->GetArraySize();
+  }
+  ViewRange range;
+  if (!IsShaderViewFormat(resource->GetFormat(), resolved.format) ||
+      !ResolveTargetRange(resource, resolved.viewDimension == RTV_DIMENSION_TEXTURE2D,
+                          resolved.viewDimension == RTV_DIMENSION_TEXTURE2DARRAY, resolved.mipSlice,
+                          resolved.firstArraySlice, resolved.arraySize, &range)) {
+    return kErrorInvalidArg;
+  }
+  RenderTargetView* created = new (std::nothrow) RenderTargetView(resource, range, resolved);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *view = created;
+  return kOk;
+}
+
+Result Device::CreateDepthStencilView(Resource* resource, const DepthStencilViewDesc* desc, DepthStencilView** view) {
+  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
+  *view = nullptr;
+  if (Fails(Call::CreateDepthStencilView)) return kErrorOutOfMemory;
+  if (resource->GetDimension() != ResourceDimension::Texture2D ||
+      (resource->GetBindFlags() & BIND_DEPTH_STENCIL) == 0) {
+    return kErrorInvalidArg;
+  }
+  DepthStencilViewDesc resolved;
+  if (desc != nullptr) {
+    resolved = *desc;
+  } else {
+    resolved.format = resource->GetFormat();
+    resolved.viewDimension = resource->GetArraySize() > 1 ? DSV_DIMENSION_TEXTURE2DARRAY : DSV_DIMENSION_TEXTURE2D;
+    resolved.arraySize = resource->GetArraySize();
+  }
+  ViewRange range;
+  if (!GetFormatInfo(resolved.format).depth || !IsViewFormatCompatible(resource->GetFormat(), resolved.format) ||
+      (resolved.flags & ~(DSV_READ_ONLY_DEPTH | DSV_READ_ONLY_STENCIL)) != 0 ||
+      !ResolveTargetRange(resource, resolved.viewDimension == DSV_DIMENSION_TEXTURE2D,
+                          resolved.viewDimension == DSV_DIMENSION_TEXTURE2DARRAY, resolved.mipSlice,
+                          resolved.firstArraySlice, resolved.arraySize, &range)) {
+    return kErrorInvalidArg;
+  }
+  DepthStencilView* created = new (std::nothrow) DepthStencilView(resource, range, resolved);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *view = created;
+  return kOk;
+}
+
+Result Device::CreateShader(Call call, ShaderStage stage, const void* code, uint64_t size, void* classLinkage,
+                            Shader** shader) {
+  *shader = nullptr;
+  if (Fails(call)) return kErrorOutOfMemory;
+  if (classLinkage != nullptr || !IsWellFormedContainer(code, size)) return kErrorInvalidArg;
+  Shader* created = nullptr;
+  switch (stage) {
+    case ShaderStage::Vertex: created = new (std::nothrow) VertexShader(code, size); break;
+    case ShaderStage::Hull: created = new (std::nothrow) HullShader(code, size); break;
+    case ShaderStage::Domain: created = new (std::nothrow) DomainShader(code, size); break;
+    case ShaderStage::Pixel: created = new (std::nothrow) PixelShader(code, size); break;
+    case ShaderStage::Compute: created = new (std::nothrow) ComputeShader(code, size); break;
+  }
+  if (created == nullptr) return kErrorOutOfMemory;
+  *shader = created;
+  return kOk;
+}
+
+namespace {
+
+// Hands a shader made by CreateShader out as its stage's class.
+template <typename T>
+Result AsStage(Result result, Shader* const* created, T** shader) {
+  *shader = static_cast<T*>(*created);
+  return result;
+}
+
+}  // namespace
+
+Result Device::CreateVertexShader(const void* code, uint64_t size, void* linkage, VertexShader** shader) {
+  Shader* created = nullptr;
+  if (shader == nullptr) return kErrorInvalidArg;
+  return AsStage(CreateShader(Call::CreateVertexShader, ShaderStage::Vertex, code, size, linkage, &created), &created,
+                 shader);
+}
+
+Result Device::CreateHullShader(const void* code, uint64_t size, void* linkage, HullShader** shader) {
+  Shader* created = nullptr;
+  if (shader == nullptr) return kErrorInvalidArg;
+  return AsStage(CreateShader(Call::CreateHullShader, ShaderStage::Hull, code, size, linkage, &created), &created,
+                 shader);
+}
+
+Result Device::CreateDomainShader(const void* code, uint64_t size, void* linkage, DomainShader** shader) {
+  Shader* created = nullptr;
+  if (shader == nullptr) return kErrorInvalidArg;
+  return AsStage(CreateShader(Call::CreateDomainShader, ShaderStage::Domain, code, size, linkage, &created), &created,
+                 shader);
+}
+
+Result Device::CreatePixelShader(const void* code, uint64_t size, void* linkage, PixelShader** shader) {
+  Shader* created = nullptr;
+  if (shader == nullptr) return kErrorInvalidArg;
+  return AsStage(CreateShader(Call::CreatePixelShader, ShaderStage::Pixel, code, size, linkage, &created), &created,
+                 shader);
+}
+
+Result Device::CreateComputeShader(const void* code, uint64_t size, void* linkage, ComputeShader** shader) {
+  Shader* created = nullptr;
+  if (shader == nullptr) return kErrorInvalidArg;
+  return AsStage(CreateShader(Call::CreateComputeShader, ShaderStage::Compute, code, size, linkage, &created),
+                 &created, shader);
+}
+
+Result Device::CreateInputLayout(const InputElementDesc* elements, uint32_t count, const void* code, uint64_t size,
+                                 InputLayout** layout) {
+  if (layout == nullptr) return kErrorInvalidArg;
+  *layout = nullptr;
+  if (Fails(Call::CreateInputLayout)) return kErrorOutOfMemory;
+  if (count > kInputElementLimit || (count > 0 && elements == nullptr)) return kErrorInvalidArg;
+  std::vector<SignatureElement> signature;
+  if (!ReadInputSignature(code, size, &signature)) return kErrorInvalidArg;
+  for (uint32_t i = 0; i < count; ++i) {
+    const InputElementDesc& element = elements[i];
+    if (element.semanticName == nullptr || !IsVertexFormat(element.format) ||
+        element.inputSlot >= kVertexBufferSlots || element.inputSlotClass > INPUT_PER_INSTANCE_DATA) {
+      return kErrorInvalidArg;
+    }
+  }
+  // Inputs the application must supply need an element of the same semantic.
+  for (const SignatureElement& input : signature) {
+    if (input.systemValue != 0) continue;
+    bool found = false;
+    for (uint32_t i = 0; i < count && !found; ++i) {
+      found = strcasecmp(elements[i].semanticName, input.semanticName.c_str()) == 0 &&
+              elements[i].semanticIndex == input.semanticIndex;
+    }
+    if (!found) return kErrorInvalidArg;
+  }
+  InputLayout* created = new (std::nothrow) InputLayout();
+  if (created == nullptr) return kErrorOutOfMemory;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto element = std::make_unique<InputLayoutElement>();
+    element->semanticName = elements[i].semanticName;
+    element->desc = elements[i];
+    element->desc.semanticName = element->semanticName.c_str();
+    created->elements_.push_back(std::move(element));
+  }
+  *layout = created;
+  return kOk;
+}
+
+Result Device::CreateBlendState(const BlendStateDesc* desc, BlendState** state) {
+  if (state == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *state = nullptr;
+  if (Fails(Call::CreateBlendState)) return kErrorOutOfMemory;
+  for (const RenderTargetBlendDesc& target : desc->renderTarget) {
+    if (!IsBlendFactor(target.srcBlend) || !IsBlendFactor(target.destBlend) ||
+        !IsBlendFactor(target.srcBlendAlpha) || !IsBlendFactor(target.destBlendAlpha) ||
+        !InRange(target.blendOp, 1, 5) || !InRange(target.blendOpAlpha, 1, 5) ||
+        target.renderTargetWriteMask > 0x0F) {
+      return kErrorInvalidArg;
+    }
+  }
+  BlendState* created = new (std::nothrow) BlendState(*desc);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *state = created;
+  return kOk;
+}
+
+Result Device::CreateRasterizerState(const RasterizerStateDesc* desc, RasterizerState** state) {
+  if (state == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *state = nullptr;
+  if (Fails(Call::CreateRasterizerState)) return kErrorOutOfMemory;
+  if (!InRange(desc->fillMode, FILL_WIREFRAME, FILL_SOLID) || !InRange(desc->cullMode, CULL_NONE, CULL_BACK)) {
+    return kErrorInvalidArg;
+  }
+  RasterizerState* created = new (std::nothrow) RasterizerState(*desc);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *state = created;
+  return kOk;
+}
+
+Result Device::CreateDepthStencilState(const DepthStencilStateDesc* desc, DepthStencilState** state) {
+  if (state == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *state = nullptr;
+  if (Fails(Call::CreateDepthStencilState)) return kErrorOutOfMemory;
+  const DepthStencilOpDesc* faces[2] = {&desc->frontFace, &desc->backFace};
+  if (desc->depthWriteMask > DEPTH_WRITE_MASK_ALL || !InRange(desc->depthFunc, 1, 8)) return kErrorInvalidArg;
+  for (const DepthStencilOpDesc* face : faces) {
+    if (!InRange(face->stencilFailOp, 1, 8) || !InRange(face->stencilDepthFailOp, 1, 8) ||
+        !InRange(face->stencilPassOp, 1, 8) || !InRange(face->stencilFunc, 1, 8)) {
+      return kErrorInvalidArg;
+    }
+  }
+  DepthStencilState* created = new (std::nothrow) DepthStencilState(*desc);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *state = created;
+  return kOk;
+}
+
+Result Device::CreateSamplerState(const SamplerStateDesc* desc, SamplerState** state) {
+  if (state == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *state = nullptr;
+  if (Fails(Call::CreateSamplerState)) return kErrorOutOfMemory;
+  const uint32_t filter = desc->filter;
+  const bool knownFilter = filter == FILTER_MIN_MAG_MIP_POINT || filter == FILTER_MIN_MAG_MIP_LINEAR ||
+                           filter == FILTER_ANISOTROPIC || filter == FILTER_COMPARISON_MIN_MAG_MIP_POINT ||
+                           filter == FILTER_COMPARISON_MIN_MAG_MIP_LINEAR || filter == FILTER_COMPARISON_ANISOTROPIC;
+  if (!knownFilter || !InRange(desc->addressU, 1, 5) || !InRange(desc->addressV, 1, 5) ||
+      !InRange(desc->addressW, 1, 5) || desc->maxAnisotropy > 16 || !InRange(desc->comparisonFunc, 1, 8)) {
+    return kErrorInvalidArg;
+  }
+  SamplerState* created = new (std::nothrow) SamplerState(*desc);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *state = created;
+  return kOk;
+}
+
+Result Device::CreateQuery(const QueryDesc* desc, Query** query) {
+  if (query == nullptr || desc == nullptr) return kErrorInvalidArg;
+  *query = nullptr;
+  if (Fails(Call::CreateQuery)) return kErrorOutOfMemory;
+  if (desc->query > QUERY_TIMESTAMP_DISJOINT || desc->miscFlags != 0) return kErrorInvalidArg;
+  Query* created = new (std::nothrow) Query(*desc);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *query = created;
+  return kOk;
+}
+
+Result Device::CreateDeferredContext(uint32_t flags, DeviceContext** context) {
+  if (context == nullptr) return kErrorInvalidArg;
+  *context = nullptr;
+  if (Fails(Call::CreateDeferredContext)) return kErrorOutOfMemory;
+  if (flags != 0) return kErrorInvalidArg;
+  DeviceContext* created = new (std::nothrow) DeviceContext4(true);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *context = created;
+  return kOk;
+}
+
+void Device::GetImmediateContext(DeviceContext** context) {
+  immediate_->AddRef();
+  *context = immediate_;
+}
+
+Result Device5::CreateFence(uint64_t initialValue, uint32_t flags, Fence** fence) {
+  if (fence == nullptr) return kErrorInvalidArg;
+  *fence = nullptr;
+  if (Fails(Call::CreateFence)) return kErrorOutOfMemory;
+  if ((flags & ~FENCE_FLAG_SHARED) != 0) return kErrorInvalidArg;
+  Fence* created = new (std::nothrow) Fence(initialValue);
+  if (created == nullptr) return kErrorOutOfMemory;
+  *fence = created;
+  return kOk;
+}
+
+Result CreateDevice(Object* adapter, DriverType driverType, void* software, uint32_t flags,
+                    const FeatureLevel* featureLevels, uint32_t featureLevelCount, uint32_t sdkVersion,
+                    Device** device, FeatureLevel* reachedLevel, DeviceContext** immediateContext) {
+  if (device != nullptr) *device = nullptr;
+  if (immediateContext != nullptr) *immediateContext = nullptr;
+  if (Environment::Get().ShouldFail(Call::CreateDevice)) return kErrorUnsupported;
+  if (sdkVersion != kSdkVersion || software != nullptr || flags != 0) return kErrorInvalidArg;
+  if (adapter != nullptr ? driverType != DRIVER_TYPE_UNKNOWN : driverType == DRIVER_TYPE_UNKNOWN) {
+    return kErrorInvalidArg;
+  }
+  if (adapter != nullptr && adapter->GetKind() != ObjectKind::Adapter) return kErrorInvalidArg;
+  FeatureLevel level = FEATURE_LEVEL_11_1;
+  if (featureLevels != nullptr && featureLevelCount > 0) {
+    bool found = false;
+    for (uint32_t i = 0; i < featureLevelCount && !found; ++i) {
+      if (featureLevels[i] == FEATURE_LEVEL_11_1 || featureLevels[i] == FEATURE_LEVEL_11_0) {
+        level = featureLevels[i];
+        found = true;
+      }
+    }
+    if (!found) return kErrorUnsupported;
+  }
+  DeviceContext* context = new (std::nothrow) DeviceContext4(false);
+  if (context == nullptr) return kErrorOutOfMemory;
+  Device* created = new (std::nothrow) Device5(level, context);
+  if (created == nullptr) {
+    context->Release();
+    return kErrorOutOfMemory;
+  }
+  if (reachedLevel != nullptr) *reachedLevel = level;
+  if (immediateContext != nullptr) created->GetImmediateContext(immediateContext);
+  if (device != nullptr) {
+    *device = created;
+  } else {
+    created->Release();
+  }
+  return kOk;
+}
+
+}  // namespace plat::d3d11

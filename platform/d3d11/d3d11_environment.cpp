@@ -1,0 +1,146 @@
+#include "platform/d3d11/d3d11_environment.h"
+
+#include <algorithm>
+
+#include "platform/d3d11/d3d11_resource.h"
+
+namespace plat::d3d11 {
+
+Environment& Environment::Get() {
+  static Environment environment;
+  return environment;
+}
+
+Environment::Environment() { Reset(); }
+
+void Environment::Reset() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  display_ = DisplayModel{};
+  AdapterConfig adapter;
+  SetWideName(adapter.desc.description, 128, "Stand-in Adapter");
+  adapter.desc.vendorId = 0x10DE;
+  adapter.desc.dedicatedVideoMemory = 4ull << 30;
+  OutputConfig output;
+  SetWideName(output.desc.deviceName, 32, "\\\\.\\DISPLAY1");
+  output.desc.desktopCoordinates = Rect{0, 0, 1920, 1080};
+  output.desc.monitor = 1;
+  ModeDesc mode;
+  mode.width = 1920;
+  mode.height = 1080;
+  mode.refreshRate = Rational{60, 1};
+  mode.format = FORMAT_R8G8B8A8_UNORM;
+  mode.scanlineOrdering = MODE_SCANLINE_ORDER_PROGRESSIVE;
+  output.modes.push_back(mode);
+  adapter.outputs.push_back(output);
+  display_.adapters.push_back(adapter);
+  std::fill(std::begin(failAfter_), std::end(failAfter_), -1);
+  queryPolls_ = 0;
+  gpuTimestamp_ = 0;
+  disjoint_ = QueryDataTimestampDisjoint{1000000000ull, 0};
+  mapsStillDrawing_ = 0;
+}
+
+void Environment::FailCall(Call call, uint32_t skip) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  failAfter_[static_cast<int>(call)] = skip;
+}
+
+bool Environment::ShouldFail(Call call) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  int64_t& counter = failAfter_[static_cast<int>(call)];
+  if (counter < 0) return false;
+  if (counter == 0) {
+    counter = -1;
+    return true;
+  }
+  --counter;
+  return false;
+}
+
+void Environment::SetQueryPollsUntilDone(uint32_t polls) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  queryPolls_ = polls;
+}
+
+uint32_t Environment::GetQueryPollsUntilDone() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return queryPolls_;
+}
+
+void Environment::SetGpuTimestamp(uint64_t ticks) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  gpuTimestamp_ = ticks;
+}
+
+uint64_t Environment::GetGpuTimestamp() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return gpuTimestamp_;
+}
+
+void Environment::SetTimestampFrequency(uint64_t ticksPerSecond, bool disjoint) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  disjoint_.frequency = ticksPerSecond;
+  disjoint_.disjoint = disjoint ? 1 : 0;
+}
+
+QueryDataTimestampDisjoint Environment::GetTimestampDisjoint() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return disjoint_;
+}
+
+void Environment::SetMapsStillDrawing(uint32_t count) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  mapsStillDrawing_ = count;
+}
+
+bool Environment::ConsumeMapStillDrawing() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (mapsStillDrawing_ == 0) return false;
+  --mapsStillDrawing_;
+  return true;
+}
+
+void Environment::AdvanceGpu() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (Fence* fence : fences_) fence->Advance();
+}
+
+int64_t Environment::GetLiveObjectCount(ObjectKind kind) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return live_[static_cast<int>(kind)];
+}
+
+int64_t Environment::GetLiveObjectCount() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  int64_t total = 0;
+  for (int64_t count : live_) total += count;
+  return total;
+}
+
+void Environment::OnObjectCreated(ObjectKind kind) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ++live_[static_cast<int>(kind)];
+}
+
+void Environment::OnObjectDestroyed(ObjectKind kind) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  --live_[static_cast<int>(kind)];
+}
+
+void Environment::RegisterFence(Fence* fence) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  fences_.push_back(fence);
+}
+
+void Environment::UnregisterFence(Fence* fence) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  fences_.erase(std::remove(fences_.begin(), fences_.end(), fence), fences_.end());
+}
+
+void SetWideName(wchar_t* out, uint32_t capacity, const char* text) {
+  uint32_t i = 0;
+  for (; text[i] != '\0' && i + 1 < capacity; ++i) out[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+  for (; i < capacity; ++i) out[i] = L'\0';
+}
+
+}  // namespace plat::d3d11

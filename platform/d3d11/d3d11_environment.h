@@ -1,0 +1,137 @@
+// What the Direct3D 11 / DXGI stand-in is told by tests: the adapters and outputs it reports,
+// which versioned interfaces it offers, calls that must fail once, when queries and fences
+// complete, and a count of live objects to find leaks. One process-wide environment; tests
+// reset it before use.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/d3d11/d3d11_base.h"
+#include "platform/d3d11/d3d11_dxgi.h"
+
+namespace plat::d3d11 {
+
+class Fence;
+
+struct OutputConfig {
+  OutputDesc1 desc;  // name, rectangle, monitor handle and colour space
+  bool offersOutput6 = true;
+  std::vector<ModeDesc> modes;
+};
+
+struct AdapterConfig {
+  AdapterDesc desc;
+  bool getDescFails = false;
+  std::vector<OutputConfig> outputs;
+};
+
+struct DisplayModel {
+  std::vector<AdapterConfig> adapters;
+  // Adapter indices in high-performance order; empty means the order of `adapters`.
+  std::vector<uint32_t> highPerformanceOrder;
+  bool offersFactory5 = true;
+  bool offersFactory6 = true;
+  bool tearingSupported = true;
+  bool offersSwapChain3 = true;
+  bool offersDevice5 = true;
+  bool offersContext4 = true;
+  // Client size used by a swap chain created with width or height 0.
+  uint32_t windowClientWidth = 1280;
+  uint32_t windowClientHeight = 720;
+};
+
+// Calls the environment can make fail.
+enum class Call {
+  CreateFactory,
+  CreateDevice,
+  CreateSwapChain,
+  ResizeBuffers,
+  CreateTexture2D,
+  CreateTexture3D,
+  CreateBuffer,
+  CreateShaderResourceView,
+  CreateUnorderedAccessView,
+  CreateRenderTargetView,
+  CreateDepthStencilView,
+  CreateVertexShader,
+  CreateHullShader,
+  CreateDomainShader,
+  CreatePixelShader,
+  CreateComputeShader,
+  CreateInputLayout,
+  CreateBlendState,
+  CreateRasterizerState,
+  CreateDepthStencilState,
+  CreateSamplerState,
+  CreateQuery,
+  CreateFence,
+  CreateDeferredContext,
+  FinishCommandList,
+  Map,
+  Count,
+};
+
+class Environment {
+ public:
+  static Environment& Get();
+
+  // Back to the defaults: one 4 GiB adapter (vendor 0x10DE) with one 1920x1080 output at 60 Hz,
+  // every interface offered, no failures, queries done at once, the GPU clock at 0.
+  void Reset();
+
+  // The display model; change it before the factory is made.
+  DisplayModel& Display() { return display_; }
+
+  // The (skip + 1)-th next call of that kind fails, once.
+  void FailCall(Call call, uint32_t skip = 0);
+  // Consumed by the stand-in on every call of that kind: true when this one must fail.
+  bool ShouldFail(Call call);
+
+  // Queries ended from now on report "not ready" this many times before answering.
+  void SetQueryPollsUntilDone(uint32_t polls);
+  uint32_t GetQueryPollsUntilDone();
+
+  // The GPU clock timestamp queries read, its frequency and whether intervals are disjoint.
+  void SetGpuTimestamp(uint64_t ticks);
+  uint64_t GetGpuTimestamp();
+  void SetTimestampFrequency(uint64_t ticksPerSecond, bool disjoint);
+  QueryDataTimestampDisjoint GetTimestampDisjoint();
+
+  // The next `count` maps with MAP_FLAG_DO_NOT_WAIT report kErrorWasStillDrawing.
+  void SetMapsStillDrawing(uint32_t count);
+  bool ConsumeMapStillDrawing();
+
+  // Completes every fence signal issued so far.
+  void AdvanceGpu();
+
+  // Objects of each kind alive now.
+  int64_t GetLiveObjectCount(ObjectKind kind);
+  int64_t GetLiveObjectCount();
+
+  // Bookkeeping of the stand-in's objects.
+  void OnObjectCreated(ObjectKind kind);
+  void OnObjectDestroyed(ObjectKind kind);
+  void RegisterFence(Fence* fence);
+  void UnregisterFence(Fence* fence);
+
+ private:
+  Environment();
+
+  std::recursive_mutex mutex_;
+  DisplayModel display_;
+  int64_t failAfter_[static_cast<int>(Call::Count)];
+  uint32_t queryPolls_ = 0;
+  uint64_t gpuTimestamp_ = 0;
+  QueryDataTimestampDisjoint disjoint_;
+  uint32_t mapsStillDrawing_ = 0;
+  int64_t live_[static_cast<int>(ObjectKind::Count)] = {};
+  std::vector<Fence*> fences_;
+};
+
+// Fills a wide device name ("\\.\DISPLAY1" style) from narrow text.
+void SetWideName(wchar_t* out, uint32_t capacity, const char* text);
+
+}  // namespace plat::d3d11

@@ -1,0 +1,292 @@
+#include "platform/d3d11/d3d11_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/d3d11/d3d11_device.h"
+#include "platform/d3d11/d3d11_environment.h"
+#include "d3d11_test_fixture.h"
+
+namespace {
+
+namespace d3d = plat::d3d11;
+
+class D3D11Context : public test::StandInDeviceTest {
+ protected:
+  d3d::Texture2D* MakeTexture(d3d::Format format, uint32_t width, uint32_t height, uint32_t bind,
+                              d3d::Usage usage = d3d::USAGE_DEFAULT, uint32_t cpu = 0, uint32_t mips = 1) {
+    d3d::Texture2DDesc desc = TextureDesc(format, width, height, mips, 1, bind);
+    desc.usage = usage;
+    desc.cpuAccessFlags = cpu;
+    d3d::Texture2D* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture2D(&desc, nullptr, &texture), d3d::kOk);
+    return texture;
+  }
+
+  d3d::Buffer* MakeBuffer(uint32_t size, uint32_t bind, d3d::Usage usage = d3d::USAGE_DEFAULT, uint32_t cpu = 0,
+                          uint32_t misc = 0, const void* data = nullptr) {
+    d3d::BufferDesc desc;
+    desc.byteWidth = size;
+    desc.bindFlags = bind;
+    desc.usage = usage;
+    desc.cpuAccessFlags = cpu;
+    desc.miscFlags = misc;
+    d3d::SubresourceData initial{data, 0, 0};
+    d3d::Buffer* buffer = nullptr;
+    EXPECT_EQ(device_->CreateBuffer(&desc, data != nullptr ? &initial : nullptr, &buffer), d3d::kOk);
+    return buffer;
+  }
+};
+
+TEST_F(D3D11Context, ClearsWriteTheEncodedValueIntoEveryTexel) {
+  struct Case {
+    d3d::Format format;
+    uint8_t expected[8];
+    uint32_t texelBytes;
+  } cases[] = {
+      {d3d::FORMAT_R8G8B8A8_UNORM, {0xFF, 0x80, 0x00, 0xFF}, 4},
+      {d3d::FORMAT_B8G8R8A8_UNORM, {0x00, 0x80, 0xFF, 0xFF}, 4},
+      {d3d::FORMAT_R16G16B16A16_FLOAT, {0x00, 0x3C, 0x00, 0x38, 0x00, 0x00, 0x00, 0x3C}, 8},
+      {d3d::FORMAT_R8_UNORM, {0xFF}, 1},
+  };
+  const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+  for (const Case& c : cases) {
+    d3d::Texture2D* texture = MakeTexture(c.format, 3, 2, d3d::BIND_RENDER_TARGET);
+    d3d::RenderTargetView* view = nullptr;
+    ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &view), d3d::kOk);
+    context_->ClearRenderTargetView(view, color);
+    const uint8_t* data = texture->GetSubresourceData(0);
+    for (uint32_t texel = 0; texel < 6; ++texel) {
+      EXPECT_EQ(std::memcmp(data + texel * c.texelBytes, c.expected, c.texelBytes), 0) << c.format << " " << texel;
+    }
+    view->Release();
+    texture->Release();
+  }
+
+  d3d::Texture2D* depth = MakeTexture(d3d::FORMAT_R24G8_TYPELESS, 2, 2, d3d::BIND_DEPTH_STENCIL);
+  d3d::DepthStencilViewDesc viewDesc;
+  viewDesc.format = d3d::FORMAT_D24_UNORM_S8_UINT;
+  viewDesc.viewDimension = d3d::DSV_DIMENSION_TEXTURE2D;
+  d3d::DepthStencilView* view = nullptr;
+  ASSERT_EQ(device_->CreateDepthStencilView(depth, &viewDesc, &view), d3d::kOk);
+  context_->ClearDepthStencilView(view, d3d::CLEAR_DEPTH | d3d::CLEAR_STENCIL, 1.0f, 7);
+  context_->ClearDepthStencilView(view, d3d::CLEAR_STENCIL, 0.0f, 9);  // depth kept
+  uint32_t texel;
+  std::memcpy(&texel, depth->GetSubresourceData(0) + 12, 4);
+  EXPECT_EQ(texel, 0x09FFFFFFu);
+  view->Release();
+  depth->Release();
+}
+
+TEST_F(D3D11Context, CopiesMoveWholeBlocksBetweenSubresources) {
+  d3d::Texture2D* source = MakeTexture(d3d::FORMAT_BC1_UNORM, 8, 8, d3d::BIND_SHADER_RESOURCE);
+  d3d::Texture2D* destination =
+      MakeTexture(d3d::FORMAT_BC1_UNORM, 16, 16, d3d::BIND_SHADER_RESOURCE, d3d::USAGE_DEFAULT, 0, 2);
+  uint8_t* from = source->GetSubresourceData(0);
+  for (uint32_t i = 0; i < 32; ++i) from[i] = static_cast<uint8_t>(i + 1);
+  // Block (1, 0) of the source into block (0, 1) of the destination's second level (8x8).
+  const d3d::Box box{4, 0, 0, 8, 4, 1};
+  context_->CopySubresourceRegion(destination, 1, 0, 4, 0, source, 0, &box);
+  const uint8_t* to = destination->GetSubresourceData(1);
+  EXPECT_EQ(std::memcmp(to + 16, from + 8, 8), 0);
+  EXPECT_EQ(to[0], 0);
+  EXPECT_FALSE(context_->GetLog().back().rejected);
+
+  // Not on block boundaries, out of the destination, or into another family: refused.
+  const d3d::Box unaligned{2, 0, 0, 6, 4, 1};
+  context_->CopySubresourceRegion(destination, 1, 0, 0, 0, source, 0, &unaligned);
+  EXPECT_TRUE(context_->GetLog().back().rejected);
+  context_->CopySubresourceRegion(destination, 1, 4, 4, 0, source, 0, nullptr);
+  EXPECT_TRUE(context_->GetLog().back().rejected);
+  d3d::Texture2D* colour = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 8, 8, d3d::BIND_SHADER_RESOURCE);
+  context_->CopyResource(colour, source);
+  EXPECT_TRUE(context_->GetLog().back().rejected);
+
+  d3d::Texture2D* twin = MakeTexture(d3d::FORMAT_BC1_UNORM, 8, 8, d3d::BIND_SHADER_RESOURCE);
+  context_->CopyResource(twin, source);
+  EXPECT_FALSE(context_->GetLog().back().rejected);
+  EXPECT_EQ(std::memcmp(twin->GetSubresourceData(0), from, 32), 0);
+  for (d3d::Texture2D* texture : {source, destination, colour, twin}) texture->Release();
+}
+
+TEST_F(D3D11Context, MapsAndUpdatesAreRefusedWhereTheRealInterfaceRefusesThem) {
+  const uint8_t contents[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  d3d::Buffer* immutable = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER, d3d::USAGE_IMMUTABLE, 0, 0, contents);
+  d3d::Buffer* plain = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER);
+  d3d::Buffer* dynamic = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER, d3d::USAGE_DYNAMIC, d3d::CPU_ACCESS_WRITE);
+  d3d::Buffer* staging = MakeBuffer(16, 0, d3d::USAGE_STAGING, d3d::CPU_ACCESS_READ);
+
+  d3d::MappedSubresource mapped;
+  EXPECT_EQ(context_->Map(immutable, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kErrorInvalidArg);
+  EXPECT_EQ(context_->Map(plain, 0, d3d::MAP_READ, 0, &mapped), d3d::kErrorInvalidArg);
+  EXPECT_EQ(mapped.data, nullptr);
+
+  // Discarding gives writable memory whose old contents are gone.
+  ASSERT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kOk);
+  EXPECT_EQ(static_cast<uint8_t*>(mapped.data)[0], 0xCD);
+  EXPECT_EQ(context_->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kErrorInvalidArg);  // mapped twice
+  context_->Unmap(dynamic, 0);
+
+  // A read-back copy is read from staging memory; without waiting it may still be drawing.
+  context_->CopyResource(staging, immutable);
+  d3d::Environment::Get().SetMapsStillDrawing(1);
+  EXPECT_EQ(context_->Map(staging, 0, d3d::MAP_READ, d3d::MAP_FLAG_DO_NOT_WAIT, &mapped), d3d::kErrorWasStillDrawing);
+  ASSERT_EQ(context_->Map(staging, 0, d3d::MAP_READ, d3d::MAP_FLAG_DO_NOT_WAIT, &mapped), d3d::kOk);
+  EXPECT_EQ(std::memcmp(mapped.data, contents, 16), 0);
+  context_->Unmap(staging, 0);
+
+  const uint8_t update[16] = {};
+  context_->UpdateSubresource(dynamic, 0, nullptr, update, 0, 0);
+  EXPECT_TRUE(context_->GetLog().back().rejected);
+  context_->UpdateSubresource(immutable, 0, nullptr, update, 0, 0);
+  EXPECT_TRUE(context_->GetLog().back().rejected);
+  const d3d::Box half{4, 0, 0, 12, 1, 1};
+  context_->UpdateSubresource(plain, 0, &half, contents, 0, 0);
+  EXPECT_FALSE(context_->GetLog().back().rejected);
+  EXPECT_EQ(plain->GetSubresourceData(0)[4], 1);
+  EXPECT_EQ(plain->GetSubresourceData(0)[11], 8);
+  EXPECT_EQ(plain->GetSubresourceData(0)[12], 0);
+  for (d3d::Buffer* buffer : {immutable, plain, dynamic, staging}) buffer->Release();
+}
+
+TEST_F(D3D11Context, DrawsAreLoggedWithTheBoundStateAndConstants) {
+  d3d::Texture2D* texture = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 4, 4, d3d::BIND_RENDER_TARGET);
+  d3d::RenderTargetView* target = nullptr;
+  ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &target), d3d::kOk);
+  d3d::Buffer* constants = MakeBuffer(16, d3d::BIND_CONSTANT_BUFFER);
+  d3d::Buffer* arguments = MakeBuffer(20, 0, d3d::USAGE_DEFAULT, 0, d3d::RESOURCE_MISC_DRAWINDIRECT_ARGS);
+  d3d::Buffer* plainArguments = MakeBuffer(20, d3d::BIND_SHADER_RESOURCE, d3d::USAGE_DEFAULT, 0,
+                                           d3d::RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS);
+  d3d::BlendStateDesc blendDesc;
+  d3d::BlendState* blend = nullptr;
+  ASSERT_EQ(device_->CreateBlendState(&blendDesc, &blend), d3d::kOk);
+
+  context_->OMSetRenderTargets(1, &target, nullptr);
+  context_->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
+  const d3d::Viewport viewport{0, 0, 4, 4, 0, 1};
+  context_->RSSetViewports(1, &viewport);
+  context_->IASetPrimitiveTopology(d3d::PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+  const uint32_t mask[4] = {8, 0, 0, 0};
+  context_->UpdateSubresource(constants, 0, nullptr, mask, 0, 0);
+  context_->PSSetConstantBuffers(10, 1, &constants);
+  context_->Draw(4, 0);
+  const uint32_t cleared[4] = {};
+  context_->UpdateSubresource(constants, 0, nullptr, cleared, 0, 0);
+  context_->DrawIndexedInstancedIndirect(arguments, 0);
+  context_->DrawIndexedInstancedIndirect(plainArguments, 0);  // no indirect-arguments flag
+  context_->DrawIndexedInstancedIndirect(arguments, 4);       // runs past the end
+
+  const std::vector<d3d::LogEntry>& log = context_->GetLog();
+  ASSERT_EQ(context_->CountCalls(d3d::Command::Draw), 1u);
+  const d3d::LogEntry& draw = log[log.size() - 5];
+  ASSERT_EQ(draw.command, d3d::Command::Draw);
+  ASSERT_NE(draw.snapshot, nullptr);
+  EXPECT_EQ(draw.args[0], 4u);
+  EXPECT_EQ(draw.snapshot->state.renderTargets[0], target);
+  EXPECT_EQ(draw.snapshot->state.renderTargetCount, 1u);
+  EXPECT_EQ(draw.snapshot->state.blendState, blend);
+  EXPECT_EQ(draw.snapshot->state.topology, d3d::PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+  EXPECT_EQ(draw.snapshot->state.viewport.width, 4.0f);
+  EXPECT_EQ(draw.snapshot->Stage(d3d::ShaderStage::Pixel).constantBuffers[10], constants);
+  // The constants as they were at the draw, not as they are now.
+  ASSERT_EQ(draw.snapshot->Constants(d3d::ShaderStage::Pixel, 10).size(), 16u);
+  EXPECT_EQ(draw.snapshot->Constants(d3d::ShaderStage::Pixel, 10)[0], 8);
+  EXPECT_FALSE(log[log.size() - 3].rejected);
+  EXPECT_TRUE(log[log.size() - 2].rejected);
+  EXPECT_TRUE(log[log.size() - 1].rejected);
+
+  // The context holds what it binds until its state is cleared.
+  const uint32_t bound = blend->GetRefCount();
+  context_->ClearState();
+  EXPECT_EQ(blend->GetRefCount(), bound - 1);
+  EXPECT_EQ(context_->GetBoundState().renderTargets[0], nullptr);
+  for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, constants, arguments, plainArguments, blend}) {
+    object->Release();
+  }
+}
+
+TEST_F(D3D11Context, DeferredCallsReplayOnTheImmediateContextFromTheDefaultState) {
+  d3d::DeviceContext* deferred = nullptr;
+  ASSERT_EQ(device_->CreateDeferredContext(0, &deferred), d3d::kOk);
+  d3d::Texture2D* texture = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 2, 2, d3d::BIND_RENDER_TARGET);
+  d3d::RenderTargetView* target = nullptr;
+  ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &target), d3d::kOk);
+  d3d::Buffer* dynamic = MakeBuffer(16, d3d::BIND_VERTEX_BUFFER, d3d::USAGE_DYNAMIC, d3d::CPU_ACCESS_WRITE);
+
+  context_->IASetPrimitiveTopology(d3d::PRIMITIVE_TOPOLOGY_POINTLIST);
+  const float white[4] = {1, 1, 1, 1};
+  deferred->ClearRenderTargetView(target, white);
+  deferred->IASetPrimitiveTopology(d3d::PRIMITIVE_TOPOLOGY_LINELIST);
+  d3d::MappedSubresource mapped;
+  ASSERT_EQ(deferred->Map(dynamic, 0, d3d::MAP_WRITE_DISCARD, 0, &mapped), d3d::kOk);
+  std::memset(mapped.data, 0x42, 16);
+  deferred->Unmap(dynamic, 0);
+  deferred->Draw(3, 0);
+  EXPECT_EQ(texture->GetSubresourceData(0)[0], 0);  // nothing happens until executed
+  EXPECT_EQ(deferred->GetData(nullptr, nullptr, 0, 0), d3d::kErrorInvalidCall);
+
+  d3d::CommandList* list = nullptr;
+  EXPECT_EQ(context_->FinishCommandList(0, &list), d3d::kErrorInvalidCall);
+  ASSERT_EQ(deferred->FinishCommandList(0, &list), d3d::kOk);
+  EXPECT_EQ(list->GetCommandCount(), 4u);
+  context_->ExecuteCommandList(list, 0);
+
+  EXPECT_EQ(texture->GetSubresourceData(0)[0], 0xFF);
+  EXPECT_EQ(dynamic->GetSubresourceData(0)[15], 0x42);
+  const d3d::LogEntry& draw = context_->GetLog()[context_->GetLog().size() - 1];
+  ASSERT_EQ(draw.command, d3d::Command::Draw);
+  EXPECT_TRUE(draw.replayed);
+  EXPECT_EQ(draw.snapshot->state.topology, d3d::PRIMITIVE_TOPOLOGY_LINELIST);  // not the point list set before
+  // Without restore the immediate context is left in the default state.
+  EXPECT_EQ(context_->GetBoundState().topology, d3d::PRIMITIVE_TOPOLOGY_UNDEFINED);
+
+  list->Release();
+  deferred->Release();
+  for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, dynamic}) object->Release();
+}
+
+TEST_F(D3D11Context, QueriesAnswerAfterTheirPollsWithTheGpuClock) {
+  d3d::Environment& environment = d3d::Environment::Get();
+  environment.SetQueryPollsUntilDone(2);
+  environment.SetTimestampFrequency(1000, false);
+  d3d::QueryDesc eventDesc{d3d::QUERY_EVENT, 0};
+  d3d::QueryDesc stampDesc{d3d::QUERY_TIMESTAMP, 0};
+  d3d::QueryDesc disjointDesc{d3d::QUERY_TIMESTAMP_DISJOINT, 0};
+  d3d::Query* event = nullptr;
+  d3d::Query* start = nullptr;
+  d3d::Query* end = nullptr;
+  d3d::Query* disjoint = nullptr;
+  ASSERT_EQ(device_->CreateQuery(&eventDesc, &event), d3d::kOk);
+  ASSERT_EQ(device_->CreateQuery(&stampDesc, &start), d3d::kOk);
+  ASSERT_EQ(device_->CreateQuery(&stampDesc, &end), d3d::kOk);
+  ASSERT_EQ(device_->CreateQuery(&disjointDesc, &disjoint), d3d::kOk);
+
+  d3d::Bool32 done = 0;
+  EXPECT_EQ(context_->GetData(event, &done, sizeof done, 0), d3d::kFalse);  // never ended
+  context_->End(event);
+  EXPECT_EQ(context_->GetData(event, &done, sizeof done, 0), d3d::kFalse);
+  EXPECT_EQ(context_->GetData(event, &done, sizeof done, 0), d3d::kFalse);
+  EXPECT_EQ(context_->GetData(event, &done, sizeof done, 0), d3d::kOk);
+  EXPECT_EQ(done, 1);
+
+  environment.SetQueryPollsUntilDone(0);
+  context_->Begin(disjoint);
+  environment.SetGpuTimestamp(1000);
+  context_->End(start);
+  environment.SetGpuTimestamp(1250);
+  context_->End(end);
+  context_->End(disjoint);
+  uint64_t ticks[2] = {};
+  d3d::QueryDataTimestampDisjoint frequency;
+  ASSERT_EQ(context_->GetData(start, &ticks[0], 8, 0), d3d::kOk);
+  ASSERT_EQ(context_->GetData(end, &ticks[1], 8, 0), d3d::kOk);
+  ASSERT_EQ(context_->GetData(disjoint, &frequency, sizeof frequency, 0), d3d::kOk);
+  EXPECT_EQ(ticks[1] - ticks[0], 250u);
+  EXPECT_EQ(frequency.frequency, 1000u);
+  EXPECT_EQ(frequency.disjoint, 0);
+  EXPECT_EQ(context_->GetData(start, &ticks[0], 4, 0), d3d::kErrorInvalidArg);  // wrong size
+  for (d3d::Query* query : {event, start, end, disjoint}) query->Release();
+}
+
+}  // namespace
