@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "core/file/file_stream.h"
 #include "core/graphics/texture_dds.h"
 #include "graphics_test_device.h"
 #include "support/output_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -403,6 +405,30 @@ TEST_F(TextureDX11Test, SaveDDSWritesOnlyItsThreeFormatsAndLoadsBackTheSame) {
   uint32_t caps2;
   std::memcpy(&caps2, cubeFile.GetData() + 112, 4);
   EXPECT_EQ(caps2, 0xFE00u);
+}
+
+TEST_F(TextureDX11Test, SavedFileLoadsBackThroughAFileStream) {
+  std::unique_ptr<vrx::Texture> texture(device_.CreateTexture(Desc(RenderDataFormat::R8G8B8A8_UNORM, 4, 2, 1, 1)));
+  ASSERT_NE(texture, nullptr);
+  uint8_t* texels = DX11(texture.get())->GetResource()->GetSubresourceData(0);
+  for (uint32_t i = 0; i < 4 * 2 * 4; ++i) texels[i] = static_cast<uint8_t>(i * 7);
+
+  test::TempDir dir;
+  const std::string path = dir.Join("saved.dds");
+  {
+    vrx::FileStream out;
+    ASSERT_EQ(out.Open(path.c_str(), vrx::kStreamModeWriteBinary, 0), 0);
+    ASSERT_TRUE(texture->SaveDDS(out));
+  }
+  vrx::FileStream in;
+  ASSERT_EQ(in.Open(path.c_str(), vrx::kStreamModeReadBinary, 0), 0);
+  std::unique_ptr<vrx::Texture> loaded(device_.CreateTextureFromDDS(in));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetDesc().format, RenderDataFormat::R8G8B8A8_UNORM);
+  EXPECT_EQ(loaded->GetDesc().width, 4u);
+  std::unique_ptr<vrx::TextureData> back(loaded->ReadSubresource(0, 0));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::memcmp(back->data, texels, 4 * 2 * 4), 0);
 }
 
 }  // namespace

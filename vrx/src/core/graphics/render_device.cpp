@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/file/file_memory_stream.h"
 #include "core/graphics/render_device_shaders.h"
 #include "core/graphics/renderer.h"
 #include "core/vrx_random.h"
@@ -111,6 +112,13 @@ bool RenderDevice::GetMainTargetSize(uint32_t* width, uint32_t* height) {
   *width = mainColorTarget_->GetTexture()->GetDesc().width;
   *height = mainColorTarget_->GetTexture()->GetDesc().height;
   return true;
+}
+
+Texture* RenderDevice::CreateTextureFromDDS(const void* data, uint64_t size) {
+  if (data == nullptr || size == 0) return nullptr;
+  MemoryStream stream(const_cast<void*>(data), size);
+  if (stream.Open(nullptr, kStreamModeReadBinary) != 0) return nullptr;
+  return CreateTextureFromDDS(stream);
 }
 
 int RenderDevice::InitializeBase() {

@@ -49,8 +49,10 @@ class RenderDevice : public Singleton<RenderDevice> {
                                    const char* name) = 0;
   virtual Texture* CreateCubeTexture(const CubeImage& image, uint32_t width, uint32_t height,
                                      RenderDataFormat format) = 0;
-  // A texture from the bytes of a DDS file.
-  virtual Texture* CreateTextureFromDDS(const void* data, uint64_t size) = 0;
+  // A texture from a DDS file, read from the stream's position to its end.
+  virtual Texture* CreateTextureFromDDS(IOStream& stream) = 0;
+  // The same from the bytes of a DDS file in memory.
+  Texture* CreateTextureFromDDS(const void* data, uint64_t size);
   virtual RenderTarget* CreateRenderTarget(const RenderTargetDesc& desc) = 0;
   virtual VertexBuffer* CreateVertexBuffer(const BufferDesc& desc, const void* data) = 0;
   virtual IndexBuffer* CreateIndexBuffer(const BufferDesc& desc, const void* data) = 0;

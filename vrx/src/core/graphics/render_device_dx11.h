@@ -22,7 +22,8 @@ class RenderDeviceDX11 : public RenderDevice {
                            const char* name) override;
   Texture* CreateCubeTexture(const CubeImage& image, uint32_t width, uint32_t height,
                              RenderDataFormat format) override;
-  Texture* CreateTextureFromDDS(const void* data, uint64_t size) override;
+  using RenderDevice::CreateTextureFromDDS;
+  Texture* CreateTextureFromDDS(IOStream& stream) override;
   RenderTarget* CreateRenderTarget(const RenderTargetDesc& desc) override;
 
   plat::d3d11::Device* GetDevice() const { return device_; }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_io_stream.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/texture_dds.h"
 #include "core/graphics/texture_dx11.h"
@@ -296,12 +297,17 @@ Texture* RenderDeviceDX11::CreateCubeTexture(const CubeImage& image, uint32_t wi
   return CreateImageTexture(this, device_, image.faces, true, width, height, format);
 }
 
-Texture* RenderDeviceDX11::CreateTextureFromDDS(const void* data, uint64_t size) {
-  if (data == nullptr || size == 0) return nullptr;
-  uint8_t* block = static_cast<uint8_t*>(AllocateMemory(static_cast<std::size_t>(size)));
+Texture* RenderDeviceDX11::CreateTextureFromDDS(IOStream& stream) {
+  const uint64_t position = stream.Tell();
+  const uint64_t size = stream.GetSize() > position ? stream.GetSize() - position : 0;
+  if (size == 0 || size > SIZE_MAX - 1) return nullptr;
+  // A text-mode stream gets a terminating zero after the bytes, as every text reader expects.
+  const bool text = stream.GetMode() == kStreamModeReadText;
+  auto* block = static_cast<uint8_t*>(AllocateMemory(static_cast<std::size_t>(size) + (text ? 1 : 0)));
   if (block == nullptr) return nullptr;
-  std::memcpy(block, data, static_cast<std::size_t>(size));
-  Texture* texture = CreateTextureFromDDSBlock(block, size);
+  const uint64_t read = stream.Read(block, size);
+  if (text) block[read] = 0;
+  Texture* texture = read == size ? CreateTextureFromDDSBlock(block, size) : nullptr;
   FreeMemory(block);
   return texture;
 }

@@ -1,5 +1,6 @@
 #include "core/graphics/render_resource.h"
 
+#include "core/file/file_io_stream.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/shader_reflection.h"
 #include "core/vrx_hash.h"
@@ -21,6 +22,12 @@ TextureData::~TextureData() { FreeMemory(data); }
 Texture::Texture(const TextureDesc& desc, int32_t memoryEstimate) : desc_(desc), memoryEstimate_(memoryEstimate) {}
 
 Texture::~Texture() { ReturnBytes(&RenderDevice::AddTextureBytes, memoryEstimate_); }
+
+bool Texture::SaveDDS(IOStream& stream) {
+  Array<uint8_t> file;
+  if (!SaveDDS(file)) return false;
+  return stream.Write(file.GetData(), file.GetCount()) == file.GetCount();
+}
 
 VertexBuffer::~VertexBuffer() { ReturnBytes(&RenderDevice::AddBufferBytes, desc_.size); }
 

@@ -16,6 +16,8 @@ class Fence;
 
 namespace vrx {
 
+class IOStream;
+
 class Renderer;
 class ShaderReflection;
 class Texture;
@@ -207,6 +209,8 @@ class Texture : public GraphicsResource {
                                uint32_t destinationSlice, uint32_t destinationMip) = 0;
   // Appends the texture as a DDS file; false, with nothing appended, for formats it does not write.
   virtual bool SaveDDS(Array<uint8_t>& out) = 0;
+  // Writes the texture as a DDS file to the stream; false when it is not written whole.
+  bool SaveDDS(IOStream& stream);
 
   const TextureDesc& GetDesc() const { return desc_; }
   int32_t GetMemoryEstimate() const { return memoryEstimate_; }

@@ -37,6 +37,7 @@ class TextureDX11 : public Texture {
   TextureData* ReadSubresource(uint32_t slice, uint32_t mip) override;
   bool CopySubresource(Renderer* renderer, Texture* source, uint32_t sourceSlice, uint32_t sourceMip,
                        uint32_t destinationSlice, uint32_t destinationMip) override;
+  using Texture::SaveDDS;
   bool SaveDDS(Array<uint8_t>& out) override;
 
   plat::d3d11::Resource* GetResource() const { return resource_; }
