@@ -78,7 +78,7 @@ std::vector<uint8_t> WriteRdef(const ShaderDescription& shader, Damage damage) {
   std::vector<Binding> bindings;
   for (const Resource& resource : shader.resources) bindings.push_back(MakeBinding(resource));
   for (const ConstantBuffer& buffer : shader.constantBuffers) {
-    bindings.push_back({buffer.name, 0, 0, 0, 0, buffer.bindPoint, 1, 0});
+    if (buffer.listed) bindings.push_back({buffer.name, 0, 0, 0, 0, buffer.bindPoint, 1, 0});
   }
   uint32_t variableCount = 0;
   for (const ConstantBuffer& buffer : shader.constantBuffers) variableCount += static_cast<uint32_t>(buffer.variables.size());
@@ -99,6 +99,12 @@ std::vector<uint8_t> WriteRdef(const ShaderDescription& shader, Damage damage) {
   const uint32_t creator = addString("dxbc_writer");
   std::vector<uint32_t> bindingNames;
   for (const Binding& binding : bindings) bindingNames.push_back(addString(binding.name));
+  // A listed buffer shares its binding's name; an unlisted one has its own.
+  std::vector<uint32_t> bufferNames;
+  size_t listedIndex = shader.resources.size();
+  for (const ConstantBuffer& buffer : shader.constantBuffers) {
+    bufferNames.push_back(buffer.listed ? bindingNames[listedIndex++] : addString(buffer.name));
+  }
   std::vector<uint32_t> variableNames;
   std::vector<uint32_t> typeNames;
   for (const ConstantBuffer& buffer : shader.constantBuffers) {
@@ -133,7 +139,7 @@ std::vector<uint8_t> WriteRdef(const ShaderDescription& shader, Damage damage) {
   }
   uint32_t variableIndex = 0;
   for (const ConstantBuffer& buffer : shader.constantBuffers) {
-    out.U32(bindingNames[shader.resources.size() + (&buffer - shader.constantBuffers.data())]);
+    out.U32(bufferNames[&buffer - shader.constantBuffers.data()]);
     out.U32(static_cast<uint32_t>(buffer.variables.size()));
     out.U32(damage == Damage::RdefVariablesOutside ? chunkSize + 8
                                                    : variablesOffset + kVariableBytes * variableIndex);

@@ -25,6 +25,7 @@ struct ConstantBuffer {
   uint32_t bindPoint = 0;
   uint32_t size = 0;
   std::vector<Variable> variables;
+  bool listed = true;  // also listed as a bound resource (as compilers write them)
 };
 
 enum class ResourceKind { Texture, Sampler, UnorderedAccess, Structured, ByteAddress };
@@ -48,7 +49,7 @@ struct SignatureElement {
 struct ShaderDescription {
   std::string name;
   Stage stage = Stage::Pixel;
-  std::vector<ConstantBuffer> constantBuffers;  // each also listed as a bound resource
+  std::vector<ConstantBuffer> constantBuffers;  // each also listed as a bound resource unless not `listed`
   std::vector<Resource> resources;
   std::vector<SignatureElement> inputs;
   std::vector<SignatureElement> outputs;

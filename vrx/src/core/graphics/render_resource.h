@@ -175,8 +175,14 @@ struct TextureData {
   uint32_t depthPitch = 0;
 };
 
-// Caller-owned marker of GPU progress of compute work.
+// Caller-owned marker of GPU progress of compute work. The label owns its fence and lets go of
+// it when destroyed, so it is not copied.
 struct DispatchLabel {
+  DispatchLabel() = default;
+  ~DispatchLabel();
+  DispatchLabel(const DispatchLabel&) = delete;
+  DispatchLabel& operator=(const DispatchLabel&) = delete;
+
   plat::d3d11::Fence* fence = nullptr;
   uint64_t value = 0;
 };
@@ -298,12 +304,13 @@ class GPUTimer {
   double seconds_ = 0.0;
 };
 
-// Base of the five shader stages: owns the shader's reflection and counts its bytecode.
-class ShaderBase {
+// Base of the five shader stages: owns the shader's reflection and counts its bytecode. Shaders
+// are GPU objects, dropped through the device's release ring like the others.
+class ShaderBase : public GraphicsResource {
  public:
   ShaderBase(ShaderReflection* reflection, uint32_t bytecodeSize);
   // Destroys the reflection and subtracts the bytecode size from the device's shader bytes.
-  virtual ~ShaderBase();
+  ~ShaderBase() override;
   virtual uint32_t GetTypeHash() const { return 0; }
   const ShaderReflection* GetReflection() const { return reflection_; }
   uint32_t GetBytecodeSize() const { return bytecodeSize_; }

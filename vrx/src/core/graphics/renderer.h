@@ -7,6 +7,10 @@
 
 #include "core/graphics/render_resource.h"
 
+namespace vmath {
+struct Vector4;
+}
+
 namespace vrx {
 
 class RenderDevice;
@@ -18,6 +22,8 @@ class Renderer {
   virtual int Initialize(RenderDevice* device) = 0;
   virtual int Finalize() = 0;
 
+  // Clears colour view [viewIndex] of the target to the four values (red, green, blue, alpha).
+  virtual void ClearRenderTarget(RenderTarget* target, vmath::Vector4 color, uint32_t viewIndex) = 0;
   virtual void ClearRenderTarget(RenderTarget* target, const float* color, uint32_t viewIndex) = 0;
   // Flags bit 0 clears depth, bit 1 stencil.
   virtual void ClearDepthStencil(RenderTarget* target, float depth, uint8_t stencil, uint32_t flags,

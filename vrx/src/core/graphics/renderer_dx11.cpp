@@ -1,15 +1,461 @@
 #include "core/graphics/renderer_dx11.h"
 
+#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/shader_dx11.h"
+#include "core/graphics/texture_dx11.h"
 #include "platform/d3d11/d3d11_context.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
+namespace d3d = plat::d3d11;
+namespace {
 
-RendererDX11::~RendererDX11() { plat::d3d11::SafeRelease(context_); }
+constexpr uint32_t kDrawConstantsBytes = 16;
+constexpr uint32_t kBC4MaskRegisters = 32;
 
-void RendererDX11::SetContext(plat::d3d11::DeviceContext* context) {
+constexpr d3d::PrimitiveTopology kTopologies[] = {
+    d3d::PRIMITIVE_TOPOLOGY_POINTLIST,     d3d::PRIMITIVE_TOPOLOGY_LINELIST,
+    d3d::PRIMITIVE_TOPOLOGY_LINESTRIP,     d3d::PRIMITIVE_TOPOLOGY_TRIANGLELIST,
+    d3d::PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, d3d::PRIMITIVE_TOPOLOGY_3_CONTROL_POINT_PATCHLIST,
+};
+
+// The Direct3D 11 objects behind the engine's; every object of the Direct3D 11 device is of its
+// Direct3D 11 form, and null stays null.
+d3d::ShaderResourceView* ShaderView(Texture* texture) {
+  return texture != nullptr ? static_cast<TextureDX11*>(texture)->GetShaderView() : nullptr;
+}
+const BufferObjectsDX11* Objects(VertexBuffer* buffer) {
+  return buffer != nullptr ? &static_cast<VertexBufferDX11*>(buffer)->GetObjects() : nullptr;
+}
+const BufferObjectsDX11* Objects(IndexBuffer* buffer) {
+  return buffer != nullptr ? &static_cast<IndexBufferDX11*>(buffer)->GetObjects() : nullptr;
+}
+const BufferObjectsDX11* Objects(GPUBuffer* buffer) {
+  return buffer != nullptr ? &static_cast<GPUBufferDX11*>(buffer)->GetObjects() : nullptr;
+}
+d3d::Buffer* BufferOf(const BufferObjectsDX11* objects) { return objects != nullptr ? objects->buffer : nullptr; }
+d3d::ShaderResourceView* ShaderView(const BufferObjectsDX11* objects) {
+  return objects != nullptr ? objects->shaderView : nullptr;
+}
+d3d::UnorderedAccessView* AccessView(const BufferObjectsDX11* objects) {
+  return objects != nullptr ? objects->accessView : nullptr;
+}
+d3d::Buffer* BufferOf(ConstantBuffer* buffer) {
+  return buffer != nullptr ? static_cast<ConstantBufferDX11*>(buffer)->GetBuffer() : nullptr;
+}
+
+RenderStateCacheDX11* States(RenderDevice* device) {
+  return device != nullptr ? &static_cast<RenderDeviceDX11*>(device)->GetStates() : nullptr;
+}
+
+// One object into one register of a stage, by the context's setter of that stage.
+using SetBuffers = void (d3d::DeviceContext::*)(uint32_t, uint32_t, d3d::Buffer* const*);
+using SetViews = void (d3d::DeviceContext::*)(uint32_t, uint32_t, d3d::ShaderResourceView* const*);
+
+void BindOne(d3d::DeviceContext* context, SetBuffers set, uint32_t reg, d3d::Buffer* buffer) {
+  if (context != nullptr) (context->*set)(reg, 1, &buffer);
+}
+
+void BindOne(d3d::DeviceContext* context, SetViews set, uint32_t reg, d3d::ShaderResourceView* view) {
+  if (context != nullptr) (context->*set)(reg, 1, &view);
+}
+
+void BindAccess(d3d::DeviceContext* context, uint32_t reg, d3d::UnorderedAccessView* view,
+                const uint32_t* initialCounts) {
+  if (context != nullptr) context->CSSetUnorderedAccessViews(reg, 1, &view, initialCounts);
+}
+
+// The input-layout variant the flags ask for.
+uint32_t LayoutVariant(uint32_t flags) {
+  if ((flags & 1) != 0) return 1;
+  if ((flags & 2) != 0) return (flags & 4) != 0 ? 4 : 2;
+  return (flags & 4) != 0 ? 3 : 0;
+}
+
+}  // namespace
+
+DispatchLabel::~DispatchLabel() { d3d::SafeRelease(fence); }
+
+RendererDX11::RendererDX11() {
+  for (uint32_t i = 0; i < kSamplerRegisters; ++i) psSamplers_[i] = csSamplers_[i] = kNoHandle;
+}
+
+RendererDX11::~RendererDX11() { ReleaseAll(); }
+
+int RendererDX11::Initialize(RenderDevice* device) {
+  device_ = device;
+  if (device != nullptr && drawConstants_ == nullptr) {
+    drawConstants_ = device->CreateConstantBuffer(kDrawConstantsBytes, 0, nullptr);
+  }
+  return 0;
+}
+
+int RendererDX11::Finalize() {
+  ReleaseAll();
+  return 0;
+}
+
+void RendererDX11::ReleaseAll() {
+  delete drawConstants_;
+  drawConstants_ = nullptr;
+  d3d::SafeRelease(commandList_);
+  if (context_ != nullptr) context_->ClearState();
+  ForgetBoundStates();
+  d3d::SafeRelease(context_);
+}
+
+void RendererDX11::SetContext(d3d::DeviceContext* context) {
   if (context != nullptr) context->AddRef();
-  plat::d3d11::SafeRelease(context_);
+  d3d::SafeRelease(context_);
   context_ = context;
+}
+
+void RendererDX11::ForgetBoundStates() {
+  currentBlend_ = currentRasterizer_ = currentDepthStencil_ = kNoHandle;
+  for (uint32_t i = 0; i < kSamplerRegisters; ++i) psSamplers_[i] = csSamplers_[i] = kNoHandle;
+}
+
+void RendererDX11::ClearRenderTarget(RenderTarget* target, vmath::Vector4 color, uint32_t viewIndex) {
+  const float rgba[4] = {color.x, color.y, color.z, color.w};
+  ClearRenderTarget(target, rgba, viewIndex);
+}
+
+void RendererDX11::ClearRenderTarget(RenderTarget* target, const float* color, uint32_t viewIndex) {
+  if (context_ == nullptr || target == nullptr || color == nullptr) return;
+  d3d::RenderTargetView* view = static_cast<RenderTargetDX11*>(target)->GetColorView(viewIndex);
+  if (view != nullptr) context_->ClearRenderTargetView(view, color);
+}
+
+void RendererDX11::ClearDepthStencil(RenderTarget* target, float depth, uint8_t stencil, uint32_t flags,
+                                     uint32_t viewIndex) {
+  if (context_ == nullptr || target == nullptr) return;
+  d3d::DepthStencilView* view = static_cast<RenderTargetDX11*>(target)->GetDepthView(viewIndex, false);
+  if (view != nullptr) context_->ClearDepthStencilView(view, flags & (d3d::CLEAR_DEPTH | d3d::CLEAR_STENCIL), depth, stencil);
+}
+
+int RendererDX11::FinishCommandList() {
+  if (context_ == nullptr || !context_->IsDeferred()) return 1;
+  // A list finished before and never executed is dropped.
+  d3d::SafeRelease(commandList_);
+  if (d3d::Failed(context_->FinishCommandList(0, &commandList_))) return 1;
+  // Finishing without restoring leaves the deferred context in the default state.
+  ForgetBoundStates();
+  return 0;
+}
+
+int RendererDX11::ExecuteCommandList() {
+  if (context_ == nullptr || !context_->IsDeferred() || commandList_ == nullptr || device_ == nullptr) return 1;
+  d3d::DeviceContext* immediate = static_cast<RenderDeviceDX11*>(device_)->GetImmediateContext();
+  if (immediate == nullptr) return 1;
+  immediate->ExecuteCommandList(commandList_, 0);
+  d3d::SafeRelease(commandList_);
+  // Executing without restoring leaves the immediate context in the default state: what the
+  // immediate renderer remembers binding no longer holds.
+  Renderer* renderer = device_->GetImmediateRenderer();
+  if (renderer != nullptr && renderer != this) static_cast<RendererDX11*>(renderer)->ForgetBoundStates();
+  ForgetBoundStates();
+  return 0;
+}
+
+void RendererDX11::SetRenderTargets(uint32_t count, RenderTarget* const* targets, RenderTarget* depthTarget,
+                                    bool readOnlyDepth, const uint32_t* viewIndices, uint32_t depthViewIndex) {
+  if (context_ == nullptr) return;
+  d3d::RenderTargetView* views[d3d::kRenderTargetSlots] = {};
+  const uint32_t bound = count < d3d::kRenderTargetSlots ? count : d3d::kRenderTargetSlots;
+  for (uint32_t i = 0; i < bound && targets != nullptr; ++i) {
+    if (targets[i] == nullptr) continue;
+    views[i] = static_cast<RenderTargetDX11*>(targets[i])->GetColorView(viewIndices != nullptr ? viewIndices[i] : 0);
+  }
+  d3d::DepthStencilView* depth =
+      depthTarget != nullptr ? static_cast<RenderTargetDX11*>(depthTarget)->GetDepthView(depthViewIndex, readOnlyDepth)
+                             : nullptr;
+  context_->OMSetRenderTargets(bound, views, depth);
+}
+
+void RendererDX11::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (context_ == nullptr) return;
+  d3d::Viewport viewport;
+  viewport.topLeftX = static_cast<float>(x);
+  viewport.topLeftY = static_cast<float>(y);
+  viewport.width = static_cast<float>(width);
+  viewport.height = static_cast<float>(height);
+  viewport.minDepth = 0.0f;
+  viewport.maxDepth = 1.0f;
+  context_->RSSetViewports(1, &viewport);
+}
+
+void RendererDX11::SetScissorRect(const RenderRect& rect) {
+  if (context_ == nullptr) return;
+  const d3d::Rect scissor{rect.left, rect.top, rect.right, rect.bottom};
+  context_->RSSetScissorRects(1, &scissor);
+}
+
+void RendererDX11::SetBlendState(uint32_t handle) {
+  if (context_ == nullptr || handle == kNoHandle || handle == currentBlend_ || States(device_) == nullptr) return;
+  d3d::BlendState* state = States(device_)->AcquireBlendState(handle);
+  const float factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  context_->OMSetBlendState(state, factor, 0xFFFFFFFFu);
+  d3d::SafeRelease(state);
+  currentBlend_ = handle;
+}
+
+void RendererDX11::SetRasterizerState(uint32_t handle) {
+  if (context_ == nullptr || handle == kNoHandle || handle == currentRasterizer_ || States(device_) == nullptr) return;
+  d3d::RasterizerState* state = States(device_)->AcquireRasterizerState(handle);
+  context_->RSSetState(state);
+  d3d::SafeRelease(state);
+  currentRasterizer_ = handle;
+}
+
+void RendererDX11::SetDepthStencilState(uint32_t handle) {
+  if (context_ == nullptr || handle == kNoHandle || handle == currentDepthStencil_ || States(device_) == nullptr) {
+    return;
+  }
+  d3d::DepthStencilState* state = States(device_)->AcquireDepthStencilState(handle);
+  context_->OMSetDepthStencilState(state, 0);
+  d3d::SafeRelease(state);
+  currentDepthStencil_ = handle;
+}
+
+uint32_t RendererDX11::SetPrimitiveTopology(uint32_t type) {
+  if (type >= sizeof kTopologies / sizeof kTopologies[0]) return kNoHandle;
+  if (context_ != nullptr) context_->IASetPrimitiveTopology(kTopologies[type]);
+  return 0;
+}
+
+void RendererDX11::SetPSResource(uint32_t reg, Texture* texture) {
+  if (context_ == nullptr) return;
+  d3d::ShaderResourceView* view = ShaderView(texture);
+  context_->PSSetShaderResources(reg, 1, &view);
+  if (reg < kBC4MaskRegisters) {
+    const bool bc4 = texture != nullptr && texture->GetDesc().format == RenderDataFormat::BC4_UNORM;
+    bc4Mask_ = bc4 ? bc4Mask_ | (1u << reg) : bc4Mask_ & ~(1u << reg);
+  }
+}
+
+void RendererDX11::SetVertexBuffer(VertexBuffer* buffer, uint32_t stride, uint32_t offset) {
+  if (context_ == nullptr) return;
+  d3d::Buffer* native = BufferOf(Objects(buffer));
+  context_->IASetVertexBuffers(0, 1, &native, &stride, &offset);
+}
+
+void RendererDX11::SetVertexBuffers(uint32_t count, VertexBuffer* const* buffers, const uint32_t* strides,
+                                    const uint32_t* offsets) {
+  if (context_ == nullptr) return;
+  d3d::Buffer* natives[d3d::kVertexBufferSlots] = {};
+  uint32_t strideList[d3d::kVertexBufferSlots] = {};
+  uint32_t offsetList[d3d::kVertexBufferSlots] = {};
+  const uint32_t bound = count < d3d::kVertexBufferSlots ? count : d3d::kVertexBufferSlots;
+  for (uint32_t i = 0; i < bound && buffers != nullptr; ++i) {
+    natives[i] = BufferOf(Objects(buffers[i]));
+    strideList[i] = strides != nullptr ? strides[i] : 0;
+    offsetList[i] = offsets != nullptr ? offsets[i] : 0;
+  }
+  context_->IASetVertexBuffers(0, bound, natives, strideList, offsetList);
+}
+
+void RendererDX11::SetIndexBuffer(IndexBuffer* buffer) {
+  if (context_ == nullptr) return;
+  const d3d::Format format =
+      buffer == nullptr || buffer->GetDesc().stride == 2 ? d3d::FORMAT_R16_UINT : d3d::FORMAT_R32_UINT;
+  context_->IASetIndexBuffer(BufferOf(Objects(buffer)), format, 0);
+}
+
+void RendererDX11::SetVSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::VSSetConstantBuffers, reg, BufferOf(buffer));
+}
+
+void RendererDX11::SetVSResource(uint32_t reg, GPUBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::VSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+void RendererDX11::SetHSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::HSSetConstantBuffers, reg, BufferOf(buffer));
+}
+
+void RendererDX11::SetHSResource(uint32_t reg, GPUBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::HSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+void RendererDX11::SetDSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::DSSetConstantBuffers, reg, BufferOf(buffer));
+}
+
+void RendererDX11::SetDSResource(uint32_t reg, GPUBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::DSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+void RendererDX11::SetPSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::PSSetConstantBuffers, reg, BufferOf(buffer));
+}
+
+void RendererDX11::SetPSResource(uint32_t reg, GPUBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::PSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+uint32_t RendererDX11::SetPSSampler(uint32_t reg, uint32_t handle) {
+  return BindSampler(&d3d::DeviceContext::PSSetSamplers, psSamplers_, reg, handle);
+}
+
+uint32_t RendererDX11::BindSampler(SetSamplerFunction set, uint32_t* bound, uint32_t reg, uint32_t handle) {
+  if (reg >= kSamplerRegisters) return kNoHandle;
+  if (context_ == nullptr || handle == kNoHandle || handle == bound[reg] || States(device_) == nullptr) return 0;
+  d3d::SamplerState* sampler = States(device_)->AcquireSamplerState(handle);
+  (context_->*set)(reg, 1, &sampler);
+  d3d::SafeRelease(sampler);
+  bound[reg] = handle;
+  return 0;
+}
+
+void RendererDX11::SetCSConstantBuffer(uint32_t reg, ConstantBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::CSSetConstantBuffers, reg, BufferOf(buffer));
+}
+
+void RendererDX11::SetCSResource(uint32_t reg, VertexBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+void RendererDX11::SetCSResource(uint32_t reg, IndexBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+void RendererDX11::SetCSResource(uint32_t reg, GPUBuffer* buffer) {
+  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(Objects(buffer)));
+}
+
+void RendererDX11::SetCSUnorderedAccess(uint32_t reg, Texture* texture, const uint32_t* initialCounts,
+                                        uint32_t viewIndex) {
+  BindAccess(context_, reg, texture != nullptr ? static_cast<TextureDX11*>(texture)->GetAccessView(viewIndex) : nullptr,
+             initialCounts);
+}
+
+void RendererDX11::SetCSUnorderedAccess(uint32_t reg, VertexBuffer* buffer, const uint32_t* initialCounts) {
+  BindAccess(context_, reg, AccessView(Objects(buffer)), initialCounts);
+}
+
+void RendererDX11::SetCSUnorderedAccess(uint32_t reg, IndexBuffer* buffer, const uint32_t* initialCounts) {
+  BindAccess(context_, reg, AccessView(Objects(buffer)), initialCounts);
+}
+
+void RendererDX11::SetCSUnorderedAccess(uint32_t reg, GPUBuffer* buffer, const uint32_t* initialCounts) {
+  BindAccess(context_, reg, AccessView(Objects(buffer)), initialCounts);
+}
+
+void RendererDX11::SetCSResource(uint32_t reg, Texture* texture) {
+  BindOne(context_, &d3d::DeviceContext::CSSetShaderResources, reg, ShaderView(texture));
+}
+
+uint32_t RendererDX11::SetCSSampler(uint32_t reg, uint32_t handle) {
+  return BindSampler(&d3d::DeviceContext::CSSetSamplers, csSamplers_, reg, handle);
+}
+
+void RendererDX11::SetVertexShader(VertexShader* shader, uint32_t layoutFlags) {
+  if (context_ == nullptr) return;
+  auto* dx11 = static_cast<VertexShaderDX11*>(shader);
+  context_->VSSetShader(dx11 != nullptr ? dx11->GetShader() : nullptr, nullptr, 0);
+  context_->IASetInputLayout(dx11 != nullptr ? dx11->GetInputLayout(LayoutVariant(layoutFlags)) : nullptr);
+}
+
+void RendererDX11::SetPixelShader(PixelShader* shader) {
+  if (context_ == nullptr) return;
+  context_->PSSetShader(shader != nullptr ? static_cast<PixelShaderDX11*>(shader)->GetShader() : nullptr, nullptr, 0);
+}
+
+void RendererDX11::SetHullShader(HullShader* shader) {
+  if (context_ == nullptr) return;
+  context_->HSSetShader(shader != nullptr ? static_cast<HullShaderDX11*>(shader)->GetShader() : nullptr, nullptr, 0);
+}
+
+void RendererDX11::SetDomainShader(DomainShader* shader) {
+  if (context_ == nullptr) return;
+  context_->DSSetShader(shader != nullptr ? static_cast<DomainShaderDX11*>(shader)->GetShader() : nullptr, nullptr,
+                        0);
+}
+
+void RendererDX11::SetComputeShader(ComputeShader* shader) {
+  if (context_ == nullptr) return;
+  context_->CSSetShader(shader != nullptr ? static_cast<ComputeShaderDX11*>(shader)->GetShader() : nullptr, nullptr,
+                        0);
+}
+
+void RendererDX11::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
+  if (context_ != nullptr) context_->Dispatch(x, y, z);
+}
+
+void RendererDX11::DispatchIndirect(GPUBuffer* arguments, uint32_t offset) {
+  if (context_ != nullptr) context_->DispatchIndirect(BufferOf(Objects(arguments)), offset);
+}
+
+void RendererDX11::AllocateDispatchLabel(DispatchLabel* label, uint32_t, bool allocate) {
+  if (!allocate || label == nullptr || label->fence != nullptr || device_ == nullptr) return;
+  static_cast<RenderDeviceDX11*>(device_)->CreateDispatchLabel(label);
+}
+
+void RendererDX11::SignalDispatchLabel(DispatchLabel* label) {
+  if (context_ == nullptr || label == nullptr || label->fence == nullptr) return;
+  d3d::DeviceContext4* context4 = nullptr;
+  if (d3d::Failed(d3d::QueryInterface(context_, &context4))) return;
+  ++signalCount_;
+  label->value = signalCount_;
+  context4->Signal(label->fence, label->value);
+  context4->Release();
+}
+
+bool RendererDX11::IsDispatchLabelDone(DispatchLabel* label) {
+  if (label == nullptr || label->fence == nullptr) return true;
+  return label->fence->GetCompletedValue() == label->value;
+}
+
+void RendererDX11::Draw(uint32_t vertexCount) {
+  if (context_ == nullptr) return;
+  UpdateDrawConstants();
+  context_->Draw(vertexCount, 0);
+}
+
+void RendererDX11::DrawIndexed(uint32_t indexCount, uint32_t firstIndex, int32_t baseVertex) {
+  if (context_ == nullptr) return;
+  UpdateDrawConstants();
+  context_->DrawIndexed(indexCount, firstIndex, baseVertex);
+}
+
+void RendererDX11::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex,
+                                        int32_t baseVertex) {
+  if (context_ == nullptr) return;
+  UpdateDrawConstants();
+  context_->DrawIndexedInstanced(indexCount, instanceCount, firstIndex, baseVertex, 0);
+}
+
+void RendererDX11::DrawIndexedInstancedIndirect(GPUBuffer* arguments, uint32_t offset) {
+  if (context_ == nullptr) return;
+  UpdateDrawConstants();
+  context_->DrawIndexedInstancedIndirect(BufferOf(Objects(arguments)), offset);
+}
+
+void RendererDX11::CopyResource(GPUBuffer* destination, GPUBuffer* source) {
+  d3d::Buffer* to = BufferOf(Objects(destination));
+  d3d::Buffer* from = BufferOf(Objects(source));
+  if (context_ != nullptr && to != nullptr && from != nullptr) context_->CopyResource(to, from);
+}
+
+void* RendererDX11::Map(d3d::Resource* resource, bool read, bool wait) {
+  if (context_ == nullptr || resource == nullptr) return nullptr;
+  d3d::MappedSubresource mapped;
+  const d3d::MapType type = read ? d3d::MAP_READ : d3d::MAP_WRITE_DISCARD;
+  if (d3d::Failed(context_->Map(resource, 0, type, wait ? 0u : d3d::MAP_FLAG_DO_NOT_WAIT, &mapped))) return nullptr;
+  return mapped.data;
+}
+
+void RendererDX11::Unmap(d3d::Resource* resource) {
+  if (context_ != nullptr && resource != nullptr) context_->Unmap(resource, 0);
+}
+
+void RendererDX11::UpdateDrawConstants() {
+  if (context_ == nullptr || drawConstants_ == nullptr) return;
+  const uint32_t constants[4] = {bc4Mask_, 0, 0, 0};
+  drawConstants_->Update(this, constants);
+  d3d::Buffer* native = BufferOf(drawConstants_);
+  context_->PSSetConstantBuffers(kDrawConstantsRegister, 1, &native);
 }
 
 plat::d3d11::DeviceContext* GetRendererContext(Renderer* renderer) {

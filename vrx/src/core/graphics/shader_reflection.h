@@ -9,6 +9,8 @@
 
 namespace vrx {
 
+struct ShaderChunk;
+
 struct ShaderVariableInfo {
   String name;
   uint32_t offset = 0;  // bytes from the start of the buffer
@@ -26,10 +28,20 @@ class ShaderReflection {
  public:
   virtual ~ShaderReflection() = default;
 
+  // Reads the resource-definition chunk: every constant buffer that a bound resource of the same
+  // name places in a register, in chunk order. False when a count, offset or name of the chunk
+  // lies outside it; what was read so far is then kept.
+  bool Read(const ShaderChunk& chunk);
+
   const Array<ShaderConstantBufferInfo>& GetConstantBuffers() const { return constantBuffers_; }
 
  protected:
   Array<ShaderConstantBufferInfo> constantBuffers_;
 };
+
+// The reflection of a shader's bytecode, owned by the caller: null (and true) when the bytecode
+// has no resource-definition chunk. False, with a message naming the shader, when the container
+// or the chunk is broken.
+bool ReadShaderReflection(const void* code, uint64_t size, const char* shaderName, ShaderReflection** reflection);
 
 }  // namespace vrx
