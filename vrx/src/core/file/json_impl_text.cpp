@@ -57,6 +57,7 @@ void JSONImplText::ReplaceRoot(Value* root, JSONTextArena* arena) {
 }
 
 bool JSONImplText::ReplacesOpenContainer(const Value* object, const char* key) const {
+  if (key == nullptr || stack_.IsEmpty()) return false;
   const Value* old = FindJSONTextMember(object, key, Length(key));
   if (old == nullptr || !IsContainer(old)) return false;
   for (const Value* open : stack_) {
