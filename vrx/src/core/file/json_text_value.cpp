@@ -21,8 +21,30 @@ constexpr double kEqualityTolerance = 1e-6;
 
 bool IsContainer(int32_t type) { return type == kJSONTypeObject || type == kJSONTypeArray; }
 
+// Entry storage starts with its sizes, so that values stay small: most of them hold none.
+struct ItemsHeader {
+  uint32_t capacity;
+  uint32_t cellCount;
+};
+
+ItemsHeader* HeaderOf(const JSONTextValue* container) {
+  return container->container.items == nullptr
+             ? nullptr
+             : reinterpret_cast<ItemsHeader*>(container->container.items) - 1;
+}
+
+uint32_t CapacityOf(const JSONTextValue* container) {
+  const ItemsHeader* header = HeaderOf(container);
+  return header != nullptr ? header->capacity : 0;
+}
+
+uint32_t CellCountOf(const JSONTextValue* container) {
+  const ItemsHeader* header = HeaderOf(container);
+  return header != nullptr ? header->cellCount : 0;
+}
+
 uint32_t* Cells(const JSONTextValue* object) {
-  return reinterpret_cast<uint32_t*>(object->container.items + object->container.capacity);
+  return reinterpret_cast<uint32_t*>(object->container.items + CapacityOf(object));
 }
 
 bool HasName(const JSONTextValue* item, const char* name, uint32_t length, uint32_t hash) {
@@ -48,7 +70,7 @@ bool CellsFor(uint32_t count, uint32_t* cells) {
 bool EnterCell(JSONTextValue* object, uint32_t index) {
   const JSONTextValue* item = object->container.items[index];
   uint32_t* cells = Cells(object);
-  const uint32_t mask = object->container.cellCount - 1;
+  const uint32_t mask = CellCountOf(object) - 1;
   for (uint32_t cell = item->nameHash & mask;; cell = (cell + 1) & mask) {
     if (cells[cell] == 0) {
       cells[cell] = index + 1;
@@ -64,7 +86,8 @@ bool EnterCell(JSONTextValue* object, uint32_t index) {
 // Builds the object's index over its members; false when two members share a name.
 bool IndexMembers(JSONTextValue* object) {
   JSONTextValue* const* items = object->container.items;
-  if (object->container.cellCount == 0) {
+  const uint32_t cellCount = CellCountOf(object);
+  if (cellCount == 0) {
     for (uint32_t i = 1; i < object->count; ++i) {
       for (uint32_t j = 0; j < i; ++j) {
         if (HasName(items[j], items[i]->Name(), items[i]->nameLength, items[i]->nameHash)) {
@@ -74,7 +97,7 @@ bool IndexMembers(JSONTextValue* object) {
     }
     return true;
   }
-  std::memset(Cells(object), 0, object->container.cellCount * sizeof(uint32_t));
+  std::memset(Cells(object), 0, cellCount * sizeof(uint32_t));
   for (uint32_t i = 0; i < object->count; ++i) {
     if (!EnterCell(object, i)) return false;
   }
@@ -82,8 +105,9 @@ bool IndexMembers(JSONTextValue* object) {
 }
 
 void FreeItems(JSONTextValue* container) {
-  if ((container->flags & kJSONTextItemsInArena) == 0) FreeJSONText(container->container.items);
+  if ((container->flags & kJSONTextItemsInArena) == 0) FreeJSONText(HeaderOf(container));
   container->flags &= static_cast<uint8_t>(~kJSONTextItemsInArena);
+  container->container.items = nullptr;
 }
 
 // Moves the entries into storage for `capacity` of them (and `cellCount` cells for an object),
@@ -91,31 +115,33 @@ void FreeItems(JSONTextValue* container) {
 bool Restore(JSONTextValue* container, uint32_t capacity, uint32_t cellCount,
              JSONTextArena* arena = nullptr) {
   const bool object = container->type == kJSONTypeObject;
-  const uint64_t bytes = static_cast<uint64_t>(capacity) * sizeof(JSONTextValue*) +
-                         (object ? static_cast<uint64_t>(cellCount) * sizeof(uint32_t) : 0);
+  if (!object) cellCount = 0;
+  const uint64_t bytes = sizeof(ItemsHeader) +
+                         static_cast<uint64_t>(capacity) * sizeof(JSONTextValue*) +
+                         static_cast<uint64_t>(cellCount) * sizeof(uint32_t);
   if (bytes > SIZE_MAX) return false;
   const auto size = static_cast<std::size_t>(bytes);
-  auto* items = static_cast<JSONTextValue**>(arena != nullptr ? arena->Allocate(size)
-                                                               : AllocateJSONText(size));
-  if (items == nullptr) return false;
+  auto* header = static_cast<ItemsHeader*>(arena != nullptr ? arena->Allocate(size)
+                                                             : AllocateJSONText(size));
+  if (header == nullptr) return false;
+  header->capacity = capacity;
+  header->cellCount = cellCount;
+  auto* items = reinterpret_cast<JSONTextValue**>(header + 1);
   if (container->count > 0) {
     std::memcpy(items, container->container.items, container->count * sizeof(JSONTextValue*));
   }
   FreeItems(container);
   if (arena != nullptr) container->flags |= kJSONTextItemsInArena;
   container->container.items = items;
-  container->container.capacity = capacity;
-  if (object) {
-    container->container.cellCount = cellCount;
-    IndexMembers(container);
-  }
+  if (object) IndexMembers(container);
   return true;
 }
 
 bool Append(JSONTextValue* container, JSONTextValue* value) {
   const uint32_t count = container->count;
   if (count == UINT32_MAX) return false;
-  uint32_t capacity = container->container.capacity;
+  const uint32_t oldCapacity = CapacityOf(container);
+  uint32_t capacity = oldCapacity;
   if (count == capacity) {
     capacity = capacity < kMinimumCapacity ? kMinimumCapacity
                : capacity > UINT32_MAX / 2 ? UINT32_MAX
@@ -123,7 +149,7 @@ bool Append(JSONTextValue* container, JSONTextValue* value) {
   }
   uint32_t cells = 0;
   if (container->type == kJSONTypeObject && !CellsFor(count + 1, &cells)) return false;
-  if ((capacity != container->container.capacity || cells != container->container.cellCount) &&
+  if ((capacity != oldCapacity || cells != CellCountOf(container)) &&
       !Restore(container, capacity, cells)) {
     return false;
   }
@@ -137,14 +163,15 @@ bool Append(JSONTextValue* container, JSONTextValue* value) {
 // The index of the member of that name, or -1.
 int64_t FindIndex(const JSONTextValue* object, const char* name, uint32_t length, uint32_t hash) {
   JSONTextValue* const* items = object->container.items;
-  if (object->container.cellCount == 0) {
+  const uint32_t cellCount = CellCountOf(object);
+  if (cellCount == 0) {
     for (uint32_t i = 0; i < object->count; ++i) {
       if (HasName(items[i], name, length, hash)) return i;
     }
     return -1;
   }
   const uint32_t* cells = Cells(object);
-  const uint32_t mask = object->container.cellCount - 1;
+  const uint32_t mask = cellCount - 1;
   for (uint32_t cell = hash & mask; cells[cell] != 0; cell = (cell + 1) & mask) {
     if (HasName(items[cells[cell] - 1], name, length, hash)) return cells[cell] - 1;
   }
@@ -249,8 +276,6 @@ JSONTextValue* CreateJSONTextValue(int32_t type, const char* name, uint32_t name
     value->count = stringLength;
   } else if (IsContainer(type)) {
     value->container.items = nullptr;
-    value->container.capacity = 0;
-    value->container.cellCount = 0;
   }
   return value;
 }
@@ -367,9 +392,6 @@ bool AdoptJSONTextEntries(JSONTextValue* container, JSONTextValue* const* entrie
     // Hand the entries back to the caller, who still owns them.
     container->count = 0;
     FreeItems(container);
-    container->container.items = nullptr;
-    container->container.capacity = 0;
-    container->container.cellCount = 0;
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) entries[i]->flags |= kJSONTextAttached;

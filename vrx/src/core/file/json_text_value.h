@@ -27,9 +27,10 @@ struct JSONTextValue {
   uint32_t count;     // string bytes, or container entries
   union {
     struct {
-      JSONTextValue** items;  // in order; large objects keep their hash cells after the items
-      uint32_t capacity;
-      uint32_t cellCount;  // objects: a power of two, or 0 when searched member by member
+      // In order, null while empty. The storage also holds its capacity and, for large
+      // objects, hash cells (a power of two of them) after the items; small objects are
+      // searched member by member.
+      JSONTextValue** items;
     } container;
     int32_t boolean;
     float floatValue;
