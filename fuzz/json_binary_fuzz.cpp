@@ -1,0 +1,115 @@
+// Random bytes as a binary JSON file: loading and walking it (members by hash, elements by
+// index, every getter) never reads outside the file's bytes, and the same bytes as the asset
+// configuration and the language replacement list are read by the path manager without harm.
+// Any read outside a buffer is caught by the sanitizers.
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/file/file_path_manager.h"
+#include "core/file/json_impl_binary.h"
+#include "core/vrx_hash.h"
+#include "platform/plat_file.h"
+#include "platform/plat_folder.h"
+#include "platform/plat_output.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kMaxDepth = 12;
+constexpr uint32_t kMaxEntries = 32;
+constexpr uint32_t kNodeBudget = 2000;
+
+void Require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void DropOutput(plat::OutputChannel, const char*, void*) {}
+
+struct Setup {
+  Setup()
+      : folder(std::filesystem::temp_directory_path() /
+               ("vrx_json_fuzz_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder / "asset");
+    std::filesystem::current_path(folder);
+    plat::SetOutputHook(&DropOutput, nullptr);
+    vrx::FilePathManager::SetInstance(&paths);
+  }
+
+  ~Setup() {
+    vrx::FilePathManager::SetInstance(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  std::filesystem::path folder;
+  vrx::FilePathManager paths;
+};
+
+void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t depth,
+          uint32_t* budget) {
+  if (*budget == 0 || depth > kMaxDepth) return;
+  --*budget;
+  if (!document.IsValid(node)) {
+    Require(document.GetString(node) == nullptr && document.GetCount(node) == 0);
+    return;
+  }
+  document.GetType(node);
+  if (const char* text = document.GetString(node)) {
+    Require(text >= reinterpret_cast<const char*>(document.GetBytes()));
+    Require(text + std::strlen(text) < reinterpret_cast<const char*>(document.GetBytes()) + document.GetSize());
+  }
+  document.GetBool(node);
+  document.GetInt(node);
+  document.GetFloat(node);
+  const uint32_t count = document.GetCount(node);
+  Require(static_cast<uint64_t>(count) * 4 <= document.GetSize());
+  for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
+    const vrx::JSON entry = document.GetElement(node, i);
+    Walk(document, entry, depth + 1, budget);
+  }
+  document.GetElement(node, count);
+  for (const uint32_t hash : {0u, 0xFFFFFFFFu, vrx::NameHash("a"), vrx::NameHash("Language")}) {
+    const vrx::JSON member = document.FindByHash(node, hash);
+    Require(member.impl == nullptr || document.IsValid(member));
+  }
+}
+
+void WriteFile(const char* path, const uint8_t* data, size_t size) {
+  plat::File file;
+  Require(file.OpenWrite(path));
+  Require(file.Write(data, size) == size);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Setup setup;
+  if (size == 0) return 0;
+  WriteFile("fuzz.json", data, size);
+  vrx::JSONImplBinary document;
+  bool opened = false;
+  const int32_t result = document.Load("fuzz.json", 0, &opened);
+  Require(opened && document.GetSize() == size);
+  Require((result == 0) == (std::memcmp(data, "JSON", size < 4 ? size : 4) == 0 && size >= 4));
+  uint32_t budget = kNodeBudget;
+  uint32_t root = 0;
+  if (size >= 12) std::memcpy(&root, data + 8, sizeof(root));
+  Walk(document, vrx::JSON{&document, root}, 0, &budget);
+  document.Find("Language");
+
+  // The same bytes as the two files the path manager reads.
+  WriteFile("asset/asset_config.json", data, size);
+  WriteFile("multilang_resource_list.json", data, size);
+  setup.paths.Initialize();
+  for (int32_t language = -1; language <= 1; ++language) {
+    setup.paths.AddReplacePathInfoByMultilangResourceList(language, 0);
+  }
+  vrx::StaticString<vrx::FilePathManager::kPathCapacity> out;
+  uint16_t attribute = 0;
+  setup.paths.Resolve(out, attribute, "script/a.dat", false);
+  setup.paths.RemoveReplacePathInfoByKey(vrx::FilePathManager::kKeyAll);
+  return 0;
+}
