@@ -159,7 +159,7 @@ TEST(RenderDevice, DefaultResourcesHoldWhatRenderersExpect) {
   EXPECT_EQ(device.GetTextureBytes(), 256 * 256 * 4 + 4 + 4);
   EXPECT_EQ(device.GetBufferBytes(), 64);
   vrx::GPUMemoryStatus status;
-  EXPECT_EQ(device.GetGPUMemoryStatus(&status), shaderBytes);
+  EXPECT_EQ(device.RenderDevice::GetGPUMemoryStatus(&status), shaderBytes);
   EXPECT_EQ(status.textureBytes, 256 * 256 * 4 + 8);
   EXPECT_EQ(status.bufferBytes, 64);
 

@@ -1,25 +1,68 @@
 // The display and presentation settings in force: the record the render device holds and the
-// settings file stores.
+// "Graphics" object of the settings file stores, with the rules that turn what the file holds
+// into a sound record.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/vrx_string.h"
 
 namespace vrx {
 
+// The members of the "Graphics" object as read from or written to the settings file. A member is
+// empty when the file does not hold a valid value for it. The file lists them in this order,
+// with "width" and "height" inside the object "resolution".
+struct GraphicsSettingMembers {
+  bool present = false;               // the "Graphics" object itself
+  const char* display_name = nullptr;  // null also for a string member whose value is null
+  bool has_resolution = false;
+  std::optional<int32_t> width;
+  std::optional<int32_t> height;
+  std::optional<int32_t> window_mode;
+  std::optional<int32_t> refresh_rate;
+  std::optional<int32_t> frame_rate_limit;
+  std::optional<bool> vsync;
+  std::optional<bool> hdr;
+  std::optional<float> hdr_peak_brightness;
+  std::optional<float> hdr_ui_brightness;
+};
+
 struct GraphicsSetting {
-  StaticString<32> display_name;
-  int32_t window_mode = 2;  // 0 windowed, 1 exclusive full screen, 2 borderless full screen
+  // Window modes.
+  static constexpr int32_t kWindowed = 0;
+  static constexpr int32_t kExclusiveFullScreen = 1;
+  static constexpr int32_t kBorderless = 2;
+
+  // Bounds applied to what the file holds. A refresh rate or frame-rate limit below 1 would stall
+  // the frame pacer; sizes stay within what a back buffer can be. A frame-rate limit of 999
+  // stands for no limit.
+  static constexpr int32_t kMinRefreshRate = 1;
+  static constexpr int32_t kMaxRefreshRate = 1000;
+  static constexpr int32_t kMinFrameRateLimit = 1;
+  static constexpr int32_t kMaxFrameRateLimit = 999;
+  static constexpr uint32_t kMinSize = 1;
+  static constexpr uint32_t kMaxSize = 16384;
+
+  StaticString<32> display_name;  // the GDI device name of the display; at most 31 bytes
+  int32_t window_mode = kBorderless;
   uint32_t width = 1920;
   uint32_t height = 1080;
   int32_t refresh_rate = 60;
+  int32_t reserved = 0;  // held by the device, not stored in the file
   int32_t frame_rate_limit = 60;
   bool vsync = true;
   bool hdr = false;
   float hdr_peak_brightness = 500.0f;
   float hdr_ui_brightness = 0.75f;
-  int32_t extra_buffering_mode = 0;  // 0 automatic, 1 on, any other value off
+  int32_t extra_buffering_mode = 0;  // 0 automatic, 1 on, any other value off; not stored
+
+  // Takes what the file's "Graphics" object holds: a missing or invalid member takes its
+  // default, except the display name and the resolution, which stay as they are when missing.
+  // Without the object, logs "Graphics setting file broken.", changes nothing and returns false.
+  bool ReadMembers(const GraphicsSettingMembers& members);
+  // Every stored member, as it is.
+  GraphicsSettingMembers ToMembers() const;
 };
 
 }  // namespace vrx

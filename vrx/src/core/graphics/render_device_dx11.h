@@ -1,12 +1,18 @@
 // The render device the program runs with, over Direct3D 11 (the platform's stand-in of it):
-// the device and its immediate context, the creation of textures, render targets, buffers,
-// timers, shaders and the cached state objects, and the fences of dispatch labels.
+// the adapter, device and swap chain with their HDR format and colour space, presentation,
+// resizing and flushing, deferred renderers, the GPU memory budget, the monitors and display
+// modes the settings are checked and applied against; and the creation of textures, render
+// targets, buffers, timers, shaders and the cached state objects, and the fences of dispatch
+// labels.
 #pragma once
 
 #include <cstdint>
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_state_dx11.h"
+#include "core/vrx_string.h"
+#include "platform/d3d11/d3d11_dxgi.h"
+#include "platform/window/plat_window_record.h"
 
 namespace plat::d3d11 {
 class Device;
@@ -17,9 +23,70 @@ namespace vrx {
 
 class RenderDeviceDX11 : public RenderDevice {
  public:
+  // The application's render size, which the main targets are made at.
+  using RenderSizeSource = void (*)(void* context, uint32_t* width, uint32_t* height);
+
   RenderDeviceDX11() = default;
-  // Releases the state objects still cached.
+  // Releases whatever Finalize has not.
   ~RenderDeviceDX11() override;
+
+  // The window to present to and size; set by the application before Initialize.
+  void SetWindow(plat::window::WindowHandle window) { window_ = window; }
+  plat::window::WindowHandle GetWindow() const { return window_; }
+  // Without a source the main targets take the back buffer's size.
+  void SetRenderSizeSource(RenderSizeSource source, void* context) {
+    renderSizeSource_ = source;
+    renderSizeContext_ = context;
+  }
+
+  // 0 on success, 1 at the first step that fails.
+  int Initialize() override;
+  // Leaves nothing of the device alive; returns 0.
+  int Finalize() override;
+  // 1, changing nothing, for a zero width or height, or when the swap chain cannot be resized.
+  int ResizeBackBuffer(uint32_t width, uint32_t height) override;
+  Renderer* CreateDeferredRenderer() override;
+  // Forgets the renderer and lets go of its context; the renderer is the caller's to destroy.
+  void DestroyDeferredRenderer(Renderer* renderer) override;
+  // Interval 0 presents at once, tearing where the system allows it.
+  void Present(uint8_t syncInterval) override;
+  void SetFrameRateLimit(int32_t) override {}
+  float GetSafeAreaRatio() override { return safeAreaRatio_; }
+  int64_t GetGPUMemoryStatus(GPUMemoryStatus* status) override;
+  int32_t GetFrameLatency() override { return 3; }
+  void SetGamma(float gamma) override { gamma_ = gamma; }
+  float GetGamma() const { return gamma_; }
+  void SetRenderSize(uint32_t, uint32_t) override {}
+  // Every monitor of the desktop: flag bit 0 when it shows HDR, bit 1 the primary monitor, bit 2
+  // the one that holds the window.
+  void GetMonitorInfo(Array<MonitorInfo>& list) override;
+  void GetDisplayModes(const char* deviceName, Array<DisplayMode>& list) override;
+  // Applies the settings when they differ from what was applied (or when asked to), and asks the
+  // window for a resize when the HDR setting changed; returns the HDR setting.
+  uint8_t ApplyDisplaySettings() override;
+  // In exclusive full screen the display mode follows activation, and the window is minimised
+  // when it goes to the background.
+  void OnWindowActivated() override;
+  void OnWindowDeactivated() override;
+  // Waits until the GPU has done everything submitted on the immediate context.
+  void Flush() override;
+
+  // The window's monitor; a record with empty names and no flags when no monitor holds it.
+  MonitorInfo GetWindowMonitor();
+  // The monitor with that device name; the window's monitor when none has it.
+  MonitorInfo FindMonitor(const char* deviceName);
+  // Moves the settings' resolution to the mode of the monitor that fits it best.
+  void FitResolutionToDisplayModes(const MonitorInfo& monitor);
+  // The window's size no longer matches the settings: apply them again on the next frame.
+  void RequestDisplayApply() { forceApply_ = true; }
+
+  plat::d3d11::Factory1* GetFactory() const { return factory_; }
+  plat::d3d11::Adapter* GetAdapter() const { return adapter_; }
+  plat::d3d11::SwapChain* GetSwapChain() const { return swapChain_; }
+  const plat::d3d11::SwapChainDesc& GetSwapChainDesc() const { return swapChainDesc_; }
+  RenderTarget* GetBackBufferTarget() const { return backBufferTarget_; }
+  bool IsTearingSupported() const { return tearingSupported_; }
+  const char* GetAppliedDisplayName() const { return appliedDisplayName_.CStr(); }
 
   Texture* CreateTexture(const TextureDesc& desc) override;
   Texture* CreateTexture2D(const void* pixels, uint32_t width, uint32_t height, RenderDataFormat format,
@@ -66,16 +133,49 @@ class RenderDeviceDX11 : public RenderDevice {
   void SetExtraCpuBuffering(bool use) { useExtraCpuBuffering_ = use; }
 
  protected:
+  RenderTarget* CreateBackBufferRenderTarget();
+  int CreateMainTargets();
+  // The refresh rate of the settings' display nearest the settings' rate at that size; 0/0 when
+  // the display or the size is not offered.
+  plat::d3d11::Rational GetRefreshRate(uint32_t width, uint32_t height);
+  void ValidateDisplaySettings();
+  void ApplyDisplayMode();
+  int32_t ChangeFullscreenMode();
+
   // The DDS file in a framework block, which a masked 32-bit file is converted in; the block
   // stays the caller's.
   Texture* CreateTextureFromDDSBlock(uint8_t* block, uint64_t size);
   // Part of finalisation: releases every cached state object.
   void ReleaseStateCaches() { states_.Release(); }
 
+  plat::d3d11::Factory1* factory_ = nullptr;
   plat::d3d11::Device* device_ = nullptr;
   plat::d3d11::DeviceContext* immediateContext_ = nullptr;
+  Array<plat::d3d11::DeviceContext*> deferredContexts_;
+  plat::d3d11::SwapChain* swapChain_ = nullptr;
+  plat::d3d11::SwapChainDesc swapChainDesc_;
+  RenderTarget* backBufferTarget_ = nullptr;
+  plat::d3d11::Adapter* adapter_ = nullptr;
   RenderStateCacheDX11 states_;
+  float safeAreaRatio_ = 0.9f;
+  float gamma_ = 1.0f;
+  bool tearingSupported_ = false;
+  StaticString<32> appliedDisplayName_;
+  uint32_t appliedWidth_ = 0;
+  uint32_t appliedHeight_ = 0;
+  uint32_t appliedRefreshRate_ = 0;
+  int32_t appliedWindowMode_ = 2;
+  bool appliedHdr_ = false;
+  bool forceApply_ = false;
   bool useExtraCpuBuffering_ = false;
+  plat::window::WindowHandle window_ = 0;
+  RenderSizeSource renderSizeSource_ = nullptr;
+  void* renderSizeContext_ = nullptr;
+
+ private:
+  // Everything Finalize lets go of after the base's finalisation.
+  void ReleaseDeviceObjects();
+  void RenderSize(uint32_t* width, uint32_t* height);
 };
 
 }  // namespace vrx

@@ -6,8 +6,6 @@
 namespace vrx {
 namespace d3d = plat::d3d11;
 
-RenderDeviceDX11::~RenderDeviceDX11() { ReleaseStateCaches(); }
-
 uint32_t RenderDeviceDX11::CreateBlendState(const BlendDesc& desc) { return states_.CreateBlendState(device_, desc); }
 
 uint32_t RenderDeviceDX11::CreateRasterizerState(const RasterizerDesc& desc) {

@@ -1,0 +1,174 @@
+#include "platform/window/plat_window_record.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace plat::window {
+namespace {
+
+struct Windows {
+  std::vector<std::unique_ptr<WindowRecord>> records;
+  WindowHandle nextHandle = 1;
+};
+
+Windows& All() {
+  static Windows windows;
+  return windows;
+}
+
+// Coordinates past the 32-bit range stop at its ends.
+int32_t Clamp32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+bool IsMinimizeCommand(int32_t command) {
+  return command == kShowMinimized || command == kShowMinimize || command == kShowMinNoActive;
+}
+
+}  // namespace
+
+WindowHandle CreateWindowRecord(uint32_t style, bool hasMenu, const Rect& windowRect) {
+  auto record = std::make_unique<WindowRecord>();
+  record->handle = All().nextHandle++;
+  record->style = style;
+  record->hasMenu = hasMenu;
+  record->windowRect = windowRect;
+  record->visible = (style & kStyleVisible) != 0;
+  const WindowHandle handle = record->handle;
+  All().records.push_back(std::move(record));
+  return handle;
+}
+
+bool DestroyWindowRecord(WindowHandle window) {
+  std::vector<std::unique_ptr<WindowRecord>>& records = All().records;
+  for (auto it = records.begin(); it != records.end(); ++it) {
+    if ((*it)->handle == window) {
+      records.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+WindowRecord* FindWindowRecord(WindowHandle window) {
+  for (const std::unique_ptr<WindowRecord>& record : All().records) {
+    if (record->handle == window) return record.get();
+  }
+  return nullptr;
+}
+
+bool GetWindowRect(WindowHandle window, Rect* rect) {
+  const WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr || rect == nullptr) return false;
+  *rect = record->windowRect;
+  return true;
+}
+
+bool GetClientRect(WindowHandle window, Rect* rect) {
+  const WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr || rect == nullptr) return false;
+  *rect = Rect{};
+  if (record->minimized) return true;
+  Rect frame;
+  AdjustWindowRect(&frame, record->style, record->hasMenu);
+  const int64_t width = static_cast<int64_t>(record->windowRect.right) - record->windowRect.left -
+                        (static_cast<int64_t>(frame.right) - frame.left);
+  const int64_t height = static_cast<int64_t>(record->windowRect.bottom) - record->windowRect.top -
+                         (static_cast<int64_t>(frame.bottom) - frame.top);
+  rect->right = width > 0 ? static_cast<int32_t>(width) : 0;
+  rect->bottom = height > 0 ? static_cast<int32_t>(height) : 0;
+  return true;
+}
+
+bool GetMenu(WindowHandle window) {
+  const WindowRecord* record = FindWindowRecord(window);
+  return record != nullptr && record->hasMenu;
+}
+
+uint32_t GetWindowStyle(WindowHandle window) {
+  const WindowRecord* record = FindWindowRecord(window);
+  return record != nullptr ? record->style : 0;
+}
+
+uint32_t SetWindowStyle(WindowHandle window, uint32_t style) {
+  WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr) return 0;
+  const uint32_t previous = record->style;
+  record->style = style;
+  // Visibility is part of the style word.
+  record->visible = (style & kStyleVisible) != 0;
+  return previous;
+}
+
+bool AdjustWindowRect(Rect* rect, uint32_t style, bool hasMenu) {
+  if (rect == nullptr) return false;
+  if ((style & kStyleCaption) != 0) {
+    rect->left -= kFrameBorder;
+    rect->right += kFrameBorder;
+    rect->bottom += kFrameBorder;
+    rect->top -= kFrameBorder + kCaptionHeight;
+  }
+  if (hasMenu) rect->top -= kMenuHeight;
+  return true;
+}
+
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags) {
+  WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr) return false;
+  record->positions.push_back(PositionCall{insertAfter, x, y, width, height, flags});
+  Rect& rect = record->windowRect;
+  if ((flags & kPosNoMove) == 0) {
+    const int64_t currentWidth = static_cast<int64_t>(rect.right) - rect.left;
+    const int64_t currentHeight = static_cast<int64_t>(rect.bottom) - rect.top;
+    rect = Rect{x, y, Clamp32(x + currentWidth), Clamp32(y + currentHeight)};
+  }
+  if ((flags & kPosNoSize) == 0) {
+    rect.right = Clamp32(static_cast<int64_t>(rect.left) + width);
+    rect.bottom = Clamp32(static_cast<int64_t>(rect.top) + height);
+  }
+  if ((flags & kPosNoZOrder) == 0) {
+    if (insertAfter == kInsertTopmost) record->topmost = true;
+    if (insertAfter == kInsertNotTopmost) record->topmost = false;
+  }
+  if ((flags & kPosShowWindow) != 0) record->visible = true;
+  if ((flags & kPosHideWindow) != 0) record->visible = false;
+  record->style = record->visible ? record->style | kStyleVisible : record->style & ~kStyleVisible;
+  return true;
+}
+
+bool ShowWindow(WindowHandle window, int32_t command) {
+  WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr) return false;
+  const bool wasVisible = record->visible;
+  record->showCommands.push_back(command);
+  if (command == kShowHide) {
+    record->visible = false;
+  } else {
+    record->visible = true;
+    if (IsMinimizeCommand(command)) record->minimized = true;
+    if (command == kShowNormal || command == kShowRestore || command == kShowMaximized) record->minimized = false;
+  }
+  record->style = record->visible ? record->style | kStyleVisible : record->style & ~kStyleVisible;
+  return wasVisible;
+}
+
+bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr) return false;
+  record->posted.push_back(PostedMessage{message, wParam, lParam});
+  return true;
+}
+
+display::MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags) {
+  const WindowRecord* record = FindWindowRecord(window);
+  const bool toPrimary = (flags & kMonitorDefaultToPrimary) != 0;
+  if (record == nullptr) return toPrimary ? display::MonitorFromRect(Rect{}, true) : 0;
+  return display::MonitorFromRect(record->windowRect, toPrimary);
+}
+
+void ResetWindowsForTests() { All().records.clear(); }
+
+}  // namespace plat::window

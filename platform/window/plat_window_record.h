@@ -1,0 +1,118 @@
+// Stand-in for the system's record of a window: its style, menu, outer rectangle and show state,
+// the messages posted to it, and what was asked of it (positions, show commands), with the frame
+// metrics that turn a client size into a window size. Delivering posted messages (the pump) is
+// not part of it. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display/plat_display.h"
+
+namespace plat::window {
+
+using WindowHandle = uintptr_t;
+using display::Rect;
+
+// Style bits.
+inline constexpr uint32_t kStylePopup = 0x80000000u;
+inline constexpr uint32_t kStyleVisible = 0x10000000u;
+inline constexpr uint32_t kStyleCaption = 0x00C00000u;  // title bar and thin border
+inline constexpr uint32_t kStyleSysMenu = 0x00080000u;
+inline constexpr uint32_t kStyleMinimizeBox = 0x00020000u;
+
+// Frame metrics of the stand-in: the border around a captioned window, its title bar and a menu
+// bar.
+inline constexpr int32_t kFrameBorder = 3;
+inline constexpr int32_t kCaptionHeight = 23;
+inline constexpr int32_t kMenuHeight = 20;
+
+// Show commands.
+inline constexpr int32_t kShowHide = 0;
+inline constexpr int32_t kShowNormal = 1;
+inline constexpr int32_t kShowMinimized = 2;
+inline constexpr int32_t kShowMaximized = 3;
+inline constexpr int32_t kShowNoActivate = 4;
+inline constexpr int32_t kShow = 5;
+inline constexpr int32_t kShowMinimize = 6;
+inline constexpr int32_t kShowMinNoActive = 7;
+inline constexpr int32_t kShowNA = 8;
+inline constexpr int32_t kShowRestore = 9;
+
+// Places in the z order for SetWindowPos.
+inline constexpr WindowHandle kInsertTop = 0;
+inline constexpr WindowHandle kInsertTopmost = static_cast<WindowHandle>(-1);
+inline constexpr WindowHandle kInsertNotTopmost = static_cast<WindowHandle>(-2);
+
+// SetWindowPos flags.
+inline constexpr uint32_t kPosNoSize = 0x0001;
+inline constexpr uint32_t kPosNoMove = 0x0002;
+inline constexpr uint32_t kPosNoZOrder = 0x0004;
+inline constexpr uint32_t kPosFrameChanged = 0x0020;
+inline constexpr uint32_t kPosShowWindow = 0x0040;
+inline constexpr uint32_t kPosHideWindow = 0x0080;
+inline constexpr uint32_t kPosNoOwnerZOrder = 0x0200;
+
+// Messages and their parameters.
+inline constexpr uint32_t kMessageSize = 0x0005;
+inline constexpr uint64_t kSizeRestored = 0;
+inline constexpr uint64_t kSizeMinimized = 1;
+
+// MonitorFromWindow: what a window on no monitor gives.
+inline constexpr uint32_t kMonitorDefaultToNull = 0;
+inline constexpr uint32_t kMonitorDefaultToPrimary = 1;
+
+struct PostedMessage {
+  uint32_t message = 0;
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+};
+
+struct PositionCall {
+  WindowHandle insertAfter = kInsertTop;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t flags = 0;
+};
+
+struct WindowRecord {
+  WindowHandle handle = 0;
+  uint32_t style = 0;
+  bool hasMenu = false;
+  Rect windowRect;  // outer rectangle in screen coordinates
+  bool visible = false;
+  bool minimized = false;
+  bool topmost = false;
+  std::vector<PostedMessage> posted;  // in posting order, until the pump takes them
+  std::vector<PositionCall> positions;
+  std::vector<int32_t> showCommands;
+};
+
+// A new window with that style and outer rectangle, visible when the style says so.
+WindowHandle CreateWindowRecord(uint32_t style, bool hasMenu, const Rect& windowRect);
+bool DestroyWindowRecord(WindowHandle window);
+// The record, valid until a window is created or destroyed; null for an unknown handle.
+WindowRecord* FindWindowRecord(WindowHandle window);
+
+bool GetWindowRect(WindowHandle window, Rect* rect);
+// {0, 0, client width, client height}; empty while the window is minimised.
+bool GetClientRect(WindowHandle window, Rect* rect);
+bool GetMenu(WindowHandle window);
+uint32_t GetWindowStyle(WindowHandle window);
+// Returns the previous style; 0 for an unknown window.
+uint32_t SetWindowStyle(WindowHandle window, uint32_t style);
+// Grows a client rectangle to the window rectangle of that style.
+bool AdjustWindowRect(Rect* rect, uint32_t style, bool hasMenu);
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags);
+// Returns whether the window was visible before.
+bool ShowWindow(WindowHandle window, int32_t command);
+bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
+display::MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags);
+
+// Test hook: forgets every window.
+void ResetWindowsForTests();
+
+}  // namespace plat::window

@@ -1,0 +1,121 @@
+#include "core/graphics/graphics_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/output_capture.h"
+
+namespace {
+
+// A record far from every default, so that each default shows.
+vrx::GraphicsSetting Customised() {
+  vrx::GraphicsSetting setting;
+  setting.display_name = "\\\\.\\DISPLAY3";
+  setting.window_mode = 0;
+  setting.width = 1280;
+  setting.height = 720;
+  setting.refresh_rate = 144;
+  setting.frame_rate_limit = 999;
+  setting.vsync = false;
+  setting.hdr = true;
+  setting.hdr_peak_brightness = 1000.0f;
+  setting.hdr_ui_brightness = 0.5f;
+  return setting;
+}
+
+void ExpectSame(const vrx::GraphicsSetting& a, const vrx::GraphicsSetting& b) {
+  EXPECT_STREQ(a.display_name.CStr(), b.display_name.CStr());
+  EXPECT_EQ(a.window_mode, b.window_mode);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.refresh_rate, b.refresh_rate);
+  EXPECT_EQ(a.frame_rate_limit, b.frame_rate_limit);
+  EXPECT_EQ(a.vsync, b.vsync);
+  EXPECT_EQ(a.hdr, b.hdr);
+  EXPECT_EQ(a.hdr_peak_brightness, b.hdr_peak_brightness);
+  EXPECT_EQ(a.hdr_ui_brightness, b.hdr_ui_brightness);
+}
+
+TEST(GraphicsSetting, MissingMembersTakeDefaultsWhileNameAndResolutionStay) {
+  vrx::GraphicsSetting setting = Customised();
+  vrx::GraphicsSettingMembers members;
+  members.present = true;
+  members.vsync = false;
+  ASSERT_TRUE(setting.ReadMembers(members));
+  EXPECT_STREQ(setting.display_name.CStr(), "\\\\.\\DISPLAY3");
+  EXPECT_EQ(setting.width, 1280u);
+  EXPECT_EQ(setting.height, 720u);
+  EXPECT_EQ(setting.window_mode, 2);
+  EXPECT_EQ(setting.refresh_rate, 60);
+  EXPECT_EQ(setting.frame_rate_limit, 60);
+  EXPECT_FALSE(setting.vsync);
+  EXPECT_FALSE(setting.hdr);
+  EXPECT_EQ(setting.hdr_peak_brightness, 500.0f);
+  EXPECT_EQ(setting.hdr_ui_brightness, 0.75f);
+
+  // An empty "resolution" object gives the default size.
+  members.has_resolution = true;
+  ASSERT_TRUE(setting.ReadMembers(members));
+  EXPECT_EQ(setting.width, 1920u);
+  EXPECT_EQ(setting.height, 1080u);
+}
+
+TEST(GraphicsSetting, WithoutTheObjectNothingChangesAndTheFileIsReportedBroken) {
+  test::OutputCapture capture;
+  vrx::GraphicsSetting setting = Customised();
+  EXPECT_FALSE(setting.ReadMembers(vrx::GraphicsSettingMembers{}));
+  ExpectSame(setting, Customised());
+  EXPECT_NE(capture.StandardOutput().find("Graphics setting file broken."), std::string::npos);
+}
+
+TEST(GraphicsSetting, ValuesOutsideTheirRangesAreBounded) {
+  struct Case {
+    int32_t windowMode, width, height, refreshRate, frameRateLimit;
+    int32_t expectedMode;
+    uint32_t expectedWidth, expectedHeight;
+    int32_t expectedRefresh, expectedLimit;
+  };
+  const Case cases[] = {
+      {1, 2560, 1440, 144, 999, 1, 2560, 1440, 144, 999},  // in range: taken as they are
+      {0, 1, 1, 1, 1, 0, 1, 1, 1, 1},
+      {3, 0, 0, 0, 0, 2, 1, 1, 1, 1},  // zero would size nothing and stall the frame pacer
+      {-1, -1920, -1080, -60, -30, 2, 1, 1, 1, 1},
+      {2, 100000, 70000, 100000, 5000, 2, 16384, 16384, 1000, 999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windowMode * 1000 + c.width);
+    vrx::GraphicsSetting setting;
+    vrx::GraphicsSettingMembers members;
+    members.present = true;
+    members.has_resolution = true;
+    members.window_mode = c.windowMode;
+    members.width = c.width;
+    members.height = c.height;
+    members.refresh_rate = c.refreshRate;
+    members.frame_rate_limit = c.frameRateLimit;
+    ASSERT_TRUE(setting.ReadMembers(members));
+    EXPECT_EQ(setting.window_mode, c.expectedMode);
+    EXPECT_EQ(setting.width, c.expectedWidth);
+    EXPECT_EQ(setting.height, c.expectedHeight);
+    EXPECT_EQ(setting.refresh_rate, c.expectedRefresh);
+    EXPECT_EQ(setting.frame_rate_limit, c.expectedLimit);
+  }
+}
+
+TEST(GraphicsSetting, LongDisplayNamesAreCutAndWrittenRecordsReadBackTheSame) {
+  vrx::GraphicsSetting setting;
+  vrx::GraphicsSettingMembers members;
+  members.present = true;
+  const std::string forty(40, 'n');
+  members.display_name = forty.c_str();
+  ASSERT_TRUE(setting.ReadMembers(members));
+  EXPECT_EQ(std::string(setting.display_name.CStr()), forty.substr(0, 31));
+
+  const vrx::GraphicsSetting written = Customised();
+  vrx::GraphicsSetting read;
+  ASSERT_TRUE(read.ReadMembers(written.ToMembers()));
+  ExpectSame(read, written);
+}
+
+}  // namespace
