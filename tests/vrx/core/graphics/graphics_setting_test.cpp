@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "core/file/json_impl_text.h"
 #include "support/output_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -116,6 +118,56 @@ TEST(GraphicsSetting, LongDisplayNamesAreCutAndWrittenRecordsReadBackTheSame) {
   vrx::GraphicsSetting read;
   ASSERT_TRUE(read.ReadMembers(written.ToMembers()));
   ExpectSame(read, written);
+}
+
+// The "Graphics" object through a real settings file: written, saved, loaded and read back.
+TEST(GraphicsSetting, TheGraphicsObjectRoundTripsThroughTheSettingsFile) {
+  test::TempDir dir;
+  const std::string path = dir.Join("setting.json");
+  {
+    vrx::JSONImplText settings;
+    ASSERT_EQ(settings.BeginObject(nullptr), 0);
+    ASSERT_EQ(Customised().Write(settings), 0);
+    ASSERT_EQ(settings.EndObject(), 0);
+    ASSERT_EQ(settings.Save(path.c_str(), 0), 0);
+  }
+  vrx::JSONImplText loaded;
+  ASSERT_EQ(loaded.Load(path.c_str(), 0), 0);
+  vrx::GraphicsSetting read;
+  ASSERT_TRUE(read.Read(loaded));
+  ExpectSame(read, Customised());
+
+  // Only "vsync" false: the rest take their defaults, name and size stay.
+  const std::string partial = dir.Join("partial.json");
+  {
+    vrx::JSONImplText settings;
+    ASSERT_EQ(settings.BeginObject(nullptr), 0);
+    ASSERT_EQ(settings.BeginObject("Graphics"), 0);
+    ASSERT_EQ(settings.WriteBool("vsync", false), 0);
+    ASSERT_EQ(settings.WriteInt("window_mode", 3), 0);
+    ASSERT_EQ(settings.EndObject(), 0);
+    ASSERT_EQ(settings.EndObject(), 0);
+    ASSERT_EQ(settings.Save(partial.c_str(), 0), 0);
+  }
+  ASSERT_EQ(loaded.Load(partial.c_str(), 0), 0);
+  vrx::GraphicsSetting setting = Customised();
+  ASSERT_TRUE(setting.Read(loaded));
+  EXPECT_FALSE(setting.vsync);
+  EXPECT_EQ(setting.window_mode, 2);
+  EXPECT_EQ(setting.refresh_rate, 60);
+  EXPECT_TRUE(setting.frame_rate_limit == 60 && !setting.hdr);
+  EXPECT_EQ(setting.width, 1280u);
+  EXPECT_STREQ(setting.display_name.CStr(), "\\\\.\\DISPLAY3");
+
+  // A file without "Graphics" is reported and changes nothing.
+  test::OutputCapture capture;
+  vrx::JSONImplText empty;
+  ASSERT_EQ(empty.BeginObject(nullptr), 0);
+  ASSERT_EQ(empty.EndObject(), 0);
+  setting = Customised();
+  EXPECT_FALSE(setting.Read(empty));
+  ExpectSame(setting, Customised());
+  EXPECT_NE(capture.StandardOutput().find("Graphics setting file broken."), std::string::npos);
 }
 
 }  // namespace

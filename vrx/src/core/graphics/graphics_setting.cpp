@@ -1,6 +1,7 @@
 #include "core/graphics/graphics_setting.h"
 
 #include "core/debug/debug_print.h"
+#include "core/file/json_impl.h"
 
 namespace vrx {
 namespace {
@@ -52,6 +53,67 @@ GraphicsSettingMembers GraphicsSetting::ToMembers() const {
   members.hdr_peak_brightness = hdr_peak_brightness;
   members.hdr_ui_brightness = hdr_ui_brightness;
   return members;
+}
+
+bool GraphicsSetting::Read(const JSONImpl& settings) {
+  GraphicsSettingMembers members;
+  const JSON graphics = settings.Find("Graphics");
+  members.present = graphics.IsValid();
+  if (members.present) {
+    auto member = [&](const char* key) { return settings.Find(graphics, key); };
+    auto integer = [&](const char* key) -> std::optional<int32_t> {
+      const JSON value = member(key);
+      if (!value.IsValid()) return std::nullopt;
+      return settings.GetInt(value);
+    };
+    auto boolean = [&](const char* key) -> std::optional<bool> {
+      const JSON value = member(key);
+      if (!value.IsValid()) return std::nullopt;
+      return settings.GetBool(value);
+    };
+    auto number = [&](const char* key) -> std::optional<float> {
+      const JSON value = member(key);
+      if (!value.IsValid()) return std::nullopt;
+      return settings.GetFloat(value);
+    };
+    const JSON name = member("display_name");
+    if (name.IsValid()) members.display_name = settings.GetString(name);
+    const JSON resolution = member("resolution");
+    members.has_resolution = resolution.IsValid();
+    if (members.has_resolution) {
+      const JSON width = settings.Find(resolution, "width");
+      const JSON height = settings.Find(resolution, "height");
+      if (width.IsValid()) members.width = settings.GetInt(width);
+      if (height.IsValid()) members.height = settings.GetInt(height);
+    }
+    members.window_mode = integer("window_mode");
+    members.refresh_rate = integer("refresh_rate");
+    members.frame_rate_limit = integer("frame_rate_limit");
+    members.vsync = boolean("vsync");
+    members.hdr = boolean("hdr");
+    members.hdr_peak_brightness = number("hdr_peak_brightness");
+    members.hdr_ui_brightness = number("hdr_ui_brightness");
+  }
+  return ReadMembers(members);
+}
+
+int32_t GraphicsSetting::Write(JSONImpl& settings) const {
+  const GraphicsSettingMembers members = ToMembers();
+  int32_t failed = settings.BeginObject("Graphics");
+  failed |= settings.WriteString("display_name", members.display_name);
+  failed |= settings.WriteInt("window_mode", *members.window_mode);
+  failed |= settings.BeginObject("resolution");
+  failed |= settings.WriteInt("width", *members.width);
+  failed |= settings.WriteInt("height", *members.height);
+  failed |= settings.EndObject();
+  failed |= settings.WriteInt("refresh_rate", *members.refresh_rate);
+  failed |= settings.WriteInt("frame_rate_limit", *members.frame_rate_limit);
+  failed |= settings.WriteBool("vsync", *members.vsync);
+  failed |= settings.WriteBool("hdr", *members.hdr);
+  failed |= settings.WriteFloat("hdr_peak_brightness", *members.hdr_peak_brightness);
+  failed |= settings.WriteFloat("hdr_ui_brightness", *members.hdr_ui_brightness);
+  failed |= settings.EndObject();
+  return failed != 0 ? 1 : 0;
 }
 
 }  // namespace vrx

@@ -10,6 +10,8 @@
 
 namespace vrx {
 
+class JSONImpl;
+
 // The members of the "Graphics" object as read from or written to the settings file. A member is
 // empty when the file does not hold a valid value for it. The file lists them in this order,
 // with "width" and "height" inside the object "resolution".
@@ -63,6 +65,11 @@ struct GraphicsSetting {
   bool ReadMembers(const GraphicsSettingMembers& members);
   // Every stored member, as it is.
   GraphicsSettingMembers ToMembers() const;
+
+  // Reads the "Graphics" member of the settings file's root object, as ReadMembers says.
+  bool Read(const JSONImpl& settings);
+  // Writes the "Graphics" member into the settings root object being written; 0 on success.
+  int32_t Write(JSONImpl& settings) const;
 };
 
 }  // namespace vrx
