@@ -1,5 +1,7 @@
 #include "platform/window/plat_window_record.h"
 
+#include "platform/window/plat_window.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +11,7 @@ namespace {
 struct Windows {
   std::vector<std::unique_ptr<WindowRecord>> records;
   WindowHandle nextHandle = 1;
+  uint64_t nextSequence = 1;
 };
 
 Windows& All() {
@@ -46,6 +49,8 @@ bool DestroyWindowRecord(WindowHandle window) {
   for (auto it = records.begin(); it != records.end(); ++it) {
     if ((*it)->handle == window) {
       records.erase(it);
+      // Nothing of the window system is left over once the last window is gone.
+      if (records.empty()) records.shrink_to_fit();
       return true;
     }
   }
@@ -57,6 +62,12 @@ WindowRecord* FindWindowRecord(WindowHandle window) {
     if (record->handle == window) return record.get();
   }
   return nullptr;
+}
+
+std::vector<WindowHandle> ListWindows() {
+  std::vector<WindowHandle> handles;
+  for (const std::unique_ptr<WindowRecord>& record : All().records) handles.push_back(record->handle);
+  return handles;
 }
 
 bool GetWindowRect(WindowHandle window, Rect* rect) {
@@ -150,15 +161,19 @@ bool ShowWindow(WindowHandle window, int32_t command) {
     record->visible = true;
     if (IsMinimizeCommand(command)) record->minimized = true;
     if (command == kShowNormal || command == kShowRestore || command == kShowMaximized) record->minimized = false;
+    if (command == kShowMaximized) record->maximized = true;
+    if (command == kShowNormal || command == kShowRestore) record->maximized = false;
   }
   record->style = record->visible ? record->style | kStyleVisible : record->style & ~kStyleVisible;
+  // Last: activation sends messages, and their handlers may change the windows.
+  NoteWindowShown(window, command);
   return wasVisible;
 }
 
 bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
   WindowRecord* record = FindWindowRecord(window);
   if (record == nullptr) return false;
-  record->posted.push_back(PostedMessage{message, wParam, lParam});
+  record->posted.push_back(PostedMessage{message, wParam, lParam, All().nextSequence++});
   return true;
 }
 
@@ -169,6 +184,9 @@ display::MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags) {
   return display::MonitorFromRect(record->windowRect, toPrimary);
 }
 
-void ResetWindowsForTests() { All().records.clear(); }
+void ResetWindowsForTests() {
+  All().records.clear();
+  All().records.shrink_to_fit();
+}
 
 }  // namespace plat::window

@@ -1,10 +1,12 @@
 // Stand-in for the system's record of a window: its style, menu, outer rectangle and show state,
 // the messages posted to it, and what was asked of it (positions, show commands), with the frame
-// metrics that turn a client size into a window size. Delivering posted messages (the pump) is
-// not part of it. Main thread only.
+// metrics that turn a client size into a window size. Windows made through a window class also
+// carry their class, title and procedure (plat_window.h); the pump that delivers posted messages
+// is plat_message_queue.h. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/display/plat_display.h"
@@ -14,12 +16,24 @@ namespace plat::window {
 using WindowHandle = uintptr_t;
 using display::Rect;
 
+struct Point {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// A window procedure: (window, message, wParam, lParam) -> the message's result.
+using WindowProc = int64_t (*)(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
+
 // Style bits.
 inline constexpr uint32_t kStylePopup = 0x80000000u;
 inline constexpr uint32_t kStyleVisible = 0x10000000u;
 inline constexpr uint32_t kStyleCaption = 0x00C00000u;  // title bar and thin border
 inline constexpr uint32_t kStyleSysMenu = 0x00080000u;
+inline constexpr uint32_t kStyleThickFrame = 0x00040000u;  // a sizing border; same frame size here
 inline constexpr uint32_t kStyleMinimizeBox = 0x00020000u;
+inline constexpr uint32_t kStyleMaximizeBox = 0x00010000u;
+inline constexpr uint32_t kStyleOverlappedWindow =
+    kStyleCaption | kStyleSysMenu | kStyleThickFrame | kStyleMinimizeBox | kStyleMaximizeBox;
 
 // Frame metrics of the stand-in: the border around a captioned window, its title bar and a menu
 // bar.
@@ -38,6 +52,7 @@ inline constexpr int32_t kShowMinimize = 6;
 inline constexpr int32_t kShowMinNoActive = 7;
 inline constexpr int32_t kShowNA = 8;
 inline constexpr int32_t kShowRestore = 9;
+inline constexpr int32_t kShowDefault = 10;
 
 // Places in the z order for SetWindowPos.
 inline constexpr WindowHandle kInsertTop = 0;
@@ -66,6 +81,7 @@ struct PostedMessage {
   uint32_t message = 0;
   uint64_t wParam = 0;
   int64_t lParam = 0;
+  uint64_t sequence = 0;  // posting order across every window
 };
 
 struct PositionCall {
@@ -85,9 +101,18 @@ struct WindowRecord {
   bool visible = false;
   bool minimized = false;
   bool topmost = false;
+  bool maximized = false;
   std::vector<PostedMessage> posted;  // in posting order, until the pump takes them
   std::vector<PositionCall> positions;
   std::vector<int32_t> showCommands;
+  // Set for windows made through a window class.
+  std::string className;
+  std::string title;
+  WindowProc proc = nullptr;
+  uint32_t threadId = 0;  // the thread that created the window
+  // Messages handed to the default procedure: how many, and the last one.
+  uint64_t defaultCount = 0;
+  uint32_t lastDefaultMessage = 0;
 };
 
 // A new window with that style and outer rectangle, visible when the style says so.
@@ -95,6 +120,8 @@ WindowHandle CreateWindowRecord(uint32_t style, bool hasMenu, const Rect& window
 bool DestroyWindowRecord(WindowHandle window);
 // The record, valid until a window is created or destroyed; null for an unknown handle.
 WindowRecord* FindWindowRecord(WindowHandle window);
+// Every window, in creation order.
+std::vector<WindowHandle> ListWindows();
 
 bool GetWindowRect(WindowHandle window, Rect* rect);
 // {0, 0, client width, client height}; empty while the window is minimised.

@@ -1,0 +1,171 @@
+#include "platform/window/plat_message_queue.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/plat_clock.h"
+#include "platform/window/plat_cursor.h"
+
+namespace plat::window {
+namespace {
+
+constexpr HookHandle kMouseHookHandle = 0x20001;
+
+struct InputMessage {
+  Message message;
+  MouseHookInfo info;
+};
+
+struct QueueState {
+  std::vector<InputMessage> input;  // system mouse input, oldest first
+  bool quitRequested = false;
+  int32_t exitCode = 0;
+  HookProc mouseHook = nullptr;
+  // The close the environment asked for.
+  WindowHandle closeTarget = 0;
+  uint64_t closeDeadline = 0;
+  bool closeArmed = false;
+};
+
+QueueState& State() {
+  static QueueState state;
+  return state;
+}
+
+bool IsMouseMessage(uint32_t message) {
+  return (message >= kMessageMouseMove && message <= 0x020E) ||
+         (message >= kMessageNcMouseMove && message <= 0x00AD);
+}
+
+// A positive number of seconds from the environment, else 0.
+double CloseAfterSeconds() {
+  const char* text = std::getenv(kCloseAfterSecondsVariable);
+  if (text == nullptr || text[0] == '\0') return 0.0;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(seconds > 0.0) || seconds > 1e6) return 0.0;
+  return seconds;
+}
+
+void PostDueClose(QueueState& state) {
+  if (!state.closeArmed || plat::GetPerformanceCounter() < state.closeDeadline) return;
+  state.closeArmed = false;
+  PostMessage(state.closeTarget, kMessageClose, 0, 0);
+}
+
+// The window holding the oldest posted message, or null.
+WindowRecord* OldestPosted() {
+  WindowRecord* oldest = nullptr;
+  for (WindowHandle handle : ListWindows()) {
+    WindowRecord* record = FindWindowRecord(handle);
+    if (record->posted.empty()) continue;
+    if (oldest == nullptr || record->posted.front().sequence < oldest->posted.front().sequence) oldest = record;
+  }
+  return oldest;
+}
+
+}  // namespace
+
+bool PeekMessage(Message* message, uint32_t flags) {
+  if (message == nullptr) return false;
+  QueueState& state = State();
+  PostDueClose(state);
+  const bool remove = (flags & kPeekRemove) != 0;
+
+  if (WindowRecord* record = OldestPosted()) {
+    const PostedMessage& posted = record->posted.front();
+    *message = Message{record->handle, posted.message, posted.wParam, posted.lParam};
+    if (remove) record->posted.erase(record->posted.begin());
+    return true;
+  }
+
+  while (!state.input.empty()) {
+    const InputMessage input = state.input.front();
+    if (!remove) {
+      *message = input.message;
+      return true;
+    }
+    state.input.erase(state.input.begin());
+    if (FindWindowRecord(input.message.window) == nullptr) continue;
+    if (state.mouseHook != nullptr && IsMouseMessage(input.message.message)) {
+      MouseHookInfo info = input.info;
+      if (state.mouseHook(kHookAction, input.message.message, reinterpret_cast<int64_t>(&info)) != 0) continue;
+    }
+    *message = input.message;
+    return true;
+  }
+
+  if (state.quitRequested) {
+    *message = Message{0, kMessageQuit, static_cast<uint64_t>(static_cast<int64_t>(state.exitCode)), 0};
+    if (remove) state.quitRequested = false;
+    return true;
+  }
+  return false;
+}
+
+bool TranslateMessage(const Message&) { return false; }
+
+int64_t DispatchMessage(const Message& message) {
+  return SendMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+int64_t SendMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  const WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr || record->proc == nullptr) return 0;
+  return record->proc(window, message, wParam, lParam);
+}
+
+bool SendMessageTimeout(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam, uint32_t,
+                        uint32_t, int64_t* result) {
+  if (FindWindowRecord(window) == nullptr) return false;
+  const int64_t answer = SendMessage(window, message, wParam, lParam);
+  if (result != nullptr) *result = answer;
+  return true;
+}
+
+void PostQuitMessage(int32_t exitCode) {
+  State().quitRequested = true;
+  State().exitCode = exitCode;
+}
+
+HookHandle SetWindowsHookEx(int32_t kind, HookProc proc, uintptr_t, uint32_t) {
+  QueueState& state = State();
+  if (kind != kHookMouse || proc == nullptr || state.mouseHook != nullptr) return 0;
+  state.mouseHook = proc;
+  return kMouseHookHandle;
+}
+
+bool UnhookWindowsHookEx(HookHandle hook) {
+  QueueState& state = State();
+  if (hook != kMouseHookHandle || state.mouseHook == nullptr) return false;
+  state.mouseHook = nullptr;
+  return true;
+}
+
+int64_t CallNextHookEx(HookHandle, int32_t, uint64_t, int64_t) { return 0; }
+
+void NoteWindowCreated(WindowHandle window) {
+  QueueState& state = State();
+  if (state.closeTarget != 0) return;
+  const double seconds = CloseAfterSeconds();
+  if (seconds <= 0.0) return;
+  state.closeTarget = window;
+  state.closeDeadline =
+      plat::GetPerformanceCounter() + static_cast<uint64_t>(seconds * static_cast<double>(plat::GetPerformanceFrequency()));
+  state.closeArmed = true;
+}
+
+void PostMouseInputForTests(WindowHandle window, uint32_t message, Point screenPoint, uint64_t hitTest) {
+  SetCursorPos(screenPoint.x, screenPoint.y);
+  InputMessage input;
+  input.info = MouseHookInfo{screenPoint, window, static_cast<uint32_t>(hitTest), 0};
+  const bool nonClient = message >= kMessageNcMouseMove && message <= 0x00AD;
+  Point point = screenPoint;
+  if (!nonClient) ScreenToClient(window, &point);
+  input.message = Message{window, message, nonClient ? hitTest : 0, MakePointParam(point.x, point.y)};
+  State().input.push_back(input);
+}
+
+void ResetMessageQueueForTests() { State() = QueueState(); }
+
+}  // namespace plat::window
