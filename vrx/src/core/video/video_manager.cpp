@@ -1,0 +1,24 @@
+#include "core/video/video_manager.h"
+
+namespace vrx::video {
+
+Manager::~Manager() {
+  for (Player*& player : players) {
+    delete player;
+    player = nullptr;
+  }
+}
+
+void Manager::StopAll() {
+  for (Player* player : players) {
+    if (player != nullptr) player->Stop();
+  }
+}
+
+void Manager::PlayAll() {
+  for (Player* player : players) {
+    if (player != nullptr) player->Play();
+  }
+}
+
+}  // namespace vrx::video
