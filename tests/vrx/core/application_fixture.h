@@ -1,0 +1,281 @@
+// The program's start-up pieces under test: an application that records the hooks the framework
+// calls (and on which thread), platform implementations and devices that record their start-up
+// and shut-down, a framework clock the test sets, a fresh user folder, and every stand-in reset.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/activity/activity_manager.h"
+#include "core/application.h"
+#include "core/audio/audio.h"
+#include "core/file/archive_manager.h"
+#include "core/file/package_installer.h"
+#include "core/framework.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/input/steam/input_steam.h"
+#include "core/main_win32.h"
+#include "core/trophy/trophy_manager.h"
+#include "core/user/user_manager.h"
+#include "platform/content/plat_archive.h"
+#include "platform/content/plat_package.h"
+#include "platform/d3d11/d3d11_environment.h"
+#include "platform/display/plat_display.h"
+#include "platform/input/plat_raw_input.h"
+#include "platform/pad/plat_pad.h"
+#include "platform/plat_clock.h"
+#include "platform/plat_thread.h"
+#include "platform/store/plat_store.h"
+#include "platform/window/plat_cursor.h"
+#include "platform/window/plat_ime.h"
+#include "platform/window/plat_message_queue.h"
+#include "platform/window/plat_window.h"
+#include "support/temp_dir.h"
+#include "tests/platform/environment_override.h"
+
+namespace test {
+
+// What the recording objects saw, in order; shared by the threads of a frame.
+class EventLog {
+ public:
+  void Add(const std::string& event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    events_.push_back(event);
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> taken;
+    taken.swap(events_);
+    return taken;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> events_;
+};
+
+inline EventLog& Events() {
+  static EventLog log;
+  return log;
+}
+
+// The framework clock, in nanoseconds of a 1 GHz counter.
+inline uint64_t g_clock = 0;
+inline uint64_t FakeCounter() { return g_clock; }
+inline void SetClockSeconds(double seconds) { g_clock = static_cast<uint64_t>(seconds * 1e9 + 0.5); }
+
+class RecordingApplication : public vrx::Application {
+ public:
+  int PreInitialize() override { return Hook("PreInitialize", preInitializeResult); }
+  int Initialize() override { return Hook("Initialize", initializeResult); }
+  int Finalize() override {
+    const vrx::Framework* framework = vrx::Framework::GetInstance();
+    Events().Add(framework->parallelUpdateThread.IsJoinable() ? "Finalize (update thread running)" : "Finalize");
+    return 0;
+  }
+  void BeginFrame() override {
+    Hook("BeginFrame", 0);
+    if (onBeginFrame) onBeginFrame();
+  }
+  int PreUpdate(float) override { return Hook("PreUpdate", 0); }
+  int PreRender(float) override { return Hook("PreRender", 0); }
+  int Render() override {
+    Hook("Render", 0);
+    if (onRender) onRender();
+    return 0;
+  }
+  int Update(float dt) override {
+    updateDt = dt;
+    Hook("Update", 0);
+    if (onUpdate) onUpdate();
+    Events().Add("Update end");
+    return 0;
+  }
+  void OnResizeFinished() override { ++resizesFinished; }
+
+  int preInitializeResult = 0;
+  int initializeResult = 0;
+  int resizesFinished = 0;
+  float updateDt = 0.0f;
+  std::function<void()> onBeginFrame;
+  std::function<void()> onRender;
+  std::function<void()> onUpdate;
+
+ private:
+  // The hook's name, marked when it runs on a thread other than the frame loop's.
+  int Hook(const char* name, int result) {
+    const bool mainThread = plat::GetCurrentThreadId() == vrx::Framework::GetMainThreadId();
+    Events().Add(mainThread ? name : std::string(name) + " @" + plat::GetCurrentThreadName());
+    return result;
+  }
+};
+
+// A platform implementation that records its shut-down and may refuse to start.
+template <typename Impl>
+class RecordingImpl : public Impl {
+ public:
+  RecordingImpl(const char* name, bool fails) : name_(name), fails_(fails) {}
+  bool Initialize() override { return !fails_; }
+  void Finalize() override { Events().Add(name_); }
+  void Update(float) override {}
+
+ private:
+  const char* name_;
+  bool fails_;
+};
+
+class RecordingTrophyImpl : public RecordingImpl<vrx::trophy::ManagerImpl> {
+ public:
+  using RecordingImpl::RecordingImpl;
+  bool Unlock(uint32_t) override { return false; }
+};
+
+class RecordingArchiveImpl : public vrx::ArchiveManagerImpl {
+ public:
+  explicit RecordingArchiveImpl(bool fails) : fails_(fails) {}
+  bool Initialize() override { return !fails_; }
+  void Finalize() override { Events().Add("archive"); }
+  bool IsReady() override { return true; }
+  void Refresh() override {}
+
+ private:
+  bool fails_;
+};
+
+class RecordingPackageImpl : public vrx::PackageInstallerImpl {
+ public:
+  explicit RecordingPackageImpl(bool fails) : fails_(fails) {}
+  bool Initialize() override { return !fails_; }
+  void Finalize() override { Events().Add("package"); }
+  void Update(float) override {}
+  bool IsReady() override { return true; }
+  bool IsInstalling() override { return false; }
+  void Refresh() override {}
+  bool IsBusy(uint32_t, uint32_t, uint32_t) override { return false; }
+
+ private:
+  bool fails_;
+};
+
+class RecordingInput : public vrx::InputSteam {
+ public:
+  explicit RecordingInput(bool fails) : fails_(fails) {}
+  ~RecordingInput() override { Events().Add("~input"); }
+  int32_t Initialize() override { return fails_ ? 1 : InputSteam::Initialize(); }
+  int32_t Finalize() override {
+    Events().Add("input");
+    return InputSteam::Finalize();
+  }
+
+ private:
+  bool fails_;
+};
+
+class RecordingDevice : public vrx::RenderDeviceDX11 {
+ public:
+  ~RecordingDevice() override { Events().Add("~device"); }
+  int Finalize() override {
+    Events().Add("device");
+    return RenderDeviceDX11::Finalize();
+  }
+};
+
+class RecordingAudioImpl : public vrx::audio::AudioImpl {
+ public:
+  void Finalize() override { Events().Add("audio"); }
+};
+
+// Replaces a singleton (a facade with its implementation, a device) with another object.
+template <typename Base>
+void ReplaceSingleton(Base* replacement) {
+  delete Base::GetInstance();
+  Base::SetInstance(replacement);
+}
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStandIns();
+    Events().Take();
+    plat::SetPerformanceCounterSourceForTests(FakeCounter);
+    SetClockSeconds(100.0);
+    application_ = std::make_unique<RecordingApplication>();
+    ASSERT_TRUE(application_->IsReady());
+    framework()->SetIdleWait(RecordIdleWait);
+    idleWaits().clear();
+  }
+
+  void TearDown() override {
+    if (vrx::Framework* framework = vrx::Framework::GetInstance()) framework->Finalize();
+    application_.reset();
+    plat::SetPerformanceCounterSourceForTests(nullptr);
+    ResetStandIns();
+  }
+
+  static void ResetStandIns() {
+    plat::window::ResetWindowSystemForTests();
+    plat::window::ResetMessageQueueForTests();
+    plat::window::ResetCursorForTests();
+    plat::window::ResetImeForTests();
+    plat::display::ResetDisplayForTests();
+    plat::d3d11::Environment::Get().Reset();
+    plat::store::ResetStoreForTests();
+    plat::input::ResetRawInputForTests();
+    plat::pad::ResetPadsForTests();
+    plat::archive::ResetForTest();
+    plat::package::ResetForTest();
+  }
+
+  static std::vector<double>& idleWaits() {
+    static std::vector<double> waits;
+    return waits;
+  }
+  static void RecordIdleWait(double seconds) { idleWaits().push_back(seconds); }
+
+  RecordingApplication* application() const { return application_.get(); }
+  static vrx::Framework* framework() { return vrx::Framework::GetInstance(); }
+  static vrx::RenderDeviceDX11* device() {
+    return static_cast<vrx::RenderDeviceDX11*>(vrx::RenderDevice::GetInstance());
+  }
+  static vrx::InputSteam* input() { return static_cast<vrx::InputSteam*>(vrx::Input::GetInstance()); }
+
+  // The main window as the entry sequence makes it, handed to the application.
+  plat::window::WindowHandle CreateMainWindow() {
+    plat::window::WindowClass windowClass;
+    windowClass.proc = vrx::WindowProc;
+    windowClass.className = vrx::kWindowClassName;
+    plat::window::RegisterClass(windowClass);
+    plat::window::Rect outer{0, 0, 1920, 1080};
+    const uint32_t style = plat::window::kStyleCaption | plat::window::kStyleSysMenu |
+                           plat::window::kStyleThickFrame | plat::window::kStyleMinimizeBox;
+    plat::window::AdjustWindowRect(&outer, style, false);
+    const plat::window::WindowHandle handle =
+        plat::window::CreateWindow(vrx::kWindowClassName, "Test", style, 0, 0, outer.right - outer.left,
+                                   outer.bottom - outer.top, 0, false, 0);
+    application_->SetWindow(handle);
+    // The creation message posts a cursor message; tests start from an empty queue.
+    plat::window::FindWindowRecord(handle)->posted.clear();
+    return handle;
+  }
+
+  // A window, the framework started and the application active.
+  plat::window::WindowHandle StartFramework() {
+    const plat::window::WindowHandle handle = CreateMainWindow();
+    EXPECT_EQ(framework()->Initialize(), 0);
+    framework()->active.store(true);
+    Events().Take();
+    return handle;
+  }
+
+  TempDir savedGames_;
+  EnvironmentOverride savedGamesVariable_{"VRX_SAVED_GAMES_DIR", savedGames_.Path().c_str()};
+  std::unique_ptr<RecordingApplication> application_;
+};
+
+}  // namespace test

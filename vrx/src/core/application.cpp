@@ -1,0 +1,317 @@
+#include "core/application.h"
+
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "core/activity/win32/activity_manager_win32.h"
+#include "core/audio/audio.h"
+#include "core/debug/debug_print.h"
+#include "core/file/archive_manager.h"
+#include "core/file/file_cache_manager.h"
+#include "core/file/file_path_manager.h"
+#include "core/file/json_impl_text.h"
+#include "core/file/pack_file_manager.h"
+#include "core/file/package_installer.h"
+#include "core/framework.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/input/steam/input_steam.h"
+#include "core/store/steam/store_steam.h"
+#include "core/trophy/steam/trophy_manager_steam.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_dispatcher.h"
+#include "core/user/win32/user_manager_win32.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/vrx_job_manager.h"
+#include "core/vrx_memory.h"
+#include "core/vrx_memory_manager.h"
+#include "platform/plat_clock.h"
+#include "platform/plat_folder.h"
+#include "platform/plat_thread.h"
+#include "platform/store/plat_store.h"
+#include "platform/window/plat_cursor.h"
+
+namespace vrx {
+namespace window = plat::window;
+
+namespace {
+
+Application* g_application = nullptr;
+
+constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// Each singleton is published as soon as it exists; one whose allocation fails stays absent.
+template <typename T, typename Base = T>
+void CreateSingleton() {
+  Base::SetInstance(new (std::nothrow) T());
+}
+
+template <typename Facade, typename Impl>
+void CreateFacade() {
+  Impl* impl = new (std::nothrow) Impl();
+  Facade* facade = new (std::nothrow) Facade(impl);
+  if (facade == nullptr) delete impl;
+  Facade::SetInstance(facade);
+}
+
+template <typename T>
+void DestroySingleton() {
+  T* object = T::GetInstance();
+  if (object == nullptr) return;
+  delete object;
+  T::SetInstance(nullptr);
+}
+
+const GraphicsSetting& CurrentSettings() {
+  static const GraphicsSetting defaults;
+  RenderDevice* device = RenderDevice::GetInstance();
+  return device != nullptr ? device->GetSettings() : defaults;
+}
+
+ui::MouseDispatcher* GetMouseDispatcher() {
+  ui::Manager* manager = ui::Manager::GetInstance();
+  return manager != nullptr ? manager->GetMouseDispatcher() : nullptr;
+}
+
+uint32_t EvenUp(uint32_t value) { return (value & 1u) != 0 ? value + 1 : value; }
+
+}  // namespace
+
+uint64_t CounterToNanoseconds(uint64_t count, uint64_t frequency) {
+  if (frequency == 0) return 0;
+  if (frequency == 10'000'000) return count * 100;
+  const uint64_t seconds = count / frequency;
+  const uint64_t remainder = count % frequency;
+  return seconds * kNanosecondsPerSecond +
+         static_cast<uint64_t>(static_cast<unsigned __int128>(remainder) * kNanosecondsPerSecond / frequency);
+}
+
+double GetTimeSeconds() {
+  const uint64_t nanoseconds = CounterToNanoseconds(plat::GetPerformanceCounter(), plat::GetPerformanceFrequency());
+  return static_cast<double>(nanoseconds / 1000) / 1e6;
+}
+
+Application::Application() {
+  arrowCursor = window::LoadSystemCursor(window::kCursorArrow);
+  g_application = this;
+  CreateSingletons();
+}
+
+void Application::CreateSingletons() {
+  MemoryManager* memory = MemoryManager::Create(MemoryManager::kDefaultBudget);
+  if (memory == nullptr) return;
+  memory->SetOutOfMemoryHandler(OnOutOfMemory, this);
+  JSONImplText::SetAllocator(AllocateMemory, FreeMemory);
+
+  CreateFacade<user::Manager, user::ManagerImplWin32>();
+  CreateSingleton<RenderDeviceDX11, RenderDevice>();
+  CreateSingleton<InputSteam, Input>();
+  CreateFacade<PackageInstaller, PackageInstallerImplWin32>();
+  CreateFacade<ArchiveManager, ArchiveManagerImplWin32>();
+  CreateFacade<trophy::Manager, trophy::ManagerImplSteam>();
+  CreateFacade<activity::Manager, activity::ManagerImplWin32>();
+  CreateSingleton<FileCacheManager>();
+  CreateSingleton<FilePathManager>();
+  CreateSingleton<PackFileManager>();
+  CreateSingleton<JobManager>();
+  CreateSingleton<vfx::Manager>();
+  CreateSingleton<ui::Manager>();
+  CreateSingleton<audio::Audio>();
+  CreateSingleton<Framework>();
+  ready_ = true;
+}
+
+Application::~Application() {
+  DestroySingleton<RenderDevice>();
+  DestroySingleton<Input>();
+  DestroySingleton<PackageInstaller>();
+  DestroySingleton<ArchiveManager>();
+  DestroySingleton<trophy::Manager>();
+  DestroySingleton<activity::Manager>();
+  DestroySingleton<FileCacheManager>();
+  DestroySingleton<FilePathManager>();
+  DestroySingleton<PackFileManager>();
+  DestroySingleton<JobManager>();
+  DestroySingleton<vfx::Manager>();
+  DestroySingleton<ui::Manager>();
+  DestroySingleton<audio::Audio>();
+  DestroySingleton<Framework>();
+  DestroySingleton<user::Manager>();
+  MemoryManager::Destroy();
+  name = "";
+  title = "";
+  if (g_application == this) g_application = nullptr;
+}
+
+Application* Application::GetInstance() { return g_application; }
+
+void Application::ParseCommandLine(const Array<String>&) {}
+void Application::OnDisplayChanged() {}
+int Application::PreInitialize() { return 0; }
+int Application::Initialize() { return 0; }
+int Application::Finalize() { return 0; }
+int Application::PreUpdate(float) { return 0; }
+int Application::Update(float) { return 0; }
+int Application::PreRender(float) { return 0; }
+void Application::BeginFrame() {}
+void Application::OnResizeFinished() {}
+int Application::Render() { return 0; }
+void Application::OnTrophyUnlocked(uint32_t) {}
+void Application::PressActionButton(int32_t) {}
+
+bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
+  if (editorMode) return true;
+  if (clientWidth == 0 || clientHeight == 0) return false;
+
+  const float aspect = static_cast<float>(clientWidth) / static_cast<float>(clientHeight);
+  uint32_t viewportWidth = clientWidth;
+  uint32_t viewportHeight = clientHeight;
+  bool clamped = false;
+  if (aspect > maxAspect) {
+    viewportWidth = EvenUp(static_cast<uint32_t>(std::floor(maxAspect * static_cast<float>(clientHeight))));
+    clamped = true;
+  }
+  if (aspect < minAspect) {
+    viewportHeight = EvenUp(static_cast<uint32_t>(std::floor(static_cast<float>(viewportWidth) / minAspect)));
+    clamped = true;
+  }
+  viewportOffsetX = (static_cast<int32_t>(clientWidth) - static_cast<int32_t>(viewportWidth)) / 2;
+  viewportOffsetY = (static_cast<int32_t>(clientHeight) - static_cast<int32_t>(viewportHeight)) / 2;
+  ui::MouseDispatcher* dispatcher = GetMouseDispatcher();
+  if (dispatcher != nullptr) {
+    dispatcher->viewportX = viewportOffsetX;
+    dispatcher->viewportY = viewportOffsetY;
+  }
+
+  const GraphicsSetting& settings = CurrentSettings();
+  const uint32_t settingsRefreshRate = static_cast<uint32_t>(settings.refresh_rate);
+  if (!clamped && viewportWidth == width && viewportHeight == height && settings.hdr == hdr &&
+      settingsRefreshRate == refreshRate) {
+    return false;
+  }
+  width = viewportWidth;
+  height = viewportHeight;
+  hdr = settings.hdr;
+  refreshRate = settingsRefreshRate;
+  if (dispatcher != nullptr) {
+    dispatcher->viewportWidth = viewportWidth;
+    dispatcher->viewportHeight = viewportHeight;
+  }
+  if (ui::Manager* manager = ui::Manager::GetInstance()) {
+    manager->screenScaleX = static_cast<double>(viewportWidth) / kDesignWidth;
+    manager->screenScaleY = static_cast<double>(viewportHeight) / kDesignHeight;
+    for (ui::Layout* layout : manager->layouts) layout->FitToScreen();
+  }
+  return true;
+}
+
+bool Application::IsMainThread() const { return plat::GetCurrentThreadId() == Framework::GetMainThreadId(); }
+
+bool Application::IsMainOrParallelUpdateThread() const {
+  if (IsMainThread()) return true;
+  const Framework* framework = Framework::GetInstance();
+  return framework != nullptr && plat::GetCurrentThreadId() == framework->parallelUpdateThreadId.load();
+}
+
+void Application::OnActivityLaunched(const char* activity) {
+  VRX_LOG(0, "Application::OnActivityLaunched(%s)", activity != nullptr ? activity : "");
+}
+
+bool Application::OnLowCPUMemory(uint64_t size) {
+  VRX_LOG(0, "Application::OnLowCPUMemory(%u)", static_cast<unsigned>(size));
+  return false;
+}
+
+bool Application::OnLowGPUMemory(uint64_t size) {
+  VRX_LOG(0, "Application::OnLowGPUMemory(%u)", static_cast<unsigned>(size));
+  return false;
+}
+
+void Application::OnOutOfMemory(uint64_t& size, void* user) { static_cast<Application*>(user)->OnLowCPUMemory(size); }
+
+void Application::RenderSize(void* context, uint32_t* renderWidth, uint32_t* renderHeight) {
+  const auto* application = static_cast<const Application*>(context);
+  *renderWidth = application->width;
+  *renderHeight = application->height;
+}
+
+void Application::SetWindow(window::WindowHandle handle) {
+  window = handle;
+  if (auto* device = dynamic_cast<RenderDeviceDX11*>(RenderDevice::GetInstance())) {
+    device->SetWindow(handle);
+    device->SetRenderSizeSource(RenderSize, this);
+  }
+}
+
+void Application::GetSaveFolderPath(String& out, const char* subFolder) const {
+  const std::string savedGames = plat::GetSavedGamesFolder();
+  if (savedGames.empty()) return;
+  String path(savedGames.c_str());
+  path.Append("/Vesmar/");
+  path.Append(subFolder != nullptr ? subFolder : name.CStr());
+  out = path;
+}
+
+void Application::GetExecutableDirectory(String& out) {
+  const std::string folder = plat::GetExecutableDirectory();
+  if (!folder.empty()) out = String(folder.c_str());
+}
+
+bool Application::CreateDirectory(const char* path) { return path != nullptr && plat::CreateDirectories(path); }
+
+void Application::UpdateCursor() {
+  const Input* input = Input::GetInstance();
+  const ui::MouseDispatcher* dispatcher = GetMouseDispatcher();
+  const bool uiWantsCursor = input != nullptr && input->lastInputDevice == kLastInputKeyboardMouse &&
+                             dispatcher != nullptr && dispatcher->mouseItemVisible;
+  bool show = inactive || uiWantsCursor;
+  const bool keyboardMouse = input == nullptr || input->keyboardMouseEnabled != 0;
+  if (!keyboardMouse) {
+    const store::steam::Manager* store = store::steam::Manager::GetInstance();
+    const bool mayStayHidden = store != nullptr && store->IsInitialized() && plat::store::GetDeviceQuery();
+    if (!mayStayHidden) show = true;
+  }
+  if (keyboardMouse != keyboardMouseApplied) {
+    const window::CursorHandle chosen = cursorIndex < kCursorCount ? cursors[cursorIndex] : 0;
+    window::SetCursor(chosen != 0 ? chosen : arrowCursor);
+    keyboardMouseApplied = keyboardMouse;
+  }
+  if (show != cursorShown) {
+    if (show) {
+      while (window::ShowCursor(true) < 0) {
+      }
+    } else {
+      while (window::ShowCursor(false) >= 0) {
+      }
+    }
+    cursorShown = show;
+  }
+}
+
+bool Application::GetClientOrigin(window::Point* origin) const {
+  *origin = window::Point{};
+  return window::ClientToScreen(window, origin);
+}
+
+void Application::SetCursorPosition(float x, float y) {
+  const Input* input = Input::GetInstance();
+  if (input == nullptr || input->keyboardMouseEnabled == 0) return;
+  window::Point origin;
+  if (!GetClientOrigin(&origin)) return;
+  x = x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x;
+  y = y < 0.0f ? 0.0f : y > 1.0f ? 1.0f : y;
+  window::SetCursorPos(origin.x + viewportOffsetX + static_cast<int32_t>(x * static_cast<float>(width)),
+                       origin.y + viewportOffsetY + static_cast<int32_t>(y * static_cast<float>(height)));
+}
+
+void Application::WarpCursorToCenter() {
+  const Input* input = Input::GetInstance();
+  if (input == nullptr || input->keyboardMouseEnabled == 0) return;
+  window::Rect client;
+  window::Point origin;
+  if (!window::GetClientRect(window, &client) || !GetClientOrigin(&origin)) return;
+  window::SetCursorPos(origin.x + (client.right - client.left) / 2, origin.y + (client.bottom - client.top) / 2);
+}
+
+}  // namespace vrx

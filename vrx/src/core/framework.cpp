@@ -1,0 +1,305 @@
+#include "core/framework.h"
+
+#include <algorithm>
+
+#include "core/activity/activity_manager.h"
+#include "core/application.h"
+#include "core/audio/audio.h"
+#include "core/cutscene/sequence_track.h"
+#include "core/debug/debug_print.h"
+#include "core/file/archive_manager.h"
+#include "core/file/file_cache_manager.h"
+#include "core/file/file_path_manager.h"
+#include "core/file/package_installer.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/renderer.h"
+#include "core/input/input.h"
+#include "core/scene/scene_actor.h"
+#include "core/trophy/trophy_manager.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_dispatcher.h"
+#include "core/user/user_manager.h"
+#include "platform/plat_thread.h"
+
+namespace vrx {
+namespace {
+
+std::atomic<uint32_t> g_mainThreadId{0};
+
+constexpr uint32_t kParallelUpdateStackSize = 0x80000;
+
+// Rests until a millisecond before the frame is due and leaves the rest to polling, so that no
+// frame starts early and the main thread does not hold a processor while it waits.
+void SleepForRest(double seconds) {
+  const double milliseconds = seconds * 1000.0 - 1.0;
+  if (milliseconds >= 1.0) {
+    plat::SleepMilliseconds(static_cast<uint32_t>(milliseconds));
+  } else {
+    plat::YieldThread();
+  }
+}
+
+// The implementation of a platform facade, or null.
+template <typename Facade>
+auto* ImplOf() {
+  Facade* facade = Facade::GetInstance();
+  return facade != nullptr ? facade->GetImpl() : nullptr;
+}
+
+template <typename Facade>
+void DestroyImplOf() {
+  if (Facade* facade = Facade::GetInstance()) facade->DestroyImpl();
+}
+
+// A facade implementation's start-up; an absent one counts as failed.
+template <typename Facade>
+bool InitializeImpl() {
+  auto* impl = ImplOf<Facade>();
+  return impl != nullptr && impl->Initialize();
+}
+
+struct TrackType {
+  const char* displayName;
+  const char* typeName;
+  uint32_t typeHash;
+};
+
+// The cutscene's track types, in registration order. Their creators come with the track classes
+// of the cutscene module.
+constexpr TrackType kTrackTypes[] = {
+    {"アクター", "Actor", 0x7A4B8602u},
+    {"カメラ", "Camera", 0xC34F14CCu},
+    {"スクリプト", "Script", 0xE4D27DF3u},
+};
+
+}  // namespace
+
+Framework::Framework() : idleWait_(SleepForRest) {}
+
+Framework::~Framework() {
+  if (parallelUpdateThread.IsJoinable()) {
+    stopRequested.store(true);
+    updateStartSemaphore.Signal();
+    parallelUpdateThread.Join();
+  }
+}
+
+uint32_t Framework::GetMainThreadId() { return g_mainThreadId.load(); }
+
+int Framework::Initialize() {
+  g_mainThreadId.store(plat::GetCurrentThreadId());
+  Application* application = Application::GetInstance();
+
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (device == nullptr || device->Initialize() != 0) {
+    VRX_LOG(3, "RenderDevice Initialize failed");
+    return 1;
+  }
+  if (!InitializeImpl<ArchiveManager>()) {
+    VRX_LOG(3, "ArchiveManager Initialize failed");
+    return 1;
+  }
+  if (!InitializeImpl<PackageInstaller>()) {
+    VRX_LOG(3, "PackageInstaller Initialize failed");
+    return 1;
+  }
+  FilePathManager* paths = FilePathManager::GetInstance();
+  if (paths == nullptr || !paths->Initialize()) {
+    VRX_LOG(3, "FilePathManager Initialize failed");
+    return 1;
+  }
+  if (application == nullptr || application->PreInitialize() != 0) {
+    VRX_LOG(3, "Application PreInitialize failed");
+    return 1;
+  }
+  Input* input = Input::GetInstance();
+  if (input == nullptr || input->Initialize() != 0) {
+    VRX_LOG(3, "Input Initialize failed");
+    return 1;
+  }
+  if (!InitializeImpl<trophy::Manager>()) {
+    VRX_LOG(3, "trophy::Manager Initialize failed");
+    return 1;
+  }
+  if (!InitializeImpl<activity::Manager>()) {
+    VRX_LOG(3, "activity::Manager Initialize failed");
+    return 1;
+  }
+  if (!InitializeImpl<user::Manager>()) {
+    VRX_LOG(3, "user::Manager Initialize failed");
+    return 1;
+  }
+  Actor::RegisterBuiltinTypes();
+  for (const TrackType& type : kTrackTypes) {
+    sequence::TrackTypeInfo info;
+    info.displayName = type.displayName;
+    info.typeName = type.typeName;
+    info.typeHash = type.typeHash;
+    sequence::Track::RegisterType(info);
+  }
+  if (application->Initialize() != 0) {
+    VRX_LOG(3, "Application Initialize failed");
+    return 1;
+  }
+
+  initialized = true;
+  ThreadStartParam param;
+  param.body = [this] { ParallelUpdateThread(); };
+  param.name = "ParallelUpdate";
+  param.stackSize = kParallelUpdateStackSize;
+  param.priorityCode = plat::kThreadPriorityNormal;
+  // Without the update thread a frame would wait for it for ever.
+  if (!parallelUpdateThread.Start(param)) {
+    initialized = false;
+    return 1;
+  }
+  return 0;
+}
+
+void Framework::ParallelUpdateThread() {
+  parallelUpdateThreadId.store(plat::GetCurrentThreadId());
+  while (!stopRequested.load()) {
+    updateStartSemaphore.Wait();
+    if (stopRequested.load()) break;
+    if (Application* application = Application::GetInstance()) application->Update(smoothDeltaTime);
+    updateDoneSemaphore.Signal();
+  }
+}
+
+double Framework::FramePeriod() {
+  uint32_t target = frameRateLimit;
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (device != nullptr && device->GetSettings().vsync) {
+    const int32_t refreshRate = device->GetSettings().refresh_rate;
+    target = std::min(target, refreshRate > 0 ? static_cast<uint32_t>(refreshRate) : 0u);
+  }
+  // A rate of 0 would never let a frame start.
+  return 1.0 / static_cast<double>(std::max(target, 1u));
+}
+
+void Framework::AdvanceFrameTime(double now, double elapsed, double period) {
+  ++fpsFrameCount;
+  fpsElapsed += elapsed;
+  if (fpsElapsed >= 1.0) {
+    fps = static_cast<float>(fpsFrameCount);
+    fpsFrameCount = 0;
+    fpsElapsed = 0.0;
+  }
+  lastFrameTime = now;
+  if (framesRun++ != 0) runSeconds += elapsed;
+
+  const float longest = 1.0f / static_cast<float>(std::max(minFrameRate, 1u));
+  const float dt = std::max(static_cast<float>(period), std::min(static_cast<float>(elapsed), longest));
+  deltaTime = dt * timeScale;
+  deltaHistory[historyIndex] = dt;
+  historyIndex ^= 1u;
+  historyCount = std::min(historyCount + 1, 2u);
+  float sum = 0.0f;
+  for (uint32_t i = 0; i < historyCount; ++i) sum += deltaHistory[i];
+  averageDelta = sum / static_cast<float>(historyCount);
+  smoothDeltaTime = averageDelta * timeScale;
+}
+
+void Framework::UpdateDevices(float dt) {
+  if (auto* impl = ImplOf<user::Manager>()) impl->Update(dt);
+  if (auto* impl = ImplOf<PackageInstaller>()) impl->Update(dt);
+  if (auto* impl = ImplOf<trophy::Manager>()) impl->Update(dt);
+  if (auto* impl = ImplOf<activity::Manager>()) impl->Update(dt);
+  if (Input* input = Input::GetInstance()) input->Update(dt);
+  if (ui::Manager* ui = ui::Manager::GetInstance()) {
+    if (ui::MouseDispatcher* dispatcher = ui->GetMouseDispatcher()) dispatcher->Update(dt);
+  }
+}
+
+int Framework::Update() {
+  Application* application = Application::GetInstance();
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (application == nullptr || device == nullptr || !initialized) return 0;
+  if (!active.load() && !runInBackground.load() && !application->hiddenWindow) return 0;
+
+  const double period = FramePeriod();
+  const double now = GetTimeSeconds();
+  const double elapsed = now - lastFrameTime;
+  if (elapsed < period && !unpaced.load()) {
+    idleWait_(period - elapsed);
+    return 0;
+  }
+  AdvanceFrameTime(now, elapsed, period);
+  const float dt = smoothDeltaTime;
+
+  UpdateDevices(dt);
+  application->UpdateCursor();
+  if (!application->editorMode) device->ApplyDisplaySettings();
+  application->BeginFrame();
+  application->PreUpdate(dt);
+
+  device->GetContextMutex().Lock();
+  application->PreRender(dt);
+  updateStartSemaphore.Signal();
+  renderEvent.Reset();
+  rendering.store(true);
+  application->Render();
+  rendering.store(false);
+  renderEvent.Set();
+  Compose();
+  device->Present(unpaced.load() ? 0 : (device->GetSettings().vsync ? 1 : 0));
+  device->GetContextMutex().Unlock();
+
+  updateDoneSemaphore.Wait();
+  return 0;
+}
+
+void Framework::Compose() {
+  RenderDevice* device = RenderDevice::GetInstance();
+  auto* dx11 = dynamic_cast<RenderDeviceDX11*>(device);
+  Renderer* renderer = device->GetImmediateRenderer();
+  RenderTarget* backBuffer = dx11 != nullptr ? dx11->GetBackBufferTarget() : nullptr;
+  if (renderer == nullptr || backBuffer == nullptr) return;
+  if (Application::GetInstance()->editorMode) {
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    renderer->ClearRenderTarget(backBuffer, black, 0);
+    return;
+  }
+  const uint32_t savedBlend = renderer->GetBlendState();
+  renderer->SetBlendState(0);
+  RenderTarget* mainColor = device->GetMainColorTarget();
+  Texture* scene = mainColor != nullptr ? mainColor->GetTexture() : nullptr;
+  if (device->GetSettings().hdr) {
+    device->CopyTargetHDR(backBuffer, scene);
+  } else {
+    device->CopyTargetWithGamma(backBuffer, scene, dx11->GetGamma());
+  }
+  renderer->SetBlendState(savedBlend);
+}
+
+int Framework::Finalize() {
+  if (initialized) {
+    stopRequested.store(true);
+    updateStartSemaphore.Signal();
+    parallelUpdateThread.Join();
+    initialized = false;
+  }
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (device != nullptr) device->StopReleaseThread(true);
+  if (Application* application = Application::GetInstance()) application->Finalize();
+  if (audio::Audio* audio = audio::Audio::GetInstance()) audio->DestroyImpl();
+  if (Input* input = Input::GetInstance()) input->Finalize();
+  if (FileCacheManager* files = FileCacheManager::GetInstance()) files->Clear();
+  if (FilePathManager* paths = FilePathManager::GetInstance()) {
+    paths->RemoveReplacePathInfoByKey(FilePathManager::kKeyAll);
+  }
+  DestroyImplOf<trophy::Manager>();
+  DestroyImplOf<activity::Manager>();
+  DestroyImplOf<ArchiveManager>();
+  DestroyImplOf<PackageInstaller>();
+  if (device != nullptr) device->Finalize();
+  DestroyImplOf<user::Manager>();
+  Actor::ReleaseTypes();
+  // The track registry is only read while the framework runs; its storage must not outlive the
+  // memory manager.
+  sequence::Track::ReleaseTypes();
+  lastFrameTime = GetTimeSeconds();
+  return 0;
+}
+
+}  // namespace vrx

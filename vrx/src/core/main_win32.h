@@ -1,0 +1,52 @@
+// The process's window side, on the main thread that also renders: the entry sequence (command
+// line, user folder, store platform, window class and window, framework start-up, window state,
+// message loop, shut-down), the window procedure, the thread mouse hook, the window-state file
+// and the user folder. The application object must exist before the entry runs.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_array.h"
+#include "core/vrx_string.h"
+#include "platform/window/plat_window.h"
+
+namespace vrx {
+
+inline constexpr char kWindowClassName[] = "VRXAppClass";
+inline constexpr int32_t kWindowIconId = 101;
+// Longest command line taken, terminator included.
+inline constexpr uint32_t kCommandLineCapacity = 1024;
+
+// Runs the program from start-up to shut-down and returns its exit code: 1 when the store, the
+// window or the framework cannot start, else the code the quit message carries.
+int WinMain(const char* commandLine, int32_t showCommand);
+
+int64_t WindowProc(plat::window::WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
+// Swallows the system's mouse-move messages (the loop sends its own) unless a menu is open, the
+// caption is being dragged or the store's overlay shows.
+int64_t MouseHookProc(int32_t code, uint64_t wParam, int64_t lParam);
+// Applies the window's client size to the application and the back buffer.
+void ResizeWindowClient();
+// Creates the user folder with its "scene" sub-folder.
+void CreateUserFolder();
+// Write and read the window-state file. A stored rectangle without a positive size, or one on
+// no monitor, is ignored like a broken file.
+void SaveWindowState(plat::window::WindowHandle window);
+void RestoreWindowState(plat::window::WindowHandle window, int32_t* showCommand);
+// Gives the keyboard focus to a file dialog of this program's thread; always goes on.
+bool FindFileDialogWindow(plat::window::WindowHandle window, int64_t value);
+
+// The words of the command line (cut to kCommandLineCapacity - 1 bytes), without empty ones.
+void SplitCommandLine(const char* commandLine, Array<String>& words);
+// The user folder: the application's save folder, else the program's folder.
+void GetUserFolder(String& out);
+// "state.json" in the user folder; "state_editor.json" in editor mode.
+void GetWindowStatePath(String& out);
+// Whether the user folder's save data asks for the migration from the older layout: its
+// "savedata/sdmem000" folder is missing or does not hold exactly one "user.dat" file. A folder
+// that cannot be read is logged and asks for nothing.
+bool NeedsSaveDataMigration(const char* userFolder);
+// Clears the window procedure's caption and menu flags.
+void ResetWindowProcState();
+
+}  // namespace vrx
