@@ -185,10 +185,22 @@ TEST_F(MainWin32Test, MinimisingAndRestoringDoNotResizeButARealSizeChangeDoes) {
   EXPECT_EQ(application()->width, 1280u);
   EXPECT_EQ(application()->resizesFinished, 1);
 
+  // A wider client keeps the scene at the viewport's size inside a wider back buffer.
+  window::SetWindowPos(handle, window::kInsertTop, 0, 0, 2566, 1109, window::kPosNoZOrder);
+  Send(handle, window::kMessageSize, window::kSizeRestored);
+  uint32_t sceneWidth = 0;
+  uint32_t sceneHeight = 0;
+  ASSERT_TRUE(device()->GetMainTargetSize(&sceneWidth, &sceneHeight));
+  EXPECT_EQ(sceneWidth, 1920u);
+  EXPECT_EQ(sceneHeight, 1080u);
+  EXPECT_EQ(device()->GetSwapChainDesc().bufferDesc.width, 2560u);
+  EXPECT_EQ(application()->viewportOffsetX, 320);
+  const uint32_t resized = device()->GetSwapChain()->GetResizeCount();
+
   framework()->resizeLocked.store(true);
   window::SetWindowPos(handle, window::kInsertTop, 0, 0, 806, 476, window::kPosNoZOrder);
   Send(handle, window::kMessageSize, window::kSizeRestored);
-  EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), resizes + 1);
+  EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), resized);
 }
 
 TEST_F(MainWin32Test, InWindowedModeADifferentWindowSizeAsksForTheSettingsAgain) {
@@ -515,6 +527,28 @@ TEST_F(WinMainTest, ClosingTheWindowEndsTheProgramCleanly) {
   EXPECT_TRUE(plat::IsFile(StatePath()));
   EXPECT_EQ(plat::store::GetCallLogForTests().back(), "Shutdown");
   ExpectEverythingReleased();
+}
+
+TEST_F(WinMainTest, TheLoopSendsItsOwnMouseMovesOnlyOverTheClientArea) {
+  // While the cursor is hidden, a mouse move confines it to the client area.
+  window::Rect clip;
+  bool clippedOverCaption = true;
+  bool clippedOverClient = false;
+  Run("", [&](int frame) {
+    window::Point client;
+    window::ClientToScreen(application()->window, &client);
+    if (frame == 2) window::SetCursorPos(client.x + 50, client.y - 5);
+    if (frame == 3) {
+      clippedOverCaption = window::GetClipCursor(&clip);
+      window::SetCursorPos(client.x + 50, client.y + 5);
+    }
+    if (frame == 4) {
+      clippedOverClient = window::GetClipCursor(&clip);
+      window::PostQuitMessage(0);
+    }
+  });
+  EXPECT_FALSE(clippedOverCaption);
+  EXPECT_TRUE(clippedOverClient);
 }
 
 TEST_F(WinMainTest, TheQuitMessageCarriesTheExitCode) {
