@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/graphics/render_data_format.h"
+#include "core/resource_base.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 
@@ -200,7 +201,8 @@ struct RenderRect {
   int32_t bottom = 0;
 };
 
-class Texture : public GraphicsResource {
+// Textures and shaders are also resources of the resource cache, which shares them by name.
+class Texture : public GraphicsResource, public ResourceBase {
  public:
   Texture(const TextureDesc& desc, int32_t memoryEstimate);
   // Subtracts the estimate from the device's texture bytes.
@@ -306,7 +308,7 @@ class GPUTimer {
 
 // Base of the five shader stages: owns the shader's reflection and counts its bytecode. Shaders
 // are GPU objects, dropped through the device's release ring like the others.
-class ShaderBase : public GraphicsResource {
+class ShaderBase : public GraphicsResource, public ResourceBase {
  public:
   ShaderBase(ShaderReflection* reflection, uint32_t bytecodeSize);
   // Destroys the reflection and subtracts the bytecode size from the device's shader bytes.

@@ -1,0 +1,153 @@
+// The font list: start-up from the asset configuration, the font sizes, the glyph search over the
+// file image, and the files that make start-up fail.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/font.h"
+#include "core/graphics/render_resource.h"
+#include "font_writer/font_writer.h"
+#include "json_binary_writer/json_binary_writer.h"
+#include "vrx/core/resource/resource_fixture.h"
+
+namespace resource_test {
+namespace {
+
+class FontTest : public ResourceFixture {
+ protected:
+  void TearDown() override {
+    font_.Finalize();
+    ResourceFixture::TearDown();
+  }
+
+  static void WriteConfig(const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary("asset/asset_config.json", text, {}, &error)) << error;
+  }
+
+  // A font file and its texture.
+  static void WriteFont(const std::string& name, const tools::font::Description& description) {
+    WriteFile("asset/common/font/" + name + ".fnt", tools::font::WriteFont(description));
+    WriteTexture(name, 4, 4);
+  }
+
+  static tools::font::Description Glyphs(uint32_t count, uint16_t defaultSize = 48) {
+    tools::font::Description description;
+    description.defaultSize = defaultSize;
+    description.glyphs = tools::font::MakeGlyphs(count, 1, 2);  // odd codes: 1, 3, 5, ...
+    return description;
+  }
+
+  vrx::Font font_;
+};
+
+TEST_F(FontTest, StartUpLoadsEveryConfiguredFontWithItsSizeAndTexture) {
+  WriteFont("main", Glyphs(3, 36));
+  WriteFont("title", Glyphs(5, 60));
+  WriteFont("small", Glyphs(1, 20));
+  WriteConfig(R"({"Language": [], "Font": [{"name": "main"}, {"name": "title", "font_size": 0},
+                                           {"name": "small", "font_size": 12}]})");
+  ASSERT_EQ(font_.Initialize(), 0);
+  ASSERT_EQ(font_.GetFontCount(), 3u);
+  const uint32_t sizes[] = {36, 0, 12};
+  const uint32_t counts[] = {3, 5, 1};
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const vrx::Font::Entry* entry = font_.GetEntry(i);
+    EXPECT_EQ(entry->fontSize, sizes[i]);
+    EXPECT_EQ(entry->glyphCount, counts[i]);
+    ASSERT_NE(entry->texture, nullptr);
+    EXPECT_EQ(entry->texture->info->refCount.load(), 1);
+  }
+  // The textures go back to the cache.
+  vrx::ResourceInfo* texture = font_.GetEntry(0)->texture->info;
+  EXPECT_EQ(font_.Finalize(), 0);
+  EXPECT_EQ(font_.GetFontCount(), 0u);
+  EXPECT_EQ(texture->refCount.load(), 0);
+  EXPECT_EQ(Logged(), "");
+}
+
+TEST_F(FontTest, AnEmptyFontListIsASuccess) {
+  WriteConfig(R"({"Font": []})");
+  EXPECT_EQ(font_.Initialize(), 0);
+  EXPECT_EQ(font_.GetFontCount(), 0u);
+  EXPECT_EQ(font_.FindGlyph(1, 0), nullptr);
+}
+
+TEST_F(FontTest, TheSearchFindsEveryGlyphOfTheTableAndNoOther) {
+  const uint32_t counts[] = {0, 1, 2, 3, 100, 128, 129};
+  const uint32_t steps[] = {0, 0, 1, 2, 64, 64, 128};
+  std::string list;
+  for (uint32_t count : counts) {
+    WriteFont("f" + std::to_string(count), Glyphs(count));
+    list += std::string(list.empty() ? "" : ", ") + R"({"name": "f)" + std::to_string(count) + R"("})";
+  }
+  WriteConfig(R"({"Font": [)" + list + "]}");
+  ASSERT_EQ(font_.Initialize(), 0);
+  for (uint32_t index = 0; index < std::size(counts); ++index) {
+    const uint32_t count = counts[index];
+    SCOPED_TRACE(count);
+    EXPECT_EQ(font_.GetEntry(index)->searchStep, steps[index]);
+    EXPECT_EQ(vrx::Font::ComputeSearchStep(count), steps[index]);
+    // Codes 0 to 2 count + 1: odd ones present, even ones (below, between and above) absent.
+    for (uint32_t code = 0; code <= 2 * count + 1; ++code) {
+      const vrx::FontGlyph* glyph = font_.FindGlyph(static_cast<uint16_t>(code), index);
+      if (code % 2 == 1 && code < 2 * count) {
+        ASSERT_NE(glyph, nullptr) << code;
+        EXPECT_EQ(glyph->code, code);
+        EXPECT_EQ(glyph->metrics[0], static_cast<uint8_t>(code / 2));
+      } else {
+        EXPECT_EQ(glyph, nullptr) << code;
+      }
+    }
+  }
+  EXPECT_EQ(font_.FindGlyph(1, static_cast<uint32_t>(std::size(counts))), nullptr);
+}
+
+TEST_F(FontTest, AGlyphCountBeyondTheFileIsCutToTheRecordsItHolds) {
+  tools::font::Description description = Glyphs(10);
+  description.glyphCount = 1000;
+  WriteFont("liar", description);
+  WriteConfig(R"({"Font": [{"name": "liar"}]})");
+  ASSERT_EQ(font_.Initialize(), 0);
+  EXPECT_EQ(font_.GetEntry(0)->glyphCount, 10u);
+  EXPECT_EQ(font_.GetEntry(0)->searchStep, 8u);
+  EXPECT_NE(font_.FindGlyph(19, 0), nullptr);
+  EXPECT_EQ(font_.FindGlyph(21, 0), nullptr);
+  EXPECT_EQ(font_.FindGlyph(1999, 0), nullptr);
+}
+
+TEST_F(FontTest, StartUpFailsOnAnyMissingOrBrokenPieceAndKeepsTheFontsBefore) {
+  WriteFont("good", Glyphs(2));
+  tools::font::Description cut = Glyphs(0);
+  cut.truncateTo = 39;
+  WriteFile("asset/common/font/cut.fnt", tools::font::WriteFont(cut));
+  WriteTexture("cut", 4, 4);
+  WriteFile("asset/common/font/blank.fnt", tools::font::WriteFont(Glyphs(2)));
+  const struct {
+    const char* config;  // null: no configuration file
+    std::string message;
+  } cases[] = {
+      {nullptr, ""},
+      {R"({"Language": []})", ""},
+      {R"({"Font": [{"name": "good"}, {"name": "absent"}]})", ""},
+      {R"({"Font": [{"name": "good"}, {"name": "cut"}]})", ""},
+      {R"({"Font": [{"name": "good"}, {"name": "blank"}]})", "file not found: asset/dx11/image/blank.dds\n"},
+      {R"({"Font": [{"name": "good"}, {"name": "../good"}]})", "Refused data path(../good)\n"},
+      {R"({"Font": [{"name": "good"}, {"size": 3}]})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config != nullptr ? c.config : "no configuration");
+    std::remove("asset/asset_config.json");
+    if (c.config != nullptr) WriteConfig(c.config);
+    capture_.Clear();
+    EXPECT_EQ(font_.Initialize(), 1);
+    EXPECT_EQ(Logged(), c.message);
+    const bool listed = c.config != nullptr && std::string(c.config).find("good") != std::string::npos;
+    EXPECT_EQ(font_.GetFontCount(), listed ? 1u : 0u);
+    font_.Finalize();
+  }
+}
+
+}  // namespace
+}  // namespace resource_test

@@ -1,0 +1,299 @@
+// Shared set-up of the resource tests: a fresh folder as the current directory with live file
+// cache and pack managers, a Direct3D 11 device over the stand-in with a settable video-memory
+// budget, a resource cache with its built-in loaders and the test thread as the main thread, log
+// capture, and makers of the files the loaders read. Models use a small format of the tests' own
+// ("TMDL", a GPU data size, then the names of the models it holds), read through the model's
+// reader seam; a gate lets a test hold or fail a model read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/file/file_cache_manager.h"
+#include "core/file/file_io_stream.h"
+#include "core/file/pack_file_manager.h"
+#include "core/graphics/model.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/resource_cache.h"
+#include "core/resource_chunk_reader.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_string.h"
+#include "dds_writer/dds_writer.h"
+#include "pack_writer/pack_writer.h"
+#include "platform/d3d11/d3d11_context.h"
+#include "platform/d3d11/d3d11_device.h"
+#include "platform/d3d11/d3d11_environment.h"
+#include "platform/plat_file.h"
+#include "platform/plat_folder.h"
+#include "platform/plat_sync.h"
+#include "platform/plat_thread.h"
+#include "support/output_capture.h"
+#include "support/temp_dir.h"
+
+namespace resource_test {
+
+// The device as the program makes it, reduced to what the resource tests use: the stand-in
+// device for textures and shaders, no default resources, a video-memory budget the test sets,
+// and a present that runs one pass of the release ring as the release thread would.
+class TestDevice : public vrx::RenderDeviceDX11 {
+ public:
+  TestDevice() {
+    plat::d3d11::Environment::Get().Reset();
+    SetManualReleasePasses(true);
+    SetInstance(this);
+  }
+  ~TestDevice() override {
+    StopReleaseThread(true);
+    Finalize();
+    SetInstance(nullptr);
+  }
+
+  int Initialize() override {
+    namespace d3d = plat::d3d11;
+    return d3d::Failed(d3d::CreateDevice(nullptr, d3d::DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d3d::kSdkVersion,
+                                         &device_, nullptr, &immediateContext_))
+               ? 1
+               : 0;
+  }
+  int Finalize() override {
+    ReleaseStateCaches();
+    plat::d3d11::SafeRelease(immediateContext_);
+    plat::d3d11::SafeRelease(device_);
+    return 0;
+  }
+  int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
+  vrx::Renderer* CreateDeferredRenderer() override { return nullptr; }
+  void DestroyDeferredRenderer(vrx::Renderer*) override {}
+  void Present(uint8_t) override {
+    NotifyPresent();
+    RunReleasePass();
+  }
+  void SetFrameRateLimit(int32_t) override {}
+  float GetSafeAreaRatio() override { return 1.0f; }
+  int32_t GetFrameLatency() override { return 3; }
+  void SetGamma(float) override {}
+  // Records the options a vertex shader is made with.
+  vrx::VertexShader* CreateVertexShader(const void* code, uint64_t size, bool separateStreams, uint32_t flag,
+                                        const char* name) override {
+    vertexSeparateStreams = separateStreams;
+    vertexFlag = flag;
+    return RenderDeviceDX11::CreateVertexShader(code, size, separateStreams, flag, name);
+  }
+  // The three counters, with `budget` and what follows from it.
+  int64_t GetGPUMemoryStatus(vrx::GPUMemoryStatus* status) override {
+    RenderDevice::GetGPUMemoryStatus(status);
+    status->budget = budget;
+    status->used = status->textureBytes + status->bufferBytes + status->shaderBytes;
+    status->available = budget - status->used;
+    return status->shaderBytes;
+  }
+
+  int64_t budget = 0;
+  bool vertexSeparateStreams = false;
+  uint32_t vertexFlag = 0;
+};
+
+// What a test model file holds.
+struct TestModel {
+  uint32_t gpuSize = 0;  // render data made when the reader is asked for it
+  std::vector<std::string> held;  // models it loads and holds
+  bool badMagic = false;
+};
+
+// Counts the model reads; the gate (when set) runs first and a false answer fails the read.
+inline std::atomic<int> g_modelReads{0};
+inline std::function<bool(const char* name)> g_modelGate;
+
+// The names in the cache's index order, which is the order eviction walks.
+inline std::vector<std::string> InKeyOrder(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return vrx::ComputeNameHash(a.c_str()) < vrx::ComputeNameHash(b.c_str());
+  });
+  return names;
+}
+
+inline constexpr char kModelMagic[4] = {'T', 'M', 'D', 'L'};
+
+// The reader of the test format: the header comes through a chunk reader, the held names are
+// read from the stream and loaded through the cache with the same flags.
+inline int32_t ReadTestModel(vrx::Model& model, vrx::IOStream& stream, uint32_t flags) {
+  ++g_modelReads;
+  if (g_modelGate && !g_modelGate(model.GetName())) return 1;
+  vrx::ResourceCache::ChunkReader header(stream, 12);
+  char magic[4];
+  uint32_t gpuSize = 0;
+  uint32_t held = 0;
+  if (header.Read(magic, 4) != 4 || header.Read(&gpuSize, 4) != 4 || header.Read(&held, 4) != 4) return 1;
+  if (std::string(magic, 4) != std::string(kModelMagic, 4)) return 1;
+  if (gpuSize != 0 && model.GetRenderDataUseCount() > 0) model.SetGPUData(true, gpuSize);
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  for (uint32_t i = 0; i < held; ++i) {
+    vrx::String name;
+    vrx::IOStream::ReadString(stream, name);
+    vrx::Model* other = cache->LoadModel(name.CStr(), flags);
+    if (other == nullptr) return 1;
+    if (!model.HoldModel(other)) {
+      cache->Release(other);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Holds the cache's lock on another thread from construction until LetGo.
+class LockHolder {
+ public:
+  explicit LockHolder(vrx::ResourceCache* cache)
+      : thread_([this, cache] {
+          cache->Lock();
+          locked_.Set();
+          unlock_.Wait();
+          cache->Unlock();
+        }) {
+    locked_.Wait();
+  }
+  ~LockHolder() { LetGo(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  void LetGo() {
+    if (!thread_.joinable()) return;
+    unlock_.Set();
+    thread_.join();
+  }
+
+ private:
+  plat::Event locked_{true, false};
+  plat::Event unlock_{true, false};
+  std::thread thread_;
+};
+
+class ResourceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.Path().empty());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+    vrx::FileCacheManager::SetInstance(&fileCache_);
+    vrx::PackFileManager::SetInstance(&packs_);
+    ASSERT_EQ(device_.Initialize(), 0);
+    cache_ = new vrx::ResourceCache;
+    vrx::ResourceCache::SetInstance(cache_);
+    ASSERT_EQ(cache_->Initialize(), 0);
+    mainThread_ = plat::GetCurrentThreadId();
+    cache_->SetThreadTests(IsMainThread, IsMainOrUpdateThread, this);
+    g_modelReads = 0;
+    g_modelGate = nullptr;
+    vrx::Model::SetReader(ReadTestModel);
+  }
+
+  void TearDown() override {
+    DestroyCache();
+    vrx::Model::SetReader(nullptr);
+    g_modelGate = nullptr;
+    vrx::PackFileManager::SetInstance(nullptr);
+    vrx::FileCacheManager::SetInstance(nullptr);
+    std::filesystem::current_path(previous_);
+  }
+
+  // Finalizes and destroys the cache (the tests of shut-down call it themselves).
+  void DestroyCache() {
+    if (cache_ == nullptr) return;
+    cache_->Finalize();
+    delete cache_;
+    cache_ = nullptr;
+    vrx::ResourceCache::SetInstance(nullptr);
+  }
+
+  // The update thread of the test, when one plays that role.
+  void SetUpdateThread(uint32_t id) { updateThread_.store(id); }
+
+  // The file makers, for tables of cases too.
+ public:
+  static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+      ASSERT_TRUE(plat::CreateDirectories(path.substr(0, slash)));
+    }
+    plat::File file;
+    ASSERT_TRUE(file.OpenWrite(path));
+    ASSERT_EQ(file.Write(bytes.data(), bytes.size()), bytes.size());
+  }
+
+  // An uncompressed texture of width x height with one level; its memory estimate is w x h x 4.
+  static std::vector<uint8_t> TextureBytes(uint32_t width, uint32_t height) {
+    tools::dds::Description description;
+    description.encoding = tools::dds::Encoding::Masked32;
+    description.width = width;
+    description.height = height;
+    return tools::dds::WriteDDS(description);
+  }
+
+  static std::vector<uint8_t> ModelBytes(const TestModel& model) {
+    std::vector<uint8_t> bytes(kModelMagic, kModelMagic + 4);
+    if (model.badMagic) bytes[0] = 'X';
+    auto put = [&bytes](uint32_t value) {
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(model.gpuSize);
+    put(static_cast<uint32_t>(model.held.size()));
+    for (const std::string& name : model.held) {
+      bytes.push_back(static_cast<uint8_t>(name.size()));
+      bytes.insert(bytes.end(), name.begin(), name.end());
+    }
+    return bytes;
+  }
+
+  // Each writes the file where the cache looks for the resource.
+  static void WriteTexture(const std::string& name, uint32_t width, uint32_t height) {
+    WriteFile("asset/dx11/image/" + name + ".dds", TextureBytes(width, height));
+  }
+  static void WriteModel(const std::string& name, const TestModel& model = {}) {
+    WriteFile("asset/common/model/" + name + ".mdl", ModelBytes(model));
+  }
+
+  static void MakePack(const std::string& name, const std::vector<tools::PackSource>& sources) {
+    std::string error;
+    ASSERT_TRUE(tools::WritePack(tools::PackPath(name), sources, {}, &error)) << error;
+  }
+
+ protected:
+  // The cache's record of a resource under `name`, `type` and `flags`, or null.
+  vrx::ResourceInfo* Find(const char* name, uint32_t type, uint32_t flags = 0) {
+    return cache_->FindResourceInfo(vrx::ComputeNameHash(name), type, flags);
+  }
+
+  // The standard-output lines logged since the last Clear.
+  std::string Logged() const { return capture_.StandardOutput(); }
+
+  test::OutputCapture capture_;
+  test::TempDir dir_;
+  vrx::FileCacheManager fileCache_;
+  vrx::PackFileManager packs_;
+  TestDevice device_;
+  vrx::ResourceCache* cache_ = nullptr;
+
+ private:
+  static bool IsMainThread(void* user) {
+    return plat::GetCurrentThreadId() == static_cast<ResourceFixture*>(user)->mainThread_;
+  }
+  static bool IsMainOrUpdateThread(void* user) {
+    auto* self = static_cast<ResourceFixture*>(user);
+    const uint32_t id = plat::GetCurrentThreadId();
+    return id == self->mainThread_ || id == self->updateThread_.load();
+  }
+
+  std::filesystem::path previous_;
+  uint32_t mainThread_ = 0;
+  std::atomic<uint32_t> updateThread_{0};
+};
+
+}  // namespace resource_test

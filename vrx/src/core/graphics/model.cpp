@@ -1,0 +1,45 @@
+#include "core/graphics/model.h"
+
+#include "core/debug/debug_print.h"
+#include "core/resource_cache.h"
+
+namespace vrx {
+namespace {
+
+constexpr const char* kSourcePath = "vrx/src/core/graphics/model";
+
+std::atomic<ModelReader> g_reader{nullptr};
+
+}  // namespace
+
+Model::Model(const char* name) : name_(name) {}
+
+Model::~Model() {
+  ResourceCache* cache = ResourceCache::GetInstance();
+  for (Model* model : heldModels_) {
+    if (cache != nullptr) {
+      cache->Release(model);
+    } else {
+      delete model;
+    }
+  }
+  heldModels_.Clear();
+}
+
+int32_t Model::Load(IOStream& stream, uint32_t flags) {
+  ModelReader reader = g_reader.load();
+  if (reader == nullptr) {
+    DebugPrint(3, kSourcePath, __LINE__, "Model::Load: no model reader (%s)", name_.CStr());
+    return 1;
+  }
+  return reader(*this, stream, flags);
+}
+
+void Model::SetReader(ModelReader reader) { g_reader.store(reader); }
+
+bool Model::HoldModel(Model* model) {
+  const uint64_t before = heldModels_.GetCount();
+  return heldModels_.Add(model) != before;
+}
+
+}  // namespace vrx
