@@ -1,11 +1,13 @@
 // The program's start-up pieces under test: an application that records the hooks the framework
 // calls (and on which thread), platform implementations and devices that record their start-up
-// and shut-down, a framework clock the test sets, a fresh user folder, and every stand-in reset.
+// and shut-down, a framework clock the test sets, and every stand-in reset. Each test runs in a
+// fresh folder that holds the asset configuration (with no fonts) and the saved-games folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "core/graphics/render_device_dx11.h"
 #include "core/input/steam/input_steam.h"
 #include "core/main_win32.h"
+#include "core/resource_cache.h"
 #include "core/trophy/trophy_manager.h"
 #include "core/user/user_manager.h"
 #include "platform/content/plat_archive.h"
@@ -29,7 +32,9 @@
 #include "platform/display/plat_display.h"
 #include "platform/input/plat_raw_input.h"
 #include "platform/pad/plat_pad.h"
+#include "json_binary_writer/json_binary_writer.h"
 #include "platform/plat_clock.h"
+#include "platform/plat_folder.h"
 #include "platform/plat_thread.h"
 #include "platform/store/plat_store.h"
 #include "platform/window/plat_cursor.h"
@@ -201,6 +206,9 @@ void ReplaceSingleton(Base* replacement) {
 class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    previousFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(savedGames_.Path());
+    WriteAssetConfig(R"({"Font": []})");
     ResetStandIns();
     Events().Take();
     plat::SetPerformanceCounterSourceForTests(FakeCounter);
@@ -216,6 +224,13 @@ class ApplicationTest : public ::testing::Test {
     application_.reset();
     plat::SetPerformanceCounterSourceForTests(nullptr);
     ResetStandIns();
+    std::filesystem::current_path(previousFolder_);
+  }
+
+  static void WriteAssetConfig(const std::string& text) {
+    ASSERT_TRUE(plat::CreateDirectories("asset"));
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary("asset/asset_config.json", text, {}, &error)) << error;
   }
 
   static void ResetStandIns() {
@@ -273,6 +288,7 @@ class ApplicationTest : public ::testing::Test {
     return handle;
   }
 
+  std::filesystem::path previousFolder_;
   TempDir savedGames_;
   EnvironmentOverride savedGamesVariable_{"VRX_SAVED_GAMES_DIR", savedGames_.Path().c_str()};
   std::unique_ptr<RecordingApplication> application_;

@@ -5,6 +5,10 @@
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/pack_file_manager.h"
+#include "core/graphics/render_resource.h"
+#include "core/resource_loader.h"
+#include "dds_writer/dds_writer.h"
+#include "platform/plat_file.h"
 #include "core/store/steam/store_steam.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
@@ -230,6 +234,35 @@ TEST_F(ApplicationTest, CursorPositionsAreViewportRelative) {
   application()->WarpCursorToCenter();
   window::GetCursorPos(&point);
   EXPECT_EQ(point.x, clientX + 960);
+}
+
+TEST_F(ApplicationTest, LowMemoryAsksTheResourceCacheToEvict) {
+  StartFramework();
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  const std::vector<uint8_t> bytes(4096, 7);
+  ASSERT_TRUE(plat::CreateDirectories("data"));
+  ASSERT_TRUE(plat::WriteFileAtomically("data/raw.bin", bytes.data(), bytes.size()));
+  tools::dds::Description texture;
+  texture.encoding = tools::dds::Encoding::Masked32;
+  const std::vector<uint8_t> dds = tools::dds::WriteDDS(texture);
+  ASSERT_TRUE(plat::CreateDirectories("asset/dx11/image"));
+  ASSERT_TRUE(plat::WriteFileAtomically("asset/dx11/image/t.dds", dds.data(), dds.size()));
+
+  // Nothing unreferenced is cached: nothing can be freed.
+  EXPECT_FALSE(application()->OnLowCPUMemory(1));
+  EXPECT_FALSE(application()->OnLowGPUMemory(1));
+
+  vrx::BinaryResource* raw = cache->LoadBinaryResource("data/raw.bin");
+  ASSERT_NE(raw, nullptr);
+  cache->Release(raw);
+  EXPECT_TRUE(application()->OnLowCPUMemory(1));
+  EXPECT_FALSE(application()->OnLowCPUMemory(1));
+
+  vrx::Texture* image = cache->LoadTexture("t", 0);
+  ASSERT_NE(image, nullptr);
+  cache->Release(image);
+  EXPECT_TRUE(application()->OnLowGPUMemory(1));
+  EXPECT_FALSE(application()->OnLowGPUMemory(1));
 }
 
 TEST_F(ApplicationTest, TheUserFolderLiesUnderTheSavedGamesFolder) {

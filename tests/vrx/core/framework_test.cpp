@@ -69,6 +69,10 @@ TEST_F(FrameworkTest, StartUpStopsAtTheFirstFailingStepWithItsMessage) {
        false, false, false},
       {"Application PreInitialize failed", [](auto* application) { application->preInitializeResult = 1; }, true,
        false, false, false},
+      {"ResourceCache Initialize failed", [](auto*) { ReplaceSingleton<vrx::ResourceCache>(nullptr); }, true,
+       false, false, false},
+      {"Font Initialize failed", [](auto*) { WriteAssetConfig(R"({"Language": []})"); }, true, false, false,
+       false},
       {"Input Initialize failed", [](auto*) { ReplaceSingleton<vrx::Input>(new test::RecordingInput(true)); }, true,
        false, false, false},
       {"trophy::Manager Initialize failed",
@@ -153,7 +157,11 @@ TEST_F(FrameworkTest, AFrameUpdatesOnTheParallelThreadWhileTheMainThreadRendersA
   std::atomic<bool> renderingFlag{false};
   std::atomic<bool> threadRoles{false};
   const int32_t presentsBefore = device()->GetPresentCount();
+  std::atomic<bool> renderWindowAtFrameStart{true};
+  std::atomic<bool> renderWindowInRender{false};
+  application()->onBeginFrame = [&] { renderWindowAtFrameStart = vrx::ResourceCache::GetInstance()->IsRenderWindowOpen(); };
   application()->onRender = [&] {
+    renderWindowInRender = vrx::ResourceCache::GetInstance()->IsRenderWindowOpen();
     renderingFlag = framework()->rendering.load();
     renderStarted.Set();
     EXPECT_TRUE(updateChecked.WaitFor(10000));
@@ -180,6 +188,10 @@ TEST_F(FrameworkTest, AFrameUpdatesOnTheParallelThreadWhileTheMainThreadRendersA
   EXPECT_EQ(events.back(), "Update end");
   EXPECT_FALSE(lockFreeDuringRender);
   EXPECT_TRUE(renderingFlag);
+  // The resource cache knows when the main thread renders, and only then.
+  EXPECT_FALSE(renderWindowAtFrameStart);
+  EXPECT_TRUE(renderWindowInRender);
+  EXPECT_FALSE(vrx::ResourceCache::GetInstance()->IsRenderWindowOpen());
   EXPECT_TRUE(threadRoles);
   EXPECT_FALSE(framework()->rendering.load());
   EXPECT_EQ(application()->updateDt, framework()->smoothDeltaTime);
@@ -323,6 +335,7 @@ TEST_F(FrameworkTest, ShutDownStopsTheUpdateThreadAndReleasesInOrder) {
   EXPECT_EQ(vrx::audio::Audio::GetInstance()->GetImpl(), nullptr);
   EXPECT_EQ(vrx::trophy::Manager::GetInstance()->GetImpl(), nullptr);
   EXPECT_EQ(vrx::user::Manager::GetInstance()->GetImpl(), nullptr);
+  EXPECT_TRUE(vrx::ResourceCache::GetInstance()->IsFinalized());
   EXPECT_EQ(vrx::Actor::GetTypes().GetCount(), 0u);
   EXPECT_EQ(vrx::sequence::Track::GetTypes().GetCount(), 0u);
   EXPECT_EQ(plat::d3d11::Environment::Get().GetLiveObjectCount(), 0);

@@ -13,9 +13,11 @@
 #include "core/file/json_impl_text.h"
 #include "core/file/pack_file_manager.h"
 #include "core/file/package_installer.h"
+#include "core/font.h"
 #include "core/framework.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/input/steam/input_steam.h"
+#include "core/resource_cache.h"
 #include "core/store/steam/store_steam.h"
 #include "core/trophy/steam/trophy_manager_steam.h"
 #include "core/ui/ui_layout.h"
@@ -114,7 +116,12 @@ void Application::CreateSingletons() {
   CreateSingleton<FileCacheManager>();
   CreateSingleton<FilePathManager>();
   CreateSingleton<PackFileManager>();
+  CreateSingleton<ResourceCache>();
+  if (ResourceCache* cache = ResourceCache::GetInstance()) {
+    cache->SetThreadTests(IsMainThreadOf, IsMainOrParallelUpdateThreadOf, this);
+  }
   CreateSingleton<JobManager>();
+  CreateSingleton<Font>();
   CreateSingleton<vfx::Manager>();
   CreateSingleton<ui::Manager>();
   CreateSingleton<audio::Audio>();
@@ -132,7 +139,9 @@ Application::~Application() {
   DestroySingleton<FileCacheManager>();
   DestroySingleton<FilePathManager>();
   DestroySingleton<PackFileManager>();
+  DestroySingleton<ResourceCache>();
   DestroySingleton<JobManager>();
+  DestroySingleton<Font>();
   DestroySingleton<vfx::Manager>();
   DestroySingleton<ui::Manager>();
   DestroySingleton<audio::Audio>();
@@ -220,15 +229,26 @@ void Application::OnActivityLaunched(const char* activity) {
 
 bool Application::OnLowCPUMemory(uint64_t size) {
   VRX_LOG(0, "Application::OnLowCPUMemory(%u)", static_cast<unsigned>(size));
-  return false;
+  ResourceCache* cache = ResourceCache::GetInstance();
+  // Whichever thread ran out of memory may hold the cache already: the cache is only tried.
+  return cache != nullptr && cache->MakeFreeSpaceInCPUMemory(size, false) >= size;
 }
 
 bool Application::OnLowGPUMemory(uint64_t size) {
   VRX_LOG(0, "Application::OnLowGPUMemory(%u)", static_cast<unsigned>(size));
-  return false;
+  ResourceCache* cache = ResourceCache::GetInstance();
+  return cache != nullptr && cache->MakeFreeSpaceInGPUMemory(size, IsMainOrParallelUpdateThread()) >= size;
 }
 
 void Application::OnOutOfMemory(uint64_t& size, void* user) { static_cast<Application*>(user)->OnLowCPUMemory(size); }
+
+bool Application::IsMainThreadOf(void* application) {
+  return static_cast<const Application*>(application)->IsMainThread();
+}
+
+bool Application::IsMainOrParallelUpdateThreadOf(void* application) {
+  return static_cast<const Application*>(application)->IsMainOrParallelUpdateThread();
+}
 
 void Application::RenderSize(void* context, uint32_t* renderWidth, uint32_t* renderHeight) {
   const auto* application = static_cast<const Application*>(context);

@@ -132,6 +132,9 @@ class Application {
 
  private:
   static void OnOutOfMemory(uint64_t& size, void* user);
+  // The thread roles as the resource cache asks for them.
+  static bool IsMainThreadOf(void* application);
+  static bool IsMainOrParallelUpdateThreadOf(void* application);
   static void RenderSize(void* context, uint32_t* renderWidth, uint32_t* renderHeight);
   void CreateSingletons();
   // The client area's top-left corner on the desktop.

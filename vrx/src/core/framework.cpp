@@ -11,9 +11,11 @@
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/package_installer.h"
+#include "core/font.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/renderer.h"
 #include "core/input/input.h"
+#include "core/resource_cache.h"
 #include "core/scene/scene_actor.h"
 #include "core/trophy/trophy_manager.h"
 #include "core/ui/ui_manager.h"
@@ -110,6 +112,16 @@ int Framework::Initialize() {
   }
   if (application == nullptr || application->PreInitialize() != 0) {
     VRX_LOG(3, "Application PreInitialize failed");
+    return 1;
+  }
+  ResourceCache* cache = ResourceCache::GetInstance();
+  if (cache == nullptr || cache->Initialize() != 0) {
+    VRX_LOG(3, "ResourceCache Initialize failed");
+    return 1;
+  }
+  Font* font = Font::GetInstance();
+  if (font == nullptr || font->Initialize() != 0) {
+    VRX_LOG(3, "Font Initialize failed");
     return 1;
   }
   Input* input = Input::GetInstance();
@@ -235,6 +247,8 @@ int Framework::Update() {
 
   device->GetContextMutex().Lock();
   application->PreRender(dt);
+  ResourceCache* cache = ResourceCache::GetInstance();
+  if (cache != nullptr) cache->SetRenderWindow(true);
   updateStartSemaphore.Signal();
   renderEvent.Reset();
   rendering.store(true);
@@ -243,6 +257,7 @@ int Framework::Update() {
   renderEvent.Set();
   Compose();
   device->Present(unpaced.load() ? 0 : (device->GetSettings().vsync ? 1 : 0));
+  if (cache != nullptr) cache->SetRenderWindow(false);
   device->GetContextMutex().Unlock();
 
   updateDoneSemaphore.Wait();
@@ -284,6 +299,8 @@ int Framework::Finalize() {
   if (Application* application = Application::GetInstance()) application->Finalize();
   if (audio::Audio* audio = audio::Audio::GetInstance()) audio->DestroyImpl();
   if (Input* input = Input::GetInstance()) input->Finalize();
+  if (Font* font = Font::GetInstance()) font->Finalize();
+  if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Finalize();
   if (FileCacheManager* files = FileCacheManager::GetInstance()) files->Clear();
   if (FilePathManager* paths = FilePathManager::GetInstance()) {
     paths->RemoveReplacePathInfoByKey(FilePathManager::kKeyAll);
