@@ -16,6 +16,7 @@
 #include "core/store/steam/store_steam.h"
 #include "core/video/video_manager.h"
 #include "platform/display/plat_display.h"
+#include "platform/input/plat_raw_input.h"
 #include "platform/plat_folder.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
@@ -34,8 +35,8 @@ constexpr uint32_t kTitleCapacity = 256;
 constexpr uint32_t kWindowTextCapacity = 1024;
 constexpr uint32_t kFileDialogTimeoutMilliseconds = 5;
 constexpr char kFileDialogPrefix[] = "FileDialog";
+// The low byte of an input message's wParam says foreground or sink.
 constexpr uint64_t kRawInputCodeMask = 0xFF;
-constexpr uint32_t kRawInputSink = 1;
 // Flag of the device's monitor records: the display shows HDR.
 constexpr uint8_t kMonitorShowsHdr = 0x1;
 
@@ -420,7 +421,7 @@ int64_t WindowProc(window::WindowHandle handle, uint32_t message, uint64_t wPara
       break;
     case window::kMessageInput: {
       const auto kind = static_cast<uint32_t>(wParam & kRawInputCodeMask);
-      if (kind == kRawInputSink) return 0;
+      if (kind == plat::input::kRawInputSink) return 0;
       if (InputSteam* input = GetInput()) input->OnRawInput(kind, static_cast<uint64_t>(lParam));
       break;
     }
