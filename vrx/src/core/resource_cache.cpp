@@ -8,12 +8,12 @@
 #include "core/graphics/model.h"
 #include "core/graphics/render_device.h"
 #include "core/resource_loader.h"
+#include "core/vrx_sorted.h"
 #include "platform/plat_thread.h"
 
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/resource_cache";
 
 using ScopedLock = plat::ScopedLock<plat::RecursiveMutex>;
 
@@ -87,7 +87,7 @@ bool ResourceCache::TryLock() {
 
 bool ResourceCache::IsRefused() const {
   if (!renderWindow_.load() || !IsMainThread()) return false;
-  DebugPrint(3, kSourcePath, __LINE__, "ResourceCache: 描画スレッドからの呼び出し禁止区間です");
+  VRX_LOG(3, "ResourceCache: 描画スレッドからの呼び出し禁止区間です");
   return true;
 }
 
@@ -118,15 +118,8 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
 
   // The loader is taken while the table is guarded; the file is read without the lock.
   Loader loader;
-  for (uint32_t low = 0, high = loaderCount_; low < high;) {
-    const uint32_t middle = (low + high) / 2;
-    if (loaders_[middle].typeHash < typeHash) {
-      low = middle + 1;
-    } else {
-      if (loaders_[middle].typeHash == typeHash) loader = loaders_[middle].loader;
-      high = middle;
-    }
-  }
+  const uint32_t slot = vrx::LowerBound(loaderCount_, [&](uint32_t i) { return loaders_[i].typeHash < typeHash; });
+  if (slot < loaderCount_ && loaders_[slot].typeHash == typeHash) loader = loaders_[slot].loader;
 
   // Other requesters of a non-texture find this record and wait for it; a texture keeps the
   // lock for its whole load instead.
@@ -143,10 +136,10 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
   if (MakeResourcePath(path, name, typeHash)) {
     FileStream stream;
     if (stream.Open(path.CStr(), kStreamModeReadBinary, OpenFlagsFor(typeHash, flags)) != 0) {
-      DebugPrint(4, kSourcePath, __LINE__, "file not found: %s", path.CStr());
+      VRX_LOG(4, "file not found: %s", path.CStr());
     } else if (stream.GetSize() == 0) {
       stream.Close();
-      DebugPrint(3, kSourcePath, __LINE__, "file size = 0: %s", path.CStr());
+      VRX_LOG(3, "file size = 0: %s", path.CStr());
     } else if (loader) {
       resource = loader(stream, name, flags, size);
     }
@@ -263,7 +256,7 @@ void ResourceCache::ReleaseLocked(ResourceBase* resource) {
     return;
   }
   if (record->refCount.load() <= 0) {
-    DebugPrint(3, kSourcePath, __LINE__, "参照数ゼロのリソースをアンロードしようとしました(%s)", record->name.CStr());
+    VRX_LOG(3, "参照数ゼロのリソースをアンロードしようとしました(%s)", record->name.CStr());
     return;
   }
   if (record->refCount.fetch_sub(1) != 1) return;
@@ -298,21 +291,12 @@ void ResourceCache::DropReference(ResourceInfo* record) {
 }
 
 uint64_t ResourceCache::LowerBound(uint32_t nameHash, uint32_t typeHash, uint32_t flags, uint64_t count) const {
-  uint64_t low = 0;
-  uint64_t high = count;
-  while (low < high) {
-    const uint64_t middle = (low + high) / 2;
-    const IndexEntry& entry = index_[middle];
-    const bool below = entry.nameHash != nameHash   ? entry.nameHash < nameHash
-                       : entry.typeHash != typeHash ? entry.typeHash < typeHash
-                                                    : entry.flags < flags;
-    if (below) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
+  return vrx::LowerBound(count, [&](uint64_t i) {
+    const IndexEntry& entry = index_[i];
+    return entry.nameHash != nameHash   ? entry.nameHash < nameHash
+           : entry.typeHash != typeHash ? entry.typeHash < typeHash
+                                        : entry.flags < flags;
+  });
 }
 
 ResourceInfo* ResourceCache::FindResourceInfo(uint32_t nameHash, uint32_t typeHash, uint32_t flags) {
@@ -347,8 +331,7 @@ ResourceInfo* ResourceCache::AddResourceInfo(const char* name, uint32_t nameHash
   // the index as it is now.
   const uint64_t last = index_.GetCount() - 1;
   const uint64_t at = LowerBound(nameHash, typeHash, entry.flags, last);
-  for (uint64_t i = last; i > at; --i) index_[i] = index_[i - 1];
-  index_[at] = entry;
+  MoveLastTo(index_.GetData(), last + 1, at);
   return record;
 }
 
@@ -360,7 +343,7 @@ void ResourceCache::RemoveResourceInfo(ResourceInfo* record) {
   if (at < index_.GetCount() && index_[at].record == record) {
     index_.Erase(&index_[at]);
   } else if ((record->flags & kLoadNewCopy) == 0) {
-    DebugPrint(3, kSourcePath, __LINE__, "ResourceCache::RemoveResourceInfo failed(%s)", record->name.CStr());
+    VRX_LOG(3, "ResourceCache::RemoveResourceInfo failed(%s)", record->name.CStr());
   }
   if (record->resource != nullptr && record->resource->info == record) record->resource->info = nullptr;
   delete record;

@@ -12,7 +12,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/resource_cache";
 
 using ScopedLock = plat::ScopedLock<plat::RecursiveMutex>;
 
@@ -82,8 +81,8 @@ uint64_t ResourceCache::ReleaseResourceCaches(uint64_t wanted, bool cpuSide, uin
     total += size;
     ++count;
     if (wanted != 0 && total >= wanted) {
-      DebugPrint(0, kSourcePath, __LINE__, "release resource caches: total_size=%llu count=%d",
-                 static_cast<unsigned long long>(total), count);
+      VRX_LOG(0, "release resource caches: total_size=%llu count=%d",
+              static_cast<unsigned long long>(total), count);
       break;
     }
     // Deleting a model releases the models it holds, which may change the index: go on from
@@ -136,10 +135,10 @@ uint64_t ResourceCache::MakeFreeSpaceInCPUMemory(uint64_t bytes, bool waitForLoc
   for (;;) {
     freed = EvictCPU(bytes, waitForLock);
     if (freed == 0) {
-      DebugPrint(0, kSourcePath, __LINE__, "MakeFreeSpaceInCPUMemory(%llu) failed", static_cast<unsigned long long>(bytes));
+      VRX_LOG(0, "MakeFreeSpaceInCPUMemory(%llu) failed", static_cast<unsigned long long>(bytes));
       return 0;
     }
-    DebugPrint(0, kSourcePath, __LINE__, "MakeFreeSpaceInCPUMemory(%llu) retry", static_cast<unsigned long long>(bytes));
+    VRX_LOG(0, "MakeFreeSpaceInCPUMemory(%llu) retry", static_cast<unsigned long long>(bytes));
     plat::SleepMilliseconds(0);
     if (manager->GetAllocator().GetAllocatableSize() >= bytes) return freed;
   }
@@ -184,19 +183,19 @@ uint64_t ResourceCache::MakeFreeSpaceInGPUMemory(uint64_t bytes, bool presentFra
     }
     if (device->GetPresentCount() - noted > device->GetFrameLatency()) {
       device->FlushReleaseQueue();
-      DebugPrint(0, kSourcePath, __LINE__, "ReleaseDelayReleaseResources(false)");
+      VRX_LOG(0, "ReleaseDelayReleaseResources(false)");
       freed = ReleaseGPUResources(bytes);
       if (freed == 0) {
-        DebugPrint(0, kSourcePath, __LINE__, "MakeFreeSpaceInGPUMemory(%llu) failed", bytesText);
+        VRX_LOG(0, "MakeFreeSpaceInGPUMemory(%llu) failed", bytesText);
         device->FlushReleaseQueue();
         return 0;
       }
       noted = device->GetPresentCount();
-      DebugPrint(0, kSourcePath, __LINE__, "MakeFreeSpaceInGPUMemory(%llu) retry", bytesText);
+      VRX_LOG(0, "MakeFreeSpaceInGPUMemory(%llu) retry", bytesText);
     }
     device->GetGPUMemoryStatus(&status);
   }
-  DebugPrint(0, kSourcePath, __LINE__, "MakeFreeSpaceInGPUMemory(%llu) succeeded", bytesText);
+  VRX_LOG(0, "MakeFreeSpaceInGPUMemory(%llu) succeeded", bytesText);
   device->FlushReleaseQueue();
   return freed;
 }

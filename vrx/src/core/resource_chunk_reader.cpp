@@ -7,7 +7,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/resource_cache";
 
 }  // namespace
 
@@ -30,7 +29,7 @@ ResourceCache::ChunkReader::ChunkReader(IOStream& stream, uint32_t count) {
 
   owned_ = static_cast<uint8_t*>(AllocateMemory(count));
   if (owned_ == nullptr) {
-    DebugPrint(3, kSourcePath, __LINE__, "ChunkReader: allocate memory(%u) failed", count);
+    VRX_LOG(3, "ChunkReader: allocate memory(%u) failed", count);
     return;
   }
   const uint64_t got = stream.Read(owned_, count);

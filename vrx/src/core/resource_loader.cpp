@@ -10,11 +10,11 @@
 #include "core/graphics/render_device.h"
 #include "core/resource_cache.h"
 #include "core/vrx_memory.h"
+#include "core/vrx_sorted.h"
 
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/resource_cache";
 
 using ScopedLock = plat::ScopedLock<plat::RecursiveMutex>;
 
@@ -32,17 +32,16 @@ datatable::Table::~Table() { FreeMemory(image_); }
 
 void ResourceCache::RegisterLoader(uint32_t typeHash, const Loader& loader) {
   ScopedLock lock(lock_);
-  uint32_t at = 0;
-  while (at < loaderCount_ && loaders_[at].typeHash < typeHash) ++at;
+  const uint32_t at = vrx::LowerBound(loaderCount_, [&](uint32_t i) { return loaders_[i].typeHash < typeHash; });
   if (at < loaderCount_ && loaders_[at].typeHash == typeHash) return;
   if (loaderCount_ == kMaxLoaders) {
-    DebugPrint(3, kSourcePath, __LINE__, "ResourceCache::RegisterLoader: table full (0x%08X)", typeHash);
+    VRX_LOG(3, "ResourceCache::RegisterLoader: table full (0x%08X)", typeHash);
     return;
   }
-  for (uint32_t i = loaderCount_; i > at; --i) loaders_[i] = std::move(loaders_[i - 1]);
-  loaders_[at].typeHash = typeHash;
-  loaders_[at].loader = loader;
+  loaders_[loaderCount_].typeHash = typeHash;
+  loaders_[loaderCount_].loader = loader;
   ++loaderCount_;
+  MoveLastTo(loaders_, loaderCount_, at);
 }
 
 int32_t ResourceCache::Initialize() {
@@ -130,10 +129,10 @@ ResourceBase* ResourceCache::LoadTextureFile(FileStream& stream, const char* nam
   }
   GPUMemoryStatus status;
   if (device != nullptr) device->GetGPUMemoryStatus(&status);
-  DebugPrint(3, kSourcePath, __LINE__, "texture create failed: %s", name);
-  DebugPrint(3, kSourcePath, __LINE__, "texture use bytes: %llu", static_cast<unsigned long long>(status.textureBytes));
-  DebugPrint(3, kSourcePath, __LINE__, "use_memory_size: %llu", static_cast<unsigned long long>(status.used));
-  DebugPrint(3, kSourcePath, __LINE__, "largest_free_size: %llu", static_cast<unsigned long long>(status.available));
+  VRX_LOG(3, "texture create failed: %s", name);
+  VRX_LOG(3, "texture use bytes: %llu", static_cast<unsigned long long>(status.textureBytes));
+  VRX_LOG(3, "use_memory_size: %llu", static_cast<unsigned long long>(status.used));
+  VRX_LOG(3, "largest_free_size: %llu", static_cast<unsigned long long>(status.available));
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vrx_address_allocator.h"
+#include "core/vrx_sorted.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
@@ -192,16 +193,8 @@ bool BlockMemoryAllocator::Free(void* pointer) {
     const ClassPool& pool = classes_[c];
     if (address < pool.low || address >= pool.high) continue;
     // The page with the greatest start not above the pointer.
-    uint32_t low = 0;
-    uint32_t high = pool.count;
-    while (low < high) {
-      const uint32_t middle = (low + high) / 2;
-      if (pool.pages[middle]->start <= address) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
+    // The first page starting above the address; the one before it may hold it.
+    const uint32_t low = LowerBound(pool.count, [&](uint32_t i) { return pool.pages[i]->start <= address; });
     if (low == 0 || address >= pool.pages[low - 1]->end) continue;
     FreeBlock(c, low - 1, address);
     return true;

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/vrx_memory.h"
 
 namespace vrx {
 namespace {
@@ -54,8 +53,8 @@ MemoryManager* MemoryManager::Create(uint64_t budget, uint64_t reservation) {
     VRX_LOG(3, "MemoryManager: a memory manager exists already");
     return nullptr;
   }
-  // No memory manager exists yet, so the object comes from the C heap.
-  void* storage = AllocateMemory(sizeof(MemoryManager));
+  // The manager object itself comes from the C heap: it cannot live in the space it manages.
+  void* storage = std::malloc(sizeof(MemoryManager));
   MemoryManager* manager = nullptr;
   if (storage != nullptr) {
     std::memset(storage, 0, sizeof(MemoryManager));
@@ -65,7 +64,7 @@ MemoryManager* MemoryManager::Create(uint64_t budget, uint64_t reservation) {
     VRX_LOG(4, "MemoryManager: the allocator could not start (budget %llu bytes); start-up stops",
             static_cast<unsigned long long>(budget));
     if (manager != nullptr) manager->~MemoryManager();
-    FreeMemory(storage);
+    std::free(storage);
     return nullptr;
   }
   SetVirtualMemoryGetFreeSize(budget);
@@ -81,7 +80,7 @@ void MemoryManager::Destroy() {
   SetInstance(nullptr);
   manager->~MemoryManager();
   // The object came from the C heap, outside the ranges just released.
-  FreeMemory(manager);
+  std::free(manager);
 }
 
 void MemoryManager::Free(void* pointer) { allocator_.Free(pointer); }

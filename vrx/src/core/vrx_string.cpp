@@ -9,10 +9,9 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/vrx_string";
 constexpr uint32_t kMaxStringLength = 0xFFFFFFFEu;
 
-void LogLengthOver(int line) { DebugPrint(3, kSourcePath, line, "StaticString length over!!\n"); }
+void LogLengthOver() { VRX_LOG(3, "StaticString length over!!\n"); }
 
 // After a cut Format the stored length is the cut marker; the text itself is intact and
 // terminated, so count it again before appending to it.
@@ -22,23 +21,6 @@ uint32_t UsableLength(const char* data, uint32_t& length, uint32_t capacity) {
 }
 
 }  // namespace
-
-int FormatTextV(char* out, uint32_t size, const char* format, va_list args) {
-  if (out == nullptr || size == 0) return -1;
-  out[0] = '\0';
-  if (format == nullptr) return -1;
-  const int written = std::vsnprintf(out, size, format, args);
-  if (written < 0 || static_cast<uint32_t>(written) >= size) return -1;
-  return written;
-}
-
-int FormatText(char* out, uint32_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int result = FormatTextV(out, size, format, args);
-  va_end(args);
-  return result;
-}
 
 namespace detail {
 
@@ -55,7 +37,7 @@ bool StaticStringAppend(char* data, uint32_t& length, uint32_t capacity, const c
   const uint32_t current = UsableLength(data, length, capacity);
   const auto count = static_cast<uint32_t>(strnlen(text, capacity));
   if (current + count >= capacity) {
-    LogLengthOver(322);
+    LogLengthOver();
     return false;
   }
   std::memmove(data + current, text, count);
@@ -67,7 +49,7 @@ bool StaticStringAppend(char* data, uint32_t& length, uint32_t capacity, const c
 bool StaticStringAppendChar(char* data, uint32_t& length, uint32_t capacity, char c) {
   const uint32_t current = UsableLength(data, length, capacity);
   if (current + 2 >= capacity) {
-    LogLengthOver(332);
+    LogLengthOver();
     return false;
   }
   data[current] = c;

@@ -7,15 +7,9 @@
 #include <cstdarg>
 #include <cstdint>
 
-#define VRX_PRINTF_FORMAT(formatIndex, firstArgument) \
-  __attribute__((format(printf, formatIndex, firstArgument)))
+#include "core/vrx_format.h"
 
 namespace vrx {
-
-// Formats with truncation into `size` bytes; the output is always terminated when size > 0.
-// Returns the byte count, or -1 when the text was cut or the format failed.
-int FormatTextV(char* out, uint32_t size, const char* format, va_list args);
-int FormatText(char* out, uint32_t size, const char* format, ...) VRX_PRINTF_FORMAT(3, 4);
 
 // Length marker of a StaticString whose last Format was cut or failed.
 inline constexpr uint32_t kStaticStringCut = 0xFFFFFFFFu;

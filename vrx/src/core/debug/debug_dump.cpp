@@ -11,7 +11,7 @@ int DebugDump::Print(const char* format, ...) {
   int result = FormatTextV(text, sizeof(text), format, args);
   va_end(args);
   if (echo_) {
-    DebugPrint(0, "vrx/src/core/debug/debug_dump", 53, "%s", text);
+    VRX_LOG(0, "%s", text);
     result = 0;
   }
   if (file_ != nullptr) return std::fprintf(file_, "%s\n", text);

@@ -5,6 +5,7 @@
 #include "core/file/file_stream.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
+#include "core/vrx_sorted.h"
 
 namespace vrx {
 
@@ -87,23 +88,10 @@ void FileCacheManager::Clear() {
   entries_.Clear();
 }
 
-uint64_t FileCacheManager::LowerBound(uint32_t hash) const {
-  uint64_t low = 0;
-  uint64_t high = entries_.GetCount();
-  while (low < high) {
-    const uint64_t middle = low + (high - low) / 2;
-    if (entries_[middle]->hash < hash) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
 FileCacheManager::CachedFile* FileCacheManager::FindLocked(const char* path,
                                                            uint32_t hash) const {
-  for (uint64_t i = LowerBound(hash); i < entries_.GetCount(); ++i) {
+  const uint64_t first = LowerBound(entries_.GetCount(), [&](uint64_t i) { return entries_[i]->hash < hash; });
+  for (uint64_t i = first; i < entries_.GetCount(); ++i) {
     CachedFile* entry = entries_[i];
     if (entry->hash != hash) break;
     if (std::strcmp(entry->path.CStr(), path) == 0) return entry;
@@ -114,13 +102,9 @@ FileCacheManager::CachedFile* FileCacheManager::FindLocked(const char* path,
 bool FileCacheManager::Insert(CachedFile* entry) {
   const uint64_t count = entries_.GetCount();
   if (entries_.PushBack(entry) == count) return false;
-  // Move it to the end of its hash's run, keeping the array sorted.
-  uint64_t at = count;
-  while (at > 0 && entries_[at - 1]->hash > entry->hash) {
-    entries_[at] = entries_[at - 1];
-    --at;
-  }
-  entries_[at] = entry;
+  // At the end of its hash's run, keeping the array sorted.
+  const uint64_t at = LowerBound(count, [&](uint64_t i) { return entries_[i]->hash <= entry->hash; });
+  MoveLastTo(entries_.GetData(), count + 1, at);
   return true;
 }
 

@@ -45,7 +45,6 @@ class FileCacheManager : public Singleton<FileCacheManager> {
 
  private:
   // Index of the first entry whose hash is not below `hash`.
-  uint64_t LowerBound(uint32_t hash) const;
   CachedFile* FindLocked(const char* path, uint32_t hash) const;
   bool Insert(CachedFile* entry);
   static void Destroy(CachedFile* entry);

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/vrx_sorted.h"
+
 namespace vrx {
 namespace {
 
@@ -91,24 +93,10 @@ uint32_t PackDirectory::GetHash(uint32_t index) const {
 }
 
 int64_t PackDirectory::Find(const char* path, uint32_t hash) const {
-  int64_t low = 0;
-  int64_t high = static_cast<int64_t>(count_) - 1;
-  while (low <= high) {
-    const int64_t middle = low + (high - low) / 2;
-    const uint32_t found = GetHash(static_cast<uint32_t>(middle));
-    if (found < hash) {
-      low = middle + 1;
-    } else if (found > hash) {
-      high = middle - 1;
-    } else {
-      // Entries of equal hashes sit side by side; names tell them apart.
-      auto first = static_cast<uint32_t>(middle);
-      while (first > 0 && GetHash(first - 1) == hash) --first;
-      for (uint32_t i = first; i < count_ && GetHash(i) == hash; ++i) {
-        if (std::strcmp(GetName(i), path) == 0) return i;
-      }
-      return -1;
-    }
+  // Entries of equal hashes sit side by side; names tell them apart.
+  const uint32_t first = LowerBound(count_, [&](uint32_t i) { return GetHash(i) < hash; });
+  for (uint32_t i = first; i < count_ && GetHash(i) == hash; ++i) {
+    if (std::strcmp(GetName(i), path) == 0) return i;
   }
   return -1;
 }

@@ -5,7 +5,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/file/file_path_check";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -29,7 +28,7 @@ bool IsConfined(const char* path) {
 
 bool CheckDataPath(const char* path) {
   if (path != nullptr && IsConfined(path)) return true;
-  DebugPrint(3, kSourcePath, __LINE__, "Refused data path(%s)", path != nullptr ? path : "(null)");
+  VRX_LOG(3, "Refused data path(%s)", path != nullptr ? path : "(null)");
   return false;
 }
 

@@ -12,7 +12,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/file/file_path_manager";
 constexpr const char* kAssetConfigFormat = "%s\\asset_config.json";
 constexpr const char* kAssetFolder = "asset";
 constexpr const char* kMultilangListName = "multilang_resource_list.json";
@@ -74,7 +73,7 @@ bool FilePathManager::AddReplacePathInfo(const char* src, const char* dst, uint1
                                          int32_t key, uint32_t flags) {
   if (src == nullptr || dst == nullptr) return false;
   if (!FitsRule(src) || !FitsRule(dst)) {
-    DebugPrint(3, kSourcePath, __LINE__, "StaticString length over!!\n");
+    VRX_LOG(3, "StaticString length over!!\n");
     return false;
   }
   auto* rule = new ReplacePathInfo;
@@ -101,8 +100,8 @@ bool FilePathManager::AddReplacePathInfoByMultilangResourceList(int32_t language
   JSONImpl* document = new JSONImplBinary;
   if (document == nullptr || document->Load(kMultilangListName, kFileOpenUsePacks) != 0) {
     DestroyJSON(document);
-    DebugPrint(3, kSourcePath, __LINE__, "AddReplacePathInfoByMultilangResourceList(%s) failed",
-               kMultilangListName);
+    VRX_LOG(3, "AddReplacePathInfoByMultilangResourceList(%s) failed",
+            kMultilangListName);
     return false;
   }
   Lock lock(lock_);
@@ -122,14 +121,14 @@ bool FilePathManager::AddReplacePathInfoByMultilangResourceList(int32_t language
       const char* dst = MemberString(*document, info, "dst_path");
       if (src == nullptr || dst == nullptr || !CheckDataPath(dst)) continue;
       if (!FitsRule(src) || !FitsRule(dst)) {
-        DebugPrint(3, kSourcePath, __LINE__, "StaticString length over!!\n");
+        VRX_LOG(3, "StaticString length over!!\n");
         continue;
       }
       // The list's own hash is only a copy: a wrong one would hide the rule from every lookup.
       const uint32_t hash = ComputeNameHash(src);
       const JSON stored = document->Find(info, "src_hash");
       if (stored.IsValid() && static_cast<uint32_t>(document->GetInt(stored)) != hash) {
-        DebugPrint(2, kSourcePath, __LINE__, "src_hash mismatch(%s)", src);
+        VRX_LOG(2, "src_hash mismatch(%s)", src);
       }
       auto* rule = new ReplacePathInfo;
       if (rule == nullptr) continue;

@@ -11,7 +11,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/file/json_impl_binary";
 constexpr char kMagic[4] = {'J', 'S', 'O', 'N'};
 
 // Doubles from here on round to infinity as floats.
@@ -150,7 +149,7 @@ int32_t JSONImplBinary::Load(const char* path, int32_t flags, bool* opened) {
   bytes_ = bytes;
   size_ = static_cast<uint32_t>(read);
   if (size_ < sizeof(kMagic) || std::memcmp(bytes_, kMagic, sizeof(kMagic)) != 0) {
-    DebugPrint(3, kSourcePath, __LINE__, "JSONの書式に異常が見られます(%s)", path);
+    VRX_LOG(3, "JSONの書式に異常が見られます(%s)", path);
     return 1;
   }
   return 0;

@@ -14,7 +14,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/file/json_impl_text";
 
 uint32_t Length(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
 
@@ -126,7 +125,7 @@ int32_t JSONImplText::Load(const char* path, int32_t flags, bool* opened) {
   FreeMemory(buffer);
   stream.Close();
   if (root == nullptr) {
-    DebugPrint(3, kSourcePath, __LINE__, "JSONの書式に異常が見られます(%s)", path);
+    VRX_LOG(3, "JSONの書式に異常が見られます(%s)", path);
     return 1;
   }
   ReplaceRoot(root, &arena);

@@ -10,7 +10,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/file/pack_file_manager";
 
 using Lock = plat::ScopedLock<plat::RecursiveMutex>;
 
@@ -36,24 +35,24 @@ uint32_t PackFileManager::Mount(const char* name) {
   StaticString<256> path;
   path.Format("pac/%s/%s.pac", kPlatformFolder, name);
   if (path.GetLength() == kStaticStringCut) {
-    DebugPrint(3, kSourcePath, __LINE__, "StaticString length over!!\n");
-    DebugPrint(3, kSourcePath, __LINE__, "PackFile Mount failed(%s)", name);
+    VRX_LOG(3, "StaticString length over!!\n");
+    VRX_LOG(3, "PackFile Mount failed(%s)", name);
     return kInvalidPackId;
   }
 
   auto* pack = new PackFile;
   if (pack == nullptr || pack->stream.Open(path.CStr(), kStreamModeReadBinary, 0, 0) != 0) {
     delete pack;
-    DebugPrint(3, kSourcePath, __LINE__, "PackFile Mount failed(%s)", name);
+    VRX_LOG(3, "PackFile Mount failed(%s)", name);
     return kInvalidPackId;
   }
   const DirectoryState state = ReadDirectory(pack);
   if (state != DirectoryState::kRead) {
     Destroy(pack);
     if (state == DirectoryState::kBroken) {
-      DebugPrint(3, kSourcePath, __LINE__, "PackFile Broken(%s)", name);
+      VRX_LOG(3, "PackFile Broken(%s)", name);
     } else {
-      DebugPrint(3, kSourcePath, __LINE__, "PackFile Mount failed(%s)", name);
+      VRX_LOG(3, "PackFile Mount failed(%s)", name);
     }
     return kInvalidPackId;
   }
@@ -64,12 +63,12 @@ uint32_t PackFileManager::Mount(const char* name) {
   const uint64_t count = packs_.GetCount();
   if (packs_.PushBack(pack) == count) {
     Destroy(pack);
-    DebugPrint(3, kSourcePath, __LINE__, "PackFile Mount failed(%s)", name);
+    VRX_LOG(3, "PackFile Mount failed(%s)", name);
     return kInvalidPackId;
   }
   // kInvalidPackId is never handed out.
   if (++nextId_ == kInvalidPackId) nextId_ = 0;
-  DebugPrint(0, kSourcePath, __LINE__, "PackFile Mount(%s)", name);
+  VRX_LOG(0, "PackFile Mount(%s)", name);
   return pack->id;
 }
 
@@ -84,7 +83,7 @@ void PackFileManager::Unmount(uint32_t id) {
     if (pack->openCount <= 0) {
       UnmountNow(i);
     } else {
-      DebugPrint(0, kSourcePath, __LINE__, "PackFile Unmount Pending(%s)", pack->name.CStr());
+      VRX_LOG(0, "PackFile Unmount Pending(%s)", pack->name.CStr());
     }
     return;
   }
@@ -94,7 +93,7 @@ void PackFileManager::UnmountNow(uint64_t index) {
   Lock lock(lock_);
   if (index >= packs_.GetCount()) return;
   PackFile* pack = packs_[index];
-  DebugPrint(0, kSourcePath, __LINE__, "PackFile Unmount(%s)", pack->name.CStr());
+  VRX_LOG(0, "PackFile Unmount(%s)", pack->name.CStr());
   packs_.Erase(packs_.begin() + index);
   Destroy(pack);
 }

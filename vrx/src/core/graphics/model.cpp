@@ -6,7 +6,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kSourcePath = "vrx/src/core/graphics/model";
 
 std::atomic<ModelReader> g_reader{nullptr};
 
@@ -29,7 +28,7 @@ Model::~Model() {
 int32_t Model::Load(IOStream& stream, uint32_t flags) {
   ModelReader reader = g_reader.load();
   if (reader == nullptr) {
-    DebugPrint(3, kSourcePath, __LINE__, "Model::Load: no model reader (%s)", name_.CStr());
+    VRX_LOG(3, "Model::Load: no model reader (%s)", name_.CStr());
     return 1;
   }
   return reader(*this, stream, flags);
