@@ -14,6 +14,7 @@
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_job_manager.h"
+#include "core/vrx_clock.h"
 #include "core/vrx_memory_manager.h"
 #include "platform/plat_folder.h"
 

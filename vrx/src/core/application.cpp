@@ -28,7 +28,6 @@
 #include "core/vrx_job_manager.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_memory_manager.h"
-#include "platform/plat_clock.h"
 #include "platform/plat_folder.h"
 #include "platform/plat_thread.h"
 #include "platform/store/plat_store.h"
@@ -40,8 +39,6 @@ namespace window = plat::window;
 namespace {
 
 Application* g_application = nullptr;
-
-constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
 
 // Each singleton is published as soon as it exists; one whose allocation fails stays absent.
 template <typename T, typename Base = T>
@@ -80,20 +77,6 @@ uint32_t EvenUp(uint32_t value) { return (value & 1u) != 0 ? value + 1 : value; 
 
 }  // namespace
 
-uint64_t CounterToNanoseconds(uint64_t count, uint64_t frequency) {
-  if (frequency == 0) return 0;
-  if (frequency == 10'000'000) return count * 100;
-  const uint64_t seconds = count / frequency;
-  const uint64_t remainder = count % frequency;
-  return seconds * kNanosecondsPerSecond +
-         static_cast<uint64_t>(static_cast<unsigned __int128>(remainder) * kNanosecondsPerSecond / frequency);
-}
-
-double GetTimeSeconds() {
-  const uint64_t nanoseconds = CounterToNanoseconds(plat::GetPerformanceCounter(), plat::GetPerformanceFrequency());
-  return static_cast<double>(nanoseconds / 1000) / 1e6;
-}
-
 Application::Application() {
   arrowCursor = window::LoadSystemCursor(window::kCursorArrow);
   g_application = this;
@@ -125,7 +108,7 @@ void Application::CreateSingletons() {
   CreateSingleton<vfx::Manager>();
   CreateSingleton<ui::Manager>();
   CreateSingleton<audio::Audio>();
-  CreateSingleton<Framework>();
+  Framework::SetInstance(new (std::nothrow) Framework(this));
   ready_ = true;
 }
 

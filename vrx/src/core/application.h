@@ -2,24 +2,19 @@
 // constructor creates every framework singleton in a fixed order and its destructor destroys them;
 // it holds the application's description (name, title, design size, aspect limits, modes), the
 // window and the cursor state, and offers the hooks through which the framework and the entry
-// point drive the game. Also the framework clock and the folder helpers.
+// point drive the game (the framework through FrameworkClient). Also the folder helpers.
 #pragma once
 
 #include <cstdint>
 
+#include "core/framework_client.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "platform/window/plat_window.h"
 
 namespace vrx {
 
-// The framework clock: seconds on the performance counter, in whole microseconds. Monotonic.
-double GetTimeSeconds();
-// Counter ticks at `frequency` ticks per second as nanoseconds, without overflow for any count a
-// machine can reach.
-uint64_t CounterToNanoseconds(uint64_t count, uint64_t frequency);
-
-class Application {
+class Application : public FrameworkClient {
  public:
   static constexpr uint32_t kCursorCount = 4;
   // The size the UI scale is measured against.
@@ -30,7 +25,7 @@ class Application {
   // start nothing else is created and IsReady answers false: start-up must stop then.
   Application();
   // Destroys the framework singletons, the memory manager last.
-  virtual ~Application();
+  ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
@@ -43,27 +38,27 @@ class Application {
   // The desktop's display configuration changed. Nothing.
   virtual void OnDisplayChanged();
   // After the path rules, before the resource cache. 0.
-  virtual int PreInitialize();
+  int PreInitialize() override;
   // After every framework manager, before the update thread starts. 0.
-  virtual int Initialize();
+  int Initialize() override;
   // After the update thread stopped and the render device drained. 0.
-  virtual int Finalize();
+  int Finalize() override;
   // Main thread, before the render lock. 0.
-  virtual int PreUpdate(float dt);
+  int PreUpdate(float dt) override;
   // The "ParallelUpdate" thread, while the main thread renders. 0.
-  virtual int Update(float dt);
+  int Update(float dt) override;
   // Main thread, under the render lock, before the update starts: hands the last update's
   // results to rendering. 0.
-  virtual int PreRender(float dt);
+  int PreRender(float dt) override;
   // The first hook of a frame after the device updates. Nothing.
-  virtual void BeginFrame();
+  void BeginFrame() override;
   // Letterboxes the client size into the allowed aspect range; true when the viewport or the
   // display settings it depends on changed.
   virtual bool OnResize(uint32_t clientWidth, uint32_t clientHeight);
   // After the back buffer was resized. Nothing.
   virtual void OnResizeFinished();
   // Main thread, while the render event is reset. 0.
-  virtual int Render();
+  int Render() override;
   virtual bool IsMainOrParallelUpdateThread() const;
   virtual bool IsMainThread() const;
   // Logs the activity's name.
@@ -90,7 +85,9 @@ class Application {
 
   // Shows or hides the system cursor and picks its shape; once per frame and on activation
   // changes.
-  void UpdateCursor();
+  void UpdateCursor() override;
+  bool IsEditorMode() const override { return editorMode; }
+  bool IsHiddenWindow() const override { return hiddenWindow; }
   // x and y relative to the viewport, 0 to 1; only while keyboard and mouse are in use.
   void SetCursorPosition(float x, float y);
   void WarpCursorToCenter();

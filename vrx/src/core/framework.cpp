@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/activity/activity_manager.h"
-#include "core/application.h"
 #include "core/audio/audio.h"
 #include "core/cutscene/sequence_track.h"
 #include "core/debug/debug_print.h"
@@ -21,6 +20,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/user/user_manager.h"
+#include "core/vrx_clock.h"
 #include "platform/plat_thread.h"
 
 namespace vrx {
@@ -76,7 +76,7 @@ constexpr TrackType kTrackTypes[] = {
 
 }  // namespace
 
-Framework::Framework() : idleWait_(SleepForRest) {}
+Framework::Framework(FrameworkClient* client) : client_(client), idleWait_(SleepForRest) {}
 
 Framework::~Framework() {
   if (parallelUpdateThread.IsJoinable()) {
@@ -90,7 +90,7 @@ uint32_t Framework::GetMainThreadId() { return g_mainThreadId.load(); }
 
 int Framework::Initialize() {
   g_mainThreadId.store(plat::GetCurrentThreadId());
-  Application* application = Application::GetInstance();
+  FrameworkClient* application = client_;
 
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr || device->Initialize() != 0) {
@@ -173,7 +173,7 @@ void Framework::ParallelUpdateThread() {
   while (!stopRequested.load()) {
     updateStartSemaphore.Wait();
     if (stopRequested.load()) break;
-    if (Application* application = Application::GetInstance()) application->Update(smoothDeltaTime);
+    if (client_ != nullptr) client_->Update(smoothDeltaTime);
     updateDoneSemaphore.Signal();
   }
 }
@@ -224,10 +224,10 @@ void Framework::UpdateDevices(float dt) {
 }
 
 int Framework::Update() {
-  Application* application = Application::GetInstance();
+  FrameworkClient* application = client_;
   RenderDevice* device = RenderDevice::GetInstance();
   if (application == nullptr || device == nullptr || !initialized) return 0;
-  if (!active.load() && !runInBackground.load() && !application->hiddenWindow) return 0;
+  if (!active.load() && !runInBackground.load() && !application->IsHiddenWindow()) return 0;
 
   const double period = FramePeriod();
   const double now = GetTimeSeconds();
@@ -241,7 +241,7 @@ int Framework::Update() {
 
   UpdateDevices(dt);
   application->UpdateCursor();
-  if (!application->editorMode) device->ApplyDisplaySettings();
+  if (!application->IsEditorMode()) device->ApplyDisplaySettings();
   application->BeginFrame();
   application->PreUpdate(dt);
 
@@ -270,7 +270,7 @@ void Framework::Compose() {
   Renderer* renderer = device->GetImmediateRenderer();
   RenderTarget* backBuffer = dx11 != nullptr ? dx11->GetBackBufferTarget() : nullptr;
   if (renderer == nullptr || backBuffer == nullptr) return;
-  if (Application::GetInstance()->editorMode) {
+  if (client_->IsEditorMode()) {
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     renderer->ClearRenderTarget(backBuffer, black, 0);
     return;
@@ -296,7 +296,7 @@ int Framework::Finalize() {
   }
   RenderDevice* device = RenderDevice::GetInstance();
   if (device != nullptr) device->StopReleaseThread(true);
-  if (Application* application = Application::GetInstance()) application->Finalize();
+  if (client_ != nullptr) client_->Finalize();
   if (audio::Audio* audio = audio::Audio::GetInstance()) audio->DestroyImpl();
   if (Input* input = Input::GetInstance()) input->Finalize();
   if (Font* font = Font::GetInstance()) font->Finalize();

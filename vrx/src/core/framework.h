@@ -2,12 +2,14 @@
 // target rate, computes the clamped and smoothed frame time, steps the devices and platform
 // services once per frame, and splits each frame between the main thread (render, compose,
 // present) and the "ParallelUpdate" thread (the application's update), joined by two semaphores.
-// Shut-down takes everything down again in a fixed order.
+// Shut-down takes everything down again in a fixed order. The program it drives is a
+// FrameworkClient.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "core/framework_client.h"
 #include "core/vrx_semaphore.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_thread.h"
@@ -20,7 +22,8 @@ class Framework : public Singleton<Framework> {
   // How the pacer spends the rest of a frame period it has to wait out (seconds).
   using IdleWait = void (*)(double seconds);
 
-  Framework();
+  // The client outlives the framework.
+  explicit Framework(FrameworkClient* client);
   // Joins the update thread if it is still running.
   ~Framework() override;
   Framework(const Framework&) = delete;
@@ -89,6 +92,7 @@ class Framework : public Singleton<Framework> {
   void UpdateDevices(float dt);
   void Compose();
 
+  FrameworkClient* client_;
   IdleWait idleWait_;
 };
 
