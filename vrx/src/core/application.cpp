@@ -241,7 +241,7 @@ void Application::RenderSize(void* context, uint32_t* renderWidth, uint32_t* ren
 
 void Application::SetWindow(window::WindowHandle handle) {
   window = handle;
-  if (auto* device = dynamic_cast<RenderDeviceDX11*>(RenderDevice::GetInstance())) {
+  if (RenderDevice* device = RenderDevice::GetInstance()) {
     device->SetWindow(handle);
     device->SetRenderSizeSource(RenderSize, this);
   }

@@ -11,7 +11,7 @@
 #include "core/file/file_path_manager.h"
 #include "core/file/package_installer.h"
 #include "core/font.h"
-#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "core/input/input.h"
 #include "core/resource_cache.h"
@@ -266,9 +266,8 @@ int Framework::Update() {
 
 void Framework::Compose() {
   RenderDevice* device = RenderDevice::GetInstance();
-  auto* dx11 = dynamic_cast<RenderDeviceDX11*>(device);
   Renderer* renderer = device->GetImmediateRenderer();
-  RenderTarget* backBuffer = dx11 != nullptr ? dx11->GetBackBufferTarget() : nullptr;
+  RenderTarget* backBuffer = device->GetBackBufferTarget();
   if (renderer == nullptr || backBuffer == nullptr) return;
   if (client_->IsEditorMode()) {
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -282,7 +281,7 @@ void Framework::Compose() {
   if (device->GetSettings().hdr) {
     device->CopyTargetHDR(backBuffer, scene);
   } else {
-    device->CopyTargetWithGamma(backBuffer, scene, dx11->GetGamma());
+    device->CopyTargetWithGamma(backBuffer, scene, device->GetGamma());
   }
   renderer->SetBlendState(savedBlend);
 }

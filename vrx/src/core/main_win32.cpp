@@ -10,7 +10,7 @@
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl_text.h"
 #include "core/framework.h"
-#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/render_device.h"
 #include "core/input/steam/input_steam.h"
 #include "core/input/steam/mouse_device_steam.h"
 #include "core/store/steam/store_steam.h"
@@ -50,8 +50,6 @@ struct WindowProcState {
 WindowProcState g_state;
 
 InputSteam* GetInput() { return static_cast<InputSteam*>(Input::GetInstance()); }
-
-RenderDeviceDX11* GetDevice() { return dynamic_cast<RenderDeviceDX11*>(RenderDevice::GetInstance()); }
 
 void DestroyStore() {
   delete store::steam::Manager::GetInstance();
@@ -93,7 +91,7 @@ bool ClientRectOnScreen(window::WindowHandle handle, window::Rect* rect) {
 // HDR, and the size its modes allow. A change of the desktop's configuration checks the display
 // the window is on even when it is still the same one.
 void FollowWindowToDisplay(bool evenOnTheSameDisplay) {
-  RenderDeviceDX11* device = GetDevice();
+  RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return;
   GraphicsSetting& settings = device->GetSettings();
   const MonitorInfo monitor = device->GetWindowMonitor();
@@ -145,7 +143,7 @@ void OnActivateApp(uint64_t wParam) {
 // Windowed mode: a new window size that is not the settings' size asks the device to apply the
 // settings again. Answers whether the message was handled here.
 bool OnWindowPosChanged(window::WindowHandle handle, int64_t lParam) {
-  RenderDeviceDX11* device = GetDevice();
+  RenderDevice* device = RenderDevice::GetInstance();
   const auto* position = reinterpret_cast<const window::WindowPos*>(lParam);
   if (device == nullptr || position == nullptr || device->GetSettings().window_mode != GraphicsSetting::kWindowed ||
       (position->flags & window::kPosNoSize) != 0) {
@@ -169,9 +167,9 @@ void OnDisplayChange(window::WindowHandle handle) {
     window::MoveWindow(handle, rect.left, rect.top, width, height, true);
   }
   if (Application* application = Application::GetInstance()) application->OnDisplayChanged();
-  RenderDeviceDX11* device = GetDevice();
+  RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return;
-  // The stand-in's adapters never change under a running device, so its factory stays current.
+  // Adapters never change under a running device here, so the device's factory stays current.
   if (std::strcmp(device->GetSettings().display_name.CStr(), device->GetAppliedDisplayName()) == 0) {
     FollowWindowToDisplay(true);
   }

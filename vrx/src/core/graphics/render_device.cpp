@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug/debug_print.h"
 #include "core/file/file_memory_stream.h"
 #include "core/graphics/render_device_shaders.h"
 #include "core/graphics/renderer.h"
@@ -71,6 +72,40 @@ void DeleteAndClear(T*& object) {
 }  // namespace
 
 RenderDevice::RenderDevice() = default;
+
+void RenderDevice::SetWindow(WindowHandle) { VRX_LOG(3, "This render device presents to no window."); }
+
+void RenderDevice::SetRenderSizeSource(RenderSizeSource, void*) {
+  VRX_LOG(3, "This render device has no main targets to size.");
+}
+
+RenderTarget* RenderDevice::GetBackBufferTarget() const {
+  VRX_LOG(3, "This render device has no back buffer.");
+  return nullptr;
+}
+
+MonitorInfo RenderDevice::GetWindowMonitor() {
+  VRX_LOG(3, "This render device knows no monitors.");
+  return NoMonitor();
+}
+
+void RenderDevice::FitResolutionToDisplayModes(const MonitorInfo&) {
+  VRX_LOG(3, "This render device knows no display modes.");
+}
+
+void RenderDevice::RequestDisplayApply() { VRX_LOG(3, "This render device applies no display settings."); }
+
+const char* RenderDevice::GetAppliedDisplayName() const {
+  VRX_LOG(3, "This render device applies no display settings.");
+  return "";
+}
+
+MonitorInfo RenderDevice::NoMonitor() {
+  MonitorInfo none;
+  none.left = none.top = 0x7FFFFFFF;
+  none.right = none.bottom = static_cast<int32_t>(0x80000000u);
+  return none;
+}
 
 RenderDevice::~RenderDevice() {
   // A thread still running would outlive the members it uses.

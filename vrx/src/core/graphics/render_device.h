@@ -28,6 +28,11 @@ struct ReleaseEntry {
 
 class RenderDevice : public Singleton<RenderDevice> {
  public:
+  // A handle of the platform's window (plat::window::WindowHandle).
+  using WindowHandle = uintptr_t;
+  // The application's render size, which the main targets are made at.
+  using RenderSizeSource = void (*)(void* context, uint32_t* width, uint32_t* height);
+
   RenderDevice();
   // Stops a release thread still running; releases nothing else (Finalize first).
   ~RenderDevice() override;
@@ -87,6 +92,7 @@ class RenderDevice : public Singleton<RenderDevice> {
   // Presented frames during which the GPU may still use a released resource.
   virtual int32_t GetFrameLatency() = 0;
   virtual void SetGamma(float gamma) = 0;
+  virtual float GetGamma() const = 0;
   virtual void SetRenderSize(uint32_t, uint32_t) {}
   virtual bool Reserved38(int32_t* a, int32_t* b);
   virtual bool Reserved39() { return true; }
@@ -100,6 +106,24 @@ class RenderDevice : public Singleton<RenderDevice> {
   virtual void Flush() {}
   // Destroys one entry now unless it was queued since the last present and force is not set.
   virtual bool DestroyResource(const ReleaseEntry& entry, bool force);
+
+  // What the frame loop and the window procedure ask of a device that presents to a window. A
+  // device without windows, monitors or a back buffer keeps the base versions, which log an
+  // error and change nothing (the getters answer null, an empty name, or a record of no monitor).
+  // The window to present to and size; set by the application before Initialize.
+  virtual void SetWindow(WindowHandle window);
+  // Without a source the main targets take the back buffer's size.
+  virtual void SetRenderSizeSource(RenderSizeSource source, void* context);
+  // The target the final pass writes.
+  virtual RenderTarget* GetBackBufferTarget() const;
+  // The window's monitor; a record with empty names and no flags when no monitor holds it.
+  virtual MonitorInfo GetWindowMonitor();
+  // Moves the settings' resolution to the mode of the monitor that fits it best.
+  virtual void FitResolutionToDisplayModes(const MonitorInfo& monitor);
+  // The window's size no longer matches the settings: apply them again on the next frame.
+  virtual void RequestDisplayApply();
+  // The display the settings were last applied on.
+  virtual const char* GetAppliedDisplayName() const;
 
   // The way every owner drops a GPU object: destroyed at once on the device's owner thread or
   // once the release thread is stopped, otherwise queued in the ring.
@@ -141,6 +165,10 @@ class RenderDevice : public Singleton<RenderDevice> {
   // The frame loop's render lock: held around every use of the immediate context.
   plat::RecursiveMutex& GetContextMutex() { return contextMutex_; }
   int32_t GetPresentCount() const { return presentCount_.load(); }
+
+  // The record GetWindowMonitor answers when no monitor holds the window: empty names, no flags
+  // and an inverted rectangle.
+  static MonitorInfo NoMonitor();
 
   // Memory statistics, changed atomically by creation and destruction.
   void AddTextureBytes(int64_t bytes) { textureBytes_.fetch_add(bytes); }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/display_policy.h"
@@ -19,6 +20,8 @@
 #include "platform/plat_thread.h"
 
 namespace vrx {
+static_assert(std::is_same_v<RenderDevice::WindowHandle, plat::window::WindowHandle>);
+
 namespace d3d = plat::d3d11;
 namespace display = plat::display;
 namespace window = plat::window;
@@ -441,10 +444,7 @@ MonitorInfo RenderDeviceDX11::GetWindowMonitor() {
       if (SameName(monitor.deviceName.CStr(), info.deviceName)) return monitor;
     }
   }
-  MonitorInfo none;
-  none.left = none.top = 0x7FFFFFFF;
-  none.right = none.bottom = static_cast<int32_t>(0x80000000u);
-  return none;
+  return NoMonitor();
 }
 
 MonitorInfo RenderDeviceDX11::FindMonitor(const char* deviceName) {

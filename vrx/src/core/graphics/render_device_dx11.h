@@ -23,18 +23,13 @@ namespace vrx {
 
 class RenderDeviceDX11 : public RenderDevice {
  public:
-  // The application's render size, which the main targets are made at.
-  using RenderSizeSource = void (*)(void* context, uint32_t* width, uint32_t* height);
-
   RenderDeviceDX11() = default;
   // Releases whatever Finalize has not.
   ~RenderDeviceDX11() override;
 
-  // The window to present to and size; set by the application before Initialize.
-  void SetWindow(plat::window::WindowHandle window) { window_ = window; }
+  void SetWindow(WindowHandle window) override { window_ = window; }
   plat::window::WindowHandle GetWindow() const { return window_; }
-  // Without a source the main targets take the back buffer's size.
-  void SetRenderSizeSource(RenderSizeSource source, void* context) {
+  void SetRenderSizeSource(RenderSizeSource source, void* context) override {
     renderSizeSource_ = source;
     renderSizeContext_ = context;
   }
@@ -55,7 +50,7 @@ class RenderDeviceDX11 : public RenderDevice {
   int64_t GetGPUMemoryStatus(GPUMemoryStatus* status) override;
   int32_t GetFrameLatency() override { return 3; }
   void SetGamma(float gamma) override { gamma_ = gamma; }
-  float GetGamma() const { return gamma_; }
+  float GetGamma() const override { return gamma_; }
   void SetRenderSize(uint32_t, uint32_t) override {}
   // Every monitor of the desktop: flag bit 0 when it shows HDR, bit 1 the primary monitor, bit 2
   // the one that holds the window.
@@ -71,22 +66,19 @@ class RenderDeviceDX11 : public RenderDevice {
   // Waits until the GPU has done everything submitted on the immediate context.
   void Flush() override;
 
-  // The window's monitor; a record with empty names and no flags when no monitor holds it.
-  MonitorInfo GetWindowMonitor();
+  MonitorInfo GetWindowMonitor() override;
   // The monitor with that device name; the window's monitor when none has it.
   MonitorInfo FindMonitor(const char* deviceName);
-  // Moves the settings' resolution to the mode of the monitor that fits it best.
-  void FitResolutionToDisplayModes(const MonitorInfo& monitor);
-  // The window's size no longer matches the settings: apply them again on the next frame.
-  void RequestDisplayApply() { forceApply_ = true; }
+  void FitResolutionToDisplayModes(const MonitorInfo& monitor) override;
+  void RequestDisplayApply() override { forceApply_ = true; }
 
   plat::d3d11::Factory1* GetFactory() const { return factory_; }
   plat::d3d11::Adapter* GetAdapter() const { return adapter_; }
   plat::d3d11::SwapChain* GetSwapChain() const { return swapChain_; }
   const plat::d3d11::SwapChainDesc& GetSwapChainDesc() const { return swapChainDesc_; }
-  RenderTarget* GetBackBufferTarget() const { return backBufferTarget_; }
+  RenderTarget* GetBackBufferTarget() const override { return backBufferTarget_; }
   bool IsTearingSupported() const { return tearingSupported_; }
-  const char* GetAppliedDisplayName() const { return appliedDisplayName_.CStr(); }
+  const char* GetAppliedDisplayName() const override { return appliedDisplayName_.CStr(); }
 
   Texture* CreateTexture(const TextureDesc& desc) override;
   Texture* CreateTexture2D(const void* pixels, uint32_t width, uint32_t height, RenderDataFormat format,
