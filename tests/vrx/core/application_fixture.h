@@ -26,6 +26,7 @@
 #include "core/resource_cache.h"
 #include "core/trophy/trophy_manager.h"
 #include "core/user/user_manager.h"
+#include "graphics/graphics_test_device.h"
 #include "platform/content/plat_archive.h"
 #include "platform/content/plat_package.h"
 #include "platform/d3d11/d3d11_environment.h"
@@ -103,10 +104,15 @@ class RecordingApplication : public vrx::Application {
     return 0;
   }
   void OnResizeFinished() override { ++resizesFinished; }
+  void UpdateCursor() override {
+    if (recordCursor) Hook("UpdateCursor", 0);
+    Application::UpdateCursor();
+  }
 
   int preInitializeResult = 0;
   int initializeResult = 0;
   int resizesFinished = 0;
+  bool recordCursor = false;
   float updateDt = 0.0f;
   std::function<void()> onBeginFrame;
   std::function<void()> onRender;
@@ -128,7 +134,7 @@ class RecordingImpl : public Impl {
   RecordingImpl(const char* name, bool fails) : name_(name), fails_(fails) {}
   bool Initialize() override { return !fails_; }
   void Finalize() override { Events().Add(name_); }
-  void Update(float) override {}
+  void Update(float) override { Events().Add(std::string(name_) + " update"); }
 
  private:
   const char* name_;
@@ -158,7 +164,7 @@ class RecordingPackageImpl : public vrx::PackageInstallerImpl {
   explicit RecordingPackageImpl(bool fails) : fails_(fails) {}
   bool Initialize() override { return !fails_; }
   void Finalize() override { Events().Add("package"); }
-  void Update(float) override {}
+  void Update(float) override { Events().Add("package update"); }
   bool IsReady() override { return true; }
   bool IsInstalling() override { return false; }
   void Refresh() override {}
@@ -173,6 +179,10 @@ class RecordingInput : public vrx::InputSteam {
   explicit RecordingInput(bool fails) : fails_(fails) {}
   ~RecordingInput() override { Events().Add("~input"); }
   int32_t Initialize() override { return fails_ ? 1 : InputSteam::Initialize(); }
+  int32_t Update(float dt) override {
+    Events().Add("input update");
+    return InputSteam::Update(dt);
+  }
   int32_t Finalize() override {
     Events().Add("input");
     return InputSteam::Finalize();
@@ -182,13 +192,40 @@ class RecordingInput : public vrx::InputSteam {
   bool fails_;
 };
 
+// The device the program makes, which records its shut-down and its per-frame calls; with
+// recordDraws its immediate renderer records the calls made on it instead of drawing.
 class RecordingDevice : public vrx::RenderDeviceDX11 {
  public:
+  explicit RecordingDevice(bool recordDraws = false) : recordDraws_(recordDraws) {}
   ~RecordingDevice() override { Events().Add("~device"); }
+  int Initialize() override {
+    const int result = RenderDeviceDX11::Initialize();
+    if (result == 0 && recordDraws_) {
+      recorder = new RecordingRenderer();
+      recorder->SetContext(immediateContext_);
+      delete immediateRenderer_;
+      immediateRenderer_ = recorder;
+    }
+    return result;
+  }
   int Finalize() override {
     Events().Add("device");
+    recorder = nullptr;
     return RenderDeviceDX11::Finalize();
   }
+  uint8_t ApplyDisplaySettings() override {
+    Events().Add("ApplyDisplaySettings");
+    return RenderDeviceDX11::ApplyDisplaySettings();
+  }
+  void Present(uint8_t syncInterval) override {
+    Events().Add("Present");
+    RenderDeviceDX11::Present(syncInterval);
+  }
+
+  RecordingRenderer* recorder = nullptr;
+
+ private:
+  bool recordDraws_;
 };
 
 class RecordingAudioImpl : public vrx::audio::AudioImpl {

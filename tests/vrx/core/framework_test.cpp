@@ -198,6 +198,89 @@ TEST_F(FrameworkTest, AFrameUpdatesOnTheParallelThreadWhileTheMainThreadRendersA
   EXPECT_TRUE(application()->IsMainThread());
 }
 
+// The main thread's part of a frame, without the update thread's events.
+std::vector<std::string> MainThreadEvents() {
+  std::vector<std::string> events = Events().Take();
+  events.erase(std::remove_if(events.begin(), events.end(),
+                              [](const std::string& event) {
+                                return event.find(" @") != std::string::npos || event == "Update end";
+                              }),
+               events.end());
+  return events;
+}
+
+TEST_F(FrameworkTest, AFrameStepsTheDevicesAndServicesInOrderBeforeTheApplicationsHooks) {
+  using test::ReplaceSingleton;
+  ReplaceSingleton<vrx::RenderDevice>(new test::RecordingDevice());
+  ReplaceSingleton<vrx::Input>(new test::RecordingInput(false));
+  ReplaceSingleton<vrx::user::Manager>(
+      new vrx::user::Manager(new test::RecordingImpl<vrx::user::ManagerImpl>("user", false)));
+  ReplaceSingleton<vrx::PackageInstaller>(new vrx::PackageInstaller(new test::RecordingPackageImpl(false)));
+  ReplaceSingleton<vrx::trophy::Manager>(new vrx::trophy::Manager(new test::RecordingTrophyImpl("trophy", false)));
+  ReplaceSingleton<vrx::activity::Manager>(
+      new vrx::activity::Manager(new test::RecordingImpl<vrx::activity::ManagerImpl>("activity", false)));
+  StartFramework();
+  application()->recordCursor = true;
+
+  const std::vector<std::string> frame = {"user update",  "package update", "trophy update",
+                                          "activity update", "input update",   "UpdateCursor",
+                                          "ApplyDisplaySettings", "BeginFrame", "PreUpdate",
+                                          "PreRender",    "Render",         "Present"};
+  ASSERT_TRUE(TickAt(100.0));
+  EXPECT_EQ(MainThreadEvents(), frame);
+
+  // Tool mode leaves the display alone.
+  application()->editorMode = true;
+  ASSERT_TRUE(TickAt(101.0));
+  std::vector<std::string> editorFrame = frame;
+  editorFrame.erase(std::find(editorFrame.begin(), editorFrame.end(), "ApplyDisplaySettings"));
+  EXPECT_EQ(MainThreadEvents(), editorFrame);
+}
+
+struct FinalPassCase {
+  const char* name;
+  bool editorMode;
+  bool hdr;
+};
+
+TEST_F(FrameworkTest, TheFinalPassClearsInToolModeAndOtherwiseCopiesTheSceneForTheDisplay) {
+  using test::RecordingRenderer;
+  auto* device = new test::RecordingDevice(true);
+  test::ReplaceSingleton<vrx::RenderDevice>(device);
+  StartFramework();
+  device->SetGamma(2.2f);
+  const FinalPassCase cases[] = {{"tool", true, false}, {"HDR", false, true}, {"gamma", false, false}};
+  double now = 100.0;
+  for (const FinalPassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    application()->editorMode = c.editorMode;
+    device->GetSettings().hdr = c.hdr;
+    ASSERT_NE(device->recorder, nullptr);
+    device->recorder->calls.clear();
+    ASSERT_TRUE(TickAt(now += 1.0));
+
+    const std::vector<std::string>& calls = device->recorder->calls;
+    const void* backBuffer = device->GetBackBufferTarget();
+    const std::string clear = RecordingRenderer::Format("ClearRenderTarget %p 0 0 0 1 0", backBuffer);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), c.editorMode ? clear : "SetBlendState 0");
+    if (c.editorMode) {
+      EXPECT_EQ(calls.size(), 1u);
+      continue;
+    }
+    vrx::PixelShader* shader = c.hdr ? device->GetCopyTargetHDRPS() : device->GetCopyTargetGammaPS();
+    const auto has = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+    EXPECT_TRUE(has(clear));
+    EXPECT_TRUE(has(RecordingRenderer::Format("SetPixelShader %p", static_cast<void*>(shader))));
+    EXPECT_TRUE(has(RecordingRenderer::Format("SetRenderTargets 1 %p (nil) 0 (nil) 0", backBuffer)));
+    EXPECT_TRUE(has(RecordingRenderer::Format("SetPSResource 0 %p",
+                                              static_cast<void*>(device->GetMainColorTarget()->GetTexture()))));
+    EXPECT_TRUE(has("Draw 4"));
+    // The blend state in force before the pass comes back after it.
+    EXPECT_EQ(calls.back(), "SetBlendState 0");
+  }
+}
+
 struct PeriodCase {
   uint32_t frameRateLimit;
   bool vsync;

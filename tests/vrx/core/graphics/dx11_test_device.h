@@ -1,7 +1,8 @@
-// The Direct3D 11 render device as the program makes it, over the stand-in, for the tests of
-// its buffers, shaders, states and renderer. Device start-up and presentation are kept to what
-// these tests need: the stand-in device, a real immediate renderer and the base initialisation.
-// The fixture fails a test that leaves a stand-in object alive.
+// The Direct3D 11 render device over the stand-in as the graphics tests make it: the stand-in
+// device, an immediate renderer the test device picks, and the base initialisation; no adapter,
+// swap chain or window. DX11TestDevice pairs it with a real renderer for the tests of buffers,
+// shaders, states and the renderer; graphics_test_device.h pairs it with a recording renderer
+// and fakes. The fixture fails a test that leaves a stand-in object alive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,16 +17,18 @@
 
 namespace test {
 
-class DX11TestDevice : public vrx::RenderDeviceDX11 {
+// Publishes itself as the render device while it lives; finalisation (also at destruction) is
+// the device's own and releases every stand-in object.
+class StandInTestDevice : public vrx::RenderDeviceDX11 {
  public:
-  DX11TestDevice() {
+  explicit StandInTestDevice(bool manualReleasePasses) {
     plat::d3d11::Environment::Get().Reset();
-    SetManualReleasePasses(true);
+    SetManualReleasePasses(manualReleasePasses);
     SetInstance(this);
   }
 
-  ~DX11TestDevice() override {
-    if (initialized_) Finalize();
+  ~StandInTestDevice() override {
+    Finalize();
     StopReleaseThread(true);
     SetInstance(nullptr);
   }
@@ -36,50 +39,32 @@ class DX11TestDevice : public vrx::RenderDeviceDX11 {
                                       &device_, nullptr, &immediateContext_))) {
       return 1;
     }
-    auto* renderer = new vrx::RendererDX11();
-    renderer->Initialize(this);
+    vrx::RendererDX11* renderer = MakeImmediateRenderer();
     renderer->SetContext(immediateContext_);
     immediateRenderer_ = renderer;
-    initialized_ = true;
     return InitializeBase();
   }
 
-  int Finalize() override {
-    FinalizeBase();
-    ReleaseStateCaches();
-    for (vrx::Renderer* renderer : deferred_) delete renderer;
-    deferred_.clear();
-    delete immediateRenderer_;
-    immediateRenderer_ = nullptr;
-    plat::d3d11::SafeRelease(immediateContext_);
-    plat::d3d11::SafeRelease(device_);
-    initialized_ = false;
-    return 0;
-  }
-
+  // There is no swap chain to resize or present.
   int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
-  vrx::Renderer* CreateDeferredRenderer() override {
-    plat::d3d11::DeviceContext* context = nullptr;
-    if (plat::d3d11::Failed(device_->CreateDeferredContext(0, &context))) return nullptr;
-    auto* renderer = new vrx::RendererDX11();
-    renderer->Initialize(this);
-    renderer->SetContext(context);
-    context->Release();
-    deferred_.push_back(renderer);
-    return renderer;
-  }
-  void DestroyDeferredRenderer(vrx::Renderer*) override {}
   void Present(uint8_t) override { NotifyPresent(); }
-  void SetFrameRateLimit(int32_t) override {}
-  float GetSafeAreaRatio() override { return 0.9f; }
-  int32_t GetFrameLatency() override { return 3; }
-  void SetGamma(float) override {}
+
+ protected:
+  virtual vrx::RendererDX11* MakeImmediateRenderer() = 0;
+};
+
+class DX11TestDevice : public StandInTestDevice {
+ public:
+  DX11TestDevice() : StandInTestDevice(true) {}
 
   vrx::RendererDX11* Immediate() const { return static_cast<vrx::RendererDX11*>(immediateRenderer_); }
 
- private:
-  bool initialized_ = false;
-  std::vector<vrx::Renderer*> deferred_;
+ protected:
+  vrx::RendererDX11* MakeImmediateRenderer() override {
+    auto* renderer = new vrx::RendererDX11();
+    renderer->Initialize(this);
+    return renderer;
+  }
 };
 
 class DX11DeviceTest : public ::testing::Test {

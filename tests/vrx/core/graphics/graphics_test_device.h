@@ -1,6 +1,6 @@
 // A render device for the graphics tests: the Direct3D 11 device's texture side over the
-// stand-in, with recording fakes for the operations other pieces build (buffers, shaders,
-// states, present), and a renderer that records the calls made on it.
+// stand-in (dx11_test_device.h), with recording fakes for the operations other pieces build
+// (buffers, shaders, states), and a renderer that records the calls made on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/graphics/render_device_dx11.h"
 #include "core/graphics/renderer_dx11.h"
-#include "platform/d3d11/d3d11_context.h"
-#include "platform/d3d11/d3d11_device.h"
-#include "platform/d3d11/d3d11_environment.h"
+#include "dx11_test_device.h"
 
 namespace test {
 
@@ -175,51 +172,18 @@ class Tracked : public vrx::GraphicsResource {
   int* destroyed_;
 };
 
-class TestDevice : public vrx::RenderDeviceDX11 {
+class TestDevice : public StandInTestDevice {
  public:
-  explicit TestDevice(bool manualReleasePasses = true) {
-    plat::d3d11::Environment::Get().Reset();
-    SetManualReleasePasses(manualReleasePasses);
-    SetInstance(this);
-  }
-
-  ~TestDevice() override {
-    if (initialized_) Finalize();
-    StopReleaseThread(true);
-    SetInstance(nullptr);
-  }
-
-  // The stand-in device and an immediate renderer, then the base initialisation.
-  int Initialize() override {
-    namespace d3d = plat::d3d11;
-    if (d3d::Failed(d3d::CreateDevice(nullptr, d3d::DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d3d::kSdkVersion,
-                                      &device_, nullptr, &immediateContext_))) {
-      return 1;
-    }
-    renderer = new RecordingRenderer();
-    renderer->SetContext(immediateContext_);
-    immediateRenderer_ = renderer;
-    initialized_ = true;
-    return InitializeBase();
-  }
+  explicit TestDevice(bool manualReleasePasses = true) : StandInTestDevice(manualReleasePasses) {}
 
   int Finalize() override {
-    FinalizeBase();
-    delete mainColorTarget_;
-    delete mainDepthTarget_;
-    mainColorTarget_ = mainDepthTarget_ = nullptr;
-    delete renderer;
     renderer = nullptr;
-    immediateRenderer_ = nullptr;
-    plat::d3d11::SafeRelease(immediateContext_);
-    plat::d3d11::SafeRelease(device_);
-    initialized_ = false;
-    return 0;
+    return StandInTestDevice::Finalize();
   }
 
+  // Handed to the device: finalisation destroys it.
   void SetMainColorTarget(vrx::RenderTarget* target) { mainColorTarget_ = target; }
 
-  int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
   vrx::Renderer* CreateDeferredRenderer() override { return nullptr; }
   void DestroyDeferredRenderer(vrx::Renderer*) override {}
   vrx::VertexBuffer* CreateVertexBuffer(const vrx::BufferDesc& desc, const void* data) override {
@@ -259,18 +223,13 @@ class TestDevice : public vrx::RenderDeviceDX11 {
     return Add(depthStencilStates, desc);
   }
   uint32_t CreateSamplerState(const vrx::SamplerDesc& desc) override { return Add(samplerStates, desc); }
-  void Present(uint8_t) override { NotifyPresent(); }
-  void SetFrameRateLimit(int32_t) override {}
-  float GetSafeAreaRatio() override { return 0.9f; }
   vrx::GPUBuffer* CreateIndirectArgsBuffer(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override {
     return nullptr;
   }
-  int32_t GetFrameLatency() override { return 3; }
-  void SetGamma(float) override {}
-
   // Runs one pass: by the release thread's own hand in manual mode.
   void Pass() { RunReleasePass(); }
 
+  // The immediate renderer while the device is initialised.
   RecordingRenderer* renderer = nullptr;
   std::vector<vrx::BlendDesc> blendStates;
   std::vector<vrx::RasterizerDesc> rasterizerStates;
@@ -280,6 +239,12 @@ class TestDevice : public vrx::RenderDeviceDX11 {
   std::vector<std::string> shaderNames;
   bool vertexShaderSeparateStreams = true;
   bool failStates = false;
+
+ protected:
+  vrx::RendererDX11* MakeImmediateRenderer() override {
+    renderer = new RecordingRenderer();
+    return renderer;
+  }
 
  private:
   template <typename Desc>
@@ -294,8 +259,6 @@ class TestDevice : public vrx::RenderDeviceDX11 {
     shaderNames.push_back(name != nullptr ? name : "");
     return new FakeShader<Base>(code, size, name);
   }
-
-  bool initialized_ = false;
 };
 
 // Bytes of a state descriptor, for byte-wise comparison as the device's caches compare them.
