@@ -7,7 +7,6 @@
 #include "core/input/steam/joypad_device_steam.h"
 #include "core/input/steam/keyboard_device_steam.h"
 #include "core/input/steam/mouse_device_steam.h"
-#include "core/store/steam/store_steam.h"
 #include "platform/store/plat_store.h"
 
 namespace vrx {
@@ -79,8 +78,7 @@ InputSteam::InputSteam() {
 }
 
 int32_t InputSteam::Initialize() {
-  const store::steam::Manager* store = store::steam::Manager::GetInstance();
-  storeInputActive = store != nullptr && store->IsInitialized() ? 1 : 0;
+  storeInputActive = plat::store::IsRunning() ? 1 : 0;
   if (mouse == nullptr) {
     mouse = new (std::nothrow) MouseDeviceSteam(this);
     mouseCount = mouse != nullptr ? 1 : 0;
