@@ -214,6 +214,20 @@ TEST_F(ApplicationTest, TheCursorShowsWhileInactiveOrWithoutKeyboardAndMouse) {
   vrx::store::steam::Manager::SetInstance(nullptr);
 }
 
+TEST_F(ApplicationTest, TheTrophyImplementationHandsTheAchievementListToTheStore) {
+  plat::store::SetAchievementForTests("TROPHY_PLATINUM", false);
+  plat::store::SetAchievementForTests("TROPHY_A", true);
+  const vrx::trophy::AchievementRecord records[] = {{"TROPHY_PLATINUM", true}, {"TROPHY_A", false}};
+  vrx::trophy::ManagerImpl* trophies = vrx::trophy::Manager::GetInstance()->GetImpl();
+  trophies->SetAchievementList(records, 2);  // no store manager yet: nothing happens
+  vrx::store::steam::Manager store;
+  ASSERT_TRUE(store.Initialize());
+  vrx::store::steam::Manager::SetInstance(&store);
+  trophies->SetAchievementList(records, 2);
+  vrx::store::steam::Manager::SetInstance(nullptr);
+  EXPECT_TRUE(plat::store::IsAchievedForTests("TROPHY_PLATINUM"));
+}
+
 TEST_F(ApplicationTest, CursorPositionsAreViewportRelative) {
   CreateMainWindow();
   const int32_t clientX = window::kFrameBorder;

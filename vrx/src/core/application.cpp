@@ -46,12 +46,17 @@ void CreateSingleton() {
   Base::SetInstance(new (std::nothrow) T());
 }
 
-template <typename Facade, typename Impl>
-void CreateFacade() {
-  Impl* impl = new (std::nothrow) Impl();
+template <typename Facade, typename Impl, typename... Args>
+void CreateFacade(Args... args) {
+  Impl* impl = new (std::nothrow) Impl(args...);
   Facade* facade = new (std::nothrow) Facade(impl);
   if (facade == nullptr) delete impl;
   Facade::SetInstance(facade);
+}
+
+// The store manager keeps the achievement list the game hands to the trophy implementation.
+void HandAchievementsToStore(const trophy::AchievementRecord* records, uint32_t count) {
+  if (store::steam::Manager* store = store::steam::Manager::GetInstance()) store->SetAchievementList(records, count);
 }
 
 template <typename T>
@@ -94,7 +99,7 @@ void Application::CreateSingletons() {
   CreateSingleton<InputSteam, Input>();
   CreateFacade<PackageInstaller, PackageInstallerImplWin32>();
   CreateFacade<ArchiveManager, ArchiveManagerImplWin32>();
-  CreateFacade<trophy::Manager, trophy::ManagerImplSteam>();
+  CreateFacade<trophy::Manager, trophy::ManagerImplSteam>(&HandAchievementsToStore);
   CreateFacade<activity::Manager, activity::ManagerImplWin32>();
   CreateSingleton<FileCacheManager>();
   CreateSingleton<FilePathManager>();

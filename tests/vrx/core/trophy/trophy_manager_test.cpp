@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/store/steam/store_steam.h"
 #include "core/trophy/steam/trophy_manager_steam.h"
 #include "platform/store/plat_store.h"
 
@@ -44,25 +44,39 @@ TEST(TrophyManagerTest, FacadeFinalizesAndDestroysItsImplementationOnce) {
   EXPECT_EQ(log.destroyed, 2);
 }
 
-TEST(TrophyManagerTest, StoreImplementationSendsNoUnlockAndHandsTheListToTheStore) {
-  plat::store::ResetStoreForTests();
-  vrx::store::steam::Manager store;
-  ASSERT_TRUE(store.Initialize());
-  vrx::store::steam::Manager::SetInstance(&store);
-  plat::store::SetAchievementForTests("TROPHY_PLATINUM", false);
-  plat::store::SetAchievementForTests("TROPHY_A", true);
-  plat::store::ClearCallLogForTests();
+// What the sink of the store implementation received.
+std::vector<std::pair<std::string, bool>> g_sunk;
+int g_sinkCalls = 0;
 
-  vrx::trophy::Manager manager(new vrx::trophy::ManagerImplSteam);
+void RecordList(const vrx::trophy::AchievementRecord* records, uint32_t count) {
+  ++g_sinkCalls;
+  g_sunk.clear();
+  for (uint32_t i = 0; i < count; ++i)
+    g_sunk.emplace_back(records[i].apiName, records[i].isCompletion);
+}
+
+TEST(TrophyManagerTest, StoreImplementationSendsNoUnlockAndHandsTheListToItsSink) {
+  plat::store::ResetStoreForTests();
+  g_sunk.clear();
+  g_sinkCalls = 0;
+  const vrx::trophy::AchievementRecord records[] = {{"TROPHY_PLATINUM", true}, {"TROPHY_A", false}};
+
+  vrx::trophy::Manager manager(new vrx::trophy::ManagerImplSteam(RecordList));
   vrx::trophy::ManagerImpl* impl = manager.GetImpl();
   EXPECT_TRUE(impl->Initialize());
   EXPECT_FALSE(impl->Unlock(1));
+  impl->SetAchievementList(records, 2);
+  EXPECT_EQ(g_sinkCalls, 1);
+  EXPECT_EQ(g_sunk, (std::vector<std::pair<std::string, bool>>{{"TROPHY_PLATINUM", true},
+                                                               {"TROPHY_A", false}}));
+  // The implementation itself asks the store for nothing.
   EXPECT_TRUE(plat::store::GetCallLogForTests().empty());
 
-  const vrx::trophy::AchievementRecord records[] = {{"TROPHY_PLATINUM", true}, {"TROPHY_A", false}};
-  impl->SetAchievementList(records, 2);
-  EXPECT_TRUE(plat::store::IsAchievedForTests("TROPHY_PLATINUM"));
-  vrx::store::steam::Manager::SetInstance(nullptr);
+  // Without a sink the list goes nowhere.
+  vrx::trophy::Manager unwired(new vrx::trophy::ManagerImplSteam);
+  unwired.GetImpl()->SetAchievementList(records, 2);
+  EXPECT_EQ(g_sinkCalls, 1);
+  plat::store::ResetStoreForTests();
 }
 
 }  // namespace

@@ -180,6 +180,28 @@ TEST_F(InputSteamTest, RawMouseRecordsAccumulateUntilTheNextFrame) {
   EXPECT_EQ(input->motionX, 0.0f);
 }
 
+TEST(MouseDeviceSteamAloneTest, HandedOverCountsLastOneUpdate) {
+  plat::input::ResetRawInputForTests();
+  vrx::MouseDeviceSteam mouse;
+  mouse.SetFrameCounts(vrx::RawMouseCounts{3.0f, -2.0f, -1, 2});
+  mouse.Update(0.25f);
+  EXPECT_EQ(mouse.motion.x, 3.0f);
+  EXPECT_EQ(mouse.motion.y, -2.0f);
+  EXPECT_EQ(mouse.wheel, -1);
+  EXPECT_EQ(mouse.horizontalWheel, 2);
+  EXPECT_EQ(mouse.wheelDirections[1].down, 1);
+  mouse.Update(0.25f);
+  EXPECT_EQ(mouse.motion.x, 0.0f);
+  EXPECT_EQ(mouse.wheel, 0);
+  EXPECT_EQ(mouse.horizontalWheel, 0);
+  // A reset drops counts handed over but not yet taken.
+  mouse.SetFrameCounts(vrx::RawMouseCounts{5.0f, 5.0f, 1, 1});
+  mouse.Reset();
+  mouse.Update(0.25f);
+  EXPECT_EQ(mouse.motion.x, 0.0f);
+  EXPECT_EQ(mouse.wheel, 0);
+}
+
 TEST_F(InputSteamTest, MalformedAndBackgroundRecordsAreIgnored) {
   plat::input::RawInput keyboard = MakeRawKeyboardInput(kScanX, 0, kKeyX);
   Post(keyboard, plat::input::kRawInputSink);

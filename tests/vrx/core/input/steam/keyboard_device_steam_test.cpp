@@ -105,6 +105,22 @@ TEST_F(KeyboardDeviceSteamTest, BreakReportsReleaseAndReservedCodesStayUp) {
   EXPECT_EQ(input->keyboard->keys[255].down, 0);
 }
 
+TEST(KeyboardDeviceSteamAloneTest, KeyFlagsStandUntilTheNextHandover) {
+  plat::input::ResetRawInputForTests();
+  vrx::KeyboardDeviceSteam keyboard;
+  uint8_t flags[vrx::kKeyCount] = {};
+  flags[65] = 1;
+  keyboard.SetKeyFlags(flags);
+  flags[65] = 0;  // the device holds its own copy
+  keyboard.Update(0.25f);
+  keyboard.Update(0.25f);
+  EXPECT_EQ(keyboard.keys[65].down, 1);
+  EXPECT_EQ(keyboard.keys[65].heldTime, 0.5f);
+  keyboard.SetKeyFlags(flags);
+  keyboard.Update(0.25f);
+  EXPECT_EQ(keyboard.keys[65].down, 0);
+}
+
 TEST_F(KeyboardDeviceSteamTest, JapaneseLayoutDropsCapsLockAndFollowsLayoutChanges) {
   plat::input::SetKeyboardLayoutForTests(plat::input::kLayoutJapanese);
   input->OnInputLanguageChanged(plat::input::kLayoutJapanese);

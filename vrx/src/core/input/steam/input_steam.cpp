@@ -7,7 +7,6 @@
 #include "core/input/steam/joypad_device_steam.h"
 #include "core/input/steam/keyboard_device_steam.h"
 #include "core/input/steam/mouse_device_steam.h"
-#include "core/store/steam/store_steam.h"
 #include "platform/store/plat_store.h"
 
 namespace vrx {
@@ -79,14 +78,13 @@ InputSteam::InputSteam() {
 }
 
 int32_t InputSteam::Initialize() {
-  const store::steam::Manager* store = store::steam::Manager::GetInstance();
-  storeInputActive = store != nullptr && store->IsInitialized() ? 1 : 0;
+  storeInputActive = plat::store::IsRunning() ? 1 : 0;
   if (mouse == nullptr) {
-    mouse = new (std::nothrow) MouseDeviceSteam(this);
+    mouse = new (std::nothrow) MouseDeviceSteam();
     mouseCount = mouse != nullptr ? 1 : 0;
   }
   if (keyboard == nullptr) {
-    keyboard = new (std::nothrow) KeyboardDeviceSteam(this);
+    keyboard = new (std::nothrow) KeyboardDeviceSteam();
     keyboardCount = keyboard != nullptr ? 1 : 0;
   }
   PadConfig::Profile* profile = nullptr;
@@ -114,10 +112,15 @@ int32_t InputSteam::Finalize() {
 }
 
 int32_t InputSteam::Update(float dt) {
+  // The devices take what was collected since the last frame before Input::Update steps them.
+  if (keyboard != nullptr) static_cast<KeyboardDeviceSteam*>(keyboard)->SetKeyFlags(rawKeyDown);
+  if (mouse != nullptr) {
+    static_cast<MouseDeviceSteam*>(mouse)->SetFrameCounts(
+        RawMouseCounts{motionX, motionY, wheelDelta, horizontalWheelDelta});
+  }
   Input::Update(dt);
   motionX = motionY = 0.0f;
   wheelDelta = horizontalWheelDelta = 0;
-  // Only this class fills the pad slot, always with its own pad device.
   const auto* steamPad = static_cast<const JoypadDeviceSteam*>(pad);
   padConnected = steamPad != nullptr && steamPad->connectionCountdown > 0 ? 1 : 0;
   return 0;
@@ -147,7 +150,6 @@ uint8_t InputSteam::GetKeyState(int32_t code, bool includeKeyboardAlias) const {
     if (key < 0 || key >= kKeyCount || keyboard == nullptr || blocked) return state;
     return state | keyboard->keys[key].GetState();
   }
-  // Only this class fills the mouse slot, always with its own mouse device.
   const auto* steamMouse = static_cast<const MouseDeviceSteam*>(mouse);
   if (steamMouse != nullptr && code >= kInputWheelForward && code <= kInputWheelRight) {
     state |= steamMouse->wheelDirections[code - kInputWheelForward].GetState();
@@ -212,7 +214,6 @@ void InputSteam::OnActivateApp(bool active) {
 
 void InputSteam::OnInputLanguageChanged(plat::input::KeyboardLayout layout) {
   japaneseLayout = IsJapaneseLayout() ? 1 : 0;
-  // Only this class fills the keyboard slot, always with its own keyboard device.
   if (layout != 0 && keyboard != nullptr)
     static_cast<KeyboardDeviceSteam*>(keyboard)->layout = layout;
 }

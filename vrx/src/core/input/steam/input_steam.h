@@ -2,7 +2,8 @@
 // procedure, mouse position and buttons from the cursor and button state, pads from the pad
 // interface. Adds the rules of its queries: nothing answers while the application is inactive,
 // mouse buttons also answer as key codes 1, 2 and 4, pad codes may be satisfied by their keyboard
-// aliases, and the wheel and side buttons answer whatever else is blocked.
+// aliases, and the wheel and side buttons answer whatever else is blocked. Only this class fills
+// the device slots, always with its own devices, so it reaches them as their own types.
 #pragma once
 
 #include <cstdint>

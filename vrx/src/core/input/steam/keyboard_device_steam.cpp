@@ -1,8 +1,9 @@
 #include "core/input/steam/keyboard_device_steam.h"
 
+#include <cstring>
+
 #include "core/debug/debug_print.h"
 #include "core/input/input_key_tables.h"
-#include "core/input/steam/input_steam.h"
 #include "platform/input/plat_raw_input.h"
 
 namespace vrx {
@@ -23,7 +24,7 @@ bool IsLayoutIndependent(int32_t code) {
 
 }  // namespace
 
-KeyboardDeviceSteam::KeyboardDeviceSteam(const InputSteam* owner) : owner_(owner) {
+KeyboardDeviceSteam::KeyboardDeviceSteam() {
   const plat::input::RawInputDevice device{plat::input::kUsagePageGenericDesktop,
                                            plat::input::kUsageKeyboard, 0, 0};
   if (!plat::input::RegisterRawInputDevices(&device, 1)) {
@@ -31,9 +32,13 @@ KeyboardDeviceSteam::KeyboardDeviceSteam(const InputSteam* owner) : owner_(owner
   }
 }
 
+void KeyboardDeviceSteam::SetKeyFlags(const uint8_t (&keyDown)[kKeyCount]) {
+  std::memcpy(keyDown_, keyDown, sizeof(keyDown_));
+}
+
 void KeyboardDeviceSteam::Update(float dt) {
   for (int32_t code = 0; code < kKeyCount - 1; ++code) {
-    keys[code].Update(!IsAlwaysUp(code) && owner_->rawKeyDown[code] != 0, dt);
+    keys[code].Update(!IsAlwaysUp(code) && keyDown_[code] != 0, dt);
   }
 }
 

@@ -1,5 +1,6 @@
 // The keyboard of this platform: key records stepped from the make/break flags the input
-// singleton collects from raw keyboard reports, and the key a layout prints, for glyphs.
+// singleton collects from raw keyboard reports and hands over each frame, and the key a layout
+// prints, for glyphs.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +10,15 @@
 
 namespace vrx {
 
-class InputSteam;
-
 class KeyboardDeviceSteam : public KeyboardDevice {
  public:
   // Registers for raw keyboard reports; a refusal is logged and the device works all the same.
-  // `owner` supplies the make/break flags and outlives the device.
-  explicit KeyboardDeviceSteam(const InputSteam* owner);
+  KeyboardDeviceSteam();
 
+  // Takes the last make (1) or break (0) seen for each key code; they stand until the next
+  // handover.
+  void SetKeyFlags(const uint8_t (&keyDown)[kKeyCount]);
+  // Steps the key records from the flags handed over.
   void Update(float dt) override;
   // The code of what `layout` prints on the key of `code`: letters and most punctuation keys are
   // named by their position, so Q on a layout that prints A there answers A (65).
@@ -26,7 +28,7 @@ class KeyboardDeviceSteam : public KeyboardDevice {
   plat::input::KeyboardLayout layout = 0;
 
  private:
-  const InputSteam* owner_;
+  uint8_t keyDown_[kKeyCount] = {};
 };
 
 }  // namespace vrx

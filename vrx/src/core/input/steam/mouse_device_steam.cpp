@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "core/debug/debug_print.h"
-#include "core/input/steam/input_steam.h"
 #include "platform/input/plat_raw_input.h"
 
 namespace vrx {
@@ -17,7 +16,7 @@ bool IsButtonDown(int32_t virtualKey) {
 
 }  // namespace
 
-MouseDeviceSteam::MouseDeviceSteam(const InputSteam* owner) : owner_(owner) {
+MouseDeviceSteam::MouseDeviceSteam() {
   const plat::input::RawInputDevice device{plat::input::kUsagePageGenericDesktop,
                                            plat::input::kUsageMouse, 0, 0};
   if (!plat::input::RegisterRawInputDevices(&device, 1)) {
@@ -28,6 +27,7 @@ MouseDeviceSteam::MouseDeviceSteam(const InputSteam* owner) : owner_(owner) {
 void MouseDeviceSteam::Reset() {
   MouseDevice::Reset();
   horizontalWheel = 0;
+  frameCounts_ = RawMouseCounts();
   for (KeyRecord& direction : wheelDirections) direction = KeyRecord();
 }
 
@@ -41,9 +41,10 @@ void MouseDeviceSteam::Update(float dt) {
   buttons[2].Update(IsButtonDown(kKeyMouseMiddle), dt);
   sideButtons[0].Update(IsButtonDown(kKeyMouseSide1), dt);
   sideButtons[1].Update(IsButtonDown(kKeyMouseSide2), dt);
-  motion = InputVector{owner_->motionX, owner_->motionY};
-  wheel = owner_->wheelDelta;
-  horizontalWheel = owner_->horizontalWheelDelta;
+  motion = InputVector{frameCounts_.motionX, frameCounts_.motionY};
+  wheel = frameCounts_.wheel;
+  horizontalWheel = frameCounts_.horizontalWheel;
+  frameCounts_ = RawMouseCounts();
   wheelDirections[0].Update(wheel > 0, dt);
   wheelDirections[1].Update(wheel < 0, dt);
   wheelDirections[2].Update(horizontalWheel < 0, dt);

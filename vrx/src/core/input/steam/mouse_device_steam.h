@@ -1,6 +1,6 @@
 // The mouse of this platform: cursor position, the five buttons from the asynchronous button
-// state, and the raw motion and wheel notches the input singleton collects between frames, with
-// a key record per wheel direction.
+// state, and the raw motion and wheel notches the input singleton collects between frames and
+// hands over each frame, with a key record per wheel direction.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,13 @@
 
 namespace vrx {
 
-class InputSteam;
+// What the input singleton collected from raw mouse reports over one frame.
+struct RawMouseCounts {
+  float motionX = 0.0f;  // raw counts
+  float motionY = 0.0f;
+  int32_t wheel = 0;  // notches
+  int32_t horizontalWheel = 0;
+};
 
 class MouseDeviceSteam : public MouseDevice {
  public:
@@ -21,11 +27,14 @@ class MouseDeviceSteam : public MouseDevice {
   using CursorPositionSource = bool (*)(InputVector* clientPosition);
 
   // Registers for raw mouse reports; a refusal is logged and the device works all the same.
-  // `owner` supplies the motion and wheel counts and outlives the device.
-  explicit MouseDeviceSteam(const InputSteam* owner);
+  MouseDeviceSteam();
 
-  // Zeroes what the base does plus the horizontal wheel and the wheel records; the side buttons
-  // keep their records.
+  // Takes the counts of the frame the next Update steps; each handover counts for one Update,
+  // and an Update without one sees no motion and no wheel.
+  void SetFrameCounts(const RawMouseCounts& counts) { frameCounts_ = counts; }
+
+  // Zeroes what the base does plus the horizontal wheel, the counts handed over and the wheel
+  // records; the side buttons keep their records.
   void Reset() override;
   void Update(float dt) override;
 
@@ -38,7 +47,7 @@ class MouseDeviceSteam : public MouseDevice {
   KeyRecord sideButtons[kSideButtonCount];
 
  private:
-  const InputSteam* owner_;
+  RawMouseCounts frameCounts_;
 };
 
 }  // namespace vrx
