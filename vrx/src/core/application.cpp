@@ -16,6 +16,7 @@
 #include "core/font.h"
 #include "core/framework.h"
 #include "core/graphics/render_device_dx11.h"
+#include "core/graphics/render_resource_loader.h"
 #include "core/input/steam/input_steam.h"
 #include "core/resource_cache.h"
 #include "core/store/steam/store_steam.h"
@@ -107,6 +108,7 @@ void Application::CreateSingletons() {
   CreateSingleton<ResourceCache>();
   if (ResourceCache* cache = ResourceCache::GetInstance()) {
     cache->SetThreadTests(IsMainThreadOf, IsMainOrParallelUpdateThreadOf, this);
+    RegisterGraphicsResourceTypes(*cache);
   }
   CreateSingleton<JobManager>();
   CreateSingleton<Font>();

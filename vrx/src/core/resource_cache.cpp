@@ -5,44 +5,24 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
-#include "core/graphics/model.h"
-#include "core/graphics/render_device.h"
-#include "core/resource_loader.h"
 #include "core/vrx_sorted.h"
 #include "platform/plat_thread.h"
 
 namespace vrx {
 namespace {
 
-
 using ScopedLock = plat::ScopedLock<plat::RecursiveMutex>;
 
 // The index key leaves out the release-at-once bit: such a request shares the cached object.
 uint32_t KeyFlags(uint32_t flags) { return flags & ~static_cast<uint32_t>(ResourceCache::kLoadReleaseAtOnce); }
 
-// Textures, models and raw files stay cached without references; everything else goes at once.
-bool KeptUnreferenced(uint32_t typeHash) {
-  return typeHash == kResourceTypeTexture || typeHash == kResourceTypeModel ||
-         typeHash == kResourceTypeBinaryResource;
-}
+const ResourceCache::TypePolicy kDefaultPolicy{};
 
-// Textures and models come from the packs and loose files unless asked to use the file cache.
-int32_t OpenFlagsFor(uint32_t typeHash, uint32_t flags) {
+int32_t OpenFlagsFor(const ResourceCache::TypePolicy& policy, uint32_t flags) {
   int32_t open = kFileOpenUseCache | kFileOpenUsePacks;
-  if ((typeHash == kResourceTypeTexture || typeHash == kResourceTypeModel) &&
-      (flags & ResourceCache::kLoadUseFileCache) == 0) {
-    open = kFileOpenUsePacks;
-  }
+  if (policy.skipsFileCache && (flags & ResourceCache::kLoadUseFileCache) == 0) open = kFileOpenUsePacks;
   if ((flags & ResourceCache::kLoadRawPath) != 0) open |= kFileOpenRawPath;
   return open;
-}
-
-void DisposeTexture(Texture* texture) {
-  if (RenderDevice* device = RenderDevice::GetInstance()) {
-    device->ReleaseResource(texture);
-  } else {
-    delete texture;
-  }
 }
 
 }  // namespace
@@ -95,7 +75,6 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
   if (name == nullptr) return nullptr;
   flags &= ~static_cast<uint32_t>(kLoadDeviceOption);
   const uint32_t nameHash = ComputeNameHash(name);
-  const bool texture = typeHash == kResourceTypeTexture;
 
   if ((flags & kLoadNewCopy) == 0) {
     if (ResourceInfo* record = FindResourceInfo(nameHash, typeHash, flags)) {
@@ -116,15 +95,20 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
     }
   }
 
-  // The loader is taken while the table is guarded; the file is read without the lock.
+  // The loader and policy are taken while the table is guarded; the file is read without the lock.
   Loader loader;
-  const uint32_t slot = vrx::LowerBound(loaderCount_, [&](uint32_t i) { return loaders_[i].typeHash < typeHash; });
-  if (slot < loaderCount_ && loaders_[slot].typeHash == typeHash) loader = loaders_[slot].loader;
+  TypePolicy policy;
+  const uint32_t slot = FindLoaderSlot(typeHash);
+  if (slot < loaderCount_) {
+    loader = loaders_[slot].loader;
+    policy = loaders_[slot].policy;
+  }
 
-  // Other requesters of a non-texture find this record and wait for it; a texture keeps the
-  // lock for its whole load instead.
+  // Other requesters find this record and wait for it, unless the type keeps the lock for its
+  // whole load instead.
+  const bool underLock = policy.loadUnderLock;
   ResourceInfo* record = nullptr;
-  if (!texture) {
+  if (!underLock) {
     record = AddResourceInfo(name, nameHash, typeHash, flags, nullptr, 0);
     if (record == nullptr) return nullptr;
     Unlock();
@@ -135,7 +119,7 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
   StaticString<128> path;
   if (MakeResourcePath(path, name, typeHash)) {
     FileStream stream;
-    if (stream.Open(path.CStr(), kStreamModeReadBinary, OpenFlagsFor(typeHash, flags)) != 0) {
+    if (stream.Open(path.CStr(), kStreamModeReadBinary, OpenFlagsFor(policy, flags)) != 0) {
       VRX_LOG(4, "file not found: %s", path.CStr());
     } else if (stream.GetSize() == 0) {
       stream.Close();
@@ -145,10 +129,14 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
     }
   }
 
-  if (texture) {
+  if (underLock) {
     if (resource == nullptr) return nullptr;
     if (AddResourceInfo(name, nameHash, typeHash, flags, resource, size) == nullptr) {
-      DisposeTexture(static_cast<Texture*>(resource));
+      if (policy.release != nullptr) {
+        policy.release(resource);
+      } else {
+        delete resource;
+      }
       return nullptr;
     }
     return resource;
@@ -173,43 +161,6 @@ ResourceBase* ResourceCache::LoadResource(const char* name, uint32_t typeHash, u
   ResourceBase* resource = Load(name, typeHash, flags);
   Unlock();
   return resource;
-}
-
-template <typename T>
-T* ResourceCache::LoadTyped(const char* name, uint32_t typeHash, uint32_t flags) {
-  return static_cast<T*>(LoadResource(name, typeHash, flags));
-}
-
-Texture* ResourceCache::LoadTexture(const char* name, uint32_t flags) {
-  return LoadTyped<Texture>(name, kResourceTypeTexture, flags);
-}
-
-Model* ResourceCache::LoadModel(const char* name, uint32_t flags) {
-  return LoadTyped<Model>(name, kResourceTypeModel, flags);
-}
-
-BinaryResource* ResourceCache::LoadBinaryResource(const char* name) {
-  return LoadTyped<BinaryResource>(name, kResourceTypeBinaryResource, 0);
-}
-
-VertexShader* ResourceCache::GetVertexShader(const char* name, uint32_t flags) {
-  return LoadTyped<VertexShader>(name, kResourceTypeVertexShader, flags);
-}
-
-PixelShader* ResourceCache::GetPixelShader(const char* name) {
-  return LoadTyped<PixelShader>(name, kResourceTypePixelShader, 0);
-}
-
-HullShader* ResourceCache::GetHullShader(const char* name) {
-  return LoadTyped<HullShader>(name, kResourceTypeHullShader, 0);
-}
-
-DomainShader* ResourceCache::GetDomainShader(const char* name) {
-  return LoadTyped<DomainShader>(name, kResourceTypeDomainShader, 0);
-}
-
-ComputeShader* ResourceCache::GetComputeShader(const char* name) {
-  return LoadTyped<ComputeShader>(name, kResourceTypeComputeShader, 0);
 }
 
 bool ResourceCache::AddRef(ResourceBase* resource) {
@@ -262,28 +213,37 @@ void ResourceCache::ReleaseLocked(ResourceBase* resource) {
   if (record->refCount.fetch_sub(1) != 1) return;
   // A record outside the index (a forced copy) can never be asked for again: kept, it would
   // only be lost, since eviction and shut-down walk the index.
-  const bool now = !KeptUnreferenced(record->typeHash) || (record->flags & kLoadReleaseAtOnce) != 0 ||
+  const bool now = !PolicyOf(record->typeHash).keepUnreferenced || (record->flags & kLoadReleaseAtOnce) != 0 ||
                    finalizing_ || FindResourceInfo(record->nameHash, record->typeHash, record->flags) != record;
   if (!now) {
-    RenderDevice* device = RenderDevice::GetInstance();
-    record->releaseFrame = device != nullptr ? static_cast<uint32_t>(device->GetPresentCount()) : 0;
+    record->releaseFrame = static_cast<uint32_t>(GetPresentCount());
     return;
   }
   Discard(record, true);
 }
 
-void ResourceCache::Discard(ResourceInfo* record, bool throughDevice) {
+void ResourceCache::Discard(ResourceInfo* record, bool delayed) {
   ResourceBase* resource = record->resource;
-  const bool texture = record->typeHash == kResourceTypeTexture;
+  void (*release)(ResourceBase*) = PolicyOf(record->typeHash).release;
   record->resource = nullptr;
   if (resource != nullptr) resource->info = nullptr;
   RemoveResourceInfo(record);
   if (resource == nullptr) return;
-  if (texture && throughDevice) {
-    DisposeTexture(static_cast<Texture*>(resource));
+  if (delayed && release != nullptr) {
+    release(resource);
   } else {
     delete resource;
   }
+}
+
+uint32_t ResourceCache::FindLoaderSlot(uint32_t typeHash) const {
+  const uint32_t at = vrx::LowerBound(loaderCount_, [&](uint32_t i) { return loaders_[i].typeHash < typeHash; });
+  return at < loaderCount_ && loaders_[at].typeHash == typeHash ? at : loaderCount_;
+}
+
+const ResourceCache::TypePolicy& ResourceCache::PolicyOf(uint32_t typeHash) const {
+  const uint32_t slot = FindLoaderSlot(typeHash);
+  return slot < loaderCount_ ? loaders_[slot].policy : kDefaultPolicy;
 }
 
 void ResourceCache::DropReference(ResourceInfo* record) {
@@ -355,21 +315,19 @@ void ResourceCache::Finalize() {
   finalizing_ = true;
   CarryOutDeferredReleases();
 
-  // Keys, not records: deleting a model releases the models it holds, which removes their records.
+  // Keys, not records: deleting a holder (a model) releases what it holds, which removes their
+  // records. Holders first, by their types' passes, so that nothing held is gone before its
+  // holder lets go of it.
   Array<IndexEntry> keys = index_;
-  auto pass = [&](auto&& selected) {
+  for (uint32_t pass = 0; pass < kFinalizePasses; ++pass) {
     for (const IndexEntry& key : keys) {
       ResourceInfo* record = FindResourceInfo(key.nameHash, key.typeHash, key.flags);
-      if (record != nullptr && record->resource != nullptr && selected(*record)) Discard(record, false);
+      if (record == nullptr || record->resource == nullptr) continue;
+      const TypePolicy& policy = PolicyOf(record->typeHash);
+      const uint32_t from = policy.finalizePass != nullptr ? policy.finalizePass(*record->resource) : kFinalizePasses - 1;
+      if (from <= pass) Discard(record, false);
     }
-  };
-  auto isModel = [](const ResourceInfo& record) { return record.typeHash == kResourceTypeModel; };
-  // Models that hold others first, so that no held model is gone before its holder lets go of it.
-  pass([&](const ResourceInfo& record) {
-    return isModel(record) && !static_cast<Model*>(record.resource)->GetHeldModels().IsEmpty();
-  });
-  pass(isModel);
-  pass([](const ResourceInfo&) { return true; });
+  }
   finalized_ = true;
 }
 

@@ -2,7 +2,9 @@
 // request by name and type returns the object already held (one more reference) or reads the
 // file through the loader registered for the type. Objects whose last reference went stay cached
 // until memory runs short, a flush or shut-down, and the cache evicts them to keep the CPU and
-// GPU budgets below 85 %.
+// GPU budgets below 85 %. The cache knows types only through its loader table: each entry holds
+// the type's loader and its policy (kept or not, where it holds memory, how it is let go), and
+// the GPU side is a small interface the graphics module installs.
 #pragma once
 
 #include <atomic>
@@ -63,6 +65,56 @@ class ResourceCache : public Singleton<ResourceCache> {
   using Loader = std::function<ResourceBase*(FileStream& stream, const char* name, uint32_t flags, uint32_t& size)>;
   static constexpr uint32_t kMaxLoaders = 128;
 
+  // The memory an object takes, as eviction sees it.
+  enum class MemorySide : uint8_t { kNone, kCPU, kGPU };
+  static constexpr uint32_t kFinalizePasses = 3;
+
+  // What the cache needs to know of a type beyond its loader. The defaults (a type registered
+  // with RegisterLoader alone) describe an object that goes with its last reference and is
+  // deleted.
+  struct TypePolicy {
+    // Stays cached after its last reference until evicted, flushed or shut down.
+    bool keepUnreferenced = false;
+    // Read from the packs and loose files unless the load asks for the file cache.
+    bool skipsFileCache = false;
+    // Loaded with the cache lock held throughout, instead of through a record others wait on.
+    bool loadUnderLock = false;
+    // Evicted only when everything that qualifies is asked for, never to meet a wanted size.
+    bool evictOnlyWhenAll = false;
+    // Lets go of an object the GPU may still use (after a few frames); null: deleted at once.
+    void (*release)(ResourceBase* resource) = nullptr;
+    // The memory the object takes now; null: none that eviction could free.
+    MemorySide (*side)(const ResourceBase& resource) = nullptr;
+    // The video memory evicting the object frees; null: the size its loader reported.
+    uint64_t (*gpuBytes)(const ResourceBase& resource) = nullptr;
+    // The pass of Finalize (below kFinalizePasses) from which the object is released, so that
+    // holders of other resources go before what they hold; null: the last pass.
+    uint32_t (*finalizePass)(const ResourceBase& resource) = nullptr;
+  };
+
+  // Video memory as the GPU side reports it.
+  struct GPUMemory {
+    int64_t budget = 0;
+    int64_t used = 0;
+    int64_t available = 0;
+  };
+
+  // What the cache asks of the GPU side: the frames presented (delayed releases count them), the
+  // frames the GPU may lag behind, video memory, and frames presented and releases flushed while
+  // the cache waits for room. Without one installed the cache sees no frames and no device.
+  class GPU {
+   public:
+    virtual ~GPU() = default;
+    virtual int32_t GetPresentCount() = 0;
+    virtual int32_t GetFrameLatency() = 0;
+    // False when there is no device to ask.
+    virtual bool GetMemory(GPUMemory* memory) = 0;
+    // Presents one frame in place of a frame loop that is held up.
+    virtual void PresentFrame() = 0;
+    // Destroys what the device's release ring holds.
+    virtual void FlushReleaseQueue() = 0;
+  };
+
   // Tells whether the calling thread has a role; the application installs its tests.
   using ThreadTest = bool (*)(void* user);
 
@@ -78,15 +130,21 @@ class ResourceCache : public Singleton<ResourceCache> {
   ResourceCache(const ResourceCache&) = delete;
   ResourceCache& operator=(const ResourceCache&) = delete;
 
-  // Registers the built-in loaders (five shader stages, textures, models, raw files); 0.
+  // Registers the loader of raw files; 0. The graphics types (shaders, textures, models) are
+  // registered by the graphics module (RegisterGraphicsResourceTypes), with the GPU side.
   int32_t Initialize();
-  // Releases every resource: models holding other models first, then the other models, then the
-  // rest. AddRef and Release do nothing afterwards.
+  // Releases every resource, pass by pass as the types' policies order them (models holding
+  // other models first, then the other models, then the rest). AddRef and Release do nothing
+  // afterwards.
   void Finalize();
   bool IsFinalized() const { return finalized_; }
 
-  // The first loader registered for a type stays. A full table refuses with a message.
-  void RegisterLoader(uint32_t typeHash, const Loader& loader);
+  // The first loader registered for a type stays, with its policy. A full table refuses with a
+  // message.
+  void RegisterLoader(uint32_t typeHash, const Loader& loader) { RegisterType(typeHash, loader, TypePolicy{}); }
+  void RegisterType(uint32_t typeHash, const Loader& loader, const TypePolicy& policy);
+  // The GPU side the cache asks; it must outlive the cache's use of it (null: none).
+  void SetGPU(GPU* gpu) { gpu_ = gpu; }
   // The file path of a resource. False, with a message, when the name is not a relative path
   // below the asset folders or the path does not fit.
   static bool MakeResourcePath(StaticString<128>& out, const char* name, uint32_t typeHash);
@@ -110,7 +168,9 @@ class ResourceCache : public Singleton<ResourceCache> {
   // with it held. Null when the file is missing or empty, the type has no loader, or it fails.
   ResourceBase* Load(const char* name, uint32_t typeHash, uint32_t flags);
   // The public entry points: refused on the main thread in the render window, else a locked
-  // Load. LoadResource serves types of other modules (data tables).
+  // Load. LoadResource serves types of other modules (data tables). The typed forms are defined
+  // beside their types (raw files in resource_loader.cpp, the graphics types in graphics/), so
+  // that the cache itself handles only ResourceBase.
   ResourceBase* LoadResource(const char* name, uint32_t typeHash, uint32_t flags);
   Texture* LoadTexture(const char* name, uint32_t flags);
   Model* LoadModel(const char* name, uint32_t flags);
@@ -159,6 +219,7 @@ class ResourceCache : public Singleton<ResourceCache> {
   struct LoaderEntry {
     uint32_t typeHash = 0;
     Loader loader;
+    TypePolicy policy;
   };
 
   // True, with the message, when the caller is the main thread inside the render window.
@@ -167,8 +228,16 @@ class ResourceCache : public Singleton<ResourceCache> {
   bool IsMainOrUpdateThread() const {
     return isMainOrUpdateThread_ != nullptr && isMainOrUpdateThread_(threadTestUser_);
   }
-  template <typename T>
-  T* LoadTyped(const char* name, uint32_t typeHash, uint32_t flags);
+  // The policy of a type; the defaults for a type without an entry.
+  const TypePolicy& PolicyOf(uint32_t typeHash) const;
+  // Under the lock: the table slot of the type, or loaderCount_.
+  uint32_t FindLoaderSlot(uint32_t typeHash) const;
+  // The memory side of the record's resource, by its type's policy.
+  MemorySide SideOf(const ResourceInfo& record, const TypePolicy& policy) const;
+  // What evicting the record frees on one side; 0 when it frees nothing there. `everything`:
+  // the caller asks for all that qualifies rather than a wanted size.
+  uint64_t EvictableBytes(const ResourceInfo& record, bool cpuSide, bool everything) const;
+  int32_t GetPresentCount() const { return gpu_ != nullptr ? gpu_->GetPresentCount() : 0; }
 
   // The first of the first `count` index entries whose key is not below the given one.
   uint64_t LowerBound(uint32_t nameHash, uint32_t typeHash, uint32_t flags, uint64_t count) const;
@@ -176,24 +245,19 @@ class ResourceCache : public Singleton<ResourceCache> {
   void DropReference(ResourceInfo* record);
   void ReleaseLocked(ResourceBase* resource);
   void CarryOutDeferredReleases();
-  // Takes the resource off the record, deletes the record and lets the resource go: a texture
-  // through the device's release ring when `throughDevice` is set, anything else deleted.
-  void Discard(ResourceInfo* record, bool throughDevice);
-  // Eviction: a texture the GPU may still use goes through the device, the rest is deleted.
+  // Takes the resource off the record, deletes the record and lets the resource go: through its
+  // type's release (the device's release ring) when `delayed` is set and the type has one,
+  // deleted otherwise.
+  void Discard(ResourceInfo* record, bool delayed);
+  // Eviction: an object the GPU may still use goes through its type's release, the rest is deleted.
   void Evict(ResourceInfo* record);
   uint32_t FramesSinceRelease(const ResourceInfo& record) const;
   uint64_t EvictCPU(uint64_t bytes, bool waitForLock);
 
-  // The built-in loaders.
-  ResourceBase* LoadShaderFile(FileStream& stream, const char* name, uint32_t flags, uint32_t& size,
-                               uint32_t typeHash);
-  ResourceBase* LoadTextureFile(FileStream& stream, const char* name, uint32_t flags, uint32_t& size);
-  ResourceBase* LoadModelFile(FileStream& stream, const char* name, uint32_t flags, uint32_t& size);
-  ResourceBase* LoadBinaryFile(FileStream& stream, const char* name, uint32_t flags, uint32_t& size);
-
   Array<IndexEntry> index_;  // sorted by (name hash, type hash, flags)
   LoaderEntry loaders_[kMaxLoaders];  // sorted by type hash
   uint32_t loaderCount_ = 0;
+  GPU* gpu_ = nullptr;
   plat::RecursiveMutex lock_;
   bool finalized_ = false;
   bool finalizing_ = false;

@@ -3,15 +3,12 @@
 #include <algorithm>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/model.h"
-#include "core/graphics/render_device.h"
 #include "core/resource_cache.h"
 #include "core/vrx_memory_manager.h"
 #include "platform/plat_thread.h"
 
 namespace vrx {
 namespace {
-
 
 using ScopedLock = plat::ScopedLock<plat::RecursiveMutex>;
 
@@ -25,38 +22,29 @@ uint64_t LimitOf(uint64_t budget) {
 
 uint64_t NonNegative(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 
-// What evicting the record frees on one side; 0 when it frees nothing there.
-uint64_t CandidateSize(const ResourceInfo& record, bool cpuSide, uint64_t wanted) {
-  const uint32_t type = record.typeHash;
-  const Model* model = type == kResourceTypeModel ? static_cast<const Model*>(record.resource) : nullptr;
-  if (cpuSide) {
-    if (type == kResourceTypeBinaryResource) return record.size;
-    if (model != nullptr && !model->HasGPUData()) return record.size;
-    return 0;
-  }
-  if (type == kResourceTypeTexture) return record.size;
-  // Shaders are small and wanted again soon: they go only when everything is asked for. Hull
-  // and domain shaders never go.
-  if (type == kResourceTypeVertexShader || type == kResourceTypePixelShader || type == kResourceTypeComputeShader) {
-    return wanted == 0 ? record.size : 0;
-  }
-  if (model != nullptr && model->HasGPUData()) return model->GetGPUDataSize();
-  return 0;
-}
-
 }  // namespace
 
+ResourceCache::MemorySide ResourceCache::SideOf(const ResourceInfo& record, const TypePolicy& policy) const {
+  return policy.side != nullptr && record.resource != nullptr ? policy.side(*record.resource) : MemorySide::kNone;
+}
+
+uint64_t ResourceCache::EvictableBytes(const ResourceInfo& record, bool cpuSide, bool everything) const {
+  const TypePolicy& policy = PolicyOf(record.typeHash);
+  const MemorySide side = SideOf(record, policy);
+  if (cpuSide) return side == MemorySide::kCPU ? record.size : 0;
+  if (side != MemorySide::kGPU || (policy.evictOnlyWhenAll && !everything)) return 0;
+  return policy.gpuBytes != nullptr ? policy.gpuBytes(*record.resource) : record.size;
+}
+
 uint32_t ResourceCache::FramesSinceRelease(const ResourceInfo& record) const {
-  RenderDevice* device = RenderDevice::GetInstance();
-  const uint32_t presented = device != nullptr ? static_cast<uint32_t>(device->GetPresentCount()) : 0;
+  const auto presented = static_cast<uint32_t>(GetPresentCount());
   return presented >= record.releaseFrame ? presented - record.releaseFrame : presented;
 }
 
 void ResourceCache::Evict(ResourceInfo* record) {
-  // A texture dropped only a few frames ago may still be in use by the GPU.
-  RenderDevice* device = RenderDevice::GetInstance();
-  const bool recent = device != nullptr && record->typeHash == kResourceTypeTexture &&
-                      FramesSinceRelease(*record) <= static_cast<uint32_t>(device->GetFrameLatency());
+  // An object dropped only a few frames ago may still be in use by the GPU.
+  const bool recent = gpu_ != nullptr && PolicyOf(record->typeHash).release != nullptr &&
+                      FramesSinceRelease(*record) <= static_cast<uint32_t>(gpu_->GetFrameLatency());
   Discard(record, recent);
 }
 
@@ -71,7 +59,7 @@ uint64_t ResourceCache::ReleaseResourceCaches(uint64_t wanted, bool cpuSide, uin
     uint64_t size = 0;
     if (record.refCount.load() == 0 && record.resource != nullptr &&
         (typeFilter == 0 || record.typeHash == typeFilter)) {
-      size = CandidateSize(record, cpuSide, wanted);
+      size = EvictableBytes(record, cpuSide, wanted == 0);
     }
     if (size == 0 || (largest != 0 && size > largest)) {
       ++i;
@@ -145,10 +133,8 @@ uint64_t ResourceCache::MakeFreeSpaceInCPUMemory(uint64_t bytes, bool waitForLoc
 }
 
 uint64_t ResourceCache::ReserveGPUMemory(uint64_t bytes) {
-  RenderDevice* device = RenderDevice::GetInstance();
-  if (device == nullptr) return 0;
-  GPUMemoryStatus status;
-  device->GetGPUMemoryStatus(&status);
+  GPUMemory status;
+  if (gpu_ == nullptr || !gpu_->GetMemory(&status)) return 0;
   // A device that reports no budget gives nothing to keep below.
   if (status.budget <= 0) return 0;
   const uint64_t limit = LimitOf(static_cast<uint64_t>(status.budget));
@@ -161,42 +147,40 @@ uint64_t ResourceCache::ReserveGPUMemory(uint64_t bytes) {
 }
 
 uint64_t ResourceCache::MakeFreeSpaceInGPUMemory(uint64_t bytes, bool presentFrames) {
-  RenderDevice* device = RenderDevice::GetInstance();
-  if (device == nullptr) return 0;
+  GPUMemory status;
+  if (gpu_ == nullptr || !gpu_->GetMemory(&status)) return 0;
   const auto bytesText = static_cast<unsigned long long>(bytes);
   uint64_t freed = ReleaseGPUResources(bytes);
   if (freed == 0) {
-    device->FlushReleaseQueue();
+    gpu_->FlushReleaseQueue();
     return 0;
   }
   // Evicted textures are destroyed by the release ring as frames are presented.
-  int32_t noted = device->GetPresentCount();
-  GPUMemoryStatus status;
-  device->GetGPUMemoryStatus(&status);
+  int32_t noted = gpu_->GetPresentCount();
+  gpu_->GetMemory(&status);
   while (NonNegative(status.available) < bytes) {
     if (waiters_.load() > 0 || presentFrames) {
       // The frame loop is held up (on the cache or by this very caller): present in its place.
-      plat::ScopedLock<plat::RecursiveMutex> render(device->GetContextMutex());
-      device->Present(0);
+      gpu_->PresentFrame();
     } else {
       plat::SleepMilliseconds(0);
     }
-    if (device->GetPresentCount() - noted > device->GetFrameLatency()) {
-      device->FlushReleaseQueue();
+    if (gpu_->GetPresentCount() - noted > gpu_->GetFrameLatency()) {
+      gpu_->FlushReleaseQueue();
       VRX_LOG(0, "ReleaseDelayReleaseResources(false)");
       freed = ReleaseGPUResources(bytes);
       if (freed == 0) {
         VRX_LOG(0, "MakeFreeSpaceInGPUMemory(%llu) failed", bytesText);
-        device->FlushReleaseQueue();
+        gpu_->FlushReleaseQueue();
         return 0;
       }
-      noted = device->GetPresentCount();
+      noted = gpu_->GetPresentCount();
       VRX_LOG(0, "MakeFreeSpaceInGPUMemory(%llu) retry", bytesText);
     }
-    device->GetGPUMemoryStatus(&status);
+    gpu_->GetMemory(&status);
   }
   VRX_LOG(0, "MakeFreeSpaceInGPUMemory(%llu) succeeded", bytesText);
-  device->FlushReleaseQueue();
+  gpu_->FlushReleaseQueue();
   return freed;
 }
 
@@ -207,12 +191,12 @@ void ResourceCache::FlushDelayedRelease(bool gpuSide) {
   while (i < index_.GetCount()) {
     const IndexEntry entry = index_[i];
     const ResourceInfo& record = *entry.record;
-    const uint32_t type = record.typeHash;
     bool drop = false;
     if (record.refCount.load() == 0 && record.resource != nullptr) {
-      const bool gpuModel = type == kResourceTypeModel && static_cast<const Model*>(record.resource)->HasGPUData();
-      drop = gpuSide ? type == kResourceTypeTexture || gpuModel
-                     : type == kResourceTypeBinaryResource || (type == kResourceTypeModel && !gpuModel);
+      // What eviction would take only when asked for everything stays.
+      const TypePolicy& policy = PolicyOf(record.typeHash);
+      const MemorySide side = SideOf(record, policy);
+      drop = gpuSide ? side == MemorySide::kGPU && !policy.evictOnlyWhenAll : side == MemorySide::kCPU;
     }
     if (!drop) {
       ++i;

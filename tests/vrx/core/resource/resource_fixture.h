@@ -1,6 +1,6 @@
 // Shared set-up of the resource tests: a fresh folder as the current directory with live file
 // cache and pack managers, a Direct3D 11 device over the stand-in with a settable video-memory
-// budget, a resource cache with its built-in loaders and the test thread as the main thread, log
+// budget, a resource cache with its built-in and graphics loaders and the test thread as the main thread, log
 // capture, and makers of the files the loaders read. Models use a small format of the tests' own
 // ("TMDL", a GPU data size, then the names of the models it holds), read through the model's
 // reader seam; a gate lets a test hold or fail a model read.
@@ -22,6 +22,7 @@
 #include "core/file/pack_file_manager.h"
 #include "core/graphics/model.h"
 #include "core/graphics/render_device_dx11.h"
+#include "core/graphics/render_resource_loader.h"
 #include "core/resource_cache.h"
 #include "core/resource_chunk_reader.h"
 #include "core/vrx_hash.h"
@@ -188,6 +189,7 @@ class ResourceFixture : public ::testing::Test {
     cache_ = new vrx::ResourceCache;
     vrx::ResourceCache::SetInstance(cache_);
     ASSERT_EQ(cache_->Initialize(), 0);
+    vrx::RegisterGraphicsResourceTypes(*cache_);
     mainThread_ = plat::GetCurrentThreadId();
     cache_->SetThreadTests(IsMainThread, IsMainOrUpdateThread, this);
     g_modelReads = 0;

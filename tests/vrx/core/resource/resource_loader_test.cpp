@@ -78,6 +78,56 @@ TEST_F(ResourceLoaderTest, TheFirstLoaderOfATypeStaysEveryTypeFindsItsOwnAndAFul
   EXPECT_EQ(cache_->LoadResource("table/x.tbl", extra, 0), nullptr);
 }
 
+// Counts the objects a type's release hook was handed; the hook deletes them as a release ring
+// would.
+int g_hookReleases = 0;
+void CountingRelease(vrx::ResourceBase* resource) {
+  ++g_hookReleases;
+  delete resource;
+}
+
+TEST_F(ResourceLoaderTest, ATypeOfAnotherModuleIsKeptEvictedAndReleasedAsItsPolicySays) {
+  WriteFile("table/x.tbl", {1, 2, 3, 4});
+  using Side = ResourceCache::MemorySide;
+  const struct {
+    const char* type;
+    Side side;
+  } cases[] = {{"tenvo::datatable::OnCPU", Side::kCPU}, {"tenvo::datatable::OnGPU", Side::kGPU}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const uint32_t type = vrx::ComputeNameHash(c.type);
+    ResourceCache::TypePolicy policy{.keepUnreferenced = true, .release = CountingRelease};
+    policy.side = c.side == Side::kCPU ? [](const vrx::ResourceBase&) { return Side::kCPU; }
+                                       : [](const vrx::ResourceBase&) { return Side::kGPU; };
+    cache_->RegisterType(type, TableLoader(type), policy);
+    const bool cpu = c.side == Side::kCPU;
+    g_hookReleases = 0;
+
+    // Kept after its last reference; evicted from its own side only, freeing what its loader
+    // reported. Just released, it may still be in use by the GPU: its release hook takes it.
+    cache_->Release(cache_->LoadResource("table/x.tbl", type, 0));
+    ASSERT_NE(Find("table/x.tbl", type), nullptr);
+    EXPECT_EQ(cache_->ReleaseResourceCaches(0, !cpu, type, 0), 0u);
+    EXPECT_EQ(cache_->ReleaseResourceCaches(0, cpu, type, 0), 4u);
+    EXPECT_EQ(Find("table/x.tbl", type), nullptr);
+    EXPECT_EQ(g_hookReleases, 1);
+
+    // Released more frames ago than the GPU can lag behind: deleted at once.
+    cache_->Release(cache_->LoadResource("table/x.tbl", type, 0));
+    for (int i = 0; i <= device_.GetFrameLatency(); ++i) device_.Present(0);
+    EXPECT_EQ(cache_->ReleaseResourceCaches(0, cpu, type, 0), 4u);
+    EXPECT_EQ(g_hookReleases, 1);
+
+    // A flush of its side drops it too (the flag names the GPU side).
+    cache_->Release(cache_->LoadResource("table/x.tbl", type, 0));
+    cache_->FlushDelayedRelease(cpu);
+    EXPECT_NE(Find("table/x.tbl", type), nullptr);
+    cache_->FlushDelayedRelease(!cpu);
+    EXPECT_EQ(Find("table/x.tbl", type), nullptr);
+  }
+  EXPECT_EQ(Logged(), "");
+}
+
 TEST_F(ResourceLoaderTest, EveryShaderStageLoadsThroughTheDeviceAndARefusedOneFails) {
   const struct {
     uint32_t type;

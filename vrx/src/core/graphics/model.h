@@ -1,6 +1,7 @@
-// The model resource: what one model file holds, shared by name through the resource cache. The
-// model reader of the models subsystem fills it; until that reader exists a load succeeds only
-// through a reader installed with SetReader, and fails with a message otherwise.
+// The model resource: what one model file holds, shared by name through the resource cache, with
+// the cache's loader and policy for the type. The model reader of the models subsystem fills it;
+// until that reader exists a load succeeds only through a reader installed with SetReader, and
+// fails with a message otherwise.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@ namespace vrx {
 
 class IOStream;
 class Model;
+class ResourceCache;
 
 // Reads a model file from the stream into the model: 0 on success, non-zero on failure.
 using ModelReader = int32_t (*)(Model& model, IOStream& stream, uint32_t flags);
@@ -31,6 +33,10 @@ class Model : public ResourceBase {
   int32_t Load(IOStream& stream, uint32_t flags);
   // The reader Load hands the stream to; null leaves loads failing.
   static void SetReader(ModelReader reader);
+  // Registers the model type with the cache: its loader, kept unreferenced, read past the file
+  // cache, taking CPU or video memory by whether the render data exists, and released at
+  // shut-down holders first.
+  static void RegisterResourceType(ResourceCache& cache);
 
   const char* GetName() const { return name_.CStr(); }
 
