@@ -12,7 +12,7 @@
 
 #include "core/file/file_stream.h"
 #include "core/file/pack_file_manager.h"
-#include "pack_writer/pack_writer.h"
+#include "tools/pack_writer/pack_writer.h"
 
 namespace {
 

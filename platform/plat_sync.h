@@ -1,5 +1,5 @@
 // Locks and wake-ups between threads: mutexes, a reader/writer lock, condition variables,
-// semaphores and events that behave as the engine's original system provided them.
+// counting semaphores with a maximum, and manual- and auto-reset events.
 #pragma once
 
 #include <condition_variable>

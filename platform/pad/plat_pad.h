@@ -1,6 +1,6 @@
 // Stand-in for the game-pad interface: four user slots whose state tests set, and a log of the
-// motor speeds sent to them. Button bits and value ranges are those the engine's pad code and
-// stored bindings are written against. Main thread only.
+// motor speeds sent to them. Button bits and value ranges are the ones the engine's pad code and
+// stored bindings use. Main thread only.
 #pragma once
 
 #include <cstdint>

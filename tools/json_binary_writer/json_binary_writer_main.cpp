@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "json_binary_writer/json_binary_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 
 int main(int argc, char** argv) {
   tools::JSONBinaryOptions options;

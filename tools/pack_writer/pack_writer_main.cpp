@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pack_writer/pack_writer.h"
+#include "tools/pack_writer/pack_writer.h"
 
 int main(int argc, char** argv) {
   tools::PackOptions options;

@@ -1,4 +1,4 @@
-#include "json_binary_writer/json_binary_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@
 #include "platform/display/plat_display.h"
 #include "platform/input/plat_raw_input.h"
 #include "platform/pad/plat_pad.h"
-#include "json_binary_writer/json_binary_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 #include "platform/plat_clock.h"
 #include "platform/plat_folder.h"
 #include "platform/plat_thread.h"

@@ -7,7 +7,7 @@
 #include "core/file/pack_file_manager.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_loader.h"
-#include "dds_writer/dds_writer.h"
+#include "tools/dds_writer/dds_writer.h"
 #include "platform/plat_file.h"
 #include "core/store/steam/store_steam.h"
 #include "core/ui/ui_manager.h"

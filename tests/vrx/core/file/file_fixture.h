@@ -12,7 +12,7 @@
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_stream.h"
 #include "core/file/pack_file_manager.h"
-#include "pack_writer/pack_writer.h"
+#include "tools/pack_writer/pack_writer.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
 #include "support/output_capture.h"

@@ -7,7 +7,7 @@
 
 #include "core/vrx_hash.h"
 #include "file_fixture.h"
-#include "json_binary_writer/json_binary_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace {
 

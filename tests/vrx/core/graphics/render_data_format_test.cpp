@@ -41,33 +41,31 @@ TEST(RenderDataFormat, MemoryEstimateFollowsTheAccountingRule) {
   cube.cube = 1;
   EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(cube), 98304);
 
-  // BC1 256x256, 9 levels: blocks of 8 bytes down to the 1x1 level's single block.
-  int64_t bc1 = 0;
-  for (uint32_t size = 256; size >= 1; size /= 2) bc1 += ((size + 3) / 4) * ((size + 3) / 4) * 8;
-  EXPECT_EQ(bc1, 43704);
-  EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(Desc(RenderDataFormat::BC1_UNORM, 256, 256, 9)), bc1);
+  // BC1 256x256, 9 levels, 8 bytes a block: 4096 + 1024 + 256 + 64 + 16 + 4 + 1 blocks for the
+  // levels of 256 down to 4 texels, and one block each for the 2x2 and 1x1 levels: 5463 blocks.
+  EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(Desc(RenderDataFormat::BC1_UNORM, 256, 256, 9)), 43704);
 
   struct Case {
     vrx::TextureDesc desc;
     int64_t bytes;
   } cases[] = {
-      {Desc(RenderDataFormat::R32G32B32A32_FLOAT, 4, 2, 1), 4 * 2 * 16},
+      {Desc(RenderDataFormat::R32G32B32A32_FLOAT, 4, 2, 1), 128},  // 8 texels x 16 bytes
       {Desc(RenderDataFormat::R16_FLOAT, 4, 4, 1), 32},
       {Desc(RenderDataFormat::R8_UNORM, 4, 4, 1), 16},
       // BC4 and BC5 are counted at a flat 4 bytes per texel, as the rule has it.
       {Desc(RenderDataFormat::BC4_UNORM, 8, 8, 1), 256},
       {Desc(RenderDataFormat::BC7_UNORM, 8, 8, 1), 64},
-      // "Every level" counts the whole chain: 4x4, 2x2, 1x1.
-      {Desc(RenderDataFormat::R8G8B8A8_UNORM, 4, 4, 0), (16 + 4 + 1) * 4},
+      // "Every level" counts the whole chain: 4x4, 2x2, 1x1, that is 21 texels of 4 bytes.
+      {Desc(RenderDataFormat::R8G8B8A8_UNORM, 4, 4, 0), 84},
   };
   for (const Case& c : cases) EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(c.desc), c.bytes);
 
   vrx::TextureDesc volume = Desc(RenderDataFormat::R8G8B8A8_UNORM, 4, 4, 2);
   volume.depth = 3;  // not reduced per level
-  EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(volume), (16 + 4) * 4 * 3);
+  EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(volume), 240);  // (16 + 4) texels x 4 bytes x 3
   vrx::TextureDesc array = Desc(RenderDataFormat::R8G8B8A8_UNORM, 4, 4, 1);
   array.arraySize = 5;
-  EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(array), 16 * 4 * 5);
+  EXPECT_EQ(vrx::RenderDevice::EstimateTextureBytes(array), 320);  // 16 texels x 4 bytes x 5
 }
 
 }  // namespace

@@ -145,12 +145,12 @@ TEST_F(DX11Device, StartsWithTwoFlipBuffersForTheWindowAndTargetsAtTheRenderSize
 }
 
 TEST_F(DX11Device, AdapterVendorAndBufferingModeDecideExtraCpuBuffering) {
-  struct AdapterSpec {
+  struct AdapterDesc {
     uint32_t vendor;
     uint64_t memory;
   };
   const struct Case {
-    std::vector<AdapterSpec> adapters;
+    std::vector<AdapterDesc> adapters;
     std::vector<uint32_t> highPerformanceOrder;
     bool factory6;
     int32_t bufferingMode;
@@ -172,10 +172,10 @@ TEST_F(DX11Device, AdapterVendorAndBufferingModeDecideExtraCpuBuffering) {
     d3d::DisplayModel& model = d3d::Environment::Get().Display();
     const d3d::AdapterConfig original = model.adapters[0];
     model.adapters.clear();
-    for (const AdapterSpec& spec : c.adapters) {
+    for (const AdapterDesc& desc : c.adapters) {
       d3d::AdapterConfig adapter = original;
-      adapter.desc.vendorId = spec.vendor;
-      adapter.desc.dedicatedVideoMemory = spec.memory;
+      adapter.desc.vendorId = desc.vendor;
+      adapter.desc.dedicatedVideoMemory = desc.memory;
       model.adapters.push_back(adapter);
     }
     model.highPerformanceOrder = c.highPerformanceOrder;

@@ -6,8 +6,8 @@
 
 #include "core/font.h"
 #include "core/graphics/render_resource.h"
-#include "font_writer/font_writer.h"
-#include "json_binary_writer/json_binary_writer.h"
+#include "tools/font_writer/font_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace resource_test {

@@ -7,7 +7,7 @@
 
 #include "core/graphics/render_resource.h"
 #include "core/resource_loader.h"
-#include "dxbc_writer/dxbc_writer.h"
+#include "tools/dxbc_writer/dxbc_writer.h"
 #include "platform/plat_sync.h"
 #include "vrx/core/resource/resource_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "core/graphics/render_resource.h"
 #include "core/resource_loader.h"
 #include "core/vrx_memory.h"
-#include "dxbc_writer/dxbc_writer.h"
+#include "tools/dxbc_writer/dxbc_writer.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace resource_test {

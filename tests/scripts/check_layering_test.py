@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The layering check passes a clean tree and names the file and line of each kind of violation.
+
+The trees are written to a temporary folder; their sources are never compiled.
+"""
+
+import contextlib
+import io
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import check_layering  # noqa: E402
+
+VIOLATION_LINE = re.compile(r"^(\S+):(\d+): \[([a-z-]+)\] ", re.MULTILINE)
+
+# A tree that uses every allowed path: system headers and glm where they belong, back-end headers
+# in their own module and in the composition root, includes through each search root, comments.
+CLEAN_TREE = {
+    "platform/plat_thread.h": "#pragma once\n#include <pthread.h>\n#include <cstdint>\n",
+    "platform/plat_thread.cpp": '#include "platform/plat_thread.h"\n#include <unistd.h>\n#include <sys/mman.h>\n',
+    "platform/vectormath/vm_vector.h": '#include <glm/vec3.hpp>\n#include "platform/plat_thread.h"\n',
+    "platform/d3d11/d3d11_device.h": '#include "platform/plat_thread.h"\n#include "../plat_thread.h"\n',
+    "vrx/src/core/debug/debug_print.h": '#include <cstdio>\n#include <ctime>\n#include "platform/plat_thread.h"\n',
+    "vrx/src/core/graphics/render_device.h":
+        '#include "core/debug/debug_print.h"\n#include "platform/vectormath/vm_vector.h"\n',
+    "vrx/src/core/graphics/render_device_dx11.h":
+        '#include "render_device.h"\n#include <platform/d3d11/d3d11_device.h>\n',
+    "vrx/src/core/graphics/render_device_dx11.cpp": '#include "core/graphics/render_device_dx11.h"\n',
+    "vrx/src/core/input/input.h": '#include "core/debug/debug_print.h"\n',
+    "vrx/src/core/input/input.cpp": '#include "core/input/input.h"\n#include "core/input/steam/input_steam.h"\n',
+    "vrx/src/core/input/steam/input_steam.h": '#include "../input.h"\n#include "core/graphics/render_device.h"\n',
+    "vrx/src/core/framework.h": "#pragma once\n",
+    "vrx/src/core/framework.cpp":
+        '#include "core/framework.h"\n'
+        '#include "core/graphics/render_device.h"\n'
+        '// #include "core/graphics/render_device_dx11.h"\n'
+        "/* Not an include:\n#include <unistd.h>\n*/\n"
+        '#include "core/input/input.h"  /* one line */\n',
+    "vrx/src/core/application.h": '#include "core/framework.h"\n',
+    "vrx/src/core/application.cpp":
+        '#include "core/application.h"\n'
+        '#include "core/graphics/render_device_dx11.h"\n'
+        '#include "core/input/steam/input_steam.h"\n',
+    "vrx/src/core/main_win32.cpp": '#include "core/graphics/render_device_dx11.h"\n',
+    "tenvo/src/battle/battle_manager.h": '#include "core/application.h"\n#include "platform/plat_thread.h"\n',
+    "tenvo/src/application.cpp": '#include "battle/battle_manager.h"\n',
+    "app/main.cpp":
+        '#include "core/application.h"\n'
+        '#include "core/graphics/render_device_dx11.h"\n'
+        '#include "tenvo/src/battle/battle_manager.h"\n',
+    # Not checked: tests, tools, benchmarks and fuzz targets may include anything.
+    "tests/vrx/core/framework_test.cpp":
+        '#include <unistd.h>\n#include <glm/vec3.hpp>\n#include "core/graphics/render_device_dx11.h"\n',
+    "tools/pack_writer/pack_writer.cpp": '#include <glm/vec3.hpp>\n#include <sys/stat.h>\n',
+    "bench/job_dispatch_bench.cpp": '#include <pthread.h>\n',
+    "fuzz/pack_mount_fuzz.cpp": '#include "core/input/steam/input_steam.h"\n',
+}
+
+# One violation of each kind, each added to the clean tree: kind, files, expected (file, line).
+VIOLATIONS = [
+    ("platform-includes-upper",
+     {"platform/plat_output.cpp": '#include <cstdio>\n#include "core/debug/debug_print.h"\n'},
+     {("platform/plat_output.cpp", 2)}),
+    ("glm-outside-vectormath",
+     {"vrx/src/core/vrx_math.h": "#pragma once\n#include <glm/mat4x4.hpp>\n"},
+     {("vrx/src/core/vrx_math.h", 2)}),
+    ("system-header",
+     {"vrx/src/core/vrx_thread.cpp": "#include <cstdint>\n\n#include <pthread.h>\n",
+      "app/plat_hooks.cpp": "#include <sys/mman.h>\n"},
+     {("vrx/src/core/vrx_thread.cpp", 3), ("app/plat_hooks.cpp", 1)}),
+    ("backend-header",
+     {"vrx/src/core/input/keyboard.cpp": '#include "core/graphics/render_device_dx11.h"\n'},
+     {("vrx/src/core/input/keyboard.cpp", 1)}),
+    ("engine-includes-game",
+     {"vrx/src/core/scene/scene.h": '#pragma once\n#include "battle/battle_manager.h"\n'},
+     {("vrx/src/core/scene/scene.h", 2)}),
+    # Two modules that include each other: both includes are named.
+    ("module-cycle",
+     {"vrx/src/core/store/store.h": '#pragma once\n#include "core/trophy/trophy.h"\n',
+      "vrx/src/core/trophy/trophy.h": "#pragma once\n",
+      "vrx/src/core/trophy/trophy.cpp": '#include "core/trophy/trophy.h"\n#include "core/store/store.h"\n'},
+     {("vrx/src/core/store/store.h", 2), ("vrx/src/core/trophy/trophy.cpp", 2)}),
+]
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as out:
+            out.write(text)
+
+
+def run_check(files):
+    """Exit status, {(file, line, kind)} and output of the check's command line on the tree."""
+    output = io.StringIO()
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, files)
+        with contextlib.redirect_stdout(output), contextlib.redirect_stderr(io.StringIO()):
+            status = check_layering.main(["check_layering.py", root])
+    text = output.getvalue()
+    found = {(match.group(1), int(match.group(2)), match.group(3)) for match in VIOLATION_LINE.finditer(text)}
+    return status, found, text
+
+
+class CheckLayering(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        status, found, output = run_check(CLEAN_TREE)
+        self.assertEqual(found, set(), output)
+        self.assertEqual(status, 0, output)
+
+    def test_each_kind_of_violation_is_named_with_its_file_and_line(self):
+        files = dict(CLEAN_TREE)
+        expected = set()
+        for kind, added, places in VIOLATIONS:
+            files.update(added)
+            expected |= {(path, line, kind) for path, line in places}
+        status, found, output = run_check(files)
+        self.assertEqual(found, expected, output)
+        self.assertEqual(status, 1, output)
+
+    def test_each_kind_alone_fails_the_check(self):
+        for kind, added, places in VIOLATIONS:
+            with self.subTest(kind=kind):
+                status, found, output = run_check({**CLEAN_TREE, **added})
+                self.assertEqual(found, {(path, line, kind) for path, line in places}, output)
+                self.assertEqual(status, 1, output)
+
+    def test_a_longer_cycle_through_top_level_file_groups_is_found(self):
+        # resource_cache -> resource_loader -> graphics -> resource_cache; the header and source of
+        # one file group are one module, so resource_cache.cpp including its own header is no edge.
+        files = dict(CLEAN_TREE)
+        files.update({
+            "vrx/src/core/resource_cache.h": "#pragma once\n",
+            "vrx/src/core/resource_cache.cpp":
+                '#include "core/resource_cache.h"\n#include "core/resource_loader.h"\n',
+            "vrx/src/core/resource_loader.h": '#include "core/graphics/model.h"\n',
+            "vrx/src/core/graphics/model.h": "#pragma once\n",
+            "vrx/src/core/graphics/model.cpp": '#include "core/graphics/model.h"\n#include "core/resource_cache.h"\n',
+        })
+        status, found, output = run_check(files)
+        self.assertEqual(found, {
+            ("vrx/src/core/resource_cache.cpp", 2, "module-cycle"),
+            ("vrx/src/core/resource_loader.h", 1, "module-cycle"),
+            ("vrx/src/core/graphics/model.cpp", 2, "module-cycle"),
+        }, output)
+        self.assertEqual(status, 1, output)
+
+
+if __name__ == "__main__":
+    unittest.main()
