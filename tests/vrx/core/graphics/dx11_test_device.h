@@ -20,6 +20,7 @@ class DX11TestDevice : public vrx::RenderDeviceDX11 {
  public:
   DX11TestDevice() {
     plat::d3d11::Environment::Get().Reset();
+    plat::d3d11::Environment::Get().SetRecordCapacity(plat::d3d11::kRecordEverything);
     SetManualReleasePasses(true);
     SetInstance(this);
   }
