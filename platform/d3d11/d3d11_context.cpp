@@ -230,6 +230,18 @@ bool CheckIndirectArguments(const Buffer* buffer, uint32_t offset, uint32_t size
   return static_cast<uint64_t>(offset) + size <= buffer->GetByteWidth();
 }
 
+// What a log entry holds: itself and its snapshot with the constants copied into it.
+uint64_t MeasureEntry(const LogEntry& entry) {
+  uint64_t bytes = sizeof(LogEntry);
+  if (entry.snapshot != nullptr) {
+    bytes += sizeof(StateSnapshot);
+    for (const auto& stage : entry.snapshot->constantData) {
+      for (const std::vector<uint8_t>& constants : stage) bytes += constants.capacity();
+    }
+  }
+  return bytes;
+}
+
 std::shared_ptr<StateSnapshot> Capture(const BoundState& state) {
   auto snapshot = std::make_shared<StateSnapshot>();
   snapshot->state = state;
@@ -260,7 +272,8 @@ struct DeviceContext::PendingMap {
   std::vector<uint8_t> bytes;
 };
 
-DeviceContext::DeviceContext(bool deferred) : Object(ObjectKind::DeviceContext), deferred_(deferred) {}
+DeviceContext::DeviceContext(bool deferred)
+    : Object(ObjectKind::DeviceContext), deferred_(deferred), log_(MeasureEntry) {}
 
 DeviceContext::~DeviceContext() {
   for (const auto& pending : pendingMaps_) pending->resource.Get()->SetMapped(pending->subresource, false);
@@ -283,12 +296,15 @@ void DeviceContext::Run(Operation operation) {
   }
 }
 
-LogEntry& DeviceContext::AddEntry(Command command) {
-  log_.emplace_back();
-  LogEntry& entry = log_.back();
+LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot) {
+  LogEntry entry;
   entry.command = command;
   entry.replayed = replaying_;
-  return entry;
+  entry.snapshot = std::move(snapshot);
+  LogEntry* kept = log_.Add(std::move(entry));
+  if (kept != nullptr) return *kept;
+  scratch_ = LogEntry{};
+  return scratch_;
 }
 
 void DeviceContext::ResetState() {
@@ -297,8 +313,9 @@ void DeviceContext::ResetState() {
 }
 
 uint64_t DeviceContext::CountCalls(Command command) const {
+  const std::deque<LogEntry>& log = log_.Records();
   return static_cast<uint64_t>(
-      std::count_if(log_.begin(), log_.end(), [command](const LogEntry& entry) { return entry.command == command; }));
+      std::count_if(log.begin(), log.end(), [command](const LogEntry& entry) { return entry.command == command; }));
 }
 
 void DeviceContext::ClearRenderTargetView(RenderTargetView* view, const float color[4]) {
@@ -619,7 +636,9 @@ void DeviceContext::CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count
 
 void DeviceContext::LogWork(Command command, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
                             const Object* object, bool rejected) {
-  LogEntry& entry = AddEntry(command);
+  // The snapshot copies every bound constant buffer: taken only when it is kept.
+  const bool snapshot = !rejected && GetRecordCapacity() != kRecordNothing;
+  LogEntry& entry = AddEntry(command, snapshot ? Capture(state_) : nullptr);
   entry.args[0] = a;
   entry.args[1] = b;
   entry.args[2] = c;
@@ -627,7 +646,6 @@ void DeviceContext::LogWork(Command command, uint32_t a, uint32_t b, uint32_t c,
   entry.args[4] = e;
   entry.objects[0] = object;
   entry.rejected = rejected;
-  if (!rejected) entry.snapshot = Capture(state_);
 }
 
 void DeviceContext::Draw(uint32_t vertexCount, uint32_t startVertex) {

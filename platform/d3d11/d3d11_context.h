@@ -1,15 +1,17 @@
 // Device contexts of the Direct3D 11 stand-in. The immediate context acts on resource contents
-// at once (clears, copies, updates, maps) and keeps a log of every call; draws and dispatches are
-// not rasterised but logged with a snapshot of the bound state. A deferred context records its
-// calls into a command list that the immediate context replays.
+// at once (clears, copies, updates, maps) and, while the environment records, logs every call;
+// draws and dispatches are not rasterised but logged with a snapshot of the bound state. A
+// deferred context records its calls into a command list that the immediate context replays.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/d3d11/d3d11_base.h"
+#include "platform/d3d11/d3d11_record.h"
 #include "platform/d3d11/d3d11_resource.h"
 #include "platform/d3d11/d3d11_types.h"
 
@@ -197,10 +199,11 @@ class DeviceContext : public Object {
   // left in the default state afterwards.
   void ExecuteCommandList(CommandList* commandList, Bool32 restoreContextState);
 
-  // Stand-in only.
-  const std::vector<LogEntry>& GetLog() const { return log_; }
-  void ClearLog() { log_.clear(); }
-  // Every call made on this context, deferred or not, counted once.
+  // Stand-in only. The log holds the calls executed while the environment records (the last
+  // ones, up to its record capacity).
+  const std::deque<LogEntry>& GetLog() const { return log_.Records(); }
+  void ClearLog() { log_.Clear(); }
+  // Every call made on this context, deferred or not, counted once, recorded or not.
   uint64_t GetCallCount() const { return callCount_; }
   uint64_t CountCalls(Command command) const;
   const BoundState& GetBoundState() const { return state_; }
@@ -213,7 +216,9 @@ class DeviceContext : public Object {
   using Operation = std::function<void(DeviceContext&)>;
   // Runs the operation now on an immediate context; records it on a deferred one.
   void Run(Operation operation);
-  LogEntry& AddEntry(Command command);
+  // The entry of an executed call, to fill in: a new record of the log, or a scratch entry that
+  // is dropped while nothing is recorded. Draws and dispatches pass their snapshot.
+  LogEntry& AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot = nullptr);
 
  private:
   struct PendingMap;
@@ -235,7 +240,8 @@ class DeviceContext : public Object {
   bool deferred_;
   bool replaying_ = false;
   BoundState state_;  // holds one reference per bound object
-  std::vector<LogEntry> log_;
+  RecordLog<LogEntry> log_;
+  LogEntry scratch_;  // the entry calls fill in while nothing is recorded
   uint64_t callCount_ = 0;
   std::vector<Operation> recorded_;  // deferred contexts
   std::vector<std::unique_ptr<PendingMap>> pendingMaps_;

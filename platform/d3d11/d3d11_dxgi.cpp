@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/d3d11/d3d11_resource.h"
@@ -197,7 +198,10 @@ Result CreateFactory1(Factory1** factory) {
 }
 
 SwapChain::SwapChain(Factory1* factory, const SwapChainDesc& desc)
-    : Object(ObjectKind::SwapChain), factory_(factory), desc_(desc) {
+    : Object(ObjectKind::SwapChain),
+      factory_(factory),
+      desc_(desc),
+      presents_([](const PresentRecord&) -> uint64_t { return sizeof(PresentRecord); }) {
   factory_->AddRef();
 }
 
@@ -248,7 +252,8 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags) {
       ((desc_.flags & SWAP_CHAIN_FLAG_ALLOW_TEARING) == 0 || syncInterval != 0 || fullscreen_)) {
     return kErrorInvalidCall;
   }
-  presents_.push_back(PresentRecord{syncInterval, flags});
+  ++presentCount_;
+  presents_.Add(PresentRecord{syncInterval, flags});
   return kOk;
 }
 

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <deque>
 
 #include "platform/d3d11/d3d11_base.h"
 #include "platform/d3d11/d3d11_format.h"
+#include "platform/d3d11/d3d11_record.h"
 #include "platform/d3d11/d3d11_types.h"
 
 namespace plat::d3d11 {
@@ -225,8 +226,10 @@ class SwapChain : public Object {
   Result GetDesc(SwapChainDesc* desc);
   Result GetParent(InterfaceId id, void** parent);
 
-  // Stand-in only.
-  const std::vector<PresentRecord>& GetPresents() const { return presents_; }
+  // Stand-in only. The presents made while the environment records (the last ones, up to its
+  // record capacity); the count covers every present.
+  const std::deque<PresentRecord>& GetPresents() const { return presents_.Records(); }
+  uint64_t GetPresentCount() const { return presentCount_; }
   ColorSpace GetColorSpace() const { return colorSpace_; }
   uint32_t GetResizeCount() const { return resizeCount_; }
 
@@ -239,7 +242,8 @@ class SwapChain : public Object {
   Factory1* factory_;
   SwapChainDesc desc_;
   Texture2D* buffer_ = nullptr;
-  std::vector<PresentRecord> presents_;
+  RecordLog<PresentRecord> presents_;
+  uint64_t presentCount_ = 0;
   ColorSpace colorSpace_ = COLOR_SPACE_RGB_FULL_G22_NONE_P709;
   Bool32 fullscreen_ = 0;
   uint32_t resizeCount_ = 0;

@@ -38,6 +38,7 @@ void Environment::Reset() {
   gpuTimestamp_ = 0;
   disjoint_ = QueryDataTimestampDisjoint{1000000000ull, 0};
   mapsStillDrawing_ = 0;
+  recordCapacity_.store(kRecordNothing, std::memory_order_relaxed);
 }
 
 void Environment::FailCall(Call call, uint32_t skip) {
@@ -136,6 +137,10 @@ void Environment::UnregisterFence(Fence* fence) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   fences_.erase(std::remove(fences_.begin(), fences_.end(), fence), fences_.end());
 }
+
+uint32_t GetRecordCapacity() { return Environment::Get().GetRecordCapacity(); }
+
+void CountRecordedBytes(int64_t delta) { Environment::Get().OnRecordedBytes(delta); }
 
 void SetWideName(wchar_t* out, uint32_t capacity, const char* text) {
   uint32_t i = 0;

@@ -1,9 +1,10 @@
 // What the Direct3D 11 / DXGI stand-in is told by tests: the adapters and outputs it reports,
 // which versioned interfaces it offers, calls that must fail once, when queries and fences
-// complete, and a count of live objects to find leaks. One process-wide environment; tests
-// reset it before use.
+// complete, whether calls are recorded, and a count of live objects and held bytes to find leaks
+// and growth. One process-wide environment; tests reset it before use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/d3d11/d3d11_base.h"
 #include "platform/d3d11/d3d11_dxgi.h"
+#include "platform/d3d11/d3d11_record.h"
 
 namespace plat::d3d11 {
 
@@ -79,8 +81,23 @@ class Environment {
   static Environment& Get();
 
   // Back to the defaults: one 4 GiB adapter (vendor 0x10DE) with one 1920x1080 output at 60 Hz,
-  // every interface offered, no failures, queries done at once, the GPU clock at 0.
+  // every interface offered, no failures, queries done at once, the GPU clock at 0, nothing
+  // recorded.
   void Reset();
+
+  // How many records each log keeps: every context's call log (draws and dispatches with a
+  // snapshot of the bound state) and every swap chain's presents. Past the capacity the oldest
+  // record goes. Off by default, so a program that runs for hours holds flat memory; tests that
+  // read the logs switch it on. Live state (bindings, contents, counters) is kept either way.
+  void SetRecordCapacity(uint32_t records) { recordCapacity_.store(records, std::memory_order_relaxed); }
+  uint32_t GetRecordCapacity() const { return recordCapacity_.load(std::memory_order_relaxed); }
+
+  // Bytes the logs hold now, over every context and swap chain.
+  int64_t GetRecordedBytes() const { return recordedBytes_.load(std::memory_order_relaxed); }
+  // Bytes of resource contents (textures and buffers) alive now.
+  int64_t GetStorageBytes() const { return storageBytes_.load(std::memory_order_relaxed); }
+  void OnRecordedBytes(int64_t delta) { recordedBytes_.fetch_add(delta, std::memory_order_relaxed); }
+  void OnStorageBytes(int64_t delta) { storageBytes_.fetch_add(delta, std::memory_order_relaxed); }
 
   // The display model; change it before the factory is made.
   DisplayModel& Display() { return display_; }
@@ -129,6 +146,9 @@ class Environment {
   uint32_t mapsStillDrawing_ = 0;
   int64_t live_[static_cast<int>(ObjectKind::Count)] = {};
   std::vector<Fence*> fences_;
+  std::atomic<uint32_t> recordCapacity_{kRecordNothing};
+  std::atomic<int64_t> recordedBytes_{0};
+  std::atomic<int64_t> storageBytes_{0};
 };
 
 // Fills a wide device name ("\\.\DISPLAY1" style) from narrow text.

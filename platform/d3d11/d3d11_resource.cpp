@@ -15,6 +15,8 @@ constexpr uint64_t kMaxStorageBytes = 1ull << 31;
 
 Resource::Resource(ObjectKind kind, ResourceDimension dimension) : Object(kind), dimension_(dimension) {}
 
+Resource::~Resource() { Environment::Get().OnStorageBytes(-static_cast<int64_t>(storage_.size())); }
+
 bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipLevels,
                              uint32_t arraySize) {
   format_ = format;
@@ -39,6 +41,7 @@ bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uin
       layouts_.push_back(layout);
     }
   }
+  Environment::Get().OnStorageBytes(static_cast<int64_t>(offset) - static_cast<int64_t>(storage_.size()));
   storage_.assign(offset, 0);
   mapped_.assign(layouts_.size(), 0);
   return true;
@@ -52,6 +55,7 @@ void Resource::LayOutBuffer(uint32_t byteWidth) {
   layout.depthPitch = byteWidth;
   layout.rowCount = 1;
   layouts_.assign(1, layout);
+  Environment::Get().OnStorageBytes(static_cast<int64_t>(byteWidth) - static_cast<int64_t>(storage_.size()));
   storage_.assign(byteWidth, 0);
   mapped_.assign(1, 0);
 }

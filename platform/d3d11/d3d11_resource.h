@@ -53,6 +53,7 @@ class Resource : public Object {
 
  protected:
   Resource(ObjectKind kind, ResourceDimension dimension);
+  ~Resource() override;
 
   // Lays out storage for `mipLevels` x `arraySize` subresources of a texture (mip-major inside
   // each slice, as subresource index mip + slice * mipLevels). False when too large.

@@ -192,7 +192,7 @@ int32_t ChangeDisplaySettingsEx(const char* deviceName, const DeviceMode* mode, 
   } else {
     SwitchTo(*monitor, *mode);
   }
-  model.changes.push_back(change);
+  if (model.recordChanges) model.changes.push_back(change);
   return change.result;
 }
 

@@ -1,8 +1,8 @@
 // Stand-in for the system's monitors and display modes: the monitors of the desktop with their
 // device names, rectangles and primary flag; the display-configuration paths that give each
 // monitor its friendly name; every monitor's display modes with its desktop (registry) mode and
-// current mode; and display-mode changes, which are applied to the model and recorded. Tests set
-// up the monitors and read back the changes. Main thread only.
+// current mode; and display-mode changes, which are applied to the model and, when a test asks,
+// recorded. Tests set up the monitors and read back the changes. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -110,13 +110,15 @@ struct ModeChange {
 struct DisplayModel {
   std::vector<MonitorConfig> monitors;
   bool queryDisplayConfigFails = false;
+  // Mode changes are recorded only when a test asks for it, so the program keeps no log.
+  bool recordChanges = false;
   std::vector<ModeChange> changes;
 };
 
 // The model the functions above answer from; change it freely between calls.
 DisplayModel& GetModelForTests();
 // One primary monitor, handle 1, "\\.\DISPLAY1" at (0, 0, 1920, 1080) with one 32-bit mode of
-// 1920x1080 at 60 Hz, which is its desktop and current mode; no changes recorded.
+// 1920x1080 at 60 Hz, which is its desktop and current mode; recording off and no changes recorded.
 void ResetDisplayForTests();
 
 }  // namespace plat::display

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 
 #include "platform/d3d11/d3d11_device.h"
 #include "platform/d3d11/d3d11_environment.h"
@@ -177,7 +178,7 @@ TEST_F(D3D11Context, DrawsAreLoggedWithTheBoundStateAndConstants) {
   context_->DrawIndexedInstancedIndirect(plainArguments, 0);  // no indirect-arguments flag
   context_->DrawIndexedInstancedIndirect(arguments, 4);       // runs past the end
 
-  const std::vector<d3d::LogEntry>& log = context_->GetLog();
+  const std::deque<d3d::LogEntry>& log = context_->GetLog();
   ASSERT_EQ(context_->CountCalls(d3d::Command::Draw), 1u);
   const d3d::LogEntry& draw = log[log.size() - 5];
   ASSERT_EQ(draw.command, d3d::Command::Draw);
@@ -204,6 +205,58 @@ TEST_F(D3D11Context, DrawsAreLoggedWithTheBoundStateAndConstants) {
   for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, constants, arguments, plainArguments, blend}) {
     object->Release();
   }
+}
+
+TEST_F(D3D11Context, CallsAreLoggedOnlyWhileRecordingAndUpToTheCapacity) {
+  d3d::Environment& environment = d3d::Environment::Get();
+  d3d::Texture2D* texture = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 2, 2, d3d::BIND_RENDER_TARGET);
+  d3d::RenderTargetView* target = nullptr;
+  ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &target), d3d::kOk);
+  d3d::Buffer* constants = MakeBuffer(16, d3d::BIND_CONSTANT_BUFFER);
+  context_->ClearLog();
+  EXPECT_EQ(environment.GetRecordedBytes(), 0);
+
+  // Off: every call acts and is counted, and nothing is kept.
+  environment.SetRecordCapacity(d3d::kRecordNothing);
+  const uint64_t calls = context_->GetCallCount();
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  context_->ClearRenderTargetView(target, red);
+  context_->OMSetRenderTargets(1, &target, nullptr);
+  context_->PSSetConstantBuffers(0, 1, &constants);
+  for (uint32_t i = 0; i < 1000; ++i) context_->Draw(3, i);
+  EXPECT_TRUE(context_->GetLog().empty());
+  EXPECT_EQ(environment.GetRecordedBytes(), 0);
+  EXPECT_EQ(context_->GetCallCount() - calls, 1003u);
+  EXPECT_EQ(texture->GetSubresourceData(0)[0], 0xFF);
+  EXPECT_EQ(context_->GetBoundState().renderTargets[0], target);
+  EXPECT_EQ(context_->GetBoundState().stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].constantBuffers[0],
+            constants);
+
+  // A ring of three: the last three draws with their snapshots, in bytes that stop growing.
+  environment.SetRecordCapacity(3);
+  for (uint32_t i = 0; i < 3; ++i) context_->Draw(3, i);
+  const int64_t full = environment.GetRecordedBytes();
+  EXPECT_GE(full, static_cast<int64_t>(3 * (sizeof(d3d::LogEntry) + sizeof(d3d::StateSnapshot) + 16)));
+  for (uint32_t i = 3; i < 100; ++i) context_->Draw(3, i);
+  ASSERT_EQ(context_->GetLog().size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(context_->GetLog()[i].args[1], 97u + i);
+    ASSERT_NE(context_->GetLog()[i].snapshot, nullptr);
+    EXPECT_EQ(context_->GetLog()[i].snapshot->Constants(d3d::ShaderStage::Pixel, 0).size(), 16u);
+  }
+  EXPECT_EQ(environment.GetRecordedBytes(), full);
+
+  // Switching recording off empties a log at its next call; clearing it gives its bytes back.
+  environment.SetRecordCapacity(d3d::kRecordNothing);
+  context_->Draw(3, 0);
+  EXPECT_TRUE(context_->GetLog().empty());
+  EXPECT_EQ(environment.GetRecordedBytes(), 0);
+  environment.SetRecordCapacity(d3d::kRecordEverything);
+  context_->Draw(3, 0);
+  EXPECT_GT(environment.GetRecordedBytes(), 0);
+  context_->ClearLog();
+  EXPECT_EQ(environment.GetRecordedBytes(), 0);
+  for (d3d::Object* object : std::initializer_list<d3d::Object*>{target, texture, constants}) object->Release();
 }
 
 TEST_F(D3D11Context, DeferredCallsReplayOnTheImmediateContextFromTheDefaultState) {

@@ -23,6 +23,7 @@ class D3D11Dxgi : public ::testing::Test {
  protected:
   void SetUp() override {
     d3d::Environment::Get().Reset();
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordEverything);
     baseObjects_ = d3d::Environment::Get().GetLiveObjectCount();
   }
   void TearDown() override { EXPECT_EQ(d3d::Environment::Get().GetLiveObjectCount(), baseObjects_); }
@@ -144,6 +145,16 @@ TEST_F(D3D11Dxgi, SwapChainPresentsResizesAndChangesColourSpace) {
   EXPECT_EQ(swapChain->Present(1, d3d::PRESENT_ALLOW_TEARING), d3d::kErrorInvalidCall);
   ASSERT_EQ(swapChain->GetPresents().size(), 2u);
   EXPECT_EQ(swapChain->GetPresents()[1].flags, d3d::PRESENT_ALLOW_TEARING);
+  // Presents are counted always but kept only while recording, up to the capacity.
+  d3d::Environment::Get().SetRecordCapacity(1);
+  EXPECT_EQ(swapChain->Present(2, 0), d3d::kOk);
+  ASSERT_EQ(swapChain->GetPresents().size(), 1u);
+  EXPECT_EQ(swapChain->GetPresents()[0].syncInterval, 2u);
+  d3d::Environment::Get().SetRecordCapacity(d3d::kRecordNothing);
+  EXPECT_EQ(swapChain->Present(3, 0), d3d::kOk);
+  EXPECT_TRUE(swapChain->GetPresents().empty());
+  EXPECT_EQ(swapChain->GetPresentCount(), 4u);
+  EXPECT_EQ(d3d::Environment::Get().GetRecordedBytes(), 0);
 
   d3d::Factory1* parent = nullptr;
   ASSERT_EQ(swapChain->GetParent(d3d::InterfaceId::Factory1, reinterpret_cast<void**>(&parent)), d3d::kOk);

@@ -1,5 +1,5 @@
-// A stand-in device and its immediate context for the stand-in's tests, on a fresh environment;
-// the test fails if it leaves any object of the stand-in alive.
+// A stand-in device and its immediate context for the stand-in's tests, on a fresh environment
+// that records every call; the test fails if it leaves any object of the stand-in alive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@ class StandInDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::d3d11::Environment::Get().Reset();
+    plat::d3d11::Environment::Get().SetRecordCapacity(plat::d3d11::kRecordEverything);
     baseObjects_ = plat::d3d11::Environment::Get().GetLiveObjectCount();
     ASSERT_EQ(plat::d3d11::CreateDevice(nullptr, plat::d3d11::DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
                                         plat::d3d11::kSdkVersion, &device_, nullptr, &context_),

@@ -17,6 +17,7 @@ class DisplayStandIn : public ::testing::Test {
  protected:
   void SetUp() override {
     display::ResetDisplayForTests();
+    display::GetModelForTests().recordChanges = true;
     window::ResetWindowsForTests();
     display::MonitorConfig second;
     second.handle = 7;
@@ -106,6 +107,13 @@ TEST_F(DisplayStandIn, ModeChangesFollowTheListAndAreRecorded) {
   EXPECT_EQ(changes[1].flags, display::kChangeFullscreen);
   EXPECT_TRUE(changes[2].restore);
   EXPECT_EQ(changes[2].deviceName, "");
+
+  // Without recording the change is made and nothing is kept.
+  display::GetModelForTests().recordChanges = false;
+  EXPECT_EQ(display::ChangeDisplaySettingsEx(name, &listed, 0), display::kDispChangeSuccessful);
+  ASSERT_TRUE(display::EnumDisplaySettings(name, display::kEnumCurrentSettings, &mode));
+  EXPECT_EQ(mode.width, 1920u);
+  EXPECT_EQ(changes.size(), 3u);
 }
 
 TEST_F(DisplayStandIn, WindowRecordKeepsStyleGeometryShowStateAndPostedMessages) {

@@ -320,6 +320,7 @@ TEST_F(FrameworkTest, NoFrameStartsBeforeItsPeriod) {
   device()->GetSettings().vsync = false;
   EXPECT_FALSE(TickAt(now + 0.005));
   framework()->unpaced.store(true);
+  plat::d3d11::Environment::Get().SetRecordCapacity(plat::d3d11::kRecordEverything);
   EXPECT_TRUE(TickAt(now + 0.005));
   EXPECT_EQ(device()->GetSwapChain()->GetPresents().back().syncInterval, 0u);
 }

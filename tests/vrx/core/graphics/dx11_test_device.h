@@ -23,6 +23,7 @@ class StandInTestDevice : public vrx::RenderDeviceDX11 {
  public:
   explicit StandInTestDevice(bool manualReleasePasses) {
     plat::d3d11::Environment::Get().Reset();
+    plat::d3d11::Environment::Get().SetRecordCapacity(plat::d3d11::kRecordEverything);
     SetManualReleasePasses(manualReleasePasses);
     SetInstance(this);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ class DX11Device : public ::testing::Test {
  protected:
   void SetUp() override {
     d3d::Environment::Get().Reset();
+    d3d::Environment::Get().SetRecordCapacity(d3d::kRecordEverything);
     display::ResetDisplayForTests();
+    display::GetModelForTests().recordChanges = true;
     window::ResetWindowsForTests();
     baseObjects_ = d3d::Environment::Get().GetLiveObjectCount();
     window_ = window::CreateWindowRecord(window::kStylePopup | window::kStyleVisible, false,
@@ -371,7 +374,7 @@ TEST_F(DX11Device, PresentCountsFramesAndTearsOnlyWhereAllowed) {
     device.Present(1);
     device.Present(0);
     EXPECT_EQ(device.GetPresentCount(), count + 2);
-    const std::vector<d3d::PresentRecord>& presents = device.GetSwapChain()->GetPresents();
+    const std::deque<d3d::PresentRecord>& presents = device.GetSwapChain()->GetPresents();
     ASSERT_EQ(presents.size(), 2u);
     EXPECT_EQ(presents[0].syncInterval, 1u);
     EXPECT_EQ(presents[0].flags, 0u);
