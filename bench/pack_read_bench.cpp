@@ -52,8 +52,8 @@ struct Packs {
       std::abort();
     }
     uint64_t size = 0;
-    vrx::FileStream* stream = manager.FindEntry(kLargeName, &size, &largeOffset);
-    manager.ReleaseEntry(stream);
+    const vrx::PackFileManager::PackFile* pack = manager.FindEntry(kLargeName, &size, &largeOffset);
+    manager.ReleaseEntry(pack);
   }
 
   ~Packs() {
@@ -83,9 +83,10 @@ void BM_FindEntry(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t size = 0;
     uint64_t offset = 0;
-    vrx::FileStream* stream = packs.manager.FindEntry(packs.names[index].c_str(), &size, &offset);
+    const vrx::PackFileManager::PackFile* pack =
+        packs.manager.FindEntry(packs.names[index].c_str(), &size, &offset);
     benchmark::DoNotOptimize(offset);
-    packs.manager.ReleaseEntry(stream);
+    packs.manager.ReleaseEntry(pack);
     index = NextIndex(index);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file/file_path_manager.h"
 #include "core/vrx_hash.h"
 #include "file_fixture.h"
 #include "platform/plat_thread.h"
@@ -129,6 +130,18 @@ TEST_F(PackFileTest, AHashMatchWithoutANameMatchFallsThroughToTheLooseFile) {
   WriteFile(kLoose, "loose");
   EXPECT_EQ(OpenAndRead(kLoose, vrx::kFileOpenUsePacks), "loose");
   EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
+}
+
+TEST_F(PackFileTest, PacksAreOpenedThroughThePublishedPathRules) {
+  MakePack("moved", {{"a.txt", Bytes("moved")}});
+  vrx::FilePathManager paths;
+  ASSERT_TRUE(paths.AddReplacePathInfo("pac/steam/p.pac", "pac/steam/moved.pac", 0, 1, 0));
+  EXPECT_EQ(packs_.Mount("p"), kInvalidPackId);  // rules not published yet
+  EXPECT_EQ(capture_.Debugger(), "PackFile Mount failed(p)\n");
+  vrx::FilePathManager::SetInstance(&paths);
+  ASSERT_NE(packs_.Mount("p"), kInvalidPackId);
+  vrx::FilePathManager::SetInstance(nullptr);
+  EXPECT_EQ(OpenAndRead("a.txt", vrx::kFileOpenUsePacks), "moved");
 }
 
 TEST_F(PackFileTest, TheOldestPackHoldingThePathServesIt) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/file/file_stream.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_sorted.h"
@@ -14,7 +13,8 @@ using Lock = plat::ScopedLock<plat::RecursiveMutex>;
 FileCacheManager::~FileCacheManager() { Clear(); }
 
 FileCacheManager::CachedFile* FileCacheManager::Load(const char* path, int32_t mode,
-                                                     int32_t flags, uint16_t attribute) {
+                                                     int32_t flags, uint16_t attribute,
+                                                     IOStream& reader) {
   if (path == nullptr) return nullptr;
   const uint32_t hash = ComputeNameHash(path);
   // Held for the whole load, so two first opens of one file read it once.
@@ -32,18 +32,17 @@ FileCacheManager::CachedFile* FileCacheManager::Load(const char* path, int32_t m
   }
   entry->hash = hash;
 
-  FileStream stream;
-  if (stream.Open(path, mode, (flags & kFileOpenUsePacks) | kFileOpenRawPath, attribute) != 0) {
+  if (reader.Open(path, mode, flags, attribute) != 0) {
     delete entry;
     return nullptr;
   }
-  const uint64_t size = stream.GetSize();
-  if (size == 0 || size == UINT64_MAX) {
-    delete entry;
-    return nullptr;
+  const uint64_t size = reader.GetSize();
+  if (size != 0 && size != UINT64_MAX) {
+    entry->data = static_cast<uint8_t*>(AllocateMemory(size + 1));
   }
-  entry->data = static_cast<uint8_t*>(AllocateMemory(size + 1));
-  if (entry->data == nullptr || stream.Read(entry->data, size) != size) {
+  const bool read = entry->data != nullptr && reader.Read(entry->data, size) == size;
+  reader.Close();
+  if (!read) {
     Destroy(entry);
     return nullptr;
   }

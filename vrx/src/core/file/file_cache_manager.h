@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/file/file_allocated.h"
+#include "core/file/file_io_stream.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
@@ -29,10 +30,12 @@ class FileCacheManager : public Singleton<FileCacheManager> {
   FileCacheManager(const FileCacheManager&) = delete;
   FileCacheManager& operator=(const FileCacheManager&) = delete;
 
-  // The entry for `path` with one more opener, loading the file (from the packs first with flag
-  // 2, else the loose file) when nobody has it. Null when the file is missing, empty, cannot be
-  // read whole, or no memory is left.
-  CachedFile* Load(const char* path, int32_t mode, int32_t flags, uint16_t attribute);
+  // The entry for `path` with one more opener. When nobody has it, `reader` (a closed stream)
+  // is opened with (path, mode, flags, attribute), read whole and closed again, all under the
+  // cache's lock so that two first opens of one file read it once. Null when the reader does
+  // not open, the file is empty or cannot be read whole, or no memory is left.
+  CachedFile* Load(const char* path, int32_t mode, int32_t flags, uint16_t attribute,
+                   IOStream& reader);
   // The entry for `path`, or null; the open count is not changed.
   CachedFile* Find(const char* path);
   // One opener fewer; the last one frees the entry. An entry the cache no longer holds (after

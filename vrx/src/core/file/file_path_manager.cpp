@@ -8,6 +8,7 @@
 #include "core/file/file_stream.h"
 #include "core/file/json_impl_binary.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_sorted.h"
 
 namespace vrx {
 namespace {
@@ -193,16 +194,8 @@ FilePathManager::ReplacePathInfo* FilePathManager::FindReplacePathInfo(const cha
 
 FilePathManager::ReplacePathInfo* FilePathManager::FindLocked(const char* path,
                                                                uint32_t hash) const {
-  uint64_t lo = 0;
-  uint64_t hi = files_.GetCount();
-  while (lo < hi) {
-    const uint64_t mid = lo + (hi - lo) / 2;
-    if (files_[mid]->srcHash < hash) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  uint64_t lo =
+      LowerBound(files_.GetCount(), [&](uint64_t i) { return files_[i]->srcHash < hash; });
   for (; lo < files_.GetCount() && files_[lo]->srcHash == hash; ++lo) {
     if (std::strcmp(files_[lo]->src.CStr(), path) == 0) return files_[lo];
   }

@@ -1,12 +1,15 @@
 // Path rules: code opens language-neutral engine paths, and these rules rewrite them to the
 // files of the chosen language or platform before a read open looks for them. Single-file rules
 // are found by the name hash of the path; directory rules (sources ending in '/') replace a
-// leading folder. Also holds the language codes and each language's fallback.
+// leading folder. Also holds the language codes and each language's fallback. The rules reach
+// every open through the FilePathResolver it publishes, so the file streams below it never name
+// the manager that reads its rule lists through them.
 #pragma once
 
 #include <cstdint>
 
 #include "core/file/file_allocated.h"
+#include "core/file/file_path_resolver.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
@@ -19,9 +22,9 @@ inline constexpr int32_t kLanguageCount = 8;
 inline constexpr const char* kLanguageCodes[kLanguageCount] = {"jp", "en", "de", "fr",
                                                                "es", "tw", "cn", "ko"};
 
-class FilePathManager : public Singleton<FilePathManager> {
+class FilePathManager : public Singleton<FilePathManager>, public FilePathResolver {
  public:
-  static constexpr uint32_t kPathCapacity = 512;
+  static constexpr uint32_t kPathCapacity = kFilePathCapacity;
 
   struct ReplacePathInfo : FileAllocated {
     StaticString<128> src;
@@ -42,6 +45,13 @@ class FilePathManager : public Singleton<FilePathManager> {
   ~FilePathManager() override;
   FilePathManager(const FilePathManager&) = delete;
   FilePathManager& operator=(const FilePathManager&) = delete;
+
+  // Publishes the manager (or null) both as the singleton and as the rules every open passes
+  // through.
+  static void SetInstance(FilePathManager* manager) {
+    Singleton<FilePathManager>::SetInstance(manager);
+    SetFilePathResolver(manager);
+  }
 
   // Reads the fallback of each language from "asset/asset_config.json"; a missing or broken
   // file leaves every fallback at 0. Always true.
@@ -69,7 +79,7 @@ class FilePathManager : public Singleton<FilePathManager> {
   // `out` logs "StaticString length over!!" and returns -1, so that no cut path is ever opened.
   // The attribute word of an applied rule goes to `attribute`.
   int32_t Resolve(StaticString<kPathCapacity>& out, uint16_t& attribute, const char* path,
-                  bool convert);
+                  bool convert) override;
 
   plat::RecursiveMutex& GetLock() { return lock_; }
 

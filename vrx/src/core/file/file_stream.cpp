@@ -1,24 +1,6 @@
 #include "core/file/file_stream.h"
 
-#include "core/file/file_path_manager.h"
-#include "core/file/pack_file_manager.h"
-
 namespace vrx {
-
-bool FileStream::BuildWorkPath(const char* path, int32_t mode, int32_t flags,
-                               uint16_t* attribute, StaticString<kFilePathCapacity>* work) {
-  if ((flags & kFileOpenRawPath) != 0) return work->Append(path);
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (!work->Append(*p == '\\' ? '/' : *p)) return false;
-  }
-  if (mode == kStreamModeWriteBinary) return true;
-  FilePathManager* paths = FilePathManager::GetInstance();
-  if (paths == nullptr) return true;
-  StaticString<kFilePathCapacity> resolved;
-  if (paths->Resolve(resolved, *attribute, work->CStr(), false) < 0) return false;
-  *work = resolved;
-  return true;
-}
 
 int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t attribute) {
   // Whatever was open is let go first, so no cache reference or pack reader is left behind.
@@ -30,7 +12,11 @@ int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t
     return 1;
   }
   StaticString<kFilePathCapacity> work;
-  if (!BuildWorkPath(path, mode, flags, &attribute, &work)) return 1;
+  // Writes get no path rules.
+  if (!BuildOpenPath(path, (flags & kFileOpenRawPath) != 0, mode != kStreamModeWriteBinary,
+                     &attribute, &work)) {
+    return 1;
+  }
 
   // The cache and the packs are read-only sources.
   if (mode != kStreamModeWriteBinary) {
@@ -43,13 +29,18 @@ int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t
       return 0;
     }
   }
-  return impl_.Open(work.CStr(), mode, attribute);
+  if (impl_.Open(work.CStr(), mode, flags, attribute) != 0) return 1;
+  mode_ = mode;
+  return 0;
 }
 
 bool FileStream::OpenCached(const char* path, int32_t mode, int32_t flags, uint16_t attribute) {
   FileCacheManager* cache = FileCacheManager::GetInstance();
   if (cache == nullptr) return false;
-  cached_ = cache->Load(path, mode, flags, attribute);
+  // The cache reads a first open through a stream of its own, from a pack or the loose file.
+  FileStream reader;
+  cached_ = cache->Load(path, mode, (flags & kFileOpenUsePacks) | kFileOpenRawPath, attribute,
+                        reader);
   if (cached_ == nullptr) return false;
   memory_.SetBuffer(cached_->data, cached_->size);
   memory_.Open(path, mode);
@@ -61,7 +52,7 @@ bool FileStream::OpenPackEntry(const char* path) {
   if (packs == nullptr) return false;
   uint64_t size = 0;
   uint64_t offset = 0;
-  FileStream* pack = packs->FindEntry(path, &size, &offset);
+  const PackFileManager::PackFile* pack = packs->FindEntry(path, &size, &offset);
   if (pack == nullptr) return false;
   pack_ = pack;
   packSize_ = size;
@@ -92,7 +83,7 @@ int32_t FileStream::Close() {
 uint64_t FileStream::GetSize() const {
   if (IsPackEntry()) return packSize_;
   if (IsCached()) return memory_.GetSize();
-  return size_;
+  return impl_.GetSize();
 }
 
 bool FileStream::IsOpen() const {
@@ -105,7 +96,7 @@ uint64_t FileStream::Read(void* buffer, uint64_t count) {
   if (IsPackEntry()) {
     if (packPosition_ >= packSize_) return 0;
     if (count > packSize_ - packPosition_) count = packSize_ - packPosition_;
-    const uint64_t got = pack_->impl_.ReadAt(buffer, count, packOffset_ + packPosition_);
+    const uint64_t got = pack_->file.ReadAt(buffer, count, packOffset_ + packPosition_);
     packPosition_ += got;
     return got;
   }

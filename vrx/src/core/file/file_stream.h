@@ -8,7 +8,9 @@
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_io_stream.h"
 #include "core/file/file_memory_stream.h"
+#include "core/file/file_path_resolver.h"
 #include "core/file/file_stream_impl.h"
+#include "core/file/pack_file_manager.h"
 
 namespace vrx {
 
@@ -17,12 +19,9 @@ inline constexpr int32_t kFileOpenUseCache = 1;  // read modes: share one in-mem
 inline constexpr int32_t kFileOpenUsePacks = 2;  // read modes: look in the mounted packs
 inline constexpr int32_t kFileOpenRawPath = 4;   // no '\' conversion and no path rules
 
-// Capacity of the path buffers of an open; a longer path makes the open fail.
-inline constexpr uint32_t kFilePathCapacity = 512;
-
 class FileStream : public IOStream {
  public:
-  FileStream() : impl_(this) {}
+  FileStream() = default;
   ~FileStream() override { Close(); }
 
   int32_t GetType() const override { return kStreamTypeFile; }
@@ -47,11 +46,6 @@ class FileStream : public IOStream {
   int32_t GetOpenFlags() const { return openFlags_; }
 
  private:
-  friend class FileStreamImplWin32;
-
-  // Copies the path into `work` as the sources look it up; false when it does not fit.
-  static bool BuildWorkPath(const char* path, int32_t mode, int32_t flags, uint16_t* attribute,
-                            StaticString<kFilePathCapacity>* work);
   bool OpenCached(const char* path, int32_t mode, int32_t flags, uint16_t attribute);
   bool OpenPackEntry(const char* path);
   bool IsPackEntry() const { return pack_ != nullptr; }
@@ -60,7 +54,7 @@ class FileStream : public IOStream {
   FileStreamImplWin32 impl_;
   FileCacheManager::CachedFile* cached_ = nullptr;
   MemoryStream memory_;  // over the cached bytes while cached_ is set
-  FileStream* pack_ = nullptr;
+  const PackFileManager::PackFile* pack_ = nullptr;
   uint64_t packSize_ = 0;
   uint64_t packOffset_ = 0;
   uint64_t packPosition_ = 0;

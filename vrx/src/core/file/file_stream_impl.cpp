@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "core/file/file_stream.h"
 #include "core/vrx_memory.h"
 
 namespace vrx {
 
 FileStreamImplWin32::~FileStreamImplWin32() { Close(); }
 
-int32_t FileStreamImplWin32::Open(const char* path, int32_t mode, uint16_t /*attribute*/) {
+int32_t FileStreamImplWin32::Open(const char* path, int32_t mode, int32_t /*flags*/,
+                                  uint16_t /*attribute*/) {
   if (file_.IsOpen()) Close();
   if (path == nullptr) return 1;
   uint64_t size = 0;
@@ -30,8 +30,7 @@ int32_t FileStreamImplWin32::Open(const char* path, int32_t mode, uint16_t /*att
   bufferOffset_ = 0;
   bufferLength_ = 0;
   writeFailed_ = false;
-  owner_->size_ = size;
-  owner_->mode_ = mode;
+  size_ = size;
   return 0;
 }
 
@@ -40,11 +39,11 @@ int32_t FileStreamImplWin32::Close() {
   const bool flushed = Flush() && !writeFailed_;
   const bool closed = file_.Close();
   ReleaseBuffer();
-  owner_->size_ = 0;
+  size_ = 0;
   return flushed && closed ? 0 : 1;
 }
 
-uint64_t FileStreamImplWin32::ReadAt(void* buffer, uint64_t count, uint64_t offset) {
+uint64_t FileStreamImplWin32::ReadAt(void* buffer, uint64_t count, uint64_t offset) const {
   if (!file_.IsOpen() || mode_ == kStreamModeWriteBinary || count == 0) return 0;
   return file_.ReadAt(buffer, count, offset);
 }

@@ -4,12 +4,12 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "core/file/file_path_resolver.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 
 namespace vrx {
 namespace {
-
 
 using Lock = plat::ScopedLock<plat::RecursiveMutex>;
 
@@ -40,8 +40,11 @@ uint32_t PackFileManager::Mount(const char* name) {
     return kInvalidPackId;
   }
 
+  StaticString<kFilePathCapacity> work;
+  uint16_t attribute = 0;
   auto* pack = new PackFile;
-  if (pack == nullptr || pack->stream.Open(path.CStr(), kStreamModeReadBinary, 0, 0) != 0) {
+  if (pack == nullptr || !BuildOpenPath(path.CStr(), false, true, &attribute, &work) ||
+      pack->file.Open(work.CStr(), kStreamModeReadBinary) != 0) {
     delete pack;
     VRX_LOG(3, "PackFile Mount failed(%s)", name);
     return kInvalidPackId;
@@ -98,7 +101,7 @@ void PackFileManager::UnmountNow(uint64_t index) {
   Destroy(pack);
 }
 
-FileStream* PackFileManager::FindEntry(const char* path, uint64_t* size, uint64_t* offset) {
+const PackFileManager::PackFile* PackFileManager::FindEntry(const char* path, uint64_t* size, uint64_t* offset) {
   if (path == nullptr) return nullptr;
   const uint32_t hash = ComputeNameHash(path);
   Lock lock(lock_);
@@ -111,17 +114,17 @@ FileStream* PackFileManager::FindEntry(const char* path, uint64_t* size, uint64_
     *size = entry.size;
     *offset = entry.dataOffset;
     ++pack->openCount;
-    return &pack->stream;
+    return pack;
   }
   return nullptr;
 }
 
-void PackFileManager::ReleaseEntry(const FileStream* stream) {
+void PackFileManager::ReleaseEntry(const PackFile* pack) {
   Lock lock(lock_);
   for (uint64_t i = 0; i < packs_.GetCount(); ++i) {
-    PackFile* pack = packs_[i];
-    if (&pack->stream != stream) continue;
-    if (--pack->openCount <= 0 && pack->mountCount <= 0) UnmountNow(i);
+    PackFile* held = packs_[i];
+    if (held != pack) continue;
+    if (--held->openCount <= 0 && held->mountCount <= 0) UnmountNow(i);
     return;
   }
 }
@@ -139,8 +142,8 @@ const PackFileManager::PackFile* PackFileManager::GetPack(uint64_t index) {
 PackFileManager::DirectoryState PackFileManager::ReadDirectory(PackFile* pack) {
   uint8_t bytes[kPackHeaderSize];
   PackHeader header;
-  const uint64_t fileSize = pack->stream.GetSize();
-  if (pack->stream.Read(bytes, kPackHeaderSize) != kPackHeaderSize ||
+  const uint64_t fileSize = pack->file.GetSize();
+  if (pack->file.Read(bytes, kPackHeaderSize) != kPackHeaderSize ||
       !ReadPackHeader(bytes, &header) || !CheckPackHeader(header, fileSize)) {
     return DirectoryState::kBroken;
   }
@@ -148,7 +151,7 @@ PackFileManager::DirectoryState PackFileManager::ReadDirectory(PackFile* pack) {
   if (pack->directory == nullptr) return DirectoryState::kNoMemory;
   std::memcpy(pack->directory, bytes, kPackHeaderSize);
   const uint64_t rest = header.directorySize - kPackHeaderSize;
-  if (pack->stream.Read(pack->directory + kPackHeaderSize, rest) != rest ||
+  if (pack->file.Read(pack->directory + kPackHeaderSize, rest) != rest ||
       !pack->entries.Attach(pack->directory, header.directorySize, fileSize)) {
     return DirectoryState::kBroken;
   }
@@ -156,7 +159,7 @@ PackFileManager::DirectoryState PackFileManager::ReadDirectory(PackFile* pack) {
 }
 
 void PackFileManager::Destroy(PackFile* pack) {
-  pack->stream.Close();
+  pack->file.Close();
   FreeMemory(pack->directory);
   delete pack;
 }
