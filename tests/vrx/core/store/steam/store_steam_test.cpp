@@ -11,6 +11,7 @@
 #include "platform/pad/plat_pad.h"
 #include "platform/store/plat_store.h"
 #include "support/output_capture.h"
+#include "tests/vrx/core/input/input_key_states.h"
 
 namespace {
 
@@ -106,14 +107,14 @@ TEST_F(StoreSteamTest, CallbacksRunOnlyFromThePump) {
   input.Initialize();
   input.OnRawKeyboard(plat::input::RawKeyboard{0x2D, 0, 88});
   input.Update(0.25f);
-  ASSERT_EQ(input.GetKeyState(88, false), 7);
+  ASSERT_EQ(input.GetKeyState(88, false), test::kKeyPress);
 
   plat::store::QueueOverlayActivatedForTests(true);
   EXPECT_FALSE(manager->IsOverlayActive());
   manager->RunCallbacks();
   EXPECT_TRUE(manager->IsOverlayActive());
   // The overlay takes the input: everything held is forgotten.
-  EXPECT_EQ(input.GetKeyState(88, false), 0);
+  EXPECT_EQ(input.GetKeyState(88, false), test::kKeyUp);
   plat::store::QueueOverlayActivatedForTests(false);
   manager->RunCallbacks();
   EXPECT_FALSE(manager->IsOverlayActive());
