@@ -294,6 +294,7 @@ TEST_F(InputSteamTest, SticksAndPadAnswersAreZeroWithoutAPadDevice) {
 TEST(InputSteamLifecycleTest,
      InitializeAddsTheDefaultProfileOnceAndStartsStoreInputOnlyWithAStore) {
   plat::store::ResetStoreForTests();
+  plat::store::SetRecordingForTests(true);
   plat::input::ResetRawInputForTests();
   vrx::InputSteam input;
   EXPECT_EQ(input.confirmPadCode, vrx::kPadA);
@@ -317,7 +318,9 @@ TEST(InputSteamLifecycleTest,
   EXPECT_EQ(input.padCount, 0);
   EXPECT_EQ(input.Initialize(), 0);
   EXPECT_EQ(input.profiles.GetCount(), 1u);
+  EXPECT_EQ(plat::input::GetRawInputRegistrationsForTests().size(), 2u);
   EXPECT_TRUE(plat::store::GetCallLogForTests().empty());
+  plat::store::ResetStoreForTests();
 }
 
 TEST(InputSteamLifecycleTest, FailedRawInputRegistrationIsLoggedAndTheDevicesStillWork) {

@@ -17,6 +17,8 @@ using test::kKeyUp;
 
 class JoypadDeviceSteamTest : public InputSteamFixture {
  protected:
+  JoypadDeviceSteamTest() { plat::pad::SetRecordingForTests(true); }
+
   vrx::JoypadDeviceSteam& Pad() { return *static_cast<vrx::JoypadDeviceSteam*>(input->pad); }
 
   static void SetPad(uint32_t user, uint16_t buttons, int16_t lx = 0, int16_t ly = 0,

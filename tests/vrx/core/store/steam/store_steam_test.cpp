@@ -28,13 +28,19 @@ const AchievementRecord kAchievements[] = {
 class StoreSteamTest : public testing::Test {
  protected:
   StoreSteamTest() {
-    plat::store::ResetStoreForTests();
+    ResetStore();
     plat::input::ResetRawInputForTests();
     plat::pad::ResetPadsForTests();
   }
   ~StoreSteamTest() override {
     Manager::SetInstance(nullptr);
     vrx::Input::SetInstance(nullptr);
+  }
+
+  // The store stand-in back at its defaults, recording the calls it is asked.
+  static void ResetStore() {
+    plat::store::ResetStoreForTests();
+    plat::store::SetRecordingForTests(true);
   }
 
   // Starts a manager published as the singleton and forgets the start-up calls.
@@ -84,7 +90,7 @@ TEST_F(StoreSteamTest, FailedStartUpIsLoggedAndReported) {
       {noInput, "SteamInput()->Init() failed.\n", Calls{"Init", "InputInit", "Shutdown"}},
   };
   for (const Case& c : cases) {
-    plat::store::ResetStoreForTests();
+    ResetStore();
     plat::store::ConfigureForTests(c.config);
     test::OutputCapture capture;
     {
@@ -137,7 +143,7 @@ TEST_F(StoreSteamTest, CompletionAchievementIsSetOnceEveryOtherIsAchieved) {
       {true, true, true, Calls{"GetAchievement TROPHY_PLATINUM"}},
   };
   for (const Case& c : cases) {
-    plat::store::ResetStoreForTests();
+    ResetStore();
     auto manager = Start();
     Define(c.platinum, c.a, c.b);
     manager->SetAchievementList(kAchievements, 3);
