@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace plat::input {
 namespace {
@@ -31,7 +32,17 @@ RawInputState& State() {
 bool RegisterRawInputDevices(const RawInputDevice* devices, uint32_t count) {
   RawInputState& state = State();
   if (state.registrationFails || devices == nullptr || count == 0) return false;
-  state.registrations.insert(state.registrations.end(), devices, devices + count);
+  for (const RawInputDevice& device : std::span(devices, count)) {
+    const auto known = std::find_if(
+        state.registrations.begin(), state.registrations.end(), [&](const RawInputDevice& other) {
+          return other.usagePage == device.usagePage && other.usage == device.usage;
+        });
+    if (known != state.registrations.end()) {
+      *known = device;
+    } else {
+      state.registrations.push_back(device);
+    }
+  }
   return true;
 }
 

@@ -21,7 +21,9 @@ struct RawInputDevice {
   uint64_t targetWindow = 0;  // 0: whichever window has the keyboard focus
 };
 
-// Asks for raw reports of the given devices. False when refused; nothing is registered then.
+// Asks for raw reports of the given devices. False when refused; nothing is registered then. A
+// device already registered (same usage page and usage) has its registration replaced, so the
+// registrations stay one per device however often they are made.
 bool RegisterRawInputDevices(const RawInputDevice* devices, uint32_t count);
 
 // Record types.
@@ -96,6 +98,7 @@ int16_t GetAsyncKeyState(int32_t virtualKey);
 // for the next 64 records.
 RawInputHandle PostRawInputForTests(const RawInput& record);
 void SetRawInputRegistrationFailsForTests(bool fails);
+// The registrations in force, in the order their devices were first registered.
 std::vector<RawInputDevice> GetRawInputRegistrationsForTests();
 void SetAsyncKeyDownForTests(int32_t virtualKey, bool down);
 // Forgets registrations, records and button states, and lets registration succeed again.

@@ -6,6 +6,7 @@ namespace {
 struct PadsState {
   bool connected[kMaxUsers] = {};
   PadState states[kMaxUsers];
+  bool recording = false;
   std::vector<VibrationCall> log;
 };
 
@@ -25,8 +26,14 @@ bool GetState(uint32_t user, PadState* out) {
 
 bool SetState(uint32_t user, const Vibration& vibration) {
   PadsState& pads = Pads();
-  pads.log.push_back(VibrationCall{user, vibration});
+  if (pads.recording) pads.log.push_back(VibrationCall{user, vibration});
   return user < kMaxUsers && pads.connected[user];
+}
+
+void SetRecordingForTests(bool on) {
+  PadsState& pads = Pads();
+  pads.recording = on;
+  if (!on) pads.log = std::vector<VibrationCall>();
 }
 
 void SetConnectedForTests(uint32_t user, bool connected) {

@@ -1,6 +1,7 @@
-// Stand-in for the game-pad interface: four user slots whose state tests set, and a log of the
-// motor speeds sent to them. Button bits and value ranges are the ones the engine's pad code and
-// stored bindings use. Main thread only.
+// Stand-in for the game-pad interface: four user slots whose state tests set, and, while a test
+// switches recording on, a log of the motor speeds sent to them (the engine sends them every
+// frame, so nothing is kept otherwise). Button bits and value ranges are those the engine's pad
+// code and stored bindings rely on. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ struct Vibration {
 bool GetState(uint32_t user, PadState* out);
 
 // Sends motor speeds to a user slot. False when the slot has no pad or the user is out of range;
-// every call is logged all the same.
+// while recording, every call is logged all the same.
 bool SetState(uint32_t user, const Vibration& vibration);
 
 // Test hooks.
@@ -55,12 +56,15 @@ struct VibrationCall {
   uint32_t user = 0;
   Vibration vibration;
 };
+// Switches the vibration log on or off (off at start and after a reset); switching it off empties
+// it.
+void SetRecordingForTests(bool on);
 void SetConnectedForTests(uint32_t user, bool connected);
 // Sets the state and connects the slot.
 void SetStateForTests(uint32_t user, const PadState& state);
 std::vector<VibrationCall> GetVibrationLogForTests();
 void ClearVibrationLogForTests();
-// Disconnects every slot, zeroes the states and empties the log.
+// Disconnects every slot, zeroes the states, empties the log and switches recording off.
 void ResetPadsForTests();
 
 }  // namespace plat::pad

@@ -36,6 +36,7 @@ struct StoreState {
   Controller controllers[kControllerSlots];
   std::vector<Registration> registrations;
   std::deque<Event> queue;
+  bool recording = false;
   std::vector<std::string> log;
 };
 
@@ -45,6 +46,7 @@ StoreState& State() {
 }
 
 void Log(const char* call, const char* argument = nullptr) {
+  if (!State().recording) return;
   std::string line = call;
   if (argument != nullptr) {
     line += ' ';
@@ -245,6 +247,12 @@ void QueueOverlayActivatedForTests(bool active) {
 void QueueUserStatsReceivedForTests(int32_t result) { QueueReceived(result); }
 
 void QueueUserStatsStoredForTests(int32_t result) { QueueStored(result); }
+
+void SetRecordingForTests(bool on) {
+  StoreState& state = State();
+  state.recording = on;
+  if (!on) state.log = std::vector<std::string>();
+}
 
 std::vector<std::string> GetCallLogForTests() { return State().log; }
 

@@ -1,7 +1,8 @@
 // Stand-in for the store platform's SDK: start-up and shut-down, the callback queue that only the
 // per-loop pump runs, the user's statistics and achievements, remote-storage write batches, the
 // store's language and device query, and its controller interface. Every answer is configurable
-// by tests, every call that asks the store for something is logged, and by default it starts.
+// by tests, by default it starts, and while a test switches recording on every call that asks the
+// store for something is logged (nothing is kept otherwise).
 // Main thread only: callbacks run on the thread that pumps them.
 #pragma once
 
@@ -98,14 +99,16 @@ void SetControllerForTests(int32_t index, uint64_t handle, int32_t inputType);
 void QueueOverlayActivatedForTests(bool active);
 void QueueUserStatsReceivedForTests(int32_t result);
 void QueueUserStatsStoredForTests(int32_t result);
-// The calls made so far, one line each: "Init", "Shutdown", "InputInit", "InputShutdown",
+// Switches the call log on or off (off at start and after a reset); switching it off empties it.
+void SetRecordingForTests(bool on);
+// The calls made while recording, one line each: "Init", "Shutdown", "InputInit", "InputShutdown",
 // "RequestUserStats", "GetAchievement <name>", "SetAchievement <name>", "StoreStats",
 // "BeginFileWriteBatch", "EndFileWriteBatch".
 std::vector<std::string> GetCallLogForTests();
 void ClearCallLogForTests();
 int32_t GetRegisteredCallbackCountForTests();
 // Back to the defaults: stopped, default configuration, no achievements, controllers, callbacks,
-// queued events or log.
+// queued events or log, recording off.
 void ResetStoreForTests();
 
 }  // namespace plat::store

@@ -505,6 +505,7 @@ class WinMainTest : public MainWin32Test {
 };
 
 TEST_F(WinMainTest, ClosingTheWindowEndsTheProgramCleanly) {
+  plat::store::SetRecordingForTests(true);
   vrx::InputVector mouseAtLastFrame;
   const int exitCode = Run("-first  -second", [&](int frame) {
     EXPECT_TRUE(framework()->active.load());

@@ -4,7 +4,15 @@
 
 #include <vector>
 
+#include "tests/vrx/core/input/input_key_states.h"
+
 namespace {
+
+using test::kKeyHeld;
+using test::kKeyPress;
+using test::kKeyReleased;
+using test::kKeyRepeat;
+using test::kKeyUp;
 
 // Steps a record through `frames` with the given down states and collects the state bits.
 std::vector<int> StepRecord(const std::vector<bool>& frames, float dt) {
@@ -23,11 +31,11 @@ TEST(KeyRecordTest, HeldKeyPressesThenRepeatsEveryIntervalAfterTheDelay) {
   std::vector<bool> frames(31, true);
   frames.push_back(false);
   frames.push_back(false);
-  std::vector<int> expected(33, 4);
-  expected[0] = 7;
-  for (int frame : {20, 23, 26, 29}) expected[frame - 1] = 6;
-  expected[31] = 8;
-  expected[32] = 0;
+  std::vector<int> expected(33, kKeyHeld);
+  expected[0] = kKeyPress;
+  for (int frame : {20, 23, 26, 29}) expected[frame - 1] = kKeyRepeat;
+  expected[31] = kKeyReleased;
+  expected[32] = kKeyUp;
   EXPECT_EQ(StepRecord(frames, 1.0f / 64.0f), expected);
 }
 
@@ -39,12 +47,12 @@ TEST(KeyRecordTest, FrameLengthShapesTheFirstPulse) {
   };
   const Case cases[] = {
       // A long frame pulses on the first frame past the delay.
-      {0.375f, {true, true, true}, {7, 6, 6}},
+      {0.375f, {true, true, true}, {kKeyPress, kKeyRepeat, kKeyRepeat}},
       // Held for a whole frame of no time: a repeat pulse each such frame.
-      {0.0f, {true, true, true}, {7, 6, 6}},
+      {0.0f, {true, true, true}, {kKeyPress, kKeyRepeat, kKeyRepeat}},
       // A tap: pressed, released, then nothing.
-      {0.25f, {true, false, false}, {7, 8, 0}},
-      {0.25f, {false, false}, {0, 0}},
+      {0.25f, {true, false, false}, {kKeyPress, kKeyReleased, kKeyUp}},
+      {0.25f, {false, false}, {kKeyUp, kKeyUp}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StepRecord(c.frames, c.dt), c.expected) << "dt " << c.dt;

@@ -57,6 +57,7 @@ void RecordList(const vrx::trophy::AchievementRecord* records, uint32_t count) {
 
 TEST(TrophyManagerTest, StoreImplementationSendsNoUnlockAndHandsTheListToItsSink) {
   plat::store::ResetStoreForTests();
+  plat::store::SetRecordingForTests(true);
   g_sunk.clear();
   g_sinkCalls = 0;
   const vrx::trophy::AchievementRecord records[] = {{"TROPHY_PLATINUM", true}, {"TROPHY_A", false}};

@@ -11,6 +11,7 @@
 #include "platform/input/plat_raw_input.h"
 #include "platform/pad/plat_pad.h"
 #include "platform/store/plat_store.h"
+#include "tests/vrx/core/input/input_key_states.h"
 
 namespace test {
 

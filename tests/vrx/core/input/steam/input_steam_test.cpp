@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <vector>
 
 #include "core/input/steam/joypad_device_steam.h"
 #include "core/input/steam/mouse_device_steam.h"
@@ -14,6 +14,16 @@ namespace {
 using plat::input::MakeRawKeyboardInput;
 using plat::input::MakeRawMouseInput;
 using test::InputSteamFixture;
+using test::kKeyHeld;
+using test::kKeyPress;
+using test::kKeyReleased;
+using test::kKeyRepeat;
+using test::kKeyUp;
+using vrx::kKeyMouseLeft;
+using vrx::kKeyMouseMiddle;
+using vrx::kKeyMouseRight;
+using vrx::kKeyMouseSide1;
+using vrx::kKeyMouseSide2;
 
 constexpr uint16_t kScanX = 0x2D;
 constexpr uint16_t kKeyX = 88;
@@ -22,38 +32,41 @@ class InputSteamTest : public InputSteamFixture {};
 
 TEST_F(InputSteamTest, HeldKeyFollowsPressHeldRepeatReleaseSequence) {
   Key(kScanX, kKeyX, true);
-  std::string states;
+  std::vector<uint8_t> states;
   for (int frame = 1; frame <= 26; ++frame) {
     Frame();
-    states += std::to_string(State(kKeyX));
+    states.push_back(State(kKeyX));
   }
-  // 7, then held until 0.30 s (frame 20), then a pulse every 0.05 s (frames 23, 26).
-  EXPECT_EQ(states, "74444444444444444446446446");
+  // Pressed, then held until 0.30 s (frame 20), then a pulse every 0.05 s (frames 23, 26).
+  std::vector<uint8_t> expected(26, kKeyHeld);
+  expected[0] = kKeyPress;
+  for (int frame : {20, 23, 26}) expected[frame - 1] = kKeyRepeat;
+  EXPECT_EQ(states, expected);
   Key(kScanX, kKeyX, false);
   Frame();
-  EXPECT_EQ(State(kKeyX), 8);
+  EXPECT_EQ(State(kKeyX), kKeyReleased);
   Frame();
-  EXPECT_EQ(State(kKeyX), 0);
+  EXPECT_EQ(State(kKeyX), kKeyUp);
 }
 
 TEST_F(InputSteamTest, MouseButtonsAnswerAsKeyCodesOneTwoAndFour) {
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseLeft, true);
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseMiddle, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseLeft, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseMiddle, true);
   Frame();
-  EXPECT_EQ(State(1), 7);
-  EXPECT_EQ(State(vrx::kInputMouseLeft), 7);
-  EXPECT_EQ(State(2), 0);
-  EXPECT_EQ(State(4), 7);
-  EXPECT_EQ(State(vrx::kInputMouseMiddle), 7);
+  EXPECT_EQ(State(kKeyMouseLeft), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputMouseLeft), kKeyPress);
+  EXPECT_EQ(State(kKeyMouseRight), kKeyUp);
+  EXPECT_EQ(State(kKeyMouseMiddle), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputMouseMiddle), kKeyPress);
 }
 
 TEST_F(InputSteamTest, CodesOutsideTheNumberingAnswerZero) {
   plat::pad::SetStateForTests(0, plat::pad::PadState{0xFFFF, 255, 255, 32767, 32767, 32767, 32767});
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseLeft, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseLeft, true);
   for (uint16_t key = 8; key < 255; ++key) Key(0, key, true);
   Frame();
   for (int32_t code : {-1, -300, 277, 278, 279, 280, 293, 1000}) {
-    EXPECT_EQ(State(code, true), 0) << code;
+    EXPECT_EQ(State(code, true), kKeyUp) << code;
   }
 }
 
@@ -61,10 +74,10 @@ TEST_F(InputSteamTest, PadCodesTakeTheirKeyboardAliasWhenAskedAndEnabled) {
   Key(kScanX, kKeyX, true);  // X stands in for A (265) in the default profile
   Frame();
   EXPECT_EQ(input->GetProfileKeyForPadCode(vrx::kPadA), kKeyX);
-  EXPECT_EQ(State(vrx::kPadA, true), 7);
-  EXPECT_EQ(State(vrx::kPadA, false), 0);
+  EXPECT_EQ(State(vrx::kPadA, true), kKeyPress);
+  EXPECT_EQ(State(vrx::kPadA, false), kKeyUp);
   input->keyboardMouseEnabled = 0;
-  EXPECT_EQ(State(vrx::kPadA, true), 0);
+  EXPECT_EQ(State(vrx::kPadA, true), kKeyUp);
   EXPECT_EQ(input->GetProfileKeyForPadCode(277), -1);
   EXPECT_EQ(input->GetProfileKeyForPadCode(vrx::kPadSpare2), 35);
 }
@@ -72,64 +85,64 @@ TEST_F(InputSteamTest, PadCodesTakeTheirKeyboardAliasWhenAskedAndEnabled) {
 TEST_F(InputSteamTest, WithKeyboardAndMouseOffAndAPadPresentOnlyWheelAndSideButtonsAnswer) {
   plat::pad::SetStateForTests(0, plat::pad::PadState{});
   Key(kScanX, kKeyX, true);
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseLeft, true);
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseSide1, true);
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseSide2, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseLeft, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseSide1, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseSide2, true);
   Post(MakeRawMouseInput(0, plat::input::kRawMouseWheel | plat::input::kRawMouseHorizontalWheel,
                          -120, 3, 4));
   input->keyboardMouseEnabled = 0;
   Frame();
   ASSERT_TRUE(input->HasPad());
-  EXPECT_EQ(State(kKeyX), 0);
-  EXPECT_EQ(State(1), 0);
-  EXPECT_EQ(State(vrx::kInputMouseLeft), 0);
-  EXPECT_EQ(State(5), 7);
-  EXPECT_EQ(State(6), 7);
-  EXPECT_EQ(State(vrx::kInputWheelBackward), 7);
-  EXPECT_EQ(State(vrx::kInputWheelLeft), 7);
-  EXPECT_EQ(State(vrx::kInputWheelForward), 0);
+  EXPECT_EQ(State(kKeyX), kKeyUp);
+  EXPECT_EQ(State(kKeyMouseLeft), kKeyUp);
+  EXPECT_EQ(State(vrx::kInputMouseLeft), kKeyUp);
+  EXPECT_EQ(State(kKeyMouseSide1), kKeyPress);
+  EXPECT_EQ(State(kKeyMouseSide2), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputWheelBackward), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputWheelLeft), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputWheelForward), kKeyUp);
   EXPECT_EQ(input->GetMouseMotion().x, 0.0f);
   EXPECT_EQ(input->lastInputDevice, vrx::kLastInputPad);
 
   input->keyboardMouseEnabled = 1;
-  EXPECT_EQ(State(kKeyX), 7);
+  EXPECT_EQ(State(kKeyX), kKeyPress);
   EXPECT_EQ(input->GetMouseMotion().x, 3.0f);
   EXPECT_EQ(input->GetMouseMotion().y, 4.0f);
 }
 
 TEST_F(InputSteamTest, FirstFrameAfterReactivationAnswersZero) {
-  plat::input::SetAsyncKeyDownForTests(vrx::kKeyMouseLeft, true);
+  plat::input::SetAsyncKeyDownForTests(kKeyMouseLeft, true);
   Key(kScanX, kKeyX, true);
   Frame();
-  ASSERT_EQ(State(vrx::kInputMouseLeft), 7);
+  ASSERT_EQ(State(vrx::kInputMouseLeft), kKeyPress);
 
   input->OnActivateApp(false);
-  EXPECT_EQ(State(vrx::kInputMouseLeft), 0);
+  EXPECT_EQ(State(vrx::kInputMouseLeft), kKeyUp);
   Key(kScanX, kKeyX, true);  // not recorded while inactive
   Post(MakeRawMouseInput(0, plat::input::kRawMouseWheel, 120, 0, 0));
   Frame();
-  EXPECT_EQ(State(vrx::kInputMouseLeft), 0);
-  EXPECT_EQ(State(vrx::kInputWheelForward), 0);
+  EXPECT_EQ(State(vrx::kInputMouseLeft), kKeyUp);
+  EXPECT_EQ(State(vrx::kInputWheelForward), kKeyUp);
 
   input->OnActivateApp(true);
   Frame();
   for (int32_t code : {int32_t{vrx::kInputMouseLeft}, int32_t{kKeyX}, int32_t{vrx::kPadA}}) {
-    EXPECT_EQ(State(code, true), 0) << code;
+    EXPECT_EQ(State(code, true), kKeyUp) << code;
   }
   Frame();
   // The button went down during the blocked frame, so it is no longer a fresh press.
-  EXPECT_EQ(State(vrx::kInputMouseLeft), 4);
-  EXPECT_EQ(State(kKeyX), 0);
+  EXPECT_EQ(State(vrx::kInputMouseLeft), kKeyHeld);
+  EXPECT_EQ(State(kKeyX), kKeyUp);
 }
 
 TEST_F(InputSteamTest, BlockedFrameAlsoHoldsBackKeyboardAliases) {
   input->OnActivateApp(true);
   Key(kScanX, kKeyX, true);
   Frame();
-  EXPECT_EQ(State(kKeyX), 0);
-  EXPECT_EQ(State(vrx::kPadA, true), 0);
+  EXPECT_EQ(State(kKeyX), kKeyUp);
+  EXPECT_EQ(State(vrx::kPadA, true), kKeyUp);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA, true), 4);
+  EXPECT_EQ(State(vrx::kPadA, true), kKeyHeld);
 }
 
 TEST_F(InputSteamTest, LastInputDeviceFollowsActivityAndPadWins) {
@@ -242,12 +255,12 @@ TEST_F(InputSteamTest, MousePositionComesFromTheInstalledCursorSource) {
 TEST_F(InputSteamTest, WheelNotchShowsForOneFrame) {
   Post(MakeRawMouseInput(0, plat::input::kRawMouseWheel, 120, 0, 0));
   Frame();
-  EXPECT_EQ(State(vrx::kInputWheelForward), 7);
-  EXPECT_EQ(State(vrx::kInputWheelBackward), 0);
+  EXPECT_EQ(State(vrx::kInputWheelForward), kKeyPress);
+  EXPECT_EQ(State(vrx::kInputWheelBackward), kKeyUp);
   Frame();
-  EXPECT_EQ(State(vrx::kInputWheelForward), 8);
+  EXPECT_EQ(State(vrx::kInputWheelForward), kKeyReleased);
   Frame();
-  EXPECT_EQ(State(vrx::kInputWheelForward), 0);
+  EXPECT_EQ(State(vrx::kInputWheelForward), kKeyUp);
 }
 
 TEST_F(InputSteamTest, HasPadStaysTrueForTheConnectionCountdown) {
@@ -272,7 +285,7 @@ TEST_F(InputSteamTest, SticksAndPadAnswersAreZeroWithoutAPadDevice) {
   EXPECT_EQ(input->GetLeftStick().x, 0.0f);
   EXPECT_EQ(input->GetRightStick().y, 0.0f);
   EXPECT_EQ(input->GetProfileKeyForPadCode(vrx::kPadA), -1);
-  EXPECT_EQ(State(vrx::kPadA, true), 0);
+  EXPECT_EQ(State(vrx::kPadA, true), kKeyUp);
   Frame();
   EXPECT_FALSE(input->HasPad());
   input->Initialize();
@@ -281,6 +294,7 @@ TEST_F(InputSteamTest, SticksAndPadAnswersAreZeroWithoutAPadDevice) {
 TEST(InputSteamLifecycleTest,
      InitializeAddsTheDefaultProfileOnceAndStartsStoreInputOnlyWithAStore) {
   plat::store::ResetStoreForTests();
+  plat::store::SetRecordingForTests(true);
   plat::input::ResetRawInputForTests();
   vrx::InputSteam input;
   EXPECT_EQ(input.confirmPadCode, vrx::kPadA);
@@ -304,7 +318,9 @@ TEST(InputSteamLifecycleTest,
   EXPECT_EQ(input.padCount, 0);
   EXPECT_EQ(input.Initialize(), 0);
   EXPECT_EQ(input.profiles.GetCount(), 1u);
+  EXPECT_EQ(plat::input::GetRawInputRegistrationsForTests().size(), 2u);
   EXPECT_TRUE(plat::store::GetCallLogForTests().empty());
+  plat::store::ResetStoreForTests();
 }
 
 TEST(InputSteamLifecycleTest, FailedRawInputRegistrationIsLoggedAndTheDevicesStillWork) {
@@ -317,7 +333,7 @@ TEST(InputSteamLifecycleTest, FailedRawInputRegistrationIsLoggedAndTheDevicesSti
             "RegisterRawInputDevices failed.\nRegisterRawInputDevices failed.\n");
   input.OnRawKeyboard(plat::input::RawKeyboard{kScanX, 0, kKeyX});
   input.Update(0.25f);
-  EXPECT_EQ(input.GetKeyState(kKeyX, false), 7);
+  EXPECT_EQ(input.GetKeyState(kKeyX, false), kKeyPress);
   input.Finalize();
   plat::input::ResetRawInputForTests();
 }

@@ -10,9 +10,15 @@ namespace {
 
 using plat::pad::PadState;
 using test::InputSteamFixture;
+using test::kKeyHeld;
+using test::kKeyPress;
+using test::kKeyReleased;
+using test::kKeyUp;
 
 class JoypadDeviceSteamTest : public InputSteamFixture {
  protected:
+  JoypadDeviceSteamTest() { plat::pad::SetRecordingForTests(true); }
+
   vrx::JoypadDeviceSteam& Pad() { return *static_cast<vrx::JoypadDeviceSteam*>(input->pad); }
 
   static void SetPad(uint32_t user, uint16_t buttons, int16_t lx = 0, int16_t ly = 0,
@@ -63,7 +69,8 @@ TEST_F(JoypadDeviceSteamTest, ButtonsFollowTheDefaultProfile) {
     SetPad(0, c.bits, 0, 0, c.leftTrigger, c.rightTrigger);
     Frame();
     for (int32_t code = vrx::kPadCodeFirst; code <= vrx::kPadCodeLast; ++code) {
-      EXPECT_EQ(State(code), code == c.code ? 7 : 0) << "case " << c.code << " code " << code;
+      EXPECT_EQ(State(code), code == c.code ? kKeyPress : kKeyUp)
+          << "case " << c.code << " code " << code;
     }
     SetPad(0, 0);
     Frame();
@@ -71,7 +78,7 @@ TEST_F(JoypadDeviceSteamTest, ButtonsFollowTheDefaultProfile) {
   // A trigger becomes a button only above 30.
   SetPad(0, 0, 0, 0, 30, 0);
   Frame();
-  EXPECT_EQ(State(vrx::kPadLeftTrigger), 0);
+  EXPECT_EQ(State(vrx::kPadLeftTrigger), kKeyUp);
   EXPECT_FLOAT_EQ(Pad().leftTrigger, 30.0f / 255.0f);
 }
 
@@ -79,26 +86,26 @@ TEST_F(JoypadDeviceSteamTest, ButtonHeldOnAnyPadCountsWithoutANewPress) {
   SetPad(0, plat::pad::kButtonA);
   SetPad(1, 0);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA), 7);
+  EXPECT_EQ(State(vrx::kPadA), kKeyPress);
   SetPad(0, 0);
   SetPad(1, plat::pad::kButtonA);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA), 4);
+  EXPECT_EQ(State(vrx::kPadA), kKeyHeld);
   SetPad(1, 0);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA), 8);
+  EXPECT_EQ(State(vrx::kPadA), kKeyReleased);
 }
 
 TEST_F(JoypadDeviceSteamTest, UnpluggedPadReleasesItsButtons) {
   SetPad(0, plat::pad::kButtonA);
   SetPad(1, 0);
   Frame();
-  ASSERT_EQ(State(vrx::kPadA), 7);
+  ASSERT_EQ(State(vrx::kPadA), kKeyPress);
   plat::pad::SetConnectedForTests(0, false);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA), 8);
+  EXPECT_EQ(State(vrx::kPadA), kKeyReleased);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA), 0);
+  EXPECT_EQ(State(vrx::kPadA), kKeyUp);
 }
 
 TEST_F(JoypadDeviceSteamTest, SticksHonourDeadZonesAndDoNotAddUpAcrossPads) {
@@ -123,9 +130,9 @@ TEST_F(JoypadDeviceSteamTest, SticksHonourDeadZonesAndDoNotAddUpAcrossPads) {
     EXPECT_NEAR(input->GetRightStick().y, c.y, 1e-6f) << c.ly0 << " " << c.ly1;
   }
   // The last case pushes both sticks up.
-  EXPECT_EQ(State(vrx::kPadLeftStickUp), 7);
-  EXPECT_EQ(State(vrx::kPadRightStickUp), 7);
-  EXPECT_EQ(State(vrx::kPadLeftStickUp + 2), 0);
+  EXPECT_EQ(State(vrx::kPadLeftStickUp), kKeyPress);
+  EXPECT_EQ(State(vrx::kPadRightStickUp), kKeyPress);
+  EXPECT_EQ(State(vrx::kPadLeftStickUp + 2), kKeyUp);
 }
 
 TEST_F(JoypadDeviceSteamTest, TriggersTakeTheStrongestPad) {
@@ -219,8 +226,8 @@ TEST_F(JoypadDeviceSteamTest, WithNoPadEverythingReleasesAndTheVibrationStops) {
   Pad().StartVibration(1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
   plat::pad::SetConnectedForTests(0, false);
   Frame();
-  EXPECT_EQ(State(vrx::kPadA), 8);
-  EXPECT_EQ(State(vrx::kPadLeftStickUp + 1), 8);
+  EXPECT_EQ(State(vrx::kPadA), kKeyReleased);
+  EXPECT_EQ(State(vrx::kPadLeftStickUp + 1), kKeyReleased);
   EXPECT_EQ(input->GetLeftStick().x, 0.0f);
   EXPECT_EQ(Pad().rawLeftStick.x, 0.0f);
   EXPECT_EQ(Pad().leftTrigger, 0.0f);

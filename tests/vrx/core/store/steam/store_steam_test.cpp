@@ -11,6 +11,7 @@
 #include "platform/pad/plat_pad.h"
 #include "platform/store/plat_store.h"
 #include "support/output_capture.h"
+#include "tests/vrx/core/input/input_key_states.h"
 
 namespace {
 
@@ -27,13 +28,19 @@ const AchievementRecord kAchievements[] = {
 class StoreSteamTest : public testing::Test {
  protected:
   StoreSteamTest() {
-    plat::store::ResetStoreForTests();
+    ResetStore();
     plat::input::ResetRawInputForTests();
     plat::pad::ResetPadsForTests();
   }
   ~StoreSteamTest() override {
     Manager::SetInstance(nullptr);
     vrx::Input::SetInstance(nullptr);
+  }
+
+  // The store stand-in back at its defaults, recording the calls it is asked.
+  static void ResetStore() {
+    plat::store::ResetStoreForTests();
+    plat::store::SetRecordingForTests(true);
   }
 
   // Starts a manager published as the singleton and forgets the start-up calls.
@@ -83,7 +90,7 @@ TEST_F(StoreSteamTest, FailedStartUpIsLoggedAndReported) {
       {noInput, "SteamInput()->Init() failed.\n", Calls{"Init", "InputInit", "Shutdown"}},
   };
   for (const Case& c : cases) {
-    plat::store::ResetStoreForTests();
+    ResetStore();
     plat::store::ConfigureForTests(c.config);
     test::OutputCapture capture;
     {
@@ -106,14 +113,14 @@ TEST_F(StoreSteamTest, CallbacksRunOnlyFromThePump) {
   input.Initialize();
   input.OnRawKeyboard(plat::input::RawKeyboard{0x2D, 0, 88});
   input.Update(0.25f);
-  ASSERT_EQ(input.GetKeyState(88, false), 7);
+  ASSERT_EQ(input.GetKeyState(88, false), test::kKeyPress);
 
   plat::store::QueueOverlayActivatedForTests(true);
   EXPECT_FALSE(manager->IsOverlayActive());
   manager->RunCallbacks();
   EXPECT_TRUE(manager->IsOverlayActive());
   // The overlay takes the input: everything held is forgotten.
-  EXPECT_EQ(input.GetKeyState(88, false), 0);
+  EXPECT_EQ(input.GetKeyState(88, false), test::kKeyUp);
   plat::store::QueueOverlayActivatedForTests(false);
   manager->RunCallbacks();
   EXPECT_FALSE(manager->IsOverlayActive());
@@ -136,7 +143,7 @@ TEST_F(StoreSteamTest, CompletionAchievementIsSetOnceEveryOtherIsAchieved) {
       {true, true, true, Calls{"GetAchievement TROPHY_PLATINUM"}},
   };
   for (const Case& c : cases) {
-    plat::store::ResetStoreForTests();
+    ResetStore();
     auto manager = Start();
     Define(c.platinum, c.a, c.b);
     manager->SetAchievementList(kAchievements, 3);
