@@ -3,11 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/file/file_stream.h"
 #include "core/file/json_impl_binary.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
+#include "core/resource_file_reason.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_string.h"
 
@@ -20,6 +22,12 @@ constexpr const char* kGlyphTableFormat = "%s\\common\\font\\%s.fnt";
 constexpr uint32_t kGlyphCountOffset = 8;
 constexpr uint32_t kDefaultSizeOffset = 12;
 
+// Names the file and why it could not be used.
+bool Unusable(const char* path, const char* reason) {
+  VRX_LOG(3, "file %s is %s", path, reason);
+  return false;
+}
+
 // Reads the whole glyph table of font `name` into the entry. The glyph count is taken only as
 // far as the file really holds records, so that a look-up never reads past it.
 bool LoadGlyphTable(const char* name, Font::Entry* entry, uint16_t* defaultSize) {
@@ -27,15 +35,17 @@ bool LoadGlyphTable(const char* name, Font::Entry* entry, uint16_t* defaultSize)
   path.Format(kGlyphTableFormat, kAssetFolder, name);
   if (path.GetLength() == kStaticStringCut) return false;
   FileStream stream;
-  if (stream.Open(path.CStr(), kStreamModeReadBinary, kFileOpenUsePacks) != 0) return false;
+  if (stream.Open(path.CStr(), kStreamModeReadBinary, kFileOpenUsePacks) != 0) {
+    return Unusable(path.CStr(), DescribeFileFailure(path.CStr()));
+  }
   const uint64_t size = stream.GetSize();
-  if (size < kFontHeaderSize) return false;
+  if (size < kFontHeaderSize) return Unusable(path.CStr(), size == 0 ? "empty" : "refused");
   const bool text = stream.GetMode() == kStreamModeReadText;
   auto* data = static_cast<uint8_t*>(AllocateMemory(size + (text ? 1 : 0)));
   if (data == nullptr) return false;
   if (stream.Read(data, size) != size) {
     FreeMemory(data);
-    return false;
+    return Unusable(path.CStr(), "unreadable");
   }
   if (text) data[size] = 0;
   uint32_t count;
@@ -70,7 +80,13 @@ int32_t Font::Initialize() {
   if (document == nullptr) return 1;
   int32_t result = 1;
   ResourceCache* cache = ResourceCache::GetInstance();
-  if (cache != nullptr && document->Load(configPath.CStr(), kFileOpenUsePacks) == 0) {
+  bool opened = false;
+  const bool loaded = cache != nullptr && document->Load(configPath.CStr(), kFileOpenUsePacks, &opened) == 0;
+  // A file that opened was refused for what it holds (the reader said why).
+  if (cache != nullptr && !loaded) {
+    Unusable(configPath.CStr(), opened ? "refused" : DescribeFileFailure(configPath.CStr()));
+  }
+  if (loaded) {
     const JSON list = document->Find("Font");
     if (list.IsValid()) {
       result = 0;

@@ -5,6 +5,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
+#include "core/resource_file_reason.h"
 #include "core/vrx_sorted.h"
 #include "platform/plat_thread.h"
 
@@ -121,6 +122,7 @@ ResourceBase* ResourceCache::Load(const char* name, uint32_t typeHash, uint32_t 
     FileStream stream;
     if (stream.Open(path.CStr(), kStreamModeReadBinary, OpenFlagsFor(policy, flags)) != 0) {
       VRX_LOG(4, "file not found: %s", path.CStr());
+      VRX_LOG(4, "file %s is %s", path.CStr(), DescribeFileFailure(path.CStr()));
     } else if (stream.GetSize() == 0) {
       stream.Close();
       VRX_LOG(3, "file size = 0: %s", path.CStr());

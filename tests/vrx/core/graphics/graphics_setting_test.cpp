@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "core/file/json_impl_text.h"
@@ -103,6 +104,54 @@ TEST(GraphicsSetting, ValuesOutsideTheirRangesAreBounded) {
     EXPECT_EQ(setting.refresh_rate, c.expectedRefresh);
     EXPECT_EQ(setting.frame_rate_limit, c.expectedLimit);
   }
+}
+
+TEST(GraphicsSetting, ANegativeOrNonFiniteBrightnessReadsAsAbsent) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float peak, ui;
+    float expectedPeak, expectedUi;
+  } cases[] = {
+      {1000.0f, 0.5f, 1000.0f, 0.5f},  // taken as they are
+      {0.0f, 0.0f, 0.0f, 0.0f},
+      {-1.0f, -0.25f, 500.0f, 0.75f},
+      {kInfinity, -kInfinity, 500.0f, 0.75f},
+      {kNaN, -kNaN, 500.0f, 0.75f},
+      {-std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 500.0f,
+       std::numeric_limits<float>::denorm_min()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.peak << " " << c.ui);
+    vrx::GraphicsSetting setting = Customised();
+    vrx::GraphicsSettingMembers members;
+    members.present = true;
+    members.hdr_peak_brightness = c.peak;
+    members.hdr_ui_brightness = c.ui;
+    ASSERT_TRUE(setting.ReadMembers(members));
+    EXPECT_EQ(setting.hdr_peak_brightness, c.expectedPeak);
+    EXPECT_EQ(setting.hdr_ui_brightness, c.expectedUi);
+  }
+
+  // Through a settings file, whose text cannot hold a non-finite number but can a negative one.
+  test::TempDir dir;
+  const std::string path = dir.Join("negative.json");
+  {
+    vrx::JSONImplText settings;
+    ASSERT_EQ(settings.BeginObject(nullptr), 0);
+    ASSERT_EQ(settings.BeginObject("Graphics"), 0);
+    ASSERT_EQ(settings.WriteFloat("hdr_peak_brightness", -400.0f), 0);
+    ASSERT_EQ(settings.WriteFloat("hdr_ui_brightness", -1.0f), 0);
+    ASSERT_EQ(settings.EndObject(), 0);
+    ASSERT_EQ(settings.EndObject(), 0);
+    ASSERT_EQ(settings.Save(path.c_str(), 0), 0);
+  }
+  vrx::JSONImplText loaded;
+  ASSERT_EQ(loaded.Load(path.c_str(), 0), 0);
+  vrx::GraphicsSetting setting = Customised();
+  ASSERT_TRUE(setting.Read(loaded));
+  EXPECT_EQ(setting.hdr_peak_brightness, 500.0f);
+  EXPECT_EQ(setting.hdr_ui_brightness, 0.75f);
 }
 
 TEST(GraphicsSetting, LongDisplayNamesAreCutAndWrittenRecordsReadBackTheSame) {

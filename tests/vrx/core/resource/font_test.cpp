@@ -1,6 +1,8 @@
 // The font list: start-up from the asset configuration, the font sizes, the glyph search over the
-// file image, and the files that make start-up fail.
+// file image, and the files that make start-up fail, each named with the reason.
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,11 +130,12 @@ TEST_F(FontTest, StartUpFailsOnAnyMissingOrBrokenPieceAndKeepsTheFontsBefore) {
     const char* config;  // null: no configuration file
     std::string message;
   } cases[] = {
-      {nullptr, ""},
+      {nullptr, "file asset\\asset_config.json is absent\n"},
       {R"({"Language": []})", ""},
-      {R"({"Font": [{"name": "good"}, {"name": "absent"}]})", ""},
-      {R"({"Font": [{"name": "good"}, {"name": "cut"}]})", ""},
-      {R"({"Font": [{"name": "good"}, {"name": "blank"}]})", "file not found: asset/dx11/image/blank.dds\n"},
+      {R"({"Font": [{"name": "good"}, {"name": "absent"}]})", "file asset\\common\\font\\absent.fnt is absent\n"},
+      {R"({"Font": [{"name": "good"}, {"name": "cut"}]})", "file asset\\common\\font\\cut.fnt is refused\n"},
+      {R"({"Font": [{"name": "good"}, {"name": "blank"}]})",
+       "file not found: asset/dx11/image/blank.dds\nfile asset/dx11/image/blank.dds is absent\n"},
       {R"({"Font": [{"name": "good"}, {"name": "../good"}]})", "Refused data path(../good)\n"},
       {R"({"Font": [{"name": "good"}, {"size": 3}]})", ""},
   };
@@ -146,6 +149,36 @@ TEST_F(FontTest, StartUpFailsOnAnyMissingOrBrokenPieceAndKeepsTheFontsBefore) {
     const bool listed = c.config != nullptr && std::string(c.config).find("good") != std::string::npos;
     EXPECT_EQ(font_.GetFontCount(), listed ? 1u : 0u);
     font_.Finalize();
+  }
+}
+
+TEST_F(FontTest, AConfigurationFileThatCannotBeUsedIsNamedWithTheReason) {
+  const std::string path = "asset/asset_config.json";
+  const std::string named = "file asset\\asset_config.json is ";
+  const struct {
+    const char* what;
+    std::function<bool()> make;  // false: the case cannot be shown here
+    std::string message;
+  } cases[] = {
+      {"empty", [&] { WriteFile(path, {}); return true; }, named + "empty\n"},
+      {"folder", [&] { return plat::CreateDirectories(path); }, named + "refused\n"},
+      {"text JSON", [&] { WriteFile(path, {'{', '}'}); return true; },
+       "JSONの書式に異常が見られます(asset\\asset_config.json)\n" + named + "refused\n"},
+      {"unreadable",
+       [&] {
+         WriteFile(path, {'V', 'R', 'X'});
+         return MakeUnreadable(path);
+       },
+       named + "unreadable\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    if (!c.make()) continue;
+    capture_.Clear();
+    EXPECT_EQ(font_.Initialize(), 1);
+    EXPECT_EQ(Logged(), c.message);
+    EXPECT_EQ(font_.GetFontCount(), 0u);
   }
 }
 

@@ -1,6 +1,6 @@
 // The resource cache: sharing by name and type, delayed release and revival, forced copies and
 // release at once, the render-window guard, concurrent loads of one model, the messages of
-// missing and empty files, and shut-down.
+// missing, empty and refused files with the reason, and shut-down.
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -254,26 +254,38 @@ TEST_F(ResourceCacheTest, ConcurrentLoadsOfOneModelShareTheReaderAndItsFailure) 
   }
 }
 
-TEST_F(ResourceCacheTest, MissingEmptyAndRefusedFilesFailWithTheirMessageAndLeaveNoRecord) {
+TEST_F(ResourceCacheTest, MissingEmptyAndRefusedFilesFailWithTheirMessageAndReasonAndLeaveNoRecord) {
   MakePack("data", {{"data/empty.bin", {}}});
   ASSERT_NE(packs_.Mount("data"), vrx::kInvalidPackId);
   WriteFile("data/a.bin", {1});
+  WriteFile("asset/dx11/image/empty.dds", {});
+  ASSERT_TRUE(plat::CreateDirectories("asset/dx11/image/folder.dds"));
+  WriteFile("asset/dx11/image/locked.dds", TextureBytes(4, 4));
+  const bool unreadable = MakeUnreadable("asset/dx11/image/locked.dds");
+  auto notFound = [](const std::string& path, const std::string& reason) {
+    return "file not found: " + path + "\nfile " + path + " is " + reason + "\n";
+  };
   const struct {
     uint32_t type;
     const char* name;
     std::string message;
   } cases[] = {
-      {vrx::kResourceTypeModel, "none", "file not found: asset/common/model/none.mdl\n"},
-      {vrx::kResourceTypeTexture, "none", "file not found: asset/dx11/image/none.dds\n"},
-      {vrx::kResourceTypeVertexShader, "none", "file not found: asset/dx11/shader/none.fxo\n"},
-      {vrx::kResourceTypeBinaryResource, "data/none.bin", "file not found: data/none.bin\n"},
+      {vrx::kResourceTypeModel, "none", notFound("asset/common/model/none.mdl", "absent")},
+      {vrx::kResourceTypeTexture, "none", notFound("asset/dx11/image/none.dds", "absent")},
+      {vrx::kResourceTypeVertexShader, "none", notFound("asset/dx11/shader/none.fxo", "absent")},
+      {vrx::kResourceTypeBinaryResource, "data/none.bin", notFound("data/none.bin", "absent")},
+      // A loose file of no bytes does not open; one in a pack opens and is refused for its size.
+      {vrx::kResourceTypeTexture, "empty", notFound("asset/dx11/image/empty.dds", "empty")},
       {vrx::kResourceTypeBinaryResource, "data/empty.bin", "file size = 0: data/empty.bin\n"},
+      {vrx::kResourceTypeTexture, "folder", notFound("asset/dx11/image/folder.dds", "refused")},
+      {vrx::kResourceTypeTexture, "locked", notFound("asset/dx11/image/locked.dds", "unreadable")},
       {vrx::kResourceTypeBinaryResource, "../data/a.bin", "Refused data path(../data/a.bin)\n"},
       // A type without a loader fails without a word.
       {vrx::NameHash("tenvo::datatable::Unregistered"), "data/a.bin", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "locked" && !unreadable) continue;
     capture_.Clear();
     EXPECT_EQ(cache_->LoadResource(c.name, c.type, 0), nullptr);
     EXPECT_EQ(Logged(), c.message);

@@ -262,6 +262,14 @@ class ResourceFixture : public ::testing::Test {
     WriteFile("asset/common/model/" + name + ".mdl", ModelBytes(model));
   }
 
+  // Takes every permission off the file; false when it can be read all the same (a privileged
+  // user), so that a case of an unreadable file cannot be shown.
+  static bool MakeUnreadable(const std::string& path) {
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    plat::File file;
+    return !file.OpenRead(path);
+  }
+
   static void MakePack(const std::string& name, const std::vector<tools::PackSource>& sources) {
     std::string error;
     ASSERT_TRUE(tools::WritePack(tools::PackPath(name), sources, {}, &error)) << error;

@@ -21,7 +21,7 @@ namespace resource_test {
 namespace {
 
 // A PNG file made with libpng directly, in the variants the encoder never writes.
-struct PNGSpec {
+struct ImageDesc {
   uint32_t width = 1;
   uint32_t height = 1;
   int bitDepth = 8;
@@ -42,33 +42,33 @@ void Append(png_structp png, png_bytep data, png_size_t length) {
 void Flush(png_structp) {}
 
 // libpng jumps back here on an error; nothing in this frame needs destroying.
-bool WriteRows(png_structp png, png_infop info, const PNGSpec* spec, png_bytep* rows, std::vector<uint8_t>* out) {
+bool WriteRows(png_structp png, png_infop info, const ImageDesc* desc, png_bytep* rows, std::vector<uint8_t>* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, Append, Flush);
-  png_set_IHDR(png, info, spec->width, spec->height, spec->bitDepth, spec->colorType, spec->interlace,
+  png_set_IHDR(png, info, desc->width, desc->height, desc->bitDepth, desc->colorType, desc->interlace,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec->palette.empty()) {
-    png_set_PLTE(png, info, spec->palette.data(), static_cast<int>(spec->palette.size()));
+  if (!desc->palette.empty()) {
+    png_set_PLTE(png, info, desc->palette.data(), static_cast<int>(desc->palette.size()));
   }
-  if (!spec->paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec->paletteAlpha.data(), static_cast<int>(spec->paletteAlpha.size()), nullptr);
+  if (!desc->paletteAlpha.empty()) {
+    png_set_tRNS(png, info, desc->paletteAlpha.data(), static_cast<int>(desc->paletteAlpha.size()), nullptr);
   }
-  if (spec->hasBackground) png_set_bKGD(png, info, &spec->background);
+  if (desc->hasBackground) png_set_bKGD(png, info, &desc->background);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
   return true;
 }
 
-std::vector<uint8_t> MakePNG(const PNGSpec& spec) {
+std::vector<uint8_t> MakePNG(const ImageDesc& desc) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  std::vector<uint8_t> data = spec.rows;
-  std::vector<png_bytep> rows(spec.height);
-  const size_t rowBytes = data.size() / spec.height;
-  for (uint32_t y = 0; y < spec.height; ++y) rows[y] = data.data() + y * rowBytes;
-  const bool written = WriteRows(png, info, &spec, rows.data(), &out);
+  std::vector<uint8_t> data = desc.rows;
+  std::vector<png_bytep> rows(desc.height);
+  const size_t rowBytes = data.size() / desc.height;
+  for (uint32_t y = 0; y < desc.height; ++y) rows[y] = data.data() + y * rowBytes;
+  const bool written = WriteRows(png, info, &desc, rows.data(), &out);
   png_destroy_write_struct(&png, &info);
   EXPECT_TRUE(written);
   return out;
@@ -138,17 +138,17 @@ TEST(PNGTest, EncodingKeepsTheColoursOfEveryRowAndMakesThePictureOpaque) {
 }
 
 TEST(PNGTest, TheDecoderBlendsAlphaAndWidensEveryKindOfPixelToOpaqueRGBA) {
-  PNGSpec rgba;
+  ImageDesc rgba;
   rgba.width = 4;
   rgba.rows = kRGBA;
-  PNGSpec withBackground = rgba;
+  ImageDesc withBackground = rgba;
   withBackground.hasBackground = true;
   withBackground.background.red = 10;
   withBackground.background.green = 200;
   withBackground.background.blue = 30;
 
   // The same four pixels through a palette with transparency.
-  PNGSpec palette;
+  ImageDesc palette;
   palette.width = 4;
   palette.colorType = PNG_COLOR_TYPE_PALETTE;
   palette.rows = {0, 1, 2, 3};
@@ -158,26 +158,26 @@ TEST(PNGTest, TheDecoderBlendsAlphaAndWidensEveryKindOfPixelToOpaqueRGBA) {
   }
 
   // 16-bit samples that are 257 times an 8-bit value scale to that value.
-  PNGSpec deep;
+  ImageDesc deep;
   deep.width = 2;
   deep.bitDepth = 16;
   deep.colorType = PNG_COLOR_TYPE_RGB;
   deep.rows = {0xAB, 0xAB, 0x12, 0x12, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0x01, 0x01};
 
-  PNGSpec grey;
+  ImageDesc grey;
   grey.width = 4;
   grey.colorType = PNG_COLOR_TYPE_GRAY;
   grey.rows = {0, 77, 200, 255};
-  PNGSpec mono = grey;
+  ImageDesc mono = grey;
   mono.bitDepth = 1;
   mono.rows = {0xA0};
-  PNGSpec greyAlpha = grey;
+  ImageDesc greyAlpha = grey;
   greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
   greyAlpha.rows = {200, 255, 200, 128, 200, 0, 50, 64};
   greyAlpha.hasBackground = true;
   greyAlpha.background.gray = 100;
 
-  PNGSpec interlaced;
+  ImageDesc interlaced;
   interlaced.width = 8;
   interlaced.height = 8;
   interlaced.colorType = PNG_COLOR_TYPE_RGB;
@@ -190,7 +190,7 @@ TEST(PNGTest, TheDecoderBlendsAlphaAndWidensEveryKindOfPixelToOpaqueRGBA) {
 
   const struct {
     const char* name;
-    PNGSpec spec;
+    ImageDesc desc;
     std::string pixels;
   } cases[] = {
       {"RGBA onto black", rgba, OverBackground(0, 0, 0)},
@@ -205,15 +205,15 @@ TEST(PNGTest, TheDecoderBlendsAlphaAndWidensEveryKindOfPixelToOpaqueRGBA) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Decoded(MakePNG(c.spec)), c.pixels);
+    EXPECT_EQ(Decoded(MakePNG(c.desc)), c.pixels);
   }
 }
 
 TEST(PNGTest, BrokenOrOversizedFilesGiveNothing) {
-  PNGSpec spec;
-  spec.width = 4;
-  spec.rows = kRGBA;
-  const std::vector<uint8_t> file = MakePNG(spec);
+  ImageDesc desc;
+  desc.width = 4;
+  desc.rows = kRGBA;
+  const std::vector<uint8_t> file = MakePNG(desc);
 
   // Every cut short of the end-of-image chunk, then the signature alone and not a signature.
   const size_t ending = file.size() - 12;
@@ -234,7 +234,7 @@ TEST(PNGTest, BrokenOrOversizedFilesGiveNothing) {
 
   // Larger than a thumbnail can be, per side and in pixels.
   for (const auto& [width, height] : {std::pair{20000u, 1u}, std::pair{5000u, 5000u}}) {
-    PNGSpec large;
+    ImageDesc large;
     large.width = width;
     large.height = height;
     large.colorType = PNG_COLOR_TYPE_GRAY;
@@ -245,10 +245,10 @@ TEST(PNGTest, BrokenOrOversizedFilesGiveNothing) {
 }
 
 TEST(PNGTest, TheDecodedImageBecomesAnRGBATextureOfTheDevice) {
-  PNGSpec spec;
-  spec.width = 4;
-  spec.rows = kRGBA;
-  const std::vector<uint8_t> file = MakePNG(spec);
+  ImageDesc desc;
+  desc.width = 4;
+  desc.rows = kRGBA;
+  const std::vector<uint8_t> file = MakePNG(desc);
   EXPECT_EQ(vrx::DecodePNGToTexture(file.data(), file.size()), nullptr);  // no device yet
 
   TestDevice device;

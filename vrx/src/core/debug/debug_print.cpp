@@ -17,11 +17,11 @@ bool IsFlagOrWidth(char c) {
 // True when the conversion that starts after a percent sign is one the guard lets through: flags
 // "-+", digits and '.', at most two 'l', then one of the plain conversions. Everything else, "%n"
 // included, is printed literally.
-bool IsSafeConversion(const char* spec) {
-  if (*spec == '%') return true;
-  while (IsFlagOrWidth(*spec)) ++spec;
-  for (int i = 0; i < 2 && *spec == 'l'; ++i) ++spec;
-  return *spec != '\0' && std::strchr("diuoxXeEfFgGaAcsp", *spec) != nullptr;
+bool IsSafeConversion(const char* conversion) {
+  if (*conversion == '%') return true;
+  while (IsFlagOrWidth(*conversion)) ++conversion;
+  for (int i = 0; i < 2 && *conversion == 'l'; ++i) ++conversion;
+  return *conversion != '\0' && std::strchr("diuoxXeEfFgGaAcsp", *conversion) != nullptr;
 }
 
 // Copies the format into `work` (kDebugPrintBufferSize bytes) one whole character at a time,

@@ -1,5 +1,7 @@
 #include "core/graphics/graphics_setting.h"
 
+#include <cmath>
+
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
 
@@ -12,6 +14,11 @@ int32_t Bound(int32_t value, int32_t low, int32_t high) { return value < low ? l
 uint32_t BoundSize(int32_t value) {
   return static_cast<uint32_t>(Bound(value, static_cast<int32_t>(GraphicsSetting::kMinSize),
                                      static_cast<int32_t>(GraphicsSetting::kMaxSize)));
+}
+
+// A brightness is a finite amount, not below zero; anything else counts as absent.
+float Brightness(const std::optional<float>& value, float absent) {
+  return value.has_value() && std::isfinite(*value) && *value >= 0.0f ? *value : absent;
 }
 
 }  // namespace
@@ -32,8 +39,8 @@ bool GraphicsSetting::ReadMembers(const GraphicsSettingMembers& members) {
   frame_rate_limit = Bound(members.frame_rate_limit.value_or(60), kMinFrameRateLimit, kMaxFrameRateLimit);
   vsync = members.vsync.value_or(true);
   hdr = members.hdr.value_or(false);
-  hdr_peak_brightness = members.hdr_peak_brightness.value_or(500.0f);
-  hdr_ui_brightness = members.hdr_ui_brightness.value_or(0.75f);
+  hdr_peak_brightness = Brightness(members.hdr_peak_brightness, 500.0f);
+  hdr_ui_brightness = Brightness(members.hdr_ui_brightness, 0.75f);
   return true;
 }
 

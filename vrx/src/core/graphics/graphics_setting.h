@@ -61,6 +61,7 @@ struct GraphicsSetting {
 
   // Takes what the file's "Graphics" object holds: a missing or invalid member takes its
   // default, except the display name and the resolution, which stay as they are when missing.
+  // A negative or non-finite brightness counts as missing.
   // Without the object, logs "Graphics setting file broken.", changes nothing and returns false.
   bool ReadMembers(const GraphicsSettingMembers& members);
   // Every stored member, as it is.
