@@ -110,11 +110,10 @@ bool DestroyWindow(WindowHandle window) {
 
 WindowHandle GetDesktopWindow() { return kDesktop; }
 
-int64_t DefWindowProc(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
-  WindowRecord* record = FindWindowRecord(window);
-  if (record == nullptr) return 0;
-  ++record->defaultCount;
-  record->lastDefaultMessage = message;
+namespace {
+
+int64_t DefaultHandling(WindowRecord& record, uint32_t message, uint64_t wParam, int64_t lParam) {
+  const WindowHandle window = record.handle;
   switch (message) {
     case kMessageClose:
       DestroyWindow(window);
@@ -125,14 +124,31 @@ int64_t DefWindowProc(WindowHandle window, uint32_t message, uint64_t wParam, in
     case kMessageGetText: {
       auto* buffer = reinterpret_cast<char*>(lParam);
       if (buffer == nullptr || wParam == 0) return 0;
-      const size_t length = record->title.size() < wParam - 1 ? record->title.size() : wParam - 1;
-      std::memcpy(buffer, record->title.data(), length);
+      const size_t length = record.title.size() < wParam - 1 ? record.title.size() : wParam - 1;
+      std::memcpy(buffer, record.title.data(), length);
       buffer[length] = '\0';
       return static_cast<int64_t>(length);
     }
+    case kMessageWindowPosChanged:
+      if (const auto* position = reinterpret_cast<const WindowPos*>(lParam)) SendSizeAndMove(window, position->flags);
+      return 0;
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+int64_t DefWindowProc(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr) return 0;
+  const int64_t result = DefaultHandling(*record, message, wParam, lParam);
+  // Looked up again: the handling may have sent messages that changed or destroyed the window.
+  if (WindowRecord* handled = FindWindowRecord(window)) {
+    ++handled->defaultCount;
+    handled->lastDefaultMessage = message;
+  }
+  return result;
 }
 
 bool GetWindowPlacement(WindowHandle window, WindowPlacement* placement) {
@@ -213,6 +229,15 @@ void NoteWindowShown(WindowHandle window, int32_t command) {
 WindowHandle GetForegroundWindow() { return System().foreground; }
 
 void SetWindowCreationFailsForTests(bool fails) { System().creationFails = fails; }
+
+bool DragWindowForTests(WindowHandle window, const Rect& to) {
+  if (FindWindowRecord(window) == nullptr) return false;
+  SendMessage(window, kMessageEnterSizeMove, 0, 0);
+  SetWindowPos(window, kInsertTop, to.left, to.top, static_cast<int32_t>(static_cast<int64_t>(to.right) - to.left),
+               static_cast<int32_t>(static_cast<int64_t>(to.bottom) - to.top), kPosNoZOrder);
+  SendMessage(window, kMessageExitSizeMove, 0, 0);
+  return true;
+}
 
 void ResetWindowSystemForTests() {
   WindowSystem& system = System();

@@ -34,6 +34,7 @@ inline constexpr uint32_t kMessageUninitMenuPopup = 0x0125;
 inline constexpr uint32_t kMessageMouseMove = 0x0200;
 inline constexpr uint32_t kMessageLButtonDown = 0x0201;
 inline constexpr uint32_t kMessageLButtonUp = 0x0202;
+inline constexpr uint32_t kMessageEnterSizeMove = 0x0231;
 inline constexpr uint32_t kMessageExitSizeMove = 0x0232;
 
 // System commands (the low four bits of the word are the system's own).
@@ -52,6 +53,11 @@ inline int64_t MakePointParam(int32_t x, int32_t y) {
 }
 inline Point PointFromParam(int64_t lParam) {
   return Point{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+}
+// The size message's lParam: the client width and height as two unsigned 16-bit halves.
+inline int64_t MakeSizeParam(int32_t width, int32_t height) {
+  return static_cast<int64_t>((static_cast<uint32_t>(static_cast<uint16_t>(height)) << 16) |
+                              static_cast<uint16_t>(width));
 }
 
 // The payload of the position-changed message (lParam points at it).
@@ -113,11 +119,19 @@ WindowHandle GetDesktopWindow();
 
 // The system's handling of what a procedure passes on: the close message and the close system
 // command destroy the window, the text message copies the title (wParam bytes at lParam, NUL
-// included) and answers its length; everything else answers 0.
+// included) and answers its length, the position-changed message sends the size message unless
+// its flags say the client kept its size (kPosNoClientSize) and the move message unless they say
+// it kept its place (kPosNoClientMove); everything answers 0 but the text message. The window's
+// record counts each message handled here once its handling is done.
+//
+// SetWindowPos, MoveWindow and ShowWindow (plat_window_record.h) send the position-changed
+// message to a window of a class before they return, when the call changed its place, size, show
+// state or frame; the first show of a window sends it the size and move messages when nothing has
+// yet.
 int64_t DefWindowProc(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
 
 bool GetWindowPlacement(WindowHandle window, WindowPlacement* placement);
-// Moves and sizes the window's outer rectangle; no message is sent.
+// Moves and sizes the window's outer rectangle (SetWindowPos without a z-order change).
 bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
 // There is nothing to paint; true for a known window.
 bool UpdateWindow(WindowHandle window);
@@ -146,6 +160,10 @@ void NoteWindowShown(WindowHandle window, int32_t command);
 
 // Test hooks.
 void SetWindowCreationFailsForTests(bool fails);
+// What the system does while the user drags the window's border or caption to `to` (the new
+// outer rectangle): the enter-size-move message, the place and size as SetWindowPos sets them,
+// then the exit-size-move message, each sent before it returns. False for an unknown window.
+bool DragWindowForTests(WindowHandle window, const Rect& to);
 // Forgets every window, class, focus and foreground window.
 void ResetWindowSystemForTests();
 

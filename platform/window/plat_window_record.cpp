@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/window/plat_message_queue.h"
+
 namespace plat::window {
 namespace {
 
@@ -12,6 +14,7 @@ struct Windows {
   std::vector<std::unique_ptr<WindowRecord>> records;
   WindowHandle nextHandle = 1;
   uint64_t nextSequence = 1;
+  uint32_t callHistory = kDefaultCallHistory;
 };
 
 Windows& All() {
@@ -28,6 +31,62 @@ int32_t Clamp32(int64_t value) {
 
 bool IsMinimizeCommand(int32_t command) {
   return command == kShowMinimized || command == kShowMinimize || command == kShowMinNoActive;
+}
+
+// Keeps the call among the window's last ones: the history never grows past its bound.
+template <typename Call>
+void Remember(std::vector<Call>& history, const Call& call) {
+  const uint32_t bound = All().callHistory;
+  if (bound == 0) return;
+  if (history.size() >= bound) history.erase(history.begin(), history.end() - (bound - 1));
+  history.push_back(call);
+}
+
+// Where the window and its client area are.
+struct Placement {
+  Rect window;
+  Rect client;
+  Point clientOrigin;
+};
+
+Placement PlacementOf(const WindowRecord& record) {
+  Placement placement;
+  placement.window = record.windowRect;
+  GetClientRect(record.handle, &placement.client);
+  Rect frame;
+  AdjustWindowRect(&frame, record.style, record.hasMenu);
+  placement.clientOrigin = Point{record.windowRect.left - frame.left, record.windowRect.top - frame.top};
+  return placement;
+}
+
+bool SameSize(const Rect& a, const Rect& b) {
+  return static_cast<int64_t>(a.right) - a.left == static_cast<int64_t>(b.right) - b.left &&
+         static_cast<int64_t>(a.bottom) - a.top == static_cast<int64_t>(b.bottom) - b.top;
+}
+
+// Sends the position-changed message for a change from `before`, with the flags the system adds
+// for what stayed the same; its default handling sends the size and move messages.
+void SendPositionChanged(WindowHandle window, WindowHandle insertAfter, const Placement& before, uint32_t flags) {
+  const WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr || record->proc == nullptr) return;
+  const Placement after = PlacementOf(*record);
+  WindowPos position;
+  position.window = window;
+  position.insertAfter = insertAfter;
+  position.x = after.window.left;
+  position.y = after.window.top;
+  position.cx = after.window.right - after.window.left;
+  position.cy = after.window.bottom - after.window.top;
+  position.flags = flags;
+  if (SameSize(before.window, after.window)) position.flags |= kPosNoSize;
+  if (before.window.left == after.window.left && before.window.top == after.window.top) {
+    position.flags |= kPosNoMove;
+  }
+  if (SameSize(before.client, after.client)) position.flags |= kPosNoClientSize;
+  if (before.clientOrigin.x == after.clientOrigin.x && before.clientOrigin.y == after.clientOrigin.y) {
+    position.flags |= kPosNoClientMove;
+  }
+  SendMessage(window, kMessageWindowPosChanged, 0, reinterpret_cast<int64_t>(&position));
 }
 
 }  // namespace
@@ -129,7 +188,8 @@ bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
                   uint32_t flags) {
   WindowRecord* record = FindWindowRecord(window);
   if (record == nullptr) return false;
-  record->positions.push_back(PositionCall{insertAfter, x, y, width, height, flags});
+  Remember(record->positions, PositionCall{insertAfter, x, y, width, height, flags});
+  const Placement before = PlacementOf(*record);
   Rect& rect = record->windowRect;
   if ((flags & kPosNoMove) == 0) {
     const int64_t currentWidth = static_cast<int64_t>(rect.right) - rect.left;
@@ -147,6 +207,7 @@ bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
   if ((flags & kPosShowWindow) != 0) record->visible = true;
   if ((flags & kPosHideWindow) != 0) record->visible = false;
   record->style = record->visible ? record->style | kStyleVisible : record->style & ~kStyleVisible;
+  SendPositionChanged(window, insertAfter, before, flags & (kPosShowWindow | kPosHideWindow | kPosFrameChanged));
   return true;
 }
 
@@ -154,7 +215,10 @@ bool ShowWindow(WindowHandle window, int32_t command) {
   WindowRecord* record = FindWindowRecord(window);
   if (record == nullptr) return false;
   const bool wasVisible = record->visible;
-  record->showCommands.push_back(command);
+  const bool wasMinimized = record->minimized;
+  const bool wasMaximized = record->maximized;
+  const Placement before = PlacementOf(*record);
+  Remember(record->showCommands, command);
   if (command == kShowHide) {
     record->visible = false;
   } else {
@@ -165,9 +229,33 @@ bool ShowWindow(WindowHandle window, int32_t command) {
     if (command == kShowNormal || command == kShowRestore) record->maximized = false;
   }
   record->style = record->visible ? record->style | kStyleVisible : record->style & ~kStyleVisible;
-  // Last: activation sends messages, and their handlers may change the windows.
+  const bool visible = record->visible;
+  const bool changed = visible != wasVisible || record->minimized != wasMinimized || record->maximized != wasMaximized;
+  // Activation first, as the system does; its handlers may change or destroy the window, so the
+  // record is looked up again after each message.
   NoteWindowShown(window, command);
+  if (changed) {
+    const uint32_t flags = kPosNoZOrder | (visible == wasVisible ? 0 : visible ? kPosShowWindow : kPosHideWindow);
+    SendPositionChanged(window, kInsertTop, before, flags);
+  }
+  // The first show of a window that was never sent its size sends it, and its place.
+  record = FindWindowRecord(window);
+  if (record != nullptr && record->visible && record->sizeMovePending) SendSizeAndMove(window, 0);
   return wasVisible;
+}
+
+void SendSizeAndMove(WindowHandle window, uint32_t flags) {
+  WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr || record->proc == nullptr) return;
+  const Placement placement = PlacementOf(*record);
+  if ((flags & kPosNoClientSize) == 0) {
+    record->sizeMovePending = false;
+    const uint64_t kind = record->minimized ? kSizeMinimized : record->maximized ? kSizeMaximized : kSizeRestored;
+    SendMessage(window, kMessageSize, kind, MakeSizeParam(placement.client.right, placement.client.bottom));
+  }
+  if ((flags & kPosNoClientMove) == 0 && FindWindowRecord(window) != nullptr) {
+    SendMessage(window, kMessageMove, 0, MakePointParam(placement.clientOrigin.x, placement.clientOrigin.y));
+  }
 }
 
 bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
@@ -187,6 +275,9 @@ display::MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags) {
 void ResetWindowsForTests() {
   All().records.clear();
   All().records.shrink_to_fit();
+  All().callHistory = kDefaultCallHistory;
 }
+
+void SetCallHistoryForTests(uint32_t calls) { All().callHistory = calls; }
 
 }  // namespace plat::window

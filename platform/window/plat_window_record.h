@@ -1,8 +1,9 @@
 // Stand-in for the system's record of a window: its style, menu, outer rectangle and show state,
-// the messages posted to it, and what was asked of it (positions, show commands), with the frame
-// metrics that turn a client size into a window size. Windows made through a window class also
-// carry their class, title and procedure (plat_window.h); the pump that delivers posted messages
-// is plat_message_queue.h. Main thread only.
+// the messages posted to it, and the last few things asked of it (positions, show commands), with
+// the frame metrics that turn a client size into a window size. Windows made through a window
+// class also carry their class, title and procedure (plat_window.h), and placing or showing them
+// sends the position-changed message before the call returns, as the system does; the pump that
+// delivers posted messages is plat_message_queue.h. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -67,11 +68,19 @@ inline constexpr uint32_t kPosFrameChanged = 0x0020;
 inline constexpr uint32_t kPosShowWindow = 0x0040;
 inline constexpr uint32_t kPosHideWindow = 0x0080;
 inline constexpr uint32_t kPosNoOwnerZOrder = 0x0200;
+// Added by the system to the position-changed message when the client area kept its size or its
+// place on the desktop: the default handling then sends no size or move message.
+inline constexpr uint32_t kPosNoClientSize = 0x0800;
+inline constexpr uint32_t kPosNoClientMove = 0x1000;
 
-// Messages and their parameters.
+// Messages and their parameters. The size message carries the client width and height in
+// lParam's low and high 16 bits, the move message the client area's top-left corner on the
+// desktop (MakePointParam).
+inline constexpr uint32_t kMessageMove = 0x0003;
 inline constexpr uint32_t kMessageSize = 0x0005;
 inline constexpr uint64_t kSizeRestored = 0;
 inline constexpr uint64_t kSizeMinimized = 1;
+inline constexpr uint64_t kSizeMaximized = 2;
 
 // MonitorFromWindow: what a window on no monitor gives.
 inline constexpr uint32_t kMonitorDefaultToNull = 0;
@@ -103,8 +112,12 @@ struct WindowRecord {
   bool topmost = false;
   bool maximized = false;
   std::vector<PostedMessage> posted;  // in posting order, until the pump takes them
+  // The last SetWindowPos and ShowWindow calls, oldest first, at most SetCallHistoryForTests's
+  // number of each.
   std::vector<PositionCall> positions;
   std::vector<int32_t> showCommands;
+  // The size and move messages are still owed: the first show sends them when nothing has.
+  bool sizeMovePending = true;
   // Set for windows made through a window class.
   std::string className;
   std::string title;
@@ -137,9 +150,17 @@ bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int32_t x, int3
 // Returns whether the window was visible before.
 bool ShowWindow(WindowHandle window, int32_t command);
 bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
+// Sends a window of a class its size message (unless `flags` has kPosNoClientSize) and its move
+// message (unless kPosNoClientMove), as the system does after a change of place or a first show.
+void SendSizeAndMove(WindowHandle window, uint32_t flags);
 display::MonitorHandle MonitorFromWindow(WindowHandle window, uint32_t flags);
 
-// Test hook: forgets every window.
+// Test hooks.
+// Forgets every window, and sets the call history back to its default.
 void ResetWindowsForTests();
+// How many of its last SetWindowPos and ShowWindow calls each window keeps; 16 until a test
+// changes it, 0 keeps none.
+inline constexpr uint32_t kDefaultCallHistory = 16;
+void SetCallHistoryForTests(uint32_t calls);
 
 }  // namespace plat::window

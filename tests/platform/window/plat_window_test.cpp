@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/display/plat_display.h"
@@ -19,14 +20,21 @@ struct Received {
   window::WindowHandle window;
   uint32_t message;
   uint64_t wParam;
+  int64_t lParam;           // the flags of a position-changed message
 };
 
 std::vector<Received> g_received;
 int64_t g_createAnswer = 0;
+// The procedure handles the position-changed message itself, without the default handling.
+bool g_handlePositionChanged = false;
 
 int64_t RecordingProc(window::WindowHandle handle, uint32_t message, uint64_t wParam, int64_t lParam) {
-  g_received.push_back(Received{handle, message, wParam});
+  const bool positionChanged = message == window::kMessageWindowPosChanged;
+  g_received.push_back(Received{
+      handle, message, wParam,
+      positionChanged ? static_cast<int64_t>(reinterpret_cast<const window::WindowPos*>(lParam)->flags) : lParam});
   if (message == window::kMessageCreate) return g_createAnswer;
+  if (positionChanged && g_handlePositionChanged) return 0;
   return window::DefWindowProc(handle, message, wParam, lParam);
 }
 
@@ -48,6 +56,7 @@ class WindowStandIn : public ::testing::Test {
     plat::display::ResetDisplayForTests();
     g_received.clear();
     g_createAnswer = 0;
+    g_handlePositionChanged = false;
     window::WindowClass windowClass;
     windowClass.proc = RecordingProc;
     windowClass.className = "TestClass";
@@ -140,6 +149,142 @@ TEST_F(WindowStandIn, DefaultHandlingClosesAndAnswersTheTitle) {
   EXPECT_EQ(window::FindWindowRecord(handle), nullptr);
   EXPECT_EQ(MessagesTo(handle).back(), window::kMessageDestroy);
   EXPECT_GT(handled, 0u);
+}
+
+// What a call sent the window, without the activation messages.
+std::vector<Received> PlacementMessages(window::WindowHandle handle) {
+  std::vector<Received> messages;
+  for (const Received& entry : g_received) {
+    if (entry.window == handle && entry.message != window::kMessageActivateApp &&
+        entry.message != window::kMessageActivate) {
+      messages.push_back(entry);
+    }
+  }
+  g_received.clear();
+  return messages;
+}
+
+constexpr uint32_t kUnchanged =
+    window::kPosNoSize | window::kPosNoMove | window::kPosNoClientSize | window::kPosNoClientMove;
+
+struct PlacementCase {
+  const char* name;
+  std::function<void(window::WindowHandle)> call;
+  // The position-changed flags (or nothing sent when kNone), then the size message's kind and
+  // client size and whether a move message follows.
+  int64_t positionFlags;
+  bool sized;
+  uint64_t sizeKind;
+  int32_t clientWidth;
+  int32_t clientHeight;
+  bool moved;
+};
+
+constexpr int64_t kNone = -1;
+
+TEST_F(WindowStandIn, PlacingAndShowingSendTheChangeBeforeTheyReturn) {
+  // At (100, 50), 326 x 226 outside; 420 x 297 inside once it is 426 x 326.
+  const window::WindowHandle handle = Create();
+  const PlacementCase cases[] = {
+      {"resize while hidden",
+       [](auto h) { window::SetWindowPos(h, window::kInsertTop, 100, 50, 426, 326, window::kPosNoZOrder); },
+       window::kPosNoMove | window::kPosNoClientMove, true, window::kSizeRestored, 420, 297, false},
+      {"the same place", [](auto h) { window::MoveWindow(h, 100, 50, 426, 326, true); }, kUnchanged, false, 0, 0, 0,
+       false},
+      {"move only", [](auto h) { window::MoveWindow(h, 10, 20, 426, 326, true); },
+       window::kPosNoSize | window::kPosNoClientSize, false, 0, 0, 0, true},
+      // Its size was sent already: the first show changes nothing but the visibility.
+      {"first show", [](auto h) { window::ShowWindow(h, window::kShowNoActivate); },
+       kUnchanged | window::kPosShowWindow, false, 0, 0, 0, false},
+      {"showing again", [](auto h) { window::ShowWindow(h, window::kShowNoActivate); }, kNone, false, 0, 0, 0,
+       false},
+      {"minimise", [](auto h) { window::ShowWindow(h, window::kShowMinimized); },
+       window::kPosNoSize | window::kPosNoMove | window::kPosNoClientMove, true, window::kSizeMinimized, 0, 0, false},
+      {"restore", [](auto h) { window::ShowWindow(h, window::kShowRestore); },
+       window::kPosNoSize | window::kPosNoMove | window::kPosNoClientMove, true, window::kSizeRestored, 420, 297,
+       false},
+  };
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_received.clear();
+    c.call(handle);
+    const std::vector<Received> sent = PlacementMessages(handle);
+    size_t next = 0;
+    if (c.positionFlags != kNone) {
+      ASSERT_GT(sent.size(), next);
+      EXPECT_EQ(sent[next].message, window::kMessageWindowPosChanged);
+      EXPECT_EQ(sent[next].lParam & ~static_cast<int64_t>(window::kPosNoZOrder), c.positionFlags);
+      ++next;
+    }
+    if (c.sized) {
+      ASSERT_GT(sent.size(), next);
+      EXPECT_EQ(sent[next].message, window::kMessageSize);
+      EXPECT_EQ(sent[next].wParam, c.sizeKind);
+      EXPECT_EQ(sent[next].lParam, window::MakeSizeParam(c.clientWidth, c.clientHeight));
+      ++next;
+    }
+    if (c.moved) {
+      ASSERT_GT(sent.size(), next);
+      EXPECT_EQ(sent[next].message, window::kMessageMove);
+      const window::Point origin = window::PointFromParam(sent[next].lParam);
+      EXPECT_EQ(origin.x, 10 + window::kFrameBorder);
+      EXPECT_EQ(origin.y, 20 + window::kFrameBorder + window::kCaptionHeight);
+      ++next;
+    }
+    EXPECT_EQ(sent.size(), next);
+  }
+}
+
+TEST_F(WindowStandIn, TheFirstShowSendsTheSizeNothingSentYetAndAHandledChangeSendsNoSize) {
+  g_handlePositionChanged = true;
+  const window::WindowHandle handle = Create();
+  window::SetWindowPos(handle, window::kInsertTop, 0, 0, 426, 326, window::kPosNoZOrder);
+  EXPECT_EQ(MessagesTo(handle),
+            (std::vector<uint32_t>{window::kMessageCreate, window::kMessageWindowPosChanged}));
+  g_received.clear();
+  window::ShowWindow(handle, window::kShowNoActivate);
+  const std::vector<Received> sent = PlacementMessages(handle);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].message, window::kMessageWindowPosChanged);
+  EXPECT_EQ(sent[1].message, window::kMessageSize);
+  EXPECT_EQ(sent[1].lParam, window::MakeSizeParam(420, 297));
+  EXPECT_EQ(sent[2].message, window::kMessageMove);
+  window::ShowWindow(handle, window::kShowHide);
+  window::ShowWindow(handle, window::kShowNoActivate);
+  EXPECT_EQ(MessagesTo(handle),
+            (std::vector<uint32_t>{window::kMessageWindowPosChanged, window::kMessageWindowPosChanged}));
+
+  // A drag: the size-move bracket around the change.
+  g_handlePositionChanged = false;
+  g_received.clear();
+  ASSERT_TRUE(window::DragWindowForTests(handle, window::Rect{5, 5, 505, 405}));
+  EXPECT_EQ(MessagesTo(handle), (std::vector<uint32_t>{window::kMessageEnterSizeMove, window::kMessageWindowPosChanged,
+                                                       window::kMessageSize, window::kMessageMove,
+                                                       window::kMessageExitSizeMove}));
+  EXPECT_FALSE(window::DragWindowForTests(0x999, window::Rect{}));
+}
+
+TEST_F(WindowStandIn, AWindowKeepsOnlyItsLastCalls) {
+  const window::WindowHandle handle = Create();
+  for (int32_t i = 0; i < 100; ++i) {
+    window::SetWindowPos(handle, window::kInsertTop, i, 0, 326, 226, window::kPosNoZOrder);
+    window::ShowWindow(handle, i % 2 == 0 ? window::kShowNoActivate : window::kShowHide);
+  }
+  const window::WindowRecord* record = window::FindWindowRecord(handle);
+  ASSERT_EQ(record->positions.size(), window::kDefaultCallHistory);
+  EXPECT_EQ(record->positions.front().x, 100 - static_cast<int32_t>(window::kDefaultCallHistory));
+  EXPECT_EQ(record->positions.back().x, 99);
+  ASSERT_EQ(record->showCommands.size(), window::kDefaultCallHistory);
+  EXPECT_EQ(record->showCommands.back(), window::kShowHide);
+
+  window::SetCallHistoryForTests(2);
+  window::MoveWindow(handle, 7, 0, 326, 226, false);
+  ASSERT_EQ(record->positions.size(), 2u);
+  EXPECT_EQ(record->positions[0].x, 99);
+  EXPECT_EQ(record->positions[1].x, 7);
+  window::SetCallHistoryForTests(0);
+  window::MoveWindow(handle, 8, 0, 326, 226, false);
+  EXPECT_EQ(record->positions.size(), 2u);
 }
 
 TEST_F(WindowStandIn, ShowingActivatesAndDestroyingTheForegroundWindowDeactivates) {

@@ -296,7 +296,9 @@ TEST_F(FrameworkTest, NoFrameStartsBeforeItsPeriod) {
       {60, true, 50, 1.0 / 50},
       {60, false, 50, 1.0 / 60},
       {30, true, 60, 1.0 / 30},
-      {60, true, 0, 1.0},  // a display without a rate: at least one frame a second
+      // A display that does not tell its rate: the limit alone.
+      {60, true, 0, 1.0 / 60},
+      {30, true, -1, 1.0 / 30},
   };
   double now = 100.0;
   for (const PeriodCase& c : cases) {

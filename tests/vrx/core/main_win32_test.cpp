@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "core/video/video_manager.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
+#include "support/output_capture.h"
 
 namespace {
 
@@ -169,25 +173,56 @@ TEST_F(MainWin32Test, ABrokenOrImpossibleWindowStateChangesNothing) {
   EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), resizes);
 }
 
+struct OversizeCase {
+  window::Rect monitor;
+  window::Rect stored;
+  int32_t width;
+  int32_t height;
+};
+
+TEST_F(MainWin32Test, AStoredWindowIsCutToItsMonitorsWorkAreaAndToTheLargestSide) {
+  const window::WindowHandle handle = CreateMainWindow();
+  const OversizeCase cases[] = {
+      {{0, 0, 1920, 1080}, {0, 0, 20000, 20000}, 1920, 1080},
+      {{0, 0, 1920, 1080}, {100, 50, 1100, 650}, 1000, 600},
+      {{0, 0, 30000, 20000}, {0, 0, 20000, 20000}, 16384, 16384},
+      {{0, 0, 30000, 20000}, {10, 10, 16000, 18000}, 15990, 16384},
+  };
+  for (const OversizeCase& c : cases) {
+    SCOPED_TRACE(c.stored.right);
+    plat::display::GetModelForTests().monitors[0].rect = c.monitor;
+    WriteState(R"({"window_rect": {"left": )" + std::to_string(c.stored.left) + R"(, "top": )" +
+               std::to_string(c.stored.top) + R"(, "right": )" + std::to_string(c.stored.right) + R"(, "bottom": )" +
+               std::to_string(c.stored.bottom) + "}}");
+    int32_t show = window::kShowDefault;
+    vrx::RestoreWindowState(handle, &show);
+    const window::Rect rect = WindowRect(handle);
+    EXPECT_EQ(rect.left, c.stored.left);
+    EXPECT_EQ(rect.top, c.stored.top);
+    EXPECT_EQ(rect.right - rect.left, c.width);
+    EXPECT_EQ(rect.bottom - rect.top, c.height);
+  }
+}
+
 TEST_F(MainWin32Test, MinimisingAndRestoringDoNotResizeButARealSizeChangeDoes) {
   const window::WindowHandle handle = StartFramework();
+  window::ShowWindow(handle, window::kShowDefault);
   const uint32_t resizes = device()->GetSwapChain()->GetResizeCount();
-  EXPECT_TRUE(PassedOn(handle, window::kMessageSize, window::kSizeMinimized));
+  window::ShowWindow(handle, window::kShowMinimized);
   EXPECT_TRUE(framework()->minimized.load());
-  Send(handle, window::kMessageSize, window::kSizeRestored);
+  window::ShowWindow(handle, window::kShowRestore);
   EXPECT_FALSE(framework()->minimized.load());
   EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), resizes);
 
-  window::SetWindowPos(handle, window::kInsertTop, 0, 0, 1286, 749, window::kPosNoZOrder);
-  Send(handle, window::kMessageSize, window::kSizeRestored);
+  // Dragging the border: the system sends the new size before the drag's step returns.
+  ASSERT_TRUE(window::DragWindowForTests(handle, window::Rect{0, 0, 1286, 749}));
   EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), resizes + 1);
   EXPECT_EQ(device()->GetSwapChainDesc().bufferDesc.width, 1280u);
   EXPECT_EQ(application()->width, 1280u);
   EXPECT_EQ(application()->resizesFinished, 1);
 
   // A wider client keeps the scene at the viewport's size inside a wider back buffer.
-  window::SetWindowPos(handle, window::kInsertTop, 0, 0, 2566, 1109, window::kPosNoZOrder);
-  Send(handle, window::kMessageSize, window::kSizeRestored);
+  ASSERT_TRUE(window::DragWindowForTests(handle, window::Rect{0, 0, 2566, 1109}));
   uint32_t sceneWidth = 0;
   uint32_t sceneHeight = 0;
   ASSERT_TRUE(device()->GetMainTargetSize(&sceneWidth, &sceneHeight));
@@ -198,9 +233,35 @@ TEST_F(MainWin32Test, MinimisingAndRestoringDoNotResizeButARealSizeChangeDoes) {
   const uint32_t resized = device()->GetSwapChain()->GetResizeCount();
 
   framework()->resizeLocked.store(true);
-  window::SetWindowPos(handle, window::kInsertTop, 0, 0, 806, 476, window::kPosNoZOrder);
-  Send(handle, window::kMessageSize, window::kSizeRestored);
+  ASSERT_TRUE(window::DragWindowForTests(handle, window::Rect{0, 0, 806, 476}));
   EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), resized);
+
+  // A resize the device refuses is reported.
+  framework()->resizeLocked.store(false);
+  plat::d3d11::Environment::Get().FailCall(plat::d3d11::Call::ResizeBuffers);
+  test::OutputCapture capture;
+  ASSERT_TRUE(window::DragWindowForTests(handle, window::Rect{0, 0, 1006, 629}));
+  EXPECT_NE(capture.StandardOutput().find("The back buffer could not be resized to 1000x600."), std::string::npos);
+  EXPECT_EQ(device()->GetSwapChainDesc().bufferDesc.width, 2560u);
+}
+
+TEST_F(MainWin32Test, TheFirstShowSizesTheSceneToTheClientArea) {
+  // The scene is made at the application's size, smaller than the window's client area.
+  application()->width = 1280;
+  application()->height = 720;
+  const window::WindowHandle handle = StartFramework();
+  uint32_t sceneWidth = 0;
+  uint32_t sceneHeight = 0;
+  ASSERT_TRUE(device()->GetMainTargetSize(&sceneWidth, &sceneHeight));
+  ASSERT_EQ(sceneWidth, 1280u);
+
+  window::ShowWindow(handle, window::kShowDefault);
+  ASSERT_TRUE(device()->GetMainTargetSize(&sceneWidth, &sceneHeight));
+  EXPECT_EQ(sceneWidth, 1920u);
+  EXPECT_EQ(sceneHeight, 1080u);
+  EXPECT_EQ(application()->resizesFinished, 1);
+  // The buffers had the client's size already.
+  EXPECT_EQ(device()->GetSwapChain()->GetResizeCount(), 0u);
 }
 
 TEST_F(MainWin32Test, InWindowedModeADifferentWindowSizeAsksForTheSettingsAgain) {
@@ -577,6 +638,82 @@ TEST_F(WinMainTest, TheRestoredWindowStateIsUsedBeforeTheFirstFrame) {
   EXPECT_EQ(restored.height, 570);
   // Outside editor mode the window shows with the default command whatever was stored.
   EXPECT_EQ(shown, window::kShowDefault);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct HostileCase {
+  const char* name;
+  bool longUserFolder;
+  std::string stored;  // the state file before the run
+  bool keptAsItWas;    // else the run replaces it with a good one
+  const char* message;
+};
+
+TEST_F(WinMainTest, HostileUserFilesEndInFramesOrAClearMessageAndKeepTheLastGoodFile) {
+  const std::string good = R"({"window_rect": {"left": 40, "top": 30, "right": 1000, "bottom": 600, "state": 1}})";
+  const HostileCase cases[] = {
+      {"oversized stored window", false,
+       R"({"window_rect": {"left": 0, "top": 0, "right": 20000, "bottom": 20000, "state": 1}})", false, nullptr},
+      {"corrupt state file", false, R"({"window_rect": {"left": 4)", false, nullptr},
+      // The state's path does not fit a stream: neither read nor written, and said so.
+      {"user folder too long to read from", true, good, true, "The window state is neither read nor saved"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::string savedGames = savedGames_.Path();
+    if (c.longUserFolder) {
+      for (const char letter : {'a', 'b', 'c'}) savedGames += "/" + std::string(200, letter);
+      ASSERT_TRUE(plat::CreateDirectories(savedGames));
+    }
+    test::EnvironmentOverride savedGamesVariable("VRX_SAVED_GAMES_DIR", savedGames.c_str());
+    const std::string folder = savedGames + "/Vesmar/vrx_app";
+    const std::string state = folder + "/state.json";
+    ASSERT_TRUE(plat::CreateDirectories(folder));
+    ASSERT_TRUE(plat::WriteFileAtomically(state, c.stored.data(), c.stored.size()));
+
+    test::OutputCapture capture;
+    uint32_t widestBackBuffer = 0;
+    const int exitCode = Run("", [&](int frame) {
+      widestBackBuffer = std::max(widestBackBuffer, device()->GetSwapChainDesc().bufferDesc.width);
+      if (frame == 3) window::PostMessage(application()->window, window::kMessageClose, 0, 0);
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(framesSeen, 3);
+    EXPECT_LE(widestBackBuffer, 1920u);
+    if (c.message != nullptr) {
+      EXPECT_NE(capture.StandardOutput().find(std::string(c.message) + ": its path is longer than 511 bytes: " +
+                                              state),
+                std::string::npos)
+          << capture.StandardOutput();
+    }
+
+    if (c.keptAsItWas) {
+      EXPECT_EQ(ReadWholeFile(state), c.stored);
+    } else {
+      vrx::JSONImplText saved;
+      ASSERT_EQ(saved.Load(state.c_str(), 0), 0);
+      const vrx::JSON rect = saved.Find("window_rect");
+      const int32_t width = vrx::JSON::GetInt(rect, "right", 0) - vrx::JSON::GetInt(rect, "left", 0);
+      const int32_t height = vrx::JSON::GetInt(rect, "bottom", 0) - vrx::JSON::GetInt(rect, "top", 0);
+      EXPECT_GT(width, 0);
+      EXPECT_LE(width, 1920);
+      EXPECT_GT(height, 0);
+      EXPECT_LE(height, 1080);
+    }
+    // Nothing half-written is left beside it.
+    std::vector<plat::DirectoryEntry> entries;
+    ASSERT_TRUE(plat::ListDirectory(folder, &entries));
+    std::vector<std::string> names;
+    for (const plat::DirectoryEntry& entry : entries) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"scene", "state.json"}));
+  }
 }
 
 TEST_F(WinMainTest, StartUpFailuresEndTheProgramWithOne) {

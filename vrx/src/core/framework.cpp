@@ -181,9 +181,11 @@ void Framework::ParallelUpdateThread() {
 double Framework::FramePeriod() {
   uint32_t target = frameRateLimit;
   RenderDevice* device = RenderDevice::GetInstance();
+  // With vsync the display's rate caps the limit; a display that does not tell its rate (0)
+  // leaves the limit alone.
   if (device != nullptr && device->GetSettings().vsync) {
     const int32_t refreshRate = device->GetSettings().refresh_rate;
-    target = std::min(target, refreshRate > 0 ? static_cast<uint32_t>(refreshRate) : 0u);
+    if (refreshRate > 0) target = std::min(target, static_cast<uint32_t>(refreshRate));
   }
   // A rate of 0 would never let a frame start.
   return 1.0 / static_cast<double>(std::max(target, 1u));

@@ -1,5 +1,6 @@
 #include "core/main_win32.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "core/application.h"
 #include "core/debug/debug_print.h"
+#include "core/file/file_stream.h"
 #include "core/file/json_impl_text.h"
 #include "core/framework.h"
 #include "core/graphics/render_device.h"
@@ -34,6 +36,8 @@ constexpr uint32_t kWindowedModeStyle = window::kStyleCaption | window::kStyleSy
 constexpr uint32_t kTitleCapacity = 256;
 constexpr uint32_t kWindowTextCapacity = 1024;
 constexpr uint32_t kFileDialogTimeoutMilliseconds = 5;
+// The widest and tallest window the window state restores, also on a larger display.
+constexpr int64_t kLargestWindowSide = 16384;
 constexpr char kFileDialogPrefix[] = "FileDialog";
 // The low byte of an input message's wParam says foreground or sink.
 constexpr uint64_t kRawInputCodeMask = 0xFF;
@@ -188,6 +192,16 @@ void OnMouseMove(window::WindowHandle handle) {
   }
 }
 
+// The window-state file is read through a stream, whose path holds fewer than kFilePathCapacity
+// bytes. A longer path is refused for writing too, with a message naming it: a file that could
+// never be read back would otherwise be written again on every run.
+bool WindowStatePathFits(const String& path) {
+  if (path.GetLength() < kFilePathCapacity) return true;
+  VRX_LOG(2, "The window state is neither read nor saved: its path is longer than %u bytes: %s",
+          kFilePathCapacity - 1, path.CStr());
+  return false;
+}
+
 }  // namespace
 
 void ResetWindowProcState() { g_state = WindowProcState(); }
@@ -276,6 +290,7 @@ void SaveWindowState(window::WindowHandle handle) {
   document.EndObject();
   String path;
   GetWindowStatePath(path);
+  if (!WindowStatePathFits(path)) return;
   if (document.Save(path.CStr(), 0) != 0) VRX_LOG(2, "The window state could not be saved to %s", path.CStr());
 }
 
@@ -285,18 +300,23 @@ void RestoreWindowState(window::WindowHandle handle, int32_t* showCommand) {
   String path;
   GetWindowStatePath(path);
   JSONImplText document;
-  if (document.Load(path.CStr(), 0) != 0) return;
+  if (!WindowStatePathFits(path) || document.Load(path.CStr(), 0) != 0) return;
   const JSON rect = document.Find("window_rect");
   if (!rect.IsValid() || document.GetType(rect) != kJSONTypeObject) return;
   const window::Rect stored{JSON::GetInt(rect, "left", 0), JSON::GetInt(rect, "top", 0),
                             JSON::GetInt(rect, "right", 0), JSON::GetInt(rect, "bottom", 0)};
   // The file may have been edited: a window of no size, or one on no display, is never restored.
-  const int64_t width = static_cast<int64_t>(stored.right) - stored.left;
-  const int64_t height = static_cast<int64_t>(stored.bottom) - stored.top;
-  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
-      plat::display::MonitorFromRect(stored, false) == 0) {
-    return;
-  }
+  int64_t width = static_cast<int64_t>(stored.right) - stored.left;
+  int64_t height = static_cast<int64_t>(stored.bottom) - stored.top;
+  const plat::display::MonitorHandle monitor =
+      width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX ? plat::display::MonitorFromRect(stored, false)
+                                                                         : 0;
+  plat::display::MonitorInfo monitorInfo;
+  if (monitor == 0 || !plat::display::GetMonitorInfo(monitor, &monitorInfo)) return;
+  // Nor is one larger than its display's work area: its back buffer would be as large.
+  width = std::min({width, static_cast<int64_t>(monitorInfo.work.right) - monitorInfo.work.left, kLargestWindowSide});
+  height = std::min({height, static_cast<int64_t>(monitorInfo.work.bottom) - monitorInfo.work.top, kLargestWindowSide});
+  if (width <= 0 || height <= 0) return;
   const JSON state = document.Find(rect, "state");
   if (state.IsValid() && document.GetType(state) == kJSONTypeInt) {
     const int32_t command = document.GetInt(state);
@@ -328,12 +348,12 @@ void ResizeWindowClient() {
   const auto height = static_cast<uint32_t>(client.bottom - client.top);
   window::ClipCursor(nullptr);
   RenderDevice* device = RenderDevice::GetInstance();
-  if (application->OnResize(width, height)) {
-    if (device != nullptr) device->ResizeBackBuffer(width, height);
-    application->OnResizeFinished();
-  } else if (width != 0 && height != 0 && device != nullptr) {
-    device->ResizeBackBuffer(width, height);
+  const bool changed = application->OnResize(width, height);
+  // A zero size (a minimised window) leaves the back buffer as it is.
+  if (device != nullptr && width != 0 && height != 0 && device->ResizeBackBuffer(width, height) != 0) {
+    VRX_LOG(2, "The back buffer could not be resized to %ux%u.", width, height);
   }
+  if (changed) application->OnResizeFinished();
 }
 
 bool FindFileDialogWindow(window::WindowHandle handle, int64_t) {

@@ -25,12 +25,15 @@ int64_t WindowProc(plat::window::WindowHandle window, uint32_t message, uint64_t
 // Swallows the system's mouse-move messages (the loop sends its own) unless a menu is open, the
 // caption is being dragged or the store's overlay shows.
 int64_t MouseHookProc(int32_t code, uint64_t wParam, int64_t lParam);
-// Applies the window's client size to the application and the back buffer.
+// Applies the window's client size to the application and the back buffer; a resize the
+// device refuses is logged.
 void ResizeWindowClient();
 // Creates the user folder with its "scene" sub-folder.
 void CreateUserFolder();
-// Write and read the window-state file. A stored rectangle without a positive size, or one on
-// no monitor, is ignored like a broken file.
+// Write and read the window-state file; a path too long for a stream to read is refused for
+// both, with a message naming it. A stored rectangle without a positive size, or one on no
+// monitor (or one whose work area cannot be read), is ignored like a broken file; a larger one
+// is cut to its monitor's work area and to 16384 pixels a side.
 void SaveWindowState(plat::window::WindowHandle window);
 void RestoreWindowState(plat::window::WindowHandle window, int32_t* showCommand);
 // Gives the keyboard focus to a file dialog of this program's thread; always goes on.

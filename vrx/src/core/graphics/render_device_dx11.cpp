@@ -140,6 +140,7 @@ int RenderDeviceDX11::Initialize() {
     VRX_LOG(3, "Failed to create IDXGISwapChain3.");
     return 1;
   }
+  colorSpace_ = d3d::COLOR_SPACE_RGB_FULL_G22_NONE_P709;
 
   // The window procedure handles the window and Alt+Enter itself.
   d3d::Factory1* parent = nullptr;
@@ -290,8 +291,38 @@ d3d::Rational RenderDeviceDX11::GetRefreshRate(uint32_t width, uint32_t height) 
   return ChooseRefreshRate(modes, width, height, settings_.refresh_rate);
 }
 
+bool RenderDeviceDX11::MainTargetsFit() {
+  RenderTargetDesc wanted;
+  RenderSize(&wanted.width, &wanted.height);
+  const RenderDataFormat format =
+      RenderDataFormatConverter::Convert(static_cast<uint32_t>(swapChainDesc_.bufferDesc.format));
+  const Texture* color = mainColorTarget_ != nullptr ? mainColorTarget_->GetTexture() : nullptr;
+  const Texture* depth = mainDepthTarget_ != nullptr ? mainDepthTarget_->GetTexture() : nullptr;
+  return color != nullptr && depth != nullptr && color->GetDesc().width == wanted.width &&
+         color->GetDesc().height == wanted.height && color->GetDesc().format == format &&
+         depth->GetDesc().width == wanted.width && depth->GetDesc().height == wanted.height;
+}
+
+int RenderDeviceDX11::RecreateMainTargets() {
+  delete mainColorTarget_;
+  delete mainDepthTarget_;
+  mainColorTarget_ = mainDepthTarget_ = nullptr;
+  return CreateMainTargets();
+}
+
 int RenderDeviceDX11::ResizeBackBuffer(uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || swapChain_ == nullptr) return 1;
+  // Buffers of that size and format already: nothing is rebuilt but main targets of another
+  // size than the render size.
+  if (backBufferTarget_ != nullptr && swapChainDesc_.bufferDesc.width == width &&
+      swapChainDesc_.bufferDesc.height == height &&
+      swapChainDesc_.bufferDesc.format == GetBackBufferFormat(settings_.hdr) &&
+      colorSpace_ == GetBackBufferColorSpace(settings_.hdr)) {
+    swapChainDesc_.bufferDesc.refreshRate = GetRefreshRate(width, height);
+    if (MainTargetsFit()) return 0;
+    Flush();
+    return RecreateMainTargets();
+  }
   Flush();
   const d3d::SwapChainDesc previous = swapChainDesc_;
   swapChainDesc_.bufferDesc.width = width;
@@ -310,15 +341,13 @@ int RenderDeviceDX11::ResizeBackBuffer(uint32_t width, uint32_t height) {
     return 1;
   }
   d3d::SwapChain3* swapChain3 = nullptr;
+  colorSpace_ = GetBackBufferColorSpace(settings_.hdr);
   if (d3d::Succeeded(d3d::QueryInterface(swapChain_, &swapChain3))) {
-    swapChain3->SetColorSpace1(GetBackBufferColorSpace(settings_.hdr));
+    swapChain3->SetColorSpace1(colorSpace_);
     swapChain3->Release();
   }
   backBufferTarget_ = CreateBackBufferRenderTarget();
-  delete mainColorTarget_;
-  delete mainDepthTarget_;
-  mainColorTarget_ = mainDepthTarget_ = nullptr;
-  return backBufferTarget_ == nullptr ? 1 : CreateMainTargets();
+  return backBufferTarget_ == nullptr ? 1 : RecreateMainTargets();
 }
 
 void RenderDeviceDX11::Present(uint8_t syncInterval) {

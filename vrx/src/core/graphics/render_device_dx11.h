@@ -39,6 +39,8 @@ class RenderDeviceDX11 : public RenderDevice {
   // Leaves nothing of the device alive; returns 0.
   int Finalize() override;
   // 1, changing nothing, for a zero width or height, or when the swap chain cannot be resized.
+  // Buffers that have the size and format already are kept, and so are main targets of the
+  // render size.
   int ResizeBackBuffer(uint32_t width, uint32_t height) override;
   Renderer* CreateDeferredRenderer() override;
   // Forgets the renderer and lets go of its context; the renderer is the caller's to destroy.
@@ -127,6 +129,9 @@ class RenderDeviceDX11 : public RenderDevice {
  protected:
   RenderTarget* CreateBackBufferRenderTarget();
   int CreateMainTargets();
+  // Whether the main targets exist at the render size and the back buffer's format.
+  bool MainTargetsFit();
+  int RecreateMainTargets();
   // The refresh rate of the settings' display nearest the settings' rate at that size; 0/0 when
   // the display or the size is not offered.
   plat::d3d11::Rational GetRefreshRate(uint32_t width, uint32_t height);
@@ -146,6 +151,9 @@ class RenderDeviceDX11 : public RenderDevice {
   Array<plat::d3d11::DeviceContext*> deferredContexts_;
   plat::d3d11::SwapChain* swapChain_ = nullptr;
   plat::d3d11::SwapChainDesc swapChainDesc_;
+  // The colour space the buffers were last given; a new swap chain's is sRGB until the first
+  // resize sets the settings' one.
+  plat::d3d11::ColorSpace colorSpace_ = plat::d3d11::COLOR_SPACE_RGB_FULL_G22_NONE_P709;
   RenderTarget* backBufferTarget_ = nullptr;
   plat::d3d11::Adapter* adapter_ = nullptr;
   RenderStateCacheDX11 states_;
