@@ -323,7 +323,10 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
   created->bindFlags_ = desc->bindFlags;
   created->cpuAccessFlags_ = desc->cpuAccessFlags;
   created->miscFlags_ = desc->miscFlags;
-  created->LayOutBuffer(desc->byteWidth);
+  if (!created->LayOutBuffer(desc->byteWidth)) {
+    created->Release();
+    return kErrorOutOfMemory;
+  }
   if (initialData != nullptr) std::memcpy(created->GetSubresourceData(0), initialData->sysMem, desc->byteWidth);
   *buffer = created;
   return kOk;
