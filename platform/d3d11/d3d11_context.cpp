@@ -165,6 +165,31 @@ bool CopyRegion(Resource* destination, uint32_t destinationIndex, uint32_t x, ui
   return true;
 }
 
+// Writes the texel over the whole texels of `bytes`: one memset when its bytes are all alike;
+// otherwise the first block is built by doubling and copied on, so the cost is that of a plain
+// fill rather than one copy per texel.
+void FillTexels(uint8_t* out, uint64_t bytes, const uint8_t* texel, uint32_t texelBytes) {
+  bytes -= bytes % texelBytes;
+  if (bytes == 0) return;
+  if (std::all_of(texel, texel + texelBytes, [texel](uint8_t byte) { return byte == texel[0]; })) {
+    std::memset(out, texel[0], bytes);
+    return;
+  }
+  // A block that stays in the first-level cache while it is copied on, of whole texels.
+  constexpr uint64_t kBlockBytes = 16384;
+  const uint64_t block = std::min(bytes, std::max<uint64_t>(texelBytes, kBlockBytes / texelBytes * texelBytes));
+  std::memcpy(out, texel, texelBytes);
+  uint64_t filled = texelBytes;
+  while (filled < block) {
+    const uint64_t copied = std::min(filled, block - filled);
+    std::memcpy(out + filled, out, copied);
+    filled += copied;
+  }
+  for (uint64_t offset = filled; offset < bytes; offset += filled) {
+    std::memcpy(out + offset, out, std::min(filled, bytes - offset));
+  }
+}
+
 // Fills every texel of the view's subresources with one encoded value.
 void FillView(View* view, const uint8_t* texel, uint32_t texelBytes) {
   Resource* resource = view->PeekResource();
@@ -173,41 +198,49 @@ void FillView(View* view, const uint8_t* texel, uint32_t texelBytes) {
     for (uint32_t mip = range.firstMip; mip < range.firstMip + range.mipCount; ++mip) {
       const uint32_t index = mip + slice * resource->GetMipLevels();
       const SubresourceLayout& layout = resource->GetSubresourceLayout(index);
-      uint8_t* data = resource->GetSubresourceData(index);
-      const uint64_t bytes = static_cast<uint64_t>(layout.depthPitch) * layout.depth;
-      for (uint64_t offset = 0; offset + texelBytes <= bytes; offset += texelBytes) {
-        std::memcpy(data + offset, texel, texelBytes);
-      }
+      FillTexels(resource->GetSubresourceData(index), static_cast<uint64_t>(layout.depthPitch) * layout.depth, texel,
+                 texelBytes);
     }
   }
 }
 
+// Clears the depth, the stencil or both of the view's slices. A clear that sets every byte of a
+// texel is a fill; keeping one part of a packed depth-stencil texel needs each texel read.
 void ClearDepth(DepthStencilView* view, uint32_t flags, float depth, uint8_t stencil) {
   DepthStencilViewDesc desc;
   view->GetDesc(&desc);
   Resource* resource = view->PeekResource();
   const ViewRange& range = view->GetRange();
   const float clamped = std::min(1.0f, std::max(0.0f, depth));
+  const uint32_t texelBytes = GetFormatInfo(desc.format).bytesPerElement;
+  const bool packed = desc.format != FORMAT_D32_FLOAT && desc.format != FORMAT_D16_UNORM;
+  const uint32_t depthBits = static_cast<uint32_t>(std::lround(clamped * 16777215.0f));
+  uint8_t texel[4];
+  if (desc.format == FORMAT_D32_FLOAT) {
+    std::memcpy(texel, &depth, 4);
+  } else if (desc.format == FORMAT_D16_UNORM) {
+    const uint16_t value = static_cast<uint16_t>(std::lround(clamped * 65535.0f));
+    std::memcpy(texel, &value, 2);
+  } else {
+    const uint32_t value = depthBits | (static_cast<uint32_t>(stencil) << 24);
+    std::memcpy(texel, &value, 4);
+  }
+  const bool whole = !packed || flags == (CLEAR_DEPTH | CLEAR_STENCIL);
+  if (!packed && (flags & CLEAR_DEPTH) == 0) return;
   for (uint32_t slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
     const uint32_t index = range.firstMip + slice * resource->GetMipLevels();
     const SubresourceLayout& layout = resource->GetSubresourceLayout(index);
     uint8_t* data = resource->GetSubresourceData(index);
-    const uint32_t texelBytes = GetFormatInfo(desc.format).bytesPerElement;
+    if (whole) {
+      FillTexels(data, layout.depthPitch, texel, texelBytes);
+      continue;
+    }
     for (uint64_t offset = 0; offset + texelBytes <= layout.depthPitch; offset += texelBytes) {
-      if (desc.format == FORMAT_D32_FLOAT) {
-        if ((flags & CLEAR_DEPTH) != 0) std::memcpy(data + offset, &depth, 4);
-      } else if (desc.format == FORMAT_D16_UNORM) {
-        const uint16_t value = static_cast<uint16_t>(std::lround(clamped * 65535.0f));
-        if ((flags & CLEAR_DEPTH) != 0) std::memcpy(data + offset, &value, 2);
-      } else {
-        uint32_t value;
-        std::memcpy(&value, data + offset, 4);
-        if ((flags & CLEAR_DEPTH) != 0) {
-          value = (value & 0xFF000000u) | static_cast<uint32_t>(std::lround(clamped * 16777215.0f));
-        }
-        if ((flags & CLEAR_STENCIL) != 0) value = (value & 0x00FFFFFFu) | (static_cast<uint32_t>(stencil) << 24);
-        std::memcpy(data + offset, &value, 4);
-      }
+      uint32_t value;
+      std::memcpy(&value, data + offset, 4);
+      if ((flags & CLEAR_DEPTH) != 0) value = (value & 0xFF000000u) | depthBits;
+      if ((flags & CLEAR_STENCIL) != 0) value = (value & 0x00FFFFFFu) | (static_cast<uint32_t>(stencil) << 24);
+      std::memcpy(data + offset, &value, 4);
     }
   }
 }

@@ -79,35 +79,52 @@ bool CopyInitialData(Resource* resource, const SubresourceData* data) {
   return true;
 }
 
-// Resolves a texture view's mip range: a count of kAllRemaining means every level from the first.
-bool ResolveMips(uint32_t first, uint32_t count, uint32_t available, ViewRange* range) {
+// Resolves a range of mips or slices against the `available` ones: a count of kAllRemaining
+// means every one from the first.
+bool ResolveSpan(uint32_t first, uint32_t count, uint32_t available, uint32_t* resolvedFirst,
+                 uint32_t* resolvedCount) {
   if (first >= available) return false;
   if (count == kAllRemaining) count = available - first;
   if (count == 0 || count > available - first) return false;
-  range->firstMip = first;
-  range->mipCount = count;
+  *resolvedFirst = first;
+  *resolvedCount = count;
   return true;
 }
 
-bool ResolveSlices(uint32_t first, uint32_t count, uint32_t available, ViewRange* range) {
-  if (first >= available) return false;
-  if (count == kAllRemaining) count = available - first;
-  if (count == 0 || count > available - first) return false;
-  range->firstSlice = first;
-  range->sliceCount = count;
-  return true;
+// The mips a texture view covers.
+bool ResolveMips(const Resource* resource, uint32_t firstMip, uint32_t mipCount, ViewRange* range) {
+  return ResolveSpan(firstMip, mipCount, resource->GetMipLevels(), &range->firstMip, &range->mipCount);
 }
 
-// One mip, and the first slice of a plain 2D view or the slice range of a 2D array view.
-bool ResolveTargetRange(const Resource* resource, bool plain, bool array, uint32_t mipSlice, uint32_t firstSlice,
-                        uint32_t arraySize, ViewRange* range) {
-  if (!ResolveMips(mipSlice, 1, resource->GetMipLevels(), range)) return false;
-  if (plain) {
-    range->firstSlice = 0;
-    range->sliceCount = 1;
-    return true;
+// How a view of a 2D texture covers its slices.
+enum class SliceShape { Plain, Array, Cube, Unsupported };
+
+// The shape a target view's dimension names.
+SliceShape TargetShape(uint32_t dimension, uint32_t plain, uint32_t array) {
+  if (dimension == plain) return SliceShape::Plain;
+  return dimension == array ? SliceShape::Array : SliceShape::Unsupported;
+}
+
+// The subresources a view of a 2D texture covers: its mips, and the first slice of a plain view,
+// the slice range of an array view or the six faces of a cube view (over a cube texture).
+bool ResolveTexture2DRange(const Resource* resource, SliceShape shape, uint32_t firstMip, uint32_t mipCount,
+                           uint32_t firstSlice, uint32_t sliceCount, ViewRange* range) {
+  if (!ResolveMips(resource, firstMip, mipCount, range)) return false;
+  switch (shape) {
+    case SliceShape::Plain:
+      range->firstSlice = 0;
+      range->sliceCount = 1;
+      return true;
+    case SliceShape::Array:
+      return ResolveSpan(firstSlice, sliceCount, resource->GetArraySize(), &range->firstSlice, &range->sliceCount);
+    case SliceShape::Cube:
+      if ((resource->GetMiscFlags() & RESOURCE_MISC_TEXTURECUBE) == 0) return false;
+      range->firstSlice = 0;
+      range->sliceCount = 6;
+      return true;
+    case SliceShape::Unsupported: break;
   }
-  return array && ResolveSlices(firstSlice, arraySize, resource->GetArraySize(), range);
+  return false;
 }
 
 // Typed, non-depth formats a shader may read or write.
@@ -116,11 +133,60 @@ bool IsShaderViewFormat(Format resourceFormat, Format viewFormat) {
   return !view.typeless && !view.depth && IsViewFormatCompatible(resourceFormat, viewFormat);
 }
 
-// The element range of a buffer view: elements of `elementSize` bytes inside the buffer.
-bool CheckElements(const Buffer* buffer, uint32_t first, uint32_t count, uint32_t elementSize) {
+// The elements a buffer view reads: 32-bit words for a raw view (R32_TYPELESS over a buffer that
+// allows raw views), the stride of a structured buffer (format unknown) or a typed format's
+// element otherwise; the range of `count` from `first` must lie inside the buffer.
+bool CheckBufferView(const Buffer* buffer, Format format, bool raw, uint32_t first, uint32_t count) {
+  BufferDesc desc;
+  buffer->GetDesc(&desc);
+  uint32_t elementSize = 0;
+  if (raw) {
+    if (format == FORMAT_R32_TYPELESS && (desc.miscFlags & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) != 0) elementSize = 4;
+  } else if ((desc.miscFlags & RESOURCE_MISC_BUFFER_STRUCTURED) != 0) {
+    if (format == FORMAT_UNKNOWN) elementSize = desc.structureByteStride;
+  } else {
+    const FormatInfo info = GetFormatInfo(format);
+    if (!info.typeless && !info.depth && info.blockSize == 1) elementSize = info.bytesPerElement;
+  }
   if (elementSize == 0 || count == 0) return false;
-  const uint64_t end = (static_cast<uint64_t>(first) + count) * elementSize;
-  return end <= buffer->GetByteWidth();
+  return (static_cast<uint64_t>(first) + count) * elementSize <= desc.byteWidth;
+}
+
+// What every view creator checks first: an output to write, the failure a test may inject, and a
+// resource bound for this kind of view (for target views, a 2D texture).
+template <typename V>
+Result StartView(V** view, const Resource* resource, Call call, uint32_t bindFlag, bool texture2DOnly) {
+  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
+  *view = nullptr;
+  if (Fails(call)) return kErrorOutOfMemory;
+  if ((resource->GetBindFlags() & bindFlag) == 0) return kErrorInvalidArg;
+  if (texture2DOnly && resource->GetDimension() != ResourceDimension::Texture2D) return kErrorInvalidArg;
+  return kOk;
+}
+
+// A target view's description and the subresources it covers: one mip, and the first slice of a
+// plain 2D view or the slice range of an array view. Without a description the view covers the
+// whole texture in its own format, as a 2D view or an array view of all its slices.
+template <typename Desc, typename Dimension>
+bool ResolveTargetView(const Resource* resource, const Desc* desc, Dimension plain, Dimension array, Desc* resolved,
+                       ViewRange* range) {
+  if (desc != nullptr) {
+    *resolved = *desc;
+  } else {
+    resolved->format = resource->GetFormat();
+    resolved->viewDimension = resource->GetArraySize() > 1 ? array : plain;
+    resolved->arraySize = resource->GetArraySize();
+  }
+  return ResolveTexture2DRange(resource, TargetShape(resolved->viewDimension, plain, array), resolved->mipSlice, 1,
+                               resolved->firstArraySlice, resolved->arraySize, range);
+}
+
+// Hands a created object out, or reports that there was no memory for it.
+template <typename T>
+Result Publish(T* created, T** out) {
+  if (created == nullptr) return kErrorOutOfMemory;
+  *out = created;
+  return kOk;
 }
 
 bool IsVertexFormat(Format format) {
@@ -257,7 +323,10 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
   created->bindFlags_ = desc->bindFlags;
   created->cpuAccessFlags_ = desc->cpuAccessFlags;
   created->miscFlags_ = desc->miscFlags;
-  created->LayOutBuffer(desc->byteWidth);
+  if (!created->LayOutBuffer(desc->byteWidth)) {
+    created->Release();
+    return kErrorOutOfMemory;
+  }
   if (initialData != nullptr) std::memcpy(created->GetSubresourceData(0), initialData->sysMem, desc->byteWidth);
   *buffer = created;
   return kOk;
@@ -265,11 +334,10 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
 
 Result Device::CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc* desc,
                                         ShaderResourceView** view) {
-  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
-  *view = nullptr;
-  if (Fails(Call::CreateShaderResourceView)) return kErrorOutOfMemory;
-  if ((resource->GetBindFlags() & BIND_SHADER_RESOURCE) == 0) return kErrorInvalidArg;
-
+  if (const Result start = StartView(view, resource, Call::CreateShaderResourceView, BIND_SHADER_RESOURCE, false);
+      Failed(start)) {
+    return start;
+  }
   ShaderResourceViewDesc resolved;
   if (desc != nullptr) {
     resolved = *desc;
@@ -289,195 +357,105 @@ Result Device::CreateShaderResourceView(Resource* resource, const ShaderResource
   }
 
   ViewRange range;
+  bool valid = false;
   switch (resource->GetDimension()) {
     case ResourceDimension::Buffer: {
-      const Buffer* buffer = static_cast<const Buffer*>(resource);
-      BufferDesc bufferDesc;
-      buffer->GetDesc(&bufferDesc);
-      uint32_t elementSize = 0;
-      if (resolved.viewDimension == SRV_DIMENSION_BUFFEREX && (resolved.flags & BUFFEREX_SRV_FLAG_RAW) != 0) {
-        if (resolved.format != FORMAT_R32_TYPELESS ||
-            (bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) == 0) {
-          return kErrorInvalidArg;
-        }
-        elementSize = 4;
-      } else if (resolved.viewDimension == SRV_DIMENSION_BUFFER || resolved.viewDimension == SRV_DIMENSION_BUFFEREX) {
-        if (resolved.flags != 0) return kErrorInvalidArg;
-        if ((bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_STRUCTURED) != 0) {
-          if (resolved.format != FORMAT_UNKNOWN) return kErrorInvalidArg;
-          elementSize = bufferDesc.structureByteStride;
-        } else {
-          const FormatInfo info = GetFormatInfo(resolved.format);
-          if (info.typeless || info.depth || info.blockSize != 1) return kErrorInvalidArg;
-          elementSize = info.bytesPerElement;
-        }
-      } else {
-        return kErrorInvalidArg;
-      }
-      if (!CheckElements(buffer, resolved.firstElement, resolved.numElements, elementSize)) return kErrorInvalidArg;
+      const bool raw =
+          resolved.viewDimension == SRV_DIMENSION_BUFFEREX && (resolved.flags & BUFFEREX_SRV_FLAG_RAW) != 0;
+      const bool buffer =
+          resolved.viewDimension == SRV_DIMENSION_BUFFER || resolved.viewDimension == SRV_DIMENSION_BUFFEREX;
+      valid = (raw || (buffer && resolved.flags == 0)) &&
+              CheckBufferView(static_cast<const Buffer*>(resource), resolved.format, raw, resolved.firstElement,
+                              resolved.numElements);
       break;
     }
     case ResourceDimension::Texture2D: {
-      if (!IsShaderViewFormat(resource->GetFormat(), resolved.format)) return kErrorInvalidArg;
-      if (!ResolveMips(resolved.mostDetailedMip, resolved.mipLevels, resource->GetMipLevels(), &range)) {
-        return kErrorInvalidArg;
-      }
-      if (resolved.viewDimension == SRV_DIMENSION_TEXTURE2D) {
-        range.firstSlice = 0;
-        range.sliceCount = 1;
-      } else if (resolved.viewDimension == SRV_DIMENSION_TEXTURE2DARRAY) {
-        if (!ResolveSlices(resolved.firstArraySlice, resolved.arraySize, resource->GetArraySize(), &range)) {
-          return kErrorInvalidArg;
-        }
-      } else if (resolved.viewDimension == SRV_DIMENSION_TEXTURECUBE) {
-        if ((resource->GetMiscFlags() & RESOURCE_MISC_TEXTURECUBE) == 0) return kErrorInvalidArg;
-        range.firstSlice = 0;
-        range.sliceCount = 6;
-      } else {
-        return kErrorInvalidArg;
-      }
+      SliceShape shape = TargetShape(resolved.viewDimension, SRV_DIMENSION_TEXTURE2D, SRV_DIMENSION_TEXTURE2DARRAY);
+      if (resolved.viewDimension == SRV_DIMENSION_TEXTURECUBE) shape = SliceShape::Cube;
+      valid = IsShaderViewFormat(resource->GetFormat(), resolved.format) &&
+              ResolveTexture2DRange(resource, shape, resolved.mostDetailedMip, resolved.mipLevels,
+                                    resolved.firstArraySlice, resolved.arraySize, &range);
       break;
     }
-    case ResourceDimension::Texture3D: {
-      if (resolved.viewDimension != SRV_DIMENSION_TEXTURE3D ||
-          !IsShaderViewFormat(resource->GetFormat(), resolved.format) ||
-          !ResolveMips(resolved.mostDetailedMip, resolved.mipLevels, resource->GetMipLevels(), &range)) {
-        return kErrorInvalidArg;
-      }
+    case ResourceDimension::Texture3D:
+      valid = resolved.viewDimension == SRV_DIMENSION_TEXTURE3D &&
+              IsShaderViewFormat(resource->GetFormat(), resolved.format) &&
+              ResolveMips(resource, resolved.mostDetailedMip, resolved.mipLevels, &range);
       break;
-    }
   }
-  ShaderResourceView* created = new (std::nothrow) ShaderResourceView(resource, range, resolved);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *view = created;
-  return kOk;
+  if (!valid) return kErrorInvalidArg;
+  return Publish(new (std::nothrow) ShaderResourceView(resource, range, resolved), view);
 }
 
 Result Device::CreateUnorderedAccessView(Resource* resource, const UnorderedAccessViewDesc* desc,
                                          UnorderedAccessView** view) {
-  if (view == nullptr || resource == nullptr || desc == nullptr) return kErrorInvalidArg;
-  *view = nullptr;
-  if (Fails(Call::CreateUnorderedAccessView)) return kErrorOutOfMemory;
-  if ((resource->GetBindFlags() & BIND_UNORDERED_ACCESS) == 0) return kErrorInvalidArg;
+  if (desc == nullptr) return kErrorInvalidArg;
+  if (const Result start = StartView(view, resource, Call::CreateUnorderedAccessView, BIND_UNORDERED_ACCESS, false);
+      Failed(start)) {
+    return start;
+  }
   ViewRange range;
+  bool valid = false;
   switch (resource->GetDimension()) {
     case ResourceDimension::Buffer: {
-      const Buffer* buffer = static_cast<const Buffer*>(resource);
-      BufferDesc bufferDesc;
-      buffer->GetDesc(&bufferDesc);
-      if (desc->viewDimension != UAV_DIMENSION_BUFFER) return kErrorInvalidArg;
-      const bool structured = (bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_STRUCTURED) != 0;
-      uint32_t elementSize = 0;
-      if ((desc->flags & ~(BUFFER_UAV_FLAG_RAW | BUFFER_UAV_FLAG_APPEND | BUFFER_UAV_FLAG_COUNTER)) != 0) {
-        return kErrorInvalidArg;
-      }
+      const bool structured = (resource->GetMiscFlags() & RESOURCE_MISC_BUFFER_STRUCTURED) != 0;
+      const bool appendOrCounter = (desc->flags & (BUFFER_UAV_FLAG_APPEND | BUFFER_UAV_FLAG_COUNTER)) != 0;
       // Append and counter views exist only over structured buffers.
-      if ((desc->flags & (BUFFER_UAV_FLAG_APPEND | BUFFER_UAV_FLAG_COUNTER)) != 0 &&
-          (!structured || desc->format != FORMAT_UNKNOWN)) {
-        return kErrorInvalidArg;
-      }
-      if ((desc->flags & BUFFER_UAV_FLAG_RAW) != 0) {
-        if (desc->format != FORMAT_R32_TYPELESS ||
-            (bufferDesc.miscFlags & RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS) == 0) {
-          return kErrorInvalidArg;
-        }
-        elementSize = 4;
-      } else if (structured) {
-        if (desc->format != FORMAT_UNKNOWN) return kErrorInvalidArg;
-        elementSize = bufferDesc.structureByteStride;
-      } else {
-        const FormatInfo info = GetFormatInfo(desc->format);
-        if (info.typeless || info.depth || info.blockSize != 1) return kErrorInvalidArg;
-        elementSize = info.bytesPerElement;
-      }
-      if (!CheckElements(buffer, desc->firstElement, desc->numElements, elementSize)) return kErrorInvalidArg;
+      valid = desc->viewDimension == UAV_DIMENSION_BUFFER &&
+              (desc->flags & ~(BUFFER_UAV_FLAG_RAW | BUFFER_UAV_FLAG_APPEND | BUFFER_UAV_FLAG_COUNTER)) == 0 &&
+              (!appendOrCounter || (structured && desc->format == FORMAT_UNKNOWN)) &&
+              CheckBufferView(static_cast<const Buffer*>(resource), desc->format,
+                              (desc->flags & BUFFER_UAV_FLAG_RAW) != 0, desc->firstElement, desc->numElements);
       break;
     }
     case ResourceDimension::Texture2D: {
-      if (!IsShaderViewFormat(resource->GetFormat(), desc->format) ||
-          !ResolveTargetRange(resource, desc->viewDimension == UAV_DIMENSION_TEXTURE2D,
-                              desc->viewDimension == UAV_DIMENSION_TEXTURE2DARRAY, desc->mipSlice,
-                              desc->firstArraySlice, desc->arraySize, &range)) {
-        return kErrorInvalidArg;
-      }
+      UnorderedAccessViewDesc resolved;
+      valid = IsShaderViewFormat(resource->GetFormat(), desc->format) &&
+              ResolveTargetView(resource, desc, UAV_DIMENSION_TEXTURE2D, UAV_DIMENSION_TEXTURE2DARRAY, &resolved,
+                                &range);
       break;
     }
     case ResourceDimension::Texture3D: {
-      if (desc->viewDimension != UAV_DIMENSION_TEXTURE3D ||
-          !IsShaderViewFormat(resource->GetFormat(), desc->format) ||
-          !ResolveMips(desc->mipSlice, 1, resource->GetMipLevels(), &range)) {
-        return kErrorInvalidArg;
-      }
+      valid = desc->viewDimension == UAV_DIMENSION_TEXTURE3D &&
+              IsShaderViewFormat(resource->GetFormat(), desc->format) &&
+              ResolveMips(resource, desc->mipSlice, 1, &range);
+      if (!valid) break;
       const uint32_t depth = resource->GetSubresourceLayout(desc->mipSlice).depth;
-      if (desc->firstWSlice >= depth || (desc->wSize != kAllRemaining && desc->wSize > depth - desc->firstWSlice)) {
-        return kErrorInvalidArg;
-      }
+      valid = desc->firstWSlice < depth && (desc->wSize == kAllRemaining || desc->wSize <= depth - desc->firstWSlice);
       break;
     }
   }
-  UnorderedAccessView* created = new (std::nothrow) UnorderedAccessView(resource, range, *desc);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *view = created;
-  return kOk;
+  if (!valid) return kErrorInvalidArg;
+  return Publish(new (std::nothrow) UnorderedAccessView(resource, range, *desc), view);
 }
 
 Result Device::CreateRenderTargetView(Resource* resource, const RenderTargetViewDesc* desc, RenderTargetView** view) {
-  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
-  *view = nullptr;
-  if (Fails(Call::CreateRenderTargetView)) return kErrorOutOfMemory;
-  if (resource->GetDimension() != ResourceDimension::Texture2D ||
-      (resource->GetBindFlags() & BIND_RENDER_TARGET) == 0) {
-    return kErrorInvalidArg;
+  if (const Result start = StartView(view, resource, Call::CreateRenderTargetView, BIND_RENDER_TARGET, true);
+      Failed(start)) {
+    return start;
   }
   RenderTargetViewDesc resolved;
-  if (desc != nullptr) {
-    resolved = *desc;
-  } else {
-    resolved.format = resource->GetFormat();
-    resolved.viewDimension = resource->GetArraySize() > 1 ? RTV_DIMENSION_TEXTURE2DARRAY : RTV_DIMENSION_TEXTURE2D;
-    resolved.arraySize = resource->GetArraySize();
-  }
   ViewRange range;
-  if (!IsShaderViewFormat(resource->GetFormat(), resolved.format) ||
-      !ResolveTargetRange(resource, resolved.viewDimension == RTV_DIMENSION_TEXTURE2D,
-                          resolved.viewDimension == RTV_DIMENSION_TEXTURE2DARRAY, resolved.mipSlice,
-                          resolved.firstArraySlice, resolved.arraySize, &range)) {
+  if (!ResolveTargetView(resource, desc, RTV_DIMENSION_TEXTURE2D, RTV_DIMENSION_TEXTURE2DARRAY, &resolved, &range) ||
+      !IsShaderViewFormat(resource->GetFormat(), resolved.format)) {
     return kErrorInvalidArg;
   }
-  RenderTargetView* created = new (std::nothrow) RenderTargetView(resource, range, resolved);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *view = created;
-  return kOk;
+  return Publish(new (std::nothrow) RenderTargetView(resource, range, resolved), view);
 }
 
 Result Device::CreateDepthStencilView(Resource* resource, const DepthStencilViewDesc* desc, DepthStencilView** view) {
-  if (view == nullptr || resource == nullptr) return kErrorInvalidArg;
-  *view = nullptr;
-  if (Fails(Call::CreateDepthStencilView)) return kErrorOutOfMemory;
-  if (resource->GetDimension() != ResourceDimension::Texture2D ||
-      (resource->GetBindFlags() & BIND_DEPTH_STENCIL) == 0) {
-    return kErrorInvalidArg;
+  if (const Result start = StartView(view, resource, Call::CreateDepthStencilView, BIND_DEPTH_STENCIL, true);
+      Failed(start)) {
+    return start;
   }
   DepthStencilViewDesc resolved;
-  if (desc != nullptr) {
-    resolved = *desc;
-  } else {
-    resolved.format = resource->GetFormat();
-    resolved.viewDimension = resource->GetArraySize() > 1 ? DSV_DIMENSION_TEXTURE2DARRAY : DSV_DIMENSION_TEXTURE2D;
-    resolved.arraySize = resource->GetArraySize();
-  }
   ViewRange range;
-  if (!GetFormatInfo(resolved.format).depth || !IsViewFormatCompatible(resource->GetFormat(), resolved.format) ||
-      (resolved.flags & ~(DSV_READ_ONLY_DEPTH | DSV_READ_ONLY_STENCIL)) != 0 ||
-      !ResolveTargetRange(resource, resolved.viewDimension == DSV_DIMENSION_TEXTURE2D,
-                          resolved.viewDimension == DSV_DIMENSION_TEXTURE2DARRAY, resolved.mipSlice,
-                          resolved.firstArraySlice, resolved.arraySize, &range)) {
+  if (!ResolveTargetView(resource, desc, DSV_DIMENSION_TEXTURE2D, DSV_DIMENSION_TEXTURE2DARRAY, &resolved, &range) ||
+      !GetFormatInfo(resolved.format).depth || !IsViewFormatCompatible(resource->GetFormat(), resolved.format) ||
+      (resolved.flags & ~(DSV_READ_ONLY_DEPTH | DSV_READ_ONLY_STENCIL)) != 0) {
     return kErrorInvalidArg;
   }
-  DepthStencilView* created = new (std::nothrow) DepthStencilView(resource, range, resolved);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *view = created;
-  return kOk;
+  return Publish(new (std::nothrow) DepthStencilView(resource, range, resolved), view);
 }
 
 Result Device::CreateShader(Call call, ShaderStage stage, const void* code, uint64_t size, void* classLinkage,
@@ -594,10 +572,7 @@ Result Device::CreateBlendState(const BlendStateDesc* desc, BlendState** state) 
       return kErrorInvalidArg;
     }
   }
-  BlendState* created = new (std::nothrow) BlendState(*desc);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *state = created;
-  return kOk;
+  return Publish(new (std::nothrow) BlendState(*desc), state);
 }
 
 Result Device::CreateRasterizerState(const RasterizerStateDesc* desc, RasterizerState** state) {
@@ -607,10 +582,7 @@ Result Device::CreateRasterizerState(const RasterizerStateDesc* desc, Rasterizer
   if (!InRange(desc->fillMode, FILL_WIREFRAME, FILL_SOLID) || !InRange(desc->cullMode, CULL_NONE, CULL_BACK)) {
     return kErrorInvalidArg;
   }
-  RasterizerState* created = new (std::nothrow) RasterizerState(*desc);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *state = created;
-  return kOk;
+  return Publish(new (std::nothrow) RasterizerState(*desc), state);
 }
 
 Result Device::CreateDepthStencilState(const DepthStencilStateDesc* desc, DepthStencilState** state) {
@@ -625,10 +597,7 @@ Result Device::CreateDepthStencilState(const DepthStencilStateDesc* desc, DepthS
       return kErrorInvalidArg;
     }
   }
-  DepthStencilState* created = new (std::nothrow) DepthStencilState(*desc);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *state = created;
-  return kOk;
+  return Publish(new (std::nothrow) DepthStencilState(*desc), state);
 }
 
 Result Device::CreateSamplerState(const SamplerStateDesc* desc, SamplerState** state) {
@@ -643,10 +612,7 @@ Result Device::CreateSamplerState(const SamplerStateDesc* desc, SamplerState** s
       !InRange(desc->addressW, 1, 5) || desc->maxAnisotropy > 16 || !InRange(desc->comparisonFunc, 1, 8)) {
     return kErrorInvalidArg;
   }
-  SamplerState* created = new (std::nothrow) SamplerState(*desc);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *state = created;
-  return kOk;
+  return Publish(new (std::nothrow) SamplerState(*desc), state);
 }
 
 Result Device::CreateQuery(const QueryDesc* desc, Query** query) {
@@ -654,10 +620,7 @@ Result Device::CreateQuery(const QueryDesc* desc, Query** query) {
   *query = nullptr;
   if (Fails(Call::CreateQuery)) return kErrorOutOfMemory;
   if (desc->query > QUERY_TIMESTAMP_DISJOINT || desc->miscFlags != 0) return kErrorInvalidArg;
-  Query* created = new (std::nothrow) Query(*desc);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *query = created;
-  return kOk;
+  return Publish(new (std::nothrow) Query(*desc), query);
 }
 
 Result Device::CreateDeferredContext(uint32_t flags, DeviceContext** context) {
@@ -665,10 +628,7 @@ Result Device::CreateDeferredContext(uint32_t flags, DeviceContext** context) {
   *context = nullptr;
   if (Fails(Call::CreateDeferredContext)) return kErrorOutOfMemory;
   if (flags != 0) return kErrorInvalidArg;
-  DeviceContext* created = new (std::nothrow) DeviceContext4(true);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *context = created;
-  return kOk;
+  return Publish<DeviceContext>(new (std::nothrow) DeviceContext4(true), context);
 }
 
 void Device::GetImmediateContext(DeviceContext** context) {
@@ -681,10 +641,7 @@ Result Device5::CreateFence(uint64_t initialValue, uint32_t flags, Fence** fence
   *fence = nullptr;
   if (Fails(Call::CreateFence)) return kErrorOutOfMemory;
   if ((flags & ~FENCE_FLAG_SHARED) != 0) return kErrorInvalidArg;
-  Fence* created = new (std::nothrow) Fence(initialValue);
-  if (created == nullptr) return kErrorOutOfMemory;
-  *fence = created;
-  return kOk;
+  return Publish(new (std::nothrow) Fence(initialValue), fence);
 }
 
 Result CreateDevice(Object* adapter, DriverType driverType, void* software, uint32_t flags,

@@ -1,6 +1,9 @@
 #include "platform/d3d11/d3d11_resource.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "platform/d3d11/d3d11_environment.h"
@@ -10,12 +13,44 @@ namespace {
 
 // Larger resources are refused rather than allocated; no caller needs more.
 constexpr uint64_t kMaxStorageBytes = 1ull << 31;
+// From this size on storage is mapped: the C library may hand out a reused block, which calloc
+// must clear, where a mapping is always fresh zero pages.
+constexpr uint64_t kMappedStorageBytes = 128 * 1024;
 
 }  // namespace
 
-Resource::Resource(ObjectKind kind, ResourceDimension dimension) : Object(kind), dimension_(dimension) {}
+bool ZeroedStorage::Allocate(uint64_t bytes) {
+  Free();
+  if (bytes == 0) return true;
+  void* block = nullptr;
+  if (bytes >= kMappedStorageBytes) {
+    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return false;
+    mapped_ = true;
+  } else {
+    block = std::calloc(bytes, 1);
+    if (block == nullptr) return false;
+  }
+  data_ = static_cast<uint8_t*>(block);
+  size_ = bytes;
+  Environment::Get().OnStorageBytes(static_cast<int64_t>(size_));
+  return true;
+}
 
-Resource::~Resource() { Environment::Get().OnStorageBytes(-static_cast<int64_t>(storage_.size())); }
+void ZeroedStorage::Free() {
+  if (data_ == nullptr) return;
+  Environment::Get().OnStorageBytes(-static_cast<int64_t>(size_));
+  if (mapped_) {
+    munmap(data_, size_);
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+  size_ = 0;
+  mapped_ = false;
+}
+
+Resource::Resource(ObjectKind kind, ResourceDimension dimension) : Object(kind), dimension_(dimension) {}
 
 bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipLevels,
                              uint32_t arraySize) {
@@ -41,13 +76,12 @@ bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uin
       layouts_.push_back(layout);
     }
   }
-  Environment::Get().OnStorageBytes(static_cast<int64_t>(offset) - static_cast<int64_t>(storage_.size()));
-  storage_.assign(offset, 0);
+  if (!storage_.Allocate(offset)) return false;
   mapped_.assign(layouts_.size(), 0);
   return true;
 }
 
-void Resource::LayOutBuffer(uint32_t byteWidth) {
+bool Resource::LayOutBuffer(uint32_t byteWidth) {
   SubresourceLayout layout;
   layout.width = byteWidth;
   layout.height = 1;
@@ -55,9 +89,9 @@ void Resource::LayOutBuffer(uint32_t byteWidth) {
   layout.depthPitch = byteWidth;
   layout.rowCount = 1;
   layouts_.assign(1, layout);
-  Environment::Get().OnStorageBytes(static_cast<int64_t>(byteWidth) - static_cast<int64_t>(storage_.size()));
-  storage_.assign(byteWidth, 0);
+  if (!storage_.Allocate(byteWidth)) return false;
   mapped_.assign(1, 0);
+  return true;
 }
 
 void* Texture2D::FindInterface(InterfaceId id) {

@@ -27,6 +27,28 @@ struct SubresourceLayout {
   uint32_t depth = 1;
 };
 
+// Storage whose bytes start as zero without being written: large blocks are fresh pages mapped
+// from the system, small ones come from calloc. Resource contents live here.
+class ZeroedStorage {
+ public:
+  ZeroedStorage() = default;
+  ~ZeroedStorage() { Free(); }
+  ZeroedStorage(const ZeroedStorage&) = delete;
+  ZeroedStorage& operator=(const ZeroedStorage&) = delete;
+
+  // Replaces the storage with `bytes` zero bytes; false, with nothing held, when memory runs out.
+  bool Allocate(uint64_t bytes);
+  uint8_t* Data() const { return data_; }
+  uint64_t Size() const { return size_; }
+
+ private:
+  void Free();
+
+  uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+  bool mapped_ = false;
+};
+
 class Resource : public Object {
  public:
   ResourceDimension GetDimension() const { return dimension_; }
@@ -35,8 +57,8 @@ class Resource : public Object {
   // copies and updates wrote.
   uint32_t GetSubresourceCount() const { return static_cast<uint32_t>(layouts_.size()); }
   const SubresourceLayout& GetSubresourceLayout(uint32_t index) const { return layouts_[index]; }
-  uint8_t* GetSubresourceData(uint32_t index) { return storage_.data() + layouts_[index].offset; }
-  uint64_t GetStorageSize() const { return storage_.size(); }
+  uint8_t* GetSubresourceData(uint32_t index) { return storage_.Data() + layouts_[index].offset; }
+  uint64_t GetStorageSize() const { return storage_.Size(); }
 
   // Common description fields, whatever the dimension.
   Usage GetUsage() const { return usage_; }
@@ -53,13 +75,14 @@ class Resource : public Object {
 
  protected:
   Resource(ObjectKind kind, ResourceDimension dimension);
-  ~Resource() override;
 
-  // Lays out storage for `mipLevels` x `arraySize` subresources of a texture (mip-major inside
-  // each slice, as subresource index mip + slice * mipLevels). False when too large.
+  // Lays out zeroed storage for `mipLevels` x `arraySize` subresources of a texture (mip-major
+  // inside each slice, as subresource index mip + slice * mipLevels). False when too large or
+  // out of memory.
   bool LayOutTexture(Format format, uint32_t width, uint32_t height, uint32_t depth,
                      uint32_t mipLevels, uint32_t arraySize);
-  void LayOutBuffer(uint32_t byteWidth);
+  // False when out of memory.
+  bool LayOutBuffer(uint32_t byteWidth);
 
   ResourceDimension dimension_;
   Format format_ = FORMAT_UNKNOWN;
@@ -69,7 +92,7 @@ class Resource : public Object {
   uint32_t miscFlags_ = 0;
   uint32_t mipLevels_ = 1;
   uint32_t arraySize_ = 1;
-  std::vector<uint8_t> storage_;
+  ZeroedStorage storage_;
   std::vector<SubresourceLayout> layouts_;
   std::vector<uint8_t> mapped_;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -52,30 +53,52 @@ TEST_F(D3D11Context, ClearsWriteTheEncodedValueIntoEveryTexel) {
       {d3d::FORMAT_R8_UNORM, {0xFF}, 1},
   };
   const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+  // A tiny target, and one far larger than the block a clear builds and copies on, whose storage
+  // is mapped pages rather than a heap block; both start as zero.
+  const uint32_t sizes[][2] = {{3, 2}, {301, 70}};
   for (const Case& c : cases) {
-    d3d::Texture2D* texture = MakeTexture(c.format, 3, 2, d3d::BIND_RENDER_TARGET);
-    d3d::RenderTargetView* view = nullptr;
-    ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &view), d3d::kOk);
-    context_->ClearRenderTargetView(view, color);
-    const uint8_t* data = texture->GetSubresourceData(0);
-    for (uint32_t texel = 0; texel < 6; ++texel) {
-      EXPECT_EQ(std::memcmp(data + texel * c.texelBytes, c.expected, c.texelBytes), 0) << c.format << " " << texel;
+    for (const auto& size : sizes) {
+      d3d::Texture2D* texture = MakeTexture(c.format, size[0], size[1], d3d::BIND_RENDER_TARGET);
+      d3d::RenderTargetView* view = nullptr;
+      ASSERT_EQ(device_->CreateRenderTargetView(texture, nullptr, &view), d3d::kOk);
+      const uint8_t* data = texture->GetSubresourceData(0);
+      const uint32_t texels = size[0] * size[1];
+      ASSERT_EQ(texture->GetStorageSize(), uint64_t{texels} * c.texelBytes);
+      EXPECT_TRUE(std::all_of(data, data + texture->GetStorageSize(), [](uint8_t byte) { return byte == 0; }));
+      context_->ClearRenderTargetView(view, color);
+      for (uint32_t texel = 0; texel < texels; ++texel) {
+        ASSERT_EQ(std::memcmp(data + texel * c.texelBytes, c.expected, c.texelBytes), 0) << c.format << " " << texel;
+      }
+      view->Release();
+      texture->Release();
     }
-    view->Release();
-    texture->Release();
   }
 
-  d3d::Texture2D* depth = MakeTexture(d3d::FORMAT_R24G8_TYPELESS, 2, 2, d3d::BIND_DEPTH_STENCIL);
+  d3d::Texture2D* depth = MakeTexture(d3d::FORMAT_R24G8_TYPELESS, 200, 100, d3d::BIND_DEPTH_STENCIL);
   d3d::DepthStencilViewDesc viewDesc;
   viewDesc.format = d3d::FORMAT_D24_UNORM_S8_UINT;
   viewDesc.viewDimension = d3d::DSV_DIMENSION_TEXTURE2D;
   d3d::DepthStencilView* view = nullptr;
   ASSERT_EQ(device_->CreateDepthStencilView(depth, &viewDesc, &view), d3d::kOk);
-  context_->ClearDepthStencilView(view, d3d::CLEAR_DEPTH | d3d::CLEAR_STENCIL, 1.0f, 7);
-  context_->ClearDepthStencilView(view, d3d::CLEAR_STENCIL, 0.0f, 9);  // depth kept
-  uint32_t texel;
-  std::memcpy(&texel, depth->GetSubresourceData(0) + 12, 4);
-  EXPECT_EQ(texel, 0x09FFFFFFu);
+  // Both parts, then the stencil alone (the depth kept), then the depth alone (the stencil kept).
+  const struct {
+    uint32_t flags;
+    float depth;
+    uint8_t stencil;
+    uint32_t expected;
+  } depthCases[] = {
+      {d3d::CLEAR_DEPTH | d3d::CLEAR_STENCIL, 1.0f, 7, 0x07FFFFFFu},
+      {d3d::CLEAR_STENCIL, 0.0f, 9, 0x09FFFFFFu},
+      {d3d::CLEAR_DEPTH, 0.0f, 3, 0x09000000u},
+  };
+  for (const auto& c : depthCases) {
+    context_->ClearDepthStencilView(view, c.flags, c.depth, c.stencil);
+    for (uint32_t offset = 0; offset < 200 * 100 * 4; offset += 4) {
+      uint32_t texel;
+      std::memcpy(&texel, depth->GetSubresourceData(0) + offset, 4);
+      ASSERT_EQ(texel, c.expected) << c.flags << " at " << offset;
+    }
+  }
   view->Release();
   depth->Release();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "d3d11_test_fixture.h"
@@ -137,6 +139,83 @@ TEST_F(D3D11Device, ViewsFollowTheTypelessFamilyAndKeepTheirResourceAlive) {
   depthView->Release();
   shaderView->Release();
   EXPECT_EQ(d3d::Environment::Get().GetLiveObjectCount(d3d::ObjectKind::Texture2D), textures);
+}
+
+TEST_F(D3D11Device, EveryViewCreatorChecksItsArgumentsTheInjectedFailureAndTheBinding) {
+  d3d::Texture2DDesc colourDesc =
+      TextureDesc(d3d::FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1,
+                  d3d::BIND_SHADER_RESOURCE | d3d::BIND_RENDER_TARGET | d3d::BIND_UNORDERED_ACCESS);
+  d3d::Texture2DDesc depthDesc = TextureDesc(d3d::FORMAT_D32_FLOAT, 4, 4, 1, 1, d3d::BIND_DEPTH_STENCIL);
+  // Textures a view of each kind would suit but for their binding.
+  d3d::Texture2DDesc sampledDesc = TextureDesc(d3d::FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1, d3d::BIND_SHADER_RESOURCE);
+  d3d::Texture2DDesc targetDesc = TextureDesc(d3d::FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1, d3d::BIND_RENDER_TARGET);
+  d3d::Texture2DDesc unboundDepthDesc = TextureDesc(d3d::FORMAT_D32_FLOAT, 4, 4, 1, 1, 0);
+  d3d::Texture2D* colour = nullptr;
+  d3d::Texture2D* depth = nullptr;
+  d3d::Texture2D* sampled = nullptr;
+  d3d::Texture2D* target = nullptr;
+  d3d::Texture2D* unboundDepth = nullptr;
+  ASSERT_EQ(device_->CreateTexture2D(&colourDesc, nullptr, &colour), d3d::kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&depthDesc, nullptr, &depth), d3d::kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&sampledDesc, nullptr, &sampled), d3d::kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&targetDesc, nullptr, &target), d3d::kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&unboundDepthDesc, nullptr, &unboundDepth), d3d::kOk);
+  d3d::UnorderedAccessViewDesc access;
+  access.format = d3d::FORMAT_R8G8B8A8_UNORM;
+  access.viewDimension = d3d::UAV_DIMENSION_TEXTURE2D;
+
+  // Each creator makes its view of `resource`, or refuses and leaves the output null.
+  using Create = std::function<d3d::Result(d3d::Resource* resource, d3d::View** view)>;
+  const auto hand = [](d3d::Result result, d3d::View* created, d3d::View** view) {
+    *view = created;
+    return result;
+  };
+  d3d::ShaderResourceView* shaderView = nullptr;
+  d3d::UnorderedAccessView* accessView = nullptr;
+  d3d::RenderTargetView* targetView = nullptr;
+  d3d::DepthStencilView* depthView = nullptr;
+  const struct {
+    const char* what;
+    d3d::Call call;
+    d3d::Resource* viewable;
+    d3d::Resource* unbound;
+    Create create;
+  } creators[] = {
+      {"shader resource", d3d::Call::CreateShaderResourceView, colour, target,
+       [&](d3d::Resource* resource, d3d::View** view) {
+         const d3d::Result result = device_->CreateShaderResourceView(resource, nullptr, &shaderView);
+         return hand(result, shaderView, view);
+       }},
+      {"unordered access", d3d::Call::CreateUnorderedAccessView, colour, sampled,
+       [&](d3d::Resource* resource, d3d::View** view) {
+         const d3d::Result result = device_->CreateUnorderedAccessView(resource, &access, &accessView);
+         return hand(result, accessView, view);
+       }},
+      {"render target", d3d::Call::CreateRenderTargetView, colour, sampled,
+       [&](d3d::Resource* resource, d3d::View** view) {
+         const d3d::Result result = device_->CreateRenderTargetView(resource, nullptr, &targetView);
+         return hand(result, targetView, view);
+       }},
+      {"depth stencil", d3d::Call::CreateDepthStencilView, depth, unboundDepth,
+       [&](d3d::Resource* resource, d3d::View** view) {
+         const d3d::Result result = device_->CreateDepthStencilView(resource, nullptr, &depthView);
+         return hand(result, depthView, view);
+       }},
+  };
+  for (const auto& creator : creators) {
+    SCOPED_TRACE(creator.what);
+    d3d::View* view = nullptr;
+    EXPECT_EQ(creator.create(nullptr, &view), d3d::kErrorInvalidArg);
+    EXPECT_EQ(creator.create(creator.unbound, &view), d3d::kErrorInvalidArg);
+    EXPECT_EQ(view, nullptr);
+    d3d::Environment::Get().FailCall(creator.call);
+    EXPECT_EQ(creator.create(creator.viewable, &view), d3d::kErrorOutOfMemory);
+    EXPECT_EQ(view, nullptr);
+    ASSERT_EQ(creator.create(creator.viewable, &view), d3d::kOk);
+    EXPECT_EQ(view->PeekResource(), creator.viewable);
+    view->Release();
+  }
+  for (d3d::Texture2D* texture : {colour, depth, sampled, target, unboundDepth}) texture->Release();
 }
 
 TEST_F(D3D11Device, BufferViewsChecksRawStructuredAndAppendRules) {
