@@ -131,6 +131,39 @@ TEST_F(FileStreamTest, ReopeningReleasesTheOldSource) {
   EXPECT_EQ(ReadAll(stream), "L");
 }
 
+TEST_F(FileStreamTest, EverySourceLeavesAClosedStreamBehindWhenItCloses) {
+  WriteFile("loose.txt", "loose");
+  MakePack("p", {{"in/pack.txt", Bytes("packed")}});
+  ASSERT_NE(packs_.Mount("p"), vrx::kInvalidPackId);
+  struct Case {
+    const char* path;
+    int32_t flags;
+    const char* text;
+  };
+  const Case cases[] = {{"loose.txt", 0, "loose"},
+                        {"loose.txt", vrx::kFileOpenUseCache, "loose"},
+                        {"in/pack.txt", vrx::kFileOpenUsePacks, "packed"}};
+  for (const Case& c : cases) {
+    FileStream stream;
+    ASSERT_EQ(stream.Open(c.path, vrx::kStreamModeReadBinary, c.flags), 0) << c.path;
+    EXPECT_EQ(stream.GetSize(), std::string(c.text).size()) << c.path;
+    EXPECT_EQ(ReadAll(stream), c.text);
+    EXPECT_EQ(stream.Close(), 0) << c.path;
+
+    char byte = 0;
+    EXPECT_FALSE(stream.IsOpen()) << c.path;
+    EXPECT_EQ(stream.GetSize(), 0u) << c.path;
+    EXPECT_EQ(stream.Read(&byte, 1), 0u) << c.path;
+    EXPECT_EQ(stream.Write("x", 1), 0u) << c.path;
+    EXPECT_FALSE(stream.Seek(0, vrx::kSeekBegin)) << c.path;
+    EXPECT_EQ(stream.Tell(), 0u) << c.path;
+    EXPECT_EQ(stream.GetMemoryPointer(), nullptr) << c.path;
+    EXPECT_EQ(stream.Close(), 1) << c.path;
+  }
+  EXPECT_EQ(cache_.Find("loose.txt"), nullptr);
+  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
+}
+
 TEST_F(FileStreamTest, LooseFilesWriteAndReadThroughTheBuffer) {
   // Larger than the 64 KiB buffer, written in odd pieces, so pieces straddle its flushes.
   std::string content;
