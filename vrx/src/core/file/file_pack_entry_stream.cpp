@@ -22,6 +22,7 @@ int32_t PackEntryStream::Close() {
   if (pack_ == nullptr) return 1;
   if (PackFileManager* packs = PackFileManager::GetInstance()) packs->ReleaseEntry(pack_);
   pack_ = nullptr;
+  buffer_.Release();
   size_ = 0;
   offset_ = 0;
   position_ = 0;
@@ -29,11 +30,8 @@ int32_t PackEntryStream::Close() {
 }
 
 uint64_t PackEntryStream::Read(void* buffer, uint64_t count) {
-  if (pack_ == nullptr || position_ >= size_) return 0;
-  if (count > size_ - position_) count = size_ - position_;
-  const uint64_t got = pack_->file.ReadAt(buffer, count, offset_ + position_);
-  position_ += got;
-  return got;
+  if (pack_ == nullptr || buffer == nullptr) return 0;
+  return buffer_.Read(pack_->file.GetFile(), offset_, size_, &position_, buffer, count);
 }
 
 uint64_t PackEntryStream::Write(const void* /*data*/, uint64_t /*count*/) { return 0; }
