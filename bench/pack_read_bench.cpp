@@ -1,9 +1,12 @@
 // Pack archives: looking a path up among 50,000 entries (against a hash map of the same names),
-// and reading a 64 MiB entry through a FileStream (against plain pread of the same bytes).
+// and reading a 16 MiB entry through a FileStream in pieces of 16 B to 1 MiB, against the two
+// ways a program would read the same bytes itself: one pread per piece, and fread through a
+// 64 KiB stdio buffer (setvbuf).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,7 +20,8 @@
 namespace {
 
 constexpr int kEntryCount = 50000;
-constexpr uint64_t kLargeSize = uint64_t{64} << 20;
+constexpr uint64_t kLargeSize = uint64_t{16} << 20;
+constexpr size_t kStdioBuffer = size_t{64} << 10;
 constexpr const char* kLargeName = "movie/large.bin";
 
 std::string EntryName(int i) { return "asset/model/chr" + std::to_string(i) + ".mdl"; }
@@ -100,7 +104,14 @@ void BM_HashMapFind(benchmark::State& state) {
   }
 }
 
-// Reads the whole large entry in pieces of range(0) bytes.
+// Each reads the whole large entry in pieces of range(0) bytes into one buffer, which the
+// optimiser must assume is read afterwards.
+void Consume(benchmark::State& state, const std::vector<uint8_t>& buffer, uint64_t total) {
+  benchmark::DoNotOptimize(buffer.data());
+  benchmark::ClobberMemory();
+  if (total != kLargeSize) state.SkipWithError("short read");
+}
+
 void BM_ReadEntryFileStream(benchmark::State& state) {
   GetPacks();
   const auto piece = static_cast<uint64_t>(state.range(0));
@@ -112,8 +123,10 @@ void BM_ReadEntryFileStream(benchmark::State& state) {
       break;
     }
     uint64_t total = 0;
-    while (total < kLargeSize) total += stream.Read(buffer.data(), piece);
-    benchmark::DoNotOptimize(buffer.data());
+    for (uint64_t got; total < kLargeSize && (got = stream.Read(buffer.data(), piece)) > 0;) {
+      total += got;
+    }
+    Consume(state, buffer, total);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeSize));
 }
@@ -126,21 +139,52 @@ void BM_ReadEntryPread(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t total = 0;
     while (total < kLargeSize) {
-      const ssize_t got = pread(descriptor, buffer.data(), piece,
+      const ssize_t got = pread(descriptor, buffer.data(), std::min(piece, kLargeSize - total),
                                 static_cast<off_t>(packs.largeOffset + total));
       if (got <= 0) break;
       total += static_cast<uint64_t>(got);
     }
-    benchmark::DoNotOptimize(buffer.data());
+    Consume(state, buffer, total);
   }
   close(descriptor);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeSize));
 }
 
+void BM_ReadEntryFread(benchmark::State& state) {
+  Packs& packs = GetPacks();
+  const auto piece = static_cast<uint64_t>(state.range(0));
+  std::vector<uint8_t> buffer(piece);
+  std::vector<char> stdio(kStdioBuffer);
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(tools::PackPath("large").c_str(), "rb");
+    if (file == nullptr || std::setvbuf(file, stdio.data(), _IOFBF, stdio.size()) != 0 ||
+        fseeko(file, static_cast<off_t>(packs.largeOffset), SEEK_SET) != 0) {
+      state.SkipWithError("fopen failed");
+      if (file != nullptr) std::fclose(file);
+      break;
+    }
+    uint64_t total = 0;
+    while (total < kLargeSize) {
+      const size_t got = std::fread(buffer.data(), 1, std::min(piece, kLargeSize - total), file);
+      if (got == 0) break;
+      total += got;
+    }
+    std::fclose(file);
+    Consume(state, buffer, total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeSize));
+}
+
 BENCHMARK(BM_FindEntry);
 BENCHMARK(BM_HashMapFind);
-BENCHMARK(BM_ReadEntryFileStream)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20);
-BENCHMARK(BM_ReadEntryPread)->Arg(64 << 10)->Arg(1 << 20)->Arg(64 << 20);
+// The piece sizes of every read benchmark.
+void Pieces(benchmark::internal::Benchmark* benchmark) {
+  for (int64_t piece : {16, 256, 4 << 10, 64 << 10, 1 << 20}) benchmark->Arg(piece);
+}
+
+BENCHMARK(BM_ReadEntryFileStream)->Apply(Pieces);
+BENCHMARK(BM_ReadEntryPread)->Apply(Pieces);
+BENCHMARK(BM_ReadEntryFread)->Apply(Pieces);
 
 }  // namespace
 

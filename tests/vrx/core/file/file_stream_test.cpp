@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/file/file_path_manager.h"
+#include "core/vrx_hash.h"
 #include "file_fixture.h"
 
 namespace {
@@ -47,6 +49,50 @@ TEST_F(FileStreamTest, PackEntryKeepsItsOwnPositionWithinItsSize) {
   EXPECT_EQ(stream.Close(), 0);
   EXPECT_FALSE(stream.IsOpen());
   EXPECT_EQ(OpenAndRead("a/ten.bin", vrx::kFileOpenUsePacks), "0123456789");
+}
+
+TEST_F(FileStreamTest, PackEntriesReadSmallPiecesThroughABufferOfTheirOwn) {
+  // Larger than the 64 KiB buffer, so small pieces straddle its refills.
+  std::string content;
+  for (int i = 0; content.size() < 200000; ++i) content += std::to_string(i) + ";";
+  MakePack("p", {{"big.bin", Bytes(content)}, {"next.bin", Bytes("NEXT")}});
+  ASSERT_NE(packs_.Mount("p"), vrx::kInvalidPackId);
+
+  FileStream stream;
+  ASSERT_EQ(stream.Open("big.bin", vrx::kStreamModeReadBinary, vrx::kFileOpenUsePacks), 0);
+  for (uint64_t piece : {1u, 777u, 65536u, 70000u}) {
+    ASSERT_TRUE(stream.Seek(0, vrx::kSeekBegin));
+    EXPECT_EQ(ReadAll(stream, piece), content) << piece;
+  }
+  ASSERT_TRUE(stream.Seek(-5, vrx::kSeekEnd));
+  EXPECT_EQ(ReadAll(stream, 3), content.substr(content.size() - 5));  // never "NEXT"
+  ASSERT_TRUE(stream.Seek(1000, vrx::kSeekBegin));
+  std::string piece(10, '\0');
+  ASSERT_EQ(stream.Read(piece.data(), 10), 10u);
+  EXPECT_EQ(piece, content.substr(1000, 10));
+  ASSERT_TRUE(stream.Seek(-20, vrx::kSeekCurrent));  // back into the buffered bytes
+  std::string back(30, '\0');
+  ASSERT_EQ(stream.Read(back.data(), 30), 30u);
+  EXPECT_EQ(back, content.substr(990, 30));
+
+  // Read-ahead: after one small read the next bytes come from the buffer, not the file.
+  const vrx::PackDirectory& entries = packs_.GetPack(0)->entries;
+  const int64_t index = entries.Find("big.bin", vrx::ComputeNameHash("big.bin"));
+  ASSERT_GE(index, 0);
+  const uint64_t dataOffset = entries.GetEntry(static_cast<uint32_t>(index)).dataOffset;
+  FileStream ahead;
+  ASSERT_EQ(ahead.Open("big.bin", vrx::kStreamModeReadBinary, vrx::kFileOpenUsePacks), 0);
+  std::string first(16, '\0');
+  ASSERT_EQ(ahead.Read(first.data(), 16), 16u);
+  {
+    std::fstream pack(tools::PackPath("p"), std::ios::in | std::ios::out | std::ios::binary);
+    pack.seekp(static_cast<std::streamoff>(dataOffset + 16));
+    pack.write("################", 16);
+  }
+  std::string second(16, '\0');
+  ASSERT_EQ(ahead.Read(second.data(), 16), 16u);
+  EXPECT_EQ(first + second, content.substr(0, 32));
+  EXPECT_EQ(OpenAndRead("big.bin", vrx::kFileOpenUsePacks).substr(16, 16), "################");
 }
 
 TEST_F(FileStreamTest, SourcesAreTriedCacheThenPacksThenLooseFile) {
@@ -129,6 +175,39 @@ TEST_F(FileStreamTest, ReopeningReleasesTheOldSource) {
   ASSERT_EQ(stream.Open("loose.txt", vrx::kStreamModeReadBinary, 0), 0);
   EXPECT_EQ(cache_.Find("cached.txt"), nullptr);
   EXPECT_EQ(ReadAll(stream), "L");
+}
+
+TEST_F(FileStreamTest, EverySourceLeavesAClosedStreamBehindWhenItCloses) {
+  WriteFile("loose.txt", "loose");
+  MakePack("p", {{"in/pack.txt", Bytes("packed")}});
+  ASSERT_NE(packs_.Mount("p"), vrx::kInvalidPackId);
+  struct Case {
+    const char* path;
+    int32_t flags;
+    const char* text;
+  };
+  const Case cases[] = {{"loose.txt", 0, "loose"},
+                        {"loose.txt", vrx::kFileOpenUseCache, "loose"},
+                        {"in/pack.txt", vrx::kFileOpenUsePacks, "packed"}};
+  for (const Case& c : cases) {
+    FileStream stream;
+    ASSERT_EQ(stream.Open(c.path, vrx::kStreamModeReadBinary, c.flags), 0) << c.path;
+    EXPECT_EQ(stream.GetSize(), std::string(c.text).size()) << c.path;
+    EXPECT_EQ(ReadAll(stream), c.text);
+    EXPECT_EQ(stream.Close(), 0) << c.path;
+
+    char byte = 0;
+    EXPECT_FALSE(stream.IsOpen()) << c.path;
+    EXPECT_EQ(stream.GetSize(), 0u) << c.path;
+    EXPECT_EQ(stream.Read(&byte, 1), 0u) << c.path;
+    EXPECT_EQ(stream.Write("x", 1), 0u) << c.path;
+    EXPECT_FALSE(stream.Seek(0, vrx::kSeekBegin)) << c.path;
+    EXPECT_EQ(stream.Tell(), 0u) << c.path;
+    EXPECT_EQ(stream.GetMemoryPointer(), nullptr) << c.path;
+    EXPECT_EQ(stream.Close(), 1) << c.path;
+  }
+  EXPECT_EQ(cache_.Find("loose.txt"), nullptr);
+  EXPECT_EQ(packs_.GetPack(0)->openCount, 0);
 }
 
 TEST_F(FileStreamTest, LooseFilesWriteAndReadThroughTheBuffer) {

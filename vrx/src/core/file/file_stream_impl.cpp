@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/vrx_memory.h"
-
 namespace vrx {
 
 FileStreamImplWin32::~FileStreamImplWin32() { Close(); }
@@ -27,8 +25,7 @@ int32_t FileStreamImplWin32::Open(const char* path, int32_t mode, int32_t /*flag
   }
   mode_ = mode;
   position_ = 0;
-  bufferOffset_ = 0;
-  bufferLength_ = 0;
+  buffer_.Release();
   writeFailed_ = false;
   size_ = size;
   return 0;
@@ -38,7 +35,7 @@ int32_t FileStreamImplWin32::Close() {
   if (!file_.IsOpen()) return 1;
   const bool flushed = Flush() && !writeFailed_;
   const bool closed = file_.Close();
-  ReleaseBuffer();
+  buffer_.Release();
   size_ = 0;
   return flushed && closed ? 0 : 1;
 }
@@ -50,50 +47,26 @@ uint64_t FileStreamImplWin32::ReadAt(void* buffer, uint64_t count, uint64_t offs
 
 uint64_t FileStreamImplWin32::Read(void* buffer, uint64_t count) {
   if (!file_.IsOpen() || mode_ == kStreamModeWriteBinary || buffer == nullptr) return 0;
-  auto* out = static_cast<uint8_t*>(buffer);
-  uint64_t done = 0;
-  while (done < count) {
-    if (position_ >= bufferOffset_ && position_ - bufferOffset_ < bufferLength_) {
-      const uint64_t at = position_ - bufferOffset_;
-      uint64_t n = bufferLength_ - at;
-      if (n > count - done) n = count - done;
-      std::memcpy(out + done, buffer_ + at, n);
-      done += n;
-      position_ += n;
-      continue;
-    }
-    const uint64_t rest = count - done;
-    // Large requests go straight to the caller's buffer; a copy would only cost time.
-    if (rest >= kBufferSize || !EnsureBuffer()) {
-      const uint64_t got = file_.ReadAt(out + done, rest, position_);
-      done += got;
-      position_ += got;
-      break;
-    }
-    bufferOffset_ = position_;
-    bufferLength_ = file_.ReadAt(buffer_, kBufferSize, position_);
-    if (bufferLength_ == 0) break;
-  }
-  return done;
+  return buffer_.Read(file_, 0, UINT64_MAX, &position_, buffer, count);
 }
 
 uint64_t FileStreamImplWin32::Write(const void* data, uint64_t count) {
   if (!file_.IsOpen() || mode_ != kStreamModeWriteBinary || data == nullptr || count == 0) {
     return 0;
   }
-  if (bufferLength_ + count > kBufferSize && !Flush()) return 0;
-  if (count >= kBufferSize || !EnsureBuffer()) {
+  if (buffer_.length + count > kBufferSize && !Flush()) return 0;
+  if (count >= kBufferSize || !buffer_.Allocate(kBufferSize)) {
     if (!file_.Seek(static_cast<int64_t>(position_), plat::SeekOrigin::Begin)) return 0;
     const uint64_t written = file_.Write(data, count);
     position_ += written;
-    bufferOffset_ = position_;
+    buffer_.offset = position_;
     if (written == count) return count;
     writeFailed_ = true;
     return 0;
   }
-  if (bufferLength_ == 0) bufferOffset_ = position_;
-  std::memcpy(buffer_ + bufferLength_, data, count);
-  bufferLength_ += count;
+  if (buffer_.length == 0) buffer_.offset = position_;
+  std::memcpy(buffer_.data + buffer_.length, data, count);
+  buffer_.length += count;
   position_ += count;
   return count;
 }
@@ -112,27 +85,15 @@ bool FileStreamImplWin32::Seek(int64_t offset, int32_t origin) {
   return ComputeSeekTarget(base, offset, static_cast<uint64_t>(INT64_MAX), &position_);
 }
 
-bool FileStreamImplWin32::EnsureBuffer() {
-  if (buffer_ == nullptr) buffer_ = static_cast<uint8_t*>(AllocateMemory(kBufferSize));
-  return buffer_ != nullptr;
-}
-
 bool FileStreamImplWin32::Flush() {
-  if (mode_ != kStreamModeWriteBinary || bufferLength_ == 0) return true;
+  if (mode_ != kStreamModeWriteBinary || buffer_.length == 0) return true;
   const bool stored =
-      file_.Seek(static_cast<int64_t>(bufferOffset_), plat::SeekOrigin::Begin) &&
-      file_.Write(buffer_, bufferLength_) == bufferLength_;
-  bufferOffset_ = position_;
-  bufferLength_ = 0;
+      file_.Seek(static_cast<int64_t>(buffer_.offset), plat::SeekOrigin::Begin) &&
+      file_.Write(buffer_.data, buffer_.length) == buffer_.length;
+  buffer_.offset = position_;
+  buffer_.length = 0;
   if (!stored) writeFailed_ = true;
   return stored;
-}
-
-void FileStreamImplWin32::ReleaseBuffer() {
-  FreeMemory(buffer_);
-  buffer_ = nullptr;
-  bufferOffset_ = 0;
-  bufferLength_ = 0;
 }
 
 }  // namespace vrx

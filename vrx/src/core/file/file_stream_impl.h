@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/file/file_buffer.h"
 #include "core/file/file_io_stream.h"
 #include "platform/plat_file.h"
 
@@ -19,7 +20,7 @@ class FileStreamImpl : public IOStream {
 
 class FileStreamImplWin32 final : public FileStreamImpl {
  public:
-  static constexpr uint64_t kBufferSize = 65536;
+  static constexpr uint64_t kBufferSize = FileBuffer::kSize;
 
   FileStreamImplWin32() = default;
   ~FileStreamImplWin32() override;
@@ -40,20 +41,18 @@ class FileStreamImplWin32 final : public FileStreamImpl {
   uint64_t Tell() const override { return file_.IsOpen() ? position_ : 0; }
   // The open plat::File, or null.
   void* GetNativeHandle() override { return file_.IsOpen() ? &file_ : nullptr; }
+  // The file itself, for positioned reads of parts of it (pack entries).
+  const plat::File& GetFile() const { return file_; }
 
  private:
-  bool EnsureBuffer();
   // Stores the pending written bytes; false when the system did not take them all.
   bool Flush();
-  void ReleaseBuffer();
 
   plat::File file_;
   uint64_t position_ = 0;
-  // Reading: bytes of the file from bufferOffset_ (read ahead). Writing: bytes not yet stored,
-  // which always end at position_.
-  uint8_t* buffer_ = nullptr;
-  uint64_t bufferOffset_ = 0;
-  uint64_t bufferLength_ = 0;
+  // Reading: bytes of the file read ahead. Writing: bytes not yet stored, which always end at
+  // position_.
+  FileBuffer buffer_;
   bool writeFailed_ = false;
 };
 
