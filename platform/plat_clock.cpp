@@ -1,5 +1,6 @@
 #include "platform/plat_clock.h"
 
+#include <errno.h>
 #include <time.h>
 
 #include <atomic>
@@ -24,6 +25,15 @@ uint64_t GetPerformanceCounter() {
 }
 
 uint64_t GetPerformanceFrequency() { return kNanosecondsPerSecond; }
+
+void SleepUntilPerformanceCounter(uint64_t counter) {
+  if (g_counterSource.load(std::memory_order_acquire) != nullptr) return;
+  // The counter is CLOCK_MONOTONIC in nanoseconds.
+  const timespec deadline{static_cast<time_t>(counter / kNanosecondsPerSecond),
+                          static_cast<long>(counter % kNanosecondsPerSecond)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
 
 void SetPerformanceCounterSourceForTests(PerformanceCounterSource source) {
   g_counterSource.store(source, std::memory_order_release);

@@ -12,6 +12,11 @@ uint64_t GetPerformanceCounter();
 // Ticks per second of GetPerformanceCounter.
 uint64_t GetPerformanceFrequency();
 
+// Sleeps until GetPerformanceCounter reaches `counter`, on the clock's own absolute sleep (no
+// drift from the time the call takes); at once for a time that has passed, and while a test
+// source replaces the counter (its ticks are not the system's time).
+void SleepUntilPerformanceCounter(uint64_t counter);
+
 // Replaces the source of GetPerformanceCounter so tests can dictate exact times; null
 // restores the system clock. The source may be called from any thread.
 using PerformanceCounterSource = uint64_t (*)();

@@ -32,6 +32,20 @@ TEST_F(PlatClock, CounterFollowsTheMonotonicClockInTicksOfTheFrequency) {
   EXPECT_LE(second, after);
 }
 
+TEST_F(PlatClock, SleepsUntilAnAbsoluteCounterValueButNotOnAnInjectedCounter) {
+  const uint64_t due = plat::GetPerformanceCounter() + 1'000'000;  // a millisecond ahead
+  plat::SleepUntilPerformanceCounter(due);
+  EXPECT_GE(plat::GetPerformanceCounter(), due);
+  EXPECT_GE(MonotonicNanoseconds(), due);
+
+  // Injected ticks are not the system's time: no sleep for them, even for one far ahead.
+  plat::SetPerformanceCounterSourceForTests(&InjectedTicks);
+  g_injectedTicks = 0;
+  const uint64_t before = MonotonicNanoseconds();
+  plat::SleepUntilPerformanceCounter(before + 30'000'000'000u);
+  EXPECT_LT(MonotonicNanoseconds() - before, 10'000'000'000u);
+}
+
 TEST_F(PlatClock, InjectedSourceGivesExactTimesUntilRemoved) {
   plat::SetPerformanceCounterSourceForTests(&InjectedTicks);
   g_injectedTicks = 123456789;

@@ -221,8 +221,13 @@ class RecordingDevice : public vrx::RenderDeviceDX11 {
     Events().Add("Present");
     RenderDeviceDX11::Present(syncInterval);
   }
+  vrx::RenderTarget* CreateRenderTarget(const vrx::RenderTargetDesc& desc) override {
+    ++renderTargetsCreated;
+    return RenderDeviceDX11::CreateRenderTarget(desc);
+  }
 
   RecordingRenderer* recorder = nullptr;
+  int renderTargetsCreated = 0;
 
  private:
   bool recordDraws_;
@@ -288,7 +293,8 @@ class ApplicationTest : public ::testing::Test {
     static std::vector<double> waits;
     return waits;
   }
-  static void RecordIdleWait(double seconds) { idleWaits().push_back(seconds); }
+  // What was left of the period.
+  static void RecordIdleWait(double now, double due) { idleWaits().push_back(due - now); }
 
   RecordingApplication* application() const { return application_.get(); }
   static vrx::Framework* framework() { return vrx::Framework::GetInstance(); }

@@ -716,6 +716,22 @@ TEST_F(WinMainTest, HostileUserFilesEndInFramesOrAClearMessageAndKeepTheLastGood
   }
 }
 
+TEST_F(WinMainTest, StartUpBuildsTheBuffersAndTheMainTargetsOnce) {
+  auto* recording = new test::RecordingDevice();
+  test::ReplaceSingleton<vrx::RenderDevice>(recording);
+  uint32_t resizes = 1;
+  int targets = 0;
+  Run("", [&](int frame) {
+    if (frame < 3) return;
+    resizes = device()->GetSwapChain()->GetResizeCount();
+    targets = recording->renderTargetsCreated;
+    window::PostQuitMessage(0);
+  });
+  EXPECT_EQ(framesSeen, 3);
+  EXPECT_EQ(resizes, 0u);
+  EXPECT_EQ(targets, 2);  // the scene's colour and depth
+}
+
 TEST_F(WinMainTest, StartUpFailuresEndTheProgramWithOne) {
   plat::store::Config config;
   config.initResult = 1;

@@ -30,12 +30,19 @@ std::atomic<uint32_t> g_mainThreadId{0};
 
 constexpr uint32_t kParallelUpdateStackSize = 0x80000;
 
-// Rests until a millisecond before the frame is due and leaves the rest to polling, so that no
-// frame starts early and the main thread does not hold a processor while it waits.
-void SleepForRest(double seconds) {
-  const double milliseconds = seconds * 1000.0 - 1.0;
-  if (milliseconds >= 1.0) {
-    plat::SleepMilliseconds(static_cast<uint32_t>(milliseconds));
+// The part of a wait left to yielding: a wake-up from the clock's sleep may come this late.
+constexpr double kYieldWindowSeconds = 0.0002;
+// A rest this little longer than the window is yielded too: right after a sleep the clock, in
+// whole microseconds, may still read a little before the time slept to.
+constexpr double kSleepMarginSeconds = 0.00005;
+
+// Sleeps to the clock's time a fraction of a millisecond before the frame is due (an absolute
+// time: the wait does not drift with the time the loop takes) and yields through the rest, so
+// that no frame starts early or late and the main thread does not hold a processor while it
+// waits.
+void SleepUntilDue(double now, double due) {
+  if (due - now > kYieldWindowSeconds + kSleepMarginSeconds) {
+    SleepUntilTimeSeconds(due - kYieldWindowSeconds);
   } else {
     plat::YieldThread();
   }
@@ -76,7 +83,7 @@ constexpr TrackType kTrackTypes[] = {
 
 }  // namespace
 
-Framework::Framework(FrameworkClient* client) : client_(client), idleWait_(SleepForRest) {}
+Framework::Framework(FrameworkClient* client) : client_(client), idleWait_(SleepUntilDue) {}
 
 Framework::~Framework() {
   if (parallelUpdateThread.IsJoinable()) {
@@ -235,7 +242,7 @@ int Framework::Update() {
   const double now = GetTimeSeconds();
   const double elapsed = now - lastFrameTime;
   if (elapsed < period && !unpaced.load()) {
-    idleWait_(period - elapsed);
+    idleWait_(now, lastFrameTime + period);
     return 0;
   }
   AdvanceFrameTime(now, elapsed, period);

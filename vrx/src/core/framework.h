@@ -19,8 +19,9 @@ namespace vrx {
 
 class Framework : public Singleton<Framework> {
  public:
-  // How the pacer spends the rest of a frame period it has to wait out (seconds).
-  using IdleWait = void (*)(double seconds);
+  // How the pacer spends the rest of a frame period it has to wait out: the framework clock now
+  // and when the next frame is due (seconds).
+  using IdleWait = void (*)(double now, double due);
 
   // The client outlives the framework.
   explicit Framework(FrameworkClient* client);
@@ -41,8 +42,9 @@ class Framework : public Singleton<Framework> {
   // The thread Initialize ran on; 0 before.
   static uint32_t GetMainThreadId();
 
-  // Rests until the next frame is due; the default sleeps whole milliseconds and yields for the
-  // rest. Tests replace it so that nothing waits.
+  // Rests until the next frame is due; the default sleeps to the due time less a fraction of a
+  // millisecond on the clock's absolute sleep and yields for that rest. Tests replace it so that
+  // nothing waits.
   void SetIdleWait(IdleWait wait) { idleWait_ = wait; }
 
   bool initialized = false;

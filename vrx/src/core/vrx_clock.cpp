@@ -1,5 +1,7 @@
 #include "core/vrx_clock.h"
 
+#include <cmath>
+
 #include "platform/plat_clock.h"
 
 namespace vrx {
@@ -21,6 +23,13 @@ uint64_t CounterToNanoseconds(uint64_t count, uint64_t frequency) {
 double GetTimeSeconds() {
   const uint64_t nanoseconds = CounterToNanoseconds(plat::GetPerformanceCounter(), plat::GetPerformanceFrequency());
   return static_cast<double>(nanoseconds / 1000) / 1e6;
+}
+
+void SleepUntilTimeSeconds(double seconds) {
+  const double ticks = std::ceil(seconds * static_cast<double>(plat::GetPerformanceFrequency()));
+  // A time before the counter's start or past its range is no time to wait for.
+  if (!(ticks > 0.0) || ticks >= 18e18) return;
+  plat::SleepUntilPerformanceCounter(static_cast<uint64_t>(ticks));
 }
 
 }  // namespace vrx

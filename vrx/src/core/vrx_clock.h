@@ -11,5 +11,8 @@ double GetTimeSeconds();
 // Counter ticks at `frequency` ticks per second as nanoseconds, without overflow for any count a
 // machine can reach.
 uint64_t CounterToNanoseconds(uint64_t count, uint64_t frequency);
+// Sleeps until GetTimeSeconds reaches `seconds`, on the platform clock's absolute sleep; at once
+// for a time that has passed or while tests drive the clock.
+void SleepUntilTimeSeconds(double seconds);
 
 }  // namespace vrx
