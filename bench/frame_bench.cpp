@@ -27,7 +27,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "core/main_win32.h"
-#include "json_binary_writer/json_binary_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 #include "platform/window/plat_message_queue.h"
 
 namespace {
