@@ -80,8 +80,16 @@ struct Target {
   d3d::RenderTargetView* view = nullptr;
 };
 
+// One target per format for the whole run, so that a clear and its reference write the same
+// pages.
+Target& SharedTarget(d3d::Format format) {
+  static Target rgba8(d3d::FORMAT_R8G8B8A8_UNORM);
+  static Target hdr(d3d::FORMAT_R16G16B16A16_FLOAT);
+  return format == d3d::FORMAT_R8G8B8A8_UNORM ? rgba8 : hdr;
+}
+
 void ClearTarget(benchmark::State& state, d3d::Format format, const float* colour) {
-  Target target(format);
+  Target& target = SharedTarget(format);
   for (auto _ : state) {
     GetStandIn().context->ClearRenderTargetView(target.view, colour);
     benchmark::ClobberMemory();
@@ -92,7 +100,7 @@ void ClearTarget(benchmark::State& state, d3d::Format format, const float* colou
 // The reference: the texel the stand-in encodes, as one word, written over the same storage.
 template <typename Word>
 void FillReference(benchmark::State& state, d3d::Format format) {
-  Target target(format);
+  Target& target = SharedTarget(format);
   GetStandIn().context->ClearRenderTargetView(target.view, kColour);
   Word texel;
   std::memcpy(&texel, target.Data(), sizeof texel);
@@ -112,7 +120,7 @@ void BM_FillHdrReference(benchmark::State& state) { FillReference<uint64_t>(stat
 void BM_ClearRgba8Black(benchmark::State& state) { ClearTarget(state, d3d::FORMAT_R8G8B8A8_UNORM, kBlack); }
 
 void BM_MemsetRgba8Reference(benchmark::State& state) {
-  Target target(d3d::FORMAT_R8G8B8A8_UNORM);
+  Target& target = SharedTarget(d3d::FORMAT_R8G8B8A8_UNORM);
   for (auto _ : state) {
     std::memset(target.Data(), 0, target.Bytes());
     benchmark::ClobberMemory();
