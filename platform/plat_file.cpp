@@ -1,12 +1,17 @@
 #include "platform/plat_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -15,6 +20,11 @@ namespace {
 
 // Linux moves at most about 2 GiB per call; larger requests go in pieces.
 constexpr size_t kMaxBytesPerCall = size_t{1} << 30;
+// As many links as the system itself follows before it gives up on a path.
+constexpr int kMaxLinkHops = 40;
+// The part of a target's name that goes into its temporary files' names, so that the whole
+// stays within the system's limit on a file name.
+constexpr size_t kTemporaryNamePart = 64;
 
 size_t ReadAll(int descriptor, void* buffer, size_t bytes) {
   auto* out = static_cast<unsigned char*>(buffer);
@@ -48,6 +58,69 @@ void SyncFolder(const std::string& folder) {
   close(descriptor);
 }
 
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const size_t slash = path.rfind('/');
+  *folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Fail(FileError* error, FileError reason) {
+  if (error != nullptr) *error = reason;
+  return false;
+}
+
+// Follows symbolic links from *path to the file they name, which need not exist yet. False
+// when a link cannot be read or the chain does not end.
+bool FollowLinks(std::string* path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat status;
+    if (lstat(path->c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path->c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return false;
+    target.resize(static_cast<size_t>(length));
+    if (target[0] != '/') {
+      std::string folder;
+      std::string name;
+      SplitPath(*path, &folder, &name);
+      target = folder + "/" + target;
+    }
+    *path = target;
+  }
+  return false;
+}
+
+// The temporary files of a target named `name` are ".<name>.tmp-<pid>-<serial>" beside it.
+std::string TemporaryPrefix(const std::string& name) {
+  return "." + name.substr(0, kTemporaryNamePart) + ".tmp-";
+}
+
+// The writer's process id in a temporary's name after its prefix, or 0 when the rest is not
+// "<pid>-<serial>".
+pid_t TemporaryWriter(const char* rest) {
+  const size_t pidDigits = std::strspn(rest, "0123456789");
+  if (pidDigits == 0 || pidDigits > 9 || rest[pidDigits] != '-') return 0;
+  const char* serial = rest + pidDigits + 1;
+  const size_t serialDigits = std::strspn(serial, "0123456789");
+  if (serialDigits == 0 || serial[serialDigits] != '\0') return 0;
+  return static_cast<pid_t>(std::strtol(rest, nullptr, 10));
+}
+
+// Removes the temporaries with `prefix` in `folder` whose writer is gone: a save cut short by
+// a crash. Only a process id that names no process at all counts as gone; one that still runs
+// (even under another user, or a reused id) keeps its file.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    const pid_t writer = TemporaryWriter(entry->d_name + prefix.size());
+    if (writer <= 0 || kill(writer, 0) == 0 || errno != ESRCH) continue;
+    (void)unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
 }  // namespace
 
 std::string ToNativePath(std::string_view path) {
@@ -72,20 +145,31 @@ File& File::operator=(File&& other) noexcept {
 
 bool File::Open(std::string_view path, int flags) {
   Close();
+  openError_ = FileError::System;
   const std::string native = ToNativePath(path);
   if (native.empty()) return false;
+  // Without O_NONBLOCK the open of a FIFO waits for the other end for ever. The flag goes
+  // again once the descriptor is known to be a regular file.
   int descriptor;
   do {
-    descriptor = open(native.c_str(), flags | O_CLOEXEC, 0666);
+    descriptor = open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return false;
-  // Linux opens folders for reading too; the engine's original system did not.
+  if (descriptor < 0) {
+    // A folder opened for writing, a FIFO with no reader, a socket, a device without a driver.
+    if (errno == EISDIR || errno == ENXIO) openError_ = FileError::NotRegular;
+    return false;
+  }
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  const bool known = fstat(descriptor, &status) == 0;
+  const int statusFlags = known ? fcntl(descriptor, F_GETFL) : -1;
+  if (!known || !S_ISREG(status.st_mode) || statusFlags < 0 ||
+      fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+    if (known && !S_ISREG(status.st_mode)) openError_ = FileError::NotRegular;
     close(descriptor);
     return false;
   }
   descriptor_ = descriptor;
+  openError_ = FileError::None;
   return true;
 }
 
@@ -170,35 +254,50 @@ bool RenameFile(std::string_view from, std::string_view to) {
   return rename(source.c_str(), target.c_str()) == 0;
 }
 
-bool WriteFileAtomically(std::string_view path, const void* data, size_t size) {
-  if (data == nullptr && size > 0) return false;
-  const std::string target = ToNativePath(path);
-  if (target.empty() || target.back() == '/') return false;
+bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
+                         FileError* error) {
+  if (error != nullptr) *error = FileError::None;
+  if (data == nullptr && size > 0) return Fail(error, FileError::System);
+  std::string target = ToNativePath(path);
+  if (target.empty() || target.back() == '/' || !FollowLinks(&target)) {
+    return Fail(error, FileError::System);
+  }
+  struct stat old;
+  const bool replacing = lstat(target.c_str(), &old) == 0;
+  if (replacing && !S_ISREG(old.st_mode)) return Fail(error, FileError::NotRegular);
+  // The write bits, not only access(): a process with every right would otherwise replace a
+  // file its owner made read-only.
+  if (replacing && ((old.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0)) {
+    return Fail(error, FileError::ReadOnly);
+  }
 
-  const size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string folder;
+  std::string name;
+  SplitPath(target, &folder, &name);
+  const std::string prefix = TemporaryPrefix(name);
+  RemoveStaleTemporaries(folder, prefix);
 
   // Same folder, so the rename stays on one file system; hidden, and unique per process and
-  // call so that concurrent writers never share a temporary. The name part is cut so the
-  // whole stays within the system's limit on a file name.
+  // call so that concurrent writers never share a temporary.
   static std::atomic<uint32_t> s_serial{0};
   std::string temporary;
   int descriptor = -1;
   for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt) {
-    temporary = folder + "/." + name.substr(0, 64) + ".tmp-" + std::to_string(getpid()) + "-" +
+    temporary = folder + "/" + prefix + std::to_string(getpid()) + "-" +
                 std::to_string(s_serial.fetch_add(1));
     descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST && errno != EINTR) return false;
+    if (descriptor < 0 && errno != EEXIST && errno != EINTR) {
+      return Fail(error, FileError::System);
+    }
   }
-  if (descriptor < 0) return false;
+  if (descriptor < 0) return Fail(error, FileError::System);
 
-  bool written = WriteAll(descriptor, data, size) == size && fsync(descriptor) == 0;
+  bool written = (!replacing || fchmod(descriptor, old.st_mode & 0777) == 0) &&
+                 WriteAll(descriptor, data, size) == size && fsync(descriptor) == 0;
   written = close(descriptor) == 0 && written;
   if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
     unlink(temporary.c_str());
-    return false;
+    return Fail(error, FileError::System);
   }
   SyncFolder(folder);
   return true;

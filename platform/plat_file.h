@@ -1,5 +1,7 @@
 // Files by UTF-8 path: an open file with 64-bit positions, and whole-file operations (remove,
-// rename, replace atomically). Paths may use '\' as the engine's original system did.
+// rename, replace atomically). Paths may separate folders with '\' as well as '/'. Only regular
+// files are opened or replaced: a folder, FIFO, socket or device at a path is refused at once,
+// never waited on.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,14 @@ std::string ToNativePath(std::string_view path);
 
 enum class SeekOrigin { Begin, Current, End };
 
+// Why an open or a replace failed, so that the caller can say so with the path.
+enum class FileError {
+  None,
+  System,      // the system refused: missing, no permission, no space, ...
+  NotRegular,  // a folder, FIFO, socket or device sits at the path
+  ReadOnly,    // the file to replace has no write permission, and is left as it is
+};
+
 // An open file; closed when destroyed. Reads and writes go straight to the system (no buffer of
 // its own), so what Write returned is visible to any other reader at once.
 class File {
@@ -26,11 +36,14 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Both close whatever the object held first, and leave it closed on failure.
-  // OpenRead fails for a missing path and for a folder.
+  // Both close whatever the object held first, and leave it closed on failure (see
+  // GetOpenError). Neither waits: something that is not a regular file is refused at once.
+  // OpenRead fails for a missing path.
   bool OpenRead(std::string_view path);
   // Creates the file, or empties an existing one; write-only.
   bool OpenWrite(std::string_view path);
+  // Why the last OpenRead or OpenWrite failed; None after one that succeeded.
+  FileError GetOpenError() const { return openError_; }
 
   // False when the system reported an error for the last writes; the file is closed anyway.
   bool Close();
@@ -63,6 +76,7 @@ class File {
   bool Open(std::string_view path, int flags);
 
   int descriptor_ = -1;
+  FileError openError_ = FileError::None;
 };
 
 // Deletes a file (not a folder).
@@ -74,7 +88,15 @@ bool RenameFile(std::string_view from, std::string_view to);
 
 // Replaces the file at `path` with `data` so that, whatever happens, the file holds either
 // all of the old or all of the new content: written to a temporary file beside it, flushed to
-// disk, then renamed over it. On failure the temporary file is removed and the old file kept.
-bool WriteFileAtomically(std::string_view path, const void* data, size_t size);
+// disk, then renamed over it. On failure the temporary file is removed and the old file kept,
+// and `error` (may be null) says why.
+// - A symbolic link is followed: the file it names is replaced, in that file's folder, and the
+//   link stays a link.
+// - The new file keeps the old one's permission bits. An old file without write permission is
+//   left alone (ReadOnly); a folder, FIFO, socket or device is not replaced (NotRegular).
+// - Temporary files of the same target whose writer process is gone (a save cut short by a
+//   crash) are removed first; a writer that still runs keeps its own.
+bool WriteFileAtomically(std::string_view path, const void* data, size_t size,
+                         FileError* error = nullptr);
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 #include "platform/plat_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/plat_folder.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -203,6 +206,116 @@ TEST(PlatFile, FailedAtomicWriteKeepsWhatWasThereAndCleansUp) {
   EXPECT_FALSE(plat::WriteFileAtomically(dir.Join("missing/save.dat"), "data", 4));
   EXPECT_FALSE(plat::WriteFileAtomically(dir.Join("null.dat"), nullptr, 4));
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"occupied"});
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status = {};
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(PlatFile, OpensRefuseWhatIsNotARegularFileWithoutWaiting) {
+  test::TempDir dir;
+  for (test::SpecialFile kind : test::kSpecialFiles) {
+    const std::string name = test::SpecialFileName(kind);
+    SCOPED_TRACE(name);
+    const std::string path = dir.Join(name);
+    ASSERT_TRUE(test::MakeSpecialFile(kind, path));
+    test::FifoWatch watch(path);
+    plat::File file;
+    EXPECT_FALSE(file.OpenRead(path));
+    EXPECT_EQ(file.GetOpenError(), plat::FileError::NotRegular);
+    EXPECT_FALSE(file.OpenWrite(path));
+    EXPECT_EQ(file.GetOpenError(), plat::FileError::NotRegular);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(watch.Finish()) << "an open waited on the " << name;
+  }
+  plat::File file;
+  EXPECT_FALSE(file.OpenRead(dir.Join("missing")));
+  EXPECT_EQ(file.GetOpenError(), plat::FileError::System);
+  ASSERT_TRUE(file.OpenWrite(dir.Join("plain")));
+  EXPECT_EQ(file.GetOpenError(), plat::FileError::None);
+  // The descriptor blocks again: the flag that kept the open from waiting is gone.
+  EXPECT_EQ(file.Write("ok", 2), 2u);
+}
+
+TEST(PlatFile, AtomicWriteLeavesSpecialAndReadOnlyTargetsAlone) {
+  test::TempDir dir;
+  for (test::SpecialFile kind : test::kSpecialFiles) {
+    const std::string path = dir.Join(test::SpecialFileName(kind));
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(test::MakeSpecialFile(kind, path));
+    test::FifoWatch watch(path);
+    plat::FileError error = plat::FileError::None;
+    EXPECT_FALSE(plat::WriteFileAtomically(path, "data", 4, &error));
+    EXPECT_EQ(error, plat::FileError::NotRegular);
+  }
+  const std::string locked = dir.Join("locked.json");
+  ASSERT_TRUE(WriteWholeFile(locked, "good"));
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  plat::FileError error = plat::FileError::None;
+  EXPECT_FALSE(plat::WriteFileAtomically(locked, "new", 3, &error));
+  EXPECT_EQ(error, plat::FileError::ReadOnly);
+  EXPECT_EQ(ReadWholeFile(locked), "good");
+  EXPECT_EQ(ModeOf(locked), 0444u);
+  EXPECT_EQ(NamesIn(dir.Path()),
+            (std::vector<std::string>{"device", "fifo", "folder", "locked.json", "socket"}));
+}
+
+TEST(PlatFile, AtomicWriteKeepsPermissionsAndReplacesWhatALinkNames) {
+  test::TempDir dir;
+  ASSERT_TRUE(plat::CreateDirectories(dir.Join("user")));
+  ASSERT_TRUE(plat::CreateDirectories(dir.Join("elsewhere")));
+  const std::string real = dir.Join("elsewhere/settings.json");
+  ASSERT_TRUE(WriteWholeFile(real, "old"));
+  ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("../elsewhere/settings.json", dir.Join("user/settings.json").c_str()), 0);
+  ASSERT_EQ(symlink("../elsewhere/fresh.json", dir.Join("user/fresh.json").c_str()), 0);
+
+  plat::FileError error = plat::FileError::System;
+  ASSERT_TRUE(plat::WriteFileAtomically(dir.Join("user/settings.json"), "new", 3, &error));
+  EXPECT_EQ(error, plat::FileError::None);
+  // A link whose file does not exist yet makes it where the link points.
+  ASSERT_TRUE(plat::WriteFileAtomically(dir.Join("user/fresh.json"), "made", 4));
+
+  struct stat status = {};
+  ASSERT_EQ(lstat(dir.Join("user/settings.json").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(ReadWholeFile(real), "new");
+  EXPECT_EQ(ModeOf(real), 0600u);
+  EXPECT_EQ(ReadWholeFile(dir.Join("elsewhere/fresh.json")), "made");
+  EXPECT_EQ(NamesIn(dir.Join("user")), (std::vector<std::string>{"fresh.json", "settings.json"}));
+  EXPECT_EQ(NamesIn(dir.Join("elsewhere")),
+            (std::vector<std::string>{"fresh.json", "settings.json"}));
+}
+
+TEST(PlatFile, AtomicWriteRemovesOnlyTheTemporariesOfItsTargetsGoneWriters) {
+  test::TempDir dir;
+  const std::string dead = std::to_string(test::EndedProcess());
+  const std::string live = std::to_string(getppid());
+  const std::string own = std::to_string(getpid());
+  ASSERT_GT(std::stoi(dead), 0);
+  struct Temporary {
+    std::string name;
+    bool kept;
+  };
+  const Temporary temporaries[] = {
+      {".state.json.tmp-" + dead + "-0", false},
+      {".state.json.tmp-" + dead + "-17", false},
+      {".state.json.tmp-" + live + "-3", true},       // its writer still runs
+      {".state.json.tmp-" + own + "-99", true},       // this process's own
+      {".other.json.tmp-" + dead + "-0", true},       // another target's
+      {".state.json.tmp-" + dead + "-0x", true},      // not a name this writer makes
+      {".state.json.tmp-" + dead, true},
+      {"state.json.tmp-" + dead + "-0", true},
+  };
+  for (const Temporary& temporary : temporaries) {
+    ASSERT_TRUE(WriteWholeFile(dir.Join(temporary.name), "partial"));
+  }
+  ASSERT_TRUE(plat::WriteFileAtomically(dir.Join("state.json"), "state", 5));
+  for (const Temporary& temporary : temporaries) {
+    EXPECT_EQ(plat::PathExists(dir.Join(temporary.name)), temporary.kept) << temporary.name;
+  }
+  EXPECT_EQ(ReadWholeFile(dir.Join("state.json")), "state");
 }
 
 }  // namespace

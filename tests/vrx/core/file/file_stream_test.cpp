@@ -250,9 +250,9 @@ TEST_F(FileStreamTest, LooseFilesWriteAndReadThroughTheBuffer) {
 }
 
 TEST_F(FileStreamTest, ReadOpensFailForMissingAndEmptyFiles) {
+  // A folder at the path is refused with a message: see hostile_file_test.cpp.
   WriteFile("empty.txt", "");
-  ASSERT_TRUE(plat::CreateDirectories("folder"));
-  for (const char* path : {"missing.txt", "empty.txt", "folder"}) {
+  for (const char* path : {"missing.txt", "empty.txt"}) {
     for (int32_t flags : {0, vrx::kFileOpenUseCache | vrx::kFileOpenUsePacks}) {
       FileStream stream;
       EXPECT_EQ(stream.Open(path, vrx::kStreamModeReadBinary, flags), 1) << path;

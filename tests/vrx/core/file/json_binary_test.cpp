@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -300,12 +301,25 @@ TEST_F(JSONBinaryTest, CopySaveAndCompareWholeFiles) {
   ASSERT_EQ(again.Load("saved.json", 0), 0);
   EXPECT_TRUE(again.IsEqual(binary));
   EXPECT_EQ(binary.Save("missing/saved.json", 0), 1);
-  // A device that takes no bytes: the short write is reported.
+  // A device is not a file to replace.
   EXPECT_EQ(binary.Save("/dev/full", 0), 1);
 
   vrx::JSONImpl* owned = new JSONImplBinary;
   vrx::DestroyJSON(owned);
   EXPECT_EQ(owned, nullptr);
+}
+
+TEST_F(JSONBinaryTest, SaveReplacesTheFileInsteadOfRewritingItInPlace) {
+  JSONImplBinary binary;
+  ASSERT_EQ(LoadBinary(binary, kDocument), 0);
+  WriteFile("saved.json", "the good old file");
+  // A second name of the same file shows whether the save wrote into that file or replaced it.
+  std::filesystem::create_hard_link("saved.json", "alias.json");
+  ASSERT_EQ(binary.Save("saved.json", 0), 0);
+  EXPECT_EQ(OpenAndRead("alias.json", 0), "the good old file");
+  JSONImplBinary again;
+  ASSERT_EQ(again.Load("saved.json", 0), 0);
+  EXPECT_TRUE(again.IsEqual(binary));
 }
 
 }  // namespace

@@ -21,8 +21,12 @@ int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t
   IOStream* source = &file_;
   // The cache and the packs are read-only sources.
   if (mode != kStreamModeWriteBinary) {
-    if ((flags & kFileOpenUseCache) != 0 && OpenCached(work.CStr(), mode, flags, attribute)) {
+    bool refused = false;
+    if ((flags & kFileOpenUseCache) != 0 &&
+        OpenCached(work.CStr(), mode, flags, attribute, &refused)) {
       source = &cached_;
+    } else if (refused) {
+      return 1;  // already reported; the path would only be refused again
     } else if ((flags & kFileOpenUsePacks) != 0 && entry_.Open(work.CStr(), mode) == 0) {
       source = &entry_;
     }
@@ -33,11 +37,16 @@ int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t
   return 0;
 }
 
-bool FileStream::OpenCached(const char* path, int32_t mode, int32_t flags, uint16_t attribute) {
+bool FileStream::OpenCached(const char* path, int32_t mode, int32_t flags, uint16_t attribute,
+                            bool* refused) {
   // A first open is read through a stream of its own, from a pack or the loose file.
   FileStream reader;
-  return cached_.OpenEntry(path, mode, (flags & kFileOpenUsePacks) | kFileOpenRawPath, attribute,
-                           reader) == 0;
+  if (cached_.OpenEntry(path, mode, (flags & kFileOpenUsePacks) | kFileOpenRawPath, attribute,
+                        reader) == 0) {
+    return true;
+  }
+  *refused = reader.file_.GetOpenError() == plat::FileError::NotRegular;
+  return false;
 }
 
 int32_t FileStream::Close() {

@@ -28,8 +28,9 @@ class FileStream : public IOStream {
   uint64_t GetSize() const override { return source_->GetSize(); }
   bool IsOpen() const override { return source_->IsOpen(); }
   // Closes whatever was open first. Returns 0 on success and 1 when no source has the path,
-  // the file is empty (read modes), or the path does not fit kFilePathCapacity (logged with
-  // "StaticString length over!!").
+  // the file is empty (read modes), the path does not fit kFilePathCapacity (logged with
+  // "StaticString length over!!"), or a folder, FIFO, socket or device sits where the loose
+  // file should be (logged with "Not a regular file(%s)", never waited on).
   int32_t Open(const char* path, int32_t mode, int32_t flags, uint16_t attribute = 0) override;
   // 0 when a source was closed; 1 when nothing was open or buffered writes were lost.
   int32_t Close() override;
@@ -49,7 +50,10 @@ class FileStream : public IOStream {
   int32_t GetOpenFlags() const { return openFlags_; }
 
  private:
-  bool OpenCached(const char* path, int32_t mode, int32_t flags, uint16_t attribute);
+  // True when the cache serves the path. `refused` is set when its first read found something
+  // that is not a regular file at the path.
+  bool OpenCached(const char* path, int32_t mode, int32_t flags, uint16_t attribute,
+                  bool* refused);
 
   // The sources; Open points source_ at the one that has the path. The loose file, closed,
   // also stands for a stream with nothing open.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/file/file_replace.h"
+
 namespace vrx {
 
 FileStreamImplWin32::~FileStreamImplWin32() { Close(); }
@@ -12,14 +14,20 @@ int32_t FileStreamImplWin32::Open(const char* path, int32_t mode, int32_t /*flag
   if (path == nullptr) return 1;
   uint64_t size = 0;
   if (mode == kStreamModeReadBinary || mode == kStreamModeReadText) {
-    if (!file_.OpenRead(path)) return 1;
+    if (!file_.OpenRead(path)) {
+      LogFileRefusal(file_.GetOpenError(), path);
+      return 1;
+    }
     size = file_.GetSize();
     if (size == 0) {
       file_.Close();
       return 1;
     }
   } else if (mode == kStreamModeWriteBinary) {
-    if (!file_.OpenWrite(path)) return 1;
+    if (!file_.OpenWrite(path)) {
+      LogFileRefusal(file_.GetOpenError(), path);
+      return 1;
+    }
   } else {
     return 1;
   }

@@ -26,8 +26,10 @@ class FileStreamImplWin32 final : public FileStreamImpl {
   ~FileStreamImplWin32() override;
 
   bool IsOpen() const override { return file_.IsOpen(); }
-  // Read modes fail for an empty file. The size is the file's in read modes and 0 while
-  // writing. The open flags and the attribute are not used: no path rules apply here.
+  // Read modes fail for an empty file. Something that is not a regular file (a folder, FIFO,
+  // socket or device) is refused at once with "Not a regular file(%s)". The size is the file's
+  // in read modes and 0 while writing. The open flags and the attribute are not used: no path
+  // rules apply here.
   int32_t Open(const char* path, int32_t mode, int32_t flags = 0,
                uint16_t attribute = 0) override;
   // 1 also when buffered writes could not all be stored: the file is closed either way.
@@ -41,6 +43,8 @@ class FileStreamImplWin32 final : public FileStreamImpl {
   uint64_t Tell() const override { return file_.IsOpen() ? position_ : 0; }
   // The open plat::File, or null.
   void* GetNativeHandle() override { return file_.IsOpen() ? &file_ : nullptr; }
+  // Why the last Open failed in the platform layer; None after one that succeeded.
+  plat::FileError GetOpenError() const { return file_.GetOpenError(); }
   // The file itself, for positioned reads of parts of it (pack entries).
   const plat::File& GetFile() const { return file_; }
 

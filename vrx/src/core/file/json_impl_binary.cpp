@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_replace.h"
 #include "core/file/file_stream.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
@@ -155,13 +156,7 @@ int32_t JSONImplBinary::Load(const char* path, int32_t flags, bool* opened) {
   return 0;
 }
 
-int32_t JSONImplBinary::Save(const char* path, int32_t) {
-  FileStream stream;
-  if (path == nullptr || stream.Open(path, kStreamModeWriteBinary, 0) != 0) return 1;
-  const uint64_t written = size_ > 0 ? stream.Write(bytes_, size_) : 0;
-  const bool closed = stream.Close() == 0;
-  return written == size_ && closed ? 0 : 1;
-}
+int32_t JSONImplBinary::Save(const char* path, int32_t) { return ReplaceFile(path, bytes_, size_); }
 
 JSON JSONImplBinary::FindByHash(uint32_t hash) const {
   uint32_t root;

@@ -37,7 +37,8 @@ class JSONImplBinary : public JSONImpl {
   // does not start with "JSON" fails with "JSONの書式に異常が見られます(%s)" and its bytes stay
   // held until Clear.
   int32_t Load(const char* path, int32_t flags, bool* opened = nullptr) override;
-  // Writes the bytes back; 1 when the file could not be opened or not all bytes were stored.
+  // Writes the bytes back as the text save does: to a temporary file renamed over the old one
+  // (see ReplaceFile), which stays whole whenever this fails (answer 1).
   int32_t Save(const char* path, int32_t flags) override;
   JSON FindByHash(uint32_t hash) const override;
   // The name hash of the whole key: a '.' has no special meaning.

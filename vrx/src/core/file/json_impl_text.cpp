@@ -4,16 +4,15 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_replace.h"
 #include "core/file/file_stream.h"
 #include "core/file/json_text_parser.h"
 #include "core/file/json_text_writer.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_utf8.h"
-#include "platform/plat_file.h"
 
 namespace vrx {
 namespace {
-
 
 uint32_t Length(const char* text) { return static_cast<uint32_t>(std::strlen(text)); }
 
@@ -136,7 +135,7 @@ int32_t JSONImplText::Save(const char* path, int32_t flags) {
   if (root_ == nullptr || path == nullptr) return 1;
   JSONTextBuffer text;
   if (!SerializeJSONText(root_, (flags & kJSONSaveCompactArrays) != 0, &text)) return 1;
-  return plat::WriteFileAtomically(path, text.GetData(), text.GetSize()) ? 0 : 1;
+  return ReplaceFile(path, text.GetData(), text.GetSize());
 }
 
 JSON JSONImplText::FindByHash(uint32_t) const { return JSON{}; }

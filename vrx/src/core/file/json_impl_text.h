@@ -33,7 +33,8 @@ class JSONImplText : public JSONImpl {
   // fails with "JSONの書式に異常が見られます(%s)". The tree is replaced only on success.
   int32_t Load(const char* path, int32_t flags, bool* opened = nullptr) override;
   // Writes the tree (kJSONSaveCompactArrays in `flags`) to a temporary file beside `path` and
-  // renames it over the old file, which stays as it was whenever the save fails. The path is
+  // renames it over the old file, which stays as it was whenever the save fails (ReplaceFile:
+  // a link is followed, permissions are kept, a read-only file is left alone). The path is
   // used as given: no path rules.
   int32_t Save(const char* path, int32_t flags) override;
   JSON FindByHash(uint32_t hash) const override;
