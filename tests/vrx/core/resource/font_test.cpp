@@ -161,7 +161,9 @@ TEST_F(FontTest, AConfigurationFileThatCannotBeUsedIsNamedWithTheReason) {
     std::string message;
   } cases[] = {
       {"empty", [&] { WriteFile(path, {}); return true; }, named + "empty\n"},
-      {"folder", [&] { return plat::CreateDirectories(path); }, named + "refused\n"},
+      // The stream names a refused path when it opens it.
+      {"folder", [&] { return plat::CreateDirectories(path); },
+       "Not a regular file(asset/asset_config.json)\n" + named + "refused\n"},
       {"text JSON", [&] { WriteFile(path, {'{', '}'}); return true; },
        "JSONの書式に異常が見られます(asset\\asset_config.json)\n" + named + "refused\n"},
       {"unreadable",

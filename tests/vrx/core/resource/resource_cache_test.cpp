@@ -277,7 +277,9 @@ TEST_F(ResourceCacheTest, MissingEmptyAndRefusedFilesFailWithTheirMessageAndReas
       // A loose file of no bytes does not open; one in a pack opens and is refused for its size.
       {vrx::kResourceTypeTexture, "empty", notFound("asset/dx11/image/empty.dds", "empty")},
       {vrx::kResourceTypeBinaryResource, "data/empty.bin", "file size = 0: data/empty.bin\n"},
-      {vrx::kResourceTypeTexture, "folder", notFound("asset/dx11/image/folder.dds", "refused")},
+      // The stream names a refused path when it opens it; the cache then says why it failed.
+      {vrx::kResourceTypeTexture, "folder",
+       "Not a regular file(asset/dx11/image/folder.dds)\n" + notFound("asset/dx11/image/folder.dds", "refused")},
       {vrx::kResourceTypeTexture, "locked", notFound("asset/dx11/image/locked.dds", "unreadable")},
       {vrx::kResourceTypeBinaryResource, "../data/a.bin", "Refused data path(../data/a.bin)\n"},
       // A type without a loader fails without a word.
