@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/vrx_memory_manager.h"
+#include "memory/allocator_test_support.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -18,10 +19,11 @@ class MemoryTest : public testing::Test {
  protected:
   void TearDown() override { vrx::MemoryManager::Destroy(); }
 
-  static uint64_t Used() { return vrx::MemoryManager::GetInstance()->GetAllocator().GetUsedSize(); }
-  static uint64_t PoolBlocks() {
-    return vrx::MemoryManager::GetInstance()->GetAllocator().GetBlockPools().GetLiveCount();
+  static vrx::VirtualMemoryAllocator& Allocator() {
+    return vrx::MemoryManager::GetInstance()->GetAllocator();
   }
+  static uint64_t Used() { return Allocator().GetUsedSize(); }
+  static uint64_t PoolBlocks() { return test::HeldPoolBlocks(Allocator()); }
 };
 
 TEST_F(MemoryTest, WithoutAManagerBlocksComeFromTheCHeap) {
@@ -57,6 +59,8 @@ TEST_F(MemoryTest, BlocksGoToTheAllocatorAndComeBackToIt) {
   test::OutputCapture capture;
   vrx::FreeMemory(small);
   EXPECT_EQ(PoolBlocks(), 0u);
+  // The pool's page, and the blocks the thread's cache took with the first one, go back too.
+  Allocator().Trim();
   EXPECT_EQ(Used(), before + 2176);
   vrx::FreeMemory(middle);
   EXPECT_EQ(Used(), before);

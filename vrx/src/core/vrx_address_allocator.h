@@ -199,6 +199,10 @@ class AddressAllocator final : public AddressAllocatorCommon {
   void Allocate(AddressRange* range, uint64_t size, uint64_t allocationAddress);
 
   int32_t IndexOf(const AddressRange* record) const;
+  // The record at `index`, null outside the array.
+  AddressRange* GetRecord(int32_t index) const {
+    return index >= 0 && index < recordCapacity_ ? &records_[index] : nullptr;
+  }
   int32_t GetSpareCount() const { return spareCount_; }
   int32_t GetRecordCount() const { return recordCapacity_; }
 

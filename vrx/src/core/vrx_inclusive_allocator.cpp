@@ -10,6 +10,22 @@ namespace {
 
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
 
+// Holds the allocator's mutex for a scope, when it has one of its own.
+class OptionalLock {
+ public:
+  explicit OptionalLock(plat::RecursiveMutex* mutex) : mutex_(mutex) {
+    if (mutex_ != nullptr) mutex_->Lock();
+  }
+  ~OptionalLock() {
+    if (mutex_ != nullptr) mutex_->Unlock();
+  }
+  OptionalLock(const OptionalLock&) = delete;
+  OptionalLock& operator=(const OptionalLock&) = delete;
+
+ private:
+  plat::RecursiveMutex* mutex_;
+};
+
 }  // namespace
 
 InclusiveMemoryAllocator::~InclusiveMemoryAllocator() {
@@ -26,25 +42,36 @@ bool InclusiveMemoryAllocator::Initialize(void* area, uint64_t size,
     ownsMutex_ = true;
   }
   mutex_ = mutex;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  OptionalLock lock(mutex_);
+  return Setup(start, size);
+}
+
+bool InclusiveMemoryAllocator::InitializeLockedByOwner(void* area, uint64_t size) {
+  const uint64_t start = reinterpret_cast<uint64_t>(area);
+  if (area == nullptr || (start & 15) != 0) return false;
+  return Setup(start, size);
+}
+
+bool InclusiveMemoryAllocator::Setup(uint64_t start, uint64_t size) {
   size &= ~uint64_t{15};
   if (size < kRangeRecordBytes) return false;
   ranges_.Setup(start, size);
   areaStart_ = start;
   areaEnd_ = start + size;
   usedBytes_ = 0;
+  ready_ = true;
   return true;
 }
 
 void* InclusiveMemoryAllocator::Malloc(uint64_t size, uint64_t alignment) {
-  if (size == 0 || (size & kTopBit) != 0 || mutex_ == nullptr) return nullptr;
+  if (size == 0 || (size & kTopBit) != 0 || !ready_) return nullptr;
   if (alignment < 16) alignment = 16;
   if ((alignment & (alignment - 1)) != 0 || alignment >= kTopBit) return nullptr;
   uint64_t need = SizeClassCeiling(size + alignment + kInclusiveOverhead, kSizeClassMinimum);
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  OptionalLock lock(mutex_);
   for (int attempt = 0;; ++attempt) {
     if (void* block = TryMalloc(size, alignment, need)) return block;
-    if (attempt > 0 || handler_ == nullptr) break;
+    if (attempt > 0 || handler_ == nullptr || mutex_ == nullptr) break;
     mutex_->Unlock();
     handler_(need, handlerUser_);
     mutex_->Lock();
@@ -86,8 +113,8 @@ bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
 
 bool InclusiveMemoryAllocator::Free(void* pointer) {
   const uint64_t user = reinterpret_cast<uint64_t>(pointer);
-  if (mutex_ == nullptr) return false;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!ready_) return false;
+  OptionalLock lock(mutex_);
   if (!IsLiveBlock(user)) {
     LogRefusedFree(pointer, "vrx::InclusiveMemoryAllocator::Free");
     return false;
@@ -100,18 +127,19 @@ bool InclusiveMemoryAllocator::Free(void* pointer) {
 }
 
 void InclusiveMemoryAllocator::Finalize() {
-  if (mutex_ == nullptr) return;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!ready_) return;
+  OptionalLock lock(mutex_);
   if (areaEnd_ != 0) ranges_.PrintLeakReport();
   ranges_.Clear();
   areaStart_ = 0;
   areaEnd_ = 0;
   usedBytes_ = 0;
+  ready_ = false;
 }
 
 void InclusiveMemoryAllocator::SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user) {
-  if (mutex_ == nullptr) return;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!ready_) return;
+  OptionalLock lock(mutex_);
   handler_ = handler;
   handlerUser_ = user;
 }

@@ -33,6 +33,9 @@ class InclusiveMemoryAllocator {
   // Manages [area, area + size) (16-byte aligned) as one free range. With no shared mutex the
   // allocator builds its own at the start of the area. False when the area cannot hold a range.
   bool Initialize(void* area, uint64_t size, plat::RecursiveMutex* mutex);
+  // The same without a lock of its own: the owner serialises every call (the middle tier holds
+  // its lock around each of its blocks' allocators).
+  bool InitializeLockedByOwner(void* area, uint64_t size);
 
   // A block of `size` bytes aligned to `alignment` (a power of two, at least 16); null when none
   // fits, after one call of the out-of-memory handler if there is one.
@@ -57,6 +60,7 @@ class InclusiveMemoryAllocator {
   int32_t GetFreeRangeCount() const { return ranges_.GetFreeCount(); }
 
  private:
+  bool Setup(uint64_t start, uint64_t size);
   void* TryMalloc(uint64_t size, uint64_t alignment, uint64_t need);
   bool IsLiveBlock(uint64_t pointer) const;
 
@@ -66,8 +70,9 @@ class InclusiveMemoryAllocator {
   uint64_t usedBytes_ = 0;
   OutOfMemoryHandler handler_ = nullptr;
   void* handlerUser_ = nullptr;
-  plat::RecursiveMutex* mutex_ = nullptr;
+  plat::RecursiveMutex* mutex_ = nullptr;  // null when the owner serialises the calls
   bool ownsMutex_ = false;
+  bool ready_ = false;
 };
 
 }  // namespace vrx

@@ -37,6 +37,12 @@ inline std::string RefusalText(const void* pointer, const char* operation,
   return text;
 }
 
+// Small blocks in the callers' hands: those in the threads' caches count as handed out by the
+// pools but are not held by anyone.
+inline uint64_t HeldPoolBlocks(const vrx::VirtualMemoryAllocator& allocator) {
+  return allocator.GetBlockPools().GetLiveCount() - allocator.GetBlockPools().GetCachedCount();
+}
+
 // A framework allocator over `budget` bytes, released (leak report included) on destruction.
 class SmallAllocator {
  public:
