@@ -138,6 +138,8 @@ class AddressAllocatorCommon {
   // The used range that handed out `allocationAddress`; null when there is none. Reads only the
   // records, never the memory of the ranges.
   AddressRange* FindUsed(uint64_t allocationAddress) const;
+  // The used ranges, most recent first, linked by nextUsed.
+  const AddressRange* GetFirstUsed() const { return usedHead_; }
 
   // Prints the used ranges in address order, if any, through the allocators' printer.
   void PrintLeakReport() const;

@@ -7,6 +7,7 @@
 #include "core/debug/debug_print.h"
 #include "core/vrx_address_allocator.h"
 #include "core/vrx_sorted.h"
+#include "platform/plat_sanitizer.h"
 
 namespace vrx {
 
@@ -79,21 +80,28 @@ uint64_t BlockSpan(uint32_t sizeClass) {
 // lock; a caller's data that happens to match only costs a search of the caches.
 uint64_t TagOf(uint64_t block) { return (block * 0x9E3779B97F4A7C15ull) ^ 0x5A17C0DEF00DFACEull; }
 
-uint64_t LoadWord(uint64_t address) {
+// The tag word may lie in poisoned bytes (a free block, or past a request of under 8 bytes).
+PLAT_NO_SANITIZE_ADDRESS uint64_t LoadWord(uint64_t address) {
   uint64_t value;
   std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof(value));
   return value;
 }
 
-void StoreWord(uint64_t address, uint64_t value) {
+PLAT_NO_SANITIZE_ADDRESS void StoreWord(uint64_t address, uint64_t value) {
   std::memcpy(reinterpret_cast<void*>(address), &value, sizeof(value));
 }
 
-// A block going to a caller carries no tag.
-void HandOut(uint64_t block, uint64_t, uint64_t) { StoreWord(block, 0); }
+// A block going to a caller: no tag, and its requested bytes unpoisoned (the rest stays poisoned).
+void HandOut(uint64_t block, uint64_t user, uint64_t size) {
+  StoreWord(block, 0);
+  plat::UnpoisonRange(user, user + size);
+}
 
-// A block coming back from a caller is tagged.
-void TakeBack(uint64_t block, uint32_t) { StoreWord(block, TagOf(block)); }
+// A block coming back from a caller: tagged and poisoned whole.
+void TakeBack(uint64_t block, uint32_t sizeClass) {
+  StoreWord(block, TagOf(block));
+  plat::PoisonRange(block, block + kBlockSizes[sizeClass]);
+}
 
 // The per-class counters have one writer at a time (the class lock's holder): a load and a store,
 // no locked instruction.
@@ -241,6 +249,7 @@ BlockMemorySubAllocator* BlockMemoryAllocator::OpenPage(uint32_t sizeClass) {
   page->end = page->start + BlockSpan(sizeClass);
   // The page memory's first bytes lead from any block back to this record.
   std::memcpy(memory, &page, sizeof(page));
+  plat::PoisonRange(page->start, page->end);
 
   const uint32_t position =
       LowerBound(pool.count, [&](uint32_t i) { return pool.pages[i]->start < page->start; });
@@ -352,6 +361,8 @@ void BlockMemoryAllocator::ReleasePage(uint32_t sizeClass, BlockMemorySubAllocat
                sizeof(BlockMemorySubAllocator*) * (pool.count - position - 1));
   --pool.count;
   MapPage(page, false);
+  // The page source gets the memory back as its caller left it: unpoisoned.
+  plat::UnpoisonRange(page->start, page->end);
   source_->FreePage(page->memory);
   page->~BlockMemorySubAllocator();
   std::free(page);

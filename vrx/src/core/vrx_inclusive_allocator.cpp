@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "platform/plat_sanitizer.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
@@ -60,7 +61,12 @@ bool InclusiveMemoryAllocator::Setup(uint64_t start, uint64_t size) {
   areaEnd_ = start + size;
   usedBytes_ = 0;
   ready_ = true;
+  plat::PoisonRange(start + kRangeRecordBytes, areaEnd_);
   return true;
+}
+
+void InclusiveMemoryAllocator::PoisonFreeRange(const AddressRange* range) const {
+  plat::PoisonRange(range->address + kRangeRecordBytes, range->address + range->size);
 }
 
 void* InclusiveMemoryAllocator::Malloc(uint64_t size, uint64_t alignment) {
@@ -86,6 +92,9 @@ void* InclusiveMemoryAllocator::TryMalloc(uint64_t size, uint64_t alignment, uin
   if (space.record == nullptr) return nullptr;
   const uint64_t user = (space.address + kInclusiveOverhead + alignment - 1) & ~(alignment - 1);
   ranges_.Allocate(space.record, need, user);
+  // The record, the header and the requested bytes are open; the rest of the range is not.
+  plat::UnpoisonRange(space.address + kRangeRecordBytes, user + size);
+  plat::PoisonRange(user + size, space.address + space.record->size);
   AllocationHeader* header = HeaderOf(user);
   header->magic = kInclusiveMagic;
   header->roundedSize = need;
@@ -96,7 +105,8 @@ void* InclusiveMemoryAllocator::TryMalloc(uint64_t size, uint64_t alignment, uin
   return reinterpret_cast<void*>(user);
 }
 
-bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
+// Any pointer may come here: its supposed header is read before it is trusted, poisoned or not.
+PLAT_NO_SANITIZE_ADDRESS bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
   if (pointer < areaStart_ + kInclusiveOverhead || pointer >= areaEnd_ || (pointer & 15) != 0) {
     return false;
   }
@@ -122,7 +132,7 @@ bool InclusiveMemoryAllocator::Free(void* pointer) {
   AllocationHeader* header = HeaderOf(user);
   usedBytes_ = ClampedSub(usedBytes_, header->roundedSize);
   header->magic = 0;
-  ranges_.MarkFreeAndMerge(reinterpret_cast<AddressRange*>(header->rangeAddress));
+  PoisonFreeRange(ranges_.MarkFreeAndMerge(reinterpret_cast<AddressRange*>(header->rangeAddress)));
   return true;
 }
 
@@ -130,6 +140,8 @@ void InclusiveMemoryAllocator::Finalize() {
   if (!ready_) return;
   OptionalLock lock(mutex_);
   if (areaEnd_ != 0) ranges_.PrintLeakReport();
+  // The area goes back to its owner as it came: unpoisoned.
+  plat::UnpoisonRange(areaStart_, areaEnd_);
   ranges_.Clear();
   areaStart_ = 0;
   areaEnd_ = 0;

@@ -1,6 +1,7 @@
 // A range allocator that keeps all its bookkeeping inside the memory it manages: a range record
 // at the start of every range and a header in front of every block it hands out. The middle tier
-// runs one at the start of every committed block.
+// runs one at the start of every committed block. Under the sanitizer build everything but the
+// records, the headers and the requested bytes of each block is poisoned.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,7 @@ class InclusiveMemoryAllocator {
   bool Setup(uint64_t start, uint64_t size);
   void* TryMalloc(uint64_t size, uint64_t alignment, uint64_t need);
   bool IsLiveBlock(uint64_t pointer) const;
+  void PoisonFreeRange(const AddressRange* range) const;
 
   InclusiveAddressAllocator ranges_;
   uint64_t areaStart_ = 0;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "platform/plat_sanitizer.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_vm.h"
 
@@ -232,6 +233,7 @@ void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint6
   largeStarts_[granule / 64] |= uint64_t{1} << (granule % 64);
   largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) + large,
                         std::memory_order_relaxed);
+  plat::PoisonRange(user + size, space.address + large);
   return reinterpret_cast<void*>(user);
 }
 
@@ -288,6 +290,7 @@ void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
     }
     base = record->address;
     committed = header->roundedSize;
+    plat::UnpoisonRange(pointer + header->requestedSize, base + committed);
     // From here no free finds the block any more, and the range stays in use (and counted)
     // until its memory is gone: the decommit runs without the lock.
     const uint64_t granule = (base - GetLargeRangeStart()) >> kLargeGranuleShift;
@@ -320,6 +323,14 @@ bool VirtualMemoryAllocator::Trim() {
 void VirtualMemoryAllocator::ReleaseReservation() {
   Lock lock(largeLock_);
   addressAllocator_.PrintLeakReport();
+  // The leaked blocks' poisoned rests go back to neutral with the address space.
+  for (const AddressRange* range = plat::kMemoryPoisoning ? addressAllocator_.GetFirstUsed()
+                                                          : nullptr;
+       range != nullptr; range = range->nextUsed) {
+    const AllocationHeader* header = HeaderOf(range->address + kLargeUserOffset);
+    plat::UnpoisonRange(range->address + kLargeUserOffset + header->requestedSize,
+                        range->address + header->roundedSize);
+  }
   addressAllocator_.Clear();
   plat::ReleaseVirtualMemory(reinterpret_cast<void*>(reservationBase_), reservationSize_);
   std::free(largeStarts_);
