@@ -55,10 +55,12 @@ bool DecommitVirtualMemory(void* address, size_t bytes) {
   void* start;
   size_t length;
   if (!CoveringPages(address, bytes, &start, &length)) return false;
-  // Dropping the pages is what frees the memory and makes the next commit read zeros;
-  // the protection change only turns stray accesses into faults.
-  if (madvise(start, length, MADV_DONTNEED) != 0) return false;
-  return mprotect(start, length, PROT_NONE) == 0;
+  // A fresh inaccessible mapping in place drops the pages (the next commit reads zeros) and turns
+  // stray accesses into faults in one step, with one flush of the address translations instead
+  // of the two that dropping and protecting separately take.
+  void* replaced = mmap(start, length, PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+  return replaced == start;
 }
 
 bool ReleaseVirtualMemory(void* address, size_t bytes) {

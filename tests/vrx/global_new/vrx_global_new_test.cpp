@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "core/vrx_memory_manager.h"
+#include "platform/plat_thread.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ TEST(GlobalNew, RoutesEveryFormToTheFrameworkAllocator) {
   delete[] otherEmpty;
   delete wide;
   delete[] wideArray;
+  manager->GetAllocator().Trim();
   const uint64_t usedAfterDeletes = manager->GetAllocator().GetUsedSize();
   int* outliving = new int(1);
   vrx::MemoryManager::Destroy();
@@ -65,6 +68,56 @@ TEST(GlobalNew, RoutesEveryFormToTheFrameworkAllocator) {
   std::string* late = new std::string(100, 'x');
   EXPECT_EQ(OwnerOf(late), vrx::PointerOwner::kCHeap);
   delete late;
+}
+
+// Threads of both kinds allocate through new and delete and end: their caches go back to the pools
+// at once, so the counts are exact with only the blocks they kept.
+TEST(GlobalNew, ThreadsThatEndGiveTheirCachedBlocksBack) {
+  constexpr int kThreads = 4;
+  constexpr int kKept = 100;
+  static int* kept[kThreads][kKept];
+  const auto churn = [](int thread) {
+    int* blocks[4 * kKept];
+    for (int i = 0; i < 4 * kKept; ++i) blocks[i] = new int(i);
+    for (int i = 0; i < 4 * kKept; ++i) {
+      if (i % 4 == 0) {
+        kept[thread][i / 4] = blocks[i];
+      } else {
+        delete blocks[i];
+      }
+    }
+  };
+  vrx::MemoryManager* manager = vrx::MemoryManager::Create(64 << 20);
+  ASSERT_NE(manager, nullptr);
+  const vrx::BlockMemoryAllocator& pools = manager->GetAllocator().GetBlockPools();
+  const uint64_t liveBefore = pools.GetLiveCount() - pools.GetCachedCount();
+  bool started = true;
+  {
+    std::thread first(churn, 0);
+    std::thread second(churn, 1);
+    plat::Thread third;
+    plat::Thread fourth;
+    started &= third.Start([&churn] { churn(2); }, "churn");
+    started &= fourth.Start([&churn] { churn(3); }, "churn");
+    first.join();
+    second.join();
+    started &= third.Join() && fourth.Join();
+  }
+  // With this thread's cache emptied, no cache is left: the ended threads' went back.
+  manager->GetAllocator().Trim();
+  const uint64_t cachedAfter = pools.GetCachedCount();
+  const uint64_t heldAfter = pools.GetLiveCount();
+  for (auto& blocks : kept) {
+    for (int* block : blocks) delete block;
+  }
+  manager->GetAllocator().Trim();
+  const uint64_t usedAfter = manager->GetAllocator().GetUsedSize();
+  vrx::MemoryManager::Destroy();
+
+  EXPECT_TRUE(started);
+  EXPECT_EQ(heldAfter - liveBefore, uint64_t{kThreads} * kKept);
+  EXPECT_EQ(cachedAfter, 0u);
+  EXPECT_EQ(usedAfter, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "platform/plat_sanitizer.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
@@ -341,7 +342,10 @@ void InclusiveAddressAllocator::Allocate(AddressRange* range, uint64_t need,
   Detach(range);
   const uint64_t cut = (need + 15) & ~uint64_t{15};
   if (range->size >= cut + kRangeRecordBytes && range->size >= cut + GetGranule()) {
-    Split(range, new (reinterpret_cast<void*>(range->address + cut)) AddressRange{}, cut);
+    // The new record lands in what was the free range's poisoned rest.
+    const uint64_t tail = range->address + cut;
+    plat::UnpoisonRange(tail, tail + kRangeRecordBytes);
+    Split(range, new (reinterpret_cast<void*>(tail)) AddressRange{}, cut);
   }
   MarkUsed(range, allocationAddress);
 }

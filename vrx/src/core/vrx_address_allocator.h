@@ -138,6 +138,8 @@ class AddressAllocatorCommon {
   // The used range that handed out `allocationAddress`; null when there is none. Reads only the
   // records, never the memory of the ranges.
   AddressRange* FindUsed(uint64_t allocationAddress) const;
+  // The used ranges, most recent first, linked by nextUsed.
+  const AddressRange* GetFirstUsed() const { return usedHead_; }
 
   // Prints the used ranges in address order, if any, through the allocators' printer.
   void PrintLeakReport() const;
@@ -199,6 +201,10 @@ class AddressAllocator final : public AddressAllocatorCommon {
   void Allocate(AddressRange* range, uint64_t size, uint64_t allocationAddress);
 
   int32_t IndexOf(const AddressRange* record) const;
+  // The record at `index`, null outside the array.
+  AddressRange* GetRecord(int32_t index) const {
+    return index >= 0 && index < recordCapacity_ ? &records_[index] : nullptr;
+  }
   int32_t GetSpareCount() const { return spareCount_; }
   int32_t GetRecordCount() const { return recordCapacity_; }
 

@@ -3,12 +3,29 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "platform/plat_sanitizer.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
 namespace {
 
 constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
+// Holds the allocator's mutex for a scope, when it has one of its own.
+class OptionalLock {
+ public:
+  explicit OptionalLock(plat::RecursiveMutex* mutex) : mutex_(mutex) {
+    if (mutex_ != nullptr) mutex_->Lock();
+  }
+  ~OptionalLock() {
+    if (mutex_ != nullptr) mutex_->Unlock();
+  }
+  OptionalLock(const OptionalLock&) = delete;
+  OptionalLock& operator=(const OptionalLock&) = delete;
+
+ private:
+  plat::RecursiveMutex* mutex_;
+};
 
 }  // namespace
 
@@ -26,25 +43,41 @@ bool InclusiveMemoryAllocator::Initialize(void* area, uint64_t size,
     ownsMutex_ = true;
   }
   mutex_ = mutex;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  OptionalLock lock(mutex_);
+  return Setup(start, size);
+}
+
+bool InclusiveMemoryAllocator::InitializeLockedByOwner(void* area, uint64_t size) {
+  const uint64_t start = reinterpret_cast<uint64_t>(area);
+  if (area == nullptr || (start & 15) != 0) return false;
+  return Setup(start, size);
+}
+
+bool InclusiveMemoryAllocator::Setup(uint64_t start, uint64_t size) {
   size &= ~uint64_t{15};
   if (size < kRangeRecordBytes) return false;
   ranges_.Setup(start, size);
   areaStart_ = start;
   areaEnd_ = start + size;
   usedBytes_ = 0;
+  ready_ = true;
+  plat::PoisonRange(start + kRangeRecordBytes, areaEnd_);
   return true;
 }
 
+void InclusiveMemoryAllocator::PoisonFreeRange(const AddressRange* range) const {
+  plat::PoisonRange(range->address + kRangeRecordBytes, range->address + range->size);
+}
+
 void* InclusiveMemoryAllocator::Malloc(uint64_t size, uint64_t alignment) {
-  if (size == 0 || (size & kTopBit) != 0 || mutex_ == nullptr) return nullptr;
+  if (size == 0 || (size & kTopBit) != 0 || !ready_) return nullptr;
   if (alignment < 16) alignment = 16;
   if ((alignment & (alignment - 1)) != 0 || alignment >= kTopBit) return nullptr;
   uint64_t need = SizeClassCeiling(size + alignment + kInclusiveOverhead, kSizeClassMinimum);
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  OptionalLock lock(mutex_);
   for (int attempt = 0;; ++attempt) {
     if (void* block = TryMalloc(size, alignment, need)) return block;
-    if (attempt > 0 || handler_ == nullptr) break;
+    if (attempt > 0 || handler_ == nullptr || mutex_ == nullptr) break;
     mutex_->Unlock();
     handler_(need, handlerUser_);
     mutex_->Lock();
@@ -59,6 +92,9 @@ void* InclusiveMemoryAllocator::TryMalloc(uint64_t size, uint64_t alignment, uin
   if (space.record == nullptr) return nullptr;
   const uint64_t user = (space.address + kInclusiveOverhead + alignment - 1) & ~(alignment - 1);
   ranges_.Allocate(space.record, need, user);
+  // The record, the header and the requested bytes are open; the rest of the range is not.
+  plat::UnpoisonRange(space.address + kRangeRecordBytes, user + size);
+  plat::PoisonRange(user + size, space.address + space.record->size);
   AllocationHeader* header = HeaderOf(user);
   header->magic = kInclusiveMagic;
   header->roundedSize = need;
@@ -69,7 +105,8 @@ void* InclusiveMemoryAllocator::TryMalloc(uint64_t size, uint64_t alignment, uin
   return reinterpret_cast<void*>(user);
 }
 
-bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
+// Any pointer may come here: its supposed header is read before it is trusted, poisoned or not.
+PLAT_NO_SANITIZE_ADDRESS bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
   if (pointer < areaStart_ + kInclusiveOverhead || pointer >= areaEnd_ || (pointer & 15) != 0) {
     return false;
   }
@@ -86,8 +123,8 @@ bool InclusiveMemoryAllocator::IsLiveBlock(uint64_t pointer) const {
 
 bool InclusiveMemoryAllocator::Free(void* pointer) {
   const uint64_t user = reinterpret_cast<uint64_t>(pointer);
-  if (mutex_ == nullptr) return false;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!ready_) return false;
+  OptionalLock lock(mutex_);
   if (!IsLiveBlock(user)) {
     LogRefusedFree(pointer, "vrx::InclusiveMemoryAllocator::Free");
     return false;
@@ -95,23 +132,26 @@ bool InclusiveMemoryAllocator::Free(void* pointer) {
   AllocationHeader* header = HeaderOf(user);
   usedBytes_ = ClampedSub(usedBytes_, header->roundedSize);
   header->magic = 0;
-  ranges_.MarkFreeAndMerge(reinterpret_cast<AddressRange*>(header->rangeAddress));
+  PoisonFreeRange(ranges_.MarkFreeAndMerge(reinterpret_cast<AddressRange*>(header->rangeAddress)));
   return true;
 }
 
 void InclusiveMemoryAllocator::Finalize() {
-  if (mutex_ == nullptr) return;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!ready_) return;
+  OptionalLock lock(mutex_);
   if (areaEnd_ != 0) ranges_.PrintLeakReport();
+  // The area goes back to its owner as it came: unpoisoned.
+  plat::UnpoisonRange(areaStart_, areaEnd_);
   ranges_.Clear();
   areaStart_ = 0;
   areaEnd_ = 0;
   usedBytes_ = 0;
+  ready_ = false;
 }
 
 void InclusiveMemoryAllocator::SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user) {
-  if (mutex_ == nullptr) return;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  if (!ready_) return;
+  OptionalLock lock(mutex_);
   handler_ = handler;
   handlerUser_ = user;
 }

@@ -1,6 +1,7 @@
 // A range allocator that keeps all its bookkeeping inside the memory it manages: a range record
 // at the start of every range and a header in front of every block it hands out. The middle tier
-// runs one at the start of every committed block.
+// runs one at the start of every committed block. Under the sanitizer build everything but the
+// records, the headers and the requested bytes of each block is poisoned.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,9 @@ class InclusiveMemoryAllocator {
   // Manages [area, area + size) (16-byte aligned) as one free range. With no shared mutex the
   // allocator builds its own at the start of the area. False when the area cannot hold a range.
   bool Initialize(void* area, uint64_t size, plat::RecursiveMutex* mutex);
+  // The same without a lock of its own: the owner serialises every call (the middle tier holds
+  // its lock around each of its blocks' allocators).
+  bool InitializeLockedByOwner(void* area, uint64_t size);
 
   // A block of `size` bytes aligned to `alignment` (a power of two, at least 16); null when none
   // fits, after one call of the out-of-memory handler if there is one.
@@ -57,8 +61,10 @@ class InclusiveMemoryAllocator {
   int32_t GetFreeRangeCount() const { return ranges_.GetFreeCount(); }
 
  private:
+  bool Setup(uint64_t start, uint64_t size);
   void* TryMalloc(uint64_t size, uint64_t alignment, uint64_t need);
   bool IsLiveBlock(uint64_t pointer) const;
+  void PoisonFreeRange(const AddressRange* range) const;
 
   InclusiveAddressAllocator ranges_;
   uint64_t areaStart_ = 0;
@@ -66,8 +72,9 @@ class InclusiveMemoryAllocator {
   uint64_t usedBytes_ = 0;
   OutOfMemoryHandler handler_ = nullptr;
   void* handlerUser_ = nullptr;
-  plat::RecursiveMutex* mutex_ = nullptr;
+  plat::RecursiveMutex* mutex_ = nullptr;  // null when the owner serialises the calls
   bool ownsMutex_ = false;
+  bool ready_ = false;
 };
 
 }  // namespace vrx

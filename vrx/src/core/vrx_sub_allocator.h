@@ -1,15 +1,15 @@
 // The allocator's middle tier: cuts its address range into equal blocks, commits a block when it
-// is first needed and decommits it the moment it is empty. An inclusive allocator at the start of
-// each committed block hands out the ranges.
+// is first needed and decommits it once it is empty, keeping a few empty blocks committed so that
+// a block that empties and fills again round after round is not decommitted every time. An
+// inclusive allocator at the start of each committed block hands out the ranges. One lock of its
+// own guards the tier.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/vrx_address_allocator.h"
-
-namespace plat {
-class RecursiveMutex;
-}
+#include "platform/plat_sync.h"
 
 namespace vrx {
 
@@ -37,10 +37,8 @@ class VirtualMemorySubAllocator {
   VirtualMemorySubAllocator& operator=(const VirtualMemorySubAllocator&) = delete;
 
   // Takes [rangeBase, rangeBase + rangeSize) (reserved address space) and one block record per
-  // kRecordBytes of the storage (16-byte aligned). With no shared mutex it builds its own in
-  // front of the records. False when blocks would be under 64 KiB.
-  bool Initialize(void* rangeBase, uint64_t rangeSize, void* recordStorage, uint64_t storageSize,
-                  plat::RecursiveMutex* mutex);
+  // kRecordBytes of the storage (16-byte aligned). False when blocks would be under 64 KiB.
+  bool Initialize(void* rangeBase, uint64_t rangeSize, void* recordStorage, uint64_t storageSize);
 
   // A block from the first committed block that can serve it, committing a new block when none
   // can and the budget allows it: the range size must cover the new block, the committed
@@ -55,28 +53,38 @@ class VirtualMemorySubAllocator {
   int32_t CreateBlock();
   // Prints the block's leak report, if any, and decommits it.
   void ReleaseBlock(int32_t index);
+  // Decommits the empty blocks kept committed; true when there was one.
+  bool ReleaseEmptyBlocks();
   // Releases every block and forgets the range.
   void Destroy();
 
-  // Readers; under a shared mutex, the owner holds it around them.
+  // Readers. The totals are exact whenever no other thread is allocating.
   uint64_t GetRangeStart() const { return rangeStart_; }
   uint64_t GetRangeEnd() const { return rangeEnd_; }
   uint64_t GetBlockSize() const { return blockSize_; }
   uint32_t GetBlockCount() const { return blockCount_; }
-  uint32_t GetCommittedBlockCount() const { return committedCount_; }
+  uint32_t GetCommittedBlockCount() const {
+    return committedCount_.load(std::memory_order_relaxed);
+  }
   bool IsBlockCommitted(uint32_t index) const;
+  // Committed blocks without a used range, and how many of them stay committed.
+  uint32_t GetEmptyBlockCount() const { return emptyCount_.load(std::memory_order_relaxed); }
+  uint32_t GetEmptyBlockLimit() const { return emptyLimit_; }
   // Bytes in use, the allocator objects at the block starts included.
-  uint64_t GetUsedBytes() const { return usedBytes_; }
+  uint64_t GetUsedBytes() const { return usedBytes_.load(std::memory_order_relaxed); }
   // Free bytes inside the committed blocks.
-  uint64_t GetFreeBytes() const { return freeBytes_; }
-  int64_t GetUsedRangeCount() const { return usedRanges_; }
-  int64_t GetFreeRangeCount() const { return freeRanges_; }
+  uint64_t GetFreeBytes() const { return freeBytes_.load(std::memory_order_relaxed); }
+  int64_t GetUsedRangeCount() const { return usedRanges_.load(std::memory_order_relaxed); }
+  int64_t GetFreeRangeCount() const { return freeRanges_.load(std::memory_order_relaxed); }
   // The largest request the block with the most room serves, in user bytes; a fresh block's
   // when no block is committed.
   uint64_t GetLargestAllocatableSize() const;
 
  private:
+  int32_t CreateBlockLocked();
+  void ReleaseBlockLocked(SubAllocatorBlock* block);
   void AddBlockTotals(const SubAllocatorBlock& block, int sign);
+  uint64_t BlockIndexOf(uint64_t address) const;
   void Reset();
 
   uint64_t rangeStart_ = 0;
@@ -87,14 +95,20 @@ class VirtualMemorySubAllocator {
   SubAllocatorBlock* blocks_ = nullptr;
   SubAllocatorBlock* uncommitted_ = nullptr;
   uint32_t blockCount_ = 0;
-  uint32_t committedCount_ = 0;
+  // Block index = ((offset >> 16) * reciprocal) >> 32, exact over the whole range; 0 when the
+  // block size needs a plain division instead.
+  uint64_t blockReciprocal_ = 0;
+  std::atomic<uint32_t> committedCount_{0};
+  std::atomic<uint32_t> emptyCount_{0};
+  uint32_t emptyLimit_ = 0;
   FastMemoryAccessList index_;
-  uint64_t usedBytes_ = 0;
-  uint64_t freeBytes_ = 0;
-  int64_t usedRanges_ = 0;
-  int64_t freeRanges_ = 0;
-  plat::RecursiveMutex* mutex_ = nullptr;
-  bool ownsMutex_ = false;
+  // Written under the lock; the allocator's statistics read them without it.
+  std::atomic<uint64_t> usedBytes_{0};
+  std::atomic<uint64_t> freeBytes_{0};
+  std::atomic<int64_t> usedRanges_{0};
+  std::atomic<int64_t> freeRanges_{0};
+  mutable plat::Mutex mutex_;
+  bool ready_ = false;
 };
 
 }  // namespace vrx

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "platform/plat_sanitizer.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_vm.h"
 
@@ -38,6 +39,10 @@ uint64_t Floor(uint64_t size) { return SizeClassFloor(size, kSizeClassMinimum); 
 void LogOutOfMemory(const char* suffix) {
   AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]%s", kMallocName, suffix);
 }
+
+using Lock = plat::ScopedLock<plat::Mutex>;
+
+constexpr uint32_t kLargeGranuleShift = 16;
 
 void LogCommitFailure(uint64_t address, uint64_t size) {
   AllocatorLog("native_allocator: 仮想メモリのコミットに失敗しました address = 0x%016llX : size = %llu",
@@ -90,11 +95,14 @@ bool VirtualMemoryAllocator::Initialize(uint64_t budget, void* workArea, uint64_
   const uint64_t rangeRecords = RoundUp(blockRecords + blockStorage, 16);
   const uint64_t rangeCount =
       rangeRecords < workEnd ? (workEnd - rangeRecords) / sizeof(AddressRange) : 0;
-  if (rangeCount < 2 ||
-      !subAllocator_.Initialize(base, area, reinterpret_cast<void*>(blockRecords), blockStorage,
-                                mutex_)) {
+  const uint64_t largeGranules = (reserved - area) >> kLargeGranuleShift;
+  largeStarts_ = static_cast<uint64_t*>(std::calloc(largeGranules / 64 + 1, sizeof(uint64_t)));
+  if (rangeCount < 2 || largeStarts_ == nullptr ||
+      !subAllocator_.Initialize(base, area, reinterpret_cast<void*>(blockRecords), blockStorage)) {
     AllocatorLog("AddressAllocator: メモリ管理領域が不足しています in [%s]",
                  "vrx::VirtualMemoryAllocator::Initialize");
+    std::free(largeStarts_);
+    largeStarts_ = nullptr;
     plat::ReleaseVirtualMemory(base, reserved);
     return false;
   }
@@ -104,33 +112,51 @@ bool VirtualMemoryAllocator::Initialize(uint64_t budget, void* workArea, uint64_
                           reinterpret_cast<AddressRange*>(rangeRecords),
                           static_cast<int32_t>(rangeCount < INT32_MAX ? rangeCount : INT32_MAX),
                           kLargeGranule);
-  blockPools_.Initialize(area, mutex_, this);
+  // Without the pools (no page map) small requests go to the middle tier.
+  blockPools_.Initialize(area, this);
   areaSize_ = area;
-  largeCommitted_ = 0;
+  largeCommitted_.store(0, std::memory_order_relaxed);
   return true;
 }
 
 void* VirtualMemoryAllocator::Malloc(uint64_t size) {
+  // Most small requests end in the calling thread's cache, without a lock.
+  if (kUseBlockPools && size - 1 < BlockMemoryAllocator::kLargestBlock) {
+    if (void* block = blockPools_.MallocCached(size)) return block;
+    return MallocSlow(size, true);
+  }
+  return MallocSlow(size, false);
+}
+
+void* VirtualMemoryAllocator::MallocSlow(uint64_t size, bool poolsTried) {
   if (size == 0 || (size & kTopBit) != 0 || mutex_ == nullptr) return nullptr;
   // The escalation stages, smallest first: one handler call for each tier the request could use,
-  // and for the last one a call for each kind of failure.
+  // and for the last one a call for each kind of failure. Before the first, the allocator gives
+  // back what it keeps for speed.
   bool smallStage = kUseBlockPools && size <= BlockMemoryAllocator::kLargestBlock;
   bool middleStage =
       SizeClassCeiling(size + kMiddleOverhead, kSizeClassMinimum) < kMiddleLimit;
   bool overBudgetStage = true;
   bool overLimitStage = true;
+  bool trimmed = false;
+  bool usePools = !poolsTried;
   for (;;) {
     Failure failure;
     uint64_t failedSize = 0;
+    if (void* block = AllocatePass(size, usePools, &failure, &failedSize)) return block;
+    usePools = true;
+    if (failure == Failure::kFinal) return nullptr;
+    if (!trimmed) {
+      trimmed = true;
+      if (Trim()) continue;
+    }
     OutOfMemoryHandler handler;
     void* handlerUser;
     {
       plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
-      if (void* block = AllocatePass(size, true, &failure, &failedSize)) return block;
       handler = handler_;
       handlerUser = handlerUser_;
     }
-    if (failure == Failure::kFinal) return nullptr;
     uint64_t stageSize = 0;
     if (handler != nullptr) {
       if (smallStage) {
@@ -151,7 +177,7 @@ void* VirtualMemoryAllocator::Malloc(uint64_t size) {
       LogOutOfMemory(failure == Failure::kOverLimit ? " : VirtualMemoryGetFreeSize()" : "");
       return nullptr;
     }
-    // The handler runs with the mutex released, so that it can free memory of its own.
+    // The handler runs with no lock of the allocator held, so that it can free memory of its own.
     handler(stageSize, handlerUser);
   }
 }
@@ -159,16 +185,18 @@ void* VirtualMemoryAllocator::Malloc(uint64_t size) {
 void* VirtualMemoryAllocator::AllocatePass(uint64_t size, bool usePools, Failure* failure,
                                            uint64_t* failedSize) {
   if (kUseBlockPools && usePools && size <= BlockMemoryAllocator::kLargestBlock) {
-    if (void* block = blockPools_.Malloc(size, 16)) return block;
+    if (void* block = blockPools_.MallocCached(size)) return block;
   }
   if (SizeClassCeiling(size + kMiddleOverhead, kSizeClassMinimum) < kMiddleLimit) {
-    if (void* block = subAllocator_.Malloc(size, 16, largeCommitted_)) return block;
+    const uint64_t large = largeCommitted_.load(std::memory_order_relaxed);
+    if (void* block = subAllocator_.Malloc(size, 16, large)) return block;
   }
   return MallocLarge(size, failure, failedSize);
 }
 
 void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize) {
   uint64_t large = SizeClassCeiling(size + kLargeOverhead, kLargeGranule);
+  Lock lock(largeLock_);
   const uint64_t used = GetUsedSize();
   if (large > areaSize_ || used > areaSize_ - large) {
     *failure = Failure::kOverBudget;
@@ -201,7 +229,11 @@ void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint6
   header->rangeAddress = space.address;
   header->requestedSize = size;
   header->userPointer = user;
-  largeCommitted_ += large;
+  const uint64_t granule = (space.address - GetLargeRangeStart()) >> kLargeGranuleShift;
+  largeStarts_[granule / 64] |= uint64_t{1} << (granule % 64);
+  largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) + large,
+                        std::memory_order_relaxed);
+  plat::PoisonRange(user + size, space.address + large);
   return reinterpret_cast<void*>(user);
 }
 
@@ -211,8 +243,7 @@ void VirtualMemoryAllocator::Free(void* pointer) {
     std::free(pointer);
     return;
   }
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
-  if (kUseBlockPools && blockPools_.Free(pointer)) return;
+  if (kUseBlockPools && blockPools_.FreeCached(pointer)) return;
   FreeInTiers(pointer);
 }
 
@@ -221,26 +252,56 @@ void VirtualMemoryAllocator::FreeInTiers(void* pointer) {
   FreeLarge(reinterpret_cast<uint64_t>(pointer));
 }
 
-void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
+AddressRange* VirtualMemoryAllocator::FindLargeRecord(uint64_t pointer) const {
   const uint64_t start = GetLargeRangeStart();
-  // The record is found before the header is read: the header of a block freed before lies in
-  // decommitted memory.
-  AddressRange* record =
-      pointer >= start + kLargeUserOffset && (pointer - start) % kLargeGranule == kLargeUserOffset
-          ? addressAllocator_.FindUsed(pointer - kLargeUserOffset)
-          : nullptr;
-  const AllocationHeader* header = HeaderOf(pointer);
-  if (record == nullptr || header->magic != kLargeMagic ||
-      header->rangeAddress != record->address || header->userPointer != pointer ||
-      header->roundedSize == 0 || header->roundedSize > record->size ||
-      header->roundedSize % kLargeGranule != 0) {
-    LogRefusedFree(reinterpret_cast<void*>(pointer), "vrx::VirtualMemoryAllocator::Free");
-    return;
+  if (pointer < start + kLargeUserOffset || pointer >= reservationBase_ + reservationSize_ ||
+      ((pointer - start) & (kLargeGranule - 1)) != kLargeUserOffset) {
+    return nullptr;
   }
-  const uint64_t committed = header->roundedSize;
+  // Only a range in use has its header in committed memory.
+  const uint64_t base = pointer - kLargeUserOffset;
+  const uint64_t granule = (base - start) >> kLargeGranuleShift;
+  if ((largeStarts_[granule / 64] >> (granule % 64) & 1) == 0) return nullptr;
+  // The header names the record; it is taken when the record agrees, else the records are
+  // searched.
+  const AllocationHeader* header = HeaderOf(pointer);
+  AddressRange* record = addressAllocator_.GetRecord(header->recordIndex);
+  if (record != nullptr && record->state == kRangeUsed && record->address == base &&
+      record->allocationAddress == base) {
+    return record;
+  }
+  return addressAllocator_.FindUsed(base);
+}
+
+void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
+  AddressRange* record;
+  uint64_t base;
+  uint64_t committed;
+  {
+    Lock lock(largeLock_);
+    record = FindLargeRecord(pointer);
+    const AllocationHeader* header = HeaderOf(pointer);
+    if (record == nullptr || header->magic != kLargeMagic ||
+        header->rangeAddress != record->address || header->userPointer != pointer ||
+        header->roundedSize == 0 || header->roundedSize > record->size ||
+        header->roundedSize % kLargeGranule != 0) {
+      LogRefusedFree(reinterpret_cast<void*>(pointer), "vrx::VirtualMemoryAllocator::Free");
+      return;
+    }
+    base = record->address;
+    committed = header->roundedSize;
+    plat::UnpoisonRange(pointer + header->requestedSize, base + committed);
+    // From here no free finds the block any more, and the range stays in use (and counted)
+    // until its memory is gone: the decommit runs without the lock.
+    const uint64_t granule = (base - GetLargeRangeStart()) >> kLargeGranuleShift;
+    largeStarts_[granule / 64] &= ~(uint64_t{1} << (granule % 64));
+    record->allocationAddress = 0;
+  }
+  plat::DecommitVirtualMemory(reinterpret_cast<void*>(base), committed);
+  Lock lock(largeLock_);
   addressAllocator_.MarkFreeAndMerge(record);
-  largeCommitted_ -= committed;
-  plat::DecommitVirtualMemory(reinterpret_cast<void*>(pointer - kLargeUserOffset), committed);
+  largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) - committed,
+                        std::memory_order_relaxed);
 }
 
 void* VirtualMemoryAllocator::AllocatePage(uint64_t bytes) {
@@ -252,20 +313,40 @@ void* VirtualMemoryAllocator::AllocatePage(uint64_t bytes) {
 
 void VirtualMemoryAllocator::FreePage(void* page) { FreeInTiers(page); }
 
+bool VirtualMemoryAllocator::Trim() {
+  blockPools_.FlushThreadCache();
+  bool released = blockPools_.ReleaseEmptyPages();
+  if (subAllocator_.ReleaseEmptyBlocks()) released = true;
+  return released;
+}
+
+void VirtualMemoryAllocator::ReleaseReservation() {
+  Lock lock(largeLock_);
+  addressAllocator_.PrintLeakReport();
+  // The leaked blocks' poisoned rests go back to neutral with the address space.
+  for (const AddressRange* range = plat::kMemoryPoisoning ? addressAllocator_.GetFirstUsed()
+                                                          : nullptr;
+       range != nullptr; range = range->nextUsed) {
+    const AllocationHeader* header = HeaderOf(range->address + kLargeUserOffset);
+    plat::UnpoisonRange(range->address + kLargeUserOffset + header->requestedSize,
+                        range->address + header->roundedSize);
+  }
+  addressAllocator_.Clear();
+  plat::ReleaseVirtualMemory(reinterpret_cast<void*>(reservationBase_), reservationSize_);
+  std::free(largeStarts_);
+  largeStarts_ = nullptr;
+}
+
 bool VirtualMemoryAllocator::Finalize() {
   if (mutex_ == nullptr) return false;
   mutex_->Lock();
   blockPools_.Finalize();
   subAllocator_.Destroy();
-  if (reservationBase_ != 0) {
-    addressAllocator_.PrintLeakReport();
-    addressAllocator_.Clear();
-    plat::ReleaseVirtualMemory(reinterpret_cast<void*>(reservationBase_), reservationSize_);
-  }
+  if (reservationBase_ != 0) ReleaseReservation();
   reservationBase_ = 0;
   reservationSize_ = 0;
   areaSize_ = 0;
-  largeCommitted_ = 0;
+  largeCommitted_.store(0, std::memory_order_relaxed);
   mutex_->Unlock();
   mutex_->~RecursiveMutex();
   mutex_ = nullptr;
@@ -284,39 +365,36 @@ void VirtualMemoryAllocator::SetOutOfMemoryHandler(OutOfMemoryHandler handler, v
 }
 
 uint64_t VirtualMemoryAllocator::GetLargeCommittedSize() const {
-  if (mutex_ == nullptr) return 0;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
-  return largeCommitted_;
+  return largeCommitted_.load(std::memory_order_relaxed);
 }
 
 uint64_t VirtualMemoryAllocator::GetUsedSize() const {
-  if (mutex_ == nullptr) return 0;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   // Pool pages live in the other tiers, so they would count twice.
-  const uint64_t used =
-      largeCommitted_ + blockPools_.GetHandedOutBytes() + subAllocator_.GetUsedBytes();
+  const uint64_t used = largeCommitted_.load(std::memory_order_relaxed) +
+                        blockPools_.GetHandedOutBytes() + subAllocator_.GetUsedBytes();
   return ClampedSub(used, blockPools_.GetPageBytesTotal());
 }
 
-uint64_t VirtualMemoryAllocator::GetFreeSize() const {
-  if (mutex_ == nullptr) return 0;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
-  return ClampedSub(areaSize_, GetUsedSize());
-}
+uint64_t VirtualMemoryAllocator::GetFreeSize() const { return ClampedSub(areaSize_, GetUsedSize()); }
 
 uint64_t VirtualMemoryAllocator::GetFreePieceCount() const {
-  if (mutex_ == nullptr) return 0;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
+  uint64_t largeFree;
+  {
+    Lock lock(largeLock_);
+    largeFree = static_cast<uint64_t>(addressAllocator_.GetFreeCount());
+  }
   return blockPools_.GetFreeBlockCount() +
-         static_cast<uint64_t>(subAllocator_.GetFreeRangeCount()) +
-         static_cast<uint64_t>(addressAllocator_.GetFreeCount());
+         static_cast<uint64_t>(subAllocator_.GetFreeRangeCount()) + largeFree;
 }
 
 uint64_t VirtualMemoryAllocator::GetAllocatableSize() const {
   if (mutex_ == nullptr) return 0;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   const uint64_t smallest = kUseBlockPools ? blockPools_.GetSmallestServableSize() : 0;
-  uint64_t large = Usable(Floor(addressAllocator_.GetLargestFreeSize()));
+  uint64_t large;
+  {
+    Lock lock(largeLock_);
+    large = Usable(Floor(addressAllocator_.GetLargestFreeSize()));
+  }
   const uint64_t limit = Floor(VirtualMemoryGetFreeSize());
   if (limit < large) large = limit;
   if (large < kMiddleLimit) {
@@ -329,8 +407,6 @@ uint64_t VirtualMemoryAllocator::GetAllocatableSize() const {
 }
 
 float VirtualMemoryAllocator::GetFragmentation() const {
-  if (mutex_ == nullptr) return 1.0f;
-  plat::ScopedLock<plat::RecursiveMutex> lock(*mutex_);
   const uint64_t free = GetFreeSize();
   if (free == 0) return 1.0f;
   const uint64_t pieces = GetFreePieceCount();

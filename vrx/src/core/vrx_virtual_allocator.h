@@ -3,8 +3,13 @@
 // rounded size stays under 2 MiB to the sub-allocator, and the rest to the large tier, which
 // commits each block on its own range. It also runs the out-of-memory escalation, the leak report
 // at shut-down and the usage statistics that the resource cache reads.
+//
+// Each tier (each pool class) has a plain lock of its own, taken once per operation; small
+// requests mostly take none, served from the calling thread's cache. The recursive mutex in the
+// work area only guards the allocator's start, its end and the out-of-memory handler.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/vrx_address_allocator.h"
@@ -14,7 +19,7 @@
 
 namespace plat {
 class RecursiveMutex;
-}
+}  // namespace plat
 
 namespace vrx {
 
@@ -53,12 +58,21 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   // Frees a block of any tier; a pointer outside the reservation goes to the C heap. A pointer
   // inside that no tier handed out (or already freed) is logged and left alone.
   void Free(void* pointer);
-  // Prints the leak reports and releases all address space; false when never initialised.
+  // Prints the leak reports and releases all address space; false when never initialised. Blocks
+  // in the threads' caches go back first: they are not leaks. No other thread may be using the
+  // allocator meanwhile.
   bool Finalize();
+
+  // Gives back what the allocator keeps for speed: the calling thread's cached small blocks, the
+  // empty page each pool class keeps and the empty middle blocks kept committed. True when a page
+  // or a block went back. A request that runs out of memory does this before the handler runs.
+  bool Trim();
 
   // Installs the callable that makes room when memory runs out; null removes it.
   void SetOutOfMemoryHandler(OutOfMemoryHandler handler, void* user);
 
+  // Bytes in use: blocks handed out (small blocks in the threads' caches included), the middle
+  // blocks' bookkeeping and the large tier's commits.
   uint64_t GetUsedSize() const;
   uint64_t GetFreeSize() const;
   // The largest request that can succeed now (an estimate).
@@ -86,12 +100,17 @@ class VirtualMemoryAllocator final : private BlockPageSource {
  private:
   enum class Failure { kOverBudget, kOverLimit, kFinal };
 
+  void* MallocSlow(uint64_t size, bool poolsTried);
   void* AllocatePass(uint64_t size, bool usePools, Failure* failure, uint64_t* failedSize);
   void* MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize);
   void FreeInTiers(void* pointer);
   void FreeLarge(uint64_t pointer);
+  AddressRange* FindLargeRecord(uint64_t pointer) const;
+  void ReleaseReservation();
   void* AllocatePage(uint64_t bytes) override;
   void FreePage(void* page) override;
+  uint64_t GetPageRangeStart() const override { return reservationBase_; }
+  uint64_t GetPageRangeSize() const override { return reservationSize_; }
 
   AddressAllocator addressAllocator_;
   VirtualMemorySubAllocator subAllocator_;
@@ -99,7 +118,12 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   uint64_t reservationBase_ = 0;
   uint64_t reservationSize_ = 0;
   uint64_t areaSize_ = 0;
-  uint64_t largeCommitted_ = 0;
+  // Written under the large tier's lock; the statistics read it without.
+  std::atomic<uint64_t> largeCommitted_{0};
+  // One bit per 64 KiB of the large range, set while a used range starts there: a free checks it
+  // before it reads a header, which for any other pointer may lie in uncommitted memory.
+  uint64_t* largeStarts_ = nullptr;
+  mutable plat::Mutex largeLock_;
   OutOfMemoryHandler handler_ = nullptr;
   void* handlerUser_ = nullptr;
   plat::RecursiveMutex* mutex_ = nullptr;

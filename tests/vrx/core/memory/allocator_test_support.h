@@ -2,6 +2,7 @@
 // budget with its own work area.
 #pragma once
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,11 +19,12 @@ constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
 
 // Whether the byte at `address` may be read: a fault comes back from the kernel as an error
-// instead of a crash.
+// instead of a crash. The raw system call keeps the sanitizer out: the byte may be poisoned.
 inline bool IsReadable(uint64_t address) {
   int ends[2];
   if (pipe(ends) != 0) return false;
-  const bool readable = write(ends[1], reinterpret_cast<const void*>(address), 1) == 1;
+  const bool readable =
+      syscall(SYS_write, ends[1], reinterpret_cast<const void*>(address), size_t{1}) == 1;
   close(ends[0]);
   close(ends[1]);
   return readable;
@@ -35,6 +37,12 @@ inline std::string RefusalText(const void* pointer, const char* operation,
   std::snprintf(text, sizeof(text), "%s: 0x%016llX in [%s]\n", message,
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointer)), operation);
   return text;
+}
+
+// Small blocks in the callers' hands: those in the threads' caches count as handed out by the
+// pools but are not held by anyone.
+inline uint64_t HeldPoolBlocks(const vrx::VirtualMemoryAllocator& allocator) {
+  return allocator.GetBlockPools().GetLiveCount() - allocator.GetBlockPools().GetCachedCount();
 }
 
 // A framework allocator over `budget` bytes, released (leak report included) on destruction.

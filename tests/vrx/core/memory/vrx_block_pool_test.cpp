@@ -5,35 +5,54 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocator_test_support.h"
+#include "platform/plat_vm.h"
 #include "support/output_capture.h"
 
 namespace {
 
-// Pages from the C heap, recording what was asked.
-class HeapPages : public vrx::BlockPageSource {
+using test::kMiB;
+
+// Pages one after the other in a reserved range of their own (so that neighbouring pages share
+// the page map's granules), recording what was asked. Freed pages are decommitted, never reused.
+class RangePages : public vrx::BlockPageSource {
  public:
+  static constexpr uint64_t kRange = 256 * kMiB;
+
+  RangePages() : base_(static_cast<char*>(plat::ReserveVirtualMemory(kRange))) {}
+  ~RangePages() { plat::ReleaseVirtualMemory(base_, kRange); }
+
   void* AllocatePage(uint64_t bytes) override {
     requested.push_back(bytes);
+    char* page = base_ + next_;
+    next_ += (bytes + 15) & ~uint64_t{15};
+    if (next_ > kRange || !plat::CommitVirtualMemory(page, bytes)) return nullptr;
     ++live;
-    return std::aligned_alloc(16, (bytes + 15) & ~uint64_t{15});
+    return page;
   }
   void FreePage(void* page) override {
     --live;
-    std::free(page);
+    plat::DecommitVirtualMemory(page, 1);
   }
+  uint64_t GetPageRangeStart() const override { return reinterpret_cast<uint64_t>(base_); }
+  uint64_t GetPageRangeSize() const override { return kRange; }
 
   std::vector<uint64_t> requested;
   int live = 0;
+
+ private:
+  char* base_;
+  uint64_t next_ = 0;
 };
 
 class BlockPoolTest : public testing::Test {
  protected:
-  void SetUp() override { pools_.Initialize(uint64_t{64} << 20, nullptr, &pages_); }
+  void SetUp() override { ASSERT_TRUE(pools_.Initialize(uint64_t{64} << 20, &pages_)); }
 
-  HeapPages pages_;
+  RangePages pages_;
   vrx::BlockMemoryAllocator pools_;
 };
 
@@ -54,9 +73,13 @@ TEST_F(BlockPoolTest, SizesMapToTheirClasses) {
     EXPECT_EQ(pages_.requested.back(), c.blockSize * 4096 + 16) << c.size;
     EXPECT_TRUE(pools_.Free(block));
   }
-  // Every page was returned the moment its only block was freed.
+  // Each class keeps its one page, empty, for the next request; the pages go back on request.
+  EXPECT_EQ(pages_.live, 8);
+  EXPECT_EQ(pools_.GetLiveCount(), 0u);
+  EXPECT_TRUE(pools_.ReleaseEmptyPages());
   EXPECT_EQ(pages_.live, 0);
   EXPECT_EQ(pools_.GetPageBytesTotal(), 0u);
+  EXPECT_FALSE(pools_.ReleaseEmptyPages());
   // An alignment above 16 takes room from the class: 200 bytes at 64 need a 256-byte block.
   void* aligned = pools_.Malloc(200, 64);
   EXPECT_EQ(reinterpret_cast<uint64_t>(aligned) % 64, 0u);
@@ -80,19 +103,24 @@ TEST_F(BlockPoolTest, PagesOpenWhenFullAndCloseWhenEmpty) {
   EXPECT_EQ(pools_.GetPageBytesTotal(), 2u * 65552);
   EXPECT_EQ(pools_.GetAvailableMask() & 1u, 1u);
 
+  // The second page is empty again: the class keeps it rather than returning it.
   EXPECT_TRUE(pools_.Free(extra));
-  EXPECT_EQ(pools_.GetPageCount(0), 1u);
-  EXPECT_EQ(pages_.live, 1);
-  EXPECT_EQ(pools_.GetFreeBlockCount(), 0u);
+  EXPECT_EQ(pools_.GetPageCount(0), 2u);
+  EXPECT_EQ(pages_.live, 2);
+  EXPECT_EQ(pools_.GetFreeBlockCount(), 4096u);
 
-  // A freed block of the full page is reused before any new page opens.
+  // A freed block of the full page is reused before the kept empty page is touched.
   EXPECT_TRUE(pools_.Free(blocks[100]));
   EXPECT_EQ(pools_.Malloc(16, 16), blocks[100]);
-  EXPECT_EQ(pages_.live, 1);
+  EXPECT_EQ(pages_.live, 2);
+  // With one empty page kept already, the first page goes back the moment it empties.
   for (void* block : blocks) EXPECT_TRUE(pools_.Free(block));
-  EXPECT_EQ(pages_.live, 0);
+  EXPECT_EQ(pages_.live, 1);
   EXPECT_EQ(pools_.GetLiveCount(), 0u);
   EXPECT_EQ(pools_.GetHandedOutBytes(), 0u);
+  EXPECT_TRUE(pools_.ReleaseEmptyPages());
+  EXPECT_EQ(pages_.live, 0);
+  EXPECT_EQ(pools_.GetPageCount(0), 0u);
 }
 
 TEST_F(BlockPoolTest, DoubleAndForeignFreesAreRefused) {
@@ -108,7 +136,10 @@ TEST_F(BlockPoolTest, DoubleAndForeignFreesAreRefused) {
 
   int local = 0;
   EXPECT_FALSE(pools_.Free(&local));
+  // The page's first bytes lie in the page but in no block.
+  EXPECT_FALSE(pools_.Free(static_cast<char*>(a) - 8));
   EXPECT_TRUE(pools_.Free(b));
+  EXPECT_TRUE(pools_.ReleaseEmptyPages());
   EXPECT_EQ(pages_.live, 0);
 }
 
@@ -122,7 +153,7 @@ TEST_F(BlockPoolTest, RefusalsAreReported) {
   EXPECT_EQ(capture.Debugger(), tooLarge + tooLarge);
 
   // The limit holds one 512-byte page but not one more page of any class.
-  pools_.Initialize(512 * 4096 + 16 + 16 * 4096, nullptr, &pages_);
+  ASSERT_TRUE(pools_.Initialize(512 * 4096 + 16 + 16 * 4096, &pages_));
   capture.Clear();
   void* large = pools_.Malloc(512, 16);
   ASSERT_NE(large, nullptr);

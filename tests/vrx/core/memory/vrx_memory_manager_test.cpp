@@ -38,12 +38,14 @@ TEST_F(MemoryManagerTest, BlocksOfEveryPhaseAreFreedByTheirOwner) {
   void* block = vrx::AllocateMemory(100);
   EXPECT_TRUE(manager->Owns(block));
   EXPECT_EQ(vrx::GetPointerOwner(block), vrx::PointerOwner::kMemoryManager);
-  EXPECT_EQ(manager->GetAllocator().GetBlockPools().GetLiveCount(), 1u);
+  EXPECT_EQ(test::HeldPoolBlocks(manager->GetAllocator()), 1u);
   EXPECT_EQ(vrx::AllocateMemory(0), nullptr);
   vrx::FreeMemory(nullptr);
   // The C heap's block from before is still freed by the C heap.
   vrx::FreeMemory(early);
   vrx::FreeMemory(block);
+  // What the allocator keeps for speed (cached blocks, a kept page) goes back on request.
+  manager->GetAllocator().Trim();
   EXPECT_EQ(manager->GetAllocator().GetUsedSize(), 0u);
 
   void* leaked = vrx::AllocateMemory(3 * kMiB);
@@ -91,6 +93,7 @@ TEST_F(MemoryManagerTest, DoubleFreesAreRefused) {
   vrx::FreeMemory(block);
   EXPECT_EQ(capture.Debugger(), test::RefusalText(block, "vrx::InclusiveMemoryAllocator::Free"));
   vrx::FreeMemory(other);
+  manager->GetAllocator().Trim();
   EXPECT_EQ(manager->GetAllocator().GetUsedSize(), 0u);
 }
 

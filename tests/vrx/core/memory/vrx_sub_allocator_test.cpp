@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocator_test_support.h"
@@ -142,7 +143,7 @@ class SubAllocatorTest : public testing::Test {
   void SetUp() override {
     base_ = static_cast<char*>(plat::ReserveVirtualMemory(kRange));
     ASSERT_NE(base_, nullptr);
-    ASSERT_TRUE(allocator_.Initialize(base_, kRange, records_, sizeof(records_), &mutex_));
+    ASSERT_TRUE(allocator_.Initialize(base_, kRange, records_, sizeof(records_)));
     ASSERT_EQ(allocator_.GetBlockCount(), 2u);
     ASSERT_EQ(allocator_.GetBlockSize(), 16 * kMiB);
   }
@@ -154,10 +155,18 @@ class SubAllocatorTest : public testing::Test {
 
   uint64_t Block(int index) const { return Address(base_) + index * 16 * kMiB; }
 
+  // 1 MiB in block 0 and 15 MiB, more than block 0 has left, in block 1.
+  std::pair<void*, void*> OneRangeInEachBlock() {
+    void* low = allocator_.Malloc(kMiB, 16, 0);
+    void* high = allocator_.Malloc(15 * kMiB, 16, 0);
+    EXPECT_LT(Address(low), Block(1));
+    EXPECT_GE(Address(high), Block(1));
+    return {low, high};
+  }
+
   static constexpr uint64_t kRange = 32 * kMiB;
   char* base_ = nullptr;
   alignas(16) unsigned char records_[2 * vrx::VirtualMemorySubAllocator::kRecordBytes];
-  plat::RecursiveMutex mutex_;
   vrx::VirtualMemorySubAllocator allocator_;
 };
 
@@ -186,17 +195,40 @@ TEST_F(SubAllocatorTest, BlocksAreCommittedOnDemandAndDecommittedWhenEmpty) {
 
   allocator_.Free(big);
   EXPECT_TRUE(allocator_.IsBlockCommitted(1));
+  // Empty now: the one empty block this range keeps stays committed...
   allocator_.Free(small);
+  EXPECT_EQ(allocator_.GetEmptyBlockLimit(), 1u);
+  EXPECT_EQ(allocator_.GetEmptyBlockCount(), 1u);
+  EXPECT_TRUE(allocator_.IsBlockCommitted(1));
+  EXPECT_EQ(allocator_.GetCommittedBlockCount(), 2u);
+  // ...until it is asked for.
+  EXPECT_TRUE(allocator_.ReleaseEmptyBlocks());
   EXPECT_FALSE(allocator_.IsBlockCommitted(1));
   EXPECT_FALSE(test::IsReadable(Block(1)));
   EXPECT_EQ(allocator_.GetCommittedBlockCount(), 1u);
+  EXPECT_EQ(allocator_.GetEmptyBlockCount(), 0u);
+}
+
+TEST_F(SubAllocatorTest, PastTheKeptEmptyBlockTheHighestEmptyOneIsDecommitted) {
+  const auto [low, high] = OneRangeInEachBlock();
+  allocator_.Free(high);
+  EXPECT_TRUE(allocator_.IsBlockCommitted(1));
+  // A second empty block is one too many: block 1 goes, block 0 stays.
+  allocator_.Free(low);
+  EXPECT_TRUE(allocator_.IsBlockCommitted(0));
+  EXPECT_FALSE(allocator_.IsBlockCommitted(1));
+  EXPECT_FALSE(test::IsReadable(Block(1)));
+  EXPECT_EQ(allocator_.GetUsedBytes(), vrx::VirtualMemorySubAllocator::GetBlockOverhead());
+  EXPECT_EQ(allocator_.GetUsedRangeCount(), 0);
+  // The kept block serves the next request without a new commit.
+  EXPECT_LT(Address(allocator_.Malloc(100, 16, 0)), Block(1));
+  EXPECT_EQ(allocator_.GetEmptyBlockCount(), 0u);
 }
 
 TEST_F(SubAllocatorTest, TheLowestUncommittedBlockIsCommittedNext) {
-  void* a = allocator_.Malloc(kMiB, 16, 0);
-  void* big = allocator_.Malloc(15 * kMiB, 16, 0);
-  ASSERT_GE(Address(big), Block(1));
+  const auto [a, big] = OneRangeInEachBlock();
   allocator_.Free(a);
+  EXPECT_TRUE(allocator_.ReleaseEmptyBlocks());
   EXPECT_FALSE(allocator_.IsBlockCommitted(0));
   EXPECT_FALSE(test::IsReadable(Block(0)));
   EXPECT_EQ(allocator_.GetUsedBytes(),
@@ -252,10 +284,16 @@ TEST_F(SubAllocatorTest, ForeignPointersAreLeftAlone) {
   EXPECT_FALSE(allocator_.Free(base_ + kRange));
   EXPECT_TRUE(allocator_.Free(reinterpret_cast<void*>(Block(1) + 4096)));
   EXPECT_TRUE(allocator_.Free(a));
+  // Its block is kept committed, empty: its allocator refuses the block...
+  EXPECT_TRUE(allocator_.Free(a));
+  EXPECT_EQ(allocator_.GetEmptyBlockCount(), 1u);
+  // ...and once the block is decommitted the tier refuses it.
+  EXPECT_TRUE(allocator_.ReleaseEmptyBlocks());
   EXPECT_TRUE(allocator_.Free(a));
   EXPECT_EQ(capture.Debugger(),
             RefusalText(reinterpret_cast<void*>(Block(1) + 4096),
                         "vrx::VirtualMemorySubAllocator::Free") +
+                RefusalText(a, "vrx::InclusiveMemoryAllocator::Free") +
                 RefusalText(a, "vrx::VirtualMemorySubAllocator::Free"));
   EXPECT_EQ(allocator_.GetCommittedBlockCount(), 0u);
 }

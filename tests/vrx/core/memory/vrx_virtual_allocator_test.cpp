@@ -69,7 +69,7 @@ TEST_F(VirtualAllocatorTest, RequestsAreRoutedByRoundedSize) {
     ASSERT_NE(block, nullptr) << c.size;
     const uint64_t user = Address(block);
     EXPECT_EQ(user % 16, 0u);
-    EXPECT_EQ(allocator_->GetBlockPools().GetLiveCount(), c.tier == kPool ? 1u : 0u) << c.size;
+    EXPECT_EQ(test::HeldPoolBlocks(allocator_.get()), c.tier == kPool ? 1u : 0u) << c.size;
     const vrx::AllocationHeader* header = vrx::HeaderOf(user);
     if (c.tier == kMiddle) {
       EXPECT_GE(user, SubStart());
@@ -95,6 +95,7 @@ TEST_F(VirtualAllocatorTest, RequestsAreRoutedByRoundedSize) {
     }
     std::memset(block, 0x5A, c.size);
     allocator_->Free(block);
+    allocator_->Trim();
     EXPECT_EQ(allocator_->GetUsedSize(), 0u) << c.size;
   }
   EXPECT_EQ(allocator_->GetSubAllocator().GetCommittedBlockCount(), 0u);
@@ -126,6 +127,26 @@ TEST_F(VirtualAllocatorTest, LargeFreeDecommitsItsCommitAndMergesItsRange) {
   EXPECT_EQ(allocator_->GetAddressAllocator().GetFreeCount(), 1);
   EXPECT_EQ(allocator_->GetAddressAllocator().GetLargestFreeSize(),
             allocator_->GetReservationSize() - kBudget);
+  EXPECT_EQ(allocator_->GetLargeCommittedSize(), 0u);
+}
+
+TEST_F(VirtualAllocatorTest, LargeFreeTakesTheRecordTheHeaderNamesOnlyWhenItAgrees) {
+  void* a = allocator_->Malloc(3 * kMiB);
+  void* b = allocator_->Malloc(3 * kMiB);
+  vrx::AllocationHeader* aHeader = vrx::HeaderOf(Address(a));
+  vrx::AllocationHeader* bHeader = vrx::HeaderOf(Address(b));
+  ASSERT_NE(aHeader->recordIndex, bHeader->recordIndex);
+  // a's header names b's record, which holds another address: the records are searched instead.
+  aHeader->recordIndex = bHeader->recordIndex;
+  allocator_->Free(a);
+  EXPECT_FALSE(test::IsReadable(Address(a)));
+  EXPECT_TRUE(test::IsReadable(Address(b)));
+  EXPECT_EQ(allocator_->GetAddressAllocator().GetUsedCount(), 1);
+  // No index at all, or one outside the records, falls back the same way.
+  bHeader->recordIndex = -1;
+  allocator_->Free(b);
+  EXPECT_EQ(allocator_->GetAddressAllocator().GetUsedCount(), 0);
+  EXPECT_EQ(allocator_->GetAddressAllocator().GetFreeCount(), 1);
   EXPECT_EQ(allocator_->GetLargeCommittedSize(), 0u);
 }
 
@@ -253,8 +274,10 @@ TEST_F(VirtualAllocatorTest, StatisticsOfAFreshAndAFullAllocator) {
 
 TEST_F(VirtualAllocatorTest, StatisticsCountEachTierOnce) {
   const uint64_t overhead = vrx::VirtualMemorySubAllocator::GetBlockOverhead();
-  // A 16-byte page (65,552 bytes) lives in a 67,584-byte middle range.
+  // A 16-byte page (65,552 bytes) lives in a 67,584-byte middle range. The blocks the calling
+  // thread's cache took with it go back first.
   void* small = allocator_->Malloc(16);
+  allocator_->Trim();
   EXPECT_EQ(allocator_->GetSubAllocator().GetUsedBytes(), overhead + 67584);
   EXPECT_EQ(allocator_->GetUsedSize(), 16 + overhead + 67584 - 65552);
   // Free slots of the page, the rest of the middle block, the large range.
@@ -267,13 +290,16 @@ TEST_F(VirtualAllocatorTest, StatisticsCountEachTierOnce) {
   allocator_->Free(a);
   allocator_->Free(b);
   allocator_->Free(small);
+  allocator_->Trim();
   EXPECT_EQ(allocator_->GetUsedSize(), 0u);
 
   // A 512-byte page (2,097,168 bytes) lives in the large tier.
   void* large = allocator_->Malloc(512);
+  allocator_->Trim();
   EXPECT_EQ(allocator_->GetLargeCommittedSize(), 2162688u);
   EXPECT_EQ(allocator_->GetUsedSize(), 512u + 2162688 - 2097168);
   allocator_->Free(large);
+  allocator_->Trim();
   EXPECT_EQ(allocator_->GetLargeCommittedSize(), 0u);
 }
 
@@ -320,6 +346,7 @@ TEST_F(VirtualAllocatorTest, DoubleAndForeignFreesAreRefused) {
   EXPECT_EQ(allocator_->GetUsedSize(), used);
   allocator_->Free(keep);
   allocator_->Free(keepMiddle);
+  allocator_->Trim();
   EXPECT_EQ(allocator_->GetUsedSize(), 0u);
 }
 
@@ -414,6 +441,9 @@ TEST(VirtualAllocator, ThreadsShareTheAllocator) {
   for (uint32_t t = 0; t < 4; ++t) threads.emplace_back(work, t + 1, &intact[t]);
   for (std::thread& thread : threads) thread.join();
   for (bool ok : intact) EXPECT_TRUE(ok);
+  // The threads' caches went back when they ended; the kept pages and blocks go on request.
+  EXPECT_EQ(allocator->GetBlockPools().GetLiveCount(), 0u);
+  allocator->Trim();
   EXPECT_EQ(allocator->GetUsedSize(), 0u);
   EXPECT_EQ(allocator->GetBlockPools().GetPageBytesTotal(), 0u);
   EXPECT_EQ(allocator->GetSubAllocator().GetCommittedBlockCount(), 0u);

@@ -1,0 +1,127 @@
+// Under the sanitizer build the framework allocator poisons what no caller may touch: an access
+// past the requested bytes of any tier's block, or into a freed block, is reported like one into
+// the C heap's redzones. Elsewhere these tests are skipped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "allocator_test_support.h"
+#include "platform/plat_sanitizer.h"
+
+namespace {
+
+using test::kKiB;
+using test::kMiB;
+
+bool Poisoned(const void* pointer, uint64_t offset) {
+  return plat::IsMemoryPoisoned(static_cast<const char*>(pointer) + offset);
+}
+
+class PoisoningTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!plat::kMemoryPoisoning) GTEST_SKIP() << "built without the sanitizer's poisoning";
+    ASSERT_TRUE(allocator_.ready());
+  }
+
+  test::SmallAllocator allocator_{64 * kMiB};
+};
+
+// One request of each tier, sized off the rounding so that there is a gap past it.
+struct Case {
+  const char* tier;
+  uint64_t size;
+};
+constexpr Case kCases[] = {
+    {"pool", 1}, {"pool", 100}, {"pool", 511}, {"middle", 1000}, {"middle", 100000},
+    {"large", 3 * kMiB + 5},
+};
+
+TEST_F(PoisoningTest, OnlyTheRequestedBytesAreOpen) {
+  for (const Case& c : kCases) {
+    char* block = static_cast<char*>(allocator_->Malloc(c.size));
+    ASSERT_NE(block, nullptr) << c.tier << " " << c.size;
+    EXPECT_FALSE(Poisoned(block, 0)) << c.size;
+    EXPECT_FALSE(Poisoned(block, c.size - 1)) << c.size;
+    EXPECT_TRUE(Poisoned(block, c.size)) << c.size;
+    std::memset(block, 0x5A, c.size);
+    allocator_->Free(block);
+    // Freed, the block is closed again: in a thread's cache, a free range or decommitted memory
+    // (neutral again, as it was before the commit).
+    EXPECT_EQ(Poisoned(block, 0), std::strcmp(c.tier, "large") != 0) << c.size;
+  }
+}
+
+TEST_F(PoisoningTest, ReleasedMemoryIsLeftNeutral) {
+  // A middle block, a pool page and a large block, all released: nothing stays poisoned, so that
+  // the next commit of those addresses starts clean.
+  char* middle = static_cast<char*>(allocator_->Malloc(1000));
+  char* small = static_cast<char*>(allocator_->Malloc(64));
+  char* large = static_cast<char*>(allocator_->Malloc(3 * kMiB));
+  allocator_->Free(middle);
+  allocator_->Free(small);
+  allocator_->Free(large);
+  allocator_->Trim();
+  EXPECT_EQ(allocator_->GetSubAllocator().GetCommittedBlockCount(), 0u);
+  for (const char* pointer : {middle, middle + 1000, small, small + 64, large + 3 * kMiB}) {
+    EXPECT_FALSE(plat::IsMemoryPoisoned(pointer));
+  }
+  // Blocks still held at the end go with the address space, unpoisoned too.
+  char* leaked = static_cast<char*>(allocator_->Malloc(3 * kMiB));
+  char* leakedMiddle = static_cast<char*>(allocator_->Malloc(2000));
+  ASSERT_TRUE(Poisoned(leaked, 3 * kMiB));
+  allocator_->Finalize();
+  EXPECT_FALSE(Poisoned(leaked, 3 * kMiB));
+  EXPECT_FALSE(Poisoned(leakedMiddle, 2000));
+}
+
+TEST_F(PoisoningTest, ARangeSplitOffAFreeRangeOpensOnlyItsRecordAndBlock) {
+  // Two neighbours in one middle block: freeing the first merges nothing into the second.
+  char* first = static_cast<char*>(allocator_->Malloc(5000));
+  char* second = static_cast<char*>(allocator_->Malloc(5000));
+  allocator_->Free(first);
+  EXPECT_TRUE(Poisoned(first, 0));
+  EXPECT_FALSE(Poisoned(second, 0));
+  EXPECT_FALSE(Poisoned(second, 4999));
+  EXPECT_TRUE(Poisoned(second, 5000));
+  // The freed range is the best fit for a smaller request: cut, with its rest poisoned.
+  char* again = static_cast<char*>(allocator_->Malloc(1000));
+  EXPECT_EQ(again, first);
+  EXPECT_FALSE(Poisoned(again, 999));
+  EXPECT_TRUE(Poisoned(again, 1000));
+  EXPECT_TRUE(Poisoned(again, 4999));
+  allocator_->Free(again);
+  allocator_->Free(second);
+}
+
+using PoisoningDeathTest = PoisoningTest;
+
+TEST_F(PoisoningDeathTest, AnOverrunPastAnEngineAllocationIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Case& c : kCases) {
+    EXPECT_DEATH(
+        {
+          char* block = static_cast<char*>(allocator_->Malloc(c.size));
+          block[c.size] = 1;
+        },
+        "use-after-poison")
+        << c.tier << " " << c.size;
+  }
+}
+
+TEST_F(PoisoningDeathTest, AWriteIntoAFreedBlockIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const Case& c : kCases) {
+    if (std::strcmp(c.tier, "large") == 0) continue;  // decommitted: a plain fault
+    EXPECT_DEATH(
+        {
+          char* block = static_cast<char*>(allocator_->Malloc(c.size));
+          allocator_->Free(block);
+          block[0] = 1;
+        },
+        "use-after-poison")
+        << c.tier << " " << c.size;
+  }
+}
+
+}  // namespace
