@@ -156,15 +156,12 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
     woken |= bit;
     --toWake;
   }
-  // This thread wakes the first worker only; the others are woken by the workers that take jobs
-  // while more are queued (see WorkerLoop), so that a group of any size costs its caller one
-  // wake-up call.
-  const uint32_t first = woken & (~woken + 1u);
-  notifyPending_ |= woken & ~first;
   mutex_.Unlock();
   // Notified after the unlock, so that a woken worker does not wake only to wait for the lock.
   // The requests were made under it, so none of them can be missed.
-  NotifyWorkers(first);
+  for (uint32_t k = 0; woken != 0; ++k, woken >>= 1) {
+    if ((woken & 1u) != 0) wakeConditions_[k].NotifyOne();
+  }
   return groupId;
 }
 
@@ -183,78 +180,24 @@ int JobManager::Finalize() {
 
 void JobManager::WorkerLoop(uint32_t worker) {
   const uint32_t bit = 1u << worker;
-  // What this worker owes others once it lets go of the lock (so that they do not wake only to
-  // wait for it): the workers it passes the wake-up on to, and the waiters of a group it finished.
-  uint32_t relay = 0;
-  bool groupFinished = false;
-  const auto notifyOwed = [&] {
-    NotifyWorkers(relay);
-    relay = 0;
-    if (groupFinished) groupDone_.NotifyAll();
-    groupFinished = false;
-  };
   mutex_.Lock();
   for (;;) {
     while (!wakeRequested_[worker] && !stopRequested_) wakeConditions_[worker].Wait(mutex_);
     wakeRequested_[worker] = false;
-    notifyPending_ &= ~bit;
-    // The first job taken after a wake-up passes it on to two workers still to be woken when
-    // more jobs wait behind it; the job that empties the queue calls off the wake-ups nobody has
-    // passed on yet, as there is nothing left for those workers.
-    bool mayRelay = true;
     while (!stopRequested_ && !IsListEmpty(pendingJobs_)) {
       JobRecord* job = PopFront<JobRecord>(pendingJobs_);
       AppendToList<Link>(runningJobs_, job);
-      if (IsListEmpty(pendingJobs_)) {
-        CancelPendingWakes();
-      } else if (mayRelay) {
-        relay = TakeLowestBits(&notifyPending_, kRelayFanOut);
-        mayRelay = false;
-      }
       mutex_.Unlock();
-      notifyOwed();
       job->function(job->context, job->index);
-      // The record is this worker's until it is handed back below; let go of what the function
-      // captured now rather than at the record's next use, and outside the lock.
-      job->function = nullptr;
       mutex_.Lock();
-      groupFinished = FinishJob(job);
+      FinishJob(job);
     }
     // Cleared under the same lock that saw the queue empty: a Dispatch either queued before that
     // and its jobs were taken above, or it comes after and finds this worker idle to wake.
     busyMask_ &= ~bit;
-    if (relay != 0 || groupFinished) {
-      mutex_.Unlock();
-      notifyOwed();
-      mutex_.Lock();
-    }
     if (stopRequested_) break;
   }
   mutex_.Unlock();
-}
-
-void JobManager::CancelPendingWakes() {
-  // Those workers still sleep: they are idle again, for the next Dispatch to wake.
-  busyMask_ &= ~notifyPending_;
-  for (uint32_t k = 0; notifyPending_ != 0; ++k, notifyPending_ >>= 1) {
-    if ((notifyPending_ & 1u) != 0) wakeRequested_[k] = false;
-  }
-}
-
-void JobManager::NotifyWorkers(uint32_t workers) {
-  for (uint32_t k = 0; workers != 0; ++k, workers >>= 1) {
-    if ((workers & 1u) != 0) wakeConditions_[k].NotifyOne();
-  }
-}
-
-uint32_t JobManager::TakeLowestBits(uint32_t* mask, uint32_t count) {
-  uint32_t taken = 0;
-  for (uint32_t i = 0; i < count && *mask != 0; ++i) {
-    const uint32_t lowest = *mask & (~*mask + 1u);
-    taken |= lowest;
-    *mask &= ~lowest;
-  }
-  return taken;
 }
 
 void JobManager::RunInline(const JobFunction& function, uint32_t count) {
@@ -288,23 +231,25 @@ bool JobManager::ReserveJobRecords(uint32_t count) {
   return true;
 }
 
-bool JobManager::FinishJob(JobRecord* job) {
+void JobManager::FinishJob(JobRecord* job) {
   GroupRecord* group = job->group;
   Unlink<Link>(job);
+  // Let go of what the function captured now rather than at the record's next use.
+  job->function = nullptr;
   job->group = nullptr;
   AppendToList<Link>(freeJobs_, job);
   ++freeJobCount_;
-  if (--group->remaining != 0) return false;
-  Unlink<Link>(group);
-  AppendToList<Link>(freeGroups_, group);
-  return true;
+  if (--group->remaining == 0) {
+    Unlink<Link>(group);
+    AppendToList<Link>(freeGroups_, group);
+    groupDone_.NotifyAll();
+  }
 }
 
 void JobManager::StopWorkers() {
   {
     plat::ScopedLock<plat::Mutex> lock(mutex_);
     stopRequested_ = true;
-    notifyPending_ = 0;  // every worker is notified here
     for (uint32_t k = 0; k < kWorkerCount; ++k) {
       busyMask_ |= 1u << k;
       wakeRequested_[k] = true;

@@ -29,10 +29,9 @@ class JobManager : public Singleton<JobManager> {
   int Initialize();
 
   // Queues `function` for the indices 0 .. count - 1 and wakes at most `count` idle workers, the
-  // lowest-numbered first: the first is woken here, the others by workers that take a job while
-  // more wait, so a group that one worker empties at once wakes no more. Returns the group id
-  // (1, 2, 3 ... skipping 0 when it wraps), or 0 for count 0 or an empty function. Jobs run
-  // first in, first out, for the indices in any interleaving. Without running workers (before Initialize, after Finalize) the jobs run here,
+  // lowest-numbered first. Returns the group id (1, 2, 3 ... skipping 0 when it wraps), or 0 for
+  // count 0 or an empty function. Jobs run first in, first out, for the indices in any
+  // interleaving. Without running workers (before Initialize, after Finalize) the jobs run here,
   // on the calling thread, with a level-3 message.
   uint32_t Dispatch(JobFunction function, uint32_t count);
 
@@ -55,21 +54,12 @@ class JobManager : public Singleton<JobManager> {
   struct JobRecord;
   struct GroupRecord;
 
-  // How many sleeping workers a woken worker wakes in turn when more jobs are queued.
-  static constexpr uint32_t kRelayFanOut = 2;
-
   void WorkerLoop(uint32_t worker);
-  void NotifyWorkers(uint32_t workers);
-  // Calls off the wake-ups of notifyPending_ (the queue is empty).
-  void CancelPendingWakes();
-  // Clears the `count` lowest set bits of *mask and returns them.
-  static uint32_t TakeLowestBits(uint32_t* mask, uint32_t count);
   void RunInline(const JobFunction& function, uint32_t count);
   bool FindActiveGroup(uint32_t groupId) const;
   GroupRecord* TakeGroupRecord();
   bool ReserveJobRecords(uint32_t count);
-  // Hands the record back; true when it was the last of its group (the group is freed then).
-  bool FinishJob(JobRecord* job);
+  void FinishJob(JobRecord* job);
   void StopWorkers();
   void FreeRecords();
 
@@ -78,12 +68,9 @@ class JobManager : public Singleton<JobManager> {
   bool stopRequested_ = false;
   Thread workers_[kWorkerCount];
   uint32_t workerCount_ = 0;
-  // Bit i is set from the moment worker i is asked to wake until it finds the queue empty or
-  // its wake-up is called off.
+  // Bit i is set from the moment worker i is woken until it finds the queue empty.
   uint32_t busyMask_ = 0;
   bool wakeRequested_[kWorkerCount] = {};
-  // Workers asked to wake whose condition variable nobody has notified yet.
-  uint32_t notifyPending_ = 0;
   plat::ConditionVariable wakeConditions_[kWorkerCount];
   // Broadcast whenever a group finishes; every waiter checks for its own group.
   plat::ConditionVariable groupDone_;
