@@ -1,5 +1,6 @@
 #include "core/vrx_sub_allocator.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -11,10 +12,11 @@ namespace {
 
 constexpr uint64_t kMinimumBlockSize = 0x10000;
 constexpr uint32_t kMinimumShift = 16;
-// Empty blocks kept committed: a quarter of the range's blocks, at least one. Work that empties
-// and fills blocks round after round then commits nothing after its first round, while memory
-// given up after a peak still goes back beyond that share.
+// Empty blocks kept committed: a quarter of the range's blocks, at least one and at most four.
+// Work that empties and fills blocks round after round then commits nothing after its first
+// round, while memory given up after a peak goes back beyond those few blocks.
 constexpr uint32_t kBlocksPerKeptEmpty = 4;
+constexpr uint32_t kMaxKeptEmptyBlocks = 4;
 
 using Lock = plat::ScopedLock<plat::Mutex>;
 
@@ -76,7 +78,7 @@ bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
   if (granules < (uint64_t{1} << 32) && (error == 0 || granules < (uint64_t{1} << 32) / error)) {
     blockReciprocal_ = reciprocal;
   }
-  emptyLimit_ = blockCount_ / kBlocksPerKeptEmpty > 1 ? blockCount_ / kBlocksPerKeptEmpty : 1;
+  emptyLimit_ = std::clamp<uint32_t>(blockCount_ / kBlocksPerKeptEmpty, 1, kMaxKeptEmptyBlocks);
   index_.Reset(kSizeClassMinimum);
   const uint64_t capacity = (blockSize_ - GetBlockOverhead()) & ~uint64_t{15};
   freshFit_ = SizeClassFloor(capacity, kSizeClassMinimum);
