@@ -31,7 +31,7 @@ std::atomic<uint32_t> g_mainThreadId{0};
 constexpr uint32_t kParallelUpdateStackSize = 0x80000;
 
 // The part of a wait left to yielding: a wake-up from the clock's sleep may come this late.
-constexpr double kYieldWindowSeconds = 0.0002;
+constexpr double kYieldWindowSeconds = 0.0001;
 // A rest this little longer than the window is yielded too: right after a sleep the clock, in
 // whole microseconds, may still read a little before the time slept to.
 constexpr double kSleepMarginSeconds = 0.00005;
