@@ -112,10 +112,11 @@ TEST_F(JSONTextTest, FloatsReadAsTheCRuntimeRoundsThem) {
       // Exponents at the edges of the exact powers of ten and of the float range.
       "1e22", "1e23", "3e-22", "3e-23", "340282346638528859811704183484516925440.0",
       "3.4028235677973366e38", "1.4012984643e-45", "7.006492321624086e-46",
-      // Exactly halfway between two floats, and texts whose nearest double lies exactly halfway
-      // though they do not.
+      // Exactly halfway between two floats, texts whose nearest double lies exactly halfway
+      // though they do not, and texts close enough to halfway that a double near them may lie
+      // on the other side.
       "1.000000059604644775390625", "1.00000005960464477539062501", "1.740000069141388",
-      "2.850000023841858", "4.700000047683716"};
+      "2.850000023841858", "4.700000047683716", "2.8113761096904e-08", "0.450553759932518"};
   for (const char* text : texts) {
     JSONImplText document;
     ASSERT_EQ(LoadText(document, std::string("[") + text + "]"), 0) << text;

@@ -13,13 +13,22 @@ namespace {
 
 // Significant digits whose mantissa a 64-bit integer always holds.
 constexpr uint32_t kMantissaDigits = 19;
-// A mantissa up to 2^53 and a power of ten up to 1e22 are exact doubles, so one multiplication
-// or division gives the correctly rounded double of the text.
+// A mantissa up to 2^53 is an exact double, and so are the powers of ten up to 1e22: their
+// product is the text's value correctly rounded. Their reciprocals are not exact, but the
+// product with one is within two units in the last place of the double.
 constexpr uint64_t kExactDoubleMantissa = uint64_t{1} << 53;
 constexpr int32_t kExactPowerOfTen = 22;
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kReciprocalPowersOfTen[] = {
+    1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+    1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+// A double whose bits below the float's precision lie this close to the pattern of a value
+// halfway between two floats (1000...0) may round to either of them.
+constexpr uint64_t kBelowFloat = (uint64_t{1} << 29) - 1;
+constexpr uint64_t kHalfwayBits = uint64_t{1} << 28;
+constexpr uint64_t kHalfwayMargin = 8;
 // Integer texts longer than this may overflow a double, which the reader refuses.
 constexpr uint32_t kDoubleSafeDigits = 308;
 constexpr int32_t kExponentLimit = 100000;
@@ -516,7 +525,7 @@ class Parser {
     return result;
   }
 
-  // The correctly rounded float of the number when one double operation gives it; false
+  // The correctly rounded float of the number when one double multiplication gives it; false
   // otherwise.
   static bool FastFloat(const ScannedNumber& number, float* out) {
     if (!number.exactMantissa || number.mantissa > kExactDoubleMantissa ||
@@ -524,15 +533,17 @@ class Parser {
       return false;
     }
     double value = static_cast<double>(number.mantissa);
-    value = number.scale >= 0 ? value * kPowersOfTen[number.scale]
-                              : value / kPowersOfTen[-number.scale];
-    // The double is the text's value correctly rounded, and lies in the float's normal range,
-    // so rounding it to float rounds the text's value too, unless it landed exactly halfway
-    // between two floats (its 29 bits below the float's precision are 1000...0).
+    value *= number.scale >= 0 ? kPowersOfTen[number.scale]
+                               : kReciprocalPowersOfTen[-number.scale];
+    // The double lies within two units in its last place of the text's value, and in the
+    // float's normal range (1e-22 to 9e37). Rounding it to float therefore rounds the text's
+    // value the same way unless a value halfway between two floats may lie between the two:
+    // then its bits below the float's precision are close to 1000...0.
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
-    constexpr uint64_t kBelowFloat = (uint64_t{1} << 29) - 1;
-    if ((bits & kBelowFloat) == uint64_t{1} << 28) return false;
+    if ((bits & kBelowFloat) - (kHalfwayBits - kHalfwayMargin) <= 2 * kHalfwayMargin) {
+      return false;
+    }
     *out = static_cast<float>(number.negative ? -value : value);
     return true;
   }
