@@ -73,6 +73,8 @@ TEST_F(JSONTextTest, NumbersFollowTheIntegerAndFloatRules) {
       {"0e1", false, 0, 0},
       {"-0e1", false, 0, 0},
       {"1e39", false, 0, 0},
+      {"-3.4028236e38", false, 0, 0},
+      {"1e400", false, 0, 0},
       {"-", false, 0, 0},
       {"-inf", false, 0, 0},
       {"-nan", false, 0, 0},
@@ -97,11 +99,24 @@ TEST_F(JSONTextTest, NumbersFollowTheIntegerAndFloatRules) {
 }
 
 TEST_F(JSONTextTest, FloatsReadAsTheCRuntimeRoundsThem) {
-  // Short texts take a quicker path than the C conversion; both must give the same bits.
-  const char* texts[] = {"0.1",         "3.14159",    "1e-10",      "1234567e10",
-                         "9999999e-10", "0.3",        "16777217.0", "1.17549435e-38",
-                         "3.4028235e38", "7.038531e-26", "123456789.125", "0.000001",
-                         "1e10",        "1e-45",      "2.5e-46"};
+  // Most texts take quicker paths than the C conversion; all must give the same bits.
+  const char* texts[] = {
+      "0.1", "3.14159", "1e-10", "1234567e10", "9999999e-10", "0.3", "16777217.0",
+      "1.17549435e-38", "3.4028235e38", "7.038531e-26", "123456789.125", "0.000001", "1e10",
+      "1e-45", "2.5e-46", "1e-400", "-0.0",
+      // Ten significant digits, with and without exponents.
+      "-123.4567891", "9.999999999e-08", "4.294967296e9", "1234567891e12", "0.0001234567891",
+      // Long mantissas: up to 2^53, up to 19 digits, and beyond.
+      "9007199254740993e-10", "1234567890123456789e-5", "12345678901234567890e-5",
+      "0.30000000000000000444", "123456789012345678901234567890.0",
+      // Exponents at the edges of the exact powers of ten and of the float range.
+      "1e22", "1e23", "3e-22", "3e-23", "340282346638528859811704183484516925440.0",
+      "3.4028235677973366e38", "1.4012984643e-45", "7.006492321624086e-46",
+      // Exactly halfway between two floats, texts whose nearest double lies exactly halfway
+      // though they do not, and texts close enough to halfway that a double near them may lie
+      // on the other side.
+      "1.000000059604644775390625", "1.00000005960464477539062501", "1.740000069141388",
+      "2.850000023841858", "4.700000047683716", "2.8113761096904e-08", "0.450553759932518"};
   for (const char* text : texts) {
     JSONImplText document;
     ASSERT_EQ(LoadText(document, std::string("[") + text + "]"), 0) << text;
@@ -125,6 +140,9 @@ TEST_F(JSONTextTest, ReadsCommentsAndTrailingCommasAndRefusesDuplicates) {
       {"{\"a\": 1, /* \n// c\n\"b\": 2}", false},
       {"{\"a\": 1, \"a\": 2}", false},
       {"{\"a\": {\"x\": 1}, \"b\": {\"x\": 2}}", true},
+      // Names whose hashes share their low bits, and a duplicate after them.
+      {"{\"k12\": 1, \"k30\": 2}", true},
+      {"{\"k12\": 1, \"k30\": 2, \"k12\": 3}", false},
       {"[,]", false},
       {"[1,,]", false},
       {"{,}", false},
@@ -138,6 +156,16 @@ TEST_F(JSONTextTest, ReadsCommentsAndTrailingCommasAndRefusesDuplicates) {
     JSONImplText document;
     EXPECT_EQ(LoadText(document, c.text), c.parses ? 0 : 1) << c.text;
     EXPECT_EQ(capture_.Debugger(), c.parses ? "" : kFormatError) << c.text;
+  }
+  // Objects of more than 16 members find duplicates through their hash cells.
+  for (const char* last : {"k40", "k3"}) {
+    std::string text = "{";
+    for (int i = 0; i < 40; ++i) {
+      text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    text += std::string("\"") + last + "\": 0}";
+    JSONImplText document;
+    EXPECT_EQ(LoadText(document, text), std::strcmp(last, "k40") == 0 ? 0 : 1) << last;
   }
   JSONImplText document;
   ASSERT_EQ(LoadText(document, cases[0].text), 0);

@@ -48,10 +48,18 @@ const JSONImplText::Value* JSONImplText::ValueOf(const JSON& handle) const {
 
 void JSONImplText::ReplaceRoot(Value* root, JSONTextArena* arena) {
   stack_.Clear();
-  FreeJSONTextValue(root_);
-  arena_.Release();
-  if (arena != nullptr) arena_.Swap(*arena);
+  // A tree that lies wholly in the arena goes with it, without a walk over its values.
+  if (!treeInArenaOnly_) FreeJSONTextValue(root_);
+  if (arena != nullptr) {
+    arena_.Release();
+    arena_.Swap(*arena);
+  } else if (root == nullptr) {
+    arena_.Reset();  // the next Load reads into these chunks
+  } else {
+    arena_.Release();
+  }
   root_ = root;
+  treeInArenaOnly_ = root != nullptr && arena != nullptr;
 }
 
 bool JSONImplText::ReplacesOpenContainer(const Value* object, const char* key) const {
@@ -71,6 +79,7 @@ int32_t JSONImplText::Attach(Value* container, Value* value) {
     FreeJSONTextValue(value);
     return 1;
   }
+  treeInArenaOnly_ = false;  // the value, and maybe the container's new entry storage, are not
   return 0;
 }
 
@@ -119,15 +128,24 @@ int32_t JSONImplText::Load(const char* path, int32_t flags, bool* opened) {
     buffer[stream.Read(buffer, size)] = '\0';
     text = buffer;
   }
-  JSONTextArena arena;
-  Value* root = ParseJSONText(text, {}, &arena);
+  // Without a tree the document reads into the chunks its last tree left; with one, the tree
+  // stays until the new one is read.
+  JSONTextArena fresh;
+  JSONTextArena* arena = root_ == nullptr ? &arena_ : &fresh;
+  Value* root = ParseJSONText(text, {}, arena);
   FreeMemory(buffer);
   stream.Close();
   if (root == nullptr) {
+    arena->Reset();
     VRX_LOG(3, "JSONの書式に異常が見られます(%s)", path);
     return 1;
   }
-  ReplaceRoot(root, &arena);
+  if (arena == &fresh) {
+    ReplaceRoot(root, &fresh);
+  } else {
+    root_ = root;
+    treeInArenaOnly_ = true;
+  }
   return 0;
 }
 

@@ -28,6 +28,8 @@ class JSONImplText : public JSONImpl {
   int32_t AssignRoot(const JSON& value) override;
   void CopyFrom(const JSONImpl& other) override;
   bool IsEqual(const JSONImpl& other) const override;
+  // Frees the tree; the memory of a tree read by Load stays with the document for the next
+  // Load, until the document is destroyed.
   void Clear() override;
   // A file that cannot be opened fails silently (opened = false); a file that is not a document
   // fails with "JSONの書式に異常が見られます(%s)". The tree is replaced only on success.
@@ -81,7 +83,7 @@ class JSONImplText : public JSONImpl {
   const Value* ValueOf(const JSON& handle) const;
   Value* MutableValueOf(const JSON& handle) { return const_cast<Value*>(ValueOf(handle)); }
   // Replaces the tree with `root` (may be null), freeing the old one and the writer's stack;
-  // the new tree's arena, if any, is taken over.
+  // the new tree's arena, if any, is taken over. Without a new tree the arena's chunks stay.
   void ReplaceRoot(Value* root, JSONTextArena* arena = nullptr);
   // True when member `key` of `object` is, or holds, a container the writer has open: replacing
   // it would leave the writer pointing at freed values.
@@ -97,6 +99,7 @@ class JSONImplText : public JSONImpl {
 
   Value* root_ = nullptr;
   JSONTextArena arena_;  // the tree read by Load; values set later are allocated one by one
+  bool treeInArenaOnly_ = false;  // read by Load and not changed since: no value to free
   Array<Value*> stack_;  // the writer's open containers, innermost last
 };
 

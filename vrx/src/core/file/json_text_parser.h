@@ -20,7 +20,9 @@ struct JSONTextParseOptions {
 
 // Parses the value at the start of `text` (NUL-terminated); whatever follows it is ignored.
 // Returns the root, or null when the text is not a document or no memory is left. With an
-// arena, the tree's memory comes from it and lives until it is released.
+// arena, the tree's memory comes from it (an arena without chunks first takes one sized from
+// the text) and lives until the arena is reset or released; after a failure the arena may hold
+// the blocks of a part of the tree. Without one, every value is a block of its own.
 JSONTextValue* ParseJSONText(const char* text, const JSONTextParseOptions& options = {},
                              JSONTextArena* arena = nullptr);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/file/json_impl.h"
 
@@ -14,9 +15,6 @@ JSONFreeFunction g_free = &std::free;
 
 constexpr uint32_t kMinimumCells = 16;
 constexpr uint32_t kMinimumCapacity = 16;
-// Objects up to this size are searched member by member, which is as quick as hashing and
-// saves their cells.
-constexpr uint32_t kLinearMembers = 16;
 constexpr double kEqualityTolerance = 1e-6;
 
 bool IsContainer(int32_t type) { return type == kJSONTypeObject || type == kJSONTypeArray; }
@@ -55,7 +53,7 @@ bool HasName(const JSONTextValue* item, const char* name, uint32_t length, uint3
 // The cells an object of `count` members needs: none when small, else a power of two, at least
 // 16, with the members below 70 % of it. False when no such count fits 32 bits.
 bool CellsFor(uint32_t count, uint32_t* cells) {
-  if (count <= kLinearMembers) {
+  if (count <= kJSONTextLinearMembers) {
     *cells = 0;
     return true;
   }
@@ -88,12 +86,18 @@ bool IndexMembers(JSONTextValue* object) {
   JSONTextValue* const* items = object->container.items;
   const uint32_t cellCount = CellCountOf(object);
   if (cellCount == 0) {
-    for (uint32_t i = 1; i < object->count; ++i) {
-      for (uint32_t j = 0; j < i; ++j) {
-        if (HasName(items[j], items[i]->Name(), items[i]->nameLength, items[i]->nameHash)) {
-          return false;
+    // A member is compared with the earlier ones only when a bit of its hash was seen before.
+    uint64_t seen = 0;
+    for (uint32_t i = 0; i < object->count; ++i) {
+      const uint64_t bit = uint64_t{1} << (items[i]->nameHash & 63);
+      if ((seen & bit) != 0) {
+        for (uint32_t j = 0; j < i; ++j) {
+          if (HasName(items[j], items[i]->Name(), items[i]->nameLength, items[i]->nameHash)) {
+            return false;
+          }
         }
       }
+      seen |= bit;
     }
     return true;
   }
@@ -110,28 +114,32 @@ void FreeItems(JSONTextValue* container) {
   container->container.items = nullptr;
 }
 
-// Moves the entries into storage for `capacity` of them (and `cellCount` cells for an object),
-// rebuilding the index. On failure nothing changes.
-bool Restore(JSONTextValue* container, uint32_t capacity, uint32_t cellCount,
-             JSONTextArena* arena = nullptr) {
-  const bool object = container->type == kJSONTypeObject;
-  if (!object) cellCount = 0;
+// Entry storage for `capacity` entries and `cellCount` cells, its sizes set; null when no
+// memory is left.
+JSONTextValue** AllocateItems(uint32_t capacity, uint32_t cellCount, JSONTextArena* arena) {
   const uint64_t bytes = sizeof(ItemsHeader) +
                          static_cast<uint64_t>(capacity) * sizeof(JSONTextValue*) +
                          static_cast<uint64_t>(cellCount) * sizeof(uint32_t);
-  if (bytes > SIZE_MAX) return false;
+  if (bytes > SIZE_MAX) return nullptr;
   const auto size = static_cast<std::size_t>(bytes);
   auto* header = static_cast<ItemsHeader*>(arena != nullptr ? arena->Allocate(size)
                                                              : AllocateJSONText(size));
-  if (header == nullptr) return false;
+  if (header == nullptr) return nullptr;
   header->capacity = capacity;
   header->cellCount = cellCount;
-  auto* items = reinterpret_cast<JSONTextValue**>(header + 1);
+  return reinterpret_cast<JSONTextValue**>(header + 1);
+}
+
+// Moves the entries into storage for `capacity` of them (and `cellCount` cells for an object),
+// rebuilding the index. On failure nothing changes.
+bool Restore(JSONTextValue* container, uint32_t capacity, uint32_t cellCount) {
+  const bool object = container->type == kJSONTypeObject;
+  JSONTextValue** items = AllocateItems(capacity, object ? cellCount : 0, nullptr);
+  if (items == nullptr) return false;
   if (container->count > 0) {
     std::memcpy(items, container->container.items, container->count * sizeof(JSONTextValue*));
   }
   FreeItems(container);
-  if (arena != nullptr) container->flags |= kJSONTextItemsInArena;
   container->container.items = items;
   if (object) IndexMembers(container);
   return true;
@@ -180,50 +188,77 @@ int64_t FindIndex(const JSONTextValue* object, const char* name, uint32_t length
 
 bool NumbersClose(double a, double b) { return std::fabs(a - b) < kEqualityTolerance; }
 
+// Chunks after the first: at least this, and at least half of what the arena holds already, so
+// that a tree far larger than its first chunk still takes few of them.
 constexpr std::size_t kArenaChunkSize = 64 * 1024;
-constexpr std::size_t kArenaAlignment = alignof(JSONTextValue);
 
 }  // namespace
 
-void* JSONTextArena::Allocate(std::size_t size) {
-  size = (size + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
-  if (static_cast<std::size_t>(end_ - cursor_) < size || cursor_ == nullptr) {
-    // A block larger than a chunk gets a chunk of its own.
-    const std::size_t header = (sizeof(Chunk) + kArenaAlignment - 1) & ~(kArenaAlignment - 1);
-    const std::size_t capacity = size > kArenaChunkSize - header ? size : kArenaChunkSize - header;
-    if (capacity > SIZE_MAX - header) return nullptr;
-    auto* chunk = static_cast<Chunk*>(AllocateJSONText(header + capacity));
+void* JSONTextArena::AllocateInNextChunk(std::size_t size) {
+  Chunk* next = current_ != nullptr ? current_->next : first_;
+  if (next == nullptr || next->capacity < size) {
+    std::size_t capacity = kArenaChunkSize - sizeof(Chunk);
+    if (capacity < reserved_ / 2) capacity = reserved_ / 2;
+    if (capacity < size) capacity = size;
+    if (capacity > SIZE_MAX - sizeof(Chunk)) return nullptr;
+    auto* chunk = static_cast<Chunk*>(AllocateJSONText(sizeof(Chunk) + capacity));
     if (chunk == nullptr) return nullptr;
-    chunk->next = chunks_;
-    chunks_ = chunk;
-    cursor_ = reinterpret_cast<char*>(chunk) + header;
-    end_ = cursor_ + capacity;
+    // In front of the unused chunks, which stay for later blocks.
+    chunk->next = next;
+    chunk->capacity = capacity;
+    (current_ != nullptr ? current_->next : first_) = chunk;
+    reserved_ += capacity;
+    next = chunk;
   }
+  Enter(next);
   void* block = cursor_;
   cursor_ += size;
   return block;
 }
 
+void JSONTextArena::Enter(Chunk* chunk) {
+  current_ = chunk;
+  cursor_ = reinterpret_cast<char*>(chunk + 1);
+  end_ = cursor_ + chunk->capacity;
+}
+
+bool JSONTextArena::Reserve(std::size_t bytes) {
+  if (first_ != nullptr) return true;
+  bytes = (bytes + kAlignment - 1) & ~(kAlignment - 1);
+  if (bytes < kArenaChunkSize - sizeof(Chunk)) bytes = kArenaChunkSize - sizeof(Chunk);
+  if (bytes > SIZE_MAX - sizeof(Chunk)) return false;
+  auto* chunk = static_cast<Chunk*>(AllocateJSONText(sizeof(Chunk) + bytes));
+  if (chunk == nullptr) return false;
+  chunk->next = nullptr;
+  chunk->capacity = bytes;
+  first_ = chunk;
+  reserved_ = bytes;
+  Enter(chunk);
+  return true;
+}
+
+void JSONTextArena::Reset() {
+  if (first_ != nullptr) Enter(first_);
+}
+
 void JSONTextArena::Release() {
-  while (chunks_ != nullptr) {
-    Chunk* next = chunks_->next;
-    FreeJSONText(chunks_);
-    chunks_ = next;
+  while (first_ != nullptr) {
+    Chunk* next = first_->next;
+    FreeJSONText(first_);
+    first_ = next;
   }
+  current_ = nullptr;
   cursor_ = nullptr;
   end_ = nullptr;
+  reserved_ = 0;
 }
 
 void JSONTextArena::Swap(JSONTextArena& other) {
-  Chunk* chunks = chunks_;
-  char* cursor = cursor_;
-  char* end = end_;
-  chunks_ = other.chunks_;
-  cursor_ = other.cursor_;
-  end_ = other.end_;
-  other.chunks_ = chunks;
-  other.cursor_ = cursor;
-  other.end_ = end;
+  std::swap(first_, other.first_);
+  std::swap(current_, other.current_);
+  std::swap(cursor_, other.cursor_);
+  std::swap(end_, other.end_);
+  std::swap(reserved_, other.reserved_);
 }
 
 void SetJSONTextAllocator(JSONAllocateFunction allocate, JSONFreeFunction release) {
@@ -237,47 +272,18 @@ void FreeJSONText(void* block) {
   if (block != nullptr) g_free(block);
 }
 
-uint32_t HashJSONName(const char* name, uint32_t length) {
-  uint32_t hash = 5381;
-  for (uint32_t i = 0; i < length; ++i) hash = hash * 33 + static_cast<uint8_t>(name[i]);
-  return hash;
-}
-
 JSONTextValue* CreateJSONTextValue(int32_t type, const char* name, uint32_t nameLength,
                                    const char* string, uint32_t stringLength,
                                    JSONTextArena* arena) {
-  const bool named = name != nullptr;
-  const bool text = type == kJSONTypeString;
-  const uint64_t bytes = sizeof(JSONTextValue) + (named ? nameLength + 1ull : 0) +
-                         (text ? stringLength + 1ull : 0);
+  const uint64_t bytes =
+      JSONTextBlockSize(name != nullptr, nameLength, type == kJSONTypeString, stringLength);
   if (bytes > SIZE_MAX) return nullptr;
   const auto size = static_cast<std::size_t>(bytes);
-  auto* value = static_cast<JSONTextValue*>(arena != nullptr ? arena->Allocate(size)
-                                                              : AllocateJSONText(size));
-  if (value == nullptr) return nullptr;
-  char* tail = reinterpret_cast<char*>(value + 1);
-  value->nameLength = 0;
-  value->nameHash = 0;
-  value->type = static_cast<uint8_t>(type);
-  value->flags = arena != nullptr ? kJSONTextInArena : 0;
-  value->count = 0;
-  value->doubleValue = 0;
-  if (named) {
-    if (nameLength > 0) std::memcpy(tail, name, nameLength);
-    tail[nameLength] = '\0';
-    value->flags |= kJSONTextNamed;
-    value->nameLength = nameLength;
-    value->nameHash = HashJSONName(name, nameLength);
-    tail += nameLength + 1;
-  }
-  if (text) {
-    if (stringLength > 0) std::memcpy(tail, string, stringLength);
-    tail[stringLength] = '\0';
-    value->count = stringLength;
-  } else if (IsContainer(type)) {
-    value->container.items = nullptr;
-  }
-  return value;
+  void* block = arena != nullptr ? arena->Allocate(size) : AllocateJSONText(size);
+  if (block == nullptr) return nullptr;
+  return PlaceJSONTextValue(block, static_cast<uint8_t>(type),
+                            arena != nullptr ? kJSONTextInArena : 0, name, nameLength, string,
+                            stringLength);
 }
 
 void FreeJSONTextValue(JSONTextValue* value) {
@@ -381,14 +387,18 @@ bool AttachJSONTextValue(JSONTextValue* container, JSONTextValue* value) {
 }
 
 bool AdoptJSONTextEntries(JSONTextValue* container, JSONTextValue* const* entries, uint32_t count,
-                          JSONTextArena* arena) {
+                          JSONTextArena* arena, bool distinctNames) {
   if (count == 0) return true;
   const bool object = container->type == kJSONTypeObject;
   uint32_t cells = 0;
-  if ((object && !CellsFor(count, &cells)) || !Restore(container, count, cells, arena)) return false;
-  std::memcpy(container->container.items, entries, count * sizeof(JSONTextValue*));
+  if (object && !CellsFor(count, &cells)) return false;
+  JSONTextValue** items = AllocateItems(count, cells, arena);
+  if (items == nullptr) return false;
+  for (uint32_t i = 0; i < count; ++i) items[i] = entries[i];
+  container->container.items = items;
   container->count = count;
-  if (object && !IndexMembers(container)) {
+  if (arena != nullptr) container->flags |= kJSONTextItemsInArena;
+  if (object && (cells != 0 || !distinctNames) && !IndexMembers(container)) {
     // Hand the entries back to the caller, who still owns them.
     container->count = 0;
     FreeItems(container);
