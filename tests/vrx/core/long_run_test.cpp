@@ -9,6 +9,9 @@
 #include "core/vrx_memory_manager.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/display/plat_display.h"
+#include "platform/pad/plat_pad.h"
+#include "platform/store/plat_store.h"
+#include "platform/window/plat_window_record.h"
 
 namespace {
 
@@ -22,8 +25,17 @@ struct HeldProbe {
   std::function<int64_t()> amount;
 };
 
-// What the run watches. The window, pad and store stand-ins join the list with a probe of their
-// records once those are off unless a test asks.
+// The records every window keeps: posted messages not yet taken and the placement history.
+int64_t WindowRecords() {
+  int64_t count = 0;
+  for (window::WindowHandle handle : window::ListWindows()) {
+    const window::WindowRecord* record = window::FindWindowRecord(handle);
+    count += static_cast<int64_t>(record->posted.size() + record->positions.size() + record->showCommands.size());
+  }
+  return count;
+}
+
+// What the run watches.
 std::vector<HeldProbe> HeldProbes() {
   const auto allocator = [] { return &vrx::MemoryManager::GetInstance()->GetAllocator(); };
   return {
@@ -35,6 +47,10 @@ std::vector<HeldProbe> HeldProbes() {
       {"d3d11 stand-in: live objects", [] { return d3d::Environment::Get().GetLiveObjectCount(); }},
       {"display stand-in: mode changes",
        [] { return static_cast<int64_t>(plat::display::GetModelForTests().changes.size()); }},
+      {"window stand-in: windows", [] { return static_cast<int64_t>(window::ListWindows().size()); }},
+      {"window stand-in: records", WindowRecords},
+      {"pad stand-in: vibration log", [] { return static_cast<int64_t>(plat::pad::GetVibrationLogForTests().size()); }},
+      {"store stand-in: call log", [] { return static_cast<int64_t>(plat::store::GetCallLogForTests().size()); }},
   };
 }
 
