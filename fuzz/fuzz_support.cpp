@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/font.h"
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/pack_file_manager.h"
@@ -247,6 +248,34 @@ void FixPNGChecksums(std::vector<uint8_t>& file) {
     for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     at += 12 + length;
   }
+}
+
+void CheckFontList() {
+  vrx::Font font;
+  font.Initialize();
+  for (uint32_t index = 0; index < font.GetFontCount(); ++index) {
+    const vrx::Font::Entry& entry = *font.GetEntry(index);
+    const vrx::FontGlyph* const first = entry.glyphs;
+    const vrx::FontGlyph* const end = first + entry.glyphCount;
+    Require(reinterpret_cast<const uint8_t*>(first) == entry.fileData + vrx::kFontHeaderSize);
+    bool sorted = true;
+    for (uint32_t i = 1; i < entry.glyphCount; ++i) sorted = sorted && first[i - 1].code < first[i].code;
+    for (uint32_t i = 0; i < entry.glyphCount; ++i) {
+      const uint32_t stored = first[i].code;
+      for (const uint32_t code : {stored - 1, stored, stored + 1}) {
+        if (code > 0xFFFF) continue;
+        const vrx::FontGlyph* found = font.FindGlyph(static_cast<uint16_t>(code), index);
+        Require(found == nullptr || (found >= first && found < end && found->code == code));
+        if (sorted && code == stored) Require(found == &first[i]);
+      }
+    }
+    for (const uint16_t code : {uint16_t{0}, uint16_t{0xFFFF}}) {
+      const vrx::FontGlyph* found = font.FindGlyph(code, index);
+      Require(found == nullptr || (found >= first && found < end && found->code == code));
+    }
+  }
+  Require(font.FindGlyph('A', font.GetFontCount()) == nullptr);
+  font.Finalize();
 }
 
 d3d::Device* StandInDevice() {

@@ -60,6 +60,11 @@ void WriteFile(const std::string& path, const void* data, size_t size);
 // checksum right; without this they would stop at the first chunk instead of reaching the image.
 void FixPNGChecksums(std::vector<uint8_t>& file);
 
+// Loads the font list (kResources) from the asset configuration and glyph tables in the scratch
+// folder, checks that every glyph look-up stays within its table and finds the record of the code
+// it was asked for (every stored code when the table is sorted), and releases the fonts again.
+void CheckFontList();
+
 // A device of the Direct3D 11 stand-in alone, for readers that make resources without the engine
 // device; made on first use.
 plat::d3d11::Device* StandInDevice();

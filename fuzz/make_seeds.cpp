@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
-// the readable sources in fuzz/seeds/ (JSON documents, and one-line descriptions of DDS and PNG
-// files, and shader descriptions):
+// the readable sources in fuzz/seeds/ (JSON documents, and one-line descriptions of DDS, PNG,
+// glyph-table, shader and chunk-reader inputs):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,12 +59,12 @@ std::vector<std::pair<int, std::vector<std::string>>> DescriptionLines(const fs:
   return lines;
 }
 
-// The value of `key=value` among the words, or `fallback`.
-uint64_t Option(const std::vector<std::string>& words, const std::string& key, uint64_t fallback) {
+// The value of `key=value` among the words, when there is one.
+std::optional<uint64_t> Option(const std::vector<std::string>& words, const std::string& key) {
   for (const std::string& word : words) {
     if (word.rfind(key + "=", 0) == 0) return std::strtoull(word.c_str() + key.size() + 1, nullptr, 0);
   }
-  return fallback;
+  return std::nullopt;
 }
 
 bool HasWord(const std::vector<std::string>& words, const std::string& wanted) {
@@ -126,6 +127,18 @@ void AddJSONSeeds(const fs::path& sources, const fs::path& output) {
   unnamed.noNameOffsetKeys = {"six", "deeper"};
   binary.Add("json_values_unnamed.json", BinaryJSON(documents.at("json/values.json"), unnamed));
 
+  SeedFolder settings(output, "graphics_setting_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "settings")) {
+    settings.Add(FlatName(name), ToBytes(document));
+    settings.Add(FlatName(name) + ".bin", BinaryJSON(document));
+  }
+  SeedFolder state(output, "window_state_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "state")) state.Add(FlatName(name), ToBytes(document));
+  SeedFolder fonts(output, "font_list_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "fonts")) {
+    fonts.Add(FlatName(name), BinaryJSON(document));
+  }
+  fonts.Add("asset_config.json", BinaryJSON(documents.at("json/asset_config.json")));
 }
 
 Bytes Pack(const std::vector<tools::PackSource>& sources, bool wide) {
@@ -160,7 +173,7 @@ tools::dds::Description DDSDescription(const std::vector<std::string>& words, in
   description.encoding = encoding->second;
   description.width = Number(words[1]);
   description.height = Number(words[2]);
-  description.mipCount = static_cast<uint32_t>(Option(words, "mips", 1));
+  description.mipCount = static_cast<uint32_t>(Option(words, "mips").value_or(1));
   description.cube = HasWord(words, "cube");
   if (words[0] == "masked32-bgr") std::swap(description.masks[0], description.masks[2]);
   if (words[0] == "masked32-opaque") description.masks[3] = 0;
@@ -180,10 +193,12 @@ tools::dds::Damage DDSDamage(const std::vector<std::string>& words, int line) {
 
 void AddDDSSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder block(output, "dds_reader_fuzz");
+  SeedFolder stream(output, "dds_stream_fuzz");
   for (const auto& [line, words] : DescriptionLines(sources / "dds.txt")) {
     const Bytes file = tools::dds::WriteDDS(DDSDescription(words, line), DDSDamage(words, line));
     const std::string name = "line" + std::to_string(line) + "_" + words[0] + ".dds";
     block.Add(name, file);
+    stream.Add(name, file);
   }
 }
 
@@ -200,6 +215,7 @@ void InsertChunk(Bytes& file, const char* type, const Bytes& data) {
 
 void AddPNGSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder decode(output, "png_decode_fuzz");
+  SeedFolder texture(output, "png_texture_fuzz");
   for (const auto& [line, words] : DescriptionLines(sources / "png.txt")) {
     if (words.size() < 2) Fail("png.txt line " + std::to_string(line));
     const uint32_t width = Number(words[0]);
@@ -216,6 +232,20 @@ void AddPNGSeeds(const fs::path& sources, const fs::path& output) {
     fuzz::FixPNGChecksums(file);
     const std::string name = "line" + std::to_string(line) + ".png";
     decode.Add(name, file);
+    texture.Add(name, file);
+  }
+}
+
+void AddGlyphSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder glyphs(output, "font_glyph_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "glyphs.txt")) {
+    if (words.size() < 3) Fail("glyphs.txt line " + std::to_string(line));
+    tools::font::Description description;
+    description.glyphs = tools::font::MakeGlyphs(Number(words[0]), Number(words[1]), Number(words[2]));
+    description.defaultSize = static_cast<uint16_t>(Option(words, "size").value_or(48));
+    if (const std::optional<uint64_t> claim = Option(words, "claim")) description.glyphCount = static_cast<uint32_t>(*claim);
+    description.truncateTo = Option(words, "cut");
+    glyphs.Add("line" + std::to_string(line) + ".fnt", tools::font::WriteFont(description));
   }
 }
 
@@ -234,6 +264,30 @@ void AddShaderSeeds(const fs::path& sources, const fs::path& engineShaders, cons
   }
 }
 
+// The chunk reader target's input: the source (0 memory, 1 loose file, 2 cached file), the
+// number of counts, each count as 16 bits (the top bit: taken from the chunk before), then the
+// bytes of the stream.
+void AddChunkSeeds(const fs::path& sources, const fs::path& output) {
+  static const std::map<std::string, uint8_t> kSources = {{"memory", 0}, {"file", 1}, {"cached", 2}};
+  SeedFolder seeds(output, "resource_chunk_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "chunks.txt")) {
+    const auto source = kSources.find(words[0]);
+    const auto from = std::find(words.begin(), words.end(), "<");
+    if (source == kSources.end() || from + 1 >= words.end()) Fail("chunks.txt line " + std::to_string(line));
+    Bytes input = {source->second, static_cast<uint8_t>(from - words.begin() - 1)};
+    for (auto word = words.begin() + 1; word != from; ++word) {
+      const bool nested = (*word)[0] == '>';
+      const uint32_t count = Number(word->substr(nested ? 1 : 0)) & 0x7FFFu;
+      const uint32_t value = count | (nested ? 0x8000u : 0u);
+      input.push_back(static_cast<uint8_t>(value));
+      input.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    const std::string bytes = ReadText(sources / from[1]);
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    seeds.Add("line" + std::to_string(line), input);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,6 +298,8 @@ int main(int argc, char** argv) {
   AddPackSeeds(sources, output);
   AddDDSSeeds(sources, output);
   AddPNGSeeds(sources, output);
+  AddGlyphSeeds(sources, output);
   AddShaderSeeds(sources, argv[2], output);
+  AddChunkSeeds(sources, output);
   return 0;
 }
