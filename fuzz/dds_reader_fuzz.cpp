@@ -7,23 +7,14 @@
 
 #include "core/graphics/texture_dds.h"
 #include "core/graphics/texture_dx11.h"
+#include "fuzz_support.h"
 #include "platform/d3d11/d3d11_device.h"
-#include "platform/plat_output.h"
-
-namespace {
 
 namespace d3d = plat::d3d11;
 
-d3d::Device* g_device = nullptr;
-
-void Discard(plat::OutputChannel, const char*, void*) {}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  plat::SetOutputHook(Discard, nullptr);  // refusals log; the fuzzer needs no output
-  d3d::CreateDevice(nullptr, d3d::DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d3d::kSdkVersion, &g_device, nullptr,
-                    nullptr);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::Start(argc, argv, fuzz::kQuiet);
+  fuzz::StandInDevice();
   return 0;
 }
 
@@ -33,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vrx::DDSImage image;
   if (!vrx::ParseDDS(block.data(), block.size(), &image)) return 0;
   d3d::Texture2D* texture = nullptr;
-  if (g_device != nullptr && d3d::Succeeded(vrx::CreateDDSStorage(g_device, block.data(), image, &texture))) {
+  if (d3d::Succeeded(vrx::CreateDDSStorage(fuzz::StandInDevice(), block.data(), image, &texture))) {
     texture->Release();
   }
   return 0;

@@ -4,49 +4,19 @@
 // Any read outside a buffer is caught by the sanitizers.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "core/file/file_path_manager.h"
 #include "core/file/json_impl_binary.h"
 #include "core/vrx_hash.h"
-#include "platform/plat_file.h"
-#include "platform/plat_folder.h"
-#include "platform/plat_output.h"
-
-#include <unistd.h>
+#include "fuzz_support.h"
 
 namespace {
+
+using fuzz::Require;
 
 constexpr uint32_t kMaxDepth = 12;
 constexpr uint32_t kMaxEntries = 32;
 constexpr uint32_t kNodeBudget = 2000;
-
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void DropOutput(plat::OutputChannel, const char*, void*) {}
-
-struct Setup {
-  Setup()
-      : folder(std::filesystem::temp_directory_path() /
-               ("vrx_json_fuzz_" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(folder / "asset");
-    std::filesystem::current_path(folder);
-    plat::SetOutputHook(&DropOutput, nullptr);
-    vrx::FilePathManager::SetInstance(&paths);
-  }
-
-  ~Setup() {
-    vrx::FilePathManager::SetInstance(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  std::filesystem::path folder;
-  vrx::FilePathManager paths;
-};
 
 void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t depth,
           uint32_t* budget) {
@@ -77,18 +47,16 @@ void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t d
   }
 }
 
-void WriteFile(const char* path, const uint8_t* data, size_t size) {
-  plat::File file;
-  Require(file.OpenWrite(path));
-  Require(file.Write(data, size) == size);
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::Start(argc, argv, fuzz::kFiles);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
   if (size == 0) return 0;
-  WriteFile("fuzz.json", data, size);
+  fuzz::WriteFile("fuzz.json", data, size);
   vrx::JSONImplBinary document;
   bool opened = false;
   const int32_t result = document.Load("fuzz.json", 0, &opened);
@@ -101,15 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   document.Find("Language");
 
   // The same bytes as the two files the path manager reads.
-  WriteFile("asset/asset_config.json", data, size);
-  WriteFile("multilang_resource_list.json", data, size);
-  setup.paths.Initialize();
+  fuzz::WriteFile("asset/asset_config.json", data, size);
+  fuzz::WriteFile("multilang_resource_list.json", data, size);
+  vrx::FilePathManager& paths = *vrx::FilePathManager::GetInstance();
+  paths.Initialize();
   for (int32_t language = -1; language <= 1; ++language) {
-    setup.paths.AddReplacePathInfoByMultilangResourceList(language, 0);
+    paths.AddReplacePathInfoByMultilangResourceList(language, 0);
   }
   vrx::StaticString<vrx::FilePathManager::kPathCapacity> out;
   uint16_t attribute = 0;
-  setup.paths.Resolve(out, attribute, "script/a.dat", false);
-  setup.paths.RemoveReplacePathInfoByKey(vrx::FilePathManager::kKeyAll);
+  paths.Resolve(out, attribute, "script/a.dat", false);
+  paths.RemoveReplacePathInfoByKey(vrx::FilePathManager::kKeyAll);
   return 0;
 }

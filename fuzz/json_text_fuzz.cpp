@@ -8,12 +8,11 @@
 #include "core/file/json_text_parser.h"
 #include "core/file/json_text_value.h"
 #include "core/file/json_text_writer.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using fuzz::Require;
 
 void RoundTrip(const vrx::JSONTextValue* root, bool compact) {
   vrx::JSONTextBuffer text;
@@ -25,6 +24,11 @@ void RoundTrip(const vrx::JSONTextValue* root, bool compact) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::Start(argc, argv, fuzz::kQuiet);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The reader takes NUL-terminated text, as the file layer hands it over.

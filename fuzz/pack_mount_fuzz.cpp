@@ -3,9 +3,7 @@
 // and through the file cache. Any read outside a buffer is caught by the sanitizers; a broken
 // stream rule stops the run with a trap.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,45 +14,13 @@
 #include "core/file/pack_file_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_string.h"
-#include "platform/plat_file.h"
-#include "platform/plat_folder.h"
-#include "platform/plat_output.h"
-
-#include <unistd.h>
+#include "fuzz_support.h"
 
 namespace {
 
+using fuzz::Require;
+
 constexpr uint32_t kMaxEntriesVisited = 64;
-
-void Require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void DropOutput(plat::OutputChannel, const char*, void*) {}
-
-struct Setup {
-  Setup()
-      : folder(std::filesystem::temp_directory_path() /
-               ("vrx_pack_fuzz_" + std::to_string(getpid()))) {
-    std::filesystem::create_directories(folder / "pac" / "steam");
-    std::filesystem::current_path(folder);
-    // Refused packs log an error each; the run only cares about crashes.
-    plat::SetOutputHook(&DropOutput, nullptr);
-    vrx::FileCacheManager::SetInstance(&cache);
-    vrx::PackFileManager::SetInstance(&packs);
-  }
-
-  ~Setup() {
-    vrx::PackFileManager::SetInstance(nullptr);
-    vrx::FileCacheManager::SetInstance(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-
-  std::filesystem::path folder;
-  vrx::FileCacheManager cache;
-  vrx::PackFileManager packs;
-};
 
 // Reads the stream to its end in pieces and checks the position rules on the way.
 void ReadThrough(vrx::IOStream& stream, uint64_t piece) {
@@ -110,18 +76,15 @@ void FuzzDirectory(const uint8_t* data, size_t size) {
   }
 }
 
-void FuzzMountedPack(Setup& setup, const uint8_t* data, size_t size) {
-  {
-    plat::File file;
-    Require(file.OpenWrite("pac/steam/fuzz.pac"));
-    Require(file.Write(data, size) == size);
-  }
-  const uint32_t id = setup.packs.Mount("fuzz");
+void FuzzMountedPack(const uint8_t* data, size_t size) {
+  vrx::PackFileManager& packs = *vrx::PackFileManager::GetInstance();
+  fuzz::WriteFile("pac/steam/fuzz.pac", data, size);
+  const uint32_t id = packs.Mount("fuzz");
   if (id == vrx::kInvalidPackId) {
-    Require(setup.packs.GetPackCount() == 0);
+    Require(packs.GetPackCount() == 0);
     return;
   }
-  const vrx::PackDirectory& entries = setup.packs.GetPack(0)->entries;
+  const vrx::PackDirectory& entries = packs.GetPack(0)->entries;
   std::vector<std::string> names;
   for (uint32_t i = 0; i < entries.GetCount() && i < kMaxEntriesVisited; ++i) {
     names.emplace_back(entries.GetName(i));
@@ -134,17 +97,21 @@ void FuzzMountedPack(Setup& setup, const uint8_t* data, size_t size) {
     if (stream.Open(names[i].c_str(), vrx::kStreamModeReadBinary, flags) != 0) continue;
     ReadThrough(stream, 1 + i % 5);
   }
-  setup.packs.Unmount(id);
-  Require(setup.packs.GetPackCount() == 0);
-  for (const std::string& name : names) Require(setup.cache.Find(name.c_str()) == nullptr);
+  packs.Unmount(id);
+  Require(packs.GetPackCount() == 0);
+  for (const std::string& name : names) Require(vrx::FileCacheManager::GetInstance()->Find(name.c_str()) == nullptr);
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::Start(argc, argv, fuzz::kFiles);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
   FuzzMemoryStream(data, size);
   FuzzDirectory(data, size);
-  FuzzMountedPack(setup, data, size);
+  FuzzMountedPack(data, size);
   return 0;
 }

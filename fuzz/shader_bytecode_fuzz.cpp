@@ -8,23 +8,11 @@
 #include "core/graphics/shader_bytecode.h"
 #include "core/graphics/shader_dx11.h"
 #include "core/graphics/shader_reflection.h"
-#include "platform/d3d11/d3d11_device.h"
-#include "platform/plat_output.h"
+#include "fuzz_support.h"
 
-namespace {
-
-namespace d3d = plat::d3d11;
-
-d3d::Device* g_device = nullptr;
-
-void Discard(plat::OutputChannel, const char*, void*) {}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  plat::SetOutputHook(Discard, nullptr);  // refusals log; the fuzzer needs no output
-  d3d::CreateDevice(nullptr, d3d::DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d3d::kSdkVersion, &g_device, nullptr,
-                    nullptr);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::Start(argc, argv, fuzz::kQuiet);
+  fuzz::StandInDevice();
   return 0;
 }
 
@@ -34,11 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!vrx::IsValidShaderContainer(code.data(), code.size())) return 0;
   vrx::ShaderReflection* reflection = nullptr;
   if (vrx::ReadShaderReflection(code.data(), code.size(), "fuzz", &reflection)) delete reflection;
-  if (g_device != nullptr) {
-    for (bool separateStreams : {false, true}) {
-      vrx::InputLayoutSet layouts;
-      vrx::CreateInputLayouts(g_device, code.data(), code.size(), separateStreams, &layouts);
-    }
+  for (bool separateStreams : {false, true}) {
+    vrx::InputLayoutSet layouts;
+    vrx::CreateInputLayouts(fuzz::StandInDevice(), code.data(), code.size(), separateStreams, &layouts);
   }
   return 0;
 }

@@ -1,0 +1,305 @@
+// Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
+// the readable sources in fuzz/seeds/ (JSON documents, and one-line descriptions of DDS, PNG,
+// glyph-table, shader and chunk-reader inputs):
+//   make_seeds <seed sources> <render device shader description> <output folder>
+// makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/vrx_memory.h"
+#include "core/vrx_png.h"
+#include "fuzz_support.h"
+#include "tools/dds_writer/dds_writer.h"
+#include "tools/dxbc_writer/dxbc_writer.h"
+#include "tools/font_writer/font_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/pack_writer/pack_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::fprintf(stderr, "make_seeds: %s\n", why.c_str());
+  std::exit(1);
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The lines of a description file that are neither blank nor comments, split into words, each
+// with its line number.
+std::vector<std::pair<int, std::vector<std::string>>> DescriptionLines(const fs::path& path) {
+  std::vector<std::pair<int, std::vector<std::string>>> lines;
+  std::istringstream text(ReadText(path));
+  std::string line;
+  for (int number = 1; std::getline(text, line); ++number) {
+    std::istringstream split(line);
+    std::vector<std::string> words;
+    for (std::string word; split >> word;) words.push_back(word);
+    if (!words.empty() && words[0][0] != '#') lines.emplace_back(number, words);
+  }
+  return lines;
+}
+
+// The value of `key=value` among the words, when there is one.
+std::optional<uint64_t> Option(const std::vector<std::string>& words, const std::string& key) {
+  for (const std::string& word : words) {
+    if (word.rfind(key + "=", 0) == 0) return std::strtoull(word.c_str() + key.size() + 1, nullptr, 0);
+  }
+  return std::nullopt;
+}
+
+bool HasWord(const std::vector<std::string>& words, const std::string& wanted) {
+  return std::find(words.begin(), words.end(), wanted) != words.end();
+}
+
+uint32_t Number(const std::string& word) { return static_cast<uint32_t>(std::strtoul(word.c_str(), nullptr, 0)); }
+
+class SeedFolder {
+ public:
+  SeedFolder(const fs::path& output, const std::string& target) : folder_(output / target) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void Add(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Fail("cannot write " + (folder_ / name).string());
+  }
+
+ private:
+  fs::path folder_;
+};
+
+// The JSON documents below `folder` (or every one under the sources), by their path relative to
+// the sources, in a stable order.
+std::map<std::string, std::string> JSONDocuments(const fs::path& sources, const std::string& folder = "") {
+  std::map<std::string, std::string> documents;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sources / folder)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json") {
+      documents[fs::relative(entry.path(), sources).generic_string()] = ReadText(entry.path());
+    }
+  }
+  return documents;
+}
+
+std::string FlatName(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '_');
+  return path;
+}
+
+Bytes BinaryJSON(const std::string& text, const tools::JSONBinaryOptions& options = {}) {
+  Bytes out;
+  std::string error;
+  if (!tools::BuildJSONBinary(text, options, &out, &error)) Fail("binary JSON: " + error);
+  return out;
+}
+
+void AddJSONSeeds(const fs::path& sources, const fs::path& output) {
+  const std::map<std::string, std::string> documents = JSONDocuments(sources);
+  SeedFolder text(output, "json_text_fuzz");
+  SeedFolder binary(output, "json_binary_fuzz");
+  for (const auto& [name, document] : documents) {
+    text.Add(FlatName(name), ToBytes(document));
+    binary.Add(FlatName(name), BinaryJSON(document));
+  }
+  // Members stored without a name, both ways the format allows.
+  tools::JSONBinaryOptions unnamed;
+  unnamed.unnamedKeys = {"a"};
+  unnamed.noNameOffsetKeys = {"six", "deeper"};
+  binary.Add("json_values_unnamed.json", BinaryJSON(documents.at("json/values.json"), unnamed));
+
+  SeedFolder settings(output, "graphics_setting_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "settings")) {
+    settings.Add(FlatName(name), ToBytes(document));
+    settings.Add(FlatName(name) + ".bin", BinaryJSON(document));
+  }
+  SeedFolder state(output, "window_state_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "state")) state.Add(FlatName(name), ToBytes(document));
+  SeedFolder fonts(output, "font_list_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "fonts")) {
+    fonts.Add(FlatName(name), BinaryJSON(document));
+  }
+  fonts.Add("asset_config.json", BinaryJSON(documents.at("json/asset_config.json")));
+}
+
+Bytes Pack(const std::vector<tools::PackSource>& sources, bool wide) {
+  tools::PackOptions options;
+  options.wide = wide;
+  Bytes out;
+  std::string error;
+  if (!tools::BuildPack(sources, options, &out, &error)) Fail("pack: " + error);
+  return out;
+}
+
+void AddPackSeeds(const fs::path& sources, const fs::path& output) {
+  std::vector<tools::PackSource> entries;
+  for (const auto& [name, document] : JSONDocuments(sources)) entries.emplace_back("data/" + name, ToBytes(document));
+  SeedFolder packs(output, "pack_mount_fuzz");
+  packs.Add("documents.pac", Pack(entries, false));
+  packs.Add("documents_wide.pac", Pack(entries, true));
+  packs.Add("one.pac", Pack({tools::PackSource("shaders.txt", ToBytes(ReadText(sources / "shaders.txt")))}, false));
+  packs.Add("empty.pac", Pack({}, false));
+}
+
+tools::dds::Description DDSDescription(const std::vector<std::string>& words, int line) {
+  static const std::map<std::string, tools::dds::Encoding> kEncodings = {
+      {"dxt1", tools::dds::Encoding::DXT1},         {"dxt3", tools::dds::Encoding::DXT3},
+      {"dxt5", tools::dds::Encoding::DXT5},         {"bc4u", tools::dds::Encoding::BC4U},
+      {"float16", tools::dds::Encoding::Float16},   {"float32", tools::dds::Encoding::Float32},
+      {"bc7", tools::dds::Encoding::BC7},           {"masked32", tools::dds::Encoding::Masked32},
+      {"masked32-bgr", tools::dds::Encoding::Masked32}, {"masked32-opaque", tools::dds::Encoding::Masked32}};
+  const auto encoding = kEncodings.find(words[0]);
+  if (words.size() < 3 || encoding == kEncodings.end()) Fail("dds.txt line " + std::to_string(line));
+  tools::dds::Description description;
+  description.encoding = encoding->second;
+  description.width = Number(words[1]);
+  description.height = Number(words[2]);
+  description.mipCount = static_cast<uint32_t>(Option(words, "mips").value_or(1));
+  description.cube = HasWord(words, "cube");
+  if (words[0] == "masked32-bgr") std::swap(description.masks[0], description.masks[2]);
+  if (words[0] == "masked32-opaque") description.masks[3] = 0;
+  return description;
+}
+
+tools::dds::Damage DDSDamage(const std::vector<std::string>& words, int line) {
+  for (const std::string& word : words) {
+    if (word.rfind("damage=", 0) != 0) continue;
+    for (const tools::dds::Damage damage : tools::dds::AllDamages()) {
+      if (word.substr(7) == tools::dds::DamageName(damage)) return damage;
+    }
+    Fail("dds.txt line " + std::to_string(line) + ": unknown damage");
+  }
+  return tools::dds::Damage::None;
+}
+
+void AddDDSSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder block(output, "dds_reader_fuzz");
+  SeedFolder stream(output, "dds_stream_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "dds.txt")) {
+    const Bytes file = tools::dds::WriteDDS(DDSDescription(words, line), DDSDamage(words, line));
+    const std::string name = "line" + std::to_string(line) + "_" + words[0] + ".dds";
+    block.Add(name, file);
+    stream.Add(name, file);
+  }
+}
+
+// Inserts a chunk after the header chunk; its checksum is written with the others afterwards.
+void InsertChunk(Bytes& file, const char* type, const Bytes& data) {
+  constexpr size_t kAfterHeader = 8 + 12 + 13;
+  Bytes chunk;
+  for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  chunk.resize(chunk.size() + 4);
+  file.insert(file.begin() + kAfterHeader, chunk.begin(), chunk.end());
+}
+
+void AddPNGSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder decode(output, "png_decode_fuzz");
+  SeedFolder texture(output, "png_texture_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "png.txt")) {
+    if (words.size() < 2) Fail("png.txt line " + std::to_string(line));
+    const uint32_t width = Number(words[0]);
+    const uint32_t height = Number(words[1]);
+    Bytes pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + i / 4);
+    uint64_t size = 0;
+    uint8_t* encoded = vrx::EncodePNG(pixels.data(), width, height, width * 4, size);
+    if (encoded == nullptr) Fail("png.txt line " + std::to_string(line) + ": not encoded");
+    Bytes file(encoded, encoded + size);
+    vrx::FreeMemory(encoded);
+    if (HasWord(words, "bkgd")) InsertChunk(file, "bKGD", {0x00, 0x40, 0x00, 0x80, 0x00, 0xC0});
+    if (HasWord(words, "trns")) InsertChunk(file, "tRNS", {0x00, 0x10, 0x00, 0x20, 0x00, 0x30});
+    fuzz::FixPNGChecksums(file);
+    const std::string name = "line" + std::to_string(line) + ".png";
+    decode.Add(name, file);
+    texture.Add(name, file);
+  }
+}
+
+void AddGlyphSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder glyphs(output, "font_glyph_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "glyphs.txt")) {
+    if (words.size() < 3) Fail("glyphs.txt line " + std::to_string(line));
+    tools::font::Description description;
+    description.glyphs = tools::font::MakeGlyphs(Number(words[0]), Number(words[1]), Number(words[2]));
+    description.defaultSize = static_cast<uint16_t>(Option(words, "size").value_or(48));
+    if (const std::optional<uint64_t> claim = Option(words, "claim")) description.glyphCount = static_cast<uint32_t>(*claim);
+    description.truncateTo = Option(words, "cut");
+    glyphs.Add("line" + std::to_string(line) + ".fnt", tools::font::WriteFont(description));
+  }
+}
+
+void AddShaderSeeds(const fs::path& sources, const fs::path& engineShaders, const fs::path& output) {
+  SeedFolder seeds(output, "shader_bytecode_fuzz");
+  for (const fs::path& path : {sources / "shaders.txt", engineShaders}) {
+    std::vector<tools::dxbc::ShaderDescription> shaders;
+    std::string error;
+    if (!tools::dxbc::ParseDescriptions(ReadText(path), &shaders, &error)) Fail(path.string() + ": " + error);
+    for (tools::dxbc::ShaderDescription& shader : shaders) {
+      seeds.Add(shader.name + ".dxbc", tools::dxbc::WriteContainer(shader));
+      if (shader.constantBuffers.empty()) continue;
+      for (tools::dxbc::ConstantBuffer& buffer : shader.constantBuffers) buffer.listed = false;
+      seeds.Add(shader.name + "_unlisted.dxbc", tools::dxbc::WriteContainer(shader));
+    }
+  }
+}
+
+// The chunk reader target's input: the source (0 memory, 1 loose file, 2 cached file), the
+// number of counts, each count as 16 bits (the top bit: taken from the chunk before), then the
+// bytes of the stream.
+void AddChunkSeeds(const fs::path& sources, const fs::path& output) {
+  static const std::map<std::string, uint8_t> kSources = {{"memory", 0}, {"file", 1}, {"cached", 2}};
+  SeedFolder seeds(output, "resource_chunk_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "chunks.txt")) {
+    const auto source = kSources.find(words[0]);
+    const auto from = std::find(words.begin(), words.end(), "<");
+    if (source == kSources.end() || from + 1 >= words.end()) Fail("chunks.txt line " + std::to_string(line));
+    Bytes input = {source->second, static_cast<uint8_t>(from - words.begin() - 1)};
+    for (auto word = words.begin() + 1; word != from; ++word) {
+      const bool nested = (*word)[0] == '>';
+      const uint32_t count = Number(word->substr(nested ? 1 : 0)) & 0x7FFFu;
+      const uint32_t value = count | (nested ? 0x8000u : 0u);
+      input.push_back(static_cast<uint8_t>(value));
+      input.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    const std::string bytes = ReadText(sources / from[1]);
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    seeds.Add("line" + std::to_string(line), input);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) Fail("usage: make_seeds <seed sources> <render device shader description> <output folder>");
+  const fs::path sources = argv[1];
+  const fs::path output = argv[3];
+  AddJSONSeeds(sources, output);
+  AddPackSeeds(sources, output);
+  AddDDSSeeds(sources, output);
+  AddPNGSeeds(sources, output);
+  AddGlyphSeeds(sources, output);
+  AddShaderSeeds(sources, argv[2], output);
+  AddChunkSeeds(sources, output);
+  return 0;
+}
