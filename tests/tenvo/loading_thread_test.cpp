@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,42 +13,23 @@
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 #include "support/output_capture.h"
+#include "tenvo/loading_thread_harness.h"
 
 namespace {
 
-constexpr float kHighest = std::numeric_limits<float>::max();
-constexpr float kLowest = std::numeric_limits<float>::lowest();
-
-// A started loading thread whose worker a test can hold inside a job, so that what it queues
-// meanwhile is chosen only once the worker is let go.
+// A started loading thread whose worker a test can hold inside a job.
 class LoadingThreadTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(loading_.Start()); }
-  void TearDown() override { gate_.Set(); }
+  // A held worker must be let go before the loading thread joins it.
+  void TearDown() override { harness_.Release(); }
 
-  // Returns the id of the job that holds the worker, once that job is running.
-  uint32_t HoldWorker() {
-    const uint32_t id = loading_.AddJob(
-        [this](bool) {
-          ++holdCalls_;
-          held_.Set();
-          gate_.Wait();
-        },
-        0, kHighest);
-    held_.Wait();
-    return id;
-  }
-  void ReleaseWorker() { gate_.Set(); }
-  // Returns once the worker has run every job queued before (none but cancelled ones outrank it).
-  void Drain() {
-    plat::Event done(true, false);
-    loading_.AddJob([&](bool) { done.Set(); }, 0, kLowest);
-    done.Wait();
-  }
+  uint32_t HoldWorker() { return harness_.Hold(loading_); }
+  void ReleaseWorker() { harness_.Release(); }
+  void Drain() { test::LoadingThreadHarness::Drain(loading_); }
 
-  plat::Event gate_{true, false};
-  plat::Event held_{true, false};
-  std::atomic<int> holdCalls_{0};
+  // Outlives the loading thread, whose held job waits on it.
+  test::LoadingThreadHarness harness_;
   tenvo::LoadingThread loading_;
 };
 
@@ -73,8 +53,6 @@ TEST_F(LoadingThreadTest, ChoosesCancelledJobsFirstThenTheHighestPriorityTheEarl
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    gate_.Reset();
-    held_.Reset();
     HoldWorker();
     std::vector<std::pair<int, bool>> ran;
     std::vector<uint32_t> ids;
@@ -144,7 +122,7 @@ TEST_F(LoadingThreadTest, ARunningJobCannotBeCancelledFromAnotherThreadNorRunTwi
   EXPECT_FALSE(loading_.CancelJob(999999));
   ReleaseWorker();
   Drain();
-  EXPECT_EQ(holdCalls_.load(), 1);
+  EXPECT_EQ(harness_.HoldCalls(), 1);
 }
 
 TEST_F(LoadingThreadTest, JobsUseTheLoadingThreadFromInside) {
@@ -222,20 +200,13 @@ TEST(LoadingThread, TheFlushAtShutDownCallsEveryQueuedJobOnceCancelledInQueueOrd
   for (ShutDown way : {ShutDown::kStopThenJoin, ShutDown::kDestroyUnstarted}) {
     SCOPED_TRACE(way == ShutDown::kStopThenJoin ? "stop request, then join and flush"
                                                 : "destroyed, never started");
-    plat::Event gate(true, false);
-    plat::Event held(true, false);
+    test::LoadingThreadHarness harness;
     std::vector<std::pair<char, bool>> calls;
     std::vector<uint32_t> addedDuringFlush;
     auto* loading = new tenvo::LoadingThread;
     if (way == ShutDown::kStopThenJoin) {
       ASSERT_TRUE(loading->Start());
-      loading->AddJob(
-          [&](bool) {
-            held.Set();
-            gate.Wait();
-          },
-          0, kHighest);
-      held.Wait();
+      harness.Hold(*loading);
     }
     loading->AddJob([&](bool cancelled) { calls.emplace_back('a', cancelled); }, 1, 1.0f);
     loading->AddJob(
@@ -247,7 +218,7 @@ TEST(LoadingThread, TheFlushAtShutDownCallsEveryQueuedJobOnceCancelledInQueueOrd
     loading->AddJob([&](bool cancelled) { calls.emplace_back('c', cancelled); }, 1, 3.0f);
     if (way == ShutDown::kStopThenJoin) {
       loading->RequestStop();
-      gate.Set();  // the worker leaves after the job it runs
+      harness.Release();  // the worker leaves after the job it runs
       EXPECT_TRUE(loading->JoinAndFlush());
       EXPECT_TRUE(loading->IsGroupDone(~0u));
     }
