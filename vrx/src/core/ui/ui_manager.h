@@ -23,6 +23,12 @@ class Manager : public Singleton<Manager> {
 
   MouseDispatcher* GetMouseDispatcher() const { return mouseDispatcher; }
 
+  // Loads a layout file as the template of an id. Layout files cannot be read yet: every call
+  // fails with a message naming the file.
+  bool RegisterLayout(const char* fileName, int32_t layoutId);
+  // Removes and destroys the template of an id; nothing for an id without one.
+  void UnregisterLayout(int32_t layoutId);
+
   // The live layouts in creation order.
   Array<Layout*> layouts;
   // Layouts with a group bit here are neither updated nor drawn; with a bit in the paused mask

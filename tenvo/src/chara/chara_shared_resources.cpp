@@ -1,0 +1,46 @@
+#include "chara/chara_shared_resources.h"
+
+#include "core/debug/debug_print.h"
+#include "core/graphics/model.h"
+#include "core/graphics/render_resource.h"
+#include "core/resource_cache.h"
+
+namespace tenvo::chara {
+namespace {
+
+constexpr const char* kCheekTextureNames[SharedCharaResources::kCheekTextureCount] = {
+    "cheek_a_01", "cheek_a_02_a", "cheek_a_03_a", "cheek_a_04_a", "cheek_a_05_a", "cheek_a_06_a",
+};
+
+constexpr const char* kMaterialLibraryNames[] = {"chrm000_mat", "monm000_mat"};
+
+// Each name fills two consecutive slots, each slot with a reference of its own.
+constexpr const char* kEffectModelNames[] = {
+    "ef_obj_a330", "ef_obj_a330", "ef_obj_a332", "ef_obj_a332", "ef_obj_a334",
+    "ef_obj_a334", "ef_obj_a336", "ef_obj_a336", "ef_obj_a331", "ef_obj_a331",
+};
+
+}  // namespace
+
+void SharedCharaResources::Load() {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (cache == nullptr) {
+    VRX_LOG(3, "SharedCharaResources: no resource cache; nothing is loaded");
+    return;
+  }
+  for (uint32_t i = 0; i < kCheekTextureCount; ++i)
+    cheekTextures[i] = cache->LoadTexture(kCheekTextureNames[i], 0);
+
+  materialLibraries.Reserve(2);
+  for (const char* name : kMaterialLibraryNames) {
+    vrx::Model* model = cache->LoadModel(name, 0);
+    if (model == nullptr) continue;
+    const uint64_t count = materialLibraries.GetCount();
+    if (materialLibraries.PushBack(MaterialLibraryEntry{model}) == count) cache->Release(model);
+  }
+
+  uint32_t slot = 0;
+  for (const char* name : kEffectModelNames) effectModels[slot++] = cache->LoadModel(name, 0);
+}
+
+}  // namespace tenvo::chara
