@@ -184,7 +184,8 @@ void Application::ReadGraphics2Settings(const Preset* preset) {
 
   if (!useDefaultGraphics2) {
     vrx::JSONImplText document;
-    const vrx::JSON section = LoadSettingsFile(document) == LoadResult::Read ? document.Find("Graphics2") : vrx::JSON{};
+    const vrx::JSON section =
+        LoadSettingsFile(document) == LoadResult::Read ? document.Find("Graphics2") : vrx::JSON{};
     if (document.GetType(section) == vrx::kJSONTypeObject) {
       for (uint32_t i = 0; i < kGraphicsOptionCount; ++i) {
         const vrx::JSON member = document.Find(section, kGraphicsOptions[i].key);
