@@ -1,10 +1,10 @@
-// The program: builds the application at the start of main, runs the framework from the entry
-// sequence, and reports how many frames ran and how long they took on average.
+// The program: builds the game's application at the start of main, runs the framework from the
+// entry sequence, and reports how many frames ran and how long they took on average.
 #include <cstdlib>
 #include <new>
 #include <string>
 
-#include "core/application.h"
+#include "application.h"
 #include "core/framework.h"
 #include "core/main_win32.h"
 #include "core/vrx_string.h"
@@ -46,7 +46,7 @@ void ReportFrames(const vrx::Framework& framework, int exitCode) {
 
 int main(int argc, char** argv) {
   std::atexit(DestroyApplication);
-  g_application = new (std::nothrow) vrx::Application();
+  g_application = new (std::nothrow) tenvo::Application();
   if (g_application == nullptr || !g_application->IsReady()) return 1;
   const std::string commandLine = JoinArguments(argc, argv);
   const int exitCode = vrx::WinMain(commandLine.c_str(), plat::window::kShowDefault);

@@ -236,6 +236,7 @@ class RecordingDevice : public vrx::RenderDeviceDX11 {
 class RecordingAudioImpl : public vrx::audio::AudioImpl {
  public:
   void Finalize() override { Events().Add("audio"); }
+  bool EnqueueCommand(uint32_t, vrx::audio::AudioCommand*) override { return false; }
 };
 
 // Replaces a singleton (a facade with its implementation, a device) with another object.

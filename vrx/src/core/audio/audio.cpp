@@ -1,5 +1,11 @@
 #include "core/audio/audio.h"
 
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/vrx_memory.h"
+
 namespace vrx::audio {
 
 Audio::~Audio() { DestroyImpl(); }
@@ -9,6 +15,57 @@ void Audio::DestroyImpl() {
   impl_->Finalize();
   delete impl_;
   impl_ = nullptr;
+}
+
+AudioCommand* Audio::AllocateCommand() {
+  void* memory = AllocateMemory(sizeof(AudioCommand));
+  return memory != nullptr ? new (memory) AudioCommand() : nullptr;
+}
+
+void Audio::FreeCommand(AudioCommand* command) {
+  if (command == nullptr) return;
+  FreeMemory(command->block);
+  command->~AudioCommand();
+  FreeMemory(command);
+}
+
+bool Audio::AttachCommandBlock(AudioCommand* command, const void* data, uint32_t size) {
+  if (command == nullptr || data == nullptr || size == 0) return false;
+  void* block = AllocateMemory(size);
+  if (block == nullptr) return false;
+  std::memcpy(block, data, size);
+  FreeMemory(command->block);
+  command->block = block;
+  command->blockSize = size;
+  return true;
+}
+
+bool Audio::EnqueueCommand(uint32_t group, AudioCommand* command) {
+  if (impl_ == nullptr || command == nullptr) return false;
+  return impl_->EnqueueCommand(group, command);
+}
+
+void Audio::QueueSeCommand(uint32_t code, const void* block, uint32_t size) {
+  if (impl_ == nullptr) return;
+  AudioCommand* command = AllocateCommand();
+  if (command == nullptr) return;
+  command->group = kCommandGroupSe;
+  command->code = code;
+  // Without its block the command still goes: its handler then does nothing.
+  AttachCommandBlock(command, block, size);
+  if (!EnqueueCommand(kCommandGroupSe, command)) FreeCommand(command);
+}
+
+void Audio::SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade) {
+  if (!std::isfinite(volumeDb) || !std::isfinite(fade)) return;
+  const VoiceVolumeBlock block{voice, volumeDb, fade, 0};
+  QueueSeCommand(kCommandSetVoiceVolume, &block, sizeof(block));
+}
+
+void Audio::SetGroupVolume(int32_t port, float volumeDb, float fade) {
+  if (!std::isfinite(volumeDb) || !std::isfinite(fade)) return;
+  const GroupVolumeBlock block{port, volumeDb, fade, 0};
+  QueueSeCommand(kCommandSetGroupVolume, &block, sizeof(block));
 }
 
 }  // namespace vrx::audio

@@ -1,6 +1,7 @@
 // The framework's audio facade: a singleton the application creates unconfigured and the game
-// configures later, which then owns the audio engine. Framework shut-down finalises and destroys
-// the engine; the facade itself goes with the application.
+// configures later, which then owns the audio engine. Requests reach the engine as command nodes
+// queued by group; the engine's command threads run them later, in order. Framework shut-down
+// finalises and destroys the engine; the facade itself goes with the application.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,53 @@
 #include "core/vrx_singleton.h"
 
 namespace vrx::audio {
+
+// A node of the engine's voice graph (a bus, submix or effect voice); kNoVoice names none.
+using VoiceHandle = uint32_t;
+inline constexpr VoiceHandle kNoVoice = 0xFFFFFFFF;
+
+// Command groups: sound effects, voices and the voice graph; the music stream lines.
+inline constexpr uint32_t kCommandGroupSe = 0;
+inline constexpr uint32_t kCommandGroupBgm = 1;
+
+// Command flags: after this command completes the sound-effect thread does its after-pass work
+// at once.
+inline constexpr uint32_t kCommandFlagEndsBatch = 8;
+
+// Codes of group 0.
+inline constexpr uint32_t kCommandSetVoiceVolume = 6;
+inline constexpr uint32_t kCommandSetGroupVolume = 8;
+inline constexpr uint32_t kCommandUnloadSeData = 31;
+
+// One queued request. Nodes are allocated zeroed and own their parameter block; whoever holds a
+// node that no queue took frees it with Audio::FreeCommand.
+struct AudioCommand {
+  uint32_t key = 0;
+  uint32_t group = 0;
+  uint32_t code = 0;
+  uint32_t flags = 0;
+  void* block = nullptr;  // the parameter block, from the framework allocator
+  uint32_t blockSize = 0;
+  AudioCommand* previous = nullptr;
+  AudioCommand* next = nullptr;
+};
+
+// Parameter blocks of the commands queued here.
+struct VoiceVolumeBlock {
+  VoiceHandle voice;
+  float volume;  // dB
+  float fade;    // seconds
+  int32_t curve;
+};
+struct GroupVolumeBlock {
+  int32_t port;  // input port of the master mix, one per group of sounds
+  float volume;
+  float fade;
+  int32_t curve;
+};
+struct UnloadSeDataBlock {
+  char prefix;  // drops cached sound data whose name begins with it; 0 drops all
+};
 
 // The audio engine behind the facade.
 class AudioImpl {
@@ -19,6 +67,8 @@ class AudioImpl {
 
   // Stops the engine's threads and releases the device.
   virtual void Finalize() = 0;
+  // Takes the node into the queue of `group`; false leaves it with the caller.
+  virtual bool EnqueueCommand(uint32_t group, AudioCommand* command) = 0;
 };
 
 class Audio : public Singleton<Audio> {
@@ -48,7 +98,27 @@ class Audio : public Singleton<Audio> {
 
   const InitParam& GetConfiguration() const { return configuration_; }
 
+  // The command interface: allocate a node, fill it, enqueue it, and free it when the queue
+  // refuses it. A node comes zeroed, or null when memory runs out.
+  static AudioCommand* AllocateCommand();
+  // Frees the node and its parameter block; null does nothing.
+  static void FreeCommand(AudioCommand* command);
+  // Gives the node a copy of `size` bytes as its parameter block, in place of any it had; false
+  // (the node unchanged) when memory runs out.
+  static bool AttachCommandBlock(AudioCommand* command, const void* data, uint32_t size);
+  // Hands the node to the engine's queue of `group`. False without an engine or when the engine
+  // refuses it: the node then stays the caller's to free.
+  bool EnqueueCommand(uint32_t group, AudioCommand* command);
+
+  // Volume changes in dB over `fade` seconds; nothing without an engine or for a value that is
+  // not finite.
+  void SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade);
+  void SetGroupVolume(int32_t port, float volumeDb, float fade);
+
  private:
+  // Queues one command of group 0 with a copy of its block; a node the engine refuses is freed.
+  void QueueSeCommand(uint32_t code, const void* block, uint32_t size);
+
   InitParam configuration_;
   AudioImpl* impl_ = nullptr;
 };

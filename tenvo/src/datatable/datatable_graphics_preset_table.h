@@ -1,0 +1,50 @@
+// The graphics presets: rows of nine graphics option values each, one of them the default of the
+// platform the game runs on. The data-table manager loads the rows from their table file.
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo::datatable {
+
+// The first 40 bytes of a preset row.
+struct GraphicsPresetTableData {
+  // The order of the nine option values.
+  static constexpr uint32_t kDrawDistance = 0;
+  static constexpr uint32_t kLodDistance = 1;
+  static constexpr uint32_t kLightDistance = 2;
+  static constexpr uint32_t kShadowMap = 3;
+  static constexpr uint32_t kVolumetricLight = 4;
+  static constexpr uint32_t kAnisotropicFiltering = 5;
+  static constexpr uint32_t kSsao = 6;
+  static constexpr uint32_t kSsr = 7;
+  static constexpr uint32_t kAntiAliasing = 8;
+  static constexpr uint32_t kSettingCount = 9;
+
+  int32_t id;
+  uint32_t reserved;
+  uint64_t name;          // the name hash of the preset's name in its low four bytes
+  uint64_t platformMask;  // kPlatformDesktop, kPlatformHandheld
+  uint8_t settings[kSettingCount];
+  uint8_t padding[7];
+};
+static_assert(sizeof(GraphicsPresetTableData) == 40);
+
+class GraphicsPresetTable {
+ public:
+  static constexpr uint64_t kPlatformDesktop = 0x1;
+  static constexpr uint64_t kPlatformHandheld = 0x2;
+
+  // Over the rows of the table's one section, which the table does not own.
+  GraphicsPresetTable(const GraphicsPresetTableData* rows, uint32_t count) : rows_(rows), count_(count) {}
+
+  // The first row made for the running platform (the handheld device when the store platform
+  // runs and says so, else the desktop), with its id written to `id` (may be null); the first
+  // row, with `id` unchanged, when no row is; null when there are no rows.
+  const GraphicsPresetTableData* GetDefaultPreset(int32_t* id) const;
+
+ private:
+  const GraphicsPresetTableData* rows_;
+  uint32_t count_;
+};
+
+}  // namespace tenvo::datatable

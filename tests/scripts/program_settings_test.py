@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""The program reads "setting.json" from its user folder at start and writes it back at shut-down.
+
+Runs the built program (its path is the first argument) for a moment with its user folder in a
+temporary directory, as scripts/run does.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = None
+
+
+def run_program(saved_games):
+    env = dict(os.environ)
+    env["VRX_SAVED_GAMES_DIR"] = saved_games
+    env["VRX_WINDOW_CLOSE_AFTER_SECONDS"] = "0.2"
+    return subprocess.run([PROGRAM], cwd=os.path.dirname(PROGRAM), env=env, capture_output=True,
+                          text=True, timeout=300, check=False)
+
+
+class ProgramSettingsTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.saved_games = self.folder.name
+        self.path = os.path.join(self.saved_games, "Vesmar", "vrx_app", "setting.json")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def run_and_read(self):
+        result = run_program(self.saved_games)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(self.path, encoding="utf-8") as file:
+            return json.load(file)
+
+    def test_the_settings_of_the_file_are_kept_and_written_whole(self):
+        os.makedirs(os.path.dirname(self.path))
+        with open(self.path, "w", encoding="utf-8") as file:
+            json.dump({"Graphics": {"window_mode": 1, "vsync": False, "hdr_ui_brightness": 0.5},
+                       "KeyConfig": {"Ver": 100, "dash": {"key": 42, "key_sub": 97}}}, file)
+        settings = self.run_and_read()
+        self.assertEqual(settings["Graphics"]["window_mode"], 1)
+        self.assertFalse(settings["Graphics"]["vsync"])
+        self.assertEqual(settings["Graphics"]["hdr_ui_brightness"], 0.5)
+        self.assertEqual(settings["KeyConfig"]["dash"], {"key": 42, "key_sub": 97})
+        # Written back whole: the bindings the file did not hold are there with their defaults.
+        self.assertEqual(settings["KeyConfig"]["Ver"], 100)
+        self.assertEqual(settings["KeyConfig"]["field_attack"], {"key": 15})
+
+    def test_a_first_run_writes_the_defaults(self):
+        settings = self.run_and_read()
+        self.assertEqual(settings["Graphics"]["window_mode"], 2)
+        self.assertEqual(settings["KeyConfig"]["decide"], {"key": 15, "key_sub": 105})
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

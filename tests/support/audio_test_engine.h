@@ -1,0 +1,37 @@
+// An audio engine for tests: keeps every command queued to it, in order, and frees them when it
+// goes; told to, it refuses commands as a full or stopped engine would.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/audio/audio.h"
+
+namespace test {
+
+class AudioTestEngine : public vrx::audio::AudioImpl {
+ public:
+  ~AudioTestEngine() override {
+    for (vrx::audio::AudioCommand* command : commands) vrx::audio::Audio::FreeCommand(command);
+  }
+  void Finalize() override {}
+  bool EnqueueCommand(uint32_t group, vrx::audio::AudioCommand* command) override {
+    if (refuse || group > vrx::audio::kCommandGroupBgm) return false;
+    commands.push_back(command);
+    return true;
+  }
+
+  // The parameter block of a queued command read as its record.
+  template <typename Block>
+  static Block BlockOf(const vrx::audio::AudioCommand* command) {
+    Block block{};
+    if (command->block != nullptr && command->blockSize == sizeof(Block)) std::memcpy(&block, command->block, sizeof(Block));
+    return block;
+  }
+
+  bool refuse = false;
+  std::vector<vrx::audio::AudioCommand*> commands;
+};
+
+}  // namespace test

@@ -1,0 +1,84 @@
+#include "core/audio/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/audio_test_engine.h"
+
+namespace {
+
+using vrx::audio::Audio;
+using vrx::audio::AudioCommand;
+using vrx::audio::GroupVolumeBlock;
+using vrx::audio::VoiceVolumeBlock;
+
+// The sanitizer build's leak check fails the program when a command that no queue took is not
+// freed.
+TEST(AudioCommands, WithoutAnEngineNothingIsQueuedAndTheCallerKeepsTheNode) {
+  Audio audio;
+  AudioCommand* command = Audio::AllocateCommand();
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->group, 0u);
+  EXPECT_EQ(command->code, 0u);
+  EXPECT_EQ(command->block, nullptr);
+  const char prefix = 'v';
+  ASSERT_TRUE(Audio::AttachCommandBlock(command, &prefix, 1));
+  EXPECT_FALSE(audio.EnqueueCommand(vrx::audio::kCommandGroupSe, command));
+  Audio::FreeCommand(command);
+  Audio::FreeCommand(nullptr);
+
+  // The volume operations make no command at all.
+  audio.SetGroupVolume(4, -3.0f, 0.0f);
+  audio.SetVoiceVolume(7, -3.0f, 0.0f);
+}
+
+TEST(AudioCommands, ABlockIsCopiedAndReplacesTheOneBefore) {
+  AudioCommand* command = Audio::AllocateCommand();
+  ASSERT_NE(command, nullptr);
+  GroupVolumeBlock block{1, 2.0f, 3.0f, 0};
+  ASSERT_TRUE(Audio::AttachCommandBlock(command, &block, sizeof(block)));
+  block.port = 9;  // the node holds its own copy
+  EXPECT_EQ(test::AudioTestEngine::BlockOf<GroupVolumeBlock>(command).port, 1);
+  const char prefix = 'v';
+  ASSERT_TRUE(Audio::AttachCommandBlock(command, &prefix, 1));
+  EXPECT_EQ(command->blockSize, 1u);
+  EXPECT_EQ(*static_cast<const char*>(command->block), 'v');
+  EXPECT_FALSE(Audio::AttachCommandBlock(command, nullptr, 4));
+  EXPECT_EQ(command->blockSize, 1u);
+  Audio::FreeCommand(command);
+}
+
+TEST(AudioCommands, VolumeChangesQueueTheirCommandsToTheEngine) {
+  Audio audio;
+  auto* engine = new test::AudioTestEngine();
+  audio.SetImpl(engine);
+  audio.SetGroupVolume(4, -16.5f, 0.25f);
+  audio.SetVoiceVolume(0x1003, 2.5f, 0.0f);
+  // Values that are not finite are dropped.
+  audio.SetGroupVolume(0, std::numeric_limits<float>::quiet_NaN(), 0.0f);
+  audio.SetVoiceVolume(1, 0.0f, std::numeric_limits<float>::infinity());
+
+  ASSERT_EQ(engine->commands.size(), 2u);
+  const AudioCommand* group = engine->commands[0];
+  EXPECT_EQ(group->group, vrx::audio::kCommandGroupSe);
+  EXPECT_EQ(group->code, vrx::audio::kCommandSetGroupVolume);
+  const GroupVolumeBlock groupBlock = test::AudioTestEngine::BlockOf<GroupVolumeBlock>(group);
+  EXPECT_EQ(groupBlock.port, 4);
+  EXPECT_EQ(groupBlock.volume, -16.5f);
+  EXPECT_EQ(groupBlock.fade, 0.25f);
+  EXPECT_EQ(groupBlock.curve, 0);
+  const AudioCommand* voice = engine->commands[1];
+  EXPECT_EQ(voice->code, vrx::audio::kCommandSetVoiceVolume);
+  const VoiceVolumeBlock voiceBlock = test::AudioTestEngine::BlockOf<VoiceVolumeBlock>(voice);
+  EXPECT_EQ(voiceBlock.voice, 0x1003u);
+  EXPECT_EQ(voiceBlock.volume, 2.5f);
+
+  // A refused command is freed by the facade (the leak check sees it otherwise).
+  engine->refuse = true;
+  audio.SetGroupVolume(1, 0.0f, 0.0f);
+  EXPECT_EQ(engine->commands.size(), 2u);
+}
+
+}  // namespace
