@@ -647,6 +647,30 @@ TEST_F(MeshDrawTest, TessellatedIndirectAndOverriddenDraws) {
   partInstance_->SetOverrideMaterialInstance(nullptr);
 }
 
+TEST_F(MeshDrawTest, TheWholeIndexBufferCountsInTheBoundIndexSize) {
+  // Stride 2 binds 16-bit indices; any other stride, 0 among them, binds 32-bit ones.
+  test::RecordingRenderer recorder;
+  vrx::MeshDrawContext context;
+  context.renderer = &recorder;
+  const struct {
+    uint32_t stride;
+    const char* draw;
+  } cases[] = {{2, "DrawIndexedInstanced 12 1 0 0"}, {4, "DrawIndexedInstanced 6 1 0 0"},
+               {0, "DrawIndexedInstanced 6 1 0 0"}, {3, "DrawIndexedInstanced 6 1 0 0"}};
+  for (const auto& c : cases) {
+    vrx::BufferDesc desc;
+    desc.attribute = vrx::kStreamIndices;
+    desc.size = 24;
+    desc.stride = c.stride;
+    std::unique_ptr<vrx::IndexBuffer> indices(device_->CreateIndexBuffer(desc, nullptr));
+    ASSERT_NE(indices, nullptr);
+    recorder.calls.clear();
+    ASSERT_EQ(partInstance_->Draw(context, 1, nullptr, nullptr, 0, indices.get()), 0);
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.back(), c.draw) << c.stride;
+  }
+}
+
 TEST_F(MeshDrawTest, DrawsThatCannotHappenDrawNothing) {
   test::RecordingRenderer recorder;
   vrx::MeshDrawContext context;
