@@ -267,17 +267,18 @@ std::vector<uint8_t> WriteMesh(const MeshRecord& mesh, uint32_t version, Damage 
   return Damaged(out, marks, damage, static_cast<uint32_t>(mesh.triangles.size()));
 }
 
-std::vector<uint8_t> WriteMaterialChunk(const std::vector<MaterialRecord>& materials, uint32_t version) {
+std::vector<uint8_t> WriteMaterialChunk(const std::vector<MaterialRecord>& materials, uint32_t version,
+                                        Damage damage) {
   Writer out;
   out.U32(static_cast<uint32_t>(materials.size()));
-  for (const MaterialRecord& material : materials) out.Append(WriteMaterial(material, version));
+  for (const MaterialRecord& material : materials) out.Append(WriteMaterial(material, version, damage));
   return out.bytes;
 }
 
-std::vector<uint8_t> WriteMeshChunk(const std::vector<MeshRecord>& meshes, uint32_t version) {
+std::vector<uint8_t> WriteMeshChunk(const std::vector<MeshRecord>& meshes, uint32_t version, Damage damage) {
   Writer out;
   out.U32(static_cast<uint32_t>(meshes.size()));
-  for (const MeshRecord& mesh : meshes) out.Append(WriteMesh(mesh, version));
+  for (const MeshRecord& mesh : meshes) out.Append(WriteMesh(mesh, version, damage));
   return out.bytes;
 }
 

@@ -120,9 +120,12 @@ std::vector<uint8_t> WriteMesh(const MeshRecord& mesh, uint32_t version, Damage 
 // The collision block of a mesh record.
 std::vector<uint8_t> WriteCollision(const MeshRecord& mesh);
 
-// The bodies of the materials chunk and of the mesh chunk: a count, then the records.
-std::vector<uint8_t> WriteMaterialChunk(const std::vector<MaterialRecord>& materials, uint32_t version);
-std::vector<uint8_t> WriteMeshChunk(const std::vector<MeshRecord>& meshes, uint32_t version);
+// The bodies of the materials chunk and of the mesh chunk: a count, then the records, each with
+// the damage applied where it has the field.
+std::vector<uint8_t> WriteMaterialChunk(const std::vector<MaterialRecord>& materials, uint32_t version,
+                                        Damage damage = Damage::None);
+std::vector<uint8_t> WriteMeshChunk(const std::vector<MeshRecord>& meshes, uint32_t version,
+                                    Damage damage = Damage::None);
 
 // Vertex and index data in the bytes streams carry.
 std::vector<uint8_t> FloatBytes(const std::vector<float>& values);

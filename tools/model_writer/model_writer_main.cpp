@@ -78,20 +78,9 @@ int main(int argc, char** argv) {
   }
 
   // The damage applies to every record that has the field it changes.
-  std::vector<uint8_t> bytes;
-  auto count = [&bytes](size_t n) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(n >> (8 * i)));
-  };
-  count(description.materials.size());
-  for (const auto& material : description.materials) {
-    const std::vector<uint8_t> record = tools::model::WriteMaterial(material, version, damage);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  count(description.meshes.size());
-  for (const auto& mesh : description.meshes) {
-    const std::vector<uint8_t> record = tools::model::WriteMesh(mesh, version, damage);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
+  std::vector<uint8_t> bytes = tools::model::WriteMaterialChunk(description.materials, version, damage);
+  const std::vector<uint8_t> meshes = tools::model::WriteMeshChunk(description.meshes, version, damage);
+  bytes.insert(bytes.end(), meshes.begin(), meshes.end());
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) {

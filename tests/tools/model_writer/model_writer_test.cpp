@@ -138,6 +138,22 @@ TEST(ModelWriter, EveryDamageHasItsOwnNameAndChangesARecord) {
   }
 }
 
+TEST(ModelWriter, ChunkBodiesAreACountAndTheRecordsWithTheDamage) {
+  Description description;
+  ASSERT_TRUE(ParseDescription(kDescription, &description, nullptr));
+  const std::vector<MaterialRecord> materials = {description.materials[0], description.materials[0]};
+  const std::vector<uint8_t> record = WriteMaterial(materials[0], 1, Damage::SwitchCountOutside);
+  std::vector<uint8_t> expected = {2, 0, 0, 0};
+  expected.insert(expected.end(), record.begin(), record.end());
+  expected.insert(expected.end(), record.begin(), record.end());
+  EXPECT_EQ(WriteMaterialChunk(materials, 1, Damage::SwitchCountOutside), expected);
+
+  const std::vector<uint8_t> mesh = WriteMesh(description.meshes[0], 0, Damage::JointCountOutside);
+  expected = {1, 0, 0, 0};
+  expected.insert(expected.end(), mesh.begin(), mesh.end());
+  EXPECT_EQ(WriteMeshChunk(description.meshes, 0, Damage::JointCountOutside), expected);
+}
+
 TEST(ModelWriter, ParseErrorsNameTheLine) {
   const struct {
     const char* text;
