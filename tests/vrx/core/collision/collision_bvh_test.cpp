@@ -91,6 +91,21 @@ TEST(CollisionBVH, BadBlocksAreRefused) {
       EXPECT_EQ(block.stream.Tell(), whole);
     }
   }
+  // The block's own size bounds it, whatever follows it in the stream.
+  {
+    std::vector<uint8_t> bytes = mdl::WriteCollision(mesh);
+    bytes.resize(bytes.size() + 64);
+    Block padded(bytes);
+    vrx::collision::BVH bounded;
+    EXPECT_EQ(bounded.Load(padded.stream, whole - 1), -1);
+    EXPECT_TRUE(bounded.IsEmpty());
+    ASSERT_TRUE(padded.stream.Seek(0, vrx::kSeekBegin));
+    EXPECT_EQ(bounded.Load(padded.stream, whole), 0);
+    EXPECT_EQ(padded.stream.Tell(), whole);
+    ASSERT_TRUE(padded.stream.Seek(0, vrx::kSeekBegin));
+    EXPECT_EQ(bounded.Load(padded.stream, 4 + 2 * 64 + 4 + 2 * 36), -1);  // room for two nodes of three
+  }
+
   // A child past the nodes.
   mdl::MeshRecord outside = mesh;
   outside.nodes[0].right = 3;

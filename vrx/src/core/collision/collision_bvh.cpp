@@ -9,8 +9,9 @@ namespace {
 constexpr uint64_t kTriangleBytes = 64;
 constexpr uint64_t kNodeBytes = 36;  // box, two children and the item count
 
-uint64_t BytesLeft(const IOStream& stream) {
-  const uint64_t size = stream.GetSize();
+// The bytes a block may still take: up to its end or the stream's, whichever comes first.
+uint64_t BytesLeft(const IOStream& stream, uint64_t end) {
+  const uint64_t size = stream.GetSize() < end ? stream.GetSize() : end;
   const uint64_t position = stream.Tell();
   return size > position ? size - position : 0;
 }
@@ -29,12 +30,12 @@ bool ReadTriangle(IOStream& stream, BVH::Triangle* triangle) {
 }
 
 // A count of records that must all lie in the stream; false (logged) when they cannot.
-bool ReadCount(IOStream& stream, uint64_t recordBytes, const char* what, uint32_t* count) {
-  if (stream.Read(count, 4) != 4) {
+bool ReadCount(IOStream& stream, uint64_t end, uint64_t recordBytes, const char* what, uint32_t* count) {
+  if (BytesLeft(stream, end) < 4 || stream.Read(count, 4) != 4) {
     VRX_LOG(3, "invalid bvh: %s missing", what);
     return false;
   }
-  if (*count > BytesLeft(stream) / recordBytes) {
+  if (*count > BytesLeft(stream, end) / recordBytes) {
     VRX_LOG(3, "invalid bvh: %s=%u", what, *count);
     return false;
   }
@@ -43,10 +44,12 @@ bool ReadCount(IOStream& stream, uint64_t recordBytes, const char* what, uint32_
 
 }  // namespace
 
-int32_t BVH::Load(IOStream& stream) {
+int32_t BVH::Load(IOStream& stream, uint64_t size) {
   Clear();
+  const uint64_t start = stream.Tell();
+  const uint64_t end = size < UINT64_MAX - start ? start + size : UINT64_MAX;
   uint32_t triangleCount = 0;
-  if (!ReadCount(stream, kTriangleBytes, "triangle_count", &triangleCount) || !triangles_.Resize(triangleCount) ||
+  if (!ReadCount(stream, end, kTriangleBytes, "triangle_count", &triangleCount) || !triangles_.Resize(triangleCount) ||
       !entries_.Resize(triangleCount)) {
     Clear();
     return -1;
@@ -61,7 +64,7 @@ int32_t BVH::Load(IOStream& stream) {
   }
 
   uint32_t nodeCount = 0;
-  if (!ReadCount(stream, kNodeBytes, "node_count", &nodeCount) || !nodes_.Resize(nodeCount)) {
+  if (!ReadCount(stream, end, kNodeBytes, "node_count", &nodeCount) || !nodes_.Resize(nodeCount)) {
     Clear();
     return -1;
   }
@@ -71,9 +74,15 @@ int32_t BVH::Load(IOStream& stream) {
   for (uint32_t i = 0; i < nodeCount; ++i) {
     Node& node = nodes_[i];
     uint32_t itemCount = 0;
+    // Earlier nodes' items may have taken the room the node count was checked against.
+    if (BytesLeft(stream, end) < kNodeBytes) {
+      VRX_LOG(3, "invalid bvh: node %u past the block", i);
+      Clear();
+      return -1;
+    }
     if (!ReadVector(stream, &node.minimum) || !ReadVector(stream, &node.maximum) ||
         stream.Read(&node.left, 4) != 4 || stream.Read(&node.right, 4) != 4 ||
-        !ReadCount(stream, 4, "item_count", &itemCount) || !node.items.Reserve(itemCount)) {
+        !ReadCount(stream, end, 4, "item_count", &itemCount) || !node.items.Reserve(itemCount)) {
       Clear();
       return -1;
     }

@@ -50,11 +50,12 @@ class BVH {
   BVH& operator=(const BVH&) = delete;
 
   // Reads a hierarchy block of a model file: the triangles, one triangle entry per triangle and
-  // the nodes as stored. 0 when taken. 1 when refused: an item outside the triangles, or a child
-  // outside the nodes or not after its parent; the block was read whole, so the stream stands
-  // after it, and the hierarchy is left empty. -1 when a count runs past the stream's end (the
-  // stream's position is then inside the block) and the hierarchy is left empty. Both log.
-  int32_t Load(IOStream& stream);
+  // the nodes as stored; the block takes at most `size` bytes of the stream. 0 when taken. 1 when
+  // refused: an item outside the triangles, or a child outside the nodes or not after its parent;
+  // the block was read whole, so the stream stands after it, and the hierarchy is left empty. -1
+  // when a count runs past the block or the stream's end (the stream's position is then inside
+  // the block) and the hierarchy is left empty. Both log.
+  int32_t Load(IOStream& stream, uint64_t size = UINT64_MAX);
   // Empties the hierarchy and keeps the storage.
   void Clear();
 

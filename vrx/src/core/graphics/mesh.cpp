@@ -332,7 +332,7 @@ int32_t Mesh::ReadBounds(ModelBlockReader& in, BoundingBox* bounds, collision::B
   const uint64_t start = stream.Tell();
   // A refused tree leaves the mesh without collision; one that runs past the data breaks the
   // record.
-  if (tree->Load(stream) < 0 || !in.Consume(stream.Tell() - start)) return 1;
+  if (tree->Load(stream, in.GetLeft()) < 0 || !in.Consume(stream.Tell() - start)) return 1;
   return in.ReadU32(flags) ? 0 : 1;
 }
 
