@@ -51,8 +51,13 @@ class RecordingRenderer : public vrx::RendererDX11 {
   void SetVertexBuffer(vrx::VertexBuffer* b, uint32_t s, uint32_t o) override {
     Record("SetVertexBuffer %p %u %u", static_cast<void*>(b), s, o);
   }
-  void SetVertexBuffers(uint32_t n, vrx::VertexBuffer* const*, const uint32_t*, const uint32_t*) override {
-    Record("SetVertexBuffers %u", n);
+  // Each buffer as "buffer:stride:offset".
+  void SetVertexBuffers(uint32_t n, vrx::VertexBuffer* const* b, const uint32_t* s, const uint32_t* o) override {
+    std::string text = Format("SetVertexBuffers %u", n);
+    for (uint32_t i = 0; i < n && b != nullptr; ++i) {
+      text += Format(" %p:%u:%u", static_cast<void*>(b[i]), s != nullptr ? s[i] : 0, o != nullptr ? o[i] : 0);
+    }
+    calls.push_back(text);
   }
   void SetIndexBuffer(vrx::IndexBuffer* b) override { Record("SetIndexBuffer %p", static_cast<void*>(b)); }
   void SetVSConstantBuffer(uint32_t r, vrx::ConstantBuffer* b) override { Stage("VSConstantBuffer", r, b); }

@@ -4,6 +4,9 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
+#include "core/graphics/material.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/render_device.h"
 #include "core/resource_cache.h"
 
 namespace vrx {
@@ -58,6 +61,15 @@ Model* ResourceCache::LoadModel(const char* name, uint32_t flags) {
 Model::Model(const char* name) : name_(name) {}
 
 Model::~Model() {
+  for (Mesh* mesh : meshes_) ReleaseGraphicsResource(mesh);
+  meshes_.Clear();
+  // The cache references of the materials go back now, while the cache surely exists; the
+  // objects themselves may outlive it in the release ring.
+  for (Material* material : materials_) {
+    if (material != nullptr && !material->KeepsResources()) material->ReleaseResources();
+    ReleaseGraphicsResource(material);
+  }
+  materials_.Clear();
   ResourceCache* cache = ResourceCache::GetInstance();
   for (Model* model : heldModels_) {
     if (cache != nullptr) {
@@ -79,6 +91,16 @@ int32_t Model::Load(IOStream& stream, uint32_t flags) {
 }
 
 void Model::SetReader(ModelReader reader) { g_reader.store(reader); }
+
+bool Model::AddMaterial(Material* material) {
+  const uint64_t before = materials_.GetCount();
+  return material != nullptr && materials_.Add(material) != before;
+}
+
+bool Model::AddMesh(Mesh* mesh) {
+  const uint64_t before = meshes_.GetCount();
+  return mesh != nullptr && meshes_.Add(mesh) != before;
+}
 
 bool Model::HoldModel(Model* model) {
   const uint64_t before = heldModels_.GetCount();

@@ -1,7 +1,7 @@
-// The model resource: what one model file holds, shared by name through the resource cache, with
-// the cache's loader and policy for the type. The model reader of the models subsystem fills it;
-// until that reader exists a load succeeds only through a reader installed with SetReader, and
-// fails with a message otherwise.
+// The model resource: what one model file holds (its materials and meshes among it), shared by
+// name through the resource cache, with the cache's loader and policy for the type. The model
+// reader of the models subsystem fills it; until that reader exists a load succeeds only through
+// a reader installed with SetReader, and fails with a message otherwise.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,8 @@
 namespace vrx {
 
 class IOStream;
+class Material;
+class Mesh;
 class Model;
 class ResourceCache;
 
@@ -26,7 +28,8 @@ class Model : public ResourceBase {
   static constexpr uint32_t kLoadFlagDeferRenderData = 0x2;
 
   explicit Model(const char* name);
-  // Releases every held model through the resource cache.
+  // Drops the meshes and then the materials through the render device's deferred release, and
+  // releases every held model through the resource cache.
   ~Model() override;
 
   // 0 on success, non-zero on failure.
@@ -54,6 +57,14 @@ class Model : public ResourceBase {
     gpuDataSize_ = size;
   }
 
+  // The materials and the meshes in file order; a mesh part's material index refers to the
+  // materials. The model owns both.
+  const Array<Material*>& GetMaterials() const { return materials_; }
+  const Array<Mesh*>& GetMeshes() const { return meshes_; }
+  // Each takes over the object; false (not taken) when it could not be stored.
+  bool AddMaterial(Material* material);
+  bool AddMesh(Mesh* mesh);
+
   // Models this one holds a cache reference on (its level-of-detail models).
   const Array<Model*>& GetHeldModels() const { return heldModels_; }
   // Takes over one cache reference on `model`; false when it could not be stored.
@@ -61,6 +72,8 @@ class Model : public ResourceBase {
 
  private:
   StaticString<64> name_;
+  Array<Mesh*> meshes_;
+  Array<Material*> materials_;
   Array<Model*> heldModels_;
   std::atomic<int32_t> renderDataUseCount_{0};
   bool gpuData_ = false;

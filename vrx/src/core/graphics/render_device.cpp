@@ -279,6 +279,14 @@ void RenderDevice::LockOwner() {
   while (ownerLock_.exchange(1, std::memory_order_acquire) != 0) plat::YieldThread();
 }
 
+void ReleaseGraphicsResource(GraphicsResource* object) {
+  if (RenderDevice* device = RenderDevice::GetInstance()) {
+    device->ReleaseResource(object);
+  } else {
+    delete object;
+  }
+}
+
 void RenderDevice::ReleaseResource(GraphicsResource* object) {
   if (object == nullptr) return;
   LockOwner();

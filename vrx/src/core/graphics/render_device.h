@@ -26,6 +26,10 @@ struct ReleaseEntry {
   uint32_t presentStamp = 0;  // the present count when it was queued
 };
 
+// Drops a GPU object as every owner does: through the render device's ReleaseResource, or
+// deleted at once when there is no device (tools and tests without one).
+void ReleaseGraphicsResource(GraphicsResource* object);
+
 class RenderDevice : public Singleton<RenderDevice> {
  public:
   // A handle of the platform's window (plat::window::WindowHandle).

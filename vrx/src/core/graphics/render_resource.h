@@ -346,10 +346,15 @@ class PixelShader : public ShaderBase {
   uint32_t GetTypeHash() const override;
 };
 
+class DomainShader;
+
 class HullShader : public ShaderBase {
  public:
   using ShaderBase::ShaderBase;
   uint32_t GetTypeHash() const override;
+  // Hands the hull shader the other stages of its pass, for APIs that link them; Direct3D 11
+  // does not.
+  virtual void Link(VertexShader*, DomainShader*, PixelShader*) {}
 };
 
 class DomainShader : public ShaderBase {

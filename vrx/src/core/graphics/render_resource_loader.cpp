@@ -95,14 +95,7 @@ ResourceBase* LoadTextureFile(ResourceCache& cache, FileStream& stream, const ch
 
 // A texture dropped from the cache goes through the device's release ring, which destroys it
 // once the GPU can no longer be using it.
-void ReleaseTexture(ResourceBase* resource) {
-  auto* texture = static_cast<Texture*>(resource);
-  if (RenderDevice* device = RenderDevice::GetInstance()) {
-    device->ReleaseResource(texture);
-  } else {
-    delete texture;
-  }
-}
+void ReleaseTexture(ResourceBase* resource) { ReleaseGraphicsResource(static_cast<Texture*>(resource)); }
 
 ResourceCache::MemorySide OnGPU(const ResourceBase&) { return ResourceCache::MemorySide::kGPU; }
 

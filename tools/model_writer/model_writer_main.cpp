@@ -1,0 +1,91 @@
+// Command-line front of the model record writer: turns a description file into the body of the
+// materials chunk followed by the body of the mesh chunk, of one file version, whole or broken.
+//
+// The description, one keyword a line ('#' starts a comment):
+//   material <name> <shader> [technique], then its lines:
+//     texture <file> <slot> <address u> <address v> [<value a> <value b>]
+//     param <name> <type> [values...]      switch <name> <value>
+//     texcoordsets <set>...                 colorsets <set>...
+//     state <blend mode> <cull mode> <render flags>
+//     sortbias <value>                      flags2 <value>
+//   mesh <name>, then its lines:
+//     part <material> [<index count> <layout flags>]
+//     stream <kind> <stride> <values...>   (kind 7: indices of 2 or 4 bytes; others: floats)
+//     joint <name> [16 numbers of the bind matrix, by column]
+//     bounds <min x y z> <max x y z>
+//     triangle <16 numbers>                 node <min x y z> <max x y z> <left> <right> [items...]
+//     collisionflags <value>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/model_writer/model_writer.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: model_writer [--version 0|1|2] [--damage NAME] DESCRIPTION OUT\n");
+  return 2;
+}
+
+bool ParseDamage(const std::string& text, tools::model::Damage* damage) {
+  for (tools::model::Damage candidate : tools::model::AllDamages()) {
+    if (text == tools::model::DamageName(candidate)) {
+      *damage = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t version = 2;
+  tools::model::Damage damage = tools::model::Damage::None;
+  std::string input, output;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--version" && hasValue) {
+      version = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--damage" && hasValue) {
+      if (!ParseDamage(argv[++i], &damage)) return Usage();
+    } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
+      input = arg;
+    } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
+      output = arg;
+    } else {
+      return Usage();
+    }
+  }
+  if (input.empty() || output.empty() || version > 2) return Usage();
+
+  std::ifstream file(input, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "model_writer: cannot read %s\n", input.c_str());
+    return 1;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  tools::model::Description description;
+  std::string error;
+  if (!tools::model::ParseDescription(text.str(), &description, &error)) {
+    std::fprintf(stderr, "model_writer: %s: %s\n", input.c_str(), error.c_str());
+    return 1;
+  }
+
+  // The damage applies to every record that has the field it changes.
+  std::vector<uint8_t> bytes = tools::model::WriteMaterialChunk(description.materials, version, damage);
+  const std::vector<uint8_t> meshes = tools::model::WriteMeshChunk(description.meshes, version, damage);
+  bytes.insert(bytes.end(), meshes.begin(), meshes.end());
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "model_writer: cannot write %s\n", output.c_str());
+    return 1;
+  }
+  return 0;
+}
