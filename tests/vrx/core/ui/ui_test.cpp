@@ -3,9 +3,14 @@
 // played and stopped by name, refitting to the screen and the release of instances.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/file/json_impl_binary.h"
 #include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -262,6 +267,42 @@ TEST_F(UiTest, RegisteringRefusesATakenIdAFileThatCannotBeLoadedAndIdZero) {
   ASSERT_NE(instance, nullptr);
   EXPECT_STREQ(instance->root->name.CStr(), "menu_root");  // the first template stayed
   manager_.ReleaseLayout(instance);
+}
+
+uint64_t CountItems(const Item* item) {
+  uint64_t count = 1;
+  for (const Item* child : item->children) count += CountItems(child);
+  return count;
+}
+
+// A file whose item "loop" lists itself twice as its children: without bounds the tree would
+// never end, and each level would double it.
+TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
+  WriteLayout("layout/loop.lay", R"({"Root": {"name": "top", "children": [
+    {"type": -1526526060, "name": "loop", "children": [{"type": 0}, {"type": 0}]}]}})");
+  std::vector<char> bytes;
+  {
+    vrx::JSONImplBinary document;
+    ASSERT_EQ(document.Load("layout/loop.lay", 0), 0);
+    const vrx::JSON loop = document.GetElement(document.Find(document.Find("Root"), "children"), 0);
+    const vrx::JSON list = document.Find(loop, "children");
+    ASSERT_TRUE(list.IsValid());
+    std::ifstream in("layout/loop.lay", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    // Node: type byte, name offset unless unnamed, then the array's count and its element nodes.
+    const uint32_t elements = list.node + 1 + ((bytes[list.node] & vrx::kJSONBinaryUnnamed) != 0 ? 0 : 4) + 4;
+    for (uint32_t i = 0; i < 2; ++i) std::memcpy(&bytes[elements + 4 * i], &loop.node, 4);
+  }
+  std::ofstream("layout/loop.lay", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+  ASSERT_TRUE(manager_.RegisterLayout("layout/loop.lay", 4));
+  EXPECT_NE(Logged().find("ui::Item: the tree below loop is deeper than 64 levels or larger than 65536 items; "
+                          "the rest is left out"),
+            std::string::npos);
+  Layout* layout = manager_.CreateLayout(4, 1, false);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(CountItems(layout->root), 1u + vrx::ui::kMaxTreeItems);  // the root ("top") and the budget
+  manager_.ReleaseLayout(layout);
 }
 
 TEST_F(UiTest, AClipWithKeyCurvesSaysThatTheyAreLeftOut) {

@@ -35,6 +35,47 @@ vmath::Vector3 ReadTriple(const JSON& object, const char* a, const char* b, cons
                         JSON::GetFloat(object, c, 0.0f));
 }
 
+// What one layout file may build: nodes are offsets in the file, so a broken file can nest
+// without end or name one node from many places (or from inside itself).
+struct TreeBudget {
+  uint32_t itemsLeft = kMaxTreeItems;
+  bool reported = false;
+};
+
+void BuildTree(Item* item, const JSON& node, bool skipResourceLoads, int32_t depth, TreeBudget& budget) {
+  item->skipResources = skipResourceLoads ? 1 : 0;
+  item->ReadProperties(node);
+  const JSON list = Member(node, "children");
+  if (!list.IsValid()) return;
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) {
+    VRX_LOG(3, "ui::Item: no UI manager to build the children of %s", item->name.CStr());
+    return;
+  }
+  const uint32_t count = list.impl->GetCount(list);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (depth >= kMaxTreeDepth || budget.itemsLeft == 0) {
+      if (!budget.reported) {
+        VRX_LOG(3, "ui::Item: the tree below %s is deeper than %d levels or larger than %u items; the rest is left out",
+                item->name.CStr(), kMaxTreeDepth, kMaxTreeItems);
+      }
+      budget.reported = true;
+      return;
+    }
+    const JSON element = list.impl->GetElement(list, i);
+    // The hash is stored as a 32-bit integer: hashes from 0x80000000 up read as negative numbers.
+    const uint32_t typeHash = static_cast<uint32_t>(JSON::GetInt(element, "type", 0));
+    Item* child = manager->CreateItem(typeHash, nullptr);
+    if (child == nullptr) {
+      VRX_LOG(3, "ui::Item: no item type 0x%08X for a child of %s", typeHash, item->name.CStr());
+      continue;
+    }
+    --budget.itemsLeft;
+    BuildTree(child, element, skipResourceLoads, depth + 1, budget);
+    item->AddChild(child, nullptr);
+  }
+}
+
 }  // namespace
 
 Item::Item() {
@@ -182,29 +223,8 @@ void Item::Update(float dt, Layout* layout) {
 }
 
 void Item::BuildFromJSON(const JSON& node, bool skipResourceLoads) {
-  skipResources = skipResourceLoads ? 1 : 0;
-  ReadProperties(node);
-  const JSON list = Member(node, "children");
-  if (!list.IsValid()) return;
-  Manager* manager = Manager::GetInstance();
-  if (manager == nullptr) {
-    VRX_LOG(3, "ui::Item: no UI manager to build the children of %s", name.CStr());
-    return;
-  }
-  const uint32_t count = list.impl->GetCount(list);
-  children.Reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const JSON element = list.impl->GetElement(list, i);
-    // The hash is stored as a 32-bit integer: hashes from 0x80000000 up read as negative numbers.
-    const uint32_t typeHash = static_cast<uint32_t>(JSON::GetInt(element, "type", 0));
-    Item* child = manager->CreateItem(typeHash, nullptr);
-    if (child == nullptr) {
-      VRX_LOG(3, "ui::Item: no item type 0x%08X for a child of %s", typeHash, name.CStr());
-      continue;
-    }
-    child->BuildFromJSON(element, skipResourceLoads);
-    AddChild(child, nullptr);
-  }
+  TreeBudget budget;
+  BuildTree(this, node, skipResourceLoads, 0, budget);
 }
 
 void Item::StartTranslation(const vmath::Vector3& target, float duration, int32_t easing) {

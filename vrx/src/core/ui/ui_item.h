@@ -30,6 +30,10 @@ inline constexpr uint32_t kItemDefaultFlags = 0x28E;
 // The depth of Find that searches a whole subtree.
 inline constexpr int32_t kFindWholeTree = 0x7FFFFFFE;
 
+// The most a layout file builds below one item.
+inline constexpr int32_t kMaxTreeDepth = 64;
+inline constexpr uint32_t kMaxTreeItems = 65536;
+
 inline constexpr uint32_t kNullItemTypeHash = 0xA5030F94;  // the name hash of "NullItem"
 
 class Item {
@@ -66,7 +70,9 @@ class Item {
   // The per-frame step: nothing for a hidden item; otherwise the tweens, the world colour and
   // alpha, OnUpdate, the updated flag, then the children that are not hidden.
   void Update(float dt, Layout* layout);
-  // Reads the node's properties and builds its children through the UI manager's factory.
+  // Reads the node's properties and builds its children through the UI manager's factory. A tree
+  // deeper than kMaxTreeDepth levels below the item or of more than kMaxTreeItems items is cut
+  // there with a message.
   void BuildFromJSON(const JSON& node, bool skipResourceLoads);
 
   // A new translation leg from the current value; a duration of 0 or less lands at once.
