@@ -59,13 +59,13 @@ int32_t QueryLoadingType() {
   script::Manager* scripts = script::Manager::GetInstance();
   uint32_t index = script::kNoFunction;
   vrx::script::Script* owner =
-      scripts != nullptr ? scripts->FindFunction(kLoadingTypeFunction, nullptr, &index, script::kOwnerKeyAny) : nullptr;
+      scripts != nullptr ? scripts->FindFunction(kLoadingTypeFunction, script::kOwnerKeyAny, &index) : nullptr;
   if (owner == nullptr || index == script::kNoFunction) {
     VRX_LOG(3, "スクリプト関数名が不正 (%s)", kLoadingTypeFunction);
     return 0;
   }
   uint32_t result = script::kScriptIntegerZero;
-  scripts->CallFunctionSync(&result, owner, index, nullptr, nullptr, 0);
+  scripts->CallFunctionSync(nullptr, &result, owner, index, nullptr, 0);
   return ScriptValueAsInteger(result);
 }
 
@@ -222,7 +222,7 @@ void NowLoading::ChooseTip(bool noTips) {
   SetHidden(tipsItem, false);
   if (title != nullptr) title->SetText(chosen->title);
   if (text != nullptr) text->SetText(chosen->text);
-  flags->SetScenarioFlag(chosen->gameFlag);
+  if (chosen->gameFlag != 0) flags->SetScenarioFlag(chosen->gameFlag);
   showDelay = kDelayWithTip;
 }
 
@@ -256,7 +256,9 @@ void NowLoading::ChooseRunners() {
     const datatable::NameTable& names = tables->nameTable;
     for (uint32_t i = 0; i < names.GetCount() && count < kMaxRunners; ++i) {
       const datatable::NameTableData& row = names.GetRow(i);
-      if (!flags->GetScenarioFlag(row.loadingScenarioFlag) || isChosen(row.id)) continue;
+      if (row.loadingScenarioFlag == 0 || !flags->GetScenarioFlag(row.loadingScenarioFlag) || isChosen(row.id)) {
+        continue;
+      }
       chosen[count++] = row.id;
     }
   }

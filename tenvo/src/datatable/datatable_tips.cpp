@@ -16,7 +16,9 @@ void TipsTable::GetAvailableTips(vrx::Array<const TipsTableData*>& out) const {
   for (uint32_t i = 0; i < count_; ++i) {
     const TipsTableData& row = rows_[i];
     if (row.requiredFlag != 0 && !flags->GetScenarioFlag(row.requiredFlag)) continue;
-    if ((row.flags & kTipNeedsGameFlag) != 0 && !flags->GetScenarioFlag(row.gameFlag)) continue;
+    if ((row.flags & kTipNeedsGameFlag) != 0 && (row.gameFlag == 0 || !flags->GetScenarioFlag(row.gameFlag))) {
+      continue;
+    }
     bool excluded = false;
     const uint32_t exclusions = row.exclusionFlags != nullptr ? row.exclusionCount : 0;
     for (uint32_t j = 0; j < exclusions && !excluded; ++j) {

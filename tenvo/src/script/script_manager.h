@@ -18,9 +18,7 @@ class Actor;
 
 namespace tenvo::script {
 
-class Thread;
-
-// Flags 1 to 0x7FFF exist; flag 0 means "no flag".
+// Flags 0 to 0x7FFF exist.
 inline constexpr uint32_t kScenarioFlagLimit = 0x8000;
 inline constexpr uint32_t kScenarioFlagBytes = kScenarioFlagLimit / 8;
 // The owner key that matches every loaded script.
@@ -37,21 +35,20 @@ class Manager : public vrx::Singleton<Manager> {
 
   // False with "シナリオフラグ範囲外アクセス" for a number above 0x7FFF.
   static bool CheckScenarioFlagRange(uint32_t flag);
-  // Flag 0 reads false and is never set; numbers above 0x7FFF are logged and not used.
+  // Numbers above 0x7FFF are logged and not used (they read as not set).
   bool GetScenarioFlag(uint32_t flag) const;
   void SetScenarioFlag(uint32_t flag);
-  void ClearScenarioFlag(uint32_t flag);
 
-  // The script that defines the function of a qualified name ("file.function", or a function
-  // of the thread's current script) and its index, or null with kNoFunction. No script is
-  // loaded before the script runtime loads them, so every name answers null for now.
-  vrx::script::Script* FindFunction(const char* qualifiedName, Thread* thread, uint32_t* functionIndex,
-                                    uint32_t ownerKey);
-  // Runs a function to its end on a temporary thread and gives the script value left in its
-  // first register, or the integer 0 when the call did not start. Calls need the script
-  // runtime's virtual machine: until it is there, every call fails with a message.
-  void CallFunctionSync(uint32_t* result, vrx::script::Script* script, uint32_t functionIndex,
-                        chara::Actor* owner, const uint32_t* arguments, uint32_t argumentCount);
+  // The script that defines the function of a qualified name ("group.function") among the
+  // scripts of an owner (kOwnerKeyAny: every script), and its index; null with kNoFunction when
+  // there is none. No script is loaded before the script runtime loads them, so every name
+  // answers null for now.
+  vrx::script::Script* FindFunction(const char* qualifiedName, uint32_t ownerKey, uint32_t* functionIndex);
+  // Runs a function to its end on a temporary thread and gives the script value it returns, or
+  // the integer 0 when the call did not start. Calls need the script runtime's virtual machine:
+  // until it is there, every call fails with a message.
+  void CallFunctionSync(chara::Actor* owner, uint32_t* result, vrx::script::Script* script, uint32_t functionIndex,
+                        const uint32_t* arguments, uint32_t argumentCount);
 
   // Bit n is bit (n & 7) of byte n >> 3.
   uint8_t scenarioFlags[kScenarioFlagBytes] = {};
