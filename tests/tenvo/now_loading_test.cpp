@@ -2,6 +2,7 @@
 // animation, tips, and closing once the screen is faded in or once it is asked to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -304,6 +305,22 @@ TEST_F(NowLoadingTest, StartWhileClosingReopensAtOnceAndWhileShownOnlyRefreshesT
   EXPECT_EQ(screen_->GetState(), NowLoading::kStateOpening);
   EXPECT_TRUE(screen_->layout->IsAnimationClipPlaying("in"));
   EXPECT_EQ(screen_->finished, 0);
+}
+
+TEST_F(NowLoadingTest, WithoutItsLayoutFileTheScreenStillRunsItsStates) {
+  std::filesystem::remove("layout/loading.lay");
+  screen_->Initialize();
+  EXPECT_NE(Logged().find("UIレイアウトがロードできませんでした(layout/loading.lay)"), std::string::npos);
+  EXPECT_EQ(screen_->layout, nullptr);
+  EXPECT_EQ(screen_->runnerCount, 0u);
+  fades_->SetFade(0, tenvo::kFadeBlack, 0.0f, 1.0f);
+  save_.GetSystemData().GetSettings()[NowLoading::kTipsSetting] = 1;
+  screen_->Start(false);
+  EXPECT_EQ(screen_->title, nullptr);
+  OpenScreen();
+  fades_->SetFade(0, tenvo::kFadeBlack, 0.0f, 0.0f);
+  for (int frame = 0; frame < 4; ++frame) Frame();  // shown, closing (entry, no "out"), hidden
+  EXPECT_EQ(screen_->GetState(), NowLoading::kStateHidden);
 }
 
 TEST_F(NowLoadingTest, FinalizeGivesEveryTextureBackAndInitializeStartsOver) {
