@@ -32,7 +32,7 @@ constexpr float kRunnerBaseInterval = 0.1f;
 constexpr float kRunnerSpacing = 128.0f;
 constexpr int32_t kRunnerFrames = 8;
 constexpr int32_t kRunnerColumns = 4;
-// Members with any of these flags (guest, companion, reserve) end the party walk.
+// A member with any of these flags ends the party walk.
 constexpr uint32_t kNotRunningMember = 0x43;
 constexpr uint16_t kNoChara = 0xFFFF;
 

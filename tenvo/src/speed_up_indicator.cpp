@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kIndicatorGroupMask = 3072;
 constexpr float kIdleLoopSpeed = 0.1f;
+// Outside turn battles, the field battle's state in which the field speed setting applies.
+constexpr int32_t kFieldSpeedBattleState = 2;
 
 // State bits of GetKeyState.
 constexpr uint8_t kKeyPressed = 1;
@@ -76,8 +78,8 @@ float SpeedUpIndicator::GetSpeedRate() const {
         return 2.0f;
     }
   }
-  const battle::FieldBattle* watch = battles != nullptr ? battles->fieldBattle : nullptr;
-  if (watch != nullptr && watch->stateMachine.GetCurrentState() == battle::FieldBattle::kStateAlert) {
+  const battle::FieldBattle* fieldBattle = battles != nullptr ? battles->fieldBattle : nullptr;
+  if (fieldBattle != nullptr && fieldBattle->stateMachine.GetCurrentState() == kFieldSpeedBattleState) {
     switch (SystemSetting(kFieldSpeedSetting)) {
       case 0:
         return 1.0f;

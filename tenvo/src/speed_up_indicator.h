@@ -1,6 +1,6 @@
 // Fast-forward mode: the on/off state of running the game faster than real time, a small animated
 // indicator (UI layout 91) shown while it is on, and the speed factor the in-game state
-// multiplies the frame time by. The factor follows the turn battle or the field battle watch and
+// multiplies the frame time by. The factor follows the turn battle or the field battle's state and
 // the two speed settings of the system settings. The "highspeed" binding toggles it (on a pad
 // only in a chord), as does a click on the message window's fast-forward icon; scripts turn it off
 // and lock it, and brave attacks suspend it.
@@ -54,7 +54,7 @@ class SpeedUpIndicator {
   void Update(float dt);
 
   // 1 while off or suspended; in a turn battle the battle setting gives 3, 4 or 2; on the field
-  // while the field battle watch is on alert the field setting gives 1, 1.5 or 2; otherwise 2.
+  // while the field battle is in its state 2 the field setting gives 1, 1.5 or 2; otherwise 2.
   float GetSpeedRate() const;
   // Whether the player asked for a toggle this frame.
   bool IsToggleRequested() const;

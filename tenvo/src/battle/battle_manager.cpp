@@ -12,7 +12,7 @@ Manager::~Manager() { Finalize(); }
 bool Manager::Initialize() {
   if (fieldBattle == nullptr) fieldBattle = new (std::nothrow) FieldBattle;
   if (fieldBattle == nullptr) {
-    VRX_LOG(3, "battle::Manager::Initialize: no memory for the field battle watch");
+    VRX_LOG(3, "battle::Manager::Initialize: no memory for the field battle");
     return false;
   }
   return true;

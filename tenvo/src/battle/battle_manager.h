@@ -1,6 +1,6 @@
 // The battle manager: the one battle object of the game, alive from the loading state to
 // shut-down whether or not a battle runs. This is the part the application shell reads: whether
-// a turn battle runs and the field battle watch. Battles themselves come with the battle flow.
+// a turn battle runs and the field battle's state. Battles themselves come with the battle flow.
 #pragma once
 
 #include <cstdint>

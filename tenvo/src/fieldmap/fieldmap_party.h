@@ -1,16 +1,11 @@
-// One party list: the characters of the player's party in order with each member's role flags,
-// the index of the leader and the number of slots whose regular members are active. Plain data;
-// the field map manager keeps several lists and marks one as current.
+// One party list: the characters of the player's party in order with each member's flags and
+// the index of the leader. Plain data; the field map manager keeps several lists and marks one
+// as current.
 #pragma once
 
 #include <cstdint>
 
 namespace tenvo::fieldmap {
-
-// Member flag bits.
-inline constexpr uint32_t kPartyGuest = 0x01;
-inline constexpr uint32_t kPartyCompanion = 0x02;
-inline constexpr uint32_t kPartyReserve = 0x40;
 
 struct PartyMember {
   int32_t chrId = 0xFFFF;
@@ -23,7 +18,6 @@ struct Party {
   PartyMember entries[kCapacity];
   uint32_t count = 0;
   int32_t leaderIndex = 0;
-  int32_t memberLimit = 8;
 };
 
 }  // namespace tenvo::fieldmap
