@@ -81,9 +81,8 @@ TEST_F(ASyncLoaderTest, EachKindLoadsOnTheLoadingThreadAndEndsLoadedEvenWhenTheL
        ASyncLoadRequest::kTexture, false, nullptr},
       {"model", [](tenvo::ASyncLoader& l) { return l.LoadModel("m"); }, ASyncLoadRequest::kModel, true,
        nullptr},
-      {"layout, whose files cannot be read yet",
-       [](tenvo::ASyncLoader& l) { return l.LoadLayout("layout/x.lay", 5); }, ASyncLoadRequest::kLayout,
-       false, "UI: layout files cannot be read yet (layout/x.lay, id 5)"},
+      {"missing layout", [](tenvo::ASyncLoader& l) { return l.LoadLayout("layout/x.lay", 5); },
+       ASyncLoadRequest::kLayout, false, "UIレイアウトがロードできませんでした(layout/x.lay)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -10,6 +10,7 @@
 #include "tools/dds_writer/dds_writer.h"
 #include "platform/plat_file.h"
 #include "core/store/steam/store_steam.h"
+#include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vfx/vfx_manager.h"
@@ -17,6 +18,7 @@
 #include "core/vrx_clock.h"
 #include "core/vrx_memory_manager.h"
 #include "platform/plat_folder.h"
+#include "support/output_capture.h"
 
 namespace {
 
@@ -134,6 +136,34 @@ TEST_F(ApplicationTest, ResizeLetterboxesIntoTheAspectRange) {
     EXPECT_EQ(vrx::ui::Manager::GetInstance()->screenScaleX, c.width / 1920.0);
     EXPECT_EQ(vrx::ui::Manager::GetInstance()->screenScaleY, c.height / 1080.0);
   }
+}
+
+TEST_F(ApplicationTest, ResizeRefitsEveryLiveLayoutWithoutAnError) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  vrx::ui::Layout* layouts[] = {ui->CreateLayout(0, 1, true), ui->CreateLayout(0, 2, false)};
+  test::OutputCapture capture;
+  struct FitCase {
+    uint32_t clientWidth, clientHeight;
+    int32_t width, height;
+  };
+  // 1001 x 600 letterboxes to 1001 x 564, a hair taller than the design aspect: the height grows
+  // to 1081.8, rounded and made even.
+  const FitCase cases[] = {{2560, 1080, 1920, 1080}, {1001, 600, 1920, 1082}};
+  for (const FitCase& c : cases) {
+    for (vrx::ui::Layout* layout : layouts) {
+      ASSERT_NE(layout, nullptr);
+      layout->width = 7;  // out of shape until refitted
+      layout->height = 7;
+    }
+    ASSERT_TRUE(application()->OnResize(c.clientWidth, c.clientHeight));
+    for (vrx::ui::Layout* layout : layouts) {
+      EXPECT_EQ(layout->width, c.width) << c.clientWidth;
+      EXPECT_EQ(layout->height, c.height) << c.clientWidth;
+    }
+  }
+  EXPECT_EQ(capture.Debugger(), "");
+  for (vrx::ui::Layout* layout : layouts) ui->ReleaseLayout(layout);
+  ui->DestroyReleasedLayouts();
 }
 
 TEST_F(ApplicationTest, ResizeReportsOnlyWhatChanged) {

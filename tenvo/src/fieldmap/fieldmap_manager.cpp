@@ -1,0 +1,27 @@
+#include "fieldmap/fieldmap_manager.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/plat_clock.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+uint32_t WholeCounterSeconds() {
+  const uint64_t frequency = plat::GetPerformanceFrequency();
+  return frequency != 0 ? static_cast<uint32_t>(plat::GetPerformanceCounter() / frequency) : 0;
+}
+
+}  // namespace
+
+void FadeParameter::SetValue(float newValue) {
+  if (std::fabs(newValue - value) > std::numeric_limits<float>::epsilon()) changed = true;
+  value = newValue;
+}
+
+Manager::Manager() : random(WholeCounterSeconds()) {}
+
+Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }
+
+}  // namespace tenvo::fieldmap

@@ -1,0 +1,47 @@
+// The field map manager: the owner of the field world. This is the part the application shell
+// reads: the party lists, the manager's random generator, the one-frame click requests of the
+// message window's icons and the fade parameter of the field renderer. Maps, characters, the
+// field renderer and the per-frame field update come with the field map.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "core/vrx_singleton.h"
+#include "fieldmap/fieldmap_party.h"
+
+namespace tenvo::fieldmap {
+
+// The field renderer's fade parameter: one float that a fade drives from 1 to 0, with a flag
+// telling the renderer that it changed. The renderer's own fields that a fade restarts arrive
+// with the renderer.
+struct FadeParameter {
+  float value = 0.0f;
+  bool changed = false;
+
+  // Stores the value; the changed flag is set when it moved by more than the float epsilon.
+  void SetValue(float newValue);
+};
+
+class Manager : public vrx::Singleton<Manager> {
+ public:
+  static constexpr uint32_t kPartyListCount = 4;
+
+  // Seeds the random generator with the whole seconds of the performance counter.
+  Manager();
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // The list at the current index, or null when the index is out of range.
+  Party* GetCurrentParty();
+
+  Party parties[kPartyListCount];
+  uint32_t partyIndex = 0;
+  std::mt19937 random;
+  // Set for one frame by a click on the message window's fast-forward icon; the field update
+  // clears it every frame.
+  uint8_t highSpeedRequest = 0;
+  FadeParameter fadeParameter;
+};
+
+}  // namespace tenvo::fieldmap
