@@ -133,6 +133,29 @@ TEST(CollisionCylinderTriangle, LyingOnTheFaceIsPushedAtTheRim) {
       nullptr, Cylinder{Vector3(-1.0f, 0.6f, 0.0f), Vector3(1.0f, 0.6f, 0.0f), 0.5f}, kFloor));
 }
 
+TEST(CollisionCylinderTriangle, StandingThroughTheFaceIsPushedUpByItsSunkenEnd) {
+  const struct {
+    Vector3 bottom;
+    Vector3 top;
+    bool hits;
+    float depth;
+  } cases[] = {
+      {Vector3(0.0f, -0.2f, 0.0f), Vector3(0.0f, 1.8f, 0.0f), true, 0.2f},
+      {Vector3(0.0f, -0.45f, 0.0f), Vector3(0.3f, 1.5f, 0.0f), true, 0.45f},  // tilted
+      {Vector3(0.0f, 1.8f, 0.0f), Vector3(0.0f, -0.3f, 0.0f), true, 0.3f},     // either order
+      {Vector3(0.0f, -0.7f, 0.0f), Vector3(0.0f, 1.3f, 0.0f), false, 0.0f},    // sunk past r
+  };
+  for (const auto& c : cases) {
+    HitResult hit;
+    ASSERT_EQ(col::IntersectCylinderTriangle(&hit, Cylinder{c.bottom, c.top, 0.5f}, kFloor), c.hits)
+        << c.depth;
+    if (!c.hits) continue;
+    EXPECT_TRUE(Near(hit.normal, Vector3::YAxis()));
+    EXPECT_NEAR(hit.depth, c.depth, 1e-5f);
+    EXPECT_NEAR(hit.position.y, 0.0f, 1e-5f);
+  }
+}
+
 TEST(CollisionOBBTriangle, BehindOrFlushNeverHits) {
   EXPECT_FALSE(col::IntersectOBBTriangle(nullptr, AxisBox(Vector3(0.0f, -0.1f, 0.0f), Vector3(0.5f)), kFloor));
   EXPECT_FALSE(col::IntersectOBBTriangle(nullptr, AxisBox(Vector3(0.0f, 0.5f, 0.0f), Vector3(0.5f)), kFloor));

@@ -54,6 +54,9 @@ bool IntersectSegmentTriangle(HitResult* out, const Line& segment, const Triangl
 bool IntersectSphereTriangle(HitResult* out, const Sphere& sphere, const Triangle& triangle,
                              bool twoSided);
 bool IntersectCapsuleTriangle(HitResult* out, const Capsule& capsule, const Triangle& triangle);
+// The segment from the cylinder's rim point nearest the triangle, one radius long along the
+// normal, against the triangle. An axis crossing the triangle is tested from its end behind the
+// plane, so the contact is reported while that end lies less than the radius behind.
 bool IntersectCylinderTriangle(HitResult* out, const Cylinder& cylinder, const Triangle& triangle);
 // Separating-axis test over up to 13 axes; a box whose centre is behind the plane never hits.
 bool IntersectOBBTriangle(HitResult* out, const OBB& box, const Triangle& triangle);

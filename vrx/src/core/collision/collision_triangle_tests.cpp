@@ -150,6 +150,11 @@ bool IntersectCylinderTriangle(HitResult* out, const Cylinder& cylinder, const T
     if (crosses) return IntersectSphereTriangle(out, Sphere{onAxis, cylinder.radius}, triangle, false);
     onTriangle = triangle.ClosestPoint(onTriangle);
     onAxis = Line{a, b}.ClosestPoint(onTriangle, nullptr, true);
+  } else if (crosses) {
+    // A test segment from the crossing point would start on the plane and never cross it: start
+    // from the axis end behind the plane instead.
+    onAxis = SignedDistance(plane, a) < SignedDistance(plane, b) ? a : b;
+    onTriangle = onAxis;
   }
   if (SignedDistance(plane, (a + b) * 0.5f) < 0.0f) return false;
   // The rim point of the cylinder towards the triangle point.
