@@ -1,11 +1,11 @@
 // The collision system's bounding-volume hierarchy: a binary tree of boxes over a flat list of
 // entries (triangles, colliders or other hierarchies). Meshes carry one over their collision
-// triangles, loaded whole from the model file; the walks and the build over colliders come with
-// the rest of the collision system.
+// triangles, loaded whole from the model file.
 #pragma once
 
 #include <cstdint>
 
+#include "core/collision/collision_triangle.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -17,15 +17,8 @@ namespace collision {
 
 class BVH {
  public:
-  // A collision triangle as the block stores it, in the space of its owner (a mesh's local
-  // space). Kept inside the hierarchy until the collision system's own triangle record joins it.
-  struct Triangle {
-    vmath::Vector3 vertex0;
-    vmath::Vector3 vertex1;
-    vmath::Vector3 vertex2;
-    vmath::Vector3 normal;
-    float sphere[4] = {};  // bounding sphere: centre x, y, z and radius
-  };
+  // Triangles are stored in the space of their owner (a mesh's local space).
+  using Triangle = ::vrx::collision::Triangle;
 
   // Entry kinds.
   static constexpr int32_t kEntryTriangle = 1;
