@@ -92,7 +92,11 @@ FunctionFaults& ScriptAssembler::FaultsOfCurrentFunction() {
 
 void ScriptAssembler::Label(const std::string& name) { labels_[name] = code_.size(); }
 
-std::string ScriptAssembler::NewLabel() { return "$" + std::to_string(labelCounter_++); }
+std::string ScriptAssembler::NewLabel() {
+  std::string label("$");  // appended, not "$" + ...: g++ 12 warns falsely about that form
+  label += std::to_string(labelCounter_++);
+  return label;
+}
 
 void ScriptAssembler::EmitWord(const Word& word, uint32_t width) {
   fixups_.push_back({code_.size(), width, word});
