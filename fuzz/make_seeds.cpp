@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
-// the readable sources in fuzz/seeds/ (JSON documents, and one-line descriptions of DDS, PNG,
-// glyph-table, shader and chunk-reader inputs):
+// the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
+// DDS, PNG, glyph-table, shader and chunk-reader inputs):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "tools/font_writer/font_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/pack_writer/pack_writer.h"
+#include "tools/script_assembler/script_assembler.h"
 
 namespace {
 
@@ -288,6 +289,23 @@ void AddChunkSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The script machine's seeds: each text in scripts/ assembled, and the same image cut short.
+void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "script_vm_fuzz");
+  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "scripts")) {
+    if (entry.path().extension() != ".txt") continue;
+    tools::script::ScriptAssembler assembler;
+    tools::script::ScriptImage image;
+    std::string error;
+    if (!tools::script::AssembleText(ReadText(entry.path()), &assembler, &error) || !assembler.Build(&image, &error)) {
+      Fail(entry.path().string() + ": " + error);
+    }
+    const std::string name = entry.path().stem().string();
+    seeds.Add(name + ".dat", image.bytes);
+    seeds.Add(name + "_cut.dat", Bytes(image.bytes.begin(), image.bytes.end() - 3));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,5 +319,6 @@ int main(int argc, char** argv) {
   AddGlyphSeeds(sources, output);
   AddShaderSeeds(sources, argv[2], output);
   AddChunkSeeds(sources, output);
+  AddScriptSeeds(sources, output);
   return 0;
 }

@@ -5,7 +5,7 @@ VRX_PACKAGES=(
   cmake g++ ninja-build ccache pkg-config
   libgtest-dev libbenchmark-dev
   libpng-dev zlib1g-dev libzstd-dev libvpx-dev libwebm-dev libopus-dev libglm-dev
-  rapidjson-dev python3
+  rapidjson-dev python3 liblua5.4-dev
 )
 
 vrx_install_packages() {

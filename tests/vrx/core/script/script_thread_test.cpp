@@ -1,0 +1,755 @@
+#include "core/script/script_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script_test_support.h"
+
+namespace {
+
+using namespace script_test;
+using vrx::script::ThreadState;
+namespace message = vrx::script::message;
+
+class ScriptThreadTest : public ::testing::Test {
+ protected:
+  // Assembles `text`, registers it with the thread as file `name` and returns its script.
+  vrx::script::Script* Add(const std::string& text, const char* name = "test", const asm_::ScriptFaults& faults = {}) {
+    asm_::ScriptAssembler assembler;
+    std::string error;
+    EXPECT_TRUE(asm_::AssembleText(text, &assembler, &error)) << error;
+    scripts_.push_back(Load(assembler, name, faults));
+    thread_.files[name] = &scripts_.back()->script;
+    return &scripts_.back()->script;
+  }
+  LoadedScript& Last() { return *scripts_.back(); }
+
+  bool CallMain(vrx::script::Script* script, const std::vector<uint32_t>& args = {}) {
+    return thread_.CallByName(script, "Main", args.data(), static_cast<uint32_t>(args.size()));
+  }
+  // Runs `body` as function Main of a fresh script and returns register `r`.
+  uint32_t Result(const std::string& body, uint32_t r = 1) {
+    CallMain(Add("function Main\n" + body));
+    return thread_.GetRegister(r);
+  }
+  std::string Log() const { return capture_.StandardOutput(); }
+  // The message of a stop in function `function` of script "test".
+  static std::string Stop(const char* format, const char* function = "Main") { return Logged(format, "test", function); }
+
+  test::OutputCapture capture_;
+  std::vector<std::unique_ptr<LoadedScript>> scripts_;
+  TestThread thread_;
+  TestGroup group_{8};
+  vrx::script::command::CommandBase* groups_[1] = {&group_};
+};
+
+struct OpcodeCase {
+  const char* code;  // pushes, the opcode
+  uint32_t expected;
+};
+
+// Each value opcode on the stack: the result replaces the operands, and the function returns
+// cleanly onto the end marker.
+TEST_F(ScriptThreadTest, ValueOpcodesComputeOnTheStack) {
+  const OpcodeCase cases[] = {
+      {"push 0x1FFFFFFF\npush 1\nadd", IntWord(-0x20000000)},
+      {"push 2\npush 5\nsub", IntWord(-3)},
+      {"push 6\npush 7\nmul", IntWord(42)},
+      {"push 7\npush 2\ndiv", IntWord(3)},
+      {"push -7\npush 2\ndiv", IntWord(-3)},
+      {"push 7\npush 0\ndiv", IntWord(0)},
+      {"push -7\npush 2\nmod", IntWord(-1)},
+      {"push 7.5\npush 2\nmod", IntWord(1)},
+      {"push 7\npush 0\nmod", IntWord(0)},
+      {"push 1\npush 2.5\nadd", FloatWord(3.5f)},
+      {"push \"s\"\npush 1\nadd", IntWord(1)},
+      {"push \"same\"\npush \"same\"\neq", IntWord(1)},
+      {"push \"s\"\npush 0\neq", IntWord(1)},
+      {"push 1\npush 1.0\neq", IntWord(1)},
+      {"push 1\npush 2\nne", IntWord(1)},
+      {"push 3\npush 2\ngt", IntWord(1)},
+      {"push 2\npush 2\nge", IntWord(1)},
+      {"push 2.5\npush 2\nlt", IntWord(0)},
+      {"push 2\npush 2\nle", IntWord(1)},
+      {"push 12\npush 10\nbit_and", IntWord(8)},
+      {"push 12\npush 3\nbit_or", IntWord(15)},
+      {"push 0.5\npush 1\nlogical_and", IntWord(1)},
+      {"push 0\npush \"x\"\nlogical_or", IntWord(0)},
+      {"push 5\nneg", IntWord(-5)},
+      {"push 2.5\nneg", FloatWord(-2.5f)},
+      {"push 0\nnot", IntWord(1)},
+      {"push 5\nbit_not", IntWord(-6)},
+  };
+  for (const OpcodeCase& c : cases) {
+    SCOPED_TRACE(c.code);
+    thread_.ends = 0;
+    EXPECT_EQ(Result(std::string(c.code) + "\npop_reg 1\nreturn"), c.expected);
+    EXPECT_EQ(thread_.GetRunState(), 0u);
+    EXPECT_EQ(thread_.GetStackPointer(), 0);
+    EXPECT_EQ(thread_.ends, 1);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ScriptThreadTest, PushBytesAndDropsMoveTheStackByBytes) {
+  thread_.SetCommandGroups(groups_, 1);
+  std::vector<int32_t> pointers;
+  group_.Set(0, [&](vrx::script::Thread* t) { pointers.push_back(t->GetStackPointer()); });
+  Add(R"(function Main
+    push_bytes 2 raw:0x44332211
+    command 0 0 0
+    push_bytes 2 raw:0xAABBCCDD
+    pop_reg 1
+    push_bytes 0 raw:5
+    push 1
+    push 2
+    push 3
+    drop_values 2
+    command 0 0 0
+    drop_bytes 4
+    command 0 0 0
+    return)");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRegister(1), 0xCCDD2211u);
+  EXPECT_EQ(pointers, (std::vector<int32_t>{6, 8, 4}));
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(Log(), "");
+}
+
+// Locals by offset from the stack pointer; references to stack slots and to globals.
+TEST_F(ScriptThreadTest, LocalsReferencesAndGlobals) {
+  Add(R"(global g0
+    global g1
+    function Main
+    push 10          ; slot 4
+    push 20          ; slot 8
+    push_local -8    ; a copy of slot 4
+    pop_reg 1
+    push 30
+    pop_local -8     ; into slot 4
+    push_ref -8      ; integer 4: a reference to slot 4
+    push_deref -4
+    pop_reg 2
+    push 99
+    pop_deref -4     ; through the reference into slot 4
+    push_local -12
+    pop_reg 3
+    drop_values 3
+    push 0x01000001  ; a reference to global 1
+    push 77
+    pop_deref -4
+    push_deref -4
+    pop_reg 4
+    push 0x01000005  ; global 5 does not exist
+    push 55
+    pop_deref -4     ; stores nothing
+    push_deref -4    ; reads integer 0
+    pop_reg 5
+    drop_values 2
+    push 3
+    pop_global 0
+    push 4
+    pop_global 9     ; consumed, stored nowhere
+    push_global 9
+    pop_reg 6
+    return)");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(10));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(30));
+  EXPECT_EQ(thread_.GetRegister(3), IntWord(99));
+  EXPECT_EQ(thread_.GetRegister(4), IntWord(77));
+  EXPECT_EQ(thread_.GetRegister(5), IntWord(0));
+  EXPECT_EQ(thread_.GetRegister(6), IntWord(0));
+  const uint32_t* globals = Last().script.GetGlobalValues();
+  EXPECT_EQ(globals[0], IntWord(3));
+  EXPECT_EQ(globals[1], IntWord(77));
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(thread_.GetStackPointer(), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ScriptThreadTest, ConditionalJumpsTruncateFloats) {
+  const std::string jumps = R"(
+    push 0.5
+    jump_if_true no
+    push 1
+    pop_reg 1
+    push 0.5
+    jump_if_false yes
+    push 1
+    pop_reg 2
+    yes:
+    push "text"
+    jump_if_true no
+    push -2.5
+    jump_if_true out
+    no:
+    push 1
+    pop_reg 3
+    out:
+    jump end
+    push 1
+    pop_reg 4
+    end:
+    return)";
+  Result(jumps);
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(1));  // 0.5 does not jump if true
+  EXPECT_EQ(thread_.GetRegister(2), 0u);          // 0.5 jumps if false
+  EXPECT_EQ(thread_.GetRegister(3), 0u);          // a string is false, -2.5 true
+  EXPECT_EQ(thread_.GetRegister(4), 0u);
+  EXPECT_EQ(thread_.ends, 1);
+}
+
+// A same-script call builds its frame in byte code and enters the function; the return goes back
+// to the caller and makes it current again, except across a keep-current function.
+TEST_F(ScriptThreadTest, EnterAndReturnWithinAScript) {
+  thread_.SetCommandGroups(groups_, 1);
+  std::vector<std::string> names;
+  group_.Set(0, [&](vrx::script::Thread* t) { names.push_back(t->GetCurrentFunctionName()); });
+  Add(R"(function Main
+    push fn:Main
+    push @back
+    push 8           ; parameter 1
+    push 5           ; parameter 0
+    enter Sub
+    back:
+    command 0 0 0
+    push fn:Main
+    push @back2
+    enter Quiet
+    back2:
+    command 0 0 0
+    return
+    function Sub
+    param a
+    param b
+    command 0 0 0
+    push_local -4
+    push_local -12
+    sub
+    pop_reg 1
+    drop_values 2
+    return
+    function Quiet keep
+    command 0 0 0
+    return)");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(-3));
+  EXPECT_EQ(names, (std::vector<std::string>{"Sub", "Main", "Main", "Main"}));
+  EXPECT_EQ(thread_.GetCurrentFunction(), 0u);
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(Log(), "");
+}
+
+struct StopCase {
+  const char* what;
+  const char* code;
+  bool onEnd;
+};
+
+// The stops of the instruction set: the thread goes idle silently, with OnEnd except for an opcode
+// past the last.
+TEST_F(ScriptThreadTest, StopRulesOfTheInstructionSet) {
+  const StopCase cases[] = {
+      {"bad register pushed", "push_reg 16\npush 1\npop_reg 1\nreturn", true},
+      {"bad register popped", "push 2\npop_reg 16\npush 1\npop_reg 1\nreturn", true},
+      {"bad function entered", "enter 7\npush 1\npop_reg 1\nreturn", true},
+      {"return frame with a bad function",
+       "push 9\npush @next\nreturn\nnext:\npush 1\npop_reg 1\nreturn", true},
+      {"return address past the image", "push 0\npush 0x7FFFFFF\nreturn\npush 1\npop_reg 1", true},
+      {"jump past the image", "jump 0x7FFFFFF\npush 1\npop_reg 1\nreturn", true},
+      {"falling off the end", "push 1\npop_reg 2", true},
+      {"opcode 41", "byte 41\npush 1\npop_reg 1\nreturn", false},
+      {"opcode 255", "byte 255\npush 1\npop_reg 1\nreturn", false},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    thread_.ends = 0;
+    thread_.SetRegister(1, Value());
+    CallMain(Add(std::string("function Main\n") + c.code));
+    EXPECT_EQ(thread_.GetRunState(), 0u);
+    EXPECT_EQ(thread_.GetRegister(1), 0u);
+    EXPECT_EQ(thread_.ends, c.onEnd ? 1 : 0);
+    thread_.Run(0.0f);  // an idle thread does nothing
+    EXPECT_EQ(thread_.ends, c.onEnd ? 1 : 0);
+  }
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ScriptThreadTest, APushOntoAFullStackStopsAt128Values) {
+  uint8_t stack[512];
+  TestThread small(stack, sizeof(stack));
+  asm_::ScriptAssembler assembler;
+  std::string error;
+  ASSERT_TRUE(asm_::AssembleText("function Main\nloop:\npush 1\njump loop", &assembler, &error)) << error;
+  auto loaded = Load(assembler);
+  ASSERT_TRUE(small.CallByName(&loaded->script, "Main", nullptr, 0));
+  EXPECT_EQ(small.GetStackPointer(), 512);  // the end marker and 127 values
+  EXPECT_EQ(small.GetRunState(), 0u);
+  EXPECT_EQ(small.ends, 1);
+  EXPECT_EQ(Log(), "");
+}
+
+// What byte code cannot be trusted to keep: each stops the thread with a message, and nothing is
+// read or written outside the image or the stack (the sanitizers watch the image block and the
+// stack).
+TEST_F(ScriptThreadTest, UntrustedByteCodeStopsWithAMessage) {
+  vrx::script::ScriptHandle gone = 0;
+  {
+    vrx::script::Script dead;
+    gone = dead.GetHandle();
+  }
+  const std::string goneLow = std::to_string(static_cast<uint32_t>(gone));
+  const std::string goneHigh = std::to_string(static_cast<uint32_t>(gone >> 32));
+  struct Case {
+    const char* what;
+    std::string code;  // byte code cut by the image's end ends with "byte"
+    const char* message;
+  };
+  const Case cases[] = {
+      {"operand cut by the end", "push 1\npop_reg 1\nbyte 9", message::kOperandPastEnd},
+      {"push cut by the end", "byte 0 4 1 2 3", message::kOperandPastEnd},
+      {"call cut by the end", "byte 34 0 0 0 0 0 0 0 0", message::kOperandPastEnd},
+      {"local far above", "push_local 1020", message::kStackAccessOutside},
+      {"local below the bottom", "push_local -8", message::kStackAccessOutside},
+      {"local at the last byte", "push_local 1017", message::kStackAccessOutside},
+      {"store below the bottom", "push 1\npop_local -12", message::kStackAccessOutside},
+      {"reference past the used stack", "push 40\npush_deref -4", message::kStackAccessOutside},
+      {"negative reference", "push -0x20000000\npush 1\npop_deref -4", message::kStackAccessOutside},
+      {"reference to a huge offset", "push_ref 2000", message::kStackAccessOutside},
+      {"drop below the bottom", "drop_values 2", message::kStackUnderflow},
+      {"byte drop below the bottom", "drop_bytes 5", message::kStackUnderflow},
+      {"pop below the bottom", "pop_reg 1\npop_reg 1", message::kStackUnderflow},
+      {"operation without operands", "add", message::kStackUnderflow},
+      {"unary operation on nothing", "pop_reg 1\nneg", message::kStackUnderflow},
+      {"jump test on nothing", "pop_reg 1\njump_if_true 0", message::kStackUnderflow},
+      {"global store from nothing", "pop_reg 1\npop_global 0", message::kStackUnderflow},
+      {"push wider than a value", "push_bytes 5 1", message::kPushBytesWidth},
+      {"forged frame", "push 0\npush 0\npush raw:0x1234\npush raw:0x5678\npush raw:0xF0000000\nreturn",
+       message::kBadReturnFrame},
+      {"frame of a destroyed script",
+       "push 0\npush 0\npush raw:" + goneLow + "\npush raw:" + goneHigh + "\npush raw:0xF0000000\nreturn",
+       message::kBadReturnFrame},
+      {"frame cut short", "pop_reg 1\npush raw:0xF0000000\nreturn", message::kStackUnderflow},
+      {"same-script frame cut short", "pop_reg 1\npush raw:0\nreturn", message::kStackUnderflow},
+      {"failed call dropping too much", "push_frame back\ncall_script \"nofile\" \"F\" 9\nback:",
+       message::kStackUnderflow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    capture_.Clear();
+    thread_.ends = 0;
+    const bool cut = c.code.find("byte") != std::string::npos;
+    CallMain(Add("function Main\n" + c.code + (cut ? "" : "\npush 1\npop_reg 7\nreturn")));
+    EXPECT_EQ(thread_.GetRunState(), 0u);
+    EXPECT_EQ(thread_.ends, 1);
+    EXPECT_EQ(Log(), Stop(c.message));
+  }
+  EXPECT_EQ(thread_.GetRegister(7), 0u);
+}
+
+// Native code starts functions with Call: arguments first, defaults for the trailing parameters,
+// zero words with a message for the rest; extra arguments are ignored.
+TEST_F(ScriptThreadTest, CallFillsParametersFromArgumentsAndDefaults) {
+  Add(R"(function Two
+    param a
+    param b = 9
+    push_local -4
+    pop_reg 1
+    push_local -8
+    pop_reg 2
+    drop_values 2
+    return)");
+  vrx::script::Script* script = &Last().script;
+  thread_.SetRegister(1, Value::FromInt(123));
+  ASSERT_TRUE(thread_.CallByName(script, "Two", nullptr, 0));
+  EXPECT_EQ(Log(), Logged(message::kTooFewArguments, "test", "Two"));
+  EXPECT_EQ(thread_.GetRegister(1), 0u);  // a zero word for parameter 0
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(9));
+
+  capture_.Clear();
+  const uint32_t one[] = {IntWord(4)};
+  ASSERT_TRUE(thread_.CallByName(script, "Two", one, 1));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(4));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(9));
+  const uint32_t four[] = {IntWord(1), IntWord(2), IntWord(3), IntWord(4)};
+  ASSERT_TRUE(thread_.CallByName(script, "Two", four, 4));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(1));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(2));
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(thread_.ends, 3);
+}
+
+// A failing Call leaves the running function alone: the index and the out parameters are checked
+// before anything is torn down.
+TEST_F(ScriptThreadTest, ARefusedCallLeavesTheRunningFunction) {
+  thread_.SetCommandGroups(groups_, 1);
+  group_.Set(0, [](vrx::script::Thread* t) { t->AddRunState(ThreadState::kCommandWait); });
+  Add(R"(function Main
+    command 0 0 0
+    return
+    function Out
+    param a out
+    return)");
+  vrx::script::Script* script = &Last().script;
+  ASSERT_TRUE(CallMain(script));
+  const uint32_t waiting = ThreadState::kRunning | ThreadState::kCommandWait;
+  ASSERT_EQ(thread_.GetRunState(), waiting);
+
+  EXPECT_FALSE(thread_.CallByName(script, "Out", nullptr, 0));
+  EXPECT_FALSE(thread_.Call(script, 2, nullptr, 0));
+  EXPECT_FALSE(thread_.Call(nullptr, 0, nullptr, 0));
+  EXPECT_FALSE(thread_.CallByName(script, "Missing", nullptr, 0));
+  EXPECT_EQ(Log(), Logged(message::kOutParameter, "Out") + Logged(message::kBadFunctionIndex, 2) +
+                       Logged(message::kBadFunctionIndex, 0) + Logged(message::kFunctionNotFound, "test", "Missing"));
+  EXPECT_EQ(thread_.GetRunState(), waiting);
+  EXPECT_EQ(thread_.ends, 0);
+  EXPECT_EQ(thread_.GetStackPointer(), 4);
+  EXPECT_STREQ(thread_.GetCurrentFunctionName(), "Main");
+
+  // A sound call ends the waiting run first.
+  ASSERT_TRUE(thread_.Call(script, 0, nullptr, 0));
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(thread_.GetRunState(), waiting);
+}
+
+TEST_F(ScriptThreadTest, ACallWhoseParametersDoNotFitTheStackIsRefused) {
+  uint8_t stack[64];
+  TestThread small(stack, sizeof(stack));
+  asm_::ScriptAssembler assembler;
+  assembler.BeginFunction("Wide");
+  for (int i = 0; i < 16; ++i) assembler.AddParam();
+  assembler.Return();
+  auto loaded = Load(assembler);
+  EXPECT_FALSE(small.Call(&loaded->script, 0, nullptr, 0));
+  EXPECT_EQ(Log(), Logged(message::kNoStackForCall, "test", "Wide"));
+  EXPECT_EQ(small.GetRunState(), 0u);
+}
+
+// Opcode CALL_SCRIPT enters a function of another file above a cross-script frame; its return
+// comes back to the caller's script, function and address.
+TEST_F(ScriptThreadTest, CallsIntoAnotherFileReturnThroughTheFrame) {
+  thread_.SetCommandGroups(groups_, 1);
+  std::vector<std::string> seen;
+  group_.Set(0, [&](vrx::script::Thread* t) {
+    seen.push_back(std::string(t->GetScript()->GetName()) + ":" + t->GetCurrentFunctionName() + ":" +
+                   t->GetArgString(1));
+  });
+  Add(R"(function Twice
+    param x
+    param y = 5
+    push "in lib"
+    command 0 0 1
+    drop_values 1
+    push_local -4
+    push_local -12
+    mul
+    pop_reg 1
+    drop_values 2
+    return)", "lib");
+  Add(R"(function Main
+    push_frame back
+    push 4
+    call_script "lib" "Twice" 1
+    back:
+    push "in main"
+    command 0 0 1
+    drop_values 1
+    push_frame back2
+    push 1
+    call_script "nofile" "Twice" 1
+    back2:
+    push 1
+    pop_reg 2
+    return)", "main");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(20));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(1));  // a failed call goes on after the call site
+  EXPECT_EQ(seen, (std::vector<std::string>{"lib:Twice:in lib", "main:Main:in main"}));
+  EXPECT_EQ(thread_.scriptCalls, (std::vector<std::string>{"lib.Twice", "nofile.Twice"}));
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(thread_.GetStackPointer(), 0);
+  EXPECT_EQ(Log(), "");
+}
+
+// A call from byte code with the wrong number of arguments: the missing ones are filled, the
+// extra ones cut, each with its message.
+TEST_F(ScriptThreadTest, CallsFromScriptsFitTheArgumentsToTheParameters) {
+  Add(R"(function Three
+    param a
+    param b
+    param c = 30
+    push_local -4
+    pop_reg 1
+    push_local -8
+    pop_reg 2
+    push_local -12
+    pop_reg 3
+    drop_values 3
+    return
+    function One
+    param a
+    push_local -4
+    pop_reg 4
+    drop_values 1
+    return)", "lib");
+  Add(R"(function Main
+    push_frame back
+    push 1
+    call_script "lib" "Three" 1
+    back:
+    push_frame back2
+    push 7
+    push 8
+    push 9
+    call_script "lib" "One" 3
+    back2:
+    return)", "main");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(1));
+  EXPECT_EQ(thread_.GetRegister(2), 0u);
+  EXPECT_EQ(thread_.GetRegister(3), IntWord(30));
+  EXPECT_EQ(thread_.GetRegister(4), IntWord(9));  // the first argument is on top
+  EXPECT_EQ(Log(), Logged(message::kTooFewArguments, "lib", "Three") + Logged(message::kTooManyArguments, "lib", "One"));
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(thread_.GetStackPointer(), 0);
+}
+
+// REPLACE_CALL makes the new function the outermost one: the old run ends, and returning from
+// the new function ends the thread.
+TEST_F(ScriptThreadTest, ReplaceCallMakesTheNewFunctionOutermost) {
+  Add(R"(function Sum
+    param a
+    param b
+    push_local -4
+    push_local -12
+    sub
+    pop_reg 1
+    drop_values 2
+    return)", "lib");
+  Add(R"(function Main
+    push 100
+    push 100
+    push 2
+    push 10
+    replace_call "lib" "Sum" 2
+    push 1
+    pop_reg 5
+    return
+    function Fails
+    push 3
+    replace_call "lib" "Missing" 1
+    push 1
+    pop_reg 5
+    return)", "main");
+  vrx::script::Script* main = &Last().script;
+  ASSERT_TRUE(CallMain(main));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(8));
+  EXPECT_EQ(thread_.GetRegister(5), 0u);
+  EXPECT_EQ(thread_.ends, 2);  // the replaced run, then the new one
+  EXPECT_EQ(thread_.GetStackPointer(), 0);
+  EXPECT_STREQ(thread_.GetScript()->GetName(), "lib");
+
+  thread_.ends = 0;
+  ASSERT_TRUE(thread_.CallByName(main, "Fails", nullptr, 0));
+  EXPECT_EQ(thread_.GetRegister(5), 0u);
+  EXPECT_EQ(thread_.GetRunState(), 0u);
+  EXPECT_EQ(thread_.ends, 1);
+  EXPECT_EQ(Log(), Logged(message::kFunctionNotFound, "lib", "Missing"));
+}
+
+TEST_F(ScriptThreadTest, CommandsReadArgumentsAndWriteRegisterZero) {
+  thread_.SetCommandGroups(groups_, 1);
+  std::string read;
+  group_.Set(1, [&](vrx::script::Thread* t) {
+    read = std::to_string(t->GetArgInt(1)) + "|" + std::to_string(t->GetArgFloat(2)) + "|" + t->GetArgString(3) + "|" +
+           std::to_string(t->GetArgInt(4, -1)) + "|" + t->GetArgString(9, "none");
+    t->SetResultFloat(0.5f);
+  });
+  group_.Set(2, [](vrx::script::Thread* t) { t->SetResultInt(0x7FFFFFFF); }, 2);
+  Add(R"(function Main
+    push "text"
+    push 2.5
+    push 7
+    command 0 1 3
+    drop_values 3
+    push_reg 0
+    pop_reg 1
+    command 0 2 0
+    push_reg 0
+    pop_reg 2
+    command 1 0 0
+    command 0 7 0
+    push 1
+    pop_reg 3
+    return)");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(read, "7|2.500000|text|-1|none");
+  EXPECT_EQ(thread_.GetRegister(1), FloatWord(0.5f));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(-1));  // (v & 0x3FFFFFFF) | 0x40000000
+  EXPECT_EQ(thread_.GetRegister(3), IntWord(1));   // a missing group and an empty entry run nothing
+  EXPECT_EQ(group_.executed, 2);
+  thread_.SetResultInt(5);  // outside a command: no effect
+  EXPECT_EQ(thread_.GetRegister(0), IntWord(0x7FFFFFFF));
+}
+
+// During asynchronous execution (mask 2) only flag-2 commands run; the skipped one leaves
+// register 0 and its arguments for the byte code.
+TEST_F(ScriptThreadTest, TheCommandMaskSkipsCommandsWithoutItsBits) {
+  thread_.SetCommandGroups(groups_, 1);
+  group_.Set(0, [](vrx::script::Thread* t) { t->SetResultInt(1); }, 1);
+  group_.Set(1, [](vrx::script::Thread* t) { t->SetResultInt(2); }, 2);
+  group_.Set(2, [](vrx::script::Thread* t) { t->SetResultInt(3); }, 0);
+  Add(R"(function Main
+    push 5
+    command 0 0 1
+    push_reg 0
+    pop_reg 1
+    command 0 2 0
+    push_reg 0
+    pop_reg 2
+    command 0 1 1
+    push_reg 0
+    pop_reg 3
+    drop_values 1
+    return)");
+  thread_.SetRegister(0, Value::FromInt(9));
+  thread_.SetCommandMask(2);
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(9));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(9));
+  EXPECT_EQ(thread_.GetRegister(3), IntWord(2));
+  EXPECT_EQ(thread_.GetStackPointer(), 0);
+}
+
+// A waiting command runs again on every later run with the same arguments, before any other
+// instruction; the run that sees it finish goes on in the same run.
+TEST_F(ScriptThreadTest, AWaitingCommandRunsAgainWithTheStackUnchanged) {
+  thread_.SetCommandGroups(groups_, 1);
+  std::vector<std::string> calls;
+  group_.Set(3, [&](vrx::script::Thread* t) {
+    calls.push_back(std::to_string(t->GetArgInt(1)) + "@" + std::to_string(t->GetStackPointer()) + "/" +
+                    std::to_string(t->GetTimeStep()).substr(0, 3));
+    if (calls.size() < 3) {
+      t->AddRunState(ThreadState::kCommandWait);
+    } else {
+      t->ClearRunState(ThreadState::kCommandWait);
+    }
+  });
+  Add(R"(function Main
+    push 11
+    command 0 3 1
+    drop_values 1
+    push 1
+    pop_reg 1
+    return)");
+  ASSERT_TRUE(CallMain(&Last().script));
+  EXPECT_EQ(thread_.GetRunState(), ThreadState::kRunning | ThreadState::kCommandWait);
+  thread_.AddRunState(ThreadState::kSuspended);
+  thread_.Run(0.25f);  // suspended: nothing runs
+  EXPECT_EQ(calls.size(), 1u);
+  thread_.ClearRunState(ThreadState::kSuspended);
+  thread_.Run(0.5f);
+  EXPECT_EQ(thread_.GetRegister(1), 0u);
+  thread_.Run(0.75f);
+  EXPECT_EQ(calls, (std::vector<std::string>{"11@8/0.0", "11@8/0.5", "11@8/0.7"}));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(1));
+  EXPECT_EQ(thread_.GetRunState(), 0u);
+  EXPECT_EQ(thread_.ends, 1);
+}
+
+// Out-arguments write through references: a global, a stack slot in use; a reference outside the
+// used stack is ignored, one at a negative or misaligned offset stops the thread.
+TEST_F(ScriptThreadTest, OutArgumentsWriteThroughReferences) {
+  thread_.SetCommandGroups(groups_, 1);
+  group_.Set(0, [](vrx::script::Thread* t) {
+    t->SetOutArg(0, Value::FromInt(41));
+    t->SetOutArg(1, Value::FromInt(42));
+    t->SetOutArg(2, Value::FromInt(43));  // integer 0x7F0: past the used stack
+    t->SetOutArg(3, Value::FromInt(44));  // not a reference
+    t->SetOutArg(4, Value::FromInt(45));  // beyond the count
+  });
+  group_.Set(1, [](vrx::script::Thread* t) { t->SetOutArg(0, Value::FromInt(1)); });
+  Add(R"(global g
+    function Main
+    push 0           ; slot 4
+    push "x"
+    push 0x7F0
+    push_ref -12
+    push 0x01000000
+    command 0 0 4
+    drop_values 4
+    pop_reg 1
+    push_global 0
+    pop_reg 2
+    push -0x10000000  ; a negative stack offset
+    command 0 1 1
+    push 1
+    pop_reg 3
+    return
+    function Misaligned
+    push 6
+    command 0 1 1
+    return)");
+  vrx::script::Script* script = &Last().script;
+  ASSERT_TRUE(CallMain(script));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(42));
+  EXPECT_EQ(thread_.GetRegister(2), IntWord(41));
+  EXPECT_EQ(thread_.GetRegister(3), 0u);
+  EXPECT_EQ(Log(), Stop(message::kBadOutArgument));
+  capture_.Clear();
+  ASSERT_TRUE(thread_.CallByName(script, "Misaligned", nullptr, 0));
+  EXPECT_EQ(Log(), Stop(message::kBadOutArgument, "Misaligned"));
+  EXPECT_EQ(thread_.ends, 2);
+}
+
+TEST_F(ScriptThreadTest, RegistersLinesAndDebugPrintsCarryOver) {
+  thread_.SetCommandGroups(groups_, 1);
+  uint32_t line = 0;
+  group_.Set(0, [&](vrx::script::Thread* t) { line = t->GetCurrentLine(); });
+  Add(R"(function Main
+    push 5
+    pop_reg 15
+    line 4321
+    debug_print -3
+    command 0 0 0
+    return
+    function Read
+    push_reg 15
+    pop_reg 1
+    return)");
+  vrx::script::Script* script = &Last().script;
+  ASSERT_TRUE(CallMain(script));
+  EXPECT_EQ(line, 4321u);
+  ASSERT_TRUE(thread_.CallByName(script, "Read", nullptr, 0));
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(5));
+  EXPECT_EQ(Log(), "");  // information level is not printed
+}
+
+// An instruction limit cuts each run short; the thread goes on where it stopped at the next run.
+TEST_F(ScriptThreadTest, AnInstructionLimitBoundsEachRun) {
+  thread_.SetInstructionLimit(5);
+  ASSERT_TRUE(CallMain(Add("function Main\npush 1\npop_reg 1\npush 2\npop_reg 1\npush 3\npop_reg 1\nreturn")));
+  EXPECT_EQ(thread_.GetRunState(), ThreadState::kRunning);
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(2));
+  EXPECT_EQ(thread_.GetStackPointer(), 8);
+  thread_.Run(0.0f);
+  EXPECT_EQ(thread_.GetRegister(1), IntWord(3));
+  EXPECT_EQ(thread_.GetRunState(), 0u);
+  EXPECT_EQ(thread_.ends, 1);
+}
+
+// A refused image is an empty script: nothing can be called and nothing is read.
+TEST_F(ScriptThreadTest, AnEmptyScriptHasNothingToCall) {
+  asm_::ScriptFaults faults;
+  faults.badMagic = true;
+  vrx::script::Script* script = Add("function Main\nreturn", "bad", faults);
+  capture_.Clear();
+  EXPECT_FALSE(CallMain(script));
+  EXPECT_EQ(Log(), Logged(message::kFunctionNotFound, "bad", "Main"));
+}
+
+}  // namespace
