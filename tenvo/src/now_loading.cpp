@@ -7,6 +7,7 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
+#include "core/script/script_value.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -36,24 +37,6 @@ constexpr int32_t kRunnerColumns = 4;
 constexpr uint32_t kNotRunningMember = 0x43;
 constexpr uint16_t kNoChara = 0xFFFF;
 
-// The integer a script value stands for: integers as they are, floats truncated, strings and
-// no value 0.
-int32_t ScriptValueAsInteger(uint32_t word) {
-  switch (word >> 30) {
-    case 1:
-      return static_cast<int32_t>(word << 2) >> 2;
-    case 2: {
-      const uint32_t bits = word << 2;
-      float value = 0.0f;
-      std::memcpy(&value, &bits, sizeof value);
-      if (std::isnan(value)) return 0;
-      return static_cast<int32_t>(std::clamp(value, -2147483648.0f, 2147483520.0f));
-    }
-    default:
-      return 0;
-  }
-}
-
 // The picture the script chooses: 0 the running characters, anything else the gear.
 int32_t QueryLoadingType() {
   script::Manager* scripts = script::Manager::GetInstance();
@@ -66,7 +49,7 @@ int32_t QueryLoadingType() {
   }
   uint32_t result = script::kScriptIntegerZero;
   scripts->CallFunctionSync(nullptr, &result, owner, index, nullptr, 0);
-  return ScriptValueAsInteger(result);
+  return vrx::script::Value(result).AsInt();
 }
 
 vrx::ui::Item* FindItem(vrx::ui::Item* within, const char* name) {
