@@ -237,6 +237,8 @@ class SceneNavigationPath {
   bool Enqueue(Context& context, int32_t parent, const Node* node, int direction, float distance, bool ordered) const;
   // Sizes the marks to the node count, zeroing them when the count changes. False without memory.
   bool SizeMarks(Context& context) const;
+  // Whether one of the node's eight connections is the target.
+  bool LinksTo(const Node& node, const Node& target) const;
 
   PagedArray<Node, kNodesPerPage> nodes_;
   Array<Layer> layers_;

@@ -68,6 +68,9 @@ bool InWindow(const Context& context, const SceneNavigationPath::Node& node) {
   return x >= context.minCellX && x <= context.maxCellX && z >= context.minCellZ && z <= context.maxCellZ;
 }
 
+// The direction (0-7) of a cell step by [dx + 1][dz + 1]; -1 for no step.
+constexpr int kDirectionOfStep[3][3] = {{4, 2, 5}, {0, -1, 1}, {6, 3, 7}};
+
 void LogOutOfMemory() { VRX_LOG(3, "SceneNavigationPath: no memory for the search"); }
 
 }  // namespace
@@ -219,6 +222,20 @@ void SceneNavigationPath::SmoothPath(Context& context) const {
   }
 }
 
+bool SceneNavigationPath::LinksTo(const Node& node, const Node& target) const {
+  // The direction of the target's cell is tried first: it is the one that links to it on a
+  // grid, so the other seven are rarely needed.
+  const int32_t dx = target.GetCellX() - node.GetCellX();
+  const int32_t dz = target.GetCellZ() - node.GetCellZ();
+  int likely = -1;
+  if (dx >= -1 && dx <= 1 && dz >= -1 && dz <= 1) likely = kDirectionOfStep[dx + 1][dz + 1];
+  if (likely >= 0 && FindLayerNodeConnection(node, likely) == &target) return true;
+  for (int direction = 0; direction < kDirectionCount; ++direction) {
+    if (direction != likely && FindLayerNodeConnection(node, direction) == &target) return true;
+  }
+  return false;
+}
+
 bool SceneNavigationPath::IsLineWalkable(const Node* from, const Node* to, const Context* context) const {
   if (!OwnsNode(from) || !OwnsNode(to)) return false;
   const vmath::Vector3 a = GetNodePosition(*from);
@@ -237,13 +254,7 @@ bool SceneNavigationPath::IsLineWalkable(const Node* from, const Node* to, const
     z = z < 0 ? 0 : (z > depth_ - 1 ? depth_ - 1 : z);
     const Node* node = FindNode(x, sample.y, z, defaultTolerance_);
     if (node == nullptr) return false;
-    if (node != current) {
-      bool linked = false;
-      for (int direction = 0; direction < kDirectionCount && !linked; ++direction) {
-        linked = FindLayerNodeConnection(*node, direction) == current;
-      }
-      if (!linked) return false;
-    }
+    if (node != current && !LinksTo(*node, *current)) return false;
     if (context != nullptr && !IsUsable(*context, *node)) return false;
     current = node;
     sample += step;
