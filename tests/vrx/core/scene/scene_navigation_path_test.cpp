@@ -327,6 +327,16 @@ TEST_F(SceneNavigationPathSearch, AWalledOffStartOrABlockedGoalFindsNothing) {
   EXPECT_EQ(Find(0, 0, 2, 2), SceneNavigationPath::kPathFound);
 }
 
+TEST_F(SceneNavigationPathSearch, EqualPrioritiesGoToTheItemQueuedLast) {
+  // Around a hole the two sides are equally far from the start; the side queued last (direction
+  // 5 after direction 4) is expanded first, on every run.
+  nav::Grid grid = nav::FlatGrid(5, 5);
+  grid.At(0, 2, 2) = nav::Grid::kHole;
+  Use(grid);
+  ASSERT_EQ(Find(0, 2, 4, 2), SceneNavigationPath::kPathFound);
+  EXPECT_EQ(Route(context_), (std::vector<const Node*>{At(*path_, 0, 2), At(*path_, 2, 3), At(*path_, 4, 2)}));
+}
+
 TEST_F(SceneNavigationPathSearch, AMaximumDistanceCutsTheRoute) {
   Use(nav::FlatGrid(20, 3));
   ASSERT_EQ(Find(0, 1, 19, 1, 5.0f), SceneNavigationPath::kPathCut);
