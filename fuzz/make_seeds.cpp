@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
-// DDS, PNG, glyph-table, shader and chunk-reader inputs):
+// DDS, PNG, glyph-table, shader, chunk-reader and navigation-block inputs):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "tools/font_writer/font_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 
@@ -306,6 +307,36 @@ void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// Navigation blocks from one-line descriptions: <shape> <width> <depth> [cell=<size>] [damage=<name>].
+void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "navigation_path_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "navigation.txt")) {
+    if (words.size() < 3) Fail("navigation.txt line " + std::to_string(line));
+    const int32_t width = static_cast<int32_t>(std::strtol(words[1].c_str(), nullptr, 10));
+    const int32_t depth = static_cast<int32_t>(std::strtol(words[2].c_str(), nullptr, 10));
+    tools::nav::Grid grid = words[0] == "bridge" ? tools::nav::BridgeGrid(width, depth)
+                            : words[0] == "wall" ? tools::nav::WalledGrid(width, depth, depth - 1)
+                                                 : tools::nav::FlatGrid(width, depth);
+    tools::nav::Damage damage = tools::nav::Damage::None;
+    for (size_t i = 3; i < words.size(); ++i) {
+      if (words[i].rfind("cell=", 0) == 0) {
+        grid.cellSize = std::strtof(words[i].c_str() + 5, nullptr);
+        continue;
+      }
+      bool known = false;
+      for (const tools::nav::Damage candidate : tools::nav::AllDamages()) {
+        if (words[i] == std::string("damage=") + tools::nav::DamageName(candidate)) {
+          damage = candidate;
+          known = true;
+        }
+      }
+      if (!known) Fail("navigation.txt line " + std::to_string(line) + ": unknown word " + words[i]);
+    }
+    seeds.Add("line" + std::to_string(line) + "_" + words[0] + ".nav",
+              tools::nav::WriteBlock(tools::nav::BuildBlock(grid), damage));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,5 +351,6 @@ int main(int argc, char** argv) {
   AddShaderSeeds(sources, argv[2], output);
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
+  AddNavigationSeeds(sources, output);
   return 0;
 }
