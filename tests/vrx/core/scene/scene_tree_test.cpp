@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/file/json_impl_binary.h"
 #include "core/scene/scene.h"
 #include "scene_fixture.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace {
 
@@ -213,6 +215,73 @@ TEST_F(SceneTreeTest, ForEachActorWalksChildScenesAndAFalseInsideOneEndsOnlyThat
     return true;
   }));
   EXPECT_EQ(visited, "in1 in2 under-sub b1 c1 ");
+}
+
+// Binary documents can name one node from several places. Reads `text` into the scene's tree with
+// each patch's array entry pointing at the node of the patch's target path ("key/index/...").
+struct Repeat {
+  std::string array;
+  uint32_t entry;
+  std::string target;
+};
+
+void LoadRepeated(Scene& scene, const std::string& text, const std::vector<Repeat>& repeats) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary("plain.json", text, {}, &error)) << error;
+  vrx::JSONImplBinary plain;
+  ASSERT_EQ(plain.Load("plain.json", 0), 0);
+  tools::JSONBinaryOptions options;
+  for (const Repeat& repeat : repeats) {
+    JSON node{&plain, 0};
+    node = plain.Find("SceneTree");
+    size_t start = repeat.target.find('/') + 1;
+    while (start != 0) {
+      const size_t end = repeat.target.find('/', start);
+      const std::string part = repeat.target.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      node = part[0] >= '0' && part[0] <= '9' ? plain.GetElement(node, static_cast<uint32_t>(std::stoul(part)))
+                                              : plain.Find(node, part.c_str());
+      start = end == std::string::npos ? 0 : end + 1;
+    }
+    ASSERT_TRUE(plain.IsValid(node)) << repeat.target;
+    options.faults.patches.push_back(
+        {repeat.array, tools::JSONBinaryPatch::Field::kEntry, repeat.entry, static_cast<uint32_t>(node.node)});
+  }
+  ASSERT_TRUE(tools::WriteJSONBinary("repeated.json", text, options, &error)) << error;
+  vrx::JSONImplBinary repeated;
+  ASSERT_EQ(repeated.Load("repeated.json", 0), 0);
+  ASSERT_TRUE(scene.GetTree().Load(repeated));
+}
+
+int CountNodes(Scene& scene) {
+  int nodes = 0;
+  vrx::SceneTree::ForEachNode(scene.GetTree().GetRoot(), [&](SceneTreeNode*) { return ++nodes > 0; });
+  return nodes;
+}
+
+TEST_F(SceneTreeTest, ADocumentWhoseNodesRepeatEndlesslyIsReadOnlyUpToTheLimits) {
+  {
+    // A group that is its own child: reading stops at depth 128, with one line.
+    Scene scene;
+    capture_.Clear();
+    LoadRepeated(scene, R"({"SceneTree": {"Nodes": [{"type": 2, "Nodes": [{"type": 2}]}]}})",
+                 {{"SceneTree/Nodes/0/Nodes", 0, "SceneTree/Nodes/0"}});
+    EXPECT_EQ(CountNodes(scene), 128 + 1);
+    EXPECT_EQ(capture_.StandardOutput(), "Scene tree nested deeper than 128; the rest is not read\n");
+  }
+  // 18 levels of groups whose second child is their first: 2^18 - 1 nodes, read up to 65536.
+  std::string text = R"({"type": 2})";
+  for (int level = 0; level < 17; ++level) text = R"({"type": 2, "Nodes": [)" + text + R"(, {"type": 2}]})";
+  std::vector<Repeat> repeats;
+  std::string path = "SceneTree/Nodes/0";
+  for (int level = 0; level < 17; ++level) {
+    repeats.push_back({path + "/Nodes", 1, path + "/Nodes/0"});
+    path += "/Nodes/0";
+  }
+  Scene scene;
+  capture_.Clear();
+  LoadRepeated(scene, R"({"SceneTree": {"Nodes": [)" + text + "]}}", repeats);
+  EXPECT_EQ(CountNodes(scene), 65536 + 1);
+  EXPECT_EQ(capture_.StandardOutput(), "Scene tree holds more than 65536 nodes; the rest are not read\n");
 }
 
 // A chain of child scenes built by hand: scene i + 1 is the child scene of a node in scene i.

@@ -13,14 +13,40 @@
 namespace vrx {
 namespace {
 
-// Deepest nesting of nodes read from one document; deeper blocks (or documents whose nodes refer
-// back to their own ancestors) are not read further.
+// Deepest nesting and most nodes read from one document: a binary document whose arrays refer
+// back to their own ancestors, or name one element many times, would otherwise never end. Reading
+// stops at the first node past either limit.
 constexpr int32_t kMaxLoadDepth = 128;
+constexpr int64_t kMaxLoadNodes = 65536;
 
-int32_t DepthOf(const SceneTreeNode* node) {
-  int32_t depth = 0;
-  for (; node != nullptr; node = node->GetParent()) ++depth;
-  return depth;
+// The tree root above the node and the node's depth below it.
+SceneTreeNode* RootOf(SceneTreeNode* node, int32_t* depth) {
+  *depth = 0;
+  while (node->GetParent() != nullptr) {
+    node = node->GetParent();
+    ++*depth;
+  }
+  return node;
+}
+
+// The budget of the document being read below `root`: -1 once reading has stopped. Roots that are
+// not scene nodes (trees built by code) have none.
+int64_t* BudgetOf(SceneTreeNode* root) {
+  return root->GetKind() == kSceneTreeSceneNode ? &static_cast<SceneTreeSceneNode*>(root)->loadBudget : nullptr;
+}
+
+// Takes one node from the budget; false, with one log line for the whole document, when none is
+// left.
+bool TakeNode(SceneTreeNode* root) {
+  int64_t* budget = BudgetOf(root);
+  if (budget == nullptr) return true;
+  if (*budget > 0) {
+    --*budget;
+    return true;
+  }
+  if (*budget == 0) VRX_LOG(3, "Scene tree holds more than %d nodes; the rest are not read", static_cast<int>(kMaxLoadNodes));
+  *budget = -1;
+  return false;
 }
 
 bool IsValidOf(const JSON& value, uint8_t type) {
@@ -66,14 +92,20 @@ bool SceneTreeNode::LoadChildren(const JSON& object) {
   if (object.impl == nullptr) return true;
   const JSON nodes = object.impl->Find(object, "Nodes");
   if (!IsValidOf(nodes, kJSONTypeArray)) return true;
-  if (DepthOf(this) >= kMaxLoadDepth) {
-    VRX_LOG(3, "Scene tree nested too deeply; nodes below hash %u are not read", hash_);
+  int32_t depth = 0;
+  SceneTreeNode* root = RootOf(this, &depth);
+  int64_t* budget = BudgetOf(root);
+  if (budget != nullptr && *budget < 0) return true;
+  if (depth >= kMaxLoadDepth) {
+    VRX_LOG(3, "Scene tree nested deeper than %d; the rest is not read", kMaxLoadDepth);
+    if (budget != nullptr) *budget = -1;
     return true;
   }
   const uint32_t count = nodes.impl->GetCount(nodes);
   for (uint32_t i = 0; i < count; ++i) {
     const JSON element = nodes.impl->GetElement(nodes, i);
     const int32_t type = JSON::GetInt(element, "type", -1);
+    if ((type == kSceneTreeGroupNode || type == kSceneTreeChildSceneNode) && !TakeNode(root)) return true;
     if (type == kSceneTreeGroupNode) {
       auto* group = new SceneTreeGroupNode();
       if (group == nullptr) return false;
@@ -305,6 +337,7 @@ bool SceneTree::Load(const JSONImpl& document) {
   if (root == nullptr) return true;
   DeleteSubtree(root_);
   root_ = root;
+  root_->loadBudget = kMaxLoadNodes;
   root_->Load(block);
   return true;
 }

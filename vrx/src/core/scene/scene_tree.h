@@ -144,6 +144,10 @@ class SceneTreeSceneNode : public SceneTreeNode {
   const char* GetName() const override { return "Scene"; }
   Scene* GetSceneOfNode() const { return scene_; }
 
+  // Nodes a document may still add below this root while SceneTree::Load reads it. A document
+  // whose arrays name the same element more than once would otherwise multiply without end.
+  int64_t loadBudget = 0;
+
  private:
   Scene* scene_;
 };
