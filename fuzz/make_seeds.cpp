@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
-// DDS, PNG, glyph-table, shader, chunk-reader and navigation-block inputs):
+// DDS, PNG, glyph-table, shader, chunk-reader, navigation-block and scene data inputs):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
+#include "tools/scene_data_writer/scene_data_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 
 namespace {
@@ -337,6 +338,33 @@ void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// Scene data streams from scene_data.txt: blocks given as type:id:size, filled with a pattern.
+void AddSceneDataSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "scene_data_stream_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "scene_data.txt")) {
+    if (words[0] != "index" && words[0] != "plain") Fail("scene_data.txt line " + std::to_string(line));
+    tools::scene_data::Damage damage = tools::scene_data::Damage::None;
+    std::vector<tools::scene_data::Block> blocks;
+    for (auto word = words.begin() + 1; word != words.end(); ++word) {
+      if (word->rfind("damage=", 0) == 0) {
+        if (!tools::scene_data::FindDamage(word->substr(7), &damage)) Fail("scene_data.txt line " + std::to_string(line));
+        continue;
+      }
+      const size_t first = word->find(':');
+      const size_t second = word->find(':', first + 1);
+      if (first == std::string::npos || second == std::string::npos) Fail("scene_data.txt line " + std::to_string(line));
+      const std::string type = word->substr(0, first);
+      tools::scene_data::Block block;
+      block.typeHash = type[0] >= '0' && type[0] <= '9' ? Number(type) : tools::scene_data::TypeHash(type);
+      block.actorId = Number(word->substr(first + 1, second - first - 1));
+      block.data.resize(Number(word->substr(second + 1)));
+      for (size_t i = 0; i < block.data.size(); ++i) block.data[i] = static_cast<uint8_t>(i * 7 + blocks.size());
+      blocks.push_back(std::move(block));
+    }
+    seeds.Add("line" + std::to_string(line) + ".bin", tools::scene_data::WriteSceneData(blocks, words[0] == "index", damage));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,5 +380,6 @@ int main(int argc, char** argv) {
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
+  AddSceneDataSeeds(sources, output);
   return 0;
 }

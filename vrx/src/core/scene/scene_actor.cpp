@@ -2,6 +2,13 @@
 
 #include <new>
 
+#include "core/file/json_impl.h"
+#include "core/scene/scene.h"
+#include "core/scene/scene_json.h"
+#include "core/scene/scene_tree.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_memory.h"
+
 namespace vrx {
 namespace {
 
@@ -27,6 +34,86 @@ constexpr BuiltinType kBuiltinTypes[] = {
 };
 
 }  // namespace
+
+void* Actor::operator new(std::size_t size) noexcept { return AllocateMemory(size); }
+void Actor::operator delete(void* pointer) noexcept { FreeMemory(pointer); }
+
+Actor::~Actor() { name_ = ""; }
+
+const char* Actor::GetTypeIcon() const {
+  return typeInfo_ != nullptr && typeInfo_->icon != nullptr ? typeInfo_->icon : "";
+}
+
+void Actor::ApplyEnvironmentVisibility(uint32_t environmentId) {
+  const SceneTreeNode* node = treeNode_ != nullptr ? treeNode_ : parentNode_;
+  uint32_t mask = 0;
+  // Within the actor's own tree: the walk ends at the tree's root, below any child-scene node.
+  for (; node != nullptr; node = node->GetParent()) {
+    if (node->GetKind() == kSceneTreeGroupNode) mask |= static_cast<const SceneTreeGroupNode*>(node)->GetMask();
+  }
+  const bool shown = (mask & kSceneMaskLimited) == 0 || (mask & (1u << (environmentId % 32))) != 0;
+  const uint32_t before = shown ? ChangeFlags(kActorVisible, 0) : ChangeFlags(0, kActorVisible);
+  OnVisibilityChanged(before, GetFlags());
+}
+
+void Actor::Update(float) { RefreshTransform(); }
+
+void Actor::Accumulate(SceneElementsAccumulator*) {}
+
+bool Actor::Load(const JSON& object, SceneDataStream*) {
+  SetName(FindSceneString(object, "name"));
+  id_ = JSON::GetInt(object, "id", 0);
+  LoadSceneTransform(object, transform_);
+  return true;
+}
+
+bool Actor::Save(JSONImpl& writer) {
+  int32_t failed = writer.WriteString("name", name_.CStr());
+  failed |= writer.WriteString("type", GetTypeName());
+  failed |= writer.WriteInt("id", id_);
+  if (treeNode_ != nullptr) {
+    SceneTreeNode* group = treeNode_;
+    while (group != nullptr && group->GetKind() != kSceneTreeGroupNode && group->GetKind() != kSceneTreeSceneNode) {
+      group = group->GetParent();
+    }
+    if (group != nullptr) {
+      failed |= writer.WriteInt("node_hash", static_cast<int32_t>(group->GetHash()));
+      const int32_t order = treeNode_->GetParent() == group ? treeNode_->GetChildIndex() : -1;
+      failed |= writer.WriteInt("outline_order", order);
+    }
+  }
+  return SaveSceneTransform(writer, transform_) && failed == 0;
+}
+
+bool Actor::LoadChildSceneInfo(const JSON&) { return true; }
+
+bool Actor::SaveChildSceneInfo(JSONImpl&) { return true; }
+
+void Actor::OnVisibilityChanged(uint32_t, uint32_t) {}
+
+void Actor::SetName(const char* name) {
+  if (name == nullptr) return;
+  name_ = name;
+  nameHash_ = name[0] == '\0' ? 0xFFFFFFFFu : ComputeNameHash(name);
+}
+
+void Actor::RefreshTransform() {
+  SceneTreeChildSceneNode* parent = scene_ != nullptr ? scene_->GetChildSceneNode() : nullptr;
+  transform_.UpdateLocalMatrix();
+  transform_.UpdateWorldMatrix(parent != nullptr ? &parent->GetTransform().worldMatrix : nullptr, false);
+}
+
+uint32_t Actor::GetGroupFlags() const {
+  const SceneTreeNode* node = treeNode_ != nullptr ? treeNode_ : parentNode_;
+  return node != nullptr ? node->GetGroupFlags() : 0;
+}
+
+uint32_t Actor::ChangeFlags(uint32_t set, uint32_t clear) {
+  uint32_t before = flags_.load(std::memory_order_relaxed);
+  while (!flags_.compare_exchange_weak(before, (before | set) & ~clear, std::memory_order_acq_rel)) {
+  }
+  return before;
+}
 
 void Actor::RegisterType(ActorTypeInfo* info) {
   if (info == nullptr) return;

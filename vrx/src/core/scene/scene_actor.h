@@ -3,13 +3,23 @@
 // at start-up and drops the registry at shut-down; the game adds its types in between.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_string.h"
+#include "core/vrx_transform.h"
 
 namespace vrx {
 
 class Actor;
+class JSONImpl;
+class Scene;
+class SceneDataStream;
+class SceneElementsAccumulator;
+class SceneTreeNode;
+struct JSON;
 
 // One registered type. The registry owns the records the framework makes; a record handed to
 // RegisterType becomes the registry's as well (allocated with new).
@@ -24,10 +34,91 @@ struct ActorTypeInfo {
   uint32_t typeId = 0;
 };
 
+// Bits of the actor's flag word. A scene updates, draws and collides an actor whose `hidden` is
+// 0 when the first bit of a pair is set and its suppression bit is clear. Environment visibility
+// changes the first three only.
+inline constexpr uint32_t kActorUpdate = 0x1;
+inline constexpr uint32_t kActorDraw = 0x2;
+inline constexpr uint32_t kActorCollide = 0x4;
+inline constexpr uint32_t kActorNoUpdate = 0x8;
+inline constexpr uint32_t kActorNoDraw = 0x10;
+inline constexpr uint32_t kActorNoCollide = 0x20;
+inline constexpr uint32_t kActorVisible = kActorUpdate | kActorDraw | kActorCollide;
+
+// The base of everything placed in a scene. The colliders, the model instance and the ray cast of
+// an actor join this class with the collision and model modules.
 class Actor {
  public:
   // Category of the framework's own types.
   static constexpr uint32_t kBuiltinCategory = 32;
+
+  // Actors come from the framework allocator; `new` yields null when it has none, so a creator
+  // returns null then.
+  static void* operator new(std::size_t size) noexcept;
+  static void operator delete(void* pointer) noexcept;
+
+  Actor() = default;
+  Actor(const Actor&) = delete;
+  Actor& operator=(const Actor&) = delete;
+  virtual ~Actor();
+
+  virtual const char* GetTypeName() const = 0;
+  virtual uint32_t GetTypeHash() const = 0;
+  virtual uint32_t GetTypeId() const = 0;
+  // The icon of the registry entry, "" without one.
+  virtual const char* GetTypeIcon() const;
+  virtual void* Reserved5() { return nullptr; }
+  virtual Transform* GetTransform() { return &transform_; }
+  // Shows the actor (flag bits 0-2 set) unless the environment mask of its enclosing groups in
+  // its own tree has kSceneMaskLimited and lacks the bit (environment id mod 32), which hides it
+  // (bits cleared); then OnVisibilityChanged.
+  virtual void ApplyEnvironmentVisibility(uint32_t environmentId);
+  // Rebuilds the local matrix; the world matrix is the parent child-scene node's world matrix
+  // times it, or it alone in a top-level scene.
+  virtual void Update(float dt);
+  virtual void Accumulate(SceneElementsAccumulator* accumulator);
+  virtual bool Reserved10() { return false; }
+  // Reads "name" (kept when missing), "id", "translation", "rotation" (degrees) and "scale"
+  // ((1, 1, 1) when missing). The stream carries binary blocks for the types that have them.
+  virtual bool Load(const JSON& object, SceneDataStream* stream);
+  // Writes "name", "type", "id", "node_hash" and "outline_order" (with an enclosing group or
+  // scene node), then the placement.
+  virtual bool Save(JSONImpl& writer);
+  virtual bool LoadChildSceneInfo(const JSON& object);
+  virtual bool SaveChildSceneInfo(JSONImpl& writer);
+  virtual bool HasChildSceneInfo() const { return false; }
+  virtual void SetHidden(uint32_t hidden) { hidden_ = hidden; }
+  // Called with the flag word before and after a visibility change; the base has nothing to
+  // switch until actors carry colliders.
+  virtual void OnVisibilityChanged(uint32_t oldFlags, uint32_t newFlags);
+
+  // Keeps at most 31 bytes; the hash is that of the whole string, 0xFFFFFFFF for "". A null
+  // name changes nothing.
+  void SetName(const char* name);
+  // The local and world matrices brought up to date at once (Update without the frame's work).
+  void RefreshTransform();
+  // The OR of the group flags of the groups enclosing the actor, across child scenes; 0 without a
+  // node.
+  uint32_t GetGroupFlags() const;
+
+  const ActorTypeInfo* GetTypeInfo() const { return typeInfo_; }
+  void SetTypeInfo(const ActorTypeInfo* info) { typeInfo_ = info; }
+  const char* GetName() const { return name_.CStr(); }
+  uint32_t GetNameHash() const { return nameHash_; }
+  int32_t GetId() const { return id_; }
+  void SetId(int32_t id) { id_ = id; }
+  Scene* GetScene() const { return scene_; }
+  void SetScene(Scene* scene) { scene_ = scene; }
+  SceneTreeNode* GetTreeNode() const { return treeNode_; }
+  void SetTreeNode(SceneTreeNode* node) { treeNode_ = node; }
+  SceneTreeNode* GetParentNode() const { return parentNode_; }
+  void SetParentNode(SceneTreeNode* node) { parentNode_ = node; }
+  int32_t GetGridIndex() const { return gridIndex_; }
+  void SetGridIndex(int32_t index) { gridIndex_ = index; }
+  uint32_t GetHidden() const { return hidden_; }
+  uint32_t GetFlags() const { return flags_.load(std::memory_order_relaxed); }
+  // Sets and clears bits of the flag word atomically; returns the word before.
+  uint32_t ChangeFlags(uint32_t set, uint32_t clear);
 
   // Appends the entry; the registry owns it from now on.
   static void RegisterType(ActorTypeInfo* info);
@@ -41,6 +132,21 @@ class Actor {
   static void ReleaseTypes();
 
   static const Array<ActorTypeInfo*>& GetTypes();
+
+ protected:
+  Transform transform_;
+
+ private:
+  const ActorTypeInfo* typeInfo_ = nullptr;
+  StaticString<32> name_;
+  uint32_t nameHash_ = 0;
+  int32_t id_ = 0;
+  Scene* scene_ = nullptr;
+  SceneTreeNode* treeNode_ = nullptr;    // the actor's own node; null until attached
+  SceneTreeNode* parentNode_ = nullptr;  // the group node (or tree root) it is placed under
+  int32_t gridIndex_ = -1;               // the grid cell it was loaded with; -1 when not streamed
+  uint32_t hidden_ = 0;
+  std::atomic<uint32_t> flags_{kActorVisible};
 };
 
 }  // namespace vrx

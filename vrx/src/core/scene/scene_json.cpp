@@ -1,0 +1,62 @@
+#include "core/scene/scene_json.h"
+
+#include "core/file/json_impl.h"
+#include "core/vrx_math.h"
+
+namespace vrx {
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+
+bool FindObject(const JSON& object, const char* key, JSON* out) {
+  if (object.impl == nullptr) return false;
+  *out = object.impl->Find(object, key);
+  return out->impl != nullptr && out->impl->IsValid(*out) && out->impl->GetType(*out) == kJSONTypeObject;
+}
+
+vmath::Vector3 ReadVector(const JSON& vector) {
+  return vmath::Vector3(JSON::GetFloat(vector, "x", 0.0f), JSON::GetFloat(vector, "y", 0.0f),
+                        JSON::GetFloat(vector, "z", 0.0f));
+}
+
+int32_t WriteVector(JSONImpl& writer, const char* key, const vmath::Vector3& value) {
+  int32_t failed = writer.BeginObject(key);
+  failed |= writer.WriteFloat("x", value.x);
+  failed |= writer.WriteFloat("y", value.y);
+  failed |= writer.WriteFloat("z", value.z);
+  return failed | writer.EndObject();
+}
+
+}  // namespace
+
+void LoadSceneTransform(const JSON& object, Transform& transform) {
+  JSON member;
+  const vmath::Vector3 position = FindObject(object, "translation", &member) ? ReadVector(member) : vmath::Vector3(0.0f);
+  transform.position = position;
+  transform.previousPosition = position;
+  const vmath::Vector3 degrees = FindObject(object, "rotation", &member) ? ReadVector(member) : vmath::Vector3(0.0f);
+  transform.eulerAngles = degrees * kDegreesToRadians;
+  transform.rotation = MakeQuaternionFromEuler(transform.eulerAngles, transform.rotationOrder);
+  transform.eulerValid = true;
+  transform.scale = FindObject(object, "scale", &member) ? ReadVector(member) : vmath::Vector3(1.0f);
+}
+
+bool SaveSceneTransform(JSONImpl& writer, const Transform& transform) {
+  const vmath::Vector3 radians = transform.eulerValid
+                                     ? transform.eulerAngles
+                                     : math::QuaternionToEuler(transform.rotation, transform.rotationOrder);
+  int32_t failed = WriteVector(writer, "translation", transform.position);
+  failed |= WriteVector(writer, "rotation", radians * kRadiansToDegrees);
+  failed |= WriteVector(writer, "scale", transform.scale);
+  return failed == 0;
+}
+
+const char* FindSceneString(const JSON& object, const char* key) {
+  if (object.impl == nullptr) return nullptr;
+  const JSON member = object.impl->Find(object, key);
+  if (!object.impl->IsValid(member) || object.impl->GetType(member) != kJSONTypeString) return nullptr;
+  return object.impl->GetString(member);
+}
+
+}  // namespace vrx
