@@ -42,7 +42,7 @@ int32_t QueryLoadingType() {
   script::Manager* scripts = script::Manager::GetInstance();
   uint32_t index = script::kNoFunction;
   vrx::script::Script* owner =
-      scripts != nullptr ? scripts->FindFunction(kLoadingTypeFunction, script::kOwnerKeyAny, &index) : nullptr;
+      scripts != nullptr ? scripts->FindFunction(kLoadingTypeFunction, nullptr, &index, script::kOwnerKeyAny) : nullptr;
   if (owner == nullptr || index == script::kNoFunction) {
     VRX_LOG(3, "スクリプト関数名が不正 (%s)", kLoadingTypeFunction);
     return 0;

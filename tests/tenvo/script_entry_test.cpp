@@ -12,33 +12,19 @@
 #include "core/resource_loader.h"
 #include "core/script/script_file.h"
 #include "core/script/script_messages.h"
-#include "support/output_capture.h"
-#include "support/temp_dir.h"
+#include "script_file_fixture.h"
 #include "tools/script_assembler/script_assembler.h"
 
 namespace {
 
 namespace sa = tools::script;
 
-// A fresh folder as the current directory, the file managers and a resource cache, and script
-// files written there by the assembler.
-class ScriptEntryTest : public ::testing::Test {
+// Script files written by the assembler, loaded into one record.
+class ScriptEntryTest : public script_test::ScriptFileFixture {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    vrx::FileCacheManager::SetInstance(&files_);
-    vrx::PackFileManager::SetInstance(&packs_);
-    vrx::ResourceCache::SetInstance(&cache_);
-    ASSERT_EQ(cache_.Initialize(), 0);
-  }
   void TearDown() override {
     tenvo::script::ReleaseScriptEntry(&entry_);
-    cache_.Finalize();
-    vrx::ResourceCache::SetInstance(nullptr);
-    vrx::PackFileManager::SetInstance(nullptr);
-    vrx::FileCacheManager::SetInstance(nullptr);
-    std::filesystem::current_path(previous_);
+    ScriptFileFixture::TearDown();
   }
 
   static void Write(const std::string& name, const sa::ScriptFaults& faults = {}, const char* extension = ".dat") {
@@ -49,28 +35,10 @@ class ScriptEntryTest : public ::testing::Test {
     sa::ScriptImage image;
     std::string error;
     ASSERT_TRUE(assembler.Build(&image, &error, faults)) << error;
-    // The file layer reads a backslash as a folder separator.
-    std::string where = "script/" + name + extension;
-    std::replace(where.begin(), where.end(), '\\', '/');
-    const std::filesystem::path path = where;
-    std::filesystem::create_directories(path.parent_path());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(image.bytes.data(), 1, image.bytes.size(), file);
-    std::fclose(file);
+    WriteImage(name, image, extension);
   }
 
-  std::string Log() const { return capture_.StandardOutput(); }
-
-  test::OutputCapture capture_;
-  test::TempDir dir_;
-  vrx::FileCacheManager files_;
-  vrx::PackFileManager packs_;
-  vrx::ResourceCache cache_;
   tenvo::script::ScriptEntry entry_;
-
- private:
-  std::filesystem::path previous_;
 };
 
 TEST_F(ScriptEntryTest, LoadsTheFileIntoTheRecord) {

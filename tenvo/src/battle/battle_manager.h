@@ -7,6 +7,10 @@
 
 #include "core/vrx_singleton.h"
 
+namespace vrx::script {
+class Script;
+}
+
 namespace tenvo::battle {
 
 class FieldBattle;
@@ -25,6 +29,10 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Set by the turn-battle start, cleared by its end.
   uint8_t turnBattleActive = 0;
+  // Set while a battle runs.
+  uint8_t running = 0;
+  // The current battle's script ("battle/%s"), null when none; the script manager owns it.
+  vrx::script::Script* battleScript = nullptr;
   // Owned; made by Initialize.
   FieldBattle* fieldBattle = nullptr;
 };

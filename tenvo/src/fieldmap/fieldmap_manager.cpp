@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "chara/chara_actor.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
@@ -23,5 +24,13 @@ void FadeParameter::SetValue(float newValue) {
 Manager::Manager() : random(WholeCounterSeconds()) {}
 
 Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }
+
+chara::Actor* Manager::FindChara(int32_t chrId) {
+  plat::ScopedLock lock(charaLock);
+  for (chara::Actor* actor : charas) {
+    if (actor != nullptr && static_cast<int32_t>(actor->chrId) == chrId) return actor;
+  }
+  return nullptr;
+}
 
 }  // namespace tenvo::fieldmap

@@ -7,8 +7,19 @@
 #include <cstdint>
 #include <random>
 
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "fieldmap/fieldmap_party.h"
+#include "fieldmap/fieldmap_player.h"
+#include "platform/plat_sync.h"
+
+namespace vrx::script {
+class Script;
+}
+
+namespace tenvo::chara {
+class Actor;
+}
 
 namespace tenvo::fieldmap {
 
@@ -26,6 +37,7 @@ struct FadeParameter {
 class Manager : public vrx::Singleton<Manager> {
  public:
   static constexpr uint32_t kPartyListCount = 4;
+  static constexpr uint32_t kMaxMapScripts = 8;
 
   // Seeds the random generator with the whole seconds of the performance counter.
   Manager();
@@ -34,6 +46,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   // The list at the current index, or null when the index is out of range.
   Party* GetCurrentParty();
+  // The field character with that id, or null; looked up under the chara-list lock.
+  chara::Actor* FindChara(int32_t chrId);
 
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
@@ -42,6 +56,13 @@ class Manager : public vrx::Singleton<Manager> {
   // clears it every frame.
   uint8_t highSpeedRequest = 0;
   FadeParameter fadeParameter;
+  Player player;
+  // The field's characters, walked under charaLock.
+  vrx::Array<chara::Actor*> charas;
+  plat::RecursiveMutex charaLock;
+  // The loaded map scripts in load order; the script manager owns them.
+  vrx::script::Script* mapScripts[kMaxMapScripts] = {};
+  uint32_t mapScriptCount = 0;
 };
 
 }  // namespace tenvo::fieldmap

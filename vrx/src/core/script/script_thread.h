@@ -100,6 +100,13 @@ class Thread {
   uint32_t GetCommandIndex() const { return commandIndex_; }
 
   Script* GetScript() const { return script_; }
+  // Forgets the current script and function, for a thread stopped from outside (its script may
+  // be about to be unloaded); the run state is the caller's.
+  void ClearScript() {
+    script_ = nullptr;
+    currentFunction_ = kNoFunction;
+    currentFunctionName_ = "";
+  }
   uint32_t GetPC() const { return pc_; }
   uint32_t GetRegister(uint32_t r) const { return r < kRegisterCount ? registers_[r] : 0; }
   void SetRegister(uint32_t r, Value value) {

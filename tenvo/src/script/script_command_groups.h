@@ -1,0 +1,47 @@
+// The 28 command groups by group id, and their creation. Groups 0 and 9 are the system and trophy
+// commands; the others are created here with their sizes and templates and get their commands
+// from the issues of their own Parts: until then every entry is empty (a virtual command does
+// nothing) and the thread skips their commands.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/script_thread.h"
+
+namespace tenvo::script {
+
+namespace command = vrx::script::command;
+
+class CommandChr : public command::Chr<CommandChr, Thread, 223> {};
+class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
+class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
+class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
+class CommandMes : public command::Mes<CommandMes, Thread, 19> {};
+class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
+class CommandPad : public command::Pad<CommandPad, Thread, 1> {};
+class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
+// Every entry empty, every flag 0.
+class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
+class CommandMap : public command::Command<CommandMap, Thread, 102> {};
+class CommandParty : public command::Command<CommandParty, Thread, 26> {};
+class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
+class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
+class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};
+class CommandItem : public command::Command<CommandItem, Thread, 18> {};
+class CommandSaveData : public command::Command<CommandSaveData, Thread, 6> {};
+class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
+class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
+class CommandAVoice : public command::Command<CommandAVoice, Thread, 6> {};
+class CommandMapJump : public command::Command<CommandMapJump, Thread, 18> {};
+class CommandUI : public command::Command<CommandUI, Thread, 42> {};
+class CommandQuest : public command::Command<CommandQuest, Thread, 18> {};
+class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
+class CommandShop : public command::Command<CommandShop, Thread, 10> {};
+class CommandMinigame : public command::Command<CommandMinigame, Thread, 2> {};
+class CommandGame : public command::Command<CommandGame, Thread, 16> {};
+
+// A new group object of id 0-27 (the caller owns it); null for any other id.
+command::CommandBase* CreateCommandGroup(uint32_t id);
+
+}  // namespace tenvo::script
