@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
-// DDS, PNG, glyph-table, shader, chunk-reader, navigation-block and scene data inputs):
+// DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block inputs):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -22,6 +22,8 @@
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "tools/font_writer/font_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/model_writer/model_writer.h"
+#include "tools/model_writer/model_writer_collision.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
@@ -365,6 +367,23 @@ void AddSceneDataSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The collision tree target's seeds: a model writer's collision block over the triangles of each
+// line of collision.txt (nine corner numbers a triangle), and the same block cut short.
+void AddCollisionSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "collision_bvh_fuzz");
+  seeds.Add("empty.bvh", tools::model::WriteCollision(tools::model::MeshRecord()));
+  for (const auto& [line, words] : DescriptionLines(sources / "collision.txt")) {
+    if (words.size() % 9 != 0) Fail("collision.txt line " + std::to_string(line));
+    std::vector<tools::model::TriangleCorners> triangles(words.size() / 9);
+    for (size_t i = 0; i < words.size(); ++i) triangles[i / 9][i % 9] = std::strtof(words[i].c_str(), nullptr);
+    tools::model::MeshRecord mesh;
+    tools::model::BuildCollision(triangles, &mesh);
+    const Bytes block = tools::model::WriteCollision(mesh);
+    seeds.Add("line" + std::to_string(line) + ".bvh", block);
+    seeds.Add("line" + std::to_string(line) + "_cut.bvh", Bytes(block.begin(), block.end() - 2));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -381,5 +400,6 @@ int main(int argc, char** argv) {
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
+  AddCollisionSeeds(sources, output);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_transform.h"
 #include "support/output_capture.h"
+#include "vrx/core/collision/collision_test_mesh.h"
 #include "vrx/core/collision/collision_test_shapes.h"
 
 namespace collision_test {
@@ -309,20 +310,31 @@ TEST(CollisionCollider, ClosestPointOfInsidePointsIsThePointItself) {
   EXPECT_TRUE(Near(sphere.GetClosestPoint(Vector3(1.0f)), Vector3(1.0f)));
 }
 
-TEST(CollisionCollider, MeshColliderReportsWhatIsNotBuilt) {
-  test::OutputCapture capture;
-  Transform transform = Placed(Vector3(0.0f));
+TEST(CollisionCollider, MeshColliderFollowsItsTreeAndMatrix) {
+  vrx::collision::BVH floor;
+  ASSERT_TRUE(collision_test::LoadMeshTree(collision_test::FloorSquare(), &floor));
+  Matrix4 world = Matrix4::Translation(Vector3(0.0f, 0.0f, 3.0f)) * Matrix4::Scale(Vector3(2.0f, 1.0f, 1.0f));
+  auto* instance = reinterpret_cast<vrx::MeshInstance*>(&world);  // only named in reports
   MeshCollider mesh;
-  mesh.transform = &transform;
   mesh.group = 1;
   EXPECT_TRUE(Near(mesh.GetClosestPoint(Vector3(4.0f)), Vector3(0.0f)));  // not supported
-  mesh.Update();
   HitResult hit;
-  EXPECT_FALSE(mesh.RayCast(OpenRay(Vector3(-5, 0, 0), Vector3(5, 0, 0)), &hit, false));
-  EXPECT_NE(capture.Debugger().find("MeshCollider::Update: mesh collision is not built"),
-            std::string::npos);
-  EXPECT_NE(capture.Debugger().find("MeshCollider::RayCast: mesh collision is not built"),
-            std::string::npos);
+  EXPECT_FALSE(mesh.RayCast(OpenRay(Vector3(0, 0, 5), Vector3(0, 0, -5)), &hit, false));  // no tree
+  mesh.Update();
+  EXPECT_EQ(mesh.bounds.min.x, FLT_MAX);
+
+  mesh.SetMesh(instance, &floor, &world);
+  mesh.Update();  // no transform needed
+  EXPECT_TRUE(Near(mesh.bounds.min, Vector3(-4.0f, -2.0f, 3.0f)));
+  EXPECT_TRUE(Near(mesh.bounds.max, Vector3(4.0f, 2.0f, 3.0f)));
+  ASSERT_TRUE(mesh.RayCast(OpenRay(Vector3(3.5f, 0, 5), Vector3(3.5f, 0, -5)), &hit, false));
+  EXPECT_TRUE(Near(hit.position, Vector3(3.5f, 0.0f, 3.0f)));
+  EXPECT_TRUE(Near(hit.normal, Vector3::ZAxis()));
+  EXPECT_EQ(hit.collider, &mesh);
+  EXPECT_EQ(hit.meshInstance, instance);
+  EXPECT_EQ(hit.triangle, &floor.GetTriangles()[0]);
+  EXPECT_FALSE(mesh.RayCast(Ray(Vector3(3.5f, 0, 5), Vector3(3.5f, 0, -5), ~0u, 0x1u), &hit, false));
+  EXPECT_TRUE(mesh.RayCast(Ray(Vector3(3.5f, 0, 5), Vector3(3.5f, 0, -5), ~0u, 0x1u), &hit, true));
 }
 
 TEST(CollisionCollider, SetNameStoresThirtyOneBytesAndHashesAll) {

@@ -10,6 +10,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/vrx_transform.h"
 #include "support/output_capture.h"
+#include "vrx/core/collision/collision_test_mesh.h"
 #include "vrx/core/collision/collision_test_shapes.h"
 
 namespace collision_test {
@@ -57,7 +58,7 @@ class PairTest : public testing::Test {
       case Collider::kKindCapsule:
         return Make<CapsuleCollider>(position);
       case Collider::kKindMesh:
-        return Make<MeshCollider>(position);
+        return MakeMesh(position);
       case Collider::kKindPlane:
         return Make<PlaneCollider>(position);
       default:
@@ -65,6 +66,19 @@ class PairTest : public testing::Test {
     }
   }
 
+  // A mesh collider over the floor square [-2, 2]^2 at height z of `position`, facing +z, placed
+  // by its transform's world matrix; category 2, as model meshes are.
+  MeshCollider& MakeMesh(const Vector3& position) {
+    if (floor_.IsEmpty()) {
+      EXPECT_TRUE(LoadMeshTree(FloorSquare(), &floor_));
+    }
+    MeshCollider& mesh = Make<MeshCollider>(position, Collider::kCategoryNoPush);
+    mesh.SetMesh(nullptr, &floor_, &mesh.transform->worldMatrix);
+    mesh.Update();
+    return mesh;
+  }
+
+  vrx::collision::BVH floor_;
   std::vector<std::unique_ptr<Transform>> transforms_;
   std::vector<std::unique_ptr<Collider>> colliders_;
 };
@@ -281,21 +295,61 @@ TEST_F(PairTest, PlanesMeetOnlySpheresAndMeshesNeverMeetMeshes) {
   EXPECT_FALSE(HitTestColliders(&hit, &a, &b, false));
 }
 
-TEST_F(PairTest, PairsWithAMeshSayTheyAreNotBuilt) {
-  test::OutputCapture capture;
-  Collider& mesh = MakeKind(Collider::kKindMesh, Vector3(0.0f));
-  Collider& sphere = MakeKind(Collider::kKindSphere, Vector3(0.0f));
+TEST_F(PairTest, ShapesOnAMeshArePushedOffIt) {
+  MeshCollider& mesh = MakeMesh(Vector3(0.0f, 0.0f, 1.0f));
+  auto* instance = reinterpret_cast<vrx::MeshInstance*>(&mesh);  // only named in reports
+  mesh.meshInstance = instance;
+  struct Case {
+    Collider* shape;
+    float depth;
+  };
+  SphereCollider& sphere = Make<SphereCollider>(Vector3(1.0f, -1.0f, 1.3f));
+  BoxCollider& box = Make<BoxCollider>(Vector3(1.0f, -1.0f, 1.3f));
+  CapsuleCollider& capsule = Make<CapsuleCollider>(Vector3(1.0f, -1.0f, 1.8f));
+  capsule.axis = vrx::kAxisZ;
+  capsule.height = 2.0f;
+  capsule.Update();  // lower end sphere at 1.3
+  CylinderCollider& cylinder = Make<CylinderCollider>(Vector3(1.0f, -1.0f, 1.45f));
+  cylinder.axis = vrx::kAxisZ;
+  cylinder.Update();  // bottom cap at 0.95
+  const Case cases[] = {{&sphere, 0.2f}, {&box, 0.2f}, {&capsule, 0.2f}, {&cylinder, 0.05f}};
+  for (const Case& c : cases) {
+    for (bool meshFirst : {false, true}) {
+      HitResult hit;
+      ASSERT_TRUE(meshFirst ? HitTestColliders(&hit, &mesh, c.shape, true)
+                            : HitTestColliders(&hit, c.shape, &mesh, true))
+          << c.shape->kind << meshFirst;
+      EXPECT_EQ(hit.otherCollider, c.shape);
+      EXPECT_EQ(hit.collider, &mesh);
+      EXPECT_EQ(hit.swapped, meshFirst);
+      EXPECT_TRUE(Near(hit.normal, Vector3::ZAxis())) << c.shape->kind << meshFirst;
+      EXPECT_NEAR(hit.depth, c.depth, 1e-5f) << c.shape->kind;
+      EXPECT_EQ(hit.meshInstance, instance);
+    }
+  }
+  // Below a one-sided floor a sphere is pushed up through it; a two-sided sphere back down.
+  SphereCollider& under = Make<SphereCollider>(Vector3(1.0f, -1.0f, 0.8f));
   HitResult hit;
-  EXPECT_FALSE(HitTestColliders(&hit, &sphere, &mesh, false));
-  EXPECT_NE(capture.Debugger().find("HitTestColliders: mesh collision is not built"),
-            std::string::npos);
+  ASSERT_TRUE(HitTestColliders(&hit, &under, &mesh, true));
+  EXPECT_TRUE(Near(hit.normal, Vector3::ZAxis()));
+  EXPECT_NEAR(hit.depth, 0.7f, 1e-5f);
+  under.flags |= Collider::kFlagTwoSided;
+  hit = HitResult();
+  ASSERT_TRUE(HitTestColliders(&hit, &under, &mesh, true));
+  EXPECT_TRUE(Near(hit.normal, -Vector3::ZAxis()));
+  EXPECT_NEAR(hit.depth, 0.3f, 1e-5f);
+  // A mesh without a tree, and a sphere beside the floor.
+  MeshCollider& bare = Make<MeshCollider>(Vector3(0.0f), Collider::kCategoryNoPush);
+  EXPECT_FALSE(HitTestColliders(&hit, &sphere, &bare, false));
+  SphereCollider& beside = Make<SphereCollider>(Vector3(3.0f, 0.0f, 1.0f));
+  EXPECT_FALSE(HitTestColliders(&hit, &beside, &mesh, false));
 }
 
 // Every pair of kinds, in both orders, over shapes of normal and degenerate size placed apart,
 // touching, overlapping and coincident: no result may hold a NaN or an infinity, and a reported
 // normal has unit length (or is the flattened zero vector).
 TEST_F(PairTest, EveryPairOfKindsGivesFiniteResults) {
-  test::OutputCapture capture;  // mesh pairs log
+  test::OutputCapture capture;
   struct Size {
     float radius;
     float height;

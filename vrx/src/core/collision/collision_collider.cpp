@@ -4,9 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "core/collision/collision_bvh.h"
+#include "core/collision/collision_mesh_tests.h"
 #include "core/collision/collision_shape_tests.h"
 #include "core/collision/collision_vector_ops.h"
-#include "core/debug/debug_print.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_math.h"
 #include "core/vrx_transform.h"
@@ -220,14 +221,24 @@ Vector3 CapsuleCollider::GetClosestPoint(const Vector3& point) const {
 Collider* MeshCollider::Clone() const { return CloneOf(*this); }
 
 void MeshCollider::Update() {
-  if (transform == nullptr) return;
-  VRX_LOG(3, "MeshCollider::Update: mesh collision is not built\n");
+  if (bvh == nullptr || bvh->IsEmpty()) {
+    bounds = collision::AABB();
+    return;
+  }
+  bounds = bvh->GetRootBounds();
+  if (meshMatrix == nullptr) return;
+  collision::OBB placed;
+  collision::OBB::FromAABB(placed, bounds, *meshMatrix);
+  bounds = placed.GetAABB();
 }
 
-bool MeshCollider::RayCast(const collision::Ray& ray, HitResult* /*out*/, bool skipFilter) {
-  if (!PassesFilter(ray, skipFilter)) return false;
-  VRX_LOG(3, "MeshCollider::RayCast: mesh collision is not built\n");
-  return false;
+bool MeshCollider::RayCast(const collision::Ray& ray, HitResult* out, bool skipFilter) {
+  if (!PassesFilter(ray, skipFilter) || bvh == nullptr) return false;
+  HitResult scratch;
+  if (out == nullptr) out = &scratch;
+  if (!collision::HitTestLineBVH(out, Line{ray.start, ray.end}, *bvh, meshMatrix)) return false;
+  out->meshInstance = meshInstance;
+  return ReportRayHit(out);
 }
 
 Vector3 MeshCollider::GetClosestPoint(const Vector3& /*point*/) const { return Vector3(); }

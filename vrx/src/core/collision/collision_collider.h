@@ -15,6 +15,10 @@ namespace vrx {
 struct Transform;
 class MeshInstance;
 
+namespace collision {
+class BVH;
+}  // namespace collision
+
 class Collider {
  public:
   // Kind numbers index the pair-test table and must keep these values.
@@ -185,19 +189,34 @@ class CapsuleCollider : public Collider {
                                      vmath::Vector3(0.0f, -0.5f, 0.0f), 0.5f};
 };
 
-// A collider over a mesh instance's collision hierarchy. The mesh hit tests are not built yet:
-// Update and RayCast log an error and do nothing, and pair tests with a mesh report no contact.
+// A collider over a mesh's collision tree, placed by the mesh's world matrix. The collision
+// module does not read graphics records: the creator hands over the tree and the matrix of the
+// mesh instance (SetMesh), and the mesh instance itself only to be named in hit reports.
 class MeshCollider : public Collider {
  public:
   MeshCollider() : Collider(kKindMesh) {}
 
   Collider* Clone() const override;
+  // The bounds: the tree's root box placed by the matrix (empty without a tree). Needs no
+  // transform.
   void Update() override;
+  // The segment against the tree's triangles: the nearest hit, with this collider and the mesh
+  // instance.
   bool RayCast(const collision::Ray& ray, collision::HitResult* out, bool skipFilter) override;
   // Not supported: always (0, 0, 0).
   vmath::Vector3 GetClosestPoint(const vmath::Vector3& point) const override;
 
-  MeshInstance* meshInstance = nullptr;  // not owned
+  // `tree` and `matrix` (null: the mesh space is the world) must outlive the collider; set them
+  // again when the mesh instance's matrix moves to another place.
+  void SetMesh(MeshInstance* instance, const collision::BVH* tree, const vmath::Matrix4* matrix) {
+    meshInstance = instance;
+    bvh = tree;
+    meshMatrix = matrix;
+  }
+
+  MeshInstance* meshInstance = nullptr;  // not owned, not read here
+  const collision::BVH* bvh = nullptr;   // in the mesh's space; null: no collision
+  const vmath::Matrix4* meshMatrix = nullptr;
 };
 
 class PlaneCollider : public Collider {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/collision/collision_bvh.h"
 #include "core/collision/collision_collider.h"
+#include "core/collision/collision_mesh_tests.h"
 #include "core/collision/collision_shape_tests.h"
 #include "core/collision/collision_vector_ops.h"
-#include "core/debug/debug_print.h"
 
 namespace vrx::collision {
 namespace {
@@ -39,9 +40,43 @@ Capsule EquivalentCapsule(const Cylinder& cylinder) {
 
 bool TestNone(HitResult*, Collider*, Collider*) { return false; }
 
-bool TestMesh(HitResult*, Collider*, Collider*) {
-  VRX_LOG(3, "HitTestColliders: mesh collision is not built\n");
-  return false;
+const MeshCollider& MeshOf(const Collider* c) { return *static_cast<const MeshCollider*>(c); }
+
+// A shape against a mesh collider's tree, run into a scratch record that is copied out on a hit.
+template <typename Query>
+bool TestAgainstMesh(HitResult* out, const Collider* meshCollider, const Query& query) {
+  const MeshCollider& mesh = MeshOf(meshCollider);
+  if (mesh.bvh == nullptr) return false;
+  HitResult scratch;
+  if (!query(&scratch, *mesh.bvh, mesh.meshMatrix)) return false;
+  *out = scratch;
+  out->meshInstance = mesh.meshInstance;
+  return true;
+}
+
+bool TestSphereMesh(HitResult* out, Collider* a, Collider* b) {
+  const bool twoSided = (a->flags & Collider::kFlagTwoSided) != 0;
+  return TestAgainstMesh(out, b, [a, twoSided](HitResult* hit, const BVH& bvh, const vmath::Matrix4* matrix) {
+    return HitTestSphereBVH(hit, SphereOf(a), bvh, matrix, twoSided);
+  });
+}
+
+bool TestBoxMesh(HitResult* out, Collider* a, Collider* b) {
+  return TestAgainstMesh(out, b, [a](HitResult* hit, const BVH& bvh, const vmath::Matrix4* matrix) {
+    return HitTestOBBBVH(hit, BoxOf(a), bvh, matrix);
+  });
+}
+
+bool TestCapsuleMesh(HitResult* out, Collider* a, Collider* b) {
+  return TestAgainstMesh(out, b, [a](HitResult* hit, const BVH& bvh, const vmath::Matrix4* matrix) {
+    return HitTestCapsuleBVH(hit, CapsuleOf(a), bvh, matrix);
+  });
+}
+
+bool TestCylinderMesh(HitResult* out, Collider* a, Collider* b) {
+  return TestAgainstMesh(out, b, [a](HitResult* hit, const BVH& bvh, const vmath::Matrix4* matrix) {
+    return HitTestCylinderBVH(hit, CylinderOf(a), bvh, matrix);
+  });
 }
 
 bool TestSphereSphere(HitResult* out, Collider* a, Collider* b) {
@@ -163,20 +198,21 @@ bool Pushable(const Collider* collider) {
 
 const PairTest PairTestTable[36] = {
     // sphere against sphere, box, capsule, mesh, plane, cylinder
-    TestSphereSphere, TestSphereBox, TestSphereCapsule, TestMesh, TestSpherePlane,
+    TestSphereSphere, TestSphereBox, TestSphereCapsule, TestSphereMesh, TestSpherePlane,
     TestSphereCylinder,
     // box
-    Mirrored<TestSphereBox>, TestBoxBox, Mirrored<TestCapsuleBox>, TestMesh, TestNone,
+    Mirrored<TestSphereBox>, TestBoxBox, Mirrored<TestCapsuleBox>, TestBoxMesh, TestNone,
     Mirrored<TestCylinderBox>,
     // capsule
-    Mirrored<TestSphereCapsule>, TestCapsuleBox, TestCapsuleCapsule, TestMesh, TestNone,
+    Mirrored<TestSphereCapsule>, TestCapsuleBox, TestCapsuleCapsule, TestCapsuleMesh, TestNone,
     TestCapsuleCylinder,
     // mesh
-    TestMesh, TestMesh, TestMesh, TestNone, TestNone, TestMesh,
+    Mirrored<TestSphereMesh>, Mirrored<TestBoxMesh>, Mirrored<TestCapsuleMesh>, TestNone, TestNone,
+    Mirrored<TestCylinderMesh>,
     // plane
     Mirrored<TestSpherePlane>, TestNone, TestNone, TestNone, TestNone, TestNone,
     // cylinder
-    Mirrored<TestSphereCylinder>, TestCylinderBox, Mirrored<TestCapsuleCylinder>, TestMesh,
+    Mirrored<TestSphereCylinder>, TestCylinderBox, Mirrored<TestCapsuleCylinder>, TestCylinderMesh,
     TestNone, TestCylinderCylinder,
 };
 

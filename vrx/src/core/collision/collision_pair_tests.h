@@ -12,8 +12,6 @@ namespace vrx::collision {
 using PairTest = bool (*)(HitResult* out, Collider* a, Collider* b);
 
 // Indexed [kind of a * 6 + kind of b]. Meshes never meet meshes, and planes meet only spheres.
-// Pairs with a mesh need the mesh hit tests, which are not built yet: they log an error and
-// report no contact.
 extern const PairTest PairTestTable[36];
 
 // On true, `collider` is the obstacle and `otherCollider` the collider to push by `normal` *

@@ -13,10 +13,6 @@ using vmath::Matrix4;
 using vmath::Vector3;
 using vmath::Vector4;
 
-Vector3 TransformPoint(const Matrix4& matrix, const Vector3& point) {
-  return math::TransformVector4(matrix, Vector4(point, 1.0f)).GetXYZ();
-}
-
 // Clamp that stays defined when the bounds cross (a negative half extent).
 float ClampToHalf(float value, float half) { return std::max(-half, std::min(half, value)); }
 
@@ -247,7 +243,7 @@ void OBB::Transform(const Matrix4& matrix) {
     SetComponent(half, i, length);
     axis[i] = length > 0.0f
                   ? column / length
-                  : NormalizeOr(math::TransformVector4(matrix, Vector4(axis[i], 0.0f)).GetXYZ(),
+                  : NormalizeOr(TransformDirection(matrix, axis[i]),
                                 axis[i]);
   }
 }

@@ -42,4 +42,18 @@ Vector3 Triangle::ClosestPoint(const Vector3& p) const {
   return a + ab * Ratio(vb, sum) + ac * Ratio(vc, sum);
 }
 
+void Triangle::Transform(Triangle& out, const Triangle& triangle, const vmath::Matrix4& matrix) {
+  out.vertex0 = TransformPoint(matrix, triangle.vertex0);
+  out.vertex1 = TransformPoint(matrix, triangle.vertex1);
+  out.vertex2 = TransformPoint(matrix, triangle.vertex2);
+  out.normal = NormalizeOr(vmath::Cross(out.vertex1 - out.vertex0, out.vertex2 - out.vertex1), Vector3());
+  const Vector3 low = MinPerElem(MinPerElem(out.vertex0, out.vertex1), out.vertex2);
+  const Vector3 high = MaxPerElem(MaxPerElem(out.vertex0, out.vertex1), out.vertex2);
+  const Vector3 center = (low + high) * 0.5f;
+  out.sphere[0] = center.x;
+  out.sphere[1] = center.y;
+  out.sphere[2] = center.z;
+  out.sphere[3] = vmath::Length(high - low) * 0.5f;
+}
+
 }  // namespace vrx::collision

@@ -28,6 +28,9 @@ struct Triangle {
   bool Contains(const vmath::Vector3& point) const;
   // The triangle's point nearest to `point`.
   vmath::Vector3 ClosestPoint(const vmath::Vector3& point) const;
+  // `out` is the triangle moved by `matrix`: corners mapped as points, the normal recomputed from
+  // them, the bounding sphere the box of the corners (centre, half its diagonal).
+  static void Transform(Triangle& out, const Triangle& triangle, const vmath::Matrix4& matrix);
 };
 
 }  // namespace vrx::collision

@@ -238,9 +238,9 @@ bool IntersectSegmentAABB(HitResult* out, const Line& segment, const Vector3& bo
   if (matrix != nullptr) {
     if (vmath::Determinant(*matrix) == 0.0f) return false;
     const Matrix4 inverse = vmath::Inverse(*matrix);
-    start = math::TransformVector4(inverse, Vector4(start, 1.0f)).GetXYZ();
-    end = math::TransformVector4(inverse, Vector4(end, 1.0f)).GetXYZ();
-    direction = math::TransformVector4(inverse, Vector4(direction, 0.0f)).GetXYZ();
+    start = TransformPoint(inverse, start);
+    end = TransformPoint(inverse, end);
+    direction = TransformDirection(inverse, direction);
   }
   const auto inside = [&](const Vector3& p) {
     for (int i = 0; i < 3; ++i) {
@@ -292,7 +292,7 @@ bool IntersectSegmentAABB(HitResult* out, const Line& segment, const Vector3& bo
       normal = Vector3();
       SetComponent(normal, entryAxis, coordinate < 0.0f ? -1.0f : 1.0f);
       if (matrix != nullptr) {
-        normal = NormalizeOr(math::TransformVector4(*matrix, Vector4(normal, 0.0f)).GetXYZ(),
+        normal = NormalizeOr(TransformDirection(*matrix, normal),
                              kFallbackNormal);
       }
     }

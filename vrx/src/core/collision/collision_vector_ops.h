@@ -1,11 +1,12 @@
 // Small helpers the collision sources share: guarded normalisation and division, component
-// access by index, per-component minimum and maximum, and the least-overlap axis of the
-// separating-axis tests.
+// access by index, per-component minimum and maximum, points and directions moved by a matrix,
+// and the least-overlap axis of the separating-axis tests.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/vrx_math.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::collision {
@@ -62,6 +63,14 @@ struct LeastOverlap {
   // The direction that moves the first shape out of the second.
   vmath::Vector3 Normal() const { return NormalizeOr(axis * overlap, kFallbackNormal); }
 };
+
+// The point moved by the matrix (translation included), and the direction (without it).
+inline vmath::Vector3 TransformPoint(const vmath::Matrix4& matrix, const vmath::Vector3& point) {
+  return math::TransformVector4(matrix, vmath::Vector4(point, 1.0f)).GetXYZ();
+}
+inline vmath::Vector3 TransformDirection(const vmath::Matrix4& matrix, const vmath::Vector3& direction) {
+  return math::TransformVector4(matrix, vmath::Vector4(direction, 0.0f)).GetXYZ();
+}
 
 // a + (b - a) * t, unclamped.
 inline vmath::Vector3 PointAt(const vmath::Vector3& a, const vmath::Vector3& b, float t) {
