@@ -14,6 +14,11 @@ inline constexpr uint32_t kCursorArrow = 32512;
 
 // The handle of a system cursor; 0 for one the stand-in does not offer.
 CursorHandle LoadSystemCursor(uint32_t id);
+// A cursor file: a directory (reserved 0, type 2, image count, then 16 bytes per image whose
+// size and offset point inside the file). The handle of its shape, or 0 for a file that is
+// missing, not regular or malformed. Loading the same file again gives the same handle.
+CursorHandle LoadCursorFromFile(const char* path);
+
 // Returns the shape set before.
 CursorHandle SetCursor(CursorHandle cursor);
 CursorHandle GetCursor();

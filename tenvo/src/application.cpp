@@ -1,12 +1,358 @@
 #include "application.h"
 
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "async_loader.h"
+#include "battle/battle_manager.h"
+#include "camera/camera_manager.h"
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_manager.h"
+#include "core/file/pack_file_manager.h"
+#include "core/framework.h"
+#include "core/graphics/render_device.h"
+#include "core/input/input.h"
+#include "core/scene/scene_actor.h"
+#include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/video/video_manager.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_job_manager.h"
+#include "datatable/datatable_manager.h"
+#include "fade_manager.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "loading_thread.h"
+#include "now_loading.h"
+#include "online_shop_manager.h"
+#include "platform/plat_thread.h"
+#include "platform/window/plat_cursor.h"
+#include "resource_manager.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
+#include "sound/sound_manager.h"
+#include "speed_up_indicator.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo {
+namespace {
+
+Application::LifecycleObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+// The opening movie plays from the English folder's copy.
+constexpr const char* kOpeningMovie = "movie/webm/tenvo_1st_ed.webm";
+constexpr int32_t kOpeningMovieKey = 1;
+constexpr uint16_t kOpeningMovieAttribute = 1;
+
+// The field map's actor types: name, hash, category bits, type id.
+struct FieldActorType {
+  const char* name;
+  uint32_t hash;
+  uint32_t category;
+  uint32_t typeId;
+};
+constexpr FieldActorType kFieldActorTypes[] = {
+    {"FieldTerrain", 0x337225AB, 0, 32},    {"MapObject", 0xD8C17076, 8, 33},      {"PlantActor", 0x0BDB35DB, 8, 34},
+    {"LightProbe", 0x4A4A149C, 2, 35},      {"ParticleFogActor", 0x341D43EE, 8, 36}, {"GodRayActor", 0x1F11AC29, 0, 37},
+    {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", 0x21DBBEC8, 2, 39},       {"MonsterArea", 0x8AD81D77, 2, 41},
+    {"NavigationPath", 0x8C783807, 2, 42},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", 0x5499DBCE, 0, 43},
+};
+// The editors' icon of every field-map type (a box, in the editor icon font).
+constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";
+
+// The effect manager's configuration.
+constexpr vrx::vfx::ShaderEntry kEffectShaders[] = {
+    {"vfx_basic", 0},
+    {"vfx_distortion", 0},
+    {"vfx_multi_color_alpha", 0},
+    {"vfx_multi_color_alpha_alpha", 0},
+    {"vfx_multi_color_alpha_distortion", 0},
+    {"vfx_multi_color_distortion", 0},
+    {"vfx_multi_distortion_alpha", 0},
+    {"vfx_token_basic", 0},
+    {"vfx_gpu_basic", 1},
+    {"vfx_rain_basic", 1},
+    {"vfx_trail_basic", 2},
+    {"vfx_trail_multi_color_alpha", 2},
+    {"vfx_trail_multi_color_alpha_distortion", 2},
+    {"vfx_decal_basic", 3},
+    {"vfx_decal_distortion", 3},
+    {"vfx_decal_multi_color_alpha", 3},
+    {"vfx_decal_multi_color_alpha_distortion", 3},
+    {"vfx_decal_multi_distortion_alpha", 3},
+    {"vfx_decal_chara", 3},
+    {"vfx_decal_map", 3},
+    {"vfx_rain_splash_pos", 4},
+};
+constexpr uint32_t kEffectCapacities[vrx::vfx::InitParam::kCapacityCount] = {300,    1500, 3000,    256,    300,
+                                                                              0x8000, 64,   6000000, 7000000};
+struct EffectName {
+  int32_t id;
+  const char* label;
+  uint32_t mask;
+};
+constexpr EffectName kEffectRenderLayers[] = {
+    {10, "半透明よりも手前", 0}, {40, "半透明よりも奥", 0}, {20, "UIよりも前", 0},
+    {30, "UIよりも後", 0},       {25, "UIの背景に重ねる", 0},
+};
+constexpr EffectName kEffectCollisionGroups[] = {
+    {1, "キャラ", 0x40800000}, {2, "マップ", 0x80500050}, {3, "マップ＋キャラ", 0xC0D00050}};
+constexpr EffectName kEffectSoundCategories[] = {
+    {2, "3DシーンSE", 0}, {20, "環境音SE", 0}, {23, "エフェクトSE", 0}, {1, "メニューSE", 0}};
+
+// The full-screen quad: x, y, u, v of four corners.
+constexpr float kQuadVertices[16] = {1, 1, 1, 0, -1, 1, 0, 0, 1, -1, 1, 1, -1, -1, 0, 1};
+constexpr uint32_t kQuadStride = 16;
+
+constexpr const char* kCursorFiles[2] = {"cursor/cursor_off.cur", "cursor/cursor_on.cur"};
+
+template <typename T>
+bool Publish(T* object) {
+  T::SetInstance(object);
+  return object != nullptr;
+}
+
+template <typename T>
+void Destroy(const char* name) {
+  T* object = T::GetInstance();
+  if (object == nullptr) return;
+  delete object;
+  T::SetInstance(nullptr);
+  if (g_observer != nullptr) g_observer(g_observerContext, name, false);
+}
+
+}  // namespace
+
+const char* const Application::kPackNames[kPackCount] = {
+    "asset_common_font",        "asset_common_font_en",     "asset_common_font_de",       "asset_common_font_es",
+    "asset_common_font_fr",     "asset_common_model",       "asset_common_model_en",      "asset_common_model_de",
+    "asset_common_model_es",    "asset_common_model_fr",    "asset_common_model_info",    "asset_common_model_info_en",
+    "asset_common_model_info_de", "asset_common_model_info_es", "asset_common_model_info_fr", "image",
+    "image_en",                 "image_de",                 "image_es",                   "image_fr",
+    "shader",                   "bgm1",                     "bgm2",                       "bgm3",
+    "se",                       "voice",                    "voice_en",                   "movie",
+    "movie_en",                 "layout",                   "scene",                      "table",
+    "table_en",                 "table_de",                 "table_es",                   "table_fr",
+    "script",                   "script_en",                "script_de",                  "script_es",
+    "script_fr",                "vfx",                      "misc",
+};
+
+void DynamicResolution::Set(uint32_t width, uint32_t height) {
+  baseWidth = currentWidth = width;
+  baseHeight = currentHeight = height;
+  uint32_t a = width;
+  uint32_t b = height;
+  while (b != 0) {
+    const uint32_t rest = a % b;
+    a = b;
+    b = rest;
+  }
+  aspectWidth = a != 0 ? width / a : 0;
+  aspectHeight = a != 0 ? height / a : 0;
+  scale = 1.0f;
+}
 
 Application::Application() {
   keyConfig.ResetKeyConfig();
-  if (IsReady()) LoadSettings();
+  name = "Quellmarch";
+  title = "Quellmarch Demo";
+  width = 1920;
+  height = 1080;
+  minAspect = 1.6f;
+  maxAspect = 43.0f / 18.0f;
+  editorMode = false;
+  if (!IsReady()) return;
+  UpdateRenderSize();
+  keyConfig.ResetKeyConfig();
+  LoadSettings();
+  timeScaleTweens[0].current = timeScaleTweens[0].target = timeScaleTweens[0].start = 1.0f;
+  timeScaleTweens[1] = timeScaleTweens[0];
+  vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance();
+  if (packs == nullptr) return;
+  packIds.Reserve(kPackCount);
+  for (const char* pack : kPackNames) packIds.PushBack(packs->Mount(pack));
+}
+
+Application::~Application() {
+  if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
+    for (uint32_t id : packIds) packs->Unmount(id);
+  }
+  packIds.Clear();
+}
+
+void Application::SetLifecycleObserver(LifecycleObserver observer, void* context) {
+  g_observer = observer;
+  g_observerContext = context;
+}
+
+bool Application::Created(const char* step, bool made) {
+  if (!made) {
+    VRX_LOG(3, "%s could not be created", step);
+    return false;
+  }
+  if (g_observer != nullptr) g_observer(g_observerContext, step, true);
+  return true;
+}
+
+void Application::Destroyed(const char* step) {
+  if (g_observer != nullptr) g_observer(g_observerContext, step, false);
+}
+
+void Application::ParseCommandLine(const vrx::Array<vrx::String>& words) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  for (const vrx::String& word : words) {
+    if (std::strcmp(word.CStr(), "-reset_graphics") == 0) {
+      if (device != nullptr) {
+        vrx::GraphicsSetting& settings = device->GetSettings();
+        settings = vrx::GraphicsSetting();
+        settings.display_name = "";
+        settings.extra_buffering_mode = 0;
+      }
+      useDefaultGraphics2 = true;
+    } else if (std::strcmp(word.CStr(), "-resume_latest") == 0) {
+      resumeLatest = true;
+    } else if (std::strcmp(word.CStr(), "-no_extra_host_buffering") == 0) {
+      if (device != nullptr) device->GetSettings().extra_buffering_mode = 2;
+    }
+  }
+}
+
+void Application::OnDisplayChanged() { displayChanged = true; }
+
+int Application::PreInitialize() {
+  vrx::FilePathManager* paths = vrx::FilePathManager::GetInstance();
+  if (paths == nullptr) return 0;
+  vrx::StaticString<64> target;
+  target.Format("movie_%s/webm/tenvo_1st_ed.webm", vrx::kLanguageCodes[1]);
+  plat::ScopedLock<plat::RecursiveMutex> lock(paths->GetLock());
+  if (vrx::FilePathManager::ReplacePathInfo* rule = paths->FindReplacePathInfo(kOpeningMovie)) {
+    rule->dst = target.CStr();
+  } else {
+    paths->AddReplacePathInfo(kOpeningMovie, target.CStr(), kOpeningMovieAttribute, kOpeningMovieKey, 0);
+  }
+  return 0;
+}
+
+int Application::Initialize() {
+  if (!CreateManagers()) {
+    VRX_LOG(3, "tenvo::Application: start-up stopped");
+    return 1;
+  }
+  return 0;
+}
+
+bool Application::CreateManagers() {
+  for (const FieldActorType& type : kFieldActorTypes) {
+    auto* info = new (std::nothrow) vrx::ActorTypeInfo();
+    if (!Created("field actor type", info != nullptr)) return false;
+    info->typeName = type.name;
+    info->icon = kFieldActorIcon;
+    info->typeHash = type.hash;
+    info->category = type.category;
+    info->typeId = type.typeId;
+    // The creators come with the field map's actor classes; until then the entries have none.
+    vrx::Actor::RegisterType(info);
+  }
+  vrx::JobManager* jobs = vrx::JobManager::GetInstance();
+  jobsStarted_ = jobs != nullptr && jobs->Initialize() == 0;
+  if (!Created("vrx::JobManager", jobsStarted_)) return false;
+  auto* shop = new (std::nothrow) online_shop::Manager();
+  if (shop != nullptr && !shop->HasImpl()) {
+    delete shop;
+    shop = nullptr;
+  }
+  if (!Created("tenvo::online_shop::Manager", Publish(shop))) return false;
+  if (!Created("tenvo::LoadingThread", Publish(new (std::nothrow) LoadingThread()) &&
+                                           LoadingThread::GetInstance()->Start())) {
+    return false;
+  }
+  if (!Created("tenvo::ASyncLoader", Publish(new (std::nothrow) ASyncLoader()))) return false;
+  // The script manager's own start-up comes with the script runtime: wire its Initialize here.
+  if (!Created("tenvo::script::Manager", Publish(new (std::nothrow) script::Manager()))) return false;
+  // The data-table manager's own start-up comes with the data tables: wire its Initialize here.
+  if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
+  if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
+  if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
+  if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
+  if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;
+  if (!Created("vrx::video::Manager", Publish(new (std::nothrow) vrx::video::Manager()))) return false;
+  if (!Created("vrx::vfx::Manager", InitializeEffects())) return false;
+  if (!Created("full-screen quads", CreateQuadBuffers())) return false;
+  if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
+  if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
+  if (!Created("GPU timers", CreateGpuTimers())) return false;
+
+  if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
+    framework->minFrameRate = 20;
+    vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+    const int32_t limit = device != nullptr ? device->GetSettings().frame_rate_limit : 0;
+    if (limit != 0) {
+      framework->frameRateLimit = static_cast<uint32_t>(limit);
+      device->SetFrameRateLimit(limit);
+    }
+  }
+  LoadCursors();
+  if (!editorMode) {
+    if (!Created("tenvo::resource::Manager", Publish(new (std::nothrow) resource::Manager()))) return false;
+  }
+  return true;
+}
+
+bool Application::InitializeEffects() {
+  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
+  if (effects == nullptr) return false;
+  vrx::vfx::InitParam param;
+  param.shaders = kEffectShaders;
+  param.shaderCount = static_cast<uint32_t>(std::size(kEffectShaders));
+  for (uint32_t i = 0; i < vrx::vfx::InitParam::kCapacityCount; ++i) param.capacities[i] = kEffectCapacities[i];
+  if (!effects->Initialize(param)) return false;
+  effectsStarted_ = true;
+  effects->SetRenderSize(renderWidth, renderHeight, renderScaleX, renderScaleY);
+  bool registered = true;
+  for (const EffectName& layer : kEffectRenderLayers) registered &= effects->RegisterRenderLayer(layer.id, layer.label);
+  // Camera slots 1 to 8 take the off-screen renderer's screens, which come with the scene renderer.
+  for (const EffectName& group : kEffectCollisionGroups) {
+    registered &= effects->RegisterCollisionGroup(group.id, group.label, group.mask);
+  }
+  for (const EffectName& category : kEffectSoundCategories) {
+    registered &= effects->RegisterSoundCategory(category.id, category.label);
+  }
+  return registered;
+}
+
+bool Application::CreateQuadBuffers() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return false;
+  vrx::BufferDesc desc;
+  desc.size = sizeof(kQuadVertices);
+  desc.stride = kQuadStride;
+  for (vrx::VertexBuffer*& buffer : quadBuffers) {
+    buffer = device->CreateVertexBuffer(desc, kQuadVertices);
+    if (buffer == nullptr) return false;
+  }
+  return true;
+}
+
+bool Application::CreateGpuTimers() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return false;
+  for (vrx::GPUTimer*& timer : gpuTimers) {
+    timer = device->CreateGPUTimer();
+    if (timer == nullptr) return false;
+  }
+  gpuTimerIndex = 0;
+  return true;
+}
+
+void Application::LoadCursors() {
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (cursors[i] == 0) cursors[i] = plat::window::LoadCursorFromFile(kCursorFiles[i]);
+  }
+  if (cursors[0] == 0) return;
+  cursorIndex = 0;
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input != nullptr && input->keyboardMouseEnabled != 0) plat::window::SetCursor(cursors[0]);
 }
 
 int Application::Finalize() {
@@ -17,7 +363,66 @@ int Application::Finalize() {
   } else {
     SaveSettings();
   }
+  DestroyManagers();
   return vrx::Application::Finalize();
+}
+
+void Application::ReleaseDeviceObjects() {
+  bool any = false;
+  for (vrx::GPUTimer*& timer : gpuTimers) {
+    any |= timer != nullptr;
+    delete timer;
+    timer = nullptr;
+  }
+  if (any) Destroyed("GPU timers");
+  any = false;
+  for (vrx::VertexBuffer*& buffer : quadBuffers) {
+    any |= buffer != nullptr;
+    vrx::ReleaseGraphicsResource(buffer);
+    buffer = nullptr;
+  }
+  if (any) Destroyed("full-screen quads");
+}
+
+void Application::DestroyManagers() {
+  if (LoadingThread* loading = LoadingThread::GetInstance()) {
+    loading->RequestStop();
+    loading->JoinAndFlush();
+  }
+  if (speedUpIndicator != nullptr) {
+    delete speedUpIndicator;
+    speedUpIndicator = nullptr;
+    Destroyed("tenvo::SpeedUpIndicator");
+  }
+  ReleaseDeviceObjects();
+  Destroy<savedata::Manager>("tenvo::savedata::Manager");
+  Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
+  Destroy<battle::Manager>("tenvo::battle::Manager");
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
+  Destroy<fieldmap::Manager>("tenvo::fieldmap::Manager");
+  Destroy<camera::Manager>("tenvo::camera::Manager");
+  Destroy<FadeManager>("tenvo::FadeManager");
+  Destroy<script::Manager>("tenvo::script::Manager");
+  Destroy<NowLoading>("tenvo::NowLoading");
+  Destroy<datatable::Manager>("tenvo::datatable::Manager");
+  Destroy<resource::Manager>("tenvo::resource::Manager");
+  if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance(); effects != nullptr && effectsStarted_) {
+    effects->Finalize();
+    effectsStarted_ = false;
+    Destroyed("vrx::vfx::Manager");
+  }
+  Destroy<ui::Manager>("tenvo::ui::Manager");
+  Destroy<sound::Manager>("tenvo::sound::Manager");
+  Destroy<vrx::video::Manager>("vrx::video::Manager");
+  if (vrx::JobManager* jobs = vrx::JobManager::GetInstance(); jobs != nullptr && jobsStarted_) {
+    jobs->Finalize();
+    jobsStarted_ = false;
+    Destroyed("vrx::JobManager");
+  }
+  Destroy<LoadingThread>("tenvo::LoadingThread");
+  Destroy<ASyncLoader>("tenvo::ASyncLoader");
+  renderQuality[0] = RenderQuality();
+  renderQuality[1] = RenderQuality();
 }
 
 }  // namespace tenvo

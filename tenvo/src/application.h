@@ -1,16 +1,69 @@
-// The game's application object, the one object of the framework's application class: it owns
-// the player's key bindings and keeps the settings, the settings file "setting.json" in the user
-// folder (display settings, graphics options, key bindings) and the system settings block of the
-// save data (defaults, first language, the path rules of the language and music options).
+// The game's application object, the one object of the framework's application class. It
+// describes the game to the framework, mounts the game's packs, creates every game manager at
+// start-up in a fixed order and destroys them at shut-down in a fixed order, steps them each
+// frame, composes the frame from the UI and effect layers, keeps the render size and the gamma,
+// and answers resizes and achievement unlocks. It owns the player's key bindings and keeps the
+// settings file "setting.json" in the user folder (display settings, graphics options, key
+// bindings) and the system settings block of the save data (defaults, first language, the path
+// rules of the language and music options).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "core/application.h"
+#include "core/vrx_array.h"
 #include "core/vrx_string.h"
+#include "core/vrx_tween.h"
 #include "key_config.h"
 
+namespace vrx {
+class GPUTimer;
+class VertexBuffer;
+}  // namespace vrx
+
 namespace tenvo {
+
+class SpeedUpIndicator;
+
+// The time steps of a frame handed to the field map and battle updates: [0] game step (frame
+// time times the game speed), [1] real frame time, [2] script step, [3] and [4] scaled steps.
+struct UpdateContext {
+  float steps[5] = {};
+};
+
+// The render quality the graphics options choose: three factors (the third is the rendering
+// scale of the window size), then four switches.
+struct RenderQuality {
+  float factors[3] = {1.0f, 1.0f, 1.0f};
+  int32_t values[4] = {1, 1, 0, 0};
+  float GetRenderingScale() const { return factors[2]; }
+};
+
+// A render-size record: the base size and the current size the dynamic resolution picks.
+struct DynamicResolution {
+  uint32_t baseWidth = 0;
+  uint32_t baseHeight = 0;
+  uint32_t currentWidth = 0;
+  uint32_t currentHeight = 0;
+  uint32_t aspectWidth = 0;  // the base size divided by its greatest common divisor
+  uint32_t aspectHeight = 0;
+  float scale = 1.0f;
+  // Base and current size, and the reduced aspect ratio.
+  void Set(uint32_t width, uint32_t height);
+};
+
+// Where Render draws: the UI layers, the effect layers, the two scene composition stages and the
+// field renderer's overlay, in the order of kRenderPlan.
+class FrameLayers {
+ public:
+  virtual ~FrameLayers() = default;
+  virtual void DrawUi(int32_t layer) = 0;
+  virtual void DrawEffects(int32_t layer) = 0;
+  virtual void ComposeStage(int32_t stage) = 0;
+  virtual void DrawFieldOverlay() = 0;
+};
 
 namespace datatable {
 struct GraphicsPresetTableData;
@@ -24,17 +77,86 @@ class Application : public vrx::Application {
   static constexpr uint32_t kSettingMusicSet = 49;
   static constexpr uint32_t kSettingGraphicsFirst = 55;  // the eleven "Graphics2" values
   static constexpr uint32_t kGraphicsOptionCount = 11;
+  static constexpr uint32_t kSettingBrightness = 13;
+  static constexpr uint32_t kSettingOptions = 54;
+  static constexpr uint8_t kOptionControllerMode = 0x20;
 
-  // Resets the key bindings to the defaults, then reads the settings file.
+  static constexpr uint32_t kPackCount = 43;
+  // The packs start-up mounts, in mount order.
+  static const char* const kPackNames[kPackCount];
+  static constexpr uint32_t kResolutionCount = 10;
+  static constexpr uint32_t kResolutionWidths[kResolutionCount] = {640,  800,  960,  1280, 1440,
+                                                                   1600, 1920, 2560, 2880, 3840};
+  static constexpr uint32_t kResolutionHeights[kResolutionCount] = {360, 450, 540,  720,  810,
+                                                                    900, 1080, 1440, 1620, 2160};
+  static constexpr int32_t kDefaultResolutionIndex = 6;
+  static constexpr uint32_t kGpuTimerCount = 6;
+
+  // One step of Render: a UI layer range, an effect layer, a composition stage or the overlay.
+  struct RenderStep {
+    enum Kind : int32_t { kUi, kEffects, kStage, kFieldOverlay };
+    Kind kind;
+    int32_t first;
+    int32_t last;  // inclusive
+  };
+  static constexpr RenderStep kRenderPlan[] = {
+      {RenderStep::kUi, 0, 0},      {RenderStep::kStage, 1, 1},        {RenderStep::kUi, 5, 15},
+      {RenderStep::kUi, 19, 19},    {RenderStep::kEffects, 25, 25},    {RenderStep::kStage, 2, 2},
+      {RenderStep::kUi, 20, 21},    {RenderStep::kFieldOverlay, 0, 0}, {RenderStep::kUi, 85, 85},
+      {RenderStep::kEffects, 20, 20}, {RenderStep::kUi, 90, 95},       {RenderStep::kUi, 96, 100},
+  };
+
+  // Called with the name of each manager start-up creates or shut-down destroys, as it happens.
+  using LifecycleObserver = void (*)(void* context, const char* step, bool created);
+
+  // Sets the description, picks the first render size, reads the settings file and mounts the
+  // game's packs, keeping every mount id (also a failed one).
   Application();
-  ~Application() override = default;
+  // Unmounts the packs.
+  ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Writes the settings in force back to the settings file, so that the next start finds them;
-  // a file that could not be read as a document at the last load is left for the player to
-  // mend.
+  // "-reset_graphics", "-resume_latest" and "-no_extra_host_buffering", in the order given.
+  void ParseCommandLine(const vrx::Array<vrx::String>& words) override;
+  void OnDisplayChanged() override;
+  // Sends the opening movie to its English copy.
+  int PreInitialize() override;
+  // Creates the managers in their order; 1, with a message naming it, at the first that cannot
+  // be made. Finalize after a failed Initialize destroys what was made.
+  int Initialize() override;
+  // Destroys the managers in their order, skipping those never made, after writing the settings
+  // in force back to the settings file, so that the next start finds them; a file that could not
+  // be read as a document at the last load is left for the player to mend.
   int Finalize() override;
+  int PreUpdate(float dt) override;
+  // Under the application mutex: the managers' per-frame steps.
+  int Update(float dt) override;
+  // Under the application mutex: GPU timing, the render size, the UI and effect preparation and
+  // the gamma.
+  int PreRender(float dt) override;
+  void BeginFrame() override;
+  int Render() override;
+  bool OnResize(uint32_t clientWidth, uint32_t clientHeight) override;
+  void OnResizeFinished() override;
+  // Sets scenario flag 900 + id and, for ids 0 to 99, flag 8000 + id with a notice, then the
+  // all-achievements row when every other row is set.
+  void OnTrophyUnlocked(uint32_t id) override;
+
+  // The render size from the window size and the dynamic resolution (at construction and every
+  // PreRender).
+  void UpdateRenderSize();
+  // The last table entry not wider than `windowWidth`; `previous` when the window is narrower
+  // than the first.
+  static int32_t PickResolutionIndex(uint32_t windowWidth, int32_t previous);
+  // The factor the render device's gamma takes for a brightness of 0 to 100 (50: 1.0).
+  static float GammaFromBrightness(uint8_t brightness);
+  // Draws the frame's layers in the order of kRenderPlan.
+  static void ComposeLayers(FrameLayers& layers);
+  // Frees cached resources when the allocator is short of memory before a map loads.
+  void CheckCPUMemory();
+
+  static void SetLifecycleObserver(LifecycleObserver observer, void* context);
 
   // Reads "Graphics" into the render device's display settings and "KeyConfig" into the key
   // bindings; a missing or unreadable file leaves both as they are.
@@ -68,8 +190,73 @@ class Application : public vrx::Application {
   // "Graphics2" of the settings file is not read: the graphics options take the preset.
   bool useDefaultGraphics2 = false;
 
+  // Set from construction until the loading state starts its job: Render only clears.
+  std::atomic<uint8_t> renderSuspended{1};
+  std::atomic<uint8_t> startupJobDone{0};
+  UpdateContext updateContext;
+  // The render-size block.
+  uint32_t windowWidth = 0;
+  uint32_t windowHeight = 0;
+  uint32_t baseRenderWidth = 0;
+  uint32_t baseRenderHeight = 0;
+  uint32_t renderWidth = 0;
+  uint32_t renderHeight = 0;
+  uint32_t backBufferWidth = 0;
+  uint32_t backBufferHeight = 0;
+  float renderScaleX = 1.0f;
+  float renderScaleY = 1.0f;
+  float windowRatioX = 1.0f;  // window width / 1920
+  float windowRatioY = 1.0f;  // window height / 1080
+  int32_t indexChangeRequest = 0;
+  int32_t resolutionIndex = kDefaultResolutionIndex;
+  int32_t automaticResolutionIndex = kDefaultResolutionIndex;
+  bool renderSizeInitialized = false;
+  bool fixedResolutionIndex = false;
+  bool secondChangeRequest = false;
+  // Effect layer 20 is drawn at the base render size (set by the field map and a script command).
+  bool lowResolutionEffects = false;
+  DynamicResolution dynamicResolution;
+  RenderQuality renderQuality[2];
+
+  float realFrameTime = 0.0f;
+  float scaledFrameTime = 0.0f;
+  vrx::Tween<float> timeScaleTweens[2];
+  float timeScaleOverride[3] = {-1.0f, -1.0f, -1.0f};
+  uint32_t pauseFlags = 0;
+  bool resizedThisFrame = false;
+  bool displayChanged = false;
+  // While set PreUpdate does not fall back to keyboard and mouse without a pad.
+  bool controllerModeHold = false;
+  bool resumeLatest = false;
+  float elapsed = 0.0f;
+  // Owned; made by the states.
+  SpeedUpIndicator* speedUpIndicator = nullptr;
+
+  vrx::Array<uint32_t> packIds;
+  vrx::VertexBuffer* quadBuffers[2] = {};
+  vrx::GPUTimer* gpuTimers[kGpuTimerCount] = {};
+  uint32_t gpuTimerIndex = 0;
+
+  std::mutex& GetMutex() { return mutex_; }
+
  private:
   enum class SettingsFile { Missing, Read, Broken };
+  // Records the step for the observer; on failure logs "<name> could not be created".
+  static bool Created(const char* name, bool made);
+  static void Destroyed(const char* name);
+  bool CreateManagers();
+  bool InitializeEffects();
+  bool CreateQuadBuffers();
+  bool CreateGpuTimers();
+  void LoadCursors();
+  void DestroyManagers();
+  void ReleaseDeviceObjects();
+  bool FieldAllowsDynamicResolution() const;
+
+  std::mutex mutex_;
+  // What start-up configured, so that shut-down finalises only that.
+  bool jobsStarted_ = false;
+  bool effectsStarted_ = false;
   // What the last LoadSettings found.
   SettingsFile settingsFile_ = SettingsFile::Missing;
 };

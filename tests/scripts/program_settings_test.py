@@ -27,7 +27,7 @@ class ProgramSettingsTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.saved_games = self.folder.name
-        self.path = os.path.join(self.saved_games, "Vesmar", "vrx_app", "setting.json")
+        self.path = os.path.join(self.saved_games, "Vesmar", "Quellmarch", "setting.json")
 
     def tearDown(self):
         self.folder.cleanup()

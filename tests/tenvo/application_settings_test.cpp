@@ -134,7 +134,7 @@ class ApplicationSettingsTest : public ::testing::Test {
 
   test::TempDir savedGames_;
   test::EnvironmentOverride savedGamesVariable_{"VRX_SAVED_GAMES_DIR", savedGames_.Path().c_str()};
-  const std::string folder_ = savedGames_.Join("Vesmar/vrx_app");
+  const std::string folder_ = savedGames_.Join("Vesmar/Quellmarch");
   const std::string path_ = folder_ + "/setting.json";
   std::unique_ptr<Application> application_;
 };

@@ -390,6 +390,9 @@ class RecordingPlayer : public vrx::video::Player {
     Events().Add("stop");
     return true;
   }
+  void Update(float) override {}
+  bool IsFinished() const override { return false; }
+  void UpdateTexture(vrx::Renderer*) override {}
 };
 
 int64_t DialogProc(window::WindowHandle handle, uint32_t message, uint64_t wParam, int64_t lParam) {

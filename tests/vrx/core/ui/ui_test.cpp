@@ -188,6 +188,37 @@ TEST_F(UiTest, UpdateAdvancesTheTweensAndSkipsHiddenSubtrees) {
   manager_.ReleaseLayout(layout);
 }
 
+TEST_F(UiTest, ARenderLayerGathersTheShownItemsOfTheDrawnLayouts) {
+  Layout* drawn = manager_.CreateLayout(0, 1, true);
+  Layout* paused = manager_.CreateLayout(0, 4, true);
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_NE(paused, nullptr);
+  Item* onLayer = NewItem("on");
+  Item* hidden = NewItem("hidden");
+  Item* underHidden = NewItem("under");
+  Item* elsewhere = NewItem("elsewhere");
+  Item* pausedItem = NewItem("paused");
+  drawn->root->AddChild(onLayer, nullptr);
+  drawn->root->AddChild(hidden, nullptr);
+  hidden->AddChild(underHidden, nullptr);
+  drawn->root->AddChild(elsewhere, nullptr);
+  paused->root->AddChild(pausedItem, nullptr);
+  for (Item* item : {onLayer, hidden, underHidden, pausedItem}) item->SetRenderLayer(90);
+  elsewhere->SetRenderLayer(5);
+  hidden->SetHidden(true);
+  manager_.pausedGroupMask = 4;  // paused layouts are still drawn
+  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 2u);
+  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 5), 1u);
+  manager_.hiddenGroupMask = 4;
+  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 1u);
+  drawn->visible = 0;
+  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 0u);
+
+  manager_.ReleaseLayout(drawn);
+  manager_.ReleaseLayout(paused);
+  EXPECT_TRUE(manager_.layouts.IsEmpty());
+}
+
 TEST_F(UiTest, AnEmptyLayoutIsAFullHdRootNamedRoot) {
   Layout* layout = manager_.CreateLayout(0, 0x6, false);
   ASSERT_NE(layout, nullptr);

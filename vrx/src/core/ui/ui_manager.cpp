@@ -183,4 +183,27 @@ void Manager::Update(float dt) {
   }
 }
 
+void Manager::PrepareRender(Renderer*) { DestroyReleasedLayouts(); }
+
+namespace {
+
+uint32_t CountLayerItems(const Item* item, int32_t layerId) {
+  if (item->IsHidden()) return 0;
+  uint32_t count = item->renderLayerId == layerId ? 1 : 0;
+  for (const Item* child : item->children) count += CountLayerItems(child, layerId);
+  return count;
+}
+
+}  // namespace
+
+uint32_t Manager::DrawRenderLayer(Renderer*, int32_t layerId) {
+  Lock lock(mutex_);
+  uint32_t count = 0;
+  for (const Layout* layout : layouts) {
+    if ((layout->groupMask & hiddenGroupMask) != 0 || layout->visible == 0 || layout->root == nullptr) continue;
+    count += CountLayerItems(layout->root, layerId);
+  }
+  return count;
+}
+
 }  // namespace vrx::ui

@@ -10,6 +10,10 @@
 #include "core/vrx_singleton.h"
 #include "platform/plat_sync.h"
 
+namespace vrx {
+class Renderer;
+}
+
 namespace vrx::ui {
 
 class Item;
@@ -63,6 +67,14 @@ class Manager : public Singleton<Manager> {
   // Once per frame: advances the clip players and item trees of the visible live layouts whose
   // groups are neither hidden nor paused.
   void Update(float dt);
+
+  // The start of each frame's drawing side, under the render lock: destroys the layouts released
+  // since the last frame.
+  void PrepareRender(Renderer* renderer);
+  // Gathers the shown items on a render layer (id) of the visible live layouts whose groups are
+  // not hidden, in update order, and returns how many there are. The item kinds' renderers come
+  // with the UI renderers: until then nothing reaches the renderer.
+  uint32_t DrawRenderLayer(Renderer* renderer, int32_t layerId);
 
   // The live layouts in creation order: the update order.
   Array<Layout*> layouts;

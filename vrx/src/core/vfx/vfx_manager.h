@@ -1,18 +1,121 @@
 // The framework's visual-effect singleton: effect data, instances and their rendering. The
 // application creates it in its constructor and destroys it in its destructor; the game
-// configures it at its initialisation.
+// configures it at its initialisation (shaders, capacities, render layers, camera slots,
+// collision groups, sound categories) and finalises it at shut-down. Effect data and instances
+// arrive with the effect subsystem; until then no instance exists, so the per-frame update and
+// the layer rendering have nothing to step or draw.
 #pragma once
 
+#include <cstdint>
+
 #include "core/vrx_singleton.h"
+#include "core/vrx_string.h"
+#include "platform/plat_sync.h"
+
+namespace vrx {
+class Camera;
+class Renderer;
+}  // namespace vrx
 
 namespace vrx::vfx {
 
+// What an effect shader draws.
+enum ShaderKind : int32_t { kShaderBasic = 0, kShaderGpu = 1, kShaderTrail = 2, kShaderDecal = 3, kShaderSplash = 4 };
+
+struct ShaderEntry {
+  const char* name = nullptr;
+  int32_t kind = kShaderBasic;
+};
+
+// The game's configuration: its effect shaders and the nine capacities of the effect pools.
+struct InitParam {
+  static constexpr uint32_t kCapacityCount = 9;
+  const ShaderEntry* shaders = nullptr;
+  uint32_t shaderCount = 0;
+  uint32_t capacities[kCapacityCount] = {};
+};
+
+// Plays an effect's sound: the sound's name, its category and the emitting position.
+using SoundCallback = void (*)(void* context, const char* sound, int32_t category, const float* position);
+
 class Manager : public Singleton<Manager> {
  public:
+  static constexpr uint32_t kMaxShaders = 32;
+  static constexpr uint32_t kMaxRenderLayers = 16;
+  static constexpr uint32_t kCameraSlotCount = 9;  // slot 0 is the main camera
+  static constexpr uint32_t kMaxCollisionGroups = 8;
+  static constexpr uint32_t kMaxSoundCategories = 16;
+
+  struct NamedId {
+    int32_t id = 0;
+    StaticString<64> label;
+    uint32_t value = 0;  // a collision group's mask
+  };
+
   Manager() = default;
   ~Manager() override = default;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+
+  // Takes the configuration. False, with a message, when already initialised or when the
+  // shaders are missing, too many or unnamed.
+  bool Initialize(const InitParam& param);
+  // Drops the configuration and the registrations; the manager can be initialised again.
+  void Finalize();
+  bool IsInitialized() const { return initialized_; }
+
+  void SetRenderSize(uint32_t width, uint32_t height, float scaleX, float scaleY);
+  // Each registration is refused with a message for a taken id or a full table.
+  bool RegisterRenderLayer(int32_t id, const char* label);
+  bool RegisterCollisionGroup(int32_t id, const char* label, uint32_t mask);
+  bool RegisterSoundCategory(int32_t id, const char* label);
+  // Slots 0 to 8; null clears a slot. False for a slot out of range.
+  bool SetCamera(uint32_t slot, Camera* camera);
+  Camera* GetCamera(uint32_t slot) const { return slot < kCameraSlotCount ? cameras_[slot] : nullptr; }
+  void SetSoundCallback(SoundCallback callback, void* context);
+
+  // Per frame before drawing: prepares the draw data of the live instances.
+  void Update(Renderer* renderer);
+  // Draws the live instances of a registered render layer.
+  void RenderLayer(Renderer* renderer, int32_t layerId);
+
+  const NamedId* FindRenderLayer(int32_t id) const;
+  uint32_t GetRenderLayerCount() const { return renderLayerCount_; }
+  const NamedId* FindCollisionGroup(int32_t id) const;
+  const NamedId* FindSoundCategory(int32_t id) const;
+  uint32_t GetShaderCount() const { return shaderCount_; }
+  const ShaderEntry& GetShader(uint32_t index) const { return shaders_[index]; }
+  uint32_t GetCapacity(uint32_t index) const { return index < InitParam::kCapacityCount ? capacities_[index] : 0; }
+
+  // Held by the game's effect step.
+  plat::Mutex& GetMutex() { return mutex_; }
+
+  uint32_t renderWidth = 0;
+  uint32_t renderHeight = 0;
+  float renderScaleX = 1.0f;
+  float renderScaleY = 1.0f;
+  // 0 normal; 3 on handheld devices.
+  int32_t qualityLevel = 0;
+
+ private:
+  static const NamedId* Find(const NamedId* table, uint32_t count, int32_t id);
+  static bool Register(NamedId* table, uint32_t& count, uint32_t capacity, int32_t id, const char* label,
+                       uint32_t value, const char* what);
+
+  bool initialized_ = false;
+  ShaderEntry shaders_[kMaxShaders];
+  uint32_t shaderCount_ = 0;
+  uint32_t capacities_[InitParam::kCapacityCount] = {};
+  NamedId renderLayers_[kMaxRenderLayers];
+  uint32_t renderLayerCount_ = 0;
+  NamedId collisionGroups_[kMaxCollisionGroups];
+  uint32_t collisionGroupCount_ = 0;
+  NamedId soundCategories_[kMaxSoundCategories];
+  uint32_t soundCategoryCount_ = 0;
+  Camera* cameras_[kCameraSlotCount] = {};
+  SoundCallback soundCallback_ = nullptr;
+  void* soundContext_ = nullptr;
+  plat::Mutex mutex_;
 };
 
 }  // namespace vrx::vfx

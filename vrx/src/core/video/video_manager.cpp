@@ -21,4 +21,21 @@ void Manager::PlayAll() {
   }
 }
 
+void Manager::UpdatePlayers(float dt) {
+  for (Player*& player : players) {
+    if (player == nullptr) continue;
+    player->Update(dt);
+    if (player->IsFinished()) {
+      delete player;
+      player = nullptr;
+    }
+  }
+}
+
+void Manager::UpdateTextures(Renderer* renderer) {
+  for (Player* player : players) {
+    if (player != nullptr) player->UpdateTexture(renderer);
+  }
+}
+
 }  // namespace vrx::video

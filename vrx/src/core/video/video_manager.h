@@ -7,6 +7,10 @@
 
 #include "core/vrx_singleton.h"
 
+namespace vrx {
+class Renderer;
+}
+
 namespace vrx::video {
 
 // One movie player; the platform's player implements it.
@@ -21,6 +25,12 @@ class Player {
   virtual bool Play() = 0;
   // Halts the movie clock and the sound; Play resumes.
   virtual bool Stop() = 0;
+  // Advances the movie clock by dt seconds.
+  virtual void Update(float dt) = 0;
+  // The movie has played to its end; the manager then destroys the player.
+  virtual bool IsFinished() const = 0;
+  // Copies the current frame into the player's texture; on the render thread.
+  virtual void UpdateTexture(Renderer* renderer) = 0;
 };
 
 class Manager : public Singleton<Manager> {
@@ -36,6 +46,11 @@ class Manager : public Singleton<Manager> {
   // Stop or Play on every player held.
   void StopAll();
   void PlayAll();
+  // Once per frame on the update thread: every player advances by dt; one that finished is
+  // destroyed and its slot freed.
+  void UpdatePlayers(float dt);
+  // Once per frame before drawing: every player's texture takes its current frame.
+  void UpdateTextures(Renderer* renderer);
 
   // Owned; null for a free slot.
   Player* players[kPlayerCount] = {};

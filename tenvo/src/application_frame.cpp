@@ -1,0 +1,269 @@
+// The application's frame: the per-frame steps of the managers, the render size, the gamma, the
+// composition of the layers, resizes and achievement unlocks.
+#include <algorithm>
+
+#include "application.h"
+#include "async_loader.h"
+#include "camera/camera_manager.h"
+#include "core/debug/debug_print.h"
+#include "core/graphics/render_device.h"
+#include "core/graphics/renderer.h"
+#include "core/input/input.h"
+#include "core/resource_cache.h"
+#include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/video/video_manager.h"
+#include "core/vrx_memory_manager.h"
+#include "fade_manager.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "now_loading.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
+#include "ui/ui_manager.h"
+
+namespace tenvo {
+namespace {
+
+constexpr uint32_t kTrophyFlagBase = 900;
+constexpr uint32_t kAchievementFlagBase = 8000;
+constexpr uint32_t kAchievementFlagLast = 8099;
+
+// Draws through the UI and effect managers; the composition stages and the overlay belong to the
+// field renderer, which comes with the scene renderer.
+class ManagerLayers : public FrameLayers {
+ public:
+  explicit ManagerLayers(vrx::Renderer* renderer) : renderer_(renderer) {}
+  void DrawUi(int32_t layer) override {
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
+  }
+  void DrawEffects(int32_t layer) override {
+    if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->RenderLayer(renderer_, layer);
+  }
+  void ComposeStage(int32_t) override {}
+  void DrawFieldOverlay() override {}
+
+ private:
+  vrx::Renderer* renderer_;
+};
+
+float Ratio(uint32_t numerator, uint32_t denominator) {
+  return denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 1.0f;
+}
+
+}  // namespace
+
+int32_t Application::PickResolutionIndex(uint32_t windowWidth, int32_t previous) {
+  int32_t index = previous;
+  for (uint32_t i = 0; i < kResolutionCount; ++i) {
+    if (kResolutionWidths[i] <= windowWidth) index = static_cast<int32_t>(i);
+  }
+  return index;
+}
+
+float Application::GammaFromBrightness(uint8_t brightness) {
+  const float offset = (static_cast<float>(brightness) - 50.0f) / 50.0f;
+  return 2.2f / (2.2f + offset * 2.2f * 0.5f);
+}
+
+void Application::ComposeLayers(FrameLayers& layers) {
+  for (const RenderStep& step : kRenderPlan) {
+    for (int32_t layer = step.first; layer <= step.last; ++layer) {
+      switch (step.kind) {
+        case RenderStep::kUi:
+          layers.DrawUi(layer);
+          break;
+        case RenderStep::kEffects:
+          layers.DrawEffects(layer);
+          break;
+        case RenderStep::kStage:
+          layers.ComposeStage(layer);
+          break;
+        case RenderStep::kFieldOverlay:
+          layers.DrawFieldOverlay();
+          break;
+      }
+    }
+  }
+}
+
+// The field map's pause flags, state, event view, sub-screens and the save-data state come with
+// their subsystems; until then a running field map allows the dynamic resolution.
+bool Application::FieldAllowsDynamicResolution() const { return fieldmap::Manager::GetInstance() != nullptr; }
+
+void Application::UpdateRenderSize() {
+  const bool first = !renderSizeInitialized;
+  if (first) {
+    windowWidth = width;
+    windowHeight = height;
+    automaticResolutionIndex = PickResolutionIndex(windowWidth, automaticResolutionIndex);
+    backBufferWidth = windowWidth;
+    backBufferHeight = windowHeight;
+    windowRatioX = static_cast<float>(windowWidth) / 1920.0f;
+    windowRatioY = static_cast<float>(windowHeight) / 1080.0f;
+    baseRenderWidth = kResolutionWidths[automaticResolutionIndex];
+    baseRenderHeight = kResolutionHeights[automaticResolutionIndex];
+    dynamicResolution.Set(baseRenderWidth, baseRenderHeight);
+  } else if (!fixedResolutionIndex && FieldAllowsDynamicResolution()) {
+    // The dynamic resolution's own step comes with the scene renderer: the record keeps its size.
+    renderScaleX = renderScaleY = Ratio(dynamicResolution.currentWidth, dynamicResolution.baseWidth);
+    renderWidth = static_cast<uint32_t>(static_cast<float>(baseRenderWidth) * renderScaleX);
+    renderHeight = static_cast<uint32_t>(static_cast<float>(baseRenderHeight) * renderScaleY);
+  }
+  if (indexChangeRequest != 0 || secondChangeRequest || first || fixedResolutionIndex) {
+    if (!fixedResolutionIndex) resolutionIndex = automaticResolutionIndex;
+    const int32_t index = std::clamp(resolutionIndex, 0, static_cast<int32_t>(kResolutionCount) - 1);
+    renderWidth = kResolutionWidths[index];
+    renderHeight = kResolutionHeights[index];
+    if (first) {
+      baseRenderWidth = kResolutionWidths[automaticResolutionIndex];
+      baseRenderHeight = kResolutionHeights[automaticResolutionIndex];
+    }
+    renderScaleX = Ratio(renderWidth, baseRenderWidth);
+    renderScaleY = Ratio(renderHeight, baseRenderHeight);
+    if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
+      device->SetRenderSize(backBufferWidth, backBufferHeight);
+    }
+    renderSizeInitialized = true;
+    indexChangeRequest = 0;
+    secondChangeRequest = false;
+  }
+}
+
+int Application::PreUpdate(float) {
+  if (renderSuspended.load() != 0) return 0;
+  vrx::Input* input = vrx::Input::GetInstance();
+  if (input == nullptr || input->HasPad() || controllerModeHold) return 0;
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    uint8_t* settings = save->GetSystemData().GetSettings();
+    settings[kSettingOptions] = static_cast<uint8_t>(settings[kSettingOptions] & ~kOptionControllerMode);
+  }
+  input->keyboardMouseEnabled = 1;
+  return 0;
+}
+
+int Application::Update(float dt) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  realFrameTime = dt;
+  // The top-level states step here once they are built.
+  if (FadeManager* fade = FadeManager::GetInstance()) fade->Update(dt);
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
+  if (NowLoading* loading = NowLoading::GetInstance(); loading != nullptr && loading->initialized != 0) {
+    loading->Update(dt);
+  }
+  if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->UpdatePlayers(dt);
+  resizedThisFrame = false;
+  displayChanged = false;
+  return 0;
+}
+
+void Application::BeginFrame() {
+  if (!resizedThisFrame) return;
+  if (camera::Manager* cameras = camera::Manager::GetInstance(); cameras != nullptr && windowHeight != 0) {
+    cameras->SetAspect(static_cast<float>(windowWidth) / static_cast<float>(windowHeight));
+  }
+  // The field renderer's shadow cache is dropped here once the scene renderer exists.
+}
+
+int Application::PreRender(float) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
+  if (gpuTimers[gpuTimerIndex] != nullptr && renderer != nullptr) {
+    gpuTimers[gpuTimerIndex]->Resolve();
+    gpuTimers[gpuTimerIndex]->Begin(renderer);
+  }
+  UpdateRenderSize();
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
+  if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->Update(renderer);
+  if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->UpdateTextures(renderer);
+  if (device != nullptr) {
+    const savedata::Manager* save = savedata::Manager::GetInstance();
+    const uint8_t brightness = save != nullptr ? save->GetSystemData().GetSettings()[kSettingBrightness] : 50;
+    device->SetGamma(GammaFromBrightness(brightness));
+  }
+  return 0;
+}
+
+int Application::Render() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
+  if (renderer == nullptr) return 0;
+  vrx::RenderTarget* backBuffer = device->GetBackBufferTarget();
+  if (renderSuspended.load() != 0) {
+    if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
+    return 0;
+  }
+  // The field renderers draw here once the scene renderer exists.
+  if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
+  ManagerLayers layers(renderer);
+  ComposeLayers(layers);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
+  if (gpuTimers[gpuTimerIndex] != nullptr) {
+    gpuTimers[gpuTimerIndex]->End();
+    gpuTimerIndex = (gpuTimerIndex + 1) % kGpuTimerCount;
+  }
+  return 0;
+}
+
+bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
+  const bool changed = vrx::Application::OnResize(clientWidth, clientHeight);
+  if (!changed) return false;
+  windowWidth = backBufferWidth = clientWidth;
+  windowHeight = backBufferHeight = clientHeight;
+  const float scale = renderQuality[0].GetRenderingScale();
+  baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(clientWidth) * scale);
+  baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(clientHeight) * scale);
+  if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
+    effects->SetRenderSize(renderWidth, renderHeight, 1.0f, 1.0f);
+  }
+  renderScaleX = renderScaleY = 1.0f;
+  windowRatioX = windowRatioY =
+      std::max(static_cast<float>(clientWidth) / 1920.0f, static_cast<float>(clientHeight) / 1080.0f);
+  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) hdr = device->GetSettings().hdr;
+  if (FadeManager* fade = FadeManager::GetInstance()) fade->UpdateSizes();
+  resizedThisFrame = true;
+  return changed;
+}
+
+void Application::OnResizeFinished() {
+  VRX_LOG(0, "Resize finished. Width:%d Height:%d", static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+  // The graphics manager's target limit (the base render size within 1920 x 1080), the field
+  // renderers' sizes and the pooled targets follow here once the scene renderer exists.
+}
+
+void Application::OnTrophyUnlocked(uint32_t id) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  // Each sum is checked before it is formed, so that no id wraps into a valid flag.
+  if (id < script::kScenarioFlagLimit - kTrophyFlagBase) {
+    scripts->SetScenarioFlag(kTrophyFlagBase + id);
+  } else {
+    script::Manager::CheckScenarioFlagRange(script::kScenarioFlagLimit);
+  }
+  if (id > kAchievementFlagLast - kAchievementFlagBase) return;
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  if (!scripts->GetScenarioFlag(kAchievementFlagBase + id)) {
+    scripts->SetScenarioFlag(kAchievementFlagBase + id);
+    if (gameUi != nullptr) gameUi->QueueAchievementNotice(id);
+  }
+  // The completion row: WIRE at merge with the data tables' achievement table (rows in order,
+  // type 3 the all-achievements row). Without the table no row is known and nothing follows.
+}
+
+void Application::CheckCPUMemory() {
+  vrx::MemoryManager* memory = vrx::MemoryManager::GetInstance();
+  if (memory == nullptr) return;
+  const double budget = static_cast<double>(memory->GetBudget());
+  const vrx::VirtualMemoryAllocator& allocator = memory->GetAllocator();
+  if (static_cast<double>(allocator.GetAllocatableSize()) >= budget * 0.1 &&
+      static_cast<double>(allocator.GetUsedSize()) <= budget * 0.76 && allocator.GetFragmentation() <= 0.8f) {
+    return;
+  }
+  if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) {
+    cache->MakeFreeSpaceInCPUMemory(memory->GetBudget());
+  }
+  VRX_LOG(0, "clear cpu resource cache");
+}
+
+}  // namespace tenvo
