@@ -2,16 +2,22 @@
 // clearance marks, over blocks made by tools/navigation_writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/collision/collision_primitives.h"
 #include "core/file/file_memory_stream.h"
+#include "core/scene/scene_data_stream.h"
 #include "core/scene/scene_navigation_path.h"
+#include "core/vrx_hash.h"
 #include "support/output_capture.h"
 #include "tools/navigation_writer/navigation_writer.h"
+#include "tools/scene_data_writer/scene_data_writer.h"
+#include "vrx/core/file/file_fixture.h"
 
 namespace {
 
@@ -132,6 +138,47 @@ TEST(SceneNavigationPathLoad, AnEmptyBlockLoadsAndAnswersNothing) {
   EXPECT_EQ(path.ClearMarks(context), 0u);
   path.MarkNodesInRadius(context, vmath::Vector3(0, 0, 0), 5.0f);
   path.MarkNodesInRange(context, 1.0f);
+}
+
+// The path of a navigation-path actor loads from its block in the scene's data stream, found by
+// the actor's type hash and id among other actors' blocks, with and without the stream's index.
+class SceneNavigationPathStream : public file_test::FileFixture {};
+
+TEST_F(SceneNavigationPathStream, LoadFindsTheActorsBlockWithAndWithoutTheIndex) {
+  const uint32_t kNavigation = vrx::NameHash("NavigationPath");
+  const std::vector<uint8_t> good = nav::WriteBlock(nav::BuildBlock(nav::BridgeGrid(8, 5)));
+  const std::vector<uint8_t> old = nav::WriteBlock(nav::BuildBlock(nav::FlatGrid(3, 3)), nav::Damage::Version4);
+  const std::vector<tools::scene_data::Block> blocks = {{vrx::NameHash("Basic"), 7, {1, 2, 3, 4}},
+                                                        {kNavigation, 3, old},
+                                                        {kNavigation, 7, good}};
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "indexed" : "sequential");
+    const std::vector<uint8_t> file = tools::scene_data::WriteSceneData(blocks, indexed);
+    WriteFile("scene/nav.bin", std::string(file.begin(), file.end()));
+    vrx::SceneDataStream data;
+    ASSERT_TRUE(data.Open("scene/nav.bin"));
+    test::OutputCapture capture;
+
+    SceneNavigationPath path;
+    uint32_t size = 0xDEAD;
+    EXPECT_FALSE(path.Load(data, kNavigation, 9, &size));  // no block for the id
+    EXPECT_FALSE(path.Load(data, vrx::NameHash("Basic"), 3, &size));  // another type's id
+    EXPECT_EQ(size, 0xDEADu);
+    EXPECT_FALSE(path.Load(data, kNavigation, 3, &size));  // found, but version 4
+    EXPECT_EQ(size, old.size());
+    EXPECT_EQ(path.GetNodeCount(), 0u);
+
+    ASSERT_TRUE(path.Load(data, kNavigation, 7, &size));
+    EXPECT_EQ(size, good.size());
+    EXPECT_EQ(path.GetWidth(), 8);
+    EXPECT_EQ(path.GetLayerCount(), 2u);
+    EXPECT_NE(path.FindNode(7, 0.0f, 4, 0.1f), nullptr);
+    EXPECT_FALSE(path.Load(data, kNavigation, 7, nullptr));  // loaded once
+
+    SceneNavigationPath other;
+    EXPECT_TRUE(other.Load(data, kNavigation, 7, nullptr));
+    EXPECT_EQ(other.GetNodeCount(), path.GetNodeCount());
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -527,6 +574,98 @@ TEST(SceneNavigationPathMarks, ASphereMarksTheCellsItCoversWithinItsHeight) {
   EXPECT_EQ(SceneNavigationPath::GetMark(context, *At(*path, 3, 4)), 1);
   EXPECT_EQ(SceneNavigationPath::GetMark(context, *At(*path, 4, 3, 2.0f)), 0);
   EXPECT_EQ(SceneNavigationPath::GetMark(context, *At(*path, 5, 3)), 0);
+}
+
+// The cells "x,z" of the nodes with an obstacle mark, in order.
+std::string ObstacleCells(const SceneNavigationPath& path, const Context& context) {
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  for (uint64_t id = 0; id < path.GetNodeCount(); ++id) {
+    const Node& node = *path.GetNode(static_cast<uint32_t>(id));
+    if ((SceneNavigationPath::GetMark(context, node) & SceneNavigationPath::kMarkObstacle) != 0) {
+      cells.emplace_back(node.GetCellX(), node.GetCellZ());
+    }
+  }
+  std::sort(cells.begin(), cells.end());
+  std::string text;
+  for (const auto& [x, z] : cells) text += (text.empty() ? "" : " ") + std::to_string(x) + "," + std::to_string(z);
+  return text;
+}
+
+// Each node counts as a sphere of half a cell (0.5) at its grid point; the ground is flat at 0.
+TEST(SceneNavigationPathMarks, ShapeObstaclesMarkTheNodesTheirSpheresTouch) {
+  using vmath::Vector3;
+  namespace col = vrx::collision;
+  const auto path = Load(nav::FlatGrid(7, 7));
+  const float kDiagonal = 0.70710678f;
+  auto box = [](Vector3 centre, Vector3 half) { return col::OBB{centre, {Vector3::XAxis(), Vector3::YAxis(), Vector3::ZAxis()}, half}; };
+  const col::OBB turned{Vector3(3, 0, 3),
+                        {Vector3(kDiagonal, 0, kDiagonal), Vector3::YAxis(), Vector3(-kDiagonal, 0, kDiagonal)},
+                        Vector3(1.5f, 0.2f, 0.1f)};
+  const col::AABB nearCentre{Vector3(2.6f, -0.2f, 2.6f), Vector3(3.4f, 0.2f, 3.4f)};
+  struct Case {
+    const char* name;
+    std::function<void(Context&)> mark;
+    const char* cells;
+  };
+  const Case kCases[] = {
+      {"small box at a grid point", [&](Context& c) { path->MarkNodesInOBB(c, box(Vector3(3, 0, 3), Vector3(0.2f)), nullptr); }, "3,3"},
+      {"box reaching its neighbours along x",
+       [&](Context& c) { path->MarkNodesInOBB(c, box(Vector3(3, 0, 3), Vector3(0.6f, 0.2f, 0.2f)), nullptr); },
+       "2,3 3,3 4,3"},
+      {"box turned along the diagonal", [&](Context& c) { path->MarkNodesInOBB(c, turned, nullptr); },
+       "2,2 3,3 4,4"},
+      {"box above the ground", [&](Context& c) { path->MarkNodesInOBB(c, box(Vector3(3, 2, 3), Vector3(0.2f)), nullptr); }, ""},
+      {"long box scanned only within the bounds given",
+       [&](Context& c) { path->MarkNodesInOBB(c, box(Vector3(3, 0, 3), Vector3(2.2f, 0.2f, 0.2f)), &nearCentre); },
+       "2,3 3,3 4,3"},
+      {"capsule along x",
+       [&](Context& c) { path->MarkNodesInCapsule(c, col::Capsule{Vector3(1, 0, 3), Vector3(5, 0, 3), 0.2f}, nullptr); },
+       "1,3 2,3 3,3 4,3 5,3"},
+      {"upright capsule reaching the edge neighbours",
+       [&](Context& c) { path->MarkNodesInCapsule(c, col::Capsule{Vector3(3, -1, 3), Vector3(3, 1, 3), 0.6f}, nullptr); },
+       "2,3 3,2 3,3 3,4 4,3"},
+      {"capsule whose round end reaches down",
+       [&](Context& c) { path->MarkNodesInCapsule(c, col::Capsule{Vector3(3, 0.6f, 3), Vector3(3, 2, 3), 0.3f}, nullptr); },
+       "3,3"},
+      {"capsule scanned only within the bounds given",
+       [&](Context& c) { path->MarkNodesInCapsule(c, col::Capsule{Vector3(0, 0, 3), Vector3(6, 0, 3), 0.2f}, &nearCentre); },
+       "2,3 3,3 4,3"},
+      {"upright cylinder reaching the edge neighbours",
+       [&](Context& c) { path->MarkNodesInCylinder(c, col::Cylinder{Vector3(3, -1, 3), Vector3(3, 1, 3), 0.6f}, nullptr); },
+       "2,3 3,2 3,3 3,4 4,3"},
+      {"cylinder whose flat cap stays above",
+       [&](Context& c) { path->MarkNodesInCylinder(c, col::Cylinder{Vector3(3, 0.6f, 3), Vector3(3, 2, 3), 0.3f}, nullptr); },
+       ""},
+      {"cylinder lying along z",
+       [&](Context& c) { path->MarkNodesInCylinder(c, col::Cylinder{Vector3(4, 0, 0), Vector3(4, 0, 6), 0.2f}, nullptr); },
+       "4,0 4,1 4,2 4,3 4,4 4,5 4,6"},
+      {"cylinder scanned only within the bounds given",
+       [&](Context& c) { path->MarkNodesInCylinder(c, col::Cylinder{Vector3(0, 0, 3), Vector3(6, 0, 3), 0.2f}, &nearCentre); },
+       "2,3 3,3 4,3"},
+  };
+  Context context;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    path->ClearMarks(context);
+    c.mark(context);
+    EXPECT_EQ(ObstacleCells(*path, context), c.cells);
+  }
+  // Marks add up: a second shape keeps what the first marked.
+  path->ClearMarks(context);
+  path->MarkNodesInOBB(context, box(Vector3(1, 0, 1), Vector3(0.2f)), nullptr);
+  path->MarkNodesInCylinder(context, col::Cylinder{Vector3(5, -1, 5), Vector3(5, 1, 5), 0.2f}, nullptr);
+  EXPECT_EQ(ObstacleCells(*path, context), "1,1 5,5");
+}
+
+// Each layer is scanned, and a node is marked in the layer where the shape reaches it.
+TEST(SceneNavigationPathMarks, ShapeObstaclesMarkEachLayerByItsHeight) {
+  using vmath::Vector3;
+  const auto path = Load(TwoFloors());
+  Context context;
+  path->ClearMarks(context);
+  path->MarkNodesInCapsule(context, vrx::collision::Capsule{Vector3(1, 3, 1), Vector3(1, 3.2f, 1), 0.2f}, nullptr);
+  EXPECT_EQ(SceneNavigationPath::GetMark(context, *At(*path, 1, 1, 3.0f)), SceneNavigationPath::kMarkObstacle);
+  EXPECT_EQ(SceneNavigationPath::GetMark(context, *At(*path, 1, 1, 0.0f)), 0);
 }
 
 TEST(SceneNavigationPathMarks, ClearanceZeroMarksOnlyObstaclesAndBlockedNodes) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/scene/scene_data_stream.h"
 #include "core/vrx_sorted.h"
 
 namespace vrx {
@@ -73,6 +74,13 @@ void SceneNavigationPath::Clear() {
   std::memset(headerExtra_, 0, sizeof headerExtra_);
   cellSize_ = 0.0f;
   defaultTolerance_ = 0.0f;
+}
+
+bool SceneNavigationPath::Load(SceneDataStream& data, uint32_t typeHash, uint32_t id, uint32_t* outSize) {
+  uint32_t size = 0;
+  if (!data.FindBlock(typeHash, id, &size) || data.GetStream() == nullptr) return false;
+  if (outSize != nullptr) *outSize = size;
+  return LoadBlock(*data.GetStream(), size);
 }
 
 bool SceneNavigationPath::LoadBlock(IOStream& stream, uint64_t blockSize) {

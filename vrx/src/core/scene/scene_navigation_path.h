@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/collision/collision_primitives.h"
 #include "core/file/file_io_stream.h"
 #include "core/scene/scene_paged_array.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
+
+class SceneDataStream;
 
 class SceneNavigationPath {
  public:
@@ -152,6 +155,10 @@ class SceneNavigationPath {
   SceneNavigationPath(const SceneNavigationPath&) = delete;
   SceneNavigationPath& operator=(const SceneNavigationPath&) = delete;
 
+  // Finds the block of the owning actor (its type hash and id) in the scene's data stream and
+  // loads it with LoadBlock; `outSize` (when given) gets the size of a block that was found.
+  // False, with the path left as it was, when there is no such block or LoadBlock refuses it.
+  bool Load(SceneDataStream& data, uint32_t typeHash, uint32_t id, uint32_t* outSize);
   // Reads a navigation block of `blockSize` bytes from the stream's position. Every count, index
   // and size is checked; a bad block is refused (false, with a log) and leaves the path empty.
   // A path that holds a block refuses another.
@@ -206,6 +213,12 @@ class SceneNavigationPath {
   // Obstacle and clearance marks, kept in the context. ClearMarks returns the pages it rewrote.
   uint64_t ClearMarks(Context& context) const;
   void MarkNodesInRadius(Context& context, const vmath::Vector3& centre, float radius) const;
+  // Obstacle marks for the nodes whose half-cell sphere touches the shape, scanning the cells
+  // around the bounding sphere of `bounds` (computed from the shape when null).
+  void MarkNodesInOBB(Context& context, const collision::OBB& box, const collision::AABB* bounds) const;
+  void MarkNodesInCapsule(Context& context, const collision::Capsule& capsule, const collision::AABB* bounds) const;
+  void MarkNodesInCylinder(Context& context, const collision::Cylinder& cylinder,
+                           const collision::AABB* bounds) const;
   void MarkNodesInRange(Context& context, float radius) const;
   bool IsNearBlocked(const Context& context, const Node& node, float radius) const;
   // The node's mark byte in the context; 0 when the context has no marks.
@@ -226,6 +239,16 @@ class SceneNavigationPath {
   int32_t FindRegion(const Layer& layer, int32_t x, int32_t z) const;
   // Cells within ceil(radius / cell size) of (x, z) on the grid; empty when minX > maxX.
   CellRange RangeAround(int32_t x, int32_t z, float radius) const;
+  // Whether an obstacle covers the node found at cell (x, z); `shape` is the obstacle.
+  using ObstacleTest = bool (*)(const SceneNavigationPath& path, const Node& node, int32_t x, int32_t z,
+                                const void* shape);
+  // Sets the obstacle mark of every node, in every layer, of the cells around `centre` (its cell
+  // clamped to the grid) within `radius` that `covers` accepts.
+  void MarkObstacles(Context& context, const vmath::Vector3& centre, float radius, ObstacleTest covers,
+                     const void* shape) const;
+  // The same around the bounding sphere of the shape's box.
+  void MarkObstaclesInBounds(Context& context, const collision::AABB& bounds, ObstacleTest covers,
+                             const void* shape) const;
   bool OwnsNode(const Node* node) const { return node != nullptr && GetNode(node->id) == node; }
   bool IsUsable(const Context& context, const Node& node) const;
   // Entry 0 = {-1, node, 0}, every visited byte 0 and the open list holding entry 0. False
