@@ -242,6 +242,19 @@ int Application::Initialize() {
   return 0;
 }
 
+void Application::LinkScriptManager() {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  scripts->application.startLoadingScreen = [] {
+    if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(false);
+  };
+  scripts->application.endLoadingScreen = [] {
+    if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
+  };
+  scripts->application.timeScales = timeScaleTweens;
+  scripts->application.keyConfig = &keyConfig;
+}
+
 bool Application::CreateManagers() {
   for (const FieldActorType& type : kFieldActorTypes) {
     auto* info = new (std::nothrow) vrx::ActorTypeInfo();
@@ -268,8 +281,10 @@ bool Application::CreateManagers() {
     return false;
   }
   if (!Created("tenvo::ASyncLoader", Publish(new (std::nothrow) ASyncLoader()))) return false;
-  // The script manager's own start-up comes with the script runtime: wire its Initialize here.
+  // The script manager's Initialize runs in the load state; here it only learns what of the
+  // application its commands reach.
   if (!Created("tenvo::script::Manager", Publish(new (std::nothrow) script::Manager()))) return false;
+  LinkScriptManager();
   // The data-table manager's own start-up comes with the data tables: wire its Initialize here.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;

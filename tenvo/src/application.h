@@ -245,6 +245,8 @@ class Application : public vrx::Application {
   static bool Created(const char* name, bool made);
   static void Destroyed(const char* name);
   bool CreateManagers();
+  // Hands the script manager the loading screen, the time scales and the key bindings.
+  void LinkScriptManager();
   bool InitializeEffects();
   bool CreateQuadBuffers();
   bool CreateGpuTimers();

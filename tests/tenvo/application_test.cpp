@@ -17,6 +17,7 @@
 #include "core/main_win32.h"
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_manager.h"
+#include "now_loading.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/plat_folder.h"
 #include "platform/display/plat_display.h"
@@ -184,6 +185,18 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   EXPECT_EQ(Names(steps_, false), destroyed);
   EXPECT_FALSE(vrx::vfx::Manager::GetInstance()->IsInitialized());
   EXPECT_EQ(tenvo::script::Manager::GetInstance(), nullptr);
+}
+
+TEST_F(ApplicationTest, TheScriptManagerReachesTheLoadingScreenTheTimeScalesAndTheKeyBindings) {
+  ASSERT_EQ(Start(), 0);
+  const tenvo::script::ApplicationLink& link = tenvo::script::Manager::GetInstance()->application;
+  EXPECT_EQ(link.keyConfig, &application_->keyConfig);
+  EXPECT_EQ(link.timeScales, application_->timeScaleTweens);
+  ASSERT_NE(link.startLoadingScreen, nullptr);
+  ASSERT_NE(link.endLoadingScreen, nullptr);
+  link.endLoadingScreen();
+  EXPECT_EQ(tenvo::NowLoading::GetInstance()->finished, 1);
+  Stop();
 }
 
 TEST_F(ApplicationTest, AFailedCreationStopsStartUpAndShutDownDestroysOnlyWhatWasMade) {
