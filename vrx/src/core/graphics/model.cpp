@@ -180,7 +180,9 @@ int32_t Model::Load(IOStream& stream, uint32_t flags) {
   const bool defer = (flags & kLoadFlagDeferRenderData) != 0;
   uint32_t type = 0;
   bool read = false;
-  if (version_ >= 2 && bufferSize_ <= UINT32_MAX - 4) {
+  // A block the file cannot hold is not asked for: the chunk reader would take the memory first.
+  const uint64_t left = stream.GetSize() > stream.Tell() ? stream.GetSize() - stream.Tell() : 0;
+  if (version_ >= 2 && uint64_t{bufferSize_} + 4 <= left) {
     // The chunks before the render data, with the type word of the chunk that ends them.
     ResourceCache::ChunkReader block(stream, bufferSize_ + 4);
     if (block.IsOpen()) {
