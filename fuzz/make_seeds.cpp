@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
-// DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block inputs):
+// DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block
+// inputs, and model texts):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_collision.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
@@ -384,6 +386,33 @@ void AddCollisionSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The model reader's seeds: byte 0 the load mode (bit 0 defers the GPU data), then a model file
+// made from each text in models/, in every version, whole and broken in each way.
+void AddModelSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "model_file_fuzz");
+  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "models")) {
+    if (entry.path().extension() != ".txt") continue;
+    tools::model::ModelFile model;
+    std::string error;
+    if (!tools::model::ParseModelFile(ReadText(entry.path()), &model, &error)) Fail(entry.path().string() + ": " + error);
+    const std::string name = entry.path().stem().string();
+    for (uint32_t version = 0; version <= 3; ++version) {
+      model.version = version;
+      for (tools::model::FileDamage damage : tools::model::AllFileDamages()) {
+        Bytes bytes = tools::model::WriteModelFile(model, damage);
+        for (uint8_t mode : {0, 1}) {
+          if (damage != tools::model::FileDamage::None && mode != 0) continue;
+          Bytes input = {mode};
+          input.insert(input.end(), bytes.begin(), bytes.end());
+          seeds.Add(name + "_v" + std::to_string(version) + "_" + tools::model::FileDamageName(damage) +
+                        (mode != 0 ? "_deferred" : "") + ".mdl",
+                    input);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,5 +430,6 @@ int main(int argc, char** argv) {
   AddNavigationSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
+  AddModelSeeds(sources, output);
   return 0;
 }

@@ -149,7 +149,7 @@ TEST_F(ASyncLoaderTest, ARequestReleasedBeforeItsJobRanLoadsNothingAndGoesOnTheF
 TEST_F(ASyncLoaderTest, ARequestReleasedWhileLoadingStaysReleasedAndGivesItsModelBackAtDestruction) {
   plat::Event reading(true, false);
   plat::Event letGo(true, false);
-  resource_test::g_modelGate = [&](const char*) {
+  resource_test::g_modelGate = [&] {
     reading.Set();
     letGo.Wait();
     return true;

@@ -1,5 +1,7 @@
 #include "tools/model_writer/model_writer.h"
 
+#include "tools/model_writer/model_writer_bytes.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -31,42 +33,7 @@ struct Marks {
   size_t nodeLeft = kNoMark;
 };
 
-class Writer {
- public:
-  std::vector<uint8_t> bytes;
-
-  size_t Mark() const { return bytes.size(); }
-  void Raw(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  size_t U32(uint32_t value) {
-    const size_t at = Mark();
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    return at;
-  }
-  size_t I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
-  void F32(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    U32(bits);
-  }
-  void Floats(const float* values, size_t count) {
-    for (size_t i = 0; i < count; ++i) F32(values[i]);
-  }
-  // A one-byte length and the bytes; longer names are cut to 255 bytes.
-  size_t String(const std::string& text) {
-    const size_t at = Mark();
-    const size_t length = text.size() < 255 ? text.size() : 255;
-    bytes.push_back(static_cast<uint8_t>(length));
-    Raw(text.data(), length);
-    return at;
-  }
-  void Append(const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
-  void Patch(size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-};
+using Writer = ByteWriter;
 
 uint32_t ValueSize(uint32_t type) {
   switch (type) {
@@ -261,7 +228,11 @@ std::vector<uint8_t> WriteMesh(const MeshRecord& mesh, uint32_t version, Damage 
   out.F32(0.0f);
   out.Floats(mesh.boundsMax, 3);
   out.F32(0.0f);
-  WriteCollisionInto(out, mesh, &marks);
+  if (mesh.collisionBlock.empty()) {
+    WriteCollisionInto(out, mesh, &marks);
+  } else {
+    out.Append(mesh.collisionBlock);
+  }
   out.U32(mesh.collisionFlags);
   if (version >= 1) out.Patch(marks.boundsBlockSize, static_cast<uint32_t>(out.Mark() - boundsStart));
   return Damaged(out, marks, damage, static_cast<uint32_t>(mesh.triangles.size()));

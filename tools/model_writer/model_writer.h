@@ -1,7 +1,7 @@
 // Writes the records of model files: material records (the materials chunk) and mesh records
 // (the mesh chunk) of versions 0, 1 and 2, from a description; and the bodies of those two
-// chunks. It can also make broken records, for the readers' error paths. The model container
-// around the chunks comes later.
+// chunks. It can also make broken records, for the readers' error paths. Whole model files are
+// model_writer_file.h's.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +86,9 @@ struct MeshRecord {
   float boundsMax[3] = {};
   std::vector<CollisionTriangle> triangles;  // empty: an empty collision block
   std::vector<CollisionNode> nodes;
+  // A collision block made elsewhere (the collision writer), written as it is in place of the
+  // one `triangles` and `nodes` describe.
+  std::vector<uint8_t> collisionBlock;
   uint32_t collisionFlags = 0;
 };
 

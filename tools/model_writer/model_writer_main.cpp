@@ -1,5 +1,7 @@
-// Command-line front of the model record writer: turns a description file into the body of the
-// materials chunk followed by the body of the mesh chunk, of one file version, whole or broken.
+// Command-line front of the model writer: turns a description file into the body of the
+// materials chunk followed by the body of the mesh chunk, of one file version, whole or broken;
+// with --mdl, into a whole model file (the lines of model_writer_file.h's text form too), whole
+// or broken by --file-damage; with --info, a JSON text into a model-information file.
 //
 // The description, one keyword a line ('#' starts a comment):
 //   material <name> <shader> [technique], then its lines:
@@ -22,11 +24,15 @@
 #include <string>
 
 #include "tools/model_writer/model_writer.h"
+#include "tools/model_writer/model_writer_file.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: model_writer [--version 0|1|2] [--damage NAME] DESCRIPTION OUT\n");
+  std::fprintf(stderr,
+               "usage: model_writer [--version 0|1|2] [--damage NAME] DESCRIPTION OUT\n"
+               "       model_writer --mdl [--file-damage NAME] DESCRIPTION OUT\n"
+               "       model_writer --info JSON OUT\n");
   return 2;
 }
 
@@ -40,11 +46,23 @@ bool ParseDamage(const std::string& text, tools::model::Damage* damage) {
   return false;
 }
 
+bool ParseFileDamage(const std::string& text, tools::model::FileDamage* damage) {
+  for (tools::model::FileDamage candidate : tools::model::AllFileDamages()) {
+    if (text == tools::model::FileDamageName(candidate)) {
+      *damage = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   uint32_t version = 2;
   tools::model::Damage damage = tools::model::Damage::None;
+  tools::model::FileDamage fileDamage = tools::model::FileDamage::None;
+  enum class Kind { Chunks, File, Info } kind = Kind::Chunks;
   std::string input, output;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -53,6 +71,12 @@ int main(int argc, char** argv) {
       version = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--damage" && hasValue) {
       if (!ParseDamage(argv[++i], &damage)) return Usage();
+    } else if (arg == "--file-damage" && hasValue) {
+      if (!ParseFileDamage(argv[++i], &fileDamage)) return Usage();
+    } else if (arg == "--mdl") {
+      kind = Kind::File;
+    } else if (arg == "--info") {
+      kind = Kind::Info;
     } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
       input = arg;
     } else if (!arg.empty() && arg[0] != '-' && output.empty()) {
@@ -62,6 +86,7 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty() || output.empty() || version > 2) return Usage();
+  if (kind != Kind::Chunks && (damage != tools::model::Damage::None)) return Usage();
 
   std::ifstream file(input, std::ios::binary);
   if (!file) {
@@ -70,17 +95,26 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << file.rdbuf();
-  tools::model::Description description;
   std::string error;
-  if (!tools::model::ParseDescription(text.str(), &description, &error)) {
+  std::vector<uint8_t> bytes;
+  if (kind == Kind::Info) {
+    bytes = tools::model::WriteModelInfo(text.str(), &error);
+  } else if (kind == Kind::File) {
+    tools::model::ModelFile model;
+    if (tools::model::ParseModelFile(text.str(), &model, &error)) bytes = tools::model::WriteModelFile(model, fileDamage);
+  } else {
+    tools::model::Description description;
+    if (tools::model::ParseDescription(text.str(), &description, &error)) {
+      // The damage applies to every record that has the field it changes.
+      bytes = tools::model::WriteMaterialChunk(description.materials, version, damage);
+      const std::vector<uint8_t> meshes = tools::model::WriteMeshChunk(description.meshes, version, damage);
+      bytes.insert(bytes.end(), meshes.begin(), meshes.end());
+    }
+  }
+  if (!error.empty()) {
     std::fprintf(stderr, "model_writer: %s: %s\n", input.c_str(), error.c_str());
     return 1;
   }
-
-  // The damage applies to every record that has the field it changes.
-  std::vector<uint8_t> bytes = tools::model::WriteMaterialChunk(description.materials, version, damage);
-  const std::vector<uint8_t> meshes = tools::model::WriteMeshChunk(description.meshes, version, damage);
-  bytes.insert(bytes.end(), meshes.begin(), meshes.end());
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) {

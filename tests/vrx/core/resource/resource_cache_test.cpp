@@ -217,7 +217,7 @@ TEST_F(ResourceCacheTest, ConcurrentLoadsOfOneModelShareTheReaderAndItsFailure) 
     g_modelReads = 0;
     plat::Event entered(true, false);
     plat::Event proceed(true, false);
-    g_modelGate = [&](const char*) {
+    g_modelGate = [&] {
       entered.Set();
       proceed.Wait();
       return succeed;
@@ -334,7 +334,8 @@ TEST_F(ResourceCacheTest, FinalizeReleasesHoldersBeforeTheModelsTheyHoldAndRefus
 
   vrx::Model* holding = cache_->LoadModel(holder.c_str(), 0);
   ASSERT_NE(holding, nullptr);
-  ASSERT_EQ(holding->GetHeldModels().GetCount(), 1u);
+  ASSERT_TRUE(holding->AcquireLOD(0));
+  ASSERT_EQ(holding->GetLODModels().GetCount(), 1u);
   cache_->Release(holding);
   // Still referenced at shut-down: released all the same.
   ASSERT_NE(cache_->LoadModel("plain", 0), nullptr);

@@ -1,9 +1,9 @@
 // Shared set-up of the resource tests: a fresh folder as the current directory with live file
 // cache and pack managers, a Direct3D 11 device over the stand-in with a settable video-memory
 // budget, a resource cache with its built-in and graphics loaders and the test thread as the main thread, log
-// capture, and makers of the files the loaders read. Models use a small format of the tests' own
-// ("TMDL", a GPU data size, then the names of the models it holds), read through the model's
-// reader seam; a gate lets a test hold or fail a model read.
+// capture, and makers of the files the loaders read. Models are model files of the model writer
+// (one material, one mesh, render data of a chosen size, LOD models named in their model
+// information); a material factory counts the model reads and lets a test hold or fail one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_io_stream.h"
 #include "core/file/pack_file_manager.h"
+#include "core/graphics/material.h"
 #include "core/graphics/model.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/render_resource_loader.h"
@@ -28,6 +29,7 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_string.h"
 #include "tools/dds_writer/dds_writer.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_device.h"
@@ -104,14 +106,15 @@ class TestDevice : public vrx::RenderDeviceDX11 {
 
 // What a test model file holds.
 struct TestModel {
-  uint32_t gpuSize = 0;  // render data made when the reader is asked for it
-  std::vector<std::string> held;  // models it loads and holds
+  uint32_t gpuSize = 0;  // bytes of render data
+  std::vector<std::string> held;  // its LOD models
   bool badMagic = false;
 };
 
-// Counts the model reads; the gate (when set) runs first and a false answer fails the read.
+// Counts the model reads (each test model has one material); the gate (when set) runs first and
+// a false answer fails the read.
 inline std::atomic<int> g_modelReads{0};
-inline std::function<bool(const char* name)> g_modelGate;
+inline std::function<bool()> g_modelGate;
 
 // The names in the cache's index order, which is the order eviction walks.
 inline std::vector<std::string> InKeyOrder(std::vector<std::string> names) {
@@ -121,33 +124,16 @@ inline std::vector<std::string> InKeyOrder(std::vector<std::string> names) {
   return names;
 }
 
-inline constexpr char kModelMagic[4] = {'T', 'M', 'D', 'L'};
-
-// The reader of the test format: the header comes through a chunk reader, the held names are
-// read from the stream and loaded through the cache with the same flags.
-inline int32_t ReadTestModel(vrx::Model& model, vrx::IOStream& stream, uint32_t flags) {
-  ++g_modelReads;
-  if (g_modelGate && !g_modelGate(model.GetName())) return 1;
-  vrx::ResourceCache::ChunkReader header(stream, 12);
-  char magic[4];
-  uint32_t gpuSize = 0;
-  uint32_t held = 0;
-  if (header.Read(magic, 4) != 4 || header.Read(&gpuSize, 4) != 4 || header.Read(&held, 4) != 4) return 1;
-  if (std::string(magic, 4) != std::string(kModelMagic, 4)) return 1;
-  if (gpuSize != 0 && model.GetRenderDataUseCount() > 0) model.SetGPUData(true, gpuSize);
-  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  for (uint32_t i = 0; i < held; ++i) {
-    vrx::String name;
-    vrx::IOStream::ReadString(stream, name);
-    vrx::Model* other = cache->LoadModel(name.CStr(), flags);
-    if (other == nullptr) return 1;
-    if (!model.HoldModel(other)) {
-      cache->Release(other);
-      return 1;
-    }
+// Makes the materials of model loads, through the game's hook the model reader calls.
+class GateMaterialFactory : public vrx::ModelMaterialFactory {
+ public:
+  vrx::Material* CreateMaterial() override {
+    ++g_modelReads;
+    if (g_modelGate && !g_modelGate()) return nullptr;
+    return new vrx::Material;
   }
-  return 0;
-}
+  vrx::MaterialInstance* CreateMaterialInstance(vrx::Material*, int32_t) override { return nullptr; }
+};
 
 // Holds the cache's lock on another thread from construction until LetGo.
 class LockHolder {
@@ -194,12 +180,12 @@ class ResourceFixture : public ::testing::Test {
     cache_->SetThreadTests(IsMainThread, IsMainOrUpdateThread, this);
     g_modelReads = 0;
     g_modelGate = nullptr;
-    vrx::Model::SetReader(ReadTestModel);
+    vrx::ModelMaterialFactory::Install(&materials_);
   }
 
   void TearDown() override {
     DestroyCache();
-    vrx::Model::SetReader(nullptr);
+    vrx::ModelMaterialFactory::Install(nullptr);
     g_modelGate = nullptr;
     vrx::PackFileManager::SetInstance(nullptr);
     vrx::FileCacheManager::SetInstance(nullptr);
@@ -240,18 +226,22 @@ class ResourceFixture : public ::testing::Test {
   }
 
   static std::vector<uint8_t> ModelBytes(const TestModel& model) {
-    std::vector<uint8_t> bytes(kModelMagic, kModelMagic + 4);
-    if (model.badMagic) bytes[0] = 'X';
-    auto put = [&bytes](uint32_t value) {
-      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    };
-    put(model.gpuSize);
-    put(static_cast<uint32_t>(model.held.size()));
-    for (const std::string& name : model.held) {
-      bytes.push_back(static_cast<uint8_t>(name.size()));
-      bytes.insert(bytes.end(), name.begin(), name.end());
+    namespace mdl = tools::model;
+    mdl::ModelFile file;
+    mdl::MaterialRecord material;
+    material.name = "material";
+    material.flags2 = vrx::Material::kFlagNoShaders;  // nothing to load
+    file.materials.push_back(material);
+    mdl::MeshRecord mesh;
+    mesh.name = "mesh";
+    mesh.parts.push_back(mdl::PartRecord());
+    file.meshes.push_back(mesh);
+    if (model.gpuSize != 0) {
+      mdl::RenderDataRecord positions;
+      positions.data.assign(model.gpuSize, 0);
+      file.renderData.push_back(positions);
     }
-    return bytes;
+    return mdl::WriteModelFile(file, model.badMagic ? mdl::FileDamage::BadMagic : mdl::FileDamage::None);
   }
 
   // Each writes the file where the cache looks for the resource.
@@ -260,6 +250,13 @@ class ResourceFixture : public ::testing::Test {
   }
   static void WriteModel(const std::string& name, const TestModel& model = {}) {
     WriteFile("asset/common/model/" + name + ".mdl", ModelBytes(model));
+    if (model.held.empty()) return;
+    std::string lods;
+    for (const std::string& held : model.held) lods += (lods.empty() ? "" : ",") + ("{\"filename\":\"" + held + "\"}");
+    std::string error;
+    const std::vector<uint8_t> info = tools::model::WriteModelInfo("{\"LOD\":[" + lods + "]}", &error);
+    ASSERT_FALSE(info.empty()) << error;
+    WriteFile("asset/common/model_info/" + name + ".mi", info);
   }
 
   // Takes every permission off the file; false when it can be read all the same (a privileged
@@ -289,6 +286,7 @@ class ResourceFixture : public ::testing::Test {
   vrx::FileCacheManager fileCache_;
   vrx::PackFileManager packs_;
   TestDevice device_;
+  GateMaterialFactory materials_;
   vrx::ResourceCache* cache_ = nullptr;
 
  private:

@@ -73,8 +73,8 @@ TEST_F(GPUMemoryTest, ModelsWithRenderDataFollowTexturesAndReferencedResourcesSt
   LoadTextures();
   vrx::Model* onGPU = cache_->LoadModel("gpu_model", 0);
   vrx::Model* onCPU = cache_->LoadModel("cpu_model", vrx::Model::kLoadFlagDeferRenderData);
-  ASSERT_TRUE(onGPU->HasGPUData());
-  ASSERT_FALSE(onCPU->HasGPUData());
+  ASSERT_TRUE(onGPU->HasGPUResources());
+  ASSERT_FALSE(onCPU->HasGPUResources());
   cache_->Release(onGPU);
   cache_->Release(onCPU);
   vrx::Texture* held = cache_->LoadTexture("mid", 0);

@@ -212,9 +212,9 @@ TEST_F(ResourceLoaderTest, AModelBuildsItsRenderDataUnlessAskedToDeferIt) {
     vrx::Model* model = cache_->LoadModel("m", c.flags);
     ASSERT_NE(model, nullptr);
     EXPECT_STREQ(model->GetName(), "m");
-    EXPECT_EQ(model->GetRenderDataUseCount(), c.uses);
-    EXPECT_EQ(model->HasGPUData(), c.gpuData);
-    EXPECT_EQ(model->GetGPUDataSize(), c.gpuData ? 5000u : 0u);
+    EXPECT_EQ(model->GetGPUDataCount(), c.uses);
+    EXPECT_EQ(model->HasGPUResources(), c.gpuData);
+    EXPECT_EQ(model->GetGPUSize(), c.gpuData ? 5000u : 0u);
     EXPECT_EQ(model->info->size, ModelBytes(withGPUData).size());
     cache_->Release(model);
   }
@@ -224,12 +224,8 @@ TEST_F(ResourceLoaderTest, AModelBuildsItsRenderDataUnlessAskedToDeferIt) {
   WriteModel("broken", broken);
   EXPECT_EQ(cache_->LoadModel("broken", 0), nullptr);
   EXPECT_EQ(Find("broken", vrx::kResourceTypeModel), nullptr);
-
-  // Without the models' reader a load fails, and says so.
-  vrx::Model::SetReader(nullptr);
-  WriteModel("later");
-  EXPECT_EQ(cache_->LoadModel("later", 0), nullptr);
-  EXPECT_EQ(Logged(), "Model::Load: no model reader (later)\n");
+  // A load that fails says why.
+  EXPECT_EQ(Logged(), "invalid mdl: magic_no=" + std::to_string(static_cast<int32_t>(0x4C444D58)) + "\n");
 }
 
 TEST_F(ResourceLoaderTest, ARawFileIsHeldWholeWithItsSize) {

@@ -137,14 +137,14 @@ class ActorInTreeTest : public scene_test::SceneFixture {
     inner_ = new vrx::SceneTreeGroupNode();
     outer_->SetHash(0x10);
     inner_->SetHash(0x20);
-    scene_.GetTree().GetRoot()->AppendChild(outer_);
-    outer_->AppendChild(inner_);
+    scene_.GetTree().GetRoot()->AddChild(outer_);
+    outer_->AddChild(inner_);
     actor_ = new TestActor();
     actor_->SetScene(&scene_);
     actor_->SetParentNode(inner_);
     scene_.AddActor(actor_, vrx::kSceneAddNoNode);
     node_ = vrx::SceneTreeActorNode::Create(actor_);
-    inner_->AppendChild(node_);
+    inner_->AddChild(node_);
     actor_->SetTreeNode(node_);
   }
 
@@ -181,9 +181,9 @@ TEST_F(ActorInTreeTest, EnvironmentMasksOfEnclosingGroupsDecideVisibility) {
 
 TEST_F(ActorInTreeTest, SaveNamesTheEnclosingGroupAndTheOutlineOrder) {
   vrx::SceneTreeActorNode* node = node_;
-  node->Detach();
-  inner_->AppendChild(new vrx::SceneTreeGroupNode());
-  inner_->AppendChild(node);
+  node->Unlink();
+  inner_->AddChild(new vrx::SceneTreeGroupNode());
+  inner_->AddChild(node);
 
   JSONImplText saved;
   saved.BeginObject(nullptr);
@@ -192,10 +192,10 @@ TEST_F(ActorInTreeTest, SaveNamesTheEnclosingGroupAndTheOutlineOrder) {
   EXPECT_EQ(saved.GetInt(saved.Find("outline_order")), 1);
 
   // A node that is not a direct child of its enclosing group: order -1.
-  node->Detach();
+  node->Unlink();
   auto* holder = new vrx::SceneTreeActorNode(nullptr);
-  inner_->AppendChild(holder);
-  holder->AppendChild(node);
+  inner_->AddChild(holder);
+  holder->AddChild(node);
   JSONImplText nested;
   nested.BeginObject(nullptr);
   ASSERT_TRUE(actor_->Save(nested));
@@ -205,7 +205,7 @@ TEST_F(ActorInTreeTest, SaveNamesTheEnclosingGroupAndTheOutlineOrder) {
 
 TEST_F(ActorInTreeTest, ChildSceneNodePlacesTheActorsOfItsScene) {
   auto* node = new vrx::SceneTreeChildSceneNode();
-  outer_->AppendChild(node);
+  outer_->AddChild(node);
   vrx::Scene* child = scene_.AddChildScene(node);
   ASSERT_NE(child, nullptr);
   node->SetChildScene(child);

@@ -22,7 +22,7 @@ class SceneGridTest : public scene_test::SceneFixture {
     SceneFixture::SetUp();
     group_ = new vrx::SceneTreeGroupNode();
     group_->SetName("g");
-    scene_.GetTree().GetRoot()->AppendChild(group_);
+    scene_.GetTree().GetRoot()->AddChild(group_);
   }
 
   // What the scene's loading of the cell's actors does: actors that know their scene and group.

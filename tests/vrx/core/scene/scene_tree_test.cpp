@@ -122,7 +122,7 @@ TEST_F(SceneTreeTest, SaveAndLoadRoundTrip) {
   scene.AddActor(actor, vrx::kSceneAddNoNode);
   auto* node = vrx::SceneTreeActorNode::Create(actor);
   node->SetHash(77);
-  scene.GetTree().FindNode("b", 4)->AppendChild(node);
+  scene.GetTree().FindNode("b", 4)->AddChild(node);
 
   JSONImplText saved;
   SaveTree(scene, saved, 0);
@@ -193,7 +193,7 @@ TEST_F(SceneTreeTest, ForEachActorWalksChildScenesAndAFalseInsideOneEndsOnlyThat
     actor->SetScene(&owner);
     owner.AddActor(actor, vrx::kSceneAddNoNode);
     auto* node = vrx::SceneTreeActorNode::Create(actor);
-    parent->AppendChild(node);
+    parent->AddChild(node);
     actor->SetTreeNode(node);
   };
   place(scene, scene.GetTree().FindNode("b", 4), "b1");
@@ -289,7 +289,7 @@ class ChildSceneChainTest : public SceneTreeTest {
  protected:
   SceneTreeChildSceneNode* AddLink(Scene& scene, const char* filename) {
     auto* node = new SceneTreeChildSceneNode();
-    scene.GetTree().GetRoot()->AppendChild(node);
+    scene.GetTree().GetRoot()->AddChild(node);
     node->SetChildScene(scene.AddChildScene(node));
     if (filename != nullptr) {
       capture_.Clear();

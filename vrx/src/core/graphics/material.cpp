@@ -6,7 +6,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/model_block_reader.h"
+#include "core/vrx_model_block_reader.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/shader_reflection.h"
 #include "core/resource_cache.h"

@@ -8,7 +8,7 @@
 #include "core/file/file_io_stream.h"
 #include "core/graphics/material.h"
 #include "core/graphics/model.h"
-#include "core/graphics/model_block_reader.h"
+#include "core/vrx_model_block_reader.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"

@@ -41,7 +41,7 @@ void Scene::AttachActorNode(Actor* actor, int32_t mode) {
   if (mode == kSceneAddNodeFirst) {
     tree_.GetRoot()->PrependChild(node);
   } else {
-    tree_.GetRoot()->AppendChild(node);
+    tree_.GetRoot()->AddChild(node);
   }
   actor->SetTreeNode(node);
   actor->SetParentNode(tree_.GetRoot());
@@ -53,9 +53,9 @@ void Scene::RemoveActor(Actor* actor, bool destroyNode) {
   if (destroyNode && node != nullptr) {
     SceneTreeNode* parent = node->GetParent();
     while (SceneTreeNode* child = node->GetFirstChild()) {
-      child->Detach();
+      child->Unlink();
       if (parent != nullptr) {
-        parent->AppendChild(child);
+        parent->AddChild(child);
       } else {
         SceneTree::DeleteSubtree(child);
       }

@@ -44,7 +44,7 @@ uint32_t SceneGrid::Apply() {
     if (actor->GetParentNode() != nullptr && actor->GetTreeNode() == nullptr) {
       SceneTreeActorNode* node = SceneTreeActorNode::Create(actor);
       if (node != nullptr) {
-        actor->GetParentNode()->AppendChild(node);
+        actor->GetParentNode()->AddChild(node);
         actor->SetTreeNode(node);
       }
     }

@@ -109,12 +109,12 @@ bool SceneTreeNode::LoadChildren(const JSON& object) {
     if (type == kSceneTreeGroupNode) {
       auto* group = new SceneTreeGroupNode();
       if (group == nullptr) return false;
-      AppendChild(group);
+      AddChild(group);
       group->Load(element);
     } else if (type == kSceneTreeChildSceneNode) {
       auto* node = new SceneTreeChildSceneNode();
       if (node == nullptr) return false;
-      AppendChild(node);
+      AddChild(node);
       if (Scene* holder = GetScene()) {
         Scene* child = holder->AddChildScene(node);
         if (node->GetChildScene() == nullptr) node->SetChildScene(child);
@@ -357,7 +357,7 @@ bool SceneTree::ForEachNode(SceneTreeNode* node, const std::function<bool(SceneT
 
 void SceneTree::DeleteSubtree(SceneTreeNode* node) {
   if (node == nullptr) return;
-  node->Detach();
+  node->Unlink();
   // Children first, one at a time from the front, so no recursion runs once per sibling.
   while (SceneTreeNode* child = node->GetFirstChild()) DeleteSubtree(child);
   delete node;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/vrx_node.h"
 #include "core/vrx_string.h"
 #include "core/vrx_transform.h"
 
@@ -18,57 +19,6 @@ class Actor;
 class JSONImpl;
 class Scene;
 struct JSON;
-
-// The intrusive tree links. Children form a singly linked list; appending walks to the last
-// child. The destructor does not touch other nodes.
-template <typename T>
-class Node {
- public:
-  Node() = default;
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
-  virtual ~Node() = default;
-
-  T* GetParent() const { return parent_; }
-  T* GetFirstChild() const { return firstChild_; }
-  T* GetNextSibling() const { return nextSibling_; }
-
-  // Links an unlinked node as the last child.
-  void AppendChild(T* child) {
-    child->parent_ = static_cast<T*>(this);
-    child->nextSibling_ = nullptr;
-    if (firstChild_ == nullptr) {
-      firstChild_ = child;
-      return;
-    }
-    T* last = firstChild_;
-    while (last->nextSibling_ != nullptr) last = last->nextSibling_;
-    last->nextSibling_ = child;
-  }
-
-  // Links an unlinked node as the first child.
-  void PrependChild(T* child) {
-    child->parent_ = static_cast<T*>(this);
-    child->nextSibling_ = firstChild_;
-    firstChild_ = child;
-  }
-
-  // Unlinks the node from its parent; its own children stay with it.
-  void Detach() {
-    if (parent_ != nullptr) {
-      T** link = &parent_->firstChild_;
-      while (*link != nullptr && *link != this) link = &(*link)->nextSibling_;
-      if (*link != nullptr) *link = nextSibling_;
-    }
-    parent_ = nullptr;
-    nextSibling_ = nullptr;
-  }
-
- private:
-  T* parent_ = nullptr;
-  T* firstChild_ = nullptr;
-  T* nextSibling_ = nullptr;
-};
 
 // Node kinds, as GetKind reports them and "type" stores them.
 inline constexpr int32_t kSceneTreeSceneNode = 0;

@@ -1,4 +1,4 @@
-#include "core/graphics/model_block_reader.h"
+#include "core/vrx_model_block_reader.h"
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_io_stream.h"

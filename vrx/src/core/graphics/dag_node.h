@@ -1,0 +1,82 @@
+// The node tree of models and model instances: each node holds a transform, a name searched by
+// its hash, the kind and mesh it places, and an optional joint controller; the world-transform
+// pass walks the tree once per call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/vrx_array.h"
+#include "core/vrx_node.h"
+#include "core/vrx_string.h"
+#include "core/vrx_transform.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx {
+
+class ModelBlockReader;
+
+// A joint controller's current offset of a node's pose; the model instance owns and advances it.
+struct NodeControl {
+  // Released when its weight reaches 0.
+  static constexpr uint32_t kFlagReleaseAtZero = 0x1;
+  // The offset applies after the node's world matrix instead of inside its local transform.
+  static constexpr uint32_t kFlagAfterWorld = 0x2;
+
+  vmath::Vector3 position;
+  vmath::Quat rotation = vmath::Quat::Identity();
+  vmath::Vector3 scale = vmath::Vector3(1.0f);
+  float weight = 0.0f;
+  uint32_t flags = 0;
+
+  // Scale, then rotate, then translate, each weighted.
+  void GetMatrix(vmath::Matrix4* out) const;
+};
+
+class DAGNode : public Node<DAGNode> {
+ public:
+  // The node record's kind for a node that places a mesh.
+  static constexpr int32_t kKindMesh = 2;
+  // Set on locator nodes added from model information.
+  static constexpr uint32_t kFlagLocator = 0x1;
+
+  DAGNode() = default;
+  ~DAGNode() override;
+
+  // Reads one node record: 0, or 1 (logged) when it runs past the block, or its child count is
+  // negative or cannot fit in it.
+  int32_t Read(ModelBlockReader& in, bool hasPivot);
+
+  // This node and its subtree in pre-order; the first whose name hash matches, or null.
+  DAGNode* Find(const char* name);
+  const DAGNode* FindConst(const char* name) const;
+  DAGNode* FindByHash(uint32_t hash);
+  const DAGNode* FindByHash(uint32_t hash) const;
+  // True when `node` is this node or lies in its subtree.
+  bool Contains(const DAGNode* node) const;
+  // True when `node` is this node or one of its ancestors.
+  bool IsDescendantOf(const DAGNode* node) const;
+  // True when this node or an ancestor has exactly that name.
+  bool HasAncestorNamed(const char* name) const;
+  // Calls `function` on this node and its subtree in pre-order.
+  void ForEach(const std::function<void(DAGNode*)>& function);
+
+  // World = parent * local for this node and its subtree; a root goes on with its siblings.
+  void UpdateWorldTransform(const vmath::Matrix4* parent, bool rebuild);
+  void UpdateChildren(bool rebuild);
+
+  void SetName(const char* name);
+  const char* GetName() const { return name.CStr(); }
+
+  Transform transform;
+  vmath::Vector3 pivot;
+  StaticString<64> name;
+  uint32_t nameHash = 0;
+  uint32_t flags = 0;
+  int32_t kind = -1;
+  NodeControl* control = nullptr;
+  Array<int32_t> childIndices;
+  int32_t meshIndex = 0;
+};
+
+}  // namespace vrx
