@@ -24,6 +24,7 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/script_assembler/script_assembler.h"
+#include "tools/table_writer/table_writer.h"
 
 namespace {
 
@@ -306,6 +307,30 @@ void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The table build's seeds: each description in tables/ written as a table file, behind each class
+// byte, and the same file cut short.
+void AddTableSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "table_build_fuzz");
+  constexpr uint8_t kClasses = 6;
+  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "tables")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::vector<tools::table::Section> sections;
+    Bytes file;
+    std::string error;
+    if (!tools::table::ParseTableText(ReadText(entry.path()), &sections, &error) ||
+        !tools::table::WriteTable(sections, &file, &error)) {
+      Fail(entry.path().string() + ": " + error);
+    }
+    const std::string name = entry.path().stem().string();
+    for (uint8_t kind = 0; kind < kClasses; ++kind) {
+      Bytes seed = {kind};
+      seed.insert(seed.end(), file.begin(), file.end());
+      seeds.Add(name + "_" + std::to_string(kind) + ".tbl", seed);
+      seeds.Add(name + "_" + std::to_string(kind) + "_cut.tbl", Bytes(seed.begin(), seed.end() - 1));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,5 +345,6 @@ int main(int argc, char** argv) {
   AddShaderSeeds(sources, argv[2], output);
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
+  AddTableSeeds(sources, output);
   return 0;
 }
