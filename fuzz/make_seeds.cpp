@@ -1,7 +1,7 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
 // DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block
-// inputs, and model texts):
+// inputs, model texts and table descriptions):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "tools/script_assembler/script_assembler.h"
+#include "tools/table_writer/table_writer.h"
 
 namespace {
 
@@ -413,6 +414,30 @@ void AddModelSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The table build's seeds: each description in tables/ written as a table file, behind each class
+// byte, and the same file cut short.
+void AddTableSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "table_build_fuzz");
+  constexpr uint8_t kClasses = 6;
+  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "tables")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::vector<tools::table::Section> sections;
+    Bytes file;
+    std::string error;
+    if (!tools::table::ParseTableText(ReadText(entry.path()), &sections, &error) ||
+        !tools::table::WriteTable(sections, &file, &error)) {
+      Fail(entry.path().string() + ": " + error);
+    }
+    const std::string name = entry.path().stem().string();
+    for (uint8_t kind = 0; kind < kClasses; ++kind) {
+      Bytes seed = {kind};
+      seed.insert(seed.end(), file.begin(), file.end());
+      seeds.Add(name + "_" + std::to_string(kind) + ".tbl", seed);
+      seeds.Add(name + "_" + std::to_string(kind) + "_cut.tbl", Bytes(seed.begin(), seed.end() - 1));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -431,5 +456,6 @@ int main(int argc, char** argv) {
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
   AddModelSeeds(sources, output);
+  AddTableSeeds(sources, output);
   return 0;
 }

@@ -15,6 +15,8 @@
 #include "core/ui/ui_text.h"
 #include "core/vrx_sorted.h"
 #include "datatable/datatable_manager.h"
+#include "datatable/datatable_name.h"
+#include "datatable/datatable_tips.h"
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
@@ -115,11 +117,11 @@ void NowLoading::Initialize() {
   }
 
   const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  if (tables != nullptr && cache != nullptr) {
-    const datatable::NameTable& names = tables->nameTable;
-    for (uint32_t i = 0; i < names.GetCount(); ++i) {
-      const datatable::NameTableData& row = names.GetRow(i);
+  if (names != nullptr && cache != nullptr) {
+    for (uint32_t i = 0; i < names->GetCount(); ++i) {
+      const datatable::NameTableData& row = names->GetRow(i);
       if (row.loadingImage == nullptr || row.loadingImage[0] == '\0') continue;
       AddTexture(row.id, cache->LoadTexture(row.loadingImage, 0));
     }
@@ -184,8 +186,9 @@ void NowLoading::ChooseTip(bool noTips) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   script::Manager* flags = script::Manager::GetInstance();
   tips.RemoveAll();
-  if (!noTips && save != nullptr && save->GetSystemData().GetSettings()[kTipsSetting] != 0 && tables != nullptr) {
-    tables->tipsTable.GetAvailableTips(tips);
+  const datatable::TipsTable* table = tables != nullptr ? tables->GetTipsTable() : nullptr;
+  if (!noTips && save != nullptr && save->GetSystemData().GetSettings()[kTipsSetting] != 0 && table != nullptr) {
+    table->GetAvailableTips(tips);
   }
   if (tips.IsEmpty() || flags == nullptr) {
     SetHidden(tipsItem, true);
@@ -234,11 +237,11 @@ void NowLoading::ChooseRunners() {
   if (count == 0) chosen[count++] = 0;
 
   const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
   const script::Manager* flags = script::Manager::GetInstance();
-  if (tables != nullptr && flags != nullptr) {
-    const datatable::NameTable& names = tables->nameTable;
-    for (uint32_t i = 0; i < names.GetCount() && count < kMaxRunners; ++i) {
-      const datatable::NameTableData& row = names.GetRow(i);
+  if (names != nullptr && flags != nullptr) {
+    for (uint32_t i = 0; i < names->GetCount() && count < kMaxRunners; ++i) {
+      const datatable::NameTableData& row = names->GetRow(i);
       if (row.loadingScenarioFlag == 0 || !flags->GetScenarioFlag(row.loadingScenarioFlag) || isChosen(row.id)) {
         continue;
       }
@@ -255,7 +258,7 @@ void NowLoading::ChooseRunners() {
     }
     runner.sprite->SetTexture(FindTexture(chosen[i]), true);
     runner.frameTimer = 0.0f;
-    const datatable::NameTableData* row = tables != nullptr ? tables->nameTable.FindData(chosen[i]) : nullptr;
+    const datatable::NameTableData* row = names != nullptr ? names->FindData(chosen[i]) : nullptr;
     float speed = row != nullptr ? row->loadingAnimationSpeed : 1.0f;
     // A speed of 0 or below (or none at all) would stop the runner or make it race.
     if (!(speed > 0.0f) || !std::isfinite(speed)) speed = 1.0f;

@@ -1,19 +1,32 @@
+// The graphics presets: the build turns each name into its hash and the platform letters into
+// the mask, and the default preset is the first row of the running platform.
 #include "datatable/datatable_graphics_preset_table.h"
 
 #include <gtest/gtest.h>
 
+#include "core/vrx_hash.h"
 #include "platform/store/plat_store.h"
+#include "vrx/core/datatable/table_fixture.h"
 
 namespace {
 
+using table_test::Row;
 using tenvo::datatable::GraphicsPresetTable;
 using tenvo::datatable::GraphicsPresetTableData;
 
-GraphicsPresetTableData Row(int32_t id, uint64_t platforms) {
-  GraphicsPresetTableData row{};
-  row.id = id;
-  row.platformMask = platforms;
+Row PresetRow(int32_t id, const char* platforms) {
+  Row row;
+  row.I32(0, id).Str(8, "preset").Flags(16, platforms);
   return row;
+}
+
+std::unique_ptr<GraphicsPresetTable> BuildPresets(const std::vector<Row>& rows) {
+  return table_test::BuildTable<GraphicsPresetTable>(
+      table_test::TableBytes({{"GraphicsPresetTableData", sizeof(GraphicsPresetTableData), rows, {}}}));
+}
+
+const GraphicsPresetTableData* RowOf(const GraphicsPresetTable& table, uint32_t i) {
+  return reinterpret_cast<const GraphicsPresetTableData*>(table.GetRow(0, i));
 }
 
 class GraphicsPresetTableTest : public ::testing::Test {
@@ -29,33 +42,47 @@ class GraphicsPresetTableTest : public ::testing::Test {
   }
 };
 
+TEST_F(GraphicsPresetTableTest, TheBuildHashesNamesAndReadsThePlatformLetters) {
+  Row unnamed;
+  unnamed.I32(0, 9).Flags(16, "PDX");
+  auto table = BuildPresets({PresetRow(1, "D"), unnamed});
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(RowOf(*table, 0)->name, vrx::ComputeNameHash("preset"));
+  EXPECT_EQ(RowOf(*table, 0)->platformMask, GraphicsPresetTable::kPlatformHandheld);
+  EXPECT_EQ(RowOf(*table, 1)->name, 0xFFFFFFFFu);
+  EXPECT_EQ(RowOf(*table, 1)->platformMask,
+            GraphicsPresetTable::kPlatformDesktop | GraphicsPresetTable::kPlatformHandheld);
+}
+
 TEST_F(GraphicsPresetTableTest, TheDefaultIsTheFirstRowOfTheRunningPlatform) {
-  const GraphicsPresetTableData rows[] = {Row(0, 0), Row(1, GraphicsPresetTable::kPlatformHandheld),
-                                          Row(2, GraphicsPresetTable::kPlatformDesktop),
-                                          Row(3, GraphicsPresetTable::kPlatformDesktop)};
-  const GraphicsPresetTable table(rows, 4);
+  auto table = BuildPresets({PresetRow(0, ""), PresetRow(1, "D"), PresetRow(2, "P"), PresetRow(3, "P")});
+  ASSERT_NE(table, nullptr);
   int32_t id = -1;
-  EXPECT_EQ(table.GetDefaultPreset(&id), &rows[2]);
+  EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 2));
   EXPECT_EQ(id, 2);
-  EXPECT_EQ(table.GetDefaultPreset(nullptr), &rows[2]);
+  EXPECT_EQ(table->GetDefaultPreset(nullptr), RowOf(*table, 2));
 
   // The handheld device only counts while the store platform runs.
   StartStore(true);
-  EXPECT_EQ(table.GetDefaultPreset(&id), &rows[1]);
+  EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 1));
   EXPECT_EQ(id, 1);
   plat::store::Shutdown();
-  EXPECT_EQ(table.GetDefaultPreset(&id), &rows[2]);
+  EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 2));
   StartStore(false);
-  EXPECT_EQ(table.GetDefaultPreset(&id), &rows[2]);
+  EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 2));
 }
 
 TEST_F(GraphicsPresetTableTest, WithoutARowOfThePlatformTheFirstRowAnswersAndTheIdStays) {
-  const GraphicsPresetTableData rows[] = {Row(5, GraphicsPresetTable::kPlatformHandheld), Row(6, 0)};
+  auto table = BuildPresets({PresetRow(5, "D"), PresetRow(6, "")});
+  ASSERT_NE(table, nullptr);
   int32_t id = -7;
-  EXPECT_EQ(GraphicsPresetTable(rows, 2).GetDefaultPreset(&id), &rows[0]);
+  EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 0));
   EXPECT_EQ(id, -7);
-  EXPECT_EQ(GraphicsPresetTable(rows, 0).GetDefaultPreset(&id), nullptr);
-  EXPECT_EQ(GraphicsPresetTable(nullptr, 3).GetDefaultPreset(&id), nullptr);
+  EXPECT_EQ(BuildPresets({})->GetDefaultPreset(&id), nullptr);
+  // A file without the section has no preset either.
+  EXPECT_EQ(table_test::BuildTable<GraphicsPresetTable>(table_test::TableBytes({{"Other", 8, {Row()}, {}}}))
+                ->GetDefaultPreset(&id),
+            nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "core/ui/ui_text.h"
 #include "fade_manager.h"
 #include "game_fixture.h"
+#include "datatable/datatable_name.h"
+#include "datatable/datatable_tips.h"
 #include "now_loading.h"
+#include "vrx/core/datatable/table_fixture.h"
 
 namespace {
 
@@ -39,8 +42,11 @@ class NowLoadingTest : public game_test::GameFixture {
     GameFixture::SetUp();
     WriteLayout("layout/loading.lay", LoadingLayout());
     for (const char* name : {"run_10", "run_20", "run_30", "run_40", "run_50", "run_0"}) WriteTexture(name, 512, 256);
-    tables_.nameTable.SetRows(names_, 6);
-    tables_.tipsTable.SetRows(tips_, 2);
+    WriteTable("table/t_name.tbl", {{"NameTableData", sizeof(tenvo::datatable::NameTableData), names_, {}}});
+    WriteTable("table/t_tips.tbl", {{"TipsTableData", sizeof(tenvo::datatable::TipsTableData), tips_, {}}});
+    tables_.CreateHolders();
+    LoadHolder(tenvo::datatable::kHolderName, "table/t_name.tbl");
+    LoadHolder(tenvo::datatable::kHolderTips, "table/t_tips.tbl");
     fades_ = std::make_unique<tenvo::FadeManager>();
     tenvo::FadeManager::SetInstance(fades_.get());
     fades_->Initialize();
@@ -53,6 +59,24 @@ class NowLoadingTest : public game_test::GameFixture {
     screen_.reset();
     tenvo::FadeManager::SetInstance(nullptr);
     fades_.reset();
+  }
+
+  static void WriteTable(const std::string& path, const std::vector<table_test::Section>& sections) {
+    WriteFile(path, table_test::TableBytes(sections));
+  }
+  void LoadHolder(uint32_t index, const char* path) {
+    tables_.GetHolder(index)->Load(path);
+    ASSERT_NE(tables_.GetTable(index), nullptr) << path;
+  }
+  static table_test::Row NameRow(uint16_t id, const char* image, float speed, uint16_t flag) {
+    table_test::Row row;
+    row.U16(0, id).Str(104, image).F32(112, speed).U16(116, flag);
+    return row;
+  }
+  static table_test::Row TipRow(uint16_t id, uint16_t gameFlag, const char* title, const char* text) {
+    table_test::Row row;
+    row.U16(0, id).U16(2, gameFlag).Str(40, title).Str(48, text);
+    return row;
   }
 
   // One frame: the screen's step, then the UI (clips and tweens).
@@ -82,14 +106,12 @@ class NowLoadingTest : public game_test::GameFixture {
 
   // Characters 10 to 50 with textures; 60 runs when flag 1000 is set but has no texture row;
   // 0 is the default runner. Character 20 runs twice as fast, 30 has a broken speed.
-  tenvo::datatable::NameTableData names_[6] = {
-      {10, "run_10", 1.0f, 0},      {20, "run_20", 2.0f, 0},    {30, "run_30", 0.0f, 1001},
-      {40, "run_40", -3.0f, 1002}, {50, "run_50", 1.0f, 0x8000}, {0, "run_0", 1.0f, 0},
+  std::vector<table_test::Row> names_ = {
+      NameRow(10, "run_10", 1.0f, 0),      NameRow(20, "run_20", 2.0f, 0),    NameRow(30, "run_30", 0.0f, 1001),
+      NameRow(40, "run_40", -3.0f, 1002), NameRow(50, "run_50", 1.0f, 0x8000), NameRow(0, "run_0", 1.0f, 0),
   };
-  tenvo::datatable::TipsTableData tips_[2] = {
-      {1, 7500, 0, nullptr, 0, 0, "Seen", "An old tip"},
-      {2, 7501, 0, nullptr, 0, 0, "Fresh", "A new tip"},
-  };
+  // Game flags 7500 and 7501 once built.
+  std::vector<table_test::Row> tips_ = {TipRow(1, 0, "Seen", "An old tip"), TipRow(2, 1, "Fresh", "A new tip")};
   std::unique_ptr<tenvo::FadeManager> fades_;
   std::unique_ptr<NowLoading> screen_;
 };
@@ -166,8 +188,12 @@ TEST_F(NowLoadingTest, WithATipItOpensAfterAFifthOfASecondAndTheRunnersComeHalfA
 
 TEST_F(NowLoadingTest, AllSeenTipsGiveTheFirstAndAnOutOfRangeFlagIsNotUsed) {
   save_.GetSystemData().GetSettings()[NowLoading::kTipsSetting] = 1;
-  tenvo::datatable::TipsTableData tip = {3, 0x8000, 0, nullptr, 0, 0, "Range", "Out of range"};
-  tables_.tipsTable.SetRows(&tip, 1);
+  WriteTable("table/t_tips_range.tbl",
+             {{"TipsTableData", sizeof(tenvo::datatable::TipsTableData), {TipRow(3, 0, "Range", "Out of range")}, {}}});
+  LoadHolder(tenvo::datatable::kHolderTips, "table/t_tips_range.tbl");
+  // The build never gives a flag beyond 7799; a row holding one all the same is not used.
+  const vrx::datatable::Table* tips = tables_.GetTable(tenvo::datatable::kHolderTips);
+  reinterpret_cast<tenvo::datatable::TipsTableData*>(const_cast<uint8_t*>(tips->GetRow(0, 0)))->gameFlag = 0x8000;
   screen_->Start(false);
   EXPECT_STREQ(screen_->title->GetText(), "Range");
   EXPECT_NE(Logged().find("シナリオフラグ範囲外アクセス"), std::string::npos);
@@ -176,7 +202,7 @@ TEST_F(NowLoadingTest, AllSeenTipsGiveTheFirstAndAnOutOfRangeFlagIsNotUsed) {
   screen_ = std::make_unique<NowLoading>();
   NowLoading::SetInstance(screen_.get());
   screen_->Initialize();
-  tables_.tipsTable.SetRows(tips_, 2);
+  LoadHolder(tenvo::datatable::kHolderTips, "table/t_tips.tbl");
   save_.GetSystemData().GetSettings()[NowLoading::kTipsSetting] = 0;
   screen_->Start(false);
   EXPECT_TRUE(screen_->tipsItem->IsHidden());

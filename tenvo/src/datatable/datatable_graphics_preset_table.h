@@ -1,12 +1,14 @@
-// The graphics presets: rows of nine graphics option values each, one of them the default of the
-// platform the game runs on. The data-table manager loads the rows from their table file.
+// The graphics presets ("table/t_graphics_preset.tbl", holder 52): rows of nine graphics option
+// values each, one of them the default of the platform the game runs on.
 #pragma once
 
 #include <cstdint>
 
+#include "core/datatable/datatable_table.h"
+
 namespace tenvo::datatable {
 
-// The first 40 bytes of a preset row.
+// The first 40 bytes of a "GraphicsPresetTableData" row, in file layout after the build.
 struct GraphicsPresetTableData {
   // The order of the nine option values.
   static constexpr uint32_t kDrawDistance = 0;
@@ -22,20 +24,22 @@ struct GraphicsPresetTableData {
 
   int32_t id;
   uint32_t reserved;
-  uint64_t name;          // the name hash of the preset's name in its low four bytes
-  uint64_t platformMask;  // kPlatformDesktop, kPlatformHandheld
+  uint64_t name;          // the name hash of the preset's name
+  uint64_t platformMask;  // kPlatformDesktop ('P'), kPlatformHandheld ('D')
   uint8_t settings[kSettingCount];
   uint8_t padding[7];
 };
 static_assert(sizeof(GraphicsPresetTableData) == 40);
 
-class GraphicsPresetTable {
+class GraphicsPresetTable : public vrx::datatable::Table {
  public:
   static constexpr uint64_t kPlatformDesktop = 0x1;
   static constexpr uint64_t kPlatformHandheld = 0x2;
 
-  // Over the rows of the table's one section, which the table does not own.
-  GraphicsPresetTable(const GraphicsPresetTableData* rows, uint32_t count) : rows_(rows), count_(count) {}
+  using vrx::datatable::Table::Table;
+
+  // Rewrites the rows; each row's name becomes its name hash (an absent name hashes as "").
+  bool Build(const char* file) override;
 
   // The first row made for the running platform (the handheld device when the store platform
   // runs and says so, else the desktop), with its id written to `id` (may be null); the first
@@ -43,8 +47,7 @@ class GraphicsPresetTable {
   const GraphicsPresetTableData* GetDefaultPreset(int32_t* id) const;
 
  private:
-  const GraphicsPresetTableData* rows_;
-  uint32_t count_;
+  uint32_t slot_ = vrx::datatable::kNoSection;
 };
 
 }  // namespace tenvo::datatable

@@ -1,22 +1,132 @@
-// The data-table manager: the owner of the game's tables, loaded whole at start-up and read in
-// place by every subsystem. This is the part the loading screen reads, the name and tips tables;
-// loading the table files comes with the data tables.
+// The data-table manager: the owner of the game's tables. It keeps one holder per table type at a
+// fixed index, loads the 47 start-up tables in a fixed order, lets the map commands fill the
+// per-map tables (the NPC table, the monster settings), reloads everything when the language
+// changes, and gives every subsystem its tables, which are read in place.
 #pragma once
 
+#include <cstdint>
+
+#include "core/datatable/datatable_table.h"
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
-#include "datatable/datatable_name.h"
-#include "datatable/datatable_tips.h"
+#include "core/vrx_string.h"
+
+namespace vrx::datatable {
+class TextTable;
+}  // namespace vrx::datatable
 
 namespace tenvo::datatable {
 
+class GraphicsPresetTable;
+class MonsterSettingTable;
+class NameTable;
+class NPCTable;
+class TipsTable;
+
+// Holder indices (9, 42 and 53 are not used).
+enum HolderIndex : uint32_t {
+  kHolderText = 0,
+  kHolderName = 1,
+  kHolderNpc = 2,
+  kHolderMonsterSetting = 8,
+  kHolderMinigamePoker = 32,
+  kHolderMinigameBlackJack = 33,
+  kHolderTips = 39,
+  kHolderGraphicsPreset = 52,
+  kHolderCount = 54,
+};
+
+// A table class as the cache knows it: the type id is the name hash of its qualified name.
+struct TableType {
+  const char* className;
+  uint32_t typeId;
+  vrx::datatable::Table* (*create)(void* image, uint64_t size);
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
+  // The start-up tables, in load order.
+  static constexpr uint32_t kStartupTableCount = 47;
+
+  class TableHolder {
+   public:
+    // Registers the type's loader with the resource cache (the first registration of a type
+    // stays).
+    explicit TableHolder(const TableType& type);
+    // Releases the table.
+    ~TableHolder();
+    TableHolder(const TableHolder&) = delete;
+    TableHolder& operator=(const TableHolder&) = delete;
+
+    // Releases what the holder held, keeps the whole path and loads it through the cache: the
+    // table, or null when the file is missing, broken or the load is refused.
+    void Load(const char* path);
+    // Gives the table back to the cache.
+    void Release();
+    vrx::datatable::Table* GetTable() const { return table_; }
+    const char* GetPath() const { return path_.CStr(); }
+    const TableType& GetType() const { return *type_; }
+
+   private:
+    const TableType* type_;
+    vrx::datatable::Table* table_ = nullptr;
+    vrx::StaticString<128> path_;
+  };
+
   Manager() = default;
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  NameTable nameTable;
-  TipsTable tipsTable;
+  // Creates the holders (registering every loader) and loads the start-up tables in order. A
+  // table that fails stops the loading with "datatable: start-up table %s failed to load" and
+  // false: start-up must end there.
+  bool Initialize();
+  // Creates the holders without loading anything (Initialize's first step); again does nothing.
+  void CreateHolders();
+
+  // Adds a holder loading "table/t_npc_" + map + ".tbl", or reuses the holder of that path: its
+  // table, or null. A map name that is not a plain data path is refused with no holder.
+  NPCTable* LoadNpcTable(const char* map);
+  // Loads "table/" + name + ".tbl" into a new extra holder and merges it into holder 8's table.
+  // False, with nothing added, when holder 8 holds no table, the name is refused or the file
+  // fails.
+  bool LoadMonsterSetting(const char* name);
+  // Releases holder 8's table and every extra monster setting.
+  void UnloadMonsterSetting();
+  // After the language's folders were set: releases every table, flushes the cache's delayed
+  // releases, reloads each holder from its kept path, then reloads the extra monster settings and
+  // merges them again in their original order.
+  void ReloadTables();
+
+  // The holder at an index, or null (unused index, or before CreateHolders).
+  TableHolder* GetHolder(uint32_t index) const { return index < kHolderCount ? holders_[index] : nullptr; }
+  vrx::datatable::Table* GetTable(uint32_t index) const;
+  const vrx::Array<TableHolder*>& GetNpcHolders() const { return npcHolders_; }
+  const vrx::Array<TableHolder*>& GetMonsterSettingHolders() const { return monsterHolders_; }
+
+  // The typed tables the game reads; null while not loaded.
+  const vrx::datatable::TextTable* GetTextTable() const;
+  const NameTable* GetNameTable() const;
+  const TipsTable* GetTipsTable() const;
+  const GraphicsPresetTable* GetGraphicsPresetTable() const;
+  MonsterSettingTable* GetMonsterSettingTable() const;
+
+  // The table type of a holder index (null for an unused one) and the start-up order.
+  static const TableType* GetTableType(uint32_t index);
+  static uint32_t GetStartupHolder(uint32_t order);
+  // The fixed path of a holder, or null for the per-map ones and unused indices.
+  static const char* GetStartupPath(uint32_t index);
+
+ private:
+  // Builds "table/" + prefix + name + ".tbl"; false (logged) when the name is refused or the
+  // path does not fit.
+  static bool MakeTablePath(vrx::StaticString<128>& out, const char* prefix, const char* name);
+  static void DestroyList(vrx::Array<TableHolder*>& list);
+
+  TableHolder* holders_[kHolderCount] = {};
+  vrx::Array<TableHolder*> monsterHolders_;
+  vrx::Array<TableHolder*> npcHolders_;
 };
 
 }  // namespace tenvo::datatable

@@ -1,17 +1,22 @@
 #include "datatable/datatable_name.h"
 
 namespace tenvo::datatable {
+namespace {
 
-void NameTable::SetRows(const NameTableData* rows, uint32_t count) {
-  rows_ = rows;
-  count_ = rows != nullptr ? count : 0;
-}
+using vrx::datatable::FieldSpec;
+using vrx::datatable::FlagField;
+using vrx::datatable::StringField;
 
-const NameTableData* NameTable::FindData(uint32_t chrId) const {
-  for (uint32_t i = 0; i < count_; ++i) {
-    if (rows_[i].id == chrId) return &rows_[i];
-  }
-  return nullptr;
-}
+constexpr vrx::datatable::Letter kNameLetters[] = {
+    {'F', kNameFlagF}, {'I', kNameFlagI}, {'L', kNameFlagL}, {'A', kNameFlagA}};
+constexpr FieldSpec kNameFields[] = {
+    StringField(8),  StringField(16), StringField(24), StringField(32),  StringField(64),
+    StringField(80), StringField(88), StringField(96), StringField(104), FlagField(48, kNameLetters, 4)};
+constexpr vrx::datatable::SectionSpec kNameSection = {"NameTableData", sizeof(NameTableData), kNameFields,
+                                                      sizeof kNameFields / sizeof kNameFields[0]};
+
+}  // namespace
+
+bool NameTable::Build(const char* file) { return BuildSections(file, &kNameSection, 1, &slot_); }
 
 }  // namespace tenvo::datatable

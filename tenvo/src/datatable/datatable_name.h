@@ -1,34 +1,65 @@
-// The name table ("t_name"): one row per character, keyed by the character id. The rows are read
-// in place from the table image that the data-table manager loads; these are the fields the
-// loading screen reads.
+// The name table ("table/t_name.tbl", holder 1): one row per character, keyed by the character id,
+// read in place from the table image.
 #pragma once
 
 #include <cstdint>
 
+#include "core/datatable/datatable_table.h"
+
 namespace tenvo::datatable {
 
+// A row of the "NameTableData" section, in file layout after the build.
 struct NameTableData {
-  uint16_t id = 0;
-  // The texture of the character's runner on the loading screen.
-  const char* loadingImage = nullptr;
-  // The runner's animation speed: its frame interval is 0.1 s / speed.
-  float loadingAnimationSpeed = 1.0f;
-  // While this scenario flag is set the character may run on the loading screen (0: never).
-  uint16_t loadingScenarioFlag = 0;
+  uint16_t id;
+  uint8_t padding2[6];
+  const char* name;
+  const char* model;  // the model asset name
+  const char* string24;
+  const char* string32;
+  uint32_t value40;  // read by the character actor
+  uint32_t padding44;
+  uint32_t flags;  // kNameFlag*
+  uint32_t flagsHigh;
+  uint8_t rosterSlot;  // 1 to 99; 0 without a saved record
+  uint8_t padding57[7];
+  const char* statusName;
+  uint16_t altStatusFlag;  // the scenario flag that switches to the alternative status name
+  uint8_t padding74[6];
+  const char* altStatusName;
+  const char* string88;
+  const char* string96;
+  // The loading screen's runner: its texture, animation speed (frame interval 0.1 s / speed) and
+  // the scenario flag while which the character may run (0: never).
+  const char* loadingImage;
+  float loadingAnimationSpeed;
+  uint16_t loadingScenarioFlag;
+  uint16_t padding118;
 };
+static_assert(sizeof(NameTableData) == 120);
 
-class NameTable {
+inline constexpr uint32_t kNameFlagF = 0x1;
+inline constexpr uint32_t kNameFlagI = 0x2;
+inline constexpr uint32_t kNameFlagL = 0x4;
+inline constexpr uint32_t kNameFlagA = 0x8;
+
+class NameTable : public vrx::datatable::Table {
  public:
-  // The rows of the loaded table image, which outlives the holder's use of them.
-  void SetRows(const NameTableData* rows, uint32_t count);
-  uint32_t GetCount() const { return count_; }
-  const NameTableData& GetRow(uint32_t index) const { return rows_[index]; }
+  using vrx::datatable::Table::GetRow;
+  using vrx::datatable::Table::Table;
+
+  bool Build(const char* file) override;
+
+  uint32_t GetCount() const { return GetRowCount(slot_); }
+  const NameTableData& GetRow(uint32_t index) const {
+    return *reinterpret_cast<const NameTableData*>(GetRow(slot_, index));
+  }
   // The first row of the character, or null.
-  const NameTableData* FindData(uint32_t chrId) const;
+  const NameTableData* FindData(uint32_t chrId) const {
+    return reinterpret_cast<const NameTableData*>(FindRowByLeadingKey(slot_, sizeof(uint16_t), chrId));
+  }
 
  private:
-  const NameTableData* rows_ = nullptr;
-  uint32_t count_ = 0;
+  uint32_t slot_ = vrx::datatable::kNoSection;
 };
 
 }  // namespace tenvo::datatable

@@ -1,20 +1,46 @@
 #include "datatable/datatable_tips.h"
 
+#include "core/debug/debug_print.h"
 #include "script/script_manager.h"
 
 namespace tenvo::datatable {
+namespace {
 
-void TipsTable::SetRows(const TipsTableData* rows, uint32_t count) {
-  rows_ = rows;
-  count_ = rows != nullptr ? count : 0;
+using vrx::datatable::ArrayField;
+using vrx::datatable::FieldSpec;
+using vrx::datatable::FlagField;
+using vrx::datatable::StringField;
+
+constexpr vrx::datatable::Letter kTipsLetters[] = {{'R', kTipNeedsGameFlag}};
+constexpr FieldSpec kTipsFields[] = {ArrayField(8, 16, sizeof(uint16_t)), StringField(40), StringField(48),
+                                     FlagField(24, kTipsLetters, 1)};
+constexpr vrx::datatable::SectionSpec kTipsSection = {"TipsTableData", sizeof(TipsTableData), kTipsFields,
+                                                      sizeof kTipsFields / sizeof kTipsFields[0]};
+
+}  // namespace
+
+bool TipsTable::Build(const char* file) {
+  if (!BuildSections(file, &kTipsSection, 1, &slot_)) return false;
+  for (uint32_t i = 0; i < GetCount(); ++i) {
+    auto* row = reinterpret_cast<TipsTableData*>(MutableRow(slot_, i));
+    // Counted in 32 bits, so a large file value is clamped rather than wrapped.
+    uint32_t flag = uint32_t{row->gameFlag} + kFirstTipGameFlag;
+    if (flag > kLastTipGameFlag) {
+      VRX_LOG(3, "TIPSのGFが範囲外です(%d/%d)", static_cast<int>(flag),
+              static_cast<int>(kLastTipGameFlag - kFirstTipGameFlag));
+      flag = kLastTipGameFlag;
+    }
+    row->gameFlag = static_cast<uint16_t>(flag);
+  }
+  return true;
 }
 
 void TipsTable::GetAvailableTips(vrx::Array<const TipsTableData*>& out) const {
   out.RemoveAll();
   const script::Manager* flags = script::Manager::GetInstance();
   if (flags == nullptr || flags->GetScenarioFlag(kNoTipsScenarioFlag)) return;
-  for (uint32_t i = 0; i < count_; ++i) {
-    const TipsTableData& row = rows_[i];
+  for (uint32_t i = 0; i < GetCount(); ++i) {
+    const TipsTableData& row = Row(i);
     if (row.requiredFlag != 0 && !flags->GetScenarioFlag(row.requiredFlag)) continue;
     if ((row.flags & kTipNeedsGameFlag) != 0 && (row.gameFlag == 0 || !flags->GetScenarioFlag(row.gameFlag))) {
       continue;

@@ -1,10 +1,10 @@
-// The tips table ("t_tips"): the game's tips with their titles and texts and the scenario flags
-// that make each available. The rows are read in place from the table image that the data-table
-// manager loads.
+// The tips table ("table/t_tips.tbl", holder 39): the game's tips with their titles and texts and
+// the scenario flags that make each available, read in place from the table image.
 #pragma once
 
 #include <cstdint>
 
+#include "core/datatable/datatable_table.h"
 #include "core/vrx_array.h"
 
 namespace tenvo::datatable {
@@ -13,26 +13,42 @@ namespace tenvo::datatable {
 inline constexpr uint32_t kTipNeedsGameFlag = 0x1;
 // While this scenario flag is set no tip is available.
 inline constexpr uint32_t kNoTipsScenarioFlag = 48;
+// The build numbers the tips' game flags from here, up to kLastTipGameFlag.
+inline constexpr uint32_t kFirstTipGameFlag = 7500;
+inline constexpr uint32_t kLastTipGameFlag = 7799;
 
+// A row of the "TipsTableData" section, in file layout after the build.
 struct TipsTableData {
-  uint16_t id = 0;
-  // The tip's own scenario flag, set once the tip was shown (0: none).
-  uint16_t gameFlag = 0;
+  uint16_t id;
+  // The tip's own scenario flag, set once the tip was shown: 0 to 299 in the file, 7500 to 7799
+  // after the build.
+  uint16_t gameFlag;
   // Must be set for the tip to be available (0: none).
-  uint16_t requiredFlag = 0;
+  uint16_t requiredFlag;
+  uint16_t padding6;
   // The tip is unavailable while any of these is set.
-  const uint16_t* exclusionFlags = nullptr;
-  uint32_t exclusionCount = 0;
-  uint32_t flags = 0;
-  const char* title = nullptr;
-  const char* text = nullptr;
+  const uint16_t* exclusionFlags;
+  uint32_t exclusionCount;
+  // While set, the tips-unlocking command sets the tip's game flag (0: none).
+  uint16_t unlockFlag;
+  uint16_t padding22;
+  uint32_t flags;  // kTipNeedsGameFlag
+  uint32_t flagsHigh;
+  uint64_t reserved32;
+  const char* title;
+  const char* text;
 };
+static_assert(sizeof(TipsTableData) == 56);
 
-class TipsTable {
+class TipsTable : public vrx::datatable::Table {
  public:
-  // The rows of the loaded table image, which outlives the holder's use of them.
-  void SetRows(const TipsTableData* rows, uint32_t count);
-  uint32_t GetCount() const { return count_; }
+  using vrx::datatable::Table::Table;
+
+  // Rewrites the rows and numbers the game flags from 7500; a flag beyond 7799 is logged and
+  // kept at 7799.
+  bool Build(const char* file) override;
+
+  uint32_t GetCount() const { return GetRowCount(slot_); }
 
   // Replaces `out` with the rows available under the current scenario flags, in table order.
   // Flag numbers above 0x7FFF are logged; such a required or game flag makes its row
@@ -40,8 +56,11 @@ class TipsTable {
   void GetAvailableTips(vrx::Array<const TipsTableData*>& out) const;
 
  private:
-  const TipsTableData* rows_ = nullptr;
-  uint32_t count_ = 0;
+  const TipsTableData& Row(uint32_t index) const {
+    return *reinterpret_cast<const TipsTableData*>(GetRow(slot_, index));
+  }
+
+  uint32_t slot_ = vrx::datatable::kNoSection;
 };
 
 }  // namespace tenvo::datatable

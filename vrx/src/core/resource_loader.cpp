@@ -47,8 +47,6 @@ ResourceCache::MemorySide OnCPU(const ResourceBase&) { return ResourceCache::Mem
 
 BinaryResource::~BinaryResource() { FreeMemory(data_); }
 
-datatable::Table::~Table() { FreeMemory(image_); }
-
 void ResourceCache::RegisterType(uint32_t typeHash, const Loader& loader, const TypePolicy& policy) {
   ScopedLock lock(lock_);
   const uint32_t at = vrx::LowerBound(loaderCount_, [&](uint32_t i) { return loaders_[i].typeHash < typeHash; });

@@ -1,5 +1,5 @@
-// The two plain resource classes the loaders make: a raw file held whole in memory, and the base
-// of the game's data tables, which owns the table image it was built from.
+// The plain resource class the raw-file loader makes: a raw file held whole in memory. (The data
+// tables' base is vrx::datatable::Table, in core/datatable/.)
 #pragma once
 
 #include <cstdint>
@@ -22,19 +22,4 @@ class BinaryResource : public ResourceBase {
   uint64_t size_;
 };
 
-namespace datatable {
-
-class Table : public ResourceBase {
- public:
-  // Takes over the image, a block of the framework allocator.
-  explicit Table(void* image) : image_(static_cast<uint8_t*>(image)) {}
-  ~Table() override;
-
-  const uint8_t* GetImage() const { return image_; }
-
- protected:
-  uint8_t* image_;
-};
-
-}  // namespace datatable
 }  // namespace vrx

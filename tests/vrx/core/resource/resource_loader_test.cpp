@@ -10,6 +10,7 @@
 
 #include "core/file/file_stream.h"
 #include "core/graphics/render_resource.h"
+#include "core/datatable/datatable_table.h"
 #include "core/resource_loader.h"
 #include "core/vrx_memory.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
@@ -24,7 +25,7 @@ using ResourceLoaderTest = ResourceFixture;
 // A data table of the game: built by its own loader, tagged with the type it was loaded as.
 class TestTable : public vrx::datatable::Table {
  public:
-  TestTable(void* image, uint32_t type) : Table(image), tag(type) {}
+  TestTable(void* image, uint64_t size, uint32_t type) : Table(image, size), tag(type) {}
   uint32_t tag;
 };
 
@@ -34,7 +35,7 @@ ResourceCache::Loader TableLoader(uint32_t type) {
     if (image == nullptr) return nullptr;
     stream.Read(image, stream.GetSize());
     size = static_cast<uint32_t>(stream.GetSize());
-    return new TestTable(image, type);
+    return new TestTable(image, stream.GetSize(), type);
   };
 }
 

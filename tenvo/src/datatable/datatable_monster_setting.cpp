@@ -1,0 +1,45 @@
+#include "datatable/datatable_monster_setting.h"
+
+namespace tenvo::datatable {
+namespace {
+
+using vrx::datatable::FieldSpec;
+using vrx::datatable::StringField;
+
+constexpr uint32_t kParamSlot = 0;
+constexpr uint32_t kAreaSlot = 1;
+
+constexpr vrx::datatable::Letter kParamLetters[] = {{'D', 0x1}, {'W', 0x2}, {'L', 0x4}, {'A', 0x8}, {'E', 0x10}};
+constexpr FieldSpec kParamFields[] = {
+    StringField(16),  StringField(0),   vrx::datatable::FlagField(32, kParamLetters, 5),
+    StringField(48),  StringField(64),  StringField(80),
+    StringField(120), StringField(128), StringField(136),
+    StringField(160)};
+constexpr FieldSpec kAreaFields[] = {StringField(0), StringField(8)};
+constexpr vrx::datatable::SectionSpec kSections[] = {
+    {"MonsterSettingParam", MonsterSettingTable::kParamRowSize, kParamFields,
+     sizeof kParamFields / sizeof kParamFields[0]},
+    {"BattleAreaSetting", MonsterSettingTable::kAreaRowSize, kAreaFields, 2},
+};
+
+}  // namespace
+
+bool MonsterSettingTable::Build(const char* file) { return BuildSections(file, kSections, 2, slots_); }
+
+void MonsterSettingTable::Append(vrx::Array<const uint8_t*>& list, const MonsterSettingTable& table, uint32_t section) {
+  const uint32_t count = table.GetRowCount(section);
+  list.Reserve(list.GetCount() + count);
+  for (uint32_t i = 0; i < count; ++i) list.Add(table.GetRow(section, i));
+}
+
+void MonsterSettingTable::Merge(const MonsterSettingTable& other) {
+  if (!ownRowsAdded_) {
+    Append(params_, *this, slots_[kParamSlot]);
+    Append(areas_, *this, slots_[kAreaSlot]);
+    ownRowsAdded_ = true;
+  }
+  Append(params_, other, other.slots_[kParamSlot]);
+  Append(areas_, other, other.slots_[kAreaSlot]);
+}
+
+}  // namespace tenvo::datatable

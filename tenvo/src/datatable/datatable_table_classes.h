@@ -1,0 +1,240 @@
+// The table classes whose sections, builds and finders are not built yet: each loads its file
+// through its holder and checks the directory (vrx::datatable::Table::Build), and offers rows
+// only through the base's GetRow. Their own sections and finders complete them in place.
+#pragma once
+
+#include "core/datatable/datatable_table.h"
+
+namespace tenvo::datatable {
+
+class NPCTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class FaceAnimeTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class StatusTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class SkillTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class SupportAbilityTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ItemTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BattleSysTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class PlaceTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BGMTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BGMSetTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class SETable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class VoiceTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class CollisionInfoTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class EffectTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ActiveVoiceTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class EventTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class AniParamTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class PopupFaceTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ConditionInfoTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ConstantValueTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ChrDataTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class MarkerTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class QuestTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ShopTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class MapJumpTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class OrbmentTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class TitleTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class TBoxTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class MinigamePokerTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class MinigameBlackJackTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class MinigameFishingTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BTLResultTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BtlVoiceTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class CostumeTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class NoteMenuTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ChapterTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class AchievementTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class HelpTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BooksTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class LookPointTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class EventBoxTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class BreakObjectTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class SceneSettingTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class UDSTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class ItemHelpTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+class FieldItemTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+};
+
+}  // namespace tenvo::datatable

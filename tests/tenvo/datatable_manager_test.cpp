@@ -1,0 +1,293 @@
+// The data-table manager over a live resource cache: the start-up tables in their order, holders
+// sharing one table per path, loads that release first and keep their whole path, the language
+// change, and the per-map NPC tables and monster settings.
+#include "datatable/datatable_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/datatable/datatable_text_table.h"
+#include "core/file/file_path_manager.h"
+#include "datatable/datatable_monster_setting.h"
+#include "datatable/datatable_name.h"
+#include "datatable/datatable_table_classes.h"
+#include "vrx/core/datatable/table_fixture.h"
+#include "vrx/core/resource/resource_fixture.h"
+
+namespace {
+
+using table_test::Row;
+using table_test::TableBytes;
+using tenvo::datatable::Manager;
+
+constexpr uint32_t kUnused[] = {9, 42, 53};
+constexpr uint32_t kNotAtStartup[] = {2, 8, 32, 33};
+
+class DataTableManagerTest : public resource_test::ResourceFixture {
+ protected:
+  void SetUp() override {
+    ResourceFixture::SetUp();
+    tables_ = std::make_unique<Manager>();
+  }
+  void TearDown() override {
+    tables_.reset();
+    vrx::FilePathManager::SetInstance(nullptr);
+    ResourceFixture::TearDown();
+  }
+
+  // Every start-up file, each the least a table accepts: no sections.
+  static void WriteStartupTables() {
+    for (uint32_t order = 0; order < Manager::kStartupTableCount; ++order) {
+      WriteFile(Manager::GetStartupPath(Manager::GetStartupHolder(order)), TableBytes({}));
+    }
+  }
+  static void WriteNames(const std::string& path, uint16_t id) {
+    Row row;
+    row.U16(0, id).Str(8, "name");
+    WriteFile(path, TableBytes({{"NameTableData", sizeof(tenvo::datatable::NameTableData), {row}, {}}}));
+  }
+  static void WriteMonsters(const std::string& path, std::initializer_list<uint16_t> ids) {
+    std::vector<Row> rows;
+    for (uint16_t id : ids) {
+      Row row;
+      row.Str(0, "monster").U16(8, id).Flags(32, "DE");
+      rows.push_back(row);
+    }
+    Row area;
+    area.Str(0, "area");
+    WriteFile(path,
+              TableBytes({{"MonsterSettingParam", tenvo::datatable::MonsterSettingTable::kParamRowSize, rows, {}},
+                          {"BattleAreaSetting", tenvo::datatable::MonsterSettingTable::kAreaRowSize, {area}, {}}}));
+  }
+  static void WriteTexts(const std::string& path, const char* text) {
+    Row row;
+    row.Str(0, "TXT_HELLO").Str(8, text);
+    WriteFile(path, TableBytes({{"TextTableData", 16, {row}, {}}}));
+  }
+  // The character ids of the merged monster list, in order.
+  std::vector<uint16_t> MergedIds() const {
+    std::vector<uint16_t> ids;
+    const tenvo::datatable::MonsterSettingTable* main = tables_->GetMonsterSettingTable();
+    if (main == nullptr) return ids;
+    for (const uint8_t* row : main->GetParams()) {
+      uint16_t id;
+      std::memcpy(&id, row + 8, 2);
+      ids.push_back(id);
+    }
+    return ids;
+  }
+  int32_t RefCount(const char* path, uint32_t index) {
+    const vrx::ResourceInfo* record = Find(path, Manager::GetTableType(index)->typeId);
+    return record != nullptr ? record->refCount.load() : 0;
+  }
+
+  // The language rule the application sets for English.
+  void UseEnglishTables() {
+    vrx::FilePathManager::SetInstance(&paths_);
+    ASSERT_TRUE(paths_.AddReplacePathInfo("table/", "table_en/", 0, 5, 0));
+  }
+
+  vrx::FilePathManager paths_;
+  std::unique_ptr<Manager> tables_;
+};
+
+TEST_F(DataTableManagerTest, InitializeLoadsTheStartupTablesAndLeavesTheOthersEmpty) {
+  WriteStartupTables();
+  ASSERT_TRUE(tables_->Initialize());
+  for (uint32_t index = 0; index < tenvo::datatable::kHolderCount; ++index) {
+    SCOPED_TRACE(index);
+    const bool unused = std::find(std::begin(kUnused), std::end(kUnused), index) != std::end(kUnused);
+    const bool later = std::find(std::begin(kNotAtStartup), std::end(kNotAtStartup), index) != std::end(kNotAtStartup);
+    EXPECT_EQ(tables_->GetHolder(index) == nullptr, unused);
+    EXPECT_EQ(tables_->GetTable(index) != nullptr, !unused && !later);
+  }
+  EXPECT_NE(tables_->GetTextTable(), nullptr);
+  EXPECT_STREQ(tables_->GetTextTable()->GetText(0), "");
+  EXPECT_STREQ(Manager::GetTableType(5)->className, "tenvo::datatable::SkillTable");
+  EXPECT_EQ(Manager::GetTableType(5)->typeId, vrx::NameHash("tenvo::datatable::SkillTable"));
+  EXPECT_EQ(Manager::GetTableType(0)->typeId, 0x1EE8D1F5u);
+}
+
+// A missing file at each place of the order stops start-up there, naming it: every table before
+// it is loaded and none after, which fixes the order.
+TEST_F(DataTableManagerTest, TheStartupOrderIsFixedAndAMissingTableStopsItWithItsName) {
+  const uint32_t expected[Manager::kStartupTableCount] = {
+      0,  1,  3,  4,  5,  6,  7,  11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 10, 25, 26,
+      27, 28, 29, 30, 31, 34, 35, 36, 37, 38, 39, 40, 41, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52};
+  for (uint32_t k = 0; k < Manager::kStartupTableCount; ++k) ASSERT_EQ(Manager::GetStartupHolder(k), expected[k]);
+  EXPECT_STREQ(Manager::GetStartupPath(10), "table/t_btlsys.tbl");
+  EXPECT_STREQ(Manager::GetStartupPath(52), "table/t_graphics_preset.tbl");
+  EXPECT_EQ(Manager::GetStartupPath(2), nullptr);
+
+  WriteStartupTables();
+  for (uint32_t k = 0; k < Manager::kStartupTableCount; ++k) {
+    const std::string missing = Manager::GetStartupPath(expected[k]);
+    SCOPED_TRACE(missing);
+    std::filesystem::remove(missing);
+    tables_ = std::make_unique<Manager>();
+    capture_.Clear();
+    EXPECT_FALSE(tables_->Initialize());
+    EXPECT_NE(Logged().find("datatable: start-up table " + missing + " failed to load\n"), std::string::npos);
+    for (uint32_t j = 0; j < Manager::kStartupTableCount; ++j) {
+      EXPECT_EQ(tables_->GetTable(expected[j]) != nullptr, j < k) << j;
+    }
+    WriteFile(missing, TableBytes({}));
+  }
+
+  // A broken start-up file stops it the same way.
+  WriteFile("table/t_item.tbl", TableBytes({}, table_test::WithSectionCount(5)));
+  tables_ = std::make_unique<Manager>();
+  capture_.Clear();
+  EXPECT_FALSE(tables_->Initialize());
+  EXPECT_NE(Logged().find("datatable: table/t_item.tbl: directory"), std::string::npos);
+  EXPECT_NE(Logged().find("datatable: start-up table table/t_item.tbl failed to load"), std::string::npos);
+}
+
+TEST_F(DataTableManagerTest, HoldersOfOnePathShareOneTableAndALoadReleasesWhatItHeld) {
+  tables_->CreateHolders();
+  WriteNames("table/t_npc_town.tbl", 1);
+  Manager::TableHolder* holder = tables_->GetHolder(tenvo::datatable::kHolderNpc);
+  holder->Load("table/t_npc_town.tbl");
+  ASSERT_NE(holder->GetTable(), nullptr);
+  tenvo::datatable::NPCTable* extra = tables_->LoadNpcTable("town");
+  EXPECT_EQ(static_cast<vrx::datatable::Table*>(extra), holder->GetTable());
+  EXPECT_EQ(RefCount("table/t_npc_town.tbl", 2), 2);
+  holder->Release();
+  EXPECT_EQ(RefCount("table/t_npc_town.tbl", 2), 1);
+  EXPECT_EQ(extra->GetSectionCount(), 1u);  // still valid
+
+  // Loading again releases first: one reference, and none left on a path no longer held.
+  WriteNames("table/t_name.tbl", 1);
+  WriteNames("table/t_name_b.tbl", 2);
+  Manager::TableHolder* names = tables_->GetHolder(tenvo::datatable::kHolderName);
+  names->Load("table/t_name.tbl");
+  names->Load("table/t_name.tbl");
+  EXPECT_EQ(RefCount("table/t_name.tbl", 1), 1);
+  names->Load("table/t_name_b.tbl");
+  EXPECT_EQ(Find("table/t_name.tbl", Manager::GetTableType(1)->typeId), nullptr);
+  ASSERT_NE(tables_->GetNameTable(), nullptr);
+  EXPECT_NE(tables_->GetNameTable()->FindData(2), nullptr);
+
+  // A load the render window refuses leaves the holder empty, its old table released.
+  cache_->SetRenderWindow(true);
+  capture_.Clear();
+  names->Load("table/t_name.tbl");
+  EXPECT_EQ(names->GetTable(), nullptr);
+  EXPECT_NE(Logged().find("ResourceCache: 描画スレッドからの呼び出し禁止区間です"), std::string::npos);
+  cache_->SetRenderWindow(false);  // carries out the release it deferred
+  EXPECT_EQ(RefCount("table/t_name_b.tbl", 1), 0);
+}
+
+TEST_F(DataTableManagerTest, TheLanguageChangeReloadsEveryKeptPathFromTheLanguageFolder) {
+  WriteStartupTables();
+  WriteTexts("table/t_text.tbl", "こんにちは");
+  WriteTexts("table_en/t_text.tbl", "Hello");
+  for (const char* folder : {"table/", "table_en/"}) {
+    for (uint32_t order = 0; order < Manager::kStartupTableCount; ++order) {
+      const std::string path = Manager::GetStartupPath(Manager::GetStartupHolder(order));
+      if (order != 0) WriteFile(folder + path.substr(6), TableBytes({}));
+    }
+  }
+  // A path longer than 31 characters is kept whole.
+  const std::string npc = "table/t_npc_a_map_with_a_rather_long_name.tbl";
+  WriteNames(npc, 1);
+  WriteNames("table_en/" + npc.substr(6), 2);
+  WriteNames("table/t_npc_other.tbl", 3);
+  WriteNames("table_en/t_npc_other.tbl", 4);
+  ASSERT_TRUE(tables_->Initialize());
+  tables_->GetHolder(tenvo::datatable::kHolderNpc)->Load(npc.c_str());
+  tenvo::datatable::NPCTable* other = tables_->LoadNpcTable("other");
+  ASSERT_NE(other, nullptr);
+  const uint32_t hello = vrx::ComputeNameHash("TXT_HELLO");
+  EXPECT_STREQ(tables_->GetTextTable()->GetText(hello), "こんにちは");
+
+  UseEnglishTables();
+  tables_->ReloadTables();
+  EXPECT_STREQ(tables_->GetTextTable()->GetText(hello), "Hello");
+  const vrx::datatable::Table* reloaded = tables_->GetTable(tenvo::datatable::kHolderNpc);
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_STREQ(tables_->GetHolder(tenvo::datatable::kHolderNpc)->GetPath(), npc.c_str());
+  EXPECT_EQ(reinterpret_cast<const uint16_t*>(reloaded->GetRow(0, 0))[0], 2);
+  for (uint32_t index : {32u, 33u, 8u}) EXPECT_EQ(tables_->GetTable(index), nullptr) << index;
+  // The extra NPC holders are not touched.
+  EXPECT_EQ(tables_->GetNpcHolders()[0]->GetTable(), static_cast<vrx::datatable::Table*>(other));
+}
+
+TEST_F(DataTableManagerTest, MonsterSettingsMergeInOrderAndAgainAfterALanguageChange) {
+  tables_->CreateHolders();
+  WriteMonsters("table/ms_main.tbl", {1, 2});
+  WriteMonsters("table/ms_extra1.tbl", {3});
+  WriteMonsters("table/ms_extra2.tbl", {4});
+  WriteMonsters("table_en/ms_main.tbl", {101, 102});
+  WriteMonsters("table_en/ms_extra1.tbl", {103});
+  WriteMonsters("table_en/ms_extra2.tbl", {104});
+
+  // Without a main table nothing is added.
+  EXPECT_FALSE(tables_->LoadMonsterSetting("ms_extra1"));
+  EXPECT_TRUE(tables_->GetMonsterSettingHolders().IsEmpty());
+
+  tables_->GetHolder(tenvo::datatable::kHolderMonsterSetting)->Load("table/ms_main.tbl");
+  ASSERT_NE(tables_->GetMonsterSettingTable(), nullptr);
+  // An extra file that fails merges nothing.
+  EXPECT_FALSE(tables_->LoadMonsterSetting("ms_missing"));
+  EXPECT_TRUE(tables_->GetMonsterSettingHolders().IsEmpty());
+  EXPECT_TRUE(MergedIds().empty());
+  capture_.Clear();
+  EXPECT_FALSE(tables_->LoadMonsterSetting("../ms_extra1"));
+  EXPECT_NE(Logged().find("Refused data path(../ms_extra1)"), std::string::npos);
+
+  EXPECT_TRUE(tables_->LoadMonsterSetting("ms_extra1"));
+  EXPECT_TRUE(tables_->LoadMonsterSetting("ms_extra2"));
+  EXPECT_EQ(MergedIds(), (std::vector<uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(tables_->GetMonsterSettingTable()->GetAreas().GetCount(), 3u);
+
+  UseEnglishTables();
+  tables_->ReloadTables();
+  EXPECT_EQ(MergedIds(), (std::vector<uint16_t>{101, 102, 103, 104}));
+  EXPECT_EQ(tables_->GetMonsterSettingTable()->GetAreas().GetCount(), 3u);
+
+  tables_->UnloadMonsterSetting();
+  EXPECT_EQ(tables_->GetMonsterSettingTable(), nullptr);
+  EXPECT_TRUE(tables_->GetMonsterSettingHolders().IsEmpty());
+  tables_->UnloadMonsterSetting();
+  EXPECT_TRUE(tables_->GetMonsterSettingHolders().IsEmpty());
+}
+
+TEST_F(DataTableManagerTest, MergingATableWithoutParameterRowsAddsItsAreasOnce) {
+  tables_->CreateHolders();
+  WriteMonsters("table/areas_only.tbl", {});
+  WriteMonsters("table/extra.tbl", {7});
+  tables_->GetHolder(tenvo::datatable::kHolderMonsterSetting)->Load("table/areas_only.tbl");
+  EXPECT_TRUE(tables_->LoadMonsterSetting("extra"));
+  EXPECT_TRUE(tables_->LoadMonsterSetting("extra"));
+  EXPECT_EQ(MergedIds(), (std::vector<uint16_t>{7, 7}));
+  EXPECT_EQ(tables_->GetMonsterSettingTable()->GetAreas().GetCount(), 3u);
+}
+
+TEST_F(DataTableManagerTest, NpcTablesOfOtherMapsReuseTheirHolderAndRefuseNamesOutsideTheFolder) {
+  tables_->CreateHolders();
+  EXPECT_EQ(tables_->LoadNpcTable("nowhere"), nullptr);
+  EXPECT_EQ(tables_->GetNpcHolders().GetCount(), 1u);
+  WriteNames("table/t_npc_nowhere.tbl", 5);
+  EXPECT_NE(tables_->LoadNpcTable("nowhere"), nullptr);
+  EXPECT_NE(tables_->LoadNpcTable("nowhere"), nullptr);
+  EXPECT_EQ(tables_->GetNpcHolders().GetCount(), 1u);
+  EXPECT_EQ(RefCount("table/t_npc_nowhere.tbl", 2), 1);
+
+  for (const char* name : {"../../secret", "/etc/passwd"}) {
+    capture_.Clear();
+    EXPECT_EQ(tables_->LoadNpcTable(name), nullptr);
+    EXPECT_NE(Logged().find(std::string("Refused data path(") + name + ")"), std::string::npos);
+  }
+  EXPECT_EQ(tables_->LoadNpcTable(nullptr), nullptr);
+  // A path that does not fit is refused rather than cut.
+  EXPECT_EQ(tables_->LoadNpcTable(std::string(130, 'm').c_str()), nullptr);
+  EXPECT_EQ(tables_->GetNpcHolders().GetCount(), 1u);
+}
+
+}  // namespace

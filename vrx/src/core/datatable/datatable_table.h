@@ -1,0 +1,112 @@
+// The base of every data table: a ".tbl" file image held whole, its directory of named sections
+// of fixed-size rows, the build that checks the file and turns string, flag and array fields into
+// pointers and flag sets in place, and the finders the table classes share.
+#pragma once
+
+#include <cstdint>
+
+#include "core/resource_base.h"
+
+namespace vrx::datatable {
+
+inline constexpr uint32_t kNoSection = 0xFFFFFFFFu;
+
+// One directory entry of the file, at 8 + 80 x index.
+struct SectionDirEntry {
+  char name[64];
+  uint32_t reserved;
+  uint32_t dataOffset;
+  uint32_t rowSize;
+  uint32_t rowCount;
+};
+static_assert(sizeof(SectionDirEntry) == 80);
+
+// A letter of a flag field and the bit it sets.
+struct Letter {
+  char letter;
+  uint32_t bit;
+};
+
+// A field of a section's rows that the build rewrites.
+struct FieldSpec {
+  enum class Kind : uint8_t { kString, kFlags, kArray };
+  Kind kind = Kind::kString;
+  uint32_t offset = 0;
+  // Flag fields: the letters known; any other letter is ignored.
+  const Letter* letters = nullptr;
+  uint32_t letterCount = 0;
+  // Array fields: the element size and the offset of the u32 count.
+  uint32_t elementSize = 0;
+  uint32_t countOffset = 0;
+};
+
+constexpr FieldSpec StringField(uint32_t offset) { return {FieldSpec::Kind::kString, offset}; }
+constexpr FieldSpec FlagField(uint32_t offset, const Letter* letters, uint32_t count) {
+  return {FieldSpec::Kind::kFlags, offset, letters, count};
+}
+constexpr FieldSpec ArrayField(uint32_t offset, uint32_t countOffset, uint32_t elementSize) {
+  return {FieldSpec::Kind::kArray, offset, nullptr, 0, elementSize, countOffset};
+}
+
+// A section a table class uses: found by name (null: directory entry 0, whatever its name), with
+// the least row size covering every field the class reads and the fields the build rewrites.
+struct SectionSpec {
+  const char* name = nullptr;
+  uint32_t rowSize = 0;
+  const FieldSpec* fields = nullptr;
+  uint32_t fieldCount = 0;
+};
+
+class Table : public ResourceBase {
+ public:
+  // Takes over the image, a block of the framework allocator of `size` bytes.
+  Table(void* image, uint64_t size) : image_(static_cast<uint8_t*>(image)), size_(size) {}
+  ~Table() override;
+
+  // Checks the file and builds the table; false after one error naming `file` (and the section
+  // at fault), and the table must then be discarded. The base checks the directory only; a class
+  // builds its sections with BuildSections and then does its own work.
+  virtual bool Build(const char* file);
+
+  const uint8_t* GetImage() const { return image_; }
+  uint64_t GetImageSize() const { return size_; }
+  // After a successful build.
+  uint32_t GetSectionCount() const { return sectionCount_; }
+  // The first entry whose whole name equals `name`; kNoSection when none.
+  uint32_t FindSection(const char* name) const;
+  // 0 for kNoSection.
+  uint32_t GetRowCount(uint32_t section) const;
+  uint32_t GetRowSize(uint32_t section) const;
+  // Row `row` (below the row count) of a section that the build checked.
+  const uint8_t* GetRow(uint32_t section, uint32_t row) const;
+
+  // Linear finder: the first row of the section whose leading field (1, 2 or 4 bytes, unsigned)
+  // equals `key`; a key outside the field's range never matches. Null on a miss.
+  const uint8_t* FindRowByLeadingKey(uint32_t section, uint32_t width, uint32_t key) const;
+  // Linear finder: the first row whose string field at `offset` equals `key` (null never matches).
+  const uint8_t* FindRowByString(uint32_t section, uint32_t offset, const char* key) const;
+  // Binary finder over a section sorted ascending by its leading u32.
+  const uint8_t* FindRowSorted(uint32_t section, uint32_t key) const;
+
+ protected:
+  // Checks the directory, then each section of `specs` (its slot found by name into `slots`; an
+  // absent section is kNoSection and reads as empty): it lies inside the file, its rows are
+  // 8-byte aligned and at least spec.rowSize long, and every string, letter string and array its
+  // fields name lies inside the file (strings with their NUL). Then rewrites the fields in place.
+  bool BuildSections(const char* file, const SectionSpec* specs, uint32_t count, uint32_t* slots);
+  bool CheckDirectory(const char* file);
+  uint8_t* MutableRow(uint32_t section, uint32_t row) { return const_cast<uint8_t*>(GetRow(section, row)); }
+  const SectionDirEntry& Entry(uint32_t section) const;
+
+ private:
+  bool CheckSection(const char* file, uint32_t section, const SectionSpec& spec) const;
+  // True when the rows of the two sections share bytes (or they are one section).
+  bool Overlap(uint32_t a, uint32_t b) const;
+  void RewriteSection(uint32_t section, const SectionSpec& spec);
+
+  uint8_t* image_;
+  uint64_t size_;
+  uint32_t sectionCount_ = 0;
+};
+
+}  // namespace vrx::datatable
