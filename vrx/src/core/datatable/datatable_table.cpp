@@ -147,6 +147,8 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionSpec& 
   if (uint64_t{entry.dataOffset} + uint64_t{entry.rowSize} * entry.rowCount > size_) {
     return refuse("its rows lie outside the file");
   }
+  // Without fields there is nothing to check per row; rows of size 0 could number 2^32.
+  if (spec.fieldCount == 0) return true;
   for (uint32_t i = 0; i < entry.rowCount; ++i) {
     const uint8_t* row = GetRow(section, i);
     for (uint32_t f = 0; f < spec.fieldCount; ++f) {
@@ -171,6 +173,7 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionSpec& 
 }
 
 void Table::RewriteSection(uint32_t section, const SectionSpec& spec) {
+  if (spec.fieldCount == 0) return;
   const uint32_t count = GetRowCount(section);
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* row = MutableRow(section, i);
