@@ -8,18 +8,7 @@
 #include <string>
 
 #include "tools/script_assembler/script_assembler.h"
-
-namespace {
-
-bool NumberOption(const char* arg, const char* name, uint64_t* out) {
-  const size_t length = std::strlen(name);
-  if (std::strncmp(arg, name, length) != 0 || arg[length] != '=') return false;
-  char* end = nullptr;
-  *out = std::strtoull(arg + length + 1, &end, 0);
-  return end != arg + length + 1 && *end == '\0';
-}
-
-}  // namespace
+#include "tools/tool_options.h"
 
 int main(int argc, char** argv) {
   tools::script::ScriptFaults faults;
@@ -29,15 +18,15 @@ int main(int argc, char** argv) {
     uint64_t n = 0;
     if (std::strcmp(arg, "--bad-magic") == 0) {
       faults.badMagic = true;
-    } else if (NumberOption(arg, "--truncate", &n)) {
+    } else if (tools::NumberOption(arg, "--truncate", &n)) {
       faults.truncateTo = n;
-    } else if (NumberOption(arg, "--function-table", &n)) {
+    } else if (tools::NumberOption(arg, "--function-table", &n)) {
       faults.functionTableOffset = static_cast<uint32_t>(n);
-    } else if (NumberOption(arg, "--function-count", &n)) {
+    } else if (tools::NumberOption(arg, "--function-count", &n)) {
       faults.functionCount = static_cast<uint32_t>(n);
-    } else if (NumberOption(arg, "--globals-table", &n)) {
+    } else if (tools::NumberOption(arg, "--globals-table", &n)) {
       faults.globalsOffset = static_cast<uint32_t>(n);
-    } else if (NumberOption(arg, "--global-count", &n)) {
+    } else if (tools::NumberOption(arg, "--global-count", &n)) {
       faults.globalCount = static_cast<uint32_t>(n);
     } else {
       std::fprintf(stderr, "script_assembler: unknown option %s\n", arg);

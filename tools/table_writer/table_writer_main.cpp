@@ -8,27 +8,16 @@
 #include <string>
 
 #include "tools/table_writer/table_writer.h"
-
-namespace {
-
-bool NumberOption(const char* arg, const char* name, uint64_t* out) {
-  const size_t length = std::strlen(name);
-  if (std::strncmp(arg, name, length) != 0 || arg[length] != '=') return false;
-  char* end = nullptr;
-  *out = std::strtoull(arg + length + 1, &end, 0);
-  return end != arg + length + 1 && *end == '\0';
-}
-
-}  // namespace
+#include "tools/tool_options.h"
 
 int main(int argc, char** argv) {
   tools::table::TableFaults faults;
   int first = 1;
   for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
     uint64_t n = 0;
-    if (NumberOption(argv[first], "--section-count", &n)) {
+    if (tools::NumberOption(argv[first], "--section-count", &n)) {
       faults.sectionCount = static_cast<uint32_t>(n);
-    } else if (NumberOption(argv[first], "--truncate", &n)) {
+    } else if (tools::NumberOption(argv[first], "--truncate", &n)) {
       faults.truncateTo = n;
     } else {
       std::fprintf(stderr, "table_writer: unknown option %s\n", argv[first]);
