@@ -35,7 +35,7 @@ class AnyRows : public vrx::datatable::Table {
  public:
   using Table::Table;
   bool Build(const char* file) override {
-    static constexpr vrx::datatable::SectionSpec kAny = {};
+    static constexpr vrx::datatable::SectionLayout kAny = {};
     return BuildSections(file, &kAny, 1, &slot);
   }
   uint32_t slot = vrx::datatable::kNoSection;

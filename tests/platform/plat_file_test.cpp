@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/plat_folder.h"
-#include "support/special_files.h"
+#include "support/irregular_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -215,11 +215,11 @@ mode_t ModeOf(const std::string& path) {
 
 TEST(PlatFile, OpensRefuseWhatIsNotARegularFileWithoutWaiting) {
   test::TempDir dir;
-  for (test::SpecialFile kind : test::kSpecialFiles) {
-    const std::string name = test::SpecialFileName(kind);
+  for (test::IrregularFile kind : test::kIrregularFiles) {
+    const std::string name = test::IrregularFileName(kind);
     SCOPED_TRACE(name);
     const std::string path = dir.Join(name);
-    ASSERT_TRUE(test::MakeSpecialFile(kind, path));
+    ASSERT_TRUE(test::MakeIrregularFile(kind, path));
     test::FifoWatch watch(path);
     plat::File file;
     EXPECT_FALSE(file.OpenRead(path));
@@ -238,12 +238,12 @@ TEST(PlatFile, OpensRefuseWhatIsNotARegularFileWithoutWaiting) {
   EXPECT_EQ(file.Write("ok", 2), 2u);
 }
 
-TEST(PlatFile, AtomicWriteLeavesSpecialAndReadOnlyTargetsAlone) {
+TEST(PlatFile, AtomicWriteLeavesIrregularAndReadOnlyTargetsAlone) {
   test::TempDir dir;
-  for (test::SpecialFile kind : test::kSpecialFiles) {
-    const std::string path = dir.Join(test::SpecialFileName(kind));
+  for (test::IrregularFile kind : test::kIrregularFiles) {
+    const std::string path = dir.Join(test::IrregularFileName(kind));
     SCOPED_TRACE(path);
-    ASSERT_TRUE(test::MakeSpecialFile(kind, path));
+    ASSERT_TRUE(test::MakeIrregularFile(kind, path));
     test::FifoWatch watch(path);
     plat::FileError error = plat::FileError::None;
     EXPECT_FALSE(plat::WriteFileAtomically(path, "data", 4, &error));

@@ -20,28 +20,28 @@
 
 namespace test {
 
-enum class SpecialFile { Folder, Fifo, Socket, Device };
+enum class IrregularFile { Folder, Fifo, Socket, Device };
 
-inline constexpr SpecialFile kSpecialFiles[] = {SpecialFile::Folder, SpecialFile::Fifo,
-                                                SpecialFile::Socket, SpecialFile::Device};
+inline constexpr IrregularFile kIrregularFiles[] = {IrregularFile::Folder, IrregularFile::Fifo,
+                                                IrregularFile::Socket, IrregularFile::Device};
 
-inline const char* SpecialFileName(SpecialFile kind) {
+inline const char* IrregularFileName(IrregularFile kind) {
   switch (kind) {
-    case SpecialFile::Folder: return "folder";
-    case SpecialFile::Fifo: return "fifo";
-    case SpecialFile::Socket: return "socket";
-    case SpecialFile::Device: return "device";
+    case IrregularFile::Folder: return "folder";
+    case IrregularFile::Fifo: return "fifo";
+    case IrregularFile::Socket: return "socket";
+    case IrregularFile::Device: return "device";
   }
   return "?";
 }
 
 // Makes one at `path` (a device as a link to /dev/null); false when the system refused.
-inline bool MakeSpecialFile(SpecialFile kind, const std::string& path) {
+inline bool MakeIrregularFile(IrregularFile kind, const std::string& path) {
   switch (kind) {
-    case SpecialFile::Folder: return mkdir(path.c_str(), 0755) == 0;
-    case SpecialFile::Fifo: return mkfifo(path.c_str(), 0644) == 0;
-    case SpecialFile::Device: return symlink("/dev/null", path.c_str()) == 0;
-    case SpecialFile::Socket: {
+    case IrregularFile::Folder: return mkdir(path.c_str(), 0755) == 0;
+    case IrregularFile::Fifo: return mkfifo(path.c_str(), 0644) == 0;
+    case IrregularFile::Device: return symlink("/dev/null", path.c_str()) == 0;
+    case IrregularFile::Socket: {
       // Only the socket's node in the folder matters: the socket itself is closed at once.
       sockaddr_un address = {};
       address.sun_family = AF_UNIX;

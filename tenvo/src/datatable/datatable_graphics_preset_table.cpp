@@ -6,13 +6,13 @@
 namespace tenvo::datatable {
 namespace {
 
-using vrx::datatable::FieldSpec;
+using vrx::datatable::FieldLayout;
 
 constexpr vrx::datatable::Letter kPlatformLetters[] = {{'P', GraphicsPresetTable::kPlatformDesktop},
                                                        {'D', GraphicsPresetTable::kPlatformHandheld}};
-constexpr FieldSpec kPresetFields[] = {vrx::datatable::StringField(8),
+constexpr FieldLayout kPresetFields[] = {vrx::datatable::StringField(8),
                                        vrx::datatable::FlagField(16, kPlatformLetters, 2)};
-constexpr vrx::datatable::SectionSpec kPresetSection = {"GraphicsPresetTableData", sizeof(GraphicsPresetTableData),
+constexpr vrx::datatable::SectionLayout kPresetSection = {"GraphicsPresetTableData", sizeof(GraphicsPresetTableData),
                                                         kPresetFields, 2};
 
 }  // namespace

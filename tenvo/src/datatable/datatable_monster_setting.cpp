@@ -3,20 +3,20 @@
 namespace tenvo::datatable {
 namespace {
 
-using vrx::datatable::FieldSpec;
+using vrx::datatable::FieldLayout;
 using vrx::datatable::StringField;
 
 constexpr uint32_t kParamSlot = 0;
 constexpr uint32_t kAreaSlot = 1;
 
 constexpr vrx::datatable::Letter kParamLetters[] = {{'D', 0x1}, {'W', 0x2}, {'L', 0x4}, {'A', 0x8}, {'E', 0x10}};
-constexpr FieldSpec kParamFields[] = {
+constexpr FieldLayout kParamFields[] = {
     StringField(16),  StringField(0),   vrx::datatable::FlagField(32, kParamLetters, 5),
     StringField(48),  StringField(64),  StringField(80),
     StringField(120), StringField(128), StringField(136),
     StringField(160)};
-constexpr FieldSpec kAreaFields[] = {StringField(0), StringField(8)};
-constexpr vrx::datatable::SectionSpec kSections[] = {
+constexpr FieldLayout kAreaFields[] = {StringField(0), StringField(8)};
+constexpr vrx::datatable::SectionLayout kSections[] = {
     {"MonsterSettingParam", MonsterSettingTable::kParamRowSize, kParamFields,
      sizeof kParamFields / sizeof kParamFields[0]},
     {"BattleAreaSetting", MonsterSettingTable::kAreaRowSize, kAreaFields, 2},

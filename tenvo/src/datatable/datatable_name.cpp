@@ -3,16 +3,16 @@
 namespace tenvo::datatable {
 namespace {
 
-using vrx::datatable::FieldSpec;
+using vrx::datatable::FieldLayout;
 using vrx::datatable::FlagField;
 using vrx::datatable::StringField;
 
 constexpr vrx::datatable::Letter kNameLetters[] = {
     {'F', kNameFlagF}, {'I', kNameFlagI}, {'L', kNameFlagL}, {'A', kNameFlagA}};
-constexpr FieldSpec kNameFields[] = {
+constexpr FieldLayout kNameFields[] = {
     StringField(8),  StringField(16), StringField(24), StringField(32),  StringField(64),
     StringField(80), StringField(88), StringField(96), StringField(104), FlagField(48, kNameLetters, 4)};
-constexpr vrx::datatable::SectionSpec kNameSection = {"NameTableData", sizeof(NameTableData), kNameFields,
+constexpr vrx::datatable::SectionLayout kNameSection = {"NameTableData", sizeof(NameTableData), kNameFields,
                                                       sizeof kNameFields / sizeof kNameFields[0]};
 
 }  // namespace

@@ -7,14 +7,14 @@ namespace tenvo::datatable {
 namespace {
 
 using vrx::datatable::ArrayField;
-using vrx::datatable::FieldSpec;
+using vrx::datatable::FieldLayout;
 using vrx::datatable::FlagField;
 using vrx::datatable::StringField;
 
 constexpr vrx::datatable::Letter kTipsLetters[] = {{'R', kTipNeedsGameFlag}};
-constexpr FieldSpec kTipsFields[] = {ArrayField(8, 16, sizeof(uint16_t)), StringField(40), StringField(48),
+constexpr FieldLayout kTipsFields[] = {ArrayField(8, 16, sizeof(uint16_t)), StringField(40), StringField(48),
                                      FlagField(24, kTipsLetters, 1)};
-constexpr vrx::datatable::SectionSpec kTipsSection = {"TipsTableData", sizeof(TipsTableData), kTipsFields,
+constexpr vrx::datatable::SectionLayout kTipsSection = {"TipsTableData", sizeof(TipsTableData), kTipsFields,
                                                       sizeof kTipsFields / sizeof kTipsFields[0]};
 
 }  // namespace

@@ -33,15 +33,15 @@ struct TestRow {
 static_assert(sizeof(TestRow) == 40);
 
 constexpr vrx::datatable::Letter kLetters[] = {{'A', 0x1}, {'B', 0x2}, {'z', 0x80}};
-constexpr vrx::datatable::FieldSpec kFields[] = {
+constexpr vrx::datatable::FieldLayout kFields[] = {
     vrx::datatable::StringField(8), vrx::datatable::FlagField(16, kLetters, 3), vrx::datatable::ArrayField(24, 32, 2)};
-constexpr vrx::datatable::SectionSpec kSpecs[] = {{"Rows", sizeof(TestRow), kFields, 3},
+constexpr vrx::datatable::SectionLayout kLayouts[] = {{"Rows", sizeof(TestRow), kFields, 3},
                                                   {"More", sizeof(TestRow), kFields, 3}};
 
 class TestTable : public vrx::datatable::Table {
  public:
   using Table::Table;
-  bool Build(const char* file) override { return BuildSections(file, kSpecs, 2, slots); }
+  bool Build(const char* file) override { return BuildSections(file, kLayouts, 2, slots); }
   const TestRow& At(uint32_t slot, uint32_t i) const {
     return *reinterpret_cast<const TestRow*>(GetRow(slots[slot], i));
   }

@@ -14,7 +14,7 @@
 #include "core/file/json_impl_text.h"
 #include "file_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
-#include "support/special_files.h"
+#include "support/irregular_files.h"
 
 namespace {
 
@@ -74,10 +74,10 @@ class HostileFileTest : public file_test::FileFixture {
 
 TEST_F(HostileFileTest, LoadingWhatIsNotARegularFileFailsAtOnceNamingThePath) {
   const int32_t flagSets[] = {0, vrx::kFileOpenUseCache | vrx::kFileOpenUsePacks};
-  for (test::SpecialFile kind : test::kSpecialFiles) {
-    SCOPED_TRACE(test::SpecialFileName(kind));
+  for (test::IrregularFile kind : test::kIrregularFiles) {
+    SCOPED_TRACE(test::IrregularFileName(kind));
     FreshUserFolder();
-    ASSERT_TRUE(test::MakeSpecialFile(kind, kPath));
+    ASSERT_TRUE(test::MakeIrregularFile(kind, kPath));
     for (int32_t flags : flagSets) {
       for (JSONImpl* document : {static_cast<JSONImpl*>(&text_), static_cast<JSONImpl*>(&binary_)}) {
         capture_.Clear();
@@ -141,10 +141,10 @@ TEST_F(HostileFileTest, SavingOverAHostileUserFileReplacesItAsSetUpOrKeepsTheGoo
       c.check();
     }
     // What sits at the path is not a file: nothing is written there, and it stays what it was.
-    for (test::SpecialFile kind : test::kSpecialFiles) {
-      SCOPED_TRACE(test::SpecialFileName(kind));
+    for (test::IrregularFile kind : test::kIrregularFiles) {
+      SCOPED_TRACE(test::IrregularFileName(kind));
       FreshUserFolder();
-      ASSERT_TRUE(test::MakeSpecialFile(kind, kPath));
+      ASSERT_TRUE(test::MakeIrregularFile(kind, kPath));
       capture_.Clear();
       EXPECT_EQ(document.document->Save(kPath, 0), 1);
       EXPECT_EQ(capture_.Debugger(), kNotRegular);

@@ -100,24 +100,24 @@ const uint8_t* Table::FindRowSorted(uint32_t section, uint32_t key) const {
   return at < count && ReadU32(GetRow(section, at)) == key ? GetRow(section, at) : nullptr;
 }
 
-bool Table::BuildSections(const char* file, const SectionSpec* specs, uint32_t count, uint32_t* slots) {
+bool Table::BuildSections(const char* file, const SectionLayout* layouts, uint32_t count, uint32_t* slots) {
   if (!CheckDirectory(file)) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    slots[i] = specs[i].name != nullptr ? FindSection(specs[i].name) : (sectionCount_ > 0 ? 0 : kNoSection);
-    if (slots[i] != kNoSection && !CheckSection(file, slots[i], specs[i])) return false;
+    slots[i] = layouts[i].name != nullptr ? FindSection(layouts[i].name) : (sectionCount_ > 0 ? 0 : kNoSection);
+    if (slots[i] != kNoSection && !CheckSection(file, slots[i], layouts[i])) return false;
   }
   // Rows of one section rewritten over another's would turn its pointers back into offsets.
   for (uint32_t i = 0; i < count; ++i) {
     for (uint32_t j = i + 1; j < count; ++j) {
       if (slots[i] == kNoSection || slots[j] == kNoSection || !Overlap(slots[i], slots[j])) continue;
       VRX_LOG(3, "datatable: %s: section %s: its rows overlap another section's", file,
-              specs[j].name != nullptr ? specs[j].name : "(entry 0)");
+              layouts[j].name != nullptr ? layouts[j].name : "(entry 0)");
       return false;
     }
   }
   // Only a file whose every section passed is rewritten.
   for (uint32_t i = 0; i < count; ++i) {
-    if (slots[i] != kNoSection) RewriteSection(slots[i], specs[i]);
+    if (slots[i] != kNoSection) RewriteSection(slots[i], layouts[i]);
   }
   return true;
 }
@@ -132,15 +132,15 @@ bool Table::Overlap(uint32_t a, uint32_t b) const {
   return x.dataOffset < yEnd && y.dataOffset < xEnd;
 }
 
-bool Table::CheckSection(const char* file, uint32_t section, const SectionSpec& spec) const {
+bool Table::CheckSection(const char* file, uint32_t section, const SectionLayout& layout) const {
   const SectionDirEntry& entry = Entry(section);
-  const char* name = spec.name != nullptr ? spec.name : "(entry 0)";
+  const char* name = layout.name != nullptr ? layout.name : "(entry 0)";
   auto refuse = [&](const char* reason) {
     VRX_LOG(3, "datatable: %s: section %s: %s", file, name, reason);
     return false;
   };
   if (entry.rowCount == 0) return true;
-  if (entry.rowSize < spec.rowSize) return refuse("its rows are shorter than their fields");
+  if (entry.rowSize < layout.rowSize) return refuse("its rows are shorter than their fields");
   if (entry.dataOffset % kPointerSize != 0 || entry.rowSize % kPointerSize != 0) {
     return refuse("its rows are not 8-byte aligned");
   }
@@ -148,20 +148,20 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionSpec& 
     return refuse("its rows lie outside the file");
   }
   // Without fields there is nothing to check per row; rows of size 0 could number 2^32.
-  if (spec.fieldCount == 0) return true;
+  if (layout.fieldCount == 0) return true;
   for (uint32_t i = 0; i < entry.rowCount; ++i) {
     const uint8_t* row = GetRow(section, i);
-    for (uint32_t f = 0; f < spec.fieldCount; ++f) {
-      const FieldSpec& field = spec.fields[f];
+    for (uint32_t f = 0; f < layout.fieldCount; ++f) {
+      const FieldLayout& field = layout.fields[f];
       const uint64_t offset = ReadU64(row + field.offset);
       if (offset == 0) {
-        if (field.kind == FieldSpec::Kind::kArray && ReadU32(row + field.countOffset) != 0) {
+        if (field.kind == FieldLayout::Kind::kArray && ReadU32(row + field.countOffset) != 0) {
           return refuse("an array has elements but no place");
         }
         continue;
       }
       if (offset >= size_) return refuse("a field points outside the file");
-      if (field.kind == FieldSpec::Kind::kArray) {
+      if (field.kind == FieldLayout::Kind::kArray) {
         const uint64_t bytes = uint64_t{ReadU32(row + field.countOffset)} * field.elementSize;
         if (offset % field.elementSize != 0 || bytes > size_ - offset) return refuse("an array lies outside the file");
       } else if (std::memchr(image_ + offset, 0, size_ - offset) == nullptr) {
@@ -172,16 +172,16 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionSpec& 
   return true;
 }
 
-void Table::RewriteSection(uint32_t section, const SectionSpec& spec) {
-  if (spec.fieldCount == 0) return;
+void Table::RewriteSection(uint32_t section, const SectionLayout& layout) {
+  if (layout.fieldCount == 0) return;
   const uint32_t count = GetRowCount(section);
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t* row = MutableRow(section, i);
-    for (uint32_t f = 0; f < spec.fieldCount; ++f) {
-      const FieldSpec& field = spec.fields[f];
+    for (uint32_t f = 0; f < layout.fieldCount; ++f) {
+      const FieldLayout& field = layout.fields[f];
       const uint64_t offset = ReadU64(row + field.offset);
       const uint8_t* target = offset != 0 ? image_ + offset : nullptr;
-      if (field.kind != FieldSpec::Kind::kFlags) {
+      if (field.kind != FieldLayout::Kind::kFlags) {
         std::memcpy(row + field.offset, &target, sizeof target);
         continue;
       }

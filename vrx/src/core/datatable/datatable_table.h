@@ -28,7 +28,7 @@ struct Letter {
 };
 
 // A field of a section's rows that the build rewrites.
-struct FieldSpec {
+struct FieldLayout {
   enum class Kind : uint8_t { kString, kFlags, kArray };
   Kind kind = Kind::kString;
   uint32_t offset = 0;
@@ -40,20 +40,20 @@ struct FieldSpec {
   uint32_t countOffset = 0;
 };
 
-constexpr FieldSpec StringField(uint32_t offset) { return {FieldSpec::Kind::kString, offset}; }
-constexpr FieldSpec FlagField(uint32_t offset, const Letter* letters, uint32_t count) {
-  return {FieldSpec::Kind::kFlags, offset, letters, count};
+constexpr FieldLayout StringField(uint32_t offset) { return {FieldLayout::Kind::kString, offset}; }
+constexpr FieldLayout FlagField(uint32_t offset, const Letter* letters, uint32_t count) {
+  return {FieldLayout::Kind::kFlags, offset, letters, count};
 }
-constexpr FieldSpec ArrayField(uint32_t offset, uint32_t countOffset, uint32_t elementSize) {
-  return {FieldSpec::Kind::kArray, offset, nullptr, 0, elementSize, countOffset};
+constexpr FieldLayout ArrayField(uint32_t offset, uint32_t countOffset, uint32_t elementSize) {
+  return {FieldLayout::Kind::kArray, offset, nullptr, 0, elementSize, countOffset};
 }
 
 // A section a table class uses: found by name (null: directory entry 0, whatever its name), with
 // the least row size covering every field the class reads and the fields the build rewrites.
-struct SectionSpec {
+struct SectionLayout {
   const char* name = nullptr;
   uint32_t rowSize = 0;
-  const FieldSpec* fields = nullptr;
+  const FieldLayout* fields = nullptr;
   uint32_t fieldCount = 0;
 };
 
@@ -89,20 +89,20 @@ class Table : public ResourceBase {
   const uint8_t* FindRowSorted(uint32_t section, uint32_t key) const;
 
  protected:
-  // Checks the directory, then each section of `specs` (its slot found by name into `slots`; an
+  // Checks the directory, then each section of `layouts` (its slot found by name into `slots`; an
   // absent section is kNoSection and reads as empty): it lies inside the file, its rows are
-  // 8-byte aligned and at least spec.rowSize long, and every string, letter string and array its
+  // 8-byte aligned and at least layout.rowSize long, and every string, letter string and array its
   // fields name lies inside the file (strings with their NUL). Then rewrites the fields in place.
-  bool BuildSections(const char* file, const SectionSpec* specs, uint32_t count, uint32_t* slots);
+  bool BuildSections(const char* file, const SectionLayout* layouts, uint32_t count, uint32_t* slots);
   bool CheckDirectory(const char* file);
   uint8_t* MutableRow(uint32_t section, uint32_t row) { return const_cast<uint8_t*>(GetRow(section, row)); }
   const SectionDirEntry& Entry(uint32_t section) const;
 
  private:
-  bool CheckSection(const char* file, uint32_t section, const SectionSpec& spec) const;
+  bool CheckSection(const char* file, uint32_t section, const SectionLayout& layout) const;
   // True when the rows of the two sections share bytes (or they are one section).
   bool Overlap(uint32_t a, uint32_t b) const;
-  void RewriteSection(uint32_t section, const SectionSpec& spec);
+  void RewriteSection(uint32_t section, const SectionLayout& layout);
 
   uint8_t* image_;
   uint64_t size_;

@@ -7,8 +7,8 @@
 namespace vrx::datatable {
 namespace {
 
-constexpr FieldSpec kTextFields[] = {StringField(8), StringField(0)};
-constexpr SectionSpec kTextSection = {nullptr, sizeof(TextTableData), kTextFields, 2};
+constexpr FieldLayout kTextFields[] = {StringField(8), StringField(0)};
+constexpr SectionLayout kTextSection = {nullptr, sizeof(TextTableData), kTextFields, 2};
 
 }  // namespace
 
