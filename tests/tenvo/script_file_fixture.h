@@ -61,6 +61,12 @@ class ScriptFileFixture : public ::testing::Test {
   }
 
   std::string Log() const { return capture_.StandardOutput(); }
+  // How often `part` stands in `text`.
+  static size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+  }
 
   test::OutputCapture capture_;
   test::TempDir dir_;

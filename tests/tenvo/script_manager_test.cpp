@@ -111,11 +111,6 @@ class ScriptManagerTest : public script_test::ScriptFileFixture {
     EXPECT_TRUE(thread->CallByName(script, "Main", nullptr, 0));
     return thread;
   }
-  static size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-    return n;
-  }
 
   std::unique_ptr<tenvo::fieldmap::Manager> field_;
   tenvo::battle::Manager battle_;

@@ -14,4 +14,9 @@ void Manager::SetAspect(float aspect) {
   camera.UpdateMatrices();
 }
 
+void Manager::ChangeCamera(uint32_t slot) {
+  if (slot >= kSlotCount) return;
+  currentSlot = slot;
+}
+
 }  // namespace tenvo::camera

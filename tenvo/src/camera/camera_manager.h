@@ -1,7 +1,8 @@
 // The game's camera manager: the main view of the field (a vrx::Camera) and the camera-data slots
 // that field cameras, events and scripts fill. This is the part start-up, the frame and shut-down
 // use: the camera with its near plane, the three slots with their clip planes, the current slot
-// and the update switch. Camera control comes with the field cameras.
+// and the update switch; events switch slots and hand the view from one slot to another. Camera
+// controllers come with the field cameras.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ namespace tenvo::camera {
 struct CameraData {
   float nearPlane = 0.1f;
   float farPlane = 1000.0f;
+  // The view a slot keeps: where the eye is, where it looks and its vertical field of view.
+  vmath::Point3 position{0.0f, 0.0f, 1.0f};
+  vmath::Point3 target{0.0f, 0.0f, 0.0f};
+  float fieldOfView = 0.785398163f;
 };
 
 class Manager : public vrx::Singleton<Manager> {
@@ -28,6 +33,9 @@ class Manager : public vrx::Singleton<Manager> {
 
   // A new window shape: the camera takes the aspect and recomputes its matrices.
   void SetAspect(float aspect);
+  // Makes a slot current (0 the field camera, 1 the event camera); a slot out of range changes
+  // nothing.
+  void ChangeCamera(uint32_t slot);
 
   vrx::Camera camera;
   CameraData slots[kSlotCount];

@@ -1,11 +1,13 @@
-// A character of the field or of a battle. This is the part the script runtime reads: the
-// character id, its scripts, its five script threads, the characters it owns and its character
-// flags. Models, animation, movement and the rest come with the character actor.
+// A character of the field or of a battle. This is the part the script runtime and the events
+// read: the character id and kind, its position, its placement rows, its scripts, its five script
+// threads, the characters it owns and its character flags. Models, animation, movement and the
+// rest come with the character actor.
 #pragma once
 
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx::script {
 class Script;
@@ -21,6 +23,8 @@ class Chara;
 
 namespace tenvo::chara {
 
+class OptionController;
+
 class Actor {
  public:
   // The character's script threads, by the selector scripts give.
@@ -28,9 +32,23 @@ class Actor {
   // Chara flags the script runtime reads.
   static constexpr uint32_t kCharaFlagDisable = 0x1u;
   static constexpr uint32_t kCharaFlagScriptGroup = 0x20u;  // listed by the script group id 0xFFF9
+  // Chara kinds.
+  static constexpr uint32_t kKindNpc = 0;
+  static constexpr uint32_t kKindLeader = 1;
+  static constexpr uint32_t kKindFollower = 2;
+  static constexpr uint32_t kKindMonster = 3;
+  static constexpr uint32_t kKindReserve = 6;
 
   uint32_t chrId = 0xFFFF;
   uint32_t charaFlags = 0;
+  uint32_t kind = kKindNpc;
+  // World position.
+  vmath::Point3 position{0.0f, 0.0f, 0.0f};
+  // The rows that placed the chara (in the NPC table, in the monster settings), null when none.
+  const uint8_t* npcPlacementRow = nullptr;
+  const uint8_t* monsterSettingRow = nullptr;
+  // Set while the chara rides on another model; null otherwise.
+  OptionController* optionController = nullptr;
   // Null when the character has none; the script manager owns the script objects.
   vrx::script::Script* charaScript = nullptr;
   // Searched in order after the character script.

@@ -33,4 +33,19 @@ chara::Actor* Manager::FindChara(int32_t chrId) {
   return nullptr;
 }
 
+void Manager::DestroyChara(chara::Actor* chara) {
+  if (chara == nullptr) return;
+  {
+    plat::ScopedLock lock(charaLock);
+    chara::Actor** found = nullptr;
+    for (chara::Actor*& entry : charas) {
+      if (entry == chara) found = &entry;
+    }
+    if (found == nullptr) return;
+    charas.Erase(found);
+  }
+  if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
+  delete chara;
+}
+
 }  // namespace tenvo::fieldmap

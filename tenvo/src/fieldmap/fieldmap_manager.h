@@ -9,6 +9,7 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_string.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "platform/plat_sync.h"
@@ -48,6 +49,9 @@ class Manager : public vrx::Singleton<Manager> {
   Party* GetCurrentParty();
   // The field character with that id, or null; looked up under the chara-list lock.
   chara::Actor* FindChara(int32_t chrId);
+  // Removes the chara from the field's list under the chara-list lock, tells the listener (the
+  // event manager forgets it) and deletes it. A chara not in the list is left alone.
+  void DestroyChara(chara::Actor* chara);
 
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
@@ -63,6 +67,11 @@ class Manager : public vrx::Singleton<Manager> {
   // The loaded map scripts in load order; the script manager owns them.
   vrx::script::Script* mapScripts[kMaxMapScripts] = {};
   uint32_t mapScriptCount = 0;
+  // The current map's name (lower case).
+  vrx::StaticString<32> mapName;
+  // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
+  void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
+  void* charaDestroyedContext = nullptr;
 };
 
 }  // namespace tenvo::fieldmap

@@ -1,6 +1,9 @@
-// The field's player controller. This is the part the script runtime reads: the character the
-// player controls. Input handling and control come with the field characters.
+// The field's player controller. This is the part the script runtime and the events read: the
+// character the player controls and whether the player may control it. Input handling and
+// control come with the field characters.
 #pragma once
+
+#include <cstdint>
 
 namespace tenvo::chara {
 class Actor;
@@ -12,6 +15,8 @@ class Player {
  public:
   // None when null.
   chara::Actor* controlledChara = nullptr;
+  // Whether the player's input moves the controlled chara; events switch it off and on.
+  uint8_t controlEnabled = 1;
 };
 
 }  // namespace tenvo::fieldmap

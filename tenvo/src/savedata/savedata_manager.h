@@ -1,7 +1,8 @@
 // The save-data manager: the singleton that owns the game state kept from one run to the next.
 // So far it holds the settings record, whose system settings block the application shell fills
 // with defaults and the graphics options, and which input, fast-forward and the loading screen
-// read; the play data, saving and loading arrive with the save-data subsystem.
+// read, and the autosave request that the end of a turn battle makes; the play data, saving and
+// loading arrive with the save-data subsystem.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +34,16 @@ class Manager : public vrx::Singleton<Manager> {
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
+  // Asks for an autosave at the next chance; the save flow takes the request.
+  void RequestAutoSave() { autoSaveRequested_ = true; }
+  bool IsAutoSaveRequested() const { return autoSaveRequested_; }
+
   SystemSaveData& GetSystemData() { return systemData_; }
   const SystemSaveData& GetSystemData() const { return systemData_; }
 
  private:
   SystemSaveData systemData_;
+  bool autoSaveRequested_ = false;
 };
 
 }  // namespace tenvo::savedata

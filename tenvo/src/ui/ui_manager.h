@@ -1,6 +1,6 @@
 // The game's UI manager: the owner of the game's windows (messages, popups, subtitles, menus).
-// This is the part the application shell asks: the message window state and the queue of
-// notices the system log shows; the windows come with the game UI.
+// This is the part the application shell and the events ask: the message window state, the queue
+// of notices the system log shows and the script-waiting flag; the windows come with the game UI.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,14 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Queues an achievement notice (kind 6); refused with a message when the queue is full.
   bool QueueAchievementNotice(uint32_t id);
+  // Empties the queue of the system log (what the log shows next).
+  void ClearSystemLog() { noticeFirst_ = noticeCount_ = 0; }
   // Takes the oldest notice; false when none waits.
   bool TakeNotice(Notice* notice);
   uint32_t GetNoticeCount() const { return noticeCount_; }
+
+ // Set while a script waits for messages; events read and clear it.
+  uint8_t scriptWaiting = 0;
 
  private:
   Notice notices_[kNoticeCapacity];

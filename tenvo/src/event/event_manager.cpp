@@ -1,0 +1,566 @@
+#include "event/event_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "battle/battle_manager.h"
+#include "camera/camera_manager.h"
+#include "chara/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_monster_setting.h"
+#include "event/event_que.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "quest/quest_manager.h"
+#include "script/script_manager.h"
+#include "script/script_thread.h"
+#include "ui/ui_manager.h"
+
+namespace tenvo::event {
+namespace {
+
+template <typename T>
+T ReadField(const uint8_t* row, uint32_t offset) {
+  T value;
+  std::memcpy(&value, row + offset, sizeof value);
+  return value;
+}
+
+// The chara flags bits a party scene sets and clears, one at a time.
+constexpr uint32_t kPartySceneBits[] = {0x10, 0x2};
+
+void SetPlayerControl(bool enabled) {
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.controlEnabled = enabled ? 1 : 0;
+}
+
+void ClearScriptWaiting() {
+  if (ui::Manager* ui = ui::Manager::GetInstance()) ui->scriptWaiting = 0;
+}
+
+// The monster-setting rows of the map: the merged list when it is not empty, else the table's
+// own section.
+vrx::Array<const uint8_t*> MonsterSettingRows() {
+  vrx::Array<const uint8_t*> rows;
+  datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MonsterSettingTable* table = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+  if (table == nullptr) return rows;
+  if (!table->GetParams().IsEmpty()) return table->GetParams();
+  const uint32_t section = table->FindSection("MonsterSettingParam");
+  const uint32_t count = table->GetRowCount(section);
+  for (uint32_t i = 0; i < count; ++i) rows.PushBack(table->GetRow(section, i));
+  return rows;
+}
+
+// The field's charas of a kind, copied under the chara-list lock so that the caller may destroy
+// them after the walk.
+vrx::Array<chara::Actor*> CharasOfKind(uint32_t kind) {
+  vrx::Array<chara::Actor*> out;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return out;
+  plat::ScopedLock lock(field->charaLock);
+  for (chara::Actor* chara : field->charas) {
+    if (chara != nullptr && chara->kind == kind) out.PushBack(chara);
+  }
+  return out;
+}
+
+// The screen x of a world position, 0 at the left edge and 1 at the right.
+float ScreenX(const vrx::Camera& camera, const vmath::Point3& position) {
+  const vmath::Vector4 clip = camera.viewProjection * position;
+  if (clip.w == 0.0f) return 0.5f;
+  return (clip.x / clip.w + 1.0f) * 0.5f;
+}
+
+}  // namespace
+
+uint8_t EventRow::GetEndKind(const uint8_t* row) { return row[kEndKindOffset]; }
+uint32_t EventRow::GetFlags(const uint8_t* row) { return ReadField<uint32_t>(row, kFlagsOffset); }
+uint16_t MonsterSettingRow::GetChrId(const uint8_t* row) { return ReadField<uint16_t>(row, kChrIdOffset); }
+uint16_t MonsterSettingRow::GetEventId(const uint8_t* row) { return ReadField<uint16_t>(row, kEventIdOffset); }
+
+bool ParticipantSet::Add(chara::Actor* chara, uint32_t flags, uint8_t option) {
+  if (chara == nullptr) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (entries[i].chara != chara) continue;
+    entries[i].flags |= flags;
+    return true;
+  }
+  if (count >= kCapacity) {
+    VRX_LOG(3, kMessageSetFull, chara->chrId);
+    return false;
+  }
+  entries[count++] = Entry{chara, flags, option};
+  return true;
+}
+
+void ParticipantSet::Remove(const chara::Actor* chara) {
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (entries[i].chara != chara) entries[kept++] = entries[i];
+  }
+  count = kept;
+}
+
+Manager::Manager() {
+  stateMachine_.user = this;
+  stateMachine_.states[kStateIdle] = &Manager::StateIdle;
+  ResetState();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->charaDestroyedListener = &Manager::OnCharaDestroyed;
+    field->charaDestroyedContext = this;
+  }
+}
+
+Manager::~Manager() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && field->charaDestroyedContext == this) {
+    field->charaDestroyedListener = nullptr;
+    field->charaDestroyedContext = nullptr;
+  }
+}
+
+void Manager::OnCharaDestroyed(void* context, chara::Actor* chara) { static_cast<Manager*>(context)->ForgetChara(chara); }
+
+void Manager::StateIdle(Manager* manager, float) {
+  manager->fastForwardPulse = 0;
+  manager->heldFrames = 0;
+  manager->pulseCount = 0;
+}
+
+void Manager::ResetState() { stateMachine_.Reset(kStateIdle); }
+
+const uint8_t* Manager::FindRow(int32_t eventId) const {
+  return findEventRow != nullptr && eventId != 0 ? findEventRow(eventId) : nullptr;
+}
+
+uint32_t Manager::GetPartyCharas(chara::Actor** out) const {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0) {
+    VRX_LOG(3, kMessagePartyInTurnBattle);
+    return 0;
+  }
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return 0;
+  uint32_t count = 0;
+  if (field->player.controlledChara != nullptr) out[count++] = field->player.controlledChara;
+  plat::ScopedLock lock(field->charaLock);
+  for (chara::Actor* chara : field->charas) {
+    if (count >= kMaxPartyCharas) break;
+    if (chara != nullptr && chara->kind == chara::Actor::kKindFollower && chara != field->player.controlledChara) {
+      out[count++] = chara;
+    }
+  }
+  return count;
+}
+
+void Manager::ChangePartyFlags(uint32_t set, uint32_t clear) {
+  chara::Actor* party[kMaxPartyCharas] = {};
+  const uint32_t count = GetPartyCharas(party);
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t bit : kPartySceneBits) {
+      if ((set & bit) != 0) party[i]->charaFlags |= bit;
+      if ((clear & bit) != 0) party[i]->charaFlags &= ~bit;
+    }
+  }
+}
+
+void Manager::DestroyCharas(const vrx::Array<chara::Actor*>& charas) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  for (chara::Actor* chara : charas) field->DestroyChara(chara);
+}
+
+// ---- Begin ----
+
+bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bool option) {
+  (void)owner;
+  if (kind == kKindStoryWithOption) {
+    kind = 1;
+    option = true;
+  }
+  beginOption = 0;
+  if (ui::Manager* ui = ui::Manager::GetInstance()) {
+    ui->ClearSystemLog();
+    ui->scriptWaiting = 0;
+  }
+  if (queue != nullptr) queue->Clear();
+
+  if (kind == 1) {
+    BeginStory(eventId, option);
+  } else if (kind == 2 || kind == 3) {
+    PushCurrentSet(kind);
+  } else if (kind == 4) {
+    PushCurrentSet(kind);
+    fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    kind4Chara_ = field != nullptr ? field->player.controlledChara : nullptr;
+    SetPlayerControl(false);
+  }
+
+  kind_ = kind;
+  inputEnabled = 0;
+  stateMachine_.ChangeState(kStateEvent);
+  return true;
+}
+
+void Manager::BeginStory(int32_t eventId, bool option) {
+  if (kind_ == 2 || kind_ == 3 || kind_ == 4) {
+    AbortEvents(kAbortEndEvents);
+    resumeSubScenes = 1;
+  }
+  effects_.RemoveAll();
+  storyActive = 1;
+  beginOption = option ? 1 : 0;
+
+  // The event camera takes over with the view of the camera that was current.
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    camera::CameraData& event = cameras->slots[1];
+    event.position = cameras->camera.position;
+    event.target = cameras->camera.target;
+    event.fieldOfView = cameras->camera.fovY;
+    cameras->ChangeCamera(1);
+  }
+
+  if (eventId != 0) eventId_ = eventId;
+  ResetCharasForEvent(true, option);
+
+  const uint8_t* row = FindRow(eventId_);
+  if (row == nullptr) return;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  SetPlayerControl(false);
+  if (!option && field != nullptr) {
+    if (const fieldmap::Party* party = field->GetCurrentParty()) {
+      for (uint32_t i = 0; i < party->count && i < fieldmap::Party::kCapacity; ++i) {
+        if (chara::Actor* member = field->FindChara(party->entries[i].chrId)) {
+          member->charaFlags |= chara::Actor::kCharaFlagDisable;
+        }
+      }
+    }
+  }
+
+  const vrx::Array<const uint8_t*> monsterRows = MonsterSettingRows();
+  vrx::Array<uint16_t> eventCharas;
+  for (const uint8_t* monster : monsterRows) {
+    if (static_cast<int32_t>(MonsterSettingRow::GetEventId(monster)) != eventId) continue;
+    if (MonsterSettingRow::GetChrId(monster) != MonsterSettingRow::kNoChara) {
+      eventCharas.PushBack(MonsterSettingRow::GetChrId(monster));
+    }
+  }
+
+  const uint32_t flags = EventRow::GetFlags(row);
+  vrx::Array<chara::Actor*> doomed;
+  for (chara::Actor* npc : CharasOfKind(chara::Actor::kKindNpc)) {
+    if (std::find(eventCharas.begin(), eventCharas.end(), npc->chrId) != eventCharas.end()) continue;
+    // A kept NPC only closes its event marker, which arrives with the character actor.
+    if (npc->optionController == nullptr && (flags & EventRow::kFlagKeepNpcs) != 0) continue;
+    doomed.PushBack(npc);
+  }
+  DestroyCharas(doomed);
+
+  // 'E' keeps the map's monsters and takes no event-start image.
+  if ((flags & EventRow::kFlagKeepMonsters) != 0) return;
+  doomed.RemoveAll();
+  for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
+    const uint8_t* setting = monster->monsterSettingRow;
+    if (setting == nullptr || static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) != eventId_) {
+      doomed.PushBack(monster);
+    }
+  }
+  DestroyCharas(doomed);
+}
+
+void Manager::PushCurrentSet(uint32_t kind) {
+  uint32_t outer = 0;
+  if (stack_.IsEmpty()) {
+    SetPlayerControl(false);
+  } else {
+    outer = stack_[stack_.GetCount() - 1].kind;
+  }
+  ParticipantSet set;
+  set.kind = kind;
+  for (uint32_t i = 0; i < currentSet_.count; ++i) {
+    const ParticipantSet::Entry& entry = currentSet_.entries[i];
+    entry.chara->charaFlags |= entry.flags;
+    set.entries[set.count++] = entry;
+  }
+  currentSet_.Clear();
+  stack_.PushBack(set);
+  if (kind == 2 && outer == 3) ChangePartyFlags(0, kCharaFlagPartyScene);
+}
+
+// ---- End ----
+
+bool Manager::EndEvent() {
+  const uint32_t kind = kind_;
+  const bool sceneKind = kind == 2 || kind == 3 || kind == 4;
+  if (!(kind == 1 || kind == 6 || (sceneKind && !stack_.IsEmpty()))) {
+    VRX_LOG(3, kMessageTooManyEnds);
+    return false;
+  }
+
+  if (kind == 1) {
+    EndStory();
+  } else if (kind == 2 || kind == 3) {
+    EndScene(kind);
+  } else if (kind == 4) {
+    EndKind4();
+  } else {
+    EndKind6();
+  }
+
+  if (quest::Manager* quests = quest::Manager::GetInstance()) quests->RefreshQuests();
+  if ((kind == 2 || kind == 3) && !stack_.IsEmpty()) {
+    kind_ = stack_[stack_.GetCount() - 1].kind;
+  } else if (kind != 1 && storyActive != 0) {
+    // The story event the scene ran in is still open: its own end comes later.
+    kind_ = 1;
+  } else {
+    ClearScriptWaiting();
+    kind_ = 0;
+    ResetState();
+  }
+  beginOption = 0;
+  seamlessEnd = 0;
+  return true;
+}
+
+void Manager::EndStory() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && field->player.controlledChara != nullptr) field->player.controlEnabled = 1;
+  storyActive = 0;
+  chainSkip = 0;
+
+  bool serveQueue = true;
+  if (const uint8_t* row = FindRow(eventId_)) {
+    const uint8_t endKind = EventRow::GetEndKind(row);
+    if (endKind == EventRow::kEndNext) VRX_LOG(3, kMessageNextWithEnd);
+    if (endKind == EventRow::kEndBattle) serveQueue = false;
+  }
+  if (serveQueue && queue != nullptr) queue->OrganaizeEventQue();
+
+  if (fieldRestored == 0) {
+    if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+      cameras->slots[0].position = cameras->slots[1].position;
+      cameras->slots[0].target = cameras->slots[1].target;
+      cameras->slots[0].fieldOfView = cameras->slots[1].fieldOfView;
+      if (cameras->currentSlot != 0) cameras->ChangeCamera(0);
+    }
+  }
+
+  previousEventId_ = eventId_;
+  fieldRestored = 0;
+  inputEnabled = 0;
+  ending = 0;
+  if (resumeSubScenes != 0) {
+    AbortEvents(kAbortStopThreads);
+    resumeSubScenes = 0;
+  }
+}
+
+void Manager::PopTopSet() {
+  const ParticipantSet& top = stack_[stack_.GetCount() - 1];
+  for (uint32_t i = 0; i < top.count; ++i) {
+    chara::Actor* chara = top.entries[i].chara;
+    if ((chara->charaFlags & kCharaFlagResumeThreads) == 0) continue;
+    for (uint32_t t : {chara::Actor::THREAD_0, chara::Actor::THREAD_1}) {
+      if (chara->scriptThreads[t] != nullptr) {
+        chara->scriptThreads[t]->ClearRunState(vrx::script::ThreadState::kSuspended);
+      }
+    }
+  }
+  stack_.Resize(stack_.GetCount() - 1);
+}
+
+void Manager::EndScene(uint32_t kind) {
+  PopTopSet();
+  const uint32_t outer = stack_.IsEmpty() ? 0 : stack_[stack_.GetCount() - 1].kind;
+  if (kind == 3 && outer != 3) ChangePartyFlags(0, kCharaFlagPartyScene);
+  if (kind == 2 && outer == 3) ChangePartyFlags(kCharaFlagPartyScene, 0);
+  if (stack_.IsEmpty()) {
+    speakers_.RemoveAll();
+    SetPlayerControl(true);
+  }
+}
+
+void Manager::EndKind4() {
+  PopTopSet();
+  kind4Chara_ = nullptr;
+  SetPlayerControl(true);
+}
+
+void Manager::EndKind6() { ResetCharasForEvent(false, false); }
+
+// ---- Unwinding and hand-back ----
+
+void Manager::AbortEvents(uint32_t mode) {
+  if ((kind_ == 2 || kind_ == 3) && !stack_.IsEmpty()) ReleaseParticipants();
+  ClearScriptWaiting();
+  SetPlayerControl(true);
+  if (mode == kAbortEndEvents || mode == kAbortBoth) {
+    for (uint32_t i = 0; i < kMaxAbortLoops && kind_ != 0; ++i) EndEvent();
+  }
+  if (mode == kAbortStopThreads || mode == kAbortBoth) {
+    if (script::Manager* scripts = script::Manager::GetInstance()) {
+      for (uint32_t index : {0u, 1u}) {
+        if (script::Thread* thread = scripts->GetNamedThread(index)) thread->Stop();
+      }
+    }
+  }
+}
+
+void Manager::ReturnToField() {
+  fieldRestored = 1;
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    if (seamlessEnd != 0) {
+      // The field camera continues the event camera's view.
+      cameras->slots[0].position = cameras->camera.position;
+      cameras->slots[0].target = cameras->camera.target;
+      cameras->slots[0].fieldOfView = cameras->camera.fovY;
+    }
+    cameras->ChangeCamera(0);
+  }
+  ResetCharasForEvent(false, seamlessEnd != 0);
+  if (eventId_ == 0) return;
+  for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
+    const uint8_t* setting = monster->monsterSettingRow;
+    if (setting != nullptr && static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) == eventId_) {
+      monster->charaFlags &= ~chara::Actor::kCharaFlagDisable;
+    }
+  }
+}
+
+void Manager::ResetCharasForEvent(bool begin, bool option) {
+  // Resetting the selected charas (attach objects, the player's state, wait animations, follower
+  // controllers, effects) arrives with the character actor; what stays is the end of the entry.
+  (void)begin;
+  (void)option;
+  entryCharas_.RemoveAll();
+}
+
+bool Manager::ReleaseParticipants() {
+  if (stack_.IsEmpty()) {
+    VRX_LOG(3, kMessageTooManyEnds);
+    return false;
+  }
+  DestroyCreatedCharas();
+  return true;
+}
+
+bool Manager::AreParticipantsIdle() const {
+  // A chara is busy while a script moves it (flag 0x2000) and its move controller moves; the move
+  // controller arrives with the character actor, so no chara moves yet.
+  return true;
+}
+
+void Manager::DestroyCreatedCharas() {
+  vrx::Array<chara::Actor*> copy;
+  for (uint32_t i = 0; i < createdCount_; ++i) copy.PushBack(created_[i]);
+  createdCount_ = 0;
+  DestroyCharas(copy);
+}
+
+bool Manager::AddCreatedChara(chara::Actor* chara) {
+  if (chara == nullptr) return false;
+  if (createdCount_ >= kMaxCreatedCharas) {
+    VRX_LOG(3, kMessageCreatedFull, chara->chrId);
+    return false;
+  }
+  created_[createdCount_++] = chara;
+  return true;
+}
+
+void Manager::AddEntryChara(int32_t chrId) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  chara::Actor* chara = field != nullptr ? field->FindChara(chrId) : nullptr;
+  if (chara == nullptr) {
+    VRX_LOG(3, kMessageNoEntryChara);
+    return;
+  }
+  EntryChara* record = nullptr;
+  for (EntryChara& entry : entryCharas_) {
+    if (entry.chrId == chrId) record = &entry;
+  }
+  if (record == nullptr) {
+    entryCharas_.PushBack(EntryChara{chrId, 0, 1});
+    record = &entryCharas_[entryCharas_.GetCount() - 1];
+  }
+  if (chara->npcPlacementRow != nullptr) chara->charaFlags |= kCharaFlagPlacedNpc;
+  record->entered = 1;
+  chara->charaFlags &= ~chara::Actor::kCharaFlagDisable;
+
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  uint32_t index = script::kNoFunction;
+  vrx::script::Script* script = scripts->FindFunction(kOnChrEventEntry, nullptr, &index, chara->chrId);
+  if ((script == nullptr || index == script::kNoFunction) && chara->charaScript != nullptr) {
+    const char* function = std::strchr(kOnChrEventEntry, '.') + 1;
+    index = chara->charaScript->FindFunctionIndex(function);
+    script = index != script::kNoFunction ? chara->charaScript : nullptr;
+  }
+  if (script == nullptr || index == script::kNoFunction) {
+    VRX_LOG(3, script::kMessageBadFunctionName, kOnChrEventEntry);
+    return;
+  }
+  const uint32_t argument = vrx::script::Value::FromInt(beginOption != 0 ? 1 : 0).GetWord();
+  scripts->CallFunctionSync(chara, nullptr, script, index, &argument, 1);
+}
+
+void Manager::ComputeSpeakerOrder() {
+  if (stack_.IsEmpty()) return;
+  ParticipantSet& top = stack_[stack_.GetCount() - 1];
+  if (top.orderComputed != 0) return;
+  speakers_.RemoveAll();
+  vrx::Camera view;
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    view.position = cameras->camera.position;
+    view.target = cameras->camera.target;
+    view.up = cameras->camera.up;
+    view.fovY = cameras->camera.fovY;
+    view.aspect = cameras->camera.aspect;
+    view.nearPlane = cameras->camera.nearPlane;
+    view.farPlane = cameras->camera.farPlane;
+  }
+  view.UpdateMatrices();
+
+  struct Pair {
+    chara::Actor* chara;
+    float x;
+  };
+  Pair pairs[kMaxSpeakers];
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < top.count && n < kMaxSpeakers; ++i) {
+    pairs[n++] = Pair{top.entries[i].chara, ScreenX(view, top.entries[i].chara->position)};
+  }
+  std::sort(pairs, pairs + n, [](const Pair& a, const Pair& b) { return a.x < b.x; });
+  for (uint32_t i = 0; i < n; ++i) {
+    const float position = n < 2 ? 0.5f : static_cast<float>(i) / static_cast<float>(n - 1);
+    speakers_.PushBack(Speaker{position, static_cast<int32_t>(pairs[i].chara->chrId)});
+  }
+  top.orderComputed = 1;
+}
+
+void Manager::ForgetChara(const chara::Actor* chara) {
+  if (chara == nullptr) return;
+  for (ParticipantSet& set : stack_) set.Remove(chara);
+  currentSet_.Remove(chara);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < createdCount_; ++i) {
+    if (created_[i] != chara) created_[kept++] = created_[i];
+  }
+  createdCount_ = kept;
+  for (EntryChara* entry = entryCharas_.begin(); entry != entryCharas_.end();) {
+    entry = entry->chrId == static_cast<int32_t>(chara->chrId) ? entryCharas_.Erase(entry) : entry + 1;
+  }
+  if (kind4Chara_ == chara) kind4Chara_ = nullptr;
+}
+
+bool Manager::IsCreationAllowed(uint32_t mask) const {
+  if (fieldRestored != 0 || kind_ != 1 || eventId_ == 0) return true;
+  const uint8_t* row = FindRow(eventId_);
+  if (row == nullptr) return true;
+  if ((EventRow::GetFlags(row) & mask) != 0) return true;
+  return mask == kCreateMonsters && EventRow::GetEndKind(row) == EventRow::kEndBattle;
+}
+
+}  // namespace tenvo::event

@@ -1,0 +1,224 @@
+// The event manager: runs the scripted events of the field. The event commands begin and end
+// events through it; it prepares the HUD, the cameras and the characters when an event begins
+// and hands them back when it ends, keeps the characters of nested scenes on a stack of
+// participant sets, unwinds open events and chains story events through the event queue.
+// Kinds: 0 none, 1 story event, 2 and 3 nested scenes, 4 a scene that remembers the controlled
+// character, 6 a battle-side scene. Everything runs on the update thread.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
+
+namespace tenvo::chara {
+class Actor;
+}
+
+namespace tenvo::event {
+
+class EventQue;
+
+// An event-table row (file layout, read in place) or null. The data-table manager's event table
+// answers it; without a finder no event has a row and the steps that read rows are skipped.
+using EventRowFinder = const uint8_t* (*)(int32_t eventId);
+
+// Fields of an event-table row that the manager reads.
+struct EventRow {
+  static constexpr uint32_t kEndKindOffset = 65;
+  static constexpr uint32_t kFlagsOffset = 112;
+  // End kinds.
+  static constexpr uint8_t kEndNext = 1;
+  static constexpr uint8_t kEndBattle = 3;
+  // Row flags.
+  static constexpr uint32_t kFlagKeepNpcs = 0x2;      // 'N'
+  static constexpr uint32_t kFlagKeepMonsters = 0x4;  // 'E': also no event-start image
+
+  static uint8_t GetEndKind(const uint8_t* row);
+  static uint32_t GetFlags(const uint8_t* row);
+};
+
+// Fields of a monster-setting row (holder 8) that the manager reads.
+struct MonsterSettingRow {
+  static constexpr uint32_t kChrIdOffset = 8;
+  static constexpr uint32_t kFlagsOffset = 32;
+  static constexpr uint32_t kEventIdOffset = 40;
+  static constexpr uint16_t kNoChara = 0xFFFF;
+
+  static uint16_t GetChrId(const uint8_t* row);
+  static uint16_t GetEventId(const uint8_t* row);
+};
+
+// The characters of one nested scene with the flags the scene gives them.
+struct ParticipantSet {
+  static constexpr uint32_t kCapacity = 32;
+
+  struct Entry {
+    chara::Actor* chara = nullptr;
+    uint32_t flags = 0;
+    uint8_t option = 0;
+  };
+
+  // Adds a chara, or ORs the flags into its entry when it is in the set; false, with an error
+  // message, when the set is full.
+  bool Add(chara::Actor* chara, uint32_t flags, uint8_t option);
+  // Removes the chara's entry, keeping the order of the others.
+  void Remove(const chara::Actor* chara);
+  void Clear() { count = 0; kind = 0; orderComputed = 0; }
+
+  Entry entries[kCapacity];
+  uint32_t count = 0;
+  // The kind of the scene that pushed the set.
+  uint32_t kind = 0;
+  uint8_t orderComputed = 0;
+};
+
+class Manager {
+ public:
+  static constexpr int32_t kStateCount = 6;
+  enum State : int32_t { kStateIdle, kStateEvent, kStateFinalize, kStateSkipMenu, kStateMessageLog, kStateNone };
+  static constexpr uint32_t kMaxCreatedCharas = 64;
+  static constexpr uint32_t kMaxSpeakers = 32;
+  // Loops of AbortEvents are bounded.
+  static constexpr uint32_t kMaxAbortLoops = 21;
+  // The kind that begins a story event with the begin option.
+  static constexpr uint32_t kKindStoryWithOption = 100;
+  // AbortEvents modes.
+  static constexpr uint32_t kAbortEndEvents = 0;
+  static constexpr uint32_t kAbortStopThreads = 1;
+  static constexpr uint32_t kAbortBoth = 2;
+  // IsCreationAllowed masks.
+  static constexpr uint32_t kCreateNpcs = 2;
+  static constexpr uint32_t kCreateMonsters = 4;
+  // Chara flags the manager sets and tests.
+  static constexpr uint32_t kCharaFlagPartyScene = 0x10 | 0x2;
+  static constexpr uint32_t kCharaFlagScriptMove = 0x2000;
+  static constexpr uint32_t kCharaFlagResumeThreads = 0x1000;
+  static constexpr uint32_t kCharaFlagPlacedNpc = 0x100000;
+  // The controlled chara and the followers.
+  static constexpr uint32_t kMaxPartyCharas = 6;
+
+  struct Speaker {
+    float position = 0.0f;
+    int32_t chrId = 0;
+  };
+  struct EntryChara {
+    int32_t chrId = 0;
+    uint8_t keep = 0;
+    uint8_t entered = 0;
+  };
+
+  // Registers with the field map manager to forget the charas it destroys.
+  Manager();
+  ~Manager();
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // Begins an event of a kind (100: a story event with the begin option). Always true.
+  bool BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bool option);
+  // Ends the current event or scene; false, with nothing changed, when there is nothing to end.
+  bool EndEvent();
+  // Unwinds open events: mode 0 ends every open event, 1 stops script threads 0 and 1, 2 both.
+  void AbortEvents(uint32_t mode);
+  // Hands the field back before a story event ends.
+  void ReturnToField();
+  // Gives the top set's charas their scene state back and destroys the created charas; false,
+  // with a message, when the stack is empty.
+  bool ReleaseParticipants();
+  // False while a chara of the top set is moved by a script.
+  bool AreParticipantsIdle() const;
+  void DestroyCreatedCharas();
+  void ResetCharasForEvent(bool begin, bool option);
+  void AddEntryChara(int32_t chrId);
+  // The speakers of the top set from left to right on screen, once per scene.
+  void ComputeSpeakerOrder();
+  // Drops every pointer to a chara that is being destroyed.
+  void ForgetChara(const chara::Actor* chara);
+  // Whether the field may create NPCs (mask 2) or monsters (mask 4) while the event runs.
+  bool IsCreationAllowed(uint32_t mask) const;
+  // Back to state 0 with no current state.
+  void ResetState();
+
+  // Adds a chara made only for the event; false, with an error message, beyond 64.
+  bool AddCreatedChara(chara::Actor* chara);
+
+  uint32_t GetKind() const { return kind_; }
+  int32_t GetEventId() const { return eventId_; }
+  int32_t GetPreviousEventId() const { return previousEventId_; }
+  const vrx::Array<ParticipantSet>& GetParticipantStack() const { return stack_; }
+  ParticipantSet& GetCurrentSet() { return currentSet_; }
+  const vrx::Array<Speaker>& GetSpeakerOrder() const { return speakers_; }
+  const vrx::Array<EntryChara>& GetEntryCharas() const { return entryCharas_; }
+  vrx::Array<uint32_t>& GetEventEffects() { return effects_; }
+  uint32_t GetCreatedCount() const { return createdCount_; }
+  chara::Actor* GetKind4Chara() const { return kind4Chara_; }
+  const vrx::StateMachine<Manager, kStateCount>& GetStateMachine() const { return stateMachine_; }
+  void UpdateStateMachine(float time) { stateMachine_.Update(time); }
+
+  EventQue* queue = nullptr;
+  EventRowFinder findEventRow = nullptr;
+
+  // Flags, one byte each.
+  uint8_t pendingStart = 0;
+  uint8_t storyActive = 0;
+  uint8_t skipMenuShown = 0;
+  uint8_t skipChosen = 0;
+  uint8_t chainSkip = 0;
+  uint8_t fieldRestored = 0;
+  uint8_t beginOption = 0;
+  uint8_t seamlessEnd = 0;
+  uint8_t inputEnabled = 0;
+  uint8_t ending = 0;
+  uint8_t resumeSubScenes = 0;
+  uint8_t imageValid = 0;
+  uint8_t fastForwardPulse = 0;
+  uint8_t delayLoadWait = 0;
+  int32_t heldFrames = 0;
+  int32_t pulseCount = 0;
+
+ private:
+  static void StateIdle(Manager* manager, float time);
+  static void OnCharaDestroyed(void* context, chara::Actor* chara);
+
+  const uint8_t* FindRow(int32_t eventId) const;
+  // Kind-1 steps of BeginEvent.
+  void BeginStory(int32_t eventId, bool option);
+  // Kinds 2, 3 and 4: the current set applied and pushed with the kind.
+  void PushCurrentSet(uint32_t kind);
+  // The top set's threads resumed, then the set popped.
+  void PopTopSet();
+  void EndStory();
+  void EndScene(uint32_t kind);
+  void EndKind4();
+  void EndKind6();
+  // Sets or clears chara flags on the controlled chara and the followers.
+  void ChangePartyFlags(uint32_t set, uint32_t clear);
+  // The controlled chara and the followers, at most six; none while a turn battle runs.
+  uint32_t GetPartyCharas(chara::Actor** out) const;
+  // Destroys each chara through the field map manager (from a copy of the list).
+  static void DestroyCharas(const vrx::Array<chara::Actor*>& charas);
+
+  vrx::StateMachine<Manager, kStateCount> stateMachine_;
+  vrx::Array<ParticipantSet> stack_;
+  vrx::Array<Speaker> speakers_;
+  ParticipantSet currentSet_;
+  vrx::Array<EntryChara> entryCharas_;
+  vrx::Array<uint32_t> effects_;
+  chara::Actor* created_[kMaxCreatedCharas] = {};
+  uint32_t createdCount_ = 0;
+  chara::Actor* kind4Chara_ = nullptr;
+  uint32_t kind_ = 0;
+  int32_t eventId_ = 0;
+  int32_t previousEventId_ = 0;
+};
+
+// Messages of the event manager, byte for byte.
+inline constexpr char kMessageTooManyEnds[] = "event_endの呼び出し回数が多すぎです";
+inline constexpr char kMessageNextWithEnd[] = "EV_NEXTでEVENT_ENDが呼ばれています。t_evtableを確認してください。";
+inline constexpr char kMessageNoEntryChara[] = "no exist entry chara";
+inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
+inline constexpr char kMessageSetFull[] = "event: the participant set is full (32); chara %u dropped";
+inline constexpr char kMessageCreatedFull[] = "event: 64 created charas already; chara %u dropped";
+inline constexpr char kOnChrEventEntry[] = "system.OnChrEventEntry";
+
+}  // namespace tenvo::event

@@ -1,0 +1,185 @@
+// Set-up of the event tests: script files written by the assembler and a script manager that has
+// loaded them, the field map with charas made on the heap (the field destroys them), the managers
+// the events call, a monster-setting table in holder 8, an event queue and an event manager whose
+// event-table rows come from the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/battle_manager.h"
+#include "camera/camera_manager.h"
+#include "chara/chara_actor.h"
+#include "core/script/script_value.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_monster_setting.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "quest/quest_manager.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
+#include "script_file_fixture.h"
+#include "ui/ui_manager.h"
+#include "vrx/core/datatable/table_fixture.h"
+
+namespace event_test {
+
+inline uint32_t IntWord(int32_t v) { return vrx::script::Value::FromInt(v).GetWord(); }
+
+// Global work written by the scripts: 0 and 1 the arguments of ExecuteEventNext, 2 the argument of
+// OnChrEventEntry plus 10, 3 the map function, 4 the named function.
+inline constexpr char kSystemScript[] = R"(function Init
+  return
+function ExecuteEventNext
+  param id
+  param skip
+  push_local -4
+  pop_reg 1
+  push_local -8
+  pop_reg 2
+  push_reg 1
+  push 0
+  command 0 13 2
+  drop_values 2
+  push_reg 2
+  push 1
+  command 0 13 2
+  drop_values 2
+  drop_values 2
+  return
+function OnChrEventEntry
+  param begin
+  push_local -4
+  pop_reg 1
+  push_reg 1
+  push 10
+  add
+  push 2
+  command 0 13 2
+  drop_values 2
+  drop_values 1
+  return
+function Named
+  push 5
+  push 4
+  command 0 13 2
+  drop_values 2
+  return
+)";
+
+class EventFixture : public script_test::ScriptFileFixture {
+ protected:
+  void SetUp() override {
+    ScriptFileFixture::SetUp();
+    field_ = std::make_unique<tenvo::fieldmap::Manager>();
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+    tenvo::battle::Manager::SetInstance(&battle_);
+    tenvo::ui::Manager::SetInstance(&ui_);
+    tenvo::camera::Manager::SetInstance(&camera_);
+    tenvo::savedata::Manager::SetInstance(&save_);
+    tenvo::quest::Manager::SetInstance(&quests_);
+    tenvo::datatable::Manager::SetInstance(&tables_);
+    scripts_ = std::make_unique<tenvo::script::Manager>();
+    tenvo::script::Manager::SetInstance(scripts_.get());
+    for (const char* name : tenvo::script::Manager::kResidentScriptNames) {
+      WriteText(name, std::strcmp(name, "scena/system") == 0 ? kSystemScript : "function Init\n  return\n");
+    }
+    scripts_->Initialize();
+    for (uint32_t i = 0; i < 5; ++i) scripts_->SetGlobalWork(i, IntWord(-1));
+    field_->mapName = "mapa";
+    tables_.CreateHolders();
+    events_ = std::make_unique<tenvo::event::Manager>();
+    events_->queue = &queue_;
+    events_->findEventRow = &FindRow;
+    Rows().clear();
+    capture_.Clear();
+  }
+  void TearDown() override {
+    events_.reset();
+    for (tenvo::chara::Actor* chara : field_->charas) delete chara;
+    field_->charas.RemoveAll();
+    tables_.UnloadMonsterSetting();
+    tenvo::datatable::Manager::SetInstance(nullptr);
+    scripts_.reset();
+    tenvo::script::Manager::SetInstance(nullptr);
+    tenvo::quest::Manager::SetInstance(nullptr);
+    tenvo::savedata::Manager::SetInstance(nullptr);
+    tenvo::camera::Manager::SetInstance(nullptr);
+    tenvo::ui::Manager::SetInstance(nullptr);
+    tenvo::battle::Manager::SetInstance(nullptr);
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
+    ScriptFileFixture::TearDown();
+  }
+
+  // Event-table rows by id, in file layout.
+  static std::map<int32_t, std::vector<uint8_t>>& Rows() {
+    static std::map<int32_t, std::vector<uint8_t>> rows;
+    return rows;
+  }
+  static const uint8_t* FindRow(int32_t id) {
+    auto found = Rows().find(id);
+    return found != Rows().end() ? found->second.data() : nullptr;
+  }
+  static void AddRow(int32_t id, uint32_t flags, uint8_t endKind = 0) {
+    std::vector<uint8_t> row(120, 0);
+    row[tenvo::event::EventRow::kEndKindOffset] = endKind;
+    std::memcpy(row.data() + tenvo::event::EventRow::kFlagsOffset, &flags, 4);
+    Rows()[id] = row;
+  }
+
+  // A field chara of a kind, owned by the field.
+  tenvo::chara::Actor* NewChara(uint32_t chrId, uint32_t kind = tenvo::chara::Actor::kKindNpc) {
+    auto* chara = new tenvo::chara::Actor;
+    chara->chrId = chrId;
+    chara->kind = kind;
+    field_->charas.PushBack(chara);
+    return chara;
+  }
+  bool OnField(const tenvo::chara::Actor* chara) const {
+    for (const tenvo::chara::Actor* c : field_->charas) {
+      if (c == chara) return true;
+    }
+    return false;
+  }
+  // Holder 8 loaded with monster-setting rows of (chr id, event id).
+  void LoadMonsterSettings(const std::vector<std::pair<uint16_t, uint16_t>>& rows) {
+    std::vector<table_test::Row> list;
+    for (const auto& [chrId, eventId] : rows) {
+      table_test::Row row;
+      row.Str(0, "monster").U16(8, chrId).U16(40, eventId);
+      list.push_back(row);
+    }
+    const std::vector<uint8_t> bytes = table_test::TableBytes(
+        {{"MonsterSettingParam", tenvo::datatable::MonsterSettingTable::kParamRowSize, list, {}}});
+    std::filesystem::create_directories("table");
+    FILE* file = std::fopen("table/ms_test.tbl", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    tables_.GetHolder(tenvo::datatable::kHolderMonsterSetting)->Load("table/ms_test.tbl");
+    ASSERT_NE(tables_.GetMonsterSettingTable(), nullptr);
+  }
+  int32_t Work(uint32_t index) const { return vrx::script::Value(scripts_->GetGlobalWork(index)).AsInt(); }
+  void RunThreads() { scripts_->UpdateNamedThreads(0.0f); }
+
+  std::unique_ptr<tenvo::fieldmap::Manager> field_;
+  tenvo::battle::Manager battle_;
+  tenvo::ui::Manager ui_;
+  tenvo::camera::Manager camera_;
+  tenvo::savedata::Manager save_;
+  tenvo::quest::Manager quests_;
+  tenvo::datatable::Manager tables_;
+  std::unique_ptr<tenvo::script::Manager> scripts_;
+  tenvo::event::EventQue queue_;
+  std::unique_ptr<tenvo::event::Manager> events_;
+};
+
+}  // namespace event_test
