@@ -3,15 +3,15 @@
 namespace tenvo::camera {
 
 Manager::Manager() {
-  camera.nearPlane = slots[0].nearPlane;
-  camera.farPlane = slots[0].farPlane;
-  camera.UpdateMatrices();
+  camera.nearClip = slots[0].nearPlane;
+  camera.farClip = slots[0].farPlane;
+  camera.Update();
 }
 
 void Manager::SetAspect(float aspect) {
   if (!(aspect > 0.0f)) return;
   camera.aspect = aspect;
-  camera.UpdateMatrices();
+  camera.Update();
 }
 
 void Manager::ChangeCamera(uint32_t slot) {

@@ -106,10 +106,10 @@ TEST(VideoManagerTest, AFinishedPlayerIsDestroyedAndItsSlotFreed) {
 TEST(CameraTest, TheProjectionFollowsTheAspect) {
   vrx::Camera camera;
   camera.aspect = 2.0f;
-  camera.UpdateMatrices();
+  camera.Update();
   const float wide = camera.projection.col[0].x;
   camera.aspect = 1.0f;
-  camera.UpdateMatrices();
+  camera.Update();
   EXPECT_FLOAT_EQ(camera.projection.col[0].x, wide * 2.0f);
   EXPECT_FLOAT_EQ(camera.projection.col[1].y, camera.projection.col[0].x);
 }

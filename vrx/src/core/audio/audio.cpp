@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/debug/debug_print.h"
 #include "core/vrx_memory.h"
 
 namespace vrx::audio {
@@ -60,6 +61,33 @@ void Audio::SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade) {
   if (!std::isfinite(volumeDb) || !std::isfinite(fade)) return;
   const VoiceVolumeBlock block{voice, volumeDb, fade, 0};
   QueueSeCommand(kCommandSetVoiceVolume, &block, sizeof(block));
+}
+
+bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
+
+bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
+
+namespace {
+
+// A selector's name would point outside the command once queued.
+bool IsCarried(const SeSelector& selector, const char* command) {
+  if (selector.name == nullptr) return true;
+  VRX_LOG(3, "Audio::%s: sound names in selectors are not supported", command);
+  return false;
+}
+
+}  // namespace
+
+void Audio::StopSe(const SeSelector& selector, uint32_t maxCount, float fade) {
+  if (!std::isfinite(fade) || !IsCarried(selector, "StopSe")) return;
+  const StopSeBlock block{selector, maxCount, fade, 0};
+  QueueSeCommand(kCommandStopSe, &block, sizeof(block));
+}
+
+void Audio::SetSeVolume(const SeSelector& selector, float volumeDb, float fade) {
+  if (!std::isfinite(volumeDb) || !std::isfinite(fade) || !IsCarried(selector, "SetSeVolume")) return;
+  const SeVolumeBlock block{selector, volumeDb, fade, 0};
+  QueueSeCommand(kCommandSetSeVolume, &block, sizeof(block));
 }
 
 void Audio::SetGroupVolume(int32_t port, float volumeDb, float fade) {

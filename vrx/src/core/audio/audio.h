@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "core/vrx_singleton.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx::audio {
 
@@ -26,6 +29,8 @@ inline constexpr uint32_t kCommandFlagEndsBatch = 8;
 inline constexpr uint32_t kCommandSetVoiceVolume = 6;
 inline constexpr uint32_t kCommandSetGroupVolume = 8;
 inline constexpr uint32_t kCommandUnloadSeData = 31;
+inline constexpr uint32_t kCommandStopSe = 24;
+inline constexpr uint32_t kCommandSetSeVolume = 32;
 
 // One queued request. Nodes are allocated zeroed and own their parameter block; whoever holds a
 // node that no queue took frees it with Audio::FreeCommand.
@@ -57,6 +62,82 @@ struct UnloadSeDataBlock {
   char prefix;  // drops cached sound data whose name begins with it; 0 drops all
 };
 
+// Sound effects, as the framework's scene sounds ask for them ---------------------------------
+
+// The id of one played sound effect; kNoPlayId names none (or a failed play).
+using PlayId = uint32_t;
+inline constexpr PlayId kNoPlayId = 0xFFFFFFFF;
+
+// Where a 3D sound comes from: a point, a polyline, or a box or cylinder volume.
+struct Audio3dParam {
+  static constexpr int32_t kShapePoint = 0;
+  static constexpr int32_t kShapeLine = 1;
+  static constexpr int32_t kShapeBox = 2;
+  static constexpr int32_t kShapeCylinder = 3;
+
+  int32_t shape = kShapePoint;
+  uint8_t enabled = 0;        // off: the sound plays without position
+  uint8_t noDirection = 0;    // no panning
+  uint8_t noAttenuation = 0;  // no fall-off with distance
+  // The box's or cylinder's axis columns, with their scale.
+  vmath::Vector3 axes[3] = {vmath::Vector3::XAxis(), vmath::Vector3::YAxis(), vmath::Vector3::ZAxis()};
+  vmath::Vector3 position;
+  float radius = 0.0f;  // full volume within
+  float range = 50.0f;  // silent beyond
+  const vmath::Vector3* points = nullptr;  // the line's points, not owned
+  uint32_t pointCount = 0;
+};
+
+// The parameters of one sound-effect play; the defaults play a sound once at 0 dB.
+struct PlayParam {
+  static constexpr int32_t kLoopWhole = 2;  // loops without end
+
+  int32_t baseDirId = -1;
+  const char* name = nullptr;  // relative to the base directory, without extension
+  float volume = 0.0f;         // dB
+  float pitch = 1.0f;          // frequency ratio
+  int32_t startSample = 0;
+  int32_t loopMode = 0;
+  Audio3dParam spatial;
+};
+
+// What a framework-side sound source hands to the game's play callback: the game maps the output
+// voice id to a bus and plays the sound.
+struct PlaySeCallbackParam {
+  int32_t requester = 0;  // 2: an environment sound
+  int32_t outputVoiceId = -1;
+  PlayParam play;
+};
+using PlaySeCallback = std::function<PlayId(PlaySeCallbackParam&)>;
+
+// Which playing sound effects a command applies to: every given criterion must match and one at
+// least must be given. Names are not carried yet: a selector with a name is refused.
+struct SeSelector {
+  const char* name = nullptr;
+  PlayId playId = kNoPlayId;
+  uint32_t tags[4] = {};
+  uint32_t tagCount = 0;
+  VoiceHandle voice = kNoVoice;
+};
+struct StopSeBlock {
+  SeSelector selector;
+  uint32_t maxCount;  // 0 stops every match, else at most this many, oldest first
+  float fade;         // seconds
+  int32_t curve;
+};
+struct SeVolumeBlock {
+  SeSelector selector;
+  float volume;  // dB
+  float fade;
+  int32_t curve;
+};
+
+// The state of a play id: `loading` stays set while the sound waits for its data.
+struct SeStatus {
+  uint8_t queued = 0;
+  uint8_t loading = 0;
+};
+
 // The audio engine behind the facade.
 class AudioImpl {
  public:
@@ -69,6 +150,11 @@ class AudioImpl {
   virtual void Finalize() = 0;
   // Takes the node into the queue of `group`; false leaves it with the caller.
   virtual bool EnqueueCommand(uint32_t group, AudioCommand* command) = 0;
+
+  // The listener's position; false while the engine does not know it (the base never does).
+  virtual bool GetListenerPosition(vmath::Vector3* out) const;
+  // True while a sound with the play id plays or waits in a queue; the base knows of none.
+  virtual bool QuerySe(PlayId playId, SeStatus* out) const;
 };
 
 class Audio : public Singleton<Audio> {
@@ -82,6 +168,8 @@ class Audio : public Singleton<Audio> {
     uint32_t maxSimultaneousSe = 64;
     uint32_t streamLineCount = 16;
     uint32_t streamBufferSeconds = 8;
+    // Framework-side sound sources play through it; the game installs it.
+    PlaySeCallback playSeCallback;
   };
 
   Audio() = default;
@@ -97,6 +185,7 @@ class Audio : public Singleton<Audio> {
   void DestroyImpl();
 
   const InitParam& GetConfiguration() const { return configuration_; }
+  void SetPlaySeCallback(PlaySeCallback callback) { configuration_.playSeCallback = std::move(callback); }
 
   // The command interface: allocate a node, fill it, enqueue it, and free it when the queue
   // refuses it. A node comes zeroed, or null when memory runs out.
@@ -114,6 +203,10 @@ class Audio : public Singleton<Audio> {
   // not finite.
   void SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade);
   void SetGroupVolume(int32_t port, float volumeDb, float fade);
+  // Sound-effect commands for the matching sounds; nothing without an engine, for a value that is
+  // not finite, or (with a message) for a selector with a name.
+  void StopSe(const SeSelector& selector, uint32_t maxCount, float fade);
+  void SetSeVolume(const SeSelector& selector, float volumeDb, float fade);
 
  private:
   // Queues one command of group 0 with a copy of its block; a node the engine refuses is freed.

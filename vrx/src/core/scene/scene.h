@@ -13,6 +13,7 @@
 namespace vrx {
 
 class Actor;
+class Camera;
 class SceneGrid;
 
 // AddActor and AttachActorNode modes: 0 no tree node, 2 a node as the root's first child, any
@@ -66,11 +67,15 @@ class Scene {
   SceneTreeChildSceneNode* GetChildSceneNode() const { return childSceneNode_; }
   // The index of the actor in the list, -1 when it is not there.
   int32_t FindActorIndex(const Actor* actor) const;
+  // The view the scene is seen through (not owned); null until the game sets one.
+  Camera* GetCamera() const { return camera_; }
+  void SetCamera(Camera* camera) { camera_ = camera; }
 
  private:
   Array<Actor*> actors_;
   Array<Scene*> childScenes_;
   SceneTreeChildSceneNode* childSceneNode_ = nullptr;
+  Camera* camera_ = nullptr;
   SceneTree tree_{this};
 };
 

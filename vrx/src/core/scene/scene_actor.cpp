@@ -4,8 +4,10 @@
 
 #include "core/file/json_impl.h"
 #include "core/scene/scene.h"
+#include "core/scene/scene_env_sound_actor.h"
 #include "core/scene/scene_json.h"
 #include "core/scene/scene_tree.h"
+#include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 
@@ -21,16 +23,17 @@ struct BuiltinType {
   const char* typeName;
   const char* icon;
   uint32_t typeHash;
+  ActorTypeInfo::Creator creator;
 };
 
 // In registration order; the position is the type id.
 constexpr BuiltinType kBuiltinTypes[] = {
-    {"Basic", "\xEE\xA1\x9D", 0xAE47A5A8u},             // U+E85D
-    {"PointLight", "\xEE\xA4\x8F", 0xCEDC18A5u},        // U+E90F
-    {"SpotLightActor", "\xEE\xA4\x8F", 0x1EF37C34u},    // U+E90F
-    {"DirectionalLight", "\xEE\x90\xB0", 0x81EA02AFu},  // U+E430
-    {"EnvironmentSound", "\xEE\x8E\xA1", 0x36E6081Du},  // U+E3A1
-    {"VFX", "\xEE\x8F\xA4", 0xAB1C45AAu},               // U+E3E4
+    {"Basic", "\xEE\xA1\x9D", 0xAE47A5A8u, nullptr},                                  // U+E85D
+    {"PointLight", "\xEE\xA4\x8F", 0xCEDC18A5u, nullptr},                             // U+E90F
+    {"SpotLightActor", "\xEE\xA4\x8F", 0x1EF37C34u, nullptr},                         // U+E90F
+    {"DirectionalLight", "\xEE\x90\xB0", 0x81EA02AFu, nullptr},                       // U+E430
+    {"EnvironmentSound", "\xEE\x8E\xA1", 0x36E6081Du, &EnvSoundActor::Create},        // U+E3A1
+    {"VFX", "\xEE\x8F\xA4", 0xAB1C45AAu, &VFXActor::Create},                          // U+E3E4
 };
 
 }  // namespace
@@ -126,7 +129,7 @@ void Actor::RegisterType(ActorTypeInfo* info) {
 void Actor::RegisterBuiltinTypes() {
   uint32_t typeId = 0;
   for (const BuiltinType& type : kBuiltinTypes) {
-    auto* info = new (std::nothrow) ActorTypeInfo{type.typeName, type.icon, type.typeHash, nullptr,
+    auto* info = new (std::nothrow) ActorTypeInfo{type.typeName, type.icon, type.typeHash, type.creator,
                                                   kBuiltinCategory, typeId++};
     RegisterType(info);
   }

@@ -123,8 +123,8 @@ class Actor {
   // Appends the entry; the registry owns it from now on.
   static void RegisterType(ActorTypeInfo* info);
   // Appends the framework's six types: "Basic", "PointLight", "SpotLightActor",
-  // "DirectionalLight", "EnvironmentSound" and "VFX" with type ids 0 to 5. Their creators come
-  // with the actor classes of the scene module; until then the entries have none.
+  // "DirectionalLight", "EnvironmentSound" and "VFX" with type ids 0 to 5. The environment sound
+  // and the effect actor bring their creators; the others have none until their classes come.
   static void RegisterBuiltinTypes();
   // The first entry with the hash, in registration order; null when none has it.
   static ActorTypeInfo* FindType(uint32_t typeHash);

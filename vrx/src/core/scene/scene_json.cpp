@@ -10,9 +10,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 
 bool FindObject(const JSON& object, const char* key, JSON* out) {
-  if (object.impl == nullptr) return false;
-  *out = object.impl->Find(object, key);
-  return out->impl != nullptr && out->impl->IsValid(*out) && out->impl->GetType(*out) == kJSONTypeObject;
+  return FindSceneMember(object, key, kJSONTypeObject, out);
 }
 
 vmath::Vector3 ReadVector(const JSON& vector) {
@@ -50,6 +48,12 @@ bool SaveSceneTransform(JSONImpl& writer, const Transform& transform) {
   failed |= WriteVector(writer, "rotation", radians * kRadiansToDegrees);
   failed |= WriteVector(writer, "scale", transform.scale);
   return failed == 0;
+}
+
+bool FindSceneMember(const JSON& object, const char* key, uint8_t type, JSON* out) {
+  if (object.impl == nullptr) return false;
+  *out = object.impl->Find(object, key);
+  return out->impl != nullptr && out->impl->IsValid(*out) && out->impl->GetType(*out) == type;
 }
 
 const char* FindSceneString(const JSON& object, const char* key) {

@@ -3,6 +3,8 @@
 // {"x", "y", "z"}.
 #pragma once
 
+#include <cstdint>
+
 #include "core/vrx_transform.h"
 
 namespace vrx {
@@ -19,6 +21,10 @@ void LoadSceneTransform(const JSON& object, Transform& transform);
 // Writes the three objects: the rotation in degrees, from `eulerAngles` when `eulerValid`, else
 // from `rotation`. False when the writer refused a value.
 bool SaveSceneTransform(JSONImpl& writer, const Transform& transform);
+
+// The member `key` of the JSON type `type` (kJSONTypeObject, kJSONTypeArray, ...) into `out`;
+// false when it is missing or of another type.
+bool FindSceneMember(const JSON& object, const char* key, uint8_t type, JSON* out);
 
 // The string member `key`, or null when it is missing or not a string.
 const char* FindSceneString(const JSON& object, const char* key);

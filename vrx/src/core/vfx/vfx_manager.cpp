@@ -22,11 +22,13 @@ bool Manager::Initialize(const InitParam& param) {
   }
   shaderCount_ = param.shaderCount;
   for (uint32_t i = 0; i < InitParam::kCapacityCount; ++i) capacities_[i] = param.capacities[i];
+  CreateInstancePool();
   initialized_ = true;
   return true;
 }
 
 void Manager::Finalize() {
+  ReleaseInstancePool();
   initialized_ = false;
   shaderCount_ = 0;
   for (uint32_t& capacity : capacities_) capacity = 0;

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "core/vfx/vfx_data.h"
+#include "core/vfx/vfx_instance.h"
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
@@ -53,7 +56,8 @@ class Manager : public Singleton<Manager> {
   };
 
   Manager() = default;
-  ~Manager() override = default;
+  // Frees the effect data and the instance pool still held.
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
@@ -90,6 +94,33 @@ class Manager : public Singleton<Manager> {
   // Held by the game's effect step.
   plat::Mutex& GetMutex() { return mutex_; }
 
+  // Effect data and instances -------------------------------------------------------------------
+  // Indices into InitParam::capacities.
+  static constexpr uint32_t kCapacityInstances = 0;
+  static constexpr uint32_t kCapacityUserDataSize = 6;
+  static constexpr uint32_t kCapacityAutoIdFirst = 7;
+  static constexpr uint32_t kCapacityAutoIdLast = 8;
+  // ReleaseData results.
+  static constexpr int32_t kReleaseFreed = 0;
+  static constexpr int32_t kReleaseReferenced = 1;
+  static constexpr int32_t kReleaseUnknown = 2;
+  static constexpr int32_t kReleasePersistent = 3;
+  // LoadData flag: the data stays until a forced release.
+  static constexpr uint32_t kLoadPersistent = 1;
+
+  // Registers the effect file `path` under `id` (0: the lowest free automatic id, or the id of a
+  // load of the same path), one more reference when already registered. 0 on failure, logged.
+  uint32_t LoadData(const char* path, uint32_t id, uint32_t flags);
+  // Drops one reference; at zero the data goes and its live instances are marked released.
+  int32_t ReleaseData(uint32_t id, bool force = false);
+  // An unplayed instance of the data from the pool; null for unknown data or (logged) an empty
+  // pool.
+  Instance* CreateInstance(uint32_t id);
+  // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
+  void DestroyInstance(Instance* instance);
+  const Array<Instance*>& GetActiveInstances() const { return activeInstances_; }
+  uint32_t GetDataCount() const { return static_cast<uint32_t>(data_.GetCount()); }
+
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;
   float renderScaleX = 1.0f;
@@ -99,6 +130,11 @@ class Manager : public Singleton<Manager> {
 
  private:
   static const NamedId* Find(const NamedId* table, uint32_t count, int32_t id);
+  // The pools of Initialize and their release (Finalize and the destructor).
+  void CreateInstancePool();
+  void ReleaseInstancePool();
+  Data* FindData(uint32_t id) const;
+
   static bool Register(NamedId* table, uint32_t& count, uint32_t capacity, int32_t id, const char* label,
                        uint32_t value, const char* what);
 
@@ -116,6 +152,15 @@ class Manager : public Singleton<Manager> {
   SoundCallback soundCallback_ = nullptr;
   void* soundContext_ = nullptr;
   plat::Mutex mutex_;
+
+  Array<Data*> data_;
+  Instance* instancePool_ = nullptr;
+  uint32_t instanceCapacity_ = 0;
+  Array<Instance*> freeInstances_;  // first in, first out
+  Array<Instance*> activeInstances_;  // in the order of creation
+  uint8_t* userDataBlock_ = nullptr;
+  uint32_t autoIdFirst_ = 1000000;
+  uint32_t autoIdLast_ = 1010000;
 };
 
 }  // namespace vrx::vfx

@@ -1,0 +1,152 @@
+// The effect manager's data registry and instance pool. These run on the game's update thread,
+// which is the only user of effect data and instances until the effect subsystem brings its
+// render-side update.
+#include <new>
+
+#include "core/debug/debug_print.h"
+#include "core/file/file_stream.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_memory.h"
+
+namespace vrx::vfx {
+
+Manager::~Manager() { ReleaseInstancePool(); }
+
+void Manager::CreateInstancePool() {
+  ReleaseInstancePool();
+  autoIdFirst_ = capacities_[kCapacityAutoIdFirst];
+  autoIdLast_ = capacities_[kCapacityAutoIdLast];
+  const uint32_t capacity = capacities_[kCapacityInstances];
+  if (capacity == 0) return;
+  instancePool_ = new (std::nothrow) Instance[capacity];
+  const uint32_t userDataSize = capacities_[kCapacityUserDataSize];
+  const uint32_t stride = (userDataSize + 15u) & ~15u;
+  if (userDataSize != 0) userDataBlock_ = static_cast<uint8_t*>(AllocateMemory(uint64_t{stride} * capacity));
+  if (instancePool_ == nullptr || (userDataSize != 0 && userDataBlock_ == nullptr) ||
+      !freeInstances_.Reserve(capacity) || !activeInstances_.Reserve(capacity)) {
+    VRX_LOG(3, "vfx::Manager: no memory for %u effect instances", capacity);
+    ReleaseInstancePool();
+    return;
+  }
+  instanceCapacity_ = capacity;
+  for (uint32_t i = 0; i < capacity; ++i) {
+    Instance& instance = instancePool_[i];
+    if (userDataBlock_ != nullptr) {
+      instance.userDataSlice_ = userDataBlock_ + uint64_t{stride} * i;
+      instance.userDataSize_ = userDataSize;
+    }
+    freeInstances_.PushBack(&instance);
+  }
+}
+
+void Manager::ReleaseInstancePool() {
+  for (Data* data : data_) delete data;
+  data_.Clear();
+  freeInstances_.Clear();
+  activeInstances_.Clear();
+  delete[] instancePool_;
+  instancePool_ = nullptr;
+  instanceCapacity_ = 0;
+  FreeMemory(userDataBlock_);
+  userDataBlock_ = nullptr;
+}
+
+Data* Manager::FindData(uint32_t id) const {
+  for (Data* data : data_) {
+    if (data->id == id) return data;
+  }
+  return nullptr;
+}
+
+uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
+  if (path == nullptr) return 0;
+  const uint32_t pathHash = ComputeNameHash(path);
+  if (id != 0) {
+    if (Data* data = FindData(id)) {
+      if (data->pathHash != pathHash) {
+        VRX_LOG(3, "既に同じIDが異なるVFXデータに割り当てられています(%d)", static_cast<int32_t>(id));
+        return 0;
+      }
+      ++data->references;
+      return id;
+    }
+  } else {
+    for (Data* data : data_) {
+      if (data->pathHash == pathHash) {
+        ++data->references;
+        return data->id;
+      }
+    }
+    for (uint32_t candidate = autoIdFirst_; candidate != 0 && candidate <= autoIdLast_; ++candidate) {
+      if (FindData(candidate) == nullptr) {
+        id = candidate;
+        break;
+      }
+      if (candidate == 0xFFFFFFFFu) break;
+    }
+    if (id == 0) {
+      VRX_LOG(3, "VFXデータの自動ID割り当てに失敗しました");
+      return 0;
+    }
+  }
+  // The file's emitters are read by the effect subsystem; here it must exist and be readable.
+  FileStream file;
+  if (file.Open(path, kStreamModeReadBinary, kFileOpenUsePacks) != 0) {
+    VRX_LOG(3, "VFXのロードに失敗しました(%s)", path);
+    return 0;
+  }
+  file.Close();
+  Data* data = new (std::nothrow) Data{id, pathHash, 1, (flags & kLoadPersistent) != 0};
+  if (data == nullptr) return 0;
+  const uint64_t count = data_.GetCount();
+  if (data_.PushBack(data) == count) {
+    delete data;
+    return 0;
+  }
+  return id;
+}
+
+int32_t Manager::ReleaseData(uint32_t id, bool force) {
+  Data* data = FindData(id);
+  if (data == nullptr) return kReleaseUnknown;
+  if (data->persistent && !force) return kReleasePersistent;
+  if (--data->references > 0) return kReleaseReferenced;
+  for (Instance* instance : activeInstances_) {
+    if (instance->dataId_ == id) instance->stateFlags |= kInstanceDataReleased;
+  }
+  for (Data*& entry : data_) {
+    if (entry == data) {
+      data_.Erase(&entry);
+      break;
+    }
+  }
+  delete data;
+  return kReleaseFreed;
+}
+
+Instance* Manager::CreateInstance(uint32_t id) {
+  if (FindData(id) == nullptr) return nullptr;
+  if (freeInstances_.IsEmpty()) {
+    VRX_LOG(2, "インスタンスワークが確保できません");
+    return nullptr;
+  }
+  Instance* instance = freeInstances_[0];
+  freeInstances_.Erase(freeInstances_.begin());
+  activeInstances_.PushBack(instance);
+  instance->Reset();
+  instance->dataId_ = id;
+  return instance;
+}
+
+void Manager::DestroyInstance(Instance* instance) {
+  for (Instance*& entry : activeInstances_) {
+    if (entry != instance) continue;
+    instance->Stop(0);
+    activeInstances_.Erase(&entry);
+    freeInstances_.PushBack(instance);
+    return;
+  }
+}
+
+}  // namespace vrx::vfx
