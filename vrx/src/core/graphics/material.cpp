@@ -374,6 +374,7 @@ MaterialInstance::MaterialInstance(Material* material, bool ownConstants) : mate
   rasterizerState_ = material->GetRasterizerState();
   depthStencilState_ = material->GetDepthStencilState();
   flags2_ = material->GetFlags2();
+  if ((flags2_ & 0x1) != 0) instanceFlags_ = (flags2_ & 0x10) != 0 ? 0x8 : 0x4;
   sortBias_ = material->GetSortBias();
   const Array<MaterialTexture>& textures = material->GetTextures();
   if (textures_.Reserve(textures.GetCount())) {

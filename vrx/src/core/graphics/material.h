@@ -240,6 +240,11 @@ class MaterialInstance : public GraphicsResource {
   void SetSubPassMask(uint32_t mask) { subPassMask_ = mask; }
   uint32_t GetFlags2() const { return flags2_; }
   float GetSortBias() const { return sortBias_; }
+  // The instance flag word: 0x4 and 0x8 give the material-animation state (a new instance of a
+  // material whose flag word has 0x1 starts with 0x8 when it also has 0x10, else 0x4); 0x40 marks
+  // an instance whose parameters a model animation clip drives.
+  uint32_t GetInstanceFlags() const { return instanceFlags_; }
+  void SetInstanceFlags(uint32_t flags) { instanceFlags_ = flags; }
 
  private:
   Material* material_;
@@ -253,6 +258,7 @@ class MaterialInstance : public GraphicsResource {
   const ShaderConstantBufferInfo* constantLayout_ = nullptr;
   uint32_t subPassMask_ = 0;
   uint32_t flags2_ = 0;
+  uint32_t instanceFlags_ = 0;
   float sortBias_ = 0.0f;
   bool dirty_ = false;
   bool ownsConstants_ = false;

@@ -215,6 +215,8 @@ class MeshInstance : public GraphicsResource {
   bool frustumTest = true;
   bool occlusionTest = true;
   bool depthSort = true;
+  // Per-frame mark, cleared by the model instance.
+  uint8_t mark = 0;
 
  private:
   Mesh* mesh_;
