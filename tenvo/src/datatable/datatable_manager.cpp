@@ -15,6 +15,11 @@
 #include "datatable/datatable_name.h"
 #include "datatable/datatable_table_classes.h"
 #include "datatable/datatable_tips.h"
+// Battle, event and field-object tables.
+#include "datatable/datatable_battle.h"
+#include "datatable/datatable_breakobject.h"
+#include "datatable/datatable_event.h"
+#include "datatable/datatable_skill.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -330,6 +335,30 @@ const GraphicsPresetTable* Manager::GetGraphicsPresetTable() const {
 MonsterSettingTable* Manager::GetMonsterSettingTable() const {
   return static_cast<MonsterSettingTable*>(GetTable(kHolderMonsterSetting));
 }
+
+// Battle, event and field-object tables.
+const StatusTable* Manager::GetStatusTable() const { return static_cast<const StatusTable*>(GetTable(kHolderStatus)); }
+const SkillTable* Manager::GetSkillTable() const { return static_cast<const SkillTable*>(GetTable(kHolderSkill)); }
+const SupportAbilityTable* Manager::GetSupportAbilityTable() const {
+  return static_cast<const SupportAbilityTable*>(GetTable(kHolderSupportAbility));
+}
+const BattleSysTable* Manager::GetBattleSysTable() const {
+  return static_cast<const BattleSysTable*>(GetTable(kHolderBattleSys));
+}
+const ConditionInfoTable* Manager::GetConditionInfoTable() const {
+  return static_cast<const ConditionInfoTable*>(GetTable(kHolderConditionInfo));
+}
+const EventTable* Manager::GetEventTable() const { return static_cast<const EventTable*>(GetTable(kHolderEvent)); }
+const EventBoxTable* Manager::GetEventBoxTable() const {
+  return static_cast<const EventBoxTable*>(GetTable(kHolderEventBox));
+}
+const LookPointTable* Manager::GetLookPointTable() const {
+  return static_cast<const LookPointTable*>(GetTable(kHolderLookPoint));
+}
+const BreakObjectTable* Manager::GetBreakObjectTable() const {
+  return static_cast<const BreakObjectTable*>(GetTable(kHolderBreakObject));
+}
+const TBoxTable* Manager::GetTBoxTable() const { return static_cast<const TBoxTable*>(GetTable(kHolderTBox)); }
 
 bool Manager::MakeTablePath(vrx::StaticString<128>& out, const char* prefix, const char* name) {
   // Names come from scripts: they must stay below the table folder.

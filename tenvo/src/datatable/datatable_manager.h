@@ -22,6 +22,17 @@ class MonsterSettingTable;
 class NameTable;
 class NPCTable;
 class TipsTable;
+// Battle, event and field-object tables.
+class BattleSysTable;
+class BreakObjectTable;
+class ConditionInfoTable;
+class EventBoxTable;
+class EventTable;
+class LookPointTable;
+class SkillTable;
+class StatusTable;
+class SupportAbilityTable;
+class TBoxTable;
 
 // Holder indices (9, 42 and 53 are not used).
 enum HolderIndex : uint32_t {
@@ -34,6 +45,20 @@ enum HolderIndex : uint32_t {
   kHolderTips = 39,
   kHolderGraphicsPreset = 52,
   kHolderCount = 54,
+};
+
+// Holders of the battle, event and field-object tables.
+enum BattleEventHolderIndex : uint32_t {
+  kHolderStatus = 4,
+  kHolderSkill = 5,
+  kHolderSupportAbility = 6,
+  kHolderBattleSys = 10,
+  kHolderEvent = 19,
+  kHolderConditionInfo = 22,
+  kHolderTBox = 31,
+  kHolderLookPoint = 45,
+  kHolderEventBox = 46,
+  kHolderBreakObject = 47,
 };
 
 // A table class as the cache knows it: the type id is the name hash of its qualified name.
@@ -111,6 +136,17 @@ class Manager : public vrx::Singleton<Manager> {
   const TipsTable* GetTipsTable() const;
   const GraphicsPresetTable* GetGraphicsPresetTable() const;
   MonsterSettingTable* GetMonsterSettingTable() const;
+  // Battle, event and field-object tables.
+  const StatusTable* GetStatusTable() const;
+  const SkillTable* GetSkillTable() const;
+  const SupportAbilityTable* GetSupportAbilityTable() const;
+  const BattleSysTable* GetBattleSysTable() const;
+  const ConditionInfoTable* GetConditionInfoTable() const;
+  const EventTable* GetEventTable() const;
+  const EventBoxTable* GetEventBoxTable() const;
+  const LookPointTable* GetLookPointTable() const;
+  const BreakObjectTable* GetBreakObjectTable() const;
+  const TBoxTable* GetTBoxTable() const;
 
   // The table type of a holder index (null for an unused one) and the start-up order.
   static const TableType* GetTableType(uint32_t index);

@@ -17,27 +17,7 @@ class FaceAnimeTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class StatusTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class SkillTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class SupportAbilityTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ItemTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BattleSysTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -82,22 +62,12 @@ class ActiveVoiceTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class EventTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class AniParamTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
 
 class PopupFaceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ConditionInfoTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -138,11 +108,6 @@ class OrbmentTable : public vrx::datatable::Table {
 };
 
 class TitleTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class TBoxTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -198,21 +163,6 @@ class HelpTable : public vrx::datatable::Table {
 };
 
 class BooksTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class LookPointTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class EventBoxTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BreakObjectTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };

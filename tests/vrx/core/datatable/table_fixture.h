@@ -46,4 +46,10 @@ std::unique_ptr<T> BuildTable(const std::vector<uint8_t>& bytes, const char* fil
   return table;
 }
 
+// The table built over a file of these sections, or null when its build refuses it.
+template <typename T>
+std::unique_ptr<T> BuildSections(const std::vector<Section>& sections) {
+  return BuildTable<T>(TableBytes(sections));
+}
+
 }  // namespace table_test

@@ -1,0 +1,176 @@
+// The tables the battle rules read besides skills and monster settings: status values by name
+// (holder 4), support abilities (6), the battle-system tuning of AT bonuses, levels and damage
+// (10), and conditions with their types and overdrive effects (22). Rows are read in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/datatable/datatable_table.h"
+#include "core/vrx_array.h"
+
+namespace tenvo::datatable {
+
+// Status letter '7': the row keeps its own values at 358, 360 and 362; without it they are 100.
+inline constexpr uint32_t kStatusLetter7 = 0x800;
+inline constexpr uint16_t kStatusDefaultValue = 100;
+
+// A row of "StatusParam" after the build (at least 416 bytes in the file).
+struct StatusParam {
+  const char* name;  // the key characters and monsters find their row by
+  uint32_t letters;  // 'E' 0x1 ... 'U' 0x80000
+  uint32_t lettersHigh;
+  uint64_t reserved16;
+  const char* strings24[6];  // at 24 to 64
+  uint8_t reserved72[72];
+  uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
+  uint32_t letters2High;
+  uint8_t reserved152[206];
+  uint16_t values358[3];
+  uint8_t reserved364[36];
+  const char* string400;
+  const char* string408;
+};
+static_assert(sizeof(StatusParam) == 416);
+static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
+              offsetof(StatusParam, string400) == 400);
+
+class StatusTable : public vrx::datatable::Table {
+ public:
+  using vrx::datatable::Table::Table;
+
+  // Builds the rows; a row whose letters lack '7' gets 100 in its three values at 358.
+  bool Build(const char* file) override;
+
+  uint32_t GetCount() const { return GetRowCount(slot_); }
+  const StatusParam& GetParam(uint32_t index) const {
+    return *reinterpret_cast<const StatusParam*>(GetRow(slot_, index));
+  }
+  // The first row of the name; null when none.
+  const StatusParam* FindParam(const char* name) const {
+    return reinterpret_cast<const StatusParam*>(FindRowByString(slot_, 0, name));
+  }
+
+ private:
+  uint32_t slot_ = vrx::datatable::kNoSection;
+};
+
+class SupportAbilityTable : public vrx::datatable::Table {
+ public:
+  enum Slot : uint32_t { kSlotParam, kSlotLevel, kSlotCount };
+
+  using vrx::datatable::Table::Table;
+
+  bool Build(const char* file) override;
+  uint32_t GetSection(Slot slot) const { return slots_[slot]; }
+
+ private:
+  uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};
+};
+
+// A row of "ATBonusParam".
+struct ATBonusParam {
+  uint8_t id;
+  uint8_t predecessor;  // the bonus this one follows
+  uint8_t reserved2[6];
+  uint32_t letters;  // 'A' 0x1, 'S' 0x4
+  uint32_t lettersHigh;
+  uint8_t reserved16[16];
+  const char* string32;
+};
+static_assert(sizeof(ATBonusParam) == 40);
+
+// The record FindATBonusSet hands out: the first 20 bytes of an "ATBonusSet" row.
+struct ATBonusSet {
+  int32_t key;
+  uint8_t selector;  // 1 for the unflagged set, 0 for the flagged one
+  uint8_t values[15];
+};
+static_assert(sizeof(ATBonusSet) == 20);
+
+class BattleSysTable : public vrx::datatable::Table {
+ public:
+  enum Slot : uint32_t {
+    kSlotATBonusParam,
+    kSlotATBonusSet,
+    kSlotLevelField,
+    kSlotLevelTurn,
+    kSlotEnemyDamageAdjust,
+    kSlotEnemyLevelStatusAdjust,
+    kSlotEnemyLevelAdjust,
+    kSlotSCraftDamageRatio,
+    kSlotTacticalBonus,
+    kSlotCount
+  };
+
+  using vrx::datatable::Table::Table;
+
+  bool Build(const char* file) override;
+  uint32_t GetSection(Slot slot) const { return slots_[slot]; }
+
+  // The first "ATBonusParam" row of the id; null when none.
+  const ATBonusParam* FindATBonus(uint8_t id) const;
+  // 10 for equal ids (0 too); 0 when either is 0 or has no row; 1 when b follows a; -1 when a
+  // follows b; else 0.
+  int32_t CompareATBonus(int32_t a, int32_t b) const;
+  // Copies the first set of the key whose selector is 1 (flag false) or 0 (flag true).
+  bool FindATBonusSet(ATBonusSet* out, int32_t key, bool flag) const;
+  // The percentage of the last "BattleEnemyDamageAdjust" row whose threshold is at most v; 0 when
+  // none.
+  int32_t GetEnemyDamageAdjust(int32_t v) const;
+
+ private:
+  uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection, vrx::datatable::kNoSection,
+                                 vrx::datatable::kNoSection, vrx::datatable::kNoSection, vrx::datatable::kNoSection,
+                                 vrx::datatable::kNoSection, vrx::datatable::kNoSection, vrx::datatable::kNoSection};
+};
+
+// A row of "ConditionInfoTableData".
+struct ConditionInfoTableData {
+  int32_t id;
+  uint32_t reserved4;
+  const char* name;
+  uint64_t reserved16;
+  int32_t defaultValue;  // used by the effect texts when an effect leaves its value 0
+  uint8_t reserved28[52];
+  uint32_t letters;  // 'Z' 0x1, '1' 0x2, 'N' 0x4, 'P' 0x8, 'C' 0x20
+  uint32_t lettersHigh;
+};
+static_assert(sizeof(ConditionInfoTableData) == 88 && offsetof(ConditionInfoTableData, letters) == 80);
+
+// A row of "OverDriveEffect": five (effect id, value) pairs; readers add up the values of the
+// pairs that carry an effect.
+struct OverDriveEffect {
+  int32_t chrId;
+  struct Pair {
+    uint32_t effect;
+    int32_t value;
+  } pairs[5];
+  uint32_t reserved44;
+  const char* strings48[7];  // at 48 to 96
+};
+static_assert(sizeof(OverDriveEffect) == 104 && offsetof(OverDriveEffect, strings48) == 48);
+
+class ConditionInfoTable : public vrx::datatable::Table {
+ public:
+  enum Slot : uint32_t { kSlotInfo, kSlotType, kSlotOverDrive, kSlotCount };
+  static constexpr uint32_t kConditionTypeCount = 6;
+
+  using vrx::datatable::Table::Table;
+
+  // Builds the rows and lists the condition ids of each condition type 0 to 5 in row order.
+  bool Build(const char* file) override;
+  uint32_t GetSection(Slot slot) const { return slots_[slot]; }
+
+  // The condition ids of a type (below kConditionTypeCount).
+  const vrx::Array<uint8_t>& GetConditions(uint32_t type) const { return conditions_[type]; }
+  // The first "OverDriveEffect" row of the character; null when none.
+  const OverDriveEffect* FindOverDriveEffect(int32_t chrId) const;
+
+ private:
+  uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection,
+                                 vrx::datatable::kNoSection};
+  vrx::Array<uint8_t> conditions_[kConditionTypeCount];
+};
+
+}  // namespace tenvo::datatable
