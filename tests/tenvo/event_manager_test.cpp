@@ -33,7 +33,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   field_->player.controlledChara = leader;
   field_->parties[0].entries[0] = {1, 0};
   field_->parties[0].count = 1;
-  camera_.camera.position = vmath::Point3(1.0f, 2.0f, 3.0f);
+  camera_.camera.eye = vmath::Vector3(1.0f, 2.0f, 3.0f);
   AddRow(40, 0);
   queue_.SetEventQue(12, false);
   ui_.scriptWaiting = 1;
@@ -63,7 +63,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   // The end serves the queue, returns to the field camera with the event camera's view and
   // remembers the event.
   queue_.SetEventQue(12, false);
-  camera_.slots[1].target = vmath::Point3(0.0f, 0.0f, -4.0f);
+  camera_.slots[1].target = vmath::Vector3(0.0f, 0.0f, -4.0f);
   capture_.Clear();
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
@@ -220,8 +220,8 @@ TEST_F(EventManagerTest, AStoryBeginCullsNpcsAndMonstersByTheRowFlags) {
 }
 
 TEST_F(EventManagerTest, TheSpeakerOrderRunsLeftToRightOncePerScene) {
-  camera_.camera.position = vmath::Point3(0.0f, 0.0f, 10.0f);
-  camera_.camera.target = vmath::Point3(0.0f, 0.0f, 0.0f);
+  camera_.camera.eye = vmath::Vector3(0.0f, 0.0f, 10.0f);
+  camera_.camera.target = vmath::Vector3(0.0f, 0.0f, 0.0f);
   Actor* left = NewChara(10);
   Actor* middle = NewChara(11);
   Actor* right = NewChara(12);

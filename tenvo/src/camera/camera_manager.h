@@ -16,8 +16,8 @@ struct CameraData {
   float nearPlane = 0.1f;
   float farPlane = 1000.0f;
   // The view a slot keeps: where the eye is, where it looks and its vertical field of view.
-  vmath::Point3 position{0.0f, 0.0f, 1.0f};
-  vmath::Point3 target{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 position{0.0f, 0.0f, 1.0f};
+  vmath::Vector3 target{0.0f, 0.0f, 0.0f};
   float fieldOfView = 0.785398163f;
 };
 

@@ -66,13 +66,6 @@ vrx::Array<chara::Actor*> CharasOfKind(uint32_t kind) {
   return out;
 }
 
-// The screen x of a world position, 0 at the left edge and 1 at the right.
-float ScreenX(const vrx::Camera& camera, const vmath::Point3& position) {
-  const vmath::Vector4 clip = camera.viewProjection * position;
-  if (clip.w == 0.0f) return 0.5f;
-  return (clip.x / clip.w + 1.0f) * 0.5f;
-}
-
 }  // namespace
 
 uint8_t EventRow::GetEndKind(const uint8_t* row) { return row[kEndKindOffset]; }
@@ -216,9 +209,9 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   // The event camera takes over with the view of the camera that was current.
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
     camera::CameraData& event = cameras->slots[1];
-    event.position = cameras->camera.position;
+    event.position = cameras->camera.eye;
     event.target = cameras->camera.target;
-    event.fieldOfView = cameras->camera.fovY;
+    event.fieldOfView = cameras->camera.fov;
     cameras->ChangeCamera(1);
   }
 
@@ -414,9 +407,9 @@ void Manager::ReturnToField() {
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
     if (seamlessEnd != 0) {
       // The field camera continues the event camera's view.
-      cameras->slots[0].position = cameras->camera.position;
+      cameras->slots[0].position = cameras->camera.eye;
       cameras->slots[0].target = cameras->camera.target;
-      cameras->slots[0].fieldOfView = cameras->camera.fovY;
+      cameras->slots[0].fieldOfView = cameras->camera.fov;
     }
     cameras->ChangeCamera(0);
   }
@@ -513,15 +506,15 @@ void Manager::ComputeSpeakerOrder() {
   speakers_.RemoveAll();
   vrx::Camera view;
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    view.position = cameras->camera.position;
+    view.eye = cameras->camera.eye;
     view.target = cameras->camera.target;
     view.up = cameras->camera.up;
-    view.fovY = cameras->camera.fovY;
+    view.fov = cameras->camera.fov;
     view.aspect = cameras->camera.aspect;
-    view.nearPlane = cameras->camera.nearPlane;
-    view.farPlane = cameras->camera.farPlane;
+    view.nearClip = cameras->camera.nearClip;
+    view.farClip = cameras->camera.farClip;
   }
-  view.UpdateMatrices();
+  view.Update();
 
   struct Pair {
     chara::Actor* chara;
@@ -530,7 +523,7 @@ void Manager::ComputeSpeakerOrder() {
   Pair pairs[kMaxSpeakers];
   uint32_t n = 0;
   for (uint32_t i = 0; i < top.count && n < kMaxSpeakers; ++i) {
-    pairs[n++] = Pair{top.entries[i].chara, ScreenX(view, top.entries[i].chara->position)};
+    pairs[n++] = Pair{top.entries[i].chara, view.WorldToScreen(vmath::Vector3(top.entries[i].chara->position)).x};
   }
   std::sort(pairs, pairs + n, [](const Pair& a, const Pair& b) { return a.x < b.x; });
   for (uint32_t i = 0; i < n; ++i) {
