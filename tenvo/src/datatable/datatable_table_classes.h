@@ -7,16 +7,6 @@
 
 namespace tenvo::datatable {
 
-class NPCTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class FaceAnimeTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class StatusTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
@@ -28,11 +18,6 @@ class SkillTable : public vrx::datatable::Table {
 };
 
 class SupportAbilityTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ItemTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -87,16 +72,6 @@ class EventTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class AniParamTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class PopupFaceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ConditionInfoTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
@@ -107,32 +82,12 @@ class ConstantValueTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class ChrDataTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class MarkerTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
 
-class QuestTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ShopTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class MapJumpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class OrbmentTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -172,32 +127,12 @@ class BtlVoiceTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class CostumeTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class NoteMenuTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ChapterTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
 
 class AchievementTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class HelpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BooksTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -223,16 +158,6 @@ class SceneSettingTable : public vrx::datatable::Table {
 };
 
 class UDSTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ItemHelpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class FieldItemTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
