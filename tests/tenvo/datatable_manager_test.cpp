@@ -15,6 +15,7 @@
 #include "core/file/file_path_manager.h"
 #include "datatable/datatable_monster_setting.h"
 #include "datatable/datatable_name.h"
+#include "datatable/datatable_npc.h"
 #include "datatable/datatable_table_classes.h"
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
@@ -50,6 +51,11 @@ class DataTableManagerTest : public resource_test::ResourceFixture {
     Row row;
     row.U16(0, id).Str(8, "name");
     WriteFile(path, TableBytes({{"NameTableData", sizeof(tenvo::datatable::NameTableData), {row}, {}}}));
+  }
+  static void WriteNpcs(const std::string& path, uint16_t id) {
+    Row row;
+    row.U16(0, id).Str(8, "npc");
+    WriteFile(path, TableBytes({{"NPC", sizeof(tenvo::datatable::NPCTableData), {row}, {}}}));
   }
   static void WriteMonsters(const std::string& path, std::initializer_list<uint16_t> ids) {
     std::vector<Row> rows;
@@ -150,7 +156,7 @@ TEST_F(DataTableManagerTest, TheStartupOrderIsFixedAndAMissingTableStopsItWithIt
 
 TEST_F(DataTableManagerTest, HoldersOfOnePathShareOneTableAndALoadReleasesWhatItHeld) {
   tables_->CreateHolders();
-  WriteNames("table/t_npc_town.tbl", 1);
+  WriteNpcs("table/t_npc_town.tbl", 1);
   Manager::TableHolder* holder = tables_->GetHolder(tenvo::datatable::kHolderNpc);
   holder->Load("table/t_npc_town.tbl");
   ASSERT_NE(holder->GetTable(), nullptr);
@@ -195,10 +201,10 @@ TEST_F(DataTableManagerTest, TheLanguageChangeReloadsEveryKeptPathFromTheLanguag
   }
   // A path longer than 31 characters is kept whole.
   const std::string npc = "table/t_npc_a_map_with_a_rather_long_name.tbl";
-  WriteNames(npc, 1);
-  WriteNames("table_en/" + npc.substr(6), 2);
-  WriteNames("table/t_npc_other.tbl", 3);
-  WriteNames("table_en/t_npc_other.tbl", 4);
+  WriteNpcs(npc, 1);
+  WriteNpcs("table_en/" + npc.substr(6), 2);
+  WriteNpcs("table/t_npc_other.tbl", 3);
+  WriteNpcs("table_en/t_npc_other.tbl", 4);
   ASSERT_TRUE(tables_->Initialize());
   tables_->GetHolder(tenvo::datatable::kHolderNpc)->Load(npc.c_str());
   tenvo::datatable::NPCTable* other = tables_->LoadNpcTable("other");
@@ -273,7 +279,7 @@ TEST_F(DataTableManagerTest, NpcTablesOfOtherMapsReuseTheirHolderAndRefuseNamesO
   tables_->CreateHolders();
   EXPECT_EQ(tables_->LoadNpcTable("nowhere"), nullptr);
   EXPECT_EQ(tables_->GetNpcHolders().GetCount(), 1u);
-  WriteNames("table/t_npc_nowhere.tbl", 5);
+  WriteNpcs("table/t_npc_nowhere.tbl", 5);
   EXPECT_NE(tables_->LoadNpcTable("nowhere"), nullptr);
   EXPECT_NE(tables_->LoadNpcTable("nowhere"), nullptr);
   EXPECT_EQ(tables_->GetNpcHolders().GetCount(), 1u);

@@ -20,6 +20,14 @@
 #include "datatable/datatable_breakobject.h"
 #include "datatable/datatable_event.h"
 #include "datatable/datatable_skill.h"
+// Item, character, notebook, help and quest tables.
+#include "datatable/datatable_chara.h"
+#include "datatable/datatable_item.h"
+#include "datatable/datatable_item_orbment.h"
+#include "datatable/datatable_notebook.h"
+#include "datatable/datatable_npc.h"
+#include "datatable/datatable_quest.h"
+#include "datatable/datatable_shop.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -359,6 +367,21 @@ const BreakObjectTable* Manager::GetBreakObjectTable() const {
   return static_cast<const BreakObjectTable*>(GetTable(kHolderBreakObject));
 }
 const TBoxTable* Manager::GetTBoxTable() const { return static_cast<const TBoxTable*>(GetTable(kHolderTBox)); }
+// Item, character, notebook, help and quest tables.
+const ItemTable* Manager::GetItemTable() const { return static_cast<const ItemTable*>(GetTable(kHolderItem)); }
+const ItemHelpTable* Manager::GetItemHelpTable() const { return static_cast<const ItemHelpTable*>(GetTable(kHolderItemHelp)); }
+const OrbmentTable* Manager::GetOrbmentTable() const { return static_cast<const OrbmentTable*>(GetTable(kHolderOrbment)); }
+const ShopTable* Manager::GetShopTable() const { return static_cast<const ShopTable*>(GetTable(kHolderShop)); }
+const FieldItemTable* Manager::GetFieldItemTable() const { return static_cast<const FieldItemTable*>(GetTable(kHolderFieldItem)); }
+const FaceAnimeTable* Manager::GetFaceAnimeTable() const { return static_cast<const FaceAnimeTable*>(GetTable(kHolderFaceAnime)); }
+const ChrDataTable* Manager::GetChrDataTable() const { return static_cast<const ChrDataTable*>(GetTable(kHolderChrData)); }
+const PopupFaceTable* Manager::GetPopupFaceTable() const { return static_cast<const PopupFaceTable*>(GetTable(kHolderPopupFace)); }
+const AniParamTable* Manager::GetAniParamTable() const { return static_cast<const AniParamTable*>(GetTable(kHolderAniParam)); }
+const CostumeTable* Manager::GetCostumeTable() const { return static_cast<const CostumeTable*>(GetTable(kHolderCostume)); }
+const QuestTable* Manager::GetQuestTable() const { return static_cast<const QuestTable*>(GetTable(kHolderQuest)); }
+const NoteMenuTable* Manager::GetNoteMenuTable() const { return static_cast<const NoteMenuTable*>(GetTable(kHolderNoteMenu)); }
+const HelpTable* Manager::GetHelpTable() const { return static_cast<const HelpTable*>(GetTable(kHolderHelp)); }
+const BooksTable* Manager::GetBooksTable() const { return static_cast<const BooksTable*>(GetTable(kHolderBooks)); }
 
 bool Manager::MakeTablePath(vrx::StaticString<128>& out, const char* prefix, const char* name) {
   // Names come from scripts: they must stay below the table folder.

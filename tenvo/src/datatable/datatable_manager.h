@@ -33,6 +33,21 @@ class SkillTable;
 class StatusTable;
 class SupportAbilityTable;
 class TBoxTable;
+// Item, character, notebook, help and quest tables.
+class AniParamTable;
+class BooksTable;
+class ChrDataTable;
+class CostumeTable;
+class FaceAnimeTable;
+class FieldItemTable;
+class HelpTable;
+class ItemHelpTable;
+class ItemTable;
+class NoteMenuTable;
+class OrbmentTable;
+class PopupFaceTable;
+class QuestTable;
+class ShopTable;
 
 // Holder indices (9, 42 and 53 are not used).
 enum HolderIndex : uint32_t {
@@ -44,6 +59,21 @@ enum HolderIndex : uint32_t {
   kHolderMinigameBlackJack = 33,
   kHolderTips = 39,
   kHolderGraphicsPreset = 52,
+  // Item, character, notebook, help and quest tables.
+  kHolderFaceAnime = 3,
+  kHolderItem = 7,
+  kHolderAniParam = 20,
+  kHolderPopupFace = 21,
+  kHolderChrData = 24,
+  kHolderQuest = 26,
+  kHolderShop = 27,
+  kHolderOrbment = 29,
+  kHolderCostume = 37,
+  kHolderNoteMenu = 38,
+  kHolderHelp = 43,
+  kHolderBooks = 44,
+  kHolderItemHelp = 50,
+  kHolderFieldItem = 51,
   kHolderCount = 54,
 };
 
@@ -147,6 +177,21 @@ class Manager : public vrx::Singleton<Manager> {
   const LookPointTable* GetLookPointTable() const;
   const BreakObjectTable* GetBreakObjectTable() const;
   const TBoxTable* GetTBoxTable() const;
+  // Item, character, notebook, help and quest tables.
+  const ItemTable* GetItemTable() const;
+  const ItemHelpTable* GetItemHelpTable() const;
+  const OrbmentTable* GetOrbmentTable() const;
+  const ShopTable* GetShopTable() const;
+  const FieldItemTable* GetFieldItemTable() const;
+  const FaceAnimeTable* GetFaceAnimeTable() const;
+  const ChrDataTable* GetChrDataTable() const;
+  const PopupFaceTable* GetPopupFaceTable() const;
+  const AniParamTable* GetAniParamTable() const;
+  const CostumeTable* GetCostumeTable() const;
+  const QuestTable* GetQuestTable() const;
+  const NoteMenuTable* GetNoteMenuTable() const;
+  const HelpTable* GetHelpTable() const;
+  const BooksTable* GetBooksTable() const;
 
   // The table type of a holder index (null for an unused one) and the start-up order.
   static const TableType* GetTableType(uint32_t index);

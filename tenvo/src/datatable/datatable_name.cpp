@@ -1,5 +1,7 @@
 #include "datatable/datatable_name.h"
 
+#include "script/script_manager.h"
+
 namespace tenvo::datatable {
 namespace {
 
@@ -18,5 +20,13 @@ constexpr vrx::datatable::SectionLayout kNameSection = {"NameTableData", sizeof(
 }  // namespace
 
 bool NameTable::Build(const char* file) { return BuildSections(file, &kNameSection, 1, &slot_); }
+
+const char* NameTable::GetStatusName(const NameTableData* row) {
+  if (row->altStatusFlag == 0 || row->altStatusName == nullptr || row->altStatusName[0] == '\0') {
+    return row->statusName;
+  }
+  const script::Manager* flags = script::Manager::GetInstance();
+  return flags != nullptr && flags->GetScenarioFlag(row->altStatusFlag) ? row->altStatusName : row->statusName;
+}
 
 }  // namespace tenvo::datatable

@@ -1,5 +1,5 @@
 // The name table ("table/t_name.tbl", holder 1): one row per character, keyed by the character id,
-// read in place from the table image.
+// with its names, model asset and status name, read in place from the table image.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,13 @@ class NameTable : public vrx::datatable::Table {
   const NameTableData* FindData(uint32_t chrId) const {
     return reinterpret_cast<const NameTableData*>(FindRowByLeadingKey(slot_, sizeof(uint16_t), chrId));
   }
+  // The first row whose model asset name equals `asset`, or null.
+  const NameTableData* FindDataByAsset(const char* asset) const {
+    return reinterpret_cast<const NameTableData*>(FindRowByString(slot_, 16, asset));
+  }
+  // The status name in force: the alternative name while its scenario flag is set (and the
+  // alternative is not empty), else the status name.
+  static const char* GetStatusName(const NameTableData* row);
 
  private:
   uint32_t slot_ = vrx::datatable::kNoSection;

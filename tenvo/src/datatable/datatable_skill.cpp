@@ -1,6 +1,8 @@
 #include "datatable/datatable_skill.h"
 
 #include "core/debug/debug_print.h"
+#include "datatable/datatable_item_orbment.h"
+#include "datatable/datatable_manager.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -101,11 +103,12 @@ uint32_t SkillParam::GetKindIconId() const {
       return (type & 0x2) != 0 ? 290 : 289;
     case 3:
       return 292;
-    case 4:
-      // The element icons live in the orbment table's AttrData rows, which this build lacks.
-      VRX_LOG(3, "datatable: the element icon of arts (element %u) needs the orbment table's element rows",
-              static_cast<unsigned>(element));
-      return 0;
+    case 4: {
+      // Arts show the icon of their element, from the orbment table's element rows.
+      const Manager* tables = Manager::GetInstance();
+      const OrbmentTable* orbments = tables != nullptr ? tables->GetOrbmentTable() : nullptr;
+      return orbments != nullptr ? orbments->GetAttrIconId(element) : 0;
+    }
     case 5:
       return 288;
     default:

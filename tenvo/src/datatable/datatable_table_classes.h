@@ -7,21 +7,6 @@
 
 namespace tenvo::datatable {
 
-class NPCTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class FaceAnimeTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ItemTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class PlaceTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
@@ -62,22 +47,7 @@ class ActiveVoiceTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class AniParamTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class PopupFaceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ConstantValueTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ChrDataTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -87,22 +57,7 @@ class MarkerTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class QuestTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ShopTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class MapJumpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class OrbmentTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -137,16 +92,6 @@ class BtlVoiceTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class CostumeTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class NoteMenuTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ChapterTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
@@ -157,32 +102,12 @@ class AchievementTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class HelpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BooksTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class SceneSettingTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
 
 class UDSTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ItemHelpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class FieldItemTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };

@@ -1,0 +1,97 @@
+// The character tables read in place by the character actor, the field map and the menus: facial
+// animation ("table/t_face_anime.tbl", holder 3), character data ("table/t_chrdata.tbl", 24),
+// pop-up faces ("table/t_popup_face.tbl", 21), animation parameters ("table/t_ani_param.tbl", 20)
+// and outfits with attached items ("table/t_costume.tbl", 37) with the rules that pick a
+// character's outfit and model.
+#pragma once
+
+#include <cstdint>
+
+#include "datatable/datatable_sectioned.h"
+
+namespace tenvo::datatable {
+
+class FaceAnimeTable : public SectionedTable {
+ public:
+  enum Slot : uint32_t {
+    kFaceAnime,
+    kEyePreset,
+    kEyeScale,
+    kEyeAttach,
+    kEyeModifyAttach,
+    kMouthPatternMap,
+    kSlotCount,
+  };
+  FaceAnimeTable(void* image, uint64_t size);
+};
+
+class ChrDataTable : public SectionedTable {
+ public:
+  enum Slot : uint32_t { kChrData, kTalkChrData, kPortraitData, kSlotCount };
+  ChrDataTable(void* image, uint64_t size);
+};
+
+class PopupFaceTable : public SectionedTable {
+ public:
+  PopupFaceTable(void* image, uint64_t size);
+};
+
+struct AniParamTableData {
+  const char* name;
+};
+
+class AniParamTable : public SectionedTable {
+ public:
+  AniParamTable(void* image, uint64_t size);
+  uint32_t GetCount() const { return GetSlotRowCount(0); }
+  const AniParamTableData& GetRow(uint32_t index) const { return SlotRow<AniParamTableData>(0, index); }
+};
+
+inline constexpr uint32_t kCostumeNoPartConflict = 0x1;  // 'M'
+inline constexpr uint32_t kCostumeB = 0x2;
+inline constexpr uint32_t kCostumeForced = 0x4;  // 'F': worn while its scenario flag is set
+
+// A row of "CostumeParam", in file layout after the build.
+struct CostumeParam {
+  static constexpr uint8_t kKindOutfit = 0;
+  static constexpr uint8_t kKindAttachItem = 1;
+  static constexpr uint16_t kAnyChara = 0xFFFF;
+
+  uint16_t chrId;  // kAnyChara in attach-item rows that fit anyone
+  uint8_t kind;
+  uint8_t padding3;
+  uint16_t itemId;
+  uint16_t scenarioFlag;
+  uint32_t flags;  // kCostume*
+  uint32_t flagsHigh;
+  const char* name;
+  uint64_t field24;
+  const char* attachPart;
+  const char* string40;
+  const char* model;
+};
+static_assert(sizeof(CostumeParam) == 56);
+
+class CostumeTable : public SectionedTable {
+ public:
+  // While this scenario flag is set the roster's outfit choice is ignored.
+  static constexpr uint32_t kIgnoreRosterChoiceFlag = 96;
+
+  CostumeTable(void* image, uint64_t size);
+
+  // The outfit the character wears: a forced outfit whose flag is set, else the outfit whose item
+  // is `rosterChoice` (the roster record's selected costume item, 0 for none), else the last
+  // outfit whose flag is set; null when none is.
+  const CostumeParam* GetCurrentCostume(uint16_t chrId, uint32_t rosterChoice) const;
+  // The first attach-item row of the item for the character or for anyone.
+  const CostumeParam* FindAttachItem(uint16_t chrId, uint16_t itemId) const;
+  // The model of the character's first row whose flag is set; else of the last outfit named
+  // `name` that has a model; else null.
+  const char* FindModelName(uint16_t chrId, const char* name) const;
+
+ private:
+  uint32_t GetCount() const { return GetSlotRowCount(0); }
+  const CostumeParam& Row(uint32_t index) const { return SlotRow<CostumeParam>(0, index); }
+};
+
+}  // namespace tenvo::datatable

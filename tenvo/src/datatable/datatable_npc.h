@@ -1,0 +1,73 @@
+// The NPC table of a map ("table/t_npc_<map>.tbl", holder 2 and the manager's extra holders): the
+// map's NPCs with the scenario flags that show them and two sets of letters.
+#pragma once
+
+#include <cstdint>
+
+#include "datatable/datatable_sectioned.h"
+
+namespace tenvo::datatable {
+
+// NPC letter set A (u32 at 88).
+inline constexpr uint32_t kNpcA_H = 0x2;
+inline constexpr uint32_t kNpcA_A = 0x4;
+inline constexpr uint32_t kNpcA_G = 0x8;
+inline constexpr uint32_t kNpcA_C = 0x10;
+inline constexpr uint32_t kNpcA_P = 0x100;
+inline constexpr uint32_t kNpcA_L = 0x200;
+inline constexpr uint32_t kNpcA_T = 0x400;
+inline constexpr uint32_t kNpcA_S = 0x1000;
+inline constexpr uint32_t kNpcA_F = 0x2000;
+inline constexpr uint32_t kNpcA_U = 0x4000;
+// NPC letter set B (u32 at 92). The field map skips NPCs with kNpcB_Hidden, and those with
+// kNpcB_NotOnHandheld while the store's device query answers true.
+inline constexpr uint32_t kNpcB_K = 0x2;
+inline constexpr uint32_t kNpcB_Hidden = 0x4;  // 'X'
+inline constexpr uint32_t kNpcB_W = 0x8;
+inline constexpr uint32_t kNpcB_E = 0x10;
+inline constexpr uint32_t kNpcB_Q = 0x20;
+inline constexpr uint32_t kNpcB_x = 0x40;
+inline constexpr uint32_t kNpcB_N = 0x80;
+inline constexpr uint32_t kNpcB_D = 0x200;
+inline constexpr uint32_t kNpcB_R = 0x400;
+inline constexpr uint32_t kNpcB_NotOnHandheld = 0x800;  // '4'
+inline constexpr uint32_t kNpcB_M = 0x1000;
+inline constexpr uint32_t kNpcB_Y = 0x2000;
+
+// A row of the NPC section, in file layout after the build.
+struct NPCTableData {
+  uint16_t chrId;
+  uint8_t padding2[6];
+  const char* string8;
+  // Scenario-flag condition: every flag of list A set, none of list B.
+  const uint16_t* conditionA;
+  uint32_t conditionACount;
+  uint32_t padding28;
+  const uint16_t* conditionB;
+  uint32_t conditionBCount;
+  uint8_t fields44[44];
+  uint32_t lettersA;
+  uint32_t lettersB;
+  const char* string96;
+  const char* string104;
+  uint64_t field112;
+  const char* string120;
+  const char* string128;
+  uint64_t field136;
+  const char* string144;
+};
+static_assert(sizeof(NPCTableData) == 152);
+
+class NPCTable : public SectionedTable {
+ public:
+  NPCTable(void* image, uint64_t size);
+
+  // Rewrites the rows and turns the letters at 88 into the two sets; an unknown letter is logged
+  // and skipped.
+  bool Build(const char* file) override;
+
+  uint32_t GetCount() const { return GetSlotRowCount(0); }
+  const NPCTableData& GetRow(uint32_t index) const { return SlotRow<NPCTableData>(0, index); }
+};
+
+}  // namespace tenvo::datatable

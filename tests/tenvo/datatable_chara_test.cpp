@@ -1,0 +1,216 @@
+// The character tables: the NPC letter sets and their unknown letters, the status name in force,
+// and the outfit and model a character wears under the scenario flags and the roster's choice.
+#include "datatable/datatable_chara.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datatable/datatable_name.h"
+#include "datatable/datatable_npc.h"
+#include "script/script_manager.h"
+#include "support/output_capture.h"
+#include "vrx/core/datatable/table_fixture.h"
+
+namespace {
+
+using table_test::Row;
+using table_test::TableBytes;
+using tenvo::datatable::CostumeParam;
+using tenvo::datatable::CostumeTable;
+
+class ScenarioFlags : public ::testing::Test {
+ protected:
+  void SetUp() override { tenvo::script::Manager::SetInstance(&flags_); }
+  void TearDown() override { tenvo::script::Manager::SetInstance(nullptr); }
+  tenvo::script::Manager flags_;
+};
+
+TEST(NPCTable, LettersFillTwoSetsAndUnknownOnesAreReported) {
+  auto npc = [](uint16_t id, const char* letters) {
+    return Row().U16(0, id).Str(8, "npc").Flags(88, letters).Str(144, "last").U16Array(16, 24, {5, 6});
+  };
+  const struct {
+    const char* letters;
+    uint32_t a;
+    uint32_t b;
+    const char* errors;
+  } cases[] = {
+      {"A4x", 0x4, 0x840, ""},       {"AZ", 0x4, 0, "（Z）"}, {"HGCPLTSFU", 0x771A, 0, ""},
+      {"KXWEQNDRMY", 0, 0x36BE, ""}, {"", 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    test::OutputCapture capture;
+    auto table =
+        table_test::BuildTable<tenvo::datatable::NPCTable>(TableBytes({{"any name", 152, {npc(7, c.letters)}, {}}}));
+    ASSERT_NE(table, nullptr);
+    const tenvo::datatable::NPCTableData& row = table->GetRow(0);
+    EXPECT_EQ(row.lettersA, c.a);
+    EXPECT_EQ(row.lettersB, c.b);
+    EXPECT_STREQ(row.string144, "last");
+    ASSERT_EQ(row.conditionACount, 2u);
+    EXPECT_EQ(row.conditionA[1], 6);
+    const std::string log = capture.Debugger();
+    const std::string message = "NPCテーブルでサポートされていないフラグが入力されています";
+    if (c.errors[0] == '\0') {
+      EXPECT_EQ(log.find(message), std::string::npos) << log;
+    } else {
+      const size_t at = log.find(message + c.errors);
+      EXPECT_NE(at, std::string::npos) << log;
+      EXPECT_EQ(log.find(message, at + 1), std::string::npos) << log;
+    }
+  }
+  // A row without a place for its letters reads the empty set.
+  auto table = table_test::BuildTable<tenvo::datatable::NPCTable>(TableBytes({{"NPC", 152, {Row().U16(0, 1)}, {}}}));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetRow(0).lettersA | table->GetRow(0).lettersB, 0u);
+}
+
+TEST(NPCTable, AConditionListOutsideTheFileIsRefused) {
+  const std::vector<tools::table::Section> sections = {{"NPC", 152, {Row().U16(0, 1).U16Array(16, 24, {5, 6})}, {}}};
+  std::vector<uint8_t> bytes = TableBytes(sections);
+  // The list count at 24 of row 0 (rows start after the header and one directory entry).
+  const uint32_t count = 0x10000000;
+  std::memcpy(bytes.data() + 8 + 80 + 24, &count, sizeof count);
+  test::OutputCapture capture;
+  EXPECT_EQ(table_test::BuildTable<tenvo::datatable::NPCTable>(bytes), nullptr);
+  EXPECT_NE(capture.Debugger().find("an array lies outside the file"), std::string::npos) << capture.Debugger();
+}
+
+TEST_F(ScenarioFlags, NameTableFindsByAssetAndPicksTheStatusName) {
+  auto name = [](uint16_t id, const char* asset, uint16_t flag, const char* alt) {
+    Row row;
+    row.U16(0, id).Str(16, asset).Str(64, "status").U16(72, flag);
+    if (alt != nullptr) row.Str(80, alt);
+    return row;
+  };
+  auto table = table_test::BuildTable<tenvo::datatable::NameTable>(
+      TableBytes({{"NameTableData",
+                   sizeof(tenvo::datatable::NameTableData),
+                   {name(1, "chr001", 10, "alt"), name(2, "chr002", 10, ""), name(3, "chr003", 0, "alt"),
+                    name(4, "chr001", 11, "alt"), name(5, "chr005", 10, nullptr)},
+                   {}}}));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->FindDataByAsset("chr001"), &table->GetRow(0));
+  EXPECT_EQ(table->FindDataByAsset("chr00"), nullptr);
+  EXPECT_EQ(table->FindDataByAsset(nullptr), nullptr);
+
+  using tenvo::datatable::NameTable;
+  EXPECT_STREQ(NameTable::GetStatusName(&table->GetRow(0)), "status");  // flag clear
+  flags_.SetScenarioFlag(10);
+  EXPECT_STREQ(NameTable::GetStatusName(&table->GetRow(0)), "alt");
+  EXPECT_STREQ(NameTable::GetStatusName(&table->GetRow(1)), "status");  // empty alternative
+  EXPECT_STREQ(NameTable::GetStatusName(&table->GetRow(2)), "status");  // no flag
+  EXPECT_STREQ(NameTable::GetStatusName(&table->GetRow(3)), "status");  // its flag clear
+  EXPECT_STREQ(NameTable::GetStatusName(&table->GetRow(4)), "status");  // no alternative
+}
+
+Row Outfit(uint16_t chr, uint16_t item, uint16_t flag, const char* letters, const char* name = "",
+           const char* model = "") {
+  return Row()
+      .U16(0, chr)
+      .U8(2, CostumeParam::kKindOutfit)
+      .U16(4, item)
+      .U16(6, flag)
+      .Flags(8, letters)
+      .Str(16, name)
+      .Str(48, model);
+}
+Row Attach(uint16_t chr, uint16_t item, const char* part) {
+  return Row().U16(0, chr).U8(2, CostumeParam::kKindAttachItem).U16(4, item).Str(32, part);
+}
+
+std::unique_ptr<CostumeTable> Costumes(const std::vector<Row>& rows) {
+  return table_test::BuildTable<CostumeTable>(TableBytes({{"CostumeParam", sizeof(CostumeParam), rows, {}}}));
+}
+
+TEST_F(ScenarioFlags, CurrentCostumeIsForcedThenRosterThenLastFlagged) {
+  auto table = Costumes({
+      Outfit(1, 500, 20, ""),   // 0: flagged
+      Outfit(2, 600, 20, ""),   // another character
+      Outfit(1, 501, 21, "F"),  // 2: forced while 21
+      Outfit(1, 502, 22, ""),   // 3: the roster's choice, flag clear
+      Outfit(1, 503, 23, "M"),  // 4: flagged later
+      Attach(1, 504, "head"),   // attach items are no outfits
+  });
+  ASSERT_NE(table, nullptr);
+  auto current = [&](uint32_t choice) -> int {
+    const CostumeParam* row = table->GetCurrentCostume(1, choice);
+    return row == nullptr ? -1 : row->itemId;
+  };
+  EXPECT_EQ(current(0), -1);
+  flags_.SetScenarioFlag(20);
+  flags_.SetScenarioFlag(23);
+  EXPECT_EQ(current(0), 503);    // the last outfit whose flag is set
+  EXPECT_EQ(current(502), 502);  // the roster's choice, though its flag is clear
+  EXPECT_EQ(current(999), 503);
+  EXPECT_EQ(current(600), 503);  // another character's outfit
+  flags_.SetScenarioFlag(96);
+  EXPECT_EQ(current(502), 503);  // the roster's choice is ignored
+  flags_.ClearScenarioFlag(96);
+  flags_.SetScenarioFlag(21);
+  EXPECT_EQ(current(502), 501);  // the forced outfit wins
+}
+
+TEST_F(ScenarioFlags, AttachItemsAndModelNames) {
+  auto table = Costumes({
+      Outfit(1, 500, 0, "", "suit", "first"),
+      Attach(0xFFFF, 700, "any"),
+      Attach(5, 700, "own"),
+      Attach(5, 701, "own"),
+      Outfit(5, 500, 0, "", "suit", "m1"),
+      Outfit(5, 501, 0, "", "suit", ""),
+      Outfit(5, 502, 0, "", "suit", "m2"),
+      Outfit(5, 503, 30, "", "other", "flagged"),
+      Outfit(6, 500, 0, "", "suit", "six"),
+  });
+  ASSERT_NE(table, nullptr);
+  EXPECT_STREQ(table->FindAttachItem(5, 700)->attachPart, "any");
+  EXPECT_STREQ(table->FindAttachItem(5, 701)->attachPart, "own");
+  EXPECT_STREQ(table->FindAttachItem(9, 700)->attachPart, "any");
+  EXPECT_EQ(table->FindAttachItem(9, 701), nullptr);
+  EXPECT_EQ(table->FindAttachItem(5, 500), nullptr);  // an outfit, not an attach item
+
+  EXPECT_STREQ(table->FindModelName(5, "suit"), "m2");  // the last match with a model
+  EXPECT_EQ(table->FindModelName(5, ""), nullptr);
+  EXPECT_EQ(table->FindModelName(5, "none"), nullptr);
+  flags_.SetScenarioFlag(30);
+  EXPECT_STREQ(table->FindModelName(5, "suit"), "flagged");  // a flagged row answers at once
+  EXPECT_STREQ(table->FindModelName(5, ""), "flagged");
+  EXPECT_STREQ(table->FindModelName(6, "suit"), "six");
+}
+
+TEST(CharaTables, SectionsAreRewrittenAndBrokenOnesRefused) {
+  auto face = table_test::BuildTable<tenvo::datatable::FaceAnimeTable>(TableBytes({
+      {"MouthPatternMap", 8, {Row().U32(0, 3)}, {}},
+      {"EyeAttachData", 32, {Row().Str(8, "eye").Str(24, "bone")}, {}},
+  }));
+  ASSERT_NE(face, nullptr);
+  using tenvo::datatable::FaceAnimeTable;
+  EXPECT_EQ(face->GetSlot(FaceAnimeTable::kEyeAttach), 1u);
+  EXPECT_EQ(face->GetSlot(FaceAnimeTable::kMouthPatternMap), 0u);
+  EXPECT_EQ(face->GetSlot(FaceAnimeTable::kFaceAnime), vrx::datatable::kNoSection);
+  struct EyeAttach {
+    uint64_t key;
+    const char* name;
+    uint64_t field16;
+    const char* bone;
+  };
+  EXPECT_STREQ((face->SlotRow<EyeAttach>(FaceAnimeTable::kEyeAttach, 0).bone), "bone");
+
+  auto ani = table_test::BuildTable<tenvo::datatable::AniParamTable>(TableBytes({{"", 8, {Row().Str(0, "walk")}, {}}}));
+  ASSERT_NE(ani, nullptr);
+  EXPECT_STREQ(ani->GetRow(0).name, "walk");
+
+  test::OutputCapture capture;
+  // Portrait rows too short for their string at 16.
+  EXPECT_EQ(table_test::BuildTable<tenvo::datatable::ChrDataTable>(
+                TableBytes({{"PortraitDataParam", 16, {Row().Str(8, "p")}, {}}})),
+            nullptr);
+  EXPECT_NE(capture.Debugger().find("PortraitDataParam"), std::string::npos);
+}
+
+}  // namespace
