@@ -59,6 +59,13 @@ void SceneGrid::DeleteActors() {
   handedCount_ = 0;
 }
 
+void SceneGrid::BuildBVH() {
+  bvh_.Clear();
+  for (Actor* actor : actors_) actor->CollectStaticColliders(bvh_);
+  bvh_.Build();
+  bvhDirty_ = false;
+}
+
 bool SceneGrid::AddActor(Actor* actor) {
   if (actor == nullptr) return false;
   const uint64_t count = actors_.GetCount();

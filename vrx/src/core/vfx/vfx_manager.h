@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "core/vfx/vfx_instance.h"
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
@@ -87,8 +90,22 @@ class Manager : public Singleton<Manager> {
   const ShaderEntry& GetShader(uint32_t index) const { return shaders_[index]; }
   uint32_t GetCapacity(uint32_t index) const { return index < InitParam::kCapacityCount ? capacities_[index] : 0; }
 
-  // Held by the game's effect step.
+  // Held by the game's effect step and by the scene's collision pass while it uses particle
+  // colliders.
   plat::Mutex& GetMutex() { return mutex_; }
+
+  // The live effect instances (not owned); change them under the mutex. AddInstance is false when
+  // there is no room.
+  bool AddInstance(Instance* instance);
+  void RemoveInstance(Instance* instance);
+  const Array<Instance*>& GetInstances() const { return instances_; }
+  // Calls fn with the collider of every particle of the live instances that has one; the caller
+  // holds the mutex.
+  void ForEachParticleCollider(const std::function<void(Collider*)>& fn) const;
+
+  // The effect ambient colour (r, g, b, a); the root scene writes its environment's value every
+  // frame.
+  float ambientColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;
@@ -116,6 +133,7 @@ class Manager : public Singleton<Manager> {
   SoundCallback soundCallback_ = nullptr;
   void* soundContext_ = nullptr;
   plat::Mutex mutex_;
+  Array<Instance*> instances_;
 };
 
 }  // namespace vrx::vfx
