@@ -8,6 +8,7 @@
 #include "core/collision/collision_ray.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
+#include "core/scene/scene_grid.h"
 #include "platform/vectormath/vectormath.h"
 #include "scene_collision_fixture.h"
 
@@ -179,6 +180,50 @@ TEST_F(SceneQueryTest, AnImmediateTestReportsTheWallAndTheActorWithTheirOwners) 
   EXPECT_EQ(reported.size(), 2u);
   EXPECT_EQ(reported[wall], 1);
   EXPECT_EQ(reported[actor], 1);
+}
+
+// A cell whose actors are a wall: once the cell loads, its static collider answers the scene's
+// queries; once it unloads, nothing does.
+class WallGrid : public vrx::SceneGrid {
+ public:
+  using SceneGrid::SceneGrid;
+  void RequestLoadImpl() override {
+    auto* wall = new TestActor();
+    auto* box = scene_test::OwnedCollider<vrx::BoxCollider>(wall, Collider::kCategoryStatic);
+    box->size = Vector3(1.0f, 4.0f, 4.0f);
+    wall->SetMainCollider(box);
+    wall->SetScene(GetScene());
+    wall->SetGridIndex(GetCellIndex());
+    scene_test::Place(wall, Vector3(5.5f, 0.0f, 0.0f));
+    AddActor(wall);
+    LoadActors();
+    Apply();
+  }
+};
+
+class WallGridScene : public vrx::Scene {
+ public:
+  vrx::SceneGrid* CreateGrid(int32_t cell) override { return new WallGrid(this, cell); }
+};
+
+TEST(SceneGridQueryTest, ALoadedCellsStaticCollidersJoinTheSceneHierarchy) {
+  WallGridScene scene;
+  scene.GetGridCellRecords().Resize(1);
+  scene.GetGridCellRecords()[0].workingBox = {Vector3(5.0f, -2.0f, -2.0f), Vector3(6.0f, 2.0f, 2.0f)};
+  const vrx::collision::Ray ray(Vector3(0.0f), Vector3(10.0f, 0.0f, 0.0f), scene_test::kGroup, 1);
+  RecordingRayCallback before;
+  scene.RayCast(ray, before);
+  EXPECT_TRUE(before.hits.empty());
+
+  scene.UpdateGrids(vmath::Vector4(0.0f, 0.0f, 0.0f, 10.0f), 0);
+  RecordingRayCallback loaded;
+  scene.RayCast(ray, loaded);
+  EXPECT_EQ(loaded.hits.size(), 1u);
+
+  scene.UpdateGrids(vmath::Vector4(-50.0f, 0.0f, 0.0f, 10.0f), 0);
+  RecordingRayCallback unloaded;
+  scene.RayCast(ray, unloaded);
+  EXPECT_TRUE(unloaded.hits.empty());
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ void SceneGrid::Unload() {
 
 void SceneGrid::LoadActors() {
   if (scene_ != nullptr) scene_->GetRootScene()->LoadGridActors(this);
+  BuildBVH();
 }
 
 uint32_t SceneGrid::Apply() {

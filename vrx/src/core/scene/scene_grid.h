@@ -43,7 +43,7 @@ class SceneGrid {
   // Removes every cell actor from its scene with its tree node, deletes them, and goes idle.
   virtual void Unload();
 
-  // Has the root scene create the cell's actors into the list.
+  // Has the root scene create the cell's actors into the list, then builds the cell's hierarchy.
   void LoadActors();
   // Hands every actor to its scene (the cell's scene when it has none): appended to the scene's
   // actors, and given an actor node as the last child of its parent node when it has a parent
