@@ -81,7 +81,7 @@ TEST_F(VFXActorTest, TheCameraDistanceFadesStartsAndDestroysTheInstance) {
   PlaceCamera(56.0f);
   actor->Update(0.0f);
   EXPECT_EQ(actor->instance, nullptr);
-  EXPECT_EQ(manager_.GetActiveInstances().GetCount(), 0u);
+  EXPECT_EQ(manager_.GetInstances().GetCount(), 0u);
   EXPECT_NE(actor->dataId, 0u);  // the data stays while shown
 }
 

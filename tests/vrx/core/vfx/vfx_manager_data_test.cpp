@@ -85,8 +85,8 @@ TEST_F(VfxDataTest, InstancesComeFromAFirstInFirstOutPool) {
   EXPECT_EQ(a->GetDataId(), id);
   EXPECT_EQ(manager_.CreateInstance(id), nullptr);
   EXPECT_NE(capture_.Debugger().find("インスタンスワークが確保できません"), std::string::npos);
-  ASSERT_EQ(manager_.GetActiveInstances().GetCount(), 2u);
-  EXPECT_EQ(manager_.GetActiveInstances()[0], a);
+  ASSERT_EQ(manager_.GetInstances().GetCount(), 2u);
+  EXPECT_EQ(manager_.GetInstances()[0], a);
 
   a->farDistance = 30.0f;
   a->alpha.Start(0.25f, 0.0f, vrx::kEasingLinear);
@@ -126,7 +126,7 @@ TEST_F(VfxDataTest, PlayTakesTheSettingsAndCopiesTheUserData) {
   instance->Play(param);
   EXPECT_EQ(instance->GetUserData(), nullptr);
   manager_.Finalize();
-  EXPECT_EQ(manager_.GetActiveInstances().GetCount(), 0u);
+  EXPECT_EQ(manager_.GetInstances().GetCount(), 0u);
   EXPECT_EQ(manager_.GetDataCount(), 0u);
 }
 

@@ -1,20 +1,38 @@
-// The scene: the owner of the actors placed in a world, of its child scenes and of its scene tree.
-// A root scene has no child-scene node; a child scene is made for a child-scene node of an
-// enclosing scene's tree. This holds what the actors, the scene tree and the grid cells use of it;
-// loading scene files, environments, collision and the frame's update arrive with their issues.
+// The scene: the owner of the actors placed in a world, of its child scenes, its scene tree and
+// its streamed grid cells. A root scene has no child-scene node; a child scene is made for a
+// child-scene node of an enclosing scene's tree. A root scene also runs the frame's collision pass
+// and answers collision queries (scene_collision.cpp, scene_query.cpp) over the static collision
+// hierarchies it keeps and the colliders of its collision actor list. Loading scene files and
+// environments arrive with their issues.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
+#include "core/collision/collision_bvh.h"
+#include "core/collision/collision_primitives.h"
+#include "core/collision/collision_ray.h"
 #include "core/scene/scene_tree.h"
 #include "core/vrx_array.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 
 class Actor;
 class Camera;
+class Collider;
 class SceneGrid;
+class SceneElementsAccumulator;
+
+namespace cutscene {
+class Player;
+}  // namespace cutscene
+
+namespace vfx {
+class Particle;
+}  // namespace vfx
 
 // AddActor and AttachActorNode modes: 0 no tree node, 2 a node as the root's first child, any
 // other a node as its last child.
@@ -22,20 +40,84 @@ inline constexpr int32_t kSceneAddNoNode = 0;
 inline constexpr int32_t kSceneAddNodeLast = 1;
 inline constexpr int32_t kSceneAddNodeFirst = 2;
 
+// ForEachActor flag: this scene's actors only.
+inline constexpr int32_t kSceneForEachNoChildren = 0x1;
+// UpdateGrids flags: start no load; unload no loaded cell.
+inline constexpr uint32_t kSceneGridsNoLoad = 0x1;
+inline constexpr uint32_t kSceneGridsNoUnload = 0x2;
+
+// One cell of the streamed grid, as the scene file lists it.
+struct SceneGridCellRecord {
+  struct ActorList {
+    uint32_t sceneNodeHash = 0;  // 0: the root scene
+    Array<int32_t> ids;
+  };
+
+  // UpdateGrids measures the distance to this box.
+  collision::AABB workingBox;
+  collision::AABB bounds;
+  Array<ActorList> actorLists;
+  float clipMin = 0.0f;
+  float clipMax = 0.0f;
+  // The cell's grid object while one exists.
+  SceneGrid* grid = nullptr;
+};
+
 class Scene {
  public:
+  // A pair of colliders of the collision pass or of an immediate query.
+  struct HitTestPair {
+    static constexpr uint32_t kOverlap = 0x1;  // the bounds overlap in the current sub-step
+    static constexpr uint32_t kSettled = 0x2;  // nothing more to test in this pass
+
+    Collider* first = nullptr;
+    Collider* second = nullptr;
+    uint32_t flags = 0;
+    uint32_t hitCount = 0;
+  };
+  // Room for a caller's working data in SweepSphere; the scene does not read it.
+  struct HitTestWork {};
+
+  using PairHitFunction = std::function<void(Collider*, Collider*, const collision::HitResult&, bool)>;
+  using ActorHitFunction = std::function<void(Actor*, const collision::HitResult&)>;
+  using SweepFilter = std::function<bool(Collider*, const collision::HitResult&)>;
+
+  static constexpr uint32_t kActorIdCounterCount = 256;
+  static constexpr uint64_t kScratchReserve = 1000;
+
   static void* operator new(std::size_t size) noexcept;
   static void operator delete(void* pointer) noexcept;
 
   Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
-  // Deletes the actors and child scenes still held, so that a scene dropped without cleanup
-  // leaks nothing, then the tree.
+  // Runs Cleanup when actors, child scenes or grids remain, so that a scene dropped without it
+  // leaks nothing; then frees the tree and the cutscene player.
   virtual ~Scene();
 
+  // Logs "Setup Scene", then sets up every child scene.
+  virtual void Setup();
+  // Empties the scene: stops the cutscene player, deletes the grids, the actors and the child
+  // scenes, forgets the grid cell records, the collision actor list, both hierarchies and every
+  // node under the tree's root.
+  virtual void Cleanup();
+  virtual void ResetTime() { time_ = 0.0f; }
+  // Called by a root scene's Update before the actors update, and last.
+  virtual void OnPreUpdate(float) {}
+  virtual void Update(float dt);
+  virtual void OnPostUpdate(float) {}
+  virtual void Accumulate(SceneElementsAccumulator* accumulator);
   // A new, empty scene for a child-scene node of this scene's tree.
   virtual Scene* CreateChildScene(SceneTreeChildSceneNode* node);
+  // A new grid object for cell index `cell`.
+  virtual SceneGrid* CreateGrid(int32_t cell);
+  // The per-frame collision pass (scene_collision.cpp).
+  virtual void HitTest();
+  // Hit handlers of the collision pass, by what owns the two colliders. The base pushes the
+  // pushed collider out of the obstacle, and fires a hit particle's end events.
+  virtual void OnActorHit(Actor* a, Actor* b, const collision::HitResult& hit, bool first);
+  virtual void OnParticleHit(Actor* actor, vfx::Particle* particle, const collision::HitResult& hit, bool first);
+  virtual void OnParticlePairHit(vfx::Particle* a, vfx::Particle* b, const collision::HitResult& hit, bool first);
 
   // Scene file loading is not built yet: logs at level 3 and returns false.
   bool Load(const char* path);
@@ -51,14 +133,68 @@ class Scene {
   void AttachActorNode(Actor* actor, int32_t mode);
   // With destroyNode, the actor's tree node is unlinked (its children move, in order, to the end
   // of its parent's children) and deleted, and the actor's nodes are cleared. Then every
-  // occurrence of the actor leaves the list. The actor is not deleted.
+  // occurrence of the actor leaves this scene's list and the root's collision actor list. The
+  // actor is not deleted.
   void RemoveActor(Actor* actor, bool destroyNode);
   // Deletes every actor of this scene and then of each child scene, depth first.
   void DeleteActors();
-  // Creates a child scene for the node through CreateChildScene, links the two and keeps it.
+  // Calls fn for this scene's actors in list order (actors appended meanwhile included), then,
+  // without kSceneForEachNoChildren, for those of every child scene; false as soon as fn is.
+  bool ForEachActor(const std::function<bool(Actor*)>& fn, int32_t flags);
+  // Creates a child scene for the node through CreateChildScene, sets it up, gives it the camera
+  // and keeps it.
   Scene* AddChildScene(SceneTreeChildSceneNode* node);
+  // This scene when its child-scene node has the hash (a root scene counts as 0), else the first
+  // match among the child scenes, depth first.
+  Scene* FindSceneByNodeHash(uint32_t hash);
   // The top-level scene above this one (itself for a root scene).
   Scene* GetRootScene();
+  bool IsRoot() const { return childSceneNode_ == nullptr; }
+  // Not owned; handed down to every child scene.
+  void SetCamera(Camera* camera);
+  Camera* GetCamera() const { return camera_; }
+  // (typeId << 24) | the type's next serial, taken atomically; 0 for a type id outside 0..255.
+  uint32_t IssueActorId(int32_t typeId);
+  // Sets the next serial of a type (what scene loading reads); ignored outside 0..255.
+  void SetActorIdCounter(int32_t typeId, int32_t next);
+  // Streams grid cells around (x, y, z) within radius w (root scene only); true when no cell was
+  // loading, cancelled, unloading or newly requested.
+  bool UpdateGrids(const vmath::Vector4& sphere, uint32_t flags);
+
+  // Static collision hierarchies (scene_collision.cpp). BuildBVH gathers the static colliders of
+  // every actor in this and the nested scenes that belongs to no cell, then RebuildSceneBVH.
+  void BuildBVH();
+  // The scene hierarchy over the actor collider hierarchy and the hierarchies of loaded grids
+  // (rebuilt first when the grid asks).
+  void RebuildSceneBVH();
+  // Tests the pairs whose bounds overlap and reports every hit to fn (when set) with the flag true
+  // for a pair's first hit. `dynamic` is the collision pass: settled pairs are skipped and the
+  // colliders' lastStep records `step`.
+  void HitTestPairs(Array<HitTestPair>& pairs, const PairHitFunction& fn, int32_t step, bool dynamic);
+  void OnColliderPairHit(Collider* a, Collider* b, const collision::HitResult& hit, bool first);
+  void OnColliderBVHHit(Collider* collider, const collision::HitResult& hit, int32_t step);
+  // Bends the push of a moving collider meeting a second surface from the other side back
+  // towards where it stood before the step.
+  void AdjustContact(collision::HitResult& hit);
+
+  // Queries (scene_query.cpp); made on the root scene.
+  // Reports every collider the ray crosses: flag bit 0 the static hierarchy, bits 1 and 2 the
+  // colliders of the collision actor list.
+  void RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) const;
+  // Moves a sphere of `radius` from `from` towards `to` and returns where it stops; *hit tells
+  // whether it was stopped. An empty filter accepts hits whose normal faces back along the path;
+  // maxSteps below 1 sets no limit on the steps. A radius of 0 or below returns `to` unhit; `from`
+  // equal to `to` returns `from` after one test there.
+  vmath::Vector3 SweepSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, uint32_t mask,
+                             bool* hit, uint32_t stepsPerRadius, const SweepFilter& filter, HitTestWork* work,
+                             int32_t maxSteps);
+  // Reports every collider the probe overlaps near `box`, with the collider's owner.
+  void HitTestImmediately(Collider* probe, const collision::AABB* box, const ActorHitFunction& fn);
+  void GatherHitTestPairs(Collider* probe, Array<Collider*>& colliders, Array<HitTestPair>& pairs,
+                          const collision::AABB* box);
+  void GatherDynamicActorColliders(Array<Collider*>& out, const collision::AABB* box);
+  void GatherStaticActorColliders(Array<Collider*>& out, const collision::AABB* box);
+  void HitTestImmediatelyInternal(Array<HitTestPair>& pairs, const ActorHitFunction& fn);
 
   SceneTree& GetTree() { return tree_; }
   const Array<Actor*>& GetActors() const { return actors_; }
@@ -67,16 +203,44 @@ class Scene {
   SceneTreeChildSceneNode* GetChildSceneNode() const { return childSceneNode_; }
   // The index of the actor in the list, -1 when it is not there.
   int32_t FindActorIndex(const Actor* actor) const;
-  // The view the scene is seen through (not owned); null until the game sets one.
-  Camera* GetCamera() const { return camera_; }
-  void SetCamera(Camera* camera) { camera_ = camera; }
+  float GetTime() const { return time_; }
+  cutscene::Player* GetCutscenePlayer() const { return cutscenePlayer_; }
+  Array<SceneGridCellRecord>& GetGridCellRecords() { return gridCellRecords_; }
+  const Array<SceneGrid*>& GetGrids() const { return grids_; }
+  const Array<Actor*>& GetCollisionActors() const { return collisionActors_; }
+  const collision::BVH& GetActorColliderBVH() const { return actorColliderBVH_; }
+  const collision::BVH& GetSceneBVH() const { return sceneBVH_; }
+  const Array<Collider*>& GetFrameColliders() const { return frameColliders_; }
+  const Array<HitTestPair>& GetFramePairs() const { return framePairs_; }
 
  private:
+  // The root's list of the actors, in this and the nested scenes, that carry a collider of a
+  // category other than 0, sorted by the kind of their main collider.
+  void RebuildCollisionActorList();
+  void CollectCollisionActors();
+  // Gives every actor of this and the nested scenes that belongs to no cell to the hierarchy.
+  void CollectStaticActorColliders(collision::BVH& bvh);
+  void CollectFrameColliders();
+  void BuildFramePairs();
+  void PlanSubSteps();
+
   Array<Actor*> actors_;
   Array<Scene*> childScenes_;
+  Array<Actor*> collisionActors_;
+  collision::BVH actorColliderBVH_;
+  collision::BVH sceneBVH_;
+  Array<Collider*> frameColliders_;
+  Array<HitTestPair> framePairs_;
+  Array<Collider*> queryColliders_;
+  Array<HitTestPair> queryPairs_;
+  Array<SceneGridCellRecord> gridCellRecords_;
+  Array<SceneGrid*> grids_;
   SceneTreeChildSceneNode* childSceneNode_ = nullptr;
   Camera* camera_ = nullptr;
+  float time_ = 0.0f;
   SceneTree tree_{this};
+  cutscene::Player* cutscenePlayer_ = nullptr;
+  std::atomic<int32_t> actorIdCounters_[kActorIdCounterCount] = {};
 };
 
 }  // namespace vrx

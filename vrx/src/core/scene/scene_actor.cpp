@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "core/collision/collision_bvh.h"
+#include "core/collision/collision_collider.h"
+#include "core/collision/collision_ray.h"
 #include "core/file/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_env_sound_actor.h"
@@ -41,7 +44,11 @@ constexpr BuiltinType kBuiltinTypes[] = {
 void* Actor::operator new(std::size_t size) noexcept { return AllocateMemory(size); }
 void Actor::operator delete(void* pointer) noexcept { FreeMemory(pointer); }
 
-Actor::~Actor() { name_ = ""; }
+Actor::~Actor() {
+  ReleaseColliders();
+  extraColliders_.Clear();
+  name_ = "";
+}
 
 const char* Actor::GetTypeIcon() const {
   return typeInfo_ != nullptr && typeInfo_->icon != nullptr ? typeInfo_->icon : "";
@@ -59,7 +66,49 @@ void Actor::ApplyEnvironmentVisibility(uint32_t environmentId) {
   OnVisibilityChanged(before, GetFlags());
 }
 
-void Actor::Update(float) { RefreshTransform(); }
+void Actor::Update(float) {
+  RefreshTransform();
+  if (mainCollider_ != nullptr) mainCollider_->Update();
+  for (Collider* collider : extraColliders_) collider->Update();
+}
+
+void Actor::RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) {
+  auto test = [&](Collider* collider) {
+    collision::HitResult hit;
+    if (collider->RayCast(ray, &hit, false)) callback.OnHit(this, collider, hit);
+  };
+  if (mainCollider_ != nullptr) test(mainCollider_);
+  for (Collider* collider : extraColliders_) test(collider);
+}
+
+void Actor::SetMainCollider(Collider* collider) {
+  if (collider == mainCollider_) return;
+  delete mainCollider_;
+  mainCollider_ = collider;
+}
+
+bool Actor::AddExtraCollider(Collider* collider) {
+  if (collider == nullptr) return false;
+  const uint64_t count = extraColliders_.GetCount();
+  if (extraColliders_.PushBack(collider) != count) return true;
+  delete collider;
+  return false;
+}
+
+void Actor::ReleaseColliders() {
+  delete mainCollider_;
+  mainCollider_ = nullptr;
+  for (Collider* collider : extraColliders_) delete collider;
+  extraColliders_.RemoveAll();
+}
+
+void Actor::CollectStaticColliders(collision::BVH& bvh) {
+  auto add = [&bvh](Collider* collider) {
+    if (collider->category == Collider::kCategoryStatic) bvh.AddEntry(collider, collision::BVH::kEntryCollider);
+  };
+  if (mainCollider_ != nullptr) add(mainCollider_);
+  for (Collider* collider : extraColliders_) add(collider);
+}
 
 void Actor::Accumulate(SceneElementsAccumulator*) {}
 

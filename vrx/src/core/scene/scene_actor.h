@@ -14,12 +14,19 @@
 namespace vrx {
 
 class Actor;
+class Collider;
 class JSONImpl;
 class Scene;
 class SceneDataStream;
+class SceneRayCastCallback;
 class SceneElementsAccumulator;
 class SceneTreeNode;
 struct JSON;
+
+namespace collision {
+class BVH;
+class Ray;
+}  // namespace collision
 
 // One registered type. The registry owns the records the framework makes; a record handed to
 // RegisterType becomes the registry's as well (allocated with new).
@@ -45,8 +52,8 @@ inline constexpr uint32_t kActorNoDraw = 0x10;
 inline constexpr uint32_t kActorNoCollide = 0x20;
 inline constexpr uint32_t kActorVisible = kActorUpdate | kActorDraw | kActorCollide;
 
-// The base of everything placed in a scene. The colliders, the model instance and the ray cast of
-// an actor join this class with the collision and model modules.
+// The base of everything placed in a scene. It owns its main and extra colliders; the model
+// instance and its colliders join this class with the model module.
 class Actor {
  public:
   // Category of the framework's own types.
@@ -60,6 +67,7 @@ class Actor {
   Actor() = default;
   Actor(const Actor&) = delete;
   Actor& operator=(const Actor&) = delete;
+  // Releases the colliders.
   virtual ~Actor();
 
   virtual const char* GetTypeName() const = 0;
@@ -74,10 +82,12 @@ class Actor {
   // (bits cleared); then OnVisibilityChanged.
   virtual void ApplyEnvironmentVisibility(uint32_t environmentId);
   // Rebuilds the local matrix; the world matrix is the parent child-scene node's world matrix
-  // times it, or it alone in a top-level scene.
+  // times it, or it alone in a top-level scene. Then the colliders refresh their world shapes.
   virtual void Update(float dt);
   virtual void Accumulate(SceneElementsAccumulator* accumulator);
   virtual bool Reserved10() { return false; }
+  // The ray against the main collider, then each extra collider; every hit goes to the callback.
+  virtual void RayCast(const collision::Ray& ray, SceneRayCastCallback& callback);
   // Reads "name" (kept when missing), "id", "translation", "rotation" (degrees) and "scale"
   // ((1, 1, 1) when missing). The stream carries binary blocks for the types that have them.
   virtual bool Load(const JSON& object, SceneDataStream* stream);
@@ -97,6 +107,17 @@ class Actor {
   void SetName(const char* name);
   // The local and world matrices brought up to date at once (Update without the frame's work).
   void RefreshTransform();
+  // The main collider; the actor owns it (the one held before is deleted).
+  void SetMainCollider(Collider* collider);
+  Collider* GetMainCollider() const { return mainCollider_; }
+  // Appends a collider the actor owns from now on; false (and deleted) when there is no room.
+  bool AddExtraCollider(Collider* collider);
+  const Array<Collider*>& GetExtraColliders() const { return extraColliders_; }
+  // Deletes the main and the extra colliders.
+  void ReleaseColliders();
+  // Adds the static (category 0) ones of the colliders to the hierarchy as collider entries.
+  void CollectStaticColliders(collision::BVH& bvh);
+
   // The OR of the group flags of the groups enclosing the actor, across child scenes; 0 without a
   // node.
   uint32_t GetGroupFlags() const;
@@ -146,6 +167,8 @@ class Actor {
   SceneTreeNode* parentNode_ = nullptr;  // the group node (or tree root) it is placed under
   int32_t gridIndex_ = -1;               // the grid cell it was loaded with; -1 when not streamed
   uint32_t hidden_ = 0;
+  Collider* mainCollider_ = nullptr;
+  Array<Collider*> extraColliders_;
   std::atomic<uint32_t> flags_{kActorVisible};
 };
 

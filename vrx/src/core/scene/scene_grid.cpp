@@ -34,6 +34,7 @@ void SceneGrid::Unload() {
 
 void SceneGrid::LoadActors() {
   if (scene_ != nullptr) scene_->GetRootScene()->LoadGridActors(this);
+  BuildBVH();
 }
 
 uint32_t SceneGrid::Apply() {
@@ -57,6 +58,13 @@ void SceneGrid::DeleteActors() {
   for (uint64_t i = handedCount_; i < actors_.GetCount(); ++i) delete actors_[i];
   actors_.RemoveAll();
   handedCount_ = 0;
+}
+
+void SceneGrid::BuildBVH() {
+  bvh_.Clear();
+  for (Actor* actor : actors_) actor->CollectStaticColliders(bvh_);
+  bvh_.Build();
+  bvhDirty_ = false;
 }
 
 bool SceneGrid::AddActor(Actor* actor) {

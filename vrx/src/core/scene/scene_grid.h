@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/collision/collision_bvh.h"
 #include "core/vrx_array.h"
 
 namespace vrx {
@@ -42,7 +43,7 @@ class SceneGrid {
   // Removes every cell actor from its scene with its tree node, deletes them, and goes idle.
   virtual void Unload();
 
-  // Has the root scene create the cell's actors into the list.
+  // Has the root scene create the cell's actors into the list, then builds the cell's hierarchy.
   void LoadActors();
   // Hands every actor to its scene (the cell's scene when it has none): appended to the scene's
   // actors, and given an actor node as the last child of its parent node when it has a parent
@@ -62,6 +63,10 @@ class SceneGrid {
   const Array<Actor*>& GetActors() const { return actors_; }
   // How many of the actors, from the front, Apply has handed to the scene.
   uint64_t GetHandedCount() const { return handedCount_; }
+  // Rebuilds the cell's hierarchy over the static colliders of its actors and clears the
+  // rebuild flag.
+  void BuildBVH();
+  const collision::BVH& GetBVH() const { return bvh_; }
   bool IsBVHDirty() const { return bvhDirty_; }
   void SetBVHDirty(bool dirty) { bvhDirty_ = dirty; }
 
@@ -72,6 +77,7 @@ class SceneGrid {
   uint64_t handedCount_ = 0;
   std::atomic<uint32_t> state_{kSceneGridIdle};
   bool bvhDirty_ = false;
+  collision::BVH bvh_;
 };
 
 }  // namespace vrx

@@ -1,13 +1,22 @@
 #include "core/vfx/vfx_instance.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vrx::vfx {
+
+void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
+  if (particle == nullptr || particle->endEventsFired) return;
+  particle->endEventsFired = true;
+  particle->endedByHit = hit != nullptr;
+}
 
 Instance::Instance() { Reset(); }
 
 void Instance::Reset() {
   stateFlags = 0;
+  stepFlags = 0;
+  catchUpTime = 0.0f;
   parentTransform = nullptr;
   positionOffset = vmath::Vector3();
   color.Start(vmath::Vector3(1.0f), 0.0f, kEasingLinear);
@@ -35,5 +44,30 @@ void Instance::Play(const PlayParam& param) {
 }
 
 void Instance::Stop(int32_t) { farDistance = 0.0f; }
+
+bool Instance::Update(float, bool) { return true; }
+
+void Instance::UpdatePaused() {}
+
+void Instance::Step(float dt) {
+  if ((stepFlags & kStepPaused) != 0) {
+    UpdatePaused();
+    return;
+  }
+  if (!(catchUpTime > 0.0f)) {
+    Update(dt, true);
+    return;
+  }
+  // A count past the int range (a corrupt time) is held at its end rather than overflowing.
+  const float count = std::ceil(catchUpTime / kCatchUpStep);
+  const int32_t steps = count < 2147483520.0f ? static_cast<int32_t>(count) : INT32_MAX;
+  catchUpTime = 0.0f;
+  stepFlags |= kStepCatchingUp;
+  for (int32_t i = 0; i < steps; ++i) {
+    if (!Update(kCatchUpStep, false)) return;
+  }
+  stepFlags &= ~kStepCatchingUp;
+  Update(dt, true);
+}
 
 }  // namespace vrx::vfx

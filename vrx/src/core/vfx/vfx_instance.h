@@ -1,18 +1,29 @@
 // One effect brought to life: an instance of loaded effect data with the settings its owner may
-// change while it plays (colour, alpha, specular, HSV, spawn rate, speed, visibility) and the
-// transform it follows. Instances come from the effect manager's pool. The emitters an instance
-// runs arrive with the effect subsystem; until then an instance keeps its settings and spawns
-// nothing.
+// change while it plays (colour, alpha, specular, HSV, spawn rate, speed, visibility), the
+// transform it follows, and the step the effect manager gives it each frame (with its catch-up).
+// Instances come from the effect manager's pool, or are added to its live list by their owner.
+// Emitters and particles (some carrying a collider the scene's collision pass walks) arrive with
+// the effect subsystem; until then a pooled instance keeps its settings and spawns nothing.
 #pragma once
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "core/vrx_transform.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
+namespace vrx {
+class Collider;
+namespace collision {
+struct HitResult;
+}  // namespace collision
+}  // namespace vrx
+
 namespace vrx::vfx {
 
+class Emitter;
+class Instance;
 class Manager;
 
 // Play flags of an instance.
@@ -41,11 +52,38 @@ struct PlayParam {
   float farDistance = 0.0f;
 };
 
+class Particle {
+ public:
+  // Runs the particle's end-of-life or hit events, once: later calls do nothing. The particle
+  // records that they ran and the hit that ran them (when given).
+  static void FireEndEvents(Particle* particle, const collision::HitResult* hit);
+
+  // Optional; its owner kind is 2 and its owner this particle. Not owned.
+  Collider* collider = nullptr;
+  // The emitter that emitted the particle.
+  Emitter* emitter = nullptr;
+  bool endEventsFired = false;
+  bool endedByHit = false;
+};
+
+class Emitter {
+ public:
+  Instance* instance = nullptr;
+  Array<Particle*> particles;  // not owned
+};
+
 class Instance {
  public:
+  // Bits of stepFlags.
+  static constexpr uint32_t kStepCatchingUp = 0x1;
+  static constexpr uint32_t kStepPaused = 0x4;
+  // The fixed step of the catch-up.
+  static constexpr float kCatchUpStep = 1.0f / 30.0f;
+
   Instance();
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
+  virtual ~Instance() = default;
 
   // Takes the play settings and copies the user data into this instance's slice.
   void Play(const PlayParam& param);
@@ -54,11 +92,22 @@ class Instance {
   // Back to the initial values; the play settings keep their last values.
   void Reset();
 
+  // One step of dt seconds, a normal one or a catch-up one; false once the effect has ended. An
+  // instance without emitters has nothing to advance and keeps going.
+  virtual bool Update(float dt, bool normal);
+  // The frame's step of a paused instance.
+  virtual void UpdatePaused();
+  // A paused instance gets only its paused step; one with catch-up time first takes
+  // ceil(time / (1/30 s)) catch-up steps, stopping when one reports the end, and then, when all
+  // ran, one normal step of dt; otherwise one normal step of dt.
+  void Step(float dt);
+
   uint32_t GetDataId() const { return dataId_; }
   // The instance's copy of the play's user data, or null.
   const void* GetUserData() const { return userData_; }
 
   uint32_t stateFlags = 0;
+  uint32_t stepFlags = 0;
   Transform* parentTransform = nullptr;
   vmath::Vector3 positionOffset;
   uint32_t playFlags = kPlayDefaultFlags;
@@ -66,6 +115,7 @@ class Instance {
   uint32_t groupId = 0;
   float playSpeed = 1.0f;
   float startTime = 0.0f;
+  float catchUpTime = 0.0f;  // seconds
   int32_t layerOffset = 0;
   int32_t layerOverride = -1;
   float farDistance = 0.0f;
@@ -75,6 +125,9 @@ class Instance {
   Tween<vmath::Vector3> hsv;  // hue shift, saturation and value factors
   Tween<float> spawnRate;
   float distanceFade = 1.0f;
+  // Who placed the effect (an actor, or null); the owner its particles' colliders count as.
+  void* owner = nullptr;
+  Array<Emitter*> emitters;  // not owned
 
  private:
   friend class Manager;
@@ -84,5 +137,11 @@ class Instance {
   uint32_t userDataSize_ = 0;
   const void* userData_ = nullptr;
 };
+
+// The owner of the effect that emitted the particle; null when there is none.
+inline void* GetParticleEffectOwner(const Particle* particle) {
+  if (particle == nullptr || particle->emitter == nullptr || particle->emitter->instance == nullptr) return nullptr;
+  return particle->emitter->instance->owner;
+}
 
 }  // namespace vrx::vfx

@@ -107,4 +107,38 @@ void Manager::Update(Renderer*) {}
 
 void Manager::RenderLayer(Renderer*, int32_t) {}
 
+bool Manager::AddInstance(Instance* instance) {
+  if (instance == nullptr) return false;
+  const uint64_t count = instances_.GetCount();
+  return instances_.PushBack(instance) != count;
+}
+
+void Manager::RemoveInstance(Instance* instance) {
+  for (Instance** entry = instances_.begin(); entry != instances_.end();) {
+    entry = *entry == instance ? instances_.Erase(entry) : entry + 1;
+  }
+}
+
+void Manager::ForEachParticleCollider(const std::function<void(Collider*)>& fn) const {
+  if (!fn) return;
+  for (const Instance* instance : instances_) {
+    for (const Emitter* emitter : instance->emitters) {
+      for (const Particle* particle : emitter->particles) {
+        if (particle->collider != nullptr) fn(particle->collider);
+      }
+    }
+  }
+}
+
+void Manager::SetPlaySpeedByGroupID(uint32_t group, float speed) {
+  for (Instance* instance : instances_) {
+    if (instance->groupId == group) instance->playSpeed = speed;
+  }
+}
+
+void Manager::UpdateInstances(float dt, Camera* camera) {
+  cameras_[0] = camera;
+  for (Instance* instance : instances_) instance->Step(dt);
+}
+
 }  // namespace vrx::vfx

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_instance.h"
@@ -91,7 +92,8 @@ class Manager : public Singleton<Manager> {
   const ShaderEntry& GetShader(uint32_t index) const { return shaders_[index]; }
   uint32_t GetCapacity(uint32_t index) const { return index < InitParam::kCapacityCount ? capacities_[index] : 0; }
 
-  // Held by the game's effect step.
+  // Held by the game's effect step and by the scene's collision pass while it uses particle
+  // colliders.
   plat::Mutex& GetMutex() { return mutex_; }
 
   // Effect data and instances -------------------------------------------------------------------
@@ -118,8 +120,26 @@ class Manager : public Singleton<Manager> {
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
-  const Array<Instance*>& GetActiveInstances() const { return activeInstances_; }
   uint32_t GetDataCount() const { return static_cast<uint32_t>(data_.GetCount()); }
+  // The live effect instances, in the order they were created or added: the pool's, and those
+  // their owner adds (not owned); change them under the mutex. AddInstance is false when there is
+  // no room.
+  bool AddInstance(Instance* instance);
+  void RemoveInstance(Instance* instance);
+  const Array<Instance*>& GetInstances() const { return instances_; }
+  uint64_t GetInstanceCount() const { return instances_.GetCount(); }
+  // Sets the play speed of every live instance of the group.
+  void SetPlaySpeedByGroupID(uint32_t group, float speed);
+  // The in-game frame, with the mutex held: `camera` becomes the main camera (slot 0), then every
+  // live instance takes its step of dt (Instance::Step).
+  void UpdateInstances(float dt, Camera* camera);
+  // Calls fn with the collider of every particle of the live instances that has one; the caller
+  // holds the mutex.
+  void ForEachParticleCollider(const std::function<void(Collider*)>& fn) const;
+
+  // The effect ambient colour (r, g, b, a); the root scene writes its environment's value every
+  // frame.
+  float ambientColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;
@@ -157,10 +177,10 @@ class Manager : public Singleton<Manager> {
   Instance* instancePool_ = nullptr;
   uint32_t instanceCapacity_ = 0;
   Array<Instance*> freeInstances_;  // first in, first out
-  Array<Instance*> activeInstances_;  // in the order of creation
   uint8_t* userDataBlock_ = nullptr;
   uint32_t autoIdFirst_ = 1000000;
   uint32_t autoIdLast_ = 1010000;
+  Array<Instance*> instances_;
 };
 
 }  // namespace vrx::vfx

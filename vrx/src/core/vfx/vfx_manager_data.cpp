@@ -24,7 +24,7 @@ void Manager::CreateInstancePool() {
   const uint32_t stride = (userDataSize + 15u) & ~15u;
   if (userDataSize != 0) userDataBlock_ = static_cast<uint8_t*>(AllocateMemory(uint64_t{stride} * capacity));
   if (instancePool_ == nullptr || (userDataSize != 0 && userDataBlock_ == nullptr) ||
-      !freeInstances_.Reserve(capacity) || !activeInstances_.Reserve(capacity)) {
+      !freeInstances_.Reserve(capacity) || !instances_.Reserve(capacity)) {
     VRX_LOG(3, "vfx::Manager: no memory for %u effect instances", capacity);
     ReleaseInstancePool();
     return;
@@ -44,7 +44,7 @@ void Manager::ReleaseInstancePool() {
   for (Data* data : data_) delete data;
   data_.Clear();
   freeInstances_.Clear();
-  activeInstances_.Clear();
+  instances_.Clear();
   delete[] instancePool_;
   instancePool_ = nullptr;
   instanceCapacity_ = 0;
@@ -112,7 +112,7 @@ int32_t Manager::ReleaseData(uint32_t id, bool force) {
   if (data == nullptr) return kReleaseUnknown;
   if (data->persistent && !force) return kReleasePersistent;
   if (--data->references > 0) return kReleaseReferenced;
-  for (Instance* instance : activeInstances_) {
+  for (Instance* instance : instances_) {
     if (instance->dataId_ == id) instance->stateFlags |= kInstanceDataReleased;
   }
   for (Data*& entry : data_) {
@@ -133,17 +133,22 @@ Instance* Manager::CreateInstance(uint32_t id) {
   }
   Instance* instance = freeInstances_[0];
   freeInstances_.Erase(freeInstances_.begin());
-  activeInstances_.PushBack(instance);
+  instances_.PushBack(instance);
   instance->Reset();
   instance->dataId_ = id;
   return instance;
 }
 
 void Manager::DestroyInstance(Instance* instance) {
-  for (Instance*& entry : activeInstances_) {
+  // Only the pool's instances go back to the pool; one an owner added stays that owner's.
+  if (instance == nullptr || instancePool_ == nullptr || instance < instancePool_ ||
+      instance >= instancePool_ + instanceCapacity_) {
+    return;
+  }
+  for (Instance*& entry : instances_) {
     if (entry != instance) continue;
     instance->Stop(0);
-    activeInstances_.Erase(&entry);
+    instances_.Erase(&entry);
     freeInstances_.PushBack(instance);
     return;
   }

@@ -1,0 +1,36 @@
+// Small rules the scene's collision pass and its queries share: which category a collider is
+// treated as, whether two colliders may meet at all, box overlap, and whose a collider is.
+#pragma once
+
+#include "core/collision/collision_collider.h"
+#include "core/collision/collision_primitives.h"
+
+namespace vrx {
+
+class Actor;
+
+namespace scene_collision {
+
+// Neither static (0) nor tested-only (2): swept and pushed by the collision pass.
+inline bool IsMovingCategory(const Collider* collider) {
+  return collider->category != Collider::kCategoryStatic && collider->category != Collider::kCategoryNoPush;
+}
+
+// Not both static, a group meets the other's mask, and not both keep-inside volumes.
+inline bool MayMeet(const Collider* a, const Collider* b) {
+  if (a->category == Collider::kCategoryStatic && b->category == Collider::kCategoryStatic) return false;
+  if ((a->group & b->mask) == 0 && (a->mask & b->group) == 0) return false;
+  return (a->flags & b->flags & Collider::kFlagKeepInside) == 0;
+}
+
+// Touching counts as overlapping.
+inline bool Overlap(const collision::AABB& a, const collision::AABB& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+         a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+// The actor owning the collider; null for particle colliders and colliders without owner.
+Actor* OwnerActor(const Collider* collider);
+
+}  // namespace scene_collision
+}  // namespace vrx
