@@ -1,6 +1,6 @@
 // The game's UI manager: the owner of the game's windows (messages, popups, subtitles, menus).
-// This is the part the application shell asks: the message window state and the queue of
-// notices the system log shows; the windows come with the game UI.
+// This is the part the application shell asks: the message window state, the queue of notices
+// the system log shows and the full-screen movie display; the windows come with the game UI.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +32,24 @@ class Manager : public vrx::Singleton<Manager> {
   bool TakeNotice(Notice* notice);
   uint32_t GetNoticeCount() const { return noticeCount_; }
 
+  // The full-screen movie display (the only mode, kMovieFullScreen): shows the movie of a video
+  // handle (-1 when none could be made) until its player finished or the player skips it.
+  static constexpr uint32_t kMovieFullScreen = 0x8000;
+  void ShowMovie(int32_t handle, uint32_t flags);
+  // The player's skip: the movie's player is closed and the skip reported.
+  void SkipMovie();
+  // The handle shown, -1 once the display closed.
+  int32_t GetMovieHandle() const { return movieHandle_; }
+  bool IsMovieSkipped() const { return movieSkipped_; }
+  // Once per frame: the display closes when its movie's player is gone.
+  void Update(float dt);
+
  private:
   Notice notices_[kNoticeCapacity];
   uint32_t noticeFirst_ = 0;
   uint32_t noticeCount_ = 0;
+  int32_t movieHandle_ = -1;
+  bool movieSkipped_ = false;
 };
 
 }  // namespace tenvo::ui

@@ -68,4 +68,14 @@ void Audio::SetGroupVolume(int32_t port, float volumeDb, float fade) {
   QueueSeCommand(kCommandSetGroupVolume, &block, sizeof(block));
 }
 
+void Audio::QueueSelectorCommand(uint32_t code, const SeSelector& selector, float fade) {
+  if (!std::isfinite(fade) || selector.tagCount > SeSelector::kMaxTags) return;
+  const SeSelectorFadeBlock block{selector, fade, 0};
+  QueueSeCommand(code, &block, sizeof(block));
+}
+
+void Audio::PauseSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandPauseSe, selector, fade); }
+
+void Audio::ResumeSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandResumeSe, selector, fade); }
+
 }  // namespace vrx::audio

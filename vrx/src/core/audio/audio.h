@@ -25,6 +25,8 @@ inline constexpr uint32_t kCommandFlagEndsBatch = 8;
 // Codes of group 0.
 inline constexpr uint32_t kCommandSetVoiceVolume = 6;
 inline constexpr uint32_t kCommandSetGroupVolume = 8;
+inline constexpr uint32_t kCommandPauseSe = 26;
+inline constexpr uint32_t kCommandResumeSe = 28;
 inline constexpr uint32_t kCommandUnloadSeData = 31;
 
 // One queued request. Nodes are allocated zeroed and own their parameter block; whoever holds a
@@ -51,6 +53,20 @@ struct GroupVolumeBlock {
   int32_t port;  // input port of the master mix, one per group of sounds
   float volume;
   float fade;
+  int32_t curve;
+};
+// Which playing sound effects a command applies to: a track matches when at least one criterion
+// is given and every given one matches; a selector that gives none matches nothing.
+struct SeSelector {
+  static constexpr uint32_t kMaxTags = 4;
+  uint32_t playId = 0xFFFFFFFF;  // not given
+  uint32_t tags[kMaxTags] = {};  // a track matches when it carries any of the given tags
+  uint32_t tagCount = 0;         // 0: not given
+  VoiceHandle voice = kNoVoice;  // not given
+};
+struct SeSelectorFadeBlock {
+  SeSelector selector;
+  float fade;  // seconds
   int32_t curve;
 };
 struct UnloadSeDataBlock {
@@ -114,10 +130,15 @@ class Audio : public Singleton<Audio> {
   // not finite.
   void SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade);
   void SetGroupVolume(int32_t port, float volumeDb, float fade);
+  // Pause and resume the matching sound effects over `fade` seconds; nothing without an engine,
+  // for a fade that is not finite or a selector with more than four tags.
+  void PauseSe(const SeSelector& selector, float fade);
+  void ResumeSe(const SeSelector& selector, float fade);
 
  private:
   // Queues one command of group 0 with a copy of its block; a node the engine refuses is freed.
   void QueueSeCommand(uint32_t code, const void* block, uint32_t size);
+  void QueueSelectorCommand(uint32_t code, const SeSelector& selector, float fade);
 
   InitParam configuration_;
   AudioImpl* impl_ = nullptr;

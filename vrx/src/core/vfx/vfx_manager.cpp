@@ -1,6 +1,7 @@
 #include "core/vfx/vfx_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/vfx/vfx_instance.h"
 
 namespace vrx::vfx {
 
@@ -104,5 +105,29 @@ void Manager::SetSoundCallback(SoundCallback callback, void* context) {
 void Manager::Update(Renderer*) {}
 
 void Manager::RenderLayer(Renderer*, int32_t) {}
+
+void Manager::AddInstance(Instance* instance) {
+  if (instance != nullptr) instances_.PushBack(instance);
+}
+
+void Manager::RemoveInstance(Instance* instance) {
+  for (Instance*& held : instances_) {
+    if (held == instance) {
+      instances_.Erase(&held);
+      return;
+    }
+  }
+}
+
+void Manager::SetPlaySpeedByGroupID(uint32_t group, float speed) {
+  for (Instance* instance : instances_) {
+    if (instance->groupId == group) instance->playSpeed = speed;
+  }
+}
+
+void Manager::UpdateInstances(float dt, Camera* camera) {
+  cameras_[0] = camera;
+  for (Instance* instance : instances_) instance->Step(dt);
+}
 
 }  // namespace vrx::vfx

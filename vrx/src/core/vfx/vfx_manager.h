@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
@@ -18,6 +19,8 @@ class Renderer;
 }  // namespace vrx
 
 namespace vrx::vfx {
+
+class Instance;
 
 // What an effect shader draws.
 enum ShaderKind : int32_t { kShaderBasic = 0, kShaderGpu = 1, kShaderTrail = 2, kShaderDecal = 3, kShaderSplash = 4 };
@@ -90,6 +93,16 @@ class Manager : public Singleton<Manager> {
   // Held by the game's effect step.
   plat::Mutex& GetMutex() { return mutex_; }
 
+  // The live instances, stepped in the order they were added. The instance stays its owner's.
+  void AddInstance(Instance* instance);
+  void RemoveInstance(Instance* instance);
+  uint64_t GetInstanceCount() const { return instances_.GetCount(); }
+  // Sets the play speed of every live instance of the group.
+  void SetPlaySpeedByGroupID(uint32_t group, float speed);
+  // The in-game frame, with the mutex held: `camera` becomes the main camera (slot 0), then every
+  // live instance takes its step of dt (Instance::Step).
+  void UpdateInstances(float dt, Camera* camera);
+
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;
   float renderScaleX = 1.0f;
@@ -113,6 +126,7 @@ class Manager : public Singleton<Manager> {
   NamedId soundCategories_[kMaxSoundCategories];
   uint32_t soundCategoryCount_ = 0;
   Camera* cameras_[kCameraSlotCount] = {};
+  Array<Instance*> instances_;
   SoundCallback soundCallback_ = nullptr;
   void* soundContext_ = nullptr;
   plat::Mutex mutex_;
