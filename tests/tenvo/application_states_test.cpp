@@ -20,6 +20,7 @@
 #include "platform/pad/plat_pad.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
+#include "script/script_thread.h"
 #include "support/output_capture.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/table_writer/table_writer.h"
@@ -282,6 +283,28 @@ TEST_F(ApplicationStatesTest, ALanguageChangeReloadsTheTablesFromItsFolder) {
   EXPECT_NE(tables->GetTipsTable(), nullptr);
   Application::SetupLanguagePaths(1);
   EXPECT_NE(tables->GetGraphicsPresetTable(), nullptr);
+}
+
+TEST_F(ApplicationStatesTest, PauseFlag0x10HoldsTheNamedScriptThreads) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  // Waits a tenth of a second, then ends.
+  ASSERT_NO_FATAL_FAILURE(WriteScript("scena/wait.dat", "function Main\n  push 0.1\n  command 0 6 1\n"
+                                                        "  drop_values 1\n  return\n"));
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  ASSERT_EQ(State(), Application::kStateGame);
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  vrx::script::Script* script = scripts->LoadScript("scena/wait", tenvo::script::kOwnerKeyAny, 0, false);
+  ASSERT_NE(script, nullptr);
+  ASSERT_TRUE(scripts->RunOnThread(0xF0, script, "Main", nullptr, nullptr, nullptr, 0));
+  const tenvo::script::Thread* thread = scripts->GetNamedThread(0);
+  application_->SetPause(Application::kPauseScripts, 0);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_NE(thread->GetRunState(), 0u);
+  application_->SetPause(0, 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(thread->GetRunState(), 0u);
 }
 
 }  // namespace
