@@ -6,6 +6,7 @@
 
 #include "async_loader.h"
 #include "battle/battle_manager.h"
+#include "boot_logos.h"
 #include "camera/camera_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_manager.h"
@@ -162,6 +163,15 @@ Application::Application() {
   minAspect = 1.6f;
   maxAspect = 43.0f / 18.0f;
   editorMode = false;
+  stateMachine.user = this;
+  stateMachine.states[kStateInit] = StateInit;
+  stateMachine.states[kStateLoad] = StateLoad;
+  stateMachine.states[kStateInitGame] = StateInitGame;
+  stateMachine.states[kStateLogo] = StateLogo;
+  stateMachine.states[kStateGame] = StateGame;
+  stateMachine.states[kStateResumeLoad] = StateResumeLoad;
+  stateMachine.states[kStateResumeStart] = StateResumeStart;
+  stateMachine.stack[0] = {kStateInit, kStateInit, 0};
   if (!IsReady()) return;
   UpdateRenderSize();
   keyConfig.ResetKeyConfig();
@@ -193,6 +203,10 @@ bool Application::Created(const char* step, bool made) {
   }
   if (g_observer != nullptr) g_observer(g_observerContext, step, true);
   return true;
+}
+
+void Application::Called(const char* step) {
+  if (g_observer != nullptr) g_observer(g_observerContext, step, true);
 }
 
 void Application::Destroyed(const char* step) {
@@ -252,6 +266,7 @@ void Application::LinkScriptManager() {
     if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
   };
   scripts->application.timeScales = timeScaleTweens;
+  scripts->application.gameTimeStep = &scaledFrameTime;
   scripts->application.keyConfig = &keyConfig;
 }
 
@@ -400,9 +415,15 @@ void Application::ReleaseDeviceObjects() {
 }
 
 void Application::DestroyManagers() {
+  // The start-up job and the loads still queued reach the managers below: the worker ends first.
   if (LoadingThread* loading = LoadingThread::GetInstance()) {
     loading->RequestStop();
     loading->JoinAndFlush();
+    Destroyed("tenvo::LoadingThread joined");
+  }
+  if (bootLogos != nullptr) {
+    delete bootLogos;
+    bootLogos = nullptr;
   }
   if (speedUpIndicator != nullptr) {
     delete speedUpIndicator;

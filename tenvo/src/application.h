@@ -14,9 +14,11 @@
 
 #include "core/application.h"
 #include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 #include "key_config.h"
+#include "speed_up_indicator.h"
 
 namespace vrx {
 class GPUTimer;
@@ -25,6 +27,7 @@ class VertexBuffer;
 
 namespace tenvo {
 
+class BootLogos;
 class SpeedUpIndicator;
 
 // The time steps of a frame handed to the field map and battle updates: [0] game step (frame
@@ -106,7 +109,36 @@ class Application : public vrx::Application {
       {RenderStep::kEffects, 20, 20}, {RenderStep::kUi, 90, 95},       {RenderStep::kUi, 96, 100},
   };
 
-  // Called with the name of each manager start-up creates or shut-down destroys, as it happens.
+  // The top-level states.
+  static constexpr int32_t kStateInit = 0;
+  static constexpr int32_t kStateLoad = 1;
+  static constexpr int32_t kStateInitGame = 2;
+  static constexpr int32_t kStateLogo = 3;
+  static constexpr int32_t kStateGame = 4;
+  static constexpr int32_t kStateResumeLoad = 5;
+  static constexpr int32_t kStateResumeStart = 6;
+  static constexpr int32_t kStateCount = 7;
+  // The logos start no earlier than this long after the load state began.
+  static constexpr float kMinimumLoadSeconds = 2.0f;
+  static constexpr const char* kInitGameFunction = "system.InitGame";
+
+  // Pause flags (SetPause).
+  static constexpr uint32_t kPauseTime = 0x01;         // scripted time scales frozen and ignored
+  static constexpr uint32_t kPauseUiGroups = 0x02;     // the given UI groups paused
+  static constexpr uint32_t kPauseEffectGroup0 = 0x04;
+  static constexpr uint32_t kPauseEffectGroup1 = 0x08;
+  static constexpr uint32_t kPauseScripts = 0x10;      // the named script threads not run
+  static constexpr uint32_t kPauseCamera = 0x20;
+  static constexpr uint32_t kPauseVoices = 0x40;       // sound effects of the voice tags paused
+  static constexpr uint32_t kPauseBattleUi = 0x80;
+  static constexpr uint32_t kVoiceTags[2] = {70010, 70015};
+  static constexpr float kVoicePauseFade = 0.2f;
+  // Places in the system settings block read by Vibrate.
+  static constexpr uint32_t kSettingVibration = 15;
+  static constexpr uint32_t kSettingVibrationStrength = 41;
+
+  // Called with the name of each manager start-up creates or shut-down destroys, and of each
+  // start-up call the top-level states make, as it happens.
   using LifecycleObserver = void (*)(void* context, const char* step, bool created);
 
   // Sets the description, picks the first render size, reads the settings file and mounts the
@@ -129,8 +161,9 @@ class Application : public vrx::Application {
   // in force back to the settings file, so that the next start finds them; a file that could not
   // be read as a document at the last load is left for the player to mend.
   int Finalize() override;
+  // Also ends the program (exit code 1) once the top-level states stopped start-up.
   int PreUpdate(float dt) override;
-  // Under the application mutex: the managers' per-frame steps.
+  // Under the application mutex: the top-level state, then the managers' per-frame steps.
   int Update(float dt) override;
   // Under the application mutex: GPU timing, the render size, the UI and effect preparation and
   // the gamma.
@@ -157,6 +190,36 @@ class Application : public vrx::Application {
   void CheckCPUMemory();
 
   static void SetLifecycleObserver(LifecycleObserver observer, void* context);
+
+  // Stores the pause flags (the next call replaces them) and applies each flag's pause or resume
+  // to the UI groups of `uiGroupMask`, the two effect groups and the voices.
+  void SetPause(uint32_t flags, uint32_t uiGroupMask);
+  // Starts a pad vibration when the vibration option is on, the last input came from the pad, no
+  // time-scale override runs and a pad device exists; the strengths are scaled by the strength
+  // option (10: as given), and the pad device limits them to 0-1.
+  void Vibrate(float left, float right, float duration, float fadeIn, float fadeOut);
+  // Action input. Basic actions 0-19 take the basic key bindings and the pad button of their
+  // option, 20 and 21 are confirm and cancel; extended actions 20-89 take the extended bindings.
+  // An action outside its table answers 0, -1 (pad code) or 0 (icon).
+  // The pad code of a basic action, 20 and 21 the confirm and cancel buttons; -1 without one.
+  int32_t GetPadButtonForAction(int32_t action) const;
+  // State bits of a basic action; mode 1: keys and mouse only.
+  uint8_t GetActionInput(int32_t action, int32_t mode) const;
+  // State bits of an extended action; mode 1: keys only, 2: pad only.
+  uint8_t GetExtActionInput(int32_t action, int32_t mode) const;
+  int32_t GetPadIconForAction(int32_t action) const;
+  // The pad icon of the action of a basic placeholder (900-919).
+  int32_t GetButtonIconForAction(int32_t placeholder) const;
+  // The icon of a placeholder: kind 0 follows the last input device, 1 keyboard, 2 pad; `primary`
+  // picks the first key over the second. `bindings` null: the application's own.
+  int32_t GetButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) const;
+  // Presses the action's pad button for the next state query (the UI mouse dispatcher's click).
+  void PressActionButton(int32_t action) override;
+  // The inputs of an extended action, as the fast-forward toggle asks for them.
+  static ActionInputs GetActionInputs(int32_t action);
+
+  // Runs "system.InitGame" to its end; a name that does not resolve is logged and skipped.
+  static void RunInitGame();
 
   // Reads "Graphics" into the render device's display settings and "KeyConfig" into the key
   // bindings; a missing or unreadable file leaves both as they are.
@@ -231,6 +294,10 @@ class Application : public vrx::Application {
   float elapsed = 0.0f;
   // Owned; made by the states.
   SpeedUpIndicator* speedUpIndicator = nullptr;
+  BootLogos* bootLogos = nullptr;
+  vrx::StateMachine<Application, kStateCount> stateMachine;
+  // Set by the top-level states when start-up cannot go on: the states stop and the program ends.
+  std::atomic<uint8_t> startupFailed{0};
 
   vrx::Array<uint32_t> packIds;
   vrx::VertexBuffer* quadBuffers[2] = {};
@@ -255,10 +322,27 @@ class Application : public vrx::Application {
   void ReleaseDeviceObjects();
   bool FieldAllowsDynamicResolution() const;
 
+  // Reports a start-up call to the observer.
+  static void Called(const char* step);
+  // Logs the failed step and stops start-up.
+  void StopStartup(const char* step);
+  // The start-up job of the loading thread.
+  void RunStartupJob();
+  void FinishLoading();
+  void StepGameEffects(float dt);
+  static void StateInit(Application* self, float dt);
+  static void StateLoad(Application* self, float dt);
+  static void StateInitGame(Application* self, float dt);
+  static void StateLogo(Application* self, float dt);
+  static void StateGame(Application* self, float dt);
+  static void StateResumeLoad(Application* self, float dt);
+  static void StateResumeStart(Application* self, float dt);
+
   std::mutex mutex_;
   // What start-up configured, so that shut-down finalises only that.
   bool jobsStarted_ = false;
   bool effectsStarted_ = false;
+  bool quitPosted_ = false;
   // What the last LoadSettings found.
   SettingsFile settingsFile_ = SettingsFile::Missing;
 };

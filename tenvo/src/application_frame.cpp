@@ -17,6 +17,7 @@
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "now_loading.h"
+#include "platform/window/plat_message_queue.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "ui/ui_manager.h"
@@ -130,6 +131,10 @@ void Application::UpdateRenderSize() {
 }
 
 int Application::PreUpdate(float) {
+  if (startupFailed.load() != 0 && !quitPosted_) {
+    plat::window::PostQuitMessage(1);
+    quitPosted_ = true;
+  }
   if (renderSuspended.load() != 0) return 0;
   vrx::Input* input = vrx::Input::GetInstance();
   if (input == nullptr || input->HasPad() || controllerModeHold) return 0;
@@ -144,7 +149,7 @@ int Application::PreUpdate(float) {
 int Application::Update(float dt) {
   std::lock_guard<std::mutex> lock(mutex_);
   realFrameTime = dt;
-  // The top-level states step here once they are built.
+  if (startupFailed.load() == 0) stateMachine.Update(dt);
   if (FadeManager* fade = FadeManager::GetInstance()) fade->Update(dt);
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
   if (NowLoading* loading = NowLoading::GetInstance(); loading != nullptr && loading->initialized != 0) {

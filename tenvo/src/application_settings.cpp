@@ -12,6 +12,7 @@
 #include "core/graphics/render_device.h"
 #include "core/main_win32.h"
 #include "datatable/datatable_graphics_preset_table.h"
+#include "datatable/datatable_manager.h"
 #include "platform/plat_sync.h"
 #include "platform/store/plat_store.h"
 #include "savedata/savedata_manager.h"
@@ -240,6 +241,8 @@ void Application::SetupLanguagePaths(int32_t textLanguage) {
     font->Finalize();
     font->Initialize();
   }
+  // So do the tables already loaded.
+  if (datatable::Manager* tables = datatable::Manager::GetInstance()) tables->ReloadTables();
 }
 
 void Application::SetupVoiceLanguagePaths(int32_t voiceLanguage) {

@@ -17,6 +17,7 @@
 #include "core/main_win32.h"
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_manager.h"
+#include "application_fixture.h"
 #include "now_loading.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/plat_folder.h"
@@ -36,26 +37,10 @@
 
 namespace {
 
+using application_test::ApplicationTest;
+using application_test::Names;
+using application_test::Step;
 using tenvo::Application;
-
-struct Step {
-  std::string name;
-  bool created;
-};
-
-void RecordStep(void* context, const char* step, bool created) {
-  static_cast<std::vector<Step>*>(context)->push_back({step, created});
-}
-
-std::vector<std::string> Names(const std::vector<Step>& steps, bool created) {
-  std::vector<std::string> names;
-  for (const Step& step : steps) {
-    if (step.created == created && (names.empty() || names.back() != step.name || step.name != "field actor type")) {
-      names.push_back(step.name);
-    }
-  }
-  return names;
-}
 
 // A cursor file with one image of `imageBytes` bytes; `count` images announced.
 std::string CursorFile(uint16_t count, uint32_t imageBytes, uint32_t offset) {
@@ -72,71 +57,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
-
-// The game's application over a folder of its own (the current directory while the test runs),
-// with the window the entry sequence makes and the framework started and stopped by the test.
-class ApplicationTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previousFolder_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_.Path());
-    std::string error;
-    ASSERT_TRUE(plat::CreateDirectories("asset"));
-    ASSERT_TRUE(tools::WriteJSONBinary("asset/asset_config.json", R"({"Font": []})", {}, &error)) << error;
-    ResetStandIns();
-    Application::SetLifecycleObserver(RecordStep, &steps_);
-  }
-
-  void TearDown() override {
-    if (vrx::Framework* framework = vrx::Framework::GetInstance(); framework != nullptr && started_) {
-      framework->Finalize();
-    }
-    application_.reset();
-    Application::SetLifecycleObserver(nullptr, nullptr);
-    ResetStandIns();
-    std::filesystem::current_path(previousFolder_);
-  }
-
-  static void ResetStandIns() {
-    plat::window::ResetWindowSystemForTests();
-    plat::window::ResetMessageQueueForTests();
-    plat::window::ResetCursorForTests();
-    plat::display::ResetDisplayForTests();
-    plat::d3d11::Environment::Get().Reset();
-    plat::store::ResetStoreForTests();
-  }
-
-  void Construct() {
-    application_ = std::make_unique<Application>();
-    ASSERT_TRUE(application_->IsReady());
-  }
-
-  // The window, then the framework's start-up, which runs the application's.
-  int Start() {
-    if (application_ == nullptr) Construct();
-    plat::window::WindowClass windowClass;
-    windowClass.proc = vrx::WindowProc;
-    windowClass.className = vrx::kWindowClassName;
-    plat::window::RegisterClass(windowClass);
-    const plat::window::WindowHandle handle = plat::window::CreateWindow(
-        vrx::kWindowClassName, "Test", plat::window::kStyleCaption, 0, 0, 1920, 1080, 0, false, 0);
-    application_->SetWindow(handle);
-    started_ = true;
-    return vrx::Framework::GetInstance()->Initialize();
-  }
-
-  void Stop() {
-    vrx::Framework::GetInstance()->Finalize();
-    started_ = false;
-  }
-
-  test::TempDir folder_;
-  test::EnvironmentOverride savedGames_{"VRX_SAVED_GAMES_DIR", folder_.Path().c_str()};
-  std::filesystem::path previousFolder_;
-  std::unique_ptr<Application> application_;
-  std::vector<Step> steps_;
-  bool started_ = false;
-};
 
 TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemInItsOrder) {
   ASSERT_EQ(Start(), 0);
@@ -175,7 +95,7 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   steps_.clear();
   Stop();
   const std::vector<std::string> destroyed = {
-      "GPU timers",               "full-screen quads",        "tenvo::online_shop::Manager",
+      "tenvo::LoadingThread joined", "GPU timers",               "full-screen quads",        "tenvo::online_shop::Manager",
       "tenvo::fieldmap::Manager", "tenvo::camera::Manager",   "tenvo::FadeManager",
       "tenvo::script::Manager",   "tenvo::NowLoading",        "tenvo::datatable::Manager",
       "tenvo::resource::Manager", "vrx::vfx::Manager",        "tenvo::ui::Manager",
@@ -218,7 +138,7 @@ TEST_F(ApplicationTest, AFailedCreationStopsStartUpAndShutDownDestroysOnlyWhatWa
   steps_.clear();
   Stop();
   const std::vector<std::string> destroyed = {
-      "tenvo::online_shop::Manager", "tenvo::FadeManager", "tenvo::script::Manager", "tenvo::NowLoading",
+      "tenvo::LoadingThread joined", "tenvo::online_shop::Manager", "tenvo::FadeManager", "tenvo::script::Manager", "tenvo::NowLoading",
       "tenvo::datatable::Manager",   "tenvo::ui::Manager", "tenvo::sound::Manager",  "vrx::video::Manager",
       "vrx::JobManager",             "tenvo::LoadingThread", "tenvo::ASyncLoader",
   };

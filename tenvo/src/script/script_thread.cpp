@@ -87,6 +87,9 @@ Thread::~Thread() {
       break;
     }
   }
+  // The list's storage comes from the memory manager: the last thread gives it back, so that it
+  // never outlives the manager (a later application in the same process starts a new list).
+  if (live.threads.GetCount() == 0) live.threads.Clear();
 }
 
 bool Thread::Call(vrx::script::Script* script, uint32_t index, const uint32_t* args, uint32_t count) {

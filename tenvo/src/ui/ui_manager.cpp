@@ -1,6 +1,7 @@
 #include "ui/ui_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/video/video_manager.h"
 
 namespace tenvo::ui {
 
@@ -22,6 +23,24 @@ bool Manager::TakeNotice(Notice* notice) {
   noticeFirst_ = (noticeFirst_ + 1) % kNoticeCapacity;
   --noticeCount_;
   return true;
+}
+
+void Manager::ShowMovie(int32_t handle, uint32_t) {
+  movieHandle_ = handle;
+  movieSkipped_ = false;
+}
+
+void Manager::SkipMovie() {
+  if (movieHandle_ < 0) return;
+  if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->Close(movieHandle_);
+  movieHandle_ = -1;
+  movieSkipped_ = true;
+}
+
+void Manager::Update(float) {
+  if (movieHandle_ < 0) return;
+  const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
+  if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;
 }
 
 }  // namespace tenvo::ui

@@ -1,6 +1,7 @@
 // The game's UI manager: the owner of the game's windows (messages, popups, subtitles, menus).
 // This is the part the application shell and the events ask: the message window state, the queue
-// of notices the system log shows and the script-waiting flag; the windows come with the game UI.
+// of notices the system log shows, the script-waiting flag and the full-screen movie display; the
+// windows come with the game UI.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +35,26 @@ class Manager : public vrx::Singleton<Manager> {
   bool TakeNotice(Notice* notice);
   uint32_t GetNoticeCount() const { return noticeCount_; }
 
- // Set while a script waits for messages; events read and clear it.
+  // Set while a script waits for messages; events read and clear it.
   uint8_t scriptWaiting = 0;
+  // The full-screen movie display (the only mode, kMovieFullScreen): shows the movie of a video
+  // handle (-1 when none could be made) until its player finished or the player skips it.
+  static constexpr uint32_t kMovieFullScreen = 0x8000;
+  void ShowMovie(int32_t handle, uint32_t flags);
+  // The player's skip: the movie's player is closed and the skip reported.
+  void SkipMovie();
+  // The handle shown, -1 once the display closed.
+  int32_t GetMovieHandle() const { return movieHandle_; }
+  bool IsMovieSkipped() const { return movieSkipped_; }
+  // Once per frame: the display closes when its movie's player is gone.
+  void Update(float dt);
 
  private:
   Notice notices_[kNoticeCapacity];
   uint32_t noticeFirst_ = 0;
   uint32_t noticeCount_ = 0;
+  int32_t movieHandle_ = -1;
+  bool movieSkipped_ = false;
 };
 
 }  // namespace tenvo::ui

@@ -81,4 +81,34 @@ TEST(AudioCommands, VolumeChangesQueueTheirCommandsToTheEngine) {
   EXPECT_EQ(engine->commands.size(), 2u);
 }
 
+TEST(AudioCommands, PauseAndResumeCarryTheirSelectorAndFade) {
+  Audio audio;
+  auto* engine = new test::AudioTestEngine();
+  audio.SetImpl(engine);
+  vrx::audio::SeSelector selector;
+  selector.tags[0] = 70010;
+  selector.tags[1] = 70015;
+  selector.tagCount = 2;
+  audio.PauseSe(selector, 0.2f);
+  audio.ResumeSe(selector, 0.2f);
+  // A fade that is not finite or a selector past its four tags is dropped.
+  audio.PauseSe(selector, std::numeric_limits<float>::quiet_NaN());
+  vrx::audio::SeSelector tooMany = selector;
+  tooMany.tagCount = 5;
+  audio.ResumeSe(tooMany, 0.2f);
+
+  ASSERT_EQ(engine->commands.size(), 2u);
+  EXPECT_EQ(engine->commands[0]->code, vrx::audio::kCommandPauseSe);
+  EXPECT_EQ(engine->commands[1]->code, vrx::audio::kCommandResumeSe);
+  for (const AudioCommand* command : engine->commands) {
+    EXPECT_EQ(command->group, vrx::audio::kCommandGroupSe);
+    const auto block = test::AudioTestEngine::BlockOf<vrx::audio::SeSelectorFadeBlock>(command);
+    EXPECT_EQ(block.selector.tagCount, 2u);
+    EXPECT_EQ(block.selector.tags[1], 70015u);
+    EXPECT_EQ(block.selector.playId, 0xFFFFFFFFu);
+    EXPECT_EQ(block.fade, 0.2f);
+    EXPECT_EQ(block.curve, 0);
+  }
+}
+
 }  // namespace

@@ -69,8 +69,10 @@ bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
 
 namespace {
 
-// A selector's name would point outside the command once queued.
+// A selector's name would point outside the command once queued; a tag count past the array
+// would make the engine read beyond it.
 bool IsCarried(const SeSelector& selector, const char* command) {
+  if (selector.tagCount > SeSelector::kMaxTags) return false;
   if (selector.name == nullptr) return true;
   VRX_LOG(3, "Audio::%s: sound names in selectors are not supported", command);
   return false;
@@ -94,6 +96,17 @@ void Audio::SetGroupVolume(int32_t port, float volumeDb, float fade) {
   if (!std::isfinite(volumeDb) || !std::isfinite(fade)) return;
   const GroupVolumeBlock block{port, volumeDb, fade, 0};
   QueueSeCommand(kCommandSetGroupVolume, &block, sizeof(block));
+}
+
+void Audio::QueueSelectorCommand(uint32_t code, const SeSelector& selector, float fade, const char* command) {
+  if (!std::isfinite(fade) || !IsCarried(selector, command)) return;
+  const SeSelectorFadeBlock block{selector, fade, 0};
+  QueueSeCommand(code, &block, sizeof(block));
+}
+
+void Audio::PauseSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandPauseSe, selector, fade, "PauseSe"); }
+
+void Audio::ResumeSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandResumeSe, selector, fade, "ResumeSe");
 }
 
 }  // namespace vrx::audio

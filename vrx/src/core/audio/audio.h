@@ -28,6 +28,8 @@ inline constexpr uint32_t kCommandFlagEndsBatch = 8;
 // Codes of group 0.
 inline constexpr uint32_t kCommandSetVoiceVolume = 6;
 inline constexpr uint32_t kCommandSetGroupVolume = 8;
+inline constexpr uint32_t kCommandPauseSe = 26;
+inline constexpr uint32_t kCommandResumeSe = 28;
 inline constexpr uint32_t kCommandUnloadSeData = 31;
 inline constexpr uint32_t kCommandStopSe = 24;
 inline constexpr uint32_t kCommandSetSeVolume = 32;
@@ -111,13 +113,20 @@ struct PlaySeCallbackParam {
 using PlaySeCallback = std::function<PlayId(PlaySeCallbackParam&)>;
 
 // Which playing sound effects a command applies to: every given criterion must match and one at
-// least must be given. Names are not carried yet: a selector with a name is refused.
+// least must be given; a track matches the tags when it carries any of them. Names are not
+// carried yet: a selector with a name is refused.
 struct SeSelector {
+  static constexpr uint32_t kMaxTags = 4;
   const char* name = nullptr;
-  PlayId playId = kNoPlayId;
-  uint32_t tags[4] = {};
-  uint32_t tagCount = 0;
-  VoiceHandle voice = kNoVoice;
+  PlayId playId = kNoPlayId;     // kNoPlayId: not given
+  uint32_t tags[kMaxTags] = {};
+  uint32_t tagCount = 0;         // 0: not given
+  VoiceHandle voice = kNoVoice;  // not given
+};
+struct SeSelectorFadeBlock {
+  SeSelector selector;
+  float fade;  // seconds
+  int32_t curve;
 };
 struct StopSeBlock {
   SeSelector selector;
@@ -207,10 +216,15 @@ class Audio : public Singleton<Audio> {
   // not finite, or (with a message) for a selector with a name.
   void StopSe(const SeSelector& selector, uint32_t maxCount, float fade);
   void SetSeVolume(const SeSelector& selector, float volumeDb, float fade);
+  // Pause and resume the matching sound effects over `fade` seconds; nothing without an engine,
+  // for a fade that is not finite or a selector with more than four tags.
+  void PauseSe(const SeSelector& selector, float fade);
+  void ResumeSe(const SeSelector& selector, float fade);
 
  private:
   // Queues one command of group 0 with a copy of its block; a node the engine refuses is freed.
   void QueueSeCommand(uint32_t code, const void* block, uint32_t size);
+  void QueueSelectorCommand(uint32_t code, const SeSelector& selector, float fade, const char* command);
 
   InitParam configuration_;
   AudioImpl* impl_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/vrx_singleton.h"
+#include "core/vrx_string.h"
 
 namespace vrx {
 class Renderer;
@@ -36,6 +37,8 @@ class Player {
 class Manager : public Singleton<Manager> {
  public:
   static constexpr uint32_t kPlayerCount = 8;
+  // Makes the player of a movie of the folder, or null when it cannot.
+  using PlayerCreator = Player* (*)(const char* folder, const char* name, uint32_t flags);
 
   Manager() = default;
   // Deletes every player and empties the slots.
@@ -52,8 +55,25 @@ class Manager : public Singleton<Manager> {
   // Once per frame before drawing: every player's texture takes its current frame.
   void UpdateTextures(Renderer* renderer);
 
+  // A player for the movie in the first free slot: its slot as the handle, or -1 when no slot is
+  // free or no player can be made (the movie player is installed with SetPlayerCreator). The
+  // caller starts it with Play.
+  int32_t Play(const char* name, uint32_t flags);
+  void SetPlayerCreator(PlayerCreator creator) { creator_ = creator; }
+  // Destroys the player of a handle and frees its slot; nothing for a free slot or a bad handle.
+  void Close(int32_t handle);
+  // The player of a handle, null for a free slot or a handle outside 0-7.
+  Player* GetPlayer(int32_t handle) const {
+    return handle >= 0 && handle < static_cast<int32_t>(kPlayerCount) ? players[handle] : nullptr;
+  }
+
+  // The folder movies are read from.
+  StaticString<32> movieFolder;
   // Owned; null for a free slot.
   Player* players[kPlayerCount] = {};
+
+ private:
+  PlayerCreator creator_ = nullptr;
 };
 
 }  // namespace vrx::video

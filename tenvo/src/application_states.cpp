@@ -1,0 +1,314 @@
+// The application's top-level states: start-up (save data and settings), loading (every game
+// manager, the start-up job on the loading thread), the wait of at least two seconds that ends
+// with "system.InitGame", the boot logos, the game itself, and the two states that resume the
+// newest save when the command line asks for it.
+#include <new>
+
+#include "application.h"
+#include "battle/battle_manager.h"
+#include "boot_logos.h"
+#include "camera/camera_manager.h"
+#include "core/debug/debug_print.h"
+#include "core/framework.h"
+#include "core/graphics/render_device.h"
+#include "core/graphics/render_resource.h"
+#include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/video/video_manager.h"
+#include "datatable/datatable_graphics_preset_table.h"
+#include "datatable/datatable_manager.h"
+#include "fade_manager.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "loading_thread.h"
+#include "now_loading.h"
+#include "platform/store/plat_store.h"
+#include "platform/window/plat_message_queue.h"
+#include "resource_manager.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
+#include "speed_up_indicator.h"
+#include "ui/ui_manager.h"
+
+namespace tenvo {
+namespace {
+
+// The frame-rate limit while the game starts.
+constexpr int32_t kStartupFrameRate = 20;
+constexpr uint32_t kStartupJobGroup = 1;
+// The UI groups the logos and the game hide.
+constexpr uint32_t kHiddenGroupLogos = 0x20;
+constexpr int32_t kSavingIndicatorLayout = 78;
+constexpr uint32_t kSavingIndicatorGroups = 2;
+constexpr uint32_t kThumbnailWidth = 228;
+constexpr uint32_t kThumbnailHeight = 128;
+constexpr uint32_t kThumbnailFormat = 8;
+constexpr int32_t kEffectQualityHandheld = 3;
+
+void SetFrameRateLimit(int32_t limit) {
+  if (vrx::Framework* framework = vrx::Framework::GetInstance()) framework->frameRateLimit = static_cast<uint32_t>(limit);
+  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) device->SetFrameRateLimit(limit);
+}
+
+void UpdateGameUi(float dt) {
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->Update(dt);
+}
+
+void UpdateSaveData(float dt) {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->Update(dt);
+}
+
+bool SaveLoadIdle(const savedata::Manager* save) {
+  return save == nullptr || save->saveLoad.state == savedata::SaveLoadState::kIdle;
+}
+
+void HideLogoGroups() {
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kHiddenGroupLogos;
+}
+
+// The field map's own start-up step, its per-frame update, the battle UI step and the first map
+// jump come with the field map and battle flow subsystems.
+
+}  // namespace
+
+void Application::StopStartup(const char* step) {
+  VRX_LOG(3, "tenvo::Application: %s failed, start-up stopped", step);
+  startupFailed.store(1);
+}
+
+void Application::RunInitGame() {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  uint32_t function = script::kNoFunction;
+  vrx::script::Script* script = scripts->FindFunction(kInitGameFunction, nullptr, &function, script::kOwnerKeyAny);
+  if (script == nullptr || function == script::kNoFunction) {
+    VRX_LOG(3, script::kMessageBadFunctionName, kInitGameFunction);
+    return;
+  }
+  Called(kInitGameFunction);
+  uint32_t result = 0;
+  scripts->CallFunctionSync(nullptr, &result, script, function, nullptr, 0);
+}
+
+void Application::StateInit(Application* self, float dt) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (self->stateMachine.GetFramesInState() == 0) {
+    SetFrameRateLimit(kStartupFrameRate);
+    if (save == nullptr) {
+      save = new (std::nothrow) savedata::Manager();
+      savedata::Manager::SetInstance(save);
+      if (!Created("tenvo::savedata::Manager", save != nullptr)) {
+        self->StopStartup("tenvo::savedata::Manager");
+        return;
+      }
+      SetDefaultSystemSettings(save->GetSystemData().GetSettings());
+    }
+    self->LoadSettings();
+  } else if (save->saveLoad.systemDataLoaded != 0) {
+    self->stateMachine.ChangeState(kStateLoad);
+  }
+  save->Update(dt);
+}
+
+void Application::RunStartupJob() {
+  if (!editorMode) {
+    if (resource::Manager* resources = resource::Manager::GetInstance()) resources->Load();
+  }
+  // The UI resources, the system icons and the field's common effects load here once their
+  // subsystems exist.
+  startupJobDone.exchange(1);
+}
+
+void Application::StateLoad(Application* self, float dt) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    const uint8_t* settings = save != nullptr ? save->GetSystemData().GetSettings() : nullptr;
+    if (settings != nullptr) {
+      if (settings[kSettingTextLanguage] != 0) SetupLanguagePaths(settings[kSettingTextLanguage]);
+      if (settings[kSettingVoiceLanguage] != 0) SetupVoiceLanguagePaths(settings[kSettingVoiceLanguage]);
+      SetupMusicSetPaths(settings[kSettingMusicSet]);
+    }
+    if (script::Manager* scripts = script::Manager::GetInstance()) {
+      scripts->Initialize();
+      Called("tenvo::script::Manager::Initialize");
+    }
+    datatable::Manager* tables = datatable::Manager::GetInstance();
+    if (tables == nullptr || !tables->Initialize()) {
+      self->StopStartup("tenvo::datatable::Manager::Initialize");
+      return;
+    }
+    Called("tenvo::datatable::Manager::Initialize");
+    if (NowLoading* loading = NowLoading::GetInstance()) loading->Initialize();
+    if (FadeManager* fades = FadeManager::GetInstance()) fades->Initialize();
+    if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->movieFolder = "movie";
+
+    const datatable::GraphicsPresetTable* presets = tables->GetGraphicsPresetTable();
+    self->ReadGraphics2Settings(presets != nullptr ? presets->GetDefaultPreset(nullptr) : nullptr);
+    if (plat::store::IsRunning() && plat::store::GetDeviceQuery()) {
+      if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->qualityLevel = kEffectQualityHandheld;
+    }
+
+    self->elapsed = 0.0f;
+    FadeManager* fades = FadeManager::GetInstance();
+    fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    if (fades != nullptr) {
+      fades->fadeTarget = field != nullptr ? &field->fadeParameter : nullptr;
+      fades->SetFade(0, kFadeBlack, 0.0f, 1.0f);
+    }
+    if (NowLoading* loading = NowLoading::GetInstance()) loading->Start(true);
+    LoadingThread* loading = LoadingThread::GetInstance();
+    if (loading == nullptr || loading->AddJob([self](bool) { self->RunStartupJob(); }, kStartupJobGroup, 0.0f) == 0) {
+      // Without a worker the job has run on this thread, or not at all.
+      if (self->startupJobDone.load() == 0) self->RunStartupJob();
+    }
+    self->renderSuspended.exchange(0);
+  }
+  if (self->startupJobDone.load() != 0) self->FinishLoading();
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->Update(dt);
+  self->elapsed += dt;
+}
+
+void Application::FinishLoading() {
+  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
+    const int32_t limit = device->GetSettings().frame_rate_limit;
+    if (limit != 0) SetFrameRateLimit(limit);
+  }
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && save->saveLoad.savingIndicator == nullptr) {
+      save->saveLoad.savingIndicator = ui->CreateLayout(kSavingIndicatorLayout, kSavingIndicatorGroups, false);
+    }
+    vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+    if (device != nullptr && save->thumbnailTarget == nullptr) {
+      vrx::RenderTargetDesc desc;
+      desc.width = kThumbnailWidth;
+      desc.height = kThumbnailHeight;
+      desc.mipLevels = 1;
+      desc.format = static_cast<vrx::RenderDataFormat>(kThumbnailFormat);
+      save->thumbnailTarget = device->CreateRenderTarget(desc);
+    }
+  }
+  // The game-save blocks, the system icon, the field HUD and the game UI's own start-up, the
+  // active-voice, item, quest and achievement managers come with their subsystems.
+  if (battle::Manager::GetInstance() == nullptr) {
+    auto* battles = new (std::nothrow) battle::Manager();
+    battle::Manager::SetInstance(battles);
+    if (!Created("tenvo::battle::Manager", battles != nullptr)) {
+      StopStartup("tenvo::battle::Manager");
+      return;
+    }
+    if (!editorMode && !battles->Initialize()) {
+      StopStartup("tenvo::battle::Manager::Initialize");
+      return;
+    }
+  }
+  if (speedUpIndicator == nullptr) {
+    speedUpIndicator = new (std::nothrow) SpeedUpIndicator();
+    if (!Created("tenvo::SpeedUpIndicator", speedUpIndicator != nullptr)) {
+      StopStartup("tenvo::SpeedUpIndicator");
+      return;
+    }
+    speedUpIndicator->Initialize(GetActionInputs);
+  }
+  stateMachine.ChangeState(kStateInitGame);
+}
+
+void Application::StateInitGame(Application* self, float dt) {
+  self->elapsed += dt;
+  if (self->elapsed >= kMinimumLoadSeconds) {
+    if (NowLoading* loading = NowLoading::GetInstance()) loading->RequestClose();
+    self->stateMachine.ChangeState(kStateLogo);
+    RunInitGame();
+    if (self->resumeLatest) {
+      self->stateMachine.ChangeState(kStateResumeLoad);
+      self->resumeLatest = false;
+    }
+  }
+  UpdateGameUi(dt);
+  UpdateSaveData(dt);
+}
+
+void Application::StateLogo(Application* self, float dt) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    HideLogoGroups();
+    delete self->bootLogos;
+    self->bootLogos = new (std::nothrow) BootLogos();
+  }
+  for (float& step : self->updateContext.steps) step = dt;
+  if (self->bootLogos != nullptr) self->bootLogos->Update(dt);
+  UpdateGameUi(dt);
+  if (self->bootLogos == nullptr || self->bootLogos->IsDone()) {
+    delete self->bootLogos;
+    self->bootLogos = nullptr;
+    self->stateMachine.ChangeState(kStateGame);
+  }
+}
+
+void Application::StateGame(Application* self, float dt) {
+  const float rate = self->speedUpIndicator != nullptr ? self->speedUpIndicator->GetSpeedRate() : 1.0f;
+  const float s = dt * rate;
+  if (self->speedUpIndicator != nullptr) self->speedUpIndicator->Update(s);
+  self->scaledFrameTime = s;
+  const float override = self->timeScaleOverride[2];
+  const float t = override > 0.0f ? s * override : s;
+  const float a = self->timeScaleTweens[0].current;
+  const float b = self->timeScaleTweens[1].current;
+  float* context = self->updateContext.steps;
+  context[0] = s;
+  context[1] = dt;
+  if ((self->pauseFlags & kPauseTime) == 0) {
+    context[2] = t * a * b;
+    context[3] = t * a;
+    context[4] = t * b;
+  } else {
+    context[2] = context[3] = context[4] = t;
+  }
+  if ((self->pauseFlags & kPauseScripts) == 0) {
+    if (script::Manager* scripts = script::Manager::GetInstance()) scripts->UpdateNamedThreads(context[2]);
+  }
+  // The field map's update with the context, and unless kPauseCamera is set the camera manager's
+  // step with s x A (times the override), go here once the field map and the field cameras exist.
+  UpdateSaveData(dt);
+  UpdateGameUi(s);
+  self->StepGameEffects(s);
+  // The game sound's per-frame step comes with the game-sound subsystem.
+  if ((self->pauseFlags & kPauseTime) == 0) {
+    self->timeScaleTweens[0].Update(s);
+    self->timeScaleTweens[1].Update(s);
+  }
+}
+
+void Application::StepGameEffects(float s) {
+  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
+  if (effects == nullptr) return;
+  camera::Manager* cameras = camera::Manager::GetInstance();
+  plat::ScopedLock<plat::Mutex> lock(effects->GetMutex());
+  effects->UpdateInstances(s, cameras != nullptr ? &cameras->camera : nullptr);
+}
+
+void Application::StateResumeLoad(Application* self, float dt) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (self->stateMachine.GetFramesInState() == 0) {
+    if (save != nullptr) save->RequestSearchLatest();
+  } else if (SaveLoadIdle(save)) {
+    const bool found = save != nullptr && save->saveLoad.lastResult == savedata::SaveLoadState::kResultSuccess &&
+                       save->saveLoad.foundSlot != -1;
+    self->stateMachine.ChangeState(found ? kStateResumeStart : kStateLogo);
+  }
+  UpdateGameUi(dt);
+  UpdateSaveData(dt);
+}
+
+void Application::StateResumeStart(Application* self, float dt) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  if (self->stateMachine.GetFramesInState() == 0) {
+    if (save != nullptr) save->RequestLoadSlot(save->saveLoad.foundSlot);
+  } else if (SaveLoadIdle(save)) {
+    // The field starts from the loaded save (LoadFromSaveData) or, after a failed load, from the
+    // first map, once the field map can load maps.
+    if (save == nullptr || save->saveLoad.lastResult != savedata::SaveLoadState::kResultSuccess) HideLogoGroups();
+    self->stateMachine.ChangeState(kStateGame);
+  }
+  UpdateGameUi(dt);
+  UpdateSaveData(dt);
+}
+
+}  // namespace tenvo
