@@ -1,7 +1,7 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
 // DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block
-// inputs, model texts and table descriptions):
+// inputs, model texts and table descriptions; the safe formatter's texts are written here):
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/vrx_memory.h"
@@ -438,6 +439,25 @@ void AddTableSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The safe formatter's seeds: an output size byte, an argument byte (count in bits 0-2, first
+// pool entry in bits 3-7), then a data text with every kind of conversion, stray signs among them.
+void AddSafeFormatSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "safe_format_fuzz");
+  const std::pair<Bytes, std::string> inputs[] = {
+      {{64, 0x06}, "%s|%d|%u|%f|%g|%%"},
+      {{255, 0x2B}, "HP +%05d (%3i) %.2f%% %g"},
+      {{16, 0x31}, "25% off: %s%n%"},
+      {{8, 0x0C}, "%5d%-5d%+d%ld%.3d%5s%x%1.2.3f"},
+      {{128, 0x37}, "\xE3\x81\x82%s%s%s%s%s%s%s"},
+      {{0, 0x00}, "%"},
+  };
+  for (size_t i = 0; i < sizeof(inputs) / sizeof(inputs[0]); ++i) {
+    Bytes seed = inputs[i].first;
+    seed.insert(seed.end(), inputs[i].second.begin(), inputs[i].second.end());
+    seeds.Add("text" + std::to_string(i) + ".txt", seed);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,5 +477,6 @@ int main(int argc, char** argv) {
   AddCollisionSeeds(sources, output);
   AddModelSeeds(sources, output);
   AddTableSeeds(sources, output);
+  AddSafeFormatSeeds(output);
   return 0;
 }

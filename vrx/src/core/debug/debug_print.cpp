@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/vrx_safe_format.h"
 #include "core/vrx_utf8.h"
 #include "platform/plat_output.h"
 
@@ -10,18 +11,13 @@ namespace {
 
 constexpr uint32_t kAllocatorLogBufferSize = 1024;
 
-bool IsFlagOrWidth(char c) {
-  return c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9');
-}
-
 // True when the conversion that starts after a percent sign is one the guard lets through: flags
 // "-+", digits and '.', at most two 'l', then one of the plain conversions. Everything else, "%n"
 // included, is printed literally.
 bool IsSafeConversion(const char* conversion) {
   if (*conversion == '%') return true;
-  while (IsFlagOrWidth(*conversion)) ++conversion;
-  for (int i = 0; i < 2 && *conversion == 'l'; ++i) ++conversion;
-  return *conversion != '\0' && std::strchr("diuoxXeEfFgGaAcsp", *conversion) != nullptr;
+  const FormatConversion scanned = ScanFormatConversion(conversion);
+  return scanned.letter != '\0' && std::strchr("diuoxXeEfFgGaAcsp", scanned.letter) != nullptr;
 }
 
 // Copies the format into `work` (kDebugPrintBufferSize bytes) one whole character at a time,
