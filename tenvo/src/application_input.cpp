@@ -8,7 +8,7 @@
 #include "core/input/input_joypad_device.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
-#include "input/input_button_icons.h"
+#include "application_button_icons.h"
 #include "savedata/savedata_manager.h"
 #include "ui/ui_manager.h"
 

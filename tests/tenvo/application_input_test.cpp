@@ -13,7 +13,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "input/input_button_icons.h"
+#include "application_button_icons.h"
 #include "platform/input/plat_keyboard_layout.h"
 #include "platform/pad/plat_pad.h"
 #include "savedata/savedata_manager.h"

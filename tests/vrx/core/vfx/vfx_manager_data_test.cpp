@@ -94,6 +94,11 @@ TEST_F(VfxDataTest, InstancesComeFromAFirstInFirstOutPool) {
   EXPECT_EQ(a->farDistance, 0.0f);  // stopped
   manager_.DestroyInstance(a);      // no longer active: nothing
   manager_.DestroyInstance(nullptr);
+  Instance added;  // an owner's instance on the live list is never taken into the pool
+  ASSERT_TRUE(manager_.AddInstance(&added));
+  manager_.DestroyInstance(&added);
+  EXPECT_EQ(manager_.GetInstances()[manager_.GetInstanceCount() - 1], &added);
+  manager_.RemoveInstance(&added);
   Instance* again = manager_.CreateInstance(id);
   EXPECT_EQ(again, a);
   EXPECT_EQ(again->alpha.current, 1.0f);  // reset

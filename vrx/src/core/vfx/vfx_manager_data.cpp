@@ -1,6 +1,7 @@
 // The effect manager's data registry and instance pool. These run on the game's update thread,
 // which is the only user of effect data and instances until the effect subsystem brings its
 // render-side update.
+#include <cstdint>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -141,10 +142,10 @@ Instance* Manager::CreateInstance(uint32_t id) {
 
 void Manager::DestroyInstance(Instance* instance) {
   // Only the pool's instances go back to the pool; one an owner added stays that owner's.
-  if (instance == nullptr || instancePool_ == nullptr || instance < instancePool_ ||
-      instance >= instancePool_ + instanceCapacity_) {
-    return;
-  }
+  const uintptr_t address = reinterpret_cast<uintptr_t>(instance);
+  const uintptr_t first = reinterpret_cast<uintptr_t>(instancePool_);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(instancePool_ + instanceCapacity_);
+  if (instance == nullptr || instancePool_ == nullptr || address < first || address >= end) return;
   for (Instance*& entry : instances_) {
     if (entry != instance) continue;
     instance->Stop(0);

@@ -1,4 +1,4 @@
-#include "input/input_button_icons.h"
+#include "application_button_icons.h"
 
 #include "core/input/input.h"
 #include "core/input/input_keyboard_device.h"
