@@ -28,6 +28,7 @@
 #include "online_shop_manager.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
+#include "quest/quest_manager.h"
 #include "resource_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
@@ -433,6 +434,7 @@ void Application::DestroyManagers() {
   ReleaseDeviceObjects();
   Destroy<savedata::Manager>("tenvo::savedata::Manager");
   Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
+  Destroy<quest::Manager>("tenvo::quest::Manager");
   Destroy<battle::Manager>("tenvo::battle::Manager");
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
   Destroy<fieldmap::Manager>("tenvo::fieldmap::Manager");

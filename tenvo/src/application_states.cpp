@@ -23,6 +23,7 @@
 #include "now_loading.h"
 #include "platform/store/plat_store.h"
 #include "platform/window/plat_message_queue.h"
+#include "quest/quest_manager.h"
 #include "resource_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
@@ -187,7 +188,8 @@ void Application::FinishLoading() {
     }
   }
   // The game-save blocks, the system icon, the field HUD and the game UI's own start-up, the
-  // active-voice, item, quest and achievement managers come with their subsystems.
+  // active-voice, item and achievement managers and the quest records' reset come with their
+  // subsystems.
   if (battle::Manager::GetInstance() == nullptr) {
     auto* battles = new (std::nothrow) battle::Manager();
     battle::Manager::SetInstance(battles);
@@ -197,6 +199,13 @@ void Application::FinishLoading() {
     }
     if (!editorMode && !battles->Initialize()) {
       StopStartup("tenvo::battle::Manager::Initialize");
+      return;
+    }
+  }
+  if (quest::Manager::GetInstance() == nullptr) {
+    quest::Manager::SetInstance(new (std::nothrow) quest::Manager());
+    if (!Created("tenvo::quest::Manager", quest::Manager::GetInstance() != nullptr)) {
+      StopStartup("tenvo::quest::Manager");
       return;
     }
   }

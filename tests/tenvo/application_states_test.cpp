@@ -18,6 +18,7 @@
 #include "datatable/datatable_manager.h"
 #include "loading_thread.h"
 #include "platform/pad/plat_pad.h"
+#include "quest/quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"
@@ -144,7 +145,8 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   const std::vector<std::string> expected = {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
       "tenvo::datatable::Manager::Initialize", "tenvo::battle::Manager",
-      "tenvo::SpeedUpIndicator",         "system.InitGame",
+      "tenvo::quest::Manager",           "tenvo::SpeedUpIndicator",
+      "system.InitGame",
   };
   EXPECT_EQ(calls, expected);
   // The sample "system.InitGame" sets scenario flag 1; the sample tables all loaded.
@@ -167,6 +169,14 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   ASSERT_NE(joined, gone.end());
   ASSERT_NE(scripts, gone.end());
   EXPECT_LT(joined, scripts);
+  // The quest manager goes after the save data and before the battle manager.
+  const auto saves = std::find(gone.begin(), gone.end(), "tenvo::savedata::Manager");
+  const auto quests = std::find(gone.begin(), gone.end(), "tenvo::quest::Manager");
+  const auto battles = std::find(gone.begin(), gone.end(), "tenvo::battle::Manager");
+  ASSERT_NE(quests, gone.end());
+  EXPECT_LT(saves, quests);
+  EXPECT_LT(quests, battles);
+  EXPECT_EQ(tenvo::quest::Manager::GetInstance(), nullptr);
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {

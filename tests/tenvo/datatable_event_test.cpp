@@ -65,6 +65,21 @@ TEST(EventTable, TheBuildGivesTriggersChainingConditionsAndLetters) {
   }
 }
 
+TEST(EventTable, FindEventTakesTheFirstRowOfTheIdComparedAsI16) {
+  auto table = table_test::BuildSections<EventTable>(
+      {{"EventTableData",
+        sizeof(EventTableData),
+        {Row().U16(0, 7).U8(65, 1), Row().U16(0, static_cast<uint16_t>(-3)), Row().U16(0, 7).U8(65, 3)},
+        {}}});
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->FindEvent(7), nullptr);
+  EXPECT_EQ(table->FindEvent(7), &table->GetEvent(0));
+  EXPECT_EQ(table->FindEvent(-3), &table->GetEvent(1));
+  EXPECT_EQ(table->FindEvent(0x10007), &table->GetEvent(0));
+  EXPECT_EQ(table->FindEvent(8), nullptr);
+  EXPECT_EQ(table_test::BuildSections<EventTable>({{"EventGroupData", 16, {}, {}}})->FindEvent(7), nullptr);
+}
+
 TEST(EventTable, EventBoxesAndLookPointsNameTheirFunctionsAndConditions) {
   Row box;
   box.Str(0, "m0100").Str(8, "box").Str(16, "NONE").U16Array(24, 32, {5}).U16Array(40, 48, {6, 7});

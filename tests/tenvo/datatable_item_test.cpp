@@ -21,13 +21,8 @@ using table_test::TableBytes;
 using tenvo::datatable::ItemSkillParam;
 using tenvo::datatable::ItemTable;
 using tenvo::datatable::ItemTableData;
-
-template <typename T>
-T Read(const uint8_t* record, uint32_t offset) {
-  T value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
+using tenvo::datatable::SkillParam;
+using tenvo::datatable::SkillTable;
 
 Row ItemRow(uint32_t id, const char* letters, uint16_t effect = 0) {
   Row row;
@@ -36,18 +31,18 @@ Row ItemRow(uint32_t id, const char* letters, uint16_t effect = 0) {
   return row;
 }
 
-// A skill table whose "SkillParam" rows are (id, u16 at 134).
-std::unique_ptr<vrx::datatable::Table> Skills(const std::vector<std::pair<uint16_t, uint16_t>>& rows) {
+// A skill table whose "SkillParam" rows are (id, value134).
+std::unique_ptr<SkillTable> Skills(const std::vector<std::pair<uint16_t, uint16_t>>& rows) {
   std::vector<Row> out;
   for (const auto& [id, value] : rows) {
     Row row;
     row.U16(0, id).U16(134, value);
     out.push_back(row);
   }
-  return table_test::BuildTable<vrx::datatable::Table>(TableBytes({{"SkillParam", 176, out, {}}}));
+  return table_test::BuildTable<SkillTable>(TableBytes({{"SkillParam", sizeof(SkillParam), out, {}}}));
 }
 
-std::unique_ptr<ItemTable> BuildItems(const std::vector<Section>& sections, const vrx::datatable::Table* skills) {
+std::unique_ptr<ItemTable> BuildItems(const std::vector<Section>& sections, const SkillTable* skills) {
   const std::vector<uint8_t> bytes = TableBytes(sections);
   void* image = vrx::AllocateMemory(bytes.size());
   std::memcpy(image, bytes.data(), bytes.size());
@@ -58,6 +53,7 @@ std::unique_ptr<ItemTable> BuildItems(const std::vector<Section>& sections, cons
 
 TEST(ItemTable, RowsAreSortedByIdAndSkillRecordsFollowTheFileOrder) {
   auto skills = Skills({{63, 1}, {64, 777}, {64, 888}});
+  ASSERT_NE(skills, nullptr);
   Row effectOnly = ItemRow(20, "", 5);
   effectOnly.U8(30, 3).U16(32, 0x101).F32(36, 1.5f).F32(40, 7.0f).U16(28, 99).I32(48, -4).Str(208, "help");
   // The item rows come after another section: the build uses the section it found.
@@ -88,53 +84,51 @@ TEST(ItemTable, RowsAreSortedByIdAndSkillRecordsFollowTheFileOrder) {
   ASSERT_EQ(records.GetCount(), 3u);
   const uint64_t expectedItems[] = {30, 20, 10};
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint8_t* skill = records[i].skill;
+    const SkillParam& skill = records[i].skill;
     SCOPED_TRACE(i);
     EXPECT_EQ(records[i].itemId, expectedItems[i]);
-    EXPECT_EQ(Read<uint16_t>(skill, 0), 1100 + i);
-    EXPECT_EQ(Read<uint16_t>(skill, 2), 0xFFFF);
-    EXPECT_EQ(skill[16], 6);
-    EXPECT_EQ(Read<uint32_t>(skill, 24), 3u);
-    EXPECT_EQ(Read<uint16_t>(skill, 134), 777);  // the first row of skill 64
+    EXPECT_EQ(skill.id, 1100 + i);
+    EXPECT_EQ(skill.chrId, 0xFFFF);
+    EXPECT_EQ(skill.kind, 6);
+    EXPECT_EQ(skill.useFlags, 3u);
+    EXPECT_EQ(skill.value134, 777);  // the first row of skill 64
   }
-  const uint8_t* fromEffect = records[1].skill;
-  EXPECT_EQ(Read<uint32_t>(fromEffect, 8), 0u);
-  EXPECT_EQ(fromEffect[17], 3);
-  EXPECT_EQ(Read<uint16_t>(fromEffect, 32), 0x101);
-  EXPECT_EQ(Read<float>(fromEffect, 36), 1.5f);
-  EXPECT_EQ(Read<float>(fromEffect, 40), 7.0f);
-  EXPECT_EQ(Read<uint16_t>(fromEffect, 48), 5);
-  EXPECT_EQ(Read<int32_t>(fromEffect, 52), -4);
-  EXPECT_EQ(Read<uint16_t>(fromEffect, 142), 99);
-  EXPECT_STREQ(Read<const char*>(fromEffect, 152), "item 20");
-  EXPECT_STREQ(Read<const char*>(fromEffect, 168), "help");
-  EXPECT_EQ(Read<const char*>(fromEffect, 144), nullptr);
-  EXPECT_EQ(Read<uint32_t>(records[0].skill, 8), 0x8000u);
+  const SkillParam& fromEffect = records[1].skill;
+  EXPECT_EQ(fromEffect.letters, 0u);
+  EXPECT_EQ(fromEffect.element, 3);
+  EXPECT_EQ(fromEffect.targetShape, 0x101);
+  EXPECT_EQ(fromEffect.value36, 1.5f);
+  EXPECT_EQ(fromEffect.rangeRadius, 7.0f);
+  EXPECT_EQ(fromEffect.effects[0].id, 5);
+  EXPECT_EQ(fromEffect.effects[0].a, -4);
+  EXPECT_EQ(fromEffect.icon, 99);
+  EXPECT_STREQ(fromEffect.name, "item 20");
+  EXPECT_STREQ(fromEffect.help, "help");
+  EXPECT_EQ(fromEffect.string144, nullptr);
+  EXPECT_EQ(records[0].skill.letters, 0x8000u);
 }
 
 TEST(ItemTable, WithoutSkill64TheRecordsTakeZeroAfterOneMessage) {
   auto noSkill64 = Skills({{63, 5}});
+  ASSERT_NE(noSkill64, nullptr);
   const std::vector<Section> items = {
       {"ItemTableData", sizeof(ItemTableData), {ItemRow(1, "B"), ItemRow(2, "M"), ItemRow(3, "")}, {}}};
-  for (const vrx::datatable::Table* skills : {static_cast<const vrx::datatable::Table*>(nullptr),
-                                              static_cast<const vrx::datatable::Table*>(noSkill64.get())}) {
+  const SkillTable* noTable = nullptr;
+  for (const SkillTable* skills : {noTable, static_cast<const SkillTable*>(noSkill64.get())}) {
     test::OutputCapture capture;
     auto table = BuildItems(items, skills);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->GetItemSkills().GetCount(), 2u);
-    EXPECT_EQ(Read<uint16_t>(table->GetItemSkills()[1].skill, 134), 0);
+    EXPECT_EQ(table->GetItemSkills()[1].skill.value134, 0);
     const std::string log = capture.Debugger();
     const size_t first = log.find("skill 64 is missing");
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("skill 64 is missing", first + 1), std::string::npos) << log;
   }
-  // A skill section whose rows are too short to hold the value counts as missing.
-  auto shortRows =
-      table_test::BuildTable<vrx::datatable::Table>(TableBytes({{"SkillParam", 128, {Row().U16(0, 64)}, {}}}));
-  ASSERT_NE(shortRows, nullptr);
-  auto table = BuildItems(items, shortRows.get());
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(Read<uint16_t>(table->GetItemSkills()[0].skill, 134), 0);
+  // A skill section whose rows are too short to hold the value is refused by the skill table's
+  // build, so the items never read it and see no table.
+  test::OutputCapture capture;
+  EXPECT_EQ(table_test::BuildTable<SkillTable>(TableBytes({{"SkillParam", 128, {Row().U16(0, 64)}, {}}})), nullptr);
 }
 
 TEST(ItemTable, MakeSkillParamNeedsTheFirstEffect) {
@@ -144,20 +138,21 @@ TEST(ItemTable, MakeSkillParamNeedsTheFirstEffect) {
   laterOnly.U16(60, 7);
   auto table = BuildItems({{"ItemTableData", sizeof(ItemTableData), {first, laterOnly}, {}}}, nullptr);
   ASSERT_NE(table, nullptr);
-  uint8_t out[tenvo::datatable::kSkillParamSize];
-  std::memset(out, 0xAB, sizeof out);
+  SkillParam out;
+  std::memset(&out, 0xAB, sizeof out);
   EXPECT_FALSE(table->MakeSkillParam(2, out));
   EXPECT_FALSE(table->MakeSkillParam(3, out));
-  EXPECT_EQ(out[0], 0xAB);
+  EXPECT_EQ(out.id, 0xABAB);
   ASSERT_TRUE(table->MakeSkillParam(1, out));
-  EXPECT_EQ(Read<uint16_t>(out, 0), 1);
-  EXPECT_EQ(Read<uint16_t>(out, 2), 0);
-  EXPECT_EQ(Read<uint32_t>(out, 8), 0u);
-  EXPECT_EQ(out[16], 10);
-  EXPECT_EQ(out[17], 2);
-  EXPECT_EQ(Read<uint16_t>(out, 48), 7);
-  EXPECT_EQ(Read<int32_t>(out, 60), 9);  // value c of the first effect
-  EXPECT_EQ(Read<uint16_t>(out, 134), 0);
+  EXPECT_EQ(out.id, 1);
+  EXPECT_EQ(out.chrId, 0);
+  EXPECT_EQ(out.letters, 0u);
+  EXPECT_EQ(out.kind, 10);
+  EXPECT_EQ(out.element, 2);
+  EXPECT_EQ(out.effects[0].id, 7);
+  EXPECT_EQ(out.effects[0].c, 9);  // value c of the first effect
+  EXPECT_EQ(out.value134, 0);
+  EXPECT_EQ(out.name, nullptr);
 }
 
 TEST(ItemTable, TabsFollowCategoryThenSubCategory) {

@@ -1,7 +1,7 @@
 // Set-up of the event tests: script files written by the assembler and a script manager that has
 // loaded them, the field map with charas made on the heap (the field destroys them), the managers
-// the events call, a monster-setting table in holder 8, an event queue and an event manager whose
-// event-table rows come from the test.
+// the events call, a monster-setting table in holder 8, an event table in holder 19 written from
+// the test's rows, an event queue and an event manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "core/script/script_value.h"
+#include "datatable/datatable_event.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_monster_setting.h"
 #include "event/event_manager.h"
@@ -97,8 +98,7 @@ class EventFixture : public script_test::ScriptFileFixture {
     tables_.CreateHolders();
     events_ = std::make_unique<tenvo::event::Manager>();
     events_->queue = &queue_;
-    events_->findEventRow = &FindRow;
-    Rows().clear();
+    rows_.clear();
     capture_.Clear();
   }
   void TearDown() override {
@@ -106,6 +106,7 @@ class EventFixture : public script_test::ScriptFileFixture {
     for (tenvo::chara::Actor* chara : field_->charas) delete chara;
     field_->charas.RemoveAll();
     tables_.UnloadMonsterSetting();
+    tables_.GetHolder(tenvo::datatable::kHolderEvent)->Release();
     tenvo::datatable::Manager::SetInstance(nullptr);
     scripts_.reset();
     tenvo::script::Manager::SetInstance(nullptr);
@@ -119,20 +120,29 @@ class EventFixture : public script_test::ScriptFileFixture {
     ScriptFileFixture::TearDown();
   }
 
-  // Event-table rows by id, in file layout.
-  static std::map<int32_t, std::vector<uint8_t>>& Rows() {
-    static std::map<int32_t, std::vector<uint8_t>> rows;
-    return rows;
-  }
-  static const uint8_t* FindRow(int32_t id) {
-    auto found = Rows().find(id);
-    return found != Rows().end() ? found->second.data() : nullptr;
-  }
-  static void AddRow(int32_t id, uint32_t flags, uint8_t endKind = 0) {
-    std::vector<uint8_t> row(120, 0);
-    row[tenvo::event::EventRow::kEndKindOffset] = endKind;
-    std::memcpy(row.data() + tenvo::event::EventRow::kFlagsOffset, &flags, 4);
-    Rows()[id] = row;
+  // Adds (or replaces) the event-table row of an id with its letter flags and end kind, and loads
+  // holder 19 with a table file of every row so far, in id order. Each version is a new file.
+  void AddRow(int32_t id, uint32_t flags, uint8_t endKind = 0) {
+    std::string letters;
+    if ((flags & tenvo::datatable::kEventLetterP) != 0) letters += 'P';
+    if ((flags & tenvo::datatable::kEventKeepNpcs) != 0) letters += 'N';
+    if ((flags & tenvo::datatable::kEventKeepMonsters) != 0) letters += 'E';
+    table_test::Row row;
+    row.U16(0, static_cast<uint16_t>(id)).U8(65, endKind);
+    if (!letters.empty()) row.Flags(112, letters);
+    rows_[id] = row;
+    std::vector<table_test::Row> list;
+    for (const auto& entry : rows_) list.push_back(entry.second);
+    const std::vector<uint8_t> bytes =
+        table_test::TableBytes({{"EventTableData", sizeof(tenvo::datatable::EventTableData), list, {}}});
+    const std::string path = "table/t_evtable_" + std::to_string(++eventTableFiles_) + ".tbl";
+    std::filesystem::create_directories("table");
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    tables_.GetHolder(tenvo::datatable::kHolderEvent)->Load(path.c_str());
+    ASSERT_NE(tables_.GetEventTable(), nullptr);
   }
 
   // A field chara of a kind, owned by the field.
@@ -180,6 +190,8 @@ class EventFixture : public script_test::ScriptFileFixture {
   std::unique_ptr<tenvo::script::Manager> scripts_;
   tenvo::event::EventQue queue_;
   std::unique_ptr<tenvo::event::Manager> events_;
+  std::map<int32_t, table_test::Row> rows_;
+  uint32_t eventTableFiles_ = 0;
 };
 
 }  // namespace event_test

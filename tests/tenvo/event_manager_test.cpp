@@ -77,8 +77,8 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), Manager::kStateIdle);
 
   // A story ending in a battle (end kind 3) leaves the queue; one chaining (end kind 1) says so.
-  AddRow(41, 0, tenvo::event::EventRow::kEndBattle);
-  AddRow(42, 0, tenvo::event::EventRow::kEndNext);
+  AddRow(41, 0, tenvo::datatable::kEventEndBattle);
+  AddRow(42, 0, tenvo::datatable::kEventEndNext);
   events_->BeginEvent(1, nullptr, 41, false);
   queue_.SetEventQue(12, false);
   events_->EndEvent();
@@ -181,8 +181,8 @@ TEST_F(EventManagerTest, AStoryBeginCullsNpcsAndMonstersByTheRowFlags) {
     bool plainNpcKept;
     bool foreignMonstersKept;
   };
-  for (const Case& c : {Case{0, false, false}, Case{tenvo::event::EventRow::kFlagKeepNpcs, true, false},
-                        Case{tenvo::event::EventRow::kFlagKeepMonsters, false, true}}) {
+  for (const Case& c : {Case{0, false, false}, Case{tenvo::datatable::kEventKeepNpcs, true, false},
+                        Case{tenvo::datatable::kEventKeepMonsters, false, true}}) {
     SCOPED_TRACE(c.flags);
     AddRow(50, c.flags);
     Actor* eventNpc = NewChara(20);  // named by a monster-setting row of the event
@@ -341,8 +341,8 @@ TEST_F(EventManagerTest, DestroyedCharasAreForgottenAndTheBoundedListsDropExtras
 }
 
 TEST_F(EventManagerTest, CreationIsAllowedOutsideStoryEventsOrByTheRow) {
-  AddRow(40, 0, tenvo::event::EventRow::kEndBattle);
-  AddRow(41, tenvo::event::EventRow::kFlagKeepNpcs);
+  AddRow(40, 0, tenvo::datatable::kEventEndBattle);
+  AddRow(41, tenvo::datatable::kEventKeepNpcs);
   EXPECT_TRUE(events_->IsCreationAllowed(Manager::kCreateNpcs));
   events_->BeginEvent(1, nullptr, 40, false);
   EXPECT_FALSE(events_->IsCreationAllowed(Manager::kCreateNpcs));

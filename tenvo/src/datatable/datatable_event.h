@@ -25,6 +25,9 @@ static_assert(sizeof(FlagCondition) == 32);
 inline constexpr uint32_t kEventLetterP = 0x1;
 inline constexpr uint32_t kEventKeepNpcs = 0x2;      // 'N'
 inline constexpr uint32_t kEventKeepMonsters = 0x4;  // 'E': also no save image
+// End kinds at 65.
+inline constexpr uint8_t kEventEndNext = 1;
+inline constexpr uint8_t kEventEndBattle = 3;
 
 // A row of "EventTableData" after the build.
 struct EventTableData {
@@ -63,6 +66,11 @@ class EventTable : public vrx::datatable::Table {
   uint32_t GetEventCount() const { return GetRowCount(slots_[kSlotEvent]); }
   const EventTableData& GetEvent(uint32_t index) const {
     return *reinterpret_cast<const EventTableData*>(GetRow(slots_[kSlotEvent], index));
+  }
+  // The first row whose id equals `id` compared as i16; null when none.
+  const EventTableData* FindEvent(int32_t id) const {
+    return reinterpret_cast<const EventTableData*>(
+        FindRowByLeadingKey(slots_[kSlotEvent], sizeof(int16_t), static_cast<uint16_t>(id)));
   }
 
  private:

@@ -16,16 +16,10 @@ using vrx::datatable::FlagField;
 using vrx::datatable::Letter;
 using vrx::datatable::StringField;
 
-// The skill-letter table K, shared by skills and items.
-constexpr Letter kSkillLetters[] = {{'F', 0x100},     {'E', 0x200},     {'S', 0x400},     {'R', 0x800},
-                                    {'C', 0x1000},    {'I', 0x2000},    {'B', 0x4000},    {'M', 0x8000},
-                                    {'T', 0x10000},   {'A', 0x20000},   {'O', 0x40000},   {'P', 0x80000},
-                                    {'D', 0x100000},  {'G', 0x200000},  {'N', 0x400000},  {'L', 0x800000},
-                                    {'H', 0x1000000}, {'Q', 0x2000000}, {'X', 0x4000000}, {'b', 0x8000000}};
 constexpr Letter kItemAttributes[] = {{'D', 0x1},  {'L', 0x2},  {'M', 0x4},      {'F', 0x8},
                                       {'G', 0x10}, {'R', 0x20}, {'1', 0x100000}, {'2', 0x200000}};
 
-constexpr FieldLayout kItemFields[] = {FlagField(8, kSkillLetters, sizeof kSkillLetters / sizeof kSkillLetters[0]),
+constexpr FieldLayout kItemFields[] = {FlagField(8, kSkillLetters, kSkillLetterCount),
                                        FlagField(16, kItemAttributes, 8), StringField(192), StringField(200),
                                        StringField(208)};
 constexpr vrx::datatable::SectionLayout kItemSections[] = {
@@ -60,37 +54,8 @@ constexpr vrx::datatable::SectionLayout kHelpSections[ItemHelpTable::kSlotCount]
 
 constexpr vrx::datatable::SectionLayout kFieldItemSection = Section("FieldItemTableData", 8, kStringAt0);
 
-// The skill table's holder, loaded before the item table.
-constexpr uint32_t kSkillHolder = 5;
-// The skill whose u16 at 134 every item skill record copies.
+// The skill whose value134 every item skill record copies.
 constexpr uint16_t kItemSkillTemplateId = 64;
-constexpr uint32_t kSkillValue134 = 134;
-
-template <typename T>
-void Put(uint8_t* record, uint32_t offset, T value) {
-  std::memcpy(record + offset, &value, sizeof value);
-}
-
-// The u16 at 134 of the first "SkillParam" row with id 64, or nothing when the table, the section
-// or the row is missing or the section does not fit the file.
-bool FindItemSkillTemplateValue(const vrx::datatable::Table* skills, uint16_t* value) {
-  if (skills == nullptr) return false;
-  const uint32_t section = skills->FindSection("SkillParam");
-  const uint32_t count = skills->GetRowCount(section);
-  const uint32_t rowSize = skills->GetRowSize(section);
-  if (count == 0 || rowSize < kSkillValue134 + sizeof(uint16_t)) return false;
-  const uint64_t offset = static_cast<uint64_t>(skills->GetRow(section, 0) - skills->GetImage());
-  if (offset + uint64_t{rowSize} * count > skills->GetImageSize()) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* row = skills->GetRow(section, i);
-    uint16_t id;
-    std::memcpy(&id, row, sizeof id);
-    if (id != kItemSkillTemplateId) continue;
-    std::memcpy(value, row + kSkillValue134, sizeof *value);
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -98,18 +63,20 @@ ItemTable::ItemTable(void* image, uint64_t size) : SectionedTable(image, size, k
 
 bool ItemTable::Build(const char* file) {
   const Manager* tables = Manager::GetInstance();
-  return Build(file, tables != nullptr ? tables->GetTable(kSkillHolder) : nullptr);
+  return Build(file, tables != nullptr ? tables->GetSkillTable() : nullptr);
 }
 
-bool ItemTable::Build(const char* file, const vrx::datatable::Table* skills) {
+bool ItemTable::Build(const char* file, const SkillTable* skills) {
   itemSkills_.Clear();
   if (!SectionedTable::Build(file)) return false;
-  uint16_t value134 = 0;
-  const bool haveTemplate = FindItemSkillTemplateValue(skills, &value134);
+  const SkillParam* templateSkill =
+      skills != nullptr ? skills->FindSkill(kItemSkillTemplateId, kNoSkillOwner, kAnySkillKind) : nullptr;
+  const bool haveTemplate = templateSkill != nullptr;
+  const uint16_t value134 = haveTemplate ? templateSkill->value134 : 0;
   bool reported = false;
   for (uint32_t i = 0; i < GetItemCount(); ++i) {
     const ItemTableData& item = GetItem(i);
-    bool usable = (item.letters & (kItemLetterB | kItemLetterM)) != 0;
+    bool usable = (item.letters & (kSkillLetterB | kSkillLetterM)) != 0;
     for (const ItemEffect& effect : item.effects) usable = usable || effect.id != 0;
     if (!usable) continue;
     if (!haveTemplate && !reported) {
@@ -128,22 +95,23 @@ bool ItemTable::Build(const char* file, const vrx::datatable::Table* skills) {
 
 void ItemTable::BuildItemSkill(const ItemTableData& item, uint16_t value134) {
   ItemSkillParam record = {};
-  uint8_t* skill = record.skill;
-  Put<uint16_t>(skill, 0, static_cast<uint16_t>(kFirstItemSkillId + itemSkills_.GetCount()));
-  Put<uint16_t>(skill, 2, 0xFFFF);
-  Put<uint32_t>(skill, 8, item.letters);
-  skill[16] = 6;
-  skill[17] = item.element;
-  Put<uint32_t>(skill, 24, 3);
-  Put<uint16_t>(skill, 32, item.targetShape);
-  Put<float>(skill, 36, item.value36);
-  Put<float>(skill, 40, item.rangeRadius);
-  std::memcpy(skill + 48, item.effects, sizeof item.effects);
-  Put<uint16_t>(skill, kSkillValue134, value134);
-  Put<uint16_t>(skill, 142, item.skillIcon);
-  Put<const char*>(skill, 144, item.string192);
-  Put<const char*>(skill, 152, item.name);
-  Put<const char*>(skill, 168, item.help);
+  SkillParam& skill = record.skill;
+  skill.id = static_cast<uint16_t>(kFirstItemSkillId + itemSkills_.GetCount());
+  skill.chrId = kNoSkillOwner;
+  skill.letters = item.letters;
+  skill.kind = 6;
+  skill.element = item.element;
+  skill.useFlags = 3;
+  skill.targetShape = item.targetShape;
+  skill.value36 = item.value36;
+  skill.rangeRadius = item.rangeRadius;
+  static_assert(sizeof item.effects == sizeof skill.effects);
+  std::memcpy(skill.effects, item.effects, sizeof item.effects);
+  skill.value134 = value134;
+  skill.icon = item.skillIcon;
+  skill.string144 = item.string192;
+  skill.name = item.name;
+  skill.help = item.help;
   record.itemId = item.id;
   itemSkills_.Add(record);
 }
@@ -172,14 +140,14 @@ bool ItemTable::SortItems(const char* file) {
   return true;
 }
 
-bool ItemTable::MakeSkillParam(uint32_t id, uint8_t* out) const {
+bool ItemTable::MakeSkillParam(uint32_t id, SkillParam& out) const {
   const ItemTableData* item = FindItem(id);
   if (item == nullptr || item->effects[0].id == 0) return false;
-  std::memset(out, 0, kSkillParamSize);
-  Put<uint16_t>(out, 0, static_cast<uint16_t>(id));
-  out[16] = 10;
-  out[17] = item->element;
-  std::memcpy(out + 48, item->effects, sizeof item->effects);
+  out = SkillParam{};
+  out.id = static_cast<uint16_t>(id);
+  out.kind = 10;
+  out.element = item->element;
+  std::memcpy(out.effects, item->effects, sizeof item->effects);
   return true;
 }
 

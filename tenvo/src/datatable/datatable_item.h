@@ -8,14 +8,10 @@
 
 #include "core/vrx_array.h"
 #include "datatable/datatable_sectioned.h"
+#include "datatable/datatable_skill.h"
 
 namespace tenvo::datatable {
 
-// The size of a skill record (the skill table's row record).
-inline constexpr uint32_t kSkillParamSize = 176;
-// Item letters (skill-letter table K): the item can be used as a skill.
-inline constexpr uint32_t kItemLetterB = 0x4000;
-inline constexpr uint32_t kItemLetterM = 0x8000;
 // The ids of the item skill records start here, in file order of the items.
 inline constexpr uint16_t kFirstItemSkillId = 1100;
 
@@ -81,10 +77,10 @@ struct ItemShopTabType {
   int32_t shopTab;
 };
 
-// A battle skill of an item, built at load: a skill record in the skill table's row layout,
+// A battle skill of an item, built at load: a skill record of the skill table's row layout,
 // followed by the item's id.
 struct ItemSkillParam {
-  alignas(8) uint8_t skill[kSkillParamSize];
+  SkillParam skill;
   uint64_t itemId;
 };
 static_assert(sizeof(ItemSkillParam) == 184);
@@ -98,11 +94,11 @@ class ItemTable : public SectionedTable {
 
   ItemTable(void* image, uint64_t size);
 
-  // Builds with the skill table of the data-table manager (holder 5).
+  // Builds with the skill table of the data-table manager.
   bool Build(const char* file) override;
-  // Rewrites the rows, builds the item skill records (their u16 at 134 from skill 64 of `skills`;
+  // Rewrites the rows, builds the item skill records (their value134 from skill 64 of `skills`;
   // 0, logged once, when the table or the skill is missing) and sorts the items by id.
-  bool Build(const char* file, const vrx::datatable::Table* skills);
+  bool Build(const char* file, const SkillTable* skills);
 
   uint32_t GetItemCount() const { return GetSlotRowCount(kSlotItems); }
   const ItemTableData& GetItem(uint32_t index) const { return SlotRow<ItemTableData>(kSlotItems, index); }
@@ -113,9 +109,9 @@ class ItemTable : public SectionedTable {
     return reinterpret_cast<const ItemKindParam2*>(
         FindRowByLeadingKey(GetSlot(kSlotKindParams), sizeof(int32_t), static_cast<uint32_t>(key)));
   }
-  // The skill record made for an item's help (kind 10) into `out` (kSkillParamSize bytes); false,
-  // with `out` untouched, when the item is missing or its first effect id is 0.
-  bool MakeSkillParam(uint32_t id, uint8_t* out) const;
+  // The skill record made for an item's help (kind 10) into `out`; false, with `out` untouched,
+  // when the item is missing or its first effect id is 0.
+  bool MakeSkillParam(uint32_t id, SkillParam& out) const;
   // The item's tab: 0 without the item, 1 when its category has no tab row.
   int32_t GetItemTab(uint32_t id) const;
   // The item's shop tab: 0 without the item, 1 when its sub-category has no row.
@@ -124,7 +120,7 @@ class ItemTable : public SectionedTable {
   const vrx::Array<ItemSkillParam>& GetItemSkills() const { return itemSkills_; }
 
  private:
-  void BuildItemSkill(const ItemTableData& item, uint16_t skillValue134);
+  void BuildItemSkill(const ItemTableData& item, uint16_t value134);
   bool SortItems(const char* file);
 
   vrx::Array<ItemSkillParam> itemSkills_;

@@ -12,12 +12,6 @@ using vrx::datatable::FlagField;
 using vrx::datatable::Letter;
 using vrx::datatable::StringField;
 
-constexpr Letter kSkillLetters[] = {
-    {'F', kSkillLetterF}, {'E', 0x200},     {'S', kSkillLetterS},  {'R', 0x800},      {'C', 0x1000},
-    {'I', 0x2000},        {'B', kSkillLetterB}, {'M', kSkillLetterM}, {'T', 0x10000},  {'A', 0x20000},
-    {'O', 0x40000},       {'P', 0x80000},   {'D', 0x100000},       {'G', 0x200000},   {'N', 0x400000},
-    {'L', 0x800000},      {'H', kSkillLetterH}, {'Q', 0x2000000},  {'X', 0x4000000},  {'b', 0x8000000}};
-constexpr uint32_t kSkillLetterCount = sizeof kSkillLetters / sizeof kSkillLetters[0];
 constexpr Letter kUseLetters[] = {{'M', 0x1}, {'C', 0x2}};
 
 constexpr FieldLayout kParamFields[] = {FlagField(8, kSkillLetters, kSkillLetterCount), FlagField(24, kUseLetters, 2),

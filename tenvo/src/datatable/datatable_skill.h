@@ -16,6 +16,13 @@ inline constexpr uint32_t kSkillLetterS = 0x400;
 inline constexpr uint32_t kSkillLetterB = 0x4000;
 inline constexpr uint32_t kSkillLetterM = 0x8000;
 inline constexpr uint32_t kSkillLetterH = 0x1000000;
+// Table K, the letters the skill and item tables share, for their flag fields.
+inline constexpr vrx::datatable::Letter kSkillLetters[] = {
+    {'F', kSkillLetterF}, {'E', 0x200},         {'S', kSkillLetterS},  {'R', 0x800},     {'C', 0x1000},
+    {'I', 0x2000},        {'B', kSkillLetterB}, {'M', kSkillLetterM},  {'T', 0x10000},   {'A', 0x20000},
+    {'O', 0x40000},       {'P', 0x80000},       {'D', 0x100000},       {'G', 0x200000},  {'N', 0x400000},
+    {'L', 0x800000},      {'H', kSkillLetterH}, {'Q', 0x2000000},      {'X', 0x4000000}, {'b', 0x8000000}};
+inline constexpr uint32_t kSkillLetterCount = sizeof kSkillLetters / sizeof kSkillLetters[0];
 
 // Kind -1 in SkillTable::FindSkill accepts every kind; owner 0xFFFF belongs to no character.
 inline constexpr int32_t kAnySkillKind = -1;

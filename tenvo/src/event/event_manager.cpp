@@ -9,6 +9,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "datatable/datatable_event.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_monster_setting.h"
 #include "event/event_que.h"
@@ -68,8 +69,6 @@ vrx::Array<chara::Actor*> CharasOfKind(uint32_t kind) {
 
 }  // namespace
 
-uint8_t EventRow::GetEndKind(const uint8_t* row) { return row[kEndKindOffset]; }
-uint32_t EventRow::GetFlags(const uint8_t* row) { return ReadField<uint32_t>(row, kFlagsOffset); }
 uint16_t MonsterSettingRow::GetChrId(const uint8_t* row) { return ReadField<uint16_t>(row, kChrIdOffset); }
 uint16_t MonsterSettingRow::GetEventId(const uint8_t* row) { return ReadField<uint16_t>(row, kEventIdOffset); }
 
@@ -124,8 +123,11 @@ void Manager::StateIdle(Manager* manager, float) {
 
 void Manager::ResetState() { stateMachine_.Reset(kStateIdle); }
 
-const uint8_t* Manager::FindRow(int32_t eventId) const {
-  return findEventRow != nullptr && eventId != 0 ? findEventRow(eventId) : nullptr;
+const datatable::EventTableData* Manager::FindRow(int32_t eventId) const {
+  if (eventId == 0) return nullptr;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::EventTable* events = tables != nullptr ? tables->GetEventTable() : nullptr;
+  return events != nullptr ? events->FindEvent(eventId) : nullptr;
 }
 
 uint32_t Manager::GetPartyCharas(chara::Actor** out) const {
@@ -218,7 +220,7 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   if (eventId != 0) eventId_ = eventId;
   ResetCharasForEvent(true, option);
 
-  const uint8_t* row = FindRow(eventId_);
+  const datatable::EventTableData* row = FindRow(eventId_);
   if (row == nullptr) return;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   SetPlayerControl(false);
@@ -241,18 +243,18 @@ void Manager::BeginStory(int32_t eventId, bool option) {
     }
   }
 
-  const uint32_t flags = EventRow::GetFlags(row);
+  const uint32_t flags = row->letters;
   vrx::Array<chara::Actor*> doomed;
   for (chara::Actor* npc : CharasOfKind(chara::Actor::kKindNpc)) {
     if (std::find(eventCharas.begin(), eventCharas.end(), npc->chrId) != eventCharas.end()) continue;
     // A kept NPC only closes its event marker, which arrives with the character actor.
-    if (npc->optionController == nullptr && (flags & EventRow::kFlagKeepNpcs) != 0) continue;
+    if (npc->optionController == nullptr && (flags & datatable::kEventKeepNpcs) != 0) continue;
     doomed.PushBack(npc);
   }
   DestroyCharas(doomed);
 
   // 'E' keeps the map's monsters and takes no event-start image.
-  if ((flags & EventRow::kFlagKeepMonsters) != 0) return;
+  if ((flags & datatable::kEventKeepMonsters) != 0) return;
   doomed.RemoveAll();
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
     const uint8_t* setting = monster->monsterSettingRow;
@@ -325,10 +327,9 @@ void Manager::EndStory() {
   chainSkip = 0;
 
   bool serveQueue = true;
-  if (const uint8_t* row = FindRow(eventId_)) {
-    const uint8_t endKind = EventRow::GetEndKind(row);
-    if (endKind == EventRow::kEndNext) VRX_LOG(3, kMessageNextWithEnd);
-    if (endKind == EventRow::kEndBattle) serveQueue = false;
+  if (const datatable::EventTableData* row = FindRow(eventId_)) {
+    if (row->endKind == datatable::kEventEndNext) VRX_LOG(3, kMessageNextWithEnd);
+    if (row->endKind == datatable::kEventEndBattle) serveQueue = false;
   }
   if (serveQueue && queue != nullptr) queue->OrganaizeEventQue();
 
@@ -550,10 +551,10 @@ void Manager::ForgetChara(const chara::Actor* chara) {
 
 bool Manager::IsCreationAllowed(uint32_t mask) const {
   if (fieldRestored != 0 || kind_ != 1 || eventId_ == 0) return true;
-  const uint8_t* row = FindRow(eventId_);
+  const datatable::EventTableData* row = FindRow(eventId_);
   if (row == nullptr) return true;
-  if ((EventRow::GetFlags(row) & mask) != 0) return true;
-  return mask == kCreateMonsters && EventRow::GetEndKind(row) == EventRow::kEndBattle;
+  if ((row->letters & mask) != 0) return true;
+  return mask == kCreateMonsters && row->endKind == datatable::kEventEndBattle;
 }
 
 }  // namespace tenvo::event

@@ -14,29 +14,13 @@
 namespace tenvo::chara {
 class Actor;
 }
+namespace tenvo::datatable {
+struct EventTableData;
+}
 
 namespace tenvo::event {
 
 class EventQue;
-
-// An event-table row (file layout, read in place) or null. The data-table manager's event table
-// answers it; without a finder no event has a row and the steps that read rows are skipped.
-using EventRowFinder = const uint8_t* (*)(int32_t eventId);
-
-// Fields of an event-table row that the manager reads.
-struct EventRow {
-  static constexpr uint32_t kEndKindOffset = 65;
-  static constexpr uint32_t kFlagsOffset = 112;
-  // End kinds.
-  static constexpr uint8_t kEndNext = 1;
-  static constexpr uint8_t kEndBattle = 3;
-  // Row flags.
-  static constexpr uint32_t kFlagKeepNpcs = 0x2;      // 'N'
-  static constexpr uint32_t kFlagKeepMonsters = 0x4;  // 'E': also no event-start image
-
-  static uint8_t GetEndKind(const uint8_t* row);
-  static uint32_t GetFlags(const uint8_t* row);
-};
 
 // Fields of a monster-setting row (holder 8) that the manager reads.
 struct MonsterSettingRow {
@@ -156,7 +140,6 @@ class Manager {
   void UpdateStateMachine(float time) { stateMachine_.Update(time); }
 
   EventQue* queue = nullptr;
-  EventRowFinder findEventRow = nullptr;
 
   // Flags, one byte each.
   uint8_t pendingStart = 0;
@@ -180,7 +163,9 @@ class Manager {
   static void StateIdle(Manager* manager, float time);
   static void OnCharaDestroyed(void* context, chara::Actor* chara);
 
-  const uint8_t* FindRow(int32_t eventId) const;
+  // The event's row in the data-table manager's event table; null for id 0, without the table or
+  // without a row, and the steps that read the row are then skipped.
+  const datatable::EventTableData* FindRow(int32_t eventId) const;
   // Kind-1 steps of BeginEvent.
   void BeginStory(int32_t eventId, bool option);
   // Kinds 2, 3 and 4: the current set applied and pushed with the kind.
