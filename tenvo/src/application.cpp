@@ -28,7 +28,7 @@
 #include "online_shop_manager.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
-#include "quest/quest_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "resource_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"

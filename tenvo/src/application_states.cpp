@@ -23,7 +23,7 @@
 #include "now_loading.h"
 #include "platform/store/plat_store.h"
 #include "platform/window/plat_message_queue.h"
-#include "quest/quest_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "resource_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"

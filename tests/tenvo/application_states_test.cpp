@@ -18,7 +18,7 @@
 #include "datatable/datatable_manager.h"
 #include "loading_thread.h"
 #include "platform/pad/plat_pad.h"
-#include "quest/quest_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"

@@ -23,7 +23,7 @@
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "fieldmap/fieldmap_manager.h"
-#include "quest/quest_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "script_file_fixture.h"

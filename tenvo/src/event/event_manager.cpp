@@ -14,7 +14,7 @@
 #include "datatable/datatable_monster_setting.h"
 #include "event/event_que.h"
 #include "fieldmap/fieldmap_manager.h"
-#include "quest/quest_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"
 #include "ui/ui_manager.h"

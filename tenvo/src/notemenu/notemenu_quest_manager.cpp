@@ -1,4 +1,4 @@
-#include "quest/quest_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 
 #include "core/debug/debug_print.h"
 
