@@ -353,6 +353,7 @@ void Manager::EndStory() {
 }
 
 void Manager::PopTopSet() {
+  if (stack_.IsEmpty()) return;
   const ParticipantSet& top = stack_[stack_.GetCount() - 1];
   for (uint32_t i = 0; i < top.count; ++i) {
     chara::Actor* chara = top.entries[i].chara;
