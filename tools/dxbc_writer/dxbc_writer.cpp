@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include "tools/tool_text.h"
 
 namespace tools::dxbc {
 namespace {
@@ -354,11 +355,7 @@ bool ParseDescriptions(const std::string& text, std::vector<ShaderDescription>* 
   };
   while (std::getline(lines, line)) {
     ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
+    const std::vector<std::string> words = LineWords(line);
     if (words.empty()) continue;
     const std::string& keyword = words[0];
     if (keyword == "shader") {

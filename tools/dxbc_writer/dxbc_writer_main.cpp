@@ -2,11 +2,11 @@
 // shader, or into a C++ source holding them all (how the engine's built-in shaders are made).
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/dxbc_writer/dxbc_writer.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -42,16 +42,14 @@ int main(int argc, char** argv) {
   if (positional.size() != (sourceMode ? 1u : 2u) || (sourceMode && (header.empty() || nameSpace.empty()))) {
     return Usage();
   }
-  std::ifstream input(positional[0], std::ios::binary);
-  if (!input) {
+  std::string text;
+  if (!tools::ReadTextFile(positional[0], &text)) {
     std::fprintf(stderr, "dxbc_writer: cannot read %s\n", positional[0].c_str());
     return 1;
   }
-  std::stringstream text;
-  text << input.rdbuf();
   std::vector<tools::dxbc::ShaderDescription> shaders;
   std::string error;
-  if (!tools::dxbc::ParseDescriptions(text.str(), &shaders, &error)) {
+  if (!tools::dxbc::ParseDescriptions(text, &shaders, &error)) {
     std::fprintf(stderr, "dxbc_writer: %s: %s\n", positional[0].c_str(), error.c_str());
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include "tools/tool_text.h"
 
 namespace tools::model {
 namespace {
@@ -444,11 +445,7 @@ bool ParseDescription(const std::string& text, Description* description, std::st
   };
   while (std::getline(lines, line)) {
     ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.resize(hash);
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
+    const std::vector<std::string> words = LineWords(line);
     if (words.empty()) continue;
     if (words[0] == "material") {
       if (words.size() != 3 && words.size() != 4) return fail("expected: material <name> <shader> [technique]");

@@ -7,6 +7,7 @@
 
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_bytes.h"
+#include "tools/tool_text.h"
 
 namespace tools::model {
 namespace {
@@ -250,10 +251,7 @@ bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error
   };
   while (std::getline(lines, line)) {
     ++number;
-    std::string bare = line.substr(0, line.find('#'));
-    std::istringstream fields(bare);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
+    const std::vector<std::string> words = LineWords(line);
     const std::string keyword = words.empty() ? "" : words[0];
     const size_t n = words.size();
     if (keyword == "version" && n == 2) {

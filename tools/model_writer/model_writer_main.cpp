@@ -20,11 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_file.h"
+#include "tools/tool_text.h"
 
 namespace {
 
@@ -88,23 +88,21 @@ int main(int argc, char** argv) {
   if (input.empty() || output.empty() || version > 2) return Usage();
   if (kind != Kind::Chunks && (damage != tools::model::Damage::None)) return Usage();
 
-  std::ifstream file(input, std::ios::binary);
-  if (!file) {
+  std::string text;
+  if (!tools::ReadTextFile(input, &text)) {
     std::fprintf(stderr, "model_writer: cannot read %s\n", input.c_str());
     return 1;
   }
-  std::stringstream text;
-  text << file.rdbuf();
   std::string error;
   std::vector<uint8_t> bytes;
   if (kind == Kind::Info) {
-    bytes = tools::model::WriteModelInfo(text.str(), &error);
+    bytes = tools::model::WriteModelInfo(text, &error);
   } else if (kind == Kind::File) {
     tools::model::ModelFile model;
-    if (tools::model::ParseModelFile(text.str(), &model, &error)) bytes = tools::model::WriteModelFile(model, fileDamage);
+    if (tools::model::ParseModelFile(text, &model, &error)) bytes = tools::model::WriteModelFile(model, fileDamage);
   } else {
     tools::model::Description description;
-    if (tools::model::ParseDescription(text.str(), &description, &error)) {
+    if (tools::model::ParseDescription(text, &description, &error)) {
       // The damage applies to every record that has the field it changes.
       bytes = tools::model::WriteMaterialChunk(description.materials, version, damage);
       const std::vector<uint8_t> meshes = tools::model::WriteMeshChunk(description.meshes, version, damage);

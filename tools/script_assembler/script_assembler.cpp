@@ -3,11 +3,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/vrx_hash.h"
+#include "tools/tool_text.h"
 
 namespace tools::script {
 namespace {
@@ -345,16 +345,14 @@ bool ScriptAssembler::Build(ScriptImage* out, std::string* error, const ScriptFa
 
 bool AssembleFile(const std::string& input, const std::string& output, const ScriptFaults& faults,
                   std::string* error) {
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadTextFile(input, &text)) {
     *error = "cannot read " + input;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   ScriptAssembler assembler;
   ScriptImage image;
-  if (!AssembleText(text.str(), &assembler, error) || !assembler.Build(&image, error, faults)) {
+  if (!AssembleText(text, &assembler, error) || !assembler.Build(&image, error, faults)) {
     *error = input + ": " + *error;
     return false;
   }

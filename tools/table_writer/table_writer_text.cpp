@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/table_writer/table_writer.h"
+#include "tools/tool_text.h"
 
 namespace tools::table {
 namespace {
@@ -182,16 +183,14 @@ bool ParseTableText(const std::string& text, std::vector<Section>* out, std::str
 
 bool WriteTableFile(const std::string& input, const std::string& output, const TableFaults& faults,
                     std::string* error) {
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadTextFile(input, &text)) {
     *error = "cannot read " + input;
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<Section> sections;
   std::vector<uint8_t> bytes;
-  if (!ParseTableText(text.str(), &sections, error) || !WriteTable(sections, &bytes, error, faults)) {
+  if (!ParseTableText(text, &sections, error) || !WriteTable(sections, &bytes, error, faults)) {
     *error = input + ": " + *error;
     return false;
   }
