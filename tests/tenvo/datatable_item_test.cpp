@@ -168,7 +168,7 @@ TEST(ItemTable, TabsFollowCategoryThenSubCategory) {
   auto table = BuildItems(
       {{"ItemTableData", sizeof(ItemTableData), {item(1, 11, 8), item(2, 11, 50), item(3, 99, 8), item(4, 12, 9)}, {}},
        {"ItemKindParam2", 16, {}, {}},
-       {"ItemTabType", 16, {tab(12, 8, 40), tab(11, 0, 10), tab(13, 9, 41)}, {}},
+       {"ItemTabType", 12, {tab(12, 8, 40), tab(11, 0, 10), tab(13, 9, 41)}, {}},
        {"ItemShopTabType", 8, {shopTab(8, 3), shopTab(8, 4)}, {}}},
       nullptr);
   ASSERT_NE(table, nullptr);

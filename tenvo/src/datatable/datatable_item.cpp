@@ -25,8 +25,8 @@ constexpr FieldLayout kItemFields[] = {FlagField(8, kSkillLetters, kSkillLetterC
 constexpr vrx::datatable::SectionLayout kItemSections[] = {
     Section("ItemTableData", sizeof(ItemTableData), kItemFields),
     Section("ItemKindParam2", sizeof(ItemKindParam2), kStringAt8),
-    Section("ItemTabType", sizeof(ItemTabType)),
-    Section("ItemShopTabType", sizeof(ItemShopTabType)),
+    Section("ItemTabType", sizeof(ItemTabType), alignof(ItemTabType)),
+    Section("ItemShopTabType", sizeof(ItemShopTabType), alignof(ItemShopTabType)),
 };
 
 constexpr FieldLayout kConditionHelp[] = {StringField(8), StringField(16), StringField(24), StringField(32)};

@@ -48,6 +48,10 @@ constexpr vrx::datatable::SectionLayout Section(const char* name, uint32_t rowSi
 constexpr vrx::datatable::SectionLayout Section(const char* name, uint32_t rowSize) {
   return {name, rowSize, nullptr, 0};
 }
+// A section without rewritten fields whose row type needs less than pointer alignment.
+constexpr vrx::datatable::SectionLayout Section(const char* name, uint32_t rowSize, uint32_t rowAlign) {
+  return {name, rowSize, nullptr, 0, rowAlign};
+}
 
 // The string-field lists many sections share.
 inline constexpr vrx::datatable::FieldLayout kStringAt0[] = {vrx::datatable::StringField(0)};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "support/output_capture.h"
@@ -227,6 +228,48 @@ TEST(DataTable, AnEmptySectionNeedsNoPlace) {
   auto table = BuildTable<TestTable>(TableBytes({empty}));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetRowCount(table->slots[0]), 0u);
+}
+
+
+// Rows without rewritten fields need only their own type's alignment (a 12-byte row of three
+// int32 is valid); rows with fields, or a layout that names none, still need pointer alignment.
+const vrx::datatable::SectionLayout* gLayout = nullptr;
+class LayoutTable : public vrx::datatable::Table {
+ public:
+  using Table::Table;
+  bool Build(const char* file) override { return BuildSections(file, gLayout, 1, &slot); }
+  uint32_t slot = kNoSection;
+};
+
+TEST(DataTable, RowAlignmentFollowsTheLayout) {
+  static constexpr vrx::datatable::SectionLayout kPacked = {"Packed", 12, nullptr, 0, 4};
+  static constexpr vrx::datatable::SectionLayout kStrict = {"Packed", 12, nullptr, 0, 0};
+  const struct {
+    const vrx::datatable::SectionLayout* layout;
+    std::optional<uint32_t> dataOffset;
+    const char* refusal;  // null: accepted
+  } cases[] = {{&kPacked, std::nullopt, nullptr},
+               {&kStrict, std::nullopt, "not 8-byte aligned"},
+               {&kPacked, 90u, "not aligned"}};
+  for (const auto& c : cases) {
+    Row a, b;
+    a.U32(0, 1).U32(4, 2).U32(8, 3);
+    b.U32(0, 4).U32(4, 5).U32(8, 6);
+    Section packed{"Packed", 12, {a, b}, {}};
+    packed.faults.dataOffset = c.dataOffset;
+    gLayout = c.layout;
+    test::OutputCapture capture;
+    auto table = BuildTable<LayoutTable>(TableBytes({packed}));
+    const std::string logged = capture.StandardOutput();
+    if (c.refusal == nullptr) {
+      ASSERT_NE(table, nullptr) << logged;
+      EXPECT_EQ(table->GetRowCount(table->slot), 2u);
+      EXPECT_EQ(table->FindRowByLeadingKey(table->slot, 4, 4), table->GetRow(table->slot, 1));
+    } else {
+      EXPECT_EQ(table, nullptr);
+      EXPECT_NE(logged.find(c.refusal), std::string::npos) << logged;
+    }
+  }
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionLayout
   };
   if (entry.rowCount == 0) return true;
   if (entry.rowSize < layout.rowSize) return refuse("its rows are shorter than their fields");
-  if (entry.dataOffset % kPointerSize != 0 || entry.rowSize % kPointerSize != 0) {
-    return refuse("its rows are not 8-byte aligned");
+  const uint32_t align = layout.fieldCount > 0 || layout.rowAlign == 0 ? kPointerSize : layout.rowAlign;
+  if (entry.dataOffset % align != 0 || entry.rowSize % align != 0) {
+    return refuse(align == kPointerSize ? "its rows are not 8-byte aligned" : "its rows are not aligned");
   }
   if (uint64_t{entry.dataOffset} + uint64_t{entry.rowSize} * entry.rowCount > size_) {
     return refuse("its rows lie outside the file");

@@ -55,6 +55,9 @@ struct SectionLayout {
   uint32_t rowSize = 0;
   const FieldLayout* fields = nullptr;
   uint32_t fieldCount = 0;
+  // The alignment the class's row type needs (a power of two). 0 means pointer alignment; rows
+  // with fields the build rewrites always need pointer alignment.
+  uint32_t rowAlign = 0;
 };
 
 class Table : public ResourceBase {
@@ -91,7 +94,7 @@ class Table : public ResourceBase {
  protected:
   // Checks the directory, then each section of `layouts` (its slot found by name into `slots`; an
   // absent section is kNoSection and reads as empty): it lies inside the file, its rows are
-  // 8-byte aligned and at least layout.rowSize long, and every string, letter string and array its
+  // aligned as the layout asks and at least layout.rowSize long, and every string, letter string and array its
   // fields name lies inside the file (strings with their NUL). Then rewrites the fields in place.
   bool BuildSections(const char* file, const SectionLayout* layouts, uint32_t count, uint32_t* slots);
   bool CheckDirectory(const char* file);
