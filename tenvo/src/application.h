@@ -18,6 +18,7 @@
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 #include "key_config.h"
+#include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
 
 namespace vrx {
@@ -78,7 +79,7 @@ class Application : public vrx::Application {
   static constexpr uint32_t kSettingTextLanguage = 47;
   static constexpr uint32_t kSettingVoiceLanguage = 48;
   static constexpr uint32_t kSettingMusicSet = 49;
-  static constexpr uint32_t kSettingGraphicsFirst = 55;  // the eleven "Graphics2" values
+  static constexpr uint32_t kSettingGraphicsFirst = savedata::SystemSaveData::kSettingGraphicsFirst;
   static constexpr uint32_t kGraphicsOptionCount = 11;
   static constexpr uint32_t kSettingBrightness = 13;
   static constexpr uint32_t kSettingOptions = 54;

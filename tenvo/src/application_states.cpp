@@ -12,6 +12,7 @@
 #include "core/framework.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
+#include "core/store/store_device.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
@@ -21,7 +22,6 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "now_loading.h"
-#include "platform/store/plat_store.h"
 #include "platform/window/plat_message_queue.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "resource_manager.h"
@@ -144,7 +144,7 @@ void Application::StateLoad(Application* self, float dt) {
 
     const datatable::GraphicsPresetTable* presets = tables->GetGraphicsPresetTable();
     self->ReadGraphics2Settings(presets != nullptr ? presets->GetDefaultPreset(nullptr) : nullptr);
-    if (plat::store::IsRunning() && plat::store::GetDeviceQuery()) {
+    if (vrx::store::IsDeviceQueryTrue()) {
       if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->qualityLevel = kEffectQualityHandheld;
     }
 

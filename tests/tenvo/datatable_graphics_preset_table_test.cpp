@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/store/steam/store_steam.h"
 #include "core/vrx_hash.h"
 #include "platform/store/plat_store.h"
+#include "savedata/savedata_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace {
@@ -31,15 +35,26 @@ const GraphicsPresetTableData* RowOf(const GraphicsPresetTable& table, uint32_t 
 
 class GraphicsPresetTableTest : public ::testing::Test {
  protected:
-  void TearDown() override { plat::store::ResetStoreForTests(); }
+  void TearDown() override {
+    StopStore();
+    plat::store::ResetStoreForTests();
+  }
 
-  // Starts the store platform, answering the device query with `handheld`.
-  static void StartStore(bool handheld) {
+  // Starts the store manager, the store answering the device query with `handheld`.
+  void StartStore(bool handheld) {
     plat::store::Config config;
     config.deviceQuery = handheld;
     plat::store::ConfigureForTests(config);
-    ASSERT_EQ(plat::store::Init(), 0);
+    store_ = std::make_unique<vrx::store::steam::Manager>();
+    vrx::store::steam::Manager::SetInstance(store_.get());
+    ASSERT_TRUE(store_->Initialize());
   }
+  void StopStore() {
+    vrx::store::steam::Manager::SetInstance(nullptr);
+    store_.reset();
+  }
+
+  std::unique_ptr<vrx::store::steam::Manager> store_;
 };
 
 TEST_F(GraphicsPresetTableTest, TheBuildHashesNamesAndReadsThePlatformLetters) {
@@ -62,11 +77,11 @@ TEST_F(GraphicsPresetTableTest, TheDefaultIsTheFirstRowOfTheRunningPlatform) {
   EXPECT_EQ(id, 2);
   EXPECT_EQ(table->GetDefaultPreset(nullptr), RowOf(*table, 2));
 
-  // The handheld device only counts while the store platform runs.
+  // The handheld device only counts while the store manager runs.
   StartStore(true);
   EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 1));
   EXPECT_EQ(id, 1);
-  plat::store::Shutdown();
+  StopStore();
   EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 2));
   StartStore(false);
   EXPECT_EQ(table->GetDefaultPreset(&id), RowOf(*table, 2));
@@ -83,6 +98,37 @@ TEST_F(GraphicsPresetTableTest, WithoutARowOfThePlatformTheFirstRowAnswersAndThe
   EXPECT_EQ(table_test::BuildTable<GraphicsPresetTable>(table_test::TableBytes({{"Other", 8, {Row()}, {}}}))
                 ->GetDefaultPreset(&id),
             nullptr);
+}
+
+// The current settings match a preset when its nine setting bytes equal theirs; the other
+// settings of the block (rendering scale, depth of field) and the preset's other bytes do not count.
+TEST_F(GraphicsPresetTableTest, TheMatchingPresetIsTheFirstWhoseNineSettingsAreCurrent) {
+  auto preset = [](int32_t id, std::vector<uint64_t> settings) {
+    Row row = PresetRow(id, "P");
+    for (uint32_t i = 0; i < settings.size(); ++i) row.U8(24 + i, static_cast<uint8_t>(settings[i]));
+    row.U8(36, 0x5A);  // a stray byte past the settings
+    return row;
+  };
+  auto table = BuildPresets({preset(1, {0, 0, 0, 0, 0, 0, 0, 0, 0}), preset(2, {2, 3, 2, 3, 2, 3, 1, 1, 3}),
+                             preset(3, {2, 3, 2, 3, 2, 3, 1, 1, 3})});
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->FindMatchingPreset(), -1);  // no save data yet
+
+  tenvo::savedata::Manager saveData;
+  tenvo::savedata::Manager::SetInstance(&saveData);
+  uint8_t* graphics =
+      saveData.GetSystemData().GetSettings() + tenvo::savedata::SystemSaveData::kSettingGraphicsFirst;
+  // The block's order: draw, LOD, light, rendering scale, shadow, volumetric, SSAO, SSR,
+  // anisotropic filtering, anti-aliasing, depth of field.
+  const uint8_t block[11] = {2, 3, 2, 17, 3, 2, 1, 1, 3, 3, 1};
+  std::memcpy(graphics, block, sizeof block);
+  EXPECT_EQ(table->FindMatchingPreset(), 2);
+  graphics[6] = 2;  // SSAO differs from every preset
+  EXPECT_EQ(table->FindMatchingPreset(), -1);
+  std::memset(graphics, 0, 11);
+  graphics[3] = 9;  // the rendering scale is no preset setting
+  EXPECT_EQ(table->FindMatchingPreset(), 1);
+  tenvo::savedata::Manager::SetInstance(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "datatable/datatable_graphics_preset_table.h"
 
+#include <cstring>
+
+#include "core/store/store_device.h"
 #include "core/vrx_hash.h"
-#include "platform/store/plat_store.h"
+#include "savedata/savedata_manager.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -29,8 +32,7 @@ bool GraphicsPresetTable::Build(const char* file) {
 }
 
 const GraphicsPresetTableData* GraphicsPresetTable::GetDefaultPreset(int32_t* id) const {
-  const uint64_t platform =
-      plat::store::IsRunning() && plat::store::GetDeviceQuery() ? kPlatformHandheld : kPlatformDesktop;
+  const uint64_t platform = vrx::store::IsDeviceQueryTrue() ? kPlatformHandheld : kPlatformDesktop;
   const uint32_t count = GetRowCount(slot_);
   if (count == 0) return nullptr;
   for (uint32_t i = 0; i < count; ++i) {
@@ -40,6 +42,21 @@ const GraphicsPresetTableData* GraphicsPresetTable::GetDefaultPreset(int32_t* id
     return row;
   }
   return reinterpret_cast<const GraphicsPresetTableData*>(GetRow(slot_, 0));
+}
+
+int32_t GraphicsPresetTable::FindMatchingPreset() const {
+  const savedata::Manager* saveData = savedata::Manager::GetInstance();
+  if (saveData == nullptr) return -1;
+  GraphicsPresetTableData current;
+  std::memset(&current, 0, sizeof current);
+  saveData->GetSystemData().GetPresetSettings(current.settings);
+  // Only the settings are compared: the other fields are copied from each row, and the name
+  // field is the whole 8-byte hash rather than a pointer half.
+  for (uint32_t i = 0; i < GetRowCount(slot_); ++i) {
+    const auto* row = reinterpret_cast<const GraphicsPresetTableData*>(GetRow(slot_, i));
+    if (std::memcmp(row->settings, current.settings, sizeof current.settings) == 0) return row->id;
+  }
+  return -1;
 }
 
 }  // namespace tenvo::datatable

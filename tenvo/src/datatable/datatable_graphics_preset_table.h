@@ -41,10 +41,14 @@ class GraphicsPresetTable : public vrx::datatable::Table {
   // Rewrites the rows; each row's name becomes its name hash (an absent name hashes as "").
   bool Build(const char* file) override;
 
-  // The first row made for the running platform (the handheld device when the store platform
-  // runs and says so, else the desktop), with its id written to `id` (may be null); the first
+  // The first row made for the running platform (the handheld device when the store manager
+  // runs and its device query says so, else the desktop), with its id written to `id` (may be null); the first
   // row, with `id` unchanged, when no row is; null when there are no rows.
   const GraphicsPresetTableData* GetDefaultPreset(int32_t* id) const;
+
+  // The id of the first row whose nine settings equal the current ones kept by the save data;
+  // -1 when none does (custom settings) or there is no save data yet.
+  int32_t FindMatchingPreset() const;
 
  private:
   uint32_t slot_ = vrx::datatable::kNoSection;

@@ -28,6 +28,9 @@
 #include "datatable/datatable_npc.h"
 #include "datatable/datatable_quest.h"
 #include "datatable/datatable_shop.h"
+// Progress, settings and mini-game tables.
+#include "datatable/datatable_minigame.h"
+#include "datatable/datatable_progress.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -382,6 +385,20 @@ const QuestTable* Manager::GetQuestTable() const { return static_cast<const Ques
 const NoteMenuTable* Manager::GetNoteMenuTable() const { return static_cast<const NoteMenuTable*>(GetTable(kHolderNoteMenu)); }
 const HelpTable* Manager::GetHelpTable() const { return static_cast<const HelpTable*>(GetTable(kHolderHelp)); }
 const BooksTable* Manager::GetBooksTable() const { return static_cast<const BooksTable*>(GetTable(kHolderBooks)); }
+
+// Progress, settings and mini-game tables.
+const AchievementTable* Manager::GetAchievementTable() const {
+  return static_cast<const AchievementTable*>(GetTable(kHolderAchievement));
+}
+const ChapterTable* Manager::GetChapterTable() const { return static_cast<const ChapterTable*>(GetTable(kHolderChapter)); }
+const ConstantValueTable* Manager::GetConstantValueTable() const {
+  return static_cast<const ConstantValueTable*>(GetTable(kHolderConstantValue));
+}
+const TitleTable* Manager::GetTitleTable() const { return static_cast<const TitleTable*>(GetTable(kHolderTitle)); }
+const UDSTable* Manager::GetUDSTable() const { return static_cast<const UDSTable*>(GetTable(kHolderUDS)); }
+const MinigameFishingTable* Manager::GetMinigameFishingTable() const {
+  return static_cast<const MinigameFishingTable*>(GetTable(kHolderMinigameFishing));
+}
 
 bool Manager::MakeTablePath(vrx::StaticString<128>& out, const char* prefix, const char* name) {
   // Names come from scripts: they must stay below the table folder.

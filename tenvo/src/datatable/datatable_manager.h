@@ -48,6 +48,13 @@ class OrbmentTable;
 class PopupFaceTable;
 class QuestTable;
 class ShopTable;
+// Progress, settings and mini-game tables.
+class AchievementTable;
+class ChapterTable;
+class ConstantValueTable;
+class MinigameFishingTable;
+class TitleTable;
+class UDSTable;
 
 // Holder indices (9, 42 and 53 are not used).
 enum HolderIndex : uint32_t {
@@ -89,6 +96,17 @@ enum BattleEventHolderIndex : uint32_t {
   kHolderLookPoint = 45,
   kHolderEventBox = 46,
   kHolderBreakObject = 47,
+};
+
+// Holders of the progress, settings and mini-game tables (poker, blackjack and graphics presets
+// are above).
+enum ProgressHolderIndex : uint32_t {
+  kHolderConstantValue = 23,
+  kHolderTitle = 30,
+  kHolderMinigameFishing = 34,
+  kHolderChapter = 40,
+  kHolderAchievement = 41,
+  kHolderUDS = 49,
 };
 
 // A table class as the cache knows it: the type id is the name hash of its qualified name.
@@ -192,6 +210,13 @@ class Manager : public vrx::Singleton<Manager> {
   const NoteMenuTable* GetNoteMenuTable() const;
   const HelpTable* GetHelpTable() const;
   const BooksTable* GetBooksTable() const;
+  // Progress, settings and mini-game tables.
+  const AchievementTable* GetAchievementTable() const;
+  const ChapterTable* GetChapterTable() const;
+  const ConstantValueTable* GetConstantValueTable() const;
+  const TitleTable* GetTitleTable() const;
+  const UDSTable* GetUDSTable() const;
+  const MinigameFishingTable* GetMinigameFishingTable() const;
 
   // The table type of a holder index (null for an unused one) and the start-up order.
   static const TableType* GetTableType(uint32_t index);

@@ -47,37 +47,12 @@ class ActiveVoiceTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class ConstantValueTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class MarkerTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
 
 class MapJumpTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class TitleTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class MinigamePokerTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class MinigameBlackJackTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class MinigameFishingTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -92,22 +67,7 @@ class BtlVoiceTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class ChapterTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class AchievementTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class SceneSettingTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class UDSTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };

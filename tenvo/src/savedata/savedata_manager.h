@@ -48,6 +48,18 @@ struct SystemSaveData {
   uint8_t* GetSettings() { return body + kSettingsOffset; }
   const uint8_t* GetSettings() const { return body + kSettingsOffset; }
 
+  // The eleven "Graphics2" values in the settings block, from this byte on: draw distance, LOD
+  // distance, light distance, rendering scale, shadow map, volumetric light, SSAO, SSR,
+  // anisotropic filtering, anti-aliasing, depth of field.
+  static constexpr uint32_t kSettingGraphicsFirst = 55;
+  // The nine of them a graphics preset holds, in the preset's order (draw distance, LOD distance,
+  // light distance, shadow map, volumetric light, anisotropic filtering, SSAO, SSR,
+  // anti-aliasing), into `out`.
+  void GetPresetSettings(uint8_t out[9]) const {
+    constexpr uint8_t kPresetOrder[9] = {0, 1, 2, 4, 5, 8, 6, 7, 9};
+    for (uint32_t i = 0; i < 9; ++i) out[i] = GetSettings()[kSettingGraphicsFirst + kPresetOrder[i]];
+  }
+
   uint32_t kind = 0;
   uint32_t version = 0;
   uint32_t checksum = 0;

@@ -20,6 +20,7 @@
 #include "core/input/steam/input_steam.h"
 #include "core/resource_cache.h"
 #include "core/store/steam/store_steam.h"
+#include "core/store/store_device.h"
 #include "core/trophy/steam/trophy_manager_steam.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -31,7 +32,6 @@
 #include "core/vrx_memory_manager.h"
 #include "platform/plat_folder.h"
 #include "platform/plat_thread.h"
-#include "platform/store/plat_store.h"
 #include "platform/window/plat_cursor.h"
 
 namespace vrx {
@@ -278,9 +278,7 @@ void Application::UpdateCursor() {
   bool show = inactive || uiWantsCursor;
   const bool keyboardMouse = input == nullptr || input->keyboardMouseEnabled != 0;
   if (!keyboardMouse) {
-    const store::steam::Manager* store = store::steam::Manager::GetInstance();
-    const bool mayStayHidden = store != nullptr && store->IsInitialized() && plat::store::GetDeviceQuery();
-    if (!mayStayHidden) show = true;
+    if (!store::IsDeviceQueryTrue()) show = true;
   }
   if (keyboardMouse != keyboardMouseApplied) {
     const window::CursorHandle chosen = cursorIndex < kCursorCount ? cursors[cursorIndex] : 0;

@@ -232,7 +232,8 @@ TEST(DataTable, AnEmptySectionNeedsNoPlace) {
 
 
 // Rows without rewritten fields need only their own type's alignment (a 12-byte row of three
-// int32 is valid); rows with fields, or a layout that names none, still need pointer alignment.
+// int32 is valid), rows the class does not read need none; rows with fields, or a layout that
+// names no alignment, still need pointer alignment.
 const vrx::datatable::SectionLayout* gLayout = nullptr;
 class LayoutTable : public vrx::datatable::Table {
  public:
@@ -244,18 +245,22 @@ class LayoutTable : public vrx::datatable::Table {
 TEST(DataTable, RowAlignmentFollowsTheLayout) {
   static constexpr vrx::datatable::SectionLayout kPacked = {"Packed", 12, nullptr, 0, 4};
   static constexpr vrx::datatable::SectionLayout kStrict = {"Packed", 12, nullptr, 0, 0};
+  static constexpr vrx::datatable::SectionLayout kUnread = {"Packed", 0, nullptr, 0, 0};
   const struct {
     const vrx::datatable::SectionLayout* layout;
     std::optional<uint32_t> dataOffset;
     const char* refusal;  // null: accepted
   } cases[] = {{&kPacked, std::nullopt, nullptr},
                {&kStrict, std::nullopt, "not 8-byte aligned"},
-               {&kPacked, 90u, "not aligned"}};
+               {&kPacked, 90u, "not aligned"},
+               {&kUnread, 90u, nullptr}};
   for (const auto& c : cases) {
-    Row a, b;
+    Row a, b, spare;
     a.U32(0, 1).U32(4, 2).U32(8, 3);
     b.U32(0, 4).U32(4, 5).U32(8, 6);
-    Section packed{"Packed", 12, {a, b}, {}};
+    // Two rows counted of three written, so that a moved start still lies inside the file.
+    Section packed{"Packed", 12, {a, b, spare}, {}};
+    packed.faults.rowCount = 2;
     packed.faults.dataOffset = c.dataOffset;
     gLayout = c.layout;
     test::OutputCapture capture;
@@ -264,7 +269,9 @@ TEST(DataTable, RowAlignmentFollowsTheLayout) {
     if (c.refusal == nullptr) {
       ASSERT_NE(table, nullptr) << logged;
       EXPECT_EQ(table->GetRowCount(table->slot), 2u);
-      EXPECT_EQ(table->FindRowByLeadingKey(table->slot, 4, 4), table->GetRow(table->slot, 1));
+      if (!c.dataOffset) {
+        EXPECT_EQ(table->FindRowByLeadingKey(table->slot, 4, 4), table->GetRow(table->slot, 1));
+      }
     } else {
       EXPECT_EQ(table, nullptr);
       EXPECT_NE(logged.find(c.refusal), std::string::npos) << logged;

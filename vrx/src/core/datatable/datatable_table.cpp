@@ -141,7 +141,9 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionLayout
   };
   if (entry.rowCount == 0) return true;
   if (entry.rowSize < layout.rowSize) return refuse("its rows are shorter than their fields");
-  const uint32_t align = layout.fieldCount > 0 || layout.rowAlign == 0 ? kPointerSize : layout.rowAlign;
+  // Rows the class does not read (no fields, no row size) need no alignment at all.
+  uint32_t align = layout.rowAlign != 0 ? layout.rowAlign : (layout.rowSize == 0 ? 1 : kPointerSize);
+  if (layout.fieldCount > 0) align = kPointerSize;
   if (entry.dataOffset % align != 0 || entry.rowSize % align != 0) {
     return refuse(align == kPointerSize ? "its rows are not 8-byte aligned" : "its rows are not aligned");
   }

@@ -55,8 +55,9 @@ struct SectionLayout {
   uint32_t rowSize = 0;
   const FieldLayout* fields = nullptr;
   uint32_t fieldCount = 0;
-  // The alignment the class's row type needs (a power of two). 0 means pointer alignment; rows
-  // with fields the build rewrites always need pointer alignment.
+  // The alignment the class's row type needs (a power of two). 0 means pointer alignment, or
+  // none for a section the class does not read (no fields, row size 0); rows with fields the
+  // build rewrites always need pointer alignment.
   uint32_t rowAlign = 0;
 };
 

@@ -1,0 +1,13 @@
+#include "core/store/store_device.h"
+
+#include "core/store/steam/store_steam.h"
+#include "platform/store/plat_store.h"
+
+namespace vrx::store {
+
+bool IsDeviceQueryTrue() {
+  const steam::Manager* store = steam::Manager::GetInstance();
+  return store != nullptr && store->IsInitialized() && plat::store::GetDeviceQuery();
+}
+
+}  // namespace vrx::store
