@@ -14,6 +14,8 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_memory_manager.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_progress.h"
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "now_loading.h"
@@ -252,8 +254,26 @@ void Application::OnTrophyUnlocked(uint32_t id) {
     scripts->SetScenarioFlag(kAchievementFlagBase + id);
     if (gameUi != nullptr) gameUi->QueueAchievementNotice(id);
   }
-  // The completion row: WIRE at merge with the data tables' achievement table (rows in order,
-  // type 3 the all-achievements row). Without the table no row is known and nothing follows.
+  // Completion: every row but the all-achievements rows must have its flag (a row past 99 has
+  // none); then the last all-achievements row is unlocked, once.
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::AchievementTable* achievements = tables != nullptr ? tables->GetAchievementTable() : nullptr;
+  if (achievements == nullptr) return;
+  const uint32_t count = achievements->GetSlotRowCount(datatable::AchievementTable::kAchievement);
+  uint32_t allRow = UINT32_MAX;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto& row = achievements->SlotRow<datatable::AchievementTableData>(datatable::AchievementTable::kAchievement, i);
+    if (row.type == datatable::AchievementTableData::kTypeAll) {
+      allRow = i;
+      continue;
+    }
+    if (i > kAchievementFlagLast - kAchievementFlagBase || !scripts->GetScenarioFlag(kAchievementFlagBase + i)) return;
+  }
+  if (allRow > kAchievementFlagLast - kAchievementFlagBase || scripts->GetScenarioFlag(kAchievementFlagBase + allRow)) {
+    return;
+  }
+  scripts->SetScenarioFlag(kAchievementFlagBase + allRow);
+  if (gameUi != nullptr) gameUi->QueueAchievementNotice(allRow);
 }
 
 void Application::CheckCPUMemory() {

@@ -18,6 +18,8 @@
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_manager.h"
 #include "application_fixture.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_progress.h"
 #include "now_loading.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/plat_folder.h"
@@ -33,6 +35,7 @@
 #include "tests/platform/environment_override.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/pack_writer/pack_writer.h"
+#include "tools/table_writer/table_writer.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -324,6 +327,47 @@ TEST_F(ApplicationTest, AnAchievementSetsItsFlagsAndQueuesOneNotice) {
     EXPECT_NE(output.Debugger().find("シナリオフラグ範囲外アクセス"), std::string::npos) << id;
     EXPECT_FALSE(scripts->GetScenarioFlag(0)) << id;
   }
+}
+
+// The all-achievements row unlocks with the last missing other row, once; rows of that kind
+// never hold the others back.
+TEST_F(ApplicationTest, TheLastMissingAchievementUnlocksTheCompletionRow) {
+  auto row = [](uint8_t type) {
+    tools::table::Row achievement;
+    achievement.U8(0, type).I32(8, 1);
+    return achievement;
+  };
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tools::table::WriteTable(
+      {{"AchievementTableData", sizeof(tenvo::datatable::AchievementTableData), {row(1), row(3), row(2), row(1)}, {}}},
+      &bytes, &error, {}))
+      << error;
+  WriteFile("table/t_achievement.tbl", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(Start(), 0);
+  // The load state loads the start-up tables; here only the achievements are needed.
+  auto* tables = tenvo::datatable::Manager::GetInstance();
+  tables->CreateHolders();
+  tables->GetHolder(tenvo::datatable::kHolderAchievement)->Load("table/t_achievement.tbl");
+  ASSERT_NE(tables->GetAchievementTable(), nullptr);
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  tenvo::ui::Manager* gameUi = tenvo::ui::Manager::GetInstance();
+  tenvo::ui::Manager::Notice notice;
+
+  application_->OnTrophyUnlocked(0);
+  application_->OnTrophyUnlocked(2);
+  while (gameUi->TakeNotice(&notice)) {
+  }
+  EXPECT_FALSE(scripts->GetScenarioFlag(8001));
+  application_->OnTrophyUnlocked(3);
+  EXPECT_TRUE(scripts->GetScenarioFlag(8001));
+  ASSERT_EQ(gameUi->GetNoticeCount(), 2u);
+  ASSERT_TRUE(gameUi->TakeNotice(&notice));
+  EXPECT_EQ(notice.id, 3u);
+  ASSERT_TRUE(gameUi->TakeNotice(&notice));
+  EXPECT_EQ(notice.id, 1u);
+  application_->OnTrophyUnlocked(3);
+  EXPECT_EQ(gameUi->GetNoticeCount(), 0u);
 }
 
 TEST_F(ApplicationTest, TheCursorsComeFromTheirFilesWhenTheyExist) {

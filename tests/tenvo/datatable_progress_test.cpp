@@ -21,7 +21,7 @@ using namespace tenvo::datatable;
 
 Row Achievement(uint32_t id, int32_t work, const char* name, const char* letters) {
   Row row;
-  row.U32(0, id).U32(4, id * 2).I32(8, work).I32(12, 100).U16(36, 40).U8(38, 3).Str(24, "note").Flags(64, letters);
+  row.U8(0, 1).U32(4, id).I32(8, work).I32(12, 100).U16(36, 40).U8(38, 3).Str(24, "note").Flags(64, letters);
   row.Str(72, name).Str(80, "got").Str(88, "");
   return row;
 }
@@ -41,7 +41,7 @@ TEST(ProgressTables, AchievementsAreFoundByTheirGlobalWork) {
   ASSERT_NE(table, nullptr);
   const AchievementTableData* first = table->FindByWork(20);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->id, 1u);
+  EXPECT_EQ(first->saveIndex, 1u);
   EXPECT_STREQ(first->name, "First");
   EXPECT_STREQ(first->string24, "note");
   EXPECT_EQ(first->scenarioFlag, 40);

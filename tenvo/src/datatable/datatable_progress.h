@@ -16,7 +16,11 @@ struct AchievementTableData {
   // The scenario flag at 36 is required even while scenario flag 305 is set.
   static constexpr uint64_t kFlagFlagAlwaysRequired = 0x4;
 
-  uint32_t id;
+  // The row's kind (its category); kTypeAll marks the all-achievements row.
+  static constexpr uint8_t kTypeAll = 3;
+
+  uint8_t type;
+  uint8_t padding1[3];
   uint32_t saveIndex;  // the unlocked byte in the save data, 0 to 511
   int32_t work;        // the script global work that counts towards it
   int32_t threshold;   // the value the global work must reach
