@@ -12,6 +12,8 @@ using vrx::datatable::FieldLayout;
 using vrx::datatable::StringField;
 
 static_assert(offsetof(CostumeParam, flags) == 8 && offsetof(CostumeParam, attachPart) == 32);
+static_assert(offsetof(ChrDataParam, drawOrder) == 40 && offsetof(ChrDataParam, joinFlag) == 42 &&
+              offsetof(ChrDataParam, partyOrder) == 44 && offsetof(ChrDataParam, string48) == 48);
 
 constexpr FieldLayout kString48[] = {StringField(48)};
 
@@ -24,7 +26,7 @@ constexpr vrx::datatable::SectionLayout kFaceSections[FaceAnimeTable::kSlotCount
     Section("MouthPatternMap", 0),
 };
 constexpr vrx::datatable::SectionLayout kChrDataSections[ChrDataTable::kSlotCount] = {
-    Section("ChrDataParam", 56, kString48),
+    Section("ChrDataParam", sizeof(ChrDataParam), kString48),
     Section("TalkChrData", 0),
     Section("PortraitDataParam", 24, kStringsAt8And16),
 };

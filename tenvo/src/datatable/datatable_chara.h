@@ -25,10 +25,36 @@ class FaceAnimeTable : public SectionedTable {
   FaceAnimeTable(void* image, uint64_t size);
 };
 
+// A row of "ChrDataParam", in file layout after the build: the fields the party list and the
+// menus read.
+struct ChrDataParam {
+  uint16_t chrId;
+  uint8_t padding2[2];
+  float modelX;
+  float cameraHeight;
+  float cameraDistance;
+  float cameraPitch;  // degrees
+  float modelYaw;     // degrees
+  float menuCamera[4];
+  uint16_t drawOrder;
+  uint16_t joinFlag;    // the scenario flag set while the character is out of the party; 0: none
+  uint16_t partyOrder;  // the sort key of the members after the active lineup
+  uint8_t padding46[2];
+  const char* string48;
+};
+static_assert(sizeof(ChrDataParam) == 56);
+
 class ChrDataTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kChrData, kTalkChrData, kPortraitData, kSlotCount };
   ChrDataTable(void* image, uint64_t size);
+
+  uint32_t GetCharaCount() const { return GetSlotRowCount(kChrData); }
+  const ChrDataParam& GetChara(uint32_t row) const { return SlotRow<ChrDataParam>(kChrData, row); }
+  // The first row of the character; null when none.
+  const ChrDataParam* FindChara(uint32_t chrId) const {
+    return reinterpret_cast<const ChrDataParam*>(FindRowByLeadingKey(GetSlot(kChrData), sizeof(uint16_t), chrId));
+  }
 };
 
 class PopupFaceTable : public SectionedTable {

@@ -1,6 +1,7 @@
-// One party list: the characters of the player's party in order with each member's flags and
-// the index of the leader. Plain data; the field map manager keeps several lists and marks one
-// as current.
+// One party list: the characters of the player's party in order, each member's role flags, the
+// leader's index and the number of leading slots in which regular members are active. Plain
+// data with the rules that join, insert, remove, reorder and sort members; the field map manager
+// keeps several lists and marks one as current.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,88 @@ struct PartyMember {
   uint32_t flags = 0;
 };
 
+// The party list as the save image keeps it (little-endian, 392 bytes).
+struct PartySaveRecord {
+  int32_t leaderIndex;
+  int32_t memberLimit;
+  uint16_t chrIds[64];  // 0xFFFF: an empty slot
+  int32_t flags[64];
+};
+static_assert(sizeof(PartySaveRecord) == 392);
+
 struct Party {
   static constexpr uint32_t kCapacity = 64;
+  static constexpr int32_t kMaxMemberLimit = 8;
+  static constexpr int32_t kNoChara = 0xFFFF;
+
+  // Member flags.
+  static constexpr uint32_t kGuest = 0x01;         // active, never reserve, appended at the end
+  static constexpr uint32_t kCompanion = 0x02;     // neither active nor reserve, appended at the end
+  static constexpr uint32_t kAlwaysActive = 0x04;  // active wherever it stands
+  static constexpr uint32_t kNeverReserve = 0x08;  // never reserve; ends the reserve run
+  static constexpr uint32_t kForcedAttacker = 0x20;  // never placed at position 4 or later
+  static constexpr uint32_t kReserve = 0x40;       // benched: in the list, out of the lineup
+
+  // A regular member has none of guest, companion and reserve.
+  static bool IsRegularFlags(uint32_t flags) { return (flags & (kGuest | kCompanion | kReserve)) == 0; }
+
+  // The first position of the character, or -1.
+  int32_t Find(int32_t chrId) const;
+  bool Contains(int32_t chrId) const { return Find(chrId) >= 0; }
+
+  // Adds a new member where its flags place it; false (nothing changes) for the null character
+  // (logged), a member already in the list, or a full list.
+  bool Join(int32_t chrId, uint32_t flags);
+  // Puts the character at `position` (-1: the reserve boundary), moving it when it is a member
+  // (its flags are kept and combined); never past the place its flags allow. False (logged) for
+  // the null character, a forced attacker past position 3, and guests or companions.
+  bool JoinAt(int32_t chrId, int32_t position, uint32_t flags);
+  // Removes the member and keeps the leader on an active regular of the first four slots.
+  bool Leave(int32_t chrId);
+  // Clamps the index into 0..3 and the list; a leader moved onto no active regular goes to the
+  // first active regular of the first four slots. A change of the requested index is logged.
+  void SetLeaderIndex(int32_t index);
+  // Limit = min(count, 8); regular members behind a gap in the lineup close it. False when
+  // count was above 8.
+  bool SetMemberLimit(uint32_t count);
+  // Benches the member (moving another into its active slot) or takes it off the bench, then
+  // sorts the list.
+  bool MoveMember(int32_t chrId, bool toReserve);
+  // Mode 0: the active lineup, then active regulars past slot 4, then the reserve, each in its
+  // order. Mode 1: the members between the active lineup and the reserve boundary by their
+  // table sort key. Other modes do nothing.
+  void SortMembers(int32_t mode);
+  // Sets every character's out-of-party scenario flag, cleared again for the members in the
+  // lineup.
+  void ApplyPartyTable() const;
+  bool IsActiveMember(int32_t chrId) const;
+  bool IsReserveMember(int32_t chrId) const;
+  // Rebuilds the list from the save image's record.
+  void LoadFromSaveData(const PartySaveRecord& record);
+  // Empties the list; the leader index stays.
+  void Clear() {
+    count = 0;
+    memberLimit = kMaxMemberLimit;
+  }
 
   PartyMember entries[kCapacity];
   uint32_t count = 0;
   int32_t leaderIndex = 0;
+  int32_t memberLimit = kMaxMemberLimit;
+
+ private:
+  bool IsActiveRegular(uint32_t index) const {
+    return index < count && IsRegularFlags(entries[index].flags) && static_cast<int32_t>(index) < memberLimit;
+  }
+  // The first position that holds no active regular (the count when all do), looking at the
+  // first `within` positions only.
+  uint32_t ActiveRunEnd(uint32_t within = kCapacity) const;
+  // The first position from `from` on whose member is a guest, a companion or never reserve.
+  uint32_t ReserveBoundary(uint32_t from = 0) const;
+  // The first active regular of positions 0 to 3, or -1.
+  int32_t FirstActiveLeader() const;
+  void InsertAt(uint32_t position, const PartyMember& member);
+  PartyMember RemoveAt(uint32_t position);
 };
 
 }  // namespace tenvo::fieldmap
