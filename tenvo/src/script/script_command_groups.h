@@ -1,5 +1,5 @@
-// The 28 command groups by group id, and their creation. Groups 0 and 9 are the system and trophy
-// commands; the others are created here with their sizes and templates and get their commands
+// The 28 command groups by group id, and their creation. Groups 0, 9 and 12 are the system,
+// trophy and party commands; the others are created here with their sizes and templates and get their commands
 // from the issues of their own Parts: until then every entry is empty (a virtual command does
 // nothing) and the thread skips their commands.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "script/script_command_party.h"
 #include "script/script_thread.h"
 
 namespace tenvo::script {
@@ -24,7 +25,6 @@ class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 class CommandMap : public command::Command<CommandMap, Thread, 102> {};
-class CommandParty : public command::Command<CommandParty, Thread, 26> {};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};

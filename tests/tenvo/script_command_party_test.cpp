@@ -1,0 +1,174 @@
+// The party commands run from scripts: which list each names, what the queries answer with and
+// without a list, the weighted pick, the walk that skips excluded members, and copying.
+#include "script/script_command_party.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fieldmap/fieldmap_manager.h"
+#include "script/script_command_groups.h"
+#include "script/script_manager.h"
+#include "script_file_fixture.h"
+
+namespace {
+
+using tenvo::fieldmap::Party;
+using tenvo::script::Thread;
+using vrx::script::Value;
+
+class PartyCommandTest : public script_test::ScriptFileFixture {
+ protected:
+  void SetUp() override {
+    ScriptFileFixture::SetUp();
+    field_ = std::make_unique<tenvo::fieldmap::Manager>();
+    tenvo::fieldmap::Manager::SetInstance(field_.get());
+    manager_ = std::make_unique<tenvo::script::Manager>();
+    tenvo::script::Manager::SetInstance(manager_.get());
+    groups_[12] = &party_;
+  }
+  void TearDown() override {
+    threads_.clear();
+    tenvo::script::Manager::SetInstance(nullptr);
+    manager_.reset();
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
+    ScriptFileFixture::TearDown();
+  }
+
+  // Runs `command 12 index` with the arguments (the first argument is pushed last) on a thread
+  // whose register 0 starts at 77, and answers register 0.
+  Value Call(uint32_t index, const std::vector<std::string>& arguments) {
+    static int counter = 0;
+    std::string body;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+    body += "  command 12 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
+    body += "  drop_values " + std::to_string(arguments.size()) + "\n";
+    const std::string name = "t/party" + std::to_string(counter++);
+    WriteText(name, "function Main\n" + body + "  return\n");
+    vrx::script::Script* script = manager_->LoadScript(name.c_str(), 0xFFFF, tenvo::script::ScriptKind::kChara, true);
+    threads_.push_back(std::make_unique<Thread>("test"));
+    Thread* thread = threads_.back().get();
+    thread->SetCommandGroups(groups_, tenvo::script::kCommandGroupCount);
+    thread->SetRegister(0, Value::FromInt(77));
+    EXPECT_TRUE(thread->CallByName(script, "Main", nullptr, 0));
+    return Value(thread->GetRegister(0));
+  }
+  int32_t Int(uint32_t index, const std::vector<std::string>& arguments) { return Call(index, arguments).GetInt(); }
+
+  void Fill(uint32_t list, std::initializer_list<tenvo::fieldmap::PartyMember> members, int32_t limit = 8) {
+    Party& party = field_->parties[list];
+    party.count = 0;
+    for (const auto& member : members) party.entries[party.count++] = member;
+    party.memberLimit = limit;
+  }
+
+  std::unique_ptr<tenvo::fieldmap::Manager> field_;
+  std::unique_ptr<tenvo::script::Manager> manager_;
+  tenvo::script::CommandParty party_;
+  vrx::script::command::CommandBase* groups_[tenvo::script::kCommandGroupCount] = {};
+  std::vector<std::unique_ptr<Thread>> threads_;
+};
+
+TEST_F(PartyCommandTest, ThePartyArgumentPicksTheListAndQueriesKeepTheirDefaults) {
+  Fill(0, {{10, 0}, {11, 0}});
+  Fill(2, {{20, 0}});
+  EXPECT_EQ(Int(8, {"-1"}), 2);  // the selected list, 0 at start
+  EXPECT_EQ(Int(8, {"2"}), 1);
+  EXPECT_EQ(Int(8, {"4"}), 0);   // no list
+  EXPECT_EQ(Int(9, {"11", "-1"}), 1);
+  EXPECT_EQ(Int(9, {"12", "-1"}), -1);
+  EXPECT_EQ(Int(9, {"11", "7"}), 0);
+  EXPECT_EQ(Int(5, {"11", "9"}), 77);  // not written
+  EXPECT_EQ(Int(5, {"11", "0"}), 1);
+  EXPECT_EQ(Int(7, {"-1", "0"}), 0xFFFF);
+  EXPECT_EQ(Int(7, {"1", "0"}), 11);
+
+  // Selecting: 0 to 3 only; a string reads as 0.
+  Call(4, {"2"});
+  EXPECT_EQ(Int(24, {}), 2);
+  Call(4, {"4"});
+  Call(4, {"-1"});
+  EXPECT_EQ(Int(24, {}), 2);
+  Call(4, {"\"x\""});
+  EXPECT_EQ(Int(24, {}), 0);
+
+  // An empty list's leader reads as the null character.
+  EXPECT_EQ(Int(11, {"0xFFFF", "3"}), 1);
+  EXPECT_EQ(Int(11, {"10", "0"}), 1);
+}
+
+TEST_F(PartyCommandTest, ChangesGoThroughThePartyRules) {
+  Call(1, {"5", "1", "0"});              // join 5 to list 1
+  Call(13, {"6", "0", "1", "0"});        // 6 at the front of list 1
+  Call(1, {"7", "1", "0x40"});           // 7 benched
+  EXPECT_EQ(Int(9, {"6", "1"}), 0);
+  EXPECT_EQ(Int(19, {"7", "1"}), 1);
+  EXPECT_EQ(Int(10, {"5", "1"}), 1);
+  Call(3, {"5", "1"});
+  EXPECT_EQ(Int(11, {"5", "1"}), 1);
+  // The forced-attacker bit goes on in place; the flags query masks.
+  Fill(3, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}});
+  Call(16, {"6", "1", "3"});
+  EXPECT_EQ(Int(9, {"6", "3"}), 5);
+  EXPECT_EQ(Int(21, {"6", "0xFF", "3"}), 0x20);
+  Call(18, {"6", "1", "3"});
+  EXPECT_EQ(Int(21, {"6", "0x80", "3"}), 0x80);
+  Call(18, {"6", "0", "3"});
+  EXPECT_EQ(Int(21, {"6", "0xFF", "3"}), 0x20);
+  EXPECT_EQ(Int(21, {"9", "0xFF", "3"}), 0);
+  // Clearing keeps the leader index and resets the limit.
+  field_->parties[3].leaderIndex = 2;
+  Call(14, {"2", "3"});
+  EXPECT_EQ(field_->parties[3].memberLimit, 2);
+  Call(0, {"3"});
+  EXPECT_EQ(field_->parties[3].count, 0u);
+  EXPECT_EQ(field_->parties[3].memberLimit, 8);
+  EXPECT_EQ(field_->parties[3].leaderIndex, 2);
+}
+
+TEST_F(PartyCommandTest, PickRandomWeighsRepeatsAndSkipsTheUnqualified) {
+  Fill(0, {{1, 0}, {2, 0}, {3, 0x40}});
+  // Only non-members: the null character.
+  EXPECT_EQ(Int(12, {"-1", "0", "8", "9"}), 0xFFFF);
+  // Too few arguments or no list: nothing written.
+  EXPECT_EQ(Int(12, {"-1", "0"}), 77);
+  EXPECT_EQ(Int(12, {"5", "0", "1"}), 77);
+  // 1 passed twice, 2 once, the benched 3 never qualifies in mode 0: with the engine's draws
+  // known, each answer is the draw modulo 3 into (1, 1, 2).
+  std::mt19937 copy = field_->random;
+  for (int i = 0; i < 30; ++i) {
+    const uint32_t draw = static_cast<uint32_t>(copy()) % 3;
+    EXPECT_EQ(Int(12, {"-1", "0", "1", "1", "2", "3"}), draw == 2 ? 2 : 1);
+  }
+  // Mode 2: reserve members without the bench bit; mode 5: none.
+  Fill(1, {{1, 0}, {2, 0}}, 1);
+  EXPECT_EQ(Int(12, {"1", "2", "1", "2"}), 2);
+  EXPECT_EQ(Int(12, {"1", "5", "1", "2"}), 0xFFFF);
+}
+
+TEST_F(PartyCommandTest, GetMemberExceptWalksTheLineupAndCopyingTakesEverything) {
+  Fill(0, {{1, 0}, {2, 0}, {3, 0x40}, {4, 0}}, 3);
+  EXPECT_EQ(Int(20, {"-1", "0"}), 1);
+  // L = min(limit 3, 3 unbenched) positions are walked, whoever stands there: without 1, the
+  // second candidate is the benched 3 at position 2.
+  EXPECT_EQ(Int(20, {"-1", "1", "1"}), 3);
+  EXPECT_EQ(Int(20, {"-1", "0", "1", "2", "3"}), -1);
+  EXPECT_EQ(Int(20, {"7", "0"}), 77);
+
+  field_->parties[0].leaderIndex = 1;
+  Call(25, {"1", "0"});
+  const Party& copy = field_->parties[1];
+  ASSERT_EQ(copy.count, 4u);
+  EXPECT_EQ(copy.entries[3].chrId, 4);
+  EXPECT_EQ(copy.leaderIndex, 1);
+  EXPECT_EQ(copy.memberLimit, 3);
+  Call(25, {"0", "0"});  // onto itself: unchanged
+  EXPECT_EQ(field_->parties[0].count, 4u);
+  Call(25, {"2", "9"});  // no source: nothing
+  EXPECT_EQ(field_->parties[2].count, 0u);
+}
+
+}  // namespace
