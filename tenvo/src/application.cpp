@@ -25,6 +25,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "now_loading.h"
+#include "party_table_link.h"
 #include "online_shop_manager.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
@@ -312,6 +313,7 @@ bool Application::CreateManagers() {
   if (!Created("full-screen quads", CreateQuadBuffers())) return false;
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
+  InstallPartyTableLink();
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
   if (vrx::Framework* framework = vrx::Framework::GetInstance()) {

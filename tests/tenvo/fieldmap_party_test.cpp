@@ -10,6 +10,7 @@
 
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
+#include "party_table_link.h"
 #include "script/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -175,8 +176,10 @@ class PartyTableTest : public resource_test::ResourceFixture {
     tables_->GetHolder(tenvo::datatable::kHolderChrData)->Load("table/t_chrdata.tbl");
     ASSERT_NE(tables_->GetChrDataTable(), nullptr);
     tenvo::script::Manager::SetInstance(&flags_);
+    tenvo::InstallPartyTableLink();
   }
   void TearDown() override {
+    Party::InstallTableLink(nullptr);
     tenvo::script::Manager::SetInstance(nullptr);
     tenvo::datatable::Manager::SetInstance(nullptr);
     tables_.reset();

@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "core/debug/debug_print.h"
-#include "datatable/datatable_chara.h"
-#include "datatable/datatable_manager.h"
-#include "script/script_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -13,12 +10,11 @@ namespace {
 constexpr char kMessageNullChara[] = "CHR_NULLをパーティに加入させようとしてます";
 constexpr int32_t kNoPartyOrder = 9999;
 
-const datatable::ChrDataTable* ChrData() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  return tables != nullptr ? tables->GetChrDataTable() : nullptr;
-}
+const PartyTableLink* gTableLink = nullptr;
 
 }  // namespace
+
+void Party::InstallTableLink(const PartyTableLink* link) { gTableLink = link; }
 
 int32_t Party::Find(int32_t chrId) const {
   for (uint32_t i = 0; i < count; ++i) {
@@ -207,11 +203,12 @@ void Party::SortMembers(int32_t mode) {
   if (mode != 1) return;
   const uint32_t first = ActiveRunEnd(std::min<uint32_t>(count, kMaxMemberLimit));
   const uint32_t last = ReserveBoundary(first);
-  const datatable::ChrDataTable* table = ChrData();
-  auto key = [table](const PartyMember& member) {
-    const datatable::ChrDataParam* row =
-        table != nullptr && member.chrId >= 0 ? table->FindChara(static_cast<uint32_t>(member.chrId)) : nullptr;
-    const int32_t order = row != nullptr ? row->partyOrder : kNoPartyOrder;
+  const PartyTableLink* link = gTableLink;
+  auto key = [link](const PartyMember& member) {
+    int32_t order = kNoPartyOrder;
+    if (link == nullptr || link->findPartyOrder == nullptr || !link->findPartyOrder(member.chrId, &order)) {
+      order = kNoPartyOrder;
+    }
     return order + ((member.flags & kReserve) != 0 ? kNoPartyOrder : 0);
   };
   std::stable_sort(entries + first, entries + last,
@@ -219,15 +216,20 @@ void Party::SortMembers(int32_t mode) {
 }
 
 void Party::ApplyPartyTable() const {
-  const datatable::ChrDataTable* table = ChrData();
-  script::Manager* flags = script::Manager::GetInstance();
-  if (table == nullptr || flags == nullptr) return;
-  for (uint32_t i = 0; i < table->GetCharaCount(); ++i) {
-    const datatable::ChrDataParam& row = table->GetChara(i);
-    if (row.joinFlag == 0) continue;
-    flags->SetScenarioFlag(row.joinFlag);
-    const int32_t at = Find(row.chrId);
-    if (at >= 0 && (entries[at].flags & kReserve) == 0) flags->ClearScenarioFlag(row.joinFlag);
+  const PartyTableLink* link = gTableLink;
+  if (link == nullptr || link->getCharaCount == nullptr || link->getChara == nullptr ||
+      link->setScenarioFlag == nullptr) {
+    return;
+  }
+  const uint32_t rows = link->getCharaCount();
+  for (uint32_t i = 0; i < rows; ++i) {
+    int32_t chrId = kNoChara;
+    uint32_t joinFlag = 0;
+    link->getChara(i, &chrId, &joinFlag);
+    if (joinFlag == 0) continue;
+    link->setScenarioFlag(joinFlag, true);
+    const int32_t at = Find(chrId);
+    if (at >= 0 && (entries[at].flags & kReserve) == 0) link->setScenarioFlag(joinFlag, false);
   }
 }
 

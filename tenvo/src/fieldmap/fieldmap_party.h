@@ -22,8 +22,23 @@ struct PartySaveRecord {
 };
 static_assert(sizeof(PartySaveRecord) == 392);
 
+// What the party list reads of the character table and changes of the scenario flags. The field
+// map sits below both, so the game's start-up installs these (party_table_link.h); without them
+// the table sort puts every member at the default key and the table pass does nothing.
+struct PartyTableLink {
+  // The number of character rows, and row `row`'s character, out-of-party flag and sort key.
+  uint32_t (*getCharaCount)() = nullptr;
+  void (*getChara)(uint32_t row, int32_t* chrId, uint32_t* joinFlag) = nullptr;
+  // The sort key of the character's first row; false when it has none.
+  bool (*findPartyOrder)(int32_t chrId, int32_t* order) = nullptr;
+  void (*setScenarioFlag)(uint32_t flag, bool set) = nullptr;
+};
+
 struct Party {
   static constexpr uint32_t kCapacity = 64;
+
+  // Installs the link (static storage; null removes it).
+  static void InstallTableLink(const PartyTableLink* link);
   static constexpr int32_t kMaxMemberLimit = 8;
   static constexpr int32_t kNoChara = 0xFFFF;
 
