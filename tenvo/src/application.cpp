@@ -29,6 +29,7 @@
 #include "online_shop_manager.h"
 #include "platform/plat_thread.h"
 #include "platform/window/plat_cursor.h"
+#include "item/item_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "resource_manager.h"
 #include "savedata/savedata_manager.h"
@@ -437,6 +438,7 @@ void Application::DestroyManagers() {
   Destroy<savedata::Manager>("tenvo::savedata::Manager");
   Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
   Destroy<quest::Manager>("tenvo::quest::Manager");
+  Destroy<item::Manager>("tenvo::item::Manager");
   Destroy<battle::Manager>("tenvo::battle::Manager");
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
   Destroy<fieldmap::Manager>("tenvo::fieldmap::Manager");

@@ -23,6 +23,7 @@
 #include "loading_thread.h"
 #include "now_loading.h"
 #include "platform/window/plat_message_queue.h"
+#include "item/item_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "resource_manager.h"
 #include "savedata/savedata_manager.h"
@@ -188,7 +189,7 @@ void Application::FinishLoading() {
     }
   }
   // The game-save blocks, the system icon, the field HUD and the game UI's own start-up, the
-  // active-voice, item and achievement managers and the quest records' reset come with their
+  // active-voice and achievement managers and the quest records' reset come with their
   // subsystems.
   if (battle::Manager::GetInstance() == nullptr) {
     auto* battles = new (std::nothrow) battle::Manager();
@@ -201,6 +202,14 @@ void Application::FinishLoading() {
       StopStartup("tenvo::battle::Manager::Initialize");
       return;
     }
+  }
+  if (item::Manager::GetInstance() == nullptr) {
+    item::Manager::SetInstance(new (std::nothrow) item::Manager());
+    if (!Created("tenvo::item::Manager", item::Manager::GetInstance() != nullptr)) {
+      StopStartup("tenvo::item::Manager");
+      return;
+    }
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) item::Manager::ConnectSaveData(*save);
   }
   if (quest::Manager::GetInstance() == nullptr) {
     quest::Manager::SetInstance(new (std::nothrow) quest::Manager());

@@ -16,6 +16,7 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/datatable_manager.h"
+#include "item/item_manager.h"
 #include "loading_thread.h"
 #include "platform/pad/plat_pad.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -145,7 +146,8 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   const std::vector<std::string> expected = {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
       "tenvo::datatable::Manager::Initialize", "tenvo::battle::Manager",
-      "tenvo::quest::Manager",           "tenvo::SpeedUpIndicator",
+      "tenvo::item::Manager",            "tenvo::quest::Manager",
+      "tenvo::SpeedUpIndicator",
       "system.InitGame",
   };
   EXPECT_EQ(calls, expected);
@@ -177,6 +179,11 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   EXPECT_LT(saves, quests);
   EXPECT_LT(quests, battles);
   EXPECT_EQ(tenvo::quest::Manager::GetInstance(), nullptr);
+  // The item manager goes between the quest and the battle managers.
+  const auto items = std::find(gone.begin(), gone.end(), "tenvo::item::Manager");
+  EXPECT_LT(quests, items);
+  EXPECT_LT(items, battles);
+  EXPECT_EQ(tenvo::item::Manager::GetInstance(), nullptr);
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {

@@ -180,6 +180,51 @@ int32_t ItemTable::GetShopTab(uint32_t id) const {
 
 ItemHelpTable::ItemHelpTable(void* image, uint64_t size) : SectionedTable(image, size, kHelpSections, kSlotCount) {}
 
+uint32_t ItemHelpTable::GetAttrTypeIcon(const AttrTypeHelpData* row) const {
+  constexpr uint32_t kIconOffset = 16;
+  if (row == nullptr || GetRowSize(GetSlot(kAttrTypeHelp)) < kIconOffset + sizeof(uint16_t)) return 0;
+  uint16_t icon = 0;
+  std::memcpy(&icon, reinterpret_cast<const uint8_t*>(row) + kIconOffset, sizeof icon);
+  return icon;
+}
+
+const SkillRangeData* ItemHelpTable::FindSkillRange(uint32_t id) const {
+  if (GetRowSize(GetSlot(kSkillRange)) < sizeof(SkillRangeData)) return nullptr;
+  return reinterpret_cast<const SkillRangeData*>(FindRowByLeadingKey(GetSlot(kSkillRange), sizeof(uint16_t), id));
+}
+
+const ItemKindHelpData* ItemHelpTable::FindItemKindHelp(uint32_t category, uint32_t subCategory,
+                                                        uint32_t icon) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kItemKindHelp); ++i) {
+    const auto& row = SlotRow<ItemKindHelpData>(kItemKindHelp, i);
+    if (row.category == category && row.subCategory == subCategory && (row.icon == 0 || row.icon == icon)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+const SkillTextArrayData* ItemHelpTable::FindSkillTextArray(uint32_t line, uint32_t displayKind) const {
+  const SkillTextArrayData* fallback = nullptr;
+  for (uint32_t i = 0; i < GetSlotRowCount(kSkillTextArray); ++i) {
+    const auto& row = SlotRow<SkillTextArrayData>(kSkillTextArray, i);
+    if (row.line != line) continue;
+    if (row.displayKind == displayKind) return &row;
+    if (row.displayKind == 0) fallback = &row;
+  }
+  return fallback;
+}
+
+const SkillConnectListData* ItemHelpTable::FindSkillConnectList(uint32_t type) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kSkillConnectList); ++i) {
+    const auto& row = SlotRow<SkillConnectListData>(kSkillConnectList, i);
+    for (uint32_t j = 0; j < row.typeCount; ++j) {
+      if (row.types[j] == type) return &row;
+    }
+  }
+  return nullptr;
+}
+
 FieldItemTable::FieldItemTable(void* image, uint64_t size) : SectionedTable(image, size, &kFieldItemSection, 1) {}
 
 }  // namespace tenvo::datatable

@@ -126,6 +126,86 @@ class ItemTable : public SectionedTable {
   vrx::Array<ItemSkillParam> itemSkills_;
 };
 
+// Rows of the help-text building blocks, in file layout after the build.
+struct SkillEffectHelpData {
+  uint16_t type;
+  uint8_t padding2[6];
+  const char* shortName;
+  const uint32_t* valueKinds;
+  uint32_t valueKindCount;
+  int32_t partCount;  // 0 one part, -1 no text, n > 0 n + 1 parts
+  const char* firstText;
+  const char* secondText;
+  const char* prefix;
+  const char* noteText;
+  uint32_t icon;
+  uint32_t secondIcon;
+  const char* connect4Text;
+  const char* string80;
+};
+static_assert(sizeof(SkillEffectHelpData) == 88 && offsetof(SkillEffectHelpData, icon) == 64);
+
+struct AttrTypeHelpData {
+  uint16_t key;  // an element 1-7, or a value
+  uint8_t padding2[6];
+  const char* name;
+};
+
+struct SkillRangeHelpData {
+  uint16_t id;
+  uint8_t padding2[6];
+  const char* firstText;
+  uint32_t icon;
+  uint32_t padding20;
+  const char* secondText;
+  const char* string32;
+};
+
+struct SkillRangeData {
+  uint16_t id;
+  uint16_t padding2;
+  float small;
+  float middle;
+  float large;
+};
+
+struct ItemKindHelpData {
+  uint16_t category;
+  uint16_t subCategory;
+  uint32_t icon;  // 0: any
+  const char* name;
+  uint32_t layout;  // 0-9
+  uint32_t padding20;
+  const char* string24;
+};
+
+struct SkillItemStatusData {
+  uint16_t key;
+  uint8_t padding2[6];
+  const char* lineText;
+  const char* statName;
+  const char* valueFormat;
+  uint64_t field32;
+  const char* prefix;
+};
+static_assert(sizeof(SkillItemStatusData) == 48);
+
+struct SkillConnectListData {
+  uint16_t kind;
+  uint8_t padding2[6];
+  const uint16_t* types;
+  uint32_t typeCount;
+  uint32_t padding20;
+};
+
+struct SkillTextArrayData {
+  uint16_t line;  // 0, 1, 2
+  uint16_t displayKind;  // 0: any
+  uint32_t padding4;
+  const char* text;
+  const char* prefix;
+};
+
 // Help-text building blocks, read by the item manager.
 class ItemHelpTable : public SectionedTable {
  public:
@@ -144,6 +224,34 @@ class ItemHelpTable : public SectionedTable {
     kSlotCount,
   };
   ItemHelpTable(void* image, uint64_t size);
+
+  // Each finder gives the first row that fits, or null.
+  const SkillEffectHelpData* FindSkillEffectHelp(uint32_t type) const {
+    return reinterpret_cast<const SkillEffectHelpData*>(
+        FindRowByLeadingKey(GetSlot(kSkillEffectHelp), sizeof(uint16_t), type));
+  }
+  const AttrTypeHelpData* FindAttrTypeHelp(uint32_t key) const {
+    return reinterpret_cast<const AttrTypeHelpData*>(
+        FindRowByLeadingKey(GetSlot(kAttrTypeHelp), sizeof(uint16_t), key));
+  }
+  // The element icon at 16 of an AttrTypeHelpData row; 0 when the rows are too short to hold it.
+  uint32_t GetAttrTypeIcon(const AttrTypeHelpData* row) const;
+  const SkillRangeHelpData* FindSkillRangeHelp(uint32_t id) const {
+    return reinterpret_cast<const SkillRangeHelpData*>(
+        FindRowByLeadingKey(GetSlot(kSkillRangeHelp), sizeof(uint16_t), id));
+  }
+  // Null as well when the rows are too short for the three thresholds.
+  const SkillRangeData* FindSkillRange(uint32_t id) const;
+  const SkillItemStatusData* FindSkillItemStatus(uint32_t key) const {
+    return reinterpret_cast<const SkillItemStatusData*>(
+        FindRowByLeadingKey(GetSlot(kSkillItemStatus), sizeof(uint16_t), key));
+  }
+  // Equal category and sub-category, and an icon of 0 or equal to `icon`.
+  const ItemKindHelpData* FindItemKindHelp(uint32_t category, uint32_t subCategory, uint32_t icon) const;
+  // Both equal; else the last row of the line whose display kind is 0.
+  const SkillTextArrayData* FindSkillTextArray(uint32_t line, uint32_t displayKind) const;
+  // The row whose list holds the type.
+  const SkillConnectListData* FindSkillConnectList(uint32_t type) const;
 };
 
 struct FieldItemTableData {

@@ -60,6 +60,10 @@ class OrbmentTable : public SectionedTable {
   // The number among the character's rows of the slot that slot n hangs from on its line: -1 for
   // the centre slot, a missing slot or a missing parent.
   int32_t GetSlotLineIndex(int32_t chrId, int32_t n) const;
+  // The first quartz row of the item, or null.
+  const QuartzParam* FindQuartzParam(uint32_t itemId) const {
+    return reinterpret_cast<const QuartzParam*>(FindRowByLeadingKey(GetSlot(kQuartz), sizeof(uint16_t), itemId));
+  }
   const AttrData* FindAttrData(uint8_t element) const {
     return reinterpret_cast<const AttrData*>(FindRowByLeadingKey(GetSlot(kAttrs), sizeof(uint8_t), element));
   }

@@ -44,6 +44,19 @@ struct NoteMonsRecordData {
   const char* string32;
 };
 
+// A row of "NoteCookItem": a dish and the further items it names.
+struct NoteCookItem {
+  int32_t key;
+  int32_t dishItemId;
+  int32_t secondItemId;
+  int32_t thirdItemId;
+};
+
+// A row of "NoteCookRecipe".
+struct NoteCookRecipe {
+  int32_t recipeItemId;
+};
+
 class NoteMenuTable : public SectionedTable {
  public:
   enum Slot : uint32_t {
@@ -63,6 +76,13 @@ class NoteMenuTable : public SectionedTable {
   };
   NoteMenuTable(void* image, uint64_t size);
 
+  // The first recipe row of the item, or null.
+  const NoteCookRecipe* FindCookRecipe(int32_t itemId) const {
+    return reinterpret_cast<const NoteCookRecipe*>(
+        FindRowByLeadingKey(GetSlot(kCookRecipe), sizeof(int32_t), static_cast<uint32_t>(itemId)));
+  }
+  uint32_t GetCookItemCount() const { return GetSlotRowCount(kCookItem); }
+  const NoteCookItem& GetCookItem(uint32_t index) const { return SlotRow<NoteCookItem>(kCookItem, index); }
   // The first monster record of that name, or null.
   const NoteMonsRecordData* FindMonsRecord(const char* name) const {
     return reinterpret_cast<const NoteMonsRecordData*>(FindRowByString(GetSlot(kMonsRecord), 0, name));

@@ -1,5 +1,8 @@
 #include "savedata/savedata_manager.h"
 
+#include <algorithm>
+
+#include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 
@@ -28,5 +31,68 @@ void Manager::RequestSearchLatest() {
 }
 
 void Manager::RequestLoadSlot(int32_t) { saveLoad.state = SaveLoadState::kLoading; }
+
+namespace {
+
+void LogInvalidItemId(uint32_t id) {
+  VRX_LOG(3, "不正なアイテムIDでセーブデータにアクセスしようとしています(%d)", static_cast<int>(id));
+}
+
+bool IsSepith(uint32_t id) { return id >= kFirstSepithItem && id < kFirstSepithItem + kSepithKindCount; }
+
+}  // namespace
+
+ItemRecord* Manager::GetItemRecord(uint32_t id) {
+  if (id >= kItemRecordCount) {
+    LogInvalidItemId(id);
+    return nullptr;
+  }
+  return &items_[id];
+}
+
+uint32_t Manager::GetItemCount(uint32_t id) {
+  if (IsSepith(id)) return counters[id - kFirstSepithItem];
+  if (id == kAllSepithItem) return 0;
+  const ItemRecord* record = GetItemRecord(id);
+  return record != nullptr ? record->count : 0;
+}
+
+bool Manager::AddItem(uint32_t id, int32_t n) { return ChangeItemCount(id, n); }
+
+bool Manager::RemoveItem(uint32_t id, int32_t n) { return ChangeItemCount(id, -int64_t{n}); }
+
+bool Manager::ChangeItemCount(uint32_t id, int64_t n) {
+  uint32_t stackLimit = 0;
+  if (tableLookups.itemLimit == nullptr || !tableLookups.itemLimit(id, &stackLimit)) {
+    LogInvalidItemId(id);
+    return false;
+  }
+  auto clamp = [n](int64_t count, int64_t limit) {
+    return std::clamp<int64_t>(count + n, 0, std::max<int64_t>(limit, 0));
+  };
+  if (IsSepith(id) || id == kAllSepithItem) {
+    const uint32_t first = id == kAllSepithItem ? 0 : id - kFirstSepithItem;
+    const uint32_t last = id == kAllSepithItem ? kSepithKindCount : first + 1;
+    for (uint32_t i = first; i < last; ++i) {
+      counters[i] = static_cast<uint32_t>(clamp(counters[i], kSepithLimit));
+    }
+    return true;
+  }
+  ItemRecord* record = GetItemRecord(id);
+  if (record == nullptr) return false;
+  if (n > 0) record->flags |= kItemFlagObtained;
+  const int64_t limit = n > 0 ? int64_t{stackLimit} : int64_t{record->count};
+  record->count = static_cast<uint16_t>(std::min<int64_t>(clamp(record->count, limit), 0xFFFF));
+  return true;
+}
+
+battle::Status* Manager::FindCharaRecord(uint16_t chrId) {
+  if (chrId == battle::Status::kUnusedChrId) return nullptr;
+  for (battle::Status& record : roster) {
+    if (record.chrId == chrId) return &record;
+  }
+  const uint32_t slot = tableLookups.rosterSlot != nullptr ? tableLookups.rosterSlot(chrId) : 0;
+  return slot != 0 && slot < kRosterCount ? &roster[slot] : nullptr;
+}
 
 }  // namespace tenvo::savedata

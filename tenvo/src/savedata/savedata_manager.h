@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "battle/battle_status.h"
 #include "core/vrx_singleton.h"
 
 namespace vrx {
@@ -67,6 +68,33 @@ struct SystemSaveData {
 };
 static_assert(sizeof(SystemSaveData) == 612);
 
+// The inventory record of an item id below kItemRecordCount.
+struct ItemRecord {
+  uint16_t count;
+  uint8_t flags;  // kItemFlag*
+  uint8_t reserved;
+};
+static_assert(sizeof(ItemRecord) == 4);
+inline constexpr uint8_t kItemFlagObtained = 0x1;
+inline constexpr uint8_t kItemFlagCooked = 0x4;
+
+inline constexpr uint32_t kItemRecordCount = 5000;
+inline constexpr uint32_t kFirstSepithItem = 310;
+inline constexpr uint32_t kSepithKindCount = 8;
+inline constexpr uint32_t kAllSepithItem = 318;
+inline constexpr uint32_t kSepithLimit = 99999;
+inline constexpr uint32_t kCounterCount = 10;  // 0-7 sepith, 8 mira, 9 casino medals
+inline constexpr uint32_t kRosterCount = 100;
+
+// What the inventory and roster rules read of the tables, which sit above the save data: an
+// item's stack limit (false when the id has no item row) and a character's roster slot in the
+// name table (0 for none). The game connects them; unset, every item id is refused and no slot
+// is found.
+struct TableLookups {
+  bool (*itemLimit)(uint32_t id, uint32_t* limit) = nullptr;
+  uint32_t (*rosterSlot)(uint16_t chrId) = nullptr;
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
@@ -88,12 +116,36 @@ class Manager : public vrx::Singleton<Manager> {
   void RequestSearchLatest();
   void RequestLoadSlot(int32_t slot);
 
+  // The live play data: inventory records, counters and the roster. The script notice of a
+  // changed count and the achievement works of added items come with the save-data subsystem.
+  //
+  // The record of an id below kItemRecordCount; other ids log "不正なアイテムIDでセーブデータに
+  // アクセスしようとしています(%d)" and give null.
+  ItemRecord* GetItemRecord(uint32_t id);
+  // The count an id holds: its sepith counter for 310-317, else its record's count (0, logged as
+  // above, for an id of kItemRecordCount or more; 0 for 318).
+  uint32_t GetItemCount(uint32_t id);
+  // An id without an item-table row is logged and refused. Sepith counters are capped at
+  // kSepithLimit (318 changes all eight), other counts at the row's stack limit; a removal stops
+  // at 0. Adding marks the record obtained.
+  bool AddItem(uint32_t id, int32_t n);
+  bool RemoveItem(uint32_t id, int32_t n);
+  // The roster record of the character: the record with its chr id, else the record at the name
+  // table's roster slot (1-99); null when neither.
+  battle::Status* FindCharaRecord(uint16_t chrId);
+
   SaveLoadState saveLoad;
+  TableLookups tableLookups;
+  uint32_t counters[kCounterCount] = {};
+  battle::Status roster[kRosterCount];
   // The save thumbnail's render target, made by the load state; released with the manager.
   vrx::RenderTarget* thumbnailTarget = nullptr;
 
  private:
+  bool ChangeItemCount(uint32_t id, int64_t n);
+
   SystemSaveData systemData_;
+  ItemRecord items_[kItemRecordCount] = {};
   bool autoSaveRequested_ = false;
 };
 

@@ -1,0 +1,36 @@
+// The combat status record of a character, also the roster record the save data keeps for every
+// saved character: its level, orbment quartz and slot states, and equipment. The rules that
+// derive the battle parameters and the usable arts come with the battle rules.
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo::battle {
+
+struct Status {
+  static constexpr int32_t kUnusedChrId = 0xFFFF;
+  static constexpr uint32_t kQuartzSlotCount = 6;
+  static constexpr uint32_t kEquipSlotCount = 10;
+
+  // Recomputes the derived parameters from the status row, equipment, quartz and opened orbment
+  // slots. The rules are not built yet: the call logs a warning and changes nothing.
+  void UpdateParams(int32_t mode, bool full);
+  // Recomputes the usable arts from the set quartz. Not built yet: a warning, no change.
+  void UpdateArts();
+
+  int32_t chrId = kUnusedChrId;
+  int32_t level = 0;
+  int32_t hp = 0;
+  int32_t stunTurns = 0;
+  uint32_t quartz[kQuartzSlotCount] = {};     // item id per orbment slot, 0 = empty
+  uint32_t slotState[kQuartzSlotCount] = {};  // opening state per orbment slot, 0 = not opened
+  uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot, 0 = empty
+  uint8_t reserved104[560] = {};
+};
+static_assert(sizeof(Status) == 664);
+
+inline constexpr char kMessageUpdateParamsNotBuilt[] =
+    "battle::Status::UpdateParams: the parameter rules are not built yet";
+inline constexpr char kMessageUpdateArtsNotBuilt[] = "battle::Status::UpdateArts: the arts rules are not built yet";
+
+}  // namespace tenvo::battle
