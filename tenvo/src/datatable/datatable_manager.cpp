@@ -28,6 +28,11 @@
 #include "datatable/datatable_npc.h"
 #include "datatable/datatable_quest.h"
 #include "datatable/datatable_shop.h"
+// Place, map-jump, scene, sound, voice and effect tables.
+#include "datatable/datatable_mapjump.h"
+#include "datatable/datatable_place.h"
+#include "datatable/datatable_scene.h"
+#include "datatable/datatable_sound.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -382,6 +387,26 @@ const QuestTable* Manager::GetQuestTable() const { return static_cast<const Ques
 const NoteMenuTable* Manager::GetNoteMenuTable() const { return static_cast<const NoteMenuTable*>(GetTable(kHolderNoteMenu)); }
 const HelpTable* Manager::GetHelpTable() const { return static_cast<const HelpTable*>(GetTable(kHolderHelp)); }
 const BooksTable* Manager::GetBooksTable() const { return static_cast<const BooksTable*>(GetTable(kHolderBooks)); }
+// Place, map-jump, scene, sound, voice and effect tables.
+const PlaceTable* Manager::GetPlaceTable() const { return static_cast<const PlaceTable*>(GetTable(kHolderPlace)); }
+const MarkerTable* Manager::GetMarkerTable() const { return static_cast<const MarkerTable*>(GetTable(kHolderMarker)); }
+const MapJumpTable* Manager::GetMapJumpTable() const {
+  return static_cast<const MapJumpTable*>(GetTable(kHolderMapJump));
+}
+const SceneSettingTable* Manager::GetSceneSettingTable() const {
+  return static_cast<const SceneSettingTable*>(GetTable(kHolderSceneSetting));
+}
+const CollisionInfoTable* Manager::GetCollisionInfoTable() const {
+  return static_cast<const CollisionInfoTable*>(GetTable(kHolderCollisionInfo));
+}
+const SETable* Manager::GetSETable() const { return static_cast<const SETable*>(GetTable(kHolderSE)); }
+const VoiceTable* Manager::GetVoiceTable() const { return static_cast<const VoiceTable*>(GetTable(kHolderVoice)); }
+const BGMTable* Manager::GetBGMTable() const { return static_cast<const BGMTable*>(GetTable(kHolderBGM)); }
+const BGMSetTable* Manager::GetBGMSetTable() const { return static_cast<const BGMSetTable*>(GetTable(kHolderBGMSet)); }
+const ActiveVoiceTable* Manager::GetActiveVoiceTable() const {
+  return static_cast<const ActiveVoiceTable*>(GetTable(kHolderActiveVoice));
+}
+const EffectTable* Manager::GetEffectTable() const { return static_cast<const EffectTable*>(GetTable(kHolderEffect)); }
 
 bool Manager::MakeTablePath(vrx::StaticString<128>& out, const char* prefix, const char* name) {
   // Names come from scripts: they must stay below the table folder.

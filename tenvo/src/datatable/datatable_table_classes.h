@@ -7,57 +7,7 @@
 
 namespace tenvo::datatable {
 
-class PlaceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BGMTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BGMSetTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class SETable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class VoiceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class CollisionInfoTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class EffectTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class ActiveVoiceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ConstantValueTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class MarkerTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class MapJumpTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
@@ -82,27 +32,12 @@ class MinigameFishingTable : public vrx::datatable::Table {
   using vrx::datatable::Table::Table;
 };
 
-class BTLResultTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class BtlVoiceTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
 class ChapterTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
 
 class AchievementTable : public vrx::datatable::Table {
- public:
-  using vrx::datatable::Table::Table;
-};
-
-class SceneSettingTable : public vrx::datatable::Table {
  public:
   using vrx::datatable::Table::Table;
 };
