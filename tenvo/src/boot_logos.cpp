@@ -3,6 +3,7 @@
 #include "core/video/video_manager.h"
 #include "fade_manager.h"
 #include "now_loading.h"
+#include "sound/sound_manager.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo {
@@ -41,7 +42,7 @@ void BootLogos::StartLogo(const Logo& logo) {
     movieHandle = video->Play(logo.movie, 0);
     if (vrx::video::Player* player = video->GetPlayer(movieHandle)) player->Play();
   }
-  // The sound effect comes with the game-sound subsystem (sound::Manager::PlaySE, logo.soundEffect).
+  if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(logo.soundEffect);
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ShowMovie(movieHandle, ui::Manager::kMovieFullScreen);
   if (FadeManager* fades = FadeManager::GetInstance()) {
     fades->SetFade(0, kFadeBlack, kFadeSeconds, 0.0f);

@@ -1,5 +1,5 @@
-// The boot logos: the wait for the loading screen, the two movies with the pause between them,
-// a skip that drops the pause, and movies that cannot be played.
+// The boot logos: the wait for the loading screen, the two movies with their sounds and the pause
+// between them, a skip that drops the pause, and movies that cannot be played.
 #include "boot_logos.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "core/video/video_manager.h"
 #include "now_loading.h"
+#include "sound_fixture.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -44,9 +45,11 @@ vrx::video::Player* CreateMovie(const char* folder, const char* name, uint32_t) 
   return new HalfSecondMovie();
 }
 
-class BootLogosTest : public ::testing::Test {
+class BootLogosTest : public sound_test::SoundFixture {
  protected:
   void SetUp() override {
+    SoundFixture::SetUp();
+    LoadSETable({sound_test::SERow(40394, "maker_logo"), sound_test::SERow(5000, "publisher_logo")});
     g_starts = &starts_;
     g_frame = 0;
     video_.movieFolder = "movie";
@@ -58,6 +61,7 @@ class BootLogosTest : public ::testing::Test {
     tenvo::ui::Manager::SetInstance(nullptr);
     vrx::video::Manager::SetInstance(nullptr);
     g_starts = nullptr;
+    SoundFixture::TearDown();
   }
 
   // One frame in the order of the application: the logos, the game UI, then the movie players.
@@ -94,6 +98,11 @@ TEST_F(BootLogosTest, ThePublisherLogoThenASecondThenTheMakerLogo) {
   // frame 5; the pause counts four frames of 0.25 s and ends on frame 10; the maker's on 11.
   EXPECT_EQ(starts_[1].frame - starts_[0].frame, 9);
   EXPECT_EQ(gameUi_.GetMovieHandle(), -1);
+  // Each logo plays its sound effect once, as its movie starts.
+  const std::vector<sound_test::Play> plays = Plays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_EQ(plays[0].name, "publisher_logo");
+  EXPECT_EQ(plays[1].name, "maker_logo");
 }
 
 TEST_F(BootLogosTest, SkippingThePublisherLogoDropsThePause) {
@@ -116,6 +125,8 @@ TEST_F(BootLogosTest, MoviesThatCannotPlayCountAsFinished) {
   EXPECT_EQ(logos_.movieHandle, -1);
   // The wait, the publisher, five frames of the one-second pause, the maker and the done state.
   EXPECT_EQ(frames, 9);
+  // The sounds play without their movies.
+  EXPECT_EQ(Plays().size(), 2u);
 
   // All eight slots taken: -1 as well.
   video_.SetPlayerCreator(CreateMovie);

@@ -16,7 +16,6 @@
 #include "datatable/datatable_monster_setting.h"
 #include "datatable/datatable_name.h"
 #include "datatable/datatable_npc.h"
-#include "datatable/datatable_table_classes.h"
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
 

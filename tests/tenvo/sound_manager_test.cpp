@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "sound_fixture.h"
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
 
@@ -56,6 +60,71 @@ TEST(SoundManager, TheFourVolumeLevelsGoToTheirGroupsAndTheEnvironmentBus) {
   EXPECT_EQ(block.voice, manager.GetBusVoice(Manager::kEnvironmentVoiceBus));
   EXPECT_EQ(block.volume, Manager::LevelToDecibel(3));
   vrx::audio::Audio::SetInstance(nullptr);
+}
+
+class PlaySETest : public sound_test::SoundFixture {};
+
+TEST_F(PlaySETest, ARowPlaysWithItsOwnVolumeBusAndLoop) {
+  LoadSETable({sound_test::SERow(40394, "logo_b", 5, 1.5f, 1), sound_test::SERow(10002, "cursor", 3, -2.0f)});
+  const vrx::audio::PlayId first = sounds_.PlaySE(10002, 0.0f, 0.0f, 0.0f, 1.0f, -1, 0, -1, 0);
+  const vrx::audio::PlayId second = sounds_.PlaySE(40394, 3.0f, 0.5f, -0.25f, 0.8f, 300, 2, 77, 0);
+  EXPECT_NE(capture_.Debugger().find("ボイスIDが範囲外です(id = 300)\n"), std::string::npos);
+  EXPECT_EQ(capture_.Debugger().find("ボイスIDが範囲外です(id = 3)"), std::string::npos);
+  const std::vector<sound_test::Play> plays = Plays();
+  ASSERT_EQ(plays.size(), 2u);
+  EXPECT_NE(first, second);
+  EXPECT_NE(first, vrx::audio::kNoPlayId);
+  EXPECT_NE(second, vrx::audio::kNoPlayId);
+  EXPECT_EQ(plays[0].key, first);
+  EXPECT_EQ(plays[1].key, second);
+
+  const vrx::audio::PlayParam& menu = plays[0].param;
+  EXPECT_EQ(plays[0].name, "cursor");
+  EXPECT_EQ(menu.name, nullptr);
+  EXPECT_EQ(menu.baseDirId, 1);
+  EXPECT_EQ(menu.volume, -2.0f);
+  EXPECT_EQ(menu.loopMode, 1);
+  EXPECT_EQ(menu.outputVoice, sounds_.GetBusVoice(3));
+  EXPECT_EQ(menu.pitch, 1.0f);
+  EXPECT_EQ(menu.envelope.enabled, 1);
+  EXPECT_EQ(menu.envelope.attackTime, 0.0f);
+  ASSERT_EQ(menu.tagCount, 1u);
+  EXPECT_EQ(menu.tags[0], 0xFFFFFFFFu);
+
+  const vrx::audio::PlayParam& logo = plays[1].param;
+  EXPECT_EQ(plays[1].name, "logo_b");
+  EXPECT_EQ(logo.volume, 4.5f);
+  EXPECT_EQ(logo.loopMode, vrx::audio::PlayParam::kLoopWhole);
+  EXPECT_EQ(logo.outputVoice, vrx::audio::kNoVoice);
+  EXPECT_EQ(logo.outputPort, 2);
+  EXPECT_EQ(logo.pan, -0.25f);
+  EXPECT_EQ(logo.pitch, 0.8f);
+  EXPECT_EQ(logo.envelope.attackTime, 0.5f);
+  EXPECT_EQ(logo.envelope.attackLevel, 1.0f);
+  EXPECT_EQ(logo.envelope.sustainLevel, 1.0f);
+  ASSERT_EQ(logo.tagCount, 1u);
+  EXPECT_EQ(logo.tags[0], 77u);
+}
+
+TEST_F(PlaySETest, IdZeroMissingRowsAndRefusedPlaysGiveNoPlay) {
+  LoadSETable({sound_test::SERow(5000, "logo_a"), sound_test::SERow(5001, std::string(261, 'x'))});
+  EXPECT_EQ(sounds_.PlaySE(0), vrx::audio::kNoPlayId);
+  EXPECT_EQ(sounds_.PlaySE(6000), vrx::audio::kNoPlayId);
+  EXPECT_NE(capture_.Debugger().find("SEパラメータが見つかりません(id = 6000)\n"), std::string::npos);
+  // Values the engine cannot take, a name past 260 characters, a full engine.
+  EXPECT_EQ(sounds_.PlaySE(5000, std::nanf("")), vrx::audio::kNoPlayId);
+  EXPECT_EQ(sounds_.PlaySE(5000, 0.0f, INFINITY), vrx::audio::kNoPlayId);
+  EXPECT_EQ(sounds_.PlaySE(5001), vrx::audio::kNoPlayId);
+  engine_->refuse = true;
+  EXPECT_EQ(sounds_.PlaySE(5000), vrx::audio::kNoPlayId);
+  EXPECT_TRUE(Plays().empty());
+  engine_->refuse = false;
+  EXPECT_NE(sounds_.PlaySE(5000), vrx::audio::kNoPlayId);
+  ASSERT_EQ(Plays().size(), 1u);
+  // Without an engine nothing plays.
+  audio_.DestroyImpl();
+  engine_ = nullptr;
+  EXPECT_EQ(sounds_.PlaySE(5000), vrx::audio::kNoPlayId);
 }
 
 }  // namespace

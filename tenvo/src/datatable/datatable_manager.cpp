@@ -13,7 +13,6 @@
 #include "datatable/datatable_graphics_preset_table.h"
 #include "datatable/datatable_monster_setting.h"
 #include "datatable/datatable_name.h"
-#include "datatable/datatable_table_classes.h"
 #include "datatable/datatable_tips.h"
 // Battle, event and field-object tables.
 #include "datatable/datatable_battle.h"
@@ -31,6 +30,11 @@
 // Progress, settings and mini-game tables.
 #include "datatable/datatable_minigame.h"
 #include "datatable/datatable_progress.h"
+// Place, map-jump, scene, sound, voice and effect tables.
+#include "datatable/datatable_mapjump.h"
+#include "datatable/datatable_place.h"
+#include "datatable/datatable_scene.h"
+#include "datatable/datatable_sound.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -385,6 +389,26 @@ const QuestTable* Manager::GetQuestTable() const { return static_cast<const Ques
 const NoteMenuTable* Manager::GetNoteMenuTable() const { return static_cast<const NoteMenuTable*>(GetTable(kHolderNoteMenu)); }
 const HelpTable* Manager::GetHelpTable() const { return static_cast<const HelpTable*>(GetTable(kHolderHelp)); }
 const BooksTable* Manager::GetBooksTable() const { return static_cast<const BooksTable*>(GetTable(kHolderBooks)); }
+// Place, map-jump, scene, sound, voice and effect tables.
+const PlaceTable* Manager::GetPlaceTable() const { return static_cast<const PlaceTable*>(GetTable(kHolderPlace)); }
+const MarkerTable* Manager::GetMarkerTable() const { return static_cast<const MarkerTable*>(GetTable(kHolderMarker)); }
+const MapJumpTable* Manager::GetMapJumpTable() const {
+  return static_cast<const MapJumpTable*>(GetTable(kHolderMapJump));
+}
+const SceneSettingTable* Manager::GetSceneSettingTable() const {
+  return static_cast<const SceneSettingTable*>(GetTable(kHolderSceneSetting));
+}
+const CollisionInfoTable* Manager::GetCollisionInfoTable() const {
+  return static_cast<const CollisionInfoTable*>(GetTable(kHolderCollisionInfo));
+}
+const SETable* Manager::GetSETable() const { return static_cast<const SETable*>(GetTable(kHolderSE)); }
+const VoiceTable* Manager::GetVoiceTable() const { return static_cast<const VoiceTable*>(GetTable(kHolderVoice)); }
+const BGMTable* Manager::GetBGMTable() const { return static_cast<const BGMTable*>(GetTable(kHolderBGM)); }
+const BGMSetTable* Manager::GetBGMSetTable() const { return static_cast<const BGMSetTable*>(GetTable(kHolderBGMSet)); }
+const ActiveVoiceTable* Manager::GetActiveVoiceTable() const {
+  return static_cast<const ActiveVoiceTable*>(GetTable(kHolderActiveVoice));
+}
+const EffectTable* Manager::GetEffectTable() const { return static_cast<const EffectTable*>(GetTable(kHolderEffect)); }
 
 // Progress, settings and mini-game tables.
 const AchievementTable* Manager::GetAchievementTable() const {

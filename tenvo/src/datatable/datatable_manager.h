@@ -55,6 +55,18 @@ class ConstantValueTable;
 class MinigameFishingTable;
 class TitleTable;
 class UDSTable;
+// Place, map-jump, scene, sound, voice and effect tables.
+class ActiveVoiceTable;
+class BGMSetTable;
+class BGMTable;
+class CollisionInfoTable;
+class EffectTable;
+class MapJumpTable;
+class MarkerTable;
+class PlaceTable;
+class SceneSettingTable;
+class SETable;
+class VoiceTable;
 
 // Holder indices (9, 42 and 53 are not used).
 enum HolderIndex : uint32_t {
@@ -107,6 +119,23 @@ enum ProgressHolderIndex : uint32_t {
   kHolderChapter = 40,
   kHolderAchievement = 41,
   kHolderUDS = 49,
+};
+
+// Holders of the place, map-jump, scene, sound, voice and effect tables.
+enum PlaceSoundHolderIndex : uint32_t {
+  kHolderPlace = 11,
+  kHolderBGM = 12,
+  kHolderBGMSet = 13,
+  kHolderSE = 14,
+  kHolderVoice = 15,
+  kHolderCollisionInfo = 16,
+  kHolderEffect = 17,
+  kHolderActiveVoice = 18,
+  kHolderMarker = 25,
+  kHolderMapJump = 28,
+  kHolderBtlResult = 35,
+  kHolderBtlVoice = 36,
+  kHolderSceneSetting = 48,
 };
 
 // A table class as the cache knows it: the type id is the name hash of its qualified name.
@@ -217,6 +246,18 @@ class Manager : public vrx::Singleton<Manager> {
   const TitleTable* GetTitleTable() const;
   const UDSTable* GetUDSTable() const;
   const MinigameFishingTable* GetMinigameFishingTable() const;
+  // Place, map-jump, scene, sound, voice and effect tables.
+  const PlaceTable* GetPlaceTable() const;
+  const MarkerTable* GetMarkerTable() const;
+  const MapJumpTable* GetMapJumpTable() const;
+  const SceneSettingTable* GetSceneSettingTable() const;
+  const CollisionInfoTable* GetCollisionInfoTable() const;
+  const SETable* GetSETable() const;
+  const VoiceTable* GetVoiceTable() const;
+  const BGMTable* GetBGMTable() const;
+  const BGMSetTable* GetBGMSetTable() const;
+  const ActiveVoiceTable* GetActiveVoiceTable() const;
+  const EffectTable* GetEffectTable() const;
 
   // The table type of a holder index (null for an unused one) and the start-up order.
   static const TableType* GetTableType(uint32_t index);

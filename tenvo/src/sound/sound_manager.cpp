@@ -3,12 +3,25 @@
 #include <cmath>
 
 #include "core/debug/debug_print.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_sound.h"
 
 namespace tenvo::sound {
 namespace {
 
 // The master-mix groups of the first three volume levels.
 constexpr int32_t kVolumeGroups[3] = {4, 0, 1};
+// The audio engine's base directory of sound effects.
+constexpr int32_t kSeBaseDirectory = 1;
+constexpr int32_t kLoopOnce = 1;
+
+// Adds a tag unless four are present or it is among them.
+void AddTag(vrx::audio::PlayParam& param, uint32_t tag) {
+  for (uint32_t i = 0; i < param.tagCount; ++i) {
+    if (param.tags[i] == tag) return;
+  }
+  if (param.tagCount < vrx::audio::SeSelector::kMaxTags) param.tags[param.tagCount++] = tag;
+}
 
 }  // namespace
 
@@ -35,6 +48,32 @@ void Manager::ApplyVolumeSettings(const uint8_t* levels) const {
   if (audio == nullptr || levels == nullptr) return;
   for (int32_t i = 0; i < 3; ++i) audio->SetGroupVolume(kVolumeGroups[i], LevelToDecibel(levels[i]), 0.0f);
   audio->SetVoiceVolume(GetBusVoice(kEnvironmentVoiceBus), LevelToDecibel(levels[3]), 0.0f);
+}
+
+vrx::audio::PlayId Manager::PlaySE(int32_t id, float volumeDb, float fadeIn, float pan, float pitch, int32_t bus,
+                                   int32_t busPort, int32_t tag, uint32_t /*flags*/) const {
+  if (id == 0) return vrx::audio::kNoPlayId;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SETable* table = tables != nullptr ? tables->GetSETable() : nullptr;
+  const datatable::SETableData* row = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
+  if (row == nullptr) {
+    VRX_LOG(3, "SEパラメータが見つかりません(id = %d)", id);
+    return vrx::audio::kNoPlayId;
+  }
+  vrx::audio::PlayParam param;
+  param.baseDirId = kSeBaseDirectory;
+  param.name = row->fileName;
+  param.volume = volumeDb + row->volume;
+  param.loopMode = row->loop != 0 ? vrx::audio::PlayParam::kLoopWhole : kLoopOnce;
+  param.outputVoice = GetBusVoice(bus == -1 ? row->bus : bus);
+  param.outputPort = busPort;
+  param.pitch = pitch;
+  param.pan = pan;
+  param.envelope.enabled = 1;
+  param.envelope.attackTime = fadeIn;
+  AddTag(param, static_cast<uint32_t>(tag));
+  vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
+  return audio != nullptr ? audio->PlaySe(param) : vrx::audio::kNoPlayId;
 }
 
 }  // namespace tenvo::sound

@@ -1,6 +1,6 @@
 // The game's sound manager: the game's one entry to the audio engine. So far it maps the data
-// tables' bus numbers to voices of the voice graph and applies the option volumes; playing
-// sounds and music arrives with the game-sound subsystem.
+// tables' bus numbers to voices of the voice graph, applies the option volumes and plays sound
+// effects by table id; voices, 3D sounds and music arrive with the game-sound subsystem.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,14 @@ class Manager : public vrx::Singleton<Manager> {
   // Applies the four volume levels at the start of the system settings block: music, sound
   // effects and voices to their master-mix groups, the fourth to the voice of the environment bus.
   void ApplyVolumeSettings(const uint8_t* levels) const;
+
+  // Plays row `id` of the sound-effect table: volume added to the row's, the fade-in as the
+  // envelope's attack, the row's bus unless `bus` is given (not -1), and `tag` among the tags.
+  // The play id, or kNoPlayId for id 0, a missing row (logged) or a refused play. Flags bit 1
+  // exempts the play from the capture of sound effects, which is not built yet.
+  vrx::audio::PlayId PlaySE(int32_t id, float volumeDb = 0.0f, float fadeIn = 0.0f, float pan = 0.0f,
+                            float pitch = 1.0f, int32_t bus = -1, int32_t busPort = 0, int32_t tag = -1,
+                            uint32_t flags = 0) const;
 
  private:
   vrx::audio::VoiceHandle busVoices_[kBusCount];

@@ -1,5 +1,6 @@
 #include "core/audio/audio.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -102,6 +103,60 @@ void Audio::QueueSelectorCommand(uint32_t code, const SeSelector& selector, floa
   if (!std::isfinite(fade) || !IsCarried(selector, command)) return;
   const SeSelectorFadeBlock block{selector, fade, 0};
   QueueSeCommand(code, &block, sizeof(block));
+}
+
+uint32_t Audio::NextCommandKey() {
+  static std::atomic<uint32_t> counter{0};
+  uint32_t key = counter.fetch_add(1, std::memory_order_relaxed);
+  while (key == kNoPlayId) key = counter.fetch_add(1, std::memory_order_relaxed);
+  return key;
+}
+
+PlayId Audio::PlaySe(const PlayParam& param) {
+  if (impl_ == nullptr) return kNoPlayId;
+  bool finite = std::isfinite(param.volume) && std::isfinite(param.pitch) && std::isfinite(param.pan);
+  const Envelope& envelope = param.envelope;
+  if (envelope.enabled != 0) {
+    for (float value : {envelope.attackTime, envelope.attackLevel, envelope.decayTime, envelope.sustainLevel,
+                        envelope.releaseTime}) {
+      finite = finite && std::isfinite(value);
+    }
+  }
+  const Audio3dParam& spatial = param.spatial;
+  if (spatial.enabled != 0) {
+    for (const vmath::Vector3& v : {spatial.axes[0], spatial.axes[1], spatial.axes[2], spatial.position}) {
+      finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+    finite = finite && std::isfinite(spatial.radius) && std::isfinite(spatial.range);
+  }
+  if (!finite || param.tagCount > SeSelector::kMaxTags) return kNoPlayId;
+  if (spatial.points != nullptr || spatial.pointCount != 0) {
+    VRX_LOG(3, "Audio::PlaySe: 3D points are not supported");
+    return kNoPlayId;
+  }
+  const size_t nameLength = param.name != nullptr ? std::strlen(param.name) : 0;
+  if (nameLength > PlaySeBlock::kMaxName) return kNoPlayId;
+
+  AudioCommand* command = AllocateCommand();
+  if (command == nullptr) return kNoPlayId;
+  command->key = NextCommandKey();
+  command->group = kCommandGroupSe;
+  command->code = kCommandPlaySe;
+  command->flags = 0x1 | 0x2 | kCommandFlagEndsBatch;
+  auto* block = static_cast<PlaySeBlock*>(AllocateMemory(sizeof(PlaySeBlock)));
+  if (block != nullptr) {
+    new (block) PlaySeBlock{param, {}};
+    block->param.name = nullptr;
+    if (nameLength > 0) std::memcpy(block->name, param.name, nameLength);
+    command->block = block;
+    command->blockSize = sizeof(PlaySeBlock);
+  }
+  const PlayId id = command->key;
+  if (!EnqueueCommand(kCommandGroupSe, command)) {
+    FreeCommand(command);
+    return kNoPlayId;
+  }
+  return id;
 }
 
 void Audio::PauseSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandPauseSe, selector, fade, "PauseSe"); }

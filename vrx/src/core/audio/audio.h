@@ -33,6 +33,7 @@ inline constexpr uint32_t kCommandResumeSe = 28;
 inline constexpr uint32_t kCommandUnloadSeData = 31;
 inline constexpr uint32_t kCommandStopSe = 24;
 inline constexpr uint32_t kCommandSetSeVolume = 32;
+inline constexpr uint32_t kCommandPlaySe = 23;
 
 // One queued request. Nodes are allocated zeroed and own their parameter block; whoever holds a
 // node that no queue took frees it with Audio::FreeCommand.
@@ -90,6 +91,16 @@ struct Audio3dParam {
   uint32_t pointCount = 0;
 };
 
+// A volume envelope over a play; the game uses the attack time as a fade-in.
+struct Envelope {
+  uint8_t enabled = 0;
+  float attackTime = 0.0f;
+  float attackLevel = 1.0f;
+  float decayTime = 0.0f;
+  float sustainLevel = 1.0f;
+  float releaseTime = 0.0f;
+};
+
 // The parameters of one sound-effect play; the defaults play a sound once at 0 dB.
 struct PlayParam {
   static constexpr int32_t kLoopWhole = 2;  // loops without end
@@ -101,6 +112,14 @@ struct PlayParam {
   int32_t startSample = 0;
   int32_t loopMode = 0;
   Audio3dParam spatial;
+  // Routing, grouping and shaping: the bus or submix fed and its port, the tags selectors match,
+  // the pan (-1 left .. 1 right) and the envelope.
+  VoiceHandle outputVoice = kNoVoice;
+  int32_t outputPort = 0;
+  uint32_t tags[4] = {};
+  uint32_t tagCount = 0;
+  float pan = 0.0f;
+  Envelope envelope;
 };
 
 // What a framework-side sound source hands to the game's play callback: the game maps the output
@@ -139,6 +158,13 @@ struct SeVolumeBlock {
   float volume;  // dB
   float fade;
   int32_t curve;
+};
+
+// The parameter block of a play: the parameters with the name copied in (their `name` is null).
+struct PlaySeBlock {
+  static constexpr uint32_t kMaxName = 260;
+  PlayParam param;
+  char name[kMaxName + 1];
 };
 
 // The state of a play id: `loading` stays set while the sound waits for its data.
@@ -220,6 +246,13 @@ class Audio : public Singleton<Audio> {
   // for a fade that is not finite or a selector with more than four tags.
   void PauseSe(const SeSelector& selector, float fade);
   void ResumeSe(const SeSelector& selector, float fade);
+
+  // Queues a keyed play command (group 0, code 23) and returns its key, the play id; kNoPlayId
+  // without an engine, for a value that is not finite, a name longer than 260 characters, more
+  // than four tags, 3D points (not carried yet, logged) or a refused command.
+  PlayId PlaySe(const PlayParam& param);
+  // The next key of a keyed command: process-wide, never kNoPlayId.
+  static uint32_t NextCommandKey();
 
  private:
   // Queues one command of group 0 with a copy of its block; a node the engine refuses is freed.

@@ -1,0 +1,81 @@
+// Set-up of the tests that play sound effects: the resource tests' folder and cache, a
+// sound-effect table loaded into the data-table manager from rows the test gives, the audio
+// facade over the test engine, and the game's sound manager; the plays queued are read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/audio/audio.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_sound.h"
+#include "sound/sound_manager.h"
+#include "support/audio_test_engine.h"
+#include "vrx/core/datatable/table_fixture.h"
+#include "vrx/core/resource/resource_fixture.h"
+
+namespace sound_test {
+
+// A sound-effect row: id, file name, bus, volume in dB and the loop flag.
+inline table_test::Row SERow(uint32_t id, const std::string& name, uint8_t bus = 0, float volume = 0.0f,
+                             uint8_t loop = 0) {
+  table_test::Row row;
+  row.U32(0, id).Str(8, name).U8(16, bus).F32(20, volume).U8(27, loop);
+  return row;
+}
+
+// A queued play read back: its parameters with the copied name.
+struct Play {
+  uint32_t key;
+  vrx::audio::PlayParam param;
+  std::string name;
+};
+
+class SoundFixture : public resource_test::ResourceFixture {
+ protected:
+  void SetUp() override {
+    ResourceFixture::SetUp();
+    tables_ = std::make_unique<tenvo::datatable::Manager>();
+    tenvo::datatable::Manager::SetInstance(tables_.get());
+    engine_ = new test::AudioTestEngine();
+    audio_.SetImpl(engine_);
+    vrx::audio::Audio::SetInstance(&audio_);
+    tenvo::sound::Manager::SetInstance(&sounds_);
+  }
+  void TearDown() override {
+    tenvo::sound::Manager::SetInstance(nullptr);
+    vrx::audio::Audio::SetInstance(nullptr);
+    audio_.DestroyImpl();
+    tenvo::datatable::Manager::SetInstance(nullptr);
+    tables_.reset();
+    ResourceFixture::TearDown();
+  }
+
+  // Writes "table/t_se.tbl" with the rows and loads it into its holder.
+  void LoadSETable(const std::vector<table_test::Row>& rows) {
+    WriteFile("table/t_se.tbl", table_test::TableBytes({{"SETableData", sizeof(tenvo::datatable::SETableData), rows, {}}}));
+    tables_->CreateHolders();
+    tables_->GetHolder(tenvo::datatable::kHolderSE)->Load("table/t_se.tbl");
+    ASSERT_NE(tables_->GetSETable(), nullptr);
+  }
+
+  std::vector<Play> Plays() const {
+    std::vector<Play> plays;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) {
+      if (command->code != vrx::audio::kCommandPlaySe) continue;
+      const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
+      plays.push_back({command->key, block->param, block->name});
+    }
+    return plays;
+  }
+
+  std::unique_ptr<tenvo::datatable::Manager> tables_;
+  vrx::audio::Audio audio_;
+  test::AudioTestEngine* engine_ = nullptr;
+  tenvo::sound::Manager sounds_;
+};
+
+}  // namespace sound_test
