@@ -4,6 +4,7 @@
 
 #include "core/activity/activity_manager.h"
 #include "core/audio/audio.h"
+#include "core/cutscene/cutscene_track_types.h"
 #include "core/cutscene/sequence_track.h"
 #include "core/debug/debug_print.h"
 #include "core/file/archive_manager.h"
@@ -66,20 +67,6 @@ bool InitializeImpl() {
   auto* impl = ImplOf<Facade>();
   return impl != nullptr && impl->Initialize();
 }
-
-struct TrackType {
-  const char* displayName;
-  const char* typeName;
-  uint32_t typeHash;
-};
-
-// The cutscene's track types, in registration order. Their creators come with the track classes
-// of the cutscene module.
-constexpr TrackType kTrackTypes[] = {
-    {"アクター", "Actor", 0x7A4B8602u},
-    {"カメラ", "Camera", 0xC34F14CCu},
-    {"スクリプト", "Script", 0xE4D27DF3u},
-};
 
 }  // namespace
 
@@ -149,13 +136,7 @@ int Framework::Initialize() {
     return 1;
   }
   Actor::RegisterBuiltinTypes();
-  for (const TrackType& type : kTrackTypes) {
-    sequence::TrackTypeInfo info;
-    info.displayName = type.displayName;
-    info.typeName = type.typeName;
-    info.typeHash = type.typeHash;
-    sequence::Track::RegisterType(info);
-  }
+  cutscene::RegisterTrackTypes();
   if (application->Initialize() != 0) {
     VRX_LOG(3, "Application Initialize failed");
     return 1;

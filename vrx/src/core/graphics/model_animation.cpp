@@ -431,6 +431,13 @@ void ModelAnimation::AdvanceClip(Clip* clip, float dt) const {
   if ((clip->speed > 0.0f && time >= length) || (clip->speed < 0.0f && time <= 0.0f)) clip->isPlaying = false;
 }
 
+void ModelAnimation::StopAll() {
+  for (Clip* clip : clips_) {
+    if (clip != nullptr) clip->isPlaying = false;
+  }
+  playing_.RemoveAll();
+}
+
 void ModelAnimation::Update(float dt) {
   for (Channel& channel : channels_) {
     channel.totalWeight = 0.0f;

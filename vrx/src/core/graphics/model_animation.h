@@ -128,6 +128,8 @@ class ModelAnimation {
   float GetTimeAfter(int index, float dt) const;
   // One frame of playback and mixing.
   void Update(float dt);
+  // Clears every clip's playing flag and empties the playing list.
+  void StopAll();
 
   // The clip in a slot, or null.
   Clip* GetClip(int index) const;

@@ -4,6 +4,7 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/cutscene/cutscene_player.h"
+#include "core/scene/scene_animation_player.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene_actor.h"
@@ -71,6 +72,14 @@ Scene::~Scene() {
   delete cutscenePlayer_;
 }
 
+void Scene::SetMayaScenePlayer(uint32_t slot, MayaScenePlayer* player) {
+  if (slot < kMayaScenePlayerSlots) mayaScenePlayers_[slot] = player;
+}
+
+MayaScenePlayer* Scene::GetMayaScenePlayer(uint32_t slot) const {
+  return slot < kMayaScenePlayerSlots ? mayaScenePlayers_[slot] : nullptr;
+}
+
 void Scene::Setup() {
   VRX_LOG(0, "Setup Scene");
   for (Scene* child : childScenes_) child->Setup();
@@ -79,6 +88,9 @@ void Scene::Setup() {
 void Scene::Cleanup() {
   VRX_LOG(0, "Cleanup Scene");
   if (cutscenePlayer_ != nullptr) cutscenePlayer_->Stop();
+  for (MayaScenePlayer* player : mayaScenePlayers_) {
+    if (player != nullptr) player->Cleanup();
+  }
   for (SceneGrid* grid : grids_) delete grid;
   grids_.RemoveAll();
   DeleteActors();
@@ -101,6 +113,9 @@ void Scene::Update(float dt) {
   time_ += dt;
   const bool root = IsRoot();
   if (root) {
+    for (MayaScenePlayer* player : mayaScenePlayers_) {
+      if (player != nullptr) player->Update(dt, false);
+    }
     if (cutscenePlayer_ != nullptr) cutscenePlayer_->Update(dt);
     if (camera_ != nullptr) camera_->Update();
     RebuildCollisionActorList();

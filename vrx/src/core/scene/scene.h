@@ -23,6 +23,7 @@ namespace vrx {
 class Actor;
 class Camera;
 class Collider;
+class MayaScenePlayer;
 class SceneGrid;
 class SceneElementsAccumulator;
 
@@ -205,6 +206,10 @@ class Scene {
   int32_t FindActorIndex(const Actor* actor) const;
   float GetTime() const { return time_; }
   cutscene::Player* GetCutscenePlayer() const { return cutscenePlayer_; }
+  // Scene animation player slots: filled by the owner (not owned), updated and cleaned up here.
+  static constexpr uint32_t kMayaScenePlayerSlots = 8;
+  void SetMayaScenePlayer(uint32_t slot, MayaScenePlayer* player);
+  MayaScenePlayer* GetMayaScenePlayer(uint32_t slot) const;
   Array<SceneGridCellRecord>& GetGridCellRecords() { return gridCellRecords_; }
   const Array<SceneGrid*>& GetGrids() const { return grids_; }
   const Array<Actor*>& GetCollisionActors() const { return collisionActors_; }
@@ -240,6 +245,7 @@ class Scene {
   float time_ = 0.0f;
   SceneTree tree_{this};
   cutscene::Player* cutscenePlayer_ = nullptr;
+  MayaScenePlayer* mayaScenePlayers_[kMayaScenePlayerSlots] = {};
   std::atomic<int32_t> actorIdCounters_[kActorIdCounterCount] = {};
 };
 
