@@ -176,8 +176,8 @@ TEST(DAGNodeTest, JointControllersOffsetThePoseByTheirWeight) {
     node.transform.position = vmath::Vector3(1, 0, 0);
     node.transform.scale = vmath::Vector3(2, 2, 2);
     vrx::NodeControl control;
-    control.position = vmath::Vector3(4, 0, 0);
-    control.weight = c.weight;
+    control.position.current = vmath::Vector3(4, 0, 0);
+    control.weight.current = c.weight;
     control.flags = c.flags;
     node.control = &control;
     node.UpdateWorldTransform(nullptr, true);
@@ -185,8 +185,8 @@ TEST(DAGNodeTest, JointControllersOffsetThePoseByTheirWeight) {
     EXPECT_FLOAT_EQ(node.transform.worldMatrix.col[0].x, 2.0f);
   }
   vrx::NodeControl scaled;
-  scaled.scale = vmath::Vector3(3, 1, 1);
-  scaled.weight = 0.5f;
+  scaled.scale.current = vmath::Vector3(3, 1, 1);
+  scaled.weight.current = 0.5f;
   vmath::Matrix4 m;
   scaled.GetMatrix(&m);
   EXPECT_FLOAT_EQ(m.col[0].x, 2.0f);

@@ -209,6 +209,20 @@ TEST_F(ModelInstanceTest, AttachingRefusesRepeatsMissingNodesAndCycles) {
   EXPECT_EQ(parent->GetAttachments().GetCount(), 1u);
 }
 
+TEST_F(ModelInstanceTest, OnlyLODInstancesWithSomeBlendAreUpdated) {
+  ModelInstance* instance = Make(model_);
+  std::vector<int> updates(2, 0);
+  for (int i = 0; i < 2; ++i) {
+    instance->GetLODInstances()[i]->SetUpdateHook([&updates, i](float, ModelInstance*) { ++updates[i]; });
+  }
+  instance->UpdateLOD(5.0f, 1.0f, false);    // both LOD instances faded out
+  instance->UpdateLOD(15.0f, 0.01f, false);  // LOD 0 at 0.01
+  instance->Update(0.1f, vmath::Matrix4::Identity(), nullptr, nullptr);
+  EXPECT_EQ(updates, (std::vector<int>{1, 0}));
+  // A LOD instance is placed by the same world matrix as its high-detail instance.
+  EXPECT_EQ(instance->GetLODInstances()[0]->GetRoot()->transform.worldMatrix.col[3].x, 0.0f);
+}
+
 TEST_F(ModelInstanceTest, AnInstanceStartsWithAnEmptyClipSet) {
   ModelInstance* empty = Make(nullptr);
   ASSERT_NE(empty->GetAnimation(), nullptr);

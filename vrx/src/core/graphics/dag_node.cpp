@@ -8,14 +8,21 @@
 
 namespace vrx {
 
+NodeControl::NodeControl() {
+  rotation.start = rotation.target = rotation.current = vmath::Quat::Identity();
+  scale.start = scale.target = scale.current = vmath::Vector3(1.0f);
+  weight.start = weight.target = weight.current = 1.0f;
+}
+
 void NodeControl::GetMatrix(vmath::Matrix4* out) const {
-  const vmath::Quat r = vmath::Normalize(vmath::Slerp(weight, vmath::Quat::Identity(), rotation));
-  const vmath::Vector3 s = (scale - vmath::Vector3(1.0f)) * weight + vmath::Vector3(1.0f);
+  const float w = weight.current;
+  const vmath::Quat r = vmath::Normalize(vmath::Slerp(w, vmath::Quat::Identity(), rotation.current));
+  const vmath::Vector3 s = (scale.current - vmath::Vector3(1.0f)) * w + vmath::Vector3(1.0f);
   vmath::Matrix4 m = vmath::Matrix4::Rotation(r);
   m.col[0] = m.col[0] * s.x;
   m.col[1] = m.col[1] * s.y;
   m.col[2] = m.col[2] * s.z;
-  const vmath::Vector3 t = position * weight;
+  const vmath::Vector3 t = position.current * w;
   m.col[3] = vmath::Vector4(t.x, t.y, t.z, 1.0f);
   *out = m;
 }
@@ -116,9 +123,10 @@ void DAGNode::UpdateWorldTransform(const vmath::Matrix4* parent, bool rebuild) {
       }
     } else {
       if (rebuild) {
-        const vmath::Quat r = vmath::Normalize(vmath::Slerp(c->weight, vmath::Quat::Identity(), c->rotation));
-        const vmath::Vector3 s = (c->scale - vmath::Vector3(1.0f)) * c->weight + vmath::Vector3(1.0f);
-        node->transform.UpdateLocalMatrixWithOffset(c->position * c->weight, r, s);
+        const float w = c->weight.current;
+        const vmath::Quat r = vmath::Normalize(vmath::Slerp(w, vmath::Quat::Identity(), c->rotation.current));
+        const vmath::Vector3 s = (c->scale.current - vmath::Vector3(1.0f)) * w + vmath::Vector3(1.0f);
+        node->transform.UpdateLocalMatrixWithOffset(c->position.current * w, r, s);
       }
       node->transform.UpdateWorldMatrix(parent, false);
     }

@@ -10,23 +10,32 @@
 #include "core/vrx_node.h"
 #include "core/vrx_string.h"
 #include "core/vrx_transform.h"
+#include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 
 class ModelBlockReader;
 
-// A joint controller's current offset of a node's pose; the model instance owns and advances it.
+class DAGNode;
+
+// A joint controller: a tweened offset of a node's pose; the model instance owns and advances it,
+// and the node pass reads the tweens' current values.
 struct NodeControl {
   // Released when its weight reaches 0.
   static constexpr uint32_t kFlagReleaseAtZero = 0x1;
   // The offset applies after the node's world matrix instead of inside its local transform.
   static constexpr uint32_t kFlagAfterWorld = 0x2;
 
-  vmath::Vector3 position;
-  vmath::Quat rotation = vmath::Quat::Identity();
-  vmath::Vector3 scale = vmath::Vector3(1.0f);
-  float weight = 0.0f;
+  // Offset (0, 0, 0), no turn, scale 1, weight 1, every tween finished.
+  NodeControl();
+
+  vmath::Matrix4 matrix = vmath::Matrix4::Identity();  // free for the owner
+  Tween<vmath::Vector3> position;
+  Tween<vmath::Quat> rotation;
+  Tween<vmath::Vector3> scale;
+  Tween<float> weight;
+  DAGNode* node = nullptr;
   uint32_t flags = 0;
 
   // Scale, then rotate, then translate, each weighted.

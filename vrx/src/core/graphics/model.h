@@ -15,6 +15,7 @@
 
 namespace vrx {
 
+class Collider;
 class DAGNode;
 class FileStream;
 class IOStream;
@@ -48,6 +49,11 @@ class Model : public ResourceBase {
   // cache, taking CPU or video memory by whether it holds device resources, and released at
   // shut-down holders of LOD models first.
   static void RegisterResourceType(ResourceCache& cache);
+
+  // The collider of a "Collider" element: a sphere (type 0), box (1), axis capsule (2) or
+  // cylinder (5) named by the element and placed at its offset, with its attribute and user
+  // flags; null for any other type. Defined with the model instance's set-up.
+  static Collider* CreateCollider(const ModelInfo::ColliderInfo& element);
 
   void ComputeBounds();
   uint32_t ComputeGPUSize() const;

@@ -127,6 +127,12 @@ bool DynamicBone::AddCollider(Collider* collider) {
   return collider != nullptr && colliders_.Add(collider) != before;
 }
 
+void DynamicBone::RemoveCollider(const Collider* collider) {
+  for (Collider** entry = colliders_.begin(); entry != colliders_.end();) {
+    entry = *entry == collider ? colliders_.Erase(entry) : entry + 1;
+  }
+}
+
 void DynamicBone::AddNeighbor(DynamicBone& other) {
   uint64_t a = 0;
   uint64_t b = 0;

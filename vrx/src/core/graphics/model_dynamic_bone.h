@@ -70,6 +70,8 @@ class DynamicBone {
   void Setup(const ModelInfo::DynamicBoneInfo& entry);
   // Adds a collider this chain collides with (not owned); false when it could not be stored.
   bool AddCollider(Collider* collider);
+  // Forgets every entry of `collider` in the list.
+  void RemoveCollider(const Collider* collider);
   // Pairs the joints of `other` with this chain's as neighbours.
   void AddNeighbor(DynamicBone& other);
   // One simulation step with an external force and the owner's modifier (may be null).

@@ -41,16 +41,8 @@ ModelInstance::ModelInstance(Model* model, uint32_t flags)
   animation_ = new (std::nothrow) ModelAnimation;
   if (animation_ == nullptr) VRX_LOG(3, "model instance: the clip set could not be made");
   if (model == nullptr) return;
-  if (meshInstances_.Reserve(model->GetMeshes().GetCount())) {
-    MeshInstanceFactory* factory = MeshInstanceFactory::GetInstalled();
-    for (Mesh* mesh : model->GetMeshes()) {
-      MeshInstance* instance = factory != nullptr ? factory->CreateMeshInstance(mesh, this, flags)
-                                                  : new (std::nothrow) MeshInstance(mesh, nullptr, this, flags);
-      if (instance == nullptr) VRX_LOG(3, "model instance: a mesh instance of %s could not be made", model->GetName());
-      meshInstances_.Add(instance);
-    }
-  }
-  if ((flags & kFlagNoLODInstances) == 0) CreateLODInstances();
+  Setup(model, flags);
+  CreateOccluder();
   if ((flags & kFlagNoRenderData) == 0) renderDataPresent_ = model->GetGPUDataCount() > 0;
 }
 
@@ -79,7 +71,10 @@ ModelInstance::~ModelInstance() {
   attachments_.Clear();
   for (NodeControl* control : nodeControls_) delete control;
   nodeControls_.Clear();
+  for (NodeReset* reset : nodeResets_) delete reset;
+  nodeResets_.Clear();
   ReleaseLODInstances();
+  DeleteOccluder();
 }
 
 void ModelInstance::DeleteTree() {
@@ -135,10 +130,7 @@ bool ModelInstance::CreateLODInstances() {
   if (model_ == nullptr || model_->GetLODCount() <= 0 || model_->GetLODModels().IsEmpty()) return false;
   const Array<Model*>& models = model_->GetLODModels();
   if (!lodInstances_.Resize(models.GetCount())) return false;
-  const MeshInstance::NodeLookup findNode = [this](const char* name) -> const vmath::Matrix4* {
-    DAGNode* node = root_ != nullptr ? root_->Find(name) : nullptr;
-    return node != nullptr ? &node->transform.worldMatrix : nullptr;
-  };
+  const MeshInstance::NodeLookup findNode = JointLookup();
   for (uint64_t i = 0; i < models.GetCount(); ++i) {
     if (models[i] == nullptr) continue;
     ModelInstance* lod = new (std::nothrow)
@@ -148,7 +140,7 @@ bool ModelInstance::CreateLODInstances() {
     lod->parentInstance_ = this;
     for (MeshInstance* mesh : lod->meshInstances_) {
       if (mesh == nullptr) continue;
-      DAGNode* node = root_ != nullptr ? root_->Find(mesh->GetMesh()->GetName()) : nullptr;
+      DAGNode* node = FindNode(mesh->GetMesh()->GetName());
       if (node != nullptr) mesh->SetWorldMatrix(&node->transform.worldMatrix);
       mesh->BindJoints(findNode);
     }

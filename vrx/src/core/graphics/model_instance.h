@@ -1,14 +1,16 @@
 // The model instance: one drawable, animatable occurrence of a model. It owns its copy of the node
 // tree, one mesh instance per mesh, the material instances its mesh parts draw with, its clip set,
 // its level-of-detail instances and the records hung on its nodes (attached child instances,
-// colliders, joint controllers); it chooses its LOD and sets colours and material flags on every
-// mesh.
+// colliders, solvers, swaying bones, joint controllers, node resets); it builds them from the model
+// and its model information, updates them once per frame, chooses its LOD and sets colours and
+// material flags on every mesh.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "core/vrx_array.h"
+#include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -24,6 +26,7 @@ class MaterialInstance;
 class MeshInstance;
 class Model;
 class ModelAnimation;
+class Occluder;
 struct NodeControl;
 struct Transform;
 
@@ -51,19 +54,71 @@ class ModelInstance {
     Transform* ownTransform = nullptr;  // owned; used when the collider follows no node
   };
 
+  // A node blending back to the pose of the model's node of the same name.
+  struct NodeReset {
+    DAGNode* node = nullptr;
+    const DAGNode* modelNode = nullptr;
+    Tween<vmath::Vector3> position;
+    Tween<vmath::Quat> rotation;
+    Tween<vmath::Vector3> scale;
+  };
+
   using UpdateHook = std::function<void(float, ModelInstance*)>;
 
-  // An empty instance for a null model; otherwise one mesh instance per mesh of the model,
-  // through the installed mesh-instance factory when there is one, and the LOD instances unless
-  // `flags` has kFlagNoLODInstances.
+  // An empty instance for a null model; otherwise the set-up from the model and its model
+  // information (Setup), then the occluder.
   ModelInstance(Model* model, uint32_t flags);
   // Deletes the node tree and the clip set, drops the mesh instances and then the material
   // instances through the render device's deferred release, then deletes the colliders, solvers,
-  // chains, bone colliders, driven keys, attachment records, joint controllers and the LOD
-  // instances.
+  // chains, bone colliders, driven keys, attachment records, joint controllers, node resets, the
+  // LOD instances and the occluder.
   ~ModelInstance();
   ModelInstance(const ModelInstance&) = delete;
   ModelInstance& operator=(const ModelInstance&) = delete;
+
+  // Set-up from the model (model_instance_setup.cpp) ------------------------------------------------
+  // In this order: the node tree (the model's tree under a new root named like the model), mesh
+  // instances, their placement and joints, mesh and node colliders, the first world pass, the
+  // bounds choice, IK solvers, driven keys, bone colliders, swaying bones, clips (unless
+  // kFlagNoClips), locators and the LOD instances (unless kFlagNoLODInstances).
+  void Setup(Model* model, uint32_t flags);
+  void CreateMeshColliders();
+  // Solvers whose root joint is an ancestor of another's run before it.
+  void CreateIKSolvers();
+  void CreateDrivenKeys();
+  void CreateBoneColliders();
+  void CreateDynamicBones();
+  void CreateClips();
+  void CreateLocators();
+  // The occluder of the model information: a plane (type 0) or a box (type 1); none otherwise.
+  void CreateOccluder();
+  Occluder* GetOccluder() const { return occluder_; }
+
+  // The frame update (model_instance_update.cpp) -------------------------------------------------
+  // With a root: tweens and clips, the world pass under `world`, bounds, occluder, the update hook,
+  // solvers, driven keys and swaying bones, attached children and visible LOD instances. Always:
+  // the colliders and their bounds. `force` and `swayingStep` may be null; a negative swaying step
+  // skips the swaying bones.
+  void Update(float dt, const vmath::Matrix4& world, const vmath::Vector4* force, const float* swayingStep);
+  // Node resets, clips and joint controllers.
+  void UpdateTweens(float dt);
+  void UpdateBounds();
+  void UpdateOccluder(const vmath::Matrix4& world);
+  // IK solvers, driven keys, then (unless the swaying step is negative) the swaying bones with
+  // their colliders and the settle passes; the settle count is 0 afterwards.
+  void UpdateSolvers(float dt, const vmath::Vector4& force, const float* swayingStep);
+  // The joint controller of the named node, made when missing or blended back in when fading out;
+  // null when the tree has no such node.
+  NodeControl* AcquireNodeControl(const char* nodeName);
+  // Blends the named node back to the model's pose over `time` (easing -1 keeps the record's);
+  // false when this tree or the model's has no such node.
+  bool ResetNodePose(const char* nodeName, float time, int32_t easing);
+  const Array<NodeReset*>& GetNodeResets() const { return nodeResets_; }
+  // Adds a copy of `prototype` for the swaying bones, following the named node (the root for "",
+  // its own transform for null); false for id -1, an id in use or a missing node.
+  bool AddBoneCollider(int32_t id, const Collider& prototype, const char* nodeName);
+  // Removes every bone collider with this id; false only for id -1.
+  bool RemoveBoneCollider(int32_t id);
 
   Model* GetModel() const { return model_; }
   const Array<MeshInstance*>& GetMeshInstances() const { return meshInstances_; }
@@ -127,7 +182,8 @@ class ModelInstance {
   bool AddNodeControl(NodeControl* control);
   const Array<NodeControl*>& GetNodeControls() const { return nodeControls_; }
   // Take over an IK solver, a driven key, a swaying-bone chain or a bone collider (its collider
-  // and own transform); false (not taken) when it could not be stored. Solvers run in list order.
+  // and own transform); false (not taken) when it could not be stored. Solvers run in list order;
+  // a bone collider added here reaches no chain.
   bool AddIKSolver(IKSolver* solver);
   const Array<IKSolver*>& GetIKSolvers() const { return ikSolvers_; }
   bool AddDrivenKey(DrivenKey* key);
@@ -167,6 +223,19 @@ class ModelInstance {
   void DeleteTree();
   // True when `instance` is this one or is updated by it (through attachments or LODs).
   bool Reaches(const ModelInstance* instance) const;
+  // Joint lookup for the mesh instances: the world matrix of this tree's node of that name.
+  std::function<const vmath::Matrix4*(const char*)> JointLookup() const;
+  DAGNode* FindNode(const char* name) const;
+  void BuildTree();
+  void CreateMeshInstances(uint32_t flags);
+  void ChooseBounds();
+  // One step of every chain with the force and the modifier.
+  void SimulateChains(float step, const vmath::Vector3& force);
+  void UpdateBoneColliders();
+  // The occluder's classes belong to the scene module, which defines CreateOccluder,
+  // UpdateOccluder and this (scene_model_instance_occluder.cpp), so graphics includes no scene
+  // header.
+  void DeleteOccluder();
 
   Model* model_;
   Array<ModelInstance*> lodInstances_;
@@ -186,6 +255,8 @@ class ModelInstance {
   Array<DrivenKey*> drivenKeys_;
   Array<Attachment*> attachments_;
   Array<NodeControl*> nodeControls_;
+  Array<NodeReset*> nodeResets_;
+  Occluder* occluder_ = nullptr;
   bool renderDataPresent_ = false;
   bool ownMaterialParameters_;
 };
