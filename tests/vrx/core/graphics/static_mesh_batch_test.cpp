@@ -408,4 +408,21 @@ TEST_F(StaticMeshBatchTest, EditsReachTheCopyTheirHandleNames) {
   EXPECT_EQ(At<uint32_t>(Bytes(buffer), 4), 3u);
 }
 
+TEST_F(StaticMeshBatchTest, ANewSetupHandsTheOldBuffersToTheDeferredRelease) {
+  AddMesh(opaque_);
+  Batch batch;
+  SetUpAll(batch, 2);
+  const int64_t live = d3d::Environment::Get().GetLiveObjectCount();
+  batch.BeginSetup();
+  EXPECT_EQ(batch.GetInstanceBuffer(), nullptr);
+  EXPECT_TRUE(batch.GetDrawRecords().IsEmpty());
+  // A view drawing this frame may still use them: they go after the frames in flight.
+  EXPECT_EQ(d3d::Environment::Get().GetLiveObjectCount(), live);
+  for (int frame = 0; frame < 3; ++frame) {
+    device_->Present(1);
+    device_->RunReleasePass();
+  }
+  EXPECT_LT(d3d::Environment::Get().GetLiveObjectCount(), live);
+}
+
 }  // namespace

@@ -24,11 +24,6 @@ constexpr uint32_t kJobChunk = 128;
 constexpr uint32_t kNoInstance = 0xFFFFFFFFu;
 constexpr uint32_t kFloatsPerBone = kBoneMatrixBytes / sizeof(float);
 
-MaterialInstance* PartMaterial(const MeshPartInstance* part) {
-  MaterialInstance* override = part->GetOverrideMaterialInstance();
-  return override != nullptr ? override : part->GetMaterialInstance();
-}
-
 // Joints whose palette the holder's mesh needs: the mesh's own joint count, so a skinned mesh
 // whose joints were never bound still gets a palette (identities) of its own.
 uint32_t PaletteSize(const MeshInstance* instance) {
@@ -82,6 +77,11 @@ void GrowBox(BoundingBox* box, const BoundingBox& other) {
   box->maximum.x = std::max(box->maximum.x, other.maximum.x);
   box->maximum.y = std::max(box->maximum.y, other.maximum.y);
   box->maximum.z = std::max(box->maximum.z, other.maximum.z);
+}
+
+MaterialInstance* PartMaterialInstance(const MeshPartInstance* part) {
+  MaterialInstance* override = part->GetOverrideMaterialInstance();
+  return override != nullptr ? override : part->GetMaterialInstance();
 }
 
 void TransposeMatrixFloats(float* m) {
@@ -191,11 +191,11 @@ bool MeshBatch::AddEntries(MeshInstanceHolder* holder) {
     return true;
   }
   if (holder->partInstance != nullptr) {
-    entries_.Add(DrawEntry{holder, holder->partInstance, PartMaterial(holder->partInstance)});
+    entries_.Add(DrawEntry{holder, holder->partInstance, PartMaterialInstance(holder->partInstance)});
     return true;
   }
   for (MeshPartInstance* part : holder->meshInstance->GetPartInstances()) {
-    entries_.Add(DrawEntry{holder, part, PartMaterial(part)});
+    entries_.Add(DrawEntry{holder, part, PartMaterialInstance(part)});
   }
   return true;
 }

@@ -52,6 +52,8 @@ void GrowBox(BoundingBox* box, const BoundingBox& other);
 float ViewSpaceDepth(const Camera& camera, const BoundingBox& box);
 // Transposes a 4x4 matrix of 16 floats in place.
 void TransposeMatrixFloats(float* matrix);
+// The material instance a part instance draws with: its override, else its own.
+MaterialInstance* PartMaterialInstance(const MeshPartInstance* part);
 
 // A drawable nested in a mesh batch: it culls by its own box and draws itself.
 class MeshBatchRendererInterface : public GraphicsResource {

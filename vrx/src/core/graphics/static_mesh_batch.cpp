@@ -17,14 +17,9 @@ namespace {
 
 constexpr uint32_t kFloatsPerBone = kBoneMatrixBytes / sizeof(float);
 
-MaterialInstance* PartMaterial(const MeshPartInstance* part) {
-  MaterialInstance* override = part->GetOverrideMaterialInstance();
-  return override != nullptr ? override : part->GetMaterialInstance();
-}
-
 bool CastsShadows(const MeshInstance* meshInstance) {
   for (const MeshPartInstance* part : meshInstance->GetPartInstances()) {
-    const MaterialInstance* material = part != nullptr ? PartMaterial(part) : nullptr;
+    const MaterialInstance* material = part != nullptr ? PartMaterialInstance(part) : nullptr;
     if (material == nullptr) continue;
     if ((material->GetRenderState().renderFlags & MaterialRenderState::kCastsShadows) != 0 ||
         (material->GetSubPassMask() & (MaterialInstance::kSubPassShadow | MaterialInstance::kSubPassSecondShadow)) !=
