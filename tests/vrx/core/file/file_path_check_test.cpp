@@ -31,4 +31,24 @@ TEST(CheckDataPath, RefusesAbsolutePathsAndParentParts) {
   EXPECT_FALSE(vrx::CheckDataPath(nullptr));
 }
 
+TEST(CheckBareName, AcceptsOneFileNameOnly) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a.b", true}, {"...", true},  {"pack01", true}, {"", false},    {".", false},
+      {"..", false}, {"/a", false},  {"a/b", false},   {"a\\b", false}, {"a/", false},
+      {"C:a", false},
+  };
+  for (const Case& c : cases) {
+    test::OutputCapture capture;
+    EXPECT_EQ(vrx::CheckBareName(c.name), c.accepted) << c.name;
+    const std::string expected = c.accepted ? "" : std::string("Refused bare name(") + c.name + ")\n";
+    EXPECT_EQ(capture.Debugger(), expected) << c.name;
+  }
+  test::OutputCapture capture;
+  EXPECT_FALSE(vrx::CheckBareName(nullptr));
+}
+
 }  // namespace

@@ -35,9 +35,9 @@ TEST_F(ActorRegistryTest, RegisteredCreatorMakesAnActorOfItsClassWithTheTypeId) 
   EXPECT_STREQ(actor->GetTypeIcon(), "\xEE\xA1\x9D");
   delete actor;
 
-  // The framework's entries bring no creator here; run-time game types are not registered.
+  // The framework's entries bring their creators; run-time game types are not registered.
   ASSERT_NE(Actor::FindType(0xAE47A5A8u), nullptr);
-  EXPECT_EQ(Actor::FindType(0xAE47A5A8u)->creator, nullptr);
+  EXPECT_NE(Actor::FindType(0xAE47A5A8u)->creator, nullptr);
   EXPECT_EQ(Actor::FindType(vrx::NameHash("Chara")), nullptr);
 }
 

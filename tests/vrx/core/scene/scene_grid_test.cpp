@@ -98,11 +98,11 @@ TEST_F(SceneGridTest, ActorsNeverHandedOverAreDeletedByTheCell) {
   delete grid;
 }
 
-TEST_F(SceneGridTest, LoadingFromTheSceneFileIsNotBuiltAndSaysSo) {
+TEST_F(SceneGridTest, WithoutASceneFileTheCellLoadsNoActors) {
   SceneGrid grid(&scene_, 0);
   grid.SetState(vrx::kSceneGridLoading);
   grid.RequestLoadImpl();
-  EXPECT_NE(capture_.StandardOutput().find("Grid cell actors cannot be loaded from scene files yet"), std::string::npos);
+  EXPECT_EQ(capture_.StandardOutput(), "");
   EXPECT_TRUE(grid.GetActors().IsEmpty());
 }
 

@@ -41,6 +41,12 @@ constexpr const char* kTree = R"({"SceneTree": {"type": 0, "hash": 0, "Nodes": [
 
 class SceneTreeTest : public scene_test::SceneFixture {
  protected:
+  // "scene/<name>.json": a scene document without content.
+  static void WriteEmptyScene(const std::string& name) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary("scene/" + name + ".json", "{}", {}, &error)) << error;
+  }
+
   void LoadTree(Scene& scene, const std::string& text) {
     JSONImplText document;
     LoadDocument(document, text);
@@ -71,6 +77,8 @@ class SceneTreeTest : public scene_test::SceneFixture {
 };
 
 TEST_F(SceneTreeTest, LoadBuildsGroupsAndChildScenesAndSkipsOtherTypes) {
+  WriteEmptyScene("town_a");
+  WriteEmptyScene("town_b");
   Scene scene;
   LoadTree(scene, kTree);
   EXPECT_EQ(Outline(scene.GetTree().GetRoot()), kOutline);
@@ -92,8 +100,8 @@ TEST_F(SceneTreeTest, LoadBuildsGroupsAndChildScenesAndSkipsOtherTypes) {
   EXPECT_FLOAT_EQ(sub->GetTransform().worldMatrix.col[3].x, 5.0f);
   EXPECT_NEAR(sub->GetTransform().worldMatrix.col[2].x, 1.0f, 1e-6f);  // z axis turned onto x
   EXPECT_FLOAT_EQ(sub->GetTransform().scale.y, 1.0f);                  // no "scale": (1, 1, 1)
-  EXPECT_NE(capture_.StandardOutput().find("(scene/town_a.json)"), std::string::npos);
-  EXPECT_NE(capture_.StandardOutput().find("(scene/town_b.json)"), std::string::npos);
+  EXPECT_STREQ(scene.GetChildScenes()[0]->GetPath(), "scene/town_a.json");
+  EXPECT_STREQ(scene.GetChildScenes()[1]->GetPath(), "scene/town_b.json");
 
   EXPECT_EQ(sub->GetScene(), sub->GetChildScene());
   EXPECT_EQ(sub->GetOwnerScene(), &scene);
@@ -293,7 +301,7 @@ class ChildSceneChainTest : public SceneTreeTest {
     node->SetChildScene(scene.AddChildScene(node));
     if (filename != nullptr) {
       capture_.Clear();
-      node->LoadChildScene(filename);  // fails: scene files are not loaded yet, but keeps the name
+      node->LoadChildScene(filename);  // fails: there is no such file, but keeps the name
     }
     return node;
   }
@@ -315,14 +323,16 @@ TEST_F(ChildSceneChainTest, RefusesSelfInclusionDeepNestingAndBadNames) {
     nodes.push_back(AddLink(*scene, name));
     scene = nodes.back()->GetChildScene();
   }
-  const std::string notYet = "Scene files cannot be loaded yet(scene/";
   // Depth 8 reaches the scene's load; depth 9 is refused.
-  EXPECT_TRUE(Refused(nodes[7], "n8", notYet + "n8.json)"));
+  WriteEmptyScene("n8");
+  WriteEmptyScene("n2");
+  EXPECT_TRUE(nodes[7]->LoadChildScene("n8"));
+  EXPECT_STREQ(nodes[7]->GetChildScene()->GetPath(), "scene/n8.json");
   SceneTreeChildSceneNode* ninth = AddLink(*scene, nullptr);
   EXPECT_TRUE(Refused(ninth, "n9", "Child scenes nested deeper than 8(n9)"));
   // A file already loading further up the chain, directly or through others.
   EXPECT_TRUE(Refused(nodes[2], "n1", "Child scene includes itself(n1)"));
-  EXPECT_TRUE(Refused(nodes[1], "n2", notYet + "n2.json)"));  // its own name is not above it
+  EXPECT_TRUE(nodes[1]->LoadChildScene("n2"));  // its own name is not above it
   // Names that would leave the asset folders or do not fit.
   EXPECT_TRUE(Refused(nodes[0], "../secret", "Refused data path(../secret)"));
   EXPECT_TRUE(Refused(nodes[0], "/etc/passwd", "Refused data path(/etc/passwd)"));

@@ -1,10 +1,11 @@
 #include "core/file/file_path_check.h"
 
+#include <cstring>
+
 #include "core/debug/debug_print.h"
 
 namespace vrx {
 namespace {
-
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -29,6 +30,15 @@ bool IsConfined(const char* path) {
 bool CheckDataPath(const char* path) {
   if (path != nullptr && IsConfined(path)) return true;
   VRX_LOG(3, "Refused data path(%s)", path != nullptr ? path : "(null)");
+  return false;
+}
+
+bool CheckBareName(const char* name) {
+  bool bare = name != nullptr && name[0] != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 &&
+              !(IsLetter(name[0]) && name[1] == ':');
+  for (const char* p = name; bare && *p != '\0'; ++p) bare = !IsSeparator(*p);
+  if (bare) return true;
+  VRX_LOG(3, "Refused bare name(%s)", name != nullptr ? name : "(null)");
   return false;
 }
 

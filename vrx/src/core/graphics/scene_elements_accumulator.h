@@ -4,6 +4,7 @@
 // the scene renderer.
 #pragma once
 
+#include "core/graphics/light.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -20,6 +21,8 @@ class SceneElementsAccumulator {
   Texture* globalCubemap = nullptr;
   // The environment the frame is lit by; null when the scene has none.
   SceneEnvironment* environment = nullptr;
+  // The lights the shown actors place this frame.
+  LightList lights;
 };
 
 }  // namespace vrx

@@ -6,9 +6,11 @@
 #include "core/cutscene/cutscene_player.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/debug/debug_print.h"
+#include "core/file/pack_file_manager.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_camera.h"
+#include "core/scene/scene_environment.h"
 #include "core/scene/scene_grid.h"
 #include "core/vrx_memory.h"
 
@@ -66,7 +68,9 @@ Scene::Scene() {
 }
 
 Scene::~Scene() {
-  if (!actors_.IsEmpty() || !childScenes_.IsEmpty() || !grids_.IsEmpty() || !gridCellRecords_.IsEmpty()) {
+  if (!actors_.IsEmpty() || !childScenes_.IsEmpty() || !grids_.IsEmpty() || !gridCellRecords_.IsEmpty() ||
+      !environments_.IsEmpty() || outputEnvironment_ != nullptr || !packIds_.IsEmpty() || document_ != nullptr ||
+      dataStream_ != nullptr) {
     Scene::Cleanup();
   }
   delete cutscenePlayer_;
@@ -82,6 +86,7 @@ MayaScenePlayer* Scene::GetMayaScenePlayer(uint32_t slot) const {
 
 void Scene::Setup() {
   VRX_LOG(0, "Setup Scene");
+  SetupEnvironments();
   for (Scene* child : childScenes_) child->Setup();
 }
 
@@ -94,7 +99,9 @@ void Scene::Cleanup() {
   for (SceneGrid* grid : grids_) delete grid;
   grids_.RemoveAll();
   DeleteActors();
+  ReleaseEnvironments();
   gridCellRecords_.RemoveAll();
+  activeScene_ = nullptr;
   collisionActors_.RemoveAll();
   for (Scene* child : childScenes_) {
     child->Cleanup();
@@ -103,9 +110,21 @@ void Scene::Cleanup() {
   childScenes_.RemoveAll();
   actorColliderBVH_.Clear();
   sceneBVH_.Clear();
+  delayedActorNodes_.RemoveAll();
   if (SceneTreeSceneNode* root = tree_.GetRoot()) {
     while (SceneTreeNode* child = root->GetFirstChild()) SceneTree::DeleteSubtree(child);
   }
+  if (!packIds_.IsEmpty()) {
+    PackFileManager* packs = PackFileManager::GetInstance();
+    for (uint32_t id : packIds_) {
+      if (packs != nullptr) packs->Unmount(id);
+    }
+    packIds_.RemoveAll();
+  }
+  name_ = "";
+  path_ = "";
+  ReleaseDocument();
+  childActorRecords_.RemoveAll();
 }
 
 void Scene::Update(float dt) {
@@ -127,6 +146,7 @@ void Scene::Update(float dt) {
   }
   for (uint64_t i = 0; i < childScenes_.GetCount(); ++i) childScenes_[i]->Update(dt);
   if (root) {
+    UpdateEnvironmentBlend(dt);
     HitTest();
     OnPostUpdate(dt);
   }
@@ -140,19 +160,23 @@ void Scene::Accumulate(SceneElementsAccumulator* accumulator) {
     Actor* actor = actors_[i];
     if (IsShown(actor, kActorDraw, kActorNoDraw)) actor->Accumulate(accumulator);
   }
+  if (IsRoot()) {
+    SceneEnvironment* output = outputEnvironment_;
+    if (output != nullptr) {
+      if (accumulator->shCoefficients == nullptr && accumulator->globalCubemap == nullptr) {
+        accumulator->shCoefficients = output->sh;
+        accumulator->globalCubemap = output->globalCubemap;
+      }
+      output->sun.Accumulate(accumulator);
+    }
+    accumulator->environment = output;
+  }
   for (Scene* child : childScenes_) child->Accumulate(accumulator);
 }
 
 Scene* Scene::CreateChildScene(SceneTreeChildSceneNode*) { return new Scene(); }
 
 SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
-
-bool Scene::Load(const char* path) {
-  VRX_LOG(3, "Scene files cannot be loaded yet(%s)", path != nullptr ? path : "");
-  return false;
-}
-
-void Scene::LoadGridActors(SceneGrid*) { VRX_LOG(3, "Grid cell actors cannot be loaded from scene files yet"); }
 
 void Scene::AddActor(Actor* actor, int32_t mode) {
   if (actor == nullptr) return;

@@ -2,8 +2,8 @@
 // its streamed grid cells. A root scene has no child-scene node; a child scene is made for a
 // child-scene node of an enclosing scene's tree. A root scene also runs the frame's collision pass
 // and answers collision queries (scene_collision.cpp, scene_query.cpp) over the static collision
-// hierarchies it keeps and the colliders of its collision actor list. Loading scene files and
-// environments arrive with their issues.
+// hierarchies it keeps and the colliders of its collision actor list. Scenes load from scene files
+// (scene_file.cpp) and select, inherit and blend environments (scene_environment.cpp).
 #pragma once
 
 #include <atomic>
@@ -15,7 +15,9 @@
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_ray.h"
 #include "core/scene/scene_tree.h"
+#include "core/file/json_impl.h"
 #include "core/vrx_array.h"
+#include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -24,8 +26,12 @@ class Actor;
 class Camera;
 class Collider;
 class MayaScenePlayer;
+class JSONImpl;
+class SceneDataStream;
+class SceneEnvironment;
 class SceneGrid;
 class SceneElementsAccumulator;
+struct JSON;
 
 namespace cutscene {
 class Player;
@@ -64,6 +70,19 @@ struct SceneGridCellRecord {
   SceneGrid* grid = nullptr;
 };
 
+// A "ChildSceneActorInfo" entry: the override of one actor of a child scene.
+struct SceneChildActorRecord {
+  uint32_t nodeHash = 0;
+  uint32_t actorId = 0;
+  JSON element;
+};
+
+// The tree node a cell actor is placed under, by the "node_hash" of the scene file.
+struct SceneDelayedActorNode {
+  uint32_t nodeHash = 0;
+  SceneTreeNode* node = nullptr;
+};
+
 class Scene {
  public:
   // A pair of colliders of the collision pass or of an immediate query.
@@ -96,12 +115,19 @@ class Scene {
   // leaks nothing; then frees the tree and the cutscene player.
   virtual ~Scene();
 
-  // Logs "Setup Scene", then sets up every child scene.
+  // Logs "Setup Scene", sets up the environments, then sets up every child scene.
   virtual void Setup();
-  // Empties the scene: stops the cutscene player, deletes the grids, the actors and the child
-  // scenes, forgets the grid cell records, the collision actor list, both hierarchies and every
-  // node under the tree's root.
+  // The default environment (made current) and, in a root scene, the three working ones.
+  virtual void SetupEnvironments();
+  // Empties the scene: stops the cutscene player, deletes the grids and the actors, releases the
+  // environments, forgets the grid cell records, the active scene and the collision actor list,
+  // cleans up and deletes the child scenes, empties both hierarchies, the delayed actor nodes and
+  // every node under the tree's root, unmounts the scene's packs, and drops the name, path, scene
+  // document, data stream and child-scene actor records.
   virtual void Cleanup();
+  // Deletes the listed environments and the working ones (the output and the listed ones, which
+  // hold the cubemaps it may point at, through the render device's deferred release).
+  virtual void ReleaseEnvironments();
   virtual void ResetTime() { time_ = 0.0f; }
   // Called by a root scene's Update before the actors update, and last.
   virtual void OnPreUpdate(float) {}
@@ -112,6 +138,27 @@ class Scene {
   virtual Scene* CreateChildScene(SceneTreeChildSceneNode* node);
   // A new grid object for cell index `cell`.
   virtual SceneGrid* CreateGrid(int32_t cell);
+  // Environments (scene_environment.cpp).
+  virtual SceneEnvironment* CreateEnvironment();
+  // The game's per-map settings from the "Scene" block; the base reads nothing.
+  virtual bool LoadSettings(const JSON&) { return true; }
+  virtual bool SaveSettings(JSONImpl&) { return true; }
+  // Reads an environment's "Lighting" and "Fog" blocks; a missing block leaves its values.
+  virtual bool LoadEnvironment(const JSON& element, SceneEnvironment* environment);
+  // Writes the two blocks (without the alphas of the shadow and fog colours).
+  virtual bool SaveEnvironment(JSONImpl& writer, SceneEnvironment* environment);
+  // Copies the current environment into `out` by the inherit rules of this scene.
+  virtual void InheritEnvironment(SceneEnvironment* out);
+  // Shows or hides the actors for the environment; a root scene then switches its output to the
+  // values composed from the shown scene's chain at once.
+  virtual void OnEnvironmentChanged(uint32_t id);
+  // Root scene only: switches `out` to `to` at once (time <= 0) or starts a blend from what `out`
+  // shows over `time` seconds.
+  virtual void StartEnvironmentBlending(SceneEnvironment* out, SceneEnvironment* from, const SceneEnvironment* to,
+                                        const Scene* scene, float time);
+  // Root scene only: `out` at t between `from` and `to`.
+  virtual void LerpEnvironment(SceneEnvironment* out, const SceneEnvironment* from, const SceneEnvironment* to,
+                               float t);
   // The per-frame collision pass (scene_collision.cpp).
   virtual void HitTest();
   // Hit handlers of the collision pass, by what owns the two colliders. The base pushes the
@@ -120,11 +167,41 @@ class Scene {
   virtual void OnParticleHit(Actor* actor, vfx::Particle* particle, const collision::HitResult& hit, bool first);
   virtual void OnParticlePairHit(vfx::Particle* a, vfx::Particle* b, const collision::HitResult& hit, bool first);
 
-  // Scene file loading is not built yet: logs at level 3 and returns false.
+  // Scene files (scene_file.cpp). Reads the binary JSON scene document at `path` into the scene
+  // (after Cleanup and Setup) with its data stream beside it; false when the document cannot be
+  // read or an environment fails.
   bool Load(const char* path);
-  // Creating a grid cell's actors from the scene file is not built yet: logs at level 3 and
-  // creates none.
+  // Reads "Scene"."Environment": the first element configures the default environment, each
+  // further one a new environment; then LoadSettings with the "Scene" block.
+  bool LoadEnvironments(const JSONImpl& document);
+  // Without a grid: creates the actors of this scene that belong to no cell and remembers the
+  // tree nodes of those that do. With one: creates the actors of this scene listed in its cell,
+  // into the grid's own list. True.
+  bool LoadActors(SceneGrid* grid, const JSONImpl* document);
+  // LoadActors for the cell on this scene when the root's record of the cell lists actors for it,
+  // then on every child scene. Called on the root scene.
   void LoadGridActors(SceneGrid* grid);
+  // Root scene: hands the actor the first child-scene actor record of the node hash and its id,
+  // when it takes one.
+  void ApplyChildSceneActorInfo(Actor* actor, uint32_t nodeHash);
+
+  // Environments (scene_environment.cpp).
+  // Makes the first environment with the id in the chain current here and in every child scene,
+  // then OnEnvironmentChanged. False (and nothing changes) when no scene of the chain has it.
+  bool SetEnvironment(uint32_t id);
+  // The first environment with the id here, else in the enclosing scenes; null when none has it.
+  SceneEnvironment* FindEnvironment(uint32_t id);
+  // Root scene only: shows `scene`'s environment chain, blended over `time` seconds. False on a
+  // child scene and when the scene is already the active one.
+  bool SetActiveScene(Scene* scene, float time);
+  // InheritEnvironment into `out` on the at most 8 nearest enclosing scenes, outermost first, and
+  // then on this one.
+  void ApplyEnvironmentChain(SceneEnvironment* out);
+  // True when the root scene has no active scene or this scene is it.
+  bool IsActive();
+  // The root scene's light fade time (negative: each light uses its own).
+  float GetLightFadeTime();
+  void SetLightFadeTime(float time) { lightFadeTime_ = time; }
 
   // Appends the actor (the scene owns it from now on); with a mode other than kSceneAddNoNode
   // also attaches a tree node for it.
@@ -197,6 +274,19 @@ class Scene {
   void GatherStaticActorColliders(Array<Collider*>& out, const collision::AABB* box);
   void HitTestImmediatelyInternal(Array<HitTestPair>& pairs, const ActorHitFunction& fn);
 
+  const char* GetName() const { return name_.CStr(); }
+  const char* GetPath() const { return path_.CStr(); }
+  const JSONImpl* GetDocument() const { return document_; }
+  SceneDataStream* GetDataStream() const { return dataStream_; }
+  const Array<uint32_t>& GetPackIds() const { return packIds_; }
+  const Array<SceneChildActorRecord>& GetChildActorRecords() const { return childActorRecords_; }
+  const Array<SceneEnvironment*>& GetEnvironments() const { return environments_; }
+  SceneEnvironment* GetCurrentEnvironment() const { return currentEnvironment_; }
+  SceneEnvironment* GetOutputEnvironment() const { return outputEnvironment_; }
+  SceneEnvironment* GetBlendTarget() const { return blendTarget_; }
+  Scene* GetActiveScene() const { return activeScene_; }
+  // The node remembered for a cell actor's "node_hash"; null when none.
+  SceneTreeNode* FindDelayedActorNode(uint32_t nodeHash) const;
   SceneTree& GetTree() { return tree_; }
   const Array<Actor*>& GetActors() const { return actors_; }
   const Array<Scene*>& GetChildScenes() const { return childScenes_; }
@@ -228,6 +318,14 @@ class Scene {
   void CollectFrameColliders();
   void BuildFramePairs();
   void PlanSubSteps();
+  // Frees the scene document and closes the data stream.
+  void ReleaseDocument();
+  void AddDelayedActorNode(uint32_t nodeHash, SceneTreeNode* node);
+  // Scene file steps of the root scene: the grid cells and the child-scene actor records.
+  void LoadGridInfo(const JSON& gridInfo);
+  void LoadChildSceneActorInfo(const JSONImpl& document);
+  // The environment blend step and the effect ambient colour of a root scene's Update.
+  void UpdateEnvironmentBlend(float dt);
 
   Array<Actor*> actors_;
   Array<Scene*> childScenes_;
@@ -240,9 +338,26 @@ class Scene {
   Array<HitTestPair> queryPairs_;
   Array<SceneGridCellRecord> gridCellRecords_;
   Array<SceneGrid*> grids_;
+  JSONImpl* document_ = nullptr;
+  SceneDataStream* dataStream_ = nullptr;
+  Array<SceneChildActorRecord> childActorRecords_;
+  StaticString<32> name_;
+  StaticString<256> path_;
+  Array<uint32_t> packIds_;
+  Array<SceneEnvironment*> environments_;
+  SceneEnvironment* blendSource_ = nullptr;
+  SceneEnvironment* blendTarget_ = nullptr;
+  SceneEnvironment* outputEnvironment_ = nullptr;
+  SceneEnvironment* currentEnvironment_ = nullptr;
+  Scene* activeScene_ = nullptr;
   SceneTreeChildSceneNode* childSceneNode_ = nullptr;
   Camera* camera_ = nullptr;
   float time_ = 0.0f;
+  float lightFadeTime_ = -1.0f;
+  float blendElapsed_ = 0.0f;
+  float blendDuration_ = 0.0f;
+  // Sorted by node hash.
+  Array<SceneDelayedActorNode> delayedActorNodes_;
   SceneTree tree_{this};
   cutscene::Player* cutscenePlayer_ = nullptr;
   MayaScenePlayer* mayaScenePlayers_[kMayaScenePlayerSlots] = {};

@@ -9,6 +9,8 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_env_sound_actor.h"
 #include "core/scene/scene_json.h"
+#include "core/scene/scene_light_actor.h"
+#include "core/scene/scene_model_actor.h"
 #include "core/scene/scene_tree.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_hash.h"
@@ -31,10 +33,10 @@ struct BuiltinType {
 
 // In registration order; the position is the type id.
 constexpr BuiltinType kBuiltinTypes[] = {
-    {"Basic", "\xEE\xA1\x9D", 0xAE47A5A8u, nullptr},                                  // U+E85D
-    {"PointLight", "\xEE\xA4\x8F", 0xCEDC18A5u, nullptr},                             // U+E90F
-    {"SpotLightActor", "\xEE\xA4\x8F", 0x1EF37C34u, nullptr},                         // U+E90F
-    {"DirectionalLight", "\xEE\x90\xB0", 0x81EA02AFu, nullptr},                       // U+E430
+    {"Basic", "\xEE\xA1\x9D", 0xAE47A5A8u, &BasicActor::Create},                      // U+E85D
+    {"PointLight", "\xEE\xA4\x8F", 0xCEDC18A5u, &PointLightActor::Create},             // U+E90F
+    {"SpotLightActor", "\xEE\xA4\x8F", 0x1EF37C34u, &SpotLightActor::Create},         // U+E90F
+    {"DirectionalLight", "\xEE\x90\xB0", 0x81EA02AFu, &DirectionalLightActor::Create},  // U+E430
     {"EnvironmentSound", "\xEE\x8E\xA1", 0x36E6081Du, &EnvSoundActor::Create},        // U+E3A1
     {"VFX", "\xEE\x8F\xA4", 0xAB1C45AAu, &VFXActor::Create},                          // U+E3E4
 };

@@ -1,0 +1,44 @@
+#include "core/scene/scene_model_actor.h"
+
+#include <new>
+
+#include "core/file/json_impl.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
+#include "core/scene/scene_json.h"
+
+namespace vrx {
+
+Actor* BasicActor::Create() { return new BasicActor(); }
+
+void BasicActor::Release() {
+  modelPath_ = "";
+  ReleaseColliders();
+  delete ownModelInstance_;
+  ownModelInstance_ = nullptr;
+  if (model_ != nullptr) {
+    if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Release(model_);
+    model_ = nullptr;
+  }
+}
+
+bool BasicActor::Load(const JSON& object, SceneDataStream* stream) {
+  Actor::Load(object, stream);
+  const char* path = FindSceneString(object, "model_path");
+  if (path == nullptr || path[0] == '\0') return true;
+  Release();
+  modelPath_ = path;
+  ResourceCache* cache = ResourceCache::GetInstance();
+  model_ = cache != nullptr ? cache->LoadModel(modelPath_.CStr(), 0) : nullptr;
+  if (model_ == nullptr) return true;
+  ownModelInstance_ = new (std::nothrow) ModelInstance(model_, 0);
+  return true;
+}
+
+bool BasicActor::Save(JSONImpl& writer) {
+  const bool base = Actor::Save(writer);
+  return writer.WriteString("model_path", modelPath_.CStr()) == 0 && base;
+}
+
+}  // namespace vrx
