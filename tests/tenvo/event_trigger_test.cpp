@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "event_fixture.h"
+#include "core/collision/collision_collider.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 
@@ -323,6 +324,45 @@ TEST_F(EventTriggerTest, AStoryEventThatEndsInABattleQueuesItsNextEvent) {
   events_->BeginEvent(1, nullptr, 3, false);
   events_->OnTurnBattleStart();
   EXPECT_TRUE(queue_.GetEntries().IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
+  struct Linked : vrx::Actor {
+    const char* GetTypeName() const override { return "Linked"; }
+    uint32_t GetTypeHash() const override { return 1; }
+    uint32_t GetTypeId() const override { return 0; }
+  };
+  Linked a;
+  Linked b;
+  EventBox box;
+  box.eventType = EventBox::kTypeLinked;
+  box.linkedActors[0] = &a;
+  box.linkedActors[1] = &b;
+  box.collider = new vrx::SphereCollider();
+  box.SetLive(false);
+  for (const Linked* actor : {&a, &b}) {
+    EXPECT_EQ(actor->GetFlags() & (vrx::kActorNoUpdate | vrx::kActorNoCollide), vrx::kActorNoUpdate | vrx::kActorNoCollide);
+  }
+  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_EQ(box.collider->mask, 0u);
+  box.boxFlags |= EventBox::kFlagStaticWall;
+  box.SetLive(true);
+  EXPECT_EQ(a.GetFlags() & vrx::kActorNoUpdate, 0u);
+  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_EQ(box.collider->group, EventBox::kWallGroup);
+  EXPECT_EQ(box.collider->mask, EventBox::kWallMask);
+  EXPECT_EQ(box.collider->category, vrx::Collider::kCategoryStatic);
+  // A solid entry box stands in the way only while it is live.
+  box.eventType = EventBox::kTypeEntry;
+  box.boxFlags = EventBox::kFlagSolid;
+  box.ApplyFlags();
+  EXPECT_TRUE(box.colliderIsMain);
+  box.SetLive(false);
+  EXPECT_FALSE(box.colliderIsMain);
 }
 
 }  // namespace
