@@ -271,6 +271,18 @@ void Application::LinkScriptManager() {
   scripts->application.timeScales = timeScaleTweens;
   scripts->application.gameTimeStep = &scaledFrameTime;
   scripts->application.keyConfig = &keyConfig;
+  // The event inputs and the skip menu's pause.
+  scripts->application.setPause = [](uint32_t flags, uint32_t uiGroupMask) {
+    if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
+  };
+  scripts->application.actionInput = [](int32_t action, int32_t mode) -> uint8_t {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app != nullptr ? app->GetActionInput(action, mode) : 0;
+  };
+  scripts->application.extActionInput = [](int32_t action) -> uint8_t {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
+  };
 }
 
 bool Application::CreateManagers() {

@@ -1,7 +1,7 @@
 // Set-up of the event tests: script files written by the assembler and a script manager that has
 // loaded them, the field map with charas made on the heap (the field destroys them), the managers
-// the events call, a monster-setting table in holder 8, an event table in holder 19 written from
-// the test's rows, an event queue and an event manager.
+// the events call, a monster-setting table in holder 8, event, look-point and event-box tables
+// written from the test's rows, an event queue and an event manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,7 +35,8 @@ namespace event_test {
 inline uint32_t IntWord(int32_t v) { return vrx::script::Value::FromInt(v).GetWord(); }
 
 // Global work written by the scripts: 0 and 1 the arguments of ExecuteEventNext, 2 the argument of
-// OnChrEventEntry plus 10, 3 the map function, 4 the named function.
+// OnChrEventEntry plus 10, 3 the map function, 4 the named function, 5 the event functions, 6
+// OnEventFinalize.
 inline constexpr char kSystemScript[] = R"(function Init
   return
 function ExecuteEventNext
@@ -73,7 +74,52 @@ function Named
   command 0 13 2
   drop_values 2
   return
+function OnEventFinalize
+  push 1
+  push 6
+  command 0 13 2
+  drop_values 2
+  return
 )";
+
+// The resident "scena/sys_event": SysEv writes work 5 = 21, SysEv_END work 5 = 22, SysCond sets
+// scenario flag 61.
+inline constexpr char kSysEventScript[] = R"(function SysEv
+  push 21
+  push 5
+  command 0 13 2
+  drop_values 2
+  return
+function SysEv_END
+  push 22
+  push 5
+  command 0 13 2
+  drop_values 2
+  return
+function SysCond
+  push 61
+  command 0 1 1
+  drop_values 1
+  return
+)";
+
+// An event row: id, map, function, trigger, trigger kind, end kind, next id, chr id, condition
+// function and flag lists.
+struct EventRow {
+  int16_t id;
+  const char* map;
+  const char* function;
+  const char* trigger = "";
+  uint8_t triggerKind = 0;
+  uint8_t endKind = 0;
+  uint16_t nextId = 0;
+  int32_t chrId = 0;
+  const char* condition = "";
+  std::vector<uint64_t> listA = {};
+  std::vector<uint64_t> listB = {};
+  const char* marker = "";
+  uint16_t flag = 0;
+};
 
 class EventFixture : public script_test::ScriptFileFixture {
  protected:
@@ -90,10 +136,13 @@ class EventFixture : public script_test::ScriptFileFixture {
     scripts_ = std::make_unique<tenvo::script::Manager>();
     tenvo::script::Manager::SetInstance(scripts_.get());
     for (const char* name : tenvo::script::Manager::kResidentScriptNames) {
-      WriteText(name, std::strcmp(name, "scena/system") == 0 ? kSystemScript : "function Init\n  return\n");
+      const char* text = std::strcmp(name, "scena/system") == 0      ? kSystemScript
+                         : std::strcmp(name, "scena/sys_event") == 0 ? kSysEventScript
+                                                                     : "function Init\n  return\n";
+      WriteText(name, text);
     }
     scripts_->Initialize();
-    for (uint32_t i = 0; i < 5; ++i) scripts_->SetGlobalWork(i, IntWord(-1));
+    for (uint32_t i = 0; i < 7; ++i) scripts_->SetGlobalWork(i, IntWord(-1));
     field_->mapName = "mapa";
     tables_.CreateHolders();
     events_ = std::make_unique<tenvo::event::Manager>();
@@ -106,7 +155,10 @@ class EventFixture : public script_test::ScriptFileFixture {
     for (tenvo::chara::Actor* chara : field_->charas) delete chara;
     field_->charas.RemoveAll();
     tables_.UnloadMonsterSetting();
-    tables_.GetHolder(tenvo::datatable::kHolderEvent)->Release();
+    for (uint32_t holder : {tenvo::datatable::kHolderEvent, tenvo::datatable::kHolderLookPoint,
+                            tenvo::datatable::kHolderEventBox}) {
+      tables_.GetHolder(holder)->Release();
+    }
     tenvo::datatable::Manager::SetInstance(nullptr);
     scripts_.reset();
     tenvo::script::Manager::SetInstance(nullptr);
@@ -133,16 +185,31 @@ class EventFixture : public script_test::ScriptFileFixture {
     rows_[id] = row;
     std::vector<table_test::Row> list;
     for (const auto& entry : rows_) list.push_back(entry.second);
-    const std::vector<uint8_t> bytes =
-        table_test::TableBytes({{"EventTableData", sizeof(tenvo::datatable::EventTableData), list, {}}});
-    const std::string path = "table/t_evtable_" + std::to_string(++eventTableFiles_) + ".tbl";
+    LoadHolder(tenvo::datatable::kHolderEvent, "EventTableData", sizeof(tenvo::datatable::EventTableData), list);
+    ASSERT_NE(tables_.GetEventTable(), nullptr);
+  }
+  void LoadEvents(const std::vector<EventRow>& rows) {
+    std::vector<table_test::Row> list;
+    for (const EventRow& r : rows) {
+      table_test::Row row;
+      row.U16(0, static_cast<uint16_t>(r.id)).Str(8, r.function).Str(16, r.trigger).Str(40, r.marker).U16(48, r.flag);
+      row.Str(56, r.map).U8(64, r.triggerKind).U8(65, r.endKind).U16(66, r.nextId).U32(68, static_cast<uint32_t>(r.chrId));
+      row.Str(72, r.condition).U16Array(80, 88, r.listA).U16Array(96, 104, r.listB);
+      list.push_back(row);
+    }
+    LoadHolder(tenvo::datatable::kHolderEvent, "EventTableData", sizeof(tenvo::datatable::EventTableData), list);
+    ASSERT_NE(tables_.GetEventTable(), nullptr);
+  }
+  // Loads a holder with a one-section table file of the rows. Each load is a new file.
+  void LoadHolder(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<table_test::Row>& rows) {
+    const std::vector<uint8_t> bytes = table_test::TableBytes({{section, rowSize, rows, {}}});
+    const std::string path = "table/t_" + std::to_string(holder) + "_" + std::to_string(++tableFiles_) + ".tbl";
     std::filesystem::create_directories("table");
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
-    tables_.GetHolder(tenvo::datatable::kHolderEvent)->Load(path.c_str());
-    ASSERT_NE(tables_.GetEventTable(), nullptr);
+    tables_.GetHolder(holder)->Load(path.c_str());
   }
 
   // A field chara of a kind, owned by the field.
@@ -191,7 +258,7 @@ class EventFixture : public script_test::ScriptFileFixture {
   tenvo::event::EventQue queue_;
   std::unique_ptr<tenvo::event::Manager> events_;
   std::map<int32_t, table_test::Row> rows_;
-  uint32_t eventTableFiles_ = 0;
+  uint32_t tableFiles_ = 0;
 };
 
 }  // namespace event_test

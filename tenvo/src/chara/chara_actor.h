@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::script {
@@ -60,6 +61,9 @@ class Actor {
   // The local characters the character owns, each with its own character id.
   vrx::Array<Actor*> ownedCharas;
   battle::Chara* battleChara = nullptr;
+  // The function talking to the chara runs ("map.<event function>" from a talk row of the event
+  // table); empty for none.
+  vrx::StaticString<64> talkFunction;
 };
 
 }  // namespace tenvo::chara

@@ -9,10 +9,12 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "core/ui/ui_manager.h"
 #include "datatable/datatable_event.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_monster_setting.h"
 #include "event/event_que.h"
+#include "event/event_skip_menu.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/script_manager.h"
@@ -98,6 +100,10 @@ void ParticipantSet::Remove(const chara::Actor* chara) {
 Manager::Manager() {
   stateMachine_.user = this;
   stateMachine_.states[kStateIdle] = &Manager::StateIdle;
+  stateMachine_.states[kStateEvent] = &Manager::StateEvent;
+  stateMachine_.states[kStateFinalize] = &Manager::StateFinalize;
+  stateMachine_.states[kStateSkipMenu] = &Manager::StateSkipMenu;
+  stateMachine_.states[kStateMessageLog] = &Manager::StateMessageLog;
   ResetState();
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
     field->charaDestroyedListener = &Manager::OnCharaDestroyed;
@@ -106,6 +112,12 @@ Manager::Manager() {
 }
 
 Manager::~Manager() {
+  if (skipMenu_ != nullptr) {
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {
+      ui->ReleaseLayout(skipMenu_->layout);
+    }
+    delete skipMenu_;
+  }
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr && field->charaDestroyedContext == this) {
     field->charaDestroyedListener = nullptr;
@@ -287,6 +299,7 @@ void Manager::PushCurrentSet(uint32_t kind) {
 // ---- End ----
 
 bool Manager::EndEvent() {
+  RefreshMapEvents();
   const uint32_t kind = kind_;
   const bool sceneKind = kind == 2 || kind == 3 || kind == 4;
   if (!(kind == 1 || kind == 6 || (sceneKind && !stack_.IsEmpty()))) {

@@ -1,7 +1,11 @@
 // The event manager: runs the scripted events of the field. The event commands begin and end
 // events through it; it prepares the HUD, the cameras and the characters when an event begins
 // and hands them back when it ends, keeps the characters of nested scenes on a stack of
-// participant sets, unwinds open events and chains story events through the event queue.
+// participant sets, unwinds open events and chains story events through the event queue. From
+// the event table it switches the map's look points, event boxes and talk functions and starts
+// the events of the map (event_manager_trigger.cpp); while an event runs it takes the player's
+// fast-forward, message-log and skip inputs and skips events to their end functions
+// (event_manager_input.cpp).
 // Kinds: 0 none, 1 story event, 2 and 3 nested scenes, 4 a scene that remembers the controlled
 // character, 6 a battle-side scene. Everything runs on the update thread.
 #pragma once
@@ -16,6 +20,7 @@ class Actor;
 }
 namespace tenvo::datatable {
 struct EventTableData;
+struct FlagCondition;
 }
 
 namespace tenvo::event {
@@ -81,6 +86,30 @@ class Manager {
   static constexpr uint32_t kCharaFlagPlacedNpc = 0x100000;
   // The controlled chara and the followers.
   static constexpr uint32_t kMaxPartyCharas = 6;
+  // Trigger kinds of event-table rows.
+  static constexpr uint8_t kTriggerAutomatic = 1;
+  static constexpr uint8_t kTriggerEventBox = 3;
+  static constexpr uint8_t kTriggerTalk = 4;
+  static constexpr uint8_t kTriggerLookPoint = 5;
+  // The skip menu's layout and the game's pause while it is open.
+  static constexpr int32_t kSkipMenuLayoutId = 84;
+  static constexpr uint32_t kSkipMenuGroupMask = 4;
+  static constexpr uint32_t kSkipPauseFlags = 0x77;
+  static constexpr uint32_t kSkipPauseUiGroups = 0x101;
+  static constexpr float kSkipSoundFade = 0.2f;
+  // The loading-thread group the finalize state waits for.
+  static constexpr uint32_t kFinalizeLoadGroup = 8;
+  // Actions the event inputs read.
+  static constexpr int32_t kActionLogMenu = 10;
+  static constexpr int32_t kActionCancel = 25;
+  static constexpr int32_t kActionEventSkip = 73;
+  static constexpr int32_t kActionSkipThis = 74;
+  static constexpr int32_t kActionSkipChain = 75;
+  // Bits of the system settings' option byte.
+  static constexpr uint8_t kOptionSkipOnOverlay = 0x1;
+  static constexpr uint8_t kOptionNoLogKey = 0x4;
+
+  class SkipMenu;
 
   struct Speaker {
     float position = 0.0f;
@@ -126,6 +155,46 @@ class Manager {
   // Adds a chara made only for the event; false, with an error message, beyond 64.
   bool AddCreatedChara(chara::Actor* chara);
 
+  // ---- Triggers and map refresh ----
+  // Starts the pending event when it belongs to the map, then switches the map's look points,
+  // event boxes and event triggers from the rows (not during a chain skip).
+  void RefreshMapEvents();
+  // Runs the row's condition function, then tests the flag lists; another row of the same object
+  // whose lists hold keeps the object live.
+  void EvaluateLookPointCondition(uint32_t index, bool* evaluated, bool* off);
+  void EvaluateEventBoxCondition(uint32_t index, bool* evaluated, bool* off);
+  void EvaluateEventCondition(const datatable::EventTableData* row, bool* evaluated, bool* off);
+  void EnableEventTrigger(const datatable::EventTableData* row, bool pendingStarted);
+  void DisableEventTrigger(const datatable::EventTableData* row);
+  // The event function of the first row of this map whose trigger name is `trigger` and whose
+  // conditions hold; null when none ("sys_event" rows never qualify).
+  const char* FindTriggeredEvent(const char* trigger);
+  // Runs the condition function of the pending event when it belongs to the map.
+  void PreparePendingEvent();
+  // Starts the event of the current id, here or through a map change. Always true.
+  bool StartEvent();
+  // Chooses the next event: the row of `id`, or for 0 the current row's next id. Always true.
+  bool SetNextEvent(int32_t id);
+  // The end kind of the current event's row; 0 without one.
+  uint8_t GetEndKind() const;
+  // True while a chain is skipped as a whole: chain skip set and the current row chains (end
+  // kind 1) to a next id.
+  bool IsChainSkipping() const;
+  // Queues the next event of a story event that ends in a battle.
+  void OnTurnBattleStart();
+
+  // ---- Input and skipping ----
+  // Whether the skip menu (forLog false) or the message log (forLog true) may open now.
+  bool CanOpenEventMenu(bool forLog) const;
+  bool CanOpenMessageLog() const;
+  // Clears the scene and runs the current event's end function ("<function>_END") on script
+  // thread 0, setting the row's scenario flag. Always true.
+  bool SkipEvent(bool seamless);
+  // Puts the time scales, script threads 0 and 1, the fades, the created and entry charas back.
+  // Always true.
+  bool ResetEventScene();
+  SkipMenu* GetSkipMenu() const { return skipMenu_; }
+
   uint32_t GetKind() const { return kind_; }
   int32_t GetEventId() const { return eventId_; }
   int32_t GetPreviousEventId() const { return previousEventId_; }
@@ -161,6 +230,26 @@ class Manager {
 
  private:
   static void StateIdle(Manager* manager, float time);
+  static void StateEvent(Manager* manager, float time);
+  static void StateFinalize(Manager* manager, float time);
+  static void StateSkipMenu(Manager* manager, float time);
+  static void StateMessageLog(Manager* manager, float time);
+
+  // Whether a row's map is the field's current map or "sys_event".
+  bool BelongsToMap(const char* map) const;
+  // Starts a function of the row's scripts on script thread 0: the loaded map scripts for a row
+  // of a real map, the resident "scena/sys_event" for a "sys_event" row.
+  void RunRowFunction(const datatable::EventTableData& row, const char* name) const;
+  // The row's end function: the event function followed by "_END".
+  void RunEndFunction(const datatable::EventTableData& row) const;
+  // Sets the row's scenario flag, sets ending and runs the end function (a skipped start).
+  void StartAtEnd(const datatable::EventTableData& row);
+  // The look-point, event-box or chara switch of a row's trigger.
+  void SetLookPointLive(const char* name, bool live) const;
+  void SetEventBoxLive(const char* name, bool live) const;
+  // Pauses or resumes the current music line and every sound effect, and the game.
+  static void PauseSound(bool pause);
+  void ClearFastForward();
   static void OnCharaDestroyed(void* context, chara::Actor* chara);
 
   // The event's row in the data-table manager's event table; null for id 0, without the table or
@@ -192,6 +281,7 @@ class Manager {
   chara::Actor* created_[kMaxCreatedCharas] = {};
   uint32_t createdCount_ = 0;
   chara::Actor* kind4Chara_ = nullptr;
+  SkipMenu* skipMenu_ = nullptr;
   uint32_t kind_ = 0;
   int32_t eventId_ = 0;
   int32_t previousEventId_ = 0;
@@ -205,5 +295,12 @@ inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetParty
 inline constexpr char kMessageSetFull[] = "event: the participant set is full (32); chara %u dropped";
 inline constexpr char kMessageCreatedFull[] = "event: 64 created charas already; chara %u dropped";
 inline constexpr char kOnChrEventEntry[] = "system.OnChrEventEntry";
+inline constexpr char kMessageNoLookPoint[] = "ルックポイントが見つかりません(%s)";
+inline constexpr char kMessageNoEventBox[] = "イベントボックスが見つかりません(%s)";
+inline constexpr char kMessageNoNextEvent[] = "次のイベントが設定されていません。";
+inline constexpr char kMessageNoChainNext[] = "イベントまとめてスキップの次のイベントが設定されていません。";
+inline constexpr char kMessageOpenMessageLog[] = "event::Manager OpenMessageLogMenu";
+inline constexpr char kSysEventMap[] = "sys_event";
+inline constexpr char kOnEventFinalize[] = "OnEventFinalize";
 
 }  // namespace tenvo::event

@@ -1,13 +1,27 @@
 #include "fieldmap/fieldmap_manager.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "chara/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
 namespace {
+
+template <typename T>
+T* FindNamed(const vrx::Array<T*>& list, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (T* actor : list) {
+    if (actor != nullptr && std::strcmp(actor->GetName(), name) == 0) return actor;
+  }
+  return nullptr;
+}
 
 uint32_t WholeCounterSeconds() {
   const uint64_t frequency = plat::GetPerformanceFrequency();
@@ -46,6 +60,30 @@ void Manager::DestroyChara(chara::Actor* chara) {
   }
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   delete chara;
+}
+
+LookPoint* Manager::FindLookPoint(const char* name) const { return FindNamed(lookPoints, name); }
+
+EventBox* Manager::FindEventBox(const char* name) const { return FindNamed(eventBoxes, name); }
+
+void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags) {
+  if (requestWord != 0 || map == nullptr) return;
+  char lower[32] = {};
+  for (uint32_t i = 0; i + 1 < sizeof lower && map[i] != '\0'; ++i) {
+    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(map[i])));
+  }
+  mapJumpRequest.map = lower;
+  mapJumpRequest.entry = entry != nullptr ? entry : "";
+  mapJumpRequest.position = position;
+  mapJumpRequest.yaw = yaw;
+  mapJumpRequest.flags = flags;
+  if ((flags & kJumpNoRequestBit) == 0) requestWord |= kRequestMapJump;
+}
+
+bool Manager::OpenMessageLogMenu() {
+  // The message-log menu comes with the game UI; until it exists the log does not open.
+  VRX_LOG(3, kMessageNoMessageLogMenu);
+  return false;
 }
 
 }  // namespace tenvo::fieldmap

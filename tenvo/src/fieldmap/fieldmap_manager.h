@@ -1,7 +1,8 @@
 // The field map manager: the owner of the field world. This is the part the application shell
-// reads: the party lists, the manager's random generator, the one-frame click requests of the
-// message window's icons and the fade parameter of the field renderer. Maps, characters, the
-// field renderer and the per-frame field update come with the field map.
+// and the events use: the party lists, the manager's random generator, the one-frame click
+// requests of the message window's icons, the fade parameter of the field renderer, the look
+// points and event boxes of the map, its map scripts and the stored map-change request. Map
+// loading, characters, the field renderer and the per-frame field update come with the field map.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "platform/vectormath/vectormath.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "platform/plat_sync.h"
@@ -20,6 +22,9 @@ class Script;
 
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::campmenu {
+class CampMenu;
 }
 
 namespace tenvo::fieldmap {
@@ -35,10 +40,29 @@ struct FadeParameter {
   void SetValue(float newValue);
 };
 
+class EventBox;
+class LookPoint;
+
+// A map change as MapJump stores it for the map load.
+struct MapJumpRequest {
+  vrx::StaticString<32> map;    // lower case
+  vrx::StaticString<32> entry;  // the entry event box; empty for none
+  vmath::Vector3 position;
+  float yaw = 0.0f;  // radians
+  uint32_t flags = 0;
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   static constexpr uint32_t kPartyListCount = 4;
   static constexpr uint32_t kMaxMapScripts = 8;
+  // Request-word bits.
+  static constexpr uint32_t kRequestMapJump = 0x1;
+  // MapJump flags.
+  static constexpr uint32_t kJumpNoRequestBit = 0x10;
+  // Field states.
+  static constexpr int32_t kFieldStateField = 2;
+  static constexpr int32_t kFieldStateMessageLog = 5;
 
   // Seeds the random generator with the whole seconds of the performance counter.
   Manager();
@@ -52,6 +76,15 @@ class Manager : public vrx::Singleton<Manager> {
   // Removes the chara from the field's list under the chara-list lock, tells the listener (the
   // event manager forgets it) and deletes it. A chara not in the list is left alone.
   void DestroyChara(chara::Actor* chara);
+  // The first look point or event box of the map's lists whose name equals `name` byte for byte;
+  // null when none has it.
+  LookPoint* FindLookPoint(const char* name) const;
+  EventBox* FindEventBox(const char* name) const;
+  // Stores a map change for the map load: ignored while the request word is not 0; the map name
+  // is kept in lower case; request bit 0x1 is set unless flag 0x10 is given.
+  void MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags);
+  // Opens the message-log menu (field state 5); false while the menu cannot open.
+  bool OpenMessageLogMenu();
 
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
@@ -69,9 +102,25 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t mapScriptCount = 0;
   // The current map's name (lower case).
   vrx::StaticString<32> mapName;
+  // The map's look points and event boxes; the field scene owns the actors.
+  vrx::Array<LookPoint*> lookPoints;
+  vrx::Array<EventBox*> eventBoxes;
+  // Field work that is pending (bit 0x1 a map change); 0 when none.
+  uint32_t requestWord = 0;
+  MapJumpRequest mapJumpRequest;
+  // The field state machine's current state (2 on the field, 5 message log).
+  int32_t fieldState = kFieldStateField;
+  // Set after every map load from the event manager's chain-skip test.
+  uint8_t chainSkipping = 0;
+  // Set while the player clicked the HUD's message-log button.
+  uint8_t logButton = 0;
+  // The camp menu while it is open; null when closed.
+  campmenu::CampMenu* campMenu = nullptr;
   // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
   void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
   void* charaDestroyedContext = nullptr;
 };
+
+inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";
 
 }  // namespace tenvo::fieldmap

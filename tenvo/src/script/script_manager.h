@@ -87,6 +87,13 @@ struct ApplicationLink {
   // The game's time step of the frame: the frame time times the game speed.
   const float* gameTimeStep = nullptr;
   const KeyConfig* keyConfig = nullptr;
+  // The game's pause switch (Application::SetPause) and the state bits of a basic action (mode 1:
+  // keys only) and of an extended action (Application::GetActionInput and GetExtActionInput).
+  void (*setPause)(uint32_t flags, uint32_t uiGroupMask) = nullptr;
+  uint8_t (*actionInput)(int32_t action, int32_t mode) = nullptr;
+  uint8_t (*extActionInput)(int32_t action) = nullptr;
+  // Whether the store's overlay is shown.
+  bool (*isOverlayActive)() = nullptr;
 };
 
 // Messages of the script manager, byte for byte.

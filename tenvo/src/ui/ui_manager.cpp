@@ -2,8 +2,16 @@
 
 #include "core/debug/debug_print.h"
 #include "core/video/video_manager.h"
+#include "ui/ui_list_menu.h"
 
 namespace tenvo::ui {
+
+bool Manager::AreChoiceMenusFinished() const {
+  for (const ListMenuBase* menu : choiceMenus) {
+    if (menu != nullptr && !menu->IsFinished()) return false;
+  }
+  return true;
+}
 
 bool Manager::QueueAchievementNotice(uint32_t id) {
   if (noticeCount_ >= kNoticeCapacity) {

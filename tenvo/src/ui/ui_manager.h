@@ -10,6 +10,8 @@
 
 namespace tenvo::ui {
 
+class ListMenuBase;
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
@@ -37,6 +39,18 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Set while a script waits for messages; events read and clear it.
   uint8_t scriptWaiting = 0;
+  // The choice menus a script opened, by slot; null when the slot is empty. The UI deletes a menu
+  // once it has finished.
+  static constexpr uint32_t kChoiceMenuSlots = 4;
+  ListMenuBase* choiceMenus[kChoiceMenuSlots] = {};
+  // The dialogs that block the field (the item-get dialog is one of them); null when empty. Their
+  // classes come with the game UI.
+  static constexpr uint32_t kBlockingDialogSlots = 3;
+  void* blockingDialogs[kBlockingDialogSlots] = {};
+  // Whether the current menu lets the message log open.
+  uint8_t logAllowed = 0;
+  // True when every occupied choice-menu slot holds a finished menu.
+  bool AreChoiceMenusFinished() const;
   // The full-screen movie display (the only mode, kMovieFullScreen): shows the movie of a video
   // handle (-1 when none could be made) until its player finished or the player skips it.
   static constexpr uint32_t kMovieFullScreen = 0x8000;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "support/audio_test_engine.h"
@@ -108,6 +109,47 @@ TEST(AudioCommands, PauseAndResumeCarryTheirSelectorAndFade) {
     EXPECT_EQ(block.selector.playId, 0xFFFFFFFFu);
     EXPECT_EQ(block.fade, 0.2f);
     EXPECT_EQ(block.curve, 0);
+  }
+}
+
+TEST(AudioCommands, PauseAndResumeOfAllSoundEffectsAndOfAMusicLineGoToTheirGroups) {
+  Audio audio;
+  auto* engine = new test::AudioTestEngine();
+  audio.SetImpl(engine);
+  audio.PauseAllSe(0.2f);
+  audio.ResumeAllSe(0.0f);
+  audio.PauseBgm(6, 0.2f);
+  audio.ResumeBgm(6, -1.0f);
+  // A fade that is not finite is dropped.
+  audio.PauseAllSe(std::numeric_limits<float>::infinity());
+  audio.PauseBgm(0, std::numeric_limits<float>::quiet_NaN());
+
+  struct Expected {
+    uint32_t group, code, flags;
+    float fade;
+  };
+  const Expected expected[] = {
+      {vrx::audio::kCommandGroupSe, vrx::audio::kCommandPauseAllSe, 0, 0.2f},
+      // A fade of 0 or less ends the sound-effect thread's batch at once.
+      {vrx::audio::kCommandGroupSe, vrx::audio::kCommandResumeAllSe, vrx::audio::kCommandFlagEndsBatch, 0.0f},
+      {vrx::audio::kCommandGroupBgm, vrx::audio::kCommandPauseBgm, 0, 0.2f},
+      {vrx::audio::kCommandGroupBgm, vrx::audio::kCommandResumeBgm, 0, -1.0f},
+  };
+  ASSERT_EQ(engine->commands.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const AudioCommand* command = engine->commands[i];
+    EXPECT_EQ(command->group, expected[i].group) << i;
+    EXPECT_EQ(command->code, expected[i].code) << i;
+    EXPECT_EQ(command->flags, expected[i].flags) << i;
+    if (command->group == vrx::audio::kCommandGroupSe) {
+      const auto block = test::AudioTestEngine::BlockOf<vrx::audio::FadeBlock>(command);
+      EXPECT_EQ(block.fade, expected[i].fade) << i;
+      EXPECT_EQ(block.curve, 0) << i;
+    } else {
+      const auto block = test::AudioTestEngine::BlockOf<vrx::audio::StreamLineFadeBlock>(command);
+      EXPECT_EQ(block.line, 6) << i;
+      EXPECT_EQ(block.fade, expected[i].fade) << i;
+    }
   }
 }
 

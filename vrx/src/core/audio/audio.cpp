@@ -47,15 +47,20 @@ bool Audio::EnqueueCommand(uint32_t group, AudioCommand* command) {
   return impl_->EnqueueCommand(group, command);
 }
 
-void Audio::QueueSeCommand(uint32_t code, const void* block, uint32_t size) {
+void Audio::QueueSeCommand(uint32_t code, const void* block, uint32_t size, uint32_t flags) {
+  QueueCommand(kCommandGroupSe, code, block, size, flags);
+}
+
+void Audio::QueueCommand(uint32_t group, uint32_t code, const void* block, uint32_t size, uint32_t flags) {
   if (impl_ == nullptr) return;
   AudioCommand* command = AllocateCommand();
   if (command == nullptr) return;
-  command->group = kCommandGroupSe;
+  command->group = group;
   command->code = code;
+  command->flags = flags;
   // Without its block the command still goes: its handler then does nothing.
   AttachCommandBlock(command, block, size);
-  if (!EnqueueCommand(kCommandGroupSe, command)) FreeCommand(command);
+  if (!EnqueueCommand(group, command)) FreeCommand(command);
 }
 
 void Audio::SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade) {
@@ -163,5 +168,25 @@ void Audio::PauseSe(const SeSelector& selector, float fade) { QueueSelectorComma
 
 void Audio::ResumeSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandResumeSe, selector, fade, "ResumeSe");
 }
+
+void Audio::QueueAllSeCommand(uint32_t code, float fade) {
+  if (!std::isfinite(fade)) return;
+  const FadeBlock block{fade, 0};
+  QueueSeCommand(code, &block, sizeof(block), fade <= 0.0f ? kCommandFlagEndsBatch : 0);
+}
+
+void Audio::PauseAllSe(float fade) { QueueAllSeCommand(kCommandPauseAllSe, fade); }
+
+void Audio::ResumeAllSe(float fade) { QueueAllSeCommand(kCommandResumeAllSe, fade); }
+
+void Audio::QueueBgmLineCommand(uint32_t code, int32_t line, float fade) {
+  if (!std::isfinite(fade)) return;
+  const StreamLineFadeBlock block{line, fade, 0};
+  QueueCommand(kCommandGroupBgm, code, &block, sizeof(block), 0);
+}
+
+void Audio::PauseBgm(int32_t line, float fade) { QueueBgmLineCommand(kCommandPauseBgm, line, fade); }
+
+void Audio::ResumeBgm(int32_t line, float fade) { QueueBgmLineCommand(kCommandResumeBgm, line, fade); }
 
 }  // namespace vrx::audio

@@ -29,11 +29,17 @@ inline constexpr uint32_t kCommandFlagEndsBatch = 8;
 inline constexpr uint32_t kCommandSetVoiceVolume = 6;
 inline constexpr uint32_t kCommandSetGroupVolume = 8;
 inline constexpr uint32_t kCommandPauseSe = 26;
+inline constexpr uint32_t kCommandPauseAllSe = 27;
 inline constexpr uint32_t kCommandResumeSe = 28;
+inline constexpr uint32_t kCommandResumeAllSe = 29;
+inline constexpr uint32_t kCommandStopAllSe = 30;
 inline constexpr uint32_t kCommandUnloadSeData = 31;
 inline constexpr uint32_t kCommandStopSe = 24;
 inline constexpr uint32_t kCommandSetSeVolume = 32;
 inline constexpr uint32_t kCommandPlaySe = 23;
+// Codes of group 1.
+inline constexpr uint32_t kCommandPauseBgm = 3;
+inline constexpr uint32_t kCommandResumeBgm = 4;
 
 // One queued request. Nodes are allocated zeroed and own their parameter block; whoever holds a
 // node that no queue took frees it with Audio::FreeCommand.
@@ -59,6 +65,17 @@ struct GroupVolumeBlock {
   int32_t port;  // input port of the master mix, one per group of sounds
   float volume;
   float fade;
+  int32_t curve;
+};
+// The block of the commands that act on every sound effect (pause, resume and stop all).
+struct FadeBlock {
+  float fade;  // seconds
+  int32_t curve;
+};
+// The block of the commands that act on one music stream line.
+struct StreamLineFadeBlock {
+  int32_t line;
+  float fade;  // seconds
   int32_t curve;
 };
 struct UnloadSeDataBlock {
@@ -246,6 +263,15 @@ class Audio : public Singleton<Audio> {
   // for a fade that is not finite or a selector with more than four tags.
   void PauseSe(const SeSelector& selector, float fade);
   void ResumeSe(const SeSelector& selector, float fade);
+  // Pause and resume every sound effect over `fade` seconds; a fade of 0 or less makes the
+  // sound-effect thread finish its pass right after the command. Nothing without an engine or for
+  // a fade that is not finite.
+  void PauseAllSe(float fade);
+  void ResumeAllSe(float fade);
+  // Pause and resume one music stream line over `fade` seconds; nothing without an engine or for
+  // a fade that is not finite.
+  void PauseBgm(int32_t line, float fade);
+  void ResumeBgm(int32_t line, float fade);
 
   // Queues a keyed play command (group 0, code 23) and returns its key, the play id; kNoPlayId
   // without an engine, for a value that is not finite, a name longer than 260 characters, more
@@ -256,7 +282,10 @@ class Audio : public Singleton<Audio> {
 
  private:
   // Queues one command of group 0 with a copy of its block; a node the engine refuses is freed.
-  void QueueSeCommand(uint32_t code, const void* block, uint32_t size);
+  void QueueSeCommand(uint32_t code, const void* block, uint32_t size, uint32_t flags = 0);
+  void QueueCommand(uint32_t group, uint32_t code, const void* block, uint32_t size, uint32_t flags);
+  void QueueAllSeCommand(uint32_t code, float fade);
+  void QueueBgmLineCommand(uint32_t code, int32_t line, float fade);
   void QueueSelectorCommand(uint32_t code, const SeSelector& selector, float fade, const char* command);
 
   InitParam configuration_;

@@ -1,0 +1,52 @@
+#include "fieldmap/fieldmap_event_box.h"
+
+#include "core/collision/collision_collider.h"
+
+namespace tenvo::fieldmap {
+
+EventBox::~EventBox() { delete collider; }
+
+void EventBox::SetLive(bool live) {
+  if (live) {
+    boxFlags &= ~kFlagNotLive;
+  } else {
+    boxFlags |= kFlagNotLive;
+  }
+  ApplyFlags();
+}
+
+void EventBox::ApplyFlags() {
+  const bool notLive = (boxFlags & kFlagNotLive) != 0;
+  if (eventType == kTypeLinked) {
+    constexpr uint32_t kSwitched = vrx::kActorNoUpdate | vrx::kActorNoCollide;
+    for (vrx::Actor* actor : linkedActors) {
+      if (actor == nullptr) continue;
+      const uint32_t before = notLive ? actor->ChangeFlags(kSwitched, 0) : actor->ChangeFlags(0, kSwitched);
+      actor->OnVisibilityChanged(before, actor->GetFlags());
+    }
+  }
+  if (collider == nullptr) return;
+  colliderIsMain = false;
+  if ((boxFlags & (kFlagStaticWall | kFlagWall)) != 0) {
+    collider->group = kWallGroup;
+    collider->mask = kWallMask;
+    collider->category = (boxFlags & kFlagStaticWall) != 0 ? vrx::Collider::kCategoryStatic : vrx::Collider::kCategoryActor;
+    colliderIsMain = true;
+  } else {
+    collider->mask = 0;
+  }
+  if ((eventType == kTypeOther || eventType == kTypeEntry) && (boxFlags & kFlagSolid) != 0 && !notLive) {
+    collider->group = kWallGroup;
+    collider->mask = kWallMask;
+    collider->category = vrx::Collider::kCategoryActor;
+    colliderIsMain = true;
+  } else if (eventType == kTypeBlocker) {
+    collider->group = 0;
+    collider->mask = kWallMask;
+    collider->flags |= vrx::Collider::kFlagNoPush;
+    collider->category = vrx::Collider::kCategoryActor;
+    colliderIsMain = true;
+  }
+}
+
+}  // namespace tenvo::fieldmap

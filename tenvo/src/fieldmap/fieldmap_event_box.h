@@ -1,0 +1,65 @@
+// An event box of the field map: a trigger volume for map exits and entries, walls and fishing
+// areas, placed in the scene. This is the part the events and the map commands switch: its event
+// type, its flag word (0x2: not live) and how its collider and linked actors follow the flags.
+// Entering a box, its touch function and its scene-file reading come with the field map.
+#pragma once
+
+#include <cstdint>
+
+#include "core/scene/scene_actor.h"
+
+namespace vrx {
+class Collider;
+}
+
+namespace tenvo::fieldmap {
+
+class EventBox : public vrx::Actor {
+ public:
+  static constexpr uint32_t kTypeHash = 0x21DBBEC8u;
+  static constexpr uint32_t kTypeId = 39;
+  // Flag word.
+  static constexpr uint32_t kFlagNotLive = 0x2;
+  static constexpr uint32_t kFlagNoExitLabel = 0x4;
+  static constexpr uint32_t kFlagStaticWall = 0x10;
+  static constexpr uint32_t kFlagWall = 0x20;
+  static constexpr uint32_t kFlagSolid = 0x40;
+  static constexpr uint32_t kFlagExitIcon = 0x80;
+  // Event types.
+  static constexpr uint32_t kTypeOther = 0;
+  static constexpr uint32_t kTypeEntry = 1;
+  static constexpr uint32_t kTypeLinked = 2;
+  static constexpr uint32_t kTypeFishing = 4;
+  static constexpr uint32_t kTypeBlocker = 6;
+  // Collision of a box that stands in the way.
+  static constexpr uint32_t kWallGroup = 0x80000000u;
+  static constexpr uint32_t kWallMask = 0x40000000u;
+
+  EventBox() = default;
+  // Deletes the collider.
+  ~EventBox() override;
+
+  const char* GetTypeName() const override { return "EventBox"; }
+  uint32_t GetTypeHash() const override { return kTypeHash; }
+  uint32_t GetTypeId() const override { return kTypeId; }
+
+  // Sets or clears flag 0x2, then ApplyFlags.
+  void SetLive(bool live);
+  bool IsLive() const { return (boxFlags & kFlagNotLive) == 0; }
+  // Makes the collider and the linked actors follow the flag word: a linked box (type 2) takes
+  // update and collision from its two actors while it is not live; a wall (0x10 static, 0x20)
+  // collides with the player; a solid entry or other box (0x40) while live, and a blocker
+  // (type 6) always, stand in the way too.
+  void ApplyFlags();
+
+  uint32_t eventType = kTypeOther;
+  uint32_t boxFlags = 0;
+  // The box's volume; owned, may be null.
+  vrx::Collider* collider = nullptr;
+  // Whether the collider stands as the box's main collider (the field's collision takes it).
+  bool colliderIsMain = false;
+  // The two actors a linked box switches; not owned.
+  vrx::Actor* linkedActors[2] = {};
+};
+
+}  // namespace tenvo::fieldmap

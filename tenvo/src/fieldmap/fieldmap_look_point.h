@@ -1,0 +1,45 @@
+// A look point of the field map: a point the player can examine, placed in the scene. This is the
+// part the events switch: its look-point flags (0x4: not live), its type, the marker name its
+// marker shows and the marker type it was asked to show. Examining it, its marker display and
+// its scene-file reading come with the field map.
+#pragma once
+
+#include <cstdint>
+
+#include "core/scene/scene_actor.h"
+#include "core/vrx_string.h"
+
+namespace tenvo::fieldmap {
+
+class LookPoint : public vrx::Actor {
+ public:
+  static constexpr uint32_t kTypeHash = 0x871041FDu;
+  static constexpr uint32_t kTypeId = 40;
+  // Look-point flags.
+  static constexpr uint32_t kFlagNotLive = 0x4;
+  // Look-point types the events tell apart.
+  static constexpr uint32_t kTypeNormal = 0;
+  static constexpr uint32_t kTypeShop = 5;
+  static constexpr uint32_t kTypeFieldItem = 9;
+  // No marker asked for.
+  static constexpr uint32_t kNoMarker = 0xFFFFFFFFu;
+
+  const char* GetTypeName() const override { return "LookPoint"; }
+  uint32_t GetTypeHash() const override { return kTypeHash; }
+  uint32_t GetTypeId() const override { return kTypeId; }
+
+  // Live: look-point flag 0x4 and the actor's no-update bit 0x8 clear; not live: both set. The
+  // actor bit changes atomically and the visibility-change operation sees the old and new word.
+  void SetLive(bool live);
+  bool IsLive() const { return (lookPointFlags & kFlagNotLive) == 0; }
+  // Asks the marker display for a marker of `type` over the point (3 and 7 used by the events).
+  void ShowMarker(uint32_t type) { markerType = type; }
+
+  uint32_t lookPointType = kTypeNormal;
+  uint32_t lookPointFlags = 0;
+  // The marker's name; empty for none.
+  vrx::StaticString<64> markerName;
+  uint32_t markerType = kNoMarker;
+};
+
+}  // namespace tenvo::fieldmap
