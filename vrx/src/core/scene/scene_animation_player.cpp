@@ -198,8 +198,7 @@ void MayaScenePlayer::UpdateLocked(float dt, bool notify) {
   root_.UpdateLocalMatrix();
   world_ = root_.localMatrix;
   // The instance's frame: its clips advance and pose the nodes, then the tree takes the world.
-  if (ModelAnimation* animation = instance_->GetAnimation()) animation->Update(dt * speed_);
-  if (DAGNode* root = instance_->GetRoot()) root->UpdateWorldTransform(&world_, true);
+  instance_->Update(dt * speed_, world_, nullptr, nullptr);
 
   if (cameraAttached_ && camera_ != nullptr) {
     if (cameraNode_ != nullptr) camera_->eye = cameraNode_->transform.worldMatrix.GetTranslation();
