@@ -15,6 +15,7 @@
 #include "core/graphics/render_device.h"
 #include "core/input/input.h"
 #include "core/scene/scene_actor.h"
+#include "core/store/store_device.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
@@ -283,6 +284,7 @@ void Application::LinkScriptManager() {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
     return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
   };
+  scripts->application.isOverlayActive = vrx::store::IsOverlayActive;
 }
 
 bool Application::CreateManagers() {

@@ -10,4 +10,9 @@ bool IsDeviceQueryTrue() {
   return store != nullptr && store->IsInitialized() && plat::store::GetDeviceQuery();
 }
 
+bool IsOverlayActive() {
+  const steam::Manager* store = steam::Manager::GetInstance();
+  return store != nullptr && store->IsInitialized() && store->IsOverlayActive();
+}
+
 }  // namespace vrx::store

@@ -1,4 +1,5 @@
 #include "core/store/steam/store_steam.h"
+#include "core/store/store_device.h"
 
 #include <gtest/gtest.h>
 
@@ -119,11 +120,13 @@ TEST_F(StoreSteamTest, CallbacksRunOnlyFromThePump) {
   EXPECT_FALSE(manager->IsOverlayActive());
   manager->RunCallbacks();
   EXPECT_TRUE(manager->IsOverlayActive());
+  EXPECT_TRUE(vrx::store::IsOverlayActive());  // what the game reads
   // The overlay takes the input: everything held is forgotten.
   EXPECT_EQ(input.GetKeyState(88, false), test::kKeyUp);
   plat::store::QueueOverlayActivatedForTests(false);
   manager->RunCallbacks();
   EXPECT_FALSE(manager->IsOverlayActive());
+  EXPECT_FALSE(vrx::store::IsOverlayActive());
   input.Finalize();
 }
 
