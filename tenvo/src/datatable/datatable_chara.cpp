@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "script/script_manager.h"
+#include "scenario_flags.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -43,8 +43,7 @@ constexpr vrx::datatable::SectionLayout kCostumeSections[] = {
 };
 
 bool IsFlagSet(uint32_t flag) {
-  const script::Manager* flags = script::Manager::GetInstance();
-  return flags != nullptr && flags->GetScenarioFlag(flag);
+  return scenario::GetFlag(flag);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "datatable/datatable_name.h"
 
-#include "script/script_manager.h"
+#include "scenario_flags.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -25,8 +25,7 @@ const char* NameTable::GetStatusName(const NameTableData* row) {
   if (row->altStatusFlag == 0 || row->altStatusName == nullptr || row->altStatusName[0] == '\0') {
     return row->statusName;
   }
-  const script::Manager* flags = script::Manager::GetInstance();
-  return flags != nullptr && flags->GetScenarioFlag(row->altStatusFlag) ? row->altStatusName : row->statusName;
+  return scenario::GetFlag(row->altStatusFlag) ? row->altStatusName : row->statusName;
 }
 
 }  // namespace tenvo::datatable

@@ -1,8 +1,9 @@
 #include "datatable/datatable_place.h"
 
 #include <cstring>
+#include <iterator>
 
-#include "script/script_manager.h"
+#include "scenario_flags.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -37,8 +38,7 @@ bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 bool ScenarioConditionHolds(const uint16_t* listA, uint32_t countA, const uint16_t* listB, uint32_t countB) {
   if (countA == 0 && countB == 0) return true;
-  const script::Manager* flags = script::Manager::GetInstance();
-  return flags != nullptr && flags->CheckScenarioFlags(listA, countA, listB, countB);
+  return scenario::CheckFlags(listA, countA, listB, countB);
 }
 
 PlaceTable::PlaceTable(void* image, uint64_t size) : SingleSectionTable(image, size, kPlaceSection) {}

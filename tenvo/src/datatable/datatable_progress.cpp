@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "core/script/script_value.h"
-#include "script/script_manager.h"
+#include "scenario_flags.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -79,15 +79,14 @@ bool AchievementTable::IsWorkShared(uint32_t index) const {
 ChapterTable::ChapterTable(void* image, uint64_t size) : SectionedTable(image, size, kChapterSections, kSlotCount) {}
 
 const ChapterParam* ChapterTable::GetCurrentChapter() const {
-  const script::Manager* script = script::Manager::GetInstance();
-  if (script == nullptr) return nullptr;
-  const int32_t chapter = vrx::script::Value(script->GetGlobalWork(kChapterWork)).AsInt();
+  if (!scenario::IsAvailable()) return nullptr;
+  const int32_t chapter = vrx::script::Value(scenario::GetGlobalWork(kChapterWork)).AsInt();
   for (uint32_t i = 0; i < GetSlotRowCount(kChapter); ++i) {
     const auto& row = SlotRow<ChapterParam>(kChapter, i);
     if (row.chapter != chapter) continue;
     // An out-of-range number is logged by the flag read and reads as not set.
-    if (!script->GetScenarioFlag(row.requiredFlag)) continue;
-    if (row.forbiddenFlag != 0 && script->GetScenarioFlag(row.forbiddenFlag)) continue;
+    if (!scenario::GetFlag(row.requiredFlag)) continue;
+    if (row.forbiddenFlag != 0 && scenario::GetFlag(row.forbiddenFlag)) continue;
     return &row;
   }
   return nullptr;

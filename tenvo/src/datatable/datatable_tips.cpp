@@ -1,7 +1,7 @@
 #include "datatable/datatable_tips.h"
 
 #include "core/debug/debug_print.h"
-#include "script/script_manager.h"
+#include "scenario_flags.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -37,18 +37,17 @@ bool TipsTable::Build(const char* file) {
 
 void TipsTable::GetAvailableTips(vrx::Array<const TipsTableData*>& out) const {
   out.RemoveAll();
-  const script::Manager* flags = script::Manager::GetInstance();
-  if (flags == nullptr || flags->GetScenarioFlag(kNoTipsScenarioFlag)) return;
+  if (!scenario::IsAvailable() || scenario::GetFlag(kNoTipsScenarioFlag)) return;
   for (uint32_t i = 0; i < GetCount(); ++i) {
     const TipsTableData& row = Row(i);
-    if (row.requiredFlag != 0 && !flags->GetScenarioFlag(row.requiredFlag)) continue;
-    if ((row.flags & kTipNeedsGameFlag) != 0 && (row.gameFlag == 0 || !flags->GetScenarioFlag(row.gameFlag))) {
+    if (row.requiredFlag != 0 && !scenario::GetFlag(row.requiredFlag)) continue;
+    if ((row.flags & kTipNeedsGameFlag) != 0 && (row.gameFlag == 0 || !scenario::GetFlag(row.gameFlag))) {
       continue;
     }
     bool excluded = false;
     const uint32_t exclusions = row.exclusionFlags != nullptr ? row.exclusionCount : 0;
     for (uint32_t j = 0; j < exclusions && !excluded; ++j) {
-      excluded = flags->GetScenarioFlag(row.exclusionFlags[j]);
+      excluded = scenario::GetFlag(row.exclusionFlags[j]);
     }
     if (!excluded) out.Add(&row);
   }

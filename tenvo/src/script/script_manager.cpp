@@ -9,6 +9,7 @@
 #include "core/script/script_file.h"
 #include "core/vrx_string.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "scenario_flags.h"
 #include "platform/plat_thread.h"
 #include "script/script_command_groups.h"
 #include "script/script_thread.h"
@@ -72,7 +73,21 @@ const uint32_t Manager::kGroupCreationOrder[kCommandGroupCount] = {0,  10, 11, 1
                                                                    14, 6,  15, 16, 17, 18, 19, 20, 21, 22,
                                                                    23, 24, 7,  25, 26, 8,  9,  27};
 
-Manager::Manager() = default;
+namespace {
+
+// What the modules below the script manager read of its flags (scenario_flags.h).
+constexpr scenario::Store kScenarioStore = {
+    [] { return Manager::GetInstance() != nullptr; },
+    [](uint32_t flag) { return Manager::GetInstance()->GetScenarioFlag(flag); },
+    [](const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount) {
+      return Manager::GetInstance()->CheckScenarioFlags(set, setCount, clear, clearCount);
+    },
+    [](uint32_t index) { return Manager::GetInstance()->GetGlobalWork(index); },
+};
+
+}  // namespace
+
+Manager::Manager() { scenario::InstallStore(&kScenarioStore); }
 
 Manager::~Manager() {
   vrx::Array<ScriptEntry> released;

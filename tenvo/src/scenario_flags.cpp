@@ -1,0 +1,26 @@
+#include "scenario_flags.h"
+
+#include "core/script/script_value.h"
+
+namespace tenvo::scenario {
+namespace {
+
+const Store* gStore = nullptr;
+
+}  // namespace
+
+void InstallStore(const Store* store) { gStore = store; }
+
+bool IsAvailable() { return gStore != nullptr && gStore->available(); }
+
+bool GetFlag(uint32_t flag) { return IsAvailable() && gStore->getFlag(flag); }
+
+bool CheckFlags(const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount) {
+  return IsAvailable() && gStore->checkFlags(set, setCount, clear, clearCount);
+}
+
+uint32_t GetGlobalWork(uint32_t index) {
+  return IsAvailable() ? gStore->getGlobalWork(index) : vrx::script::Value::FromInt(0).GetWord();
+}
+
+}  // namespace tenvo::scenario

@@ -1,0 +1,31 @@
+// The scenario flags and the global work as the modules below the script manager read them. The
+// script manager keeps both (script/script_manager.h) and installs its access here when it is
+// made; the data tables test flags through these calls, so that they need not include the script
+// module, whose commands in turn read the tables.
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo::scenario {
+
+// The script manager's answers; each looks up the published manager when called.
+struct Store {
+  bool (*available)() = nullptr;
+  bool (*getFlag)(uint32_t flag) = nullptr;
+  bool (*checkFlags)(const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount) = nullptr;
+  uint32_t (*getGlobalWork)(uint32_t index) = nullptr;
+};
+
+// Installs the store (static storage).
+void InstallStore(const Store* store);
+
+// True while a script manager is published.
+bool IsAvailable();
+// The flag; false without a script manager (numbers of 0x8000 or more are logged by the store).
+bool GetFlag(uint32_t flag);
+// Every flag of `set` is set and no flag of `clear`; false without a script manager.
+bool CheckFlags(const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount);
+// The global work's script value; the integer 0 without a script manager.
+uint32_t GetGlobalWork(uint32_t index);
+
+}  // namespace tenvo::scenario
