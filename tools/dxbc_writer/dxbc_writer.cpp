@@ -340,7 +340,7 @@ std::vector<uint8_t> WriteContainer(const ShaderDescription& shader, Damage dama
     default: break;
   }
   std::memcpy(bytes.data() + sizeField, &total, 4);
-  if (damage == Damage::Truncated) bytes.resize(bytes.size() - 12);
+  if (damage == Damage::Truncated && bytes.size() >= 12) bytes.erase(bytes.end() - 12, bytes.end());
   return bytes;
 }
 

@@ -65,7 +65,9 @@ void ShopTable::Collect(vrx::Array<const ShopItem*>& out, uint16_t shop, vrx::Ar
       out.Add(&row);
     }
   }
-  path.Resize(path.GetCount() - 1);
+  // The shop added above leaves the path again (the guard keeps the optimiser from assuming an
+  // empty path).
+  if (path.GetCount() > 0) path.Resize(path.GetCount() - 1);
 }
 
 }  // namespace tenvo::datatable
