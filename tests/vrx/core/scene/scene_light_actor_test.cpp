@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "core/collision/collision_collider.h"
 #include "core/file/json_impl_text.h"
+#include "core/graphics/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_model_actor.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "scene_file_fixture.h"
 #include "scene_fixture.h"
 
@@ -160,6 +163,47 @@ TEST_F(BasicActorTest, ReloadingReleasesTheFirstModelAndAMissingModelStillLoads)
   EXPECT_EQ(Find("box", vrx::kResourceTypeModel)->refCount.load(), 1);
   scene.Cleanup();
   EXPECT_EQ(Find("box", vrx::kResourceTypeModel)->refCount.load(), 0);
+}
+
+// A basic actor owns the colliders its model's information defines for actors, and steps its
+// model instance at its own world matrix.
+TEST_F(BasicActorTest, TheModelsActorCollidersAndInstanceFollowTheActor) {
+  WriteModel("crate");
+  std::string error;
+  const std::vector<uint8_t> info = tools::model::WriteModelInfo(R"({"Collider": [
+      {"usage": 0, "base_flags": 0, "type": 0, "param0": 0.5},
+      {"usage": 0, "base_flags": 0, "type": 0, "param0": 2.0},
+      {"usage": 0, "base_flags": 1, "type": 0, "param0": 1.0},
+      {"usage": 1, "target_node": "crate", "type": 0, "param0": 1.0}]})",
+                                                                   &error);
+  ASSERT_FALSE(info.empty()) << error;
+  WriteFile("asset/common/model_info/crate.mi", info);
+  WriteScene("crate", R"({"Actor": [{"id": 1, "type": "Basic", "model_path": "crate",
+                                      "translation": {"x": 3, "y": 0, "z": 0}}]})");
+  vrx::Scene scene;
+  ASSERT_TRUE(scene.Load("scene/crate.json"));
+  auto* crate = static_cast<vrx::BasicActor*>(scene.GetActors()[0]);
+  ASSERT_NE(crate->GetModel(), nullptr);
+  vrx::Collider* main = crate->GetMainCollider();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->category, vrx::Collider::kCategoryActor);
+  EXPECT_EQ(main->group, 0xFFFFFFFFu);
+  EXPECT_EQ(main->mask, 0xFFFFFFFFu);
+  EXPECT_EQ(main->owner, crate);
+  EXPECT_EQ(main->ownerKind, vrx::Collider::kOwnerActor);
+  EXPECT_EQ(crate->GetExtraColliders().GetCount(), 1u);  // the second main definition is ignored
+  ASSERT_NE(crate->GetModelInstance(), nullptr);
+
+  EXPECT_EQ(main->transform, crate->GetTransform());
+  // The test model has no nodes: its instance's update still runs at the actor's matrix.
+  crate->Update(0.0f);
+  // Without a mesh batch the frame takes nothing and nothing fails.
+  vrx::SceneElementsAccumulator frame;
+  crate->Accumulate(&frame);
+
+  crate->Release();
+  EXPECT_EQ(crate->GetModelInstance(), nullptr);
+  EXPECT_EQ(crate->GetMainCollider(), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace vrx {
 
 class Camera;
+class MeshBatch;
 class SceneEnvironment;
 class Texture;
 
@@ -23,6 +24,8 @@ class SceneElementsAccumulator {
   SceneEnvironment* environment = nullptr;
   // The lights the shown actors place this frame.
   LightList lights;
+  // The batch the shown actors add their model instances to; null when the frame draws none.
+  MeshBatch* meshBatch = nullptr;
 };
 
 }  // namespace vrx

@@ -6,6 +6,9 @@
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/file/json_impl.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_info.h"
+#include "core/graphics/model_instance.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_env_sound_actor.h"
 #include "core/scene/scene_json.h"
@@ -102,6 +105,39 @@ void Actor::ReleaseColliders() {
   mainCollider_ = nullptr;
   for (Collider* collider : extraColliders_) delete collider;
   extraColliders_.RemoveAll();
+}
+
+Collider* Actor::AttachModelColliders(ModelInstance* modelInstance, uint32_t group, uint32_t mask) {
+  Collider* main = nullptr;
+  const Model* model = modelInstance != nullptr ? modelInstance->GetModel() : nullptr;
+  if (model != nullptr) {
+    for (const ModelInfo::ColliderInfo& element : model->GetModelInfo().colliders) {
+      if (element.usage != 0) continue;
+      const bool extra = (element.base_flags & 1) != 0;
+      if (!extra && main != nullptr) continue;
+      Collider* collider = Model::CreateCollider(element);
+      if (collider == nullptr) continue;
+      collider->category = Collider::kCategoryActor;
+      collider->group = group;
+      collider->mask = mask;
+      collider->transform = &transform_;
+      collider->ownerKind = Collider::kOwnerActor;
+      collider->owner = this;
+      if (!extra) {
+        main = collider;
+      } else {
+        AddExtraCollider(collider);
+      }
+    }
+  }
+  modelInstance_ = modelInstance;
+  if (modelInstance != nullptr) {
+    for (Collider* collider : modelInstance->GetColliders()) {
+      collider->ownerKind = Collider::kOwnerActor;
+      collider->owner = this;
+    }
+  }
+  return main;
 }
 
 void Actor::CollectStaticColliders(collision::BVH& bvh) {

@@ -16,6 +16,7 @@ namespace vrx {
 class Actor;
 class Collider;
 class JSONImpl;
+class ModelInstance;
 class Scene;
 class SceneDataStream;
 class SceneRayCastCallback;
@@ -115,6 +116,13 @@ class Actor {
   const Array<Collider*>& GetExtraColliders() const { return extraColliders_; }
   // Deletes the main and the extra colliders.
   void ReleaseColliders();
+  // Makes this actor's colliders from the model information's definitions of "usage" 0: the
+  // first with "base_flags" bit 0 clear is the main collider (returned; further ones are
+  // ignored), each with the bit set an extra collider. They follow the actor's transform with
+  // category 1, `group` and `mask`. The instance becomes the actor's model instance and its own
+  // colliders name this actor as their owner.
+  Collider* AttachModelColliders(ModelInstance* modelInstance, uint32_t group, uint32_t mask);
+  ModelInstance* GetModelInstance() const { return modelInstance_; }
   // Adds the static (category 0) ones of the colliders to the hierarchy as collider entries.
   void CollectStaticColliders(collision::BVH& bvh);
 
@@ -156,6 +164,8 @@ class Actor {
 
  protected:
   Transform transform_;
+  // The model instance whose colliders the actor owns; not owned.
+  ModelInstance* modelInstance_ = nullptr;
 
  private:
   const ActorTypeInfo* typeInfo_ = nullptr;

@@ -3,8 +3,10 @@
 #include <new>
 
 #include "core/file/json_impl.h"
+#include "core/graphics/mesh_batch.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/scene_elements_accumulator.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene_json.h"
 
@@ -15,6 +17,7 @@ Actor* BasicActor::Create() { return new BasicActor(); }
 void BasicActor::Release() {
   modelPath_ = "";
   ReleaseColliders();
+  modelInstance_ = nullptr;
   delete ownModelInstance_;
   ownModelInstance_ = nullptr;
   if (model_ != nullptr) {
@@ -33,7 +36,20 @@ bool BasicActor::Load(const JSON& object, SceneDataStream* stream) {
   model_ = cache != nullptr ? cache->LoadModel(modelPath_.CStr(), 0) : nullptr;
   if (model_ == nullptr) return true;
   ownModelInstance_ = new (std::nothrow) ModelInstance(model_, 0);
+  if (ownModelInstance_ != nullptr) SetMainCollider(AttachModelColliders(ownModelInstance_, 0xFFFFFFFFu, 0xFFFFFFFFu));
   return true;
+}
+
+void BasicActor::Update(float dt) {
+  Actor::Update(dt);
+  if (ownModelInstance_ != nullptr) ownModelInstance_->Update(dt, transform_.worldMatrix, nullptr, nullptr);
+}
+
+void BasicActor::Accumulate(SceneElementsAccumulator* accumulator) {
+  Actor::Accumulate(accumulator);
+  if (accumulator != nullptr && accumulator->meshBatch != nullptr && ownModelInstance_ != nullptr) {
+    accumulator->meshBatch->AddModelInstance(ownModelInstance_);
+  }
 }
 
 bool BasicActor::Save(JSONImpl& writer) {

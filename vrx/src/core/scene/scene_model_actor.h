@@ -27,11 +27,14 @@ class BasicActor : public Actor {
   bool Load(const JSON& object, SceneDataStream* stream) override;
   // The base keys, then "model_path".
   bool Save(JSONImpl& writer) override;
+  // Base update, then the model instance's update at the actor's world matrix.
+  void Update(float dt) override;
+  // Adds the model instance to the frame's mesh batch, when the frame has one.
+  void Accumulate(SceneElementsAccumulator* accumulator) override;
   // Empties the path, releases the colliders, deletes the instance and returns the model.
   void Release();
 
   Model* GetModel() const { return model_; }
-  ModelInstance* GetModelInstance() const { return ownModelInstance_; }
   const char* GetModelPath() const { return modelPath_.CStr(); }
 
  private:
