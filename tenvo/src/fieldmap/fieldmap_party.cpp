@@ -187,7 +187,8 @@ void Party::SortMembers(int32_t mode) {
       if (IsActiveRegular(i)) {
         classes[i] = i < 4 ? 0 : 1;
       } else {
-        classes[i] = IsReserveMember(entries[i].chrId) ? 2 : 0;
+        // A reserve member, unless a guest, companion or never-reserve member.
+        classes[i] = (entries[i].flags & (kGuest | kCompanion | kNeverReserve)) == 0 ? 2 : 0;
       }
     }
     struct Ranked {

@@ -97,10 +97,12 @@ struct Party {
   int32_t leaderIndex = 0;
   int32_t memberLimit = kMaxMemberLimit;
 
- private:
+  // A regular member at a position below the member limit.
   bool IsActiveRegular(uint32_t index) const {
     return index < count && IsRegularFlags(entries[index].flags) && static_cast<int32_t>(index) < memberLimit;
   }
+
+ private:
   // The first position that holds no active regular (the count when all do), looking at the
   // first `within` positions only.
   uint32_t ActiveRunEnd(uint32_t within = kCapacity) const;

@@ -18,8 +18,7 @@ constexpr uint32_t kMaxPicks = 64;
 // A member at a position below 4 and below the limit with none of the guest, companion and
 // reserve bits.
 bool IsActiveSlotMember(const Party& party, int32_t position) {
-  return position >= 0 && position < 4 && position < party.memberLimit &&
-         Party::IsRegularFlags(party.entries[position].flags);
+  return position >= 0 && position < 4 && party.IsActiveRegular(static_cast<uint32_t>(position));
 }
 
 // Sets or clears `bit` on the first entry of the character, without moving it.
