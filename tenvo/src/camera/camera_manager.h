@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/vrx_singleton.h"
 
 namespace tenvo::camera {

@@ -12,8 +12,8 @@
 
 #include "core/graphics/material.h"
 #include "core/graphics/model_instance.h"
-#include "core/scene/scene_camera.h"
-#include "core/scene/scene_occluder.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/occluder.h"
 #include "core/vrx_job_manager.h"
 #include "mesh_batch_test_fixture.h"
 #include "tools/model_writer/model_writer_file.h"

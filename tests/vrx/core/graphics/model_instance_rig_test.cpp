@@ -18,7 +18,7 @@
 #include "core/graphics/model_dynamic_bone.h"
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_instance.h"
-#include "core/scene/scene_occluder.h"
+#include "core/graphics/occluder.h"
 #include "tools/model_writer/model_writer_collision.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"

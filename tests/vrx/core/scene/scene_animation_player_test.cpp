@@ -12,7 +12,7 @@
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
 #include "core/scene/scene.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "scene_fixture.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"

@@ -9,7 +9,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene_actor.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/scene/scene_grid.h"
 #include "scene_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/scene/scene.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/vfx/vfx_manager.h"
 #include "scene_fixture.h"
 

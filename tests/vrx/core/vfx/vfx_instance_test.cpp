@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/vfx/vfx_manager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/video/video_manager.h"
 #include "support/output_capture.h"
 

@@ -46,9 +46,7 @@ inline constexpr uint32_t kBoneMatrixBytes = 48;
 bool IsBoxEmpty(const BoundingBox& box);
 vmath::Vector3 BoxCentre(const BoundingBox& box);
 void GrowBox(BoundingBox* box, const BoundingBox& other);
-// The view-space z of the box's centre under the camera's view matrix. Defined, with the
-// batch's culling for a camera, beside the camera in the scene module
-// (scene/scene_mesh_batch_view.cpp), which builds on this one.
+// The view-space z of the box's centre under the camera's view matrix.
 float ViewSpaceDepth(const Camera& camera, const BoundingBox& box);
 // Transposes a 4x4 matrix of 16 floats in place.
 void TransposeMatrixFloats(float* matrix);
@@ -146,7 +144,7 @@ class MeshBatch : public MeshBatchRendererInterface {
   // Draw entries for every holder, then SortDrawList.
   void BuildDrawList();
   // The same, with holders outside the camera's frustum or behind an occluder left out when
-  // `cull` is set (defined in scene/scene_mesh_batch_view.cpp).
+  // `cull` is set (defined in mesh_batch_view.cpp).
   void BuildDrawListForCamera(const Camera& camera, Occluder* const* occluders, uint32_t occluderCount, bool cull);
   // Opaque entries first, grouped by nested drawable and mesh part; then transparent entries
   // far to near (depth plus sort bias; NaN last).

@@ -232,9 +232,7 @@ class ModelInstance {
   // One step of every chain with the force and the modifier.
   void SimulateChains(float step, const vmath::Vector3& force);
   void UpdateBoneColliders();
-  // The occluder's classes belong to the scene module, which defines CreateOccluder,
-  // UpdateOccluder and this (scene_model_instance_occluder.cpp), so graphics includes no scene
-  // header.
+  // CreateOccluder, UpdateOccluder and this are in model_instance_occluder.cpp.
   void DeleteOccluder();
 
   Model* model_;

@@ -11,7 +11,7 @@
 #include "core/graphics/model_instance.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene_actor.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/vrx_math.h"
 
 namespace vrx {

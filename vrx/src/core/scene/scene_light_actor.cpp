@@ -3,7 +3,7 @@
 #include "core/file/json_impl.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/scene/scene.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/scene/scene_json.h"
 #include "core/vrx_math.h"
 

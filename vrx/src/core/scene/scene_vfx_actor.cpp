@@ -9,7 +9,7 @@
 #include "core/file/file_path_check.h"
 #include "core/file/json_impl.h"
 #include "core/scene/scene.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/scene/scene_json.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_memory.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/collision/collision_primitives.h"
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 

@@ -1,11 +1,9 @@
-// The model instance's occluder: made from the model information and placed every frame. It lives
-// with the occluder classes in the scene module, so that the graphics module, which the scene
-// builds on, includes no scene header.
+// The model instance's occluder: made from the model information and placed every frame.
 #include <new>
 
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
-#include "core/scene/scene_occluder.h"
+#include "core/graphics/occluder.h"
 
 namespace vrx {
 

@@ -1,11 +1,10 @@
-// The mesh batches' use of the scene's camera and occluders: culling a batch's holders for a view
-// and the view depth of a box. It lives with the scene module, which builds on the graphics
-// module, so that graphics never includes the scene.
+// The mesh batches' use of the camera and occluders: culling a batch's holders for a view and the
+// view depth of a box.
 #include <cmath>
 
 #include "core/graphics/mesh_batch.h"
-#include "core/scene/scene_camera.h"
-#include "core/scene/scene_occluder.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/occluder.h"
 
 namespace vrx {
 

@@ -1,4 +1,4 @@
-#include "core/scene/scene_occluder.h"
+#include "core/graphics/occluder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/scene/scene_camera.h"
+#include "core/graphics/camera.h"
 
 #include <cmath>
 
