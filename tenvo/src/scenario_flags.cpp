@@ -23,4 +23,8 @@ uint32_t GetGlobalWork(uint32_t index) {
   return IsAvailable() ? gStore->getGlobalWork(index) : vrx::script::Value::FromInt(0).GetWord();
 }
 
+void SetFlag(uint32_t flag) {
+  if (IsAvailable() && gStore->setFlag != nullptr) gStore->setFlag(flag);
+}
+
 }  // namespace tenvo::scenario

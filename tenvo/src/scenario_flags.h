@@ -14,6 +14,7 @@ struct Store {
   bool (*getFlag)(uint32_t flag) = nullptr;
   bool (*checkFlags)(const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount) = nullptr;
   uint32_t (*getGlobalWork)(uint32_t index) = nullptr;
+  void (*setFlag)(uint32_t flag) = nullptr;
 };
 
 // Installs the store (static storage).
@@ -27,5 +28,8 @@ bool GetFlag(uint32_t flag);
 bool CheckFlags(const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount);
 // The global work's script value; the integer 0 without a script manager.
 uint32_t GetGlobalWork(uint32_t index);
+// Sets the flag; nothing without a script manager (numbers of 0x8000 or more are logged by the
+// store).
+void SetFlag(uint32_t flag);
 
 }  // namespace tenvo::scenario

@@ -41,13 +41,7 @@ class PartyCommandTest : public script_test::ScriptFileFixture {
   // Runs `command 12 index` with the arguments (the first argument is pushed last) on a thread
   // whose register 0 starts at 77, and answers register 0.
   Value Call(uint32_t index, const std::vector<std::string>& arguments) {
-    static int counter = 0;
-    std::string body;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
-    body += "  command 12 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
-    body += "  drop_values " + std::to_string(arguments.size()) + "\n";
-    const std::string name = "t/party" + std::to_string(counter++);
-    WriteText(name, "function Main\n" + body + "  return\n");
+    const std::string name = WriteCommandCall(12, index, arguments);
     vrx::script::Script* script = manager_->LoadScript(name.c_str(), 0xFFFF, tenvo::script::ScriptKind::kChara, true);
     threads_.push_back(std::make_unique<Thread>("test"));
     Thread* thread = threads_.back().get();

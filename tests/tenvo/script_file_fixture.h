@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/file/file_cache_manager.h"
 #include "core/file/pack_file_manager.h"
@@ -58,6 +59,22 @@ class ScriptFileFixture : public ::testing::Test {
     tools::script::ScriptImage image;
     ASSERT_TRUE(assembler.Build(&image, &error)) << error;
     WriteImage(name, image);
+  }
+
+  // Writes a script whose function Main pushes the arguments (the first argument is pushed last),
+  // runs `command group index`, drops the arguments and then runs `tail` (assembler text); answers
+  // the script's name.
+  static std::string WriteCommandCall(uint32_t group, uint32_t index, const std::vector<std::string>& arguments,
+                                      const std::string& tail = "") {
+    static int counter = 0;
+    std::string body;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+    body += "  command " + std::to_string(group) + " " + std::to_string(index) + " " +
+            std::to_string(arguments.size()) + "\n";
+    body += "  drop_values " + std::to_string(arguments.size()) + "\n" + tail;
+    const std::string name = "t/call" + std::to_string(counter++);
+    WriteText(name, "function Main\n" + body + "  return\n");
+    return name;
   }
 
   std::string Log() const { return capture_.StandardOutput(); }

@@ -7,12 +7,16 @@
 
 #include "chara/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_mapjump.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
 namespace {
+
+constexpr float kDegreesToRadians = static_cast<float>(3.14159265358979323846 / 180.0);
 
 template <typename T>
 T* FindNamed(const vrx::Array<T*>& list, const char* name) {
@@ -78,6 +82,24 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
   mapJumpRequest.yaw = yaw;
   mapJumpRequest.flags = flags;
   if ((flags & kJumpNoRequestBit) == 0) requestWord |= kRequestMapJump;
+}
+
+bool Manager::MapJumpToSpot(uint32_t spotId) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MapJumpTable* table = tables != nullptr ? tables->GetMapJumpTable() : nullptr;
+  // Ids beyond the i32 range name no row.
+  const datatable::MapJumpSpotData* row =
+      table != nullptr && spotId <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
+          ? table->FindSpot(static_cast<int32_t>(spotId), placeJumpVariant)
+          : nullptr;
+  // A row without a destination map cannot be jumped to.
+  if (row == nullptr || row->destinationMap == nullptr) return false;
+  lastJumpSpot = spotId;
+  const char* map = row->destinationMap;
+  const uint32_t flags = std::strcmp(map, mapName.CStr()) == 0 ? kJumpToSpotOnThisMap : kJumpToSpot;
+  const float yaw = row->facingDegrees * kDegreesToRadians;
+  MapJump(map, nullptr, vmath::Vector3(row->position[0], row->position[1], row->position[2]), yaw, flags);
+  return true;
 }
 
 bool Manager::OpenMessageLogMenu() {

@@ -26,6 +26,9 @@ class Actor;
 namespace tenvo::campmenu {
 class CampMenu;
 }
+namespace tenvo::minimap {
+class MapJumpSpots;
+}
 
 namespace tenvo::fieldmap {
 
@@ -60,6 +63,9 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kRequestMapJump = 0x1;
   // MapJump flags.
   static constexpr uint32_t kJumpNoRequestBit = 0x10;
+  // A jump to a map-jump spot: on another map, and on the current one (0x20 re-initialises it).
+  static constexpr uint32_t kJumpToSpot = 0x4001;
+  static constexpr uint32_t kJumpToSpotOnThisMap = 0x4021;
   // Field states.
   static constexpr int32_t kFieldStateField = 2;
   static constexpr int32_t kFieldStateMessageLog = 5;
@@ -83,6 +89,10 @@ class Manager : public vrx::Singleton<Manager> {
   // Stores a map change for the map load: ignored while the request word is not 0; the map name
   // is kept in lower case; request bit 0x1 is set unless flag 0x10 is given.
   void MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags);
+  // Jumps to a map-jump spot: its row for the variant of the place the player is in, recorded as
+  // the last jump spot, then MapJump to the row's map, position and facing (dropped by MapJump
+  // while a request is pending). False when the spot has no row.
+  bool MapJumpToSpot(uint32_t spotId);
   // Opens the message-log menu (field state 5); false while the menu cannot open.
   bool OpenMessageLogMenu();
 
@@ -108,6 +118,12 @@ class Manager : public vrx::Singleton<Manager> {
   // Field work that is pending (bit 0x1 a map change); 0 when none.
   uint32_t requestWord = 0;
   MapJumpRequest mapJumpRequest;
+  // The spot of the last jump to a map-jump spot, handed to the script after the map load.
+  uint32_t lastJumpSpot = 0;
+  // The map-jump variant of the place the player is in; 0 in none.
+  uint8_t placeJumpVariant = 0;
+  // The fast-travel lists of the field HUD's minimap; null while the field has no minimap.
+  minimap::MapJumpSpots* mapJumpSpots = nullptr;
   // The field state machine's current state (2 on the field, 5 message log).
   int32_t fieldState = kFieldStateField;
   // Set after every map load from the event manager's chain-skip test.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "script/script_command_mapjump.h"
 #include "script/script_command_party.h"
 #include "script/script_thread.h"
 
@@ -33,7 +34,6 @@ class CommandSaveData : public command::Command<CommandSaveData, Thread, 6> {};
 class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
 class CommandAVoice : public command::Command<CommandAVoice, Thread, 6> {};
-class CommandMapJump : public command::Command<CommandMapJump, Thread, 18> {};
 class CommandUI : public command::Command<CommandUI, Thread, 42> {};
 class CommandQuest : public command::Command<CommandQuest, Thread, 18> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};

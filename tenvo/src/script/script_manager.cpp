@@ -83,6 +83,7 @@ constexpr scenario::Store kScenarioStore = {
       return Manager::GetInstance()->CheckScenarioFlags(set, setCount, clear, clearCount);
     },
     [](uint32_t index) { return Manager::GetInstance()->GetGlobalWork(index); },
+    [](uint32_t flag) { Manager::GetInstance()->SetScenarioFlag(flag); },
 };
 
 }  // namespace

@@ -13,13 +13,13 @@ bool Manager::AreChoiceMenusFinished() const {
   return true;
 }
 
-bool Manager::QueueAchievementNotice(uint32_t id) {
+bool Manager::QueueNotice(int32_t kind, uint32_t id) {
   if (noticeCount_ >= kNoticeCapacity) {
-    VRX_LOG(3, "ui::Manager: the system log is full, achievement notice %u dropped", id);
+    VRX_LOG(3, "ui::Manager: the system log is full, notice %u of kind %d dropped", id, kind);
     return false;
   }
   Notice& notice = notices_[(noticeFirst_ + noticeCount_) % kNoticeCapacity];
-  notice.kind = kNoticeAchievement;
+  notice.kind = kind;
   notice.id = id;
   ++noticeCount_;
   return true;

@@ -27,10 +27,13 @@ class Manager : public vrx::Singleton<Manager> {
     uint32_t id = 0;
   };
   static constexpr int32_t kNoticeAchievement = 6;
+  static constexpr int32_t kNoticeMapJumpSpot = 7;
   static constexpr uint32_t kNoticeCapacity = 32;
 
   // Queues an achievement notice (kind 6); refused with a message when the queue is full.
-  bool QueueAchievementNotice(uint32_t id);
+  bool QueueAchievementNotice(uint32_t id) { return QueueNotice(kNoticeAchievement, id); }
+  // Queues the notice of a newly usable map-jump spot (kind 7), refused likewise.
+  bool QueueMapJumpSpotNotice(uint32_t spotId) { return QueueNotice(kNoticeMapJumpSpot, spotId); }
   // Empties the queue of the system log (what the log shows next).
   void ClearSystemLog() { noticeFirst_ = noticeCount_ = 0; }
   // Takes the oldest notice; false when none waits.
@@ -64,6 +67,8 @@ class Manager : public vrx::Singleton<Manager> {
   void Update(float dt);
 
  private:
+  bool QueueNotice(int32_t kind, uint32_t id);
+
   Notice notices_[kNoticeCapacity];
   uint32_t noticeFirst_ = 0;
   uint32_t noticeCount_ = 0;
