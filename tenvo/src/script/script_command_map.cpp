@@ -74,6 +74,34 @@ CommandMap::CommandMap() {
   SetHandler(90, &Self::ScpMapAddMonsterTable, kNormal);
   SetHandler(93, &Self::ScpMapGetPlaceFlags, kNormal);
   SetHandler(100, &Self::ScpMapSetupFieldItems, kNormal);
+  // Map objects.
+  SetHandler(19, &Self::ScpMapObjIsModel, kNormal);
+  SetHandler(20, &Self::ScpMapObjPlayAni, kNormal);
+  SetHandler(21, &Self::ScpMapObjPlayClip, kNormal);
+  SetHandler(22, &Self::ScpMapObjWaitClip, kNormal);
+  SetHandler(23, &Self::ScpMapObjWaitClipFrame, kNormal);
+  SetHandler(24, &Self::ScpMapObjWaitClipLoop, kNormal);
+  SetHandler(25, &Self::ScpMapObjSetAlpha, kNormal);
+  SetHandler(28, &Self::ScpMapObjSetFlags, kNormal);
+  SetHandler(29, &Self::ScpMapObjClearFlags, kNormal);
+  SetHandler(30, &Self::ScpMapObjSetPos, kNormal);
+  SetHandler(31, &Self::ScpMapObjSetRot, kNormal);
+  SetHandler(32, &Self::ScpMapObjSetScale, kNormal);
+  SetHandler(39, &Self::ScpMapShowObjGroup, kNormal);
+  SetHandler(40, &Self::ScpMapHideObjGroup, kNormal);
+  SetHandler(57, &Self::ScpMapObjSetLightEnable, kNormal);
+  SetHandler(62, &Self::ScpMapObjPlayEffect, kNormal);
+  SetHandler(63, &Self::ScpMapObjStopEffect, kNormal);
+  SetHandler(64, &Self::ScpMapObjAttachEffect, kNormal);
+  SetHandler(65, &Self::ScpMapObjSetEffectPose, kNormal);
+  SetHandler(73, &Self::ScpMapObjSetClipFrame, kNormal);
+  SetHandler(77, &Self::ScpMapObjGetClipLength, kNormal);
+  SetHandler(79, &Self::ScpMapObjSetClipSpeed, kNormal);
+  SetHandler(81, &Self::ScpMapObjCallScript, kNormal);
+  SetHandler(82, &Self::ScpMapClearObjOperations, kNormal);
+  SetHandler(96, &Self::ScpMapObjGetPos, kNormal);
+  SetHandler(97, &Self::ScpMapObjGetYaw, kNormal);
+  InstallMapObjectScriptLink();
   // Every command of the group runs in normal execution only, the empty entries included.
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, kNormal);
 }
