@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "chara/chara_actor.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "map_command_fixture.h"
@@ -284,6 +285,15 @@ TEST_F(MapFlowCommandTest, PlaceReferenceKeepsTheCharaOnlyForModeTwo) {
   EXPECT_EQ(field_->placeReferenceChara, nullptr);
   Start(33, {"0", "0"});
   EXPECT_EQ(field_->placeReferenceMode, Manager::kPlaceAtLeader);
+  // A character kept as the reference is forgotten when it is destroyed.
+  auto* chara = new tenvo::chara::Actor;
+  chara->chrId = 40;
+  field_->charas.PushBack(chara);
+  Start(33, {"2", "40"});
+  EXPECT_EQ(field_->placeReferenceMode, Manager::kPlaceAtChara);
+  EXPECT_EQ(field_->placeReferenceChara, chara);
+  field_->DestroyChara(chara);
+  EXPECT_EQ(field_->placeReferenceChara, nullptr);
 }
 
 TEST_F(MapFlowCommandTest, EveryEntryRunsInNormalExecutionOnly) {

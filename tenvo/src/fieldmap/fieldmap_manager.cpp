@@ -60,6 +60,7 @@ void Manager::DestroyChara(chara::Actor* chara) {
     if (found == nullptr) return;
     charas.Erase(found);
   }
+  if (placeReferenceChara == chara) placeReferenceChara = nullptr;
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   delete chara;
 }
