@@ -11,6 +11,8 @@
 #include "datatable/datatable_mapjump.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_scene.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
@@ -62,6 +64,7 @@ void Manager::DestroyChara(chara::Actor* chara) {
     if (found == nullptr) return;
     charas.Erase(found);
   }
+  if (placeReferenceChara == chara) placeReferenceChara = nullptr;
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   delete chara;
 }
@@ -107,5 +110,78 @@ bool Manager::OpenMessageLogMenu() {
   VRX_LOG(3, kMessageNoMessageLogMenu);
   return false;
 }
+
+}  // namespace tenvo::fieldmap
+
+// ---- Map flow, places and scene-tree groups ----
+namespace tenvo::fieldmap {
+
+void Manager::ChangeEnvironment(uint32_t id) {
+  if (requestWord != 0 || id == kEnvironmentNone) return;
+  if (id == kEnvironmentOfEvent) {
+    const int32_t environment = eventEnvironment != nullptr ? eventEnvironment() : -1;
+    if (environment < 0) {
+      VRX_LOG(3, kMessageEnvironmentOutsideEvent);
+      return;
+    }
+    id = static_cast<uint32_t>(environment);
+  }
+  requestedEnvironment = id;
+  requestWord |= kRequestEnvironment;
+  QueueFieldState(kFieldStateChangeEnvironment);
+  QueueFieldState(kFieldStateWaitGrids);
+}
+
+void Manager::RequestGroupHidden(vrx::SceneTreeNode* node, bool hidden) {
+  if (node == nullptr) return;
+  for (GroupChange& change : pendingGroups) {
+    if (change.node == node) {
+      change.hidden = hidden ? 1 : 0;
+      return;
+    }
+  }
+  pendingGroups.PushBack(GroupChange{node, static_cast<uint8_t>(hidden ? 1 : 0)});
+}
+
+bool Manager::RequestApplyGroups() {
+  if (requestWord != 0 || pendingGroups.IsEmpty()) return false;
+  requestWord |= kRequestGroups;
+  QueueFieldState(kFieldStateApplyGroups);
+  QueueFieldState(kFieldStateWaitGrids);
+  return true;
+}
+
+bool Manager::QueueFieldState(int32_t state) {
+  if (queuedStateCount >= kMaxQueuedStates) {
+    VRX_LOG(3, kMessageStateQueueFull, state);
+    return false;
+  }
+  queuedStates[queuedStateCount++] = state;
+  return true;
+}
+
+bool Manager::IsDelayLoadComplete() const {
+  if (scene == nullptr) return true;
+  return scene->ForEachActor(
+      [](vrx::Actor* actor) {
+        const auto* object = dynamic_cast<const ObjectActor*>(actor);
+        return object == nullptr || object->waitingForDelayLoad == 0;
+      },
+      0);
+}
+
+void Manager::SetPlaceReference(uint32_t mode, chara::Actor* chara) {
+  if (mode == kPlaceAtChara && chara == nullptr) return;
+  placeReferenceMode = mode;
+  placeReferenceChara = mode == kPlaceAtChara ? chara : nullptr;
+}
+
+void Manager::ApplyNpcTable() { VRX_LOG(3, kMessageNotBuilt, "ApplyNpcTable"); }
+
+void Manager::SetupMapMonsters(uint32_t) { VRX_LOG(3, kMessageNotBuilt, "SetupMapMonsters"); }
+
+void Manager::PlacePartyAtEntry() { VRX_LOG(3, kMessageNotBuilt, "PlacePartyAtEntry"); }
+
+void Manager::SetupFieldItems() { VRX_LOG(3, kMessageNotBuilt, "SetupFieldItems"); }
 
 }  // namespace tenvo::fieldmap

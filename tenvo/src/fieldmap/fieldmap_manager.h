@@ -12,12 +12,17 @@
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
+#include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "objectop/objectop_recorder.h"
 #include "platform/plat_sync.h"
 
 namespace vrx::script {
 class Script;
+}
+namespace vrx {
+class SceneTreeNode;
 }
 
 namespace tenvo::chara {
@@ -45,6 +50,8 @@ struct FadeParameter {
 
 class EventBox;
 class LookPoint;
+class ObjectActor;
+class Scene;
 
 // A map change as MapJump stores it for the map load.
 struct MapJumpRequest {
@@ -135,8 +142,87 @@ class Manager : public vrx::Singleton<Manager> {
   // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
   void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
   void* charaDestroyedContext = nullptr;
+
+  // ---- Map flow, places and scene-tree groups (the map commands) ----
+  static constexpr uint32_t kRequestEnvironment = 0x4;
+  static constexpr uint32_t kRequestGroups = 0x10;
+  static constexpr uint32_t kJumpAtPosition = 0x1;
+  static constexpr uint32_t kJumpReinitialize = 0x20;
+  static constexpr int32_t kFieldStateWaitGrids = 15;
+  static constexpr int32_t kFieldStateChangeEnvironment = 17;
+  static constexpr int32_t kFieldStateApplyGroups = 18;
+  static constexpr uint32_t kEnvironmentNone = 255;
+  static constexpr uint32_t kEnvironmentOfEvent = 254;
+  static constexpr uint32_t kMaxQueuedStates = 8;
+  // Place reference modes.
+  static constexpr uint32_t kPlaceAtLeader = 0;
+  static constexpr uint32_t kPlaceAtCamera = 1;
+  static constexpr uint32_t kPlaceAtChara = 2;
+
+  // A scene-tree group whose hidden state is to change.
+  struct GroupChange {
+    vrx::SceneTreeNode* node = nullptr;
+    uint8_t hidden = 0;
+  };
+
+  // Ignored while a request is pending and for id 255. Id 254 takes the running event's
+  // environment through `eventEnvironment`; outside an event it logs and does nothing. Otherwise
+  // request bit 0x4 is set and field states 17 and 15 are queued.
+  void ChangeEnvironment(uint32_t id);
+  // Puts the pair into the pending group list, replacing an entry for the same node.
+  void RequestGroupHidden(vrx::SceneTreeNode* node, bool hidden);
+  // With no request pending and changes listed: request bit 0x10 and field states 18 and 15;
+  // false when nothing was asked.
+  bool RequestApplyGroups();
+  // Appends a state for the field state machine; false (logged) when the queue is full.
+  bool QueueFieldState(int32_t state);
+  // No map object of the field scene waits for delayed loading.
+  bool IsDelayLoadComplete() const;
+  // Mode 2 stores the character; the place update measures at it.
+  void SetPlaceReference(uint32_t mode, chara::Actor* chara);
+  // The first map object of the field scene (child scenes too) whose name equals `name` byte for
+  // byte; null without a scene or a match.
+  ObjectActor* FindObject(const char* name) const;
+  // Replays the recorder's map-object records for the object (its cell loaded or its group shown
+  // again), logging what fails at error level.
+  void ApplyObjectOperations(ObjectActor* object);
+  // Field work that comes with the field map's loading and characters; until then each logs
+  // that it is not built and does nothing.
+  void ApplyNpcTable();
+  void SetupMapMonsters(uint32_t restore);
+  void PlacePartyAtEntry();
+  void SetupFieldItems();
+
+  // The environment the last accepted change asked for.
+  uint32_t requestedEnvironment = 0;
+  // The field scene; null while no map is loaded. Not owned here until the map load comes.
+  Scene* scene = nullptr;
+  // The environment of the running event (>= 0), or -1 outside an event or without a row;
+  // installed by the event side; null answers -1.
+  int32_t (*eventEnvironment)() = nullptr;
+  // What scripts did to the map's objects, replayed when they load again.
+  ObjectOperationRecorder objectOperations;
+  // The event manager's delay-load-wait flag, which the delay-load wait keeps up to date;
+  // linked by the event side, null when not linked.
+  uint8_t* eventDelayLoadWait = nullptr;
+  // The field states queued for the field state machine, in order.
+  int32_t queuedStates[kMaxQueuedStates] = {};
+  uint32_t queuedStateCount = 0;
+  vrx::Array<GroupChange> pendingGroups;
+  uint32_t placeReferenceMode = kPlaceAtLeader;
+  chara::Actor* placeReferenceChara = nullptr;
+  // The place the player stands in: a copy of its row while valid.
+  datatable::PlaceTableData currentPlace{};
+  bool currentPlaceValid = false;
+  // Set by the grid wait once the cells around the player are loaded.
+  uint8_t gridsReady = 0;
+  int32_t loadingStage = 0;
 };
 
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";
+inline constexpr char kMessageEnvironmentOutsideEvent[] =
+    "イベント実行中ではないのにMAP_ENV_EVENTを使用して環境を変更しようとしています";
+inline constexpr char kMessageNotBuilt[] = "fieldmap: %s is not built yet";
+inline constexpr char kMessageStateQueueFull[] = "fieldmap: field state queue full (%d)";
 
 }  // namespace tenvo::fieldmap

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "script/script_command_map.h"
 #include "script/script_command_mapjump.h"
 #include "script/script_command_party.h"
 #include "script/script_thread.h"
@@ -25,7 +26,6 @@ class CommandPad : public command::Pad<CommandPad, Thread, 1> {};
 class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
-class CommandMap : public command::Command<CommandMap, Thread, 102> {};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};

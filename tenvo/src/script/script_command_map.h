@@ -1,0 +1,95 @@
+// Group 11, the map commands: the script's hand on the field map. The flow commands change maps
+// and environments, load the per-map tables and map scripts, set up NPCs, monsters and field
+// items and answer where the player is; the map-object commands move, show, hide, fade and
+// animate the objects placed on the map and record what they did, so that an object loaded
+// again comes back as the script left it. Commands of the group that belong to event boxes,
+// cameras, the environment and scene rendering come with their own parts; until then those
+// entries are empty.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/script_thread.h"
+
+namespace tenvo::fieldmap {
+class ObjectActor;
+}
+
+namespace tenvo::script {
+
+class CommandMap : public vrx::script::command::Command<CommandMap, Thread, 102> {
+ public:
+  // Registers the handlers and installs the map objects' script link.
+  CommandMap();
+
+  // The map object a name names: the empty name is the thread's object; null when none.
+  static fieldmap::ObjectActor* FindObject(const Thread* thread, const char* name);
+
+ private:
+  // Map flow, tables and places.
+  void ScpMapChange(Thread* thread);
+  void ScpMapLoadNpcTable(Thread* thread);
+  void ScpMapLoadMonsterTable(Thread* thread);
+  void ScpMapGetPlaceId(Thread* thread);
+  void ScpMapGetCurrentPlaceId(Thread* thread);
+  void ScpMapChangeEnvironment(Thread* thread);
+  void ScpMapIsCurrentMap(Thread* thread);
+  void ScpMapGetFrame(Thread* thread);
+  void ScpMapGetTimeSince(Thread* thread);
+  void ScpMapSetupNpcs(Thread* thread);
+  void ScpMapSetupMonsters(Thread* thread);
+  void ScpMapSetPlaceReference(Thread* thread);
+  void ScpMapApplyObjGroups(Thread* thread);
+  void ScpMapWaitDelayLoad(Thread* thread);
+  void ScpMapIsArmedArea(Thread* thread);
+  void ScpMapLoadMapScript(Thread* thread);
+  void ScpMapPlacePartyAtEntry(Thread* thread);
+  void ScpMapGetCurrentPlaceValue(Thread* thread);
+  void ScpMapAddMonsterTable(Thread* thread);
+  void ScpMapGetPlaceFlags(Thread* thread);
+  void ScpMapSetupFieldItems(Thread* thread);
+
+  // Map objects.
+  void ScpMapObjIsModel(Thread* thread);
+  void ScpMapObjPlayAni(Thread* thread);
+  void ScpMapObjPlayClip(Thread* thread);
+  void ScpMapObjWaitClip(Thread* thread);
+  void ScpMapObjWaitClipFrame(Thread* thread);
+  void ScpMapObjWaitClipLoop(Thread* thread);
+  void ScpMapObjSetAlpha(Thread* thread);
+  void ScpMapObjSetFlags(Thread* thread);
+  void ScpMapObjClearFlags(Thread* thread);
+  void ScpMapObjSetPos(Thread* thread);
+  void ScpMapObjSetRot(Thread* thread);
+  void ScpMapObjSetScale(Thread* thread);
+  void ScpMapShowObjGroup(Thread* thread);
+  void ScpMapHideObjGroup(Thread* thread);
+  void ScpMapObjSetLightEnable(Thread* thread);
+  void ScpMapObjPlayEffect(Thread* thread);
+  void ScpMapObjStopEffect(Thread* thread);
+  void ScpMapObjAttachEffect(Thread* thread);
+  void ScpMapObjSetEffectPose(Thread* thread);
+  void ScpMapObjSetClipFrame(Thread* thread);
+  void ScpMapObjGetClipLength(Thread* thread);
+  void ScpMapObjSetClipSpeed(Thread* thread);
+  void ScpMapObjCallScript(Thread* thread);
+  void ScpMapClearObjOperations(Thread* thread);
+  void ScpMapObjGetPos(Thread* thread);
+  void ScpMapObjGetYaw(Thread* thread);
+
+  // The shared body of 64 and 65.
+  void AttachOrPoseEffect(Thread* thread, bool attach);
+  void ShowOrHideGroup(Thread* thread, bool hidden);
+  // The shared body of 73 and 79.
+  void SetClipValue(Thread* thread, bool speed);
+};
+
+// Installs the map objects' script link (ani scripts and functions run for an object); the map
+// group's constructor does it.
+void InstallMapObjectScriptLink();
+
+inline constexpr char kMessageGroupNotFound[] = "マップオブジェクトグループが見つかりません(group = %s)";
+inline constexpr char kMessageUnreachableFrame[] = "到達不能なフレーム数が指定されています(obj=%s)";
+
+}  // namespace tenvo::script

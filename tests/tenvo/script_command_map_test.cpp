@@ -1,0 +1,303 @@
+// The map flow, table and place commands: the argument forms of the map change and which of them
+// wait, the waits on the field map's request word, the scene-time queries, the place queries,
+// the per-map table and map-script loads (with names from scripts held to one file name) and the
+// delay-load wait.
+#include "script/script_command_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "chara/chara_actor.h"
+#include "datatable/datatable_place.h"
+#include "fieldmap/fieldmap_object_actor.h"
+#include "map_command_fixture.h"
+
+namespace {
+
+using map_test::MapCommandFixture;
+using map_test::Thread;
+using tenvo::fieldmap::Manager;
+using vrx::script::Value;
+
+class MapFlowCommandTest : public MapCommandFixture {};
+
+TEST_F(MapFlowCommandTest, MapChangeFormsChooseEntryPositionAndTheirWait) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool requested;
+    const char* entry;
+    uint32_t flags;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"name only", {"\"T0200\""}, true, "", 0, false},
+      {"entry", {"\"t0200\"", "\"door1\""}, true, "door1", 0, false},
+      {"entry, same map asked on another map", {"\"t0200\"", "\"door1\"", "1"}, true, "door1", 0, false},
+      {"entry, same map", {"\"t0100\"", "\"door1\"", "1"}, true, "door1", 0x20, true},
+      {"entry, same map in other case", {"\"T0100\"", "\"door1\"", "1"}, true, "door1", 0, false},
+      {"entry, same map not asked", {"\"t0100\"", "\"door1\"", "0"}, true, "door1", 0, false},
+      {"entry not a string", {"\"t0200\"", "5"}, false, "", 0, false},
+      {"four arguments", {"\"t0200\"", "1.0", "2.0", "3.0"}, false, "", 0, false},
+      {"position", {"\"t0200\"", "1.0", "2.0", "3.0", "90.0"}, true, "", 0x1, false},
+      {"position, same map", {"\"t0100\"", "1.0", "2.0", "3.0", "90.0", "1"}, true, "", 0x21, true},
+      {"seven arguments", {"\"t0200\"", "1.0", "2.0", "3.0", "90.0", "1", "1"}, false, "", 0, false},
+      {"a path, not a name", {"\"../t0200\""}, false, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field_->requestWord = 0;
+    field_->mapJumpRequest = {};
+    field_->mapName = "t0100";
+    Thread* thread = Start(0, c.arguments);
+    EXPECT_EQ(field_->requestWord != 0, c.requested);
+    EXPECT_EQ(Waiting(thread), c.waits);
+    if (!c.waits) {
+      EXPECT_TRUE(Ended(thread));
+      continue;
+    }
+    // The in-place re-initialisation: the script goes on once the request is done.
+    thread->Run(0.0f);
+    EXPECT_TRUE(Waiting(thread));
+    field_->requestWord = 0;
+    thread->Run(0.0f);
+    EXPECT_TRUE(WentOn(thread));
+  }
+  // The last case that requested (position, same map) left its values.
+  field_->requestWord = 0;
+  Start(0, {"\"t0200\"", "1.0", "2.0", "3.0", "90.0"});
+  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0200");
+  EXPECT_FLOAT_EQ(field_->mapJumpRequest.position.x, 1.0f);
+  EXPECT_FLOAT_EQ(field_->mapJumpRequest.position.z, 3.0f);
+  EXPECT_NEAR(field_->mapJumpRequest.yaw, 1.5707963f, 1e-6f);
+  EXPECT_EQ(field_->mapJumpRequest.flags, 0x1u);
+  field_->requestWord = 0;
+  Start(0, {"\"T0300\"", "\"gate\""});
+  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0300");
+  EXPECT_STREQ(field_->mapJumpRequest.entry.CStr(), "gate");
+}
+
+TEST_F(MapFlowCommandTest, FrameQueriesCountThirtiethsOfTheSceneTime) {
+  scene_->Update(2.5f);
+  EXPECT_EQ(Call(17, {}).GetInt(), 75);
+  struct Case {
+    int32_t frame;
+    float since;
+  };
+  for (const Case& c : {Case{30, 1.5f}, Case{0, 2.5f}, Case{90, -0.5f}}) {
+    const Value result = Call(18, {std::to_string(c.frame)});
+    ASSERT_TRUE(result.IsFloat());
+    EXPECT_NEAR(result.GetFloat(), c.since, 1e-5f) << c.frame;
+  }
+  scene_->ResetTime();
+  EXPECT_EQ(Call(17, {}).GetInt(), 0);
+}
+
+TEST_F(MapFlowCommandTest, EnvironmentAndGroupCommandsWaitOnTheRequestWord) {
+  // A change asked for sets its bit and queues its states, then waits until the word is 0.
+  Thread* thread = Start(10, {"3"});
+  EXPECT_EQ(field_->requestWord, Manager::kRequestEnvironment);
+  EXPECT_EQ(field_->requestedEnvironment, 3u);
+  ASSERT_EQ(field_->queuedStateCount, 2u);
+  EXPECT_EQ(field_->queuedStates[0], 17);
+  EXPECT_EQ(field_->queuedStates[1], 15);
+  EXPECT_TRUE(Waiting(thread));
+  thread->Run(0.0f);
+  EXPECT_TRUE(Waiting(thread));
+  field_->requestWord = 0;
+  thread->Run(0.0f);
+  EXPECT_TRUE(WentOn(thread));
+
+  // While another request is pending the change is ignored but the command still waits for it.
+  field_->queuedStateCount = 0;
+  field_->requestWord = Manager::kRequestMapJump;
+  thread = Start(10, {"5"});
+  EXPECT_EQ(field_->queuedStateCount, 0u);
+  EXPECT_TRUE(Waiting(thread));
+  field_->requestWord = 0;
+  thread->Run(0.0f);
+  EXPECT_TRUE(WentOn(thread));
+
+  // 255 asks for nothing; 254 outside an event logs and asks for nothing; both wait one run.
+  for (const char* id : {"255", "254"}) {
+    capture_.Clear();
+    thread = Start(10, {id});
+    EXPECT_EQ(field_->requestWord, 0u) << id;
+    EXPECT_TRUE(Waiting(thread));
+    thread->Run(0.0f);
+    EXPECT_TRUE(WentOn(thread));
+  }
+  EXPECT_NE(Log().find(tenvo::fieldmap::kMessageEnvironmentOutsideEvent), std::string::npos);
+  // 254 in an event takes the event's environment.
+  field_->eventEnvironment = [] { return 7; };
+  Start(10, {"254"});
+  EXPECT_EQ(field_->requestedEnvironment, 7u);
+  field_->requestWord = 0;
+  field_->queuedStateCount = 0;
+
+  // Applying groups: an empty list asks for nothing and the wait ends on the next run.
+  thread = Start(41, {});
+  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_TRUE(Waiting(thread));
+  thread->Run(0.0f);
+  EXPECT_TRUE(WentOn(thread));
+  // A pending change sets bit 0x10 and queues states 18 and 15.
+  vrx::SceneTreeNode* root = scene_->GetTree().GetRoot();
+  field_->RequestGroupHidden(root, true);
+  field_->RequestGroupHidden(root, false);
+  ASSERT_EQ(field_->pendingGroups.GetCount(), 1u);
+  EXPECT_EQ(field_->pendingGroups[0].hidden, 0);
+  thread = Start(41, {});
+  EXPECT_EQ(field_->requestWord, Manager::kRequestGroups);
+  ASSERT_EQ(field_->queuedStateCount, 2u);
+  EXPECT_EQ(field_->queuedStates[0], 18);
+  EXPECT_EQ(field_->queuedStates[1], 15);
+  thread->Run(0.0f);
+  EXPECT_TRUE(Waiting(thread));
+  field_->requestWord = 0;
+  thread->Run(0.0f);
+  EXPECT_TRUE(WentOn(thread));
+}
+
+TEST_F(MapFlowCommandTest, DelayLoadWaitHoldsWhileGridsOrObjectsLoad) {
+  uint8_t eventFlag = 0;
+  field_->eventDelayLoadWait = &eventFlag;
+  auto* object = new tenvo::fieldmap::ObjectActor();
+  object->waitingForDelayLoad = 1;
+  scene_->AddActor(object, vrx::kSceneAddNoNode);
+  field_->gridsReady = 1;
+  Thread* thread = Start(68, {});
+  EXPECT_TRUE(Waiting(thread));
+  thread->Run(0.0f);
+  EXPECT_TRUE(Waiting(thread));
+  EXPECT_EQ(eventFlag, 1);
+  object->waitingForDelayLoad = 0;
+  field_->gridsReady = 0;
+  thread->Run(0.0f);
+  EXPECT_TRUE(Waiting(thread));
+  field_->gridsReady = 1;
+  thread->Run(0.0f);
+  EXPECT_TRUE(WentOn(thread));
+  EXPECT_EQ(eventFlag, 0);
+  EXPECT_EQ(field_->loadingStage, 2);
+  field_->loadingStage = 5;
+  thread = Start(68, {});
+  thread->Run(0.0f);
+  EXPECT_EQ(field_->loadingStage, 5);
+}
+
+TEST_F(MapFlowCommandTest, PlaceQueriesReadTheirRowsAndAnswerZeroWithout) {
+  EXPECT_EQ(Call(8, {}).GetInt(), 0);
+  EXPECT_EQ(Call(9, {}).GetInt(), 0);
+  EXPECT_EQ(Call(89, {}).GetInt(), 0);
+  EXPECT_EQ(Call(93, {"7"}).GetInt(), 0);
+  scene_->place.id = 12;
+  scene_->placeFound = true;
+  field_->currentPlace.id = 31;
+  const uint32_t value = 4242;
+  std::memcpy(reinterpret_cast<uint8_t*>(&field_->currentPlace) + 152, &value, sizeof value);
+  field_->currentPlaceValid = true;
+  EXPECT_EQ(Call(8, {}).GetInt(), 12);
+  EXPECT_EQ(Call(9, {}).GetInt(), 31);
+  EXPECT_EQ(Call(89, {}).GetInt(), 4242);
+
+  auto place = [](uint32_t id, const char* letters) {
+    table_test::Row row;
+    row.U32(0, id).Str(8, "m01").Str(16, "").Str(96, "name").Flags(88, letters);
+    return row;
+  };
+  LoadHolder(tenvo::datatable::kHolderPlace, "", sizeof(tenvo::datatable::PlaceTableData),
+             {place(7, "A"), place(8, "D"), place(7, "MT")});
+  ASSERT_NE(tables_->GetPlaceTable(), nullptr);
+  // The later of two rows of a place id gives the flags.
+  EXPECT_EQ(Call(93, {"7"}).GetInt(), static_cast<int32_t>(tenvo::datatable::kPlaceLetterM | tenvo::datatable::kPlaceLetterT));
+  EXPECT_EQ(Call(93, {"8"}).GetInt(), static_cast<int32_t>(tenvo::datatable::kPlaceLetterD));
+  EXPECT_EQ(Call(93, {"9"}).GetInt(), 0);
+}
+
+TEST_F(MapFlowCommandTest, MapAndAreaQueries) {
+  field_->mapName = "t0100";
+  EXPECT_EQ(Call(16, {"\"t0100\""}).GetInt(), 1);
+  EXPECT_EQ(Call(16, {"\"T0100\""}).GetInt(), 0);
+  EXPECT_EQ(Call(16, {"\"t0200\""}).GetInt(), 0);
+
+  EXPECT_EQ(Call(71, {}).GetInt(), 1);
+  scene_->unarmedArea = true;
+  EXPECT_EQ(Call(71, {}).GetInt(), 0);
+  // One armed child scene makes the area armed.
+  auto* child = static_cast<tenvo::fieldmap::Scene*>(scene_->CreateChildScene(nullptr));
+  const_cast<vrx::Array<vrx::Scene*>&>(scene_->GetChildScenes()).PushBack(child);
+  EXPECT_EQ(Call(71, {}).GetInt(), 1);
+  child->unarmedArea = true;
+  EXPECT_EQ(Call(71, {}).GetInt(), 0);
+}
+
+TEST_F(MapFlowCommandTest, TableNamesFromScriptsMustBeOneFileName) {
+  Start(1, {"\"t_npc_a\""});
+  EXPECT_STREQ(tables_->GetHolder(tenvo::datatable::kHolderNpc)->GetPath(), "table/t_npc_a.tbl");
+  Start(2, {"\"ms_a\""});
+  EXPECT_STREQ(tables_->GetHolder(tenvo::datatable::kHolderMonsterSetting)->GetPath(), "table/ms_a.tbl");
+  struct Case {
+    uint32_t command;
+    uint32_t holder;
+  };
+  for (const Case& c : {Case{1, tenvo::datatable::kHolderNpc}, Case{2, tenvo::datatable::kHolderMonsterSetting}}) {
+    for (const char* name : {"\"../save/x\"", "\"a/b\"", "\"\"", "\"C:x\""}) {
+      capture_.Clear();
+      Start(c.command, {name});
+      // The old table is released and nothing else is loaded.
+      EXPECT_EQ(tables_->GetHolder(c.holder)->GetTable(), nullptr) << name;
+      EXPECT_NE(Log().find("Refused bare name"), std::string::npos) << name;
+    }
+  }
+  // A name too long for the path is refused rather than cut.
+  const std::string longName = "\"" + std::string(130, 'n') + "\"";
+  Start(1, {longName});
+  EXPECT_EQ(tables_->GetHolder(tenvo::datatable::kHolderNpc)->GetTable(), nullptr);
+  EXPECT_STRNE(tables_->GetHolder(tenvo::datatable::kHolderNpc)->GetPath(), "table/nnnn");
+  capture_.Clear();
+  Start(90, {"\"../x\""});
+  EXPECT_NE(Log().find("Refused bare name"), std::string::npos);
+}
+
+TEST_F(MapFlowCommandTest, MapScriptsLoadOnceUpToEight) {
+  for (int i = 0; i < 9; ++i) WriteText("scena/m" + std::to_string(i), "function Init\n  return\n");
+  Start(74, {"\"m0\""});
+  Start(74, {"\"m0\""});
+  ASSERT_EQ(field_->mapScriptCount, 1u);
+  EXPECT_STREQ(field_->mapScripts[0]->GetName(), "scena/m0");
+  Start(74, {"\"../t/map0\""});
+  Start(74, {"\"missing\""});
+  EXPECT_EQ(field_->mapScriptCount, 1u);
+  for (int i = 1; i < 9; ++i) Start(74, {"\"m" + std::to_string(i) + "\""});
+  EXPECT_EQ(field_->mapScriptCount, 8u);
+  EXPECT_STREQ(field_->mapScripts[7]->GetName(), "scena/m7");
+}
+
+TEST_F(MapFlowCommandTest, PlaceReferenceKeepsTheCharaOnlyForModeTwo) {
+  Start(33, {"1", "0"});
+  EXPECT_EQ(field_->placeReferenceMode, Manager::kPlaceAtCamera);
+  // Mode 2 without such a character changes nothing.
+  Start(33, {"2", "1234"});
+  EXPECT_EQ(field_->placeReferenceMode, Manager::kPlaceAtCamera);
+  EXPECT_EQ(field_->placeReferenceChara, nullptr);
+  Start(33, {"0", "0"});
+  EXPECT_EQ(field_->placeReferenceMode, Manager::kPlaceAtLeader);
+  // A character kept as the reference is forgotten when it is destroyed.
+  auto* chara = new tenvo::chara::Actor;
+  chara->chrId = 40;
+  field_->charas.PushBack(chara);
+  Start(33, {"2", "40"});
+  EXPECT_EQ(field_->placeReferenceMode, Manager::kPlaceAtChara);
+  EXPECT_EQ(field_->placeReferenceChara, chara);
+  field_->DestroyChara(chara);
+  EXPECT_EQ(field_->placeReferenceChara, nullptr);
+}
+
+TEST_F(MapFlowCommandTest, EveryEntryRunsInNormalExecutionOnly) {
+  for (uint32_t i = 0; i < 102; ++i) EXPECT_EQ(map_.GetFlags(i), vrx::script::command::CommandFlag::kNormal) << i;
+}
+
+}  // namespace
