@@ -285,6 +285,11 @@ void Application::LinkScriptManager() {
     return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
   };
   scripts->application.isOverlayActive = vrx::store::IsOverlayActive;
+  scripts->application.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
+    if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {
+      app->Vibrate(left, right, duration, fadeIn, fadeOut);
+    }
+  };
 }
 
 bool Application::CreateManagers() {

@@ -17,6 +17,7 @@
 #include "platform/input/plat_keyboard_layout.h"
 #include "platform/pad/plat_pad.h"
 #include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
 #include "support/audio_test_engine.h"
 
 namespace {
@@ -217,6 +218,23 @@ TEST_F(ApplicationInputTest, VibrationIsScaledByItsOptionAndNeverWraps) {
   application_->Vibrate(1.0f, 1.0f, 1.0f, 0.0f, 0.0f);
   EXPECT_EQ(input->pad->leftMotor, 0.0f);
   plat::pad::SetRecordingForTests(false);
+}
+
+TEST_F(ApplicationInputTest, TheScriptsVibrateThePadThroughTheApplicationsGate) {
+  const tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  ASSERT_NE(scripts, nullptr);
+  ASSERT_NE(scripts->application.vibrate, nullptr);
+  vrx::Input* input = vrx::Input::GetInstance();
+  ASSERT_NE(input->pad, nullptr);
+  input->lastInputDevice = vrx::kLastInputPad;
+  Settings()[Application::kSettingVibrationStrength] = 5;
+  Settings()[Application::kSettingVibration] = 0;
+  scripts->application.vibrate(1.0f, 0.5f, 1.0f, 0.0f, 0.0f);
+  EXPECT_EQ(input->pad->leftMotor, 0.0f);
+  Settings()[Application::kSettingVibration] = 1;
+  scripts->application.vibrate(1.0f, 0.5f, 1.0f, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(input->pad->leftMotor, 0.5f);
+  EXPECT_FLOAT_EQ(input->pad->rightMotor, 0.25f);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "datatable/datatable_monster_setting.h"
 #include "event/event_que.h"
 #include "event/event_skip_menu.h"
+#include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/script_manager.h"
@@ -109,9 +110,11 @@ Manager::Manager() {
     field->charaDestroyedListener = &Manager::OnCharaDestroyed;
     field->charaDestroyedContext = this;
   }
+  eventlink::Install(this, [](const void* manager) { return static_cast<const Manager*>(manager)->GetKind(); });
 }
 
 Manager::~Manager() {
+  eventlink::Uninstall(this);
   if (skipMenu_ != nullptr) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {
       ui->ReleaseLayout(skipMenu_->layout);

@@ -9,7 +9,9 @@
 #include "core/script/script_command.h"
 #include "script/script_command_map.h"
 #include "script/script_command_mapjump.h"
+#include "script/script_command_pad.h"
 #include "script/script_command_party.h"
+#include "script/script_command_voice.h"
 #include "script/script_thread.h"
 
 namespace tenvo::script {
@@ -22,7 +24,6 @@ class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
 class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
 class CommandMes : public command::Mes<CommandMes, Thread, 19> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
-class CommandPad : public command::Pad<CommandPad, Thread, 1> {};
 class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
@@ -33,7 +34,6 @@ class CommandItem : public command::Command<CommandItem, Thread, 18> {};
 class CommandSaveData : public command::Command<CommandSaveData, Thread, 6> {};
 class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
-class CommandAVoice : public command::Command<CommandAVoice, Thread, 6> {};
 class CommandUI : public command::Command<CommandUI, Thread, 42> {};
 class CommandQuest : public command::Command<CommandQuest, Thread, 18> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};

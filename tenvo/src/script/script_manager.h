@@ -94,6 +94,8 @@ struct ApplicationLink {
   uint8_t (*extActionInput)(int32_t action) = nullptr;
   // Whether the store's overlay is shown.
   bool (*isOverlayActive)() = nullptr;
+  // The pad vibration request (Application::Vibrate): strengths, time, fade-in, fade-out.
+  void (*vibrate)(float left, float right, float duration, float fadeIn, float fadeOut) = nullptr;
 };
 
 // Messages of the script manager, byte for byte.
