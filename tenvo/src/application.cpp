@@ -285,6 +285,7 @@ void Application::LinkScriptManager() {
     return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
   };
   scripts->application.isOverlayActive = vrx::store::IsOverlayActive;
+  scripts->application.speedUpIndicator = &speedUpIndicator;
 }
 
 bool Application::CreateManagers() {

@@ -60,6 +60,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kRequestMapJump = 0x1;
   // MapJump flags.
   static constexpr uint32_t kJumpNoRequestBit = 0x10;
+  static constexpr uint32_t kJumpToTitle = 0x2;  // opens the title screen, which picks the map
   // Field states.
   static constexpr int32_t kFieldStateField = 2;
   static constexpr int32_t kFieldStateMessageLog = 5;
@@ -116,6 +117,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t logButton = 0;
   // The camp menu while it is open; null when closed.
   campmenu::CampMenu* campMenu = nullptr;
+  // The character whose positions go to the save data's trail of recent positions (0xFFFF: the
+  // player).
+  uint32_t trailChara = 0xFFFF;
   // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
   void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
   void* charaDestroyedContext = nullptr;

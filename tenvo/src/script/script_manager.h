@@ -22,6 +22,7 @@ class CommandBase;
 
 namespace tenvo {
 class KeyConfig;
+class SpeedUpIndicator;
 }
 
 namespace tenvo::chara {
@@ -94,6 +95,8 @@ struct ApplicationLink {
   uint8_t (*extActionInput)(int32_t action) = nullptr;
   // Whether the store's overlay is shown.
   bool (*isOverlayActive)() = nullptr;
+  // The application's fast-forward indicator (null until the application has made it).
+  SpeedUpIndicator* const* speedUpIndicator = nullptr;
 };
 
 // Messages of the script manager, byte for byte.
