@@ -1,5 +1,5 @@
-// The 28 command groups by group id, and their creation. Groups 0, 9, 12, 16 and 27 are the
-// system, trophy, party, item and game-state commands; the others are
+// The 28 command groups by group id, and their creation. Groups 0, 9, 12, 16, 17, 23 and 27
+// are the system, trophy, party, item, save-data, quest and game-state commands; the others are
 // created here with their sizes and templates and get their commands from the issues of their own
 // Parts: until then every entry is empty (a virtual command does nothing) and the thread skips
 // their commands.
@@ -11,6 +11,8 @@
 #include "script/script_command_item.h"
 #include "script/script_command_item_game.h"
 #include "script/script_command_party.h"
+#include "script/script_command_quest.h"
+#include "script/script_command_savedata.h"
 #include "script/script_thread.h"
 
 namespace tenvo::script {
@@ -31,13 +33,11 @@ class CommandMap : public command::Command<CommandMap, Thread, 102> {};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};
-class CommandSaveData : public command::Command<CommandSaveData, Thread, 6> {};
 class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
 class CommandAVoice : public command::Command<CommandAVoice, Thread, 6> {};
 class CommandMapJump : public command::Command<CommandMapJump, Thread, 18> {};
 class CommandUI : public command::Command<CommandUI, Thread, 42> {};
-class CommandQuest : public command::Command<CommandQuest, Thread, 18> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
 class CommandShop : public command::Command<CommandShop, Thread, 10> {};
 class CommandMinigame : public command::Command<CommandMinigame, Thread, 2> {};
