@@ -290,6 +290,7 @@ void Application::LinkScriptManager() {
       app->Vibrate(left, right, duration, fadeIn, fadeOut);
     }
   };
+  scripts->application.speedUpIndicator = &speedUpIndicator;
 }
 
 bool Application::CreateManagers() {

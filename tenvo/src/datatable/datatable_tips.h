@@ -55,10 +55,12 @@ class TipsTable : public vrx::datatable::Table {
   // unavailable, such an exclusion excludes nothing.
   void GetAvailableTips(vrx::Array<const TipsTableData*>& out) const;
 
- private:
+  // Row `index`, below GetCount().
   const TipsTableData& Row(uint32_t index) const {
     return *reinterpret_cast<const TipsTableData*>(GetRow(slot_, index));
   }
+
+ private:
 
   uint32_t slot_ = vrx::datatable::kNoSection;
 };

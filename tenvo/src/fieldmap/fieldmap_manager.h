@@ -73,6 +73,7 @@ class Manager : public vrx::Singleton<Manager> {
   // A jump to a map-jump spot: on another map, and on the current one (0x20 re-initialises it).
   static constexpr uint32_t kJumpToSpot = 0x4001;
   static constexpr uint32_t kJumpToSpotOnThisMap = 0x4021;
+  static constexpr uint32_t kJumpToTitle = 0x2;  // opens the title screen, which picks the map
   // Field states.
   static constexpr int32_t kFieldStateField = 2;
   static constexpr int32_t kFieldStateMessageLog = 5;
@@ -139,6 +140,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t logButton = 0;
   // The camp menu while it is open; null when closed.
   campmenu::CampMenu* campMenu = nullptr;
+  // The character whose positions go to the save data's trail of recent positions (0xFFFF: the
+  // player).
+  uint32_t trailChara = 0xFFFF;
   // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
   void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
   void* charaDestroyedContext = nullptr;

@@ -21,8 +21,23 @@ void Manager::Update(float) {
     saveLoad.lastResult = SaveLoadState::kResultFailure;
   } else if (saveLoad.state == SaveLoadState::kLoading) {
     saveLoad.lastResult = SaveLoadState::kResultFailure;
+  } else if (saveLoad.state == SaveLoadState::kSaveDialog || saveLoad.state == SaveLoadState::kSaveSlot) {
+    VRX_LOG(3, kMessageSavingNotBuilt, saveLoad.state == SaveLoadState::kSaveSlot ? saveLoad.requestedSlot : -1);
+    saveLoad.lastResult = SaveLoadState::kResultFailure;
   }
   saveLoad.state = SaveLoadState::kIdle;
+  saveLoad.dialogFinished = 1;
+}
+
+void Manager::RequestSave(int32_t mode) {
+  saveLoad.dialogFinished = 0;
+  saveLoad.saveMode = mode;
+  saveLoad.state = SaveLoadState::kSaveDialog;
+}
+
+void Manager::RequestSaveSlot(int32_t slot) {
+  saveLoad.requestedSlot = slot;
+  saveLoad.state = SaveLoadState::kSaveSlot;
 }
 
 void Manager::RequestSearchLatest() {
@@ -84,6 +99,25 @@ bool Manager::ChangeItemCount(uint32_t id, int64_t n) {
   const int64_t limit = n > 0 ? int64_t{stackLimit} : int64_t{record->count};
   record->count = static_cast<uint16_t>(std::min<int64_t>(clamp(record->count, limit), 0xFFFF));
   return true;
+}
+
+bool Manager::SetItemCount(uint32_t id, int32_t count) {
+  uint32_t stackLimit = 0;
+  if (id >= kItemRecordCount || tableLookups.itemLimit == nullptr || !tableLookups.itemLimit(id, &stackLimit)) {
+    LogInvalidItemId(id);
+    return false;
+  }
+  const uint32_t value = static_cast<uint32_t>(std::max(count, 0));
+  if (IsSepith(id) || id == kAllSepithItem) {
+    counters[id == kAllSepithItem ? 0 : id - kFirstSepithItem] = value;
+    return true;
+  }
+  items_[id].count = static_cast<uint16_t>(std::min({value, stackLimit, uint32_t{0xFFFF}}));
+  return true;
+}
+
+void Manager::AddToCounter(uint32_t counter, int64_t n, uint32_t limit) {
+  counters[counter] = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{counters[counter]} + n, 0, limit));
 }
 
 battle::Status* Manager::FindCharaRecord(uint16_t chrId) {

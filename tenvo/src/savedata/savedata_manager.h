@@ -21,18 +21,29 @@ class Layout;
 namespace tenvo::savedata {
 
 // The save and load requests as the application's states follow them. There are no save files
-// yet: the system data keeps the defaults it was given, a search finds no save and a load fails,
-// each answered by the manager's next Update.
+// yet: the system data keeps the defaults it was given, a search finds no save, a load fails and a
+// save is refused with a message, each answered by the manager's next Update.
 struct SaveLoadState {
   static constexpr int32_t kIdle = 13;
   static constexpr int32_t kSearching = 1;
   static constexpr int32_t kLoading = 2;
+  static constexpr int32_t kSaveDialog = 3;
+  static constexpr int32_t kSaveSlot = 8;
+  // Slots of the chapter-interval saves: kFirstChapterSlot + n for n up to kLastChapterSave.
+  static constexpr int32_t kFirstChapterSlot = 171;
+  static constexpr uint32_t kLastChapterSave = 8;
   static constexpr int32_t kResultSuccess = 1;
   static constexpr int32_t kResultFailure = 0;
 
   int32_t state = kIdle;
   int32_t lastResult = kResultFailure;
   int32_t foundSlot = -1;
+  // The slot state kSaveSlot writes.
+  int32_t requestedSlot = -1;
+  // The mode of the save dialog (0 normal, 1 chapter interval, 2 clear data).
+  int32_t saveMode = 0;
+  // Set when the save dialog has closed and whenever the requests go back to idle.
+  uint8_t dialogFinished = 1;
   // Set once the system data was read or replaced by defaults.
   uint8_t systemDataLoaded = 0;
   // The saving indicator's layout, given by the load state; the UI manager owns it.
@@ -45,6 +56,8 @@ struct SystemSaveData {
   // The system settings block: its place in the body and its size.
   static constexpr uint32_t kSettingsOffset = 512;
   static constexpr uint32_t kSettingsSize = 75;
+  // The key of the title screen's background (its title-table rows), in the body.
+  static constexpr uint32_t kTitleKeyOffset = 0;
 
   uint8_t* GetSettings() { return body + kSettingsOffset; }
   const uint8_t* GetSettings() const { return body + kSettingsOffset; }
@@ -76,7 +89,9 @@ struct ItemRecord {
 };
 static_assert(sizeof(ItemRecord) == 4);
 inline constexpr uint8_t kItemFlagObtained = 0x1;
+inline constexpr uint8_t kItemFlagSeen = 0x2;
 inline constexpr uint8_t kItemFlagCooked = 0x4;
+inline constexpr uint8_t kItemFlagBought = 0x8;
 
 inline constexpr uint32_t kItemRecordCount = 5000;
 inline constexpr uint32_t kFirstSepithItem = 310;
@@ -84,6 +99,10 @@ inline constexpr uint32_t kSepithKindCount = 8;
 inline constexpr uint32_t kAllSepithItem = 318;
 inline constexpr uint32_t kSepithLimit = 99999;
 inline constexpr uint32_t kCounterCount = 10;  // 0-7 sepith, 8 mira, 9 casino medals
+inline constexpr uint32_t kCounterMira = 8;
+inline constexpr uint32_t kCounterMedals = 9;
+inline constexpr uint32_t kMiraLimit = 9999999;
+inline constexpr uint32_t kMedalLimit = 9999999;
 inline constexpr uint32_t kRosterCount = 100;
 
 // What the inventory and roster rules read of the tables, which sit above the save data: an
@@ -115,6 +134,10 @@ class Manager : public vrx::Singleton<Manager> {
   // Looks for the newest save; then foundSlot, or -1.
   void RequestSearchLatest();
   void RequestLoadSlot(int32_t slot);
+  // Opens the save dialog in a mode (state kSaveDialog), clearing the dialog-finished byte.
+  void RequestSave(int32_t mode);
+  // Writes one slot without a dialog (state kSaveSlot).
+  void RequestSaveSlot(int32_t slot);
 
   // The live play data: inventory records, counters and the roster. The script notice of a
   // changed count and the achievement works of added items come with the save-data subsystem.
@@ -130,6 +153,15 @@ class Manager : public vrx::Singleton<Manager> {
   // at 0. Adding marks the record obtained.
   bool AddItem(uint32_t id, int32_t n);
   bool RemoveItem(uint32_t id, int32_t n);
+  // Stores a count as it is given, without the obtained bit: the id needs an item-table row and
+  // must be below kItemRecordCount (else logged as above and refused); a negative count stores 0.
+  // Sepith counters take it uncapped, 318 only into the first sepith counter, other records the
+  // smaller of the count and the row's stack limit.
+  bool SetItemCount(uint32_t id, int32_t count);
+  // Mira and casino medals: the counter plus n, kept within [0, limit] whatever the sign of n.
+  void AddMira(int32_t n) { AddToCounter(kCounterMira, n, kMiraLimit); }
+  void AddMedals(int32_t n) { AddToCounter(kCounterMedals, n, kMedalLimit); }
+  uint32_t GetMira() const { return counters[kCounterMira]; }
   // The roster record of the character: the record with its chr id, else the record at the name
   // table's roster slot (1-99); null when neither.
   battle::Status* FindCharaRecord(uint16_t chrId);
@@ -143,10 +175,13 @@ class Manager : public vrx::Singleton<Manager> {
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);
+  void AddToCounter(uint32_t counter, int64_t n, uint32_t limit);
 
   SystemSaveData systemData_;
   ItemRecord items_[kItemRecordCount] = {};
   bool autoSaveRequested_ = false;
 };
+
+inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 
 }  // namespace tenvo::savedata

@@ -1,16 +1,20 @@
-// The 28 command groups by group id, and their creation. Groups 0, 9 and 12 are the system,
-// trophy and party commands; the others are created here with their sizes and templates and get their commands
-// from the issues of their own Parts: until then every entry is empty (a virtual command does
-// nothing) and the thread skips their commands.
+// The 28 command groups by group id, and their creation. Groups with a file of their own
+// (script_command_<group>.h, included below) carry their commands; the others are created here with
+// their sizes and templates, every entry empty (a virtual command does nothing), so the thread skips
+// their commands.
 #pragma once
 
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "script/script_command_item.h"
+#include "script/script_command_item_game.h"
 #include "script/script_command_map.h"
 #include "script/script_command_mapjump.h"
 #include "script/script_command_pad.h"
 #include "script/script_command_party.h"
+#include "script/script_command_quest.h"
+#include "script/script_command_savedata.h"
 #include "script/script_command_voice.h"
 #include "script/script_thread.h"
 
@@ -30,16 +34,12 @@ class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};
-class CommandItem : public command::Command<CommandItem, Thread, 18> {};
-class CommandSaveData : public command::Command<CommandSaveData, Thread, 6> {};
 class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
 class CommandUI : public command::Command<CommandUI, Thread, 42> {};
-class CommandQuest : public command::Command<CommandQuest, Thread, 18> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
 class CommandShop : public command::Command<CommandShop, Thread, 10> {};
 class CommandMinigame : public command::Command<CommandMinigame, Thread, 2> {};
-class CommandGame : public command::Command<CommandGame, Thread, 16> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

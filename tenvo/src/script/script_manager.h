@@ -22,6 +22,7 @@ class CommandBase;
 
 namespace tenvo {
 class KeyConfig;
+class SpeedUpIndicator;
 }
 
 namespace tenvo::chara {
@@ -96,6 +97,8 @@ struct ApplicationLink {
   bool (*isOverlayActive)() = nullptr;
   // The pad vibration request (Application::Vibrate): strengths, time, fade-in, fade-out.
   void (*vibrate)(float left, float right, float duration, float fadeIn, float fadeOut) = nullptr;
+  // The application's fast-forward indicator (null until the application has made it).
+  SpeedUpIndicator* const* speedUpIndicator = nullptr;
 };
 
 // Messages of the script manager, byte for byte.

@@ -13,16 +13,25 @@ bool Manager::AreChoiceMenusFinished() const {
   return true;
 }
 
-bool Manager::QueueNotice(int32_t kind, uint32_t id) {
+bool Manager::QueueNotice(const Notice& notice) {
   if (noticeCount_ >= kNoticeCapacity) {
-    VRX_LOG(3, "ui::Manager: the system log is full, notice %u of kind %d dropped", id, kind);
+    VRX_LOG(3, "ui::Manager: the system log is full, notice of kind %d (%u) dropped", notice.kind, notice.id);
     return false;
   }
-  Notice& notice = notices_[(noticeFirst_ + noticeCount_) % kNoticeCapacity];
-  notice.kind = kind;
-  notice.id = id;
+  notices_[(noticeFirst_ + noticeCount_) % kNoticeCapacity] = notice;
   ++noticeCount_;
   return true;
+}
+
+bool Manager::QueueAchievementNotice(uint32_t id) { return QueueNotice({kNoticeAchievement, id, 0}); }
+
+bool Manager::QueueItemNotice(uint32_t item, int32_t count) { return QueueNotice({kNoticeItem, item, count}); }
+
+bool Manager::OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uint32_t options) {
+  if (itemGetDialog_ == nullptr) itemGetDialog_ = std::make_unique<ItemGetDialog>();
+  if (itemGetDialog_->Open(entries, count, options)) return true;
+  if (itemGetDialog_->IsFinished()) itemGetDialog_.reset();
+  return false;
 }
 
 bool Manager::TakeNotice(Notice* notice) {
@@ -46,6 +55,7 @@ void Manager::SkipMovie() {
 }
 
 void Manager::Update(float) {
+  if (itemGetDialog_ != nullptr && itemGetDialog_->IsFinished()) itemGetDialog_.reset();
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;

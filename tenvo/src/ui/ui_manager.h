@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/vrx_singleton.h"
+#include "ui/ui_item_get_dialog.h"
 
 namespace tenvo::ui {
 
@@ -25,15 +27,19 @@ class Manager : public vrx::Singleton<Manager> {
   struct Notice {
     int32_t kind = 0;
     uint32_t id = 0;
+    int32_t count = 0;  // of an item gain
   };
+  static constexpr int32_t kNoticeItem = 0;
   static constexpr int32_t kNoticeAchievement = 6;
   static constexpr int32_t kNoticeMapJumpSpot = 7;
   static constexpr uint32_t kNoticeCapacity = 32;
 
   // Queues an achievement notice (kind 6); refused with a message when the queue is full.
-  bool QueueAchievementNotice(uint32_t id) { return QueueNotice(kNoticeAchievement, id); }
+  bool QueueAchievementNotice(uint32_t id);
+  // Queues the line of an item gain (kind 0); refused with a message when the queue is full.
+  bool QueueItemNotice(uint32_t item, int32_t count);
   // Queues the notice of a newly usable map-jump spot (kind 7), refused likewise.
-  bool QueueMapJumpSpotNotice(uint32_t spotId) { return QueueNotice(kNoticeMapJumpSpot, spotId); }
+  bool QueueMapJumpSpotNotice(uint32_t spotId) { return QueueNotice({kNoticeMapJumpSpot, spotId, 0}); }
   // Empties the queue of the system log (what the log shows next).
   void ClearSystemLog() { noticeFirst_ = noticeCount_ = 0; }
   // Takes the oldest notice; false when none waits.
@@ -63,12 +69,20 @@ class Manager : public vrx::Singleton<Manager> {
   // The handle shown, -1 once the display closed.
   int32_t GetMovieHandle() const { return movieHandle_; }
   bool IsMovieSkipped() const { return movieSkipped_; }
-  // Once per frame: the display closes when its movie's player is gone.
+  // Once per frame: the display closes when its movie's player is gone; a finished item-get
+  // dialog is deleted.
   void Update(float dt);
 
- private:
-  bool QueueNotice(int32_t kind, uint32_t id);
+  // The item-get dialog, made on first use: false when it refuses the list (ItemGetDialog::Open),
+  // and then none stays open.
+  bool OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uint32_t options);
+  // Null once the dialog has closed and been deleted.
+  ItemGetDialog* GetItemGetDialog() const { return itemGetDialog_.get(); }
 
+ private:
+  bool QueueNotice(const Notice& notice);
+
+  std::unique_ptr<ItemGetDialog> itemGetDialog_;
   Notice notices_[kNoticeCapacity];
   uint32_t noticeFirst_ = 0;
   uint32_t noticeCount_ = 0;

@@ -1,0 +1,61 @@
+// The quest records of the play data: for each of the 256 quests its state bits, the progress
+// steps recorded in order, the bonus points and a value that only scripts change, with the rules
+// the quest commands and the quest manager apply to them.
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo::quest {
+
+inline constexpr uint32_t kQuestCount = 256;
+inline constexpr uint32_t kStepSlotCount = 32;
+inline constexpr uint16_t kEmptyStepSlot = 255;
+// ClearStep of this step empties every slot.
+inline constexpr uint32_t kAllSteps = 32;
+
+// State bits.
+inline constexpr uint8_t kQuestListed = 0x02;  // listed in a quest report
+inline constexpr uint8_t kQuestDone = 0x04;
+inline constexpr uint8_t kQuestFailed = 0x08;
+inline constexpr uint8_t kQuestAvailable = 0x10;
+inline constexpr uint8_t kQuestStarted = 0x20;
+
+struct QuestRecord {
+  uint8_t state = 0;
+  uint8_t doneOnce = 0;
+  // The recorded steps in the order they were added, then kEmptyStepSlot.
+  uint16_t steps[kStepSlotCount];
+  // Added to the quest's base points in the bracer-point total.
+  uint16_t bonus = 0;
+  int32_t value = 0;
+  // Bit s set while step s is recorded.
+  uint32_t stepMask = 0;
+
+  QuestRecord() { Reset(); }
+  void Reset();
+
+  // Step below 32 only. A recorded step changes nothing; else it takes the first empty slot (none
+  // left: it is only marked in the mask).
+  void AddStep(uint32_t step);
+  // Step below 32: empties its slot (the later ones move down) and clears its mask bit; kAllSteps
+  // empties every slot and the mask; larger steps change nothing.
+  void ClearStep(uint32_t step);
+  // Bit (step mod 32) of the mask.
+  bool TestStep(uint32_t step) const { return (stepMask >> (step & 31u)) & 1u; }
+  // A started quest that is neither listed nor done becomes failed; true when it did.
+  bool Fail();
+};
+
+// The 256 records, indexed by the low 16 bits of a quest id: ids whose low 16 bits are 256 or
+// more name no record.
+class QuestBook {
+ public:
+  QuestRecord* Find(uint32_t quest);
+  const QuestRecord* Find(uint32_t quest) const;
+  void Reset();
+
+ private:
+  QuestRecord records_[kQuestCount];
+};
+
+}  // namespace tenvo::quest

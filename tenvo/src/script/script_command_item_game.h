@@ -1,0 +1,40 @@
+// Group 27, the game-state commands: event scripts change the achievement works kept in the
+// script global work, go back to the title screen, pause game layers, control fast-forward,
+// unlock tips and name the character whose positions the field records.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/script_thread.h"
+
+namespace tenvo::script {
+
+class CommandGame : public vrx::script::command::Command<CommandGame, Thread, 16> {
+ public:
+  // The works the work commands accept.
+  static constexpr int32_t kFirstWork = 50;
+  static constexpr int32_t kLastWork = 180;
+  // The global work whose low byte picks the title screen's background.
+  static constexpr uint32_t kWorkTitleKey = 13;
+
+  CommandGame();
+
+ private:
+  void ScpGameAddWork(Thread* thread);
+  void ScpGameSetWork(Thread* thread);
+  void ScpGameReturnToTitle(Thread* thread);
+  void ScpGameReturnZero(Thread* thread);
+  void ScpGameStopFastForward(Thread* thread);
+  void ScpGameSetPause(Thread* thread);
+  void ScpGameUnlockTips(Thread* thread);
+  void ScpGameSetTrailChara(Thread* thread);
+  void ScpGameSetFastForwardLock(Thread* thread);
+};
+
+// The global work as an integer: a float truncated, any other tag 0; 0 without a script manager.
+int32_t GlobalWorkInt(uint32_t index);
+// Stores the integer in the global work when it is above the work's current integer.
+void RaiseGlobalWork(uint32_t index, int32_t value);
+
+}  // namespace tenvo::script

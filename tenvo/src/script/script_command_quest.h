@@ -1,0 +1,39 @@
+// Group 23, the quest commands: scenario scripts mark the progress steps of bracer quests, set and
+// clear their state bits, fail them, add bonus points and values, and ask for rewards, bonuses and
+// pending reports.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/script_thread.h"
+
+namespace tenvo::script {
+
+class CommandQuest : public vrx::script::command::Command<CommandQuest, Thread, 18> {
+ public:
+  // The first argument of commands 0 to 3 that names every quest of the quest table's titles.
+  static constexpr int32_t kAllQuests = 9998;
+  // Of the title rows, the first this many are read, and only ids below kAllQuestsIdLimit taken.
+  static constexpr uint32_t kAllQuestsRowLimit = 256;
+  static constexpr uint32_t kAllQuestsIdLimit = 150;
+
+  CommandQuest();
+
+ private:
+  void ScpQuestAddStep(Thread* thread);
+  void ScpQuestClearStep(Thread* thread);
+  void ScpQuestSetState(Thread* thread);
+  void ScpQuestClearState(Thread* thread);
+  void ScpQuestFail(Thread* thread);
+  void ScpQuestAddBonus(Thread* thread);
+  void ScpQuestAddValue(Thread* thread);
+  void ScpQuestTestStep(Thread* thread);
+  void ScpQuestTestState(Thread* thread);
+  void ScpQuestGetReward(Thread* thread);
+  void ScpQuestGetBonus(Thread* thread);
+  void ScpQuestIsReportPending(Thread* thread);
+  void ScpQuestRefresh(Thread* thread);
+};
+
+}  // namespace tenvo::script

@@ -1,0 +1,22 @@
+// Group 17, the save-data commands: scripts request an autosave, open the save dialog and wait for
+// it, and write the chapter-interval saves into their slots.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/script_thread.h"
+
+namespace tenvo::script {
+
+class CommandSaveData : public vrx::script::command::Command<CommandSaveData, Thread, 6> {
+ public:
+  CommandSaveData();
+
+ private:
+  void ScpSaveDataAutoSave(Thread* thread);
+  void ScpSaveDataOpenSave(Thread* thread);
+  void ScpSaveDataChapterSave(Thread* thread);
+};
+
+}  // namespace tenvo::script
