@@ -8,6 +8,11 @@
 
 #include "core/script/script_command.h"
 #include "script/script_command_party.h"
+#include "script/script_command_menu.h"
+#include "script/script_command_minigame.h"
+#include "script/script_command_portrait.h"
+#include "script/script_command_shop.h"
+#include "script/script_command_ui.h"
 #include "script/script_thread.h"
 
 namespace tenvo::script {
@@ -27,18 +32,13 @@ class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 class CommandMap : public command::Command<CommandMap, Thread, 102> {};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
-class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};
 class CommandItem : public command::Command<CommandItem, Thread, 18> {};
 class CommandSaveData : public command::Command<CommandSaveData, Thread, 6> {};
-class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
 class CommandAVoice : public command::Command<CommandAVoice, Thread, 6> {};
 class CommandMapJump : public command::Command<CommandMapJump, Thread, 18> {};
-class CommandUI : public command::Command<CommandUI, Thread, 42> {};
 class CommandQuest : public command::Command<CommandQuest, Thread, 18> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
-class CommandShop : public command::Command<CommandShop, Thread, 10> {};
-class CommandMinigame : public command::Command<CommandMinigame, Thread, 2> {};
 class CommandGame : public command::Command<CommandGame, Thread, 16> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.

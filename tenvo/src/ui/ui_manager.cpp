@@ -45,7 +45,8 @@ void Manager::SkipMovie() {
   movieSkipped_ = true;
 }
 
-void Manager::Update(float) {
+void Manager::Update(float dt) {
+  UpdateStaging(dt);
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;
