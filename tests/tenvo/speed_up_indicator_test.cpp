@@ -10,6 +10,7 @@
 #include "battle/battle_field_battle.h"
 #include "core/input/input.h"
 #include "core/ui/ui_layout.h"
+#include "fake_input.h"
 #include "game_fixture.h"
 #include "speed_up_indicator.h"
 
@@ -25,18 +26,7 @@ constexpr int32_t kPadRB = 268;
 constexpr uint8_t kPressed = 1 | 4;  // pressed this frame, and held
 constexpr uint8_t kHeld = 4;
 
-// Answers GetKeyState from a table of (code, keyboard alias) entries, so a key asked without
-// the alias or a pad button asked with it answers 0.
-class FakeInput : public vrx::Input {
- public:
-  int32_t Initialize() override { return 0; }
-  int32_t Finalize() override { return 0; }
-  uint8_t GetKeyState(int32_t code, bool alias) const override {
-    const auto found = states.find({code, alias});
-    return found != states.end() ? found->second : 0;
-  }
-  std::map<std::pair<int32_t, bool>, uint8_t> states;
-};
+using test::FakeInput;
 
 // The default bindings of the three actions the toggle reads.
 tenvo::ActionInputs DefaultBindings(int32_t action) {

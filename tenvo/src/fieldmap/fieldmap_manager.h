@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 
 #include "core/vrx_array.h"
@@ -17,6 +18,7 @@
 #include "fieldmap/fieldmap_player.h"
 #include "objectop/objectop_recorder.h"
 #include "platform/plat_sync.h"
+#include "shop/shop_menu.h"
 
 namespace vrx::script {
 class Script;
@@ -221,6 +223,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Set by the grid wait once the cells around the player are loaded.
   uint8_t gridsReady = 0;
   int32_t loadingStage = 0;
+  // The shop screen, made by the first OpenShopMenu (fieldmap_manager_shop.cpp).
+  std::unique_ptr<shop::Menu> shopMenu;
+  // Prepares the shop screen for the shop with the owner and the mode (1, or 4 for a shop opened
+  // with the script's option); the caller then runs the shop's system script.
+  void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
 };
 
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";

@@ -11,10 +11,15 @@
 #include "script/script_command_item_game.h"
 #include "script/script_command_map.h"
 #include "script/script_command_mapjump.h"
+#include "script/script_command_menu.h"
+#include "script/script_command_minigame.h"
 #include "script/script_command_pad.h"
 #include "script/script_command_party.h"
+#include "script/script_command_portrait.h"
 #include "script/script_command_quest.h"
 #include "script/script_command_savedata.h"
+#include "script/script_command_shop.h"
+#include "script/script_command_ui.h"
 #include "script/script_command_voice.h"
 #include "script/script_thread.h"
 
@@ -33,13 +38,8 @@ class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
-class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};
-class CommandPortrait : public command::Command<CommandPortrait, Thread, 14> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
-class CommandUI : public command::Command<CommandUI, Thread, 42> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
-class CommandShop : public command::Command<CommandShop, Thread, 10> {};
-class CommandMinigame : public command::Command<CommandMinigame, Thread, 2> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.
 command::CommandBase* CreateCommandGroup(uint32_t id);

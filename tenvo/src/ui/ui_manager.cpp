@@ -54,8 +54,9 @@ void Manager::SkipMovie() {
   movieSkipped_ = true;
 }
 
-void Manager::Update(float) {
+void Manager::Update(float dt) {
   if (itemGetDialog_ != nullptr && itemGetDialog_->IsFinished()) itemGetDialog_.reset();
+  UpdateStaging(dt);
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;

@@ -7,16 +7,23 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "ui/ui_item_get_dialog.h"
+#include "ui/ui_staging.h"
 
 namespace tenvo::ui {
 
 class ListMenuBase;
+class Cutin;
+class Menu;
+class PortraitManager;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
+  // Deletes the staging widgets and the choice menus still held.
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
@@ -78,6 +85,51 @@ class Manager : public vrx::Singleton<Manager> {
   bool OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uint32_t options);
   // Null once the dialog has closed and been deleted.
   ItemGetDialog* GetItemGetDialog() const { return itemGetDialog_.get(); }
+  // The staging widgets of the UI commands (ui_manager_staging.cpp). Each is made on first use
+  // and deleted by UpdateStaging once it has closed; null or absent while there is none.
+  // A new name visual appended to the list; null, with "そのＩＤのネームビジュアルは既に使用しています。",
+  // when the id is in use.
+  NameVisual* CreateNameVisual(int32_t id);
+  NameVisual* FindNameVisual(int32_t id) const;
+  // A new cut-in of kind 0 (phone) or 1 (vertex sprite); false when the id is in use or the kind
+  // is neither.
+  bool CreateCutin(int32_t id, int32_t kind, int32_t sizeType, int32_t slot);
+  Cutin* FindCutin(int32_t id) const;
+  // Places the camera of a vertex-sprite cut-in's screen at the actor's position plus the offset,
+  // turned by the rotations (radians), after setting its distance.
+  void SetCutinCamera(int32_t id, const vmath::Vector3& actorPosition, float actorYaw, const vmath::Vector3& offset,
+                      const vmath::Vector3& rotation, float distance);
+  // Shows the close icon at a design position fading in over 0.1 s with the text, or with the
+  // text of "TXT_KEY_HELP_CLOSE" when it is empty; HideCloseIcon fades it out over 0.1 s.
+  void ShowCloseIcon(float x, float y, const char* text);
+  void HideCloseIcon();
+  // Makes the map-name effect once and shows the text.
+  void ShowMapNameEffect(const char* text, float x, float y, float time);
+  // Makes the system log when there is none.
+  SystemLog* GetSystemLog();
+  // The widgets' step; deletes the ones that have closed and the choice menus that finished.
+  void UpdateStaging(float dt);
+  // Deletes every staging widget, choice menu and portrait at once.
+  void DestroyStaging();
+  // Deletes the slot's menu and puts a new script choice menu there; null for a slot above 3.
+  Menu* CreateMenu(uint32_t slot, int32_t visibleRows, int32_t width, int32_t type);
+  // The script choice menu in the slot; null when empty or above 3.
+  Menu* GetMenu(uint32_t slot) const;
+  // The portrait manager, made on first use.
+  PortraitManager* GetPortraitManager();
+  // The cursor index the next opening of each choice menu starts at.
+  int32_t menuCursorMemory[kChoiceMenuSlots] = {};
+
+  vrx::Array<NameVisual*> nameVisuals;
+  vrx::Array<Cutin*> cutins;
+  Calender* calender = nullptr;
+  CinemaFrame* cinemaFrame = nullptr;
+  CloseIcon* closeIcon = nullptr;
+  HelpWindow* helpWindow = nullptr;
+  TimeLimitController* timeLimit = nullptr;
+  SystemLog* systemLog = nullptr;
+  MapNameEffect* mapNameEffect = nullptr;
+  PortraitManager* portraits = nullptr;
 
  private:
   bool QueueNotice(const Notice& notice);

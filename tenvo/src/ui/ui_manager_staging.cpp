@@ -1,0 +1,204 @@
+// The game UI manager's staging widgets: made on first use, stepped once per frame and deleted
+// once they have closed.
+#include <cstring>
+
+#include "core/datatable/datatable_text_table.h"
+#include "core/debug/debug_print.h"
+#include "core/vrx_hash.h"
+#include "datatable/datatable_manager.h"
+#include "graphics/graphics_offscreen_renderer.h"
+#include "ui/ui_cutin.h"
+#include "ui/ui_list_menu.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_menu.h"
+#include "ui/ui_portrait_manager.h"
+
+namespace tenvo::ui {
+namespace {
+
+constexpr float kCloseIconFadeSeconds = 0.1f;
+constexpr int32_t kCloseIconLayoutId = 80;
+
+template <typename T>
+void DeleteClosed(T*& widget) {
+  if (widget != nullptr && widget->IsClosed()) {
+    delete widget;
+    widget = nullptr;
+  }
+}
+
+template <typename T>
+void DeleteClosedFrom(vrx::Array<T*>& list) {
+  for (T** it = list.begin(); it != list.end();) {
+    if ((*it)->IsClosed()) {
+      delete *it;
+      it = list.Erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+Manager::~Manager() { DestroyStaging(); }
+
+void Manager::DestroyStaging() {
+  for (NameVisual* visual : nameVisuals) delete visual;
+  nameVisuals.Clear();
+  for (Cutin* cutin : cutins) delete cutin;
+  cutins.Clear();
+  for (ListMenuBase*& menu : choiceMenus) {
+    delete menu;
+    menu = nullptr;
+  }
+  delete calender;
+  calender = nullptr;
+  if (cinemaFrame != nullptr) ReleaseAcquiredLayout(cinemaFrame->layout);
+  delete cinemaFrame;
+  cinemaFrame = nullptr;
+  if (closeIcon != nullptr) ReleaseAcquiredLayout(closeIcon->layout);
+  delete closeIcon;
+  closeIcon = nullptr;
+  delete helpWindow;
+  helpWindow = nullptr;
+  delete timeLimit;
+  timeLimit = nullptr;
+  delete systemLog;
+  systemLog = nullptr;
+  delete mapNameEffect;
+  mapNameEffect = nullptr;
+  delete portraits;
+  portraits = nullptr;
+}
+
+Menu* Manager::CreateMenu(uint32_t slot, int32_t visibleRows, int32_t width, int32_t type) {
+  if (slot >= kChoiceMenuSlots) return nullptr;
+  delete choiceMenus[slot];
+  Menu* menu = new Menu(visibleRows, width, type);
+  choiceMenus[slot] = menu;
+  return menu;
+}
+
+Menu* Manager::GetMenu(uint32_t slot) const {
+  // Only CreateMenu fills the slots with menus of scripts.
+  return slot < kChoiceMenuSlots ? dynamic_cast<Menu*>(choiceMenus[slot]) : nullptr;
+}
+
+PortraitManager* Manager::GetPortraitManager() {
+  if (portraits == nullptr) portraits = new PortraitManager;
+  return portraits;
+}
+
+NameVisual* Manager::FindNameVisual(int32_t id) const {
+  for (NameVisual* visual : nameVisuals) {
+    if (visual->id == id) return visual;
+  }
+  return nullptr;
+}
+
+NameVisual* Manager::CreateNameVisual(int32_t id) {
+  if (FindNameVisual(id) != nullptr) {
+    VRX_LOG(3, "そのＩＤのネームビジュアルは既に使用しています。");
+    return nullptr;
+  }
+  NameVisual* visual = new NameVisual;
+  visual->id = id;
+  nameVisuals.PushBack(visual);
+  return visual;
+}
+
+Cutin* Manager::FindCutin(int32_t id) const {
+  for (Cutin* cutin : cutins) {
+    if (cutin->id == id) return cutin;
+  }
+  return nullptr;
+}
+
+bool Manager::CreateCutin(int32_t id, int32_t kind, int32_t sizeType, int32_t slot) {
+  if (FindCutin(id) != nullptr) return false;
+  Cutin* cutin = nullptr;
+  if (kind == Cutin::kPhone) {
+    cutin = new CutinPhone(id);
+  } else if (kind == Cutin::kVertexSprite) {
+    cutin = new CutinVertexSprite(id, sizeType, slot);
+  } else {
+    return false;
+  }
+  cutins.PushBack(cutin);
+  return true;
+}
+
+void Manager::SetCutinCamera(int32_t id, const vmath::Vector3& actorPosition, float actorYaw,
+                             const vmath::Vector3& offset, const vmath::Vector3& rotation, float distance) {
+  Cutin* cutin = FindCutin(id);
+  graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
+  if (cutin == nullptr || cutin->GetKind() != Cutin::kVertexSprite || renderer == nullptr) return;
+  const vmath::Vector3 turned(rotation.x, rotation.y + actorYaw, rotation.z);
+  renderer->SetCamera(static_cast<CutinVertexSprite*>(cutin)->screen, actorPosition + offset, turned, distance);
+}
+
+void Manager::ShowCloseIcon(float x, float y, const char* text) {
+  if (closeIcon == nullptr) {
+    closeIcon = new CloseIcon;
+    closeIcon->layout = AcquireLayout("layout/close_icon.lay", kCloseIconLayoutId);
+  }
+  closeIcon->x = x;
+  closeIcon->y = y;
+  const char* shown = text;
+  if (shown == nullptr || shown[0] == '\0') {
+    const datatable::Manager* tables = datatable::Manager::GetInstance();
+    const vrx::datatable::TextTable* texts = tables != nullptr ? tables->GetTextTable() : nullptr;
+    shown = texts != nullptr ? texts->GetText(vrx::NameHash("TXT_KEY_HELP_CLOSE")) : "";
+  }
+  CopyText(closeIcon->text, CloseIcon::kTextCapacity, shown);
+  closeIcon->alpha.Start(1.0f, kCloseIconFadeSeconds, vrx::kKeepEasing);
+  closeIcon->shown = 1;
+}
+
+void Manager::HideCloseIcon() {
+  if (closeIcon == nullptr) return;
+  closeIcon->alpha.Start(0.0f, kCloseIconFadeSeconds, vrx::kKeepEasing);
+  closeIcon->shown = 0;
+}
+
+void Manager::ShowMapNameEffect(const char* text, float x, float y, float time) {
+  if (mapNameEffect == nullptr) mapNameEffect = new MapNameEffect;
+  mapNameEffect->Show(text, x, y, time);
+}
+
+SystemLog* Manager::GetSystemLog() {
+  if (systemLog == nullptr) systemLog = new SystemLog;
+  return systemLog;
+}
+
+void Manager::UpdateStaging(float dt) {
+  for (NameVisual* visual : nameVisuals) visual->Update(dt);
+  DeleteClosedFrom(nameVisuals);
+  for (Cutin* cutin : cutins) cutin->Update(dt);
+  DeleteClosedFrom(cutins);
+  if (calender != nullptr) calender->Update(dt);
+  DeleteClosed(calender);
+  if (cinemaFrame != nullptr) {
+    cinemaFrame->Update();
+    if (cinemaFrame->IsClosed()) ReleaseAcquiredLayout(cinemaFrame->layout);
+  }
+  DeleteClosed(cinemaFrame);
+  if (closeIcon != nullptr) closeIcon->alpha.Update(dt);
+  if (helpWindow != nullptr) helpWindow->Update();
+  DeleteClosed(helpWindow);
+  if (timeLimit != nullptr) timeLimit->Update(dt);
+  DeleteClosed(timeLimit);
+  if (mapNameEffect != nullptr) mapNameEffect->Update(dt);
+  DeleteClosed(mapNameEffect);
+  if (portraits != nullptr) portraits->Update(dt);
+  for (ListMenuBase*& menu : choiceMenus) {
+    if (menu != nullptr) menu->Update(dt);
+    if (menu != nullptr && menu->IsFinished()) {
+      delete menu;
+      menu = nullptr;
+    }
+  }
+}
+
+}  // namespace tenvo::ui

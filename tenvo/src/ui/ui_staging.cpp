@@ -1,0 +1,320 @@
+#include "ui/ui_staging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug/debug_print.h"
+#include "core/graphics/render_resource.h"
+#include "core/resource_cache.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_notebook.h"
+
+namespace tenvo::ui {
+namespace {
+
+constexpr float kDesignWidth = 1920.0f;
+constexpr float kDesignHeight = 1080.0f;
+constexpr float kDesignAspect = kDesignWidth / kDesignHeight;
+
+const char* const kNameVisualLayouts[] = {"layout/chara_name_visual.lay", "layout/map_name_visual.lay",
+                                          "layout/boss_name_visual.lay", "layout/chapter_name_visual.lay"};
+constexpr int32_t kNameVisualLayoutIds[] = {71, 72, 73, 74};
+
+// Templates registered by AcquireLayout with the count of their live instances.
+struct AcquiredTemplate {
+  int32_t id = 0;
+  uint32_t instances = 0;
+};
+constexpr uint32_t kMaxAcquiredTemplates = 32;
+AcquiredTemplate gTemplates[kMaxAcquiredTemplates];
+
+AcquiredTemplate* FindTemplate(int32_t id) {
+  for (AcquiredTemplate& entry : gTemplates) {
+    if (entry.instances != 0 && entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+// Days since a fixed origin for a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra;
+}
+
+}  // namespace
+
+void CopyText(char* out, uint32_t capacity, const char* text) {
+  if (capacity == 0) return;
+  std::snprintf(out, capacity, "%s", text != nullptr ? text : "");
+}
+
+float GetWindowAspect() {
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr || ui->screenScaleY <= 0.0) return kDesignAspect;
+  return static_cast<float>((kDesignWidth * ui->screenScaleX) / (kDesignHeight * ui->screenScaleY));
+}
+
+void DesignToWindow(float x, float y, float* outX, float* outY) {
+  const float r = GetWindowAspect();
+  *outX = x / kDesignWidth * (r < kDesignAspect ? kDesignWidth : r * kDesignHeight);
+  *outY = y / kDesignHeight * (r < kDesignAspect ? kDesignWidth / r : kDesignHeight);
+}
+
+vrx::ui::Layout* AcquireLayout(const char* path, int32_t id) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr) return nullptr;
+  AcquiredTemplate* entry = FindTemplate(id);
+  if (entry == nullptr) {
+    for (AcquiredTemplate& free : gTemplates) {
+      if (free.instances == 0) {
+        entry = &free;
+        break;
+      }
+    }
+    if (entry == nullptr || !ui->RegisterLayout(path, id)) return nullptr;
+    entry->id = id;
+  }
+  vrx::ui::Layout* layout = ui->CreateLayout(id, 1, true);
+  if (layout == nullptr) {
+    if (entry->instances == 0) ui->UnregisterLayout(id);
+    return nullptr;
+  }
+  ++entry->instances;
+  return layout;
+}
+
+void ReleaseAcquiredLayout(vrx::ui::Layout* layout) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr || layout == nullptr) return;
+  const int32_t id = layout->id;
+  ui->ReleaseLayout(layout);
+  AcquiredTemplate* entry = FindTemplate(id);
+  if (entry != nullptr && --entry->instances == 0) {
+    ui->DestroyReleasedLayouts();
+    ui->UnregisterLayout(id);
+  }
+}
+
+// Name visuals.
+
+NameVisual::~NameVisual() {
+  if (texture != nullptr) {
+    if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(texture);
+  }
+  ReleaseAcquiredLayout(layout);
+}
+
+bool NameVisual::Open(int32_t newId, const char* image, float newX, float newY, int32_t newStyle, float time,
+                      int32_t newKind) {
+  id = newId;
+  kind = newKind;
+  CopyText(imageName, kImageCapacity, image);
+  x = newX;
+  y = newY;
+  style = newStyle;
+  remaining = time;
+  closed = 0;
+  bool loaded = false;
+  if (kind >= kChara && kind <= kChapter) {
+    layout = AcquireLayout(kNameVisualLayouts[kind], kNameVisualLayoutIds[kind]);
+    vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+    if (layout != nullptr && cache != nullptr) {
+      texture = cache->LoadTexture(imageName, 0);
+      loaded = texture != nullptr;
+    }
+  }
+  if (!loaded) {
+    VRX_LOG(3, "ネームビジュアルのロードに失敗しました。");
+    closed = 1;
+  }
+  return loaded;
+}
+
+void NameVisual::Update(float dt) {
+  if (closed != 0) return;
+  remaining -= dt;
+  if (remaining <= 0.0f) closed = 1;
+}
+
+void NameVisual::GetVariant(char* out, uint32_t capacity) const {
+  switch (kind) {
+    case kChara: CopyText(out, capacity, style != 0 ? "large" : "small"); break;
+    case kMap: CopyText(out, capacity, style != 0 ? "down" : "up"); break;
+    case kBoss: std::snprintf(out, capacity, "%d", style); break;
+    default: CopyText(out, capacity, ""); break;
+  }
+}
+
+// The calendar.
+
+bool Calender::Open(int32_t newStartMonth, int32_t newStartDay, int32_t firstDayName, int32_t newEndMonth,
+                    int32_t newEndDay, int32_t secondDayName, int32_t newX, int32_t newStartYear, int32_t newEndYear) {
+  if (running != 0) {
+    VRX_LOG(3, "カレンダーを多重起動しています。");
+    return false;
+  }
+  startYear = newStartYear != 0 ? newStartYear : kCalenderDefaultYear;
+  endYear = newEndYear != 0 ? newEndYear : kCalenderDefaultYear;
+  startMonth = newStartMonth;
+  startDay = newStartDay;
+  endMonth = newEndMonth;
+  endDay = newEndDay;
+  dayNames[0] = firstDayName;
+  dayNames[1] = secondDayName;
+  x = newX;
+  const int32_t days = GetDayCount();
+  duration = std::clamp(static_cast<float>(std::abs(days)) * kSecondsPerDay, kMinSeconds, kMaxSeconds);
+  scroll = vrx::Tween<float>{};
+  scroll.Start(static_cast<float>(days) * kStepPixels, duration, vrx::kEasingLinear);
+  running = 1;
+  closed = 0;
+  return true;
+}
+
+int32_t Calender::GetDayCount() const {
+  const int64_t days = DaysFromCivil(endYear, endMonth, endDay) - DaysFromCivil(startYear, startMonth, startDay);
+  return static_cast<int32_t>(std::clamp<int64_t>(days, -100000, 100000));
+}
+
+void Calender::Update(float dt) {
+  if (running == 0) return;
+  scroll.Update(dt);
+  if (scroll.IsFinished()) {
+    running = 0;
+    closed = 1;
+  }
+}
+
+// The cinema frame.
+
+void CinemaFrame::Update() {
+  if (state == kOpening) {
+    state = kShown;
+  } else if (state == kClosing) {
+    state = 0;
+  }
+}
+
+// The help window.
+
+bool HelpWindow::Open(int32_t newHelpId, bool newRecordFlag, float newX, float newY, int32_t tableChoice,
+                      int32_t /*dimming*/) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::HelpTable* help = tables != nullptr && tableChoice == 0 ? tables->GetHelpTable() : nullptr;
+  if (help == nullptr) return false;
+  bool found = false;
+  for (uint32_t i = 0; i < help->GetSlotRowCount(datatable::HelpTable::kHelpTitle) && !found; ++i) {
+    found = help->SlotRow<datatable::HelpTitle>(datatable::HelpTable::kHelpTitle, i).id ==
+            static_cast<uint16_t>(newHelpId);
+  }
+  if (!found) return false;
+  helpId = newHelpId;
+  recordFlag = newRecordFlag ? 1 : 0;
+  x = newX;
+  y = newY;
+  page = 0;
+  state = kOpen;
+  closed = 0;
+  return true;
+}
+
+void HelpWindow::Update() {
+  if (state == kClosing) closed = 1;
+}
+
+// The time limit.
+
+void TimeLimitController::Start(float time, float alert, float newX, float newY) {
+  remaining = time;
+  alertTime = alert;
+  x = newX;
+  y = newY;
+  stopped = 0;
+  alpha = vrx::Tween<float>{};
+  alpha.Start(1.0f, kFadeInSeconds, vrx::kKeepEasing);
+}
+
+void TimeLimitController::Update(float dt) {
+  if (state == kLoading) {
+    state = kShown;
+    return;
+  }
+  if (state == kClosing) {
+    closed = 1;
+    return;
+  }
+  alpha.Update(dt);
+  if (stopped == 0) remaining = std::max(0.0f, remaining - dt);
+}
+
+void TimeLimitController::GetText(char* minutes, char* seconds, char* hundredths) const {
+  const int32_t total = static_cast<int32_t>(std::max(0.0f, remaining) * 100.0f);
+  std::snprintf(minutes, 4, "%02d", std::min(total / 6000, 99));
+  std::snprintf(seconds, 4, "%02d", total / 100 % 60);
+  std::snprintf(hundredths, 4, "%02d", total % 100);
+}
+
+// The system log.
+
+SystemLog::Entry* SystemLog::Push(int32_t kind) {
+  if (count_ >= kCapacity) {
+    VRX_LOG(3, "ui::SystemLog: the queue is full, an entry of kind %d was dropped", kind);
+    return nullptr;
+  }
+  Entry* entry = &entries_[(first_ + count_) % kCapacity];
+  *entry = Entry{};
+  entry->kind = kind;
+  ++count_;
+  return entry;
+}
+
+bool SystemLog::PushEntry(int32_t a, int32_t b, int32_t c, int32_t d) {
+  Entry* entry = Push(kKindItem);
+  if (entry == nullptr) return false;
+  entry->values[0] = a;
+  entry->values[1] = b;
+  entry->values[2] = c;
+  entry->values[3] = d;
+  return true;
+}
+
+bool SystemLog::PushText(const char* text) {
+  Entry* entry = Push(kKindText);
+  if (entry != nullptr) CopyText(entry->text, kTextCapacity, text);
+  return entry != nullptr;
+}
+
+bool SystemLog::PushHelp(int32_t helpId) {
+  Entry* entry = Push(kKindHelp);
+  if (entry != nullptr) entry->values[0] = helpId;
+  return entry != nullptr;
+}
+
+void SystemLog::Close() { closed = 1; }
+
+void SystemLog::ShowLayout() {
+  closed = 0;
+  layoutItemFlags = 0;
+  layoutGroupMask = kShownGroupMask;
+}
+
+// The map-name effect.
+
+void MapNameEffect::Show(const char* newText, float newX, float newY, float time) {
+  CopyText(text, kTextCapacity, newText);
+  x = newX;
+  y = newY;
+  remaining = time;
+}
+
+void MapNameEffect::Update(float dt) { remaining -= dt; }
+
+}  // namespace tenvo::ui

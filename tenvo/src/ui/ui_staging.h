@@ -1,0 +1,223 @@
+// The staging widgets of the game UI that event scripts put on screen: name visuals, the
+// calendar, the cinema frame, the close icon, the help window, the time-limit display, the system
+// log and the map-name effect. Each is plain state with a per-frame step; the UI manager makes
+// each on first use and deletes it once it has closed. Their layouts are loaded when the UI
+// framework is there; without one a widget keeps its state and draws nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_array.h"
+#include "core/vrx_tween.h"
+
+namespace vrx {
+class Texture;
+}
+
+namespace vrx::ui {
+class Layout;
+}
+
+namespace tenvo::ui {
+
+// The year a calendar of year 0 runs in.
+inline constexpr int32_t kCalenderDefaultYear = 1208;
+
+// Copies at most capacity - 1 bytes of `text` (null: "") and terminates.
+void CopyText(char* out, uint32_t capacity, const char* text);
+// A design position (1920 x 1080) on the window of the UI manager's screen shape.
+void DesignToWindow(float x, float y, float* outX, float* outY);
+// The window aspect from the UI framework's screen scale (16:9 without one).
+float GetWindowAspect();
+
+// A layout of the game UI loaded from its file under a fixed id; null when it could not be had.
+// Instances of one id share the template, which is unregistered with the last of them.
+vrx::ui::Layout* AcquireLayout(const char* path, int32_t id);
+void ReleaseAcquiredLayout(vrx::ui::Layout* layout);
+
+class NameVisual {
+ public:
+  enum Kind : int32_t { kChara = 0, kMap = 1, kBoss = 2, kChapter = 3 };
+  static constexpr uint32_t kImageCapacity = 64;
+
+  ~NameVisual();
+  // Loads the kind's layout and the image and shows them for `time` seconds; false (the visual
+  // then closes) with "ネームビジュアルのロードに失敗しました。" when loading fails.
+  bool Open(int32_t newId, const char* image, float newX, float newY, int32_t newStyle, float time, int32_t newKind);
+  // Counts the display time down; the visual closes once it has run out.
+  void Update(float dt);
+  bool IsClosed() const { return closed != 0; }
+  // The variant the style selects ("large"/"small", "down"/"up", or the style in decimal).
+  void GetVariant(char* out, uint32_t capacity) const;
+
+  int32_t id = 0;
+  int32_t kind = kChara;
+  char imageName[kImageCapacity] = {};
+  float x = 0.0f;
+  float y = 0.0f;
+  int32_t style = 0;
+  float remaining = 0.0f;
+  uint8_t closed = 0;
+  vrx::ui::Layout* layout = nullptr;
+  vrx::Texture* texture = nullptr;
+};
+
+class Calender {
+ public:
+  static constexpr float kStepPixels = 153.0f;
+  static constexpr float kSecondsPerDay = 0.275f;
+  static constexpr float kMinSeconds = 1.25f;
+  static constexpr float kMaxSeconds = 4.0f;
+
+  // Scrolls from the start date to the end date, one day per step; a year of 0 is 1208. Refused
+  // with "カレンダーを多重起動しています。" while running.
+  bool Open(int32_t newStartMonth, int32_t newStartDay, int32_t firstDayName, int32_t newEndMonth, int32_t newEndDay,
+            int32_t secondDayName, int32_t newX, int32_t newStartYear, int32_t newEndYear);
+  void Update(float dt);
+  bool IsClosed() const { return closed != 0; }
+  // Days from the start date to the end date (negative when the end lies before).
+  int32_t GetDayCount() const;
+
+  int32_t startYear = 0;
+  int32_t startMonth = 0;
+  int32_t startDay = 0;
+  int32_t endYear = 0;
+  int32_t endMonth = 0;
+  int32_t endDay = 0;
+  int32_t dayNames[2] = {0, -1};
+  int32_t x = 0;
+  float duration = 0.0f;
+  vrx::Tween<float> scroll;
+  uint8_t running = 0;
+  uint8_t closed = 0;
+};
+
+// The cinema frame (layout id 77): bars that frame the screen during events.
+struct CinemaFrame {
+  static constexpr int32_t kOpening = 1;
+  static constexpr int32_t kShown = 2;
+  static constexpr int32_t kClosing = 3;
+  int32_t state = 0;
+  vrx::ui::Layout* layout = nullptr;
+  // Opening shows the frame at the next step; closing removes it.
+  void Update();
+  bool IsClosed() const { return state == 0; }
+};
+
+// The close icon (layout id 80) of a pause that waits for a key.
+struct CloseIcon {
+  static constexpr uint32_t kTextCapacity = 256;
+  float x = 0.0f;
+  float y = 0.0f;
+  char text[kTextCapacity] = {};
+  vrx::Tween<float> alpha;
+  uint8_t shown = 0;
+  vrx::ui::Layout* layout = nullptr;
+};
+
+class HelpWindow {
+ public:
+  static constexpr int32_t kOpen = 1;
+  static constexpr int32_t kClosing = 3;
+
+  // Opens on the help table's entry of the id; false when there is none.
+  bool Open(int32_t newHelpId, bool newRecordFlag, float newX, float newY, int32_t tableChoice, int32_t dimming);
+  // A closing window has closed by the next step.
+  void Update();
+  bool IsClosed() const { return closed != 0; }
+
+  int32_t helpId = 0;
+  uint8_t recordFlag = 0;
+  float x = -1.0f;
+  float y = -1.0f;
+  int32_t page = 0;
+  int32_t state = 0;
+  uint8_t closed = 0;
+};
+
+class TimeLimitController {
+ public:
+  static constexpr int32_t kLoading = 1;
+  static constexpr int32_t kShown = 2;
+  static constexpr int32_t kClosing = 4;
+  static constexpr float kFadeInSeconds = 0.2f;
+
+  // Sets the times, places the display at once, lets the time run and fades in.
+  void Start(float time, float alert, float newX, float newY);
+  void Stop() { stopped = 1; }
+  void Close() { state = kClosing; }
+  // The load finishes on the first step; then the time falls by dt down to 0 unless stopped.
+  void Update(float dt);
+  bool IsClosed() const { return closed != 0; }
+  bool IsAlert() const { return remaining < alertTime; }
+  // "%02d" minutes, seconds and hundredths of the remaining time.
+  void GetText(char* minutes, char* seconds, char* hundredths) const;
+
+  float remaining = 0.0f;
+  float alertTime = 0.0f;
+  float x = 0.0f;
+  float y = 0.0f;
+  uint8_t stopped = 1;
+  int32_t state = kLoading;
+  vrx::Tween<float> alpha;
+  uint8_t closed = 0;
+};
+
+class SystemLog {
+ public:
+  static constexpr uint32_t kCapacity = 32;
+  static constexpr uint32_t kTextCapacity = 2048;
+  static constexpr int32_t kKindItem = 0;
+  static constexpr int32_t kKindHelp = 4;
+  static constexpr int32_t kKindText = 5;
+  // The group mask of the log's layout while shown.
+  static constexpr uint32_t kShownGroupMask = 2049;
+
+  struct Entry {
+    int32_t kind = 0;
+    int32_t values[4] = {};
+    char text[kTextCapacity] = {};
+  };
+
+  // Queues a line of kind 0 with the four values; false when the queue is full (logged).
+  bool PushEntry(int32_t a, int32_t b, int32_t c, int32_t d);
+  // A line of kind 5 with the text (at most 2047 bytes).
+  bool PushText(const char* text);
+  // A line of kind 4 announcing a help entry.
+  bool PushHelp(int32_t helpId);
+  // Stops after the current entry and hides the log's layout.
+  void Close();
+  // Shows the log's layout again: its item flags cleared, its group mask 2049.
+  void ShowLayout();
+  void Clear() { first_ = count_ = 0; }
+  uint32_t GetCount() const { return count_; }
+  // The queued entry i (0 the oldest); null past the count.
+  const Entry* GetEntry(uint32_t i) const { return i < count_ ? &entries_[(first_ + i) % kCapacity] : nullptr; }
+
+  uint8_t closed = 0;
+  uint32_t layoutItemFlags = 0;
+  uint32_t layoutGroupMask = kShownGroupMask;
+
+ private:
+  Entry* Push(int32_t kind);
+
+  Entry entries_[kCapacity];
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+};
+
+// A map's name shown as an effect for a while.
+class MapNameEffect {
+ public:
+  static constexpr uint32_t kTextCapacity = 256;
+  void Show(const char* newText, float newX, float newY, float time);
+  void Update(float dt);
+  bool IsClosed() const { return remaining <= 0.0f; }
+
+  char text[kTextCapacity] = {};
+  float x = 0.0f;
+  float y = 0.0f;
+  float remaining = 0.0f;
+};
+
+}  // namespace tenvo::ui
