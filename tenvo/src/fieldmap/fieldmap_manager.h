@@ -119,6 +119,17 @@ class Manager : public vrx::Singleton<Manager> {
   // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
   void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
   void* charaDestroyedContext = nullptr;
+
+  // ---- Characters made by the field ----
+  // Deletes the charas CreateChara made that are still alive.
+  ~Manager() override;
+  // Makes the character of `chrId` on the current map and adds it to the field's list (a model,
+  // placement and scripts come with the field characters); the new chara. Script commands call
+  // it from a loading-thread job, hence the lock.
+  chara::Actor* CreateChara(uint32_t chrId);
+
+ private:
+  vrx::Array<chara::Actor*> madeCharas_;
 };
 
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";

@@ -1,5 +1,5 @@
-// The 28 command groups by group id, and their creation. Groups 0, 9 and 12 are the system,
-// trophy and party commands; the others are created here with their sizes and templates and get their commands
+// The 28 command groups by group id, and their creation. Groups 0, 5, 9 and 12 are the system,
+// message, trophy and party commands; the others are created here with their sizes and templates and get their commands
 // from the issues of their own Parts: until then every entry is empty (a virtual command does
 // nothing) and the thread skips their commands.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "script/script_command_message.h"
 #include "script/script_command_party.h"
 #include "script/script_thread.h"
 
@@ -18,7 +19,6 @@ class CommandChr : public command::Chr<CommandChr, Thread, 223> {};
 class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
 class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
 class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
-class CommandMes : public command::Mes<CommandMes, Thread, 19> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
 class CommandPad : public command::Pad<CommandPad, Thread, 1> {};
 class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};

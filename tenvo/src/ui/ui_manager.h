@@ -6,20 +6,55 @@
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+
+namespace tenvo::chara {
+class Actor;
+}
 
 namespace tenvo::ui {
 
+class EffectMessage;
 class ListMenuBase;
+class Message;
+class Popup;
+class Subtitle;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
+  // Deletes the text windows.
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Whether the message window is open. The game UI has no message window yet, so none is open.
-  bool IsMessageWindowOpen() const { return false; }
+  // Whether the message window is open (opening or showing).
+  bool IsMessageWindowOpen() const;
+
+  // ---- Text windows ----
+  // The message window, the subtitle and the effect message, made on first use and kept.
+  Message* GetMessage();
+  Subtitle* GetSubtitle();
+  EffectMessage* GetEffectMessage();
+  // The same, null while not made.
+  Message* FindMessage() const { return message_; }
+  Subtitle* FindSubtitle() const { return subtitle_; }
+  EffectMessage* FindEffectMessage() const { return effectMessage_; }
+  // The popup bound to the speaker (none: the popup of no speaker), made when there is none. A
+  // popup is deleted by the update once it has closed.
+  Popup* GetPopup(const chara::Actor* speaker);
+  const vrx::Array<Popup*>& GetPopups() const { return popups_; }
+  // Starts closing the popups of that speaker id (0xFFFF: all).
+  void ClosePopups(uint32_t chrId);
+  // True while a popup has not finished, the subtitle is open and not closing, or the message
+  // window is open and not closing.
+  bool IsMessageBusy() const;
+  // Where popups open (x, y, z; -1, -1, 0 places them by their speaker); copied in at opening.
+  float popupPosition[3] = {-1.0f, -1.0f, 0.0f};
+  // While set the player can neither advance a message nor toggle the automatic mode, and the
+  // automatic mode does not advance.
+  uint8_t messageInputLock = 0;
 
   // A system-log entry waiting to be shown.
   struct Notice {
@@ -60,15 +95,22 @@ class Manager : public vrx::Singleton<Manager> {
   // The handle shown, -1 once the display closed.
   int32_t GetMovieHandle() const { return movieHandle_; }
   bool IsMovieSkipped() const { return movieSkipped_; }
-  // Once per frame: the display closes when its movie's player is gone.
+  // Once per frame: the display closes when its movie's player is gone; the text windows step
+  // and closed popups are deleted.
   void Update(float dt);
 
  private:
+  void UpdateTextWindows(float dt);
+
   Notice notices_[kNoticeCapacity];
   uint32_t noticeFirst_ = 0;
   uint32_t noticeCount_ = 0;
   int32_t movieHandle_ = -1;
   bool movieSkipped_ = false;
+  Message* message_ = nullptr;
+  Subtitle* subtitle_ = nullptr;
+  EffectMessage* effectMessage_ = nullptr;
+  vrx::Array<Popup*> popups_;
 };
 
 }  // namespace tenvo::ui
