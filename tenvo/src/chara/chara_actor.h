@@ -64,6 +64,20 @@ class Actor {
   // The function talking to the chara runs ("map.<event function>" from a talk row of the event
   // table); empty for none.
   vrx::StaticString<64> talkFunction;
+
+  // ---- Speech (the message windows) ----
+  // The name the windows and the message log show: the override when set, else the name-table
+  // row of the chr id, else "".
+  const char* GetDisplayName() const;
+  // Plays a voice of the voice table as the character's own (through the sound manager, tagged
+  // with its chr id) and keeps the handle as its voice; the handle or -1. The lip flap comes with
+  // the face controller.
+  int32_t PlayVoice(int32_t voiceId);
+  vrx::StaticString<64> displayNameOverride;
+  // The voice playing for the character, -1 when none.
+  int32_t voiceHandle = -1;
+  // The colour of the character's lines, 0xRRGGBB; 0 is the window's default colour.
+  uint32_t textColor = 0;
 };
 
 }  // namespace tenvo::chara

@@ -204,6 +204,7 @@ class Manager {
   const vrx::Array<EntryChara>& GetEntryCharas() const { return entryCharas_; }
   vrx::Array<uint32_t>& GetEventEffects() { return effects_; }
   uint32_t GetCreatedCount() const { return createdCount_; }
+  chara::Actor* GetCreatedChara(uint32_t i) const { return i < createdCount_ ? created_[i] : nullptr; }
   chara::Actor* GetKind4Chara() const { return kind4Chara_; }
   const vrx::StateMachine<Manager, kStateCount>& GetStateMachine() const { return stateMachine_; }
   void UpdateStateMachine(float time) { stateMachine_.Update(time); }

@@ -63,6 +63,12 @@ void Manager::DestroyChara(chara::Actor* chara) {
     }
     if (found == nullptr) return;
     charas.Erase(found);
+    for (chara::Actor*& made : madeCharas_) {
+      if (made == chara) {
+        madeCharas_.Erase(&made);
+        break;
+      }
+    }
   }
   if (placeReferenceChara == chara) placeReferenceChara = nullptr;
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
@@ -109,6 +115,21 @@ bool Manager::OpenMessageLogMenu() {
   // The message-log menu comes with the game UI; until it exists the log does not open.
   VRX_LOG(3, kMessageNoMessageLogMenu);
   return false;
+}
+
+// ---- Characters made by the field ----
+
+Manager::~Manager() {
+  for (chara::Actor* made : madeCharas_) delete made;
+}
+
+chara::Actor* Manager::CreateChara(uint32_t chrId) {
+  chara::Actor* chara = new chara::Actor();
+  chara->chrId = chrId;
+  plat::ScopedLock lock(charaLock);
+  charas.PushBack(chara);
+  madeCharas_.PushBack(chara);
+  return chara;
 }
 
 }  // namespace tenvo::fieldmap

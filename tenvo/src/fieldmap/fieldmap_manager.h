@@ -228,6 +228,16 @@ class Manager : public vrx::Singleton<Manager> {
   // Prepares the shop screen for the shop with the owner and the mode (1, or 4 for a shop opened
   // with the script's option); the caller then runs the shop's system script.
   void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
+  // ---- Characters made by the field ----
+  // Deletes the charas CreateChara made that are still alive.
+  ~Manager() override;
+  // Makes the character of `chrId` on the current map and adds it to the field's list (a model,
+  // placement and scripts come with the field characters); the new chara. Script commands call
+  // it from a loading-thread job, hence the lock.
+  chara::Actor* CreateChara(uint32_t chrId);
+
+ private:
+  vrx::Array<chara::Actor*> madeCharas_;
 };
 
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";

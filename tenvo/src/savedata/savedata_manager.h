@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "battle/battle_status.h"
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_string.h"
 
 namespace vrx {
 class RenderTarget;
@@ -166,6 +168,20 @@ class Manager : public vrx::Singleton<Manager> {
   // table's roster slot (1-99); null when neither.
   battle::Status* FindCharaRecord(uint16_t chrId);
 
+  // ---- Message log ----
+  // One line of the message log: what a window showed, who said it, its voice and colour.
+  struct MessageLogLine {
+    vrx::String text;
+    vrx::String speaker;  // "" for none
+    int32_t voiceId = 0;
+    uint32_t textColor = 0;  // 0xRRGGBB, 0 the window's default
+  };
+  // The log keeps the latest lines; the oldest goes when a line would pass this.
+  static constexpr uint32_t kMessageLogCapacity = 256;
+  // Appends a line (null texts read as "").
+  void AddMessageLog(const char* text, const char* speaker, int32_t voiceId, uint32_t textColor);
+  const vrx::Array<MessageLogLine>& GetMessageLog() const { return messageLog_; }
+
   SaveLoadState saveLoad;
   TableLookups tableLookups;
   uint32_t counters[kCounterCount] = {};
@@ -180,6 +196,7 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData systemData_;
   ItemRecord items_[kItemRecordCount] = {};
   bool autoSaveRequested_ = false;
+  vrx::Array<MessageLogLine> messageLog_;
 };
 
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";

@@ -13,6 +13,7 @@
 #include "script/script_command_mapjump.h"
 #include "script/script_command_menu.h"
 #include "script/script_command_minigame.h"
+#include "script/script_command_message.h"
 #include "script/script_command_pad.h"
 #include "script/script_command_party.h"
 #include "script/script_command_portrait.h"
@@ -31,7 +32,6 @@ class CommandChr : public command::Chr<CommandChr, Thread, 223> {};
 class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
 class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
 class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
-class CommandMes : public command::Mes<CommandMes, Thread, 19> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
 class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.

@@ -13,6 +13,8 @@ namespace {
 constexpr int32_t kVolumeGroups[3] = {4, 0, 1};
 // The audio engine's base directory of sound effects.
 constexpr int32_t kSeBaseDirectory = 1;
+// The audio engine's base directory of voices.
+constexpr int32_t kVoiceBaseDirectory = 2;
 constexpr int32_t kLoopOnce = 1;
 
 // Adds a tag unless four are present or it is among them.
@@ -74,6 +76,54 @@ vrx::audio::PlayId Manager::PlaySE(int32_t id, float volumeDb, float fadeIn, flo
   AddTag(param, static_cast<uint32_t>(tag));
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   return audio != nullptr ? audio->PlaySe(param) : vrx::audio::kNoPlayId;
+}
+
+// ---- Voices ----
+
+int32_t Manager::PlayVoice(int32_t id, uint32_t chrId, float volumeDb, float fadeIn, float pitch, int32_t bus,
+                           int32_t busPort, uint32_t /*flags*/) const {
+  if (id == 0) return -1;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::VoiceTable* table = tables != nullptr ? tables->GetVoiceTable() : nullptr;
+  const datatable::VoiceTableData* row = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
+  if (row == nullptr) {
+    VRX_LOG(3, kMessageNoVoiceRow, id);
+    return -1;
+  }
+  vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
+  if (audio == nullptr) return -1;
+  // One voice per speaker: the previous one stops as the new one starts.
+  StopVoicesOf(chrId, 0.1f);
+  vrx::audio::PlayParam param;
+  param.baseDirId = kVoiceBaseDirectory;
+  param.name = row->fileName;
+  param.volume = volumeDb + row->volume;
+  param.loopMode = kLoopOnce;
+  param.outputVoice = GetBusVoice(bus == -1 ? row->bus : bus);
+  param.outputPort = busPort;
+  param.pitch = pitch;
+  param.envelope.enabled = 1;
+  param.envelope.attackTime = fadeIn;
+  AddTag(param, chrId);
+  const vrx::audio::PlayId play = audio->PlaySe(param);
+  return play == vrx::audio::kNoPlayId ? -1 : static_cast<int32_t>(play);
+}
+
+void Manager::StopVoicesOf(uint32_t chrId, float fade) const {
+  vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
+  if (audio == nullptr) return;
+  vrx::audio::SeSelector speaker;
+  speaker.tags[0] = chrId;
+  speaker.tagCount = 1;
+  audio->StopSe(speaker, 0, fade);
+}
+
+void Manager::StopVoice(int32_t handle, float fade) const {
+  vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
+  if (handle == -1 || audio == nullptr) return;
+  vrx::audio::SeSelector selector;
+  selector.playId = static_cast<vrx::audio::PlayId>(handle);
+  audio->StopSe(selector, 0, fade);
 }
 
 }  // namespace tenvo::sound

@@ -39,8 +39,22 @@ class Manager : public vrx::Singleton<Manager> {
                             float pitch = 1.0f, int32_t bus = -1, int32_t busPort = 0, int32_t tag = -1,
                             uint32_t flags = 0) const;
 
+  // ---- Voices (the message windows and the speakers) ----
+  // Plays row `id` of the voice table for the speaker `chrId` (0xFFFF for none), first stopping
+  // the sounds tagged with that speaker; the play carries the speaker's id as its tag. The
+  // handle, or -1 for id 0, a missing row (logged) or a refused play. The 3D placement of the
+  // remaining arguments comes with the game-sound subsystem.
+  int32_t PlayVoice(int32_t id, uint32_t chrId, float volumeDb = 0.0f, float fadeIn = 0.0f, float pitch = 1.0f,
+                    int32_t bus = -1, int32_t busPort = 0, uint32_t flags = 0) const;
+  // Stops the play of a voice handle over `fade` seconds; nothing for -1.
+  void StopVoice(int32_t handle, float fade) const;
+  // Stops the sounds tagged with the speaker's chr id over `fade` seconds.
+  void StopVoicesOf(uint32_t chrId, float fade) const;
+
  private:
   vrx::audio::VoiceHandle busVoices_[kBusCount];
 };
+
+inline constexpr char kMessageNoVoiceRow[] = "ボイスパラメータが見つかりません(id = %d)";
 
 }  // namespace tenvo::sound

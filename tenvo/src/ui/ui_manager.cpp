@@ -2,7 +2,9 @@
 
 #include "core/debug/debug_print.h"
 #include "core/video/video_manager.h"
+#include "chara/chara_actor.h"
 #include "ui/ui_list_menu.h"
+#include "ui/ui_message.h"
 
 namespace tenvo::ui {
 
@@ -57,9 +59,79 @@ void Manager::SkipMovie() {
 void Manager::Update(float dt) {
   if (itemGetDialog_ != nullptr && itemGetDialog_->IsFinished()) itemGetDialog_.reset();
   UpdateStaging(dt);
+  UpdateTextWindows(dt);
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;
+}
+
+// ---- Text windows ----
+
+Manager::~Manager() {
+  DestroyStaging();
+  for (Popup* popup : popups_) delete popup;
+  delete message_;
+  delete subtitle_;
+  delete effectMessage_;
+}
+
+void Manager::UpdateTextWindows(float dt) {
+  if (message_ != nullptr) message_->Update(dt);
+  if (subtitle_ != nullptr) subtitle_->Update(dt);
+  if (effectMessage_ != nullptr) effectMessage_->Update(dt);
+  for (uint64_t i = 0; i < popups_.GetCount();) {
+    Popup* popup = popups_[i];
+    popup->Update(dt);
+    if (popup->GetState() == WindowState::kClosed) {
+      delete popup;
+      popups_.Erase(popups_.GetData() + i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+bool Manager::IsMessageWindowOpen() const { return message_ != nullptr && message_->IsOpen(); }
+
+Message* Manager::GetMessage() {
+  if (message_ == nullptr) message_ = new Message();
+  return message_;
+}
+
+Subtitle* Manager::GetSubtitle() {
+  if (subtitle_ == nullptr) subtitle_ = new Subtitle();
+  return subtitle_;
+}
+
+EffectMessage* Manager::GetEffectMessage() {
+  if (effectMessage_ == nullptr) effectMessage_ = new EffectMessage();
+  return effectMessage_;
+}
+
+Popup* Manager::GetPopup(const chara::Actor* speaker) {
+  const uint32_t id = speaker != nullptr ? speaker->chrId : kNoSpeaker;
+  for (Popup* popup : popups_) {
+    if (popup->GetSpeakerId() == id) {
+      popup->Bind(speaker);
+      return popup;
+    }
+  }
+  Popup* popup = new Popup(speaker);
+  popups_.PushBack(popup);
+  return popup;
+}
+
+void Manager::ClosePopups(uint32_t chrId) {
+  for (Popup* popup : popups_) {
+    if (chrId == kNoSpeaker || popup->GetSpeakerId() == chrId) popup->Close();
+  }
+}
+
+bool Manager::IsMessageBusy() const {
+  for (const Popup* popup : popups_) {
+    if (!popup->IsFinished()) return true;
+  }
+  return (subtitle_ != nullptr && subtitle_->IsOpen()) || (message_ != nullptr && message_->IsOpen());
 }
 
 }  // namespace tenvo::ui

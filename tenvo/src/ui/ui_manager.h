@@ -12,23 +12,55 @@
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_staging.h"
 
+namespace tenvo::chara {
+class Actor;
+}
+
 namespace tenvo::ui {
 
+class EffectMessage;
 class ListMenuBase;
 class Cutin;
 class Menu;
 class PortraitManager;
+class Message;
+class Popup;
+class Subtitle;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
-  // Deletes the staging widgets and the choice menus still held.
+  // Deletes the staging widgets, the choice menus still held and the text windows.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Whether the message window is open. The game UI has no message window yet, so none is open.
-  bool IsMessageWindowOpen() const { return false; }
+  // Whether the message window is open (opening or showing).
+  bool IsMessageWindowOpen() const;
+
+  // ---- Text windows ----
+  // The message window, the subtitle and the effect message, made on first use and kept.
+  Message* GetMessage();
+  Subtitle* GetSubtitle();
+  EffectMessage* GetEffectMessage();
+  // The same, null while not made.
+  Message* FindMessage() const { return message_; }
+  Subtitle* FindSubtitle() const { return subtitle_; }
+  EffectMessage* FindEffectMessage() const { return effectMessage_; }
+  // The popup bound to the speaker (none: the popup of no speaker), made when there is none. A
+  // popup is deleted by the update once it has closed.
+  Popup* GetPopup(const chara::Actor* speaker);
+  const vrx::Array<Popup*>& GetPopups() const { return popups_; }
+  // Starts closing the popups of that speaker id (0xFFFF: all).
+  void ClosePopups(uint32_t chrId);
+  // True while a popup has not finished, the subtitle is open and not closing, or the message
+  // window is open and not closing.
+  bool IsMessageBusy() const;
+  // Where popups open (x, y, z; -1, -1, 0 places them by their speaker); copied in at opening.
+  float popupPosition[3] = {-1.0f, -1.0f, 0.0f};
+  // While set the player can neither advance a message nor toggle the automatic mode, and the
+  // automatic mode does not advance.
+  uint8_t messageInputLock = 0;
 
   // A system-log entry waiting to be shown.
   struct Notice {
@@ -76,8 +108,9 @@ class Manager : public vrx::Singleton<Manager> {
   // The handle shown, -1 once the display closed.
   int32_t GetMovieHandle() const { return movieHandle_; }
   bool IsMovieSkipped() const { return movieSkipped_; }
-  // Once per frame: the display closes when its movie's player is gone; a finished item-get
-  // dialog is deleted.
+  // Once per frame: the display closes when its movie's player is gone, a finished item-get
+  // dialog is deleted, the staging widgets and text windows step, and closed widgets and popups
+  // are deleted.
   void Update(float dt);
 
   // The item-get dialog, made on first use: false when it refuses the list (ItemGetDialog::Open),
@@ -134,12 +167,18 @@ class Manager : public vrx::Singleton<Manager> {
  private:
   bool QueueNotice(const Notice& notice);
 
+  void UpdateTextWindows(float dt);
+
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
   Notice notices_[kNoticeCapacity];
   uint32_t noticeFirst_ = 0;
   uint32_t noticeCount_ = 0;
   int32_t movieHandle_ = -1;
   bool movieSkipped_ = false;
+  Message* message_ = nullptr;
+  Subtitle* subtitle_ = nullptr;
+  EffectMessage* effectMessage_ = nullptr;
+  vrx::Array<Popup*> popups_;
 };
 
 }  // namespace tenvo::ui

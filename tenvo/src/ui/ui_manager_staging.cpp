@@ -41,8 +41,6 @@ void DeleteClosedFrom(vrx::Array<T*>& list) {
 
 }  // namespace
 
-Manager::~Manager() { DestroyStaging(); }
-
 void Manager::DestroyStaging() {
   for (NameVisual* visual : nameVisuals) delete visual;
   nameVisuals.Clear();

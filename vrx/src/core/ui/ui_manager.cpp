@@ -33,6 +33,7 @@ void DestroyAll(Array<Layout*>& list) {
 }  // namespace
 
 Manager::Manager() {
+  for (float(&preset)[3] : textColorPresets) preset[0] = preset[1] = preset[2] = 1.0f;
   RegisterItemType(kNullItemTypeHash, "Null", CreateNullItem);
   RegisterItemType(kSpriteTypeHash, "Sprite", CreateSprite);
   RegisterItemType(kTextTypeHash, "Text", CreateText);
@@ -204,6 +205,22 @@ uint32_t Manager::DrawRenderLayer(Renderer*, int32_t layerId) {
     count += CountLayerItems(layout->root, layerId);
   }
   return count;
+}
+
+uint32_t Manager::GetTextColorRGB(int32_t preset) const {
+  if (preset < 0) return 0;
+  if (preset >= kTextColorPresetCount) {
+    VRX_LOG(3, kMessageTextColorPresetOver, preset);
+    preset = 0;
+  }
+  uint32_t rgb = 0;
+  for (float channel : textColorPresets[preset]) {
+    // Truncated as a conversion would; values outside 0..1 are held to a channel.
+    const float scaled = channel * 255.0f;
+    const uint32_t byte = scaled <= 0.0f ? 0u : scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+    rgb = (rgb << 8) | byte;
+  }
+  return rgb;
 }
 
 }  // namespace vrx::ui

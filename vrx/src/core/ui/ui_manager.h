@@ -88,6 +88,14 @@ class Manager : public Singleton<Manager> {
   double screenScaleX = 1.0;
   double screenScaleY = 1.0;
 
+  // The text colour presets (red, green, blue, 0..1) that colour tags and speakers name by
+  // number; white until the UI framework's settings fill them.
+  static constexpr int32_t kTextColorPresetCount = 32;
+  float textColorPresets[kTextColorPresetCount][3];
+  // Preset `preset` as 0xRRGGBB, each channel times 255 truncated. A preset of 32 or more logs
+  // kMessageTextColorPresetOver and gives preset 0; a negative one gives 0 (the default colour).
+  uint32_t GetTextColorRGB(int32_t preset) const;
+
  private:
   Layout* FindTemplate(int32_t id) const;
 
@@ -97,5 +105,7 @@ class Manager : public Singleton<Manager> {
   // Guards the layout lists; recursive because layout building creates items through the factory.
   plat::RecursiveMutex mutex_;
 };
+
+inline constexpr char kMessageTextColorPresetOver[] = "文字色番号がプリセットの最大数を超えています (%d)";
 
 }  // namespace vrx::ui
