@@ -9,6 +9,7 @@
 #include "core/debug/debug_print.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/fieldmap_scene.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
@@ -36,6 +37,23 @@ void FadeParameter::SetValue(float newValue) {
 }
 
 Manager::Manager() : random(WholeCounterSeconds()) {}
+
+Manager::~Manager() { SetScene(nullptr); }
+
+void Manager::SetScene(Scene* newScene) {
+  if (scene_ == newScene) return;
+  delete scene_;
+  scene_ = newScene;
+}
+
+void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
+  if (kind != 1) return;
+  if (scene_ != nullptr) {
+    camera.SetAtOnce(scene_->cameraDistance, vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
+                     scene_->cameraPitch);
+    scene_->environmentOverride.Reset();
+  }
+}
 
 Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }
 

@@ -12,6 +12,7 @@
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
+#include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "platform/plat_sync.h"
@@ -42,6 +43,7 @@ struct FadeParameter {
 
 class EventBox;
 class LookPoint;
+class Scene;
 
 // A map change as MapJump stores it for the map load.
 struct MapJumpRequest {
@@ -68,6 +70,8 @@ class Manager : public vrx::Singleton<Manager> {
   Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+  // Deletes the field scene.
+  ~Manager();
 
   // The list at the current index, or null when the index is out of range.
   Party* GetCurrentParty();
@@ -85,6 +89,12 @@ class Manager : public vrx::Singleton<Manager> {
   void MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags);
   // Opens the message-log menu (field state 5); false while the menu cannot open.
   bool OpenMessageLogMenu();
+  // The field side of an event's end. Kind 1 (a story event, called when it is skipped): the
+  // field camera goes back to the map's values at once and the environment overrides stop.
+  void OnEventEnd(uint32_t kind, bool seamless);
+  // Takes ownership of the field scene (deleting the one before); null drops it.
+  void SetScene(Scene* newScene);
+  Scene* GetScene() const { return scene_; }
 
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
@@ -119,6 +129,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
   void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
   void* charaDestroyedContext = nullptr;
+  // The field camera's distance, look offset and pitch.
+  CameraController camera;
+
+ private:
+  Scene* scene_ = nullptr;
 };
 
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";

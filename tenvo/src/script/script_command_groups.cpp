@@ -1,8 +1,14 @@
 #include "script/script_command_groups.h"
 
+#include "script/script_command_camera_env.h"
 #include "script/script_command_sys.h"
 
 namespace tenvo::script {
+
+CommandMap::CommandMap() {
+  // Camera and environment commands.
+  RegisterCameraEnvCommands(this);
+}
 
 command::CommandBase* CreateCommandGroup(uint32_t id) {
   switch (id) {

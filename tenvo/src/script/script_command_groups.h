@@ -24,7 +24,24 @@ class CommandPad : public command::Pad<CommandPad, Thread, 1> {};
 class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
-class CommandMap : public command::Command<CommandMap, Thread, 102> {};
+// Group 11, the map commands. Its commands live in several files by the part of the field they
+// act on; each file registers its own entries as plain functions through SetCommand.
+class CommandMap : public command::Command<CommandMap, Thread, 102> {
+ public:
+  using Function = void (*)(Thread*);
+  CommandMap();
+  // Entry `index` runs F; every map command runs in normal runs only.
+  template <Function F>
+  void SetCommand(uint32_t index) {
+    SetHandler(index, &CommandMap::Run<F>, command::CommandFlag::kNormal);
+  }
+
+ private:
+  template <Function F>
+  void Run(Thread* thread) {
+    F(thread);
+  }
+};
 class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandMenu : public command::Command<CommandMenu, Thread, 12> {};

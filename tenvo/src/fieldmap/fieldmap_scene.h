@@ -1,0 +1,48 @@
+// The field scene: the framework scene of a field map (root or child) with the field's own
+// environment records, the blended ambient-occlusion intensity and camera field of view the field
+// camera and renderer read, and the script overrides of the environment in force. The settings
+// reading, grids, static batches and the rest of the field scene come with the field map.
+#pragma once
+
+#include <cstdint>
+
+#include "core/scene/scene.h"
+#include "fieldmap/fieldmap_environment.h"
+#include "fieldmap/fieldmap_environment_override.h"
+
+namespace tenvo::fieldmap {
+
+class Scene : public vrx::Scene {
+ public:
+  Scene() : environmentOverride(this) {}
+
+  vrx::SceneEnvironment* CreateEnvironment() override;
+  void InheritEnvironment(vrx::SceneEnvironment* out) override;
+  void StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvironment* from,
+                                const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
+  void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
+                       float t) override;
+  // After the environment blend: the overrides write their values over it.
+  void OnPostUpdate(float dt) override;
+
+  // The record in force (the root's blended output) and the map's own selected record; null
+  // before the environments exist.
+  Environment* GetEnvironmentInForce() const;
+  Environment* GetBaseEnvironment() const;
+  // Clears the frame state: the elapsed time and the overrides.
+  void ClearFrameState();
+
+  // The ambient-occlusion intensity in force and the one of the map's own settings.
+  float aoIntensity = 1.0f;
+  float baseAoIntensity = 1.0f;
+  // The camera settings the field camera takes: field of view (radians), distance, look offset
+  // and pitch (radians).
+  float cameraFov = 0.785398163f;
+  float cameraDistance = 5.0f;
+  float lookOffsetX = 0.0f;
+  float lookOffsetY = 1.6f;
+  float cameraPitch = 0.0f;
+  EnvironmentOverride environmentOverride;
+};
+
+}  // namespace tenvo::fieldmap
