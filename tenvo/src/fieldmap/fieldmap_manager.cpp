@@ -1,5 +1,6 @@
 #include "fieldmap/fieldmap_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "core/scene/scene_light_actor.h"
+#include "core/scene/scene_vfx_actor.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
@@ -42,6 +45,9 @@ Manager::~Manager() { SetScene(nullptr); }
 
 void Manager::SetScene(Scene* newScene) {
   if (scene_ == newScene) return;
+  // What points into the old scene's actors goes with it.
+  placedEffects.RemoveAll();
+  lightIntensities.RemoveAll();
   delete scene_;
   scene_ = newScene;
 }
@@ -52,6 +58,58 @@ void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
     camera.SetAtOnce(scene_->cameraDistance, vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
                      scene_->cameraPitch);
     scene_->environmentOverride.Reset();
+  }
+  renderer.ResetSceneColor();
+}
+
+void Manager::DrivePlacedEffects(bool battleActive, float factor) {
+  const vmath::Vector4 color = renderer.sceneColor.current;
+  const float luminance = std::clamp(0.2126f * color.x + 0.7152f * color.y + 0.0722f * color.z, 0.0f, 1.0f);
+  const float alpha = (renderer.sceneDrawEnabled ? 1.0f : 0.0f) * color.w * luminance * factor;
+  for (const PlacedEffect& entry : placedEffects) {
+    if (entry.actor == nullptr || (entry.driveFlags & PlacedEffect::kDriveScriptAlpha) != 0) continue;
+    const bool hidden = battleActive && (entry.driveFlags & PlacedEffect::kDriveHiddenInBattle) != 0;
+    entry.actor->alpha.Start(hidden ? 0.0f : alpha, 0.0f, vrx::kKeepEasing);
+  }
+}
+
+bool Manager::SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing) {
+  if (scene_ == nullptr || name == nullptr) return false;
+  vrx::FadingLight* light = nullptr;
+  scene_->ForEachActor(
+      [&](vrx::Actor* actor) {
+        if (std::strcmp(actor->GetName(), name) != 0) return true;
+        if (actor->GetTypeHash() == vrx::PointLightActor::kTypeHash) {
+          light = static_cast<vrx::PointLightActor*>(actor)->light;
+        } else if (actor->GetTypeHash() == vrx::SpotLightActor::kTypeHash) {
+          light = static_cast<vrx::SpotLightActor*>(actor)->light;
+        } else {
+          return true;
+        }
+        return false;
+      },
+      0);
+  if (light == nullptr) return false;
+  LightIntensityTween* entry = nullptr;
+  for (LightIntensityTween& tween : lightIntensities) {
+    if (tween.light == light) entry = &tween;
+  }
+  if (entry == nullptr) {
+    lightIntensities.PushBack(LightIntensityTween{light, {}});
+    entry = &lightIntensities[lightIntensities.GetCount() - 1];
+  }
+  entry->intensity.current = light->intensity;
+  entry->intensity.Start(intensity, time, easing);
+  light->intensity = entry->intensity.current;
+  return true;
+}
+
+void Manager::UpdateLightIntensities(float dt) {
+  for (uint64_t i = lightIntensities.GetCount(); i-- > 0;) {
+    LightIntensityTween& entry = lightIntensities[i];
+    entry.intensity.Update(dt);
+    entry.light->intensity = entry.intensity.current;
+    if (entry.intensity.IsFinished()) lightIntensities.Erase(&entry);
   }
 }
 

@@ -15,8 +15,14 @@
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "fieldmap/fieldmap_wind.h"
+#include "graphics/graphics_scene_renderer.h"
 #include "platform/plat_sync.h"
 
+namespace vrx {
+class FadingLight;
+class VFXActor;
+}  // namespace vrx
 namespace vrx::script {
 class Script;
 }
@@ -44,6 +50,22 @@ struct FadeParameter {
 class EventBox;
 class LookPoint;
 class Scene;
+
+// An effect actor placed in the field scene, whose alpha the field drives from the scene colour.
+struct PlacedEffect {
+  // Drive flags: hidden while a battle runs; the script drives the alpha itself.
+  static constexpr uint32_t kDriveHiddenInBattle = 0x1;
+  static constexpr uint32_t kDriveScriptAlpha = 0x2;
+
+  vrx::VFXActor* actor = nullptr;  // the field scene owns it
+  uint32_t driveFlags = 0;
+};
+
+// A placed light whose intensity eases toward a script's value.
+struct LightIntensityTween {
+  vrx::FadingLight* light = nullptr;  // the light actor of the field scene owns it
+  vrx::Tween<float> intensity;
+};
 
 // A map change as MapJump stores it for the map load.
 struct MapJumpRequest {
@@ -95,6 +117,15 @@ class Manager : public vrx::Singleton<Manager> {
   // Takes ownership of the field scene (deleting the one before); null drops it.
   void SetScene(Scene* newScene);
   Scene* GetScene() const { return scene_; }
+  // Sets the alpha of every placed effect without drive flag 0x2 at once to: scene-draw flag ×
+  // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
+  // 0x1 while a battle runs.
+  void DrivePlacedEffects(bool battleActive, float factor);
+  // Eases the first "PointLight" or "SpotLightActor" of the field scene (child scenes included)
+  // with that name to the intensity; false when none has the name.
+  bool SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing);
+  // Steps the eased light intensities.
+  void UpdateLightIntensities(float dt);
 
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
@@ -131,6 +162,11 @@ class Manager : public vrx::Singleton<Manager> {
   void* charaDestroyedContext = nullptr;
   // The field camera's distance, look offset and pitch.
   CameraController camera;
+  graphics::SceneRenderer renderer;
+  // One entry per effect actor of the field scene.
+  vrx::Array<PlacedEffect> placedEffects;
+  WindManager wind;
+  vrx::Array<LightIntensityTween> lightIntensities;
 
  private:
   Scene* scene_ = nullptr;

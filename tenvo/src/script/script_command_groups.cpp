@@ -1,6 +1,7 @@
 #include "script/script_command_groups.h"
 
 #include "script/script_command_camera_env.h"
+#include "script/script_command_scene.h"
 #include "script/script_command_sys.h"
 
 namespace tenvo::script {
@@ -8,6 +9,8 @@ namespace tenvo::script {
 CommandMap::CommandMap() {
   // Camera and environment commands.
   RegisterCameraEnvCommands(this);
+  // Scene rendering, fog, placed effect, light and wind commands.
+  RegisterSceneCommands(this);
 }
 
 command::CommandBase* CreateCommandGroup(uint32_t id) {
