@@ -10,6 +10,7 @@
 
 #include "battle/battle_status.h"
 #include "core/vrx_singleton.h"
+#include "savedata/savedata_minimap_log.h"
 
 namespace vrx {
 class RenderTarget;
@@ -140,6 +141,8 @@ class Manager : public vrx::Singleton<Manager> {
   battle::Status roster[kRosterCount];
   // The save thumbnail's render target, made by the load state; released with the manager.
   vrx::RenderTarget* thumbnailTarget = nullptr;
+  // The minimap's visited nodes per map key.
+  MiniMapLog miniMapLog;
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);

@@ -1,6 +1,7 @@
 #include "script/script_command_groups.h"
 
 #include "script/script_command_camera_env.h"
+#include "script/script_command_eventbox.h"
 #include "script/script_command_scene.h"
 #include "script/script_command_sys.h"
 
@@ -11,6 +12,8 @@ CommandMap::CommandMap() {
   RegisterCameraEnvCommands(this);
   // Scene rendering, fog, placed effect, light and wind commands.
   RegisterSceneCommands(this);
+  // Event box, look point and minimap commands.
+  RegisterEventBoxCommands(this);
 }
 
 command::CommandBase* CreateCommandGroup(uint32_t id) {
