@@ -12,6 +12,7 @@
 #include "event/event_skip_menu.h"
 #include "event_fixture.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_scene.h"
 #include "support/audio_test_engine.h"
 #include "ui/ui_list_menu.h"
 
@@ -284,6 +285,30 @@ TEST_F(EventInputTest, SkipEventRunsTheEndFunctionAndSetsTheFlag) {
   EXPECT_TRUE(events_->SkipEvent(true));
   EXPECT_EQ(events_->seamlessEnd, 1);
   EXPECT_TRUE(engine_->commands.empty());
+}
+
+// The field's event-end hook: a skipped story event stops the environment overrides and puts the
+// scene colour back; a story event that ends normally leaves both in force.
+TEST_F(EventInputTest, SkippingAStoryEventStopsTheFieldOverridesAndANormalEndKeepsThem) {
+  auto* scene = new tenvo::fieldmap::Scene();
+  scene->Setup();
+  field_->SetScene(scene);
+  const vmath::Vector4 grey(0.5f, 0.5f, 0.5f, 1.0f);
+  const auto override = [&] {
+    scene->environmentOverride.SetStarCount(5);
+    field_->renderer.sceneColor.Start(grey, 0.0f, 0);
+  };
+
+  override();
+  BeginStory(0);
+  EXPECT_TRUE(events_->EndEvent());
+  EXPECT_EQ(scene->environmentOverride.GetMask(), tenvo::fieldmap::EnvironmentOverride::kStarCount);
+  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 0.5f);
+
+  BeginStory(0);
+  EXPECT_TRUE(events_->SkipEvent(false));
+  EXPECT_EQ(scene->environmentOverride.GetMask(), 0u);
+  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.0f);
 }
 
 }  // namespace

@@ -37,13 +37,12 @@ class MapCommandFixture : public script_test::ScriptFileFixture {
     tenvo::datatable::Manager::SetInstance(tables_.get());
     tables_->CreateHolders();
     scene_ = new tenvo::fieldmap::Scene();
-    field_->scene = scene_;
+    scene_->Setup();
+    field_->SetScene(scene_);
     groups_[11] = &map_;
   }
   void TearDown() override {
     threads_.clear();
-    field_->scene = nullptr;
-    delete scene_;
     tenvo::datatable::Manager::SetInstance(nullptr);
     tables_.reset();
     tenvo::script::Manager::SetInstance(nullptr);
@@ -68,7 +67,7 @@ class MapCommandFixture : public script_test::ScriptFileFixture {
     threads_.push_back(std::make_unique<Thread>("test"));
     Thread* thread = threads_.back().get();
     thread->SetCommandGroups(groups_, tenvo::script::kCommandGroupCount);
-    thread->SetRegister(0, Value::FromInt(77));
+    thread->SetRegister(0, Value::FromInt(kUnset));
     thread->object = threadObject_;
     EXPECT_TRUE(thread->CallByName(script, "Main", nullptr, 0));
     return thread;
@@ -97,7 +96,8 @@ class MapCommandFixture : public script_test::ScriptFileFixture {
   std::unique_ptr<tenvo::fieldmap::Manager> field_;
   std::unique_ptr<tenvo::script::Manager> scripts_;
   std::unique_ptr<tenvo::datatable::Manager> tables_;
-  tenvo::fieldmap::Scene* scene_ = nullptr;
+  static constexpr int32_t kUnset = 77;  // register 0 before the command
+  tenvo::fieldmap::Scene* scene_ = nullptr;  // owned by field_
   tenvo::fieldmap::ObjectActor* threadObject_ = nullptr;
   tenvo::script::CommandMap map_;
   vrx::script::command::CommandBase* groups_[tenvo::script::kCommandGroupCount] = {};

@@ -45,6 +45,9 @@ class Actor {
   uint32_t kind = kKindNpc;
   // World position.
   vmath::Point3 position{0.0f, 0.0f, 0.0f};
+  // Where the chara stood at the end of the previous frame, and its facing.
+  vmath::Point3 previousPosition{0.0f, 0.0f, 0.0f};
+  vmath::Quat rotation = vmath::Quat::Identity();
   // The rows that placed the chara (in the NPC table, in the monster settings), null when none.
   const uint8_t* npcPlacementRow = nullptr;
   const uint8_t* monsterSettingRow = nullptr;

@@ -324,8 +324,9 @@ bool Manager::ResetEventScene() {
     if (chara != nullptr) doomed.PushBack(chara);
   }
   DestroyCharas(doomed);
-  // Restoring the charas after the event and the field's and the battle's event-end hooks come
-  // with the character actor, the field map and the battle.
+  // Restoring the charas after the event and the battle's event-end hook come with the character
+  // actor and the battle.
+  if (field != nullptr) field->OnEventEnd(kind_, seamlessEnd != 0);
   return true;
 }
 

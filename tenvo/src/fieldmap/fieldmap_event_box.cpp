@@ -1,10 +1,39 @@
 #include "fieldmap/fieldmap_event_box.h"
 
+#include <cmath>
+
 #include "core/collision/collision_collider.h"
 
 namespace tenvo::fieldmap {
 
 EventBox::~EventBox() { delete collider; }
+
+namespace {
+
+constexpr float kCoincident = 1e-6f;
+
+vmath::Vector3 Axis(const vmath::Matrix4& matrix, int column) {
+  const vmath::Vector3 axis = matrix.col[column].GetXYZ();
+  const float length = vmath::Length(axis);
+  return length > kCoincident ? axis / length : axis;
+}
+
+}  // namespace
+
+vmath::Vector3 EventBox::GetEntryPosition() const {
+  const vmath::Matrix4& world = transform_.worldMatrix;
+  return world.GetTranslation() + Axis(world, 0) * entryOffset.x + Axis(world, 1) * entryOffset.y +
+         Axis(world, 2) * entryOffset.z;
+}
+
+float EventBox::GetEntryYaw() const {
+  const vmath::Vector3 toEntry = GetEntryPosition() - transform_.worldMatrix.GetTranslation();
+  vmath::Vector3 direction = toEntry;
+  if (std::fabs(toEntry.x) <= kCoincident && std::fabs(toEntry.z) <= kCoincident) {
+    direction = Axis(transform_.worldMatrix, 2);
+  }
+  return std::atan2(direction.x, direction.z) + entryRotation;
+}
 
 void EventBox::SetLive(bool live) {
   if (live) {

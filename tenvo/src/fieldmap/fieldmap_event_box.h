@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
+#include "core/vrx_string.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 class Collider;
@@ -51,6 +53,11 @@ class EventBox : public vrx::Actor {
   // collides with the player; a solid entry or other box (0x40) while live, and a blocker
   // (type 6) always, stand in the way too.
   void ApplyFlags();
+  // The box centre plus the entry offsets along the box's three (unit) axes.
+  vmath::Vector3 GetEntryPosition() const;
+  // Radians about the vertical axis: the direction from the box centre to the entry point (the
+  // box's forward axis when they coincide) plus the entry rotation.
+  float GetEntryYaw() const;
 
   uint32_t eventType = kTypeOther;
   uint32_t boxFlags = 0;
@@ -60,6 +67,13 @@ class EventBox : public vrx::Actor {
   bool colliderIsMain = false;
   // The two actors a linked box switches; not owned.
   vrx::Actor* linkedActors[2] = {};
+  // Where an entry box puts the leader: offsets along the box's axes and a turn, radians.
+  vmath::Vector3 entryOffset{0.0f, 0.0f, 0.0f};
+  float entryRotation = 0.0f;
+  // The function a wall box runs when the player touches it (empty: none) and the named thread it
+  // runs on (-1: synchronously on a temporary thread).
+  vrx::StaticString<64> touchFunction;
+  int32_t touchThreadId = -1;
 };
 
 }  // namespace tenvo::fieldmap

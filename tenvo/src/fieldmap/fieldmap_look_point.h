@@ -9,6 +9,10 @@
 #include "core/scene/scene_actor.h"
 #include "core/vrx_string.h"
 
+namespace tenvo::datatable {
+struct ShopInfo;
+}
+
 namespace tenvo::fieldmap {
 
 class LookPoint : public vrx::Actor {
@@ -40,6 +44,9 @@ class LookPoint : public vrx::Actor {
   // The marker's name; empty for none.
   vrx::StaticString<64> markerName;
   uint32_t markerType = kNoMarker;
+  // The shop the point belongs to (a row of the shop table); none when null. Its shop marker
+  // follows it once the marker display exists.
+  const datatable::ShopInfo* shop = nullptr;
 };
 
 }  // namespace tenvo::fieldmap

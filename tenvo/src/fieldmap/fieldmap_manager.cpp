@@ -1,5 +1,6 @@
 #include "fieldmap/fieldmap_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,8 @@
 
 #include "chara/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "core/scene/scene_light_actor.h"
+#include "core/scene/scene_vfx_actor.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
 #include "fieldmap/fieldmap_event_box.h"
@@ -42,6 +45,81 @@ void FadeParameter::SetValue(float newValue) {
 }
 
 Manager::Manager() : random(WholeCounterSeconds()) {}
+
+Manager::~Manager() {
+  SetScene(nullptr);
+  for (chara::Actor* made : madeCharas_) delete made;
+}
+
+void Manager::SetScene(Scene* newScene) {
+  if (scene_ == newScene) return;
+  // What points into the old scene's actors goes with it.
+  placedEffects.RemoveAll();
+  lightIntensities.RemoveAll();
+  delete scene_;
+  scene_ = newScene;
+}
+
+void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
+  if (kind != 1) return;
+  if (scene_ != nullptr) {
+    camera.SetAtOnce(scene_->cameraDistance, vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
+                     scene_->cameraPitch);
+    scene_->environmentOverride.Reset();
+  }
+  renderer.ResetSceneColor();
+}
+
+void Manager::DrivePlacedEffects(bool battleActive, float factor) {
+  const vmath::Vector4 color = renderer.sceneColor.current;
+  const float luminance = std::clamp(0.2126f * color.x + 0.7152f * color.y + 0.0722f * color.z, 0.0f, 1.0f);
+  const float alpha = (renderer.sceneDrawEnabled ? 1.0f : 0.0f) * color.w * luminance * factor;
+  for (const PlacedEffect& entry : placedEffects) {
+    if (entry.actor == nullptr || (entry.driveFlags & PlacedEffect::kDriveScriptAlpha) != 0) continue;
+    const bool hidden = battleActive && (entry.driveFlags & PlacedEffect::kDriveHiddenInBattle) != 0;
+    entry.actor->alpha.Start(hidden ? 0.0f : alpha, 0.0f, vrx::kKeepEasing);
+  }
+}
+
+bool Manager::SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing) {
+  if (scene_ == nullptr || name == nullptr) return false;
+  vrx::FadingLight* light = nullptr;
+  scene_->ForEachActor(
+      [&](vrx::Actor* actor) {
+        if (std::strcmp(actor->GetName(), name) != 0) return true;
+        if (actor->GetTypeHash() == vrx::PointLightActor::kTypeHash) {
+          light = static_cast<vrx::PointLightActor*>(actor)->light;
+        } else if (actor->GetTypeHash() == vrx::SpotLightActor::kTypeHash) {
+          light = static_cast<vrx::SpotLightActor*>(actor)->light;
+        } else {
+          return true;
+        }
+        return false;
+      },
+      0);
+  if (light == nullptr) return false;
+  LightIntensityTween* entry = nullptr;
+  for (LightIntensityTween& tween : lightIntensities) {
+    if (tween.light == light) entry = &tween;
+  }
+  if (entry == nullptr) {
+    lightIntensities.PushBack(LightIntensityTween{light, {}});
+    entry = &lightIntensities[lightIntensities.GetCount() - 1];
+  }
+  entry->intensity.current = light->intensity;
+  entry->intensity.Start(intensity, time, easing);
+  light->intensity = entry->intensity.current;
+  return true;
+}
+
+void Manager::UpdateLightIntensities(float dt) {
+  for (uint64_t i = lightIntensities.GetCount(); i-- > 0;) {
+    LightIntensityTween& entry = lightIntensities[i];
+    entry.intensity.Update(dt);
+    entry.light->intensity = entry.intensity.current;
+    if (entry.intensity.IsFinished()) lightIntensities.Erase(&entry);
+  }
+}
 
 Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }
 
@@ -119,10 +197,6 @@ bool Manager::OpenMessageLogMenu() {
 
 // ---- Characters made by the field ----
 
-Manager::~Manager() {
-  for (chara::Actor* made : madeCharas_) delete made;
-}
-
 chara::Actor* Manager::CreateChara(uint32_t chrId) {
   chara::Actor* chara = new chara::Actor();
   chara->chrId = chrId;
@@ -182,8 +256,8 @@ bool Manager::QueueFieldState(int32_t state) {
 }
 
 bool Manager::IsDelayLoadComplete() const {
-  if (scene == nullptr) return true;
-  return scene->ForEachActor(
+  if (scene_ == nullptr) return true;
+  return scene_->ForEachActor(
       [](vrx::Actor* actor) {
         const auto* object = dynamic_cast<const ObjectActor*>(actor);
         return object == nullptr || object->waitingForDelayLoad == 0;

@@ -12,14 +12,21 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 #include "datatable/datatable_place.h"
+#include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "fieldmap/fieldmap_wind.h"
+#include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
-#include "platform/plat_sync.h"
 #include "shop/shop_menu.h"
 
+namespace vrx {
+class FadingLight;
+class VFXActor;
+}  // namespace vrx
 namespace vrx::script {
 class Script;
 }
@@ -54,6 +61,23 @@ class EventBox;
 class LookPoint;
 class ObjectActor;
 class Scene;
+class Scene;
+
+// An effect actor placed in the field scene, whose alpha the field drives from the scene colour.
+struct PlacedEffect {
+  // Drive flags: hidden while a battle runs; the script drives the alpha itself.
+  static constexpr uint32_t kDriveHiddenInBattle = 0x1;
+  static constexpr uint32_t kDriveScriptAlpha = 0x2;
+
+  vrx::VFXActor* actor = nullptr;  // the field scene owns it
+  uint32_t driveFlags = 0;
+};
+
+// A placed light whose intensity eases toward a script's value.
+struct LightIntensityTween {
+  vrx::FadingLight* light = nullptr;  // the light actor of the field scene owns it
+  vrx::Tween<float> intensity;
+};
 
 // A map change as MapJump stores it for the map load.
 struct MapJumpRequest {
@@ -84,6 +108,8 @@ class Manager : public vrx::Singleton<Manager> {
   Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+  // Deletes the field scene and the charas CreateChara made that are still alive.
+  ~Manager() override;
 
   // The list at the current index, or null when the index is out of range.
   Party* GetCurrentParty();
@@ -105,6 +131,21 @@ class Manager : public vrx::Singleton<Manager> {
   bool MapJumpToSpot(uint32_t spotId);
   // Opens the message-log menu (field state 5); false while the menu cannot open.
   bool OpenMessageLogMenu();
+  // The field side of an event's end. Kind 1 (a story event, called when it is skipped): the
+  // field camera goes back to the map's values at once and the environment overrides stop.
+  void OnEventEnd(uint32_t kind, bool seamless);
+  // Takes ownership of the field scene (deleting the one before); null drops it.
+  void SetScene(Scene* newScene);
+  Scene* GetScene() const { return scene_; }
+  // Sets the alpha of every placed effect without drive flag 0x2 at once to: scene-draw flag ×
+  // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
+  // 0x1 while a battle runs.
+  void DrivePlacedEffects(bool battleActive, float factor);
+  // Eases the first "PointLight" or "SpotLightActor" of the field scene (child scenes included)
+  // with that name to the intensity; false when none has the name.
+  bool SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing);
+  // Steps the eased light intensities.
+  void UpdateLightIntensities(float dt);
 
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
@@ -201,8 +242,6 @@ class Manager : public vrx::Singleton<Manager> {
 
   // The environment the last accepted change asked for.
   uint32_t requestedEnvironment = 0;
-  // The field scene; null while no map is loaded. Not owned here until the map load comes.
-  Scene* scene = nullptr;
   // The environment of the running event (>= 0), or -1 outside an event or without a row;
   // installed by the event side; null answers -1.
   int32_t (*eventEnvironment)() = nullptr;
@@ -229,14 +268,21 @@ class Manager : public vrx::Singleton<Manager> {
   // with the script's option); the caller then runs the shop's system script.
   void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
   // ---- Characters made by the field ----
-  // Deletes the charas CreateChara made that are still alive.
-  ~Manager() override;
   // Makes the character of `chrId` on the current map and adds it to the field's list (a model,
   // placement and scripts come with the field characters); the new chara. Script commands call
   // it from a loading-thread job, hence the lock.
   chara::Actor* CreateChara(uint32_t chrId);
 
+  // The field camera's distance, look offset and pitch.
+  CameraController camera;
+  graphics::SceneRenderer renderer;
+  // One entry per effect actor of the field scene.
+  vrx::Array<PlacedEffect> placedEffects;
+  WindManager wind;
+  vrx::Array<LightIntensityTween> lightIntensities;
+
  private:
+  Scene* scene_ = nullptr;
   vrx::Array<chara::Actor*> madeCharas_;
 };
 

@@ -70,9 +70,9 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
 }  // namespace
 
 ObjectActor* Manager::FindObject(const char* name) const {
-  if (scene == nullptr || name == nullptr) return nullptr;
+  if (scene_ == nullptr || name == nullptr) return nullptr;
   ObjectActor* found = nullptr;
-  scene->ForEachActor(
+  scene_->ForEachActor(
       [&](vrx::Actor* actor) {
         if (actor->GetTypeHash() != ObjectActor::kTypeHash || std::strcmp(actor->GetName(), name) != 0) return true;
         found = static_cast<ObjectActor*>(actor);

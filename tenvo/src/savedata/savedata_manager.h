@@ -12,6 +12,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "savedata/savedata_minimap_log.h"
 
 namespace vrx {
 class RenderTarget;
@@ -188,6 +189,8 @@ class Manager : public vrx::Singleton<Manager> {
   battle::Status roster[kRosterCount];
   // The save thumbnail's render target, made by the load state; released with the manager.
   vrx::RenderTarget* thumbnailTarget = nullptr;
+  // The minimap's visited nodes per map key.
+  MiniMapLog miniMapLog;
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);

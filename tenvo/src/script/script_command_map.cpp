@@ -11,6 +11,9 @@
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "script/script_command_camera_env.h"
+#include "script/script_command_eventbox.h"
+#include "script/script_command_scene.h"
 #include "script/script_manager.h"
 
 namespace tenvo::script {
@@ -44,8 +47,9 @@ bool MakeTablePath(vrx::StaticString<128>& path, const char* name) {
   return path.Append("table/") && path.Append(name) && path.Append(".tbl");
 }
 
-float SceneTime(const fieldmap::Manager* field) {
-  return field != nullptr && field->scene != nullptr ? field->scene->GetTime() : 0.0f;
+float SceneTime() {
+  const fieldmap::Scene* scene = FieldScene();
+  return scene != nullptr ? scene->GetTime() : 0.0f;
 }
 
 }  // namespace
@@ -74,6 +78,9 @@ CommandMap::CommandMap() {
   SetHandler(90, &Self::ScpMapAddMonsterTable, kNormal);
   SetHandler(93, &Self::ScpMapGetPlaceFlags, kNormal);
   SetHandler(100, &Self::ScpMapSetupFieldItems, kNormal);
+  RegisterCameraEnvCommands(this);
+  RegisterSceneCommands(this);
+  RegisterEventBoxCommands(this);
   // Map objects.
   SetHandler(19, &Self::ScpMapObjIsModel, kNormal);
   SetHandler(20, &Self::ScpMapObjPlayAni, kNormal);
@@ -175,8 +182,7 @@ void CommandMap::ScpMapAddMonsterTable(Thread* thread) {
 }
 
 void CommandMap::ScpMapGetPlaceId(Thread* thread) {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  const fieldmap::Scene* scene = field != nullptr ? field->scene : nullptr;
+  const fieldmap::Scene* scene = FieldScene();
   thread->SetResultInt(static_cast<int32_t>(scene != nullptr ? scene->GetPlaceId() : 0));
 }
 
@@ -223,12 +229,12 @@ void CommandMap::ScpMapIsCurrentMap(Thread* thread) {
 }
 
 void CommandMap::ScpMapGetFrame(Thread* thread) {
-  thread->SetResultInt(static_cast<int32_t>(std::floor(SceneTime(fieldmap::Manager::GetInstance()) * kFramesPerSecond)));
+  thread->SetResultInt(static_cast<int32_t>(std::floor(SceneTime() * kFramesPerSecond)));
 }
 
 void CommandMap::ScpMapGetTimeSince(Thread* thread) {
   const float since = static_cast<float>(thread->GetArgInt(1)) / kFramesPerSecond;
-  thread->SetResultFloat(SceneTime(fieldmap::Manager::GetInstance()) - since);
+  thread->SetResultFloat(SceneTime() - since);
 }
 
 void CommandMap::ScpMapSetupNpcs(Thread*) {
@@ -281,8 +287,7 @@ void CommandMap::ScpMapWaitDelayLoad(Thread* thread) {
 }
 
 void CommandMap::ScpMapIsArmedArea(Thread* thread) {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  const fieldmap::Scene* scene = field != nullptr ? field->scene : nullptr;
+  const fieldmap::Scene* scene = FieldScene();
   thread->SetResultInt(scene == nullptr || scene->IsArmedArea() ? 1 : 0);
 }
 

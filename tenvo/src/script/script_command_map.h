@@ -2,9 +2,9 @@
 // and environments, load the per-map tables and map scripts, set up NPCs, monsters and field
 // items and answer where the player is; the map-object commands move, show, hide, fade and
 // animate the objects placed on the map and record what they did, so that an object loaded
-// again comes back as the script left it. Commands of the group that belong to event boxes,
-// cameras, the environment and scene rendering come with their own parts; until then those
-// entries are empty.
+// again comes back as the script left it. The group's event box, look point, minimap, camera,
+// environment and scene rendering commands are in script_command_eventbox.*,
+// script_command_camera_env.* and script_command_scene.*.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,20 @@ class CommandMap : public vrx::script::command::Command<CommandMap, Thread, 102>
   // The map object a name names: the empty name is the thread's object; null when none.
   static fieldmap::ObjectActor* FindObject(const Thread* thread, const char* name);
 
+  // The group's commands of event boxes, cameras, the environment and scene rendering live in
+  // files of their own, which register plain functions: entry `index` runs F, in normal runs only.
+  using Function = void (*)(Thread*);
+  template <Function F>
+  void SetCommand(uint32_t index) {
+    SetHandler(index, &CommandMap::Run<F>, vrx::script::command::CommandFlag::kNormal);
+  }
+
  private:
+  template <Function F>
+  void Run(Thread* thread) {
+    F(thread);
+  }
+
   // Map flow, tables and places.
   void ScpMapChange(Thread* thread);
   void ScpMapLoadNpcTable(Thread* thread);

@@ -12,6 +12,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "script/script_command_map.h"
+#include "script/script_command_camera_env.h"
 #include "script/script_manager.h"
 
 namespace tenvo::script {
@@ -245,7 +246,8 @@ void CommandMap::ScpMapObjSetScale(Thread* thread) {
 void CommandMap::ShowOrHideGroup(Thread* thread, bool hidden) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   const char* name = thread->GetArgString(1);
-  vrx::SceneTreeNode* root = field != nullptr && field->scene != nullptr ? field->scene->GetTree().GetRoot() : nullptr;
+  fieldmap::Scene* scene = FieldScene();
+  vrx::SceneTreeNode* root = scene != nullptr ? scene->GetTree().GetRoot() : nullptr;
   vrx::SceneTreeNode* node = root != nullptr ? root->FindNode(name, kGroupSearch) : nullptr;
   if (node == nullptr) {
     thread->ScriptError(kMessageGroupNotFound, name);

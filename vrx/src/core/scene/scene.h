@@ -194,6 +194,9 @@ class Scene {
   // Root scene only: shows `scene`'s environment chain, blended over `time` seconds. False on a
   // child scene and when the scene is already the active one.
   bool SetActiveScene(Scene* scene, float time);
+  // Root scene only: composes the environment chain of the shown scene (the active one, else this)
+  // and blends the output toward it over `time` seconds (at once for 0 or less).
+  void BlendToShownScene(float time);
   // InheritEnvironment into `out` on the at most 8 nearest enclosing scenes, outermost first, and
   // then on this one.
   void ApplyEnvironmentChain(SceneEnvironment* out);

@@ -257,10 +257,14 @@ void Scene::InheritEnvironment(SceneEnvironment* out) {
 
 void Scene::OnEnvironmentChanged(uint32_t id) {
   for (uint64_t i = 0; i < actors_.GetCount(); ++i) actors_[i]->ApplyEnvironmentVisibility(id);
+  BlendToShownScene(0.0f);
+}
+
+void Scene::BlendToShownScene(float time) {
   if (!IsRoot() || blendTarget_ == nullptr) return;
   Scene* shown = activeScene_ != nullptr ? activeScene_ : this;
   shown->ApplyEnvironmentChain(blendTarget_);
-  StartEnvironmentBlending(outputEnvironment_, blendSource_, blendTarget_, shown, 0.0f);
+  StartEnvironmentBlending(outputEnvironment_, blendSource_, blendTarget_, shown, time);
 }
 
 void Scene::StartEnvironmentBlending(SceneEnvironment* out, SceneEnvironment* from, const SceneEnvironment* to,
@@ -317,9 +321,7 @@ bool Scene::SetActiveScene(Scene* scene, float time) {
   if (scene->FindEnvironment(id) == nullptr) {
     VRX_LOG(2, "シーンに存在しない環境を設定しようとしています(%d)", static_cast<int32_t>(id));
   }
-  if (blendTarget_ == nullptr) return true;
-  scene->ApplyEnvironmentChain(blendTarget_);
-  StartEnvironmentBlending(outputEnvironment_, blendSource_, blendTarget_, scene, time);
+  BlendToShownScene(time);
   return true;
 }
 

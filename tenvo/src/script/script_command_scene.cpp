@@ -1,0 +1,191 @@
+#include "script/script_command_scene.h"
+
+#include <cstring>
+
+#include "chara/chara_actor.h"
+#include "core/scene/scene_vfx_actor.h"
+#include "core/vrx_math.h"
+#include "fieldmap/fieldmap_fog_actor.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_scene.h"
+#include "script/script_command_camera_env.h"
+#include "script/script_command_groups.h"
+
+namespace tenvo::script {
+namespace {
+
+using fieldmap::PlacedEffect;
+
+// The first actor of the field scene (child scenes included) of the type whose name equals the
+// argument byte for byte; null when none.
+template <typename T>
+T* FindFieldActor(const char* name) {
+  fieldmap::Scene* scene = FieldScene();
+  if (scene == nullptr) return nullptr;
+  T* found = nullptr;
+  scene->ForEachActor(
+      [&](vrx::Actor* actor) {
+        if (actor->GetTypeHash() != T::kTypeHash || std::strcmp(actor->GetName(), name) != 0) return true;
+        found = static_cast<T*>(actor);
+        return false;
+      },
+      0);
+  return found;
+}
+
+PlacedEffect* FindPlacedEffect(const char* name) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return nullptr;
+  for (PlacedEffect& entry : field->placedEffects) {
+    if (entry.actor != nullptr && std::strcmp(entry.actor->GetName(), name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+void ScpMapSetSceneColor(Thread* thread) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  const vmath::Vector4 color(thread->GetArgFloat(1), thread->GetArgFloat(2), thread->GetArgFloat(3),
+                             thread->GetArgFloat(4));
+  field->renderer.sceneColor.Start(color, thread->GetArgFloat(5), thread->GetArgInt(6));
+  field->renderer.selfVariation = false;
+}
+
+void ScpMapSetSceneDrawEnable(Thread* thread) {
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->renderer.sceneDrawEnabled = thread->GetArgInt(1) != 0;
+  }
+}
+
+void ScpMapSetParticleFogEnable(Thread* thread) {
+  fieldmap::ParticleFogActor* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1));
+  if (fog == nullptr) return;
+  const bool enable = thread->GetArgInt(2) != 0;
+  fog->rendererRequest = enable ? fieldmap::ParticleFogActor::kRequestCreate : fieldmap::ParticleFogActor::kRequestDestroy;
+  fog->disabled = enable ? 0 : 1;
+}
+
+void ScpMapSetParticleFogAlpha(Thread* thread) {
+  if (auto* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1))) {
+    fog->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
+  }
+}
+
+void ScpMapVolumeFogDensity(Thread* thread) {
+  const char* name = thread->GetArgString(1);
+  auto* fog = FindFieldActor<fieldmap::VolumeFogActor>(name);
+  if (fog == nullptr) {
+    thread->ScriptError("ボリュームフォグが見つかりません(%s)", name);
+    return;
+  }
+  fog->density.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
+}
+
+void ScpMapSetEffectActorVisible(Thread* thread) {
+  PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
+  if (entry == nullptr) return;
+  const bool on = thread->GetArgInt(2) != 0;
+  const uint32_t old = entry->actor->ChangeFlags(on ? 0 : vrx::kActorNoDraw, on ? vrx::kActorNoDraw : 0);
+  entry->actor->OnVisibilityChanged(old, entry->actor->GetFlags());
+}
+
+void ScpMapSetEffectActorAlpha(Thread* thread) {
+  PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
+  if (entry == nullptr) return;
+  entry->actor->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
+  entry->actor->refresh = 1;
+}
+
+void ScpMapSetEffectActorFlags(Thread* thread) {
+  if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
+    entry->driveFlags |= static_cast<uint32_t>(thread->GetArgInt(2));
+  }
+}
+
+void ScpMapClearEffectActorFlags(Thread* thread) {
+  if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
+    entry->driveFlags &= ~static_cast<uint32_t>(thread->GetArgInt(2));
+  }
+}
+
+void ScpMapAddWind(Thread* thread) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  const uint32_t chr = static_cast<uint32_t>(thread->GetArgInt(1));
+  chara::Actor* actor = thread->GetActor(chr);
+  // The battle's target resolution (a position and rotation for battle ids) comes with the
+  // battle's script commands; until then every id takes the character's own placement, and an id
+  // without a character adds nothing.
+  if (actor == nullptr) return;
+  const vmath::Vector3 position(actor->position);
+  const vmath::Quat rotation = vmath::Quat::Identity();
+  fieldmap::WindSource source;
+  source.key = static_cast<int32_t>(actor->chrId);
+  source.mode = thread->GetArgInt(2);
+  source.offset = vmath::Vector3(thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgFloat(5));
+  source.position = position + vrx::math::RotateByQuaternion(rotation, source.offset);
+  source.radius = thread->GetArgFloat(6);
+  source.power = thread->GetArgFloat(7);
+  source.strength = thread->GetArgFloat(8);
+  source.waveScale = thread->GetArgFloat(9);
+  source.waveSpeed = thread->GetArgFloat(10);
+  source.lift = thread->GetArgFloat(11);
+  source.fadeInTime = thread->GetArgFloat(12);
+  source.fullTime = thread->GetArgFloat(13);
+  source.fadeOutTime = thread->GetArgFloat(14);
+  source.flags = static_cast<uint32_t>(thread->GetArgInt(15));
+  source.chara = actor;
+  field->wind.AddSource(source);
+}
+
+void ScpMapRemoveWind(Thread* thread) {
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->wind.RemoveSource(thread->GetArgInt(1), thread->GetArgFloat(2));
+  }
+}
+
+void ScpMapSetLightIntensity(Thread* thread) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const char* name = thread->GetArgString(1);
+  if (field == nullptr ||
+      !field->SetDynamicLightIntensity(name, thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4))) {
+    thread->ScriptError("マップに配置されているライトが見つかりません(%s)", name);
+  }
+}
+
+// Holds the thread until every slot's progress reaches its threshold; a disabled slot counts as
+// reached, since nothing bakes there.
+void ScpMapWaitShadowBake(Thread* thread) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  bool reached = true;
+  for (uint32_t slot = 0; field != nullptr && slot < graphics::SceneRenderer::kShadowSlotCount; ++slot) {
+    bool disabled = false;
+    const float value = field->renderer.ShadowSlotValue(slot, &disabled);
+    reached = reached && (disabled || thread->GetArgFloat(slot + 1) <= value);
+  }
+  if (reached) {
+    thread->ClearRunState(vrx::script::ThreadState::kCommandWait);
+  } else {
+    thread->AddRunState(vrx::script::ThreadState::kCommandWait);
+  }
+}
+
+}  // namespace
+
+void RegisterSceneCommands(CommandMap* group) {
+  group->SetCommand<ScpMapSetSceneColor>(14);
+  group->SetCommand<ScpMapSetSceneDrawEnable>(15);
+  group->SetCommand<ScpMapSetParticleFogEnable>(44);
+  group->SetCommand<ScpMapSetParticleFogAlpha>(45);
+  group->SetCommand<ScpMapVolumeFogDensity>(66);
+  group->SetCommand<ScpMapSetEffectActorVisible>(67);
+  group->SetCommand<ScpMapSetEffectActorAlpha>(84);
+  group->SetCommand<ScpMapSetEffectActorFlags>(85);
+  group->SetCommand<ScpMapClearEffectActorFlags>(86);
+  group->SetCommand<ScpMapAddWind>(87);
+  group->SetCommand<ScpMapRemoveWind>(88);
+  group->SetCommand<ScpMapSetLightIntensity>(98);
+  group->SetCommand<ScpMapWaitShadowBake>(99);
+}
+
+}  // namespace tenvo::script

@@ -1,0 +1,233 @@
+// The scene rendering, fog, placed effect, light and wind map commands: the scene colour and its
+// drive of the placed effects' alpha, fog requests and tweens, effect flags, wind sources by key,
+// placed light intensities and the shadow-bake wait with its thresholds.
+#include "script/script_command_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chara/chara_actor.h"
+#include "core/scene/scene_light_actor.h"
+#include "core/scene/scene_vfx_actor.h"
+#include "fieldmap/fieldmap_fog_actor.h"
+#include "map_command_fixture.h"
+
+namespace {
+
+using tenvo::fieldmap::ParticleFogActor;
+using tenvo::fieldmap::PlacedEffect;
+using tenvo::fieldmap::VolumeFogActor;
+using tenvo::fieldmap::WindSource;
+using tenvo::graphics::ShadowSlotProgress;
+
+class SceneCommandTest : public map_test::MapCommandFixture {
+ protected:
+  template <typename T>
+  T* Add(const char* name) {
+    T* actor = new T();
+    actor->SetName(name);
+    scene_->AddActor(actor, vrx::kSceneAddNoNode);
+    return actor;
+  }
+  vrx::VFXActor* AddEffect(const char* name, uint32_t driveFlags) {
+    vrx::VFXActor* actor = Add<vrx::VFXActor>(name);
+    field_->placedEffects.PushBack(PlacedEffect{actor, driveFlags});
+    return actor;
+  }
+  static bool Waits(tenvo::script::Thread* thread) {
+    return (thread->GetRunState() & vrx::script::ThreadState::kCommandWait) != 0;
+  }
+};
+
+TEST_F(SceneCommandTest, SceneColourAndDrawFlagDriveThePlacedEffectsAlpha) {
+  vrx::VFXActor* driven = AddEffect("driven", 0);
+  vrx::VFXActor* scripted = AddEffect("scripted", PlacedEffect::kDriveScriptAlpha);
+  vrx::VFXActor* battleHidden = AddEffect("battle", PlacedEffect::kDriveHiddenInBattle);
+  scripted->alpha.current = 0.9f;
+  field_->renderer.selfVariation = true;
+
+  Start(14, {"0.5", "0.5", "0.5", "1.0"});
+  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 0.5f);
+  EXPECT_FALSE(field_->renderer.selfVariation);
+  field_->DrivePlacedEffects(false, 1.0f);
+  EXPECT_FLOAT_EQ(driven->alpha.current, 0.5f);  // luminance 0.5 x alpha 1.0
+  EXPECT_FLOAT_EQ(battleHidden->alpha.current, 0.5f);
+  EXPECT_FLOAT_EQ(scripted->alpha.current, 0.9f);
+  field_->DrivePlacedEffects(true, 1.0f);
+  EXPECT_FLOAT_EQ(battleHidden->alpha.current, 0.0f);
+  EXPECT_FLOAT_EQ(driven->alpha.current, 0.5f);
+
+  // A bright colour's luminance is clamped to 1; the colour's alpha scales it.
+  Start(14, {"3.0", "3.0", "3.0", "0.5"});
+  field_->DrivePlacedEffects(false, 1.0f);
+  EXPECT_FLOAT_EQ(driven->alpha.current, 0.5f);
+
+  Start(15, {"0"});
+  field_->DrivePlacedEffects(false, 1.0f);
+  EXPECT_FLOAT_EQ(driven->alpha.current, 0.0f);
+  EXPECT_FLOAT_EQ(scripted->alpha.current, 0.9f);
+  Start(15, {"1"});
+  EXPECT_TRUE(field_->renderer.sceneDrawEnabled);
+
+  // A timed colour eases from the current one; a skipped story event puts it back to white.
+  Start(14, {"0.0", "0.0", "0.0", "1.0", "2.0", "0"});
+  field_->renderer.sceneColor.Update(1.0f);
+  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.5f);
+  field_->OnEventEnd(1, false);
+  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.0f);
+  EXPECT_TRUE(field_->renderer.sceneColor.IsFinished());
+}
+
+TEST_F(SceneCommandTest, FogRequestsAndTweensFindTheirActorByTypeAndExactName) {
+  ParticleFogActor* fog = Add<ParticleFogActor>("mist");
+  ParticleFogActor* unnamed = Add<ParticleFogActor>("");
+  VolumeFogActor* volume = Add<VolumeFogActor>("mist");
+
+  Start(44, {"\"mist\"", "0"});
+  EXPECT_EQ(fog->rendererRequest, ParticleFogActor::kRequestDestroy);
+  EXPECT_EQ(fog->disabled, 1);
+  Start(44, {"\"mist\"", "1"});
+  EXPECT_EQ(fog->rendererRequest, ParticleFogActor::kRequestCreate);
+  EXPECT_EQ(fog->disabled, 0);
+  Start(44, {"\"\"", "0"});
+  EXPECT_EQ(unnamed->disabled, 1);
+  Start(44, {"\"mis\"", "0"});
+  EXPECT_EQ(fog->disabled, 0);
+
+  Start(45, {"\"mist\"", "0.25"});
+  EXPECT_FLOAT_EQ(fog->alpha.current, 0.25f);
+  fog->alpha.easing = vrx::kEasingQuadraticOut;
+  Start(45, {"\"mist\"", "0.75", "1.0", "-1"});
+  EXPECT_FLOAT_EQ(fog->alpha.start, 0.25f);
+  EXPECT_EQ(fog->alpha.easing, vrx::kEasingQuadraticOut);
+
+  // Three arguments: the missing easing is stored as linear.
+  volume->density.easing = vrx::kEasingCosineInOut;
+  Start(66, {"\"mist\"", "2.0", "1.0"});
+  EXPECT_EQ(volume->density.easing, vrx::kEasingLinear);
+  EXPECT_FLOAT_EQ(volume->density.target, 2.0f);
+  Start(66, {"\"none\"", "9.0"});
+  EXPECT_FLOAT_EQ(volume->density.target, 2.0f);
+}
+
+TEST_F(SceneCommandTest, EffectActorCommandsChangeTheFirstPlacedEntryOfTheName) {
+  vrx::VFXActor* effect = AddEffect("fx", 0);
+  Start(67, {"\"fx\"", "0"});
+  EXPECT_NE(effect->GetFlags() & vrx::kActorNoDraw, 0u);
+  Start(67, {"\"fx\"", "1"});
+  EXPECT_EQ(effect->GetFlags() & vrx::kActorNoDraw, 0u);
+
+  Start(84, {"\"fx\"", "0.3"});
+  EXPECT_FLOAT_EQ(effect->alpha.current, 0.3f);
+  EXPECT_EQ(effect->refresh, 1);
+
+  Start(85, {"\"fx\"", "3"});
+  EXPECT_EQ(field_->placedEffects[0].driveFlags, 3u);
+  Start(86, {"\"fx\"", "1"});
+  EXPECT_EQ(field_->placedEffects[0].driveFlags, 2u);
+  Start(85, {"\"other\"", "8"});
+  EXPECT_EQ(field_->placedEffects[0].driveFlags, 2u);
+}
+
+TEST_F(SceneCommandTest, WindSourcesAreAddedAtTheirCharacterAndRemovedByKey) {
+  tenvo::chara::Actor first;
+  first.chrId = 5;
+  first.position = vmath::Point3(10.0f, 0.0f, 0.0f);
+  tenvo::chara::Actor second;
+  second.chrId = 6;
+  field_->charas.PushBack(&first);
+  field_->charas.PushBack(&second);
+
+  // chr, mode, offset, radius, power, strength, wave scale, wave speed, lift, fade-in, full, fade-out, flags
+  Start(87, {"5", "1", "1.0", "2.0", "3.0", "4", "1", "1", "0", "0", "0", "0", "0", "3.0", "1"});
+  Start(87, {"5", "0", "0", "0", "0", "4", "1", "1", "0", "0", "0", "1.0", "5", "0.5", "0"});
+  Start(87, {"6", "0", "0", "0", "0", "4", "1", "1", "0", "0", "0", "0", "5", "3.0", "0"});
+  Start(87, {"99", "0", "0", "0", "0", "4", "1", "1", "0", "0", "0", "0", "5", "3.0", "0"});  // no such chara
+  const auto& sources = field_->wind.GetSources();
+  ASSERT_EQ(sources.GetCount(), 3u);
+  EXPECT_EQ(sources[0].key, 5);
+  EXPECT_EQ(sources[0].mode, 1);
+  EXPECT_EQ(sources[0].flags, 1u);
+  EXPECT_FLOAT_EQ(sources[0].position.x, 11.0f);
+  EXPECT_FLOAT_EQ(sources[0].position.z, 3.0f);
+  EXPECT_EQ(sources[0].chara, &first);
+  // No fade-in: full weight; no full time: fading out at once.
+  EXPECT_EQ(sources[0].stage, WindSource::kStageFadeOut);
+  EXPECT_FLOAT_EQ(sources[0].weight, 1.0f);
+  EXPECT_EQ(sources[1].stage, WindSource::kStageFadeIn);
+  EXPECT_EQ(sources[2].stage, WindSource::kStageFull);
+
+  // A fade over 1 s takes the key's sources only, from their current weight; the one whose own
+  // fade-out is shorter fades over its own time.
+  field_->wind.Update(0.5f);
+  Start(88, {"5", "1.0"});
+  EXPECT_FLOAT_EQ(sources[0].fadeDuration, 1.0f);
+  EXPECT_EQ(sources[1].stage, WindSource::kStageFadeOut);
+  EXPECT_FLOAT_EQ(sources[1].fadeDuration, 0.5f);
+  EXPECT_EQ(sources[2].stage, WindSource::kStageFull);
+  field_->wind.Update(0.5f);
+  ASSERT_EQ(sources.GetCount(), 2u);  // the short one has ended
+  EXPECT_NEAR(sources[0].weight, 2.5f / 6.0f, 1e-5f);  // from 5/6 halfway down
+  EXPECT_EQ(sources[1].key, 6);
+
+  Start(88, {"5", "0"});
+  ASSERT_EQ(sources.GetCount(), 1u);
+  EXPECT_EQ(sources[0].key, 6);
+  field_->charas.RemoveAll();
+}
+
+TEST_F(SceneCommandTest, LightIntensityEasesTheNamedPlacedLight) {
+  vrx::PointLightActor* point = Add<vrx::PointLightActor>("lamp");
+  vrx::SpotLightActor* spot = Add<vrx::SpotLightActor>("spot");
+  point->light->intensity = 1.0f;
+  Start(98, {"\"lamp\"", "3.0", "2.0", "0"});
+  EXPECT_FLOAT_EQ(point->light->intensity, 1.0f);
+  field_->UpdateLightIntensities(1.0f);
+  EXPECT_FLOAT_EQ(point->light->intensity, 2.0f);
+  field_->UpdateLightIntensities(1.0f);
+  EXPECT_FLOAT_EQ(point->light->intensity, 3.0f);
+  EXPECT_TRUE(field_->lightIntensities.IsEmpty());
+  Start(98, {"\"spot\"", "0.5"});
+  EXPECT_FLOAT_EQ(spot->light->intensity, 0.5f);
+  EXPECT_FALSE(field_->SetDynamicLightIntensity("missing", 1.0f, 0.0f, 0));
+}
+
+struct SlotState {
+  ShadowSlotProgress slots[3];
+};
+
+bool ReadSlot(void* context, uint32_t slot, ShadowSlotProgress* out) {
+  *out = static_cast<SlotState*>(context)->slots[slot];
+  return true;
+}
+
+TEST_F(SceneCommandTest, ShadowBakeWaitHoldsUntilEveryThresholdIsReached) {
+  SlotState state;
+  for (ShadowSlotProgress& slot : state.slots) slot = ShadowSlotProgress{false, ShadowSlotProgress::kModeBaked, 0, 0};
+  field_->renderer.SetShadowSlotReader(&ReadSlot, &state);
+  EXPECT_FALSE(Waits(Start(99, {"0", "0", "0"})));
+  EXPECT_FALSE(Waits(Start(99, {})));
+
+  tenvo::script::Thread* thread = Start(99, {"1", "0", "0"});
+  EXPECT_TRUE(Waits(thread));
+  state.slots[0].bakedProgress = 0.99f;
+  thread->Run(0.0f);
+  EXPECT_TRUE(Waits(thread));
+  state.slots[0].bakedProgress = 1.0f;
+  thread->Run(0.0f);
+  EXPECT_FALSE(Waits(thread));
+
+  // The cached mode reads its own progress; other modes read 0.
+  state.slots[1] = ShadowSlotProgress{false, ShadowSlotProgress::kModeCached, 1.0f, 0.5f};
+  EXPECT_TRUE(Waits(Start(99, {"0", "0.6", "0"})));
+  EXPECT_FALSE(Waits(Start(99, {"0", "0.5", "0"})));
+  state.slots[2] = ShadowSlotProgress{false, 1, 1.0f, 1.0f};
+  EXPECT_TRUE(Waits(Start(99, {"0", "0", "0.1"})));
+
+  // A disabled slot counts as reached.
+  state.slots[2].disabled = true;
+  EXPECT_FALSE(Waits(Start(99, {"0", "0", "5"})));
+}
+
+}  // namespace
