@@ -429,12 +429,7 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
     if (tile.state == ShadowTile::kFullRender || tile.state == ShadowTile::kRefresh) {
       renderer->ClearDepthStencil(target, 1.0f, 0, 3, slice);
     }
-    renderer->SetRasterizerState(rasterizer);
-    renderer->SetDepthStencilState(depthLessEqual_);
-    renderer->SetBlendState(kBlendNoColor);
-    renderer->SetPrimitiveTopology(kTriangleList);
-    renderer->SetVSConstantBuffer(kConstantSlot, tile.passConstants);
-    renderer->SetPSConstantBuffer(kConstantSlot, tile.passConstants);
+    BeginShadowDraw(renderer, rasterizer, tile.passConstants);
     DrawBatch(renderer, tile.selection.GetBatch(), kSubPassCasters, -1);
     if (split.drawTwice) DrawBatch(renderer, tile.selection.GetBatch(), kSubPassDynamic, -1);
     if (tile.selection.HasPending()) {
@@ -476,12 +471,7 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   WritePassConstants(renderer, split.passConstants, split.viewProjection, split.noShadow ? 0.0f : 1.0f);
   RenderTarget* colors[1] = {cascadeColor_};
   renderer->SetRenderTargets(1, colors, cascadeMap_, false, nullptr, index);
-  renderer->SetRasterizerState(rasterizer);
-  renderer->SetDepthStencilState(depthLessEqual_);
-  renderer->SetBlendState(kBlendNoColor);
-  renderer->SetPrimitiveTopology(kTriangleList);
-  renderer->SetVSConstantBuffer(kConstantSlot, split.passConstants);
-  renderer->SetPSConstantBuffer(kConstantSlot, split.passConstants);
+  BeginShadowDraw(renderer, rasterizer, split.passConstants);
   if (!split.noDynamicCasters) DrawBatch(renderer, viewBatch, kSubPassDynamic, -1);
   DrawBatch(renderer, split.batch, kSubPassCasters, -1);
   renderer->SetBlendState(0);

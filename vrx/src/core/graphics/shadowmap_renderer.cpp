@@ -538,6 +538,15 @@ void ShadowMapRenderer::DrawBatch(Renderer* renderer, MeshBatch* batch, uint32_t
   batch->Draw(context, 0, 15, 1);
 }
 
+void ShadowMapRenderer::BeginShadowDraw(Renderer* renderer, uint32_t rasterizer, ConstantBuffer* constants) {
+  renderer->SetRasterizerState(rasterizer);
+  renderer->SetDepthStencilState(depthLessEqual_);
+  renderer->SetBlendState(kBlendNoColor);
+  renderer->SetPrimitiveTopology(kTriangleList);
+  renderer->SetVSConstantBuffer(kConstantSlot, constants);
+  renderer->SetPSConstantBuffer(kConstantSlot, constants);
+}
+
 void ShadowMapRenderer::CopyDepth(Renderer* renderer, RenderTarget* source, RenderTarget* target, uint32_t slice,
                                   uint32_t size) {
   if (source == nullptr || target == nullptr) return;
@@ -591,12 +600,7 @@ void ShadowMapRenderer::RenderSplit(Renderer* renderer, uint32_t index, Split& s
   renderer->SetRenderTargets(1, colors, cascadeMap_, false, nullptr, index);
   renderer->SetViewport(0, 0, static_cast<int32_t>(settings_.cascadeWidth), static_cast<int32_t>(settings_.cascadeHeight));
   if (!cached || split.state == 1) renderer->ClearDepthStencil(cascadeMap_, 1.0f, 0, 3, index);
-  renderer->SetRasterizerState(rasterizer);
-  renderer->SetDepthStencilState(depthLessEqual_);
-  renderer->SetBlendState(kBlendNoColor);
-  renderer->SetPrimitiveTopology(kTriangleList);
-  renderer->SetVSConstantBuffer(kConstantSlot, split.passConstants);
-  renderer->SetPSConstantBuffer(kConstantSlot, split.passConstants);
+  BeginShadowDraw(renderer, rasterizer, split.passConstants);
   if (cached) {
     DrawBatch(renderer, split.selection->GetBatch(), kSubPassCasters, -1);
     split.state = split.selection->HasPending() ? 2 : 3;

@@ -179,6 +179,8 @@ class ShadowMapRenderer {
   void BindDepth(Renderer* renderer, RenderTarget* target, uint32_t slice, RenderTarget* color, uint32_t size);
   void CopyDepth(Renderer* renderer, RenderTarget* source, RenderTarget* target, uint32_t slice, uint32_t size);
   void DrawBatch(Renderer* renderer, MeshBatch* batch, uint32_t subPass, int32_t rasterizer);
+  // The states of every shadow draw and the pass constants at vertex- and pixel-shader slot 2.
+  void BeginShadowDraw(Renderer* renderer, uint32_t rasterizer, ConstantBuffer* constants);
   uint32_t MakeRasterizer(float slopeScaled, int32_t depthBias);
   // The tiled splits (shadow_tile_cache.cpp): the grid and fills of one split, the new and erased
   // casters of every tiled split, the tiles' drawing and composition.
