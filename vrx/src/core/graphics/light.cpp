@@ -1,9 +1,12 @@
 #include "core/graphics/light.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "core/file/json_impl.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/model_instance.h"
 #include "core/vrx_clock.h"
 #include "core/vrx_memory.h"
 
@@ -77,8 +80,11 @@ void FadingLight::LoadCommon(const JSON& object, bool spot) {
         NonNegative(JSON::GetFloat(object, "attenuation_spot_angle", 0.0f));
   }
   translucency = JSON::GetFloat(object, "translucency", 0.0f);
-  color = vmath::Vector4(NonNegative(JSON::GetFloat(object, "r", 0.0f)), NonNegative(JSON::GetFloat(object, "g", 0.0f)),
-                         NonNegative(JSON::GetFloat(object, "b", 0.0f)), 1.0f);
+  // Read one after the other: the order of function arguments is unspecified.
+  const float blue = NonNegative(JSON::GetFloat(object, "b", 0.0f));
+  const float green = NonNegative(JSON::GetFloat(object, "g", 0.0f));
+  const float red = NonNegative(JSON::GetFloat(object, "r", 0.0f));
+  color = vmath::Vector4(red, green, blue, 1.0f);
   glossiness = NonNegative(JSON::GetFloat(object, "glossiness", 1.0f));
   scatterIntensity = NonNegative(JSON::GetFloat(object, "scatter_intensity", 1.0f));
   scatterAnisotropy = JSON::GetFloat(object, "scatter_anisotropy", 0.25f);
@@ -164,10 +170,60 @@ bool SpotLight::Save(JSONImpl& writer) const {
 
 Light* DirectionalLight::Clone() const { return CloneLight(*this); }
 
+LightList::LightList() {
+  directionalLights.Reserve(4);
+  pointLights.Reserve(64);
+}
+
+void LightList::AddModelLights(const ModelInstance& modelInstance) {
+  for (const ModelLight* attached : modelInstance.GetLights()) {
+    Light* light = attached->light;
+    if (!attached->enabled || light == nullptr || !(LightIntensity(*light) > 1e-6f) || light->IsDisabled()) continue;
+    if (light->GetType() == kLightPoint) {
+      pointLights.PushBack({static_cast<PointLight*>(light), 0.0f, 0});
+    } else if (light->GetType() == kLightSpot) {
+      AddSpotLight(static_cast<SpotLight*>(light));
+    }
+  }
+}
+
+void LightList::SortByDepth(const vmath::Matrix4& view) {
+  auto depthOf = [&view](const vmath::Vector3& position) { return -(view * vmath::Vector4(position, 1.0f)).z; };
+  for (PointEntry& entry : pointLights) entry.depth = depthOf(entry.light->position);
+  for (SpotEntry& entry : spotLights) entry.depth = depthOf(entry.light->matrix.GetTranslation());
+  std::sort(pointLights.begin(), pointLights.end(),
+            [](const PointEntry& a, const PointEntry& b) { return a.depth < b.depth; });
+  std::sort(spotLights.begin(), spotLights.end(),
+            [](const SpotEntry& a, const SpotEntry& b) { return a.depth < b.depth; });
+}
+
+float LightIntensity(const Light& light) {
+  if (light.GetType() == kLightDirectional) return static_cast<const DirectionalLight&>(light).intensity;
+  return static_cast<const FadingLight&>(light).intensity;
+}
+
+vmath::Vector3 LightProbeSH::Evaluate(const vmath::Vector3& n) const {
+  const float basis[9] = {1.0f, n.x, n.y, n.z, n.z * n.x, n.y * n.z, n.y * n.x, 3.0f * n.z * n.z - 1.0f,
+                          n.x * n.x - n.y * n.y};
+  vmath::Vector3 sum;
+  for (int i = 0; i < 9; ++i) sum = sum + coefficients[i].GetXYZ() * basis[i];
+  return vmath::Vector3(std::max(sum.x, 0.0f), std::max(sum.y, 0.0f), std::max(sum.z, 0.0f));
+}
+
+float LightProbeSH::GetAverageLuminance() const {
+  static const vmath::Vector3 kAxes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  vmath::Vector3 sum;
+  for (const vmath::Vector3& axis : kAxes) sum = sum + Evaluate(axis);
+  sum = sum * 0.16666667f;
+  return 0.299f * sum.x + 0.587f * sum.y + 0.114f * sum.z;
+}
+
 void LightList::Clear() {
   directionalLights.RemoveAll();
   pointLights.RemoveAll();
   spotLights.RemoveAll();
 }
+
+void LightList::SortByDepth(const Camera& camera) { SortByDepth(camera.view); }
 
 }  // namespace vrx

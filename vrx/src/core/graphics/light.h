@@ -12,7 +12,9 @@
 
 namespace vrx {
 
+class Camera;
 class JSONImpl;
+class ModelInstance;
 struct JSON;
 
 inline constexpr int32_t kLightPoint = 0;
@@ -36,8 +38,15 @@ class Light {
   virtual bool Save(JSONImpl& writer) const = 0;
   virtual void SetFade(float value) = 0;
   virtual float GetFade() const = 0;
+  virtual void SetFadeTime(float seconds) = 0;
+  virtual float GetFadeTime() const = 0;
+  virtual void SetFarClip(float distance) = 0;
+  virtual float GetFarClip() const = 0;
+  virtual void SetOutSceneClipDisable(bool value) = 0;
+  virtual bool IsOutSceneClipDisable() const = 0;
   virtual void SetActive(bool active) = 0;
   virtual float GetIntensityScale() const = 0;
+  virtual void SetDisabled(bool value) = 0;
   virtual bool IsDisabled() const = 0;
   virtual int32_t GetType() const = 0;
 
@@ -57,8 +66,15 @@ class FadingLight : public Light {
   void Update(float dt, const vmath::Vector3& eye, float fadeTime) override;
   void SetFade(float value) override;
   float GetFade() const override { return fade.current; }
+  void SetFadeTime(float seconds) override { fadeTime = seconds; }
+  float GetFadeTime() const override { return fadeTime; }
+  void SetFarClip(float distance) override { farClip = distance; }
+  float GetFarClip() const override { return farClip; }
+  void SetOutSceneClipDisable(bool value) override { outSceneClipDisable = value; }
+  bool IsOutSceneClipDisable() const override { return outSceneClipDisable; }
   void SetActive(bool value) override { active = value; }
   float GetIntensityScale() const override { return intensityScale; }
+  void SetDisabled(bool value) override { disable = value; }
   bool IsDisabled() const override { return disable; }
 
   vmath::Vector4 color{1.0f, 1.0f, 1.0f, 1.0f};
@@ -144,8 +160,15 @@ class DirectionalLight : public Light {
   bool Save(JSONImpl&) const override { return false; }
   void SetFade(float) override {}
   float GetFade() const override { return 1.0f; }
+  void SetFadeTime(float) override {}
+  float GetFadeTime() const override { return 0.0f; }
+  void SetFarClip(float) override {}
+  float GetFarClip() const override { return -1.0f; }
+  void SetOutSceneClipDisable(bool) override {}
+  bool IsOutSceneClipDisable() const override { return false; }
   void SetActive(bool) override {}
   float GetIntensityScale() const override { return 1.0f; }
+  void SetDisabled(bool) override {}
   bool IsDisabled() const override { return false; }
   int32_t GetType() const override { return kLightDirectional; }
 
@@ -156,19 +179,49 @@ class DirectionalLight : public Light {
   float glossiness = 1.0f;
 };
 
-// The frame's light lists. The lists do not own the lights.
+// The intensity of a light of any kind.
+float LightIntensity(const Light& light);
+
+// The frame's light lists, filled while the scene accumulates and read by the render flow. The
+// lists do not own the lights; the point and spot entries carry the view depth SortByDepth wrote.
 struct LightList {
   struct PointEntry {
     PointLight* light = nullptr;
-    int32_t index = 0;
+    float depth = 0.0f;
+    uint32_t padding = 0;
   };
+  struct SpotEntry {
+    SpotLight* light = nullptr;
+    float depth = 0.0f;
+    uint32_t padding = 0;
+  };
+
+  LightList();
 
   Array<DirectionalLight*> directionalLights;
   Array<PointEntry> pointLights;
-  Array<SpotLight*> spotLights;
+  Array<SpotEntry> spotLights;
 
-  void AddSpotLight(SpotLight* light) { spotLights.PushBack(light); }
+  void AddSpotLight(SpotLight* light) { spotLights.PushBack({light, 0.0f, 0}); }
+  // The enabled lights of the instance whose intensity is above 1e-6 and which are not disabled:
+  // point lights to the point list, spot lights to the spot list.
+  void AddModelLights(const ModelInstance& modelInstance);
+  // Both lists by view depth, nearest first (not stable).
+  void SortByDepth(const Camera& camera);
+  // Writes each entry's view depth under the view matrix and sorts both lists.
+  void SortByDepth(const vmath::Matrix4& view);
   void Clear();
+};
+
+// Second-order spherical harmonics of a light probe's irradiance: nine rows (r, g, b in x, y, z)
+// in the order constant, x, y, z, zx, yz, yx, 3z^2 - 1, x^2 - y^2.
+struct LightProbeSH {
+  vmath::Vector4 coefficients[9];
+
+  // The irradiance towards n (not normalised), each channel at least 0.
+  vmath::Vector3 Evaluate(const vmath::Vector3& n) const;
+  // The luminance of the average over the six axis directions.
+  float GetAverageLuminance() const;
 };
 
 }  // namespace vrx

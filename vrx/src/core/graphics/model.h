@@ -82,6 +82,9 @@ class Model : public ResourceBase {
   // Set when the meshes hold device resources.
   bool HasGPUResources() const { return gpuResources_; }
   uint32_t GetGPUSize() const { return gpuSize_; }
+  // The secondary model this one links, not owned, or null. Static shadow casters read it.
+  Model* GetSecondaryModel() const { return secondaryModel_; }
+  void SetSecondaryModel(Model* model) { secondaryModel_ = model; }
 
   // For models built in code (tests, placeholders): each takes over the object; false (not
   // taken) when it could not be stored.
@@ -122,6 +125,7 @@ class Model : public ResourceBase {
   std::atomic<int32_t> lodCount_{0};
   bool gpuResources_ = false;
   uint32_t gpuSize_ = 0;
+  Model* secondaryModel_ = nullptr;
 };
 
 }  // namespace vrx

@@ -71,6 +71,8 @@ ModelInstance::~ModelInstance() {
   attachments_.Clear();
   for (NodeControl* control : nodeControls_) delete control;
   nodeControls_.Clear();
+  for (ModelLight* light : lights_) delete light;
+  lights_.Clear();
   for (NodeReset* reset : nodeResets_) delete reset;
   nodeResets_.Clear();
   ReleaseLODInstances();

@@ -21,6 +21,7 @@ class DrivenKey;
 class DynamicBone;
 class DynamicBoneModifier;
 class IKSolver;
+class Light;
 class Material;
 class MaterialInstance;
 class MeshInstance;
@@ -29,6 +30,27 @@ class ModelAnimation;
 class Occluder;
 struct NodeControl;
 struct Transform;
+
+// A light hung on a node of a model instance, placed at the node each frame.
+class ModelLight {
+ public:
+  ModelLight() = default;
+  // Deletes the light.
+  ~ModelLight();
+  ModelLight(const ModelLight&) = delete;
+  ModelLight& operator=(const ModelLight&) = delete;
+
+  // Nothing while the record is not enabled or the light is disabled; otherwise sets the light's
+  // active flag, places it at the node (a spot light also turned by the rotation) and updates it.
+  void Update(float dt, const vmath::Vector3& eye, bool active, float fadeTime);
+
+  DAGNode* node = nullptr;
+  vmath::Vector3 offset;
+  float one = 1.0f;
+  vmath::Vector3 rotation;  // radians; the spot light turns by Rz * Ry * Rx
+  Light* light = nullptr;   // owned
+  bool enabled = true;
+};
 
 class ModelInstance {
  public:
@@ -194,6 +216,9 @@ class ModelInstance {
   // without joints), or null.
   DynamicBone* FindDynamicBone(const char* name) const;
   bool AddBoneCollider(const BoneCollider& entry);
+  // Takes over a light hung on a node; false (not taken) when it could not be stored.
+  bool AddLight(ModelLight* light);
+  const Array<ModelLight*>& GetLights() const { return lights_; }
   const Array<BoneCollider>& GetBoneColliders() const { return boneColliders_; }
 
   // World bounds of the drawn meshes and of the colliders, and the model-space box of bounding
@@ -254,6 +279,7 @@ class ModelInstance {
   Array<Attachment*> attachments_;
   Array<NodeControl*> nodeControls_;
   Array<NodeReset*> nodeResets_;
+  Array<ModelLight*> lights_;
   Occluder* occluder_ = nullptr;
   bool renderDataPresent_ = false;
   bool ownMaterialParameters_;

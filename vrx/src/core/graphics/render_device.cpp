@@ -10,11 +10,6 @@
 #include "core/vrx_random.h"
 
 namespace vrx {
-namespace {
-
-constexpr uint32_t kReleaseListReserve = 10000;
-constexpr uint32_t kNoiseSize = 256;
-constexpr uint32_t kNoiseSeed = 3546;
 
 const BuiltinShader* FindBuiltinShader(const char* name) {
   for (uint32_t i = 0; i < kBuiltinShaderCount; ++i) {
@@ -22,6 +17,12 @@ const BuiltinShader* FindBuiltinShader(const char* name) {
   }
   return nullptr;
 }
+
+namespace {
+
+constexpr uint32_t kReleaseListReserve = 10000;
+constexpr uint32_t kNoiseSize = 256;
+constexpr uint32_t kNoiseSeed = 3546;
 
 // The standard states, whose handles every renderer relies on.
 BlendDesc AlphaBlend() {

@@ -17,6 +17,10 @@
 namespace vrx {
 
 class Renderer;
+struct BuiltinShader;
+
+// One of the engine's built-in shaders (render_device_shaders.txt) by name, or null.
+const BuiltinShader* FindBuiltinShader(const char* name);
 
 // An object waiting in the release ring. Kind 0 is a block of framework memory to free, kind 1
 // a GraphicsResource to destroy.
@@ -168,6 +172,8 @@ class RenderDevice : public Singleton<RenderDevice> {
   GraphicsSetting& GetSettings() { return settings_; }
   // The frame loop's render lock: held around every use of the immediate context.
   plat::RecursiveMutex& GetContextMutex() { return contextMutex_; }
+  // The lock of the device's resources (shadow caster registries are attached under it).
+  plat::RecursiveMutex& GetDeviceMutex() { return deviceMutex_; }
   int32_t GetPresentCount() const { return presentCount_.load(); }
 
   // The record GetWindowMonitor answers when no monitor holds the window: empty names, no flags
