@@ -256,10 +256,11 @@ void TimeLimitController::Update(float dt) {
 }
 
 void TimeLimitController::GetText(char* minutes, char* seconds, char* hundredths) const {
-  const int32_t total = static_cast<int32_t>(std::max(0.0f, remaining) * 100.0f);
-  std::snprintf(minutes, 4, "%02d", std::min(total / 6000, 99));
-  std::snprintf(seconds, 4, "%02d", total / 100 % 60);
-  std::snprintf(hundredths, 4, "%02d", total % 100);
+  // Capped well past what the display shows, so that the conversion stays in range.
+  const uint32_t total = static_cast<uint32_t>(std::clamp(remaining, 0.0f, 1.0e7f) * 100.0f);
+  std::snprintf(minutes, 4, "%02u", std::min(total / 6000u, 99u));
+  std::snprintf(seconds, 4, "%02u", total / 100u % 60u);
+  std::snprintf(hundredths, 4, "%02u", total % 100u);
 }
 
 // The system log.

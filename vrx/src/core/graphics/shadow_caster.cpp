@@ -133,7 +133,7 @@ ShadowCaster* ShadowCasterRegistry::Register(const void* owner, MeshInstance* me
     return nullptr;
   }
   ShadowCaster* caster = free_[free_.GetCount() - 1];
-  free_.Resize(free_.GetCount() - 1);
+  free_.Erase(free_.end() - 1);
   *caster = ShadowCaster();
   caster->meshInstance = meshInstance;
   caster->owner = owner;
@@ -349,7 +349,7 @@ void ShadowCasterSelection::Select(const Params& params, Renderer* renderer) {
   while (!pending_.IsEmpty()) {
     ShadowCaster* caster = pending_[pending_.GetCount() - 1];
     if (!SelectCaster(caster, params, &added)) break;
-    pending_.Resize(pending_.GetCount() - 1);
+    pending_.Erase(pending_.end() - 1);
     if (added >= params.budget) break;
   }
   const float filled = static_cast<float>(pendingWhenFilled_);
