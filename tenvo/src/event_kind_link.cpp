@@ -3,22 +3,36 @@
 namespace tenvo::eventlink {
 namespace {
 
-const void* gManager = nullptr;
-KindQuery gQuery = nullptr;
+void* gManager = nullptr;
+const Hooks* gHooks = nullptr;
 
 }  // namespace
 
-void Install(const void* manager, KindQuery query) {
+void Install(void* manager, const Hooks* hooks) {
   gManager = manager;
-  gQuery = query;
+  gHooks = hooks;
 }
 
 void Uninstall(const void* manager) {
   if (manager != gManager) return;
   gManager = nullptr;
-  gQuery = nullptr;
+  gHooks = nullptr;
 }
 
-uint32_t CurrentKind() { return gManager != nullptr && gQuery != nullptr ? gQuery(gManager) : 0; }
+uint32_t CurrentKind() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->kind != nullptr ? gHooks->kind(gManager) : 0;
+}
+
+void ComputeSpeakerOrder() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->computeSpeakerOrder != nullptr) {
+    gHooks->computeSpeakerOrder(gManager);
+  }
+}
+
+void AddCreatedChara(chara::Actor* chara) {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->addCreatedChara != nullptr) {
+    gHooks->addCreatedChara(gManager, chara);
+  }
+}
 
 }  // namespace tenvo::eventlink

@@ -1,19 +1,33 @@
-// The kind of the running event as modules below the event manager read it (the event manager
-// includes the script module, whose commands ask whether an event runs). The event manager
-// installs its query while it exists.
+// What modules below the event manager read of the running event and ask of it (the event
+// manager includes the script module, whose commands need it): the event's kind, the scene's
+// speaker order and the record of charas made for the event. The event manager installs its
+// hooks while it exists; without one no event runs and nothing is recorded.
 #pragma once
 
 #include <cstdint>
 
+namespace tenvo::chara {
+class Actor;
+}
+
 namespace tenvo::eventlink {
 
-using KindQuery = uint32_t (*)(const void* manager);
+struct Hooks {
+  uint32_t (*kind)(const void* manager) = nullptr;
+  void (*computeSpeakerOrder)(void* manager) = nullptr;
+  // Records a chara made for the event (destroyed with the scene) unless it is recorded already
+  // or the record is full.
+  void (*addCreatedChara)(void* manager, chara::Actor* chara) = nullptr;
+};
 
-// Makes `manager` the one asked; the last installed wins.
-void Install(const void* manager, KindQuery query);
+// Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
+void Install(void* manager, const Hooks* hooks);
 // Removes `manager` when it is the one installed.
 void Uninstall(const void* manager);
 // The current event kind; 0 (no event) without an event manager.
 uint32_t CurrentKind();
+// The left-to-right order of the scene's speakers; nothing without an event manager.
+void ComputeSpeakerOrder();
+void AddCreatedChara(chara::Actor* chara);
 
 }  // namespace tenvo::eventlink

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "event_fixture.h"
+#include "event_kind_link.h"
 #include "script/script_thread.h"
 
 namespace {
@@ -356,3 +357,19 @@ TEST_F(EventManagerTest, CreationIsAllowedOutsideStoryEventsOrByTheRow) {
 }
 
 }  // namespace
+
+// Modules below the event manager reach it through the link it installs while it exists.
+TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnce) {
+  Actor* a = NewChara(10);
+  BeginScene(2, {a});
+  EXPECT_EQ(tenvo::eventlink::CurrentKind(), 2u);
+  tenvo::eventlink::AddCreatedChara(a);
+  tenvo::eventlink::AddCreatedChara(a);
+  tenvo::eventlink::AddCreatedChara(nullptr);
+  EXPECT_EQ(events_->GetCreatedCount(), 1u);
+  events_->EndEvent();
+  events_->DestroyCreatedCharas();
+  events_.reset();
+  EXPECT_EQ(tenvo::eventlink::CurrentKind(), 0u);
+  tenvo::eventlink::AddCreatedChara(nullptr);  // no manager: nothing to call
+}

@@ -21,7 +21,6 @@
 #include "item_fixture.h"
 #include "loading_thread.h"
 #include "loading_thread_harness.h"
-#include "message_event_link.h"
 #include "script/script_command_groups.h"
 #include "script/script_manager.h"
 #include "sound/sound_manager.h"
@@ -62,7 +61,6 @@ class MessageCommandTest : public item_test::ItemFixture {
     vrx::audio::Audio::SetInstance(&audio_);
     tenvo::sound::Manager::SetInstance(&sounds_);
     events_ = std::make_unique<tenvo::event::Manager>();
-    tenvo::InstallMessageEventLink(events_.get());
     groups_[5] = &mes_;
 
     Row potion;
@@ -82,7 +80,6 @@ class MessageCommandTest : public item_test::ItemFixture {
   void TearDown() override {
     threads_.clear();
     field_->charas.RemoveAll();
-    tenvo::InstallMessageEventLink(nullptr);
     events_.reset();
     tenvo::sound::Manager::SetInstance(nullptr);
     vrx::audio::Audio::SetInstance(nullptr);

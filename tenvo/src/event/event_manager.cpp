@@ -98,6 +98,23 @@ void ParticipantSet::Remove(const chara::Actor* chara) {
   count = kept;
 }
 
+namespace {
+
+const eventlink::Hooks kEventHooks = {
+    [](const void* manager) { return static_cast<const Manager*>(manager)->GetKind(); },
+    [](void* manager) { static_cast<Manager*>(manager)->ComputeSpeakerOrder(); },
+    [](void* manager, chara::Actor* chara) {
+      auto* events = static_cast<Manager*>(manager);
+      if (chara == nullptr || events->GetCreatedCount() >= Manager::kMaxCreatedCharas) return;
+      for (uint32_t i = 0; i < events->GetCreatedCount(); ++i) {
+        if (events->GetCreatedChara(i) == chara) return;
+      }
+      events->AddCreatedChara(chara);
+    },
+};
+
+}  // namespace
+
 Manager::Manager() {
   stateMachine_.user = this;
   stateMachine_.states[kStateIdle] = &Manager::StateIdle;
@@ -110,7 +127,7 @@ Manager::Manager() {
     field->charaDestroyedListener = &Manager::OnCharaDestroyed;
     field->charaDestroyedContext = this;
   }
-  eventlink::Install(this, [](const void* manager) { return static_cast<const Manager*>(manager)->GetKind(); });
+  eventlink::Install(this, &kEventHooks);
 }
 
 Manager::~Manager() {

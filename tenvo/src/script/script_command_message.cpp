@@ -10,6 +10,7 @@
 #include "datatable/datatable_item.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_skill.h"
+#include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "loading_thread.h"
@@ -32,8 +33,6 @@ constexpr uint32_t kSubtitleSpeakerFlags = 0x2 | 0x4 | 0x8;
 constexpr int32_t kDefaultLetterSpeed = 1000;
 constexpr uint32_t kSceneKindA = 2;
 constexpr uint32_t kSceneKindB = 3;
-
-const MessageEventLink* g_eventLink = nullptr;
 
 // The window options a callback sets for a code.
 struct OptionEntry {
@@ -68,8 +67,6 @@ CommandMes::MessageEventCallback OptionCallback(uint32_t* options, const OptionE
     return index;
   };
 }
-
-uint32_t EventKind() { return g_eventLink != nullptr && g_eventLink->eventKind != nullptr ? g_eventLink->eventKind() : 0; }
 
 // The speaker of argument 1; false when it names no character and is not 0xFFFF.
 bool Speaker(const Thread* thread, int32_t* chr, chara::Actor** speaker) {
@@ -184,8 +181,6 @@ CommandMes::CommandMes() {
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, CommandFlag::kNormal);
 }
 
-void CommandMes::InstallEventLink(const MessageEventLink* link) { g_eventLink = link; }
-
 void CommandMes::VirtualCommand(uint32_t slot, Thread* thread) {
   switch (slot - kFirstVirtualSlot) {
     case 0: ScpMesPopup(thread); break;
@@ -291,7 +286,7 @@ void CommandMes::ScpMesPopup(Thread* thread) {
   TextLocals locals;
   TextBuffer text;
   AssembleText(OptionCallback(&popup->options, kPopupOptions, &locals, true), text, thread, speaker, locals);
-  if (EventKind() == kSceneKindA) popup->options |= kPopupInScene;
+  if (eventlink::CurrentKind() == kSceneKindA) popup->options |= kPopupInScene;
   if (locals.voiceId != 0) popup->options |= ui::MessageBase::kOptionNoLetterSound;
   popup->options |= ui::MessageBase::kOptionPlayerAdvance;
   // Laid out anew even when the text is unchanged.
@@ -331,14 +326,12 @@ void CommandMes::ScpMesSubtitle(Thread* thread) {
     if (speaker == nullptr) return;
     speaker->charaFlags &= ~chara::Actor::kCharaFlagDisable;
     speaker->charaFlags |= kSubtitleSpeakerFlags;
-    if (g_eventLink != nullptr && g_eventLink->addCreatedChara != nullptr) g_eventLink->addCreatedChara(speaker);
+    eventlink::AddCreatedChara(speaker);
   }
   ui::Manager* gameUi = ui::Manager::GetInstance();
   if (gameUi == nullptr) return;
-  const uint32_t kind = EventKind();
-  if ((kind == kSceneKindA || kind == kSceneKindB) && g_eventLink->computeSpeakerOrder != nullptr) {
-    g_eventLink->computeSpeakerOrder();
-  }
+  const uint32_t kind = eventlink::CurrentKind();
+  if (kind == kSceneKindA || kind == kSceneKindB) eventlink::ComputeSpeakerOrder();
   ui::Subtitle* subtitle = gameUi->GetSubtitle();
   subtitle->ResetOptions();
   TextLocals locals;

@@ -30,18 +30,6 @@ struct MesCode {
   static constexpr int32_t kItemColorB = 28;
 };
 
-// What the message commands need of the event manager, which sits above the script runtime:
-// installed once at start-up. Unset, no event runs (kind 0) and nothing is recorded.
-struct MessageEventLink {
-  // The current event kind (2 and 3 are scenes).
-  uint32_t (*eventKind)() = nullptr;
-  // The left-to-right order of the scene's speakers, once per scene.
-  void (*computeSpeakerOrder)() = nullptr;
-  // Records a chara made for the event (destroyed with the scene) unless it is recorded already
-  // or 64 are.
-  void (*addCreatedChara)(chara::Actor* chara) = nullptr;
-};
-
 class CommandMes : public vrx::script::command::Mes<CommandMes, Thread, 19> {
  public:
   using TextBuffer = vrx::StaticString<2048>;
@@ -56,8 +44,6 @@ class CommandMes : public vrx::script::command::Mes<CommandMes, Thread, 19> {
   };
 
   CommandMes();
-
-  static void InstallEventLink(const MessageEventLink* link);
 
   // Appends the text of arguments 2 to the end of the running command to `text`: strings, line
   // feeds, numbers, item and skill names, and the voices of codes 11 and 12 (played with a
