@@ -11,6 +11,7 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
+#include "core/graphics/light.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
@@ -87,6 +88,10 @@ const char* const kRigInfo = R"({
     {"Joint": [{"node": "hair"}, {"node": "tip"}], "SpecificCollider": ["picky"], "NeighborBones": ["arm"]},
     {"Joint": [{"node": "arm"}, {"node": "hand"}], "NeighborBones": ["hair", "nothing"]}],
   "Animation": [{"name": "wave", "start_frame": 0, "end_frame": 30, "flag": 1}],
+  "Lights": [
+    {"name": "torch", "node": "hand", "light_type": 1, "offset_x": 0.5, "rot_z": 90},
+    {"name": "glow", "node": "arm", "radius": 3},
+    {"name": "astray", "node": "nowhere"}],
   "Locators": [
     {"name": "grip", "node": "hand", "offset_x": 0.5, "rot_z": 90},
     {"name": "grip_tip", "node": "grip", "offset_x": 1},
@@ -263,6 +268,31 @@ TEST_F(ModelInstanceRigTest, SetupStepsRunInOrder) {
   Hold(instance_.get());
   Step(0.0f);
   ExpectNear(At(Node("grip_tip")), vmath::Vector3(2.5f, 2.0f, 0.0f));  // turned 90 degrees by the grip
+}
+
+// Each "Lights" element hangs a copy of its light on the node it names: a spot light for type 1,
+// a point light otherwise; an element naming no node is reported and skipped.
+TEST_F(ModelInstanceRigTest, LightsHangCopiesOfTheInformationsLightsOnTheirNodes) {
+  const auto& info = instance_->GetModel()->GetModelInfo().lights;
+  ASSERT_EQ(info.GetCount(), 3u);
+  const auto& lights = instance_->GetLights();
+  ASSERT_EQ(lights.GetCount(), 2u);
+  EXPECT_EQ(lights[0]->node, Node("hand"));
+  ASSERT_NE(lights[0]->light, nullptr);
+  EXPECT_EQ(lights[0]->light->GetType(), vrx::kLightSpot);
+  EXPECT_NE(lights[0]->light, info[0].light);  // the instance's own copy
+  EXPECT_NEAR(lights[0]->rotation.z, 1.5707963f, kTolerance);
+  EXPECT_TRUE(lights[0]->enabled);
+  EXPECT_EQ(lights[1]->node, Node("arm"));
+  ASSERT_EQ(lights[1]->light->GetType(), vrx::kLightPoint);
+  EXPECT_FLOAT_EQ(static_cast<vrx::PointLight*>(lights[1]->light)->radius, 3.0f);
+  EXPECT_NE(Logged().find("モデル情報エディタで設定されたライトのアタッチノードが見つかりません(asset(rig),node(nowhere))"),
+            std::string::npos);
+
+  Hold(instance_.get());
+  Step(0.0f);
+  lights[1]->Update(0.0f, vmath::Vector3(0.0f, 0.0f, 10.0f), true, -1.0f);
+  ExpectNear(static_cast<vrx::PointLight*>(lights[1]->light)->position, At(Node("arm")));
 }
 
 TEST_F(ModelInstanceRigTest, ResetNodePoseBlendsBackToTheModelPose) {

@@ -6,6 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/file/json_impl_binary.h"
+#include "core/graphics/light.h"
 
 namespace vrx {
 namespace {
@@ -199,6 +200,21 @@ void ReadLOD(const JSON& e, ModelInfo::LODInfo* l) {
   l->dist = Float(e, "dist");
 }
 
+void ReadLight(const JSON& e, ModelInfo::LightInfo* l) {
+  Text(e, "name", &l->name);
+  Text(e, "node", &l->node);
+  l->offset = Triple(e, "offset_x", "offset_y", "offset_z");
+  l->rot = Triple(e, "rot_x", "rot_y", "rot_z");
+  Light* light = Int(e, "light_type") == 1 ? static_cast<Light*>(new SpotLight)
+                                           : static_cast<Light*>(new PointLight);
+  if (light == nullptr) {
+    VRX_LOG(3, "ModelInfo: no memory for the light %s", l->name.CStr());
+    return;
+  }
+  light->Load(e);
+  l->light = light;
+}
+
 void ReadLocator(const JSON& e, ModelInfo::LocatorInfo* l) {
   Text(e, "name", &l->name);
   Text(e, "node", &l->node);
@@ -232,6 +248,12 @@ ModelInfo::ModelInfo() {
 ModelInfo::~ModelInfo() {
   delete extra;
   extra = nullptr;
+  DeleteLights();
+}
+
+void ModelInfo::DeleteLights() {
+  for (LightInfo& info : lights) delete info.light;
+  lights.Clear();
 }
 
 void ModelInfo::SetExtraInfoFactory(ExtraInfoFactory factory) { Factory() = std::move(factory); }
@@ -302,6 +324,8 @@ void ModelInfo::ReadBlocks(const JSONImpl& document) {
   ReadArray(block("DynamicBone", kJSONTypeArray), &dynamicBones, ReadDynamicBone);
   ReadArray(block("DynamicBoneCollider", kJSONTypeArray), &dynamicBoneColliders, ReadDynamicBoneCollider);
   ReadArray(block("LOD", kJSONTypeArray), &lods, ReadLOD);
+  DeleteLights();
+  ReadArray(block("Lights", kJSONTypeArray), &lights, ReadLight);
   ReadArray(block("Locators", kJSONTypeArray), &locators, ReadLocator);
   ReadArray(block("DrivenKeys", kJSONTypeArray), &drivenKeys, ReadDrivenKey);
   // Driven keys without drivers drive nothing.

@@ -14,6 +14,8 @@
 
 namespace vrx {
 
+class Light;
+
 class ModelInfo {
  public:
   using Name = StaticString<64>;
@@ -115,6 +117,15 @@ class ModelInfo {
     Name filename;
     float dist = 0.0f;
   };
+  // A light hung on a node: a spot light for "light_type" 1, else a point light, with the light's
+  // own parameters read from the same element. The information owns the light.
+  struct LightInfo {
+    Name name;
+    Name node;
+    Light* light = nullptr;
+    vmath::Vector3 offset;
+    vmath::Vector3 rot;  // degrees
+  };
   struct LocatorInfo {
     Name name;
     Name node;
@@ -170,11 +181,13 @@ class ModelInfo {
   OccluderInfo occluder;
   BoundingInfo bounding;
   Array<LODInfo> lods;
+  Array<LightInfo> lights;
   ExtraInfo* extra = nullptr;
   bool loaded = false;
 
  private:
   void ReadBlocks(const JSONImpl& document);
+  void DeleteLights();
 };
 
 }  // namespace vrx

@@ -111,6 +111,7 @@ class ModelInstance {
   void CreateBoneColliders();
   void CreateDynamicBones();
   void CreateClips();
+  void CreateLights();
   void CreateLocators();
   // The occluder of the model information: a plane (type 0) or a box (type 1); none otherwise.
   void CreateOccluder();

@@ -11,6 +11,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
+#include "core/graphics/light.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
@@ -152,6 +153,7 @@ void ModelInstance::Setup(Model* model, uint32_t flags) {
   CreateBoneColliders();
   CreateDynamicBones();
   if ((flags & kFlagNoClips) == 0) CreateClips();
+  CreateLights();
   CreateLocators();
   if ((flags & kFlagNoLODInstances) == 0) CreateLODInstances();
 }
@@ -397,6 +399,27 @@ void ModelInstance::CreateClips() {
     if (index >= 0 && (element.flag & 0x1) != 0) {
       animation_->Play(index, 0.0f, (element.flag & 0x2) != 0, -1.0f, -1.0f, 0);
     }
+  }
+}
+
+void ModelInstance::CreateLights() {
+  if (model_ == nullptr) return;
+  for (const ModelInfo::LightInfo& element : model_->GetModelInfo().lights) {
+    DAGNode* node = FindNode(element.node.CStr());
+    if (node == nullptr) {
+      VRX_LOG(3, "モデル情報エディタで設定されたライトのアタッチノードが見つかりません(asset(%s),node(%s))", model_->GetName(),
+              element.node.CStr());
+      continue;
+    }
+    if (element.light == nullptr) continue;
+    auto* light = new (std::nothrow) ModelLight;
+    if (light == nullptr) continue;
+    light->node = node;
+    light->offset = element.offset;
+    light->rotation = element.rot * kDegreesToRadians;
+    light->light = element.light->Clone();
+    light->enabled = true;
+    if (light->light == nullptr || !AddLight(light)) delete light;
   }
 }
 
