@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "fieldmap/fieldmap_environment_override.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "map_command_fixture.h"
 
 namespace {
@@ -193,6 +194,29 @@ TEST_F(CameraEnvCommandTest, LightColourOfAnotherScreenLeavesTheFieldAlone) {
   }
   EXPECT_EQ(Mask(), 0u);
   EXPECT_FLOAT_EQ(InForce()->GetLightColor().x, 0.9f);
+}
+
+// Screens 0-7 take the colour on the off-screen renderer's screen; the reset eases an active
+// screen back to the default light.
+TEST_F(CameraEnvCommandTest, LightColourOfAnOffScreenScreenGoesToThatScreen) {
+  tenvo::graphics::OffScreenRenderer offScreen;
+  tenvo::graphics::OffScreenRenderer::SetInstance(&offScreen);
+  ASSERT_EQ(offScreen.CreateScreen(64, 64, 5), 5);
+  tenvo::graphics::OffScreenRenderer::Screen screen;
+
+  Start(46, {"0.1", "0.2", "0.3", "0", "0", "5"});
+  ASSERT_TRUE(offScreen.GetScreen(5, &screen));
+  EXPECT_FLOAT_EQ(screen.lightColor.current.y, 0.2f);
+  Start(47, {"2.0", "0", "5"});  // eased: not there yet
+  offScreen.Update(1.0f);
+  ASSERT_TRUE(offScreen.GetScreen(5, &screen));
+  EXPECT_NEAR(screen.lightColor.current.x, 0.6f, 1e-5f);
+  Start(47, {"0", "-1", "5"});  // at once
+  ASSERT_TRUE(offScreen.GetScreen(5, &screen));
+  EXPECT_FLOAT_EQ(screen.lightColor.current.x, 1.1f);
+  EXPECT_FLOAT_EQ(screen.lightColor.current.z, 1.0266666f);
+  EXPECT_EQ(Mask(), 0u);  // the field's light is untouched
+  tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
 }
 
 TEST_F(CameraEnvCommandTest, WithoutEnvironmentsTheOverridesDoNothing) {

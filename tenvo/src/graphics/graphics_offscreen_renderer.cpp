@@ -84,6 +84,15 @@ bool OffScreenRenderer::SetLightColor(uint32_t screen, const vmath::Vector3& col
   return true;
 }
 
+bool OffScreenRenderer::ResetLightColor(int32_t screen, float time, int32_t easing) {
+  plat::ScopedLock screenGuard(screenLock_);
+  plat::ScopedLock parameterGuard(parameterLock_);
+  Screen* found = Find(screen);
+  if (found == nullptr) return false;
+  found->lightColor.Start(vmath::Vector3(1.1f, 1.0784314f, 1.0266666f), time, easing);
+  return true;
+}
+
 void OffScreenRenderer::SetResolutionScale(int32_t screen, float scale, float second) {
   plat::ScopedLock screenGuard(screenLock_);
   plat::ScopedLock parameterGuard(parameterLock_);

@@ -58,6 +58,9 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   void SetClearColor(int32_t screen, float red, float green, float blue, float alpha);
   // Eases the light colour; false for a screen number of 8 or more.
   bool SetLightColor(uint32_t screen, const vmath::Vector3& color, float time, int32_t easing);
+  // Eases an active screen's light colour back to the default light (at once for a time of 0 or
+  // less; easing -1 keeps the screen's easing); false for a free or bad slot.
+  bool ResetLightColor(int32_t screen, float time, int32_t easing);
   // The scale is clamped to 0..1.
   void SetResolutionScale(int32_t screen, float scale, float second);
   void SetCamera(int32_t screen, const vmath::Vector3& position, const vmath::Vector3& rotation, float distance);

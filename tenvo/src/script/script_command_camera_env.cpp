@@ -3,6 +3,7 @@
 #include "core/debug/debug_print.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "script/script_command_groups.h"
 
 namespace tenvo::script {
@@ -15,7 +16,6 @@ constexpr float kRadiansToDegrees = 57.295776f;
 // Screen -1 is the field environment; 0-7 the off-screen screens.
 constexpr int32_t kFieldScreen = -1;
 constexpr int32_t kOffScreenCount = 8;
-constexpr char kMessageNoOffScreenRenderer[] = "map: the off-screen renderer is not built yet";
 
 EnvironmentOverride* Override() {
   fieldmap::Scene* scene = FieldScene();
@@ -26,9 +26,9 @@ vmath::Vector3 ArgVector3(const Thread* thread, uint32_t first) {
   return vmath::Vector3(thread->GetArgFloat(first), thread->GetArgFloat(first + 1), thread->GetArgFloat(first + 2));
 }
 
-// Screens 0-7 belong to the off-screen renderer of the cut-ins, which is not part of the game yet.
-void OffScreenLightColor(int32_t screen) {
-  if (screen >= 0 && screen < kOffScreenCount) VRX_LOG(3, kMessageNoOffScreenRenderer);
+// Screens 0-7 belong to the off-screen renderer; other numbers do nothing.
+graphics::OffScreenRenderer* OffScreen(int32_t screen) {
+  return screen >= 0 && screen < kOffScreenCount ? graphics::OffScreenRenderer::GetInstance() : nullptr;
 }
 
 void ScpMapSetCameraDistance(Thread* thread) {
@@ -74,7 +74,10 @@ void ScpMapSetWindForce(Thread* thread) {
 void ScpMapSetLightColor(Thread* thread) {
   const int32_t screen = thread->GetArgInt(6);
   if (screen != kFieldScreen) {
-    OffScreenLightColor(screen);
+    if (graphics::OffScreenRenderer* offScreen = OffScreen(screen)) {
+      offScreen->SetLightColor(static_cast<uint32_t>(screen), ArgVector3(thread, 1), thread->GetArgFloat(4),
+                               thread->GetArgInt(5));
+    }
     return;
   }
   if (EnvironmentOverride* environment = Override()) {
@@ -86,7 +89,9 @@ void ScpMapSetLightColor(Thread* thread) {
 void ScpMapResetLightColor(Thread* thread) {
   const int32_t screen = thread->GetArgInt(3);
   if (screen != kFieldScreen) {
-    OffScreenLightColor(screen);
+    if (graphics::OffScreenRenderer* offScreen = OffScreen(screen)) {
+      offScreen->ResetLightColor(screen, thread->GetArgFloat(1), thread->GetArgInt(2));
+    }
     return;
   }
   if (EnvironmentOverride* environment = Override()) {
