@@ -130,6 +130,34 @@ TEST_F(SceneCommandTest, EffectActorCommandsChangeTheFirstPlacedEntryOfTheName) 
   EXPECT_EQ(field_->placedEffects[0].driveFlags, 2u);
 }
 
+// Fog and placed effect commands record what they did before looking for the actor, so that an
+// actor loaded later is brought back to it; the fog density command records nothing.
+TEST_F(SceneCommandTest, FogAndEffectCommandsRecordTheirOperationEvenWithoutTheActor) {
+  Start(44, {"\"mist\"", "1"});
+  Start(45, {"\"mist\"", "0.5", "2", "0"});
+  Start(66, {"\"deep\"", "0.5", "0", "0"});
+  Start(67, {"\"ghost\"", "0"});
+  Start(85, {"\"ghost\"", "4"});
+  const tenvo::fieldmap::ObjectOperationRecorder& records = field_->objectOperations;
+  ASSERT_EQ(records.GetCount(), 4u);
+  const struct {
+    int32_t kind;
+    int32_t operation;
+    const char* name;
+  } expected[] = {{tenvo::fieldmap::kOperationTargetParticleFog, tenvo::fieldmap::kOperationVisible, "mist"},
+                  {tenvo::fieldmap::kOperationTargetParticleFog, tenvo::fieldmap::kOperationAlpha, "mist"},
+                  {tenvo::fieldmap::kOperationTargetEffectActor, tenvo::fieldmap::kOperationVisible, "ghost"},
+                  {tenvo::fieldmap::kOperationTargetEffectActor, tenvo::fieldmap::kOperationSetFlags, "ghost"}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const tenvo::fieldmap::ObjectOperation& record = records.GetRecord(i);
+    EXPECT_EQ(record.targetKind, expected[i].kind) << i;
+    EXPECT_EQ(record.operation, expected[i].operation) << i;
+    EXPECT_STREQ(record.targetName.CStr(), expected[i].name) << i;
+  }
+  EXPECT_FLOAT_EQ(records.GetRecord(1).GetFloat(0), 0.5f);
+  EXPECT_EQ(records.GetRecord(3).args[0], 4u);
+}
+
 TEST_F(SceneCommandTest, WindSourcesAreAddedAtTheirCharacterAndRemovedByKey) {
   tenvo::chara::Actor first;
   first.chrId = 5;

@@ -178,6 +178,11 @@ fieldmap::Scene* FieldScene() {
   return field != nullptr ? field->GetScene() : nullptr;
 }
 
+fieldmap::ObjectOperationRecorder* FieldRecorder() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? &field->objectOperations : nullptr;
+}
+
 void RegisterCameraEnvCommands(CommandMap* group) {
   group->SetCommand<ScpMapSetCameraDistance>(4);
   group->SetCommand<ScpMapSetCameraLookOffset>(5);

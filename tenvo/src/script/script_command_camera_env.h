@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace tenvo::fieldmap {
+class ObjectOperationRecorder;
 class Scene;
 }
 
@@ -18,5 +19,7 @@ void RegisterCameraEnvCommands(CommandMap* group);
 
 // The field map's scene, null without a field map or a scene. Shared by the map command files.
 fieldmap::Scene* FieldScene();
+// The field map's object operation recorder, null without a field map.
+fieldmap::ObjectOperationRecorder* FieldRecorder();
 
 }  // namespace tenvo::script

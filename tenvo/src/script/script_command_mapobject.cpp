@@ -30,10 +30,7 @@ constexpr uint32_t kAniOwnerKey = 0xFFFF;
 constexpr uint32_t kGroupSearch = (1u << vrx::kSceneTreeGroupNode) | (1u << vrx::kSceneTreeChildSceneNode) |
                                   vrx::kSceneTreeFindInChildScenes;
 
-fieldmap::ObjectOperationRecorder* Recorder() {
-  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr ? &field->objectOperations : nullptr;
-}
+fieldmap::ObjectOperationRecorder* Recorder() { return FieldRecorder(); }
 
 void Record(const ObjectOperation& operation) {
   if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) recorder->Record(operation);

@@ -16,6 +16,10 @@ namespace {
 
 using fieldmap::PlacedEffect;
 
+// What these commands do to particle fog and placed effect actors is recorded first, found or
+// not, so that an actor loaded again with its grid cell is brought back to the script's state.
+fieldmap::ObjectOperationRecorder* Recorder() { return FieldRecorder(); }
+
 // The first actor of the field scene (child scenes included) of the type whose name equals the
 // argument byte for byte; null when none.
 template <typename T>
@@ -58,6 +62,12 @@ void ScpMapSetSceneDrawEnable(Thread* thread) {
 }
 
 void ScpMapSetParticleFogEnable(Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+    fieldmap::ObjectOperation record(fieldmap::kOperationTargetParticleFog, thread->GetArgString(1),
+                                     fieldmap::kOperationVisible);
+    record.SetInt(0, thread->GetArgInt(2));
+    recorder->Record(record);
+  }
   fieldmap::ParticleFogActor* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1));
   if (fog == nullptr) return;
   const bool enable = thread->GetArgInt(2) != 0;
@@ -66,6 +76,10 @@ void ScpMapSetParticleFogEnable(Thread* thread) {
 }
 
 void ScpMapSetParticleFogAlpha(Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+    recorder->RecordAlpha(fieldmap::kOperationTargetParticleFog, thread->GetArgString(1), thread->GetArgFloat(2),
+                          thread->GetArgFloat(3), thread->GetArgInt(4));
+  }
   if (auto* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1))) {
     fog->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
   }
@@ -82,6 +96,12 @@ void ScpMapVolumeFogDensity(Thread* thread) {
 }
 
 void ScpMapSetEffectActorVisible(Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+    fieldmap::ObjectOperation record(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                                     fieldmap::kOperationVisible);
+    record.SetInt(0, thread->GetArgInt(2));
+    recorder->Record(record);
+  }
   PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
   if (entry == nullptr) return;
   const bool on = thread->GetArgInt(2) != 0;
@@ -90,6 +110,10 @@ void ScpMapSetEffectActorVisible(Thread* thread) {
 }
 
 void ScpMapSetEffectActorAlpha(Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+    recorder->RecordAlpha(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1), thread->GetArgFloat(2),
+                          thread->GetArgFloat(3), thread->GetArgInt(4));
+  }
   PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
   if (entry == nullptr) return;
   entry->actor->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
@@ -97,12 +121,20 @@ void ScpMapSetEffectActorAlpha(Thread* thread) {
 }
 
 void ScpMapSetEffectActorFlags(Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+    recorder->RecordSetFlags(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                             static_cast<uint32_t>(thread->GetArgInt(2)));
+  }
   if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
     entry->driveFlags |= static_cast<uint32_t>(thread->GetArgInt(2));
   }
 }
 
 void ScpMapClearEffectActorFlags(Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+    recorder->RecordClearFlags(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                               static_cast<uint32_t>(thread->GetArgInt(2)));
+  }
   if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
     entry->driveFlags &= ~static_cast<uint32_t>(thread->GetArgInt(2));
   }
