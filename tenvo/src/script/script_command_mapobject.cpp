@@ -30,10 +30,9 @@ constexpr uint32_t kAniOwnerKey = 0xFFFF;
 constexpr uint32_t kGroupSearch = (1u << vrx::kSceneTreeGroupNode) | (1u << vrx::kSceneTreeChildSceneNode) |
                                   vrx::kSceneTreeFindInChildScenes;
 
-fieldmap::ObjectOperationRecorder* Recorder() { return FieldRecorder(); }
 
 void Record(const ObjectOperation& operation) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) recorder->Record(operation);
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) recorder->Record(operation);
 }
 
 // A record for the map object named by argument 1 (the name as the script gave it).
@@ -203,7 +202,7 @@ void CommandMap::ScpMapObjSetAlpha(Thread* thread) {
   const float alpha = thread->GetArgFloat(2);
   const float time = thread->GetArgFloat(3);
   const int32_t easing = thread->GetArgInt(4);
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordAlpha(fieldmap::kOperationTargetObject, thread->GetArgString(1), alpha, time, easing);
   }
   if (ObjectActor* object = FindObject(thread, thread->GetArgString(1))) object->SetAlpha(alpha, time, easing);
@@ -211,7 +210,7 @@ void CommandMap::ScpMapObjSetAlpha(Thread* thread) {
 
 void CommandMap::ScpMapObjSetFlags(Thread* thread) {
   const auto bits = static_cast<uint32_t>(thread->GetArgInt(2));
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordSetFlags(fieldmap::kOperationTargetObject, thread->GetArgString(1), bits);
   }
   if (ObjectActor* object = FindObject(thread, thread->GetArgString(1))) object->ChangeObjectFlags(bits, 0);
@@ -219,7 +218,7 @@ void CommandMap::ScpMapObjSetFlags(Thread* thread) {
 
 void CommandMap::ScpMapObjClearFlags(Thread* thread) {
   const auto bits = static_cast<uint32_t>(thread->GetArgInt(2));
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordClearFlags(fieldmap::kOperationTargetObject, thread->GetArgString(1), bits);
   }
   if (ObjectActor* object = FindObject(thread, thread->GetArgString(1))) object->ChangeObjectFlags(0, bits);
@@ -349,7 +348,7 @@ void CommandMap::ScpMapObjCallScript(Thread* thread) {
 }
 
 void CommandMap::ScpMapClearObjOperations(Thread*) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) recorder->Clear();
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) recorder->Clear();
 }
 
 void CommandMap::ScpMapObjGetPos(Thread* thread) {

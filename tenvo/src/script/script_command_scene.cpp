@@ -16,10 +16,6 @@ namespace {
 
 using fieldmap::PlacedEffect;
 
-// What these commands do to particle fog and placed effect actors is recorded first, found or
-// not, so that an actor loaded again with its grid cell is brought back to the script's state.
-fieldmap::ObjectOperationRecorder* Recorder() { return FieldRecorder(); }
-
 // The first actor of the field scene (child scenes included) of the type whose name equals the
 // argument byte for byte; null when none.
 template <typename T>
@@ -61,13 +57,19 @@ void ScpMapSetSceneDrawEnable(Thread* thread) {
   }
 }
 
-void ScpMapSetParticleFogEnable(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
-    fieldmap::ObjectOperation record(fieldmap::kOperationTargetParticleFog, thread->GetArgString(1),
-                                     fieldmap::kOperationVisible);
+// What these commands do to particle fog and placed effect actors is recorded first, found or
+// not, so that an actor loaded again with its grid cell is brought back to the script's state.
+// The shown state keeps the script's value of argument 2.
+void RecordShown(int32_t kind, const Thread* thread) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
+    fieldmap::ObjectOperation record(kind, thread->GetArgString(1), fieldmap::kOperationVisible);
     record.SetInt(0, thread->GetArgInt(2));
     recorder->Record(record);
   }
+}
+
+void ScpMapSetParticleFogEnable(Thread* thread) {
+  RecordShown(fieldmap::kOperationTargetParticleFog, thread);
   fieldmap::ParticleFogActor* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1));
   if (fog == nullptr) return;
   const bool enable = thread->GetArgInt(2) != 0;
@@ -76,7 +78,7 @@ void ScpMapSetParticleFogEnable(Thread* thread) {
 }
 
 void ScpMapSetParticleFogAlpha(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordAlpha(fieldmap::kOperationTargetParticleFog, thread->GetArgString(1), thread->GetArgFloat(2),
                           thread->GetArgFloat(3), thread->GetArgInt(4));
   }
@@ -96,12 +98,7 @@ void ScpMapVolumeFogDensity(Thread* thread) {
 }
 
 void ScpMapSetEffectActorVisible(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
-    fieldmap::ObjectOperation record(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
-                                     fieldmap::kOperationVisible);
-    record.SetInt(0, thread->GetArgInt(2));
-    recorder->Record(record);
-  }
+  RecordShown(fieldmap::kOperationTargetEffectActor, thread);
   PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
   if (entry == nullptr) return;
   const bool on = thread->GetArgInt(2) != 0;
@@ -110,7 +107,7 @@ void ScpMapSetEffectActorVisible(Thread* thread) {
 }
 
 void ScpMapSetEffectActorAlpha(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordAlpha(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1), thread->GetArgFloat(2),
                           thread->GetArgFloat(3), thread->GetArgInt(4));
   }
@@ -121,7 +118,7 @@ void ScpMapSetEffectActorAlpha(Thread* thread) {
 }
 
 void ScpMapSetEffectActorFlags(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordSetFlags(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
                              static_cast<uint32_t>(thread->GetArgInt(2)));
   }
@@ -131,7 +128,7 @@ void ScpMapSetEffectActorFlags(Thread* thread) {
 }
 
 void ScpMapClearEffectActorFlags(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = Recorder()) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
     recorder->RecordClearFlags(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
                                static_cast<uint32_t>(thread->GetArgInt(2)));
   }
