@@ -8,23 +8,43 @@
 
 namespace tenvo::datatable {
 
+// Scenario-flag fields hold 0 for no flag.
 struct QuestTitle {
   uint16_t id;
   uint8_t padding2[6];
-  const char* string8;
-  const char* string16;
+  const char* string8;   // the title
+  const char* string16;  // the requester
   uint64_t field24;
-  const char* string32;
-  uint8_t basePoints;
+  const char* string32;  // the map whose quest board lists the quest
+  uint8_t basePoints;    // bracer points
   uint8_t padding41[3];
   int32_t miraReward;
-  uint16_t startFlag;
-  uint16_t padding50;
-  uint16_t enablingFlag;
-  uint8_t padding54[26];
+  uint16_t startFlag;  // set when the quest starts or is taken on the board
+  uint16_t startConditionFlag;
+  uint16_t enablingFlag;  // the quest appears while it is set
+  uint16_t notStartedMiddleFlag;
+  uint16_t notStartedShortFlag;
+  uint16_t expireFlag;
+  uint16_t middleFlag;
+  uint16_t shortFlag;
+  uint16_t withdrawFlag;
+  uint16_t padding66;
+  int32_t importance;   // 1..3
+  uint8_t boardMark;    // the board's mark cell, 0..3
+  uint8_t padding73[7];
   const char* string80;
   const char* string88;
-  uint16_t notInReport;  // not 0: kept out of the report
+  uint16_t notInReport;  // the linked quest; not 0: kept out of the report
+};
+
+// A bracer rank, in ascending order of threshold.
+struct QuestRank {
+  int32_t rankId;
+  uint32_t padding4;
+  const char* name;
+  uint32_t threshold;
+  uint16_t rewardItem;
+  uint16_t alternateRewardItem;  // 0: none
 };
 
 // Five lists of u32 voice ids, each an array with its count 8 bytes after it.

@@ -47,6 +47,7 @@ void FadeParameter::SetValue(float newValue) {
 Manager::Manager() : random(WholeCounterSeconds()) {}
 
 Manager::~Manager() {
+  DestroyMenus();
   SetScene(nullptr);
   for (chara::Actor* made : madeCharas_) delete made;
 }

@@ -43,6 +43,9 @@ class CampMenu;
 namespace tenvo::minimap {
 class MapJumpSpots;
 }
+namespace tenvo::notemenu {
+class NoteMenu;
+}
 
 namespace tenvo::fieldmap {
 
@@ -181,7 +184,7 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t chainSkipping = 0;
   // Set while the player clicked the HUD's message-log button.
   uint8_t logButton = 0;
-  // The camp menu while it is open; null when closed.
+  // The camp menu while it is open (owned); null when closed.
   campmenu::CampMenu* campMenu = nullptr;
   // The character whose positions go to the save data's trail of recent positions (0xFFFF: the
   // player).
@@ -276,6 +279,28 @@ class Manager : public vrx::Singleton<Manager> {
   // The field camera's distance, look offset and pitch.
   CameraController camera;
   graphics::SceneRenderer renderer;
+
+  // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
+  static constexpr int32_t kFieldStateCampMenu = 3;
+  static constexpr int32_t kFieldStateNoteMenu = 6;
+  // False while a camp menu is open, or when scenario flag 8 (or flag 33 for menu 9) forbids it
+  // (sound effect 10019); otherwise makes and opens the menu, pauses the game and enters field
+  // state 3.
+  bool OpenCampMenu(int32_t menuId, const char* parameter);
+  // False while a notebook is open, or for types 0-3 whose scenario flag (63-66) is not set
+  // (sound effect 10019); otherwise makes and opens the notebook, pauses the game and enters
+  // field state 6.
+  bool OpenNoteMenu(int32_t type, int32_t value);
+  // The field update's service: a finished camp menu or notebook is deleted, the game resumes and
+  // the field state goes back to the field.
+  void UpdateMenus();
+  // Deletes the open camp menu and notebook; the manager's destruction runs it.
+  void DestroyMenus();
+  // The notebook while it is open (owned); null when closed.
+  notemenu::NoteMenu* noteMenu = nullptr;
+  // The application's pause switch (Application::SetPause); null does nothing.
+  void (*setPause)(uint32_t flags, uint32_t uiGroupMask) = nullptr;
+
   // One entry per effect actor of the field scene.
   vrx::Array<PlacedEffect> placedEffects;
   WindManager wind;

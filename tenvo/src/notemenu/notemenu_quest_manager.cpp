@@ -3,6 +3,9 @@
 #include "core/debug/debug_print.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_quest.h"
+#include "notemenu/notemenu_quest_board.h"
+#include "notemenu/notemenu_quest_link.h"
+#include "notemenu/notemenu_quest_report.h"
 #include "scenario_flags.h"
 
 namespace tenvo::quest {
@@ -15,6 +18,101 @@ const datatable::QuestTable* QuestTable() {
 
 }  // namespace
 
+Manager::Manager() = default;
+
+Manager::~Manager() {
+  report_.reset();
+  board_.reset();
+}
+
+bool Manager::OpenBoard(const char* mapName) {
+  if (board_ != nullptr) return false;
+  board_ = std::make_unique<Check>(this);
+  board_->Open(mapName);
+  return true;
+}
+
+bool Manager::OpenReport(int32_t style, const uint32_t* quests, uint32_t count) {
+  if (report_ != nullptr) return false;
+  vrx::Array<uint32_t> named;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (quests[i] < kQuestCount) named.PushBack(quests[i]);
+  }
+  report_ = std::make_unique<Report>(this, style, named.GetData(), static_cast<uint32_t>(named.GetCount()));
+  report_->Open();
+  return true;
+}
+
+void Manager::UpdateScreens(float dt) {
+  if (report_ != nullptr) {
+    report_->Update(dt);
+    if (report_->GetState() == Report::kStateDone) report_.reset();
+  }
+  if (board_ != nullptr) {
+    board_->Update(dt);
+    if (board_->GetState() == Check::kStateDone) board_.reset();
+  }
+}
+
+void Manager::ComputeBracerRank(int32_t* total, int32_t* rank) {
+  for (uint32_t i = 0; i < GetTitleCount(); ++i) {
+    const datatable::QuestTitle* title = GetTitle(i);
+    const QuestRecord* record = title->id < kQuestCount ? quests.Find(title->id) : nullptr;
+    if (record != nullptr && (record->state & kQuestDone) != 0) *total += title->basePoints + record->bonus;
+  }
+  if (GetGlobalWorkInt(kWorkHighestPoints) < *total) SetGlobalWorkInt(kWorkHighestPoints, *total);
+  *rank = 0;
+  for (uint32_t i = 0; i < GetRankCount(); ++i) {
+    const datatable::QuestRank* row = GetRank(i);
+    if (row->threshold <= static_cast<uint32_t>(*total)) *rank = row->rankId;
+  }
+}
+
+int32_t Manager::SelectReportVoice(uint32_t key, int32_t group, int32_t variant, std::mt19937& random) {
+  const datatable::QuestTable* table = QuestTable();
+  if (table == nullptr || group < 0 || group >= static_cast<int32_t>(datatable::QuestReportVoice::kListCount)) return 0;
+  const datatable::QuestReportVoice* row = nullptr;
+  const uint32_t rows = table->GetSlotRowCount(datatable::QuestTable::kReportVoice);
+  for (uint32_t i = 0; i < rows && row == nullptr; ++i) {
+    const auto& candidate = table->SlotRow<datatable::QuestReportVoice>(datatable::QuestTable::kReportVoice, i);
+    if (candidate.voiceSet == static_cast<uint16_t>(key)) row = &candidate;
+  }
+  if (row == nullptr) return 0;
+  const datatable::QuestVoiceList& list = row->lists[group];
+  int64_t index = -1;
+  if (group == 2) {
+    int32_t total = 0;
+    int32_t rank = 0;
+    ComputeBracerRank(&total, &rank);
+    if (rank == kTopRank) return row->FixedVoice();
+  } else if (group == 1 && (variant == 1 || variant == 2)) {
+    index = 0;
+  } else if (group == kVoiceGroupScripted) {
+    index = CallSync("system.QuestEndVoiceCheck");
+  }
+  if (list.count == 0 || list.ids == nullptr) return 0;
+  if (index == -1) index = std::uniform_int_distribution<uint32_t>(0, list.count - 1)(random);
+  if (index < 0 || index >= static_cast<int64_t>(list.count)) return 0;
+  return static_cast<int32_t>(list.ids[index]);
+}
+
+uint32_t Manager::GetRankCount() {
+  const datatable::QuestTable* table = QuestTable();
+  return table != nullptr ? table->GetSlotRowCount(datatable::QuestTable::kRank) : 0;
+}
+
+const datatable::QuestRank* Manager::GetRank(uint32_t i) {
+  if (i >= GetRankCount()) return nullptr;
+  return &QuestTable()->SlotRow<datatable::QuestRank>(datatable::QuestTable::kRank, i);
+}
+
+const datatable::QuestRank* Manager::FindRank(int32_t rankId) {
+  for (uint32_t i = 0; i < GetRankCount(); ++i) {
+    if (GetRank(i)->rankId == rankId) return GetRank(i);
+  }
+  return nullptr;
+}
+
 void Manager::RefreshQuests() { VRX_LOG(2, "%s", kMessageRefreshNotBuilt); }
 
 bool Manager::SetQuestState(uint32_t quest, uint32_t bits) {
@@ -22,6 +120,7 @@ bool Manager::SetQuestState(uint32_t quest, uint32_t bits) {
   if (record == nullptr) return false;
   record->state = static_cast<uint8_t>(record->state | bits);
   if (bits == kQuestDone) record->doneOnce = 1;
+  if (bits == kQuestStarted && (quest & 0xFFFFu) <= kLastFlaggedQuest) QuestStarted(quest & 0xFFFFu);
   return true;
 }
 

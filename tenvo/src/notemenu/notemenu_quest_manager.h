@@ -1,34 +1,79 @@
 // The quest manager: the owner of the player's quests and of the quest screens. It holds the quest
-// records with the rules over the quest table that the events and the quest commands use; the
-// refresh of the quests from the scenario flags and the screens come with the notebook and quests.
+// records with the rules over the quest table that the events and the quest commands use, the
+// bracer points and rank, the report voices, and the quest board and report while they are open;
+// the refresh of the quests from the scenario flags comes with the notebook and quests.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <random>
 
 #include "core/vrx_singleton.h"
 #include "quest/quest_record.h"
 
 namespace tenvo::datatable {
+struct QuestRank;
 struct QuestTitle;
-}
+}  // namespace tenvo::datatable
 
 namespace tenvo::quest {
+
+class Check;
+class Report;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
   // Quests numbered up to this one set their scenario flag when they start.
   static constexpr uint32_t kLastFlaggedQuest = 150;
+  // The global work that keeps the highest bracer-point total ever reached.
+  static constexpr uint32_t kWorkHighestPoints = 18;
+  // The report voice group whose entry a script picks, and the rank of the fixed voice.
+  static constexpr int32_t kVoiceGroupScripted = 4;
+  static constexpr int32_t kTopRank = 8;
 
-  Manager() = default;
+  Manager();
+  // Deletes the open report, then the open board.
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+
+  // ---- The quest screens ----
+  // Creates the quest board for the map, makes it the manager's board and starts it; false (and
+  // nothing made) while a board is open.
+  bool OpenBoard(const char* mapName);
+  // Creates the report screen with the style and the quests the script named (ids of 256 or more
+  // are left out; none named: the report collects the quests ready to report), marks the named
+  // quests listed and starts it; false (and nothing changed) while a report is open.
+  bool OpenReport(int32_t style, const uint32_t* quests, uint32_t count);
+  // The field update's service: steps the open report, deleting it in its final state, then the
+  // open board likewise.
+  void UpdateScreens(float dt);
+  Report* GetReport() const { return report_.get(); }
+  Check* GetBoard() const { return board_.get(); }
+  // The result the script's report wait answers.
+  int32_t reportResult = -1;
+
+  // Adds the points of every reported quest (its base points and its bonus) to `total`, raises
+  // the global work of the highest total, and sets `rank` to the id of the last rank row whose
+  // threshold the total reaches (0 when none).
+  void ComputeBracerRank(int32_t* total, int32_t* rank);
+  // The voice id of a report voice: group 0-4 of the voice row of `key` (0 without one), its entry
+  // drawn with `random` except where the group's rule picks it; 0 for an empty list or a group
+  // outside 0-4.
+  int32_t SelectReportVoice(uint32_t key, int32_t group, int32_t variant, std::mt19937& random);
+  // The quest table's rank rows: their count and row i (null beyond the count).
+  static uint32_t GetRankCount();
+  static const datatable::QuestRank* GetRank(uint32_t i);
+  // The first rank row of the rank id; null when none.
+  static const datatable::QuestRank* FindRank(int32_t rankId);
 
   // Brings the quests up to date with the scenario flags. The rules are not built yet: the call
   // logs a warning and changes nothing.
   void RefreshQuests();
 
-  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte.
-  // False for an id that names no record.
+  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte,
+  // and bits of exactly kQuestStarted on a quest up to kLastFlaggedQuest run the link's start
+  // (its scenario flag and start voice). False for an id that names no record.
   bool SetQuestState(uint32_t quest, uint32_t bits);
   // QuestRecord::ClearStep on the quest's record, if it has one.
   void ClearQuestStep(uint32_t quest, uint32_t step);
@@ -43,6 +88,10 @@ class Manager : public vrx::Singleton<Manager> {
   static const datatable::QuestTitle* FindTitle(uint32_t quest);
 
   QuestBook quests;
+
+ private:
+  std::unique_ptr<Report> report_;
+  std::unique_ptr<Check> board_;
 };
 
 inline constexpr char kMessageRefreshNotBuilt[] = "quest::Manager::RefreshQuests: the quest rules are not built yet";

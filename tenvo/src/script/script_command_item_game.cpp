@@ -5,6 +5,7 @@
 #include "datatable/datatable_tips.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
+#include "script/script_command_game_menu.h"
 #include "script/script_manager.h"
 #include "speed_up_indicator.h"
 
@@ -58,6 +59,7 @@ CommandGame::CommandGame() {
   SetHandler(13, &CommandGame::ScpGameUnlockTips, 0);
   SetHandler(14, &CommandGame::ScpGameSetTrailChara, 0);
   SetHandler(15, &CommandGame::ScpGameSetFastForwardLock, 0);
+  RegisterGameMenuCommands(this);
   // Entries 5 and 6 are empty. The camp-menu and notebook commands (3, 11, 12) come with those
   // screens, the achievement commands (8, 9) with the achievement manager: until then they are
   // empty as well. No game command runs while a thread runs on the loading thread.

@@ -20,7 +20,19 @@ class CommandGame : public vrx::script::command::Command<CommandGame, Thread, 16
 
   CommandGame();
 
+  // Entry `index` runs F, in normal runs only (the menu commands register themselves so).
+  using Function = void (*)(Thread*);
+  template <Function F>
+  void SetCommand(uint32_t index) {
+    SetHandler(index, &CommandGame::Run<F>, vrx::script::command::CommandFlag::kNormal);
+  }
+
  private:
+  template <Function F>
+  void Run(Thread* thread) {
+    F(thread);
+  }
+
   void ScpGameAddWork(Thread* thread);
   void ScpGameSetWork(Thread* thread);
   void ScpGameReturnToTitle(Thread* thread);

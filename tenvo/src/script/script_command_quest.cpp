@@ -4,6 +4,7 @@
 
 #include "datatable/datatable_quest.h"
 #include "notemenu/notemenu_quest_manager.h"
+#include "script/script_command_quest_screen.h"
 #include "script/script_manager.h"
 
 namespace tenvo::script {
@@ -40,18 +41,6 @@ void ForQuestArgument(const Thread* thread, Action action) {
   }
 }
 
-// What starting a quest does besides its state bit: the quest's scenario flag is set and its
-// start voice is played on named thread 1 unless that thread is busy.
-void OnQuestStarted(uint32_t quest) {
-  Manager* scripts = Manager::GetInstance();
-  const datatable::QuestTitle* title = quest::Manager::FindTitle(quest);
-  if (scripts == nullptr || title == nullptr) return;
-  scripts->SetScenarioFlag(title->startFlag);
-  const Thread* voiceThread = scripts->GetNamedThread(1);
-  if (voiceThread != nullptr && (voiceThread->GetRunState() & vrx::script::ThreadState::kRunning) != 0) return;
-  scripts->RunFunctionOnThread(0xF1, "system.PlayQuestStartVoice", nullptr, nullptr, nullptr, 0);
-}
-
 }  // namespace
 
 CommandQuest::CommandQuest() {
@@ -64,8 +53,7 @@ CommandQuest::CommandQuest() {
   SetHandler(6, &CommandQuest::ScpQuestAddValue, 0);
   SetHandler(7, &CommandQuest::ScpQuestTestStep, 0);
   SetHandler(8, &CommandQuest::ScpQuestTestState, 0);
-  // The report and board screens (9 to 12) and the report voices (15) come with the quest
-  // screens; until then those entries are empty.
+  RegisterQuestScreenCommands(this);
   SetHandler(13, &CommandQuest::ScpQuestGetReward, 0);
   SetHandler(14, &CommandQuest::ScpQuestGetBonus, 0);
   SetHandler(16, &CommandQuest::ScpQuestIsReportPending, 0);
@@ -89,10 +77,7 @@ void CommandQuest::ScpQuestClearStep(Thread* thread) {
 void CommandQuest::ScpQuestSetState(Thread* thread) {
   const uint32_t bits = static_cast<uint32_t>(thread->GetArgInt(2));
   ForQuestArgument(thread, [bits](quest::Manager& quests, uint32_t quest) {
-    const bool set = quests.SetQuestState(quest, bits);
-    if (set && bits == quest::kQuestStarted && (quest & 0xFFFFu) <= quest::Manager::kLastFlaggedQuest) {
-      OnQuestStarted(quest);
-    }
+    quests.SetQuestState(quest, bits);
   });
 }
 

@@ -1,6 +1,7 @@
 // Group 23, the quest commands: scenario scripts mark the progress steps of bracer quests, set and
 // clear their state bits, fail them, add bonus points and values, and ask for rewards, bonuses and
-// pending reports.
+// pending reports. The commands of the quest board and report screens and of the report voices
+// are in script_command_quest_screen.*.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,19 @@ class CommandQuest : public vrx::script::command::Command<CommandQuest, Thread, 
 
   CommandQuest();
 
+  // Entry `index` runs F, in normal runs only (the screen commands register themselves so).
+  using Function = void (*)(Thread*);
+  template <Function F>
+  void SetCommand(uint32_t index) {
+    SetHandler(index, &CommandQuest::Run<F>, vrx::script::command::CommandFlag::kNormal);
+  }
+
  private:
+  template <Function F>
+  void Run(Thread* thread) {
+    F(thread);
+  }
+
   void ScpQuestAddStep(Thread* thread);
   void ScpQuestClearStep(Thread* thread);
   void ScpQuestSetState(Thread* thread);

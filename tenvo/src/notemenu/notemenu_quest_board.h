@@ -1,0 +1,95 @@
+// The quest board: the screen a script opens at a bracer guild's board. It lists the quests
+// offered on the current map in a grid of four columns, lets the player take the quest under the
+// cursor and closes on cancel. The quest manager owns it; the field update steps it each frame
+// and deletes it once it has reached its final state. The layout is loaded as UI template 82;
+// without a layout instance the board still runs its states (nothing is shown).
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
+
+namespace vrx::ui {
+class Layout;
+}
+namespace tenvo {
+struct ASyncLoadRequest;
+}
+
+namespace tenvo::quest {
+
+class Manager;
+
+class Check {
+ public:
+  enum State : int32_t {
+    kStateIdle = 0,
+    kStateLoad = 1,
+    kStateOpen = 2,
+    kStateVoice = 3,
+    kStateBrowse = 4,
+    kStateClose = 5,
+    kStateDone = 6,
+    kStateTutorial = 7,
+    kStateCount = 8,
+  };
+  static constexpr int32_t kLayoutId = 82;
+  static constexpr uint32_t kColumns = 4;
+  // Quests up to this id can be offered on a board.
+  static constexpr uint32_t kLastBoardQuest = 151;
+  static constexpr float kFadeTime = 0.2f;
+
+  explicit Check(Manager* quests);
+  ~Check();
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+
+  // Lists the quests the board offers on the map (by the quest titles' flags and board map) and
+  // requests the load state.
+  void Open(const char* mapName);
+  // The frame: the state machine, then the list's input.
+  void Update(float dt);
+  int32_t GetState() const { return machine_.GetCurrentState(); }
+  const vrx::Array<uint32_t>& GetQuestIds() const { return questIds_; }
+  int32_t GetCursor() const { return cursor_; }
+
+  // Grid moves of the cursor (direction -1 or +1); wrap lets a move leave the grid's edge.
+  void MoveRow(int32_t direction, bool wrap);
+  void MoveColumn(int32_t direction, bool wrap);
+  // Takes the quest under the cursor: Accepted, its start flag set, and Started when the board is
+  // deleted if its start flag is the one the quest starts with. Nothing for an accepted quest or
+  // while the tutorial runs.
+  void Decide();
+
+ private:
+  static void StateLoad(Check* self, float dt);
+  static void StateOpen(Check* self, float dt);
+  static void StateVoice(Check* self, float dt);
+  static void StateBrowse(Check* self, float dt);
+  static void StateClose(Check* self, float dt);
+  static void StateTutorial(Check* self, float dt);
+
+  bool IsEntry() const { return machine_.GetFramesInState() == 0; }
+  void BuildList(const char* mapName);
+  void Instantiate();
+  void MoveCursorTo(int32_t index);
+  void PlayClip(const char* name);
+  bool IsClipPlaying(const char* name);
+
+  Manager* quests_;
+  vrx::StateMachine<Check, kStateCount> machine_;
+  ASyncLoadRequest* request_ = nullptr;
+  vrx::ui::Layout* layout_ = nullptr;
+  bool registered_ = false;
+  vrx::Array<uint32_t> questIds_;
+  // Quests taken whose start comes when the board is deleted.
+  vrx::Array<uint32_t> startOnClose_;
+  int32_t cursor_ = 0;
+  bool inputEnabled_ = false;
+  bool skipNextInput_ = false;
+};
+
+inline constexpr char kMessageBoardLayoutMissing[] = "quest::Check: the layout %d could not be made";
+
+}  // namespace tenvo::quest

@@ -1,0 +1,337 @@
+#include "notemenu/notemenu_quest_report.h"
+
+#include "core/debug/debug_print.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "datatable/datatable_quest.h"
+#include "loading_thread.h"
+#include "notemenu/notemenu_quest_link.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "savedata/savedata_manager.h"
+#include "scenario_flags.h"
+#include "sound/sound_manager.h"
+
+namespace tenvo::quest {
+namespace {
+
+constexpr char kReportLayoutPath[] = "layout/quest_report.lay";
+constexpr char kRankUpLayoutPath[] = "layout/quest_rankup.lay";
+constexpr uint32_t kLoadJobGroup = 4;
+constexpr uint32_t kLayoutGroupMask = 2;
+constexpr char kVoiceHook[] = "system.PlayReportVoice";
+
+constexpr int32_t kSeConfirm = 10000;
+constexpr int32_t kSeListClosed = 10001;
+constexpr int32_t kSeQuestShown = 40392;
+constexpr int32_t kSeStamp = 40393;
+constexpr int32_t kSePoints = 40395;
+
+constexpr float kStampTime = 1.0f;
+constexpr float kCountTime = 0.8f;
+constexpr int32_t kCountEasing = vrx::kEasingCosineInOut;
+constexpr float kRankUpTime = 1.0f;
+constexpr float kRankMoveTime = 0.4f;
+constexpr float kCloseTime = 0.2f;
+
+void PlaySE(int32_t id) {
+  if (sound::Manager* sound = sound::Manager::GetInstance()) sound->PlaySE(id);
+}
+
+}  // namespace
+
+Report::Report(Manager* quests, int32_t style, const uint32_t* named, uint32_t count)
+    : quests_(quests), style_(style) {
+  machine_.user = this;
+  machine_.states[kStateLoad] = &Report::StateLoad;
+  machine_.states[kStateOpen] = &Report::StateOpen;
+  machine_.states[kStateQuest] = &Report::StateQuest;
+  machine_.states[kStatePoints] = &Report::StatePoints;
+  machine_.states[kStateRankUp] = &Report::StateRankUp;
+  machine_.states[kStateRankShown] = &Report::StateRankShown;
+  machine_.states[kStateRankMove] = &Report::StateRankMove;
+  machine_.states[kStateReward] = &Report::StateReward;
+  machine_.states[kStateWaiting] = &Report::StateWaiting;
+  machine_.states[kStateRankList] = &Report::StateRankList;
+  machine_.states[kStateClose] = &Report::StateClose;
+  machine_.states[kStateVoice] = &Report::StateVoice;
+  machine_.stack[0].requested = kStateIdle;
+  for (uint32_t i = 0; i < count; ++i) {
+    namedQuests_.PushBack(named[i]);
+    if (QuestRecord* record = quests_->quests.Find(named[i])) record->state |= kQuestListed;
+  }
+  named_ = count != 0;
+}
+
+Report::~Report() {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr) return;
+  if (reportLayout_ != nullptr) ui->ReleaseLayout(reportLayout_);
+  if (rankUpLayout_ != nullptr) ui->ReleaseLayout(rankUpLayout_);
+  // Templates registered by a job that has not run yet stay with the UI manager until it goes.
+  if (loading_->loaded.load() == 0) return;
+  ui->DestroyReleasedLayouts();
+  if (loading_->reportRegistered) ui->UnregisterLayout(kReportLayoutId);
+  if (loading_->rankUpRegistered) ui->UnregisterLayout(kRankUpLayoutId);
+}
+
+void Report::Open() { machine_.ChangeState(kStateLoad); }
+
+void Report::Update(float dt) {
+  machine_.Update(dt);
+  machine_.stateCounter += dt;
+  const int32_t before = counter_.current;
+  counter_.Step(dt);
+  fill_.Update(dt);
+  if (counter_.current != before) PlaySE(kSePoints);
+}
+
+void Report::RegisterLayouts(Loading* loading) {
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    loading->reportRegistered = ui->RegisterLayout(kReportLayoutPath, kReportLayoutId);
+    loading->rankUpRegistered = ui->RegisterLayout(kRankUpLayoutPath, kRankUpLayoutId);
+  }
+  loading->loaded.store(1);
+}
+
+void Report::StateLoad(Report* self, float) {
+  if (self->IsEntry()) {
+    self->loading_->loaded.store(0);
+    std::shared_ptr<Loading> loading = self->loading_;
+    if (LoadingThread* thread = LoadingThread::GetInstance()) {
+      thread->AddJob([loading](bool) { RegisterLayouts(loading.get()); }, kLoadJobGroup, 0.0f);
+    } else {
+      RegisterLayouts(loading.get());
+    }
+  }
+  if (self->loading_->loaded.load() == 0) return;
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    self->reportLayout_ = ui->CreateLayout(kReportLayoutId, kLayoutGroupMask, true);
+    self->rankUpLayout_ = ui->CreateLayout(kRankUpLayoutId, kLayoutGroupMask, true);
+  }
+  if (self->reportLayout_ == nullptr) VRX_LOG(3, kMessageReportLayoutMissing, kReportLayoutId);
+  if (self->rankUpLayout_ == nullptr) VRX_LOG(3, kMessageReportLayoutMissing, kRankUpLayoutId);
+  self->BuildScreen();
+  self->machine_.ChangeState(kStateOpen);
+}
+
+void Report::BuildScreen() {
+  if (!named_) {
+    // The quests ready to report: cleared, not reported, paying points or mira, and not linked.
+    for (uint32_t i = 0; i < Manager::GetTitleCount(); ++i) {
+      const datatable::QuestTitle& title = *Manager::GetTitle(i);
+      const QuestRecord* record = title.id < kQuestCount ? quests_->quests.Find(title.id) : nullptr;
+      if (record == nullptr || (record->state & (kQuestListed | kQuestDone)) != kQuestListed) continue;
+      if ((title.basePoints == 0 && title.miraReward == 0) || title.notInReport != 0) continue;
+      listedQuests_.PushBack(title.id);
+    }
+  }
+  hasReports_ = !GetQuests().IsEmpty();
+  ShowQuest(CurrentQuest(), false);
+  SetupRankMeter();
+}
+
+uint32_t Report::CurrentQuest() const {
+  const vrx::Array<uint32_t>& list = GetQuests();
+  return index_ < list.GetCount() ? list[index_] : 0;
+}
+
+void Report::ShowQuest(uint32_t quest, bool pay) {
+  if (!hasReports_) return;
+  const datatable::QuestTitle* title = Manager::FindTitle(quest);
+  if (title == nullptr || !pay) return;
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddMira(title->miraReward);
+}
+
+void Report::SetupRankMeter() {
+  int32_t total = 0;
+  quests_->ComputeBracerRank(&total, &rank_);
+  shownRank_ = rank_;
+  totalShown_ = total;
+  const datatable::QuestRank* row = Manager::FindRank(rank_);
+  if (row == nullptr) return;
+  const datatable::QuestRank* next = Manager::FindRank(rank_ + 1);
+  const int32_t points = pointsToAdd_ != 0 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(total) - row->threshold);
+  counter_ = vrx::TweenInt{points, points, points, 0.0f, 0.0f, vrx::kEasingLinear};
+  float fill = 1.0f;
+  if (next != nullptr) {
+    span_ = static_cast<int32_t>(next->threshold - row->threshold);
+    nextRankExists_ = true;
+    fill = span_ != 0 ? static_cast<float>(points) / static_cast<float>(span_) : 1.0f;
+  } else {
+    nextRankExists_ = false;
+  }
+  fill_.Start(fill, 0.0f, vrx::kEasingLinear);
+}
+
+void Report::CountPoints() {
+  const uint32_t quest = CurrentQuest();
+  if (pointsToAdd_ == 0 && static_cast<int32_t>(index_) != lastPaidIndex_) {
+    if (const datatable::QuestTitle* title = Manager::FindTitle(quest)) {
+      const QuestRecord* record = quests_->quests.Find(quest);
+      quests_->SetQuestState(quest, kQuestDone);
+      pointsToAdd_ = title->basePoints + (record != nullptr ? record->bonus : 0);
+    }
+  }
+  const int32_t counter = counter_.current;
+  int32_t target;
+  if (static_cast<uint32_t>(span_ - counter) < static_cast<uint32_t>(pointsToAdd_)) {
+    target = span_;
+    pointsToAdd_ = counter + pointsToAdd_ - span_;
+  } else {
+    target = counter + pointsToAdd_;
+    pointsToAdd_ = 0;
+  }
+  counter_ = vrx::TweenInt{counter, target, counter, kCountTime, 0.0f, static_cast<vrx::EasingType>(kCountEasing)};
+  if (rank_ != Manager::kTopRank && span_ != 0) {
+    fill_.Start(static_cast<float>(target) / static_cast<float>(span_), kCountTime, kCountEasing);
+  }
+  int32_t total = 0;
+  int32_t rank = 0;
+  quests_->ComputeBracerRank(&total, &rank);
+  if (rank == Manager::kTopRank && rank_ == Manager::kTopRank) fill_.Start(1.0f, 0.0f, vrx::kEasingLinear);
+}
+
+void Report::PushVoice(int32_t voiceCase) {
+  voiceCase_ = voiceCase;
+  machine_.PushState(kStateVoice);
+}
+
+void Report::StateOpen(Report* self, float) {
+  if (self->IsEntry()) {
+    self->PlayClip(self->reportLayout_, "open");
+    self->PlayClip(self->reportLayout_, self->hasReports_ ? "on_reward" : "no_reward");
+  }
+  if (self->IsClipPlaying(self->reportLayout_, "open")) return;
+  self->machine_.ChangeState(self->hasReports_ ? kStateQuest : kStateWaiting);
+  self->PushVoice(self->hasReports_ ? kVoiceReports : kVoiceNothing);
+}
+
+void Report::StateQuest(Report* self, float) {
+  if (self->IsEntry()) {
+    self->stampPlayed_ = false;
+    self->ShowQuest(self->CurrentQuest(), true);
+    self->PlayClip(self->reportLayout_, "quest_set");
+    PlaySE(kSeQuestShown);
+  }
+  if (!self->stampPlayed_ && self->machine_.stateCounter > kStampTime) {
+    self->stampPlayed_ = true;
+    PlaySE(kSeStamp);
+  }
+  if (self->IsClipPlaying(self->reportLayout_, "quest_set")) return;
+  self->machine_.ChangeState(kStatePoints);
+}
+
+void Report::StatePoints(Report* self, float) {
+  if (self->IsEntry()) self->CountPoints();
+  if (!self->counter_.IsFinished() || !self->fill_.IsFinished()) return;
+  self->lastPaidIndex_ = static_cast<int32_t>(self->index_);
+  const bool full = self->nextRankExists_ && self->span_ > 0 && self->counter_.current == self->span_;
+  self->machine_.ChangeState(full ? kStateRankUp : kStateWaiting);
+}
+
+void Report::StateRankUp(Report* self, float) {
+  if (self->IsEntry()) {
+    self->PlayClip(self->rankUpLayout_, "reset");
+    int32_t total = 0;
+    int32_t rank = 0;
+    self->quests_->ComputeBracerRank(&total, &rank);
+    self->shownRank_ = rank == self->shownRank_ ? rank + 1 : rank;
+  }
+  if (self->machine_.stateCounter >= kRankUpTime) self->machine_.ChangeState(kStateRankShown);
+}
+
+void Report::StateRankShown(Report* self, float) {
+  if (self->IsEntry()) {
+    self->PlayClip(self->rankUpLayout_, "open");
+    self->PushVoice(kVoiceRankUp);
+    return;
+  }
+  if (self->IsClipPlaying(self->rankUpLayout_, "open") || !ConfirmPressed()) return;
+  self->machine_.ChangeState(kStateRankMove);
+}
+
+void Report::StateRankMove(Report* self, float) {
+  if (self->IsEntry()) self->PlayClip(self->rankUpLayout_, "move");
+  if (self->machine_.stateCounter >= kRankMoveTime) self->machine_.ChangeState(kStateReward);
+}
+
+void Report::StateReward(Report* self, float) {
+  if (self->IsEntry()) {
+    if (const datatable::QuestRank* row = Manager::FindRank(self->shownRank_)) {
+      uint32_t item = row->rewardItem;
+      savedata::Manager* save = savedata::Manager::GetInstance();
+      if (row->alternateRewardItem != 0 && save != nullptr && save->GetItemCount(item) != 0) {
+        item = row->alternateRewardItem;
+      }
+      OpenItemGetDialog(static_cast<int32_t>(item));
+    }
+    self->PushVoice(kVoiceReward);
+    return;
+  }
+  if (IsItemGetDialogOpen()) return;
+  self->PlayClip(self->rankUpLayout_, "close");
+  self->SetupRankMeter();
+  self->machine_.ChangeState(kStatePoints);
+}
+
+void Report::StateWaiting(Report* self, float) {
+  if (self->IsEntry()) self->PlayClip(self->reportLayout_, "key_guide_on");
+  if (self->IsClipPlaying(self->reportLayout_, "key_guide_on")) return;
+  if (ExtActionPressed(kActionRankList)) {
+    PlaySE(kSeConfirm);
+    self->PlayClip(self->reportLayout_, "report_hide");
+    self->machine_.PushState(kStateRankList);
+    return;
+  }
+  if (!ConfirmPressed()) return;
+  PlaySE(kSeConfirm);
+  if (self->index_ + 1 < self->GetQuests().GetCount()) {
+    ++self->index_;
+    self->SetupRankMeter();
+    self->PlayClip(self->reportLayout_, "key_guide_off");
+    self->machine_.ChangeState(kStateQuest);
+  } else {
+    self->machine_.ChangeState(kStateClose);
+  }
+}
+
+void Report::StateRankList(Report* self, float) {
+  if (self->IsEntry()) {
+    self->PlayClip(self->reportLayout_, "key_guide_off");
+    self->PlayClip(self->reportLayout_, "list_on");
+    int32_t total = 0;
+    self->quests_->ComputeBracerRank(&total, &self->rank_);
+    self->shownRank_ = self->rank_;
+    self->totalShown_ = total;
+    return;
+  }
+  if (!CancelPressed()) return;
+  PlaySE(kSeListClosed);
+  self->PlayClip(self->reportLayout_, "report_show");
+  self->PlayClip(self->reportLayout_, "key_guide_on");
+  self->machine_.PopState();
+}
+
+void Report::StateClose(Report* self, float) {
+  if (self->IsEntry()) {
+    scenario::SetFlag(kFlagReportClosed);
+    if (self->hasReports_ && self->style_ != kStyleQuiet) self->PushVoice(kVoiceClosing);
+  }
+  if (self->machine_.stateCounter >= kCloseTime) self->machine_.ChangeState(kStateDone);
+}
+
+void Report::StateVoice(Report* self, float) {
+  const int32_t arguments[2] = {self->voiceCase_, self->style_};
+  RunOnThread1(kVoiceHook, arguments, 2);
+  self->machine_.PopState();
+}
+
+void Report::PlayClip(vrx::ui::Layout* layout, const char* name) {
+  if (layout != nullptr) layout->PlayAnimationClip(name);
+}
+
+bool Report::IsClipPlaying(vrx::ui::Layout* layout, const char* name) const {
+  return layout != nullptr && layout->IsAnimationClipPlaying(name);
+}
+
+}  // namespace tenvo::quest
