@@ -27,7 +27,8 @@ class Manager : public vrx::Singleton<Manager> {
   // logs a warning and changes nothing.
   void RefreshQuests();
 
-  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte.
+  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte
+  // and recount the done-quests achievement work.
   // False for an id that names no record.
   bool SetQuestState(uint32_t quest, uint32_t bits);
   // QuestRecord::ClearStep on the quest's record, if it has one.
