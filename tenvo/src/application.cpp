@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "achievement/achievement_manager.h"
 #include "async_loader.h"
 #include "battle/battle_manager.h"
 #include "boot_logos.h"
@@ -458,6 +459,7 @@ void Application::DestroyManagers() {
   Destroy<savedata::Manager>("tenvo::savedata::Manager");
   Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
   Destroy<quest::Manager>("tenvo::quest::Manager");
+  Destroy<achievement::Manager>("tenvo::achievement::Manager");
   Destroy<item::Manager>("tenvo::item::Manager");
   Destroy<battle::Manager>("tenvo::battle::Manager");
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "application.h"
+#include "achievement/achievement_manager.h"
 #include "battle/battle_manager.h"
 #include "boot_logos.h"
 #include "camera/camera_manager.h"
@@ -17,6 +18,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
 #include "datatable/datatable_graphics_preset_table.h"
+#include "datatable/datatable_item.h"
 #include "datatable/datatable_manager.h"
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -189,8 +191,7 @@ void Application::FinishLoading() {
     }
   }
   // The game-save blocks, the system icon, the field HUD and the game UI's own start-up, the
-  // active-voice and achievement managers and the quest records' reset come with their
-  // subsystems.
+  // active-voice manager and the quest records' reset come with their subsystems.
   if (battle::Manager::GetInstance() == nullptr) {
     auto* battles = new (std::nothrow) battle::Manager();
     battle::Manager::SetInstance(battles);
@@ -217,6 +218,27 @@ void Application::FinishLoading() {
       StopStartup("tenvo::quest::Manager");
       return;
     }
+  }
+  if (achievement::Manager::GetInstance() == nullptr) {
+    auto* achievements = new (std::nothrow) achievement::Manager();
+    achievement::Manager::SetInstance(achievements);
+    if (!Created("tenvo::achievement::Manager", achievements != nullptr)) {
+      StopStartup("tenvo::achievement::Manager");
+      return;
+    }
+    achievements->links.questBook = []() -> const quest::QuestBook* {
+      const quest::Manager* quests = quest::Manager::GetInstance();
+      return quests != nullptr ? &quests->quests : nullptr;
+    };
+    achievements->links.countEquippedInParty = [](uint32_t itemId) -> uint32_t {
+      const item::Manager* items = item::Manager::GetInstance();
+      const datatable::Manager* tables = datatable::Manager::GetInstance();
+      const datatable::ItemTable* table = tables != nullptr ? tables->GetItemTable() : nullptr;
+      const datatable::ItemTableData* row = table != nullptr ? table->FindItem(itemId) : nullptr;
+      return items != nullptr && row != nullptr ? items->CountEquippedInParty(-1, row) : 0;
+    };
+    achievements->Initialize();
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) achievement::Manager::ConnectSaveData(*save);
   }
   if (speedUpIndicator == nullptr) {
     speedUpIndicator = new (std::nothrow) SpeedUpIndicator();

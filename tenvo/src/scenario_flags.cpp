@@ -27,4 +27,8 @@ void SetFlag(uint32_t flag) {
   if (IsAvailable() && gStore->setFlag != nullptr) gStore->setFlag(flag);
 }
 
+void SetGlobalWork(uint32_t index, uint32_t value) {
+  if (IsAvailable() && gStore->setGlobalWork != nullptr) gStore->setGlobalWork(index, value);
+}
+
 }  // namespace tenvo::scenario

@@ -15,6 +15,7 @@ struct Store {
   bool (*checkFlags)(const uint16_t* set, uint32_t setCount, const uint16_t* clear, uint32_t clearCount) = nullptr;
   uint32_t (*getGlobalWork)(uint32_t index) = nullptr;
   void (*setFlag)(uint32_t flag) = nullptr;
+  void (*setGlobalWork)(uint32_t index, uint32_t value) = nullptr;
 };
 
 // Installs the store (static storage).
@@ -31,5 +32,8 @@ uint32_t GetGlobalWork(uint32_t index);
 // Sets the flag; nothing without a script manager (numbers of 0x8000 or more are logged by the
 // store).
 void SetFlag(uint32_t flag);
+// Stores the script value in the global work; nothing without a script manager (indices of 256
+// or more are logged by the store).
+void SetGlobalWork(uint32_t index, uint32_t value);
 
 }  // namespace tenvo::scenario

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "achievement/achievement_manager.h"
 #include "application_fixture.h"
 #include "boot_logos.h"
 #include "core/input/input.h"
@@ -147,13 +148,20 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
       "tenvo::datatable::Manager::Initialize", "tenvo::battle::Manager",
       "tenvo::item::Manager",            "tenvo::quest::Manager",
-      "tenvo::SpeedUpIndicator",
+      "tenvo::achievement::Manager",     "tenvo::SpeedUpIndicator",
       "system.InitGame",
   };
   EXPECT_EQ(calls, expected);
   // The sample "system.InitGame" sets scenario flag 1; the sample tables all loaded.
   EXPECT_TRUE(tenvo::script::Manager::GetInstance()->GetScenarioFlag(1));
   EXPECT_NE(tenvo::datatable::Manager::GetInstance()->GetGraphicsPresetTable(), nullptr);
+  // The achievement manager reads the quest records and hears of items and mira added.
+  const tenvo::achievement::Manager* achievements = tenvo::achievement::Manager::GetInstance();
+  ASSERT_NE(achievements, nullptr);
+  ASSERT_NE(achievements->links.questBook, nullptr);
+  EXPECT_EQ(achievements->links.questBook(), &tenvo::quest::Manager::GetInstance()->quests);
+  EXPECT_NE(achievements->links.countEquippedInParty, nullptr);
+  EXPECT_NE(tenvo::savedata::Manager::GetInstance()->achievementLink.itemAdded, nullptr);
   EXPECT_EQ(application_->renderSuspended.load(), 0);
   EXPECT_EQ(output.Debugger().find("不正"), std::string::npos) << output.Debugger();
   EXPECT_EQ(output.Debugger().find("failed"), std::string::npos) << output.Debugger();
@@ -184,6 +192,11 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   EXPECT_LT(quests, items);
   EXPECT_LT(items, battles);
   EXPECT_EQ(tenvo::item::Manager::GetInstance(), nullptr);
+  // The achievement manager goes between the quest and the item managers.
+  const auto achievementsGone = std::find(gone.begin(), gone.end(), "tenvo::achievement::Manager");
+  EXPECT_LT(quests, achievementsGone);
+  EXPECT_LT(achievementsGone, items);
+  EXPECT_EQ(tenvo::achievement::Manager::GetInstance(), nullptr);
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {

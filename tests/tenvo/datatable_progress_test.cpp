@@ -43,7 +43,7 @@ TEST(ProgressTables, AchievementsAreFoundByTheirGlobalWork) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->saveIndex, 1u);
   EXPECT_STREQ(first->name, "First");
-  EXPECT_STREQ(first->string24, "note");
+  EXPECT_STREQ(reinterpret_cast<const char*>(first->list), "note");
   EXPECT_EQ(first->scenarioFlag, 40);
   EXPECT_EQ(first->platformAchievement, 3);
   EXPECT_EQ(first->flags, AchievementTableData::kFlagC);

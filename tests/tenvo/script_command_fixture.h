@@ -1,5 +1,5 @@
 // Set-up of the tests of the item, game-state, quest and save-data commands: the item fixture's
-// tables, save data and item manager, with the script, UI and quest managers, and a way to run one
+// tables, save data and item manager, with the script, UI, quest and achievement managers, and a way to run one
 // command from a script and to run its thread again while it waits.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "achievement/achievement_manager.h"
 #include "item_fixture.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/script_command_groups.h"
@@ -25,6 +26,12 @@ class CommandFixture : public item_test::ItemFixture {
     tenvo::script::Manager::SetInstance(scripts_.get());
     tenvo::ui::Manager::SetInstance(&ui_);
     tenvo::quest::Manager::SetInstance(quests_.get());
+    tenvo::achievement::Manager::SetInstance(&achievements_);
+    achievements_.links.questBook = []() -> const tenvo::quest::QuestBook* {
+      return &tenvo::quest::Manager::GetInstance()->quests;
+    };
+    achievements_.Initialize();
+    tenvo::achievement::Manager::ConnectSaveData(*save_);
     for (uint32_t id = 0; id < tenvo::script::kCommandGroupCount; ++id) {
       groupObjects_.emplace_back(tenvo::script::CreateCommandGroup(id));
       groups_[id] = groupObjects_.back().get();
@@ -32,6 +39,7 @@ class CommandFixture : public item_test::ItemFixture {
   }
   void TearDown() override {
     threads_.clear();
+    tenvo::achievement::Manager::SetInstance(nullptr);
     tenvo::quest::Manager::SetInstance(nullptr);
     tenvo::ui::Manager::SetInstance(nullptr);
     tenvo::script::Manager::SetInstance(nullptr);
@@ -73,6 +81,7 @@ class CommandFixture : public item_test::ItemFixture {
   std::unique_ptr<tenvo::script::Manager> scripts_;
   tenvo::ui::Manager ui_;
   std::unique_ptr<tenvo::quest::Manager> quests_ = std::make_unique<tenvo::quest::Manager>();
+  tenvo::achievement::Manager achievements_;
   vrx::script::command::CommandBase* groups_[tenvo::script::kCommandGroupCount] = {};
 
  private:

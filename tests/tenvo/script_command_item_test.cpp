@@ -142,11 +142,11 @@ TEST_F(ItemCommandTest, MiraAndMedalsStayWithinZeroAndTheirCap) {
   Call(kItem, 6, {"20"});
   EXPECT_EQ(Int(kItem, 8, {}), 9999999);
   // The most-mira work is raised to the amount added on top of it, at most the cap.
-  EXPECT_EQ(tenvo::script::GlobalWorkInt(tenvo::script::kWorkMostMira), 20);
+  EXPECT_EQ(tenvo::achievement::ReadWork(tenvo::achievement::kWorkMostMira), 20);
   Call(kItem, 6, {"9999999"});
-  EXPECT_EQ(tenvo::script::GlobalWorkInt(tenvo::script::kWorkMostMira), 9999999);
+  EXPECT_EQ(tenvo::achievement::ReadWork(tenvo::achievement::kWorkMostMira), 9999999);
   Call(kItem, 6, {"5"});
-  EXPECT_EQ(tenvo::script::GlobalWorkInt(tenvo::script::kWorkMostMira), 9999999);
+  EXPECT_EQ(tenvo::achievement::ReadWork(tenvo::achievement::kWorkMostMira), 9999999);
 
   Call(kItem, 7, {"10000000"});
   EXPECT_EQ(Int(kItem, 8, {}), 0);

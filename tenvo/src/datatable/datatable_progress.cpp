@@ -1,6 +1,7 @@
 #include "datatable/datatable_progress.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "core/script/script_value.h"
 #include "scenario_flags.h"
@@ -14,7 +15,8 @@ using vrx::datatable::Letter;
 using vrx::datatable::StringField;
 
 static_assert(offsetof(AchievementTableData, scenarioFlag) == 36 && offsetof(AchievementTableData, flags) == 64);
-static_assert(offsetof(AchievementTableData, name) == 72 && offsetof(AchievementTableData, string24) == 24);
+static_assert(offsetof(AchievementTableData, name) == 72 && offsetof(AchievementTableData, list) == 24);
+static_assert(offsetof(AchievementTableData, maximum) == 16 && offsetof(AchievementTableData, listCount) == 32);
 static_assert(offsetof(PlayRecordData, string32) == 32 && sizeof(PlayRecordData) == 40);
 static_assert(offsetof(ChapterParam, flags) == 16 && offsetof(ChapterParam, string64) == 64);
 static_assert(offsetof(TitleTableData, string40) == 40 && sizeof(TitleTableData) == 48);
@@ -74,6 +76,19 @@ bool AchievementTable::IsWorkShared(uint32_t index) const {
     if (SlotRow<AchievementTableData>(kAchievement, i).work == work) ++users;
   }
   return users > 1;
+}
+
+uint32_t AchievementTable::GetListCount(const AchievementTableData& row) const {
+  const uint8_t* image = GetImage();
+  if (row.list == nullptr || row.list < image || row.list >= image + GetImageSize()) return 0;
+  const uint64_t room = GetImageSize() - static_cast<uint64_t>(row.list - image);
+  return uint64_t{row.listCount} * sizeof(uint16_t) <= room ? row.listCount : 0;
+}
+
+uint16_t AchievementTable::GetListEntry(const AchievementTableData& row, uint32_t i) {
+  uint16_t id = 0;
+  std::memcpy(&id, row.list + uint64_t{i} * sizeof(id), sizeof(id));
+  return id;
 }
 
 ChapterTable::ChapterTable(void* image, uint64_t size) : SectionedTable(image, size, kChapterSections, kSlotCount) {}

@@ -18,15 +18,19 @@ struct AchievementTableData {
 
   // The row's kind (its category); kTypeAll marks the all-achievements row.
   static constexpr uint8_t kTypeAll = 3;
+  static constexpr uint32_t kItemRangeCount = 2;
 
   uint8_t type;
   uint8_t padding1[3];
   uint32_t saveIndex;  // the unlocked byte in the save data, 0 to 511
   int32_t work;        // the script global work that counts towards it
   int32_t threshold;   // the value the global work must reach
-  uint8_t field16[8];
-  const char* string24;
-  uint8_t field32[4];
+  int32_t maximum;     // the global work is kept at or below it
+  uint32_t padding20;
+  // A string field read as listCount u16 ids: characters, or for an item-range row (listCount
+  // kItemRangeCount) its first and last item id. Read it through AchievementTable::GetListCount.
+  const uint8_t* list;
+  uint32_t listCount;
   uint16_t scenarioFlag;  // the flag that makes it count; 0: none
   uint8_t platformAchievement;  // the store achievement that unlocks with it; 0: none
   uint8_t field39[25];
@@ -60,6 +64,11 @@ class AchievementTable : public SectionedTable {
   const AchievementTableData* FindByWork(int32_t work) const;
   // True when another row counts the same global work as row `index`; false past the rows.
   bool IsWorkShared(uint32_t index) const;
+  // The number of ids of the row's list, 0 when the list is absent or does not lie whole inside
+  // the table file.
+  uint32_t GetListCount(const AchievementTableData& row) const;
+  // Id i (below GetListCount) of the row's list.
+  static uint16_t GetListEntry(const AchievementTableData& row, uint32_t i);
 };
 
 struct ChapterParam {

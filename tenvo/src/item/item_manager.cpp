@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "achievement/achievement_manager.h"
 #include "battle/battle_status.h"
 #include "core/debug/debug_print.h"
 #include "datatable/datatable_battle.h"
@@ -343,8 +344,10 @@ void Manager::SetOrbmentSlotState(int32_t chrId, uint32_t slot, int32_t state) c
   if (record == nullptr) return;
   if (slot < battle::Status::kQuartzSlotCount) {
     record->slotState[slot] = static_cast<uint32_t>(state);
-    // Achievement works 66 to 74 are told of the change (with the chr id) once the achievement
-    // manager exists.
+    // The orbment-slot achievement works recount for this character.
+    if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {
+      for (int32_t work = 66; work <= 74; ++work) achievements->UpdateWork(work, chrId);
+    }
   }
   record->UpdateParams(0, true);
 }

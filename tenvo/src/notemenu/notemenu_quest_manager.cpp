@@ -1,5 +1,6 @@
 #include "notemenu/notemenu_quest_manager.h"
 
+#include "achievement/achievement_manager.h"
 #include "core/debug/debug_print.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_quest.h"
@@ -119,7 +120,10 @@ bool Manager::SetQuestState(uint32_t quest, uint32_t bits) {
   QuestRecord* record = quests.Find(quest);
   if (record == nullptr) return false;
   record->state = static_cast<uint8_t>(record->state | bits);
-  if (bits == kQuestDone) record->doneOnce = 1;
+  if (bits == kQuestDone) {
+    record->doneOnce = 1;
+    if (achievement::Manager* achievements = achievement::Manager::GetInstance()) achievements->UpdateWork(50, 0);
+  }
   if (bits == kQuestStarted && (quest & 0xFFFFu) <= kLastFlaggedQuest) QuestStarted(quest & 0xFFFFu);
   return true;
 }

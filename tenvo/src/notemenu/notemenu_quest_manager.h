@@ -71,9 +71,10 @@ class Manager : public vrx::Singleton<Manager> {
   // logs a warning and changes nothing.
   void RefreshQuests();
 
-  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte,
-  // and bits of exactly kQuestStarted on a quest up to kLastFlaggedQuest run the link's start
-  // (its scenario flag and start voice). False for an id that names no record.
+  // ORs the bits into the quest's state; bits of exactly kQuestDone also set the done-once byte
+  // and recount the done-quests achievement work, and bits of exactly kQuestStarted on a quest up
+  // to kLastFlaggedQuest run the link's start (its scenario flag and start voice). False for an id
+  // that names no record.
   bool SetQuestState(uint32_t quest, uint32_t bits);
   // QuestRecord::ClearStep on the quest's record, if it has one.
   void ClearQuestStep(uint32_t quest, uint32_t step);

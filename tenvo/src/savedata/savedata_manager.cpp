@@ -72,7 +72,11 @@ uint32_t Manager::GetItemCount(uint32_t id) {
   return record != nullptr ? record->count : 0;
 }
 
-bool Manager::AddItem(uint32_t id, int32_t n) { return ChangeItemCount(id, n); }
+bool Manager::AddItem(uint32_t id, int32_t n) {
+  if (!ChangeItemCount(id, n)) return false;
+  if (achievementLink.itemAdded != nullptr) achievementLink.itemAdded(id);
+  return true;
+}
 
 bool Manager::RemoveItem(uint32_t id, int32_t n) { return ChangeItemCount(id, -int64_t{n}); }
 
@@ -114,6 +118,25 @@ bool Manager::SetItemCount(uint32_t id, int32_t count) {
   }
   items_[id].count = static_cast<uint16_t>(std::min({value, stackLimit, uint32_t{0xFFFF}}));
   return true;
+}
+
+void Manager::AddMira(int32_t n) {
+  AddToCounter(kCounterMira, n, kMiraLimit);
+  if (achievementLink.miraAdded != nullptr) achievementLink.miraAdded(n);
+}
+
+void Manager::SetAchievementUnlocked(uint32_t index) {
+  if (index >= kAchievementCount) {
+    VRX_LOG(3, kMessageBadAchievementIndex);
+    return;
+  }
+  achievements[index] = static_cast<uint8_t>(achievements[index] | 1u);
+}
+
+bool Manager::IsAchievementUnlocked(uint32_t index) const {
+  if (index < kAchievementCount) return achievements[index] != 0;
+  VRX_LOG(3, kMessageBadAchievementIndex);
+  return false;
 }
 
 void Manager::AddToCounter(uint32_t counter, int64_t n, uint32_t limit) {

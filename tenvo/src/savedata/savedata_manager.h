@@ -95,6 +95,7 @@ inline constexpr uint8_t kItemFlagObtained = 0x1;
 inline constexpr uint8_t kItemFlagSeen = 0x2;
 inline constexpr uint8_t kItemFlagCooked = 0x4;
 inline constexpr uint8_t kItemFlagBought = 0x8;
+inline constexpr uint8_t kItemFlagFirstCooked = 0x10;
 
 inline constexpr uint32_t kItemRecordCount = 5000;
 inline constexpr uint32_t kFirstSepithItem = 310;
@@ -116,6 +117,18 @@ struct TableLookups {
   bool (*itemLimit)(uint32_t id, uint32_t* limit) = nullptr;
   uint32_t (*rosterSlot)(uint16_t chrId) = nullptr;
 };
+
+// What the achievement counters, which sit above the save data, learn of its changes: an item
+// added (with its id) and mira added (with the amount). The achievement manager connects them;
+// unset, nothing is told.
+struct AchievementLink {
+  void (*itemAdded)(uint32_t id) = nullptr;
+  void (*miraAdded)(int32_t n) = nullptr;
+};
+
+// One byte per achievement save index: bit 0 unlocked, bit 1 reward collected.
+inline constexpr uint32_t kAchievementCount = 512;
+inline constexpr char kMessageBadAchievementIndex[] = "アチーブメントセーブ番号が不正です";
 
 class Manager : public vrx::Singleton<Manager> {
  public:
@@ -142,8 +155,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Writes one slot without a dialog (state kSaveSlot).
   void RequestSaveSlot(int32_t slot);
 
-  // The live play data: inventory records, counters and the roster. The script notice of a
-  // changed count and the achievement works of added items come with the save-data subsystem.
+  // The live play data: inventory records, counters, the roster and the achievement bytes. The
+  // script notice of a changed count comes with the save-data subsystem.
   //
   // The record of an id below kItemRecordCount; other ids log "不正なアイテムIDでセーブデータに
   // アクセスしようとしています(%d)" and give null.
@@ -153,7 +166,7 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t GetItemCount(uint32_t id);
   // An id without an item-table row is logged and refused. Sepith counters are capped at
   // kSepithLimit (318 changes all eight), other counts at the row's stack limit; a removal stops
-  // at 0. Adding marks the record obtained.
+  // at 0. Adding marks the record obtained and tells the achievement link.
   bool AddItem(uint32_t id, int32_t n);
   bool RemoveItem(uint32_t id, int32_t n);
   // Stores a count as it is given, without the obtained bit: the id needs an item-table row and
@@ -162,12 +175,20 @@ class Manager : public vrx::Singleton<Manager> {
   // smaller of the count and the row's stack limit.
   bool SetItemCount(uint32_t id, int32_t count);
   // Mira and casino medals: the counter plus n, kept within [0, limit] whatever the sign of n.
-  void AddMira(int32_t n) { AddToCounter(kCounterMira, n, kMiraLimit); }
+  // Adding mira also tells the achievement link.
+  void AddMira(int32_t n);
+  void RemoveMira(int32_t n) { AddToCounter(kCounterMira, -int64_t{n}, kMiraLimit); }
   void AddMedals(int32_t n) { AddToCounter(kCounterMedals, n, kMedalLimit); }
   uint32_t GetMira() const { return counters[kCounterMira]; }
   // The roster record of the character: the record with its chr id, else the record at the name
   // table's roster slot (1-99); null when neither.
   battle::Status* FindCharaRecord(uint16_t chrId);
+
+  // The achievement byte of a save index below kAchievementCount: set ORs in bit 0; the test is
+  // whether the byte is not zero. Other indices log kMessageBadAchievementIndex; the set stores
+  // nothing and the test answers false.
+  void SetAchievementUnlocked(uint32_t index);
+  bool IsAchievementUnlocked(uint32_t index) const;
 
   // ---- Message log ----
   // One line of the message log: what a window showed, who said it, its voice and colour.
@@ -185,6 +206,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   SaveLoadState saveLoad;
   TableLookups tableLookups;
+  AchievementLink achievementLink;
+  uint8_t achievements[kAchievementCount] = {};
   uint32_t counters[kCounterCount] = {};
   battle::Status roster[kRosterCount];
   // The save thumbnail's render target, made by the load state; released with the manager.

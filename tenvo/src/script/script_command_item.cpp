@@ -4,7 +4,6 @@
 
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_command_item_game.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::script {
@@ -92,18 +91,12 @@ void CommandItem::ScpItemRemoveMedal(Thread* thread) {
 }
 
 void CommandItem::ScpItemAddMira(Thread* thread) {
-  savedata::Manager* save = Save();
-  if (save == nullptr) return;
-  const int32_t n = thread->GetArgInt(1);
-  save->AddMira(n);
-  // The most mira held: the amount added on top of the recorded most, at most the mira limit.
-  uint32_t most = static_cast<uint32_t>(n) + static_cast<uint32_t>(GlobalWorkInt(kWorkMostMira));
-  if (most > savedata::kMiraLimit) most = savedata::kMiraLimit;
-  RaiseGlobalWork(kWorkMostMira, static_cast<int32_t>(most));
+  // The save data also raises the most-mira achievement work.
+  if (savedata::Manager* save = Save()) save->AddMira(thread->GetArgInt(1));
 }
 
 void CommandItem::ScpItemRemoveMira(Thread* thread) {
-  if (savedata::Manager* save = Save()) save->AddMira(-thread->GetArgInt(1));
+  if (savedata::Manager* save = Save()) save->RemoveMira(thread->GetArgInt(1));
 }
 
 void CommandItem::ScpItemGetMira(Thread* thread) {

@@ -34,7 +34,4 @@ class CommandItem : public vrx::script::command::Command<CommandItem, Thread, 18
   void ScpItemIsRecipe(Thread* thread);
 };
 
-// The achievement work of the most mira held at once.
-inline constexpr uint32_t kWorkMostMira = 59;
-
 }  // namespace tenvo::script

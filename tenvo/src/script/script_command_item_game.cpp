@@ -1,5 +1,6 @@
 #include "script/script_command_item_game.h"
 
+#include "achievement/achievement_manager.h"
 #include "core/script/script_value.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_tips.h"
@@ -36,17 +37,15 @@ SpeedUpIndicator* Indicator() {
                                                                                 : nullptr;
 }
 
+void CheckUnlocks(int32_t work) {
+  if (achievement::Manager* achievements = achievement::Manager::GetInstance()) achievements->CheckUnlocks(work, 0);
+}
+
 }  // namespace
 
 int32_t GlobalWorkInt(uint32_t index) {
   const Manager* scripts = Manager::GetInstance();
   return scripts != nullptr ? IntegerOf(Value(scripts->GetGlobalWork(index))) : 0;
-}
-
-void RaiseGlobalWork(uint32_t index, int32_t value) {
-  Manager* scripts = Manager::GetInstance();
-  if (scripts != nullptr && value > GlobalWorkInt(index))
-    scripts->SetGlobalWork(index, Value::FromInt(value).GetWord());
 }
 
 CommandGame::CommandGame() {
@@ -55,14 +54,16 @@ CommandGame::CommandGame() {
   SetHandler(2, &CommandGame::ScpGameReturnToTitle, 0);
   SetHandler(4, &CommandGame::ScpGameReturnZero, 0);
   SetHandler(7, &CommandGame::ScpGameStopFastForward, 0);
+  SetHandler(8, &CommandGame::ScpGameUpdateWork, 0);
+  SetHandler(9, &CommandGame::ScpGameSetAchievementReport, 0);
   SetHandler(10, &CommandGame::ScpGameSetPause, 0);
   SetHandler(13, &CommandGame::ScpGameUnlockTips, 0);
   SetHandler(14, &CommandGame::ScpGameSetTrailChara, 0);
   SetHandler(15, &CommandGame::ScpGameSetFastForwardLock, 0);
   RegisterGameMenuCommands(this);
   // Entries 5 and 6 are empty. The camp-menu and notebook commands (3, 11, 12) come with those
-  // screens, the achievement commands (8, 9) with the achievement manager: until then they are
-  // empty as well. No game command runs while a thread runs on the loading thread.
+  // screens: until then they are empty as well. No game command runs while a thread runs on the
+  // loading thread.
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, CommandFlag::kNormal);
 }
 
@@ -80,13 +81,26 @@ void CommandGame::ScpGameAddWork(Thread* thread) {
         static_cast<int32_t>(static_cast<uint32_t>(IntegerOf(current)) + static_cast<uint32_t>(IntegerOf(added))));
   }
   scripts->SetGlobalWork(static_cast<uint32_t>(work), sum.GetWord());
+  CheckUnlocks(work);
 }
 
 void CommandGame::ScpGameSetWork(Thread* thread) {
   Manager* scripts = Manager::GetInstance();
   const int32_t work = thread->GetArgInt(1);
-  if (scripts != nullptr && IsWorkArgument(work))
-    scripts->SetGlobalWork(static_cast<uint32_t>(work), thread->GetArg(2).GetWord());
+  if (scripts == nullptr || !IsWorkArgument(work)) return;
+  scripts->SetGlobalWork(static_cast<uint32_t>(work), thread->GetArg(2).GetWord());
+  CheckUnlocks(work);
+}
+
+void CommandGame::ScpGameUpdateWork(Thread* thread) {
+  const int32_t work = thread->GetArgInt(1);
+  achievement::Manager* achievements = achievement::Manager::GetInstance();
+  if (achievements != nullptr && IsWorkArgument(work)) achievements->UpdateWork(work, 0);
+}
+
+void CommandGame::ScpGameSetAchievementReport(Thread* thread) {
+  if (achievement::Manager* achievements = achievement::Manager::GetInstance())
+    achievements->SetPlatformReportEnabled(thread->GetArgInt(1) != 0);
 }
 
 void CommandGame::ScpGameReturnToTitle(Thread* thread) {

@@ -1,5 +1,5 @@
 // Group 27, the game-state commands: event scripts change the achievement works kept in the
-// script global work, go back to the title screen, pause game layers, control fast-forward,
+// script global work and have them recounted and checked by the achievement manager, go back to the title screen, pause game layers, control fast-forward,
 // unlock tips and name the character whose positions the field records.
 #pragma once
 
@@ -38,6 +38,8 @@ class CommandGame : public vrx::script::command::Command<CommandGame, Thread, 16
   void ScpGameReturnToTitle(Thread* thread);
   void ScpGameReturnZero(Thread* thread);
   void ScpGameStopFastForward(Thread* thread);
+  void ScpGameUpdateWork(Thread* thread);
+  void ScpGameSetAchievementReport(Thread* thread);
   void ScpGameSetPause(Thread* thread);
   void ScpGameUnlockTips(Thread* thread);
   void ScpGameSetTrailChara(Thread* thread);
@@ -46,7 +48,5 @@ class CommandGame : public vrx::script::command::Command<CommandGame, Thread, 16
 
 // The global work as an integer: a float truncated, any other tag 0; 0 without a script manager.
 int32_t GlobalWorkInt(uint32_t index);
-// Stores the integer in the global work when it is above the work's current integer.
-void RaiseGlobalWork(uint32_t index, int32_t value);
 
 }  // namespace tenvo::script

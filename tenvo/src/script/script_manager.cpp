@@ -84,6 +84,7 @@ constexpr scenario::Store kScenarioStore = {
     },
     [](uint32_t index) { return Manager::GetInstance()->GetGlobalWork(index); },
     [](uint32_t flag) { Manager::GetInstance()->SetScenarioFlag(flag); },
+    [](uint32_t index, uint32_t value) { Manager::GetInstance()->SetGlobalWork(index, value); },
 };
 
 }  // namespace
