@@ -24,7 +24,11 @@
 #include "core/vrx_job_manager.h"
 #include "datatable/datatable_manager.h"
 #include "fade_manager.h"
+#include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "graphics/graphics_deferred_manager.h"
+#include "graphics/graphics_manager.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "loading_thread.h"
 #include "now_loading.h"
 #include "party_table_link.h"
@@ -143,21 +147,6 @@ const char* const Application::kPackNames[kPackCount] = {
     "script",                   "script_en",                "script_de",                  "script_es",
     "script_fr",                "vfx",                      "misc",
 };
-
-void DynamicResolution::Set(uint32_t width, uint32_t height) {
-  baseWidth = currentWidth = width;
-  baseHeight = currentHeight = height;
-  uint32_t a = width;
-  uint32_t b = height;
-  while (b != 0) {
-    const uint32_t rest = a % b;
-    a = b;
-    b = rest;
-  }
-  aspectWidth = a != 0 ? width / a : 0;
-  aspectHeight = a != 0 ? height / a : 0;
-  scale = 1.0f;
-}
 
 Application::Application() {
   keyConfig.ResetKeyConfig();
@@ -326,6 +315,7 @@ bool Application::CreateManagers() {
   LinkScriptManager();
   // The data-table manager's own start-up comes with the data tables: wire its Initialize here.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
+  if (!CreateGraphicsManagers()) return false;
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
   if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
   if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
@@ -354,6 +344,17 @@ bool Application::CreateManagers() {
   return true;
 }
 
+bool Application::CreateGraphicsManagers() {
+  auto* deferred = new (std::nothrow) graphics::DeferredManager();
+  if (!Created("tenvo::graphics::DeferredManager", Publish(deferred) && deferred->Initialize())) return false;
+  auto* manager = new (std::nothrow) graphics::Manager();
+  if (!Created("tenvo::graphics::Manager", Publish(manager))) return false;
+  manager->SetRenderSize(baseRenderWidth, baseRenderHeight);
+  manager->Initialize();
+  auto* offScreen = new (std::nothrow) graphics::OffScreenRenderer();
+  return Created("tenvo::graphics::OffScreenRenderer", Publish(offScreen) && offScreen->GetImpl().Initialize());
+}
+
 bool Application::InitializeEffects() {
   vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
   if (effects == nullptr) return false;
@@ -366,7 +367,9 @@ bool Application::InitializeEffects() {
   effects->SetRenderSize(renderWidth, renderHeight, renderScaleX, renderScaleY);
   bool registered = true;
   for (const EffectName& layer : kEffectRenderLayers) registered &= effects->RegisterRenderLayer(layer.id, layer.label);
-  // Camera slots 1 to 8 take the off-screen renderer's screens, which come with the scene renderer.
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+    offScreen->AssignEffectCameras(*effects);
+  }
   for (const EffectName& group : kEffectCollisionGroups) {
     registered &= effects->RegisterCollisionGroup(group.id, group.label, group.mask);
   }
@@ -392,12 +395,7 @@ bool Application::CreateQuadBuffers() {
 bool Application::CreateGpuTimers() {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   if (device == nullptr) return false;
-  for (vrx::GPUTimer*& timer : gpuTimers) {
-    timer = device->CreateGPUTimer();
-    if (timer == nullptr) return false;
-  }
-  gpuTimerIndex = 0;
-  return true;
+  return gpuFrameTimer.Initialize(*device);
 }
 
 void Application::LoadCursors() {
@@ -423,14 +421,8 @@ int Application::Finalize() {
 }
 
 void Application::ReleaseDeviceObjects() {
+  if (gpuFrameTimer.Finalize()) Destroyed("GPU timers");
   bool any = false;
-  for (vrx::GPUTimer*& timer : gpuTimers) {
-    any |= timer != nullptr;
-    delete timer;
-    timer = nullptr;
-  }
-  if (any) Destroyed("GPU timers");
-  any = false;
   for (vrx::VertexBuffer*& buffer : quadBuffers) {
     any |= buffer != nullptr;
     vrx::ReleaseGraphicsResource(buffer);
@@ -467,6 +459,7 @@ void Application::DestroyManagers() {
   Destroy<camera::Manager>("tenvo::camera::Manager");
   Destroy<FadeManager>("tenvo::FadeManager");
   Destroy<script::Manager>("tenvo::script::Manager");
+  Destroy<activevoice::Manager>("tenvo::activevoice::Manager");
   Destroy<NowLoading>("tenvo::NowLoading");
   Destroy<datatable::Manager>("tenvo::datatable::Manager");
   Destroy<resource::Manager>("tenvo::resource::Manager");
@@ -476,6 +469,9 @@ void Application::DestroyManagers() {
     Destroyed("vrx::vfx::Manager");
   }
   Destroy<ui::Manager>("tenvo::ui::Manager");
+  Destroy<graphics::DeferredManager>("tenvo::graphics::DeferredManager");
+  Destroy<graphics::OffScreenRenderer>("tenvo::graphics::OffScreenRenderer");
+  Destroy<graphics::Manager>("tenvo::graphics::Manager");
   Destroy<sound::Manager>("tenvo::sound::Manager");
   Destroy<vrx::video::Manager>("vrx::video::Manager");
   if (vrx::JobManager* jobs = vrx::JobManager::GetInstance(); jobs != nullptr && jobsStarted_) {

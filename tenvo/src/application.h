@@ -17,12 +17,13 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
+#include "graphics/graphics_dynamic_resolution.h"
 #include "key_config.h"
 #include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
 
 namespace vrx {
-class GPUTimer;
+class Renderer;
 class VertexBuffer;
 }  // namespace vrx
 
@@ -43,19 +44,6 @@ struct RenderQuality {
   float factors[3] = {1.0f, 1.0f, 1.0f};
   int32_t values[4] = {1, 1, 0, 0};
   float GetRenderingScale() const { return factors[2]; }
-};
-
-// A render-size record: the base size and the current size the dynamic resolution picks.
-struct DynamicResolution {
-  uint32_t baseWidth = 0;
-  uint32_t baseHeight = 0;
-  uint32_t currentWidth = 0;
-  uint32_t currentHeight = 0;
-  uint32_t aspectWidth = 0;  // the base size divided by its greatest common divisor
-  uint32_t aspectHeight = 0;
-  float scale = 1.0f;
-  // Base and current size, and the reduced aspect ratio.
-  void Set(uint32_t width, uint32_t height);
 };
 
 // Where Render draws: the UI layers, the effect layers, the two scene composition stages and the
@@ -94,7 +82,10 @@ class Application : public vrx::Application {
   static constexpr uint32_t kResolutionHeights[kResolutionCount] = {360, 450, 540,  720,  810,
                                                                     900, 1080, 1440, 1620, 2160};
   static constexpr int32_t kDefaultResolutionIndex = 6;
-  static constexpr uint32_t kGpuTimerCount = 6;
+  // The effect layer drawn at the base render size while lowResolutionEffects is set, into a
+  // pooled target of this format.
+  static constexpr int32_t kLowResolutionEffectLayer = 20;
+  static constexpr int32_t kLowResolutionTargetFormat = 8;
 
   // One step of Render: a UI layer range, an effect layer, a composition stage or the overlay.
   struct RenderStep {
@@ -187,6 +178,14 @@ class Application : public vrx::Application {
   static float GammaFromBrightness(uint8_t brightness);
   // Draws the frame's layers in the order of kRenderPlan.
   static void ComposeLayers(FrameLayers& layers);
+  // Effect layer 20 into a pooled target at the base render size, seeded from the back buffer
+  // and copied back onto it with the two full-screen quads; drawn directly when no target or
+  // back buffer can take it.
+  void RenderLowResolutionEffects(vrx::Renderer* renderer);
+  // The render size from the window size and a rendering scale: base and current size become
+  // the window size times `factor`; the graphics manager's target limit follows and its pooled
+  // targets are dropped. Under the device's lock, after its flush.
+  void ApplyRenderingScale(float factor);
   // Frees cached resources when the allocator is short of memory before a map loads.
   void CheckCPUMemory();
 
@@ -279,7 +278,7 @@ class Application : public vrx::Application {
   bool secondChangeRequest = false;
   // Effect layer 20 is drawn at the base render size (set by the field map and a script command).
   bool lowResolutionEffects = false;
-  DynamicResolution dynamicResolution;
+  graphics::DynamicResolution dynamicResolution;
   RenderQuality renderQuality[2];
 
   float realFrameTime = 0.0f;
@@ -302,8 +301,7 @@ class Application : public vrx::Application {
 
   vrx::Array<uint32_t> packIds;
   vrx::VertexBuffer* quadBuffers[2] = {};
-  vrx::GPUTimer* gpuTimers[kGpuTimerCount] = {};
-  uint32_t gpuTimerIndex = 0;
+  graphics::GPUFrameTimer gpuFrameTimer;
 
   std::mutex& GetMutex() { return mutex_; }
 
@@ -313,6 +311,9 @@ class Application : public vrx::Application {
   static bool Created(const char* name, bool made);
   static void Destroyed(const char* name);
   bool CreateManagers();
+  // The deferred material table, the graphics manager (its target limit the base render size)
+  // and the off-screen renderer with its render flow.
+  bool CreateGraphicsManagers();
   // Hands the script manager the loading screen, the time scales and the key bindings.
   void LinkScriptManager();
   bool InitializeEffects();

@@ -7,6 +7,7 @@
 #include "camera/camera_manager.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
+#include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/input/input.h"
 #include "core/resource_cache.h"
@@ -17,7 +18,11 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_progress.h"
 #include "fade_manager.h"
+#include "core/framework.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "graphics/graphics_deferred_manager.h"
+#include "graphics/graphics_manager.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "now_loading.h"
 #include "platform/window/plat_message_queue.h"
 #include "savedata/savedata_manager.h"
@@ -40,7 +45,12 @@ class ManagerLayers : public FrameLayers {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
   }
   void DrawEffects(int32_t layer) override {
-    if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->RenderLayer(renderer_, layer);
+    auto* app = static_cast<Application*>(vrx::Application::GetInstance());
+    if (layer == Application::kLowResolutionEffectLayer && app != nullptr && app->lowResolutionEffects) {
+      app->RenderLowResolutionEffects(renderer_);
+    } else if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
+      effects->RenderLayer(renderer_, layer);
+    }
   }
   void ComposeStage(int32_t) override {}
   void DrawFieldOverlay() override {}
@@ -48,6 +58,27 @@ class ManagerLayers : public FrameLayers {
  private:
   vrx::Renderer* renderer_;
 };
+
+// The frame rate the dynamic resolution budgets for.
+float FrameRate() {
+  const vrx::Framework* framework = vrx::Framework::GetInstance();
+  return framework != nullptr ? static_cast<float>(framework->frameRateLimit) : 0.0f;
+}
+
+// A full-screen quad of `source` with the device's copy programs into the bound target.
+void DrawCopyQuad(vrx::Renderer* renderer, vrx::RenderDevice& device, vrx::Texture* source, vrx::VertexBuffer* quad) {
+  renderer->SetPSSampler(0, 2);
+  renderer->SetDepthStencilState(1);
+  renderer->SetBlendState(0);
+  renderer->SetRasterizerState(0);
+  renderer->SetVertexShader(device.GetCopyTargetVS(), 0);
+  renderer->SetPixelShader(device.GetCopyTargetPS());
+  renderer->SetPSResource(0, source);
+  renderer->SetVertexBuffer(quad, 16, 0);
+  renderer->SetPrimitiveTopology(4);
+  renderer->Draw(4);
+  renderer->SetPSResource(0, static_cast<vrx::Texture*>(nullptr));
+}
 
 float Ratio(uint32_t numerator, uint32_t denominator) {
   return denominator != 0 ? static_cast<float>(numerator) / static_cast<float>(denominator) : 1.0f;
@@ -107,7 +138,7 @@ void Application::UpdateRenderSize() {
     baseRenderHeight = kResolutionHeights[automaticResolutionIndex];
     dynamicResolution.Set(baseRenderWidth, baseRenderHeight);
   } else if (!fixedResolutionIndex && FieldAllowsDynamicResolution()) {
-    // The dynamic resolution's own step comes with the scene renderer: the record keeps its size.
+    dynamicResolution.Update(gpuFrameTimer.GetLastGPUTime(), FrameRate());
     renderScaleX = renderScaleY = Ratio(dynamicResolution.currentWidth, dynamicResolution.baseWidth);
     renderWidth = static_cast<uint32_t>(static_cast<float>(baseRenderWidth) * renderScaleX);
     renderHeight = static_cast<uint32_t>(static_cast<float>(baseRenderHeight) * renderScaleY);
@@ -175,11 +206,12 @@ int Application::PreRender(float) {
   std::lock_guard<std::mutex> lock(mutex_);
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
-  if (gpuTimers[gpuTimerIndex] != nullptr && renderer != nullptr) {
-    gpuTimers[gpuTimerIndex]->Resolve();
-    gpuTimers[gpuTimerIndex]->Begin(renderer);
+  if (device != nullptr) {
+    gpuFrameTimer.Update(static_cast<uint32_t>(std::max(device->GetFrameLatency(), 0)));
+    gpuFrameTimer.Begin(renderer);
   }
   UpdateRenderSize();
+  if (graphics::DeferredManager* deferred = graphics::DeferredManager::GetInstance()) deferred->Upload(renderer);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->Update(renderer);
   if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->UpdateTextures(renderer);
@@ -200,17 +232,58 @@ int Application::Render() {
     if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
     return 0;
   }
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+    offScreen->GetImpl().Render(renderer);
+  }
   // The field renderers draw here once the scene renderer exists.
   if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
   renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
   ManagerLayers layers(renderer);
   ComposeLayers(layers);
   renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
-  if (gpuTimers[gpuTimerIndex] != nullptr) {
-    gpuTimers[gpuTimerIndex]->End();
-    gpuTimerIndex = (gpuTimerIndex + 1) % kGpuTimerCount;
-  }
+  if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ResetRenderTargetUse();
+  gpuFrameTimer.End();
   return 0;
+}
+
+void Application::RenderLowResolutionEffects(vrx::Renderer* renderer) {
+  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
+  if (effects == nullptr) return;
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  graphics::Manager* graphicsManager = graphics::Manager::GetInstance();
+  vrx::RenderTarget* backBuffer = device != nullptr ? device->GetBackBufferTarget() : nullptr;
+  graphics::PooledRenderTarget* low =
+      graphicsManager != nullptr && backBuffer != nullptr && backBuffer->GetTexture() != nullptr
+          ? graphicsManager->AcquireRenderTarget(kLowResolutionTargetFormat, static_cast<int32_t>(baseRenderWidth),
+                                                 static_cast<int32_t>(baseRenderHeight), false)
+          : nullptr;
+  if (low == nullptr || low->target == nullptr || low->target->GetTexture() == nullptr) {
+    if (low != nullptr) low->inUse = false;
+    effects->RenderLayer(renderer, kLowResolutionEffectLayer);
+    return;
+  }
+  renderer->SetRenderTargets(1, &low->target, nullptr, false, nullptr, 0);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(baseRenderWidth), static_cast<int32_t>(baseRenderHeight));
+  DrawCopyQuad(renderer, *device, backBuffer->GetTexture(), quadBuffers[0]);
+  effects->RenderLayer(renderer, kLowResolutionEffectLayer);
+  renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
+  DrawCopyQuad(renderer, *device, low->target->GetTexture(), quadBuffers[1]);
+  low->inUse = false;
+}
+
+void Application::ApplyRenderingScale(float factor) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(device->GetDeviceMutex());
+  device->Flush();
+  baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(windowWidth) * factor);
+  baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(windowHeight) * factor);
+  // The field renderer takes the new size here once the scene renderer exists.
+  if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) {
+    graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
+    graphicsManager->ReleaseRenderTargets();
+  }
 }
 
 bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
@@ -235,8 +308,11 @@ bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
 
 void Application::OnResizeFinished() {
   VRX_LOG(0, "Resize finished. Width:%d Height:%d", static_cast<int>(windowWidth), static_cast<int>(windowHeight));
-  // The graphics manager's target limit (the base render size within 1920 x 1080), the field
-  // renderers' sizes and the pooled targets follow here once the scene renderer exists.
+  if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) {
+    graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
+  }
+  // The field renderers' sizes follow here once the scene renderer exists.
+  if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ReleaseRenderTargets();
 }
 
 void Application::OnTrophyUnlocked(uint32_t id) {

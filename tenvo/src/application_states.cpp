@@ -4,8 +4,9 @@
 // newest save when the command line asks for it.
 #include <new>
 
-#include "application.h"
 #include "achievement/achievement_manager.h"
+#include "activevoice/activevoice_manager.h"
+#include "application.h"
 #include "battle/battle_manager.h"
 #include "boot_logos.h"
 #include "camera/camera_manager.h"
@@ -147,6 +148,7 @@ void Application::StateLoad(Application* self, float dt) {
 
     const datatable::GraphicsPresetTable* presets = tables->GetGraphicsPresetTable();
     self->ReadGraphics2Settings(presets != nullptr ? presets->GetDefaultPreset(nullptr) : nullptr);
+    self->ApplyRenderingScale(self->renderQuality[0].GetRenderingScale());
     if (vrx::store::IsDeviceQueryTrue()) {
       if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->qualityLevel = kEffectQualityHandheld;
     }
@@ -190,8 +192,16 @@ void Application::FinishLoading() {
       save->thumbnailTarget = device->CreateRenderTarget(desc);
     }
   }
-  // The game-save blocks, the system icon, the field HUD and the game UI's own start-up, the
-  // active-voice manager and the quest records' reset come with their subsystems.
+  // The game-save blocks, the system icon, the field HUD, the game UI's own start-up and the
+  // quest records' reset come with their subsystems.
+  if (activevoice::Manager::GetInstance() == nullptr) {
+    // Its pop-up layout comes with the game sound and UI.
+    activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());
+    if (!Created("tenvo::activevoice::Manager", activevoice::Manager::GetInstance() != nullptr)) {
+      StopStartup("tenvo::activevoice::Manager");
+      return;
+    }
+  }
   if (battle::Manager::GetInstance() == nullptr) {
     auto* battles = new (std::nothrow) battle::Manager();
     battle::Manager::SetInstance(battles);

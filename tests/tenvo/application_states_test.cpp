@@ -146,7 +146,7 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   const std::vector<std::string> calls = Names(steps_, true);
   const std::vector<std::string> expected = {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
-      "tenvo::datatable::Manager::Initialize", "tenvo::battle::Manager",
+      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager", "tenvo::battle::Manager",
       "tenvo::item::Manager",            "tenvo::quest::Manager",
       "tenvo::achievement::Manager",     "tenvo::SpeedUpIndicator",
       "system.InitGame",
@@ -179,6 +179,10 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   ASSERT_NE(joined, gone.end());
   ASSERT_NE(scripts, gone.end());
   EXPECT_LT(joined, scripts);
+  // The active-voice manager goes right after the script manager.
+  const auto voices = std::find(gone.begin(), gone.end(), "tenvo::activevoice::Manager");
+  ASSERT_NE(voices, gone.end());
+  EXPECT_EQ(voices, scripts + 1);
   // The quest manager goes after the save data and before the battle manager.
   const auto saves = std::find(gone.begin(), gone.end(), "tenvo::savedata::Manager");
   const auto quests = std::find(gone.begin(), gone.end(), "tenvo::quest::Manager");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,9 @@
 #include "application_fixture.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_progress.h"
+#include "graphics/graphics_deferred_manager.h"
+#include "graphics/graphics_manager.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "now_loading.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/plat_folder.h"
@@ -66,7 +70,8 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   const std::vector<std::string> created = {
       "field actor type",        "vrx::JobManager",          "tenvo::online_shop::Manager",
       "tenvo::LoadingThread",    "tenvo::ASyncLoader",       "tenvo::script::Manager",
-      "tenvo::datatable::Manager", "tenvo::ui::Manager",     "tenvo::NowLoading",
+      "tenvo::datatable::Manager", "tenvo::graphics::DeferredManager", "tenvo::graphics::Manager",
+      "tenvo::graphics::OffScreenRenderer", "tenvo::ui::Manager", "tenvo::NowLoading",
       "tenvo::FadeManager",      "tenvo::sound::Manager",    "vrx::video::Manager",
       "vrx::vfx::Manager",       "full-screen quads",        "tenvo::camera::Manager",
       "tenvo::fieldmap::Manager", "GPU timers",              "tenvo::resource::Manager",
@@ -94,6 +99,21 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   EXPECT_EQ(effects->FindCollisionGroup(3)->value, 0xC0D00050u);
   ASSERT_NE(effects->FindSoundCategory(23), nullptr);
   EXPECT_EQ(vrx::Framework::GetInstance()->minFrameRate, 20u);
+  // Effect camera slots 1 to 8 are the off-screen screens' cameras, in screen order.
+  tenvo::graphics::OffScreenRenderer* offScreen = tenvo::graphics::OffScreenRenderer::GetInstance();
+  ASSERT_NE(offScreen, nullptr);
+  ASSERT_EQ(offScreen->CreateScreen(64, 32, -1), 0);
+  ASSERT_EQ(offScreen->CreateScreen(64, 32, -1), 1);
+  EXPECT_FLOAT_EQ(effects->GetCamera(1)->aspect, 2.0f);
+  for (uint32_t slot = 1; slot <= 8; ++slot) {
+    ASSERT_NE(effects->GetCamera(slot), nullptr) << slot;
+    EXPECT_NE(effects->GetCamera(slot), effects->GetCamera(slot == 8 ? 1 : slot + 1)) << slot;
+  }
+  // The graphics manager's target limit is the base render size within 1920 x 1080.
+  ASSERT_NE(tenvo::graphics::Manager::GetInstance(), nullptr);
+  EXPECT_EQ(tenvo::graphics::Manager::GetInstance()->GetRenderWidth(), std::min(application_->baseRenderWidth, 1920u));
+  ASSERT_NE(tenvo::graphics::DeferredManager::GetInstance(), nullptr);
+  EXPECT_NE(tenvo::graphics::DeferredManager::GetInstance()->GetGPUBuffer(), nullptr);
 
   steps_.clear();
   Stop();
@@ -102,12 +122,17 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
       "tenvo::fieldmap::Manager", "tenvo::camera::Manager",   "tenvo::FadeManager",
       "tenvo::script::Manager",   "tenvo::NowLoading",        "tenvo::datatable::Manager",
       "tenvo::resource::Manager", "vrx::vfx::Manager",        "tenvo::ui::Manager",
+      "tenvo::graphics::DeferredManager", "tenvo::graphics::OffScreenRenderer", "tenvo::graphics::Manager",
       "tenvo::sound::Manager",    "vrx::video::Manager",      "vrx::JobManager",
       "tenvo::LoadingThread",     "tenvo::ASyncLoader",
   };
   EXPECT_EQ(Names(steps_, false), destroyed);
   EXPECT_FALSE(vrx::vfx::Manager::GetInstance()->IsInitialized());
+  EXPECT_EQ(vrx::vfx::Manager::GetInstance()->GetCamera(1), nullptr);
   EXPECT_EQ(tenvo::script::Manager::GetInstance(), nullptr);
+  EXPECT_EQ(tenvo::graphics::OffScreenRenderer::GetInstance(), nullptr);
+  EXPECT_EQ(tenvo::graphics::Manager::GetInstance(), nullptr);
+  EXPECT_EQ(tenvo::graphics::DeferredManager::GetInstance(), nullptr);
 }
 
 TEST_F(ApplicationTest, TheScriptManagerReachesTheLoadingScreenTheTimeScalesAndTheKeyBindings) {
@@ -142,7 +167,8 @@ TEST_F(ApplicationTest, AFailedCreationStopsStartUpAndShutDownDestroysOnlyWhatWa
   Stop();
   const std::vector<std::string> destroyed = {
       "tenvo::LoadingThread joined", "tenvo::online_shop::Manager", "tenvo::FadeManager", "tenvo::script::Manager", "tenvo::NowLoading",
-      "tenvo::datatable::Manager",   "tenvo::ui::Manager", "tenvo::sound::Manager",  "vrx::video::Manager",
+      "tenvo::datatable::Manager",   "tenvo::ui::Manager", "tenvo::graphics::DeferredManager",
+      "tenvo::graphics::OffScreenRenderer", "tenvo::graphics::Manager", "tenvo::sound::Manager",  "vrx::video::Manager",
       "vrx::JobManager",             "tenvo::LoadingThread", "tenvo::ASyncLoader",
   };
   EXPECT_EQ(Names(steps_, false), destroyed);

@@ -1,11 +1,15 @@
 // The off-screen renderer: eight screens that draw chosen characters into textures of their own
-// (the cut-ins of the game UI show them). This is the part the script commands drive: taking and
-// releasing a screen, its draw list, clear colour, light colour, camera, resolution and whether it
-// renders. The drawing itself comes with the game scene renderer.
+// (the cut-ins of the game UI show them). The script commands drive taking and releasing a
+// screen, its draw list, clear colour, light colour, camera, resolution and whether it renders.
+// Its render flow (Impl) holds what the screens share and renders each screen's target every
+// frame; the scene passes that draw the characters into it come with the game scene renderer.
 #pragma once
 
 #include <cstdint>
 
+#include "core/graphics/camera.h"
+#include "core/graphics/render_flow.h"
+#include "core/graphics/render_resource.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_tween.h"
@@ -15,6 +19,15 @@
 namespace tenvo::chara {
 class Actor;
 }
+
+namespace vrx {
+class GPUBuffer;
+class IndexBuffer;
+class VertexBuffer;
+namespace vfx {
+class Manager;
+}
+}  // namespace vrx
 
 namespace tenvo::graphics {
 
@@ -38,9 +51,67 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vmath::Vector3 cameraRotation{0.0f, 0.0f, 0.0f};
     float cameraDistance = 0.0f;
     vrx::Array<chara::Actor*> charas;
+    // The effect manager draws the screen's effect layers with this camera.
+    vrx::Camera camera;
+    // Format 8 at the screen's size, made with the screen; owned (a copy from GetScreen is not).
+    vrx::RenderTarget* target = nullptr;
+  };
+
+  // The render flow of the screens: the resources they share and the per-frame render.
+  class Impl : public vrx::RenderFlow {
+   public:
+    static constexpr uint32_t kLightCapacity = 64;
+    static constexpr uint32_t kShadowSplitCount = 4;
+    static constexpr uint32_t kLightIndexBytes = 576;
+    // Edge-fade meshes: left fade, left and bottom fade, right fade, right and bottom fade.
+    static constexpr uint32_t kEdgeFadeMeshCount = 4;
+    static constexpr uint32_t kEdgeFadeVertexCount = 24;
+    static constexpr uint32_t kEdgeFadeVertexFloats = 5;  // x, y, u, v, alpha
+    static constexpr uint32_t kEdgeFadeIndexCount = 36;
+    // The pooled targets a screen renders through: colour, depth and three G-buffer targets.
+    static constexpr int32_t kColorFormat = 8;
+    static constexpr int32_t kDepthFormat = 12;
+    static constexpr int32_t kGBufferFormats[3] = {4, 9, 11};
+
+    explicit Impl(OffScreenRenderer& owner) : owner_(owner) {}
+    ~Impl() override;
+    // The render flow without a batch of its own, with room for 64 lights and four shadow
+    // splits; the empty light-index buffer, the fixed exposure texture (1 x 1, two floats of
+    // 1.0) and the four edge-fade meshes with their shared index buffer. False when the device
+    // cannot make them.
+    bool Initialize();
+    void Finalize() override;
+    // Under the parameter lock: every screen that is active, not paused and has characters
+    // takes its temporary targets from the graphics manager's pool, clears them (depth to 0),
+    // clears its own target to its clear colour and gives the targets back.
+    void Render(vrx::Renderer* renderer) override;
+
+    // One edge-fade mesh's vertices (kEdgeFadeVertexCount x kEdgeFadeVertexFloats floats).
+    static void BuildEdgeFadeVertices(bool rightFade, bool bottomFade, float* out);
+    static void BuildEdgeFadeIndices(uint16_t* out);
+
+    vrx::GPUBuffer* GetLightIndexBuffer() const { return lightIndexBuffer_; }
+    vrx::Texture* GetExposureTexture() const {
+      return exposureTarget_ != nullptr ? exposureTarget_->GetTexture() : nullptr;
+    }
+    vrx::VertexBuffer* GetEdgeFadeMesh(uint32_t index) const {
+      return index < kEdgeFadeMeshCount ? edgeFadeMeshes_[index] : nullptr;
+    }
+    vrx::IndexBuffer* GetEdgeFadeIndices() const { return edgeFadeIndices_; }
+
+   private:
+    void RenderScreen(vrx::Renderer* renderer, Screen& screen);
+
+    OffScreenRenderer& owner_;
+    vrx::VertexBuffer* edgeFadeMeshes_[kEdgeFadeMeshCount] = {};
+    vrx::IndexBuffer* edgeFadeIndices_ = nullptr;
+    vrx::GPUBuffer* lightIndexBuffer_ = nullptr;
+    vrx::RenderTarget* exposureTarget_ = nullptr;  // 1 x 1, two floats
   };
 
   OffScreenRenderer();
+  // Releases the screens' targets and deletes the render flow.
+  ~OffScreenRenderer() override;
   OffScreenRenderer(const OffScreenRenderer&) = delete;
   OffScreenRenderer& operator=(const OffScreenRenderer&) = delete;
 
@@ -71,14 +142,21 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   bool GetScreen(int32_t screen, Screen* out);
   bool IsScreenActive(int32_t screen);
 
+  Impl& GetImpl() { return *impl_; }
+  // Effect camera slots 1 to 8 become the eight screens' cameras, assigned under both locks.
+  void AssignEffectCameras(vrx::vfx::Manager& effects);
+
  private:
   Screen* Find(int32_t screen);
+  // Drops the screen's target and resets the screen to free.
+  static void Clear(Screen& screen);
 
   Screen screens_[kScreenCount];
   // Taken in this order against the rendering thread: the screen lock guards which screens exist,
   // the parameter lock their values.
   plat::Mutex screenLock_;
   plat::Mutex parameterLock_;
+  Impl* impl_ = nullptr;
 };
 
 }  // namespace tenvo::graphics

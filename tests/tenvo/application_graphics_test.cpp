@@ -1,0 +1,145 @@
+// The application's use of the graphics managers: the deferred upload before the frame, the
+// low-resolution effect layer through the target pool, the pool's release at the end of the
+// frame and on size changes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "application.h"
+#include "application_fixture.h"
+#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/material.h"
+#include "core/graphics/render_device_dx11.h"
+#include "core/graphics/texture_dx11.h"
+#include "core/vrx_hash.h"
+#include "graphics/graphics_deferred_manager.h"
+#include "graphics/graphics_manager.h"
+#include "platform/d3d11/d3d11_context.h"
+#include "platform/d3d11/d3d11_environment.h"
+
+namespace {
+
+using application_test::ApplicationTest;
+namespace d3d = plat::d3d11;
+
+class ApplicationGraphicsTest : public ApplicationTest {
+ protected:
+  static d3d::DeviceContext* Context() {
+    return static_cast<vrx::RenderDeviceDX11*>(vrx::RenderDevice::GetInstance())->GetImmediateContext();
+  }
+  static std::vector<const d3d::LogEntry*> Draws() {
+    std::vector<const d3d::LogEntry*> draws;
+    for (const d3d::LogEntry& entry : Context()->GetLog()) {
+      if (entry.command == d3d::Command::Draw) draws.push_back(&entry);
+    }
+    return draws;
+  }
+  static const d3d::RenderTargetView* View(vrx::RenderTarget* target) {
+    return static_cast<vrx::RenderTargetDX11*>(target)->GetColorView(0);
+  }
+};
+
+// A material with one parameter, as the deferred table reads it.
+class EmissiveMaterial : public vrx::Material {
+ public:
+  explicit EmissiveMaterial(float emissive) {
+    vrx::MaterialParam param;
+    param.name = "emissive_g";
+    param.type = 0;
+    std::memcpy(param.value, &emissive, sizeof(emissive));
+    params_.PushBack(std::move(param));
+  }
+};
+
+TEST_F(ApplicationGraphicsTest, PreRenderUploadsTheDeferredTableAfterAFill) {
+  ASSERT_EQ(Start(), 0);
+  auto* deferred = tenvo::graphics::DeferredManager::GetInstance();
+  ASSERT_NE(deferred, nullptr);
+  const int32_t slot = deferred->AllocateSlot();
+  ASSERT_EQ(slot, 1);
+  deferred->Fill(slot, EmissiveMaterial(2.5f));
+  ASSERT_TRUE(deferred->IsDirty());
+  application_->PreRender(0.0f);
+  EXPECT_FALSE(deferred->IsDirty());
+  const uint8_t* gpu =
+      static_cast<vrx::GPUBufferDX11*>(deferred->GetGPUBuffer())->GetObjects().buffer->GetSubresourceData(0);
+  tenvo::graphics::DeferredMaterialParam uploaded;
+  std::memcpy(&uploaded, gpu + static_cast<size_t>(slot) * tenvo::graphics::DeferredManager::kRecordBytes,
+              sizeof(uploaded));
+  EXPECT_FLOAT_EQ(uploaded.emissive, 2.5f);
+}
+
+TEST_F(ApplicationGraphicsTest, LowResolutionEffectsGoThroughAPooledTargetAtTheBaseRenderSize) {
+  ASSERT_EQ(Start(), 0);
+  application_->renderSuspended.store(0);
+  tenvo::graphics::Manager* graphics = tenvo::graphics::Manager::GetInstance();
+  ASSERT_NE(graphics, nullptr);
+  d3d::Environment::Get().SetRecordCapacity(d3d::kRecordEverything);
+
+  // Off: effect layer 20 is drawn directly, nothing is pooled.
+  application_->Render();
+  EXPECT_EQ(graphics->GetPooledCount(), 0u);
+  EXPECT_TRUE(Draws().empty());
+
+  application_->lowResolutionEffects = true;
+  application_->baseRenderWidth = 1280;
+  application_->baseRenderHeight = 720;
+  Context()->ClearLog();
+  application_->Render();
+  ASSERT_EQ(graphics->GetPooledCount(), 1u);
+  tenvo::graphics::PooledRenderTarget* pooled = graphics->AcquireRenderTarget(8, 1280, 720, false);
+  ASSERT_NE(pooled->target, nullptr);
+  EXPECT_EQ(graphics->GetPooledCount(), 1u);  // the frame gave its target back
+  pooled->inUse = false;
+
+  // The back buffer seeds the pooled target; the pooled target is copied back onto it.
+  const std::vector<const d3d::LogEntry*> draws = Draws();
+  ASSERT_EQ(draws.size(), 2u);
+  vrx::RenderTarget* backBuffer = vrx::RenderDevice::GetInstance()->GetBackBufferTarget();
+  EXPECT_EQ(draws[0]->snapshot->state.renderTargets[0], View(pooled->target));
+  EXPECT_FLOAT_EQ(draws[0]->snapshot->state.viewport.width, 1280.0f);
+  EXPECT_EQ(draws[1]->snapshot->state.renderTargets[0], View(backBuffer));
+  EXPECT_FLOAT_EQ(draws[1]->snapshot->state.viewport.width, static_cast<float>(application_->backBufferWidth));
+
+  // A second frame reuses the target.
+  application_->Render();
+  EXPECT_EQ(graphics->GetPooledCount(), 1u);
+  d3d::Environment::Get().SetRecordCapacity(d3d::kRecordNothing);
+}
+
+TEST_F(ApplicationGraphicsTest, SizeChangesSetTheTargetLimitAndDropThePool) {
+  ASSERT_EQ(Start(), 0);
+  tenvo::graphics::Manager* graphics = tenvo::graphics::Manager::GetInstance();
+  ASSERT_NE(graphics, nullptr);
+  struct Case {
+    const char* label;
+    uint32_t windowWidth, windowHeight;
+    float scale;
+    uint32_t limitWidth, limitHeight;
+  };
+  const Case cases[] = {
+      {"a large window is clamped", 2560, 1440, 1.0f, 1920, 1080},
+      {"a scaled window", 1920, 1080, 0.5f, 960, 540},
+  };
+  for (const Case& c : cases) {
+    graphics->AcquireRenderTarget(8, 64, 64, false);
+    application_->windowWidth = c.windowWidth;
+    application_->windowHeight = c.windowHeight;
+    application_->ApplyRenderingScale(c.scale);
+    EXPECT_EQ(application_->baseRenderWidth, static_cast<uint32_t>(static_cast<float>(c.windowWidth) * c.scale))
+        << c.label;
+    EXPECT_EQ(graphics->GetRenderWidth(), c.limitWidth) << c.label;
+    EXPECT_EQ(graphics->GetRenderHeight(), c.limitHeight) << c.label;
+    EXPECT_EQ(graphics->GetPooledCount(), 0u) << c.label;
+  }
+  graphics->AcquireRenderTarget(8, 64, 64, false);
+  application_->baseRenderWidth = 3840;
+  application_->baseRenderHeight = 1600;
+  application_->OnResizeFinished();
+  EXPECT_EQ(graphics->GetRenderWidth(), 1920u);
+  EXPECT_EQ(graphics->GetRenderHeight(), 1080u);
+  EXPECT_EQ(graphics->GetPooledCount(), 0u);
+}
+
+}  // namespace

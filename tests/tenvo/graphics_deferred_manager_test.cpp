@@ -1,0 +1,179 @@
+#include "graphics/graphics_deferred_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/material.h"
+#include "core/vrx_hash.h"
+#include "vrx/core/graphics/dx11_test_device.h"
+
+namespace {
+
+using tenvo::graphics::DeferredManager;
+using tenvo::graphics::DeferredMaterialParam;
+
+// A material whose parameters and switches the test writes.
+class TestMaterial : public vrx::Material {
+ public:
+  TestMaterial& Param(const char* name, std::initializer_list<float> values) {
+    vrx::MaterialParam param;
+    param.name = name;
+    param.type = static_cast<int32_t>(values.size()) - 1;
+    std::memcpy(param.value, values.begin(), values.size() * sizeof(float));
+    params_.PushBack(std::move(param));
+    return *this;
+  }
+  TestMaterial& Switch(const char* name, int32_t value = -1) {
+    vrx::MaterialSwitch entry;
+    entry.name = name;
+    entry.nameHash = vrx::ComputeNameHash(name);
+    entry.value = value;
+    switches_.PushBack(std::move(entry));
+    return *this;
+  }
+};
+
+class DeferredManagerTest : public test::DX11DeviceTest {
+ protected:
+  void SetUp() override {
+    DX11DeviceTest::SetUp();
+    manager_ = std::make_unique<DeferredManager>();
+    ASSERT_TRUE(manager_->Initialize());
+  }
+  void TearDown() override {
+    manager_.reset();
+    DX11DeviceTest::TearDown();
+  }
+  const uint8_t* GpuBytes() const {
+    return static_cast<vrx::GPUBufferDX11*>(manager_->GetGPUBuffer())->GetObjects().buffer->GetSubresourceData(0);
+  }
+
+  std::unique_ptr<DeferredManager> manager_;
+};
+
+TEST_F(DeferredManagerTest, SlotsStartAfterTheCursorAndAFreedSlotIsTriedFirst) {
+  EXPECT_EQ(manager_->AllocateSlot(), 1);
+  EXPECT_EQ(manager_->AllocateSlot(), 2);
+  manager_->ReleaseSlot(1);
+  EXPECT_FALSE(manager_->IsSlotInUse(1));
+  EXPECT_EQ(manager_->AllocateSlot(), 1);
+  EXPECT_EQ(manager_->AllocateSlot(), 3);
+  // Freeing slot 0 tries 1 first (taken here), then moves on.
+  manager_->ReleaseSlot(0);
+  EXPECT_EQ(manager_->AllocateSlot(), 4);
+}
+
+TEST_F(DeferredManagerTest, TheSearchWrapsToSlotZeroAndFailsWhenAllAreTaken) {
+  for (int32_t expected = 1; expected < DeferredManager::kSlotCount; ++expected) {
+    ASSERT_EQ(manager_->AllocateSlot(), expected);
+  }
+  EXPECT_EQ(manager_->AllocateSlot(), 0);
+  EXPECT_EQ(manager_->AllocateSlot(), -1);
+  // Initialize frees every slot again.
+  ASSERT_TRUE(manager_->Initialize());
+  EXPECT_EQ(manager_->AllocateSlot(), 1);
+}
+
+TEST_F(DeferredManagerTest, FillWritesTheRecordFromParametersAndSwitches) {
+  TestMaterial material;
+  material.Param("shadowColor_g", {0.1f, 0.2f, 0.3f})
+      .Param("emissive_g", {4.0f})
+      .Param("rimLightColor_g", {0.5f, 0.6f, 0.7f, 9.0f})
+      .Param("fresnel2_g", {1.5f})
+      .Param("materialFogIntensity_g", {0.25f})
+      .Param("metalness_g", {0.8f})
+      .Param("roughness_g", {0.3f})
+      .Param("cryRoughness_g", {0.9f})
+      .Param("glowIntensity_g", {2.0f})
+      .Param("ssaoIntensity_g", {0.4f})
+      .Switch("SWITCH_METAL")
+      .Switch("SWITCH_CRYSTAL")
+      .Switch("SWITCH_GLOW")
+      .Switch("SWITCH_SSR")
+      .Switch("SWITCH_SHADOWRECEIVE")
+      .Switch("SPECULARMODE", 1)
+      .Switch("SWITCH_MIRROR");
+  manager_->Fill(7, material);
+  const DeferredMaterialParam& record = manager_->GetRecord(7);
+  EXPECT_FLOAT_EQ(record.shadowColor[2], 0.3f);
+  EXPECT_FLOAT_EQ(record.emissive, 4.0f);
+  EXPECT_FLOAT_EQ(record.rimLightColor[2], 0.7f);
+  EXPECT_FLOAT_EQ(record.rimIntensity, 0.0f);  // the fourth float of the colour does not spill over
+  EXPECT_FLOAT_EQ(record.fresnel[2], 1.5f);
+  EXPECT_FLOAT_EQ(record.materialFogIntensity, 0.25f);
+  // Metal wins over crystal.
+  EXPECT_FLOAT_EQ(record.metalness, 0.8f);
+  EXPECT_FLOAT_EQ(record.roughness, 0.3f);
+  EXPECT_FLOAT_EQ(record.glowIntensity, 2.0f);
+  EXPECT_FLOAT_EQ(record.ssaoIntensity, 0.4f);
+  EXPECT_FLOAT_EQ(record.ssrRayDistance, 30.0f);
+  EXPECT_EQ(record.flags, DeferredMaterialParam::kMetal | DeferredMaterialParam::kGlow |
+                              DeferredMaterialParam::kShadowReceive | DeferredMaterialParam::kSpecularMode |
+                              DeferredMaterialParam::kMirror);
+  EXPECT_TRUE(manager_->IsDirty());
+}
+
+TEST_F(DeferredManagerTest, SwitchesDecideWhichWordsAFillWrites) {
+  struct Case {
+    const char* label;
+    const char* switchName;
+    int32_t switchValue;
+    float ssao;
+    float roughness;  // from the earlier fill unless the switch writes it
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"none", "SWITCH_OTHER", -1, 1.0f, 5.0f, 0},
+      {"dudv map", "SWITCH_DUDVMAP", -1, 0.4f, 5.0f, 0},
+      {"crystal", "SWITCH_CRYSTAL", -1, 1.0f, 0.9f, DeferredMaterialParam::kCrystal},
+      {"specular mode 2", "SPECULARMODE", 2, 1.0f, 5.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestMaterial earlier;
+    earlier.Param("roughness_g", {5.0f}).Param("ssrRayDistance_g", {12.0f}).Switch("SWITCH_METAL").Switch("SWITCH_SSR");
+    manager_->Fill(3, earlier);
+    TestMaterial material;
+    material.Param("ssaoIntensity_g", {0.4f}).Param("cryRoughness_g", {0.9f}).Switch(c.switchName, c.switchValue);
+    manager_->Fill(3, material);
+    const DeferredMaterialParam& record = manager_->GetRecord(3);
+    EXPECT_FLOAT_EQ(record.ssaoIntensity, c.ssao);
+    EXPECT_FLOAT_EQ(record.roughness, c.roughness);
+    EXPECT_FLOAT_EQ(record.ssrRayDistance, 12.0f);  // kept from the earlier fill
+    EXPECT_FLOAT_EQ(record.translucency, 0.0f);
+    EXPECT_EQ(record.flags, c.flags);
+  }
+}
+
+TEST_F(DeferredManagerTest, TheUploadCopiesTheWholeTableOnceAfterAFillAndClearsTheMark) {
+  context_->ClearLog();
+  manager_->Upload(renderer_);
+  EXPECT_TRUE(Logged(plat::d3d11::Command::Map).empty());  // nothing filled yet
+
+  TestMaterial material;
+  material.Param("emissive_g", {3.0f}).Param("translucency_g", {0.5f});
+  manager_->Fill(DeferredManager::kSlotCount - 1, material);
+  manager_->Fill(0, material);
+  manager_->Upload(renderer_);
+  EXPECT_FALSE(manager_->IsDirty());
+  ASSERT_EQ(Logged(plat::d3d11::Command::Map).size(), 1u);
+  const uint64_t bytes = static_cast<uint64_t>(DeferredManager::kSlotCount) * DeferredManager::kRecordBytes;
+  EXPECT_EQ(bytes, 2880000u);
+  EXPECT_EQ(std::memcmp(GpuBytes(), &manager_->GetRecord(0), bytes), 0);
+  DeferredMaterialParam last;
+  std::memcpy(&last, GpuBytes() + bytes - DeferredManager::kRecordBytes, sizeof(last));
+  EXPECT_FLOAT_EQ(last.emissive, 3.0f);
+  EXPECT_FLOAT_EQ(last.translucency, 0.5f);
+
+  // A frame without a fill copies nothing.
+  manager_->Upload(renderer_);
+  EXPECT_EQ(Logged(plat::d3d11::Command::Map).size(), 1u);
+}
+
+}  // namespace
