@@ -21,6 +21,7 @@
 #include "key_config.h"
 #include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
+#include "update_context.h"
 
 namespace vrx {
 class Renderer;
@@ -31,12 +32,6 @@ namespace tenvo {
 
 class BootLogos;
 class SpeedUpIndicator;
-
-// The time steps of a frame handed to the field map and battle updates: [0] game step (frame
-// time times the game speed), [1] real frame time, [2] script step, [3] and [4] scaled steps.
-struct UpdateContext {
-  float steps[5] = {};
-};
 
 // The render quality the graphics options choose: three factors (the third is the rendering
 // scale of the window size), then four switches.

@@ -3,6 +3,7 @@
 // layout placeholders, the pause switch and the pad vibration request.
 #include "application.h"
 #include "battle/battle_manager.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "core/audio/audio.h"
 #include "core/input/input.h"
 #include "core/input/input_joypad_device.h"
@@ -204,6 +205,8 @@ ActionInputs Application::GetActionInputs(int32_t action) {
 
 void Application::SetPause(uint32_t flags, uint32_t uiGroupMask) {
   pauseFlags = flags;
+  // Bit 0 holds the field world still.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->worldPaused = (flags & kPauseTime) != 0;
   // The field map's pending record, which kPauseTime clears, comes with the field map.
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
     if ((flags & kPauseUiGroups) != 0) {

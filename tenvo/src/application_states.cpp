@@ -314,8 +314,15 @@ void Application::StateGame(Application* self, float dt) {
   if ((self->pauseFlags & kPauseScripts) == 0) {
     if (script::Manager* scripts = script::Manager::GetInstance()) scripts->UpdateNamedThreads(context[2]);
   }
-  // The field map's update with the context, and unless kPauseCamera is set the camera manager's
-  // step with s x A (times the override), go here once the field map and the field cameras exist.
+  // ---- The field frame, then the camera with s x A (times the override) ----
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) field->Update(self->updateContext);
+  if ((self->pauseFlags & kPauseCamera) == 0 && (field == nullptr || !field->worldPaused)) {
+    camera::Manager* cameras = camera::Manager::GetInstance();
+    if (cameras != nullptr && (cameras->flags & camera::Manager::kFlagUpdateEnabled) != 0) {
+      cameras->Update(override > 0.0f ? s * a * override : s * a, cameras->currentSlot);
+    }
+  }
   UpdateSaveData(dt);
   UpdateGameUi(s);
   self->StepGameEffects(s);

@@ -69,6 +69,7 @@ class MapCommandFixture : public script_test::ScriptFileFixture {
     thread->SetCommandGroups(groups_, tenvo::script::kCommandGroupCount);
     thread->SetRegister(0, Value::FromInt(kUnset));
     thread->object = threadObject_;
+    thread->owner = threadOwner_;
     EXPECT_TRUE(thread->CallByName(script, "Main", nullptr, 0));
     return thread;
   }
@@ -99,6 +100,7 @@ class MapCommandFixture : public script_test::ScriptFileFixture {
   static constexpr int32_t kUnset = 77;  // register 0 before the command
   tenvo::fieldmap::Scene* scene_ = nullptr;  // owned by field_
   tenvo::fieldmap::ObjectActor* threadObject_ = nullptr;
+  tenvo::chara::Actor* threadOwner_ = nullptr;  // the character of ChrId::kSelf
   tenvo::script::CommandMap map_;
   vrx::script::command::CommandBase* groups_[tenvo::script::kCommandGroupCount] = {};
   std::vector<std::unique_ptr<Thread>> threads_;

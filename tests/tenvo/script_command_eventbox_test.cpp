@@ -98,6 +98,48 @@ TEST_F(EventBoxCommandTest, FlagCommandsSwitchTheirBitAndTheColliderFollows) {
   EXPECT_EQ(box->boxFlags, before);
 }
 
+TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
+  EventBox* exit = AddBox("exit", EventBox::kTypeEntry, EventBox::kFlagExitIcon);
+  AddBox("closed", EventBox::kTypeEntry, EventBox::kFlagExitIcon | EventBox::kFlagNotLive);
+  AddBox("plain", EventBox::kTypeEntry);
+  AddBox("fishing", EventBox::kTypeFishing, EventBox::kFlagExitIcon);
+  const auto frame = [this] {
+    tenvo::UpdateContext context;
+    field_->Update(context);
+  };
+  const auto& markers = minimap_->markers;
+
+  // The map load gives the live, flagged map exit its icon, once however often it runs.
+  field_->SetupLoadedMap();
+  field_->SetupLoadedMap();
+  ASSERT_EQ(markers.GetCount(), 1u);
+  EXPECT_EQ(markers[0].adapter, &exit->miniMapIcon);
+  EXPECT_EQ(markers[0].iconId, 415);
+
+  // Disabled with one argument, the box hides its icon from the next frame on.
+  Start(3, {Quoted("exit")});
+  frame();
+  EXPECT_EQ(markers[0].iconId, 0);
+  Start(3, {Quoted("exit"), "1"});
+  frame();
+  EXPECT_EQ(markers[0].iconId, 415);
+  exit->boxFlags &= ~EventBox::kFlagExitIcon;
+  frame();
+  EXPECT_EQ(markers[0].iconId, 0);
+
+  // A box that goes takes its marker with it; leaving the map drops the markers.
+  exit->boxFlags |= EventBox::kFlagExitIcon;
+  field_->eventBoxes.RemoveAll();
+  boxes_.clear();
+  frame();
+  EXPECT_TRUE(markers.IsEmpty());
+  AddBox("next", EventBox::kTypeEntry, EventBox::kFlagExitIcon);
+  field_->SetupLoadedMap();
+  EXPECT_EQ(markers.GetCount(), 1u);
+  field_->ReleaseMapRegistries();
+  EXPECT_TRUE(markers.IsEmpty());
+}
+
 TEST_F(EventBoxCommandTest, TouchScriptStoresTheFunctionCutTo63AndTheThreadId) {
   EventBox* box = AddBox("wall", EventBox::kTypeOther);
   EXPECT_EQ(box->touchThreadId, -1);

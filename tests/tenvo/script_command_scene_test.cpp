@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"
@@ -203,6 +204,57 @@ TEST_F(SceneCommandTest, WindSourcesAreAddedAtTheirCharacterAndRemovedByKey) {
   ASSERT_EQ(sources.GetCount(), 1u);
   EXPECT_EQ(sources[0].key, 6);
   field_->charas.RemoveAll();
+}
+
+TEST_F(SceneCommandTest, WindSourceStandsAtTheBattleTargetOfItsCode) {
+  constexpr float kQuarterTurn = 1.57079633f;
+  tenvo::battle::Manager battles;
+  tenvo::battle::Manager::SetInstance(&battles);
+  vrx::VFXActor area;  // any scene actor serves as the battle area
+  area.GetTransform()->rotation = vmath::Quat::RotationY(kQuarterTurn);
+  battles.turnAreaCenter = vmath::Vector3(20.0f, 0.0f, 0.0f);
+  tenvo::chara::Actor npc;
+  npc.chrId = 5;
+  npc.position = vmath::Point3(10.0f, 0.0f, 0.0f);
+  npc.rotation = vmath::Quat::RotationY(kQuarterTurn);
+  field_->charas.PushBack(&npc);
+  tenvo::chara::Actor owner;
+  owner.chrId = 7;
+  owner.position = vmath::Point3(-5.0f, 0.0f, 0.0f);
+  owner.rotation = vmath::Quat::RotationY(-kQuarterTurn);
+  threadOwner_ = &owner;
+
+  struct Case {
+    const char* chr;
+    bool areaExists;
+    bool added;
+    int32_t key;
+    float x;
+    float z;
+  };
+  // Offset (0, 0, 1) in the frame of the rotation that the code resolves to.
+  const Case cases[] = {
+      {"5", true, true, 5, 11.0f, 0.0f},           // an ordinary id: the character's own placement
+      {"65534", true, true, 7, -6.0f, 0.0f},       // 0xFFFE: the thread's owner, never resolved
+      {"65488", true, true, 0xFFD0, 21.0f, 0.0f},  // 0xFFD0: the area centre and its rotation
+      {"65487", true, true, 0xFFCF, 19.0f, 0.0f},  // 0xFFCF: the centre turned like the owner
+      {"65488", false, false, 0, 0.0f, 0.0f},      // no battle area and no character: nothing
+      {"99", true, false, 0, 0.0f, 0.0f},          // no such character: nothing
+  };
+  for (const Case& c : cases) {
+    field_->wind.Clear();
+    battles.battleArea = c.areaExists ? &area : nullptr;
+    Start(87, {c.chr, "0", "0", "0", "1.0", "4", "1", "1"});
+    const auto& sources = field_->wind.GetSources();
+    ASSERT_EQ(sources.GetCount(), c.added ? 1u : 0u) << c.chr;
+    if (!c.added) continue;
+    EXPECT_EQ(sources[0].key, c.key) << c.chr;
+    EXPECT_NEAR(sources[0].position.x, c.x, 1e-5f) << c.chr;
+    EXPECT_NEAR(sources[0].position.z, c.z, 1e-5f) << c.chr;
+  }
+  field_->charas.RemoveAll();
+  threadOwner_ = nullptr;
+  tenvo::battle::Manager::SetInstance(nullptr);
 }
 
 TEST_F(SceneCommandTest, LightIntensityEasesTheNamedPlacedLight) {

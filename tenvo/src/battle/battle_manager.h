@@ -6,7 +6,11 @@
 #include <cstdint>
 
 #include "core/vrx_singleton.h"
+#include "platform/vectormath/vectormath.h"
 
+namespace vrx {
+class Actor;
+}
 namespace vrx::script {
 class Script;
 }
@@ -35,6 +39,10 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::script::Script* battleScript = nullptr;
   // Owned; made by Initialize.
   FieldBattle* fieldBattle = nullptr;
+  // The turn battle's area actor while the area exists (the scene owns it; null otherwise) and
+  // the centre of the turn area the battle keeps.
+  vrx::Actor* battleArea = nullptr;
+  vmath::Vector3 turnAreaCenter{0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace tenvo::battle

@@ -1,5 +1,7 @@
 #include "camera/camera_manager.h"
 
+#include "camera/camera_controller.h"
+
 namespace tenvo::camera {
 
 Manager::Manager() {
@@ -17,6 +19,11 @@ void Manager::SetAspect(float aspect) {
 void Manager::ChangeCamera(uint32_t slot) {
   if (slot >= kSlotCount) return;
   currentSlot = slot;
+}
+
+void Manager::Update(float dt, uint32_t slot) {
+  if (slot >= kSlotCount) return;
+  if (controllers[slot] != nullptr) controllers[slot]->Update(dt);
 }
 
 }  // namespace tenvo::camera

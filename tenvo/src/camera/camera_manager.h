@@ -12,6 +12,8 @@
 
 namespace tenvo::camera {
 
+class Controller;
+
 struct CameraData {
   float nearPlane = 0.1f;
   float farPlane = 1000.0f;
@@ -36,11 +38,18 @@ class Manager : public vrx::Singleton<Manager> {
   // Makes a slot current (0 the field camera, 1 the event camera); a slot out of range changes
   // nothing.
   void ChangeCamera(uint32_t slot);
+  // One camera frame for the slot: its controller, when it has one, runs with dt. A slot out of
+  // range does nothing. Shakes and copying the slot's view into the camera come with the field
+  // cameras.
+  void Update(float dt, uint32_t slot);
 
   vrx::Camera camera;
   CameraData slots[kSlotCount];
   uint32_t currentSlot = 0;
   uint32_t flags = kFlagUpdateEnabled;
+  // The controller of each slot (0 the field camera, 1 the event camera); not owned, null when a
+  // slot has none.
+  Controller* controllers[kSlotCount] = {};
 };
 
 }  // namespace tenvo::camera

@@ -1,20 +1,22 @@
 // The field camera's controller: the three values scripts and map loads steer (the distance from
 // the followed character, the look offset and the pitch), each a tween along the camera's own
-// curve. Following the character and placing the camera come with the field cameras.
+// curve; the camera manager runs it as the controller of slot 0. Following the character and
+// placing the camera come with the field cameras.
 #pragma once
 
+#include "camera/camera_controller.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::fieldmap {
 
-class CameraController {
+class CameraController : public camera::Controller {
  public:
   static constexpr float kDefaultDistance = 5.0f;
   static constexpr float kDefaultLookHeight = 1.6f;
 
   // Advances the three tweens.
-  void Update(float dt);
+  void Update(float dt) override;
   // Puts all three at the values at once (a map load, a skipped story event).
   void SetAtOnce(float newDistance, const vmath::Vector3& newLookOffset, float newPitch);
 

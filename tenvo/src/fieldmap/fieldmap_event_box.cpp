@@ -8,6 +8,11 @@ namespace tenvo::fieldmap {
 
 EventBox::~EventBox() { delete collider; }
 
+int32_t EventBox::MiniMapIconAdapter::GetIconId() const {
+  const bool exitIcon = box_->eventType == kTypeEntry && (box_->boxFlags & kFlagExitIcon) != 0 && box_->IsLive();
+  return exitIcon ? kIconMapExit : kIconNone;
+}
+
 namespace {
 
 constexpr float kCoincident = 1e-6f;

@@ -8,6 +8,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/vrx_string.h"
+#include "minimap_icon_adapter.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -36,6 +37,16 @@ class EventBox : public vrx::Actor {
   // Collision of a box that stands in the way.
   static constexpr uint32_t kWallGroup = 0x80000000u;
   static constexpr uint32_t kWallMask = 0x40000000u;
+
+  // The box's minimap icon: the map exit (415) for a live entry box with flag 0x80, else none.
+  class MiniMapIconAdapter : public minimap::IconAdapter {
+   public:
+    explicit MiniMapIconAdapter(EventBox* box) : minimap::IconAdapter(box), box_(box) {}
+    int32_t GetIconId() const override;
+
+   private:
+    const EventBox* box_;
+  };
 
   EventBox() = default;
   // Deletes the collider.
@@ -74,6 +85,7 @@ class EventBox : public vrx::Actor {
   // runs on (-1: synchronously on a temporary thread).
   vrx::StaticString<64> touchFunction;
   int32_t touchThreadId = -1;
+  MiniMapIconAdapter miniMapIcon{this};
 };
 
 }  // namespace tenvo::fieldmap

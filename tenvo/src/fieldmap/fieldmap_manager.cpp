@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_light_actor.h"
@@ -44,10 +45,16 @@ void FadeParameter::SetValue(float newValue) {
   value = newValue;
 }
 
-Manager::Manager() : random(WholeCounterSeconds()) {}
+Manager::Manager() : random(WholeCounterSeconds()) {
+  // The field camera drives camera slot 0.
+  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->controllers[0] = &camera;
+}
 
 Manager::~Manager() {
   DestroyMenus();
+  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
+    if (cameras->controllers[0] == &camera) cameras->controllers[0] = nullptr;
+  }
   SetScene(nullptr);
   for (chara::Actor* made : madeCharas_) delete made;
 }
@@ -64,7 +71,7 @@ void Manager::SetScene(Scene* newScene) {
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
   if (kind != 1) return;
   if (scene_ != nullptr) {
-    camera.SetAtOnce(scene_->cameraDistance, vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
+    camera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
                      scene_->cameraPitch);
     scene_->environmentOverride.Reset();
   }

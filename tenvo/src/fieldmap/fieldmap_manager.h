@@ -22,9 +22,11 @@
 #include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
 #include "shop/shop_menu.h"
+#include "update_context.h"
 
 namespace vrx {
 class FadingLight;
+class Scene;
 class VFXActor;
 }  // namespace vrx
 namespace vrx::script {
@@ -135,7 +137,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Opens the message-log menu (field state 5); false while the menu cannot open.
   bool OpenMessageLogMenu();
   // The field side of an event's end. Kind 1 (a story event, called when it is skipped): the
-  // field camera goes back to the map's values at once and the environment overrides stop.
+  // field camera goes back to the map's values at once (the distance GetCameraCharaDistance gives)
+  // and the environment overrides stop.
   void OnEventEnd(uint32_t kind, bool seamless);
   // Takes ownership of the field scene (deleting the one before); null drops it.
   void SetScene(Scene* newScene);
@@ -176,7 +179,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t lastJumpSpot = 0;
   // The map-jump variant of the place the player is in; 0 in none.
   uint8_t placeJumpVariant = 0;
-  // The fast-travel lists of the field HUD's minimap; null while the field has no minimap.
+  // The fast-travel lists of the field HUD's minimap, which links them; null while the field has
+  // no minimap.
   minimap::MapJumpSpots* mapJumpSpots = nullptr;
   // The field state machine's current state (2 on the field, 5 message log).
   int32_t fieldState = kFieldStateField;
@@ -305,6 +309,57 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<PlacedEffect> placedEffects;
   WindManager wind;
   vrx::Array<LightIntensityTween> lightIntensities;
+
+  // ---- The field frame and the map load (fieldmap_manager_frame.cpp) ----
+  // The player's camera-distance gauge: byte 580 of the system data (0..10, 3 by default).
+  static constexpr uint32_t kCameraDistanceSettingOffset = 580;
+  static constexpr uint8_t kDefaultCameraDistanceSetting = 3;
+
+  // One field frame with the field step of the context: the one-frame click requests are
+  // cleared; the minimap steps; the placed effects take their alpha from the scene colour (0
+  // while a battle's S-craft scene is up); unless the world is paused, the scene and its eased
+  // light intensities step, then the wind sources. The camera manager runs the field camera after
+  // this update.
+  void Update(const UpdateContext& context);
+  // The eased light intensities, then the field scene; only the S-craft scene while it is up.
+  void UpdateSceneAndLights(float dt);
+  // What the field kept of the map being left: placed effects, light tweens, the object-operation
+  // records and the wind sources; the minimap releases its data of the map.
+  void ReleaseMapRegistries();
+  // The map load's steps over the new field scene: every effect actor of the scene (child scenes
+  // too) becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
+  // field camera's distance is set at once to GetCameraCharaDistance.
+  void SetupLoadedMap();
+  // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
+  // registers its effect actors when it loads and unregisters them when it unloads.
+  void RegisterPlacedEffect(vrx::VFXActor* actor);
+  // Removes every entry of the actor.
+  void UnregisterPlacedEffect(vrx::VFXActor* actor);
+  // The camera distance of the environment of the active child scene (of the field scene when
+  // none is active) when above 0, else the field scene's own, plus the player's camera-distance
+  // setting s: s / 3 - 1 for s up to 2, (s - 3) x 2 / 7 above. 5 without a scene.
+  float GetCameraCharaDistance() const;
+
+  // Bit 0 of the application's pause flags: a field menu holds the world still.
+  bool worldPaused = false;
+  // The scene of a battle's S-craft space while it is up; the battle sets and clears it. Not
+  // owned.
+  vrx::Scene* scraftScene = nullptr;
+  // The field step of the last update.
+  float frameTime = 0.0f;
+
+  // The field HUD's minimap, which sits above the field: the minimap manager links itself here
+  // when it is made (with mapJumpSpots) and unlinks when it goes.
+  struct MinimapLink {
+    void* context = nullptr;
+    // One minimap frame, run by the field's update.
+    void (*update)(void* context, float dt) = nullptr;
+    // The minimap lets go of the map being left.
+    void (*releaseMapData)(void* context) = nullptr;
+    // The map load's icons of the new map's event boxes.
+    void (*mapLoaded)(void* context) = nullptr;
+  };
+  MinimapLink minimapLink;
 
  private:
   Scene* scene_ = nullptr;

@@ -3,9 +3,37 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "minimap_icon_adapter.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::minimap {
+
+Manager::Manager() {
+  IconAdapter::SetDestroyedListener(
+      [](void* context, const IconAdapter* adapter) { static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter); },
+      this);
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  field->mapJumpSpots = &mapJumpSpots;
+  field->minimapLink.context = this;
+  field->minimapLink.update = [](void* context, float dt) { static_cast<Manager*>(context)->Update(dt); };
+  field->minimapLink.releaseMapData = [](void* context) { static_cast<Manager*>(context)->ClearMapData(); };
+  field->minimapLink.mapLoaded = [](void* context) {
+    if (const fieldmap::Manager* map = fieldmap::Manager::GetInstance()) {
+      static_cast<Manager*>(context)->AddEventBoxIcons(map->eventBoxes);
+    }
+  };
+}
+
+Manager::~Manager() {
+  if (IconAdapter::GetDestroyedListenerContext() == this) IconAdapter::SetDestroyedListener(nullptr, nullptr);
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) return;
+  if (field->mapJumpSpots == &mapJumpSpots) field->mapJumpSpots = nullptr;
+  if (field->minimapLink.context == this) field->minimapLink = fieldmap::Manager::MinimapLink{};
+}
 
 bool Manager::SetNodeShown(int32_t key, uint32_t node, bool show) {
   if (node >= MiniMapScene::kNodeCount) {
@@ -34,6 +62,47 @@ bool Manager::IsLoaded(int32_t key) const {
     if (scene.loaded && scene.mapKey == key) return true;
   }
   return false;
+}
+
+void Manager::AddAdapterMarker(IconAdapter* adapter) {
+  if (adapter == nullptr) return;
+  const int32_t id = adapter->GetIconId();
+  constexpr int32_t kTreasureClosed = 408;
+  constexpr int32_t kTreasureOpened = 409;
+  if (id == IconAdapter::kIconNoMarker || id == kTreasureClosed || id == kTreasureOpened) return;
+  for (const Marker& marker : markers) {
+    if (marker.adapter == adapter && marker.state != Marker::kStateRemoved) return;
+  }
+  markers.PushBack(Marker{id, adapter, Marker::kStateNew});
+}
+
+void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {
+  for (Marker& marker : markers) {
+    if (marker.adapter == adapter) marker.state = Marker::kStateRemoved;
+  }
+}
+
+void Manager::AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes) {
+  for (fieldmap::EventBox* box : boxes) {
+    if (box == nullptr || box->eventType != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
+    if ((box->boxFlags & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->miniMapIcon);
+  }
+}
+
+void Manager::ClearMapData() {
+  scenes.RemoveAll();
+  markers.RemoveAll();
+}
+
+void Manager::Update(float) {
+  for (uint64_t i = markers.GetCount(); i-- > 0;) {
+    Marker& marker = markers[i];
+    if (marker.state == Marker::kStateRemoved) {
+      markers.Erase(&marker);
+    } else if (marker.adapter != nullptr) {
+      marker.iconId = marker.adapter->GetIconId();
+    }
+  }
 }
 
 }  // namespace tenvo::minimap

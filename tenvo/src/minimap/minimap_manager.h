@@ -1,7 +1,10 @@
-// The minimap manager: the part the map commands use. The loaded minimap scenes, each with its
-// map key, its minimap file and the display of its nodes (shown flag and alpha), and the switch of
-// one node's display from the visited nodes of the save data. Drawing the minimap, its spots and
-// areas and the map menu come with the minimap and travel subsystem.
+// The minimap manager: the part the field and the map commands use. The loaded minimap scenes,
+// each with its map key, its minimap file and the display of its nodes (shown flag and alpha), and
+// the switch of one node's display from the visited nodes of the save data; the fast-travel lists
+// of map-jump spots; the markers of field actors that supply icons (map exits among them), whose
+// icon each frame takes from the actor. Made with the field HUD, it links itself to the field map
+// manager, which sits below it. Drawing the minimap, its icons and the map menu come with the
+// minimap and travel subsystem.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +12,25 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "minimap/minimap_mapjump_spots.h"
+
+namespace tenvo::fieldmap {
+class EventBox;
+}
 
 namespace tenvo::minimap {
+
+class IconAdapter;
+
+// An icon on the minimap and what owns it.
+struct Marker {
+  static constexpr int32_t kStateNew = 0;
+  static constexpr int32_t kStateRemoved = 2;
+
+  int32_t iconId = 0;  // shown now; 0 none
+  IconAdapter* adapter = nullptr;  // the owning actor's adapter; not owned
+  int32_t state = kStateNew;
+};
 
 struct MiniMapScene {
   static constexpr uint32_t kNodeCount = 204;
@@ -25,6 +45,14 @@ struct MiniMapScene {
 
 class Manager : public vrx::Singleton<Manager> {
  public:
+  // Links itself to the field map manager (its map-jump lists, its frame, the map's release and
+  // load) and listens for destroyed icon adapters.
+  Manager();
+  // Undoes both links where they are still its own.
+  ~Manager() override;
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
   // In every loaded scene of the key, and every loaded scene sharing the file of one of them:
   // node shown flag = show, and alpha at once 1 when show is set and the save data has the node
   // visited, else 0. Node 204 or more is logged and refused.
@@ -32,7 +60,24 @@ class Manager : public vrx::Singleton<Manager> {
   // Whether a scene of the key is loaded.
   bool IsLoaded(int32_t key) const;
 
+  // A marker for the adapter with its current icon: none for -1, 408 or 409, and none while a
+  // marker of the adapter that is not being removed exists.
+  void AddAdapterMarker(IconAdapter* adapter);
+  // The adapter's markers are marked removed; the next Update erases them.
+  void RemoveAdapterMarkers(const IconAdapter* adapter);
+  // Releases the data of the map being left: its minimap scenes and its markers. The map-jump
+  // lists stay.
+  void ClearMapData();
+  // An adapter marker for every live map exit (event type 1) flagged to show its icon (0x80).
+  void AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes);
+  // One frame: removed markers are erased, and every other adapter marker takes its adapter's
+  // current icon.
+  void Update(float dt);
+
   vrx::Array<MiniMapScene> scenes;
+  vrx::Array<Marker> markers;
+  // The fast-travel lists; the field map manager hands them to the map-jump commands.
+  MapJumpSpots mapJumpSpots;
 };
 
 }  // namespace tenvo::minimap

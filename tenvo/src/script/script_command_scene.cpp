@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "battle/battle_script_command.h"
 #include "chara/chara_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_math.h"
@@ -142,14 +143,19 @@ void ScpMapAddWind(Thread* thread) {
   if (field == nullptr) return;
   const uint32_t chr = static_cast<uint32_t>(thread->GetArgInt(1));
   chara::Actor* actor = thread->GetActor(chr);
-  // The battle's target resolution (a position and rotation for battle ids) comes with the
-  // battle's script commands; until then every id takes the character's own placement, and an id
-  // without a character adds nothing.
-  if (actor == nullptr) return;
-  const vmath::Vector3 position(actor->position);
-  const vmath::Quat rotation = vmath::Quat::Identity();
+  vmath::Vector3 position;
+  vmath::Quat rotation = vmath::Quat::Identity();
+  // The thread's own character stands where it is; any other code is first a battle target,
+  // resolved for the thread's owner (0xFFCF) or for the character of the code.
+  const chara::Actor* reference = chr == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->GetActor(ChrId::kSelf) : actor;
+  if (chr == ChrId::kSelf || !battle::ScriptCommand::ResolveTarget(chr, reference != nullptr ? &reference->rotation : nullptr,
+                                                             &position, &rotation, nullptr)) {
+    if (actor == nullptr) return;
+    position = vmath::Vector3(actor->position);
+    rotation = actor->rotation;
+  }
   fieldmap::WindSource source;
-  source.key = static_cast<int32_t>(actor->chrId);
+  source.key = static_cast<int32_t>(actor != nullptr ? actor->chrId : chr);
   source.mode = thread->GetArgInt(2);
   source.offset = vmath::Vector3(thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgFloat(5));
   source.position = position + vrx::math::RotateByQuaternion(rotation, source.offset);
