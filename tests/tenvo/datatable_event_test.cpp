@@ -185,7 +185,7 @@ TEST(BreakObjectTable, The1001stObjectOfAMapSharesFlag3499WithAMessage) {
 
 Row TBox(const char* map, const char* name, const char* letters = "", uint16_t a = 0, uint16_t b = 0) {
   Row row;
-  row.Str(0, map).Str(8, name).Flags(24, letters).U16(40, a).U16(42, b).Str(72, "contents");
+  row.Str(0, map).Str(8, name).Flags(24, letters).U16(40, a).U16(42, b).U16Array(48, 56, {5, 2});
   return row;
 }
 
@@ -208,7 +208,8 @@ TEST(TBoxTable, FlagsAreExplicitPairsOrComputedFromTheRowPosition) {
     EXPECT_EQ(b, c.b);
     EXPECT_EQ(cc, c.c);
   }
-  EXPECT_STREQ(table->GetParam(0).string72, "contents");
+  ASSERT_EQ(table->GetParam(0).itemValueCount, 2u);
+  EXPECT_EQ(table->GetParam(0).items[0], 5u);
 
   // A copy of a row is not in the table.
   TBoxParam copy = table->GetParam(2);

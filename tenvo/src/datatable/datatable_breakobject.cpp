@@ -9,6 +9,7 @@
 namespace tenvo::datatable {
 namespace {
 
+using vrx::datatable::ArrayField;
 using vrx::datatable::FieldLayout;
 using vrx::datatable::FlagField;
 using vrx::datatable::SectionLayout;
@@ -26,8 +27,8 @@ constexpr SectionLayout kBreakObjectSections[] = {
 
 constexpr vrx::datatable::Letter kTBoxLetters[] = {
     {'R', 0x1}, {'N', kTBoxNotFoundByName}, {'M', 0x4}, {'V', 0x8}, {'D', 0x80000000u}};
-constexpr FieldLayout kTBoxFields[] = {StringField(0),  StringField(8),  StringField(48),
-                                       FlagField(24, kTBoxLetters, 5), StringField(32), StringField(72)};
+constexpr FieldLayout kTBoxFields[] = {StringField(0),   StringField(8),   ArrayField(48, 56, 2),
+                                       FlagField(24, kTBoxLetters, 5), StringField(32), ArrayField(72, 80, 2)};
 constexpr SectionLayout kTBoxSection = {"TBoxParam", sizeof(TBoxParam), kTBoxFields,
                                         sizeof kTBoxFields / sizeof kTBoxFields[0]};
 

@@ -88,12 +88,20 @@ struct TBoxParam {
   uint16_t flagA;  // explicit flags, used only when both are non-zero
   uint16_t flagB;
   uint8_t reserved44[4];
-  const char* string48;
-  uint8_t reserved56[16];
-  const char* string72;
-  uint64_t reserved80;
+  // The contents: (item id, count) pairs of u16 values and an amount of mira (0 none); while the
+  // alternative scenario flag is set, the alternative contents instead.
+  const uint16_t* items;
+  uint32_t itemValueCount;  // u16 values, two per pair
+  int32_t money;
+  uint16_t alternativeFlag;
+  uint8_t reserved66[6];
+  const uint16_t* alternativeItems;
+  uint32_t alternativeValueCount;
+  int32_t alternativeMoney;
 };
-static_assert(sizeof(TBoxParam) == 88 && offsetof(TBoxParam, flagA) == 40 && offsetof(TBoxParam, string72) == 72);
+static_assert(sizeof(TBoxParam) == 88 && offsetof(TBoxParam, flagA) == 40 && offsetof(TBoxParam, items) == 48 &&
+              offsetof(TBoxParam, alternativeFlag) == 64 && offsetof(TBoxParam, alternativeItems) == 72 &&
+              offsetof(TBoxParam, alternativeMoney) == 84);
 
 class TBoxTable : public vrx::datatable::Table {
  public:

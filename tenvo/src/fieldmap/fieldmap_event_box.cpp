@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "core/collision/collision_collider.h"
+#include "core/debug/debug_print.h"
+#include "event_kind_link.h"
+#include "fieldmap/fieldmap_manager.h"
 
 namespace tenvo::fieldmap {
 
@@ -14,6 +17,8 @@ int32_t EventBox::MiniMapIconAdapter::GetIconId() const {
 }
 
 namespace {
+
+EventBoxScriptLink gScriptLink;
 
 constexpr float kCoincident = 1e-6f;
 
@@ -81,6 +86,36 @@ void EventBox::ApplyFlags() {
     collider->category = vrx::Collider::kCategoryActor;
     colliderIsMain = true;
   }
+}
+
+}  // namespace tenvo::fieldmap
+
+namespace tenvo::fieldmap {
+
+void InstallEventBoxScriptLink(const EventBoxScriptLink* link) {
+  gScriptLink = link != nullptr ? *link : EventBoxScriptLink{};
+}
+
+bool EventBox::OnTouch(const chara::Actor* chara) {
+  if ((boxFlags & (kFlagStaticWall | kFlagWall)) == 0 || touchFunction.CStr()[0] == '\0') return false;
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr || chara == nullptr || chara != field->player.controlledChara) return false;
+  if (field->fieldState != Manager::kFieldStateField || eventlink::CurrentKind() != 0) return false;
+  if (touchThreadId == -1) {
+    if (gScriptLink.callFunctionSync == nullptr) return false;
+    gScriptLink.callFunctionSync(touchFunction.CStr());
+  } else {
+    if (gScriptLink.runFunctionOnThread == nullptr) return false;
+    gScriptLink.runFunctionOnThread(touchFunction.CStr(), touchThreadId);
+  }
+  return true;
+}
+
+void EventBox::SetupFishingPoints() {
+  if (eventType != kTypeFishing) return;
+  fishingPoints.RemoveAll();
+  // Scattering needs the field's ground ray and the fishing marker effects.
+  VRX_LOG(3, kMessageNotBuilt, "fishing point placement");
 }
 
 }  // namespace tenvo::fieldmap

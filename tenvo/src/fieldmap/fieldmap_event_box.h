@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
+#include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "minimap_icon_adapter.h"
 #include "platform/vectormath/vectormath.h"
@@ -15,7 +16,25 @@ namespace vrx {
 class Collider;
 }
 
+namespace tenvo::chara {
+class Actor;
+}
+namespace tenvo::datatable {
+struct FishingSpot;
+}
+
 namespace tenvo::fieldmap {
+
+// The script side of event boxes, which sits above the field map: installed by the script module.
+struct EventBoxScriptLink {
+  // Runs a function by qualified name synchronously on a temporary thread.
+  void (*callFunctionSync)(const char* function) = nullptr;
+  // Starts a function by qualified name on the named thread of that id.
+  void (*runFunctionOnThread)(const char* function, int32_t threadId) = nullptr;
+};
+
+// Installs the link (static storage); null removes it.
+void InstallEventBoxScriptLink(const EventBoxScriptLink* link);
 
 class EventBox : public vrx::Actor {
  public:
@@ -69,6 +88,26 @@ class EventBox : public vrx::Actor {
   // Radians about the vertical axis: the direction from the box centre to the entry point (the
   // box's forward axis when they coincide) plus the entry rotation.
   float GetEntryYaw() const;
+
+  // The box's collision callback for a character that touches it: a wall box (0x10 or 0x20)
+  // touched by the player's character while the field is in its normal play state and no event
+  // runs runs its touch function, synchronously for thread id -1, otherwise on the named thread of
+  // that id; an empty name runs nothing. True when a function was started.
+  bool OnTouch(const chara::Actor* chara);
+  // A fishing box (type 4) drops its fishing points and scatters new ones over its area from the
+  // fishing table's spots of the current map and this box whose scenario-flag condition holds: a
+  // random count between the spot's bounds, on a grid of at least 2.5 units. Other boxes: nothing.
+  void SetupFishingPoints();
+
+  // A place where the player can fish, scattered over a fishing box.
+  struct FishingPoint {
+    vmath::Vector3 position;
+    const datatable::FishingSpot* spot = nullptr;  // the row that made it
+    int32_t effectSlot = -1;                      // its marker effect (430), -1 for none
+  };
+  static constexpr float kFishingGridStep = 2.5f;
+  static constexpr int32_t kFishingMarkerEffect = 430;
+  vrx::Array<FishingPoint> fishingPoints;
 
   uint32_t eventType = kTypeOther;
   uint32_t boxFlags = 0;

@@ -64,6 +64,9 @@ void Manager::SetScene(Scene* newScene) {
   // What points into the old scene's actors goes with it.
   placedEffects.RemoveAll();
   lightIntensities.RemoveAll();
+  doors.RemoveAll();
+  breakObjects.RemoveAll();
+  healMachines.RemoveAll();
   delete scene_;
   scene_ = newScene;
 }

@@ -280,6 +280,23 @@ class Manager : public vrx::Singleton<Manager> {
   // it from a loading-thread job, hence the lock.
   chara::Actor* CreateChara(uint32_t chrId);
 
+  // ---- Devices: doors, break objects, healing devices, treasure boxes
+  // (fieldmap_manager_devices.cpp) ----
+  // Puts a loaded map object into the list of its behaviour kind: a break object is then set up
+  // from its table row, a treasure box from its row of the treasure-box table (a missing row is
+  // logged). UnregisterMapObject takes it out of the lists again (its cell unloads).
+  void RegisterMapObject(ObjectActor* object);
+  void UnregisterMapObject(ObjectActor* object);
+  // The break object's row of the break-object table for (map name, object name) and its game
+  // flag, handed to its behaviour; false, logged, without a row.
+  bool SetupBreakObject(ObjectActor* object);
+  // Takes the look point out of the look-point list and the field scene and deletes it.
+  void DestroyLookPoint(LookPoint* point);
+  // The loaded map objects by behaviour kind; the field scene owns them.
+  vrx::Array<ObjectActor*> doors;
+  vrx::Array<ObjectActor*> breakObjects;
+  vrx::Array<ObjectActor*> healMachines;
+
   // The field camera's distance, look offset and pitch.
   CameraController camera;
   graphics::SceneRenderer renderer;

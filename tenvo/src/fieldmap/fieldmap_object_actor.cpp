@@ -4,6 +4,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_thread.h"
 #include "core/vrx_math.h"
+#include "fieldmap/fieldmap_object_behavior.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -19,6 +20,7 @@ ObjectActor::ObjectActor() {
 }
 
 ObjectActor::~ObjectActor() {
+  delete behavior;
   delete animation;
   delete aniThread;
 }
@@ -26,6 +28,7 @@ ObjectActor::~ObjectActor() {
 void ObjectActor::Update(float dt) {
   alpha.Update(dt);
   if (animation != nullptr) animation->Update(dt);
+  if (behavior != nullptr) behavior->Update(dt);
   vrx::Actor::Update(dt);
 }
 
@@ -35,7 +38,7 @@ void ObjectActor::ChangeObjectFlags(uint32_t set, uint32_t clear) {
   OnFlagsChanged(before, objectFlags);
 }
 
-void ObjectActor::OnFlagsChanged(uint32_t, uint32_t newFlags) {
+void ObjectActor::OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags) {
   uint32_t stop = 0;
   if ((newFlags & (kFlagNoCollision | kFlagDisabled | kFlagRemoved)) != 0) stop |= vrx::kActorNoCollide;
   if ((newFlags & (kFlagNoDraw | kFlagDisabled | kFlagRemoved)) != 0) stop |= vrx::kActorNoDraw;
@@ -43,6 +46,7 @@ void ObjectActor::OnFlagsChanged(uint32_t, uint32_t newFlags) {
   constexpr uint32_t kSwitched = vrx::kActorNoCollide | vrx::kActorNoDraw | vrx::kActorNoUpdate;
   const uint32_t before = ChangeFlags(stop, kSwitched & ~stop);
   if (before != GetFlags()) OnVisibilityChanged(before, GetFlags());
+  if (behavior != nullptr) behavior->OnFlagsChanged(oldFlags, newFlags);
 }
 
 void ObjectActor::SetPosition(float x, float y, float z) {

@@ -22,6 +22,7 @@ class AnimationController;
 namespace tenvo::fieldmap {
 
 class ObjectActor;
+class ObjectBehavior;
 
 // The script side of map objects, which sits above the field map: installed by the script module.
 struct ObjectScriptLink {
@@ -46,6 +47,11 @@ class ObjectActor : public vrx::Actor {
   static constexpr uint32_t kFlagDisabled = 0x800;  // no collision, drawing or update
   static constexpr uint32_t kFlagRemoved = 0x4000;  // no collision or drawing
   static constexpr uint32_t kFlagOutOfBatch = 0x40000000u;
+  // Behaviour kinds.
+  static constexpr uint32_t kKindDoor = 1;
+  static constexpr uint32_t kKindBreakObject = 2;
+  static constexpr uint32_t kKindHealMachine = 3;
+  static constexpr uint32_t kKindTBox = 5;
   // Ani-script flags.
   static constexpr int32_t kAniRestart = 0x1;
   static constexpr int32_t kAniDefaultA = 0x2;
@@ -65,7 +71,7 @@ class ObjectActor : public vrx::Actor {
   // Sets and clears bits of the flag word, then OnFlagsChanged.
   void ChangeObjectFlags(uint32_t set, uint32_t clear);
   // Makes the actor follow the flag word: 0x200, 0x800, 0x4000 stop collision; 0x400, 0x800,
-  // 0x4000 stop drawing; 0x800 stops the update.
+  // 0x4000 stop drawing; 0x800 stops the update. The behaviour is told last.
   void OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags);
   // A static instance (0x10) leaves the static batch (0x40000000) first. The position is the
   // current and the previous one; the rotation is built from Euler angles in order 0.
@@ -93,6 +99,10 @@ class ObjectActor : public vrx::Actor {
   vrx::StaticString<128> modelPath;
   // Behaviour kind: 1 door, 2 break object, 3 healing device, 5 treasure box; 0 none.
   uint32_t kind = 0;
+  // The behaviour of that kind; owned, null for none.
+  ObjectBehavior* behavior = nullptr;
+  // Sets the kind and replaces the behaviour with a new one of that kind (none for other kinds).
+  void SetObjectType(uint32_t type);
   // Owned; null for an object without animations.
   AnimationController* animation = nullptr;
   // The thread ani scripts run on; owned, created on first use by the script side.

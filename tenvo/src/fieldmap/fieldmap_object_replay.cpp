@@ -3,14 +3,13 @@
 
 #include "animation_controller.h"
 #include "core/debug/debug_print.h"
+#include "fieldmap/fieldmap_healing.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 
 namespace tenvo::fieldmap {
 namespace {
-
-constexpr uint32_t kKindHealMachine = 3;
 
 void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
   const char* name = object->GetName();
@@ -22,10 +21,11 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
     case kOperationRotation: object->SetRotation(op.GetFloat(0), op.GetFloat(1), op.GetFloat(2)); break;
     case kOperationScale: object->SetScale(op.GetFloat(0), op.GetFloat(1), op.GetFloat(2)); break;
     case kOperationHealMachine:
-      if (object->kind != kKindHealMachine) {
-        VRX_LOG(3, kMessageNotHealMachine, name);
+      if (auto* device = dynamic_cast<HealMachineBehavior*>(object->behavior);
+          device != nullptr && object->kind == ObjectActor::kKindHealMachine) {
+        device->Activate(op.GetInt(0), static_cast<uint32_t>(op.GetInt(1)), op.GetInt(2));
       } else {
-        VRX_LOG(3, kMessageNotBuilt, "HealMachineBehavior");
+        VRX_LOG(3, kMessageNotHealMachine, name);
       }
       break;
     case kOperationAniScript:

@@ -11,10 +11,14 @@ class Actor;
 
 namespace tenvo::fieldmap {
 
+class ObjectActor;
+
 class Player {
  public:
   // None when null.
   chara::Actor* controlledChara = nullptr;
+  // The map object the player examines; none when null.
+  ObjectActor* examinedObject = nullptr;
   // Whether the player's input moves the controlled chara; events switch it off and on.
   uint8_t controlEnabled = 1;
 };

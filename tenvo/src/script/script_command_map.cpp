@@ -12,6 +12,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "script/script_command_camera_env.h"
+#include "script/script_command_device.h"
 #include "script/script_command_eventbox.h"
 #include "script/script_command_scene.h"
 #include "script/script_manager.h"
@@ -81,6 +82,7 @@ CommandMap::CommandMap() {
   RegisterCameraEnvCommands(this);
   RegisterSceneCommands(this);
   RegisterEventBoxCommands(this);
+  RegisterDeviceCommands(this);
   // Map objects.
   SetHandler(19, &Self::ScpMapObjIsModel, kNormal);
   SetHandler(20, &Self::ScpMapObjPlayAni, kNormal);

@@ -4,7 +4,8 @@
 // animate the objects placed on the map and record what they did, so that an object loaded
 // again comes back as the script left it. The group's event box, look point, minimap, camera,
 // environment and scene rendering commands are in script_command_eventbox.*,
-// script_command_camera_env.* and script_command_scene.*.
+// script_command_camera_env.* and script_command_scene.*; those on treasure boxes, doors, break
+// objects, healing devices and fishing points in script_command_device.*.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,38 @@
+#include "fieldmap/fieldmap_healing.h"
+
+#include "core/datatable/datatable_text_table.h"
+#include "datatable/datatable_manager.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+void StateWait(HealMachineBehavior* device, float) {
+  if (device->states.GetFramesInState() == 0) device->PlayStateAnimation("recover.AniWait");
+}
+
+}  // namespace
+
+HealMachineBehavior::HealMachineBehavior(ObjectActor* owner) : ObjectBehavior(owner) {
+  states.user = this;
+  states.states[kStateWait] = &StateWait;
+  states.Reset(kStateInert);
+}
+
+void HealMachineBehavior::Update(float dt) { states.Update(dt); }
+
+void HealMachineBehavior::OnFlagsChanged(uint32_t, uint32_t newFlags) { FollowDisabledFlag(lookPoint, newFlags); }
+
+void HealMachineBehavior::Activate(int32_t first, uint32_t flag, int32_t second) {
+  processArg1 = first;
+  processArg2 = second;
+  noticedFlag = flag;
+  labelKeyHash = kLabelKeyHash;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const vrx::datatable::TextTable* texts = tables != nullptr ? tables->GetTextTable() : nullptr;
+  const char* text = texts != nullptr ? texts->GetText(kLabelKeyHash) : nullptr;
+  labelText = text != nullptr ? text : "";
+  states.stateCounter = 0.0f;
+  states.Reset(kStateWait);
+}
+
+}  // namespace tenvo::fieldmap
