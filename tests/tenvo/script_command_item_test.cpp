@@ -229,10 +229,13 @@ TEST_F(ItemCommandTest, TheItemGetDialogWaitsUntilItHasClosed) {
   EXPECT_EQ(save_->GetItemRecord(101)->count, 2);
   thread->Update(0.1f);
   EXPECT_TRUE(IsWaiting(thread));
-  ui_.GetItemGetDialog()->Close();
-  thread->Update(0.1f);
-  EXPECT_TRUE(IsWaiting(thread));  // the UI has not deleted it yet
-  ui_.Update(0.1f);
+  // The player confirms once the list shows; the UI then closes and deletes the dialog.
+  ui_.actionInput = [](int32_t action) -> uint8_t { return action == tenvo::ui::ItemGetDialog::kActionConfirm ? 1 : 0; };
+  for (int frame = 0; frame < 8 && ui_.GetItemGetDialog() != nullptr; ++frame) {
+    thread->Update(0.1f);
+    EXPECT_TRUE(IsWaiting(thread));  // the UI has not deleted it yet
+    ui_.Update(0.1f);
+  }
   EXPECT_EQ(ui_.GetItemGetDialog(), nullptr);
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
