@@ -317,6 +317,11 @@ bool Application::CreateManagers() {
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
+  // The game UI's dialogs read the player's actions through the application.
+  ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app != nullptr ? app->GetActionInput(action, 0) : 0;
+  };
   if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
   if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
   if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;

@@ -1,7 +1,11 @@
 #include "party_table_link.h"
 
+#include <algorithm>
+
+#include "battle/battle_hud.h"
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_party.h"
 #include "script/script_manager.h"
 
@@ -45,10 +49,27 @@ void SetScenarioFlag(uint32_t flag, bool set) {
   }
 }
 
+// The selected list of the field map as the battle HUD's plates read it.
+uint32_t ReadSelectedParty(battle::PlateMember* members, uint32_t capacity) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const fieldmap::Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
+  if (party == nullptr) return 0;
+  const uint32_t count = std::min(party->count, capacity);
+  for (uint32_t i = 0; i < count; ++i) {
+    const fieldmap::PartyMember& member = party->entries[i];
+    members[i] = {member.chrId, member.flags, static_cast<uint8_t>(field->FindChara(member.chrId) != nullptr)};
+  }
+  return count;
+}
+
 constexpr fieldmap::PartyTableLink kLink = {GetCharaCount, GetChara, FindPartyOrder, SetScenarioFlag};
 
 }  // namespace
 
-void InstallPartyTableLink() { fieldmap::Party::InstallTableLink(&kLink); }
+void InstallPartyTableLink() {
+  fieldmap::Party::InstallTableLink(&kLink);
+  fieldmap::Manager::setupPartyPlates = battle::SetupBattlePartyPlates;
+  battle::Hud::readParty = ReadSelectedParty;
+}
 
 }  // namespace tenvo

@@ -165,6 +165,50 @@ TEST_F(ItemCommandTest, MiraAndMedalsStayWithinZeroAndTheirCap) {
   EXPECT_EQ(medals, 0u);
 }
 
+TEST_F(ItemCommandTest, AChangedItemRecordRunsTheScriptHookWithItsId) {
+  const std::string missing = "スクリプト関数名が不正 (system.OnItemCountChanged)";
+  Call(kItem, 0, {"100", "1", "0"});
+  EXPECT_EQ(Count(Log(), missing), 1u);  // no script defines it yet: logged, the item still added
+  EXPECT_EQ(save_->GetItemRecord(100)->count, 1);
+
+  // The hook stores its argument in global work 0.
+  WriteText("scena/system", R"(function OnItemCountChanged
+  param id
+  push_local -4
+  pop_reg 1
+  push_reg 1
+  push 0
+  command 0 13 2
+  drop_values 2
+  drop_values 1
+  return
+)");
+  // Initialize loads it as a resident script and gives the hook's thread the command groups.
+  scripts_->Initialize();
+  ASSERT_NE(scripts_->GetResidentScript(0), nullptr);
+  struct Case {
+    uint32_t index;
+    std::vector<std::string> arguments;
+    int32_t told;  // -1: the hook did not run
+  };
+  const Case cases[] = {
+      {0, {"101", "2", "0"}, 101},  // an add
+      {1, {"100", "1"}, 100},       // a removal
+      {1, {"101", "0"}, 101},       // a removal of nothing still tells
+      {0, {"310", "5", "0"}, -1},   // sepith counters are no item records
+      {0, {"318", "5", "0"}, -1},
+      {0, {"999", "1", "0"}, -1},   // no row: refused
+      {0, {"5000", "1", "0"}, -1},  // a row beyond the records: refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    scripts_->SetGlobalWork(0, Value::FromInt(-1).GetWord());
+    Call(kItem, c.index, c.arguments);
+    EXPECT_EQ(Value(scripts_->GetGlobalWork(0)).GetInt(), c.told);
+  }
+  EXPECT_EQ(Count(Log(), missing), 1u);
+}
+
 TEST_F(ItemCommandTest, TheItemGetDialogWaitsUntilItHasClosed) {
   // An even argument count does nothing and does not wait.
   tenvo::script::Thread* thread = Start(kItem, 14, {"0", "101"});
@@ -185,10 +229,13 @@ TEST_F(ItemCommandTest, TheItemGetDialogWaitsUntilItHasClosed) {
   EXPECT_EQ(save_->GetItemRecord(101)->count, 2);
   thread->Update(0.1f);
   EXPECT_TRUE(IsWaiting(thread));
-  ui_.GetItemGetDialog()->Close();
-  thread->Update(0.1f);
-  EXPECT_TRUE(IsWaiting(thread));  // the UI has not deleted it yet
-  ui_.Update(0.1f);
+  // The player confirms once the list shows; the UI then closes and deletes the dialog.
+  ui_.actionInput = [](int32_t action) -> uint8_t { return action == tenvo::ui::ItemGetDialog::kActionConfirm ? 1 : 0; };
+  for (int frame = 0; frame < 8 && ui_.GetItemGetDialog() != nullptr; ++frame) {
+    thread->Update(0.1f);
+    EXPECT_TRUE(IsWaiting(thread));  // the UI has not deleted it yet
+    ui_.Update(0.1f);
+  }
   EXPECT_EQ(ui_.GetItemGetDialog(), nullptr);
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "loading_thread.h"
+#include "loading_thread_harness.h"
+#include "party_table_link.h"
 #include "script/script_command_groups.h"
 #include "script/script_manager.h"
 #include "script_file_fixture.h"
@@ -38,9 +43,9 @@ class PartyCommandTest : public script_test::ScriptFileFixture {
     ScriptFileFixture::TearDown();
   }
 
-  // Runs `command 12 index` with the arguments (the first argument is pushed last) on a thread
-  // whose register 0 starts at 77, and answers register 0.
-  Value Call(uint32_t index, const std::vector<std::string>& arguments) {
+  // Starts `command 12 index` with the arguments (the first argument is pushed last) on a thread
+  // whose register 0 starts at 77; answers the thread.
+  Thread* Start(uint32_t index, const std::vector<std::string>& arguments) {
     const std::string name = WriteCommandCall(12, index, arguments);
     vrx::script::Script* script = manager_->LoadScript(name.c_str(), 0xFFFF, tenvo::script::ScriptKind::kChara, true);
     threads_.push_back(std::make_unique<Thread>("test"));
@@ -48,7 +53,11 @@ class PartyCommandTest : public script_test::ScriptFileFixture {
     thread->SetCommandGroups(groups_, tenvo::script::kCommandGroupCount);
     thread->SetRegister(0, Value::FromInt(77));
     EXPECT_TRUE(thread->CallByName(script, "Main", nullptr, 0));
-    return Value(thread->GetRegister(0));
+    return thread;
+  }
+  // Runs the command and answers register 0.
+  Value Call(uint32_t index, const std::vector<std::string>& arguments) {
+    return Value(Start(index, arguments)->GetRegister(0));
   }
   int32_t Int(uint32_t index, const std::vector<std::string>& arguments) { return Call(index, arguments).GetInt(); }
 
@@ -163,6 +172,104 @@ TEST_F(PartyCommandTest, GetMemberExceptWalksTheLineupAndCopyingTakesEverything)
   EXPECT_EQ(field_->parties[0].count, 4u);
   Call(25, {"2", "9"});  // no source: nothing
   EXPECT_EQ(field_->parties[2].count, 0u);
+}
+
+// ApplyCharas with the battle manager's HUD and the field's party application linked as at
+// start-up, and a running loading thread for the field state's job.
+class ApplyCharasTest : public PartyCommandTest {
+ protected:
+  void SetUp() override {
+    PartyCommandTest::SetUp();
+    ASSERT_TRUE(battles_.Initialize());
+    tenvo::battle::Manager::SetInstance(&battles_);
+    tenvo::InstallPartyTableLink();
+    tenvo::LoadingThread::SetInstance(&loading_);
+    ASSERT_TRUE(loading_.Start());
+    Fill(0, {{10, 0}, {11, 0}});
+    field_->CreateChara(10);
+    field_->CreateChara(11);
+  }
+  void TearDown() override {
+    loading_.RequestStop();
+    loading_.JoinAndFlush();
+    tenvo::LoadingThread::SetInstance(nullptr);
+    tenvo::fieldmap::Party::InstallTableLink(nullptr);
+    tenvo::fieldmap::Manager::setupPartyPlates = nullptr;
+    tenvo::battle::Hud::readParty = nullptr;
+    tenvo::battle::Manager::SetInstance(nullptr);
+    PartyCommandTest::TearDown();
+  }
+  const int32_t* Plates() const { return battles_.hud->statusPlates; }
+  static bool IsWaiting(const Thread* thread) {
+    return (thread->GetRunState() & vrx::script::ThreadState::kCommandWait) != 0;
+  }
+  // Runs field state 20 until it is done, as the field frame does; answers the frames it took.
+  int StepPartyState() {
+    int frames = 1;
+    while (!field_->StepApplyPartyCharas()) {
+      test::LoadingThreadHarness::Drain(loading_);
+      ++frames;
+    }
+    return frames;
+  }
+  int NotBuiltLogs() const { return static_cast<int>(Count(Log(), "ApplyPartyCharas is not built")); }
+
+  tenvo::battle::Manager battles_;
+  tenvo::LoadingThread loading_;
+};
+
+TEST_F(ApplyCharasTest, FlagTwentyAppliesAtOnceAndSetsUpThePlates) {
+  Thread* thread = Start(6, {"32"});
+  EXPECT_FALSE(IsWaiting(thread));
+  EXPECT_EQ(NotBuiltLogs(), 1);  // the field's application ran on this thread
+  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_EQ(field_->queuedStateCount, 0u);
+  // The first member sits on the highest used plate.
+  EXPECT_EQ(Plates()[0], 11);
+  EXPECT_EQ(Plates()[1], 10);
+  EXPECT_EQ(Plates()[2], tenvo::battle::Hud::kEmptyPlate);
+}
+
+TEST_F(ApplyCharasTest, WithoutFlagTwentyTheCommandWaitsForTheFieldState) {
+  Thread* thread = Start(6, {"24"});
+  EXPECT_TRUE(IsWaiting(thread));
+  EXPECT_EQ(field_->requestWord, tenvo::fieldmap::Manager::kRequestPartyApply);
+  EXPECT_EQ(field_->partyApplyArgument, 0x18u);
+  ASSERT_EQ(field_->queuedStateCount, 1u);
+  EXPECT_EQ(field_->queuedStates[0], tenvo::fieldmap::Manager::kFieldStateApplyPartyCharas);
+  EXPECT_EQ(Plates()[0], tenvo::battle::Hud::kEmptyPlate);
+  thread->Update(0.1f);
+  EXPECT_TRUE(IsWaiting(thread));
+
+  EXPECT_GE(StepPartyState(), 2);  // the job runs on the loading thread, a later frame finishes
+  EXPECT_EQ(NotBuiltLogs(), 1);
+  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_EQ(Plates()[0], 11);
+  thread->Update(0.1f);
+  EXPECT_FALSE(IsWaiting(thread));
+}
+
+TEST_F(ApplyCharasTest, PendingFieldWorkOrAFullStateQueueRequestsNothing) {
+  // A map load keeps the word non-zero: nothing is requested, the command waits for the load.
+  field_->requestWord = tenvo::fieldmap::Manager::kRequestMapJump;
+  Thread* thread = Start(6, {"0"});
+  EXPECT_TRUE(IsWaiting(thread));
+  EXPECT_EQ(field_->queuedStateCount, 0u);
+  thread->Update(0.1f);
+  EXPECT_TRUE(IsWaiting(thread));
+  field_->requestWord = 0;
+  thread->Update(0.1f);
+  EXPECT_FALSE(IsWaiting(thread));
+  EXPECT_EQ(NotBuiltLogs(), 0);
+
+  // No room for the state: no request bit is left behind, so the wait ends on the next run.
+  while (field_->QueueFieldState(tenvo::fieldmap::Manager::kFieldStateWaitGrids)) {
+  }
+  thread = Start(6, {"0"});
+  EXPECT_TRUE(IsWaiting(thread));
+  EXPECT_EQ(field_->requestWord, 0u);
+  thread->Update(0.1f);
+  EXPECT_FALSE(IsWaiting(thread));
 }
 
 }  // namespace

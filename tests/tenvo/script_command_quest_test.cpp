@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/graphics/render_resource.h"
 #include "datatable/datatable_quest.h"
+#include "vrx/core/graphics/graphics_test_device.h"
 #include "script_command_fixture.h"
 
 namespace {
@@ -206,6 +213,40 @@ TEST_F(QuestCommandTest, SaveCommandsUseTheChapterSlotsAndWaitForTheMachine) {
   EXPECT_FALSE(save_->IsAutoSaveRequested());
   Call(kSave, 2, {});
   EXPECT_TRUE(save_->IsAutoSaveRequested());
+}
+
+TEST_F(QuestCommandTest, TheThumbnailCommandDrawsTheCurrentFrameIntoTheThumbnailTarget) {
+  Call(kSave, 4, {});  // no device yet: nothing happens
+
+  test::TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  vrx::RenderTargetDesc desc;
+  desc.format = vrx::RenderDataFormat::R8G8B8A8_UNORM;
+  desc.width = 1920;
+  desc.height = 1080;
+  vrx::RenderTarget* frame = device.CreateRenderTarget(desc);
+  device.SetMainColorTarget(frame);
+  desc.width = 228;
+  desc.height = 128;
+  std::unique_ptr<vrx::RenderTarget> thumbnail(device.CreateRenderTarget(desc));
+  ASSERT_NE(thumbnail, nullptr);
+
+  device.renderer->calls.clear();
+  Call(kSave, 4, {});  // no thumbnail target: no drawing
+  EXPECT_TRUE(device.renderer->calls.empty());
+
+  save_->thumbnailTarget = thumbnail.get();
+  Call(kSave, 4, {});
+  using test::RecordingRenderer;
+  const std::vector<std::string>& calls = device.renderer->calls;
+  auto has = [&calls](const std::string& call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+  EXPECT_TRUE(has("SetViewport 0 0 228 128"));  // the whole frame, scaled down
+  EXPECT_TRUE(has(RecordingRenderer::Format("SetRenderTargets 1 %p (nil) 0 (nil) 0", static_cast<void*>(thumbnail.get()))));
+  EXPECT_TRUE(has(RecordingRenderer::Format("SetPSResource 0 %p", static_cast<void*>(frame->GetTexture()))));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.end()[-2], "Draw 4");
+  EXPECT_EQ(calls.back(), "SetPSResource 0 (nil)");  // the frame is not left bound
+  save_->thumbnailTarget = nullptr;
 }
 
 }  // namespace

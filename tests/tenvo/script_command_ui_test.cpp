@@ -435,12 +435,34 @@ TEST_F(UiCommandTest, TheTimeLimitCountsDownToOverAndStops) {
   EXPECT_EQ(gameUi_.timeLimit, nullptr);
 }
 
-TEST_F(UiCommandTest, SystemLogTextsAndTheMapNameEffect) {
+TEST_F(UiCommandTest, SystemLogTextsNoticesAndTheMapNameEffect) {
   Start(kGroup, 37, {Str("A gate opened.")});
   ASSERT_NE(gameUi_.systemLog, nullptr);
   ASSERT_EQ(gameUi_.systemLog->GetCount(), 1u);
   EXPECT_EQ(gameUi_.systemLog->GetEntry(0)->kind, tenvo::ui::SystemLog::kKindText);
   EXPECT_STREQ(gameUi_.systemLog->GetEntry(0)->text, "A gate opened.");
+
+  // Notices queued through the game UI go into the same log, after the text, in arrival order;
+  // clearing the log drops them all.
+  ASSERT_TRUE(gameUi_.QueueItemNotice(100, 3));
+  ASSERT_TRUE(gameUi_.QueueAchievementNotice(9));
+  ASSERT_EQ(gameUi_.GetNoticeCount(), 3u);
+  const tenvo::ui::SystemLog::Entry* item = gameUi_.systemLog->GetEntry(1);
+  EXPECT_EQ(item->kind, tenvo::ui::SystemLog::kKindItem);
+  EXPECT_EQ(item->values[0], 100);
+  EXPECT_EQ(item->values[1], 3);
+  EXPECT_EQ(item->values[3], -1);
+  tenvo::ui::Manager::Notice notice;
+  ASSERT_TRUE(gameUi_.TakeNotice(&notice));
+  EXPECT_EQ(notice.kind, tenvo::ui::SystemLog::kKindText);
+  ASSERT_TRUE(gameUi_.TakeNotice(&notice));
+  EXPECT_EQ(notice.kind, tenvo::ui::Manager::kNoticeItem);
+  EXPECT_EQ(notice.id, 100u);
+  EXPECT_EQ(notice.count, 3);
+  EXPECT_EQ(gameUi_.systemLog->GetEntry(0)->kind, tenvo::ui::SystemLog::kKindAchievement);
+  gameUi_.ClearSystemLog();
+  EXPECT_EQ(gameUi_.systemLog->GetCount(), 0u);
+  EXPECT_FALSE(gameUi_.TakeNotice(&notice));
 
   Start(kGroup, 38, {Str("Harbour"), "10.0", "20.0", "1.5"});
   ASSERT_NE(gameUi_.mapNameEffect, nullptr);

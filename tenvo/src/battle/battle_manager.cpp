@@ -3,6 +3,7 @@
 #include <new>
 
 #include "battle/battle_field_battle.h"
+#include "battle/battle_hud.h"
 #include "core/debug/debug_print.h"
 
 namespace tenvo::battle {
@@ -15,12 +16,19 @@ bool Manager::Initialize() {
     VRX_LOG(3, "battle::Manager::Initialize: no memory for the field battle");
     return false;
   }
+  if (hud == nullptr) hud = new (std::nothrow) Hud;
+  if (hud == nullptr) {
+    VRX_LOG(3, "battle::Manager::Initialize: no memory for the HUD");
+    return false;
+  }
   return true;
 }
 
 void Manager::Finalize() {
   delete fieldBattle;
   fieldBattle = nullptr;
+  delete hud;
+  hud = nullptr;
 }
 
 }  // namespace tenvo::battle

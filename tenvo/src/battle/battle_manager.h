@@ -1,6 +1,7 @@
 // The battle manager: the one battle object of the game, alive from the loading state to
 // shut-down whether or not a battle runs. This is the part the application shell reads: whether
-// a turn battle runs and the field battle's state. Battles themselves come with the battle flow.
+// a turn battle runs, the field battle's state and the HUD's party plates. Battles themselves come
+// with the battle flow.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +19,13 @@ class Script;
 namespace tenvo::battle {
 
 class FieldBattle;
+class Hud;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
+  // Start flag: a battle without player commands (the party plates stay empty).
+  static constexpr uint32_t kStartNoPlayerCommands = 0x80000;
+
   Manager() = default;
   // Finalize.
   ~Manager() override;
@@ -43,6 +48,10 @@ class Manager : public vrx::Singleton<Manager> {
   // the centre of the turn area the battle keeps.
   vrx::Actor* battleArea = nullptr;
   vmath::Vector3 turnAreaCenter{0.0f, 0.0f, 0.0f};
+  // Owned; made by Initialize.
+  Hud* hud = nullptr;
+  // The current turn battle's start flags.
+  uint32_t startFlags = 0;
 };
 
 }  // namespace tenvo::battle

@@ -5,6 +5,7 @@
 // loading, characters, the field renderer and the per-frame field update come with the field map.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -296,6 +297,29 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<ObjectActor*> doors;
   vrx::Array<ObjectActor*> breakObjects;
   vrx::Array<ObjectActor*> healMachines;
+
+  // ---- Party application (fieldmap_party_apply.cpp) ----
+  static constexpr uint32_t kRequestPartyApply = 0x8;
+  static constexpr int32_t kFieldStateApplyPartyCharas = 20;
+  // With no field work pending and room in the state queue: stores the flags, queues field state
+  // 20 and sets the request word to kRequestPartyApply. False, with nothing requested, otherwise,
+  // so that no request bit is left that no state would clear.
+  bool RequestPartyApplication(uint32_t flags);
+  // Makes the field's charas agree with the selected party list; comes with the field characters
+  // (until then it logs that it is not built).
+  void ApplyPartyCharas(uint32_t flags);
+  // One frame of field state 20: the first queues a job on the loading thread (at once on this
+  // thread without one) that applies the party with the stored flags; once the job is done the
+  // battle HUD's party plates are set up, request bit 0x8 is cleared and true tells the field
+  // frame to leave the state.
+  bool StepApplyPartyCharas();
+  // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
+  // at start-up (party_table_link.h); null does nothing.
+  static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
+  uint32_t partyApplyArgument = 0;
+  uint32_t partyApplyJob = 0;
+  uint8_t partyApplyQueued = 0;
+  std::atomic<uint8_t> partyApplyDone{0};
 
   // The field camera's distance, look offset and pitch.
   CameraController camera;

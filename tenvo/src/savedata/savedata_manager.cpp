@@ -5,8 +5,21 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/renderer.h"
+#include "platform/plat_sync.h"
 
 namespace tenvo::savedata {
+namespace {
+
+// The device's standard states and the full-screen quad as the final copies draw it.
+constexpr uint32_t kLinearClampSampler = 2;
+constexpr uint32_t kNoDepthState = 1;
+constexpr uint32_t kOpaqueBlendState = 0;
+constexpr uint32_t kDefaultRasterizerState = 0;
+constexpr uint32_t kQuadStride = 16;
+constexpr uint32_t kTriangleStrip = 4;
+
+}  // namespace
 
 Manager::~Manager() {
   if (thumbnailTarget != nullptr) vrx::ReleaseGraphicsResource(thumbnailTarget);
@@ -38,6 +51,30 @@ void Manager::RequestSave(int32_t mode) {
 void Manager::RequestSaveSlot(int32_t slot) {
   saveLoad.requestedSlot = slot;
   saveLoad.state = SaveLoadState::kSaveSlot;
+}
+
+void Manager::CaptureThumbnail() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr || thumbnailTarget == nullptr || thumbnailTarget->GetTexture() == nullptr) return;
+  plat::ScopedLock lock(device->GetContextMutex());
+  vrx::Renderer* renderer = device->GetImmediateRenderer();
+  const vrx::RenderTarget* frame = device->GetMainColorTarget();
+  if (renderer == nullptr || frame == nullptr || frame->GetTexture() == nullptr) return;
+  const vrx::TextureDesc& size = thumbnailTarget->GetTexture()->GetDesc();
+  renderer->SetViewport(0, 0, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height));
+  renderer->SetPSSampler(0, kLinearClampSampler);
+  renderer->SetDepthStencilState(kNoDepthState);
+  renderer->SetBlendState(kOpaqueBlendState);
+  renderer->SetRasterizerState(kDefaultRasterizerState);
+  renderer->SetVertexShader(device->GetCopyTargetVS(), 0);
+  renderer->SetPixelShader(device->GetCopyTargetPS());
+  vrx::RenderTarget* targets[1] = {thumbnailTarget};
+  renderer->SetRenderTargets(1, targets, nullptr, false, nullptr, 0);
+  renderer->SetPSResource(0, frame->GetTexture());
+  renderer->SetVertexBuffer(device->GetQuadVertexBuffer(), kQuadStride, 0);
+  renderer->SetPrimitiveTopology(kTriangleStrip);
+  renderer->Draw(4);
+  renderer->SetPSResource(0, static_cast<vrx::Texture*>(nullptr));
 }
 
 void Manager::RequestSearchLatest() {
@@ -102,6 +139,7 @@ bool Manager::ChangeItemCount(uint32_t id, int64_t n) {
   if (n > 0) record->flags |= kItemFlagObtained;
   const int64_t limit = n > 0 ? int64_t{stackLimit} : int64_t{record->count};
   record->count = static_cast<uint16_t>(std::min<int64_t>(clamp(record->count, limit), 0xFFFF));
+  if (itemCountChanged != nullptr) itemCountChanged(id);
   return true;
 }
 

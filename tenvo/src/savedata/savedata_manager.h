@@ -154,9 +154,11 @@ class Manager : public vrx::Singleton<Manager> {
   void RequestSave(int32_t mode);
   // Writes one slot without a dialog (state kSaveSlot).
   void RequestSaveSlot(int32_t slot);
+  // Draws the whole current frame (the device's main colour target) scaled into the thumbnail
+  // target, under the render lock; nothing without a device, a frame or a thumbnail target.
+  void CaptureThumbnail();
 
-  // The live play data: inventory records, counters, the roster and the achievement bytes. The
-  // script notice of a changed count comes with the save-data subsystem.
+  // The live play data: inventory records, counters, the roster and the achievement bytes.
   //
   // The record of an id below kItemRecordCount; other ids log "不正なアイテムIDでセーブデータに
   // アクセスしようとしています(%d)" and give null.
@@ -166,7 +168,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t GetItemCount(uint32_t id);
   // An id without an item-table row is logged and refused. Sepith counters are capped at
   // kSepithLimit (318 changes all eight), other counts at the row's stack limit; a removal stops
-  // at 0. Adding marks the record obtained and tells the achievement link.
+  // at 0. Adding marks the record obtained and tells the achievement link. A changed record (not a
+  // sepith counter) is told to itemCountChanged with its id.
   bool AddItem(uint32_t id, int32_t n);
   bool RemoveItem(uint32_t id, int32_t n);
   // Stores a count as it is given, without the obtained bit: the id needs an item-table row and
@@ -203,6 +206,10 @@ class Manager : public vrx::Singleton<Manager> {
   // Appends a line (null texts read as "").
   void AddMessageLog(const char* text, const char* speaker, int32_t voiceId, uint32_t textColor);
   const vrx::Array<MessageLogLine>& GetMessageLog() const { return messageLog_; }
+
+  // Told the id after AddItem or RemoveItem changed an item record; the script manager, which
+  // sits above the save data, installs it when it is made (it runs "system.OnItemCountChanged").
+  static inline void (*itemCountChanged)(uint32_t id) = nullptr;
 
   SaveLoadState saveLoad;
   TableLookups tableLookups;

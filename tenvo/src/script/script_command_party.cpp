@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/battle_hud.h"
 #include "chara/chara_actor.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_party.h"
@@ -10,9 +11,12 @@ namespace tenvo::script {
 namespace {
 
 using fieldmap::Party;
+using vrx::script::ThreadState;
 using vrx::script::command::CommandFlag;
 
 constexpr uint32_t kFlag80 = 0x80;
+// ApplyCharas flag: apply at once instead of through the field state.
+constexpr uint32_t kApplyAtOnce = 0x20;
 constexpr uint32_t kMaxPicks = 64;
 
 // A member at a position below 4 and below the limit with none of the guest, companion and
@@ -41,8 +45,7 @@ CommandParty::CommandParty() {
   SetHandler(3, &CommandParty::ScpPartySetLeader, 0);
   SetHandler(4, &CommandParty::ScpPartySelect, 0);
   SetHandler(5, &CommandParty::ScpPartyIsMember, 0);
-  // Entry 6 (applying the selected list to the field's characters) comes with the field map's
-  // party application; until then it is empty.
+  SetHandler(6, &CommandParty::ScpPartyApplyCharas, 0);
   SetHandler(7, &CommandParty::ScpPartyGetMember, 0);
   SetHandler(8, &CommandParty::ScpPartyGetCount, 0);
   SetHandler(9, &CommandParty::ScpPartyGetPosition, 0);
@@ -234,6 +237,27 @@ void CommandParty::ScpPartyGetFlags(Thread* thread) {
   const int32_t at = party != nullptr ? party->Find(thread->GetArgInt(1)) : -1;
   const auto mask = static_cast<uint32_t>(thread->GetArgInt(2));
   thread->SetResultInt(at >= 0 ? static_cast<int32_t>(party->entries[at].flags & mask) : 0);
+}
+
+void CommandParty::ScpPartyApplyCharas(Thread* thread) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr) {
+    thread->ClearRunState(ThreadState::kCommandWait);
+    return;
+  }
+  const uint32_t flags = static_cast<uint32_t>(thread->GetArgInt(1));
+  if ((flags & kApplyAtOnce) != 0) {
+    field->ApplyPartyCharas(flags);
+    battle::SetupBattlePartyPlates(false);
+    return;
+  }
+  if ((thread->GetRunState() & ThreadState::kCommandWait) == 0) {
+    // With other field work pending nothing is requested; the command waits for that work.
+    if (field->requestWord == 0) field->RequestPartyApplication(flags);
+    thread->AddRunState(ThreadState::kCommandWait);
+  } else if (field->requestWord == 0) {
+    thread->ClearRunState(ThreadState::kCommandWait);
+  }
 }
 
 void CommandParty::ScpPartyApplyTable(Thread* thread) {

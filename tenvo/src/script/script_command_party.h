@@ -1,7 +1,8 @@
 // Group 12, the party commands: event scripts add, remove, reorder and query the members of the
 // field map's four party lists, choose the leader, bench members, limit the lineup, switch and
-// copy lists. A party argument of -1 names the selected list, 0 to 3 that list; any other value
-// names none (changes then do nothing, queries give their default).
+// copy lists, and make the field's charas follow the selected list. A party argument of -1 names
+// the selected list, 0 to 3 that list; any other value names none (changes then do nothing,
+// queries give their default).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,9 @@ class CommandParty : public vrx::script::command::Command<CommandParty, Thread, 
   void ScpPartySetLeader(Thread* thread);
   void ScpPartySelect(Thread* thread);
   void ScpPartyIsMember(Thread* thread);
+  // Brings the field's charas in line with the selected list: at once with flag 0x20, otherwise
+  // through the field's party-application state, waiting until the field has no work pending.
+  void ScpPartyApplyCharas(Thread* thread);
   void ScpPartyGetMember(Thread* thread);
   void ScpPartyGetCount(Thread* thread);
   void ScpPartyGetPosition(Thread* thread);

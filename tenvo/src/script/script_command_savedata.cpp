@@ -14,9 +14,10 @@ bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadSta
 }  // namespace
 
 CommandSaveData::CommandSaveData() {
-  // Entries 0 and 1 are empty; the thumbnail capture (4) comes with the save files.
+  // Entries 0 and 1 are empty.
   SetHandler(2, &CommandSaveData::ScpSaveDataAutoSave, 0);
   SetHandler(3, &CommandSaveData::ScpSaveDataOpenSave, 0);
+  SetHandler(4, &CommandSaveData::ScpSaveDataCaptureThumbnail, 0);
   SetHandler(5, &CommandSaveData::ScpSaveDataChapterSave, 0);
   // No save-data command runs while a thread runs on the loading thread.
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, CommandFlag::kNormal);
@@ -24,6 +25,10 @@ CommandSaveData::CommandSaveData() {
 
 void CommandSaveData::ScpSaveDataAutoSave(Thread*) {
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->RequestAutoSave();
+}
+
+void CommandSaveData::ScpSaveDataCaptureThumbnail(Thread*) {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
 }
 
 void CommandSaveData::ScpSaveDataOpenSave(Thread* thread) {

@@ -1,5 +1,5 @@
-// Group 17, the save-data commands: scripts request an autosave, open the save dialog and wait for
-// it, and write the chapter-interval saves into their slots.
+// Group 17, the save-data commands: scripts request an autosave, take the save thumbnail, open the
+// save dialog and wait for it, and write the chapter-interval saves into their slots.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ class CommandSaveData : public vrx::script::command::Command<CommandSaveData, Th
  private:
   void ScpSaveDataAutoSave(Thread* thread);
   void ScpSaveDataOpenSave(Thread* thread);
+  // Copies the current frame into the thumbnail target; scripts call it before opening the save.
+  void ScpSaveDataCaptureThumbnail(Thread* thread);
   void ScpSaveDataChapterSave(Thread* thread);
 };
 

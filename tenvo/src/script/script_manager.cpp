@@ -9,6 +9,7 @@
 #include "core/script/script_file.h"
 #include "core/vrx_string.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 #include "platform/plat_thread.h"
 #include "script/script_command_groups.h"
@@ -87,9 +88,29 @@ constexpr scenario::Store kScenarioStore = {
     [](uint32_t index, uint32_t value) { Manager::GetInstance()->SetGlobalWork(index, value); },
 };
 
+constexpr char kOnItemCountChanged[] = "system.OnItemCountChanged";
+
+// Runs "system.OnItemCountChanged" (id) to its end or first wait after the save data changed an
+// item's count; a name that does not resolve is logged and skipped.
+void OnItemCountChanged(uint32_t id) {
+  Manager* scripts = Manager::GetInstance();
+  if (scripts == nullptr) return;
+  uint32_t index = kNoFunction;
+  vrx::script::Script* script = scripts->FindFunction(kOnItemCountChanged, nullptr, &index, kOwnerKeyAny);
+  if (script == nullptr || index == kNoFunction) {
+    VRX_LOG(3, kMessageBadFunctionName, kOnItemCountChanged);
+    return;
+  }
+  const uint32_t argument = vrx::script::Value::FromInt(static_cast<int32_t>(id)).GetWord();
+  scripts->CallFunctionSync(nullptr, nullptr, script, index, &argument, 1);
+}
+
 }  // namespace
 
-Manager::Manager() { scenario::InstallStore(&kScenarioStore); }
+Manager::Manager() {
+  scenario::InstallStore(&kScenarioStore);
+  savedata::Manager::itemCountChanged = OnItemCountChanged;
+}
 
 Manager::~Manager() {
   vrx::Array<ScriptEntry> released;

@@ -1,13 +1,20 @@
 // The item-get dialog: hands the items and mira of a script or a treasure box to the inventory and
-// stays open until the player closes it; the UI manager deletes it once it has finished.
+// shows the items as a list in its layout (UI layout 79) until the player confirms; the UI manager
+// steps it every frame and deletes it once it has finished.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "core/vrx_state_machine.h"
+
+namespace vrx::ui {
+class Layout;
+}
+
 namespace tenvo::ui {
 
-// One line of the dialog: an item and its count, or (item 0) an amount of mira.
+// One line of the dialog: an item and its count, or (mira not 0) an amount of mira.
 struct ItemGetEntry {
   int32_t item = 0;
   int32_t count = 0;
@@ -18,18 +25,64 @@ class ItemGetDialog {
  public:
   // Refuse the whole list when an item would go over what may be carried of it.
   static constexpr uint32_t kOptionCheckLimit = 0x1;
+  static constexpr int32_t kLayoutId = 79;
+  // Added to the group mask of the dialog's layout.
+  static constexpr uint32_t kLayoutGroup = 0x800;
+  static constexpr float kRowHeight = 40.0f;
+  // The confirm action and its pressed-this-frame bit.
+  static constexpr int32_t kActionConfirm = 20;
+  static constexpr uint8_t kInputPressed = 0x1;
+  static constexpr int32_t kSoundOpen = 10009;
+  static constexpr int32_t kSoundConfirm = 10000;
+  // Item flag of a shown row.
+  static constexpr uint32_t kRowFlag = 0x10;
 
-  // Gives the entries to the inventory and opens; false, giving nothing and staying closed, when
-  // kOptionCheckLimit refuses an item (or the list is empty).
+  static constexpr int32_t kStateIdle = 0;
+  static constexpr int32_t kStateOpening = 1;
+  static constexpr int32_t kStateShown = 2;
+  static constexpr int32_t kStateClosing = 3;
+  static constexpr int32_t kStateFinished = 6;
+  static constexpr int32_t kStateCount = 7;
+
+  // `layout` is the dialog's hidden instance of layout 79 (null when it could not be made); the
+  // dialog releases it.
+  explicit ItemGetDialog(vrx::ui::Layout* layout);
+  ~ItemGetDialog();
+  ItemGetDialog(const ItemGetDialog&) = delete;
+  ItemGetDialog& operator=(const ItemGetDialog&) = delete;
+
+  // Gives the entries to the inventory and the purse, builds one row per item with a table row
+  // ("アイテムが見つかりません(id = %d)" for the others) and opens. False, giving nothing and
+  // finishing, when kOptionCheckLimit refuses an item; false and finished when there is nothing to
+  // show and no mira; mira alone finishes at once and answers true.
   bool Open(const ItemGetEntry* entries, uint32_t count, uint32_t options);
-  // The player's confirmation: the dialog has finished.
-  void Close() { open_ = false; }
-  bool IsFinished() const { return !open_; }
+  // One frame: opening plays the clip "in", the shown list waits for the confirm action, closing
+  // plays "out" and then finishes. `confirm` holds the confirm action's state bits this frame.
+  void Update(float dt, uint8_t confirm);
+  bool IsFinished() const { return stateMachine.GetRequestedState() == kStateFinished; }
+  int32_t GetState() const { return stateMachine.GetCurrentState(); }
   const std::vector<ItemGetEntry>& GetEntries() const { return entries_; }
+  uint32_t GetRowCount() const { return rowCount_; }
+
+  vrx::ui::Layout* layout = nullptr;
+  // The amount of the last mira entry; 0 when none.
+  int32_t mira = 0;
+  vrx::StateMachine<ItemGetDialog, kStateCount> stateMachine;
 
  private:
+  static void StateOpening(ItemGetDialog* self, float dt);
+  static void StateShown(ItemGetDialog* self, float dt);
+  static void StateClosing(ItemGetDialog* self, float dt);
+  // Plays the clip on the first frame of a state and answers whether it is still playing after.
+  bool ClipRunning(const char* clip);
+  // A copy of "item_template" for the item, shown at `offset` below the first row in "items".
+  void AddRow(const char* name, float offset);
+
   std::vector<ItemGetEntry> entries_;
-  bool open_ = false;
+  uint32_t rowCount_ = 0;
+  uint8_t confirm_ = 0;
 };
+
+inline constexpr char kMessageItemNotFound[] = "アイテムが見つかりません(id = %d)";
 
 }  // namespace tenvo::ui

@@ -1,6 +1,7 @@
 #include "ui/ui_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/ui/ui_manager.h"
 #include "core/video/video_manager.h"
 #include "chara/chara_actor.h"
 #include "ui/ui_list_menu.h"
@@ -15,32 +16,34 @@ bool Manager::AreChoiceMenusFinished() const {
   return true;
 }
 
-bool Manager::QueueNotice(const Notice& notice) {
-  if (noticeCount_ >= kNoticeCapacity) {
-    VRX_LOG(3, "ui::Manager: the system log is full, notice of kind %d (%u) dropped", notice.kind, notice.id);
-    return false;
-  }
-  notices_[(noticeFirst_ + noticeCount_) % kNoticeCapacity] = notice;
-  ++noticeCount_;
-  return true;
+bool Manager::QueueAchievementNotice(uint32_t id) {
+  return GetSystemLog()->PushAchievement(static_cast<int32_t>(id));
 }
 
-bool Manager::QueueAchievementNotice(uint32_t id) { return QueueNotice({kNoticeAchievement, id, 0}); }
+bool Manager::QueueItemNotice(uint32_t item, int32_t count) {
+  return GetSystemLog()->PushEntry(static_cast<int32_t>(item), count, 0, -1);
+}
 
-bool Manager::QueueItemNotice(uint32_t item, int32_t count) { return QueueNotice({kNoticeItem, item, count}); }
+bool Manager::QueueMapJumpSpotNotice(uint32_t spotId) {
+  return GetSystemLog()->PushMapJumpSpot(static_cast<int32_t>(spotId));
+}
 
 bool Manager::OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uint32_t options) {
-  if (itemGetDialog_ == nullptr) itemGetDialog_ = std::make_unique<ItemGetDialog>();
+  if (itemGetDialog_ == nullptr) {
+    vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+    vrx::ui::Layout* layout =
+        ui != nullptr ? ui->CreateLayout(ItemGetDialog::kLayoutId, 1 | ItemGetDialog::kLayoutGroup, false) : nullptr;
+    itemGetDialog_ = std::make_unique<ItemGetDialog>(layout);
+  }
   if (itemGetDialog_->Open(entries, count, options)) return true;
   if (itemGetDialog_->IsFinished()) itemGetDialog_.reset();
   return false;
 }
 
 bool Manager::TakeNotice(Notice* notice) {
-  if (noticeCount_ == 0 || notice == nullptr) return false;
-  *notice = notices_[noticeFirst_];
-  noticeFirst_ = (noticeFirst_ + 1) % kNoticeCapacity;
-  --noticeCount_;
+  SystemLog::Entry entry;
+  if (notice == nullptr || systemLog == nullptr || !systemLog->Take(&entry)) return false;
+  *notice = {entry.kind, static_cast<uint32_t>(entry.values[0]), entry.values[1]};
   return true;
 }
 
@@ -57,7 +60,10 @@ void Manager::SkipMovie() {
 }
 
 void Manager::Update(float dt) {
-  if (itemGetDialog_ != nullptr && itemGetDialog_->IsFinished()) itemGetDialog_.reset();
+  if (itemGetDialog_ != nullptr) {
+    itemGetDialog_->Update(dt, actionInput != nullptr ? actionInput(ItemGetDialog::kActionConfirm) : 0);
+    if (itemGetDialog_->IsFinished()) itemGetDialog_.reset();
+  }
   UpdateStaging(dt);
   UpdateTextWindows(dt);
   if (movieHandle_ < 0) return;

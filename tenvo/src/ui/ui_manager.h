@@ -62,28 +62,30 @@ class Manager : public vrx::Singleton<Manager> {
   // automatic mode does not advance.
   uint8_t messageInputLock = 0;
 
-  // A system-log entry waiting to be shown.
+  // A system-log entry waiting to be shown, as its kind and first two values.
   struct Notice {
     int32_t kind = 0;
     uint32_t id = 0;
     int32_t count = 0;  // of an item gain
   };
-  static constexpr int32_t kNoticeItem = 0;
-  static constexpr int32_t kNoticeAchievement = 6;
-  static constexpr int32_t kNoticeMapJumpSpot = 7;
-  static constexpr uint32_t kNoticeCapacity = 32;
+  static constexpr int32_t kNoticeItem = SystemLog::kKindItem;
+  static constexpr int32_t kNoticeAchievement = SystemLog::kKindAchievement;
+  static constexpr int32_t kNoticeMapJumpSpot = SystemLog::kKindMapJumpSpot;
+  static constexpr uint32_t kNoticeCapacity = SystemLog::kCapacity;
 
-  // Queues an achievement notice (kind 6); refused with a message when the queue is full.
+  // Each queues into the system log (made when there is none): an achievement notice (kind 6),
+  // the line of an item gain (kind 0: item, count, 0, -1) and a newly usable map-jump spot (kind
+  // 7). Refused with a message when the queue is full.
   bool QueueAchievementNotice(uint32_t id);
-  // Queues the line of an item gain (kind 0); refused with a message when the queue is full.
   bool QueueItemNotice(uint32_t item, int32_t count);
-  // Queues the notice of a newly usable map-jump spot (kind 7), refused likewise.
-  bool QueueMapJumpSpotNotice(uint32_t spotId) { return QueueNotice({kNoticeMapJumpSpot, spotId, 0}); }
+  bool QueueMapJumpSpotNotice(uint32_t spotId);
   // Empties the queue of the system log (what the log shows next).
-  void ClearSystemLog() { noticeFirst_ = noticeCount_ = 0; }
-  // Takes the oldest notice; false when none waits.
+  void ClearSystemLog() {
+    if (systemLog != nullptr) systemLog->Clear();
+  }
+  // Takes the oldest entry of the system log; false when none waits.
   bool TakeNotice(Notice* notice);
-  uint32_t GetNoticeCount() const { return noticeCount_; }
+  uint32_t GetNoticeCount() const { return systemLog != nullptr ? systemLog->GetCount() : 0; }
 
   // Set while a script waits for messages; events read and clear it.
   uint8_t scriptWaiting = 0;
@@ -108,14 +110,17 @@ class Manager : public vrx::Singleton<Manager> {
   // The handle shown, -1 once the display closed.
   int32_t GetMovieHandle() const { return movieHandle_; }
   bool IsMovieSkipped() const { return movieSkipped_; }
-  // Once per frame: the display closes when its movie's player is gone, a finished item-get
-  // dialog is deleted, the staging widgets and text windows step, and closed widgets and popups
+  // Once per frame: the display closes when its movie's player is gone, the item-get dialog steps
+  // and is deleted once it has finished, the staging widgets and text windows step, and closed widgets and popups
   // are deleted.
   void Update(float dt);
 
-  // The item-get dialog, made on first use: false when it refuses the list (ItemGetDialog::Open),
-  // and then none stays open.
+  // The item-get dialog, made on first use with its instance of layout 79 (group mask 1 | 0x800,
+  // hidden): false when it refuses the list (ItemGetDialog::Open), and then none stays open.
   bool OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uint32_t options);
+  // The state bits of a basic action this frame (the application's GetActionInput, mode 0), which
+  // the item-get dialog reads for its confirm; installed by the application, null reads nothing.
+  uint8_t (*actionInput)(int32_t action) = nullptr;
   // Null once the dialog has closed and been deleted.
   ItemGetDialog* GetItemGetDialog() const { return itemGetDialog_.get(); }
   // The staging widgets of the UI commands (ui_manager_staging.cpp). Each is made on first use
@@ -165,14 +170,9 @@ class Manager : public vrx::Singleton<Manager> {
   PortraitManager* portraits = nullptr;
 
  private:
-  bool QueueNotice(const Notice& notice);
-
   void UpdateTextWindows(float dt);
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
-  Notice notices_[kNoticeCapacity];
-  uint32_t noticeFirst_ = 0;
-  uint32_t noticeCount_ = 0;
   int32_t movieHandle_ = -1;
   bool movieSkipped_ = false;
   Message* message_ = nullptr;

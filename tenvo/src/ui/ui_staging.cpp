@@ -293,10 +293,20 @@ bool SystemLog::PushText(const char* text) {
   return entry != nullptr;
 }
 
-bool SystemLog::PushHelp(int32_t helpId) {
-  Entry* entry = Push(kKindHelp);
-  if (entry != nullptr) entry->values[0] = helpId;
+bool SystemLog::PushHelp(int32_t helpId) { return PushId(kKindHelp, helpId); }
+
+bool SystemLog::PushId(int32_t kind, int32_t id) {
+  Entry* entry = Push(kind);
+  if (entry != nullptr) entry->values[0] = id;
   return entry != nullptr;
+}
+
+bool SystemLog::Take(Entry* entry) {
+  if (count_ == 0 || entry == nullptr) return false;
+  *entry = entries_[first_];
+  first_ = (first_ + 1) % kCapacity;
+  --count_;
+  return true;
 }
 
 void SystemLog::Close() { closed = 1; }

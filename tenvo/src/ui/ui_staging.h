@@ -163,6 +163,8 @@ class TimeLimitController {
   uint8_t closed = 0;
 };
 
+// The HUD's one queue of short notices, in arrival order: item gains, help entries, free texts,
+// play records reached and new map-jump spots. Game code anywhere queues them; the log shows them.
 class SystemLog {
  public:
   static constexpr uint32_t kCapacity = 32;
@@ -170,6 +172,8 @@ class SystemLog {
   static constexpr int32_t kKindItem = 0;
   static constexpr int32_t kKindHelp = 4;
   static constexpr int32_t kKindText = 5;
+  static constexpr int32_t kKindAchievement = 6;
+  static constexpr int32_t kKindMapJumpSpot = 7;
   // The group mask of the log's layout while shown.
   static constexpr uint32_t kShownGroupMask = 2049;
 
@@ -185,6 +189,11 @@ class SystemLog {
   bool PushText(const char* text);
   // A line of kind 4 announcing a help entry.
   bool PushHelp(int32_t helpId);
+  // A notice of kind 6 (a play record reached) or 7 (a newly usable map-jump spot) with its id.
+  bool PushAchievement(int32_t id) { return PushId(kKindAchievement, id); }
+  bool PushMapJumpSpot(int32_t id) { return PushId(kKindMapJumpSpot, id); }
+  // Takes the oldest entry; false when none waits.
+  bool Take(Entry* entry);
   // Stops after the current entry and hides the log's layout.
   void Close();
   // Shows the log's layout again: its item flags cleared, its group mask 2049.
@@ -200,6 +209,7 @@ class SystemLog {
 
  private:
   Entry* Push(int32_t kind);
+  bool PushId(int32_t kind, int32_t id);
 
   Entry entries_[kCapacity];
   uint32_t first_ = 0;

@@ -1,0 +1,53 @@
+#include "battle/battle_hud.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "battle/battle_manager.h"
+#include "scenario_flags.h"
+
+namespace tenvo::battle {
+
+uint32_t Hud::CountPlateMembers(const PlateMember* members, uint32_t count) {
+  const uint32_t n = std::min(count, kStatusPlateCount);
+  for (uint32_t i = 0; i < n; ++i) {
+    if ((members[i].flags & kNoPlateMask) != 0) return i;
+  }
+  return n;
+}
+
+void Hud::ClearPlates() {
+  std::fill(std::begin(statusPlates), std::end(statusPlates), kEmptyPlate);
+  std::fill(std::begin(accompanyPlates), std::end(accompanyPlates), kEmptyPlate);
+}
+
+void Hud::SetupPartyPlates(bool /*keepFaces*/) {
+  ClearPlates();
+  const Manager* battles = Manager::GetInstance();
+  if (battles != nullptr && (battles->startFlags & Manager::kStartNoPlayerCommands) != 0) return;
+  PlateMember members[kMaxPartyMembers];
+  const uint32_t count = readParty != nullptr ? std::min(readParty(members, kMaxPartyMembers), kMaxPartyMembers) : 0;
+  const uint32_t plateCount = CountPlateMembers(members, count);
+  const PlateMember* collected[kStatusPlateCount];
+  uint32_t collectedCount = 0;
+  for (uint32_t i = 0; i < plateCount; ++i) {
+    if ((members[i].flags & kSkipPlate) == 0) collected[collectedCount++] = &members[i];
+  }
+  for (uint32_t i = 0; i < collectedCount; ++i) {
+    if (collected[i]->hasChara != 0) statusPlates[collectedCount - 1 - i] = collected[i]->chrId;
+  }
+  uint32_t accompany = 0;
+  for (uint32_t i = 0; i < count && accompany < kAccompanyPlateCount; ++i) {
+    if ((members[i].flags & kAccompanyMask) != 0 && members[i].hasChara != 0) {
+      accompanyPlates[accompany++] = members[i].chrId;
+    }
+  }
+  plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
+}
+
+void SetupBattlePartyPlates(bool keepFaces) {
+  Manager* battles = Manager::GetInstance();
+  if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);
+}
+
+}  // namespace tenvo::battle

@@ -1,0 +1,57 @@
+// The battle HUD: the battle's on-screen panels. This is the part the field and the script
+// commands use: the four status plates and the two accompany plates, filled from the selected
+// party list. The plates' faces, gauges and drawing come with the battle HUD's presentation.
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo::battle {
+
+// A member of the field's selected party list as the plates read it.
+struct PlateMember {
+  int32_t chrId = 0xFFFF;
+  uint32_t flags = 0;
+  uint8_t hasChara = 0;  // the field has a chara of that id
+};
+
+class Hud {
+ public:
+  static constexpr uint32_t kStatusPlateCount = 4;
+  static constexpr uint32_t kAccompanyPlateCount = 2;
+  static constexpr uint32_t kMaxPartyMembers = 64;
+  static constexpr int32_t kEmptyPlate = 0xFFFF;
+  // The scenario flag the plates were last set up under.
+  static constexpr uint32_t kPlateScenarioFlag = 30;
+  // Entry flags read by the plates.
+  static constexpr uint32_t kNoPlateMask = 0x43;  // guest, companion, benched: ends the plate run
+  static constexpr uint32_t kSkipPlate = 0x200;
+  static constexpr uint32_t kAccompanyMask = 0x03;
+
+  // The field map sits above the battle: start-up installs the reader of its selected list, which
+  // writes at most `capacity` members in order and answers how many (party_table_link.h). Unset,
+  // the list reads as empty.
+  static inline uint32_t (*readParty)(PlateMember* members, uint32_t capacity) = nullptr;
+
+  // The number of leading members that get status plates: the first of the first four members
+  // flagged kNoPlateMask ends the run.
+  static uint32_t CountPlateMembers(const PlateMember* members, uint32_t count);
+
+  // Empties every plate, then (unless the battle runs without player commands) fills the status
+  // plates from the selected list, the first member on the highest used plate, and the accompany
+  // plates from its guests and companions; a member without a field chara leaves its plate empty.
+  // With `keepFaces` false each filled plate would start its face and gauges over, which come
+  // with the plates' presentation.
+  void SetupPartyPlates(bool keepFaces);
+  void ClearPlates();
+
+  // The chara id each plate shows; kEmptyPlate when none.
+  int32_t statusPlates[kStatusPlateCount] = {kEmptyPlate, kEmptyPlate, kEmptyPlate, kEmptyPlate};
+  int32_t accompanyPlates[kAccompanyPlateCount] = {kEmptyPlate, kEmptyPlate};
+  // Scenario flag 30 at the last set-up.
+  uint8_t plateFlag30 = 0;
+};
+
+// The HUD of the battle manager sets up its party plates; nothing while either is missing.
+void SetupBattlePartyPlates(bool keepFaces);
+
+}  // namespace tenvo::battle
