@@ -129,8 +129,12 @@ TEST_F(TBoxTest, TakenContentsLeaveTheBoxOpenMarkedAndNoLongerExaminable) {
   EXPECT_TRUE(Waiting(thread));
   EXPECT_FALSE(scripts_->GetScenarioFlag(1500));
 
-  screens_.GetItemGetDialog()->Close();
-  screens_.Update(0.0f);
+  // The player confirms; the UI closes the dialog and deletes it.
+  screens_.actionInput = [](int32_t action) -> uint8_t {
+    return action == tenvo::ui::ItemGetDialog::kActionConfirm ? 1 : 0;
+  };
+  for (int frame = 0; frame < 8 && screens_.GetItemGetDialog() != nullptr; ++frame) screens_.Update(0.1f);
+  ASSERT_EQ(screens_.GetItemGetDialog(), nullptr);
   Step(thread);
   EXPECT_TRUE(WentOn(thread));
   EXPECT_TRUE(scripts_->GetScenarioFlag(1500));

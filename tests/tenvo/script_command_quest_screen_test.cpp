@@ -168,7 +168,11 @@ TEST_F(QuestScreenTest, AFullMeterRanksUpGivesTheRewardAndCarriesTheRestIntoTheN
   EXPECT_EQ(ui_.GetItemGetDialog()->GetEntries()[0].item, 20);
   for (int i = 0; i < 10; ++i) quests_->UpdateScreens(kFrame);
   EXPECT_EQ(OpenReport()->GetState(), Report::kStateReward);
-  ui_.GetItemGetDialog()->Close();
+  ui_.actionInput = [](int32_t action) -> uint8_t {
+    return action == tenvo::ui::ItemGetDialog::kActionConfirm ? 1 : 0;
+  };
+  for (int i = 0; i < 8 && ui_.GetItemGetDialog() != nullptr; ++i) ui_.Update(kFrame);
+  ASSERT_EQ(ui_.GetItemGetDialog(), nullptr);
   ASSERT_TRUE(RunReportTo(Report::kStateWaiting));
   EXPECT_EQ(OpenReport()->GetPoints(), 10);
   EXPECT_EQ(OpenReport()->GetSpan(), 150);
