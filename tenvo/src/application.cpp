@@ -334,6 +334,13 @@ bool Application::CreateManagers() {
   if (!Created("full-screen quads", CreateQuadBuffers())) return false;
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
+  // ---- The field renderer's set-up (the shadow quality follows the graphics options) ----
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    graphics::SceneRenderer::InitParam param;
+    param.renderWidth = renderWidth;
+    param.renderHeight = renderHeight;
+    field->renderer.Initialize(param);
+  }
   InstallPartyTableLink();
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 

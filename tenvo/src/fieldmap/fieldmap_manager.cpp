@@ -48,6 +48,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {}
 
 Manager::~Manager() {
   SetScene(nullptr);
+  renderer.Finalize();
   for (chara::Actor* made : madeCharas_) delete made;
 }
 
@@ -58,6 +59,7 @@ void Manager::SetScene(Scene* newScene) {
   lightIntensities.RemoveAll();
   delete scene_;
   scene_ = newScene;
+  renderer.SetScene(newScene);
 }
 
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
