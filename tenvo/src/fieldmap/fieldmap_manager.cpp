@@ -48,6 +48,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {}
 
 Manager::~Manager() {
   SetScene(nullptr);
+  secondRenderer.Finalize();
   renderer.Finalize();
   for (chara::Actor* made : madeCharas_) delete made;
 }

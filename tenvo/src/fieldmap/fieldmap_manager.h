@@ -18,6 +18,7 @@
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "fieldmap/fieldmap_renderer.h"
 #include "fieldmap/fieldmap_wind.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
@@ -25,6 +26,7 @@
 
 namespace vrx {
 class FadingLight;
+class Renderer;
 class VFXActor;
 }  // namespace vrx
 namespace vrx::script {
@@ -276,6 +278,15 @@ class Manager : public vrx::Singleton<Manager> {
   // The field camera's distance, look offset and pitch.
   CameraController camera;
   graphics::SceneRenderer renderer;
+  // ---- The field renderer's side of the frame (fieldmap_renderer.h) ----
+  // The field draws its scene while it has one and its renderer is set up; otherwise the
+  // application asks the renderer for an empty frame.
+  bool RendersField() const { return scene_ != nullptr && renderer.IsInitialized(); }
+  // The renderer's gathering and frame preparation while the field draws (the application's
+  // pre-render step).
+  void PrepareRenderer(vrx::Renderer* target);
+  FieldComposition composition;
+  SecondRenderer secondRenderer;
   // One entry per effect actor of the field scene.
   vrx::Array<PlacedEffect> placedEffects;
   WindManager wind;
