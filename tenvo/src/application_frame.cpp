@@ -31,22 +31,30 @@ constexpr uint32_t kTrophyFlagBase = 900;
 constexpr uint32_t kAchievementFlagBase = 8000;
 constexpr uint32_t kAchievementFlagLast = 8099;
 
-// Draws through the UI and effect managers; the composition stages and the overlay belong to the
-// field renderer, which comes with the scene renderer.
+// Draws through the UI and effect managers, and composes the field renderer's stage pictures
+// and overlay into the back buffer.
 class ManagerLayers : public FrameLayers {
  public:
-  explicit ManagerLayers(vrx::Renderer* renderer) : renderer_(renderer) {}
+  ManagerLayers(vrx::Renderer* renderer, Application* application) : renderer_(renderer), application_(application) {}
   void DrawUi(int32_t layer) override {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
   }
   void DrawEffects(int32_t layer) override {
     if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->RenderLayer(renderer_, layer);
   }
-  void ComposeStage(int32_t) override {}
-  void DrawFieldOverlay() override {}
+  void ComposeStage(int32_t stage) override {
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+      fieldmap::ComposeStage(field->composition, stage, renderer_, application_->backBufferWidth,
+                             application_->backBufferHeight, &application_->rememberedBackBuffer);
+    }
+  }
+  void DrawFieldOverlay() override {
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) fieldmap::DrawOverlay(field->composition, renderer_);
+  }
 
  private:
   vrx::Renderer* renderer_;
+  Application* application_;
 };
 
 float Ratio(uint32_t numerator, uint32_t denominator) {
@@ -168,7 +176,7 @@ void Application::BeginFrame() {
   if (camera::Manager* cameras = camera::Manager::GetInstance(); cameras != nullptr && windowHeight != 0) {
     cameras->SetAspect(static_cast<float>(windowWidth) / static_cast<float>(windowHeight));
   }
-  // The field renderer's shadow cache is dropped here once the scene renderer exists.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.InvalidateShadowsForResize();
 }
 
 int Application::PreRender(float) {
@@ -200,11 +208,24 @@ int Application::Render() {
     if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
     return 0;
   }
-  // The field renderers draw here once the scene renderer exists.
+  // ---- Field renderers (step 2) ----
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    if (field->RendersField()) {
+      if (ui != nullptr) ui->auxiliaryTexture = device->GetWhiteTexture();
+      // The off-screen renderer renders its screens here.
+      field->renderer.Render(renderer);
+      field->secondRenderer.Render(renderer);
+    } else {
+      field->renderer.RenderWithoutScene(renderer);
+    }
+  }
+  // ---- End of field renderers ----
   if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
   renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
-  ManagerLayers layers(renderer);
+  ManagerLayers layers(renderer, this);
   ComposeLayers(layers);
+  if (ui != nullptr) ui->auxiliaryTexture = nullptr;
   renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
   if (gpuTimers[gpuTimerIndex] != nullptr) {
     gpuTimers[gpuTimerIndex]->End();
@@ -235,8 +256,12 @@ bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
 
 void Application::OnResizeFinished() {
   VRX_LOG(0, "Resize finished. Width:%d Height:%d", static_cast<int>(windowWidth), static_cast<int>(windowHeight));
-  // The graphics manager's target limit (the base render size within 1920 x 1080), the field
-  // renderers' sizes and the pooled targets follow here once the scene renderer exists.
+  // The graphics manager's target limit (the base render size within 1920 x 1080) and the
+  // pooled targets follow here once the graphics manager exists.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+    field->secondRenderer.Resize();
+  }
 }
 
 void Application::OnTrophyUnlocked(uint32_t id) {
