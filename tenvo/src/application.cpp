@@ -30,6 +30,7 @@
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "loading_thread.h"
+#include "minimap/minimap_manager.h"
 #include "now_loading.h"
 #include "party_table_link.h"
 #include "online_shop_manager.h"
@@ -330,6 +331,17 @@ bool Application::CreateManagers() {
   if (!Created("full-screen quads", CreateQuadBuffers())) return false;
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
+  // ---- The field renderer's set-up (the shadow quality follows the graphics options) ----
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    graphics::SceneRenderer::InitParam param;
+    param.renderWidth = renderWidth;
+    param.renderHeight = renderHeight;
+    field->renderer.Initialize(param);
+    // The camp menu and the notebook pause the game while they are open.
+    field->setPause = [](uint32_t flags, uint32_t uiGroupMask) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
+    };
+  }
   InstallPartyTableLink();
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
@@ -453,6 +465,7 @@ void Application::DestroyManagers() {
     Destroyed("tenvo::SpeedUpIndicator");
   }
   ReleaseDeviceObjects();
+  Destroy<minimap::Manager>("tenvo::minimap::Manager");
   Destroy<savedata::Manager>("tenvo::savedata::Manager");
   Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
   Destroy<quest::Manager>("tenvo::quest::Manager");

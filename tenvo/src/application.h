@@ -17,6 +17,7 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
+#include "fieldmap/fieldmap_renderer.h"
 #include "graphics/graphics_dynamic_resolution.h"
 #include "key_config.h"
 #include "savedata/savedata_manager.h"
@@ -274,6 +275,8 @@ class Application : public vrx::Application {
   // Effect layer 20 is drawn at the base render size (set by the field map and a script command).
   bool lowResolutionEffects = false;
   graphics::DynamicResolution dynamicResolution;
+  // The back-buffer size when the field's post-process output became active (Render).
+  fieldmap::RememberedSize rememberedBackBuffer;
   RenderQuality renderQuality[2];
 
   float realFrameTime = 0.0f;

@@ -36,11 +36,11 @@ constexpr uint32_t kTrophyFlagBase = 900;
 constexpr uint32_t kAchievementFlagBase = 8000;
 constexpr uint32_t kAchievementFlagLast = 8099;
 
-// Draws through the UI and effect managers; the composition stages and the overlay belong to the
-// field renderer, which comes with the scene renderer.
+// Draws through the UI and effect managers, and composes the field renderer's stage pictures
+// and overlay into the back buffer.
 class ManagerLayers : public FrameLayers {
  public:
-  explicit ManagerLayers(vrx::Renderer* renderer) : renderer_(renderer) {}
+  ManagerLayers(vrx::Renderer* renderer, Application* application) : renderer_(renderer), application_(application) {}
   void DrawUi(int32_t layer) override {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
   }
@@ -52,11 +52,19 @@ class ManagerLayers : public FrameLayers {
       effects->RenderLayer(renderer_, layer);
     }
   }
-  void ComposeStage(int32_t) override {}
-  void DrawFieldOverlay() override {}
+  void ComposeStage(int32_t stage) override {
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+      fieldmap::ComposeStage(field->composition, stage, renderer_, application_->backBufferWidth,
+                             application_->backBufferHeight, &application_->rememberedBackBuffer);
+    }
+  }
+  void DrawFieldOverlay() override {
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) fieldmap::DrawOverlay(field->composition, renderer_);
+  }
 
  private:
   vrx::Renderer* renderer_;
+  Application* application_;
 };
 
 // The frame rate the dynamic resolution budgets for.
@@ -199,7 +207,7 @@ void Application::BeginFrame() {
   if (camera::Manager* cameras = camera::Manager::GetInstance(); cameras != nullptr && windowHeight != 0) {
     cameras->SetAspect(static_cast<float>(windowWidth) / static_cast<float>(windowHeight));
   }
-  // The field renderer's shadow cache is dropped here once the scene renderer exists.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.InvalidateShadowsForResize();
 }
 
 int Application::PreRender(float) {
@@ -211,6 +219,9 @@ int Application::PreRender(float) {
     gpuFrameTimer.Begin(renderer);
   }
   UpdateRenderSize();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && renderer != nullptr) {
+    field->PrepareRenderer(renderer);
+  }
   if (graphics::DeferredManager* deferred = graphics::DeferredManager::GetInstance()) deferred->Upload(renderer);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->Update(renderer);
@@ -232,14 +243,26 @@ int Application::Render() {
     if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
     return 0;
   }
-  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
-    offScreen->GetImpl().Render(renderer);
+  // ---- Field renderers (step 2) ----
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    if (field->RendersField()) {
+      if (ui != nullptr) ui->auxiliaryTexture = device->GetWhiteTexture();
+      if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+        offScreen->GetImpl().Render(renderer);
+      }
+      field->renderer.Render(renderer);
+      field->secondRenderer.Render(renderer);
+    } else {
+      field->renderer.RenderWithoutScene(renderer);
+    }
   }
-  // The field renderers draw here once the scene renderer exists.
+  // ---- End of field renderers ----
   if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
   renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
-  ManagerLayers layers(renderer);
+  ManagerLayers layers(renderer, this);
   ComposeLayers(layers);
+  if (ui != nullptr) ui->auxiliaryTexture = nullptr;
   renderer->SetViewport(0, 0, static_cast<int32_t>(backBufferWidth), static_cast<int32_t>(backBufferHeight));
   if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ResetRenderTargetUse();
   gpuFrameTimer.End();
@@ -279,11 +302,10 @@ void Application::ApplyRenderingScale(float factor) {
   device->Flush();
   baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(windowWidth) * factor);
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(windowHeight) * factor);
-  // The field renderer takes the new size here once the scene renderer exists.
-  if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) {
-    graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
-    graphicsManager->ReleaseRenderTargets();
-  }
+  graphics::Manager* graphicsManager = graphics::Manager::GetInstance();
+  if (graphicsManager != nullptr) graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+  if (graphicsManager != nullptr) graphicsManager->ReleaseRenderTargets();
 }
 
 bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
@@ -311,7 +333,10 @@ void Application::OnResizeFinished() {
   if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) {
     graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
   }
-  // The field renderers' sizes follow here once the scene renderer exists.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+    field->secondRenderer.Resize();
+  }
   if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ReleaseRenderTargets();
 }
 

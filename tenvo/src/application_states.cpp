@@ -24,6 +24,7 @@
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
+#include "minimap/minimap_manager.h"
 #include "now_loading.h"
 #include "platform/window/plat_message_queue.h"
 #include "item/item_manager.h"
@@ -192,13 +193,21 @@ void Application::FinishLoading() {
       save->thumbnailTarget = device->CreateRenderTarget(desc);
     }
   }
-  // The game-save blocks, the system icon, the field HUD, the game UI's own start-up and the
-  // quest records' reset come with their subsystems.
+  // The game-save blocks, the system icon, the field HUD's element, the game UI's own start-up and
+  // the quest records' reset come with their subsystems.
   if (activevoice::Manager::GetInstance() == nullptr) {
     // Its pop-up layout comes with the game sound and UI.
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());
     if (!Created("tenvo::activevoice::Manager", activevoice::Manager::GetInstance() != nullptr)) {
       StopStartup("tenvo::activevoice::Manager");
+      return;
+    }
+  }
+  // The field HUD's minimap, which links itself to the field map and its map-jump lists.
+  if (minimap::Manager::GetInstance() == nullptr) {
+    minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
+    if (!Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr)) {
+      StopStartup("tenvo::minimap::Manager");
       return;
     }
   }
@@ -317,6 +326,8 @@ void Application::StateGame(Application* self, float dt) {
   // ---- The field frame, then the camera with s x A (times the override) ----
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr) field->Update(self->updateContext);
+  // The quest board and report advance with the field and are deleted once closed.
+  if (quest::Manager* quests = quest::Manager::GetInstance()) quests->UpdateScreens(context[0]);
   if ((self->pauseFlags & kPauseCamera) == 0 && (field == nullptr || !field->worldPaused)) {
     camera::Manager* cameras = camera::Manager::GetInstance();
     if (cameras != nullptr && (cameras->flags & camera::Manager::kFlagUpdateEnabled) != 0) {

@@ -146,7 +146,8 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   const std::vector<std::string> calls = Names(steps_, true);
   const std::vector<std::string> expected = {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
-      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager", "tenvo::battle::Manager",
+      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager", "tenvo::minimap::Manager",
+      "tenvo::battle::Manager",
       "tenvo::item::Manager",            "tenvo::quest::Manager",
       "tenvo::achievement::Manager",     "tenvo::SpeedUpIndicator",
       "system.InitGame",
@@ -179,6 +180,10 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   ASSERT_NE(joined, gone.end());
   ASSERT_NE(scripts, gone.end());
   EXPECT_LT(joined, scripts);
+  // The field HUD's minimap goes before the save data and unlinks itself from the field map.
+  const auto minimapGone = std::find(gone.begin(), gone.end(), "tenvo::minimap::Manager");
+  ASSERT_NE(minimapGone, gone.end());
+  EXPECT_LT(minimapGone, std::find(gone.begin(), gone.end(), "tenvo::savedata::Manager"));
   // The active-voice manager goes right after the script manager.
   const auto voices = std::find(gone.begin(), gone.end(), "tenvo::activevoice::Manager");
   ASSERT_NE(voices, gone.end());

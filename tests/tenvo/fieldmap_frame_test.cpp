@@ -96,7 +96,7 @@ TEST_F(FieldFrameTest, FrameStepsEffectsAndLightsBeforeTheSceneThenWindThenTheCa
   vrx::VFXActor* effect = Add<vrx::VFXActor>("fx");
   field_->RegisterPlacedEffect(effect);
   effect->alpha.current = 1.0f;
-  field_->renderer.sceneColor.current = vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f);
+  field_->renderer.sceneColor.Start(vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f), 0.0f, vrx::kKeepEasing);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   AddWind();
   field_->camera.distance.Start(15.0f, 1.0f, 0);
@@ -132,7 +132,7 @@ TEST_F(FieldFrameTest, WorldPauseAndScraftSpaceHoldTheirPartsOfTheFrame) {
   field_->RegisterPlacedEffect(effect);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   AddWind();
-  field_->renderer.sceneColor.current = vmath::Vector4(1.0f, 1.0f, 1.0f, 0.25f);
+  field_->renderer.sceneColor.Start(vmath::Vector4(1.0f, 1.0f, 1.0f, 0.25f), 0.0f, vrx::kKeepEasing);
 
   // A paused world still drives the effects but steps neither lights, scene nor wind.
   field_->worldPaused = true;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "datatable/datatable_item.h"
 #include "datatable/datatable_quest.h"
 #include "notemenu/notemenu_quest_board.h"
 #include "notemenu/notemenu_quest_report.h"
@@ -155,6 +156,9 @@ TEST_F(QuestScreenTest, ReportPaysEachNamedQuestCountsItsPointsAndEndsTheWaitOnC
 
 TEST_F(QuestScreenTest, AFullMeterRanksUpGivesTheRewardAndCarriesTheRestIntoTheNextRank) {
   LoadQuests({{5, 60, 0}}, {{1, 0}, {2, 50, 20}, {3, 200}});
+  // The reward item has a row, so the dialog shows it.
+  Load(tenvo::datatable::kHolderItem,
+       {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), {Row().U32(0, 20).U32(184, 99)}, {}}});
   Call(kQuest, 9, {"1", "5"});
   ASSERT_TRUE(RunReportTo(Report::kStateRankShown));
   EXPECT_EQ(OpenReport()->GetShownRank(), 2);

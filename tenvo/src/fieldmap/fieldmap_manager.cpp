@@ -56,6 +56,8 @@ Manager::~Manager() {
     if (cameras->controllers[0] == &camera) cameras->controllers[0] = nullptr;
   }
   SetScene(nullptr);
+  secondRenderer.Finalize();
+  renderer.Finalize();
   for (chara::Actor* made : madeCharas_) delete made;
 }
 
@@ -69,6 +71,7 @@ void Manager::SetScene(Scene* newScene) {
   healMachines.RemoveAll();
   delete scene_;
   scene_ = newScene;
+  renderer.SetScene(newScene);
 }
 
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {

@@ -19,6 +19,7 @@
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "fieldmap/fieldmap_renderer.h"
 #include "fieldmap/fieldmap_wind.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
@@ -27,6 +28,7 @@
 
 namespace vrx {
 class FadingLight;
+class Renderer;
 class Scene;
 class VFXActor;
 }  // namespace vrx
@@ -313,6 +315,9 @@ class Manager : public vrx::Singleton<Manager> {
   // battle HUD's party plates are set up, request bit 0x8 is cleared and true tells the field
   // frame to leave the state.
   bool StepApplyPartyCharas();
+  // The field frame's step of the queued field states: the party application runs while it heads
+  // the queue and leaves it once done.
+  void StepQueuedStates();
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
   // at start-up (party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
@@ -346,6 +351,15 @@ class Manager : public vrx::Singleton<Manager> {
   // The application's pause switch (Application::SetPause); null does nothing.
   void (*setPause)(uint32_t flags, uint32_t uiGroupMask) = nullptr;
 
+  // ---- The field renderer's side of the frame (fieldmap_renderer.h) ----
+  // The field draws its scene while it has one and its renderer is set up; otherwise the
+  // application asks the renderer for an empty frame.
+  bool RendersField() const { return scene_ != nullptr && renderer.IsInitialized(); }
+  // The renderer's gathering and frame preparation while the field draws (the application's
+  // pre-render step).
+  void PrepareRenderer(vrx::Renderer* target);
+  FieldComposition composition;
+  SecondRenderer secondRenderer;
   // One entry per effect actor of the field scene.
   vrx::Array<PlacedEffect> placedEffects;
   WindManager wind;

@@ -30,12 +30,25 @@ void Manager::Update(const UpdateContext& context) {
   frameTime = dt;
   highSpeedRequest = 0;
   if (minimapLink.update != nullptr) minimapLink.update(minimapLink.context, dt);
+  // The scene colour and the sun hold still while the world is held.
+  renderer.Update(worldPaused ? 0.0f : dt);
+  UpdateMenus();
+  StepQueuedStates();
   // The S-craft space hides the map's own effects while it is up.
   DrivePlacedEffects(BattleRunning(), scraftScene != nullptr ? 0.0f : 1.0f);
   // A field menu holds the world: no scene, light or wind step.
   if (worldPaused) return;
   UpdateSceneAndLights(dt);
   wind.Update(dt);
+}
+
+void Manager::StepQueuedStates() {
+  if (queuedStateCount == 0) return;
+  // Only the party application has its step yet; the other queued states wait for the field
+  // state machine.
+  if (queuedStates[0] != kFieldStateApplyPartyCharas || !StepApplyPartyCharas()) return;
+  std::copy(queuedStates + 1, queuedStates + queuedStateCount, queuedStates);
+  --queuedStateCount;
 }
 
 void Manager::UpdateSceneAndLights(float dt) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "achievement/achievement_manager.h"
 #include "core/debug/debug_print.h"
 #include "datatable/datatable_breakobject.h"
 #include "fieldmap/fieldmap_break_object.h"
@@ -39,6 +40,8 @@ constexpr uint32_t kStepWaitDialog = 1;
 constexpr uint32_t kStepWaitClosed = 2;
 constexpr uint32_t kOutcomeTaken = 0;
 constexpr uint32_t kOutcomeRefused = 1;
+// The achievement work that counts opened treasure boxes.
+constexpr int32_t kWorkTreasureBoxes = 57;
 
 bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
 
@@ -83,8 +86,9 @@ void MarkTaken(TBoxBehavior& box) {
   for (uint32_t flag : {box.openedFlag, box.takenFlag}) {
     if (flag != 0) scenario::SetFlag(flag);
   }
-  // Achievement work 57 (treasure boxes opened) is counted here once the achievement manager is
-  // merged: tenvo::achievement::Manager::UpdateWork(57, 0).
+  if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {
+    achievements->UpdateWork(kWorkTreasureBoxes, 0);
+  }
   if (fieldmap::Manager* field = Field()) field->DestroyLookPoint(box.lookPoint);
   box.lookPoint = nullptr;
 }

@@ -61,9 +61,7 @@ CommandGame::CommandGame() {
   SetHandler(14, &CommandGame::ScpGameSetTrailChara, 0);
   SetHandler(15, &CommandGame::ScpGameSetFastForwardLock, 0);
   RegisterGameMenuCommands(this);
-  // Entries 5 and 6 are empty. The camp-menu and notebook commands (3, 11, 12) come with those
-  // screens: until then they are empty as well. No game command runs while a thread runs on the
-  // loading thread.
+  // Entries 5 and 6 are empty. No game command runs while a thread runs on the loading thread.
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, CommandFlag::kNormal);
 }
 

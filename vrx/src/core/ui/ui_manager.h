@@ -12,6 +12,7 @@
 
 namespace vrx {
 class Renderer;
+class Texture;
 }
 
 namespace vrx::ui {
@@ -87,6 +88,9 @@ class Manager : public Singleton<Manager> {
   // The render area against the 1920 x 1080 design size.
   double screenScaleX = 1.0;
   double screenScaleY = 1.0;
+  // The auxiliary texture UI materials may sample (the scene's depth, or the white texture the
+  // application sets while the field draws); not owned, null when none.
+  Texture* auxiliaryTexture = nullptr;
 
   // The text colour presets (red, green, blue, 0..1) that colour tags and speakers name by
   // number; white until the UI framework's settings fill them.

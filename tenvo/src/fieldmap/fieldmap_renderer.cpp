@@ -1,0 +1,91 @@
+#include "fieldmap/fieldmap_renderer.h"
+
+#include "fieldmap/fieldmap_manager.h"
+
+#include "core/graphics/render_device.h"
+#include "core/graphics/render_flow.h"
+#include "core/graphics/render_resource.h"
+#include "core/ui/ui_sprite.h"
+
+namespace tenvo::fieldmap {
+
+namespace {
+
+float Scale(uint32_t current, uint32_t remembered) {
+  return remembered != 0 ? static_cast<float>(current) / static_cast<float>(remembered) : 1.0f;
+}
+
+}  // namespace
+
+void ComposeStage(FieldComposition& composition, int32_t stage, vrx::Renderer* renderer, uint32_t backBufferWidth,
+                  uint32_t backBufferHeight, RememberedSize* remembered) {
+  if (composition.postProcessStage == stage) {
+    const bool active = composition.postProcessActive && composition.postProcess != nullptr;
+    if (active) {
+      if (!composition.postProcessWasActive) {
+        remembered->width = backBufferWidth;
+        remembered->height = backBufferHeight;
+      }
+      composition.postProcess->Draw(renderer, 1.0f, 1.0f);
+    }
+    composition.postProcessWasActive = active;
+  }
+  if (composition.subScreenStage == stage && composition.subScreenActive && composition.subScreen != nullptr) {
+    composition.subScreen->Draw(renderer, Scale(backBufferWidth, remembered->width),
+                                Scale(backBufferHeight, remembered->height));
+  }
+}
+
+void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
+  if (composition.overlay != nullptr && composition.overlayActive &&
+      composition.overlayMode == FieldComposition::kOverlayMode) {
+    composition.overlay->Draw(renderer, 1.0f, 1.0f);
+  }
+}
+
+void Manager::PrepareRenderer(vrx::Renderer* target) {
+  if (!RendersField()) return;
+  renderer.Reset();
+  renderer.Prepare(target);
+}
+
+void SecondRenderer::Render(vrx::Renderer* renderer) {
+  if (flow != nullptr) {
+    flow->Render(renderer);
+  } else if (hook != nullptr) {
+    hook(hookContext, renderer);
+  }
+}
+
+void SecondRenderer::Resize() {
+  Finalize();
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if ((flow != nullptr || hook != nullptr) && device != nullptr) {
+    vrx::RenderTargetDesc desc;
+    desc.format = vrx::RenderDataFormat::R8G8B8A8_UNORM;
+    desc.width = static_cast<uint32_t>(static_cast<float>(kBaseSize) * factorX);
+    desc.height = static_cast<uint32_t>(static_cast<float>(kBaseSize) * factorY);
+    if (desc.width != 0 && desc.height != 0) output_ = device->CreateRenderTarget(desc);
+    if (output_ != nullptr) {
+      width_ = desc.width;
+      height_ = desc.height;
+    }
+  }
+  if (circle == nullptr) return;
+  vrx::Texture* texture = output_ != nullptr ? output_->GetTexture() : nullptr;
+  if (texture == nullptr) {
+    circle->ClearTexture();
+    return;
+  }
+  circle->SetTexture(texture, false);
+  circle->effectiveTexelScale = vrx::Vector2{static_cast<float>(kBaseSize) / static_cast<float>(width_),
+                                             static_cast<float>(kBaseSize) / static_cast<float>(height_)};
+}
+
+void SecondRenderer::Finalize() {
+  if (output_ != nullptr) vrx::ReleaseGraphicsResource(output_);
+  output_ = nullptr;
+  width_ = height_ = 0;
+}
+
+}  // namespace tenvo::fieldmap
