@@ -37,7 +37,8 @@ class QuestCommandTest : public script_test::CommandFixture {
   void LoadTitles(const std::vector<Title>& titles) {
     std::vector<Row> rows;
     for (const Title& t : titles)
-      rows.push_back(Row().U16(0, t.id).I32(44, t.reward).U16(48, t.startFlag).U16(52, t.enablingFlag));
+      rows.push_back(
+          Row().U16(0, t.id).Str(8, "Lost cat").I32(44, t.reward).U16(48, t.startFlag).U16(52, t.enablingFlag));
     Load(tenvo::datatable::kHolderQuest, {{"QuestTitle", 104, rows, {}}});
   }
   QuestRecord& Record(uint32_t quest) { return *quests_->quests.Find(quest); }
@@ -151,15 +152,19 @@ TEST_F(QuestCommandTest, TitleRowsGiveRewardsStartFlagsAndPendingReports) {
   EXPECT_EQ(Int(kQuest, 13, {"65541"}), 1200);  // compared as 16 bits
   EXPECT_EQ(Int(kQuest, 13, {"6"}), 77);        // no row: nothing written
 
-  // Starting a quest up to 150 sets its start flag and asks for its start voice; a later one, or
-  // other bits, do neither.
+  // Starting a quest up to 150 sets its start flag, shows the start line with its title and asks
+  // for its start voice; a later one, or other bits, do none of these.
+  LoadTexts({{"TXT_QUEST_START_MES", "Quest started: %s %n"}});
   const std::string voice = "スクリプト関数名が不正 (system.PlayQuestStartVoice)";
   capture_.Clear();
   Call(kQuest, 2, {"5", "0x20"});
   EXPECT_EQ(Count(Log(), voice), 1u);
+  ASSERT_EQ(ui_.GetSystemLog()->GetCount(), 1u);
+  EXPECT_STREQ(ui_.GetSystemLog()->GetEntry(0)->text, "Quest started: Lost cat %n");  // data's "%n" stays text
   Call(kQuest, 2, {"160", "0x20"});
   Call(kQuest, 2, {"7", "0x30"});
   EXPECT_EQ(Count(Log(), voice), 1u);
+  EXPECT_EQ(ui_.GetSystemLog()->GetCount(), 1u);
   EXPECT_TRUE(scripts_->GetScenarioFlag(900));
   EXPECT_FALSE(scripts_->GetScenarioFlag(901));
   EXPECT_FALSE(scripts_->GetScenarioFlag(902));

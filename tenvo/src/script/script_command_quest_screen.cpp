@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/datatable/datatable_text_table.h"
 #include "core/script/script_value.h"
 #include "core/vrx_array.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_safe_format.h"
+#include "datatable/datatable_manager.h"
 #include "datatable/datatable_quest.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_board.h"
@@ -26,6 +30,8 @@ using vrx::script::Value;
 constexpr uint32_t kThread1 = 0xF1;
 constexpr uint32_t kMaxHookArguments = 4;
 constexpr char kStartVoiceHook[] = "system.PlayQuestStartVoice";
+constexpr char kStartMessageKey[] = "TXT_QUEST_START_MES";
+constexpr uint32_t kStartLineCapacity = 128;
 
 quest::Manager* Quests() { return quest::Manager::GetInstance(); }
 
@@ -70,13 +76,26 @@ int32_t CallSync(const char* name) {
   return Value(result).AsInt();
 }
 
-// Starting a quest sets its scenario flag and plays its start voice on named thread 1 unless that
-// thread is busy.
+// The start text formatted with the quest's title (the text comes from data, hence the safe
+// formatter), as a line of the system log.
+void ShowStartLine(const datatable::QuestTitle& title) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const vrx::datatable::TextTable* texts = tables != nullptr ? tables->GetTextTable() : nullptr;
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  if (texts == nullptr || gameUi == nullptr) return;
+  char line[kStartLineCapacity];
+  vrx::SafeFormat(line, sizeof(line), texts->GetText(vrx::NameHash(kStartMessageKey)), {title.string8});
+  gameUi->GetSystemLog()->PushText(line);
+}
+
+// Starting a quest sets its scenario flag, shows the start line and plays its start voice on named
+// thread 1 unless that thread is busy.
 void QuestStarted(uint32_t quest) {
   Manager* scripts = Manager::GetInstance();
   const datatable::QuestTitle* title = quest::Manager::FindTitle(quest);
   if (scripts == nullptr || title == nullptr) return;
   scripts->SetScenarioFlag(title->startFlag);
+  ShowStartLine(*title);
   const Thread* voiceThread = scripts->GetNamedThread(1);
   if (voiceThread != nullptr && (voiceThread->GetRunState() & ThreadState::kRunning) != 0) return;
   scripts->RunFunctionOnThread(kThread1, kStartVoiceHook, nullptr, nullptr, nullptr, 0);
