@@ -293,6 +293,8 @@ void Application::StateLogo(Application* self, float dt) {
   }
   for (float& step : self->updateContext.steps) step = dt;
   if (self->bootLogos != nullptr) self->bootLogos->Update(dt);
+  // The field already runs behind the logos.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->Update(self->updateContext);
   UpdateGameUi(dt);
   if (self->bootLogos == nullptr || self->bootLogos->IsDone()) {
     delete self->bootLogos;

@@ -17,6 +17,7 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "loading_thread.h"
 #include "platform/pad/plat_pad.h"
@@ -133,10 +134,15 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   steps_.clear();
   test::OutputCapture output;
   float elapsedAtLogos = -1.0f;
+  float fieldStepDuringLogos = -1.0f;
   for (int i = 0; i < 64 && State() != Application::kStateGame; ++i) {
+    const bool logos = State() == Application::kStateLogo;
     Frame();
+    if (logos && fieldStepDuringLogos < 0.0f) fieldStepDuringLogos = tenvo::fieldmap::Manager::GetInstance()->frameTime;
     if (State() == Application::kStateLogo && elapsedAtLogos < 0.0f) elapsedAtLogos = application_->elapsed;
   }
+  // The field map steps behind the logos with the frame time.
+  EXPECT_FLOAT_EQ(fieldStepDuringLogos, kFrame);
   EXPECT_EQ(Visited(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
   // The logos begin once two seconds have passed since the load state began, though the job
   // ended at once.
