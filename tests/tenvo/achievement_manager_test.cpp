@@ -44,7 +44,7 @@ class RecordingTrophies : public vrx::trophy::ManagerImpl {
   std::vector<vrx::trophy::AchievementRecord> list;
 };
 
-struct RowSpec {
+struct RowFields {
   uint32_t save;
   int32_t work;
   int32_t threshold;
@@ -55,11 +55,11 @@ struct RowSpec {
   int32_t maximum = 1000000;
 };
 
-Row AchievementRow(const RowSpec& spec) {
+Row AchievementRow(const RowFields& fields) {
   Row row;
-  row.U32(4, spec.save).I32(8, spec.work).I32(12, spec.threshold).I32(16, spec.maximum);
-  row.U16(36, spec.gate).U8(38, spec.platform).Flags(64, spec.letters).Str(72, "row" + std::to_string(spec.save));
-  if (!spec.list.empty()) row.U16Array(24, 32, spec.list);
+  row.U32(4, fields.save).I32(8, fields.work).I32(12, fields.threshold).I32(16, fields.maximum);
+  row.U16(36, fields.gate).U8(38, fields.platform).Flags(64, fields.letters).Str(72, "row" + std::to_string(fields.save));
+  if (!fields.list.empty()) row.U16Array(24, 32, fields.list);
   return row;
 }
 
