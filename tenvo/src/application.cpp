@@ -51,6 +51,11 @@ namespace {
 Application::LifecycleObserver g_observer = nullptr;
 void* g_observerContext = nullptr;
 
+// The pause switch handed to the script manager and the field map.
+void PauseApplication(uint32_t flags, uint32_t uiGroupMask) {
+  if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
+}
+
 // The opening movie plays from the English folder's copy.
 constexpr const char* kOpeningMovie = "movie/webm/tenvo_1st_ed.webm";
 constexpr int32_t kOpeningMovieKey = 1;
@@ -264,9 +269,7 @@ void Application::LinkScriptManager() {
   scripts->application.gameTimeStep = &scaledFrameTime;
   scripts->application.keyConfig = &keyConfig;
   // The event inputs and the skip menu's pause.
-  scripts->application.setPause = [](uint32_t flags, uint32_t uiGroupMask) {
-    if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
-  };
+  scripts->application.setPause = PauseApplication;
   scripts->application.actionInput = [](int32_t action, int32_t mode) -> uint8_t {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
     return app != nullptr ? app->GetActionInput(action, mode) : 0;
@@ -338,9 +341,7 @@ bool Application::CreateManagers() {
     param.renderHeight = renderHeight;
     field->renderer.Initialize(param);
     // The camp menu and the notebook pause the game while they are open.
-    field->setPause = [](uint32_t flags, uint32_t uiGroupMask) {
-      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
-    };
+    field->setPause = PauseApplication;
   }
   InstallPartyTableLink();
   if (!Created("GPU timers", CreateGpuTimers())) return false;

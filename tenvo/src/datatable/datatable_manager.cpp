@@ -342,6 +342,12 @@ vrx::datatable::Table* Manager::GetTable(uint32_t index) const {
 const vrx::datatable::TextTable* Manager::GetTextTable() const {
   return static_cast<const vrx::datatable::TextTable*>(GetTable(kHolderText));
 }
+const char* Manager::FindText(uint32_t keyHash) {
+  const Manager* tables = GetInstance();
+  const vrx::datatable::TextTable* texts = tables != nullptr ? tables->GetTextTable() : nullptr;
+  const char* text = texts != nullptr ? texts->GetText(keyHash) : nullptr;
+  return text != nullptr ? text : "";
+}
 const NameTable* Manager::GetNameTable() const { return static_cast<const NameTable*>(GetTable(kHolderName)); }
 const TipsTable* Manager::GetTipsTable() const { return static_cast<const TipsTable*>(GetTable(kHolderTips)); }
 const GraphicsPresetTable* Manager::GetGraphicsPresetTable() const {

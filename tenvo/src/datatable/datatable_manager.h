@@ -209,6 +209,9 @@ class Manager : public vrx::Singleton<Manager> {
 
   // The typed tables the game reads; null while not loaded.
   const vrx::datatable::TextTable* GetTextTable() const;
+  // The text of the key (its name hash) in the loaded text table; "" without a manager, a text
+  // table or a row of that key.
+  static const char* FindText(uint32_t keyHash);
   const NameTable* GetNameTable() const;
   const TipsTable* GetTipsTable() const;
   const GraphicsPresetTable* GetGraphicsPresetTable() const;

@@ -1,6 +1,5 @@
 #include "fieldmap/fieldmap_healing.h"
 
-#include "core/datatable/datatable_text_table.h"
 #include "datatable/datatable_manager.h"
 
 namespace tenvo::fieldmap {
@@ -27,10 +26,7 @@ void HealMachineBehavior::Activate(int32_t first, uint32_t flag, int32_t second)
   processArg2 = second;
   noticedFlag = flag;
   labelKeyHash = kLabelKeyHash;
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const vrx::datatable::TextTable* texts = tables != nullptr ? tables->GetTextTable() : nullptr;
-  const char* text = texts != nullptr ? texts->GetText(kLabelKeyHash) : nullptr;
-  labelText = text != nullptr ? text : "";
+  labelText = datatable::Manager::FindText(kLabelKeyHash);
   states.stateCounter = 0.0f;
   states.Reset(kStateWait);
 }

@@ -1,6 +1,5 @@
 #include "item/item_tables.h"
 
-#include "core/datatable/datatable_text_table.h"
 #include "core/vrx_hash.h"
 #include "datatable/datatable_item.h"
 #include "datatable/datatable_manager.h"
@@ -44,9 +43,7 @@ const datatable::ItemTableData* Tables::FindItem(uint32_t id) {
 }
 
 const char* Tables::Text(const char* key) {
-  const vrx::datatable::TextTable* texts = TableManager() ? TableManager()->GetTextTable() : nullptr;
-  const char* text = texts != nullptr ? texts->GetText(vrx::NameHash(key)) : nullptr;
-  return text != nullptr ? text : "";
+  return datatable::Manager::FindText(vrx::NameHash(key));
 }
 
 uint32_t Tables::TextLanguage() {

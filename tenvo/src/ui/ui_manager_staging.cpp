@@ -2,7 +2,6 @@
 // once they have closed.
 #include <cstring>
 
-#include "core/datatable/datatable_text_table.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_hash.h"
 #include "datatable/datatable_manager.h"
@@ -145,9 +144,7 @@ void Manager::ShowCloseIcon(float x, float y, const char* text) {
   closeIcon->y = y;
   const char* shown = text;
   if (shown == nullptr || shown[0] == '\0') {
-    const datatable::Manager* tables = datatable::Manager::GetInstance();
-    const vrx::datatable::TextTable* texts = tables != nullptr ? tables->GetTextTable() : nullptr;
-    shown = texts != nullptr ? texts->GetText(vrx::NameHash("TXT_KEY_HELP_CLOSE")) : "";
+    shown = datatable::Manager::FindText(vrx::NameHash("TXT_KEY_HELP_CLOSE"));
   }
   CopyText(closeIcon->text, CloseIcon::kTextCapacity, shown);
   closeIcon->alpha.Start(1.0f, kCloseIconFadeSeconds, vrx::kKeepEasing);
