@@ -45,9 +45,8 @@ class ManagerLayers : public FrameLayers {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer_, layer);
   }
   void DrawEffects(int32_t layer) override {
-    auto* app = static_cast<Application*>(vrx::Application::GetInstance());
-    if (layer == Application::kLowResolutionEffectLayer && app != nullptr && app->lowResolutionEffects) {
-      app->RenderLowResolutionEffects(renderer_);
+    if (layer == Application::kLowResolutionEffectLayer && application_->lowResolutionEffects) {
+      application_->RenderLowResolutionEffects(renderer_);
     } else if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
       effects->RenderLayer(renderer_, layer);
     }
