@@ -9,9 +9,10 @@
 #include "platform/d3d11/d3d11_environment.h"
 
 namespace plat::d3d11 {
-namespace {
 
-// A reference held by a recorded call for as long as the call may still run.
+// A reference held by a recorded call for as long as the call may still run. Not in the anonymous
+// namespace: the context's own nested types and lambdas hold these, and a member of internal
+// linkage in them is warned about once this file shares a translation unit with others.
 template <typename T>
 class Held {
  public:
@@ -34,6 +35,8 @@ class Held {
  private:
   T* object_ = nullptr;
 };
+
+namespace {
 
 template <typename T>
 std::vector<Held<T>> HoldAll(T* const* objects, uint32_t count) {

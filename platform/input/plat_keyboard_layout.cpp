@@ -102,7 +102,7 @@ struct LayoutState {
   char name[9] = "00000409";
 };
 
-LayoutState& State() {
+LayoutState& Layout() {
   static LayoutState state;
   return state;
 }
@@ -110,7 +110,7 @@ LayoutState& State() {
 }  // namespace
 
 uint32_t MapVirtualKey(uint32_t code, uint32_t mapType, KeyboardLayout layout) {
-  const std::vector<KeyEntry>* keys = FindLayout(layout != 0 ? layout : State().current);
+  const std::vector<KeyEntry>* keys = FindLayout(layout != 0 ? layout : Layout().current);
   if (keys == nullptr || code == 0) return 0;
   for (const KeyEntry& key : *keys) {
     if (key.virtualKey == 0) continue;
@@ -131,12 +131,12 @@ uint32_t MapVirtualKey(uint32_t code, uint32_t mapType, KeyboardLayout layout) {
   return 0;
 }
 
-KeyboardLayout GetKeyboardLayout() { return State().current; }
+KeyboardLayout GetKeyboardLayout() { return Layout().current; }
 
-const char* GetKeyboardLayoutName() { return State().name; }
+const char* GetKeyboardLayoutName() { return Layout().name; }
 
 void SetKeyboardLayoutForTests(KeyboardLayout layout) {
-  LayoutState& state = State();
+  LayoutState& state = Layout();
   state.current = layout;
   std::snprintf(state.name, sizeof(state.name), "%08X", static_cast<unsigned>(layout & 0xFFFF));
 }

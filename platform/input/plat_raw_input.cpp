@@ -22,7 +22,7 @@ struct RawInputState {
   bool keyDown[256] = {};
 };
 
-RawInputState& State() {
+RawInputState& RawInputs() {
   static RawInputState state;
   return state;
 }
@@ -30,7 +30,7 @@ RawInputState& State() {
 }  // namespace
 
 bool RegisterRawInputDevices(const RawInputDevice* devices, uint32_t count) {
-  RawInputState& state = State();
+  RawInputState& state = RawInputs();
   if (state.registrationFails || devices == nullptr || count == 0) return false;
   for (const RawInputDevice& device : std::span(devices, count)) {
     const auto known = std::find_if(
@@ -75,7 +75,7 @@ RawInput MakeRawMouseInput(uint16_t flags, uint16_t buttonFlags, int16_t wheelDa
 }
 
 int32_t GetRawInputData(RawInputHandle handle, RawInput* out, uint32_t capacity) {
-  const PostedRecord& slot = State().posted[handle % kRecordSlots];
+  const PostedRecord& slot = RawInputs().posted[handle % kRecordSlots];
   if (handle == 0 || slot.handle != handle || out == nullptr) return -1;
   const uint32_t size = slot.record.header.size;
   if (size > capacity) return -1;
@@ -85,11 +85,11 @@ int32_t GetRawInputData(RawInputHandle handle, RawInput* out, uint32_t capacity)
 
 int16_t GetAsyncKeyState(int32_t virtualKey) {
   if (virtualKey < 0 || virtualKey > 255) return 0;
-  return State().keyDown[virtualKey] ? static_cast<int16_t>(0x8000) : 0;
+  return RawInputs().keyDown[virtualKey] ? static_cast<int16_t>(0x8000) : 0;
 }
 
 RawInputHandle PostRawInputForTests(const RawInput& record) {
-  RawInputState& state = State();
+  RawInputState& state = RawInputs();
   const RawInputHandle handle = state.nextHandle++;
   PostedRecord& slot = state.posted[handle % kRecordSlots];
   slot.handle = handle;
@@ -97,14 +97,14 @@ RawInputHandle PostRawInputForTests(const RawInput& record) {
   return handle;
 }
 
-void SetRawInputRegistrationFailsForTests(bool fails) { State().registrationFails = fails; }
+void SetRawInputRegistrationFailsForTests(bool fails) { RawInputs().registrationFails = fails; }
 
-std::vector<RawInputDevice> GetRawInputRegistrationsForTests() { return State().registrations; }
+std::vector<RawInputDevice> GetRawInputRegistrationsForTests() { return RawInputs().registrations; }
 
 void SetAsyncKeyDownForTests(int32_t virtualKey, bool down) {
-  if (virtualKey >= 0 && virtualKey <= 255) State().keyDown[virtualKey] = down;
+  if (virtualKey >= 0 && virtualKey <= 255) RawInputs().keyDown[virtualKey] = down;
 }
 
-void ResetRawInputForTests() { State() = RawInputState(); }
+void ResetRawInputForTests() { RawInputs() = RawInputState(); }
 
 }  // namespace plat::input

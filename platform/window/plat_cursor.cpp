@@ -48,7 +48,7 @@ struct CursorState {
   Rect clip;
 };
 
-CursorState& State() {
+CursorState& Cursor() {
   static CursorState state;
   return state;
 }
@@ -88,34 +88,34 @@ CursorHandle LoadCursorFromFile(const char* path) {
 }
 
 CursorHandle SetCursor(CursorHandle cursor) {
-  const CursorHandle previous = State().shape;
-  State().shape = cursor;
+  const CursorHandle previous = Cursor().shape;
+  Cursor().shape = cursor;
   return previous;
 }
 
-CursorHandle GetCursor() { return State().shape; }
+CursorHandle GetCursor() { return Cursor().shape; }
 
 int32_t ShowCursor(bool show) {
-  int32_t& count = State().displayCount;
+  int32_t& count = Cursor().displayCount;
   count += show ? 1 : -1;
   return count;
 }
 
 bool GetCursorPos(Point* point) {
   if (point == nullptr) return false;
-  *point = State().position;
+  *point = Cursor().position;
   return true;
 }
 
 bool SetCursorPos(int32_t x, int32_t y) {
-  CursorState& state = State();
+  CursorState& state = Cursor();
   state.position = Point{x, y};
   KeepInsideClip(state);
   return true;
 }
 
 bool ClipCursor(const Rect* rect) {
-  CursorState& state = State();
+  CursorState& state = Cursor();
   // An empty rectangle would leave the cursor nowhere to be.
   if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) {
     state.clipped = false;
@@ -128,12 +128,12 @@ bool ClipCursor(const Rect* rect) {
 }
 
 bool GetClipCursor(Rect* rect) {
-  const CursorState& state = State();
+  const CursorState& state = Cursor();
   if (!state.clipped) return false;
   if (rect != nullptr) *rect = state.clip;
   return true;
 }
 
-void ResetCursorForTests() { State() = CursorState(); }
+void ResetCursorForTests() { Cursor() = CursorState(); }
 
 }  // namespace plat::window

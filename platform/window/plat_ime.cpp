@@ -11,13 +11,13 @@ struct ImeState {
   ImeContext next = 0x30001;
 };
 
-ImeState& State() {
+ImeState& Ime() {
   static ImeState state;
   return state;
 }
 
 bool IsLive(ImeContext context) {
-  const std::vector<ImeContext>& live = State().live;
+  const std::vector<ImeContext>& live = Ime().live;
   return std::find(live.begin(), live.end(), context) != live.end();
 }
 
@@ -26,13 +26,13 @@ bool IsLive(ImeContext context) {
 bool ImmDisableIME(uint32_t) { return true; }
 
 ImeContext ImmCreateContext() {
-  ImeState& state = State();
+  ImeState& state = Ime();
   state.live.push_back(state.next);
   return state.next++;
 }
 
 bool ImmDestroyContext(ImeContext context) {
-  std::vector<ImeContext>& live = State().live;
+  std::vector<ImeContext>& live = Ime().live;
   const auto it = std::find(live.begin(), live.end(), context);
   if (it == live.end()) return false;
   live.erase(it);
@@ -44,8 +44,8 @@ ImeContext ImmAssociateContext(WindowHandle, ImeContext) { return 0; }
 
 bool ImmSetConversionStatus(ImeContext context, uint32_t, uint32_t) { return IsLive(context); }
 
-uint32_t GetLiveImeContextCountForTests() { return static_cast<uint32_t>(State().live.size()); }
+uint32_t GetLiveImeContextCountForTests() { return static_cast<uint32_t>(Ime().live.size()); }
 
-void ResetImeForTests() { State() = ImeState(); }
+void ResetImeForTests() { Ime() = ImeState(); }
 
 }  // namespace plat::window

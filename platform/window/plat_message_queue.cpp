@@ -27,7 +27,7 @@ struct QueueState {
   bool closeArmed = false;
 };
 
-QueueState& State() {
+QueueState& Queue() {
   static QueueState state;
   return state;
 }
@@ -68,7 +68,7 @@ WindowRecord* OldestPosted() {
 
 bool PeekMessage(Message* message, uint32_t flags) {
   if (message == nullptr) return false;
-  QueueState& state = State();
+  QueueState& state = Queue();
   PostDueClose(state);
   const bool remove = (flags & kPeekRemove) != 0;
 
@@ -124,19 +124,19 @@ bool SendMessageTimeout(WindowHandle window, uint32_t message, uint64_t wParam, 
 }
 
 void PostQuitMessage(int32_t exitCode) {
-  State().quitRequested = true;
-  State().exitCode = exitCode;
+  Queue().quitRequested = true;
+  Queue().exitCode = exitCode;
 }
 
 HookHandle SetWindowsHookEx(int32_t kind, HookProc proc, uintptr_t, uint32_t) {
-  QueueState& state = State();
+  QueueState& state = Queue();
   if (kind != kHookMouse || proc == nullptr || state.mouseHook != nullptr) return 0;
   state.mouseHook = proc;
   return kMouseHookHandle;
 }
 
 bool UnhookWindowsHookEx(HookHandle hook) {
-  QueueState& state = State();
+  QueueState& state = Queue();
   if (hook != kMouseHookHandle || state.mouseHook == nullptr) return false;
   state.mouseHook = nullptr;
   return true;
@@ -145,7 +145,7 @@ bool UnhookWindowsHookEx(HookHandle hook) {
 int64_t CallNextHookEx(HookHandle, int32_t, uint64_t, int64_t) { return 0; }
 
 void NoteWindowCreated(WindowHandle window) {
-  QueueState& state = State();
+  QueueState& state = Queue();
   if (state.closeTarget != 0) return;
   const double seconds = CloseAfterSeconds();
   if (seconds <= 0.0) return;
@@ -163,9 +163,9 @@ void PostMouseInputForTests(WindowHandle window, uint32_t message, Point screenP
   Point point = screenPoint;
   if (!nonClient) ScreenToClient(window, &point);
   input.message = Message{window, message, nonClient ? hitTest : 0, MakePointParam(point.x, point.y)};
-  State().input.push_back(input);
+  Queue().input.push_back(input);
 }
 
-void ResetMessageQueueForTests() { State() = QueueState(); }
+void ResetMessageQueueForTests() { Queue() = QueueState(); }
 
 }  // namespace plat::window

@@ -12,8 +12,6 @@ namespace tools::model {
 namespace {
 
 constexpr size_t kNoMark = std::numeric_limits<size_t>::max();
-// A count no record of these tests holds.
-constexpr uint32_t kCountOutside = 0x00100000;
 
 // Where the fields a damage changes were written.
 struct Marks {

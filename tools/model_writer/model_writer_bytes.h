@@ -9,6 +9,9 @@
 
 namespace tools::model {
 
+// A count no record of the writers' tests holds, which the count damages write.
+constexpr uint32_t kCountOutside = 0x00100000;
+
 class ByteWriter {
  public:
   std::vector<uint8_t> bytes;

@@ -12,8 +12,6 @@
 namespace tools::model {
 namespace {
 
-constexpr uint32_t kCountOutside = 0x00100000;
-
 using Bytes = ByteWriter;
 
 // Where, in a whole file, the fields a damage changes lie.

@@ -5,6 +5,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "core/file/file_path_manager.h"
 #include "core/file/file_stream.h"
 #include "core/file/json_impl_binary.h"
 #include "core/graphics/render_resource.h"
@@ -16,8 +17,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kAssetFolder = "asset";
-constexpr const char* kAssetConfigFormat = "%s\\asset_config.json";
 constexpr const char* kGlyphTableFormat = "%s\\common\\font\\%s.fnt";
 constexpr uint32_t kGlyphCountOffset = 8;
 constexpr uint32_t kDefaultSizeOffset = 12;

@@ -17,6 +17,10 @@ inline uint64_t ClampedSub(uint64_t value, uint64_t amount) {
   return value > amount ? value - amount : 0;
 }
 
+// The highest bit of a 64-bit size or alignment: no request with it set can be met, so the tiers
+// refuse it before their arithmetic on it can overflow.
+inline constexpr uint64_t kTopBit = uint64_t{1} << 63;
+
 // For an allocator given no shared mutex: builds its own at the start of [*start, *start + *size)
 // (16-byte aligned) and moves the area past it. Null when the area is too small.
 plat::RecursiveMutex* BuildMutexInPlace(uint64_t* start, uint64_t* size);

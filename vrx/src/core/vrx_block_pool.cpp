@@ -53,7 +53,7 @@ constexpr uint32_t kMapShift = 16;
 static_assert((uint64_t{16} * BlockMemoryAllocator::kBlocksPerPage) >> kMapShift >= 1);
 constexpr uint64_t kEntryClassMask = 15;
 constexpr const char* kFreeName = "vrx::BlockMemoryAllocator::Free";
-constexpr const char* kMallocName = "vrx::BlockMemoryAllocator::Malloc";
+constexpr const char* kBlockMallocName = "vrx::BlockMemoryAllocator::Malloc";
 
 constinit thread_local ThreadBlockCache t_cache{};
 
@@ -211,7 +211,7 @@ bool BlockMemoryAllocator::ReservePageBytes(uint32_t sizeClass) {
 
 BlockMemorySubAllocator* BlockMemoryAllocator::OpenPage(uint32_t sizeClass) {
   if (!ReservePageBytes(sizeClass)) {
-    AllocatorLog("BlockMemoryAllocator: これ以上メモリを確保できません in [%s]", kMallocName);
+    AllocatorLog("BlockMemoryAllocator: これ以上メモリを確保できません in [%s]", kBlockMallocName);
     return nullptr;
   }
   const uint64_t pageBytes = GetPageBytes(sizeClass);
@@ -230,7 +230,7 @@ BlockMemorySubAllocator* BlockMemoryAllocator::OpenPage(uint32_t sizeClass) {
     page = static_cast<BlockMemorySubAllocator*>(std::malloc(sizeof(BlockMemorySubAllocator)));
   }
   if (page == nullptr) {
-    AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]", kMallocName);
+    AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]", kBlockMallocName);
   } else {
     memory = source_->AllocatePage(pageBytes);
   }
@@ -388,7 +388,7 @@ void* BlockMemoryAllocator::Malloc(uint64_t size, uint64_t alignment) {
   const uint64_t extra = alignment > 16 ? alignment - 16 : 0;
   if (size > kLargestBlock || extra > kLargestBlock - size) {
     AllocatorLog("BlockMemoryAllocator: 指定できないサイズのメモリを確保しようとしました in [%s]",
-                 kMallocName);
+                 kBlockMallocName);
     return nullptr;
   }
   if (source_ == nullptr) return nullptr;

@@ -9,8 +9,6 @@
 namespace vrx {
 namespace {
 
-constexpr uint64_t kTopBit = uint64_t{1} << 63;
-
 // Holds the allocator's mutex for a scope, when it has one of its own.
 class OptionalLock {
  public:

@@ -1,6 +1,7 @@
-// Rotation and colour helpers on top of the vector-math layer: Euler angles in six rotation
-// orders, decomposition of placement matrices, an inverse that survives degenerate matrices,
-// angle wrapping and HSV colours. Angles are in radians unless a name says degrees.
+// Rotation and colour helpers on top of the vector-math layer: pi and the degree factors, a float
+// clamp, quaternions kept as four floats, Euler angles in six rotation orders, decomposition of
+// placement matrices, an inverse that survives degenerate matrices, angle wrapping and HSV colours.
+// Angles are in radians unless a name says degrees.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,21 @@ struct Vector2 {
   constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
 };
 
+// Pi and the degree-radian factors in float, defined once so that every conversion rounds alike.
+inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kDegreesToRadians = 0.017453292f;
+inline constexpr float kRadiansToDegrees = 57.295776f;
+
+// `value` held to [low, high]; a NaN passes through unchanged.
+inline float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+
 // Rotation orders name the axis applied first, second and third:
 //   0 X, Y, Z   1 Y, Z, X   2 Z, X, Y   3 X, Z, Y   4 Y, X, Z   5 Z, Y, X
 // Stored data carries these numbers; an order outside 0 to 5 is read as order 0.
 inline constexpr int32_t kRotationOrderCount = 6;
+
+// The quaternion stored as four floats (x, y, z, w), as curve keys hold rotations.
+inline vmath::Quat ToQuat(const float v[4]) { return vmath::Quat(v[0], v[1], v[2], v[3]); }
 
 // The rotation by the Euler angles (x, y, z) about the three axes in the given order: the product
 // of the three single-axis quaternions, the first-applied on the right.

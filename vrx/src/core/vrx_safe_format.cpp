@@ -6,8 +6,6 @@
 namespace vrx {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 int32_t AddDigit(int32_t value, char digit) {
   const int32_t next = (value < 0 ? 0 : value) * 10 + (digit - '0');
   return next > kFormatFieldSaturation ? kFormatFieldSaturation : next;
@@ -130,7 +128,7 @@ FormatConversion ScanFormatConversion(const char* afterPercent) {
       if (part == Part::kPrecision) c.regular = false;
       part = Part::kPrecision;
       c.precision = 0;
-    } else if (IsDigit(ch)) {
+    } else if (ch >= '0' && ch <= '9') {
       if (part == Part::kPrecision) {
         c.precision = AddDigit(c.precision, ch);
       } else {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/vrx_math.h"
 #include "core/vrx_random.h"
 
 namespace vrx {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 // Amplitudes this close to zero are left alone rather than drawn from an empty range.
 constexpr float kAmplitudeEpsilon = 1.0f / 8388608.0f;
 

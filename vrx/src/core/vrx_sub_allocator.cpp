@@ -18,7 +18,7 @@ constexpr uint32_t kMinimumShift = 16;
 constexpr uint32_t kBlocksPerKeptEmpty = 4;
 constexpr uint32_t kMaxKeptEmptyBlocks = 4;
 
-using Lock = plat::ScopedLock<plat::Mutex>;
+using MutexLock = plat::ScopedLock<plat::Mutex>;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
   Destroy();
   const auto storage = reinterpret_cast<uint64_t>(recordStorage);
   if (recordStorage == nullptr || (storage & 15) != 0) return false;
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   const uint64_t count = storageSize / kRecordBytes;
   if (count == 0 || count > UINT32_MAX || rangeSize / count < kMinimumBlockSize) {
     Reset();
@@ -117,7 +117,7 @@ void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
   const uint64_t need =
       SizeClassCeiling(size + (alignment < 16 ? 16 : alignment) + kInclusiveOverhead,
                        kSizeClassMinimum);
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   auto* block = static_cast<SubAllocatorBlock*>(index_.FindBestFit(need));
   if (block == nullptr) {
     // A fresh block would not serve it either: committing one would only leave it empty.
@@ -145,7 +145,7 @@ void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
 bool VirtualMemorySubAllocator::Free(void* pointer) {
   const auto address = reinterpret_cast<uint64_t>(pointer);
   if (address < rangeStart_ || address >= rangeEnd_) return false;
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   const uint64_t blockIndex = BlockIndexOf(address);
   if (blockIndex >= blockCount_ || blocks_[blockIndex].allocator == nullptr) {
     LogRefusedFree(pointer, "vrx::VirtualMemorySubAllocator::Free");
@@ -172,7 +172,7 @@ bool VirtualMemorySubAllocator::Free(void* pointer) {
 
 int32_t VirtualMemorySubAllocator::CreateBlock() {
   if (!ready_) return -1;
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   return CreateBlockLocked();
 }
 
@@ -214,7 +214,7 @@ int32_t VirtualMemorySubAllocator::CreateBlockLocked() {
 
 void VirtualMemorySubAllocator::ReleaseBlock(int32_t index) {
   if (!ready_ || index < 0 || static_cast<uint32_t>(index) >= blockCount_) return;
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   ReleaseBlockLocked(&blocks_[index]);
 }
 
@@ -241,7 +241,7 @@ void VirtualMemorySubAllocator::ReleaseBlockLocked(SubAllocatorBlock* block) {
 
 bool VirtualMemorySubAllocator::ReleaseEmptyBlocks() {
   if (!ready_) return false;
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   bool released = false;
   for (uint32_t i = 0; i < blockCount_; ++i) {
     const InclusiveMemoryAllocator* allocator = blocks_[i].allocator;
@@ -255,19 +255,19 @@ bool VirtualMemorySubAllocator::ReleaseEmptyBlocks() {
 void VirtualMemorySubAllocator::Destroy() {
   if (!ready_) return;
   {
-    Lock lock(mutex_);
+    MutexLock lock(mutex_);
     for (uint32_t i = 0; i < blockCount_; ++i) ReleaseBlockLocked(&blocks_[i]);
   }
   Reset();
 }
 
 bool VirtualMemorySubAllocator::IsBlockCommitted(uint32_t index) const {
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   return index < blockCount_ && blocks_[index].allocator != nullptr;
 }
 
 uint64_t VirtualMemorySubAllocator::GetLargestAllocatableSize() const {
-  Lock lock(mutex_);
+  MutexLock lock(mutex_);
   const auto* largest = static_cast<const SubAllocatorBlock*>(index_.GetLargest());
   if (largest != nullptr) return largest->allocator->GetLargestAllocatableSize();
   return ClampedSub(ClampedSub(freshFit_, 16), kInclusiveOverhead);

@@ -7,8 +7,6 @@
 namespace vrx {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
 float Blend(float start, float target, float e) { return (target - start) * e + start; }
 Vector2 Blend(const Vector2& start, const Vector2& target, float e) {
   return Vector2(Blend(start.x, target.x, e), Blend(start.y, target.y, e));

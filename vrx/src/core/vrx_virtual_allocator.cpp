@@ -21,10 +21,9 @@ constexpr bool kUseBlockPools = true;
 constexpr bool kUseBlockPools = false;
 #endif
 
-constexpr uint64_t kTopBit = uint64_t{1} << 63;
 constexpr uint64_t kReservationAlignment = 0x200000;
 constexpr uint64_t kReservationFactor = 10;
-constexpr const char* kMallocName = "vrx::VirtualMemoryAllocator::Malloc";
+constexpr const char* kVirtualMallocName = "vrx::VirtualMemoryAllocator::Malloc";
 
 std::atomic<uint64_t> g_singleAllocationLimit{0xA0000000};
 
@@ -37,10 +36,10 @@ uint64_t Usable(uint64_t size) { return ClampedSub(size, kLargeOverhead); }
 uint64_t Floor(uint64_t size) { return SizeClassFloor(size, kSizeClassMinimum); }
 
 void LogOutOfMemory(const char* suffix) {
-  AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]%s", kMallocName, suffix);
+  AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]%s", kVirtualMallocName, suffix);
 }
 
-using Lock = plat::ScopedLock<plat::Mutex>;
+using MutexLock = plat::ScopedLock<plat::Mutex>;
 
 constexpr uint32_t kLargeGranuleShift = 16;
 
@@ -196,7 +195,7 @@ void* VirtualMemoryAllocator::AllocatePass(uint64_t size, bool usePools, Failure
 
 void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize) {
   uint64_t large = SizeClassCeiling(size + kLargeOverhead, kLargeGranule);
-  Lock lock(largeLock_);
+  MutexLock lock(largeLock_);
   const uint64_t used = GetUsedSize();
   if (large > areaSize_ || used > areaSize_ - large) {
     *failure = Failure::kOverBudget;
@@ -278,7 +277,7 @@ void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
   uint64_t base;
   uint64_t committed;
   {
-    Lock lock(largeLock_);
+    MutexLock lock(largeLock_);
     record = FindLargeRecord(pointer);
     const AllocationHeader* header = HeaderOf(pointer);
     if (record == nullptr || header->magic != kLargeMagic ||
@@ -298,7 +297,7 @@ void VirtualMemoryAllocator::FreeLarge(uint64_t pointer) {
     record->allocationAddress = 0;
   }
   plat::DecommitVirtualMemory(reinterpret_cast<void*>(base), committed);
-  Lock lock(largeLock_);
+  MutexLock lock(largeLock_);
   addressAllocator_.MarkFreeAndMerge(record);
   largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) - committed,
                         std::memory_order_relaxed);
@@ -321,7 +320,7 @@ bool VirtualMemoryAllocator::Trim() {
 }
 
 void VirtualMemoryAllocator::ReleaseReservation() {
-  Lock lock(largeLock_);
+  MutexLock lock(largeLock_);
   addressAllocator_.PrintLeakReport();
   // The leaked blocks' poisoned rests go back to neutral with the address space.
   for (const AddressRange* range = plat::kMemoryPoisoning ? addressAllocator_.GetFirstUsed()
@@ -380,7 +379,7 @@ uint64_t VirtualMemoryAllocator::GetFreeSize() const { return ClampedSub(areaSiz
 uint64_t VirtualMemoryAllocator::GetFreePieceCount() const {
   uint64_t largeFree;
   {
-    Lock lock(largeLock_);
+    MutexLock lock(largeLock_);
     largeFree = static_cast<uint64_t>(addressAllocator_.GetFreeCount());
   }
   return blockPools_.GetFreeBlockCount() +
@@ -392,7 +391,7 @@ uint64_t VirtualMemoryAllocator::GetAllocatableSize() const {
   const uint64_t smallest = kUseBlockPools ? blockPools_.GetSmallestServableSize() : 0;
   uint64_t large;
   {
-    Lock lock(largeLock_);
+    MutexLock lock(largeLock_);
     large = Usable(Floor(addressAllocator_.GetLargestFreeSize()));
   }
   const uint64_t limit = Floor(VirtualMemoryGetFreeSize());

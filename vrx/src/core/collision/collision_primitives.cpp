@@ -16,8 +16,6 @@ using vmath::Vector4;
 // Clamp that stays defined when the bounds cross (a negative half extent).
 float ClampToHalf(float value, float half) { return std::max(-half, std::min(half, value)); }
 
-bool InUnitRange(float t) { return t >= 0.0f && t <= 1.0f; }
-
 }  // namespace
 
 // AABB -----------------------------------------------------------------------------------------

@@ -10,8 +10,6 @@ namespace {
 
 using vmath::Vector3;
 
-bool InUnitRange(float t) { return t >= 0.0f && t <= 1.0f; }
-
 bool Report(HitResult* out, const Vector3& position, const Vector3& normal, float depth) {
   if (out != nullptr) {
     out->position = position;

@@ -27,6 +27,7 @@ inline float Ratio(float numerator, float denominator) {
 }
 
 inline float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+inline bool InUnitRange(float t) { return t >= 0.0f && t <= 1.0f; }
 
 inline float Component(const vmath::Vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 inline void SetComponent(vmath::Vector3& v, int i, float value) {

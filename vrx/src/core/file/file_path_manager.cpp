@@ -13,8 +13,6 @@
 namespace vrx {
 namespace {
 
-constexpr const char* kAssetConfigFormat = "%s\\asset_config.json";
-constexpr const char* kAssetFolder = "asset";
 constexpr const char* kMultilangListName = "multilang_resource_list.json";
 // The platform number of this system in the replacement list.
 constexpr int32_t kThisPlatform = 0;

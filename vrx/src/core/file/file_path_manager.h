@@ -22,6 +22,10 @@ inline constexpr int32_t kLanguageCount = 8;
 inline constexpr const char* kLanguageCodes[kLanguageCount] = {"jp", "en", "de", "fr",
                                                                "es", "tw", "cn", "ko"};
 
+// The folder asset paths start in, and the path of its configuration file (a format over the folder).
+inline constexpr const char* kAssetFolder = "asset";
+inline constexpr const char* kAssetConfigFormat = "%s\\asset_config.json";
+
 class FilePathManager : public Singleton<FilePathManager>, public FilePathResolver {
  public:
   static constexpr uint32_t kPathCapacity = kFilePathCapacity;

@@ -88,4 +88,7 @@ class DAGNode : public Node<DAGNode> {
   int32_t meshIndex = 0;
 };
 
+// Where a posed node sits in the world: the translation of its world matrix.
+inline vmath::Vector3 PositionOf(const DAGNode* node) { return node->transform.worldMatrix.col[3].GetXYZ(); }
+
 }  // namespace vrx

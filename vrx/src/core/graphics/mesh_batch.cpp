@@ -22,7 +22,6 @@ constexpr uint32_t kFlags2Transparent = 1u << 3;
 constexpr uint32_t kFlags2NoInstancing = 1u << 6;
 constexpr uint32_t kJobChunk = 128;
 constexpr uint32_t kNoInstance = 0xFFFFFFFFu;
-constexpr uint32_t kFloatsPerBone = kBoneMatrixBytes / sizeof(float);
 
 // Joints whose palette the holder's mesh needs: the mesh's own joint count, so a skinned mesh
 // whose joints were never bound still gets a palette (identities) of its own.

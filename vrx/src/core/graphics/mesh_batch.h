@@ -41,6 +41,7 @@ static_assert(offsetof(Instance, shadingB) == 116);
 
 // Bytes of one skinning matrix in a bone buffer: three rows of four floats.
 inline constexpr uint32_t kBoneMatrixBytes = 48;
+inline constexpr uint32_t kFloatsPerBone = kBoneMatrixBytes / sizeof(float);
 
 // Box helpers the batches share. An empty box has its minimum above its maximum.
 bool IsBoxEmpty(const BoundingBox& box);

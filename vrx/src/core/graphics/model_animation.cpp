@@ -10,6 +10,7 @@
 #include "core/graphics/material.h"
 #include "core/graphics/model_instance.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_math.h"
 #include "core/vrx_sorted.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -100,7 +101,6 @@ bool OverlapsRange(const AnimationCurve& curve, float start, float end) {
            FloorToInt(keyStart * ModelAnimation::kFramesPerSecond) > last);
 }
 
-vmath::Quat ToQuat(const float v[4]) { return vmath::Quat(v[0], v[1], v[2], v[3]); }
 void Store(const vmath::Quat& q, float out[4]) {
   out[0] = q.x;
   out[1] = q.y;

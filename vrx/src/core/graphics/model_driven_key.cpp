@@ -25,7 +25,6 @@ int32_t DecompositionOrder(int32_t rotationOrder) {
   }
 }
 
-vmath::Quat ToQuat(const float v[4]) { return vmath::Quat(v[0], v[1], v[2], v[3]); }
 float Dot4(const float a[4], const float b[4]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
 
 // How far a driver's value is from its rest key: the key of its first and last whose input is

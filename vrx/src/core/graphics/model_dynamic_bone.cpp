@@ -16,11 +16,7 @@
 namespace vrx {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
-vmath::Vector3 PositionOf(const DAGNode* node) { return node->transform.worldMatrix.col[3].GetXYZ(); }
 vmath::Vector3 Point(const vmath::Matrix4& m, const vmath::Vector3& p) { return (m * vmath::Vector4(p, 1.0f)).GetXYZ(); }
-float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 
 // The unit vector, or the zero vector for a zero one.
 vmath::Vector3 Unit(const vmath::Vector3& v) {

@@ -3,16 +3,10 @@
 #include <cmath>
 
 #include "core/graphics/dag_node.h"
+#include "core/vrx_math.h"
 
 namespace vrx {
 namespace {
-
-constexpr float kTiny = 1.1920929e-7f;
-constexpr float kPi = 3.14159265358979323846f;
-
-vmath::Vector3 PositionOf(const DAGNode* node) { return node->transform.worldMatrix.col[3].GetXYZ(); }
-
-float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 
 // The world matrix `node` would have if `ancestor`'s world matrix were `ancestorWorld`.
 vmath::Matrix4 WorldUnder(const DAGNode* node, const DAGNode* ancestor, const vmath::Matrix4& ancestorWorld) {

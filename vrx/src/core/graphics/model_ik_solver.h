@@ -19,6 +19,8 @@ class IKSolver {
   using Hook = std::function<void(float, IKSolver*)>;
   static constexpr int32_t kTypeTwoBone = 0;
   static constexpr int32_t kTypeLook = 1;
+  // Squared lengths this small (the float epsilon) count as zero: no direction to turn towards.
+  static constexpr float kTiny = 1.1920929e-7f;
 
   virtual ~IKSolver() = default;
   virtual void Update(float dt) = 0;

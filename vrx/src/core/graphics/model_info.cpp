@@ -7,11 +7,10 @@
 #include "core/file/file_path_check.h"
 #include "core/file/json_impl_binary.h"
 #include "core/graphics/light.h"
+#include "core/vrx_math.h"
 
 namespace vrx {
 namespace {
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 ModelInfo::ExtraInfoFactory& Factory() {
   static ModelInfo::ExtraInfoFactory factory;

@@ -24,7 +24,6 @@
 namespace vrx {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kFramesPerSecond = 30.0f;
 
 // Shape types of "Collider" and "DynamicBoneCollider" elements.

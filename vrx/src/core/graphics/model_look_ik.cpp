@@ -3,16 +3,13 @@
 #include <cmath>
 
 #include "core/graphics/dag_node.h"
+#include "core/vrx_math.h"
 
 namespace vrx {
 namespace {
 
-constexpr float kTiny = 1.1920929e-7f;
-
-float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
-
 vmath::Vector3 UnitOr(const vmath::Vector3& v, const vmath::Vector3& fallback) {
-  return vmath::LengthSqr(v) > kTiny ? vmath::Normalize(v) : fallback;
+  return vmath::LengthSqr(v) > IKSolver::kTiny ? vmath::Normalize(v) : fallback;
 }
 
 }  // namespace

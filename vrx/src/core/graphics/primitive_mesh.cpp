@@ -7,12 +7,11 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/render_device.h"
+#include "core/vrx_math.h"
 
 namespace vrx {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kPi = 3.14159265f;
 // Columns around a sphere ring.
 constexpr int32_t kSphereColumns = 64;
 

@@ -10,7 +10,7 @@ namespace vrx {
 namespace {
 
 // Record sizes of the resource-definition chunk.
-constexpr uint32_t kHeaderBytes = 16;  // the four counts and offsets read here
+constexpr uint32_t kDefinitionHeaderBytes = 16;  // the four counts and offsets read here
 constexpr uint32_t kBindingBytes = 32;
 constexpr uint32_t kConstantBufferBytes = 24;
 constexpr uint32_t kVariableBytes = 40;
@@ -23,7 +23,7 @@ const char* NameAt(const ShaderChunk& chunk, uint32_t offset) {
 }  // namespace
 
 bool ShaderReflection::Read(const ShaderChunk& chunk) {
-  if (chunk.size < kHeaderBytes) return false;
+  if (chunk.size < kDefinitionHeaderBytes) return false;
   const uint32_t bufferCount = ReadChunkU32(chunk, 0);
   const uint32_t bufferTable = ReadChunkU32(chunk, 4);
   const uint32_t bindingCount = ReadChunkU32(chunk, 8);

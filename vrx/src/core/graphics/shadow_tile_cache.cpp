@@ -12,19 +12,10 @@
 #include "core/graphics/shadowmap_renderer.h"
 
 namespace vrx {
-
-using namespace shadow;
-
 namespace {
 
 // Cells in the order they are handed out: the camera's, then its neighbours.
 constexpr int32_t kNeededCells[9][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-
-template <typename T>
-void Release(T*& object) {
-  if (object != nullptr) ReleaseGraphicsResource(object);
-  object = nullptr;
-}
 
 int32_t RoundCell(float value) { return static_cast<int32_t>(std::lround(value)); }
 
@@ -47,9 +38,9 @@ bool ShadowTileCache::Create(uint32_t tileResolution, RenderDataFormat depthForm
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return false;
   resolution = tileResolution;
-  tileArray = MakeTarget(depthFormat, tileResolution, tileResolution, 9, true);
-  color = MakeTarget(RenderDataFormat::R8_UNORM, tileResolution, tileResolution, 1, false);
-  if (RenderTarget* scratch = MakeTarget(depthFormat, tileResolution, tileResolution, 1, true)) {
+  tileArray = shadow::MakeTarget(depthFormat, tileResolution, tileResolution, 9, true);
+  color = shadow::MakeTarget(RenderDataFormat::R8_UNORM, tileResolution, tileResolution, 1, false);
+  if (RenderTarget* scratch = shadow::MakeTarget(depthFormat, tileResolution, tileResolution, 1, true)) {
     scratchPool.PushBack(scratch);
   }
   BufferDesc quadDesc;
@@ -68,19 +59,19 @@ bool ShadowTileCache::Create(uint32_t tileResolution, RenderDataFormat depthForm
 
 void ShadowTileCache::Destroy() {
   for (ShadowTile& tile : tiles) {
-    Release(tile.passConstants);
-    Release(tile.scratch);
+    shadow::Release(tile.passConstants);
+    shadow::Release(tile.scratch);
     tile.selection.Destroy();
     tile.bands.Clear();
     tile.gridX = tile.gridY = ShadowTile::kUnassigned;
     tile.state = ShadowTile::kFullRender;
     tile.dirty = 0;
   }
-  Release(tileArray);
-  Release(color);
-  Release(quad);
-  Release(composeConstants);
-  for (RenderTarget*& target : scratchPool) Release(target);
+  shadow::Release(tileArray);
+  shadow::Release(color);
+  shadow::Release(quad);
+  shadow::Release(composeConstants);
+  for (RenderTarget*& target : scratchPool) shadow::Release(target);
   scratchPool.Clear();
   dynamicBands.Clear();
   for (int32_t& value : rect) value = ShadowTile::kUnassigned;
@@ -163,17 +154,17 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
   const float aspect = projection.col[0].x != 0.0f ? projection.col[1].y / projection.col[0].x : 1.0f;
   const float tx = ty * aspect;
   const float radius = 0.5f * vmath::Length(vmath::Vector3(tx * (n + f), ty * (n + f), f - n));
-  const vmath::Vector3 middle = Transform(vmath::Inverse(view), vmath::Vector3(0.0f, 0.0f, -0.5f * (n + f)));
-  const vmath::Matrix4 lightView = LightView(direction, up);
-  const vmath::Vector3 lightMiddle = Transform(lightView, middle);
+  const vmath::Vector3 middle = shadow::Transform(vmath::Inverse(view), vmath::Vector3(0.0f, 0.0f, -0.5f * (n + f)));
+  const vmath::Matrix4 lightView = shadow::LightView(direction, up);
+  const vmath::Vector3 lightMiddle = shadow::Transform(lightView, middle);
   const float texelX = 2.0f * radius / static_cast<float>(std::max(settings_.cascadeWidth, 1u));
   const float texelY = 2.0f * radius / static_cast<float>(std::max(settings_.cascadeHeight, 1u));
   const float left = std::floor((lightMiddle.x - radius) / texelX) * texelX;
   const float bottom = std::floor((lightMiddle.y - radius) / texelY) * texelY;
-  split.projection = Orthographic(left, left + 2.0f * radius, bottom, bottom + 2.0f * radius,
+  split.projection = shadow::Orthographic(left, left + 2.0f * radius, bottom, bottom + 2.0f * radius,
                                   -(lightMiddle.z + radius) - kCasterMargin, -(lightMiddle.z - radius));
   split.viewProjection = split.projection * lightView;
-  split.textureMatrix = kTextureBias * split.viewProjection;
+  split.textureMatrix = shadow::kTextureBias * split.viewProjection;
   const vmath::Matrix4 lightToWorld = vmath::Inverse(lightView);
   for (uint32_t i = 0; i < 8; ++i) {
     // Corners 0 to 3 go round the near face (0 and 2 opposite), 4 to 7 round the far face.
@@ -181,7 +172,7 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
     const float x = around == 1 || around == 2 ? left + 2.0f * radius : left;
     const float y = around >= 2 ? bottom : bottom + 2.0f * radius;
     const float z = (i & 4) ? lightMiddle.z - radius : lightMiddle.z + radius;
-    cache.splitCorners[i] = Transform(lightToWorld, vmath::Vector3(x, y, z));
+    cache.splitCorners[i] = shadow::Transform(lightToWorld, vmath::Vector3(x, y, z));
   }
   cache.tileWidth = vmath::Length(cache.splitCorners[1] - cache.splitCorners[0]);
   cache.tileHeight = vmath::Length(cache.splitCorners[3] - cache.splitCorners[0]);
@@ -238,13 +229,13 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
       tile.corners[i] = cellCentre + cache.axisA * ((i & 1) ? 0.5f * cache.tileWidth : -0.5f * cache.tileWidth) +
                         cache.axisB * ((i & 2) ? 0.5f * cache.tileHeight : -0.5f * cache.tileHeight) +
                         direction * ((i & 4) ? cache.depthExtent : -cache.depthExtent);
-      const vmath::Vector3 p = Transform(lightView, tile.corners[i]);
+      const vmath::Vector3 p = shadow::Transform(lightView, tile.corners[i]);
       low = vmath::Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
       high = vmath::Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
     }
-    tile.projection = Orthographic(low.x, high.x, low.y, high.y, -high.z - kCasterMargin, -low.z);
+    tile.projection = shadow::Orthographic(low.x, high.x, low.y, high.y, -high.z - kCasterMargin, -low.z);
     tile.viewProjection = tile.projection * lightView;
-    tile.textureMatrix = kTextureBias * tile.viewProjection;
+    tile.textureMatrix = shadow::kTextureBias * tile.viewProjection;
     ExtractFrustumPlanes(tile.viewProjection, tile.planes);
   }
 }
@@ -275,7 +266,7 @@ void ShadowMapRenderer::PrepareTiledCasters() {
 void ShadowMapRenderer::FillTiles(Renderer* renderer, uint32_t index, float previousFar, const vmath::Vector3& eye) {
   ShadowTileCache& cache = *tileCaches_[index];
   Split& split = splits_[index];
-  const uint32_t frame = FrameCounter();
+  const uint32_t frame = shadow::FrameCounter();
   const uint32_t working = cache.wholeScene ? 1u : 9u;
 
   // 8. At most one background refresh at a time: the oldest cached tile of the split's cells.
@@ -378,7 +369,7 @@ void ShadowMapRenderer::FillTiles(Renderer* renderer, uint32_t index, float prev
 
 void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& split, MeshBatch* viewBatch) {
   ShadowTileCache& cache = *tileCaches_[index];
-  const uint32_t rasterizer = split.rasterizer != kNoState ? split.rasterizer : defaultRasterizer_;
+  const uint32_t rasterizer = split.rasterizer != shadow::kNoState ? split.rasterizer : defaultRasterizer_;
   const uint32_t working = cache.wholeScene ? 1u : 9u;
 
   // 1. Cells by index dx - 3 dy + 4 (top row first) into the compose constants.
@@ -402,7 +393,7 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
       const float clip[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
       const uint32_t corner[4] = {1, 0, 2, 3};
       for (uint32_t v = 0; v < 4; ++v) {
-        const vmath::Vector3 uv = Transform(first->textureMatrix, cache.splitCorners[corner[v]]);
+        const vmath::Vector3 uv = shadow::Transform(first->textureMatrix, cache.splitCorners[corner[v]]);
         vertices[v * 4 + 0] = clip[v][0];
         vertices[v * 4 + 1] = clip[v][1];
         vertices[v * 4 + 2] = uv.x;
@@ -430,8 +421,8 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
       renderer->ClearDepthStencil(target, 1.0f, 0, 3, slice);
     }
     BeginShadowDraw(renderer, rasterizer, tile.passConstants);
-    DrawBatch(renderer, tile.selection.GetBatch(), kSubPassCasters, -1);
-    if (split.drawTwice) DrawBatch(renderer, tile.selection.GetBatch(), kSubPassDynamic, -1);
+    DrawBatch(renderer, tile.selection.GetBatch(), shadow::kSubPassCasters, -1);
+    if (split.drawTwice) DrawBatch(renderer, tile.selection.GetBatch(), shadow::kSubPassDynamic, -1);
     if (tile.selection.HasPending()) {
       tile.state = inPlace ? ShadowTile::kDrawing : ShadowTile::kRefreshing;
       continue;
@@ -463,7 +454,7 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   renderer->SetPixelShader(cache.wholeScene ? sliceCopyPS_ : composePS_);
   if (!cache.wholeScene) renderer->SetPSConstantBuffer(1, cache.composeConstants);
   renderer->SetVertexBuffer(cache.quad, 16, 0);
-  renderer->SetPrimitiveTopology(kTriangleStrip);
+  renderer->SetPrimitiveTopology(shadow::kTriangleStrip);
   renderer->Draw(4);
   renderer->SetPSResource(0, static_cast<Texture*>(nullptr));
 
@@ -472,8 +463,8 @@ void ShadowMapRenderer::RenderTiled(Renderer* renderer, uint32_t index, Split& s
   RenderTarget* colors[1] = {cascadeColor_};
   renderer->SetRenderTargets(1, colors, cascadeMap_, false, nullptr, index);
   BeginShadowDraw(renderer, rasterizer, split.passConstants);
-  if (!split.noDynamicCasters) DrawBatch(renderer, viewBatch, kSubPassDynamic, -1);
-  DrawBatch(renderer, split.batch, kSubPassCasters, -1);
+  if (!split.noDynamicCasters) DrawBatch(renderer, viewBatch, shadow::kSubPassDynamic, -1);
+  DrawBatch(renderer, split.batch, shadow::kSubPassCasters, -1);
   renderer->SetBlendState(0);
   renderer->SetRasterizerState(0);
 }

@@ -21,12 +21,6 @@ constexpr uint32_t kStaleFrames = 3;
 
 RenderDevice* Device() { return RenderDevice::GetInstance(); }
 
-template <typename T>
-void Release(T*& object) {
-  if (object != nullptr) ReleaseGraphicsResource(object);
-  object = nullptr;
-}
-
 }  // namespace
 
 namespace shadow {
@@ -77,13 +71,11 @@ vmath::Vector3 Transform(const vmath::Matrix4& m, const vmath::Vector3& p) {
 
 }  // namespace shadow
 
-using namespace shadow;
-
 ShadowMapRenderer::~ShadowMapRenderer() { Finalize(); }
 
 uint32_t ShadowMapRenderer::MakeRasterizer(float slopeScaled, int32_t depthBias) {
   RenderDevice* device = Device();
-  if (device == nullptr) return kNoState;
+  if (device == nullptr) return shadow::kNoState;
   RasterizerDesc desc;
   desc.fillMode = 1;
   desc.cullMode = 0;
@@ -103,9 +95,11 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
   settings_ = settings;
   initialized_ = true;
   const RenderDataFormat depthFormat = settings.halfPrecision ? RenderDataFormat::R16_FLOAT : RenderDataFormat::R32_FLOAT;
-  cascadeMap_ = MakeTarget(depthFormat, settings.cascadeWidth, settings.cascadeHeight, settings.splitCount, true);
+  cascadeMap_ =
+      shadow::MakeTarget(depthFormat, settings.cascadeWidth, settings.cascadeHeight, settings.splitCount, true);
   if (settings.cascadeWidth != 0 && settings.cascadeHeight != 0) {
-    cascadeColor_ = MakeTarget(RenderDataFormat::R8_UNORM, settings.cascadeWidth, settings.cascadeHeight, 1, false);
+    cascadeColor_ =
+        shadow::MakeTarget(RenderDataFormat::R8_UNORM, settings.cascadeWidth, settings.cascadeHeight, 1, false);
     for (uint32_t i = 0; i < settings.splitCount; ++i) {
       const SplitSettings& splitSettings = settings.splits[i];
       Split& split = splits_[i];
@@ -131,10 +125,10 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
     DepthStencilDesc lessEqual;
     lessEqual.depthEnable = 1;
     lessEqual.depthWrite = 1;
-    lessEqual.depthFunc = kDepthLessEqual;
+    lessEqual.depthFunc = shadow::kDepthLessEqual;
     depthLessEqual_ = device->CreateDepthStencilState(lessEqual);
     DepthStencilDesc always = lessEqual;
-    always.depthFunc = kDepthAlways;
+    always.depthFunc = shadow::kDepthAlways;
     depthAlways_ = device->CreateDepthStencilState(always);
     auto vertexShader = [device](const char* name) -> VertexShader* {
       const BuiltinShader* shader = FindBuiltinShader(name);
@@ -162,8 +156,8 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
     }
   }
   if (settings.localSize != 0 && settings.localCount != 0) {
-    localMap_ = MakeTarget(depthFormat, settings.localSize, settings.localSize, settings.localCount, true);
-    localColor_ = MakeTarget(RenderDataFormat::R8_UNORM, settings.localSize, settings.localSize, 1, false);
+    localMap_ = shadow::MakeTarget(depthFormat, settings.localSize, settings.localSize, settings.localCount, true);
+    localColor_ = shadow::MakeTarget(RenderDataFormat::R8_UNORM, settings.localSize, settings.localSize, 1, false);
     GPUBufferDesc matrices;
     matrices.size = settings.localCount * kLocalMatrixBytes;
     matrices.stride = kLocalMatrixBytes;
@@ -171,7 +165,7 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
     matrices.structured = 1;
     matrices.dynamic = 1;
     localMatrixBuffer_ = device->CreateGPUBuffer(matrices, nullptr, nullptr);
-    if (RenderTarget* scratch = MakeTarget(depthFormat, settings.localSize, settings.localSize, 1, true)) {
+    if (RenderTarget* scratch = shadow::MakeTarget(depthFormat, settings.localSize, settings.localSize, 1, true)) {
       scratchPool_.PushBack(scratch);
     }
     settings_.localBudget = std::max(settings.localBudget, 1u);
@@ -185,46 +179,48 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
       LocalSlot& slot = localSlots_[i];
       slot.passConstants = device->CreateConstantBuffer(kPassConstantsBytes, 0, nullptr);
       slot.selection.Create(settings_.localBudget, settings.localBoneCapacity);
-      if (!settings.sharedOnly) slot.target = MakeTarget(depthFormat, settings.localSize, settings.localSize, 1, true);
+      if (!settings.sharedOnly) {
+        slot.target = shadow::MakeTarget(depthFormat, settings.localSize, settings.localSize, 1, true);
+      }
     }
   }
 }
 
 void ShadowMapRenderer::Finalize() {
-  Release(cascadeColor_);
-  Release(cascadeMap_);
-  Release(localMap_);
-  Release(localColor_);
-  Release(quad_);
-  Release(localMatrixBuffer_);
-  Release(copyVS_);
-  Release(copyPS_);
-  Release(composeVS_);
-  Release(composePS_);
-  Release(sliceCopyVS_);
-  Release(sliceCopyPS_);
+  shadow::Release(cascadeColor_);
+  shadow::Release(cascadeMap_);
+  shadow::Release(localMap_);
+  shadow::Release(localColor_);
+  shadow::Release(quad_);
+  shadow::Release(localMatrixBuffer_);
+  shadow::Release(copyVS_);
+  shadow::Release(copyPS_);
+  shadow::Release(composeVS_);
+  shadow::Release(composePS_);
+  shadow::Release(sliceCopyVS_);
+  shadow::Release(sliceCopyPS_);
   for (ShadowTileCache*& cache : tileCaches_) {
     delete cache;
     cache = nullptr;
   }
   for (Split& split : splits_) {
-    Release(split.batch);
-    Release(split.passConstants);
+    shadow::Release(split.batch);
+    shadow::Release(split.passConstants);
     delete split.selection;
     split = Split();
   }
   for (uint32_t i = 0; i < localSlotCount_; ++i) {
-    Release(localSlots_[i].target);
-    Release(localSlots_[i].passConstants);
-    Release(localSlots_[i].scratch);
+    shadow::Release(localSlots_[i].target);
+    shadow::Release(localSlots_[i].passConstants);
+    shadow::Release(localSlots_[i].scratch);
   }
   delete[] localSlots_;
   localSlots_ = nullptr;
   localSlotCount_ = 0;
-  for (RenderTarget*& target : scratchPool_) Release(target);
+  for (RenderTarget*& target : scratchPool_) shadow::Release(target);
   scratchPool_.Clear();
   DeleteRegistryLink();
-  defaultRasterizer_ = depthLessEqual_ = depthAlways_ = kNoState;
+  defaultRasterizer_ = depthLessEqual_ = depthAlways_ = shadow::kNoState;
   cascadesCleared = 0;
   initialized_ = false;
 }
@@ -291,7 +287,7 @@ void ShadowMapRenderer::FitCorners(Split& split, const vmath::Matrix4& lightView
                                    uint32_t count) {
   vmath::Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
   for (uint32_t i = 0; i < count; ++i) {
-    const vmath::Vector3 p = Transform(lightView, corners[i]);
+    const vmath::Vector3 p = shadow::Transform(lightView, corners[i]);
     low = vmath::Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
     high = vmath::Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
   }
@@ -305,9 +301,9 @@ void ShadowMapRenderer::FitCorners(Split& split, const vmath::Matrix4& lightView
   const float top = (ty > 0.0f ? std::floor(high.y / ty) * ty : high.y) + 0.01f;
   const float nearDepth = -(high.z + 0.01f) - kCasterMargin;
   const float farDepth = -(low.z - 0.01f);
-  split.projection = Orthographic(left, right, bottom, top, nearDepth, farDepth);
+  split.projection = shadow::Orthographic(left, right, bottom, top, nearDepth, farDepth);
   split.viewProjection = split.projection * lightView;
-  split.textureMatrix = kTextureBias * split.viewProjection;
+  split.textureMatrix = shadow::kTextureBias * split.viewProjection;
 }
 
 void ShadowMapRenderer::FitToView(Split& split, float previousFar, const vmath::Vector3& direction,
@@ -321,15 +317,16 @@ void ShadowMapRenderer::FitToView(Split& split, float previousFar, const vmath::
   for (uint32_t i = 0; i < 8; ++i) {
     const float depth = (i & 4) ? f : n;
     const vmath::Vector3 viewPoint((i & 1) ? depth / sx : -depth / sx, (i & 2) ? depth / sy : -depth / sy, -depth);
-    corners[i] = Transform(inverseView, viewPoint);
+    corners[i] = shadow::Transform(inverseView, viewPoint);
   }
-  vmath::Matrix4 lightView = LightView(direction, up);
+  vmath::Matrix4 lightView = shadow::LightView(direction, up);
   // The slice's longest edge is turned onto the light view's x axis.
   float longest = -1.0f, angle = 0.0f;
   for (uint32_t a = 0; a < 8; ++a) {
     for (uint32_t bit = 1; bit < 8; bit <<= 1) {
       if (a & bit) continue;
-      const vmath::Vector3 edge = Transform(lightView, corners[a | bit]) - Transform(lightView, corners[a]);
+      const vmath::Vector3 edge =
+          shadow::Transform(lightView, corners[a | bit]) - shadow::Transform(lightView, corners[a]);
       const float length = vmath::LengthSqr(edge);
       if (length > longest) {
         longest = length;
@@ -348,7 +345,7 @@ void ShadowMapRenderer::FitToBox(Split& split, const vmath::Vector3& boxMin, con
     corners[i] = vmath::Vector3((i & 1) ? boxMax.x : boxMin.x, (i & 2) ? boxMax.y : boxMin.y,
                                 (i & 4) ? boxMax.z : boxMin.z);
   }
-  FitCorners(split, LightView(direction, up), corners, 8);
+  FitCorners(split, shadow::LightView(direction, up), corners, 8);
 }
 
 void ShadowMapRenderer::WritePassConstants(Renderer* renderer, ConstantBuffer* buffer,
@@ -411,7 +408,7 @@ void ShadowMapRenderer::PrepareStaticBox(uint32_t index, Split& split, const vma
   if (split.state == 1) {
     vmath::Vector4 planes[6];
     ExtractFrustumPlanes(split.viewProjection, planes);
-    split.selection->Refill(*registry_, planes, FrameCounter());
+    split.selection->Refill(*registry_, planes, shadow::FrameCounter());
     WritePassConstants(renderer, split.passConstants, split.viewProjection, split.noShadow ? 0.0f : 1.0f);
   }
   if (split.state != 0) {
@@ -443,7 +440,7 @@ int32_t ShadowMapRenderer::AssignLocalSlot(SpotLight* light) {
   slot.shadowFar = light->distance;
   slot.light = light;
   slot.shared = settings_.sharedOnly || light->shadowMode == 1;
-  slot.frameSeen = FrameCounter();
+  slot.frameSeen = shadow::FrameCounter();
   if (taken) {
     slot.frameRendered = 0;
     slot.state = kLocalRenderNeeded;
@@ -453,13 +450,13 @@ int32_t ShadowMapRenderer::AssignLocalSlot(SpotLight* light) {
   const vmath::Vector3 upAxis = light->matrix.col[1].GetXYZ();
   const vmath::Matrix4 lightView =
       vmath::Matrix4::LookAt(vmath::Point3(position), vmath::Point3(position + axis), upAxis);
-  slot.viewProjection = Perspective(slot.spotAngle, 1.0f, slot.shadowNear, slot.shadowFar) * lightView;
-  slot.textureMatrix = kTextureBias * slot.viewProjection;
+  slot.viewProjection = shadow::Perspective(slot.spotAngle, 1.0f, slot.shadowNear, slot.shadowFar) * lightView;
+  slot.textureMatrix = shadow::kTextureBias * slot.viewProjection;
   return index;
 }
 
 void ShadowMapRenderer::PrepareLocalSlots(Renderer* renderer) {
-  const uint32_t frame = FrameCounter();
+  const uint32_t frame = shadow::FrameCounter();
   if (localMatrixBuffer_ != nullptr && renderer != nullptr) {
     if (auto* bytes = static_cast<uint8_t*>(localMatrixBuffer_->Map(renderer, false, true))) {
       for (uint32_t i = 0; i < localSlotCount_; ++i) {
@@ -532,7 +529,7 @@ void ShadowMapRenderer::DrawBatch(Renderer* renderer, MeshBatch* batch, uint32_t
   if (batch == nullptr) return;
   MeshDrawContext context;
   context.renderer = renderer;
-  context.pass = kPassShadow;
+  context.pass = shadow::kPassShadow;
   context.subPass = subPass;
   context.rasterizerOverride = rasterizer;
   batch->Draw(context, 0, 15, 1);
@@ -541,10 +538,10 @@ void ShadowMapRenderer::DrawBatch(Renderer* renderer, MeshBatch* batch, uint32_t
 void ShadowMapRenderer::BeginShadowDraw(Renderer* renderer, uint32_t rasterizer, ConstantBuffer* constants) {
   renderer->SetRasterizerState(rasterizer);
   renderer->SetDepthStencilState(depthLessEqual_);
-  renderer->SetBlendState(kBlendNoColor);
-  renderer->SetPrimitiveTopology(kTriangleList);
-  renderer->SetVSConstantBuffer(kConstantSlot, constants);
-  renderer->SetPSConstantBuffer(kConstantSlot, constants);
+  renderer->SetBlendState(shadow::kBlendNoColor);
+  renderer->SetPrimitiveTopology(shadow::kTriangleList);
+  renderer->SetVSConstantBuffer(shadow::kConstantSlot, constants);
+  renderer->SetPSConstantBuffer(shadow::kConstantSlot, constants);
 }
 
 void ShadowMapRenderer::CopyDepth(Renderer* renderer, RenderTarget* source, RenderTarget* target, uint32_t slice,
@@ -556,16 +553,16 @@ void ShadowMapRenderer::CopyDepth(Renderer* renderer, RenderTarget* source, Rend
   renderer->SetPixelShader(copyPS_);
   renderer->SetPSResource(0, source->GetTexture());
   renderer->SetVertexBuffer(quad_, 16, 0);
-  renderer->SetPrimitiveTopology(kTriangleStrip);
+  renderer->SetPrimitiveTopology(shadow::kTriangleStrip);
   renderer->Draw(4);
   renderer->SetPSResource(0, static_cast<Texture*>(nullptr));
-  renderer->SetPrimitiveTopology(kTriangleList);
+  renderer->SetPrimitiveTopology(shadow::kTriangleList);
   renderer->SetDepthStencilState(depthLessEqual_);
 }
 
 void ShadowMapRenderer::Render(Renderer* renderer, MeshBatch* viewBatch) {
   if (disabled || !initialized_ || renderer == nullptr) return;
-  if (rasterizerDirty_ || defaultRasterizer_ == kNoState) {
+  if (rasterizerDirty_ || defaultRasterizer_ == shadow::kNoState) {
     defaultRasterizer_ = MakeRasterizer(defaultSlopeBias_, defaultDepthBias_);
     rasterizerDirty_ = 0;
   }
@@ -592,7 +589,7 @@ void ShadowMapRenderer::RenderSplit(Renderer* renderer, uint32_t index, Split& s
     if (tileCaches_[index] != nullptr) RenderTiled(renderer, index, split, viewBatch);
     return;
   }
-  const uint32_t rasterizer = split.rasterizer != kNoState ? split.rasterizer : defaultRasterizer_;
+  const uint32_t rasterizer = split.rasterizer != shadow::kNoState ? split.rasterizer : defaultRasterizer_;
   const bool cached = mode == kModeStaticBox;
   if (cached && split.state != 1 && split.state != 2) return;
   if (!cached) WritePassConstants(renderer, split.passConstants, split.viewProjection, split.noShadow ? 0.0f : 1.0f);
@@ -602,11 +599,11 @@ void ShadowMapRenderer::RenderSplit(Renderer* renderer, uint32_t index, Split& s
   if (!cached || split.state == 1) renderer->ClearDepthStencil(cascadeMap_, 1.0f, 0, 3, index);
   BeginShadowDraw(renderer, rasterizer, split.passConstants);
   if (cached) {
-    DrawBatch(renderer, split.selection->GetBatch(), kSubPassCasters, -1);
+    DrawBatch(renderer, split.selection->GetBatch(), shadow::kSubPassCasters, -1);
     split.state = split.selection->HasPending() ? 2 : 3;
   } else {
-    DrawBatch(renderer, viewBatch, kSubPassDynamic, -1);
-    DrawBatch(renderer, split.batch != nullptr ? split.batch : viewBatch, kSubPassCasters, -1);
+    DrawBatch(renderer, viewBatch, shadow::kSubPassDynamic, -1);
+    DrawBatch(renderer, split.batch != nullptr ? split.batch : viewBatch, shadow::kSubPassCasters, -1);
   }
   renderer->SetBlendState(0);
   renderer->SetRasterizerState(0);
@@ -616,25 +613,25 @@ void ShadowMapRenderer::RenderLocalSlots(Renderer* renderer, MeshBatch* viewBatc
   const uint32_t size = settings_.localSize;
   renderer->SetRasterizerState(defaultRasterizer_);
   renderer->SetDepthStencilState(depthLessEqual_);
-  renderer->SetBlendState(kBlendNoColor);
-  renderer->SetPrimitiveTopology(kTriangleList);
+  renderer->SetBlendState(shadow::kBlendNoColor);
+  renderer->SetPrimitiveTopology(shadow::kTriangleList);
   for (uint32_t i = 0; i < localSlotCount_; ++i) {
     LocalSlot& slot = localSlots_[i];
     if (slot.state == kLocalFree) continue;
     // A shared slot draws into its slice of the local map, the others into their own target.
     RenderTarget* target = slot.shared || slot.target == nullptr ? localMap_ : slot.target;
     const uint32_t targetSlice = target == localMap_ ? i : 0;
-    renderer->SetVSConstantBuffer(kConstantSlot, slot.passConstants);
-    renderer->SetPSConstantBuffer(kConstantSlot, slot.passConstants);
+    renderer->SetVSConstantBuffer(shadow::kConstantSlot, slot.passConstants);
+    renderer->SetPSConstantBuffer(shadow::kConstantSlot, slot.passConstants);
     if (slot.state == kLocalRenderNeeded || slot.state == kLocalRendering) {
       BindDepth(renderer, target, targetSlice, localColor_, size);
       if (slot.state == kLocalRenderNeeded) renderer->ClearDepthStencil(target, 1.0f, 0, 3, targetSlice);
-      DrawBatch(renderer, slot.selection.GetBatch(), kSubPassCasters, -1);
+      DrawBatch(renderer, slot.selection.GetBatch(), shadow::kSubPassCasters, -1);
       slot.state = slot.selection.HasPending() ? kLocalRendering : kLocalCached;
     } else if ((slot.state == kLocalRefreshNeeded || slot.state == kLocalRefreshing) && slot.scratch != nullptr) {
       BindDepth(renderer, slot.scratch, 0, localColor_, size);
       if (slot.state == kLocalRefreshNeeded) renderer->ClearDepthStencil(slot.scratch, 1.0f, 0, 3, 0);
-      DrawBatch(renderer, slot.selection.GetBatch(), kSubPassCasters, -1);
+      DrawBatch(renderer, slot.selection.GetBatch(), shadow::kSubPassCasters, -1);
       if (slot.selection.HasPending()) {
         slot.state = kLocalRefreshing;
       } else {
@@ -646,9 +643,9 @@ void ShadowMapRenderer::RenderLocalSlots(Renderer* renderer, MeshBatch* viewBatc
     }
     if (!slot.shared && slot.target != nullptr) {
       CopyDepth(renderer, slot.target, localMap_, i, size);
-      renderer->SetVSConstantBuffer(kConstantSlot, slot.passConstants);
-      renderer->SetPSConstantBuffer(kConstantSlot, slot.passConstants);
-      DrawBatch(renderer, viewBatch, kSubPassDynamic, -1);
+      renderer->SetVSConstantBuffer(shadow::kConstantSlot, slot.passConstants);
+      renderer->SetPSConstantBuffer(shadow::kConstantSlot, slot.passConstants);
+      DrawBatch(renderer, viewBatch, shadow::kSubPassDynamic, -1);
     }
   }
   renderer->SetBlendState(0);

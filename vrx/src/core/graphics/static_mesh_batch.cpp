@@ -15,8 +15,6 @@ namespace vrx {
 
 namespace {
 
-constexpr uint32_t kFloatsPerBone = kBoneMatrixBytes / sizeof(float);
-
 bool CastsShadows(const MeshInstance* meshInstance) {
   for (const MeshPartInstance* part : meshInstance->GetPartInstances()) {
     const MaterialInstance* material = part != nullptr ? PartMaterialInstance(part) : nullptr;

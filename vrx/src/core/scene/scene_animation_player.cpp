@@ -17,7 +17,6 @@
 namespace vrx {
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
 constexpr float kDefaultNear = 0.01f;
 constexpr float kDefaultFar = 1000.0f;
 // A rig node name (base name and suffix) must fit this buffer, terminator included.

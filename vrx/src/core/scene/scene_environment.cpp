@@ -15,8 +15,6 @@
 namespace vrx {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
 // Enclosing scenes that contribute to a composed environment.
 constexpr int32_t kMaxChainDepth = 8;
 

@@ -6,9 +6,6 @@
 namespace vrx {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
-
 bool FindObject(const JSON& object, const char* key, JSON* out) {
   return FindSceneMember(object, key, kJSONTypeObject, out);
 }

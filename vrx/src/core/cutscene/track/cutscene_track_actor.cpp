@@ -10,7 +10,7 @@
 namespace vrx::cutscene::track {
 namespace {
 
-constexpr Track::CurveInfo kCurves[] = {
+constexpr Track::CurveInfo kActorCurves[] = {
     {"position", AnimationCurve::kAttrTranslation}, {"rotation", AnimationCurve::kAttrRotation},
     {"scale", AnimationCurve::kAttrScale},          {"function", 12},
     {"state", 12},
@@ -27,7 +27,7 @@ bool HasKeys(const AnimationCurve* curve) { return curve != nullptr && !curve->K
 
 sequence::Track* Actor::Create() { return new (std::nothrow) Actor; }
 
-Actor::Actor() { AddCurves(kCurves, sizeof(kCurves) / sizeof(kCurves[0])); }
+Actor::Actor() { AddCurves(kActorCurves, sizeof(kActorCurves) / sizeof(kActorCurves[0])); }
 
 Actor::~Actor() { Actor::Unbind(); }
 

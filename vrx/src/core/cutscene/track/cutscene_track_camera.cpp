@@ -5,22 +5,21 @@
 
 #include "core/cutscene/cutscene_player.h"
 #include "core/cutscene/cutscene_player_callback.h"
+#include "core/vrx_math.h"
 
 namespace vrx::cutscene::track {
 namespace {
 
-constexpr Track::CurveInfo kCurves[] = {
+constexpr Track::CurveInfo kCameraCurves[] = {
     {"eye", AnimationCurve::kAttrTranslation}, {"look_at", AnimationCurve::kAttrTranslation},
     {"fov", 12}, {"state", 12},
 };
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 }  // namespace
 
 sequence::Track* Camera::Create() { return new (std::nothrow) Camera; }
 
-Camera::Camera() { AddCurves(kCurves, sizeof(kCurves) / sizeof(kCurves[0])); }
+Camera::Camera() { AddCurves(kCameraCurves, sizeof(kCameraCurves) / sizeof(kCameraCurves[0])); }
 
 bool Camera::Load(const JSON& node) {
   cutscene::Track::Load(node);

@@ -10,13 +10,13 @@
 namespace vrx::cutscene::track {
 namespace {
 
-constexpr Track::CurveInfo kCurves[] = {{"function", 12}};
+constexpr Track::CurveInfo kScriptCurves[] = {{"function", 12}};
 
 }  // namespace
 
 sequence::Track* Script::Create() { return new (std::nothrow) Script; }
 
-Script::Script() { AddCurves(kCurves, sizeof(kCurves) / sizeof(kCurves[0])); }
+Script::Script() { AddCurves(kScriptCurves, sizeof(kScriptCurves) / sizeof(kScriptCurves[0])); }
 
 Script::~Script() { Script::Unbind(); }
 
