@@ -57,7 +57,6 @@ void PauseApplication(uint32_t flags, uint32_t uiGroupMask) {
 }
 
 // The opening movie plays from the English folder's copy.
-constexpr const char* kOpeningMovie = "movie/webm/tenvo_1st_ed.webm";
 constexpr int32_t kOpeningMovieKey = 1;
 constexpr uint16_t kOpeningMovieAttribute = 1;
 

@@ -72,6 +72,8 @@ class Application : public vrx::Application {
   static constexpr uint32_t kPackCount = 43;
   // The packs start-up mounts, in mount order.
   static const char* const kPackNames[kPackCount];
+  // The opening movie; start-up and the language settings both lead it to the English copy.
+  static constexpr const char* kOpeningMovie = "movie/webm/tenvo_1st_ed.webm";
   static constexpr uint32_t kResolutionCount = 10;
   static constexpr uint32_t kResolutionWidths[kResolutionCount] = {640,  800,  960,  1280, 1440,
                                                                    1600, 1920, 2560, 2880, 3840};

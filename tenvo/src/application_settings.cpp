@@ -33,8 +33,6 @@ constexpr int32_t kRuleKeyMusic = 3;
 // Attribute of the rules that lead to the English copies of files.
 constexpr uint16_t kAttributeEnglishCopy = 1;
 
-constexpr const char* kOpeningMovie = "movie/webm/tenvo_1st_ed.webm";
-
 // The system settings block's defaults; positions 34-39 and 49 are kept (kKept).
 constexpr int16_t kKept = -1;
 constexpr int16_t kDefaultBlock[savedata::SystemSaveData::kSettingsSize] = {

@@ -13,11 +13,11 @@ constexpr int32_t kNone = KeyConfig::kNoKey;
 constexpr int32_t kFirstExtended = static_cast<int32_t>(KeyConfig::kBasicCount);
 
 // Key indices the menus keep for themselves.
-constexpr int32_t kKeyEscape = 102;
-constexpr int32_t kKeyEnter = 105;
+constexpr int32_t kKeyIndexEscape = 102;
+constexpr int32_t kKeyIndexEnter = 105;
 
-constexpr int32_t kActionDecide = 24;
-constexpr int32_t kActionCancel = 25;
+constexpr int32_t kExtendedDecide = 24;
+constexpr int32_t kExtendedCancel = 25;
 
 // Pad codes.
 constexpr int32_t kUp = vrx::kPadUp;
@@ -69,15 +69,15 @@ constexpr ActionDefault kActions[KeyConfig::kActionCount] = {
     {"camera_down", {48, kNone, -1, -1}},
     {"camera_left", {50, kNone, -1, -1}},
     {"camera_right", {52, kNone, -1, -1}},
-    {"decide", {15, kKeyEnter, kB, -1}},
-    {"cancel", {16, kKeyEscape, kA, -1}},
+    {"decide", {15, kKeyIndexEnter, kB, -1}},
+    {"cancel", {16, kKeyIndexEscape, kA, -1}},
     {"menu_up", {42, kNone, kUp, -1}},
     {"menu_down", {38, kNone, kDown, -1}},
     {"menu_left", {20, kNone, kLeft, -1}},
     {"menu_right", {23, kNone, kRight, -1}},
     {"menu_tab_next", {24, kNone, kRB, -1}},  // 30
     {"menu_tab_prev", {36, kNone, kLB, -1}},
-    {"open_main_menu", {kKeyEscape, kNone, kStart, -1}},
+    {"open_main_menu", {kKeyIndexEscape, kNone, kStart, -1}},
     {"open_help", {33, kNone, kBack, -1}},
     {"move_forward", {42, kNone, -1, -1}},
     {"move_back", {38, kNone, -1, -1}},
@@ -99,7 +99,7 @@ constexpr ActionDefault kActions[KeyConfig::kActionCount] = {
     {"sub_info", {26, kNone, kLT, -1}},
     {"normal_attack", {15, kNone, kB, -1}},
     {"guard", {15, 68, kB, -1}},
-    {"escape", {16, kKeyEscape, kA, -1}},
+    {"escape", {16, kKeyIndexEscape, kA, -1}},
     {"arts_battle", {37, kNone, kX, -1}},
     {"craft_battle", {25, kNone, kY, -1}},
     {"item_battle", {25, 67, kY, -1}},
@@ -108,7 +108,7 @@ constexpr ActionDefault kActions[KeyConfig::kActionCount] = {
     {"brave_attack_chase", {66, kNone, kB, -1}},  // 60
     {"brave_attack_rush", {65, kNone, kY, -1}},
     {"brave_attack_burst", {64, kNone, kX, -1}},
-    {nullptr, {kKeyEscape, kNone, kStart, 50 - kFirstExtended}},
+    {nullptr, {kKeyIndexEscape, kNone, kStart, 50 - kFirstExtended}},
     {"note_shortcut", {24, kNone, kRB, -1}},
     {"battle_note", {65, kNone, kY, -1}},
     {"cook_note", {66, kNone, kX, -1}},
@@ -118,7 +118,7 @@ constexpr ActionDefault kActions[KeyConfig::kActionCount] = {
     {"highspeed", {98, kNone, kLB, -1}},  // 70
     {"auto_message", {24, kNone, kBack, -1}},
     {"hide_message", {45, kNone, kRB, -1}},
-    {"event_skip", {kKeyEscape, kNone, kStart, -1}},
+    {"event_skip", {kKeyIndexEscape, kNone, kStart, -1}},
     {"menu_action1", {25, kNone, kY, -1}},
     {"menu_action2", {37, kNone, kX, -1}},
     {"menu_action3", {107, kNone, kStart, -1}},
@@ -236,9 +236,9 @@ void CheckPairs(const KeyConfig& config, const Group& group, vrx::Array<Duplicat
 // Whether the menus keep this input for themselves, as far as the action is concerned: decide may
 // not take Escape, cancel may not take Enter, the others may take neither.
 bool IsReservedFor(int32_t action, int32_t key) {
-  if (action == kActionDecide) return key == kKeyEscape;
-  if (action == kActionCancel) return key == kKeyEnter;
-  return key == kKeyEscape || key == kKeyEnter;
+  if (action == kExtendedDecide) return key == kKeyIndexEscape;
+  if (action == kExtendedCancel) return key == kKeyIndexEnter;
+  return key == kKeyIndexEscape || key == kKeyIndexEnter;
 }
 
 // The integer member `key` of `object`, when it is there and an integer.
@@ -290,8 +290,8 @@ KeyBinding KeyConfig::GetBinding(int32_t action) const {
     binding.key = extended[static_cast<uint32_t>(binding.alias)].key;
   }
   const int32_t confirm = ConfirmPadCode();
-  if (action == kActionDecide) binding.padButton = confirm;
-  if (action == kActionCancel) binding.padButton = confirm == vrx::kPadB ? vrx::kPadA : vrx::kPadB;
+  if (action == kExtendedDecide) binding.padButton = confirm;
+  if (action == kExtendedCancel) binding.padButton = confirm == vrx::kPadB ? vrx::kPadA : vrx::kPadB;
   return binding;
 }
 

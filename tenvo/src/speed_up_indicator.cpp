@@ -27,16 +27,16 @@ int32_t SystemSetting(uint32_t position) {
   return save != nullptr ? save->GetSystemData().GetSettings()[position] : -1;
 }
 
-bool KeyState(int32_t code, bool keyboardAlias, uint8_t bits) {
+bool KeyIn(int32_t code, bool keyboardAlias, uint8_t bits) {
   const vrx::Input* input = vrx::Input::GetInstance();
   return code >= 0 && input != nullptr && (input->GetKeyState(code, keyboardAlias) & bits) != 0;
 }
 
 bool KeysIn(const ActionInputs& inputs, uint8_t bits) {
-  return KeyState(inputs.key, true, bits) || KeyState(inputs.keySub, true, bits);
+  return KeyIn(inputs.key, true, bits) || KeyIn(inputs.keySub, true, bits);
 }
 
-bool AnyIn(const ActionInputs& inputs, uint8_t bits) { return KeysIn(inputs, bits) || KeyState(inputs.pad, false, bits); }
+bool AnyIn(const ActionInputs& inputs, uint8_t bits) { return KeysIn(inputs, bits) || KeyIn(inputs.pad, false, bits); }
 
 }  // namespace
 

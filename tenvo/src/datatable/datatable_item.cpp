@@ -38,7 +38,7 @@ constexpr FieldLayout kSkillRangeHelp[] = {StringField(8), StringField(24), Stri
 constexpr FieldLayout kItemKindHelp[] = {StringField(8), StringField(24)};
 constexpr FieldLayout kSkillItemStatus[] = {StringField(8), StringField(16), StringField(24), StringField(40)};
 constexpr FieldLayout kSkillConnectList[] = {ArrayField(8, 16, sizeof(uint16_t))};
-constexpr vrx::datatable::SectionLayout kHelpSections[ItemHelpTable::kSlotCount] = {
+constexpr vrx::datatable::SectionLayout kItemHelpSections[ItemHelpTable::kSlotCount] = {
     Section("ConditionHelpData", 40, kConditionHelp),
     Section("SkillEffectTypeHelpData", 24, kStringsAt8And16),
     Section("SkillEffectHelpData", 88, kSkillEffectHelp),
@@ -178,7 +178,7 @@ int32_t ItemTable::GetShopTab(uint32_t id) const {
   return 1;
 }
 
-ItemHelpTable::ItemHelpTable(void* image, uint64_t size) : SectionedTable(image, size, kHelpSections, kSlotCount) {}
+ItemHelpTable::ItemHelpTable(void* image, uint64_t size) : SectionedTable(image, size, kItemHelpSections, kSlotCount) {}
 
 uint32_t ItemHelpTable::GetAttrTypeIcon(const AttrTypeHelpData* row) const {
   constexpr uint32_t kIconOffset = 16;

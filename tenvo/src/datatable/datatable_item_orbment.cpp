@@ -14,7 +14,7 @@ static_assert(offsetof(AttrData, red) == 8 && offsetof(AttrData, name) == 16);
 constexpr vrx::datatable::Letter kQuartzLetters[] = {{'S', kQuartzOnePerOrbment}, {'L', kQuartzOnePerLine}};
 constexpr FieldLayout kQuartzFields[] = {vrx::datatable::FlagField(8, kQuartzLetters, 2)};
 constexpr FieldLayout kAttrFields[] = {vrx::datatable::StringField(16)};
-constexpr vrx::datatable::SectionLayout kSections[OrbmentTable::kSlotCount] = {
+constexpr vrx::datatable::SectionLayout kOrbmentSections[OrbmentTable::kSlotCount] = {
     Section("OrbmentSlotParam", offsetof(OrbmentSlotParam, sepithCosts) + sizeof(uint16_t) * 7),
     Section("QuartzParam", offsetof(QuartzParam, elements) + QuartzParam::kElementCount, kQuartzFields),
     Section("ArtsParam", 0),
@@ -23,7 +23,7 @@ constexpr vrx::datatable::SectionLayout kSections[OrbmentTable::kSlotCount] = {
 
 }  // namespace
 
-OrbmentTable::OrbmentTable(void* image, uint64_t size) : SectionedTable(image, size, kSections, kSlotCount) {}
+OrbmentTable::OrbmentTable(void* image, uint64_t size) : SectionedTable(image, size, kOrbmentSections, kSlotCount) {}
 
 const OrbmentSlotParam* OrbmentTable::FindSlotParam(int32_t chrId, int32_t n) const {
   if (n < 0) return nullptr;

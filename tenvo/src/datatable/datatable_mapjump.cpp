@@ -24,14 +24,14 @@ constexpr FieldLayout kSpotFields[] = {StringField(16),  StringField(32),  Strin
                                        FlagField(88, kSpotLetters, std::size(kSpotLetters)),
                                        StringField(104), StringField(112), StringField(128), StringField(144)};
 
-constexpr SectionLayout kSections[MapJumpTable::kSlotCount] = {
+constexpr SectionLayout kMapJumpSections[MapJumpTable::kSlotCount] = {
     {"MapJumpAreaData", sizeof(MapJumpAreaData), kAreaFields, std::size(kAreaFields)},
     {"MapJumpSpotData", sizeof(MapJumpSpotData), kSpotFields, std::size(kSpotFields)}};
 
 }  // namespace
 
 bool MapJumpTable::Build(const char* file) {
-  if (!BuildSections(file, kSections, kSlotCount, slots_)) return false;
+  if (!BuildSections(file, kMapJumpSections, kSlotCount, slots_)) return false;
   for (uint32_t i = 0; i < GetSpotCount(); ++i) {
     const int32_t id = GetSpot(i).spotId;
     if (!IsSpotIdAccepted(id)) {

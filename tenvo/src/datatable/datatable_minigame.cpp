@@ -21,13 +21,13 @@ constexpr vrx::datatable::SectionLayout kBlackJackSections[MinigameBlackJackTabl
 };
 
 constexpr FieldLayout kFishFields[] = {StringField(8), StringField(160)};
-constexpr FieldLayout kSpotFields[] = {StringField(0), StringField(8), StringField(24), StringField(40)};
+constexpr FieldLayout kFishingSpotFields[] = {StringField(0), StringField(8), StringField(24), StringField(40)};
 constexpr vrx::datatable::SectionLayout kFishingSections[MinigameFishingTable::kSlotCount] = {
     Section("FishInfo", sizeof(FishInfo), kFishFields),
     Section("FishingConstant", 0),
     Section("FishingBaitInfo", 0),
     Section("FishingCastInfo", 0),
-    Section("FishingSpot", sizeof(FishingSpot), kSpotFields),
+    Section("FishingSpot", sizeof(FishingSpot), kFishingSpotFields),
 };
 
 }  // namespace

@@ -10,21 +10,21 @@ constexpr uint32_t kParamSlot = 0;
 constexpr uint32_t kAreaSlot = 1;
 
 constexpr vrx::datatable::Letter kParamLetters[] = {{'D', 0x1}, {'W', 0x2}, {'L', 0x4}, {'A', 0x8}, {'E', 0x10}};
-constexpr FieldLayout kParamFields[] = {
+constexpr FieldLayout kMonsterParamFields[] = {
     StringField(16),  StringField(0),   vrx::datatable::FlagField(32, kParamLetters, 5),
     StringField(48),  StringField(64),  StringField(80),
     StringField(120), StringField(128), StringField(136),
     StringField(160)};
-constexpr FieldLayout kAreaFields[] = {StringField(0), StringField(8)};
-constexpr vrx::datatable::SectionLayout kSections[] = {
-    {"MonsterSettingParam", MonsterSettingTable::kParamRowSize, kParamFields,
-     sizeof kParamFields / sizeof kParamFields[0]},
-    {"BattleAreaSetting", MonsterSettingTable::kAreaRowSize, kAreaFields, 2},
+constexpr FieldLayout kBattleAreaFields[] = {StringField(0), StringField(8)};
+constexpr vrx::datatable::SectionLayout kMonsterSettingSections[] = {
+    {"MonsterSettingParam", MonsterSettingTable::kParamRowSize, kMonsterParamFields,
+     sizeof kMonsterParamFields / sizeof kMonsterParamFields[0]},
+    {"BattleAreaSetting", MonsterSettingTable::kAreaRowSize, kBattleAreaFields, 2},
 };
 
 }  // namespace
 
-bool MonsterSettingTable::Build(const char* file) { return BuildSections(file, kSections, 2, slots_); }
+bool MonsterSettingTable::Build(const char* file) { return BuildSections(file, kMonsterSettingSections, 2, slots_); }
 
 void MonsterSettingTable::Append(vrx::Array<const uint8_t*>& list, const MonsterSettingTable& table, uint32_t section) {
   const uint32_t count = table.GetRowCount(section);

@@ -21,7 +21,7 @@ constexpr FieldLayout kNavi[] = {StringField(8), StringField(16), StringField(24
 constexpr FieldLayout kVoices[] = {ArrayField(8, 16, sizeof(uint32_t)), ArrayField(24, 32, sizeof(uint32_t)),
                                    ArrayField(40, 48, sizeof(uint32_t)), ArrayField(56, 64, sizeof(uint32_t)),
                                    ArrayField(72, 80, sizeof(uint32_t))};
-constexpr vrx::datatable::SectionLayout kSections[QuestTable::kSlotCount] = {
+constexpr vrx::datatable::SectionLayout kQuestSections[QuestTable::kSlotCount] = {
     Section("QuestRank", sizeof(QuestRank), kStringAt8),
     Section("QuestChapterRank", 0),
     Section("QuestTitle", offsetof(QuestTitle, notInReport) + sizeof(uint16_t), kTitle),
@@ -32,6 +32,6 @@ constexpr vrx::datatable::SectionLayout kSections[QuestTable::kSlotCount] = {
 
 }  // namespace
 
-QuestTable::QuestTable(void* image, uint64_t size) : SectionedTable(image, size, kSections, kSlotCount) {}
+QuestTable::QuestTable(void* image, uint64_t size) : SectionedTable(image, size, kQuestSections, kSlotCount) {}
 
 }  // namespace tenvo::datatable

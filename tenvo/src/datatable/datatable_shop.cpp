@@ -22,12 +22,12 @@ constexpr Letter kInfoLetters[] = {{'C', 0x1}};
 constexpr Letter kTypeLetters[] = {{'E', 0x1}, {'B', 0x2}, {'K', 0x4}, {'P', 0x8}, {'M', 0x10}};
 constexpr Letter kArrangeLetters[] = {{'C', 0x1}, {'D', 0x2}, {'P', 0x4}};
 constexpr FieldLayout kInfoFields[] = {StringField(8), FlagField(24, kInfoLetters, 1)};
-constexpr FieldLayout kItemFields[] = {StringField(8), StringField(24)};
+constexpr FieldLayout kShopItemFields[] = {StringField(8), StringField(24)};
 constexpr FieldLayout kTypeFields[] = {FlagField(8, kTypeLetters, 5)};
 constexpr FieldLayout kArrangeFields[] = {StringField(8), StringField(16), FlagField(40, kArrangeLetters, 3)};
-constexpr vrx::datatable::SectionLayout kSections[ShopTable::kSlotCount] = {
+constexpr vrx::datatable::SectionLayout kShopSections[ShopTable::kSlotCount] = {
     Section("ShopInfo", sizeof(ShopInfo), kInfoFields),
-    Section("ShopItem", offsetof(ShopItem, kind) + 1, kItemFields),
+    Section("ShopItem", offsetof(ShopItem, kind) + 1, kShopItemFields),
     Section("ShopTypeDesc", sizeof(ShopTypeDesc), kTypeFields),
     Section("ShopConv", 0),
     Section("TradeItem", 0),
@@ -37,7 +37,7 @@ constexpr vrx::datatable::SectionLayout kSections[ShopTable::kSlotCount] = {
 
 }  // namespace
 
-ShopTable::ShopTable(void* image, uint64_t size) : SectionedTable(image, size, kSections, kSlotCount) {}
+ShopTable::ShopTable(void* image, uint64_t size) : SectionedTable(image, size, kShopSections, kSlotCount) {}
 
 void ShopTable::CollectShopItems(vrx::Array<const ShopItem*>& out, uint16_t shop) const {
   vrx::Array<uint16_t> path;

@@ -17,12 +17,12 @@ constexpr Letter kUseLetters[] = {{'M', 0x1}, {'C', 0x2}};
 constexpr FieldLayout kParamFields[] = {FlagField(8, kSkillLetters, kSkillLetterCount), FlagField(24, kUseLetters, 2),
                                         StringField(144), StringField(152), StringField(160), StringField(168)};
 constexpr FieldLayout kPowerIconFields[] = {StringField(8)};
-constexpr vrx::datatable::SectionLayout kSections[] = {
+constexpr vrx::datatable::SectionLayout kSkillSections[] = {
     {"SkillParam", sizeof(SkillParam), kParamFields, sizeof kParamFields / sizeof kParamFields[0]},
     {"SkillGetParam", sizeof(SkillGetParam), nullptr, 0},
     {"SkillPowerIcon", 16, kPowerIconFields, 1},
 };
-static_assert(sizeof kSections / sizeof kSections[0] == SkillTable::kSlotCount);
+static_assert(sizeof kSkillSections / sizeof kSkillSections[0] == SkillTable::kSlotCount);
 
 struct EffectType {
   uint16_t effect;
@@ -110,7 +110,7 @@ uint32_t SkillParam::GetKindIconId() const {
   }
 }
 
-bool SkillTable::Build(const char* file) { return BuildSections(file, kSections, kSlotCount, slots_); }
+bool SkillTable::Build(const char* file) { return BuildSections(file, kSkillSections, kSlotCount, slots_); }
 
 const SkillParam* SkillTable::FindSkill(uint16_t id, uint32_t owner, int32_t kind) const {
   const uint32_t count = GetSkillCount();

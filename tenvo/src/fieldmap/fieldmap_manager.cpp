@@ -11,6 +11,7 @@
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
 #include "fieldmap/fieldmap_event_box.h"
@@ -21,8 +22,6 @@
 
 namespace tenvo::fieldmap {
 namespace {
-
-constexpr float kDegreesToRadians = static_cast<float>(3.14159265358979323846 / 180.0);
 
 template <typename T>
 T* FindNamed(const vrx::Array<T*>& list, const char* name) {
@@ -198,7 +197,7 @@ bool Manager::MapJumpToSpot(uint32_t spotId) {
   lastJumpSpot = spotId;
   const char* map = row->destinationMap;
   const uint32_t flags = std::strcmp(map, mapName.CStr()) == 0 ? kJumpToSpotOnThisMap : kJumpToSpot;
-  const float yaw = row->facingDegrees * kDegreesToRadians;
+  const float yaw = row->facingDegrees * vrx::kDegreesToRadians;
   MapJump(map, nullptr, vmath::Vector3(row->position[0], row->position[1], row->position[2]), yaw, flags);
   return true;
 }

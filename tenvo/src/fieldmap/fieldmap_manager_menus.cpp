@@ -19,7 +19,7 @@ constexpr int32_t kSeRefused = 10019;
 constexpr uint32_t kMenuPause = 119;
 
 void PlayRefused() {
-  if (sound::Manager* sound = sound::Manager::GetInstance()) sound->PlaySE(kSeRefused);
+  sound::PlaySE(kSeRefused);
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ constexpr char kTutorialHook[] = "system.QuestBoardTutorial";
 constexpr char kTutorialFunction[] = "QuestBoardTutorial";
 constexpr char kTutorialEndHook[] = "system.QuestBoardTutorialEnd";
 
-void PlaySE(int32_t id) {
-  if (sound::Manager* sound = sound::Manager::GetInstance()) sound->PlaySE(id);
-}
-
 // Whether the title row's quest is offered on the board of `mapName`.
 bool IsOffered(const datatable::QuestTitle& title, const QuestRecord* record, const char* mapName) {
   if (title.id > Check::kLastBoardQuest || title.startFlag == 0) return false;
@@ -154,7 +150,7 @@ void Check::StateTutorial(Check* self, float) {
 void Check::StateBrowse(Check* self, float) {
   if (self->IsEntry()) self->inputEnabled_ = true;
   if (!CancelPressed()) return;
-  PlaySE(kSeClosed);
+  sound::PlaySE(kSeClosed);
   self->inputEnabled_ = false;
   RunOnThread1(kTutorialEndHook, nullptr, 0);
   self->machine_.ChangeState(kStateClose);
@@ -221,7 +217,7 @@ void Check::MoveCursorTo(int32_t index) {
   const int32_t clamped = index < 0 ? 0 : (index > last ? last : index);
   if (clamped == cursor_) return;
   cursor_ = clamped;
-  PlaySE(kSeCursor);
+  sound::PlaySE(kSeCursor);
 }
 
 void Check::Decide() {
@@ -230,7 +226,7 @@ void Check::Decide() {
   QuestRecord* record = quests_->quests.Find(quest);
   if (record == nullptr || (record->state & kQuestAvailable) != 0) return;
   if (Thread1Runs(kTutorialFunction)) return;
-  PlaySE(kSeTaken);
+  sound::PlaySE(kSeTaken);
   record->state = static_cast<uint8_t>(record->state | kQuestAvailable);
   if (const datatable::QuestTitle* title = Manager::FindTitle(quest)) {
     if (title->startFlag != 0) scenario::SetFlag(title->startFlag);

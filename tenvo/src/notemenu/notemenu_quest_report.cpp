@@ -17,8 +17,8 @@ namespace {
 constexpr char kReportLayoutPath[] = "layout/quest_report.lay";
 constexpr char kRankUpLayoutPath[] = "layout/quest_rankup.lay";
 constexpr uint32_t kLoadJobGroup = 4;
-constexpr uint32_t kLayoutGroupMask = 2;
-constexpr char kVoiceHook[] = "system.PlayReportVoice";
+constexpr uint32_t kReportGroupMask = 2;
+constexpr char kReportVoiceHook[] = "system.PlayReportVoice";
 
 constexpr int32_t kSeConfirm = 10000;
 constexpr int32_t kSeListClosed = 10001;
@@ -32,10 +32,6 @@ constexpr int32_t kCountEasing = vrx::kEasingCosineInOut;
 constexpr float kRankUpTime = 1.0f;
 constexpr float kRankMoveTime = 0.4f;
 constexpr float kCloseTime = 0.2f;
-
-void PlaySE(int32_t id) {
-  if (sound::Manager* sound = sound::Manager::GetInstance()) sound->PlaySE(id);
-}
 
 }  // namespace
 
@@ -82,7 +78,7 @@ void Report::Update(float dt) {
   const int32_t before = counter_.current;
   counter_.Step(dt);
   fill_.Update(dt);
-  if (counter_.current != before) PlaySE(kSePoints);
+  if (counter_.current != before) sound::PlaySE(kSePoints);
 }
 
 void Report::RegisterLayouts(Loading* loading) {
@@ -105,8 +101,8 @@ void Report::StateLoad(Report* self, float) {
   }
   if (self->loading_->loaded.load() == 0) return;
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
-    self->reportLayout_ = ui->CreateLayout(kReportLayoutId, kLayoutGroupMask, true);
-    self->rankUpLayout_ = ui->CreateLayout(kRankUpLayoutId, kLayoutGroupMask, true);
+    self->reportLayout_ = ui->CreateLayout(kReportLayoutId, kReportGroupMask, true);
+    self->rankUpLayout_ = ui->CreateLayout(kRankUpLayoutId, kReportGroupMask, true);
   }
   if (self->reportLayout_ == nullptr) VRX_LOG(3, kMessageReportLayoutMissing, kReportLayoutId);
   if (self->rankUpLayout_ == nullptr) VRX_LOG(3, kMessageReportLayoutMissing, kRankUpLayoutId);
@@ -211,11 +207,11 @@ void Report::StateQuest(Report* self, float) {
     self->stampPlayed_ = false;
     self->ShowQuest(self->CurrentQuest(), true);
     self->PlayClip(self->reportLayout_, "quest_set");
-    PlaySE(kSeQuestShown);
+    sound::PlaySE(kSeQuestShown);
   }
   if (!self->stampPlayed_ && self->machine_.stateCounter > kStampTime) {
     self->stampPlayed_ = true;
-    PlaySE(kSeStamp);
+    sound::PlaySE(kSeStamp);
   }
   if (self->IsClipPlaying(self->reportLayout_, "quest_set")) return;
   self->machine_.ChangeState(kStatePoints);
@@ -278,13 +274,13 @@ void Report::StateWaiting(Report* self, float) {
   if (self->IsEntry()) self->PlayClip(self->reportLayout_, "key_guide_on");
   if (self->IsClipPlaying(self->reportLayout_, "key_guide_on")) return;
   if (ExtActionPressed(kActionRankList)) {
-    PlaySE(kSeConfirm);
+    sound::PlaySE(kSeConfirm);
     self->PlayClip(self->reportLayout_, "report_hide");
     self->machine_.PushState(kStateRankList);
     return;
   }
   if (!ConfirmPressed()) return;
-  PlaySE(kSeConfirm);
+  sound::PlaySE(kSeConfirm);
   if (self->index_ + 1 < self->GetQuests().GetCount()) {
     ++self->index_;
     self->SetupRankMeter();
@@ -306,7 +302,7 @@ void Report::StateRankList(Report* self, float) {
     return;
   }
   if (!CancelPressed()) return;
-  PlaySE(kSeListClosed);
+  sound::PlaySE(kSeListClosed);
   self->PlayClip(self->reportLayout_, "report_show");
   self->PlayClip(self->reportLayout_, "key_guide_on");
   self->machine_.PopState();
@@ -322,7 +318,7 @@ void Report::StateClose(Report* self, float) {
 
 void Report::StateVoice(Report* self, float) {
   const int32_t arguments[2] = {self->voiceCase_, self->style_};
-  RunOnThread1(kVoiceHook, arguments, 2);
+  RunOnThread1(kReportVoiceHook, arguments, 2);
   self->machine_.PopState();
 }
 

@@ -1,6 +1,7 @@
 #include "script/script_command_camera_env.h"
 
 #include "core/debug/debug_print.h"
+#include "core/vrx_math.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -11,8 +12,6 @@ namespace {
 
 using fieldmap::EnvironmentOverride;
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
 // Screen -1 is the field environment; 0-7 the off-screen screens.
 constexpr int32_t kFieldScreen = -1;
 constexpr int32_t kOffScreenCount = 8;
@@ -46,12 +45,13 @@ void ScpMapSetCameraLookOffset(Thread* thread) {
 
 void ScpMapSetCameraPitch(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->camera.pitch.Start(thread->GetArgFloat(1) * kDegreesToRadians, thread->GetArgFloat(2), vrx::kKeepEasing);
+    field->camera.pitch.Start(thread->GetArgFloat(1) * vrx::kDegreesToRadians, thread->GetArgFloat(2),
+                              vrx::kKeepEasing);
   }
 }
 
 void ScpMapGetCameraFov(Thread* thread) {
-  if (const fieldmap::Scene* scene = FieldScene()) thread->SetResultFloat(scene->cameraFov * kRadiansToDegrees);
+  if (const fieldmap::Scene* scene = FieldScene()) thread->SetResultFloat(scene->cameraFov * vrx::kRadiansToDegrees);
 }
 
 void ScpMapGetEnvironmentId(Thread* thread) {

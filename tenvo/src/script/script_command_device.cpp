@@ -43,8 +43,6 @@ constexpr uint32_t kOutcomeRefused = 1;
 // The achievement work that counts opened treasure boxes.
 constexpr int32_t kWorkTreasureBoxes = 57;
 
-bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
-
 fieldmap::Manager* Field() { return fieldmap::Manager::GetInstance(); }
 
 template <typename Behavior>

@@ -13,8 +13,6 @@ constexpr int32_t kCampMenuIds[] = {1, 2, 3, 4, 5, 6, 7, 8, 11, 3};
 constexpr int32_t kDefaultCampMenuId = 1;
 constexpr int32_t kLastNoteType = 4;
 
-bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
-
 // The shared wait of 3 and 11: the first run opens the screen and waits; later runs wait while the
 // field map has it open.
 template <typename Open, typename IsOpen>

@@ -25,12 +25,6 @@ int32_t IntegerOf(Value value) {
   return 0;
 }
 
-float FloatOf(Value value) {
-  if (value.IsFloat()) return value.GetFloat();
-  if (value.IsInt()) return static_cast<float>(value.GetInt());
-  return 0.0f;
-}
-
 SpeedUpIndicator* Indicator() {
   const Manager* scripts = Manager::GetInstance();
   return scripts != nullptr && scripts->application.speedUpIndicator != nullptr ? *scripts->application.speedUpIndicator
@@ -73,7 +67,7 @@ void CommandGame::ScpGameAddWork(Thread* thread) {
   const Value added = thread->GetArg(2);
   Value sum;
   if (current.IsFloat() || added.IsFloat()) {
-    sum = Value::FromFloat(FloatOf(current) + FloatOf(added));
+    sum = Value::FromFloat(current.AsFloat() + added.AsFloat());
   } else {
     sum = Value::FromInt(
         static_cast<int32_t>(static_cast<uint32_t>(IntegerOf(current)) + static_cast<uint32_t>(IntegerOf(added))));

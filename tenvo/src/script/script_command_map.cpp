@@ -7,6 +7,7 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/script/script_file.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -22,12 +23,9 @@ namespace {
 
 using vrx::script::ThreadState;
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kFramesPerSecond = 30.0f;
 constexpr uint32_t kPlaceValueOffset = 152;
 constexpr uint32_t kMapScriptOwner = 0xFFFF;
 
-bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
 void Wait(Thread* thread) { thread->AddRunState(ThreadState::kCommandWait); }
 void StopWaiting(Thread* thread) { thread->ClearRunState(ThreadState::kCommandWait); }
 void EndThread(Thread* thread) { thread->ClearRunState(ThreadState::kRunning); }
@@ -143,7 +141,7 @@ void CommandMap::ScpMapChange(Thread* thread) {
     field->MapJump(map, thread->GetArgString(2), vmath::Vector3(0.0f), 0.0f, flags);
   } else {
     const vmath::Vector3 position(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4));
-    const float yaw = thread->GetArgFloat(5) * kDegreesToRadians;
+    const float yaw = thread->GetArgFloat(5) * vrx::kDegreesToRadians;
     uint32_t flags = fieldmap::Manager::kJumpAtPosition;
     if (argc == 6 && thread->GetArgInt(6) != 0 && sameMap) {
       flags |= fieldmap::Manager::kJumpReinitialize;

@@ -21,6 +21,9 @@ namespace tenvo::script {
 
 class CommandMap : public vrx::script::command::Command<CommandMap, Thread, 102> {
  public:
+  // Frame numbers of the map and map-object commands (scene time, clip times) count at this rate.
+  static constexpr float kFramesPerSecond = 30.0f;
+
   // Registers the handlers and installs the map objects' script link.
   CommandMap();
 

@@ -8,6 +8,7 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_tree.h"
 #include "core/script/script_file.h"
+#include "core/vrx_math.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -23,9 +24,6 @@ using fieldmap::ObjectOperation;
 using vrx::script::ThreadState;
 using vrx::script::Value;
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
-constexpr float kFramesPerSecond = 30.0f;
 constexpr uint32_t kAniOwnerKey = 0xFFFF;
 constexpr uint32_t kGroupSearch = (1u << vrx::kSceneTreeGroupNode) | (1u << vrx::kSceneTreeChildSceneNode) |
                                   vrx::kSceneTreeFindInChildScenes;
@@ -230,7 +228,7 @@ void CommandMap::ScpMapObjSetPos(Thread* thread) {
 }
 
 void CommandMap::ScpMapObjSetRot(Thread* thread) {
-  const vmath::Vector3 v = RecordVector(thread, fieldmap::kOperationRotation, kDegreesToRadians);
+  const vmath::Vector3 v = RecordVector(thread, fieldmap::kOperationRotation, vrx::kDegreesToRadians);
   if (ObjectActor* object = FindObject(thread, thread->GetArgString(1))) object->SetRotation(v.x, v.y, v.z);
 }
 
@@ -293,7 +291,7 @@ void CommandMap::AttachOrPoseEffect(Thread* thread, bool attach) {
   record.SetInt(0, thread->GetArgInt(2));
   for (uint32_t i = 0; i < 3; ++i) {
     record.SetFloat(1 + i, thread->GetArgFloat(3 + i));
-    record.SetFloat(4 + i, thread->GetArgFloat(6 + i) * kDegreesToRadians);
+    record.SetFloat(4 + i, thread->GetArgFloat(6 + i) * vrx::kDegreesToRadians);
     record.SetFloat(7 + i, thread->GetArgFloat(9 + i));
   }
   record.SetInt(10, thread->GetArgInt(13));
@@ -364,7 +362,7 @@ void CommandMap::ScpMapObjGetYaw(Thread* thread) {
   ObjectActor* object = FindReported(thread);
   if (object == nullptr) return;
   const vmath::Vector4& forward = object->GetTransform()->worldMatrix.col[2];
-  thread->SetResultFloat(std::atan2(forward.x, forward.z) * kRadiansToDegrees);
+  thread->SetResultFloat(std::atan2(forward.x, forward.z) * vrx::kRadiansToDegrees);
 }
 
 }  // namespace tenvo::script

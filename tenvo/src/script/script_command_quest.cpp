@@ -13,8 +13,6 @@ namespace {
 using quest::QuestRecord;
 using vrx::script::command::CommandFlag;
 
-quest::Manager* Quests() { return quest::Manager::GetInstance(); }
-
 uint32_t QuestArgument(const Thread* thread) { return static_cast<uint32_t>(thread->GetArgInt(1)); }
 
 // The record the first argument names, or null.
@@ -42,6 +40,8 @@ void ForQuestArgument(const Thread* thread, Action action) {
 }
 
 }  // namespace
+
+quest::Manager* Quests() { return quest::Manager::GetInstance(); }
 
 CommandQuest::CommandQuest() {
   SetHandler(0, &CommandQuest::ScpQuestAddStep, 0);

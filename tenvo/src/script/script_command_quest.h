@@ -9,6 +9,10 @@
 #include "core/script/script_command.h"
 #include "script/script_thread.h"
 
+namespace tenvo::quest {
+class Manager;
+}
+
 namespace tenvo::script {
 
 class CommandQuest : public vrx::script::command::Command<CommandQuest, Thread, 18> {
@@ -48,5 +52,8 @@ class CommandQuest : public vrx::script::command::Command<CommandQuest, Thread, 
   void ScpQuestIsReportPending(Thread* thread);
   void ScpQuestRefresh(Thread* thread);
 };
+
+// The quest manager both quest command files work on; null before the game has made it.
+quest::Manager* Quests();
 
 }  // namespace tenvo::script

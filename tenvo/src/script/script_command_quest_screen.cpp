@@ -33,8 +33,6 @@ constexpr char kStartVoiceHook[] = "system.PlayQuestStartVoice";
 constexpr char kStartMessageKey[] = "TXT_QUEST_START_MES";
 constexpr uint32_t kStartLineCapacity = 128;
 
-quest::Manager* Quests() { return quest::Manager::GetInstance(); }
-
 // The shared wait of 10 and 12: waits while the screen runs; true once the wait is over.
 bool WaitWhileRunning(Thread* thread, bool running) {
   if (running) {

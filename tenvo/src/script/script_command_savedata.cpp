@@ -9,8 +9,6 @@ using savedata::SaveLoadState;
 using vrx::script::ThreadState;
 using vrx::script::command::CommandFlag;
 
-bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
-
 }  // namespace
 
 CommandSaveData::CommandSaveData() {

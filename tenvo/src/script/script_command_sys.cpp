@@ -11,6 +11,7 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/trophy/trophy_manager.h"
+#include "core/vrx_math.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "key_config.h"
 #include "savedata/savedata_manager.h"
@@ -24,9 +25,6 @@ using vrx::script::Value;
 using vrx::script::command::CommandFlag;
 
 constexpr float kFloatEpsilon = 1.1920929e-7f;
-constexpr float kDegreesPerRadian = 57.295776f;
-
-bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
 
 // The thread of a (character, selector) pair: a named thread for a selector with any of bits 4-7
 // and an index up to 10, else the character's script thread 0-4. `actor` gets the character
@@ -99,11 +97,10 @@ vrx::script::Script* ResolveFunction(Thread* thread, const char* name, uint32_t*
 // The number of a value for Min and Max: a string or none counts 0.
 bool IsFloatValue(Value v) { return v.IsFloat(); }
 int32_t IntOf(Value v) { return v.IsInt() ? v.GetInt() : (v.IsFloat() ? v.AsInt() : 0); }
-float FloatOf(Value v) { return v.IsInt() || v.IsFloat() ? v.AsFloat() : 0.0f; }
 
 // True when a is smaller than b, compared as floats when either is a float.
 bool IsLess(Value a, Value b) {
-  if (IsFloatValue(a) || IsFloatValue(b)) return FloatOf(a) < FloatOf(b);
+  if (IsFloatValue(a) || IsFloatValue(b)) return a.AsFloat() < b.AsFloat();
   return IntOf(a) < IntOf(b);
 }
 
@@ -386,7 +383,7 @@ void CommandSys::ScpSysMax(Thread* thread) {
 }
 
 void CommandSys::ScpSysAtan2(Thread* thread) {
-  thread->SetResultFloat(std::atan2(thread->GetArgFloat(1), thread->GetArgFloat(2)) * kDegreesPerRadian);
+  thread->SetResultFloat(std::atan2(thread->GetArgFloat(1), thread->GetArgFloat(2)) * vrx::kRadiansToDegrees);
 }
 
 void CommandSys::ScpSysAbs(Thread* thread) {

@@ -5,6 +5,7 @@
 #include "core/input/input.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_notebook.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -19,12 +20,9 @@ namespace {
 using vrx::script::ThreadState;
 using vrx::script::command::CommandFlag;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr uint32_t kPressed = 0x1;
 
 ui::Manager* Ui() { return ui::Manager::GetInstance(); }
-
-bool IsWaiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
 
 bool Pressed(int32_t code, bool keyboard) {
   const vrx::Input* input = vrx::Input::GetInstance();
@@ -273,8 +271,9 @@ void CommandUI::ScpUICutinSetCamera(Thread* thread) {
   const chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(2)));
   if (gameUi == nullptr || VertexCutin(thread) == nullptr || actor == nullptr) return;
   const vmath::Vector3 offset(thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgFloat(5));
-  const vmath::Vector3 rotation(thread->GetArgFloat(6) * kDegreesToRadians, thread->GetArgFloat(7) * kDegreesToRadians,
-                                thread->GetArgFloat(8) * kDegreesToRadians);
+  const vmath::Vector3 rotation(thread->GetArgFloat(6) * vrx::kDegreesToRadians,
+                                thread->GetArgFloat(7) * vrx::kDegreesToRadians,
+                                thread->GetArgFloat(8) * vrx::kDegreesToRadians);
   // The character actor keeps no facing yet, so the camera turns from yaw 0.
   gameUi->SetCutinCamera(thread->GetArgInt(1), vmath::Vector3(actor->position), 0.0f, offset, rotation,
                          thread->GetArgFloat(9));
@@ -334,7 +333,7 @@ void CommandUI::ScpUICutinSetAlpha(Thread* thread) {
 
 void CommandUI::ScpUICutinRotate(Thread* thread) {
   if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) {
-    cutin->rootRotationZ.Start(thread->GetArgFloat(2) * kDegreesToRadians, thread->GetArgFloat(3),
+    cutin->rootRotationZ.Start(thread->GetArgFloat(2) * vrx::kDegreesToRadians, thread->GetArgFloat(3),
                                thread->GetArgInt(4));
   }
 }

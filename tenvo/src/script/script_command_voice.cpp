@@ -5,7 +5,6 @@
 namespace tenvo::script {
 namespace {
 
-using activevoice::Manager;
 using vrx::script::ThreadState;
 
 int32_t Bool(bool value) { return value ? 1 : 0; }
@@ -23,12 +22,12 @@ CommandAVoice::CommandAVoice() {
 }
 
 void CommandAVoice::ScpAVoiceRequest(Thread* thread) {
-  Manager* voices = Manager::GetInstance();
+  activevoice::Manager* voices = activevoice::Manager::GetInstance();
   thread->SetResultInt(Bool(voices != nullptr && voices->Request(thread->GetArgInt(1), true)));
 }
 
 void CommandAVoice::ScpAVoiceWait(Thread* thread) {
-  const Manager* voices = Manager::GetInstance();
+  const activevoice::Manager* voices = activevoice::Manager::GetInstance();
   if (voices != nullptr && voices->FindSlot(thread->GetArgInt(1)) != nullptr) {
     thread->AddRunState(ThreadState::kCommandWait);
   } else {
@@ -37,23 +36,23 @@ void CommandAVoice::ScpAVoiceWait(Thread* thread) {
 }
 
 void CommandAVoice::ScpAVoiceRequestByTrigger(Thread* thread) {
-  Manager* voices = Manager::GetInstance();
+  activevoice::Manager* voices = activevoice::Manager::GetInstance();
   const auto trigger = static_cast<uint32_t>(thread->GetArgInt(1));
   const auto flags = static_cast<uint32_t>(thread->GetArgInt(2));
   thread->SetResultInt(Bool(voices != nullptr && voices->RequestByTrigger(trigger, flags)));
 }
 
 void CommandAVoice::ScpAVoiceAdvance(Thread*) {
-  if (Manager* voices = Manager::GetInstance()) voices->AdvanceRequests(true);
+  if (activevoice::Manager* voices = activevoice::Manager::GetInstance()) voices->AdvanceRequests(true);
 }
 
 void CommandAVoice::ScpAVoiceIsActive(Thread* thread) {
-  const Manager* voices = Manager::GetInstance();
+  const activevoice::Manager* voices = activevoice::Manager::GetInstance();
   thread->SetResultInt(Bool(voices != nullptr && voices->FindSlot(thread->GetArgInt(1)) != nullptr));
 }
 
 void CommandAVoice::ScpAVoiceIsCharaActive(Thread* thread) {
-  const Manager* voices = Manager::GetInstance();
+  const activevoice::Manager* voices = activevoice::Manager::GetInstance();
   thread->SetResultInt(Bool(voices != nullptr && voices->IsCharaActive(static_cast<uint32_t>(thread->GetArgInt(1)))));
 }
 

@@ -160,6 +160,12 @@ void EndLoadingScreen();
 // Calls `visit` for every live game thread, under the lock of the list of live threads.
 void ForEachLiveThread(const std::function<void(Thread*)>& visit);
 
+// Whether the command running on the thread set its wait on an earlier run: a waiting command
+// starts its work on the first run and only checks for the end on the later ones.
+inline bool IsWaiting(const Thread* thread) {
+  return (thread->GetRunState() & vrx::script::ThreadState::kCommandWait) != 0;
+}
+
 // Messages of the script thread, byte for byte.
 inline constexpr char kMessageStoppedWhileAsync[] = "スクリプトスレッドが非同期実行中に停止されたようです(%s)";
 inline constexpr char kMessageBadCallFile[] = "callファイル名が不正 (%s)";

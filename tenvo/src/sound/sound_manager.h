@@ -55,6 +55,12 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::audio::VoiceHandle busVoices_[kBusCount];
 };
 
+// Plays row `id` of the sound-effect table with the row's own settings; nothing while there is no
+// sound manager, so that the screens' clicks and chimes need no check of their own.
+inline void PlaySE(int32_t id) {
+  if (Manager* sound = Manager::GetInstance()) sound->PlaySE(id);
+}
+
 inline constexpr char kMessageNoVoiceRow[] = "ボイスパラメータが見つかりません(id = %d)";
 
 }  // namespace tenvo::sound
