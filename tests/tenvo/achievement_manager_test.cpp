@@ -15,6 +15,7 @@
 #include "datatable/datatable_quest.h"
 #include "script_command_fixture.h"
 
+namespace achievement_manager_test {
 namespace {
 
 using table_test::Row;
@@ -362,3 +363,4 @@ TEST_F(AchievementTest, GameCommandsReachTheManager) {
 }
 
 }  // namespace
+}  // namespace achievement_manager_test

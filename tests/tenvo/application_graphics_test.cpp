@@ -18,6 +18,7 @@
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_environment.h"
 
+namespace application_graphics_test {
 namespace {
 
 using application_test::ApplicationTest;
@@ -143,3 +144,4 @@ TEST_F(ApplicationGraphicsTest, SizeChangesSetTheTargetLimitAndDropThePool) {
 }
 
 }  // namespace
+}  // namespace application_graphics_test

@@ -20,6 +20,7 @@
 #include "script/script_manager.h"
 #include "support/audio_test_engine.h"
 
+namespace application_input_test {
 namespace {
 
 using application_test::ApplicationTest;
@@ -238,3 +239,4 @@ TEST_F(ApplicationInputTest, TheScriptsVibrateThePadThroughTheApplicationsGate) 
 }
 
 }  // namespace
+}  // namespace application_input_test

@@ -23,6 +23,7 @@
 #include "tests/platform/environment_override.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
+namespace application_settings_test {
 namespace {
 
 using tenvo::Application;
@@ -488,3 +489,4 @@ TEST_F(LanguagePathsTest, MusicSetsAddTheirFolder) {
 }
 
 }  // namespace
+}  // namespace application_settings_test

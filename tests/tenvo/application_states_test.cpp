@@ -29,6 +29,7 @@
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/table_writer/table_writer.h"
 
+namespace application_states_test {
 namespace {
 
 using application_test::ApplicationTest;
@@ -353,3 +354,4 @@ TEST_F(ApplicationStatesTest, PauseFlag0x10HoldsTheNamedScriptThreads) {
 }
 
 }  // namespace
+}  // namespace application_states_test

@@ -42,11 +42,9 @@
 #include "tools/table_writer/table_writer.h"
 #include "ui/ui_manager.h"
 
+namespace application_test {
 namespace {
 
-using application_test::ApplicationTest;
-using application_test::Names;
-using application_test::Step;
 using tenvo::Application;
 
 // A cursor file with one image of `imageBytes` bytes; `count` images announced.
@@ -444,3 +442,4 @@ TEST(CursorFileTest, OnlyWellFormedCursorFilesLoad) {
 }
 
 }  // namespace
+}  // namespace application_test

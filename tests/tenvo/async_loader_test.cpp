@@ -12,6 +12,7 @@
 #include "tenvo/loading_thread_harness.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace async_loader_test {
 namespace {
 
 using tenvo::ASyncLoadRequest;
@@ -240,3 +241,4 @@ TEST_F(ASyncLoaderTest, DestroyingTheLoaderReturnsEveryResourceAndLeavesQueuedRe
 }
 
 }  // namespace
+}  // namespace async_loader_test

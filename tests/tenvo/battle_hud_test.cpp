@@ -8,6 +8,7 @@
 
 #include "battle/battle_manager.h"
 
+namespace battle_hud_test {
 namespace {
 
 using tenvo::battle::Hud;
@@ -77,3 +78,4 @@ TEST_F(HudTest, ABattleWithoutPlayerCommandsLeavesThePlatesEmpty) {
 }
 
 }  // namespace
+}  // namespace battle_hud_test

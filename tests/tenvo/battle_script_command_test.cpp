@@ -7,6 +7,7 @@
 #include "battle/battle_manager.h"
 #include "core/scene/scene_vfx_actor.h"
 
+namespace battle_script_command_test {
 namespace {
 
 using tenvo::battle::ScriptCommand;
@@ -75,3 +76,4 @@ TEST_F(ResolveTargetTest, AreaCodesGiveTheCentreWhileTheBattleAreaExists) {
 }
 
 }  // namespace
+}  // namespace battle_script_command_test

@@ -12,6 +12,7 @@
 #include "sound_fixture.h"
 #include "ui/ui_manager.h"
 
+namespace boot_logos_test {
 namespace {
 
 using tenvo::BootLogos;
@@ -151,3 +152,4 @@ TEST_F(BootLogosTest, TheLogosWaitForTheLoadingScreenToBeGone) {
 }
 
 }  // namespace
+}  // namespace boot_logos_test

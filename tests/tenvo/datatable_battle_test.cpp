@@ -10,6 +10,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_battle_test {
 namespace {
 
 using table_test::Row;
@@ -186,3 +187,4 @@ TEST(BattleTables, RowsShorterThanTheirFieldsAreRefused) {
 }
 
 }  // namespace
+}  // namespace datatable_battle_test

@@ -14,6 +14,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_chara_test {
 namespace {
 
 using table_test::Row;
@@ -214,3 +215,4 @@ TEST(CharaTables, SectionsAreRewrittenAndBrokenOnesRefused) {
 }
 
 }  // namespace
+}  // namespace datatable_chara_test

@@ -11,6 +11,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_event_test {
 namespace {
 
 using table_test::Row;
@@ -261,3 +262,4 @@ TEST(TBoxTable, RowsShorterThan88BytesAreRefused) {
 }
 
 }  // namespace
+}  // namespace datatable_event_test

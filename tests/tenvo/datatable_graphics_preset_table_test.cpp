@@ -12,6 +12,7 @@
 #include "savedata/savedata_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_graphics_preset_table_test {
 namespace {
 
 using table_test::Row;
@@ -132,3 +133,4 @@ TEST_F(GraphicsPresetTableTest, TheMatchingPresetIsTheFirstWhoseNineSettingsAreC
 }
 
 }  // namespace
+}  // namespace datatable_graphics_preset_table_test

@@ -13,6 +13,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_item_test {
 namespace {
 
 using table_test::Row;
@@ -296,3 +297,4 @@ TEST(ShopTable, DeepInclusionChainsStop) {
 }
 
 }  // namespace
+}  // namespace datatable_item_test

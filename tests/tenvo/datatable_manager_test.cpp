@@ -19,6 +19,7 @@
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace datatable_manager_test {
 namespace {
 
 using table_test::Row;
@@ -296,3 +297,4 @@ TEST_F(DataTableManagerTest, NpcTablesOfOtherMapsReuseTheirHolderAndRefuseNamesO
 }
 
 }  // namespace
+}  // namespace datatable_manager_test

@@ -11,6 +11,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_notebook_test {
 namespace {
 
 using table_test::Row;
@@ -126,3 +127,4 @@ TEST(HelpAndQuestTables, BrokenSectionsAreRefused) {
 }
 
 }  // namespace
+}  // namespace datatable_notebook_test

@@ -13,6 +13,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_place_test {
 namespace {
 
 using table_test::Row;
@@ -170,3 +171,4 @@ TEST(SceneTables, SkyAndFootStepStringsAreRewritten) {
 }
 
 }  // namespace
+}  // namespace datatable_place_test

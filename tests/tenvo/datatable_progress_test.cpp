@@ -12,6 +12,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_progress_test {
 namespace {
 
 using table_test::BuildTable;
@@ -169,3 +170,4 @@ TEST(ProgressTables, TitleActivityAndMiniGameRowsHaveTheirTexts) {
 }
 
 }  // namespace
+}  // namespace datatable_progress_test

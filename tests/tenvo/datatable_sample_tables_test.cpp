@@ -11,6 +11,7 @@
 #include "tools/table_writer/table_writer.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace datatable_sample_tables_test {
 namespace {
 
 using tenvo::datatable::Manager;
@@ -39,3 +40,4 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableAndEachLoads) {
 }
 
 }  // namespace
+}  // namespace datatable_sample_tables_test

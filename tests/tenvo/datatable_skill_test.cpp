@@ -9,6 +9,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_skill_test {
 namespace {
 
 using table_test::Row;
@@ -154,3 +155,4 @@ TEST(SkillTable, ShortRowsAreRefused) {
 }
 
 }  // namespace
+}  // namespace datatable_skill_test

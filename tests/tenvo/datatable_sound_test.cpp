@@ -12,6 +12,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_sound_test {
 namespace {
 
 using table_test::Row;
@@ -156,3 +157,4 @@ TEST(EffectTable, NamesAndLetters) {
 }
 
 }  // namespace
+}  // namespace datatable_sound_test

@@ -10,6 +10,7 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_tips_test {
 namespace {
 
 using table_test::Row;
@@ -80,3 +81,4 @@ TEST(TipsTable, TheBuildNumbersGameFlagsFrom7500AndClampsAt7799) {
 }
 
 }  // namespace
+}  // namespace datatable_tips_test

@@ -16,6 +16,7 @@
 #include "support/audio_test_engine.h"
 #include "ui/ui_list_menu.h"
 
+namespace event_input_test {
 namespace {
 
 using event_test::EventRow;
@@ -312,3 +313,4 @@ TEST_F(EventInputTest, SkippingAStoryEventStopsTheFieldOverridesAndANormalEndKee
 }
 
 }  // namespace
+}  // namespace event_input_test

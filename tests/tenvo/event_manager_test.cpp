@@ -12,6 +12,7 @@
 #include "event_kind_link.h"
 #include "script/script_thread.h"
 
+namespace event_manager_test {
 namespace {
 
 using tenvo::chara::Actor;
@@ -356,8 +357,6 @@ TEST_F(EventManagerTest, CreationIsAllowedOutsideStoryEventsOrByTheRow) {
   EXPECT_FALSE(events_->IsCreationAllowed(Manager::kCreateMonsters));
 }
 
-}  // namespace
-
 // Modules below the event manager reach it through the link it installs while it exists.
 TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnce) {
   Actor* a = NewChara(10);
@@ -373,3 +372,6 @@ TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnc
   EXPECT_EQ(tenvo::eventlink::CurrentKind(), 0u);
   tenvo::eventlink::AddCreatedChara(nullptr);  // no manager: nothing to call
 }
+
+}  // namespace
+}  // namespace event_manager_test

@@ -12,6 +12,7 @@
 #include "loading_thread.h"
 #include "script/script_thread.h"
 
+namespace event_que_test {
 namespace {
 
 using tenvo::event::TurnBattleEnd;
@@ -162,3 +163,4 @@ TEST_F(EventQueTest, TheTurnBattleEndRunsTheFirstRunnableEntryOrAsksForAnAutosav
 }
 
 }  // namespace
+}  // namespace event_que_test

@@ -13,6 +13,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 
+namespace event_trigger_test {
 namespace {
 
 using tenvo::chara::Actor;
@@ -366,3 +367,4 @@ TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
 }
 
 }  // namespace
+}  // namespace event_trigger_test

@@ -9,6 +9,7 @@
 #include "fade_manager.h"
 #include "game_fixture.h"
 
+namespace fade_manager_test {
 namespace {
 
 using tenvo::FadeManager;
@@ -153,3 +154,4 @@ TEST_F(FadeManagerTest, DestructionReleasesTheLayout) {
 }
 
 }  // namespace
+}  // namespace fade_manager_test

@@ -17,6 +17,7 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 
+namespace fieldmap_frame_test {
 namespace {
 
 using tenvo::fieldmap::Manager;
@@ -249,3 +250,4 @@ TEST_F(FieldFrameTest, FieldCameraLeavesItsSlotWithTheField) {
 }
 
 }  // namespace
+}  // namespace fieldmap_frame_test

@@ -16,6 +16,7 @@
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace fieldmap_party_test {
 namespace {
 
 using tenvo::fieldmap::Party;
@@ -227,3 +228,4 @@ TEST(PartyList, TheSaveRecordRebuildsTheList) {
 }
 
 }  // namespace
+}  // namespace fieldmap_party_test

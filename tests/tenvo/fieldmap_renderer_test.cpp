@@ -15,6 +15,7 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
+namespace fieldmap_renderer_test {
 namespace {
 
 using tenvo::fieldmap::FieldComposition;
@@ -224,3 +225,4 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
 }
 
 }  // namespace
+}  // namespace fieldmap_renderer_test

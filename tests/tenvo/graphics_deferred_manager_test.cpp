@@ -13,6 +13,7 @@
 #include "core/vrx_hash.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
+namespace graphics_deferred_manager_test {
 namespace {
 
 using tenvo::graphics::DeferredManager;
@@ -177,3 +178,4 @@ TEST_F(DeferredManagerTest, TheUploadCopiesTheWholeTableOnceAfterAFillAndClearsT
 }
 
 }  // namespace
+}  // namespace graphics_deferred_manager_test

@@ -7,6 +7,7 @@
 
 #include "core/graphics/render_resource.h"
 
+namespace graphics_dynamic_resolution_test {
 namespace {
 
 using tenvo::graphics::DynamicResolution;
@@ -129,3 +130,4 @@ TEST(GPUFrameTimerTest, ASlotStillWaitingForItsResultIsNotBegunAgain) {
 }
 
 }  // namespace
+}  // namespace graphics_dynamic_resolution_test

@@ -11,6 +11,7 @@
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace graphics_manager_test {
 namespace {
 
 using tenvo::graphics::Manager;
@@ -170,3 +171,4 @@ TEST_F(GraphicsManagerTest, TheRenderSizeIsClampedTo1920By1080) {
 }
 
 }  // namespace
+}  // namespace graphics_manager_test

@@ -11,6 +11,7 @@
 #include "graphics/graphics_manager.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
+namespace graphics_offscreen_renderer_test {
 namespace {
 
 using tenvo::graphics::OffScreenRenderer;
@@ -133,3 +134,4 @@ TEST_F(OffScreenRenderTest, AFrameClearsTheScreensThatRenderThroughPooledTargets
 }
 
 }  // namespace
+}  // namespace graphics_offscreen_renderer_test

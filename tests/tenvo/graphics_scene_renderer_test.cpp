@@ -16,6 +16,7 @@
 #include "core/scene/scene_actor.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
+namespace graphics_scene_renderer_test {
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -327,3 +328,4 @@ TEST_F(SceneRendererTest, RenderBindsTheFrameConstantsAndClearsTheSceneTargets) 
 }
 
 }  // namespace
+}  // namespace graphics_scene_renderer_test

@@ -9,6 +9,7 @@
 #include "item/item_manager.h"
 #include "item_fixture.h"
 
+namespace item_help_test {
 namespace {
 
 using item_test::Row;
@@ -319,3 +320,4 @@ TEST_F(ItemHelpTest, AQuartzListsItsElementsBeforeItsHelp) {
 }
 
 }  // namespace
+}  // namespace item_help_test

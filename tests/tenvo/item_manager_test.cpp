@@ -11,6 +11,7 @@
 #include "datatable/datatable_name.h"
 #include "item_fixture.h"
 
+namespace item_manager_test {
 namespace {
 
 using item_test::Row;
@@ -329,3 +330,4 @@ TEST_F(ItemManagerTest, ConnectedSaveDataCapsCountsAndFindsRosterSlots) {
 }
 
 }  // namespace
+}  // namespace item_manager_test

@@ -10,6 +10,7 @@
 #include "core/input/input.h"
 #include "support/temp_dir.h"
 
+namespace key_config_test {
 namespace {
 
 using tenvo::KeyBinding;
@@ -244,3 +245,4 @@ TEST_F(KeyConfigTest, MembersAreTakenAsTheyAreAndWrongTypesCountAsAbsent) {
 }
 
 }  // namespace
+}  // namespace key_config_test

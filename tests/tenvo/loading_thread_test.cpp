@@ -15,6 +15,7 @@
 #include "support/output_capture.h"
 #include "tenvo/loading_thread_harness.h"
 
+namespace loading_thread_test {
 namespace {
 
 // A started loading thread whose worker a test can hold inside a job.
@@ -230,3 +231,4 @@ TEST(LoadingThread, TheFlushAtShutDownCallsEveryQueuedJobOnceCancelledInQueueOrd
 }
 
 }  // namespace
+}  // namespace loading_thread_test

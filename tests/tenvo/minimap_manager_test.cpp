@@ -10,6 +10,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "minimap_icon_adapter.h"
 
+namespace minimap_manager_test {
 namespace {
 
 using tenvo::minimap::IconAdapter;
@@ -89,3 +90,4 @@ TEST_F(MinimapManagerTest, AdapterMarkersTakeTheirIconAndLeaveWithTheirAdapter) 
 }
 
 }  // namespace
+}  // namespace minimap_manager_test

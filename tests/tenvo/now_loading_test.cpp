@@ -16,6 +16,7 @@
 #include "now_loading.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace now_loading_test {
 namespace {
 
 using game_test::kNullType;
@@ -363,3 +364,4 @@ TEST_F(NowLoadingTest, FinalizeGivesEveryTextureBackAndInitializeStartsOver) {
 }
 
 }  // namespace
+}  // namespace now_loading_test

@@ -9,6 +9,7 @@
 
 #include "core/vrx_hash.h"
 
+namespace objectop_recorder_test {
 namespace {
 
 using namespace tenvo::fieldmap;
@@ -81,3 +82,4 @@ TEST(ObjectOperationRecorderTest, AReplayRecordsNothingAndClearEmptiesTheList) {
 }
 
 }  // namespace
+}  // namespace objectop_recorder_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace online_shop_manager_test {
 namespace {
 
 // The manager owns its implementation object from construction to destruction (the leak checker
@@ -13,3 +14,4 @@ TEST(OnlineShopManager, OwnsItsImplementationObject) {
 }
 
 }  // namespace
+}  // namespace online_shop_manager_test

@@ -10,6 +10,7 @@
 #include "core/graphics/render_resource.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace resource_manager_test {
 namespace {
 
 using tenvo::chara::SharedCharaResources;
@@ -101,3 +102,4 @@ TEST_F(ResourceManagerTest, WithoutTheCharaBlockOnlyTheModelsAndTheMenuCubeAreRe
 }
 
 }  // namespace
+}  // namespace resource_manager_test

@@ -7,16 +7,17 @@
 
 #include <cmath>
 
+#include "core/vrx_math.h"
 #include "fieldmap/fieldmap_environment_override.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "map_command_fixture.h"
 
+namespace script_command_camera_env_test {
 namespace {
 
 using tenvo::fieldmap::Environment;
 using tenvo::fieldmap::EnvironmentOverride;
-
-constexpr float kPi = 3.14159265f;
+using vrx::kPi;
 
 class CameraEnvCommandTest : public map_test::MapCommandFixture {
  protected:
@@ -227,3 +228,4 @@ TEST_F(CameraEnvCommandTest, WithoutEnvironmentsTheOverridesDoNothing) {
 }
 
 }  // namespace
+}  // namespace script_command_camera_env_test

@@ -29,6 +29,7 @@
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_manager.h"
 
+namespace script_command_device_test {
 namespace {
 
 using map_test::Thread;
@@ -470,3 +471,4 @@ TEST_F(DeviceCommandTest, WallBoxesRunTheirTouchFunctionOnlyForThePlayerInPlay) 
 }
 
 }  // namespace
+}  // namespace script_command_device_test

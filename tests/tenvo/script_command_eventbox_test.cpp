@@ -12,18 +12,19 @@
 
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
+#include "core/vrx_math.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "map_command_fixture.h"
 #include "minimap/minimap_manager.h"
 #include "savedata/savedata_manager.h"
 
+namespace script_command_eventbox_test {
 namespace {
 
 using tenvo::fieldmap::EventBox;
 using tenvo::savedata::MiniMapLog;
-
-constexpr float kPi = 3.14159265f;
+using vrx::kPi;
 
 class EventBoxCommandTest : public map_test::MapCommandFixture {
  protected:
@@ -272,3 +273,4 @@ TEST_F(EventBoxCommandTest, VisitClearAndShowDriveTheLoadedMinimapNodes) {
 }
 
 }  // namespace
+}  // namespace script_command_eventbox_test

@@ -9,6 +9,7 @@
 #include "notemenu/notemenu_note_menu.h"
 #include "script_command_fixture.h"
 
+namespace script_command_game_menu_test {
 namespace {
 
 constexpr uint32_t kGame = 27;
@@ -112,3 +113,4 @@ TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOp
 }
 
 }  // namespace
+}  // namespace script_command_game_menu_test

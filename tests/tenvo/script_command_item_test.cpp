@@ -11,6 +11,7 @@
 #include "script_command_fixture.h"
 #include "speed_up_indicator.h"
 
+namespace script_command_item_test {
 namespace {
 
 using table_test::Row;
@@ -337,3 +338,4 @@ TEST_F(ItemCommandTest, GameSwitchesReachTheirOwners) {
 }
 
 }  // namespace
+}  // namespace script_command_item_test

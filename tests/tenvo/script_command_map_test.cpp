@@ -14,6 +14,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "map_command_fixture.h"
 
+namespace script_command_map_test {
 namespace {
 
 using map_test::MapCommandFixture;
@@ -301,3 +302,4 @@ TEST_F(MapFlowCommandTest, EveryEntryRunsInNormalExecutionOnly) {
 }
 
 }  // namespace
+}  // namespace script_command_map_test

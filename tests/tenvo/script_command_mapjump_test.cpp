@@ -22,6 +22,7 @@
 #include "ui/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace script_command_mapjump_test {
 namespace {
 
 using tenvo::minimap::MapJumpSpots;
@@ -312,3 +313,4 @@ TEST_F(MapJumpCommandTest, WithoutAMinimapTheListCommandsDoNothing) {
 }
 
 }  // namespace
+}  // namespace script_command_mapjump_test

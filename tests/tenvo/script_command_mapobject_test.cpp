@@ -13,6 +13,7 @@
 #include "objectop/objectop_recorder.h"
 #include "script/script_command_map.h"
 
+namespace script_command_mapobject_test {
 namespace {
 
 using map_test::MapCommandFixture;
@@ -309,3 +310,4 @@ TEST_F(MapObjectCommandTest, FunctionsRunForTheObjectAndReplay) {
 }
 
 }  // namespace
+}  // namespace script_command_mapobject_test

@@ -15,6 +15,7 @@
 #include "ui/ui_menu.h"
 #include "ui_command_fixture.h"
 
+namespace script_command_menu_test {
 namespace {
 
 using tenvo::ui::ListMenuItem;
@@ -257,3 +258,4 @@ TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManag
 }
 
 }  // namespace
+}  // namespace script_command_menu_test

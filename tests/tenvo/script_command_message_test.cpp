@@ -28,6 +28,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
 
+namespace script_command_message_test {
 namespace {
 
 using item_test::Row;
@@ -523,3 +524,4 @@ TEST_F(MessageCommandTest, TextColoursComeFromPresetsOrChannelsHeldToAByte) {
 }
 
 }  // namespace
+}  // namespace script_command_message_test

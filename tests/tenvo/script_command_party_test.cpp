@@ -18,6 +18,7 @@
 #include "script/script_manager.h"
 #include "script_file_fixture.h"
 
+namespace script_command_party_test {
 namespace {
 
 using tenvo::fieldmap::Party;
@@ -273,3 +274,4 @@ TEST_F(ApplyCharasTest, PendingFieldWorkOrAFullStateQueueRequestsNothing) {
 }
 
 }  // namespace
+}  // namespace script_command_party_test

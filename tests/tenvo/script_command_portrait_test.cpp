@@ -12,6 +12,7 @@
 #include "ui/ui_portrait_manager.h"
 #include "ui_command_fixture.h"
 
+namespace script_command_portrait_test {
 namespace {
 
 using tenvo::ui::PortraitManager;
@@ -168,3 +169,4 @@ TEST(PortraitCommandGroup, AddingPortraitsAndLayoutsAlsoRunsOnTheLoadingThread) 
 }
 
 }  // namespace
+}  // namespace script_command_portrait_test

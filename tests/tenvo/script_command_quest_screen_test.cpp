@@ -15,6 +15,7 @@
 #include "notemenu/notemenu_quest_report.h"
 #include "script_command_fixture.h"
 
+namespace script_command_quest_screen_test {
 namespace {
 
 using table_test::Row;
@@ -379,3 +380,4 @@ TEST_F(QuestScreenTest, ReportVoicesFollowTheirGroupsRules) {
 }
 
 }  // namespace
+}  // namespace script_command_quest_screen_test

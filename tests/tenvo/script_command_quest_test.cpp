@@ -15,6 +15,7 @@
 #include "vrx/core/graphics/graphics_test_device.h"
 #include "script_command_fixture.h"
 
+namespace script_command_quest_test {
 namespace {
 
 using table_test::Row;
@@ -255,3 +256,4 @@ TEST_F(QuestCommandTest, TheThumbnailCommandDrawsTheCurrentFrameIntoTheThumbnail
 }
 
 }  // namespace
+}  // namespace script_command_quest_test

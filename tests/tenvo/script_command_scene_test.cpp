@@ -14,6 +14,7 @@
 #include "fieldmap/fieldmap_fog_actor.h"
 #include "map_command_fixture.h"
 
+namespace script_command_scene_test {
 namespace {
 
 using tenvo::fieldmap::ParticleFogActor;
@@ -311,3 +312,4 @@ TEST_F(SceneCommandTest, ShadowBakeWaitHoldsUntilEveryThresholdIsReached) {
 }
 
 }  // namespace
+}  // namespace script_command_scene_test

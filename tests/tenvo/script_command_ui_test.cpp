@@ -14,6 +14,7 @@
 #include "ui/ui_cutin.h"
 #include "ui_command_fixture.h"
 
+namespace script_command_ui_test {
 namespace {
 
 using tenvo::ui::Cutin;
@@ -481,3 +482,4 @@ TEST(UiCommandGroup, EveryEntryRunsInNormalRunsOnly) {
 }
 
 }  // namespace
+}  // namespace script_command_ui_test

@@ -26,6 +26,7 @@
 #include "ui/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace script_command_voice_test {
 namespace {
 
 using tenvo::activevoice::Manager;
@@ -296,3 +297,4 @@ TEST_F(VoiceCommandTest, EveryDebugCommandRunsNothingAndTheScriptGoesOn) {
 }
 
 }  // namespace
+}  // namespace script_command_voice_test

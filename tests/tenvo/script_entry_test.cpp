@@ -15,6 +15,7 @@
 #include "script_file_fixture.h"
 #include "tools/script_assembler/script_assembler.h"
 
+namespace script_entry_test {
 namespace {
 
 namespace sa = tools::script;
@@ -116,3 +117,4 @@ TEST_F(ScriptEntryTest, ABrokenFileLoadsAsAnEmptyScript) {
 }
 
 }  // namespace
+}  // namespace script_entry_test

@@ -25,6 +25,7 @@
 #include "script_file_fixture.h"
 #include "tools/script_assembler/script_assembler.h"
 
+namespace script_manager_test {
 namespace {
 
 namespace sa = tools::script;
@@ -665,3 +666,4 @@ TEST_F(ScriptManagerTest, TheSampleScriptsLoadAndInitGameRuns) {
 }
 
 }  // namespace
+}  // namespace script_manager_test

@@ -9,6 +9,7 @@
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
 
+namespace sound_manager_test {
 namespace {
 
 using tenvo::sound::Manager;
@@ -128,3 +129,4 @@ TEST_F(PlaySETest, IdZeroMissingRowsAndRefusedPlaysGiveNoPlay) {
 }
 
 }  // namespace
+}  // namespace sound_manager_test

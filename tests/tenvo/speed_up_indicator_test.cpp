@@ -14,6 +14,7 @@
 #include "game_fixture.h"
 #include "speed_up_indicator.h"
 
+namespace speed_up_indicator_test {
 namespace {
 
 using tenvo::SpeedUpIndicator;
@@ -224,3 +225,4 @@ TEST_F(SpeedUpIndicatorTest, WithoutItsLayoutTheModeStillTurnsOnAndOff) {
 }
 
 }  // namespace
+}  // namespace speed_up_indicator_test

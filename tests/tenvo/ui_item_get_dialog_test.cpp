@@ -19,6 +19,7 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "script_command_fixture.h"
 
+namespace ui_item_get_dialog_test {
 namespace {
 
 using table_test::Row;
@@ -155,3 +156,4 @@ TEST_F(ItemGetDialogTest, OneRowShowsTheHelpPanelAndMiraAloneEndsAtOnce) {
 }
 
 }  // namespace
+}  // namespace ui_item_get_dialog_test

@@ -11,6 +11,7 @@
 
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_stream.h"
+#include "core/file/json_impl_text.h"
 #include "core/file/pack_file_manager.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "platform/plat_file.h"
@@ -20,8 +21,16 @@
 
 namespace file_test {
 
+// What a path too long for the engine's fixed-length strings leaves in the debugger log.
+inline constexpr const char* kLengthOver = "StaticString length over!!\n\n";
+
 inline std::vector<uint8_t> Bytes(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The handle of a text document's root value, for the calls that take a value.
+inline vrx::JSON RootOf(vrx::JSONImplText& document) {
+  return vrx::JSON{&document, reinterpret_cast<uint64_t>(document.GetRoot())};
 }
 
 class FileFixture : public ::testing::Test {

@@ -11,9 +11,8 @@
 
 namespace {
 
+using file_test::kLengthOver;
 using vrx::FilePathManager;
-
-constexpr const char* kLengthOver = "StaticString length over!!\n\n";
 
 class FilePathManagerTest : public file_test::FileFixture {
  protected:

@@ -13,9 +13,8 @@
 namespace {
 
 using file_test::Bytes;
+using file_test::kLengthOver;
 using vrx::FileStream;
-
-constexpr const char* kLengthOver = "StaticString length over!!\n\n";
 
 class FileStreamTest : public file_test::FileFixture {};
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+using file_test::RootOf;
 using vrx::JSONImplText;
 
 // Blocks the text JSON allocation hooks handed out, and how many of them are still held.
@@ -51,10 +52,6 @@ std::string Actors(int actors, int salt) {
             std::to_string(salt) + ".125], \"tags\": [\"a\\tb\", null, true]}";
   }
   return text + "]";
-}
-
-vrx::JSON RootOf(JSONImplText& document) {
-  return vrx::JSON{&document, reinterpret_cast<uint64_t>(document.GetRoot())};
 }
 
 int32_t IdOf(const vrx::JSONTextValue* root, uint32_t index) {

@@ -14,6 +14,7 @@
 
 namespace {
 
+using file_test::RootOf;
 using vrx::JSON;
 using vrx::JSONImplText;
 
@@ -36,10 +37,6 @@ class JSONTextTest : public file_test::FileFixture {
     return text;
   }
 };
-
-JSON RootOf(const JSONImplText& document) {
-  return JSON{const_cast<JSONImplText*>(&document), reinterpret_cast<uint64_t>(document.GetRoot())};
-}
 
 std::string Nested(int levels, const char* inner = "") {
   return std::string(levels, '[') + inner + std::string(levels, ']');

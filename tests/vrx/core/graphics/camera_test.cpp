@@ -4,13 +4,14 @@
 
 #include <cmath>
 
+#include "core/vrx_math.h"
+
 namespace {
 
 using vmath::Vector3;
 using vmath::Vector4;
 using vrx::Camera;
-
-constexpr float kPi = 3.14159265f;
+using vrx::kPi;
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);

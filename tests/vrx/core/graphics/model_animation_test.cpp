@@ -18,7 +18,7 @@
 #include "support/output_capture.h"
 #include "tools/model_writer/model_writer.h"
 
-namespace {
+namespace model_animation_test {
 
 using vrx::AnimationCurve;
 using vrx::ModelAnimation;
@@ -452,4 +452,4 @@ TEST_F(AnimationTest, ClipTimeLoopsClampsSnapsAndRunsBackwards) {
   }
 }
 
-}  // namespace
+}  // namespace model_animation_test

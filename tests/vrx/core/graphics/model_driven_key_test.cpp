@@ -8,12 +8,13 @@
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model_driven_key.h"
 #include "core/graphics/dag_node.h"
+#include "core/vrx_math.h"
 
 namespace {
 
 using vrx::AnimationCurve;
 using vrx::DrivenKey;
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 
 // A curve through (input, value) keys, every component taking the value unless `quat` is given.
 AnimationCurve Curve(const std::vector<std::pair<float, float>>& keys) {

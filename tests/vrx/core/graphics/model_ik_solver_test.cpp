@@ -7,11 +7,12 @@
 
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/dag_node.h"
+#include "core/vrx_math.h"
 
-namespace {
+namespace model_ik_solver_test {
 
 using vrx::TwoBoneIKSolver;
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 
 vmath::Vector3 At(const vrx::DAGNode* node) { return node->transform.worldMatrix.col[3].GetXYZ(); }
 
@@ -163,4 +164,4 @@ TEST_F(TwoBoneIKTest, ALoneRootTurnsTheEndTowardsTheGoal) {
   ExpectNear(At(wrist_), vmath::Vector3(std::sqrt(2.0f), std::sqrt(2.0f), 0));
 }
 
-}  // namespace
+}  // namespace model_ik_solver_test

@@ -24,7 +24,7 @@
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
-namespace {
+namespace model_instance_rig_test {
 
 namespace mdl = tools::model;
 using vrx::DAGNode;
@@ -521,4 +521,4 @@ TEST_F(ModelInstanceRigTest, AnInstanceWithoutNodesOnlyRefreshesItsColliders) {
   EXPECT_GT(empty.colliderBoundsMin.x, empty.colliderBoundsMax.x);  // empty: no colliders
 }
 
-}  // namespace
+}  // namespace model_instance_rig_test

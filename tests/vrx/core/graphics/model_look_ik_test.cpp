@@ -6,11 +6,12 @@
 
 #include "core/graphics/model_look_ik.h"
 #include "core/graphics/dag_node.h"
+#include "core/vrx_math.h"
 
 namespace {
 
 using vrx::LookIKSolver;
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 constexpr float kBig = 10.0f;
 
 // The yaw of a direction about y, measured from +z towards +x.

@@ -14,8 +14,7 @@ using vmath::Matrix4;
 using vmath::Quat;
 using vmath::Vector3;
 using vmath::Vector4;
-
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 
 // The axis each order applies first, second and third (0 X, 1 Y, 2 Z).
 constexpr int kOrderSequence[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/vrx_math.h"
 #include "core/vrx_random.h"
 #include "platform/vectormath/vectormath_expect.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 
 vrx::ShakeGenerator MakeShake(float duration, float period) {
   vrx::ShakeGenerator shake;

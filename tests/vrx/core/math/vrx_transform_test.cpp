@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/vrx_math.h"
 #include "platform/vectormath/vectormath_expect.h"
 
 namespace {
@@ -11,8 +12,7 @@ using vmath::Point3;
 using vmath::Quat;
 using vmath::Vector3;
 using vmath::Vector4;
-
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 
 TEST(Transform, FreshRecord) {
   vrx::Transform transform;

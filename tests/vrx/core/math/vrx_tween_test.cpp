@@ -4,11 +4,12 @@
 
 #include <cmath>
 
+#include "core/vrx_math.h"
 #include "platform/vectormath/vectormath_expect.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using vrx::kPi;
 
 TEST(Easing, Curves) {
   struct Case {

@@ -18,6 +18,9 @@ namespace test {
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
 
+// A pointer as the integer address the allocators keep in their records and headers.
+inline uint64_t Address(const void* pointer) { return reinterpret_cast<uint64_t>(pointer); }
+
 // Whether the byte at `address` may be read: a fault comes back from the kernel as an error
 // instead of a crash. The raw system call keeps the sanitizer out: the byte may be poisoned.
 inline bool IsReadable(uint64_t address) {

@@ -19,8 +19,7 @@ namespace {
 using test::kKiB;
 using test::kMiB;
 
-uint64_t Address(const void* pointer) { return reinterpret_cast<uint64_t>(pointer); }
-
+using test::Address;
 using test::RefusalText;
 
 // An inclusive allocator over a 64 KiB heap buffer, sharing the test's mutex.

@@ -21,7 +21,7 @@ constexpr uint64_t kBudget = 32 * kMiB;
 constexpr const char* kOutOfMemory =
     "MemoryAllocator: メモリが不足しています in [vrx::VirtualMemoryAllocator::Malloc]\n";
 
-uint64_t Address(const void* pointer) { return reinterpret_cast<uint64_t>(pointer); }
+using test::Address;
 
 std::string Format(const char* format, unsigned long long a, unsigned long long b = 0) {
   char text[256];

@@ -19,7 +19,7 @@
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "vrx/core/file/file_fixture.h"
 
-namespace {
+namespace scene_navigation_path_test {
 
 using vrx::SceneNavigationPath;
 using Node = SceneNavigationPath::Node;
@@ -758,4 +758,4 @@ TEST(ScenePagedArray, RecordsWithDefaultsStartWithThem) {
   }
 }
 
-}  // namespace
+}  // namespace scene_navigation_path_test

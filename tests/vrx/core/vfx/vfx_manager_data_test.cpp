@@ -5,7 +5,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "vrx/core/file/file_fixture.h"
 
-namespace {
+namespace vfx_manager_data_test {
 
 using vrx::vfx::Instance;
 using vrx::vfx::Manager;
@@ -135,4 +135,4 @@ TEST_F(VfxDataTest, PlayTakesTheSettingsAndCopiesTheUserData) {
   EXPECT_EQ(manager_.GetDataCount(), 0u);
 }
 
-}  // namespace
+}  // namespace vfx_manager_data_test
