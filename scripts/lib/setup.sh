@@ -2,7 +2,7 @@
 # packages the project builds with. Sourced, not run.
 
 VRX_PACKAGES=(
-  cmake g++ ninja-build ccache pkg-config
+  cmake g++ ninja-build ccache mold pkg-config
   libgtest-dev libbenchmark-dev
   libpng-dev zlib1g-dev libzstd-dev libvpx-dev libwebm-dev libopus-dev libglm-dev
   rapidjson-dev python3 liblua5.4-dev
@@ -29,4 +29,44 @@ vrx_install_packages() {
 
 vrx_jobs() {
   nproc 2>/dev/null || echo 2
+}
+
+# Timing of the scripts' steps: each step's wall time and the CPU time of the processes it ran
+# (the shell's own account of its finished children), printed when the script ends, even on a
+# failure. Usage: vrx_step <name> <command> [args...]
+VRX_STEP_REPORT=()
+
+# Sets VRX_CHILDREN_CPU to the CPU seconds of the finished child processes. `times` runs in this
+# shell (a pipe or command substitution would run it in a subshell, which has no children).
+vrx_read_children_cpu() {
+  local file
+  file=$(mktemp)
+  times >"$file"
+  VRX_CHILDREN_CPU=$(awk 'NR == 2 {
+    total = 0
+    for (i = 1; i <= 2; ++i) { split($i, part, /[ms]/); total += part[1] * 60 + part[2] }
+    printf "%.2f", total }' "$file")
+  rm -f "$file"
+}
+
+vrx_step() {
+  local name=$1
+  shift
+  local start end cpu status=0
+  start=$(date +%s.%N)
+  vrx_read_children_cpu
+  cpu=$VRX_CHILDREN_CPU
+  "$@" || status=$?
+  end=$(date +%s.%N)
+  vrx_read_children_cpu
+  VRX_STEP_REPORT+=("$(awk -v name="$name" -v start="$start" -v end="$end" -v cpu="$cpu" \
+    -v cpuEnd="$VRX_CHILDREN_CPU" \
+    'BEGIN { printf "%-10s %8.1f s wall %9.1f s CPU", name, end - start, cpuEnd - cpu }')")
+  return "$status"
+}
+
+vrx_report_steps() {
+  [ ${#VRX_STEP_REPORT[@]} -gt 0 ] || return 0
+  echo "== Time per step ($(vrx_jobs) jobs) =="
+  printf '%s\n' "${VRX_STEP_REPORT[@]}"
 }

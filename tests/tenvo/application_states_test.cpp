@@ -21,6 +21,7 @@
 #include "item/item_manager.h"
 #include "loading_thread.h"
 #include "platform/pad/plat_pad.h"
+#include "sample_content.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
@@ -47,14 +48,14 @@ class ApplicationStatesTest : public ApplicationTest {
     std::string error;
     ASSERT_TRUE(tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, &error))
         << error;
-    for (const auto& entry : std::filesystem::directory_iterator(TENVO_SAMPLE_TABLES)) {
+    for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleTablesFolder())) {
       if (entry.path().extension() != ".txt") continue;
       const std::string name = entry.path().stem().string() + ".tbl";
       ASSERT_TRUE(tools::table::WriteTableFile(entry.path().string(), "table/" + name, {}, &error)) << error;
       std::filesystem::create_directories("table_en");
       std::filesystem::copy_file("table/" + name, "table_en/" + name);
     }
-    const std::filesystem::path scripts = TENVO_SAMPLE_SCRIPTS;
+    const std::filesystem::path scripts = tenvo_test::SampleScriptsFolder();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scripts)) {
       if (entry.path().extension() != ".txt") continue;
       std::ifstream file(entry.path());

@@ -8,6 +8,7 @@
 
 #include "datatable/datatable_graphics_preset_table.h"
 #include "datatable/datatable_manager.h"
+#include "sample_content.h"
 #include "tools/table_writer/table_writer.h"
 #include "vrx/core/resource/resource_fixture.h"
 
@@ -19,7 +20,7 @@ using tenvo::datatable::Manager;
 class SampleTablesTest : public resource_test::ResourceFixture {};
 
 TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableAndEachLoads) {
-  const std::filesystem::path sources = TENVO_SAMPLE_TABLES;
+  const std::filesystem::path sources = tenvo_test::SampleTablesFolder();
   size_t written = 0;
   for (const auto& entry : std::filesystem::directory_iterator(sources)) {
     if (entry.path().extension() != ".txt") continue;

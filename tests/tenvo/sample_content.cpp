@@ -1,0 +1,11 @@
+// The folders come from the build as compile definitions of this file alone, so that the test
+// files themselves do not depend on where the checkout lies (and the compiler cache can share
+// them between checkouts).
+#include "sample_content.h"
+
+namespace tenvo_test {
+
+const char* SampleTablesFolder() { return TENVO_SAMPLE_TABLES; }
+const char* SampleScriptsFolder() { return TENVO_SAMPLE_SCRIPTS; }
+
+}  // namespace tenvo_test

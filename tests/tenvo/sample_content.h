@@ -1,0 +1,10 @@
+// Where the sample content's readable sources lie in the source tree, for the tests that write the
+// program's tables and scripts from them.
+#pragma once
+
+namespace tenvo_test {
+
+const char* SampleTablesFolder();
+const char* SampleScriptsFolder();
+
+}  // namespace tenvo_test
