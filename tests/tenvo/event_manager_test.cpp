@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "datatable/datatable_npc.h"
 #include "event_fixture.h"
 #include "event_kind_link.h"
 #include "script/script_thread.h"
@@ -193,10 +194,12 @@ TEST_F(EventManagerTest, AStoryBeginCullsNpcsAndMonstersByTheRowFlags) {
     riding->optionController = reinterpret_cast<tenvo::chara::OptionController*>(riding);
     Actor* leader = NewChara(1, Actor::kKindLeader);
     Actor* ownMonster = NewChara(30, Actor::kKindMonster);
-    ownMonster->monsterSettingRow = tables_.GetMonsterSettingTable()->GetRow(0, 0);
+    ownMonster->monsterSetting =
+        reinterpret_cast<const tenvo::datatable::MonsterSettingParam*>(tables_.GetMonsterSettingTable()->GetRow(0, 0));
     ownMonster->charaFlags = Actor::kCharaFlagDisable;
     Actor* foreignMonster = NewChara(31, Actor::kKindMonster);
-    foreignMonster->monsterSettingRow = tables_.GetMonsterSettingTable()->GetRow(0, 2);
+    foreignMonster->monsterSetting =
+        reinterpret_cast<const tenvo::datatable::MonsterSettingParam*>(tables_.GetMonsterSettingTable()->GetRow(0, 2));
     Actor* rowlessMonster = NewChara(32, Actor::kKindMonster);
 
     events_->BeginEvent(1, nullptr, 50, false);
@@ -292,8 +295,8 @@ TEST_F(EventManagerTest, EntryCharasRunTheirEntryFunctionAndUnknownOnesAreReport
 
   Actor* npc = NewChara(10);
   npc->charaFlags = Actor::kCharaFlagDisable;
-  static const uint8_t placement[8] = {};
-  npc->npcPlacementRow = placement;
+  static const tenvo::datatable::NPCTableData placement{};
+  npc->npcPlacement = &placement;
   events_->BeginEvent(100, nullptr, 0, false);
   events_->AddEntryChara(10);
   events_->AddEntryChara(10);

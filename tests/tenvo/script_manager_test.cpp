@@ -227,7 +227,7 @@ TEST_F(ScriptManagerTest, QualifiedNamesResolveAsThePartSays) {
   vrx::script::Script* extra = Load("chr/x012", "function Extra\n  return\n", 12);
   tenvo::chara::Actor owner;
   owner.chrId = 12;
-  owner.charaScript = chara;
+  owner.aniScript = chara;
   owner.extraScripts.PushBack(extra);
   Thread* thread = NewThread("t", &owner);
   EXPECT_EQ(manager_->FindFunction("this.Extra", thread, &index, 0xFFFF), extra);
@@ -368,7 +368,7 @@ TEST_F(ScriptManagerTest, ActorsOfReservedIds) {
   owner.subChara = &sub;
   tenvo::chara::Actor owned;
   owned.chrId = 22003;
-  owner.ownedCharas.PushBack(&owned);
+  owner.localCharas.PushBack(&owned);
   tenvo::chara::Actor member;
   member.chrId = 8;
   field_->charas.PushBack(&member);

@@ -7,7 +7,7 @@
 namespace tenvo::chara {
 
 const char* Actor::GetDisplayName() const {
-  if (!displayNameOverride.IsEmpty()) return displayNameOverride.CStr();
+  if (!displayName.IsEmpty()) return displayName.CStr();
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
   const datatable::NameTableData* row = names != nullptr ? names->FindData(chrId) : nullptr;
@@ -18,7 +18,7 @@ int32_t Actor::PlayVoice(int32_t voiceId) {
   const sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return -1;
   const int32_t handle = sounds->PlayVoice(voiceId, chrId);
-  if (handle != -1) voiceHandle = handle;
+  if (handle != -1) voiceHandles[0] = handle;
   return handle;
 }
 

@@ -22,6 +22,11 @@ namespace tenvo::battle {
 class Chara;
 }
 
+namespace tenvo::datatable {
+struct MonsterSettingParam;
+struct NPCTableData;
+}  // namespace tenvo::datatable
+
 namespace tenvo::chara {
 
 class OptionController;
@@ -49,12 +54,12 @@ class Actor {
   vmath::Point3 previousPosition{0.0f, 0.0f, 0.0f};
   vmath::Quat rotation = vmath::Quat::Identity();
   // The rows that placed the chara (in the NPC table, in the monster settings), null when none.
-  const uint8_t* npcPlacementRow = nullptr;
-  const uint8_t* monsterSettingRow = nullptr;
+  const datatable::NPCTableData* npcPlacement = nullptr;
+  const datatable::MonsterSettingParam* monsterSetting = nullptr;
   // Set while the chara rides on another model; null otherwise.
   OptionController* optionController = nullptr;
   // Null when the character has none; the script manager owns the script objects.
-  vrx::script::Script* charaScript = nullptr;
+  vrx::script::Script* aniScript = nullptr;
   // Searched in order after the character script.
   vrx::Array<vrx::script::Script*> extraScripts;
   // Made and destroyed with the character by whoever creates it; null slots have no thread.
@@ -62,7 +67,7 @@ class Actor {
   // The attached sub character (local id 22010), none when null.
   Actor* subChara = nullptr;
   // The local characters the character owns, each with its own character id.
-  vrx::Array<Actor*> ownedCharas;
+  vrx::Array<Actor*> localCharas;
   battle::Chara* battleChara = nullptr;
   // The function talking to the chara runs ("map.<event function>" from a talk row of the event
   // table); empty for none.
@@ -76,11 +81,11 @@ class Actor {
   // with its chr id) and keeps the handle as its voice; the handle or -1. The lip flap comes with
   // the face controller.
   int32_t PlayVoice(int32_t voiceId);
-  vrx::StaticString<64> displayNameOverride;
-  // The voice playing for the character, -1 when none.
-  int32_t voiceHandle = -1;
+  vrx::StaticString<64> displayName;
+  // The voices playing for the character, -1 when none.
+  int32_t voiceHandles[2] = {-1, -1};
   // The colour of the character's lines, 0xRRGGBB; 0 is the window's default colour.
-  uint32_t textColor = 0;
+  uint32_t messageColor = 0;
 };
 
 }  // namespace tenvo::chara

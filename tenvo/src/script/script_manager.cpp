@@ -274,13 +274,13 @@ vrx::script::Script* Manager::FindScriptFunction(const char* file, const char* f
     return script;
   }
   if (std::strcmp(file, "this") == 0 && thread != nullptr && thread->owner != nullptr &&
-      thread->owner->charaScript != nullptr) {
+      thread->owner->aniScript != nullptr) {
     const chara::Actor* actor = thread->owner;
-    if ((*functionIndex = FindIn(actor->charaScript, function)) != kNoFunction) return actor->charaScript;
+    if ((*functionIndex = FindIn(actor->aniScript, function)) != kNoFunction) return actor->aniScript;
     for (vrx::script::Script* extra : actor->extraScripts) {
       if ((*functionIndex = FindIn(extra, function)) != kNoFunction) return extra;
     }
-    return actor->charaScript;
+    return actor->aniScript;
   }
   if (std::strcmp(file, "map") == 0) {
     if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
