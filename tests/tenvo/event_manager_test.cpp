@@ -230,9 +230,9 @@ TEST_F(EventManagerTest, TheSpeakerOrderRunsLeftToRightOncePerScene) {
   Actor* left = NewChara(10);
   Actor* middle = NewChara(11);
   Actor* right = NewChara(12);
-  left->position = vmath::Point3(-2.0f, 0.0f, 0.0f);
-  middle->position = vmath::Point3(0.5f, 0.0f, 0.0f);
-  right->position = vmath::Point3(3.0f, 0.0f, 0.0f);
+  left->GetTransform()->position = vmath::Vector3(-2.0f, 0.0f, 0.0f);
+  middle->GetTransform()->position = vmath::Vector3(0.5f, 0.0f, 0.0f);
+  right->GetTransform()->position = vmath::Vector3(3.0f, 0.0f, 0.0f);
 
   events_->ComputeSpeakerOrder();  // no scene: nothing
   EXPECT_TRUE(events_->GetSpeakerOrder().IsEmpty());
@@ -252,7 +252,7 @@ TEST_F(EventManagerTest, TheSpeakerOrderRunsLeftToRightOncePerScene) {
     EXPECT_FLOAT_EQ(order[i].position, positions[i]);
   }
   // A second call in the same scene changes nothing.
-  left->position = vmath::Point3(9.0f, 0.0f, 0.0f);
+  left->GetTransform()->position = vmath::Vector3(9.0f, 0.0f, 0.0f);
   events_->ComputeSpeakerOrder();
   EXPECT_EQ(events_->GetSpeakerOrder()[0].chrId, 10);
 }

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
-#include "platform/vectormath/vectormath.h"
 
 namespace vrx::script {
 class Script;
@@ -31,8 +31,15 @@ namespace tenvo::chara {
 
 class OptionController;
 
-class Actor {
+class Actor : public vrx::Actor {
  public:
+  static constexpr uint32_t kTypeHash = 0xB6B51E3Au;  // name hash of "Chara"
+  static constexpr uint32_t kTypeId = 64;
+
+  const char* GetTypeName() const override { return "Chara"; }
+  uint32_t GetTypeHash() const override { return kTypeHash; }
+  uint32_t GetTypeId() const override { return kTypeId; }
+
   // The character's script threads, by the selector scripts give.
   enum ScriptThreadIndex : uint32_t { THREAD_0 = 0, THREAD_1, ANI_THREAD_0, ANI_THREAD_1, THREAD_EX, kScriptThreadCount };
   // Chara flags the script runtime reads.
@@ -48,11 +55,6 @@ class Actor {
   uint32_t chrId = 0xFFFF;
   uint32_t charaFlags = 0;
   uint32_t kind = kKindNpc;
-  // World position.
-  vmath::Point3 position{0.0f, 0.0f, 0.0f};
-  // Where the chara stood at the end of the previous frame, and its facing.
-  vmath::Point3 previousPosition{0.0f, 0.0f, 0.0f};
-  vmath::Quat rotation = vmath::Quat::Identity();
   // The rows that placed the chara (in the NPC table, in the monster settings), null when none.
   const datatable::NPCTableData* npcPlacement = nullptr;
   const datatable::MonsterSettingParam* monsterSetting = nullptr;

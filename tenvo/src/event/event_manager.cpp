@@ -558,7 +558,7 @@ void Manager::ComputeSpeakerOrder() {
   Pair pairs[kMaxSpeakers];
   uint32_t n = 0;
   for (uint32_t i = 0; i < top.count && n < kMaxSpeakers; ++i) {
-    pairs[n++] = Pair{top.entries[i].chara, view.WorldToScreen(vmath::Vector3(top.entries[i].chara->position)).x};
+    pairs[n++] = Pair{top.entries[i].chara, view.WorldToScreen(top.entries[i].chara->GetTransform()->position).x};
   }
   std::sort(pairs, pairs + n, [](const Pair& a, const Pair& b) { return a.x < b.x; });
   for (uint32_t i = 0; i < n; ++i) {
