@@ -439,6 +439,7 @@ TEST_F(ScriptManagerTest, EndingAThreadMakesItsDeferredCallsInOrderWithTheOwner)
   EXPECT_EQ(thread->GetDeferredCount(), 0u);
   EXPECT_EQ(manager_->GetGlobalWork(0), IntWord(1231));
   EXPECT_EQ(manager_->GetNamedThread(1)->owner, &owner);
+  owner.scriptThreads[0] = nullptr;  // the fixture owns the thread
 }
 
 TEST_F(ScriptManagerTest, TimedWaitsEndOnTheFifthRunAfterTheCommand) {
@@ -582,6 +583,7 @@ TEST_F(ScriptManagerTest, ExecuteRunsOnANamedThreadOrACharactersThread) {
   EXPECT_EQ(charaThread->owner, &chara);
   ASSERT_FALSE(recorder_.calls.empty());
   EXPECT_EQ(recorder_.calls.back().ownerId, 9u);
+  chara.scriptThreads[1] = nullptr;  // the fixture owns the thread
 }
 
 // The asynchronous section: the loading screen starts, flag-1 commands are skipped on the

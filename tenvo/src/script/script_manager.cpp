@@ -12,6 +12,7 @@
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 #include "platform/plat_thread.h"
+#include "script/script_chara_link.h"
 #include "script/script_command_groups.h"
 #include "script/script_thread.h"
 
@@ -110,9 +111,11 @@ void OnItemCountChanged(uint32_t id) {
 Manager::Manager() {
   scenario::InstallStore(&kScenarioStore);
   savedata::Manager::itemCountChanged = OnItemCountChanged;
+  InstallCharaScriptLink();
 }
 
 Manager::~Manager() {
+  UninstallCharaScriptLink();
   vrx::Array<ScriptEntry> released;
   {
     plat::ScopedLock lock(mutex_);
