@@ -102,6 +102,7 @@ bool AnimationController::PlayByIndex(int32_t index, float blend, uint32_t flags
     FadeClipWeight(clip, 1.0f, blend, vrx::kKeepEasing);
     clip->stopping = false;
     clip->loop = loop;
+    clip->tag = layer;  // it may have played in another slot
   } else {
     animation->Play(index, blend, loop, -1.0f, -1.0f, layer);
   }
