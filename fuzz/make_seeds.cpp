@@ -314,6 +314,23 @@ void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The clip walk's seeds: each text in ani_clips/ assembled, and the same image cut short.
+void AddAniClipSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "chara_ani_clips_fuzz");
+  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "ani_clips")) {
+    if (entry.path().extension() != ".txt") continue;
+    tools::script::ScriptAssembler assembler;
+    tools::script::ScriptImage image;
+    std::string error;
+    if (!tools::script::AssembleText(ReadText(entry.path()), &assembler, &error) || !assembler.Build(&image, &error)) {
+      Fail(entry.path().string() + ": " + error);
+    }
+    const std::string name = entry.path().stem().string();
+    seeds.Add(name + ".dat", image.bytes);
+    seeds.Add(name + "_cut.dat", Bytes(image.bytes.begin(), image.bytes.end() - 3));
+  }
+}
+
 // Navigation blocks from one-line descriptions: <shape> <width> <depth> [cell=<size>] [damage=<name>].
 void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "navigation_path_fuzz");
@@ -472,6 +489,7 @@ int main(int argc, char** argv) {
   AddShaderSeeds(sources, argv[2], output);
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
+  AddAniClipSeeds(sources, output);
   AddNavigationSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
