@@ -483,6 +483,18 @@ class AniClipWalkTest : public CharaTest {
     a.FaultsOfCurrentFunction().nameHash = hash;
     a.Return();
   }
+  struct CallParts {
+    uint32_t target;
+    uint16_t kind;
+    std::vector<tools::script::CallArgumentSpec> arguments;
+  };
+  static tools::script::CallRecordSpec Call(const CallParts& parts) {
+    tools::script::CallRecordSpec record;
+    record.target = parts.target;
+    record.kind = parts.kind;
+    record.arguments = parts.arguments;
+    return record;
+  }
   static tools::script::CallArgumentSpec Lit(const tools::script::Word& word) { return {word, false}; }
   static tools::script::CallArgumentSpec Computed() { return {tools::script::Int(0), true}; }
 };
@@ -498,28 +510,28 @@ TEST_F(AniClipWalkTest, CollectsWhatTheCalleeTableSaysAndEndsOnRecursion) {
   // AniMain: plays for itself and for another chara, loads an attach, uses every table entry,
   // calls Helper (which calls AniMain back) and starts AniOther through command 47 of group 1.
   a.BeginFunction("AniMain");
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("Self"))}});
-  a.AddCallRecord({1 - 1, 0, {Lit(asm_::Int(7)), Lit(asm_::Text("ById"))}});
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(8)), Lit(asm_::Text("Foreign"))}});
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Computed()}});
-  a.AddCallRecord({1, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Int(3)), Lit(asm_::Text("sword"))}});
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("Self"))}}));
+  a.AddCallRecord(Call({1 - 1, 0, {Lit(asm_::Int(7)), Lit(asm_::Text("ById"))}}));
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(8)), Lit(asm_::Text("Foreign"))}}));
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Computed()}}));
+  a.AddCallRecord(Call({1, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Int(3)), Lit(asm_::Text("sword"))}}));
   std::vector<asm_::CallArgumentSpec> four;
   for (int i = 0; i < 23; ++i) four.push_back(Lit(asm_::Text(i == 0 ? "Pos0" : (i == 1 ? "Pos1" : "x"))));
-  a.AddCallRecord({2, 0, four});
-  a.AddCallRecord({3, 0, {Lit(asm_::Text("Two0"))}});  // position 12 falls to an integer default
-  a.AddCallRecord({4, 0, {Lit(asm_::Text("One"))}});
-  a.AddCallRecord({0xFFFFFFFF, 3, {Lit(asm_::Int(1)), Lit(asm_::Int(47)), Lit(asm_::Int(0xFFFE)), Lit(asm_::Int(2)),
-                                    Lit(asm_::Text("AniOther"))}});
-  a.AddCallRecord({6, 0, {}});
+  a.AddCallRecord(Call({2, 0, four}));
+  a.AddCallRecord(Call({3, 0, {Lit(asm_::Text("Two0"))}}));  // position 12 falls to an integer default
+  a.AddCallRecord(Call({4, 0, {Lit(asm_::Text("One"))}}));
+  a.AddCallRecord(Call({0xFFFFFFFF, 3, {Lit(asm_::Int(1)), Lit(asm_::Int(47)), Lit(asm_::Int(0xFFFE)), Lit(asm_::Int(2)),
+                                    Lit(asm_::Text("AniOther"))}}));
+  a.AddCallRecord(Call({6, 0, {}}));
   a.Return();
   a.BeginFunction("Helper");  // index 6
-  a.AddCallRecord({5, 0, {}});
-  a.AddCallRecord({6, 0, {}});
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("FromHelper"))}});
+  a.AddCallRecord(Call({5, 0, {}}));
+  a.AddCallRecord(Call({6, 0, {}}));
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("FromHelper"))}}));
   a.Return();
   a.BeginFunction("AniOther");  // index 7
-  a.AddCallRecord({0xFFFFFFFF, 1, {Lit(asm_::Text("AniMain"))}});
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("Other"))}});
+  a.AddCallRecord(Call({0xFFFFFFFF, 1, {Lit(asm_::Text("AniMain"))}}));
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("Other"))}}));
   a.Return();
   chara_.aniScript = Keep("ani", a);
 
@@ -562,10 +574,10 @@ TEST_F(AniClipWalkTest, ARecordOutsideTheScriptEndsTheWalk) {
   asm_::ScriptAssembler a;
   Callee(a, "PlayClip", 0x7BA1CC6B, 2);
   a.BeginFunction("AniMain");
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("First"))}});
-  a.AddCallRecord({42, 0, {}});  // no function 42
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("Never"))}});
-  a.AddCallRecord({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Raw(Value::FromString(0xFFFFFF).GetWord()))}});
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("First"))}}));
+  a.AddCallRecord(Call({42, 0, {}}));  // no function 42
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Text("Never"))}}));
+  a.AddCallRecord(Call({0, 0, {Lit(asm_::Int(0xFFFE)), Lit(asm_::Raw(Value::FromString(0xFFFFFF).GetWord()))}}));
   a.Return();
   chara_.aniScript = Keep("ani", a);
   Actor::CollectedClips collected;
