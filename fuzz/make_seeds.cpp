@@ -297,10 +297,10 @@ void AddChunkSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
-// The script machine's seeds: each text in scripts/ assembled, and the same image cut short.
-void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
-  SeedFolder seeds(output, "script_vm_fuzz");
-  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "scripts")) {
+// Each text of a folder of sources assembled, and the same image cut short, as seeds of a target.
+void AddAssembledSeeds(const fs::path& folder, const fs::path& output, const char* target) {
+  SeedFolder seeds(output, target);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".txt") continue;
     tools::script::ScriptAssembler assembler;
     tools::script::ScriptImage image;
@@ -312,6 +312,12 @@ void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
     seeds.Add(name + ".dat", image.bytes);
     seeds.Add(name + "_cut.dat", Bytes(image.bytes.begin(), image.bytes.end() - 3));
   }
+}
+
+// The script machine's seeds from scripts/, the chara's clip walk's from ani_clips/.
+void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
+  AddAssembledSeeds(sources / "scripts", output, "script_vm_fuzz");
+  AddAssembledSeeds(sources / "ani_clips", output, "chara_ani_clips_fuzz");
 }
 
 // Navigation blocks from one-line descriptions: <shape> <width> <depth> [cell=<size>] [damage=<name>].

@@ -1,15 +1,21 @@
-// The animation controller: the clips of a model's animation set played in slots, each with its
-// own time, speed and play state. This is the part the map commands use: playing a clip by name,
-// the clip's length, time and loop count, and the waits on them. Blending and the model's node
-// animation come with the character actor; the animation set is handed in with AddClip.
+// The animation controller: a fixed number of slots over one model instance, each starting,
+// cross-fading, stopping and querying one clip of the instance's animation set. Map objects use it
+// as it is; the chara and its attach objects derive from it to find their clips elsewhere.
 #pragma once
 
 #include <cstdint>
 
 #include "core/vrx_array.h"
-#include "core/vrx_string.h"
+
+namespace vrx {
+class ModelInstance;
+class ModelAnimation;
+}  // namespace vrx
 
 namespace tenvo {
+
+// The value limited to [low, high].
+float clamp(float value, float low, float high);
 
 class AnimationController {
  public:
@@ -20,55 +26,66 @@ class AnimationController {
   static constexpr uint32_t kPlaySnap = 0x8;
   static constexpr uint32_t kPlayCutOthers = 0x10;
   static constexpr uint32_t kPlayLoopFromModel = 0x20;
-  static constexpr float kFrameTime = 1.0f / 30.0f;
+  // Slots below this count bind their clips to the animation set's layer of the slot.
+  static constexpr uint32_t kLayerSlotCount = 4;
 
-  struct Clip {
-    vrx::StaticString<64> name;
-    float length = 0.0f;  // seconds
-    bool loops = false;   // the model information marks it looping
-  };
   struct Slot {
-    int32_t clip = -1;  // negative: none
-    float time = 0.0f;
-    float speed = 1.0f;
-    uint8_t playing = 0;
-    uint8_t looping = 0;
-    int32_t loopCount = 0;
+    int32_t clip = -1;     // index in the animation set; -1 none
+    int32_t easing = 0;    // of cross-fades; -1 keeps the clip's own
+    float weight = 1.0f;   // 0 once the slot's clip was discarded
   };
 
-  explicit AnimationController(uint32_t slotCount);
+  AnimationController(vrx::ModelInstance* instance, uint32_t slotCount);
+  virtual ~AnimationController();
+  AnimationController(const AnimationController&) = delete;
+  AnimationController& operator=(const AnimationController&) = delete;
 
-  // Appends a clip of the animation set; its index.
-  uint32_t AddClip(const char* name, float length, bool loops);
-  // Plays the named clip in the slot from time 0 (unless it plays there already and 0x2 is
-  // clear). False when the slot is bad (logged) or the clip is not found (logged when asked).
-  bool Play(const char* clip, float blend, uint32_t flags, uint32_t slot, bool logMissing);
-  // Advances every playing slot; a looping clip wraps and counts the wrap, another stops at its
-  // end (or at 0 when it plays backwards).
-  void Update(float dt);
+  // The clip of that name in the animation set, played through PlayByIndex; a missing clip is
+  // logged when asked and answers false.
+  virtual bool Play(const char* name, float blend, uint32_t flags, uint32_t slot, bool logMissing);
+  // Fades the slot's clip and the other clips of its layer out over `blend` (at once with flag
+  // 0x10) and starts the clip; false for a bad slot or a negative index.
+  bool PlayByIndex(int32_t index, float blend, uint32_t flags, uint32_t slot, bool logMissing);
+  // Fades the slot's clip out over `blend` (at once when 0 or less).
+  void Stop(float blend, uint32_t slot);
+  // Cuts every slot's clip at once, then takes every stopping clip out of the play list.
+  void StopAll();
+  // Clears every slot that plays `index` (clip -1, weight 0), as a released clip leaves them.
+  void DiscardClip(int32_t index);
+
+  float GetStartTime(uint32_t slot) const;
+  float GetEndTime(uint32_t slot) const;
+  // |end - start| of the slot clip's range; 0 without a clip.
+  float GetLength(uint32_t slot) const;
+  // The slot's clip has this name and still plays.
+  bool IsPlaying(const char* name, uint32_t slot) const;
+  // `time` clamped to the clip's range: reached when the clip's time has passed it in the
+  // direction of its speed. A slot without a clip has nothing to reach (true).
+  bool IsTimeReached(uint32_t slot, float time) const;
+  // 0 <= time <= the clip's length.
+  bool IsValidTime(uint32_t slot, float time) const;
+  void SetEasingType(int32_t easing, uint32_t slot);
+  int32_t GetLoopCount(uint32_t slot) const;
+  void SetAdditiveMode(int32_t mask, uint32_t slot);
+  int32_t GetClipIndex(uint32_t slot) const;
+  float GetSpeed(uint32_t slot) const;
+  void SetSpeed(uint32_t slot, float speed);
+  float GetTime(uint32_t slot) const;
+  void SetTime(uint32_t slot, float time);
+  // The slot's clip is in the play list and its time still runs.
+  bool IsSlotPlaying(uint32_t slot) const;
 
   // The slot, or null with "アニメスロット番号が不正(%d)" at error level.
   Slot* GetSlot(uint32_t slot);
   const Slot* GetSlot(uint32_t slot) const;
-  uint32_t GetSlotCount() const { return static_cast<uint32_t>(slots_.GetCount()); }
-  // The slot's clip length in seconds; 0 without a clip.
-  float GetLength(uint32_t slot) const;
-  int32_t GetLoopCount(uint32_t slot) const;
-  // Whether the slot clip's time has passed `time` in the direction of its speed; true for a
-  // slot without a clip.
-  bool IsTimeReached(uint32_t slot, float time) const;
-  // Whether `time` lies within [0, the clip length].
-  bool IsValidTime(uint32_t slot, float time) const;
-  bool IsPlaying(uint32_t slot) const;
+  vrx::ModelAnimation* GetAnimation() const;
 
- private:
-  const Clip* ClipOf(const Slot* slot) const;
-
-  vrx::Array<Clip> clips_;
-  vrx::Array<Slot> slots_;
+  vrx::ModelInstance* modelInstance = nullptr;  // not owned
+  uint32_t slotCount = 0;
+  vrx::Array<Slot> slots;
 };
 
 inline constexpr char kMessageBadAnimationSlot[] = "アニメスロット番号が不正(%d)";
-inline constexpr char kMessageMissingClip[] = "animation: clip not found (%s)";
+inline constexpr char kMessageMissingClip[] = "アニメクリップが見つかりません(%s)";
 
 }  // namespace tenvo

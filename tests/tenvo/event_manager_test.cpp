@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "datatable/datatable_npc.h"
 #include "event_fixture.h"
 #include "event_kind_link.h"
 #include "script/script_thread.h"
@@ -193,10 +194,12 @@ TEST_F(EventManagerTest, AStoryBeginCullsNpcsAndMonstersByTheRowFlags) {
     riding->optionController = reinterpret_cast<tenvo::chara::OptionController*>(riding);
     Actor* leader = NewChara(1, Actor::kKindLeader);
     Actor* ownMonster = NewChara(30, Actor::kKindMonster);
-    ownMonster->monsterSettingRow = tables_.GetMonsterSettingTable()->GetRow(0, 0);
+    ownMonster->monsterSetting =
+        reinterpret_cast<const tenvo::datatable::MonsterSettingParam*>(tables_.GetMonsterSettingTable()->GetRow(0, 0));
     ownMonster->charaFlags = Actor::kCharaFlagDisable;
     Actor* foreignMonster = NewChara(31, Actor::kKindMonster);
-    foreignMonster->monsterSettingRow = tables_.GetMonsterSettingTable()->GetRow(0, 2);
+    foreignMonster->monsterSetting =
+        reinterpret_cast<const tenvo::datatable::MonsterSettingParam*>(tables_.GetMonsterSettingTable()->GetRow(0, 2));
     Actor* rowlessMonster = NewChara(32, Actor::kKindMonster);
 
     events_->BeginEvent(1, nullptr, 50, false);
@@ -227,9 +230,9 @@ TEST_F(EventManagerTest, TheSpeakerOrderRunsLeftToRightOncePerScene) {
   Actor* left = NewChara(10);
   Actor* middle = NewChara(11);
   Actor* right = NewChara(12);
-  left->position = vmath::Point3(-2.0f, 0.0f, 0.0f);
-  middle->position = vmath::Point3(0.5f, 0.0f, 0.0f);
-  right->position = vmath::Point3(3.0f, 0.0f, 0.0f);
+  left->GetTransform()->position = vmath::Vector3(-2.0f, 0.0f, 0.0f);
+  middle->GetTransform()->position = vmath::Vector3(0.5f, 0.0f, 0.0f);
+  right->GetTransform()->position = vmath::Vector3(3.0f, 0.0f, 0.0f);
 
   events_->ComputeSpeakerOrder();  // no scene: nothing
   EXPECT_TRUE(events_->GetSpeakerOrder().IsEmpty());
@@ -249,7 +252,7 @@ TEST_F(EventManagerTest, TheSpeakerOrderRunsLeftToRightOncePerScene) {
     EXPECT_FLOAT_EQ(order[i].position, positions[i]);
   }
   // A second call in the same scene changes nothing.
-  left->position = vmath::Point3(9.0f, 0.0f, 0.0f);
+  left->GetTransform()->position = vmath::Vector3(9.0f, 0.0f, 0.0f);
   events_->ComputeSpeakerOrder();
   EXPECT_EQ(events_->GetSpeakerOrder()[0].chrId, 10);
 }
@@ -292,8 +295,8 @@ TEST_F(EventManagerTest, EntryCharasRunTheirEntryFunctionAndUnknownOnesAreReport
 
   Actor* npc = NewChara(10);
   npc->charaFlags = Actor::kCharaFlagDisable;
-  static const uint8_t placement[8] = {};
-  npc->npcPlacementRow = placement;
+  static const tenvo::datatable::NPCTableData placement{};
+  npc->npcPlacement = &placement;
   events_->BeginEvent(100, nullptr, 0, false);
   events_->AddEntryChara(10);
   events_->AddEntryChara(10);

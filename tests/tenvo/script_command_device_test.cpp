@@ -287,7 +287,7 @@ class DoorTest : public DeviceCommandTest {
     return door;
   }
   void PlacePlayer(float x, float z) {
-    player_.position = vmath::Point3(x, 0.5f, z);
+    player_.GetTransform()->position = vmath::Vector3(x, 0.5f, z);
     field_->player.controlledChara = &player_;
   }
 

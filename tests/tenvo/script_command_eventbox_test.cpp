@@ -158,7 +158,7 @@ TEST_F(EventBoxCommandTest, TouchScriptStoresTheFunctionCutTo63AndTheThreadId) {
 
 TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
   tenvo::chara::Actor leader;
-  leader.position = vmath::Point3(1.0f, 1.0f, 1.0f);
+  leader.GetTransform()->position = vmath::Vector3(1.0f, 1.0f, 1.0f);
   field_->player.controlledChara = &leader;
   AddBox("wall", EventBox::kTypeOther);
   EventBox* entry = AddBox("entry", EventBox::kTypeEntry);
@@ -171,15 +171,15 @@ TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
 
   for (const char* index : {"2", "-1", "0"}) {
     Start(37, {index});  // beyond the list, negative, not an entry box
-    EXPECT_FLOAT_EQ(leader.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(leader.GetTransform()->position.x, 1.0f);
   }
   Start(37, {"1"});
-  EXPECT_NEAR(leader.position.x, 12.0f, 1e-5f);
-  EXPECT_NEAR(leader.position.z, 20.0f, 1e-5f);
-  EXPECT_NEAR(leader.previousPosition.x, 12.0f, 1e-5f);
+  EXPECT_NEAR(leader.GetTransform()->position.x, 12.0f, 1e-5f);
+  EXPECT_NEAR(leader.GetTransform()->position.z, 20.0f, 1e-5f);
+  EXPECT_NEAR(leader.GetTransform()->previousPosition.x, 12.0f, 1e-5f);
   // Facing +x (yaw 90 degrees) plus the entry rotation: yaw 180 degrees.
-  EXPECT_NEAR(std::fabs(leader.rotation.y), 1.0f, 1e-5f);
-  EXPECT_NEAR(leader.rotation.w, 0.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(leader.GetTransform()->rotation.y), 1.0f, 1e-5f);
+  EXPECT_NEAR(leader.GetTransform()->rotation.w, 0.0f, 1e-5f);
 
   // An entry point on the centre faces along the box's forward axis.
   entry->entryOffset = vmath::Vector3(0.0f);

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "animation_controller.h"
+#include "core/animation/animation_curve.h"
+#include "core/graphics/model_animation.h"
+#include "core/graphics/model_instance.h"
 #include "core/scene/scene_tree.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "map_command_fixture.h"
@@ -30,17 +35,28 @@ class MapObjectCommandTest : public MapCommandFixture {
     scripts_->Initialize();
     door_ = AddObject("door");
   }
-  // A map object in the field scene, with two animation slots and the clips "open" (1 s) and
-  // "spin" (0.5 s).
+  // A map object in the field scene, with two animation slots over a model instance whose
+  // animation set holds the clips "open" (1 s) and "spin" (0.5 s).
   ObjectActor* AddObject(const char* name) {
     auto* object = new ObjectActor();
     object->SetName(name);
-    object->animation = new AnimationController(2);
-    object->animation->AddClip("open", 1.0f, false);
-    object->animation->AddClip("spin", 0.5f, true);
+    instances_.push_back(std::make_unique<vrx::ModelInstance>(nullptr, 0));
+    vrx::ModelInstance* instance = instances_.back().get();
+    instance->GetAnimation()->AddClip("open", &open_, instance, -1.0f, -1.0f);
+    instance->GetAnimation()->AddClip("spin", &spin_, instance, -1.0f, -1.0f);
+    object->animation = new AnimationController(instance, 2);
     scene_->AddActor(object, vrx::kSceneAddNoNode);
     return object;
   }
+  static vrx::AnimationCurveSet Range(float end) {
+    vrx::AnimationCurveSet set;
+    set.startTime = 0.0f;
+    set.endTime = end;
+    return set;
+  }
+  vrx::AnimationCurveSet open_ = Range(1.0f);
+  vrx::AnimationCurveSet spin_ = Range(0.5f);
+  std::vector<std::unique_ptr<vrx::ModelInstance>> instances_;
   float Yaw(const char* name) { return Call(97, {name}).GetFloat(); }
 
   ObjectActor* door_ = nullptr;
@@ -177,7 +193,7 @@ function AniOpen
 
 TEST_F(MapObjectCommandTest, ClipWaitsFollowTheSlotsClip) {
   Start(21, {"\"door\"", "\"open\"", "0.0", "0", "0"});
-  ASSERT_TRUE(door_->animation->IsPlaying(0));
+  ASSERT_TRUE(door_->animation->IsSlotPlaying(0));
   EXPECT_FLOAT_EQ(Call(77, {"\"door\"", "0"}).GetFloat(), 30.0f);
 
   // While the clip plays, then over.
@@ -189,14 +205,14 @@ TEST_F(MapObjectCommandTest, ClipWaitsFollowTheSlotsClip) {
   // A frame past the end: waits while the clip plays and ends once it has stopped.
   Thread* past = Start(23, {"\"door\"", "45.0", "0"});
   EXPECT_TRUE(Waiting(past));
-  door_->animation->Update(0.6f);
+  door_->Update(0.6f);
   frame->Run(0.0f);
   EXPECT_TRUE(WentOn(frame));
   clip->Run(0.0f);
   past->Run(0.0f);
   EXPECT_TRUE(Waiting(clip));
   EXPECT_TRUE(Waiting(past));
-  door_->animation->Update(0.6f);
+  door_->Update(0.6f);
   clip->Run(0.0f);
   past->Run(0.0f);
   EXPECT_TRUE(WentOn(clip));
@@ -214,10 +230,10 @@ TEST_F(MapObjectCommandTest, ClipWaitsFollowTheSlotsClip) {
   Start(21, {"\"door\"", "\"spin\"", "0.0", "1", "1"});
   Thread* loop = Start(24, {"\"door\"", "1"});
   EXPECT_TRUE(Waiting(loop));
-  door_->animation->Update(0.3f);
+  door_->Update(0.3f);
   loop->Run(0.0f);
   EXPECT_TRUE(Waiting(loop));
-  door_->animation->Update(0.3f);
+  door_->Update(0.3f);
   loop->Run(0.0f);
   EXPECT_TRUE(WentOn(loop));
 }
@@ -226,18 +242,17 @@ TEST_F(MapObjectCommandTest, ClipTimeAndSpeedRecordAndReplayAsThemselves) {
   Start(21, {"\"door\"", "\"open\"", "0.0", "0", "0"});
   Start(73, {"\"door\"", "15.0", "0"});
   Start(79, {"\"door\"", "2.0", "0"});
-  EXPECT_FLOAT_EQ(door_->animation->GetSlot(0)->time, 0.5f);
-  EXPECT_FLOAT_EQ(door_->animation->GetSlot(0)->speed, 2.0f);
+  EXPECT_FLOAT_EQ(door_->animation->GetTime(0), 0.5f);
+  EXPECT_FLOAT_EQ(door_->animation->GetSpeed(0), 2.0f);
   ASSERT_EQ(field_->objectOperations.GetCount(), 3u);
   EXPECT_EQ(field_->objectOperations.GetRecord(1).operation, tenvo::fieldmap::kOperationClipTime);
   EXPECT_FLOAT_EQ(field_->objectOperations.GetRecord(1).GetFloat(0), 0.5f);
 
   ObjectActor* reloaded = AddObject("door");
   field_->ApplyObjectOperations(reloaded);
-  const AnimationController::Slot* slot = reloaded->animation->GetSlot(0);
-  EXPECT_EQ(slot->clip, 0);
-  EXPECT_FLOAT_EQ(slot->time, 0.5f);
-  EXPECT_FLOAT_EQ(slot->speed, 2.0f);
+  EXPECT_EQ(reloaded->animation->GetClipIndex(0), 0);
+  EXPECT_FLOAT_EQ(reloaded->animation->GetTime(0), 0.5f);
+  EXPECT_FLOAT_EQ(reloaded->animation->GetSpeed(0), 2.0f);
 }
 
 TEST_F(MapObjectCommandTest, PlaceAndYawQueries) {

@@ -74,8 +74,8 @@ class MessageCommandTest : public item_test::ItemFixture {
          {{"VoiceTableData", sizeof(tenvo::datatable::VoiceTableData), {Row().U32(0, kVoiceId).Str(8, "v077")}, {}}});
 
     speaker_.chrId = kSpeakerId;
-    speaker_.displayNameOverride = "Rean";
-    speaker_.textColor = 0x112233;
+    speaker_.displayName = "Rean";
+    speaker_.messageColor = 0x112233;
     field_->charas.PushBack(&speaker_);
   }
   void TearDown() override {
@@ -267,13 +267,13 @@ TEST_F(MessageCommandTest, WithASpeakerTheSpeakersVoicePlaysUnlessItIsDisabled) 
     for (vrx::audio::AudioCommand* command : engine_->commands) vrx::audio::Audio::FreeCommand(command);
     engine_->commands.clear();
     speaker_.charaFlags = c.charaFlags;
-    speaker_.voiceHandle = -1;
+    speaker_.voiceHandles[0] = -1;
     Run(kMes, {"5", c.code, std::to_string(kVoiceId), Quote("x")});
     const tenvo::ui::Message* message = gameUi_.FindMessage();
     // The voice id alone silences the letters; the window plays nothing itself.
     EXPECT_NE(message->options & MessageBase::kOptionNoLetterSound, 0u) << c.code;
     EXPECT_EQ(message->GetVoiceHandle(), -1) << c.code;
-    EXPECT_EQ(speaker_.voiceHandle != -1, c.plays) << c.code << " " << c.charaFlags;
+    EXPECT_EQ(speaker_.voiceHandles[0] != -1, c.plays) << c.code << " " << c.charaFlags;
     std::vector<std::pair<std::string, uint32_t>> expected;
     if (c.plays) expected.emplace_back("v077", kSpeakerId);
     EXPECT_EQ(VoicePlays(), expected) << c.code << " " << c.charaFlags;
@@ -513,14 +513,14 @@ TEST_F(MessageCommandTest, TextColoursComeFromPresetsOrChannelsHeldToAByte) {
       {kSetTextColorRGB, {"5", "300", "-1", "16"}, 0xFF0010},
   };
   for (const auto& c : cases) {
-    speaker_.textColor = 0xABCDEF;
+    speaker_.messageColor = 0xABCDEF;
     Run(c.command, c.arguments);
-    EXPECT_EQ(speaker_.textColor, c.color) << c.arguments[1];
+    EXPECT_EQ(speaker_.messageColor, c.color) << c.arguments[1];
   }
   EXPECT_EQ(Count(Log(), "文字色番号がプリセットの最大数を超えています (32)"), 1u);
   // A character that does not exist is left alone.
   Run(kSetTextColorRGB, {"999", "1", "2", "3"});
-  EXPECT_EQ(speaker_.textColor, 0xFF0010u);
+  EXPECT_EQ(speaker_.messageColor, 0xFF0010u);
 }
 
 }  // namespace

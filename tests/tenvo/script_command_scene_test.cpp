@@ -163,7 +163,7 @@ TEST_F(SceneCommandTest, FogAndEffectCommandsRecordTheirOperationEvenWithoutTheA
 TEST_F(SceneCommandTest, WindSourcesAreAddedAtTheirCharacterAndRemovedByKey) {
   tenvo::chara::Actor first;
   first.chrId = 5;
-  first.position = vmath::Point3(10.0f, 0.0f, 0.0f);
+  first.GetTransform()->position = vmath::Vector3(10.0f, 0.0f, 0.0f);
   tenvo::chara::Actor second;
   second.chrId = 6;
   field_->charas.PushBack(&first);
@@ -216,13 +216,13 @@ TEST_F(SceneCommandTest, WindSourceStandsAtTheBattleTargetOfItsCode) {
   battles.turnAreaCenter = vmath::Vector3(20.0f, 0.0f, 0.0f);
   tenvo::chara::Actor npc;
   npc.chrId = 5;
-  npc.position = vmath::Point3(10.0f, 0.0f, 0.0f);
-  npc.rotation = vmath::Quat::RotationY(kQuarterTurn);
+  npc.GetTransform()->position = vmath::Vector3(10.0f, 0.0f, 0.0f);
+  npc.GetTransform()->rotation = vmath::Quat::RotationY(kQuarterTurn);
   field_->charas.PushBack(&npc);
   tenvo::chara::Actor owner;
   owner.chrId = 7;
-  owner.position = vmath::Point3(-5.0f, 0.0f, 0.0f);
-  owner.rotation = vmath::Quat::RotationY(-kQuarterTurn);
+  owner.GetTransform()->position = vmath::Vector3(-5.0f, 0.0f, 0.0f);
+  owner.GetTransform()->rotation = vmath::Quat::RotationY(-kQuarterTurn);
   threadOwner_ = &owner;
 
   struct Case {

@@ -227,7 +227,7 @@ TEST_F(ScriptManagerTest, QualifiedNamesResolveAsThePartSays) {
   vrx::script::Script* extra = Load("chr/x012", "function Extra\n  return\n", 12);
   tenvo::chara::Actor owner;
   owner.chrId = 12;
-  owner.charaScript = chara;
+  owner.aniScript = chara;
   owner.extraScripts.PushBack(extra);
   Thread* thread = NewThread("t", &owner);
   EXPECT_EQ(manager_->FindFunction("this.Extra", thread, &index, 0xFFFF), extra);
@@ -368,7 +368,7 @@ TEST_F(ScriptManagerTest, ActorsOfReservedIds) {
   owner.subChara = &sub;
   tenvo::chara::Actor owned;
   owned.chrId = 22003;
-  owner.ownedCharas.PushBack(&owned);
+  owner.localCharas.PushBack(&owned);
   tenvo::chara::Actor member;
   member.chrId = 8;
   field_->charas.PushBack(&member);
@@ -439,6 +439,7 @@ TEST_F(ScriptManagerTest, EndingAThreadMakesItsDeferredCallsInOrderWithTheOwner)
   EXPECT_EQ(thread->GetDeferredCount(), 0u);
   EXPECT_EQ(manager_->GetGlobalWork(0), IntWord(1231));
   EXPECT_EQ(manager_->GetNamedThread(1)->owner, &owner);
+  owner.scriptThreads[0] = nullptr;  // the fixture owns the thread
 }
 
 TEST_F(ScriptManagerTest, TimedWaitsEndOnTheFifthRunAfterTheCommand) {
@@ -582,6 +583,7 @@ TEST_F(ScriptManagerTest, ExecuteRunsOnANamedThreadOrACharactersThread) {
   EXPECT_EQ(charaThread->owner, &chara);
   ASSERT_FALSE(recorder_.calls.empty());
   EXPECT_EQ(recorder_.calls.back().ownerId, 9u);
+  chara.scriptThreads[1] = nullptr;  // the fixture owns the thread
 }
 
 // The asynchronous section: the loading screen starts, flag-1 commands are skipped on the

@@ -25,7 +25,8 @@ struct Status {
   uint32_t quartz[kQuartzSlotCount] = {};     // item id per orbment slot, 0 = empty
   uint32_t slotState[kQuartzSlotCount] = {};  // opening state per orbment slot, 0 = not opened
   uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot, 0 = empty
-  uint8_t reserved104[560] = {};
+  int32_t maxHp = 0;
+  uint8_t reserved108[556] = {};
 };
 static_assert(sizeof(Status) == 664);
 

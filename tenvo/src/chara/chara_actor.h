@@ -1,18 +1,39 @@
-// A character of the field or of a battle. This is the part the script runtime and the events
-// read: the character id and kind, its position, its placement rows, its scripts, its five script
-// threads, the characters it owns and its character flags. Models, animation, movement and the
-// rest come with the character actor.
+// The one character class of the game: every party member, NPC, monster, battle unit, menu figure
+// and popup-face double is a chara, a scene actor found by its character id. This file holds its
+// kinds, flags word and members with their owners and locks, the clip registry and its animation
+// controller, and the scripts and Ani functions it runs; set-up, loading, the frame update and the
+// controllers fill the members in the files of their own parts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "animation_controller.h"
+#include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
+#include "core/vrx_shake.h"
+#include "core/vrx_spin_lock.h"
+#include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
+#include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
-namespace vrx::script {
+namespace vrx {
+class Collider;
+class DAGNode;
+class Model;
+class ModelInstance;
+class ResourceBase;
+struct Transform;
+namespace script {
 class Script;
 }
+}  // namespace vrx
+
+namespace tenvo {
+class EffectController;
+class ModelPartSet;
+}  // namespace tenvo
 
 namespace tenvo::script {
 class Thread;
@@ -20,53 +41,227 @@ class Thread;
 
 namespace tenvo::battle {
 class Chara;
+class Object;
+struct Status;
+}  // namespace tenvo::battle
+
+namespace tenvo::datatable {
+struct MonsterSettingParam;
+struct NameTableData;
+struct NPCTableData;
+struct PopupFaceParam;
+struct StatusParam;
+}  // namespace tenvo::datatable
+
+namespace tenvo::fieldmap {
+class LookPoint;
+class MonsterAreaActor;
+}  // namespace tenvo::fieldmap
+
+namespace tenvo::ui {
+class CharaIcon;
 }
 
 namespace tenvo::chara {
 
+class ArmIKController;
+class AttachObject;
+class ConstrainMove;
+class FaceController;
+class FootIKController;
+class LookIKController;
+class MoveController;
 class OptionController;
+class TurnController;
 
-class Actor {
+// What a chara is; set by set-up and changed only by ChangeKind.
+enum CharaKind : uint32_t {
+  kCharaKindNpc = 0,
+  kCharaKindPlayer = 1,
+  kCharaKindPartyMember = 2,
+  kCharaKindMonster = 3,
+  kCharaKindSubChara = 4,  // the popup-face double of another chara
+  kCharaKindMenu = 5,
+  kCharaKindReserve = 6,
+};
+
+// Bits of Actor::charaFlags.
+struct CharaFlags {
+  static constexpr uint32_t kDisabled = 0x1;
+  static constexpr uint32_t kNoDraw = 0x2;
+  static constexpr uint32_t kNoCollision = 0x4;
+  static constexpr uint32_t kNoGround = 0x8;
+  static constexpr uint32_t kNoFade = 0x10;
+  static constexpr uint32_t kKindSubOrMenu = 0x1C;  // kinds 4 and 5
+  static constexpr uint32_t kAlwaysUpdateModel = 0x20;
+  static constexpr uint32_t kPartSetChange = 0x40;
+  static constexpr uint32_t kNoClassBit30 = 0x80;
+  static constexpr uint32_t kPartyMember = 0x100;
+  static constexpr uint32_t kNoGameSpeed = 0x800;
+  static constexpr uint32_t kNoSpine2Look = 0x4000;
+  static constexpr uint32_t kNearestLod = 0x20000;
+  static constexpr uint32_t kHiddenNoCollision = 0x40000;
+  static constexpr uint32_t kNoTalk = 0x80000;
+  static constexpr uint32_t kEventEndedUnplaced = 0x100000;
+  static constexpr uint32_t kMainColliderNoBit30 = 0x4000000;
+  static constexpr uint32_t kMapColliderOff = 0x8000000;
+  static constexpr uint32_t kFromPlacement = 0x8008;
+  static constexpr uint32_t kDelayLoadSetup = 0xC000000;
+};
+
+// Ani flags, the fifth argument of PlayAni.
+struct AniFlag {
+  static constexpr int32_t kRestart = 0x1;      // start even when the same function runs
+  static constexpr int32_t kDefaultValue1 = 0x2;
+  static constexpr int32_t kDefaultValue2 = 0x4;
+  static constexpr int32_t kDefaultFlags = 0x8;
+};
+
+class Actor : public vrx::Actor {
  public:
+  static constexpr uint32_t kTypeHash = 0xB6B51E3Au;  // name hash of "Chara"
+  static constexpr uint32_t kTypeId = 64;
+  // Character ids with a meaning of their own.
+  static constexpr uint32_t kChrIdNone = 0xFFFF;
+  static constexpr uint32_t kChrIdThreadOwner = 0xFFFE;
+  static constexpr uint32_t kLocalChrIdFirst = 22000;
+  static constexpr uint32_t kLocalChrIdLast = 22011;
+  static constexpr uint32_t kLocalChrIdSubChara = 22010;
+  static constexpr uint32_t kAnimationSlotCount = 5;
+  static constexpr int32_t kClipGroupDefault = 1;  // "ANI_GROUP_DF": loaded with the chara, never released
+
   // The character's script threads, by the selector scripts give.
   enum ScriptThreadIndex : uint32_t { THREAD_0 = 0, THREAD_1, ANI_THREAD_0, ANI_THREAD_1, THREAD_EX, kScriptThreadCount };
-  // Chara flags the script runtime reads.
-  static constexpr uint32_t kCharaFlagDisable = 0x1u;
+  static const char* const kScriptThreadNames[kScriptThreadCount];
+  // Names the script runtime already used for kinds and flags.
+  static constexpr uint32_t kCharaFlagDisable = CharaFlags::kDisabled;
   static constexpr uint32_t kCharaFlagScriptGroup = 0x20u;  // listed by the script group id 0xFFF9
-  // Chara kinds.
-  static constexpr uint32_t kKindNpc = 0;
-  static constexpr uint32_t kKindLeader = 1;
-  static constexpr uint32_t kKindFollower = 2;
-  static constexpr uint32_t kKindMonster = 3;
-  static constexpr uint32_t kKindReserve = 6;
+  static constexpr uint32_t kKindNpc = kCharaKindNpc;
+  static constexpr uint32_t kKindLeader = kCharaKindPlayer;
+  static constexpr uint32_t kKindFollower = kCharaKindPartyMember;
+  static constexpr uint32_t kKindMonster = kCharaKindMonster;
+  static constexpr uint32_t kKindReserve = kCharaKindReserve;
 
-  uint32_t chrId = 0xFFFF;
-  uint32_t charaFlags = 0;
-  uint32_t kind = kKindNpc;
-  // World position.
-  vmath::Point3 position{0.0f, 0.0f, 0.0f};
-  // Where the chara stood at the end of the previous frame, and its facing.
-  vmath::Point3 previousPosition{0.0f, 0.0f, 0.0f};
-  vmath::Quat rotation = vmath::Quat::Identity();
-  // The rows that placed the chara (in the NPC table, in the monster settings), null when none.
-  const uint8_t* npcPlacementRow = nullptr;
-  const uint8_t* monsterSettingRow = nullptr;
-  // Set while the chara rides on another model; null otherwise.
-  OptionController* optionController = nullptr;
-  // Null when the character has none; the script manager owns the script objects.
-  vrx::script::Script* charaScript = nullptr;
-  // Searched in order after the character script.
-  vrx::Array<vrx::script::Script*> extraScripts;
-  // Made and destroyed with the character by whoever creates it; null slots have no thread.
-  script::Thread* scriptThreads[kScriptThreadCount] = {};
-  // The attached sub character (local id 22010), none when null.
-  Actor* subChara = nullptr;
-  // The local characters the character owns, each with its own character id.
-  vrx::Array<Actor*> ownedCharas;
-  battle::Chara* battleChara = nullptr;
-  // The function talking to the chara runs ("map.<event function>" from a talk row of the event
-  // table); empty for none.
-  vrx::StaticString<64> talkFunction;
+  // One entry of the clip registry.
+  struct ClipRecord {
+    vrx::Model* resource = nullptr;  // the animation file, held through the resource cache
+    vrx::StaticString<32> name;
+    vrx::StaticString<32> path;
+    vrx::StaticString<32> includeNode;
+    vrx::StaticString<32> excludeNode;
+    uint32_t nameHash = 0xFFFFFFFFu;
+    int32_t modelIndex = -1;  // in the model's animation set; -1 while not bound
+    int32_t group = 0;
+    int32_t referenceCount = 0;
+  };
+
+  // The chara's animation slots: clips come from the clip registry, loaded on first play and
+  // bound to the model only when played.
+  class CharaAnimationController : public AnimationController {
+   public:
+    CharaAnimationController(Actor* owner, vrx::ModelInstance* instance);
+    bool Play(const char* name, float blend, uint32_t flags, uint32_t slot, bool logMissing) override;
+
+    Actor* chara = nullptr;
+  };
+
+  // The ground-probe record (written by the ground probe).
+  struct GroundHit {
+    vmath::Vector3 normal{0.0f, 1.0f, 0.0f};
+    vmath::Vector3 waterSurface{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 platformDelta{0.0f, 0.0f, 0.0f};
+    vrx::Actor* groundActor = nullptr;  // not owned
+    vrx::Collider* groundCollider = nullptr;
+    vrx::Collider* waterCollider = nullptr;
+    int32_t footstepMaterialOverride = -1;
+    int32_t materialId = 0;
+    bool onGround = false;
+    bool inWater = false;
+    bool onStairs = false;
+  };
+
+  struct AccessorySlot {
+    const void* costumeRow = nullptr;
+    int32_t enabled = 0;
+  };
+
+  struct SpeedTween {
+    vrx::Tween<float> tween;
+    float pendingDelay = 0.0f;
+    float pendingTarget = 1.0f;
+    float pendingDuration = 0.0f;
+    int32_t pendingEasing = 0;
+  };
+
+  struct VelocityTween {
+    vrx::Tween<vmath::Vector3> tween;
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+  };
+
+  struct WindInfluence {
+    Actor* owner = nullptr;  // the chara whose id phases the wind
+    vrx::Tween<float> scale;
+  };
+
+  struct DynamicBoneReset {
+    int32_t frames = 0;
+    int32_t mode = 0;
+  };
+
+  Actor();
+  // Deletes the animation controller and the five threads, releases the clip files.
+  ~Actor() override;
+
+  const char* GetTypeName() const override { return "Chara"; }
+  uint32_t GetTypeHash() const override { return kTypeHash; }
+  uint32_t GetTypeId() const override { return kTypeId; }
+  // Environment visibility never hides a chara.
+  void ApplyEnvironmentVisibility(uint32_t environmentId) override;
+
+  // ---- Set-up (the thread step) ----
+  // Makes the five threads "CHR%03d_%s" owned by this chara, unless the kind is 4 or they exist.
+  void CreateScriptThreads();
+  // Deletes the threads.
+  void ReleaseScriptThreads();
+
+  // ---- Clip registry ----
+  // With `skipDuplicate`, a record of the same name is reused (logged) and its index returned;
+  // else a new unloaded, unbound record is appended. -1 when it could not be stored.
+  int32_t AddClip(int32_t group, const char* path, const char* name, const char* includeNode,
+                  const char* excludeNode, bool skipDuplicate);
+  // New files and filters for the named record; a referenced record loads its new file at once.
+  bool ReplaceClip(int32_t group, const char* path, const char* name, const char* includeNode,
+                   const char* excludeNode);
+  int32_t FindClip(const char* name) const;
+  bool LoadClipGroup(int32_t group);
+  bool LoadClip(ClipRecord& record);
+  bool BindClip(ClipRecord& record);
+  bool ReleaseClip(ClipRecord& record);
+  // Flag 1: load (release) the registered clips the Ani function plays; flag 2: its attach objects.
+  void LoadAniClips(const char* function, uint32_t flags);
+  void ReleaseAniClips(const char* function, uint32_t flags);
+  // The clip names and (attach id, model) pairs the function would play, walked once per function.
+  struct CollectedClips {
+    vrx::Array<vrx::StaticString<32>> clips;
+    struct Attach {
+      int32_t id = 0;
+      vrx::StaticString<32> model;
+    };
+    vrx::Array<Attach> attaches;
+  };
+  void CollectAniClips(vrx::script::Script* script, uint32_t function, CollectedClips& out);
+
+  // ---- Scripts and Ani functions ----
+  // The script that defines `name` for this chara and the function's index, or null and -1.
+  vrx::script::Script* FindAniFunction(const char* name, uint32_t* functionIndex);
+  // Whether the ani script or an extra script defines `name`.
+  bool HasAniFunction(const char* name) const;
+  bool PlayAni(uint32_t threadIndex, const char* name, float value1, float value2, int32_t flags);
+  bool PlayLadderUpEndAni(uint32_t value1, uint32_t value2, uint32_t value3);
+  bool PlayBtlWaitAni(float value1, uint8_t flags);
+  void LoadResidentEffect();
+  bool IsArmed() const;
 
   // ---- Speech (the message windows) ----
   // The name the windows and the message log show: the override when set, else the name-table
@@ -76,11 +271,187 @@ class Actor {
   // with its chr id) and keeps the handle as its voice; the handle or -1. The lip flap comes with
   // the face controller.
   int32_t PlayVoice(int32_t voiceId);
-  vrx::StaticString<64> displayNameOverride;
-  // The voice playing for the character, -1 when none.
-  int32_t voiceHandle = -1;
+
+  // ---- Identity and table rows ----
+  uint32_t chrId = kChrIdNone;
+  const datatable::NameTableData* nameRow = nullptr;
+  const datatable::NPCTableData* npcPlacement = nullptr;
+  const datatable::StatusParam* statusParam = nullptr;
+  const datatable::MonsterSettingParam* monsterSetting = nullptr;
+  const datatable::PopupFaceParam* popupFaceParam = nullptr;
+  fieldmap::MonsterAreaActor* monsterArea = nullptr;  // not owned
+  vrx::StaticString<32> assetName;
+  // The function talking to the chara runs; empty for none.
+  vrx::StaticString<64> talkFunction;
+  vrx::StaticString<64> talkFunction2;
+  vrx::StaticString<64> eventTalkFunction;
+  void* talkTurnSetting = nullptr;  // owned record of the talk commands; none until they come
+  vrx::StaticString<64> eventFunctions[3];
+  // Display-name override; empty means the table names.
+  vrx::StaticString<64> displayName;
+  uint32_t kind = kCharaKindNpc;
+
+  // ---- Model and model-side state ----
+  vrx::Model* modelResource = nullptr;
+  vrx::ModelInstance* modelInstance = nullptr;  // owned
+  void* dynamicBoneModifier = nullptr;          // owned; none until the wind on swaying bones comes
+  ModelPartSet* modelPartSet = nullptr;
+  vrx::ResourceBase* portraitImages[2] = {};
+  vmath::Vector3 lastModelPosition{0.0f, 0.0f, 0.0f};
+  vmath::Quat groundTilt = vmath::Quat::Identity();
+  vmath::Quat modelYaw = vmath::Quat::Identity();
+  vrx::DAGNode* headNode = nullptr;
+  vrx::DAGNode* emotionPointNode = nullptr;  // "Emotion_Point"
+  vrx::DAGNode* headPointNode = nullptr;     // "Head_Point"
+  vrx::DAGNode* centerPointNode = nullptr;   // "Center_Point"
+  vrx::DAGNode* popupFaceNode = nullptr;
+
+  // ---- Registries ----
+  vrx::Array<ClipRecord> clips;
+  vrx::Array<AttachObject*> attachObjects;
+  vrx::Array<AttachObject*> pendingAttachObjects;  // under attachLock
+  vrx::Array<void*> attachBindings;
+  AccessorySlot accessorySlots[3];
+  vrx::Transform* parentTransform = nullptr;  // not owned
+
+  // ---- State machines ----
+  vrx::StateMachine<Actor, 5> delayLoadStates;
+  vrx::StateMachine<Actor, 3> actionStates;
+
+  // ---- Scripts and controllers ----
+  // Made with the chara's set-up unless the kind is 4, deleted with it; null slots have no thread.
+  script::Thread* scriptThreads[kScriptThreadCount] = {};
+  // Null when the character has none; the script manager owns the script objects.
+  vrx::script::Script* aniScript = nullptr;
+  vrx::script::Script* aiScript = nullptr;
+  // Searched in order after the ani script.
+  vrx::Array<vrx::script::Script*> extraScripts;
+  CharaAnimationController* animationController = nullptr;  // owned
+  vrx::Array<FootIKController*> footIKControllers;
+  vrx::Array<ArmIKController*> armIKControllers;
+  uint32_t footstepCounter = 0;
+  int32_t footstepSetId = 0;
+  float rippleTimer = 0.0f;
+  ConstrainMove* constrainMove = nullptr;
+  LookIKController* lookIK = nullptr;
+  MoveController* moveController = nullptr;  // none for kinds 4 and 5
+  TurnController* turnController = nullptr;  // none for kinds 4 and 5
+  FaceController* faceController = nullptr;
+  OptionController* optionController = nullptr;
+  battle::Chara* battleChara = nullptr;  // not owned
+  battle::Object* battleObject = nullptr;
+  battle::Status* ownBattleStatus = nullptr;
+  bool pointLightEnabled = false;
+  // The model tint and the alpha tween whose current value is the model's opacity.
+  vmath::Vector3 modelTint{1.0f, 1.0f, 1.0f};
+  vrx::Tween<float> modelAlpha;
+
+  // ---- Rendering parameters ----
+  WindInfluence windInfluence;
+  vrx::Tween<float> materialTweenA;
+  vrx::Tween<float> materialTweenB;
+  VelocityTween velocity;
+  vrx::Tween<float> colliderRadius;
+  vrx::Tween<vmath::Vector3> colliderOffset;
+  vrx::Tween<vrx::Vector2> materialDirectionAngles;
+
+  // ---- Movement, ground and time ----
+  float colliderArea = 0.0f;
+  SpeedTween speedTween;
+  vrx::Tween<float> modelTimeScale;
+  vrx::ShakeGenerator modelShake;
+  uint32_t charaFlags = 0;
+  int32_t moveMode = 0;
+  float footprint[2] = {};
+  GroundHit groundHit;
+  vmath::Vector3 fallVelocity{0.0f, 0.0f, 0.0f};
+  float groundHeightHistory[4] = {};
+  uint32_t groundHeightIndex = 0;
+  uint32_t groundHeightCount = 0;
+  float groundWeight = 0.0f;
+  float airborneTimer = 0.0f;
+  vmath::Vector3 frameMove{0.0f, 0.0f, 0.0f};
+  float frameMoveLength = 0.0f;
+  float frameMoveLengthXZ = 0.0f;
+  float nearFade = 1.0f;
+  float distanceFade = 1.0f;
+  float nearFadeRadius = -1.0f;
+  float fadeRange[2] = {-1.0f, -1.0f};
+  int32_t nearFadeMode = 0;
+  float legLength = 0.0f;  // height of "LeftLeg"; scales clip strides
+  float headHeight = 1.6f;
+  float talkRange = 0.75f;
+  vmath::Vector3 homePosition{0.0f, 0.0f, 0.0f};
+  float homeYaw = 0.0f;
+  fieldmap::LookPoint* npcLookPoint = nullptr;
+  ui::CharaIcon* eventMarker = nullptr;
+  const void* selectedMarkerEvent = nullptr;
+  bool shopMarker = false;
+
+  // ---- Owned objects, ownership links and synchronisation ----
+  EffectController* effectController = nullptr;
+  // The voices playing for the character, -1 when none.
+  int32_t voiceHandles[2] = {-1, -1};
+  // The attached sub character (local id 22010), none when null.
+  Actor* subChara = nullptr;
+  int32_t offScreenMode[2] = {};
   // The colour of the character's lines, 0xRRGGBB; 0 is the window's default colour.
-  uint32_t textColor = 0;
+  uint32_t messageColor = 0;
+  // The local characters the character owns, each with its own character id.
+  vrx::Array<Actor*> localCharas;
+  bool culled = false;
+  DynamicBoneReset dynamicBoneReset;
+  bool delayLoadMode = false;
+  bool approachDone = false;
+  uint32_t partSetDirty = 0;
+  float shadowOffsetOverride = -1.0f;
+  bool shadowOffsetOverridden = false;
+  uint32_t modelUpdateRequests = 0;
+  uint32_t occlusionQuery = 0xFFFFFFFFu;
+  bool occluded = false;
+  // Guards the model instance and its animation set against clip release and the model update.
+  vrx::SpinLock modelLock;
+  vrx::SpinLock attachLock;
+  int32_t loadJobId = 0;
+  float loadPriorityOverride = -1.0f;
+  float loadPriority = 0.0f;
+  std::atomic<bool> loadJobPending{false};
+  std::atomic<bool> loaded{false};
+  bool hidden = false;
+  bool attachedToChara = false;
+  bool needsSubSteps = false;
+  vrx::Collider* monsterCollider = nullptr;
+  vrx::Collider* mapCollider = nullptr;  // not owned
+  Actor* owner = nullptr;
+  bool residentEffectLoaded = false;
+  bool npcInitScriptStarted = false;
+  bool groundSnapRelaxed = false;
+  bool lodAcquired = false;
+
+ private:
+  // Argument words of an Ani call: value1 and value2 as floats, the flags masked to 30 bits.
+  static void BuildAniArguments(float value1, float value2, int32_t flags, uint32_t out[3]);
+  // Starts a found function on a thread unless it runs there already (and the call is not forced).
+  bool StartAniFunction(uint32_t threadIndex, vrx::script::Script* script, uint32_t index, const uint32_t* args,
+                        bool force);
+  // Steps 2 to 4 of Play: the registry record loaded and bound; its model index or -1.
+  int32_t PrepareClipForPlay(const char* name, bool logMissing);
+  friend class CharaAnimationController;
 };
+
+// Messages of the chara, byte for byte.
+inline constexpr char kMessageBadThreadIndex[] = "スレッドIDが不正です";
+inline constexpr char kMessageAniNotFound[] = "Ani関数が見つかりません (chrid=%d)(%s)";
+inline constexpr char kMessageClipDuplicate[] = "同名のアニメクリップを追加しようとしています。スキップします(chrid = %d, name = %s)";
+inline constexpr char kMessageClipLoadFailed[] = "アニメクリップのロードに失敗(chrid = %d, name = %s)";
+inline constexpr char kMessageClipAddFailed[] = "アニメクリップの追加に失敗(chrid = %d, name = %s)";
+inline constexpr char kMessageClipNotLoaded[] = "アニメクリップがロードされてないので読み込みます(chrid = %d, name = %s)";
+inline constexpr char kMessageClipDefaultGroup[] =
+    "ANI_GROUP_DFのアニメクリップを破棄しようとしています(chrid = %d, name = %s)";
+inline constexpr char kMessageClipNotImmediate[] =
+    "スクリプト関数で使用されているアニメクリップ再生命令に直値以外が使用されている為解析できません(%s(%s): %s)";
+inline constexpr char kMessageClipDefaultNotString[] =
+    "アニメクリップロードの為のスクリプト解析に失敗。関数の引数の順番が変わった可能性があります(%s(%s): %s)";
+inline constexpr char kMessageClipWalkBroken[] = "chara: a call list of %s(%s) does not fit its script; the walk ends";
 
 }  // namespace tenvo::chara

@@ -10,6 +10,10 @@
 
 namespace tenvo::datatable {
 
+// A row of "MonsterSettingParam" as a chara points at it; its fields are read through the byte
+// accessors of the row until the row gets a typed layout.
+struct MonsterSettingParam;
+
 class MonsterSettingTable : public vrx::datatable::Table {
  public:
   // Least row sizes of the two sections, covering the fields the build rewrites.

@@ -289,7 +289,7 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   if ((flags & datatable::kEventKeepMonsters) != 0) return;
   doomed.RemoveAll();
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
-    const uint8_t* setting = monster->monsterSettingRow;
+    const auto* setting = reinterpret_cast<const uint8_t*>(monster->monsterSetting);
     if (setting == nullptr || static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) != eventId_) {
       doomed.PushBack(monster);
     }
@@ -451,7 +451,7 @@ void Manager::ReturnToField() {
   ResetCharasForEvent(false, seamlessEnd != 0);
   if (eventId_ == 0) return;
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
-    const uint8_t* setting = monster->monsterSettingRow;
+    const auto* setting = reinterpret_cast<const uint8_t*>(monster->monsterSetting);
     if (setting != nullptr && static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) == eventId_) {
       monster->charaFlags &= ~chara::Actor::kCharaFlagDisable;
     }
@@ -513,7 +513,7 @@ void Manager::AddEntryChara(int32_t chrId) {
     entryCharas_.PushBack(EntryChara{chrId, 0, 1});
     record = &entryCharas_[entryCharas_.GetCount() - 1];
   }
-  if (chara->npcPlacementRow != nullptr) chara->charaFlags |= kCharaFlagPlacedNpc;
+  if (chara->npcPlacement != nullptr) chara->charaFlags |= kCharaFlagPlacedNpc;
   record->entered = 1;
   chara->charaFlags &= ~chara::Actor::kCharaFlagDisable;
 
@@ -521,10 +521,10 @@ void Manager::AddEntryChara(int32_t chrId) {
   if (scripts == nullptr) return;
   uint32_t index = script::kNoFunction;
   vrx::script::Script* script = scripts->FindFunction(kOnChrEventEntry, nullptr, &index, chara->chrId);
-  if ((script == nullptr || index == script::kNoFunction) && chara->charaScript != nullptr) {
+  if ((script == nullptr || index == script::kNoFunction) && chara->aniScript != nullptr) {
     const char* function = std::strchr(kOnChrEventEntry, '.') + 1;
-    index = chara->charaScript->FindFunctionIndex(function);
-    script = index != script::kNoFunction ? chara->charaScript : nullptr;
+    index = chara->aniScript->FindFunctionIndex(function);
+    script = index != script::kNoFunction ? chara->aniScript : nullptr;
   }
   if (script == nullptr || index == script::kNoFunction) {
     VRX_LOG(3, script::kMessageBadFunctionName, kOnChrEventEntry);
@@ -558,7 +558,7 @@ void Manager::ComputeSpeakerOrder() {
   Pair pairs[kMaxSpeakers];
   uint32_t n = 0;
   for (uint32_t i = 0; i < top.count && n < kMaxSpeakers; ++i) {
-    pairs[n++] = Pair{top.entries[i].chara, view.WorldToScreen(vmath::Vector3(top.entries[i].chara->position)).x};
+    pairs[n++] = Pair{top.entries[i].chara, view.WorldToScreen(top.entries[i].chara->GetTransform()->position).x};
   }
   std::sort(pairs, pairs + n, [](const Pair& a, const Pair& b) { return a.x < b.x; });
   for (uint32_t i = 0; i < n; ++i) {

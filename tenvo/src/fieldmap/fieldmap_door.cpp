@@ -58,7 +58,7 @@ bool DoorBehavior::OpenFor(chara::Actor* chara) {
   vrx::CapsuleCollider capsule;
   capsule.group = ~0u;
   capsule.mask = ~0u;
-  const vmath::Vector3 at(chara->position);
+  const vmath::Vector3 at(chara->GetTransform()->position);
   capsule.worldCapsule = {at, at + vmath::Vector3(0.0f, 0.00002f, 0.0f), kCharaRadius};
   bool touches = false;
   for (vrx::Collider* collider : openingColliders) {

@@ -8,6 +8,7 @@
 
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"
@@ -44,12 +45,28 @@ void FadeParameter::SetValue(float newValue) {
   value = newValue;
 }
 
+namespace {
+
+void LockFieldCharaList() {
+  if (Manager* field = Manager::GetInstance()) field->charaLock.Lock();
+}
+
+void UnlockFieldCharaList() {
+  if (Manager* field = Manager::GetInstance()) field->charaLock.Unlock();
+}
+
+const chara::FieldLink kCharaFieldLink = {&LockFieldCharaList, &UnlockFieldCharaList};
+
+}  // namespace
+
 Manager::Manager() : random(WholeCounterSeconds()) {
+  chara::InstallFieldLink(&kCharaFieldLink);
   // The field camera drives camera slot 0.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->controllers[0] = &camera;
 }
 
 Manager::~Manager() {
+  chara::InstallFieldLink(nullptr);
   DestroyMenus();
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     if (cameras->controllers[0] == &camera) cameras->controllers[0] = nullptr;

@@ -2,6 +2,7 @@
 
 #include "animation_controller.h"
 #include "core/debug/debug_print.h"
+#include "core/graphics/model_animation.h"
 #include "core/script/script_thread.h"
 #include "core/vrx_math.h"
 #include "fieldmap/fieldmap_object_behavior.h"
@@ -27,7 +28,9 @@ ObjectActor::~ObjectActor() {
 
 void ObjectActor::Update(float dt) {
   alpha.Update(dt);
-  if (animation != nullptr) animation->Update(dt);
+  // The object's model update comes with the field map's models; until then the object steps
+  // the animation set its controller plays.
+  if (vrx::ModelAnimation* clips = animation != nullptr ? animation->GetAnimation() : nullptr) clips->Update(dt);
   if (behavior != nullptr) behavior->Update(dt);
   vrx::Actor::Update(dt);
 }

@@ -40,12 +40,13 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
     case kOperationClipTime:
     case kOperationClipSpeed:
       if (animation != nullptr) {
-        if (AnimationController::Slot* slot = animation->GetSlot(static_cast<uint32_t>(op.GetInt(1)))) {
-          if (slot->clip < 0) break;
+        const auto slot = static_cast<uint32_t>(op.GetInt(1));
+        if (const AnimationController::Slot* record = animation->GetSlot(slot)) {
+          if (record->clip < 0) break;
           if (op.operation == kOperationClipTime) {
-            slot->time = op.GetFloat(0);
+            animation->SetTime(slot, op.GetFloat(0));
           } else {
-            slot->speed = op.GetFloat(0);
+            animation->SetSpeed(slot, op.GetFloat(0));
           }
         }
       }

@@ -71,11 +71,12 @@ void ScpMapPlaceLeaderAtEntry(Thread* thread) {
   }
   chara::Actor* leader = field->player.controlledChara;
   if (leader == nullptr) return;
-  const vmath::Point3 position(box->GetEntryPosition());
+  const vmath::Vector3 position(box->GetEntryPosition());
   const float half = box->GetEntryYaw() * 0.5f;
-  leader->position = position;
-  leader->previousPosition = position;
-  leader->rotation = vmath::Quat(0.0f, std::sin(half), 0.0f, std::cos(half));
+  vrx::Transform* transform = leader->GetTransform();
+  transform->position = position;
+  transform->previousPosition = position;
+  transform->rotation = vmath::Quat(0.0f, std::sin(half), 0.0f, std::cos(half));
 }
 
 void ScpMapSetLookPointShop(Thread* thread) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/script/script_command.h"
+#include "script/script_command_chr.h"
 #include "script/script_command_item.h"
 #include "script/script_command_item_game.h"
 #include "script/script_command_map.h"
@@ -28,7 +29,6 @@ namespace tenvo::script {
 
 namespace command = vrx::script::command;
 
-class CommandChr : public command::Chr<CommandChr, Thread, 223> {};
 class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
 class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
 class CommandFade : public command::Fade<CommandFade, Thread, 3> {};

@@ -168,8 +168,8 @@ void CommandMap::ScpMapObjPlayClip(Thread* thread) {
 void CommandMap::ScpMapObjWaitClip(Thread* thread) {
   ObjectActor* object = FindReported(thread);
   if (object == nullptr || object->animation == nullptr) return;
-  const AnimationController::Slot* slot = object->animation->GetSlot(static_cast<uint32_t>(thread->GetArgInt(2)));
-  SetWait(thread, slot != nullptr && slot->clip >= 0 && slot->playing != 0);
+  const auto slot = static_cast<uint32_t>(thread->GetArgInt(2));
+  SetWait(thread, object->animation->IsSlotPlaying(slot));
 }
 
 void CommandMap::ScpMapObjWaitClipFrame(Thread* thread) {
@@ -181,7 +181,7 @@ void CommandMap::ScpMapObjWaitClipFrame(Thread* thread) {
   const bool valid = animation.IsValidTime(slot, time);
   if (!valid) thread->ScriptError(kMessageUnreachableFrame, thread->GetArgString(1));
   // A frame the clip cannot reach no longer holds the thread once the clip has stopped.
-  SetWait(thread, !animation.IsTimeReached(slot, time) && (valid || animation.IsPlaying(slot)));
+  SetWait(thread, !animation.IsTimeReached(slot, time) && (valid || animation.IsSlotPlaying(slot)));
 }
 
 void CommandMap::ScpMapObjWaitClipLoop(Thread* thread) {
@@ -317,12 +317,12 @@ void CommandMap::SetClipValue(Thread* thread, bool speed) {
   Record(record);
   ObjectActor* object = FindObject(thread, thread->GetArgString(1));
   if (object == nullptr || object->animation == nullptr) return;
-  AnimationController::Slot* slot = object->animation->GetSlot(static_cast<uint32_t>(slotIndex));
+  const AnimationController::Slot* slot = object->animation->GetSlot(static_cast<uint32_t>(slotIndex));
   if (slot == nullptr || slot->clip < 0) return;
   if (speed) {
-    slot->speed = value;
+    object->animation->SetSpeed(static_cast<uint32_t>(slotIndex), value);
   } else {
-    slot->time = value;
+    object->animation->SetTime(static_cast<uint32_t>(slotIndex), value);
   }
 }
 

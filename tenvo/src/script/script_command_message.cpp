@@ -80,7 +80,7 @@ void AddToLog(const char* text, const chara::Actor* speaker, const CommandMes::T
   savedata::Manager* save = savedata::Manager::GetInstance();
   if (save == nullptr) return;
   save->AddMessageLog(text, speaker != nullptr ? speaker->GetDisplayName() : nullptr, locals.voiceId,
-                      speaker != nullptr ? speaker->textColor : 0);
+                      speaker != nullptr ? speaker->messageColor : 0);
 }
 
 void SetWaiting(Thread* thread, bool waiting) {
@@ -156,7 +156,7 @@ void PlaySpeakerVoice(int32_t code, chara::Actor* speaker, int32_t voiceId) {
   const sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
   const int32_t handle = sounds->PlayVoice(voiceId, speaker->chrId, 0.0f, 0.0f, 1.0f, -1, 0, 0);
-  if (handle != -1) speaker->voiceHandle = handle;
+  if (handle != -1) speaker->voiceHandles[0] = handle;
 }
 
 }  // namespace
@@ -480,11 +480,11 @@ void CommandMes::ScpMesSetTextColor(Thread* thread) {
   if (actor == nullptr) return;
   const int32_t preset = thread->GetArgInt(2);
   if (preset < 0) {
-    actor->textColor = 0;
+    actor->messageColor = 0;
     return;
   }
   const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  if (ui != nullptr) actor->textColor = ui->GetTextColorRGB(preset);
+  if (ui != nullptr) actor->messageColor = ui->GetTextColorRGB(preset);
 }
 
 void CommandMes::ScpMesSetTextColorRGB(Thread* thread) {
@@ -492,7 +492,7 @@ void CommandMes::ScpMesSetTextColorRGB(Thread* thread) {
   if (actor == nullptr) return;
   uint32_t rgb = 0;
   for (uint32_t k = 2; k <= 4; ++k) rgb = (rgb << 8) | static_cast<uint32_t>(std::clamp(thread->GetArgInt(k), 0, 255));
-  actor->textColor = rgb;
+  actor->messageColor = rgb;
 }
 
 }  // namespace tenvo::script

@@ -147,12 +147,12 @@ void ScpMapAddWind(Thread* thread) {
   vmath::Quat rotation = vmath::Quat::Identity();
   // The thread's own character stands where it is; any other code is first a battle target,
   // resolved for the thread's owner (0xFFCF) or for the character of the code.
-  const chara::Actor* reference = chr == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->GetActor(ChrId::kSelf) : actor;
-  if (chr == ChrId::kSelf || !battle::ScriptCommand::ResolveTarget(chr, reference != nullptr ? &reference->rotation : nullptr,
+  chara::Actor* reference = chr == battle::ScriptCommand::kCodeAreaCentreFacing ? thread->GetActor(ChrId::kSelf) : actor;
+  if (chr == ChrId::kSelf || !battle::ScriptCommand::ResolveTarget(chr, reference != nullptr ? &reference->GetTransform()->rotation : nullptr,
                                                              &position, &rotation, nullptr)) {
     if (actor == nullptr) return;
-    position = vmath::Vector3(actor->position);
-    rotation = actor->rotation;
+    position = actor->GetTransform()->position;
+    rotation = actor->GetTransform()->rotation;
   }
   fieldmap::WindSource source;
   source.key = static_cast<int32_t>(actor != nullptr ? actor->chrId : chr);

@@ -268,14 +268,14 @@ void CommandUI::ScpUICutinAddChara(Thread* thread) {
 
 void CommandUI::ScpUICutinSetCamera(Thread* thread) {
   ui::Manager* gameUi = Ui();
-  const chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(2)));
+  chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(2)));
   if (gameUi == nullptr || VertexCutin(thread) == nullptr || actor == nullptr) return;
   const vmath::Vector3 offset(thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgFloat(5));
   const vmath::Vector3 rotation(thread->GetArgFloat(6) * vrx::kDegreesToRadians,
                                 thread->GetArgFloat(7) * vrx::kDegreesToRadians,
                                 thread->GetArgFloat(8) * vrx::kDegreesToRadians);
   // The character actor keeps no facing yet, so the camera turns from yaw 0.
-  gameUi->SetCutinCamera(thread->GetArgInt(1), vmath::Vector3(actor->position), 0.0f, offset, rotation,
+  gameUi->SetCutinCamera(thread->GetArgInt(1), actor->GetTransform()->position, 0.0f, offset, rotation,
                          thread->GetArgFloat(9));
 }
 

@@ -12,6 +12,7 @@
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 #include "platform/plat_thread.h"
+#include "script/script_chara_link.h"
 #include "script/script_command_groups.h"
 #include "script/script_thread.h"
 
@@ -110,9 +111,11 @@ void OnItemCountChanged(uint32_t id) {
 Manager::Manager() {
   scenario::InstallStore(&kScenarioStore);
   savedata::Manager::itemCountChanged = OnItemCountChanged;
+  InstallCharaScriptLink();
 }
 
 Manager::~Manager() {
+  UninstallCharaScriptLink();
   vrx::Array<ScriptEntry> released;
   {
     plat::ScopedLock lock(mutex_);
@@ -274,13 +277,13 @@ vrx::script::Script* Manager::FindScriptFunction(const char* file, const char* f
     return script;
   }
   if (std::strcmp(file, "this") == 0 && thread != nullptr && thread->owner != nullptr &&
-      thread->owner->charaScript != nullptr) {
+      thread->owner->aniScript != nullptr) {
     const chara::Actor* actor = thread->owner;
-    if ((*functionIndex = FindIn(actor->charaScript, function)) != kNoFunction) return actor->charaScript;
+    if ((*functionIndex = FindIn(actor->aniScript, function)) != kNoFunction) return actor->aniScript;
     for (vrx::script::Script* extra : actor->extraScripts) {
       if ((*functionIndex = FindIn(extra, function)) != kNoFunction) return extra;
     }
-    return actor->charaScript;
+    return actor->aniScript;
   }
   if (std::strcmp(file, "map") == 0) {
     if (const fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {

@@ -308,7 +308,7 @@ chara::Actor* Thread::GetActor(uint32_t chrId) const {
   if (chrId >= ChrId::kOwnedFirst && chrId <= ChrId::kOwnedFirst + 11) {
     if (owner == nullptr) return nullptr;
     if (chrId == ChrId::kOwnedFirst + 10) return owner->subChara;
-    for (chara::Actor* owned : owner->ownedCharas) {
+    for (chara::Actor* owned : owner->localCharas) {
       if (owned != nullptr && owned->chrId == chrId) return owned;
     }
     return nullptr;

@@ -65,7 +65,7 @@ MessageBase::~MessageBase() {
 
 void MessageBase::SetSpeaker(const chara::Actor* speaker) {
   speakerId_ = speaker != nullptr ? speaker->chrId : kNoSpeaker;
-  textColor_ = speaker != nullptr ? speaker->textColor : 0;
+  textColor_ = speaker != nullptr ? speaker->messageColor : 0;
 }
 
 void MessageBase::Open(const chara::Actor* speaker) {

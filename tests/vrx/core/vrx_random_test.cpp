@@ -51,4 +51,22 @@ TEST(MersenneTwister, ChoicesAreTheDrawModuloTheCount) {
   EXPECT_EQ(twister.NextBelow(0), 0u);
 }
 
+// The counter moves before the draw and the hash is taken in double precision: single precision
+// would give 0.945312 and 0.027344 for the first two. The counter wraps its hash every 10000.
+TEST(HashRandom, DrawsHashTheIncrementedCounter) {
+  vrx::SetHashRandomCounter(0);
+  EXPECT_NEAR(vrx::HashRandom(), 0.9447450f, 5e-7f);
+  EXPECT_NEAR(vrx::HashRandom(), 0.0362784f, 5e-7f);
+  EXPECT_EQ(vrx::GetHashRandomCounter(), 2u);
+  vrx::SetHashRandomCounter(10000);
+  EXPECT_NEAR(vrx::HashRandom(), 0.9447450f, 5e-7f);
+  vrx::SetHashRandomCounter(9999);
+  EXPECT_EQ(vrx::HashRandom(), 0.0f);  // n = 10000 hashes sin(0)
+  vrx::SetHashRandomCounter(0xFFFFFFFFu);
+  const float wrapped = vrx::HashRandom();
+  EXPECT_EQ(vrx::GetHashRandomCounter(), 0u);
+  EXPECT_EQ(wrapped, 0.0f);
+  vrx::SetHashRandomCounter(0);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/vrx_random.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace vrx {
@@ -9,6 +10,8 @@ constexpr int kShift = 397;
 constexpr uint32_t kMatrixA = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
 constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
+
+std::atomic<uint32_t> gHashCounter{0};
 
 }  // namespace
 
@@ -51,5 +54,15 @@ uint32_t MersenneTwister::NextBelow(uint32_t count) {
   const uint32_t draw = Next();
   return count == 0 ? 0 : draw % count;
 }
+
+float HashRandom() {
+  const uint32_t n = gHashCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  const double hashed = std::fabs(std::sin(static_cast<double>(n % 10000u) * 0.1 * 12.9898)) * 43758.547;
+  return static_cast<float>(hashed - std::floor(hashed));
+}
+
+uint32_t GetHashRandomCounter() { return gHashCounter.load(std::memory_order_relaxed); }
+
+void SetHashRandomCounter(uint32_t value) { gHashCounter.store(value, std::memory_order_relaxed); }
 
 }  // namespace vrx

@@ -1,5 +1,6 @@
-// Random numbers: the standard 32-bit Mersenne Twister (MT19937). Each user owns its generator and
-// draws from it on its own thread; results are reproducible from the seed.
+// Random numbers: the standard 32-bit Mersenne Twister (MT19937), which each user owns and draws
+// from on its own thread, reproducible from the seed; and the sin-hash draw that charas, effects
+// and objects share through one global counter.
 #pragma once
 
 #include <cstdint>
@@ -33,5 +34,12 @@ class MersenneTwister {
   uint32_t state_[kStateSize];
   int index_ = kStateSize;
 };
+
+// Adds 1 to the shared counter atomically and hashes the new value n:
+// fract(|sin((n mod 10000) * 0.1 * 12.9898)| * 43758.547), computed in double; a value in [0, 1).
+float HashRandom();
+// The shared counter, for tests that need known draws.
+uint32_t GetHashRandomCounter();
+void SetHashRandomCounter(uint32_t value);
 
 }  // namespace vrx

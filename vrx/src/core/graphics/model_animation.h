@@ -130,6 +130,8 @@ class ModelAnimation {
   void Update(float dt);
   // Clears every clip's playing flag and empties the playing list.
   void StopAll();
+  // Takes one clip out of the playing list (its owner cut it).
+  void RemoveFromPlaying(const Clip* clip);
 
   // The clip in a slot, or null.
   Clip* GetClip(int index) const;
@@ -145,7 +147,6 @@ class ModelAnimation {
                   ModelInstance* instance);
   void ReleaseChannel(uint32_t index);
   void RemoveBinding(Clip* clip, uint64_t binding);
-  void RemoveFromPlaying(const Clip* clip);
   void AdvanceClip(Clip* clip, float dt) const;
   void MixBinding(Clip* clip, Channel& channel, uint32_t channelIndex, uint32_t curveIndex);
 

@@ -1,0 +1,52 @@
+#include "script/script_chara_link.h"
+
+#include "chara/chara_links.h"
+#include "core/script/script_file.h"
+#include "script/script_manager.h"
+#include "script/script_thread.h"
+
+namespace tenvo::script {
+namespace {
+
+vrx::script::Script* FindCharaFunction(const char* name, const Thread* context, uint32_t* index) {
+  Manager* scripts = Manager::GetInstance();
+  return scripts != nullptr ? scripts->FindFunction(name, context, index, kOwnerKeyAny) : nullptr;
+}
+
+vrx::script::Script* AniCommonScript() {
+  const Manager* scripts = Manager::GetInstance();
+  return scripts != nullptr ? scripts->GetResidentScript(static_cast<uint32_t>(ResidentScript::kAniCommon)) : nullptr;
+}
+
+Thread* CreateCharaThread(const char* name, chara::Actor* owner) { return new Thread(name, owner); }
+
+void DestroyCharaThread(Thread* thread) { delete thread; }
+
+bool CallOnCharaThread(Thread* thread, vrx::script::Script* script, uint32_t index, const uint32_t* arguments,
+                       uint32_t count) {
+  return thread->Call(script, index, arguments, count);
+}
+
+bool IsCharaThreadRunning(const Thread* thread) { return thread->GetRunState() != 0; }
+
+const char* CharaThreadFunctionName(const Thread* thread) { return thread->GetCurrentFunctionName(); }
+
+void StopCharaThread(Thread* thread) { thread->Stop(); }
+
+bool CallCharaFunctionSync(chara::Actor* owner, vrx::script::Script* script, uint32_t index) {
+  Manager* scripts = Manager::GetInstance();
+  uint32_t result = 0;
+  return scripts != nullptr && scripts->CallFunctionSync(owner, &result, script, index, nullptr, 0);
+}
+
+const chara::ScriptLink kCharaScriptLink = {&FindCharaFunction,  &AniCommonScript,        &CreateCharaThread,
+                                            &DestroyCharaThread, &CallOnCharaThread,      &IsCharaThreadRunning,
+                                            &CharaThreadFunctionName, &StopCharaThread, &CallCharaFunctionSync};
+
+}  // namespace
+
+void InstallCharaScriptLink() { chara::InstallScriptLink(&kCharaScriptLink); }
+
+void UninstallCharaScriptLink() { chara::InstallScriptLink(nullptr); }
+
+}  // namespace tenvo::script
