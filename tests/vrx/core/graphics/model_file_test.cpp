@@ -212,6 +212,15 @@ TEST_F(ModelFileTest, DeferredGPUDataIsAcquiredAndReleasedByItsCount) {
   EXPECT_EQ(model->GetMaterials().GetCount(), 0u);
   EXPECT_EQ(model->GetGPUSize(), 0u);
   EXPECT_EQ(model->GetNodes().GetCount(), 3u);
+  // A release without a reference is reported and the count stays at 0.
+  capture_.Clear();
+  model->ReleaseGPUData();
+  EXPECT_EQ(model->GetGPUDataCount(), 0);
+  EXPECT_EQ(Logged(), "Model GPU Data Ref Count hen (0)\n");
+  ASSERT_TRUE(model->AcquireGPUData());
+  EXPECT_EQ(model->GetGPUDataCount(), 1);
+  EXPECT_EQ(model->GetMaterials().GetCount(), 2u);
+  model->ReleaseGPUData();
 
   // Gone from the disk: the count stays where it was.
   ASSERT_EQ(std::remove("asset/common/model/deferred.mdl"), 0);
