@@ -50,26 +50,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   const bool defer = (mode & 1) != 0;
   const uint32_t flags = (defer ? vrx::Model::kLoadFlagDeferRenderData : 0) | vrx::ResourceCache::kLoadReleaseAtOnce;
-  const uint8_t* model = data + 1;
-  size_t modelSize = size - 1;
+  const uint8_t* file = data + 1;
+  size_t fileSize = size - 1;
   const uint8_t* info = nullptr;
   size_t infoSize = 0;
   if ((mode & 4) != 0) {
-    if (modelSize < 4) return 0;
-    const size_t stated = static_cast<size_t>(model[0]) | static_cast<size_t>(model[1]) << 8 |
-                          static_cast<size_t>(model[2]) << 16 | static_cast<size_t>(model[3]) << 24;
-    model += 4;
-    modelSize -= 4;
-    if (stated < modelSize) {
-      info = model + stated;
-      infoSize = modelSize - stated;
-      modelSize = stated;
+    if (fileSize < 4) return 0;
+    const size_t stated = static_cast<size_t>(file[0]) | static_cast<size_t>(file[1]) << 8 |
+                          static_cast<size_t>(file[2]) << 16 | static_cast<size_t>(file[3]) << 24;
+    file += 4;
+    fileSize -= 4;
+    if (stated < fileSize) {
+      info = file + stated;
+      infoSize = fileSize - stated;
+      fileSize = stated;
     }
   }
-  fuzz::WriteFile("asset/common/model/f.mdl", model, modelSize);
+  fuzz::WriteFile("asset/common/model/f.mdl", file, fileSize);
   fuzz::WriteFile("asset/common/model_info/f.mi", info != nullptr ? info : data, infoSize);
   if ((mode & 2) != 0) {
-    std::vector<uint8_t> copy(model, model + modelSize);
+    std::vector<uint8_t> copy(file, file + fileSize);
     vrx::MemoryStream stream(copy.data(), copy.size());
     Require(stream.Open(nullptr, vrx::kStreamModeReadBinary) == 0);
     vrx::Model model("f");
