@@ -27,7 +27,10 @@ void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t d
     Require(document.GetString(node) == nullptr && document.GetCount(node) == 0);
     return;
   }
-  if (loaded && document.GetType(node) == vrx::kJSONTypeString) Require(document.GetString(node) != nullptr);
+  // The load checks what containers lead to; the walk also reads other nodes' payloads as entries.
+  const uint8_t type = document.GetType(node);
+  if (loaded && type == vrx::kJSONTypeString) Require(document.GetString(node) != nullptr);
+  const bool checked = loaded && (type == vrx::kJSONTypeObject || type == vrx::kJSONTypeArray);
   if (const char* text = document.GetString(node)) {
     Require(text >= reinterpret_cast<const char*>(document.GetBytes()));
     Require(text + std::strlen(text) < reinterpret_cast<const char*>(document.GetBytes()) + document.GetSize());
@@ -39,7 +42,7 @@ void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t d
   Require(static_cast<uint64_t>(count) * 4 <= document.GetSize());
   for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
     const vrx::JSON entry = document.GetElement(node, i);
-    Walk(document, entry, depth + 1, loaded, budget);
+    Walk(document, entry, depth + 1, checked, budget);
   }
   document.GetElement(node, count);
   for (const uint32_t hash : {0u, 0xFFFFFFFFu, vrx::NameHash("a"), vrx::NameHash("Language")}) {
