@@ -1,7 +1,8 @@
 // Random bytes as a binary JSON file: loading and walking it (members by hash, elements by
-// index, every getter) never reads outside the file's bytes, and the same bytes as the asset
-// configuration and the language replacement list are read by the path manager without harm.
-// Any read outside a buffer is caught by the sanitizers.
+// index, every getter) never reads outside the file's bytes, a file the load accepts holds every
+// string it reaches whole, and the same bytes as the asset configuration and the language
+// replacement list are read by the path manager without harm. Any read outside a buffer is caught
+// by the sanitizers.
 #include <cstdint>
 #include <cstring>
 
@@ -18,7 +19,7 @@ constexpr uint32_t kMaxDepth = 12;
 constexpr uint32_t kMaxEntries = 32;
 constexpr uint32_t kNodeBudget = 2000;
 
-void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t depth,
+void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t depth, bool loaded,
           uint32_t* budget) {
   if (*budget == 0 || depth > kMaxDepth) return;
   --*budget;
@@ -26,7 +27,10 @@ void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t d
     Require(document.GetString(node) == nullptr && document.GetCount(node) == 0);
     return;
   }
-  document.GetType(node);
+  // The load checks what containers lead to; the walk also reads other nodes' payloads as entries.
+  const uint8_t type = document.GetType(node);
+  if (loaded && type == vrx::kJSONTypeString) Require(document.GetString(node) != nullptr);
+  const bool checked = loaded && (type == vrx::kJSONTypeObject || type == vrx::kJSONTypeArray);
   if (const char* text = document.GetString(node)) {
     Require(text >= reinterpret_cast<const char*>(document.GetBytes()));
     Require(text + std::strlen(text) < reinterpret_cast<const char*>(document.GetBytes()) + document.GetSize());
@@ -38,7 +42,7 @@ void Walk(const vrx::JSONImplBinary& document, const vrx::JSON& node, uint32_t d
   Require(static_cast<uint64_t>(count) * 4 <= document.GetSize());
   for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
     const vrx::JSON entry = document.GetElement(node, i);
-    Walk(document, entry, depth + 1, budget);
+    Walk(document, entry, depth + 1, checked, budget);
   }
   document.GetElement(node, count);
   for (const uint32_t hash : {0u, 0xFFFFFFFFu, vrx::NameHash("a"), vrx::NameHash("Language")}) {
@@ -61,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool opened = false;
   const int32_t result = document.Load("fuzz.json", 0, &opened);
   Require(opened && document.GetSize() == size);
-  Require((result == 0) == (std::memcmp(data, "JSON", size < 4 ? size : 4) == 0 && size >= 4));
+  // A file is accepted only with the magic; one with it may still be refused for its structure.
+  Require(result != 0 || (size >= 4 && std::memcmp(data, "JSON", 4) == 0));
   uint32_t budget = kNodeBudget;
   uint32_t root = 0;
   if (size >= 12) std::memcpy(&root, data + 8, sizeof(root));
-  Walk(document, vrx::JSON{&document, root}, 0, &budget);
+  Walk(document, vrx::JSON{&document, root}, 0, result == 0, &budget);
   document.Find("Language");
 
   // The same bytes as the two files the path manager reads.

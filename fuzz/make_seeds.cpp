@@ -5,6 +5,7 @@
 //   make_seeds <seed sources> <render device shader description> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -395,7 +396,9 @@ void AddCollisionSeeds(const fs::path& sources, const fs::path& output) {
 }
 
 // The model reader's seeds: byte 0 the load mode (bit 0 defers the GPU data), then a model file
-// made from each text in models/, in every version, whole and broken in each way.
+// made from each text in models/, in every version, whole and broken in each way; and, for a text
+// with a JSON document of the same name beside it, the whole file of each version followed by that
+// document as the model's information file (load mode bit 2), whole and cut short.
 void AddModelSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "model_file_fuzz");
   for (const fs::directory_entry& entry : fs::directory_iterator(sources / "models")) {
@@ -416,6 +419,18 @@ void AddModelSeeds(const fs::path& sources, const fs::path& output) {
                         (mode != 0 ? "_deferred" : "") + ".mdl",
                     input);
         }
+      }
+      const fs::path infoText = fs::path(entry.path()).replace_extension(".json");
+      if (!fs::exists(infoText)) continue;
+      const Bytes info = BinaryJSON(ReadText(infoText));
+      const Bytes bytes = tools::model::WriteModelFile(model, tools::model::FileDamage::None);
+      for (const size_t kept : {info.size(), info.size() / 2}) {
+        Bytes input = {4};
+        for (int shift = 0; shift < 32; shift += 8) input.push_back(static_cast<uint8_t>(bytes.size() >> shift));
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        input.insert(input.end(), info.begin(), info.begin() + static_cast<std::ptrdiff_t>(kept));
+        seeds.Add(name + "_v" + std::to_string(version) + (kept == info.size() ? "_info" : "_info_cut") + ".mdl",
+                  input);
       }
     }
   }

@@ -1,8 +1,9 @@
 // The model reader over hostile model files. Byte 0 picks the load: bit 0 defers the GPU data
 // (which is then acquired and released, reading the file again into the model), bit 1 reads
-// from a memory stream instead of through the resource cache, bit 2 writes the rest of the input
-// as the model's information file too. The rest is the ".mdl" file. A model that loads must have
-// a sound tree and curves that evaluate to finite values or NaN without reading outside.
+// from a memory stream instead of through the resource cache, bit 2 gives the model an
+// information file: four bytes (little-endian) then say how long the ".mdl" file is, and what
+// follows it is the information file. Otherwise the rest is the ".mdl" file. A model that loads
+// must have a sound tree and curves that evaluate to finite values or NaN without reading outside.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,10 +50,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0];
   const bool defer = (mode & 1) != 0;
   const uint32_t flags = (defer ? vrx::Model::kLoadFlagDeferRenderData : 0) | vrx::ResourceCache::kLoadReleaseAtOnce;
-  fuzz::WriteFile("asset/common/model/f.mdl", data + 1, size - 1);
-  fuzz::WriteFile("asset/common/model_info/f.mi", (mode & 4) != 0 ? data + 1 : data, (mode & 4) != 0 ? size - 1 : 0);
+  const uint8_t* file = data + 1;
+  size_t fileSize = size - 1;
+  const uint8_t* info = nullptr;
+  size_t infoSize = 0;
+  if ((mode & 4) != 0) {
+    if (fileSize < 4) return 0;
+    const size_t stated = static_cast<size_t>(file[0]) | static_cast<size_t>(file[1]) << 8 |
+                          static_cast<size_t>(file[2]) << 16 | static_cast<size_t>(file[3]) << 24;
+    file += 4;
+    fileSize -= 4;
+    if (stated < fileSize) {
+      info = file + stated;
+      infoSize = fileSize - stated;
+      fileSize = stated;
+    }
+  }
+  fuzz::WriteFile("asset/common/model/f.mdl", file, fileSize);
+  fuzz::WriteFile("asset/common/model_info/f.mi", info != nullptr ? info : data, infoSize);
   if ((mode & 2) != 0) {
-    std::vector<uint8_t> copy(data + 1, data + size);
+    std::vector<uint8_t> copy(file, file + fileSize);
     vrx::MemoryStream stream(copy.data(), copy.size());
     Require(stream.Open(nullptr, vrx::kStreamModeReadBinary) == 0);
     vrx::Model model("f");

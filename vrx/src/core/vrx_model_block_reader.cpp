@@ -5,12 +5,6 @@
 #include "core/vrx_string.h"
 
 namespace vrx {
-namespace {
-
-// Counts above this are implausible; they are logged, and used when they fit.
-constexpr uint32_t kPlausibleCount = 10000;
-
-}  // namespace
 
 ModelBlockReader::ModelBlockReader(IOStream& stream, uint64_t size) : stream_(stream) {
   const uint64_t end = stream.GetSize();
@@ -58,8 +52,15 @@ bool ModelBlockReader::Consume(uint64_t bytes) {
 bool ModelBlockReader::ReadCount(uint32_t* count, uint64_t recordBytes, const char* message) {
   if (!ReadU32(count)) return false;
   const bool fits = Holds(*count, recordBytes);
-  if (*count > kPlausibleCount || !fits) VRX_LOG(3, message, static_cast<int32_t>(*count));
+  if (*count > kModelRecordLimit || !fits) VRX_LOG(3, message, static_cast<int32_t>(*count));
   return fits;
+}
+
+bool ModelBlockReader::ReadLimitedCount(uint32_t* count, uint64_t recordBytes, uint32_t limit, const char* message) {
+  if (!ReadU32(count)) return false;
+  if (*count <= limit && Holds(*count, recordBytes)) return true;
+  VRX_LOG(3, message, static_cast<int32_t>(*count));
+  return false;
 }
 
 }  // namespace vrx

@@ -10,6 +10,9 @@ namespace vrx {
 class IOStream;
 class String;
 
+// The most records of one kind (materials, meshes, a mesh's parts, nodes, curves) a model reads.
+inline constexpr uint32_t kModelRecordLimit = 10000;
+
 class ModelBlockReader {
  public:
   // A block of `size` bytes from the stream's position; the stream's end bounds it as well.
@@ -26,10 +29,12 @@ class ModelBlockReader {
   bool Skip(uint64_t bytes);
   // Counts bytes the caller read from the stream itself.
   bool Consume(uint64_t bytes);
-  // A count of records of at least `recordBytes` bytes each. A count above 10000 is logged with
-  // `message` (a format of the count as "%d") and used; a count whose records cannot all lie
+  // A count of records of at least `recordBytes` bytes each. A count above kModelRecordLimit is
+  // logged with `message` (a format of the count as "%d") and used; a count whose records cannot all lie
   // in what is left of the block is logged the same way and refused.
   bool ReadCount(uint32_t* count, uint64_t recordBytes, const char* message);
+  // As ReadCount, but a count above `limit` is refused as well.
+  bool ReadLimitedCount(uint32_t* count, uint64_t recordBytes, uint32_t limit, const char* message);
 
   // Whether `count` records of at least `recordBytes` bytes each can still lie in the block.
   bool Holds(uint64_t count, uint64_t recordBytes) const { return count <= left_ / recordBytes; }

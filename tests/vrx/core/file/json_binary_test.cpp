@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -200,13 +201,10 @@ TEST_F(JSONBinaryTest, WritersAndSettersAreRefused) {
   EXPECT_EQ(std::vector<uint8_t>(binary.GetBytes(), binary.GetBytes() + binary.GetSize()), before);
 }
 
-TEST_F(JSONBinaryTest, BrokenOffsetsAndCountsReadAsNothing) {
+// A file whose root or any node below it lies partly outside the file is refused whole, with one
+// message naming it; an entry of "no node" is no such fault.
+TEST_F(JSONBinaryTest, OffsetsAndSizesOutsideTheFileAreRefusedWithOneMessage) {
   using Field = JSONBinaryPatch::Field;
-  struct Case {
-    const char* what;
-    JSONBinaryOptions options;
-    std::function<void(const JSONImplBinary&)> check;
-  };
   auto patched = [](JSONBinaryPatch patch) {
     JSONBinaryOptions options;
     options.faults.patches.push_back(std::move(patch));
@@ -217,71 +215,67 @@ TEST_F(JSONBinaryTest, BrokenOffsetsAndCountsReadAsNothing) {
     options.faults.rootOffset = offset;
     return options;
   };
-  auto cut = [](uint32_t size) {
+  const std::string refused = "JSONの書式に異常が見られます(doc.json)\n";
+  const struct {
+    const char* what;
     JSONBinaryOptions options;
-    options.faults.truncateTo = size;
-    return options;
+  } cases[] = {
+      {"root past the end", root(0x7FFFFFFF)},
+      {"root on the header", root(0)},
+      {"member count past the end", patched({"", Field::kCount, 0, 0x40000000})},
+      {"member offset past the end", patched({"", Field::kEntry, 3, 0xFFFFFF00})},
+      {"name offset past the end", patched({"count", Field::kNameOffset, 0, 0xFFFFFFF0})},
+      {"name offset on the header", patched({"count", Field::kNameOffset, 0, 2})},
+      {"element count past the end", patched({"tags", Field::kCount, 0, 0xFFFFFFFF})},
+      {"element offset past the end", patched({"tags", Field::kEntry, 1, 0x10000000})},
+      {"nested count past the end", patched({"actors/1/children", Field::kCount, 0, 3})},
   };
-  const Case cases[] = {
-      {"root past the end", root(0x7FFFFFFF),
-       [](const JSONImplBinary& d) { EXPECT_FALSE(d.Find("name").IsValid()); }},
-      {"root on the header", root(0),
-       [](const JSONImplBinary& d) { EXPECT_FALSE(d.Find("name").IsValid()); }},
-      {"member count past the end", patched({"", Field::kCount, 0, 0x40000000}),
-       [](const JSONImplBinary& d) { EXPECT_FALSE(d.Find("name").IsValid()); }},
-      {"member offset past the end", patched({"", Field::kEntry, 3, 0xFFFFFF00}),
-       [](const JSONImplBinary& d) { EXPECT_FALSE(d.Find("count").IsValid()); }},
-      {"member offset of no node", patched({"", Field::kEntry, 3, vrx::kJSONBinaryNone}),
-       [](const JSONImplBinary& d) { EXPECT_FALSE(d.Find("count").IsValid()); }},
-      {"name offset past the end", patched({"count", Field::kNameOffset, 0, 0xFFFFFFF0}),
-       [](const JSONImplBinary& d) { EXPECT_FALSE(d.Find("count").IsValid()); }},
-      {"element count past the end", patched({"tags", Field::kCount, 0, 0xFFFFFFFF}),
-       [](const JSONImplBinary& d) {
-         const JSON tags = d.Find("tags");
-         EXPECT_EQ(d.GetCount(tags), 0u);
-         EXPECT_FALSE(d.GetElement(tags, 0).IsValid());
-       }},
-      {"element offset past the end", patched({"tags", Field::kEntry, 1, 0x10000000}),
-       [](const JSONImplBinary& d) {
-         const JSON tags = d.Find("tags");
-         EXPECT_STREQ(d.GetString(d.GetElement(tags, 0)), "a");
-         const JSON broken = d.GetElement(tags, 1);
-         EXPECT_FALSE(broken.IsValid());
-         EXPECT_EQ(d.GetString(broken), nullptr);
-       }},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     JSONImplBinary binary;
-    ASSERT_EQ(LoadBinary(binary, kDocument, c.options), 0) << c.what;
-    c.check(binary);
+    EXPECT_EQ(LoadBinary(binary, kDocument, c.options), 1) << c.what;
+    EXPECT_EQ(capture_.Debugger(), refused) << c.what;
   }
 
-  // Every cut of the file reads without touching a byte past its end.
+  JSONImplBinary none;
+  ASSERT_EQ(LoadBinary(none, kDocument, patched({"", Field::kEntry, 3, vrx::kJSONBinaryNone})), 0);
+  EXPECT_FALSE(none.Find("count").IsValid());
+  EXPECT_STREQ(none.GetString(none.Find("name")), "forest");
+
+  // An entry that leads back to the root is inside the file: the walk ends, and so do lookups.
   std::vector<uint8_t> whole;
   std::string error;
   ASSERT_TRUE(tools::BuildJSONBinary(kDocument, {}, &whole, &error)) << error;
+  uint32_t rootOffset = 0;
+  std::memcpy(&rootOffset, whole.data() + vrx::kJSONBinaryRootOffsetField, sizeof(rootOffset));
+  JSONImplBinary looped;
+  ASSERT_EQ(LoadBinary(looped, kDocument, patched({"actors", Field::kEntry, 0, rootOffset})), 0);
+  const JSON again = looped.GetElement(looped.Find("actors"), 0);
+  EXPECT_STREQ(looped.GetString(looped.Find(again, "name")), "forest");
+}
+
+// Every cut of a file is refused with one message, except a cut inside the trailing key texts,
+// which the reader never reads: such a file answers every question as the whole one does.
+TEST_F(JSONBinaryTest, EveryCutFileIsRefusedOrAnswersAsTheWholeOne) {
+  JSONImplText text;
+  WriteFile("doc.txt", kDocument);
+  ASSERT_EQ(text.Load("doc.txt", 0), 0);
+  std::vector<uint8_t> whole;
+  std::string error;
+  ASSERT_TRUE(tools::BuildJSONBinary(kDocument, {}, &whole, &error)) << error;
+  uint32_t refusedCount = 0;
   for (uint32_t size = 4; size < whole.size(); ++size) {
+    JSONBinaryOptions options;
+    options.faults.truncateTo = size;
     JSONImplBinary binary;
-    ASSERT_EQ(LoadBinary(binary, kDocument, cut(size)), 0) << size;
-    for (const char* key : {"name", "count", "scale", "visible", "position", "tags", "actors"}) {
-      const JSON member = binary.Find(key);
-      binary.GetString(member);
-      binary.GetInt(member);
-      binary.GetFloat(member);
-      binary.GetBool(member);
-      for (uint32_t i = 0; i < binary.GetCount(member); ++i) binary.GetString(binary.GetElement(member, i));
+    if (LoadBinary(binary, kDocument, options) != 0) {
+      EXPECT_EQ(capture_.Debugger(), "JSONの書式に異常が見られます(doc.json)\n") << size;
+      ++refusedCount;
+      continue;
     }
+    ExpectSameAnswers(text, JSON{&text, reinterpret_cast<uint64_t>(text.GetRoot())}, binary, Root(binary),
+                      std::to_string(size));
   }
-  JSONImplBinary binary;
-  ASSERT_EQ(LoadBinary(binary, R"({"s": "abcdef"})"), 0);
-  const uint32_t full = binary.GetSize();
-  ASSERT_EQ(LoadBinary(binary, R"({"s": "abcdef"})", cut(full - 1)), 0);
-  EXPECT_EQ(binary.GetString(binary.Find("s")), nullptr);  // the NUL was cut off
-  ASSERT_EQ(LoadBinary(binary, R"({"n": 1.5})"), 0);
-  const uint32_t numberEnd = binary.GetSize();
-  ASSERT_EQ(LoadBinary(binary, R"({"n": 1.5})", cut(numberEnd - 1)), 0);
-  EXPECT_EQ(binary.GetInt(binary.Find("n")), 0);
-  EXPECT_EQ(binary.GetFloat(binary.Find("n")), 0.0f);
+  EXPECT_GT(refusedCount, whole.size() / 2);
 }
 
 TEST_F(JSONBinaryTest, CopySaveAndCompareWholeFiles) {

@@ -241,6 +241,28 @@ TEST(LightListTest, SortByDepthPutsTheNearestFirst) {
   static_assert(sizeof(vrx::LightList::PointEntry) == 16 && sizeof(vrx::LightList::SpotEntry) == 16);
 }
 
+// A light placed at NaN has no depth: it goes last, and the others keep their order.
+TEST(LightListTest, ALightOfNoDepthSortsLastAndLeavesTheOthersInOrder) {
+  const float depths[5] = {30.0f, NAN, -5.0f, 10.0f, 20.0f};
+  vrx::PointLight lights[5];
+  vrx::SpotLight spots[5];
+  vrx::LightList list;
+  for (int i = 0; i < 5; ++i) {
+    lights[i].position = vmath::Vector3(0, 0, -depths[i]);
+    list.pointLights.PushBack({&lights[i], 0.0f, 0});
+    spots[i].matrix.SetTranslation(vmath::Vector3(0, 0, -depths[i]));
+    list.AddSpotLight(&spots[i]);
+  }
+  list.SortByDepth(vmath::Matrix4::Identity());
+  const float sorted[4] = {-5.0f, 10.0f, 20.0f, 30.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.pointLights[i].depth, sorted[i]) << i;
+    EXPECT_EQ(list.spotLights[i].depth, sorted[i]) << i;
+  }
+  EXPECT_EQ(list.pointLights[4].light, &lights[1]);
+  EXPECT_EQ(list.spotLights[4].light, &spots[1]);
+}
+
 TEST(LightListTest, ModelLightsFollowTheirNode) {
   vrx::ModelLight attached;
   auto* spot = new vrx::SpotLight();

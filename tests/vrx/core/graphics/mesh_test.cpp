@@ -14,6 +14,7 @@
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/shader_dx11.h"
 #include "core/graphics/texture_dx11.h"
+#include "core/vrx_model_block_reader.h"
 #include "graphics_test_device.h"
 #include "mesh_test_fixture.h"
 
@@ -190,6 +191,24 @@ TEST_F(MeshTest, BrokenRecordsFailTheRead) {
       EXPECT_NE(Logged().find(c.message), std::string::npos) << Logged();
     }
   }
+}
+
+// A part count that fits in the record but passes the model reader's limit is refused like the
+// other counts of a model.
+TEST_F(MeshTest, PartCountsAboveTheReadersLimitAreRefused) {
+  mdl::MeshRecord record = SampleMesh();
+  record.parts.assign(vrx::kModelRecordLimit, mdl::PartRecord());
+  vrx::Mesh most;
+  capture_.Clear();
+  ASSERT_EQ(ReadMesh(&most, mdl::WriteMesh(record, 2), 2), 0);
+  EXPECT_EQ(most.GetParts().GetCount(), vrx::kModelRecordLimit);
+  EXPECT_EQ(Logged().find("mesh_part_count"), std::string::npos);
+
+  record.parts.push_back(mdl::PartRecord());
+  vrx::Mesh over;
+  capture_.Clear();
+  EXPECT_EQ(ReadMesh(&over, mdl::WriteMesh(record, 2), 2), 1);
+  EXPECT_NE(Logged().find("invalid mdl: mesh_part_count=10001"), std::string::npos) << Logged();
 }
 
 TEST_F(MeshTest, ARefusedCollisionTreeLeavesTheMeshWithoutCollision) {

@@ -187,7 +187,7 @@ TEST_F(ModelFileTest, AVersionTwoBlockMayEndWithTheEndMarker) {
 
 TEST_F(ModelFileTest, DeferredGPUDataIsAcquiredAndReleasedByItsCount) {
   WriteModelFile("deferred", SampleFile(3));
-  WriteInfo("deferred", R"({"Bounding":{"type":1,"size":[2,4,6],"offset":[1,0,0]}})");
+  WriteInfo("deferred", R"({"Bounding":{"type":1,"size":{"x":2,"y":4,"z":6},"offset":{"x":1}}})");
   Model* model = cache_->LoadModel("deferred", Model::kLoadFlagDeferRenderData);
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->GetGPUDataCount(), 0);
@@ -212,6 +212,15 @@ TEST_F(ModelFileTest, DeferredGPUDataIsAcquiredAndReleasedByItsCount) {
   EXPECT_EQ(model->GetMaterials().GetCount(), 0u);
   EXPECT_EQ(model->GetGPUSize(), 0u);
   EXPECT_EQ(model->GetNodes().GetCount(), 3u);
+  // A release without a reference is reported and the count stays at 0.
+  capture_.Clear();
+  model->ReleaseGPUData();
+  EXPECT_EQ(model->GetGPUDataCount(), 0);
+  EXPECT_EQ(Logged(), "Model GPU Data Ref Count hen (0)\n");
+  ASSERT_TRUE(model->AcquireGPUData());
+  EXPECT_EQ(model->GetGPUDataCount(), 1);
+  EXPECT_EQ(model->GetMaterials().GetCount(), 2u);
+  model->ReleaseGPUData();
 
   // Gone from the disk: the count stays where it was.
   ASSERT_EQ(std::remove("asset/common/model/deferred.mdl"), 0);
@@ -230,10 +239,10 @@ TEST_F(ModelFileTest, BoundsFollowTheModelInformation) {
     float minX, maxX;
   } cases[] = {
       {"union of the meshes", "", true, -1.0f, 3.0f},
-      {"box from size and offset", R"({"Bounding":{"type":1,"size":[4,4,4],"offset":[10,0,0]}})", true, 8.0f, 12.0f},
+      {"box from size and offset", R"({"Bounding":{"type":1,"size":{"x":4,"y":4,"z":4},"offset":{"x":10,"y":0,"z":0}}})", true, 8.0f, 12.0f},
       {"the named mesh", R"({"Bounding":{"type":2,"node_name":"head"}})", true, 1.0f, 3.0f},
       {"a mesh there is not: the union", R"({"Bounding":{"type":2,"node_name":"tail"}})", true, -1.0f, 3.0f},
-      {"no meshes, no model information", R"({"Bounding":{"type":1,"size":[4,4,4]}})", false, 0.0f, 0.0f},
+      {"no meshes, no model information", R"({"Bounding":{"type":1,"size":{"x":4,"y":4,"z":4}}})", false, 0.0f, 0.0f},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -44,12 +44,12 @@ TEST_F(ModelInfoTest, AnEmptyRootLoadsOnceWithEveryDefault) {
 
 TEST_F(ModelInfoTest, BlocksReadByTheirRules) {
   Write("full", R"({
-    "Bounding": {"size": [1, 2, 3], "node_name": "x"},
+    "Bounding": {"size": {"x": 1, "y": 2, "z": 3}, "node_name": "x"},
     "Collider": [{"name": "c", "usage": 1, "type": 2, "offset_x": 1.5, "offset_z": 2, "param0": 0.5, "attr": 7}],
     "Animation": [{"name": "walk", "target_material": "m0",
                    "target_materials": [{"": "m1"}, "plain", {"": ""}, {"other": "m2"}],
                    "start_frame": 30, "end_frame": 60, "flag": 3}],
-    "Occluder": {"is_valid": true, "type": 1, "translation": [1, 2], "rotation": [180, 0, 90]},
+    "Occluder": {"is_valid": true, "type": 1, "translation": {"x": 1, "y": 2}, "rotation": {"x": 180, "y": 0, "z": 90}},
     "TwoBoneIK": [{"root": "r", "top": "t", "axis_y": 1}],
     "LookIK": [{"up_vec_y": 1, "Joint": [{"node": "neck"}, {"node": "head", "ry_limit_max": 0.5}]}],
     "DynamicBone": [{"Joint": [{"node": "hair", "damping": 0.3}, {"node": "tip", "driven_infl": "high"}],
@@ -84,6 +84,8 @@ TEST_F(ModelInfoTest, BlocksReadByTheirRules) {
 
   EXPECT_TRUE(info.occluder.is_valid);
   EXPECT_EQ(info.occluder.type, 1);
+  EXPECT_EQ(info.occluder.translation.x, 1.0f);
+  EXPECT_EQ(info.occluder.translation.y, 2.0f);
   EXPECT_EQ(info.occluder.translation.z, 0.0f);
   EXPECT_FLOAT_EQ(info.occluder.rotation.x, 180 * 0.017453292f);
   EXPECT_EQ(info.occluder.scale.x, 0.0f);  // missing: 0, not the initial 1
@@ -126,7 +128,7 @@ TEST_F(ModelInfoTest, BlocksReadByTheirRules) {
 }
 
 TEST_F(ModelInfoTest, WrongTypeMembersReadAsMissing) {
-  Write("wrong", R"({"Bounding": {"type": "1", "size": [1, 1, 1]},
+  Write("wrong", R"({"Bounding": {"type": "1", "size": {"x": 1, "y": 1, "z": 1}},
                      "Occluder": {"is_valid": 1, "type": 1},
                      "LOD": {"filename": "x"},
                      "Collider": [5, {"name": 3, "type": [2]}]})");
@@ -139,6 +141,35 @@ TEST_F(ModelInfoTest, WrongTypeMembersReadAsMissing) {
   ASSERT_EQ(info.colliders.GetCount(), 2u);
   EXPECT_STREQ(info.colliders[1].name.CStr(), "");
   EXPECT_EQ(info.colliders[1].type, 0);
+}
+
+// Vectors are objects of "x", "y" and "z"; an array in their place reads as missing and is reported
+// by the member's name.
+TEST_F(ModelInfoTest, VectorsAreObjectsAndArraysAreRefusedByName) {
+  Write("objects", R"({"Bounding": {"type": 1, "size": {"x": 2, "y": 4, "z": 6}, "offset": {"y": 1}},
+                       "Occluder": {"is_valid": true, "translation": {"x": 1, "y": 2, "z": 3},
+                                    "rotation": {"y": 90}, "scale": {"x": 5, "y": 6, "z": 7}}})");
+  ModelInfo objects;
+  ASSERT_EQ(objects.Load("objects"), 0);
+  EXPECT_EQ(objects.bounding.size.x, 2.0f);
+  EXPECT_EQ(objects.bounding.size.z, 6.0f);
+  EXPECT_EQ(objects.bounding.offset.x, 0.0f);
+  EXPECT_EQ(objects.bounding.offset.y, 1.0f);
+  EXPECT_EQ(objects.occluder.translation.z, 3.0f);
+  EXPECT_FLOAT_EQ(objects.occluder.rotation.y, 90 * 0.017453292f);
+  EXPECT_EQ(objects.occluder.scale.y, 6.0f);
+  EXPECT_EQ(Logged().find("model information"), std::string::npos);
+
+  Write("arrays", R"({"Bounding": {"type": 1, "size": [2, 4, 6], "offset": {"x": 1}},
+                      "Occluder": {"is_valid": true, "scale": [5, 6, 7]}})");
+  ModelInfo arrays;
+  ASSERT_EQ(arrays.Load("arrays"), 0);
+  EXPECT_EQ(arrays.bounding.size.x, 0.0f);
+  EXPECT_EQ(arrays.bounding.offset.x, 1.0f);
+  EXPECT_EQ(arrays.occluder.scale.x, 0.0f);
+  const std::string logged = Logged();
+  EXPECT_NE(logged.find("\"size\" must be an object"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\"scale\" must be an object"), std::string::npos) << logged;
 }
 
 TEST_F(ModelInfoTest, MissingBrokenAndRefusedFilesLeaveTheRecordEmpty) {

@@ -96,7 +96,7 @@ const char* const kRigInfo = R"({
     {"name": "grip", "node": "hand", "offset_x": 0.5, "rot_z": 90},
     {"name": "grip_tip", "node": "grip", "offset_x": 1},
     {"name": "lost", "node": "nowhere"}],
-  "Occluder": {"is_valid": true, "type": 0, "translation": [0, 0, 5], "scale": [2, 4, 1]}
+  "Occluder": {"is_valid": true, "type": 0, "translation": {"z": 5}, "scale": {"x": 2, "y": 4, "z": 1}}
 })";
 
 vmath::Vector3 At(const DAGNode* node) { return node->transform.worldMatrix.col[3].GetXYZ(); }

@@ -267,6 +267,16 @@ TEST_F(RenderFlowTest, AViewRendersShadowsThenTwoForwardPasses) {
                           [&](int draw) { return draw > lightBindings[0] && draw < lightBindings[1]; }));
 }
 
+TEST_F(RenderFlowTest, TheBatchFlagTurnsJobUploadOnAndOff) {
+  Initialize(8);
+  flow_.flags = vrx::RenderFlow::kFlagBatch;
+  flow_.Prepare(renderer_);
+  EXPECT_TRUE(flow_.GetMeshBatch()->GetUploadWithJobs());
+  flow_.flags = vrx::RenderFlow::kFlagIgnoreFades | vrx::RenderFlow::kFlagNoInstanceCulling;
+  flow_.Prepare(renderer_);
+  EXPECT_FALSE(flow_.GetMeshBatch()->GetUploadWithJobs());
+}
+
 TEST_F(RenderFlowTest, AFlowWithoutCameraPreparesNothing) {
   Initialize(8, 0, 256);
   flow_.camera = nullptr;

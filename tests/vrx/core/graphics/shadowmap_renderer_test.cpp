@@ -377,6 +377,25 @@ TEST_F(TiledShadowTest, TilesFollowTheCameraCellByCell) {
   EXPECT_EQ(Count(vrx::ShadowTile::kFullRender), 9u);
 }
 
+// Anchored on the scene's centre, a tile's box runs along the light only as far as the scene's
+// bounds reach on the axis the light runs most along (here y, from -5 to 5), not across the whole
+// sphere around the scene.
+TEST_F(TiledShadowTest, TileBoxesOfTheCentreAnchorAreCutToTheSceneBounds) {
+  Prepare();
+  uint32_t boxes = 0;
+  for (const vrx::ShadowTile& tile : Cache().tiles) {
+    if (tile.state != vrx::ShadowTile::kFullRender) continue;
+    ++boxes;
+    for (const vmath::Vector3& corner : tile.corners) {
+      EXPECT_GE(corner.y, -5.0f - 1e-3f);
+      EXPECT_LE(corner.y, 5.0f + 1e-3f);
+    }
+    // Near and far faces still differ: the box keeps a depth.
+    EXPECT_GT(vmath::Length(tile.corners[4] - tile.corners[0]), 1.0f);
+  }
+  EXPECT_EQ(boxes, 9u);
+}
+
 TEST_F(TiledShadowTest, ANewCasterIsDrawnIntoCachedTilesWithoutClearing) {
   Frame();
   ASSERT_EQ(Count(vrx::ShadowTile::kCached), 9u);

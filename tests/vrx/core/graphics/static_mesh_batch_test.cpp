@@ -331,6 +331,8 @@ TEST_F(StaticMeshBatchTest, CullFillsTheArgumentsAndDrawsReadThemOrFallBackToIns
     }
     EXPECT_EQ(order, (std::vector<d3d::Command>{d3d::Command::CopyResource, d3d::Command::Dispatch}));
     batch.Draw(drawContext, 0, 15, 1);
+    // The culling asks for no fence, so the draws signal none.
+    EXPECT_TRUE(Logged(d3d::Command::Signal).empty()) << culled;
     const auto draws = Logged(culled ? d3d::Command::DrawIndexedInstancedIndirect : d3d::Command::DrawIndexedInstanced);
     ASSERT_EQ(draws.size(), 2u) << culled;
     for (size_t r = 0; r < 2; ++r) {

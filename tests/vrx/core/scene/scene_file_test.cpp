@@ -172,6 +172,23 @@ TEST_F(SceneFileTest, DocumentWithoutSceneBlockKeepsTheDefaultEnvironmentAndRuns
   EXPECT_TRUE(scene.GetActors().IsEmpty());
 }
 
+// A scene file cut short is refused whole, not loaded up to where it still reads.
+TEST_F(SceneFileTest, ACutSceneFileIsRefusedWithOneMessage) {
+  const std::string text = R"({"Actor": [{"id": 1, "type": "TestActor", "name": "first"},
+                                         {"id": 2, "type": "TestActor", "name": "second"}]})";
+  std::vector<uint8_t> whole;
+  std::string error;
+  ASSERT_TRUE(tools::BuildJSONBinary(text, {}, &whole, &error)) << error;
+  tools::JSONBinaryOptions cut;
+  cut.faults.truncateTo = static_cast<uint32_t>(whole.size() - 8);
+  ASSERT_TRUE(tools::WriteJSONBinary("scene/cut.json", text, cut, &error)) << error;
+  Scene scene;
+  capture_.Clear();
+  EXPECT_FALSE(scene.Load("scene/cut.json"));
+  EXPECT_TRUE(scene.GetActors().IsEmpty());
+  EXPECT_EQ(capture_.Debugger(), "JSONの書式に異常が見られます(scene/cut.json)\n");
+}
+
 TEST_F(SceneFileTest, FileTitleAndDataPath) {
   struct Case {
     const char* path;

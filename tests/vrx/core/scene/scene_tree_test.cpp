@@ -341,4 +341,59 @@ TEST_F(ChildSceneChainTest, RefusesSelfInclusionDeepNestingAndBadNames) {
   EXPECT_STREQ(nodes[0]->GetFilename(), "n1");  // the long name was not cut and kept
 }
 
+// Files that each name the next one twenty times: 20 + 400 + 8000 child scenes below the top.
+// One load of the top scene stops at the limit and says so once.
+TEST_F(ChildSceneChainTest, OneTopLevelLoadStopsAtTheChildSceneLimit) {
+  auto writeFan = [](const std::string& name, const std::string& child) {
+    std::string nodes;
+    for (int i = 0; i < 20; ++i) {
+      nodes += (i == 0 ? "" : ", ") + std::string(R"({"type": 3, "hash": )") + std::to_string(i + 1) +
+               R"(, "filename": ")" + child + R"("})";
+    }
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary("scene/" + name + ".json", R"({"SceneTree": {"Nodes": [)" + nodes + "]}}", {},
+                                       &error))
+        << error;
+  };
+  writeFan("fan_top", "fan_a");
+  writeFan("fan_a", "fan_b");
+  writeFan("fan_b", "fan_c");
+  WriteEmptyScene("fan_c");
+
+  Scene top;
+  EXPECT_EQ(top.GetChildSceneLoadLimit(), vrx::kSceneMaxChildLoads);
+  EXPECT_EQ(vrx::kSceneMaxChildLoads, 4096u);
+  top.SetChildSceneLoadLimit(50);  // the same rule as 4096, with fewer scenes to make
+  capture_.Clear();
+  ASSERT_TRUE(top.Load("scene/fan_top.json"));
+  EXPECT_EQ(top.GetChildSceneLoads(), 51u);  // 50 loaded, one refusal counted
+  const std::string refusal = "More than 50 child scenes for one scene; the rest are not loaded(fan_c)\n";
+  auto refusals = [&] {
+    const std::string logged = capture_.StandardOutput();
+    size_t count = 0;
+    for (size_t at = logged.find("More than"); at != std::string::npos; at = logged.find("More than", at + 1)) ++count;
+    EXPECT_NE(logged.find(refusal), std::string::npos) << logged;
+    return count;
+  };
+  EXPECT_EQ(refusals(), 1u);
+  uint32_t loaded = 0;
+  std::vector<Scene*> pending{&top};
+  while (!pending.empty()) {
+    Scene* scene = pending.back();
+    pending.pop_back();
+    for (Scene* child : scene->GetChildScenes()) {
+      if (child->GetPath()[0] != '\0') ++loaded;
+      pending.push_back(child);
+    }
+  }
+  EXPECT_EQ(loaded, 50u);
+
+  // The next load of the top scene counts afresh.
+  capture_.Clear();
+  ASSERT_TRUE(top.Load("scene/fan_top.json"));
+  EXPECT_EQ(refusals(), 1u);
+  EXPECT_EQ(top.GetChildSceneLoads(), 51u);
+  top.Cleanup();
+}
+
 }  // namespace

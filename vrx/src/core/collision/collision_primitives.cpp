@@ -26,6 +26,11 @@ void AABB::Scale(float factor) {
   max = center + (max - center) * factor;
 }
 
+void AABB::Merge(const AABB& other) {
+  min = Vector3(std::min(min.x, other.min.x), std::min(min.y, other.min.y), std::min(min.z, other.min.z));
+  max = Vector3(std::max(max.x, other.max.x), std::max(max.y, other.max.y), std::max(max.z, other.max.z));
+}
+
 float AABB::Distance(const Vector3& point) const {
   float sum = 0.0f;
   for (int i = 0; i < 3; ++i) {

@@ -24,6 +24,10 @@ struct AABB {
 
   // Scales the box about its centre; 0 collapses it to the centre.
   void Scale(float factor);
+  // Grows the box to hold `other` as well.
+  void Merge(const AABB& other);
+  // True when min exceeds max on some axis.
+  bool IsEmpty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
   // Euclidean distance from the point to the box; 0 inside or on it.
   float Distance(const vmath::Vector3& point) const;
 };

@@ -6,6 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_replace.h"
 #include "core/file/file_stream.h"
+#include "core/vrx_array.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 
@@ -105,6 +106,80 @@ JSON JSONImplBinary::SearchMember(uint64_t node, uint32_t hash) const {
   return JSON{};
 }
 
+bool JSONImplBinary::CheckNode(uint32_t node, bool* container) const {
+  *container = false;
+  // No node or name lies in the header.
+  uint64_t payload;
+  uint8_t type;
+  if (node < kJSONBinaryHeaderSize || !ResolveNode(node, &payload, &type)) return false;
+  if ((type & kJSONBinaryUnnamed) == 0) {
+    uint32_t name = kJSONBinaryNone;
+    uint32_t hash;
+    if (!ReadU32(node + 1, &name)) return false;
+    if (name != kJSONBinaryNone && (name < kJSONBinaryHeaderSize || !ReadU32(name, &hash))) return false;
+  }
+  switch (type & kJSONBinaryTypeMask) {
+    case kJSONTypeString:
+      return payload < size_ && std::memchr(bytes_ + payload, '\0', size_ - payload) != nullptr;
+    case kJSONTypeNumber:
+      return size_ - payload >= sizeof(double);
+    case kJSONTypeBool:
+      return payload < size_;
+    case kJSONTypeObject:
+    case kJSONTypeArray: {
+      uint32_t count;
+      if (!ReadU32(payload, &count) || static_cast<uint64_t>(count) * 4 > size_ - payload - 4) return false;
+      *container = true;
+      return true;
+    }
+    default:
+      // Other types carry nothing the reader reads.
+      return true;
+  }
+}
+
+bool JSONImplBinary::CheckStructure() const {
+  uint32_t root;
+  if (!ReadU32(kJSONBinaryRootOffsetField, &root)) return false;
+  bool container = false;
+  if (!CheckNode(root, &container)) return false;
+  if (!container) return true;
+  // Each container is walked once, however many entries name it, so that a file whose entries
+  // share or loop back to containers is walked in time linear in its size.
+  const uint64_t words = (static_cast<uint64_t>(size_) + 63) / 64;
+  auto* walked = static_cast<uint64_t*>(AllocateMemory(words * sizeof(uint64_t)));
+  Array<uint32_t> pending;
+  if (walked == nullptr) return false;
+  std::memset(walked, 0, words * sizeof(uint64_t));
+  auto mark = [walked](uint32_t node) {
+    const bool seen = (walked[node / 64] >> (node % 64) & 1u) != 0;
+    walked[node / 64] |= uint64_t{1} << (node % 64);
+    return !seen;
+  };
+  bool sound = mark(root) && pending.PushBack(root) == 1;
+  while (sound && !pending.IsEmpty()) {
+    const uint32_t node = pending[pending.GetCount() - 1];
+    pending.Resize(pending.GetCount() - 1);
+    uint64_t payload;
+    uint8_t type;
+    ResolveNode(node, &payload, &type);
+    uint32_t count = 0;
+    ReadU32(payload, &count);
+    for (uint32_t i = 0; sound && i < count; ++i) {
+      uint32_t entry = kJSONBinaryNone;
+      ReadU32(payload + 4 + static_cast<uint64_t>(i) * 4, &entry);
+      if (entry == kJSONBinaryNone) continue;
+      sound = CheckNode(entry, &container);
+      if (sound && container && mark(entry)) {
+        const uint64_t before = pending.GetCount();
+        sound = pending.PushBack(entry) != before;
+      }
+    }
+  }
+  FreeMemory(walked);
+  return sound;
+}
+
 int32_t JSONImplBinary::AssignRoot(const JSON&) { return 1; }
 
 void JSONImplBinary::CopyFrom(const JSONImpl& other) {
@@ -149,7 +224,7 @@ int32_t JSONImplBinary::Load(const char* path, int32_t flags, bool* opened) {
   Clear();
   bytes_ = bytes;
   size_ = static_cast<uint32_t>(read);
-  if (size_ < sizeof(kMagic) || std::memcmp(bytes_, kMagic, sizeof(kMagic)) != 0) {
+  if (size_ < sizeof(kMagic) || std::memcmp(bytes_, kMagic, sizeof(kMagic)) != 0 || !CheckStructure()) {
     VRX_LOG(3, "JSONの書式に異常が見られます(%s)", path);
     return 1;
   }

@@ -1,7 +1,8 @@
 // Prepared binary JSON documents: files that are only read (asset configuration, language
 // replacement lists, scene files) load with one read and are navigated in place. Members are
 // found by the name hash of their key through a binary search; nothing is parsed or copied per
-// value. Every offset and count in the file is checked against its size before use.
+// value. Load walks the whole tree once and refuses a file any of whose offsets, counts or payloads
+// lie outside it (a cut file); the getters check again, so a handle can never read outside.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,9 @@ class JSONImplBinary : public JSONImpl {
   bool IsEqual(const JSONImpl& other) const override;
   void Clear() override;
   // Reads the whole file. One that cannot be opened fails silently (opened = false); one that
-  // does not start with "JSON" fails with "JSONの書式に異常が見られます(%s)" and its bytes stay
-  // held until Clear.
+  // does not start with "JSON", or whose root or any node below it (a node offset, name offset,
+  // entry count or payload) lies outside the file, fails with "JSONの書式に異常が見られます(%s)"
+  // and its bytes stay held until Clear. Entries of kJSONBinaryNone are no nodes and pass.
   int32_t Load(const char* path, int32_t flags, bool* opened = nullptr) override;
   // Writes the bytes back as the text save does: to a temporary file renamed over the old one
   // (see ReplaceFile), which stays whole whenever this fails (answer 1).
@@ -86,6 +88,11 @@ class JSONImplBinary : public JSONImpl {
   // The entry count of a container payload, 0 when its offsets would not fit the file.
   uint32_t CountAt(uint64_t payload) const;
   JSON SearchMember(uint64_t node, uint32_t hash) const;
+  // Whether the root and every node reached from it lie wholly inside the file.
+  bool CheckStructure() const;
+  // Whether the node at `node` lies inside the file with its name record and payload; for a
+  // container, also its entry count and entries, and `*container` is then set.
+  bool CheckNode(uint32_t node, bool* container) const;
   JSON MakeHandle(uint32_t node) const;
 
   uint8_t* bytes_ = nullptr;

@@ -13,6 +13,15 @@
 namespace vrx {
 namespace {
 
+// Nearest first; entries whose depth is not a number (a light placed at NaN) go last in the order
+// they had, so that they cannot break the order of the rest.
+template <typename Entry>
+void SortEntriesByDepth(Array<Entry>& entries) {
+  Entry* numbered = std::stable_partition(entries.begin(), entries.end(),
+                                          [](const Entry& entry) { return !std::isnan(entry.depth); });
+  std::sort(entries.begin(), numbered, [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+}
+
 constexpr float kFadeEpsilon = 1.1920929e-7f;
 
 float NonNegative(float value) { return value > 0.0f ? value : 0.0f; }
@@ -191,10 +200,8 @@ void LightList::SortByDepth(const vmath::Matrix4& view) {
   auto depthOf = [&view](const vmath::Vector3& position) { return -(view * vmath::Vector4(position, 1.0f)).z; };
   for (PointEntry& entry : pointLights) entry.depth = depthOf(entry.light->position);
   for (SpotEntry& entry : spotLights) entry.depth = depthOf(entry.light->matrix.GetTranslation());
-  std::sort(pointLights.begin(), pointLights.end(),
-            [](const PointEntry& a, const PointEntry& b) { return a.depth < b.depth; });
-  std::sort(spotLights.begin(), spotLights.end(),
-            [](const SpotEntry& a, const SpotEntry& b) { return a.depth < b.depth; });
+  SortEntriesByDepth(pointLights);
+  SortEntriesByDepth(spotLights);
 }
 
 float LightIntensity(const Light& light) {

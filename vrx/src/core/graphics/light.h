@@ -206,7 +206,8 @@ struct LightList {
   // The enabled lights of the instance whose intensity is above 1e-6 and which are not disabled:
   // point lights to the point list, spot lights to the spot list.
   void AddModelLights(const ModelInstance& modelInstance);
-  // Both lists by view depth, nearest first (not stable).
+  // Both lists by view depth, nearest first (not stable); entries of no depth (NaN) last, in the
+  // order they had.
   void SortByDepth(const Camera& camera);
   // Writes each entry's view depth under the view matrix and sorts both lists.
   void SortByDepth(const vmath::Matrix4& view);

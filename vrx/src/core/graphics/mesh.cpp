@@ -273,7 +273,8 @@ int32_t Mesh::Read(IOStream& stream, Model* model, bool skipParts, bool* hasPart
 int32_t Mesh::ReadParts(ModelBlockReader& in, Model* model, uint32_t version) {
   Release();
   uint32_t count = 0;
-  if (!in.ReadCount(&count, version < 2 ? kPartRecordBytes : kPartRecordBytesV2, "invalid mdl: mesh_part_count=%d") ||
+  if (!in.ReadLimitedCount(&count, version < 2 ? kPartRecordBytes : kPartRecordBytesV2, kModelRecordLimit,
+                          "invalid mdl: mesh_part_count=%d") ||
       !parts_.Reserve(count)) {
     return 1;
   }

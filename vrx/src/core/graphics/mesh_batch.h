@@ -173,6 +173,7 @@ class MeshBatch : public MeshBatchRendererInterface {
   void SetInstanceCallback(InstanceCallback callback) { instanceCallback_ = std::move(callback); }
   // Palettes and records are then written by the job system's workers.
   void SetUploadWithJobs(bool withJobs) { uploadWithJobs_ = withJobs; }
+  bool GetUploadWithJobs() const { return uploadWithJobs_; }
 
   const Array<MeshInstanceHolder>& GetHolders() const { return holders_; }
   const Array<DrawEntry>& GetDrawEntries() const { return entries_; }

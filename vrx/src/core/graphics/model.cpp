@@ -19,7 +19,6 @@
 namespace vrx {
 namespace {
 
-constexpr uint32_t kMaxRecords = 10000;
 constexpr uint32_t kMaxRenderData = 100000;
 // The smallest records: a material (three names, five counts, five words), a mesh (a name, a
 // block size, a part count, a joint count, the bounds), a node (version 0), a curve.
@@ -27,16 +26,6 @@ constexpr uint64_t kMaterialRecordBytes = 43;
 constexpr uint64_t kMeshRecordBytes = 1 + 4 + 4 + 4 + 32 + 8 + 4;
 constexpr uint64_t kNodeRecordBytes = 1 + 4 + 4 + 12 + 16 + 4 + 12 + 12 + 4;
 constexpr uint64_t kCurveRecordBytes = 1 + 1 + 16;
-
-// A count of records that all fit in what is left, and no more than the limit; otherwise the
-// count is logged with `message` and refused.
-bool ReadRecordCount(ModelBlockReader& in, uint32_t* count, uint64_t recordBytes, uint32_t limit,
-                     const char* message) {
-  if (!in.ReadU32(count)) return false;
-  if (*count <= limit && in.Holds(*count, recordBytes)) return true;
-  VRX_LOG(3, message, static_cast<int32_t>(*count));
-  return false;
-}
 
 uint32_t AnisotropyOf(uint32_t flags) {
   if ((flags & 0x8) != 0) return 0;
@@ -275,7 +264,7 @@ int32_t Model::ReadChunk(IOStream& stream, uint32_t type, uint32_t size, uint32_
 
 int32_t Model::ReadMaterials(ModelBlockReader& in, uint32_t flags) {
   uint32_t count = 0;
-  if (!ReadRecordCount(in, &count, kMaterialRecordBytes, kMaxRecords, "invalid mdl: material_count=%d") ||
+  if (!in.ReadLimitedCount(&count, kMaterialRecordBytes, kModelRecordLimit, "invalid mdl: material_count=%d") ||
       !materials_.Reserve(count)) {
     return 1;
   }
@@ -322,7 +311,7 @@ int32_t Model::ReadMeshes(ModelBlockReader& in, uint32_t flags) {
       if (mesh->Read(in.GetStream(), this, false, &deviceData, version_) != 0) return 1;
     }
   } else {
-    if (!ReadRecordCount(in, &count, kMeshRecordBytes, kMaxRecords, "invalid mdl: mesh_count=%d") ||
+    if (!in.ReadLimitedCount(&count, kMeshRecordBytes, kModelRecordLimit, "invalid mdl: mesh_count=%d") ||
         !meshes_.Reserve(count)) {
       return 1;
     }
@@ -343,7 +332,7 @@ int32_t Model::ReadMeshes(ModelBlockReader& in, uint32_t flags) {
 
 int32_t Model::ReadNodes(ModelBlockReader& in) {
   uint32_t count = 0;
-  if (!ReadRecordCount(in, &count, kNodeRecordBytes, kMaxRecords, "invalid mdl: node_count=%d") ||
+  if (!in.ReadLimitedCount(&count, kNodeRecordBytes, kModelRecordLimit, "invalid mdl: node_count=%d") ||
       !nodes_.Reserve(count)) {
     return 1;
   }
@@ -389,7 +378,7 @@ int32_t Model::ReadNodes(ModelBlockReader& in) {
 
 int32_t Model::ReadCurves(ModelBlockReader& in) {
   uint32_t count = 0;
-  if (!ReadRecordCount(in, &count, kCurveRecordBytes, kMaxRecords, "invalid mdl: curve_count=%d")) return 1;
+  if (!in.ReadLimitedCount(&count, kCurveRecordBytes, kModelRecordLimit, "invalid mdl: curve_count=%d")) return 1;
   curveSet_ = new (std::nothrow) AnimationCurveSet;
   if (curveSet_ == nullptr || !curveSet_->curves.Resize(count)) return 1;
   for (AnimationCurve& curve : curveSet_->curves) {
@@ -405,7 +394,7 @@ int32_t Model::ReadCurves(ModelBlockReader& in) {
 
 int32_t Model::ReadRenderData(ModelBlockReader& in, uint32_t size) {
   uint32_t count = 0;
-  if (!ReadRecordCount(in, &count, kRenderDataRecordBytes, kMaxRenderData, "invalid mdl: render_data_count=%d")) {
+  if (!in.ReadLimitedCount(&count, kRenderDataRecordBytes, kMaxRenderData, "invalid mdl: render_data_count=%d")) {
     return 1;
   }
   if (count == 0) return 0;
@@ -576,6 +565,12 @@ bool Model::AcquireGPUData() {
 
 void Model::ReleaseGPUData() {
   CacheLock lock;
+  const int32_t before = gpuDataCount_.load();
+  if (before <= 0) {
+    // Released more often than acquired: the count stays at 0 and nothing is released twice.
+    VRX_LOG(3, "Model GPU Data Ref Count hen (%d)", before);
+    return;
+  }
   if (gpuDataCount_.fetch_sub(1) > 1) return;
   for (Mesh* mesh : meshes_) mesh->Release();
   for (Material* material : materials_) {

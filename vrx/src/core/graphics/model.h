@@ -62,7 +62,8 @@ class Model : public ResourceBase {
   bool AcquireLOD(uint32_t flags);
   void ReleaseLOD();
   // GPU data, read again from the model file with the first reference and freed with the last;
-  // false (the count unchanged) when it could not be read.
+  // false (the count unchanged) when it could not be read. Like ReleaseLOD, a release without a
+  // reference is logged and changes nothing.
   bool AcquireGPUData();
   void ReleaseGPUData();
 

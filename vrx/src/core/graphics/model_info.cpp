@@ -46,25 +46,18 @@ void Text(const JSON& object, const char* key, ModelInfo::Name* out) {
   *out = member.IsValid() ? member.impl->GetString(member) : "";
 }
 
-// A "vector": an array of three numbers; a missing component reads 0.
-vmath::Vector3 Vector(const JSON& object, const char* key) {
-  const JSON member = Member(object, key, kJSONTypeArray);
-  float v[3] = {};
-  if (member.IsValid()) {
-    const uint32_t count = member.impl->GetCount(member);
-    for (uint32_t i = 0; i < 3 && i < count; ++i) {
-      const JSON element = member.impl->GetElement(member, i);
-      const uint8_t type = member.impl->GetType(element);
-      if (type == kJSONTypeNumber || type == kJSONTypeFloat || type == kJSONTypeInt) {
-        v[i] = member.impl->GetFloat(element);
-      }
-    }
-  }
-  return vmath::Vector3(v[0], v[1], v[2]);
-}
-
 vmath::Vector3 Triple(const JSON& object, const char* x, const char* y, const char* z) {
   return vmath::Vector3(Float(object, x), Float(object, y), Float(object, z));
+}
+
+// A "vector": an object with the numbers "x", "y" and "z", a missing component reading 0. An
+// array in its place is refused (it reads as missing) and reported under the member's name.
+vmath::Vector3 Vector(const JSON& object, const char* key) {
+  if (Member(object, key, kJSONTypeArray).IsValid()) {
+    VRX_LOG(3, "model information: \"%s\" must be an object of \"x\", \"y\", \"z\", not an array", key);
+    return vmath::Vector3();
+  }
+  return Triple(Member(object, key, kJSONTypeObject), "x", "y", "z");
 }
 
 void Params(const JSON& object, float out[4]) {

@@ -21,15 +21,6 @@
 namespace vrx {
 namespace {
 
-void Merge(collision::AABB* box, const collision::AABB& other) {
-  box->min = vmath::Vector3(std::min(box->min.x, other.min.x), std::min(box->min.y, other.min.y),
-                            std::min(box->min.z, other.min.z));
-  box->max = vmath::Vector3(std::max(box->max.x, other.max.x), std::max(box->max.y, other.max.y),
-                            std::max(box->max.z, other.max.z));
-}
-
-bool IsEmpty(const collision::AABB& box) { return box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z; }
-
 // The axis-aligned box around `box` placed by `matrix`.
 collision::AABB Place(const collision::AABB& box, const vmath::Matrix4& matrix) {
   collision::OBB placed;
@@ -65,7 +56,7 @@ void ModelInstance::Update(float dt, const vmath::Matrix4& world, const vmath::V
   collision::AABB bounds;
   for (Collider* collider : colliders_) {
     collider->Update();
-    if (!IsEmpty(collider->bounds)) Merge(&bounds, collider->bounds);
+    if (!collider->bounds.IsEmpty()) bounds.Merge(collider->bounds);
   }
   colliderBoundsMin = bounds.min;
   colliderBoundsMax = bounds.max;
@@ -120,11 +111,11 @@ void ModelInstance::UpdateBounds() {
     const BoundingBox& local = instance->GetMesh()->GetBounds();
     const collision::AABB box{local.minimum.GetXYZ(), local.maximum.GetXYZ()};
     // A mesh without bounds has no place to put.
-    if (IsEmpty(box)) continue;
+    if (box.IsEmpty()) continue;
     const collision::AABB placed = Place(box, *instance->GetWorldMatrix());
     instance->worldBounds.minimum = vmath::Vector4(placed.min, 0.0f);
     instance->worldBounds.maximum = vmath::Vector4(placed.max, 0.0f);
-    if (boundingMesh == nullptr && !useBoundingBox) Merge(&total, placed);
+    if (boundingMesh == nullptr && !useBoundingBox) total.Merge(placed);
   }
   if (useBoundingBox) {
     const vmath::Matrix4 rootWorld = root_ != nullptr ? root_->transform.worldMatrix : vmath::Matrix4::Identity();

@@ -171,6 +171,7 @@ void RenderFlow::Prepare(Renderer* renderer) {
   spotLightsPacked_ = 0;
   if (camera == nullptr) return;
   if (meshBatch_ != nullptr) {
+    meshBatch_->SetUploadWithJobs((flags & kFlagBatch) != 0);
     meshBatch_->BuildDrawListForCamera(*camera, occluders_.GetData(), static_cast<uint32_t>(occluders_.GetCount()),
                                        (flags & kFlagNoInstanceCulling) == 0);
     meshBatch_->UpdateGPUBuffer(renderer);

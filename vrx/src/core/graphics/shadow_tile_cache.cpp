@@ -220,15 +220,41 @@ void ShadowMapRenderer::PrepareTiled(Renderer*, uint32_t index, float previousFa
   cache.invalidate = 0;
 
   // 6. The box of every tile to draw in full: its cell on the anchor plane across the depth extent.
+  // Anchored on the scene's centre, the box spans the scene's whole sphere along the light; it is
+  // cut to the scene's bounds on the axis the light runs most along, so that the tile's depth range
+  // (and with it the depth precision) covers only what the scene can hold.
+  auto component = [](const vmath::Vector3& v, int32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); };
+  int32_t clipAxis = -1;
+  if (settings_.gridAnchor == 1 && bounds) {
+    const vmath::Vector3 across(std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z));
+    clipAxis = across.x >= across.y && across.x >= across.z ? 0 : (across.y >= across.z ? 1 : 2);
+    if (!(component(across, clipAxis) > 1e-6f)) clipAxis = -1;
+  }
   for (ShadowTile& tile : cache.tiles) {
     if (tile.state != ShadowTile::kFullRender) continue;
     const vmath::Vector3 cellCentre = cache.anchor + cache.axisA * (static_cast<float>(tile.gridX) * cache.tileWidth) +
                                       cache.axisB * (static_cast<float>(tile.gridY) * cache.tileHeight);
     vmath::Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (uint32_t i = 0; i < 8; ++i) {
-      tile.corners[i] = cellCentre + cache.axisA * ((i & 1) ? 0.5f * cache.tileWidth : -0.5f * cache.tileWidth) +
-                        cache.axisB * ((i & 2) ? 0.5f * cache.tileHeight : -0.5f * cache.tileHeight) +
-                        direction * ((i & 4) ? cache.depthExtent : -cache.depthExtent);
+      const vmath::Vector3 base = cellCentre +
+                                  cache.axisA * ((i & 1) ? 0.5f * cache.tileWidth : -0.5f * cache.tileWidth) +
+                                  cache.axisB * ((i & 2) ? 0.5f * cache.tileHeight : -0.5f * cache.tileHeight);
+      float nearT = -cache.depthExtent;
+      float farT = cache.depthExtent;
+      if (clipAxis >= 0) {
+        // Where the line through the corner along the light enters and leaves the bounds' slab.
+        const float d = component(direction, clipAxis);
+        const float from = component(base, clipAxis);
+        float enter = (component(sceneMin, clipAxis) - from) / d;
+        float leave = (component(sceneMax, clipAxis) - from) / d;
+        if (enter > leave) std::swap(enter, leave);
+        // A corner whose line misses the slab within the extent keeps the whole extent.
+        if (std::max(nearT, enter) <= std::min(farT, leave)) {
+          nearT = std::max(nearT, enter);
+          farT = std::min(farT, leave);
+        }
+      }
+      tile.corners[i] = base + direction * ((i & 4) ? farT : nearT);
       const vmath::Vector3 p = shadow::Transform(lightView, tile.corners[i]);
       low = vmath::Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
       high = vmath::Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));

@@ -480,8 +480,9 @@ void StaticMeshBatch::Cull(Renderer* renderer, const CullCallback& cull) {
   }
   computeCulled_ = cull && indirectArguments_ != nullptr && visibleBuffer_ != nullptr &&
                    cull(CullArgs{renderer, this, instanceBuffer_, visibleBuffer_, userRecordBuffer_, indirectArguments_});
-  // A label with a fence, so that the draws can signal the end of the culling work.
-  renderer->AllocateDispatchLabel(&dispatchLabel_, 0, true);
+  // No fence is asked for: nothing waits on the culling work (the draws that read its results
+  // follow it on the same context), so a fence and its signal every frame would buy nothing.
+  renderer->AllocateDispatchLabel(&dispatchLabel_, 0, false);
 }
 
 void StaticMeshBatch::ReleaseDrawRecord(DrawRecord& record) {

@@ -22,6 +22,8 @@ bool IsShown(const Actor* actor, uint32_t on, uint32_t suppressed) {
   return actor->GetHidden() == 0 && (flags & on) != 0 && (flags & suppressed) == 0;
 }
 
+// Any collider of a category other than static, disabled or not: the main collider, the extra ones
+// and the model instance's.
 bool HasMovingCategoryCollider(const Actor* actor) {
   if (actor->GetMainCollider() != nullptr && actor->GetMainCollider()->category != Collider::kCategoryStatic) {
     return true;
@@ -29,14 +31,18 @@ bool HasMovingCategoryCollider(const Actor* actor) {
   for (const Collider* collider : actor->GetExtraColliders()) {
     if (collider->category != Collider::kCategoryStatic) return true;
   }
+  for (const Collider* collider : actor->GetModelColliders()) {
+    if (collider->category != Collider::kCategoryStatic) return true;
+  }
   return false;
 }
 
 // Pushable actors first, then those whose main collider is tested only, then static ones; an actor
-// without a main collider sorts with the pushable ones.
+// without a main collider sorts with the pushable ones, unless it shows a model, whose colliders
+// come after all of them.
 int32_t CollisionSortKey(const Actor* actor) {
   const Collider* main = actor->GetMainCollider();
-  if (main == nullptr) return 0;
+  if (main == nullptr) return actor->GetModelInstance() != nullptr ? 10 : 0;
   switch (main->category) {
     case Collider::kCategoryActor:
       return 0;

@@ -230,6 +230,12 @@ class Scene {
   Scene* FindSceneByNodeHash(uint32_t hash);
   // The top-level scene above this one (itself for a root scene).
   Scene* GetRootScene();
+  // Top-level scene: counts one child-scene load of the current Load; false past the limit
+  // (kSceneMaxChildLoads unless set), the first refusal of a Load logged with the file name.
+  bool TakeChildSceneLoad(const char* filename);
+  void SetChildSceneLoadLimit(uint32_t limit) { childSceneLoadLimit_ = limit; }
+  uint32_t GetChildSceneLoadLimit() const { return childSceneLoadLimit_; }
+  uint32_t GetChildSceneLoads() const { return childSceneLoads_; }
   bool IsRoot() const { return childSceneNode_ == nullptr; }
   // Not owned; handed down to every child scene.
   void SetCamera(Camera* camera);
@@ -357,6 +363,9 @@ class Scene {
   Camera* camera_ = nullptr;
   float time_ = 0.0f;
   float lightFadeTime_ = -1.0f;
+  // Child-scene loads of the current top-level Load, and their limit.
+  uint32_t childSceneLoads_ = 0;
+  uint32_t childSceneLoadLimit_ = kSceneMaxChildLoads;
   float blendElapsed_ = 0.0f;
   float blendDuration_ = 0.0f;
   // Sorted by node hash.

@@ -1,5 +1,7 @@
 #include "core/scene/scene_actor.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <new>
 
 #include "core/collision/collision_bvh.h"
@@ -10,6 +12,7 @@
 #include "core/graphics/model_info.h"
 #include "core/graphics/model_instance.h"
 #include "core/scene/scene.h"
+#include "core/scene/scene_collision_util.h"
 #include "core/scene/scene_env_sound_actor.h"
 #include "core/scene/scene_json.h"
 #include "core/scene/scene_light_actor.h"
@@ -71,6 +74,36 @@ void Actor::ApplyEnvironmentVisibility(uint32_t environmentId) {
   OnVisibilityChanged(before, GetFlags());
 }
 
+namespace {
+
+void SetDisabled(Collider* collider, bool disabled) {
+  collider->flags = disabled ? collider->flags | Collider::kFlagDisabled : collider->flags & ~Collider::kFlagDisabled;
+}
+
+// A collider of the actor standing on `offset`, lifted by `lift`.
+template <typename T>
+T* CreateStandingCollider(Actor* actor, Transform* transform, float radius, float height,
+                          const vmath::Vector3& offset, float lift, uint32_t group, uint32_t mask) {
+  auto* collider = new (std::nothrow) T();
+  if (collider == nullptr) return nullptr;
+  collider->radius = radius;
+  collider->height = height;
+  collider->group = group;
+  collider->mask = mask;
+  collider->transform = transform;
+  collider->ownerKind = Collider::kOwnerActor;
+  collider->owner = actor;
+  collider->localMatrix = vmath::Matrix4::Translation(vmath::Vector3(offset.x, offset.y + lift, offset.z));
+  return collider;
+}
+
+}  // namespace
+
+const Array<Collider*>& Actor::GetModelColliders() const {
+  static const Array<Collider*> none;
+  return modelInstance_ != nullptr ? modelInstance_->GetColliders() : none;
+}
+
 void Actor::Update(float) {
   RefreshTransform();
   if (mainCollider_ != nullptr) mainCollider_->Update();
@@ -84,6 +117,22 @@ void Actor::RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) {
   };
   if (mainCollider_ != nullptr) test(mainCollider_);
   for (Collider* collider : extraColliders_) test(collider);
+  // Of the model's colliders only the nearest hit counts: a model's parts overlap, and a ray
+  // through it would otherwise report it several times.
+  float nearest = FLT_MAX;
+  Collider* nearestCollider = nullptr;
+  collision::HitResult nearestHit;
+  for (Collider* collider : GetModelColliders()) {
+    collision::HitResult hit;
+    if (!collider->RayCast(ray, &hit, false)) continue;
+    const float distance = vmath::Length(hit.position - ray.start);
+    if (distance < nearest) {
+      nearest = distance;
+      nearestCollider = collider;
+      nearestHit = hit;
+    }
+  }
+  if (nearestCollider != nullptr) callback.OnHit(this, nearestCollider, nearestHit);
 }
 
 void Actor::SetMainCollider(Collider* collider) {
@@ -105,6 +154,33 @@ void Actor::ReleaseColliders() {
   mainCollider_ = nullptr;
   for (Collider* collider : extraColliders_) delete collider;
   extraColliders_.RemoveAll();
+  modelInstance_ = nullptr;
+}
+
+bool Actor::ExpandBounds(collision::AABB& box) const {
+  bool added = false;
+  auto add = [&](const collision::AABB& other) {
+    box.Merge(other);
+    added = true;
+  };
+  if (mainCollider_ != nullptr) add(mainCollider_->bounds);
+  for (const Collider* collider : extraColliders_) add(collider->bounds);
+  if (!GetModelColliders().IsEmpty()) {
+    add(collision::AABB{modelInstance_->colliderBoundsMin, modelInstance_->colliderBoundsMax});
+  }
+  return added;
+}
+
+CapsuleCollider* Actor::CreateCapsuleCollider(float radius, float height, const vmath::Vector3& offset, uint32_t group,
+                                              uint32_t mask) {
+  return CreateStandingCollider<CapsuleCollider>(this, &transform_, radius, height, offset,
+                                                 std::max(0.5f * height, radius), group, mask);
+}
+
+CylinderCollider* Actor::CreateCylinderCollider(float radius, float height, const vmath::Vector3& offset,
+                                                uint32_t group, uint32_t mask) {
+  return CreateStandingCollider<CylinderCollider>(this, &transform_, radius, height, offset, 0.5f * height, group,
+                                                  mask);
 }
 
 Collider* Actor::AttachModelColliders(ModelInstance* modelInstance, uint32_t group, uint32_t mask) {
@@ -146,6 +222,7 @@ void Actor::CollectStaticColliders(collision::BVH& bvh) {
   };
   if (mainCollider_ != nullptr) add(mainCollider_);
   for (Collider* collider : extraColliders_) add(collider);
+  for (Collider* collider : GetModelColliders()) add(collider);
 }
 
 void Actor::Accumulate(SceneElementsAccumulator*) {}
@@ -179,7 +256,17 @@ bool Actor::LoadChildSceneInfo(const JSON&) { return true; }
 
 bool Actor::SaveChildSceneInfo(JSONImpl&) { return true; }
 
-void Actor::OnVisibilityChanged(uint32_t, uint32_t) {}
+void Actor::OnVisibilityChanged(uint32_t, uint32_t) {
+  const bool hidden = !scene_collision::Collides(this);
+  if (mainCollider_ != nullptr) {
+    if (!hidden && scene_collision::IsDisabled(mainCollider_) && mainCollider_->transform != nullptr) {
+      mainCollider_->transform->previousPosition = mainCollider_->transform->position;
+    }
+    SetDisabled(mainCollider_, hidden);
+  }
+  for (Collider* collider : extraColliders_) SetDisabled(collider, hidden);
+  for (Collider* collider : GetModelColliders()) SetDisabled(collider, hidden);
+}
 
 void Actor::SetName(const char* name) {
   if (name == nullptr) return;

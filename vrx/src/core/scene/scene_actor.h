@@ -14,7 +14,9 @@
 namespace vrx {
 
 class Actor;
+class CapsuleCollider;
 class Collider;
+class CylinderCollider;
 class JSONImpl;
 class ModelInstance;
 class Scene;
@@ -27,6 +29,7 @@ struct JSON;
 namespace collision {
 class BVH;
 class Ray;
+struct AABB;
 }  // namespace collision
 
 // One registered type. The registry owns the records the framework makes; a record handed to
@@ -53,8 +56,8 @@ inline constexpr uint32_t kActorNoDraw = 0x10;
 inline constexpr uint32_t kActorNoCollide = 0x20;
 inline constexpr uint32_t kActorVisible = kActorUpdate | kActorDraw | kActorCollide;
 
-// The base of everything placed in a scene. It owns its main and extra colliders; the model
-// instance and its colliders join this class with the model module.
+// The base of everything placed in a scene. It owns its main and extra colliders; the colliders of
+// its model instance (owned by the instance) collide and answer rays on its behalf as well.
 class Actor {
  public:
   // Category of the framework's own types.
@@ -87,7 +90,9 @@ class Actor {
   virtual void Update(float dt);
   virtual void Accumulate(SceneElementsAccumulator* accumulator);
   virtual bool Reserved10() { return false; }
-  // The ray against the main collider, then each extra collider; every hit goes to the callback.
+  // The ray against the main collider, then each extra collider, every hit going to the callback;
+  // then against the model instance's colliders, of which only the nearest hit (the first of
+  // equal distances) goes to the callback.
   virtual void RayCast(const collision::Ray& ray, SceneRayCastCallback& callback);
   // Reads "name" (kept when missing), "id", "translation", "rotation" (degrees) and "scale"
   // ((1, 1, 1) when missing). The stream carries binary blocks for the types that have them.
@@ -99,8 +104,11 @@ class Actor {
   virtual bool SaveChildSceneInfo(JSONImpl& writer);
   virtual bool HasChildSceneInfo() const { return false; }
   virtual void SetHidden(uint32_t hidden) { hidden_ = hidden; }
-  // Called with the flag word before and after a visibility change; the base has nothing to
-  // switch until actors carry colliders.
+  // Called with the flag word before and after a visibility change. The actor counts as hidden
+  // when `hidden` is non-zero, kActorCollide is clear or kActorNoCollide is set: its main, extra
+  // and model-instance colliders are then disabled, and enabled otherwise. A main collider enabled
+  // again starts from where it stands (previous position = position), so that the collision pass
+  // does not sweep it from where it was hidden.
   virtual void OnVisibilityChanged(uint32_t oldFlags, uint32_t newFlags);
 
   // Keeps at most 31 bytes; the hash is that of the whole string, 0xFFFFFFFF for "". A null
@@ -114,8 +122,18 @@ class Actor {
   // Appends a collider the actor owns from now on; false (and deleted) when there is no room.
   bool AddExtraCollider(Collider* collider);
   const Array<Collider*>& GetExtraColliders() const { return extraColliders_; }
-  // Deletes the main and the extra colliders.
+  // Deletes the main and the extra colliders and forgets the model instance.
   void ReleaseColliders();
+  // Grows `box` (the caller initialises it) by the world boxes of the main and extra colliders and
+  // by the model instance's collider box; true when anything was added.
+  bool ExpandBounds(collision::AABB& box) const;
+  // A new axis capsule or cylinder of the radius and height that stands on `offset` (lifted by
+  // max(height / 2, radius) for the capsule, height / 2 for the cylinder), follows the actor's
+  // transform and names the actor as owner. The caller decides where it goes; null without memory.
+  CapsuleCollider* CreateCapsuleCollider(float radius, float height, const vmath::Vector3& offset, uint32_t group,
+                                         uint32_t mask);
+  CylinderCollider* CreateCylinderCollider(float radius, float height, const vmath::Vector3& offset, uint32_t group,
+                                           uint32_t mask);
   // Makes this actor's colliders from the model information's definitions of "usage" 0: the
   // first with "base_flags" bit 0 clear is the main collider (returned; further ones are
   // ignored), each with the bit set an extra collider. They follow the actor's transform with
@@ -123,7 +141,10 @@ class Actor {
   // colliders name this actor as their owner.
   Collider* AttachModelColliders(ModelInstance* modelInstance, uint32_t group, uint32_t mask);
   ModelInstance* GetModelInstance() const { return modelInstance_; }
-  // Adds the static (category 0) ones of the colliders to the hierarchy as collider entries.
+  // The colliders of the model instance; empty without one.
+  const Array<Collider*>& GetModelColliders() const;
+  // Adds the static (category 0) ones of the main, extra and model-instance colliders to the
+  // hierarchy as collider entries.
   void CollectStaticColliders(collision::BVH& bvh);
 
   // The OR of the group flags of the groups enclosing the actor, across child scenes; 0 without a

@@ -55,6 +55,11 @@ Actor* scene_collision::OwnerActor(const Collider* collider) {
                                                                             : nullptr;
 }
 
+bool scene_collision::Collides(const Actor* actor) {
+  const uint32_t flags = actor->GetFlags();
+  return actor->GetHidden() == 0 && (flags & kActorCollide) != 0 && (flags & kActorNoCollide) == 0;
+}
+
 void Scene::CollectStaticActorColliders(collision::BVH& bvh) {
   for (Actor* actor : actors_) {
     if (actor->GetGridIndex() == -1) actor->CollectStaticColliders(bvh);
@@ -86,14 +91,17 @@ void Scene::CollectFrameColliders() {
   frameColliders_.RemoveAll();
   frameColliders_.Reserve(collisionActors_.GetCount());
   for (Actor* actor : collisionActors_) {
-    const uint32_t flags = actor->GetFlags();
-    if (actor->GetHidden() != 0 || (flags & kActorCollide) == 0 || (flags & kActorNoCollide) != 0) continue;
+    if (!scene_collision::Collides(actor)) continue;
     Collider* main = actor->GetMainCollider();
-    if (main == nullptr || (main->flags & Collider::kFlagDisabled) != 0) continue;
-    frameColliders_.PushBack(main);
-    for (Collider* extra : actor->GetExtraColliders()) {
-      extra->parentCollider = main;
-      if ((extra->flags & Collider::kFlagDisabled) == 0) frameColliders_.PushBack(extra);
+    if (main != nullptr && !scene_collision::IsDisabled(main)) {
+      frameColliders_.PushBack(main);
+      for (Collider* extra : actor->GetExtraColliders()) {
+        extra->parentCollider = main;
+        if (!scene_collision::IsDisabled(extra)) frameColliders_.PushBack(extra);
+      }
+    }
+    for (Collider* collider : actor->GetModelColliders()) {
+      if (!scene_collision::IsDisabled(collider)) frameColliders_.PushBack(collider);
     }
   }
   if (vfx::Manager* effects = vfx::Manager::GetInstance()) {

@@ -1,5 +1,6 @@
-// Small rules the scene's collision pass and its queries share: which category a collider is
-// treated as, whether two colliders may meet at all, box overlap, and whose a collider is.
+// Small rules the scene's collision pass, its queries and its actors share: which category a
+// collider is treated as, whether two colliders may meet at all, box overlap, whose a collider is
+// and whether an actor takes part in collision.
 #pragma once
 
 #include "core/collision/collision_collider.h"
@@ -23,6 +24,8 @@ inline bool MayMeet(const Collider* a, const Collider* b) {
   return (a->flags & b->flags & Collider::kFlagKeepInside) == 0;
 }
 
+inline bool IsDisabled(const Collider* collider) { return (collider->flags & Collider::kFlagDisabled) != 0; }
+
 // Touching counts as overlapping.
 inline bool Overlap(const collision::AABB& a, const collision::AABB& b) {
   return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
@@ -31,6 +34,10 @@ inline bool Overlap(const collision::AABB& a, const collision::AABB& b) {
 
 // The actor owning the collider; null for particle colliders and colliders without owner.
 Actor* OwnerActor(const Collider* collider);
+
+// Whether the actor collides and answers rays: `hidden` is 0, kActorCollide is set and
+// kActorNoCollide is clear.
+bool Collides(const Actor* actor);
 
 }  // namespace scene_collision
 }  // namespace vrx

@@ -98,7 +98,21 @@ void Scene::ReleaseDocument() {
   }
 }
 
+bool Scene::TakeChildSceneLoad(const char* filename) {
+  if (childSceneLoads_ < childSceneLoadLimit_) {
+    ++childSceneLoads_;
+    return true;
+  }
+  // Counted past the limit only once, so that the first refusal alone is logged.
+  if (childSceneLoads_ == childSceneLoadLimit_) {
+    ++childSceneLoads_;
+    VRX_LOG(3, "More than %u child scenes for one scene; the rest are not loaded(%s)", childSceneLoadLimit_, filename);
+  }
+  return false;
+}
+
 bool Scene::Load(const char* path) {
+  if (IsRoot()) childSceneLoads_ = 0;
   Cleanup();
   Setup();
   ReleaseDocument();

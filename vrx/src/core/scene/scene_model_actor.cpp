@@ -17,7 +17,6 @@ Actor* BasicActor::Create() { return new BasicActor(); }
 void BasicActor::Release() {
   modelPath_ = "";
   ReleaseColliders();
-  modelInstance_ = nullptr;
   delete ownModelInstance_;
   ownModelInstance_ = nullptr;
   if (model_ != nullptr) {

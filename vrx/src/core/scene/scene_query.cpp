@@ -16,6 +16,8 @@ namespace vrx {
 
 using collision::AABB;
 using collision::HitResult;
+using scene_collision::Collides;
+using scene_collision::IsDisabled;
 using scene_collision::OwnerActor;
 using scene_collision::Overlap;
 using vmath::Vector3;
@@ -34,13 +36,6 @@ class ActorRay : public collision::Ray {
  private:
   const collision::Ray& ray_;
 };
-
-bool Collides(const Actor* actor) {
-  const uint32_t flags = actor->GetFlags();
-  return actor->GetHidden() == 0 && (flags & kActorCollide) != 0 && (flags & kActorNoCollide) == 0;
-}
-
-bool Disabled(const Collider* collider) { return (collider->flags & Collider::kFlagDisabled) != 0; }
 
 void PlaceAt(Transform& transform, const Vector3& position) {
   transform.position = position;
@@ -106,16 +101,20 @@ void Scene::RayCast(const collision::Ray& ray, SceneRayCastCallback& callback) c
 
 void Scene::GatherDynamicActorColliders(Array<Collider*>& out, const AABB* box) {
   auto near = [box](const Collider* collider) {
-    return !Disabled(collider) && (box == nullptr || Overlap(collider->bounds, *box));
+    return !IsDisabled(collider) && (box == nullptr || Overlap(collider->bounds, *box));
   };
   for (Actor* actor : collisionActors_) {
     if (!Collides(actor)) continue;
     Collider* main = actor->GetMainCollider();
-    if (main == nullptr || Disabled(main)) continue;
-    if (near(main)) out.PushBack(main);
-    for (Collider* extra : actor->GetExtraColliders()) {
-      extra->parentCollider = main;
-      if (near(extra)) out.PushBack(extra);
+    if (main != nullptr && !IsDisabled(main)) {
+      if (near(main)) out.PushBack(main);
+      for (Collider* extra : actor->GetExtraColliders()) {
+        extra->parentCollider = main;
+        if (near(extra)) out.PushBack(extra);
+      }
+    }
+    for (Collider* collider : actor->GetModelColliders()) {
+      if (near(collider)) out.PushBack(collider);
     }
   }
 }

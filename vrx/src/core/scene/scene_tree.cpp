@@ -323,6 +323,8 @@ bool SceneTreeChildSceneNode::LoadChildScene(const char* filename) {
     VRX_LOG(3, "Child scene node without a scene(%s)", path.CStr());
     return false;
   }
+  Scene* top = owner != nullptr ? owner->GetRootScene() : nullptr;
+  if (top != nullptr && !top->TakeChildSceneLoad(filename_.CStr())) return false;
   return scene_->Load(path.CStr());
 }
 

@@ -39,6 +39,9 @@ inline constexpr uint32_t kSceneMaskLimited = 0x80000000u;
 
 // Deepest nesting of child scenes (the top-level scene counts 0).
 inline constexpr int32_t kSceneMaxChildDepth = 8;
+// Most child scenes one load of a top-level scene loads, however they nest: far above any map,
+// and low enough that files naming each other many times over cannot multiply the loads.
+inline constexpr uint32_t kSceneMaxChildLoads = 4096;
 
 class SceneTreeNode : public Node<SceneTreeNode> {
  public:
@@ -156,7 +159,8 @@ class SceneTreeChildSceneNode : public SceneTreeNode {
   // Loads "scene/" + filename + ".json" into the child scene (a given filename replaces the
   // stored one). Refused with a log: a filename longer than 63 bytes or one that leaves the asset
   // folders, a scene already loading this file further up the chain, nesting deeper than
-  // kSceneMaxChildDepth, or no child scene.
+  // kSceneMaxChildDepth, a load past the top-level scene's child-scene load limit (logged once
+  // per top-level load), or no child scene.
   bool LoadChildScene(const char* filename);
 
   Transform& GetTransform() { return transform_; }
