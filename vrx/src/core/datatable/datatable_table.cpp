@@ -124,6 +124,9 @@ bool Table::BuildSections(const char* file, const SectionLayout* layouts, uint32
   for (uint32_t i = 0; i < count; ++i) {
     if (slots[i] != kNoSection) RewriteSection(slots[i], layouts[i]);
   }
+  builtLayouts_ = layouts;
+  builtSlots_ = slots;
+  builtCount_ = count;
   return true;
 }
 

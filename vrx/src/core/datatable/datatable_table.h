@@ -92,6 +92,13 @@ class Table : public ResourceBase {
   // Binary finder over a section sorted ascending by its leading u32.
   const uint8_t* FindRowSorted(uint32_t section, uint32_t key) const;
 
+  // The sections the build checked and rewrote, in the class's slot order (none before a build
+  // that used BuildSections): each one's layout and directory index (kNoSection when absent), for
+  // readers that walk every field of a table whatever its class.
+  uint32_t GetBuiltSectionCount() const { return builtCount_; }
+  const SectionLayout& GetBuiltLayout(uint32_t i) const { return builtLayouts_[i]; }
+  uint32_t GetBuiltSection(uint32_t i) const { return builtSlots_[i]; }
+
  protected:
   // Checks the directory and each section of `layouts` (its slot found by name into `slots`; an
   // absent section is kNoSection and reads as empty): its rows lie inside the file after the
@@ -121,6 +128,9 @@ class Table : public ResourceBase {
   uint8_t* image_;
   uint64_t size_;
   uint32_t sectionCount_ = 0;
+  const SectionLayout* builtLayouts_ = nullptr;
+  const uint32_t* builtSlots_ = nullptr;
+  uint32_t builtCount_ = 0;
 };
 
 }  // namespace vrx::datatable
