@@ -214,7 +214,8 @@ void Probe(const Table& t, uint32_t holder) {
         gSink = gSink + items.GetItemTab(id) + items.GetShopTab(id) + items.MakeSkillParam(id, record);
         if (const dt::ItemTableData* item = items.FindItem(id)) Touch(item->name);
       }
-      for (uint32_t i = 0; i < k1.count; ++i) gSink = gSink + (items.FindKindParam(static_cast<int32_t>(k1.values[i])) != nullptr);
+      for (uint32_t i = 0; i < k1.count; ++i)
+        gSink = gSink + (items.FindKindParam(static_cast<int32_t>(k1.values[i])) != nullptr);
       for (const dt::ItemSkillParam& skill : items.GetItemSkills()) Touch(skill.skill.name);
       break;
     }
@@ -263,8 +264,10 @@ void Probe(const Table& t, uint32_t holder) {
     }
     case dt::kHolderBGMSet: {
       const auto& sets = As<dt::BGMSetTable>(t);
-      for (uint32_t i = 0; i < k0.count; ++i) gSink = gSink + (sets.FindMapBGM(static_cast<int32_t>(k0.values[i]), nullptr) != nullptr);
-      for (uint32_t i = 0; i < k1.count; ++i) gSink = gSink + (sets.FindBattleBGM(static_cast<int32_t>(k1.values[i])) != nullptr);
+      for (uint32_t i = 0; i < k0.count; ++i)
+        gSink = gSink + (sets.FindMapBGM(static_cast<int32_t>(k0.values[i]), nullptr) != nullptr);
+      for (uint32_t i = 0; i < k1.count; ++i)
+        gSink = gSink + (sets.FindBattleBGM(static_cast<int32_t>(k1.values[i])) != nullptr);
       break;
     }
     case dt::kHolderSE:
@@ -278,7 +281,8 @@ void Probe(const Table& t, uint32_t holder) {
     }
     case dt::kHolderActiveVoice: {
       const auto& voices = As<dt::ActiveVoiceTable>(t);
-      for (uint32_t i = 0; i < k0.count; ++i) gSink = gSink + (voices.FindRow(static_cast<int32_t>(k0.values[i]), static_cast<int32_t>(i)) != nullptr);
+      for (uint32_t i = 0; i < k0.count; ++i)
+        gSink = gSink + (voices.FindRow(static_cast<int32_t>(k0.values[i]), static_cast<int32_t>(i)) != nullptr);
       break;
     }
     case dt::kHolderEvent: {
@@ -293,7 +297,8 @@ void Probe(const Table& t, uint32_t holder) {
       }
       const Keys overdrive = KeysOf(t, dt::ConditionInfoTable::kSlotOverDrive);
       for (uint32_t i = 0; i < overdrive.count; ++i) {
-        if (const dt::OverDriveEffect* row = conditions.FindOverDriveEffect(static_cast<int32_t>(overdrive.values[i]))) {
+        if (const dt::OverDriveEffect* row =
+                conditions.FindOverDriveEffect(static_cast<int32_t>(overdrive.values[i]))) {
           Touch(row->strings48[6]);
         }
       }
@@ -306,7 +311,8 @@ void Probe(const Table& t, uint32_t holder) {
     }
     case dt::kHolderChrData: {
       const auto& charas = As<dt::ChrDataTable>(t);
-      for (uint32_t i = 0; i < charas.GetCharaCount(); ++i) Require(charas.FindChara(charas.GetChara(i).chrId) != nullptr);
+      for (uint32_t i = 0; i < charas.GetCharaCount(); ++i)
+        Require(charas.FindChara(charas.GetChara(i).chrId) != nullptr);
       break;
     }
     case dt::kHolderMarker: {
@@ -329,7 +335,8 @@ void Probe(const Table& t, uint32_t holder) {
       }
       for (const dt::ShopItem* item : goods) Touch(item->string8);
       for (uint32_t i = 0; i < KeysOf(t, dt::ShopTable::kShopTypeDesc, 2).count; ++i) {
-        gSink = gSink + (shops.FindShopTypeDesc(static_cast<uint16_t>(KeysOf(t, dt::ShopTable::kShopTypeDesc, 2).values[i])) != nullptr);
+        gSink = gSink + (shops.FindShopTypeDesc(
+                             static_cast<uint16_t>(KeysOf(t, dt::ShopTable::kShopTypeDesc, 2).values[i])) != nullptr);
       }
       break;
     }
@@ -337,7 +344,8 @@ void Probe(const Table& t, uint32_t holder) {
       const auto& jumps = As<dt::MapJumpTable>(t);
       for (uint32_t i = 0; i < jumps.GetSpotCount() && i < 8; ++i) {
         const dt::MapJumpSpotData& spot = jumps.GetSpot(i);
-        Require(!dt::MapJumpTable::IsSpotIdAccepted(spot.spotId) || jumps.FindSpot(spot.spotId, spot.variant) != nullptr);
+        Require(!dt::MapJumpTable::IsSpotIdAccepted(spot.spotId) ||
+                jumps.FindSpot(spot.spotId, spot.variant) != nullptr);
       }
       break;
     }
@@ -399,7 +407,8 @@ void Probe(const Table& t, uint32_t holder) {
       break;
     }
     case dt::kHolderChapter:
-      if (const dt::ChapterParam* chapter = As<dt::ChapterTable>(t).GetCurrentChapter()) gSink = gSink + static_cast<uint32_t>(chapter->chapter);
+      if (const dt::ChapterParam* chapter = As<dt::ChapterTable>(t).GetCurrentChapter())
+        gSink = gSink + static_cast<uint32_t>(chapter->chapter);
       break;
     case dt::kHolderAchievement: {
       const auto& achievements = As<dt::AchievementTable>(t);
@@ -407,7 +416,8 @@ void Probe(const Table& t, uint32_t holder) {
         const auto& row = achievements.SlotRow<dt::AchievementTableData>(dt::AchievementTable::kAchievement, i);
         Require(achievements.FindByWork(row.work) != nullptr);
         gSink = gSink + achievements.IsWorkShared(i);
-        for (uint32_t j = 0; j < achievements.GetListCount(row); ++j) gSink = gSink + dt::AchievementTable::GetListEntry(row, j);
+        for (uint32_t j = 0; j < achievements.GetListCount(row); ++j)
+          gSink = gSink + dt::AchievementTable::GetListEntry(row, j);
       }
       gSink = gSink + achievements.IsWorkShared(0xFFFFFFFFu);
       break;

@@ -189,7 +189,8 @@ TEST_F(DataTableManagerTest, ARowOverTheDirectoryIsRefusedAndStopsStartup) {
   EXPECT_FALSE(tables_->Initialize());
   EXPECT_EQ(tables_->GetConditionInfoTable(), nullptr);
   const std::string logged = Logged();
-  const std::string refusal = "datatable: table/t_condition_info.tbl: section OverDriveEffect: its rows overlap the directory";
+  const std::string refusal =
+      "datatable: table/t_condition_info.tbl: section OverDriveEffect: its rows overlap the directory";
   EXPECT_NE(logged.find(refusal), std::string::npos) << logged;
   EXPECT_EQ(logged.find("datatable: table/t_condition_info.tbl", logged.find(refusal) + 1), std::string::npos)
       << logged;
