@@ -240,6 +240,12 @@ TEST(DataTable, NothingIsRewrittenOverBytesTheChecksRead) {
     std::memcpy(bytes.data() + at, &value, sizeof value);
     return bytes;
   };
+  // Bytes that are never rewritten may be shared, such as the directory's names.
+  {
+    auto table = BuildTable<TestTable>(patched(kMore + 8, 8));
+    ASSERT_NE(table, nullptr);
+    EXPECT_STREQ(table->At(1, 0).text, "Rows");
+  }
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -255,8 +261,8 @@ TEST(DataTable, NothingIsRewrittenOverBytesTheChecksRead) {
        "lies over rewritten rows"},
       {"letters inside the same row", patched(kRows + 16, kRows + 0), "section Rows", "lies over rewritten rows"},
       {"array over a later row", patched(kRows + 24, kMore), "section Rows", "lies over rewritten rows"},
-      // Bytes that are never rewritten may be shared: the directory's names.
-      {"string in the directory", patched(kMore + 8, 8), nullptr, nullptr},
+      // An empty array has no bytes to share.
+      {"empty array inside the rows", patched32(patched(kRows + 24, kMore), kRows + 32, 0), nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,7 +271,7 @@ TEST(DataTable, NothingIsRewrittenOverBytesTheChecksRead) {
     const std::string logged = capture.StandardOutput();
     if (c.section == nullptr) {
       ASSERT_NE(table, nullptr) << logged;
-      EXPECT_STREQ(table->At(1, 0).text, "Rows");
+      EXPECT_EQ(table->At(0, 0).valueCount, 0u);
       continue;
     }
     EXPECT_EQ(table, nullptr);

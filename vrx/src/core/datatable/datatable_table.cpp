@@ -207,8 +207,8 @@ bool Table::CheckFields(const char* file, uint32_t section, const SectionLayout&
         if (nul == nullptr) return refuse("a string runs to the end of the file");
         end = static_cast<const uint8_t*>(nul) + 1 - image_;
       }
-      // Its readers would find pointers and flag sets in place of its bytes.
-      if (overRewrittenRows(offset, end)) return refuse("a field's string or array lies over rewritten rows");
+      // Its readers would find pointers and flag sets in place of its bytes (an empty array has none).
+      if (end > offset && overRewrittenRows(offset, end)) return refuse("a field's string or array lies over rewritten rows");
     }
   }
   return true;
