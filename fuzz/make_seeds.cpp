@@ -1,8 +1,9 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
 // DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block
-// inputs, model texts and table descriptions; the safe formatter's texts are written here):
-//   make_seeds <seed sources> <render device shader description> <output folder>
+// inputs, model texts and table descriptions; the safe formatter's texts are written here), and
+// from the sample content's tables:
+//   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +21,7 @@
 
 #include "core/vrx_memory.h"
 #include "core/vrx_png.h"
+#include "datatable/datatable_manager.h"
 #include "fuzz_support.h"
 #include "tools/dds_writer/dds_writer.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
@@ -436,26 +438,56 @@ void AddModelSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
-// The table build's seeds: each description in tables/ written as a table file, behind each class
-// byte, and the same file cut short.
-void AddTableSeeds(const fs::path& sources, const fs::path& output) {
+// The table build's seeds, each behind the byte of the class it is built as: the sample content's
+// tables behind their holder's byte, the descriptions of tables/ behind every byte (the base's
+// own included). Each file comes whole, cut short by one byte, and with each section's rows moved
+// onto the next directory entry (onto its own for a file of one section).
+void AddTableSeeds(const fs::path& sources, const fs::path& sampleTables, const fs::path& output) {
   SeedFolder seeds(output, "table_build_fuzz");
-  constexpr uint8_t kClasses = 6;
-  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "tables")) {
-    if (entry.path().extension() != ".txt") continue;
+  auto read = [](const fs::path& path) {
     std::vector<tools::table::Section> sections;
+    std::string error;
+    if (!tools::table::ParseTableText(ReadText(path), &sections, &error)) Fail(path.string() + ": " + error);
+    return sections;
+  };
+  auto write = [](const std::vector<tools::table::Section>& sections, const std::string& name) {
     Bytes file;
     std::string error;
-    if (!tools::table::ParseTableText(ReadText(entry.path()), &sections, &error) ||
-        !tools::table::WriteTable(sections, &file, &error)) {
-      Fail(entry.path().string() + ": " + error);
+    if (!tools::table::WriteTable(sections, &file, &error)) Fail(name + ": " + error);
+    return file;
+  };
+  auto add = [&](const std::string& name, uint8_t kind, const std::vector<tools::table::Section>& sections) {
+    const std::string stem = name + "_" + std::to_string(kind);
+    Bytes seed = {kind};
+    const Bytes file = write(sections, name);
+    seed.insert(seed.end(), file.begin(), file.end());
+    seeds.Add(stem + ".tbl", seed);
+    seeds.Add(stem + "_cut.tbl", Bytes(seed.begin(), seed.end() - 1));
+    for (size_t i = 0; i < sections.size(); ++i) {
+      std::vector<tools::table::Section> moved = sections;
+      moved[i].faults.dataOffset = static_cast<uint32_t>(8 + 80 * ((i + 1) % sections.size()));
+      Bytes over = {kind};
+      const Bytes overFile = write(moved, name);
+      over.insert(over.end(), overFile.begin(), overFile.end());
+      seeds.Add(stem + "_over_directory_" + std::to_string(i) + ".tbl", over);
     }
-    const std::string name = entry.path().stem().string();
-    for (uint8_t kind = 0; kind < kClasses; ++kind) {
-      Bytes seed = {kind};
-      seed.insert(seed.end(), file.begin(), file.end());
-      seeds.Add(name + "_" + std::to_string(kind) + ".tbl", seed);
-      seeds.Add(name + "_" + std::to_string(kind) + "_cut.tbl", Bytes(seed.begin(), seed.end() - 1));
+  };
+  for (const fs::directory_entry& entry : fs::directory_iterator(sampleTables)) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string path = "table/" + entry.path().stem().string() + ".tbl";
+    uint32_t holder = tenvo::datatable::kHolderCount;
+    for (uint32_t index = 0; index < tenvo::datatable::kHolderCount; ++index) {
+      const char* startup = tenvo::datatable::Manager::GetStartupPath(index);
+      if (startup != nullptr && path == startup) holder = index;
+    }
+    if (holder == tenvo::datatable::kHolderCount) Fail(entry.path().string() + ": no holder loads " + path);
+    add(entry.path().stem().string(), static_cast<uint8_t>(holder), read(entry.path()));
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(sources / "tables")) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::vector<tools::table::Section> sections = read(entry.path());
+    for (uint32_t kind = 0; kind <= tenvo::datatable::kHolderCount; ++kind) {
+      add(entry.path().stem().string(), static_cast<uint8_t>(kind), sections);
     }
   }
 }
@@ -482,9 +514,11 @@ void AddSafeFormatSeeds(const fs::path& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) Fail("usage: make_seeds <seed sources> <render device shader description> <output folder>");
+  if (argc != 5) {
+    Fail("usage: make_seeds <seed sources> <render device shader description> <sample tables> <output folder>");
+  }
   const fs::path sources = argv[1];
-  const fs::path output = argv[3];
+  const fs::path output = argv[4];
   AddJSONSeeds(sources, output);
   AddPackSeeds(sources, output);
   AddDDSSeeds(sources, output);
@@ -497,7 +531,7 @@ int main(int argc, char** argv) {
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
   AddModelSeeds(sources, output);
-  AddTableSeeds(sources, output);
+  AddTableSeeds(sources, argv[3], output);
   AddSafeFormatSeeds(output);
   return 0;
 }

@@ -123,6 +123,10 @@ TEST_F(GraphicsPresetTableTest, TheMatchingPresetIsTheFirstWhoseNineSettingsAreC
   // anisotropic filtering, anti-aliasing, depth of field.
   const uint8_t block[11] = {2, 3, 2, 17, 3, 2, 1, 1, 3, 3, 1};
   std::memcpy(graphics, block, sizeof block);
+  // The manager exists, but its system data is neither read nor given its defaults yet.
+  EXPECT_EQ(table->FindMatchingPreset(), -1);
+  saveData.Update(0.0f);
+  ASSERT_NE(saveData.saveLoad.systemDataLoaded, 0);
   EXPECT_EQ(table->FindMatchingPreset(), 2);
   graphics[6] = 2;  // SSAO differs from every preset
   EXPECT_EQ(table->FindMatchingPreset(), -1);

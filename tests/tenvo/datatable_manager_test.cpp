@@ -8,14 +8,22 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/datatable/datatable_text_table.h"
 #include "core/file/file_path_manager.h"
+#include "datatable/datatable_battle.h"
+#include "datatable/datatable_item.h"
+#include "datatable/datatable_item_orbment.h"
 #include "datatable/datatable_monster_setting.h"
 #include "datatable/datatable_name.h"
+#include "datatable/datatable_notebook.h"
 #include "datatable/datatable_npc.h"
+#include "datatable/datatable_progress.h"
+#include "datatable/datatable_skill.h"
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
 
@@ -152,6 +160,134 @@ TEST_F(DataTableManagerTest, TheStartupOrderIsFixedAndAMissingTableStopsItWithIt
   EXPECT_FALSE(tables_->Initialize());
   EXPECT_NE(Logged().find("datatable: table/t_item.tbl: directory"), std::string::npos);
   EXPECT_NE(Logged().find("datatable: start-up table table/t_item.tbl failed to load"), std::string::npos);
+}
+
+// A 196-byte condition table whose overdrive row lies over the directory: its string field at 96
+// covers the condition-type entry's row size and count, so a rewrite before the checks would have
+// given that section a pointer's halves as its size and count. It is refused with one error
+// naming file and section, and start-up stops with the table's name.
+std::vector<uint8_t> OverDriveRowOverTheDirectory() {
+  std::vector<uint8_t> bytes(196, 0);
+  auto put32 = [&bytes](size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, sizeof value); };
+  put32(4, 2);
+  std::memcpy(bytes.data() + 8, "OverDriveEffect", 15);
+  put32(8 + 68, 64);   // its one 104-byte row at 64, over the end of entry 0 and all of entry 1
+  put32(8 + 72, 104);
+  put32(8 + 76, 1);
+  std::memcpy(bytes.data() + 88, "ConditionTypeParam", 18);
+  put32(88 + 72, 176);  // row size, and the low half of the row's string at 96: "ok" at 176
+  put32(88 + 76, 0);    // no rows
+  std::memcpy(bytes.data() + 176, "ok", 3);
+  return bytes;
+}
+
+TEST_F(DataTableManagerTest, ARowOverTheDirectoryIsRefusedAndStopsStartup) {
+  WriteStartupTables();
+  WriteFile("table/t_condition_info.tbl", OverDriveRowOverTheDirectory());
+  ASSERT_EQ(std::filesystem::file_size("table/t_condition_info.tbl"), 196u);
+  capture_.Clear();
+  EXPECT_FALSE(tables_->Initialize());
+  EXPECT_EQ(tables_->GetConditionInfoTable(), nullptr);
+  const std::string logged = Logged();
+  const std::string refusal =
+      "datatable: table/t_condition_info.tbl: section OverDriveEffect: its rows overlap the directory";
+  EXPECT_NE(logged.find(refusal), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("datatable: table/t_condition_info.tbl", logged.find(refusal) + 1), std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("datatable: start-up table table/t_condition_info.tbl failed to load"), std::string::npos);
+}
+
+// Rows read in place without rewritten fields keep the natural size of their record (10, 20, 28
+// bytes...): each class loads them through the loader and its finder reads the second row.
+TEST_F(DataTableManagerTest, EveryClassLoadsRowsOfTheirNaturalSize) {
+  tables_->CreateHolders();
+  using tenvo::datatable::Manager;
+  auto i32pair = [](int32_t a, int32_t b) { return Row().I32(0, a).I32(4, b); };
+  const Row item = Row().U32(0, 7).U8(24, 11).U8(25, 9);
+  const struct Case {
+    const char* what;
+    uint32_t holder;
+    std::vector<tools::table::Section> sections;
+    std::function<bool(const vrx::datatable::Table&)> readsSecondRow;
+  } cases[] = {
+      {"SkillGetParam",
+       tenvo::datatable::kHolderSkill,
+       {{"SkillGetParam", 10, {Row().U16(0, 1).U16(4, 5), Row().U16(0, 2).U16(4, 6).U16(6, 7).U16(8, 8)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         tenvo::datatable::SkillIdList list{};
+         static_cast<const tenvo::datatable::SkillTable&>(t).CollectGetSkills(2, 7, list);
+         return list.count == 3 && list.ids[0] == 6 && list.ids[2] == 8;
+       }},
+      {"ATBonusSet",
+       tenvo::datatable::kHolderBattleSys,
+       {{"ATBonusSet", 20, {Row().I32(0, 4).U8(4, 0), Row().I32(0, 4).U8(4, 1).U8(19, 0x5A)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         tenvo::datatable::ATBonusSet set{};
+         return static_cast<const tenvo::datatable::BattleSysTable&>(t).FindATBonusSet(&set, 4, false) &&
+                set.values[14] == 0x5A;
+       }},
+      {"BattleEnemyDamageAdjust",
+       tenvo::datatable::kHolderBattleSys,
+       {{"ATBonusSet", 20, {Row().I32(0, 1)}, {}},
+        {"BattleEnemyDamageAdjust", 8, {i32pair(-5, 10), i32pair(0, 20)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         return static_cast<const tenvo::datatable::BattleSysTable&>(t).GetEnemyDamageAdjust(3) == 20;
+       }},
+      {"ConditionTypeParam",
+       tenvo::datatable::kHolderConditionInfo,
+       {{"ConditionTypeParam", 5, {Row().U8(0, 3).U8(4, 1), Row().U8(0, 9).U8(4, 1)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         const auto& list = static_cast<const tenvo::datatable::ConditionInfoTable&>(t).GetConditions(1);
+         return list.GetCount() == 2 && list[1] == 9;
+       }},
+      {"OrbmentSlotParam",
+       tenvo::datatable::kHolderOrbment,
+       {{"OrbmentSlotParam", 28, {Row().I32(0, 1), Row().I32(0, 1).U8(4, 2).U8(5, 1).U16(24, 300)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         const auto* slot = static_cast<const tenvo::datatable::OrbmentTable&>(t).FindSlotParam(1, 1);
+         return slot != nullptr && slot->line == 2 && slot->sepithCosts[6] == 300;
+       }},
+      {"ItemTabType and ItemShopTabType",
+       tenvo::datatable::kHolderItem,
+       {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData), {item}, {}},
+        {"ItemTabType", 12, {Row().I32(0, 12).I32(8, 1), Row().I32(0, 11).I32(8, 40)}, {}},
+        {"ItemShopTabType", 8, {i32pair(1, 2), i32pair(9, 3)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         const auto& items = static_cast<const tenvo::datatable::ItemTable&>(t);
+         return items.GetItemTab(7) == 40 && items.GetShopTab(7) == 3;
+       }},
+      {"ConstantValue",
+       tenvo::datatable::kHolderConstantValue,
+       {{"ConstantValue", 8, {i32pair(1, 10), i32pair(2, 20)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         const auto* row = static_cast<const tenvo::datatable::ConstantValueTable&>(t).Find(2);
+         return row != nullptr && row->value == 20;
+       }},
+      {"NoteCookRecipe",
+       tenvo::datatable::kHolderNoteMenu,
+       {{"NoteCookRecipe", 4, {Row().I32(0, 5), Row().I32(0, 6)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         return static_cast<const tenvo::datatable::NoteMenuTable&>(t).FindCookRecipe(6) != nullptr;
+       }},
+      {"SkillRangeData",
+       tenvo::datatable::kHolderItemHelp,
+       {{"SkillRangeData", 16, {Row().U16(0, 6), Row().U16(0, 7).F32(12, 300.0f)}, {}}},
+       [](const vrx::datatable::Table& t) {
+         const auto* range = static_cast<const tenvo::datatable::ItemHelpTable&>(t).FindSkillRange(7);
+         return range != nullptr && range->large == 300.0f;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = std::string("table/natural_") + std::to_string(&c - cases) + ".tbl";
+    WriteFile(path, TableBytes(c.sections));
+    Manager::TableHolder* holder = tables_->GetHolder(c.holder);
+    capture_.Clear();
+    holder->Load(path.c_str());
+    ASSERT_NE(holder->GetTable(), nullptr) << Logged();
+    EXPECT_TRUE(c.readsSecondRow(*holder->GetTable()));
+    holder->Release();
+  }
 }
 
 TEST_F(DataTableManagerTest, HoldersOfOnePathShareOneTableAndALoadReleasesWhatItHeld) {

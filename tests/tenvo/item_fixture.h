@@ -47,16 +47,20 @@ class ItemFixture : public script_test::ScriptFileFixture {
 
   // Writes a table of these sections and loads it into the holder.
   void Load(uint32_t holder, const std::vector<Section>& sections) {
-    const std::vector<uint8_t> bytes = table_test::TableBytes(sections);
+    ASSERT_NE(LoadBytes(holder, table_test::TableBytes(sections)), nullptr);
+  }
+  // Writes the bytes as a table file and loads it into the holder: its table, or null when the
+  // file is refused.
+  vrx::datatable::Table* LoadBytes(uint32_t holder, const std::vector<uint8_t>& bytes) {
     const std::string path = "table/item_test_" + std::to_string(holder) + "_" + std::to_string(++files_) + ".tbl";
     std::filesystem::create_directories("table");
     FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
+    if (file == nullptr) return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     tables_.GetHolder(holder)->Load(path.c_str());
-    ASSERT_NE(tables_.GetTable(holder), nullptr) << path;
     loaded_.push_back(holder);
+    return tables_.GetTable(holder);
   }
   void LoadTexts(const std::map<std::string, std::string>& texts) {
     std::vector<Row> rows;

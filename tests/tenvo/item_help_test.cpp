@@ -3,6 +3,9 @@
 // into one phrase, deferred cancel notes, and data texts that carry stray conversions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_item.h"
 #include "datatable/datatable_skill.h"
@@ -303,6 +306,36 @@ TEST_F(ItemHelpTest, RangeHelpIdOfAShapedAreaDependsOnItsAngleAndRadius) {
     skill.rangeRadius = radius;
     EXPECT_STREQ(items_.GetRangeSizeText(7, &skill), text) << radius;
   }
+}
+
+// A help table whose range row lies over the directory entry of the skill-text section: the row's
+// string at 24 covers that entry's row size and count, which a rewrite before the checks would
+// have turned into a pointer's halves. The table is refused, and skill help goes on without it.
+TEST_F(ItemHelpTest, AHelpTableWithRowsOverTheDirectoryIsRefusedAndSkillHelpGoesOnWithoutIt) {
+  std::vector<uint8_t> bytes(180, 0);
+  auto put32 = [&bytes](size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, sizeof value); };
+  put32(4, 2);
+  std::memcpy(bytes.data() + 8, "SkillRangeHelpData", 18);
+  put32(8 + 68, 136);  // one 40-byte row at 136, over the end of entry 1
+  put32(8 + 72, 40);
+  put32(8 + 76, 1);
+  std::memcpy(bytes.data() + 88, "SkillTextArrayData", 18);
+  put32(88 + 72, 176);  // row size, and the low half of the range row's string at 24: "x" at 176
+  std::memcpy(bytes.data() + 176, "x", 2);
+  EXPECT_EQ(LoadBytes(tenvo::datatable::kHolderItemHelp, bytes), nullptr);
+  const std::string logged = Log();
+  EXPECT_NE(logged.find(": section SkillRangeHelpData: its rows overlap the directory"), std::string::npos)
+      << logged;
+
+  SkillParam skill = Record(1, {{12, 0, 100, 0, 0}});
+  skill.help = "Help";
+  for (uint32_t mode : {2u, 3u}) {
+    HelpText out;
+    EXPECT_STREQ(items_.BuildSkillHelpText(&skill, out, mode).CStr(), "") << mode;
+  }
+  skill.letters = tenvo::datatable::kSkillLetterH;
+  HelpText out;
+  EXPECT_STREQ(items_.BuildSkillHelpText(&skill, out, 3).CStr(), "Help");
 }
 
 TEST_F(ItemHelpTest, AQuartzListsItsElementsBeforeItsHelp) {

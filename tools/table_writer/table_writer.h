@@ -79,15 +79,17 @@ bool WriteTable(const std::vector<Section>& sections, std::vector<uint8_t>* out,
                 const TableFaults& faults = {});
 
 // The readable form, one statement a line; '#' starts a comment outside quotes:
-//   section NAME ROWSIZE          starts a section
+//   section NAME ROWSIZE          starts a section (NAME at most 63 bytes)
 //   row                           starts a row of the current section
 //   TYPE OFFSET VALUE             a field of the current row; TYPE is u8, u16, u32, i32, u64, f32,
 //                                 str or flags ("text" with \" \\ \n \t \xHH)
 //   TYPE[] OFFSET COUNTOFFSET V.. an array of u16, u32 or i32 elements
-// Numbers are decimal or 0x hexadecimal, negative allowed. False with "line N: reason".
+// Numbers are decimal or 0x hexadecimal, within their type's range (negative for i32 only); every
+// field lies inside its section's row. False with "line N: reason" for the first bad line.
 bool ParseTableText(const std::string& text, std::vector<Section>* out, std::string* error);
 
-// Reads the text file at `input`, writes the table to `output` (its folder made).
+// Reads the text file at `input`, writes the table to `output` (its folder made). A bad line is
+// reported as "<input>: line N: reason".
 bool WriteTableFile(const std::string& input, const std::string& output, const TableFaults& faults, std::string* error);
 
 }  // namespace tools::table

@@ -11,12 +11,17 @@ struct Status {
   static constexpr int32_t kUnusedChrId = 0xFFFF;
   static constexpr uint32_t kQuartzSlotCount = 6;
   static constexpr uint32_t kEquipSlotCount = 10;
+  // The equipment slot of the outfit, the costume chosen in the costume menu.
+  static constexpr uint32_t kOutfitSlot = 5;
 
   // Recomputes the derived parameters from the status row, equipment, quartz and opened orbment
   // slots. The rules are not built yet: the call logs a warning and changes nothing.
   void UpdateParams(int32_t mode, bool full);
   // Recomputes the usable arts from the set quartz. Not built yet: a warning, no change.
   void UpdateArts();
+
+  // The item id of the outfit chosen in the costume menu; 0 for none.
+  uint32_t GetSelectedCostume() const { return equip[kOutfitSlot]; }
 
   int32_t chrId = kUnusedChrId;
   int32_t level = 0;

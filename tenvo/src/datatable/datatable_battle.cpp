@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "datatable/datatable_sectioned.h"
+
 namespace tenvo::datatable {
 namespace {
 
@@ -34,23 +36,25 @@ constexpr FieldLayout kSupportFields[] = {FlagField(32, kSupportLetters, 4), Str
                                           StringField(56)};
 constexpr SectionLayout kSupportSections[] = {
     {"SupportAbilityParam", 64, kSupportFields, CountOf(kSupportFields)},
-    {"SupportLevelData", 0, nullptr, 0},
+    Section("SupportLevelData", 0),
 };
 
 constexpr Letter kATBonusLetters[] = {{'A', 0x1}, {'S', 0x4}};
 constexpr FieldLayout kATBonusFields[] = {FlagField(8, kATBonusLetters, 2), StringField(32)};
 constexpr FieldLayout kFirstStringField[] = {StringField(0)};
 constexpr FieldLayout kStringAt8Field[] = {StringField(8)};
-// BattleEnemyLevelAdjust: enemy name at 0, scenario flag at 8, level change at 12.
+// ATBonusSet and BattleEnemyDamageAdjust rows are read by copy (i32 threshold at 0, i32
+// percentage at 4), so they keep their natural size at any offset. BattleEnemyLevelAdjust: enemy
+// name at 0, scenario flag at 8, level change at 12.
 constexpr SectionLayout kBattleSysSections[] = {
     {"ATBonusParam", sizeof(ATBonusParam), kATBonusFields, CountOf(kATBonusFields)},
-    {"ATBonusSet", sizeof(ATBonusSet), nullptr, 0},
-    {"BattleLevelField", 0, nullptr, 0},
-    {"BattleLevelTurn", 0, nullptr, 0},
-    {"BattleEnemyDamageAdjust", 8, nullptr, 0},
-    {"BattleEnemyLevelStatusAdjust", 0, nullptr, 0},
+    Section("ATBonusSet", sizeof(ATBonusSet)),
+    Section("BattleLevelField", 0),
+    Section("BattleLevelTurn", 0),
+    Section("BattleEnemyDamageAdjust", 2 * sizeof(int32_t)),
+    Section("BattleEnemyLevelStatusAdjust", 0),
     {"BattleEnemyLevelAdjust", 16, kFirstStringField, 1},
-    {"BattleSCraftDamageRatio", 0, nullptr, 0},
+    Section("BattleSCraftDamageRatio", 0),
     {"TacticalBonus", 16, kStringAt8Field, 1},
 };
 static_assert(sizeof kBattleSysSections / sizeof kBattleSysSections[0] == BattleSysTable::kSlotCount);
@@ -59,10 +63,11 @@ constexpr Letter kConditionLetters[] = {{'Z', 0x1}, {'1', 0x2}, {'N', 0x4}, {'P'
 constexpr FieldLayout kConditionFields[] = {FlagField(80, kConditionLetters, 5), StringField(8)};
 constexpr FieldLayout kOverDriveFields[] = {StringField(96), StringField(48), StringField(56), StringField(64),
                                             StringField(72), StringField(80), StringField(88)};
-// ConditionTypeParam: condition id byte at 0, type byte at 4.
+// ConditionTypeParam rows are read byte by byte: condition id at 0, type at 4.
+constexpr uint32_t kConditionTypeRowSize = 5;
 constexpr SectionLayout kConditionSections[] = {
     {"ConditionInfoTableData", sizeof(ConditionInfoTableData), kConditionFields, CountOf(kConditionFields)},
-    {"ConditionTypeParam", 8, nullptr, 0},
+    Section("ConditionTypeParam", kConditionTypeRowSize),
     {"OverDriveEffect", sizeof(OverDriveEffect), kOverDriveFields, CountOf(kOverDriveFields)},
 };
 

@@ -45,8 +45,9 @@ const GraphicsPresetTableData* GraphicsPresetTable::GetDefaultPreset(int32_t* id
 }
 
 int32_t GraphicsPresetTable::FindMatchingPreset() const {
+  // Before the system data is read (or given its defaults) there are no current settings.
   const savedata::Manager* saveData = savedata::Manager::GetInstance();
-  if (saveData == nullptr) return -1;
+  if (saveData == nullptr || saveData->saveLoad.systemDataLoaded == 0) return -1;
   GraphicsPresetTableData current;
   std::memset(&current, 0, sizeof current);
   saveData->GetSystemData().GetPresetSettings(current.settings);

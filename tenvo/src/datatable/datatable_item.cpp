@@ -25,8 +25,8 @@ constexpr FieldLayout kItemFields[] = {FlagField(8, kSkillLetters, kSkillLetterC
 constexpr vrx::datatable::SectionLayout kItemSections[] = {
     Section("ItemTableData", sizeof(ItemTableData), kItemFields),
     Section("ItemKindParam2", sizeof(ItemKindParam2), kStringAt8),
-    Section("ItemTabType", sizeof(ItemTabType), alignof(ItemTabType)),
-    Section("ItemShopTabType", sizeof(ItemShopTabType), alignof(ItemShopTabType)),
+    RowsOf<ItemTabType>("ItemTabType"),
+    RowsOf<ItemShopTabType>("ItemShopTabType"),
 };
 
 constexpr FieldLayout kConditionHelp[] = {StringField(8), StringField(16), StringField(24), StringField(32)};
@@ -49,7 +49,7 @@ constexpr vrx::datatable::SectionLayout kItemHelpSections[ItemHelpTable::kSlotCo
     Section("SkillItemStatusData", 48, kSkillItemStatus),
     Section("SkillConnectListData", 24, kSkillConnectList),
     Section("SkillTextArrayData", 24, kStringsAt8And16),
-    Section("SkillRangeData", 0),
+    RowsOf<SkillRangeData>("SkillRangeData"),
 };
 
 constexpr vrx::datatable::SectionLayout kFieldItemSection = Section("FieldItemTableData", 8, kStringAt0);
@@ -189,7 +189,6 @@ uint32_t ItemHelpTable::GetAttrTypeIcon(const AttrTypeHelpData* row) const {
 }
 
 const SkillRangeData* ItemHelpTable::FindSkillRange(uint32_t id) const {
-  if (GetRowSize(GetSlot(kSkillRange)) < sizeof(SkillRangeData)) return nullptr;
   return reinterpret_cast<const SkillRangeData*>(FindRowByLeadingKey(GetSlot(kSkillRange), sizeof(uint16_t), id));
 }
 

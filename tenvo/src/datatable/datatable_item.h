@@ -240,7 +240,6 @@ class ItemHelpTable : public SectionedTable {
     return reinterpret_cast<const SkillRangeHelpData*>(
         FindRowByLeadingKey(GetSlot(kSkillRangeHelp), sizeof(uint16_t), id));
   }
-  // Null as well when the rows are too short for the three thresholds.
   const SkillRangeData* FindSkillRange(uint32_t id) const;
   const SkillItemStatusData* FindSkillItemStatus(uint32_t key) const {
     return reinterpret_cast<const SkillItemStatusData*>(

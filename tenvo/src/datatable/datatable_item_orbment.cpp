@@ -15,7 +15,7 @@ constexpr vrx::datatable::Letter kQuartzLetters[] = {{'S', kQuartzOnePerOrbment}
 constexpr FieldLayout kQuartzFields[] = {vrx::datatable::FlagField(8, kQuartzLetters, 2)};
 constexpr FieldLayout kAttrFields[] = {vrx::datatable::StringField(16)};
 constexpr vrx::datatable::SectionLayout kOrbmentSections[OrbmentTable::kSlotCount] = {
-    Section("OrbmentSlotParam", offsetof(OrbmentSlotParam, sepithCosts) + sizeof(uint16_t) * 7),
+    RowsOf<OrbmentSlotParam>("OrbmentSlotParam"),
     Section("QuartzParam", offsetof(QuartzParam, elements) + QuartzParam::kElementCount, kQuartzFields),
     Section("ArtsParam", 0),
     Section("AttrData", sizeof(AttrData), kAttrFields),

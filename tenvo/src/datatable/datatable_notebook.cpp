@@ -36,7 +36,7 @@ constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount]
     Section("NoteCookCategory", 32, kStringsAt8To24),
     Section("NoteCookChara", 0),
     Section("NoteCookItem", 48, kCookItem),
-    Section("NoteCookRecipe", sizeof(int32_t), alignof(int32_t)),
+    RowsOf<NoteCookRecipe>("NoteCookRecipe"),
     Section("NoteCookBonusChara", 0),
     Section("NoteHelpCategory", 32, kStringsAt8To24),
 };

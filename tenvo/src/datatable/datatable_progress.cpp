@@ -47,7 +47,7 @@ constexpr FieldLayout kTitleFields[] = {StringField(8), StringField(16), StringF
 constexpr vrx::datatable::SectionLayout kTitleSections[] = {Section(nullptr, sizeof(TitleTableData), kTitleFields)};
 
 constexpr vrx::datatable::SectionLayout kConstantSections[ConstantValueTable::kSlotCount] = {
-    Section("ConstantValue", sizeof(ConstantValue), alignof(ConstantValue)),
+    RowsOf<ConstantValue>("ConstantValue"),
 };
 
 constexpr vrx::datatable::SectionLayout kUDSSections[UDSTable::kSlotCount] = {

@@ -45,12 +45,16 @@ constexpr vrx::datatable::SectionLayout Section(const char* name, uint32_t rowSi
                                                 const vrx::datatable::FieldLayout (&fields)[N]) {
   return {name, rowSize, fields, N};
 }
+// A section without rewritten fields that the class reads byte by byte (rowSize: the least row
+// size covering what it reads) or not at all (0).
 constexpr vrx::datatable::SectionLayout Section(const char* name, uint32_t rowSize) {
   return {name, rowSize, nullptr, 0};
 }
-// A section without rewritten fields whose row type needs less than pointer alignment.
-constexpr vrx::datatable::SectionLayout Section(const char* name, uint32_t rowSize, uint32_t rowAlign) {
-  return {name, rowSize, nullptr, 0, rowAlign};
+// A section without rewritten fields whose rows the class reads in place as `Row`: rows of the
+// record's natural size (or longer) and alignment, such as 10-byte rows of three u16 after a u16.
+template <typename Row>
+constexpr vrx::datatable::SectionLayout RowsOf(const char* name) {
+  return {name, sizeof(Row), nullptr, 0, alignof(Row)};
 }
 
 // The string-field lists many sections share.

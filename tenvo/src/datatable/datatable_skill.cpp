@@ -3,6 +3,7 @@
 #include "core/debug/debug_print.h"
 #include "datatable/datatable_item_orbment.h"
 #include "datatable/datatable_manager.h"
+#include "datatable/datatable_sectioned.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -19,7 +20,7 @@ constexpr FieldLayout kParamFields[] = {FlagField(8, kSkillLetters, kSkillLetter
 constexpr FieldLayout kPowerIconFields[] = {StringField(8)};
 constexpr vrx::datatable::SectionLayout kSkillSections[] = {
     {"SkillParam", sizeof(SkillParam), kParamFields, sizeof kParamFields / sizeof kParamFields[0]},
-    {"SkillGetParam", sizeof(SkillGetParam), nullptr, 0},
+    RowsOf<SkillGetParam>("SkillGetParam"),
     {"SkillPowerIcon", 16, kPowerIconFields, 1},
 };
 static_assert(sizeof kSkillSections / sizeof kSkillSections[0] == SkillTable::kSlotCount);

@@ -221,6 +221,66 @@ TEST(DataTable, BrokenFilesAreRefusedWithOneErrorNamingFileAndSection) {
   }
 }
 
+// Every check reads the file as written: rows over the directory (whose entries the rewrite of
+// another section would then move or resize) and strings or arrays over rows that are rewritten
+// are refused, before anything is rewritten.
+TEST(DataTable, NothingIsRewrittenOverBytesTheChecksRead) {
+  const Row good = TestRowOf(1, "text", "AB", {1, 2});
+  const std::vector<Section> base = {{"Rows", 40, {good}, {}}, {"More", 40, {good}, {}}};
+  const std::vector<uint8_t> file = TableBytes(base);
+  constexpr uint64_t kDirectoryEnd = 8 + 2 * 80;
+  constexpr uint64_t kRows = kDirectoryEnd;        // "Rows" row 0
+  constexpr uint64_t kMore = kDirectoryEnd + 40;   // "More" row 0
+  auto patched = [&](uint64_t at, uint64_t value) {
+    std::vector<uint8_t> bytes = file;
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+  };
+  auto patched32 = [&](std::vector<uint8_t> bytes, uint64_t at, uint32_t value) {
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+  };
+  // Bytes that are never rewritten may be shared, such as the directory's names.
+  {
+    auto table = BuildTable<TestTable>(patched(kMore + 8, 8));
+    ASSERT_NE(table, nullptr);
+    EXPECT_STREQ(table->At(1, 0).text, "Rows");
+  }
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* section;  // null: accepted
+    const char* reason;
+  } cases[] = {
+      // "More" starts on its own directory entry: its string field would be written over the
+      // entry's row size and count.
+      {"rows over their own entry", patched32(file, 8 + 80 + 68, 8 + 80), "section More",
+       "its rows overlap the directory"},
+      {"rows over the header", patched32(file, 8 + 68, 0), "section Rows", "its rows overlap the directory"},
+      {"string inside another section's rewritten field", patched(kRows + 8, kMore + 8), "section Rows",
+       "lies over rewritten rows"},
+      {"letters inside the same row", patched(kRows + 16, kRows + 0), "section Rows", "lies over rewritten rows"},
+      {"array over a later row", patched(kRows + 24, kMore), "section Rows", "lies over rewritten rows"},
+      // An empty array has no bytes to share.
+      {"empty array inside the rows", patched32(patched(kRows + 24, kMore), kRows + 32, 0), nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::OutputCapture capture;
+    auto table = BuildTable<TestTable>(c.bytes, "table/broken.tbl");
+    const std::string logged = capture.StandardOutput();
+    if (c.section == nullptr) {
+      ASSERT_NE(table, nullptr) << logged;
+      EXPECT_EQ(table->At(0, 0).valueCount, 0u);
+      continue;
+    }
+    EXPECT_EQ(table, nullptr);
+    EXPECT_NE(logged.find(std::string("datatable: table/broken.tbl: ") + c.section), std::string::npos) << logged;
+    EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  }
+}
+
 TEST(DataTable, AnEmptySectionNeedsNoPlace) {
   Section empty{"Rows", 40, {}, {}};
   empty.faults.dataOffset = 0xFFFFFFF0u;
@@ -231,9 +291,9 @@ TEST(DataTable, AnEmptySectionNeedsNoPlace) {
 }
 
 
-// Rows without rewritten fields need only their own type's alignment (a 12-byte row of three
-// int32 is valid), rows the class does not read need none; rows with fields, or a layout that
-// names no alignment, still need pointer alignment.
+// Rows with rewritten fields hold pointers and need pointer alignment; other rows need only the
+// alignment of the type the class reads them as (a 12-byte row of three int32 is valid), and rows
+// read byte by byte or not at all need none.
 const vrx::datatable::SectionLayout* gLayout = nullptr;
 class LayoutTable : public vrx::datatable::Table {
  public:
@@ -243,15 +303,19 @@ class LayoutTable : public vrx::datatable::Table {
 };
 
 TEST(DataTable, RowAlignmentFollowsTheLayout) {
+  static constexpr vrx::datatable::FieldLayout kKeyField[] = {vrx::datatable::StringField(0)};
   static constexpr vrx::datatable::SectionLayout kPacked = {"Packed", 12, nullptr, 0, 4};
-  static constexpr vrx::datatable::SectionLayout kStrict = {"Packed", 12, nullptr, 0, 0};
+  static constexpr vrx::datatable::SectionLayout kBytes = {"Packed", 12, nullptr, 0, 0};
+  static constexpr vrx::datatable::SectionLayout kRewritten = {"Packed", 8, kKeyField, 1, 4};
   static constexpr vrx::datatable::SectionLayout kUnread = {"Packed", 0, nullptr, 0, 0};
   const struct {
     const vrx::datatable::SectionLayout* layout;
     std::optional<uint32_t> dataOffset;
     const char* refusal;  // null: accepted
   } cases[] = {{&kPacked, std::nullopt, nullptr},
-               {&kStrict, std::nullopt, "not 8-byte aligned"},
+               {&kBytes, std::nullopt, nullptr},
+               {&kBytes, 91u, nullptr},
+               {&kRewritten, std::nullopt, "not 8-byte aligned"},
                {&kPacked, 90u, "not aligned"},
                {&kUnread, 90u, nullptr}};
   for (const auto& c : cases) {

@@ -104,22 +104,39 @@ bool Table::BuildSections(const char* file, const SectionLayout* layouts, uint32
   if (!CheckDirectory(file)) return false;
   for (uint32_t i = 0; i < count; ++i) {
     slots[i] = layouts[i].name != nullptr ? FindSection(layouts[i].name) : (sectionCount_ > 0 ? 0 : kNoSection);
-    if (slots[i] != kNoSection && !CheckSection(file, slots[i], layouts[i])) return false;
   }
-  // Rows of one section rewritten over another's would turn its pointers back into offsets.
+  // Every check reads the file as it was written: nothing is rewritten until the whole file has
+  // passed, and no rewrite lands on a directory entry, another used section, or a string or array
+  // that a field names.
+  for (uint32_t i = 0; i < count; ++i) {
+    if (slots[i] != kNoSection && !CheckRows(file, slots[i], layouts[i])) return false;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     for (uint32_t j = i + 1; j < count; ++j) {
       if (slots[i] == kNoSection || slots[j] == kNoSection || !Overlap(slots[i], slots[j])) continue;
-      VRX_LOG(3, "datatable: %s: section %s: its rows overlap another section's", file,
-              layouts[j].name != nullptr ? layouts[j].name : "(entry 0)");
+      VRX_LOG(3, "datatable: %s: section %s: its rows overlap another section's", file, SectionName(layouts[j]));
       return false;
     }
   }
-  // Only a file whose every section passed is rewritten.
+  for (uint32_t i = 0; i < count; ++i) {
+    if (slots[i] != kNoSection && !CheckFields(file, slots[i], layouts[i], layouts, count, slots)) return false;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     if (slots[i] != kNoSection) RewriteSection(slots[i], layouts[i]);
   }
+  builtLayouts_ = layouts;
+  builtSlots_ = slots;
+  builtCount_ = count;
   return true;
+}
+
+const char* Table::SectionName(const SectionLayout& layout) {
+  return layout.name != nullptr ? layout.name : "(entry 0)";
+}
+
+uint64_t Table::RowsEnd(uint32_t section) const {
+  const SectionDirEntry& entry = Entry(section);
+  return entry.dataOffset + uint64_t{entry.rowSize} * entry.rowCount;
 }
 
 bool Table::Overlap(uint32_t a, uint32_t b) const {
@@ -127,32 +144,48 @@ bool Table::Overlap(uint32_t a, uint32_t b) const {
   const SectionDirEntry& y = Entry(b);
   if (x.rowCount == 0 || y.rowCount == 0) return false;
   if (a == b) return true;
-  const uint64_t xEnd = x.dataOffset + uint64_t{x.rowSize} * x.rowCount;
-  const uint64_t yEnd = y.dataOffset + uint64_t{y.rowSize} * y.rowCount;
-  return x.dataOffset < yEnd && y.dataOffset < xEnd;
+  return x.dataOffset < RowsEnd(b) && y.dataOffset < RowsEnd(a);
 }
 
-bool Table::CheckSection(const char* file, uint32_t section, const SectionLayout& layout) const {
+bool Table::CheckRows(const char* file, uint32_t section, const SectionLayout& layout) const {
   const SectionDirEntry& entry = Entry(section);
-  const char* name = layout.name != nullptr ? layout.name : "(entry 0)";
   auto refuse = [&](const char* reason) {
-    VRX_LOG(3, "datatable: %s: section %s: %s", file, name, reason);
+    VRX_LOG(3, "datatable: %s: section %s: %s", file, SectionName(layout), reason);
     return false;
   };
   if (entry.rowCount == 0) return true;
   if (entry.rowSize < layout.rowSize) return refuse("its rows are shorter than their fields");
-  // Rows the class does not read (no fields, no row size) need no alignment at all.
-  uint32_t align = layout.rowAlign != 0 ? layout.rowAlign : (layout.rowSize == 0 ? 1 : kPointerSize);
-  if (layout.fieldCount > 0) align = kPointerSize;
+  // Pointers are written into rows with rewritten fields; other rows are read as their own type.
+  const uint32_t align = layout.fieldCount > 0 ? kPointerSize : (layout.rowAlign != 0 ? layout.rowAlign : 1);
   if (entry.dataOffset % align != 0 || entry.rowSize % align != 0) {
     return refuse(align == kPointerSize ? "its rows are not 8-byte aligned" : "its rows are not aligned");
   }
-  if (uint64_t{entry.dataOffset} + uint64_t{entry.rowSize} * entry.rowCount > size_) {
-    return refuse("its rows lie outside the file");
+  if (RowsEnd(section) > size_) return refuse("its rows lie outside the file");
+  // A rewrite over the directory would move or resize the sections after the checks.
+  if (entry.dataOffset < kHeaderSize + uint64_t{sizeof(SectionDirEntry)} * sectionCount_) {
+    return refuse("its rows overlap the directory");
   }
+  return true;
+}
+
+bool Table::CheckFields(const char* file, uint32_t section, const SectionLayout& layout, const SectionLayout* layouts,
+                        uint32_t count, const uint32_t* slots) const {
+  auto refuse = [&](const char* reason) {
+    VRX_LOG(3, "datatable: %s: section %s: %s", file, SectionName(layout), reason);
+    return false;
+  };
+  // True when [begin, end) shares a byte with the rows of a section whose fields are rewritten.
+  auto overRewrittenRows = [&](uint64_t begin, uint64_t end) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (slots[i] == kNoSection || layouts[i].fieldCount == 0 || GetRowCount(slots[i]) == 0) continue;
+      if (begin < RowsEnd(slots[i]) && Entry(slots[i]).dataOffset < end) return true;
+    }
+    return false;
+  };
   // Without fields there is nothing to check per row; rows of size 0 could number 2^32.
   if (layout.fieldCount == 0) return true;
-  for (uint32_t i = 0; i < entry.rowCount; ++i) {
+  const uint32_t rows = GetRowCount(section);
+  for (uint32_t i = 0; i < rows; ++i) {
     const uint8_t* row = GetRow(section, i);
     for (uint32_t f = 0; f < layout.fieldCount; ++f) {
       const FieldLayout& field = layout.fields[f];
@@ -164,12 +197,18 @@ bool Table::CheckSection(const char* file, uint32_t section, const SectionLayout
         continue;
       }
       if (offset >= size_) return refuse("a field points outside the file");
+      uint64_t end = 0;
       if (field.kind == FieldLayout::Kind::kArray) {
         const uint64_t bytes = uint64_t{ReadU32(row + field.countOffset)} * field.elementSize;
         if (offset % field.elementSize != 0 || bytes > size_ - offset) return refuse("an array lies outside the file");
-      } else if (std::memchr(image_ + offset, 0, size_ - offset) == nullptr) {
-        return refuse("a string runs to the end of the file");
+        end = offset + bytes;
+      } else {
+        const void* nul = std::memchr(image_ + offset, 0, size_ - offset);
+        if (nul == nullptr) return refuse("a string runs to the end of the file");
+        end = static_cast<const uint8_t*>(nul) + 1 - image_;
       }
+      // Its readers would find pointers and flag sets in place of its bytes (an empty array has none).
+      if (end > offset && overRewrittenRows(offset, end)) return refuse("a field's string or array lies over rewritten rows");
     }
   }
   return true;

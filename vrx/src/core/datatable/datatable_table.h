@@ -55,9 +55,9 @@ struct SectionLayout {
   uint32_t rowSize = 0;
   const FieldLayout* fields = nullptr;
   uint32_t fieldCount = 0;
-  // The alignment the class's row type needs (a power of two). 0 means pointer alignment, or
-  // none for a section the class does not read (no fields, row size 0); rows with fields the
-  // build rewrites always need pointer alignment.
+  // The alignment of the row type the class reads its rows as (a power of two; 0 or 1: none, for
+  // rows read byte by byte or not at all). Rows with fields the build rewrites hold pointers and
+  // always need pointer alignment, whatever this says.
   uint32_t rowAlign = 0;
 };
 
@@ -92,18 +92,35 @@ class Table : public ResourceBase {
   // Binary finder over a section sorted ascending by its leading u32.
   const uint8_t* FindRowSorted(uint32_t section, uint32_t key) const;
 
+  // The sections the build checked and rewrote, in the class's slot order (none before a build
+  // that used BuildSections): each one's layout and directory index (kNoSection when absent), for
+  // readers that walk every field of a table whatever its class.
+  uint32_t GetBuiltSectionCount() const { return builtCount_; }
+  const SectionLayout& GetBuiltLayout(uint32_t i) const { return builtLayouts_[i]; }
+  uint32_t GetBuiltSection(uint32_t i) const { return builtSlots_[i]; }
+
  protected:
-  // Checks the directory, then each section of `layouts` (its slot found by name into `slots`; an
-  // absent section is kNoSection and reads as empty): it lies inside the file, its rows are
-  // aligned as the layout asks and at least layout.rowSize long, and every string, letter string and array its
-  // fields name lies inside the file (strings with their NUL). Then rewrites the fields in place.
+  // Checks the directory and each section of `layouts` (its slot found by name into `slots`; an
+  // absent section is kNoSection and reads as empty): its rows lie inside the file after the
+  // directory, apart from every other used section's, aligned as the layout asks and at least
+  // layout.rowSize long; every string, letter string and array its fields name lies inside the
+  // file (strings with their NUL) and outside the rows the build rewrites. Only a file that passes
+  // whole has its fields rewritten in place.
   bool BuildSections(const char* file, const SectionLayout* layouts, uint32_t count, uint32_t* slots);
   bool CheckDirectory(const char* file);
   uint8_t* MutableRow(uint32_t section, uint32_t row) { return const_cast<uint8_t*>(GetRow(section, row)); }
   const SectionDirEntry& Entry(uint32_t section) const;
 
  private:
-  bool CheckSection(const char* file, uint32_t section, const SectionLayout& layout) const;
+  static const char* SectionName(const SectionLayout& layout);
+  // The end of a section's rows (data offset + row size x row count, in 64 bits).
+  uint64_t RowsEnd(uint32_t section) const;
+  // The rows of a used section: long enough, aligned, inside the file and after the directory.
+  bool CheckRows(const char* file, uint32_t section, const SectionLayout& layout) const;
+  // Every string, letter string and array the section's fields name lies inside the file (strings
+  // with their NUL) and outside the rows of every used section whose fields the build rewrites.
+  bool CheckFields(const char* file, uint32_t section, const SectionLayout& layout, const SectionLayout* layouts,
+                   uint32_t count, const uint32_t* slots) const;
   // True when the rows of the two sections share bytes (or they are one section).
   bool Overlap(uint32_t a, uint32_t b) const;
   void RewriteSection(uint32_t section, const SectionLayout& layout);
@@ -111,6 +128,9 @@ class Table : public ResourceBase {
   uint8_t* image_;
   uint64_t size_;
   uint32_t sectionCount_ = 0;
+  const SectionLayout* builtLayouts_ = nullptr;
+  const uint32_t* builtSlots_ = nullptr;
+  uint32_t builtCount_ = 0;
 };
 
 }  // namespace vrx::datatable
