@@ -177,7 +177,12 @@ void Application::StateLoad(Application* self, float dt) {
 void Application::FinishLoading() {
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
     const int32_t limit = device->GetSettings().frame_rate_limit;
-    if (limit != 0) SetFrameRateLimit(limit);
+    if (limit != 0) {
+      SetFrameRateLimit(limit);
+    } else if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
+      // No limit of the player's: the start-up rate must not stay in force.
+      framework->frameRateLimit = vrx::Framework::kDefaultFrameRateLimit;
+    }
   }
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && save->saveLoad.savingIndicator == nullptr) {
