@@ -499,8 +499,8 @@ void Application::DestroyManagers() {
   }
   Destroy<LoadingThread>("tenvo::LoadingThread");
   Destroy<ASyncLoader>("tenvo::ASyncLoader");
-  renderQuality[0] = RenderQuality();
-  renderQuality[1] = RenderQuality();
+  renderQuality[0] = graphics::RenderQuality();
+  renderQuality[1] = graphics::RenderQuality();
 }
 
 }  // namespace tenvo

@@ -312,7 +312,7 @@ bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
   if (!changed) return false;
   windowWidth = backBufferWidth = clientWidth;
   windowHeight = backBufferHeight = clientHeight;
-  const float scale = renderQuality[0].GetRenderingScale();
+  const float scale = renderQuality[0].renderingScale;
   baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(clientWidth) * scale);
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(clientHeight) * scale);
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {

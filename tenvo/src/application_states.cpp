@@ -149,7 +149,7 @@ void Application::StateLoad(Application* self, float dt) {
 
     const datatable::GraphicsPresetTable* presets = tables->GetGraphicsPresetTable();
     self->ReadGraphics2Settings(presets != nullptr ? presets->GetDefaultPreset(nullptr) : nullptr);
-    self->ApplyRenderingScale(self->renderQuality[0].GetRenderingScale());
+    self->ApplyRenderingScale(self->renderQuality[0].renderingScale);
     if (vrx::store::IsDeviceQueryTrue()) {
       if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->qualityLevel = kEffectQualityHandheld;
     }
