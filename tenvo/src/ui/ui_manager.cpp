@@ -73,12 +73,19 @@ void Manager::Update(float dt) {
 
 // ---- Text windows ----
 
-Manager::~Manager() {
+Manager::~Manager() { Finalize(); }
+
+void Manager::Finalize() {
   DestroyStaging();
+  itemGetDialog_.reset();
   for (Popup* popup : popups_) delete popup;
+  popups_.Clear();
   delete message_;
+  message_ = nullptr;
   delete subtitle_;
+  subtitle_ = nullptr;
   delete effectMessage_;
+  effectMessage_ = nullptr;
 }
 
 void Manager::UpdateTextWindows(float dt) {

@@ -30,10 +30,15 @@ class Subtitle;
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
-  // Deletes the staging widgets, the choice menus still held and the text windows.
+  // Finalize.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+
+  // Deletes every widget the game UI holds: the staging widgets, the choice menus, the portraits,
+  // the item-get dialog, the popups and the text windows. Shut-down runs it before the field
+  // map, the scripts and the tables the widgets read go; the manager stays usable.
+  void Finalize();
 
   // Whether the message window is open (opening or showing).
   bool IsMessageWindowOpen() const;
