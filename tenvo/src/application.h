@@ -204,6 +204,10 @@ class Application : public vrx::Application {
   // The icon of a placeholder: kind 0 follows the last input device, 1 keyboard, 2 pad; `primary`
   // picks the first key over the second. `bindings` null: the application's own.
   int32_t GetButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) const;
+  // Copies the bindings for the key configuration menu into `target`: with `fromApplication` the
+  // source application's basic and extended tables (20 and 70 records at most); otherwise the pad
+  // page, the 20 basic records with the pad-button option of each action as key 1 and no key 2.
+  static void CopyKeyBindings(const Application* source, KeyConfig* target, bool fromApplication);
   // Presses the action's pad button for the next state query (the UI mouse dispatcher's click).
   void PressActionButton(int32_t action) override;
   // The inputs of an extended action, as the fast-forward toggle asks for them.

@@ -102,6 +102,9 @@ class Manager : public vrx::Singleton<Manager> {
   // classes come with the game UI.
   static constexpr uint32_t kBlockingDialogSlots = 3;
   void* blockingDialogs[kBlockingDialogSlots] = {};
+  // The list menu that takes the player's input now (set by the menu screens while they run); not
+  // owned, null when none.
+  ListMenuBase* activeListMenu = nullptr;
   // Whether the current menu lets the message log open.
   uint8_t logAllowed = 0;
   // True when every occupied choice-menu slot holds a finished menu.
