@@ -140,6 +140,13 @@ TEST_F(ScriptManagerTest, TheGroupsHaveTheirSizesAndTheDebugAndSystemGroupsTheir
   EXPECT_EQ(manager_->GetCommandGroup(0)->FindUnusedIndex(), 0xFFFFFFFFu);
   EXPECT_EQ(manager_->GetCommandGroup(0)->GetFlags(17), 2u);
   EXPECT_EQ(manager_->GetCommandGroup(0)->GetFlags(16), 1u);
+  // The empty commands are registered: they run (doing nothing) and are not free.
+  const std::pair<uint32_t, uint32_t> empty[] = {{17, 0}, {17, 1}, {27, 5}, {27, 6}, {5, 12}};
+  for (const auto& [group, index] : empty) {
+    EXPECT_TRUE(manager_->GetCommandGroup(group)->Execute(thread, index)) << group << ":" << index;
+    EXPECT_EQ(manager_->GetCommandGroup(group)->GetFlags(index), 1u) << group << ":" << index;
+  }
+  EXPECT_EQ(manager_->GetCommandGroup(17)->FindUnusedIndex(), 0xFFFFFFFFu);
   // The creation order of the Part.
   const uint32_t order[28] = {0, 10, 11, 1, 12, 2, 3, 4, 5, 13, 14, 6, 15, 16,
                               17, 18, 19, 20, 21, 22, 23, 24, 7, 25, 26, 8, 9, 27};
