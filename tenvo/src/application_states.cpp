@@ -119,8 +119,8 @@ void Application::RunStartupJob() {
   if (!editorMode) {
     if (resource::Manager* resources = resource::Manager::GetInstance()) resources->Load();
   }
-  // The UI resources, the system icons and the field's common effects load here once their
-  // subsystems exist.
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->LoadResources();
+  // The system icons and the field's common effects load here once their subsystems exist.
   startupJobDone.exchange(1);
 }
 

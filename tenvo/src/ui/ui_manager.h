@@ -40,6 +40,19 @@ class Manager : public vrx::Singleton<Manager> {
   // map, the scripts and the tables the widgets read go; the manager stays usable.
   void Finalize();
 
+  // The layouts every screen of the game instantiates by id, in registration order.
+  struct ResidentLayout {
+    const char* path;
+    int32_t id;
+  };
+  static constexpr uint32_t kResidentLayoutCount = 32;
+  static const ResidentLayout kResidentLayouts[kResidentLayoutCount];
+  // The start-up job's loads (on the loading thread): every resident layout whose file the
+  // content holds is registered under its id; the ones it lacks are named in one warning (there
+  // is no layout writer for them yet), not one error each. The preset number layout and the icon
+  // textures come with the game UI's drawing.
+  void LoadResources();
+
   // Whether the message window is open (opening or showing).
   bool IsMessageWindowOpen() const;
 
