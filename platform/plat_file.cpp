@@ -92,7 +92,10 @@ bool FollowLinks(std::string* path) {
 
 // The temporary files of a target named `name` are ".<name>.tmp-<pid>-<serial>" beside it.
 std::string TemporaryPrefix(const std::string& name) {
-  return "." + name.substr(0, kTemporaryNamePart) + ".tmp-";
+  std::string prefix = ".";
+  prefix.append(name, 0, kTemporaryNamePart);
+  prefix.append(".tmp-");
+  return prefix;
 }
 
 // The writer's process id in a temporary's name after its prefix, or 0 when the rest is not

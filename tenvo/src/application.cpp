@@ -473,6 +473,11 @@ void Application::DestroyManagers() {
   Destroy<item::Manager>("tenvo::item::Manager");
   Destroy<battle::Manager>("tenvo::battle::Manager");
   if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
+  // The game UI's widgets read the field, the scripts and the tables: they go first.
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
+    gameUi->Finalize();
+    Destroyed("tenvo::ui::Manager::Finalize");
+  }
   Destroy<fieldmap::Manager>("tenvo::fieldmap::Manager");
   Destroy<camera::Manager>("tenvo::camera::Manager");
   Destroy<FadeManager>("tenvo::FadeManager");
@@ -499,8 +504,8 @@ void Application::DestroyManagers() {
   }
   Destroy<LoadingThread>("tenvo::LoadingThread");
   Destroy<ASyncLoader>("tenvo::ASyncLoader");
-  renderQuality[0] = RenderQuality();
-  renderQuality[1] = RenderQuality();
+  renderQuality[0] = graphics::RenderQuality();
+  renderQuality[1] = graphics::RenderQuality();
 }
 
 }  // namespace tenvo

@@ -19,6 +19,7 @@
 #include "core/vrx_tween.h"
 #include "fieldmap/fieldmap_renderer.h"
 #include "graphics/graphics_dynamic_resolution.h"
+#include "graphics/graphics_render_quality.h"
 #include "key_config.h"
 #include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
@@ -33,14 +34,6 @@ namespace tenvo {
 
 class BootLogos;
 class SpeedUpIndicator;
-
-// The render quality the graphics options choose: three factors (the third is the rendering
-// scale of the window size), then four switches.
-struct RenderQuality {
-  float factors[3] = {1.0f, 1.0f, 1.0f};
-  int32_t values[4] = {1, 1, 0, 0};
-  float GetRenderingScale() const { return factors[2]; }
-};
 
 // Where Render draws: the UI layers, the effect layers, the two scene composition stages and the
 // field renderer's overlay, in the order of kRenderPlan.
@@ -64,7 +57,7 @@ class Application : public vrx::Application {
   static constexpr uint32_t kSettingVoiceLanguage = 48;
   static constexpr uint32_t kSettingMusicSet = 49;
   static constexpr uint32_t kSettingGraphicsFirst = savedata::SystemSaveData::kSettingGraphicsFirst;
-  static constexpr uint32_t kGraphicsOptionCount = 11;
+  static constexpr uint32_t kGraphicsOptionCount = graphics::kGraphicsOptionCount;
   static constexpr uint32_t kSettingBrightness = 13;
   static constexpr uint32_t kSettingOptions = 54;
   static constexpr uint8_t kOptionControllerMode = 0x20;
@@ -211,6 +204,10 @@ class Application : public vrx::Application {
   // The icon of a placeholder: kind 0 follows the last input device, 1 keyboard, 2 pad; `primary`
   // picks the first key over the second. `bindings` null: the application's own.
   int32_t GetButtonIcon(int32_t placeholder, const KeyConfig* bindings, int32_t kind, bool primary) const;
+  // Copies the bindings for the key configuration menu into `target`: with `fromApplication` the
+  // source application's basic and extended tables (20 and 70 records at most); otherwise the pad
+  // page, the 20 basic records with the pad-button option of each action as key 1 and no key 2.
+  static void CopyKeyBindings(const Application* source, KeyConfig* target, bool fromApplication);
   // Presses the action's pad button for the next state query (the UI mouse dispatcher's click).
   void PressActionButton(int32_t action) override;
   // The inputs of an extended action, as the fast-forward toggle asks for them.
@@ -229,8 +226,8 @@ class Application : public vrx::Application {
   // Fills the graphics options of the system settings block from "Graphics2" of the settings
   // file, each value within its option's range, else the platform preset's (`preset`, may be
   // null), else the default. Without the file's section, or when useDefaultGraphics2 is set,
-  // every option takes the preset's value or the default, and useDefaultGraphics2 is set.
-  // Nothing without the save-data manager. The caller applies the options to the renderer.
+  // every option takes the preset's value or the default, and useDefaultGraphics2 is set. Each
+  // stored option is applied to renderQuality[0] at once. Nothing without the save-data manager.
   void ReadGraphics2Settings(const datatable::GraphicsPresetTableData* preset);
 
   // Fills a 75-byte system settings block with the defaults and the first language, the store's
@@ -279,7 +276,9 @@ class Application : public vrx::Application {
   graphics::DynamicResolution dynamicResolution;
   // The back-buffer size when the field's post-process output became active (Render).
   fieldmap::RememberedSize rememberedBackBuffer;
-  RenderQuality renderQuality[2];
+  // The render quality in force ([0], filled from the graphics options) and the one before the
+  // option menu changed them ([1]).
+  graphics::RenderQuality renderQuality[2];
 
   float realFrameTime = 0.0f;
   float scaledFrameTime = 0.0f;

@@ -17,6 +17,7 @@
 #include "core/vrx_memory_manager.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_progress.h"
+#include "event_kind_link.h"
 #include "fade_manager.h"
 #include "core/framework.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -35,6 +36,9 @@ namespace {
 constexpr uint32_t kTrophyFlagBase = 900;
 constexpr uint32_t kAchievementFlagBase = 8000;
 constexpr uint32_t kAchievementFlagLast = 8099;
+// The field states in which the render size holds still.
+constexpr int32_t kFieldStateNoDynamicFirst = 3;
+constexpr int32_t kFieldStateNoDynamicLast = 6;
 
 // Draws through the UI and effect managers, and composes the field renderer's stage pictures
 // and overlay into the back buffer.
@@ -127,9 +131,17 @@ void Application::ComposeLayers(FrameLayers& layers) {
   }
 }
 
-// The field map's pause flags, state, event view, sub-screens and the save-data state come with
-// their subsystems; until then a running field map allows the dynamic resolution.
-bool Application::FieldAllowsDynamicResolution() const { return fieldmap::Manager::GetInstance() != nullptr; }
+// The render size follows the GPU only while the field plays: not while a field menu holds the
+// world, the field is in its menu, message-log or notebook states (3 to 6), an event shows its
+// scene, a full-screen sub-screen is up or a save or load runs.
+bool Application::FieldAllowsDynamicResolution() const {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || field->worldPaused) return false;
+  if (field->fieldState >= kFieldStateNoDynamicFirst && field->fieldState <= kFieldStateNoDynamicLast) return false;
+  if (eventlink::CurrentKind() != 0 || field->composition.subScreenActive) return false;
+  const savedata::Manager* save = savedata::Manager::GetInstance();
+  return save == nullptr || save->saveLoad.state == savedata::SaveLoadState::kIdle;
+}
 
 void Application::UpdateRenderSize() {
   const bool first = !renderSizeInitialized;
@@ -312,7 +324,7 @@ bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
   if (!changed) return false;
   windowWidth = backBufferWidth = clientWidth;
   windowHeight = backBufferHeight = clientHeight;
-  const float scale = renderQuality[0].GetRenderingScale();
+  const float scale = renderQuality[0].renderingScale;
   baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(clientWidth) * scale);
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(clientHeight) * scale);
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {

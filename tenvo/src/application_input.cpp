@@ -4,6 +4,7 @@
 #include "application.h"
 #include "battle/battle_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "core/audio/audio.h"
 #include "core/input/input.h"
 #include "core/input/input_joypad_device.h"
@@ -11,6 +12,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "application_button_icons.h"
 #include "savedata/savedata_manager.h"
+#include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo {
@@ -65,6 +67,24 @@ bool LastInputWasPad() {
   return input != nullptr && input->lastInputDevice == vrx::kLastInputPad;
 }
 
+// Whether a held left click counts as confirm: outside the message log into an open message, or
+// on the quest board while no list menu takes input; otherwise only on a row of the active list
+// menu that a click decides.
+bool HeldLeftClickConfirms() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const ui::Manager* gameUi = ui::Manager::GetInstance();
+  const ui::ListMenuBase* menu = gameUi != nullptr ? gameUi->activeListMenu : nullptr;
+  if (field == nullptr || field->fieldState != fieldmap::Manager::kFieldStateMessageLog) {
+    if (gameUi != nullptr && gameUi->IsMessageWindowOpen()) return true;
+    const quest::Manager* quests = quest::Manager::GetInstance();
+    if (quests != nullptr && quests->GetBoard() != nullptr && menu == nullptr) return true;
+  }
+  const ui::ListMenuItem* item = menu != nullptr ? menu->GetCursorItem() : nullptr;
+  if (item == nullptr) return false;
+  const bool confirmRow = (item->flags & ui::ListMenuItem::kFlagConfirmAction) != 0;
+  return item->id == (confirmRow ? ui::ListMenuItem::kIdConfirmAction : ui::ListMenuItem::kIdMouseDecide);
+}
+
 int32_t KeyGlyph(int32_t keyIndex) { return input::LayoutKeyGlyph(KeyConfig::KeyIndexToKeyCode(keyIndex)); }
 
 // A pad-or-keyboard icon: the pad icon for kind 2 or kind 0 after pad input, the key glyph for
@@ -99,10 +119,7 @@ uint8_t Application::GetActionInput(int32_t action, int32_t mode) const {
   const uint8_t keyBits = KeyState(key, true);
   const bool leftClick = key == vrx::kInputMouseLeft || key == 1;
   if (cursorShown && action == kActionConfirm && leftClick && (keyBits & kStateHeld) != 0) {
-    // A held left click confirms only into an open message; the field state, the quest board and
-    // the list menus that also take it come with their subsystems.
-    const ui::Manager* gameUi = ui::Manager::GetInstance();
-    if (gameUi != nullptr && gameUi->IsMessageWindowOpen()) bits |= keyBits;
+    if (HeldLeftClickConfirms()) bits |= keyBits;
   } else {
     bits |= keyBits;
   }
@@ -196,6 +213,27 @@ void Application::PressActionButton(int32_t action) {
   record.heldTime = record.prevHeldTime + record.frameTime;
 }
 
+void Application::CopyKeyBindings(const Application* source, KeyConfig* target, bool fromApplication) {
+  if (target == nullptr) return;
+  if (fromApplication) {
+    if (source == nullptr) return;
+    target->basic.Clear();
+    for (const KeyBinding& binding : source->keyConfig.basic) target->basic.Add(binding);
+    target->extended.Clear();
+    for (const KeyBinding& binding : source->keyConfig.extended) target->extended.Add(binding);
+    return;
+  }
+  // The pad page: each basic action's pad-button option as its first key, no second one.
+  const uint8_t* settings = SystemSettings();
+  target->basic.Clear();
+  for (uint32_t i = 0; i < KeyConfig::kBasicCount; ++i) {
+    KeyBinding binding;
+    binding.key = settings != nullptr ? settings[kSettingPadButtons + i] : KeyConfig::kNoKey;
+    binding.keySub = KeyConfig::kNoKey;
+    target->basic.Add(binding);
+  }
+}
+
 ActionInputs Application::GetActionInputs(int32_t action) {
   const auto* application = static_cast<const Application*>(vrx::Application::GetInstance());
   if (application == nullptr) return {};
@@ -206,8 +244,10 @@ ActionInputs Application::GetActionInputs(int32_t action) {
 void Application::SetPause(uint32_t flags, uint32_t uiGroupMask) {
   pauseFlags = flags;
   // Bit 0 holds the field world still.
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->worldPaused = (flags & kPauseTime) != 0;
-  // The field map's pending record, which kPauseTime clears, comes with the field map.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->worldPaused = (flags & kPauseTime) != 0;
+    if ((flags & kPauseTime) != 0) field->pending.ClearAfterFirst();
+  }
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
     if ((flags & kPauseUiGroups) != 0) {
       ui->pausedGroupMask |= uiGroupMask;

@@ -62,30 +62,26 @@ constexpr StoreLanguage kStoreLanguages[] = {
     {"latam", 4},    {"tchinese", 6}, {"schinese", 6}, {"koreana", 7},
 };
 
-// One "Graphics2" value: its key, the preset's value it falls back to (-1: the block's own
-// value) and the highest value its option takes (the lowest is 0). In the order of the block and
-// of the file.
+// One "Graphics2" value: its key and the preset's value it falls back to (-1: the block's own
+// value). In the order of the block and of the file; each option's range is its table's
+// (graphics::kGraphicsOptionMax).
 struct GraphicsOption {
   const char* key;
   int32_t presetField;
-  int32_t max;
 };
 constexpr GraphicsOption kGraphicsOptions[Application::kGraphicsOptionCount] = {
-    {"draw_distance", Preset::kDrawDistance, 2},
-    {"lod_distance", Preset::kLodDistance, 3},
-    {"light_distance", Preset::kLightDistance, 2},
-    {"rendering_scale", -1, 20},
-    {"shadow_map", Preset::kShadowMap, 3},
-    {"volumetric_light", Preset::kVolumetricLight, 2},
-    {"ssao", Preset::kSsao, 3},
-    {"ssr", Preset::kSsr, 3},
-    {"anisotropic_filtering", Preset::kAnisotropicFiltering, 3},
-    {"anti_aliasing", Preset::kAntiAliasing, 3},
-    {"dof", -1, 1},
+    {"draw_distance", Preset::kDrawDistance},
+    {"lod_distance", Preset::kLodDistance},
+    {"light_distance", Preset::kLightDistance},
+    {"rendering_scale", -1},
+    {"shadow_map", Preset::kShadowMap},
+    {"volumetric_light", Preset::kVolumetricLight},
+    {"ssao", Preset::kSsao},
+    {"ssr", Preset::kSsr},
+    {"anisotropic_filtering", Preset::kAnisotropicFiltering},
+    {"anti_aliasing", Preset::kAntiAliasing},
+    {"dof", -1},
 };
-constexpr uint32_t kDepthOfField = 10;
-
-bool InRange(const GraphicsOption& option, int32_t value) { return value >= 0 && value <= option.max; }
 
 // The first language the store's language name stands for; -1 without the store or for a name
 // it does not know.
@@ -162,7 +158,13 @@ bool Application::SaveSettings() const {
 void Application::ReadGraphics2Settings(const Preset* preset) {
   savedata::Manager* saveData = savedata::Manager::GetInstance();
   if (saveData == nullptr) return;
-  uint8_t* block = saveData->GetSystemData().GetSettings();
+  savedata::SystemSaveData& data = saveData->GetSystemData();
+  uint8_t* block = data.GetSettings();
+  // Each stored option takes effect at once, as the option menu's changes do.
+  auto store = [&](uint32_t i, uint8_t value) {
+    block[kSettingGraphicsFirst + i] = value;
+    graphics::ApplyGraphicsOption(renderQuality[0], data);
+  };
   uint8_t defaults[savedata::SystemSaveData::kSettingsSize] = {};
   SetDefaultSystemSettings(defaults);
 
@@ -172,10 +174,10 @@ void Application::ReadGraphics2Settings(const Preset* preset) {
     const GraphicsOption& option = kGraphicsOptions[i];
     const uint32_t position = kSettingGraphicsFirst + i;
     if (option.presetField >= 0) {
-      if (preset != nullptr && InRange(option, preset->settings[option.presetField])) {
+      if (preset != nullptr && graphics::IsGraphicsOptionValue(i, preset->settings[option.presetField])) {
         return preset->settings[option.presetField];
       }
-    } else if (keepBlock && InRange(option, block[position])) {
+    } else if (keepBlock && graphics::IsGraphicsOptionValue(i, block[position])) {
       return block[position];
     }
     return defaults[position];
@@ -190,15 +192,14 @@ void Application::ReadGraphics2Settings(const Preset* preset) {
         const vrx::JSON member = document.Find(section, kGraphicsOptions[i].key);
         const bool given = document.GetType(member) == vrx::kJSONTypeInt;
         int32_t value = given ? document.GetInt(member) : 0;
-        if (given && i == kDepthOfField) value = value != 0 ? 1 : 0;
-        block[kSettingGraphicsFirst + i] =
-            given && InRange(kGraphicsOptions[i], value) ? static_cast<uint8_t>(value) : fallback(i, true);
+        if (given && i == graphics::kOptionDepthOfField) value = value != 0 ? 1 : 0;
+        store(i, given && graphics::IsGraphicsOptionValue(i, value) ? static_cast<uint8_t>(value) : fallback(i, true));
       }
       return;
     }
     useDefaultGraphics2 = true;
   }
-  for (uint32_t i = 0; i < kGraphicsOptionCount; ++i) block[kSettingGraphicsFirst + i] = fallback(i, false);
+  for (uint32_t i = 0; i < kGraphicsOptionCount; ++i) store(i, fallback(i, false));
 }
 
 void Application::SetDefaultSystemSettings(uint8_t* block) {

@@ -119,8 +119,8 @@ void Application::RunStartupJob() {
   if (!editorMode) {
     if (resource::Manager* resources = resource::Manager::GetInstance()) resources->Load();
   }
-  // The UI resources, the system icons and the field's common effects load here once their
-  // subsystems exist.
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->LoadResources();
+  // The system icons and the field's common effects load here once their subsystems exist.
   startupJobDone.exchange(1);
 }
 
@@ -149,7 +149,7 @@ void Application::StateLoad(Application* self, float dt) {
 
     const datatable::GraphicsPresetTable* presets = tables->GetGraphicsPresetTable();
     self->ReadGraphics2Settings(presets != nullptr ? presets->GetDefaultPreset(nullptr) : nullptr);
-    self->ApplyRenderingScale(self->renderQuality[0].GetRenderingScale());
+    self->ApplyRenderingScale(self->renderQuality[0].renderingScale);
     if (vrx::store::IsDeviceQueryTrue()) {
       if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) effects->qualityLevel = kEffectQualityHandheld;
     }
@@ -177,7 +177,12 @@ void Application::StateLoad(Application* self, float dt) {
 void Application::FinishLoading() {
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
     const int32_t limit = device->GetSettings().frame_rate_limit;
-    if (limit != 0) SetFrameRateLimit(limit);
+    if (limit != 0) {
+      SetFrameRateLimit(limit);
+    } else if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
+      // No limit of the player's: the start-up rate must not stay in force.
+      framework->frameRateLimit = vrx::Framework::kDefaultFrameRateLimit;
+    }
   }
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && save->saveLoad.savingIndicator == nullptr) {

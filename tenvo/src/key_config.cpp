@@ -303,8 +303,10 @@ int32_t KeyConfig::KeyIndexToKeyCode(int32_t keyIndex) {
 int32_t KeyConfig::WriteKeyConfig(vrx::JSONImpl& settings) const {
   auto writeAction = [&](int32_t action) {
     const KeyBinding* record = GetRecord(action);
-    if (kActions[action].name == nullptr || record == nullptr) return 0;
-    int32_t failed = settings.BeginObject(kActions[action].name);
+    if (record == nullptr) return 0;
+    const char* name = kActions[action].name;
+    if (name == nullptr) return 0;
+    int32_t failed = settings.BeginObject(name);
     failed |= settings.WriteInt("key", record->key);
     if (record->keySub != kNone) failed |= settings.WriteInt("key_sub", record->keySub);
     failed |= settings.EndObject();

@@ -256,7 +256,12 @@ void NowLoading::ChooseRunners() {
       runner.sprite->SetHidden(true);
       continue;
     }
-    runner.sprite->SetTexture(FindTexture(chosen[i]), true);
+    // A runner whose texture the content lacks shows nothing.
+    if (vrx::Texture* texture = FindTexture(chosen[i])) {
+      runner.sprite->SetTexture(texture, true);
+    } else {
+      runner.sprite->ClearTexture();
+    }
     runner.frameTimer = 0.0f;
     const datatable::NameTableData* row = names != nullptr ? names->FindData(chosen[i]) : nullptr;
     float speed = row != nullptr ? row->loadingAnimationSpeed : 1.0f;

@@ -7,6 +7,7 @@ temporary directory, as scripts/run does.
 
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -15,10 +16,10 @@ import unittest
 PROGRAM = None
 
 
-def run_program(saved_games):
+def run_program(saved_games, seconds=0.2):
     env = dict(os.environ)
     env["VRX_SAVED_GAMES_DIR"] = saved_games
-    env["VRX_WINDOW_CLOSE_AFTER_SECONDS"] = "0.2"
+    env["VRX_WINDOW_CLOSE_AFTER_SECONDS"] = str(seconds)
     return subprocess.run([PROGRAM], cwd=os.path.dirname(PROGRAM), env=env, capture_output=True,
                           text=True, timeout=300, check=False)
 
@@ -51,6 +52,27 @@ class ProgramSettingsTest(unittest.TestCase):
         # Written back whole: the bindings the file did not hold are there with their defaults.
         self.assertEqual(settings["KeyConfig"]["Ver"], 100)
         self.assertEqual(settings["KeyConfig"]["field_attack"], {"key": 15})
+
+    def frames_run(self, seconds):
+        result = run_program(self.saved_games, seconds)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        match = re.search(r"^Frames run: (\d+)", result.stdout, re.MULTILINE)
+        self.assertIsNotNone(match, result.stdout)
+        return int(match.group(1))
+
+    def test_a_frame_rate_limit_of_zero_is_no_limit_and_stays_zero(self):
+        # The default pacing first, with the file a first run writes (limit 60).
+        default_frames = self.frames_run(1.0)
+        with open(self.path, encoding="utf-8") as file:
+            settings = json.load(file)
+        settings["Graphics"]["frame_rate_limit"] = 0
+        with open(self.path, "w", encoding="utf-8") as file:
+            json.dump(settings, file)
+        # No limit of the player's is not one frame a second: the run keeps the default pacing.
+        frames = self.frames_run(1.0)
+        self.assertGreaterEqual(frames, default_frames // 2, (frames, default_frames))
+        with open(self.path, encoding="utf-8") as file:
+            self.assertEqual(json.load(file)["Graphics"]["frame_rate_limit"], 0)
 
     def test_a_first_run_writes_the_defaults(self):
         settings = self.run_and_read()

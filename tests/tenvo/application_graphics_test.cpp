@@ -13,10 +13,13 @@
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/texture_dx11.h"
 #include "core/vrx_hash.h"
+#include "event_kind_link.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_environment.h"
+#include "savedata/savedata_manager.h"
 
 namespace application_graphics_test {
 namespace {
@@ -141,6 +144,53 @@ TEST_F(ApplicationGraphicsTest, SizeChangesSetTheTargetLimitAndDropThePool) {
   EXPECT_EQ(graphics->GetRenderWidth(), 1920u);
   EXPECT_EQ(graphics->GetRenderHeight(), 1080u);
   EXPECT_EQ(graphics->GetPooledCount(), 0u);
+}
+
+// The render size follows the dynamic resolution only while the field plays.
+TEST_F(ApplicationGraphicsTest, TheDynamicResolutionStepsOnlyWhileTheFieldPlays) {
+  ASSERT_EQ(Start(), 0);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field, nullptr);
+  // Shut-down destroys it with the other managers.
+  auto* save = new tenvo::savedata::Manager();
+  tenvo::savedata::Manager::SetInstance(save);
+  static const tenvo::eventlink::Hooks storyHooks{[](const void*) -> uint32_t { return 1; }, nullptr, nullptr};
+  int eventManager = 0;
+
+  struct Case {
+    const char* label;
+    void (*set)(tenvo::fieldmap::Manager& field, tenvo::savedata::Manager& save, bool on);
+    bool steps;
+  };
+  const Case cases[] = {
+      {"the field plays", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager&, bool) {}, true},
+      {"a field menu holds the world", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.worldPaused = on; }, false},
+      {"field state 3", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 3 : 2; }, false},
+      {"field state 6", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 6 : 2; }, false},
+      {"field state 7", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 7 : 2; }, true},
+      {"a full-screen sub-screen", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.composition.subScreenActive = on; }, false},
+      {"a save runs", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager& s, bool on) {
+         s.saveLoad.state = on ? tenvo::savedata::SaveLoadState::kSaveSlot : tenvo::savedata::SaveLoadState::kIdle;
+       }, false},
+      {"an event shows its scene", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    if (c.set != nullptr) {
+      c.set(*field, *save, true);
+    } else {
+      tenvo::eventlink::Install(&eventManager, &storyHooks);
+    }
+    // The record's size is half the base: a step that runs takes it as the render scale.
+    application_->renderScaleX = application_->renderScaleY = 1.0f;
+    application_->dynamicResolution.currentWidth = application_->dynamicResolution.baseWidth / 2;
+    application_->UpdateRenderSize();
+    EXPECT_EQ(application_->renderScaleX, c.steps ? 0.5f : 1.0f) << c.label;
+    if (c.set != nullptr) {
+      c.set(*field, *save, false);
+    } else {
+      tenvo::eventlink::Uninstall(&eventManager);
+    }
+  }
 }
 
 }  // namespace

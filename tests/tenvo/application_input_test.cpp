@@ -14,11 +14,17 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "application_button_icons.h"
+#include "fake_input.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "platform/input/plat_keyboard_layout.h"
 #include "platform/pad/plat_pad.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "support/audio_test_engine.h"
+#include "ui/ui_list_menu.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_message.h"
 
 namespace application_input_test {
 namespace {
@@ -173,6 +179,112 @@ TEST_F(ApplicationInputTest, PauseAndResumeReachEffectsVoicesAndUiGroups) {
   effects->RemoveInstance(&group0);
   effects->RemoveInstance(&group1);
   vrx::audio::Audio::GetInstance()->DestroyImpl();
+}
+
+TEST_F(ApplicationInputTest, TimePauseZeroesTheFieldsPendingRecordAfterItsFirstMember) {
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field, nullptr);
+  auto fill = [&] {
+    field->pending.first = 7;
+    field->pending.value0 = 1;
+    field->pending.value1 = 2;
+    for (uint64_t& value : field->pending.values) value = 3;
+  };
+  fill();
+  application_->SetPause(0x76, 1);  // every flag but the time pause
+  EXPECT_EQ(field->pending.value0, 1u);
+  EXPECT_EQ(field->pending.values[3], 3u);
+  application_->SetPause(0x77, 1);
+  EXPECT_EQ(field->pending.first, 7u);
+  EXPECT_EQ(field->pending.value0, 0u);
+  EXPECT_EQ(field->pending.value1, 0u);
+  for (uint64_t value : field->pending.values) EXPECT_EQ(value, 0u);
+  application_->SetPause(0, 1);
+}
+
+TEST_F(ApplicationInputTest, KeyBindingsAreCopiedWholeOrAsThePadPage) {
+  application_->keyConfig.basic[19].keySub = 42;
+  application_->keyConfig.extended[69].padButton = 270;
+  tenvo::KeyConfig copy;
+  copy.basic.Clear();
+  copy.extended.Clear();
+  Application::CopyKeyBindings(application_.get(), &copy, true);
+  ASSERT_EQ(copy.basic.GetCount(), 20u);
+  ASSERT_EQ(copy.extended.GetCount(), 70u);
+  EXPECT_EQ(copy.basic[19].keySub, 42);
+  EXPECT_EQ(copy.extended[69].padButton, 270);
+
+  // The pad page: each basic action's pad-button option as key 1, key 2 unbound; the extended
+  // table is not touched.
+  for (uint32_t i = 0; i < 20; ++i) Settings()[20 + i] = static_cast<uint8_t>(i == 19 ? 14 : i % 15);
+  Application::CopyKeyBindings(application_.get(), &copy, false);
+  ASSERT_EQ(copy.basic.GetCount(), 20u);
+  for (uint32_t i = 0; i < 20; ++i) {
+    EXPECT_EQ(copy.basic[i].key, i == 19 ? 14 : static_cast<int32_t>(i % 15)) << i;
+    EXPECT_EQ(copy.basic[i].keySub, tenvo::KeyConfig::kNoKey) << i;
+  }
+  EXPECT_EQ(copy.extended[69].padButton, 270);
+}
+
+// A held left click confirms into a message or the quest board's own clicks, and on a list-menu
+// row only when the row is one a click decides.
+TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
+  vrx::Input* realInput = vrx::Input::GetInstance();
+  test::FakeInput input;
+  input.confirmPadCode = realInput->confirmPadCode;
+  vrx::Input::SetInstance(&input);
+  constexpr int32_t kMouseLeftCode = 1;  // the code of key index 15, confirm's first key
+  ASSERT_EQ(tenvo::KeyConfig::KeyIndexToKeyCode(application_->keyConfig.GetBinding(24).key), kMouseLeftCode);
+  input.states[{kMouseLeftCode, true}] = 4;
+  application_->cursorShown = true;
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  tenvo::ui::Manager* gameUi = tenvo::ui::Manager::GetInstance();
+  auto* quests = new tenvo::quest::Manager();
+  tenvo::quest::Manager::SetInstance(quests);
+  tenvo::ui::ListMenuBase menu;
+  menu.items.PushBack(tenvo::ui::ListMenuItem{});
+
+  struct Case {
+    const char* label;
+    int32_t fieldState;
+    bool message, board, activeMenu;
+    int32_t itemId;
+    uint32_t itemFlags;
+    bool confirms;
+  };
+  const Case cases[] = {
+      {"nothing open", 2, false, false, false, 0, 0, false},
+      {"a message", 2, true, false, false, 0, 0, true},
+      {"a message behind the message log", 5, true, false, false, 0, 0, false},
+      {"the quest board", 2, false, true, false, 0, 0, true},
+      {"the quest board under a list menu", 2, false, true, true, 0, 0, false},
+      {"a row a click decides", 2, false, false, true, 10000, 0, true},
+      {"a row a click decides in the message log", 5, false, false, true, 10000, 0, true},
+      {"a confirm row", 2, false, false, true, 24, 0x40, true},
+      {"id 24 without the flag", 2, false, false, true, 24, 0, false},
+      {"id 10000 with the flag", 2, false, false, true, 10000, 0x40, false},
+  };
+  for (const Case& c : cases) {
+    field->fieldState = c.fieldState;
+    if (c.message) gameUi->GetMessage()->Open(nullptr);
+    if (c.board) quests->OpenBoard("m");
+    menu.items[0].id = c.itemId;
+    menu.items[0].flags = c.itemFlags;
+    gameUi->activeListMenu = c.activeMenu ? &menu : nullptr;
+    EXPECT_EQ(application_->GetActionInput(20, 0), c.confirms ? 4 : 0) << c.label;
+    gameUi->activeListMenu = nullptr;
+    gameUi->Finalize();
+    delete quests;
+    quests = new tenvo::quest::Manager();
+    tenvo::quest::Manager::SetInstance(quests);
+  }
+  // Without the cursor shown the held click counts as any key does.
+  application_->cursorShown = false;
+  EXPECT_EQ(application_->GetActionInput(20, 0), 4);
+  tenvo::quest::Manager::SetInstance(nullptr);
+  delete quests;
+  field->fieldState = 2;
+  vrx::Input::SetInstance(realInput);
 }
 
 TEST_F(ApplicationInputTest, VibrationIsScaledByItsOptionAndNeverWraps) {

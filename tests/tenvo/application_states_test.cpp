@@ -354,5 +354,25 @@ TEST_F(ApplicationStatesTest, PauseFlag0x10HoldsTheNamedScriptThreads) {
   EXPECT_EQ(thread->GetRunState(), 0u);
 }
 
+TEST_F(ApplicationStatesTest, TheLoadStateAppliesTheGraphicsOptionsAndTheirRenderingScale) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  vrx::String path;
+  Application::GetSettingsPath(path);
+  std::filesystem::create_directories(std::filesystem::path(path.CStr()).parent_path());
+  std::ofstream(path.CStr()) << R"({"Graphics2": {"rendering_scale": 0, "anti_aliasing": 3, "lod_distance": 2}})";
+  RunUntil(Application::kStateInitGame);
+  ASSERT_EQ(State(), Application::kStateInitGame);
+  const tenvo::graphics::RenderQuality& quality = application_->renderQuality[0];
+  EXPECT_FLOAT_EQ(quality.renderingScale, 0.5f);
+  EXPECT_FLOAT_EQ(quality.lodScale, 3.0f);
+  EXPECT_TRUE(quality.smaa && quality.taa && !quality.fxaa);
+  // Half the window's size is the base and the current render size.
+  EXPECT_EQ(application_->baseRenderWidth, application_->windowWidth / 2);
+  EXPECT_EQ(application_->baseRenderHeight, application_->windowHeight / 2);
+  EXPECT_EQ(application_->renderWidth, application_->windowWidth / 2);
+  EXPECT_EQ(application_->renderHeight, application_->windowHeight / 2);
+}
+
 }  // namespace
 }  // namespace application_states_test

@@ -117,6 +117,8 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   Stop();
   const std::vector<std::string> destroyed = {
       "tenvo::LoadingThread joined", "GPU timers",               "full-screen quads",        "tenvo::online_shop::Manager",
+      // The game UI's widgets go before the field, the scripts and the tables they read.
+      "tenvo::ui::Manager::Finalize",
       "tenvo::fieldmap::Manager", "tenvo::camera::Manager",   "tenvo::FadeManager",
       "tenvo::script::Manager",   "tenvo::NowLoading",        "tenvo::datatable::Manager",
       "tenvo::resource::Manager", "vrx::vfx::Manager",        "tenvo::ui::Manager",
@@ -164,7 +166,7 @@ TEST_F(ApplicationTest, AFailedCreationStopsStartUpAndShutDownDestroysOnlyWhatWa
   steps_.clear();
   Stop();
   const std::vector<std::string> destroyed = {
-      "tenvo::LoadingThread joined", "tenvo::online_shop::Manager", "tenvo::FadeManager", "tenvo::script::Manager", "tenvo::NowLoading",
+      "tenvo::LoadingThread joined", "tenvo::online_shop::Manager", "tenvo::ui::Manager::Finalize", "tenvo::FadeManager", "tenvo::script::Manager", "tenvo::NowLoading",
       "tenvo::datatable::Manager",   "tenvo::ui::Manager", "tenvo::graphics::DeferredManager",
       "tenvo::graphics::OffScreenRenderer", "tenvo::graphics::Manager", "tenvo::sound::Manager",  "vrx::video::Manager",
       "vrx::JobManager",             "tenvo::LoadingThread", "tenvo::ASyncLoader",

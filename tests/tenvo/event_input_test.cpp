@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "event_fixture.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "minigame/minigame_manager.h"
+#include "shop/shop_menu.h"
 #include "support/audio_test_engine.h"
 #include "ui/ui_list_menu.h"
 
@@ -123,6 +126,8 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     bool story = false, input = false, ending = false;
     int32_t eventId = 0;
     bool camp = false, dialog = false, saving = false, delayLoad = false;
+    int32_t gameState = 0, gameRequest = -1, shopState = -1;
+    bool board = false, report = false;
     bool choiceOpen = false, choiceFinished = false, logAllowed = false, logKey = false, logKeyOff = false;
     bool logButton = false;
     bool eventMenu, forLog, messageLog;
@@ -139,6 +144,12 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
       {.what = "dialog", .dialog = true, .eventMenu = false, .forLog = false, .messageLog = false},
       {.what = "saving", .saving = true, .eventMenu = false, .forLog = false, .messageLog = false},
       {.what = "delayed load", .delayLoad = true, .eventMenu = false, .forLog = false, .messageLog = false},
+      {.what = "a mini-game", .gameState = 1, .eventMenu = false, .forLog = false, .messageLog = false},
+      {.what = "a mini-game asked for", .gameRequest = 1, .eventMenu = false, .forLog = false, .messageLog = false},
+      {.what = "the shop open", .shopState = 1, .eventMenu = false, .forLog = false, .messageLog = false},
+      {.what = "the shop closed", .shopState = 21, .eventMenu = true, .forLog = true, .messageLog = true},
+      {.what = "the quest board", .board = true, .eventMenu = false, .forLog = false, .messageLog = false},
+      {.what = "a quest report", .report = true, .eventMenu = false, .forLog = false, .messageLog = false},
       // An open choice menu keeps the skip menu shut; the log opens when the menu lets it, on the
       // log key unless the option forbids it, or on the log button.
       {.what = "choice menu", .choiceOpen = true, .eventMenu = false, .forLog = true, .messageLog = false},
@@ -155,8 +166,22 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
   };
   tenvo::ui::ListMenuBase menu;
   int dialog = 0;
+  tenvo::minigame::Manager games;
+  tenvo::minigame::Manager::SetInstance(&games);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    games.state = c.gameState;
+    games.requestedState = c.gameRequest;
+    field_->shopMenu.reset();
+    if (c.shopState >= 0) {
+      field_->shopMenu = std::make_unique<tenvo::shop::Menu>();
+      field_->shopMenu->state = c.shopState;
+    }
+    // A quest manager of the case's own, with the board or the report open.
+    auto quests = std::make_unique<tenvo::quest::Manager>();
+    tenvo::quest::Manager::SetInstance(quests.get());
+    if (c.board) quests->OpenBoard("mapa");
+    if (c.report) quests->OpenReport(0, nullptr, 0);
     events_->storyActive = c.story;
     events_->inputEnabled = c.input;
     events_->ending = c.ending;
@@ -174,8 +199,11 @@ TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {
     EXPECT_EQ(events_->CanOpenEventMenu(false), c.eventMenu);
     EXPECT_EQ(events_->CanOpenEventMenu(true), c.forLog);
     EXPECT_EQ(events_->CanOpenMessageLog(), c.messageLog);
+    tenvo::quest::Manager::SetInstance(&quests_);
   }
   field_->campMenu = nullptr;
+  field_->shopMenu.reset();
+  tenvo::minigame::Manager::SetInstance(nullptr);
 }
 
 TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThem) {

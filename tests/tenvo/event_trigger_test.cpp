@@ -167,6 +167,43 @@ TEST_F(EventTriggerTest, LookPointsAndEventBoxesAreLiveWhileAnyOfTheirRowsHolds)
   }
 }
 
+// An end with nothing to end is refused before anything moves: the map's look points and event
+// boxes keep their state, the pending start stays and the kind with it; an end that happens
+// refreshes them.
+TEST_F(EventTriggerTest, ARefusedEndLeavesTheMapsEventsAsTheyWere) {
+  LoadEvents({{2, "mapa", "Ev2", "", 0}});
+  LookPoint* point = AddLookPoint("lpOff");
+  EventBox* box = AddEventBox("boxOff");
+  scripts_->SetScenarioFlag(11);
+  // Both rows turn their object off: the look point's flag 11 must be clear, the box's flag 10 set.
+  LoadLookPoints({{"mapa", "lpOff", "", {}, {11}}});
+  LoadEventBoxes({{"mapa", "boxOff", "", {10}}});
+  ASSERT_TRUE(events_->SetNextEvent(2));
+  ASSERT_EQ(events_->pendingStart, 1);
+
+  // Kind 0 (nothing begun) and kind 5, which no end takes.
+  for (uint32_t kind : {0u, 5u}) {
+    SCOPED_TRACE(kind);
+    if (kind != 0) events_->BeginEvent(kind, nullptr, 0, false);
+    const uint32_t before = events_->GetKind();
+    const int32_t work = Work(5);
+    capture_.Clear();
+    EXPECT_FALSE(events_->EndEvent());
+    EXPECT_EQ(Count(Log(), "event_endの呼び出し回数が多すぎです"), 1u);
+    EXPECT_TRUE(Live(point));
+    EXPECT_TRUE(box->IsLive());
+    EXPECT_EQ(events_->pendingStart, 1);
+    EXPECT_EQ(events_->GetKind(), before);
+    RunThreads();
+    EXPECT_EQ(Work(5), work) << "the pending event did not start";
+  }
+  // A story event's end refreshes the map: its rows turn both off.
+  events_->BeginEvent(1, nullptr, 0, false);
+  EXPECT_TRUE(events_->EndEvent());
+  EXPECT_TRUE(NotLive(point));
+  EXPECT_FALSE(box->IsLive());
+}
+
 TEST_F(EventTriggerTest, EventRowsSwitchTheirTriggersByKind) {
   scripts_->SetScenarioFlag(11);
   Actor* npc = NewChara(5);

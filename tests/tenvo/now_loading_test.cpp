@@ -246,6 +246,21 @@ TEST_F(NowLoadingTest, TheWalkStopsAtAGuestAndWithoutTexturesCharacterZeroRunsAl
   EXPECT_NE(Logged().find("シナリオフラグ範囲外アクセス"), std::string::npos);
 }
 
+// Character 0, the default runner, names a texture the content lacks: the runner shows none,
+// and the sprite is not handed a null texture (which the UI warns about).
+class NowLoadingWithoutDefaultTextureTest : public NowLoadingTest {
+ protected:
+  NowLoadingWithoutDefaultTextureTest() { names_.back() = NameRow(0, "run_absent", 1.0f, 0); }
+};
+
+TEST_F(NowLoadingWithoutDefaultTextureTest, ARunnerWithoutItsTextureShowsNone) {
+  capture_.Clear();
+  screen_->Start(true);
+  EXPECT_EQ(Runner(0)->texture, nullptr);
+  EXPECT_FALSE(Runner(0)->IsHidden());
+  EXPECT_EQ(Logged().find("ClearTexture"), std::string::npos) << Logged();
+}
+
 TEST_F(NowLoadingTest, RunnersStepThroughTheEightCellsOfTheirSheet) {
   SetParty({{10, 0}});
   screen_->Start(true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "battle/battle_hud.h"
 #include "core/input/input.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "fake_input.h"
@@ -368,6 +369,38 @@ TEST_F(UiCommandTest, HelpFlagsAreSetOnceAndAnnouncedOnce) {
   Start(kGroup, 34, {"98", "1"});
   EXPECT_EQ(Count(Logged(), "ヘルプがありません(99)"), 1u);
   EXPECT_EQ(Count(Logged(), "ヘルプがありません(98)"), 1u);
+}
+
+// The battle HUD's realtime help by key and its tips panel by tip id; keys and ids without a row
+// change nothing.
+TEST_F(UiCommandTest, TheBattleHudShowsRealtimeHelpAndTimedTips) {
+  LoadTable(tenvo::datatable::kHolderHelp,
+            {{"RealTimeHelpTableData", 16, {Row().I32(0, 5).U32(4, 120).Str(8, "dash with the left stick")}, {}}});
+  LoadTable(tenvo::datatable::kHolderTips,
+            {{"TipsTableData", 56, {Row().U16(0, 3).U16(2, 4).Str(40, "Camp").Str(48, "rest at camp")}, {}}});
+  tenvo::battle::Hud hud;
+  battles_.hud = &hud;
+
+  Start(kGroup, 35, {"7"});
+  EXPECT_EQ(hud.realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kHidden);
+  Start(kGroup, 35, {"5"});
+  EXPECT_EQ(hud.realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kIn);
+  EXPECT_STREQ(hud.realtimeHelp.text, "dash with the left stick");
+  EXPECT_TRUE(scripts_.GetScenarioFlag(120));
+  Start(kGroup, 36, {});
+  EXPECT_EQ(hud.realtimeHelp.state, tenvo::battle::Hud::RealtimeHelp::kOut);
+
+  Start(kGroup, 41, {"9", "2.5"});
+  EXPECT_EQ(hud.tips.state, tenvo::battle::Hud::Tips::kIdle);
+  Start(kGroup, 41, {"3", "2.5"});
+  EXPECT_EQ(hud.tips.state, tenvo::battle::Hud::Tips::kTimed);
+  EXPECT_FLOAT_EQ(hud.tips.timer, 2.5f);
+  EXPECT_STREQ(hud.tips.title, "Camp");
+  EXPECT_STREQ(hud.tips.text, "rest at camp");
+  EXPECT_TRUE(hud.tips.shown);
+  // The tip's game flag, numbered from 7500 by the table.
+  EXPECT_TRUE(scripts_.GetScenarioFlag(7504));
+  battles_.hud = nullptr;
 }
 
 TEST_F(UiCommandTest, TheHelpWindowWaitsOnlyForAnEntryThatExistsAndCloses) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -139,6 +140,13 @@ TEST_F(ScriptManagerTest, TheGroupsHaveTheirSizesAndTheDebugAndSystemGroupsTheir
   EXPECT_EQ(manager_->GetCommandGroup(0)->FindUnusedIndex(), 0xFFFFFFFFu);
   EXPECT_EQ(manager_->GetCommandGroup(0)->GetFlags(17), 2u);
   EXPECT_EQ(manager_->GetCommandGroup(0)->GetFlags(16), 1u);
+  // The empty commands are registered: they run (doing nothing) and are not free.
+  const std::pair<uint32_t, uint32_t> empty[] = {{17, 0}, {17, 1}, {27, 5}, {27, 6}, {5, 12}};
+  for (const auto& [group, index] : empty) {
+    EXPECT_TRUE(manager_->GetCommandGroup(group)->Execute(thread, index)) << group << ":" << index;
+    EXPECT_EQ(manager_->GetCommandGroup(group)->GetFlags(index), 1u) << group << ":" << index;
+  }
+  EXPECT_EQ(manager_->GetCommandGroup(17)->FindUnusedIndex(), 0xFFFFFFFFu);
   // The creation order of the Part.
   const uint32_t order[28] = {0, 10, 11, 1, 12, 2, 3, 4, 5, 13, 14, 6, 15, 16,
                               17, 18, 19, 20, 21, 22, 23, 24, 7, 25, 26, 8, 9, 27};
@@ -440,6 +448,59 @@ TEST_F(ScriptManagerTest, EndingAThreadMakesItsDeferredCallsInOrderWithTheOwner)
   EXPECT_EQ(manager_->GetGlobalWork(0), IntWord(1231));
   EXPECT_EQ(manager_->GetNamedThread(1)->owner, &owner);
   owner.scriptThreads[0] = nullptr;  // the fixture owns the thread
+}
+
+// Hostile scripts that recursed in native code without end: each runs in a child process, which
+// reports with its exit code whether it survived with the refusal logged and the game going on.
+TEST_F(ScriptManagerTest, ScriptsThatStartThemselvesAreRefusedAndTheGameGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  manager_->Initialize();
+  // Queues itself as its own end call: every end starts it again at once.
+  vrx::script::Script* again = Load("chr/again", "function Loop\n  push \"again.Loop\"\n  command 0 14 1\n"
+                                                  "  drop_values 1\n  return\n");
+  // Starts itself on its own named thread (0) while it runs the command, then counts in register 1.
+  vrx::script::Script* self = Load("chr/self", "function Main\n  push \"self.Main\"\n  push 0xF0\n  push 0xFFFF\n"
+                                                "  command 0 3 3\n  drop_values 3\n  push 9\n  pop_reg 1\n  return\n");
+  EXPECT_EXIT(
+      {
+        uint32_t result = 0;
+        manager_->CallFunctionSync(nullptr, &result, again, 0, nullptr, 0);
+        const bool refused = Log().find("script: calls already nest 32 deep; chr/again:Loop is not called") !=
+                             std::string::npos;
+        std::_Exit(refused ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        const bool started = manager_->RunOnThread(0xF0, self, "Main", nullptr, nullptr, nullptr, 0);
+        const Thread* named = manager_->GetNamedThread(0);
+        const bool refused =
+            Log().find("script: chr/self:Main is not started on thread ") != std::string::npos;
+        // The thread went on past the refused command and ended.
+        const bool wentOn = named->GetRegister(1) == IntWord(9) && named->GetRunState() == 0;
+        std::_Exit(started && refused && wentOn ? 0 : 2);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A runaway loop is stopped with its script, function and offset named; the other threads and
+// the next frame run.
+TEST_F(ScriptManagerTest, ARunawayThreadIsStoppedAndTheOthersGoOn) {
+  manager_->Initialize();
+  vrx::script::Script* script = Load("chr/spin", "function Spin\nloop:\n  jump loop\n"
+                                                 "function Count\n  push 0.0\n  command 0 6 1\n  drop_values 1\n"
+                                                 "  push 5\n  pop_reg 1\n  return\n");
+  ASSERT_TRUE(manager_->RunOnThread(0xF1, script, "Count", nullptr, nullptr, nullptr, 0));
+  ASSERT_TRUE(manager_->RunOnThread(0xF0, script, "Spin", nullptr, nullptr, nullptr, 0));
+  const Thread* spinning = manager_->GetNamedThread(0);
+  EXPECT_EQ(spinning->GetRunState(), 0u);
+  EXPECT_NE(Log().find("script: chr/spin:Spin ran 10000000 instructions without yielding and is stopped at offset 0x"),
+            std::string::npos)
+      << Log();
+  Thread* counting = manager_->GetNamedThread(1);
+  counting->Update(0.1f);
+  EXPECT_EQ(counting->GetRegister(1), IntWord(5));
+  EXPECT_EQ(counting->GetRunState(), 0u);
 }
 
 TEST_F(ScriptManagerTest, TimedWaitsEndOnTheFifthRunAfterTheCommand) {

@@ -45,6 +45,23 @@ void Hud::SetupPartyPlates(bool /*keepFaces*/) {
   plateFlag30 = scenario::GetFlag(kPlateScenarioFlag) ? 1 : 0;
 }
 
+void Hud::ShowRealtimeHelp(const char* text, uint32_t shownFlag) {
+  if (shownFlag != 0) scenario::SetFlag(shownFlag);
+  realtimeHelp.text = text != nullptr ? text : "";
+  // The help table's rows hold no display time: the help stays until it is hidden.
+  realtimeHelp.duration = 0;
+  realtimeHelp.state = RealtimeHelp::kIn;
+}
+
+void Hud::HideRealtimeHelp() { realtimeHelp.state = RealtimeHelp::kOut; }
+
+void Hud::ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first) {
+  if (first) tips.shown = true;
+  if (seenFlag != 0) scenario::SetFlag(seenFlag);
+  tips.title = title != nullptr ? title : "";
+  tips.text = text != nullptr ? text : "";
+}
+
 void SetupBattlePartyPlates(bool keepFaces) {
   Manager* battles = Manager::GetInstance();
   if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);

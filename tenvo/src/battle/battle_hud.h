@@ -1,6 +1,7 @@
 // The battle HUD: the battle's on-screen panels. This is the part the field and the script
 // commands use: the four status plates and the two accompany plates, filled from the selected
-// party list. The plates' faces, gauges and drawing come with the battle HUD's presentation.
+// party list, and the realtime-help and tips panels a script shows. The plates' faces, gauges,
+// the panels' animation and all drawing come with the battle HUD's presentation.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,43 @@ class Hud {
   // with the plates' presentation.
   void SetupPartyPlates(bool keepFaces);
   void ClearPlates();
+
+  // ---- Information panels ----
+  // A short help text a script shows ("realtime_help"): the state its machine is asked for (0
+  // hidden, 1 in, 2 shown, 3 out), the text and the display time (seconds; 0 until hidden).
+  struct RealtimeHelp {
+    static constexpr int32_t kHidden = 0;
+    static constexpr int32_t kIn = 1;
+    static constexpr int32_t kOut = 3;
+    int32_t state = kHidden;
+    int32_t duration = 0;
+    const char* text = "";
+  };
+  // The tips panel: the state asked for (0 idle, 1 showing, 2 hiding, 3 timed), the tip shown,
+  // its title and text, and the timer (the countdown in state 3).
+  struct Tips {
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kShowing = 1;
+    static constexpr int32_t kTimed = 3;
+    int32_t state = kIdle;
+    float timer = 0.0f;
+    const char* title = "";
+    const char* text = "";
+    bool shown = false;
+  };
+  // The rows come from the help and tips tables, which sit above the battle module: the caller
+  // finds them and hands their values over.
+  // Sets the help row's scenario flag (0: none), shows its text until it is hidden and asks for
+  // state 1.
+  void ShowRealtimeHelp(const char* text, uint32_t shownFlag);
+  // Asks the realtime help for its state 3 (out).
+  void HideRealtimeHelp();
+  // Shows a tip's title and text (as a first tip the panel comes in) and sets its seen flag (0:
+  // none); the caller sets the timer and the state.
+  void ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first);
+
+  RealtimeHelp realtimeHelp;
+  Tips tips;
 
   // The chara id each plate shows; kEmptyPlate when none.
   int32_t statusPlates[kStatusPlateCount] = {kEmptyPlate, kEmptyPlate, kEmptyPlate, kEmptyPlate};

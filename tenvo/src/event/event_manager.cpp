@@ -319,13 +319,14 @@ void Manager::PushCurrentSet(uint32_t kind) {
 // ---- End ----
 
 bool Manager::EndEvent() {
-  RefreshMapEvents();
   const uint32_t kind = kind_;
   const bool sceneKind = kind == 2 || kind == 3 || kind == 4;
+  // A refused end changes nothing: the map's events are refreshed only for an end that happens.
   if (!(kind == 1 || kind == 6 || (sceneKind && !stack_.IsEmpty()))) {
     VRX_LOG(3, kMessageTooManyEnds);
     return false;
   }
+  RefreshMapEvents();
 
   if (kind == 1) {
     EndStory();

@@ -17,9 +17,12 @@
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
+#include "minigame/minigame_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"
+#include "shop/shop_menu.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::event {
@@ -213,9 +216,10 @@ bool Manager::CanOpenEventMenu(bool forLog) const {
     if (inputEnabled == 0) return false;
     if (ending != 0 && (!forLog || GetEndKind() == datatable::kEventEndBattle)) return false;
   }
-  // The mini-games, the shop screen and the quest screens that would also keep the menus shut
-  // come with their subsystems.
+  const minigame::Manager* games = minigame::Manager::GetInstance();
+  if (games != nullptr && games->IsBusy()) return false;
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr && field->shopMenu != nullptr && !field->shopMenu->IsFinished()) return false;
   if (field != nullptr && field->campMenu != nullptr) return false;
   if (const ui::Manager* gameUi = ui::Manager::GetInstance()) {
     for (const void* dialog : gameUi->blockingDialogs) {
@@ -225,6 +229,8 @@ bool Manager::CanOpenEventMenu(bool forLog) const {
   }
   const savedata::Manager* save = savedata::Manager::GetInstance();
   if (save != nullptr && save->saveLoad.state != savedata::SaveLoadState::kIdle) return false;
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  if (quests != nullptr && (quests->GetReport() != nullptr || quests->GetBoard() != nullptr)) return false;
   return delayLoadWait == 0;
 }
 

@@ -88,6 +88,21 @@ struct LightIntensityTween {
 };
 
 // A map change as MapJump stores it for the map load.
+// Work the field keeps for its next steps. The application's time pause zeroes every member
+// after the first, so that nothing it held goes on once the world stands still.
+struct PendingRecord {
+  uint32_t first = 0;
+  uint64_t value0 = 0;
+  uint32_t value1 = 0;
+  uint64_t values[4] = {};
+
+  void ClearAfterFirst() {
+    const uint32_t kept = first;
+    *this = PendingRecord{};
+    first = kept;
+  }
+};
+
 struct MapJumpRequest {
   vrx::StaticString<32> map;    // lower case
   vrx::StaticString<32> entry;  // the entry event box; empty for none
@@ -397,6 +412,7 @@ class Manager : public vrx::Singleton<Manager> {
 
   // Bit 0 of the application's pause flags: a field menu holds the world still.
   bool worldPaused = false;
+  PendingRecord pending;
   // The scene of a battle's S-craft space while it is up; the battle sets and clears it. Not
   // owned.
   vrx::Scene* scraftScene = nullptr;

@@ -47,6 +47,8 @@ CommandGame::CommandGame() {
   SetHandler(1, &CommandGame::ScpGameSetWork, 0);
   SetHandler(2, &CommandGame::ScpGameReturnToTitle, 0);
   SetHandler(4, &CommandGame::ScpGameReturnZero, 0);
+  SetEmptyHandler(5, 0);
+  SetEmptyHandler(6, 0);
   SetHandler(7, &CommandGame::ScpGameStopFastForward, 0);
   SetHandler(8, &CommandGame::ScpGameUpdateWork, 0);
   SetHandler(9, &CommandGame::ScpGameSetAchievementReport, 0);
@@ -55,7 +57,7 @@ CommandGame::CommandGame() {
   SetHandler(14, &CommandGame::ScpGameSetTrailChara, 0);
   SetHandler(15, &CommandGame::ScpGameSetFastForwardLock, 0);
   RegisterGameMenuCommands(this);
-  // Entries 5 and 6 are empty. No game command runs while a thread runs on the loading thread.
+  // No game command runs while a thread runs on the loading thread.
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, CommandFlag::kNormal);
 }
 

@@ -170,7 +170,7 @@ CommandMes::CommandMes() {
   SetHandler(9, &CommandMes::ScpMesWaitMessage, 0);
   SetHandler(10, &CommandMes::ScpMesSetPos, 0);
   SetHandler(11, &CommandMes::ScpMesResetPos, 0);
-  SetHandler(12, &CommandMes::ScpMesEmpty, 0);
+  SetEmptyHandler(12, 0);
   SetHandler(13, &CommandMes::ScpMesEffect, 0);
   SetHandler(14, &CommandMes::ScpMesEffectSetPos, 0);
   SetHandler(15, &CommandMes::ScpMesEffectWait, 0);
@@ -363,8 +363,6 @@ void CommandMes::ScpMesEffect(Thread* thread) {
   effect->text = text.CStr();
   effect->ChangeState(ui::EffectMessage::kStateStart);
 }
-
-void CommandMes::ScpMesEmpty(Thread*) {}
 
 // ---- Waits and closing ----
 

@@ -67,7 +67,6 @@ class CommandMes : public vrx::script::command::Mes<CommandMes, Thread, 19> {
   void ScpMesWaitMessage(Thread* thread);
   void ScpMesSetPos(Thread* thread);
   void ScpMesResetPos(Thread* thread);
-  void ScpMesEmpty(Thread* thread);
   void ScpMesEffect(Thread* thread);
   void ScpMesEffectSetPos(Thread* thread);
   void ScpMesEffectWait(Thread* thread);

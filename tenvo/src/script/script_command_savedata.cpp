@@ -12,7 +12,8 @@ using vrx::script::command::CommandFlag;
 }  // namespace
 
 CommandSaveData::CommandSaveData() {
-  // Entries 0 and 1 are empty.
+  SetEmptyHandler(0, 0);
+  SetEmptyHandler(1, 0);
   SetHandler(2, &CommandSaveData::ScpSaveDataAutoSave, 0);
   SetHandler(3, &CommandSaveData::ScpSaveDataOpenSave, 0);
   SetHandler(4, &CommandSaveData::ScpSaveDataCaptureThumbnail, 0);

@@ -205,6 +205,12 @@ void CommandSys::ScpSysExecute(Thread* thread) {
     thread->ScriptError(kMessageExecuteFailed, name);
     return;
   }
+  if (target->IsInCommand()) {
+    const char* function = script->GetFunctionName(index);
+    thread->ScriptError(kMessageExecuteInCommand, script->GetName(), function, target->GetName());
+    VRX_LOG(3, kMessageExecuteInCommand, script->GetName(), function, target->GetName());
+    return;
+  }
   target->owner = actor;
   if (!target->Call(script, index, arguments, count)) thread->ScriptError(kMessageExecuteFailed, name);
 }

@@ -15,6 +15,9 @@ namespace tenvo::script {
 inline constexpr char kMessageBadScriptFile[] = "スクリプトファイル名が不正 (%s)";
 inline constexpr char kMessageExecuteFailed[] = "executeに失敗 (%s)";
 inline constexpr char kMessageBadTrophyId[] = "script: trophy id out of range (%d)";
+// An execute whose thread is inside a command of its own run: starting it there would pull the
+// stack from under that command (script, function, thread).
+inline constexpr char kMessageExecuteInCommand[] = "script: %s:%s is not started on thread %s, which runs a command";
 
 class CommandSys : public vrx::script::command::Sys<CommandSys, Thread, 40> {
  public:

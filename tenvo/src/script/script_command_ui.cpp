@@ -1,5 +1,7 @@
 #include "script/script_command_ui.h"
 
+#include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
@@ -8,6 +10,7 @@
 #include "core/vrx_math.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_notebook.h"
+#include "datatable/datatable_tips.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "script/script_manager.h"
 #include "sound/sound_manager.h"
@@ -16,6 +19,12 @@
 
 namespace tenvo::script {
 namespace {
+
+// The battle HUD, while a battle manager has one.
+battle::Hud* BattleHud() {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  return battles != nullptr ? battles->hud : nullptr;
+}
 
 using vrx::script::ThreadState;
 using vrx::script::command::CommandFlag;
@@ -67,12 +76,13 @@ CommandUI::CommandUI() {
   SetHandler(32, &CommandUI::ScpUICutinSetScreenActive, 0);
   SetHandler(33, &CommandUI::ScpUIHelpIsRead, 0);
   SetHandler(34, &CommandUI::ScpUIHelpAdd, 0);
-  // Entries 35 and 36 (the battle HUD's realtime help) come with the battle HUD.
+  SetHandler(35, &CommandUI::ScpUIRealtimeHelpShow, 0);
+  SetHandler(36, &CommandUI::ScpUIRealtimeHelpHide, 0);
   SetHandler(37, &CommandUI::ScpUISystemLog, 0);
   SetHandler(38, &CommandUI::ScpUIMapNameEffect, 0);
   SetHandler(39, &CommandUI::ScpUIMapNameEffectWait, 0);
   SetHandler(40, &CommandUI::ScpUICutinSetResolution, 0);
-  // Entry 41 (the battle HUD's tips panel) comes with the battle HUD.
+  SetHandler(41, &CommandUI::ScpUITipsShow, 0);
   for (uint32_t i = 0; i < kCount; ++i) AddFlags(i, CommandFlag::kNormal);
 }
 
@@ -396,6 +406,42 @@ void CommandUI::ScpUIHelpAdd(Thread* thread) {
   scripts->SetScenarioFlag(flag);
   ui::Manager* gameUi = Ui();
   if (thread->GetArgInt(2) != 0 && gameUi != nullptr) gameUi->GetSystemLog()->PushHelp(helpId);
+}
+
+// The battle HUD's panels.
+
+void CommandUI::ScpUIRealtimeHelpShow(Thread* thread) {
+  battle::Hud* hud = BattleHud();
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::HelpTable* help = tables != nullptr ? tables->GetHelpTable() : nullptr;
+  if (hud == nullptr || help == nullptr) return;
+  const int32_t key = thread->GetArgInt(1);
+  for (uint32_t i = 0; i < help->GetSlotRowCount(datatable::HelpTable::kRealTimeHelp); ++i) {
+    const auto& row = help->SlotRow<datatable::RealTimeHelpTableData>(datatable::HelpTable::kRealTimeHelp, i);
+    if (row.key != key) continue;
+    hud->ShowRealtimeHelp(row.text, row.shownFlag);
+    return;
+  }
+}
+
+void CommandUI::ScpUIRealtimeHelpHide(Thread*) {
+  if (battle::Hud* hud = BattleHud()) hud->HideRealtimeHelp();
+}
+
+void CommandUI::ScpUITipsShow(Thread* thread) {
+  battle::Hud* hud = BattleHud();
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::TipsTable* tips = tables != nullptr ? tables->GetTipsTable() : nullptr;
+  if (hud == nullptr || tips == nullptr) return;
+  const auto id = static_cast<uint16_t>(thread->GetArgInt(1));
+  for (uint32_t i = 0; i < tips->GetCount(); ++i) {
+    if (tips->Row(i).id != id) continue;
+    const datatable::TipsTableData& tip = tips->Row(i);
+    hud->ShowTips(tip.title, tip.text, tip.gameFlag, true);
+    hud->tips.timer = thread->GetArgFloat(2);
+    hud->tips.state = battle::Hud::Tips::kTimed;
+    return;
+  }
 }
 
 // The time limit.

@@ -1,9 +1,8 @@
 // Group 22, the UI commands: event scripts put the game UI's staging pieces on screen (name
 // visuals, the calendar, the cinema frame, a pause until a key with its close icon, cut-ins, the
 // help window and help flags, the time limit, the system log and the map-name effect) and wait for
-// them. The widgets belong to the game UI, which deletes each once it has closed; the waits poll
-// exactly that. The battle HUD's help and tips panels (entries 35, 36 and 41) come with the battle
-// HUD; until then those entries are empty.
+// them, and show the battle HUD's realtime help and tips. The widgets belong to the game UI, which
+// deletes each once it has closed; the waits poll exactly that.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +78,10 @@ class CommandUI : public vrx::script::command::Command<CommandUI, Thread, 42> {
   void ScpUIHelpIsRead(Thread* thread);
   void ScpUIHelpAdd(Thread* thread);
   void ScpUISystemLog(Thread* thread);
+  // The battle HUD's realtime help shown by key and hidden, and a tip shown for some seconds.
+  void ScpUIRealtimeHelpShow(Thread* thread);
+  void ScpUIRealtimeHelpHide(Thread* thread);
+  void ScpUITipsShow(Thread* thread);
   void ScpUIMapNameEffect(Thread* thread);
   void ScpUIMapNameEffectWait(Thread* thread);
   void ScpUICutinSetResolution(Thread* thread);

@@ -23,6 +23,9 @@ struct LiveThreads {
   vrx::Array<Thread*> threads;
 };
 
+// The calls running at once on this system thread, each inside a command of the one before.
+thread_local uint32_t t_callDepth = 0;
+
 LiveThreads& GetLiveThreads() {
   static LiveThreads live;
   return live;
@@ -67,6 +70,7 @@ void ForEachLiveThread(const std::function<void(Thread*)>& visit) {
 
 Thread::Thread(const char* name, chara::Actor* owner) : vrx::script::Thread(stack_, kStackBytes), owner(owner) {
   SetName(name != nullptr ? name : "");
+  SetInstructionBudget(kInstructionBudget);
   if (const Manager* manager = Manager::GetInstance()) {
     SetCommandGroups(manager->GetCommandGroups(), kCommandGroupCount);
   }
@@ -94,8 +98,18 @@ Thread::~Thread() {
 
 bool Thread::Call(vrx::script::Script* script, uint32_t index, const uint32_t* args, uint32_t count) {
   if (asyncRunning_.load()) return false;
+  if (t_callDepth >= kMaxCallDepth) {
+    const char* scriptName = script != nullptr ? script->GetName() : "";
+    const char* function = script != nullptr && index < script->GetFunctionCount() ? script->GetFunctionName(index) : "";
+    ScriptError(kMessageCallTooDeep, kMaxCallDepth, scriptName, function);
+    VRX_LOG(3, kMessageCallTooDeep, kMaxCallDepth, scriptName, function);
+    return false;
+  }
   FinishAsyncOnUpdateThread();
-  return vrx::script::Thread::Call(script, index, args, count);
+  ++t_callDepth;
+  const bool started = vrx::script::Thread::Call(script, index, args, count);
+  --t_callDepth;
+  return started;
 }
 
 bool Thread::CallByName(vrx::script::Script* script, const char* name, const uint32_t* args, uint32_t count) {

@@ -48,6 +48,12 @@ class Thread : public vrx::script::Thread {
   // The loading-thread job of the asynchronous section.
   static constexpr uint32_t kAsyncJobGroup = 8;
   static constexpr float kAsyncJobPriority = 10010.0f;
+  // Instructions one run may take without yielding: far above any loop a script means to run in
+  // a frame, so only a runaway reaches it, and then the thread stops and the frame goes on.
+  static constexpr uint32_t kInstructionBudget = 10'000'000;
+  // Calls that run a function at once nest at most this deep on one system thread (a script
+  // queueing itself as its own end call would otherwise recurse in native code without end).
+  static constexpr uint32_t kMaxCallDepth = 32;
 
   using CompletionCallback = std::function<void(Thread*)>;
 
@@ -64,7 +70,8 @@ class Thread : public vrx::script::Thread {
   // Waits for an asynchronous section in flight to end; drops queued callbacks and deferred calls.
   ~Thread() override;
 
-  // Both refuse (false, no message) while the thread runs asynchronously.
+  // Both refuse (false, no message) while the thread runs asynchronously, and (false, with
+  // kMessageCallTooDeep) when kMaxCallDepth calls already run on this system thread.
   bool Call(vrx::script::Script* script, uint32_t index, const uint32_t* args, uint32_t count) override;
   bool CallByName(vrx::script::Script* script, const char* name, const uint32_t* args, uint32_t count) override;
   // One step of the game: the timer, a run, and the start of a requested asynchronous section.
@@ -171,5 +178,7 @@ inline constexpr char kMessageStoppedWhileAsync[] = "スクリプトスレッド
 inline constexpr char kMessageBadCallFile[] = "callファイル名が不正 (%s)";
 inline constexpr char kMessageNoApplicationPart[] = "script: the application has not linked %s";
 inline constexpr char kMessageNoLoadingThread[] = "script: no loading thread for the asynchronous section (%s)";
+// A call refused because calls already nest kMaxCallDepth deep (depth, script, function).
+inline constexpr char kMessageCallTooDeep[] = "script: calls already nest %u deep; %s:%s is not called";
 
 }  // namespace tenvo::script

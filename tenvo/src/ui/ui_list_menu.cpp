@@ -20,6 +20,10 @@ void ListMenuBase::Update(float) {
 }
 
 ListMenuItem* ListMenuBase::GetCursorItem() {
+  return const_cast<ListMenuItem*>(static_cast<const ListMenuBase*>(this)->GetCursorItem());
+}
+
+const ListMenuItem* ListMenuBase::GetCursorItem() const {
   if (cursor < 0 || static_cast<uint64_t>(cursor) >= items.GetCount()) return nullptr;
   return &items[static_cast<uint64_t>(cursor)];
 }

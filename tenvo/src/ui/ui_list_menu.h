@@ -14,6 +14,11 @@ namespace tenvo::ui {
 struct ListMenuItem {
   static constexpr uint32_t kFlagNotSelectable = 0x1;
   static constexpr uint32_t kFlagGreyed = 0x2;
+  // A row that a held left click decides with the confirm action's id (kIdConfirmAction) rather
+  // than kIdMouseDecide.
+  static constexpr uint32_t kFlagConfirmAction = 0x40;
+  static constexpr int32_t kIdMouseDecide = 10000;
+  static constexpr int32_t kIdConfirmAction = 24;
   static constexpr uint32_t kTextCapacity = 256;
 
   char text[kTextCapacity] = {};
@@ -56,6 +61,7 @@ class ListMenuBase {
   void Activate();
   // The row under the cursor; null without rows.
   ListMenuItem* GetCursorItem();
+  const ListMenuItem* GetCursorItem() const;
 
   vrx::Array<ListMenuItem> items;
   int32_t cursor = 0;

@@ -1,8 +1,10 @@
 #include "ui/ui_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_stream.h"
 #include "core/ui/ui_manager.h"
 #include "core/video/video_manager.h"
+#include "core/vrx_string.h"
 #include "chara/chara_actor.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_message.h"
@@ -73,12 +75,75 @@ void Manager::Update(float dt) {
 
 // ---- Text windows ----
 
-Manager::~Manager() {
+const Manager::ResidentLayout Manager::kResidentLayouts[kResidentLayoutCount] = {
+    {"layout/popup.lay", 6},
+    {"layout/subtitle.lay", 7},
+    {"layout/message.lay", 8},
+    {"layout/btl_hud.lay", 14},
+    {"layout/talk_guide.lay", 9},
+    {"layout/talk_hud.lay", 10},
+    {"layout/talk_icon.lay", 11},
+    {"layout/gaya_icon.lay", 12},
+    {"layout/entry_name.lay", 13},
+    {"layout/btl_target_cursor.lay", 15},
+    {"layout/btl_target_cursor_turn.lay", 16},
+    {"layout/btl_damage.lay", 17},
+    {"layout/btl_hp_gauge.lay", 18},
+    {"layout/btl_escape_gauge.lay", 24},
+    {"layout/btl_condition_icon.lay", 25},
+    {"layout/btl_sbreak.lay", 22},
+    {"layout/btl_result.lay", 20},
+    {"layout/system_log.lay", 28},
+    {"layout/note_shortcut.lay", 29},
+    {"layout/menu0.lay", 30},
+    {"layout/button_menu.lay", 31},
+    {"layout/active_voice.lay", 32},
+    {"layout/minimap.lay", 63},
+    {"layout/emotion.lay", 75},
+    {"layout/cinema_frame.lay", 77},
+    {"layout/auto_save.lay", 78},
+    {"layout/item_get.lay", 79},
+    {"layout/close_icon.lay", 80},
+    {"layout/event_pause.lay", 84},
+    {"layout/messagelog_help.lay", 68},
+    {"layout/highspeed.lay", 91},
+    {"layout/message_auto.lay", 95},
+};
+
+Manager::~Manager() { Finalize(); }
+
+void Manager::LoadResources() {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr) return;
+  vrx::StaticString<1536> absent;
+  uint32_t absentCount = 0;
+  for (const ResidentLayout& row : kResidentLayouts) {
+    vrx::FileStream probe;
+    if (probe.Open(row.path, vrx::kStreamModeReadBinary, vrx::kFileOpenUsePacks) != 0) {
+      if (absentCount++ != 0) absent.Append(", ");
+      absent.Append(row.path);
+      continue;
+    }
+    probe.Close();
+    ui->RegisterLayout(row.path, row.id);
+  }
+  if (absentCount != 0) {
+    VRX_LOG(2, "ui: %u of the %u resident layouts are not in the content and stay unregistered: %s", absentCount,
+            kResidentLayoutCount, absent.CStr());
+  }
+}
+
+void Manager::Finalize() {
   DestroyStaging();
+  itemGetDialog_.reset();
   for (Popup* popup : popups_) delete popup;
+  popups_.Clear();
   delete message_;
+  message_ = nullptr;
   delete subtitle_;
+  subtitle_ = nullptr;
   delete effectMessage_;
+  effectMessage_ = nullptr;
 }
 
 void Manager::UpdateTextWindows(float dt) {

@@ -30,10 +30,28 @@ class Subtitle;
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
-  // Deletes the staging widgets, the choice menus still held and the text windows.
+  // Finalize.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+
+  // Deletes every widget the game UI holds: the staging widgets, the choice menus, the portraits,
+  // the item-get dialog, the popups and the text windows. Shut-down runs it before the field
+  // map, the scripts and the tables the widgets read go; the manager stays usable.
+  void Finalize();
+
+  // The layouts every screen of the game instantiates by id, in registration order.
+  struct ResidentLayout {
+    const char* path;
+    int32_t id;
+  };
+  static constexpr uint32_t kResidentLayoutCount = 32;
+  static const ResidentLayout kResidentLayouts[kResidentLayoutCount];
+  // The start-up job's loads (on the loading thread): every resident layout whose file the
+  // content holds is registered under its id; the ones it lacks are named in one warning (there
+  // is no layout writer for them yet), not one error each. The preset number layout and the icon
+  // textures come with the game UI's drawing.
+  void LoadResources();
 
   // Whether the message window is open (opening or showing).
   bool IsMessageWindowOpen() const;
@@ -97,6 +115,9 @@ class Manager : public vrx::Singleton<Manager> {
   // classes come with the game UI.
   static constexpr uint32_t kBlockingDialogSlots = 3;
   void* blockingDialogs[kBlockingDialogSlots] = {};
+  // The list menu that takes the player's input now (set by the menu screens while they run); not
+  // owned, null when none.
+  ListMenuBase* activeListMenu = nullptr;
   // Whether the current menu lets the message log open.
   uint8_t logAllowed = 0;
   // True when every occupied choice-menu slot holds a finished menu.

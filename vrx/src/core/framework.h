@@ -61,7 +61,9 @@ class Framework : public Singleton<Framework> {
   double fpsElapsed = 0.0;
   // The frame time never exceeds 1 / minFrameRate.
   uint32_t minFrameRate = 60;
-  uint32_t frameRateLimit = 60;
+  // The pacing an application that sets no limit of its own runs at.
+  static constexpr uint32_t kDefaultFrameRateLimit = 60;
+  uint32_t frameRateLimit = kDefaultFrameRateLimit;
   // Frames of the last whole second.
   float fps = 0.0f;
   float deltaTime = 0.0f;        // the clamped frame time times timeScale

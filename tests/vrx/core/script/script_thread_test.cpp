@@ -742,6 +742,28 @@ TEST_F(ScriptThreadTest, AnInstructionLimitBoundsEachRun) {
   EXPECT_EQ(thread_.ends, 1);
 }
 
+// A run that reaches the budget without yielding has run away: the thread stops, without OnEnd,
+// with the script, function and offset named; a run that yields starts its count anew.
+TEST_F(ScriptThreadTest, ARunawayRunStopsAtTheInstructionBudget) {
+  thread_.SetInstructionBudget(1000);
+  vrx::script::Script* script = Add("function Main\nloop:\njump loop", "runaway");
+  capture_.Clear();
+  ASSERT_TRUE(CallMain(script));
+  EXPECT_EQ(thread_.GetRunState(), 0u);
+  EXPECT_EQ(thread_.ends, 0);
+  EXPECT_NE(Log().find("script: runaway:Main ran 1000 instructions without yielding and is stopped at offset 0x"),
+            std::string::npos)
+      << Log();
+
+  // A limit below the budget yields first: the loop goes on at every run and is never stopped.
+  thread_.SetInstructionLimit(500);
+  capture_.Clear();
+  ASSERT_TRUE(CallMain(script));
+  for (int run = 0; run < 4; ++run) thread_.Run(0.0f);
+  EXPECT_EQ(thread_.GetRunState(), ThreadState::kRunning);
+  EXPECT_EQ(Log(), "");
+}
+
 // A refused image is an empty script: nothing can be called and nothing is read.
 TEST_F(ScriptThreadTest, AnEmptyScriptHasNothingToCall) {
   asm_::ScriptFaults faults;

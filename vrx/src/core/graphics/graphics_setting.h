@@ -36,12 +36,13 @@ struct GraphicsSetting {
   static constexpr int32_t kExclusiveFullScreen = 1;
   static constexpr int32_t kBorderless = 2;
 
-  // Bounds applied to what the file holds. A refresh rate or frame-rate limit below 1 would stall
-  // the frame pacer; sizes stay within what a back buffer can be. A frame-rate limit of 999
-  // stands for no limit.
+  // Bounds applied to what the file holds. A refresh rate below 1 would stall the frame pacer;
+  // sizes stay within what a back buffer can be. A frame-rate limit of 0 leaves the pacing to
+  // the framework (the application then sets no limit of its own); a negative one reads as 0.
   static constexpr int32_t kMinRefreshRate = 1;
   static constexpr int32_t kMaxRefreshRate = 1000;
-  static constexpr int32_t kMinFrameRateLimit = 1;
+  static constexpr int32_t kNoFrameRateLimit = 0;
+  static constexpr int32_t kMinFrameRateLimit = kNoFrameRateLimit;
   static constexpr int32_t kMaxFrameRateLimit = 999;
   static constexpr uint32_t kMinSize = 1;
   static constexpr uint32_t kMaxSize = 16384;

@@ -77,6 +77,9 @@ class Command : public CommandBase {
     entries_[index].handler = handler;
     entries_[index].flags = flags;
   }
+  // Entry `index` is a registered command that does nothing (the thread goes on, the entry is
+  // not free for FindUnusedIndex).
+  void SetEmptyHandler(uint32_t index, uint32_t flags) { SetHandler(index, &Command::DoNothing, flags); }
   // Entry `index` calls virtual command slot `slot` (5 or above).
   void SetVirtualSlot(uint32_t index, uint32_t slot) {
     if (index < N && slot >= kFirstVirtualSlot) entries_[index].slot = slot;
@@ -85,6 +88,8 @@ class Command : public CommandBase {
   virtual void VirtualCommand(uint32_t /*slot*/, ThreadT* /*thread*/) {}
 
  private:
+  void DoNothing(ThreadT* /*thread*/) {}
+
   struct Entry {
     Handler handler = nullptr;
     uint32_t slot = 0;

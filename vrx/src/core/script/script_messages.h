@@ -30,5 +30,9 @@ inline constexpr char kStackUnderflow[] = "script: pop below the bottom of the s
 inline constexpr char kPushBytesWidth[] = "script: PUSH_BYTES wider than a value (%s:%s)";
 inline constexpr char kBadReturnFrame[] = "script: return frame names no loaded script (%s:%s)";
 inline constexpr char kBadOutArgument[] = "script: out-argument outside the stack (%s:%s)";
+// A run that reached the thread's instruction budget without yielding; the thread stops
+// (script, function, instructions, byte offset).
+inline constexpr char kRunawayScript[] =
+    "script: %s:%s ran %u instructions without yielding and is stopped at offset 0x%X";
 
 }  // namespace vrx::script::message

@@ -112,7 +112,11 @@ void Thread::SetCurrentFunction(uint32_t index) {
 void Thread::Run(float timeStep) {
   if ((runState_ & ThreadState::kRunning) == 0) return;
   timeStep_ = timeStep;
-  for (uint32_t steps = 1;; ++steps) {
+  // The one count the loop checks: the nearer of the yield limit and the runaway budget.
+  uint64_t checkAt = UINT64_MAX;
+  if (instructionLimit_ != 0) checkAt = instructionLimit_;
+  if (instructionBudget_ != 0) checkAt = std::min<uint64_t>(checkAt, instructionBudget_);
+  for (uint64_t steps = 1;; ++steps) {
     if (script_ == nullptr || pc_ >= script_->GetImageSize()) {
       runState_ = 0;
       OnEnd();
@@ -132,7 +136,13 @@ void Thread::Run(float timeStep) {
       OnEnd();
       return;
     }
-    if (instructionLimit_ != 0 && steps == instructionLimit_) return;
+    if (steps == checkAt) [[unlikely]] {
+      if (steps == instructionBudget_) {
+        VRX_LOG(3, message::kRunawayScript, script_->GetName(), currentFunctionName_, instructionBudget_, pc_);
+        runState_ = 0;
+      }
+      return;
+    }
   }
 }
 

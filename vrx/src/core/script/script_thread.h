@@ -126,6 +126,11 @@ class Thread {
   // returns with the thread still running, to go on at the next run. Bounds byte code that never
   // stops, for tools that run untrusted scripts.
   void SetInstructionLimit(uint32_t limit) { instructionLimit_ = limit; }
+  // At most `budget` instructions in one run, 0 for no budget (the default): a run that reaches it
+  // without yielding (a waiting command, a suspension or the end) has run away, and the thread
+  // stops with a message naming the script, the function and the offset, without OnEnd (whose
+  // end calls would run the same code again). A limit below the budget yields first.
+  void SetInstructionBudget(uint32_t budget) { instructionBudget_ = budget; }
 
   // The group table by group id, which the caller keeps alive.
   void SetCommandGroups(command::CommandBase* const* groups, uint32_t count) {
@@ -172,6 +177,7 @@ class Thread {
   command::CommandBase* const* groups_ = nullptr;
   uint32_t groupCount_ = 0;
   uint32_t instructionLimit_ = 0;
+  uint32_t instructionBudget_ = 0;
 };
 
 }  // namespace vrx::script
