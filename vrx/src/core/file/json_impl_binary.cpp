@@ -162,7 +162,11 @@ bool JSONImplBinary::CheckStructure() const {
     pending.Resize(pending.GetCount() - 1);
     uint64_t payload;
     uint8_t type;
-    ResolveNode(node, &payload, &type);
+    // Every pending node passed CheckNode, so it resolves; a miss would mean an unchecked node.
+    if (!ResolveNode(node, &payload, &type)) {
+      sound = false;
+      break;
+    }
     uint32_t count = 0;
     ReadU32(payload, &count);
     for (uint32_t i = 0; sound && i < count; ++i) {
