@@ -11,6 +11,7 @@
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/shader_dx11.h"
 #include "graphics/graphics_material.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "model_extra_info.h"
@@ -95,6 +96,16 @@ TEST_F(GraphicsManagerTest, OnlyTheParticleFogVertexProgramTakesSeparateStreams)
     test::OutputCapture quiet;
     manager.Initialize();
     EXPECT_EQ(device_.vertexSeparateStreams, c.separate);
+    // Separate streams: each element (position, texture coordinate) in a vertex-buffer slot of its
+    // own; otherwise both in slot 0.
+    const uint32_t index = c.separate ? 2 : 6;
+    const auto* shader = static_cast<const vrx::VertexShaderDX11*>(manager.vertexShaders[index]);
+    ASSERT_NE(shader, nullptr);
+    const plat::d3d11::InputLayout* layout = shader->GetInputLayout(0);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->GetElementCount(), 2u);
+    EXPECT_EQ(layout->GetElement(0).inputSlot, 0u);
+    EXPECT_EQ(layout->GetElement(1).inputSlot, c.separate ? 1u : 0u);
     manager.Finalize();
   }
 }
