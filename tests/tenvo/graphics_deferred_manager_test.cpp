@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/material.h"
@@ -101,16 +104,17 @@ TEST_F(DeferredManagerTest, FillWritesTheRecordFromParametersAndSwitches) {
       .Switch("SPECULARMODE", 1)
       .Switch("SWITCH_MIRROR");
   manager_->Fill(7, material);
-  const DeferredMaterialParam& record = manager_->GetRecord(7);
+  const DeferredMaterialParam record = manager_->GetRecord(7);
   EXPECT_FLOAT_EQ(record.shadowColor[2], 0.3f);
   EXPECT_FLOAT_EQ(record.emissive, 4.0f);
   EXPECT_FLOAT_EQ(record.rimLightColor[2], 0.7f);
   EXPECT_FLOAT_EQ(record.rimIntensity, 0.0f);  // the fourth float of the colour does not spill over
   EXPECT_FLOAT_EQ(record.fresnel[2], 1.5f);
   EXPECT_FLOAT_EQ(record.materialFogIntensity, 0.25f);
-  // Metal wins over crystal.
+  // Metal wins over crystal: none of the crystal's words is written.
   EXPECT_FLOAT_EQ(record.metalness, 0.8f);
   EXPECT_FLOAT_EQ(record.roughness, 0.3f);
+  EXPECT_EQ(record.crystalRefractionIndex, 0.0f);
   EXPECT_FLOAT_EQ(record.glowIntensity, 2.0f);
   EXPECT_FLOAT_EQ(record.ssaoIntensity, 0.4f);
   EXPECT_FLOAT_EQ(record.ssrRayDistance, 30.0f);
@@ -120,35 +124,46 @@ TEST_F(DeferredManagerTest, FillWritesTheRecordFromParametersAndSwitches) {
   EXPECT_TRUE(manager_->IsDirty());
 }
 
-TEST_F(DeferredManagerTest, SwitchesDecideWhichWordsAFillWrites) {
+TEST_F(DeferredManagerTest, SwitchesDecideWhichWordsAFillWritesAndNothingOfAnEarlierOwnerStays) {
   struct Case {
     const char* label;
     const char* switchName;
     int32_t switchValue;
     float ssao;
-    float roughness;  // from the earlier fill unless the switch writes it
+    float roughness;
+    float ssrDistance;
     uint32_t flags;
   };
   const Case cases[] = {
-      {"none", "SWITCH_OTHER", -1, 1.0f, 5.0f, 0},
-      {"dudv map", "SWITCH_DUDVMAP", -1, 0.4f, 5.0f, 0},
-      {"crystal", "SWITCH_CRYSTAL", -1, 1.0f, 0.9f, DeferredMaterialParam::kCrystal},
-      {"specular mode 2", "SPECULARMODE", 2, 1.0f, 5.0f, 0},
+      {"none", "SWITCH_OTHER", -1, 1.0f, 0.0f, 0.0f, 0},
+      {"dudv map", "SWITCH_DUDVMAP", -1, 0.4f, 0.0f, 0.0f, 0},
+      {"glow without its parameters", "SWITCH_GLOW", -1, 0.4f, 0.0f, 0.0f, DeferredMaterialParam::kGlow},
+      {"crystal", "SWITCH_CRYSTAL", -1, 1.0f, 0.9f, 0.0f, DeferredMaterialParam::kCrystal},
+      {"reflection without its parameter", "SWITCH_SSR", -1, 1.0f, 0.0f, 30.0f, 0},
+      {"specular mode 2", "SPECULARMODE", 2, 1.0f, 0.0f, 0.0f, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TestMaterial earlier;
-    earlier.Param("roughness_g", {5.0f}).Param("ssrRayDistance_g", {12.0f}).Switch("SWITCH_METAL").Switch("SWITCH_SSR");
+    earlier.Param("roughness_g", {5.0f})
+        .Param("ssrRayDistance_g", {12.0f})
+        .Param("glowIntensity_g", {3.0f})
+        .Param("unused", {1.0f})
+        .Switch("SWITCH_METAL")
+        .Switch("SWITCH_SSR")
+        .Switch("SWITCH_GLOW");
     manager_->Fill(3, earlier);
     TestMaterial material;
     material.Param("ssaoIntensity_g", {0.4f}).Param("cryRoughness_g", {0.9f}).Switch(c.switchName, c.switchValue);
     manager_->Fill(3, material);
-    const DeferredMaterialParam& record = manager_->GetRecord(3);
+    const DeferredMaterialParam record = manager_->GetRecord(3);
     EXPECT_FLOAT_EQ(record.ssaoIntensity, c.ssao);
     EXPECT_FLOAT_EQ(record.roughness, c.roughness);
-    EXPECT_FLOAT_EQ(record.ssrRayDistance, 12.0f);  // kept from the earlier fill
+    EXPECT_FLOAT_EQ(record.ssrRayDistance, c.ssrDistance);
+    EXPECT_FLOAT_EQ(record.glowIntensity, 0.0f);
     EXPECT_FLOAT_EQ(record.translucency, 0.0f);
     EXPECT_EQ(record.flags, c.flags);
+    EXPECT_EQ(record.unused[0], 0u);
   }
 }
 
@@ -166,7 +181,8 @@ TEST_F(DeferredManagerTest, TheUploadCopiesTheWholeTableOnceAfterAFillAndClearsT
   ASSERT_EQ(Logged(plat::d3d11::Command::Map).size(), 1u);
   const uint64_t bytes = static_cast<uint64_t>(DeferredManager::kSlotCount) * DeferredManager::kRecordBytes;
   EXPECT_EQ(bytes, 2880000u);
-  EXPECT_EQ(std::memcmp(GpuBytes(), &manager_->GetRecord(0), bytes), 0);
+  const DeferredMaterialParam first = manager_->GetRecord(0);
+  EXPECT_EQ(std::memcmp(GpuBytes(), &first, sizeof(first)), 0);
   DeferredMaterialParam last;
   std::memcpy(&last, GpuBytes() + bytes - DeferredManager::kRecordBytes, sizeof(last));
   EXPECT_FLOAT_EQ(last.emissive, 3.0f);
@@ -175,6 +191,65 @@ TEST_F(DeferredManagerTest, TheUploadCopiesTheWholeTableOnceAfterAFillAndClearsT
   // A frame without a fill copies nothing.
   manager_->Upload(renderer_);
   EXPECT_EQ(Logged(plat::d3d11::Command::Map).size(), 1u);
+}
+
+TEST_F(DeferredManagerTest, UploadsRacingFillsOnlyEverCopyWholeRecords) {
+  // Each filling thread alternates between two materials of its own; every word they write holds
+  // the material's value, so a record copied halfway through a fill would mix two values.
+  constexpr int kThreads = 4;
+  constexpr int kFillsPerThread = 3000;
+  constexpr int32_t kSlots = 8;
+  const char* const names[] = {"shadowColor_g", "emissive_g", "specularColor_g", "rimLightPower_g",
+                               "rimLightColor_g", "rimIntensity_g", "fresnel0_g", "fresnel1_g", "fresnel2_g",
+                               "specularShadowFadeRatio_g", "specularGlossiness0_g", "specularGlossiness1_g",
+                               "specularGlossiness2_g", "dynamicLightIntensity_g", "materialFogIntensity_g",
+                               "translucency_g"};
+  std::vector<std::unique_ptr<TestMaterial>> materials;
+  for (int i = 0; i < kThreads * 2; ++i) {
+    const float value = static_cast<float>(i + 1);
+    auto material = std::make_unique<TestMaterial>();
+    for (const char* name : names) material->Param(name, {value, value, value});
+    materials.push_back(std::move(material));
+  }
+  // Words 0 to 20 and 31 carry the value; a record no fill reached is all zero.
+  auto whole = [](const uint8_t* bytes) {
+    float words[36];
+    std::memcpy(words, bytes, sizeof(words));
+    for (int w = 1; w <= 20; ++w) {
+      if (words[w] != words[0]) return false;
+    }
+    return words[31] == words[0] && (words[0] == 0.0f || words[30] == 1.0f);
+  };
+
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> fillers;
+  for (int t = 0; t < kThreads; ++t) {
+    fillers.emplace_back([&, t] {
+      for (int i = 0; i < kFillsPerThread; ++i) {
+        manager_->Fill((t + i) % kSlots, *materials[static_cast<size_t>(t * 2 + i % 2)]);
+      }
+      --running;
+    });
+  }
+  int uploads = 0;
+  bool torn = false;
+  while (running.load() > 0 || manager_->IsDirty()) {
+    manager_->Upload(renderer_);
+    ++uploads;
+    for (int32_t slot = 0; slot < kSlots; ++slot) {
+      torn = torn || !whole(GpuBytes() + static_cast<size_t>(slot) * DeferredManager::kRecordBytes);
+    }
+  }
+  for (std::thread& filler : fillers) filler.join();
+  EXPECT_FALSE(torn);
+  EXPECT_GT(uploads, 0);
+  // After the last upload the GPU copy holds each slot's last fill.
+  for (int32_t slot = 0; slot < kSlots; ++slot) {
+    const DeferredMaterialParam record = manager_->GetRecord(slot);
+    EXPECT_EQ(std::memcmp(GpuBytes() + static_cast<size_t>(slot) * DeferredManager::kRecordBytes, &record,
+                          sizeof(record)),
+              0);
+  }
 }
 
 }  // namespace

@@ -2,13 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
+#include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_instance.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/shader_dx11.h"
+#include "graphics/graphics_material.h"
+#include "graphics/graphics_mesh_instance.h"
+#include "model_extra_info.h"
+#include "platform/d3d11/d3d11_environment.h"
 #include "support/output_capture.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace graphics_manager_test {
@@ -86,6 +96,16 @@ TEST_F(GraphicsManagerTest, OnlyTheParticleFogVertexProgramTakesSeparateStreams)
     test::OutputCapture quiet;
     manager.Initialize();
     EXPECT_EQ(device_.vertexSeparateStreams, c.separate);
+    // Separate streams: each element (position, texture coordinate) in a vertex-buffer slot of its
+    // own; otherwise both in slot 0.
+    const uint32_t index = c.separate ? 2 : 6;
+    const auto* shader = static_cast<const vrx::VertexShaderDX11*>(manager.vertexShaders[index]);
+    ASSERT_NE(shader, nullptr);
+    const plat::d3d11::InputLayout* layout = shader->GetInputLayout(0);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->GetElementCount(), 2u);
+    EXPECT_EQ(layout->GetElement(0).inputSlot, 0u);
+    EXPECT_EQ(layout->GetElement(1).inputSlot, c.separate ? 1u : 0u);
     manager.Finalize();
   }
 }
@@ -119,17 +139,21 @@ TEST_F(GraphicsManagerTest, ThePoolHandsOutAFreeMatchingEntryAndMakesANewOneOthe
   first->inUse = false;
   EXPECT_EQ(manager_.AcquireRenderTarget(8, 640, 360, false), first);
 
-  // A request that differs in one value makes a new entry.
+  // A request that differs in one value makes a new entry, even while the near match is free.
+  PooledRenderTarget* colour = manager_.AcquireRenderTarget(12, 640, 360, false);
+  ASSERT_NE(colour, nullptr);
+  colour->inUse = false;
+  PooledRenderTarget* depth = manager_.AcquireRenderTarget(12, 640, 360, true);
+  ASSERT_NE(depth, nullptr);
+  EXPECT_NE(depth, colour);
+  EXPECT_TRUE(depth->depth);
   struct Case {
     int32_t format, width, height;
-    bool depth;
   };
-  for (const Case& c : {Case{8, 640, 360, true}, Case{12, 640, 360, false}, Case{8, 641, 360, false},
-                        Case{8, 640, 361, false}}) {
-    PooledRenderTarget* other = manager_.AcquireRenderTarget(c.format, c.width, c.height, c.depth);
+  for (const Case& c : {Case{8, 641, 360}, Case{8, 640, 361}}) {
+    PooledRenderTarget* other = manager_.AcquireRenderTarget(c.format, c.width, c.height, false);
     EXPECT_NE(other, first);
     EXPECT_NE(other, second);
-    EXPECT_EQ(other->depth, c.depth);
   }
   EXPECT_EQ(manager_.GetPooledCount(), 6u);
 
@@ -156,6 +180,65 @@ TEST_F(GraphicsManagerTest, ReleasingThePoolMakesTheNextRequestCreateANewTarget)
   ASSERT_NE(again, nullptr);
   EXPECT_NE(again->target, nullptr);
   EXPECT_EQ(manager_.GetPooledCount(), 1u);
+}
+
+TEST_F(GraphicsManagerTest, ATargetTheDeviceCannotMakeIsNotPooled) {
+  plat::d3d11::Environment::Get().FailCall(plat::d3d11::Call::CreateTexture2D);
+  capture_.Clear();
+  EXPECT_EQ(manager_.AcquireRenderTarget(3, 320, 180, false), nullptr);
+  EXPECT_EQ(manager_.GetPooledCount(), 0u);
+  EXPECT_EQ(Logged(), "render target pool: format 3, 320 x 180 could not be made\n");
+
+  // The next request of the same kind makes a working target.
+  PooledRenderTarget* entry = manager_.AcquireRenderTarget(3, 320, 180, false);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->target, nullptr);
+  EXPECT_EQ(manager_.GetPooledCount(), 1u);
+}
+
+TEST_F(GraphicsManagerTest, ModelsLoadedAfterInitializeGetTheGamesMaterialsPartsAndExtraInfo) {
+  WriteModel("door");
+  std::string error;
+  const std::vector<uint8_t> info = tools::model::WriteModelInfo(R"({"Extra": {"door_type": 3}})", &error);
+  ASSERT_FALSE(info.empty()) << error;
+  WriteFile("asset/common/model_info/door.mi", info);
+  test::OutputCapture quiet;
+  manager_.Initialize();
+  vrx::Model* model = cache_->LoadModel("door", 0);
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->GetMaterials().GetCount(), 1u);
+  EXPECT_NE(dynamic_cast<tenvo::graphics::ModelMaterial*>(model->GetMaterials()[0]), nullptr);
+  const auto* extra = dynamic_cast<const tenvo::ModelExtraInfo*>(model->GetModelInfo().extra);
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->door_type, 3);
+  // A copy takes the door type; a new block starts at 0.
+  std::unique_ptr<vrx::ModelInfo::ExtraInfo> copy(tenvo::ModelExtraInfo::Create(extra));
+  EXPECT_TRUE(copy->Equals(*extra));
+  std::unique_ptr<vrx::ModelInfo::ExtraInfo> fresh(tenvo::ModelExtraInfo::Create(nullptr));
+  EXPECT_EQ(static_cast<tenvo::ModelExtraInfo*>(fresh.get())->door_type, 0);
+  {
+    vrx::ModelInstance instance(model, 0);
+    ASSERT_EQ(instance.GetMeshInstances().GetCount(), 1u);
+    const vrx::MeshInstance* mesh = instance.GetMeshInstances()[0];
+    ASSERT_EQ(mesh->GetPartInstances().GetCount(), 1u);
+    EXPECT_NE(dynamic_cast<tenvo::graphics::MeshPartInstance*>(mesh->GetPartInstances()[0]), nullptr);
+    EXPECT_EQ(mesh->shadingA.x, -1.0f);
+  }
+  cache_->Release(model);
+
+  manager_.Finalize();
+  EXPECT_EQ(vrx::MeshInstanceFactory::GetInstalled(), nullptr);
+  EXPECT_EQ(vrx::ModelMaterialFactory::GetInstalled(), nullptr);
+}
+
+TEST_F(GraphicsManagerTest, ProgramsAskedForInsideTheRenderWindowAreRefused) {
+  WriteShader("post_fullscreen", tools::dxbc::Stage::Vertex);
+  cache_->SetRenderWindow(true);
+  capture_.Clear();
+  manager_.Initialize();
+  cache_->SetRenderWindow(false);
+  EXPECT_EQ(manager_.vertexShaders[0], nullptr);
+  EXPECT_NE(Logged().find("ResourceCache: 描画スレッドからの呼び出し禁止区間です\n"), std::string::npos);
 }
 
 TEST_F(GraphicsManagerTest, TheRenderSizeIsClampedTo1920By1080) {

@@ -6,33 +6,15 @@
 #include "core/graphics/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
-#include "core/vrx_hash.h"
 
 namespace tenvo::graphics {
 namespace {
 
-// Switches are matched by name hash, then by name.
-bool HasSwitch(const vrx::Material& material, const char* name, int32_t* value = nullptr) {
-  const uint32_t hash = vrx::ComputeNameHash(name);
-  for (const vrx::MaterialSwitch& entry : material.GetSwitches()) {
-    if (entry.nameHash == hash && std::strcmp(entry.name.CStr(), name) == 0) {
-      if (value != nullptr) *value = entry.value;
-      return true;
-    }
-  }
-  return false;
-}
-
-const vrx::MaterialParam* FindParam(const vrx::Material& material, const char* name) {
-  for (const vrx::MaterialParam& param : material.GetParams()) {
-    if (std::strcmp(param.name.CStr(), name) == 0) return &param;
-  }
-  return nullptr;
-}
+bool HasSwitch(const vrx::Material& material, const char* name) { return material.FindSwitch(name) != nullptr; }
 
 // The parameter's first `count` floats; zero for a parameter the material lacks.
 void ReadFloats(const vrx::Material& material, const char* name, float* out, uint32_t count) {
-  const vrx::MaterialParam* param = FindParam(material, name);
+  const vrx::MaterialParam* param = material.FindParam(name);
   if (param == nullptr) {
     std::fill(out, out + count, 0.0f);
     return;
@@ -41,7 +23,7 @@ void ReadFloats(const vrx::Material& material, const char* name, float* out, uin
 }
 
 float ReadFloat(const vrx::Material& material, const char* name, float absent) {
-  const vrx::MaterialParam* param = FindParam(material, name);
+  const vrx::MaterialParam* param = material.FindParam(name);
   if (param == nullptr) return absent;
   float value = 0.0f;
   std::memcpy(&value, param->value, sizeof(value));
@@ -101,8 +83,9 @@ bool DeferredManager::IsSlotInUse(int32_t slot) const {
 
 void DeferredManager::Fill(int32_t slot, const vrx::Material& material) {
   if (slot < 0 || static_cast<uint64_t>(slot) >= table_.GetCount()) return;
-  DeferredMaterialParam& record = table_[static_cast<uint64_t>(slot)];
-  record.flags = 0;
+  // Built whole from zero, so that no word of a slot's earlier owner survives, and copied in
+  // under the lock the upload takes, so that an upload never sees half of it.
+  DeferredMaterialParam record = {};
   ReadFloats(material, "shadowColor_g", record.shadowColor, 3);
   record.emissive = ReadFloat(material, "emissive_g", 0.0f);
   ReadFloats(material, "specularColor_g", record.specularColor, 3);
@@ -142,27 +125,38 @@ void DeferredManager::Fill(int32_t slot, const vrx::Material& material) {
   }
   if (HasSwitch(material, "SWITCH_SSR")) record.ssrRayDistance = ReadFloat(material, "ssrRayDistance_g", 30.0f);
   if (HasSwitch(material, "SWITCH_SHADOWRECEIVE")) record.flags |= DeferredMaterialParam::kShadowReceive;
-  int32_t specularMode = 0;
-  if (HasSwitch(material, "SPECULARMODE", &specularMode) && specularMode == 1) {
-    record.flags |= DeferredMaterialParam::kSpecularMode;
-  }
+  const vrx::MaterialSwitch* specularMode = material.FindSwitch("SPECULARMODE");
+  if (specularMode != nullptr && specularMode->value == 1) record.flags |= DeferredMaterialParam::kSpecularMode;
   if (HasSwitch(material, "SWITCH_MIRROR")) record.flags |= DeferredMaterialParam::kMirror;
   record.translucency = ReadFloat(material, "translucency_g", 0.0f);
+  {
+    vrx::SpinLockGuard guard(tableLock_);
+    table_[static_cast<uint64_t>(slot)] = record;
+  }
+  // Marked after the write: an upload that cleared the mark before it carries the record in the
+  // next frame.
   dirty_.exchange(1);
 }
 
 void DeferredManager::Upload(vrx::Renderer* renderer) {
   if (table_.GetCount() == 0 || gpuBuffer_ == nullptr) return;
-  // The mark is taken before the copy, so that a fill finishing during the copy marks the table
-  // again and its record reaches the next upload.
   if (dirty_.exchange(0) == 0) return;
   void* data = gpuBuffer_->Map(renderer, false, true);
   if (data == nullptr) {
     dirty_.exchange(1);
     return;
   }
-  std::memcpy(data, table_.GetData(), table_.GetCount() * kRecordBytes);
+  {
+    vrx::SpinLockGuard guard(tableLock_);
+    std::memcpy(data, table_.GetData(), table_.GetCount() * kRecordBytes);
+  }
   gpuBuffer_->Unmap(renderer);
+}
+
+DeferredMaterialParam DeferredManager::GetRecord(int32_t slot) {
+  if (slot < 0 || static_cast<uint64_t>(slot) >= table_.GetCount()) return {};
+  vrx::SpinLockGuard guard(tableLock_);
+  return table_[static_cast<uint64_t>(slot)];
 }
 
 }  // namespace tenvo::graphics

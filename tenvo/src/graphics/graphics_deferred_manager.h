@@ -11,6 +11,7 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_spin_lock.h"
 
 namespace vrx {
 class GPUBuffer;
@@ -82,8 +83,9 @@ class DeferredManager : public vrx::Singleton<DeferredManager> {
   void ReleaseSlot(int32_t slot);
   bool IsSlotInUse(int32_t slot) const;
 
-  // Writes the slot's record from the material's parameters and switches and marks the table for
-  // upload. Nothing for a slot outside the table.
+  // Writes the slot's whole record from the material's parameters and switches (a word no
+  // parameter gives is 0) and marks the table for upload. Nothing for a slot outside the table.
+  // Safe against an upload running on another thread.
   void Fill(int32_t slot, const vrx::Material& material);
 
   // When a slot was filled since the last upload and the table holds records: the whole table
@@ -91,13 +93,16 @@ class DeferredManager : public vrx::Singleton<DeferredManager> {
   void Upload(vrx::Renderer* renderer);
   bool IsDirty() const { return dirty_.load() != 0; }
 
-  const DeferredMaterialParam& GetRecord(int32_t slot) const { return table_[static_cast<uint64_t>(slot)]; }
+  // A copy of the slot's record as the last Fill left it; zero outside the table.
+  DeferredMaterialParam GetRecord(int32_t slot);
   vrx::GPUBuffer* GetGPUBuffer() const { return gpuBuffer_; }
 
  private:
   vrx::GPUBuffer* gpuBuffer_ = nullptr;
   std::atomic<uint8_t> inUse_[kSlotCount] = {};
   vrx::Array<DeferredMaterialParam> table_;
+  // Held while a Fill writes a record and while the upload copies the table.
+  vrx::SpinLock tableLock_;
   std::atomic<uint8_t> dirty_{0};
   std::atomic<int32_t> cursor_{0};
 };

@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <new>
 
+#include "core/debug/debug_print.h"
+#include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
+#include "core/graphics/model_info.h"
 #include "core/graphics/primitive_mesh.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/renderer.h"
 #include "core/resource_cache.h"
+#include "graphics/graphics_material.h"
+#include "graphics/graphics_mesh_instance.h"
+#include "model_extra_info.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -139,8 +146,11 @@ void Manager::Initialize() {
       computeShaders[i] = cache->GetComputeShader(kComputeShaderNames[i]);
     }
   }
-  // The mesh-instance and model-material factories and the model extra-info hook come with the
-  // game's materials and mesh-part instances.
+  if (meshInstanceFactory_ == nullptr) meshInstanceFactory_ = new (std::nothrow) MeshInstanceFactory;
+  if (materialFactory_ == nullptr) materialFactory_ = new (std::nothrow) ModelMaterialFactory;
+  vrx::MeshInstanceFactory::Install(meshInstanceFactory_);
+  vrx::ModelMaterialFactory::Install(materialFactory_);
+  vrx::ModelInfo::SetExtraInfoFactory(&tenvo::ModelExtraInfo::Create);
   if (unitQuad == nullptr) unitQuad = vrx::CreatePlaneMesh(0, 0.0f, 0.0f, 1.0f, 1.0f, -0.5f, 0.5f, -0.5f, 0.5f);
   if (cache != nullptr) {
     smaaAreaTexture = cache->LoadTexture("smaa_area", 0);
@@ -159,6 +169,15 @@ void Manager::Finalize() {
   pool_.RemoveAll();
   if (unitQuad != nullptr) vrx::ReleaseGraphicsResource(unitQuad);
   unitQuad = nullptr;
+  // Only the manager's own factories are taken out of the hooks.
+  if (vrx::MeshInstanceFactory::GetInstalled() == meshInstanceFactory_) vrx::MeshInstanceFactory::Install(nullptr);
+  delete meshInstanceFactory_;
+  meshInstanceFactory_ = nullptr;
+  if (vrx::ModelMaterialFactory::GetInstalled() == materialFactory_) vrx::ModelMaterialFactory::Install(nullptr);
+  delete materialFactory_;
+  materialFactory_ = nullptr;
+  // The extra-info function is the game's code: it leaves with the game.
+  vrx::ModelInfo::SetExtraInfoFactory(nullptr);
   ReleaseCached(smaaAreaTexture);
   ReleaseCached(smaaSearchTexture);
 }
@@ -171,9 +190,9 @@ PooledRenderTarget* Manager::AcquireRenderTarget(int32_t format, int32_t width, 
       return entry;
     }
   }
-  auto* entry = new (std::nothrow) PooledRenderTarget();
-  if (entry == nullptr) return nullptr;
-  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  vrx::RenderTarget* target = nullptr;
+  if (device != nullptr && width > 0 && height > 0) {
     vrx::RenderTargetDesc desc;
     desc.format = static_cast<vrx::RenderDataFormat>(format);
     desc.width = static_cast<uint32_t>(width);
@@ -181,14 +200,24 @@ PooledRenderTarget* Manager::AcquireRenderTarget(int32_t format, int32_t width, 
     desc.arraySize = 1;
     desc.mipLevels = 1;
     desc.depth = depth ? 1 : 0;
-    entry->target = device->CreateRenderTarget(desc);
+    target = device->CreateRenderTarget(desc);
   }
+  // A broken entry is never pooled, so no later request is handed a target that is not there.
+  auto* entry = target != nullptr ? new (std::nothrow) PooledRenderTarget() : nullptr;
+  const uint64_t pooled = pool_.GetCount();
+  if (entry == nullptr || pool_.PushBack(entry) == pooled) {
+    VRX_LOG(3, "render target pool: format %d, %d x %d%s could not be made", format, width, height,
+            depth ? " (depth)" : "");
+    delete entry;
+    if (target != nullptr) vrx::ReleaseGraphicsResource(target);
+    return nullptr;
+  }
+  entry->target = target;
   entry->format = format;
   entry->width = width;
   entry->height = height;
   entry->depth = depth;
   entry->inUse = true;
-  pool_.PushBack(entry);
   return entry;
 }
 
@@ -202,6 +231,42 @@ void Manager::ReleaseRenderTargets() {
     delete entry;
   }
   pool_.RemoveAll();
+}
+
+void BeginFullScreenPassTargets(vrx::Renderer* renderer, vrx::RenderTarget* const* targets, uint32_t count,
+                                uint32_t pixelShader, uint32_t vertexShader, int32_t width, int32_t height) {
+  if (renderer == nullptr) return;
+  const vrx::Texture* first = count > 0 && targets != nullptr && targets[0] != nullptr ? targets[0]->GetTexture() : nullptr;
+  if (first != nullptr) {
+    width = std::min(width, static_cast<int32_t>(first->GetDesc().width));
+    height = std::min(height, static_cast<int32_t>(first->GetDesc().height));
+  }
+  renderer->SetRenderTargets(count, targets, nullptr, false, nullptr, 0);
+  renderer->SetViewport(0, 0, width, height);
+  renderer->SetDepthStencilState(1);
+  renderer->SetBlendState(0);
+  renderer->SetRasterizerState(0);
+  Manager* manager = Manager::GetInstance();
+  vrx::VertexShader* vertex =
+      manager != nullptr && vertexShader < Manager::kVertexShaderCount ? manager->vertexShaders[vertexShader] : nullptr;
+  vrx::PixelShader* pixel =
+      manager != nullptr && pixelShader < Manager::kPixelShaderCount ? manager->pixelShaders[pixelShader] : nullptr;
+  renderer->SetVertexShader(vertex, 0);
+  renderer->SetPixelShader(pixel);
+}
+
+void BeginFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* target, uint32_t pixelShader, int32_t width,
+                         int32_t height) {
+  BeginFullScreenPassTargets(renderer, &target, 1, pixelShader, 0, width, height);
+}
+
+void BeginScaledFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* target, uint32_t pixelShader,
+                               float scaleX, float scaleY) {
+  const vrx::Texture* texture = target != nullptr ? target->GetTexture() : nullptr;
+  const float width = texture != nullptr ? static_cast<float>(texture->GetDesc().width) : 0.0f;
+  const float height = texture != nullptr ? static_cast<float>(texture->GetDesc().height) : 0.0f;
+  BeginFullScreenPassTargets(renderer, &target, 1, pixelShader, 0, static_cast<int32_t>(width * scaleX),
+                             static_cast<int32_t>(height * scaleY));
 }
 
 void Manager::SetRenderSize(uint32_t width, uint32_t height) {

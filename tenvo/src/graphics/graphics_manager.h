@@ -1,7 +1,8 @@
 // The game's graphics manager: the shader programs every render pass of the game shares, loaded
 // by name once at start-up and addressed by fixed index, the pool of temporary render targets
-// that passes borrow for one pass chain, the internal render size (at most 1920 x 1080) and the
-// unit quad particle fog draws.
+// that passes borrow for one pass chain, the internal render size (at most 1920 x 1080), the unit
+// quad particle fog draws, and the hooks through which model loading makes the game's materials,
+// mesh-part instances and model extra information. Also the helpers that begin a full-screen pass.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,16 @@ namespace vrx {
 class ComputeShader;
 class Mesh;
 class PixelShader;
+class Renderer;
 class RenderTarget;
 class Texture;
 class VertexShader;
 }  // namespace vrx
 
 namespace tenvo::graphics {
+
+class MeshInstanceFactory;
+class ModelMaterialFactory;
 
 // One pooled target; the pass that acquired it gives it back by clearing `inUse`.
 struct PooledRenderTarget {
@@ -51,14 +56,17 @@ class Manager : public vrx::Singleton<Manager> {
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Loads the programs in table order, builds the unit quad and loads the SMAA textures. A file
+  // Loads the programs in table order, installs the game's material and mesh-instance factories
+  // and the model extra-info factory, builds the unit quad and loads the SMAA textures. A file
   // that does not load leaves a null entry (the resource cache logs it) and start-up goes on.
   void Initialize();
-  // Releases the programs, the pooled targets, the unit quad and the textures.
+  // Releases the programs, the pooled targets and the unit quad, takes the factories out of the
+  // framework's hooks and deletes them, then releases the textures.
   void Finalize();
 
   // The first free entry of the same format, size and depth flag, else a new one; marked in use.
-  // Null only when memory runs out; the entry's target is null when the device cannot make it.
+  // Null (logged) when the device cannot make the target or memory runs out: nothing is pooled
+  // then, and the caller draws nothing with it.
   PooledRenderTarget* AcquireRenderTarget(int32_t format, int32_t width, int32_t height, bool depth);
   // Every entry free again (after the frame's rendering).
   void ResetRenderTargetUse();
@@ -81,8 +89,25 @@ class Manager : public vrx::Singleton<Manager> {
 
  private:
   vrx::Array<PooledRenderTarget*> pool_;
+  MeshInstanceFactory* meshInstanceFactory_ = nullptr;
+  ModelMaterialFactory* materialFactory_ = nullptr;
   uint32_t renderWidth_ = 0;
   uint32_t renderHeight_ = 0;
 };
+
+// The full-screen pass helpers. Each binds its colour targets without depth, the viewport from
+// (0, 0), depth-stencil state 1 (off), blend state 0, rasterizer state 0 and the programs of the
+// manager's tables; the caller then binds its inputs and draws the full-screen quad. A program
+// index outside its table binds no program.
+
+// One target; width and height are clamped to the target's size.
+void BeginFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* target, uint32_t pixelShader, int32_t width,
+                         int32_t height);
+// Up to eight targets (the clamp follows the first) and a chosen vertex program.
+void BeginFullScreenPassTargets(vrx::Renderer* renderer, vrx::RenderTarget* const* targets, uint32_t count,
+                                uint32_t pixelShader, uint32_t vertexShader, int32_t width, int32_t height);
+// One target with "post_fullscreen" over the target's size times the render scale, truncated.
+void BeginScaledFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* target, uint32_t pixelShader,
+                               float scaleX, float scaleY);
 
 }  // namespace tenvo::graphics

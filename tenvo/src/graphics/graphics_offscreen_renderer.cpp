@@ -279,15 +279,21 @@ void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, Screen& scre
   for (uint32_t i = 0; i < 3; ++i) {
     gbuffers[i] = graphics->AcquireRenderTarget(kGBufferFormats[i], screen.width, screen.height, false);
   }
-  const vmath::Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
-  for (PooledRenderTarget* entry : {gbuffers[0], gbuffers[1], gbuffers[2], color}) {
-    if (entry != nullptr && entry->target != nullptr) renderer->ClearRenderTarget(entry->target, zero, 0);
+  PooledRenderTarget* taken[] = {gbuffers[0], gbuffers[1], gbuffers[2], color, depth};
+  bool complete = true;
+  for (PooledRenderTarget* entry : taken) complete = complete && entry != nullptr;
+  // Without every target the screen only shows its clear colour this frame.
+  if (complete) {
+    const vmath::Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
+    for (PooledRenderTarget* entry : {gbuffers[0], gbuffers[1], gbuffers[2], color}) {
+      renderer->ClearRenderTarget(entry->target, zero, 0);
+    }
+    renderer->ClearDepthStencil(depth->target, 0.0f, 0, 1, 0);
   }
-  if (depth != nullptr && depth->target != nullptr) renderer->ClearDepthStencil(depth->target, 0.0f, 0, 1, 0);
   renderer->ClearRenderTarget(screen.target, screen.clearColor, 0);
   // The geometry, outline, occlusion, layer, edge and anti-aliasing passes come with the game
   // scene renderer's passes; until then a screen shows its clear colour.
-  for (PooledRenderTarget* entry : {gbuffers[0], gbuffers[1], gbuffers[2], color, depth}) {
+  for (PooledRenderTarget* entry : taken) {
     if (entry != nullptr) entry->inUse = false;
   }
 }

@@ -145,6 +145,8 @@ void SceneRenderer::Update(float dt) {
 
 vrx::LightList* SceneRenderer::ClearElements() {
   vrx::LightList* lights = vrx::RenderFlow::ClearElements();
+  accumulator_.Clear();
+  accumulator_.customRenderers.RemoveAll();
   accumulator_.lights.Clear();
   accumulator_.camera = nullptr;
   accumulator_.environment = nullptr;

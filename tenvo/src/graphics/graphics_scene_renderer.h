@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/graphics/render_flow.h"
-#include "core/graphics/scene_elements_accumulator.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "core/vrx_math.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
@@ -131,7 +131,7 @@ class SceneRenderer : public vrx::RenderFlow {
   uint32_t GetRenderHeight() const { return renderHeight_; }
   int32_t GetShadowQuality() const { return shadowQuality_; }
   float GetFrameTime() const { return frameTime_; }
-  vrx::SceneElementsAccumulator& GetAccumulator() { return accumulator_; }
+  SceneAccumulator& GetAccumulator() { return accumulator_; }
 
   // (1, 1, 1, 1) with the tween stopped, and the self-variation off.
   void ResetSceneColor();
@@ -164,7 +164,7 @@ class SceneRenderer : public vrx::RenderFlow {
   void GatherSceneBounds(vmath::Vector3* sceneMin, vmath::Vector3* sceneMax);
 
   vrx::Scene* scene_ = nullptr;
-  vrx::SceneElementsAccumulator accumulator_;
+  SceneAccumulator accumulator_;
   vrx::ConstantBuffer* frameConstants_ = nullptr;
   vrx::RenderTarget* sceneTargets_[kSceneTargetCount] = {};
   uint32_t renderWidth_ = 0;

@@ -71,6 +71,24 @@ const ShaderConstantBufferInfo* FindMaterialConstants(const ShaderBase* shader) 
   return nullptr;
 }
 
+// Every byte zero, then each bound variable's bytes from its parameter's value: at most the 64
+// value bytes, never past `size`. `valueOf(i)` gives parameter i's value; `count` parameters.
+template <typename ValueOf>
+void LayConstants(const Array<MaterialConstantBinding>& bindings, uint64_t count, ValueOf valueOf, uint8_t* bytes,
+                  uint32_t size) {
+  std::memset(bytes, 0, size);
+  for (const MaterialConstantBinding& binding : bindings) {
+    if (binding.variable == nullptr || binding.parameter < 0 || static_cast<uint64_t>(binding.parameter) >= count) {
+      continue;
+    }
+    const ShaderVariableInfo& variable = *binding.variable;
+    if (variable.offset >= size) continue;
+    uint32_t length = variable.size < sizeof(MaterialParam::value) ? variable.size : sizeof(MaterialParam::value);
+    if (length > size - variable.offset) length = size - variable.offset;
+    std::memcpy(bytes + variable.offset, valueOf(static_cast<uint64_t>(binding.parameter)), length);
+  }
+}
+
 int32_t ParamTypeOfSize(uint32_t size) {
   switch (size) {
     case 4: return 4;
@@ -298,6 +316,27 @@ void Material::SetupParameters(bool rebuild) {
   }
 }
 
+const MaterialParam* Material::FindParam(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (const MaterialParam& param : params_) {
+    if (std::strcmp(param.name.CStr(), name) == 0) return &param;
+  }
+  return nullptr;
+}
+
+const MaterialSwitch* Material::FindSwitch(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const uint32_t hash = ComputeNameHash(name);
+  for (const MaterialSwitch& entry : switches_) {
+    if (entry.nameHash == hash && std::strcmp(entry.name.CStr(), name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
+void Material::WriteConstants(uint8_t* bytes, uint32_t size) const {
+  LayConstants(constantBindings_, params_.GetCount(), [this](uint64_t i) { return params_[i].value; }, bytes, size);
+}
+
 void Material::ReleaseResources() {
   for (auto& set : vertexShaders_) {
     for (VertexShader*& shader : set) ReleaseReference(shader);
@@ -430,18 +469,26 @@ void MaterialInstance::UpdateConstantBuffer(Renderer* renderer) {
   auto* bytes = static_cast<uint8_t*>(constants_->Map(renderer));
   if (bytes == nullptr) return;
   // The mapping discards the old contents: every byte no parameter fills is zero.
-  const uint32_t size = constants_->GetSize();
-  std::memset(bytes, 0, size);
-  for (const MaterialConstantBinding& binding : material_->GetConstantBindings()) {
-    if (binding.parameter < 0 || static_cast<uint64_t>(binding.parameter) >= params_.GetCount()) continue;
-    const ShaderVariableInfo& variable = *binding.variable;
-    if (variable.offset >= size) continue;
-    uint32_t count = variable.size < sizeof(ParamEntry::value) ? variable.size : sizeof(ParamEntry::value);
-    if (count > size - variable.offset) count = size - variable.offset;
-    std::memcpy(bytes + variable.offset, params_[static_cast<uint64_t>(binding.parameter)].value, count);
-  }
+  LayConstants(material_->GetConstantBindings(), params_.GetCount(), [this](uint64_t i) { return params_[i].value; },
+               bytes, constants_->GetSize());
   constants_->Unmap(renderer);
   dirty_ = false;
+}
+
+MaterialInstance::ParamEntry* MaterialInstance::FindParam(const char* name) {
+  if (material_ == nullptr || name == nullptr) return nullptr;
+  const Array<MaterialParam>& params = material_->GetParams();
+  for (ParamEntry& entry : params_) {
+    if (entry.parameter < params.GetCount() && std::strcmp(params[entry.parameter].name.CStr(), name) == 0) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+void MaterialInstance::SetBlendMode(uint32_t mode) {
+  renderState_.blendMode = mode;
+  blendState_ = Material::CreateBlendState(renderState_);
 }
 
 bool MaterialInstance::SetSampler(uint32_t slot, uint32_t addressU, uint32_t addressV, uint32_t filter,

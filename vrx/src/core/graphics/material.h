@@ -109,6 +109,10 @@ class Material : public GraphicsResource {
   // Binds the constant-buffer variables to parameters by name; with `rebuild`, the parameters
   // become one zero-valued parameter per variable.
   void SetupParameters(bool rebuild);
+  // Lays the parameter values into `size` bytes of a constant buffer as the bindings place them:
+  // each variable takes at most the 64 value bytes of its parameter and never writes past the
+  // end; a binding without a parameter, and every byte no variable covers, is zero.
+  void WriteConstants(uint8_t* bytes, uint32_t size) const;
   // Gives every shader and texture back to the resource cache and destroys the shared constant
   // buffer; the bindings into the shaders go with them.
   void ReleaseResources();
@@ -127,6 +131,10 @@ class Material : public GraphicsResource {
   Array<MaterialParam>& GetParams() { return params_; }
   const Array<MaterialParam>& GetParams() const { return params_; }
   const Array<MaterialSwitch>& GetSwitches() const { return switches_; }
+  // The parameter of that exact name; null when there is none.
+  const MaterialParam* FindParam(const char* name) const;
+  // The switch of that name, matched by name hash and then by name; null when there is none.
+  const MaterialSwitch* FindSwitch(const char* name) const;
   const Array<MaterialConstantBinding>& GetConstantBindings() const { return constantBindings_; }
   // Map a shader's TEXCOORD or COLOR set to a mesh stream set; empty maps every set to itself.
   const Array<uint8_t>& GetTexcoordSetTable() const { return texcoordSets_; }
@@ -228,6 +236,9 @@ class MaterialInstance : public GraphicsResource {
   const Array<TextureEntry>& GetTextures() const { return textures_; }
   // Change values through here and mark the instance dirty.
   Array<ParamEntry>& GetParams() { return params_; }
+  // The entry of the material parameter of that name; null when the instance has none (it uses
+  // the material's shared constant buffer, or the material lacks the parameter).
+  ParamEntry* FindParam(const char* name);
   void MarkDirty() { dirty_ = true; }
   bool IsDirty() const { return dirty_; }
   const MaterialRenderState& GetRenderState() const { return renderState_; }
@@ -239,6 +250,9 @@ class MaterialInstance : public GraphicsResource {
   uint32_t GetSubPassMask() const { return subPassMask_; }
   void SetSubPassMask(uint32_t mask) { subPassMask_ = mask; }
   uint32_t GetFlags2() const { return flags2_; }
+  void SetFlags2(uint32_t flags) { flags2_ = flags; }
+  // Changes the blend mode and makes the blend state for it.
+  void SetBlendMode(uint32_t mode);
   float GetSortBias() const { return sortBias_; }
   // The instance flag word: 0x4 and 0x8 give the material-animation state (a new instance of a
   // material whose flag word has 0x1 starts with 0x8 when it also has 0x10, else 0x4); 0x40 marks

@@ -81,13 +81,8 @@ MaterialInstance* FindMaterialInstanceNamed(const ModelInstance* instance, const
 
 // The value of the material instance's parameter whose descriptor is named `name`, or null.
 float* FindParameterValue(MaterialInstance* material, const char* name) {
-  const Array<MaterialParam>& descriptors = material->GetMaterial()->GetParams();
-  for (MaterialInstance::ParamEntry& entry : material->GetParams()) {
-    if (entry.parameter < descriptors.GetCount() && std::strcmp(descriptors[entry.parameter].name.CStr(), name) == 0) {
-      return reinterpret_cast<float*>(entry.value);
-    }
-  }
-  return nullptr;
+  MaterialInstance::ParamEntry* entry = material->FindParam(name);
+  return entry != nullptr ? reinterpret_cast<float*>(entry->value) : nullptr;
 }
 
 // True when the curve's keys reach into the frames of [start, end].

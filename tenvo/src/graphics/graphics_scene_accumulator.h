@@ -1,0 +1,87 @@
+// What one view draws in a frame: the framework accumulator (camera, lights, mesh batch, custom
+// renderers) with the lists of the game's own elements (static and plant batches, chara colliders,
+// particle fog, god rays, light probes, volume fog, turn-battle areas) and the flags the gathering
+// raises. Its owner clears it, lets the scene's actors add themselves, then reads the lists.
+#pragma once
+
+#include <cstdint>
+
+#include "core/graphics/scene_elements_accumulator.h"
+#include "core/vrx_array.h"
+
+namespace vrx {
+class StaticMeshBatch;
+}  // namespace vrx
+
+namespace tenvo::fieldmap {
+class LightProbeActor;
+}  // namespace tenvo::fieldmap
+
+namespace tenvo::graphics {
+
+class InstanceCollisionFeedback;
+class OcclusionQueryRenderer;
+class ParticleFogRenderer;
+struct GodRayParam;
+struct TurnAreaRecord;
+struct VolumeFogRecord;
+
+// A chara's collider as its movement controller keeps it: two 16-byte halves.
+struct ColliderRecord {
+  float first[4];
+  float second[4];
+};
+static_assert(sizeof(ColliderRecord) == 32);
+
+struct SceneAccumulator : public vrx::SceneElementsAccumulator {
+  struct LightProbeEntry {
+    fieldmap::LightProbeActor* actor;
+    float viewDepth;
+  };
+  struct VolumeFogEntry {
+    const VolumeFogRecord* fog;
+    float viewDepth;
+  };
+
+  SceneAccumulator() = default;
+  // Frees the lists' storage, then the base's.
+  ~SceneAccumulator() override = default;
+
+  // The start of a gathering: every list empty (storage kept), the per-frame pointers null, the
+  // outline flag 0 and the sky visible. The camera, batch, lights, probe data, the collision
+  // feedback and the light direction are the owner's to set.
+  void Clear();
+
+  // The frustum test of gathering: false when the sphere lies wholly outside one plane of the
+  // culling camera (a centre at exactly -radius from a plane is inside); true without a camera.
+  bool IsInView(const vmath::Vector3& centre, float radius) const;
+  // Distance in front of the culling camera (the negated view-space z); 0 without a camera.
+  float ViewDepth(const vmath::Vector3& centre) const;
+
+  vrx::Array<vrx::StaticMeshBatch*> staticBatches;
+  vrx::Array<vrx::StaticMeshBatch*> plantBatches;
+  // In gathering order; a chara's position here is its collider index.
+  vrx::Array<const ColliderRecord*> colliders;
+  vrx::Array<ParticleFogRenderer*> particleFogs;
+  vrx::Array<const GodRayParam*> godRays;
+  vrx::Array<LightProbeEntry> lightProbes;
+  vrx::Array<const void*> further;
+  // The key light's direction, set by the owner before gathering; kept across clearings.
+  float lightDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // Null where the owner runs no occlusion queries or collision feedback: gatherers skip them.
+  OcclusionQueryRenderer* occlusionQuery = nullptr;
+  InstanceCollisionFeedback* collisionFeedback = nullptr;
+  // When set, four floats the scene renderer reads in place of its default.
+  const float* overrideVector = nullptr;
+  const void* furtherPointer = nullptr;
+  const void* sceneExtra = nullptr;
+  vrx::Array<VolumeFogEntry> volumeFogs;
+  vrx::Array<const TurnAreaRecord*> turnAreas;
+  const TurnAreaRecord* activeTurnArea = nullptr;
+  // Set when a gathered chara asks for the outline passes.
+  uint8_t outline = 0;
+  // 0: the sky, god rays, map objects, terrain, particle fog and static batches stay out.
+  uint8_t skyVisible = 1;
+};
+
+}  // namespace tenvo::graphics
