@@ -225,7 +225,8 @@ bool Actor::LoadChara(bool reload, Actor* source) {
     return false;
   }
   // 2. The asset, and the footstep set of the row the asset names.
-  vrx::StaticString<64> asset(source != nullptr ? source->GetAssetName() : GetAssetName());
+  vrx::StaticString<64> asset;
+  JoinName(asset, "", source != nullptr ? source->GetAssetName() : GetAssetName());
   footstepSetId = nameRow != nullptr ? static_cast<int32_t>(nameRow->footstepSet) : 0;
   const datatable::NameTable* names = Names();
   if (const datatable::NameTableData* byAsset = names != nullptr ? names->FindDataByAsset(asset.CStr()) : nullptr) {
