@@ -365,6 +365,27 @@ TEST_F(CharaSetupTest, DestroyingALoadedCharaGivesBackEveryResource) {
   cache_->Release(held);
 }
 
+// The field keeps a party chara's model and default clips across a map change through the
+// references the chara hands it.
+TEST_F(CharaSetupTest, CollectedResourcesAreReferencedOncePerList) {
+  LoadNames({{5, "Hero", "hero", "hero"}});
+  auto hero = Make(5, tenvo::chara::kCharaKindPlayer);
+  vrx::Array<vrx::ResourceBase*> kept;
+  hero->CollectResources(kept);
+  hero->CollectResources(kept);
+  ASSERT_EQ(kept.GetCount(), 2u);
+  EXPECT_EQ(kept[0], hero->modelResource);
+  EXPECT_EQ(kept[1], hero->clips[0].resource);
+  EXPECT_EQ(References("hero", vrx::kResourceTypeModel), 2);
+  EXPECT_EQ(References("anim_hero_wait", vrx::kResourceTypeModel), 2);
+  for (vrx::ResourceBase* resource : kept) cache_->Release(resource);
+  // A hidden chara hands nothing over.
+  vrx::Array<vrx::ResourceBase*> none;
+  hero->SetCharaFlags(tenvo::chara::CharaFlags::kNoDraw);
+  hero->CollectResources(none);
+  EXPECT_TRUE(none.IsEmpty());
+}
+
 // Unloading keeps the chara's set-up: it loads again, and a model-only reload keeps its scripts.
 TEST_F(CharaSetupTest, UnloadingKeepsTheSetUpAndAReloadKeepsTheScripts) {
   LoadNames({{5, "Hero", "hero", "hero"}});

@@ -244,7 +244,9 @@ bool Actor::LoadChara(bool reload, Actor* source) {
     return false;
   }
 
-  // 5. The model, through the cache (which checks the name as a path).
+  // 5. The model, through the cache (which checks the name as a path). A reload that was not
+  // preceded by its unload lets go of the old model side first.
+  if (modelResource != nullptr || modelInstance != nullptr) ReleaseModelSide();
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
   const uint32_t modelFlags = delayLoadMode || kind == kCharaKindMenu ? kModelFlagsReleasedAtOnce : kModelFlags;
   modelResource = cache != nullptr ? cache->LoadModel(asset.CStr(), modelFlags) : nullptr;
@@ -574,7 +576,8 @@ Actor::~Actor() {
 }
 
 void Actor::CollectResources(vrx::Array<vrx::ResourceBase*>& out) {
-  if (!loaded.load() || modelResource == nullptr || (GetFlags() & vrx::kActorDraw) == 0) return;
+  const bool shown = !hidden && (GetFlags() & (vrx::kActorDraw | vrx::kActorNoDraw)) == vrx::kActorDraw;
+  if (!loaded.load() || !shown || modelResource == nullptr) return;
   for (const vrx::ResourceBase* listed : out) {
     if (listed == modelResource) return;
   }
