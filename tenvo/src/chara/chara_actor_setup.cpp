@@ -46,7 +46,7 @@ constexpr uint32_t kModelColliderGroupKeeps = 0x8u;
 constexpr uint32_t kModelColliderOff = 0x20u;
 constexpr uint32_t kScenarioFlagArmsDown = 55;
 constexpr uint32_t kPartyEntryUnarmed = 0x400;
-constexpr uint32_t kNameRowMinimumAiName = 4;
+constexpr uint32_t kLongestIgnoredAiName = 4;  // AI names this short load nothing
 constexpr char kEmptyAniScript[] = "chr_empty";
 constexpr char kDefaultAiScript[] = "default";
 
@@ -67,7 +67,7 @@ bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 
 bool IsLocalId(uint32_t id) { return id >= Actor::kLocalChrIdFirst && id <= Actor::kLocalChrIdLast; }
 
-bool HasKindDefaults(uint32_t kind) {
+bool IsPlayableKind(uint32_t kind) {
   return kind == kCharaKindPlayer || kind == kCharaKindPartyMember || kind == kCharaKindReserve;
 }
 
@@ -146,7 +146,7 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
     if (row == nullptr) VRX_LOG(3, kMessageNoStatusRow, statusName);
     SetStatusParam(row);
   }
-  if (HasKindDefaults(kind)) {
+  if (IsPlayableKind(kind)) {
     savedata::Manager* save = savedata::Manager::GetInstance();
     battle::Status* roster = datatable::NameTable::IsPlayable(nameRow) && save != nullptr
                                  ? save->FindCharaRecord(static_cast<uint16_t>(chrId))
@@ -286,7 +286,7 @@ bool Actor::LoadChara(bool reload, Actor* source) {
   // 9.
   animationController = new CharaAnimationController(this, modelInstance);
 
-  // 10. A popup-face double keeps still; the others collide with their model's colliders.
+  // 10. A popup-face double keeps still and takes its popup-face row.
   if (kind == kCharaKindSubChara) {
     for (vrx::DynamicBone* chain : modelInstance->GetDynamicBones()) chain->resetMode = vrx::DynamicBone::kResetSnap;
     for (vrx::IKSolver* solver : modelInstance->GetIKSolvers()) solver->SetWeight(0.0f, 0.0f, vrx::kKeepEasing);
@@ -433,7 +433,7 @@ void Actor::LoadAniScript(const char* path) {
 void Actor::LoadAiScript(bool alternative) {
   if (statusParam == nullptr) return;
   const char* name = !alternative && !IsEmpty(statusParam->aiScriptName) ? statusParam->aiScriptName : statusParam->name;
-  if (name == nullptr || std::strlen(name) <= kNameRowMinimumAiName) return;
+  if (name == nullptr || std::strlen(name) <= kLongestIgnoredAiName) return;
   vrx::StaticString<64> file;
   if (!JoinName(file, "ai/ai_", name)) return;
   if (aiScript != nullptr && std::strcmp(aiScript->GetName(), file.CStr()) == 0) return;
@@ -702,7 +702,7 @@ void Actor::ChangeKind(uint32_t newKind, int32_t) {
     default:
       return;
   }
-  if (!HasKindDefaults(kind) || statusParam == nullptr || battleObject != nullptr) return;
+  if (!IsPlayableKind(kind) || statusParam == nullptr || battleObject != nullptr) return;
   VRX_LOG(2, kMessageConvertedToPlayable, GetDisplayName(), static_cast<int>(chrId));
   if (datatable::NameTable::IsPlayable(nameRow)) {
     savedata::Manager* save = savedata::Manager::GetInstance();
