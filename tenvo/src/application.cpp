@@ -9,6 +9,7 @@
 #include "battle/battle_manager.h"
 #include "boot_logos.h"
 #include "camera/camera_manager.h"
+#include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/pack_file_manager.h"
@@ -55,6 +56,20 @@ void* g_observerContext = nullptr;
 void PauseApplication(uint32_t flags, uint32_t uiGroupMask) {
   if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
 }
+
+// What the charas read of the application: the fast-forward factor (the application has no
+// game-speed switch, so it is always in force) and the level-of-detail distance scale.
+float CharaGameSpeedFactor() {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr && app->speedUpIndicator != nullptr ? app->speedUpIndicator->GetSpeedRate() : 1.0f;
+}
+
+float CharaLodDistanceScale() {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->renderQuality[0].distanceScale : 1.0f;
+}
+
+const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale};
 
 // The opening movie plays from the English folder's copy.
 constexpr int32_t kOpeningMovieKey = 1;
@@ -184,6 +199,7 @@ Application::Application() {
 }
 
 Application::~Application() {
+  chara::InstallGameLink(nullptr);
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -343,6 +359,7 @@ bool Application::CreateManagers() {
     field->setPause = PauseApplication;
   }
   InstallPartyTableLink();
+  chara::InstallGameLink(&kCharaGameLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
   if (vrx::Framework* framework = vrx::Framework::GetInstance()) {

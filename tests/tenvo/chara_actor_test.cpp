@@ -14,6 +14,7 @@
 
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
+#include "chara_fixture.h"
 #include "chara/chara_links.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/dag_node.h"
@@ -26,7 +27,6 @@
 #include "script/script_command_chr.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"
-#include "tools/model_writer/model_writer_file.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "vrx/core/resource/resource_fixture.h"
 
@@ -35,6 +35,7 @@ namespace {
 
 using tenvo::AnimationController;
 using tenvo::chara::Actor;
+using chara_test::WriteClipFile;
 using vrx::script::Value;
 
 // The Ani functions keep what they were called with in globals 1 to 3 and count their starts in
@@ -130,6 +131,7 @@ class CharaTest : public resource_test::ResourceFixture {
     }
     delete chara_.animationController;
     chara_.animationController = nullptr;
+    chara_.modelInstance = nullptr;  // the test's own
     tenvo::script::InstallCharaScriptLink();
     tenvo::script::Manager::SetInstance(nullptr);
     scripts_.reset();
@@ -155,28 +157,6 @@ class CharaTest : public resource_test::ResourceFixture {
   }
   uint32_t Global(const vrx::script::Script* script, uint32_t i) { return script->GetGlobalValues()[i]; }
 
-  // An animation file: a curve on "hips" over [0, length] and a "LeftLeg" node at `legHeight`.
-  void WriteClipFile(const std::string& name, float length = 1.0f, float legHeight = 0.5f) {
-    namespace mdl = tools::model;
-    mdl::ModelFile file;
-    mdl::NodeRecord root;
-    root.name = "root";
-    root.children = {1};
-    mdl::NodeRecord leg;
-    leg.name = "LeftLeg";
-    leg.position[1] = legHeight;
-    file.nodes = {root, leg};
-    mdl::CurveRecord curve;
-    curve.target = "hips";
-    curve.attr = 0;
-    curve.keys.resize(2);
-    curve.keys[1].time = length;
-    curve.keys[1].value[0] = 1.0f;
-    file.curves = {curve};
-    file.curveChunk = true;
-    file.endTime = length;
-    WriteFile("asset/common/model/" + name + ".mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
-  }
   int RefCount(const char* name) {
     vrx::ResourceInfo* record = Find(name, vrx::kResourceTypeModel);
     return record != nullptr ? record->refCount.load() : 0;

@@ -148,6 +148,32 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   EXPECT_NE(Log().find("fieldmap::Manager::GetPartyCharas Cant Use TurnBattle"), std::string::npos);
 }
 
+// The last scene's end, and a kind-4 end, give the party charas their kind's defaults; other
+// charas keep their flags.
+TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {
+  Actor* leader = NewChara(1, Actor::kKindLeader);
+  Actor* follower = NewChara(2, Actor::kKindFollower);
+  Actor* npc = NewChara(10);
+  field_->player.controlledChara = leader;
+  for (uint32_t kind : {2u, 4u}) {
+    SCOPED_TRACE(kind);
+    leader->charaFlags = follower->charaFlags = npc->charaFlags = 0x42;
+    BeginScene(kind, {npc});
+    EXPECT_TRUE(events_->EndEvent());
+    EXPECT_EQ(leader->charaFlags, 0u);
+    EXPECT_EQ(follower->charaFlags, 0x100u);
+    EXPECT_EQ(npc->charaFlags, 0x42u);
+  }
+  // A skipped event's reset gives them to every chara of the field, by the event's kind.
+  BeginScene(3, {npc});
+  leader->charaFlags = follower->charaFlags = npc->charaFlags = 0x42;
+  EXPECT_TRUE(events_->ResetEventScene());
+  EXPECT_EQ(leader->charaFlags, 0u);
+  EXPECT_EQ(follower->charaFlags, 0x100u);
+  EXPECT_EQ(npc->charaFlags, 0x42u);
+  EXPECT_TRUE(events_->EndEvent());
+}
+
 TEST_F(EventManagerTest, KindFourRemembersTheControlledCharaAndKindSixResetsTheField) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   Actor* a = NewChara(10);

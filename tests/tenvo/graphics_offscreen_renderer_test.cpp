@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "chara/chara_actor.h"
 #include "core/graphics/render_resource.h"
 #include "graphics/graphics_manager.h"
 #include "vrx/core/graphics/dx11_test_device.h"
@@ -95,13 +96,13 @@ TEST_F(OffScreenRenderTest, InitializeMakesTheSharedResources) {
 
 TEST_F(OffScreenRenderTest, AFrameClearsTheScreensThatRenderThroughPooledTargets) {
   ASSERT_TRUE(renderer_offscreen_->GetImpl().Initialize());
-  int marker = 0;
-  auto* chara = reinterpret_cast<tenvo::chara::Actor*>(&marker);  // listed only, never used
+  tenvo::chara::Actor shown;
+  tenvo::chara::Actor* chara = &shown;
   ASSERT_EQ(renderer_offscreen_->CreateScreen(320, 180, -1), 0);
   ASSERT_EQ(renderer_offscreen_->CreateScreen(64, 64, -1), 1);  // no characters: not drawn
   ASSERT_EQ(renderer_offscreen_->CreateScreen(32, 32, -1), 2);
-  renderer_offscreen_->AddChara(0, chara);
-  renderer_offscreen_->AddChara(2, chara);
+  renderer_offscreen_->AddChara(0, chara, 0);
+  renderer_offscreen_->AddChara(2, chara, 0);
   renderer_offscreen_->PauseScreen(2);
   renderer_offscreen_->SetClearColor(0, 0.25f, 0.5f, 0.75f, 1.0f);
   OffScreenRenderer::Screen screen;

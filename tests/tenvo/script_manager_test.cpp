@@ -371,9 +371,9 @@ TEST_F(ScriptManagerTest, NamedThreadIdsAndSynchronousCalls) {
 TEST_F(ScriptManagerTest, ActorsOfReservedIds) {
   tenvo::chara::Actor owner;
   owner.chrId = 3;
-  tenvo::chara::Actor sub;
-  sub.chrId = 50;
-  owner.subChara = &sub;
+  auto* sub = new tenvo::chara::Actor;  // the owner's, deleted with it
+  sub->chrId = 50;
+  owner.subChara = sub;
   tenvo::chara::Actor owned;
   owned.chrId = 22003;
   owner.localCharas.PushBack(&owned);
@@ -387,7 +387,7 @@ TEST_F(ScriptManagerTest, ActorsOfReservedIds) {
   EXPECT_EQ(lonely->GetActor(65000), nullptr);
   Thread* thread = NewThread("t", &owner);
   EXPECT_EQ(thread->GetActor(0xFFFE), &owner);
-  EXPECT_EQ(thread->GetActor(22010), &sub);
+  EXPECT_EQ(thread->GetActor(22010), sub);
   EXPECT_EQ(thread->GetActor(22003), &owned);
   EXPECT_EQ(thread->GetActor(22004), nullptr);
   EXPECT_EQ(thread->GetActor(8), &member);

@@ -4,6 +4,7 @@
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_hud.h"
+#include "battle/battle_turn_state.h"
 #include "core/debug/debug_print.h"
 
 namespace tenvo::battle {
@@ -29,6 +30,8 @@ void Manager::Finalize() {
   fieldBattle = nullptr;
   delete hud;
   hud = nullptr;
+  delete turnState;
+  turnState = nullptr;
 }
 
 }  // namespace tenvo::battle

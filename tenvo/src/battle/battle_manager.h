@@ -20,11 +20,15 @@ namespace tenvo::battle {
 
 class FieldBattle;
 class Hud;
+struct TurnState;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
   // Start flag: a battle without player commands (the party plates stay empty).
   static constexpr uint32_t kStartNoPlayerCommands = 0x80000;
+  // Bit of `flags` the charas read: while it is clear in turn state 4, a hidden chara's battle
+  // side only advances.
+  static constexpr uint32_t kFlagShowHiddenResults = 0x1;
 
   Manager() = default;
   // Finalize.
@@ -52,6 +56,10 @@ class Manager : public vrx::Singleton<Manager> {
   Hud* hud = nullptr;
   // The current turn battle's start flags.
   uint32_t startFlags = 0;
+  // The turn loop of the running turn battle; owned, made by the battle flow; null when none.
+  TurnState* turnState = nullptr;
+  // The battle's flags word (kFlag*).
+  uint32_t flags = 0;
 };
 
 }  // namespace tenvo::battle

@@ -48,15 +48,6 @@ int32_t DefaultAsInt(uint32_t word) {
   return static_cast<int32_t>(f);
 }
 
-// The rest height of a node of a model file: its origin carried up through its parents.
-float RestHeight(const vrx::DAGNode* node) {
-  vmath::Vector3 point(0.0f, 0.0f, 0.0f);
-  for (const vrx::DAGNode* n = node; n != nullptr; n = n->GetParent()) {
-    point = vmath::Rotate(n->transform.rotation, vmath::MulPerElem(point, n->transform.scale)) + n->transform.position;
-  }
-  return point.y;
-}
-
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
@@ -64,7 +55,16 @@ const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
 const char* const Actor::kScriptThreadNames[kScriptThreadCount] = {"THREAD_0", "THREAD_1", "ANI_THREAD_0",
                                                                    "ANI_THREAD_1", "THREAD_EX"};
 
+float Actor::NodeRestHeight(const vrx::DAGNode* node) {
+  vmath::Vector3 point(0.0f, 0.0f, 0.0f);
+  for (const vrx::DAGNode* n = node; n != nullptr; n = n->GetParent()) {
+    point = vmath::Rotate(n->transform.rotation, vmath::MulPerElem(point, n->transform.scale)) + n->transform.position;
+  }
+  return point.y;
+}
+
 Actor::Actor() {
+  windInfluence.owner = this;
   delayLoadStates.user = this;
   actionStates.user = this;
   speedTween.tween.start = speedTween.tween.target = speedTween.tween.current = 1.0f;
@@ -73,26 +73,13 @@ Actor::Actor() {
   modelAlpha.start = modelAlpha.target = modelAlpha.current = 1.0f;
 }
 
-Actor::~Actor() {
-  delete animationController;
-  animationController = nullptr;
-  ReleaseScriptThreads();
-  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  for (ClipRecord& record : clips) {
-    if (record.resource != nullptr && cache != nullptr) cache->Release(record.resource);
-    record.resource = nullptr;
-  }
-  clips.Clear();
-  delete battleObject;
-  delete ownBattleStatus;
-}
-
 void Actor::ApplyEnvironmentVisibility(uint32_t) {}
 
 // ---- Threads ------------------------------------------------------------------------------------
 
-void Actor::CreateScriptThreads() {
+void Actor::CreateScriptThreads(uint32_t nameId) {
   if (kind == kCharaKindSubChara) return;
+  if (nameId == kChrIdNone) nameId = chrId;
   const ScriptLink& link = GetScriptLink();
   if (link.createThread == nullptr) {
     ReportMissingLink("script thread");
@@ -101,7 +88,7 @@ void Actor::CreateScriptThreads() {
   for (uint32_t i = 0; i < kScriptThreadCount; ++i) {
     if (scriptThreads[i] != nullptr) continue;
     char name[32];
-    std::snprintf(name, sizeof(name), "CHR%03d_%s", static_cast<int>(chrId), kScriptThreadNames[i]);
+    std::snprintf(name, sizeof(name), "CHR%03d_%s", static_cast<int>(nameId), kScriptThreadNames[i]);
     scriptThreads[i] = link.createThread(name, this);
   }
 }
@@ -359,7 +346,7 @@ bool Actor::BindClip(ClipRecord& record) {
   record.modelIndex = index;
   vrx::DAGNode* root = record.resource->GetRoot();
   const vrx::DAGNode* leg = legLength > 0.0f && root != nullptr ? root->Find("LeftLeg") : nullptr;
-  const float height = leg != nullptr ? RestHeight(leg) : 0.0f;
+  const float height = leg != nullptr ? NodeRestHeight(leg) : 0.0f;
   if (height > 0.0f) animation->GetClip(index)->translationScale = legLength / height;
   return true;
 }

@@ -1,8 +1,9 @@
 // The one character class of the game: every party member, NPC, monster, battle unit, menu figure
 // and popup-face double is a chara, a scene actor found by its character id. This file holds its
-// kinds, flags word and members with their owners and locks, the clip registry and its animation
-// controller, and the scripts and Ani functions it runs; set-up, loading, the frame update and the
-// controllers fill the members in the files of their own parts.
+// kinds, flags word and members with their owners and locks, its set-up, loading and lifetime
+// (chara_actor_setup.cpp), its flags and time factor (chara_actor_flags.cpp), its frame update
+// (chara_actor_update.cpp), the clip registry and its animation controller, and the scripts and Ani
+// functions it runs; the controllers fill their members in the files of their own parts.
 #pragma once
 
 #include <atomic>
@@ -129,6 +130,8 @@ class Actor : public vrx::Actor {
   static constexpr uint32_t kLocalChrIdSubChara = 22010;
   static constexpr uint32_t kAnimationSlotCount = 5;
   static constexpr int32_t kClipGroupDefault = 1;  // "ANI_GROUP_DF": loaded with the chara, never released
+  // The map collider's mask bit that only the player's carries outside battles.
+  static constexpr uint32_t kMapColliderPlayerBit = 0x40;
 
   // The character's script threads, by the selector scripts give.
   enum ScriptThreadIndex : uint32_t { THREAD_0 = 0, THREAD_1, ANI_THREAD_0, ANI_THREAD_1, THREAD_EX, kScriptThreadCount };
@@ -209,8 +212,25 @@ class Actor : public vrx::Actor {
     int32_t mode = 0;
   };
 
+  // A position and facing kept for the chara by the save data.
+  struct SavedPlacement {
+    static constexpr uint32_t kApproachDone = 0x1;
+    static constexpr uint32_t kHasTransform = 0x2;
+    uint32_t flags = 0;
+    vmath::Vector3 position{0.0f, 0.0f, 0.0f};
+    float yaw = 0.0f;
+  };
+
+  // What a frame's step of the battle side does (UpdateBattleObject).
+  enum class BattleObjectStep { kNone, kAdvanceOnly, kShowResultsAndAdvance };
+
+  // The wind force on the model's swaying bones (chara_dynamic_bone_modifier.h).
+  class DynamicBoneModifier;
+
+  // Members at their defaults; allocates nothing.
   Actor();
-  // Deletes the animation controller and the five threads, releases the clip files.
+  // Releases the model side, the clip files, the controllers, the sub chara, the battle side, the
+  // threads and the scripts.
   ~Actor() override;
 
   const char* GetTypeName() const override { return "Chara"; }
@@ -218,12 +238,87 @@ class Actor : public vrx::Actor {
   uint32_t GetTypeId() const override { return kTypeId; }
   // Environment visibility never hides a chara.
   void ApplyEnvironmentVisibility(uint32_t environmentId) override;
+  // Forwarded to the scene actor only while the chara is loaded.
+  void OnVisibilityChanged(uint32_t oldFlags, uint32_t newFlags) override;
 
-  // ---- Set-up (the thread step) ----
-  // Makes the five threads "CHR%03d_%s" owned by this chara, unless the kind is 4 or they exist.
-  void CreateScriptThreads();
+  // ---- Set-up, loading and lifetime ----
+  // Ids, table rows, battle side, threads and flags; loads the chara unless `delayLoad`. With a
+  // name-table id (`nameId` not 0xFFFF) the chara answers to that id until set-up ends. Always
+  // true.
+  bool Setup(uint32_t chrId, uint32_t kind, bool delayLoad, const char* assetName, const char* name,
+             uint32_t extraFlags, uint32_t nameId, Actor* source);
+  // Model, colliders, clip tables, scripts and sub chara; `loaded` is set last. With `reload` only
+  // the model side is made again (scripts and clip registry stay). False, with a message, for a
+  // second load without `reload`, an empty asset name or a model that does not load.
+  bool LoadChara(bool reload, Actor* source);
+  // The reverse of LoadChara: the model side; without `reload` also the threads' work, the clip
+  // registry and the scripts, and `loaded` is cleared.
+  void UnloadChara(bool reload);
+  // Back to a neutral state. Flag 1 keeps running effects, 2 plays no idle function, 4 keeps
+  // animation slot 0. Only for a loaded chara.
+  void Reset(uint32_t flags);
+  // Switches between kinds 1, 2, 3 and 6; other kinds only reset the look and leave the map
+  // collider's mask bit 0x40 clear.
+  void ChangeKind(uint32_t kind, int32_t lookResetArgument);
+  // The flags of the chara's kind after an event (the event manager's call at an event's end).
+  void ApplyKindDefaults(int32_t eventMode, bool apply);
+  void ApplySavedPlacement(const SavedPlacement& record);
+  // For a loaded, shown chara whose model is not listed yet: a reference on the model and on the
+  // file of every loaded clip of groups 1 and 2, each appended to `out`.
+  void CollectResources(vrx::Array<vrx::ResourceBase*>& out);
+  // The model asset: with a name row the explicit asset name, else the current costume's, else the
+  // status row's, else the name row's; without one the status row's, else the explicit one; "".
+  const char* GetAssetName() const;
+  // Makes the five threads "CHR%03d_%s" owned by this chara, unless the kind is 4 or they exist;
+  // `nameId` (the chara id when 0xFFFF) forms their names.
+  void CreateScriptThreads(uint32_t nameId = kChrIdNone);
   // Deletes the threads.
   void ReleaseScriptThreads();
+  // Binds the status row; with one the chara's scale is drawn from its scale range.
+  void SetStatusParam(const datatable::StatusParam* row);
+  // Creates the battle side once: over `status`, or over a status of its own when null.
+  void CreateBattleObject(battle::Status* status);
+
+  // ---- Flags and time (chara_actor_flags.cpp) ----
+  // Stores the word and applies it (ApplyCharaFlags with the old and new word).
+  void SetCharaFlags(uint32_t flags);
+  // Turns the current word into the scene actor's suppress bits and, while loaded, into the
+  // colliders' group and mask bits; `oldFlags` and `newFlags` only serve the 0x40 change test.
+  void ApplyCharaFlags(uint32_t oldFlags, uint32_t newFlags);
+  // Push priority of the main collider by kind.
+  void UpdateColliderPriority();
+  // The factor the chara's frame time is multiplied by.
+  float GetTimeFactor() const;
+  // A party member (kind 2) whose entry in the current party marks a guest or companion.
+  bool IsGuestMember() const;
+  float GetTimeScale() const { return speedTween.tween.current; }
+
+  // ---- The frame update (chara_actor_update.cpp) ----
+  // State machines, time scale and threads; a chara that is not loaded only runs its delay-load
+  // machine.
+  void UpdateStates(float dt);
+  // Push velocity and collider tweens, then the scene actor's update. Nothing while the chara is
+  // not loaded or scenario flag 21 is set.
+  void Update(float dt) override;
+  // Level of detail, the model transform, the sub chara's mirror and the frame's movement. Nothing
+  // while the chara is not loaded or scenario flag 21 is set.
+  void UpdateModel(float dt);
+  // Builds the model's world matrix and advances the model, in sub-steps for swaying bones.
+  void UpdateModelTransform(float dt);
+  // What the battle side of a loaded, shown chara does this frame, by its flags and the battle
+  // manager's state (the battle side's own step and its popups come with the battle rules).
+  BattleObjectStep GetBattleObjectStep() const;
+  // Called by the off-screen renderer when it shows the chara: a sub chara mirrors a mode not 0.
+  void SetOffScreenMode(int32_t mode);
+  // The height factor of a damage result's popup by its type.
+  static float GetPopupHeightFactor(int32_t resultType);
+  // The fixed step swaying bones are simulated with: 1 / the frame rate when it lies in 61 to 998
+  // (the display's refresh rate when the device waits for it and it is lower), else 1 / 60.
+  static float GetSubStepLength();
+  // The lengths a frame of `s` is split into for a fixed step: the remainder first, then steps,
+  // at most 8; when more would be needed, 8 equal parts and `step` becomes s / 8. The count, 0 for
+  // none.
+  static uint32_t PlanSubSteps(float s, float& step, float out[8]);
 
   // ---- Clip registry ----
   // With `skipDuplicate`, a record of the same name is reused (logged) and its index returned;
@@ -294,7 +389,8 @@ class Actor : public vrx::Actor {
   // ---- Model and model-side state ----
   vrx::Model* modelResource = nullptr;
   vrx::ModelInstance* modelInstance = nullptr;  // owned
-  void* dynamicBoneModifier = nullptr;          // owned; none until the wind on swaying bones comes
+  // Owned; none without swaying-bone chains or for kinds 4 and 5.
+  DynamicBoneModifier* dynamicBoneModifier = nullptr;
   ModelPartSet* modelPartSet = nullptr;
   vrx::ResourceBase* portraitImages[2] = {};
   vmath::Vector3 lastModelPosition{0.0f, 0.0f, 0.0f};
@@ -368,7 +464,7 @@ class Actor : public vrx::Actor {
   float groundHeightHistory[4] = {};
   uint32_t groundHeightIndex = 0;
   uint32_t groundHeightCount = 0;
-  float groundWeight = 0.0f;
+  float groundWeight = 1.0f;
   float airborneTimer = 0.0f;
   vmath::Vector3 frameMove{0.0f, 0.0f, 0.0f};
   float frameMoveLength = 0.0f;
@@ -427,8 +523,27 @@ class Actor : public vrx::Actor {
   bool npcInitScriptStarted = false;
   bool groundSnapRelaxed = false;
   bool lodAcquired = false;
+  // The id the chara's threads and effects are named by (the name-table id of a local chara).
+  uint32_t effectIdBase = kChrIdNone;
 
  private:
+  // The rest height of a node: its origin carried up through its parents.
+  static float NodeRestHeight(const vrx::DAGNode* node);
+  // LoadChara's parts.
+  void CreateModelColliders();
+  void CreateStatusColliders();
+  void LoadAniScript(const char* path);
+  void LoadAiScript(bool alternative);
+  // Runs a function of the ani script to its end with the chara as owner; `logMissing` reports a
+  // function the script lacks.
+  bool RunAniScriptFunction(const char* name, bool logMissing);
+  void CreateSubChara(const char* asset);
+  // UnloadChara's and the destructor's parts.
+  void ReleaseModelSide();
+  void ReleaseClipFiles();
+  void ReleaseScripts(bool aiScriptToo);
+  void StopScriptThreads();
+  void DestroyLocalCharas();
   // Argument words of an Ani call: value1 and value2 as floats, the flags masked to 30 bits.
   static void BuildAniArguments(float value1, float value2, int32_t flags, uint32_t out[3]);
   // Starts a found function on a thread unless it runs there already (and the call is not forced).
@@ -453,5 +568,13 @@ inline constexpr char kMessageClipNotImmediate[] =
 inline constexpr char kMessageClipDefaultNotString[] =
     "アニメクリップロードの為のスクリプト解析に失敗。関数の引数の順番が変わった可能性があります(%s(%s): %s)";
 inline constexpr char kMessageClipWalkBroken[] = "chara: a call list of %s(%s) does not fit its script; the walk ends";
+inline constexpr char kMessageLoadedTwice[] = "キャラの読み込みが複数回行われている！(chrid = %d)";
+inline constexpr char kMessageNoAssetName[] = "キャラのアセット名が特定できません";
+inline constexpr char kMessageAssetLoadFailed[] = "キャラのアセット読み込みに失敗(chrid = %d)";
+inline constexpr char kMessageNoStatusRow[] = "SetStatusParam::t_statusに\"%s\"が見つかりません。";
+inline constexpr char kMessageCylinderWithoutRadius[] =
+    "キャラのマップコライダーにシリンダー形状が使用されています。Cフラグを入力したらマップあたり半径を入力してください%s";
+inline constexpr char kMessageConvertedToPlayable[] = "NPCキャラがプレイアブルキャラにコンバートされた可能性（%s, chrid=%d）";
+inline constexpr char kMessageNameRefused[] = "chara: the name %s%s does not fit its buffer; refused";
 
 }  // namespace tenvo::chara

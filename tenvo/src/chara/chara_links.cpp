@@ -1,5 +1,6 @@
 #include "chara/chara_links.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
@@ -10,11 +11,22 @@ namespace {
 
 ScriptLink gScriptLink;
 FieldLink gFieldLink;
+GameLink gGameLink;
 
-// Entries reported once each; a handful of names at most.
+// Entries reported once each; a handful of names at most. Slots are filled once under the lock
+// and read without it, so that a frame's repeated asks cost no lock.
 constexpr uint32_t kReportedCapacity = 16;
-const char* gReported[kReportedCapacity] = {};
+std::atomic<const char*> gReported[kReportedCapacity] = {};
 plat::Mutex gReportedLock;
+
+bool WasReported(const char* entry) {
+  for (const std::atomic<const char*>& slot : gReported) {
+    const char* reported = slot.load(std::memory_order_acquire);
+    if (reported == nullptr) return false;
+    if (std::strcmp(reported, entry) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -22,17 +34,23 @@ void InstallScriptLink(const ScriptLink* link) { gScriptLink = link != nullptr ?
 
 void InstallFieldLink(const FieldLink* link) { gFieldLink = link != nullptr ? *link : FieldLink{}; }
 
+void InstallGameLink(const GameLink* link) { gGameLink = link != nullptr ? *link : GameLink{}; }
+
 const ScriptLink& GetScriptLink() { return gScriptLink; }
 
 const FieldLink& GetFieldLink() { return gFieldLink; }
 
+const GameLink& GetGameLink() { return gGameLink; }
+
 void ReportMissingLink(const char* entry) {
+  if (WasReported(entry)) return;
   {
     plat::ScopedLock lock(gReportedLock);
-    for (const char*& reported : gReported) {
+    for (std::atomic<const char*>& slot : gReported) {
+      const char* reported = slot.load(std::memory_order_relaxed);
       if (reported != nullptr && std::strcmp(reported, entry) == 0) return;
       if (reported == nullptr) {
-        reported = entry;
+        slot.store(entry, std::memory_order_release);
         break;
       }
     }

@@ -1,9 +1,11 @@
 // What the chara asks of the modules that sit above it (they include the chara): one link record
-// per neighbour, installed by that module when it starts. A link that is not installed answers
-// "nothing there" and logs once.
+// per neighbour, installed by that module when it starts (the script runtime, the field map and
+// the application). A link that is not installed answers "nothing there" and logs once.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx::script {
 class Script;
@@ -37,20 +39,57 @@ struct ScriptLink {
   void (*stop)(script::Thread* thread) = nullptr;
   // Runs a function to its end on a temporary thread with the chara as owner and no arguments.
   bool (*callSync)(Actor* owner, vrx::script::Script* script, uint32_t index) = nullptr;
+  // Loads "script/<name>.dat" for the owner key with the release kind, sharing a loaded one when
+  // `reuse`; null when it cannot be loaded. Unloading drops one reference.
+  vrx::script::Script* (*loadScript)(const char* name, uint32_t ownerKey, uint32_t kind, bool reuse) = nullptr;
+  void (*unloadScript)(vrx::script::Script* script) = nullptr;
+  // One frame of a thread.
+  void (*updateThread)(script::Thread* thread, float dt) = nullptr;
 };
 
-// The field map's side: the lock of the field's chara list (recursive; taken for whole walks).
+// Release kinds the chara loads its scripts with (the script manager's kinds).
+inline constexpr uint32_t kScriptKindChara = 2;
+inline constexpr uint32_t kScriptKindCharaExtra = 4;
+
+// The field map's side: the lock of the field's chara list (recursive; taken for whole walks),
+// the chara registry, the current party and the wind.
 struct FieldLink {
   void (*lockCharaList)() = nullptr;
   void (*unlockCharaList)() = nullptr;
+  // Destroys a chara the field made (the local charas of an unloaded chara).
+  void (*destroyChara)(Actor* chara) = nullptr;
+  // The flags of the chara's entry in the current party; false when it has none.
+  bool (*partyEntryFlags)(uint32_t chrId, uint32_t* flags) = nullptr;
+  // Whether the charas carry their weapons on the current map.
+  bool (*isArmedArea)() = nullptr;
+  // The wind speed factor of the field's environment and the wind's running time; false while the
+  // field has no environment.
+  bool (*windEnvironment)(float* speedFactor, float* windTime) = nullptr;
+  // The field's wind sources sampled at a point for one chara.
+  vmath::Vector3 (*sampleWind)(const vmath::Vector3& position, float dt, float phase, float offset,
+                               uint32_t chrId) = nullptr;
+  // How far a model's level-of-detail blend moves this frame (1 while the field skips its history
+  // frames, else its frame weight).
+  float (*lodBlendStep)() = nullptr;
+};
+
+// The application's side: the game speed and the render quality.
+struct GameLink {
+  // The factor a chara with chara flag 0x800 divides its time by: the game-speed (fast-forward)
+  // factor while the game-speed switch is clear, else 1.
+  float (*gameSpeedFactor)() = nullptr;
+  // The scale of level-of-detail distances chosen by the render quality.
+  float (*lodDistanceScale)() = nullptr;
 };
 
 // Each installs a copy of the record; null removes it.
 void InstallScriptLink(const ScriptLink* link);
 void InstallFieldLink(const FieldLink* link);
+void InstallGameLink(const GameLink* link);
 // The installed record (every entry null when none).
 const ScriptLink& GetScriptLink();
 const FieldLink& GetFieldLink();
+const GameLink& GetGameLink();
 // Logs once per missing entry that the chara asked for.
 void ReportMissingLink(const char* entry);
 

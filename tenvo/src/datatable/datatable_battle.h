@@ -20,9 +20,24 @@ struct StatusParam {
   const char* name;  // the key characters and monsters find their row by
   uint32_t letters;  // 'E' 0x1 ... 'U' 0x80000
   uint32_t lettersHigh;
-  uint64_t reserved16;
-  const char* strings24[6];  // at 24 to 64
-  uint8_t reserved72[72];
+  int32_t imageMode;  // how the face images are named
+  uint32_t reserved20;
+  // What the character actor reads: its model, face images and face model, the material library,
+  // the ani and AI scripts and its collision shape and scale range.
+  const char* assetName;
+  const char* faceImage;
+  const char* faceAsset;
+  const char* materialLibrary;
+  const char* aniScriptName;
+  const char* aiScriptName;
+  float radius;
+  float mapRadius;  // the map collider's radius; used as the radius where that is not above 0
+  float height;
+  float centerHeight;
+  float scaleMin;
+  float scaleMax;
+  float pushDamping;
+  uint8_t reserved100[44];
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
   uint8_t reserved152[206];
@@ -34,6 +49,11 @@ struct StatusParam {
 static_assert(sizeof(StatusParam) == 416);
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
+static_assert(offsetof(StatusParam, assetName) == 24 && offsetof(StatusParam, aiScriptName) == 64 &&
+              offsetof(StatusParam, radius) == 72 && offsetof(StatusParam, pushDamping) == 96);
+// Status letters the character actor reads.
+inline constexpr uint32_t kStatusMonsterCollider = 0x20;  // 'A': a monster's extra collider
+inline constexpr uint32_t kStatusCylinder = 0x100;        // 'C': the map collider is a cylinder
 
 class StatusTable : public vrx::datatable::Table {
  public:

@@ -52,6 +52,16 @@ bool IsFlagSet(uint32_t flag) {
 FaceAnimeTable::FaceAnimeTable(void* image, uint64_t size) : SectionedTable(image, size, kFaceSections, kSlotCount) {}
 ChrDataTable::ChrDataTable(void* image, uint64_t size) : SectionedTable(image, size, kChrDataSections, kSlotCount) {}
 PopupFaceTable::PopupFaceTable(void* image, uint64_t size) : SectionedTable(image, size, &kPopupFaceSection, 1) {}
+
+const PopupFaceParam* PopupFaceTable::FindParam(uint16_t id) const {
+  const PopupFaceParam* fallback = nullptr;
+  for (uint32_t i = 0; i < GetCount(); ++i) {
+    const PopupFaceParam& row = GetRow(i);
+    if (row.id == id) return &row;
+    if (row.id == PopupFaceParam::kDefaultId) fallback = &row;
+  }
+  return fallback;
+}
 AniParamTable::AniParamTable(void* image, uint64_t size) : SectionedTable(image, size, &kAniParamSection, 1) {}
 CostumeTable::CostumeTable(void* image, uint64_t size) : SectionedTable(image, size, kCostumeSections, 2) {}
 

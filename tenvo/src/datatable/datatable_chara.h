@@ -57,9 +57,25 @@ class ChrDataTable : public SectionedTable {
   }
 };
 
+// A row of "PopupFaceParam", in file layout after the build: the node a popup-face double
+// follows and the clip it idles with. Rows of id 0xFFFF are the defaults.
+struct PopupFaceParam {
+  static constexpr uint16_t kDefaultId = 0xFFFF;
+  uint16_t id;
+  uint8_t padding2[6];
+  const char* nodeName;
+  const char* idleClip;
+};
+static_assert(sizeof(PopupFaceParam) == 24);
+
 class PopupFaceTable : public SectionedTable {
  public:
   PopupFaceTable(void* image, uint64_t size);
+
+  uint32_t GetCount() const { return GetSlotRowCount(0); }
+  const PopupFaceParam& GetRow(uint32_t row) const { return SlotRow<PopupFaceParam>(0, row); }
+  // The row of the id; without one the last default row; null when neither exists.
+  const PopupFaceParam* FindParam(uint16_t id) const;
 };
 
 struct AniParamTableData {

@@ -14,9 +14,9 @@ struct NameTableData {
   uint8_t padding2[6];
   const char* name;
   const char* model;  // the model asset name
-  const char* string24;
-  const char* string32;
-  uint32_t value40;  // read by the character actor
+  const char* aniScriptName;
+  const char* faceAsset;  // the face model's asset name
+  uint32_t footstepSet;
   uint32_t padding44;
   uint32_t flags;  // kNameFlag*
   uint32_t flagsHigh;
@@ -37,10 +37,10 @@ struct NameTableData {
 };
 static_assert(sizeof(NameTableData) == 120);
 
-inline constexpr uint32_t kNameFlagF = 0x1;
-inline constexpr uint32_t kNameFlagI = 0x2;
+inline constexpr uint32_t kNameFlagF = 0x1;  // the character has a popup-face double
+inline constexpr uint32_t kNameFlagI = 0x2;  // no face image of mode 0
 inline constexpr uint32_t kNameFlagL = 0x4;
-inline constexpr uint32_t kNameFlagA = 0x8;
+inline constexpr uint32_t kNameFlagA = 0x8;  // no face image of mode 5 and no AI script
 
 class NameTable : public vrx::datatable::Table {
  public:
@@ -57,6 +57,10 @@ class NameTable : public vrx::datatable::Table {
   const NameTableData* FindData(uint32_t chrId) const {
     return reinterpret_cast<const NameTableData*>(FindRowByLeadingKey(slot_, sizeof(uint16_t), chrId));
   }
+  // The first row whose name equals `name`, or null.
+  const NameTableData* FindDataByName(const char* name) const {
+    return reinterpret_cast<const NameTableData*>(FindRowByString(slot_, 8, name));
+  }
   // The first row whose model asset name equals `asset`, or null.
   const NameTableData* FindDataByAsset(const char* asset) const {
     return reinterpret_cast<const NameTableData*>(FindRowByString(slot_, 16, asset));
@@ -64,6 +68,8 @@ class NameTable : public vrx::datatable::Table {
   // The status name in force: the alternative name while its scenario flag is set (and the
   // alternative is not empty), else the status name.
   static const char* GetStatusName(const NameTableData* row);
+  // A playable character is one with a saved roster record (slot 1 to 99).
+  static bool IsPlayable(const NameTableData* row) { return row != nullptr && row->rosterSlot != 0; }
 
  private:
   uint32_t slot_ = vrx::datatable::kNoSection;

@@ -401,6 +401,16 @@ void Manager::PopTopSet() {
   stack_.Resize(stack_.GetCount() - 1);
 }
 
+void Manager::RestorePartyAfterEvent(uint32_t kind) {
+  chara::Actor* party[kMaxPartyCharas] = {};
+  const uint32_t count = GetPartyCharas(party);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (party[i]->kind == chara::Actor::kKindLeader || party[i]->kind == chara::Actor::kKindFollower) {
+      party[i]->ApplyKindDefaults(static_cast<int32_t>(kind), false);
+    }
+  }
+}
+
 void Manager::EndScene(uint32_t kind) {
   PopTopSet();
   const uint32_t outer = stack_.IsEmpty() ? 0 : stack_[stack_.GetCount() - 1].kind;
@@ -408,6 +418,7 @@ void Manager::EndScene(uint32_t kind) {
   if (kind == 2 && outer == 3) ChangePartyFlags(kCharaFlagPartyScene, 0);
   if (stack_.IsEmpty()) {
     speakers_.RemoveAll();
+    RestorePartyAfterEvent(kind);
     SetPlayerControl(true);
   }
 }
@@ -415,6 +426,7 @@ void Manager::EndScene(uint32_t kind) {
 void Manager::EndKind4() {
   PopTopSet();
   kind4Chara_ = nullptr;
+  RestorePartyAfterEvent(4);
   SetPlayerControl(true);
 }
 

@@ -265,6 +265,8 @@ class Manager {
   void EndStory();
   void EndScene(uint32_t kind);
   void EndKind4();
+  // The party charas of kinds 1 and 2 take their kind's defaults after an event of the kind.
+  void RestorePartyAfterEvent(uint32_t kind);
   void EndKind6();
   // Sets or clears chara flags on the controlled chara and the followers.
   void ChangePartyFlags(uint32_t set, uint32_t clear);

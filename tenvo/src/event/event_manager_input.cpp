@@ -330,8 +330,13 @@ bool Manager::ResetEventScene() {
     if (chara != nullptr) doomed.PushBack(chara);
   }
   DestroyCharas(doomed);
-  // Restoring the charas after the event and the battle's event-end hook come with the character
-  // actor and the battle.
+  if (field != nullptr) {
+    plat::ScopedLock lock(field->charaLock);
+    for (chara::Actor* chara : field->charas) {
+      if (chara != nullptr) chara->ApplyKindDefaults(static_cast<int32_t>(kind_), seamlessEnd != 0 && !battleEnd);
+    }
+  }
+  // The battle's event-end hook comes with the battle.
   if (field != nullptr) field->OnEventEnd(kind_, seamlessEnd != 0);
   return true;
 }

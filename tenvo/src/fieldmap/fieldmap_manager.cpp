@@ -55,7 +55,38 @@ void UnlockFieldCharaList() {
   if (Manager* field = Manager::GetInstance()) field->charaLock.Unlock();
 }
 
-const chara::FieldLink kCharaFieldLink = {&LockFieldCharaList, &UnlockFieldCharaList};
+void DestroyFieldChara(chara::Actor* chara) {
+  if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara);
+}
+
+bool FieldPartyEntryFlags(uint32_t chrId, uint32_t* flags) {
+  Manager* field = Manager::GetInstance();
+  const Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
+  const int32_t at = party != nullptr ? party->Find(static_cast<int32_t>(chrId)) : -1;
+  if (at < 0) return false;
+  *flags = party->entries[at].flags;
+  return true;
+}
+
+// Without a map the charas keep their weapons, as in an armed area.
+bool FieldIsArmedArea() {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  return scene == nullptr || scene->IsArmedArea();
+}
+
+// The wind's environment, its sampling and the level-of-detail blend come with the field scene.
+chara::FieldLink MakeCharaFieldLink() {
+  chara::FieldLink link;
+  link.lockCharaList = &LockFieldCharaList;
+  link.unlockCharaList = &UnlockFieldCharaList;
+  link.destroyChara = &DestroyFieldChara;
+  link.partyEntryFlags = &FieldPartyEntryFlags;
+  link.isArmedArea = &FieldIsArmedArea;
+  return link;
+}
+
+const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
+#include "chara/chara_actor.h"
 #include "core/vfx/vfx_manager.h"
 #include "graphics/graphics_manager.h"
 
@@ -71,15 +72,19 @@ void OffScreenRenderer::ReleaseScreen(int32_t screen) {
   if (Screen* found = Find(screen)) Clear(*found);
 }
 
-void OffScreenRenderer::AddChara(int32_t screen, chara::Actor* actor) {
+bool OffScreenRenderer::AddChara(int32_t screen, chara::Actor* actor, int32_t mode) {
   plat::ScopedLock screenGuard(screenLock_);
   plat::ScopedLock parameterGuard(parameterLock_);
   Screen* found = Find(screen);
-  if (found == nullptr || actor == nullptr) return;
+  if (found == nullptr || actor == nullptr) return false;
   for (const chara::Actor* listed : found->charas) {
-    if (listed == actor) return;
+    if (listed == actor) return false;
   }
   found->charas.PushBack(actor);
+  found->mode = mode;
+  actor->offScreenMode[1] = 0;
+  actor->SetOffScreenMode(mode);
+  return true;
 }
 
 void OffScreenRenderer::RemoveChara(const chara::Actor* actor) {

@@ -51,6 +51,8 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vmath::Vector3 cameraRotation{0.0f, 0.0f, 0.0f};
     float cameraDistance = 0.0f;
     vrx::Array<chara::Actor*> charas;
+    // The mode the last character was added with.
+    int32_t mode = 0;
     // The effect manager draws the screen's effect layers with this camera.
     vrx::Camera camera;
     // Format 8 at the screen's size, made with the screen; owned (a copy from GetScreen is not).
@@ -120,8 +122,10 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   int32_t CreateScreen(int32_t width, int32_t height, int32_t slot);
   // Frees the screen and forgets its characters; nothing for a free or bad slot.
   void ReleaseScreen(int32_t screen);
-  // Adds the character to the screen's draw list once.
-  void AddChara(int32_t screen, chara::Actor* actor);
+  // Adds the character to the screen's draw list once, records the mode on the screen and shows
+  // the character in that mode (its off-screen variant cleared first). False for a bad or free
+  // screen, no character, or one already listed.
+  bool AddChara(int32_t screen, chara::Actor* actor, int32_t mode);
   // Takes the character out of every screen's draw list (it is being destroyed).
   void RemoveChara(const chara::Actor* actor);
   void PauseScreen(int32_t screen);

@@ -11,6 +11,7 @@
 #include "core/graphics/shadow_tile_cache.h"
 #include "core/scene/scene.h"
 #include "core/ui/ui_manager.h"
+#include "graphics/graphics_mesh_instance.h"
 
 namespace tenvo::graphics {
 
@@ -39,9 +40,6 @@ constexpr vrx::RenderDataFormat kSceneTargetFormats[SceneRenderer::kSceneTargetC
     vrx::RenderDataFormat::R16G16B16A16_UINT, vrx::RenderDataFormat::R8G8B8A8_UINT,
     vrx::RenderDataFormat::R16G16_UINT};
 
-// Material draw passes of the mesh batch.
-constexpr uint32_t kDrawPassOpaque = 0;
-constexpr uint32_t kDrawPassZPrePass = 4;
 constexpr uint32_t kUiSceneLayer = 10;
 constexpr uint32_t kBlendOpaque = 0;
 constexpr uint32_t kBlendNoColor = 2;
@@ -293,7 +291,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   renderer->SetDepthStencilState(0);
   if ((flags & kFlagZPrePass) != 0) {
     renderer->SetBlendState(kBlendNoColor);
-    DrawPass(renderer, kDrawPassZPrePass);
+    DrawPass(renderer, kDrawPassDepthPrePass);
     renderer->SetBlendState(kBlendOpaque);
   }
   if ((flags & kFlagOpaque) != 0) DrawPass(renderer, kDrawPassOpaque);

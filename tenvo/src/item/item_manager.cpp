@@ -93,7 +93,7 @@ bool IsSavedChara(int32_t chrId) {
   if (chrId == static_cast<int32_t>(kAnyChara)) return false;
   const datatable::NameTable* names = Tables::Names();
   const datatable::NameTableData* name = names != nullptr ? names->FindData(static_cast<uint32_t>(chrId)) : nullptr;
-  return name != nullptr && name->rosterSlot != 0;
+  return datatable::NameTable::IsPlayable(name);
 }
 
 bool AllowsChara(const ItemTableData& row, int32_t chrId) {

@@ -39,9 +39,23 @@ bool CallCharaFunctionSync(chara::Actor* owner, vrx::script::Script* script, uin
   return scripts != nullptr && scripts->CallFunctionSync(owner, &result, script, index, nullptr, 0);
 }
 
+vrx::script::Script* LoadCharaScript(const char* name, uint32_t ownerKey, uint32_t kind, bool reuse) {
+  Manager* scripts = Manager::GetInstance();
+  return scripts != nullptr ? scripts->LoadScript(name, ownerKey, kind, reuse) : nullptr;
+}
+
+void UnloadCharaScript(vrx::script::Script* script) {
+  if (Manager* scripts = Manager::GetInstance()) scripts->UnloadScripts(script);
+}
+
+void UpdateCharaThread(Thread* thread, float dt) { thread->Update(dt); }
+
+static_assert(chara::kScriptKindChara == ScriptKind::kChara && chara::kScriptKindCharaExtra == ScriptKind::kCharaExtra);
+
 const chara::ScriptLink kCharaScriptLink = {&FindCharaFunction,  &AniCommonScript,        &CreateCharaThread,
                                             &DestroyCharaThread, &CallOnCharaThread,      &IsCharaThreadRunning,
-                                            &CharaThreadFunctionName, &StopCharaThread, &CallCharaFunctionSync};
+                                            &CharaThreadFunctionName, &StopCharaThread, &CallCharaFunctionSync,
+                                            &LoadCharaScript,    &UnloadCharaScript,      &UpdateCharaThread};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The script runtime's side of the chara's script link: Ani-function lookups, the charas' named
-// threads and synchronous calls. The script manager installs it while it exists.
+// threads, synchronous calls and script loads. The script manager installs it while it exists.
 #pragma once
 
 namespace tenvo::script {

@@ -273,7 +273,8 @@ void CommandUI::ScpUICutinAddChara(Thread* thread) {
   ui::CutinVertexSprite* cutin = VertexCutin(thread);
   graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
   chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(2)));
-  if (cutin != nullptr && renderer != nullptr && actor != nullptr) renderer->AddChara(cutin->screen, actor);
+  // A cut-in shows the chara itself: mode 0 leaves its popup-face double alone.
+  if (cutin != nullptr && renderer != nullptr && actor != nullptr) renderer->AddChara(cutin->screen, actor, 0);
 }
 
 void CommandUI::ScpUICutinSetCamera(Thread* thread) {

@@ -56,6 +56,8 @@ class DynamicBone {
     float drivenInfluence = 0.0f;
     float drivenScale = -1.0f;
     Tween<float> weight;
+    // The owner's modifier keeps what it needs of this joint here; not owned; null for none.
+    void* modifierRecord = nullptr;
     Array<DrivenKey*> drivenScaleKeys;
     Array<Joint*> neighbours;
   };

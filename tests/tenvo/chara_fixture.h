@@ -1,0 +1,240 @@
+// Set-up of the chara's set-up, update and wind tests: the resource fixture (device, cache, a
+// folder of files) with the script manager, the data tables and the save data, and makers of the
+// files a chara loads: models with a head, legs, swaying-bone chains and a two-bone solver, ani and
+// AI scripts, and the name, status and popup-face tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chara/chara_actor.h"
+#include "chara/chara_links.h"
+#include "datatable/datatable_manager.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_chara_link.h"
+#include "script/script_manager.h"
+#include "tools/model_writer/model_writer_file.h"
+#include "tools/script_assembler/script_assembler.h"
+#include "vrx/core/datatable/table_fixture.h"
+#include "vrx/core/resource/resource_fixture.h"
+
+namespace chara_test {
+
+using table_test::Row;
+
+// What a test model holds besides its root, a material, a mesh and a "LeftLeg" node at 0.8.
+struct CharaModel {
+  float headHeight = -1.0f;         // a "Head" node at this height when not negative
+  std::vector<int> chains;          // one swaying-bone chain per entry, of that many bones
+  bool twoBoneSolver = false;       // "arm", "forearm", "hand" and a two-bone solver over them
+  bool bodyCollider = false;        // a capsule of usage 0
+};
+
+// A name-table row.
+struct NameRow {
+  NameRow(uint16_t id_, std::string name_, std::string model_ = "", std::string ani_ = "", std::string status_ = "",
+          std::string flags_ = "", uint8_t rosterSlot_ = 0)
+      : id(id_), name(std::move(name_)), model(std::move(model_)), ani(std::move(ani_)), status(std::move(status_)),
+        flags(std::move(flags_)), rosterSlot(rosterSlot_) {}
+  uint16_t id;
+  std::string name;
+  std::string model;
+  std::string ani;
+  std::string status;
+  std::string flags;  // letters 'F', 'I', 'L', 'A'
+  uint8_t rosterSlot;
+};
+
+// A status-table row (scale range 1 to 1).
+struct StatusRow {
+  StatusRow(std::string name_, std::string letters_ = "", std::string asset_ = "", std::string ani_ = "",
+            std::string ai_ = "", float radius_ = 0.0f, float mapRadius_ = 0.0f, float height_ = 0.0f,
+            float centerHeight_ = 0.0f)
+      : name(std::move(name_)), letters(std::move(letters_)), asset(std::move(asset_)), ani(std::move(ani_)),
+        ai(std::move(ai_)), radius(radius_), mapRadius(mapRadius_), height(height_), centerHeight(centerHeight_) {}
+  std::string name;
+  std::string letters;
+  std::string asset;
+  std::string ani;
+  std::string ai;
+  float radius;
+  float mapRadius;
+  float height;
+  float centerHeight;
+};
+
+// An animation file: a curve on "hips" over [0, length] and a "LeftLeg" node at `legHeight`.
+inline void WriteClipFile(const std::string& name, float length = 1.0f, float legHeight = 0.5f) {
+  namespace mdl = tools::model;
+  mdl::ModelFile file;
+  mdl::NodeRecord root;
+  root.name = "root";
+  root.children = {1};
+  mdl::NodeRecord leg;
+  leg.name = "LeftLeg";
+  leg.position[1] = legHeight;
+  file.nodes = {root, leg};
+  mdl::CurveRecord curve;
+  curve.target = "hips";
+  curve.attr = 0;
+  curve.keys.resize(2);
+  curve.keys[1].time = length;
+  curve.keys[1].value[0] = 1.0f;
+  file.curves = {curve};
+  file.curveChunk = true;
+  file.endTime = length;
+  resource_test::ResourceFixture::WriteFile("asset/common/model/" + name + ".mdl",
+                                            mdl::WriteModelFile(file, mdl::FileDamage::None));
+}
+
+class CharaFixture : public resource_test::ResourceFixture {
+ protected:
+  void SetUp() override {
+    ResourceFixture::SetUp();
+    scripts_ = std::make_unique<tenvo::script::Manager>();
+    tenvo::script::Manager::SetInstance(scripts_.get());
+    scripts_->Initialize();
+    tables_.CreateHolders();
+    tenvo::datatable::Manager::SetInstance(&tables_);
+    tenvo::savedata::Manager::SetInstance(save_.get());
+    capture_.Clear();
+  }
+  void TearDown() override {
+    for (uint32_t holder : loaded_) tables_.GetHolder(holder)->Release();
+    tenvo::savedata::Manager::SetInstance(nullptr);
+    tenvo::datatable::Manager::SetInstance(nullptr);
+    tenvo::chara::InstallFieldLink(nullptr);
+    tenvo::chara::InstallGameLink(nullptr);
+    tenvo::script::Manager::SetInstance(nullptr);
+    scripts_.reset();
+    ResourceFixture::TearDown();
+  }
+
+  // "asset/common/model/<name>.mdl" with its model information.
+  static void WriteCharaModel(const std::string& name, const CharaModel& spec) {
+    namespace mdl = tools::model;
+    mdl::ModelFile file;
+    auto node = [&file](const std::string& nodeName, int32_t parent, float y) {
+      mdl::NodeRecord record;
+      record.name = nodeName;
+      record.position[1] = y;
+      file.nodes.push_back(record);
+      const auto index = static_cast<int32_t>(file.nodes.size() - 1);
+      if (parent >= 0) file.nodes[static_cast<size_t>(parent)].children.push_back(index);
+      return index;
+    };
+    node("root", -1, 0.0f);
+    node("LeftLeg", 0, 0.8f);
+    if (spec.headHeight >= 0.0f) node("Head", 0, spec.headHeight);
+    std::string info = "{";
+    std::string chains;
+    for (size_t c = 0; c < spec.chains.size(); ++c) {
+      std::string joints;
+      int32_t parent = 0;
+      for (int b = 0; b < spec.chains[c]; ++b) {
+        const std::string boneName = "hair" + std::to_string(c) + "_" + std::to_string(b);
+        parent = node(boneName, parent, b == 0 ? 1.5f : -0.1f);
+        joints += (b == 0 ? "" : ",") + std::string("{\"node\":\"") + boneName + "\"}";
+      }
+      chains += (c == 0 ? "" : ",") + std::string("{\"Joint\":[") + joints + "]}";
+    }
+    if (!chains.empty()) info += "\"DynamicBone\":[" + chains + "]";
+    if (spec.twoBoneSolver) {
+      const int32_t arm = node("arm", 0, 1.4f);
+      const int32_t forearm = node("forearm", arm, -0.3f);
+      node("hand", forearm, -0.3f);
+      info += std::string(info.size() > 1 ? "," : "") + "\"TwoBoneIK\":[{\"root\":\"arm\",\"middle\":\"forearm\",\"top\":\"hand\"}]";
+    }
+    if (spec.bodyCollider) {
+      info += std::string(info.size() > 1 ? "," : "") +
+              "\"Collider\":[{\"name\":\"body\",\"usage\":0,\"type\":2,\"param0\":0.3,\"param1\":1.6}]";
+    }
+    info += "}";
+    // A model reads its model information only when it has meshes; its one material passes the
+    // material gate of the model reads.
+    mdl::MaterialRecord material;
+    material.name = "material";
+    material.flags2 = vrx::Material::kFlagNoShaders;
+    file.materials.push_back(material);
+    mdl::MeshRecord mesh;
+    mesh.name = "mesh";
+    mesh.parts.push_back(mdl::PartRecord());
+    file.meshes.push_back(mesh);
+    WriteFile("asset/common/model/" + name + ".mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
+    std::string error;
+    const std::vector<uint8_t> bytes = mdl::WriteModelInfo(info, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    WriteFile("asset/common/model_info/" + name + ".mi", bytes);
+  }
+
+  // "script/<name>.dat" assembled from the text.
+  static void WriteScript(const std::string& name, const std::string& text) {
+    tools::script::ScriptAssembler assembler;
+    std::string error;
+    ASSERT_TRUE(tools::script::AssembleText(text, &assembler, &error)) << error;
+    tools::script::ScriptImage image;
+    ASSERT_TRUE(assembler.Build(&image, &error)) << error;
+    WriteFile("script/" + name + ".dat", image.bytes);
+  }
+
+  void LoadTable(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<Row>& rows) {
+    const std::string path = "table/chara_" + std::to_string(holder) + "_" + std::to_string(++files_) + ".tbl";
+    WriteFile(path, table_test::TableBytes({{section, rowSize, rows, {}}}));
+    tables_.GetHolder(holder)->Load(path.c_str());
+    ASSERT_NE(tables_.GetTable(holder), nullptr) << path;
+    loaded_.push_back(holder);
+  }
+  void LoadNames(const std::vector<NameRow>& rows) {
+    std::vector<Row> built;
+    for (const NameRow& r : rows) {
+      built.push_back(Row()
+                          .U16(0, r.id)
+                          .Str(8, r.name)
+                          .Str(16, r.model)
+                          .Str(24, r.ani)
+                          .Flags(48, r.flags)
+                          .U8(56, r.rosterSlot)
+                          .Str(64, r.status));
+    }
+    LoadTable(tenvo::datatable::kHolderName, "NameTableData", 120, built);
+  }
+  void LoadStatus(const std::vector<StatusRow>& rows) {
+    std::vector<Row> built;
+    for (const StatusRow& r : rows) {
+      built.push_back(Row()
+                          .Str(0, r.name)
+                          .Flags(8, r.letters)
+                          .Str(24, r.asset)
+                          .Str(56, r.ani)
+                          .Str(64, r.ai)
+                          .F32(72, r.radius)
+                          .F32(76, r.mapRadius)
+                          .F32(80, r.height)
+                          .F32(84, r.centerHeight)
+                          .F32(88, 1.0f)
+                          .F32(92, 1.0f));
+    }
+    LoadTable(tenvo::datatable::kHolderStatus, "StatusParam", 416, built);
+  }
+
+  // The cache's count of references on a resource; 0 when it holds no record.
+  int References(const std::string& name, uint32_t type) {
+    vrx::ResourceInfo* record = Find(name.c_str(), type);
+    return record != nullptr ? record->refCount.load() : 0;
+  }
+  std::string Log() const { return capture_.StandardOutput() + capture_.Debugger(); }
+
+  std::unique_ptr<tenvo::script::Manager> scripts_;
+  tenvo::datatable::Manager tables_;
+  std::unique_ptr<tenvo::savedata::Manager> save_ = std::make_unique<tenvo::savedata::Manager>();
+
+ private:
+  std::vector<uint32_t> loaded_;
+  uint32_t files_ = 0;
+};
+
+}  // namespace chara_test
