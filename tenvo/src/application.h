@@ -35,6 +35,11 @@ namespace tenvo {
 class BootLogos;
 class SpeedUpIndicator;
 
+namespace event {
+class EventQue;
+class Manager;
+}  // namespace event
+
 // Where Render draws: the UI layers, the effect layers, the two scene composition stages and the
 // field renderer's overlay, in the order of kRenderPlan.
 class FrameLayers {
@@ -294,6 +299,10 @@ class Application : public vrx::Application {
   // Owned; made by the states.
   SpeedUpIndicator* speedUpIndicator = nullptr;
   BootLogos* bootLogos = nullptr;
+  // The story events of the field and their queue; owned, made by the load state after the
+  // field's initialisation.
+  event::Manager* events = nullptr;
+  event::EventQue* eventQueue = nullptr;
   vrx::StateMachine<Application, kStateCount> stateMachine;
   // Set by the top-level states when start-up cannot go on: the states stop and the program ends.
   std::atomic<uint8_t> startupFailed{0};

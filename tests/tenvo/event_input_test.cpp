@@ -325,19 +325,19 @@ TEST_F(EventInputTest, SkippingAStoryEventStopsTheFieldOverridesAndANormalEndKee
   const vmath::Vector4 grey(0.5f, 0.5f, 0.5f, 1.0f);
   const auto override = [&] {
     scene->environmentOverride.SetStarCount(5);
-    field_->renderer.sceneColor.Start(grey, 0.0f, 0);
+    field_->sceneRenderer.sceneColor.Start(grey, 0.0f, 0);
   };
 
   override();
   BeginStory(0);
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(scene->environmentOverride.GetMask(), tenvo::fieldmap::EnvironmentOverride::kStarCount);
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 0.5f);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 0.5f);
 
   BeginStory(0);
   EXPECT_TRUE(events_->SkipEvent(false));
   EXPECT_EQ(scene->environmentOverride.GetMask(), 0u);
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.0f);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.0f);
 }
 
 }  // namespace

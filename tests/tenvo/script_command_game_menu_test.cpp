@@ -22,7 +22,11 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     CommandFixture::SetUp();
     gPauseFlags = 0xFFFFFFFFu;
     field_->setPause = [](uint32_t flags, uint32_t) { gPauseFlags = flags; };
+    field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
+    StepField();
   }
+  // One field frame: the menu states run.
+  void StepField() { field_->Update(tenvo::UpdateContext{}); }
 };
 
 TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldDeletedIt) {
@@ -37,14 +41,15 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     ASSERT_NE(field_->campMenu, nullptr) << c.page;
     EXPECT_EQ(field_->campMenu->GetMenuId(), c.menu) << c.page;
     EXPECT_STREQ(field_->campMenu->GetParameter(), "equip");
-    EXPECT_EQ(field_->fieldState, tenvo::fieldmap::Manager::kFieldStateCampMenu);
+    EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateCampMenu);
     EXPECT_EQ(gPauseFlags, 119u);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    // The pages are not built: the menu says so and finishes; the field deletes it and resumes.
-    field_->UpdateMenus();
+    // The pages are not built: the menu says so and finishes; its state deletes it, resumes and
+    // pops back to the field.
+    StepField();
     EXPECT_EQ(field_->campMenu, nullptr);
-    EXPECT_EQ(field_->fieldState, tenvo::fieldmap::Manager::kFieldStateField);
+    EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
     EXPECT_EQ(gPauseFlags, 0u);
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread)) << c.page;
@@ -59,7 +64,7 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
   EXPECT_EQ(field_->campMenu->GetMenuId(), 1);
   second->Update(0.1f);
   EXPECT_TRUE(IsWaiting(second));
-  field_->UpdateMenus();
+  StepField();
   second->Update(0.1f);
   EXPECT_FALSE(IsWaiting(second));
 }
@@ -100,12 +105,12 @@ TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOp
     ASSERT_NE(field_->noteMenu, nullptr) << c.type;
     EXPECT_EQ(field_->noteMenu->GetType(), c.opened);
     EXPECT_EQ(field_->noteMenu->GetValue(), 7);
-    EXPECT_EQ(field_->fieldState, tenvo::fieldmap::Manager::kFieldStateNoteMenu);
+    EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateNoteMenu);
     field_->noteMenu->resultFlags = 1;
     EXPECT_EQ(Int(kGame, 12, {}), 1);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    field_->UpdateMenus();
+    StepField();
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread));
     EXPECT_EQ(Int(kGame, 12, {}), 0);

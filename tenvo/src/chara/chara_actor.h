@@ -133,6 +133,15 @@ class Actor : public vrx::Actor {
   // The map collider's mask bit that only the player's carries outside battles.
   static constexpr uint32_t kMapColliderPlayerBit = 0x40;
 
+  // The states of delayLoadStates (their functions come with delayed loading).
+  enum DelayLoadState : int32_t {
+    kDelayLoadStateIdle = 0,
+    kDelayLoadStateLoading = 1,
+    kDelayLoadStateSetup = 2,
+    kDelayLoadStateActive = 3,
+    kDelayLoadStateRelease = 4,
+  };
+
   // The character's script threads, by the selector scripts give.
   enum ScriptThreadIndex : uint32_t { THREAD_0 = 0, THREAD_1, ANI_THREAD_0, ANI_THREAD_1, THREAD_EX, kScriptThreadCount };
   static const char* const kScriptThreadNames[kScriptThreadCount];
@@ -274,6 +283,9 @@ class Actor : public vrx::Actor {
   void CreateScriptThreads(uint32_t nameId = kChrIdNone);
   // Deletes the threads.
   void ReleaseScriptThreads();
+  // Drops every reference the chara holds to a chara that is being destroyed (the field's
+  // registry tells every chara, loaded or not). Safe on a chara that is not loaded.
+  void OnActorRemoved(const Actor* removed);
   // Binds the status row; with one the chara's scale is drawn from its scale range.
   void SetStatusParam(const datatable::StatusParam* row);
   // Creates the battle side once: over `status`, or over a status of its own when null.
@@ -525,6 +537,10 @@ class Actor : public vrx::Actor {
   bool lodAcquired = false;
   // The id the chara's threads and effects are named by (the name-table id of a local chara).
   uint32_t effectIdBase = kChrIdNone;
+  // The chara's own place in the field's serial update, highest first; negative: ordered by its
+  // distance to the camera. The key it was last ordered by.
+  float updatePriority = -1.0f;
+  float updateSortKey = 0.0f;
 
  private:
   // The rest height of a node: its origin carried up through its parents.

@@ -542,6 +542,17 @@ void Actor::DestroyLocalCharas() {
   localCharas.Clear();
 }
 
+void Actor::OnActorRemoved(const Actor* removed) {
+  if (removed == nullptr || removed == this) return;
+  // The controllers' targets, effect bindings and battle references are dropped by the
+  // controllers of their own parts.
+  if (windInfluence.owner == removed) windInfluence.owner = this;
+  if (owner == removed) owner = nullptr;
+  for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
+    if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
+  }
+}
+
 void Actor::UnloadChara(bool reload) {
   // 2.
   if (!reload) {

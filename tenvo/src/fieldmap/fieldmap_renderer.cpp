@@ -45,8 +45,20 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
 
 void Manager::PrepareRenderer(vrx::Renderer* target) {
   if (!RendersField()) return;
-  renderer.Reset();
-  renderer.Prepare(target);
+  // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
+  // field scene only in between frames.
+  if (!sceneDrawHeld_) {
+    sceneRenderBusy.Lock();
+    sceneDrawHeld_ = true;
+  }
+  sceneRenderer.Reset();
+  sceneRenderer.Prepare(target);
+}
+
+void Manager::EndSceneDraw() {
+  if (!sceneDrawHeld_) return;
+  sceneDrawHeld_ = false;
+  sceneRenderBusy.Unlock();
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

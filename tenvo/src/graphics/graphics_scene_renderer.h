@@ -155,6 +155,11 @@ class SceneRenderer : public vrx::RenderFlow {
                                      vrx::Vector2{kSunElevation, kSunAzimuth}};
   // Cleared, the shadow-map renderer draws no shadows (its disabled byte, written every frame).
   bool shadowsEnabled = true;
+  // The player light that follows the camera: its colour, intensity and switch. The field's placed
+  // effects take their colour from it (white and on until the field scene drives it).
+  vmath::Vector3 playerLightColor{1.0f, 1.0f, 1.0f};
+  float playerLightIntensity = 1.0f;
+  bool playerLightEnabled = true;
   bool skyVisible = true;
 
  private:
