@@ -188,6 +188,21 @@ TEST_F(UiTest, UpdateAdvancesTheTweensAndSkipsHiddenSubtrees) {
   manager_.ReleaseLayout(layout);
 }
 
+TEST_F(UiTest, GroupAlphasEaseByMaskAndStartAtOne) {
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 1.0f);
+  manager_.SetGroupAlpha(0x5, 0.0f, 0.0f);  // groups 0 and 2 at once
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 0.0f);
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(1), 1.0f);
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(2), 0.0f);
+  manager_.SetGroupAlpha(0x1, 1.0f, 0.2f);
+  manager_.Update(0.1f);
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 0.5f);
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(2), 0.0f);
+  manager_.Update(0.1f);
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 1.0f);
+  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(32), 1.0f);
+}
+
 TEST_F(UiTest, ARenderLayerGathersTheShownItemsOfTheDrawnLayouts) {
   Layout* drawn = manager_.CreateLayout(0, 1, true);
   Layout* paused = manager_.CreateLayout(0, 4, true);

@@ -34,6 +34,7 @@ void DestroyAll(Array<Layout*>& list) {
 
 Manager::Manager() {
   for (float(&preset)[3] : textColorPresets) preset[0] = preset[1] = preset[2] = 1.0f;
+  for (Tween<float>& alpha : groupAlphas_) alpha.start = alpha.target = alpha.current = 1.0f;
   RegisterItemType(kNullItemTypeHash, "Null", CreateNullItem);
   RegisterItemType(kSpriteTypeHash, "Sprite", CreateSprite);
   RegisterItemType(kTextTypeHash, "Text", CreateText);
@@ -173,8 +174,20 @@ void Manager::DestroyReleasedLayouts() {
   DestroyAll(released_);
 }
 
+void Manager::SetGroupAlpha(uint32_t mask, float alpha, float time) {
+  Lock lock(mutex_);
+  for (uint32_t bit = 0; bit < kGroupCount; ++bit) {
+    if ((mask & (1u << bit)) != 0) groupAlphas_[bit].Start(alpha, time, kEasingLinear);
+  }
+}
+
+float Manager::GetGroupAlpha(uint32_t bit) const {
+  return bit < kGroupCount ? groupAlphas_[bit].current : 1.0f;
+}
+
 void Manager::Update(float dt) {
   Lock lock(mutex_);
+  for (Tween<float>& alpha : groupAlphas_) alpha.Update(dt);
   const uint32_t skipped = hiddenGroupMask | pausedGroupMask;
   for (Layout* layout : layouts) {
     if ((layout->groupMask & skipped) != 0) continue;

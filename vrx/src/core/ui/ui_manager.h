@@ -8,6 +8,7 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_tween.h"
 #include "platform/plat_sync.h"
 
 namespace vrx {
@@ -83,6 +84,11 @@ class Manager : public Singleton<Manager> {
   // they are drawn but not updated.
   uint32_t hiddenGroupMask = 0;
   uint32_t pausedGroupMask = 0;
+  // Eases the alpha of every group with a bit in `mask` to `alpha` over `time` seconds (at once
+  // for 0 or less); Update advances them. Each group starts at 1.
+  void SetGroupAlpha(uint32_t mask, float alpha, float time);
+  // The current alpha of group bit `bit` (0 to 31); 1 for a bit outside that range.
+  float GetGroupAlpha(uint32_t bit) const;
   // Owned; none until the UI module makes one.
   MouseDispatcher* mouseDispatcher = nullptr;
   // The render area against the 1920 x 1080 design size.
@@ -102,6 +108,9 @@ class Manager : public Singleton<Manager> {
 
  private:
   Layout* FindTemplate(int32_t id) const;
+
+  static constexpr uint32_t kGroupCount = 32;
+  Tween<float> groupAlphas_[kGroupCount];
 
   Array<ItemFactoryEntry> factory_;
   Array<Layout*> templates_;
