@@ -620,11 +620,13 @@ class Manager : public vrx::Singleton<Manager> {
   void DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript);
   // Removes the chara from the field scene (with its tree node) and deletes it.
   void DeleteChara(chara::Actor* chara);
+  // Whether a chara whose load runs has still to forget `chara`; under charaListLock.
+  bool AwaitsForget(const chara::Actor* chara) const;
 
   // A chara that has to forget a destroyed one once its load on the loading thread is over.
   struct PendingForget {
     chara::Actor* chara = nullptr;
-    const chara::Actor* removed = nullptr;  // compared only: it may be deleted by then
+    const chara::Actor* removed = nullptr;  // kept alive until every forget of it is done
   };
 
   Scene* scene_ = nullptr;

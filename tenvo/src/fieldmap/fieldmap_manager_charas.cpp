@@ -267,11 +267,11 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
     for (chara::Actor* local : locals) DestroyChara(local, false);
     chara->localCharas.RemoveAll();
   }
-  // 15.
+  // 15. A chara that still has to forget this one (its load runs) keeps it alive until it has.
   const bool busyScene = scene_ != nullptr && scene_->IsUpdating();
   const bool running = AnyThreadRunning(chara);
   if (!chara->loadJobPending.load() && !running && !calledFromOwnScript && !busyScene &&
-      !parallelUpdateRunning.load()) {
+      !parallelUpdateRunning.load() && !AwaitsForget(chara)) {
     DeleteChara(chara);
     return;
   }
@@ -294,9 +294,16 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
 
 void Manager::ProcessPendingDestroys() {
   plat::ScopedLock lock(charaListLock);
+  for (uint64_t i = pendingForgets_.GetCount(); i-- > 0;) {
+    const PendingForget forget = pendingForgets_[i];
+    if (forget.chara->loadJobPending.load()) continue;
+    pendingForgets_.Erase(&pendingForgets_[i]);
+    forget.chara->OnActorRemoved(forget.removed);
+  }
   for (uint64_t i = 0; i < pendingDestroys.GetCount();) {
     const PendingDestroy entry = pendingDestroys[i];
-    if (entry.chara->loadJobPending.load() || AnyThreadRunning(entry.chara)) {
+    const bool forgotten = entry.stage == PendingDestroy::kStageForget || !AwaitsForget(entry.chara);
+    if (entry.chara->loadJobPending.load() || AnyThreadRunning(entry.chara) || !forgotten) {
       ++i;
       continue;
     }
@@ -307,12 +314,13 @@ void Manager::ProcessPendingDestroys() {
       DeleteChara(entry.chara);
     }
   }
-  for (uint64_t i = pendingForgets_.GetCount(); i-- > 0;) {
-    const PendingForget forget = pendingForgets_[i];
-    if (forget.chara->loadJobPending.load()) continue;
-    pendingForgets_.Erase(&pendingForgets_[i]);
-    forget.chara->OnActorRemoved(forget.removed);
+}
+
+bool Manager::AwaitsForget(const chara::Actor* chara) const {
+  for (const PendingForget& forget : pendingForgets_) {
+    if (forget.removed == chara) return true;
   }
+  return false;
 }
 
 void Manager::DeleteChara(chara::Actor* chara) {
