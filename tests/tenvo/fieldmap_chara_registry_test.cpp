@@ -138,6 +138,21 @@ TEST_F(CharaRegistryTest, LocalIdsBelongToTheirOwner) {
   EXPECT_EQ(LogLines(), std::vector<std::string>{"指定したローカルキャラは既に存在します(chrid = 22010)"});
   second->subChara = nullptr;
   EXPECT_EQ(field_->charas.GetCount(), 4u);
+
+  // The chara's own request: an NPC of the owner, named by the owner's name-table id, that joins
+  // the scene with the next update.
+  int created = 0;
+  Actor* double_ = first->CreateLocalChara(22005, 0, nullptr, [&](Actor*) { ++created; });
+  ASSERT_NE(double_, nullptr);
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(double_->owner, first);
+  EXPECT_EQ(double_->chrId, 22005u);
+  EXPECT_EQ(double_->kind, tenvo::chara::kCharaKindNpc);
+  EXPECT_TRUE(double_->loaded.load());
+  EXPECT_FALSE(InScene(double_));
+  Step();
+  EXPECT_TRUE(InScene(double_));
+  EXPECT_EQ(first->CreateLocalChara(22005, 0, nullptr, {}), nullptr);
 }
 
 TEST_F(CharaRegistryTest, ModesChooseWhenACharaLoadsAndJoinsTheScene) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "animation_controller.h"
 #include "core/scene/scene_actor.h"
@@ -278,6 +279,10 @@ class Actor : public vrx::Actor {
   // The model asset: with a name row the explicit asset name, else the current costume's, else the
   // status row's, else the name row's; without one the status row's, else the explicit one; "".
   const char* GetAssetName() const;
+  // A local chara of this one (local ids 22000 to 22011): an NPC the field's registry makes with
+  // this chara as owner, joining the scene with the field's next update, named like this chara
+  // (by its name-table id, else its status name, else its asset name). Null when refused.
+  Actor* CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* source, std::function<void(Actor*)> onCreated);
   // Makes the five threads "CHR%03d_%s" owned by this chara, unless the kind is 4 or they exist;
   // `nameId` (the chara id when 0xFFFF) forms their names.
   void CreateScriptThreads(uint32_t nameId = kChrIdNone);

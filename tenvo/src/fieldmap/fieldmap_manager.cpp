@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
@@ -66,6 +67,15 @@ void DestroyFieldChara(chara::Actor* chara) {
   if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara, false);
 }
 
+chara::Actor* CreateFieldLocalChara(uint32_t localId, chara::Actor* owner, uint32_t extraFlags, chara::Actor* source,
+                                    std::function<void(chara::Actor*)> onCreated, uint32_t nameId,
+                                    const char* statusName, const char* assetName) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return nullptr;
+  return field->CreateChara(localId, chara::kCharaKindNpc, CharaCreateMode::NextUpdate, assetName, statusName, extraFlags,
+                            nameId, owner, std::move(onCreated), source);
+}
+
 bool FieldPartyEntryFlags(uint32_t chrId, uint32_t* flags) {
   Manager* field = Manager::GetInstance();
   const Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
@@ -95,6 +105,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.lockCharaList = &LockFieldCharaList;
   link.unlockCharaList = &UnlockFieldCharaList;
   link.destroyChara = &DestroyFieldChara;
+  link.createLocalChara = &CreateFieldLocalChara;
   link.partyEntryFlags = &FieldPartyEntryFlags;
   link.isArmedArea = &FieldIsArmedArea;
   link.lodBlendStep = &FieldLodBlendStep;
