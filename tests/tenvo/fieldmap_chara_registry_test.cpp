@@ -9,7 +9,11 @@
 #include "chara/chara_links.h"
 #include "datatable/datatable_battle.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_door.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "minimap/minimap_manager.h"
+#include "script/script_manager.h"
 #include "script/script_thread.h"
 
 namespace fieldmap_chara_registry_test {
@@ -224,6 +228,43 @@ TEST_F(CharaRegistryTest, OnTheLoadingThreadADestructionOnlyQueuesAndTheUpdateFi
   EXPECT_EQ(field_->player.controlledChara, nullptr);
   EXPECT_EQ(other->windInfluence.owner, other);
   EXPECT_FALSE(InScene(chara));
+}
+
+TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
+  tenvo::minimap::Manager minimap;
+  DeclareCharas({{5}, {6}});
+  Actor* chara = MakeChara(5);
+  Actor* kept = MakeChara(6);
+  ASSERT_EQ(minimap.markers.GetCount(), 2u);
+  EXPECT_EQ(minimap.markers[0].chara, chara);
+  tenvo::script::Thread* named = scripts_->GetNamedThread(0);
+  named->owner = chara;
+  tenvo::fieldmap::WindSource source;
+  source.chara = chara;
+  field_->wind.AddSource(source);
+  auto* door = new tenvo::fieldmap::ObjectActor();
+  door->SetObjectType(tenvo::fieldmap::ObjectActor::kKindDoor);
+  field_->GetScene()->AddActor(door, vrx::kSceneAddNoNode);
+  field_->RegisterMapObject(door);
+  auto* behavior = static_cast<tenvo::fieldmap::DoorBehavior*>(door->behavior);
+  behavior->touchingCharas.PushBack(chara);
+  behavior->touchingCharas.PushBack(kept);
+  field_->player.controlledChara = chara;
+  field_->SetPlaceReference(Manager::kPlaceAtChara, chara);
+
+  field_->DestroyChara(chara);
+  EXPECT_EQ(minimap.markers[0].state, tenvo::minimap::Marker::kStateRemoved);
+  EXPECT_EQ(minimap.markers[1].state, tenvo::minimap::Marker::kStateNew);
+  EXPECT_EQ(named->owner, nullptr);
+  EXPECT_EQ(field_->wind.GetSources()[0].chara, nullptr);
+  ASSERT_EQ(behavior->touchingCharas.GetCount(), 1u);
+  EXPECT_EQ(behavior->touchingCharas[0], kept);
+  EXPECT_EQ(field_->player.controlledChara, nullptr);
+  EXPECT_EQ(field_->placeReferenceChara, nullptr);
+  // The destruction is said at trace level, which the log drops.
+  EXPECT_TRUE(LogLines().empty());
+  Step();
+  EXPECT_EQ(minimap.markers.GetCount(), 1u);
 }
 
 TEST_F(CharaRegistryTest, DestroyingAnOwnerDestroysItsLocalCharas) {

@@ -20,6 +20,7 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "minimap/minimap_manager.h"
+#include "script/script_manager.h"
 
 namespace fieldmap_manager_test {
 namespace {
@@ -331,6 +332,31 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   Step(12);  // 2.1 s
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStateGameOver);
   EXPECT_TRUE(Logged("fieldmap: the battle manager's game-over sequence is not built yet"));
+}
+
+int gHudCreated = 0;
+int gHudReleased = 0;
+
+TEST_F(FieldManagerTest, TheFieldHudIsMadeAndReleasedByTheApplicationWithTheLanguage) {
+  field_->hudLink.create = [] { ++gHudCreated; };
+  field_->hudLink.release = [] { ++gHudReleased; };
+  gHudCreated = gHudReleased = 0;
+  field_->CreateFieldHud();
+  EXPECT_EQ(gHudCreated, 1);
+  WriteScript("scena/t0100", "function Init\n  return\n");
+  vrx::script::Script* script = scripts_->LoadScript("scena/t0100", 0xFFFF, tenvo::script::ScriptKind::kMap, false);
+  ASSERT_NE(script, nullptr);
+  field_->mapScripts[0] = script;
+  field_->mapScriptCount = 1;
+  // The language switch: released with the map scripts forgotten, then made again.
+  field_->ReloadLocalizedResources(true);
+  EXPECT_EQ(gHudReleased, 1);
+  EXPECT_EQ(field_->mapScriptCount, 0u);
+  EXPECT_EQ(field_->mapScripts[0], nullptr);
+  field_->ReloadLocalizedResources(false);
+  EXPECT_EQ(gHudCreated, 2);
+  EXPECT_EQ(gHudReleased, 1);
+  field_->hudLink = Manager::HudLink{};
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> gPauses;
