@@ -12,6 +12,10 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_manager.h"
+#include "datatable/datatable_monster_setting.h"
+#include "datatable/datatable_npc.h"
+#include "datatable/datatable_place.h"
+#include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
@@ -206,6 +210,27 @@ void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
     rows.push_back(row);
   }
   LoadTable(tenvo::datatable::kHolderSE, "SETableData", sizeof(tenvo::datatable::SETableData), rows);
+}
+
+void FieldBench::LoadPlaces(const std::vector<table_test::Row>& rows) {
+  LoadTable(tenvo::datatable::kHolderPlace, "PlaceTableData", sizeof(tenvo::datatable::PlaceTableData), rows);
+}
+
+void FieldBench::LoadNpcRows(const std::vector<table_test::Row>& rows) {
+  LoadTable(tenvo::datatable::kHolderNpc, "NPCTableData", sizeof(tenvo::datatable::NPCTableData), rows);
+}
+
+void FieldBench::LoadMonsterSettings(const std::vector<table_test::Row>& rows) {
+  LoadTable(tenvo::datatable::kHolderMonsterSetting, "MonsterSettingParam",
+            tenvo::datatable::MonsterSettingTable::kParamRowSize, rows);
+}
+
+void FieldBench::LoadConstantValues(const std::vector<std::pair<int32_t, int32_t>>& values) {
+  std::vector<table_test::Row> rows;
+  for (const auto& [id, value] : values) {
+    rows.push_back(table_test::Row().U32(0, static_cast<uint32_t>(id)).U32(4, static_cast<uint32_t>(value)));
+  }
+  LoadTable(tenvo::datatable::kHolderConstantValue, "ConstantValue", sizeof(tenvo::datatable::ConstantValue), rows);
 }
 
 void FieldBench::LoadFlatMap(const MapSpec& spec) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_manager.h"
@@ -84,6 +85,12 @@ class FieldBench : public chara_test::CharaFixture {
   void LoadRows(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<table_test::Row>& rows) {
     LoadTable(holder, section, rowSize, rows);
   }
+  // The tables the field reads, from rows laid out as their records.
+  void LoadPlaces(const std::vector<table_test::Row>& rows);
+  void LoadNpcRows(const std::vector<table_test::Row>& rows);
+  void LoadMonsterSettings(const std::vector<table_test::Row>& rows);
+  // Constant-value rows of (id, value).
+  void LoadConstantValues(const std::vector<std::pair<int32_t, int32_t>>& values);
 
   // ---- The map ----
   // Writes the scene description and its data stream and loads them into the field's scene

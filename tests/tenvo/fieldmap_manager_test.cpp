@@ -15,6 +15,9 @@
 #include "core/script/script_value.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
+#include "datatable/datatable_monster_setting.h"
+#include "datatable/datatable_place.h"
+#include "datatable/datatable_progress.h"
 #include "datatable/datatable_npc.h"
 #include "event_kind_link.h"
 #include "field_bench.h"
@@ -185,14 +188,17 @@ TEST_F(FieldManagerTest, CharasStepByPriorityThenByCameraDistanceStablyAndPlaced
     specs.push_back(spec);
   }
   DeclareCharas(specs);
-  static const tenvo::datatable::NPCTableData placement{};
+  LoadNpcRows({table_test::Row().U16(0, 4)});
+  const auto* npcs = static_cast<const tenvo::datatable::NPCTable*>(tables_.GetTable(tenvo::datatable::kHolderNpc));
+  ASSERT_NE(npcs, nullptr);
+  ASSERT_EQ(npcs->GetCount(), 1u);
   for (const auto& entry : layout) {
     Actor* chara = MakeChara(entry.id, entry.id == 7 ? tenvo::fieldmap::CharaCreateMode::NextUpdate
                                                      : tenvo::fieldmap::CharaCreateMode::Immediate);
     ASSERT_NE(chara, nullptr);
     chara->updatePriority = entry.priority;
     if (entry.id == 4) {
-      chara->npcPlacement = &placement;
+      chara->npcPlacement = &npcs->GetRow(0);
       chara->homePosition = entry.position;
     }
     ASSERT_TRUE(chara->PlayAni(Actor::THREAD_0, "AniOrder", 0.0f, 0.0f, 0));
@@ -332,6 +338,19 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   Step(12);  // 2.1 s
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStateGameOver);
   EXPECT_TRUE(Logged("fieldmap: the battle manager's game-over sequence is not built yet"));
+}
+
+TEST_F(FieldManagerTest, TheBenchLoadsTheTablesTheFieldReads) {
+  LoadPlaces({table_test::Row().U32(0, 3)});
+  LoadConstantValues({{62, 7}});
+  LoadMonsterSettings({table_test::Row().Str(0, "wolf").U16(8, 300)});
+  ASSERT_NE(tables_.GetPlaceTable(), nullptr);
+  EXPECT_EQ(tables_.GetPlaceTable()->GetCount(), 1u);
+  ASSERT_NE(tables_.GetConstantValueTable(), nullptr);
+  EXPECT_EQ(tables_.GetConstantValueTable()->GetValue(62, 0), 7);
+  const tenvo::datatable::MonsterSettingTable* settings = tables_.GetMonsterSettingTable();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->GetRowCount(settings->FindSection("MonsterSettingParam")), 1u);
 }
 
 int gHudCreated = 0;
