@@ -4,6 +4,7 @@
 // and the party-down state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -213,6 +214,32 @@ TEST_F(FieldManagerTest, CharasStepByPriorityThenByCameraDistanceStablyAndPlaced
   EXPECT_FLOAT_EQ(field_->FindChara(4)->updateSortKey, -10000.0f - 10.0f - 1000000.0f);
   EXPECT_FALSE(field_->parallelUpdateRunning.load());
   EXPECT_TRUE(field_->updateSnapshot.IsEmpty());
+}
+
+TEST_F(FieldManagerTest, AboveThirtyTwoCharasTheOrderStaysStable) {
+  LoadFlatMap();
+  SetCamera(vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(0.0f, 0.0f, -1.0f));
+  // Forty charas at five distances, each distance shared by eight of them in creation order.
+  std::vector<CharaSpec> specs;
+  std::vector<std::pair<float, int32_t>> expected;
+  for (uint32_t id = 1; id <= 40; ++id) {
+    CharaSpec spec;
+    spec.chrId = id;
+    const float distance = static_cast<float>((id * 7) % 5 + 1);
+    spec.position = vmath::Vector3(0.0f, 0.0f, -distance);
+    spec.aniScript = OrderScript(id);
+    specs.push_back(spec);
+    expected.emplace_back(distance, static_cast<int32_t>(id));
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (Actor* chara : MakeCharas(specs)) ASSERT_TRUE(chara->PlayAni(Actor::THREAD_0, "AniOrder", 0.0f, 0.0f, 0));
+  scripts_->SetGlobalWork(0, vrx::script::Value::FromInt(0).GetWord());
+  EnterField();
+  std::vector<int32_t> order;
+  for (int32_t i = 1; i <= 40; ++i) order.push_back(vrx::script::Value(scripts_->GetGlobalWork(i)).GetInt());
+  std::vector<int32_t> ids;
+  for (const auto& entry : expected) ids.push_back(entry.second);
+  EXPECT_EQ(order, ids);
 }
 
 TEST_F(FieldManagerTest, ModelsStepAsOneJobGroupAndAnEmptyListDispatchesNone) {

@@ -256,10 +256,10 @@ class Manager : public vrx::Singleton<Manager> {
   ~Manager() override;
 
   // Creates the owned sub-objects in order: the scene renderer (with `renderer`, the field scene
-  // filled in), the mini-game manager and the party lists (neither in the application's editor
-  // mode), the field scene's camera (the camera manager's), the field camera in camera slot 0, the
-  // five scene animation players and the shop menu. Once; the application's load state calls it
-  // with its render size and shadow quality.
+  // filled in), the mini-game manager (not in the application's editor mode), the field scene's
+  // camera (the camera manager's), the field camera in camera slot 0, the five scene animation
+  // players and the shop menu. Once; the application's load state calls it with its render size
+  // and shadow quality.
   void Initialize(const graphics::SceneRenderer::InitParam& renderer);
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
@@ -371,8 +371,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Creates and registers a chara, or answers the registered chara of a non-local id (logged,
   // `onCreated` not called). Local ids (22000-22011) need an owner and are unique per owner only
   // (22010 is the owner's sub chara); a refusal is logged and answers null. The chara is set up
-  // (loaded now unless `mode` is DelayLoad); `onCreated` runs with it before it joins the scene's
-  // minimap and shown state. Script commands call it on the loading thread too.
+  // (loaded now unless `mode` is DelayLoad); `onCreated` runs with it before it is shown and joins
+  // the minimap. Script commands call it on the loading thread too: the chara then joins the scene
+  // with the next update, as in mode 2, since the scene's actor list is the update thread's.
   chara::Actor* CreateChara(uint32_t chrId, uint32_t kind = 0, CharaCreateMode mode = CharaCreateMode::Immediate,
                             const char* assetName = nullptr, const char* statusName = nullptr,
                             uint32_t extraFlags = 0, uint32_t nameId = 0xFFFF, chara::Actor* owner = nullptr,
@@ -388,8 +389,9 @@ class Manager : public vrx::Singleton<Manager> {
   // the charas are updating). On the loading thread it only leaves the lists and is queued.
   // Destroying an owner destroys its local charas. Null does nothing.
   void DestroyChara(chara::Actor* chara, bool calledFromOwnScript = false);
-  // Deletes the queued charas whose threads and loads have ended; stage-0 entries first get the
-  // full destruction. Takes the chara-list lock itself.
+  // Charas whose load has ended forget the destroyed ones they were told of; then the queued charas
+  // whose threads and loads have ended (and that no chara has still to forget) are deleted,
+  // stage-0 entries first getting the full destruction. Takes the chara-list lock itself.
   void ProcessPendingDestroys();
   // The first follower controller whose chara is `chara` (the player's is not searched); null.
   CharaInterface* FindCharaInterface(const chara::Actor* chara) const;

@@ -199,9 +199,12 @@ void Manager::UpdateCharasSerial(float dt) {
     updateSnapshot.RemoveAll();
     const camera::Manager* cameras = camera::Manager::GetInstance();
     const vrx::Camera* camera = cameras != nullptr ? &cameras->camera : nullptr;
-    for (chara::Actor* chara : charas) {
+    const auto ordered = [this](const chara::Actor* chara) {
       const bool inScene = chara->GetScene() != nullptr && !Contains(pendingSceneCharas, chara);
-      if (!inScene || chara->delayLoadStates.GetCurrentState() == chara::Actor::kDelayLoadStateRelease) continue;
+      return inScene && chara->delayLoadStates.GetCurrentState() != chara::Actor::kDelayLoadStateRelease;
+    };
+    for (chara::Actor* chara : charas) {
+      if (!ordered(chara)) continue;
       float key = chara->updatePriority;
       if (key < 0.0f) {
         const vmath::Vector3 position = chara->npcPlacement != nullptr ? chara->homePosition : PositionOf(chara);
@@ -223,15 +226,14 @@ void Manager::UpdateCharasSerial(float dt) {
     }
     // 2.
     const uint64_t sorted = updateSnapshot.GetCount();
-    if (sorted > kInsertionSortLimit) {
-      sortBuffer_.Resize(sorted - sorted / 2);
+    if (sorted > kInsertionSortLimit && sortBuffer_.Resize(sorted - sorted / 2)) {
       MergeSort(updateSnapshot.begin(), sorted, sortBuffer_.begin());
     } else {
       InsertionSort(updateSnapshot.begin(), sorted);
     }
     // 3.
     for (chara::Actor* chara : charas) {
-      if (!Contains(updateSnapshot, chara)) updateSnapshot.PushBack(chara);
+      if (!ordered(chara)) updateSnapshot.PushBack(chara);
     }
   }
   // 4. A chara destroyed meanwhile stays in the snapshot, disabled, until the update is over.
