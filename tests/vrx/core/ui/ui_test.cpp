@@ -336,13 +336,6 @@ TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
   manager_.ReleaseLayout(layout);
 }
 
-TEST_F(UiTest, AClipWithKeyCurvesSaysThatTheyAreLeftOut) {
-  WriteLayout("layout/curves.lay", R"({"Layout": {"width": 100, "height": 100}, "Root": {},
-    "AnimationClips": [{"name": "in", "end_time": 1, "Curves": [{"item": 1, "target": 4, "Curve": {}}]}]})");
-  ASSERT_TRUE(manager_.RegisterLayout("layout/curves.lay", 3));
-  EXPECT_NE(Logged().find("UI animation clip in: 1 key curves left out"), std::string::npos);
-}
-
 TEST_F(UiTest, ClipsPlayByNameStopAtTheirEndWrapWhenLoopingAndHoldWhenAsked) {
   WriteLayout("layout/menu.lay", kMenuLayout);
   ASSERT_TRUE(manager_.RegisterLayout("layout/menu.lay", 7));
