@@ -146,8 +146,10 @@ TEST_F(UiLayoutTest, ModeZeroMapsThePixelsOntoTheScreenAndModeOneFillsItsViewWit
   manager_.defaultCamera = nullptr;
 }
 
-TEST_F(UiLayoutTest, AFileWithoutADesignSizeTakesFullHd) {
+TEST_F(UiLayoutTest, AFileWithoutAUsableDesignSizeTakesFullHd) {
+  manager_.screenScaleX = 1.3333;
   const char* files[] = {R"({"Root": {"name": "top"}})", R"({"Layout": {"width": 0, "height": 720}, "Root": {}})",
+                         R"({"Layout": {"width": 2000000000, "height": 720}, "Root": {}})",
                          R"({"Layout": {"mode": 1, "width": -4, "height": 100}, "Root": {}})"};
   int32_t id = 10;
   for (const char* file : files) {
@@ -156,8 +158,9 @@ TEST_F(UiLayoutTest, AFileWithoutADesignSizeTakesFullHd) {
     Layout* layout = Instance(file, ++id);
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->designWidth, 1920);
+    EXPECT_EQ(layout->width, 2560);
     EXPECT_EQ(layout->height, 1080);
-    EXPECT_NE(Logged().find("gives no design size"), std::string::npos);
+    EXPECT_NE(Logged().find("has no usable design size"), std::string::npos);
     manager_.Update(0.0f);
     manager_.ReleaseLayout(layout);
   }

@@ -365,6 +365,7 @@ TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
       {1.0005, 1.0, 1922, 1080},
       {1.0, 1.0, 1920, 1080},
       {0.0, 1.0, 1920, 1080},  // no scale: unchanged
+      {1.0e12, 1.0, 1 << 30, 1080},  // held where an int still holds it
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.scaleX);

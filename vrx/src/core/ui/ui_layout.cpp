@@ -21,10 +21,15 @@ constexpr float kOrthoDepthRange = 200000.0f;
 constexpr float kPerspectiveNear = 0.1f;
 constexpr float kPerspectiveFar = 1000.0f;
 
+// The largest design size a layout file may give a side; a fitted side stays within
+// kLayoutMaxFittedSize whatever the screen's shape.
+constexpr int32_t kLayoutMaxDesignSize = 65536;
+constexpr double kLayoutMaxFittedSize = 1 << 30;
+
 // Rounds to the nearest integer and makes it even by adding one.
 int32_t EvenRound(double value) {
-  const long rounded = std::lround(value);
-  const int32_t result = static_cast<int32_t>(rounded);
+  const double held = value < 0.0 ? 0.0 : (value > kLayoutMaxFittedSize ? kLayoutMaxFittedSize : value);
+  const int32_t result = static_cast<int32_t>(std::lround(held));
   return (result & 1) != 0 ? result + 1 : result;
 }
 
@@ -102,9 +107,10 @@ bool Layout::Load(const char* path, bool skipResourceLoads) {
   mode = JSON::GetInt(settings, "mode", 0);
   width = JSON::GetInt(settings, "width", 0);
   height = JSON::GetInt(settings, "height", 0);
-  if (!settings.IsValid() || width <= 0 || height <= 0) {
+  if (!settings.IsValid() || width <= 0 || height <= 0 || width > kLayoutMaxDesignSize ||
+      height > kLayoutMaxDesignSize) {
     // Camera set-up and fitting divide by the size.
-    VRX_LOG(3, "ui::Layout: %s gives no design size (%d x %d); %d x %d is used", path, width, height,
+    VRX_LOG(3, "ui::Layout: %s has no usable design size (%d x %d); %d x %d is used", path, width, height,
             kLayoutDesignWidth, kLayoutDesignHeight);
     width = kLayoutDesignWidth;
     height = kLayoutDesignHeight;
