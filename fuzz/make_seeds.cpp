@@ -151,6 +151,10 @@ void AddJSONSeeds(const fs::path& sources, const fs::path& output) {
     fonts.Add(FlatName(name), BinaryJSON(document));
   }
   fonts.Add("asset_config.json", BinaryJSON(documents.at("json/asset_config.json")));
+  SeedFolder layouts(output, "ui_layout_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "layouts")) {
+    layouts.Add(FlatName(name), BinaryJSON(document));
+  }
 }
 
 Bytes Pack(const std::vector<tools::PackSource>& sources, bool wide) {

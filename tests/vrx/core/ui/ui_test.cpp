@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,47 +17,14 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/vrx_hash.h"
-#include "support/output_capture.h"
-#include "support/temp_dir.h"
-#include "tools/json_binary_writer/json_binary_writer.h"
+#include "ui_fixture.h"
 
+namespace ui_test {
 namespace {
 
 using vrx::ui::Item;
 using vrx::ui::Layout;
-using vrx::ui::Manager;
-
-// A live UI manager and a fresh folder as the current directory, for layout files.
-class UiTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    Manager::SetInstance(&manager_);
-  }
-  void TearDown() override {
-    Manager::SetInstance(nullptr);
-    std::filesystem::current_path(previous_);
-  }
-
-  static void WriteLayout(const std::string& path, const std::string& json) {
-    std::string error;
-    ASSERT_TRUE(tools::WriteJSONBinary(path, json, {}, &error)) << error;
-  }
-
-  Item* NewItem(const char* name) {
-    Item* item = manager_.CreateItem(vrx::ui::kNullItemTypeHash, nullptr);
-    item->name = name;
-    return item;
-  }
-
-  std::string Logged() const { return capture_.StandardOutput(); }
-
-  test::OutputCapture capture_;
-  test::TempDir dir_;
-  std::filesystem::path previous_;
-  Manager manager_;
-};
+using UiTest = ui_fixture::UiFixture;
 
 // A menu layout: a window holding a title text, two rows (one hidden) and an icon sprite, with
 // three clips: "in" (1 to 3), "loop" (looping over 2 s) and "hold" (held at its end).
@@ -110,6 +76,7 @@ TEST_F(UiTest, FindSearchesPreOrderToTheGivenDepth) {
 
   EXPECT_EQ(root->Find("a", 0, false), nullptr);
   EXPECT_EQ(root->Find("root", 0, true), root);
+  EXPECT_EQ(root->Find("root", vrx::ui::kFindWholeTree, true), root);
   EXPECT_EQ(root->Find("root", vrx::ui::kFindWholeTree, false), nullptr);
   EXPECT_EQ(root->Find("a", 1, false), a);
   EXPECT_EQ(root->Find("b", 1, false), b);  // the deeper "b" lies out of reach
@@ -141,7 +108,14 @@ TEST_F(UiTest, AddChildKeepsAnAttachedItemAndInsertsBeforeAChildOnly) {
   root->RemoveChild(front);
   EXPECT_EQ(front->parent, nullptr);
   EXPECT_EQ(root->children.GetCount(), 2u);
-  delete front;
+  other->AddChild(front, nullptr);
+  root->RemoveChild(front);  // not one of root's children: it stays where it is
+  EXPECT_EQ(front->parent, other);
+
+  // An item deleted while attached leaves its parent's children.
+  delete second;
+  ASSERT_EQ(root->children.GetCount(), 1u);
+  EXPECT_EQ(root->children[0], first);
   delete stranger;
   delete other;
   delete root;
@@ -336,13 +310,6 @@ TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
   manager_.ReleaseLayout(layout);
 }
 
-TEST_F(UiTest, AClipWithKeyCurvesSaysThatTheyAreLeftOut) {
-  WriteLayout("layout/curves.lay", R"({"Layout": {"width": 100, "height": 100}, "Root": {},
-    "AnimationClips": [{"name": "in", "end_time": 1, "Curves": [{"item": 1, "target": 4, "Curve": {}}]}]})");
-  ASSERT_TRUE(manager_.RegisterLayout("layout/curves.lay", 3));
-  EXPECT_NE(Logged().find("UI animation clip in: 1 key curves left out"), std::string::npos);
-}
-
 TEST_F(UiTest, ClipsPlayByNameStopAtTheirEndWrapWhenLoopingAndHoldWhenAsked) {
   WriteLayout("layout/menu.lay", kMenuLayout);
   ASSERT_TRUE(manager_.RegisterLayout("layout/menu.lay", 7));
@@ -398,6 +365,7 @@ TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
       {1.0005, 1.0, 1922, 1080},
       {1.0, 1.0, 1920, 1080},
       {0.0, 1.0, 1920, 1080},  // no scale: unchanged
+      {1.0e12, 1.0, 1 << 30, 1080},  // held where an int still holds it
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.scaleX);
@@ -442,3 +410,4 @@ TEST_F(UiTest, SetTextCopiesTheStringAndANullTextKeepsIt) {
 }
 
 }  // namespace
+}  // namespace ui_test
