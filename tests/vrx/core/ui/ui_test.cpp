@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file/json_impl_binary.h"
@@ -389,6 +390,32 @@ struct FitCase {
   int32_t width;
   int32_t height;
 };
+
+// The game hides and pauses groups from its update thread while the main thread draws and the
+// update steps the layouts; neither may see a mask half written.
+TEST_F(UiTest, GroupsChangeOnOneThreadWhileAnotherDraws) {
+  Layout* layout = manager_.CreateLayout(0, 2, true);
+  ASSERT_NE(layout, nullptr);
+  Item* item = NewItem("item");
+  layout->root->AddChild(item, nullptr);
+  item->SetRenderLayer(90);
+  constexpr int kRounds = 2000;
+  std::thread update([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      manager_.hiddenGroupMask |= 2u;
+      manager_.pausedGroupMask |= 2u;
+      manager_.Update(0.0f);
+      manager_.hiddenGroupMask &= ~2u;
+      manager_.pausedGroupMask &= ~2u;
+    }
+    manager_.hiddenGroupMask |= 2u;
+  });
+  for (int i = 0; i < kRounds; ++i) EXPECT_LE(manager_.DrawRenderLayer(nullptr, 90), 1u);
+  update.join();
+  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 0u);
+  EXPECT_EQ(static_cast<uint32_t>(manager_.pausedGroupMask), 0u);
+  manager_.ReleaseLayout(layout);
+}
 
 TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
   const FitCase cases[] = {

@@ -4,6 +4,7 @@
 // Created by the application's constructor and destroyed by its destructor.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/vrx_array.h"
@@ -80,9 +81,10 @@ class Manager : public Singleton<Manager> {
   // The live layouts in creation order: the update order.
   Array<Layout*> layouts;
   // Layouts with a group bit here are neither updated nor drawn; with a bit in the paused mask
-  // they are drawn but not updated.
-  uint32_t hiddenGroupMask = 0;
-  uint32_t pausedGroupMask = 0;
+  // they are drawn but not updated. The game changes them from its update thread while the main
+  // thread draws, without the manager's lock: each change is one atomic operation.
+  std::atomic<uint32_t> hiddenGroupMask{0};
+  std::atomic<uint32_t> pausedGroupMask{0};
   // Owned; none until the UI module makes one.
   MouseDispatcher* mouseDispatcher = nullptr;
   // The render area against the 1920 x 1080 design size.
