@@ -216,23 +216,25 @@ void Application::SetDefaultSystemSettings(uint8_t* block) {
 void Application::SetupLanguagePaths(int32_t textLanguage) {
   if (textLanguage < 0 || textLanguage >= vrx::kLanguageCount) textLanguage = kEnglish;
   if (vrx::FilePathManager* paths = vrx::FilePathManager::GetInstance()) {
-    // Opens on other threads see the rules of one language or the other, never a mixture.
-    plat::ScopedLock<plat::RecursiveMutex> lock(paths->GetLock());
-    paths->RemoveReplacePathInfoByKey(kRuleKeyLanguage);
+    // The new rules are made first (the list file is read through the packs, which must not be
+    // read under the rules' lock) and replace the old ones in one step: opens on other threads see
+    // the rules of one language or the other, never a mixture.
+    vrx::FilePathManager::RuleSet rules;
     vrx::StaticString<32> target;
     if (textLanguage != kJapanese) {
       const char* code = vrx::kLanguageCodes[textLanguage];
-      paths->AddReplacePathInfoByMultilangResourceList(textLanguage, 0);
-      paths->AddReplacePathInfo("script/", target.Format("script_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
-      paths->AddReplacePathInfo("table/", target.Format("table_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
+      rules.AddMultilangResourceList(textLanguage, 0);
+      rules.Add("script/", target.Format("script_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
+      rules.Add("table/", target.Format("table_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
       // Movies exist in Japanese and English only.
-      paths->AddReplacePathInfo("movie/", target.Format("movie_%s/", vrx::kLanguageCodes[kEnglish]).CStr(),
-                                kAttributeEnglishCopy, kRuleKeyLanguage, 0);
+      rules.Add("movie/", target.Format("movie_%s/", vrx::kLanguageCodes[kEnglish]).CStr(), kAttributeEnglishCopy,
+                kRuleKeyLanguage, 0);
     } else {
       vrx::StaticString<64> movie;
       movie.Format("movie_%s/webm/tenvo_1st_ed.webm", vrx::kLanguageCodes[kEnglish]);
-      paths->AddReplacePathInfo(kOpeningMovie, movie.CStr(), kAttributeEnglishCopy, kRuleKeyLanguage, 0);
+      rules.Add(kOpeningMovie, movie.CStr(), kAttributeEnglishCopy, kRuleKeyLanguage, 0);
     }
+    paths->ReplaceGroup(kRuleKeyLanguage, rules);
   }
   // The fonts follow the language.
   if (vrx::Font* font = vrx::Font::GetInstance()) {

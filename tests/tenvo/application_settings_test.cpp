@@ -6,15 +6,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "application.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/json_impl_text.h"
+#include "core/file/pack_file_manager.h"
 #include "core/graphics/render_device.h"
 #include "datatable/datatable_graphics_preset_table.h"
 #include "platform/plat_folder.h"
+#include "platform/plat_sync.h"
 #include "platform/store/plat_store.h"
 #include "savedata/savedata_manager.h"
 #include "support/audio_test_engine.h"
@@ -22,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "tests/platform/environment_override.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/pack_writer/pack_writer.h"
 
 namespace application_settings_test {
 namespace {
@@ -441,6 +445,34 @@ TEST_F(LanguagePathsTest, TextLanguagesReplaceEachOthersRules) {
   Application::SetupLanguagePaths(0);
   EXPECT_EQ(Rules(), (std::vector<std::string>{"movie/webm/tenvo_1st_ed.webm>movie_en/webm/tenvo_1st_ed.webm 1 1",
                                                "bgm1/>bgm2/ 3 0"}));
+}
+
+// A language change reads its list while packs are mounted on another thread (the loading thread
+// mounts a scene's packs): the two must never wait for each other.
+TEST_F(LanguagePathsTest, APackMountsWhileTheLanguageChanges) {
+  std::string error;
+  ASSERT_TRUE(tools::WritePack(tools::PackPath("scene_pack"), {tools::PackSource("a.txt", {'a'})}, {}, &error))
+      << error;
+  vrx::PackFileManager packs;
+  vrx::PackFileManager::SetInstance(&packs);
+  constexpr int kRounds = 200;
+  // The first mount ends before the first change begins, so that a thread checker sees both
+  // orders of taking the two managers' locks even where the threads would then wait for each other.
+  plat::Event firstMounted(true, false);
+  std::thread mounting([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const uint32_t id = packs.Mount("scene_pack");
+      EXPECT_NE(id, vrx::kInvalidPackId);
+      packs.Unmount(id);
+      firstMounted.Set();
+    }
+  });
+  EXPECT_TRUE(firstMounted.WaitFor(10000));
+  for (int i = 0; i < kRounds; ++i) Application::SetupLanguagePaths(2 - i % 2);  // German, then English last
+  mounting.join();
+  vrx::PackFileManager::SetInstance(nullptr);
+  EXPECT_EQ(packs.GetPackCount(), 0u);
+  EXPECT_EQ(Resolve("ui/title.dds"), "ui/title_en.dds");
 }
 
 TEST_F(LanguagePathsTest, VoiceLanguagesRetargetOneRuleAndDropTheHeldVoices) {
