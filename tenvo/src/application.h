@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/application.h"
+#include "core/graphics/graphics_setting.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
@@ -182,7 +183,9 @@ class Application : public vrx::Application {
   void RenderLowResolutionEffects(vrx::Renderer* renderer);
   // The render size from the window size and a rendering scale: base and current size become
   // the window size times `factor`; the graphics manager's target limit follows and its pooled
-  // targets are dropped. Under the device's lock, after its flush.
+  // targets are dropped. Under the render lock and the device's lock, after the device's flush.
+  // Asked on the update thread, it is applied at the next PreRender, on the main thread, which
+  // holds the render lock already: the update thread never takes it under the application mutex.
   void ApplyRenderingScale(float factor);
   // Frees cached resources when the allocator is short of memory before a map loads.
   void CheckCPUMemory();
@@ -220,7 +223,8 @@ class Application : public vrx::Application {
   static void RunInitGame();
 
   // Reads "Graphics" into the render device's display settings and "KeyConfig" into the key
-  // bindings; a missing or unreadable file leaves both as they are.
+  // bindings; a missing or unreadable file leaves both as they are. Called on the update thread,
+  // the display settings reach the device at the next PreRender, on the main thread.
   void LoadSettings();
   // Writes the whole settings file: the device's display settings, the graphics options of the
   // system settings block (when the save-data manager exists) and the key bindings. A failed
@@ -324,6 +328,13 @@ class Application : public vrx::Application {
   void ReleaseDeviceObjects();
   bool FieldAllowsDynamicResolution() const;
 
+  // The render device's settings, which the main thread reads while it composes and presents a
+  // frame: written at once on any thread but the update thread, which leaves them for PreRender.
+  void HandOverGraphicsSetting(const vrx::GraphicsSetting& settings);
+  // What the update thread left for the main thread: the display settings and the rendering scale.
+  void TakeHandOver();
+  bool OnUpdateThread() const { return IsMainOrParallelUpdateThread() && !IsMainThread(); }
+
   // Reports a start-up call to the observer.
   static void Called(const char* step);
   // Logs the failed step and stops start-up.
@@ -347,6 +358,11 @@ class Application : public vrx::Application {
   bool quitPosted_ = false;
   // What the last LoadSettings found.
   SettingsFile settingsFile_ = SettingsFile::Missing;
+  // What the update thread left for the next PreRender; under the application mutex.
+  vrx::GraphicsSetting pendingGraphics_;
+  bool graphicsPending_ = false;
+  float pendingRenderingScale_ = 1.0f;
+  bool renderingScalePending_ = false;
 };
 
 }  // namespace tenvo

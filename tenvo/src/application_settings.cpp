@@ -133,7 +133,18 @@ void Application::LoadSettings() {
     settings.Read(document);
     keyConfig.ReadKeyConfig(document);
   }
-  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) device->GetSettings() = settings;
+  HandOverGraphicsSetting(settings);
+}
+
+void Application::HandOverGraphicsSetting(const vrx::GraphicsSetting& settings) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return;
+  if (OnUpdateThread()) {
+    pendingGraphics_ = settings;
+    graphicsPending_ = true;
+    return;
+  }
+  device->GetSettings() = settings;
 }
 
 bool Application::SaveSettings() const {
