@@ -1,6 +1,7 @@
 // The game application over the framework's two threads, with the framework clock in the test's
 // hands: what the update thread reads of the settings file, and a rendering scale it asks for,
-// reach the main thread only at its hand-over.
+// reach the main thread only at its hand-over; and the pacer's first frames after start-up keep
+// to the frame-rate limit when the settings file leaves the refresh rate to the display.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -104,6 +105,22 @@ TEST_F(ApplicationThreadsTest, ARenderingScaleAskedOnTheUpdateThreadIsAppliedAtT
   ASSERT_TRUE(TickAt(101.0));
   EXPECT_EQ(application_->baseRenderWidth, half);
   EXPECT_EQ(application_->renderWidth, half);
+}
+
+TEST_F(ApplicationThreadsTest, WithTheRefreshRateLeftToTheDisplayTheFirstFramesKeepToTheLimit) {
+  // The display named is the one the window is on, so start-up keeps the file's rate as it reads.
+  ASSERT_NO_FATAL_FAILURE(
+      StartWith(R"({"Graphics": {"display_name": "\\\\.\\DISPLAY1", "refresh_rate": 0, "vsync": true}})"));
+  vrx::Framework* framework = vrx::Framework::GetInstance();
+  double now = 100.0;
+  ASSERT_TRUE(TickAt(now));
+  // From the first frame on the start-up states pace by their own limit.
+  for (int frame = 0; frame < 6; ++frame) {
+    const double period = 1.0 / framework->frameRateLimit;
+    EXPECT_FALSE(TickAt(now + period - 1e-3)) << frame;
+    ASSERT_TRUE(TickAt(now + period + 1e-6)) << frame;
+    now += period + 1e-6;
+  }
 }
 
 }  // namespace
