@@ -104,16 +104,8 @@ vrx::GraphicsSetting CurrentGraphicsSetting() {
   return device != nullptr ? device->GetSettings() : vrx::GraphicsSetting();
 }
 
-// Whether the settings file was read, and if not, whether there was a file at all.
-enum class LoadResult { Read, Missing, Broken };
-LoadResult LoadSettingsFile(vrx::JSONImplText& document) {
-  vrx::String path;
-  Application::GetSettingsPath(path);
-  bool opened = false;
-  // The user folder is no content folder: no path rule applies to it.
-  if (document.Load(path.CStr(), vrx::kFileOpenRawPath, &opened) == 0) return LoadResult::Read;
-  return opened ? LoadResult::Broken : LoadResult::Missing;
-}
+// What the messages about the file call it.
+constexpr char kSettingsFileName[] = "settings file";
 
 }  // namespace
 
@@ -122,16 +114,30 @@ void Application::GetSettingsPath(vrx::String& out) {
   out.Append("/setting.json");
 }
 
+const vrx::JSONImplText* Application::GetSettingsDocument() {
+  if (settingsFile_ != SettingsFile::NotRead) return settingsDocument_;
+  vrx::String path;
+  GetSettingsPath(path);
+  auto* document = new vrx::JSONImplText;  // null when no memory could be had
+  const vrx::UserFileRead result =
+      document != nullptr ? vrx::ReadUserFile(*document, path, kSettingsFileName) : vrx::UserFileRead::kUnreadable;
+  settingsFile_ = result == vrx::UserFileRead::kRead      ? SettingsFile::Read
+                  : result == vrx::UserFileRead::kMissing ? SettingsFile::Missing
+                  : result == vrx::UserFileRead::kRefused ? SettingsFile::Refused
+                                                          : SettingsFile::Unreadable;
+  if (result == vrx::UserFileRead::kRead) {
+    settingsDocument_ = document;
+  } else {
+    delete document;
+  }
+  return settingsDocument_;
+}
+
 void Application::LoadSettings() {
   vrx::GraphicsSetting settings = CurrentGraphicsSetting();
-  vrx::JSONImplText document;
-  const LoadResult result = LoadSettingsFile(document);
-  settingsFile_ = result == LoadResult::Read     ? SettingsFile::Read
-                  : result == LoadResult::Broken ? SettingsFile::Broken
-                                                 : SettingsFile::Missing;
-  if (result == LoadResult::Read) {
-    settings.Read(document);
-    keyConfig.ReadKeyConfig(document);
+  if (const vrx::JSONImplText* document = GetSettingsDocument()) {
+    settings.Read(*document);
+    keyConfig.ReadKeyConfig(*document);
   }
   HandOverGraphicsSetting(settings);
 }
@@ -163,6 +169,7 @@ bool Application::SaveSettings() const {
   failed |= document.EndObject();
   vrx::String path;
   GetSettingsPath(path);
+  if (!vrx::UserFilePathFits(path, kSettingsFileName)) return false;
   if (failed != 0 || document.Save(path.CStr(), 0) != 0) {
     VRX_LOG(3, "The settings could not be saved to %s", path.CStr());
     return false;
@@ -193,9 +200,10 @@ void Application::ReadGraphics2Settings(const Preset* preset) {
   };
 
   if (!useDefaultGraphics2) {
-    vrx::JSONImplText document;
-    const vrx::JSON section =
-        LoadSettingsFile(document) == LoadResult::Read ? document.Find("Graphics2") : vrx::JSON{};
+    const vrx::JSONImplText none{};
+    const vrx::JSONImplText* read = GetSettingsDocument();
+    const vrx::JSONImplText& document = read != nullptr ? *read : none;
+    const vrx::JSON section = document.Find("Graphics2");
     if (document.GetType(section) == vrx::kJSONTypeObject) {
       for (uint32_t i = 0; i < kGraphicsOptionCount; ++i) {
         const vrx::JSON member = document.Find(section, kGraphicsOptions[i].key);

@@ -174,17 +174,68 @@ TEST_F(ApplicationSettingsTest, AMissingOrBrokenFileLeavesTheSettingsInForce) {
     SCOPED_TRACE(text != nullptr ? text : "no file");
     std::filesystem::remove(path_);
     if (text != nullptr) WriteWholeFile(path_, text);
+    test::OutputCapture capture;
     ASSERT_NO_FATAL_FAILURE(Start());
     Graphics().vsync = true;
     Graphics().width = 1600;
     application_->keyConfig.GetRecord(6)->key = 50;
-    test::OutputCapture capture;
     application_->LoadSettings();
     EXPECT_TRUE(Graphics().vsync);
     EXPECT_EQ(Graphics().width, 1600u);
     EXPECT_EQ(application_->keyConfig.GetRecord(6)->key, 50);
     EXPECT_NE(capture.Debugger().find(message), std::string::npos) << capture.Debugger();
   }
+}
+
+TEST_F(ApplicationSettingsTest, TheFileIsReadOnceAtStartUp) {
+  WriteWholeFile(path_, R"({"Graphics": {"window_mode": 1}, "KeyConfig": {"Ver": 100, "dash": {"key": 42}},
+                            "Graphics2": {"draw_distance": 0}})");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // What start-up read is what the initial state and the load state take, whatever the file
+  // holds by then.
+  WriteWholeFile(path_, R"({"Graphics": {"window_mode": 0}, "KeyConfig": {"Ver": 100, "dash": {"key": 50}},
+                            "Graphics2": {"draw_distance": 2}})");
+  Graphics().window_mode = 2;
+  application_->keyConfig.GetRecord(6)->key = 7;
+  application_->LoadSettings();
+  EXPECT_EQ(Graphics().window_mode, 1);
+  EXPECT_EQ(application_->keyConfig.GetRecord(6)->key, 42);
+  uint8_t* block = StartSaveData();
+  application_->ReadGraphics2Settings(nullptr);
+  EXPECT_EQ(block[Application::kSettingGraphicsFirst], 0);
+}
+
+TEST_F(ApplicationSettingsTest, AUserFolderTooLongToReadFromIsRefusedOnceAndNothingIsWritten) {
+  std::string savedGames = savedGames_.Path();
+  for (const char letter : {'a', 'b', 'c'}) savedGames += "/" + std::string(200, letter);
+  test::EnvironmentOverride longFolder("VRX_SAVED_GAMES_DIR", savedGames.c_str());
+  const std::string folder = savedGames + "/Vesmar/Quellmarch";
+  ASSERT_TRUE(plat::CreateDirectories(folder));
+  const std::string refusal = "The settings file is neither read nor saved: its path is longer than 511 bytes: " +
+                              folder + "/setting.json";
+  const auto count = [&](const std::string& text) {
+    size_t found = 0;
+    for (size_t at = text.find(refusal); at != std::string::npos; at = text.find(refusal, at + 1)) ++found;
+    return found;
+  };
+
+  test::OutputCapture capture;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Start-up as the states run it: the settings again, then the graphics options; then shut-down.
+  application_->LoadSettings();
+  uint8_t* block = StartSaveData();
+  application_->ReadGraphics2Settings(nullptr);
+  EXPECT_TRUE(application_->useDefaultGraphics2);
+  EXPECT_EQ(block[Application::kSettingGraphicsFirst + 3], 5);
+  EXPECT_EQ(Graphics().window_mode, vrx::GraphicsSetting::kBorderless);
+  EXPECT_EQ(application_->Finalize(), 0);
+  EXPECT_EQ(count(capture.Debugger()), 1u) << capture.Debugger();
+  EXPECT_FALSE(std::filesystem::exists(folder + "/setting.json"));
+
+  // Asked to save, it refuses again.
+  EXPECT_FALSE(application_->SaveSettings());
+  EXPECT_EQ(count(capture.Debugger()), 2u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/setting.json"));
 }
 
 TEST_F(ApplicationSettingsTest, SavingWritesEverySectionAndStartingReadsItBack) {
@@ -266,15 +317,24 @@ TEST_F(ApplicationSettingsTest, ShutDownWritesTheSettingsButLeavesABrokenFileAlo
     EXPECT_EQ(vrx::JSON::GetInt(saved.Find("KeyConfig.dash"), "key", 0), 42);
   }
 
+  // A file start-up could not read, or refused, is left for the player to mend.
   const std::string broken = R"({"KeyConfig": {"Ver": 100, )";
-  WriteWholeFile(path_, broken);
-  ASSERT_NO_FATAL_FAILURE(Start());
-  test::OutputCapture capture;
-  EXPECT_EQ(application_->Finalize(), 0);
-  EXPECT_EQ(ReadWholeFile(path_), broken);
-  EXPECT_NE(capture.Debugger().find("The settings file could not be read and is left as it is: " + path_),
-            std::string::npos)
-      << capture.Debugger();
+  // Valid, but larger than a settings file ever is: not parsed at all.
+  const std::string oversized = R"({"Graphics": {"vsync": false}, "pad": ")" + std::string(1 << 20, 'x') + R"("})";
+  const std::pair<const std::string*, std::string> files[] = {
+      {&broken, "The settings file could not be read and is left as it is: " + path_},
+      {&oversized, "The settings file is not read: it is larger than 1048576 bytes: " + path_},
+  };
+  for (const auto& [text, message] : files) {
+    SCOPED_TRACE(message);
+    WriteWholeFile(path_, *text);
+    test::OutputCapture capture;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(Graphics().vsync);
+    EXPECT_EQ(application_->Finalize(), 0);
+    EXPECT_TRUE(ReadWholeFile(path_) == *text);
+    EXPECT_NE(capture.Debugger().find(message), std::string::npos) << capture.Debugger().substr(0, 2000);
+  }
 }
 
 // The graphics options as the block holds them after reading.
