@@ -437,6 +437,18 @@ TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
   }
 }
 
+TEST_F(UiTest, ADesignSizeFromAFileFitsWithinAnIntAndStaysEven) {
+  WriteLayout("layout/huge.lay", R"({"Layout": {"width": 1610612735, "height": -2147483647}})");
+  Layout layout(1);
+  ASSERT_TRUE(layout.Load("layout/huge.lay", true));
+  manager_.screenScaleX = 4.0 / 3.0;
+  layout.FitToScreen();
+  EXPECT_EQ(layout.width, 2147483646);
+  manager_.screenScaleX = 0.75;
+  layout.FitToScreen();
+  EXPECT_EQ(layout.height, -2147483648);
+}
+
 TEST_F(UiTest, ANewInstanceIsFittedToTheScreen) {
   manager_.screenScaleX = 2560.0 / 1920.0;
   Layout* layout = manager_.CreateLayout(0, 1, true);

@@ -1,5 +1,6 @@
 #include "core/ui/ui_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -15,11 +16,11 @@ namespace {
 // The root of a mode-2 layout: its matrix carries the layout-to-world conversion.
 constexpr uint32_t kItemFlag3DRoot = 0x80000000u;
 
-// Rounds to the nearest integer and makes it even by adding one.
+// Rounds to the nearest integer and makes it even by adding one. The design size comes from the
+// layout file: the result is held within what an int32_t takes, and stays even there.
 int32_t EvenRound(double value) {
-  const long rounded = std::lround(value);
-  const int32_t result = static_cast<int32_t>(rounded);
-  return (result & 1) != 0 ? result + 1 : result;
+  const long long rounded = std::llround(std::clamp(value, -2147483648.0, 2147483646.0));
+  return static_cast<int32_t>((rounded & 1) != 0 ? rounded + 1 : rounded);
 }
 
 }  // namespace
