@@ -71,8 +71,8 @@ class Item {
   // alpha, OnUpdate, the updated flag, then the children that are not hidden.
   void Update(float dt, Layout* layout);
   // Reads the node's properties and builds its children through the UI manager's factory. A tree
-  // deeper than kMaxTreeDepth levels below the item or of more than kMaxTreeItems items is cut
-  // there with a message.
+  // deeper than kMaxTreeDepth levels below the item or of more than kMaxTreeItems child entries
+  // (those of kinds the factory does not make among them) is cut there with a message.
   void BuildFromJSON(const JSON& node, bool skipResourceLoads);
 
   // A new translation leg from the current value; a duration of 0 or less lands at once.
