@@ -225,6 +225,7 @@ int Application::PreRender(float) {
   std::lock_guard<std::mutex> lock(mutex_);
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
+  TakeHandOver();
   if (device != nullptr) {
     gpuFrameTimer.Update(static_cast<uint32_t>(std::max(device->GetFrameLatency(), 0)));
     gpuFrameTimer.Begin(renderer);
@@ -306,9 +307,28 @@ void Application::RenderLowResolutionEffects(vrx::Renderer* renderer) {
   low->inUse = false;
 }
 
+void Application::TakeHandOver() {
+  if (graphicsPending_) {
+    if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) device->GetSettings() = pendingGraphics_;
+    graphicsPending_ = false;
+  }
+  if (renderingScalePending_) {
+    renderingScalePending_ = false;
+    ApplyRenderingScale(pendingRenderingScale_);
+  }
+}
+
 void Application::ApplyRenderingScale(float factor) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   if (device == nullptr) return;
+  if (OnUpdateThread()) {
+    pendingRenderingScale_ = factor;
+    renderingScalePending_ = true;
+    return;
+  }
+  // The render lock before the device's, the order the frame takes them in: nothing draws while
+  // the targets change.
+  plat::ScopedLock<plat::RecursiveMutex> render(device->GetContextMutex());
   plat::ScopedLock<plat::RecursiveMutex> lock(device->GetDeviceMutex());
   device->Flush();
   baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(windowWidth) * factor);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file/json_impl_binary.h"
@@ -280,26 +281,41 @@ uint64_t CountItems(const Item* item) {
   return count;
 }
 
-// A file whose item "loop" lists itself twice as its children: without bounds the tree would
-// never end, and each level would double it.
-TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
-  WriteLayout("layout/loop.lay", R"({"Root": {"name": "top", "children": [
-    {"type": -1526526060, "name": "loop", "children": [{"type": 0}, {"type": 0}]}]}})");
+// Writes a layout whose item "loop" has the children `children` (JSON), the first `selfEntries`
+// of them made to be "loop" itself.
+void WriteLoopLayout(const std::string& path, const std::string& children, uint32_t selfEntries) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary(
+      path, R"({"Root": {"name": "top", "children": [{"type": -1526526060, "name": "loop", "children": )" + children +
+                "}]}}",
+      {}, &error))
+      << error;
   std::vector<char> bytes;
   {
     vrx::JSONImplBinary document;
-    ASSERT_EQ(document.Load("layout/loop.lay", 0), 0);
+    ASSERT_EQ(document.Load(path.c_str(), 0), 0);
     const vrx::JSON loop = document.GetElement(document.Find(document.Find("Root"), "children"), 0);
     const vrx::JSON list = document.Find(loop, "children");
     ASSERT_TRUE(list.IsValid());
-    std::ifstream in("layout/loop.lay", std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     // Node: type byte, name offset unless unnamed, then the array's count and its element nodes.
     const uint32_t elements = list.node + 1 + ((bytes[list.node] & vrx::kJSONBinaryUnnamed) != 0 ? 0 : 4) + 4;
-    for (uint32_t i = 0; i < 2; ++i) std::memcpy(&bytes[elements + 4 * i], &loop.node, 4);
+    for (uint32_t i = 0; i < selfEntries; ++i) std::memcpy(&bytes[elements + 4 * i], &loop.node, 4);
   }
-  std::ofstream("layout/loop.lay", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A file whose item "loop" lists itself twice as its children: without bounds the tree would
+// never end, and each level would double it.
+TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
+  ASSERT_NO_FATAL_FAILURE(WriteLoopLayout("layout/loop.lay", R"([{"type": 0}, {"type": 0}])", 2));
   ASSERT_TRUE(manager_.RegisterLayout("layout/loop.lay", 4));
   EXPECT_NE(Logged().find("ui::Item: the tree below loop is deeper than 64 levels or larger than 65536 items; "
                           "the rest is left out"),
@@ -307,6 +323,20 @@ TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
   Layout* layout = manager_.CreateLayout(4, 1, false);
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(CountItems(layout->root), 1u + vrx::ui::kMaxTreeItems);  // the root ("top") and the budget
+  manager_.ReleaseLayout(layout);
+}
+
+// Entries of a kind the factory does not make are read too, so they count towards the bounds:
+// repeated without end, they cannot keep the reader busy either.
+TEST_F(UiTest, ChildEntriesOfUnknownKindsCountTowardsTheTreeBounds) {
+  ASSERT_NO_FATAL_FAILURE(
+      WriteLoopLayout("layout/unknown.lay", R"([{"type": 0}, {"type": 0}, {"type": 0}, {"type": 0}])", 2));
+  ASSERT_TRUE(manager_.RegisterLayout("layout/unknown.lay", 5));
+  Layout* layout = manager_.CreateLayout(5, 1, false);
+  ASSERT_NE(layout, nullptr);
+  const size_t unknown = CountOf(Logged(), "ui::Item: no item type 0x00000000 for a child of loop");
+  EXPECT_GT(unknown, 0u);
+  EXPECT_EQ(CountItems(layout->root) - 1 + unknown, vrx::ui::kMaxTreeItems);  // every entry but the root ("top")
   manager_.ReleaseLayout(layout);
 }
 
@@ -357,6 +387,32 @@ struct FitCase {
   int32_t height;
 };
 
+// The game hides and pauses groups from its update thread while the main thread draws and the
+// update steps the layouts; neither may see a mask half written.
+TEST_F(UiTest, GroupsChangeOnOneThreadWhileAnotherDraws) {
+  Layout* layout = manager_.CreateLayout(0, 2, true);
+  ASSERT_NE(layout, nullptr);
+  Item* item = NewItem("item");
+  layout->root->AddChild(item, nullptr);
+  item->SetRenderLayer(90);
+  constexpr int kRounds = 2000;
+  std::thread update([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      manager_.hiddenGroupMask |= 2u;
+      manager_.pausedGroupMask |= 2u;
+      manager_.Update(0.0f);
+      manager_.hiddenGroupMask &= ~2u;
+      manager_.pausedGroupMask &= ~2u;
+    }
+    manager_.hiddenGroupMask |= 2u;
+  });
+  for (int i = 0; i < kRounds; ++i) EXPECT_LE(manager_.DrawRenderLayer(nullptr, 90), 1u);
+  update.join();
+  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 0u);
+  EXPECT_EQ(static_cast<uint32_t>(manager_.pausedGroupMask), 0u);
+  manager_.ReleaseLayout(layout);
+}
+
 TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
   const FitCase cases[] = {
       {2560.0 / 1920.0, 1.0, 2560, 1080},
@@ -376,6 +432,20 @@ TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
     EXPECT_EQ(layout.width, c.width);
     EXPECT_EQ(layout.height, c.height);
   }
+}
+
+// A design size no screen could take (here one that overflowed an int when fitted) is the
+// default design size, and the fitted sides stay even.
+TEST_F(UiTest, ADesignSizeFromAFileFitsWithinAnIntAndStaysEven) {
+  WriteLayout("layout/huge.lay", R"({"Layout": {"width": 1610612735, "height": -2147483647}})");
+  Layout layout(1);
+  ASSERT_TRUE(layout.Load("layout/huge.lay", true));
+  manager_.screenScaleX = 4.0 / 3.0;
+  layout.FitToScreen();
+  EXPECT_EQ(layout.width, 2560);
+  manager_.screenScaleX = 0.75;
+  layout.FitToScreen();
+  EXPECT_EQ(layout.height, 1440);
 }
 
 TEST_F(UiTest, ANewInstanceIsFittedToTheScreen) {

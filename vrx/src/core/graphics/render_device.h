@@ -111,6 +111,7 @@ class RenderDevice : public Singleton<RenderDevice> {
   virtual uint8_t ApplyDisplaySettings() { return 0; }
   virtual void OnWindowActivated() {}
   virtual void OnWindowDeactivated() {}
+  // Waits until the GPU has done what was submitted, under the render lock (from any thread).
   virtual void Flush() {}
   // Destroys one entry now unless it was queued since the last present and force is not set.
   virtual bool DestroyResource(const ReleaseEntry& entry, bool force);

@@ -118,7 +118,9 @@ bool ViewDepth(const vmath::Vector3& point, const Layout* layout, float* depth) 
 }
 
 // What one layout file may build: nodes are offsets in the file, so a broken file can nest
-// without end or name one node from many places (or from inside itself).
+// without end or name one node from many places (or from inside itself). Every child entry read
+// counts, also one of a kind the factory does not make, so that entries repeated without end
+// cannot keep the reader busy either.
 struct TreeBudget {
   uint32_t itemsLeft = kMaxTreeItems;
   bool reported = false;
@@ -156,6 +158,7 @@ void BuildTree(Item* item, const JSON& node, bool skipResourceLoads, int32_t dep
       budget.reported = true;
       return;
     }
+    --budget.itemsLeft;
     const JSON element = list.impl->GetElement(list, i);
     // The hash is stored as a 32-bit integer: hashes from 0x80000000 up read as negative numbers.
     const uint32_t typeHash = static_cast<uint32_t>(JSON::GetInt(element, "type", 0));
@@ -164,7 +167,6 @@ void BuildTree(Item* item, const JSON& node, bool skipResourceLoads, int32_t dep
       VRX_LOG(3, "ui::Item: no item type 0x%08X for a child of %s", typeHash, item->name.CStr());
       continue;
     }
-    --budget.itemsLeft;
     BuildTree(child, element, skipResourceLoads, depth + 1, budget);
     item->AddChild(child, nullptr);
     if (child->parent == nullptr) delete child;  // no room for it

@@ -200,7 +200,8 @@ class Item {
   void Update(float dt, Layout* layout);
   // Reads the node's properties, copies a preset's and builds its children through the UI
   // manager's factory. A tree deeper than kMaxTreeDepth levels below the item or of more than
-  // kMaxTreeItems items is cut there with a message.
+  // kMaxTreeItems child entries (those of kinds the factory does not make among them) is cut there
+  // with a message.
   void BuildFromJSON(const JSON& node, bool skipResourceLoads);
 
   // New legs from the current value; a duration of 0 or less lands at once, an easing of -1

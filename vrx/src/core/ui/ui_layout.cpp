@@ -1,5 +1,6 @@
 #include "core/ui/ui_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -26,7 +27,8 @@ constexpr float kPerspectiveFar = 1000.0f;
 constexpr int32_t kLayoutMaxDesignSize = 65536;
 constexpr double kLayoutMaxFittedSize = 1 << 30;
 
-// Rounds to the nearest integer and makes it even by adding one.
+// Rounds to the nearest integer and makes it even by adding one; a size from a file is held to
+// [0, kLayoutMaxFittedSize] first, so the result stays within an int.
 int32_t EvenRound(double value) {
   const double held = value < 0.0 ? 0.0 : (value > kLayoutMaxFittedSize ? kLayoutMaxFittedSize : value);
   const int32_t result = static_cast<int32_t>(std::lround(held));

@@ -5,6 +5,7 @@
 // application's constructor and destroyed by its destructor; the game configures it once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/vrx_array.h"
@@ -137,9 +138,10 @@ class Manager : public Singleton<Manager> {
   // The live layouts in creation order: the update order.
   Array<Layout*> layouts;
   // Layouts with a group bit here are neither updated nor drawn; with a bit in the paused mask
-  // they are drawn but not updated.
-  uint32_t hiddenGroupMask = 0;
-  uint32_t pausedGroupMask = 0;
+  // they are drawn but not updated. The game changes them from its update thread while the main
+  // thread draws, without the manager's lock: each change is one atomic operation.
+  std::atomic<uint32_t> hiddenGroupMask{0};
+  std::atomic<uint32_t> pausedGroupMask{0};
   // Owned; none until the UI module makes one.
   MouseDispatcher* mouseDispatcher = nullptr;
   Tween<float> groupFades[kLayoutGroupCount];
