@@ -331,6 +331,11 @@ TEST_F(SceneFrameTest, TheGBufferTakesCurrentSceneTargetZeroAndTwoTemporariesWit
   EXPECT_TRUE(depthCleared);
   EXPECT_TRUE(grey);
 
+  // Every temporary went back to the pool: the next frame makes none.
+  const uint32_t pooled = Graphics().GetPooledCount();
+  Frame();
+  EXPECT_EQ(Graphics().GetPooledCount(), pooled);
+
   // A device depth buffer of the view's size is used as it is.
   vrx::RenderTarget* mainDepth = MakeTarget(RenderDataFormat::R32_FLOAT, kWidth, kHeight, true);
   device_->AdoptMainDepthTarget(mainDepth);

@@ -272,6 +272,7 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.collisionFeedback = nullptr;
   accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
   colorFilterActive_ = false;
+  hasMirror_ = false;
   return lights;
 }
 

@@ -281,7 +281,7 @@ class SceneRenderer : public vrx::SceneRenderer {
                                vrx::Texture* slot21, vrx::Texture* slot22, vrx::Texture* slot23);
   // A temporary target of the frame, or null (the steps that need it are skipped).
   vrx::RenderTarget* Acquire(scene_pass::PooledTargets& frame, uint32_t format, uint32_t width, uint32_t height, bool depth);
-  void CopyDepthTo(vrx::Renderer* renderer, scene_pass::PooledTargets& frame, vrx::Texture* source, vrx::RenderTarget* destination);
+  void CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, vrx::RenderTarget* destination);
   void DrawPassWith(vrx::Renderer* renderer, uint32_t pass);
   vrx::Texture* White() const;
   vrx::Texture* Black() const;

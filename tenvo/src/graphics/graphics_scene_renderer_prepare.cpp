@@ -48,7 +48,6 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
     GatherSceneBounds(&sceneMin, &sceneMax);
     UpdateShadowFrame(sceneMin, sceneMax);
   }
-  if (camera != nullptr && lights_ != nullptr) lights_->SortByDepth(*camera);
   vrx::RenderFlow::Prepare(renderer);
   if (renderer != nullptr) {
     for (uint32_t slot = 0; slot < scene_pass::kPixelSamplerSlots; ++slot) {

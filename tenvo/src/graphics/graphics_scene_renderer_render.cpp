@@ -45,13 +45,14 @@ vrx::RenderTarget* SceneRenderer::Acquire(sp::PooledTargets& frame, uint32_t for
   return entry->target;
 }
 
-void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, sp::PooledTargets& frame, vrx::Texture* source,
-                                vrx::RenderTarget* destination) {
+void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, vrx::RenderTarget* destination) {
   const vrx::Texture* to = sp::TextureOf(destination);
   Manager* manager = Manager::GetInstance();
   if (to == nullptr || source == nullptr || manager == nullptr) return;
+  // The colour target the copy binds beside the depth is given back right after it.
+  sp::PooledTargets temporary;
   vrx::Renderer::DepthCopyPass pass;
-  pass.color = Acquire(frame, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), to->GetDesc().width,
+  pass.color = Acquire(temporary, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), to->GetDesc().width,
                        to->GetDesc().height, false);
   pass.vertexShader = manager->vertexShaders[0];
   pass.sameWidth = manager->pixelShaders[Manager::kPostDepthCopy];
@@ -145,7 +146,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
 
   vrx::RenderTarget* halfDepth =
       Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width >> 1, height >> 1, true);
-  CopyDepthTo(renderer, frame, depthTexture, halfDepth);
+  CopyDepthTo(renderer, depthTexture, halfDepth);
 
   {
     vrx::ScopedMarker marker(renderer, "Deferred");
@@ -169,7 +170,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   }
 
   vrx::RenderTarget* fullDepth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
-  CopyDepthTo(renderer, frame, depthTexture, fullDepth);
+  CopyDepthTo(renderer, depthTexture, fullDepth);
   vrx::Texture* fullDepthTexture = sp::TextureOf(fullDepth);
   renderer->SetPSSampler(sp::kSamplerSlotPointClamp, pointClampSampler_);
 
@@ -198,7 +199,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     RenderEffectLayer(kEffectLayerPreTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     DrawPassWith(renderer, kDrawPassTransparent);
-    CopyDepthTo(renderer, frame, depthTexture, fullDepth);
+    CopyDepthTo(renderer, depthTexture, fullDepth);
     std::swap(current, spare);
   }
 
