@@ -390,6 +390,20 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   EXPECT_EQ(FormatOf(mirrored.resources[21]), d3d::FORMAT_R8G8B8A8_UNORM);
   EXPECT_NE(mirrored.resources[21], View(black));
   EXPECT_EQ(mirrored.resources[8], View(mask->GetTexture()));
+
+  // An outline target picks the outline variant and stands at 10; a shadow mask at 9.
+  vrx::RenderTarget* lit = Keep(MakeTarget(RenderDataFormat::R16G16B16A16_FLOAT, kWidth, kHeight));
+  tenvo::graphics::DeferredLightingInputs in;
+  in.litTarget = lit;
+  in.outline = mask->GetTexture();
+  in.shadowMask = black;
+  context_->ClearLog();
+  renderer_.RenderDeferredLighting(renderer_ptr(), in);
+  ASSERT_EQ(DrawsWith("post_deferred_ex_outline").size(), 1u);
+  const d3d::StageBindings& outlined = DrawsWith("post_deferred_ex_outline")[0]->state.stages[kPixel];
+  EXPECT_EQ(outlined.resources[10], View(mask->GetTexture()));
+  EXPECT_EQ(outlined.resources[9], View(black));
+  EXPECT_TRUE(DrawsWith("post_deferred").empty());
 }
 
 TEST_F(SceneFrameTest, TheMirrorPassesDrawWithTheMirrorConstantsAndNoClusteredLightsThenRestore) {

@@ -4,7 +4,7 @@
 // Instances come from the effect manager's pool, or are added to its live list by their owner.
 // Emitters and particles (some carrying a collider the scene's collision pass walks) arrive with
 // the effect subsystem; until then a pooled instance keeps its settings and spawns nothing, and
-// an emitter is only the record its owner fills.
+// an emitter holds only what its owner sets.
 #pragma once
 
 #include <cstdint>
