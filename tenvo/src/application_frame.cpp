@@ -182,6 +182,17 @@ void Application::UpdateRenderSize() {
   }
 }
 
+Application::ViewRecord Application::GetViewRecord() const {
+  ViewRecord view;
+  view.renderWidth = view.viewWidth = baseRenderWidth;
+  view.renderHeight = view.viewHeight = baseRenderHeight;
+  view.displayWidth = backBufferWidth;
+  view.displayHeight = backBufferHeight;
+  view.renderScaleX = renderScaleX;
+  view.renderScaleY = renderScaleY;
+  return view;
+}
+
 int Application::PreUpdate(float) {
   if (startupFailed.load() != 0 && !quitPosted_) {
     plat::window::PostQuitMessage(1);
@@ -232,7 +243,7 @@ int Application::PreRender(float) {
   }
   UpdateRenderSize();
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && renderer != nullptr) {
-    field->PrepareRenderer(renderer);
+    field->PrepareRenderer(renderer, GetViewRecord());
   }
   if (graphics::DeferredManager* deferred = graphics::DeferredManager::GetInstance()) deferred->Upload(renderer);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
