@@ -113,8 +113,10 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
-    backBuffer_ = Keep(MakeTarget(RenderDataFormat::R8G8B8A8_UNORM, kWidth, kHeight));
-    device_->backBuffer = backBuffer_;
+    // The frame's output: the device's main colour target, which the framework composes into the
+    // window's back buffer.
+    backBuffer_ = MakeTarget(RenderDataFormat::R8G8B8A8_UNORM, kWidth, kHeight);
+    device_->AdoptMainColorTarget(backBuffer_);
 
     scene_ = std::make_unique<vrx::Scene>();
     scene_->SetupEnvironments();
@@ -134,7 +136,6 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
   void TearDown() override {
     renderer_.Finalize();
     scene_.reset();
-    device_->backBuffer = nullptr;
     vrx::ui::Manager::SetInstance(nullptr);
     ui_.reset();
     GraphicsFixture::TearDown();

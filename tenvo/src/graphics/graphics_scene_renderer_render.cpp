@@ -266,9 +266,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     ui->auxiliaryTexture = White();
   }
 
-  // The last copy filters only when it scales.
+  // The last copy filters only when it scales. The frame's output is the device's main colour
+  // target, which the framework composes into the window's back buffer after the frame.
   const bool unscaled = view_.displayWidth == view_.viewWidth && view_.displayHeight == view_.viewHeight;
-  renderer->CopyToTarget(quad_, device->GetBackBufferTarget(), sp::TextureOf(current), true,
+  renderer->CopyToTarget(quad_, device->GetMainColorTarget(), sp::TextureOf(current), true,
                          static_cast<int32_t>(view_.displayWidth), static_cast<int32_t>(view_.displayHeight),
                          unscaled ? sp::kSamplerPoint : sp::kSamplerLinear, false);
 
@@ -286,7 +287,7 @@ void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
   renderer->SetPrimitiveTopology(sp::kTriangleList);
   // The screen-capture filter's image replaces the black frame once the filter exists.
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (vrx::RenderTarget* backBuffer = device->GetBackBufferTarget()) renderer->ClearRenderTarget(backBuffer, black, 0);
+  if (vrx::RenderTarget* output = device->GetMainColorTarget()) renderer->ClearRenderTarget(output, black, 0);
   if (vrx::RenderTarget* depth = device->GetMainDepthTarget()) {
     renderer->ClearDepthStencil(depth, 0.0f, 0, sp::kClearDepthOnly, 0);
   }

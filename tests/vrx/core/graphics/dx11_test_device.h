@@ -51,10 +51,14 @@ class StandInTestDevice : public vrx::RenderDeviceDX11 {
   void Present(uint8_t) override { NotifyPresent(); }
   // What the device answers as its back buffer: the test's target (not owned), else none.
   vrx::RenderTarget* GetBackBufferTarget() const override { return backBuffer; }
-  // The device's main depth target from now on; the device deletes it when it finalises.
+  // The device's main depth or colour target from now on; the device deletes it when it finalises.
   void AdoptMainDepthTarget(vrx::RenderTarget* target) {
     delete mainDepthTarget_;
     mainDepthTarget_ = target;
+  }
+  void AdoptMainColorTarget(vrx::RenderTarget* target) {
+    delete mainColorTarget_;
+    mainColorTarget_ = target;
   }
 
   vrx::RenderTarget* backBuffer = nullptr;
