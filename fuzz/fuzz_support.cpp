@@ -15,6 +15,7 @@
 #include "core/file/file_path_manager.h"
 #include "core/file/pack_file_manager.h"
 #include "core/framework.h"
+#include "core/graphics/material.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/render_resource_loader.h"
 #include "core/main_win32.h"
@@ -24,7 +25,11 @@
 #include "platform/plat_folder.h"
 #include "platform/plat_output.h"
 #include "platform/window/plat_window.h"
+#include "tools/dds_writer/dds_writer.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/model_writer/model_writer.h"
+#include "tools/model_writer/model_writer_file.h"
+#include "tools/pack_writer/pack_writer.h"
 
 #include <unistd.h>
 
@@ -236,6 +241,29 @@ void WriteFile(const std::string& path, const void* data, size_t size) {
   Require(file.OpenWrite(path));
   Require(file.Write(data, size) == size);
   Require(file.Close());
+}
+
+void WriteStagePack(const char* name) {
+  namespace mdl = tools::model;
+  mdl::ModelFile model;
+  mdl::MaterialRecord material;
+  material.name = "material";
+  material.flags2 = vrx::Material::kFlagNoShaders;  // no shader to look for
+  model.materials.push_back(material);
+  mdl::MeshRecord mesh;
+  mesh.name = "mesh";
+  mesh.parts.push_back(mdl::PartRecord());
+  model.meshes.push_back(mesh);
+  tools::dds::Description texture;
+  texture.encoding = tools::dds::Encoding::Masked32;
+  texture.width = 4;
+  texture.height = 4;
+  const std::vector<tools::PackSource> entries = {
+      tools::PackSource("asset/common/model/m8.mdl", mdl::WriteModelFile(model)),
+      tools::PackSource("asset/dx11/image/t10.dds", tools::dds::WriteDDS(texture)),
+  };
+  std::string error;
+  Require(tools::WritePack(tools::PackPath(name), entries, {}, &error));
 }
 
 void FixPNGChecksums(std::vector<uint8_t>& file) {

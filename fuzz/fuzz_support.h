@@ -54,6 +54,11 @@ inline void Require(bool condition) {
 // that fails.
 void WriteFile(const std::string& path, const void* data, size_t size);
 
+// Writes the pack `name` where the engine mounts it, holding a model "m8" and a texture "t10"
+// made by the project's writers at the paths the resource cache reads them from: what the seeds
+// of the scene targets name, so that their loads reach real resources.
+void WriteStagePack(const char* name);
+
 // Checks more than one target makes.
 
 // Rewrites the checksum of every chunk of a PNG file that can be framed. Mutations rarely keep a

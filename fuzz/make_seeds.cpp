@@ -1,8 +1,9 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
-// the readable sources in fuzz/seeds/ (JSON documents, script texts, and one-line descriptions of
-// DDS, PNG, glyph-table, shader, chunk-reader, navigation-block, scene data and collision-block
-// inputs, model texts and table descriptions; the safe formatter's texts are written here), and
-// from the sample content's tables:
+// the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
+// scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
+// shader, chunk-reader, navigation-block, scene data and collision-block inputs, model texts and
+// table descriptions; the safe formatter's texts are written here), and from the sample content's
+// tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -151,6 +152,24 @@ void AddJSONSeeds(const fs::path& sources, const fs::path& output) {
     fonts.Add(FlatName(name), BinaryJSON(document));
   }
   fonts.Add("asset_config.json", BinaryJSON(documents.at("json/asset_config.json")));
+}
+
+// The readers of the other documents: each binary JSON document of its folder (layouts, scenes,
+// cutscenes, scene asset lists) as a seed of its target, and the text of the settings files for
+// the key bindings.
+void AddDocumentSeeds(const fs::path& sources, const fs::path& output) {
+  const std::pair<const char*, const char*> kBinaryTargets[] = {{"layouts", "ui_layout_fuzz"},
+                                                                {"scenes", "scene_file_fuzz"},
+                                                                {"cutscenes", "cutscene_file_fuzz"},
+                                                                {"scene_assets", "scene_asset_list_fuzz"}};
+  for (const auto& [folder, target] : kBinaryTargets) {
+    SeedFolder seeds(output, target);
+    for (const auto& [name, document] : JSONDocuments(sources, folder)) seeds.Add(FlatName(name), BinaryJSON(document));
+  }
+  SeedFolder keys(output, "key_config_fuzz");
+  for (const char* folder : {"key_config", "settings"}) {
+    for (const auto& [name, document] : JSONDocuments(sources, folder)) keys.Add(FlatName(name), ToBytes(document));
+  }
 }
 
 Bytes Pack(const std::vector<tools::PackSource>& sources, bool wide) {
@@ -520,6 +539,7 @@ int main(int argc, char** argv) {
   const fs::path sources = argv[1];
   const fs::path output = argv[4];
   AddJSONSeeds(sources, output);
+  AddDocumentSeeds(sources, output);
   AddPackSeeds(sources, output);
   AddDDSSeeds(sources, output);
   AddPNGSeeds(sources, output);

@@ -38,16 +38,17 @@ COMPOSITION_ROOT_FOLDERS = ("app/",)
 # Headers of the operating system that only platform/ may include (the C and C++ standard
 # libraries may be included anywhere). A name ending in '/' stands for every header under it.
 SYSTEM_HEADERS = frozenset("""
-    aio.h alloca.h byteswap.h cpio.h dirent.h dlfcn.h elf.h endian.h err.h error.h execinfo.h
-    features.h fmtmsg.h fnmatch.h ftw.h getopt.h glob.h grp.h iconv.h ifaddrs.h langinfo.h
-    libgen.h link.h malloc.h mntent.h monetary.h mqueue.h ndbm.h netdb.h nl_types.h paths.h poll.h
-    pthread.h pty.h pwd.h regex.h sched.h search.h semaphore.h shadow.h signal.h spawn.h
-    strings.h stropts.h syscall.h syslog.h tar.h termio.h termios.h threads.h trace.h ucontext.h
-    ulimit.h unistd.h utime.h utmp.h utmpx.h wait.h wordexp.h
+    aio.h alloca.h argp.h byteswap.h cpio.h crypt.h devctl.h dirent.h dlfcn.h elf.h endian.h err.h
+    error.h execinfo.h fcntl.h features.h fmtmsg.h fnmatch.h fstab.h ftw.h getopt.h glob.h grp.h
+    iconv.h ifaddrs.h langinfo.h libgen.h libintl.h link.h malloc.h mntent.h monetary.h mqueue.h
+    ndbm.h netdb.h nl_types.h paths.h poll.h printf.h pthread.h pty.h pwd.h regex.h sched.h
+    search.h semaphore.h shadow.h signal.h spawn.h strings.h stropts.h syscall.h sysexits.h
+    syslog.h tar.h termio.h termios.h threads.h trace.h ttyent.h ucontext.h ulimit.h unistd.h
+    utime.h utmp.h utmpx.h wait.h wordexp.h
     windows.h windowsx.h winbase.h winuser.h winerror.h winsock.h winsock2.h ws2tcpip.h
     objbase.h combaseapi.h shellapi.h shlobj.h shlwapi.h mmsystem.h io.h direct.h process.h
     d3d11.h d3d11_1.h dxgi.h dxgi1_2.h dxgi1_6.h d3dcompiler.h xaudio2.h xinput.h
-    arpa/ asm/ bits/ linux/ net/ netinet/ sanitizer/ sys/ valgrind/
+    arpa/ asm/ bits/ gnu/ linux/ net/ netinet/ rpc/ sanitizer/ scsi/ sys/ valgrind/
 """.split())
 
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -12,6 +12,7 @@
 #include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_manager.h"
+#include "core/file/json_impl_text.h"
 #include "core/file/pack_file_manager.h"
 #include "core/framework.h"
 #include "core/graphics/render_device.h"
@@ -206,6 +207,8 @@ Application::~Application() {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
   packIds.Clear();
+  delete settingsDocument_;
+  settingsDocument_ = nullptr;
 }
 
 void Application::SetLifecycleObserver(LifecycleObserver observer, void* context) {
@@ -338,6 +341,7 @@ bool Application::CreateManagers() {
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
+  ui::Manager::GetInstance()->ConfigureFramework();
   // The game UI's dialogs read the player's actions through the application.
   ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
@@ -447,11 +451,13 @@ void Application::LoadCursors() {
 }
 
 int Application::Finalize() {
-  if (settingsFile_ == SettingsFile::Broken) {
+  // A file the player may want back is never replaced by the settings in force (the defaults,
+  // as it could not be read); a refused one was named at start-up.
+  if (settingsFile_ == SettingsFile::Unreadable) {
     vrx::String path;
     GetSettingsPath(path);
     VRX_LOG(2, "The settings file could not be read and is left as it is: %s", path.CStr());
-  } else {
+  } else if (settingsFile_ != SettingsFile::Refused) {
     SaveSettings();
   }
   DestroyManagers();

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/application.h"
+#include "core/graphics/graphics_setting.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
@@ -24,8 +25,10 @@
 #include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
 #include "update_context.h"
+#include "view_record.h"
 
 namespace vrx {
+class JSONImplText;
 class Renderer;
 class VertexBuffer;
 }  // namespace vrx
@@ -132,7 +135,7 @@ class Application : public vrx::Application {
   // Sets the description, picks the first render size, reads the settings file and mounts the
   // game's packs, keeping every mount id (also a failed one).
   Application();
-  // Unmounts the packs.
+  // Unmounts the packs and lets the settings file's document go.
   ~Application() override;
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
@@ -146,8 +149,8 @@ class Application : public vrx::Application {
   // be made. Finalize after a failed Initialize destroys what was made.
   int Initialize() override;
   // Destroys the managers in their order, skipping those never made, after writing the settings
-  // in force back to the settings file, so that the next start finds them; a file that could not
-  // be read as a document at the last load is left for the player to mend.
+  // in force back to the settings file, so that the next start finds them; a file that was there
+  // but could not be read, or was refused, is left for the player to mend.
   int Finalize() override;
   // Also ends the program (exit code 1) once the top-level states stopped start-up.
   int PreUpdate(float dt) override;
@@ -167,6 +170,9 @@ class Application : public vrx::Application {
   // The render size from the window size and the dynamic resolution (at construction and every
   // PreRender).
   void UpdateRenderSize();
+  // The sizes the field's scene renderer draws at this frame.
+  using ViewRecord = tenvo::ViewRecord;
+  ViewRecord GetViewRecord() const;
   // The last table entry not wider than `windowWidth`; `previous` when the window is narrower
   // than the first.
   static int32_t PickResolutionIndex(uint32_t windowWidth, int32_t previous);
@@ -180,7 +186,9 @@ class Application : public vrx::Application {
   void RenderLowResolutionEffects(vrx::Renderer* renderer);
   // The render size from the window size and a rendering scale: base and current size become
   // the window size times `factor`; the graphics manager's target limit follows and its pooled
-  // targets are dropped. Under the device's lock, after its flush.
+  // targets are dropped. Under the render lock and the device's lock, after the device's flush.
+  // Asked on the update thread, it is applied at the next PreRender, on the main thread, which
+  // holds the render lock already: the update thread never takes it under the application mutex.
   void ApplyRenderingScale(float factor);
   // Frees cached resources when the allocator is short of memory before a map loads.
   void CheckCPUMemory();
@@ -222,11 +230,15 @@ class Application : public vrx::Application {
   static void RunInitGame();
 
   // Reads "Graphics" into the render device's display settings and "KeyConfig" into the key
-  // bindings; a missing or unreadable file leaves both as they are.
+  // bindings; a missing or unreadable file leaves both as they are. Called on the update thread,
+  // the display settings reach the device at the next PreRender, on the main thread. The file is
+  // read at the first call (at construction) and kept: later calls and the graphics options take
+  // what was read then. A path too long for a stream, or a file larger than
+  // vrx::kUserFileSizeLimit, is refused with one message.
   void LoadSettings();
   // Writes the whole settings file: the device's display settings, the graphics options of the
   // system settings block (when the save-data manager exists) and the key bindings. A failed
-  // write is logged and keeps the previous file; false then.
+  // write, or a path too long to read back, is logged and keeps the previous file; false then.
   bool SaveSettings() const;
   // Fills the graphics options of the system settings block from "Graphics2" of the settings
   // file, each value within its option's range, else the platform preset's (`preset`, may be
@@ -314,7 +326,7 @@ class Application : public vrx::Application {
   std::mutex& GetMutex() { return mutex_; }
 
  private:
-  enum class SettingsFile { Missing, Read, Broken };
+  enum class SettingsFile { NotRead, Read, Missing, Unreadable, Refused };
   // Records the step for the observer; on failure logs "<name> could not be created".
   static bool Created(const char* name, bool made);
   static void Destroyed(const char* name);
@@ -331,6 +343,15 @@ class Application : public vrx::Application {
   void DestroyManagers();
   void ReleaseDeviceObjects();
   bool FieldAllowsDynamicResolution() const;
+
+  // The settings file's document, read at the first call (null when the file could not be read).
+  const vrx::JSONImplText* GetSettingsDocument();
+  // The render device's settings, which the main thread reads while it composes and presents a
+  // frame: written at once on any thread but the update thread, which leaves them for PreRender.
+  void HandOverGraphicsSetting(const vrx::GraphicsSetting& settings);
+  // What the update thread left for the main thread: the display settings and the rendering scale.
+  void TakeHandOver();
+  bool OnUpdateThread() const { return IsMainOrParallelUpdateThread() && !IsMainThread(); }
 
   // Reports a start-up call to the observer.
   static void Called(const char* step);
@@ -353,8 +374,14 @@ class Application : public vrx::Application {
   bool jobsStarted_ = false;
   bool effectsStarted_ = false;
   bool quitPosted_ = false;
-  // What the last LoadSettings found.
-  SettingsFile settingsFile_ = SettingsFile::Missing;
+  // What reading the settings file found, and the document read (owned).
+  SettingsFile settingsFile_ = SettingsFile::NotRead;
+  vrx::JSONImplText* settingsDocument_ = nullptr;
+  // What the update thread left for the next PreRender; under the application mutex.
+  vrx::GraphicsSetting pendingGraphics_;
+  bool graphicsPending_ = false;
+  float pendingRenderingScale_ = 1.0f;
+  bool renderingScalePending_ = false;
 };
 
 }  // namespace tenvo

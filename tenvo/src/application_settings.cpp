@@ -100,16 +100,8 @@ vrx::GraphicsSetting CurrentGraphicsSetting() {
   return device != nullptr ? device->GetSettings() : vrx::GraphicsSetting();
 }
 
-// Whether the settings file was read, and if not, whether there was a file at all.
-enum class LoadResult { Read, Missing, Broken };
-LoadResult LoadSettingsFile(vrx::JSONImplText& document) {
-  vrx::String path;
-  Application::GetSettingsPath(path);
-  bool opened = false;
-  // The user folder is no content folder: no path rule applies to it.
-  if (document.Load(path.CStr(), vrx::kFileOpenRawPath, &opened) == 0) return LoadResult::Read;
-  return opened ? LoadResult::Broken : LoadResult::Missing;
-}
+// What the messages about the file call it.
+constexpr char kSettingsFileName[] = "settings file";
 
 }  // namespace
 
@@ -118,18 +110,43 @@ void Application::GetSettingsPath(vrx::String& out) {
   out.Append("/setting.json");
 }
 
+const vrx::JSONImplText* Application::GetSettingsDocument() {
+  if (settingsFile_ != SettingsFile::NotRead) return settingsDocument_;
+  vrx::String path;
+  GetSettingsPath(path);
+  auto* document = new vrx::JSONImplText;  // null when no memory could be had
+  const vrx::UserFileRead result =
+      document != nullptr ? vrx::ReadUserFile(*document, path, kSettingsFileName) : vrx::UserFileRead::kUnreadable;
+  settingsFile_ = result == vrx::UserFileRead::kRead      ? SettingsFile::Read
+                  : result == vrx::UserFileRead::kMissing ? SettingsFile::Missing
+                  : result == vrx::UserFileRead::kRefused ? SettingsFile::Refused
+                                                          : SettingsFile::Unreadable;
+  if (result == vrx::UserFileRead::kRead) {
+    settingsDocument_ = document;
+  } else {
+    delete document;
+  }
+  return settingsDocument_;
+}
+
 void Application::LoadSettings() {
   vrx::GraphicsSetting settings = CurrentGraphicsSetting();
-  vrx::JSONImplText document;
-  const LoadResult result = LoadSettingsFile(document);
-  settingsFile_ = result == LoadResult::Read     ? SettingsFile::Read
-                  : result == LoadResult::Broken ? SettingsFile::Broken
-                                                 : SettingsFile::Missing;
-  if (result == LoadResult::Read) {
-    settings.Read(document);
-    keyConfig.ReadKeyConfig(document);
+  if (const vrx::JSONImplText* document = GetSettingsDocument()) {
+    settings.Read(*document);
+    keyConfig.ReadKeyConfig(*document);
   }
-  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) device->GetSettings() = settings;
+  HandOverGraphicsSetting(settings);
+}
+
+void Application::HandOverGraphicsSetting(const vrx::GraphicsSetting& settings) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return;
+  if (OnUpdateThread()) {
+    pendingGraphics_ = settings;
+    graphicsPending_ = true;
+    return;
+  }
+  device->GetSettings() = settings;
 }
 
 bool Application::SaveSettings() const {
@@ -148,6 +165,7 @@ bool Application::SaveSettings() const {
   failed |= document.EndObject();
   vrx::String path;
   GetSettingsPath(path);
+  if (!vrx::UserFilePathFits(path, kSettingsFileName)) return false;
   if (failed != 0 || document.Save(path.CStr(), 0) != 0) {
     VRX_LOG(3, "The settings could not be saved to %s", path.CStr());
     return false;
@@ -184,9 +202,10 @@ void Application::ReadGraphics2Settings(const Preset* preset) {
   };
 
   if (!useDefaultGraphics2) {
-    vrx::JSONImplText document;
-    const vrx::JSON section =
-        LoadSettingsFile(document) == LoadResult::Read ? document.Find("Graphics2") : vrx::JSON{};
+    const vrx::JSONImplText none{};
+    const vrx::JSONImplText* read = GetSettingsDocument();
+    const vrx::JSONImplText& document = read != nullptr ? *read : none;
+    const vrx::JSON section = document.Find("Graphics2");
     if (document.GetType(section) == vrx::kJSONTypeObject) {
       for (uint32_t i = 0; i < kGraphicsOptionCount; ++i) {
         const vrx::JSON member = document.Find(section, kGraphicsOptions[i].key);
@@ -217,23 +236,25 @@ void Application::SetDefaultSystemSettings(uint8_t* block) {
 void Application::SetupLanguagePaths(int32_t textLanguage) {
   if (textLanguage < 0 || textLanguage >= vrx::kLanguageCount) textLanguage = kEnglish;
   if (vrx::FilePathManager* paths = vrx::FilePathManager::GetInstance()) {
-    // Opens on other threads see the rules of one language or the other, never a mixture.
-    plat::ScopedLock<plat::RecursiveMutex> lock(paths->GetLock());
-    paths->RemoveReplacePathInfoByKey(kRuleKeyLanguage);
+    // The new rules are made first (the list file is read through the packs, which must not be
+    // read under the rules' lock) and replace the old ones in one step: opens on other threads see
+    // the rules of one language or the other, never a mixture.
+    vrx::FilePathManager::RuleSet rules;
     vrx::StaticString<32> target;
     if (textLanguage != kJapanese) {
       const char* code = vrx::kLanguageCodes[textLanguage];
-      paths->AddReplacePathInfoByMultilangResourceList(textLanguage, 0);
-      paths->AddReplacePathInfo("script/", target.Format("script_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
-      paths->AddReplacePathInfo("table/", target.Format("table_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
+      rules.AddMultilangResourceList(textLanguage, 0);
+      rules.Add("script/", target.Format("script_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
+      rules.Add("table/", target.Format("table_%s/", code).CStr(), 0, kRuleKeyLanguage, 0);
       // Movies exist in Japanese and English only.
-      paths->AddReplacePathInfo("movie/", target.Format("movie_%s/", vrx::kLanguageCodes[kEnglish]).CStr(),
-                                kAttributeEnglishCopy, kRuleKeyLanguage, 0);
+      rules.Add("movie/", target.Format("movie_%s/", vrx::kLanguageCodes[kEnglish]).CStr(), kAttributeEnglishCopy,
+                kRuleKeyLanguage, 0);
     } else {
       vrx::StaticString<64> movie;
       movie.Format("movie_%s/webm/tenvo_1st_ed.webm", vrx::kLanguageCodes[kEnglish]);
-      paths->AddReplacePathInfo(kOpeningMovie, movie.CStr(), kAttributeEnglishCopy, kRuleKeyLanguage, 0);
+      rules.Add(kOpeningMovie, movie.CStr(), kAttributeEnglishCopy, kRuleKeyLanguage, 0);
     }
+    paths->ReplaceGroup(kRuleKeyLanguage, rules);
   }
   // The fonts follow the language.
   if (vrx::Font* font = vrx::Font::GetInstance()) {

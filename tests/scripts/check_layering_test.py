@@ -21,7 +21,8 @@ VIOLATION_LINE = re.compile(r"^(\S+):(\d+): \[([a-z-]+)\] ", re.MULTILINE)
 # in their own module and in the composition root, includes through each search root, comments.
 CLEAN_TREE = {
     "platform/plat_thread.h": "#pragma once\n#include <pthread.h>\n#include <cstdint>\n",
-    "platform/plat_thread.cpp": '#include "platform/plat_thread.h"\n#include <unistd.h>\n#include <sys/mman.h>\n',
+    "platform/plat_thread.cpp":
+        '#include "platform/plat_thread.h"\n#include <unistd.h>\n#include <sys/mman.h>\n#include <fcntl.h>\n',
     "platform/vectormath/vm_vector.h": '#include <glm/vec3.hpp>\n#include "platform/plat_thread.h"\n',
     "platform/d3d11/d3d11_device.h": '#include "platform/plat_thread.h"\n#include "../plat_thread.h"\n',
     "vrx/src/core/debug/debug_print.h": '#include <cstdio>\n#include <ctime>\n#include "platform/plat_thread.h"\n',
@@ -70,8 +71,10 @@ VIOLATIONS = [
      {("vrx/src/core/vrx_math.h", 2)}),
     ("system-header",
      {"vrx/src/core/vrx_thread.cpp": "#include <cstdint>\n\n#include <pthread.h>\n",
-      "app/plat_hooks.cpp": "#include <sys/mman.h>\n"},
-     {("vrx/src/core/vrx_thread.cpp", 3), ("app/plat_hooks.cpp", 1)}),
+      "app/plat_hooks.cpp": "#include <sys/mman.h>\n",
+      "tenvo/src/savedata/savedata_file.cpp": "#include <cstdio>\n#include <fcntl.h>\n"},
+     {("vrx/src/core/vrx_thread.cpp", 3), ("app/plat_hooks.cpp", 1),
+      ("tenvo/src/savedata/savedata_file.cpp", 2)}),
     ("backend-header",
      {"vrx/src/core/input/keyboard.cpp": '#include "core/graphics/render_device_dx11.h"\n'},
      {("vrx/src/core/input/keyboard.cpp", 1)}),

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The program reads "setting.json" from its user folder at start and writes it back at shut-down.
+"""The program reads "setting.json" from its user folder at start and writes it back at shut-down,
+unless it could not read it, or the folder's path is too long for it to be read back.
 
 Runs the built program (its path is the first argument) for a moment with its user folder in a
 temporary directory, as scripts/run does.
@@ -73,6 +74,28 @@ class ProgramSettingsTest(unittest.TestCase):
         self.assertGreaterEqual(frames, default_frames // 2, (frames, default_frames))
         with open(self.path, encoding="utf-8") as file:
             self.assertEqual(json.load(file)["Graphics"]["frame_rate_limit"], 0)
+
+    def test_a_hand_edited_file_it_cannot_read_survives_the_run(self):
+        os.makedirs(os.path.dirname(self.path))
+        broken = '{"Graphics": {"window_mode": 1, "vsync": fals}}\n'
+        with open(self.path, "w", encoding="utf-8") as file:
+            file.write(broken)
+        result = run_program(self.saved_games)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(self.path, encoding="utf-8") as file:
+            self.assertEqual(file.read(), broken)
+        self.assertIn("The settings file could not be read and is left as it is: " + self.path, result.stderr)
+
+    def test_a_user_folder_too_long_to_read_from_is_refused_once_and_nothing_is_written(self):
+        saved_games = os.path.join(self.saved_games, *(letter * 200 for letter in "abc"))
+        os.makedirs(saved_games)
+        path = os.path.join(saved_games, "Vesmar", "Quellmarch", "setting.json")
+        result = run_program(saved_games)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        refusal = ("The settings file is neither read nor saved: its path is longer than 511 bytes: " + path)
+        self.assertEqual(result.stderr.count(refusal), 1, result.stderr)
+        self.assertRegex(result.stdout, r"Frames run: [1-9]")
+        self.assertFalse(os.path.exists(path))
 
     def test_a_first_run_writes_the_defaults(self):
         settings = self.run_and_read()

@@ -6,15 +6,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "application.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/json_impl_text.h"
+#include "core/file/pack_file_manager.h"
 #include "core/graphics/render_device.h"
 #include "datatable/datatable_graphics_preset_table.h"
 #include "platform/plat_folder.h"
+#include "platform/plat_sync.h"
 #include "platform/store/plat_store.h"
 #include "savedata/savedata_manager.h"
 #include "support/audio_test_engine.h"
@@ -22,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "tests/platform/environment_override.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/pack_writer/pack_writer.h"
 
 namespace application_settings_test {
 namespace {
@@ -170,17 +174,68 @@ TEST_F(ApplicationSettingsTest, AMissingOrBrokenFileLeavesTheSettingsInForce) {
     SCOPED_TRACE(text != nullptr ? text : "no file");
     std::filesystem::remove(path_);
     if (text != nullptr) WriteWholeFile(path_, text);
+    test::OutputCapture capture;
     ASSERT_NO_FATAL_FAILURE(Start());
     Graphics().vsync = true;
     Graphics().width = 1600;
     application_->keyConfig.GetRecord(6)->key = 50;
-    test::OutputCapture capture;
     application_->LoadSettings();
     EXPECT_TRUE(Graphics().vsync);
     EXPECT_EQ(Graphics().width, 1600u);
     EXPECT_EQ(application_->keyConfig.GetRecord(6)->key, 50);
     EXPECT_NE(capture.Debugger().find(message), std::string::npos) << capture.Debugger();
   }
+}
+
+TEST_F(ApplicationSettingsTest, TheFileIsReadOnceAtStartUp) {
+  WriteWholeFile(path_, R"({"Graphics": {"window_mode": 1}, "KeyConfig": {"Ver": 100, "dash": {"key": 42}},
+                            "Graphics2": {"draw_distance": 0}})");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // What start-up read is what the initial state and the load state take, whatever the file
+  // holds by then.
+  WriteWholeFile(path_, R"({"Graphics": {"window_mode": 0}, "KeyConfig": {"Ver": 100, "dash": {"key": 50}},
+                            "Graphics2": {"draw_distance": 2}})");
+  Graphics().window_mode = 2;
+  application_->keyConfig.GetRecord(6)->key = 7;
+  application_->LoadSettings();
+  EXPECT_EQ(Graphics().window_mode, 1);
+  EXPECT_EQ(application_->keyConfig.GetRecord(6)->key, 42);
+  uint8_t* block = StartSaveData();
+  application_->ReadGraphics2Settings(nullptr);
+  EXPECT_EQ(block[Application::kSettingGraphicsFirst], 0);
+}
+
+TEST_F(ApplicationSettingsTest, AUserFolderTooLongToReadFromIsRefusedOnceAndNothingIsWritten) {
+  std::string savedGames = savedGames_.Path();
+  for (const char letter : {'a', 'b', 'c'}) savedGames += "/" + std::string(200, letter);
+  test::EnvironmentOverride longFolder("VRX_SAVED_GAMES_DIR", savedGames.c_str());
+  const std::string folder = savedGames + "/Vesmar/Quellmarch";
+  ASSERT_TRUE(plat::CreateDirectories(folder));
+  const std::string refusal = "The settings file is neither read nor saved: its path is longer than 511 bytes: " +
+                              folder + "/setting.json";
+  const auto count = [&](const std::string& text) {
+    size_t found = 0;
+    for (size_t at = text.find(refusal); at != std::string::npos; at = text.find(refusal, at + 1)) ++found;
+    return found;
+  };
+
+  test::OutputCapture capture;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Start-up as the states run it: the settings again, then the graphics options; then shut-down.
+  application_->LoadSettings();
+  uint8_t* block = StartSaveData();
+  application_->ReadGraphics2Settings(nullptr);
+  EXPECT_TRUE(application_->useDefaultGraphics2);
+  EXPECT_EQ(block[Application::kSettingGraphicsFirst + 3], 5);
+  EXPECT_EQ(Graphics().window_mode, vrx::GraphicsSetting::kBorderless);
+  EXPECT_EQ(application_->Finalize(), 0);
+  EXPECT_EQ(count(capture.Debugger()), 1u) << capture.Debugger();
+  EXPECT_FALSE(std::filesystem::exists(folder + "/setting.json"));
+
+  // Asked to save, it refuses again.
+  EXPECT_FALSE(application_->SaveSettings());
+  EXPECT_EQ(count(capture.Debugger()), 2u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/setting.json"));
 }
 
 TEST_F(ApplicationSettingsTest, SavingWritesEverySectionAndStartingReadsItBack) {
@@ -262,15 +317,24 @@ TEST_F(ApplicationSettingsTest, ShutDownWritesTheSettingsButLeavesABrokenFileAlo
     EXPECT_EQ(vrx::JSON::GetInt(saved.Find("KeyConfig.dash"), "key", 0), 42);
   }
 
+  // A file start-up could not read, or refused, is left for the player to mend.
   const std::string broken = R"({"KeyConfig": {"Ver": 100, )";
-  WriteWholeFile(path_, broken);
-  ASSERT_NO_FATAL_FAILURE(Start());
-  test::OutputCapture capture;
-  EXPECT_EQ(application_->Finalize(), 0);
-  EXPECT_EQ(ReadWholeFile(path_), broken);
-  EXPECT_NE(capture.Debugger().find("The settings file could not be read and is left as it is: " + path_),
-            std::string::npos)
-      << capture.Debugger();
+  // Valid, but larger than a settings file ever is: not parsed at all.
+  const std::string oversized = R"({"Graphics": {"vsync": false}, "pad": ")" + std::string(1 << 20, 'x') + R"("})";
+  const std::pair<const std::string*, std::string> files[] = {
+      {&broken, "The settings file could not be read and is left as it is: " + path_},
+      {&oversized, "The settings file is not read: it is larger than 1048576 bytes: " + path_},
+  };
+  for (const auto& [text, message] : files) {
+    SCOPED_TRACE(message);
+    WriteWholeFile(path_, *text);
+    test::OutputCapture capture;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(Graphics().vsync);
+    EXPECT_EQ(application_->Finalize(), 0);
+    EXPECT_TRUE(ReadWholeFile(path_) == *text);
+    EXPECT_NE(capture.Debugger().find(message), std::string::npos) << capture.Debugger().substr(0, 2000);
+  }
 }
 
 // The graphics options as the block holds them after reading.
@@ -441,6 +505,34 @@ TEST_F(LanguagePathsTest, TextLanguagesReplaceEachOthersRules) {
   Application::SetupLanguagePaths(0);
   EXPECT_EQ(Rules(), (std::vector<std::string>{"movie/webm/tenvo_1st_ed.webm>movie_en/webm/tenvo_1st_ed.webm 1 1",
                                                "bgm1/>bgm2/ 3 0"}));
+}
+
+// A language change reads its list while packs are mounted on another thread (the loading thread
+// mounts a scene's packs): the two must never wait for each other.
+TEST_F(LanguagePathsTest, APackMountsWhileTheLanguageChanges) {
+  std::string error;
+  ASSERT_TRUE(tools::WritePack(tools::PackPath("scene_pack"), {tools::PackSource("a.txt", {'a'})}, {}, &error))
+      << error;
+  vrx::PackFileManager packs;
+  vrx::PackFileManager::SetInstance(&packs);
+  constexpr int kRounds = 200;
+  // The first mount ends before the first change begins, so that a thread checker sees both
+  // orders of taking the two managers' locks even where the threads would then wait for each other.
+  plat::Event firstMounted(true, false);
+  std::thread mounting([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const uint32_t id = packs.Mount("scene_pack");
+      EXPECT_NE(id, vrx::kInvalidPackId);
+      packs.Unmount(id);
+      firstMounted.Set();
+    }
+  });
+  EXPECT_TRUE(firstMounted.WaitFor(10000));
+  for (int i = 0; i < kRounds; ++i) Application::SetupLanguagePaths(2 - i % 2);  // German, then English last
+  mounting.join();
+  vrx::PackFileManager::SetInstance(nullptr);
+  EXPECT_EQ(packs.GetPackCount(), 0u);
+  EXPECT_EQ(Resolve("ui/title.dds"), "ui/title_en.dds");
 }
 
 TEST_F(LanguagePathsTest, VoiceLanguagesRetargetOneRuleAndDropTheHeldVoices) {

@@ -357,11 +357,11 @@ TEST_F(ApplicationStatesTest, PauseFlag0x10HoldsTheNamedScriptThreads) {
 
 TEST_F(ApplicationStatesTest, TheLoadStateAppliesTheGraphicsOptionsAndTheirRenderingScale) {
   ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  // The settings file is read once, as the application is made, from its user folder.
+  const std::filesystem::path path = folder_.Join("Vesmar/Quellmarch/setting.json");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << R"({"Graphics2": {"rendering_scale": 0, "anti_aliasing": 3, "lod_distance": 2}})";
   ASSERT_EQ(Start(), 0);
-  vrx::String path;
-  Application::GetSettingsPath(path);
-  std::filesystem::create_directories(std::filesystem::path(path.CStr()).parent_path());
-  std::ofstream(path.CStr()) << R"({"Graphics2": {"rendering_scale": 0, "anti_aliasing": 3, "lod_distance": 2}})";
   RunUntil(Application::kStateInitGame);
   ASSERT_EQ(State(), Application::kStateInitGame);
   const tenvo::graphics::RenderQuality& quality = application_->renderQuality[0];

@@ -209,7 +209,10 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
   ASSERT_NE(field_.GetScene(), nullptr);
   EXPECT_EQ(field_.sceneRenderer.GetScene(), field_.GetScene());
   field_.SetScene(nullptr);
-  field_.PrepareRenderer(device_.Immediate());
+  tenvo::ViewRecord view;
+  view.viewWidth = 24;
+  view.viewHeight = 12;
+  field_.PrepareRenderer(device_.Immediate(), view);
   EXPECT_FALSE(field_.RendersField());
   EXPECT_EQ(field_.sceneRenderer.camera, nullptr);
   EXPECT_FALSE(field_.sceneRenderBusy.IsHeld());
@@ -219,10 +222,14 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
   field_.SetScene(scene);
   ASSERT_TRUE(field_.RendersField());
   EXPECT_EQ(field_.sceneRenderer.GetScene(), scene);
+  EXPECT_NE(field_.sceneRenderer.GetViewRecord().viewWidth, 24u);
   // The gathering holds the scene against loading-thread changes until the frame's drawing ends.
-  field_.PrepareRenderer(device_.Immediate());
+  field_.PrepareRenderer(device_.Immediate(), view);
   EXPECT_EQ(field_.sceneRenderer.camera, &camera_);
   EXPECT_TRUE(field_.sceneRenderBusy.IsHeld());
+  // The application's view record reaches the renderer's preparation.
+  EXPECT_EQ(field_.sceneRenderer.GetViewRecord().viewWidth, 24u);
+  EXPECT_EQ(field_.sceneRenderer.GetViewRecord().viewHeight, 12u);
   field_.EndSceneDraw();
   EXPECT_FALSE(field_.sceneRenderBusy.IsHeld());
 

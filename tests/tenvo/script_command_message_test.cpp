@@ -500,11 +500,11 @@ TEST_F(MessageCommandTest, PlacementAndInputLockAreStoredForTheWindows) {
 }
 
 TEST_F(MessageCommandTest, TextColoursComeFromPresetsOrChannelsHeldToAByte) {
-  ui_.textColorPresets[0][0] = 1.0f;
-  ui_.textColorPresets[0][1] = ui_.textColorPresets[0][2] = 0.0f;
-  ui_.textColorPresets[3][0] = 0.5f;
-  ui_.textColorPresets[3][1] = 1.0f;
-  ui_.textColorPresets[3][2] = 0.25f;
+  ui_.textColorPresets[0].letter[0] = 1.0f;
+  ui_.textColorPresets[0].letter[1] = ui_.textColorPresets[0].letter[2] = 0.0f;
+  ui_.textColorPresets[3].letter[0] = 0.5f;
+  ui_.textColorPresets[3].letter[1] = 1.0f;
+  ui_.textColorPresets[3].letter[2] = 0.25f;
   const struct {
     uint32_t command;
     std::vector<std::string> arguments;

@@ -457,9 +457,10 @@ class Manager : public vrx::Singleton<Manager> {
   // application asks the renderer for an empty frame.
   bool RendersField() const { return scene_ != nullptr && sceneRenderer.IsInitialized(); }
   // The renderer's gathering and frame preparation while the field draws (the application's
-  // pre-render step). It takes sceneRenderBusy, which EndSceneDraw gives back once the frame's
-  // field drawing is over (the application's render step).
-  void PrepareRenderer(vrx::Renderer* target);
+  // pre-render step), with the application's view record and the field scene's values. It takes
+  // sceneRenderBusy, which EndSceneDraw gives back once the frame's field drawing is over (the
+  // application's render step).
+  void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
   void EndSceneDraw();
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed

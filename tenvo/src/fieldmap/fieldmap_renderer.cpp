@@ -1,6 +1,7 @@
 #include "fieldmap/fieldmap_renderer.h"
 
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_scene.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -43,7 +44,7 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
-void Manager::PrepareRenderer(vrx::Renderer* target) {
+void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (!RendersField()) return;
   // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
   // field scene only in between frames.
@@ -51,8 +52,15 @@ void Manager::PrepareRenderer(vrx::Renderer* target) {
     sceneRenderBusy.Lock();
     sceneDrawHeld_ = true;
   }
+  graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
+  values.fieldTime = scene_->GetTime();
+  if (const Environment* environment = scene_->GetEnvironmentInForce()) {
+    values.fogHeightMin = environment->fogHeightMin;
+    values.fogHeightMax = environment->fogHeightMax;
+    values.windForce = environment->windForce;
+  }
   sceneRenderer.Reset();
-  sceneRenderer.Prepare(target);
+  sceneRenderer.Prepare(target, view);
 }
 
 void Manager::EndSceneDraw() {

@@ -198,6 +198,30 @@ TEST_F(FrameworkTest, AFrameUpdatesOnTheParallelThreadWhileTheMainThreadRendersA
   EXPECT_TRUE(application()->IsMainThread());
 }
 
+// The game flushes the device from its update (when it changes the rendering scale) while the main
+// thread renders, composes and presents on the same immediate context: the flush waits for the
+// render lock, so it ends only after the frame's present.
+TEST_F(FrameworkTest, AFlushFromTheUpdateWaitsForTheFramesPresent) {
+  StartFramework();
+  device()->GetSettings().vsync = false;
+  plat::Event flushing(true, false);
+  std::atomic<int32_t> presentsBefore{0};
+  std::atomic<int32_t> presentsAfterFlush{0};
+  application()->onRender = [&] { EXPECT_TRUE(flushing.WaitFor(10000)); };
+  application()->onUpdate = [&] {
+    flushing.Set();
+    device()->Flush();
+    presentsAfterFlush = device()->GetPresentCount();
+  };
+  double now = 100.0;
+  for (int frame = 0; frame < 8; ++frame) {
+    presentsBefore = device()->GetPresentCount();
+    flushing.Reset();
+    ASSERT_TRUE(TickAt(now += 1.0));
+    EXPECT_GT(presentsAfterFlush.load(), presentsBefore.load()) << frame;
+  }
+}
+
 // The main thread's part of a frame, without the update thread's events.
 std::vector<std::string> MainThreadEvents() {
   std::vector<std::string> events = Events().Take();

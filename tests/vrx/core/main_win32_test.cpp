@@ -662,8 +662,14 @@ TEST_F(WinMainTest, HostileUserFilesEndInFramesOrAClearMessageAndKeepTheLastGood
       {"oversized stored window", false,
        R"({"window_rect": {"left": 0, "top": 0, "right": 20000, "bottom": 20000, "state": 1}})", false, nullptr},
       {"corrupt state file", false, R"({"window_rect": {"left": 4)", false, nullptr},
+      // Refused unread, and said so, then replaced at the end of the run.
+      {"state file over a mebibyte", false,
+       R"({"window_rect": {"left": 40, "top": 30, "right": 1000, "bottom": 600, "state": 1}, "pad": ")" +
+           std::string(1 << 20, ' ') + R"("})",
+       false, "The window state is not read: it is larger than 1048576 bytes: "},
       // The state's path does not fit a stream: neither read nor written, and said so.
-      {"user folder too long to read from", true, good, true, "The window state is neither read nor saved"},
+      {"user folder too long to read from", true, good, true,
+       "The window state is neither read nor saved: its path is longer than 511 bytes: "},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -690,10 +696,7 @@ TEST_F(WinMainTest, HostileUserFilesEndInFramesOrAClearMessageAndKeepTheLastGood
     EXPECT_EQ(framesSeen, 3);
     EXPECT_LE(widestBackBuffer, 1920u);
     if (c.message != nullptr) {
-      EXPECT_NE(capture.StandardOutput().find(std::string(c.message) + ": its path is longer than 511 bytes: " +
-                                              state),
-                std::string::npos)
-          << capture.StandardOutput();
+      EXPECT_NE(capture.StandardOutput().find(c.message + state), std::string::npos) << capture.StandardOutput();
     }
 
     if (c.keptAsItWas) {

@@ -192,17 +192,32 @@ void OnMouseMove(window::WindowHandle handle) {
   }
 }
 
-// The window-state file is read through a stream, whose path holds fewer than kFilePathCapacity
-// bytes. A longer path is refused for writing too, with a message naming it: a file that could
-// never be read back would otherwise be written again on every run.
-bool WindowStatePathFits(const String& path) {
+constexpr char kWindowStateName[] = "window state";
+
+}  // namespace
+
+bool UserFilePathFits(const String& path, const char* what) {
   if (path.GetLength() < kFilePathCapacity) return true;
-  VRX_LOG(2, "The window state is neither read nor saved: its path is longer than %u bytes: %s",
-          kFilePathCapacity - 1, path.CStr());
+  VRX_LOG(2, "The %s is neither read nor saved: its path is longer than %u bytes: %s", what, kFilePathCapacity - 1,
+          path.CStr());
   return false;
 }
 
-}  // namespace
+UserFileRead ReadUserFile(JSONImplText& document, const String& path, const char* what) {
+  if (!UserFilePathFits(path, what)) return UserFileRead::kRefused;
+  {
+    FileStream stream;
+    if (stream.Open(path.CStr(), kStreamModeReadText, kFileOpenRawPath) != 0) {
+      return plat::PathExists(path.CStr()) ? UserFileRead::kUnreadable : UserFileRead::kMissing;
+    }
+    if (stream.GetSize() > kUserFileSizeLimit) {
+      VRX_LOG(2, "The %s is not read: it is larger than %llu bytes: %s", what,
+              static_cast<unsigned long long>(kUserFileSizeLimit), path.CStr());
+      return UserFileRead::kRefused;
+    }
+  }
+  return document.Load(path.CStr(), kFileOpenRawPath) == 0 ? UserFileRead::kRead : UserFileRead::kUnreadable;
+}
 
 void ResetWindowProcState() { g_state = WindowProcState(); }
 
@@ -290,7 +305,7 @@ void SaveWindowState(window::WindowHandle handle) {
   document.EndObject();
   String path;
   GetWindowStatePath(path);
-  if (!WindowStatePathFits(path)) return;
+  if (!UserFilePathFits(path, kWindowStateName)) return;
   if (document.Save(path.CStr(), 0) != 0) VRX_LOG(2, "The window state could not be saved to %s", path.CStr());
 }
 
@@ -300,7 +315,7 @@ void RestoreWindowState(window::WindowHandle handle, int32_t* showCommand) {
   String path;
   GetWindowStatePath(path);
   JSONImplText document;
-  if (!WindowStatePathFits(path) || document.Load(path.CStr(), 0) != 0) return;
+  if (ReadUserFile(document, path, kWindowStateName) != UserFileRead::kRead) return;
   const JSON rect = document.Find("window_rect");
   if (!rect.IsValid() || document.GetType(rect) != kJSONTypeObject) return;
   const window::Rect stored{JSON::GetInt(rect, "left", 0), JSON::GetInt(rect, "top", 0),

@@ -12,6 +12,8 @@
 
 namespace vrx {
 
+class JSONImplText;
+
 inline constexpr char kWindowClassName[] = "VRXAppClass";
 inline constexpr int32_t kWindowIconId = 101;
 // Longest command line taken, terminator included.
@@ -45,6 +47,19 @@ void SplitCommandLine(const char* commandLine, Array<String>& words);
 void GetUserFolder(String& out);
 // "state.json" in the user folder; "state_editor.json" in editor mode.
 void GetWindowStatePath(String& out);
+
+// The files of the user folder (the settings, the window state) are text documents read whole:
+// one larger than this is refused rather than parsed for seconds.
+inline constexpr uint64_t kUserFileSizeLimit = uint64_t{1} << 20;
+enum class UserFileRead { kRead, kMissing, kUnreadable, kRefused };
+// Whether a stream can open `path`: a longer one could be written but never read back, so it is
+// refused for both, with a message naming the `what` (as "window state") and the path.
+bool UserFilePathFits(const String& path, const char* what);
+// Reads a user file into `document`, its path taken as it is (no path rules): kRead; kMissing when
+// there is no file; kUnreadable for one that cannot be opened or is no document (the reader logs
+// that); kRefused, with a message naming it, for a path that does not fit a stream or a file
+// larger than kUserFileSizeLimit.
+UserFileRead ReadUserFile(JSONImplText& document, const String& path, const char* what);
 // Whether the user folder's save data asks for the migration from the older layout: its
 // "savedata/sdmem000" folder is missing or does not hold exactly one "user.dat" file. A folder
 // that cannot be read is logged and asks for nothing.

@@ -120,11 +120,20 @@ bool VirtualMemoryAllocator::Initialize(uint64_t budget, void* workArea, uint64_
 
 void* VirtualMemoryAllocator::Malloc(uint64_t size) {
   // Most small requests end in the calling thread's cache, without a lock.
-  if (kUseBlockPools && size - 1 < BlockMemoryAllocator::kLargestBlock) {
-    if (void* block = blockPools_.MallocCached(size)) return block;
+  if (kUseBlockPools && size - 1 < kLargestPoolRequest) {
+    if (void* block = MallocPooled(size)) return block;
     return MallocSlow(size, true);
   }
   return MallocSlow(size, false);
+}
+
+void* VirtualMemoryAllocator::MallocPooled(uint64_t size) {
+  void* block = blockPools_.MallocCached(size + kPoolRedzone);
+  if (block != nullptr && kPoolRedzone != 0) {
+    const auto user = reinterpret_cast<uint64_t>(block);
+    plat::PoisonRange(user + size, user + size + kPoolRedzone);
+  }
+  return block;
 }
 
 void* VirtualMemoryAllocator::MallocSlow(uint64_t size, bool poolsTried) {
@@ -132,7 +141,7 @@ void* VirtualMemoryAllocator::MallocSlow(uint64_t size, bool poolsTried) {
   // The escalation stages, smallest first: one handler call for each tier the request could use,
   // and for the last one a call for each kind of failure. Before the first, the allocator gives
   // back what it keeps for speed.
-  bool smallStage = kUseBlockPools && size <= BlockMemoryAllocator::kLargestBlock;
+  bool smallStage = kUseBlockPools && size <= kLargestPoolRequest;
   bool middleStage =
       SizeClassCeiling(size + kMiddleOverhead, kSizeClassMinimum) < kMiddleLimit;
   bool overBudgetStage = true;
@@ -183,8 +192,8 @@ void* VirtualMemoryAllocator::MallocSlow(uint64_t size, bool poolsTried) {
 
 void* VirtualMemoryAllocator::AllocatePass(uint64_t size, bool usePools, Failure* failure,
                                            uint64_t* failedSize) {
-  if (kUseBlockPools && usePools && size <= BlockMemoryAllocator::kLargestBlock) {
-    if (void* block = blockPools_.MallocCached(size)) return block;
+  if (kUseBlockPools && usePools && size <= kLargestPoolRequest) {
+    if (void* block = MallocPooled(size)) return block;
   }
   if (SizeClassCeiling(size + kMiddleOverhead, kSizeClassMinimum) < kMiddleLimit) {
     const uint64_t large = largeCommitted_.load(std::memory_order_relaxed);

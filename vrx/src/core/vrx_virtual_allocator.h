@@ -16,6 +16,7 @@
 #include "core/vrx_block_pool.h"
 #include "core/vrx_inclusive_allocator.h"
 #include "core/vrx_sub_allocator.h"
+#include "platform/plat_sanitizer.h"
 
 namespace plat {
 class RecursiveMutex;
@@ -41,6 +42,12 @@ void SetVirtualMemoryGetFreeSize(uint64_t bytes);
 
 class VirtualMemoryAllocator final : private BlockPageSource {
  public:
+  // Under the address sanitizer every pool block keeps this many bytes past its request poisoned,
+  // also when the request fills its size class: a request takes the class of its size plus these,
+  // so that the largest request the pools serve is smaller by as much.
+  static constexpr uint64_t kPoolRedzone = plat::kMemoryPoisoning ? 16 : 0;
+  static constexpr uint64_t kLargestPoolRequest = BlockMemoryAllocator::kLargestBlock - kPoolRedzone;
+
   VirtualMemoryAllocator() = default;
   ~VirtualMemoryAllocator();
   VirtualMemoryAllocator(const VirtualMemoryAllocator&) = delete;
@@ -100,6 +107,8 @@ class VirtualMemoryAllocator final : private BlockPageSource {
  private:
   enum class Failure { kOverBudget, kOverLimit, kFinal };
 
+  // A pool block for `size` bytes (at most kLargestPoolRequest) with its redzone, or null.
+  void* MallocPooled(uint64_t size);
   void* MallocSlow(uint64_t size, bool poolsTried);
   void* AllocatePass(uint64_t size, bool usePools, Failure* failure, uint64_t* failedSize);
   void* MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize);

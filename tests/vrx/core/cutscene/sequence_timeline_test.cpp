@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/cutscene/cutscene_cutscene.h"
 #include "core/cutscene/cutscene_track.h"
 #include "core/cutscene/track/cutscene_track_actor.h"
 #include "core/cutscene/track/cutscene_track_camera.h"
@@ -133,6 +135,50 @@ TEST_F(TimelineTest, SaveWritesBitZeroOfTheFlagsAndReadsBackTheSameTimeline) {
   ASSERT_TRUE(copy.Save(again));
   ASSERT_EQ(again.EndObject(), 0);
   EXPECT_TRUE(again.IsEqual(saved));
+}
+
+// Every place the document holds `from` (as the binary form stores a number) made to hold `to`.
+void ReplaceNumber(std::vector<uint8_t>& bytes, double from, double to) {
+  uint8_t pattern[sizeof(double)];
+  std::memcpy(pattern, &from, sizeof from);
+  for (size_t at = 0; at + sizeof pattern <= bytes.size(); ++at) {
+    if (std::memcmp(&bytes[at], pattern, sizeof pattern) == 0) std::memcpy(&bytes[at], &to, sizeof to);
+  }
+}
+
+// Only a binary file can hold numbers that are not finite: they read as 0, so that a timeline
+// saves whole what it read (a text document has no place for them).
+TEST_F(TimelineTest, NumbersThatAreNotFiniteReadAsZero) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(tools::BuildJSONBinary(R"({"Cutscene": {"Timeline": [{"time_length": 1234.5, "Track": [
+      {"type": "Camera", "eye": {"attr": 9, "Keys": [{"time": 4321.5, "in_x": 1234.5, "value": [1, 4321.5, 3]}]}}]}]}})",
+                                     {}, &bytes, &error))
+      << error;
+  ReplaceNumber(bytes, 1234.5, std::numeric_limits<double>::infinity());
+  ReplaceNumber(bytes, 4321.5, std::numeric_limits<double>::quiet_NaN());
+  WriteFile("cutscene/odd.cut", std::string(bytes.begin(), bytes.end()));
+  vrx::cutscene::Cutscene cutscene;
+  ASSERT_TRUE(cutscene.Load("cutscene/odd.cut"));
+  ASSERT_EQ(cutscene.GetTimelines().GetCount(), 1u);
+  const Timeline& timeline = *cutscene.GetTimelines()[0];
+  EXPECT_EQ(timeline.timeLength, 0.0f);
+  ASSERT_EQ(timeline.GetTracks().GetCount(), 1u);
+  const auto* camera = static_cast<const vrx::cutscene::track::Camera*>(timeline.GetTracks()[0]);
+  const vrx::AnimationCurve* eye = camera->GetCurve(vrx::cutscene::track::Camera::kEye);
+  ASSERT_EQ(eye->Keys.GetCount(), 1u);
+  const vrx::AnimationCurve::Key& key = eye->Keys[0];
+  EXPECT_EQ(key.time, 0.0f);
+  EXPECT_EQ(key.in_x, 0.0f);
+  EXPECT_EQ(std::vector<float>(key.value, key.value + 3), (std::vector<float>{1, 0, 3}));
+
+  JSONImplText saved;
+  ASSERT_EQ(saved.BeginObject(nullptr), 0);
+  ASSERT_TRUE(timeline.Save(saved));
+  ASSERT_EQ(saved.EndObject(), 0);
+  const JSON keys = saved.Find(saved.Find(saved.GetElement(saved.Find("Track"), 0), "eye"), "Keys");
+  EXPECT_EQ(saved.GetCount(saved.Find(saved.GetElement(keys, 0), "value")), 3u);
+  EXPECT_TRUE(saved.Find("time_length").IsValid());
 }
 
 // Keys 0, 1, 2 at times 0, 1, 2 with step interpolation.

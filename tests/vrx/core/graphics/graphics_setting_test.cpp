@@ -82,10 +82,10 @@ TEST(GraphicsSetting, ValuesOutsideTheirRangesAreBounded) {
   const Case cases[] = {
       {1, 2560, 1440, 144, 999, 1, 2560, 1440, 144, 999},  // in range: taken as they are
       {0, 1, 1, 1, 1, 0, 1, 1, 1, 1},
-      // A zero size or refresh rate would size nothing and stall the frame pacer; a zero frame-rate
-      // limit is no limit and stays, a negative one reads as none.
-      {3, 0, 0, 0, 0, 2, 1, 1, 1, 0},
-      {-1, -1920, -1080, -60, -30, 2, 1, 1, 1, 0},
+      // A zero size would size nothing; a refresh rate of zero or below is the display's own; a
+      // zero frame-rate limit is no limit and stays, a negative one reads as none.
+      {3, 0, 0, 0, 0, 2, 1, 1, 0, 0},
+      {-1, -1920, -1080, -60, -30, 2, 1, 1, 0, 0},
       {2, 100000, 70000, 100000, 5000, 2, 16384, 16384, 1000, 999},
   };
   for (const Case& c : cases) {

@@ -42,6 +42,12 @@ inline std::string RefusalText(const void* pointer, const char* operation,
   return text;
 }
 
+// The request that fills a pool block of `blockSize` bytes: smaller by the redzone the sanitizer
+// build keeps past every pool request (none elsewhere).
+constexpr uint64_t FillingRequest(uint64_t blockSize) {
+  return blockSize - vrx::VirtualMemoryAllocator::kPoolRedzone;
+}
+
 // Small blocks in the callers' hands: those in the threads' caches count as handed out by the
 // pools but are not held by anyone.
 inline uint64_t HeldPoolBlocks(const vrx::VirtualMemoryAllocator& allocator) {

@@ -24,27 +24,42 @@ class PoisoningTest : public testing::Test {
     ASSERT_TRUE(allocator_.ready());
   }
 
+  // A block of `size` bytes whose next neighbours of the same size are in use too, so that
+  // nothing past it is closed only because the memory there is free.
+  char* MallocAmongLive(uint64_t size) {
+    char* block = static_cast<char*>(allocator_->Malloc(size));
+    for (void*& neighbour : neighbours_) neighbour = allocator_->Malloc(size);
+    return block;
+  }
+  void FreeNeighbours() {
+    for (void*& neighbour : neighbours_) allocator_->Free(neighbour);
+  }
+
   test::SmallAllocator allocator_{64 * kMiB};
+  void* neighbours_[2] = {};
 };
 
-// One request of each tier, sized off the rounding so that there is a gap past it.
+// Requests of each tier, most sized off the rounding, and two that fill a pool class exactly (the
+// smallest and the largest): past each there are bytes no caller may touch.
 struct Case {
   const char* tier;
   uint64_t size;
 };
 constexpr Case kCases[] = {
-    {"pool", 1}, {"pool", 100}, {"pool", 511}, {"middle", 1000}, {"middle", 100000},
+    {"pool", 1},        {"pool", 100},       {"pool", 511},         {"pool, a whole class", 16},
+    {"pool, the largest class", 512},        {"middle", 1000},      {"middle", 100000},
     {"large", 3 * kMiB + 5},
 };
 
 TEST_F(PoisoningTest, OnlyTheRequestedBytesAreOpen) {
   for (const Case& c : kCases) {
-    char* block = static_cast<char*>(allocator_->Malloc(c.size));
+    char* block = MallocAmongLive(c.size);
     ASSERT_NE(block, nullptr) << c.tier << " " << c.size;
     EXPECT_FALSE(Poisoned(block, 0)) << c.size;
     EXPECT_FALSE(Poisoned(block, c.size - 1)) << c.size;
     EXPECT_TRUE(Poisoned(block, c.size)) << c.size;
     std::memset(block, 0x5A, c.size);
+    FreeNeighbours();
     allocator_->Free(block);
     // Freed, the block is closed again: in a thread's cache, a free range or decommitted memory
     // (neutral again, as it was before the commit).
@@ -101,7 +116,7 @@ TEST_F(PoisoningDeathTest, AnOverrunPastAnEngineAllocationIsReported) {
   for (const Case& c : kCases) {
     EXPECT_DEATH(
         {
-          char* block = static_cast<char*>(allocator_->Malloc(c.size));
+          char* block = MallocAmongLive(c.size);
           block[c.size] = 1;
         },
         "use-after-poison")

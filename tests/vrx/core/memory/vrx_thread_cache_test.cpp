@@ -23,9 +23,10 @@ constexpr const char* kPoolLeak =
     "\n\n[WARNING: memory leak!!]\n\n[Highly recommended] Further investigation.\nComment out "
     "\"#define VRX_VIRTUALMEMORYALLOCATOR_USE_MICROALLOCATOR\" in vrx_virtual_allocator.\n\n\n";
 
+// The pool block a request takes, with the redzone the sanitizer build keeps past it.
 uint64_t BlockSizeOf(uint64_t size) {
-  return BlockMemoryAllocator::GetBlockSize(
-      static_cast<uint32_t>(BlockMemoryAllocator::GetSizeClassIndex(size)));
+  return BlockMemoryAllocator::GetBlockSize(static_cast<uint32_t>(
+      BlockMemoryAllocator::GetSizeClassIndex(size + vrx::VirtualMemoryAllocator::kPoolRedzone)));
 }
 
 struct Kept {
@@ -39,7 +40,7 @@ void Churn(vrx::VirtualMemoryAllocator* allocator, uint32_t seed, Kept* kept, si
   std::mt19937 random(seed);
   std::vector<Kept> blocks(count * 4);
   for (Kept& block : blocks) {
-    block.size = 1 + random() % BlockMemoryAllocator::kLargestBlock;
+    block.size = 1 + random() % vrx::VirtualMemoryAllocator::kLargestPoolRequest;
     block.block = allocator->Malloc(block.size);
   }
   std::shuffle(blocks.begin(), blocks.end(), random);
@@ -126,7 +127,9 @@ TEST_F(ThreadCacheTest, ABlockStillHeldIsReportedOnce) {
 }
 
 TEST_F(ThreadCacheTest, AFreedBlockFreedAgainIsRefusedFromAnyCache) {
-  void* mine = allocator_->Malloc(64);
+  // Two blocks of different classes.
+  const uint64_t mineSize = test::FillingRequest(64);
+  void* mine = allocator_->Malloc(mineSize);
   allocator_->Free(mine);
   const uint64_t cached = Pools().GetCachedCount();
   test::OutputCapture capture;
@@ -159,20 +162,21 @@ TEST_F(ThreadCacheTest, AFreedBlockFreedAgainIsRefusedFromAnyCache) {
   EXPECT_EQ(capture.Debugger(), test::RefusalText(mine, "vrx::BlockMemoryAllocator::Free") +
                                     test::RefusalText(theirs, "vrx::BlockMemoryAllocator::Free"));
   // Each block was handed out once more only after its one free.
-  void* again = allocator_->Malloc(64);
+  void* again = allocator_->Malloc(mineSize);
   EXPECT_EQ(again, mine);
-  EXPECT_NE(allocator_->Malloc(64), mine);
+  EXPECT_NE(allocator_->Malloc(mineSize), mine);
 }
 
 TEST_F(ThreadCacheTest, ACacheMovesInBatches) {
   const uint32_t batch = BlockMemoryAllocator::kCacheBatch;
   const uint32_t capacity = BlockMemoryAllocator::kCacheCapacity;
   // The first request takes a batch; the cache hands out the rest in address order.
-  void* first = allocator_->Malloc(32);
+  const uint64_t size = test::FillingRequest(32);
+  void* first = allocator_->Malloc(size);
   EXPECT_EQ(Pools().GetLiveCount(), batch);
   EXPECT_EQ(Pools().GetCachedCount(), batch - 1);
   std::vector<void*> blocks{first};
-  for (uint32_t i = 1; i < 3 * capacity; ++i) blocks.push_back(allocator_->Malloc(32));
+  for (uint32_t i = 1; i < 3 * capacity; ++i) blocks.push_back(allocator_->Malloc(size));
   for (uint32_t i = 1; i < batch; ++i) {
     EXPECT_EQ(static_cast<char*>(blocks[i]) - static_cast<char*>(blocks[i - 1]), 32) << i;
   }

@@ -58,7 +58,7 @@ TEST_F(VirtualAllocatorTest, RequestsAreRoutedByRoundedSize) {
   };
   const Case cases[] = {
       {1, kPool, 0},
-      {512, kPool, 0},
+      {test::FillingRequest(512), kPool, 0},
       {513, kMiddle, 672},
       {2064248, kMiddle, 2064384},
       {2064249, kLarge, 2 * kMiB},
@@ -274,12 +274,12 @@ TEST_F(VirtualAllocatorTest, StatisticsOfAFreshAndAFullAllocator) {
 
 TEST_F(VirtualAllocatorTest, StatisticsCountEachTierOnce) {
   const uint64_t overhead = vrx::VirtualMemorySubAllocator::GetBlockOverhead();
-  // A 16-byte page (65,552 bytes) lives in a 67,584-byte middle range. The blocks the calling
+  // A 32-byte page (131,088 bytes) lives in a 135,168-byte middle range. The blocks the calling
   // thread's cache took with it go back first.
-  void* small = allocator_->Malloc(16);
+  void* small = allocator_->Malloc(test::FillingRequest(32));
   allocator_->Trim();
-  EXPECT_EQ(allocator_->GetSubAllocator().GetUsedBytes(), overhead + 67584);
-  EXPECT_EQ(allocator_->GetUsedSize(), 16 + overhead + 67584 - 65552);
+  EXPECT_EQ(allocator_->GetSubAllocator().GetUsedBytes(), overhead + 135168);
+  EXPECT_EQ(allocator_->GetUsedSize(), 32 + overhead + 135168 - 131088);
   // Free slots of the page, the rest of the middle block, the large range.
   EXPECT_EQ(allocator_->GetFreePieceCount(), 4095u + 1 + 1);
 
@@ -294,7 +294,7 @@ TEST_F(VirtualAllocatorTest, StatisticsCountEachTierOnce) {
   EXPECT_EQ(allocator_->GetUsedSize(), 0u);
 
   // A 512-byte page (2,097,168 bytes) lives in the large tier.
-  void* large = allocator_->Malloc(512);
+  void* large = allocator_->Malloc(test::FillingRequest(512));
   allocator_->Trim();
   EXPECT_EQ(allocator_->GetLargeCommittedSize(), 2162688u);
   EXPECT_EQ(allocator_->GetUsedSize(), 512u + 2162688 - 2097168);

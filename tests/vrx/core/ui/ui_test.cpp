@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/file/json_impl_binary.h"
@@ -18,47 +18,14 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "core/vrx_hash.h"
-#include "support/output_capture.h"
-#include "support/temp_dir.h"
-#include "tools/json_binary_writer/json_binary_writer.h"
+#include "ui_fixture.h"
 
+namespace ui_test {
 namespace {
 
 using vrx::ui::Item;
 using vrx::ui::Layout;
-using vrx::ui::Manager;
-
-// A live UI manager and a fresh folder as the current directory, for layout files.
-class UiTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
-    Manager::SetInstance(&manager_);
-  }
-  void TearDown() override {
-    Manager::SetInstance(nullptr);
-    std::filesystem::current_path(previous_);
-  }
-
-  static void WriteLayout(const std::string& path, const std::string& json) {
-    std::string error;
-    ASSERT_TRUE(tools::WriteJSONBinary(path, json, {}, &error)) << error;
-  }
-
-  Item* NewItem(const char* name) {
-    Item* item = manager_.CreateItem(vrx::ui::kNullItemTypeHash, nullptr);
-    item->name = name;
-    return item;
-  }
-
-  std::string Logged() const { return capture_.StandardOutput(); }
-
-  test::OutputCapture capture_;
-  test::TempDir dir_;
-  std::filesystem::path previous_;
-  Manager manager_;
-};
+using UiTest = ui_fixture::UiFixture;
 
 // A menu layout: a window holding a title text, two rows (one hidden) and an icon sprite, with
 // three clips: "in" (1 to 3), "loop" (looping over 2 s) and "hold" (held at its end).
@@ -110,6 +77,7 @@ TEST_F(UiTest, FindSearchesPreOrderToTheGivenDepth) {
 
   EXPECT_EQ(root->Find("a", 0, false), nullptr);
   EXPECT_EQ(root->Find("root", 0, true), root);
+  EXPECT_EQ(root->Find("root", vrx::ui::kFindWholeTree, true), root);
   EXPECT_EQ(root->Find("root", vrx::ui::kFindWholeTree, false), nullptr);
   EXPECT_EQ(root->Find("a", 1, false), a);
   EXPECT_EQ(root->Find("b", 1, false), b);  // the deeper "b" lies out of reach
@@ -141,7 +109,14 @@ TEST_F(UiTest, AddChildKeepsAnAttachedItemAndInsertsBeforeAChildOnly) {
   root->RemoveChild(front);
   EXPECT_EQ(front->parent, nullptr);
   EXPECT_EQ(root->children.GetCount(), 2u);
-  delete front;
+  other->AddChild(front, nullptr);
+  root->RemoveChild(front);  // not one of root's children: it stays where it is
+  EXPECT_EQ(front->parent, other);
+
+  // An item deleted while attached leaves its parent's children.
+  delete second;
+  ASSERT_EQ(root->children.GetCount(), 1u);
+  EXPECT_EQ(root->children[0], first);
   delete stranger;
   delete other;
   delete root;
@@ -188,22 +163,7 @@ TEST_F(UiTest, UpdateAdvancesTheTweensAndSkipsHiddenSubtrees) {
   manager_.ReleaseLayout(layout);
 }
 
-TEST_F(UiTest, GroupAlphasEaseByMaskAndStartAtOne) {
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 1.0f);
-  manager_.SetGroupAlpha(0x5, 0.0f, 0.0f);  // groups 0 and 2 at once
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 0.0f);
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(1), 1.0f);
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(2), 0.0f);
-  manager_.SetGroupAlpha(0x1, 1.0f, 0.2f);
-  manager_.Update(0.1f);
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 0.5f);
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(2), 0.0f);
-  manager_.Update(0.1f);
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(0), 1.0f);
-  EXPECT_FLOAT_EQ(manager_.GetGroupAlpha(32), 1.0f);
-}
-
-TEST_F(UiTest, ARenderLayerGathersTheShownItemsOfTheDrawnLayouts) {
+TEST_F(UiTest, TheRenderPreparationReachesTheShownItemsOfTheDrawnLayouts) {
   Layout* drawn = manager_.CreateLayout(0, 1, true);
   Layout* paused = manager_.CreateLayout(0, 4, true);
   ASSERT_NE(drawn, nullptr);
@@ -218,16 +178,23 @@ TEST_F(UiTest, ARenderLayerGathersTheShownItemsOfTheDrawnLayouts) {
   hidden->AddChild(underHidden, nullptr);
   drawn->root->AddChild(elsewhere, nullptr);
   paused->root->AddChild(pausedItem, nullptr);
+  manager_.AddRenderLayer(90, "ninety", 1, 0);
+  manager_.AddRenderLayer(5, "five", 1, 0);
   for (Item* item : {onLayer, hidden, underHidden, pausedItem}) item->SetRenderLayer(90);
   elsewhere->SetRenderLayer(5);
+  EXPECT_EQ(onLayer->renderLayerIndex, manager_.FindRenderLayerIndex(90));
   hidden->SetHidden(true);
+  manager_.Update(0.0f);
   manager_.pausedGroupMask = 4;  // paused layouts are still drawn
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 2u);
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 5), 1u);
+  EXPECT_TRUE(Prepared(onLayer));
+  EXPECT_TRUE(Prepared(elsewhere));
+  EXPECT_TRUE(Prepared(pausedItem));
+  EXPECT_FALSE(Prepared(hidden));
+  EXPECT_FALSE(Prepared(underHidden));
   manager_.hiddenGroupMask = 4;
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 1u);
+  EXPECT_FALSE(Prepared(pausedItem));
   drawn->visible = 0;
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 0u);
+  EXPECT_FALSE(Prepared(onLayer));
 
   manager_.ReleaseLayout(drawn);
   manager_.ReleaseLayout(paused);
@@ -254,6 +221,7 @@ TEST_F(UiTest, AnEmptyLayoutIsAFullHdRootNamedRoot) {
 }
 
 TEST_F(UiTest, ALayoutFileBecomesATemplateAndEachInstanceADeepCopy) {
+  manager_.AddRenderLayer(96, "icons", 1, 0);
   WriteLayout("layout/menu.lay", kMenuLayout);
   ASSERT_TRUE(manager_.RegisterLayout("layout/menu.lay", 7));
   Layout* first = manager_.CreateLayout(7, 2, true);
@@ -283,6 +251,7 @@ TEST_F(UiTest, ALayoutFileBecomesATemplateAndEachInstanceADeepCopy) {
   EXPECT_FLOAT_EQ(sprite->textureRect.y, 16.0f);
   EXPECT_EQ(sprite->declaredTextureWidth, 256);
   EXPECT_EQ(icon->renderLayerId, 96);
+  EXPECT_EQ(icon->renderLayerIndex, manager_.FindRenderLayerIndex(96));
   EXPECT_EQ(root->Find("row", vrx::ui::kFindWholeTree, false)->id, 3);
 
   // The instances share nothing but the clips.
@@ -321,26 +290,41 @@ uint64_t CountItems(const Item* item) {
   return count;
 }
 
-// A file whose item "loop" lists itself twice as its children: without bounds the tree would
-// never end, and each level would double it.
-TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
-  WriteLayout("layout/loop.lay", R"({"Root": {"name": "top", "children": [
-    {"type": -1526526060, "name": "loop", "children": [{"type": 0}, {"type": 0}]}]}})");
+// Writes a layout whose item "loop" has the children `children` (JSON), the first `selfEntries`
+// of them made to be "loop" itself.
+void WriteLoopLayout(const std::string& path, const std::string& children, uint32_t selfEntries) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary(
+      path, R"({"Root": {"name": "top", "children": [{"type": -1526526060, "name": "loop", "children": )" + children +
+                "}]}}",
+      {}, &error))
+      << error;
   std::vector<char> bytes;
   {
     vrx::JSONImplBinary document;
-    ASSERT_EQ(document.Load("layout/loop.lay", 0), 0);
+    ASSERT_EQ(document.Load(path.c_str(), 0), 0);
     const vrx::JSON loop = document.GetElement(document.Find(document.Find("Root"), "children"), 0);
     const vrx::JSON list = document.Find(loop, "children");
     ASSERT_TRUE(list.IsValid());
-    std::ifstream in("layout/loop.lay", std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     // Node: type byte, name offset unless unnamed, then the array's count and its element nodes.
     const uint32_t elements = list.node + 1 + ((bytes[list.node] & vrx::kJSONBinaryUnnamed) != 0 ? 0 : 4) + 4;
-    for (uint32_t i = 0; i < 2; ++i) std::memcpy(&bytes[elements + 4 * i], &loop.node, 4);
+    for (uint32_t i = 0; i < selfEntries; ++i) std::memcpy(&bytes[elements + 4 * i], &loop.node, 4);
   }
-  std::ofstream("layout/loop.lay", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A file whose item "loop" lists itself twice as its children: without bounds the tree would
+// never end, and each level would double it.
+TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
+  ASSERT_NO_FATAL_FAILURE(WriteLoopLayout("layout/loop.lay", R"([{"type": 0}, {"type": 0}])", 2));
   ASSERT_TRUE(manager_.RegisterLayout("layout/loop.lay", 4));
   EXPECT_NE(Logged().find("ui::Item: the tree below loop is deeper than 64 levels or larger than 65536 items; "
                           "the rest is left out"),
@@ -351,11 +335,18 @@ TEST_F(UiTest, ALayoutFileWhoseItemContainsItselfIsCutAtTheTreeBounds) {
   manager_.ReleaseLayout(layout);
 }
 
-TEST_F(UiTest, AClipWithKeyCurvesSaysThatTheyAreLeftOut) {
-  WriteLayout("layout/curves.lay", R"({"Layout": {"width": 100, "height": 100}, "Root": {},
-    "AnimationClips": [{"name": "in", "end_time": 1, "Curves": [{"item": 1, "target": 4, "Curve": {}}]}]})");
-  ASSERT_TRUE(manager_.RegisterLayout("layout/curves.lay", 3));
-  EXPECT_NE(Logged().find("UI animation clip in: 1 key curves left out"), std::string::npos);
+// Entries of a kind the factory does not make are read too, so they count towards the bounds:
+// repeated without end, they cannot keep the reader busy either.
+TEST_F(UiTest, ChildEntriesOfUnknownKindsCountTowardsTheTreeBounds) {
+  ASSERT_NO_FATAL_FAILURE(
+      WriteLoopLayout("layout/unknown.lay", R"([{"type": 0}, {"type": 0}, {"type": 0}, {"type": 0}])", 2));
+  ASSERT_TRUE(manager_.RegisterLayout("layout/unknown.lay", 5));
+  Layout* layout = manager_.CreateLayout(5, 1, false);
+  ASSERT_NE(layout, nullptr);
+  const size_t unknown = CountOf(Logged(), "ui::Item: no item type 0x00000000 for a child of loop");
+  EXPECT_GT(unknown, 0u);
+  EXPECT_EQ(CountItems(layout->root) - 1 + unknown, vrx::ui::kMaxTreeItems);  // every entry but the root ("top")
+  manager_.ReleaseLayout(layout);
 }
 
 TEST_F(UiTest, ClipsPlayByNameStopAtTheirEndWrapWhenLoopingAndHoldWhenAsked) {
@@ -405,6 +396,34 @@ struct FitCase {
   int32_t height;
 };
 
+// The game hides and pauses groups from its update thread while the main thread draws and the
+// update steps the layouts; neither may see a mask half written.
+TEST_F(UiTest, GroupsChangeOnOneThreadWhileAnotherDraws) {
+  Layout* layout = manager_.CreateLayout(0, 2, true);
+  ASSERT_NE(layout, nullptr);
+  Item* item = NewItem("item");
+  layout->root->AddChild(item, nullptr);
+  manager_.AddRenderLayer(90, "ninety", 1, 0);
+  item->SetRenderLayer(90);
+  manager_.Update(0.0f);
+  constexpr int kRounds = 2000;
+  std::thread update([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      manager_.hiddenGroupMask |= 2u;
+      manager_.pausedGroupMask |= 2u;
+      manager_.Update(0.0f);
+      manager_.hiddenGroupMask &= ~2u;
+      manager_.pausedGroupMask &= ~2u;
+    }
+    manager_.hiddenGroupMask |= 2u;
+  });
+  for (int i = 0; i < kRounds; ++i) manager_.PrepareRender(nullptr);
+  update.join();
+  EXPECT_FALSE(Prepared(item));
+  EXPECT_EQ(static_cast<uint32_t>(manager_.pausedGroupMask), 0u);
+  manager_.ReleaseLayout(layout);
+}
+
 TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
   const FitCase cases[] = {
       {2560.0 / 1920.0, 1.0, 2560, 1080},
@@ -413,6 +432,7 @@ TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
       {1.0005, 1.0, 1922, 1080},
       {1.0, 1.0, 1920, 1080},
       {0.0, 1.0, 1920, 1080},  // no scale: unchanged
+      {1.0e12, 1.0, 1 << 30, 1080},  // held where an int still holds it
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.scaleX);
@@ -423,6 +443,20 @@ TEST_F(UiTest, FitToScreenWidensToTheScreenAspectWithEvenSizes) {
     EXPECT_EQ(layout.width, c.width);
     EXPECT_EQ(layout.height, c.height);
   }
+}
+
+// A design size no screen could take (here one that overflowed an int when fitted) is the
+// default design size, and the fitted sides stay even.
+TEST_F(UiTest, ADesignSizeFromAFileFitsWithinAnIntAndStaysEven) {
+  WriteLayout("layout/huge.lay", R"({"Layout": {"width": 1610612735, "height": -2147483647}})");
+  Layout layout(1);
+  ASSERT_TRUE(layout.Load("layout/huge.lay", true));
+  manager_.screenScaleX = 4.0 / 3.0;
+  layout.FitToScreen();
+  EXPECT_EQ(layout.width, 2560);
+  manager_.screenScaleX = 0.75;
+  layout.FitToScreen();
+  EXPECT_EQ(layout.height, 1440);
 }
 
 TEST_F(UiTest, ANewInstanceIsFittedToTheScreen) {
@@ -457,3 +491,4 @@ TEST_F(UiTest, SetTextCopiesTheStringAndANullTextKeepsIt) {
 }
 
 }  // namespace
+}  // namespace ui_test

@@ -17,22 +17,26 @@ void ReadStringMember(const JSON& object, const char* key, String* out) {
 
 bool IsNumber(uint8_t type) { return type == kJSONTypeNumber || type == kJSONTypeFloat || type == kJSONTypeInt; }
 
+// A binary document may hold numbers that are not finite; a key reads them as 0, so that a curve
+// is always saved as it was read (a text document has no place for them).
+float Finite(float value) { return std::isfinite(value) ? value : 0.0f; }
+
 void ReadKey(const JSON& element, AnimationCurve::Key* key) {
   *key = AnimationCurve::Key();
   if (!element.IsValid()) return;
-  key->time = JSON::GetFloat(element, "time", 0.0f);
+  key->time = Finite(JSON::GetFloat(element, "time", 0.0f));
   key->interp = JSON::GetInt(element, "interp", 0);
-  key->in_x = JSON::GetFloat(element, "in_x", 0.0f);
-  key->in_y = JSON::GetFloat(element, "in_y", 0.0f);
-  key->out_x = JSON::GetFloat(element, "out_x", 0.0f);
-  key->out_y = JSON::GetFloat(element, "out_y", 0.0f);
+  key->in_x = Finite(JSON::GetFloat(element, "in_x", 0.0f));
+  key->in_y = Finite(JSON::GetFloat(element, "in_y", 0.0f));
+  key->out_x = Finite(JSON::GetFloat(element, "out_x", 0.0f));
+  key->out_y = Finite(JSON::GetFloat(element, "out_y", 0.0f));
   const JSON value = element.impl->Find(element, "value");
   if (element.impl->GetType(value) != kJSONTypeArray) return;
   const uint32_t count = element.impl->GetCount(value);
   // A key has four components; numbers beyond them are ignored.
   for (uint32_t i = 0; i < count && i < 4; ++i) {
     const JSON number = element.impl->GetElement(value, i);
-    key->value[i] = IsNumber(element.impl->GetType(number)) ? element.impl->GetFloat(number) : 0.0f;
+    key->value[i] = IsNumber(element.impl->GetType(number)) ? Finite(element.impl->GetFloat(number)) : 0.0f;
   }
 }
 

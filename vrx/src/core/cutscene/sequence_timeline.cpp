@@ -13,7 +13,9 @@ Timeline::~Timeline() {
 
 bool Timeline::Load(const JSON& node) {
   if (const char* text = FindJSONString(node, "name")) name = text;
+  // A length that is not finite (a binary document can hold one) is none.
   timeLength = JSON::GetFloat(node, "time_length", 0.0f);
+  if (!std::isfinite(timeLength)) timeLength = 0.0f;
   isLoop = JSON::GetBool(node, "is_loop", false);
   const JSON list = node.impl != nullptr ? node.impl->Find(node, "Track") : JSON{};
   if (!list.IsValid() || list.impl->GetType(list) != kJSONTypeArray) return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
@@ -68,8 +69,15 @@ int32_t FilePathManager::GetFallbackLanguage(int32_t language) const {
   return fallback_[language];
 }
 
-bool FilePathManager::AddReplacePathInfo(const char* src, const char* dst, uint16_t attribute,
-                                         int32_t key, uint32_t flags) {
+FilePathManager::RuleSet::~RuleSet() {
+  for (Array<ReplacePathInfo*>* list : {&files_, &dirs_}) {
+    for (ReplacePathInfo* rule : *list) delete rule;
+    list->Clear();
+  }
+}
+
+bool FilePathManager::RuleSet::Add(const char* src, const char* dst, uint16_t attribute, int32_t key,
+                                   uint32_t flags) {
   if (src == nullptr || dst == nullptr) return false;
   if (!FitsRule(src) || !FitsRule(dst)) {
     VRX_LOG(3, "StaticString length over!!\n");
@@ -83,19 +91,16 @@ bool FilePathManager::AddReplacePathInfo(const char* src, const char* dst, uint1
   rule->attribute = attribute;
   rule->key = key;
   rule->flags = flags;
-  Lock lock(lock_);
   Array<ReplacePathInfo*>& list = IsDirectory(src) ? dirs_ : files_;
   const uint64_t count = list.GetCount();
   if (list.PushBack(rule) == count) {
     delete rule;
     return false;
   }
-  if (&list == &files_) SortFiles();
   return true;
 }
 
-bool FilePathManager::AddReplacePathInfoByMultilangResourceList(int32_t language,
-                                                                uint16_t attribute) {
+bool FilePathManager::RuleSet::AddMultilangResourceList(int32_t language, uint16_t attribute) {
   JSONImpl* document = new JSONImplBinary;
   if (document == nullptr || document->Load(kMultilangListName, kFileOpenUsePacks) != 0) {
     DestroyJSON(document);
@@ -103,7 +108,6 @@ bool FilePathManager::AddReplacePathInfoByMultilangResourceList(int32_t language
             kMultilangListName);
     return false;
   }
-  Lock lock(lock_);
   const JSON list = document->Find("ReplaceList");
   const uint32_t count = list.IsValid() ? document->GetCount(list) : 0;
   for (uint32_t i = 0; i < count; ++i) {
@@ -140,10 +144,45 @@ bool FilePathManager::AddReplacePathInfoByMultilangResourceList(int32_t language
       if (files_.PushBack(rule) == before) delete rule;
     }
   }
-  // Sorted whatever the file's order, so that every rule can be found.
-  SortFiles();
   DestroyJSON(document);
   return true;
+}
+
+bool FilePathManager::AddReplacePathInfo(const char* src, const char* dst, uint16_t attribute,
+                                         int32_t key, uint32_t flags) {
+  RuleSet rules;
+  if (!rules.Add(src, dst, attribute, key, flags)) return false;
+  Lock lock(lock_);
+  InstallLocked(rules);
+  return true;
+}
+
+bool FilePathManager::AddReplacePathInfoByMultilangResourceList(int32_t language,
+                                                                uint16_t attribute) {
+  RuleSet rules;
+  if (!rules.AddMultilangResourceList(language, attribute)) return false;
+  Lock lock(lock_);
+  InstallLocked(rules);
+  return true;
+}
+
+void FilePathManager::ReplaceGroup(int32_t key, RuleSet& rules) {
+  Lock lock(lock_);
+  RemoveGroupLocked(key);
+  InstallLocked(rules);
+}
+
+void FilePathManager::InstallLocked(RuleSet& rules) {
+  for (auto [from, to] : {std::pair{&rules.files_, &files_}, std::pair{&rules.dirs_, &dirs_}}) {
+    for (ReplacePathInfo* rule : *from) {
+      const uint64_t count = to->GetCount();
+      if (to->PushBack(rule) == count) delete rule;
+    }
+    from->Clear();
+  }
+  // Sorted whatever order the rules came in (a list file's own among them), so that every rule
+  // can be found.
+  SortFiles();
 }
 
 void FilePathManager::SortFiles() {
@@ -173,6 +212,10 @@ void FilePathManager::RemoveReplacePathInfo(const char* src) {
 
 void FilePathManager::RemoveReplacePathInfoByKey(int32_t key) {
   Lock lock(lock_);
+  RemoveGroupLocked(key);
+}
+
+void FilePathManager::RemoveGroupLocked(int32_t key) {
   for (Array<ReplacePathInfo*>* list : {&files_, &dirs_}) {
     for (uint64_t i = list->GetCount(); i-- > 0;) {
       ReplacePathInfo* rule = (*list)[i];

@@ -39,6 +39,28 @@ class FilePathManager : public Singleton<FilePathManager>, public FilePathResolv
     uint32_t flags = 0;      // kReplaceFlagResult2
   };
 
+  // Rules made without the manager's lock and installed in one step (ReplaceGroup, or the add
+  // operations): a language change reads its list file, through the packs, before it takes the
+  // lock, so that no pack is read while the rules are held. Deletes what was never installed.
+  class RuleSet {
+   public:
+    RuleSet() = default;
+    ~RuleSet();
+    RuleSet(const RuleSet&) = delete;
+    RuleSet& operator=(const RuleSet&) = delete;
+
+    // A rule as AddReplacePathInfo makes it; false (logged) for a source or target too long.
+    bool Add(const char* src, const char* dst, uint16_t attribute, int32_t key, uint32_t flags);
+    // The rules "multilang_resource_list.json" lists for `language` on this platform, with group
+    // 1, all single-file rules; false (logged) when the list cannot be read.
+    bool AddMultilangResourceList(int32_t language, uint16_t attribute);
+
+   private:
+    friend class FilePathManager;
+    Array<ReplacePathInfo*> files_;
+    Array<ReplacePathInfo*> dirs_;
+  };
+
   // Rule flag: Resolve answers 2 instead of 0 when this rule applied last.
   static constexpr uint32_t kReplaceFlagResult2 = 1;
   // Group key that RemoveReplacePathInfoByKey takes as "every rule"; list rules get group 1.
@@ -72,6 +94,9 @@ class FilePathManager : public Singleton<FilePathManager>, public FilePathResolv
   bool AddReplacePathInfoByMultilangResourceList(int32_t language, uint16_t attribute);
   void RemoveReplacePathInfo(const char* src);
   void RemoveReplacePathInfoByKey(int32_t key);
+  // Under the lock: removes every rule of group `key` (kKeyAll: every rule) and installs `rules`,
+  // which is left empty. Opens on other threads see the old rules or the new ones, never a mix.
+  void ReplaceGroup(int32_t key, RuleSet& rules);
   // The file rule for exactly `path`, or null. Callers may change its dst, attribute, key and
   // flags in place while holding GetLock().
   ReplacePathInfo* FindReplacePathInfo(const char* path);
@@ -93,6 +118,9 @@ class FilePathManager : public Singleton<FilePathManager>, public FilePathResolv
 
  private:
   ReplacePathInfo* FindLocked(const char* path, uint32_t hash) const;
+  void RemoveGroupLocked(int32_t key);
+  // Moves the set's rules to the lists; the caller holds the lock.
+  void InstallLocked(RuleSet& rules);
   void SortFiles();
   static bool IsDirectory(const char* path);
 

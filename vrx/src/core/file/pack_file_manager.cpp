@@ -23,6 +23,19 @@ PackFileManager::~PackFileManager() {
 
 uint32_t PackFileManager::Mount(const char* name) {
   if (!CheckDataPath(name)) return kInvalidPackId;
+  StaticString<256> path;
+  path.Format("pac/%s/%s.pac", kPlatformFolder, name);
+  if (path.GetLength() == kStaticStringCut) {
+    VRX_LOG(3, "StaticString length over!!\n");
+    VRX_LOG(3, "PackFile Mount failed(%s)", name);
+    return kInvalidPackId;
+  }
+  // The path rules apply before the packs' lock is taken: the rules' own lock is never taken
+  // under it, so a thread that reads a pack while it holds the rules cannot wait for this one.
+  StaticString<kFilePathCapacity> work;
+  uint16_t attribute = 0;
+  const bool resolved = BuildOpenPath(path.CStr(), false, true, &attribute, &work);
+
   Lock lock(lock_);
   const uint32_t hash = ComputeNameHash(name);
   for (PackFile* pack : packs_) {
@@ -32,19 +45,8 @@ uint32_t PackFileManager::Mount(const char* name) {
     }
   }
 
-  StaticString<256> path;
-  path.Format("pac/%s/%s.pac", kPlatformFolder, name);
-  if (path.GetLength() == kStaticStringCut) {
-    VRX_LOG(3, "StaticString length over!!\n");
-    VRX_LOG(3, "PackFile Mount failed(%s)", name);
-    return kInvalidPackId;
-  }
-
-  StaticString<kFilePathCapacity> work;
-  uint16_t attribute = 0;
-  auto* pack = new PackFile;
-  if (pack == nullptr || !BuildOpenPath(path.CStr(), false, true, &attribute, &work) ||
-      pack->file.Open(work.CStr(), kStreamModeReadBinary) != 0) {
+  auto* pack = resolved ? new PackFile : nullptr;
+  if (pack == nullptr || pack->file.Open(work.CStr(), kStreamModeReadBinary) != 0) {
     delete pack;
     VRX_LOG(3, "PackFile Mount failed(%s)", name);
     return kInvalidPackId;

@@ -36,10 +36,12 @@ struct GraphicsSetting {
   static constexpr int32_t kExclusiveFullScreen = 1;
   static constexpr int32_t kBorderless = 2;
 
-  // Bounds applied to what the file holds. A refresh rate below 1 would stall the frame pacer;
-  // sizes stay within what a back buffer can be. A frame-rate limit of 0 leaves the pacing to
-  // the framework (the application then sets no limit of its own); a negative one reads as 0.
-  static constexpr int32_t kMinRefreshRate = 1;
+  // Bounds applied to what the file holds. Sizes stay within what a back buffer can be. A
+  // frame-rate limit of 0 leaves the pacing to the framework (the application then sets no limit
+  // of its own); a negative one reads as 0. A refresh rate of 0 (or below, in the file) names no
+  // rate: the pacer keeps to the frame-rate limit alone, and the device takes the display's rate
+  // when it applies a windowed or borderless mode.
+  static constexpr int32_t kMinRefreshRate = 0;
   static constexpr int32_t kMaxRefreshRate = 1000;
   static constexpr int32_t kNoFrameRateLimit = 0;
   static constexpr int32_t kMinFrameRateLimit = kNoFrameRateLimit;

@@ -33,6 +33,12 @@ struct ReleaseEntry {
 // Drops a GPU object as every owner does: through the render device's ReleaseResource, or
 // deleted at once when there is no device (tools and tests without one).
 void ReleaseGraphicsResource(GraphicsResource* object);
+// The same for an object held by pointer, if any, and the pointer cleared.
+template <typename T>
+void ReleaseAndClear(T*& object) {
+  if (object != nullptr) ReleaseGraphicsResource(object);
+  object = nullptr;
+}
 
 class RenderDevice : public Singleton<RenderDevice> {
  public:
@@ -111,6 +117,7 @@ class RenderDevice : public Singleton<RenderDevice> {
   virtual uint8_t ApplyDisplaySettings() { return 0; }
   virtual void OnWindowActivated() {}
   virtual void OnWindowDeactivated() {}
+  // Waits until the GPU has done what was submitted, under the render lock (from any thread).
   virtual void Flush() {}
   // Destroys one entry now unless it was queued since the last present and force is not set.
   virtual bool DestroyResource(const ReleaseEntry& entry, bool force);

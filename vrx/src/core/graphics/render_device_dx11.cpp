@@ -363,6 +363,8 @@ void RenderDeviceDX11::Present(uint8_t syncInterval) {
 
 void RenderDeviceDX11::Flush() {
   if (device_ == nullptr || immediateContext_ == nullptr) return;
+  // The immediate context is the main thread's while it renders: an update that flushes waits.
+  plat::ScopedLock<plat::RecursiveMutex> lock(contextMutex_);
   d3d::QueryDesc desc;
   desc.query = d3d::QUERY_EVENT;
   d3d::Query* query = nullptr;

@@ -1,8 +1,10 @@
 #include "core/ui/ui_manager.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/graphics/primitive_mesh.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
@@ -14,38 +16,72 @@ namespace {
 
 using Lock = plat::ScopedLock<plat::RecursiveMutex>;
 
-// Removes every occurrence of `layout`.
-void RemoveAll(Array<Layout*>& list, const Layout* layout) {
+// Removes every occurrence of `layout`; true when there was one.
+bool RemoveAll(Array<Layout*>& list, const Layout* layout) {
+  bool removed = false;
   for (uint64_t i = 0; i < list.GetCount();) {
     if (list[i] == layout) {
       list.Erase(list.GetData() + i);
+      removed = true;
     } else {
       ++i;
     }
   }
+  return removed;
 }
 
-void DestroyAll(Array<Layout*>& list) {
-  for (Layout* layout : list) delete layout;
-  list.Clear();
+// The last layout of the list, taken out of it; null when the list is empty. Layouts leave their
+// list before they are destroyed, so that no walk over the list meets a half-destroyed one.
+Layout* TakeLast(Array<Layout*>& list) {
+  if (list.IsEmpty()) return nullptr;
+  Layout* layout = list[list.GetCount() - 1];
+  list.Erase(list.GetData() + list.GetCount() - 1);
+  return layout;
 }
 
 }  // namespace
 
 Manager::Manager() {
-  for (float(&preset)[3] : textColorPresets) preset[0] = preset[1] = preset[2] = 1.0f;
-  for (Tween<float>& alpha : groupAlphas_) alpha.start = alpha.target = alpha.current = 1.0f;
-  RegisterItemType(kNullItemTypeHash, "Null", CreateNullItem);
-  RegisterItemType(kSpriteTypeHash, "Sprite", CreateSprite);
-  RegisterItemType(kTextTypeHash, "Text", CreateText);
+  ApplyTextDefaults(TextDefaults());
+  cameraSlots_.Resize(kInitialCameraSlots);
+  for (Tween<float>& fade : groupFades) fade.Start(1.0f, 0.0f, kEasingLinear);
+  layoutToWorld = vmath::Matrix4::Scale(layoutToWorldScale);
+  worldToLayout = vmath::Matrix4::Scale(worldToLayoutScale);
+  RegisterItemTypes();
 }
 
 Manager::~Manager() {
-  DestroyAll(released_);
-  DestroyAll(templates_);
-  DestroyAll(layouts);
+  {
+    Lock lock(mutex_);
+    while (Layout* layout = TakeLast(layouts)) DestroyLayout(layout);
+  }
+  Finalize();
   delete mouseDispatcher;
   mouseDispatcher = nullptr;
+}
+
+MaterialInstance* Manager::Initialize(const ManagerConfig& config) {
+  if (initialized_) return defaultMaterial_;
+  RegisterItemTypes();
+  AddRenderLayer(0, "default", config.defaultLayerCapacity, 1);
+  LoadShaders(config.shaderNames);
+  planeMeshes_[0] = CreatePlaneMesh(0, 0.0f, 0.0f, 1.0f, 1.0f, -0.5f, 0.5f, -0.5f, 0.5f);
+  planeMeshes_[1] = CreatePlaneMesh(0, -0.5f, -0.5f, 1.5f, 1.5f, -1.0f, 1.0f, -1.0f, 1.0f);
+  ApplyTextDefaults(config);
+  if (defaultMaterial_ == nullptr) defaultMaterial_ = AcquireMaterial(MaterialKey{});
+  initialized_ = true;
+  return defaultMaterial_;
+}
+
+void Manager::Finalize() {
+  Lock lock(mutex_);
+  while (Layout* layout = TakeLast(released_)) DestroyLayout(layout);
+  while (Layout* layout = TakeLast(templates_)) RetireTemplate(layout);
+  while (Layout* layout = TakeLast(presets_)) layout->Destroy();
+  ReleaseRenderResources();
+  delete mouseDispatcher;
+  mouseDispatcher = nullptr;
+  initialized_ = false;
 }
 
 void Manager::RegisterItemType(uint32_t typeHash, const char* typeName, ItemCreator create) {
@@ -53,6 +89,12 @@ void Manager::RegisterItemType(uint32_t typeHash, const char* typeName, ItemCrea
     if (entry.typeHash == typeHash) return;
   }
   factory_.Add(ItemFactoryEntry{typeHash, typeName, create});
+}
+
+void Manager::RegisterItemTypes() {
+  RegisterItemType(kNullItemTypeHash, "Null", CreateNullItem);
+  RegisterItemType(kSpriteTypeHash, "Sprite", CreateSprite);
+  RegisterItemType(kTextTypeHash, "Text", CreateText);
 }
 
 Item* Manager::CreateItem(uint32_t typeHash, const Item* source) {
@@ -76,6 +118,22 @@ Layout* Manager::FindTemplate(int32_t id) const {
   return nullptr;
 }
 
+void Manager::DestroyLayout(Layout* layout) {
+  Layout* source = layout->instance != 0 ? layout->source : nullptr;
+  layout->Destroy();
+  if (source == nullptr) return;
+  if (source->instanceCount > 0) --source->instanceCount;
+  if (source->instanceCount == 0 && source->retired) source->Destroy();
+}
+
+void Manager::RetireTemplate(Layout* layout) {
+  if (layout->instanceCount == 0) {
+    layout->Destroy();
+  } else {
+    layout->retired = true;
+  }
+}
+
 bool Manager::RegisterLayout(const char* path, int32_t id) {
   if (id == 0) return false;
   {
@@ -88,19 +146,19 @@ bool Manager::RegisterLayout(const char* path, int32_t id) {
   Layout* layout = new (std::nothrow) Layout(id);
   if (layout == nullptr || !layout->Load(path, false)) {
     VRX_LOG(3, "UIレイアウトがロードできませんでした(%s)", path != nullptr ? path : "");
-    delete layout;
+    if (layout != nullptr) layout->Destroy();
     return false;
   }
   Lock lock(mutex_);
   // Another thread may have registered the id while the file was read.
   if (FindTemplate(id) != nullptr) {
     VRX_LOG(3, "UIのIDが重複しています(%d)", id);
-    delete layout;
+    layout->Destroy();
     return false;
   }
   const uint64_t count = templates_.GetCount();
   if (templates_.Add(layout) != count) return true;
-  delete layout;
+  layout->Destroy();
   return false;
 }
 
@@ -115,27 +173,40 @@ void Manager::UnregisterLayout(int32_t id) {
         break;
       }
     }
+    if (layout == nullptr) return;
+    if (layout->instanceCount != 0) {
+      layout->retired = true;  // its instances still play its clips
+      return;
+    }
   }
-  delete layout;
+  layout->Destroy();
 }
 
 Layout* Manager::CreateLayout(int32_t id, uint32_t groupMask, bool visible) {
   Layout* layout = nullptr;
   if (id != 0) {
-    const Layout* source = nullptr;
+    Layout* source = nullptr;
     {
       Lock lock(mutex_);
       source = FindTemplate(id);
+      // Counted before the lock is left, so that the template outlives the copying.
+      if (source != nullptr) ++source->instanceCount;
     }
     if (source == nullptr) {
       VRX_LOG(3, "UIレイアウトが生成できませんでした(id = %d)", id);
       return nullptr;
     }
     layout = Layout::Clone(*source);
+    if (layout == nullptr) {
+      Lock lock(mutex_);
+      if (--source->instanceCount == 0 && source->retired) source->Destroy();
+    } else {
+      layout->source = source;
+    }
   } else {
     layout = new (std::nothrow) Layout(0);
     if (layout != nullptr && layout->root == nullptr) {
-      delete layout;
+      layout->Destroy();
       layout = nullptr;
     }
     if (layout != nullptr) layout->instance = 1;
@@ -152,7 +223,7 @@ Layout* Manager::CreateLayout(int32_t id, uint32_t groupMask, bool visible) {
   const uint64_t count = layouts.GetCount();
   if (layouts.Add(layout) == count) {
     VRX_LOG(3, "UIレイアウトが生成できませんでした(id = %d)", id);
-    delete layout;
+    DestroyLayout(layout);
     return nullptr;
   }
   return layout;
@@ -162,78 +233,87 @@ void Manager::ReleaseLayout(Layout* layout) {
   if (layout == nullptr) return;
   {
     Lock lock(mutex_);
-    RemoveAll(layouts, layout);
+    if (!RemoveAll(layouts, layout)) {
+      // Released already (perhaps destroyed since) or a template: the pointer is not followed.
+      VRX_LOG(3, "ui::Manager::ReleaseLayout: %p is not a live layout; nothing is released",
+              static_cast<const void*>(layout));
+      return;
+    }
   }
   Lock lock(mutex_);
   const uint64_t count = released_.GetCount();
-  if (released_.Add(layout) == count) delete layout;  // no room to queue it: nothing else holds it
+  if (released_.Add(layout) == count) {
+    // No room to queue it: nothing else holds it, and the frame that drew it is over once the lock
+    // is held.
+    DestroyLayout(layout);
+  }
 }
 
 void Manager::DestroyReleasedLayouts() {
   Lock lock(mutex_);
-  DestroyAll(released_);
+  while (Layout* layout = TakeLast(released_)) DestroyLayout(layout);
 }
 
-void Manager::SetGroupAlpha(uint32_t mask, float alpha, float time) {
+bool Manager::AddPresetLayout(const char* path) {
+  Layout* layout = new (std::nothrow) Layout(kPresetLayoutId);
+  if (layout == nullptr || !layout->Load(path, true)) {
+    VRX_LOG(3, "UIレイアウトがロードできませんでした(%s)", path != nullptr ? path : "");
+    if (layout != nullptr) layout->Destroy();
+    return false;
+  }
   Lock lock(mutex_);
-  for (uint32_t bit = 0; bit < kGroupCount; ++bit) {
-    if ((mask & (1u << bit)) != 0) groupAlphas_[bit].Start(alpha, time, kEasingLinear);
+  const uint64_t count = presets_.GetCount();
+  if (presets_.Add(layout) != count) return true;
+  layout->Destroy();
+  return false;
+}
+
+const Item* Manager::FindPreset(uint32_t typeHash, const char* name) const {
+  if (name == nullptr) return nullptr;
+  Lock lock(mutex_);
+  for (const Layout* preset : presets_) {
+    if (preset->root == nullptr) continue;
+    for (const Item* item : preset->root->children) {
+      if (item->GetTypeHash() == typeHash && std::strcmp(item->name.CStr(), name) == 0) return item;
+    }
+  }
+  return nullptr;
+}
+
+void Manager::SetGroupAlpha(uint32_t groupMask, float alpha, float time) {
+  for (int32_t i = 0; i < kLayoutGroupCount; ++i) {
+    if ((groupMask & (1u << i)) != 0) groupFades[i].Start(alpha, time, kEasingLinear);
   }
 }
 
-float Manager::GetGroupAlpha(uint32_t bit) const {
-  return bit < kGroupCount ? groupAlphas_[bit].current : 1.0f;
+uint32_t Manager::GetItemMouseState(const Item*) const { return 0; }
+
+bool Manager::IsMouseEnabled() const { return false; }
+
+void Manager::OnItemDestroyed(const Item* item) {
+  Lock lock(mutex_);
+  for (Layout* layout : layouts) AnimationClipPlayer::ForgetItem(layout->players, item);
+  for (Layout* layout : released_) AnimationClipPlayer::ForgetItem(layout->players, item);
 }
 
 void Manager::Update(float dt) {
   Lock lock(mutex_);
-  for (Tween<float>& alpha : groupAlphas_) alpha.Update(dt);
+  for (Tween<float>& fade : groupFades) fade.Update(dt);
   const uint32_t skipped = hiddenGroupMask | pausedGroupMask;
-  for (Layout* layout : layouts) {
+  // By index: an item's callback may create or release layouts during the walk.
+  for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
+    Layout* layout = layouts[i];
     if ((layout->groupMask & skipped) != 0) continue;
+    float alpha = 1.0f;
+    for (int32_t group = 0; group < kLayoutGroupCount; ++group) {
+      if ((layout->groupMask & (1u << group)) != 0) alpha *= groupFades[group].current;
+    }
+    layout->alpha = alpha;
     if (layout->visible == 0) continue;
     AnimationClipPlayer::UpdatePlayers(layout->players, dt);
+    if (layout->mode == 2) layout->SetupCamera();
     if (layout->root != nullptr) layout->root->Update(dt, layout);
   }
-}
-
-void Manager::PrepareRender(Renderer*) { DestroyReleasedLayouts(); }
-
-namespace {
-
-uint32_t CountLayerItems(const Item* item, int32_t layerId) {
-  if (item->IsHidden()) return 0;
-  uint32_t count = item->renderLayerId == layerId ? 1 : 0;
-  for (const Item* child : item->children) count += CountLayerItems(child, layerId);
-  return count;
-}
-
-}  // namespace
-
-uint32_t Manager::DrawRenderLayer(Renderer*, int32_t layerId) {
-  Lock lock(mutex_);
-  uint32_t count = 0;
-  for (const Layout* layout : layouts) {
-    if ((layout->groupMask & hiddenGroupMask) != 0 || layout->visible == 0 || layout->root == nullptr) continue;
-    count += CountLayerItems(layout->root, layerId);
-  }
-  return count;
-}
-
-uint32_t Manager::GetTextColorRGB(int32_t preset) const {
-  if (preset < 0) return 0;
-  if (preset >= kTextColorPresetCount) {
-    VRX_LOG(3, kMessageTextColorPresetOver, preset);
-    preset = 0;
-  }
-  uint32_t rgb = 0;
-  for (float channel : textColorPresets[preset]) {
-    // Truncated as a conversion would; values outside 0..1 are held to a channel.
-    const float scaled = channel * 255.0f;
-    const uint32_t byte = scaled <= 0.0f ? 0u : scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
-    rgb = (rgb << 8) | byte;
-  }
-  return rgb;
 }
 
 }  // namespace vrx::ui
