@@ -65,9 +65,9 @@ struct CharaSpec {
   vmath::Vector3 position{0.0f, 0.0f, 0.0f};
   bool swayingChain = false;  // a chain of three swaying bones
   bool solvers = false;       // a look solver and a two-bone solver
-  std::vector<std::string> aniFunctions;
+  std::vector<std::string> aniFunctions = {};
   // Further functions of the ani script, in the assembler's text form.
-  std::string aniScript;
+  std::string aniScript = {};
 };
 
 class FieldBench : public chara_test::CharaFixture {

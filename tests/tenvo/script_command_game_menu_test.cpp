@@ -84,6 +84,23 @@ TEST_F(GameMenuCommandTest, ScenarioFlagsRefuseTheCampMenuAndTheCommandEndsNextR
   EXPECT_FALSE(field_->OpenCampMenu(3, ""));  // one at a time
 }
 
+TEST_F(GameMenuCommandTest, WithNoStackLevelLeftNeitherMenuIsMadeNorTheGamePaused) {
+  scripts_->SetScenarioFlags(63, 66);
+  // Three states over the field fill the stack.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(field_->PushState(tenvo::fieldmap::Manager::kStateNone));
+  EXPECT_FALSE(field_->OpenCampMenu(0, ""));
+  EXPECT_FALSE(field_->OpenNoteMenu(0, 0));
+  EXPECT_EQ(field_->campMenu, nullptr);
+  EXPECT_EQ(field_->noteMenu, nullptr);
+  EXPECT_EQ(gPauseFlags, 0xFFFFFFFFu);
+  EXPECT_NE(Log().find("fieldmap: state 3 not pushed, the state stack is full"), std::string::npos);
+  EXPECT_NE(Log().find("fieldmap: state 6 not pushed, the state stack is full"), std::string::npos);
+  // Once a level is free the menu opens over the others.
+  field_->stateMachine.PopState();
+  EXPECT_TRUE(field_->OpenCampMenu(0, ""));
+  EXPECT_EQ(gPauseFlags, 119u);
+}
+
 TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOpen) {
   struct Case {
     const char* type;

@@ -442,12 +442,12 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
   // False while a camp menu is open, or when scenario flag 8 (or flag 33 for menu 9) forbids it
-  // (sound effect 10019); otherwise makes and opens the menu, pauses the game and pushes state 3
-  // (a full stack deletes the menu again and lifts the pause: false).
+  // (sound effect 10019), or when the stack has no level left for state 3 (logged); otherwise
+  // pushes state 3, makes and opens the menu and pauses the game.
   bool OpenCampMenu(int32_t menuId, const char* parameter);
-  // False while a notebook is open, or for types 0-3 whose scenario flag (63-66) is not set
-  // (sound effect 10019); otherwise makes and opens the notebook, pauses the game and pushes
-  // state 6 (a full stack undoes it: false).
+  // False while a notebook is open, for types 0-3 whose scenario flag (63-66) is not set (sound
+  // effect 10019), or when the stack has no level left for state 6 (logged); otherwise pushes
+  // state 6, makes and opens the notebook and pauses the game.
   bool OpenNoteMenu(int32_t type, int32_t value);
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();

@@ -41,16 +41,14 @@ bool Manager::OpenCampMenu(int32_t menuId, const char* parameter) {
     PlayRefused();
     return false;
   }
+  // The state first: with no level left for it nothing is made or paused that no state would
+  // ever close.
+  if (!PushState(kStateCampMenu)) return false;
   VRX_LOG(0, "Camp Open");
   campMenu = new campmenu::CampMenu(menuId, parameter != nullptr ? parameter : "");
   campMenu->Open();
   if (setPause != nullptr) setPause(kMenuPause, 0);
-  if (PushState(kStateCampMenu)) return true;
-  // No level left for the menu's state: the world goes on as if it had never opened.
-  delete campMenu;
-  campMenu = nullptr;
-  if (setPause != nullptr) setPause(0, 0);
-  return false;
+  return true;
 }
 
 bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
@@ -60,14 +58,11 @@ bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
     PlayRefused();
     return false;
   }
+  if (!PushState(kStateNoteMenu)) return false;
   noteMenu = new notemenu::NoteMenu(type, value);
   noteMenu->Open();
   if (setPause != nullptr) setPause(kMenuPause, 0);
-  if (PushState(kStateNoteMenu)) return true;
-  delete noteMenu;
-  noteMenu = nullptr;
-  if (setPause != nullptr) setPause(0, 0);
-  return false;
+  return true;
 }
 
 void Manager::DestroyMenus() {
