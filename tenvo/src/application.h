@@ -190,6 +190,10 @@ class Application : public vrx::Application {
   // Asked on the update thread, it is applied at the next PreRender, on the main thread, which
   // holds the render lock already: the update thread never takes it under the application mutex.
   void ApplyRenderingScale(float factor);
+  // The field's initialisation at the render size, which the load state asks for. The main thread
+  // reads the field's scene renderer while it draws, so on the update thread it is left for the
+  // next PreRender and the answer is false until it has run.
+  bool InitializeField();
   // Frees cached resources when the allocator is short of memory before a map loads.
   void CheckCPUMemory();
 
@@ -349,7 +353,8 @@ class Application : public vrx::Application {
   // The render device's settings, which the main thread reads while it composes and presents a
   // frame: written at once on any thread but the update thread, which leaves them for PreRender.
   void HandOverGraphicsSetting(const vrx::GraphicsSetting& settings);
-  // What the update thread left for the main thread: the display settings and the rendering scale.
+  // What the update thread left for the main thread: the display settings, the rendering scale and
+  // the field's initialisation.
   void TakeHandOver();
   bool OnUpdateThread() const { return IsMainOrParallelUpdateThread() && !IsMainThread(); }
 
@@ -382,6 +387,7 @@ class Application : public vrx::Application {
   bool graphicsPending_ = false;
   float pendingRenderingScale_ = 1.0f;
   bool renderingScalePending_ = false;
+  bool fieldSetupPending_ = false;
 };
 
 }  // namespace tenvo

@@ -334,6 +334,7 @@ void Application::TakeHandOver() {
     renderingScalePending_ = false;
     ApplyRenderingScale(pendingRenderingScale_);
   }
+  if (fieldSetupPending_) InitializeField();
 }
 
 void Application::ApplyRenderingScale(float factor) {

@@ -176,6 +176,22 @@ void Application::StateLoad(Application* self, float dt) {
   self->elapsed += dt;
 }
 
+bool Application::InitializeField() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || field->IsInitialized()) return true;
+  if (OnUpdateThread()) {
+    fieldSetupPending_ = true;
+    return false;
+  }
+  fieldSetupPending_ = false;
+  graphics::SceneRenderer::InitParam param;
+  param.renderWidth = renderWidth;
+  param.renderHeight = renderHeight;
+  field->Initialize(param);
+  Called("tenvo::fieldmap::Manager::Initialize");
+  return true;
+}
+
 void Application::FinishLoading() {
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
     const int32_t limit = device->GetSettings().frame_rate_limit;
@@ -210,15 +226,11 @@ void Application::FinishLoading() {
       return;
     }
   }
-  // The field: its renderer at the render size (the shadow quality follows the graphics options),
-  // then the story events with their queue, then its HUD, whose minimap links itself to the field
-  // and its map-jump lists.
+  // The field (its renderer at the render size), then the story events with their queue, then its
+  // HUD, whose minimap links itself to the field and its map-jump lists. On the update thread the
+  // field's initialisation waits for the next PreRender and this step goes on in the frame after.
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    graphics::SceneRenderer::InitParam param;
-    param.renderWidth = renderWidth;
-    param.renderHeight = renderHeight;
-    field->Initialize(param);
-    Called("tenvo::fieldmap::Manager::Initialize");
+    if (!InitializeField()) return;
     if (events == nullptr) {
       eventQueue = new (std::nothrow) event::EventQue();
       events = eventQueue != nullptr ? new (std::nothrow) event::Manager() : nullptr;

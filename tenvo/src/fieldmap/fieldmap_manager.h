@@ -261,6 +261,7 @@ class Manager : public vrx::Singleton<Manager> {
   // players and the shop menu. Once; the application's load state calls it with its render size
   // and shadow quality.
   void Initialize(const graphics::SceneRenderer::InitParam& renderer);
+  bool IsInitialized() const { return initialized_; }
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
   // The minimap and the field HUD element, through the HUD link.
