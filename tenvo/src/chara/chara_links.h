@@ -8,6 +8,9 @@
 
 #include "platform/vectormath/vectormath.h"
 
+namespace vrx {
+class Scene;
+}
 namespace vrx::script {
 class Script;
 }
@@ -78,6 +81,8 @@ struct FieldLink {
   // How far a model's level-of-detail blend moves this frame (1 while the field skips its history
   // frames, else its frame weight).
   float (*lodBlendStep)() = nullptr;
+  // The field scene the charas' ground probes and line tests are cast into; null without one.
+  vrx::Scene* (*fieldScene)() = nullptr;
 };
 
 // The application's side: the game speed and the render quality.

@@ -1,6 +1,7 @@
 #include "chara/chara_ray_cast.h"
 
 #include "core/collision/collision_collider.h"
+#include "core/scene/scene.h"
 
 namespace tenvo::chara {
 namespace {
@@ -18,6 +19,20 @@ bool IsColliderOf(const vrx::Actor* actor, const vrx::Actor* hitActor, const vrx
   if (actor == nullptr) return false;
   if (hitActor == actor) return true;
   return collider != nullptr && collider->ownerKind == vrx::Collider::kOwnerActor && collider->owner == actor;
+}
+
+bool RayCastGround(const vrx::Scene* scene, const vmath::Vector3& p, float* outHeight,
+                   vrx::collision::HitResult* outHit, float up, float down, uint32_t mask, const vrx::Actor* ignored) {
+  if (outHit != nullptr) *outHit = vrx::collision::HitResult{};
+  if (scene == nullptr) return false;
+  const vmath::Vector3 start(p.x, p.y + up, p.z);
+  const vrx::collision::Ray ray(start, vmath::Vector3(p.x, p.y + up - down, p.z), mask, kCharaRayFlags);
+  RayCastCallback callback(start, ignored);
+  scene->RayCast(ray, callback);
+  if (outHit != nullptr) *outHit = callback.kept.result;
+  if (!callback.hit) return false;
+  if (outHeight != nullptr) *outHeight = callback.kept.result.position.y;
+  return true;
 }
 
 void RayCastCallback::Consider(vrx::Actor* actor, vrx::Collider* collider, const vrx::collision::HitResult& result) {

@@ -9,6 +9,10 @@
 #include "core/collision/collision_ray.h"
 #include "platform/vectormath/vectormath.h"
 
+namespace vrx {
+class Scene;
+}
+
 namespace tenvo::chara {
 
 // A hit kept by a filter: the whole hit record and the actor that owns the collider hit.
@@ -94,6 +98,15 @@ class CheckCanStandRayCastCallback : public vrx::SceneRayCastCallback {
   float nearestObstacle = FLT_MAX;
   bool standable = false;
 };
+
+// The vertical ground ray: from `up` above p down over `down`, with the mask and ray flags 5,
+// nearest hit ignoring `ignored`. *outHit (when given) always receives the kept hit (zero when
+// none); on a hit *outHeight gets its height and the answer is true. False without a scene.
+bool RayCastGround(const vrx::Scene* scene, const vmath::Vector3& p, float* outHeight,
+                   vrx::collision::HitResult* outHit, float up, float down, uint32_t mask, const vrx::Actor* ignored);
+
+// The ray flags of every chara query: the static hierarchy and the actors' colliders.
+inline constexpr uint32_t kCharaRayFlags = 5;
 
 // Whether the collider belongs to the actor (or is the actor's hit); a null actor owns nothing.
 bool IsColliderOf(const vrx::Actor* actor, const vrx::Actor* hitActor, const vrx::Collider* collider);

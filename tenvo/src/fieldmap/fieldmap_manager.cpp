@@ -11,6 +11,7 @@
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "chara/chara_ray_cast.h"
 #include "core/application.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
@@ -99,6 +100,11 @@ float FieldLodBlendStep() {
   return field->historySkipFrames > 0 ? 1.0f : field->frameWeight;
 }
 
+vrx::Scene* FieldScene() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->GetScene() : nullptr;
+}
+
 // The wind's environment and its sampling come with the field scene's wind.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
@@ -109,6 +115,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.partyEntryFlags = &FieldPartyEntryFlags;
   link.isArmedArea = &FieldIsArmedArea;
   link.lodBlendStep = &FieldLodBlendStep;
+  link.fieldScene = &FieldScene;
   return link;
 }
 
@@ -286,6 +293,11 @@ void Manager::DrivePlacedEffects(bool battleActive, float factor) {
     const bool hidden = battleActive && (entry.driveFlags & PlacedEffect::kDriveHiddenInBattle) != 0;
     entry.actor->alpha.Start(hidden ? 0.0f : alpha, 0.0f, vrx::kKeepEasing);
   }
+}
+
+bool Manager::RayCastGround(const vmath::Vector3& position, float* outHeight, vrx::collision::HitResult* outHit,
+                            float up, float down, uint32_t mask, const vrx::Actor* ignored) const {
+  return chara::RayCastGround(scene_, position, outHeight, outHit, up, down, mask, ignored);
 }
 
 Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }

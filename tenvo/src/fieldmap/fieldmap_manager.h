@@ -47,6 +47,9 @@ class VFXActor;
 namespace vrx::script {
 class Script;
 }
+namespace vrx::collision {
+struct HitResult;
+}
 
 namespace tenvo::chara {
 class Actor;
@@ -303,6 +306,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Takes ownership of the field scene (deleting the one before); null drops it.
   void SetScene(Scene* newScene);
   Scene* GetScene() const { return scene_; }
+  // The vertical ground ray into the field scene: from `up` above the position down over `down`,
+  // the nearest hit of the mask ignoring `ignored`. *outHit (when given) always gets the kept hit;
+  // on a hit *outHeight gets its height.
+  bool RayCastGround(const vmath::Vector3& position, float* outHeight, vrx::collision::HitResult* outHit, float up,
+                     float down, uint32_t mask, const vrx::Actor* ignored) const;
   // Sets the alpha of every placed effect without drive flag 0x2 at once to: scene-draw flag ×
   // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
   // 0x1 while a battle runs.
