@@ -335,6 +335,10 @@ void Application::StateLogo(Application* self, float dt) {
     delete self->bootLogos;
     self->bootLogos = nullptr;
     self->stateMachine.ChangeState(kStateGame);
+    // The logos end in the title's backdrop map.
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+      field->MapJump("", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, fieldmap::Manager::kJumpBootToTitle);
+    }
   }
 }
 

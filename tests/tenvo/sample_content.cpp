@@ -7,5 +7,6 @@ namespace tenvo_test {
 
 const char* SampleTablesFolder() { return TENVO_SAMPLE_TABLES; }
 const char* SampleScriptsFolder() { return TENVO_SAMPLE_SCRIPTS; }
+const char* SampleScenesFolder() { return TENVO_SAMPLE_SCENES; }
 
 }  // namespace tenvo_test
