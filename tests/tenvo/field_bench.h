@@ -98,6 +98,8 @@ class FieldBench : public chara_test::CharaFixture {
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
   void LoadFlatMap(const MapSpec& spec = {});
+  // Writes the flat map as "scene/<name>.json" with its data stream, for a map change to load.
+  void WriteFlatMap(const std::string& name, const MapSpec& spec = {});
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);
 
   // ---- Charas ----

@@ -358,6 +358,10 @@ class Manager : public vrx::Singleton<Manager> {
   void LoadMapASync();
   // The re-initialisation's placement of the leader and the followers at the entry.
   void PlaceLeaderAtEntry();
+  // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
+  // first ladder of that name; else the first exit without a destination map, else the first exit;
+  // null without exits.
+  static EventBox* ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const char* entry, uint32_t flags);
   // Sorts a loaded actor into the field's registries by its type.
   bool RegisterLoadedActor(vrx::Actor* actor);
   // Applies the save image's chara records (kCharaRecordCount of them): a record flagged 0x4

@@ -38,6 +38,9 @@
 namespace tenvo::fieldmap {
 namespace {
 
+// The three lines that mark a map change's progress are kept in the program's log, which drops
+// the information level; the other progress lines stay at the information level.
+constexpr int kProgressLogLevel = 2;
 constexpr float kFadeSeconds = 0.5f;
 constexpr uint32_t kLoadFrameRate = 20;
 constexpr uint32_t kLoadJobGroup = 1;
@@ -300,7 +303,7 @@ void Manager::CleanupScene() {
   // 15.
   currentMapName = nextMapName;
   mapNameHash = currentMapName.IsEmpty() ? 0xFFFFFFFFu : vrx::ComputeNameHash(currentMapName.CStr());
-  VRX_LOG(0, "Map Load Request (%s)", currentMapName.CStr());
+  VRX_LOG(kProgressLogLevel, "Map Load Request (%s)", currentMapName.CStr());
   // 16.
   LoadingThread* loading = LoadingThread::GetInstance();
   const auto job = [this](bool) { LoadMapASync(); };
@@ -318,7 +321,7 @@ void Manager::CleanupScene() {
 void Manager::FinishMapLoad() {
   // 1.
   loadJobId = 0;
-  VRX_LOG(0, "Map Load End");
+  VRX_LOG(kProgressLogLevel, "Map Load End");
   ReleaseCarriedResources();
   // 2.
   // 5. The camera's arrival mode comes with the field camera; a saved rotation must be finite.
@@ -409,7 +412,7 @@ void Manager::LoadMapASync() {
     scene_->BuildBVH();
     ApplyGridScale(true);
   }
-  VRX_LOG(0, "Scene Load Finish");
+  VRX_LOG(kProgressLogLevel, "Scene Load Finish");
   VRX_LOG(0, "ScriptLoad Start");
   // 10.
   if (scriptLink != nullptr && scriptLink->loadMapScripts != nullptr && !currentMapName.IsEmpty()) {
@@ -431,33 +434,12 @@ void Manager::LoadMapASync() {
     VRX_LOG(0, "ApplyPartyCharas time = %f", vrx::GetTimeSeconds() - start);
   }
   // 14.
-  EventBox* arrival = nullptr;
-  EventBox* firstExit = nullptr;
-  EventBox* firstOpenExit = nullptr;
-  if (scene_ != nullptr) {
-    scene_->ForEachActor(
-        [&](vrx::Actor* actor) {
-          RegisterLoadedActor(actor);
-          if (actor->GetTypeHash() != EventBox::kTypeHash) return true;
-          auto* box = static_cast<EventBox*>(actor);
-          const bool named = !entryName.IsEmpty() && std::strcmp(box->GetName(), entryName.CStr()) == 0;
-          if (box->eventType == EventBox::kTypeEntry) {
-            if (firstExit == nullptr) firstExit = box;
-            if (firstOpenExit == nullptr && box->entryMap.IsEmpty()) firstOpenExit = box;
-            if ((jumpFlags & kLadderFlags) == 0 && named && arrival == nullptr) arrival = box;
-          }
-          if (box->eventType == EventBox::kTypeLinked && (jumpFlags & kLadderFlags) != 0 && named && arrival == nullptr) {
-            arrival = box;
-          }
-          return true;
-        },
-        0);
-  }
+  if (scene_ != nullptr) scene_->ForEachActor([this](vrx::Actor* actor) { return RegisterLoadedActor(actor); }, 0);
+  // 16.
+  EventBox* arrival = ChooseArrivalBox(eventBoxes, entryName.CStr(), jumpFlags);
   // 15-17. Ladder look points, map objects, environment sounds and the minimap's set-up come with
   // them.
   SetupLoadedMap();
-  // 16.
-  if (arrival == nullptr) arrival = firstOpenExit != nullptr ? firstOpenExit : firstExit;
   // 18.
   if (loadMode != MapLoadMode::Title) PlaceLeaderAfterLoad(arrival);
   FindPlaceAfterLoad();
@@ -521,6 +503,23 @@ void Manager::FindPlaceAfterLoad() {
     return;
   }
   SetScenarioFlag(kFlagPlaceBit, (currentPlace.letters & 1u) != 0);
+}
+
+EventBox* Manager::ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const char* entry, uint32_t flags) {
+  const bool ladder = (flags & kLadderFlags) != 0;
+  const bool named = entry != nullptr && entry[0] != '\0';
+  EventBox* firstExit = nullptr;
+  EventBox* firstOpenExit = nullptr;
+  for (EventBox* box : boxes) {
+    const bool matches = named && std::strcmp(box->GetName(), entry) == 0;
+    if (box->eventType == EventBox::kTypeEntry) {
+      if (!ladder && matches) return box;
+      if (firstExit == nullptr) firstExit = box;
+      if (firstOpenExit == nullptr && box->entryMap.IsEmpty()) firstOpenExit = box;
+    }
+    if (ladder && matches && box->eventType == EventBox::kTypeLinked) return box;
+  }
+  return firstOpenExit != nullptr ? firstOpenExit : firstExit;
 }
 
 bool Manager::RegisterLoadedActor(vrx::Actor* actor) {

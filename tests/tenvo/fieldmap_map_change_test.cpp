@@ -1,0 +1,319 @@
+// The map change on the field bench: the request's stacks and refusals, the whole change through
+// the cleanup, the loading-thread job and the grid wait, the map-local flags, the same-map
+// re-initialisation, the title's backdrop map, the load from save data with its checked records,
+// and the arrival box.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/vrx_hash.h"
+#include "field_bench.h"
+#include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_save_records.h"
+#include "fieldmap/fieldmap_scene.h"
+#include "menu/menu_title.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
+
+namespace fieldmap_map_change_test {
+namespace {
+
+using tenvo::fieldmap::EventBox;
+using tenvo::fieldmap::Manager;
+using tenvo::fieldmap::MapLoadMode;
+
+// What the field asked of the scripts, with whether a probe flag was set at the time.
+struct ScriptCall {
+  std::string name;
+  int32_t argument = -1;
+  bool probeFlagSet = false;
+};
+std::vector<ScriptCall> gCalls;
+Manager::ScriptLink gLink;
+const Manager::ScriptLink* gRealLink = nullptr;
+constexpr uint32_t kProbeFlag = 700;
+
+bool RecordCall(vrx::script::Script* script, const char* name, const int32_t* arguments, uint32_t count,
+                int32_t* result) {
+  const tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  gCalls.push_back({name, count != 0 ? arguments[0] : -1, scripts->GetScenarioFlag(kProbeFlag)});
+  return gRealLink->callFunction(script, name, arguments, count, result);
+}
+
+class MapChangeTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    gCalls.clear();
+    gRealLink = Manager::scriptLink;
+    gLink = *gRealLink;
+    gLink.callFunction = &RecordCall;
+    Manager::scriptLink = &gLink;
+    WriteScript("scena/system", "function OnMapInit\n  return\nfunction MapReinit\n  return\n"
+                                "function GetMapEnvironmentID\n  push 2\n  pop_reg 0\n  return\n");
+    ASSERT_NE(scripts_->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
+  }
+  void TearDown() override {
+    Manager::scriptLink = gRealLink;
+    FieldBench::TearDown();
+  }
+
+  // A map of the bench with its map script.
+  void WriteMap(const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name));
+    WriteScript("scena/" + name, "function Init\n  return\n");
+  }
+
+  // Frames, with the loading thread drained after each, until the change has ended.
+  void RunChange() {
+    for (int i = 0; i < 300 && (Field().busy != 0 || !PushedStates().empty()); ++i) {
+      Step();
+      RunLoadingJobs();
+    }
+  }
+
+  std::vector<std::string> CalledNames() const {
+    std::vector<std::string> names;
+    for (const ScriptCall& call : gCalls) names.push_back(call.name);
+    return names;
+  }
+
+  // The state the bottom level runs (or runs next).
+  int32_t BottomState() const { return Field().stateMachine.stack[0].requested; }
+  const Manager& Field() const { return *field_; }
+};
+
+TEST_F(MapChangeTest, RequestsStackTheirStatesAndABusyFieldIgnoresTheNext) {
+  EnterField();
+  field_->MapJump("M01", "Gate", vmath::Vector3(1.0f, 2.0f, 3.0f), 0.5f, 0);
+  EXPECT_EQ(field_->stateMachine.stack[0].requested, Manager::kStateLoadMap);
+  EXPECT_EQ(PushedStates(), (std::vector<int32_t>{Manager::kStateCancelLoading, Manager::kStateFadeOut}));
+  EXPECT_EQ(field_->busy, Manager::kBusyMapJump);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m01");
+  EXPECT_STREQ(field_->entryName.CStr(), "Gate");
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m01");
+
+  struct Case {
+    uint32_t flags;
+    int32_t bottom;
+    std::vector<int32_t> pushed;
+    uint32_t busy;
+  };
+  for (const Case& c : {Case{Manager::kJumpNoFadeOut, Manager::kStateLoadMap, {Manager::kStateCancelLoading}, 0},
+                        Case{Manager::kJumpReinitialize, Manager::kStateReinitMap, {Manager::kStateFadeOut},
+                             Manager::kBusyMapJump}}) {
+    field_->busy = 0;
+    field_->stateMachine.Reset(Manager::kStateField);
+    field_->MapJump("m03", nullptr, vmath::Vector3(0.0f), 0.0f, c.flags);
+    EXPECT_EQ(field_->stateMachine.stack[0].requested, c.bottom) << c.flags;
+    EXPECT_EQ(PushedStates(), c.pushed) << c.flags;
+    EXPECT_EQ(field_->busy, c.busy) << c.flags;
+  }
+}
+
+TEST_F(MapChangeTest, NamesThatAreNotShortBareNamesJumpNowhere) {
+  EnterField();
+  const std::string longest(31, 'a');
+  for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string(".."),
+                                  longest + "b"}) {
+    ClearLog();
+    field_->MapJump(name.c_str(), nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+    EXPECT_EQ(field_->busy, 0u) << name;
+    EXPECT_TRUE(PushedStates().empty()) << name;
+    EXPECT_TRUE(field_->nextMapName.IsEmpty()) << name;
+    EXPECT_TRUE(Logged(std::string("fieldmap: the map name ") + name +
+                       " is not a bare name of at most 31 characters; no jump"))
+        << name;
+  }
+  // The longest name loads its whole path.
+  ASSERT_NO_FATAL_FAILURE(WriteMap(longest));
+  field_->MapJump(longest.c_str(), nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), longest.c_str());
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  float height = -1.0f;
+  EXPECT_TRUE(field_->RayCastGround(vmath::Vector3(0.0f, 5.0f, 0.0f), &height, nullptr, 0.0f, 10.0f, 0x40, nullptr));
+  EXPECT_FLOAT_EQ(height, 0.0f);
+}
+
+TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
+  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
+  EnterField();
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunChange();
+  EXPECT_TRUE(Logged("Map Load Request (m01)"));
+  EXPECT_TRUE(Logged("Scene Load Finish"));
+  EXPECT_TRUE(Logged("Map Load End"));
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(field_->mapScriptCount, 1u);
+  EXPECT_EQ(field_->jumpFlags, 0u);
+  EXPECT_EQ(field_->jumpScriptArgument, -1);
+  EXPECT_EQ(field_->mapNameHash, vrx::ComputeNameHash("m01"));
+  EXPECT_EQ(CalledNames(), (std::vector<std::string>{"Init", "system.OnMapInit", "system.GetMapEnvironmentID",
+                                                     "system.MapReinit"}));
+  EXPECT_EQ(gCalls[1].argument, 0);
+  // The environment the script answered.
+  ASSERT_NE(field_->GetScene()->GetCurrentEnvironment(), nullptr);
+  EXPECT_EQ(field_->GetScene()->GetCurrentEnvironment()->id, 2u);
+  // A missing scene is named and leaves the map empty; the change still ends in play.
+  ClearLog();
+  field_->MapJump("nomap", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunChange();
+  EXPECT_TRUE(Logged("fieldmap: the scene scene/nomap.json could not be loaded; the map is empty"));
+  EXPECT_TRUE(field_->GetScene()->GetActors().IsEmpty());
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(field_->busy, 0u);
+}
+
+TEST_F(MapChangeTest, MapLocalFlagsAreClearedUnlessTheJumpKeepsThem) {
+  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
+  const std::vector<uint32_t> local = {100, 299, 2500, 3499};
+  const std::vector<uint32_t> kept = {99 + 1000, 300, 2499, 3500};
+  for (uint32_t flags : {0u, static_cast<uint32_t>(Manager::kJumpKeepMapFlags)}) {
+    EnterField();
+    for (uint32_t flag : local) scripts_->SetScenarioFlag(flag);
+    for (uint32_t flag : kept) scripts_->SetScenarioFlag(flag);
+    field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, flags);
+    RunChange();
+    for (uint32_t flag : local) EXPECT_EQ(scripts_->GetScenarioFlag(flag), flags != 0) << flag << " " << flags;
+    for (uint32_t flag : kept) EXPECT_TRUE(scripts_->GetScenarioFlag(flag)) << flag;
+  }
+}
+
+TEST_F(MapChangeTest, TheSameMapIsReinitialisedWithoutALoad) {
+  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
+  EnterField();
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunChange();
+  const vrx::Actor* ground = field_->GetScene()->GetActors()[0];
+  gCalls.clear();
+  ClearLog();
+  field_->MapJump("m01", nullptr, vmath::Vector3(4.0f, 0.0f, 0.0f), 1.0f, Manager::kJumpToSpotOnThisMap);
+  EXPECT_EQ(field_->stateMachine.stack[0].requested, Manager::kStateReinitMap);
+  RunChange();
+  EXPECT_FALSE(Logged("Map Load Request (m01)"));
+  EXPECT_EQ(field_->GetScene()->GetActors()[0], ground);
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(field_->busy, 0u);
+  // The fast travel's script ran with the spot.
+  EXPECT_EQ(CalledNames(), (std::vector<std::string>{"sound.OnMapReinit", "system.MapJumpAfterCallScript"}));
+}
+
+TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleState) {
+  ASSERT_NO_FATAL_FAILURE(WriteMap(tenvo::title::Menu::kBackdropMapName));
+  EnterField();
+  scripts_->SetScenarioFlag(kProbeFlag);
+  field_->MapJump("", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpBootToTitle);
+  ASSERT_NE(field_->titleMenu, nullptr);
+  EXPECT_EQ(field_->loadMode, MapLoadMode::Title);
+  RunChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "title00");
+  EXPECT_EQ(BottomState(), Manager::kStateTitle);
+  EXPECT_TRUE(PushedStates().empty());
+  EXPECT_NE(field_->titleMenu, nullptr);
+  EXPECT_FALSE(scripts_->GetScenarioFlag(kProbeFlag));
+  EXPECT_FALSE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
+  EXPECT_EQ(field_->loadMode, MapLoadMode::Normal);
+}
+
+void PutRecord(uint8_t* records, uint32_t index, uint16_t chrId, uint8_t kind, uint8_t flags, float x) {
+  uint8_t* record = records + index * tenvo::savedata::FieldSaveData::kCharaRecordSize;
+  std::memcpy(record, &chrId, 2);
+  record[2] = kind;
+  record[3] = flags;
+  const float values[4] = {x, 0.0f, 0.0f, 0.0f};
+  std::memcpy(record + 4, values, sizeof values);
+}
+
+TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundRecords) {
+  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
+  DeclareCharas({{10}, {11}});
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  tenvo::savedata::FieldSaveData& data = save->field;
+  std::memset(&data, 0, sizeof data);
+  data.scriptBlocks[kProbeFlag / 8] |= static_cast<uint8_t>(1u << (kProbeFlag % 8));
+  data.cameraRotation[1] = std::numeric_limits<float>::quiet_NaN();
+  data.cameraRotation[0] = 1.0f;
+  std::memset(data.charaRecords, 0xFF, sizeof data.charaRecords);
+  PutRecord(data.charaRecords, 0, 10, tenvo::chara::kCharaKindNpc, 0x4, 3.0f);
+  PutRecord(data.charaRecords, 1, 22001, tenvo::chara::kCharaKindNpc, 0x4, 0.0f);  // a local id
+  PutRecord(data.charaRecords, 2, 11, tenvo::chara::kCharaKindMenu, 0x4, 0.0f);    // a menu chara
+  EnterField();
+  field_->loadMode = MapLoadMode::FromSaveData;
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunChange();
+  ASSERT_GE(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0].name, "Init");
+  EXPECT_TRUE(gCalls[0].probeFlagSet);
+  EXPECT_EQ(gCalls[1].name, "system.OnMapInit");
+  EXPECT_EQ(gCalls[1].argument, 1);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(302));
+  EXPECT_TRUE(Logged("savedata camera rotation is nan"));
+  EXPECT_FLOAT_EQ(field_->savedCameraRotation.x, 0.0f);
+  EXPECT_FLOAT_EQ(field_->savedCameraRotation.y, 0.0f);
+  tenvo::chara::Actor* chara = field_->FindChara(10);
+  ASSERT_NE(chara, nullptr);
+  EXPECT_EQ(field_->FindChara(22001), nullptr);
+  EXPECT_EQ(field_->FindChara(11), nullptr);
+  EXPECT_TRUE(Logged("fieldmap: saved chara record 1 (chrid 22001, kind 0) skipped"));
+  EXPECT_TRUE(Logged("fieldmap: saved chara record 2 (chrid 11, kind 5) skipped"));
+}
+
+TEST(SavedCharaRecordTest, OnlyKnownKindsWithFieldIdsAndFinitePlacementsApply) {
+  using tenvo::fieldmap::SavedCharaCheck;
+  struct Case {
+    uint16_t chrId;
+    uint8_t kind;
+    float x;
+    SavedCharaCheck check;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : {Case{0xFFFF, 0, 0.0f, SavedCharaCheck::kEmpty}, Case{10, 0, 0.0f, SavedCharaCheck::kApply},
+                        Case{10, 3, 0.0f, SavedCharaCheck::kApply}, Case{10, 6, 0.0f, SavedCharaCheck::kApply},
+                        Case{10, 4, 0.0f, SavedCharaCheck::kBadKind}, Case{10, 5, 0.0f, SavedCharaCheck::kBadKind},
+                        Case{10, 200, 0.0f, SavedCharaCheck::kBadKind}, Case{22000, 0, 0.0f, SavedCharaCheck::kLocalId},
+                        Case{22011, 2, 0.0f, SavedCharaCheck::kLocalId}, Case{22012, 2, 0.0f, SavedCharaCheck::kApply},
+                        Case{10, 0, nan, SavedCharaCheck::kNotFinite}}) {
+    uint8_t bytes[tenvo::savedata::FieldSaveData::kCharaRecordSize] = {};
+    PutRecord(bytes, 0, c.chrId, c.kind, 0x4, c.x);
+    tenvo::fieldmap::SavedCharaRecord record;
+    EXPECT_EQ(tenvo::fieldmap::ReadSavedCharaRecord(bytes, &record), c.check) << c.chrId << " " << int{c.kind};
+    EXPECT_EQ(record.chrId, c.chrId);
+  }
+}
+
+TEST(ArrivalBoxTest, TheNamedExitElseTheFirstOpenExitElseTheFirstExit) {
+  EventBox plain;
+  EventBox toTown;
+  EventBox open;
+  EventBox ladder;
+  plain.SetName("plain");
+  toTown.SetName("town");
+  toTown.eventType = EventBox::kTypeEntry;
+  toTown.entryMap = "t0100";
+  open.SetName("open");
+  open.eventType = EventBox::kTypeEntry;
+  ladder.SetName("town");
+  ladder.eventType = EventBox::kTypeLinked;
+  vrx::Array<EventBox*> boxes;
+  for (EventBox* box : {&plain, &toTown, &open, &ladder}) boxes.PushBack(box);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "town", 0), &toTown);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "unknown", 0), &open);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "", 0), &open);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "town", Manager::kJumpLadderTop), &ladder);
+  open.entryMap = "r0100";
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "unknown", 0), &toTown);
+  vrx::Array<EventBox*> none;
+  none.PushBack(&plain);
+  EXPECT_EQ(Manager::ChooseArrivalBox(none, "plain", 0), nullptr);
+}
+
+}  // namespace
+}  // namespace fieldmap_map_change_test
