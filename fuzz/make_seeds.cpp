@@ -1,9 +1,9 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
-// shader, chunk-reader, navigation-block, scene data and collision-block inputs, model texts and
-// table descriptions; the safe formatter's texts are written here), and from the sample content's
-// tables:
+// shader, chunk-reader, navigation-block, scene data and collision-block inputs, field chara
+// records, model texts and table descriptions; the safe formatter's texts are written here), and
+// from the sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -31,6 +31,7 @@
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_collision.h"
 #include "tools/model_writer/model_writer_file.h"
+#include "tools/field_save_writer/field_save_writer.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
@@ -372,6 +373,21 @@ void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The save image's field chara records from chara_records.txt: the block as described and once per
+// damage of the writer.
+void AddCharaRecordSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "fieldmap_save_records_fuzz");
+  std::vector<tools::field_save::CharaRecord> records;
+  std::string error;
+  if (!tools::field_save::ParseCharaRecords(ReadText(sources / "chara_records.txt"), &records, &error)) {
+    Fail("chara_records.txt: " + error);
+  }
+  for (const tools::field_save::Damage damage : tools::field_save::AllDamages()) {
+    seeds.Add(std::string("records_") + tools::field_save::DamageName(damage) + ".bin",
+              tools::field_save::WriteCharaRecords(records, damage));
+  }
+}
+
 // Scene data streams from scene_data.txt: blocks given as type:id:size, filled with a pattern.
 void AddSceneDataSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "scene_data_stream_fuzz");
@@ -548,6 +564,7 @@ int main(int argc, char** argv) {
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
+  AddCharaRecordSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
   AddModelSeeds(sources, output);

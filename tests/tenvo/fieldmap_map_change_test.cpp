@@ -4,6 +4,7 @@
 // and the arrival box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
+#include "tools/field_save_writer/field_save_writer.h"
 
 namespace fieldmap_map_change_test {
 namespace {
@@ -148,7 +150,8 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
   RunChange();
   EXPECT_TRUE(Logged("Map Load Request (m01)"));
   EXPECT_TRUE(Logged("Scene Load Finish"));
-  EXPECT_TRUE(Logged("Map Load End"));
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Map Load End"), 1);
   EXPECT_EQ(BottomState(), Manager::kStateField);
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(field_->mapScriptCount, 1u);
@@ -222,13 +225,13 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   EXPECT_EQ(field_->loadMode, MapLoadMode::Normal);
 }
 
-void PutRecord(uint8_t* records, uint32_t index, uint16_t chrId, uint8_t kind, uint8_t flags, float x) {
-  uint8_t* record = records + index * tenvo::savedata::FieldSaveData::kCharaRecordSize;
-  std::memcpy(record, &chrId, 2);
-  record[2] = kind;
-  record[3] = flags;
-  const float values[4] = {x, 0.0f, 0.0f, 0.0f};
-  std::memcpy(record + 4, values, sizeof values);
+using tools::field_save::CharaRecord;
+
+// The save image's chara records as the writer lays them out.
+void PutRecords(uint8_t* out, const std::vector<CharaRecord>& records,
+                tools::field_save::Damage damage = tools::field_save::Damage::None) {
+  const std::vector<uint8_t> bytes = tools::field_save::WriteCharaRecords(records, damage);
+  std::memcpy(out, bytes.data(), bytes.size());
 }
 
 TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundRecords) {
@@ -241,10 +244,9 @@ TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundR
   data.scriptBlocks[kProbeFlag / 8] |= static_cast<uint8_t>(1u << (kProbeFlag % 8));
   data.cameraRotation[1] = std::numeric_limits<float>::quiet_NaN();
   data.cameraRotation[0] = 1.0f;
-  std::memset(data.charaRecords, 0xFF, sizeof data.charaRecords);
-  PutRecord(data.charaRecords, 0, 10, tenvo::chara::kCharaKindNpc, 0x4, 3.0f);
-  PutRecord(data.charaRecords, 1, 22001, tenvo::chara::kCharaKindNpc, 0x4, 0.0f);  // a local id
-  PutRecord(data.charaRecords, 2, 11, tenvo::chara::kCharaKindMenu, 0x4, 0.0f);    // a menu chara
+  PutRecords(data.charaRecords, {{10, tenvo::chara::kCharaKindNpc, 0x4, {3.0f, 0.0f, 0.0f}, 0.0f},
+                                 {22001, tenvo::chara::kCharaKindNpc, 0x4, {}, 0.0f},   // a local id
+                                 {11, tenvo::chara::kCharaKindMenu, 0x4, {}, 0.0f}});  // a menu chara
   EnterField();
   field_->loadMode = MapLoadMode::FromSaveData;
   field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
@@ -268,24 +270,38 @@ TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundR
 
 TEST(SavedCharaRecordTest, OnlyKnownKindsWithFieldIdsAndFinitePlacementsApply) {
   using tenvo::fieldmap::SavedCharaCheck;
+  using tools::field_save::Damage;
   struct Case {
     uint16_t chrId;
     uint8_t kind;
-    float x;
+    Damage damage;
     SavedCharaCheck check;
   };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Case& c : {Case{0xFFFF, 0, 0.0f, SavedCharaCheck::kEmpty}, Case{10, 0, 0.0f, SavedCharaCheck::kApply},
-                        Case{10, 3, 0.0f, SavedCharaCheck::kApply}, Case{10, 6, 0.0f, SavedCharaCheck::kApply},
-                        Case{10, 4, 0.0f, SavedCharaCheck::kBadKind}, Case{10, 5, 0.0f, SavedCharaCheck::kBadKind},
-                        Case{10, 200, 0.0f, SavedCharaCheck::kBadKind}, Case{22000, 0, 0.0f, SavedCharaCheck::kLocalId},
-                        Case{22011, 2, 0.0f, SavedCharaCheck::kLocalId}, Case{22012, 2, 0.0f, SavedCharaCheck::kApply},
-                        Case{10, 0, nan, SavedCharaCheck::kNotFinite}}) {
-    uint8_t bytes[tenvo::savedata::FieldSaveData::kCharaRecordSize] = {};
-    PutRecord(bytes, 0, c.chrId, c.kind, 0x4, c.x);
+  for (const Case& c : {Case{0xFFFF, 0, Damage::None, SavedCharaCheck::kEmpty},
+                        Case{10, 0, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 3, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 6, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 4, Damage::None, SavedCharaCheck::kBadKind},
+                        Case{10, 5, Damage::None, SavedCharaCheck::kBadKind},
+                        Case{10, 0, Damage::UnknownKind, SavedCharaCheck::kBadKind},
+                        Case{22000, 0, Damage::None, SavedCharaCheck::kLocalId},
+                        Case{22011, 2, Damage::None, SavedCharaCheck::kLocalId},
+                        Case{22012, 2, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 0, Damage::LocalId, SavedCharaCheck::kLocalId},
+                        Case{10, 0, Damage::NanPosition, SavedCharaCheck::kNotFinite}}) {
+    uint8_t bytes[tools::field_save::kCharaRecordCount * tools::field_save::kCharaRecordSize] = {};
+    PutRecords(bytes, {{c.chrId, c.kind, 0x4, {1.0f, 2.0f, 3.0f}, 0.5f}}, c.damage);
     tenvo::fieldmap::SavedCharaRecord record;
-    EXPECT_EQ(tenvo::fieldmap::ReadSavedCharaRecord(bytes, &record), c.check) << c.chrId << " " << int{c.kind};
-    EXPECT_EQ(record.chrId, c.chrId);
+    EXPECT_EQ(tenvo::fieldmap::ReadSavedCharaRecord(bytes, &record), c.check)
+        << c.chrId << " " << int{c.kind} << " " << tools::field_save::DamageName(c.damage);
+    if (c.damage == Damage::None) {
+      EXPECT_EQ(record.chrId, c.chrId);
+      EXPECT_FLOAT_EQ(record.position[2], 3.0f);
+      EXPECT_FLOAT_EQ(record.yaw, 0.5f);
+    }
+    // The records after the first are empty.
+    EXPECT_EQ(tenvo::fieldmap::ReadSavedCharaRecord(bytes + tools::field_save::kCharaRecordSize, &record),
+              SavedCharaCheck::kEmpty);
   }
 }
 
