@@ -251,6 +251,10 @@ TEST_F(ApplicationStatesTest, TheLogosEndInTheTitlesBackdropMapOfTheSampleConten
   EXPECT_TRUE(field->currentPlaceValid);
   // Every file and function the change reads is in the sample content.
   const std::string log = output.Debugger();
+  const size_t end = log.find("Map Load End");
+  ASSERT_NE(end, std::string::npos) << log;
+  EXPECT_EQ(log.find("Map Load End", end + 1), std::string::npos) << log;
+  EXPECT_LT(log.find("Map Load Request (title00)"), log.find("Scene Load Finish"));
   EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
   EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
   EXPECT_EQ(log.find("地名が見つかりません"), std::string::npos) << log;
