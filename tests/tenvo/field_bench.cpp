@@ -276,6 +276,24 @@ void FieldBench::WriteFlatMap(const std::string& name, const MapSpec& spec) {
   WriteFile("scene/" + name + ".bin", tools::scene_data::WriteSceneData(blocks, true));
 }
 
+void FieldBench::WriteBenchMap(const std::string& name, const MapSpec& spec) {
+  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, spec));
+  WriteScript("scena/" + name, "function Init\n  return\n");
+}
+
+void FieldBench::JumpTo(const std::string& map, uint32_t flags, const MapSpec& spec) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap(map, spec));
+  field_->MapJump(map.c_str(), nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, flags);
+  RunMapChange();
+}
+
+void FieldBench::RunMapChange() {
+  for (int i = 0; i < 300 && (field_->busy != 0 || !PushedStates().empty()); ++i) {
+    Step();
+    RunLoadingJobs();
+  }
+}
+
 void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) {
   cameras_.camera.eye = eye;
   cameras_.camera.target = target;

@@ -64,20 +64,6 @@ class MapChangeTest : public field_bench::FieldBench {
     FieldBench::TearDown();
   }
 
-  // A map of the bench with its map script.
-  void WriteMap(const std::string& name) {
-    ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name));
-    WriteScript("scena/" + name, "function Init\n  return\n");
-  }
-
-  // Frames, with the loading thread drained after each, until the change has ended.
-  void RunChange() {
-    for (int i = 0; i < 300 && (Field().busy != 0 || !PushedStates().empty()); ++i) {
-      Step();
-      RunLoadingJobs();
-    }
-  }
-
   std::vector<std::string> CalledNames() const {
     std::vector<std::string> names;
     for (const ScriptCall& call : gCalls) names.push_back(call.name);
@@ -133,9 +119,7 @@ TEST_F(MapChangeTest, NamesThatAreNotShortBareNamesJumpNowhere) {
         << name;
   }
   // The longest name loads its whole path.
-  ASSERT_NO_FATAL_FAILURE(WriteMap(longest));
-  field_->MapJump(longest.c_str(), nullptr, vmath::Vector3(0.0f), 0.0f, 0);
-  RunChange();
+  ASSERT_NO_FATAL_FAILURE(JumpTo(longest));
   EXPECT_STREQ(field_->currentMapName.CStr(), longest.c_str());
   EXPECT_EQ(BottomState(), Manager::kStateField);
   float height = -1.0f;
@@ -144,10 +128,8 @@ TEST_F(MapChangeTest, NamesThatAreNotShortBareNamesJumpNowhere) {
 }
 
 TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
-  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
   EnterField();
-  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
-  RunChange();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
   EXPECT_TRUE(Logged("Map Load Request (m01)"));
   EXPECT_TRUE(Logged("Scene Load Finish"));
   const std::vector<std::string> lines = LogLines();
@@ -167,7 +149,7 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
   // A missing scene is named and leaves the map empty; the change still ends in play.
   ClearLog();
   field_->MapJump("nomap", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
-  RunChange();
+  RunMapChange();
   EXPECT_TRUE(Logged("fieldmap: the scene scene/nomap.json could not be loaded; the map is empty"));
   EXPECT_TRUE(field_->GetScene()->GetActors().IsEmpty());
   EXPECT_EQ(BottomState(), Manager::kStateField);
@@ -175,7 +157,7 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
 }
 
 TEST_F(MapChangeTest, MapLocalFlagsAreClearedUnlessTheJumpKeepsThem) {
-  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
   const std::vector<uint32_t> local = {100, 299, 2500, 3499};
   const std::vector<uint32_t> kept = {99 + 1000, 300, 2499, 3500};
   for (uint32_t flags : {0u, static_cast<uint32_t>(Manager::kJumpKeepMapFlags)}) {
@@ -183,23 +165,21 @@ TEST_F(MapChangeTest, MapLocalFlagsAreClearedUnlessTheJumpKeepsThem) {
     for (uint32_t flag : local) scripts_->SetScenarioFlag(flag);
     for (uint32_t flag : kept) scripts_->SetScenarioFlag(flag);
     field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, flags);
-    RunChange();
+    RunMapChange();
     for (uint32_t flag : local) EXPECT_EQ(scripts_->GetScenarioFlag(flag), flags != 0) << flag << " " << flags;
     for (uint32_t flag : kept) EXPECT_TRUE(scripts_->GetScenarioFlag(flag)) << flag;
   }
 }
 
 TEST_F(MapChangeTest, TheSameMapIsReinitialisedWithoutALoad) {
-  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
   EnterField();
-  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
-  RunChange();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
   const vrx::Actor* ground = field_->GetScene()->GetActors()[0];
   gCalls.clear();
   ClearLog();
   field_->MapJump("m01", nullptr, vmath::Vector3(4.0f, 0.0f, 0.0f), 1.0f, Manager::kJumpToSpotOnThisMap);
   EXPECT_EQ(field_->stateMachine.stack[0].requested, Manager::kStateReinitMap);
-  RunChange();
+  RunMapChange();
   EXPECT_FALSE(Logged("Map Load Request (m01)"));
   EXPECT_EQ(field_->GetScene()->GetActors()[0], ground);
   EXPECT_EQ(BottomState(), Manager::kStateField);
@@ -209,13 +189,13 @@ TEST_F(MapChangeTest, TheSameMapIsReinitialisedWithoutALoad) {
 }
 
 TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleState) {
-  ASSERT_NO_FATAL_FAILURE(WriteMap(tenvo::title::Menu::kBackdropMapName));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap(tenvo::title::Menu::kBackdropMapName));
   EnterField();
   scripts_->SetScenarioFlag(kProbeFlag);
   field_->MapJump("", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpBootToTitle);
   ASSERT_NE(field_->titleMenu, nullptr);
   EXPECT_EQ(field_->loadMode, MapLoadMode::Title);
-  RunChange();
+  RunMapChange();
   EXPECT_STREQ(field_->currentMapName.CStr(), "title00");
   EXPECT_EQ(BottomState(), Manager::kStateTitle);
   EXPECT_TRUE(PushedStates().empty());
@@ -235,7 +215,7 @@ void PutRecords(uint8_t* out, const std::vector<CharaRecord>& records,
 }
 
 TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundRecords) {
-  ASSERT_NO_FATAL_FAILURE(WriteMap("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
   DeclareCharas({{10}, {11}});
   tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
   ASSERT_NE(save, nullptr);
@@ -250,7 +230,7 @@ TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundR
   EnterField();
   field_->loadMode = MapLoadMode::FromSaveData;
   field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
-  RunChange();
+  RunMapChange();
   ASSERT_GE(gCalls.size(), 2u);
   EXPECT_EQ(gCalls[0].name, "Init");
   EXPECT_TRUE(gCalls[0].probeFlagSet);
