@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/vrx_hash.h"
+#include "core/graphics/render_resource.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_save_records.h"
@@ -186,6 +187,47 @@ TEST_F(MapChangeTest, TheSameMapIsReinitialisedWithoutALoad) {
   EXPECT_EQ(field_->busy, 0u);
   // The fast travel's script ran with the spot.
   EXPECT_EQ(CalledNames(), (std::vector<std::string>{"sound.OnMapReinit", "system.MapJumpAfterCallScript"}));
+}
+
+TEST_F(MapChangeTest, AReinitialisationAppliesADeferredPartyChangeBeforePlayResumes) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  scripts_->SetScenarioFlag(99);
+  ClearLog();
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpReinitialize);
+  RunMapChange();
+  EXPECT_FALSE(scripts_->GetScenarioFlag(99));
+  EXPECT_TRUE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+}
+
+TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCachesAreCleared) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  // The test device's budget: 1 GiB.
+  device_.budget = int64_t{1} << 30;
+  vrx::RenderDevice* device = &device_;
+  vrx::GPUMemoryStatus status;
+  struct Case {
+    double used;  // share of the budget
+    bool cleared;  // above 78% used
+    bool kept;     // 21% or more available
+  };
+  int map = 2;
+  for (const Case& c : {Case{0.5, false, true}, Case{0.77, false, true}, Case{0.785, true, true},
+                        Case{0.8, true, false}, Case{0.95, true, false}}) {
+    device->GetGPUMemoryStatus(&status);
+    const int64_t added = static_cast<int64_t>(c.used * static_cast<double>(status.budget)) - status.used;
+    device->AddTextureBytes(added);
+    const std::string left = field_->currentMapName.CStr();
+    field_->previousMapName = "";
+    ClearLog();
+    ASSERT_NO_FATAL_FAILURE(JumpTo("m0" + std::to_string(map++), Manager::kJumpKeepResources));
+    device->AddTextureBytes(-added);
+    EXPECT_EQ(Logged("clear gpu resource cache"), c.cleared) << c.used;
+    EXPECT_EQ(std::string(field_->previousMapName.CStr()) == left, c.kept) << c.used << " " << left;
+  }
 }
 
 TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleState) {

@@ -38,8 +38,9 @@
 namespace tenvo::fieldmap {
 namespace {
 
-// The three lines that mark a map change's progress are kept in the program's log, which drops
-// the information level; the other progress lines stay at the information level.
+// The three lines that mark a map change's progress, and the clearing of the GPU caches under memory
+// pressure, are kept in the program's log, which drops the information level; the other progress
+// lines stay at the information level.
 constexpr int kProgressLogLevel = 2;
 constexpr float kFadeSeconds = 0.5f;
 constexpr uint32_t kLoadFrameRate = 20;
@@ -400,7 +401,7 @@ void Manager::LoadMapASync() {
         static_cast<double>(memory.used) > kClearUsedShare * budget || ratio > kClearUsageRatio) {
       if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->MakeFreeSpaceInGPUMemory(0, false);
       device->Flush();
-      VRX_LOG(0, "clear gpu resource cache");
+      VRX_LOG(kProgressLogLevel, "clear gpu resource cache");
     }
   }
   if (scene_ != nullptr && !currentMapName.IsEmpty()) {
