@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/vrx_hash.h"
@@ -72,6 +73,17 @@ class MapChangeTest : public field_bench::FieldBench {
   }
 
   // The state the bottom level runs (or runs next).
+  // The sound groups the audio was told to stop, with their fades.
+  std::vector<std::pair<uint32_t, float>> StoppedGroups() const {
+    std::vector<std::pair<uint32_t, float>> groups;
+    for (const auto& command : engine_->commands) {
+      if (command->code != vrx::audio::kCommandStopSe) continue;
+      const auto stop = test::AudioTestEngine::BlockOf<vrx::audio::StopSeBlock>(command);
+      if (stop.selector.tagCount == 1 && stop.maxCount == 0) groups.emplace_back(stop.selector.tags[0], stop.fade);
+    }
+    return groups;
+  }
+
   int32_t BottomState() const { return Field().stateMachine.stack[0].requested; }
   const Manager& Field() const { return *field_; }
 };
@@ -144,6 +156,8 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
   EXPECT_EQ(CalledNames(), (std::vector<std::string>{"Init", "system.OnMapInit", "system.GetMapEnvironmentID",
                                                      "system.MapReinit"}));
   EXPECT_EQ(gCalls[1].argument, 0);
+  // A normal change stops the map's sounds only.
+  EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}}));
   // The environment the script answered.
   ASSERT_NE(field_->GetScene()->GetCurrentEnvironment(), nullptr);
   EXPECT_EQ(field_->GetScene()->GetCurrentEnvironment()->id, 2u);
@@ -245,6 +259,7 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   EXPECT_FALSE(scripts_->GetScenarioFlag(kProbeFlag));
   EXPECT_FALSE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
   EXPECT_EQ(field_->loadMode, MapLoadMode::Normal);
+  EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}, {70015u, 0.2f}}));
 }
 
 using tools::field_save::CharaRecord;
