@@ -2,10 +2,9 @@
 // test, the capsule sweep, the blocked line tests and the monster's avoid collider.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
+#include "core/graphics/model_instance.h"
 #include "field_bench.h"
 
 namespace chara_probes_test {

@@ -1,7 +1,6 @@
 #include "fieldmap/fieldmap_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,9 +15,6 @@
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_math.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_mapjump.h"
 #include "fieldmap/fieldmap_chara_interface.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
