@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
@@ -88,16 +89,38 @@ chara::FieldLink MakeCharaFieldLink() {
 
 const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 
+// The cameras keep out of the loaded map's collision and save its field of view.
+vrx::Scene* CameraCollisionScene() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->GetScene() : nullptr;
+}
+
+bool CameraSceneFov(float* out) {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  if (scene == nullptr) return false;
+  *out = scene->cameraFov;
+  return true;
+}
+
+const tenvo::camera::FieldLink kCameraFieldLink{&CameraCollisionScene, &CameraSceneFov};
+
 }  // namespace
 
 Manager::Manager() : random(WholeCounterSeconds()) {
   chara::InstallFieldLink(&kCharaFieldLink);
-  // The field camera drives camera slot 0.
-  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->controllers[0] = &camera;
+  tenvo::camera::InstallFieldLink(&kCameraFieldLink);
+  // The field camera drives camera slot 0 and keeps it out of walls.
+  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
+    cameras->controllers[0] = &camera;
+    camera.data = &cameras->slots[0];
+    cameras->slots[0].collision = true;
+  }
 }
 
 Manager::~Manager() {
   chara::InstallFieldLink(nullptr);
+  tenvo::camera::InstallFieldLink(nullptr);
   DestroyMenus();
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     if (cameras->controllers[0] == &camera) cameras->controllers[0] = nullptr;
