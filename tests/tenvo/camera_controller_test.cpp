@@ -10,9 +10,7 @@
 #include <string>
 
 #include "camera/camera_field_link.h"
-#include "core/collision/collision_collider.h"
-#include "core/scene/scene.h"
-#include "core/scene/scene_actor.h"
+#include "camera_fixture.h"
 #include "core/vrx_math.h"
 #include "support/output_capture.h"
 
@@ -32,61 +30,13 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance 
   EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-class WallActor : public vrx::Actor {
- public:
-  const char* GetTypeName() const override { return "CameraWall"; }
-  uint32_t GetTypeHash() const override { return 1; }
-  uint32_t GetTypeId() const override { return 0; }
-};
-
-// The map the controller sees through the field link: a scene that may hold walls, and a fov.
-vrx::Scene* gScene = nullptr;
-float gSceneFov = 0.0f;
-bool gHasFov = false;
-
-vrx::Scene* LinkedScene() { return gScene; }
-bool LinkedFov(float* out) {
-  if (gHasFov) *out = gSceneFov;
-  return gHasFov;
-}
-
 class CameraControllerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    controller_.data = &data_;
-    const tenvo::camera::FieldLink link{&LinkedScene, &LinkedFov};
-    tenvo::camera::InstallFieldLink(&link);
-  }
-  void TearDown() override {
-    tenvo::camera::InstallFieldLink(nullptr);
-    gScene = nullptr;
-    gHasFov = false;
-  }
+  void SetUp() override { controller_.data = &data_; }
 
-  // A static box of camera collision centred at `center`, in a scene the link hands out.
-  void AddWall(const Vector3& center, const Vector3& size) {
-    auto* actor = new WallActor();
-    auto* box = new vrx::BoxCollider();
-    box->category = vrx::Collider::kCategoryStatic;
-    box->group = 0x8;
-    box->mask = 0x8;
-    box->ownerKind = vrx::Collider::kOwnerActor;
-    box->owner = actor;
-    box->transform = actor->GetTransform();
-    box->size = size;
-    actor->SetMainCollider(box);
-    actor->GetTransform()->position = center;
-    actor->GetTransform()->previousPosition = center;
-    actor->Update(0.0f);
-    scene_.AddActor(actor, vrx::kSceneAddNoNode);
-    scene_.BuildBVH();
-    scene_.Update(0.0f);
-    gScene = &scene_;
-  }
-
+  camera_test::WallMap map_;
   CameraData data_;
   Controller controller_;
-  vrx::Scene scene_;
 };
 
 TEST_F(CameraControllerTest, TheOrbitEyeSitsBehindTheLookAtPointAlongTheRotation) {
@@ -178,7 +128,7 @@ TEST_F(CameraControllerTest, CollisionPushesInAtOnceAndEasesBackOut) {
   controller_.Update(kFrame);
   EXPECT_FLOAT_EQ(controller_.collisionDistance, 5.0f);
 
-  AddWall(Vector3(0.0f, 0.0f, -3.0f), Vector3(4.0f, 4.0f, 0.5f));
+  map_.AddWall(Vector3(0.0f, 0.0f, -3.0f), Vector3(4.0f, 4.0f, 0.5f));
   controller_.Update(kFrame);
   EXPECT_TRUE(controller_.collisionActive);
   const float pushed = controller_.collisionDistance;
@@ -186,7 +136,7 @@ TEST_F(CameraControllerTest, CollisionPushesInAtOnceAndEasesBackOut) {
   EXPECT_LT(pushed, 2.8f);
   ExpectNear(data_.eye.current, Vector3(0.0f, 0.0f, -pushed));
 
-  gScene = nullptr;  // the way is clear again
+  map_.blocking = false;  // the way is clear again
   float previous = pushed;
   int frames = 0;
   while (controller_.collisionActive && frames < 1000) {
@@ -201,9 +151,9 @@ TEST_F(CameraControllerTest, CollisionPushesInAtOnceAndEasesBackOut) {
   EXPECT_GT(std::fabs((previous - 5.0f) / 0.9f), 0.001f);  // it ended on the first frame within reach
 
   // A move at once ends the easing back.
-  gScene = &scene_;
+  map_.blocking = true;
   controller_.Update(kFrame);
-  gScene = nullptr;
+  map_.blocking = false;
   controller_.Update(kFrame);
   ASSERT_TRUE(controller_.collisionActive);
   controller_.MoveTo(Vector3(0.0f), 0.0f, 0);
@@ -220,13 +170,13 @@ TEST_F(CameraControllerTest, WithoutAMapNothingBlocksTheCamera) {
 }
 
 TEST_F(CameraControllerTest, FindFreeYawTriesTheNearestTurnsFirst) {
-  AddWall(Vector3(0.0f, 0.0f, -3.0f), Vector3(1.0f, 4.0f, 0.5f));
+  map_.AddWall(Vector3(0.0f, 0.0f, -3.0f), Vector3(1.0f, 4.0f, 0.5f));
   vmath::Quat yaw;
   controller_.FindFreeYaw(&yaw);
   const vmath::Quat expected = vmath::Quat::RotationY(kPi / 8.0f);
   EXPECT_NEAR(std::fabs(vmath::Dot(yaw, expected)), 1.0f, 1e-5f);
 
-  gScene = nullptr;
+  map_.blocking = false;
   controller_.RotateYawTo(vmath::Quat::RotationY(1.0f), 2.0f, 0);
   controller_.FindFreeYaw(&yaw);
   EXPECT_NEAR(std::fabs(vmath::Dot(yaw, vmath::Quat::RotationY(1.0f))), 1.0f, 1e-5f);
@@ -349,8 +299,8 @@ TEST_F(CameraControllerTest, TheStateStackRestoresWhatItIsAsked) {
   controller_.PopState(0x1F, 0.0f, 0);
   EXPECT_NE(capture.Debugger().find("カメラ状態がスタックされていません"), std::string::npos);
 
-  gHasFov = true;
-  gSceneFov = 0.9f;
+  map_.hasFov = true;
+  map_.fov = 0.9f;
   data_.collision = true;
   controller_.MoveTo(Vector3(1.0f, 0.0f, 0.0f), 0.0f, 0);
   controller_.SetFov(0.5f, 0.0f, 0);
