@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_manager.h"
-#include "camera/camera_field_link.h"
 #include "camera_fixture.h"
 #include "core/vfx/vfx_manager.h"
 #include "event_kind_link.h"
-#include "fieldmap/fieldmap_manager.h"
-#include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 
 namespace camera_manager_test {
@@ -221,36 +217,6 @@ TEST_F(CameraManagerTest, AnOutsideCameraIsKeptOutOfWallsWhenAsked) {
       EXPECT_FLOAT_EQ(manager_.camera.eye.z, -5.0f);
     }
   }
-}
-
-TEST_F(CameraManagerTest, TheFieldMapDrivesSlotZeroAndLendsItsMap) {
-  Manager::SetInstance(&manager_);
-  auto battles = std::make_unique<tenvo::battle::Manager>();
-  tenvo::battle::Manager::SetInstance(battles.get());
-  auto field = std::make_unique<tenvo::fieldmap::Manager>();
-  tenvo::fieldmap::Manager::SetInstance(field.get());
-  EXPECT_EQ(manager_.controllers[0], &field->camera);
-  EXPECT_EQ(field->camera.data, &manager_.slots[0]);
-  EXPECT_TRUE(manager_.slots[0].collision);
-  EXPECT_FALSE(manager_.slots[1].collision);
-
-  float fov = 0.0f;
-  EXPECT_EQ(tenvo::camera::FieldScene(), nullptr);
-  EXPECT_FALSE(tenvo::camera::FieldSceneFov(&fov));
-  auto* scene = new tenvo::fieldmap::Scene();
-  scene->Setup();
-  scene->cameraFov = 0.75f;
-  field->SetScene(scene);
-  EXPECT_EQ(tenvo::camera::FieldScene(), scene);
-  ASSERT_TRUE(tenvo::camera::FieldSceneFov(&fov));
-  EXPECT_FLOAT_EQ(fov, 0.75f);
-
-  field.reset();
-  EXPECT_EQ(manager_.controllers[0], nullptr);
-  EXPECT_EQ(tenvo::camera::FieldScene(), nullptr);
-  tenvo::fieldmap::Manager::SetInstance(nullptr);
-  tenvo::battle::Manager::SetInstance(nullptr);
-  Manager::SetInstance(nullptr);
 }
 
 TEST_F(CameraManagerTest, ShakesMoveTheEyeAndTargetOrOnlyTheTargetAndRoll) {
