@@ -1,9 +1,12 @@
 // The cameras on a loaded map: the field map drives camera slot 0 with collision on, and the
-// orbit keeps the eye above the map's ground; the map lends its scene and field of view.
+// orbit keeps the eye above the map's ground; the map lends its scene and field of view; a
+// controller follows a chara's model node.
 #include <gtest/gtest.h>
 
 #include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
 #include "core/vrx_math.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -12,6 +15,7 @@
 namespace camera_field_test {
 namespace {
 
+using field_bench::kFrame;
 using vmath::Vector3;
 
 class CameraFieldTest : public field_bench::FieldBench {};
@@ -45,6 +49,36 @@ TEST_F(CameraFieldTest, TheFieldCameraOrbitsSlotZeroAboveTheGround) {
   Step();
   EXPECT_FALSE(camera.collisionActive);
   EXPECT_NEAR(cameras_.camera.eye.z, -5.0f, 0.001f);
+}
+
+TEST_F(CameraFieldTest, TheLookAtPointFollowsAModelNodeUntilItsActorGoes) {
+  LoadFlatMap();
+  tenvo::chara::Actor* chara = MakeCharas({{5, tenvo::chara::kCharaKindNpc, Vector3(3.0f, 0.0f, 2.0f)}})[0];
+  ASSERT_NE(chara, nullptr);
+  chara->GetTransform()->rotation = vmath::Quat::RotationY(vrx::kPi / 2.0f);
+  chara->RefreshTransform();
+  Step();
+  tenvo::camera::CameraData data;
+  tenvo::camera::Controller controller;
+  controller.data = &data;
+
+  // A node the model lacks follows nothing.
+  controller.Follow(chara, "NoSuchNode", Vector3(0.0f));
+  EXPECT_EQ(controller.followActor, nullptr);
+
+  const vrx::DAGNode* head = chara->GetModelInstance()->GetRoot()->Find("Head");
+  ASSERT_NE(head, nullptr);
+  controller.Follow(chara, "Head", Vector3(0.0f, 0.0f, 1.0f));
+  controller.Update(kFrame);
+  // The offset turns with the chara: +z in its frame is +x in the world.
+  const Vector3 expected = vrx::PositionOf(head) + Vector3(1.0f, 0.0f, 0.0f);
+  EXPECT_NEAR(data.lookAt.current.x, expected.x, 1e-4f);
+  EXPECT_NEAR(data.lookAt.current.y, expected.y, 1e-4f);
+  EXPECT_NEAR(data.lookAt.current.z, expected.z, 1e-4f);
+
+  controller.OnActorRemoved(chara);
+  EXPECT_EQ(controller.followActor, nullptr);
+  EXPECT_EQ(controller.followNode, nullptr);
 }
 
 }  // namespace
