@@ -115,7 +115,7 @@ void GaussBlurRenderer::UpdateConstants(vrx::Renderer* renderer) {
   const float angles[2] = {rotation, rotation + kQuarterTurn};
   for (uint32_t pass = 0; pass < 2; ++pass) {
     WriteTaps(kind_, std::cos(angles[pass]), std::sin(angles[pass]), scaleX, scaleY, width, height, sigma, taps);
-    constants_[pass]->Update(renderer, taps);
+    UploadConstants(renderer, constants_[pass], taps);
   }
   dirty = false;
 }

@@ -89,7 +89,7 @@ void GlowRenderer::Update(vrx::Renderer* renderer, float scaleX, float scaleY) {
   const float span = fadeEnd - fadeStart;
   words_[kWordFadeScale] = std::fabs(span) <= kFadeEpsilon ? 0.0f : 1.0f / span;
   words_[kWordAtmosphere] = atmosphereIntensity;
-  constants_->Update(renderer, words_);
+  UploadConstants(renderer, constants_, words_);
 }
 
 void GlowRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* output, vrx::Texture* color,

@@ -74,7 +74,7 @@ void GodRayParam::UpdateConstants(vrx::Renderer* renderer, const vrx::Camera& ca
   for (uint32_t step = 0; step < kStepCount; ++step) {
     float words[kConstantWords];
     WriteConstants(camera, scaleX, scaleY, step, words);
-    constants[step]->Update(renderer, words);
+    UploadConstants(renderer, constants[step], words);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "graphics/graphics_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -277,6 +278,14 @@ void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad) {
   renderer->SetVertexBuffer(quad, vrx::kFullScreenQuadStride, 0);
   renderer->SetPrimitiveTopology(kTriangleStripTopology);
   renderer->Draw(vrx::kFullScreenQuadVertices);
+}
+
+void UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data) {
+  if (renderer == nullptr || buffer == nullptr || data == nullptr) return;
+  void* mapped = buffer->Map(renderer);
+  if (mapped == nullptr) return;
+  std::memcpy(mapped, data, buffer->GetSize());
+  buffer->Unmap(renderer);
 }
 
 void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count) {

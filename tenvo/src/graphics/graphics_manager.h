@@ -12,6 +12,7 @@
 
 namespace vrx {
 class ComputeShader;
+class ConstantBuffer;
 class VertexBuffer;
 class Mesh;
 class PixelShader;
@@ -141,6 +142,9 @@ void BeginScaledFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* targe
                                float scaleX, float scaleY);
 // Draws the full-screen quad: stride 16, a four-vertex triangle strip.
 void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad);
+// Writes the whole of a CPU-writable constant buffer by mapping it; nothing when it cannot be
+// mapped.
+void UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data);
 // Binds no texture at pixel resources first to first + count - 1.
 void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count);
 

@@ -78,7 +78,7 @@ void OutLineRenderer::UpdateConstants(vrx::Renderer* renderer, uint32_t width, u
   if (dirty && constants_ != nullptr && renderer != nullptr) {
     float words[kConstantRows * 4];
     WriteConstants(parameters, static_cast<float>(width), static_cast<float>(height), scaleX, scaleY, words);
-    constants_->Update(renderer, words);
+    UploadConstants(renderer, constants_, words);
     dirty = false;
   }
   lastScaleX_ = scaleX;

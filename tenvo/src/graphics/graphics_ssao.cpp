@@ -169,7 +169,7 @@ void SSAORenderer::WriteBlurConstants(vrx::Renderer* renderer, float scaleX, flo
         entry[2] = wide[side];
         entry[3] = narrow[side];
       }
-      blurConstants_[2 + pass]->Update(renderer, words);
+      UploadConstants(renderer, blurConstants_[2 + pass], words);
     } else {
       // The wide kernel's one-sided taps, then the narrow one's.
       for (uint32_t k = 0; k <= kBlurSideTaps; ++k) {
@@ -180,7 +180,7 @@ void SSAORenderer::WriteBlurConstants(vrx::Renderer* renderer, float scaleX, flo
           entry[2] = kernel == 0 ? wide[k] : narrow[k];
         }
       }
-      blurConstants_[pass]->Update(renderer, words);
+      UploadConstants(renderer, blurConstants_[pass], words);
     }
   }
 }
@@ -198,7 +198,7 @@ void SSAORenderer::UpdateConstants(vrx::Renderer* renderer, const vrx::Camera& c
                                 h > 0.0f ? std::trunc(scaleY * h) / h : 0.0f);
     uint8_t bytes[kMainConstantBytes];
     WriteMainConstants(scaleX, scaleY, bytes);
-    mainConstants_->Update(renderer, bytes);
+    UploadConstants(renderer, mainConstants_, bytes);
     WriteBlurConstants(renderer, scaleX, scaleY);
     // A move is written once with the ratio to the last scale and once more with the ratio 1.
     constantsDirty_ = moved;
@@ -210,7 +210,7 @@ void SSAORenderer::UpdateConstants(vrx::Renderer* renderer, const vrx::Camera& c
   const vmath::Vector3 direction = length > 0.0f ? -(world / length) : vmath::Vector3(0.0f, 0.0f, 0.0f);
   float light[kLightConstantBytes / sizeof(float)] = {direction.x, direction.y, direction.z, 0.0f};
   std::memcpy(light + 4, previousViewProjection_, sizeof previousViewProjection_);
-  lightConstants_->Update(renderer, light);
+  UploadConstants(renderer, lightConstants_, light);
   StoreTransposed(camera.projection * camera.view, previousViewProjection_);
   lastScaleX_ = scaleX;
   lastScaleY_ = scaleY;

@@ -83,7 +83,7 @@ void ScreenSpaceReflection::UpdateConstants(vrx::Renderer* renderer, const vmath
   float matrix[16];
   StoreTransposed(previousViewProjection, matrix);
   std::memcpy(bytes + 16, matrix, sizeof matrix);
-  constants_->Update(renderer, bytes);
+  UploadConstants(renderer, constants_, bytes);
   if (dirty_) {
     blur_.scaleX = scaleX;
     blur_.scaleY = scaleY;

@@ -101,7 +101,7 @@ void ToneMapping::UpdateConstants(vrx::Renderer* renderer) {
   words_[14] = values.further[1];
   words_[15] = values.further[2];
   resetRequested_ = false;
-  if (constants_ != nullptr && renderer != nullptr) constants_->Update(renderer, words_);
+  if (constants_ != nullptr && renderer != nullptr) UploadConstants(renderer, constants_, words_);
 }
 
 void ToneMapping::Measure(vrx::Renderer* renderer, vrx::Texture* color) {
