@@ -25,6 +25,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "graphics/graphics_frame_constants.h"
+#include "graphics/graphics_glow.h"
 #include "graphics/graphics_godray.h"
 #include "graphics/graphics_outline.h"
 #include "graphics/graphics_ssao.h"
@@ -466,6 +467,40 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   Frame();
   EXPECT_EQ(Graphics().GetPooledCount(), pooled);
   actor_->godRay = nullptr;
+}
+
+TEST_F(SceneFrameTest, AResizeOrAQualityChangeMakesThePassesAgainAtTheirSizeWithAWhiteOcclusion) {
+  ASSERT_NE(renderer_.GetSSAO(), nullptr);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), kWidth / 2);  // quality 0: half size
+  EXPECT_EQ(renderer_.GetSSR(), nullptr);
+  const auto whiteClears = [&] {
+    uint32_t clears = 0;
+    const d3d::Resource* result = ResourceOf(View(renderer_.GetSSAO()->GetResult()->GetTexture()));
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command == d3d::Command::ClearRenderTargetView &&
+          ResourceOf(static_cast<const d3d::View*>(entry.objects[0])) == result && entry.values[0] == 1.0f &&
+          entry.values[3] == 0.0f) {
+        ++clears;
+      }
+    }
+    return clears;
+  };
+  context_->ClearLog();
+  renderer_.RecreateSSAO(3);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), kWidth);
+  EXPECT_EQ(renderer_.GetSSAO()->GetSampleCount(), 16);
+  EXPECT_EQ(whiteClears(), 1u);
+
+  renderer_.RecreateSSR(2);
+  context_->ClearLog();
+  renderer_.OnResize(2 * kWidth, 2 * kHeight);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), 2 * kWidth);  // the quality stays
+  EXPECT_EQ(whiteClears(), 1u);
+  ASSERT_NE(renderer_.GetGlow(), nullptr);
+  EXPECT_EQ(renderer_.GetGlow()->GetHalfWidth(), kWidth);
+  ASSERT_NE(renderer_.GetSSR(), nullptr);
+  EXPECT_EQ(renderer_.GetSSR()->GetWidth(), kWidth);
+  EXPECT_EQ(renderer_.GetSSR()->GetSteps(), 64);
 }
 
 TEST_F(SceneFrameTest, ResetsAskTheOcclusionAndToneMapToStartAgainUnlessAnEventKeepsThem) {

@@ -11,7 +11,6 @@ namespace tenvo::graphics {
 namespace {
 
 constexpr uint32_t kPassConstantSlot = 2;
-constexpr uint32_t kDepthOff = 1;
 constexpr uint32_t kLinearSampler = 2;
 constexpr float kQuarterTurn = 1.5707964f;
 
@@ -134,7 +133,6 @@ void GaussBlurRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* inter
   vrx::Texture* const sources[2] = {source, intermediate->GetTexture()};
   for (uint32_t pass = 0; pass < 2; ++pass) {
     BeginFullScreenPass(renderer, targets[pass], program, viewWidth, viewHeight);
-    renderer->SetDepthStencilState(kDepthOff);
     renderer->SetPSSampler(0, kLinearSampler);
     renderer->SetPSConstantBuffer(kPassConstantSlot, constants_[pass]);
     renderer->SetPSResource(0, sources[pass]);

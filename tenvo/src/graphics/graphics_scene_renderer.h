@@ -183,10 +183,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The reflection pass again for an SSR quality; quality 0 removes it.
   void RecreateSSR(int32_t quality);
   // The per-map state back to its defaults: the screen colour white, the probe tint off, the
-  // screen passes' faders at 0, the sun angles at 55 and 320 degrees, the sky visible and the
-  // colour filter off.
+  // screen passes' faders at 0, the occlusion's light vector, the tone map's percentiles (70, 99)
+  // and the glow's script values, the sun angles at 55 and 320 degrees, the sky visible and the
+  // colour filter off; the occlusion clears its result and the tone map restarts its adaptation.
   void ResetForMap();
-  // The same at the end of an event; `keep` leaves what the screen-capture filter holds.
+  // The same at the end of an event; `keep` leaves the occlusion's result and the tone map's
+  // adaptation (and what the screen-capture filter holds).
   void ResetForEvent(bool keep);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
