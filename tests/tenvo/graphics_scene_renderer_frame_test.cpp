@@ -114,16 +114,11 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
   void SetUp() override {
     GraphicsFixture::SetUp();
     Graphics().Finalize();
-    dxbc::ShaderDescription vertex = mesh_test::VertexShaderWith({{"POSITION", 0}, {"TEXCOORD", 0}});
-    vertex.name = "post_fullscreen";
-    WriteFile("asset/dx11/shader/post_fullscreen.fxo", dxbc::WriteContainer(vertex));
-    for (const char* name : {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
-                             "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao",
-                             "post_outline_ex_source", "post_tonemap", "post_glowcombine", "post_godraycombine"}) {
-      dxbc::ShaderDescription pixel = mesh_test::ShaderOf(dxbc::Stage::Pixel);
-      pixel.name = name;
-      WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", dxbc::WriteContainer(pixel));
-    }
+    WritePrograms(dxbc::Stage::Vertex, {"post_fullscreen"});
+    WritePrograms(dxbc::Stage::Pixel,
+                  {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
+                   "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
+                   "post_tonemap", "post_glowcombine", "post_godraycombine"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());

@@ -43,23 +43,13 @@ class ScreenPassTest : public graphics_test::GraphicsFixture {
   void SetUp() override {
     GraphicsFixture::SetUp();
     Graphics().Finalize();
-    dxbc::ShaderDescription vertex = mesh_test::VertexShaderWith({{"POSITION", 0}, {"TEXCOORD", 0}});
-    vertex.name = "post_fullscreen";
-    WriteFile("asset/dx11/shader/post_fullscreen.fxo", dxbc::WriteContainer(vertex));
-    for (const char* name :
-         {"post_gaussblur", "post_gaussblur_low", "post_glowhighpass", "post_glowcombine", "post_godraymask",
-          "post_godrayblur", "post_godraycombine", "post_tonemap_lum", "post_tonemap", "post_outline_ex_source",
-          "post_outline_ex", "post_ssao", "post_ssao_intensity", "post_ssaoblur", "post_ssaocombine",
-          "post_popup_face_shadow", "post_ssr", "post_depthcopy", "post_depthcopy_downsample"}) {
-      dxbc::ShaderDescription pixel = mesh_test::ShaderOf(dxbc::Stage::Pixel);
-      pixel.name = name;
-      WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", dxbc::WriteContainer(pixel));
-    }
-    for (const char* name : {"post_tonemap_clear", "post_tonemap_histogram", "post_tonemap_update"}) {
-      dxbc::ShaderDescription compute = mesh_test::ShaderOf(dxbc::Stage::Compute);
-      compute.name = name;
-      WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", dxbc::WriteContainer(compute));
-    }
+    WritePrograms(dxbc::Stage::Vertex, {"post_fullscreen"});
+    WritePrograms(dxbc::Stage::Pixel,
+                  {"post_gaussblur", "post_gaussblur_low", "post_glowhighpass", "post_glowcombine", "post_godraymask",
+                   "post_godrayblur", "post_godraycombine", "post_tonemap_lum", "post_tonemap", "post_outline_ex_source",
+                   "post_outline_ex", "post_ssao", "post_ssao_intensity", "post_ssaoblur", "post_ssaocombine",
+                   "post_popup_face_shadow", "post_ssr", "post_depthcopy", "post_depthcopy_downsample"});
+    WritePrograms(dxbc::Stage::Compute, {"post_tonemap_clear", "post_tonemap_histogram", "post_tonemap_update"});
     Graphics().Initialize();
     Graphics().SetRenderSize(1920, 1080);
     quad_ = Keep(new Quad);
