@@ -61,6 +61,101 @@ TEST_F(TextLayoutTest, LettersAtTheBaseSizeStartAtTheOriginAndAWideLineShrinksOn
   }
 }
 
+TEST_F(TextLayoutTest, LinesAreAsHighAsTheirLettersOrTheFixedPitch) {
+  const struct {
+    uint32_t flags;
+    const char* text;
+    float secondLineY;  // centre of the last letter
+  } cases[] = {
+      {0, "<s24>A\nA", 24.0f + 4.0f + 14.0f},                 // the half-size letters' bottom
+      {Text::FixedPitch, "<s24>A\nA", 48.0f + 4.0f + 14.0f},  // font_size + line_spaing
+      {0, "\nA", 48.0f + 4.0f + 28.0f},                        // an empty line is a space high
+      {0, "A\n\nA", 48.0f + 4.0f + 48.0f + 4.0f + 28.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Text* text = NewText(c.flags);
+    text->lineSpacing = 4;
+    text->SetText(c.text);
+    // Drawn twice: a second pass lays out the same lines as the first.
+    for (int pass = 0; pass < 2; ++pass) {
+      text->UpdateSequence(0.0f);
+      const std::vector<Text::ItemRenderer*> quads = Quads(*text);
+      ASSERT_FALSE(quads.empty());
+      EXPECT_FLOAT_EQ(CentreY(*quads.back()), c.secondLineY) << pass;
+    }
+  }
+}
+
+TEST_F(TextLayoutTest, ThePivotPlacesTheBoxAtTheOriginAndTheBlockInsideTheBox) {
+  const struct {
+    int32_t pivot;
+    float box[2];
+    float block[2];
+  } cases[] = {
+      {0, {0.0f, 0.0f}, {0.0f, 0.0f}},
+      {3, {-300.0f, -100.0f}, {236.0f, 52.0f}},  // free space 300 - 64, 100 - 48
+      {8, {-150.0f, -50.0f}, {118.0f, 26.0f}},
+      {9, {0.0f, 0.0f}, {0.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pivot);
+    Text* text = NewText(0);
+    text->pivot = c.pivot;
+    text->worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(10.0f, 20.0f, 0.0f));
+    text->SetText("AB");
+    text->UpdateSequence(0.0f);
+    vmath::Vector3 min;
+    vmath::Vector3 max;
+    vmath::Matrix4 matrix;
+    text->GetLocalRect(&min, &max, &matrix);
+    EXPECT_FLOAT_EQ(max.x, 300.0f);
+    EXPECT_FLOAT_EQ(max.y, 100.0f);
+    EXPECT_FLOAT_EQ(matrix.col[3].x, 10.0f + c.box[0]);
+    EXPECT_FLOAT_EQ(matrix.col[3].y, 20.0f + c.box[1]);
+    vmath::Vector3 corners[4];
+    text->GetWorldQuad(&corners[0], &corners[1], &corners[2], &corners[3]);
+    const float x = 10.0f + c.box[0] + c.block[0];
+    const float y = 20.0f + c.box[1] + c.block[1];
+    const float expected[4][2] = {{x, y}, {x + 64.0f, y}, {x, y + 48.0f}, {x + 64.0f, y + 48.0f}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_FLOAT_EQ(corners[i].x, expected[i][0]) << i;
+      EXPECT_FLOAT_EQ(corners[i].y, expected[i][1]) << i;
+    }
+    // Letters sit in the block.
+    EXPECT_FLOAT_EQ(CentreX(*Quads(*text)[0]), c.block[0] + 13.0f);
+  }
+}
+
+TEST_F(TextLayoutTest, SetTextAndSetTextColorMarkOnlyRealChanges) {
+  Text* text = NewText(0, "AB");
+  EXPECT_TRUE(text->dirty);
+  text->UpdateSequence(0.0f);
+  EXPECT_FALSE(text->dirty);
+  text->SetText("AB");
+  text->SetText(nullptr);
+  EXPECT_FALSE(text->dirty);
+  EXPECT_STREQ(text->GetText(), "AB");
+  text->SetTextColor(1.0f, 1.0f, 0.9999f);  // 1e-8 squared: not a change, but stored
+  EXPECT_FALSE(text->dirty || text->relayout);
+  EXPECT_FLOAT_EQ(text->textColor[2], 0.9999f);
+  text->SetTextColor(1.0f, 1.0f, 0.5f);
+  EXPECT_TRUE(text->dirty && text->relayout);
+  text->OnUpdate(0.0f, nullptr);
+  EXPECT_FALSE(text->dirty || text->relayout);
+  EXPECT_FLOAT_EQ(Quads(*text)[0]->color[2], 0.5f);
+
+  // In Sequence mode the caller starts the sequence: the shown letters start again.
+  Text* sequence = NewText(Text::Sequence, "AAAA");
+  sequence->StartSequence();
+  for (int i = 0; i < 5; ++i) sequence->OnUpdate(0.1f, nullptr);
+  EXPECT_EQ(sequence->quadsUsed, 4u);
+  sequence->SetText("BB");
+  EXPECT_EQ(sequence->quadsUsed, 0u);
+  EXPECT_FLOAT_EQ(sequence->shownLetters, 0.0f);
+  EXPECT_EQ(sequence->letterTotal, 2u);
+}
+
 TEST_F(TextLayoutTest, AlignmentPlacesEachLineByTheFirstPassWidthsTimesTheShrink) {
   const struct {
     int32_t align;
@@ -207,6 +302,11 @@ TEST_F(TextLayoutTest, RubyIsCentredOverItsBaseAtTheRubySizeAboveByTheRubyOffset
   EXPECT_FLOAT_EQ(CentreY(*quads[2]), 28.0f * r + 7.0f - 7.0f);
   EXPECT_EQ(text->textBounds[3], 48 + 7);
 
+  Text* unlifted = NewText(Text::NoRubyLift, "<R>漢字</Rかんじ>");
+  unlifted->UpdateSequence(0.0f);
+  EXPECT_FLOAT_EQ(CentreY(*Quads(*unlifted)[0]), 28.0f);
+  EXPECT_FLOAT_EQ(CentreY(*Quads(*unlifted)[2]), 28.0f * r - 7.0f);
+
   Text* bare = NewText(Text::NoRuby, "<R>漢字</Rかんじ>");
   bare->UpdateSequence(0.0f);
   EXPECT_EQ(Drawn(*bare), u"漢字");
@@ -251,6 +351,26 @@ TEST_F(TextLayoutTest, ACutLineEndsWithTheCutMarkAndDropsTheRestUpToItsNewline) 
     EXPECT_FLOAT_EQ(CentreX(*quads.back()), 15.0f + 1.0f);  // "B" starts the next line
     EXPECT_FLOAT_EQ(quads.back()->color[1], 0.0f);  // the colour command on the cut part ran
   }
+  // The look-ahead sees the size command and the icon before the next letter.
+  struct Icons : vrx::ui::IconDataFinder {
+    void GetIconRect(float rect[4], int32_t) override {
+      rect[0] = rect[1] = 0.0f;
+      rect[2] = 32.0f;
+      rect[3] = 16.0f;
+    }
+    uint32_t GetIconTexture(int32_t) override { return 0; }
+  } icons;
+  manager_.iconDataFinder = &icons;
+  manager_.cutMarkText = "…";
+  for (const char* string : {"AA<s96>A", "AA<I1>", "AA<c900><I1>"}) {
+    SCOPED_TRACE(string);
+    Text* text = NewText(Text::Cut);
+    text->width = 100.0f;
+    text->SetText(string);
+    text->UpdateSequence(0.0f);
+    EXPECT_EQ(Drawn(*text), u"A…");
+  }
+  manager_.iconDataFinder = nullptr;
   // Without Cut the line runs on.
   Text* whole = NewText(0, "AAAAA");
   whole->width = 100.0f;

@@ -104,10 +104,9 @@ void Text::StartSequence() {
   const TextFont font = GetFont();
   const float ratio = font.font != nullptr ? static_cast<float>(fontSize) / font.baseSize : 0.0f;
   live_.Reset(text.CStr(), count, ratio * shrink, ratio, 0.0f, 0.0f);
-  if ((textFlag & Sequence) != 0) {
-    live_.lettersEmitted = 0;
-    live_.lettersOnLine = 0;
-  }
+  // A reset keeps the count of letters on the line; a new pass whose first line is empty must see
+  // it empty, as the measuring pass did, or it would not measure the line's height.
+  live_.lettersOnLine = 0;
   live_.letterCallback = [this](UpdateContext& context, const Font::LetterInfo* glyph, bool isLetter) {
     if (isLetter && IsBlankCharacter(*context.cursor)) return;
     if (glyph != nullptr) AddLetterQuad(context, *glyph);
