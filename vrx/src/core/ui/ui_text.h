@@ -301,7 +301,7 @@ class Text : public Item {
   CommandResult ExecuteCommand(UpdateContext& context);
   // The decimal argument at `at`: the position after its digits, or null (logged) when it does
   // not start with a digit or has more than 9.
-  const char* ReadCommandNumber(const char* at, int32_t* value, const char* command);
+  const char* ReadCommandNumber(const char* at, int32_t* value);
   void ExecuteRubyEnd(UpdateContext& context, const char* command, const char* rubyText);
   void DrawEmphasisMark(UpdateContext& context);
   // Lays out ruby or an emphasis mark above the pen at `ratio` from `x`, through the pass's letter

@@ -306,7 +306,7 @@ void Text::ExecuteRubyEnd(UpdateContext& context, const char* command, const cha
   AdvanceCursor(context, close);
 }
 
-const char* Text::ReadCommandNumber(const char* at, int32_t* value, const char*) {
+const char* Text::ReadCommandNumber(const char* at, int32_t* value) {
   const char* after = ParseDigits(at, value);
   if (after == nullptr) VRX_LOG(3, kMessageTextArgument, at);
   return after;
@@ -363,7 +363,7 @@ Text::CommandResult Text::ExecuteCommand(UpdateContext& context) {
   switch (*letter) {
     case 'S':
     case 's': {
-      const char* after = ReadCommandNumber(argument, &value, command);
+      const char* after = ReadCommandNumber(argument, &value);
       if (after == nullptr) return CommandResult::kLiteral;
       // A preset number past the presets takes preset 0 (logged by the manager).
       const int32_t size = *letter == 's' ? value : (manager != nullptr ? manager->GetFontSizePreset(value) : 0);
@@ -377,7 +377,7 @@ Text::CommandResult Text::ExecuteCommand(UpdateContext& context) {
       return CommandResult::kDone;
     }
     case 'C': {
-      const char* after = ReadCommandNumber(argument, &value, command);
+      const char* after = ReadCommandNumber(argument, &value);
       if (after == nullptr) return CommandResult::kLiteral;
       if (value >= kTextColorPresetCount) {
         VRX_LOG(3, kMessageTextColorPreset, command);
@@ -388,7 +388,7 @@ Text::CommandResult Text::ExecuteCommand(UpdateContext& context) {
       return CommandResult::kDone;
     }
     case 'c': {
-      const char* after = ReadCommandNumber(argument, &value, command);
+      const char* after = ReadCommandNumber(argument, &value);
       if (after == nullptr) return CommandResult::kLiteral;
       const auto digits = after - argument;
       if (digits != 3 && digits != 4) {
@@ -414,20 +414,20 @@ Text::CommandResult Text::ExecuteCommand(UpdateContext& context) {
       context.rubyStart = static_cast<int32_t>(context.index);
       return CommandResult::kDone;
     case 'I': {
-      if (ReadCommandNumber(argument, &value, command) == nullptr) return CommandResult::kLiteral;
+      if (ReadCommandNumber(argument, &value) == nullptr) return CommandResult::kLiteral;
       // The letter step places it: the cursor stays on "<".
       context.icon = value;
       return CommandResult::kIcon;
     }
     case 'W': {
-      const char* after = ReadCommandNumber(argument, &value, command);
+      const char* after = ReadCommandNumber(argument, &value);
       if (after == nullptr) return CommandResult::kLiteral;
       context.speedFactor = static_cast<float>(value) / 1000.0f;
       finish(after);
       return CommandResult::kDone;
     }
     case 'w': {
-      const char* after = ReadCommandNumber(argument, &value, command);
+      const char* after = ReadCommandNumber(argument, &value);
       if (after == nullptr) return CommandResult::kLiteral;
       if (context.pauseCount >= kMaxPauses) {
         VRX_LOG(3, kMessageTextTooManyPauses, command);
