@@ -25,6 +25,7 @@
 #include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
 #include "update_context.h"
+#include "view_record.h"
 
 namespace vrx {
 class JSONImplText;
@@ -164,6 +165,9 @@ class Application : public vrx::Application {
   // The render size from the window size and the dynamic resolution (at construction and every
   // PreRender).
   void UpdateRenderSize();
+  // The sizes the field's scene renderer draws at this frame.
+  using ViewRecord = tenvo::ViewRecord;
+  ViewRecord GetViewRecord() const;
   // The last table entry not wider than `windowWidth`; `previous` when the window is narrower
   // than the first.
   static int32_t PickResolutionIndex(uint32_t windowWidth, int32_t previous);

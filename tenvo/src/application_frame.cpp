@@ -182,6 +182,17 @@ void Application::UpdateRenderSize() {
   }
 }
 
+Application::ViewRecord Application::GetViewRecord() const {
+  ViewRecord view;
+  view.renderWidth = view.viewWidth = baseRenderWidth;
+  view.renderHeight = view.viewHeight = baseRenderHeight;
+  view.displayWidth = backBufferWidth;
+  view.displayHeight = backBufferHeight;
+  view.renderScaleX = renderScaleX;
+  view.renderScaleY = renderScaleY;
+  return view;
+}
+
 int Application::PreUpdate(float) {
   if (startupFailed.load() != 0 && !quitPosted_) {
     plat::window::PostQuitMessage(1);
@@ -232,7 +243,7 @@ int Application::PreRender(float) {
   }
   UpdateRenderSize();
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && renderer != nullptr) {
-    field->PrepareRenderer(renderer);
+    field->PrepareRenderer(renderer, GetViewRecord());
   }
   if (graphics::DeferredManager* deferred = graphics::DeferredManager::GetInstance()) deferred->Upload(renderer);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
@@ -250,7 +261,10 @@ int Application::Render() {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
   if (renderer == nullptr) return 0;
-  vrx::RenderTarget* backBuffer = device->GetBackBufferTarget();
+  // The game draws its frame into the device's main colour target ("the back buffer" of the
+  // game's passes); the framework then composes it into the window's back buffer with the gamma.
+  // Drawing into the window's buffer directly would be overwritten by that composition.
+  vrx::RenderTarget* backBuffer = device->GetMainColorTarget();
   if (renderSuspended.load() != 0) {
     if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
     return 0;
@@ -286,7 +300,7 @@ void Application::RenderLowResolutionEffects(vrx::Renderer* renderer) {
   if (effects == nullptr) return;
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   graphics::Manager* graphicsManager = graphics::Manager::GetInstance();
-  vrx::RenderTarget* backBuffer = device != nullptr ? device->GetBackBufferTarget() : nullptr;
+  vrx::RenderTarget* backBuffer = device != nullptr ? device->GetMainColorTarget() : nullptr;
   graphics::PooledRenderTarget* low =
       graphicsManager != nullptr && backBuffer != nullptr && backBuffer->GetTexture() != nullptr
           ? graphicsManager->AcquireRenderTarget(kLowResolutionTargetFormat, static_cast<int32_t>(baseRenderWidth),
@@ -342,8 +356,11 @@ void Application::ApplyRenderingScale(float factor) {
 bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
   const bool changed = vrx::Application::OnResize(clientWidth, clientHeight);
   if (!changed) return false;
-  windowWidth = backBufferWidth = clientWidth;
-  windowHeight = backBufferHeight = clientHeight;
+  windowWidth = clientWidth;
+  windowHeight = clientHeight;
+  // The frame's target has the framework's size: the client size held to the supported aspects.
+  backBufferWidth = width;
+  backBufferHeight = height;
   const float scale = renderQuality[0].renderingScale;
   baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(clientWidth) * scale);
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(clientHeight) * scale);

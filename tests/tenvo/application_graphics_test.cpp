@@ -100,7 +100,7 @@ TEST_F(ApplicationGraphicsTest, LowResolutionEffectsGoThroughAPooledTargetAtTheB
   // The back buffer seeds the pooled target; the pooled target is copied back onto it.
   const std::vector<const d3d::LogEntry*> draws = Draws();
   ASSERT_EQ(draws.size(), 2u);
-  vrx::RenderTarget* backBuffer = vrx::RenderDevice::GetInstance()->GetBackBufferTarget();
+  vrx::RenderTarget* backBuffer = vrx::RenderDevice::GetInstance()->GetMainColorTarget();
   EXPECT_EQ(draws[0]->snapshot->state.renderTargets[0], View(pooled->target));
   EXPECT_FLOAT_EQ(draws[0]->snapshot->state.viewport.width, 1280.0f);
   EXPECT_EQ(draws[1]->snapshot->state.renderTargets[0], View(backBuffer));

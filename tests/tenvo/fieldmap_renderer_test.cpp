@@ -205,7 +205,10 @@ class FieldRendererTest : public ::testing::Test {
 };
 
 TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne) {
-  field_.PrepareRenderer(device_.Immediate());
+  tenvo::ViewRecord view;
+  view.viewWidth = 24;
+  view.viewHeight = 12;
+  field_.PrepareRenderer(device_.Immediate(), view);
   EXPECT_FALSE(field_.RendersField());
   EXPECT_EQ(field_.renderer.camera, nullptr);
 
@@ -214,8 +217,12 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
   field_.SetScene(scene);
   ASSERT_TRUE(field_.RendersField());
   EXPECT_EQ(field_.renderer.GetScene(), scene);
-  field_.PrepareRenderer(device_.Immediate());
+  EXPECT_NE(field_.renderer.GetViewRecord().viewWidth, 24u);
+  field_.PrepareRenderer(device_.Immediate(), view);
   EXPECT_EQ(field_.renderer.camera, &camera_);
+  // The application's view record reaches the renderer's preparation.
+  EXPECT_EQ(field_.renderer.GetViewRecord().viewWidth, 24u);
+  EXPECT_EQ(field_.renderer.GetViewRecord().viewHeight, 12u);
 
   // Without its scene the field stops drawing and the renderer forgets the scene.
   field_.SetScene(nullptr);

@@ -371,8 +371,8 @@ class Manager : public vrx::Singleton<Manager> {
   // application asks the renderer for an empty frame.
   bool RendersField() const { return scene_ != nullptr && renderer.IsInitialized(); }
   // The renderer's gathering and frame preparation while the field draws (the application's
-  // pre-render step).
-  void PrepareRenderer(vrx::Renderer* target);
+  // pre-render step), with the application's view record and the field scene's values.
+  void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
   FieldComposition composition;
   SecondRenderer secondRenderer;
   // One entry per effect actor of the field scene.

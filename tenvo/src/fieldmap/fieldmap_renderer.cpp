@@ -1,6 +1,7 @@
 #include "fieldmap/fieldmap_renderer.h"
 
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_scene.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -43,10 +44,17 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
-void Manager::PrepareRenderer(vrx::Renderer* target) {
+void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (!RendersField()) return;
+  graphics::FieldFrameValues& values = renderer.fieldValues;
+  values.fieldTime = scene_->GetTime();
+  if (const Environment* environment = scene_->GetEnvironmentInForce()) {
+    values.fogHeightMin = environment->fogHeightMin;
+    values.fogHeightMax = environment->fogHeightMax;
+    values.windForce = environment->windForce;
+  }
   renderer.Reset();
-  renderer.Prepare(target);
+  renderer.Prepare(target, view);
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {
