@@ -2,6 +2,7 @@
 
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_glow.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -46,15 +47,32 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
 
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (!RendersField()) return;
-  graphics::FieldFrameValues& values = renderer.fieldValues;
+  // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
+  // field scene only in between frames.
+  if (!sceneDrawHeld_) {
+    sceneRenderBusy.Lock();
+    sceneDrawHeld_ = true;
+  }
+  graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
   values.fieldTime = scene_->GetTime();
   if (const Environment* environment = scene_->GetEnvironmentInForce()) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
+    if (graphics::GlowRenderer* glow = sceneRenderer.GetGlow()) {
+      glow->fadeStart = environment->atmosphereFadeStart;
+      glow->fadeEnd = environment->atmosphereFadeEnd;
+      glow->atmosphereIntensity = environment->atmosphereIntensity;
+    }
   }
-  renderer.Reset();
-  renderer.Prepare(target, view);
+  sceneRenderer.Reset();
+  sceneRenderer.Prepare(target, view);
+}
+
+void Manager::EndSceneDraw() {
+  if (!sceneDrawHeld_) return;
+  sceneDrawHeld_ = false;
+  sceneRenderBusy.Unlock();
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {
