@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -139,6 +140,23 @@ class UiRenderFixture : public ui_fixture::UiFixture {
       for (const auto& holder : batch->GetHolders()) instances.push_back(holder.meshInstance);
     }
     return instances;
+  }
+
+  // The 128-byte record a custom renderer wrote into the layer's instance buffer at the last
+  // render preparation (one record per draw entry, in entry order); empty when it wrote none.
+  std::vector<uint8_t> RendererRecord(int32_t layerId, const vrx::MeshBatch::MeshRendererInterface* renderer) const {
+    const vrx::MeshBatch* batch = Batch(layerId);
+    if (batch == nullptr) return {};
+    const auto& entries = batch->GetDrawEntries();
+    for (uint64_t i = 0; i < entries.GetCount(); ++i) {
+      if (entries[i].holder->renderer != renderer) continue;
+      const std::vector<uint8_t> bytes = Bytes(batch->GetInstanceBuffer());
+      const size_t stride = batch->GetInstanceStride();
+      if (bytes.size() < (i + 1) * stride) return {};
+      return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(i * stride),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(i * stride + 128));
+    }
+    return {};
   }
 
   vrx::FileCacheManager fileCache_;

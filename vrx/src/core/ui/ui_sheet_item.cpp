@@ -41,6 +41,8 @@ SheetItem::SheetItem() {
 
 SheetItem::SheetItem(const SheetItem& other)
     : Item(other),
+      width(other.width),
+      height(other.height),
       pivot(other.pivot),
       shader(other.shader),
       blend(other.blend),
