@@ -25,16 +25,8 @@ using vrx::ui::Layout;
 using vrx::ui::Number;
 using UiNumberTest = ui_render_fixture::UiRenderFixture;
 
-const std::string kNumberType = std::to_string(static_cast<int32_t>(vrx::ui::kNumberTypeHash));
-
 std::string NumberLayout(const std::vector<std::string>& numbers) {
-  std::string children;
-  for (const std::string& members : numbers) {
-    if (!children.empty()) children += ", ";
-    children += R"({"type": )" + kNumberType + ", " + members + "}";
-  }
-  return R"({"Layout": {"mode": 0, "width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1,
-    "children": [)" + children + "]}}";
+  return ui_render_fixture::KindLayout(vrx::ui::kNumberTypeHash, numbers);
 }
 
 // A number on a sheet of ten 32 x 32 digits in one row.
@@ -57,12 +49,6 @@ void ExpectCoveredX(const Number& number, uint32_t index, float from, float to) 
   const auto range = CoveredX(number, index);
   EXPECT_NEAR(range.first, from, 1e-4f) << "glyph " << index;
   EXPECT_NEAR(range.second, to, 1e-4f) << "glyph " << index;
-}
-
-float FloatOf(const std::vector<uint8_t>& bytes, size_t index) {
-  float value = 0.0f;
-  std::memcpy(&value, bytes.data() + index * sizeof value, sizeof value);
-  return value;
 }
 
 TEST_F(UiNumberTest, GlyphsAdvanceByPitchFromTheirCharacterIndexAndThePivotPlacesTheRun) {
@@ -222,9 +208,9 @@ TEST_F(UiNumberTest, EveryUsedGlyphWritesItsRecordAndReloadingKeepsOneTextureRef
     const float expected[] = {0.5f * tint.x, tint.y, tint.z, 0.5f * tint.w,
                               r.x / 320.0f, r.y / 64.0f, r.z / 320.0f, r.w / 64.0f,
                               -1.0f, 3.0f, 0.0f, 0.0f};
-    for (size_t k = 0; k < std::size(expected); ++k) EXPECT_FLOAT_EQ(FloatOf(record, 16 + k), expected[k]) << k;
-    EXPECT_FLOAT_EQ(FloatOf(record, 3), glyph->finalMatrix.GetTranslation().x);
-    EXPECT_FLOAT_EQ(FloatOf(record, 30), 0.2f);
+    for (size_t k = 0; k < std::size(expected); ++k) EXPECT_FLOAT_EQ(FloatAt(record, 16 + k), expected[k]) << k;
+    EXPECT_FLOAT_EQ(FloatAt(record, 3), glyph->finalMatrix.GetTranslation().x);
+    EXPECT_FLOAT_EQ(FloatAt(record, 30), 0.2f);
   }
   EXPECT_FLOAT_EQ(number->GetGlyphs()[2]->GetSortDepth(), number->sortDepth + 1.0f);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +32,18 @@ namespace dxbc = tools::dxbc;
 // The game's UI shader pairs, in its order.
 inline const std::vector<std::string> kUiShaders = {"ui_basic", "ui_depth_alpha", "ui_basic_mono",
                                                     "ui_basic_vcolor", "ui_bold", "ui_bold_depth_alpha"};
+
+// A layout of nodes of one kind (each the JSON members after "type") under a root that passes
+// nothing on.
+inline std::string KindLayout(uint32_t typeHash, const std::vector<std::string>& items) {
+  std::string children;
+  for (const std::string& members : items) {
+    if (!children.empty()) children += ", ";
+    children += R"({"type": )" + std::to_string(static_cast<int32_t>(typeHash)) + ", " + members + "}";
+  }
+  return R"({"Layout": {"mode": 0, "width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1,
+    "children": [)" + children + "]}}";
+}
 
 class UiRenderFixture : public ui_fixture::UiFixture {
  protected:

@@ -25,17 +25,8 @@ using vrx::ui::Layout;
 using vrx::ui::Window;
 using UiWindowTest = ui_render_fixture::UiRenderFixture;
 
-const std::string kWindowType = std::to_string(static_cast<int32_t>(vrx::ui::kWindowTypeHash));
-
-// A layout of window nodes (each the JSON members after "type") under a root that passes nothing on.
 std::string WindowLayout(const std::vector<std::string>& windows) {
-  std::string children;
-  for (const std::string& members : windows) {
-    if (!children.empty()) children += ", ";
-    children += R"({"type": )" + kWindowType + ", " + members + "}";
-  }
-  return R"({"Layout": {"mode": 0, "width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1,
-    "children": [)" + children + "]}}";
+  return ui_render_fixture::KindLayout(vrx::ui::kWindowTypeHash, windows);
 }
 
 // Nine rectangles as "uvs" of a 64-texel frame with borders 16.
@@ -68,12 +59,6 @@ void ExpectRect(const vmath::Vector4& actual, float x, float y, float z, float w
   EXPECT_FLOAT_EQ(actual.y, y);
   EXPECT_FLOAT_EQ(actual.z, z);
   EXPECT_FLOAT_EQ(actual.w, w);
-}
-
-float FloatOf(const std::vector<uint8_t>& bytes, size_t index) {
-  float value = 0.0f;
-  std::memcpy(&value, bytes.data() + index * sizeof value, sizeof value);
-  return value;
 }
 
 Window* NewWindow(int32_t type) {
@@ -281,18 +266,18 @@ TEST_F(UiWindowTest, EveryPartWritesItsRecordAndReplacedPartsOutliveTheFrameThat
     float matrix[16];
     std::memcpy(matrix, &part->finalMatrix, sizeof matrix);
     for (int row = 0; row < 4; ++row) {
-      for (int column = 0; column < 4; ++column) EXPECT_FLOAT_EQ(FloatOf(record, row * 4 + column), matrix[column * 4 + row]);
+      for (int column = 0; column < 4; ++column) EXPECT_FLOAT_EQ(FloatAt(record, row * 4 + column), matrix[column * 4 + row]);
     }
     const vmath::Vector4& r = part->textureRect;
     const float expected[] = {0.25f, 0.5f, 0.75f, 0.5f,  // colour and alpha
                               (r.x + 4.0f) / 256.0f, (r.y - 2.0f) / 64.0f, r.z / 256.0f, r.w / 64.0f,
                               -1.0f, 10.0f, 0.25f, 0.0f};
-    for (size_t k = 0; k < std::size(expected); ++k) EXPECT_FLOAT_EQ(FloatOf(record, 16 + k), expected[k]) << k;
+    for (size_t k = 0; k < std::size(expected); ++k) EXPECT_FLOAT_EQ(FloatAt(record, 16 + k), expected[k]) << k;
     uint32_t slot = 0;
     std::memcpy(&slot, record.data() + 112, sizeof slot);
     EXPECT_EQ(slot, 0x100u);
-    EXPECT_FLOAT_EQ(FloatOf(record, 29), 0.1f);
-    EXPECT_FLOAT_EQ(FloatOf(record, 31), 0.3f);
+    EXPECT_FLOAT_EQ(FloatAt(record, 29), 0.1f);
+    EXPECT_FLOAT_EQ(FloatAt(record, 31), 0.3f);
   }
 
   // The batch still holds the nine parts when the type changes: they must survive until the
