@@ -94,8 +94,8 @@ void SheetItem::LoadTexture(const char* name, int32_t declaredWidth, int32_t dec
     texture = cache != nullptr ? cache->LoadTexture(name, 0) : nullptr;
     textureOwned = true;
     textureReferenced_ = texture != nullptr;
-    if (name != textureName.CStr()) textureName = name;
   }
+  if (name != nullptr && name != textureName.CStr()) textureName = name;
   declaredTextureWidth = declaredWidth;
   declaredTextureHeight = declaredHeight;
   if (texture == nullptr) return;

@@ -64,7 +64,7 @@ class SheetItem : public Item {
   void UpdateMaterial() override;
 
   // Loads the texture `name` names through the resource cache (an owned texture is given back
-  // first) unless the name is empty, keeps the name and the declared size. With a texture, a
+  // first) unless the name is empty; keeps the name (cut to 63 bytes) and the declared size. With a texture, a
   // declared size of 0 takes the texture's, and a declared size that differs from the texture's
   // multiplies the texel scale by declared / actual in place.
   void LoadTexture(const char* name, int32_t declaredWidth, int32_t declaredHeight);
