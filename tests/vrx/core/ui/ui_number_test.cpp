@@ -214,6 +214,17 @@ TEST_F(UiNumberTest, EveryUsedGlyphWritesItsRecordAndReloadingKeepsOneTextureRef
   }
   EXPECT_FLOAT_EQ(number->GetGlyphs()[2]->GetSortDepth(), number->sortDepth + 1.0f);
 
+  // A texel scale of 0 gives the transform (0, 0, 0, 0), as no texture does.
+  number->texelScale = vrx::Vector2(0.0f, 2.0f);
+  manager_.PrepareRender(renderer);
+  const std::vector<uint8_t> zeroed = RendererRecord(0, number->GetGlyphs()[0]);
+  ASSERT_EQ(zeroed.size(), 128u);
+  for (size_t k = 20; k < 24; ++k) EXPECT_EQ(FloatAt(zeroed, k), 0.0f) << k;
+  Number* bare = NewDigits();
+  EXPECT_EQ(bare->GetTexelFactors().x, 0.0f);
+  EXPECT_EQ(bare->GetTexelFactors().y, 0.0f);
+  delete bare;
+
   // Loading by name twice and deleting the number leaves no reference behind: the texture goes.
   manager_.ReleaseLayout(layout);
   manager_.DestroyReleasedLayouts();
