@@ -110,17 +110,17 @@ void Manager::Update(float dt, uint32_t slot) {
     }
   }
 
-  // 5.
+  // 5. The far clip applies whoever drives the camera.
   camera.farClip = farClip;
 
-  // 6.
+  // 6. The shakes, on top of whatever view the camera now holds.
   if (shaking) {
     camera.up = vmath::Rotate(vmath::Quat::RotationZ(rollSum), camera.up);
     camera.eye += eyeSum;
     camera.target += lookSum;
   }
 
-  // 7.
+  // 7. Matrices and frustum.
   camera.Update();
 
   // 8. Effects that belong to the field view know whether it is on screen.
