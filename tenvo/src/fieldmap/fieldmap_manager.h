@@ -70,6 +70,7 @@ class LookPoint;
 class ObjectActor;
 class Scene;
 class Scene;
+class TerrainActor;
 
 // An effect actor placed in the field scene, whose alpha the field drives from the scene colour.
 struct PlacedEffect {
@@ -418,6 +419,14 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Scene* scraftScene = nullptr;
   // The field step of the last update.
   float frameTime = 0.0f;
+  // Raised to at least 2 when the map or requested grid cells finish loading, lowered by 1 every
+  // rendered frame; while it is above 0 the static batches take new values at once.
+  int32_t settleCounter = 0;
+  void RaiseSettleCounter() { settleCounter = settleCounter > 2 ? settleCounter : 2; }
+  // The static batches' blend factor of the frame: min(dt x 60, 1) x 0.05, 1 while settling.
+  float frameBlendFactor = 1.0f;
+  // Every "FieldTerrain" actor of the map, in load order; the scene owns them.
+  vrx::Array<TerrainActor*> terrains;
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here
   // when it is made (with mapJumpSpots) and unlinks when it goes.

@@ -28,6 +28,7 @@ uint8_t CameraDistanceSetting() {
 void Manager::Update(const UpdateContext& context) {
   const float dt = context.steps[UpdateContext::kFieldStep];
   frameTime = dt;
+  frameBlendFactor = settleCounter > 0 ? 1.0f : std::min(dt * 60.0f, 1.0f) * 0.05f;
   highSpeedRequest = 0;
   if (minimapLink.update != nullptr) minimapLink.update(minimapLink.context, dt);
   // The scene colour and the sun hold still while the world is held.

@@ -45,7 +45,9 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
 }
 
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
+  if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
+  if (settleCounter > 0) --settleCounter;
   graphics::FieldFrameValues& values = renderer.fieldValues;
   values.fieldTime = scene_->GetTime();
   if (const Environment* environment = scene_->GetEnvironmentInForce()) {
