@@ -354,7 +354,7 @@ TEST_F(StaticMeshBatchTest, TheSceneConstantBlockAndTheCull) {
   params.viewProjection.SetTranslation(vmath::Vector3(4.0f, 5.0f, 6.0f));
   batch.SetGroupVisible(3, true);
   batch.SetGroupVisible(3, false);  // replaces the first request
-  Field().frameBlendFactor = 0.05f;
+  Field().frameWeight = 0.05f;
 
   struct Frame {
     uint8_t rebuilt;

@@ -48,15 +48,27 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
   if (settleCounter > 0) --settleCounter;
-  graphics::FieldFrameValues& values = renderer.fieldValues;
+  // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
+  // field scene only in between frames.
+  if (!sceneDrawHeld_) {
+    sceneRenderBusy.Lock();
+    sceneDrawHeld_ = true;
+  }
+  graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
   values.fieldTime = scene_->GetTime();
   if (const Environment* environment = scene_->GetEnvironmentInForce()) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
   }
-  renderer.Reset();
-  renderer.Prepare(target, view);
+  sceneRenderer.Reset();
+  sceneRenderer.Prepare(target, view);
+}
+
+void Manager::EndSceneDraw() {
+  if (!sceneDrawHeld_) return;
+  sceneDrawHeld_ = false;
+  sceneRenderBusy.Unlock();
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

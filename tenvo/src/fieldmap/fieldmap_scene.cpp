@@ -28,6 +28,12 @@ void Scene::Cleanup() {
   vrx::Scene::Cleanup();
 }
 
+void Scene::Update(float dt) {
+  updating_.store(true);
+  vrx::Scene::Update(dt);
+  updating_.store(false);
+}
+
 bool Scene::IsArmedArea() const {
   if (!unarmedArea) return true;
   for (const vrx::Scene* child : GetChildScenes()) {

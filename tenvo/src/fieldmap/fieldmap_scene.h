@@ -7,6 +7,7 @@
 // rest of the field scene come with the field map.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/scene/scene.h"
@@ -48,8 +49,12 @@ class Scene : public vrx::Scene {
                                 const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
+  // The framework scene's update with `updating` set meanwhile.
+  void Update(float dt) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
+  // Set while the scene runs its update: nothing may leave its actor list then.
+  bool IsUpdating() const { return updating_.load(); }
 
   // False when this scene and every child scene, depth first, carry the unarmed-area flag.
   bool IsArmedArea() const;
@@ -103,6 +108,7 @@ class Scene : public vrx::Scene {
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
 
   StaticMeshBatch* staticMeshBatch_ = nullptr;
+  std::atomic<bool> updating_{false};
 };
 
 }  // namespace tenvo::fieldmap
