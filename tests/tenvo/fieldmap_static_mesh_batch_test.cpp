@@ -22,6 +22,7 @@
 #include "fieldmap/fieldmap_terrain_actor.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_render_quality.h"
+#include "view_record.h"
 #include "vrx/core/graphics/mesh_batch_test_fixture.h"
 
 namespace fieldmap_static_mesh_batch_test {
@@ -479,6 +480,30 @@ TEST_F(StaticMeshBatchTest, TheRootBatchIsHiddenTakesInLoadedCellsAndIsRebuiltFo
   root->PrepareStaticBatches(params);
   EXPECT_EQ(batch->rebuilt, 0u);
   root->Cleanup();
+}
+
+TEST_F(StaticMeshBatchTest, TheFieldProcessesRequestsBeforeRenderingAndPreparesInTheShadowPass) {
+  auto* root = new tenvo::fieldmap::Scene();
+  Field().SetScene(root);  // the manager owns it now
+  root->SetupStaticMeshBatch();
+  StaticMeshBatch* batch = root->GetStaticMeshBatch();
+  StaticMeshBatchMergeResult result;
+  QueueCell(*batch, 2, &result);
+  Field().settleCounter = 2;
+
+  // Without a renderer set up the field draws nothing, but the requests still run.
+  Field().PrepareRenderer(renderer_, tenvo::ViewRecord());
+  EXPECT_EQ(result.busy.load(), 0u);
+  EXPECT_EQ(result.offset.load(), 0u);
+  EXPECT_EQ(Field().settleCounter, 2);
+
+  Field().PrepareStaticBatches(renderer_);
+  EXPECT_EQ(batch->rebuilt, 1u);
+  EXPECT_FALSE(root->staticBatchRebuilt);
+  const auto dispatches = Dispatches();
+  ASSERT_FALSE(dispatches.empty());
+  EXPECT_EQ(ProgramOf(dispatches.back()), "instance_cull");
+  Field().SetScene(nullptr);
 }
 
 TEST_F(StaticMeshBatchTest, ARuntimeGrowPlantGrowsOnlyOnANamedTerrainMeshWithItsDetailLoaded) {

@@ -54,6 +54,9 @@ class Actor;
 namespace tenvo::campmenu {
 class CampMenu;
 }
+namespace tenvo::graphics {
+struct RenderQuality;
+}
 namespace tenvo::minigame {
 class Manager;
 }
@@ -544,6 +547,12 @@ class Manager : public vrx::Singleton<Manager> {
   // blending by frameWeight.
   int32_t settleCounter = 0;
   void RaiseSettleCounter() { settleCounter = settleCounter > 2 ? settleCounter : 2; }
+  // The render quality whose distance and LOD scales the static batches read (the application's);
+  // null reads both as 1.
+  const graphics::RenderQuality* renderQuality = nullptr;
+  // The scene renderer's shadow pass, once per rendered frame: the field scene's static batches
+  // prepare with this frame's camera, view-projection and interaction colliders.
+  void PrepareStaticBatches(vrx::Renderer* renderer);
   // Every "FieldTerrain" actor of the map, in load order; the scene owns them.
   vrx::Array<TerrainActor*> terrains;
   // Field work in progress (kBusy* bits).

@@ -1,7 +1,10 @@
 #include "fieldmap/fieldmap_renderer.h"
 
+#include <algorithm>
+
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -42,6 +45,21 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
       composition.overlayMode == FieldComposition::kOverlayMode) {
     composition.overlay->Draw(renderer, 1.0f, 1.0f);
   }
+}
+
+void Manager::PrepareStaticBatches(vrx::Renderer* target) {
+  if (scene_ == nullptr) return;
+  const graphics::SceneAccumulator& frame = sceneRenderer.GetAccumulator();
+  StaticMeshBatchRenderParams params;
+  params.renderer = target;
+  params.camera = frame.camera;
+  params.viewProjection = sceneRenderer.GetLastViewProjection();
+  // The interaction volumes are the colliders the renderer gathered for the frame.
+  params.interactionBuffer = sceneRenderer.GetColliderBuffer();
+  params.interactionCount =
+      static_cast<uint32_t>(std::min<uint64_t>(frame.colliders.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
+  params.quality = renderQuality;
+  scene_->PrepareStaticBatches(params);
 }
 
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
