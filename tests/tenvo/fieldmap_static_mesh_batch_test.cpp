@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "battle/battle_manager.h"
@@ -243,6 +245,49 @@ TEST_F(StaticMeshBatchTest, APurgeDropsAQueuedMergeAndARangelessResultStaysWitho
   EXPECT_EQ(batch.GetPendingPurgeCount(), 0u);
   EXPECT_EQ(batch.GetPendingMergeCount(), 1u);
   EXPECT_EQ(again.busy.load(), 1u);
+}
+
+TEST_F(StaticMeshBatchTest, CellsQueuedOnALoadingThreadMeetTheMainThreadsProcessing) {
+  StaticMeshBatch batch;
+  SetUpScene(batch, 1, 1000);
+  constexpr uint32_t kCells = 40;
+  std::vector<vrx::ModelInstance*> models;
+  for (uint32_t i = 0; i < kCells; ++i) models.push_back(NewModelInstance());
+  std::vector<StaticMeshBatchMergeResult> results(kCells);
+  const Engine::SetupCallback place = [](const Engine::SetupArgs& args) {
+    const vmath::Matrix4 world = vmath::Matrix4::Identity();
+    std::memcpy(args.instanceRecord, &world, sizeof world);
+  };
+  std::atomic<bool> done{false};
+  // Every cell merges; the even ones unload again, before or after their merge ran.
+  std::thread loading([&] {
+    for (uint32_t i = 0; i < kCells; ++i) {
+      Engine::SetupContext context;
+      Engine* cell = batch.BeginGridSetup(context);
+      cell->AddModel(context, 1 + i % 3, models[i], place, {}, nullptr, nullptr);
+      cell->EndSetup(context);
+      batch.QueueMerge(cell, &results[i], nullptr);
+      if (i % 2 == 0) batch.RequestPurge(&results[i]);
+    }
+    done.store(true);
+  });
+  while (!done.load() || batch.GetPendingMergeCount() != 0 || batch.GetPendingPurgeCount() != 0) {
+    batch.ProcessPurgeRequests(renderer_);
+    batch.ProcessMergeRequests(renderer_);
+  }
+  loading.join();
+  uint32_t drawn = 1;
+  for (uint32_t i = 0; i < kCells; ++i) {
+    EXPECT_EQ(results[i].busy.load(), 0u) << i;
+    if (i % 2 == 0) {
+      EXPECT_EQ(results[i].offset.load(), kNoRange) << i;
+    } else {
+      EXPECT_NE(results[i].offset.load(), kNoRange) << i;
+      EXPECT_EQ(results[i].count.load(), 1 + i % 3) << i;
+      ++drawn;
+    }
+  }
+  EXPECT_EQ(batch.GetBatch()->GetDrawRecords().GetCount(), drawn);
 }
 
 TEST_F(StaticMeshBatchTest, OnlyAMergeThatFoundRoomRepointsTheCellsEditHandles) {
