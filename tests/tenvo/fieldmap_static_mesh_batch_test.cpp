@@ -412,7 +412,7 @@ TEST_F(StaticMeshBatchTest, TheSceneConstantBlockAndTheCull) {
     context_->ClearLog();
     batch.rebuilt = frame.rebuilt;
     batch.flagB = frame.flagB;
-    Field().settleCounter = frame.settle;
+    Field().historySkipFrames = frame.settle;
     batch.PrepareRender(params);
     const std::vector<uint8_t> block = Bytes(batch.GetConstantBlock());
     ASSERT_EQ(block.size(), 224u);
@@ -534,13 +534,13 @@ TEST_F(StaticMeshBatchTest, TheFieldProcessesRequestsBeforeRenderingAndPreparesI
   StaticMeshBatch* batch = root->GetStaticMeshBatch();
   StaticMeshBatchMergeResult result;
   QueueCell(*batch, 2, &result);
-  Field().settleCounter = 2;
+  Field().historySkipFrames = 2;
 
   // Without a renderer set up the field draws nothing, but the requests still run.
   Field().PrepareRenderer(renderer_, tenvo::ViewRecord());
   EXPECT_EQ(result.busy.load(), 0u);
   EXPECT_EQ(result.offset.load(), 0u);
-  EXPECT_EQ(Field().settleCounter, 2);
+  EXPECT_EQ(Field().historySkipFrames, 2);
 
   Field().PrepareStaticBatches(renderer_);
   EXPECT_EQ(batch->rebuilt, 1u);

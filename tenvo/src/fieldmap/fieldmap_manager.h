@@ -542,11 +542,6 @@ class Manager : public vrx::Singleton<Manager> {
   float frameTime = 0.0f;
   // The charas' per-frame smoothing weight: min(real frame time × 60, 1) × 0.05.
   float frameWeight = 0.05f;
-  // Raised to at least 2 when the map or requested grid cells finish loading, lowered by 1 every
-  // rendered frame; while it is above 0 the static batches take new values at once instead of
-  // blending by frameWeight.
-  int32_t settleCounter = 0;
-  void RaiseSettleCounter() { settleCounter = settleCounter > 2 ? settleCounter : 2; }
   // The render quality whose distance and LOD scales the static batches read (the application's);
   // null reads both as 1.
   const graphics::RenderQuality* renderQuality = nullptr;
@@ -560,7 +555,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Held by the render hook while it draws the field scene and by a loading-thread job while it
   // changes the field scene, so that the two never overlap.
   vrx::SpinLock sceneRenderBusy;
-  // While above 0 the charas snap their smoothed model bounds instead of easing them.
+  // Raised to at least 2 when the cells around the focus have loaded and lowered by 1 every
+  // rendered frame; while above 0 the charas snap their smoothed model bounds and the static
+  // batches their values instead of easing them.
   int32_t historySkipFrames = 0;
   // The last player-light level given to the placed effects.
   float playerLightLevel = 1.0f;

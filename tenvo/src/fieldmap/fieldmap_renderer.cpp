@@ -65,7 +65,7 @@ void Manager::PrepareStaticBatches(vrx::Renderer* target) {
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
-  if (settleCounter > 0) --settleCounter;
+  if (historySkipFrames > 0) --historySkipFrames;
   // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
   // field scene only in between frames.
   if (!sceneDrawHeld_) {

@@ -515,7 +515,7 @@ void StaticMeshBatch::FillSceneConstants(const StaticMeshBatchRenderParams& para
   Put<uint32_t>(block, 164, flagA != 0 ? 1u : 0u);
   float blend = 1.0f;
   const Manager* field = Manager::GetInstance();
-  if (rebuilt == 0 && field != nullptr && field->settleCounter <= 0) blend = field->frameWeight;
+  if (rebuilt == 0 && field != nullptr && field->historySkipFrames <= 0) blend = field->frameWeight;
   Put<float>(block, 168, blend);
   Put<float>(block, 172, params.quality != nullptr ? params.quality->lodScale : 1.0f);
   for (uint32_t i = 0; i < 3; ++i) Put<uint32_t>(block, 176 + 4 * i, reserved[i]);
