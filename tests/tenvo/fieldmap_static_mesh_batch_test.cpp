@@ -517,6 +517,13 @@ TEST_F(StaticMeshBatchTest, TheRootBatchIsHiddenTakesInLoadedCellsAndIsRebuiltFo
   EXPECT_EQ(grid->mergeResult.offset.load(), kNoRange);
   EXPECT_EQ(grid->mergeResult.busy.load(), 0u);
 
+  // Hiding the scene's static instances queues one group change for the next cull.
+  root->sceneIndex = 1;
+  root->drawFlags = tenvo::fieldmap::Scene::kDrawFlagHideStatic;
+  root->Update(0.0f);
+  root->Update(0.0f);
+  EXPECT_EQ(batch->GetPendingGroupCount(), 1u);
+
   StaticMeshBatchRenderParams params = Params();
   params.flagB = 1;
   root->PrepareStaticBatches(params);

@@ -31,6 +31,13 @@ void Scene::Cleanup() {
 void Scene::Update(float dt) {
   updating_.store(true);
   vrx::Scene::Update(dt);
+  // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
+  if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {
+    if (auto* root = dynamic_cast<Scene*>(GetRootScene())) {
+      root->SetStaticGroupVisible(this, (drawFlags & kDrawFlagHideStatic) == 0);
+    }
+  }
+  previousDrawFlags = drawFlags;
   updating_.store(false);
 }
 

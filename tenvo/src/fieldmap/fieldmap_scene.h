@@ -49,7 +49,8 @@ class Scene : public vrx::Scene {
                                 const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
-  // The framework scene's update with `updating` set meanwhile.
+  // The framework scene's update with `updating` set meanwhile; then a change of the scene's
+  // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
@@ -101,6 +102,7 @@ class Scene : public vrx::Scene {
   uint32_t batchCapacity = kDefaultBatchCapacity;
   // Bits the draw-control rules set on this scene each frame (kDrawFlagHideStatic among them).
   uint32_t drawFlags = 0;
+  uint32_t previousDrawFlags = 0;
   // Guards the batch between the pre-render step and a clean-up or rebuild on other threads.
   vrx::SpinLock batchLock;
 
