@@ -5,6 +5,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "graphics/graphics_glow.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -78,6 +79,11 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
+    if (graphics::GlowRenderer* glow = sceneRenderer.GetGlow()) {
+      glow->fadeStart = environment->atmosphereFadeStart;
+      glow->fadeEnd = environment->atmosphereFadeEnd;
+      glow->atmosphereIntensity = environment->atmosphereIntensity;
+    }
   }
   sceneRenderer.Reset();
   sceneRenderer.Prepare(target, view);
