@@ -358,9 +358,13 @@ bool Application::CreateManagers() {
     graphics::SceneRenderer::InitParam param;
     param.renderWidth = renderWidth;
     param.renderHeight = renderHeight;
+    param.shadowQuality = renderQuality[0].shadowQuality;
     field->renderer.Initialize(param);
     // The camp menu and the notebook pause the game while they are open.
     field->setPause = PauseApplication;
+    field->applyRenderingScale = [](float scale) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
+    };
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);

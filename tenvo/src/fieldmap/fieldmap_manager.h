@@ -51,6 +51,9 @@ class MapJumpSpots;
 namespace tenvo::notemenu {
 class NoteMenu;
 }
+namespace tenvo::graphics {
+struct RenderQuality;
+}
 
 namespace tenvo::fieldmap {
 
@@ -344,6 +347,13 @@ class Manager : public vrx::Singleton<Manager> {
   // The field camera's distance, look offset and pitch.
   CameraController camera;
   graphics::SceneRenderer renderer;
+  // The graphics options changed (the option menu, before the new record replaces the previous
+  // one): re-creates what the new render quality needs, under the device's lock.
+  void ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
+                                           const graphics::RenderQuality& current);
+  // The application's render size for a rendering scale (Application::ApplyRenderingScale); null
+  // does nothing.
+  void (*applyRenderingScale)(float scale) = nullptr;
 
   // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
   static constexpr int32_t kFieldStateCampMenu = 3;

@@ -2,6 +2,7 @@
 
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_options.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -55,6 +56,18 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   }
   renderer.Reset();
   renderer.Prepare(target, view);
+}
+
+void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
+                                                  const graphics::RenderQuality& current) {
+  graphics::RenderQualityChangeLinks links;
+  links.context = this;
+  links.applyRenderingScale = [](void* context, float scale) {
+    if (auto* self = static_cast<Manager*>(context); self->applyRenderingScale != nullptr) self->applyRenderingScale(scale);
+  };
+  // The map objects', plants' and terrain's draw registrations take the distances again once they
+  // exist; until then the distances are read where they are used.
+  graphics::ApplyRenderQualityChange(previous, current, renderer, links);
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

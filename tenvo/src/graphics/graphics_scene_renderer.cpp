@@ -13,8 +13,10 @@
 #include "core/graphics/shadow_tile_cache.h"
 #include "core/scene/scene.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_environment_cube.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_sky.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo::graphics {
@@ -84,7 +86,11 @@ bool IsSeenBy(const vrx::Camera& camera, vrx::MeshBatchRendererInterface& drawab
 
 SceneRenderer::SceneRenderer() { flags = kInitialFlags; }
 
-SceneRenderer::~SceneRenderer() { delete negaPosi_; }
+SceneRenderer::~SceneRenderer() {
+  delete negaPosi_;
+  delete sky_;
+  delete cubeBlender_;
+}
 
 const ShadowQualityRow& SceneRenderer::GetShadowQualityRow(int32_t quality) {
   return kShadowQualityRows[std::clamp(quality, 0, static_cast<int32_t>(kShadowQualityCount) - 1)];
@@ -192,13 +198,11 @@ void SceneRenderer::CreateResources() {
   cube.shaderResource = 1;
   cube.unorderedAccess = 1;
   blendedCube_ = device->CreateTexture(cube);
-  desc.dynamic = 0;
-  desc.unorderedAccess = 1;
+  // The planes are written from the CPU when the camera's field of view or aspect moves.
+  desc.unorderedAccess = 0;
   desc.size = kClusterCount * kClusterPlaneBytes;
   desc.stride = kClusterPlaneBytes;
   clusterPlanes_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
-  desc.unorderedAccess = 0;
-  desc.dynamic = 1;
   desc.size = kColliderCount * kColliderBytes;
   desc.stride = kColliderBytes;
   colliderBuffer_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
@@ -228,6 +232,16 @@ void SceneRenderer::CreateResources() {
     delete negaPosi_;
     negaPosi_ = nullptr;
   }
+  sky_ = new (std::nothrow) Sky();
+  if (sky_ != nullptr && !sky_->Initialize(quad_)) {
+    delete sky_;
+    sky_ = nullptr;
+  }
+  cubeBlender_ = new (std::nothrow) CubemapFilterConstants();
+  if (cubeBlender_ != nullptr && !cubeBlender_->Initialize(kEnvironmentCubeSize)) {
+    delete cubeBlender_;
+    cubeBlender_ = nullptr;
+  }
 }
 
 void SceneRenderer::Finalize() {
@@ -249,6 +263,11 @@ void SceneRenderer::Finalize() {
   vrx::ReleaseAndClear(quad_);
   delete negaPosi_;
   negaPosi_ = nullptr;
+  delete sky_;
+  sky_ = nullptr;
+  delete cubeBlender_;
+  cubeBlender_ = nullptr;
+  clusterFov_ = clusterAspect_ = 0.0f;
   initialized_ = false;
 }
 
@@ -273,6 +292,7 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
   colorFilterActive_ = false;
   hasMirror_ = false;
+  pickedCount_ = 0;
   return lights;
 }
 

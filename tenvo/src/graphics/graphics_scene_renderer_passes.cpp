@@ -12,6 +12,7 @@
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_sky.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -60,7 +61,13 @@ void SceneRenderer::BindCommonResourcesWith(vrx::Renderer* renderer, vrx::GPUBuf
   renderer->SetVSResource(sp::kSlotLightProbes, lightProbes_);
   renderer->SetPSResource(sp::kSlotLightIndex, lightIndex);
   renderer->SetVSResource(sp::kSlotLightIndex, lightIndex);
-  // The exposure, sky and volume-fog resources join when their passes exist.
+  // Materials apply the sky's atmosphere with its constants and look-up volumes. The exposure and
+  // volume-fog resources join when their passes exist.
+  if (sky_ != nullptr) {
+    renderer->SetPSConstantBuffer(sp::kSlotSkyConstants, sky_->GetConstants());
+    renderer->SetPSResource(sp::kSlotSkyFirst, sky_->GetAtmosphereVolume(0));
+    renderer->SetPSResource(sp::kSlotSkyFirst + 1, sky_->GetAtmosphereVolume(1));
+  }
   renderer->SetPSResource(sp::kSlotLocalShadow,
                           shadow_ != nullptr ? sp::TextureOf(shadow_->GetLocalMap()) : static_cast<vrx::Texture*>(nullptr));
   renderer->SetPSResource(sp::kSlotShadowLightData,
