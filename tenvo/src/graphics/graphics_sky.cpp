@@ -35,7 +35,7 @@ constexpr uint32_t kDomeInputs[] = {2, 4, 8, 9};
 constexpr uint32_t kSlotSkyConstants = 6;
 constexpr uint32_t kSlotViewConstants = 3;
 constexpr uint32_t kRasterizerNoCull = 1;
-constexpr uint32_t kPointList = 1;
+constexpr uint32_t kPointList = 0;  // the renderer's topology numbers: 0 points, 3 triangle lists
 constexpr uint32_t kDomeGroups[3] = {8, 16, 16};
 // The additive blend of the stars: source alpha plus what is there (factors as the device numbers
 // them).
