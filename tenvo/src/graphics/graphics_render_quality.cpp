@@ -1,8 +1,7 @@
 #include "graphics/graphics_render_quality.h"
 
-#include <atomic>
-
 #include "core/debug/debug_print.h"
+#include "core/graphics/light.h"
 #include "core/graphics/render_device.h"
 #include "savedata/savedata_manager.h"
 
@@ -18,9 +17,6 @@ constexpr int32_t kScreenPassQualityLast = 3;
 constexpr const char* kOptionKeys[kGraphicsOptionCount] = {
     "draw_distance", "lod_distance", "light_distance", "rendering_scale", "shadow_map", "volumetric_light",
     "ssao", "ssr", "anisotropic_filtering", "anti_aliasing", "dof"};
-
-// Written by the update thread when an option changes, read by the render thread's culling.
-std::atomic<float> g_lightDistanceScale{1.0f};
 
 float DistanceScale(int32_t step) { return 1.0f + 0.5f * static_cast<float>(step); }
 
@@ -66,10 +62,11 @@ void ApplyGraphicsOption(RenderQuality& quality, const savedata::SystemSaveData&
     quality.taa = mode == 3;
   }
   quality.depthOfField = value[kOptionDepthOfField] != 0;
-  if (valid[kOptionLightDistance]) g_lightDistanceScale.store(DistanceScale(value[kOptionLightDistance]));
+  // The light fades of every render flow reach out to their far clip times this scale.
+  if (valid[kOptionLightDistance]) vrx::Light::distanceScale.store(DistanceScale(value[kOptionLightDistance]));
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) device->SetMaxAnisotropy(quality.anisotropy);
 }
 
-float GetLightDistanceScale() { return g_lightDistanceScale.load(); }
+float GetLightDistanceScale() { return vrx::Light::distanceScale.load(); }
 
 }  // namespace tenvo::graphics
