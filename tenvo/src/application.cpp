@@ -25,6 +25,8 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_job_manager.h"
 #include "datatable/datatable_manager.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "fade_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -353,15 +355,17 @@ bool Application::CreateManagers() {
   if (!Created("full-screen quads", CreateQuadBuffers())) return false;
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
-  // ---- The field renderer's set-up (the shadow quality follows the graphics options) ----
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    graphics::SceneRenderer::InitParam param;
-    param.renderWidth = renderWidth;
-    param.renderHeight = renderHeight;
-    param.shadowQuality = renderQuality[0].shadowQuality;
-    field->renderer.Initialize(param);
-    // The camp menu and the notebook pause the game while they are open.
+    // The field's menus pause the game while they are open; the field HUD (the minimap) is made
+    // and released when the field asks.
     field->setPause = PauseApplication;
+    field->hudLink.create = [] {
+      if (minimap::Manager::GetInstance() != nullptr) return;
+      minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
+      Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
+    };
+    field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
+    // A rendering scale the options change resizes the render targets.
     field->applyRenderingScale = [](float scale) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
     };
@@ -493,6 +497,13 @@ void Application::DestroyManagers() {
   }
   ReleaseDeviceObjects();
   Destroy<minimap::Manager>("tenvo::minimap::Manager");
+  if (events != nullptr) {
+    delete events;
+    events = nullptr;
+    Destroyed("tenvo::event::Manager");
+  }
+  delete eventQueue;
+  eventQueue = nullptr;
   Destroy<savedata::Manager>("tenvo::savedata::Manager");
   Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
   Destroy<quest::Manager>("tenvo::quest::Manager");

@@ -37,8 +37,8 @@ constexpr uint32_t kTrophyFlagBase = 900;
 constexpr uint32_t kAchievementFlagBase = 8000;
 constexpr uint32_t kAchievementFlagLast = 8099;
 // The field states in which the render size holds still.
-constexpr int32_t kFieldStateNoDynamicFirst = 3;
-constexpr int32_t kFieldStateNoDynamicLast = 6;
+constexpr int32_t kFieldStateNoDynamicFirst = fieldmap::Manager::kStateCampMenu;
+constexpr int32_t kFieldStateNoDynamicLast = fieldmap::Manager::kStateNoteMenu;
 
 // Draws through the UI and effect managers, and composes the field renderer's stage pictures
 // and overlay into the back buffer.
@@ -138,7 +138,8 @@ void Application::ComposeLayers(FrameLayers& layers) {
 bool Application::FieldAllowsDynamicResolution() const {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr || field->worldPaused) return false;
-  if (field->fieldState >= kFieldStateNoDynamicFirst && field->fieldState <= kFieldStateNoDynamicLast) return false;
+  const int32_t state = field->GetCurrentState();
+  if (state >= kFieldStateNoDynamicFirst && state <= kFieldStateNoDynamicLast) return false;
   if (eventlink::CurrentKind() != 0 || field->composition.subScreenActive) return false;
   const savedata::Manager* save = savedata::Manager::GetInstance();
   return save == nullptr || save->saveLoad.state == savedata::SaveLoadState::kIdle;
@@ -230,7 +231,7 @@ void Application::BeginFrame() {
   if (camera::Manager* cameras = camera::Manager::GetInstance(); cameras != nullptr && windowHeight != 0) {
     cameras->SetAspect(static_cast<float>(windowWidth) / static_cast<float>(windowHeight));
   }
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.InvalidateShadowsForResize();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->sceneRenderer.InvalidateShadowsForResize();
 }
 
 int Application::PreRender(float) {
@@ -266,23 +267,26 @@ int Application::Render() {
   // game's passes); the framework then composes it into the window's back buffer with the gamma.
   // Drawing into the window's buffer directly would be overwritten by that composition.
   vrx::RenderTarget* backBuffer = device->GetMainColorTarget();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (renderSuspended.load() != 0) {
+    if (field != nullptr) field->EndSceneDraw();
     if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
     return 0;
   }
   // ---- Field renderers (step 2) ----
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+  if (field != nullptr) {
     if (field->RendersField()) {
       if (ui != nullptr) ui->auxiliaryTexture = device->GetWhiteTexture();
       if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
         offScreen->GetImpl().Render(renderer);
       }
-      field->renderer.Render(renderer);
+      field->sceneRenderer.Render(renderer);
       field->secondRenderer.Render(renderer);
     } else {
-      field->renderer.RenderWithoutScene(renderer);
+      field->sceneRenderer.RenderWithoutScene(renderer);
     }
+    field->EndSceneDraw();
   }
   // ---- End of field renderers ----
   if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
@@ -331,6 +335,7 @@ void Application::TakeHandOver() {
     renderingScalePending_ = false;
     ApplyRenderingScale(pendingRenderingScale_);
   }
+  if (fieldSetupPending_) InitializeField();
 }
 
 void Application::ApplyRenderingScale(float factor) {
@@ -350,7 +355,7 @@ void Application::ApplyRenderingScale(float factor) {
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(windowHeight) * factor);
   graphics::Manager* graphicsManager = graphics::Manager::GetInstance();
   if (graphicsManager != nullptr) graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->sceneRenderer.OnResize(baseRenderWidth, baseRenderHeight);
   if (graphicsManager != nullptr) graphicsManager->ReleaseRenderTargets();
 }
 
@@ -383,7 +388,7 @@ void Application::OnResizeFinished() {
     graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
   }
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+    field->sceneRenderer.OnResize(baseRenderWidth, baseRenderHeight);
     field->secondRenderer.Resize();
   }
   if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ReleaseRenderTargets();

@@ -165,9 +165,9 @@ TEST_F(ApplicationGraphicsTest, TheDynamicResolutionStepsOnlyWhileTheFieldPlays)
   const Case cases[] = {
       {"the field plays", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager&, bool) {}, true},
       {"a field menu holds the world", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.worldPaused = on; }, false},
-      {"field state 3", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 3 : 2; }, false},
-      {"field state 6", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 6 : 2; }, false},
-      {"field state 7", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 7 : 2; }, true},
+      {"field state 3", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 3 : 2; }, false},
+      {"field state 6", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 6 : 2; }, false},
+      {"field state 7", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 7 : 2; }, true},
       {"a full-screen sub-screen", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.composition.subScreenActive = on; }, false},
       {"a save runs", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager& s, bool on) {
          s.saveLoad.state = on ? tenvo::savedata::SaveLoadState::kSaveSlot : tenvo::savedata::SaveLoadState::kIdle;
@@ -199,7 +199,9 @@ TEST_F(ApplicationGraphicsTest, TheFieldRendererFollowsTheRenderQualityOfTheOpti
   ASSERT_EQ(Start(), 0);
   tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
   ASSERT_NE(field, nullptr);
-  EXPECT_EQ(field->renderer.GetShadowQuality(), application_->renderQuality[0].shadowQuality);
+  application_->renderQuality[0].shadowQuality = 2;
+  ASSERT_TRUE(application_->InitializeField());
+  EXPECT_EQ(field->sceneRenderer.GetShadowQuality(), 2);
   const tenvo::graphics::RenderQuality previous = application_->renderQuality[0];
   tenvo::graphics::RenderQuality current = previous;
   current.renderingScale = previous.renderingScale * 0.5f;

@@ -82,6 +82,10 @@ class MessageCommandTest : public item_test::ItemFixture {
     threads_.clear();
     field_->charas.RemoveAll();
     events_.reset();
+    // The charas the field made give their script threads back to the script manager: the field
+    // goes first.
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
     tenvo::sound::Manager::SetInstance(nullptr);
     vrx::audio::Audio::SetInstance(nullptr);
     audio_.DestroyImpl();

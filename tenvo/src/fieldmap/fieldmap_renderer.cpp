@@ -47,15 +47,27 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
 
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (!RendersField()) return;
-  graphics::FieldFrameValues& values = renderer.fieldValues;
+  // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
+  // field scene only in between frames.
+  if (!sceneDrawHeld_) {
+    sceneRenderBusy.Lock();
+    sceneDrawHeld_ = true;
+  }
+  graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
   values.fieldTime = scene_->GetTime();
   if (const Environment* environment = scene_->GetEnvironmentInForce()) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
   }
-  renderer.Reset();
-  renderer.Prepare(target, view);
+  sceneRenderer.Reset();
+  sceneRenderer.Prepare(target, view);
+}
+
+void Manager::EndSceneDraw() {
+  if (!sceneDrawHeld_) return;
+  sceneDrawHeld_ = false;
+  sceneRenderBusy.Unlock();
 }
 
 void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
@@ -67,7 +79,7 @@ void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality&
   };
   // The map objects', plants' and terrain's draw registrations take the distances again once they
   // exist; until then the distances are read where they are used.
-  graphics::ApplyRenderQualityChange(previous, current, renderer, links);
+  graphics::ApplyRenderQualityChange(previous, current, sceneRenderer, links);
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

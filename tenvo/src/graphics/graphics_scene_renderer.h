@@ -293,6 +293,11 @@ class SceneRenderer : public vrx::SceneRenderer {
                                      vrx::Vector2{kSunElevation, kSunAzimuth}};
   // Cleared, the shadow-map renderer draws no shadows (its disabled byte, written every frame).
   bool shadowsEnabled = true;
+  // The player light that follows the camera: its colour, intensity and switch. The field's placed
+  // effects take their colour from it (white and on until the field scene drives it).
+  vmath::Vector3 playerLightColor{1.0f, 1.0f, 1.0f};
+  float playerLightIntensity = 1.0f;
+  bool playerLightEnabled = true;
   // Set by the field before Prepare while an event lights the scene.
   bool eventLighting = false;
   // While set (a flag of the game UI), the turn areas' value 3 reaches the shaders as 0.
