@@ -134,6 +134,10 @@ TEST_F(SkyTest, TheSkyConstantsCarryTheBlockTheAtmosphereAndTheSunDirection) {
 }
 
 TEST_F(SkyTest, TheDensityIsDrawnOnceTheAtmosphereEveryFrameAndTheDomeWhenItsInputsChange) {
+  // Before any constants are written (no environment yet) no look-up is computed.
+  context_->ClearLog();
+  TheSky().UpdateLookups(Immediate());
+  EXPECT_TRUE(context_->GetLog().empty());
   TurnOn(0);
   Frame();
   EXPECT_EQ(Calls(d3d::Command::Draw, d3d::ShaderStage::Pixel, "post_sky_particle_density").size(), 1u);

@@ -281,7 +281,9 @@ void Sky::BindLookupInputs(vrx::Renderer* renderer) {
 
 void Sky::UpdateLookups(vrx::Renderer* renderer) {
   Manager* programs = Programs();
-  if (renderer == nullptr || programs == nullptr) return;
+  // Until a frame with an environment has written the constants the passes would read zeros, and
+  // the density, drawn once, would keep them.
+  if (renderer == nullptr || programs == nullptr || dirty_) return;
   if (!densityBuilt_ && density_ != nullptr && ownQuad_ != nullptr) {
     renderer->SetRenderTargets(1, &density_, nullptr, false, nullptr, 0);
     renderer->SetViewport(0, 0, static_cast<int32_t>(kDensitySize), static_cast<int32_t>(kDensitySize));

@@ -80,7 +80,7 @@ class Sky {
   // distance changed); writes the view constants every frame.
   void UpdateConstants(vrx::Renderer* renderer, const vrx::Camera* camera);
   // The density target once per lifetime, the atmosphere volumes every frame, the dome when
-  // marked.
+  // marked; nothing before the first constants are written.
   void UpdateLookups(vrx::Renderer* renderer);
   // The dome, then the stars, into the bound targets.
   void Draw(vrx::Renderer* renderer);
