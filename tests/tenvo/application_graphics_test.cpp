@@ -207,7 +207,13 @@ TEST_F(ApplicationGraphicsTest, TheFieldRendererFollowsTheRenderQualityOfTheOpti
   current.renderingScale = previous.renderingScale * 0.5f;
   application_->windowWidth = 1600;
   application_->windowHeight = 900;
-  field->ApplyGraphicsOptionSettingIfChanged(previous, current);
+  // Asked by the option menu, the change is made at the next render preparation.
+  tenvo::graphics::RenderQuality between = current;
+  between.renderingScale = 2.0f;
+  field->ApplyGraphicsOptionSettingIfChanged(previous, between);
+  field->ApplyGraphicsOptionSettingIfChanged(between, current);
+  EXPECT_NE(application_->baseRenderWidth, static_cast<uint32_t>(1600.0f * current.renderingScale));
+  application_->PreRender(0.0f);
   EXPECT_EQ(application_->baseRenderWidth, static_cast<uint32_t>(1600.0f * current.renderingScale));
   EXPECT_EQ(application_->baseRenderHeight, static_cast<uint32_t>(900.0f * current.renderingScale));
 }

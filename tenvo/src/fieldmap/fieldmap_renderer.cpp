@@ -46,6 +46,7 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
 }
 
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
+  ApplyPendingGraphicsOptions();
   if (!RendersField()) return;
   // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
   // field scene only in between frames.
@@ -72,6 +73,14 @@ void Manager::EndSceneDraw() {
 
 void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
                                                   const graphics::RenderQuality& current) {
+  if (!graphicsOptionsPending) pendingQuality[0] = previous;
+  pendingQuality[1] = current;
+  graphicsOptionsPending = true;
+}
+
+void Manager::ApplyPendingGraphicsOptions() {
+  if (!graphicsOptionsPending) return;
+  graphicsOptionsPending = false;
   graphics::RenderQualityChangeLinks links;
   links.context = this;
   links.applyRenderingScale = [](void* context, float scale) {
@@ -79,7 +88,7 @@ void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality&
   };
   // The map objects', plants' and terrain's draw registrations take the distances again once they
   // exist; until then the distances are read where they are used.
-  graphics::ApplyRenderQualityChange(previous, current, sceneRenderer, links);
+  graphics::ApplyRenderQualityChange(pendingQuality[0], pendingQuality[1], sceneRenderer, links);
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

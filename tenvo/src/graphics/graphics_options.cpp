@@ -40,7 +40,9 @@ uint32_t ApplyRenderQualityChange(const RenderQuality& previous, const RenderQua
   const uint32_t changes = ChangesBetween(previous, current);
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   if (changes == 0 || device == nullptr) return 0;
-  // The render thread draws nothing while the parts it uses are made again.
+  // The render thread draws nothing while the parts it uses are made again. The render lock comes
+  // before the device's, in the order the frame takes them.
+  plat::ScopedLock<plat::RecursiveMutex> render(device->GetContextMutex());
   plat::ScopedLock<plat::RecursiveMutex> lock(device->GetDeviceMutex());
   device->Flush();
   if ((changes & kChangedRenderingScale) != 0 && links.applyRenderingScale != nullptr) {

@@ -34,6 +34,8 @@ enum RenderQualityChange : uint32_t {
 // re-create their passes; the distance and LOD scales and the shadow rows re-apply the field's
 // distance settings; the anisotropy re-creates the device's samplers. Floats count as changed
 // beyond 1.1920929e-7. Returns the parts re-created; nothing is locked or flushed without a change.
+// Runs on the thread that renders (it takes the render lock, then the device's): the update thread
+// holds the application's mutex, which the render preparation takes inside the render lock.
 uint32_t ApplyRenderQualityChange(const RenderQuality& previous, const RenderQuality& current, SceneRenderer& renderer,
                                   const RenderQualityChangeLinks& links);
 
