@@ -188,6 +188,8 @@ bool Application::InitializeField() {
   param.renderWidth = renderWidth;
   param.renderHeight = renderHeight;
   param.shadowQuality = renderQuality[0].shadowQuality;
+  param.ssaoQuality = renderQuality[0].ssaoQuality;
+  param.ssrQuality = renderQuality[0].ssrQuality;
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");
   return true;

@@ -10,6 +10,8 @@
 #include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shadowmap_renderer.h"
 #include "graphics/graphics_render_quality.h"
+#include "graphics/graphics_ssao.h"
+#include "graphics/graphics_ssr.h"
 #include "graphics_scene_fixture.h"
 #include "savedata/savedata_manager.h"
 
@@ -129,6 +131,34 @@ TEST_F(OptionsTest, EachFieldReCreatesOnlyWhatDependsOnIt) {
     EXPECT_EQ(Sampler() != sampler, c.expected == gfx::kChangedSamplers);
     EXPECT_EQ(renderer_.GetShadowQuality(), shadowQuality);
   }
+}
+
+// The reflection pass exists only while its quality is above 0 (the lighting then reads "black"
+// where its image would be); the occlusion pass is made again for its quality's samples and size.
+TEST_F(OptionsTest, TheOcclusionAndReflectionPassesFollowTheirQualities) {
+  gfx::RenderQuality before;
+  before.ssaoQuality = 0;
+  before.ssrQuality = 0;
+  renderer_.RecreateSSAO(0);
+  renderer_.RecreateSSR(0);
+  ASSERT_EQ(renderer_.GetSSR(), nullptr);
+  gfx::RenderQuality after = before;
+  after.ssrQuality = 2;
+  EXPECT_EQ(Change(before, after), gfx::kChangedSSR);
+  ASSERT_NE(renderer_.GetSSR(), nullptr);
+  EXPECT_EQ(renderer_.GetSSR()->GetSteps(), 64);
+  before = after;
+  after.ssrQuality = 0;
+  EXPECT_EQ(Change(before, after), gfx::kChangedSSR);
+  EXPECT_EQ(renderer_.GetSSR(), nullptr);
+
+  before = after;
+  after.ssaoQuality = 3;
+  EXPECT_EQ(Change(before, after), gfx::kChangedSSAO);
+  ASSERT_NE(renderer_.GetSSAO(), nullptr);
+  EXPECT_EQ(renderer_.GetSSAO()->GetSampleCount(), 16);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), kWidth);
+  EXPECT_EQ(renderer_.GetSSR(), nullptr);
 }
 
 TEST_F(OptionsTest, TheAnisotropyStepsReachTheDeviceAndItsSamplersFollowOnlyAChange) {

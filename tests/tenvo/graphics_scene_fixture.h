@@ -51,18 +51,10 @@ class SceneRendererFixture : public GraphicsFixture {
   void SetUp() override {
     GraphicsFixture::SetUp();
     Graphics().Finalize();
-    for (const char* name : {"post_fullscreen", "post_sky_star_v"}) {
-      mesh_test::dxbc::ShaderDescription vertex = mesh_test::VertexShaderWith({{"POSITION", 0}, {"TEXCOORD", 0}});
-      vertex.name = name;
-      WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", mesh_test::dxbc::WriteContainer(vertex));
-    }
-    for (const char* name : {"post_sky_particle_density", "post_skydome", "post_sky_star_p"}) {
-      WriteProgram(name, mesh_test::dxbc::Stage::Pixel);
-    }
-    for (const char* name :
-         {"light_cull", "cubemap_blend", "cubemap_copy", "compute_atmosphere_scatter", "compute_skydome"}) {
-      WriteProgram(name, mesh_test::dxbc::Stage::Compute);
-    }
+    WritePrograms(mesh_test::dxbc::Stage::Vertex, {"post_fullscreen", "post_sky_star_v"});
+    WritePrograms(mesh_test::dxbc::Stage::Pixel, {"post_sky_particle_density", "post_skydome", "post_sky_star_p"});
+    WritePrograms(mesh_test::dxbc::Stage::Compute, {"light_cull", "cubemap_blend", "cubemap_copy",
+                                                    "compute_atmosphere_scatter", "compute_skydome"});
     Graphics().Initialize();
     scene_ = std::make_unique<vrx::Scene>();
     scene_->SetupEnvironments();
@@ -84,12 +76,6 @@ class SceneRendererFixture : public GraphicsFixture {
     renderer_.Finalize();
     scene_.reset();
     GraphicsFixture::TearDown();
-  }
-
-  static void WriteProgram(const char* name, mesh_test::dxbc::Stage stage) {
-    mesh_test::dxbc::ShaderDescription program = mesh_test::ShaderOf(stage);
-    program.name = name;
-    WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", mesh_test::dxbc::WriteContainer(program));
   }
 
   vrx::Renderer* Immediate() { return device_->GetImmediateRenderer(); }

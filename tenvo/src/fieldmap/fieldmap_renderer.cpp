@@ -2,6 +2,7 @@
 
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_glow.h"
 #include "graphics/graphics_options.h"
 
 #include "core/graphics/render_device.h"
@@ -60,6 +61,11 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
+    if (graphics::GlowRenderer* glow = sceneRenderer.GetGlow()) {
+      glow->fadeStart = environment->atmosphereFadeStart;
+      glow->fadeEnd = environment->atmosphereFadeEnd;
+      glow->atmosphereIntensity = environment->atmosphereIntensity;
+    }
   }
   sceneRenderer.Reset();
   sceneRenderer.Prepare(target, view);

@@ -50,19 +50,14 @@ uint32_t ApplyRenderQualityChange(const RenderQuality& previous, const RenderQua
   }
   if ((changes & kChangedShadowMaps) != 0) renderer.RebuildShadowMaps(current.shadowQuality);
   if ((changes & kChangedVolumeFog) != 0) renderer.RecreateVolumeFog(current.volumetricQuality);
-  if ((changes & kChangedSSAO) != 0) renderer.RecreateSSAO();
+  if ((changes & kChangedSSAO) != 0) renderer.RecreateSSAO(current.ssaoQuality);
   if ((changes & kChangedSSR) != 0) renderer.RecreateSSR(current.ssrQuality);
   if ((changes & kChangedDistances) != 0 && links.reapplyDistances != nullptr) links.reapplyDistances(links.context);
   if ((changes & kChangedSamplers) != 0) device->RecreateSamplerStates();
   return changes;
 }
 
-// The screen passes arrive with their own work; until a pass exists here there is nothing to
-// re-create, and the renderer binds its stand-in texture where the pass's image would be.
-void SceneRenderer::RecreateSSAO() {}
-
-void SceneRenderer::RecreateSSR(int32_t) {}
-
+// The volume fog arrives with its own work; until it exists here there is nothing to re-create.
 void SceneRenderer::RecreateVolumeFog(int32_t) {}
 
 }  // namespace tenvo::graphics

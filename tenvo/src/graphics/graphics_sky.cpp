@@ -12,6 +12,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vrx_math.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_manager.h"
@@ -150,11 +151,7 @@ bool Sky::Initialize(vrx::VertexBuffer* quad) {
   dome_[0] = CreateVolume(*device, vrx::RenderDataFormat::R16G16B16A16_FLOAT, kDomeWidth, kDomeHeight, kDomeDepth);
   dome_[1] = CreateVolume(*device, vrx::RenderDataFormat::R16G16_FLOAT, kDomeWidth, kDomeHeight, kDomeDepth);
   // The density pass covers its whole target, whatever the renderer's quad holds this frame.
-  const float vertices[16] = {1, 1, 1, 0, -1, 1, 0, 0, 1, -1, 1, 1, -1, -1, 0, 1};
-  vrx::BufferDesc quadDesc;
-  quadDesc.size = sizeof vertices;
-  quadDesc.stride = sp::kQuadStride;
-  ownQuad_ = device->CreateVertexBuffer(quadDesc, vertices);
+  ownQuad_ = vrx::CreateFullScreenQuad();
   return constants_ != nullptr && viewConstants_ != nullptr && density_ != nullptr && atmosphere_[0] != nullptr &&
          atmosphere_[1] != nullptr && dome_[0] != nullptr && dome_[1] != nullptr && ownQuad_ != nullptr;
 }
