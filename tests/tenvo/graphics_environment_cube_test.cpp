@@ -14,6 +14,8 @@ namespace graphics_environment_cube_test {
 namespace {
 
 namespace d3d = plat::d3d11;
+using graphics_test::Floats;
+using graphics_test::ResourceOf;
 using tenvo::graphics::CubemapFilterConstants;
 using tenvo::graphics::CubemapMipConstants;
 using tenvo::graphics::EnvironmentCube;

@@ -1,7 +1,8 @@
 // A scene renderer set up over the Direct3D 11 stand-in with a scene, its camera and an actor
 // that gathers what a test hands it (light probes, a global cube), and the programs of the sky,
 // the light culling and the cube blending written as named containers, so that the context's log
-// tells the passes apart. Readers of the log's dispatches and draws by program name.
+// tells the passes apart. Readers of the log's dispatches and draws by program name (the shared
+// readers of views and constant bytes are graphics_draw_log.h's).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics_draw_log.h"
 #include "graphics_fixture.h"
 
 namespace graphics_test {
@@ -103,7 +105,6 @@ class SceneRendererFixture : public GraphicsFixture {
     return Keep(device_->CreateTexture(desc));
   }
 
-  static const d3d::Resource* ResourceOf(const d3d::View* view) { return view != nullptr ? view->PeekResource() : nullptr; }
   static const d3d::Resource* Native(vrx::Texture* texture) {
     return static_cast<vrx::TextureDX11*>(texture)->GetResource();
   }
@@ -111,14 +112,11 @@ class SceneRendererFixture : public GraphicsFixture {
   static d3d::Buffer* Native(vrx::ConstantBuffer* buffer) {
     return static_cast<vrx::ConstantBufferDX11*>(buffer)->GetBuffer();
   }
-  static std::vector<float> Floats(const uint8_t* bytes, uint32_t first, uint32_t count) {
+  // `count` floats from float `first` of a resource's bytes.
+  static std::vector<float> FloatsAt(const uint8_t* bytes, uint32_t first, uint32_t count) {
     std::vector<float> floats(count);
     std::memcpy(floats.data(), bytes + first * sizeof(float), count * sizeof(float));
     return floats;
-  }
-  static std::vector<float> Floats(const std::vector<uint8_t>& bytes, uint32_t first, uint32_t count) {
-    if (bytes.size() < (first + count) * sizeof(float)) return {};
-    return Floats(bytes.data(), first, count);
   }
 
   // The log's entries of a command whose program at `stage` has this name.

@@ -15,6 +15,8 @@ namespace graphics_scene_renderer_lighting_test {
 namespace {
 
 namespace d3d = plat::d3d11;
+using graphics_test::Floats;
+using graphics_test::ResourceOf;
 using tenvo::graphics::LightProbeRecord;
 using tenvo::graphics::SceneRenderer;
 
@@ -107,7 +109,7 @@ TEST_F(LightingTest, OfSeventyProbesInViewTheSixtyFourNearestReachTheProbeBuffer
   Prepare();
   const uint8_t* bytes = Native(renderer_.GetLightProbeBuffer())->GetSubresourceData(0);
   for (uint32_t i = 0; i < 64; ++i) {
-    EXPECT_EQ(Floats(bytes + i * SceneRenderer::kLightProbeBytes, 0, 1)[0], static_cast<float>(i)) << i;
+    EXPECT_EQ(FloatsAt(bytes + i * SceneRenderer::kLightProbeBytes, 0, 1)[0], static_cast<float>(i)) << i;
   }
   const std::vector<const d3d::LogEntry*> culls = Dispatches("light_cull");
   ASSERT_EQ(culls.size(), 1u);

@@ -17,6 +17,8 @@ namespace graphics_sky_test {
 namespace {
 
 namespace d3d = plat::d3d11;
+using graphics_test::Floats;
+using graphics_test::ResourceOf;
 using tenvo::graphics::Sky;
 using tenvo::graphics::SkyParams;
 using tenvo::graphics::StarVertex;
@@ -103,7 +105,7 @@ TEST_F(SkyTest, TheSkyConstantsCarryTheBlockTheAtmosphereAndTheSunDirection) {
   params.sunAngles[0] = 0.5f;
   TurnOn(0);
   Prepare();
-  const std::vector<float> floats = Floats(Native(TheSky().GetConstants())->GetSubresourceData(0), 0, 36);
+  const std::vector<float> floats = FloatsAt(Native(TheSky().GetConstants())->GetSubresourceData(0), 0, 36);
   EXPECT_EQ((std::vector<float>(floats.begin(), floats.begin() + 4)), (std::vector<float>{1.0f, 0.5f, 2.0f, 2.0f}));
   EXPECT_FLOAT_EQ(floats[4], 5.8e-6f * 3.0f);
   EXPECT_FLOAT_EQ(floats[6], 3.31e-5f * 3.0f);
@@ -120,7 +122,7 @@ TEST_F(SkyTest, TheSkyConstantsCarryTheBlockTheAtmosphereAndTheSunDirection) {
   EXPECT_FLOAT_EQ(floats[26], std::cos(0.5f));
 
   // The view constants: the projection out to 10000 times the view without its translation.
-  const std::vector<float> view = Floats(Native(TheSky().GetViewConstants())->GetSubresourceData(0), 0, 16);
+  const std::vector<float> view = FloatsAt(Native(TheSky().GetViewConstants())->GetSubresourceData(0), 0, 16);
   vmath::Matrix4 rotation = camera_.view;
   rotation.col[3] = vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
   const vmath::Matrix4 expected =
