@@ -105,6 +105,12 @@ TEST(RenderQualityTest, BytesPastTheirTablesTakeTheLastRowAndTheRestStayAsTheyWe
                 std::string::npos)
           << key;
     }
+    // Applied again (the options are applied one by one at start-up), the record already holds
+    // the last rows: nothing more is logged.
+    capture.Clear();
+    tenvo::graphics::ApplyGraphicsOption(clamped, WithOptions({past, past, past, past, past, past, past, past, past,
+                                                               past, 0}));
+    EXPECT_EQ(capture.StandardOutput().find("past its last step"), std::string::npos);
   }
 }
 

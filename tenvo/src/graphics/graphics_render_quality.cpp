@@ -29,10 +29,14 @@ float RenderingScale(int32_t step) {
 }
 
 // The step of an option that indexes a table: a byte past the table's last row takes that row.
-int32_t TableStep(uint32_t option, int32_t value, int32_t last) {
+// It is logged when the record did not hold that row already, so the options applied one by one
+// at start-up log a bad byte once.
+int32_t TableStep(uint32_t option, int32_t value, int32_t last, bool heldLast) {
   if (value <= last) return value;
-  VRX_LOG(3, "The graphics option %s is %d, past its last step %d: %d is used", kOptionKeys[option],
-          static_cast<int>(value), static_cast<int>(last), static_cast<int>(last));
+  if (!heldLast) {
+    VRX_LOG(3, "The graphics option %s is %d, past its last step %d: %d is used", kOptionKeys[option],
+            static_cast<int>(value), static_cast<int>(last), static_cast<int>(last));
+  }
   return last;
 }
 
@@ -49,12 +53,17 @@ void ApplyGraphicsOption(RenderQuality& quality, const savedata::SystemSaveData&
   if (valid[kOptionDrawDistance]) quality.distanceScale = DistanceScale(value[kOptionDrawDistance]);
   if (valid[kOptionLodDistance]) quality.lodScale = LodScale(value[kOptionLodDistance]);
   if (valid[kOptionRenderingScale]) quality.renderingScale = RenderingScale(value[kOptionRenderingScale]);
-  quality.shadowQuality = TableStep(kOptionShadowMap, value[kOptionShadowMap], kShadowQualityLast);
-  quality.volumetricQuality = TableStep(kOptionVolumetricLight, value[kOptionVolumetricLight], kVolumetricQualityLast);
-  quality.anisotropy =
-      kAnisotropyLevels[TableStep(kOptionAnisotropicFiltering, value[kOptionAnisotropicFiltering], kAnisotropyLast)];
-  quality.ssaoQuality = TableStep(kOptionSsao, value[kOptionSsao], kScreenPassQualityLast);
-  quality.ssrQuality = TableStep(kOptionSsr, value[kOptionSsr], kScreenPassQualityLast);
+  quality.shadowQuality = TableStep(kOptionShadowMap, value[kOptionShadowMap], kShadowQualityLast,
+                                    quality.shadowQuality == kShadowQualityLast);
+  quality.volumetricQuality = TableStep(kOptionVolumetricLight, value[kOptionVolumetricLight], kVolumetricQualityLast,
+                                        quality.volumetricQuality == kVolumetricQualityLast);
+  quality.anisotropy = kAnisotropyLevels[TableStep(kOptionAnisotropicFiltering, value[kOptionAnisotropicFiltering],
+                                                   kAnisotropyLast,
+                                                   quality.anisotropy == kAnisotropyLevels[kAnisotropyLast])];
+  quality.ssaoQuality =
+      TableStep(kOptionSsao, value[kOptionSsao], kScreenPassQualityLast, quality.ssaoQuality == kScreenPassQualityLast);
+  quality.ssrQuality =
+      TableStep(kOptionSsr, value[kOptionSsr], kScreenPassQualityLast, quality.ssrQuality == kScreenPassQualityLast);
   const int32_t mode = value[kOptionAntiAliasing];
   if (mode <= 3) {
     quality.fxaa = mode == 1;
