@@ -1,7 +1,10 @@
 #include "fieldmap/fieldmap_renderer.h"
 
+#include <algorithm>
+
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_options.h"
 
@@ -46,9 +49,26 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
+void Manager::PrepareStaticBatches(vrx::Renderer* target) {
+  if (scene_ == nullptr) return;
+  const graphics::SceneAccumulator& frame = sceneRenderer.GetAccumulator();
+  StaticMeshBatchRenderParams params;
+  params.renderer = target;
+  params.camera = frame.camera;
+  params.viewProjection = sceneRenderer.GetLastViewProjection();
+  // The interaction volumes are the colliders the renderer gathered for the frame.
+  params.interactionBuffer = sceneRenderer.GetColliderBuffer();
+  params.interactionCount =
+      static_cast<uint32_t>(std::min<uint64_t>(frame.colliders.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
+  params.quality = renderQuality;
+  scene_->PrepareStaticBatches(params);
+}
+
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   ApplyPendingGraphicsOptions();
+  if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
+  if (historySkipFrames > 0) --historySkipFrames;
   // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
   // field scene only in between frames.
   if (!sceneDrawHeld_) {

@@ -143,6 +143,8 @@ class SceneRenderer : public vrx::SceneRenderer {
 
   // Fills `out` for split 0-2; false when the split cannot be read.
   using ShadowSlotReader = bool (*)(void* context, uint32_t slot, ShadowSlotProgress* out);
+  // Run at the start of every frame's shadow pass (the field prepares its static batches there).
+  using ShadowPassHook = void (*)(void* context, vrx::Renderer* renderer);
 
   SceneRenderer();
   // Finalize releases the GPU side; what is left goes here.
@@ -282,6 +284,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   bool IsColorFilterActive() const { return colorFilterActive_; }
   uint32_t GetPointClampSampler() const { return pointClampSampler_; }
   SceneAccumulator& GetAccumulator() { return accumulator_; }
+  // Null runs nothing.
+  ShadowPassHook shadowPassHook = nullptr;
+  void* shadowPassHookContext = nullptr;
 
   // (1, 1, 1, 1) with the tween stopped, and the probe tint off.
   void ResetSceneColor();

@@ -64,6 +64,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   renderer->SetPrimitiveTopology(sp::kTriangleList);
   {
     vrx::ScopedMarker marker(renderer, "ShadowMap");
+    if (shadowPassHook != nullptr) shadowPassHook(shadowPassHookContext, renderer);
     SetPrePassMark(-1);
     if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
       shadow_->Render(renderer, meshBatch_);
