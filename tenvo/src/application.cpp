@@ -359,6 +359,7 @@ bool Application::CreateManagers() {
     // The field's menus pause the game while they are open; the field HUD (the minimap) is made
     // and released when the field asks.
     field->setPause = PauseApplication;
+    field->renderQuality = &renderQuality[0];
     field->hudLink.create = [] {
       if (minimap::Manager::GetInstance() != nullptr) return;
       minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
@@ -381,6 +382,10 @@ bool Application::CreateManagers() {
     };
     field->shellLink.closeLoadingScreen = [] {
       if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
+    };
+    // A rendering scale the options change resizes the render targets.
+    field->applyRenderingScale = [](float scale) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
     };
   }
   InstallPartyTableLink();

@@ -109,6 +109,8 @@ class FieldBench : public chara_test::CharaFixture {
   // Frames, the loading thread drained after each, until the field is no longer busy and nothing
   // is pushed over the bottom of its stack.
   void RunMapChange();
+  // Places the camera as an outside driver would: the camera manager no longer copies its slots
+  // into it.
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);
 
   // ---- Charas ----

@@ -18,6 +18,7 @@
 #include "core/vrx_tween.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_scene_accumulator.h"
+#include "graphics/graphics_sky.h"
 #include "platform/vectormath/vectormath.h"
 #include "view_record.h"
 
@@ -33,7 +34,15 @@ class VertexBuffer;
 
 namespace tenvo::graphics {
 
+class CubemapFilterConstants;
+class GlowRenderer;
 class NegaPosiRenderer;
+class OutLineRenderer;
+class SSAORenderer;
+class ScreenSpaceReflection;
+class Sky;
+class ToneMapping;
+struct LightProbeRecord;
 namespace scene_pass {
 struct PooledTargets;
 }  // namespace scene_pass
@@ -117,6 +126,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   static constexpr uint32_t kTurnAreaBytes = kTurnAreaFloats * sizeof(float);
   static constexpr uint32_t kEnvironmentCubeSize = 256;
   static constexpr uint32_t kEnvironmentCubeMips = 9;
+  // Light probes with a cube map whose sphere holds the camera, blended into the frame's cube.
+  static constexpr uint32_t kMaxPickedProbes = 3;
   // A split whose cached map waits for a refresh draws this many casters a frame.
   static constexpr uint32_t kSplitBudget = 32;
   static constexpr const char* kBudgetMessage = "１フレームに描画できる影の数はコンフィグで設定した値を超えられません";
@@ -124,12 +135,16 @@ class SceneRenderer : public vrx::SceneRenderer {
   struct InitParam {
     vrx::Scene* scene = nullptr;
     int32_t shadowQuality = 0;  // 0 to 2; outside it the nearest row
+    int32_t ssaoQuality = 0;
+    int32_t ssrQuality = 0;  // 0: no reflection pass
     uint32_t renderWidth = 0;
     uint32_t renderHeight = 0;
   };
 
   // Fills `out` for split 0-2; false when the split cannot be read.
   using ShadowSlotReader = bool (*)(void* context, uint32_t slot, ShadowSlotProgress* out);
+  // Run at the start of every frame's shadow pass (the field prepares its static batches there).
+  using ShadowPassHook = void (*)(void* context, vrx::Renderer* renderer);
 
   SceneRenderer();
   // Finalize releases the GPU side; what is left goes here.
@@ -169,13 +184,19 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The frame of a field that does not draw: the frame constants bound, the back buffer black and
   // the depth cleared.
   void RenderWithoutScene(vrx::Renderer* renderer);
-  // Re-creates the scene targets at the new render size.
+  // Re-creates the scene targets and the screen passes that depend on the render size.
   void OnResize(uint32_t width, uint32_t height);
+  // The ambient occlusion again for an SSAO quality, at the render size, its result cleared.
+  void RecreateSSAO(int32_t quality);
+  // The reflection pass again for an SSR quality; quality 0 removes it.
+  void RecreateSSR(int32_t quality);
   // The per-map state back to its defaults: the screen colour white, the probe tint off, the
-  // screen passes' faders at 0, the sun angles at 55 and 320 degrees, the sky visible and the
-  // colour filter off.
+  // screen passes' faders at 0, the occlusion's light vector, the tone map's percentiles (70, 99)
+  // and the glow's script values, the sun angles at 55 and 320 degrees, the sky visible and the
+  // colour filter off; the occlusion clears its result and the tone map restarts its adaptation.
   void ResetForMap();
-  // The same at the end of an event; `keep` leaves what the screen-capture filter holds.
+  // The same at the end of an event; `keep` leaves the occlusion's result and the tone map's
+  // adaptation (and what the screen-capture filter holds).
   void ResetForEvent(bool keep);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
@@ -192,6 +213,30 @@ class SceneRenderer : public vrx::SceneRenderer {
   // Draws an effect layer with three scene textures (cleared again afterwards).
   void RenderEffectLayer(int32_t layer, vrx::Renderer* renderer, vrx::Texture* first, vrx::Texture* second,
                          vrx::Texture* third);
+
+  // The light clusters of the frame: the tile planes (rebuilt when the camera's field of view or
+  // aspect moved), the cluster constants, the nearest 64 light probes and the probes whose cube
+  // the frame blends, then the light culling over all clusters.
+  void UpdateLightClusters(vrx::Renderer* renderer);
+  // The field's environment cube brought up to date, then the picked probes' cubes blended by
+  // their weights (with the global cube making up a sum below 1) into the frame's cube, which
+  // becomes the accumulator's global cube; a probe of full weight stands alone.
+  void BlendEnvironmentProbes(vrx::Renderer* renderer);
+  // The four inward planes of every tile, the same for all eight slices: 4608 records of 16
+  // floats for a vertical field of view (radians) and aspect.
+  static void WriteClusterPlanes(float fov, float aspect, float* out);
+  // Every split may draw 128 casters a frame (while a map or its cells load).
+  void SetFullShadowBudget();
+  // The shadow maps of another shadow quality: settings from defaults, the maps made again and
+  // the cascades configured.
+  void RebuildShadowMaps(int32_t quality);
+  // The volume fog again for a volumetric quality once the pass exists on this renderer; until
+  // then it does nothing.
+  void RecreateVolumeFog(int32_t quality);
+  uint32_t GetPickedProbeCount() const { return pickedCount_; }
+  const LightProbeRecord* GetPickedProbe(uint32_t index) const {
+    return index < pickedCount_ ? pickedProbes_[index] : nullptr;
+  }
 
   // The cascade settings of the current shadow quality: biases, split distances and extensions,
   // the fade range and the last split's bytes; every change marks the split for redrawing.
@@ -218,7 +263,17 @@ class SceneRenderer : public vrx::SceneRenderer {
   vrx::GPUBuffer* GetColliderBuffer() const { return colliderBuffer_; }
   vrx::GPUBuffer* GetClusterLightIndexBuffer() const { return clusterLightIndex_; }
   vrx::GPUBuffer* GetEmptyLightIndexBuffer() const { return emptyLightIndex_; }
+  vrx::GPUBuffer* GetClusterPlaneBuffer() const { return clusterPlanes_; }
+  vrx::GPUBuffer* GetLightProbeBuffer() const { return lightProbes_; }
+  vrx::ConstantBuffer* GetClusterConstants() const { return clusterConstants_; }
+  vrx::Texture* GetBlendedCube() const { return blendedCube_; }
+  Sky* GetSky() const { return sky_; }
   NegaPosiRenderer* GetNegaPosi() const { return negaPosi_; }
+  SSAORenderer* GetSSAO() const { return ssao_; }
+  OutLineRenderer* GetOutline() const { return outline_; }
+  GlowRenderer* GetGlow() const { return glow_; }
+  ScreenSpaceReflection* GetSSR() const { return ssr_; }
+  ToneMapping* GetToneMapping() const { return toneMap_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -229,6 +284,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   bool IsColorFilterActive() const { return colorFilterActive_; }
   uint32_t GetPointClampSampler() const { return pointClampSampler_; }
   SceneAccumulator& GetAccumulator() { return accumulator_; }
+  // Null runs nothing.
+  ShadowPassHook shadowPassHook = nullptr;
+  void* shadowPassHookContext = nullptr;
 
   // (1, 1, 1, 1) with the tween stopped, and the probe tint off.
   void ResetSceneColor();
@@ -268,9 +326,22 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The scale of the fog constants the deferred lighting reads.
   float fogConstantScale = 1.0f;
   FieldFrameValues fieldValues;
+  // The environment's sky block, set by the field before Prepare.
+  SkyEnvironment skyEnvironment;
 
  private:
   void CreateResources();
+  void CreateScreenPasses();
+  void ReleaseScreenPasses();
+  // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
+  void ResetScreenPasses(bool marks);
+  void PrepareScreenPasses(vrx::Renderer* renderer);
+  void ClearSSAOResult(vrx::Renderer* renderer);
+  vrx::Texture* Reflection() const;
+  // The reflection pass's inputs drawn at its size (the colour, a copy of scene target 0 and the
+  // two further G-buffer parts, with a depth of that size), then the pass itself.
+  void RenderReflectionInputs(vrx::Renderer* renderer, vrx::RenderTarget* current, vrx::RenderTarget* halfDepth,
+                              vrx::Texture* depth);
   void CreateSceneTargets(uint32_t width, uint32_t height);
   void ReleaseSceneTargets();
   // The union of the scene's grid-cell bounds; empty without cells.
@@ -321,6 +392,20 @@ class SceneRenderer : public vrx::SceneRenderer {
   vrx::GPUBuffer* turnAreaBuffer_ = nullptr;
   vrx::VertexBuffer* quad_ = nullptr;
   NegaPosiRenderer* negaPosi_ = nullptr;
+  SSAORenderer* ssao_ = nullptr;
+  OutLineRenderer* outline_ = nullptr;
+  GlowRenderer* glow_ = nullptr;
+  ScreenSpaceReflection* ssr_ = nullptr;
+  ToneMapping* toneMap_ = nullptr;
+  int32_t ssaoQuality_ = 0;
+  int32_t ssrQuality_ = 0;
+  CubemapFilterConstants* cubeBlender_ = nullptr;
+  Sky* sky_ = nullptr;
+  // The field of view and aspect the cluster planes were built for (none at first).
+  float clusterFov_ = 0.0f;
+  float clusterAspect_ = 0.0f;
+  const LightProbeRecord* pickedProbes_[kMaxPickedProbes] = {};
+  uint32_t pickedCount_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;
   uint32_t depthAlwaysState_ = 0xFFFFFFFFu;
 

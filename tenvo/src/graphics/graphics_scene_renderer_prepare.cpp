@@ -10,9 +10,11 @@
 #include "core/graphics/renderer.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_environment.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_sky.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -33,7 +35,6 @@ void Upload(vrx::Renderer* renderer, Buffer* buffer, void* (*map)(Buffer*, vrx::
 
 void* MapConstants(vrx::ConstantBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer); }
 void* MapBuffer(vrx::GPUBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer, false, true); }
-void* MapVertices(vrx::VertexBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer); }
 
 }  // namespace
 
@@ -60,9 +61,17 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
   PrepareScreenColor();
   PrepareFrameConstants(renderer);
   if (renderer != nullptr) renderer->SetCSConstantBuffer(0, frameConstants_);
+  PrepareScreenPasses(renderer);
+  if (sky_ != nullptr) {
+    sky_->SetEnvironment(skyEnvironment.params, skyEnvironment.enabled, skyEnvironment.starCount,
+                         skyEnvironment.starDistance);
+    sky_->UpdateConstants(renderer, camera);
+  }
   PrepareTurnAreasAndViewConstants(renderer);
   if (negaPosi_ != nullptr) negaPosi_->Update(renderer, frameTime_);
   PrepareColliders(renderer);
+  UpdateLightClusters(renderer);
+  BlendEnvironmentProbes(renderer);
   environmentTexture = accumulator_.globalCubemap;
   RewriteQuad(renderer);
   if (camera != nullptr) {
@@ -108,7 +117,8 @@ void SceneRenderer::PrepareFrameConstants(vrx::Renderer* renderer) {
   in.fogColor = environment.fogColor;
   in.fogIntensity = environment.fogIntensity;
   in.turnAreaValue = accumulator_.turnAreaValue;
-  in.probeCount = static_cast<uint32_t>(accumulator_.lightProbes.GetCount());
+  // The shaders read only the probes the probe buffer holds.
+  in.probeCount = static_cast<uint32_t>(std::min<uint64_t>(accumulator_.lightProbes.GetCount(), kLightProbeCount));
   in.sphericalHarmonics = accumulator_.shCoefficients;
   in.sunDirection = sunDirection_;
   in.screenColor = screenColor_;
@@ -171,10 +181,7 @@ void SceneRenderer::PrepareColliders(vrx::Renderer* renderer) {
 
 void SceneRenderer::RewriteQuad(vrx::Renderer* renderer) {
   // Full-screen passes then sample only the part of their sources this frame drew.
-  const float u = view_.renderScaleX;
-  const float v = view_.renderScaleY;
-  const float vertices[16] = {1, 1, u, 0, -1, 1, 0, 0, 1, -1, u, v, -1, -1, 0, v};
-  Upload(renderer, quad_, MapVertices, vertices, sizeof vertices);
+  vrx::SetFullScreenQuadScale(quad_, renderer, view_.renderScaleX, view_.renderScaleY);
 }
 
 }  // namespace tenvo::graphics
