@@ -245,6 +245,14 @@ TEST_F(CharaMotionTest, TheColliderRadiusAndShape) {
   chara->ResetColliderRadius(0.0f, -1);
   EXPECT_EQ(capsule->radius, 0.5f);
   EXPECT_FLOAT_EQ(collider->localMatrix.col[3].y, 0.2f + 0.85f);
+
+  // The frame carries the point light's colour along its tween, from white.
+  chara->SetPointLightColor(vmath::Vector3(0.0f, 1.0f, 0.5f), 1.0f, 0);
+  chara->Update(0.5f);
+  EXPECT_FLOAT_EQ(chara->pointLight.color.x, 0.5f);
+  EXPECT_FLOAT_EQ(chara->pointLight.color.z, 0.75f);
+  chara->Update(1.0f);
+  EXPECT_FLOAT_EQ(chara->pointLight.color.x, 0.0f);
 }
 
 TEST_F(CharaMotionTest, DynamicBoneResetsKeepTheLongerCountAndSwitchesReachTheirChains) {
