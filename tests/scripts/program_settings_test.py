@@ -17,7 +17,7 @@ import unittest
 PROGRAM = None
 
 
-def run_program(saved_games, seconds=0.2):
+def run_program(saved_games, seconds=1.0):
     env = dict(os.environ)
     env["VRX_SAVED_GAMES_DIR"] = saved_games
     env["VRX_WINDOW_CLOSE_AFTER_SECONDS"] = str(seconds)
@@ -65,7 +65,7 @@ class ProgramSettingsTest(unittest.TestCase):
         # The default pacing first, with the file a first run writes (limit 60). A run that ends
         # before loading has finished still has the start-up rate of 20 in force.
         paced = (20, 60)
-        self.assertIn(self.frame_rate_limit_in_force(0.2), paced)
+        self.assertIn(self.frame_rate_limit_in_force(1.0), paced)
         with open(self.path, encoding="utf-8") as file:
             settings = json.load(file)
         settings["Graphics"]["frame_rate_limit"] = 0
@@ -74,7 +74,7 @@ class ProgramSettingsTest(unittest.TestCase):
         # No limit of the player's is not a limit of 0 (or 1) frames a second: the run keeps the
         # default pacing. The limit is read from the run's report, not from a count of frames,
         # which depends on how busy the machine is.
-        self.assertIn(self.frame_rate_limit_in_force(0.2), paced)
+        self.assertIn(self.frame_rate_limit_in_force(1.0), paced)
         with open(self.path, encoding="utf-8") as file:
             self.assertEqual(json.load(file)["Graphics"]["frame_rate_limit"], 0)
 

@@ -160,7 +160,7 @@ class Manager : public Singleton<Manager> {
 
   // Appends a factory entry unless its hash is already registered.
   void RegisterItemType(uint32_t typeHash, const char* typeName, ItemCreator create);
-  // The framework's kinds in their order: Null, Sprite, Text.
+  // The framework's kinds in their order: Null, Sprite, Text, Window, Number, Circle, VertexSprite.
   void RegisterItemTypes();
   // A new item of the kind, or a copy of `source`; null for a hash without an entry.
   Item* CreateItem(uint32_t typeHash, const Item* source);
