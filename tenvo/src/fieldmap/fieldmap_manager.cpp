@@ -102,6 +102,12 @@ vrx::Scene* FieldScene() {
   return field != nullptr ? field->GetScene() : nullptr;
 }
 
+bool FieldRayCastGround(const vmath::Vector3& position, float up, float down, uint32_t mask,
+                        const chara::Actor* ignore, float* height) {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr && field->RayCastGround(position, height, nullptr, up, down, mask, ignore);
+}
+
 // The wind's environment and its sampling come with the field scene's wind.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
@@ -113,6 +119,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.isArmedArea = &FieldIsArmedArea;
   link.lodBlendStep = &FieldLodBlendStep;
   link.fieldScene = &FieldScene;
+  link.rayCastGround = &FieldRayCastGround;
   return link;
 }
 
