@@ -139,8 +139,12 @@ class Thread {
   }
 
  private:
-  // Executes the instruction at pc; false for an opcode above the last.
-  bool Step();
+  // Executes instructions from pc, at most `limit` (at least 1), and returns how many ran. It
+  // returns early after an instruction that changed the run state or the script, or when pc
+  // leaves the image; an opcode above the last sets `badOpcode` and returns at once.
+  uint64_t Interpret(uint64_t limit, bool* badOpcode);
+  // The body of opcode CALL_SCRIPT, whose operands start at `operand`.
+  void CallScriptOpcode(const uint8_t* operand);
   bool Push(uint32_t word);
   bool Pop(uint32_t* word);
   // A slot at `offset` lies in [0, capacity - 4]; else the thread stops with a message.
