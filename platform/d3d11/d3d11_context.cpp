@@ -268,7 +268,7 @@ bool CheckIndirectArguments(const Buffer* buffer, uint32_t offset, uint32_t size
 
 // What a log entry holds: itself and its snapshot with the constants copied into it.
 uint64_t MeasureEntry(const LogEntry& entry) {
-  uint64_t bytes = sizeof(LogEntry);
+  uint64_t bytes = sizeof(LogEntry) + entry.name.capacity();
   if (entry.snapshot != nullptr) {
     bytes += sizeof(StateSnapshot);
     for (const auto& stage : entry.snapshot->constantData) {
@@ -332,11 +332,14 @@ void DeviceContext::Run(Operation operation) {
   }
 }
 
-LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot) {
+LogEntry& DeviceContext::AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot,
+                                  const std::string* name) {
   LogEntry entry;
   entry.command = command;
   entry.replayed = replaying_;
   entry.snapshot = std::move(snapshot);
+  // Named before it is kept: the log measures a record when it takes it.
+  if (name != nullptr && GetRecordCapacity() != kRecordNothing) entry.name = *name;
   LogEntry* kept = log_.Add(std::move(entry));
   if (kept != nullptr) return *kept;
   scratch_ = LogEntry{};
@@ -998,6 +1001,20 @@ Result DeviceContext::GetData(Query* query, void* data, uint32_t size, uint32_t 
     }
   }
   return kOk;
+}
+
+void DeviceContext::BeginEvent(const char* name) {
+  ++callCount_;
+  // Nothing to keep: an immediate context that does not record has no use for the name.
+  if (!deferred_ && GetRecordCapacity() == kRecordNothing) return;
+  Run([text = std::string(name != nullptr ? name : "")](DeviceContext& context) {
+    context.AddEntry(Command::BeginEvent, nullptr, &text);
+  });
+}
+
+void DeviceContext::EndEvent() {
+  ++callCount_;
+  Run([](DeviceContext& context) { context.AddEntry(Command::EndEvent); });
 }
 
 void DeviceContext::Flush() {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/d3d11/d3d11_base.h"
@@ -54,6 +55,8 @@ enum class Command : uint32_t {
   ClearState,
   ExecuteCommandList,
   Signal,
+  BeginEvent,
+  EndEvent,
 };
 
 // The bindings of one shader stage. Pointers name the bound objects without holding them.
@@ -113,6 +116,7 @@ struct LogEntry {
   float values[4] = {};   // colours and depth values
   const Object* objects[2] = {};  // the first objects named by the call
   std::shared_ptr<const StateSnapshot> snapshot;  // draws and dispatches
+  std::string name;  // a marker's name
 };
 
 class DeviceContext : public Object {
@@ -191,6 +195,11 @@ class DeviceContext : public Object {
   // kFalse until the query has ended and its polls have run out; immediate context only.
   Result GetData(Query* query, void* data, uint32_t size, uint32_t flags);
 
+  // GPU markers around a stretch of work: they change nothing and only reach the log (begin with
+  // its name) while the environment records.
+  void BeginEvent(const char* name);
+  void EndEvent();
+
   void Flush();
   void ClearState();
   // Deferred contexts only.
@@ -218,7 +227,8 @@ class DeviceContext : public Object {
   void Run(Operation operation);
   // The entry of an executed call, to fill in: a new record of the log, or a scratch entry that
   // is dropped while nothing is recorded. Draws and dispatches pass their snapshot.
-  LogEntry& AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot = nullptr);
+  LogEntry& AddEntry(Command command, std::shared_ptr<const StateSnapshot> snapshot = nullptr,
+                     const std::string* name = nullptr);
 
  private:
   struct PendingMap;

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/d3d11/d3d11_context.h"
+#include "platform/d3d11/d3d11_device.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/d3d11/d3d11_resource.h"
 
@@ -154,7 +156,7 @@ Result Factory1::CreateSwapChain(Object* device, const SwapChainDesc* desc, Swap
   if ((resolved.flags & SWAP_CHAIN_FLAG_ALLOW_TEARING) != 0 && (!flip || !display.tearingSupported)) {
     return kErrorInvalidCall;
   }
-  SwapChain3* created = new (std::nothrow) SwapChain3(this, resolved);
+  SwapChain3* created = new (std::nothrow) SwapChain3(this, device, resolved);
   if (created == nullptr) return kErrorOutOfMemory;
   if (!created->MakeBuffer()) {
     created->Release();
@@ -197,16 +199,19 @@ Result CreateFactory1(Factory1** factory) {
   return kOk;
 }
 
-SwapChain::SwapChain(Factory1* factory, const SwapChainDesc& desc)
+SwapChain::SwapChain(Factory1* factory, Object* device, const SwapChainDesc& desc)
     : Object(ObjectKind::SwapChain),
       factory_(factory),
+      device_(device),
       desc_(desc),
       presents_([](const PresentRecord&) -> uint64_t { return sizeof(PresentRecord); }) {
   factory_->AddRef();
+  device_->AddRef();
 }
 
 SwapChain::~SwapChain() {
   SafeRelease(buffer_);
+  device_->Release();
   factory_->Release();
 }
 
@@ -254,6 +259,10 @@ Result SwapChain::Present(uint32_t syncInterval, uint32_t flags) {
   }
   ++presentCount_;
   presents_.Add(PresentRecord{syncInterval, flags});
+  DeviceContext* immediate = nullptr;
+  static_cast<Device*>(device_)->GetImmediateContext(&immediate);
+  Environment::Get().OnPresent(immediate, presentCount_);
+  SafeRelease(immediate);
   return kOk;
 }
 

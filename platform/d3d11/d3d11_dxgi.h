@@ -234,12 +234,13 @@ class SwapChain : public Object {
   uint32_t GetResizeCount() const { return resizeCount_; }
 
  protected:
-  SwapChain(Factory1* factory, const SwapChainDesc& desc);
+  SwapChain(Factory1* factory, Object* device, const SwapChainDesc& desc);
   ~SwapChain() override;
   void* FindInterface(InterfaceId id) override;
   bool MakeBuffer();
 
   Factory1* factory_;
+  Object* device_;  // held, as the swap chain presents what its device drew
   SwapChainDesc desc_;
   Texture2D* buffer_ = nullptr;
   RecordLog<PresentRecord> presents_;
@@ -257,7 +258,7 @@ class SwapChain3 : public SwapChain {
   Result SetColorSpace1(ColorSpace colorSpace);
 
  private:
-  SwapChain3(Factory1* factory, const SwapChainDesc& desc) : SwapChain(factory, desc) {}
+  SwapChain3(Factory1* factory, Object* device, const SwapChainDesc& desc) : SwapChain(factory, device, desc) {}
   friend class Factory1;
 };
 

@@ -1,8 +1,14 @@
 #include "platform/d3d11/d3d11_environment.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "platform/d3d11/d3d11_context.h"
+#include "platform/d3d11/d3d11_frame_trace.h"
 #include "platform/d3d11/d3d11_resource.h"
+#include "platform/plat_output.h"
 
 namespace plat::d3d11 {
 
@@ -11,7 +17,18 @@ Environment& Environment::Get() {
   return environment;
 }
 
-Environment::Environment() { Reset(); }
+Environment::Environment() {
+  if (const char* path = std::getenv(kFrameTraceVariable); path != nullptr && path[0] != '\0') {
+    envTracePath_ = path;
+    envTraceFrame_ = kDefaultFrameTraceFrame;
+    if (const char* at = std::getenv(kFrameTraceAtVariable); at != nullptr && at[0] != '\0') {
+      char* end = nullptr;
+      const unsigned long long frame = std::strtoull(at, &end, 10);
+      if (end != at && *end == '\0' && frame > 0) envTraceFrame_ = frame;
+    }
+  }
+  Reset();
+}
 
 void Environment::Reset() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -39,6 +56,47 @@ void Environment::Reset() {
   disjoint_ = QueryDataTimestampDisjoint{1000000000ull, 0};
   mapsStillDrawing_ = 0;
   recordCapacity_.store(kRecordNothing, std::memory_order_relaxed);
+  traceActive_ = false;
+  SetFrameTrace(envTracePath_, envTraceFrame_);
+}
+
+void Environment::SetFrameTrace(const std::string& path, uint64_t frame) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (traceActive_) SetRecordCapacity(savedCapacity_);
+  tracePath_ = path;
+  traceFrame_ = frame;
+  traceActive_ = false;
+  traceWritten_ = false;
+  // The first frame starts now.
+  if (!path.empty() && frame == 1) {
+    savedCapacity_ = GetRecordCapacity();
+    SetRecordCapacity(kRecordEverything);
+    traceActive_ = true;
+  }
+}
+
+void Environment::OnPresent(DeviceContext* immediate, uint64_t presentCount) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (tracePath_.empty() || traceWritten_ || immediate == nullptr) return;
+  if (!traceActive_ && presentCount + 1 == traceFrame_) {
+    savedCapacity_ = GetRecordCapacity();
+    SetRecordCapacity(kRecordEverything);
+    immediate->ClearLog();
+    traceActive_ = true;
+    return;
+  }
+  if (!traceActive_ || presentCount != traceFrame_) return;
+  const std::string text = "frame " + std::to_string(traceFrame_) + "\n" + FormatFrameTrace(immediate->GetLog());
+  if (std::FILE* file = std::fopen(tracePath_.c_str(), "w")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  } else {
+    plat::WriteDebugOutput(("frame trace: " + tracePath_ + " could not be written\n").c_str());
+  }
+  immediate->ClearLog();
+  SetRecordCapacity(savedCapacity_);
+  traceActive_ = false;
+  traceWritten_ = true;
 }
 
 void Environment::FailCall(Call call, uint32_t skip) {

@@ -16,6 +16,7 @@
 
 namespace plat::d3d11 {
 
+class DeviceContext;
 class Fence;
 
 struct OutputConfig {
@@ -124,6 +125,16 @@ class Environment {
   // Completes every fence signal issued so far.
   void AdvanceGpu();
 
+  // The one frame to trace (frames count from 1, each ending with a present) into `path` as
+  // text; an empty path traces nothing. Recording is on for that frame only and goes back to
+  // what it was afterwards. The environment starts (and Reset returns to) what the variables
+  // VRX_D3D11_FRAME_TRACE and VRX_D3D11_FRAME_TRACE_AT say.
+  void SetFrameTrace(const std::string& path, uint64_t frame);
+  // Swap chains call this after each present with the count so far and their device's
+  // immediate context.
+  void OnPresent(DeviceContext* immediate, uint64_t presentCount);
+  bool IsFrameTraceWritten() const { return traceWritten_; }
+
   // Objects of each kind alive now.
   int64_t GetLiveObjectCount(ObjectKind kind);
   int64_t GetLiveObjectCount();
@@ -146,6 +157,13 @@ class Environment {
   uint32_t mapsStillDrawing_ = 0;
   int64_t live_[static_cast<int>(ObjectKind::Count)] = {};
   std::vector<Fence*> fences_;
+  std::string envTracePath_;
+  uint64_t envTraceFrame_ = 0;
+  std::string tracePath_;
+  uint64_t traceFrame_ = 0;
+  bool traceActive_ = false;
+  bool traceWritten_ = false;
+  uint32_t savedCapacity_ = kRecordNothing;
   std::atomic<uint32_t> recordCapacity_{kRecordNothing};
   std::atomic<int64_t> recordedBytes_{0};
   std::atomic<int64_t> storageBytes_{0};

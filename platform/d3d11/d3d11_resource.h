@@ -217,6 +217,10 @@ class Shader : public Object {
  public:
   ShaderStage GetStage() const { return stage_; }
   const std::vector<uint8_t>& GetBytecode() const { return bytecode_; }
+  // The name a debugger shows for the shader (the engine gives its resource name); frame traces
+  // print it.
+  void SetDebugName(const char* name) { debugName_ = name != nullptr ? name : ""; }
+  const std::string& GetDebugName() const { return debugName_; }
 
  protected:
   Shader(ShaderStage stage, const void* bytecode, uint64_t size);
@@ -224,6 +228,7 @@ class Shader : public Object {
  private:
   ShaderStage stage_;
   std::vector<uint8_t> bytecode_;
+  std::string debugName_;
 };
 
 class VertexShader : public Shader {

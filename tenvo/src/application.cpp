@@ -25,6 +25,8 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_job_manager.h"
 #include "datatable/datatable_manager.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "fade_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -339,6 +341,7 @@ bool Application::CreateManagers() {
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
+  ui::Manager::GetInstance()->ConfigureFramework();
   // The game UI's dialogs read the player's actions through the application.
   ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
@@ -352,14 +355,16 @@ bool Application::CreateManagers() {
   if (!Created("full-screen quads", CreateQuadBuffers())) return false;
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
-  // ---- The field renderer's set-up (the shadow quality follows the graphics options) ----
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    graphics::SceneRenderer::InitParam param;
-    param.renderWidth = renderWidth;
-    param.renderHeight = renderHeight;
-    field->renderer.Initialize(param);
-    // The camp menu and the notebook pause the game while they are open.
+    // The field's menus pause the game while they are open; the field HUD (the minimap) is made
+    // and released when the field asks.
     field->setPause = PauseApplication;
+    field->hudLink.create = [] {
+      if (minimap::Manager::GetInstance() != nullptr) return;
+      minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
+      Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
+    };
+    field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);
@@ -488,6 +493,13 @@ void Application::DestroyManagers() {
   }
   ReleaseDeviceObjects();
   Destroy<minimap::Manager>("tenvo::minimap::Manager");
+  if (events != nullptr) {
+    delete events;
+    events = nullptr;
+    Destroyed("tenvo::event::Manager");
+  }
+  delete eventQueue;
+  eventQueue = nullptr;
   Destroy<savedata::Manager>("tenvo::savedata::Manager");
   Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
   Destroy<quest::Manager>("tenvo::quest::Manager");

@@ -25,6 +25,7 @@
 #include "savedata/savedata_manager.h"
 #include "speed_up_indicator.h"
 #include "update_context.h"
+#include "view_record.h"
 
 namespace vrx {
 class JSONImplText;
@@ -36,6 +37,11 @@ namespace tenvo {
 
 class BootLogos;
 class SpeedUpIndicator;
+
+namespace event {
+class EventQue;
+class Manager;
+}  // namespace event
 
 // Where Render draws: the UI layers, the effect layers, the two scene composition stages and the
 // field renderer's overlay, in the order of kRenderPlan.
@@ -164,6 +170,9 @@ class Application : public vrx::Application {
   // The render size from the window size and the dynamic resolution (at construction and every
   // PreRender).
   void UpdateRenderSize();
+  // The sizes the field's scene renderer draws at this frame.
+  using ViewRecord = tenvo::ViewRecord;
+  ViewRecord GetViewRecord() const;
   // The last table entry not wider than `windowWidth`; `previous` when the window is narrower
   // than the first.
   static int32_t PickResolutionIndex(uint32_t windowWidth, int32_t previous);
@@ -181,6 +190,10 @@ class Application : public vrx::Application {
   // Asked on the update thread, it is applied at the next PreRender, on the main thread, which
   // holds the render lock already: the update thread never takes it under the application mutex.
   void ApplyRenderingScale(float factor);
+  // The field's initialisation at the render size, which the load state asks for. The main thread
+  // reads the field's scene renderer while it draws, so on the update thread it is left for the
+  // next PreRender and the answer is false until it has run.
+  bool InitializeField();
   // Frees cached resources when the allocator is short of memory before a map loads.
   void CheckCPUMemory();
 
@@ -302,6 +315,10 @@ class Application : public vrx::Application {
   // Owned; made by the states.
   SpeedUpIndicator* speedUpIndicator = nullptr;
   BootLogos* bootLogos = nullptr;
+  // The story events of the field and their queue; owned, made by the load state after the
+  // field's initialisation.
+  event::Manager* events = nullptr;
+  event::EventQue* eventQueue = nullptr;
   vrx::StateMachine<Application, kStateCount> stateMachine;
   // Set by the top-level states when start-up cannot go on: the states stop and the program ends.
   std::atomic<uint8_t> startupFailed{0};
@@ -336,7 +353,8 @@ class Application : public vrx::Application {
   // The render device's settings, which the main thread reads while it composes and presents a
   // frame: written at once on any thread but the update thread, which leaves them for PreRender.
   void HandOverGraphicsSetting(const vrx::GraphicsSetting& settings);
-  // What the update thread left for the main thread: the display settings and the rendering scale.
+  // What the update thread left for the main thread: the display settings, the rendering scale and
+  // the field's initialisation.
   void TakeHandOver();
   bool OnUpdateThread() const { return IsMainOrParallelUpdateThread() && !IsMainThread(); }
 
@@ -369,6 +387,7 @@ class Application : public vrx::Application {
   bool graphicsPending_ = false;
   float pendingRenderingScale_ = 1.0f;
   bool renderingScalePending_ = false;
+  bool fieldSetupPending_ = false;
 };
 
 }  // namespace tenvo

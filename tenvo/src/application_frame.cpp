@@ -37,8 +37,8 @@ constexpr uint32_t kTrophyFlagBase = 900;
 constexpr uint32_t kAchievementFlagBase = 8000;
 constexpr uint32_t kAchievementFlagLast = 8099;
 // The field states in which the render size holds still.
-constexpr int32_t kFieldStateNoDynamicFirst = 3;
-constexpr int32_t kFieldStateNoDynamicLast = 6;
+constexpr int32_t kFieldStateNoDynamicFirst = fieldmap::Manager::kStateCampMenu;
+constexpr int32_t kFieldStateNoDynamicLast = fieldmap::Manager::kStateNoteMenu;
 
 // Draws through the UI and effect managers, and composes the field renderer's stage pictures
 // and overlay into the back buffer.
@@ -137,7 +137,8 @@ void Application::ComposeLayers(FrameLayers& layers) {
 bool Application::FieldAllowsDynamicResolution() const {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr || field->worldPaused) return false;
-  if (field->fieldState >= kFieldStateNoDynamicFirst && field->fieldState <= kFieldStateNoDynamicLast) return false;
+  const int32_t state = field->GetCurrentState();
+  if (state >= kFieldStateNoDynamicFirst && state <= kFieldStateNoDynamicLast) return false;
   if (eventlink::CurrentKind() != 0 || field->composition.subScreenActive) return false;
   const savedata::Manager* save = savedata::Manager::GetInstance();
   return save == nullptr || save->saveLoad.state == savedata::SaveLoadState::kIdle;
@@ -182,6 +183,17 @@ void Application::UpdateRenderSize() {
   }
 }
 
+Application::ViewRecord Application::GetViewRecord() const {
+  ViewRecord view;
+  view.renderWidth = view.viewWidth = baseRenderWidth;
+  view.renderHeight = view.viewHeight = baseRenderHeight;
+  view.displayWidth = backBufferWidth;
+  view.displayHeight = backBufferHeight;
+  view.renderScaleX = renderScaleX;
+  view.renderScaleY = renderScaleY;
+  return view;
+}
+
 int Application::PreUpdate(float) {
   if (startupFailed.load() != 0 && !quitPosted_) {
     plat::window::PostQuitMessage(1);
@@ -218,7 +230,7 @@ void Application::BeginFrame() {
   if (camera::Manager* cameras = camera::Manager::GetInstance(); cameras != nullptr && windowHeight != 0) {
     cameras->SetAspect(static_cast<float>(windowWidth) / static_cast<float>(windowHeight));
   }
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.InvalidateShadowsForResize();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->sceneRenderer.InvalidateShadowsForResize();
 }
 
 int Application::PreRender(float) {
@@ -232,7 +244,7 @@ int Application::PreRender(float) {
   }
   UpdateRenderSize();
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && renderer != nullptr) {
-    field->PrepareRenderer(renderer);
+    field->PrepareRenderer(renderer, GetViewRecord());
   }
   if (graphics::DeferredManager* deferred = graphics::DeferredManager::GetInstance()) deferred->Upload(renderer);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
@@ -250,24 +262,30 @@ int Application::Render() {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   vrx::Renderer* renderer = device != nullptr ? device->GetImmediateRenderer() : nullptr;
   if (renderer == nullptr) return 0;
-  vrx::RenderTarget* backBuffer = device->GetBackBufferTarget();
+  // The game draws its frame into the device's main colour target ("the back buffer" of the
+  // game's passes); the framework then composes it into the window's back buffer with the gamma.
+  // Drawing into the window's buffer directly would be overwritten by that composition.
+  vrx::RenderTarget* backBuffer = device->GetMainColorTarget();
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (renderSuspended.load() != 0) {
+    if (field != nullptr) field->EndSceneDraw();
     if (backBuffer != nullptr) renderer->ClearRenderTarget(backBuffer, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
     return 0;
   }
   // ---- Field renderers (step 2) ----
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+  if (field != nullptr) {
     if (field->RendersField()) {
       if (ui != nullptr) ui->auxiliaryTexture = device->GetWhiteTexture();
       if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
         offScreen->GetImpl().Render(renderer);
       }
-      field->renderer.Render(renderer);
+      field->sceneRenderer.Render(renderer);
       field->secondRenderer.Render(renderer);
     } else {
-      field->renderer.RenderWithoutScene(renderer);
+      field->sceneRenderer.RenderWithoutScene(renderer);
     }
+    field->EndSceneDraw();
   }
   // ---- End of field renderers ----
   if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
@@ -286,7 +304,7 @@ void Application::RenderLowResolutionEffects(vrx::Renderer* renderer) {
   if (effects == nullptr) return;
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   graphics::Manager* graphicsManager = graphics::Manager::GetInstance();
-  vrx::RenderTarget* backBuffer = device != nullptr ? device->GetBackBufferTarget() : nullptr;
+  vrx::RenderTarget* backBuffer = device != nullptr ? device->GetMainColorTarget() : nullptr;
   graphics::PooledRenderTarget* low =
       graphicsManager != nullptr && backBuffer != nullptr && backBuffer->GetTexture() != nullptr
           ? graphicsManager->AcquireRenderTarget(kLowResolutionTargetFormat, static_cast<int32_t>(baseRenderWidth),
@@ -316,6 +334,7 @@ void Application::TakeHandOver() {
     renderingScalePending_ = false;
     ApplyRenderingScale(pendingRenderingScale_);
   }
+  if (fieldSetupPending_) InitializeField();
 }
 
 void Application::ApplyRenderingScale(float factor) {
@@ -335,15 +354,18 @@ void Application::ApplyRenderingScale(float factor) {
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(windowHeight) * factor);
   graphics::Manager* graphicsManager = graphics::Manager::GetInstance();
   if (graphicsManager != nullptr) graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->sceneRenderer.OnResize(baseRenderWidth, baseRenderHeight);
   if (graphicsManager != nullptr) graphicsManager->ReleaseRenderTargets();
 }
 
 bool Application::OnResize(uint32_t clientWidth, uint32_t clientHeight) {
   const bool changed = vrx::Application::OnResize(clientWidth, clientHeight);
   if (!changed) return false;
-  windowWidth = backBufferWidth = clientWidth;
-  windowHeight = backBufferHeight = clientHeight;
+  windowWidth = clientWidth;
+  windowHeight = clientHeight;
+  // The frame's target has the framework's size: the client size held to the supported aspects.
+  backBufferWidth = width;
+  backBufferHeight = height;
   const float scale = renderQuality[0].renderingScale;
   baseRenderWidth = renderWidth = static_cast<uint32_t>(static_cast<float>(clientWidth) * scale);
   baseRenderHeight = renderHeight = static_cast<uint32_t>(static_cast<float>(clientHeight) * scale);
@@ -365,7 +387,7 @@ void Application::OnResizeFinished() {
     graphicsManager->SetRenderSize(baseRenderWidth, baseRenderHeight);
   }
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->renderer.OnResize(baseRenderWidth, baseRenderHeight);
+    field->sceneRenderer.OnResize(baseRenderWidth, baseRenderHeight);
     field->secondRenderer.Resize();
   }
   if (graphics::Manager* graphicsManager = graphics::Manager::GetInstance()) graphicsManager->ReleaseRenderTargets();

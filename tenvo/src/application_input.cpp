@@ -74,7 +74,7 @@ bool HeldLeftClickConfirms() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   const ui::Manager* gameUi = ui::Manager::GetInstance();
   const ui::ListMenuBase* menu = gameUi != nullptr ? gameUi->activeListMenu : nullptr;
-  if (field == nullptr || field->fieldState != fieldmap::Manager::kFieldStateMessageLog) {
+  if (field == nullptr || field->GetCurrentState() != fieldmap::Manager::kStateMessageLog) {
     if (gameUi != nullptr && gameUi->IsMessageWindowOpen()) return true;
     const quest::Manager* quests = quest::Manager::GetInstance();
     if (quests != nullptr && quests->GetBoard() != nullptr && menu == nullptr) return true;

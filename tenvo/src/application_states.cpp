@@ -21,6 +21,8 @@
 #include "datatable/datatable_graphics_preset_table.h"
 #include "datatable/datatable_item.h"
 #include "datatable/datatable_manager.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
@@ -174,6 +176,22 @@ void Application::StateLoad(Application* self, float dt) {
   self->elapsed += dt;
 }
 
+bool Application::InitializeField() {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || field->IsInitialized()) return true;
+  if (OnUpdateThread()) {
+    fieldSetupPending_ = true;
+    return false;
+  }
+  fieldSetupPending_ = false;
+  graphics::SceneRenderer::InitParam param;
+  param.renderWidth = renderWidth;
+  param.renderHeight = renderHeight;
+  field->Initialize(param);
+  Called("tenvo::fieldmap::Manager::Initialize");
+  return true;
+}
+
 void Application::FinishLoading() {
   if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
     const int32_t limit = device->GetSettings().frame_rate_limit;
@@ -208,10 +226,22 @@ void Application::FinishLoading() {
       return;
     }
   }
-  // The field HUD's minimap, which links itself to the field map and its map-jump lists.
-  if (minimap::Manager::GetInstance() == nullptr) {
-    minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
-    if (!Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr)) {
+  // The field (its renderer at the render size), then the story events with their queue, then its
+  // HUD, whose minimap links itself to the field and its map-jump lists. On the update thread the
+  // field's initialisation waits for the next PreRender and this step goes on in the frame after.
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    if (!InitializeField()) return;
+    if (events == nullptr) {
+      eventQueue = new (std::nothrow) event::EventQue();
+      events = eventQueue != nullptr ? new (std::nothrow) event::Manager() : nullptr;
+      if (!Created("tenvo::event::Manager", events != nullptr)) {
+        StopStartup("tenvo::event::Manager");
+        return;
+      }
+      events->queue = eventQueue;
+    }
+    field->CreateFieldHud();
+    if (minimap::Manager::GetInstance() == nullptr) {
       StopStartup("tenvo::minimap::Manager");
       return;
     }
@@ -333,8 +363,6 @@ void Application::StateGame(Application* self, float dt) {
   // ---- The field frame, then the camera with s x A (times the override) ----
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr) field->Update(self->updateContext);
-  // The quest board and report advance with the field and are deleted once closed.
-  if (quest::Manager* quests = quest::Manager::GetInstance()) quests->UpdateScreens(context[0]);
   if ((self->pauseFlags & kPauseCamera) == 0 && (field == nullptr || !field->worldPaused)) {
     camera::Manager* cameras = camera::Manager::GetInstance();
     if (cameras != nullptr && (cameras->flags & camera::Manager::kFlagUpdateEnabled) != 0) {

@@ -35,4 +35,12 @@ void AddCreatedChara(chara::Actor* chara) {
   }
 }
 
+int32_t CurrentEventId() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->eventId != nullptr ? gHooks->eventId(gManager) : 0;
+}
+
+void Update(float dt) {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->update != nullptr) gHooks->update(gManager, dt);
+}
+
 }  // namespace tenvo::eventlink

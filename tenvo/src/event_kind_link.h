@@ -1,7 +1,8 @@
 // What modules below the event manager read of the running event and ask of it (the event
-// manager includes the script module, whose commands need it): the event's kind, the scene's
-// speaker order and the record of charas made for the event. The event manager installs its
-// hooks while it exists; without one no event runs and nothing is recorded.
+// manager includes the script module, whose commands need it): the event's kind and id, the
+// scene's speaker order, the record of charas made for the event and the frame step of its state
+// machine, which the field map's update runs. The event manager installs its hooks while it
+// exists; without one no event runs and nothing is recorded.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct Hooks {
   // Records a chara made for the event (destroyed with the scene) unless it is recorded already
   // or the record is full.
   void (*addCreatedChara)(void* manager, chara::Actor* chara) = nullptr;
+  int32_t (*eventId)(const void* manager) = nullptr;
+  void (*update)(void* manager, float dt) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -29,5 +32,9 @@ uint32_t CurrentKind();
 // The left-to-right order of the scene's speakers; nothing without an event manager.
 void ComputeSpeakerOrder();
 void AddCreatedChara(chara::Actor* chara);
+// The id of the current event; 0 without an event manager.
+int32_t CurrentEventId();
+// One frame of the event manager's state machine; nothing without an event manager.
+void Update(float dt);
 
 }  // namespace tenvo::eventlink

@@ -101,6 +101,15 @@ bool LoadingThread::CancelJob(uint32_t id) {
   return true;
 }
 
+void LoadingThread::CancelGroup(uint32_t mask) {
+  if (mask == 0) return;
+  plat::ScopedLock lock(mutex_);
+  for (JobRecord* record = head_; record != nullptr; record = record->next) {
+    if ((record->groupMask & mask) != 0) record->cancelled.exchange(true);
+  }
+  wake_.Set();
+}
+
 bool LoadingThread::IsJobDone(uint32_t id) {
   if (id == 0) return true;
   plat::ScopedLock lock(mutex_);

@@ -46,6 +46,9 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   // may read) or not queued. On the worker: a job that has not started is called at once with
   // cancelled = true and removed (true); the running job, the caller itself, is left (false).
   bool CancelJob(uint32_t id);
+  // Marks every queued job that shares a bit with `mask` cancelled, under the lock: the worker
+  // runs those that have not started next, cancelled; a running one may read the flag.
+  void CancelGroup(uint32_t mask);
   // True for id 0 and when no job with the id is queued; a running job is still queued.
   bool IsJobDone(uint32_t id);
   // True when no queued job shares a bit with `mask` (always for mask 0).

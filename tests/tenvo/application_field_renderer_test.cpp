@@ -30,11 +30,16 @@ TEST_F(ApplicationTest, TheFieldRendererFollowsTheResizesOfTheWindow) {
   ASSERT_EQ(Start(), 0);
   tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
   ASSERT_NE(field, nullptr);
-  ASSERT_TRUE(field->renderer.IsInitialized());
-  ASSERT_NE(field->renderer.GetSceneTarget(0), nullptr);
-  EXPECT_EQ(field->renderer.GetRenderWidth(), application_->renderWidth);
+  // The load state initialises the field at the render size.
+  tenvo::graphics::SceneRenderer::InitParam param;
+  param.renderWidth = application_->renderWidth;
+  param.renderHeight = application_->renderHeight;
+  field->Initialize(param);
+  ASSERT_TRUE(field->sceneRenderer.IsInitialized());
+  ASSERT_NE(field->sceneRenderer.GetSceneTarget(0), nullptr);
+  EXPECT_EQ(field->sceneRenderer.GetRenderWidth(), application_->renderWidth);
 
-  vrx::ShadowMapRenderer* shadow = field->renderer.GetShadowMapRenderer();
+  vrx::ShadowMapRenderer* shadow = field->sceneRenderer.GetShadowMapRenderer();
   ASSERT_NE(shadow, nullptr);
   for (uint32_t i = 0; i < vrx::ShadowMapRenderer::kMaxSplits; ++i) {
     if (shadow->GetTileCache(i) != nullptr) shadow->GetTileCache(i)->invalidate = 0;
@@ -51,8 +56,8 @@ TEST_F(ApplicationTest, TheFieldRendererFollowsTheResizesOfTheWindow) {
   field->secondRenderer.hook = NoDraw;
   field->secondRenderer.factorX = 0.5f;
   application_->OnResizeFinished();
-  EXPECT_EQ(field->renderer.GetRenderWidth(), application_->baseRenderWidth);
-  EXPECT_EQ(field->renderer.GetSceneTarget(2)->GetTexture()->GetDesc().height, application_->baseRenderHeight);
+  EXPECT_EQ(field->sceneRenderer.GetRenderWidth(), application_->baseRenderWidth);
+  EXPECT_EQ(field->sceneRenderer.GetSceneTarget(2)->GetTexture()->GetDesc().height, application_->baseRenderHeight);
   ASSERT_NE(field->secondRenderer.GetOutput(), nullptr);
   EXPECT_EQ(field->secondRenderer.GetWidth(), 128u);
   EXPECT_EQ(field->secondRenderer.GetHeight(), 256u);

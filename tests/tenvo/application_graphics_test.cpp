@@ -100,7 +100,7 @@ TEST_F(ApplicationGraphicsTest, LowResolutionEffectsGoThroughAPooledTargetAtTheB
   // The back buffer seeds the pooled target; the pooled target is copied back onto it.
   const std::vector<const d3d::LogEntry*> draws = Draws();
   ASSERT_EQ(draws.size(), 2u);
-  vrx::RenderTarget* backBuffer = vrx::RenderDevice::GetInstance()->GetBackBufferTarget();
+  vrx::RenderTarget* backBuffer = vrx::RenderDevice::GetInstance()->GetMainColorTarget();
   EXPECT_EQ(draws[0]->snapshot->state.renderTargets[0], View(pooled->target));
   EXPECT_FLOAT_EQ(draws[0]->snapshot->state.viewport.width, 1280.0f);
   EXPECT_EQ(draws[1]->snapshot->state.renderTargets[0], View(backBuffer));
@@ -165,9 +165,9 @@ TEST_F(ApplicationGraphicsTest, TheDynamicResolutionStepsOnlyWhileTheFieldPlays)
   const Case cases[] = {
       {"the field plays", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager&, bool) {}, true},
       {"a field menu holds the world", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.worldPaused = on; }, false},
-      {"field state 3", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 3 : 2; }, false},
-      {"field state 6", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 6 : 2; }, false},
-      {"field state 7", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.fieldState = on ? 7 : 2; }, true},
+      {"field state 3", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 3 : 2; }, false},
+      {"field state 6", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 6 : 2; }, false},
+      {"field state 7", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.stateMachine.stack[0].current = on ? 7 : 2; }, true},
       {"a full-screen sub-screen", [](tenvo::fieldmap::Manager& f, tenvo::savedata::Manager&, bool on) { f.composition.subScreenActive = on; }, false},
       {"a save runs", [](tenvo::fieldmap::Manager&, tenvo::savedata::Manager& s, bool on) {
          s.saveLoad.state = on ? tenvo::savedata::SaveLoadState::kSaveSlot : tenvo::savedata::SaveLoadState::kIdle;

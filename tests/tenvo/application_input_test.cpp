@@ -265,7 +265,7 @@ TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
       {"id 10000 with the flag", 2, false, false, true, 10000, 0x40, false},
   };
   for (const Case& c : cases) {
-    field->fieldState = c.fieldState;
+    field->stateMachine.stack[0].current = c.fieldState;
     if (c.message) gameUi->GetMessage()->Open(nullptr);
     if (c.board) quests->OpenBoard("m");
     menu.items[0].id = c.itemId;
@@ -283,7 +283,7 @@ TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
   EXPECT_EQ(application_->GetActionInput(20, 0), 4);
   tenvo::quest::Manager::SetInstance(nullptr);
   delete quests;
-  field->fieldState = 2;
+  field->stateMachine.stack[0].current = 2;
   vrx::Input::SetInstance(realInput);
 }
 

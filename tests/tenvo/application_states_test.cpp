@@ -154,7 +154,8 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   const std::vector<std::string> calls = Names(steps_, true);
   const std::vector<std::string> expected = {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
-      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager", "tenvo::minimap::Manager",
+      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager",
+      "tenvo::fieldmap::Manager::Initialize", "tenvo::event::Manager", "tenvo::minimap::Manager",
       "tenvo::battle::Manager",
       "tenvo::item::Manager",            "tenvo::quest::Manager",
       "tenvo::achievement::Manager",     "tenvo::SpeedUpIndicator",

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "application_fixture.h"
 #include "core/framework.h"
 #include "core/graphics/render_device_dx11.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "platform/d3d11/d3d11_dxgi.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/plat_clock.h"
@@ -105,6 +107,29 @@ TEST_F(ApplicationThreadsTest, ARenderingScaleAskedOnTheUpdateThreadIsAppliedAtT
   ASSERT_TRUE(TickAt(101.0));
   EXPECT_EQ(application_->baseRenderWidth, half);
   EXPECT_EQ(application_->renderWidth, half);
+}
+
+std::vector<bool> gFieldAnswers;
+
+TEST_F(ApplicationThreadsTest, TheFieldAskedOnTheUpdateThreadIsInitialisedAtTheNextHandOver) {
+  ASSERT_NO_FATAL_FAILURE(StartWith(R"({"Graphics": {}})"));
+  gFieldAnswers.clear();
+  // The first state asks for the field's initialisation, as the load state does, until it is done.
+  application_->stateMachine.states[Application::kStateInit] = [](Application* self, float) {
+    if (gFieldAnswers.empty() || !gFieldAnswers.back()) gFieldAnswers.push_back(self->InitializeField());
+  };
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field, nullptr);
+  ASSERT_FALSE(field->IsInitialized());
+  // Asked while the main thread drew the frame, which reads the field's renderer: not yet.
+  ASSERT_TRUE(TickAt(100.0));
+  EXPECT_EQ(gFieldAnswers, std::vector<bool>{false});
+  EXPECT_FALSE(field->sceneRenderer.IsInitialized());
+  // The next frame's hand-over sets it up before the drawing; the update then goes on.
+  ASSERT_TRUE(TickAt(101.0));
+  EXPECT_EQ(gFieldAnswers, (std::vector<bool>{false, true}));
+  ASSERT_TRUE(field->sceneRenderer.IsInitialized());
+  EXPECT_EQ(field->sceneRenderer.GetRenderWidth(), application_->renderWidth);
 }
 
 TEST_F(ApplicationThreadsTest, WithTheRefreshRateLeftToTheDisplayTheFirstFramesKeepToTheLimit) {

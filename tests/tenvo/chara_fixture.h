@@ -32,6 +32,8 @@ struct CharaModel {
   std::vector<int> chains;          // one swaying-bone chain per entry, of that many bones
   bool twoBoneSolver = false;       // "arm", "forearm", "hand" and a two-bone solver over them
   bool bodyCollider = false;        // a capsule of usage 0
+  bool points = false;              // "Spine2", and "Head_Point", "Emotion_Point", "Center_Point"
+  bool lookSolver = false;          // a look solver over "Spine2" and "Head" (with the head)
 };
 
 // A name-table row.
@@ -129,7 +131,15 @@ class CharaFixture : public resource_test::ResourceFixture {
     };
     node("root", -1, 0.0f);
     node("LeftLeg", 0, 0.8f);
-    if (spec.headHeight >= 0.0f) node("Head", 0, spec.headHeight);
+    const int32_t head = spec.headHeight >= 0.0f ? node("Head", 0, spec.headHeight) : -1;
+    if (spec.points) {
+      node("Spine2", 0, 1.2f);
+      node("Center_Point", 0, 0.9f);
+      if (head >= 0) {
+        node("Head_Point", head, 0.1f);
+        node("Emotion_Point", head, 0.3f);
+      }
+    }
     std::string info = "{";
     std::string chains;
     for (size_t c = 0; c < spec.chains.size(); ++c) {
@@ -148,6 +158,10 @@ class CharaFixture : public resource_test::ResourceFixture {
       const int32_t forearm = node("forearm", arm, -0.3f);
       node("hand", forearm, -0.3f);
       info += std::string(info.size() > 1 ? "," : "") + "\"TwoBoneIK\":[{\"root\":\"arm\",\"middle\":\"forearm\",\"top\":\"hand\"}]";
+    }
+    if (spec.lookSolver && head >= 0) {
+      info += std::string(info.size() > 1 ? "," : "") +
+              "\"LookIK\":[{\"up_vec_y\":1,\"Joint\":[{\"node\":\"Spine2\"},{\"node\":\"Head\"}]}]";
     }
     if (spec.bodyCollider) {
       info += std::string(info.size() > 1 ? "," : "") +

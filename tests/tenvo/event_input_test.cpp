@@ -273,6 +273,24 @@ TEST_F(EventInputTest, TheSkipMenuPausesTheSoundAndTheGameAndClosingItResumesThe
   EXPECT_EQ(events_->chainSkip, 1);
 }
 
+TEST_F(EventInputTest, ASkipMenuWithoutALevelLeftOnTheStackResumesTheSoundAndTheGame) {
+  LoadEvents({{1, "mapa", "Ev1", "", 0, 0, 0, 0, "", {}, {}, "", 80}});
+  BeginStory(1);
+  // The event state runs on the top level of a full stack.
+  auto& machine = const_cast<vrx::StateMachine<Manager, Manager::kStateCount>&>(events_->GetStateMachine());
+  while (machine.PushState(Manager::kStateEvent)) {
+  }
+  Frame();
+  ClearCommands();
+  g_pauses.clear();
+  Frame({Manager::kActionEventSkip});
+  EXPECT_EQ(events_->skipMenuShown, 0);
+  EXPECT_EQ(State(), Manager::kStateEvent);
+  EXPECT_EQ(Codes(), (std::vector<uint32_t>{100 + vrx::audio::kCommandPauseBgm, vrx::audio::kCommandPauseAllSe,
+                                            100 + vrx::audio::kCommandResumeBgm, vrx::audio::kCommandResumeAllSe}));
+  EXPECT_EQ(g_pauses, (std::vector<std::pair<uint32_t, uint32_t>>{{0x77, 0x101}, {0, 0x101}}));
+}
+
 TEST_F(EventInputTest, SkipEventRunsTheEndFunctionAndSetsTheFlag) {
   LoadEvents({{1, "mapa", "Ev1", "", Manager::kTriggerEventBox, 0, 0, 0, "", {}, {}, "", 80}});
   tenvo::fieldmap::EventBox box;
@@ -325,19 +343,19 @@ TEST_F(EventInputTest, SkippingAStoryEventStopsTheFieldOverridesAndANormalEndKee
   const vmath::Vector4 grey(0.5f, 0.5f, 0.5f, 1.0f);
   const auto override = [&] {
     scene->environmentOverride.SetStarCount(5);
-    field_->renderer.sceneColor.Start(grey, 0.0f, 0);
+    field_->sceneRenderer.sceneColor.Start(grey, 0.0f, 0);
   };
 
   override();
   BeginStory(0);
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(scene->environmentOverride.GetMask(), tenvo::fieldmap::EnvironmentOverride::kStarCount);
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 0.5f);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 0.5f);
 
   BeginStory(0);
   EXPECT_TRUE(events_->SkipEvent(false));
   EXPECT_EQ(scene->environmentOverride.GetMask(), 0u);
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.0f);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.0f);
 }
 
 }  // namespace

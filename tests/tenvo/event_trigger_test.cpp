@@ -271,7 +271,7 @@ TEST_F(EventTriggerTest, APendingEventStartsOnItsMapAndKeepsAutomaticRowsBack) {
   EXPECT_TRUE(events_->StartEvent());
   EXPECT_EQ(events_->pendingStart, 1);
   EXPECT_EQ(events_->storyActive, 1);
-  EXPECT_EQ(field_->requestWord, tenvo::fieldmap::Manager::kRequestMapJump);
+  EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump);
   EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "mapb");
   events_->RefreshMapEvents();
   RunThreads();

@@ -56,6 +56,7 @@ class FieldFrameTest : public ::testing::Test {
     scene_ = new tenvo::fieldmap::Scene();
     scene_->Setup();
     field_->SetScene(scene_);
+    field_->Initialize({});
   }
   void TearDown() override {
     field_.reset();
@@ -93,26 +94,26 @@ class FieldFrameTest : public ::testing::Test {
 
 TEST_F(FieldFrameTest, FrameStepsEffectsAndLightsBeforeTheSceneThenWindThenTheCamera) {
   vrx::PointLightActor* lamp = Add<vrx::PointLightActor>("lamp");
-  lamp->light->intensity = 0.0f;
+  lamp->light->intensity = 1.0f;
   vrx::VFXActor* effect = Add<vrx::VFXActor>("fx");
   field_->RegisterPlacedEffect(effect);
   effect->alpha.current = 1.0f;
-  field_->renderer.sceneColor.Start(vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f), 0.0f, vrx::kKeepEasing);
+  field_->sceneRenderer.sceneColor.Start(vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f), 0.0f, vrx::kKeepEasing);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   AddWind();
-  field_->camera.distance.Start(15.0f, 1.0f, 0);
-  ASSERT_EQ(cameras_->controllers[0], &field_->camera);
+  field_->fieldCamera.distance.Start(15.0f, 1.0f, 0);
+  ASSERT_EQ(cameras_->controllers[0], &field_->fieldCamera);
 
   RecordingActor* recorder = Add<RecordingActor>("recorder");
   recorder->record = [&] {
     return Snapshot{lamp->light->intensity, effect->alpha.current, field_->wind.GetSources()[0].weight,
-                    field_->camera.distance.current};
+                    field_->fieldCamera.distance.current};
   };
   field_->highSpeedRequest = 1;
   Frame(0.5f);
   ASSERT_EQ(recorder->seen.size(), 1u);
   const Snapshot& during = recorder->seen[0];
-  EXPECT_FLOAT_EQ(during.lightIntensity, 1.0f);  // the lights stepped before the scene
+  EXPECT_FLOAT_EQ(during.lightIntensity, 1.5f);  // the lights stepped before the scene
   EXPECT_FLOAT_EQ(during.effectAlpha, 0.5f);     // so did the placed effects
   EXPECT_FLOAT_EQ(during.windWeight, 0.0f);      // the wind steps after the scene
   EXPECT_FLOAT_EQ(during.cameraDistance, 5.0f);  // the camera runs after the field
@@ -121,25 +122,25 @@ TEST_F(FieldFrameTest, FrameStepsEffectsAndLightsBeforeTheSceneThenWindThenTheCa
   EXPECT_EQ(field_->highSpeedRequest, 0);
 
   cameras_->Update(0.5f, 0);
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
   cameras_->Update(0.5f, tenvo::camera::Manager::kSlotCount);  // out of range: nothing
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
 }
 
 TEST_F(FieldFrameTest, WorldPauseAndScraftSpaceHoldTheirPartsOfTheFrame) {
   vrx::PointLightActor* lamp = Add<vrx::PointLightActor>("lamp");
-  lamp->light->intensity = 0.0f;
+  lamp->light->intensity = 1.0f;
   vrx::VFXActor* effect = Add<vrx::VFXActor>("fx");
   field_->RegisterPlacedEffect(effect);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   AddWind();
-  field_->renderer.sceneColor.Start(vmath::Vector4(1.0f, 1.0f, 1.0f, 0.25f), 0.0f, vrx::kKeepEasing);
+  field_->sceneRenderer.sceneColor.Start(vmath::Vector4(1.0f, 1.0f, 1.0f, 0.25f), 0.0f, vrx::kKeepEasing);
 
   // A paused world still drives the effects but steps neither lights, scene nor wind.
   field_->worldPaused = true;
   Frame(0.5f);
   EXPECT_FLOAT_EQ(effect->alpha.current, 0.25f);
-  EXPECT_FLOAT_EQ(lamp->light->intensity, 0.0f);
+  EXPECT_FLOAT_EQ(lamp->light->intensity, 1.0f);
   EXPECT_FLOAT_EQ(field_->wind.GetSources()[0].weight, 0.0f);
   EXPECT_FLOAT_EQ(scene_->GetTime(), 0.0f);
 
@@ -150,14 +151,14 @@ TEST_F(FieldFrameTest, WorldPauseAndScraftSpaceHoldTheirPartsOfTheFrame) {
   field_->scraftScene = &scraft;
   Frame(0.5f);
   EXPECT_FLOAT_EQ(effect->alpha.current, 0.0f);
-  EXPECT_FLOAT_EQ(lamp->light->intensity, 0.0f);
+  EXPECT_FLOAT_EQ(lamp->light->intensity, 1.0f);
   EXPECT_FLOAT_EQ(scene_->GetTime(), 0.0f);
   EXPECT_FLOAT_EQ(scraft.GetTime(), 0.5f);
   EXPECT_FLOAT_EQ(field_->wind.GetSources()[0].weight, 0.5f);
 
   // A running battle darkens only the effects flagged for it.
   field_->scraftScene = nullptr;
-  field_->placedEffects[0].driveFlags = PlacedEffect::kDriveHiddenInBattle;
+  field_->playerLightEffects[0].driveFlags = PlacedEffect::kDriveHiddenInBattle;
   battles_->running = 1;
   Frame(0.0f);
   EXPECT_FLOAT_EQ(effect->alpha.current, 0.0f);
@@ -174,24 +175,24 @@ TEST_F(FieldFrameTest, MapLoadListsEveryEffectActorOfTheSceneAndItsChildScenes) 
   vrx::VFXActor* inChild = Add<vrx::VFXActor>("child", child);
 
   field_->SetupLoadedMap();
-  ASSERT_EQ(field_->placedEffects.GetCount(), 2u);
-  EXPECT_EQ(field_->placedEffects[0].actor, root);
-  EXPECT_EQ(field_->placedEffects[1].actor, inChild);
-  EXPECT_EQ(field_->placedEffects[0].driveFlags, 0u);
+  ASSERT_EQ(field_->playerLightEffects.GetCount(), 2u);
+  EXPECT_EQ(field_->playerLightEffects[0].actor, root);
+  EXPECT_EQ(field_->playerLightEffects[1].actor, inChild);
+  EXPECT_EQ(field_->playerLightEffects[0].driveFlags, 0u);
 
   // An actor registered twice is listed twice, and both entries leave together.
   field_->RegisterPlacedEffect(root);
-  EXPECT_EQ(field_->placedEffects.GetCount(), 3u);
+  EXPECT_EQ(field_->playerLightEffects.GetCount(), 3u);
   field_->UnregisterPlacedEffect(root);
-  ASSERT_EQ(field_->placedEffects.GetCount(), 1u);
-  EXPECT_EQ(field_->placedEffects[0].actor, inChild);
+  ASSERT_EQ(field_->playerLightEffects.GetCount(), 1u);
+  EXPECT_EQ(field_->playerLightEffects[0].actor, inChild);
 
   // Leaving the map drops what the field kept of it.
   AddWind();
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   field_->ReleaseMapRegistries();
-  EXPECT_TRUE(field_->placedEffects.IsEmpty());
-  EXPECT_TRUE(field_->lightIntensities.IsEmpty());
+  EXPECT_TRUE(field_->playerLightEffects.IsEmpty());
+  EXPECT_TRUE(field_->lightTweens.IsEmpty());
   EXPECT_TRUE(field_->wind.GetSources().IsEmpty());
 }
 
@@ -227,24 +228,24 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   // look offset and pitch.
   environment->cameraDistance = 8.0f;
   setting = 10;
-  field_->camera.distance.Start(20.0f, 3.0f, 0);
+  field_->fieldCamera.distance.Start(20.0f, 3.0f, 0);
   field_->SetupLoadedMap();
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 10.0f);
-  EXPECT_FLOAT_EQ(field_->camera.distance.target, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.target, 10.0f);
 
-  field_->camera.distance.Start(20.0f, 0.0f, 0);
+  field_->fieldCamera.distance.Start(20.0f, 0.0f, 0);
   scene_->lookOffsetX = 0.5f;
   scene_->cameraPitch = 0.25f;
   field_->OnEventEnd(2, false);
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 20.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 20.0f);
   field_->OnEventEnd(1, false);
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 10.0f);
-  EXPECT_FLOAT_EQ(field_->camera.lookOffset.current.x, 0.5f);
-  EXPECT_FLOAT_EQ(field_->camera.pitch.current, 0.25f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, 0.5f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.pitch.current, 0.25f);
 }
 
 TEST_F(FieldFrameTest, FieldCameraLeavesItsSlotWithTheField) {
-  EXPECT_EQ(cameras_->controllers[0], &field_->camera);
+  EXPECT_EQ(cameras_->controllers[0], &field_->fieldCamera);
   field_.reset();
   EXPECT_EQ(cameras_->controllers[0], nullptr);
 }

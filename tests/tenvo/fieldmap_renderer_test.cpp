@@ -196,7 +196,7 @@ class FieldRendererTest : public ::testing::Test {
     tenvo::graphics::SceneRenderer::InitParam param;
     param.renderWidth = 32;
     param.renderHeight = 16;
-    field_.renderer.Initialize(param);
+    field_.Initialize(param);
   }
 
   test::DX11TestDevice device_;
@@ -205,23 +205,39 @@ class FieldRendererTest : public ::testing::Test {
 };
 
 TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne) {
-  field_.PrepareRenderer(device_.Immediate());
+  // The field is made with its scene, which its renderer gathers from.
+  ASSERT_NE(field_.GetScene(), nullptr);
+  EXPECT_EQ(field_.sceneRenderer.GetScene(), field_.GetScene());
+  field_.SetScene(nullptr);
+  tenvo::ViewRecord view;
+  view.viewWidth = 24;
+  view.viewHeight = 12;
+  field_.PrepareRenderer(device_.Immediate(), view);
   EXPECT_FALSE(field_.RendersField());
-  EXPECT_EQ(field_.renderer.camera, nullptr);
+  EXPECT_EQ(field_.sceneRenderer.camera, nullptr);
+  EXPECT_FALSE(field_.sceneRenderBusy.IsHeld());
 
   auto* scene = new tenvo::fieldmap::Scene();
   scene->SetCamera(&camera_);
   field_.SetScene(scene);
   ASSERT_TRUE(field_.RendersField());
-  EXPECT_EQ(field_.renderer.GetScene(), scene);
-  field_.PrepareRenderer(device_.Immediate());
-  EXPECT_EQ(field_.renderer.camera, &camera_);
+  EXPECT_EQ(field_.sceneRenderer.GetScene(), scene);
+  EXPECT_NE(field_.sceneRenderer.GetViewRecord().viewWidth, 24u);
+  // The gathering holds the scene against loading-thread changes until the frame's drawing ends.
+  field_.PrepareRenderer(device_.Immediate(), view);
+  EXPECT_EQ(field_.sceneRenderer.camera, &camera_);
+  EXPECT_TRUE(field_.sceneRenderBusy.IsHeld());
+  // The application's view record reaches the renderer's preparation.
+  EXPECT_EQ(field_.sceneRenderer.GetViewRecord().viewWidth, 24u);
+  EXPECT_EQ(field_.sceneRenderer.GetViewRecord().viewHeight, 12u);
+  field_.EndSceneDraw();
+  EXPECT_FALSE(field_.sceneRenderBusy.IsHeld());
 
   // Without its scene the field stops drawing and the renderer forgets the scene.
   field_.SetScene(nullptr);
   EXPECT_FALSE(field_.RendersField());
-  EXPECT_EQ(field_.renderer.GetScene(), nullptr);
-  EXPECT_EQ(field_.renderer.camera, nullptr);
+  EXPECT_EQ(field_.sceneRenderer.GetScene(), nullptr);
+  EXPECT_EQ(field_.sceneRenderer.camera, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The game scene renderer over the Direct3D stand-in: its shadow settings per quality, the
-// cascades, the scene-bounds invalidation, the scene targets across resizes, the bake progress
-// it reads from its own shadow-map renderer, and the frame it renders.
+// cascades, the scene-bounds invalidation, the scene targets across resizes and the bake progress
+// it reads from its own shadow-map renderer (the frame it renders: graphics_scene_renderer_frame_test).
 #include "graphics/graphics_scene_renderer.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +155,7 @@ TEST_F(SceneRendererTest, InitializeSetsUpTheFlowTheCascadesAndTheSceneTargets) 
   }
 }
 
-TEST_F(SceneRendererTest, ResetGathersTheSceneLightsNearestFirstAndItsBounds) {
+TEST_F(SceneRendererTest, ResetGathersTheSceneLightsNearestFirstAndPrepareItsBounds) {
   ASSERT_NO_FATAL_FAILURE(Initialize());
   vrx::Camera camera;  // at (0, 0, 10) looking at the origin
   camera.Update();
@@ -180,6 +180,7 @@ TEST_F(SceneRendererTest, ResetGathersTheSceneLightsNearestFirstAndItsBounds) {
   EXPECT_EQ(lights->pointLights[0].light, &actor->lights[1]);
   EXPECT_EQ(lights->pointLights[1].light, &actor->lights[0]);
   EXPECT_EQ(lights->pointLights[2].light, &actor->lights[2]);
+  renderer_.Prepare(device_.Immediate(), tenvo::ViewRecord{});
   ShadowMapRenderer* shadow = renderer_.GetShadowMapRenderer();
   EXPECT_EQ(shadow->sceneMin.y, -1.0f);
   EXPECT_EQ(shadow->sceneMin.x, -4.0f);
@@ -194,7 +195,7 @@ TEST_F(SceneRendererTest, ResetGathersTheSceneLightsNearestFirstAndItsBounds) {
   scene_.SetCamera(nullptr);
 }
 
-TEST_F(SceneRendererTest, ACornerMovingMoreThanTheToleranceRedrawsTheCachedShadows) {
+TEST_F(SceneRendererTest, ACornerMovingFurtherThanTheToleranceRedrawsTheCachedShadows) {
   ASSERT_NO_FATAL_FAILURE(Initialize());
   ShadowMapRenderer* shadow = renderer_.GetShadowMapRenderer();
   const vmath::Vector3 low(-10.0f, -2.0f, -10.0f);
@@ -214,6 +215,8 @@ TEST_F(SceneRendererTest, ACornerMovingMoreThanTheToleranceRedrawsTheCachedShado
       {low, high - vmath::Vector3(0.0f, 0.0f, 0.009f), false},
       {low + vmath::Vector3(0.0f, 0.011f, 0.0f), high, true},
       {low, high + vmath::Vector3(0.0f, 0.0f, 0.011f), true},
+      // The distance counts, not each axis alone.
+      {low + vmath::Vector3(0.008f, 0.008f, 0.0f), high, true},
   };
   for (const Case& c : cases) {
     renderer_.UpdateShadowFrame(low, high);
@@ -300,31 +303,6 @@ TEST_F(SceneRendererTest, UpdateAdvancesTheSceneColourAndTheSunAndKeepsTheFrameT
   EXPECT_FLOAT_EQ(renderer_.sceneColor.current.x, 0.5f);
   EXPECT_FLOAT_EQ(renderer_.sunAngles.current.x, SceneRenderer::kSunElevation * 0.75f);
   EXPECT_EQ(renderer_.GetFrameTime(), 0.5f);
-}
-
-TEST_F(SceneRendererTest, RenderBindsTheFrameConstantsAndClearsTheSceneTargets) {
-  ASSERT_NO_FATAL_FAILURE(Initialize());
-  vrx::RendererDX11* renderer = device_.Immediate();
-  d3d::DeviceContext* context = renderer->GetContext();
-  renderer_.Reset();  // an empty scene gathers nothing
-  context->ClearLog();
-  renderer_.Render(renderer);
-  // The frame constants at slot 0 of every stage.
-  uint32_t stages = 0;
-  bool sceneTargetCleared = false;
-  for (const d3d::LogEntry& entry : context->GetLog()) {
-    if (entry.command == d3d::Command::SetConstantBuffers && entry.args[0] == 0 && entry.objects[0] != nullptr) {
-      stages |= 1u << static_cast<uint32_t>(entry.stage);
-    }
-    if (entry.command == d3d::Command::ClearRenderTargetView && entry.values[3] == 0.0f) sceneTargetCleared = true;
-  }
-  EXPECT_EQ(stages, (1u << d3d::kShaderStageCount) - 1);
-  EXPECT_TRUE(sceneTargetCleared);
-
-  // The empty frame binds nothing of the scene.
-  context->ClearLog();
-  renderer_.RenderWithoutScene(renderer);
-  EXPECT_EQ(context->CountCalls(d3d::Command::SetConstantBuffers), 0u);
 }
 
 }  // namespace

@@ -39,25 +39,25 @@ class CameraEnvCommandTest : public map_test::MapCommandFixture {
   Environment* Base() { return scene_->GetBaseEnvironment(); }
   uint32_t Mask() { return scene_->environmentOverride.GetMask(); }
   void Step(float dt) {
-    field_->camera.Update(dt);
+    field_->fieldCamera.Update(dt);
     scene_->Update(dt);
   }
 };
 
 TEST_F(CameraEnvCommandTest, CameraTweensJumpWithoutTimeAndEaseFromTheCurrentValueWithIt) {
   Start(4, {"8.0"});
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 8.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 8.0f);
   Start(4, {"10.0", "1.0"});
-  EXPECT_FLOAT_EQ(field_->camera.distance.start, 8.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.start, 8.0f);
   Step(0.5f);
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 9.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 9.0f);
   Step(0.5f);
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
 
   Start(6, {"-30", "0"});
-  EXPECT_NEAR(field_->camera.pitch.current, -kPi / 6.0f, 1e-6f);
+  EXPECT_NEAR(field_->fieldCamera.pitch.current, -kPi / 6.0f, 1e-6f);
   Start(5, {"1.0", "2.0"});
-  const vmath::Vector3 offset = field_->camera.lookOffset.current;
+  const vmath::Vector3 offset = field_->fieldCamera.lookOffset.current;
   EXPECT_FLOAT_EQ(offset.x, 1.0f);
   EXPECT_FLOAT_EQ(offset.y, 2.0f);
   EXPECT_FLOAT_EQ(offset.z, 0.0f);
@@ -182,7 +182,7 @@ TEST_F(CameraEnvCommandTest, OverridesSurviveEnvironmentChangesAndStopWhenAStory
   EXPECT_NE(Mask(), 0u);
   field_->OnEventEnd(1, false);
   EXPECT_EQ(Mask(), 0u);
-  EXPECT_FLOAT_EQ(field_->camera.distance.current, 7.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 7.0f);
   Start(12, {"0"});
   Step(0.1f);
   EXPECT_EQ(InForce()->starCount, 77);

@@ -449,13 +449,13 @@ TEST_F(DeviceCommandTest, WallBoxesRunTheirTouchFunctionOnlyForThePlayerInPlay) 
     gate.boxFlags = 0;
     wall.boxFlags = c.flags;
     wall.touchFunction = c.function;
-    field_->fieldState = c.fieldState;
+    field_->stateMachine.stack[0].current = c.fieldState;
     eventKind = c.kind;
     EXPECT_EQ(wall.OnTouch(c.toucher), c.runs);
     EXPECT_EQ(gate.boxFlags == EventBox::kFlagNotLive, c.runs);
   }
   eventKind = 0;
-  field_->fieldState = 2;
+  field_->stateMachine.stack[0].current = tenvo::fieldmap::Manager::kStateField;
 
   // Another thread id starts the function on the named thread of that id: 0 names none.
   wall.boxFlags = EventBox::kFlagWall;

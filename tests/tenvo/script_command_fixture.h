@@ -39,6 +39,10 @@ class CommandFixture : public item_test::ItemFixture {
   }
   void TearDown() override {
     threads_.clear();
+    // The field's charas give their script threads back to the script manager: the field goes
+    // first.
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
     tenvo::achievement::Manager::SetInstance(nullptr);
     tenvo::quest::Manager::SetInstance(nullptr);
     tenvo::ui::Manager::SetInstance(nullptr);

@@ -22,7 +22,11 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     CommandFixture::SetUp();
     gPauseFlags = 0xFFFFFFFFu;
     field_->setPause = [](uint32_t flags, uint32_t) { gPauseFlags = flags; };
+    field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
+    StepField();
   }
+  // One field frame: the menu states run.
+  void StepField() { field_->Update(tenvo::UpdateContext{}); }
 };
 
 TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldDeletedIt) {
@@ -37,14 +41,15 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
     ASSERT_NE(field_->campMenu, nullptr) << c.page;
     EXPECT_EQ(field_->campMenu->GetMenuId(), c.menu) << c.page;
     EXPECT_STREQ(field_->campMenu->GetParameter(), "equip");
-    EXPECT_EQ(field_->fieldState, tenvo::fieldmap::Manager::kFieldStateCampMenu);
+    EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateCampMenu);
     EXPECT_EQ(gPauseFlags, 119u);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    // The pages are not built: the menu says so and finishes; the field deletes it and resumes.
-    field_->UpdateMenus();
+    // The pages are not built: the menu says so and finishes; its state deletes it, resumes and
+    // pops back to the field.
+    StepField();
     EXPECT_EQ(field_->campMenu, nullptr);
-    EXPECT_EQ(field_->fieldState, tenvo::fieldmap::Manager::kFieldStateField);
+    EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
     EXPECT_EQ(gPauseFlags, 0u);
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread)) << c.page;
@@ -59,7 +64,7 @@ TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldD
   EXPECT_EQ(field_->campMenu->GetMenuId(), 1);
   second->Update(0.1f);
   EXPECT_TRUE(IsWaiting(second));
-  field_->UpdateMenus();
+  StepField();
   second->Update(0.1f);
   EXPECT_FALSE(IsWaiting(second));
 }
@@ -77,6 +82,23 @@ TEST_F(GameMenuCommandTest, ScenarioFlagsRefuseTheCampMenuAndTheCommandEndsNextR
   EXPECT_FALSE(field_->OpenCampMenu(9, ""));
   EXPECT_TRUE(field_->OpenCampMenu(3, ""));
   EXPECT_FALSE(field_->OpenCampMenu(3, ""));  // one at a time
+}
+
+TEST_F(GameMenuCommandTest, WithNoStackLevelLeftNeitherMenuIsMadeNorTheGamePaused) {
+  scripts_->SetScenarioFlags(63, 66);
+  // Three states over the field fill the stack.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(field_->PushState(tenvo::fieldmap::Manager::kStateNone));
+  EXPECT_FALSE(field_->OpenCampMenu(0, ""));
+  EXPECT_FALSE(field_->OpenNoteMenu(0, 0));
+  EXPECT_EQ(field_->campMenu, nullptr);
+  EXPECT_EQ(field_->noteMenu, nullptr);
+  EXPECT_EQ(gPauseFlags, 0xFFFFFFFFu);
+  EXPECT_NE(Log().find("fieldmap: state 3 not pushed, the state stack is full"), std::string::npos);
+  EXPECT_NE(Log().find("fieldmap: state 6 not pushed, the state stack is full"), std::string::npos);
+  // Once a level is free the menu opens over the others.
+  field_->stateMachine.PopState();
+  EXPECT_TRUE(field_->OpenCampMenu(0, ""));
+  EXPECT_EQ(gPauseFlags, 119u);
 }
 
 TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOpen) {
@@ -100,12 +122,12 @@ TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOp
     ASSERT_NE(field_->noteMenu, nullptr) << c.type;
     EXPECT_EQ(field_->noteMenu->GetType(), c.opened);
     EXPECT_EQ(field_->noteMenu->GetValue(), 7);
-    EXPECT_EQ(field_->fieldState, tenvo::fieldmap::Manager::kFieldStateNoteMenu);
+    EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateNoteMenu);
     field_->noteMenu->resultFlags = 1;
     EXPECT_EQ(Int(kGame, 12, {}), 1);
     thread->Update(0.1f);
     EXPECT_TRUE(IsWaiting(thread));
-    field_->UpdateMenus();
+    StepField();
     thread->Update(0.1f);
     EXPECT_FALSE(IsWaiting(thread));
     EXPECT_EQ(Int(kGame, 12, {}), 0);

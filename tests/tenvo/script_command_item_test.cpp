@@ -276,7 +276,7 @@ TEST_F(ItemCommandTest, ReturnToTitleStoresTheTitleKeyJumpsAndEndsTheThread) {
   tenvo::script::Thread* thread = Start(kGame, 2, {}, "  push 1\n  pop_reg 1\n");
   EXPECT_EQ(save_->GetSystemData().body[tenvo::savedata::SystemSaveData::kTitleKeyOffset], 2);
   EXPECT_EQ(field_->mapJumpRequest.flags, tenvo::fieldmap::Manager::kJumpToTitle);
-  EXPECT_EQ(field_->requestWord, tenvo::fieldmap::Manager::kRequestMapJump);
+  EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump);
   EXPECT_EQ(thread->GetRunState() & vrx::script::ThreadState::kRunning, 0u);
   EXPECT_NE(Value(thread->GetRegister(1)).GetInt(), 1);  // nothing after the command ran
 
@@ -302,9 +302,9 @@ TEST_F(ItemCommandTest, GameSwitchesReachTheirOwners) {
 
   // The trail character is stored as given; a missing argument stores 0.
   Call(kGame, 14, {"22005"});
-  EXPECT_EQ(field_->trailChara, 22005u);
+  EXPECT_EQ(field_->trailCharaId, 22005u);
   Call(kGame, 14, {});
-  EXPECT_EQ(field_->trailChara, 0u);
+  EXPECT_EQ(field_->trailCharaId, 0u);
 
   // The pause flags pass unchanged with the UI group mask 1.
   static uint32_t paused[2];

@@ -8,9 +8,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "chara/chara_actor.h"
+#include "core/scene/scene_tree.h"
+#include "datatable/datatable_event.h"
 #include "datatable/datatable_place.h"
+#include "event_kind_link.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "map_command_fixture.h"
 
@@ -49,11 +53,11 @@ TEST_F(MapFlowCommandTest, MapChangeFormsChooseEntryPositionAndTheirWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    field_->requestWord = 0;
+    field_->busy = 0;
     field_->mapJumpRequest = {};
     field_->mapName = "t0100";
     Thread* thread = Start(0, c.arguments);
-    EXPECT_EQ(field_->requestWord != 0, c.requested);
+    EXPECT_EQ(field_->busy != 0, c.requested);
     EXPECT_EQ(Waiting(thread), c.waits);
     if (!c.waits) {
       EXPECT_TRUE(Ended(thread));
@@ -62,19 +66,19 @@ TEST_F(MapFlowCommandTest, MapChangeFormsChooseEntryPositionAndTheirWait) {
     // The in-place re-initialisation: the script goes on once the request is done.
     thread->Run(0.0f);
     EXPECT_TRUE(Waiting(thread));
-    field_->requestWord = 0;
+    field_->busy = 0;
     thread->Run(0.0f);
     EXPECT_TRUE(WentOn(thread));
   }
   // The last case that requested (position, same map) left its values.
-  field_->requestWord = 0;
+  field_->busy = 0;
   Start(0, {"\"t0200\"", "1.0", "2.0", "3.0", "90.0"});
   EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0200");
   EXPECT_FLOAT_EQ(field_->mapJumpRequest.position.x, 1.0f);
   EXPECT_FLOAT_EQ(field_->mapJumpRequest.position.z, 3.0f);
   EXPECT_NEAR(field_->mapJumpRequest.yaw, 1.5707963f, 1e-6f);
   EXPECT_EQ(field_->mapJumpRequest.flags, 0x1u);
-  field_->requestWord = 0;
+  field_->busy = 0;
   Start(0, {"\"T0300\"", "\"gate\""});
   EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0300");
   EXPECT_STREQ(field_->mapJumpRequest.entry.CStr(), "gate");
@@ -96,28 +100,33 @@ TEST_F(MapFlowCommandTest, FrameQueriesCountThirtiethsOfTheSceneTime) {
   EXPECT_EQ(Call(17, {}).GetInt(), 0);
 }
 
-TEST_F(MapFlowCommandTest, EnvironmentAndGroupCommandsWaitOnTheRequestWord) {
-  // A change asked for sets its bit and queues its states, then waits until the word is 0.
+// The states pushed over the bottom level of the field's stack, from the bottom up.
+std::vector<int32_t> Pushed(const Manager& field) {
+  std::vector<int32_t> states;
+  for (int32_t level = 1; level <= field.stateMachine.depth; ++level) states.push_back(field.stateMachine.stack[level].requested);
+  return states;
+}
+
+TEST_F(MapFlowCommandTest, EnvironmentAndGroupCommandsWaitWhileTheFieldIsBusy) {
+  // A change asked for sets its busy bit and pushes its states, then waits until busy is 0.
   Thread* thread = Start(10, {"3"});
-  EXPECT_EQ(field_->requestWord, Manager::kRequestEnvironment);
+  EXPECT_EQ(field_->busy, Manager::kBusyEnvironment);
   EXPECT_EQ(field_->requestedEnvironment, 3u);
-  ASSERT_EQ(field_->queuedStateCount, 2u);
-  EXPECT_EQ(field_->queuedStates[0], 17);
-  EXPECT_EQ(field_->queuedStates[1], 15);
+  EXPECT_EQ(Pushed(*field_), (std::vector<int32_t>{17, 15}));
   EXPECT_TRUE(Waiting(thread));
   thread->Run(0.0f);
   EXPECT_TRUE(Waiting(thread));
-  field_->requestWord = 0;
+  field_->busy = 0;
   thread->Run(0.0f);
   EXPECT_TRUE(WentOn(thread));
 
-  // While another request is pending the change is ignored but the command still waits for it.
-  field_->queuedStateCount = 0;
-  field_->requestWord = Manager::kRequestMapJump;
+  // While the field is busy the change is ignored but the command still waits for it.
+  field_->stateMachine.Reset(Manager::kStateNone);
+  field_->busy = Manager::kBusyMapJump;
   thread = Start(10, {"5"});
-  EXPECT_EQ(field_->queuedStateCount, 0u);
+  EXPECT_TRUE(Pushed(*field_).empty());
   EXPECT_TRUE(Waiting(thread));
-  field_->requestWord = 0;
+  field_->busy = 0;
   thread->Run(0.0f);
   EXPECT_TRUE(WentOn(thread));
 
@@ -125,41 +134,51 @@ TEST_F(MapFlowCommandTest, EnvironmentAndGroupCommandsWaitOnTheRequestWord) {
   for (const char* id : {"255", "254"}) {
     capture_.Clear();
     thread = Start(10, {id});
-    EXPECT_EQ(field_->requestWord, 0u) << id;
+    EXPECT_EQ(field_->busy, 0u) << id;
     EXPECT_TRUE(Waiting(thread));
     thread->Run(0.0f);
     EXPECT_TRUE(WentOn(thread));
   }
   EXPECT_NE(Log().find(tenvo::fieldmap::kMessageEnvironmentOutsideEvent), std::string::npos);
-  // 254 in an event takes the event's environment.
-  field_->eventEnvironment = [] { return 7; };
+  // 254 in an event takes the environment of the event's row; an event without a row logs.
+  LoadHolder(tenvo::datatable::kHolderEvent, "EventTableData", sizeof(tenvo::datatable::EventTableData),
+             {table_test::Row().U16(0, 12).U8(2, 7)});
+  static int32_t eventId = 12;
+  static const tenvo::eventlink::Hooks hooks = {nullptr, nullptr, nullptr, [](const void*) { return eventId; }, nullptr};
+  int eventManager = 0;
+  tenvo::eventlink::Install(&eventManager, &hooks);
   Start(10, {"254"});
   EXPECT_EQ(field_->requestedEnvironment, 7u);
-  field_->requestWord = 0;
-  field_->queuedStateCount = 0;
+  field_->busy = 0;
+  field_->stateMachine.Reset(Manager::kStateNone);
+  eventId = 13;
+  capture_.Clear();
+  Start(10, {"254"});
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_NE(Log().find(tenvo::fieldmap::kMessageEnvironmentOutsideEvent), std::string::npos);
+  tenvo::eventlink::Uninstall(&eventManager);
 
   // Applying groups: an empty list asks for nothing and the wait ends on the next run.
   thread = Start(41, {});
-  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_EQ(field_->busy, 0u);
   EXPECT_TRUE(Waiting(thread));
   thread->Run(0.0f);
   EXPECT_TRUE(WentOn(thread));
-  // A pending change sets bit 0x10 and queues states 18 and 15.
-  vrx::SceneTreeNode* root = scene_->GetTree().GetRoot();
-  field_->RequestGroupHidden(root, true);
-  field_->RequestGroupHidden(root, false);
-  ASSERT_EQ(field_->pendingGroups.GetCount(), 1u);
-  EXPECT_EQ(field_->pendingGroups[0].hidden, 0);
+  // A pending change sets bit 0x10 and pushes states 18 and 15.
+  vrx::SceneTreeGroupNode group;
+  field_->RequestGroupChange(&group, true);
+  field_->RequestGroupChange(&group, false);
+  ASSERT_EQ(field_->noLoadGroupChanges.GetCount(), 1u);
+  EXPECT_FALSE(field_->noLoadGroupChanges[0].set);
   thread = Start(41, {});
-  EXPECT_EQ(field_->requestWord, Manager::kRequestGroups);
-  ASSERT_EQ(field_->queuedStateCount, 2u);
-  EXPECT_EQ(field_->queuedStates[0], 18);
-  EXPECT_EQ(field_->queuedStates[1], 15);
+  EXPECT_EQ(field_->busy, Manager::kBusyGroups);
+  EXPECT_EQ(Pushed(*field_), (std::vector<int32_t>{18, 15}));
   thread->Run(0.0f);
   EXPECT_TRUE(Waiting(thread));
-  field_->requestWord = 0;
+  field_->busy = 0;
   thread->Run(0.0f);
   EXPECT_TRUE(WentOn(thread));
+  field_->noLoadGroupChanges.RemoveAll();
 }
 
 TEST_F(MapFlowCommandTest, DelayLoadWaitHoldsWhileGridsOrObjectsLoad) {

@@ -276,10 +276,10 @@ TEST_F(MapJumpCommandTest, JumpToSpotPicksTheRowAndTheFlagsOfTheDestination) {
       {"13", 2, "m02", 0x4001},  // else the first row of the id
   };
   for (const Case& c : cases) {
-    field_->requestWord = 0;
+    field_->busy = 0;
     field_->placeJumpVariant = c.variant;
     Call(15, {c.spot});
-    EXPECT_EQ(field_->requestWord, tenvo::fieldmap::Manager::kRequestMapJump) << c.spot;
+    EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump) << c.spot;
     EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), c.map);
     EXPECT_EQ(field_->mapJumpRequest.flags, c.flags) << c.map;
     EXPECT_STREQ(field_->mapJumpRequest.entry.CStr(), "");
@@ -291,11 +291,11 @@ TEST_F(MapJumpCommandTest, JumpToSpotPicksTheRowAndTheFlagsOfTheDestination) {
   // No row: nothing at all; a pending request drops the jump but records the spot. The jump
   // needs no minimap.
   field_->mapJumpSpots = nullptr;
-  field_->requestWord = 0;
+  field_->busy = 0;
   Call(15, {"14"});
-  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(field_->lastJumpSpot, 13u);
-  field_->requestWord = 8;
+  field_->busy = 8;
   Call(15, {"21"});
   EXPECT_EQ(field_->lastJumpSpot, 21u);
   EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "m02");

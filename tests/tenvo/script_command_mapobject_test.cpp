@@ -290,14 +290,14 @@ TEST_F(MapObjectCommandTest, GroupsAreFoundByNameAndQueuedUntilApplied) {
   group->SetName("lamps");
   scene_->GetTree().GetRoot()->AddChild(group);
   Start(40, {"\"lamps\""});
-  ASSERT_EQ(field_->pendingGroups.GetCount(), 1u);
-  EXPECT_EQ(field_->pendingGroups[0].node, group);
-  EXPECT_EQ(field_->pendingGroups[0].hidden, 1);
+  ASSERT_EQ(field_->noLoadGroupChanges.GetCount(), 1u);
+  EXPECT_EQ(field_->noLoadGroupChanges[0].group, group);
+  EXPECT_TRUE(field_->noLoadGroupChanges[0].set);
   Start(39, {"\"lamps\""});
-  ASSERT_EQ(field_->pendingGroups.GetCount(), 1u);
-  EXPECT_EQ(field_->pendingGroups[0].hidden, 0);
+  ASSERT_EQ(field_->noLoadGroupChanges.GetCount(), 1u);
+  EXPECT_FALSE(field_->noLoadGroupChanges[0].set);
   Start(39, {"\"door\""});
-  EXPECT_EQ(field_->pendingGroups.GetCount(), 1u);
+  EXPECT_EQ(field_->noLoadGroupChanges.GetCount(), 1u);
 }
 
 TEST_F(MapObjectCommandTest, FunctionsRunForTheObjectAndReplay) {

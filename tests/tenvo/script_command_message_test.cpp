@@ -82,6 +82,10 @@ class MessageCommandTest : public item_test::ItemFixture {
     threads_.clear();
     field_->charas.RemoveAll();
     events_.reset();
+    // The charas the field made give their script threads back to the script manager: the field
+    // goes first.
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
     tenvo::sound::Manager::SetInstance(nullptr);
     vrx::audio::Audio::SetInstance(nullptr);
     audio_.DestroyImpl();
@@ -496,11 +500,11 @@ TEST_F(MessageCommandTest, PlacementAndInputLockAreStoredForTheWindows) {
 }
 
 TEST_F(MessageCommandTest, TextColoursComeFromPresetsOrChannelsHeldToAByte) {
-  ui_.textColorPresets[0][0] = 1.0f;
-  ui_.textColorPresets[0][1] = ui_.textColorPresets[0][2] = 0.0f;
-  ui_.textColorPresets[3][0] = 0.5f;
-  ui_.textColorPresets[3][1] = 1.0f;
-  ui_.textColorPresets[3][2] = 0.25f;
+  ui_.textColorPresets[0].letter[0] = 1.0f;
+  ui_.textColorPresets[0].letter[1] = ui_.textColorPresets[0].letter[2] = 0.0f;
+  ui_.textColorPresets[3].letter[0] = 0.5f;
+  ui_.textColorPresets[3].letter[1] = 1.0f;
+  ui_.textColorPresets[3].letter[2] = 0.25f;
   const struct {
     uint32_t command;
     std::vector<std::string> arguments;

@@ -37,10 +37,12 @@ class PartyCommandTest : public script_test::ScriptFileFixture {
   }
   void TearDown() override {
     threads_.clear();
-    tenvo::script::Manager::SetInstance(nullptr);
-    manager_.reset();
+    // The field's charas give their script threads back to the script manager: the field goes
+    // first.
     tenvo::fieldmap::Manager::SetInstance(nullptr);
     field_.reset();
+    tenvo::script::Manager::SetInstance(nullptr);
+    manager_.reset();
     ScriptFileFixture::TearDown();
   }
 
@@ -204,13 +206,15 @@ class ApplyCharasTest : public PartyCommandTest {
   static bool IsWaiting(const Thread* thread) {
     return (thread->GetRunState() & vrx::script::ThreadState::kCommandWait) != 0;
   }
-  // Runs field state 20 until it is done, as the field frame does; answers the frames it took.
+  // Runs field frames until state 20 is done and the field is no longer busy, letting the loading
+  // thread run its queue in between; answers the frames it took.
   int StepPartyState() {
-    int frames = 1;
-    while (!field_->StepApplyPartyCharas()) {
+    int frames = 0;
+    do {
+      field_->Update(tenvo::UpdateContext{});
       test::LoadingThreadHarness::Drain(loading_);
       ++frames;
-    }
+    } while (field_->busy != 0 && frames < 100);
     return frames;
   }
   int NotBuiltLogs() const { return static_cast<int>(Count(Log(), "ApplyPartyCharas is not built")); }
@@ -223,8 +227,8 @@ TEST_F(ApplyCharasTest, FlagTwentyAppliesAtOnceAndSetsUpThePlates) {
   Thread* thread = Start(6, {"32"});
   EXPECT_FALSE(IsWaiting(thread));
   EXPECT_EQ(NotBuiltLogs(), 1);  // the field's application ran on this thread
-  EXPECT_EQ(field_->requestWord, 0u);
-  EXPECT_EQ(field_->queuedStateCount, 0u);
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(field_->stateMachine.depth, 0);
   // The first member sits on the highest used plate.
   EXPECT_EQ(Plates()[0], 11);
   EXPECT_EQ(Plates()[1], 10);
@@ -234,41 +238,44 @@ TEST_F(ApplyCharasTest, FlagTwentyAppliesAtOnceAndSetsUpThePlates) {
 TEST_F(ApplyCharasTest, WithoutFlagTwentyTheCommandWaitsForTheFieldState) {
   Thread* thread = Start(6, {"24"});
   EXPECT_TRUE(IsWaiting(thread));
-  EXPECT_EQ(field_->requestWord, tenvo::fieldmap::Manager::kRequestPartyApply);
+  EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyPartyApply);
   EXPECT_EQ(field_->partyApplyArgument, 0x18u);
-  ASSERT_EQ(field_->queuedStateCount, 1u);
-  EXPECT_EQ(field_->queuedStates[0], tenvo::fieldmap::Manager::kFieldStateApplyPartyCharas);
+  ASSERT_EQ(field_->stateMachine.depth, 1);
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateApplyPartyCharas);
   EXPECT_EQ(Plates()[0], tenvo::battle::Hud::kEmptyPlate);
   thread->Update(0.1f);
   EXPECT_TRUE(IsWaiting(thread));
 
   EXPECT_GE(StepPartyState(), 2);  // the job runs on the loading thread, a later frame finishes
   EXPECT_EQ(NotBuiltLogs(), 1);
-  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(field_->stateMachine.depth, 0);
   EXPECT_EQ(Plates()[0], 11);
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
 }
 
-TEST_F(ApplyCharasTest, PendingFieldWorkOrAFullStateQueueRequestsNothing) {
+TEST_F(ApplyCharasTest, ABusyFieldOrAFullStateStackRequestsNothing) {
   // A map load keeps the word non-zero: nothing is requested, the command waits for the load.
-  field_->requestWord = tenvo::fieldmap::Manager::kRequestMapJump;
+  field_->busy = tenvo::fieldmap::Manager::kBusyMapJump;
   Thread* thread = Start(6, {"0"});
   EXPECT_TRUE(IsWaiting(thread));
-  EXPECT_EQ(field_->queuedStateCount, 0u);
+  EXPECT_EQ(field_->stateMachine.depth, 0);
   thread->Update(0.1f);
   EXPECT_TRUE(IsWaiting(thread));
-  field_->requestWord = 0;
+  field_->busy = 0;
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
   EXPECT_EQ(NotBuiltLogs(), 0);
 
-  // No room for the state: no request bit is left behind, so the wait ends on the next run.
-  while (field_->QueueFieldState(tenvo::fieldmap::Manager::kFieldStateWaitGrids)) {
+  // No room for the state: the refusal is logged and no busy bit is left behind, so the wait ends
+  // on the next run.
+  while (field_->stateMachine.PushState(tenvo::fieldmap::Manager::kStateWaitGrids)) {
   }
   thread = Start(6, {"0"});
   EXPECT_TRUE(IsWaiting(thread));
-  EXPECT_EQ(field_->requestWord, 0u);
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_NE(Log().find("fieldmap: state 20 not pushed, the state stack is full"), std::string::npos);
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
 }

@@ -34,7 +34,7 @@ class SceneCommandTest : public map_test::MapCommandFixture {
   }
   vrx::VFXActor* AddEffect(const char* name, uint32_t driveFlags) {
     vrx::VFXActor* actor = Add<vrx::VFXActor>(name);
-    field_->placedEffects.PushBack(PlacedEffect{actor, driveFlags});
+    field_->playerLightEffects.PushBack(PlacedEffect{actor, driveFlags});
     return actor;
   }
   static bool Waits(tenvo::script::Thread* thread) {
@@ -47,11 +47,11 @@ TEST_F(SceneCommandTest, SceneColourAndDrawFlagDriveThePlacedEffectsAlpha) {
   vrx::VFXActor* scripted = AddEffect("scripted", PlacedEffect::kDriveScriptAlpha);
   vrx::VFXActor* battleHidden = AddEffect("battle", PlacedEffect::kDriveHiddenInBattle);
   scripted->alpha.current = 0.9f;
-  field_->renderer.selfVariation = true;
+  field_->sceneRenderer.selfVariation = true;
 
   Start(14, {"0.5", "0.5", "0.5", "1.0"});
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 0.5f);
-  EXPECT_FALSE(field_->renderer.selfVariation);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 0.5f);
+  EXPECT_FALSE(field_->sceneRenderer.selfVariation);
   field_->DrivePlacedEffects(false, 1.0f);
   EXPECT_FLOAT_EQ(driven->alpha.current, 0.5f);  // luminance 0.5 x alpha 1.0
   EXPECT_FLOAT_EQ(battleHidden->alpha.current, 0.5f);
@@ -70,15 +70,15 @@ TEST_F(SceneCommandTest, SceneColourAndDrawFlagDriveThePlacedEffectsAlpha) {
   EXPECT_FLOAT_EQ(driven->alpha.current, 0.0f);
   EXPECT_FLOAT_EQ(scripted->alpha.current, 0.9f);
   Start(15, {"1"});
-  EXPECT_TRUE(field_->renderer.sceneDrawEnabled);
+  EXPECT_TRUE(field_->sceneRenderer.sceneDrawEnabled);
 
   // A timed colour eases from the current one; a skipped story event puts it back to white.
   Start(14, {"0.0", "0.0", "0.0", "1.0", "2.0", "0"});
-  field_->renderer.sceneColor.Update(1.0f);
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.5f);
+  field_->sceneRenderer.sceneColor.Update(1.0f);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.5f);
   field_->OnEventEnd(1, false);
-  EXPECT_FLOAT_EQ(field_->renderer.sceneColor.current.x, 1.0f);
-  EXPECT_TRUE(field_->renderer.sceneColor.IsFinished());
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.0f);
+  EXPECT_TRUE(field_->sceneRenderer.sceneColor.IsFinished());
 }
 
 TEST_F(SceneCommandTest, FogRequestsAndTweensFindTheirActorByTypeAndExactName) {
@@ -125,11 +125,11 @@ TEST_F(SceneCommandTest, EffectActorCommandsChangeTheFirstPlacedEntryOfTheName) 
   EXPECT_EQ(effect->refresh, 1);
 
   Start(85, {"\"fx\"", "3"});
-  EXPECT_EQ(field_->placedEffects[0].driveFlags, 3u);
+  EXPECT_EQ(field_->playerLightEffects[0].driveFlags, 3u);
   Start(86, {"\"fx\"", "1"});
-  EXPECT_EQ(field_->placedEffects[0].driveFlags, 2u);
+  EXPECT_EQ(field_->playerLightEffects[0].driveFlags, 2u);
   Start(85, {"\"other\"", "8"});
-  EXPECT_EQ(field_->placedEffects[0].driveFlags, 2u);
+  EXPECT_EQ(field_->playerLightEffects[0].driveFlags, 2u);
 }
 
 // Fog and placed effect commands record what they did before looking for the actor, so that an
@@ -264,11 +264,12 @@ TEST_F(SceneCommandTest, LightIntensityEasesTheNamedPlacedLight) {
   point->light->intensity = 1.0f;
   Start(98, {"\"lamp\"", "3.0", "2.0", "0"});
   EXPECT_FLOAT_EQ(point->light->intensity, 1.0f);
-  field_->UpdateLightIntensities(1.0f);
+  field_->UpdateLightTweens(1.0f);
   EXPECT_FLOAT_EQ(point->light->intensity, 2.0f);
-  field_->UpdateLightIntensities(1.0f);
+  field_->UpdateLightTweens(1.0f);
   EXPECT_FLOAT_EQ(point->light->intensity, 3.0f);
-  EXPECT_TRUE(field_->lightIntensities.IsEmpty());
+  // The light keeps its record for the rest of the map.
+  EXPECT_EQ(field_->lightTweens.GetCount(), 1u);
   Start(98, {"\"spot\"", "0.5"});
   EXPECT_FLOAT_EQ(spot->light->intensity, 0.5f);
   EXPECT_FALSE(field_->SetDynamicLightIntensity("missing", 1.0f, 0.0f, 0));
@@ -286,7 +287,7 @@ bool ReadSlot(void* context, uint32_t slot, ShadowSlotProgress* out) {
 TEST_F(SceneCommandTest, ShadowBakeWaitHoldsUntilEveryThresholdIsReached) {
   SlotState state;
   for (ShadowSlotProgress& slot : state.slots) slot = ShadowSlotProgress{false, ShadowSlotProgress::kModeBaked, 0, 0};
-  field_->renderer.SetShadowSlotReader(&ReadSlot, &state);
+  field_->sceneRenderer.SetShadowSlotReader(&ReadSlot, &state);
   EXPECT_FALSE(Waits(Start(99, {"0", "0", "0"})));
   EXPECT_FALSE(Waits(Start(99, {})));
 

@@ -91,6 +91,7 @@ class VoiceCommandTest : public script_test::ScriptFileFixture {
     tables_->GetHolder(tenvo::datatable::kHolderActiveVoice)->Load("table/t_active_voice.tbl");
     ASSERT_NE(tables_->GetActiveVoiceTable(), nullptr);
     gVibrations.clear();
+    SetAway(kFieldState, false);
   }
   void TearDown() override {
     threads_.clear();
@@ -132,7 +133,8 @@ class VoiceCommandTest : public script_test::ScriptFileFixture {
   void SetAway(Away away, bool on) {
     switch (away) {
       case kFieldState:
-        field_->fieldState = on ? tenvo::fieldmap::Manager::kFieldStateMessageLog : tenvo::fieldmap::Manager::kFieldStateField;
+        field_->stateMachine.stack[0].current =
+            on ? tenvo::fieldmap::Manager::kStateMessageLog : tenvo::fieldmap::Manager::kStateField;
         break;
       case kEvent:
         events_.reset();

@@ -78,6 +78,8 @@ class ScriptManagerTest : public script_test::ScriptFileFixture {
   }
   void TearDown() override {
     threads_.clear();
+    // The tests' charas are their own, not the field's.
+    field_->charas.RemoveAll();
     manager_.reset();
     Manager::SetInstance(nullptr);
     tenvo::battle::Manager::SetInstance(nullptr);

@@ -1,6 +1,6 @@
-// The game UI manager's start-up loads and shut-down: the resident layouts the content holds are
-// registered under their ids, the ones it lacks are named in one warning, and Finalize deletes
-// the widgets while the manager stays usable.
+// The game UI manager's start-up loads and shut-down: the framework UI configured with the game's
+// values, the resident layouts the content holds registered under their ids, the ones it lacks
+// named in one warning, and Finalize deleting the widgets while the manager stays usable.
 #include "ui/ui_manager.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +50,29 @@ TEST_F(GameUiManagerTest, FinalizeDeletesTheWidgetsAndTheManagerGoesOn) {
   EXPECT_EQ(gameUi_.FindMessage(), nullptr);
   EXPECT_EQ(gameUi_.systemLog, nullptr);
   EXPECT_NE(gameUi_.GetMessage(), nullptr);
+}
+
+TEST_F(GameUiManagerTest, TheFrameworkUiIsConfiguredOnceWithTheGamesValues) {
+  gameUi_.ConfigureFramework();
+  ASSERT_TRUE(ui_->IsInitialized());
+  const vrx::ui::TextDefaults& text = ui_->textDefaults;
+  EXPECT_EQ(text.referenceSize, 27);
+  EXPECT_FLOAT_EQ(text.defaultShadowOffset[0], 2.0f);
+  EXPECT_FLOAT_EQ(text.defaultShadowOffset[2], 0.0f);
+  EXPECT_FLOAT_EQ(text.defaultRubyOffset, -12.0f);
+  EXPECT_EQ(text.rubyLetterSize, 18);
+  EXPECT_FLOAT_EQ(text.iconScale, 1.3333334f);
+  EXPECT_EQ(text.monoSpaceCellWidth, 48);
+  EXPECT_EQ(text.outlineShaderIndex, 4);
+  EXPECT_EQ(text.depthFadeOutlineShaderIndex, 5);
+  EXPECT_EQ(ui_->GetFontSizePreset(9), 67);
+  ASSERT_EQ(ui_->GetRenderLayers().GetCount(), 1u);
+  EXPECT_STREQ(ui_->GetRenderLayers()[0].name.CStr(), "default");
+  // A second call changes nothing.
+  ui_->SetFontSizePreset(9, 1);
+  gameUi_.ConfigureFramework();
+  EXPECT_EQ(ui_->GetFontSizePreset(9), 1);
+  EXPECT_EQ(ui_->GetRenderLayers().GetCount(), 1u);
 }
 
 }  // namespace

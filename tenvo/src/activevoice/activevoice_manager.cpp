@@ -101,7 +101,7 @@ const ActiveVoiceTable* VoiceTable() {
 // The field map in its field state, no event, no battle and scenario flag 1 clear.
 bool OnQuietField() {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field == nullptr || field->fieldState != fieldmap::Manager::kFieldStateField) return false;
+  if (field == nullptr || field->GetCurrentState() != fieldmap::Manager::kStateField) return false;
   if (eventlink::CurrentKind() != 0) return false;
   const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->running != 0) return false;

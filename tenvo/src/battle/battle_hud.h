@@ -79,8 +79,13 @@ class Hud {
   // none); the caller sets the timer and the state.
   void ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first);
 
+  // The field's menus hide the command part when they open; it shows again with the battle
+  // HUD's presentation.
+  void HideCommandPart() { commandPartHidden = true; }
+
   RealtimeHelp realtimeHelp;
   Tips tips;
+  bool commandPartHidden = false;
 
   // The chara id each plate shows; kEmptyPlate when none.
   int32_t statusPlates[kStatusPlateCount] = {kEmptyPlate, kEmptyPlate, kEmptyPlate, kEmptyPlate};

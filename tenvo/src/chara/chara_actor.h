@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "animation_controller.h"
 #include "core/scene/scene_actor.h"
@@ -132,6 +133,15 @@ class Actor : public vrx::Actor {
   static constexpr int32_t kClipGroupDefault = 1;  // "ANI_GROUP_DF": loaded with the chara, never released
   // The map collider's mask bit that only the player's carries outside battles.
   static constexpr uint32_t kMapColliderPlayerBit = 0x40;
+
+  // The states of delayLoadStates (their functions come with delayed loading).
+  enum DelayLoadState : int32_t {
+    kDelayLoadStateIdle = 0,
+    kDelayLoadStateLoading = 1,
+    kDelayLoadStateSetup = 2,
+    kDelayLoadStateActive = 3,
+    kDelayLoadStateRelease = 4,
+  };
 
   // The character's script threads, by the selector scripts give.
   enum ScriptThreadIndex : uint32_t { THREAD_0 = 0, THREAD_1, ANI_THREAD_0, ANI_THREAD_1, THREAD_EX, kScriptThreadCount };
@@ -269,11 +279,18 @@ class Actor : public vrx::Actor {
   // The model asset: with a name row the explicit asset name, else the current costume's, else the
   // status row's, else the name row's; without one the status row's, else the explicit one; "".
   const char* GetAssetName() const;
+  // A local chara of this one (local ids 22000 to 22011): an NPC the field's registry makes with
+  // this chara as owner, joining the scene with the field's next update, named like this chara
+  // (by its name-table id, else its status name, else its asset name). Null when refused.
+  Actor* CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* source, std::function<void(Actor*)> onCreated);
   // Makes the five threads "CHR%03d_%s" owned by this chara, unless the kind is 4 or they exist;
   // `nameId` (the chara id when 0xFFFF) forms their names.
   void CreateScriptThreads(uint32_t nameId = kChrIdNone);
   // Deletes the threads.
   void ReleaseScriptThreads();
+  // Drops every reference the chara holds to a chara that is being destroyed (the field's
+  // registry tells every chara, loaded or not). Safe on a chara that is not loaded.
+  void OnActorRemoved(const Actor* removed);
   // Binds the status row; with one the chara's scale is drawn from its scale range.
   void SetStatusParam(const datatable::StatusParam* row);
   // Creates the battle side once: over `status`, or over a status of its own when null.
@@ -525,6 +542,10 @@ class Actor : public vrx::Actor {
   bool lodAcquired = false;
   // The id the chara's threads and effects are named by (the name-table id of a local chara).
   uint32_t effectIdBase = kChrIdNone;
+  // The chara's own place in the field's serial update, highest first; negative: ordered by its
+  // distance to the camera. The key it was last ordered by.
+  float updatePriority = -1.0f;
+  float updateSortKey = 0.0f;
 
  private:
   // The rest height of a node: its origin carried up through its parents.

@@ -3,6 +3,7 @@
 // the kinds' defaults after events, and the destructor.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
@@ -540,6 +541,30 @@ void Actor::DestroyLocalCharas() {
     }
   }
   localCharas.Clear();
+}
+
+Actor* Actor::CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* source,
+                               std::function<void(Actor*)> onCreated) {
+  const FieldLink& field = GetFieldLink();
+  if (field.createLocalChara == nullptr) {
+    ReportMissingLink("chara registry");
+    return nullptr;
+  }
+  const uint32_t nameId = nameRow != nullptr ? nameRow->id : kChrIdNone;
+  const char* statusName = nameRow == nullptr && statusParam != nullptr ? statusParam->name : nullptr;
+  const char* asset = nameRow == nullptr && statusName == nullptr ? assetName.CStr() : nullptr;
+  return field.createLocalChara(localId, this, extraFlags, source, std::move(onCreated), nameId, statusName, asset);
+}
+
+void Actor::OnActorRemoved(const Actor* removed) {
+  if (removed == nullptr || removed == this) return;
+  // The controllers' targets, effect bindings and battle references are dropped by the
+  // controllers of their own parts.
+  if (windInfluence.owner == removed) windInfluence.owner = this;
+  if (owner == removed) owner = nullptr;
+  for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
+    if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
+  }
 }
 
 void Actor::UnloadChara(bool reload) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/vectormath/vectormath.h"
 
@@ -58,6 +59,12 @@ struct FieldLink {
   void (*unlockCharaList)() = nullptr;
   // Destroys a chara the field made (the local charas of an unloaded chara).
   void (*destroyChara)(Actor* chara) = nullptr;
+  // Creates a chara of the field's registry with the owner, in create mode 2 (it joins the scene
+  // with the field's next update), named by the name-table id or else the status or asset name;
+  // null when the field refuses it.
+  Actor* (*createLocalChara)(uint32_t localId, Actor* owner, uint32_t extraFlags, Actor* source,
+                             std::function<void(Actor*)> onCreated, uint32_t nameId, const char* statusName,
+                             const char* assetName) = nullptr;
   // The flags of the chara's entry in the current party; false when it has none.
   bool (*partyEntryFlags)(uint32_t chrId, uint32_t* flags) = nullptr;
   // Whether the charas carry their weapons on the current map.

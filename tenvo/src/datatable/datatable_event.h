@@ -32,7 +32,9 @@ inline constexpr uint8_t kEventEndBattle = 3;
 // A row of "EventTableData" after the build.
 struct EventTableData {
   int16_t id;
-  uint8_t reserved2[6];
+  // The environment a map command asks for with MAP_ENV_EVENT while the event runs.
+  uint8_t environment;
+  uint8_t reserved3[5];
   const char* function;  // also the trigger's result
   const char* trigger;   // a row with a non-empty trigger is started by it
   uint64_t reserved24;
@@ -51,7 +53,7 @@ struct EventTableData {
   uint32_t lettersHigh;
 };
 static_assert(sizeof(EventTableData) == 120);
-static_assert(offsetof(EventTableData, map) == 56 && offsetof(EventTableData, triggerKind) == 64 &&
+static_assert(offsetof(EventTableData, environment) == 2 && offsetof(EventTableData, map) == 56 && offsetof(EventTableData, triggerKind) == 64 &&
               offsetof(EventTableData, chrId) == 68 && offsetof(EventTableData, condition) == 80 &&
               offsetof(EventTableData, letters) == 112);
 

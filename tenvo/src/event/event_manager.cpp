@@ -63,7 +63,7 @@ vrx::Array<chara::Actor*> CharasOfKind(uint32_t kind) {
   vrx::Array<chara::Actor*> out;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return out;
-  plat::ScopedLock lock(field->charaLock);
+  plat::ScopedLock lock(field->charaListLock);
   for (chara::Actor* chara : field->charas) {
     if (chara != nullptr && chara->kind == kind) out.PushBack(chara);
   }
@@ -111,6 +111,8 @@ const eventlink::Hooks kEventHooks = {
       }
       events->AddCreatedChara(chara);
     },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->GetEventId(); },
+    [](void* manager, float dt) { static_cast<Manager*>(manager)->UpdateStateMachine(dt); },
 };
 
 }  // namespace
@@ -172,7 +174,7 @@ uint32_t Manager::GetPartyCharas(chara::Actor** out) const {
   if (field == nullptr) return 0;
   uint32_t count = 0;
   if (field->player.controlledChara != nullptr) out[count++] = field->player.controlledChara;
-  plat::ScopedLock lock(field->charaLock);
+  plat::ScopedLock lock(field->charaListLock);
   for (chara::Actor* chara : field->charas) {
     if (count >= kMaxPartyCharas) break;
     if (chara != nullptr && chara->kind == chara::Actor::kKindFollower && chara != field->player.controlledChara) {

@@ -147,7 +147,11 @@ void Manager::StateEvent(Manager* manager, float) {
       manager->skipMenuShown = 1;
       PauseSound(true);
       WarpCursor();
-      manager->stateMachine_.PushState(kStateSkipMenu);
+      // No level left for the menu: the sound and the game go on as if it was never asked for.
+      if (!manager->stateMachine_.PushState(kStateSkipMenu)) {
+        manager->skipMenuShown = 0;
+        PauseSound(false);
+      }
       return;
     }
   }
@@ -205,7 +209,7 @@ void Manager::StateSkipMenu(Manager* manager, float time) {
 void Manager::StateMessageLog(Manager* manager, float) {
   if (manager->stateMachine_.GetFramesInState() == 0) return;
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field != nullptr && field->fieldState == fieldmap::Manager::kFieldStateMessageLog) return;
+  if (field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateMessageLog) return;
   manager->stateMachine_.PopState();
 }
 
@@ -331,7 +335,7 @@ bool Manager::ResetEventScene() {
   }
   DestroyCharas(doomed);
   if (field != nullptr) {
-    plat::ScopedLock lock(field->charaLock);
+    plat::ScopedLock lock(field->charaListLock);
     for (chara::Actor* chara : field->charas) {
       if (chara != nullptr) chara->ApplyKindDefaults(static_cast<int32_t>(kind_), seamlessEnd != 0 && !battleEnd);
     }

@@ -100,7 +100,7 @@ bool EventBox::OnTouch(const chara::Actor* chara) {
   if ((boxFlags & (kFlagStaticWall | kFlagWall)) == 0 || touchFunction.CStr()[0] == '\0') return false;
   const Manager* field = Manager::GetInstance();
   if (field == nullptr || chara == nullptr || chara != field->player.controlledChara) return false;
-  if (field->fieldState != Manager::kFieldStateField || eventlink::CurrentKind() != 0) return false;
+  if (field->GetCurrentState() != Manager::kStateField || eventlink::CurrentKind() != 0) return false;
   if (touchThreadId == -1) {
     if (gScriptLink.callFunctionSync == nullptr) return false;
     gScriptLink.callFunctionSync(touchFunction.CStr());

@@ -5,20 +5,25 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "core/application.h"
 #include "core/debug/debug_print.h"
-#include "core/scene/scene_light_actor.h"
+#include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_math.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
+#include "fieldmap/fieldmap_chara_interface.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
 
 namespace tenvo::fieldmap {
@@ -38,6 +43,9 @@ uint32_t WholeCounterSeconds() {
   return frequency != 0 ? static_cast<uint32_t>(plat::GetPerformanceCounter() / frequency) : 0;
 }
 
+// The scene animation players play at normal speed.
+constexpr float kMayaSceneSpeed = 1.0f;
+
 }  // namespace
 
 void FadeParameter::SetValue(float newValue) {
@@ -48,15 +56,24 @@ void FadeParameter::SetValue(float newValue) {
 namespace {
 
 void LockFieldCharaList() {
-  if (Manager* field = Manager::GetInstance()) field->charaLock.Lock();
+  if (Manager* field = Manager::GetInstance()) field->charaListLock.Lock();
 }
 
 void UnlockFieldCharaList() {
-  if (Manager* field = Manager::GetInstance()) field->charaLock.Unlock();
+  if (Manager* field = Manager::GetInstance()) field->charaListLock.Unlock();
 }
 
 void DestroyFieldChara(chara::Actor* chara) {
-  if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara);
+  if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara, false);
+}
+
+chara::Actor* CreateFieldLocalChara(uint32_t localId, chara::Actor* owner, uint32_t extraFlags, chara::Actor* source,
+                                    std::function<void(chara::Actor*)> onCreated, uint32_t nameId,
+                                    const char* statusName, const char* assetName) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return nullptr;
+  return field->CreateChara(localId, chara::kCharaKindNpc, CharaCreateMode::NextUpdate, assetName, statusName, extraFlags,
+                            nameId, owner, std::move(onCreated), source);
 }
 
 bool FieldPartyEntryFlags(uint32_t chrId, uint32_t* flags) {
@@ -75,14 +92,23 @@ bool FieldIsArmedArea() {
   return scene == nullptr || scene->IsArmedArea();
 }
 
-// The wind's environment, its sampling and the level-of-detail blend come with the field scene.
+// While the field skips its history frames the charas snap their level-of-detail blend.
+float FieldLodBlendStep() {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr) return 1.0f;
+  return field->historySkipFrames > 0 ? 1.0f : field->frameWeight;
+}
+
+// The wind's environment and its sampling come with the field scene's wind.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
   link.unlockCharaList = &UnlockFieldCharaList;
   link.destroyChara = &DestroyFieldChara;
+  link.createLocalChara = &CreateFieldLocalChara;
   link.partyEntryFlags = &FieldPartyEntryFlags;
   link.isArmedArea = &FieldIsArmedArea;
+  link.lodBlendStep = &FieldLodBlendStep;
   return link;
 }
 
@@ -91,135 +117,185 @@ const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 }  // namespace
 
 Manager::Manager() : random(WholeCounterSeconds()) {
+  stateMachine.user = this;
+  StateMachine::StateFunction* states = stateMachine.states;
+  states[kStateTitle] = &Manager::StateTitle;
+  states[kStateField] = &Manager::StateField;
+  states[kStateCampMenu] = &Manager::StateCampMenu;
+  states[kStateMapMenu] = &Manager::StateMapMenu;
+  states[kStateNoteMenu] = &Manager::StateNoteMenu;
+  states[kStatePartyDown] = &Manager::StatePartyDown;
+  states[kStateGameOver] = &Manager::StateGameOver;
+  states[kStateCancelLoading] = &Manager::StateCancelLoading;
+  states[kStateWaitGrids] = &Manager::StateWaitGrids;
+  states[kStateChangeEnvironment] = &Manager::StateChangeEnvironment;
+  states[kStateApplyNoLoadChangedGroups] = &Manager::StateApplyNoLoadChangedGroups;
+  states[kStateApplyPartyCharas] = &Manager::StateApplyPartyCharas;
+  stateMachine.Reset(kStateNone);
+  pendingSceneRemovals.Reserve(kSceneRemovalCapacity);
+  carriedResources.Reserve(kCarriedResourceCapacity);
+  retainedResources.Reserve(kRetainedResourceCapacity);
+  scene_ = new Scene();
+  if (scene_ != nullptr) scene_->Setup();
+  sceneRenderer.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
-  // The field camera drives camera slot 0.
-  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->controllers[0] = &camera;
 }
 
 Manager::~Manager() {
   chara::InstallFieldLink(nullptr);
+  EndSceneDraw();
   DestroyMenus();
+  wind.Clear();
+  // The registry's charas and those waiting for deletion go before the scene, which would
+  // otherwise delete the ones it lists.
+  {
+    plat::ScopedLock lock(charaListLock);
+    for (chara::Actor* chara : pendingSceneCharas) {
+      bool listed = false;
+      for (const chara::Actor* registered : charas) listed |= registered == chara;
+      if (!listed) DeleteChara(chara);
+    }
+    for (chara::Actor* chara : charas) DeleteChara(chara);
+    charas.RemoveAll();
+    for (const PendingDestroy& entry : pendingDestroys) DeleteChara(entry.chara);
+    pendingDestroys.RemoveAll();
+    pendingSceneCharas.RemoveAll();
+    loadWaitCharas.RemoveAll();
+    updateSnapshot.RemoveAll();
+  }
+  for (vrx::Actor* actor : pendingSceneRemovals) {
+    if (vrx::Scene* owner = actor->GetScene()) owner->RemoveActor(actor, true);
+    delete actor;
+  }
+  pendingSceneRemovals.RemoveAll();
+  if (minigames != nullptr) {
+    if (minigame::Manager::GetInstance() == minigames) minigame::Manager::SetInstance(nullptr);
+    delete minigames;
+    minigames = nullptr;
+  }
+  shopMenu.reset();
+  for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
+    if (mayaScenePlayers[i] == nullptr) continue;
+    if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, nullptr);
+    delete mayaScenePlayers[i];
+    mayaScenePlayers[i] = nullptr;
+  }
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) delete followers[i];
+  followerCount = 0;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
-    if (cameras->controllers[0] == &camera) cameras->controllers[0] = nullptr;
+    if (cameras->controllers[0] == &fieldCamera) cameras->controllers[0] = nullptr;
   }
   SetScene(nullptr);
   secondRenderer.Finalize();
-  renderer.Finalize();
-  for (chara::Actor* made : madeCharas_) delete made;
+  sceneRenderer.Finalize();
+  ReleaseCarriedResources();
+}
+
+void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
+  if (initialized_) return;
+  initialized_ = true;
+  graphics::SceneRenderer::InitParam param = renderer;
+  param.scene = scene_;
+  sceneRenderer.Initialize(param);
+  const vrx::Application* application = vrx::Application::GetInstance();
+  if (application == nullptr || !application->editorMode) {
+    minigames = new (std::nothrow) minigame::Manager();
+    minigame::Manager::SetInstance(minigames);
+  }
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras != nullptr) {
+    if (scene_ != nullptr) scene_->SetCamera(&cameras->camera);
+    // The field camera drives camera slot 0.
+    cameras->controllers[0] = &fieldCamera;
+  }
+  for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
+    auto* player = new (std::nothrow) vrx::MayaScenePlayer();
+    if (player == nullptr) continue;
+    player->SetSpeed(kMayaSceneSpeed);
+    if (cameras != nullptr) player->SetCamera(&cameras->camera);
+    mayaScenePlayers[i] = player;
+    if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, player);
+  }
+  if (shopMenu == nullptr) shopMenu = std::make_unique<shop::Menu>();
+}
+
+void Manager::CreateFieldHud() {
+  if (hudLink.create != nullptr) hudLink.create();
+}
+
+void Manager::ReloadLocalizedResources(bool release) {
+  if (release) {
+    if (hudLink.release != nullptr) hudLink.release();
+    // The map scripts belong to the script manager, which reloads them with the language.
+    std::fill(std::begin(mapScripts), std::end(mapScripts), nullptr);
+    mapScriptCount = 0;
+    return;
+  }
+  CreateFieldHud();
+}
+
+bool Manager::PushState(int32_t state) {
+  if (stateMachine.PushState(state)) return true;
+  VRX_LOG(3, kMessageStateStackFull, state);
+  return false;
+}
+
+bool Manager::PushStates(int32_t lower, int32_t upper) {
+  if (!PushState(lower)) return false;
+  if (PushState(upper)) return true;
+  stateMachine.PopState();
+  return false;
 }
 
 void Manager::SetScene(Scene* newScene) {
   if (scene_ == newScene) return;
   // What points into the old scene's actors goes with it.
-  placedEffects.RemoveAll();
-  lightIntensities.RemoveAll();
+  playerLightEffects.RemoveAll();
+  lightTweens.RemoveAll();
+  noLoadGroupChanges.RemoveAll();
   doors.RemoveAll();
   breakObjects.RemoveAll();
   healMachines.RemoveAll();
+  if (scene_ != nullptr) {
+    for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, nullptr);
+  }
   delete scene_;
   scene_ = newScene;
-  renderer.SetScene(newScene);
+  sceneRenderer.SetScene(newScene);
+  if (scene_ == nullptr || !initialized_) return;
+  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) scene_->SetCamera(&cameras->camera);
+  for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, mayaScenePlayers[i]);
 }
 
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
   if (kind != 1) return;
   if (scene_ != nullptr) {
-    camera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
-                     scene_->cameraPitch);
+    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
+                          scene_->cameraPitch);
     scene_->environmentOverride.Reset();
   }
-  renderer.ResetSceneColor();
+  sceneRenderer.ResetSceneColor();
 }
 
 void Manager::DrivePlacedEffects(bool battleActive, float factor) {
-  const vmath::Vector4 color = renderer.sceneColor.current;
+  const vmath::Vector4 color = sceneRenderer.sceneColor.current;
   const float luminance = std::clamp(0.2126f * color.x + 0.7152f * color.y + 0.0722f * color.z, 0.0f, 1.0f);
-  const float alpha = (renderer.sceneDrawEnabled ? 1.0f : 0.0f) * color.w * luminance * factor;
-  for (const PlacedEffect& entry : placedEffects) {
+  const float alpha = (sceneRenderer.sceneDrawEnabled ? 1.0f : 0.0f) * color.w * luminance * factor;
+  for (const PlacedEffect& entry : playerLightEffects) {
     if (entry.actor == nullptr || (entry.driveFlags & PlacedEffect::kDriveScriptAlpha) != 0) continue;
     const bool hidden = battleActive && (entry.driveFlags & PlacedEffect::kDriveHiddenInBattle) != 0;
     entry.actor->alpha.Start(hidden ? 0.0f : alpha, 0.0f, vrx::kKeepEasing);
   }
 }
 
-bool Manager::SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing) {
-  if (scene_ == nullptr || name == nullptr) return false;
-  vrx::FadingLight* light = nullptr;
-  scene_->ForEachActor(
-      [&](vrx::Actor* actor) {
-        if (std::strcmp(actor->GetName(), name) != 0) return true;
-        if (actor->GetTypeHash() == vrx::PointLightActor::kTypeHash) {
-          light = static_cast<vrx::PointLightActor*>(actor)->light;
-        } else if (actor->GetTypeHash() == vrx::SpotLightActor::kTypeHash) {
-          light = static_cast<vrx::SpotLightActor*>(actor)->light;
-        } else {
-          return true;
-        }
-        return false;
-      },
-      0);
-  if (light == nullptr) return false;
-  LightIntensityTween* entry = nullptr;
-  for (LightIntensityTween& tween : lightIntensities) {
-    if (tween.light == light) entry = &tween;
-  }
-  if (entry == nullptr) {
-    lightIntensities.PushBack(LightIntensityTween{light, {}});
-    entry = &lightIntensities[lightIntensities.GetCount() - 1];
-  }
-  entry->intensity.current = light->intensity;
-  entry->intensity.Start(intensity, time, easing);
-  light->intensity = entry->intensity.current;
-  return true;
-}
-
-void Manager::UpdateLightIntensities(float dt) {
-  for (uint64_t i = lightIntensities.GetCount(); i-- > 0;) {
-    LightIntensityTween& entry = lightIntensities[i];
-    entry.intensity.Update(dt);
-    entry.light->intensity = entry.intensity.current;
-    if (entry.intensity.IsFinished()) lightIntensities.Erase(&entry);
-  }
-}
-
 Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }
-
-chara::Actor* Manager::FindChara(int32_t chrId) {
-  plat::ScopedLock lock(charaLock);
-  for (chara::Actor* actor : charas) {
-    if (actor != nullptr && static_cast<int32_t>(actor->chrId) == chrId) return actor;
-  }
-  return nullptr;
-}
-
-void Manager::DestroyChara(chara::Actor* chara) {
-  if (chara == nullptr) return;
-  {
-    plat::ScopedLock lock(charaLock);
-    chara::Actor** found = nullptr;
-    for (chara::Actor*& entry : charas) {
-      if (entry == chara) found = &entry;
-    }
-    if (found == nullptr) return;
-    charas.Erase(found);
-    for (chara::Actor*& made : madeCharas_) {
-      if (made == chara) {
-        madeCharas_.Erase(&made);
-        break;
-      }
-    }
-  }
-  if (placeReferenceChara == chara) placeReferenceChara = nullptr;
-  if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
-  delete chara;
-}
 
 LookPoint* Manager::FindLookPoint(const char* name) const { return FindNamed(lookPoints, name); }
 
 EventBox* Manager::FindEventBox(const char* name) const { return FindNamed(eventBoxes, name); }
 
 void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags) {
-  if (requestWord != 0 || map == nullptr) return;
+  if (busy != 0 || map == nullptr) return;
   char lower[32] = {};
   for (uint32_t i = 0; i + 1 < sizeof lower && map[i] != '\0'; ++i) {
     lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(map[i])));
@@ -229,7 +305,7 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
   mapJumpRequest.position = position;
   mapJumpRequest.yaw = yaw;
   mapJumpRequest.flags = flags;
-  if ((flags & kJumpNoRequestBit) == 0) requestWord |= kRequestMapJump;
+  if ((flags & kJumpNoRequestBit) == 0) busy |= kBusyMapJump;
 }
 
 bool Manager::MapJumpToSpot(uint32_t spotId) {
@@ -256,65 +332,7 @@ bool Manager::OpenMessageLogMenu() {
   return false;
 }
 
-// ---- Characters made by the field ----
-
-chara::Actor* Manager::CreateChara(uint32_t chrId) {
-  chara::Actor* chara = new chara::Actor();
-  chara->chrId = chrId;
-  plat::ScopedLock lock(charaLock);
-  charas.PushBack(chara);
-  madeCharas_.PushBack(chara);
-  return chara;
-}
-
-}  // namespace tenvo::fieldmap
-
-// ---- Map flow, places and scene-tree groups ----
-namespace tenvo::fieldmap {
-
-void Manager::ChangeEnvironment(uint32_t id) {
-  if (requestWord != 0 || id == kEnvironmentNone) return;
-  if (id == kEnvironmentOfEvent) {
-    const int32_t environment = eventEnvironment != nullptr ? eventEnvironment() : -1;
-    if (environment < 0) {
-      VRX_LOG(3, kMessageEnvironmentOutsideEvent);
-      return;
-    }
-    id = static_cast<uint32_t>(environment);
-  }
-  requestedEnvironment = id;
-  requestWord |= kRequestEnvironment;
-  QueueFieldState(kFieldStateChangeEnvironment);
-  QueueFieldState(kFieldStateWaitGrids);
-}
-
-void Manager::RequestGroupHidden(vrx::SceneTreeNode* node, bool hidden) {
-  if (node == nullptr) return;
-  for (GroupChange& change : pendingGroups) {
-    if (change.node == node) {
-      change.hidden = hidden ? 1 : 0;
-      return;
-    }
-  }
-  pendingGroups.PushBack(GroupChange{node, static_cast<uint8_t>(hidden ? 1 : 0)});
-}
-
-bool Manager::RequestApplyGroups() {
-  if (requestWord != 0 || pendingGroups.IsEmpty()) return false;
-  requestWord |= kRequestGroups;
-  QueueFieldState(kFieldStateApplyGroups);
-  QueueFieldState(kFieldStateWaitGrids);
-  return true;
-}
-
-bool Manager::QueueFieldState(int32_t state) {
-  if (queuedStateCount >= kMaxQueuedStates) {
-    VRX_LOG(3, kMessageStateQueueFull, state);
-    return false;
-  }
-  queuedStates[queuedStateCount++] = state;
-  return true;
-}
+// ---- Map flow, places and map objects ----
 
 bool Manager::IsDelayLoadComplete() const {
   if (scene_ == nullptr) return true;

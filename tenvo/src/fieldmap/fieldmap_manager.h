@@ -1,20 +1,27 @@
-// The field map manager: the owner of the field world. This is the part the application shell
-// and the events use: the party lists, the manager's random generator, the one-frame click
-// requests of the message window's icons, the fade parameter of the field renderer, the look
-// points and event boxes of the map, its map scripts and the stored map-change request. Map
-// loading, characters, the field renderer and the per-frame field update come with the field map.
+// The field map manager: the owner of the field world. It steps the field's 21-state machine on
+// its four-level stack every frame, runs the frame's work in a fixed order (pending scene
+// removals, the state machine, pending charas, the minimap and the renderer, the player-light
+// effects, the events and quest screens, the scene, the wind and the charas' serial and parallel
+// updates, grid streaming), hands environment, group and party changes to the loading thread, and
+// keeps the registry of field charas with the recursive lock that guards it (create, find,
+// destroy now or later). It also holds the party lists, the map's look points, event boxes and
+// map scripts, the stored map-change request and what the map commands and events steer. Map
+// loading, the field scene's settings and the field characters' controllers come with the field
+// map and its characters.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_spin_lock.h"
+#include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
-#include "platform/plat_sync.h"
-#include "platform/vectormath/vectormath.h"
+#include "core/vrx_tween.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
@@ -23,20 +30,22 @@
 #include "fieldmap/fieldmap_wind.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
+#include "platform/plat_sync.h"
+#include "platform/vectormath/vectormath.h"
 #include "shop/shop_menu.h"
 #include "update_context.h"
 
 namespace vrx {
-class FadingLight;
+class Actor;
+class MayaScenePlayer;
 class Renderer;
+class ResourceBase;
 class Scene;
+class SceneTreeGroupNode;
 class VFXActor;
 }  // namespace vrx
 namespace vrx::script {
 class Script;
-}
-namespace vrx {
-class SceneTreeNode;
 }
 
 namespace tenvo::chara {
@@ -44,6 +53,9 @@ class Actor;
 }
 namespace tenvo::campmenu {
 class CampMenu;
+}
+namespace tenvo::minigame {
+class Manager;
 }
 namespace tenvo::minimap {
 class MapJumpSpots;
@@ -65,15 +77,16 @@ struct FadeParameter {
   void SetValue(float newValue);
 };
 
+class CharaInterface;
 class EventBox;
 class LookPoint;
 class ObjectActor;
 class Scene;
-class Scene;
 
-// An effect actor placed in the field scene, whose alpha the field drives from the scene colour.
+// An effect actor placed in the field scene. The scene-colour drive sets its alpha, and the
+// frame gives it the player-light level as its colour intensities.
 struct PlacedEffect {
-  // Drive flags: hidden while a battle runs; the script drives the alpha itself.
+  // Drive flags: dark while a battle runs; left alone (the script drives it).
   static constexpr uint32_t kDriveHiddenInBattle = 0x1;
   static constexpr uint32_t kDriveScriptAlpha = 0x2;
 
@@ -81,13 +94,21 @@ struct PlacedEffect {
   uint32_t driveFlags = 0;
 };
 
-// A placed light whose intensity eases toward a script's value.
-struct LightIntensityTween {
-  vrx::FadingLight* light = nullptr;  // the light actor of the field scene owns it
-  vrx::Tween<float> intensity;
+// An eased change of a placed light's intensity: the light's "intensity" and
+// "scatter_intensity" are its base values (taken when the record was made) times the multiplier.
+struct LightTween {
+  vrx::Actor* light = nullptr;  // the point or spot light actor; the field scene owns it
+  vrx::Tween<float> multiplier{1.0f, 1.0f, 1.0f};
+  float baseIntensity = 0.0f;
+  float baseScatter = 0.0f;
 };
 
-// A map change as MapJump stores it for the map load.
+// A scene-tree group whose hidden flag a no-load group change sets or clears.
+struct GroupChange {
+  vrx::SceneTreeGroupNode* group = nullptr;
+  bool set = false;
+};
+
 // Work the field keeps for its next steps. The application's time pause zeroes every member
 // after the first, so that nothing it held goes on once the world stands still.
 struct PendingRecord {
@@ -103,6 +124,7 @@ struct PendingRecord {
   }
 };
 
+// A map change as MapJump stores it for the map load.
 struct MapJumpRequest {
   vrx::StaticString<32> map;    // lower case
   vrx::StaticString<32> entry;  // the entry event box; empty for none
@@ -111,46 +133,166 @@ struct MapJumpRequest {
   uint32_t flags = 0;
 };
 
+// How CreateChara and CreateMonster bring a new chara onto the field.
+enum class CharaCreateMode : uint32_t {
+  Immediate = 0,   // loaded at once, in the scene and on the minimap at once, shown
+  DelayLoad = 1,   // loaded later by its delay-load states; in the scene, only updated
+  NextUpdate = 2,  // loaded at once, but joins the scene and the minimap with the next update
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
+  // ---- The state machine ----
+  enum State : int32_t {
+    kStateNone = 0,
+    kStateTitle = 1,
+    kStateField = 2,
+    kStateCampMenu = 3,
+    kStateMapMenu = 4,
+    kStateMessageLog = 5,
+    kStateNoteMenu = 6,
+    kStatePartyDown = 8,
+    kStateGameOver = 9,
+    kStateFadeOut = 10,
+    kStateFadeIn = 11,
+    kStateCancelLoading = 12,
+    kStateLoadMap = 13,
+    kStateLoadGrid = 14,
+    kStateWaitGrids = 15,
+    kStateReinitMap = 16,
+    kStateChangeEnvironment = 17,
+    kStateApplyNoLoadChangedGroups = 18,
+    kStateApplyPartyCharas = 20,
+    kStateCount = 21,
+  };
+  using StateMachine = vrx::StateMachine<Manager, kStateCount, const UpdateContext&>;
+
+  // Scenario flag 21 holds the charas' updates.
+  static constexpr uint32_t kFlagCharasPaused = 21;
+  // `busy` bits: while any is set the field is not played and MapJump is refused.
+  static constexpr uint32_t kBusyMapJump = 0x1;
+  static constexpr uint32_t kBusyMapLoad = 0x2;
+  static constexpr uint32_t kBusyEnvironment = 0x4;
+  static constexpr uint32_t kBusyPartyApply = 0x8;
+  static constexpr uint32_t kBusyGroups = 0x10;
+  static constexpr uint32_t kBusyReinitialize = 0x20;
+  static constexpr uint32_t kBusyGridLoad = 0x40;
+
   static constexpr uint32_t kPartyListCount = 4;
   static constexpr uint32_t kMaxMapScripts = 8;
-  // Request-word bits.
-  static constexpr uint32_t kRequestMapJump = 0x1;
+  static constexpr uint32_t kMayaScenePlayerCount = 5;
+  static constexpr uint32_t kMaxFollowers = 5;
   // MapJump flags.
   static constexpr uint32_t kJumpNoRequestBit = 0x10;
   // A jump to a map-jump spot: on another map, and on the current one (0x20 re-initialises it).
   static constexpr uint32_t kJumpToSpot = 0x4001;
   static constexpr uint32_t kJumpToSpotOnThisMap = 0x4021;
   static constexpr uint32_t kJumpToTitle = 0x2;  // opens the title screen, which picks the map
-  // Field states.
-  static constexpr int32_t kFieldStateField = 2;
-  static constexpr int32_t kFieldStateMessageLog = 5;
+  static constexpr uint32_t kJumpAtPosition = 0x1;
+  static constexpr uint32_t kJumpReinitialize = 0x20;
+  // Environment ids with a meaning of their own.
+  static constexpr uint32_t kEnvironmentNone = 0xFF;
+  static constexpr uint32_t kEnvironmentOfEvent = 0xFE;
+  // Place reference modes.
+  static constexpr uint32_t kPlaceAtLeader = 0;
+  static constexpr uint32_t kPlaceAtCamera = 1;
+  static constexpr uint32_t kPlaceAtChara = 2;
+  // Monster ids chosen for a monster created without one.
+  static constexpr uint32_t kAutoMonsterIdFirst = 60000;
+  static constexpr uint32_t kAutoMonsterIdLast = 60998;
+  // Capacities reserved up front.
+  static constexpr uint32_t kSceneRemovalCapacity = 1024;
+  static constexpr uint32_t kCarriedResourceCapacity = 4096;
+  static constexpr uint32_t kRetainedResourceCapacity = 8192;
 
-  // Seeds the random generator with the whole seconds of the performance counter.
+  // A chara whose deletion waits. Stage 0: queued on the loading thread, its references are still
+  // to be cleared on the update thread; stage 1: references cleared, only the deletion waits.
+  struct PendingDestroy {
+    static constexpr uint32_t kStageForget = 0;
+    static constexpr uint32_t kStageDelete = 1;
+    chara::Actor* chara = nullptr;
+    uint32_t stage = kStageForget;
+  };
+
+  // The field HUD, which sits above the field: the application creates and releases it (the
+  // minimap and the HUD element) when the field asks. Unset entries do nothing.
+  struct HudLink {
+    void (*create)() = nullptr;
+    void (*release)() = nullptr;
+  };
+
+  // The script runtime's side of the field, which sits above it: the script manager installs it
+  // while it exists. Unset entries do nothing.
+  struct ScriptLink {
+    // The script threads that belong to the chara let go of it (it is being deleted).
+    void (*forgetChara)(const chara::Actor* chara) = nullptr;
+  };
+
+  // The field HUD's minimap, which sits above the field: the minimap manager links itself here
+  // when it is made (with mapJumpSpots) and unlinks when it goes.
+  struct MinimapLink {
+    void* context = nullptr;
+    // One minimap frame, run by the field's update.
+    void (*update)(void* context, float dt) = nullptr;
+    // The minimap lets go of the map being left.
+    void (*releaseMapData)(void* context) = nullptr;
+    // The map load's icons of the new map's event boxes.
+    void (*mapLoaded)(void* context) = nullptr;
+    // A chara's icon joins the minimap; its icon records are marked removed (state 2).
+    void (*addChara)(void* context, chara::Actor* chara) = nullptr;
+    void (*removeChara)(void* context, const chara::Actor* chara) = nullptr;
+    // Opens the map menu; whether it exists now; its result (1: travel to `*spotId`).
+    void (*openMapMenu)(void* context) = nullptr;
+    bool (*hasMapMenu)(void* context) = nullptr;
+    int32_t (*mapMenuResult)(void* context, int32_t* spotId) = nullptr;
+  };
+
+  // Seeds the random generator with the whole seconds of the performance counter, reserves the
+  // lists' capacities and sets up the field scene.
   Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
-  // Deletes the field scene and the charas CreateChara made that are still alive.
+  // Destroys the owned sub-objects, the charas of the registry and those waiting for deletion.
   ~Manager() override;
+
+  // Creates the owned sub-objects in order: the scene renderer (with `renderer`, the field scene
+  // filled in), the mini-game manager (not in the application's editor mode), the field scene's
+  // camera (the camera manager's), the field camera in camera slot 0, the five scene animation
+  // players and the shop menu. Once; the application's load state calls it with its render size
+  // and shadow quality.
+  void Initialize(const graphics::SceneRenderer::InitParam& renderer);
+  bool IsInitialized() const { return initialized_; }
+  // One field frame (fieldmap_manager_frame.cpp).
+  void Update(const UpdateContext& context);
+  // The minimap and the field HUD element, through the HUD link.
+  void CreateFieldHud();
+  // Release: the field HUD goes and the map scripts are forgotten. Reload: the field HUD is made
+  // again. The language switch calls it with true, then false.
+  void ReloadLocalizedResources(bool release);
+
+  // Whether the state now running is in its first frame.
+  bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
+  // The state of the top level of the stack: the one that runs next; -1 while a state pushed or
+  // requested there has not run yet.
+  int32_t GetCurrentState() const { return stateMachine.GetCurrentState(); }
+  // Pushes a state over the current one. A fifth level is refused with an error message (false),
+  // so that the caller can undo what it set up for the state.
+  bool PushState(int32_t state);
+  // Pushes `lower`, then `upper` over it, or neither (false, logged).
+  bool PushStates(int32_t lower, int32_t upper);
 
   // The list at the current index, or null when the index is out of range.
   Party* GetCurrentParty();
-  // The field character with that id, or null; looked up under the chara-list lock.
-  chara::Actor* FindChara(int32_t chrId);
-  // Removes the chara from the field's list under the chara-list lock, tells the listener (the
-  // event manager forgets it) and deletes it. A chara not in the list is left alone.
-  void DestroyChara(chara::Actor* chara);
   // The first look point or event box of the map's lists whose name equals `name` byte for byte;
   // null when none has it.
   LookPoint* FindLookPoint(const char* name) const;
   EventBox* FindEventBox(const char* name) const;
-  // Stores a map change for the map load: ignored while the request word is not 0; the map name
-  // is kept in lower case; request bit 0x1 is set unless flag 0x10 is given.
+  // Stores a map change for the map load: ignored while `busy` is not 0; the map name is kept in
+  // lower case; busy bit 0x1 is set unless flag 0x10 is given.
   void MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags);
   // Jumps to a map-jump spot: its row for the variant of the place the player is in, recorded as
   // the last jump spot, then MapJump to the row's map, position and facing (dropped by MapJump
-  // while a request is pending). False when the spot has no row.
+  // while busy). False when the spot has no row.
   bool MapJumpToSpot(uint32_t spotId);
   // Opens the message-log menu (field state 5); false while the menu cannot open.
   bool OpenMessageLogMenu();
@@ -165,89 +307,107 @@ class Manager : public vrx::Singleton<Manager> {
   // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
   // 0x1 while a battle runs.
   void DrivePlacedEffects(bool battleActive, float factor);
-  // Eases the first "PointLight" or "SpotLightActor" of the field scene (child scenes included)
-  // with that name to the intensity; false when none has the name.
-  bool SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing);
-  // Steps the eased light intensities.
-  void UpdateLightIntensities(float dt);
 
-  Party parties[kPartyListCount];
-  uint32_t partyIndex = 0;
-  std::mt19937 random;
-  // Set for one frame by a click on the message window's fast-forward icon; the field update
-  // clears it every frame.
-  uint8_t highSpeedRequest = 0;
-  FadeParameter fadeParameter;
-  Player player;
-  // The field's characters, walked under charaLock.
-  vrx::Array<chara::Actor*> charas;
-  plat::RecursiveMutex charaLock;
-  // The loaded map scripts in load order; the script manager owns them.
-  vrx::script::Script* mapScripts[kMaxMapScripts] = {};
-  uint32_t mapScriptCount = 0;
-  // The current map's name (lower case).
-  vrx::StaticString<32> mapName;
-  // The map's look points and event boxes; the field scene owns the actors.
-  vrx::Array<LookPoint*> lookPoints;
-  vrx::Array<EventBox*> eventBoxes;
-  // Field work that is pending (bit 0x1 a map change); 0 when none.
-  uint32_t requestWord = 0;
-  MapJumpRequest mapJumpRequest;
-  // The spot of the last jump to a map-jump spot, handed to the script after the map load.
-  uint32_t lastJumpSpot = 0;
-  // The map-jump variant of the place the player is in; 0 in none.
-  uint8_t placeJumpVariant = 0;
-  // The fast-travel lists of the field HUD's minimap, which links them; null while the field has
-  // no minimap.
-  minimap::MapJumpSpots* mapJumpSpots = nullptr;
-  // The field state machine's current state (2 on the field, 5 message log).
-  int32_t fieldState = kFieldStateField;
-  // Set after every map load from the event manager's chain-skip test.
-  uint8_t chainSkipping = 0;
-  // Set while the player clicked the HUD's message-log button.
-  uint8_t logButton = 0;
-  // The camp menu while it is open (owned); null when closed.
-  campmenu::CampMenu* campMenu = nullptr;
-  // The character whose positions go to the save data's trail of recent positions (0xFFFF: the
-  // player).
-  uint32_t trailChara = 0xFFFF;
-  // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer.
-  void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
-  void* charaDestroyedContext = nullptr;
-
-  // ---- Map flow, places and scene-tree groups (the map commands) ----
-  static constexpr uint32_t kRequestEnvironment = 0x4;
-  static constexpr uint32_t kRequestGroups = 0x10;
-  static constexpr uint32_t kJumpAtPosition = 0x1;
-  static constexpr uint32_t kJumpReinitialize = 0x20;
-  static constexpr int32_t kFieldStateWaitGrids = 15;
-  static constexpr int32_t kFieldStateChangeEnvironment = 17;
-  static constexpr int32_t kFieldStateApplyGroups = 18;
-  static constexpr uint32_t kEnvironmentNone = 255;
-  static constexpr uint32_t kEnvironmentOfEvent = 254;
-  static constexpr uint32_t kMaxQueuedStates = 8;
-  // Place reference modes.
-  static constexpr uint32_t kPlaceAtLeader = 0;
-  static constexpr uint32_t kPlaceAtCamera = 1;
-  static constexpr uint32_t kPlaceAtChara = 2;
-
-  // A scene-tree group whose hidden state is to change.
-  struct GroupChange {
-    vrx::SceneTreeNode* node = nullptr;
-    uint8_t hidden = 0;
-  };
-
-  // Ignored while a request is pending and for id 255. Id 254 takes the running event's
-  // environment through `eventEnvironment`; outside an event it logs and does nothing. Otherwise
-  // request bit 0x4 is set and field states 17 and 15 are queued.
+  // ---- Environment, group and party changes; light tweens (fieldmap_manager_changes.cpp) ----
+  // Ignored while busy. Id 0xFE takes the running event's environment from its event-table row
+  // (outside an event or without a row: an error message and nothing else); 0xFF changes
+  // nothing. Otherwise busy = 0x4 and states 17 and 15 are pushed (neither, with busy undone,
+  // when the stack has no room for both).
   void ChangeEnvironment(uint32_t id);
-  // Puts the pair into the pending group list, replacing an entry for the same node.
-  void RequestGroupHidden(vrx::SceneTreeNode* node, bool hidden);
-  // With no request pending and changes listed: request bit 0x10 and field states 18 and 15;
-  // false when nothing was asked.
+  // Adds the group's record, or sets the bool of the record it has.
+  void RequestGroupChange(vrx::SceneTreeGroupNode* group, bool set);
+  // With nothing busy and changes recorded: busy = 0x10 and states 18 and 15 pushed; false when
+  // nothing was asked or the stack is full (busy undone).
   bool RequestApplyGroups();
-  // Appends a state for the field state machine; false (logged) when the queue is full.
-  bool QueueFieldState(int32_t state);
+  // With nothing busy: stores the flags, sets busy bit 0x8 and pushes state 20. False, with
+  // nothing requested, otherwise.
+  bool RequestPartyApplication(uint32_t flags);
+  // Makes the field's charas agree with the selected party list; comes with the field characters
+  // (until then it logs that it is not built).
+  void ApplyPartyCharas(uint32_t flags);
+  // Eases the first point or spot light actor of the field scene (child scenes included) with
+  // that name to `intensity` times its base values; false when none has the name. Easing -1 keeps
+  // the light's easing.
+  bool SetDynamicLightIntensity(const char* name, float intensity, float time, int32_t easing);
+  // Every light tween advances by dt; the lights take base × multiplier.
+  void UpdateLightTweens(float dt);
+
+  // ---- The frame's parts (fieldmap_manager_frame.cpp) ----
+  // Only the S-craft scene while it is up; else the light tweens, then the field scene.
+  void UpdateSceneAndLights(float dt);
+  // The ordered state step of the charas (skipped while scenario flag 21 is set).
+  void UpdateCharasSerial(float dt);
+  // The model step of the charas, one job per chara over a snapshot of the list.
+  void UpdateCharasParallel(float dt);
+  // The centre of grid streaming: the place reference (the leader, a chara, or the camera).
+  void UpdateGridFocus();
+  // Scales the scene's grid bounds by the render quality's distance scale when it changed (or
+  // always when forced).
+  void ApplyGridScale(bool force);
+  // The grid wait of states 14 and 15: grids streamed around the focus; true once they are there.
+  bool UpdateLoadGridWait();
+  // Appends a delay-loaded chara that is not loaded yet to the charas the field waits for.
+  void WaitCharaLoad(chara::Actor* chara);
+  // The light level the player light gives the placed effects: the luminance of the renderer's
+  // player-light colour (clamped to 0..1) × its intensity × its switch; 0 in the S-craft space.
+  float ComputePlayerLightLevel() const;
+  // What the field kept of the map being left: placed effects, light tweens, group changes, the
+  // object-operation records and the wind sources; the minimap releases its data of the map.
+  void ReleaseMapRegistries();
+  // The map load's steps over the new field scene: every effect actor of the scene (child scenes
+  // too) becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
+  // field camera's distance is set at once to GetCameraCharaDistance.
+  void SetupLoadedMap();
+  // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
+  // registers its effect actors when it loads and unregisters them when it unloads.
+  void RegisterPlacedEffect(vrx::VFXActor* actor);
+  // Removes every entry of the actor.
+  void UnregisterPlacedEffect(vrx::VFXActor* actor);
+  // The camera distance of the environment of the active child scene (of the field scene when
+  // none is active) when above 0, else the field scene's own, plus the player's camera-distance
+  // setting s: s / 3 - 1 for s up to 2, (s - 3) x 2 / 7 above. 5 without a scene.
+  float GetCameraCharaDistance() const;
+
+  // ---- The chara registry (fieldmap_manager_charas.cpp) ----
+  // Creates and registers a chara, or answers the registered chara of a non-local id (logged,
+  // `onCreated` not called). Local ids (22000-22011) need an owner and are unique per owner only
+  // (22010 is the owner's sub chara); a refusal is logged and answers null. The chara is set up
+  // (loaded now unless `mode` is DelayLoad); `onCreated` runs with it before it is shown and joins
+  // the minimap. Script commands call it on the loading thread too: the chara then joins the scene
+  // with the next update, as in mode 2, since the scene's actor list is the update thread's.
+  chara::Actor* CreateChara(uint32_t chrId, uint32_t kind = 0, CharaCreateMode mode = CharaCreateMode::Immediate,
+                            const char* assetName = nullptr, const char* statusName = nullptr,
+                            uint32_t extraFlags = 0, uint32_t nameId = 0xFFFF, chara::Actor* owner = nullptr,
+                            std::function<void(chara::Actor*)> onCreated = {}, chara::Actor* sourceChara = nullptr);
+  // A monster (kind 3) bound to its status row. Id 0xFFFF takes the first free id of 60000 to
+  // 60998; null when none is free, when an explicit id is registered, or (logged) when the status
+  // table has no such row.
+  chara::Actor* CreateMonster(const char* statusName, CharaCreateMode mode, uint32_t chrId);
+  // The registered chara with that id, or null; looked up under the chara-list lock.
+  chara::Actor* FindChara(int32_t chrId);
+  // Destroys a chara: every holder forgets it and it is deleted now, or disabled and deleted
+  // later (its threads or its load still run, it is called from its own script, the scene or
+  // the charas are updating). On the loading thread it only leaves the lists and is queued.
+  // Destroying an owner destroys its local charas. Null does nothing.
+  void DestroyChara(chara::Actor* chara, bool calledFromOwnScript = false);
+  // Charas whose load has ended forget the destroyed ones they were told of; then the queued charas
+  // whose threads and loads have ended (and that no chara has still to forget) are deleted,
+  // stage-0 entries first getting the full destruction. Takes the chara-list lock itself.
+  void ProcessPendingDestroys();
+  // The first follower controller whose chara is `chara` (the player's is not searched); null.
+  CharaInterface* FindCharaInterface(const chara::Actor* chara) const;
+  // Deletes every follower controller of the chara, keeping the order of the rest.
+  void RemoveFollowerOfChara(const chara::Actor* chara);
+  // Appends a scene actor to be removed from the scene and deleted at the start of the next
+  // update, unless it is queued already.
+  void QueueSceneRemoval(vrx::Actor* actor);
+  // Releases every carried resource through the resource cache and empties the list.
+  void ReleaseCarriedResources();
+  // A chara's model is being replaced (released true before the old one goes, false after the new
+  // one loaded). What follows its nodes (effects, the renderer's node followers) comes with those.
+  void OnCharaModelReplaced(chara::Actor* chara, bool released);
+
+  // ---- Map flow, places and map objects ----
   // No map object of the field scene waits for delayed loading.
   bool IsDelayLoadComplete() const;
   // Mode 2 stores the character; the place update measures at it.
@@ -264,39 +424,9 @@ class Manager : public vrx::Singleton<Manager> {
   void SetupMapMonsters(uint32_t restore);
   void PlacePartyAtEntry();
   void SetupFieldItems();
-
-  // The environment the last accepted change asked for.
-  uint32_t requestedEnvironment = 0;
-  // The environment of the running event (>= 0), or -1 outside an event or without a row;
-  // installed by the event side; null answers -1.
-  int32_t (*eventEnvironment)() = nullptr;
-  // What scripts did to the map's objects, replayed when they load again.
-  ObjectOperationRecorder objectOperations;
-  // The event manager's delay-load-wait flag, which the delay-load wait keeps up to date;
-  // linked by the event side, null when not linked.
-  uint8_t* eventDelayLoadWait = nullptr;
-  // The field states queued for the field state machine, in order.
-  int32_t queuedStates[kMaxQueuedStates] = {};
-  uint32_t queuedStateCount = 0;
-  vrx::Array<GroupChange> pendingGroups;
-  uint32_t placeReferenceMode = kPlaceAtLeader;
-  chara::Actor* placeReferenceChara = nullptr;
-  // The place the player stands in: a copy of its row while valid.
-  datatable::PlaceTableData currentPlace{};
-  bool currentPlaceValid = false;
-  // Set by the grid wait once the cells around the player are loaded.
-  uint8_t gridsReady = 0;
-  int32_t loadingStage = 0;
-  // The shop screen, made by the first OpenShopMenu (fieldmap_manager_shop.cpp).
-  std::unique_ptr<shop::Menu> shopMenu;
   // Prepares the shop screen for the shop with the owner and the mode (1, or 4 for a shop opened
   // with the script's option); the caller then runs the shop's system script.
   void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
-  // ---- Characters made by the field ----
-  // Makes the character of `chrId` on the current map and adds it to the field's list (a model,
-  // placement and scripts come with the field characters); the new chara. Script commands call
-  // it from a loading-thread job, hence the lock.
-  chara::Actor* CreateChara(uint32_t chrId);
 
   // ---- Devices: doors, break objects, healing devices, treasure boxes
   // (fieldmap_manager_devices.cpp) ----
@@ -310,137 +440,219 @@ class Manager : public vrx::Singleton<Manager> {
   bool SetupBreakObject(ObjectActor* object);
   // Takes the look point out of the look-point list and the field scene and deletes it.
   void DestroyLookPoint(LookPoint* point);
+
+  // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
+  // False while a camp menu is open, or when scenario flag 8 (or flag 33 for menu 9) forbids it
+  // (sound effect 10019), or when the stack has no level left for state 3 (logged); otherwise
+  // pushes state 3, makes and opens the menu and pauses the game.
+  bool OpenCampMenu(int32_t menuId, const char* parameter);
+  // False while a notebook is open, for types 0-3 whose scenario flag (63-66) is not set (sound
+  // effect 10019), or when the stack has no level left for state 6 (logged); otherwise pushes
+  // state 6, makes and opens the notebook and pauses the game.
+  bool OpenNoteMenu(int32_t type, int32_t value);
+  // Deletes the open camp menu and notebook; the manager's destruction runs it.
+  void DestroyMenus();
+
+  // ---- The field renderer's side of the frame (fieldmap_renderer.h) ----
+  // The field draws its scene while it has one and its renderer is set up; otherwise the
+  // application asks the renderer for an empty frame.
+  bool RendersField() const { return scene_ != nullptr && sceneRenderer.IsInitialized(); }
+  // The renderer's gathering and frame preparation while the field draws (the application's
+  // pre-render step), with the application's view record and the field scene's values. It takes
+  // sceneRenderBusy, which EndSceneDraw gives back once the frame's field drawing is over (the
+  // application's render step).
+  void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
+  void EndSceneDraw();
+
+  // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
+  // at start-up (party_table_link.h); null does nothing.
+  static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
+  // The player's camera-distance gauge: byte 580 of the system data (0..10, 3 by default).
+  static constexpr uint32_t kCameraDistanceSettingOffset = 580;
+  static constexpr uint8_t kDefaultCameraDistanceSetting = 3;
+
+  // ---- Members ----
+  StateMachine stateMachine;
+  // The map's scripts in load order; the script manager owns them.
+  vrx::script::Script* mapScripts[kMaxMapScripts] = {};
+  uint32_t mapScriptCount = 0;
+  // The current map's name (lower case).
+  vrx::StaticString<32> mapName;
+  // Every registered field chara in creation order; charas, pendingSceneCharas,
+  // pendingDestroys, updateSnapshot and loadWaitCharas are read and written under charaListLock.
+  vrx::Array<chara::Actor*> charas;
+  vrx::Array<chara::Actor*> pendingSceneCharas;
+  vrx::Array<PendingDestroy> pendingDestroys;
+  vrx::Array<chara::Actor*> updateSnapshot;
+  vrx::Array<chara::Actor*> loadWaitCharas;
+  // The map's look points and event boxes; the field scene owns the actors.
+  vrx::Array<LookPoint*> lookPoints;
+  vrx::Array<EventBox*> eventBoxes;
+  vrx::Array<GroupChange> noLoadGroupChanges;
+  vrx::Array<PlacedEffect> playerLightEffects;
+  vrx::Array<vrx::Actor*> pendingSceneRemovals;
+  vrx::Array<LightTween> lightTweens;
+  // Resources kept alive across a change; released through the resource cache.
+  vrx::Array<vrx::ResourceBase*> carriedResources;
+  vrx::Array<vrx::ResourceBase*> retainedResources;
+  // The place the player stands in: a copy of its row while valid.
+  datatable::PlaceTableData currentPlace{};
+  bool currentPlaceValid = false;
+  Party parties[kPartyListCount];
+  uint32_t partyIndex = 0;
+  Player player;
+  // The follower controllers of the party members walking behind the leader (owned).
+  CharaInterface* followers[kMaxFollowers] = {};
+  uint32_t followerCount = 0;
+  // The chara whose positions go to the save data's trail of recent positions (0xFFFF: the
+  // player's).
+  uint32_t trailCharaId = 0xFFFF;
+  // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
+  CameraController fieldCamera;
+  graphics::SceneRenderer sceneRenderer;
+  FieldComposition composition;
+  SecondRenderer secondRenderer;
+  // What scripts did to the map's objects, replayed when they load again.
+  ObjectOperationRecorder objectOperations;
+  // Scene animation players, also in the field scene's slots 0-4; owned, made by Initialize.
+  vrx::MayaScenePlayer* mayaScenePlayers[kMayaScenePlayerCount] = {};
+  // The camp menu and the notebook while they are open (owned); null when closed.
+  campmenu::CampMenu* campMenu = nullptr;
+  notemenu::NoteMenu* noteMenu = nullptr;
+  // The shop screen (owned), made by Initialize or the first OpenShopMenu.
+  std::unique_ptr<shop::Menu> shopMenu;
+  WindManager wind;
+  // Owned; made by Initialize (not in editor mode). Also the mini-game singleton while it lives.
+  minigame::Manager* minigames = nullptr;
+  std::mt19937 random;
+  uint32_t placeReferenceMode = kPlaceAtLeader;
+  chara::Actor* placeReferenceChara = nullptr;
+  // The environment of a pending environment change.
+  uint32_t requestedEnvironment = 0;
+  // The argument of the pending party application.
+  uint32_t partyApplyArgument = 0;
+  // The loading-thread job the current job state waits for; 0 none.
+  uint32_t loadJobId = 0;
+  MapJumpRequest mapJumpRequest;
+  // The field step of the last update.
+  float frameTime = 0.0f;
+  // The charas' per-frame smoothing weight: min(real frame time × 60, 1) × 0.05.
+  float frameWeight = 0.05f;
+  // Field work in progress (kBusy* bits).
+  uint32_t busy = 0;
+  // Held by the render hook while it draws the field scene and by a loading-thread job while it
+  // changes the field scene, so that the two never overlap.
+  vrx::SpinLock sceneRenderBusy;
+  // While above 0 the charas snap their smoothed model bounds instead of easing them.
+  int32_t historySkipFrames = 0;
+  // The last player-light level given to the placed effects.
+  float playerLightLevel = 1.0f;
+  // Set while the charas update (serially or in parallel): nothing is deleted meanwhile.
+  std::atomic<bool> parallelUpdateRunning{false};
+  // Set by the grid wait once the cells around the focus are loaded.
+  uint8_t gridsReady = 0;
+  // The sphere grids are streamed around: centre and radius 5.
+  vmath::Vector4 gridFocus{0.0f, 0.0f, 0.0f, 5.0f};
+  float gridScale = 1.0f;
+  uint32_t gridQueryFlags = 0;
+  plat::RecursiveMutex charaListLock;
+  // Reset at the end of every played frame; the second is set by a UI animation callback.
+  uint8_t frameFlags[2] = {};
+  // Bit 0 of the application's pause flags: a field menu holds the world still.
+  bool worldPaused = false;
+  // The application's pause switch (Application::SetPause); null does nothing.
+  void (*setPause)(uint32_t flags, uint32_t uiGroupMask) = nullptr;
+  PendingRecord pending;
+  // The scene of a battle's S-craft space while it is up; the battle sets and clears it. Not
+  // owned.
+  vrx::Scene* scraftScene = nullptr;
+  // Set for one frame by a click on the message window's fast-forward icon; the field update
+  // clears it every frame.
+  uint8_t highSpeedRequest = 0;
+  FadeParameter fadeParameter;
+  // The spot of the last jump to a map-jump spot, handed to the script after the map load.
+  uint32_t lastJumpSpot = 0;
+  // The map-jump variant of the place the player is in; 0 in none.
+  uint8_t placeJumpVariant = 0;
+  // The fast-travel lists of the field HUD's minimap, which links them; null while the field has
+  // no minimap.
+  minimap::MapJumpSpots* mapJumpSpots = nullptr;
+  // Set after every map load from the event manager's chain-skip test.
+  uint8_t chainSkipping = 0;
+  // Set while the player clicked the HUD's message-log button.
+  uint8_t logButton = 0;
+  // The event manager's delay-load-wait flag, which the delay-load wait keeps up to date;
+  // linked by the event side, null when not linked.
+  uint8_t* eventDelayLoadWait = nullptr;
+  int32_t loadingStage = 0;
+  // Told by DestroyChara before the chara is deleted, so that no list keeps a dangling pointer
+  // (the event manager).
+  void (*charaDestroyedListener)(void* context, chara::Actor* chara) = nullptr;
+  void* charaDestroyedContext = nullptr;
+  MinimapLink minimapLink;
+  HudLink hudLink;
+  static inline const ScriptLink* scriptLink = nullptr;
   // The loaded map objects by behaviour kind; the field scene owns them.
   vrx::Array<ObjectActor*> doors;
   vrx::Array<ObjectActor*> breakObjects;
   vrx::Array<ObjectActor*> healMachines;
 
-  // ---- Party application (fieldmap_party_apply.cpp) ----
-  static constexpr uint32_t kRequestPartyApply = 0x8;
-  static constexpr int32_t kFieldStateApplyPartyCharas = 20;
-  // With no field work pending and room in the state queue: stores the flags, queues field state
-  // 20 and sets the request word to kRequestPartyApply. False, with nothing requested, otherwise,
-  // so that no request bit is left that no state would clear.
-  bool RequestPartyApplication(uint32_t flags);
-  // Makes the field's charas agree with the selected party list; comes with the field characters
-  // (until then it logs that it is not built).
-  void ApplyPartyCharas(uint32_t flags);
-  // One frame of field state 20: the first queues a job on the loading thread (at once on this
-  // thread without one) that applies the party with the stored flags; once the job is done the
-  // battle HUD's party plates are set up, request bit 0x8 is cleared and true tells the field
-  // frame to leave the state.
-  bool StepApplyPartyCharas();
-  // The field frame's step of the queued field states: the party application runs while it heads
-  // the queue and leaves it once done.
-  void StepQueuedStates();
-  // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
-  // at start-up (party_table_link.h); null does nothing.
-  static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
-  uint32_t partyApplyArgument = 0;
-  uint32_t partyApplyJob = 0;
-  uint8_t partyApplyQueued = 0;
-  std::atomic<uint8_t> partyApplyDone{0};
-
-  // The field camera's distance, look offset and pitch.
-  CameraController camera;
-  graphics::SceneRenderer renderer;
-
-  // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
-  static constexpr int32_t kFieldStateCampMenu = 3;
-  static constexpr int32_t kFieldStateNoteMenu = 6;
-  // False while a camp menu is open, or when scenario flag 8 (or flag 33 for menu 9) forbids it
-  // (sound effect 10019); otherwise makes and opens the menu, pauses the game and enters field
-  // state 3.
-  bool OpenCampMenu(int32_t menuId, const char* parameter);
-  // False while a notebook is open, or for types 0-3 whose scenario flag (63-66) is not set
-  // (sound effect 10019); otherwise makes and opens the notebook, pauses the game and enters
-  // field state 6.
-  bool OpenNoteMenu(int32_t type, int32_t value);
-  // The field update's service: a finished camp menu or notebook is deleted, the game resumes and
-  // the field state goes back to the field.
-  void UpdateMenus();
-  // Deletes the open camp menu and notebook; the manager's destruction runs it.
-  void DestroyMenus();
-  // The notebook while it is open (owned); null when closed.
-  notemenu::NoteMenu* noteMenu = nullptr;
-  // The application's pause switch (Application::SetPause); null does nothing.
-  void (*setPause)(uint32_t flags, uint32_t uiGroupMask) = nullptr;
-
-  // ---- The field renderer's side of the frame (fieldmap_renderer.h) ----
-  // The field draws its scene while it has one and its renderer is set up; otherwise the
-  // application asks the renderer for an empty frame.
-  bool RendersField() const { return scene_ != nullptr && renderer.IsInitialized(); }
-  // The renderer's gathering and frame preparation while the field draws (the application's
-  // pre-render step).
-  void PrepareRenderer(vrx::Renderer* target);
-  FieldComposition composition;
-  SecondRenderer secondRenderer;
-  // One entry per effect actor of the field scene.
-  vrx::Array<PlacedEffect> placedEffects;
-  WindManager wind;
-  vrx::Array<LightIntensityTween> lightIntensities;
-
-  // ---- The field frame and the map load (fieldmap_manager_frame.cpp) ----
-  // The player's camera-distance gauge: byte 580 of the system data (0..10, 3 by default).
-  static constexpr uint32_t kCameraDistanceSettingOffset = 580;
-  static constexpr uint8_t kDefaultCameraDistanceSetting = 3;
-
-  // One field frame with the field step of the context: the one-frame click requests are
-  // cleared; the minimap steps; the placed effects take their alpha from the scene colour (0
-  // while a battle's S-craft scene is up); unless the world is paused, the scene and its eased
-  // light intensities step, then the wind sources. The camera manager runs the field camera after
-  // this update.
-  void Update(const UpdateContext& context);
-  // The eased light intensities, then the field scene; only the S-craft scene while it is up.
-  void UpdateSceneAndLights(float dt);
-  // What the field kept of the map being left: placed effects, light tweens, the object-operation
-  // records and the wind sources; the minimap releases its data of the map.
-  void ReleaseMapRegistries();
-  // The map load's steps over the new field scene: every effect actor of the scene (child scenes
-  // too) becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
-  // field camera's distance is set at once to GetCameraCharaDistance.
-  void SetupLoadedMap();
-  // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
-  // registers its effect actors when it loads and unregisters them when it unloads.
-  void RegisterPlacedEffect(vrx::VFXActor* actor);
-  // Removes every entry of the actor.
-  void UnregisterPlacedEffect(vrx::VFXActor* actor);
-  // The camera distance of the environment of the active child scene (of the field scene when
-  // none is active) when above 0, else the field scene's own, plus the player's camera-distance
-  // setting s: s / 3 - 1 for s up to 2, (s - 3) x 2 / 7 above. 5 without a scene.
-  float GetCameraCharaDistance() const;
-
-  // Bit 0 of the application's pause flags: a field menu holds the world still.
-  bool worldPaused = false;
-  PendingRecord pending;
-  // The scene of a battle's S-craft space while it is up; the battle sets and clears it. Not
-  // owned.
-  vrx::Scene* scraftScene = nullptr;
-  // The field step of the last update.
-  float frameTime = 0.0f;
-
-  // The field HUD's minimap, which sits above the field: the minimap manager links itself here
-  // when it is made (with mapJumpSpots) and unlinks when it goes.
-  struct MinimapLink {
-    void* context = nullptr;
-    // One minimap frame, run by the field's update.
-    void (*update)(void* context, float dt) = nullptr;
-    // The minimap lets go of the map being left.
-    void (*releaseMapData)(void* context) = nullptr;
-    // The map load's icons of the new map's event boxes.
-    void (*mapLoaded)(void* context) = nullptr;
-  };
-  MinimapLink minimapLink;
-
  private:
+  // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).
+  static void StateTitle(Manager* self, const UpdateContext& context);
+  static void StateField(Manager* self, const UpdateContext& context);
+  static void StateCampMenu(Manager* self, const UpdateContext& context);
+  static void StateMapMenu(Manager* self, const UpdateContext& context);
+  static void StateNoteMenu(Manager* self, const UpdateContext& context);
+  static void StatePartyDown(Manager* self, const UpdateContext& context);
+  static void StateGameOver(Manager* self, const UpdateContext& context);
+  static void StateCancelLoading(Manager* self, const UpdateContext& context);
+  static void StateWaitGrids(Manager* self, const UpdateContext& context);
+  static void StateChangeEnvironment(Manager* self, const UpdateContext& context);
+  static void StateApplyNoLoadChangedGroups(Manager* self, const UpdateContext& context);
+  static void StateApplyPartyCharas(Manager* self, const UpdateContext& context);
+  // The job states' common pattern: the first frame queues `work` on the loading thread (group
+  // 1, priority 0; it waits for the scene to be free of drawing and does nothing when
+  // cancelled); once the job is done the busy bit is cleared, `close` runs and the state pops.
+  void StepJobState(uint32_t busyBit, const std::function<void()>& work, void (Manager::*close)());
+  void CloseEnvironmentChange();
+  void CloseGroupChanges();
+  void ClosePartyApplication();
+  // Step 16 of the frame: the grids around the focus and the charas' delayed loading.
+  void UpdateGridsAndDelayLoads();
+  // The full destruction of a chara off the loading thread (DestroyChara's steps 1-16).
+  void DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript);
+  // Removes the chara from the field scene (with its tree node) and deletes it.
+  void DeleteChara(chara::Actor* chara);
+  // Whether a chara whose load runs has still to forget `chara`; under charaListLock.
+  bool AwaitsForget(const chara::Actor* chara) const;
+
+  // A chara that has to forget a destroyed one once its load on the loading thread is over.
+  struct PendingForget {
+    chara::Actor* chara = nullptr;
+    const chara::Actor* removed = nullptr;  // kept alive until every forget of it is done
+  };
+
   Scene* scene_ = nullptr;
-  vrx::Array<chara::Actor*> madeCharas_;
+  bool initialized_ = false;
+  // Under charaListLock.
+  vrx::Array<PendingForget> pendingForgets_;
+  // Whether the main thread holds sceneRenderBusy for the frame's drawing.
+  bool sceneDrawHeld_ = false;
+  // The merge sort's buffer of the serial update; it keeps its capacity from frame to frame.
+  vrx::Array<chara::Actor*> sortBuffer_;
 };
 
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";
 inline constexpr char kMessageEnvironmentOutsideEvent[] =
     "イベント実行中ではないのにMAP_ENV_EVENTを使用して環境を変更しようとしています";
 inline constexpr char kMessageNotBuilt[] = "fieldmap: %s is not built yet";
-inline constexpr char kMessageStateQueueFull[] = "fieldmap: field state queue full (%d)";
+inline constexpr char kMessageStateStackFull[] = "fieldmap: state %d not pushed, the state stack is full";
+inline constexpr char kMessageLocalCharaNoOwner[] = "ローカルキャラの所有キャラが指定されていません(chrid = %d)";
+inline constexpr char kMessageLocalCharaExists[] = "指定したローカルキャラは既に存在します(chrid = %d)";
+inline constexpr char kMessageCharaExists[] = "指定したキャラは既に作成済みです(chrid = %d, name = %s)";
+inline constexpr char kMessageMonsterStatusMissing[] = "CreateMonster：ステータスIDがt_statusに見つかりません。(%s)";
+inline constexpr char kMessageCharaDestroyed[] = "キャラ破棄(0x%llx):%d(%s)";
+inline constexpr char kMessageLoadWaitBeforeCamera[] = "NPCの読み込み待ちはカメラを設定してから行ってください";
 
 }  // namespace tenvo::fieldmap

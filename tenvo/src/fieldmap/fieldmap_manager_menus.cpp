@@ -1,9 +1,13 @@
-// The field map's camp menu and notebook: opening them from the field or a script, and the field
-// update's service that deletes them once they have finished.
+// The field map's menus on its state stack: opening the camp menu and the notebook (states 3 and
+// 6), the map menu of the minimap (state 4), and the states that wait for each to finish, delete
+// it, lift the pause and pop.
+#include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "notemenu/notemenu_note_menu.h"
+#include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 #include "sound/sound_manager.h"
 
@@ -17,9 +21,16 @@ constexpr int32_t kCampMenuGuarded = 9;
 constexpr uint32_t kNoteFlags[] = {63, 64, 65, 66};
 constexpr int32_t kSeRefused = 10019;
 constexpr uint32_t kMenuPause = 119;
+// A closed menu lifts the pause of UI group 1.
+constexpr uint32_t kMenuPauseUiGroups = 1;
+// The map menu's result that travels to its chosen spot.
+constexpr int32_t kMapMenuTravel = 1;
 
-void PlayRefused() {
-  sound::PlaySE(kSeRefused);
+void PlayRefused() { sound::PlaySE(kSeRefused); }
+
+void HideHudCommandPart() {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->hud != nullptr) battles->hud->HideCommandPart();
 }
 
 }  // namespace
@@ -30,11 +41,13 @@ bool Manager::OpenCampMenu(int32_t menuId, const char* parameter) {
     PlayRefused();
     return false;
   }
+  // The state first: with no level left for it nothing is made or paused that no state would
+  // ever close.
+  if (!PushState(kStateCampMenu)) return false;
   VRX_LOG(0, "Camp Open");
   campMenu = new campmenu::CampMenu(menuId, parameter != nullptr ? parameter : "");
   campMenu->Open();
   if (setPause != nullptr) setPause(kMenuPause, 0);
-  fieldState = kFieldStateCampMenu;
   return true;
 }
 
@@ -45,28 +58,11 @@ bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
     PlayRefused();
     return false;
   }
+  if (!PushState(kStateNoteMenu)) return false;
   noteMenu = new notemenu::NoteMenu(type, value);
   noteMenu->Open();
   if (setPause != nullptr) setPause(kMenuPause, 0);
-  fieldState = kFieldStateNoteMenu;
   return true;
-}
-
-void Manager::UpdateMenus() {
-  bool closed = false;
-  if (campMenu != nullptr && campMenu->IsFinished()) {
-    delete campMenu;
-    campMenu = nullptr;
-    closed = true;
-  }
-  if (noteMenu != nullptr && noteMenu->IsFinished()) {
-    delete noteMenu;
-    noteMenu = nullptr;
-    closed = true;
-  }
-  if (!closed || campMenu != nullptr || noteMenu != nullptr) return;
-  if (setPause != nullptr) setPause(0, 0);
-  fieldState = kFieldStateField;
 }
 
 void Manager::DestroyMenus() {
@@ -74,6 +70,54 @@ void Manager::DestroyMenus() {
   campMenu = nullptr;
   delete noteMenu;
   noteMenu = nullptr;
+}
+
+namespace {
+
+// Once the menu has finished it is deleted, the pause is lifted and the state pops. The menu
+// trees' own updates come with the menus' pages.
+template <typename Menu>
+void FinishMenuState(Manager* self, Menu*& menu) {
+  if (menu != nullptr && !menu->IsFinished()) return;
+  delete menu;
+  menu = nullptr;
+  if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
+  self->stateMachine.PopState();
+}
+
+}  // namespace
+
+void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
+  if (self->IsFirstFrame()) {
+    HideHudCommandPart();
+    // The system log closes and opens again with the game UI's message log.
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
+  }
+  FinishMenuState(self, self->campMenu);
+}
+
+void Manager::StateNoteMenu(Manager* self, const UpdateContext&) {
+  if (self->IsFirstFrame()) HideHudCommandPart();
+  FinishMenuState(self, self->noteMenu);
+}
+
+void Manager::StateMapMenu(Manager* self, const UpdateContext&) {
+  const MinimapLink& minimap = self->minimapLink;
+  if (self->IsFirstFrame()) {
+    HideHudCommandPart();
+    if (minimap.openMapMenu != nullptr) minimap.openMapMenu(minimap.context);
+  }
+  // A travel under way replaces the whole stack with the map change.
+  if ((self->busy & kBusyMapJump) != 0) return;
+  if (minimap.hasMapMenu != nullptr && minimap.hasMapMenu(minimap.context)) return;
+  int32_t spot = 0;
+  const int32_t result = minimap.mapMenuResult != nullptr ? minimap.mapMenuResult(minimap.context, &spot) : 0;
+  // A spot that cannot be travelled to closes the menu as a cancel does, rather than leaving the
+  // world paused behind a menu that is gone. The battle HUD's field flag of a spot comes with the
+  // HUD's field part.
+  if (result == kMapMenuTravel && spot >= 0 && self->MapJumpToSpot(static_cast<uint32_t>(spot))) return;
+  if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
+  self->stateMachine.PopState();
 }
 
 }  // namespace tenvo::fieldmap

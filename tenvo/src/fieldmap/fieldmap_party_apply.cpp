@@ -1,49 +1,29 @@
-// The field's party application: the request a script makes, field state 20 that runs it on the
-// loading thread, and the battle HUD's plates refreshed after it.
+// The field's party application: the request a script makes, state 20 that runs it on the
+// loading thread, and the battle HUD's plates set up again after it.
 #include "core/debug/debug_print.h"
 #include "fieldmap/fieldmap_manager.h"
-#include "loading_thread.h"
 
 namespace tenvo::fieldmap {
-namespace {
-
-constexpr uint32_t kJobGroupMask = 1;
-constexpr float kJobPriority = 1.0f;
-
-}  // namespace
 
 bool Manager::RequestPartyApplication(uint32_t flags) {
-  if (requestWord != 0 || !QueueFieldState(kFieldStateApplyPartyCharas)) return false;
+  if (busy != 0) return false;
   partyApplyArgument = flags;
-  partyApplyQueued = 0;
-  requestWord = kRequestPartyApply;
-  return true;
+  busy |= kBusyPartyApply;
+  if (PushState(kStateApplyPartyCharas)) return true;
+  // No state would ever clear the bit: the request is not made.
+  busy &= ~kBusyPartyApply;
+  return false;
 }
 
 void Manager::ApplyPartyCharas(uint32_t) { VRX_LOG(3, kMessageNotBuilt, "ApplyPartyCharas"); }
 
-bool Manager::StepApplyPartyCharas() {
-  if (partyApplyQueued == 0) {
-    partyApplyQueued = 1;
-    partyApplyDone.store(0);
-    auto job = [this](bool cancelled) {
-      if (!cancelled) ApplyPartyCharas(partyApplyArgument);
-      partyApplyDone.store(1);
-    };
-    LoadingThread* loading = LoadingThread::GetInstance();
-    if (loading != nullptr) {
-      partyApplyJob = loading->AddJob(job, kJobGroupMask, kJobPriority);
-    } else {
-      job(false);
-    }
-    return false;
-  }
-  if (partyApplyDone.load() == 0) return false;
-  partyApplyJob = 0;
-  partyApplyQueued = 0;
+void Manager::StateApplyPartyCharas(Manager* self, const UpdateContext&) {
+  self->StepJobState(
+      kBusyPartyApply, [self] { self->ApplyPartyCharas(self->partyApplyArgument); }, &Manager::ClosePartyApplication);
+}
+
+void Manager::ClosePartyApplication() {
   if (setupPartyPlates != nullptr) setupPartyPlates(false);
-  requestWord &= ~kRequestPartyApply;
-  return true;
 }
 
 }  // namespace tenvo::fieldmap

@@ -1,6 +1,7 @@
 #include "fieldmap/fieldmap_renderer.h"
 
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_scene.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -43,10 +44,29 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
-void Manager::PrepareRenderer(vrx::Renderer* target) {
+void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   if (!RendersField()) return;
-  renderer.Reset();
-  renderer.Prepare(target);
+  // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
+  // field scene only in between frames.
+  if (!sceneDrawHeld_) {
+    sceneRenderBusy.Lock();
+    sceneDrawHeld_ = true;
+  }
+  graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
+  values.fieldTime = scene_->GetTime();
+  if (const Environment* environment = scene_->GetEnvironmentInForce()) {
+    values.fogHeightMin = environment->fogHeightMin;
+    values.fogHeightMax = environment->fogHeightMax;
+    values.windForce = environment->windForce;
+  }
+  sceneRenderer.Reset();
+  sceneRenderer.Prepare(target, view);
+}
+
+void Manager::EndSceneDraw() {
+  if (!sceneDrawHeld_) return;
+  sceneDrawHeld_ = false;
+  sceneRenderBusy.Unlock();
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

@@ -2,9 +2,19 @@
 
 #include <new>
 
+#include "core/debug/debug_print.h"
+
 namespace tenvo::fieldmap {
 
 vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(); }
+
+void Scene::Update(float dt) {
+  updating_.store(true);
+  vrx::Scene::Update(dt);
+  updating_.store(false);
+}
+
+void Scene::SetupStaticMeshBatch() { VRX_LOG(3, "fieldmap: %s is not built yet", "Scene::SetupStaticMeshBatch"); }
 
 bool Scene::IsArmedArea() const {
   if (!unarmedArea) return true;

@@ -7,6 +7,7 @@
 // rest of the field scene come with the field map.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/scene/scene.h"
@@ -28,8 +29,15 @@ class Scene : public vrx::Scene {
                                 const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
+  // The framework scene's update with `updating` set meanwhile.
+  void Update(float dt) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
+  // Merges the static meshes into the scene's batch; comes with the field scene's static meshes
+  // (until then it logs that it is not built).
+  void SetupStaticMeshBatch();
+  // Set while the scene runs its update: nothing may leave its actor list then.
+  bool IsUpdating() const { return updating_.load(); }
 
   // False when this scene and every child scene, depth first, carry the unarmed-area flag.
   bool IsArmedArea() const;
@@ -57,6 +65,9 @@ class Scene : public vrx::Scene {
   float lookOffsetY = 1.6f;
   float cameraPitch = 0.0f;
   EnvironmentOverride environmentOverride;
+
+ private:
+  std::atomic<bool> updating_{false};
 };
 
 }  // namespace tenvo::fieldmap

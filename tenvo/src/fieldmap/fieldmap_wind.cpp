@@ -59,4 +59,10 @@ void WindManager::Update(float dt) {
   }
 }
 
+void WindManager::ForgetChara(const chara::Actor* chara) {
+  for (WindSource& source : sources_) {
+    if (source.chara == chara) source.chara = nullptr;
+  }
+}
+
 }  // namespace tenvo::fieldmap

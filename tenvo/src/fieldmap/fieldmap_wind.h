@@ -61,6 +61,8 @@ class WindManager {
   // Steps the stages and weights; removes the sources whose fade-out has ended.
   void Update(float dt);
   void Clear() { sources_.RemoveAll(); }
+  // The sources that follow the chara lose it (it is being destroyed).
+  void ForgetChara(const chara::Actor* chara);
 
   const vrx::Array<WindSource>& GetSources() const { return sources_; }
 

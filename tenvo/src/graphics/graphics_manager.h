@@ -49,6 +49,13 @@ class Manager : public vrx::Singleton<Manager> {
   static const char* const kComputeShaderNames[kComputeShaderCount];
   // The one vertex program whose input layout takes one vertex-buffer slot per element.
   static constexpr uint32_t kSeparateStreamsVertexShader = 2;
+  // Indices of the pixel programs the scene renderer's own passes draw with.
+  static constexpr uint32_t kPostDeferred = 4;
+  static constexpr uint32_t kPostDeferredExOutline = 5;
+  static constexpr uint32_t kPostNegaPosi = 30;
+  static constexpr uint32_t kPostDepthCopy = 49;
+  static constexpr uint32_t kPostDepthCopyDownsample = 50;
+  static constexpr uint32_t kPostRefraction = 53;
 
   Manager() = default;
   // Finalize, then the pool's storage.

@@ -24,6 +24,9 @@ inline constexpr uint32_t kDrawPassDepthPrePass = 4;
 inline constexpr uint32_t kDrawPassReflectionInput = 5;
 inline constexpr uint32_t kDrawPassPreTransparent = 6;
 inline constexpr uint32_t kDrawPassPostTransparent = 7;
+// The outline geometry, drawn after the transparent parts while a gathered chara asks for it.
+inline constexpr uint32_t kDrawPassOutlineFirst = 8;
+inline constexpr uint32_t kDrawPassOutlineSecond = 9;
 
 // Drawing flags of a material instance set here (the mesh batch sorts and merges by them).
 inline constexpr uint32_t kDrawFlagNoMerge = 0x2;

@@ -19,6 +19,8 @@ void SceneAccumulator::Clear() {
   furtherPointer = nullptr;
   sceneExtra = nullptr;
   activeTurnArea = nullptr;
+  turnAreaValue = 0;
+  mirrorCamera = nullptr;
   outline = 0;
   skyVisible = 1;
 }

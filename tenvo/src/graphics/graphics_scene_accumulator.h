@@ -1,16 +1,19 @@
 // What one view draws in a frame: the framework accumulator (camera, lights, mesh batch, custom
 // renderers) with the lists of the game's own elements (static and plant batches, chara colliders,
-// particle fog, god rays, light probes, volume fog, turn-battle areas) and the flags the gathering
-// raises. Its owner clears it, lets the scene's actors add themselves, then reads the lists.
+// particle fog, god rays, light probes, volume fog, turn-battle areas), the mirror seen and the
+// flags the gathering raises. Its owner clears it, lets the scene's actors add themselves, then reads the lists.
 #pragma once
 
 #include <cstdint>
 
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/vrx_array.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
+class Camera;
 class StaticMeshBatch;
+class Texture;
 }  // namespace vrx
 
 namespace tenvo::fieldmap {
@@ -23,8 +26,21 @@ class InstanceCollisionFeedback;
 class OcclusionQueryRenderer;
 class ParticleFogRenderer;
 struct GodRayParam;
-struct TurnAreaRecord;
 struct VolumeFogRecord;
+
+// A turn-battle area as its actor gathers it: what the scene shaders read of it (its matrix and
+// sixteen further values) ordered by its key, and, for the active area, the battle-area mask with
+// the XZ rectangle the mask covers.
+struct TurnAreaRecord {
+  vmath::Matrix4 matrix = vmath::Matrix4::Identity();
+  float values[16] = {};
+  int32_t key = 0;
+  vrx::Texture* mask = nullptr;  // not owned; null until the mask is built
+  float minX = 0.0f;
+  float minZ = 0.0f;
+  float maxX = 0.0f;
+  float maxZ = 0.0f;
+};
 
 // A chara's collider as its movement controller keeps it: two 16-byte halves.
 struct ColliderRecord {
@@ -78,6 +94,12 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<VolumeFogEntry> volumeFogs;
   vrx::Array<const TurnAreaRecord*> turnAreas;
   const TurnAreaRecord* activeTurnArea = nullptr;
+  // A value the active area's actor passes to the scene shaders as it is (a bit pattern).
+  uint32_t turnAreaValue = 0;
+  // The mirror seen this frame: its plane (unit normal, offset) and the camera reflected in it;
+  // no mirror while the camera is null.
+  const vrx::Camera* mirrorCamera = nullptr;
+  vmath::Vector4 mirrorPlane{0.0f, 1.0f, 0.0f, 0.0f};
   // Set when a gathered chara asks for the outline passes.
   uint8_t outline = 0;
   // 0: the sky, god rays, map objects, terrain, particle fog and static batches stay out.

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <new>
 
+#include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/render_device.h"
-#include "core/graphics/renderer.h"
 #include "core/graphics/shadow_tile_cache.h"
 #include "core/scene/scene.h"
-#include "core/ui/ui_manager.h"
-#include "graphics/graphics_mesh_instance.h"
+#include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_negaposi_renderer.h"
+#include "graphics/graphics_scene_pass.h"
+#include "platform/plat_sync.h"
 
 namespace tenvo::graphics {
 
@@ -30,7 +34,7 @@ constexpr float kDefaultSlopeBias = 4.0f;
 constexpr int32_t kDefaultDepthBias = 2;
 constexpr float kSplitExtension = 5.0f;
 constexpr float kFadeStartRatio = 0.9f;
-constexpr uint32_t kSplitBudget = 128;
+constexpr uint32_t kConfiguredSplitBudget = 128;
 constexpr uint32_t kBoneCapacity = 1000;
 constexpr uint32_t kLocalCount = 16;
 constexpr uint32_t kLocalBudget = 32;
@@ -39,13 +43,6 @@ constexpr uint32_t kLocalBudget = 32;
 constexpr vrx::RenderDataFormat kSceneTargetFormats[SceneRenderer::kSceneTargetCount] = {
     vrx::RenderDataFormat::R16G16B16A16_UINT, vrx::RenderDataFormat::R8G8B8A8_UINT,
     vrx::RenderDataFormat::R16G16_UINT};
-
-constexpr uint32_t kUiSceneLayer = 10;
-constexpr uint32_t kBlendOpaque = 0;
-constexpr uint32_t kBlendNoColor = 2;
-constexpr uint32_t kTriangleList = 3;
-constexpr uint32_t kClearDepth = 1;
-constexpr uint32_t kPixelResourceSlots = 26;
 
 // The bake wait's view of split `slot`: tiled splits report their tile cache's bake progress,
 // static box splits their caster selection's progress.
@@ -62,9 +59,9 @@ bool ReadShadowSplit(void* context, uint32_t slot, ShadowSlotProgress* out) {
   return true;
 }
 
-bool Moved(const vmath::Vector3& before, const vmath::Vector3& after, float tolerance) {
-  return std::fabs(after.x - before.x) > tolerance || std::fabs(after.y - before.y) > tolerance ||
-         std::fabs(after.z - before.z) > tolerance;
+// Whether a bounds corner moved by a squared distance above the tolerance.
+bool Moved(const vmath::Vector3& before, const vmath::Vector3& after) {
+  return vmath::LengthSqr(after - before) > SceneRenderer::kBoundsTolerance;
 }
 
 template <typename Entry>
@@ -72,9 +69,22 @@ void AppendEntries(vrx::Array<Entry>& to, const vrx::Array<Entry>& from) {
   for (const Entry& entry : from) to.PushBack(entry);
 }
 
+// The visibility test of a custom renderer: one that culls is kept when its bounds' sphere meets
+// the camera's frustum.
+bool IsSeenBy(const vrx::Camera& camera, vrx::MeshBatchRendererInterface& drawable) {
+  if (!drawable.IsCullEnabled()) return true;
+  const vrx::BoundingBox* box = drawable.GetBounds();
+  if (box == nullptr || vrx::IsBoxEmpty(*box)) return true;
+  const vmath::Vector3 centre = vrx::BoxCentre(*box);
+  const float radius = 0.5f * vmath::Length((box->maximum - box->minimum).GetXYZ());
+  return camera.IsSphereVisible(vmath::Vector4(centre, radius));
+}
+
 }  // namespace
 
-SceneRenderer::~SceneRenderer() = default;
+SceneRenderer::SceneRenderer() { flags = kInitialFlags; }
+
+SceneRenderer::~SceneRenderer() { delete negaPosi_; }
 
 const ShadowQualityRow& SceneRenderer::GetShadowQualityRow(int32_t quality) {
   return kShadowQualityRows[std::clamp(quality, 0, static_cast<int32_t>(kShadowQualityCount) - 1)];
@@ -93,7 +103,7 @@ void SceneRenderer::BuildShadowSettings(int32_t quality, vrx::ShadowMapRenderer:
     vrx::ShadowMapRenderer::SplitSettings& split = out->splits[i];
     split.mode = vrx::ShadowMapRenderer::kModeTiled;
     split.tileResolution = row.splitResolution;
-    split.budget = kSplitBudget;
+    split.budget = kConfiguredSplitBudget;
     split.tileBoneCapacity = kBoneCapacity;
   }
   out->gridAnchor = 1;
@@ -104,34 +114,141 @@ void SceneRenderer::BuildShadowSettings(int32_t quality, vrx::ShadowMapRenderer:
   out->localSelectMethod = 1;
 }
 
+void SceneRenderer::ApplySplitBudget(vrx::ShadowMapRenderer& shadow, uint32_t budget, bool pendingOnly) {
+  const vrx::ShadowMapRenderer::InitParam& settings = shadow.GetSettings();
+  const uint32_t count = std::min(settings.splitCount, vrx::ShadowMapRenderer::kMaxSplits);
+  for (uint32_t i = 0; i < count; ++i) {
+    vrx::ShadowMapRenderer::Split& split = shadow.GetSplit(i);
+    if (pendingOnly) {
+      // A split waits for a refresh while it is marked, a tile of its cache is not up to date,
+      // or its static caster selection is drawing.
+      bool pending = split.dirty != 0 || split.state == 1 || split.state == 2;
+      if (const vrx::ShadowTileCache* cache = shadow.GetTileCache(i)) {
+        pending = pending || cache->invalidate != 0;
+        for (const vrx::ShadowTile& tile : cache->tiles) pending = pending || tile.state != vrx::ShadowTile::kCached;
+      }
+      if (!pending) continue;
+    }
+    if (settings.splits[i].budget < budget) {
+      VRX_LOG(3, "%s", kBudgetMessage);
+      continue;
+    }
+    split.budget = budget;
+  }
+}
+
 void SceneRenderer::Initialize(const InitParam& param) {
   if (initialized_) return;
   initialized_ = true;
   shadowQuality_ = std::clamp(param.shadowQuality, 0, static_cast<int32_t>(kShadowQualityCount) - 1);
-  scene_ = param.scene;
-  vrx::RenderFlow::InitParam flowParam;
-  flowParam.instanceCapacity = kBatchInstances;
-  flowParam.boneCapacity = kBatchBones;
-  BuildShadowSettings(shadowQuality_, &flowParam.shadow);
-  vrx::RenderFlow::Initialize(flowParam);
+  SetupParam setup;
+  setup.scene = param.scene;
+  setup.flow.instanceCapacity = kBatchInstances;
+  setup.flow.boneCapacity = kBatchBones;
+  setup.flow.batchLimit = kBatchLimit;
+  BuildShadowSettings(shadowQuality_, &setup.flow.shadow);
+  setup.accumulator = &accumulator_;
+  Setup(setup);
   if (meshBatch_ != nullptr) meshBatch_->SetInstanceSlots(kBatchPixelSlot, -1, -1);
-  accumulator_.meshBatch = meshBatch_;
   ConfigureCascades();
   SetShadowSlotReader(ReadShadowSplit, shadow_);
-  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
-    frameConstants_ = device->CreateConstantBuffer(kFrameConstantBytes, 1, nullptr);
+  renderWidth_ = param.renderWidth;
+  renderHeight_ = param.renderHeight;
+  view_.renderWidth = view_.viewWidth = view_.displayWidth = param.renderWidth;
+  view_.renderHeight = view_.viewHeight = view_.displayHeight = param.renderHeight;
+  CreateResources();
+}
+
+void SceneRenderer::CreateResources() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return;
+  frameConstants_ = device->CreateConstantBuffer(kFrameConstantBytes, 1, nullptr);
+  mirrorConstants_ = device->CreateConstantBuffer(kFrameConstantBytes, 1, nullptr);
+  CreateSceneTargets(renderWidth_, renderHeight_);
+  clusterConstants_ = device->CreateConstantBuffer(kClusterConstantBytes, 1, nullptr);
+  vrx::GPUBufferDesc desc;
+  desc.shaderResource = 1;
+  desc.structured = 1;
+  desc.unorderedAccess = 1;
+  desc.size = kClusterCount * kClusterRecordBytes;
+  desc.stride = kClusterRecordBytes;
+  clusterLightIndex_ = device->CreateGPUBuffer(desc, nullptr, [size = desc.size](void* data) {
+    std::memset(data, 0, size);
+  });
+  desc.unorderedAccess = 0;
+  desc.size = kClusterRecordBytes;
+  const uint8_t zeros[kClusterRecordBytes] = {};
+  emptyLightIndex_ = device->CreateGPUBuffer(desc, zeros, nullptr);
+  desc.dynamic = 1;
+  desc.size = kLightProbeCount * kLightProbeBytes;
+  desc.stride = kLightProbeBytes;
+  lightProbes_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
+  vrx::TextureDesc cube;
+  cube.format = vrx::RenderDataFormat::R8G8B8A8_UNORM;
+  cube.width = cube.height = kEnvironmentCubeSize;
+  cube.mipLevels = kEnvironmentCubeMips;
+  cube.arraySize = 1;
+  cube.cube = 1;
+  cube.shaderResource = 1;
+  cube.unorderedAccess = 1;
+  blendedCube_ = device->CreateTexture(cube);
+  desc.dynamic = 0;
+  desc.unorderedAccess = 1;
+  desc.size = kClusterCount * kClusterPlaneBytes;
+  desc.stride = kClusterPlaneBytes;
+  clusterPlanes_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
+  desc.unorderedAccess = 0;
+  desc.dynamic = 1;
+  desc.size = kColliderCount * kColliderBytes;
+  desc.stride = kColliderBytes;
+  colliderBuffer_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
+  desc.size = kMaxTurnAreas * kTurnAreaBytes;
+  desc.stride = kTurnAreaBytes;
+  turnAreaBuffer_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
+  viewConstants_ = device->CreateConstantBuffer(kViewConstantBytes, 1, nullptr);
+  vrx::SamplerDesc sampler;
+  sampler.filter = 0;
+  sampler.addressU = sampler.addressV = sampler.addressW = 2;
+  pointClampSampler_ = device->CreateSamplerState(sampler);
+  vrx::DepthStencilDesc always;
+  always.depthEnable = 1;
+  always.depthWrite = 1;
+  always.depthFunc = 7;
+  depthAlwaysState_ = device->CreateDepthStencilState(always);
+  const float quad[16] = {1, 1, 1, 0, -1, 1, 0, 0, 1, -1, 1, 1, -1, -1, 0, 1};
+  vrx::BufferDesc quadDesc;
+  quadDesc.attribute = -1;
+  quadDesc.size = sizeof quad;
+  quadDesc.stride = scene_pass::kQuadStride;
+  quadDesc.dynamic = 1;
+  quad_ = device->CreateVertexBuffer(quadDesc, quad);
+  // The screen passes, in their order.
+  negaPosi_ = new (std::nothrow) NegaPosiRenderer();
+  if (negaPosi_ != nullptr && !negaPosi_->Initialize(quad_)) {
+    delete negaPosi_;
+    negaPosi_ = nullptr;
   }
-  CreateSceneTargets(param.renderWidth, param.renderHeight);
 }
 
 void SceneRenderer::Finalize() {
-  if (frameConstants_ != nullptr) vrx::ReleaseGraphicsResource(frameConstants_);
-  frameConstants_ = nullptr;
-  ReleaseSceneTargets();
   SetShadowSlotReader(nullptr, nullptr);
-  accumulator_.meshBatch = nullptr;
-  accumulator_.lights.Clear();
-  vrx::RenderFlow::Finalize();
+  vrx::SceneRenderer::Finalize();
+  ClearElements();
+  vrx::ReleaseAndClear(frameConstants_);
+  vrx::ReleaseAndClear(viewConstants_);
+  vrx::ReleaseAndClear(mirrorConstants_);
+  ReleaseSceneTargets();
+  vrx::ReleaseAndClear(clusterLightIndex_);
+  vrx::ReleaseAndClear(emptyLightIndex_);
+  vrx::ReleaseAndClear(clusterPlanes_);
+  vrx::ReleaseAndClear(lightProbes_);
+  vrx::ReleaseAndClear(blendedCube_);
+  vrx::ReleaseAndClear(colliderBuffer_);
+  vrx::ReleaseAndClear(turnAreaBuffer_);
+  vrx::ReleaseAndClear(clusterConstants_);
+  vrx::ReleaseAndClear(quad_);
+  delete negaPosi_;
+  negaPosi_ = nullptr;
   initialized_ = false;
 }
 
@@ -150,6 +267,12 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.environment = nullptr;
   accumulator_.shCoefficients = nullptr;
   accumulator_.globalCubemap = nullptr;
+  // No occlusion queries or collision feedback run yet: gatherers skip them.
+  accumulator_.occlusionQuery = nullptr;
+  accumulator_.collisionFeedback = nullptr;
+  accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
+  colorFilterActive_ = false;
+  hasMirror_ = false;
   return lights;
 }
 
@@ -161,19 +284,49 @@ void SceneRenderer::SetScene(vrx::Scene* newScene) {
 }
 
 void SceneRenderer::Reset() {
+  if (vrx::Camera* sceneCamera = scene_ != nullptr ? scene_->GetCamera() : nullptr) {
+    sunDirection_ = SunDirection(sunAngles.current.x, sunAngles.current.y, vmath::Inverse(sceneCamera->view));
+  }
   ClearElements();
+  accumulator_.lightDirection[0] = sunDirection_.x;
+  accumulator_.lightDirection[1] = sunDirection_.y;
+  accumulator_.lightDirection[2] = sunDirection_.z;
+  accumulator_.lightDirection[3] = 0.0f;
   if (scene_ == nullptr || lights_ == nullptr) return;
   scene_->Accumulate(&accumulator_);
   if (accumulator_.camera != nullptr) camera = accumulator_.camera;
   environmentTexture = accumulator_.globalCubemap;
+  if (camera != nullptr && meshBatch_ != nullptr) {
+    for (vrx::MeshBatchRendererInterface* drawable : accumulator_.customRenderers) {
+      if (drawable == nullptr || !IsSeenBy(*camera, *drawable)) continue;
+      vrx::MeshBatch::MeshInstanceHolder holder;
+      holder.drawable = drawable;
+      meshBatch_->AddInstance(holder);
+    }
+  }
   AppendEntries(lights_->directionalLights, accumulator_.lights.directionalLights);
   AppendEntries(lights_->pointLights, accumulator_.lights.pointLights);
   AppendEntries(lights_->spotLights, accumulator_.lights.spotLights);
   if (camera != nullptr) lights_->SortByDepth(*camera);
-  vmath::Vector3 sceneMin;
-  vmath::Vector3 sceneMax;
-  GatherSceneBounds(&sceneMin, &sceneMax);
-  UpdateShadowFrame(sceneMin, sceneMax);
+  AccumulateEffects();
+}
+
+void SceneRenderer::AccumulateEffects() {
+  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
+  if (effects == nullptr) return;
+  plat::ScopedLock<plat::Mutex> lock(effects->GetMutex());
+  const float ambientAlpha = effects->ambientColor[3];
+  for (vrx::vfx::Instance* instance : effects->GetInstances()) {
+    if (instance == nullptr) continue;
+    for (vrx::vfx::Emitter* emitter : instance->emitters) {
+      if (emitter == nullptr || (emitter->flags & vrx::vfx::Emitter::kFlagHidden) != 0) continue;
+      const float alpha = emitter->GetAlpha(ambientAlpha);
+      if (!(alpha > 0.0f)) continue;
+      for (vrx::vfx::RenderModule* module : emitter->renderModules) {
+        if (module != nullptr) module->Accumulate(&accumulator_, alpha);
+      }
+    }
+  }
 }
 
 void SceneRenderer::GatherSceneBounds(vmath::Vector3* sceneMin, vmath::Vector3* sceneMax) {
@@ -189,9 +342,7 @@ void SceneRenderer::GatherSceneBounds(vmath::Vector3* sceneMin, vmath::Vector3* 
 
 void SceneRenderer::UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmath::Vector3& sceneMax) {
   if (shadow_ == nullptr) return;
-  if (Moved(shadow_->sceneMin, sceneMin, kBoundsTolerance) || Moved(shadow_->sceneMax, sceneMax, kBoundsTolerance)) {
-    shadow_->InvalidateCachedShadows();
-  }
+  if (Moved(shadow_->sceneMin, sceneMin) || Moved(shadow_->sceneMax, sceneMax)) shadow_->InvalidateCachedShadows();
   shadow_->sceneMin = sceneMin;
   shadow_->sceneMax = sceneMax;
   shadow_->refreshLocal = 1;
@@ -253,10 +404,7 @@ void SceneRenderer::CreateSceneTargets(uint32_t width, uint32_t height) {
 }
 
 void SceneRenderer::ReleaseSceneTargets() {
-  for (vrx::RenderTarget*& target : sceneTargets_) {
-    if (target != nullptr) vrx::ReleaseGraphicsResource(target);
-    target = nullptr;
-  }
+  for (vrx::RenderTarget*& target : sceneTargets_) vrx::ReleaseAndClear(target);
 }
 
 void SceneRenderer::OnResize(uint32_t width, uint32_t height) {
@@ -264,53 +412,22 @@ void SceneRenderer::OnResize(uint32_t width, uint32_t height) {
   CreateSceneTargets(width, height);
 }
 
-void SceneRenderer::Render(vrx::Renderer* renderer) {
-  if (renderer == nullptr || !initialized_) return;
-  renderer->SetCSConstantBuffer(0, frameConstants_);
-  renderer->SetVSConstantBuffer(0, frameConstants_);
-  renderer->SetHSConstantBuffer(0, frameConstants_);
-  renderer->SetDSConstantBuffer(0, frameConstants_);
-  renderer->SetPSConstantBuffer(0, frameConstants_);
-  renderer->SetRasterizerState(0);
-  renderer->SetPrimitiveTopology(kTriangleList);
-  if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
-    shadow_->Render(renderer, meshBatch_);
-  }
-  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
-  vrx::RenderTarget* color = device != nullptr ? device->GetMainColorTarget() : nullptr;
-  vrx::RenderTarget* depth = device != nullptr ? device->GetMainDepthTarget() : nullptr;
-  // The G-buffer start: scene target 0 zero, depth 0 (reversed), the background grey while the
-  // sky pass is absent.
-  if (sceneTargets_[0] != nullptr) renderer->ClearRenderTarget(sceneTargets_[0], vmath::Vector4(0.0f, 0.0f, 0.0f, 0.0f), 0);
-  if (depth != nullptr) renderer->ClearDepthStencil(depth, 0.0f, 0, kClearDepth, 0);
-  if (color != nullptr) renderer->ClearRenderTarget(color, vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f), 0);
-  vrx::RenderTarget* targets[2] = {color, sceneTargets_[0]};
-  const uint32_t targetCount = color == nullptr ? 0 : (sceneTargets_[0] != nullptr ? 2 : 1);
-  renderer->SetRenderTargets(targetCount, targets, depth, false, nullptr, 0);
-  renderer->SetViewport(0, 0, static_cast<int32_t>(renderWidth_), static_cast<int32_t>(renderHeight_));
-  renderer->SetDepthStencilState(0);
-  if ((flags & kFlagZPrePass) != 0) {
-    renderer->SetBlendState(kBlendNoColor);
-    DrawPass(renderer, kDrawPassDepthPrePass);
-    renderer->SetBlendState(kBlendOpaque);
-  }
-  if ((flags & kFlagOpaque) != 0) DrawPass(renderer, kDrawPassOpaque);
-  renderer->SetRenderTargets(color != nullptr ? 1 : 0, targets, depth, false, nullptr, 0);
-  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->DrawRenderLayer(renderer, kUiSceneLayer);
-  for (uint32_t slot = 0; slot < kPixelResourceSlots; ++slot) {
-    renderer->SetPSResource(slot, static_cast<vrx::Texture*>(nullptr));
-  }
+void SceneRenderer::ResetForMap() {
+  ResetSceneColor();
+  // The screen passes' faders at rest.
+  if (negaPosi_ != nullptr) negaPosi_->intensity = vrx::Tween<float>{};
+  sunAngles.start = sunAngles.target = sunAngles.current = vrx::Vector2{kSunElevation, kSunAzimuth};
+  sunAngles.duration = sunAngles.elapsed = 0.0f;
+  colorFilterActive_ = false;
+  sceneDrawEnabled = true;
 }
 
-void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
-  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
-  if (renderer == nullptr || device == nullptr) return;
-  if (vrx::RenderTarget* color = device->GetMainColorTarget()) {
-    renderer->ClearRenderTarget(color, vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f), 0);
-  }
-  if (vrx::RenderTarget* depth = device->GetMainDepthTarget()) {
-    renderer->ClearDepthStencil(depth, 0.0f, 0, kClearDepth, 0);
-  }
+// What `keep` spares belongs to the screen-capture filter and the passes' clearing marks, which
+// come with those passes: until then an event's end resets what a map's load does.
+void SceneRenderer::ResetForEvent(bool) { ResetForMap(); }
+
+void SceneRenderer::SetPrePassMark(int32_t mark) {
+  if (meshBatch_ != nullptr) meshBatch_->SetMarks(mark);
 }
 
 void SceneRenderer::ResetSceneColor() {

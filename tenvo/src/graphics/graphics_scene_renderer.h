@@ -1,27 +1,42 @@
-// The game's scene renderer: the render flow the field map drives every frame. It gathers the
-// field scene's elements and lights (nearest first), keeps the shadow-map renderer set up for the
-// shadow quality and the scene's bounds, owns the scene targets that live across frames, and
-// draws the scene passes it can run today. It also holds what the map scripts steer: the scene
-// colour handed to the shaders (a tween), the flag that lets the renderer vary it on its own, the
-// scene-draw flag, and the bake progress of the shadow splits that scripts wait on.
+// The game's scene renderer: the render flow the field map drives every frame (reset, prepare,
+// render). It gathers the field scene's elements and lights, keeps the shadow-map renderer set up
+// for the shadow quality and the scene's bounds, fills the frame constants every scene shader
+// reads, and draws the frame in a fixed pass order over two full-size colour targets that take
+// turns (current and spare): shadows, the mirror, the G-buffer, deferred lighting, the transparent
+// passes, the screen effects, UI layer 10 and the copy to the back buffer. It owns the scene
+// targets that live across frames, the frame's buffers and the screen passes built so far; a pass
+// whose renderer does not exist yet is skipped. It also holds what scripts steer: the screen
+// colour (a tween), the probe tint, the sky-visible flag, the sun angles and the bake progress of
+// the shadow splits that scripts wait on.
 #pragma once
 
 #include <cstdint>
 
-#include "core/graphics/render_flow.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/scene_renderer.h"
 #include "core/vrx_math.h"
 #include "core/vrx_tween.h"
+#include "graphics/graphics_frame_constants.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "platform/vectormath/vectormath.h"
+#include "view_record.h"
 
 namespace vrx {
 class ConstantBuffer;
+class GPUBuffer;
 class RenderTarget;
 class Renderer;
 class Scene;
+class Texture;
+class VertexBuffer;
 }  // namespace vrx
 
 namespace tenvo::graphics {
+
+class NegaPosiRenderer;
+namespace scene_pass {
+struct PooledTargets;
+}  // namespace scene_pass
 
 // One shadow split as the shadow-map renderer reports it to the bake wait.
 struct ShadowSlotProgress {
@@ -42,7 +57,26 @@ struct ShadowQualityRow {
   uint32_t localSize = 0;
 };
 
-class SceneRenderer : public vrx::RenderFlow {
+// The inputs of one deferred lighting pass. Optional textures fall back to the device's: the
+// area mask and the SSAO result to "white", the mirror image to "black"; the shadow mask reads
+// "white" when absent.
+struct DeferredLightingInputs {
+  vrx::RenderTarget* litTarget = nullptr;
+  vrx::RenderTarget* sceneTarget1 = nullptr;
+  vrx::RenderTarget* sceneTarget2 = nullptr;
+  vrx::Texture* gbufferColor = nullptr;
+  vrx::Texture* gbuffer[3] = {};
+  vrx::Texture* ssao = nullptr;
+  vrx::Texture* depth = nullptr;
+  vrx::Texture* areaMask = nullptr;
+  vrx::Texture* mirror = nullptr;
+  vrx::Texture* environment = nullptr;
+  vrx::Texture* shadowMask = nullptr;
+  vrx::Texture* outline = nullptr;  // set: the outline variant of the lighting
+  vrx::GPUBuffer* lightIndex = nullptr;  // null: the cluster light-index buffer
+};
+
+class SceneRenderer : public vrx::SceneRenderer {
  public:
   static constexpr uint32_t kShadowSlotCount = 3;
   // Flags word at construction; the bits the passes test.
@@ -57,18 +91,35 @@ class SceneRenderer : public vrx::RenderFlow {
   static constexpr uint32_t kFlagOutline = 0x400000;
   static constexpr uint32_t kFlagSMAA = 0x800000;
   static constexpr uint32_t kFlagTAA = 0x1000000;
-  // The mesh batch of visible elements.
-  static constexpr uint32_t kBatchInstances = 500;
-  static constexpr uint32_t kBatchBones = 1500;
+  // The mesh batch of visible elements; its per-instance buffer also reaches pixel shaders.
+  static constexpr uint32_t kBatchInstances = 5000;
+  static constexpr uint32_t kBatchBones = 50000;
+  static constexpr uint32_t kBatchLimit = 512;
   static constexpr int32_t kBatchPixelSlot = 15;
-  static constexpr uint32_t kFrameConstantBytes = 1184;
+  static constexpr uint32_t kFrameConstantBytes = kFrameConstantFloats * sizeof(float);
+  static constexpr uint32_t kViewConstantBytes = kViewConstantWords * sizeof(uint32_t);
   static constexpr uint32_t kSceneTargetCount = 3;
   static constexpr uint32_t kShadowQualityCount = 3;
-  // A scene-bounds corner that moves further than this on an axis redraws the cached shadows.
-  static constexpr float kBoundsTolerance = 0.01f;
+  // A scene-bounds corner that moves by a squared distance above this redraws the cached shadows.
+  static constexpr float kBoundsTolerance = 1e-4f;
   // Default sun angles (radians): elevation 55 and azimuth 320 degrees.
   static constexpr float kSunElevation = 0.9599311f;
   static constexpr float kSunAzimuth = 5.5850534f;
+  // The light clusters: 32 x 18 x 8, each listing lights in a 576-byte record.
+  static constexpr uint32_t kClusterCount = 4608;
+  static constexpr uint32_t kClusterRecordBytes = 576;
+  static constexpr uint32_t kClusterPlaneBytes = 64;
+  static constexpr uint32_t kClusterConstantBytes = 32;
+  static constexpr uint32_t kColliderCount = 16;
+  static constexpr uint32_t kColliderBytes = 32;
+  static constexpr uint32_t kLightProbeCount = 64;
+  static constexpr uint32_t kLightProbeBytes = 176;
+  static constexpr uint32_t kTurnAreaBytes = kTurnAreaFloats * sizeof(float);
+  static constexpr uint32_t kEnvironmentCubeSize = 256;
+  static constexpr uint32_t kEnvironmentCubeMips = 9;
+  // A split whose cached map waits for a refresh draws this many casters a frame.
+  static constexpr uint32_t kSplitBudget = 32;
+  static constexpr const char* kBudgetMessage = "１フレームに描画できる影の数はコンフィグで設定した値を超えられません";
 
   struct InitParam {
     vrx::Scene* scene = nullptr;
@@ -80,7 +131,8 @@ class SceneRenderer : public vrx::RenderFlow {
   // Fills `out` for split 0-2; false when the split cannot be read.
   using ShadowSlotReader = bool (*)(void* context, uint32_t slot, ShadowSlotProgress* out);
 
-  SceneRenderer() { flags = kInitialFlags; }
+  SceneRenderer();
+  // Finalize releases the GPU side; what is left goes here.
   ~SceneRenderer() override;
 
   // The row of a shadow quality (clamped to 0-2) and the far distances of a split count.
@@ -88,52 +140,97 @@ class SceneRenderer : public vrx::RenderFlow {
   static const float* GetSplitDistances(uint32_t splitCount);
   // The shadow part of the flow's creation parameters for a shadow quality.
   static void BuildShadowSettings(int32_t quality, vrx::ShadowMapRenderer::InitParam* out);
+  // Gives the splits waiting for a refresh (every split when `pendingOnly` is clear) `budget`
+  // casters a frame; a split configured for fewer keeps its budget and the message is logged.
+  static void ApplySplitBudget(vrx::ShadowMapRenderer& shadow, uint32_t budget, bool pendingOnly);
 
-  // Creates the flow (mesh batch, lights, shadow maps), configures the cascades, creates the
-  // frame constants and the scene targets at the render size, and links the bake wait to the
-  // shadow-map renderer. Runs once; a second call does nothing.
+  // Creates the flow (mesh batch, lights, shadow maps) over the game's accumulator, configures
+  // the cascades, then creates the frame's buffers, the scene targets at the render size, the
+  // full-screen quad and the screen passes. Runs once; a second call does nothing. What could
+  // not be created stays absent and the steps that need it are skipped.
   void Initialize(const InitParam& param);
-  // Releases the frame constants and the scene targets, then the flow.
+  // Finalizes the flow, then empties the accumulator and releases every buffer, target and
+  // screen pass (each once, only when present). Safe to call again.
   void Finalize() override;
-  // Advances the scene colour and the sun angles and keeps dt for the frame.
+  // Advances the screen colour and the sun angles and keeps dt for the frame.
   void Update(float dt) override;
-  // Gathers the frame: the scene accumulates its elements and lights, the lights are sorted
-  // nearest first, the camera and environment are taken and the shadow maps get this frame's
-  // bounds and switches.
+  // Gathers the frame: the sun direction, the scene's elements and lights (nearest first), the
+  // camera, the environment cube, the custom renderers the camera sees and the effects.
   void Reset() override;
   vrx::LightList* ClearElements() override;
-  // The passes that run without the game's render-target pool and shader table: constants, the
-  // shadow maps, the cleared scene targets, the depth pre-pass and the opaque pass, then UI
-  // layer 10. The framework's composition copies the colour target to the back buffer.
+  // Prepares the frame with the view record of the last preparation.
+  void Prepare(vrx::Renderer* renderer) override;
+  // The frame's preparation: shadows, lights and the flow's batch, the samplers, the split
+  // budgets, and (with an environment) the screen colour, the frame, mirror and view constants,
+  // the turn areas, the screen passes' faders, the colliders and the full-screen quad.
+  void Prepare(vrx::Renderer* renderer, const ViewRecord& view);
+  // The frame's passes, in their fixed order, ending with the copy to the back buffer.
   void Render(vrx::Renderer* renderer) override;
-  // The frame of a field that does not draw: the colour target black, the depth cleared.
+  // The frame of a field that does not draw: the frame constants bound, the back buffer black and
+  // the depth cleared.
   void RenderWithoutScene(vrx::Renderer* renderer);
   // Re-creates the scene targets at the new render size.
   void OnResize(uint32_t width, uint32_t height);
+  // The per-map state back to its defaults: the screen colour white, the probe tint off, the
+  // screen passes' faders at 0, the sun angles at 55 and 320 degrees, the sky visible and the
+  // colour filter off.
+  void ResetForMap();
+  // The same at the end of an event; `keep` leaves what the screen-capture filter holds.
+  void ResetForEvent(bool keep);
+  // Writes the mark into every gathered element.
+  void SetPrePassMark(int32_t mark);
+
+  // The resources every scene shader expects, with the given textures at pixel slots 24 and 21 to
+  // 23 ("black" where null), and their release.
+  void BindCommonResources(vrx::Renderer* renderer, vrx::Texture* slot24, vrx::Texture* slot21, vrx::Texture* slot22,
+                           vrx::Texture* slot23);
+  void UnbindCommonResources(vrx::Renderer* renderer);
+  // The reflected scene for this frame's mirror into the target, with the depth target.
+  void RenderMirror(vrx::Renderer* renderer, vrx::RenderTarget* target, vrx::RenderTarget* depth);
+  // Lights the G-buffer into the lit target, writing scene targets 1 and 2 beside it.
+  void RenderDeferredLighting(vrx::Renderer* renderer, const DeferredLightingInputs& in);
+  // Draws an effect layer with three scene textures (cleared again afterwards).
+  void RenderEffectLayer(int32_t layer, vrx::Renderer* renderer, vrx::Texture* first, vrx::Texture* second,
+                         vrx::Texture* third);
+
   // The cascade settings of the current shadow quality: biases, split distances and extensions,
   // the fade range and the last split's bytes; every change marks the split for redrawing.
   void ConfigureCascades();
   // Writes the scene bounds into the shadow-map renderer, redrawing the cached shadows when a
-  // corner moved by more than the tolerance on an axis; refreshes the local shadows and sets the
-  // disabled byte from `shadowsEnabled`.
+  // corner moved by a squared distance above the tolerance; refreshes the local shadows and sets
+  // the disabled byte from `shadowsEnabled`.
   void UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmath::Vector3& sceneMax);
   // A resize drops every cached shadow and asks for a full update of the local shadows.
   void InvalidateShadowsForResize();
   // The scene to gather from; what was taken from the old one (camera, environment) is dropped.
   void SetScene(vrx::Scene* newScene);
-  vrx::Scene* GetScene() const { return scene_; }
   bool IsInitialized() const { return initialized_; }
   vrx::RenderTarget* GetSceneTarget(uint32_t index) const {
     return index < kSceneTargetCount ? sceneTargets_[index] : nullptr;
   }
   vrx::ConstantBuffer* GetFrameConstants() const { return frameConstants_; }
+  vrx::ConstantBuffer* GetMirrorConstants() const { return mirrorConstants_; }
+  vrx::ConstantBuffer* GetViewConstants() const { return viewConstants_; }
+  // The 296 floats of the last frame constants; the off-screen screens start from them.
+  const float* GetFrameConstantsCopy() const { return frameFloats_; }
+  vrx::VertexBuffer* GetQuad() const { return quad_; }
+  vrx::GPUBuffer* GetTurnAreaBuffer() const { return turnAreaBuffer_; }
+  vrx::GPUBuffer* GetColliderBuffer() const { return colliderBuffer_; }
+  vrx::GPUBuffer* GetClusterLightIndexBuffer() const { return clusterLightIndex_; }
+  vrx::GPUBuffer* GetEmptyLightIndexBuffer() const { return emptyLightIndex_; }
+  NegaPosiRenderer* GetNegaPosi() const { return negaPosi_; }
+  const ViewRecord& GetViewRecord() const { return view_; }
+  const vmath::Matrix4& GetLastView() const { return lastView_; }
+  const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
   uint32_t GetRenderWidth() const { return renderWidth_; }
   uint32_t GetRenderHeight() const { return renderHeight_; }
   int32_t GetShadowQuality() const { return shadowQuality_; }
   float GetFrameTime() const { return frameTime_; }
+  bool IsColorFilterActive() const { return colorFilterActive_; }
+  uint32_t GetPointClampSampler() const { return pointClampSampler_; }
   SceneAccumulator& GetAccumulator() { return accumulator_; }
 
-  // (1, 1, 1, 1) with the tween stopped, and the self-variation off.
+  // (1, 1, 1, 1) with the tween stopped, and the probe tint off.
   void ResetSceneColor();
   // The split's progress: its baked progress in mode 2, its cached progress in mode 3, 0 otherwise
   // and 0 for a disabled split. *disabled tells whether the split is disabled (a split the
@@ -146,31 +243,92 @@ class SceneRenderer : public vrx::RenderFlow {
     shadowSlotContext_ = context;
   }
 
-  vrx::Tween<vmath::Vector4> sceneColor{vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f), vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f), vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f)};
+  // The screen colour the shaders multiply the scene by (a tween of RGBA).
+  vrx::Tween<vmath::Vector4> sceneColor{vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f), vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f),
+                                        vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f)};
+  // The probe tint: the screen colour is raised to a power from the light probe's brightness.
   bool selfVariation = false;
-  // Off: static geometry, map objects, particle fog and god rays are not submitted.
+  // The sky-visible flag: off, the sky and god rays are not drawn and static geometry, map
+  // objects and particle fog are not gathered.
   bool sceneDrawEnabled = true;
   // Elevation and azimuth of the sun in radians.
   vrx::Tween<vrx::Vector2> sunAngles{vrx::Vector2{kSunElevation, kSunAzimuth}, vrx::Vector2{kSunElevation, kSunAzimuth},
                                      vrx::Vector2{kSunElevation, kSunAzimuth}};
   // Cleared, the shadow-map renderer draws no shadows (its disabled byte, written every frame).
   bool shadowsEnabled = true;
-  bool skyVisible = true;
+  // The player light that follows the camera: its colour, intensity and switch. The field's placed
+  // effects take their colour from it (white and on until the field scene drives it).
+  vmath::Vector3 playerLightColor{1.0f, 1.0f, 1.0f};
+  float playerLightIntensity = 1.0f;
+  bool playerLightEnabled = true;
+  // Set by the field before Prepare while an event lights the scene.
+  bool eventLighting = false;
+  // While set (a flag of the game UI), the turn areas' value 3 reaches the shaders as 0.
+  bool turnAreaValueHidden = false;
+  // The scale of the fog constants the deferred lighting reads.
+  float fogConstantScale = 1.0f;
+  FieldFrameValues fieldValues;
 
  private:
+  void CreateResources();
   void CreateSceneTargets(uint32_t width, uint32_t height);
   void ReleaseSceneTargets();
   // The union of the scene's grid-cell bounds; empty without cells.
   void GatherSceneBounds(vmath::Vector3* sceneMin, vmath::Vector3* sceneMax);
+  void AccumulateEffects();
+  void PrepareScreenColor();
+  void PrepareFrameConstants(vrx::Renderer* renderer);
+  void PrepareTurnAreasAndViewConstants(vrx::Renderer* renderer);
+  void PrepareColliders(vrx::Renderer* renderer);
+  void RewriteQuad(vrx::Renderer* renderer);
+  void BindFrameConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* constants);
+  void BindCommonResourcesWith(vrx::Renderer* renderer, vrx::GPUBuffer* lightIndex, vrx::Texture* slot24,
+                               vrx::Texture* slot21, vrx::Texture* slot22, vrx::Texture* slot23);
+  // A temporary target of the frame, or null (the steps that need it are skipped).
+  vrx::RenderTarget* Acquire(scene_pass::PooledTargets& frame, uint32_t format, uint32_t width, uint32_t height, bool depth);
+  void CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, vrx::RenderTarget* destination);
+  void DrawPassWith(vrx::Renderer* renderer, uint32_t pass);
+  vrx::Texture* White() const;
+  vrx::Texture* Black() const;
 
-  vrx::Scene* scene_ = nullptr;
   SceneAccumulator accumulator_;
+  ViewRecord view_;
+  vmath::Matrix4 lastView_ = vmath::Matrix4::Identity();
+  vmath::Matrix4 lastViewProjection_ = vmath::Matrix4::Identity();
+  vmath::Vector3 cameraPosition_{0.0f, 0.0f, 0.0f};
+  bool cameraPositionValid_ = false;
+  vrx::Camera mirrorCamera_;
+  bool hasMirror_ = false;
+  vmath::Vector4 mirrorPlane_{0.0f, 1.0f, 0.0f, 0.0f};
+  vmath::Vector3 sunDirection_{0.0f, 1.0f, 0.0f};
+  vmath::Vector4 screenColor_{1.0f, 1.0f, 1.0f, 1.0f};
+  float frameFloats_[kFrameConstantFloats] = {};
+  float mirrorFloats_[kFrameConstantFloats] = {};
+  float turnAreaFloats_[kMaxTurnAreas * kTurnAreaFloats] = {};
+  uint32_t turnAreaCount_ = 0;
+
   vrx::ConstantBuffer* frameConstants_ = nullptr;
+  vrx::ConstantBuffer* viewConstants_ = nullptr;
+  vrx::ConstantBuffer* mirrorConstants_ = nullptr;
+  vrx::ConstantBuffer* clusterConstants_ = nullptr;
   vrx::RenderTarget* sceneTargets_[kSceneTargetCount] = {};
+  vrx::GPUBuffer* clusterLightIndex_ = nullptr;
+  vrx::GPUBuffer* emptyLightIndex_ = nullptr;
+  vrx::GPUBuffer* clusterPlanes_ = nullptr;
+  vrx::GPUBuffer* lightProbes_ = nullptr;
+  vrx::Texture* blendedCube_ = nullptr;
+  vrx::GPUBuffer* colliderBuffer_ = nullptr;
+  vrx::GPUBuffer* turnAreaBuffer_ = nullptr;
+  vrx::VertexBuffer* quad_ = nullptr;
+  NegaPosiRenderer* negaPosi_ = nullptr;
+  uint32_t pointClampSampler_ = 0xFFFFFFFFu;
+  uint32_t depthAlwaysState_ = 0xFFFFFFFFu;
+
   uint32_t renderWidth_ = 0;
   uint32_t renderHeight_ = 0;
   int32_t shadowQuality_ = 0;
   float frameTime_ = 1.0f / 30.0f;
+  bool colorFilterActive_ = false;
   bool initialized_ = false;
   ShadowSlotReader shadowSlotReader_ = nullptr;
   void* shadowSlotContext_ = nullptr;

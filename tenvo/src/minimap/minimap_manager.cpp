@@ -25,6 +25,17 @@ Manager::Manager() {
       static_cast<Manager*>(context)->AddEventBoxIcons(map->eventBoxes);
     }
   };
+  field->minimapLink.addChara = [](void* context, chara::Actor* chara) {
+    static_cast<Manager*>(context)->AddCharaMarker(chara);
+  };
+  field->minimapLink.removeChara = [](void* context, const chara::Actor* chara) {
+    static_cast<Manager*>(context)->RemoveCharaMarkers(chara);
+  };
+  field->minimapLink.openMapMenu = [](void* context) { static_cast<Manager*>(context)->OpenMapMenu(); };
+  field->minimapLink.hasMapMenu = [](void* context) { return static_cast<Manager*>(context)->mapMenu != nullptr; };
+  field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
+    return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
+  };
 }
 
 Manager::~Manager() {
@@ -73,7 +84,7 @@ void Manager::AddAdapterMarker(IconAdapter* adapter) {
   for (const Marker& marker : markers) {
     if (marker.adapter == adapter && marker.state != Marker::kStateRemoved) return;
   }
-  markers.PushBack(Marker{id, adapter, Marker::kStateNew});
+  markers.PushBack(Marker{id, adapter, nullptr, Marker::kStateNew});
 }
 
 void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {
@@ -89,12 +100,47 @@ void Manager::AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes) {
   }
 }
 
+void Manager::AddCharaMarker(const chara::Actor* chara) {
+  if (chara == nullptr) return;
+  for (const Marker& marker : markers) {
+    if (marker.chara == chara && marker.state != Marker::kStateRemoved) return;
+  }
+  Marker marker;
+  marker.chara = chara;
+  markers.PushBack(marker);
+}
+
+void Manager::RemoveCharaMarkers(const chara::Actor* chara) {
+  for (Marker& marker : markers) {
+    if (marker.chara == chara) marker.state = Marker::kStateRemoved;
+  }
+}
+
+void Manager::OpenMapMenu() {
+  if (mapMenu != nullptr) return;
+  mapMenuResult = MapMenu::kResultNone;
+  VRX_LOG(3, "minimap: the map menu is not built yet");
+}
+
+int32_t Manager::TakeMapMenuResult(int32_t* spotId) {
+  const int32_t result = mapMenuResult;
+  if (spotId != nullptr) *spotId = mapMenuSpot;
+  mapMenuResult = MapMenu::kResultNone;
+  return result;
+}
+
 void Manager::ClearMapData() {
   scenes.RemoveAll();
   markers.RemoveAll();
 }
 
 void Manager::Update(float) {
+  // The render hook's step of a map menu that has closed comes here until the render hooks do it.
+  if (mapMenu != nullptr && mapMenu->state == MapMenu::kStateClosed) {
+    mapMenuResult = mapMenu->result;
+    mapMenuSpot = mapMenu->spotId;
+    mapMenu.reset();
+  }
   for (uint64_t i = markers.GetCount(); i-- > 0;) {
     Marker& marker = markers[i];
     if (marker.state == Marker::kStateRemoved) {

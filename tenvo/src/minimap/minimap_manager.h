@@ -2,18 +2,23 @@
 // each with its map key, its minimap file and the display of its nodes (shown flag and alpha), and
 // the switch of one node's display from the visited nodes of the save data; the fast-travel lists
 // of map-jump spots; the markers of field actors that supply icons (map exits among them), whose
-// icon each frame takes from the actor. Made with the field HUD, it links itself to the field map
-// manager, which sits below it. Drawing the minimap, its icons and the map menu come with the
-// minimap and travel subsystem.
+// icon each frame takes from the actor, and those of the field's charas; the map menu's record and
+// its result. Made with the field HUD, it links itself to the field map manager, which sits below
+// it. Drawing the minimap, its icons and the map menu's screens come with the minimap and travel
+// subsystem.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "minimap/minimap_mapjump_spots.h"
 
+namespace tenvo::chara {
+class Actor;
+}
 namespace tenvo::fieldmap {
 class EventBox;
 }
@@ -29,7 +34,21 @@ struct Marker {
 
   int32_t iconId = 0;  // shown now; 0 none
   IconAdapter* adapter = nullptr;  // the owning actor's adapter; not owned
+  const chara::Actor* chara = nullptr;  // the field chara it marks instead; not owned
   int32_t state = kStateNew;
+};
+
+// The map menu (fast travel) while it is open. States 15 and 16 close it: in 16 it is deleted and
+// its result kept for the field.
+struct MapMenu {
+  static constexpr int32_t kStateClosing = 15;
+  static constexpr int32_t kStateClosed = 16;
+  static constexpr int32_t kResultNone = 0;
+  static constexpr int32_t kResultTravel = 1;
+
+  int32_t state = 0;
+  int32_t result = kResultNone;
+  int32_t spotId = 0;  // the spot a travel result goes to
 };
 
 struct MiniMapScene {
@@ -70,14 +89,26 @@ class Manager : public vrx::Singleton<Manager> {
   void ClearMapData();
   // An adapter marker for every live map exit (event type 1) flagged to show its icon (0x80).
   void AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes);
+  // A marker of a field chara, once; the chara's markers are marked removed (it is destroyed).
+  void AddCharaMarker(const chara::Actor* chara);
+  void RemoveCharaMarkers(const chara::Actor* chara);
+  // Opens the map menu. Its screens are not built yet: nothing opens, and the result stays none
+  // (logged), so that the field goes on at once.
+  void OpenMapMenu();
+  // The result of the last map menu that closed, taken once: the next read answers none.
+  int32_t TakeMapMenuResult(int32_t* spotId);
   // One frame: removed markers are erased, and every other adapter marker takes its adapter's
-  // current icon.
+  // current icon; a map menu in state 16 is deleted, its result kept.
   void Update(float dt);
 
   vrx::Array<MiniMapScene> scenes;
   vrx::Array<Marker> markers;
   // The fast-travel lists; the field map manager hands them to the map-jump commands.
   MapJumpSpots mapJumpSpots;
+  // While open; null when closed.
+  std::unique_ptr<MapMenu> mapMenu;
+  int32_t mapMenuResult = MapMenu::kResultNone;
+  int32_t mapMenuSpot = 0;
 };
 
 }  // namespace tenvo::minimap

@@ -31,7 +31,11 @@ bool IsCharaThreadRunning(const Thread* thread) { return thread->GetRunState() !
 
 const char* CharaThreadFunctionName(const Thread* thread) { return thread->GetCurrentFunctionName(); }
 
-void StopCharaThread(Thread* thread) { thread->Stop(); }
+// A thread that runs its asynchronous section on the loading thread is asked to stop there; it
+// counts as running until it has.
+void StopCharaThread(Thread* thread) {
+  if (!thread->TryWithRunExcluded([thread] { thread->Stop(); })) thread->RequestAsyncStop();
+}
 
 bool CallCharaFunctionSync(chara::Actor* owner, vrx::script::Script* script, uint32_t index) {
   Manager* scripts = Manager::GetInstance();

@@ -32,20 +32,20 @@ graphics::OffScreenRenderer* OffScreen(int32_t screen) {
 
 void ScpMapSetCameraDistance(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->camera.distance.Start(thread->GetArgFloat(1), thread->GetArgFloat(2), vrx::kKeepEasing);
+    field->fieldCamera.distance.Start(thread->GetArgFloat(1), thread->GetArgFloat(2), vrx::kKeepEasing);
   }
 }
 
 void ScpMapSetCameraLookOffset(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->camera.lookOffset.Start(vmath::Vector3(thread->GetArgFloat(1), thread->GetArgFloat(2), 0.0f),
+    field->fieldCamera.lookOffset.Start(vmath::Vector3(thread->GetArgFloat(1), thread->GetArgFloat(2), 0.0f),
                                    thread->GetArgFloat(3), vrx::kKeepEasing);
   }
 }
 
 void ScpMapSetCameraPitch(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->camera.pitch.Start(thread->GetArgFloat(1) * vrx::kDegreesToRadians, thread->GetArgFloat(2),
+    field->fieldCamera.pitch.Start(thread->GetArgFloat(1) * vrx::kDegreesToRadians, thread->GetArgFloat(2),
                               vrx::kKeepEasing);
   }
 }

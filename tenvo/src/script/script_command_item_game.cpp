@@ -141,7 +141,7 @@ void CommandGame::ScpGameUnlockTips(Thread*) {
 
 void CommandGame::ScpGameSetTrailChara(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance())
-    field->trailChara = static_cast<uint32_t>(thread->GetArgInt(1));
+    field->trailCharaId = static_cast<uint32_t>(thread->GetArgInt(1));
 }
 
 }  // namespace tenvo::script

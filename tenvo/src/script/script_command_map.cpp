@@ -34,7 +34,7 @@ void EndThread(Thread* thread) { thread->ClearRunState(ThreadState::kRunning); }
 // over once the word is 0) when the thread was waiting already.
 bool WaitForRequestWord(Thread* thread, const fieldmap::Manager* field) {
   if (!IsWaiting(thread)) return false;
-  if (field == nullptr || field->requestWord == 0) StopWaiting(thread);
+  if (field == nullptr || field->busy == 0) StopWaiting(thread);
   return true;
 }
 

@@ -25,8 +25,9 @@ using vrx::script::ThreadState;
 using vrx::script::Value;
 
 constexpr uint32_t kAniOwnerKey = 0xFFFF;
-constexpr uint32_t kGroupSearch = (1u << vrx::kSceneTreeGroupNode) | (1u << vrx::kSceneTreeChildSceneNode) |
-                                  vrx::kSceneTreeFindInChildScenes;
+// Only a group node carries the group flags a show or hide changes; the trees of the child scenes
+// are searched too.
+constexpr uint32_t kGroupSearch = (1u << vrx::kSceneTreeGroupNode) | vrx::kSceneTreeFindInChildScenes;
 
 
 void Record(const ObjectOperation& operation) {
@@ -247,7 +248,7 @@ void CommandMap::ShowOrHideGroup(Thread* thread, bool hidden) {
     thread->ScriptError(kMessageGroupNotFound, name);
     return;
   }
-  field->RequestGroupHidden(node, hidden);
+  field->RequestGroupChange(static_cast<vrx::SceneTreeGroupNode*>(node), hidden);
 }
 
 void CommandMap::ScpMapShowObjGroup(Thread* thread) { ShowOrHideGroup(thread, false); }

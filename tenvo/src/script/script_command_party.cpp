@@ -253,9 +253,9 @@ void CommandParty::ScpPartyApplyCharas(Thread* thread) {
   }
   if ((thread->GetRunState() & ThreadState::kCommandWait) == 0) {
     // With other field work pending nothing is requested; the command waits for that work.
-    if (field->requestWord == 0) field->RequestPartyApplication(flags);
+    if (field->busy == 0) field->RequestPartyApplication(flags);
     thread->AddRunState(ThreadState::kCommandWait);
-  } else if (field->requestWord == 0) {
+  } else if (field->busy == 0) {
     thread->ClearRunState(ThreadState::kCommandWait);
   }
 }

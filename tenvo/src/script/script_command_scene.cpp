@@ -37,7 +37,7 @@ T* FindFieldActor(const char* name) {
 PlacedEffect* FindPlacedEffect(const char* name) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return nullptr;
-  for (PlacedEffect& entry : field->placedEffects) {
+  for (PlacedEffect& entry : field->playerLightEffects) {
     if (entry.actor != nullptr && std::strcmp(entry.actor->GetName(), name) == 0) return &entry;
   }
   return nullptr;
@@ -48,13 +48,13 @@ void ScpMapSetSceneColor(Thread* thread) {
   if (field == nullptr) return;
   const vmath::Vector4 color(thread->GetArgFloat(1), thread->GetArgFloat(2), thread->GetArgFloat(3),
                              thread->GetArgFloat(4));
-  field->renderer.sceneColor.Start(color, thread->GetArgFloat(5), thread->GetArgInt(6));
-  field->renderer.selfVariation = false;
+  field->sceneRenderer.sceneColor.Start(color, thread->GetArgFloat(5), thread->GetArgInt(6));
+  field->sceneRenderer.selfVariation = false;
 }
 
 void ScpMapSetSceneDrawEnable(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->renderer.sceneDrawEnabled = thread->GetArgInt(1) != 0;
+    field->sceneRenderer.sceneDrawEnabled = thread->GetArgInt(1) != 0;
   }
 }
 
@@ -195,7 +195,7 @@ void ScpMapWaitShadowBake(Thread* thread) {
   bool reached = true;
   for (uint32_t slot = 0; field != nullptr && slot < graphics::SceneRenderer::kShadowSlotCount; ++slot) {
     bool disabled = false;
-    const float value = field->renderer.ShadowSlotValue(slot, &disabled);
+    const float value = field->sceneRenderer.ShadowSlotValue(slot, &disabled);
     reached = reached && (disabled || thread->GetArgFloat(slot + 1) <= value);
   }
   if (reached) {

@@ -106,15 +106,28 @@ void OnItemCountChanged(uint32_t id) {
   scripts->CallFunctionSync(nullptr, nullptr, script, index, &argument, 1);
 }
 
+// The named threads whose own chara is being deleted let go of it.
+void ForgetFieldChara(const chara::Actor* chara) {
+  const Manager* scripts = Manager::GetInstance();
+  for (uint32_t i = 0; scripts != nullptr && i < kNamedThreadCount; ++i) {
+    Thread* thread = scripts->GetNamedThread(i);
+    if (thread != nullptr && thread->owner == chara) thread->owner = nullptr;
+  }
+}
+
+const fieldmap::Manager::ScriptLink kFieldScriptLink = {&ForgetFieldChara};
+
 }  // namespace
 
 Manager::Manager() {
   scenario::InstallStore(&kScenarioStore);
   savedata::Manager::itemCountChanged = OnItemCountChanged;
   InstallCharaScriptLink();
+  fieldmap::Manager::scriptLink = &kFieldScriptLink;
 }
 
 Manager::~Manager() {
+  if (fieldmap::Manager::scriptLink == &kFieldScriptLink) fieldmap::Manager::scriptLink = nullptr;
   UninstallCharaScriptLink();
   vrx::Array<ScriptEntry> released;
   {

@@ -335,7 +335,7 @@ bool Thread::GetActorList(uint32_t groupId, vrx::Array<chara::Actor*>& out) cons
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (groupId == ChrId::kAllCharas || groupId == ChrId::kScriptGroup) {
     if (field == nullptr) return false;
-    plat::ScopedLock lock(field->charaLock);
+    plat::ScopedLock lock(field->charaListLock);
     for (chara::Actor* actor : field->charas) {
       if (actor == nullptr) continue;
       if (groupId == ChrId::kAllCharas || (actor->charaFlags & chara::Actor::kCharaFlagScriptGroup) != 0) {

@@ -110,7 +110,30 @@ const Manager::ResidentLayout Manager::kResidentLayouts[kResidentLayoutCount] = 
     {"layout/message_auto.lay", 95},
 };
 
-Manager::~Manager() { Finalize(); }
+Manager::~Manager() {
+  Finalize();
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && frameworkConfigured_) ui->Finalize();
+}
+
+void Manager::ConfigureFramework() {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui == nullptr || frameworkConfigured_) return;
+  vrx::ui::ManagerConfig config;
+  for (const char* name : kUiShaderNames) config.shaderNames.Add(name);
+  config.defaultLayerCapacity = 2000;
+  config.referenceSize = 27;
+  config.defaultShadowOffset[0] = 2.0f;
+  config.defaultShadowOffset[1] = 2.0f;
+  config.defaultShadowOffset[2] = 0.0f;
+  config.defaultRubyOffset = -12.0f;
+  config.rubyLetterSize = 18;
+  config.iconScale = 1.3333334f;
+  config.monoSpaceCellWidth = 48;
+  config.outlineShaderIndex = kUiShaderBold;
+  config.depthFadeOutlineShaderIndex = kUiShaderBoldDepthAlpha;
+  ui->Initialize(config);
+  frameworkConfigured_ = true;
+}
 
 void Manager::LoadResources() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();

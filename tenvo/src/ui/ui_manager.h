@@ -27,13 +27,24 @@ class Message;
 class Popup;
 class Subtitle;
 
+// The game's UI shader pairs; their order gives the shader indices items use.
+inline constexpr const char* kUiShaderNames[] = {"ui_basic",        "ui_depth_alpha", "ui_basic_mono",
+                                                 "ui_basic_vcolor", "ui_bold",        "ui_bold_depth_alpha"};
+inline constexpr int32_t kUiShaderBold = 4;
+inline constexpr int32_t kUiShaderBoldDepthAlpha = 5;
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
-  // Finalize.
+  // Finalize, then the framework UI's Finalize when ConfigureFramework ran.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+
+  // Configures the framework UI once with the game's values: its six UI shader pairs, 2000
+  // meshes on the default layer and the game's text defaults. The destructor ends the framework
+  // UI when this configured it.
+  void ConfigureFramework();
 
   // Deletes every widget the game UI holds: the staging widgets, the choice menus, the portraits,
   // the item-get dialog, the popups and the text windows. Shut-down runs it before the field
@@ -194,6 +205,7 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdateTextWindows(float dt);
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
+  bool frameworkConfigured_ = false;
   int32_t movieHandle_ = -1;
   bool movieSkipped_ = false;
   Message* message_ = nullptr;

@@ -75,7 +75,7 @@ TEST_F(StateMachineTest, OutOfRangeRequestsAreIgnoredSilently) {
   m.onRequest = OnRequest;
   m.ChangeState(3);
   m.ChangeState(-1);
-  m.PushState(3);
+  EXPECT_FALSE(m.PushState(3));
   EXPECT_TRUE(owner.log.empty());
   EXPECT_EQ(m.depth, 0);
   EXPECT_EQ(m.stack[0].requested, -1);
@@ -99,7 +99,7 @@ TEST_F(StateMachineTest, PushRunsASubStateAndPopResumesTheOneBelow) {
   m.ChangeState(0);
   m.Update(0.0f);
   m.Update(0.0f);
-  m.PushState(2);
+  EXPECT_TRUE(m.PushState(2));
   m.Update(0.0f);
   EXPECT_EQ(m.depth, 1);
   EXPECT_EQ(m.GetCurrentState(), 2);
@@ -108,10 +108,10 @@ TEST_F(StateMachineTest, PushRunsASubStateAndPopResumesTheOneBelow) {
   EXPECT_EQ(owner.log, (std::vector<std::string>{"A", "A", "C", "A"}));
   EXPECT_EQ(owner.framesSeen.back(), 2);  // no new first frame after the pop
 
-  m.PushState(1);
-  m.PushState(1);
-  m.PushState(1);
-  m.PushState(2);  // all four levels are in use
+  EXPECT_TRUE(m.PushState(1));
+  EXPECT_TRUE(m.PushState(1));
+  EXPECT_TRUE(m.PushState(1));
+  EXPECT_FALSE(m.PushState(2));  // all four levels are in use
   EXPECT_EQ(m.depth, 3);
   EXPECT_EQ(m.stack[3].requested, 1);
   m.PopState();

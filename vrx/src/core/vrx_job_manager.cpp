@@ -116,6 +116,11 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
   mutex_.Lock();
   lastGroupId_ = NextGroupId(lastGroupId_);
   const uint32_t groupId = lastGroupId_;
+  if (runInline_) {
+    mutex_.Unlock();
+    RunInline(function, count);
+    return groupId;
+  }
   GroupRecord* group = nullptr;
   if (workerCount_ != 0 && !stopRequested_) {
     group = TakeGroupRecord();
@@ -196,6 +201,11 @@ void JobManager::WorkerLoop(uint32_t worker) {
     mutex_.Unlock();
     if (stop) break;
   }
+}
+
+void JobManager::SetRunInline(bool on) {
+  plat::ScopedLock lock(mutex_);
+  runInline_ = on;
 }
 
 void JobManager::RunInline(const JobFunction& function, uint32_t count) {

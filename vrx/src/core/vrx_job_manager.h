@@ -38,6 +38,10 @@ class JobManager : public Singleton<JobManager> {
   // Returns once every job of the group has run; at once for 0, a finished group or an unknown id.
   void Wait(uint32_t groupId);
 
+  // While on, Dispatch runs each group at once on the calling thread, in index order and without
+  // a message, and still answers a new group id: deterministic tests of the code that dispatches.
+  void SetRunInline(bool on);
+
   // Stops and joins the workers and frees the records. Jobs still queued are dropped with a
   // level-3 message and their waiters released. Returns 0; later calls do nothing.
   int Finalize();
@@ -66,6 +70,7 @@ class JobManager : public Singleton<JobManager> {
   // Everything below is guarded by mutex_; job functions run outside it.
   plat::Mutex mutex_;
   bool stopRequested_ = false;
+  bool runInline_ = false;
   Thread workers_[kWorkerCount];
   uint32_t workerCount_ = 0;
   // Bit i is set from the moment worker i is woken until it finds the queue empty.

@@ -65,11 +65,13 @@ struct StateMachine {
     entry.requested = state;
   }
 
-  // Starts `state` one level up at the next Update; ignored when all levels are in use.
-  void PushState(int32_t state) {
-    if (depth + 1 >= kStackSize || !IsState(state)) return;
+  // Starts `state` one level up at the next Update. False, with nothing changed, when all levels
+  // are in use or the state is out of range, so that a caller can undo what it set up for it.
+  bool PushState(int32_t state) {
+    if (depth + 1 >= kStackSize || !IsState(state)) return false;
     ++depth;
     stack[depth] = Entry{kNoState, state, 0};
+    return true;
   }
 
   // Returns to the level below, which goes on with whatever state it holds or has requested.

@@ -39,6 +39,15 @@ struct Tween {
   void Update(float dt);
   // A new leg from the current value. A duration of 0 or less reaches the target at once.
   void Start(const T& newTarget, float newDuration, int32_t newEasing);
+  // The value at once: start, target and current, with no leg running and linear easing.
+  void Set(const T& value) {
+    start = value;
+    target = value;
+    current = value;
+    duration = 0.0f;
+    elapsed = 0.0f;
+    easing = kEasingLinear;
+  }
   bool IsFinished() const { return elapsed >= duration; }
 };
 

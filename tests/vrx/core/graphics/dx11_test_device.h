@@ -49,6 +49,19 @@ class StandInTestDevice : public vrx::RenderDeviceDX11 {
   // There is no swap chain to resize or present.
   int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
   void Present(uint8_t) override { NotifyPresent(); }
+  // What the device answers as its back buffer: the test's target (not owned), else none.
+  vrx::RenderTarget* GetBackBufferTarget() const override { return backBuffer; }
+  // The device's main depth or colour target from now on; the device deletes it when it finalises.
+  void AdoptMainDepthTarget(vrx::RenderTarget* target) {
+    delete mainDepthTarget_;
+    mainDepthTarget_ = target;
+  }
+  void AdoptMainColorTarget(vrx::RenderTarget* target) {
+    delete mainColorTarget_;
+    mainColorTarget_ = target;
+  }
+
+  vrx::RenderTarget* backBuffer = nullptr;
 
  protected:
   virtual vrx::RendererDX11* MakeImmediateRenderer() = 0;

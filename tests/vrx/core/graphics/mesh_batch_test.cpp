@@ -124,6 +124,23 @@ TEST_F(MeshBatchTest, RunsOfOnePartMaterialAndMaskBecomeOneInstancedDraw) {
   }
 }
 
+TEST_F(MeshBatchTest, TheBatchLimitSplitsALongRunIntoDrawsOfAtMostThatMany) {
+  vrx::Mesh* mesh = AddMesh(opaque_);
+  const struct {
+    uint32_t limit;
+    std::vector<uint32_t> runs;
+  } cases[] = {{0, {5}}, {2, {2, 2, 1}}, {5, {5}}};
+  for (const auto& c : cases) {
+    vrx::MeshBatch batch;
+    ASSERT_TRUE(batch.Initialize(8, 0, 128));
+    batch.SetBatchLimit(c.limit);
+    for (int i = 0; i < 5; ++i) batch.AddInstance(Hold(Instance(mesh)));
+    std::vector<uint32_t> runs = Runs(batch, renderer_);
+    std::sort(runs.begin(), runs.end(), std::greater<>());
+    EXPECT_EQ(runs, c.runs) << "limit " << c.limit;
+  }
+}
+
 TEST_F(MeshBatchTest, TransparentEntriesFollowTheOpaqueOnesFarToNear) {
   vrx::Mesh* opaqueMesh = AddMesh(opaque_);
   vrx::Mesh* glass = AddMesh(AddMaterial(Record("glass", 1, 0)));

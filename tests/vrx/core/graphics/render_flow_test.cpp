@@ -9,7 +9,10 @@
 
 #include "core/graphics/render_flow.h"
 #include "core/graphics/camera.h"
+#include "core/graphics/mesh_batch.h"
 #include "core/graphics/occluder.h"
+#include "core/graphics/scene_elements_accumulator.h"
+#include "core/graphics/scene_renderer.h"
 #include "mesh_batch_test_fixture.h"
 
 namespace {
@@ -287,6 +290,30 @@ TEST_F(RenderFlowTest, AFlowWithoutCameraPreparesNothing) {
   EXPECT_EQ(flow_.GetPointLightsPacked(), 0u);
   const vmath::Matrix4 identity = vmath::Matrix4::Identity();
   EXPECT_EQ(std::memcmp(&flow_.GetShadowMapRenderer()->GetSplit(0).viewProjection, &identity, sizeof identity), 0);
+}
+
+TEST_F(RenderFlowTest, SceneRendererSetupMakesAPlainAccumulatorOnlyWhenTheOwnerBringsNone) {
+  vrx::SceneRenderer renderer;
+  vrx::SceneRenderer::SetupParam param;
+  param.flow.instanceCapacity = 4;
+  param.flow.batchLimit = 3;
+  renderer.Setup(param);
+  ASSERT_NE(renderer.GetElements(), nullptr);
+  ASSERT_NE(renderer.GetMeshBatch(), nullptr);
+  EXPECT_EQ(renderer.GetElements()->meshBatch, renderer.GetMeshBatch());
+  EXPECT_EQ(renderer.GetMeshBatch()->GetBatchLimit(), 3u);
+  renderer.Finalize();
+  EXPECT_EQ(renderer.GetElements(), nullptr);
+
+  // The owner's accumulator is used, handed the batch and left to its owner.
+  vrx::SceneElementsAccumulator own;
+  param.accumulator = &own;
+  renderer.Setup(param);
+  EXPECT_EQ(renderer.GetElements(), &own);
+  EXPECT_EQ(own.meshBatch, renderer.GetMeshBatch());
+  renderer.Finalize();
+  EXPECT_EQ(own.meshBatch, nullptr);
+  renderer.Finalize();
 }
 
 }  // namespace

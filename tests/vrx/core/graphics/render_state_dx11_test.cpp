@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <thread>
+#include <vector>
 
 #include "dx11_test_device.h"
 #include "support/output_capture.h"
@@ -186,6 +187,23 @@ TEST_F(RenderStateDX11Test, DescriptorsReachTheDeviceAsItsOwnCodes) {
     EXPECT_EQ(made.minLOD, -FLT_MAX);
     EXPECT_EQ(made.maxLOD, FLT_MAX);
   }
+}
+
+TEST_F(RenderStateDX11Test, TheDefaultBlendDescriptionWritesEveryChannelWithoutBlending) {
+  const vrx::BlendDesc blend;
+  for (const vrx::BlendTargetDesc& target : blend.targets) {
+    EXPECT_EQ(target.blendEnable, 0);
+    EXPECT_EQ(target.writeMask, 0x0F);
+    const int32_t factors[6] = {target.srcBlend,      target.destBlend,      target.blendOp,
+                                target.srcBlendAlpha, target.destBlendAlpha, target.blendOpAlpha};
+    EXPECT_EQ(std::vector<int32_t>(factors, factors + 6), (std::vector<int32_t>{1, 0, 0, 0, 1, 0}));
+  }
+  EXPECT_EQ(blend.independentBlend, 0);
+  const d3d::BlendStateDesc made = Blend(device_->CreateBlendState(blend));
+  EXPECT_EQ(made.renderTarget[7].blendEnable, 0);
+  EXPECT_EQ(made.renderTarget[7].renderTargetWriteMask, 0x0F);
+  EXPECT_EQ(made.renderTarget[7].srcBlend, d3d::BLEND_ONE);
+  EXPECT_EQ(made.renderTarget[7].destBlend, d3d::BLEND_ZERO);
 }
 
 TEST_F(RenderStateDX11Test, AnisotropyFollowsTheDeviceSettingAndRecreationKeepsHandles) {

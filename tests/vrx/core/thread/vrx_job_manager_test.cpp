@@ -166,6 +166,31 @@ TEST(JobManager, WithoutWorkersJobsRunOnTheCallingThreadWithAMessage) {
   EXPECT_EQ(capture.Debugger(), kInline);
 }
 
+TEST(JobManager, InlineModeRunsEachGroupOnTheCallingThreadWithoutAMessageUnderNewIds) {
+  test::OutputCapture capture;
+  JobManager jobs;
+  ASSERT_EQ(jobs.Initialize(), 0);
+  jobs.SetRunInline(true);
+  const uint32_t caller = plat::GetCurrentThreadId();
+  std::vector<uint32_t> indices;
+  const auto job = [&](void*, uint32_t index) {
+    EXPECT_EQ(plat::GetCurrentThreadId(), caller);
+    indices.push_back(index);
+  };
+  const uint32_t first = jobs.Dispatch(job, 3);
+  // The jobs have run before Dispatch returns; the next group takes the next id.
+  EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 2}));
+  jobs.Wait(first);
+  EXPECT_EQ(jobs.Dispatch(job, 1), JobManager::NextGroupId(first));
+  EXPECT_EQ(capture.Debugger(), "");
+  // Back to the workers.
+  jobs.SetRunInline(false);
+  std::atomic<int> runs{0};
+  jobs.Wait(jobs.Dispatch([&](void*, uint32_t) { ++runs; }, 4));
+  EXPECT_EQ(runs.load(), 4);
+  EXPECT_EQ(jobs.Finalize(), 0);
+}
+
 // Run by ./scripts/test; on a machine with two cores it can be left out with `ctest -E Stress`.
 TEST(JobManagerStress, TwoThreadsDispatchingAndWaitingOnTheirOwnGroupsNeverHang) {
   constexpr uint32_t kRounds = 100000;

@@ -50,6 +50,20 @@ class UiFixture : public ::testing::Test {
 
   std::string Logged() const { return capture_.StandardOutput(); }
 
+  // Whether the render preparation reaches the item, which then sets its sort depth. Makes the
+  // item's render layer when the manager has none of its id (without a device its batch stays
+  // empty).
+  bool Prepared(vrx::ui::Item* item) {
+    constexpr float kNotReached = 12345.0f;
+    if (manager_.FindRenderLayerIndex(item->renderLayerId) < 0) {
+      manager_.AddRenderLayer(item->renderLayerId, "layer", 1, 0);
+      item->SetRenderLayer(item->renderLayerId);
+    }
+    item->sortDepth = kNotReached;
+    manager_.PrepareRender(nullptr);
+    return item->sortDepth != kNotReached;
+  }
+
   test::OutputCapture capture_;
   test::TempDir dir_;
   std::filesystem::path previous_;

@@ -50,12 +50,12 @@ TEST_F(UiLayoutTest, ALayoutsAlphaIsTheProductOfItsGroupFades) {
   manager_.Update(0.25f);
   EXPECT_FLOAT_EQ(both->alpha, 0.25f);
   EXPECT_FLOAT_EQ(item->translation.current.x, 0.0f);
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 0), 3u + 1u);  // three roots and the item
+  EXPECT_TRUE(Prepared(item));
   manager_.pausedGroupMask = 0;
   manager_.hiddenGroupMask = 0x2;
   manager_.Update(0.25f);
   EXPECT_FLOAT_EQ(item->translation.current.x, 0.0f);
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 0), 2u);
+  EXPECT_FALSE(Prepared(item));
   manager_.hiddenGroupMask = 0;
   manager_.Update(0.25f);
   EXPECT_FLOAT_EQ(both->alpha, 0.0f);  // the fade ran on while the layout stood still

@@ -163,7 +163,7 @@ TEST_F(UiTest, UpdateAdvancesTheTweensAndSkipsHiddenSubtrees) {
   manager_.ReleaseLayout(layout);
 }
 
-TEST_F(UiTest, ARenderLayerGathersTheShownItemsOfTheDrawnLayouts) {
+TEST_F(UiTest, TheRenderPreparationReachesTheShownItemsOfTheDrawnLayouts) {
   Layout* drawn = manager_.CreateLayout(0, 1, true);
   Layout* paused = manager_.CreateLayout(0, 4, true);
   ASSERT_NE(drawn, nullptr);
@@ -178,16 +178,23 @@ TEST_F(UiTest, ARenderLayerGathersTheShownItemsOfTheDrawnLayouts) {
   hidden->AddChild(underHidden, nullptr);
   drawn->root->AddChild(elsewhere, nullptr);
   paused->root->AddChild(pausedItem, nullptr);
+  manager_.AddRenderLayer(90, "ninety", 1, 0);
+  manager_.AddRenderLayer(5, "five", 1, 0);
   for (Item* item : {onLayer, hidden, underHidden, pausedItem}) item->SetRenderLayer(90);
   elsewhere->SetRenderLayer(5);
+  EXPECT_EQ(onLayer->renderLayerIndex, manager_.FindRenderLayerIndex(90));
   hidden->SetHidden(true);
+  manager_.Update(0.0f);
   manager_.pausedGroupMask = 4;  // paused layouts are still drawn
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 2u);
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 5), 1u);
+  EXPECT_TRUE(Prepared(onLayer));
+  EXPECT_TRUE(Prepared(elsewhere));
+  EXPECT_TRUE(Prepared(pausedItem));
+  EXPECT_FALSE(Prepared(hidden));
+  EXPECT_FALSE(Prepared(underHidden));
   manager_.hiddenGroupMask = 4;
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 1u);
+  EXPECT_FALSE(Prepared(pausedItem));
   drawn->visible = 0;
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 0u);
+  EXPECT_FALSE(Prepared(onLayer));
 
   manager_.ReleaseLayout(drawn);
   manager_.ReleaseLayout(paused);
@@ -214,6 +221,7 @@ TEST_F(UiTest, AnEmptyLayoutIsAFullHdRootNamedRoot) {
 }
 
 TEST_F(UiTest, ALayoutFileBecomesATemplateAndEachInstanceADeepCopy) {
+  manager_.AddRenderLayer(96, "icons", 1, 0);
   WriteLayout("layout/menu.lay", kMenuLayout);
   ASSERT_TRUE(manager_.RegisterLayout("layout/menu.lay", 7));
   Layout* first = manager_.CreateLayout(7, 2, true);
@@ -243,6 +251,7 @@ TEST_F(UiTest, ALayoutFileBecomesATemplateAndEachInstanceADeepCopy) {
   EXPECT_FLOAT_EQ(sprite->textureRect.y, 16.0f);
   EXPECT_EQ(sprite->declaredTextureWidth, 256);
   EXPECT_EQ(icon->renderLayerId, 96);
+  EXPECT_EQ(icon->renderLayerIndex, manager_.FindRenderLayerIndex(96));
   EXPECT_EQ(root->Find("row", vrx::ui::kFindWholeTree, false)->id, 3);
 
   // The instances share nothing but the clips.
@@ -394,7 +403,9 @@ TEST_F(UiTest, GroupsChangeOnOneThreadWhileAnotherDraws) {
   ASSERT_NE(layout, nullptr);
   Item* item = NewItem("item");
   layout->root->AddChild(item, nullptr);
+  manager_.AddRenderLayer(90, "ninety", 1, 0);
   item->SetRenderLayer(90);
+  manager_.Update(0.0f);
   constexpr int kRounds = 2000;
   std::thread update([&] {
     for (int i = 0; i < kRounds; ++i) {
@@ -406,9 +417,9 @@ TEST_F(UiTest, GroupsChangeOnOneThreadWhileAnotherDraws) {
     }
     manager_.hiddenGroupMask |= 2u;
   });
-  for (int i = 0; i < kRounds; ++i) EXPECT_LE(manager_.DrawRenderLayer(nullptr, 90), 1u);
+  for (int i = 0; i < kRounds; ++i) manager_.PrepareRender(nullptr);
   update.join();
-  EXPECT_EQ(manager_.DrawRenderLayer(nullptr, 90), 0u);
+  EXPECT_FALSE(Prepared(item));
   EXPECT_EQ(static_cast<uint32_t>(manager_.pausedGroupMask), 0u);
   manager_.ReleaseLayout(layout);
 }

@@ -355,6 +355,29 @@ void Material::ReleaseResources() {
   sharedConstants_ = nullptr;
 }
 
+void Material::SetupInCode(VertexShader* vertexShader, PixelShader* pixelShader, const MaterialRenderState& state,
+                           Texture* texture, uint32_t addressU, uint32_t addressV, uint32_t filter) {
+  keepResources_ = true;
+  for (uint32_t entry : {kEntryOpaque, kEntryTransparent}) {
+    vertexShaders_[kSetUnskinned][entry] = vertexShader;
+    pixelShaders_[entry] = pixelShader;
+  }
+  renderState_ = state;
+  blendState_ = CreateBlendState(state);
+  rasterizerState_ = CreateRasterizerState(state);
+  depthStencilState_ = CreateDepthStencilState(state);
+  textures_.RemoveAll();
+  MaterialTexture binding;
+  binding.slot = 0;
+  binding.addressU = addressU;
+  binding.addressV = addressV;
+  binding.filter = filter;
+  binding.samplerState = SamplerFor(addressU, addressV, filter, 0, binding.samplerState);
+  binding.texture = texture;
+  binding.ready = texture != nullptr;
+  textures_.Add(binding);
+}
+
 uint32_t Material::CreateBlendState(const MaterialRenderState& state) {
   RenderDevice* device = RenderDevice::GetInstance();
   if (device == nullptr) return kInvalidStateHandle;

@@ -116,6 +116,12 @@ class Material : public GraphicsResource {
   // Gives every shader and texture back to the resource cache and destroys the shared constant
   // buffer; the bindings into the shaders go with them.
   void ReleaseResources();
+  // Makes a material in code rather than from a file: one vertex and pixel shader for the opaque
+  // and transparent entries, the render state with its blend, rasterizer and depth-stencil states,
+  // and one texture at pixel slot 0 sampled with `filter` and the two address codes. The shaders
+  // and the texture stay their owners' (the material keeps its resources).
+  void SetupInCode(VertexShader* vertexShader, PixelShader* pixelShader, const MaterialRenderState& state,
+                   Texture* texture, uint32_t addressU, uint32_t addressV, uint32_t filter);
 
   // The render device's states for a render-state block; equal blocks share one state.
   static uint32_t CreateBlendState(const MaterialRenderState& state);

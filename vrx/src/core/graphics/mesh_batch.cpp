@@ -350,7 +350,8 @@ bool MeshBatch::WriteBuffers(Renderer* renderer) {
                  entry.partInstance == nullptr || a == nullptr || b == nullptr ||
                  ((a->GetFlags2() | b->GetFlags2()) & (kFlags2OneInstancePerDraw | kFlags2NoInstancing)) != 0 ||
                  previous->partInstance->GetPart() != entry.partInstance->GetPart() ||
-                 a->GetMaterial() != b->GetMaterial() || a->GetSubPassMask() != b->GetSubPassMask();
+                 a->GetMaterial() != b->GetMaterial() || a->GetSubPassMask() != b->GetSubPassMask() ||
+                 (batchLimit_ != 0 && i - run.firstInstance >= batchLimit_);
     }
     if (breakRun) {
       closeRun();
@@ -438,6 +439,10 @@ void MeshBatch::WriteRecord(const DrawEntry& entry, uint32_t index, Upload& uplo
   } else {
     std::memcpy(bytes, &record, instanceStride_);
   }
+}
+
+void MeshBatch::SetMarks(int32_t mark) {
+  for (MeshInstanceHolder& holder : holders_) holder.mark = mark;
 }
 
 void MeshBatch::Draw(MeshDrawContext& context, uint32_t boneSlot, uint32_t instanceSlot, uint32_t constantSlot) {

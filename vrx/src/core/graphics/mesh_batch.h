@@ -102,6 +102,7 @@ class MeshBatch : public MeshBatchRendererInterface {
     int32_t boneOffset = -1;  // first palette matrix in the bone buffer, assigned by the upload
     bool paletteWritten = false;
     bool paletteRefused = false;  // the palette did not fit: the holder is not drawn this frame
+    int32_t mark = -1;            // the owner's per-frame mark (a scene renderer's pre-pass mark)
   };
 
   struct DrawEntry {
@@ -168,6 +169,11 @@ class MeshBatch : public MeshBatchRendererInterface {
   void SetBounds(const BoundingBox& bounds) { bounds_ = bounds; }
   void SetShadowBounds(const BoundingBox& bounds) { shadowBounds_ = bounds; }
   void SetSubPassMask(uint32_t mask) { subPassMask_ = mask; }
+  // At most this many instances in one instanced draw (0: no limit); longer runs are split.
+  void SetBatchLimit(uint32_t limit) { batchLimit_ = limit; }
+  uint32_t GetBatchLimit() const { return batchLimit_; }
+  // Writes the mark into every holder of the frame.
+  void SetMarks(int32_t mark);
   // Further shader stages the instance buffer is bound at (-1: none).
   void SetInstanceSlots(int32_t pixelSlot, int32_t hullSlot, int32_t domainSlot);
   void SetInstanceCallback(InstanceCallback callback) { instanceCallback_ = std::move(callback); }
@@ -210,6 +216,7 @@ class MeshBatch : public MeshBatchRendererInterface {
   BoundingBox bounds_;
   BoundingBox shadowBounds_;
   uint32_t subPassMask_ = 0;
+  uint32_t batchLimit_ = 0;
   int32_t pixelInstanceSlot_ = -1;
   int32_t hullInstanceSlot_ = -1;
   int32_t domainInstanceSlot_ = -1;

@@ -33,6 +33,12 @@ struct ReleaseEntry {
 // Drops a GPU object as every owner does: through the render device's ReleaseResource, or
 // deleted at once when there is no device (tools and tests without one).
 void ReleaseGraphicsResource(GraphicsResource* object);
+// The same for an object held by pointer, if any, and the pointer cleared.
+template <typename T>
+void ReleaseAndClear(T*& object) {
+  if (object != nullptr) ReleaseGraphicsResource(object);
+  object = nullptr;
+}
 
 class RenderDevice : public Singleton<RenderDevice> {
  public:

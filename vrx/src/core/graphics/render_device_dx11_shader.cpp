@@ -25,6 +25,7 @@ auto MakeShader(RenderDevice* owner, const void* code, uint64_t size, const char
     delete reflection;
     return nullptr;
   }
+  native->SetDebugName(Label(name));
   const uint32_t bytes = static_cast<uint32_t>(size);  // a valid container's size field is 32-bit
   auto* shader = wrap(reflection, bytes, native);
   if (shader == nullptr) {

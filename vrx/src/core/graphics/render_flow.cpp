@@ -61,6 +61,7 @@ void RenderFlow::Initialize(const InitParam& param) {
   if (param.instanceCapacity != 0) {
     meshBatch_ = new MeshBatch();
     meshBatch_->Initialize(param.instanceCapacity, param.boneCapacity, 128);
+    meshBatch_->SetBatchLimit(param.batchLimit);
   }
   lights_ = new LightList();
   shadow_ = new ShadowMapRenderer();

@@ -64,6 +64,7 @@ class RenderFlow {
   struct InitParam {
     uint32_t instanceCapacity = 0;  // 0: no mesh batch
     uint32_t boneCapacity = 0;
+    uint32_t batchLimit = 0;  // instances in one instanced draw, 0 for no limit
     int32_t lightCapacity = 0;  // 0: no light buffer
     ShadowMapRenderer::InitParam shadow;
   };

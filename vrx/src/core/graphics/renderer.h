@@ -1,5 +1,6 @@
 // The command-recording interface every drawing part of the engine uses: clears, bindings by
-// engine object, states by handle, draws, dispatches and copies. The render device owns the
+// engine object, states by handle, draws, dispatches, copies and GPU markers, with the two
+// full-screen copies the game's passes share (renderer_copy.cpp). The render device owns the
 // immediate renderer and makes deferred ones.
 #pragma once
 
@@ -17,6 +18,17 @@ class RenderDevice;
 
 class Renderer {
  public:
+  // What a depth copy draws with: a colour target of the destination's size to bind beside it,
+  // the full-screen vertex program, the pixel programs for an equal width and for a smaller one,
+  // and the depth state that writes depth whatever the test.
+  struct DepthCopyPass {
+    RenderTarget* color = nullptr;
+    VertexShader* vertexShader = nullptr;
+    PixelShader* sameWidth = nullptr;
+    PixelShader* downsample = nullptr;
+    uint32_t depthState = kInvalidStateHandle;
+  };
+
   virtual ~Renderer() = default;
 
   virtual int Initialize(RenderDevice* device) = 0;
@@ -86,6 +98,45 @@ class Renderer {
                                     int32_t baseVertex) = 0;
   virtual void DrawIndexedInstancedIndirect(GPUBuffer* arguments, uint32_t offset) = 0;
   virtual void CopyResource(GPUBuffer* destination, GPUBuffer* source) = 0;
+  // GPU markers around a stretch of work, for the tools that show a frame's passes; they change
+  // nothing.
+  virtual void BeginMarker(const char*) {}
+  virtual void EndMarker() {}
+
+  struct Viewport {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+  // The viewport over (0, 0, width, height) that fills it with a source of that aspect while
+  // keeping the source's shape: a source wider than 16:9 grows in width, a narrower one in height,
+  // centred, so that the excess falls off both sides equally. Aspects from 1.7777678 to
+  // 1.7777878 count as 16:9 and keep the viewport.
+  static Viewport CropToWide(float sourceAspect, int32_t width, int32_t height);
+  // Draws the source into (0, 0, width, height) of the target alone with the device's copy
+  // programs ("copy_target_alpha1_ps" when alphaOne, forcing alpha to 1, else "copy_target_ps"),
+  // sampling with the sampler state `sampler`. With `crop` a source wider or narrower than 16:9
+  // is scaled to fill the target and what lies beyond 16:9 is cut off equally on both sides.
+  void CopyToTarget(VertexBuffer* quad, RenderTarget* target, Texture* source, bool alphaOne, int32_t width,
+                    int32_t height, uint32_t sampler, bool crop);
+  // Writes the source depth into the destination depth target over its size times the scale:
+  // the plain copy when both widths are equal, else the downsampling one. Nothing is drawn
+  // without a colour target.
+  void CopyDepth(VertexBuffer* quad, Texture* source, RenderTarget* destination, float scaleX, float scaleY,
+                 const DepthCopyPass& pass);
+};
+
+// Holds a GPU marker for a scope.
+class ScopedMarker {
+ public:
+  ScopedMarker(Renderer* renderer, const char* name) : renderer_(renderer) { renderer_->BeginMarker(name); }
+  ~ScopedMarker() { renderer_->EndMarker(); }
+  ScopedMarker(const ScopedMarker&) = delete;
+  ScopedMarker& operator=(const ScopedMarker&) = delete;
+
+ private:
+  Renderer* renderer_;
 };
 
 }  // namespace vrx

@@ -438,6 +438,14 @@ void RendererDX11::CopyResource(GPUBuffer* destination, GPUBuffer* source) {
   if (context_ != nullptr && to != nullptr && from != nullptr) context_->CopyResource(to, from);
 }
 
+void RendererDX11::BeginMarker(const char* name) {
+  if (context_ != nullptr) context_->BeginEvent(name);
+}
+
+void RendererDX11::EndMarker() {
+  if (context_ != nullptr) context_->EndEvent();
+}
+
 void* RendererDX11::Map(d3d::Resource* resource, bool read, bool wait) {
   if (context_ == nullptr || resource == nullptr) return nullptr;
   d3d::MappedSubresource mapped;

@@ -98,6 +98,9 @@ class RendererDX11 : public Renderer {
                             int32_t baseVertex) override;
   void DrawIndexedInstancedIndirect(GPUBuffer* arguments, uint32_t offset) override;
   void CopyResource(GPUBuffer* destination, GPUBuffer* source) override;
+  // Handed to the context, which logs them while it records.
+  void BeginMarker(const char* name) override;
+  void EndMarker() override;
 
   // Maps subresource 0 of a buffer for reading (read) or for writing with the contents
   // discarded; without `wait`, null while the GPU still uses it.

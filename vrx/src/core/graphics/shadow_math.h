@@ -1,11 +1,10 @@
 // Helpers the shadow-map renderer and its tiled cache share: light views, projections with
-// depth in [0, 1], the clip-to-texture bias, shadow targets and the release of what they own.
+// depth in [0, 1], the clip-to-texture bias and shadow targets.
 #pragma once
 
 #include <cstdint>
 
 #include "core/graphics/render_data_format.h"
-#include "core/graphics/render_device.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -41,13 +40,6 @@ vmath::Vector3 Transform(const vmath::Matrix4& m, const vmath::Vector3& p);
 RenderTarget* MakeTarget(RenderDataFormat format, uint32_t width, uint32_t height, uint32_t slices, bool depth);
 // The render device's present count, the frame counter of the caches.
 uint32_t FrameCounter();
-
-// Drops a GPU object the renderer or its cache owns, if any, and clears the pointer.
-template <typename T>
-void Release(T*& object) {
-  if (object != nullptr) ReleaseGraphicsResource(object);
-  object = nullptr;
-}
 
 }  // namespace shadow
 }  // namespace vrx

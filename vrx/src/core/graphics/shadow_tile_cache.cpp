@@ -59,19 +59,19 @@ bool ShadowTileCache::Create(uint32_t tileResolution, RenderDataFormat depthForm
 
 void ShadowTileCache::Destroy() {
   for (ShadowTile& tile : tiles) {
-    shadow::Release(tile.passConstants);
-    shadow::Release(tile.scratch);
+    ReleaseAndClear(tile.passConstants);
+    ReleaseAndClear(tile.scratch);
     tile.selection.Destroy();
     tile.bands.Clear();
     tile.gridX = tile.gridY = ShadowTile::kUnassigned;
     tile.state = ShadowTile::kFullRender;
     tile.dirty = 0;
   }
-  shadow::Release(tileArray);
-  shadow::Release(color);
-  shadow::Release(quad);
-  shadow::Release(composeConstants);
-  for (RenderTarget*& target : scratchPool) shadow::Release(target);
+  ReleaseAndClear(tileArray);
+  ReleaseAndClear(color);
+  ReleaseAndClear(quad);
+  ReleaseAndClear(composeConstants);
+  for (RenderTarget*& target : scratchPool) ReleaseAndClear(target);
   scratchPool.Clear();
   dynamicBands.Clear();
   for (int32_t& value : rect) value = ShadowTile::kUnassigned;

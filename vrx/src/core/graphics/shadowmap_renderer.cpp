@@ -187,37 +187,37 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
 }
 
 void ShadowMapRenderer::Finalize() {
-  shadow::Release(cascadeColor_);
-  shadow::Release(cascadeMap_);
-  shadow::Release(localMap_);
-  shadow::Release(localColor_);
-  shadow::Release(quad_);
-  shadow::Release(localMatrixBuffer_);
-  shadow::Release(copyVS_);
-  shadow::Release(copyPS_);
-  shadow::Release(composeVS_);
-  shadow::Release(composePS_);
-  shadow::Release(sliceCopyVS_);
-  shadow::Release(sliceCopyPS_);
+  ReleaseAndClear(cascadeColor_);
+  ReleaseAndClear(cascadeMap_);
+  ReleaseAndClear(localMap_);
+  ReleaseAndClear(localColor_);
+  ReleaseAndClear(quad_);
+  ReleaseAndClear(localMatrixBuffer_);
+  ReleaseAndClear(copyVS_);
+  ReleaseAndClear(copyPS_);
+  ReleaseAndClear(composeVS_);
+  ReleaseAndClear(composePS_);
+  ReleaseAndClear(sliceCopyVS_);
+  ReleaseAndClear(sliceCopyPS_);
   for (ShadowTileCache*& cache : tileCaches_) {
     delete cache;
     cache = nullptr;
   }
   for (Split& split : splits_) {
-    shadow::Release(split.batch);
-    shadow::Release(split.passConstants);
+    ReleaseAndClear(split.batch);
+    ReleaseAndClear(split.passConstants);
     delete split.selection;
     split = Split();
   }
   for (uint32_t i = 0; i < localSlotCount_; ++i) {
-    shadow::Release(localSlots_[i].target);
-    shadow::Release(localSlots_[i].passConstants);
-    shadow::Release(localSlots_[i].scratch);
+    ReleaseAndClear(localSlots_[i].target);
+    ReleaseAndClear(localSlots_[i].passConstants);
+    ReleaseAndClear(localSlots_[i].scratch);
   }
   delete[] localSlots_;
   localSlots_ = nullptr;
   localSlotCount_ = 0;
-  for (RenderTarget*& target : scratchPool_) shadow::Release(target);
+  for (RenderTarget*& target : scratchPool_) ReleaseAndClear(target);
   scratchPool_.Clear();
   DeleteRegistryLink();
   defaultRasterizer_ = depthLessEqual_ = depthAlways_ = shadow::kNoState;

@@ -22,17 +22,6 @@ namespace {
 // Rotation order 0: about x first, then y, then z.
 constexpr int32_t kItemRotationOrder = 0;
 
-// Sets start, target and current at once, with no leg running.
-template <typename T>
-void SetTweenValue(Tween<T>& tween, const T& value) {
-  tween.start = value;
-  tween.target = value;
-  tween.current = value;
-  tween.duration = 0.0f;
-  tween.elapsed = 0.0f;
-  tween.easing = kEasingLinear;
-}
-
 // An object {x, y, z} (or {r, g, b}); a missing member reads as 0.
 vmath::Vector3 ReadTriple(const JSON& object, const char* a, const char* b, const char* c) {
   return vmath::Vector3(JSON::GetFloat(object, a, 0.0f), JSON::GetFloat(object, b, 0.0f),
@@ -280,10 +269,10 @@ void ItemPlugin::PostUpdate(float, Item*, Layout*) {}
 void ItemPlugin::OnUpdateDepth(Item*, RenderContext&) {}
 
 Item::Item() {
-  SetTweenValue(rotation, vmath::Quat::Identity());
-  SetTweenValue(scale, vmath::Vector3(1.0f, 1.0f, 1.0f));
-  SetTweenValue(color, vmath::Vector3(1.0f, 1.0f, 1.0f));
-  SetTweenValue(alpha, 1.0f);
+  rotation.Set(vmath::Quat::Identity());
+  scale.Set(vmath::Vector3(1.0f, 1.0f, 1.0f));
+  color.Set(vmath::Vector3(1.0f, 1.0f, 1.0f));
+  alpha.Set(1.0f);
 }
 
 Item::Item(const Item& other)
@@ -358,7 +347,14 @@ void Item::ReadProperties(const JSON& node) {
   id = JSON::GetInt(node, "id", 0);
   if (const char* text = ReadText(node, "name")) name = text;
   flags = static_cast<uint32_t>(JSON::GetInt(node, "flag", 0));
-  renderLayerId = JSON::GetInt(node, "render_layer", 0);
+  // An id no render layer has leaves the item on the layer it had.
+  const int32_t layerId = JSON::GetInt(node, "render_layer", 0);
+  const Manager* layers = Manager::GetInstance();
+  const int32_t layerIndex = layers != nullptr ? layers->FindRenderLayerIndex(layerId) : -1;
+  if (layerIndex >= 0) {
+    renderLayerId = layerId;
+    renderLayerIndex = layerIndex;
+  }
   depthOffset = JSON::GetFloat(node, "prio_offset", 0.0f);
   if ((flags & kItemFlagNearFade) != 0) {
     nearFadeBegin = JSON::GetFloat(node, "near_fade_begin", 0.0f);
@@ -372,26 +368,26 @@ void Item::ReadProperties(const JSON& node) {
   depthFadeWidth = ReadNumber(node, "dfade_width", 1.0f);
 
   const JSON position = FindMember(node, "pos");
-  if (position.IsValid()) SetTweenValue(translation, ReadTriple(position, "x", "y", "z"));
+  if (position.IsValid()) translation.Set(ReadTriple(position, "x", "y", "z"));
   const JSON euler = FindMember(node, "euler");
   const JSON quaternion = FindMember(node, "rot");
   if (euler.IsValid()) {
     eulerAngles = ReadTriple(euler, "x", "y", "z");
-    SetTweenValue(rotation, MakeQuaternionFromEuler(eulerAngles, kItemRotationOrder));
+    rotation.Set(MakeQuaternionFromEuler(eulerAngles, kItemRotationOrder));
   } else if (quaternion.IsValid()) {
     // Used as stored; only the Euler copy is derived from its unit form.
     const vmath::Quat stored(JSON::GetFloat(quaternion, "x", 0.0f), JSON::GetFloat(quaternion, "y", 0.0f),
                              JSON::GetFloat(quaternion, "z", 0.0f), JSON::GetFloat(quaternion, "w", 0.0f));
-    SetTweenValue(rotation, stored);
+    rotation.Set(stored);
     eulerAngles = math::QuaternionToEuler(NormalizedOrIdentity(stored), kItemRotationOrder);
   }
   const JSON scaleValue = FindMember(node, "scale");
-  if (scaleValue.IsValid()) SetTweenValue(scale, ReadTriple(scaleValue, "x", "y", "z"));
+  if (scaleValue.IsValid()) scale.Set(ReadTriple(scaleValue, "x", "y", "z"));
   const JSON colorValue = FindMember(node, "color");
-  if (colorValue.IsValid()) SetTweenValue(color, ReadTriple(colorValue, "r", "g", "b"));
+  if (colorValue.IsValid()) color.Set(ReadTriple(colorValue, "r", "g", "b"));
   const JSON specularValue = FindMember(node, "specular");
-  if (specularValue.IsValid()) SetTweenValue(specular, ReadTriple(specularValue, "r", "g", "b"));
-  SetTweenValue(alpha, JSON::GetFloat(node, "alpha", 0.0f));
+  if (specularValue.IsValid()) specular.Set(ReadTriple(specularValue, "r", "g", "b"));
+  alpha.Set(JSON::GetFloat(node, "alpha", 0.0f));
   if ((flags & kItemFlagDistanceScale) != 0) {
     minDistanceScale = JSON::GetFloat(node, "min_dist_scale", 0.0f);
     maxDistanceScale = JSON::GetFloat(node, "max_dist_scale", 0.0f);
@@ -741,29 +737,29 @@ void Item::SetAnimationValue(uint32_t target, const float value[4]) {
   const vmath::Vector3 triple(value[0], value[1], value[2]);
   switch (target) {
     case kTargetTranslation:
-      SetTweenValue(translation, triple);
+      translation.Set(triple);
       return;
     case kTargetRotation:
       if ((flags & kItemFlagEulerRotation) != 0) {
         eulerAngles = triple;
-        SetTweenValue(rotation, MakeQuaternionFromEuler(eulerAngles, kItemRotationOrder));
+        rotation.Set(MakeQuaternionFromEuler(eulerAngles, kItemRotationOrder));
       } else {
         const vmath::Quat unit = NormalizedOrIdentity(vmath::Quat(value[0], value[1], value[2], value[3]));
-        SetTweenValue(rotation, unit);
+        rotation.Set(unit);
         eulerAngles = math::QuaternionToEuler(unit, kItemRotationOrder);
       }
       return;
     case kTargetScale:
-      SetTweenValue(scale, triple);
+      scale.Set(triple);
       return;
     case kTargetColor:
-      SetTweenValue(color, triple);
+      color.Set(triple);
       return;
     case kTargetAlpha:
-      SetTweenValue(alpha, value[0]);
+      alpha.Set(value[0]);
       return;
     case kTargetSpecular:
-      SetTweenValue(specular, triple);
+      specular.Set(triple);
       return;
     case kTargetUserValue: {
       const int32_t next = CeilToInt32(value[0]);
@@ -825,6 +821,10 @@ void Item::StartRotationZ(float angle, float duration, int32_t easing) {
 void Item::SetRenderLayer(int32_t layerId) {
   flags &= ~kItemFlagInheritRenderLayer;
   renderLayerId = layerId;
+  const Manager* manager = Manager::GetInstance();
+  const int32_t index = manager != nullptr ? manager->FindRenderLayerIndex(layerId) : -1;
+  // An id without a layer draws on the default layer.
+  renderLayerIndex = index >= 0 ? index : 0;
 }
 
 void Item::SetHidden(bool hidden) {

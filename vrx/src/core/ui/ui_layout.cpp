@@ -46,6 +46,9 @@ Layout::Layout(int32_t layoutId) : id(layoutId) {
 }
 
 Layout::~Layout() {
+  if (camera != nullptr) {
+    if (Manager* manager = Manager::GetInstance()) manager->UnregisterCamera(camera);
+  }
   players.Clear();
   delete root;
   root = nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/graphics/primitive_mesh.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
@@ -41,7 +42,8 @@ Layout* TakeLast(Array<Layout*>& list) {
 }  // namespace
 
 Manager::Manager() {
-  for (float(&preset)[3] : textColorPresets) preset[0] = preset[1] = preset[2] = 1.0f;
+  ApplyTextDefaults(TextDefaults());
+  cameraSlots_.Resize(kInitialCameraSlots);
   for (Tween<float>& fade : groupFades) fade.Start(1.0f, 0.0f, kEasingLinear);
   layoutToWorld = vmath::Matrix4::Scale(layoutToWorldScale);
   worldToLayout = vmath::Matrix4::Scale(worldToLayoutScale);
@@ -58,10 +60,17 @@ Manager::~Manager() {
   mouseDispatcher = nullptr;
 }
 
-MaterialInstance* Manager::Initialize(const ManagerConfig&) {
+MaterialInstance* Manager::Initialize(const ManagerConfig& config) {
+  if (initialized_) return defaultMaterial_;
   RegisterItemTypes();
+  AddRenderLayer(0, "default", config.defaultLayerCapacity, 1);
+  LoadShaders(config.shaderNames);
+  planeMeshes_[0] = CreatePlaneMesh(0, 0.0f, 0.0f, 1.0f, 1.0f, -0.5f, 0.5f, -0.5f, 0.5f);
+  planeMeshes_[1] = CreatePlaneMesh(0, -0.5f, -0.5f, 1.5f, 1.5f, -1.0f, 1.0f, -1.0f, 1.0f);
+  ApplyTextDefaults(config);
+  if (defaultMaterial_ == nullptr) defaultMaterial_ = AcquireMaterial(MaterialKey{});
   initialized_ = true;
-  return nullptr;
+  return defaultMaterial_;
 }
 
 void Manager::Finalize() {
@@ -69,6 +78,7 @@ void Manager::Finalize() {
   while (Layout* layout = TakeLast(released_)) DestroyLayout(layout);
   while (Layout* layout = TakeLast(templates_)) RetireTemplate(layout);
   while (Layout* layout = TakeLast(presets_)) layout->Destroy();
+  ReleaseRenderResources();
   delete mouseDispatcher;
   mouseDispatcher = nullptr;
   initialized_ = false;
@@ -304,45 +314,6 @@ void Manager::Update(float dt) {
     if (layout->mode == 2) layout->SetupCamera();
     if (layout->root != nullptr) layout->root->Update(dt, layout);
   }
-}
-
-void Manager::PrepareRender(Renderer*) { DestroyReleasedLayouts(); }
-
-namespace {
-
-uint32_t CountLayerItems(const Item* item, int32_t layerId) {
-  if (item->IsHidden()) return 0;
-  uint32_t count = item->renderLayerId == layerId ? 1 : 0;
-  for (const Item* child : item->children) count += CountLayerItems(child, layerId);
-  return count;
-}
-
-}  // namespace
-
-uint32_t Manager::DrawRenderLayer(Renderer*, int32_t layerId) {
-  Lock lock(mutex_);
-  uint32_t count = 0;
-  for (const Layout* layout : layouts) {
-    if ((layout->groupMask & hiddenGroupMask) != 0 || layout->visible == 0 || layout->root == nullptr) continue;
-    count += CountLayerItems(layout->root, layerId);
-  }
-  return count;
-}
-
-uint32_t Manager::GetTextColorRGB(int32_t preset) const {
-  if (preset < 0) return 0;
-  if (preset >= kTextColorPresetCount) {
-    VRX_LOG(3, kMessageTextColorPresetOver, preset);
-    preset = 0;
-  }
-  uint32_t rgb = 0;
-  for (float channel : textColorPresets[preset]) {
-    // Truncated as a conversion would; values outside 0..1 are held to a channel.
-    const float scaled = channel * 255.0f;
-    const uint32_t byte = scaled <= 0.0f ? 0u : scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
-    rgb = (rgb << 8) | byte;
-  }
-  return rgb;
 }
 
 }  // namespace vrx::ui

@@ -10,16 +10,25 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 class Camera;
+class ConstantBuffer;
+class GPUBuffer;
+class Material;
 class MaterialInstance;
+class Mesh;
+class MeshBatch;
+class MeshInstance;
+class PixelShader;
 class Renderer;
 class TextTable;
 class Texture;
+class VertexShader;
 }  // namespace vrx
 
 namespace vrx::ui {
@@ -37,25 +46,88 @@ struct ItemFactoryEntry {
   ItemCreator create = nullptr;
 };
 
-// The game's set-up of the UI (Initialize): the shader pairs, the default layer and the text
-// defaults the drawing side and the text items read.
-struct ManagerConfig {
-  Array<const char*> shaderNames;  // base names of "<name>_v" / "<name>_p" pairs
-  int32_t defaultLayerCapacity = 1000;
-  TextTable* textTable = nullptr;
-  int32_t referenceSize = 48;
+// The text defaults the text items read, which the game configures once.
+struct TextDefaults {
+  TextTable* textTable = nullptr;  // where text items look their keys up
+  int32_t referenceSize = 48;      // base of the font-size presets
   float defaultShadowOffset[3] = {1.0f, 1.0f, 1.0f};
   float defaultRubyOffset = -7.0f;
   int32_t rubyLetterSize = 14;
-  float iconScale = 1.0f;
+  float iconScale = 1.0f;  // of icons inside texts
   int32_t monoSpaceCellWidth = 44;
   int32_t monoSpaceSwitch = 0;
-  int32_t outlineShaderIndex = -1;
+  int32_t outlineShaderIndex = -1;  // shader of outlined letters; -1 none
   int32_t depthFadeOutlineShaderIndex = -1;
+};
+
+// The game's set-up of the UI (Initialize): the shader pairs, the default layer and the text
+// defaults.
+struct ManagerConfig : TextDefaults {
+  Array<const char*> shaderNames;  // base names of "<name>_v" / "<name>_p" pairs
+  int32_t defaultLayerCapacity = 1000;
 };
 
 // The number of layout groups, each with its fade.
 inline constexpr int32_t kLayoutGroupCount = 32;
+
+// A numbered render layer: the mesh batch into which the items on it submit their meshes each
+// frame. An item's render-layer index is a position in the manager's list of these.
+struct RenderLayer {
+  StaticString<64> name;
+  int32_t id = 0;
+  MeshBatch* batch = nullptr;  // owned
+  uint8_t flag = 0;            // kept for the game; the UI does not read it
+};
+
+// A UI shader pair loaded from "<name>_v" and "<name>_p"; items name it by its position.
+struct ShaderEntry {
+  StaticString<64> name;
+  VertexShader* vertexShader = nullptr;  // one reference of the resource cache
+  PixelShader* pixelShader = nullptr;
+};
+
+// What a UI drawable's material is made of. Keys are compared as their 32 bytes: equal keys share
+// one material instance.
+struct MaterialKey {
+  int32_t shader = 0;      // position in the shader table
+  int32_t blend = 1;       // blend code 0 to 5
+  int32_t addressU = 0;    // sampler address codes: 0 repeat, 2 clamp
+  int32_t addressV = 0;
+  int32_t depthTest = 0;   // 0 or 1
+  int32_t depthWrite = 0;  // 0 or 1
+  Texture* texture = nullptr;  // null: the render device's default texture
+};
+static_assert(sizeof(MaterialKey) == 32, "the material key is compared as 32 bytes");
+
+// A camera whose inverse projection the UI shaders read, with two values handed along with it.
+struct CameraSlot {
+  Camera* camera = nullptr;  // not owned; null when the slot is free
+  float parameters[2] = {1.0f, 1.0f};
+};
+
+// How text items colour letters of a preset number.
+struct TextColorPreset {
+  float letter[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float outline[4] = {};
+  float outlineThickness = 0.0f;
+};
+
+// A texture of icons laid out in square cells, row by row.
+struct IconSlot {
+  Texture* texture = nullptr;  // not owned
+  float cellSize = 0.0f;       // texels
+};
+
+inline constexpr int32_t kTextColorPresetCount = 32;
+inline constexpr int32_t kFontSizePresetCount = 10;
+inline constexpr int32_t kIconSlotCount = 256;
+inline constexpr int32_t kInitialCameraSlots = 8;
+// One element of the camera buffer: the transposed inverse projection and the two parameters.
+inline constexpr uint32_t kCameraBufferStride = 72;
+// Where DrawRenderLayer binds what the UI shaders read besides the instances.
+inline constexpr uint32_t kUIConstantSlot = 4;       // pixel-shader constant buffer
+inline constexpr uint32_t kCameraBufferSlot = 2;     // vertex-shader resource
+inline constexpr uint32_t kSceneDepthSlot = 1;       // pixel-shader resource
 
 class Manager : public Singleton<Manager> {
  public:
@@ -70,11 +142,15 @@ class Manager : public Singleton<Manager> {
 
   MouseDispatcher* GetMouseDispatcher() const { return mouseDispatcher; }
 
-  // The game's one-time set-up: the framework's item kinds, then the initialised flag. Returns
-  // the default material instance, which the drawing side provides (null until it is built).
+  // The game's one-time set-up: the framework's item kinds, render layer 0 "default", the shader
+  // table (a name whose pair is incomplete is skipped, so the names after it move up), the two
+  // plane meshes, the text defaults and font-size presets, then the default material (shader 0,
+  // alpha blending, no texture), whose reference is kept until Finalize and which is returned.
   MaterialInstance* Initialize(const ManagerConfig& config);
   // The game's UI manager ends the UI: the released layouts, the templates (one still shared by
-  // live instances ends with its last instance) and the preset layouts are destroyed.
+  // live instances ends with its last instance) and the preset layouts are destroyed; then the
+  // render layers, cached materials and plane meshes go to the render device's deferred release,
+  // the shaders back to the resource cache, and the camera and UI constant buffers are deleted.
   void Finalize();
   bool IsInitialized() const { return initialized_; }
 
@@ -127,13 +203,62 @@ class Manager : public Singleton<Manager> {
   // neither hidden nor paused, and advances the clip players and item trees of the visible ones.
   void Update(float dt);
 
-  // The start of each frame's drawing side, under the render lock: destroys the layouts released
-  // since the last frame.
+  // Once per frame on the render thread, under the lock, before any layer is drawn: destroys the
+  // released layouts, grows and writes the camera buffer, clears every layer's batch, lets the
+  // shown live layouts (visible, alpha above 0, no hidden group) submit their items with depths
+  // counted down per layer in mode 0, uploads every batch and writes the UI constant (the HDR
+  // brightness scale for UI while HDR output is on, else 1).
   void PrepareRender(Renderer* renderer);
-  // Gathers the shown items on a render layer (id) of the visible live layouts whose groups are
-  // not hidden, in update order, and returns how many there are. The item kinds' renderers come
-  // with the UI renderers: until then nothing reaches the renderer.
-  uint32_t DrawRenderLayer(Renderer* renderer, int32_t layerId);
+  // Binds the UI constants (pixel constant buffer 4), the camera buffer (vertex resource 2) and
+  // the scene-depth texture (pixel resource 1), draws the batch of the first layer with the id and
+  // unbinds the three. Nothing for an id no layer has. Takes no lock.
+  void DrawRenderLayer(Renderer* renderer, int32_t layerId);
+
+  // Appends a layer whose batch holds `capacity` instances; false when the id is taken. The name
+  // keeps 63 characters.
+  bool AddRenderLayer(int32_t layerId, const char* name, int32_t capacity, uint8_t flag);
+  // The position of the first layer with the id; -1 when there is none.
+  int32_t FindRenderLayerIndex(int32_t layerId) const;
+  const Array<RenderLayer>& GetRenderLayers() const { return renderLayers_; }
+  const Array<ShaderEntry>& GetShaderTable() const { return shaders_; }
+
+  // The shared material instance of the key, one more reference; null when the shader table is
+  // empty or the key's shader is not in it.
+  MaterialInstance* AcquireMaterial(const MaterialKey& key);
+  // One reference less; the last hands instance and material to the render device's deferred
+  // release. An instance the cache does not hold is ignored.
+  void ReleaseMaterial(MaterialInstance* instance);
+  // How many materials the cache holds.
+  uint32_t GetMaterialCount() const;
+  // A new instance of plane mesh 0 (corners ±0.5, texture coordinates 0 to 1) or 1 (corners ±1,
+  // coordinates -0.5 to 1.5), owned by the caller; null for another index or before Initialize.
+  MeshInstance* CreateMeshInstance(int32_t index);
+
+  // The camera's slot (1 or more): the one it holds already (its parameters updated), else the
+  // first free one, else a new one. 0 for no camera.
+  int32_t RegisterCamera(Camera* camera, float parameter0, float parameter1);
+  // Frees every slot from 1 on that holds the camera; the parameters stay.
+  void UnregisterCamera(const Camera* camera);
+  // Slot 0 and the default camera (mode-2 layouts without a camera of their own use it).
+  void SetDefaultCamera(Camera* camera, float parameter0, float parameter1);
+  CameraSlot GetCameraSlot(int32_t index) const;
+  uint32_t GetCameraSlotCount() const;
+  GPUBuffer* GetCameraBuffer() const { return cameraBuffer_; }
+  ConstantBuffer* GetUIConstantBuffer() const { return uiConstants_; }
+
+  // The texel rectangle (u, v, w, h) of icon number `index` in icon slot 0: cells of the slot's
+  // size row by row; a width or height of 0 or less is the cell size. (0, 0, 0, 0) without a
+  // texture, for a cell size of 0 or less, a texture narrower than a cell or a negative index.
+  vmath::Vector4 GetIconCell(int32_t index, float width, float height) const;
+  // A slot outside 0..255 logs kMessageIconSlotOver; the getter then answers no texture.
+  void SetIconSlot(int32_t index, Texture* texture, float cellSize);
+  IconSlot GetIconSlot(int32_t index) const;
+  // Presets outside 0..9 log kMessageFontSizePresetOver; the setter changes nothing, the getter
+  // answers preset 0. A negative size is stored as 0.
+  void SetFontSizePreset(int32_t index, int32_t size);
+  int32_t GetFontSizePreset(int32_t index) const;
+  // A preset outside 0..31 logs kMessageTextColorPresetOver and answers preset 0.
+  const TextColorPreset& GetTextColorPreset(int32_t index) const;
 
   // The live layouts in creation order: the update order.
   Array<Layout*> layouts;
@@ -156,17 +281,22 @@ class Manager : public Singleton<Manager> {
   vmath::Vector3 worldToLayoutScale{100.0f, -100.0f, 100.0f};
   // The scene camera of mode-2 layouts without one of their own; not owned, null when none.
   Camera* defaultCamera = nullptr;
-  // The auxiliary texture UI materials may sample (the scene's depth, or the white texture the
-  // application sets while the field draws); not owned, null when none.
+  // The scene-depth texture bound as pixel resource 1 while a layer is drawn (the scene renderer
+  // sets the scene's depth around its UI layer, the application the white texture while the field
+  // draws); not owned, null when none.
   Texture* auxiliaryTexture = nullptr;
 
-  // The text colour presets (red, green, blue, 0..1) that colour tags and speakers name by
-  // number; white until the UI framework's settings fill them.
-  static constexpr int32_t kTextColorPresetCount = 32;
-  float textColorPresets[kTextColorPresetCount][3];
-  // Preset `preset` as 0xRRGGBB, each channel times 255 truncated. A preset of 32 or more logs
-  // kMessageTextColorPresetOver and gives preset 0; a negative one gives 0 (the default colour).
+  // The text colour presets that colour tags, speakers and text items name by number; white
+  // letters without outline until the game fills them.
+  TextColorPreset textColorPresets[kTextColorPresetCount];
+  // The letter colour of a preset as 0xRRGGBB, each channel times 255 truncated (as
+  // GetTextColorPreset picks the preset).
   uint32_t GetTextColorRGB(int32_t preset) const;
+
+  // Set by the constructor, then from the configuration by Initialize.
+  TextDefaults textDefaults;
+  float lettersPerSecond = 20.0f;
+  float defaultSpeedFactor = 1.0f;
 
  private:
   Layout* FindTemplate(int32_t id) const;
@@ -175,15 +305,49 @@ class Manager : public Singleton<Manager> {
   // Destroys a template now, or marks it to end with its last instance.
   void RetireTemplate(Layout* layout);
 
+  struct MaterialEntry {
+    int32_t references = 0;
+    Material* material = nullptr;          // owned
+    MaterialInstance* instance = nullptr;  // owned
+    MaterialKey key;
+  };
+
+  // The text defaults and the font-size presets from their reference size.
+  void ApplyTextDefaults(const TextDefaults& defaults);
+  void LoadShaders(const Array<const char*>& names);
+  // The render side of Finalize.
+  void ReleaseRenderResources();
+  // Steps 2 and 7 of PrepareRender.
+  void WriteCameraBuffer(Renderer* renderer);
+  void WriteUIConstants(Renderer* renderer);
+
   Array<ItemFactoryEntry> factory_;
+  Array<ShaderEntry> shaders_;
+  Array<RenderLayer> renderLayers_;
   Array<Layout*> templates_;
   Array<Layout*> released_;
   Array<Layout*> presets_;
+  Array<MaterialEntry> materials_;
+  Array<CameraSlot> cameraSlots_;
+  int32_t fontSizePresets_[kFontSizePresetCount] = {};
+  // What the camera buffer holds, 18 floats a slot: slots without a camera keep their rows.
+  Array<float> cameraRows_;
+  GPUBuffer* cameraBuffer_ = nullptr;
+  uint32_t cameraBufferElements_ = 0;
+  Mesh* planeMeshes_[2] = {};
+  IconSlot iconSlots_[kIconSlotCount];
+  ConstantBuffer* uiConstants_ = nullptr;
+  // The default material's reference, held until Finalize.
+  MaterialInstance* defaultMaterial_ = nullptr;
+  // One counter per render layer, reused every frame.
+  Array<float> depthCounters_;
   bool initialized_ = false;
   // Guards the layout lists; recursive because layout building creates items through the factory.
   mutable plat::RecursiveMutex mutex_;
 };
 
 inline constexpr char kMessageTextColorPresetOver[] = "文字色番号がプリセットの最大数を超えています (%d)";
+inline constexpr char kMessageFontSizePresetOver[] = "文字サイズ番号がプリセットの最大数を超えています (%d)";
+inline constexpr char kMessageIconSlotOver[] = "アイコンテクスチャのインデックスが範囲外です(%d/%d)";
 
 }  // namespace vrx::ui

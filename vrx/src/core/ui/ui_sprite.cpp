@@ -4,9 +4,14 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
+#include "core/ui/ui_json.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
 
 namespace vrx::ui {
 namespace {
@@ -26,50 +31,224 @@ Vector2 RescaledTexelScale(const Texture& shown, int32_t declaredWidth, int32_t 
                  static_cast<float>(declaredHeight) / static_cast<float>(desc.height) * declaredScale.y);
 }
 
+void ReleaseTextureReference(Texture* texture) {
+  if (texture == nullptr) return;
+  if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Release(texture);
+}
+
 }  // namespace
 
-Sprite::Sprite() = default;
+vmath::Vector3 PivotOffset(int32_t pivot, float w, float h) {
+  const float x = w * 0.5f;
+  const float y = h * 0.5f;
+  switch (pivot) {
+    case 0: return vmath::Vector3(x, y, 0.0f);
+    case 1: return vmath::Vector3(-x, y, 0.0f);
+    case 2: return vmath::Vector3(x, -y, 0.0f);
+    case 3: return vmath::Vector3(-x, -y, 0.0f);
+    case 4: return vmath::Vector3(x, 0.0f, 0.0f);
+    case 5: return vmath::Vector3(-x, 0.0f, 0.0f);
+    case 6: return vmath::Vector3(0.0f, y, 0.0f);
+    case 7: return vmath::Vector3(0.0f, -y, 0.0f);
+    default: return vmath::Vector3(0.0f, 0.0f, 0.0f);
+  }
+}
+
+Sprite::Sprite() {
+  textureScale.Set(Vector2(1.0f, 1.0f));
+  if (Manager* manager = Manager::GetInstance()) {
+    meshInstance_ = manager->CreateMeshInstance(0);
+    if (meshInstance_ != nullptr) meshInstance_->SetWorldMatrix(&drawMatrix);
+  }
+  UpdateMaterial();
+}
 
 Sprite::Sprite(const Sprite& other)
     : Item(other),
+      drawMatrix(other.drawMatrix),
       textureRect(other.textureRect),
       width(other.width),
       height(other.height),
+      textureScale(other.textureScale),
       textureScroll(other.textureScroll),
+      mono(other.mono),
+      pivot(other.pivot),
+      shader(other.shader),
+      spriteFlags(other.spriteFlags),
+      blend(other.blend),
       texture(other.texture),
       declaredTextureWidth(other.declaredTextureWidth),
       declaredTextureHeight(other.declaredTextureHeight),
       declaredTexelScale(other.declaredTexelScale),
-      effectiveTexelScale(other.effectiveTexelScale) {}
+      effectiveTexelScale(other.effectiveTexelScale) {
+  // A reference of its own, so that the template's end (its layout unregistered) never leaves the
+  // copy showing a freed texture. Textures the cache does not know (set by code) are not counted.
+  if (texture != nullptr) {
+    ResourceCache* cache = ResourceCache::GetInstance();
+    textureReferenced_ = cache != nullptr && cache->AddRef(texture);
+  }
+  const Manager* manager = Manager::GetInstance();
+  if (other.meshInstance_ != nullptr && manager != nullptr) {
+    meshInstance_ = new (std::nothrow) MeshInstance(other.meshInstance_->GetMesh(), nullptr, nullptr, 0);
+    if (meshInstance_ != nullptr) {
+      meshInstance_->SetWorldMatrix(&drawMatrix);
+      meshInstance_->addColor = other.meshInstance_->addColor;
+    }
+  }
+}
 
-Sprite::~Sprite() { ReleaseOwnedTexture(); }
+Sprite::~Sprite() {
+  if (Manager* manager = Manager::GetInstance()) manager->ReleaseMaterial(material_);
+  material_ = nullptr;
+  ReleaseGraphicsResource(meshInstance_);
+  meshInstance_ = nullptr;
+  ReleaseHeldTexture();
+}
 
-void Sprite::OnUpdate(float dt, Layout*) { textureScroll.Update(dt); }
+Vector2 Sprite::GetDrawnSize() const {
+  if ((spriteFlags & kSpriteFlagSizeFromRect) == 0) return Vector2(width, height);
+  return Vector2(width * textureScale.current.x, height * textureScale.current.y);
+}
+
+vmath::Matrix4 Sprite::GetPivotMatrix() const {
+  const Vector2 size = GetDrawnSize();
+  return vmath::Matrix4::Translation(PivotOffset(pivot, size.x, size.y));
+}
+
+void Sprite::GetLocalRect(vmath::Vector3* min, vmath::Vector3* max, vmath::Matrix4* matrix) const {
+  const Vector2 size = GetDrawnSize();
+  *min = vmath::Vector3(-0.5f * size.x, -0.5f * size.y, 0.0f);
+  *max = vmath::Vector3(0.5f * size.x, 0.5f * size.y, 0.0f);
+  *matrix = worldMatrix * GetPivotMatrix();
+}
+
+void Sprite::OnUpdate(float dt, Layout* layout) {
+  textureScale.Update(dt);
+  textureScroll.Update(dt);
+  mono.Update(dt);
+  if ((spriteFlags & kSpriteFlagSizeFromRect) != 0) {
+    width = textureRect.z;
+    height = textureRect.w;
+  }
+  const Vector2 size = GetDrawnSize();
+  const vmath::Matrix4 scaling = vmath::Matrix4::Scale(vmath::Vector3(size.x, size.y, 1.0f));
+  // The row-vector order scale x pivot x world x view-projection, written for column vectors.
+  const vmath::Matrix4 placed = worldMatrix * GetPivotMatrix() * scaling;
+  drawMatrix = layout != nullptr ? layout->viewProjection * placed : placed;
+  UpdateInstanceValues();
+}
+
+void Sprite::UpdateInstanceValues() {
+  if (meshInstance_ == nullptr) return;
+  if (texture != nullptr) {
+    const TextureDesc& desc = texture->GetDesc();
+    const float texelsU = static_cast<float>(desc.width) * effectiveTexelScale.x;
+    const float texelsV = static_cast<float>(desc.height) * effectiveTexelScale.y;
+    // A texture without size (or a texel scale of 0) keeps the transform it had.
+    if (texelsU != 0.0f && texelsV != 0.0f) {
+      float su = textureScale.current.x * textureRect.z;
+      float ou = su * textureScroll.current.x + textureRect.x;
+      if ((spriteFlags & kSpriteFlagMirrorU) != 0) {
+        ou += textureRect.z;
+        su = -su;
+      }
+      float sv = textureScale.current.y * textureRect.w;
+      float ov = sv * textureScroll.current.y + textureRect.y;
+      if ((spriteFlags & kSpriteFlagMirrorV) != 0) {
+        ov += textureRect.w;
+        sv = -sv;
+      }
+      meshInstance_->addColor = vmath::Vector4(ou / texelsU, ov / texelsV, su / texelsU, sv / texelsV);
+    }
+  }
+  meshInstance_->color = vmath::Vector4(worldColor, worldAlpha);
+  meshInstance_->shadingA =
+      vmath::Vector4(-1.0f, depthFadeStart, depthFadeWidth > 0.0f ? 1.0f / depthFadeWidth : 0.0f, mono.current);
+  meshInstance_->shadingB = worldSpecular;
+}
+
+void Sprite::UpdateDepth(RenderContext& context) {
+  Item::UpdateDepth(context);
+  if (IsHidden() || updated == 0 || !(worldAlpha > 0.0f)) return;
+  if (meshInstance_ == nullptr || material_ == nullptr) return;
+  const int32_t slot = context.layout != nullptr ? context.layout->cameraSlot : 0;
+  meshInstance_->shadingId = static_cast<int32_t>(static_cast<uint32_t>(slot) +
+                                                  (blend == kBlendScreen ? kCameraSlotScreenBlend : 0u));
+  meshInstance_->sortDepth = sortDepth;
+  if (!meshInstance_->visible || context.renderLayers == nullptr || renderLayerIndex < 0 ||
+      static_cast<uint64_t>(renderLayerIndex) >= context.renderLayers->GetCount()) {
+    return;
+  }
+  MeshBatch* batch = (*context.renderLayers)[static_cast<uint64_t>(renderLayerIndex)].batch;
+  if (batch == nullptr) return;
+  MeshBatch::MeshInstanceHolder holder;
+  holder.meshInstance = meshInstance_;
+  batch->AddInstance(holder);
+}
+
+void Sprite::UpdateMaterial() {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return;
+  MaterialKey key;
+  key.shader = shader;
+  key.blend = blend;
+  key.addressU = (spriteFlags & kSpriteFlagClampU) != 0 ? 2 : 0;
+  key.addressV = (spriteFlags & kSpriteFlagClampV) != 0 ? 2 : 0;
+  key.depthTest = GetInheritedMaterialFlag() != 0 ? 1 : 0;
+  key.depthWrite = 0;
+  key.texture = texture;
+  MaterialInstance* acquired = manager->AcquireMaterial(key);
+  if (meshInstance_ != nullptr) {
+    for (MeshPartInstance* part : meshInstance_->GetPartInstances()) part->SetOverrideMaterialInstance(acquired);
+  }
+  manager->ReleaseMaterial(material_);
+  material_ = acquired;
+}
+
+void Sprite::SetAnimationValue(uint32_t target, const float value[4]) {
+  switch (target) {
+    case kTargetTextureRect:
+      textureRect = vmath::Vector4(value[0], value[1], value[2], value[3]);
+      return;
+    case kTargetMono:
+      mono.Set(value[0]);
+      return;
+    case kTargetTextureScale:
+      textureScale.Set(Vector2(value[0], value[1]));
+      return;
+    default:
+      Item::SetAnimationValue(target, value);
+      return;
+  }
+}
 
 void Sprite::ReadProperties(const JSON& node) {
   Item::ReadProperties(node);
-  const JSON textureKey = node.impl != nullptr ? node.impl->Find(node, "tex") : JSON{};
-  if (textureKey.IsValid()) {
-    const char* text = textureKey.impl->GetString(textureKey);
-    textureName = text != nullptr ? text : "";
-  }
+  if (const char* text = ReadText(node, "tex")) textureName = text;
   declaredTextureWidth = JSON::GetInt(node, "tex_w", 0);
   declaredTextureHeight = JSON::GetInt(node, "tex_h", 0);
   declaredTexelScale = Vector2(JSON::GetFloat(node, "tex_sw", 1.0f), JSON::GetFloat(node, "tex_sh", 1.0f));
   effectiveTexelScale = declaredTexelScale;
-  width = JSON::GetFloat(node, "width", 0.0f);
   height = JSON::GetFloat(node, "height", 0.0f);
-  const JSON rect = node.impl != nullptr ? node.impl->Find(node, "uv") : JSON{};
+  width = JSON::GetFloat(node, "width", 0.0f);
+  pivot = JSON::GetInt(node, "pivot", 0);
+  shader = JSON::GetInt(node, "shader", 0);
+  spriteFlags = static_cast<uint32_t>(JSON::GetInt(node, "sprite_flag", 0));
+  blend = JSON::GetInt(node, "blend", 1);
+  mono.Set(JSON::GetFloat(node, "mono", 0.0f));
+  textureScale.Set(Vector2(JSON::GetFloat(node, "uv_scale_x", 1.0f), JSON::GetFloat(node, "uv_scale_y", 1.0f)));
+  const JSON rect = FindMember(node, "uv");
   if (rect.IsValid()) {
     textureRect = vmath::Vector4(JSON::GetFloat(rect, "x", 0.0f), JSON::GetFloat(rect, "y", 0.0f),
                                  JSON::GetFloat(rect, "z", 0.0f), JSON::GetFloat(rect, "w", 0.0f));
   }
 
   if (textureName.GetLength() == 0 || skipResources != 0) return;
-  ReleaseOwnedTexture();
+  ReleaseHeldTexture();
   ResourceCache* cache = ResourceCache::GetInstance();
   texture = cache != nullptr ? cache->LoadTexture(textureName.CStr(), 0) : nullptr;
   textureOwned = true;
+  textureReferenced_ = texture != nullptr;
   if (texture == nullptr) return;
   const TextureDesc& desc = texture->GetDesc();
   if (declaredTextureWidth == 0) declaredTextureWidth = static_cast<int32_t>(desc.width);
@@ -81,15 +260,40 @@ void Sprite::ReadProperties(const JSON& node) {
   }
 }
 
+void Sprite::WriteProperties(JSONImpl& writer) const {
+  Item::WriteProperties(writer);
+  writer.WriteString("tex", textureName.CStr());
+  if (texture != nullptr) {
+    writer.WriteInt("tex_w", static_cast<int32_t>(texture->GetDesc().width));
+    writer.WriteInt("tex_h", static_cast<int32_t>(texture->GetDesc().height));
+  }
+  writer.WriteFloat("tex_sw", effectiveTexelScale.x);
+  writer.WriteFloat("tex_sh", effectiveTexelScale.y);
+  writer.WriteFloat("width", width);
+  writer.WriteFloat("height", height);
+  writer.WriteInt("pivot", pivot);
+  writer.WriteInt("shader", shader);
+  writer.WriteInt("sprite_flag", static_cast<int32_t>(spriteFlags));
+  writer.WriteInt("blend", blend);
+  writer.WriteFloat("mono", mono.current);
+  writer.WriteFloat("uv_scale_x", textureScale.current.x);
+  writer.WriteFloat("uv_scale_y", textureScale.current.y);
+  writer.BeginObject("uv");
+  writer.WriteFloat("x", textureRect.x);
+  writer.WriteFloat("y", textureRect.y);
+  writer.WriteFloat("z", textureRect.z);
+  writer.WriteFloat("w", textureRect.w);
+  writer.EndObject();
+}
+
 void Sprite::SetTexture(Texture* newTexture, bool rescale) {
   if (newTexture == nullptr) {
     VRX_LOG(2, "UI: SetTexture(nullptr)ではなく、ClearTextureを使ってください");
     ClearTexture();
     return;
   }
-  ReleaseOwnedTexture();
+  ReleaseHeldTexture();
   texture = newTexture;
-  textureOwned = false;
   if (rescale && declaredTextureWidth != 0 && declaredTextureHeight != 0) {
     effectiveTexelScale =
         RescaledTexelScale(*texture, declaredTextureWidth, declaredTextureHeight, declaredTexelScale);
@@ -98,18 +302,29 @@ void Sprite::SetTexture(Texture* newTexture, bool rescale) {
 }
 
 void Sprite::ClearTexture() {
-  ReleaseOwnedTexture();
+  ReleaseHeldTexture();
   texture = DefaultTexture();
-  textureOwned = false;
   UpdateMaterial();
 }
 
-void Sprite::ReleaseOwnedTexture() {
-  if (textureOwned && texture != nullptr) {
-    if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Release(texture);
+void Sprite::SetIcon(uint32_t index, float iconWidth, float iconHeight) {
+  const Manager* manager = Manager::GetInstance();
+  const IconSlot slot = manager != nullptr ? manager->GetIconSlot(0) : IconSlot{};
+  SetTexture(slot.texture, true);
+  if (slot.texture == nullptr || manager == nullptr) {
+    textureRect = vmath::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    return;
   }
+  // Indices beyond the int range name no cell.
+  const int32_t cell = index > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(index);
+  textureRect = manager->GetIconCell(cell, iconWidth, iconHeight);
+}
+
+void Sprite::ReleaseHeldTexture() {
+  if (textureReferenced_) ReleaseTextureReference(texture);
   texture = nullptr;
   textureOwned = false;
+  textureReferenced_ = false;
 }
 
 Item* CreateSprite(const Item* source) {

@@ -5,6 +5,12 @@
 
 namespace vrx::vfx {
 
+float Emitter::GetAlpha(float ambientAlpha) const {
+  const float product = alpha * fadeAlpha;
+  if (!(ambientWeight > 0.0f)) return product;
+  return product + (product * ambientAlpha - product) * ambientWeight;
+}
+
 void Particle::FireEndEvents(Particle* particle, const collision::HitResult* hit) {
   if (particle == nullptr || particle->endEventsFired) return;
   particle->endEventsFired = true;

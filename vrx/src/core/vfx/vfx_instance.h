@@ -3,7 +3,8 @@
 // transform it follows, and the step the effect manager gives it each frame (with its catch-up).
 // Instances come from the effect manager's pool, or are added to its live list by their owner.
 // Emitters and particles (some carrying a collider the scene's collision pass walks) arrive with
-// the effect subsystem; until then a pooled instance keeps its settings and spawns nothing.
+// the effect subsystem; until then a pooled instance keeps its settings and spawns nothing, and
+// an emitter holds only what its owner sets.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 namespace vrx {
 class Collider;
+class SceneElementsAccumulator;
 namespace collision {
 struct HitResult;
 }  // namespace collision
@@ -66,10 +68,29 @@ class Particle {
   bool endedByHit = false;
 };
 
+// The drawing part of an emitter: it adds its draws to a frame's accumulator, at the emitter's
+// alpha of that frame.
+class RenderModule {
+ public:
+  virtual ~RenderModule() = default;
+  virtual void Accumulate(SceneElementsAccumulator* accumulator, float alpha) = 0;
+};
+
 class Emitter {
  public:
+  static constexpr uint32_t kFlagHidden = 0x20000;
+
+  // alpha x fadeAlpha, dimmed towards the effect ambient alpha s by the ambient weight w
+  // (alpha + (alpha s - alpha) w) when w is above 0.
+  float GetAlpha(float ambientAlpha) const;
+
   Instance* instance = nullptr;
   Array<Particle*> particles;  // not owned
+  uint32_t flags = 0;
+  float alpha = 1.0f;
+  float fadeAlpha = 1.0f;
+  float ambientWeight = 0.0f;  // from the emitter's data
+  Array<RenderModule*> renderModules;  // not owned
 };
 
 class Instance {

@@ -107,6 +107,8 @@ void Manager::Update(Renderer*) {}
 
 void Manager::RenderLayer(Renderer*, int32_t) {}
 
+void Manager::UpdateGpuParticles(Renderer*) {}
+
 bool Manager::AddInstance(Instance* instance) {
   if (instance == nullptr) return false;
   const uint64_t count = instances_.GetCount();

@@ -2,8 +2,8 @@
 // application creates it in its constructor and destroys it in its destructor; the game
 // configures it at its initialisation (shaders, capacities, render layers, camera slots,
 // collision groups, sound categories) and finalises it at shut-down. Effect data and instances
-// arrive with the effect subsystem; until then no instance exists, so the per-frame update and
-// the layer rendering have nothing to step or draw.
+// arrive with the effect subsystem; until then no instance exists, so the per-frame update, the
+// GPU particles and the layer rendering have nothing to step or draw.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 namespace vrx {
 class Camera;
 class Renderer;
+class Texture;
 }  // namespace vrx
 
 namespace vrx::vfx {
@@ -83,6 +84,8 @@ class Manager : public Singleton<Manager> {
   void Update(Renderer* renderer);
   // Draws the live instances of a registered render layer.
   void RenderLayer(Renderer* renderer, int32_t layerId);
+  // Steps the GPU particles of the live instances, which read the scene textures below.
+  void UpdateGpuParticles(Renderer* renderer);
 
   const NamedId* FindRenderLayer(int32_t id) const;
   uint32_t GetRenderLayerCount() const { return renderLayerCount_; }
@@ -140,6 +143,12 @@ class Manager : public Singleton<Manager> {
   // The effect ambient colour (r, g, b, a); the root scene writes its environment's value every
   // frame.
   float ambientColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  // What effect shaders sample of the scene (depth and G-buffer images) and the sampler states
+  // they sample with; the scene renderer sets them around each draw and clears them after. Not
+  // owned.
+  static constexpr uint32_t kSceneTextureCount = 3;
+  Texture* sceneTextures[kSceneTextureCount] = {};
+  uint32_t sceneSamplers[kSceneTextureCount] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
   uint32_t renderWidth = 0;
   uint32_t renderHeight = 0;

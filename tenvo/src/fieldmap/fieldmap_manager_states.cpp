@@ -1,0 +1,84 @@
+// The field map manager's play states and the waits of its stack: the title backdrop, field play,
+// the party down and game over, the loading cancel and the grid wait. The menus' states are in
+// fieldmap_manager_menus.cpp, the loading-thread job states in fieldmap_manager_changes.cpp and
+// fieldmap_party_apply.cpp.
+#include "chara/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "core/ui/ui_manager.h"
+#include "event_kind_link.h"
+#include "fieldmap/fieldmap_manager.h"
+#include "loading_thread.h"
+#include "scenario_flags.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+// The title hides the UI groups of bit 0x20.
+constexpr uint32_t kTitleHiddenGroups = 0x20;
+// The party is down this long before the game is over.
+constexpr float kPartyDownSeconds = 2.0f;
+// The loading-thread group the map change cancels: the charas' delayed loads.
+constexpr uint32_t kDelayLoadJobGroup = 2;
+
+}  // namespace
+
+void Manager::StateTitle(Manager* self, const UpdateContext& context) {
+  if (self->IsFirstFrame()) {
+    // The menu background and the screen bars come with the title menu.
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kTitleHiddenGroups;
+    return;
+  }
+  // The title menu's own states and its choices come with the title screen.
+  if (scenario::GetFlag(Manager::kFlagCharasPaused)) return;
+  const float dt = context.steps[UpdateContext::kFieldStep];
+  plat::ScopedLock lock(self->charaListLock);
+  for (chara::Actor* chara : self->charas) {
+    const uint32_t flags = chara->GetFlags();
+    if ((flags & vrx::kActorUpdate) != 0 && (flags & vrx::kActorNoUpdate) == 0) chara->UpdateStates(dt);
+  }
+}
+
+void Manager::StateField(Manager* self, const UpdateContext& context) {
+  const float dt = context.steps[UpdateContext::kFieldStep];
+  if (eventlink::CurrentKind() == 0) {
+    // The event boxes' touch tests come with the event boxes.
+    if (self->busy != 0) return;
+    // The player controller, the followers, the interaction targets, the battle manager's field
+    // update and the charas' battle objects come with the field characters and the battle.
+  }
+  // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
+  if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
+  self->UpdateCharasSerial(dt);
+}
+
+void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
+  if (self->IsFirstFrame() && self->player.controlledChara != nullptr) self->player.controlEnabled = 0;
+  // The player controller, the followers and the battle manager's field update come with the
+  // field characters and the battle.
+  if (eventlink::CurrentKind() == 0 && self->busy != 0) return;
+  const float dt = context.steps[UpdateContext::kFieldStep];
+  self->UpdateCharasSerial(dt);
+  self->stateMachine.stateCounter += dt;
+  if (self->stateMachine.stateCounter > kPartyDownSeconds) self->stateMachine.ChangeState(kStateGameOver);
+}
+
+void Manager::StateGameOver(Manager* self, const UpdateContext&) {
+  if (self->IsFirstFrame()) VRX_LOG(3, kMessageNotBuilt, "the battle manager's game-over sequence");
+}
+
+void Manager::StateCancelLoading(Manager* self, const UpdateContext&) {
+  LoadingThread* loading = LoadingThread::GetInstance();
+  if (loading == nullptr) {
+    self->stateMachine.PopState();
+    return;
+  }
+  if (self->IsFirstFrame()) loading->CancelGroup(kDelayLoadJobGroup);
+  if (loading->IsGroupDone(kDelayLoadJobGroup)) self->stateMachine.PopState();
+}
+
+void Manager::StateWaitGrids(Manager* self, const UpdateContext&) {
+  // The renderer's per-frame shadow limits come with the render hooks.
+  if (self->UpdateLoadGridWait()) self->stateMachine.PopState();
+}
+
+}  // namespace tenvo::fieldmap

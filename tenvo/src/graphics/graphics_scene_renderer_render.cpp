@@ -1,0 +1,296 @@
+// The scene renderer's frame: its passes in their fixed order over the current and spare colour
+// targets, and the frame of a field that does not draw.
+#include <utility>
+
+#include "core/graphics/render_device.h"
+#include "core/graphics/renderer.h"
+#include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_manager.h"
+#include "graphics/graphics_mesh_instance.h"
+#include "graphics/graphics_negaposi_renderer.h"
+#include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_scene_renderer.h"
+
+namespace tenvo::graphics {
+namespace {
+
+namespace sp = scene_pass;
+
+constexpr int32_t kUiSceneLayer = 10;
+constexpr int32_t kEffectLayerPreTransparent = 40;
+constexpr int32_t kEffectLayerTransparent = 0;
+constexpr int32_t kEffectLayerAfterTransparent = 10;
+constexpr int32_t kEffectLayerLast = 30;
+constexpr uint32_t kGBufferTargets = 4;
+
+bool SameSize(vrx::RenderTarget* target, uint32_t width, uint32_t height) {
+  const vrx::Texture* texture = sp::TextureOf(target);
+  return texture != nullptr && texture->GetDesc().width == width && texture->GetDesc().height == height;
+}
+
+int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(static_cast<float>(size) * scale); }
+
+}  // namespace
+
+vrx::RenderTarget* SceneRenderer::Acquire(sp::PooledTargets& frame, uint32_t format, uint32_t width, uint32_t height,
+                                          bool depth) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || frame.count >= sp::PooledTargets::kCapacity) return nullptr;
+  PooledRenderTarget* entry =
+      manager->AcquireRenderTarget(static_cast<int32_t>(format), static_cast<int32_t>(width),
+                                   static_cast<int32_t>(height), depth);
+  if (entry == nullptr) return nullptr;
+  frame.entries[frame.count++] = entry;
+  return entry->target;
+}
+
+void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, vrx::RenderTarget* destination) {
+  const vrx::Texture* to = sp::TextureOf(destination);
+  Manager* manager = Manager::GetInstance();
+  if (to == nullptr || source == nullptr || manager == nullptr) return;
+  // The colour target the copy binds beside the depth is given back right after it.
+  sp::PooledTargets temporary;
+  vrx::Renderer::DepthCopyPass pass;
+  pass.color = Acquire(temporary, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), to->GetDesc().width,
+                       to->GetDesc().height, false);
+  pass.vertexShader = manager->vertexShaders[0];
+  pass.sameWidth = manager->pixelShaders[Manager::kPostDepthCopy];
+  pass.downsample = manager->pixelShaders[Manager::kPostDepthCopyDownsample];
+  pass.depthState = depthAlwaysState_;
+  renderer->CopyDepth(quad_, source, destination, view_.renderScaleX, view_.renderScaleY, pass);
+}
+
+void SceneRenderer::Render(vrx::Renderer* renderer) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (renderer == nullptr || device == nullptr || !initialized_) return;
+  vrx::ScopedMarker frameMarker(renderer, "SceneRenderer::Render");
+  sp::PooledTargets frame;
+  const uint32_t width = renderWidth_;
+  const uint32_t height = renderHeight_;
+  const float scaleX = view_.renderScaleX;
+  const float scaleY = view_.renderScaleY;
+
+  BindFrameConstants(renderer, frameConstants_);
+  renderer->SetRasterizerState(sp::kRasterizerDefault);
+  renderer->SetPrimitiveTopology(sp::kTriangleList);
+  {
+    vrx::ScopedMarker marker(renderer, "ShadowMap");
+    SetPrePassMark(-1);
+    if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
+      shadow_->Render(renderer, meshBatch_);
+    }
+  }
+
+  // The device's depth buffer serves when it has the view's size; otherwise one of the render size.
+  vrx::RenderTarget* depth = device->GetMainDepthTarget();
+  if (!SameSize(depth, view_.viewWidth, view_.viewHeight)) {
+    depth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
+  }
+  vrx::Texture* depthTexture = sp::TextureOf(depth);
+
+  vrx::RenderTarget* mirror = nullptr;
+  if (hasMirror_ && depth != nullptr) {
+    mirror = Acquire(frame, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), width, height, false);
+    if (mirror != nullptr) RenderMirror(renderer, mirror, depth);
+  }
+  vrx::Texture* mirrorTexture = sp::TextureOf(mirror);
+
+  // The G-buffer: current takes the colour, scene target 0 and two temporaries the rest.
+  vrx::RenderTarget* current = Acquire(frame, sp::Format(vrx::RenderDataFormat::R16G16B16A16_FLOAT), width, height, false);
+  vrx::RenderTarget* spare = Acquire(frame, sp::Format(vrx::RenderDataFormat::R16G16B16A16_FLOAT), width, height, false);
+  vrx::RenderTarget* gbuffer[3] = {
+      Acquire(frame, sp::Format(vrx::RenderDataFormat::R16G16B16A16_UINT), width, height, false),
+      Acquire(frame, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UINT), width, height, false),
+      Acquire(frame, sp::Format(vrx::RenderDataFormat::R16G16_UINT), width, height, false)};
+  if (depth == nullptr || current == nullptr || spare == nullptr || gbuffer[1] == nullptr || gbuffer[2] == nullptr ||
+      sceneTargets_[0] == nullptr) {
+    UnbindCommonResources(renderer);
+    return;
+  }
+  const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (vrx::RenderTarget* cleared : {gbuffer[1], gbuffer[2], sceneTargets_[0]}) renderer->ClearRenderTarget(cleared, zero, 0);
+  renderer->ClearDepthStencil(depth, 0.0f, 0, sp::kClearDepthOnly, 0);
+  renderer->ClearRenderTarget(current, zero, 0);
+  renderer->ClearRenderTarget(spare, zero, 0);
+  renderer->SetDepthStencilState(sp::kDepthTestWrite);
+  vrx::RenderTarget* gbufferTargets[kGBufferTargets] = {current, sceneTargets_[0], gbuffer[1], gbuffer[2]};
+  const auto bindGBuffer = [&] {
+    renderer->SetRenderTargets(kGBufferTargets, gbufferTargets, depth, false, nullptr, 0);
+    renderer->SetViewport(0, 0, static_cast<int32_t>(view_.viewWidth), static_cast<int32_t>(view_.viewHeight));
+  };
+  bindGBuffer();
+  BindCommonResources(renderer, nullptr, nullptr, nullptr, nullptr);
+  // Without a sky the background is grey.
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  renderer->ClearRenderTarget(current, grey, 0);
+
+  BindFrameConstants(renderer, frameConstants_);
+  renderer->SetPSResource(sp::kSlotReflection, Black());
+  if (mirrorTexture != nullptr) renderer->SetPSResource(sp::kSlotMirror, mirrorTexture);
+  renderer->SetDepthStencilState(sp::kDepthTestWrite);
+  bindGBuffer();
+  if ((flags & kFlagZPrePass) != 0) {
+    vrx::ScopedMarker marker(renderer, "ZPrePass");
+    renderer->SetBlendState(sp::kBlendNoColor);
+    SetPrePassMark(0);
+    DrawPassWith(renderer, kDrawPassDepthPrePass);
+    renderer->SetBlendState(sp::kBlendOpaque);
+  }
+  if ((flags & kFlagOpaque) != 0) {
+    vrx::ScopedMarker marker(renderer, "OpaqueNormal");
+    BindCommonResources(renderer, nullptr, mirrorTexture, nullptr, nullptr);
+    DrawPassWith(renderer, kDrawPassOpaque);
+  }
+  SetPrePassMark(-1);
+
+  vrx::RenderTarget* halfDepth =
+      Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width >> 1, height >> 1, true);
+  CopyDepthTo(renderer, depthTexture, halfDepth);
+
+  {
+    vrx::ScopedMarker marker(renderer, "Deferred");
+    vrx::RenderTarget* cascade = shadow_ != nullptr ? shadow_->GetCascadeMap() : nullptr;
+    renderer->SetPSResource(sp::kSlotShadowMap, sp::TextureOf(cascade));
+    renderer->SetPSSampler(kShadowSamplerSlot, shadowSampler_);
+    DeferredLightingInputs in;
+    in.litTarget = spare;
+    in.sceneTarget1 = sceneTargets_[1];
+    in.sceneTarget2 = sceneTargets_[2];
+    in.gbufferColor = sp::TextureOf(current);
+    in.gbuffer[0] = sp::TextureOf(sceneTargets_[0]);
+    in.gbuffer[1] = sp::TextureOf(gbuffer[1]);
+    in.gbuffer[2] = sp::TextureOf(gbuffer[2]);
+    in.depth = depthTexture;
+    in.areaMask = accumulator_.activeTurnArea != nullptr ? accumulator_.activeTurnArea->mask : nullptr;
+    in.mirror = mirrorTexture;
+    in.environment = accumulator_.globalCubemap;
+    RenderDeferredLighting(renderer, in);
+    std::swap(current, spare);
+  }
+
+  vrx::RenderTarget* fullDepth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
+  CopyDepthTo(renderer, depthTexture, fullDepth);
+  vrx::Texture* fullDepthTexture = sp::TextureOf(fullDepth);
+  renderer->SetPSSampler(sp::kSamplerSlotPointClamp, pointClampSampler_);
+
+  if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
+    effects->sceneTextures[0] = fullDepthTexture;
+    effects->sceneTextures[1] = sp::TextureOf(sceneTargets_[0]);
+    effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;
+    effects->UpdateGpuParticles(renderer);
+    effects->sceneTextures[0] = effects->sceneTextures[1] = nullptr;
+  }
+
+  vrx::RenderTarget* transparentTargets[kGBufferTargets] = {spare, gbuffer[0], sceneTargets_[1], sceneTargets_[2]};
+  const auto bindTransparent = [&] {
+    transparentTargets[0] = spare;
+    renderer->SetRenderTargets(kGBufferTargets, transparentTargets, depth, false, nullptr, 0);
+    renderer->SetViewport(0, 0, static_cast<int32_t>(view_.viewWidth), static_cast<int32_t>(view_.viewHeight));
+    renderer->SetDepthStencilState(sp::kDepthTestWrite);
+  };
+  {
+    vrx::ScopedMarker marker(renderer, "Transparent0");
+    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
+                           sp::kSamplerLinear, false);
+    bindTransparent();
+    BindCommonResources(renderer, nullptr, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
+    DrawPassWith(renderer, kDrawPassPreTransparent);
+    RenderEffectLayer(kEffectLayerPreTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
+                      sp::TextureOf(current));
+    DrawPassWith(renderer, kDrawPassTransparent);
+    CopyDepthTo(renderer, depthTexture, fullDepth);
+    std::swap(current, spare);
+  }
+
+  const bool outline = accumulator_.outline != 0;
+  vrx::RenderTarget* outlineSource = nullptr;
+  if (outline) {
+    outlineSource = Acquire(frame, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), width, height, false);
+    renderer->CopyToTarget(quad_, outlineSource, sp::TextureOf(current), true, Scaled(width, scaleX),
+                           Scaled(height, scaleY), sp::kSamplerLinear, false);
+  }
+
+  {
+    vrx::ScopedMarker marker(renderer, "Transparent2");
+    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
+                           sp::kSamplerLinear, false);
+    bindTransparent();
+    BindCommonResources(renderer, nullptr, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
+    DrawPassWith(renderer, kDrawPassPostTransparent);
+    if (outline) {
+      DrawPassWith(renderer, kDrawPassOutlineFirst);
+      DrawPassWith(renderer, kDrawPassOutlineSecond);
+    }
+    RenderEffectLayer(kEffectLayerTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
+                      sp::TextureOf(current));
+    // The result is in spare; current takes the image the last steps of the pass write.
+    if (!outline) {
+      renderer->CopyToTarget(quad_, current, sp::TextureOf(spare), false, Scaled(width, scaleX), Scaled(height, scaleY),
+                             sp::kSamplerLinear, false);
+    }
+    renderer->SetRenderTargets(1, &current, depth, false, nullptr, 0);
+    renderer->SetViewport(0, 0, static_cast<int32_t>(view_.viewWidth), static_cast<int32_t>(view_.viewHeight));
+    if (outline) {
+      Manager* manager = Manager::GetInstance();
+      renderer->SetDepthStencilState(sp::kDepthOff);
+      renderer->SetBlendState(sp::kBlendOpaque);
+      renderer->SetVertexShader(manager != nullptr ? manager->vertexShaders[0] : nullptr, 0);
+      renderer->SetPixelShader(manager != nullptr ? manager->pixelShaders[Manager::kPostRefraction] : nullptr);
+      renderer->SetPSResource(0, sp::TextureOf(spare));
+      renderer->SetPSResource(1, sp::TextureOf(outlineSource));
+      renderer->SetPSResource(2, sp::TextureOf(gbuffer[0]));
+      renderer->SetPSResource(3, sp::TextureOf(sceneTargets_[1]));
+      renderer->SetPSSampler(0, sp::kSamplerPoint);
+      renderer->SetPSSampler(1, sp::kSamplerLinear);
+      renderer->SetVertexBuffer(quad_, sp::kQuadStride, 0);
+      renderer->SetPrimitiveTopology(sp::kTriangleStrip);
+      renderer->Draw(4);
+      for (uint32_t slot = 0; slot < 4; ++slot) renderer->SetPSResource(slot, static_cast<vrx::Texture*>(nullptr));
+    }
+    RenderEffectLayer(kEffectLayerAfterTransparent, renderer, fullDepthTexture, sp::TextureOf(gbuffer[0]),
+                      sp::TextureOf(spare));
+  }
+
+  if (negaPosi_ != nullptr && negaPosi_->IsActive()) {
+    negaPosi_->Render(renderer, sp::TextureOf(current), spare, scaleX, scaleY);
+    std::swap(current, spare);
+  }
+
+  renderer->SetRenderTargets(1, &current, depth, false, nullptr, 0);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(view_.viewWidth), static_cast<int32_t>(view_.viewHeight));
+  RenderEffectLayer(kEffectLayerLast, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]), nullptr);
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    ui->auxiliaryTexture = fullDepthTexture;
+    ui->DrawRenderLayer(device->GetImmediateRenderer(), kUiSceneLayer);
+    ui->auxiliaryTexture = White();
+  }
+
+  // The last copy filters only when it scales. The frame's output is the device's main colour
+  // target, which the framework composes into the window's back buffer after the frame.
+  const bool unscaled = view_.displayWidth == view_.viewWidth && view_.displayHeight == view_.viewHeight;
+  renderer->CopyToTarget(quad_, device->GetMainColorTarget(), sp::TextureOf(current), true,
+                         static_cast<int32_t>(view_.displayWidth), static_cast<int32_t>(view_.displayHeight),
+                         unscaled ? sp::kSamplerPoint : sp::kSamplerLinear, false);
+
+  UnbindCommonResources(renderer);
+  for (uint32_t slot = 0; slot < sp::kPixelResourceSlots; ++slot) {
+    renderer->SetPSResource(slot, static_cast<vrx::Texture*>(nullptr));
+  }
+}
+
+void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (renderer == nullptr || device == nullptr) return;
+  BindFrameConstants(renderer, frameConstants_);
+  renderer->SetRasterizerState(sp::kRasterizerDefault);
+  renderer->SetPrimitiveTopology(sp::kTriangleList);
+  // The screen-capture filter's image replaces the black frame once the filter exists.
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (vrx::RenderTarget* output = device->GetMainColorTarget()) renderer->ClearRenderTarget(output, black, 0);
+  if (vrx::RenderTarget* depth = device->GetMainDepthTarget()) {
+    renderer->ClearDepthStencil(depth, 0.0f, 0, sp::kClearDepthOnly, 0);
+  }
+}
+
+}  // namespace tenvo::graphics

@@ -1,0 +1,389 @@
+#include "field_bench.h"
+
+#include <cstring>
+#include <new>
+#include <sstream>
+
+#include "chara/chara_links.h"
+#include "core/collision/collision_collider.h"
+#include "core/file/file_io_stream.h"
+#include "core/scene/scene_data_stream.h"
+#include "core/scene/scene_navigation_path.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_random.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_monster_setting.h"
+#include "datatable/datatable_npc.h"
+#include "datatable/datatable_place.h"
+#include "datatable/datatable_progress.h"
+#include "datatable/datatable_sound.h"
+#include "fieldmap/fieldmap_scene.h"
+#include "scenario_flags.h"
+#include "script/script_thread.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/navigation_writer/navigation_writer.h"
+#include "tools/scene_data_writer/scene_data_writer.h"
+#include "vrx/core/datatable/table_fixture.h"
+
+namespace field_bench {
+namespace {
+
+constexpr const char* kBoxType = "BenchBox";
+constexpr const char* kNavigationType = "NavigationPath";
+constexpr uint32_t kBenchTypeId = 90;
+constexpr uint32_t kGroundSize = 64;
+constexpr const char* kStandardAniFunctions[] = {"AniWait", "AniWalk", "AniRun", "AniBtlWait"};
+
+// A static box of the map: its size and group come from its block of the data stream.
+class BoxActor : public vrx::Actor {
+ public:
+  static vrx::Actor* Create() { return new BoxActor(); }
+  const char* GetTypeName() const override { return kBoxType; }
+  uint32_t GetTypeHash() const override { return vrx::NameHash(kBoxType); }
+  uint32_t GetTypeId() const override { return kBenchTypeId; }
+  bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override {
+    vrx::Actor::Load(object, stream);
+    uint32_t size = 0;
+    float values[3] = {};
+    uint32_t group = 0;
+    if (stream == nullptr || !stream->FindBlock(GetTypeHash(), static_cast<uint32_t>(GetId()), &size) ||
+        size != sizeof values + sizeof group) {
+      return false;
+    }
+    stream->GetStream()->Read(values, sizeof values);
+    stream->GetStream()->Read(&group, sizeof group);
+    auto* box = new vrx::BoxCollider();
+    box->size = vmath::Vector3(values[0], values[1], values[2]);
+    box->category = vrx::Collider::kCategoryStatic;
+    box->group = group;
+    box->transform = GetTransform();
+    box->ownerKind = vrx::Collider::kOwnerActor;
+    box->owner = this;
+    SetMainCollider(box);
+    RefreshTransform();
+    box->Update();
+    return true;
+  }
+};
+
+// The navigation mesh of the map, read from its block of the data stream. The field's own
+// navigation path actor replaces it once it exists.
+class NavigationActor : public vrx::Actor {
+ public:
+  static vrx::Actor* Create() { return new NavigationActor(); }
+  const char* GetTypeName() const override { return kNavigationType; }
+  uint32_t GetTypeHash() const override { return vrx::NameHash(kNavigationType); }
+  uint32_t GetTypeId() const override { return kBenchTypeId + 1; }
+  bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override {
+    vrx::Actor::Load(object, stream);
+    return stream != nullptr && path.Load(*stream, GetTypeHash(), static_cast<uint32_t>(GetId()), nullptr);
+  }
+  vrx::SceneNavigationPath path;
+};
+
+void RegisterBenchType(const char* name, vrx::ActorTypeInfo::Creator creator, uint32_t id) {
+  if (const vrx::ActorTypeInfo* known = vrx::Actor::FindType(vrx::NameHash(name)); known != nullptr) return;
+  vrx::Actor::RegisterType(new (std::nothrow) vrx::ActorTypeInfo{name, "", vrx::NameHash(name), creator, 0, id});
+}
+
+std::vector<uint8_t> BoxBlock(const MapBox& box) {
+  std::vector<uint8_t> bytes(16);
+  const float values[3] = {box.size.x, box.size.y, box.size.z};
+  std::memcpy(bytes.data(), values, sizeof values);
+  std::memcpy(bytes.data() + sizeof values, &box.group, sizeof box.group);
+  return bytes;
+}
+
+std::string Vector(const vmath::Vector3& v) {
+  std::ostringstream out;
+  out << "{\"x\": " << v.x << ", \"y\": " << v.y << ", \"z\": " << v.z << "}";
+  return out.str();
+}
+
+// The ani script of a chara: each function waits a frame at a time until the end flag is set.
+std::string AniScript(const CharaSpec& spec) {
+  std::vector<std::string> functions(std::begin(kStandardAniFunctions), std::end(kStandardAniFunctions));
+  functions.insert(functions.end(), spec.aniFunctions.begin(), spec.aniFunctions.end());
+  // The set-up runs "AnimeClipTable" and "Init" when the chara loads.
+  std::string text = "function AnimeClipTable\n  return\nfunction Init\n  return\n" + spec.aniScript;
+  for (const std::string& function : functions) {
+    const std::string loop = "loop_" + function;
+    text += "function " + function + "\n" + loop + ":\n  push 1.0\n  command 0 7 1\n  drop_values 1\n  push " +
+            std::to_string(kAniEndFlag) + "\n  command 0 0 1\n  drop_values 1\n  push_reg 0\n  jump_if_false " +
+            loop + "\n  return\n";
+  }
+  return text;
+}
+
+std::string ModelName(const CharaSpec& spec) {
+  return std::string("bench") + (spec.swayingChain ? "_chain" : "") + (spec.solvers ? "_ik" : "");
+}
+
+std::string CharaName(uint32_t chrId) { return "bench" + std::to_string(chrId); }
+
+float GameSpeedFactor() { return 1.0f; }
+float LodDistanceScale() { return 1.0f; }
+const tenvo::chara::GameLink kBenchGameLink = {&GameSpeedFactor, &LodDistanceScale};
+
+}  // namespace
+
+void FieldBench::SetUp() {
+  CharaFixture::SetUp();
+  vrx::Actor::RegisterBuiltinTypes();
+  RegisterBenchType(kBoxType, &BoxActor::Create, kBenchTypeId);
+  RegisterBenchType(kNavigationType, &NavigationActor::Create, kBenchTypeId + 1);
+  tenvo::chara::InstallGameLink(&kBenchGameLink);
+  engine_ = new test::AudioTestEngine();
+  audio_.SetImpl(engine_);
+  vrx::audio::Audio::SetInstance(&audio_);
+  tenvo::sound::Manager::SetInstance(&sounds_);
+  vrx::Input::SetInstance(&input_);
+  plat::pad::SetRecordingForTests(true);
+  tenvo::camera::Manager::SetInstance(&cameras_);
+  tenvo::battle::Manager::SetInstance(&battles_);
+  jobs_.SetRunInline(true);
+  vrx::JobManager::SetInstance(&jobs_);
+  tenvo::LoadingThread::SetInstance(&loading_);
+  ASSERT_TRUE(loading_.Start());
+  field_ = std::make_unique<tenvo::fieldmap::Manager>();
+  tenvo::fieldmap::Manager::SetInstance(field_.get());
+  tenvo::graphics::SceneRenderer::InitParam renderer;
+  renderer.renderWidth = 64;
+  renderer.renderHeight = 36;
+  field_->Initialize(renderer);
+  field_->random.seed(1);
+  vrx::SetHashRandomCounter(0);
+  WriteScript("ai/ai_default", "function Main\n  return\n");
+  SetCamera(vmath::Vector3(0.0f, 5.0f, 10.0f), vmath::Vector3(0.0f, 0.0f, 0.0f));
+  capture_.Clear();
+}
+
+void FieldBench::TearDown() {
+  // The jobs still queued reach the field: they end, cancelled, before it goes.
+  if (held_) ReleaseLoading();
+  loading_.RequestStop();
+  loading_.JoinAndFlush();
+  tenvo::LoadingThread::SetInstance(nullptr);
+  // The field's charas give their script threads back to the script manager: the field goes
+  // first.
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+  field_.reset();
+  vrx::JobManager::SetInstance(nullptr);
+  tenvo::battle::Manager::SetInstance(nullptr);
+  tenvo::camera::Manager::SetInstance(nullptr);
+  plat::pad::ResetPadsForTests();
+  vrx::Input::SetInstance(nullptr);
+  tenvo::sound::Manager::SetInstance(nullptr);
+  vrx::audio::Audio::SetInstance(nullptr);
+  audio_.DestroyImpl();
+  vrx::Actor::ReleaseTypes();
+  CharaFixture::TearDown();
+}
+
+void FieldBench::DeclareCharas(const std::vector<CharaSpec>& specs) {
+  std::vector<chara_test::NameRow> names;
+  std::vector<chara_test::StatusRow> statuses;
+  for (const CharaSpec& spec : specs) {
+    chara_test::CharaModel model;
+    model.headHeight = 1.5f;
+    model.points = true;
+    model.bodyCollider = true;
+    if (spec.swayingChain) model.chains = {3};
+    model.twoBoneSolver = spec.solvers;
+    model.lookSolver = spec.solvers;
+    WriteCharaModel(ModelName(spec), model);
+    WriteScript("ani/" + CharaName(spec.chrId), AniScript(spec));
+    names.emplace_back(static_cast<uint16_t>(spec.chrId), CharaName(spec.chrId), ModelName(spec), CharaName(spec.chrId),
+                       CharaName(spec.chrId));
+    statuses.emplace_back(CharaName(spec.chrId), "", "", "", "", 0.3f, 0.3f, 1.7f, 0.85f);
+    declared_.push_back(spec);
+  }
+  LoadNames(names);
+  LoadStatus(statuses);
+}
+
+void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
+  std::vector<table_test::Row> rows;
+  for (int32_t id : ids) {
+    table_test::Row row;
+    row.U32(0, static_cast<uint32_t>(id)).Str(8, "se_" + std::to_string(id));
+    rows.push_back(row);
+  }
+  LoadTable(tenvo::datatable::kHolderSE, "SETableData", sizeof(tenvo::datatable::SETableData), rows);
+}
+
+void FieldBench::LoadPlaces(const std::vector<table_test::Row>& rows) {
+  LoadTable(tenvo::datatable::kHolderPlace, "PlaceTableData", sizeof(tenvo::datatable::PlaceTableData), rows);
+}
+
+void FieldBench::LoadNpcRows(const std::vector<table_test::Row>& rows) {
+  LoadTable(tenvo::datatable::kHolderNpc, "NPCTableData", sizeof(tenvo::datatable::NPCTableData), rows);
+}
+
+void FieldBench::LoadMonsterSettings(const std::vector<table_test::Row>& rows) {
+  LoadTable(tenvo::datatable::kHolderMonsterSetting, "MonsterSettingParam",
+            tenvo::datatable::MonsterSettingTable::kParamRowSize, rows);
+}
+
+void FieldBench::LoadConstantValues(const std::vector<std::pair<int32_t, int32_t>>& values) {
+  std::vector<table_test::Row> rows;
+  for (const auto& [id, value] : values) {
+    rows.push_back(table_test::Row().U32(0, static_cast<uint32_t>(id)).U32(4, static_cast<uint32_t>(value)));
+  }
+  LoadTable(tenvo::datatable::kHolderConstantValue, "ConstantValue", sizeof(tenvo::datatable::ConstantValue), rows);
+}
+
+void FieldBench::LoadFlatMap(const MapSpec& spec) {
+  std::vector<MapBox> boxes = {{vmath::Vector3(0.0f, -0.5f, 0.0f), vmath::Vector3(kGroundSize, 1.0f, kGroundSize), kGroundGroup}};
+  for (MapBox box : spec.walls) {
+    box.group = kWallGroup;
+    boxes.push_back(box);
+  }
+  for (MapBox box : spec.water) {
+    box.group = kWaterGroup;
+    boxes.push_back(box);
+  }
+  std::string actors;
+  std::vector<tools::scene_data::Block> blocks;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const uint32_t id = static_cast<uint32_t>(i + 1);
+    actors += std::string(actors.empty() ? "" : ", ") + "{\"id\": " + std::to_string(id) + ", \"name\": \"box" +
+              std::to_string(id) + "\", \"type\": \"" + kBoxType + "\", \"translation\": " + Vector(boxes[i].center) + "}";
+    blocks.push_back({vrx::NameHash(kBoxType), id, BoxBlock(boxes[i])});
+  }
+  if (spec.navigation) {
+    const uint32_t id = static_cast<uint32_t>(boxes.size() + 1);
+    tools::nav::Grid grid = tools::nav::FlatGrid(kGroundSize, kGroundSize);
+    grid.originX = grid.originZ = -static_cast<float>(kGroundSize) / 2.0f;
+    actors += ", {\"id\": " + std::to_string(id) + ", \"name\": \"navi\", \"type\": \"" + kNavigationType + "\"}";
+    blocks.push_back({vrx::NameHash(kNavigationType), id, tools::nav::WriteBlock(tools::nav::BuildBlock(grid))});
+  }
+  const std::string name = "bench" + std::to_string(++mapFiles_);
+  std::string error;
+  // Environments 0 to 2, for the environment changes.
+  const std::string text = "{\"Scene\": {\"Environment\": [{\"id\": 0}, {\"id\": 1}, {\"id\": 2}]}, \"Actor\": [" +
+                           actors + "]}";
+  ASSERT_TRUE(tools::WriteJSONBinary("scene/" + name + ".json", text, {}, &error)) << error;
+  WriteFile("scene/" + name + ".bin", tools::scene_data::WriteSceneData(blocks, true));
+  tenvo::fieldmap::Scene* scene = field_->GetScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->Load(("scene/" + name + ".json").c_str()));
+  scene->BuildBVH();
+}
+
+void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) {
+  cameras_.camera.eye = eye;
+  cameras_.camera.target = target;
+  cameras_.camera.Update();
+}
+
+tenvo::chara::Actor* FieldBench::MakeChara(uint32_t chrId, tenvo::fieldmap::CharaCreateMode mode) {
+  for (const CharaSpec& spec : declared_) {
+    if (spec.chrId != chrId) continue;
+    tenvo::chara::Actor* chara = field_->CreateChara(chrId, spec.kind, mode);
+    if (chara != nullptr) {
+      chara->GetTransform()->position = spec.position;
+      chara->RefreshTransform();
+    }
+    return chara;
+  }
+  ADD_FAILURE() << "chara " << chrId << " was not declared";
+  return nullptr;
+}
+
+std::vector<tenvo::chara::Actor*> FieldBench::MakeCharas(const std::vector<CharaSpec>& specs) {
+  DeclareCharas(specs);
+  std::vector<tenvo::chara::Actor*> charas;
+  for (const CharaSpec& spec : specs) charas.push_back(MakeChara(spec.chrId));
+  return charas;
+}
+
+void FieldBench::EndAniFunctions(bool end) {
+  if (end) {
+    scripts_->SetScenarioFlag(kAniEndFlag);
+  } else {
+    scripts_->ClearScenarioFlag(kAniEndFlag);
+  }
+}
+
+void FieldBench::EnterField() {
+  field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
+  Step();
+}
+
+std::vector<int32_t> FieldBench::PushedStates() const {
+  std::vector<int32_t> states;
+  for (int32_t level = 1; level <= field_->stateMachine.depth; ++level) {
+    states.push_back(field_->stateMachine.stack[level].requested);
+  }
+  return states;
+}
+
+void FieldBench::Step(int frames) {
+  for (int i = 0; i < frames; ++i) {
+    tenvo::UpdateContext context;
+    for (float& step : context.steps) step = kFrame;
+    scripts_->UpdateNamedThreads(kFrame);
+    field_->Update(context);
+    cameras_.Update(kFrame, cameras_.currentSlot);
+    RecordRunningFunctions();
+  }
+}
+
+void FieldBench::HoldLoading() {
+  harness_.Hold(loading_);
+  held_ = true;
+}
+
+void FieldBench::ReleaseLoading() {
+  harness_.Release();
+  held_ = false;
+}
+
+void FieldBench::RunLoadingJobs() { test::LoadingThreadHarness::Drain(loading_); }
+
+std::vector<std::string> FieldBench::LogLines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(capture_.StandardOutput());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool FieldBench::Logged(const std::string& line) const {
+  for (const std::string& logged : LogLines()) {
+    if (logged == line) return true;
+  }
+  return false;
+}
+
+std::vector<int32_t> FieldBench::SoundEffects() const {
+  std::vector<int32_t> ids;
+  for (const vrx::audio::AudioCommand* command : engine_->commands) {
+    if (command->code != vrx::audio::kCommandPlaySe) continue;
+    const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
+    const std::string name = block->name;
+    if (name.rfind("se_", 0) == 0) ids.push_back(std::stoi(name.substr(3)));
+  }
+  return ids;
+}
+
+void FieldBench::ClearSoundEffects() {
+  for (vrx::audio::AudioCommand* command : engine_->commands) vrx::audio::Audio::FreeCommand(command);
+  engine_->commands.clear();
+}
+
+void FieldBench::RecordRunningFunctions() {
+  std::vector<std::string> seen;
+  tenvo::script::ForEachLiveThread([&seen](tenvo::script::Thread* thread) {
+    if (thread->GetRunState() == 0) return;
+    const char* name = thread->GetCurrentFunctionName();
+    if (name != nullptr && name[0] != '\0') seen.emplace_back(name);
+  });
+  for (const std::string& name : seen) {
+    bool known = false;
+    for (const std::string& recorded : functionsRun_) known |= recorded == name;
+    if (!known) functionsRun_.push_back(name);
+  }
+}
+
+}  // namespace field_bench

@@ -1,0 +1,498 @@
+// The UI's drawing side over the Direct3D 11 stand-in: the shader table, the material cache, the
+// camera slots and their buffer, icons and text presets, the render preparation and the drawing of
+// a layer, and sprites: their size, texture transform, instance record, icons and copies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/file/json_impl_text.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/render_device.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_sprite.h"
+#include "ui_render_fixture.h"
+
+namespace ui_render_test {
+namespace {
+
+using vrx::ui::Item;
+using vrx::ui::Layout;
+using vrx::ui::Sprite;
+using UiRenderTest = ui_render_fixture::UiRenderFixture;
+namespace d3d = plat::d3d11;
+
+// A layout of one sprite node (the JSON members after "type") under a root that passes nothing on.
+std::string SpriteLayout(const std::string& members) {
+  return R"({"Layout": {"mode": 0, "width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1,
+    "children": [{"type": -850496169, "name": "sprite", )" +
+         members + "}]}}";
+}
+
+// The element at (column, row) of a matrix stored column by column.
+float Element(const vmath::Matrix4& matrix, int column, int row) {
+  float values[16];
+  std::memcpy(values, &matrix, sizeof values);
+  return values[column * 4 + row];
+}
+
+Sprite* NewSprite() { return static_cast<Sprite*>(vrx::ui::CreateSprite(nullptr)); }
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+void ExpectVector(const vmath::Vector4& actual, float x, float y, float z, float w) {
+  EXPECT_FLOAT_EQ(actual.x, x);
+  EXPECT_FLOAT_EQ(actual.y, y);
+  EXPECT_FLOAT_EQ(actual.z, z);
+  EXPECT_FLOAT_EQ(actual.w, w);
+}
+
+TEST_F(UiRenderTest, EqualKeysShareOneMaterialThatGoesWithItsLastReference) {
+  InitializeWithGameShaders();
+  ASSERT_EQ(manager_.GetShaderTable().GetCount(), 6u);
+  const uint32_t base = manager_.GetMaterialCount();  // the default material stays
+  EXPECT_EQ(base, 1u);
+  Sprite* first = NewSprite();
+  Sprite* second = NewSprite();
+  Sprite* clamped = NewSprite();
+  EXPECT_EQ(first->GetMaterial(), second->GetMaterial());  // both on the default key
+  for (Sprite* sprite : {first, second, clamped}) {
+    sprite->blend = 2;
+    sprite->UpdateMaterial();
+  }
+  clamped->spriteFlags |= vrx::ui::kSpriteFlagClampU;
+  clamped->UpdateMaterial();
+  EXPECT_EQ(first->GetMaterial(), second->GetMaterial());
+  EXPECT_NE(first->GetMaterial(), clamped->GetMaterial());
+  EXPECT_EQ(manager_.GetMaterialCount(), base + 2);
+  delete first;
+  EXPECT_EQ(manager_.GetMaterialCount(), base + 2);
+  delete second;
+  EXPECT_EQ(manager_.GetMaterialCount(), base + 1);
+  delete clamped;
+  EXPECT_EQ(manager_.GetMaterialCount(), base);
+  // An instance the cache does not hold (released already) is ignored.
+  manager_.ReleaseMaterial(reinterpret_cast<vrx::MaterialInstance*>(0x10));
+  EXPECT_EQ(manager_.GetMaterialCount(), base);
+}
+
+TEST_F(UiRenderTest, IncompletePairsAreSkippedAndAnOverlongNameIsRequestedBare) {
+  WriteShaderPair("ui_basic");
+  WriteShaderPair("vertex_only", true, false);
+  WriteShaderPair("pixel_only", false, true);
+  WriteShaderPair("ui_bold");
+  const std::string longName(62, 'x');
+  WriteShaderPair(longName);
+  vrx::ui::ManagerConfig config;
+  for (const char* name : {"ui_basic", "vertex_only", "pixel_only", "missing", "ui_bold"}) config.shaderNames.Add(name);
+  config.shaderNames.Add(longName.c_str());
+  manager_.Initialize(config);
+  const auto& table = manager_.GetShaderTable();
+  ASSERT_EQ(table.GetCount(), 2u);  // the long name's pair is looked up without its suffixes
+  EXPECT_STREQ(table[0].name.CStr(), "ui_basic");
+  EXPECT_STREQ(table[1].name.CStr(), "ui_bold");  // moved up to index 1
+  EXPECT_EQ(CountOf(Logged(), "StaticString length over!!"), 2u);
+  vrx::ui::MaterialKey key;
+  key.shader = 2;
+  EXPECT_EQ(manager_.AcquireMaterial(key), nullptr);
+}
+
+TEST_F(UiRenderTest, WithoutShadersThereIsNoMaterialAndSpritesSubmitNothing) {
+  EXPECT_EQ(manager_.Initialize(vrx::ui::ManagerConfig()), nullptr);
+  EXPECT_EQ(manager_.AcquireMaterial(vrx::ui::MaterialKey{}), nullptr);
+  Layout* layout = Instance(SpriteLayout(R"("flag": 0, "alpha": 1, "width": 10, "height": 10)"), 3);
+  ASSERT_NE(layout, nullptr);
+  manager_.Update(0.0f);
+  manager_.PrepareRender(device_->Immediate());
+  EXPECT_TRUE(Submitted(0).empty());
+}
+
+TEST_F(UiRenderTest, CamerasTakeTheFirstFreeSlotAndTheBufferGrowsWithThem) {
+  InitializeWithGameShaders();
+  vrx::Camera cameras[9];
+  EXPECT_EQ(manager_.RegisterCamera(&cameras[0], 2.0f, 3.0f), 1);
+  EXPECT_EQ(manager_.RegisterCamera(&cameras[0], 4.0f, 5.0f), 1);  // only its parameters change
+  EXPECT_FLOAT_EQ(manager_.GetCameraSlot(1).parameters[0], 4.0f);
+  manager_.UnregisterCamera(&cameras[0]);
+  EXPECT_EQ(manager_.GetCameraSlot(1).camera, nullptr);
+  EXPECT_EQ(manager_.RegisterCamera(&cameras[1], 1.0f, 1.0f), 1);
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(manager_.RegisterCamera(&cameras[i], 1.0f, 1.0f), i);
+  manager_.SetDefaultCamera(&cameras[0], 6.0f, 7.0f);
+  EXPECT_EQ(manager_.defaultCamera, &cameras[0]);
+
+  vrx::Renderer* renderer = device_->Immediate();
+  manager_.PrepareRender(renderer);
+  ASSERT_NE(manager_.GetCameraBuffer(), nullptr);
+  EXPECT_EQ(manager_.GetCameraBuffer()->GetDesc().size, 8u * 72u);
+  cameras[8].fov = 0.5f;
+  cameras[8].Update();
+  EXPECT_EQ(manager_.RegisterCamera(&cameras[8], 0.25f, 0.5f), 8);
+  manager_.PrepareRender(renderer);
+  ASSERT_EQ(manager_.GetCameraBuffer()->GetDesc().size, 9u * 72u);
+  EXPECT_EQ(manager_.GetCameraBuffer()->GetDesc().stride, 72u);
+  std::vector<uint8_t> bytes = Bytes(manager_.GetCameraBuffer());
+  const vmath::Matrix4 inverse = vmath::Inverse(cameras[8].projection);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_FLOAT_EQ(FloatAt(bytes, 8 * 18 + row * 4 + column), Element(inverse, column, row)) << row << column;
+    }
+  }
+  EXPECT_FLOAT_EQ(FloatAt(bytes, 8 * 18 + 16), 0.25f);
+  EXPECT_FLOAT_EQ(FloatAt(bytes, 8 * 18 + 17), 0.5f);
+  EXPECT_FLOAT_EQ(FloatAt(bytes, 16), 6.0f);  // slot 0's parameters
+
+  // A freed slot keeps the rows it held; its parameters are written as they stand.
+  const std::vector<uint8_t> before = Bytes(manager_.GetCameraBuffer());
+  manager_.UnregisterCamera(&cameras[3]);
+  manager_.PrepareRender(renderer);
+  bytes = Bytes(manager_.GetCameraBuffer());
+  EXPECT_TRUE(std::equal(before.begin() + 3 * 72, before.begin() + 4 * 72, bytes.begin() + 3 * 72));
+
+  // A layout that ends frees the slot of its camera.
+  Layout* layout = manager_.CreateLayout(0, 1, true);
+  ASSERT_NE(layout, nullptr);
+  layout->camera = &cameras[3];
+  layout->cameraSlot = manager_.RegisterCamera(&cameras[3], 1.0f, 1.0f);
+  EXPECT_EQ(layout->cameraSlot, 3);
+  manager_.ReleaseLayout(layout);
+  manager_.PrepareRender(renderer);
+  EXPECT_EQ(manager_.GetCameraSlot(3).camera, nullptr);
+}
+
+TEST_F(UiRenderTest, IconCellsComeFromSlotZeroAndPresetsRefuseIndicesOutsideTheirRange) {
+  InitializeWithGameShaders(27);
+  const int32_t sizes[] = {0, 3, 11, 19, 27, 35, 43, 51, 59, 67};
+  for (int32_t i = 0; i < vrx::ui::kFontSizePresetCount; ++i) EXPECT_EQ(manager_.GetFontSizePreset(i), sizes[i]);
+
+  manager_.SetFontSizePreset(10, 5);
+  EXPECT_EQ(manager_.GetFontSizePreset(10), 0);
+  EXPECT_EQ(manager_.GetFontSizePreset(-1), 0);
+  EXPECT_EQ(CountOf(Logged(), "文字サイズ番号がプリセットの最大数を超えています (10)"), 2u);
+  EXPECT_EQ(CountOf(Logged(), "文字サイズ番号がプリセットの最大数を超えています (-1)"), 1u);
+  manager_.textColorPresets[0].outlineThickness = 2.0f;
+  EXPECT_FLOAT_EQ(manager_.GetTextColorPreset(32).outlineThickness, 2.0f);
+  EXPECT_FLOAT_EQ(manager_.GetTextColorPreset(-3).outlineThickness, 2.0f);
+  EXPECT_EQ(CountOf(Logged(), "文字色番号がプリセットの最大数を超えています (32)"), 1u);
+  EXPECT_EQ(CountOf(Logged(), "文字色番号がプリセットの最大数を超えています (-3)"), 1u);
+  EXPECT_EQ(manager_.GetIconSlot(256).texture, nullptr);
+  EXPECT_EQ(CountOf(Logged(), "アイコンテクスチャのインデックスが範囲外です(256/256)"), 1u);
+
+  ExpectVector(manager_.GetIconCell(13, 0.0f, 0.0f), 0.0f, 0.0f, 0.0f, 0.0f);  // no texture yet
+  WriteTexture("icons", 480, 96);
+  WriteTexture("narrow", 40, 40);
+  vrx::Texture* icons = cache_->LoadTexture("icons", 0);
+  vrx::Texture* narrow = cache_->LoadTexture("narrow", 0);
+  ASSERT_NE(icons, nullptr);
+  ASSERT_NE(narrow, nullptr);
+  const struct {
+    vrx::Texture* texture;
+    float cell;
+    int32_t index;
+    float width;
+    float height;
+    float expected[4];
+  } cases[] = {
+      {icons, 48.0f, 13, 0.0f, 0.0f, {144.0f, 48.0f, 48.0f, 48.0f}},
+      {icons, 48.0f, 9, 20.0f, -1.0f, {432.0f, 0.0f, 20.0f, 48.0f}},
+      {icons, 0.0f, 13, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},   // no cell size
+      {narrow, 48.0f, 1, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f, 0.0f}},  // narrower than a cell
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    manager_.SetIconSlot(0, c.texture, c.cell);
+    ExpectVector(manager_.GetIconCell(c.index, c.width, c.height), c.expected[0], c.expected[1], c.expected[2],
+                 c.expected[3]);
+  }
+
+  // A sprite shows icon i of a 480-texel row of 48-texel cells at (i mod 10, i div 10).
+  manager_.SetIconSlot(0, icons, 48.0f);
+  Sprite* sprite = NewSprite();
+  for (uint32_t i : {0u, 9u, 10u, 13u}) {
+    sprite->SetIcon(i, 0.0f, 0.0f);
+    ExpectVector(sprite->textureRect, static_cast<float>(i % 10 * 48), static_cast<float>(i / 10 * 48), 48.0f,
+                 48.0f);
+  }
+  EXPECT_EQ(sprite->texture, icons);
+  manager_.SetIconSlot(0, nullptr, 48.0f);
+  sprite->SetIcon(3, 0.0f, 0.0f);
+  ExpectVector(sprite->textureRect, 0.0f, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(sprite->texture, device_->GetWhiteTexture());
+  delete sprite;
+  cache_->Release(icons);
+  cache_->Release(narrow);
+}
+
+// Root, a (sharing its depth with the next item), b under a, then c: pre-order depths 0, -1,
+// -1, -2. Children are submitted before their parent.
+constexpr const char* kThreeSprites = R"({"Layout": {"mode": 0, "width": 1920, "height": 1080},
+  "Root": {"name": "root", "flag": 0, "alpha": 1, "children": [
+    {"type": -850496169, "name": "a", "flag": 8192, "alpha": 1, "width": 8, "height": 8, "children": [
+      {"type": -850496169, "name": "b", "flag": 0, "alpha": 1, "width": 8, "height": 8}]},
+    {"type": -850496169, "name": "c", "flag": 0, "alpha": 1, "width": 8, "height": 8}]}})";
+
+TEST_F(UiRenderTest, PreparationSubmitsTheShownLayoutsWithDepthsCountedDownInPreOrder) {
+  InitializeWithGameShaders();
+  Layout* layout = Instance(kThreeSprites, 5);
+  Layout* released = manager_.CreateLayout(5, 2, true);
+  ASSERT_NE(layout, nullptr);
+  ASSERT_NE(released, nullptr);
+  manager_.Update(0.0f);
+  manager_.ReleaseLayout(released);  // destroyed before anything is gathered
+  vrx::Renderer* renderer = device_->Immediate();
+  manager_.PrepareRender(renderer);
+  EXPECT_EQ(manager_.layouts.GetCount(), 1u);
+  const auto* a = static_cast<Sprite*>(layout->root->Find("a", vrx::ui::kFindWholeTree, false));
+  const auto* b = static_cast<Sprite*>(layout->root->Find("b", vrx::ui::kFindWholeTree, false));
+  const auto* c = static_cast<Sprite*>(layout->root->Find("c", vrx::ui::kFindWholeTree, false));
+  const std::vector<vrx::MeshInstance*> submitted = Submitted(0);
+  ASSERT_EQ(submitted.size(), 3u);
+  EXPECT_EQ(submitted[0], b->GetMeshInstance());
+  EXPECT_EQ(submitted[1], a->GetMeshInstance());
+  EXPECT_EQ(submitted[2], c->GetMeshInstance());
+  EXPECT_FLOAT_EQ(a->GetMeshInstance()->sortDepth, -1.0f);
+  EXPECT_FLOAT_EQ(b->GetMeshInstance()->sortDepth, -1.0f);
+  EXPECT_FLOAT_EQ(c->GetMeshInstance()->sortDepth, -2.0f);
+  ASSERT_EQ(Batch(0)->GetDrawEntries().GetCount(), 3u);
+
+  // A layout whose alpha is 0, or whose group is hidden, submits nothing.
+  manager_.SetGroupAlpha(1, 0.0f, 0.0f);
+  manager_.Update(0.0f);
+  manager_.PrepareRender(renderer);
+  EXPECT_TRUE(Submitted(0).empty());
+  manager_.SetGroupAlpha(1, 1.0f, 0.0f);
+  manager_.Update(0.0f);
+  manager_.hiddenGroupMask = 1;
+  manager_.PrepareRender(renderer);
+  EXPECT_TRUE(Submitted(0).empty());
+  manager_.hiddenGroupMask = 0;
+  manager_.PrepareRender(renderer);
+  EXPECT_EQ(Submitted(0).size(), 3u);
+}
+
+// The index of the first logged call at or after `from` that matches; the log's size when none.
+size_t FindCall(const std::deque<d3d::LogEntry>& log, size_t from, d3d::Command command, d3d::ShaderStage stage,
+                uint32_t slot, bool bound) {
+  for (size_t i = from; i < log.size(); ++i) {
+    const d3d::LogEntry& entry = log[i];
+    if (entry.command == command && entry.stage == stage && entry.args[0] == slot &&
+        (entry.objects[0] != nullptr) == bound) {
+      return i;
+    }
+  }
+  return log.size();
+}
+
+TEST_F(UiRenderTest, DrawingALayerBindsTheUiResourcesAroundItsBatch) {
+  InitializeWithGameShaders();
+  ASSERT_NE(Instance(SpriteLayout(R"("flag": 0, "alpha": 1, "width": 10, "height": 10)"), 3), nullptr);
+  vrx::Renderer* renderer = device_->Immediate();
+  manager_.Update(0.0f);
+  manager_.PrepareRender(renderer);
+  EXPECT_FLOAT_EQ(FloatAt(Bytes(manager_.GetUIConstantBuffer()), 0), 1.0f);
+  manager_.auxiliaryTexture = device_->GetBlackTexture();
+  context_->ClearLog();
+  manager_.DrawRenderLayer(renderer, 77);  // no such layer
+  EXPECT_TRUE(context_->GetLog().empty());
+  manager_.DrawRenderLayer(renderer, 0);
+
+  const auto& log = context_->GetLog();
+  size_t draw = log.size();
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i].command == d3d::Command::DrawIndexedInstanced) {
+      draw = i;
+      break;
+    }
+  }
+  ASSERT_LT(draw, log.size());
+  const struct {
+    d3d::Command command;
+    d3d::ShaderStage stage;
+    uint32_t slot;
+  } bindings[] = {
+      {d3d::Command::SetConstantBuffers, d3d::ShaderStage::Pixel, 4},
+      {d3d::Command::SetShaderResources, d3d::ShaderStage::Vertex, 2},
+      {d3d::Command::SetShaderResources, d3d::ShaderStage::Pixel, 1},
+  };
+  for (const auto& binding : bindings) {
+    SCOPED_TRACE(binding.slot);
+    EXPECT_LT(FindCall(log, 0, binding.command, binding.stage, binding.slot, true), draw);
+    EXPECT_LT(FindCall(log, draw, binding.command, binding.stage, binding.slot, false), log.size());
+  }
+
+  device_->GetSettings().hdr = true;
+  device_->GetSettings().hdr_ui_brightness = 0.6f;
+  manager_.PrepareRender(renderer);
+  EXPECT_FLOAT_EQ(FloatAt(Bytes(manager_.GetUIConstantBuffer()), 0), 0.6f);
+  device_->GetSettings().hdr = false;
+}
+
+TEST_F(UiRenderTest, ASpritesInstanceRecordReachesItsLayersUpload) {
+  InitializeWithGameShaders();
+  WriteTexture("atlas", 256, 128);
+  Layout* layout = Instance(SpriteLayout(R"("flag": 0, "alpha": 0.5, "pos": {"x": 100, "y": 50},
+      "color": {"r": 0.25, "g": 0.5, "b": 0.75}, "specular": {"r": 0.1, "g": 0.2, "b": 0.3},
+      "dfade_start": 10, "dfade_width": 4, "mono": 0.25, "blend": 5, "sprite_flag": 0,
+      "width": 64, "height": 32, "tex": "atlas", "uv": {"x": 8, "y": 16, "z": 64, "w": 32})"),
+                            4);
+  ASSERT_NE(layout, nullptr);
+  manager_.Update(0.0f);
+  manager_.PrepareRender(device_->Immediate());
+  auto* sprite = static_cast<Sprite*>(layout->root->Find("sprite", 1, false));
+  ASSERT_NE(sprite, nullptr);
+  ASSERT_EQ(Submitted(0).size(), 1u);
+
+  // The quad's corner (-0.5, -0.5) lands on the item's origin (pivot 0), through the layout's view.
+  const vmath::Vector4 corner = sprite->drawMatrix * vmath::Vector4(-0.5f, -0.5f, 0.0f, 1.0f);
+  const vmath::Vector4 origin = layout->viewProjection * vmath::Vector4(100.0f, 50.0f, 0.0f, 1.0f);
+  EXPECT_NEAR(corner.x, origin.x, 1e-5f);
+  EXPECT_NEAR(corner.y, origin.y, 1e-5f);
+
+  const std::vector<uint8_t> bytes = Bytes(Batch(0)->GetInstanceBuffer());
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_FLOAT_EQ(FloatAt(bytes, row * 4 + column), Element(sprite->drawMatrix, column, row));
+    }
+  }
+  const float expected[] = {0.25f, 0.5f, 0.75f, 0.5f,                   // colour and alpha
+                            8.0f / 256, 16.0f / 128, 64.0f / 256, 0.25f,  // texture transform
+                            -1.0f, 10.0f, 0.25f, 0.25f};                // parameters
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_FLOAT_EQ(FloatAt(bytes, 16 + i), expected[i]) << i;
+  uint32_t slotValue = 0;
+  std::memcpy(&slotValue, bytes.data() + 112, sizeof slotValue);
+  EXPECT_EQ(slotValue, 0x100u);  // camera slot 0 with the screen blend
+  EXPECT_FLOAT_EQ(FloatAt(bytes, 29), 0.1f);
+  EXPECT_FLOAT_EQ(FloatAt(bytes, 31), 0.3f);
+}
+
+TEST_F(UiRenderTest, ASpritesFlagsAndTexelScaleShapeItsSizeAndTextureTransform) {
+  InitializeWithGameShaders();
+  WriteTexture("atlas", 256, 128);
+  const struct {
+    const char* members;
+    float drawnWidth;
+    float drawnHeight;
+    float transform[4];
+  } cases[] = {
+      // No "sprite_flag": the size is read, the texture scale only narrows the window.
+      {R"("width": 40, "height": 20, "uv_scale_x": 0.5, "uv": {"x": 0, "y": 0, "z": 128, "w": 64})", 40.0f, 20.0f,
+       {0.0f, 0.0f, 64.0f / 256, 64.0f / 128}},
+      // Bit 0x1 with a scale of (0.5, 1): the left half of the rectangle at half width.
+      {R"("sprite_flag": 1, "uv_scale_x": 0.5, "uv": {"x": 0, "y": 0, "z": 128, "w": 64})", 64.0f, 64.0f,
+       {0.0f, 0.0f, 64.0f / 256, 64.0f / 128}},
+      // A declared width of twice the texture's doubles the horizontal texel scale.
+      {R"("width": 40, "height": 20, "tex_w": 512, "uv": {"x": 32, "y": 0, "z": 128, "w": 64})", 40.0f, 20.0f,
+       {32.0f / 512, 0.0f, 128.0f / 512, 64.0f / 128}},
+      // Mirrored: the offset moves to x + z and the scale turns negative.
+      {R"("sprite_flag": 2, "width": 8, "height": 8, "uv": {"x": 0, "y": 0, "z": 128, "w": 64})", 8.0f, 8.0f,
+       {128.0f / 256, 0.0f, -128.0f / 256, 64.0f / 128}},
+  };
+  int32_t id = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.members);
+    Layout* layout = Instance(SpriteLayout(std::string(R"("flag": 0, "alpha": 1, "tex": "atlas", )") + c.members), id++);
+    ASSERT_NE(layout, nullptr);
+    manager_.Update(0.0f);
+    auto* sprite = static_cast<Sprite*>(layout->root->Find("sprite", 1, false));
+    ASSERT_NE(sprite, nullptr);
+    const vrx::Vector2 drawn = sprite->GetDrawnSize();
+    EXPECT_FLOAT_EQ(drawn.x, c.drawnWidth);
+    EXPECT_FLOAT_EQ(drawn.y, c.drawnHeight);
+    ExpectVector(sprite->GetMeshInstance()->addColor, c.transform[0], c.transform[1], c.transform[2], c.transform[3]);
+    // Pivot 0 keeps the least-x edge on the origin.
+    vmath::Vector3 corners[4];
+    sprite->GetWorldQuad(&corners[0], &corners[1], &corners[2], &corners[3]);
+    EXPECT_FLOAT_EQ(corners[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(corners[1].x, c.drawnWidth);
+  }
+  // Flags default to 0 for a sprite read without the key, to 1 for one built in code.
+  const Item* read = manager_.layouts[0]->root->Find("sprite", 1, false);
+  EXPECT_EQ(static_cast<const Sprite*>(read)->spriteFlags, 0u);
+  Sprite* built = NewSprite();
+  EXPECT_EQ(built->spriteFlags, vrx::ui::kSpriteFlagSizeFromRect);
+  delete built;
+}
+
+TEST_F(UiRenderTest, SpriteTracksSetTheirValuesAtOnce) {
+  InitializeWithGameShaders();
+  Sprite* sprite = NewSprite();
+  sprite->mono.Start(0.5f, 2.0f, vrx::kEasingLinear);
+  sprite->OnUpdate(0.5f, nullptr);
+  EXPECT_FLOAT_EQ(sprite->mono.current, 0.125f);
+  const float one[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+  sprite->SetAnimationValue(vrx::ui::kTargetMono, one);
+  sprite->OnUpdate(0.5f, nullptr);
+  EXPECT_FLOAT_EQ(sprite->mono.current, 1.0f);
+  EXPECT_FLOAT_EQ(sprite->GetMeshInstance()->shadingA.w, 1.0f);
+  const float scale[4] = {0.5f, 2.0f, 0.0f, 0.0f};
+  sprite->SetAnimationValue(vrx::ui::kTargetTextureScale, scale);
+  EXPECT_FLOAT_EQ(sprite->textureScale.target.y, 2.0f);
+  const float rect[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  sprite->SetAnimationValue(vrx::ui::kTargetTextureRect, rect);
+  ExpectVector(sprite->textureRect, 1.0f, 2.0f, 3.0f, 4.0f);
+  const float alpha[4] = {0.25f, 0.0f, 0.0f, 0.0f};
+  sprite->SetAnimationValue(vrx::ui::kTargetAlpha, alpha);  // the item's own
+  EXPECT_FLOAT_EQ(sprite->alpha.current, 0.25f);
+  delete sprite;
+}
+
+TEST_F(UiRenderTest, ANullTextureShowsTheWhiteOneAndACopyKeepsItsTemplatesTexture) {
+  InitializeWithGameShaders();
+  Sprite* sprite = NewSprite();
+  sprite->SetTexture(nullptr, false);
+  EXPECT_NE(Logged().find("UI: SetTexture(nullptr)ではなく、ClearTextureを使ってください"), std::string::npos);
+  EXPECT_EQ(sprite->texture, device_->GetWhiteTexture());
+  delete sprite;
+
+  WriteTexture("atlas", 256, 128);
+  Layout* instance = Instance(SpriteLayout(R"("flag": 0, "alpha": 1, "tex": "atlas", "width": 8, "height": 8)"), 6);
+  ASSERT_NE(instance, nullptr);
+  auto* shown = static_cast<Sprite*>(instance->root->Find("sprite", 1, false));
+  vrx::Texture* atlas = shown->texture;
+  ASSERT_NE(atlas, nullptr);
+  EXPECT_FALSE(shown->textureOwned);
+  Item* copy = manager_.CloneItem(shown, true);
+  ASSERT_NE(copy, nullptr);
+  // The template goes with its last instance; the copy still holds the texture.
+  manager_.ReleaseLayout(instance);
+  manager_.DestroyReleasedLayouts();
+  manager_.UnregisterLayout(6);
+  // Unreferenced textures are dropped from the cache and the device.
+  cache_->FlushDelayedRelease(true);
+  for (int frame = 0; frame < 4; ++frame) {
+    device_->Present(0);
+    device_->RunReleasePass();
+  }
+  Layout* holder = manager_.CreateLayout(0, 1, true);
+  ASSERT_NE(holder, nullptr);
+  holder->root->AddChild(copy, nullptr);
+  manager_.Update(0.0f);
+  manager_.PrepareRender(device_->Immediate());
+  ASSERT_EQ(Submitted(0).size(), 1u);
+  EXPECT_EQ(static_cast<Sprite*>(copy)->texture, atlas);
+  EXPECT_FLOAT_EQ(static_cast<Sprite*>(copy)->GetMeshInstance()->addColor.z, 96.0f / 256);
+
+  vrx::JSONImplText document;
+  ASSERT_EQ(document.BeginObject(nullptr), 0);
+  copy->WriteProperties(document);
+  ASSERT_EQ(document.EndObject(), 0);
+  const vrx::JSON root{&document, reinterpret_cast<uint64_t>(document.GetRoot())};
+  const vrx::JSON name = document.Find(root, "tex");
+  ASSERT_TRUE(name.IsValid());
+  EXPECT_STREQ(document.GetString(name), "");
+  EXPECT_EQ(vrx::JSON::GetInt(root, "tex_w", 0), 256);
+}
+
+}  // namespace
+}  // namespace ui_render_test

@@ -1,0 +1,418 @@
+// The drawing side of the UI manager: render layers and their batches, the shader table, the
+// material cache, the camera slots and their buffer, the plane meshes, icons and text presets,
+// the per-frame preparation and the drawing of a layer.
+#include <cstring>
+#include <new>
+
+#include "core/debug/debug_print.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/material.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/mesh_batch.h"
+#include "core/graphics/render_device.h"
+#include "core/graphics/render_resource.h"
+#include "core/graphics/renderer.h"
+#include "core/resource_cache.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+
+namespace vrx::ui {
+namespace {
+
+using RenderLock = plat::ScopedLock<plat::RecursiveMutex>;
+
+// Floats of one camera-buffer element: a 4x4 matrix and the two parameters.
+constexpr uint32_t kCameraRowFloats = kCameraBufferStride / sizeof(float);
+// Bytes of one record of a layer's batch.
+constexpr uint32_t kUIInstanceStride = 128;
+// The sampler filter of every UI material: linear.
+constexpr uint32_t kUIMaterialFilter = 1;
+
+// "<base><suffix>"; a name that cannot take the suffix logs (as the fixed string does) and stays bare.
+StaticString<64> ShaderFileName(const char* base, const char* suffix) {
+  StaticString<64> name(base);
+  name.Append(suffix);
+  return name;
+}
+
+void ReleaseToCache(ResourceBase* resource) {
+  if (resource == nullptr) return;
+  if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Release(resource);
+}
+
+}  // namespace
+
+void Manager::ApplyTextDefaults(const TextDefaults& defaults) {
+  textDefaults = defaults;
+  for (int32_t i = 0; i < kFontSizePresetCount; ++i) {
+    SetFontSizePreset(i, textDefaults.referenceSize + 8 * i - 32);
+  }
+}
+
+void Manager::LoadShaders(const Array<const char*>& names) {
+  ResourceCache* cache = ResourceCache::GetInstance();
+  if (cache == nullptr) {
+    if (!names.IsEmpty()) VRX_LOG(3, "ui::Manager: no resource cache for the UI shaders");
+    return;
+  }
+  for (const char* base : names) {
+    if (base == nullptr) continue;
+    VertexShader* vertex = cache->GetVertexShader(ShaderFileName(base, "_v").CStr(), 0);
+    PixelShader* pixel = cache->GetPixelShader(ShaderFileName(base, "_p").CStr());
+    const uint64_t count = shaders_.GetCount();
+    if (vertex != nullptr && pixel != nullptr) {
+      ShaderEntry entry;
+      entry.name = base;
+      entry.vertexShader = vertex;
+      entry.pixelShader = pixel;
+      if (shaders_.Add(entry) != count) continue;
+    }
+    ReleaseToCache(vertex);
+    ReleaseToCache(pixel);
+  }
+}
+
+void Manager::ReleaseRenderResources() {
+  RenderLock lock(mutex_);
+  for (RenderLayer& layer : renderLayers_) ReleaseGraphicsResource(layer.batch);
+  renderLayers_.Clear();
+  // Instances first: they point at their materials.
+  for (MaterialEntry& entry : materials_) {
+    ReleaseGraphicsResource(entry.instance);
+    ReleaseGraphicsResource(entry.material);
+  }
+  materials_.Clear();
+  defaultMaterial_ = nullptr;
+  for (Mesh*& mesh : planeMeshes_) {
+    ReleaseGraphicsResource(mesh);
+    mesh = nullptr;
+  }
+  for (ShaderEntry& entry : shaders_) {
+    ReleaseToCache(entry.vertexShader);
+    ReleaseToCache(entry.pixelShader);
+  }
+  shaders_.Clear();
+  ReleaseGraphicsResource(cameraBuffer_);
+  cameraBuffer_ = nullptr;
+  cameraBufferElements_ = 0;
+  ReleaseGraphicsResource(uiConstants_);
+  uiConstants_ = nullptr;
+}
+
+bool Manager::AddRenderLayer(int32_t layerId, const char* name, int32_t capacity, uint8_t flag) {
+  RenderLock lock(mutex_);
+  if (FindRenderLayerIndex(layerId) >= 0) return false;
+  RenderLayer layer;
+  layer.name = name != nullptr ? name : "";
+  layer.id = layerId;
+  layer.flag = flag;
+  layer.batch = new (std::nothrow) MeshBatch();
+  if (layer.batch == nullptr) return false;
+  // A batch whose buffers could not be made (no device) draws nothing but keeps the layer's id.
+  layer.batch->Initialize(capacity > 0 ? static_cast<uint32_t>(capacity) : 0, 0, kUIInstanceStride);
+  const uint64_t count = renderLayers_.GetCount();
+  if (renderLayers_.Add(layer) != count) return true;
+  ReleaseGraphicsResource(layer.batch);
+  return false;
+}
+
+int32_t Manager::FindRenderLayerIndex(int32_t layerId) const {
+  for (uint64_t i = 0; i < renderLayers_.GetCount(); ++i) {
+    if (renderLayers_[i].id == layerId) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+MaterialInstance* Manager::AcquireMaterial(const MaterialKey& key) {
+  RenderLock lock(mutex_);
+  if (shaders_.IsEmpty()) return nullptr;
+  if (key.shader < 0 || static_cast<uint64_t>(key.shader) >= shaders_.GetCount()) {
+    VRX_LOG(3, "ui::Manager: no UI shader %d (the table holds %llu)", key.shader,
+            static_cast<unsigned long long>(shaders_.GetCount()));
+    return nullptr;
+  }
+  // The key has no padding (its size is asserted), so its bytes are its seven values.
+  for (MaterialEntry& entry : materials_) {
+    if (std::memcmp(&entry.key, &key, sizeof key) == 0) {
+      ++entry.references;
+      return entry.instance;
+    }
+  }
+
+  const ShaderEntry& shader = shaders_[static_cast<uint64_t>(key.shader)];
+  MaterialRenderState state;
+  state.blendMode = static_cast<uint32_t>(key.blend);
+  if (key.depthTest != 0) state.renderFlags |= MaterialRenderState::kDepthTest;
+  if (key.depthWrite != 0) state.renderFlags |= MaterialRenderState::kDepthWrite;
+  Texture* texture = key.texture;
+  if (texture == nullptr) {
+    const RenderDevice* device = RenderDevice::GetInstance();
+    texture = device != nullptr ? device->GetWhiteTexture() : nullptr;
+  }
+  MaterialEntry entry;
+  entry.references = 1;
+  entry.key = key;
+  entry.material = new (std::nothrow) Material();
+  if (entry.material != nullptr) {
+    entry.material->SetupInCode(shader.vertexShader, shader.pixelShader, state, texture,
+                                static_cast<uint32_t>(key.addressU), static_cast<uint32_t>(key.addressV),
+                                kUIMaterialFilter);
+    entry.instance = new (std::nothrow) MaterialInstance(entry.material, false);
+  }
+  const uint64_t count = materials_.GetCount();
+  if (entry.instance == nullptr || materials_.Add(entry) == count) {
+    VRX_LOG(3, "ui::Manager: no memory for a UI material");
+    ReleaseGraphicsResource(entry.instance);
+    ReleaseGraphicsResource(entry.material);
+    return nullptr;
+  }
+  // Every UI draw is blended in the order of its depth, whatever its blend code.
+  entry.instance->SetSubPassMask(MaterialInstance::kSubPassTransparent);
+  return entry.instance;
+}
+
+void Manager::ReleaseMaterial(MaterialInstance* instance) {
+  if (instance == nullptr) return;
+  RenderLock lock(mutex_);
+  // Matched by address: an instance the cache has let go is never followed.
+  for (MaterialEntry& entry : materials_) {
+    if (entry.instance != instance) continue;
+    if (--entry.references > 0) return;
+    MaterialInstance* released = entry.instance;
+    Material* material = entry.material;
+    materials_.Erase(&entry);
+    ReleaseGraphicsResource(released);
+    ReleaseGraphicsResource(material);
+    return;
+  }
+}
+
+uint32_t Manager::GetMaterialCount() const {
+  RenderLock lock(mutex_);
+  return static_cast<uint32_t>(materials_.GetCount());
+}
+
+MeshInstance* Manager::CreateMeshInstance(int32_t index) {
+  if (index < 0 || index > 1 || planeMeshes_[index] == nullptr) return nullptr;
+  return new (std::nothrow) MeshInstance(planeMeshes_[index], nullptr, nullptr, 0);
+}
+
+int32_t Manager::RegisterCamera(Camera* camera, float parameter0, float parameter1) {
+  if (camera == nullptr) return 0;
+  RenderLock lock(mutex_);
+  int64_t free = -1;
+  for (uint64_t i = 1; i < cameraSlots_.GetCount(); ++i) {
+    CameraSlot& slot = cameraSlots_[i];
+    if (slot.camera == camera) {
+      slot.parameters[0] = parameter0;
+      slot.parameters[1] = parameter1;
+      return static_cast<int32_t>(i);
+    }
+    if (slot.camera == nullptr && free < 0) free = static_cast<int64_t>(i);
+  }
+  CameraSlot slot;
+  slot.camera = camera;
+  slot.parameters[0] = parameter0;
+  slot.parameters[1] = parameter1;
+  if (free >= 0) {
+    cameraSlots_[static_cast<uint64_t>(free)] = slot;
+    return static_cast<int32_t>(free);
+  }
+  const uint64_t count = cameraSlots_.GetCount();
+  if (cameraSlots_.Add(slot) == count) {
+    VRX_LOG(3, "ui::Manager: no memory for a camera slot");
+    return 0;
+  }
+  return static_cast<int32_t>(count);
+}
+
+void Manager::UnregisterCamera(const Camera* camera) {
+  if (camera == nullptr) return;
+  RenderLock lock(mutex_);
+  for (uint64_t i = 1; i < cameraSlots_.GetCount(); ++i) {
+    if (cameraSlots_[i].camera == camera) cameraSlots_[i].camera = nullptr;
+  }
+}
+
+void Manager::SetDefaultCamera(Camera* camera, float parameter0, float parameter1) {
+  RenderLock lock(mutex_);
+  cameraSlots_[0].camera = camera;
+  cameraSlots_[0].parameters[0] = parameter0;
+  cameraSlots_[0].parameters[1] = parameter1;
+  defaultCamera = camera;
+}
+
+CameraSlot Manager::GetCameraSlot(int32_t index) const {
+  RenderLock lock(mutex_);
+  if (index < 0 || static_cast<uint64_t>(index) >= cameraSlots_.GetCount()) return CameraSlot{};
+  return cameraSlots_[static_cast<uint64_t>(index)];
+}
+
+uint32_t Manager::GetCameraSlotCount() const {
+  RenderLock lock(mutex_);
+  return static_cast<uint32_t>(cameraSlots_.GetCount());
+}
+
+vmath::Vector4 Manager::GetIconCell(int32_t index, float width, float height) const {
+  const IconSlot& slot = iconSlots_[0];
+  const vmath::Vector4 none(0.0f, 0.0f, 0.0f, 0.0f);
+  if (slot.texture == nullptr || !(slot.cellSize > 0.0f) || index < 0) return none;
+  const float textureWidth = static_cast<float>(slot.texture->GetDesc().width);
+  const float columnsExact = textureWidth / slot.cellSize;
+  // Also refuses a cell count beyond any index, so that the conversion below stays defined.
+  if (!(columnsExact >= 1.0f) || columnsExact > 2147483647.0f) return none;
+  const auto columns = static_cast<int32_t>(columnsExact);
+  return vmath::Vector4(static_cast<float>(index % columns) * slot.cellSize,
+                        static_cast<float>(index / columns) * slot.cellSize, width > 0.0f ? width : slot.cellSize,
+                        height > 0.0f ? height : slot.cellSize);
+}
+
+void Manager::SetIconSlot(int32_t index, Texture* texture, float cellSize) {
+  if (index < 0 || index >= kIconSlotCount) {
+    VRX_LOG(3, kMessageIconSlotOver, index, kIconSlotCount);
+    return;
+  }
+  iconSlots_[index].texture = texture;
+  iconSlots_[index].cellSize = cellSize;
+}
+
+IconSlot Manager::GetIconSlot(int32_t index) const {
+  if (index < 0 || index >= kIconSlotCount) {
+    VRX_LOG(3, kMessageIconSlotOver, index, kIconSlotCount);
+    return IconSlot{};
+  }
+  return iconSlots_[index];
+}
+
+void Manager::SetFontSizePreset(int32_t index, int32_t size) {
+  if (index < 0 || index >= kFontSizePresetCount) {
+    VRX_LOG(3, kMessageFontSizePresetOver, index);
+    return;
+  }
+  fontSizePresets_[index] = size < 0 ? 0 : size;
+}
+
+int32_t Manager::GetFontSizePreset(int32_t index) const {
+  if (index < 0 || index >= kFontSizePresetCount) {
+    VRX_LOG(3, kMessageFontSizePresetOver, index);
+    index = 0;
+  }
+  return fontSizePresets_[index];
+}
+
+const TextColorPreset& Manager::GetTextColorPreset(int32_t index) const {
+  if (index < 0 || index >= kTextColorPresetCount) {
+    VRX_LOG(3, kMessageTextColorPresetOver, index);
+    index = 0;
+  }
+  return textColorPresets[index];
+}
+
+uint32_t Manager::GetTextColorRGB(int32_t preset) const {
+  uint32_t rgb = 0;
+  const float* letter = GetTextColorPreset(preset).letter;
+  for (int channel = 0; channel < 3; ++channel) {
+    // Truncated as a conversion would; values outside 0..1 are held to a channel.
+    const float scaled = letter[channel] * 255.0f;
+    const uint32_t byte = scaled <= 0.0f ? 0u : scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+    rgb = (rgb << 8) | byte;
+  }
+  return rgb;
+}
+
+void Manager::WriteCameraBuffer(Renderer* renderer) {
+  const auto slots = static_cast<uint32_t>(cameraSlots_.GetCount());
+  if (!cameraRows_.Resize(static_cast<uint64_t>(slots) * kCameraRowFloats)) return;
+  for (uint32_t i = 0; i < slots; ++i) {
+    const CameraSlot& slot = cameraSlots_[i];
+    float* row = cameraRows_.GetData() + static_cast<uint64_t>(i) * kCameraRowFloats;
+    if (slot.camera != nullptr) {
+      const vmath::Matrix4 inverse = vmath::Inverse(slot.camera->projection);
+      std::memcpy(row, &inverse, 16 * sizeof(float));
+      TransposeMatrixFloats(row);
+    }
+    row[16] = slot.parameters[0];
+    row[17] = slot.parameters[1];
+  }
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (device == nullptr || renderer == nullptr) return;
+  if (cameraBuffer_ == nullptr || cameraBufferElements_ < slots) {
+    ReleaseGraphicsResource(cameraBuffer_);
+    GPUBufferDesc desc;
+    desc.size = slots * kCameraBufferStride;
+    desc.stride = kCameraBufferStride;
+    desc.structured = 1;
+    desc.shaderResource = 1;
+    desc.dynamic = 1;
+    cameraBuffer_ = device->CreateGPUBuffer(desc, nullptr, GPUBufferFiller());
+    cameraBufferElements_ = cameraBuffer_ != nullptr ? slots : 0;
+    if (cameraBuffer_ == nullptr) VRX_LOG(3, "ui::Manager: the camera buffer could not be made");
+  }
+  if (cameraBuffer_ == nullptr) return;
+  void* mapped = cameraBuffer_->Map(renderer, false, true);
+  if (mapped == nullptr) return;
+  std::memcpy(mapped, cameraRows_.GetData(), static_cast<uint64_t>(slots) * kCameraBufferStride);
+  cameraBuffer_->Unmap(renderer);
+}
+
+void Manager::WriteUIConstants(Renderer* renderer) {
+  RenderDevice* device = RenderDevice::GetInstance();
+  if (device == nullptr || renderer == nullptr) return;
+  if (uiConstants_ == nullptr) uiConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
+  if (uiConstants_ == nullptr) return;
+  const GraphicsSetting& settings = device->GetSettings();
+  const float values[4] = {settings.hdr ? settings.hdr_ui_brightness : 1.0f, 0.0f, 0.0f, 0.0f};
+  void* mapped = uiConstants_->Map(renderer);
+  if (mapped == nullptr) return;
+  std::memcpy(mapped, values, sizeof values);
+  uiConstants_->Unmap(renderer);
+}
+
+void Manager::PrepareRender(Renderer* renderer) {
+  RenderLock lock(mutex_);
+  DestroyReleasedLayouts();
+  WriteCameraBuffer(renderer);
+  for (RenderLayer& layer : renderLayers_) layer.batch->Clear();
+  if (!depthCounters_.Resize(renderLayers_.GetCount())) return;
+  for (float& counter : depthCounters_) counter = 0.0f;
+  RenderContext context;
+  context.renderer = renderer;
+  context.renderLayers = &renderLayers_;
+  context.depthCounters = depthCounters_.GetData();
+  context.depthCounterCount = static_cast<uint32_t>(depthCounters_.GetCount());
+  const uint32_t hidden = hiddenGroupMask;
+  // By index: a plug-in may release layouts during the walk.
+  for (uint64_t i = 0; i < layouts.GetCount(); ++i) {
+    Layout* layout = layouts[i];
+    if ((layout->groupMask & hidden) != 0 || !(layout->alpha > 0.0f) || layout->visible == 0) continue;
+    if (layout->root == nullptr) continue;
+    context.layout = layout;
+    layout->root->UpdateDepth(context);
+  }
+  for (RenderLayer& layer : renderLayers_) {
+    layer.batch->BuildDrawList();
+    if (renderer != nullptr) layer.batch->UpdateGPUBuffer(renderer);
+  }
+  WriteUIConstants(renderer);
+}
+
+void Manager::DrawRenderLayer(Renderer* renderer, int32_t layerId) {
+  if (renderer == nullptr) return;
+  const int32_t index = FindRenderLayerIndex(layerId);
+  if (index < 0) return;
+  renderer->SetPSConstantBuffer(kUIConstantSlot, uiConstants_);
+  renderer->SetVSResource(kCameraBufferSlot, cameraBuffer_);
+  renderer->SetPSResource(kSceneDepthSlot, auxiliaryTexture);
+  MeshDrawContext context;
+  context.renderer = renderer;
+  context.pass = Material::kEntryTransparent;
+  context.subPass = 1;
+  // The instance records at vertex resource 15 and the draw constants at slot 1, as every batch.
+  renderLayers_[static_cast<uint64_t>(index)].batch->Draw(context, 0, 15, 1);
+  renderer->SetPSConstantBuffer(kUIConstantSlot, nullptr);
+  renderer->SetVSResource(kCameraBufferSlot, nullptr);
+  renderer->SetPSResource(kSceneDepthSlot, static_cast<Texture*>(nullptr));
+}
+
+}  // namespace vrx::ui
