@@ -113,13 +113,17 @@ bool Thread::ResolveReference(uint32_t reference, bool* isGlobal, uint32_t* targ
 }
 
 void Thread::Fail(const char* format) {
-  VRX_LOG(3, format, script_ != nullptr ? script_->GetName() : "", currentFunctionName_);
+  VRX_LOG(3, format, script_ != nullptr ? script_->GetName() : "", GetCurrentFunctionName());
   runState_ = 0;
 }
 
 void Thread::SetCurrentFunction(uint32_t index) {
   currentFunction_ = index;
-  currentFunctionName_ = script_->GetFunctionName(index);
+  currentFunctionScript_ = script_;
+}
+
+const char* Thread::GetCurrentFunctionName() const {
+  return currentFunctionScript_ != nullptr ? currentFunctionScript_->GetFunctionName(currentFunction_) : "";
 }
 
 void Thread::Run(float timeStep) {
@@ -157,7 +161,7 @@ void Thread::Run(float timeStep) {
     }
     if (steps == checkAt) [[unlikely]] {
       if (steps == instructionBudget_) {
-        VRX_LOG(3, message::kRunawayScript, script_->GetName(), currentFunctionName_, instructionBudget_, pc_);
+        VRX_LOG(3, message::kRunawayScript, script_->GetName(), GetCurrentFunctionName(), instructionBudget_, pc_);
         runState_ = 0;
       }
       return;
@@ -173,13 +177,43 @@ void Thread::Run(float timeStep) {
 // addresses, one indirect jump per opcode handler, which the branch predictor learns per site.
 uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   static constexpr int64_t kLongestInstruction = 10;  // CALL_SCRIPT and REPLACE_CALL
-  static const void* const kHandlers[kOpcodeCount] = {
+  // Every byte value has an entry, those above the last opcode the refusal, so that dispatch
+  // needs no range check.
+  static const void* const kHandlers[256] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
       &&jump_if_true, &&jump_if_false, &&add, &&sub, &&mul, &&div, &&mod, &&eq, &&ne, &&gt, &&ge,
       &&lt, &&le, &&bit_and, &&bit_or, &&logical_and, &&logical_or, &&neg, &&op_not, &&bit_not,
       &&call_script, &&replace_call, &&command, &&push_frame, &&line, &&drop_values, &&debug_print,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
   };
+  static_assert(kOpcodeCount == 41, "one handler per opcode, then the refusal");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
   const int32_t capacity = capacity_;
@@ -225,7 +259,6 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     if (--left == 0) [[unlikely]] goto done;           \
     if (pc > fastEnd) [[unlikely]] goto careful;       \
     op = image[pc];                                    \
-    if (op >= kOpcodeCount) [[unlikely]] goto bad;     \
     operand = image + pc + 1;                          \
     goto* kHandlers[op];                               \
   } while (0)
