@@ -185,34 +185,13 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       &&jump_if_true, &&jump_if_false, &&add, &&sub, &&mul, &&div, &&mod, &&eq, &&ne, &&gt, &&ge,
       &&lt, &&le, &&bit_and, &&bit_or, &&logical_and, &&logical_or, &&neg, &&op_not, &&bit_not,
       &&call_script, &&replace_call, &&command, &&push_frame, &&line, &&drop_values, &&debug_print,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+#define VRX_BAD8 &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+#define VRX_BAD64 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8
+      VRX_BAD64 VRX_BAD64 VRX_BAD64 VRX_BAD8 VRX_BAD8
       &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
   };
+#undef VRX_BAD64
+#undef VRX_BAD8
   static_assert(kOpcodeCount == 41, "one handler per opcode, then the refusal");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
