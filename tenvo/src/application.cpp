@@ -359,6 +359,7 @@ bool Application::CreateManagers() {
     // The field's menus pause the game while they are open; the field HUD (the minimap) is made
     // and released when the field asks.
     field->setPause = PauseApplication;
+    field->renderQuality = &renderQuality[0];
     field->hudLink.create = [] {
       if (minimap::Manager::GetInstance() != nullptr) return;
       minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());

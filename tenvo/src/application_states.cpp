@@ -187,6 +187,8 @@ bool Application::InitializeField() {
   graphics::SceneRenderer::InitParam param;
   param.renderWidth = renderWidth;
   param.renderHeight = renderHeight;
+  param.ssaoQuality = renderQuality[0].ssaoQuality;
+  param.ssrQuality = renderQuality[0].ssrQuality;
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");
   return true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "vrx/core/graphics/mesh_test_fixture.h"
 
 namespace graphics_test {
+
+namespace dxbc = mesh_test::dxbc;
 
 class GraphicsFixture : public mesh_test::MeshFixture {
  protected:
@@ -41,6 +44,18 @@ class GraphicsFixture : public mesh_test::MeshFixture {
     tenvo::graphics::Manager::SetInstance(published_->manager);
     published_->manager->Initialize();  // no program exists: the tables stay empty
     capture_.Clear();
+  }
+
+  // Puts empty programs of the stage under the names the graphics manager loads: the vertex ones
+  // read a position and a texture coordinate, as "post_fullscreen" does.
+  static void WritePrograms(dxbc::Stage stage, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      dxbc::ShaderDescription program = stage == dxbc::Stage::Vertex
+                                            ? mesh_test::VertexShaderWith({{"POSITION", 0}, {"TEXCOORD", 0}})
+                                            : mesh_test::ShaderOf(stage);
+      program.name = name;
+      WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", dxbc::WriteContainer(program));
+    }
   }
 
   tenvo::graphics::DeferredManager& Deferred() { return *published_->deferred; }

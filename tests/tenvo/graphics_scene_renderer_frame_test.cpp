@@ -5,6 +5,7 @@
 // that the log holds a snapshot of the state each pass draws with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -24,8 +25,15 @@
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "graphics/graphics_frame_constants.h"
+#include "graphics/graphics_glow.h"
+#include "graphics/graphics_godray.h"
+#include "graphics/graphics_outline.h"
+#include "graphics/graphics_ssao.h"
+#include "graphics/graphics_ssr.h"
+#include "graphics/graphics_tone_mapping.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics_draw_log.h"
 #include "graphics_fixture.h"
 #include "platform/d3d11/d3d11_frame_trace.h"
 
@@ -35,6 +43,9 @@ namespace {
 namespace d3d = plat::d3d11;
 namespace dxbc = mesh_test::dxbc;
 using tenvo::graphics::SceneRenderer;
+using graphics_test::Floats;
+using graphics_test::FormatOf;
+using graphics_test::ResourceOf;
 using vrx::RenderDataFormat;
 
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
@@ -74,12 +85,14 @@ class FrameActor : public vrx::Actor {
     for (const tenvo::graphics::TurnAreaRecord& area : areas) game->turnAreas.PushBack(&area);
     if (!areas.empty()) game->activeTurnArea = &areas.back();
     game->outline = outline ? 1 : 0;
+    if (godRay != nullptr) game->godRays.PushBack(godRay);
   }
 
   PassProbe probe;
   const vrx::Camera* mirror = nullptr;
   std::vector<tenvo::graphics::TurnAreaRecord> areas;
   bool outline = false;
+  const tenvo::graphics::GodRayParam* godRay = nullptr;
 };
 
 // An effect part that notes the alpha it was gathered at.
@@ -101,15 +114,11 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
   void SetUp() override {
     GraphicsFixture::SetUp();
     Graphics().Finalize();
-    dxbc::ShaderDescription vertex = mesh_test::VertexShaderWith({{"POSITION", 0}, {"TEXCOORD", 0}});
-    vertex.name = "post_fullscreen";
-    WriteFile("asset/dx11/shader/post_fullscreen.fxo", dxbc::WriteContainer(vertex));
-    for (const char* name : {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
-                             "post_negaposi", "post_refraction"}) {
-      dxbc::ShaderDescription pixel = mesh_test::ShaderOf(dxbc::Stage::Pixel);
-      pixel.name = name;
-      WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", dxbc::WriteContainer(pixel));
-    }
+    WritePrograms(dxbc::Stage::Vertex, {"post_fullscreen"});
+    WritePrograms(dxbc::Stage::Pixel,
+                  {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
+                   "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
+                   "post_tonemap", "post_glowcombine", "post_godraycombine"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -141,8 +150,9 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     GraphicsFixture::TearDown();
   }
 
-  void Initialize() {
+  void Initialize(int32_t ssrQuality = 0) {
     SceneRenderer::InitParam param;
+    param.ssrQuality = ssrQuality;
     param.scene = scene_.get();
     param.renderWidth = kWidth;
     param.renderHeight = kHeight;
@@ -195,21 +205,10 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     }
     return draws;
   }
-  // Every draw whose pixel program has this name.
   std::vector<const d3d::StateSnapshot*> DrawsWith(const std::string& program) const {
-    std::vector<const d3d::StateSnapshot*> draws;
-    for (const d3d::LogEntry& entry : context_->GetLog()) {
-      if (entry.snapshot == nullptr || entry.command != d3d::Command::Draw) continue;
-      const d3d::Shader* shader = entry.snapshot->state.stages[kPixel].shader;
-      if (shader != nullptr && shader->GetDebugName() == program) draws.push_back(entry.snapshot.get());
-    }
-    return draws;
+    return graphics_test::DrawsWith(*context_, program);
   }
 
-  static const d3d::Resource* ResourceOf(const d3d::View* view) { return view != nullptr ? view->PeekResource() : nullptr; }
-  static d3d::Format FormatOf(const d3d::View* view) {
-    return view != nullptr ? view->PeekResource()->GetFormat() : d3d::FORMAT_UNKNOWN;
-  }
   static const d3d::ShaderResourceView* View(vrx::Texture* texture) {
     return static_cast<vrx::TextureDX11*>(texture)->GetShaderView();
   }
@@ -224,14 +223,6 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     state->Release();  // the cache keeps its own reference
     return state;
   }
-  static std::vector<float> Floats(const std::vector<uint8_t>& bytes, uint32_t first, uint32_t count) {
-    std::vector<float> floats(count);
-    if (bytes.size() >= (first + count) * sizeof(float)) {
-      std::memcpy(floats.data(), bytes.data() + first * sizeof(float), count * sizeof(float));
-    }
-    return floats;
-  }
-
   std::unique_ptr<vrx::ui::Manager> ui_;
   vrx::RenderTarget* backBuffer_ = nullptr;
   std::unique_ptr<vrx::Scene> scene_;
@@ -246,8 +237,8 @@ TEST_F(SceneFrameTest, AFrameRunsItsMarkedPassesInOrderAndEndsWithTheCopyToTheBa
   actor_->mirror = &mirrorCamera_;
   Frame();
   EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "MirrorOpaque", "MirrorDeferred",
-                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "Deferred",
-                                                 "Transparent0", "Transparent2"}));
+                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "SSAO", "Deferred",
+                                                 "Transparent0", "ToneMap", "Transparent2", "Glow"}));
   // Everything runs inside the frame's marker.
   const std::deque<d3d::LogEntry>& log = context_->GetLog();
   ASSERT_FALSE(log.empty());
@@ -299,6 +290,30 @@ TEST_F(SceneFrameTest, AFrameRunsItsMarkedPassesInOrderAndEndsWithTheCopyToTheBa
   }
 }
 
+TEST_F(SceneFrameTest, TheShadowPassHookRunsOnceAFrameInsideTheShadowMarker) {
+  struct Seen {
+    const d3d::DeviceContext* context;
+    std::vector<std::string> open;  // the marker each call ran in
+    vrx::Renderer* renderer = nullptr;
+  } seen{context_, {}};
+  renderer_.shadowPassHookContext = &seen;
+  renderer_.shadowPassHook = [](void* context, vrx::Renderer* renderer) {
+    auto* s = static_cast<Seen*>(context);
+    s->renderer = renderer;
+    std::string last;
+    for (const d3d::LogEntry& entry : s->context->GetLog()) {
+      if (entry.command == d3d::Command::BeginEvent) last = entry.name;
+    }
+    s->open.push_back(last);
+  };
+  Frame();
+  EXPECT_EQ(seen.open, std::vector<std::string>{"ShadowMap"});
+  EXPECT_EQ(seen.renderer, renderer_ptr());
+  renderer_.shadowPassHook = nullptr;
+  Frame();
+  EXPECT_EQ(seen.open.size(), 1u);
+}
+
 TEST_F(SceneFrameTest, TheGBufferTakesCurrentSceneTargetZeroAndTwoTemporariesWithTheDepth) {
   Frame();
   const std::vector<const d3d::StateSnapshot*> prePass = DrawsIn("ZPrePass");
@@ -347,6 +362,7 @@ TEST_F(SceneFrameTest, TheGBufferTakesCurrentSceneTargetZeroAndTwoTemporariesWit
 }
 
 TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLacks) {
+  renderer_.flags &= ~SceneRenderer::kFlagOutline;
   Frame();
   const std::vector<const d3d::StateSnapshot*> lighting = DrawsIn("Deferred");
   ASSERT_EQ(lighting.size(), 1u);
@@ -366,7 +382,7 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   EXPECT_EQ(FormatOf(pixel.resources[4]), d3d::FORMAT_R32_TYPELESS);  // the depth
   vrx::Texture* white = device_->GetWhiteTexture();
   vrx::Texture* black = device_->GetBlackTexture();
-  EXPECT_EQ(pixel.resources[5], View(white));  // no ambient occlusion
+  EXPECT_EQ(pixel.resources[5], View(renderer_.GetSSAO()->GetResult()->GetTexture()));
   EXPECT_EQ(pixel.resources[6], View(Deferred().GetGPUBuffer()));
   EXPECT_EQ(pixel.resources[7], View(renderer_.GetTurnAreaBuffer()));
   EXPECT_EQ(pixel.resources[8], View(white));  // no turn area
@@ -405,6 +421,127 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   EXPECT_EQ(outlined.resources[10], View(mask->GetTexture()));
   EXPECT_EQ(outlined.resources[9], View(black));
   EXPECT_TRUE(DrawsWith("post_deferred").empty());
+}
+
+TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesThem) {
+  // With reflections, god rays and the outline: every screen pass in its place.
+  renderer_.Finalize();
+  Initialize(1);
+  tenvo::graphics::GodRayParam rays;
+  ASSERT_TRUE(rays.Create(kWidth / 2, kHeight / 2));
+  actor_->godRay = &rays;
+  Frame();
+  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "SSAO",
+                                                 "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
+                                                 "GodRay"}));
+  // The outline target joins the lighting, which reads the occlusion and the reflections.
+  const std::vector<const d3d::StateSnapshot*> deferred = DrawsIn("Deferred");
+  ASSERT_EQ(deferred.size(), 2u);
+  EXPECT_EQ(deferred[0]->state.stages[kPixel].shader->GetDebugName(), "post_outline_ex_source");
+  const d3d::StageBindings& lit = deferred[1]->state.stages[kPixel];
+  EXPECT_EQ(lit.shader->GetDebugName(), "post_deferred_ex_outline");
+  EXPECT_EQ(FormatOf(lit.resources[10]), d3d::FORMAT_R16G16_FLOAT);
+  EXPECT_EQ(lit.resources[5], View(renderer_.GetSSAO()->GetResult()->GetTexture()));
+  EXPECT_EQ(lit.resources[24], View(renderer_.GetSSR()->GetResult()->GetTexture()));
+  EXPECT_EQ(lit.constantBuffers[2], Native(renderer_.GetOutline()->GetConstants()));
+  EXPECT_EQ(lit.resources[25], View(renderer_.GetToneMapping()->GetExposureTexture()));
+  // The reflections trace at half size after the reflection inputs were drawn with passes 5 and 1.
+  const std::vector<const d3d::StateSnapshot*> trace = DrawsWith("post_ssr");
+  ASSERT_EQ(trace.size(), 1u);
+  EXPECT_EQ(trace[0]->state.renderTargets[0]->PeekResource()->GetSubresourceLayout(0).width, kWidth / 2);
+  EXPECT_EQ(actor_->probe.passes, (std::vector<uint32_t>{4, 0, 5, 1, 6, 1, 7}));
+  // The tone map reads current and writes spare; the glow and the god rays follow on the swapped pair.
+  ASSERT_EQ(DrawsWith("post_tonemap").size(), 1u);
+  ASSERT_EQ(DrawsWith("post_glowcombine").size(), 1u);
+  ASSERT_EQ(DrawsWith("post_godraycombine").size(), 1u);
+  const d3d::StateSnapshot* glow = DrawsWith("post_glowcombine")[0];
+  const d3d::StateSnapshot* rays0 = DrawsWith("post_godraycombine")[0];
+  EXPECT_EQ(ResourceOf(rays0->state.stages[kPixel].resources[0]), ResourceOf(glow->state.renderTargets[0]));
+  EXPECT_NE(ResourceOf(rays0->state.renderTargets[0]), ResourceOf(glow->state.renderTargets[0]));
+
+  // Without the SSAO flag the result is cleared unoccluded; without the sky, no god rays; SSR
+  // quality 0 leaves "black" at 24.
+  renderer_.flags &= ~(SceneRenderer::kFlagSSAO);
+  renderer_.sceneDrawEnabled = false;
+  renderer_.RecreateSSR(0);
+  EXPECT_EQ(renderer_.GetSSR(), nullptr);
+  Frame();
+  const std::vector<std::string> markers = Markers();
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), "SSAO"), 0);
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), "GodRay"), 0);
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), "SSR"), 0);
+  bool cleared = false;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    if (entry.command == d3d::Command::ClearRenderTargetView &&
+        ResourceOf(static_cast<const d3d::View*>(entry.objects[0])) ==
+            ResourceOf(View(renderer_.GetSSAO()->GetResult()->GetTexture()))) {
+      cleared = entry.values[0] == 1.0f && entry.values[3] == 0.0f;
+    }
+  }
+  EXPECT_TRUE(cleared);
+  ASSERT_EQ(DrawsIn("Deferred").size(), 2u);
+  EXPECT_EQ(DrawsIn("Deferred")[1]->state.stages[kPixel].resources[24], View(device_->GetBlackTexture()));
+  // Every pass gave its targets back: the next frame makes none.
+  const uint32_t pooled = Graphics().GetPooledCount();
+  Frame();
+  EXPECT_EQ(Graphics().GetPooledCount(), pooled);
+  actor_->godRay = nullptr;
+}
+
+TEST_F(SceneFrameTest, AResizeOrAQualityChangeMakesThePassesAgainAtTheirSizeWithAWhiteOcclusion) {
+  ASSERT_NE(renderer_.GetSSAO(), nullptr);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), kWidth / 2);  // quality 0: half size
+  EXPECT_EQ(renderer_.GetSSR(), nullptr);
+  const auto whiteClears = [&] {
+    uint32_t clears = 0;
+    const d3d::Resource* result = ResourceOf(View(renderer_.GetSSAO()->GetResult()->GetTexture()));
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command == d3d::Command::ClearRenderTargetView &&
+          ResourceOf(static_cast<const d3d::View*>(entry.objects[0])) == result && entry.values[0] == 1.0f &&
+          entry.values[3] == 0.0f) {
+        ++clears;
+      }
+    }
+    return clears;
+  };
+  context_->ClearLog();
+  renderer_.RecreateSSAO(3);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), kWidth);
+  EXPECT_EQ(renderer_.GetSSAO()->GetSampleCount(), 16);
+  EXPECT_EQ(whiteClears(), 1u);
+
+  renderer_.RecreateSSR(2);
+  context_->ClearLog();
+  renderer_.OnResize(2 * kWidth, 2 * kHeight);
+  EXPECT_EQ(renderer_.GetSSAO()->GetWidth(), 2 * kWidth);  // the quality stays
+  EXPECT_EQ(whiteClears(), 1u);
+  ASSERT_NE(renderer_.GetGlow(), nullptr);
+  EXPECT_EQ(renderer_.GetGlow()->GetHalfWidth(), kWidth);
+  ASSERT_NE(renderer_.GetSSR(), nullptr);
+  EXPECT_EQ(renderer_.GetSSR()->GetWidth(), kWidth);
+  EXPECT_EQ(renderer_.GetSSR()->GetSteps(), 64);
+}
+
+TEST_F(SceneFrameTest, ResetsAskTheOcclusionAndToneMapToStartAgainUnlessAnEventKeepsThem) {
+  tenvo::graphics::ToneMapping* tone = renderer_.GetToneMapping();
+  tenvo::graphics::SSAORenderer* ssao = renderer_.GetSSAO();
+  ASSERT_NE(tone, nullptr);
+  ASSERT_NE(ssao, nullptr);
+  Prepare();
+  Prepare();
+  EXPECT_EQ(tone->GetConstantWords()[tenvo::graphics::ToneMapping::kWordReset], 0.0f);
+  tone->lowPercentile = 10.0f;
+  ssao->lightVector = vmath::Vector3(0.0f, 1.0f, 0.0f);
+  renderer_.ResetForEvent(true);
+  Prepare();
+  EXPECT_EQ(tone->GetConstantWords()[tenvo::graphics::ToneMapping::kWordReset], 0.0f);
+  EXPECT_EQ(tone->lowPercentile, 70.0f);
+  EXPECT_EQ(ssao->lightVector.x, 0.5f);
+  renderer_.ResetForMap();
+  Prepare();
+  EXPECT_EQ(tone->GetConstantWords()[tenvo::graphics::ToneMapping::kWordReset], 1.0f);
+  Prepare();
+  EXPECT_EQ(tone->GetConstantWords()[tenvo::graphics::ToneMapping::kWordReset], 0.0f);
 }
 
 TEST_F(SceneFrameTest, TheMirrorPassesDrawWithTheMirrorConstantsAndNoClusteredLightsThenRestore) {

@@ -197,6 +197,10 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
   graphics::SceneRenderer::InitParam param = renderer;
   param.scene = scene_;
   sceneRenderer.Initialize(param);
+  sceneRenderer.shadowPassHookContext = this;
+  sceneRenderer.shadowPassHook = [](void* context, vrx::Renderer* target) {
+    static_cast<Manager*>(context)->PrepareStaticBatches(target);
+  };
   const vrx::Application* application = vrx::Application::GetInstance();
   if (application == nullptr || !application->editorMode) {
     minigames = new (std::nothrow) minigame::Manager();

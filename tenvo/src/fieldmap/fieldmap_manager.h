@@ -54,6 +54,9 @@ class Actor;
 namespace tenvo::campmenu {
 class CampMenu;
 }
+namespace tenvo::graphics {
+struct RenderQuality;
+}
 namespace tenvo::minigame {
 class Manager;
 }
@@ -82,6 +85,7 @@ class EventBox;
 class LookPoint;
 class ObjectActor;
 class Scene;
+class TerrainActor;
 
 // An effect actor placed in the field scene. The scene-colour drive sets its alpha, and the
 // frame gives it the player-light level as its colour intensities.
@@ -538,12 +542,22 @@ class Manager : public vrx::Singleton<Manager> {
   float frameTime = 0.0f;
   // The charas' per-frame smoothing weight: min(real frame time × 60, 1) × 0.05.
   float frameWeight = 0.05f;
+  // The render quality whose distance and LOD scales the static batches read (the application's);
+  // null reads both as 1.
+  const graphics::RenderQuality* renderQuality = nullptr;
+  // The scene renderer's shadow pass, once per rendered frame: the field scene's static batches
+  // prepare with this frame's camera, view-projection and interaction colliders.
+  void PrepareStaticBatches(vrx::Renderer* renderer);
+  // Every "FieldTerrain" actor of the map, in load order; the scene owns them.
+  vrx::Array<TerrainActor*> terrains;
   // Field work in progress (kBusy* bits).
   uint32_t busy = 0;
   // Held by the render hook while it draws the field scene and by a loading-thread job while it
   // changes the field scene, so that the two never overlap.
   vrx::SpinLock sceneRenderBusy;
-  // While above 0 the charas snap their smoothed model bounds instead of easing them.
+  // Raised to at least 2 when the cells around the focus have loaded and lowered by 1 every
+  // rendered frame; while above 0 the charas snap their smoothed model bounds and the static
+  // batches their values instead of easing them.
   int32_t historySkipFrames = 0;
   // The last player-light level given to the placed effects.
   float playerLightLevel = 1.0f;

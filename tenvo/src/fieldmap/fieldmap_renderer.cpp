@@ -1,7 +1,11 @@
 #include "fieldmap/fieldmap_renderer.h"
 
+#include <algorithm>
+
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "graphics/graphics_glow.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -44,8 +48,25 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
+void Manager::PrepareStaticBatches(vrx::Renderer* target) {
+  if (scene_ == nullptr) return;
+  const graphics::SceneAccumulator& frame = sceneRenderer.GetAccumulator();
+  StaticMeshBatchRenderParams params;
+  params.renderer = target;
+  params.camera = frame.camera;
+  params.viewProjection = sceneRenderer.GetLastViewProjection();
+  // The interaction volumes are the colliders the renderer gathered for the frame.
+  params.interactionBuffer = sceneRenderer.GetColliderBuffer();
+  params.interactionCount =
+      static_cast<uint32_t>(std::min<uint64_t>(frame.colliders.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
+  params.quality = renderQuality;
+  scene_->PrepareStaticBatches(params);
+}
+
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
+  if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
+  if (historySkipFrames > 0) --historySkipFrames;
   // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
   // field scene only in between frames.
   if (!sceneDrawHeld_) {
@@ -58,6 +79,11 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
+    if (graphics::GlowRenderer* glow = sceneRenderer.GetGlow()) {
+      glow->fadeStart = environment->atmosphereFadeStart;
+      glow->fadeEnd = environment->atmosphereFadeEnd;
+      glow->atmosphereIntensity = environment->atmosphereIntensity;
+    }
   }
   sceneRenderer.Reset();
   sceneRenderer.Prepare(target, view);

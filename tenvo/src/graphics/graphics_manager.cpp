@@ -1,6 +1,7 @@
 #include "graphics/graphics_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -12,12 +13,15 @@
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/resource_cache.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_material.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "model_extra_info.h"
 
 namespace tenvo::graphics {
 namespace {
+
+constexpr uint32_t kTriangleStripTopology = 4;
 
 template <typename T>
 void ReleaseCached(T*& resource) {
@@ -267,6 +271,28 @@ void BeginScaledFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* targe
   const float height = texture != nullptr ? static_cast<float>(texture->GetDesc().height) : 0.0f;
   BeginFullScreenPassTargets(renderer, &target, 1, pixelShader, 0, static_cast<int32_t>(width * scaleX),
                              static_cast<int32_t>(height * scaleY));
+}
+
+void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad) {
+  if (renderer == nullptr) return;
+  renderer->SetVertexBuffer(quad, vrx::kFullScreenQuadStride, 0);
+  renderer->SetPrimitiveTopology(kTriangleStripTopology);
+  renderer->Draw(vrx::kFullScreenQuadVertices);
+}
+
+void UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data) {
+  if (renderer == nullptr || buffer == nullptr || data == nullptr) return;
+  void* mapped = buffer->Map(renderer);
+  if (mapped == nullptr) return;
+  std::memcpy(mapped, data, buffer->GetSize());
+  buffer->Unmap(renderer);
+}
+
+void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count) {
+  if (renderer == nullptr) return;
+  for (uint32_t slot = first; slot < first + count; ++slot) {
+    renderer->SetPSResource(slot, static_cast<vrx::Texture*>(nullptr));
+  }
 }
 
 void Manager::SetRenderSize(uint32_t width, uint32_t height) {

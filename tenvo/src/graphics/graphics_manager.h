@@ -12,6 +12,8 @@
 
 namespace vrx {
 class ComputeShader;
+class ConstantBuffer;
+class VertexBuffer;
 class Mesh;
 class PixelShader;
 class Renderer;
@@ -50,12 +52,34 @@ class Manager : public vrx::Singleton<Manager> {
   // The one vertex program whose input layout takes one vertex-buffer slot per element.
   static constexpr uint32_t kSeparateStreamsVertexShader = 2;
   // Indices of the pixel programs the scene renderer's own passes draw with.
+  static constexpr uint32_t kPostCopyU32 = 2;
   static constexpr uint32_t kPostDeferred = 4;
   static constexpr uint32_t kPostDeferredExOutline = 5;
+  static constexpr uint32_t kPostOutlineEx = 10;
+  static constexpr uint32_t kPostOutlineExSource = 11;
+  static constexpr uint32_t kPostGaussBlur = 15;  // then the 7- and 3-tap forms at 16 and 17
+  static constexpr uint32_t kPostGlowHighPass = 18;
+  static constexpr uint32_t kPostGlowCombine = 19;
+  static constexpr uint32_t kPostSSAO = 21;
+  static constexpr uint32_t kPostSSAOIntensity = 22;
+  static constexpr uint32_t kPostSSAOBlur = 23;
+  static constexpr uint32_t kPostSSAOBlurLow = 24;
+  static constexpr uint32_t kPostSSAOCombine = 25;
   static constexpr uint32_t kPostNegaPosi = 30;
+  static constexpr uint32_t kPostSSR = 36;
+  static constexpr uint32_t kPostGodRayMask = 39;
+  static constexpr uint32_t kPostGodRayBlur = 40;
+  static constexpr uint32_t kPostGodRayCombine = 41;
+  static constexpr uint32_t kPostToneMapLum = 43;
+  static constexpr uint32_t kPostToneMap = 44;
   static constexpr uint32_t kPostDepthCopy = 49;
   static constexpr uint32_t kPostDepthCopyDownsample = 50;
+  static constexpr uint32_t kPostPopupFaceShadow = 52;
   static constexpr uint32_t kPostRefraction = 53;
+  // Indices of the compute programs of the tone-map histogram.
+  static constexpr uint32_t kToneMapClear = 20;
+  static constexpr uint32_t kToneMapHistogram = 21;
+  static constexpr uint32_t kToneMapUpdate = 22;
 
   Manager() = default;
   // Finalize, then the pool's storage.
@@ -116,5 +140,12 @@ void BeginFullScreenPassTargets(vrx::Renderer* renderer, vrx::RenderTarget* cons
 // One target with "post_fullscreen" over the target's size times the render scale, truncated.
 void BeginScaledFullScreenPass(vrx::Renderer* renderer, vrx::RenderTarget* target, uint32_t pixelShader,
                                float scaleX, float scaleY);
+// Draws the full-screen quad: stride 16, a four-vertex triangle strip.
+void DrawFullScreenQuad(vrx::Renderer* renderer, vrx::VertexBuffer* quad);
+// Writes the whole of a CPU-writable constant buffer by mapping it; nothing when it cannot be
+// mapped.
+void UploadConstants(vrx::Renderer* renderer, vrx::ConstantBuffer* buffer, const void* data);
+// Binds no texture at pixel resources first to first + count - 1.
+void UnbindPixelTextures(vrx::Renderer* renderer, uint32_t first, uint32_t count);
 
 }  // namespace tenvo::graphics

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 #include "core/graphics/render_data_format.h"
+#include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/renderer.h"
 #include "graphics/graphics_manager.h"
 
 namespace tenvo::graphics::scene_pass {
@@ -70,5 +72,45 @@ struct PooledTargets {
   PooledRenderTarget* entries[kCapacity] = {};
   uint32_t count = 0;
 };
+
+// A target of the pool held by `held` until it ends, or null (no manager, the holder full, or the
+// device could not make it): the pass then draws nothing with it.
+inline vrx::RenderTarget* Acquire(PooledTargets& held, uint32_t format, uint32_t width, uint32_t height, bool depth) {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || held.count >= PooledTargets::kCapacity) return nullptr;
+  PooledRenderTarget* entry = manager->AcquireRenderTarget(static_cast<int32_t>(format), static_cast<int32_t>(width),
+                                                           static_cast<int32_t>(height), depth);
+  if (entry == nullptr) return nullptr;
+  held.entries[held.count++] = entry;
+  return entry->target;
+}
+
+// The depth state a depth copy writes with: depth written, every pixel passing.
+inline uint32_t CreateDepthCopyState(vrx::RenderDevice* device) {
+  vrx::DepthStencilDesc always;
+  always.depthEnable = 1;
+  always.depthWrite = 1;
+  always.depthFunc = 7;
+  return device != nullptr ? device->CreateDepthStencilState(always) : vrx::kInvalidStateHandle;
+}
+
+// Copies the source depth into the destination depth target over its size times the scale (the
+// downsampling copy when the widths differ), with a pooled colour target beside it that goes back
+// at once.
+inline void CopyDepth(vrx::Renderer* renderer, vrx::VertexBuffer* quad, vrx::Texture* source,
+                      vrx::RenderTarget* destination, float scaleX, float scaleY, uint32_t depthState) {
+  const vrx::Texture* to = TextureOf(destination);
+  Manager* manager = Manager::GetInstance();
+  if (renderer == nullptr || to == nullptr || source == nullptr || manager == nullptr) return;
+  PooledTargets held;
+  vrx::Renderer::DepthCopyPass pass;
+  pass.color = Acquire(held, Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), to->GetDesc().width, to->GetDesc().height,
+                       false);
+  pass.vertexShader = manager->vertexShaders[0];
+  pass.sameWidth = manager->pixelShaders[Manager::kPostDepthCopy];
+  pass.downsample = manager->pixelShaders[Manager::kPostDepthCopyDownsample];
+  pass.depthState = depthState;
+  renderer->CopyDepth(quad, source, destination, scaleX, scaleY, pass);
+}
 
 }  // namespace tenvo::graphics::scene_pass

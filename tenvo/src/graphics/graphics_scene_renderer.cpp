@@ -12,7 +12,9 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/shadow_tile_cache.h"
 #include "core/scene/scene.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_glow.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "platform/plat_sync.h"
@@ -84,7 +86,10 @@ bool IsSeenBy(const vrx::Camera& camera, vrx::MeshBatchRendererInterface& drawab
 
 SceneRenderer::SceneRenderer() { flags = kInitialFlags; }
 
-SceneRenderer::~SceneRenderer() { delete negaPosi_; }
+SceneRenderer::~SceneRenderer() {
+  delete negaPosi_;
+  ReleaseScreenPasses();
+}
 
 const ShadowQualityRow& SceneRenderer::GetShadowQualityRow(int32_t quality) {
   return kShadowQualityRows[std::clamp(quality, 0, static_cast<int32_t>(kShadowQualityCount) - 1)];
@@ -154,6 +159,8 @@ void SceneRenderer::Initialize(const InitParam& param) {
   SetShadowSlotReader(ReadShadowSplit, shadow_);
   renderWidth_ = param.renderWidth;
   renderHeight_ = param.renderHeight;
+  ssaoQuality_ = param.ssaoQuality;
+  ssrQuality_ = param.ssrQuality;
   view_.renderWidth = view_.viewWidth = view_.displayWidth = param.renderWidth;
   view_.renderHeight = view_.viewHeight = view_.displayHeight = param.renderHeight;
   CreateResources();
@@ -210,19 +217,10 @@ void SceneRenderer::CreateResources() {
   sampler.filter = 0;
   sampler.addressU = sampler.addressV = sampler.addressW = 2;
   pointClampSampler_ = device->CreateSamplerState(sampler);
-  vrx::DepthStencilDesc always;
-  always.depthEnable = 1;
-  always.depthWrite = 1;
-  always.depthFunc = 7;
-  depthAlwaysState_ = device->CreateDepthStencilState(always);
-  const float quad[16] = {1, 1, 1, 0, -1, 1, 0, 0, 1, -1, 1, 1, -1, -1, 0, 1};
-  vrx::BufferDesc quadDesc;
-  quadDesc.attribute = -1;
-  quadDesc.size = sizeof quad;
-  quadDesc.stride = scene_pass::kQuadStride;
-  quadDesc.dynamic = 1;
-  quad_ = device->CreateVertexBuffer(quadDesc, quad);
+  depthAlwaysState_ = scene_pass::CreateDepthCopyState(device);
+  quad_ = vrx::CreateFullScreenQuad();
   // The screen passes, in their order.
+  CreateScreenPasses();
   negaPosi_ = new (std::nothrow) NegaPosiRenderer();
   if (negaPosi_ != nullptr && !negaPosi_->Initialize(quad_)) {
     delete negaPosi_;
@@ -246,6 +244,7 @@ void SceneRenderer::Finalize() {
   vrx::ReleaseAndClear(colliderBuffer_);
   vrx::ReleaseAndClear(turnAreaBuffer_);
   vrx::ReleaseAndClear(clusterConstants_);
+  ReleaseScreenPasses();
   vrx::ReleaseAndClear(quad_);
   delete negaPosi_;
   negaPosi_ = nullptr;
@@ -410,10 +409,20 @@ void SceneRenderer::ReleaseSceneTargets() {
 void SceneRenderer::OnResize(uint32_t width, uint32_t height) {
   if (!initialized_) return;
   CreateSceneTargets(width, height);
+  RecreateSSAO(ssaoQuality_);
+  if (glow_ != nullptr && !glow_->Initialize(quad_, width, height)) {
+    delete glow_;
+    glow_ = nullptr;
+  }
+  if (ssr_ != nullptr) RecreateSSR(ssrQuality_);
 }
 
-void SceneRenderer::ResetForMap() {
+void SceneRenderer::ResetForMap() { ResetForEvent(false); }
+
+// What `keep` spares: the passes' clearing marks (and the screen-capture filter once it exists).
+void SceneRenderer::ResetForEvent(bool keep) {
   ResetSceneColor();
+  ResetScreenPasses(!keep);
   // The screen passes' faders at rest.
   if (negaPosi_ != nullptr) negaPosi_->intensity = vrx::Tween<float>{};
   sunAngles.start = sunAngles.target = sunAngles.current = vrx::Vector2{kSunElevation, kSunAzimuth};
@@ -421,10 +430,6 @@ void SceneRenderer::ResetForMap() {
   colorFilterActive_ = false;
   sceneDrawEnabled = true;
 }
-
-// What `keep` spares belongs to the screen-capture filter and the passes' clearing marks, which
-// come with those passes: until then an event's end resets what a map's load does.
-void SceneRenderer::ResetForEvent(bool) { ResetForMap(); }
 
 void SceneRenderer::SetPrePassMark(int32_t mark) {
   if (meshBatch_ != nullptr) meshBatch_->SetMarks(mark);

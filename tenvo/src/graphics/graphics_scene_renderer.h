@@ -33,7 +33,12 @@ class VertexBuffer;
 
 namespace tenvo::graphics {
 
+class GlowRenderer;
 class NegaPosiRenderer;
+class OutLineRenderer;
+class SSAORenderer;
+class ScreenSpaceReflection;
+class ToneMapping;
 namespace scene_pass {
 struct PooledTargets;
 }  // namespace scene_pass
@@ -124,12 +129,16 @@ class SceneRenderer : public vrx::SceneRenderer {
   struct InitParam {
     vrx::Scene* scene = nullptr;
     int32_t shadowQuality = 0;  // 0 to 2; outside it the nearest row
+    int32_t ssaoQuality = 0;
+    int32_t ssrQuality = 0;  // 0: no reflection pass
     uint32_t renderWidth = 0;
     uint32_t renderHeight = 0;
   };
 
   // Fills `out` for split 0-2; false when the split cannot be read.
   using ShadowSlotReader = bool (*)(void* context, uint32_t slot, ShadowSlotProgress* out);
+  // Run at the start of every frame's shadow pass (the field prepares its static batches there).
+  using ShadowPassHook = void (*)(void* context, vrx::Renderer* renderer);
 
   SceneRenderer();
   // Finalize releases the GPU side; what is left goes here.
@@ -169,13 +178,19 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The frame of a field that does not draw: the frame constants bound, the back buffer black and
   // the depth cleared.
   void RenderWithoutScene(vrx::Renderer* renderer);
-  // Re-creates the scene targets at the new render size.
+  // Re-creates the scene targets and the screen passes that depend on the render size.
   void OnResize(uint32_t width, uint32_t height);
+  // The ambient occlusion again for an SSAO quality, at the render size, its result cleared.
+  void RecreateSSAO(int32_t quality);
+  // The reflection pass again for an SSR quality; quality 0 removes it.
+  void RecreateSSR(int32_t quality);
   // The per-map state back to its defaults: the screen colour white, the probe tint off, the
-  // screen passes' faders at 0, the sun angles at 55 and 320 degrees, the sky visible and the
-  // colour filter off.
+  // screen passes' faders at 0, the occlusion's light vector, the tone map's percentiles (70, 99)
+  // and the glow's script values, the sun angles at 55 and 320 degrees, the sky visible and the
+  // colour filter off; the occlusion clears its result and the tone map restarts its adaptation.
   void ResetForMap();
-  // The same at the end of an event; `keep` leaves what the screen-capture filter holds.
+  // The same at the end of an event; `keep` leaves the occlusion's result and the tone map's
+  // adaptation (and what the screen-capture filter holds).
   void ResetForEvent(bool keep);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
@@ -219,6 +234,11 @@ class SceneRenderer : public vrx::SceneRenderer {
   vrx::GPUBuffer* GetClusterLightIndexBuffer() const { return clusterLightIndex_; }
   vrx::GPUBuffer* GetEmptyLightIndexBuffer() const { return emptyLightIndex_; }
   NegaPosiRenderer* GetNegaPosi() const { return negaPosi_; }
+  SSAORenderer* GetSSAO() const { return ssao_; }
+  OutLineRenderer* GetOutline() const { return outline_; }
+  GlowRenderer* GetGlow() const { return glow_; }
+  ScreenSpaceReflection* GetSSR() const { return ssr_; }
+  ToneMapping* GetToneMapping() const { return toneMap_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -229,6 +249,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   bool IsColorFilterActive() const { return colorFilterActive_; }
   uint32_t GetPointClampSampler() const { return pointClampSampler_; }
   SceneAccumulator& GetAccumulator() { return accumulator_; }
+  // Null runs nothing.
+  ShadowPassHook shadowPassHook = nullptr;
+  void* shadowPassHookContext = nullptr;
 
   // (1, 1, 1, 1) with the tween stopped, and the probe tint off.
   void ResetSceneColor();
@@ -271,6 +294,17 @@ class SceneRenderer : public vrx::SceneRenderer {
 
  private:
   void CreateResources();
+  void CreateScreenPasses();
+  void ReleaseScreenPasses();
+  // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
+  void ResetScreenPasses(bool marks);
+  void PrepareScreenPasses(vrx::Renderer* renderer);
+  void ClearSSAOResult(vrx::Renderer* renderer);
+  vrx::Texture* Reflection() const;
+  // The reflection pass's inputs drawn at its size (the colour, a copy of scene target 0 and the
+  // two further G-buffer parts, with a depth of that size), then the pass itself.
+  void RenderReflectionInputs(vrx::Renderer* renderer, vrx::RenderTarget* current, vrx::RenderTarget* halfDepth,
+                              vrx::Texture* depth);
   void CreateSceneTargets(uint32_t width, uint32_t height);
   void ReleaseSceneTargets();
   // The union of the scene's grid-cell bounds; empty without cells.
@@ -321,6 +355,13 @@ class SceneRenderer : public vrx::SceneRenderer {
   vrx::GPUBuffer* turnAreaBuffer_ = nullptr;
   vrx::VertexBuffer* quad_ = nullptr;
   NegaPosiRenderer* negaPosi_ = nullptr;
+  SSAORenderer* ssao_ = nullptr;
+  OutLineRenderer* outline_ = nullptr;
+  GlowRenderer* glow_ = nullptr;
+  ScreenSpaceReflection* ssr_ = nullptr;
+  ToneMapping* toneMap_ = nullptr;
+  int32_t ssaoQuality_ = 0;
+  int32_t ssrQuality_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;
   uint32_t depthAlwaysState_ = 0xFFFFFFFFu;
 

@@ -11,7 +11,9 @@
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_outline.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_tone_mapping.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -60,7 +62,9 @@ void SceneRenderer::BindCommonResourcesWith(vrx::Renderer* renderer, vrx::GPUBuf
   renderer->SetVSResource(sp::kSlotLightProbes, lightProbes_);
   renderer->SetPSResource(sp::kSlotLightIndex, lightIndex);
   renderer->SetVSResource(sp::kSlotLightIndex, lightIndex);
-  // The exposure, sky and volume-fog resources join when their passes exist.
+  // The sky and volume-fog resources join when their passes exist.
+  renderer->SetPSResource(sp::kSlotExposure,
+                          toneMap_ != nullptr ? toneMap_->GetExposureTexture() : static_cast<vrx::Texture*>(nullptr));
   renderer->SetPSResource(sp::kSlotLocalShadow,
                           shadow_ != nullptr ? sp::TextureOf(shadow_->GetLocalMap()) : static_cast<vrx::Texture*>(nullptr));
   renderer->SetPSResource(sp::kSlotShadowLightData,
@@ -180,13 +184,11 @@ void SceneRenderer::RenderDeferredLighting(vrx::Renderer* renderer, const Deferr
   renderer->SetPSSampler(kShadowSamplerSlot, shadowSampler_);
   renderer->SetPSSampler(kWrapSamplerSlot, wrapSampler_);
   renderer->SetPSSampler(kClampSamplerSlot, clampSampler_);
-  // The reflection result joins slot 24 when its pass exists.
-  BindCommonResourcesWith(renderer, in.lightIndex != nullptr ? in.lightIndex : clusterLightIndex_, nullptr, in.mirror,
-                          nullptr, nullptr);
+  BindCommonResourcesWith(renderer, in.lightIndex != nullptr ? in.lightIndex : clusterLightIndex_, Reflection(),
+                          in.mirror, nullptr, nullptr);
   renderer->SetPSSampler(0, sp::kSamplerPoint);
   renderer->SetPSSampler(1, sp::kSamplerLinear);
-  // The outline constants join slot 2 when the outline pass exists.
-  renderer->SetPSConstantBuffer(sp::kSlotPassConstants, nullptr);
+  renderer->SetPSConstantBuffer(sp::kSlotPassConstants, outline_ != nullptr ? outline_->GetConstants() : nullptr);
   renderer->SetPSConstantBuffer(sp::kSlotViewConstants, viewConstants_);
   renderer->SetPSResource(0, in.gbufferColor);
   for (uint32_t i = 0; i < 3; ++i) renderer->SetPSResource(1 + i, in.gbuffer[i]);

@@ -10,6 +10,7 @@
 #include "core/graphics/renderer.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_environment.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
@@ -33,7 +34,6 @@ void Upload(vrx::Renderer* renderer, Buffer* buffer, void* (*map)(Buffer*, vrx::
 
 void* MapConstants(vrx::ConstantBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer); }
 void* MapBuffer(vrx::GPUBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer, false, true); }
-void* MapVertices(vrx::VertexBuffer* buffer, vrx::Renderer* renderer) { return buffer->Map(renderer); }
 
 }  // namespace
 
@@ -60,6 +60,7 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
   PrepareScreenColor();
   PrepareFrameConstants(renderer);
   if (renderer != nullptr) renderer->SetCSConstantBuffer(0, frameConstants_);
+  PrepareScreenPasses(renderer);
   PrepareTurnAreasAndViewConstants(renderer);
   if (negaPosi_ != nullptr) negaPosi_->Update(renderer, frameTime_);
   PrepareColliders(renderer);
@@ -171,10 +172,7 @@ void SceneRenderer::PrepareColliders(vrx::Renderer* renderer) {
 
 void SceneRenderer::RewriteQuad(vrx::Renderer* renderer) {
   // Full-screen passes then sample only the part of their sources this frame drew.
-  const float u = view_.renderScaleX;
-  const float v = view_.renderScaleY;
-  const float vertices[16] = {1, 1, u, 0, -1, 1, 0, 0, 1, -1, u, v, -1, -1, 0, v};
-  Upload(renderer, quad_, MapVertices, vertices, sizeof vertices);
+  vrx::SetFullScreenQuadScale(quad_, renderer, view_.renderScaleX, view_.renderScaleY);
 }
 
 }  // namespace tenvo::graphics

@@ -8,9 +8,15 @@
 #include "core/vfx/vfx_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_mesh_instance.h"
+#include "graphics/graphics_glow.h"
+#include "graphics/graphics_godray.h"
 #include "graphics/graphics_negaposi_renderer.h"
+#include "graphics/graphics_outline.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_ssao.h"
+#include "graphics/graphics_ssr.h"
+#include "graphics/graphics_tone_mapping.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -35,30 +41,11 @@ int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(static_
 
 vrx::RenderTarget* SceneRenderer::Acquire(sp::PooledTargets& frame, uint32_t format, uint32_t width, uint32_t height,
                                           bool depth) {
-  Manager* manager = Manager::GetInstance();
-  if (manager == nullptr || frame.count >= sp::PooledTargets::kCapacity) return nullptr;
-  PooledRenderTarget* entry =
-      manager->AcquireRenderTarget(static_cast<int32_t>(format), static_cast<int32_t>(width),
-                                   static_cast<int32_t>(height), depth);
-  if (entry == nullptr) return nullptr;
-  frame.entries[frame.count++] = entry;
-  return entry->target;
+  return sp::Acquire(frame, format, width, height, depth);
 }
 
 void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, vrx::RenderTarget* destination) {
-  const vrx::Texture* to = sp::TextureOf(destination);
-  Manager* manager = Manager::GetInstance();
-  if (to == nullptr || source == nullptr || manager == nullptr) return;
-  // The colour target the copy binds beside the depth is given back right after it.
-  sp::PooledTargets temporary;
-  vrx::Renderer::DepthCopyPass pass;
-  pass.color = Acquire(temporary, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), to->GetDesc().width,
-                       to->GetDesc().height, false);
-  pass.vertexShader = manager->vertexShaders[0];
-  pass.sameWidth = manager->pixelShaders[Manager::kPostDepthCopy];
-  pass.downsample = manager->pixelShaders[Manager::kPostDepthCopyDownsample];
-  pass.depthState = depthAlwaysState_;
-  renderer->CopyDepth(quad_, source, destination, view_.renderScaleX, view_.renderScaleY, pass);
+  sp::CopyDepth(renderer, quad_, source, destination, view_.renderScaleX, view_.renderScaleY, depthAlwaysState_);
 }
 
 void SceneRenderer::Render(vrx::Renderer* renderer) {
@@ -76,6 +63,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   renderer->SetPrimitiveTopology(sp::kTriangleList);
   {
     vrx::ScopedMarker marker(renderer, "ShadowMap");
+    if (shadowPassHook != nullptr) shadowPassHook(shadowPassHookContext, renderer);
     SetPrePassMark(-1);
     if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
       shadow_->Render(renderer, meshBatch_);
@@ -126,7 +114,8 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   renderer->ClearRenderTarget(current, grey, 0);
 
   BindFrameConstants(renderer, frameConstants_);
-  renderer->SetPSResource(sp::kSlotReflection, Black());
+  vrx::Texture* reflection = Reflection();
+  renderer->SetPSResource(sp::kSlotReflection, reflection != nullptr ? reflection : Black());
   if (mirrorTexture != nullptr) renderer->SetPSResource(sp::kSlotMirror, mirrorTexture);
   renderer->SetDepthStencilState(sp::kDepthTestWrite);
   bindGBuffer();
@@ -139,7 +128,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   }
   if ((flags & kFlagOpaque) != 0) {
     vrx::ScopedMarker marker(renderer, "OpaqueNormal");
-    BindCommonResources(renderer, nullptr, mirrorTexture, nullptr, nullptr);
+    BindCommonResources(renderer, reflection, mirrorTexture, nullptr, nullptr);
     DrawPassWith(renderer, kDrawPassOpaque);
   }
   SetPrePassMark(-1);
@@ -148,8 +137,20 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
       Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width >> 1, height >> 1, true);
   CopyDepthTo(renderer, depthTexture, halfDepth);
 
+  // Ambient occlusion on the depth of its own size; without it the result is unoccluded.
+  vrx::Texture* occlusion = ssao_ != nullptr ? sp::TextureOf(ssao_->GetResult()) : nullptr;
+  if (ssao_ != nullptr && (flags & kFlagSSAO) != 0) {
+    vrx::ScopedMarker marker(renderer, "SSAO");
+    vrx::RenderTarget* ssaoDepth = ssao_->GetWidth() == width ? depth : halfDepth;
+    ssao_->Render(renderer, ssaoDepth, sp::TextureOf(sceneTargets_[0]), sp::TextureOf(gbuffer[2]),
+                  sp::TextureOf(gbuffer[1]), scaleX, scaleY);
+  } else {
+    ClearSSAOResult(renderer);
+  }
+
   {
     vrx::ScopedMarker marker(renderer, "Deferred");
+    sp::PooledTargets deferred;
     vrx::RenderTarget* cascade = shadow_ != nullptr ? shadow_->GetCascadeMap() : nullptr;
     renderer->SetPSResource(sp::kSlotShadowMap, sp::TextureOf(cascade));
     renderer->SetPSSampler(kShadowSamplerSlot, shadowSampler_);
@@ -165,6 +166,13 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     in.areaMask = accumulator_.activeTurnArea != nullptr ? accumulator_.activeTurnArea->mask : nullptr;
     in.mirror = mirrorTexture;
     in.environment = accumulator_.globalCubemap;
+    in.ssao = occlusion;
+    if (outline_ != nullptr && (flags & kFlagOutline) != 0) {
+      vrx::RenderTarget* outlineTarget =
+          outline_->RenderSource(renderer, deferred, width, height, Scaled(width, scaleX), Scaled(height, scaleY),
+                                 depthTexture, sp::TextureOf(sceneTargets_[0]), sp::TextureOf(gbuffer[2]));
+      in.outline = sp::TextureOf(outlineTarget);
+    }
     RenderDeferredLighting(renderer, in);
     std::swap(current, spare);
   }
@@ -173,6 +181,11 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   CopyDepthTo(renderer, depthTexture, fullDepth);
   vrx::Texture* fullDepthTexture = sp::TextureOf(fullDepth);
   renderer->SetPSSampler(sp::kSamplerSlotPointClamp, pointClampSampler_);
+
+  if (ssr_ != nullptr) {
+    vrx::ScopedMarker marker(renderer, "SSR");
+    RenderReflectionInputs(renderer, current, halfDepth, depthTexture);
+  }
 
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
     effects->sceneTextures[0] = fullDepthTexture;
@@ -194,12 +207,20 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
                            sp::kSamplerLinear, false);
     bindTransparent();
-    BindCommonResources(renderer, nullptr, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
+    BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
     DrawPassWith(renderer, kDrawPassPreTransparent);
     RenderEffectLayer(kEffectLayerPreTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     DrawPassWith(renderer, kDrawPassTransparent);
     CopyDepthTo(renderer, depthTexture, fullDepth);
+    std::swap(current, spare);
+  }
+
+  if (toneMap_ != nullptr && toneMap_->enabled) {
+    vrx::ScopedMarker marker(renderer, "ToneMap");
+    renderer->SetPSResource(sp::kSlotExposure, static_cast<vrx::Texture*>(nullptr));
+    toneMap_->Measure(renderer, sp::TextureOf(current));
+    toneMap_->Apply(renderer, spare, sp::TextureOf(current), scaleX, scaleY);
     std::swap(current, spare);
   }
 
@@ -216,7 +237,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
                            sp::kSamplerLinear, false);
     bindTransparent();
-    BindCommonResources(renderer, nullptr, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
+    BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
     DrawPassWith(renderer, kDrawPassPostTransparent);
     if (outline) {
       DrawPassWith(renderer, kDrawPassOutlineFirst);
@@ -250,6 +271,19 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
     RenderEffectLayer(kEffectLayerAfterTransparent, renderer, fullDepthTexture, sp::TextureOf(gbuffer[0]),
                       sp::TextureOf(spare));
+  }
+
+  if (glow_ != nullptr && (flags & kFlagGlow) != 0) {
+    vrx::ScopedMarker marker(renderer, "Glow");
+    glow_->Render(renderer, spare, sp::TextureOf(current), depthTexture, sp::TextureOf(sceneTargets_[0]),
+                  sp::TextureOf(sceneTargets_[1]), scaleX, scaleY);
+    std::swap(current, spare);
+  }
+  const GodRayParam* godRay = accumulator_.godRays.IsEmpty() ? nullptr : accumulator_.godRays[0];
+  if (godRay != nullptr && (flags & kFlagGodRay) != 0 && sceneDrawEnabled && accumulator_.skyVisible != 0) {
+    vrx::ScopedMarker marker(renderer, "GodRay");
+    godRay->Render(renderer, quad_, sp::TextureOf(current), sp::TextureOf(halfDepth), spare, scaleX, scaleY);
+    std::swap(current, spare);
   }
 
   if (negaPosi_ != nullptr && negaPosi_->IsActive()) {

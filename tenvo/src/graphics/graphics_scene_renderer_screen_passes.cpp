@@ -1,0 +1,158 @@
+// The scene renderer's screen passes that live across frames: their creation at the render size
+// and for the qualities, their re-creation on a resize or an option change, their per-map resets
+// and their share of the frame's preparation.
+#include <new>
+
+#include "core/graphics/render_device.h"
+#include "core/graphics/renderer.h"
+#include "graphics/graphics_glow.h"
+#include "graphics/graphics_godray.h"
+#include "graphics/graphics_manager.h"
+#include "graphics/graphics_mesh_instance.h"
+#include "graphics/graphics_outline.h"
+#include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_ssao.h"
+#include "graphics/graphics_ssr.h"
+#include "graphics/graphics_tone_mapping.h"
+
+namespace tenvo::graphics {
+namespace {
+
+// Makes a pass and runs its set-up; a pass whose set-up fails is not kept, and its steps are
+// skipped.
+template <typename Pass, typename Setup>
+Pass* Create(Setup setup) {
+  auto* pass = new (std::nothrow) Pass();
+  if (pass != nullptr && !setup(*pass)) {
+    delete pass;
+    pass = nullptr;
+  }
+  return pass;
+}
+
+template <typename Pass>
+void Delete(Pass*& pass) {
+  delete pass;
+  pass = nullptr;
+}
+
+}  // namespace
+
+void SceneRenderer::CreateScreenPasses() {
+  RecreateSSAO(ssaoQuality_);
+  outline_ = Create<OutLineRenderer>([&](OutLineRenderer& pass) { return pass.Initialize(quad_); });
+  glow_ = Create<GlowRenderer>(
+      [&](GlowRenderer& pass) { return pass.Initialize(quad_, renderWidth_, renderHeight_); });
+  RecreateSSR(ssrQuality_);
+  toneMap_ = Create<ToneMapping>([&](ToneMapping& pass) { return pass.Initialize(quad_); });
+}
+
+void SceneRenderer::ReleaseScreenPasses() {
+  Delete(ssao_);
+  Delete(outline_);
+  Delete(glow_);
+  Delete(ssr_);
+  Delete(toneMap_);
+}
+
+void SceneRenderer::RecreateSSAO(int32_t quality) {
+  ssaoQuality_ = quality;
+  Delete(ssao_);
+  if (renderWidth_ == 0 || renderHeight_ == 0) return;
+  ssao_ = Create<SSAORenderer>(
+      [&](SSAORenderer& pass) { return pass.Initialize(renderWidth_, renderHeight_, false, quality); });
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device != nullptr && device->GetImmediateRenderer() != nullptr) ClearSSAOResult(device->GetImmediateRenderer());
+}
+
+void SceneRenderer::RecreateSSR(int32_t quality) {
+  ssrQuality_ = quality;
+  Delete(ssr_);
+  if (quality <= 0 || renderWidth_ == 0 || renderHeight_ == 0) return;
+  ssr_ = Create<ScreenSpaceReflection>(
+      [&](ScreenSpaceReflection& pass) { return pass.Initialize(quad_, renderWidth_, renderHeight_, quality); });
+}
+
+void SceneRenderer::ClearSSAOResult(vrx::Renderer* renderer) {
+  if (ssao_ == nullptr || ssao_->GetResult() == nullptr || renderer == nullptr) return;
+  const float unoccluded[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+  renderer->ClearRenderTarget(ssao_->GetResult(), unoccluded, 0);
+}
+
+vrx::Texture* SceneRenderer::Reflection() const {
+  return ssr_ != nullptr ? scene_pass::TextureOf(ssr_->GetResult()) : nullptr;
+}
+
+void SceneRenderer::RenderReflectionInputs(vrx::Renderer* renderer, vrx::RenderTarget* current,
+                                           vrx::RenderTarget* halfDepth, vrx::Texture* depth) {
+  namespace sp = scene_pass;
+  const uint32_t width = ssr_->GetWidth();
+  const uint32_t height = ssr_->GetHeight();
+  const float scaleX = view_.renderScaleX;
+  const float scaleY = view_.renderScaleY;
+  const int32_t drawnWidth = static_cast<int32_t>(static_cast<float>(width) * scaleX);
+  const int32_t drawnHeight = static_cast<int32_t>(static_cast<float>(height) * scaleY);
+  sp::PooledTargets held;
+  const vrx::Texture* half = sp::TextureOf(halfDepth);
+  vrx::RenderTarget* reflectionDepth = halfDepth;
+  if (half == nullptr || half->GetDesc().width != width || half->GetDesc().height != height) {
+    reflectionDepth = sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
+    CopyDepthTo(renderer, depth, reflectionDepth);
+  }
+  vrx::RenderTarget* targets[4] = {
+      sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), width, height, false),
+      sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R16G16B16A16_UINT), width, height, false),
+      sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UINT), width, height, false),
+      sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R16G16_UINT), width, height, false)};
+  if (reflectionDepth == nullptr || targets[0] == nullptr || targets[1] == nullptr || targets[2] == nullptr ||
+      targets[3] == nullptr) {
+    return;
+  }
+  BeginScaledFullScreenPass(renderer, targets[1], Manager::kPostCopyU32, scaleX, scaleY);
+  renderer->SetPSResource(0, sp::TextureOf(sceneTargets_[0]));
+  renderer->SetPSSampler(0, sp::kSamplerPoint);
+  DrawFullScreenQuad(renderer, quad_);
+  UnbindPixelTextures(renderer, 0, 1);
+  renderer->CopyToTarget(quad_, targets[0], sp::TextureOf(current), false, drawnWidth, drawnHeight,
+                         sp::kSamplerLinear, false);
+  renderer->SetRenderTargets(4, targets, reflectionDepth, false, nullptr, 0);
+  renderer->SetViewport(0, 0, drawnWidth, drawnHeight);
+  renderer->SetDepthStencilState(sp::kDepthTestWrite);
+  DrawPassWith(renderer, kDrawPassReflectionInput);
+  DrawPassWith(renderer, kDrawPassTransparent);
+  renderer->SetRenderTargets(0, nullptr, nullptr, false, nullptr, 0);
+  vrx::Texture* inputs[ScreenSpaceReflection::kInputCount] = {sp::TextureOf(targets[0]), sp::TextureOf(reflectionDepth),
+                                                              sp::TextureOf(targets[1]), sp::TextureOf(targets[2])};
+  ssr_->Render(renderer, inputs, scaleX, scaleY);
+}
+
+void SceneRenderer::ResetScreenPasses(bool marks) {
+  if (ssao_ != nullptr) {
+    ssao_->lightVector = SSAORenderer::kDefaultLightVector;
+    if (marks) ssao_->RequestClear();
+  }
+  if (toneMap_ != nullptr) {
+    toneMap_->ResetPercentiles();
+    if (marks) toneMap_->RequestReset();
+  }
+  if (glow_ != nullptr) glow_->ResetParameters();
+}
+
+void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
+  const float scaleX = view_.renderScaleX;
+  const float scaleY = view_.renderScaleY;
+  if (outline_ != nullptr) {
+    outline_->UpdateConstants(renderer, renderWidth_, renderHeight_, 1920, 1080, scaleX, scaleY);
+  }
+  if (toneMap_ != nullptr) toneMap_->UpdateConstants(renderer);
+  if (glow_ != nullptr) glow_->Update(renderer, scaleX, scaleY);
+  if (ssao_ != nullptr && camera != nullptr) ssao_->UpdateConstants(renderer, *camera, scaleX, scaleY);
+  // The reflections reproject with the view-projection of the last frame, kept at its end.
+  if (ssr_ != nullptr) ssr_->UpdateConstants(renderer, lastViewProjection_, scaleX, scaleY);
+  if (!accumulator_.godRays.IsEmpty() && accumulator_.godRays[0] != nullptr && camera != nullptr) {
+    accumulator_.godRays[0]->UpdateConstants(renderer, *camera, scaleX, scaleY);
+  }
+}
+
+}  // namespace tenvo::graphics

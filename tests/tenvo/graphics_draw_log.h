@@ -1,0 +1,44 @@
+// Readers of the stand-in context's log that the game's graphics tests share: the draws of a
+// pixel program, the resource and format behind a view, and floats out of constant bytes.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d11/d3d11_context.h"
+#include "platform/d3d11/d3d11_resource.h"
+
+namespace graphics_test {
+
+// Every draw of the log whose pixel program has this name, in order.
+inline std::vector<const plat::d3d11::StateSnapshot*> DrawsWith(const plat::d3d11::DeviceContext& context,
+                                                                 const std::string& program) {
+  namespace d3d = plat::d3d11;
+  std::vector<const d3d::StateSnapshot*> draws;
+  for (const d3d::LogEntry& entry : context.GetLog()) {
+    if (entry.snapshot == nullptr || entry.command != d3d::Command::Draw) continue;
+    const d3d::Shader* shader = entry.snapshot->state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].shader;
+    if (shader != nullptr && shader->GetDebugName() == program) draws.push_back(entry.snapshot.get());
+  }
+  return draws;
+}
+
+inline const plat::d3d11::Resource* ResourceOf(const plat::d3d11::View* view) {
+  return view != nullptr ? view->PeekResource() : nullptr;
+}
+
+inline plat::d3d11::Format FormatOf(const plat::d3d11::View* view) {
+  return view != nullptr ? view->PeekResource()->GetFormat() : plat::d3d11::FORMAT_UNKNOWN;
+}
+
+// `count` floats from float `first` of the bytes; zeros when the bytes are shorter.
+inline std::vector<float> Floats(const std::vector<uint8_t>& bytes, uint32_t first, uint32_t count) {
+  std::vector<float> floats(count);
+  if (bytes.size() >= (first + count) * sizeof(float)) {
+    std::memcpy(floats.data(), bytes.data() + first * sizeof(float), count * sizeof(float));
+  }
+  return floats;
+}
+
+}  // namespace graphics_test
