@@ -55,12 +55,12 @@ bool DecommitVirtualMemory(void* address, size_t bytes) {
   void* start;
   size_t length;
   if (!CoveringPages(address, bytes, &start, &length)) return false;
-  // The pages go first, under the system's shared lock on the address space, so that the flush
-  // of the address translations runs beside other threads' faults and commits; the protection
-  // change that follows finds no pages left and flushes nothing. A fresh mapping in place would
-  // hold the exclusive lock through the flush and queue every other thread's mapping call.
-  if (madvise(start, length, MADV_DONTNEED) != 0) return false;
-  return mprotect(start, length, PROT_NONE) == 0;
+  // A fresh inaccessible mapping in place drops the pages (the next commit reads zeros) and turns
+  // stray accesses into faults in one step, with one flush of the address translations instead
+  // of the two that dropping and protecting separately take.
+  void* replaced = mmap(start, length, PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+  return replaced == start;
 }
 
 void PrefaultMemory(void* address, size_t bytes) {
