@@ -188,14 +188,14 @@ TEST_F(UiCommandTest, WaitKeyWaitsForAnyOfItsKeysAndShowsTheIconOnlyWhenAsked) {
   }
 
   // The left button does not count while a mouse item is under the pointer.
-  vrx::ui::MouseDispatcher dispatcher;
-  dispatcher.mouseItemVisible = true;
-  ui_->mouseDispatcher = &dispatcher;
+  vrx::ui::MouseDispatcher* dispatcher = ui_->GetMouseDispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+  dispatcher->mouseItemVisible = true;
   Thread* overItem = Start(kGroup, 9, {"0.0", "0.0", "0", "0", Str("")});
   input_.states = {{{256, true}, kPressed}};
   Frame(overItem);
   EXPECT_TRUE(Waiting(overItem));
-  ui_->mouseDispatcher = nullptr;
+  dispatcher->mouseItemVisible = false;
   input_.states.clear();
 
   // With the icon: shown at the window position with the default text, faded out on the key.
