@@ -150,14 +150,16 @@ TEST_F(UiCommandTest, TheCalendarRunsInTheDefaultYearForYear0AndScrollsForItsCla
 TEST_F(UiCommandTest, TheCinemaFrameOpensOnceAndClosesFromItsShownState) {
   Start(kGroup, 5, {});
   ASSERT_NE(gameUi_.cinemaFrame, nullptr);
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kOpening);
   gameUi_.Update(0.0f);
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kShown);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kOpening);
+  gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kShown);
   Start(kGroup, 5, {});  // already shown: not restarted
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kShown);
-  Start(kGroup, 6, {});
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kClosing);
   gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kShown);
+  Start(kGroup, 6, {});
+  gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kClosing);
   gameUi_.Update(0.0f);
   EXPECT_EQ(gameUi_.cinemaFrame, nullptr);
 }
