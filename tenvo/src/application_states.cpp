@@ -189,6 +189,7 @@ bool Application::InitializeField() {
   param.renderHeight = renderHeight;
   param.ssaoQuality = renderQuality[0].ssaoQuality;
   param.ssrQuality = renderQuality[0].ssrQuality;
+  field->sceneRenderer.renderQuality = &renderQuality[0];
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");
   return true;

@@ -31,7 +31,11 @@
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
+#include "graphics/graphics_dof.h"
+#include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_negaposi_renderer.h"
+#include "graphics/graphics_render_quality.h"
+#include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
@@ -118,7 +122,8 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     WritePrograms(dxbc::Stage::Pixel,
                   {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
-                   "post_tonemap", "post_glowcombine", "post_godraycombine"});
+                   "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
+                   "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -340,9 +345,12 @@ TEST_F(SceneFrameTest, TheGBufferTakesCurrentSceneTargetZeroAndTwoTemporariesWit
 TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLacks) {
   renderer_.flags &= ~SceneRenderer::kFlagOutline;
   Frame();
+  // The shadow mask's term and disk blur come first, then the lighting that reads the mask.
   const std::vector<const d3d::StateSnapshot*> lighting = DrawsIn("Deferred");
-  ASSERT_EQ(lighting.size(), 1u);
-  const d3d::BoundState& state = lighting[0]->state;
+  ASSERT_EQ(lighting.size(), 3u);
+  EXPECT_EQ(FormatOf(lighting[1]->state.renderTargets[0]), d3d::FORMAT_R8_UNORM);
+  const d3d::BoundState& state = lighting[2]->state;
+  EXPECT_EQ(ResourceOf(state.stages[kPixel].resources[9]), ResourceOf(lighting[1]->state.renderTargets[0]));
   const d3d::StageBindings& pixel = state.stages[kPixel];
   EXPECT_EQ(pixel.shader->GetDebugName(), "post_deferred");
   EXPECT_EQ(state.stages[kVertex].shader->GetDebugName(), "post_fullscreen");
@@ -362,7 +370,6 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   EXPECT_EQ(pixel.resources[6], View(Deferred().GetGPUBuffer()));
   EXPECT_EQ(pixel.resources[7], View(renderer_.GetTurnAreaBuffer()));
   EXPECT_EQ(pixel.resources[8], View(white));  // no turn area
-  EXPECT_EQ(pixel.resources[9], View(white));  // no shadow mask
   EXPECT_EQ(pixel.resources[10], nullptr);
   EXPECT_EQ(pixel.resources[21], View(black));  // no mirror
   EXPECT_EQ(pixel.resources[24], View(black));  // no reflections
@@ -378,8 +385,8 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   actor_->areas[0].mask = mask->GetTexture();
   Frame();
   const std::vector<const d3d::StateSnapshot*> withMirror = DrawsIn("Deferred");
-  ASSERT_EQ(withMirror.size(), 1u);
-  const d3d::StageBindings& mirrored = withMirror[0]->state.stages[kPixel];
+  ASSERT_EQ(withMirror.size(), 3u);
+  const d3d::StageBindings& mirrored = withMirror[2]->state.stages[kPixel];
   EXPECT_EQ(FormatOf(mirrored.resources[21]), d3d::FORMAT_R8G8B8A8_UNORM);
   EXPECT_NE(mirrored.resources[21], View(black));
   EXPECT_EQ(mirrored.resources[8], View(mask->GetTexture()));
@@ -412,9 +419,9 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
                                                  "GodRay"}));
   // The outline target joins the lighting, which reads the occlusion and the reflections.
   const std::vector<const d3d::StateSnapshot*> deferred = DrawsIn("Deferred");
-  ASSERT_EQ(deferred.size(), 2u);
-  EXPECT_EQ(deferred[0]->state.stages[kPixel].shader->GetDebugName(), "post_outline_ex_source");
-  const d3d::StageBindings& lit = deferred[1]->state.stages[kPixel];
+  ASSERT_EQ(deferred.size(), 4u);  // after the shadow mask's two draws
+  EXPECT_EQ(deferred[2]->state.stages[kPixel].shader->GetDebugName(), "post_outline_ex_source");
+  const d3d::StageBindings& lit = deferred[3]->state.stages[kPixel];
   EXPECT_EQ(lit.shader->GetDebugName(), "post_deferred_ex_outline");
   EXPECT_EQ(FormatOf(lit.resources[10]), d3d::FORMAT_R16G16_FLOAT);
   EXPECT_EQ(lit.resources[5], View(renderer_.GetSSAO()->GetResult()->GetTexture()));
@@ -455,8 +462,8 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
     }
   }
   EXPECT_TRUE(cleared);
-  ASSERT_EQ(DrawsIn("Deferred").size(), 2u);
-  EXPECT_EQ(DrawsIn("Deferred")[1]->state.stages[kPixel].resources[24], View(device_->GetBlackTexture()));
+  ASSERT_EQ(DrawsIn("Deferred").size(), 4u);
+  EXPECT_EQ(DrawsIn("Deferred")[3]->state.stages[kPixel].resources[24], View(device_->GetBlackTexture()));
   // Every pass gave its targets back: the next frame makes none.
   const uint32_t pooled = Graphics().GetPooledCount();
   Frame();
@@ -669,6 +676,58 @@ TEST_F(SceneFrameTest, ResettingForAMapBringsBackTheDefaultsAndNegaPosiDrawsOnly
   EXPECT_EQ(FormatOf(inverted[0]->state.stages[kPixel].resources[0]), d3d::FORMAT_R16G16B16A16_FLOAT);
   renderer_.ResetForMap();
   EXPECT_FALSE(negaPosi->IsActive());
+}
+
+TEST_F(SceneFrameTest, TheLateScreenPassesRunInTheirStepsWhenTheirSwitchesAllow) {
+  renderer_.flags &= ~SceneRenderer::kFlagOutline;
+  tenvo::graphics::RenderQuality quality;
+  renderer_.renderQuality = &quality;
+  tenvo::graphics::DOFRenderer* dof = renderer_.GetDOF();
+  tenvo::graphics::MotionBlurRenderer* blur = renderer_.GetMotionBlur();
+  tenvo::graphics::MonotoneRenderer* monotone = renderer_.GetMonotone();
+  ASSERT_NE(dof, nullptr);
+  ASSERT_NE(blur, nullptr);
+  ASSERT_NE(monotone, nullptr);
+  // Everything asked for, but the options are off: depth of field and FXAA wait for them.
+  dof->active = true;
+  blur->mode = tenvo::graphics::MotionBlurRenderer::kModeRadial;
+  blur->layer = tenvo::graphics::MotionBlurRenderer::kLayerApplication;
+  blur->SetFade(0.0f, 0.0f, 0.0f);
+  monotone->strength.Start(0.5f, 0.0f, vrx::kEasingLinear);
+  Frame();
+  EXPECT_TRUE(DrawsWith("post_dof_bokeh").empty());
+  EXPECT_TRUE(DrawsWith("post_fxaa_opaque").empty());
+  // A blur of the application's layer is not the scene's to draw; the application draws it over
+  // the frame image.
+  EXPECT_TRUE(DrawsWith("post_motion_blur_radial").empty());
+  renderer_.RenderOverFrame(renderer_ptr(), backBuffer_);
+  EXPECT_EQ(DrawsWith("post_motion_blur_radial").size(), 1u);
+  ASSERT_EQ(DrawsWith("post_monotone").size(), 1u);
+
+  quality.depthOfField = quality.fxaa = true;
+  blur->layer = tenvo::graphics::MotionBlurRenderer::kLayerScene;
+  Frame();
+  const std::vector<std::string> markers = Markers();
+  EXPECT_NE(std::find(markers.begin(), markers.end(), "MotionBlur"), markers.end());
+  const std::vector<const d3d::StateSnapshot*> bokeh = DrawsIn("Transparent2");
+  ASSERT_FALSE(bokeh.empty());
+  EXPECT_EQ(bokeh.back()->state.stages[kPixel].shader->GetDebugName(), "post_dof_bokeh");
+  // Motion blur, monotone, FXAA: in that order, the last before the copy to the back buffer.
+  std::vector<std::string> late;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    if (entry.snapshot == nullptr || entry.command != d3d::Command::Draw) continue;
+    const d3d::Shader* shader = entry.snapshot->state.stages[kPixel].shader;
+    const std::string name = shader != nullptr ? shader->GetDebugName() : "";
+    if (name == "post_motion_blur_radial" || name == "post_monotone" || name == "post_fxaa_opaque") late.push_back(name);
+  }
+  EXPECT_EQ(late, (std::vector<std::string>{"post_motion_blur_radial", "post_monotone", "post_fxaa_opaque"}));
+
+  // A map reset puts the depth of field, the blur and the monotone at rest.
+  renderer_.ResetForMap();
+  EXPECT_FALSE(dof->active);
+  EXPECT_EQ(blur->mode, tenvo::graphics::MotionBlurRenderer::kModeOff);
+  EXPECT_EQ(monotone->strength.current, 0.0f);
+  renderer_.renderQuality = nullptr;
 }
 
 TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIntoTheAccumulator) {

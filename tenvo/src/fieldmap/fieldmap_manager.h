@@ -72,6 +72,8 @@ namespace tenvo::fieldmap {
 struct FadeParameter {
   float value = 0.0f;
   bool changed = false;
+  // Set when a fade starts: the scene renderer's cross-fade captures the frame it fades from.
+  bool restart = false;
 
   // Stores the value; the changed flag is set when it moved by more than the float epsilon.
   void SetValue(float newValue);

@@ -3,6 +3,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_glow.h"
+#include "graphics/graphics_screen_filters.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -64,6 +65,11 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
       glow->fadeEnd = environment->atmosphereFadeEnd;
       glow->atmosphereIntensity = environment->atmosphereIntensity;
     }
+  }
+  if (graphics::CrossFadeRenderer* crossFade = sceneRenderer.GetCrossFade()) {
+    if (fadeParameter.restart) crossFade->Start();
+    if (fadeParameter.changed || fadeParameter.restart) crossFade->SetAlpha(fadeParameter.value);
+    fadeParameter.restart = fadeParameter.changed = false;
   }
   sceneRenderer.Reset();
   sceneRenderer.Prepare(target, view);

@@ -55,6 +55,9 @@ inline constexpr uint32_t kSamplerSlotPointClamp = 12;
 
 inline constexpr uint32_t Format(vrx::RenderDataFormat format) { return static_cast<uint32_t>(format); }
 
+// A size times a render scale, truncated: the extent a scaled frame draws.
+inline int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(static_cast<float>(size) * scale); }
+
 inline vrx::Texture* TextureOf(vrx::RenderTarget* target) { return target != nullptr ? target->GetTexture() : nullptr; }
 
 // The pooled targets one stretch of a frame holds (at most 16); each is given back when the

@@ -415,6 +415,7 @@ void SceneRenderer::OnResize(uint32_t width, uint32_t height) {
     glow_ = nullptr;
   }
   if (ssr_ != nullptr) RecreateSSR(ssrQuality_);
+  ResizeScreenPasses(width, height);
 }
 
 void SceneRenderer::ResetForMap() { ResetForEvent(false); }

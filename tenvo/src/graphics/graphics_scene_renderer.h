@@ -24,6 +24,7 @@
 namespace vrx {
 class ConstantBuffer;
 class GPUBuffer;
+class ModelInstance;
 class RenderTarget;
 class Renderer;
 class Scene;
@@ -33,12 +34,19 @@ class VertexBuffer;
 
 namespace tenvo::graphics {
 
+class CrossFadeRenderer;
+class DeferredShadowRenderer;
+class DOFRenderer;
+class FXAARenderer;
 class GlowRenderer;
+class MonotoneRenderer;
+class MotionBlurRenderer;
 class NegaPosiRenderer;
 class OutLineRenderer;
 class SSAORenderer;
 class ScreenSpaceReflection;
 class ToneMapping;
+struct RenderQuality;
 namespace scene_pass {
 struct PooledTargets;
 }  // namespace scene_pass
@@ -190,6 +198,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The same at the end of an event; `keep` leaves the occlusion's result and the tone map's
   // adaptation (and what the screen-capture filter holds).
   void ResetForEvent(bool keep);
+  // The camera effects let go of a model being destroyed: a depth of field following it starts
+  // again from its defaults, a motion blur at one of its nodes stops.
+  void ForgetModel(const vrx::ModelInstance* model);
+  // What the application draws over the finished frame image: the cross-fade and the motion
+  // blur of the application's layer.
+  void RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
 
@@ -237,6 +251,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   GlowRenderer* GetGlow() const { return glow_; }
   ScreenSpaceReflection* GetSSR() const { return ssr_; }
   ToneMapping* GetToneMapping() const { return toneMap_; }
+  DOFRenderer* GetDOF() const { return dof_; }
+  MotionBlurRenderer* GetMotionBlur() const { return motionBlur_; }
+  FXAARenderer* GetFXAA() const { return fxaa_; }
+  DeferredShadowRenderer* GetDeferredShadow() const { return deferredShadow_; }
+  MonotoneRenderer* GetMonotone() const { return monotone_; }
+  CrossFadeRenderer* GetCrossFade() const { return crossFade_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -286,11 +306,16 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The scale of the fog constants the deferred lighting reads.
   float fogConstantScale = 1.0f;
   FieldFrameValues fieldValues;
+  // The player's render quality (not owned; the application's): its depth-of-field and
+  // anti-aliasing switches gate those passes. Null: every such pass is off.
+  const RenderQuality* renderQuality = nullptr;
 
  private:
   void CreateResources();
   void CreateScreenPasses();
   void ReleaseScreenPasses();
+  // The passes made again for a new render size.
+  void ResizeScreenPasses(uint32_t width, uint32_t height);
   // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
   void ResetScreenPasses(bool marks);
   void PrepareScreenPasses(vrx::Renderer* renderer);
@@ -355,6 +380,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   GlowRenderer* glow_ = nullptr;
   ScreenSpaceReflection* ssr_ = nullptr;
   ToneMapping* toneMap_ = nullptr;
+  DOFRenderer* dof_ = nullptr;
+  MotionBlurRenderer* motionBlur_ = nullptr;
+  FXAARenderer* fxaa_ = nullptr;
+  DeferredShadowRenderer* deferredShadow_ = nullptr;
+  MonotoneRenderer* monotone_ = nullptr;
+  CrossFadeRenderer* crossFade_ = nullptr;
   int32_t ssaoQuality_ = 0;
   int32_t ssrQuality_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;

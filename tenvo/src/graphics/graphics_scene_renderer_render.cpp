@@ -6,14 +6,20 @@
 #include "core/graphics/renderer.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_deferred_shadow.h"
+#include "graphics/graphics_dof.h"
+#include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_manager.h"
+#include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_godray.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_outline.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
@@ -34,8 +40,6 @@ bool SameSize(vrx::RenderTarget* target, uint32_t width, uint32_t height) {
   const vrx::Texture* texture = sp::TextureOf(target);
   return texture != nullptr && texture->GetDesc().width == width && texture->GetDesc().height == height;
 }
-
-int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(static_cast<float>(size) * scale); }
 
 }  // namespace
 
@@ -166,9 +170,15 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     in.mirror = mirrorTexture;
     in.environment = accumulator_.globalCubemap;
     in.ssao = occlusion;
+    if (deferredShadow_ != nullptr) {
+      vrx::RenderTarget* shadowMask =
+          Acquire(deferred, sp::Format(vrx::RenderDataFormat::R8_UNORM), width, height, false);
+      deferredShadow_->Render(renderer, shadowMask, depthTexture, sp::TextureOf(halfDepth), scaleX, scaleY);
+      in.shadowMask = sp::TextureOf(shadowMask);
+    }
     if (outline_ != nullptr && (flags & kFlagOutline) != 0) {
       vrx::RenderTarget* outlineTarget =
-          outline_->RenderSource(renderer, deferred, width, height, Scaled(width, scaleX), Scaled(height, scaleY),
+          outline_->RenderSource(renderer, deferred, width, height, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                                  depthTexture, sp::TextureOf(sceneTargets_[0]), sp::TextureOf(gbuffer[2]));
       in.outline = sp::TextureOf(outlineTarget);
     }
@@ -203,7 +213,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   };
   {
     vrx::ScopedMarker marker(renderer, "Transparent0");
-    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
+    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                            sp::kSamplerLinear, false);
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
@@ -227,13 +237,13 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   vrx::RenderTarget* outlineSource = nullptr;
   if (outline) {
     outlineSource = Acquire(frame, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), width, height, false);
-    renderer->CopyToTarget(quad_, outlineSource, sp::TextureOf(current), true, Scaled(width, scaleX),
-                           Scaled(height, scaleY), sp::kSamplerLinear, false);
+    renderer->CopyToTarget(quad_, outlineSource, sp::TextureOf(current), true, sp::Scaled(width, scaleX),
+                           sp::Scaled(height, scaleY), sp::kSamplerLinear, false);
   }
 
   {
     vrx::ScopedMarker marker(renderer, "Transparent2");
-    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
+    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                            sp::kSamplerLinear, false);
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
@@ -245,8 +255,12 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     RenderEffectLayer(kEffectLayerTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     // The result is in spare; current takes the image the last steps of the pass write.
-    if (!outline) {
-      renderer->CopyToTarget(quad_, current, sp::TextureOf(spare), false, Scaled(width, scaleX), Scaled(height, scaleY),
+    if (dof_ != nullptr && dof_->IsActive() && renderQuality != nullptr && renderQuality->depthOfField) {
+      dof_->Render(renderer, current, sp::TextureOf(spare), depthTexture, scaleX, scaleY);
+      // The refraction reads the blurred result from spare.
+      if (outline) std::swap(current, spare);
+    } else if (!outline) {
+      renderer->CopyToTarget(quad_, current, sp::TextureOf(spare), false, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                              sp::kSamplerLinear, false);
     }
     renderer->SetRenderTargets(1, &current, depth, false, nullptr, 0);
@@ -285,10 +299,22 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     std::swap(current, spare);
   }
 
+  if (motionBlur_ != nullptr && motionBlur_->GetAppliedMode() != MotionBlurRenderer::kModeOff &&
+      motionBlur_->GetAppliedLayer() == MotionBlurRenderer::kLayerScene) {
+    vrx::ScopedMarker marker(renderer, "MotionBlur");
+    motionBlur_->Render(renderer, current, sp::TextureOf(current), depthTexture, sp::TextureOf(halfDepth));
+  }
+
+  if (monotone_ != nullptr && monotone_->strength.current > 0.0f) {
+    monotone_->Render(renderer, spare, sp::TextureOf(current), false, false, scaleX, scaleY);
+    std::swap(current, spare);
+  }
   if (negaPosi_ != nullptr && negaPosi_->IsActive()) {
     negaPosi_->Render(renderer, sp::TextureOf(current), spare, scaleX, scaleY);
     std::swap(current, spare);
   }
+
+  if (crossFade_ != nullptr && crossFade_->GetAppliedHidden() == 0) crossFade_->Render(renderer, current, scaleX, scaleY);
 
   renderer->SetRenderTargets(1, &current, depth, false, nullptr, 0);
   renderer->SetViewport(0, 0, static_cast<int32_t>(view_.viewWidth), static_cast<int32_t>(view_.viewHeight));
@@ -297,6 +323,12 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     ui->auxiliaryTexture = fullDepthTexture;
     ui->DrawRenderLayer(device->GetImmediateRenderer(), kUiSceneLayer);
     ui->auxiliaryTexture = White();
+  }
+
+  const bool fxaaOn = renderQuality != nullptr && renderQuality->fxaa && (flags & kFlagFXAA) != 0;
+  if (fxaa_ != nullptr && fxaaOn) {
+    fxaa_->Render(renderer, spare, sp::TextureOf(current), width, height, scaleX, scaleY, false);
+    std::swap(current, spare);
   }
 
   // The last copy filters only when it scales. The frame's output is the device's main colour

@@ -5,13 +5,18 @@
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
+#include "graphics/graphics_deferred_shadow.h"
+#include "graphics/graphics_dof.h"
+#include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_godray.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_mesh_instance.h"
+#include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_outline.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
@@ -46,6 +51,19 @@ void SceneRenderer::CreateScreenPasses() {
       [&](GlowRenderer& pass) { return pass.Initialize(quad_, renderWidth_, renderHeight_); });
   RecreateSSR(ssrQuality_);
   toneMap_ = Create<ToneMapping>([&](ToneMapping& pass) { return pass.Initialize(quad_); });
+  ResizeScreenPasses(renderWidth_, renderHeight_);
+  fxaa_ = Create<FXAARenderer>([](FXAARenderer& pass) { return pass.Initialize(); });
+  deferredShadow_ = Create<DeferredShadowRenderer>([&](DeferredShadowRenderer& pass) { return pass.Initialize(quad_); });
+  monotone_ = Create<MonotoneRenderer>([&](MonotoneRenderer& pass) { return pass.Initialize(quad_); });
+  crossFade_ = Create<CrossFadeRenderer>([](CrossFadeRenderer& pass) { return pass.Initialize(); });
+}
+
+void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
+  // What scripts set survives a resize; only the GPU side is made again.
+  if (dof_ == nullptr) dof_ = new (std::nothrow) DOFRenderer();
+  if (dof_ != nullptr && !dof_->Initialize(quad_, width, height)) Delete(dof_);
+  if (motionBlur_ == nullptr) motionBlur_ = new (std::nothrow) MotionBlurRenderer();
+  if (motionBlur_ != nullptr && !motionBlur_->Initialize(quad_, width, height)) Delete(motionBlur_);
 }
 
 void SceneRenderer::ReleaseScreenPasses() {
@@ -54,6 +72,12 @@ void SceneRenderer::ReleaseScreenPasses() {
   Delete(glow_);
   Delete(ssr_);
   Delete(toneMap_);
+  Delete(dof_);
+  Delete(motionBlur_);
+  Delete(fxaa_);
+  Delete(deferredShadow_);
+  Delete(monotone_);
+  Delete(crossFade_);
 }
 
 void SceneRenderer::RecreateSSAO(int32_t quality) {
@@ -127,6 +151,19 @@ void SceneRenderer::RenderReflectionInputs(vrx::Renderer* renderer, vrx::RenderT
   ssr_->Render(renderer, inputs, scaleX, scaleY);
 }
 
+void SceneRenderer::ForgetModel(const vrx::ModelInstance* model) {
+  if (dof_ != nullptr) dof_->ForgetModel(model);
+  if (motionBlur_ != nullptr) motionBlur_->ForgetModel(model);
+}
+
+void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame) {
+  if (crossFade_ != nullptr) crossFade_->Render(renderer, frame, 1.0f, 1.0f);
+  if (motionBlur_ != nullptr && motionBlur_->GetAppliedMode() != MotionBlurRenderer::kModeOff &&
+      motionBlur_->GetAppliedLayer() == MotionBlurRenderer::kLayerApplication) {
+    motionBlur_->Render(renderer, frame, scene_pass::TextureOf(frame), nullptr, nullptr);
+  }
+}
+
 void SceneRenderer::ResetScreenPasses(bool marks) {
   if (ssao_ != nullptr) {
     ssao_->lightVector = SSAORenderer::kDefaultLightVector;
@@ -137,6 +174,9 @@ void SceneRenderer::ResetScreenPasses(bool marks) {
     if (marks) toneMap_->RequestReset();
   }
   if (glow_ != nullptr) glow_->ResetParameters();
+  if (dof_ != nullptr) dof_->Reset();
+  if (motionBlur_ != nullptr) motionBlur_->Stop();
+  if (monotone_ != nullptr) monotone_->strength = vrx::Tween<float>{};
 }
 
 void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
@@ -150,6 +190,18 @@ void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
   if (ssao_ != nullptr && camera != nullptr) ssao_->UpdateConstants(renderer, *camera, scaleX, scaleY);
   // The reflections reproject with the view-projection of the last frame, kept at its end.
   if (ssr_ != nullptr) ssr_->UpdateConstants(renderer, lastViewProjection_, scaleX, scaleY);
+  if (camera != nullptr) {
+    if (dof_ != nullptr) dof_->Update(renderer, *camera, frameTime_, scaleX, scaleY);
+    if (motionBlur_ != nullptr) motionBlur_->Update(renderer, *camera, scaleX, scaleY, frameTime_);
+  }
+  if (monotone_ != nullptr) monotone_->Update(renderer, frameTime_);
+  if (deferredShadow_ != nullptr) {
+    const Manager* manager = Manager::GetInstance();
+    deferredShadow_->Update(renderer, renderWidth_, renderHeight_,
+                            manager != nullptr ? static_cast<float>(manager->GetRenderWidth()) : 0.0f,
+                            manager != nullptr ? static_cast<float>(manager->GetRenderHeight()) : 0.0f, scaleX, scaleY);
+  }
+  if (crossFade_ != nullptr) crossFade_->Prepare(renderer);
   if (!accumulator_.godRays.IsEmpty() && accumulator_.godRays[0] != nullptr && camera != nullptr) {
     accumulator_.godRays[0]->UpdateConstants(renderer, *camera, scaleX, scaleY);
   }
