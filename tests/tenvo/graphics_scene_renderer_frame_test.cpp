@@ -31,6 +31,7 @@
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
+#include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_negaposi_renderer.h"
@@ -123,7 +124,8 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
                   {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
                    "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
-                   "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend"});
+                   "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend", "post_taa",
+                   "post_smaa_final_p"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -722,11 +724,24 @@ TEST_F(SceneFrameTest, TheLateScreenPassesRunInTheirStepsWhenTheirSwitchesAllow)
   }
   EXPECT_EQ(late, (std::vector<std::string>{"post_motion_blur_radial", "post_monotone", "post_fxaa_opaque"}));
 
-  // A map reset puts the depth of field, the blur and the monotone at rest.
+  // With SMAA too, SMAA wins over FXAA; the temporal resolve runs before it.
+  quality.smaa = quality.taa = true;
+  Frame();
+  std::vector<std::string> antiAliasing;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    if (entry.snapshot == nullptr || entry.command != d3d::Command::Draw) continue;
+    const d3d::Shader* shader = entry.snapshot->state.stages[kPixel].shader;
+    const std::string name = shader != nullptr ? shader->GetDebugName() : "";
+    if (name == "post_taa" || name == "post_smaa_final_p" || name == "post_fxaa_opaque") antiAliasing.push_back(name);
+  }
+  EXPECT_EQ(antiAliasing, (std::vector<std::string>{"post_taa", "post_smaa_final_p"}));
+
+  // A map reset puts the depth of field, the blur and the monotone at rest and drops the history.
   renderer_.ResetForMap();
   EXPECT_FALSE(dof->active);
   EXPECT_EQ(blur->mode, tenvo::graphics::MotionBlurRenderer::kModeOff);
   EXPECT_EQ(monotone->strength.current, 0.0f);
+  EXPECT_TRUE(renderer_.GetTAA()->IsResetPending());
   renderer_.renderQuality = nullptr;
 }
 

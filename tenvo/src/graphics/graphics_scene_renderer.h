@@ -43,8 +43,10 @@ class MonotoneRenderer;
 class MotionBlurRenderer;
 class NegaPosiRenderer;
 class OutLineRenderer;
+class SMAARenderer;
 class SSAORenderer;
 class ScreenSpaceReflection;
+class TemporalAntiAliasing;
 class ToneMapping;
 struct RenderQuality;
 namespace scene_pass {
@@ -257,6 +259,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   DeferredShadowRenderer* GetDeferredShadow() const { return deferredShadow_; }
   MonotoneRenderer* GetMonotone() const { return monotone_; }
   CrossFadeRenderer* GetCrossFade() const { return crossFade_; }
+  TemporalAntiAliasing* GetTAA() const { return taa_; }
+  SMAARenderer* GetSMAA() const { return smaa_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -320,6 +324,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   void ResetScreenPasses(bool marks);
   void PrepareScreenPasses(vrx::Renderer* renderer);
   void ClearSSAOResult(vrx::Renderer* renderer);
+  // The render quality's switch and the flag allow the pass.
+  bool Allows(bool RenderQuality::*option, uint32_t flag) const;
   vrx::Texture* Reflection() const;
   // The reflection pass's inputs drawn at its size (the colour, a copy of scene target 0 and the
   // two further G-buffer parts, with a depth of that size), then the pass itself.
@@ -386,6 +392,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   DeferredShadowRenderer* deferredShadow_ = nullptr;
   MonotoneRenderer* monotone_ = nullptr;
   CrossFadeRenderer* crossFade_ = nullptr;
+  TemporalAntiAliasing* taa_ = nullptr;
+  SMAARenderer* smaa_ = nullptr;
   int32_t ssaoQuality_ = 0;
   int32_t ssrQuality_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;

@@ -6,6 +6,7 @@
 #include "core/graphics/renderer.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_deferred_shadow.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_fxaa.h"
@@ -315,6 +316,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   }
 
   if (crossFade_ != nullptr && crossFade_->GetAppliedHidden() == 0) crossFade_->Render(renderer, current, scaleX, scaleY);
+  if (taa_ != nullptr && Allows(&RenderQuality::taa, kFlagTAA)) {
+    taa_->Resolve(renderer, spare, sp::TextureOf(current), depthTexture, sp::TextureOf(sceneTargets_[0]), scaleX, scaleY);
+    std::swap(current, spare);
+  }
 
   renderer->SetRenderTargets(1, &current, depth, false, nullptr, 0);
   renderer->SetViewport(0, 0, static_cast<int32_t>(view_.viewWidth), static_cast<int32_t>(view_.viewHeight));
@@ -325,8 +330,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     ui->auxiliaryTexture = White();
   }
 
-  const bool fxaaOn = renderQuality != nullptr && renderQuality->fxaa && (flags & kFlagFXAA) != 0;
-  if (fxaa_ != nullptr && fxaaOn) {
+  if (smaa_ != nullptr && Allows(&RenderQuality::smaa, kFlagSMAA)) {
+    smaa_->Render(renderer, spare, sp::TextureOf(current), scaleX, scaleY);
+    std::swap(current, spare);
+  } else if (fxaa_ != nullptr && Allows(&RenderQuality::fxaa, kFlagFXAA)) {
     fxaa_->Render(renderer, spare, sp::TextureOf(current), width, height, scaleX, scaleY, false);
     std::swap(current, spare);
   }

@@ -5,6 +5,7 @@
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
+#include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_deferred_shadow.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_fxaa.h"
@@ -14,6 +15,7 @@
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_outline.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "graphics/graphics_screen_filters.h"
@@ -56,6 +58,7 @@ void SceneRenderer::CreateScreenPasses() {
   deferredShadow_ = Create<DeferredShadowRenderer>([&](DeferredShadowRenderer& pass) { return pass.Initialize(quad_); });
   monotone_ = Create<MonotoneRenderer>([&](MonotoneRenderer& pass) { return pass.Initialize(quad_); });
   crossFade_ = Create<CrossFadeRenderer>([](CrossFadeRenderer& pass) { return pass.Initialize(); });
+  smaa_ = Create<SMAARenderer>([&](SMAARenderer& pass) { return pass.Initialize(quad_); });
 }
 
 void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
@@ -64,6 +67,8 @@ void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
   if (dof_ != nullptr && !dof_->Initialize(quad_, width, height)) Delete(dof_);
   if (motionBlur_ == nullptr) motionBlur_ = new (std::nothrow) MotionBlurRenderer();
   if (motionBlur_ != nullptr && !motionBlur_->Initialize(quad_, width, height)) Delete(motionBlur_);
+  Delete(taa_);
+  taa_ = Create<TemporalAntiAliasing>([&](TemporalAntiAliasing& pass) { return pass.Initialize(quad_, width, height); });
 }
 
 void SceneRenderer::ReleaseScreenPasses() {
@@ -78,6 +83,12 @@ void SceneRenderer::ReleaseScreenPasses() {
   Delete(deferredShadow_);
   Delete(monotone_);
   Delete(crossFade_);
+  Delete(taa_);
+  Delete(smaa_);
+}
+
+bool SceneRenderer::Allows(bool RenderQuality::*option, uint32_t flag) const {
+  return renderQuality != nullptr && renderQuality->*option && (flags & flag) != 0;
 }
 
 void SceneRenderer::RecreateSSAO(int32_t quality) {
@@ -177,11 +188,18 @@ void SceneRenderer::ResetScreenPasses(bool marks) {
   if (dof_ != nullptr) dof_->Reset();
   if (motionBlur_ != nullptr) motionBlur_->Stop();
   if (monotone_ != nullptr) monotone_->strength = vrx::Tween<float>{};
+  if (taa_ != nullptr && renderQuality != nullptr && renderQuality->taa) taa_->RequestReset();
 }
 
 void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
   const float scaleX = view_.renderScaleX;
   const float scaleY = view_.renderScaleY;
+  if (smaa_ != nullptr && Allows(&RenderQuality::smaa, kFlagSMAA)) {
+    smaa_->UpdateConstants(renderer, renderWidth_, renderHeight_);
+  }
+  if (taa_ != nullptr && camera != nullptr && Allows(&RenderQuality::taa, kFlagTAA)) {
+    taa_->UpdateConstants(renderer, *camera, scaleX, scaleY, frameTime_);
+  }
   if (outline_ != nullptr) {
     outline_->UpdateConstants(renderer, renderWidth_, renderHeight_, 1920, 1080, scaleX, scaleY);
   }
