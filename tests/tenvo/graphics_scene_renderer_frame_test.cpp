@@ -32,6 +32,7 @@
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
 #include "graphics/graphics_antialiasing.h"
+#include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_negaposi_renderer.h"
@@ -125,7 +126,7 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
                    "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
                    "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend", "post_taa",
-                   "post_smaa_final_p"});
+                   "post_smaa_final_p", "post_map_mask"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -735,6 +736,13 @@ TEST_F(SceneFrameTest, TheLateScreenPassesRunInTheirStepsWhenTheirSwitchesAllow)
     if (name == "post_taa" || name == "post_smaa_final_p" || name == "post_fxaa_opaque") antiAliasing.push_back(name);
   }
   EXPECT_EQ(antiAliasing, (std::vector<std::string>{"post_taa", "post_smaa_final_p"}));
+
+  // The map mask draws only while the colour filter is on: its intensity turns the filter on.
+  EXPECT_TRUE(DrawsWith("post_map_mask").empty());
+  renderer_.GetMapMask()->intensity.Start(0.5f, 0.0f, vrx::kEasingLinear);
+  Frame();
+  EXPECT_TRUE(renderer_.IsColorFilterActive());
+  EXPECT_EQ(DrawsWith("post_map_mask").size(), 1u);
 
   // A map reset puts the depth of field, the blur and the monotone at rest and drops the history.
   renderer_.ResetForMap();

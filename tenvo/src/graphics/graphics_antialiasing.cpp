@@ -16,17 +16,8 @@ namespace {
 
 namespace sp = scene_pass;
 
-constexpr uint32_t kPostTaa = 56;
-constexpr uint32_t kPostTaaCameraVelocity = 57;
-constexpr uint32_t kPostSmaaEdges = 58;
-constexpr uint32_t kPostSmaaWeights = 59;
-constexpr uint32_t kPostSmaaFinal = 60;
-constexpr uint32_t kVertexSmaaEdges = 4;
-constexpr uint32_t kVertexSmaaWeights = 5;
-constexpr uint32_t kVertexSmaaFinal = 6;
 constexpr uint32_t kTaaInputs = 5;
 
-float Ratio(float previous, float current) { return current != 0.0f ? previous / current : 1.0f; }
 
 vrx::ConstantBuffer* MakeAntiAliasingConstants(uint32_t bytes) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
@@ -82,8 +73,8 @@ void TemporalAntiAliasing::UpdateConstants(vrx::Renderer* renderer, const vrx::C
   words_[18] = scaleX / static_cast<float>(history->GetDesc().width);
   words_[19] = scaleY / static_cast<float>(history->GetDesc().height);
   words_[22] = kFrameScale / frames;
-  words_[24] = Ratio(lastScaleX_, scaleX);
-  words_[25] = Ratio(lastScaleY_, scaleY);
+  words_[24] = sp::ScaleRatio(lastScaleX_, scaleX);
+  words_[25] = sp::ScaleRatio(lastScaleY_, scaleY);
   UploadConstants(renderer, constants_, words_);
   previousView_ = camera.view;
   lastScaleX_ = scaleX;
@@ -100,14 +91,14 @@ void TemporalAntiAliasing::Resolve(vrx::Renderer* renderer, vrx::RenderTarget* d
   sp::PooledTargets held;
   vrx::RenderTarget* velocity = sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R16G16_FLOAT), width, height, false);
   if (velocity == nullptr) return;
-  BeginFullScreenPass(renderer, velocity, kPostTaaCameraVelocity, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY));
+  BeginFullScreenPass(renderer, velocity, Manager::kPostTaaCameraVelocity, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY));
   renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
   renderer->SetPSResource(0, depth);
   renderer->SetPSSampler(0, sp::kSamplerPoint);
   DrawFullScreenQuad(renderer, quad_);
   UnbindPixelTextures(renderer, 0, 1);
 
-  BeginFullScreenPass(renderer, destination, kPostTaa, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY));
+  BeginFullScreenPass(renderer, destination, Manager::kPostTaa, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY));
   renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
   vrx::Texture* inputs[kTaaInputs] = {current, depth, history_->GetTexture(), velocity->GetTexture(), further};
   for (uint32_t slot = 0; slot < kTaaInputs; ++slot) renderer->SetPSResource(slot, inputs[slot]);
@@ -167,10 +158,10 @@ void SMAARenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* output, vr
     DrawFullScreenQuad(renderer, quad_);
     UnbindPixelTextures(renderer, 0, slot);
   };
-  pass(edges, kVertexSmaaEdges, kPostSmaaEdges, {source});
-  pass(weights, kVertexSmaaWeights, kPostSmaaWeights,
+  pass(edges, Manager::kVertexSmaaEdges, Manager::kPostSmaaEdges, {source});
+  pass(weights, Manager::kVertexSmaaWeights, Manager::kPostSmaaWeights,
        {edges->GetTexture(), manager->smaaAreaTexture, manager->smaaSearchTexture});
-  pass(output, kVertexSmaaFinal, kPostSmaaFinal, {source, weights->GetTexture()});
+  pass(output, Manager::kVertexSmaaFinal, Manager::kPostSmaaFinal, {source, weights->GetTexture()});
 }
 
 }  // namespace tenvo::graphics

@@ -13,8 +13,6 @@ namespace {
 
 namespace sp = scene_pass;
 
-constexpr uint32_t kPostDeferredShadow = 6;
-constexpr uint32_t kPostDeferredShadowDiskBlur = 8;
 constexpr float kBlurRadius = 10.0f;
 
 float Reciprocal(float value) { return value != 0.0f ? 1.0f / value : 0.0f; }
@@ -74,7 +72,7 @@ void DeferredShadowRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* 
     renderer->SetPSSampler(0, sp::kSamplerPoint);
     renderer->SetPSSampler(1, sp::kSamplerLinear);
   };
-  BeginFullScreenPassTargets(renderer, &term, 1, kPostDeferredShadow, 0, sp::Scaled(depth->GetDesc().width, scaleX),
+  BeginFullScreenPassTargets(renderer, &term, 1, Manager::kPostDeferredShadow, 0, sp::Scaled(depth->GetDesc().width, scaleX),
                              sp::Scaled(depth->GetDesc().height, scaleY));
   renderer->SetPSResource(0, depth);
   samplers();
@@ -84,7 +82,7 @@ void DeferredShadowRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* 
     renderer->CopyToTarget(sceneQuad_, scaled, term->GetTexture(), false, sp::Scaled(maskWidth, scaleX),
                            sp::Scaled(maskHeight, scaleY), sp::kSamplerLinear, false);
   }
-  BeginFullScreenPassTargets(renderer, &mask, 1, kPostDeferredShadowDiskBlur, 0, sp::Scaled(maskWidth, scaleX),
+  BeginFullScreenPassTargets(renderer, &mask, 1, Manager::kPostDeferredShadowDiskBlur, 0, sp::Scaled(maskWidth, scaleX),
                              sp::Scaled(maskHeight, scaleY));
   renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
   renderer->SetPSResource(0, scaled->GetTexture());

@@ -17,8 +17,6 @@ namespace {
 
 namespace sp = scene_pass;
 
-constexpr uint32_t kPostDofCoc = 33;
-constexpr uint32_t kPostDofBokeh = 34;
 
 template <typename T>
 void ResetTween(vrx::Tween<T>& tween, const T& value) {
@@ -157,7 +155,7 @@ void DOFRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* final, vrx:
     renderer->SetPSSampler(1, sp::kSamplerLinear);
     renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
   };
-  BeginFullScreenPass(renderer, coc, kPostDofCoc, static_cast<int32_t>(static_cast<float>(width_) * scaleX),
+  BeginFullScreenPass(renderer, coc, Manager::kPostDofCoc, static_cast<int32_t>(static_cast<float>(width_) * scaleX),
                       static_cast<int32_t>(static_cast<float>(height_) * scaleY));
   renderer->SetPSResource(0, color);
   renderer->SetPSResource(1, depth);
@@ -165,7 +163,7 @@ void DOFRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* final, vrx:
   DrawFullScreenQuad(renderer, quad_);
   UnbindPixelTextures(renderer, 0, 2);
 
-  BeginScaledFullScreenPass(renderer, final, kPostDofBokeh, scaleX, scaleY);
+  BeginScaledFullScreenPass(renderer, final, Manager::kPostDofBokeh, scaleX, scaleY);
   renderer->SetPSResource(0, coc->GetTexture());
   bindInputs();
   DrawFullScreenQuad(renderer, quad_);

@@ -11,9 +11,6 @@ namespace {
 
 namespace sp = scene_pass;
 
-constexpr uint32_t kPostFxaaOpaque = 12;
-constexpr uint32_t kPostFxaaTransparent = 13;
-constexpr uint32_t kPostFxaaPrepare = 14;
 // The filter's sub-pixel reach, in texels.
 constexpr float kSubPixel = 0.75f;
 
@@ -56,19 +53,19 @@ void FXAARenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* target, vr
     UnbindPixelTextures(renderer, 0, 1);
   };
   if (transparent) {
-    filter(kPostFxaaTransparent, source);
+    filter(Manager::kPostFxaaTransparent, source);
     return;
   }
   sp::PooledTargets held;
   vrx::RenderTarget* prepared = sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), width, height, false);
   if (prepared == nullptr) return;
-  BeginFullScreenPassTargets(renderer, &prepared, 1, kPostFxaaPrepare, 0, static_cast<int32_t>(w * scaleX),
+  BeginFullScreenPassTargets(renderer, &prepared, 1, Manager::kPostFxaaPrepare, 0, static_cast<int32_t>(w * scaleX),
                              static_cast<int32_t>(h * scaleY));
   renderer->SetPSResource(0, source);
   renderer->SetPSSampler(0, sp::kSamplerPoint);
   DrawFullScreenQuad(renderer, quad_);
   UnbindPixelTextures(renderer, 0, 1);
-  filter(kPostFxaaOpaque, prepared->GetTexture());
+  filter(Manager::kPostFxaaOpaque, prepared->GetTexture());
 }
 
 }  // namespace tenvo::graphics

@@ -17,13 +17,8 @@ namespace {
 
 namespace sp = scene_pass;
 
-constexpr uint32_t kPostCopy = 0;
-constexpr uint32_t kPostMotionBlurCamera = 26;
-constexpr uint32_t kPostMotionBlurRadial = 27;
-constexpr uint32_t kPostMotionBlurLine = 28;
-constexpr uint32_t kBlendAlpha = 1;
-constexpr float kReferenceWidth = 1920.0f;
-constexpr float kReferenceHeight = 1080.0f;
+constexpr float kPointScreenWidth = 1920.0f;
+constexpr float kPointScreenHeight = 1080.0f;
 
 // A leg from `from` to `to` over `time`.
 void Leg(vrx::Tween<float>& tween, float from, float to, float time) {
@@ -139,8 +134,8 @@ bool MotionBlurRenderer::CameraCut(const vrx::Camera& camera) const {
 }
 
 void MotionBlurRenderer::WriteScreenPoint(const vrx::Camera& camera, float scaleX, float scaleY) {
-  float screenX = point.x / kReferenceWidth;
-  float screenY = point.y / kReferenceHeight;
+  float screenX = point.x / kPointScreenWidth;
+  float screenY = point.y / kPointScreenHeight;
   float depth = 0.0f;
   if (node_ != nullptr || pointInWorld) {
     const vmath::Vector3 world = node_ != nullptr ? NodePoint(node_, point) : point;
@@ -207,13 +202,13 @@ void MotionBlurRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* targ
   switch (appliedMode_) {
     case kModeCamera:
       if (appliedLayer_ != kLayerScene) return;
-      program = kPostMotionBlurCamera;
+      program = Manager::kPostMotionBlurCamera;
       break;
     case kModeRadial:
-      program = kPostMotionBlurRadial;
+      program = Manager::kPostMotionBlurRadial;
       break;
     case kModeLine:
-      program = kPostMotionBlurLine;
+      program = Manager::kPostMotionBlurLine;
       break;
     default:
       return;
@@ -232,9 +227,9 @@ void MotionBlurRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* targ
   DrawFullScreenQuad(renderer, quad_);
   UnbindPixelTextures(renderer, 0, 4);
 
-  BeginScaledFullScreenPass(renderer, target, kPostCopy, scaleX_, scaleY_);
+  BeginScaledFullScreenPass(renderer, target, Manager::kPostCopy, scaleX_, scaleY_);
   renderer->SetPSResource(0, half->GetTexture());
-  renderer->SetBlendState(kBlendAlpha);
+  renderer->SetBlendState(sp::kBlendAlpha);
   renderer->SetPSSampler(0, sp::kSamplerLinear);
   DrawFullScreenQuad(renderer, quad_);
   renderer->SetBlendState(sp::kBlendOpaque);

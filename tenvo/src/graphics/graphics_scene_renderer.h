@@ -41,6 +41,7 @@ class FXAARenderer;
 class GlowRenderer;
 class MonotoneRenderer;
 class MotionBlurRenderer;
+class MapMaskRenderer;
 class NegaPosiRenderer;
 class OutLineRenderer;
 class SMAARenderer;
@@ -261,6 +262,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   CrossFadeRenderer* GetCrossFade() const { return crossFade_; }
   TemporalAntiAliasing* GetTAA() const { return taa_; }
   SMAARenderer* GetSMAA() const { return smaa_; }
+  MapMaskRenderer* GetMapMask() const { return mapMask_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -394,6 +396,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   CrossFadeRenderer* crossFade_ = nullptr;
   TemporalAntiAliasing* taa_ = nullptr;
   SMAARenderer* smaa_ = nullptr;
+  MapMaskRenderer* mapMask_ = nullptr;
   int32_t ssaoQuality_ = 0;
   int32_t ssrQuality_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;

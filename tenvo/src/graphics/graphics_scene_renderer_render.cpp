@@ -7,6 +7,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "graphics/graphics_antialiasing.h"
+#include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_deferred_shadow.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_fxaa.h"
@@ -203,6 +204,11 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;
     effects->UpdateGpuParticles(renderer);
     effects->sceneTextures[0] = effects->sceneTextures[1] = nullptr;
+  }
+
+  if (mapMask_ != nullptr && colorFilterActive_) {
+    mapMask_->Draw(renderer, spare, sp::TextureOf(current), sp::TextureOf(sceneTargets_[0]), depthTexture, scaleX, scaleY);
+    std::swap(current, spare);
   }
 
   vrx::RenderTarget* transparentTargets[kGBufferTargets] = {spare, gbuffer[0], sceneTargets_[1], sceneTargets_[2]};

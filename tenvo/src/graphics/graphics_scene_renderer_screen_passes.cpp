@@ -6,6 +6,7 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "graphics/graphics_antialiasing.h"
+#include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_deferred_shadow.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_fxaa.h"
@@ -59,6 +60,7 @@ void SceneRenderer::CreateScreenPasses() {
   monotone_ = Create<MonotoneRenderer>([&](MonotoneRenderer& pass) { return pass.Initialize(quad_); });
   crossFade_ = Create<CrossFadeRenderer>([](CrossFadeRenderer& pass) { return pass.Initialize(); });
   smaa_ = Create<SMAARenderer>([&](SMAARenderer& pass) { return pass.Initialize(quad_); });
+  mapMask_ = Create<MapMaskRenderer>([&](MapMaskRenderer& pass) { return pass.Initialize(quad_); });
 }
 
 void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
@@ -85,6 +87,7 @@ void SceneRenderer::ReleaseScreenPasses() {
   Delete(crossFade_);
   Delete(taa_);
   Delete(smaa_);
+  Delete(mapMask_);
 }
 
 bool SceneRenderer::Allows(bool RenderQuality::*option, uint32_t flag) const {
@@ -188,6 +191,7 @@ void SceneRenderer::ResetScreenPasses(bool marks) {
   if (dof_ != nullptr) dof_->Reset();
   if (motionBlur_ != nullptr) motionBlur_->Stop();
   if (monotone_ != nullptr) monotone_->strength = vrx::Tween<float>{};
+  if (mapMask_ != nullptr) mapMask_->Reset();
   if (taa_ != nullptr && renderQuality != nullptr && renderQuality->taa) taa_->RequestReset();
 }
 
@@ -213,6 +217,7 @@ void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
     if (motionBlur_ != nullptr) motionBlur_->Update(renderer, *camera, scaleX, scaleY, frameTime_);
   }
   if (monotone_ != nullptr) monotone_->Update(renderer, frameTime_);
+  if (mapMask_ != nullptr) mapMask_->Update(renderer, frameTime_);
   if (deferredShadow_ != nullptr) {
     const Manager* manager = Manager::GetInstance();
     deferredShadow_->Update(renderer, renderWidth_, renderHeight_,

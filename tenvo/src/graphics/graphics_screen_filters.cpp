@@ -13,12 +13,7 @@ namespace {
 
 namespace sp = scene_pass;
 
-constexpr uint32_t kPostCopy = 0;
-constexpr uint32_t kPostCopyBlend = 3;
-constexpr uint32_t kPostColorCorrect = 20;
-constexpr uint32_t kPostMonotone = 29;
-constexpr uint32_t kBlendAlpha = 1;
-constexpr float kEpsilon = 1.1920929e-7f;
+constexpr float kStrengthEpsilon = 1.1920929e-7f;
 
 vrx::ConstantBuffer* MakeConstants(uint32_t bytes) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
@@ -50,10 +45,10 @@ void MonotoneRenderer::Update(vrx::Renderer* renderer, float dt) {
 void MonotoneRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* target, vrx::Texture* source, bool blend,
                               bool linear, float scaleX, float scaleY) {
   if (renderer == nullptr || !IsReady() || target == nullptr) return;
-  BeginScaledFullScreenPass(renderer, target, kPostMonotone, scaleX, scaleY);
+  BeginScaledFullScreenPass(renderer, target, Manager::kPostMonotone, scaleX, scaleY);
   renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
   renderer->SetPSResource(0, source);
-  renderer->SetBlendState(blend ? kBlendAlpha : sp::kBlendOpaque);
+  renderer->SetBlendState(blend ? sp::kBlendAlpha : sp::kBlendOpaque);
   renderer->SetPSSampler(0, linear ? sp::kSamplerLinear : sp::kSamplerPoint);
   DrawFullScreenQuad(renderer, quad_);
   UnbindPixelTextures(renderer, 0, 1);
@@ -146,8 +141,8 @@ bool CrossFadeRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* targe
   }
   if (appliedAlpha_ <= 0.0f || !captured) return false;
   vrx::SetFullScreenQuadScale(drawQuad_, renderer, captureScaleX_, captureScaleY_);
-  BeginScaledFullScreenPass(renderer, target, kPostCopyBlend, scaleX, scaleY);
-  renderer->SetBlendState(kBlendAlpha);
+  BeginScaledFullScreenPass(renderer, target, Manager::kPostCopyBlend, scaleX, scaleY);
+  renderer->SetBlendState(sp::kBlendAlpha);
   renderer->SetPSResource(0, capture_->GetTexture());
   renderer->SetPSSampler(0, sp::kSamplerLinear);
   renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
@@ -185,7 +180,7 @@ void ColorBlurRenderer::Release() {
 }
 
 void ColorBlurRenderer::Update(vrx::Renderer* renderer, float newStrength) {
-  if (std::fabs(newStrength - strength_) >= kEpsilon) {
+  if (std::fabs(newStrength - strength_) >= kStrengthEpsilon) {
     strength_ = newStrength;
     dirty_ = true;
   }
@@ -208,13 +203,13 @@ void ColorBlurRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* targe
   vrx::RenderTarget* intermediate = sp::Acquire(held, format, quarterWidth, quarterHeight, false);
   vrx::RenderTarget* blurred = sp::Acquire(held, format, quarterWidth, quarterHeight, false);
   if (intermediate == nullptr || blurred == nullptr) return;
-  BeginScaledFullScreenPass(renderer, blurred, kPostCopy, scaleX, scaleY);
+  BeginScaledFullScreenPass(renderer, blurred, Manager::kPostCopy, scaleX, scaleY);
   renderer->SetPSSampler(0, sp::kSamplerPoint);
   renderer->SetPSResource(0, source);
   DrawFullScreenQuad(renderer, quad_);
   UnbindPixelTextures(renderer, 0, 1);
   blur_.Render(renderer, intermediate, blurred, blurred->GetTexture(), scaleX, scaleY);
-  BeginScaledFullScreenPass(renderer, target, kPostColorCorrect, scaleX, scaleY);
+  BeginScaledFullScreenPass(renderer, target, Manager::kPostColorCorrect, scaleX, scaleY);
   renderer->SetPSSampler(0, sp::kSamplerPoint);
   renderer->SetPSSampler(1, sp::kSamplerLinear);
   renderer->SetPSConstantBuffer(sp::kSlotPassConstants, constants_);
