@@ -37,6 +37,7 @@
 #include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_render_quality.h"
+#include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "graphics_draw_log.h"
@@ -126,7 +127,7 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
                    "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
                    "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend", "post_taa",
-                   "post_smaa_final_p", "post_map_mask"});
+                   "post_smaa_final_p", "post_map_mask", "post_colorcorrect"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -784,6 +785,55 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIn
       tenvo::graphics::SunDirection(SceneRenderer::kSunElevation, SceneRenderer::kSunAzimuth, vmath::Inverse(camera_.view));
   const float* direction = renderer_.GetAccumulator().lightDirection;
   EXPECT_EQ(std::vector<float>(direction, direction + 3), (std::vector<float>{sun.x, sun.y, sun.z}));
+}
+
+TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
+  tenvo::graphics::ScreenCaptureFilter* filter = renderer_.GetCaptureFilter();
+  tenvo::graphics::CrossFadeRenderer* crossFade = renderer_.GetCrossFade();
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(crossFade, nullptr);
+  // Covering without a capture: the frame is drawn as usual.
+  filter->cover.Set(1.0f);
+  Frame();
+  EXPECT_EQ(Markers()[2], "ZPrePass");
+  // Fading in asks for a capture, which the frame's cross-fade step takes; the filter then draws
+  // over the image inside the scene.
+  filter->cover.Set(0.0f);
+  filter->requestState = tenvo::graphics::ScreenCaptureFilter::kRequesting;
+  filter->cover.Start(1.0f, 1.0f, vrx::kEasingLinear);
+  Frame();
+  EXPECT_TRUE(filter->HasCapture());
+  EXPECT_EQ(DrawsWith("post_colorcorrect").size(), 1u);
+
+  // Covering with the capture: no scene pass, the filter's image copied into the back buffer.
+  const auto expectReplaced = [&] {
+    EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap"}));
+    const std::vector<const d3d::LogEntry*> draws = Logged(d3d::Command::Draw);
+    ASSERT_FALSE(draws.empty());
+    const d3d::BoundState& last = draws.back()->snapshot->state;
+    EXPECT_EQ(ResourceOf(last.renderTargets[0]), ResourceOf(View(backBuffer_->GetTexture())));
+    EXPECT_EQ(last.viewport.width, static_cast<float>(kWidth));
+    EXPECT_EQ(last.viewport.height, static_cast<float>(kHeight));
+    EXPECT_EQ(DrawsWith("post_colorcorrect").size(), 1u);
+  };
+  filter->requestState = 0;  // the cover's target is 1: it covers before it gets there
+  Frame();
+  expectReplaced();
+  filter->cover.Set(1.0f);
+  Frame();
+  expectReplaced();
+  // The frame of a field that does not draw shows the filter too.
+  context_->ClearLog();
+  renderer_.RenderWithoutScene(renderer_ptr());
+  ASSERT_FALSE(Logged(d3d::Command::Draw).empty());
+  EXPECT_EQ(ResourceOf(Logged(d3d::Command::Draw).back()->snapshot->state.renderTargets[0]),
+            ResourceOf(View(backBuffer_->GetTexture())));
+
+  // A map reset puts the filter back at rest.
+  renderer_.ResetForMap();
+  EXPECT_FALSE(filter->Covers());
+  Frame();
+  EXPECT_EQ(Markers()[2], "ZPrePass");
 }
 
 TEST_F(SceneFrameTest, AFrameWithoutTheFieldClearsTheBackBufferWithTheFrameConstantsBound) {

@@ -23,6 +23,7 @@
 
 namespace vrx {
 class ConstantBuffer;
+class RenderDevice;
 class GPUBuffer;
 class ModelInstance;
 class RenderTarget;
@@ -45,6 +46,7 @@ class MapMaskRenderer;
 class NegaPosiRenderer;
 class OutLineRenderer;
 class SMAARenderer;
+class ScreenCaptureFilter;
 class SSAORenderer;
 class ScreenSpaceReflection;
 class TemporalAntiAliasing;
@@ -263,6 +265,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   TemporalAntiAliasing* GetTAA() const { return taa_; }
   SMAARenderer* GetSMAA() const { return smaa_; }
   MapMaskRenderer* GetMapMask() const { return mapMask_; }
+  ScreenCaptureFilter* GetCaptureFilter() const { return captureFilter_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -322,8 +325,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   void ReleaseScreenPasses();
   // The passes made again for a new render size.
   void ResizeScreenPasses(uint32_t width, uint32_t height);
-  // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
-  void ResetScreenPasses(bool marks);
+  // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset,
+  // `keepCapture` leaves the screen-capture filter's fades.
+  void ResetScreenPasses(bool marks, bool keepCapture);
+  // The screen-capture filter's image drawn into the back buffer over the display size when it
+  // covers the screen and holds a capture; false when it does not or could not draw.
+  bool RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device);
   void PrepareScreenPasses(vrx::Renderer* renderer);
   void ClearSSAOResult(vrx::Renderer* renderer);
   // The render quality's switch and the flag allow the pass.
@@ -397,6 +404,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   TemporalAntiAliasing* taa_ = nullptr;
   SMAARenderer* smaa_ = nullptr;
   MapMaskRenderer* mapMask_ = nullptr;
+  ScreenCaptureFilter* captureFilter_ = nullptr;
   int32_t ssaoQuality_ = 0;
   int32_t ssrQuality_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;

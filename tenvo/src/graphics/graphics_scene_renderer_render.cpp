@@ -21,6 +21,7 @@
 #include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
@@ -73,6 +74,16 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
       shadow_->Render(renderer, meshBatch_);
     }
+  }
+  // A filter that hides the scene stands in for it: no scene pass runs.
+  if (captureFilter_ != nullptr && captureFilter_->HasCapture() && captureFilter_->Covers()) {
+    if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
+      effects->sceneTextures[0] = effects->sceneTextures[1] = White();
+      effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;
+      effects->UpdateGpuParticles(renderer);
+      effects->sceneTextures[0] = effects->sceneTextures[1] = nullptr;
+    }
+    if (RenderCaptureInPlaceOfScene(renderer, *device)) return;
   }
 
   // The device's depth buffer serves when it has the view's size; otherwise one of the render size.
@@ -322,6 +333,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   }
 
   if (crossFade_ != nullptr && crossFade_->GetAppliedHidden() == 0) crossFade_->Render(renderer, current, scaleX, scaleY);
+  if (captureFilter_ != nullptr && captureFilter_->IsDrawable() &&
+      captureFilter_->Render(renderer, sp::TextureOf(current), spare, scaleX, scaleY, scaleX, scaleY, scaleX, scaleY)) {
+    std::swap(current, spare);
+  }
   if (taa_ != nullptr && Allows(&RenderQuality::taa, kFlagTAA)) {
     taa_->Resolve(renderer, spare, sp::TextureOf(current), depthTexture, sp::TextureOf(sceneTargets_[0]), scaleX, scaleY);
     std::swap(current, spare);
@@ -363,12 +378,13 @@ void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
   BindFrameConstants(renderer, frameConstants_);
   renderer->SetRasterizerState(sp::kRasterizerDefault);
   renderer->SetPrimitiveTopology(sp::kTriangleList);
-  // The screen-capture filter's image replaces the black frame once the filter exists.
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   if (vrx::RenderTarget* output = device->GetMainColorTarget()) renderer->ClearRenderTarget(output, black, 0);
   if (vrx::RenderTarget* depth = device->GetMainDepthTarget()) {
     renderer->ClearDepthStencil(depth, 0.0f, 0, sp::kClearDepthOnly, 0);
   }
+  // The screen-capture filter's image, when it covers the screen, in place of the black frame.
+  RenderCaptureInPlaceOfScene(renderer, *device);
 }
 
 }  // namespace tenvo::graphics

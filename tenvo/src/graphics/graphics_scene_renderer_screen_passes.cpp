@@ -19,6 +19,7 @@
 #include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
@@ -54,11 +55,11 @@ void SceneRenderer::CreateScreenPasses() {
       [&](GlowRenderer& pass) { return pass.Initialize(quad_, renderWidth_, renderHeight_); });
   RecreateSSR(ssrQuality_);
   toneMap_ = Create<ToneMapping>([&](ToneMapping& pass) { return pass.Initialize(quad_); });
+  crossFade_ = Create<CrossFadeRenderer>([](CrossFadeRenderer& pass) { return pass.Initialize(); });
   ResizeScreenPasses(renderWidth_, renderHeight_);
   fxaa_ = Create<FXAARenderer>([](FXAARenderer& pass) { return pass.Initialize(); });
   deferredShadow_ = Create<DeferredShadowRenderer>([&](DeferredShadowRenderer& pass) { return pass.Initialize(quad_); });
   monotone_ = Create<MonotoneRenderer>([&](MonotoneRenderer& pass) { return pass.Initialize(quad_); });
-  crossFade_ = Create<CrossFadeRenderer>([](CrossFadeRenderer& pass) { return pass.Initialize(); });
   smaa_ = Create<SMAARenderer>([&](SMAARenderer& pass) { return pass.Initialize(quad_); });
   mapMask_ = Create<MapMaskRenderer>([&](MapMaskRenderer& pass) { return pass.Initialize(quad_); });
 }
@@ -69,6 +70,12 @@ void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
   if (dof_ != nullptr && !dof_->Initialize(quad_, width, height)) Delete(dof_);
   if (motionBlur_ == nullptr) motionBlur_ = new (std::nothrow) MotionBlurRenderer();
   if (motionBlur_ != nullptr && !motionBlur_->Initialize(quad_, width, height)) Delete(motionBlur_);
+  if (crossFade_ != nullptr) {
+    if (captureFilter_ == nullptr) captureFilter_ = new (std::nothrow) ScreenCaptureFilter();
+    if (captureFilter_ != nullptr && !captureFilter_->Initialize(quad_, crossFade_, width, height)) {
+      Delete(captureFilter_);
+    }
+  }
   Delete(taa_);
   taa_ = Create<TemporalAntiAliasing>([&](TemporalAntiAliasing& pass) { return pass.Initialize(quad_, width, height); });
 }
@@ -84,6 +91,8 @@ void SceneRenderer::ReleaseScreenPasses() {
   Delete(fxaa_);
   Delete(deferredShadow_);
   Delete(monotone_);
+  // The filter draws from the cross-fade's capture: it goes first.
+  Delete(captureFilter_);
   Delete(crossFade_);
   Delete(taa_);
   Delete(smaa_);
@@ -178,7 +187,29 @@ void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* 
   }
 }
 
-void SceneRenderer::ResetScreenPasses(bool marks) {
+bool SceneRenderer::RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device) {
+  namespace sp = scene_pass;
+  if (captureFilter_ == nullptr || !captureFilter_->HasCapture() || !captureFilter_->Covers()) return false;
+  vrx::RenderTarget* backBuffer = device.GetMainColorTarget();
+  if (captureFilter_->IsDrawable()) {
+    sp::PooledTargets held;
+    vrx::RenderTarget* image =
+        sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), renderWidth_, renderHeight_, false);
+    const float scaleX = view_.renderScaleX;
+    const float scaleY = view_.renderScaleY;
+    // Without a target of its own the filter cannot draw: the frame is drawn as usual.
+    if (image == nullptr || !captureFilter_->Render(renderer, nullptr, image, scaleX, scaleY, scaleX, scaleY, scaleX, scaleY)) {
+      return false;
+    }
+    renderer->CopyToTarget(quad_, backBuffer, image->GetTexture(), false, static_cast<int32_t>(view_.displayWidth),
+                           static_cast<int32_t>(view_.displayHeight), sp::kSamplerLinear, false);
+  }
+  renderer->SetRenderTargets(backBuffer != nullptr ? 1 : 0, &backBuffer, device.GetMainDepthTarget(), false, nullptr, 0);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(view_.displayWidth), static_cast<int32_t>(view_.displayHeight));
+  return true;
+}
+
+void SceneRenderer::ResetScreenPasses(bool marks, bool keepCapture) {
   if (ssao_ != nullptr) {
     ssao_->lightVector = SSAORenderer::kDefaultLightVector;
     if (marks) ssao_->RequestClear();
@@ -192,6 +223,7 @@ void SceneRenderer::ResetScreenPasses(bool marks) {
   if (motionBlur_ != nullptr) motionBlur_->Stop();
   if (monotone_ != nullptr) monotone_->strength = vrx::Tween<float>{};
   if (mapMask_ != nullptr) mapMask_->Reset();
+  if (captureFilter_ != nullptr && !keepCapture) captureFilter_->ResetParameters();
   if (taa_ != nullptr && renderQuality != nullptr && renderQuality->taa) taa_->RequestReset();
 }
 
@@ -216,6 +248,7 @@ void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
     if (dof_ != nullptr) dof_->Update(renderer, *camera, frameTime_, scaleX, scaleY);
     if (motionBlur_ != nullptr) motionBlur_->Update(renderer, *camera, scaleX, scaleY, frameTime_);
   }
+  if (captureFilter_ != nullptr) captureFilter_->Update(renderer, frameTime_);
   if (monotone_ != nullptr) monotone_->Update(renderer, frameTime_);
   if (mapMask_ != nullptr) mapMask_->Update(renderer, frameTime_);
   if (deferredShadow_ != nullptr) {

@@ -65,9 +65,13 @@ bool CrossFadeRenderer::Initialize() {
   captureQuad_ = vrx::CreateFullScreenQuad();
   constants_ = MakeConstants(kConstantBytes);
   alphaChanged_ = true;
-  if (IsReady() && FollowBackBuffer()) return true;
-  Release();
-  return false;
+  if (!IsReady()) {
+    Release();
+    return false;
+  }
+  // Without a back buffer yet, the capture target is made at the first capture.
+  FollowBackBuffer();
+  return true;
 }
 
 void CrossFadeRenderer::Release() {

@@ -59,8 +59,9 @@ class CrossFadeRenderer {
   CrossFadeRenderer(const CrossFadeRenderer&) = delete;
   CrossFadeRenderer& operator=(const CrossFadeRenderer&) = delete;
 
-  // Makes its two quads, the constants and a capture target of the back buffer's format and size;
-  // false when something could not be made.
+  // Makes its two quads, the constants and a capture target of the back buffer's format and size
+  // (at the first capture when there is no back buffer yet); false when something could not be
+  // made.
   bool Initialize();
   void Release();
   // The fade manager's start of a cross-fade: shown, nothing captured, a capture asked for and
