@@ -7,12 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "battle/battle_turn_area.h"
 #include "core/file/file_memory_stream.h"
 #include "core/scene/scene_navigation_path.h"
 #include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics_screen_pass_fixture.h"
+#include "loading_thread.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace graphics_area_masks_test {
@@ -63,7 +65,7 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
   grid.At(0, 96, 95) = nav::Grid::kHole;
   const auto path = Load(grid);
   g::BattleAreaMask mask;
-  g::BattleAreaMask::Area area{path.get(), 0.0f, 90, 90, 100, 100};
+  tenvo::battle::TurnAreaInfo area{path.get(), 0.0f, 90, 90, 100, 100};
   ASSERT_TRUE(mask.Build(area, 0.5f));
   EXPECT_EQ(mask.GetWidth(), 64u);
   EXPECT_EQ(mask.GetHeight(), 64u);
@@ -106,7 +108,7 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
 TEST_F(AreaMaskTest, MarginsClampAtTheGridAndCellsPastItAreOutside) {
   const auto path = Load(nav::FlatGrid(40, 40));
   g::BattleAreaMask mask;
-  ASSERT_TRUE(mask.Build(g::BattleAreaMask::Area{path.get(), 0.0f, 5, 5, 15, 15}, 0.5f));
+  ASSERT_TRUE(mask.Build(tenvo::battle::TurnAreaInfo{path.get(), 0.0f, 5, 5, 15, 15}, 0.5f));
   EXPECT_EQ(mask.minX, 0.0f);  // column 0, not 5 - 20
   EXPECT_EQ(mask.GetWidth(), 64u);  // columns 0 to 35 wanted
   EXPECT_EQ(Texel(mask, 0, 10), 0u);   // its diagonal neighbours lie outside the grid
@@ -115,7 +117,7 @@ TEST_F(AreaMaskTest, MarginsClampAtTheGridAndCellsPastItAreOutside) {
   EXPECT_EQ(Texel(mask, 50, 10), 0u);  // past the grid
 
   // Without a grid: no texture, empty bounds; a rebuild gives the old texture back.
-  EXPECT_FALSE(mask.Build(g::BattleAreaMask::Area{}, 0.5f));
+  EXPECT_FALSE(mask.Build(tenvo::battle::TurnAreaInfo{}, 0.5f));
   EXPECT_EQ(mask.GetTexture(), nullptr);
   EXPECT_EQ(mask.minX, FLT_MAX);
   EXPECT_EQ(mask.maxX, -FLT_MAX);
@@ -149,6 +151,40 @@ TEST_F(AreaMaskTest, MapMaskWritesItsColourAndIntensityEveryFrameAndDrawsFromThe
   mapMask.Reset();
   EXPECT_EQ(mapMask.intensity.current, 0.0f);
   EXPECT_EQ(mapMask.color.x, 1.0f);
+}
+
+TEST_F(AreaMaskTest, AQueuedMaskReachesTheAccumulatorOnlyOnceBuilt) {
+  const auto path = Load(nav::FlatGrid(100, 100));
+  tenvo::battle::TurnAreaInfo info;
+  info.path = path.get();
+  info.minColumn = info.minRow = 40;
+  info.maxColumn = info.maxRow = 50;
+  tenvo::graphics::SceneAccumulator accumulator;
+
+  // A loading thread that has not run the job yet: the area is gathered without its mask.
+  {
+    tenvo::LoadingThread loading;
+    tenvo::LoadingThread::SetInstance(&loading);
+    tenvo::graphics::TurnAreaRecord record;
+    const std::shared_ptr<g::BattleAreaMaskTask> queued = g::QueueBattleAreaMask(info, 0.5f);
+    ASSERT_NE(queued, nullptr);
+    EXPECT_FALSE(queued->IsReady());
+    g::AccumulateTurnArea(accumulator, record, queued.get());
+    ASSERT_EQ(accumulator.turnAreas.GetCount(), 1u);
+    EXPECT_EQ(accumulator.activeTurnArea, nullptr);
+    tenvo::LoadingThread::SetInstance(nullptr);
+    accumulator.turnAreas.RemoveAll();
+  }  // the loading thread goes and calls the job cancelled
+
+  // Without a loading thread the mask is built at once and the area becomes the active one.
+  tenvo::graphics::TurnAreaRecord record;
+  const std::shared_ptr<g::BattleAreaMaskTask> task = g::QueueBattleAreaMask(info, 0.5f);
+  ASSERT_TRUE(task->IsReady());
+  g::AccumulateTurnArea(accumulator, record, task.get());
+  ASSERT_EQ(accumulator.activeTurnArea, &record);
+  EXPECT_EQ(record.mask, task->mask.GetTexture());
+  EXPECT_EQ(record.minX, 20.0f);
+  EXPECT_EQ(record.maxX - record.minX, 63.0f);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
+#include "battle/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
 #include "graphics/graphics_manager.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_scene_pass.h"
+#include "loading_thread.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -16,6 +19,8 @@ namespace {
 namespace sp = scene_pass;
 
 constexpr uint32_t kMapMaskInputs = 3;
+// The loading thread's job group of the mask builds.
+constexpr uint32_t kBattleAreaMaskJobGroup = 0x100;
 
 // The cell and its four diagonal neighbours are walkable at the height.
 bool CellInside(const vrx::SceneNavigationPath& path, int32_t x, int32_t z, float height, float tolerance) {
@@ -44,7 +49,7 @@ uint32_t BattleAreaMask::TextureSize(int32_t span) {
   return static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
 }
 
-bool BattleAreaMask::Build(const Area& area, float tolerance) {
+bool BattleAreaMask::Build(const battle::TurnAreaInfo& area, float tolerance) {
   Clear();
   const vrx::SceneNavigationPath* path = area.path;
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
@@ -86,6 +91,34 @@ bool BattleAreaMask::Build(const Area& area, float tolerance) {
   width_ = width;
   height_ = height;
   return texture_ != nullptr;
+}
+
+std::shared_ptr<BattleAreaMaskTask> QueueBattleAreaMask(const battle::TurnAreaInfo& area, float tolerance) {
+  std::shared_ptr<BattleAreaMaskTask> task(new (std::nothrow) BattleAreaMaskTask());
+  if (task == nullptr) return task;
+  auto job = [task, area, tolerance](bool cancelled) {
+    if (cancelled) return;
+    task->mask.Build(area, tolerance);
+    task->ready.exchange(1, std::memory_order_acq_rel);
+  };
+  LoadingThread* loading = LoadingThread::GetInstance();
+  if (loading == nullptr) {
+    job(false);
+  } else {
+    loading->AddJob(job, kBattleAreaMaskJobGroup, 0.0f);
+  }
+  return task;
+}
+
+void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task) {
+  accumulator.turnAreas.PushBack(&record);
+  if (task == nullptr || !task->IsReady() || task->mask.GetTexture() == nullptr) return;
+  record.mask = task->mask.GetTexture();
+  record.minX = task->mask.minX;
+  record.minZ = task->mask.minZ;
+  record.maxX = task->mask.maxX;
+  record.maxZ = task->mask.maxZ;
+  accumulator.activeTurnArea = &record;
 }
 
 // ---- Map mask ----

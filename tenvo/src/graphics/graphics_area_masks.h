@@ -4,8 +4,10 @@
 // that tints the image with a colour at a fading intensity.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
+#include <memory>
 
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
@@ -19,7 +21,14 @@ class Texture;
 class VertexBuffer;
 }  // namespace vrx
 
+namespace tenvo::battle {
+struct TurnAreaInfo;
+}
+
 namespace tenvo::graphics {
+
+class SceneAccumulator;
+struct TurnAreaRecord;
 
 class BattleAreaMask {
  public:
@@ -29,17 +38,6 @@ class BattleAreaMask {
   // A grid larger than this per side is refused: no texture of that size can be made.
   static constexpr uint32_t kMaxSize = 16384;
   static constexpr uint32_t kInside = 0xFFFFFFFFu;
-
-  // The part of a turn-battle area the mask reads: the navigation grid, the area's ground height
-  // and its inclusive cell range.
-  struct Area {
-    const vrx::SceneNavigationPath* path = nullptr;
-    float height = 0.0f;
-    int32_t minColumn = 0;
-    int32_t minRow = 0;
-    int32_t maxColumn = 0;
-    int32_t maxRow = 0;
-  };
 
   BattleAreaMask() = default;
   // The texture goes through the device's deferred release: a frame in flight may still sample it.
@@ -53,7 +51,7 @@ class BattleAreaMask {
   // the area's height within the tolerance. Any earlier texture is given back first. Without a
   // grid (or with a grid too large for a texture) the mask stays without texture and empty
   // bounds; false then.
-  bool Build(const Area& area, float tolerance);
+  bool Build(const battle::TurnAreaInfo& area, float tolerance);
 
   vrx::Texture* GetTexture() const { return texture_; }
   uint32_t GetWidth() const { return width_; }
@@ -71,6 +69,22 @@ class BattleAreaMask {
   uint32_t width_ = 0;
   uint32_t height_ = 0;
 };
+
+// A mask built by a loading-thread task: `ready` is set by an atomic exchange once the build has
+// run. Shared by the task and the area's owner, so that an owner gone first leaves the task its
+// mask.
+struct BattleAreaMaskTask {
+  BattleAreaMask mask;
+  std::atomic<uint8_t> ready{0};
+
+  bool IsReady() const { return ready.load(std::memory_order_acquire) != 0; }
+};
+
+// Queues the build of the area's mask on the loading thread (built at once without one).
+std::shared_ptr<BattleAreaMaskTask> QueueBattleAreaMask(const battle::TurnAreaInfo& area, float tolerance);
+// Gathers a turn area: its record, and once its mask is ready (and has a texture) the mask and
+// its rectangle in the record, which becomes the frame's active area.
+void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task);
 
 class MapMaskRenderer {
  public:
