@@ -69,6 +69,25 @@ TEST_F(CameraEffectsTest, FocusRangeAndNodeRules) {
   ASSERT_TRUE(dof.FocusOnNode(model.get(), "", vmath::Vector3(0.0f, 0.0f, 0.0f), false, 0.0f, -1));
   EXPECT_EQ(dof.GetMode(), g::DOFRenderer::kFocusFixed);
 
+  // A model being destroyed: a focus that follows it starts again from the defaults, a blur at
+  // one of its nodes stops; other models change nothing.
+  ASSERT_TRUE(dof.FocusOnNode(model.get(), "head", vmath::Vector3(0.0f, 0.0f, 0.0f), true, 0.0f, -1));
+  dof.active = true;
+  std::unique_ptr<vrx::ModelInstance> other = Model();
+  dof.ForgetModel(other.get());
+  EXPECT_EQ(dof.GetMode(), g::DOFRenderer::kFocusNode);
+  dof.ForgetModel(model.get());
+  EXPECT_EQ(dof.GetMode(), g::DOFRenderer::kFocusCameraTarget);
+  EXPECT_FALSE(dof.active);
+  g::MotionBlurRenderer blur;
+  ASSERT_TRUE(blur.StartAtNode(model.get(), "head", vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 100.0f, 1.0f, 0.0f, 0.0f,
+                               0.0f, 0.0f, 0.0f));
+  blur.ForgetModel(other.get());
+  EXPECT_EQ(blur.mode, g::MotionBlurRenderer::kModeLine);
+  blur.ForgetModel(model.get());
+  EXPECT_EQ(blur.mode, g::MotionBlurRenderer::kModeOff);
+
+  dof.SetFocusRange(1.0f, 2.0f, 0.0f, -1);
   dof.Reset();
   EXPECT_FALSE(dof.active);
   EXPECT_EQ(dof.focusFar.current, g::DOFRenderer::kDefaultFocusFar);

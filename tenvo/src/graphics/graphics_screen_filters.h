@@ -80,6 +80,7 @@ class CrossFadeRenderer {
   float GetCaptureScaleX() const { return captureScaleX_; }
   float GetCaptureScaleY() const { return captureScaleY_; }
   int32_t GetAppliedHidden() const { return appliedHidden_; }
+  float GetAlpha() const { return alpha_; }
   float GetAppliedAlpha() const { return appliedAlpha_; }
   bool IsCapturePending() const { return capturePending_; }
   vrx::ConstantBuffer* GetConstants() const { return constants_; }
