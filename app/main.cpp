@@ -37,8 +37,9 @@ void ReportFrames(const vrx::Framework& framework, int exitCode) {
   const double average =
       framework.framesRun > 1 ? framework.runSeconds / static_cast<double>(framework.framesRun - 1) : 0.0;
   vrx::StaticString<160> line;
-  line.Format("Frames run: %llu, average frame time: %.2f ms, exit code %d",
-              static_cast<unsigned long long>(framework.framesRun), average * 1000.0, exitCode);
+  line.Format("Frames run: %llu, average frame time: %.2f ms, frame rate limit: %u, exit code %d",
+              static_cast<unsigned long long>(framework.framesRun), average * 1000.0,
+              framework.frameRateLimit, exitCode);
   plat::WriteStandardOutputLine(line.CStr());
 }
 

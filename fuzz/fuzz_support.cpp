@@ -283,8 +283,8 @@ void CheckFontList() {
   font.Initialize();
   for (uint32_t index = 0; index < font.GetFontCount(); ++index) {
     const vrx::Font::Entry& entry = *font.GetEntry(index);
-    const vrx::FontGlyph* const first = entry.glyphs;
-    const vrx::FontGlyph* const end = first + entry.glyphCount;
+    const vrx::Font::LetterInfo* const first = entry.glyphs;
+    const vrx::Font::LetterInfo* const end = first + entry.glyphCount;
     Require(reinterpret_cast<const uint8_t*>(first) == entry.fileData + vrx::kFontHeaderSize);
     bool sorted = true;
     for (uint32_t i = 1; i < entry.glyphCount; ++i) sorted = sorted && first[i - 1].code < first[i].code;
@@ -292,13 +292,13 @@ void CheckFontList() {
       const uint32_t stored = first[i].code;
       for (const uint32_t code : {stored - 1, stored, stored + 1}) {
         if (code > 0xFFFF) continue;
-        const vrx::FontGlyph* found = font.FindGlyph(static_cast<uint16_t>(code), index);
+        const vrx::Font::LetterInfo* found = font.FindGlyph(static_cast<uint16_t>(code), index);
         Require(found == nullptr || (found >= first && found < end && found->code == code));
         if (sorted && code == stored) Require(found == &first[i]);
       }
     }
     for (const uint16_t code : {uint16_t{0}, uint16_t{0xFFFF}}) {
-      const vrx::FontGlyph* found = font.FindGlyph(code, index);
+      const vrx::Font::LetterInfo* found = font.FindGlyph(code, index);
       Require(found == nullptr || (found >= first && found < end && found->code == code));
     }
   }

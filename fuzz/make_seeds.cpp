@@ -2,8 +2,8 @@
 // the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
 // shader, chunk-reader, navigation-block, scene data and collision-block inputs, model texts and
-// table descriptions; the safe formatter's texts are written here), and from the sample content's
-// tables:
+// table descriptions; the safe formatter's and the text item's texts are written here), and from the
+// sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -511,23 +511,44 @@ void AddTableSeeds(const fs::path& sources, const fs::path& sampleTables, const 
   }
 }
 
-// The safe formatter's seeds: an output size byte, an argument byte (count in bits 0-2, first
-// pool entry in bits 3-7), then a data text with every kind of conversion, stray signs among them.
-void AddSafeFormatSeeds(const fs::path& output) {
-  SeedFolder seeds(output, "safe_format_fuzz");
-  const std::pair<Bytes, std::string> inputs[] = {
-      {{64, 0x06}, "%s|%d|%u|%f|%g|%%"},
-      {{255, 0x2B}, "HP +%05d (%3i) %.2f%% %g"},
-      {{16, 0x31}, "25% off: %s%n%"},
-      {{8, 0x0C}, "%5d%-5d%+d%ld%.3d%5s%x%1.2.3f"},
-      {{128, 0x37}, "\xE3\x81\x82%s%s%s%s%s%s%s"},
-      {{0, 0x00}, "%"},
-  };
-  for (size_t i = 0; i < sizeof(inputs) / sizeof(inputs[0]); ++i) {
+// Seeds of a target whose input is a few leading bytes and then a text.
+void AddPrefixedTextSeeds(const fs::path& output, const char* target,
+                          const std::vector<std::pair<Bytes, std::string>>& inputs) {
+  SeedFolder seeds(output, target);
+  for (size_t i = 0; i < inputs.size(); ++i) {
     Bytes seed = inputs[i].first;
     seed.insert(seed.end(), inputs[i].second.begin(), inputs[i].second.end());
     seeds.Add("text" + std::to_string(i) + ".txt", seed);
   }
+}
+
+// The safe formatter's seeds: an output size byte, an argument byte (count in bits 0-2, first
+// pool entry in bits 3-7), then a data text with every kind of conversion, stray signs among them.
+void AddSafeFormatSeeds(const fs::path& output) {
+  AddPrefixedTextSeeds(output, "safe_format_fuzz",
+                       {
+                           {{64, 0x06}, "%s|%d|%u|%f|%g|%%"},
+                           {{255, 0x2B}, "HP +%05d (%3i) %.2f%% %g"},
+                           {{16, 0x31}, "25% off: %s%n%"},
+                           {{8, 0x0C}, "%5d%-5d%+d%ld%.3d%5s%x%1.2.3f"},
+                           {{128, 0x37}, "\xE3\x81\x82%s%s%s%s%s%s%s"},
+                           {{0, 0x00}, "%"},
+                       });
+}
+
+// The text item's seeds: two bytes of flags and box (shadow, cut, sequence, outline; widths,
+// mono-space, alignment), then strings with every text command, head tags and malformed ones.
+void AddTextSeeds(const fs::path& output) {
+  AddPrefixedTextSeeds(
+      output, "ui_text_fuzz",
+      {
+          {{0x03, 0x1C}, "Hello, world\nSecond line"},
+          {{0x07, 0x04}, "<S3>Big<s24>small<C2>preset</C><c9005>alpha</c>"},
+          {{0x82, 0x60}, "<R>\xE6\xBC\xA2</R\xE3\x81\x8B\xE3\x82\x93>and <B>marked</B> text"},
+          {{0x14, 0x9C}, "AAA<w500>BBB<W2000>CCC<W0>DDD<I12>icon<I5>"},
+          {{0x22, 0x08}, "#F[smile]#E_2<P custom>cut line that runs far past its box\n\nend"},
+          {{0x00, 0x00}, "<S12><C32><c12345></C></X><S3x><I></B></R><s0><s1234567890>#F[open"},
+      });
 }
 
 }  // namespace
@@ -553,5 +574,6 @@ int main(int argc, char** argv) {
   AddModelSeeds(sources, output);
   AddTableSeeds(sources, argv[3], output);
   AddSafeFormatSeeds(output);
+  AddTextSeeds(output);
   return 0;
 }

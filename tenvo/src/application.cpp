@@ -359,12 +359,17 @@ bool Application::CreateManagers() {
     // The field's menus pause the game while they are open; the field HUD (the minimap) is made
     // and released when the field asks.
     field->setPause = PauseApplication;
+    field->renderQuality = &renderQuality[0];
     field->hudLink.create = [] {
       if (minimap::Manager::GetInstance() != nullptr) return;
       minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
       Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
     };
     field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
+    // A rendering scale the options change resizes the render targets.
+    field->applyRenderingScale = [](float scale) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
+    };
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);

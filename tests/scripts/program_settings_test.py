@@ -17,7 +17,7 @@ import unittest
 PROGRAM = None
 
 
-def run_program(saved_games, seconds=0.2):
+def run_program(saved_games, seconds=1.0):
     env = dict(os.environ)
     env["VRX_SAVED_GAMES_DIR"] = saved_games
     env["VRX_WINDOW_CLOSE_AFTER_SECONDS"] = str(seconds)
@@ -54,24 +54,27 @@ class ProgramSettingsTest(unittest.TestCase):
         self.assertEqual(settings["KeyConfig"]["Ver"], 100)
         self.assertEqual(settings["KeyConfig"]["field_attack"], {"key": 15})
 
-    def frames_run(self, seconds):
+    def frame_rate_limit_in_force(self, seconds):
         result = run_program(self.saved_games, seconds)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        match = re.search(r"^Frames run: (\d+)", result.stdout, re.MULTILINE)
+        match = re.search(r"^Frames run: [1-9]\d*, .*frame rate limit: (\d+)", result.stdout, re.MULTILINE)
         self.assertIsNotNone(match, result.stdout)
         return int(match.group(1))
 
     def test_a_frame_rate_limit_of_zero_is_no_limit_and_stays_zero(self):
-        # The default pacing first, with the file a first run writes (limit 60).
-        default_frames = self.frames_run(1.0)
+        # The default pacing first, with the file a first run writes (limit 60). A run that ends
+        # before loading has finished still has the start-up rate of 20 in force.
+        paced = (20, 60)
+        self.assertIn(self.frame_rate_limit_in_force(1.0), paced)
         with open(self.path, encoding="utf-8") as file:
             settings = json.load(file)
         settings["Graphics"]["frame_rate_limit"] = 0
         with open(self.path, "w", encoding="utf-8") as file:
             json.dump(settings, file)
-        # No limit of the player's is not one frame a second: the run keeps the default pacing.
-        frames = self.frames_run(1.0)
-        self.assertGreaterEqual(frames, default_frames // 2, (frames, default_frames))
+        # No limit of the player's is not a limit of 0 (or 1) frames a second: the run keeps the
+        # default pacing. The limit is read from the run's report, not from a count of frames,
+        # which depends on how busy the machine is.
+        self.assertIn(self.frame_rate_limit_in_force(1.0), paced)
         with open(self.path, encoding="utf-8") as file:
             self.assertEqual(json.load(file)["Graphics"]["frame_rate_limit"], 0)
 

@@ -140,7 +140,8 @@ TEST_F(FieldChangesTest, TheEnvironmentChangesOnTheLoadingThreadThenTheFieldTake
   RunLoadingJobs();
   // The loading thread changed the scene; the state sees the job done on its next frame.
   EXPECT_EQ(Environment(), 2u);
-  EXPECT_TRUE(Logged("fieldmap: Scene::SetupStaticMeshBatch is not built yet"));
+  // The job rebuilt the scene's static batch for the next rendered frame.
+  EXPECT_TRUE(field_->GetScene()->staticBatchRebuilt);
   EXPECT_EQ(field_->busy, Manager::kBusyEnvironment);
   Step();
   EXPECT_EQ(field_->busy, 0u);

@@ -299,6 +299,30 @@ TEST_F(SceneFrameTest, AFrameRunsItsMarkedPassesInOrderAndEndsWithTheCopyToTheBa
   }
 }
 
+TEST_F(SceneFrameTest, TheShadowPassHookRunsOnceAFrameInsideTheShadowMarker) {
+  struct Seen {
+    const d3d::DeviceContext* context;
+    std::vector<std::string> open;  // the marker each call ran in
+    vrx::Renderer* renderer = nullptr;
+  } seen{context_, {}};
+  renderer_.shadowPassHookContext = &seen;
+  renderer_.shadowPassHook = [](void* context, vrx::Renderer* renderer) {
+    auto* s = static_cast<Seen*>(context);
+    s->renderer = renderer;
+    std::string last;
+    for (const d3d::LogEntry& entry : s->context->GetLog()) {
+      if (entry.command == d3d::Command::BeginEvent) last = entry.name;
+    }
+    s->open.push_back(last);
+  };
+  Frame();
+  EXPECT_EQ(seen.open, std::vector<std::string>{"ShadowMap"});
+  EXPECT_EQ(seen.renderer, renderer_ptr());
+  renderer_.shadowPassHook = nullptr;
+  Frame();
+  EXPECT_EQ(seen.open.size(), 1u);
+}
+
 TEST_F(SceneFrameTest, TheGBufferTakesCurrentSceneTargetZeroAndTwoTemporariesWithTheDepth) {
   Frame();
   const std::vector<const d3d::StateSnapshot*> prePass = DrawsIn("ZPrePass");

@@ -246,7 +246,15 @@ TEST_F(ApplyCharasTest, WithoutFlagTwentyTheCommandWaitsForTheFieldState) {
   thread->Update(0.1f);
   EXPECT_TRUE(IsWaiting(thread));
 
-  EXPECT_GE(StepPartyState(), 2);  // the job runs on the loading thread, a later frame finishes
+  // The job runs on the loading thread: with the worker held, the first frame only queues it and
+  // cannot finish the state; a later frame does.
+  test::LoadingThreadHarness harness;
+  harness.Hold(loading_);
+  field_->Update(tenvo::UpdateContext{});
+  EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyPartyApply);
+  EXPECT_EQ(NotBuiltLogs(), 0);
+  harness.Release();
+  EXPECT_GE(StepPartyState(), 1);
   EXPECT_EQ(NotBuiltLogs(), 1);
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(field_->stateMachine.depth, 0);

@@ -28,6 +28,7 @@
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
 #include "fieldmap/fieldmap_wind.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
 #include "platform/plat_sync.h"
@@ -53,6 +54,9 @@ class Actor;
 }
 namespace tenvo::campmenu {
 class CampMenu;
+}
+namespace tenvo::graphics {
+struct RenderQuality;
 }
 namespace tenvo::minigame {
 class Manager;
@@ -84,6 +88,7 @@ class EventBox;
 class LookPoint;
 class ObjectActor;
 class Scene;
+class TerrainActor;
 
 // An effect actor placed in the field scene. The scene-colour drive sets its alpha, and the
 // frame gives it the player-light level as its colour intensities.
@@ -515,6 +520,21 @@ class Manager : public vrx::Singleton<Manager> {
   // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
   CameraController fieldCamera;
   graphics::SceneRenderer sceneRenderer;
+  // The graphics options changed (the option menu, before the new record replaces the previous
+  // one). The renderer's parts can be made again only while nothing draws, so the change is kept
+  // and the next render preparation, on the thread that renders, re-creates what it needs; changes
+  // before then fold into one from the first previous record to the last current one.
+  void ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
+                                           const graphics::RenderQuality& current);
+  // Applies the kept change (PrepareRenderer runs it first).
+  void ApplyPendingGraphicsOptions();
+  // The application's render size for a rendering scale (Application::ApplyRenderingScale); null
+  // does nothing.
+  void (*applyRenderingScale)(float scale) = nullptr;
+  // The kept change: the record before it and the one after; both under the application's mutex,
+  // which the update and the render preparation hold.
+  graphics::RenderQuality pendingQuality[2];
+  bool graphicsOptionsPending = false;
   FieldComposition composition;
   SecondRenderer secondRenderer;
   // What scripts did to the map's objects, replayed when they load again.
@@ -543,12 +563,22 @@ class Manager : public vrx::Singleton<Manager> {
   float frameTime = 0.0f;
   // The charas' per-frame smoothing weight: min(real frame time × 60, 1) × 0.05.
   float frameWeight = 0.05f;
+  // The render quality whose distance and LOD scales the static batches read (the application's);
+  // null reads both as 1.
+  const graphics::RenderQuality* renderQuality = nullptr;
+  // The scene renderer's shadow pass, once per rendered frame: the field scene's static batches
+  // prepare with this frame's camera, view-projection and interaction colliders.
+  void PrepareStaticBatches(vrx::Renderer* renderer);
+  // Every "FieldTerrain" actor of the map, in load order; the scene owns them.
+  vrx::Array<TerrainActor*> terrains;
   // Field work in progress (kBusy* bits).
   uint32_t busy = 0;
   // Held by the render hook while it draws the field scene and by a loading-thread job while it
   // changes the field scene, so that the two never overlap.
   vrx::SpinLock sceneRenderBusy;
-  // While above 0 the charas snap their smoothed model bounds instead of easing them.
+  // Raised to at least 2 when the cells around the focus have loaded and lowered by 1 every
+  // rendered frame; while above 0 the charas snap their smoothed model bounds and the static
+  // batches their values instead of easing them.
   int32_t historySkipFrames = 0;
   // The last player-light level given to the placed effects.
   float playerLightLevel = 1.0f;

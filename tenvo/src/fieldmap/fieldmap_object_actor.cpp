@@ -103,4 +103,8 @@ bool ObjectActor::SetAttachedLightEnable(const char*, bool) {
 
 void ObjectActor::CreateEffectController() { VRX_LOG(3, kMessageNoEffectController, GetName()); }
 
+void ObjectActor::SetupStaticMeshBatch(vrx::StaticMeshBatch*, vrx::StaticMeshBatch::SetupContext&, const SceneGrid*) {
+  VRX_LOG(3, kMessageNoStaticInstances, GetName());
+}
+
 }  // namespace tenvo::fieldmap

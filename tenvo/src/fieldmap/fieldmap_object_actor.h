@@ -7,9 +7,12 @@
 
 #include <cstdint>
 
+#include "core/graphics/static_mesh_batch.h"
 #include "core/scene/scene_actor.h"
+#include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 
 namespace vrx::script {
 class Thread;
@@ -23,6 +26,7 @@ namespace tenvo::fieldmap {
 
 class ObjectActor;
 class ObjectBehavior;
+class SceneGrid;
 
 // The script side of map objects, which sits above the field map: installed by the script module.
 struct ObjectScriptLink {
@@ -91,6 +95,10 @@ class ObjectActor : public vrx::Actor {
   bool CallFunction(const char* function);
   // Lights of the object's model (empty name: all); false without a model or the light.
   bool SetAttachedLightEnable(const char* light, bool on);
+  // Adds the object's static instances to `batch`; comes with the static instances: logs and
+  // adds nothing.
+  void SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMeshBatch::SetupContext& context,
+                            const SceneGrid* grid);
   // The object's effect controller, which comes with the effects: logs and leaves none.
   void CreateEffectController();
   bool HasEffectController() const { return false; }
@@ -110,6 +118,8 @@ class ObjectActor : public vrx::Actor {
   vrx::Tween<float> alpha;
   // Set while the object's model waits for delayed loading.
   uint8_t waitingForDelayLoad = 0;
+  // One per static instance added to a batch, for its edits.
+  vrx::Array<StaticMeshEditHandle> staticEditHandles;
 };
 
 inline constexpr char kMessageObjectNotFound[] = "マップオブジェクトが見つかりません(obj = %s)";
@@ -122,6 +132,7 @@ inline constexpr char kMessageCannotAttachEffect[] = "マップオブジェク�
 inline constexpr char kMessageCannotPoseEffect[] = "マップオブジェクトのエフェクトの姿勢を設定できません(obj=%s)";
 inline constexpr char kMessageNoObjectScriptLink[] = "fieldmap: the map object script link is not installed (%s)";
 inline constexpr char kMessageNoEffectController[] = "fieldmap: map object effects are not built yet (%s)";
+inline constexpr char kMessageNoStaticInstances[] = "fieldmap: map object static instances are not built yet (%s)";
 inline constexpr char kMessageNoModelLights[] = "fieldmap: map object model lights are not built yet (%s)";
 
 }  // namespace tenvo::fieldmap

@@ -4,7 +4,9 @@
 
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_glow.h"
+#include "graphics/graphics_options.h"
 #include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
 
@@ -49,8 +51,26 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
+void Manager::PrepareStaticBatches(vrx::Renderer* target) {
+  if (scene_ == nullptr) return;
+  const graphics::SceneAccumulator& frame = sceneRenderer.GetAccumulator();
+  StaticMeshBatchRenderParams params;
+  params.renderer = target;
+  params.camera = frame.camera;
+  params.viewProjection = sceneRenderer.GetLastViewProjection();
+  // The interaction volumes are the colliders the renderer gathered for the frame.
+  params.interactionBuffer = sceneRenderer.GetColliderBuffer();
+  params.interactionCount =
+      static_cast<uint32_t>(std::min<uint64_t>(frame.colliders.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
+  params.quality = renderQuality;
+  scene_->PrepareStaticBatches(params);
+}
+
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
+  ApplyPendingGraphicsOptions();
+  if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
+  if (historySkipFrames > 0) --historySkipFrames;
   // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
   // field scene only in between frames.
   if (!sceneDrawHeld_) {
@@ -103,6 +123,26 @@ void Manager::EndSceneDraw() {
   if (!sceneDrawHeld_) return;
   sceneDrawHeld_ = false;
   sceneRenderBusy.Unlock();
+}
+
+void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
+                                                  const graphics::RenderQuality& current) {
+  if (!graphicsOptionsPending) pendingQuality[0] = previous;
+  pendingQuality[1] = current;
+  graphicsOptionsPending = true;
+}
+
+void Manager::ApplyPendingGraphicsOptions() {
+  if (!graphicsOptionsPending) return;
+  graphicsOptionsPending = false;
+  graphics::RenderQualityChangeLinks links;
+  links.context = this;
+  links.applyRenderingScale = [](void* context, float scale) {
+    if (auto* self = static_cast<Manager*>(context); self->applyRenderingScale != nullptr) self->applyRenderingScale(scale);
+  };
+  // The map objects', plants' and terrain's draw registrations take the distances again once they
+  // exist; until then the distances are read where they are used.
+  graphics::ApplyRenderQualityChange(pendingQuality[0], pendingQuality[1], sceneRenderer, links);
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

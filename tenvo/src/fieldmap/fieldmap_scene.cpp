@@ -2,19 +2,44 @@
 
 #include <new>
 
-#include "core/debug/debug_print.h"
+#include "fieldmap/fieldmap_scene_grid.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 
 namespace tenvo::fieldmap {
 
+Scene::Scene() : environmentOverride(this), staticMeshBatch_(new (std::nothrow) StaticMeshBatch) {}
+
+Scene::~Scene() {
+  Cleanup();
+  delete staticMeshBatch_;
+}
+
 vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(); }
+
+vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
+
+void Scene::Cleanup() {
+  {
+    // The batch goes first: its queued requests name results of the cells the framework deletes.
+    vrx::SpinLockGuard guard(batchLock);
+    delete staticMeshBatch_;
+    staticMeshBatch_ = new (std::nothrow) StaticMeshBatch;
+  }
+  vrx::Scene::Cleanup();
+}
 
 void Scene::Update(float dt) {
   updating_.store(true);
   vrx::Scene::Update(dt);
+  // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
+  if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {
+    if (auto* root = dynamic_cast<Scene*>(GetRootScene())) {
+      root->SetStaticGroupVisible(this, (drawFlags & kDrawFlagHideStatic) == 0);
+    }
+  }
+  previousDrawFlags = drawFlags;
   updating_.store(false);
 }
-
-void Scene::SetupStaticMeshBatch() { VRX_LOG(3, "fieldmap: %s is not built yet", "Scene::SetupStaticMeshBatch"); }
 
 bool Scene::IsArmedArea() const {
   if (!unarmedArea) return true;
@@ -71,6 +96,44 @@ Environment* Scene::GetBaseEnvironment() const { return static_cast<Environment*
 void Scene::ClearFrameState() {
   ResetTime();
   environmentOverride.Reset();
+}
+
+void Scene::SetupStaticMeshBatch() {
+  if (BuildsStaticBatch()) {
+    vrx::SpinLockGuard guard(batchLock);
+    if (staticMeshBatch_ != nullptr) staticMeshBatch_->Setup(this, 0, batchCapacity);
+  }
+  for (vrx::Scene* child : GetChildScenes()) {
+    if (auto* field = dynamic_cast<Scene*>(child)) field->SetupStaticMeshBatch();
+  }
+  staticBatchRebuilt = true;
+}
+
+void Scene::ProcessStaticBatchRequests(vrx::Renderer* renderer) {
+  vrx::SpinLockGuard guard(batchLock);
+  if (staticMeshBatch_ == nullptr) return;
+  staticMeshBatch_->ProcessPurgeRequests(renderer);
+  staticMeshBatch_->ProcessMergeRequests(renderer);
+}
+
+void Scene::PrepareStaticBatches(const StaticMeshBatchRenderParams& params) {
+  if (BuildsStaticBatch()) {
+    vrx::SpinLockGuard guard(batchLock);
+    if (staticMeshBatch_ != nullptr) {
+      staticMeshBatch_->rebuilt = staticBatchRebuilt ? 1 : 0;
+      staticMeshBatch_->flagB = params.flagB;
+      staticMeshBatch_->PrepareRender(params);
+    }
+    staticBatchRebuilt = false;
+  }
+  for (vrx::Scene* child : GetChildScenes()) {
+    if (auto* field = dynamic_cast<Scene*>(child)) field->PrepareStaticBatches(params);
+  }
+}
+
+void Scene::SetStaticGroupVisible(const Scene* scene, bool visible) {
+  vrx::SpinLockGuard guard(batchLock);
+  if (scene != nullptr && staticMeshBatch_ != nullptr) staticMeshBatch_->SetGroupVisible(scene->sceneIndex, visible);
 }
 
 }  // namespace tenvo::fieldmap

@@ -11,31 +11,49 @@
 #include <cstdint>
 
 #include "core/scene/scene.h"
+#include "core/vrx_spin_lock.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_environment_override.h"
 
+namespace vrx {
+class Renderer;
+}
+
 namespace tenvo::fieldmap {
+
+class StaticMeshBatch;
+struct StaticMeshBatchRenderParams;
 
 class Scene : public vrx::Scene {
  public:
-  Scene() : environmentOverride(this) {}
+  static constexpr uint32_t kDefaultBatchCapacity = 100000;
+  // Bit of `drawFlags` that hides the scene's static instances.
+  static constexpr uint32_t kDrawFlagHideStatic = 0x2;
+
+  // With an empty static mesh batch.
+  Scene();
+  // Cleanup, then releases the static mesh batch.
+  ~Scene() override;
 
   // A new, empty field scene for a child-scene node.
   vrx::Scene* CreateChildScene(vrx::SceneTreeChildSceneNode* node) override;
+  // A field grid cell of this scene.
+  vrx::SceneGrid* CreateGrid(int32_t cell) override;
+  // Replaces the static mesh batch with an empty one (under the batch lock), then the framework's
+  // clean-up.
+  void Cleanup() override;
   vrx::SceneEnvironment* CreateEnvironment() override;
   void InheritEnvironment(vrx::SceneEnvironment* out) override;
   void StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvironment* from,
                                 const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
-  // The framework scene's update with `updating` set meanwhile.
+  // The framework scene's update with `updating` set meanwhile; then a change of the scene's
+  // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
-  // Merges the static meshes into the scene's batch; comes with the field scene's static meshes
-  // (until then it logs that it is not built).
-  void SetupStaticMeshBatch();
   // Set while the scene runs its update: nothing may leave its actor list then.
   bool IsUpdating() const { return updating_.load(); }
 
@@ -51,6 +69,17 @@ class Scene : public vrx::Scene {
   // Clears the frame state: the elapsed time and the overrides.
   void ClearFrameState();
 
+  // Rebuilds the batch of this scene (the root, or a child that manages its static instances)
+  // and then those of the child scenes; the rebuilt flag holds for the next rendered frame.
+  void SetupStaticMeshBatch();
+  // Main thread, once per frame: the batch's queued purges, then its merges.
+  void ProcessStaticBatchRequests(vrx::Renderer* renderer);
+  // Once per rendered frame: every built batch takes its rebuilt flag and flag B and prepares.
+  void PrepareStaticBatches(const StaticMeshBatchRenderParams& params);
+  // In this (root) scene's batch, the child scene shows or hides its static instances.
+  void SetStaticGroupVisible(const Scene* scene, bool visible);
+  StaticMeshBatch* GetStaticMeshBatch() const { return staticMeshBatch_; }
+
   datatable::PlaceTableData place{};
   bool placeFound = false;
   bool unarmedArea = false;
@@ -65,8 +94,22 @@ class Scene : public vrx::Scene {
   float lookOffsetY = 1.6f;
   float cameraPitch = 0.0f;
   EnvironmentOverride environmentOverride;
+  // The root 1, child scenes 2, 3, ... depth first; map objects put it into their instance flags.
+  uint32_t sceneIndex = 0;
+  bool staticBatchRebuilt = false;
+  // The scene builds its own static batch instead of giving its instances to the root's.
+  bool manageStaticInstances = false;
+  uint32_t batchCapacity = kDefaultBatchCapacity;
+  // Bits the draw-control rules set on this scene each frame (kDrawFlagHideStatic among them).
+  uint32_t drawFlags = 0;
+  uint32_t previousDrawFlags = 0;
+  // Guards the batch between the pre-render step and a clean-up or rebuild on other threads.
+  vrx::SpinLock batchLock;
 
  private:
+  bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
+
+  StaticMeshBatch* staticMeshBatch_ = nullptr;
   std::atomic<bool> updating_{false};
 };
 

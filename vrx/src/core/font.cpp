@@ -53,7 +53,7 @@ bool LoadGlyphTable(const char* name, Font::Entry* entry, uint16_t* defaultSize)
   const uint64_t stored = (size - kFontHeaderSize) / kFontGlyphSize;
   entry->fileData = data;
   entry->header = data;
-  entry->glyphs = reinterpret_cast<const FontGlyph*>(data + kFontHeaderSize);
+  entry->glyphs = reinterpret_cast<const Font::LetterInfo*>(data + kFontHeaderSize);
   entry->glyphCount = count < stored ? count : static_cast<uint32_t>(stored);
   entry->searchStep = Font::ComputeSearchStep(entry->glyphCount);
   return true;
@@ -134,7 +134,7 @@ int32_t Font::Finalize() {
   return 0;
 }
 
-const FontGlyph* Font::FindGlyph(uint16_t code, uint32_t index) const {
+const Font::LetterInfo* Font::FindGlyph(uint16_t code, uint32_t index) const {
   if (index >= GetFontCount()) return nullptr;
   const Entry& entry = *fonts_[index];
   const uint32_t count = entry.glyphCount;
@@ -151,6 +151,14 @@ const FontGlyph* Font::FindGlyph(uint16_t code, uint32_t index) const {
     }
     step >>= 1;
   }
+}
+
+int32_t Font::GetGlyphMargin() const {
+  if (fonts_.IsEmpty()) return 0;
+  int16_t margin = 0;
+  // Every loaded file holds its whole 40-byte header.
+  std::memcpy(&margin, fonts_[0]->header + kFontGlyphMarginOffset, sizeof margin);
+  return margin;
 }
 
 }  // namespace vrx

@@ -289,6 +289,21 @@ TEST_F(StaticMeshBatchTest, MergesTakeTheFirstGapAfterARecordAndPurgesGiveItBack
   EXPECT_EQ(target.GetDrawRecords()[1].firstIndirect, 1u);
 }
 
+TEST_F(StaticMeshBatchTest, ABatchWithNothingOfItsOwnTakesMergesFromTheStart) {
+  vrx::Mesh* mesh = AddMesh(opaque_);
+  Batch target;
+  Batch::SetupContext context;
+  context.spareCapacity = 10;
+  target.BeginSetup();
+  ASSERT_TRUE(target.EndSetup(context));
+  EXPECT_EQ(target.GetCapacity(), 10u);
+  EXPECT_EQ(target.GetAllocatorHighWater(), 0u);
+  Batch cell;
+  SetUp(cell, 4, mesh, 0, &target);
+  EXPECT_EQ(target.MergeBatch(renderer_, &cell, {}), 0);
+  EXPECT_EQ(target.GetInstanceCount(), 4u);
+}
+
 TEST_F(StaticMeshBatchTest, TheIndirectRecordAllocatorGrowsByAtLeastTheRequest) {
   vrx::Mesh* mesh = AddMesh(opaque_);
   Batch batch;

@@ -93,17 +93,53 @@ TEST_F(FontTest, TheSearchFindsEveryGlyphOfTheTableAndNoOther) {
     EXPECT_EQ(vrx::Font::ComputeSearchStep(count), steps[index]);
     // Codes 0 to 2 count + 1: odd ones present, even ones (below, between and above) absent.
     for (uint32_t code = 0; code <= 2 * count + 1; ++code) {
-      const vrx::FontGlyph* glyph = font_.FindGlyph(static_cast<uint16_t>(code), index);
+      const vrx::Font::LetterInfo* glyph = font_.FindGlyph(static_cast<uint16_t>(code), index);
       if (code % 2 == 1 && code < 2 * count) {
         ASSERT_NE(glyph, nullptr) << code;
         EXPECT_EQ(glyph->code, code);
-        EXPECT_EQ(glyph->metrics[0], static_cast<uint8_t>(code / 2));
+        EXPECT_EQ(glyph->flags, static_cast<uint8_t>(code / 2));
       } else {
         EXPECT_EQ(glyph, nullptr) << code;
       }
     }
   }
   EXPECT_EQ(font_.FindGlyph(1, static_cast<uint32_t>(std::size(counts))), nullptr);
+}
+
+TEST_F(FontTest, ALetterRecordReadsBackAsWrittenWithFontZerosGlyphMargin) {
+  EXPECT_EQ(font_.GetGlyphMargin(), 0);  // no fonts
+  tools::font::Letter letter;
+  letter.code = 0x3042;
+  letter.flags = vrx::Font::kLetterHalfWidth | vrx::Font::kLetterRightInCell;
+  letter.x = 300;
+  letter.y = 1000;
+  letter.width = 40;
+  letter.height = 44;
+  letter.page = 1;
+  letter.bearingX = -3;
+  letter.offsetY = -37;
+  letter.advance = 41;
+  tools::font::Description first;
+  first.glyphMargin = -2;
+  first.glyphs = {tools::font::MakeGlyph(letter)};
+  tools::font::Description second;
+  second.glyphMargin = 9;
+  WriteFont("first", first);
+  WriteFont("second", second);
+  WriteConfig(R"({"Font": [{"name": "first"}, {"name": "second"}]})");
+  ASSERT_EQ(font_.Initialize(), 0);
+  const vrx::Font::LetterInfo* read = font_.FindGlyph(0x3042, 0);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->flags, letter.flags);
+  EXPECT_EQ(read->x, 300);
+  EXPECT_EQ(read->y, 1000);
+  EXPECT_EQ(read->width, 40);
+  EXPECT_EQ(read->height, 44);
+  EXPECT_EQ(read->page, 1);
+  EXPECT_EQ(read->bearingX, -3);
+  EXPECT_EQ(read->offsetY, -37);
+  EXPECT_EQ(read->advance, 41);
+  EXPECT_EQ(font_.GetGlyphMargin(), -2);  // font 0's, whatever the others hold
 }
 
 TEST_F(FontTest, AGlyphCountBeyondTheFileIsCutToTheRecordsItHolds) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +32,18 @@ namespace dxbc = tools::dxbc;
 // The game's UI shader pairs, in its order.
 inline const std::vector<std::string> kUiShaders = {"ui_basic", "ui_depth_alpha", "ui_basic_mono",
                                                     "ui_basic_vcolor", "ui_bold", "ui_bold_depth_alpha"};
+
+// A layout of nodes of one kind (each the JSON members after "type") under a root that passes
+// nothing on.
+inline std::string KindLayout(uint32_t typeHash, const std::vector<std::string>& items) {
+  std::string children;
+  for (const std::string& members : items) {
+    if (!children.empty()) children += ", ";
+    children += R"({"type": )" + std::to_string(static_cast<int32_t>(typeHash)) + ", " + members + "}";
+  }
+  return R"({"Layout": {"mode": 0, "width": 1920, "height": 1080}, "Root": {"name": "root", "flag": 0, "alpha": 1,
+    "children": [)" + children + "]}}";
+}
 
 class UiRenderFixture : public ui_fixture::UiFixture {
  protected:
@@ -139,6 +153,23 @@ class UiRenderFixture : public ui_fixture::UiFixture {
       for (const auto& holder : batch->GetHolders()) instances.push_back(holder.meshInstance);
     }
     return instances;
+  }
+
+  // The 128-byte record a custom renderer wrote into the layer's instance buffer at the last
+  // render preparation (one record per draw entry, in entry order); empty when it wrote none.
+  std::vector<uint8_t> RendererRecord(int32_t layerId, const vrx::MeshBatch::MeshRendererInterface* renderer) const {
+    const vrx::MeshBatch* batch = Batch(layerId);
+    if (batch == nullptr) return {};
+    const auto& entries = batch->GetDrawEntries();
+    for (uint64_t i = 0; i < entries.GetCount(); ++i) {
+      if (entries[i].holder->renderer != renderer) continue;
+      const std::vector<uint8_t> bytes = Bytes(batch->GetInstanceBuffer());
+      const size_t stride = batch->GetInstanceStride();
+      if (bytes.size() < (i + 1) * stride) return {};
+      return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(i * stride),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(i * stride + 128));
+    }
+    return {};
   }
 
   vrx::FileCacheManager fileCache_;

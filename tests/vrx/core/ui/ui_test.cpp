@@ -12,11 +12,15 @@
 
 #include "core/file/json_impl_binary.h"
 #include "core/ui/ui_animationclip.h"
+#include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_vertex_sprite.h"
+#include "core/ui/ui_window.h"
 #include "core/vrx_hash.h"
 #include "ui_fixture.h"
 
@@ -52,10 +56,17 @@ TEST_F(UiTest, TheFactoryKnowsTheFrameworkKindsByTheirNameHashes) {
   EXPECT_EQ(vrx::ComputeNameHash("NullItem"), vrx::ui::kNullItemTypeHash);
   EXPECT_EQ(vrx::ComputeNameHash("Sprite"), vrx::ui::kSpriteTypeHash);
   EXPECT_EQ(vrx::ComputeNameHash("Text"), vrx::ui::kTextTypeHash);
+  EXPECT_EQ(vrx::ComputeNameHash("Window"), vrx::ui::kWindowTypeHash);
+  EXPECT_EQ(vrx::ComputeNameHash("Number"), vrx::ui::kNumberTypeHash);
+  EXPECT_EQ(vrx::ComputeNameHash("Circle"), vrx::ui::kCircleTypeHash);
+  EXPECT_EQ(vrx::ComputeNameHash("VertexSprite"), vrx::ui::kVertexSpriteTypeHash);
   const struct {
     uint32_t hash;
     const char* name;
-  } kinds[] = {{vrx::ui::kNullItemTypeHash, "Null"}, {vrx::ui::kSpriteTypeHash, "Sprite"}, {vrx::ui::kTextTypeHash, "Text"}};
+  } kinds[] = {{vrx::ui::kNullItemTypeHash, "Null"},     {vrx::ui::kSpriteTypeHash, "Sprite"},
+               {vrx::ui::kTextTypeHash, "Text"},         {vrx::ui::kWindowTypeHash, "Window"},
+               {vrx::ui::kNumberTypeHash, "Number"},     {vrx::ui::kCircleTypeHash, "Circle"},
+               {vrx::ui::kVertexSpriteTypeHash, "VertexSprite"}};
   for (const auto& kind : kinds) {
     Item* item = manager_.CreateItem(kind.hash, nullptr);
     ASSERT_NE(item, nullptr) << kind.name;
@@ -63,7 +74,7 @@ TEST_F(UiTest, TheFactoryKnowsTheFrameworkKindsByTheirNameHashes) {
     EXPECT_STREQ(item->GetTypeName(), kind.name);
     delete item;
   }
-  EXPECT_EQ(manager_.CreateItem(vrx::ComputeNameHash("Window"), nullptr), nullptr);
+  EXPECT_EQ(manager_.CreateItem(vrx::ComputeNameHash("Gauge"), nullptr), nullptr);
 }
 
 TEST_F(UiTest, FindSearchesPreOrderToTheGivenDepth) {

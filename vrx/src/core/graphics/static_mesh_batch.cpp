@@ -175,7 +175,8 @@ bool StaticMeshBatch::EndSetup(SetupContext& context) {
   if (spare != 0) {
     allocator_ = new Allocator;
     allocator_->map.Resize(subDrawTotal);
-    std::memset(allocator_->map.GetData(), 1, subDrawTotal);
+    // A batch set up only to take merges has no records of its own yet.
+    if (subDrawTotal != 0) std::memset(allocator_->map.GetData(), 1, subDrawTotal);
     allocator_->highWater = subDrawTotal;
   }
 

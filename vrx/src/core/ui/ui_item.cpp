@@ -22,21 +22,6 @@ namespace {
 // Rotation order 0: about x first, then y, then z.
 constexpr int32_t kItemRotationOrder = 0;
 
-// An object {x, y, z} (or {r, g, b}); a missing member reads as 0.
-vmath::Vector3 ReadTriple(const JSON& object, const char* a, const char* b, const char* c) {
-  return vmath::Vector3(JSON::GetFloat(object, a, 0.0f), JSON::GetFloat(object, b, 0.0f),
-                        JSON::GetFloat(object, c, 0.0f));
-}
-
-void WriteTriple(JSONImpl& writer, const char* key, const vmath::Vector3& value, const char* a, const char* b,
-                 const char* c) {
-  writer.BeginObject(key);
-  writer.WriteFloat(a, value.x);
-  writer.WriteFloat(b, value.y);
-  writer.WriteFloat(c, value.z);
-  writer.EndObject();
-}
-
 // A margin stored as {"top", "right", "bottom", "left"}, kept as left, top, right, bottom.
 void ReadMargin(const JSON& object, float margin[4]) {
   margin[0] = JSON::GetFloat(object, "left", 0.0f);

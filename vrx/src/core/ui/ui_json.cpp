@@ -38,4 +38,18 @@ uint32_t ReadArrayCount(const JSON& node, const char* key, JSON* array) {
   return value.impl->GetCount(value);
 }
 
+vmath::Vector3 ReadTriple(const JSON& object, const char* a, const char* b, const char* c) {
+  return vmath::Vector3(JSON::GetFloat(object, a, 0.0f), JSON::GetFloat(object, b, 0.0f),
+                        JSON::GetFloat(object, c, 0.0f));
+}
+
+void WriteTriple(JSONImpl& writer, const char* key, const vmath::Vector3& value, const char* a, const char* b,
+                 const char* c) {
+  writer.BeginObject(key);
+  writer.WriteFloat(a, value.x);
+  writer.WriteFloat(b, value.y);
+  writer.WriteFloat(c, value.z);
+  writer.EndObject();
+}
+
 }  // namespace vrx::ui

@@ -1,10 +1,12 @@
-// Reading helpers shared by the UI's layout readers (items, layouts, clips): members looked up by
-// key, numbers that fall back when a member is missing or not a number, and strings.
+// Helpers shared by the UI's layout readers and writers (items, layouts, clips): members looked up
+// by key, numbers that fall back when a member is missing or not a number, strings, and objects of
+// three floats.
 #pragma once
 
 #include <cstdint>
 
 #include "core/file/json_impl.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx::ui {
 
@@ -17,5 +19,10 @@ int32_t ReadInteger(const JSON& node, const char* key, int32_t fallback);
 const char* ReadText(const JSON& node, const char* key);
 // An array member's element count, or 0 when the member is missing or not an array.
 uint32_t ReadArrayCount(const JSON& node, const char* key, JSON* array);
+// An object of three floats with the member names a, b, c ({x, y, z} or {r, g, b}); a missing
+// member reads as 0.
+vmath::Vector3 ReadTriple(const JSON& object, const char* a, const char* b, const char* c);
+void WriteTriple(JSONImpl& writer, const char* key, const vmath::Vector3& value, const char* a, const char* b,
+                 const char* c);
 
 }  // namespace vrx::ui

@@ -5,11 +5,15 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/primitive_mesh.h"
+#include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
+#include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_vertex_sprite.h"
+#include "core/ui/ui_window.h"
 
 namespace vrx::ui {
 namespace {
@@ -95,6 +99,10 @@ void Manager::RegisterItemTypes() {
   RegisterItemType(kNullItemTypeHash, "Null", CreateNullItem);
   RegisterItemType(kSpriteTypeHash, "Sprite", CreateSprite);
   RegisterItemType(kTextTypeHash, "Text", CreateText);
+  RegisterItemType(kWindowTypeHash, "Window", CreateWindow);
+  RegisterItemType(kNumberTypeHash, "Number", CreateNumber);
+  RegisterItemType(kCircleTypeHash, "Circle", CreateCircle);
+  RegisterItemType(kVertexSpriteTypeHash, "VertexSprite", CreateVertexSprite);
 }
 
 Item* Manager::CreateItem(uint32_t typeHash, const Item* source) {

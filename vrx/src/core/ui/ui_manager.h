@@ -26,16 +26,20 @@ class MeshBatch;
 class MeshInstance;
 class PixelShader;
 class Renderer;
-class TextTable;
 class Texture;
 class VertexShader;
+namespace datatable {
+class TextTable;
+}  // namespace datatable
 }  // namespace vrx
 
 namespace vrx::ui {
 
+class IconDataFinder;
 class Item;
 class Layout;
 class MouseDispatcher;
+class TextTagParser;
 
 // A factory creator: a new item of its kind, or a deep copy of `source` (of the same kind).
 using ItemCreator = Item* (*)(const Item* source);
@@ -48,7 +52,7 @@ struct ItemFactoryEntry {
 
 // The text defaults the text items read, which the game configures once.
 struct TextDefaults {
-  TextTable* textTable = nullptr;  // where text items look their keys up
+  datatable::TextTable* textTable = nullptr;  // where text items look their keys up
   int32_t referenceSize = 48;      // base of the font-size presets
   float defaultShadowOffset[3] = {1.0f, 1.0f, 1.0f};
   float defaultRubyOffset = -7.0f;
@@ -156,7 +160,7 @@ class Manager : public Singleton<Manager> {
 
   // Appends a factory entry unless its hash is already registered.
   void RegisterItemType(uint32_t typeHash, const char* typeName, ItemCreator create);
-  // The framework's kinds in their order: Null, Sprite, Text.
+  // The framework's kinds in their order: Null, Sprite, Text, Window, Number, Circle, VertexSprite.
   void RegisterItemTypes();
   // A new item of the kind, or a copy of `source`; null for a hash without an entry.
   Item* CreateItem(uint32_t typeHash, const Item* source);
@@ -297,6 +301,16 @@ class Manager : public Singleton<Manager> {
   TextDefaults textDefaults;
   float lettersPerSecond = 20.0f;
   float defaultSpeedFactor = 1.0f;
+  // The cut mark that ends a cut line and the emphasis mark of <B>: strings of the game's text
+  // table (not owned) with their key hashes; empty until the game sets them.
+  const char* cutMarkText = "";
+  uint32_t cutMarkKeyHash = 0;
+  const char* emphasisMarkText = "";
+  uint32_t emphasisMarkKeyHash = 0;
+  // Set by the game, not owned: the parser of commands text items do not know (when they have
+  // none of their own) and where icons of texts are found.
+  TextTagParser* defaultTagParser = nullptr;
+  IconDataFinder* iconDataFinder = nullptr;
 
  private:
   Layout* FindTemplate(int32_t id) const;

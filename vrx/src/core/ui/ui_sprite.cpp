@@ -22,20 +22,6 @@ Texture* DefaultTexture() {
   return device != nullptr ? device->GetWhiteTexture() : nullptr;
 }
 
-// The texel scale that shows a texture as if it had the declared size.
-Vector2 RescaledTexelScale(const Texture& shown, int32_t declaredWidth, int32_t declaredHeight,
-                           const Vector2& declaredScale) {
-  const TextureDesc& desc = shown.GetDesc();
-  if (desc.width == 0 || desc.height == 0) return declaredScale;
-  return Vector2(static_cast<float>(declaredWidth) / static_cast<float>(desc.width) * declaredScale.x,
-                 static_cast<float>(declaredHeight) / static_cast<float>(desc.height) * declaredScale.y);
-}
-
-void ReleaseTextureReference(Texture* texture) {
-  if (texture == nullptr) return;
-  if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Release(texture);
-}
-
 }  // namespace
 
 vmath::Vector3 PivotOffset(int32_t pivot, float w, float h) {
@@ -83,10 +69,7 @@ Sprite::Sprite(const Sprite& other)
       effectiveTexelScale(other.effectiveTexelScale) {
   // A reference of its own, so that the template's end (its layout unregistered) never leaves the
   // copy showing a freed texture. Textures the cache does not know (set by code) are not counted.
-  if (texture != nullptr) {
-    ResourceCache* cache = ResourceCache::GetInstance();
-    textureReferenced_ = cache != nullptr && cache->AddRef(texture);
-  }
+  textureReferenced_ = AddTextureReference(texture);
   const Manager* manager = Manager::GetInstance();
   if (other.meshInstance_ != nullptr && manager != nullptr) {
     meshInstance_ = new (std::nothrow) MeshInstance(other.meshInstance_->GetMesh(), nullptr, nullptr, 0);
@@ -162,24 +145,17 @@ void Sprite::UpdateInstanceValues() {
     }
   }
   meshInstance_->color = vmath::Vector4(worldColor, worldAlpha);
-  meshInstance_->shadingA =
-      vmath::Vector4(-1.0f, depthFadeStart, depthFadeWidth > 0.0f ? 1.0f / depthFadeWidth : 0.0f, mono.current);
+  meshInstance_->shadingA = InstanceParameters(*this, mono.current);
   meshInstance_->shadingB = worldSpecular;
 }
 
 void Sprite::UpdateDepth(RenderContext& context) {
   Item::UpdateDepth(context);
-  if (IsHidden() || updated == 0 || !(worldAlpha > 0.0f)) return;
-  if (meshInstance_ == nullptr || material_ == nullptr) return;
-  const int32_t slot = context.layout != nullptr ? context.layout->cameraSlot : 0;
-  meshInstance_->shadingId = static_cast<int32_t>(static_cast<uint32_t>(slot) +
-                                                  (blend == kBlendScreen ? kCameraSlotScreenBlend : 0u));
+  if (!IsDrawn(*this) || meshInstance_ == nullptr || material_ == nullptr) return;
+  meshInstance_->shadingId = static_cast<int32_t>(CameraSlotValue(context, blend));
   meshInstance_->sortDepth = sortDepth;
-  if (!meshInstance_->visible || context.renderLayers == nullptr || renderLayerIndex < 0 ||
-      static_cast<uint64_t>(renderLayerIndex) >= context.renderLayers->GetCount()) {
-    return;
-  }
-  MeshBatch* batch = (*context.renderLayers)[static_cast<uint64_t>(renderLayerIndex)].batch;
+  if (!meshInstance_->visible) return;
+  MeshBatch* batch = LayerBatch(context, renderLayerIndex);
   if (batch == nullptr) return;
   MeshBatch::MeshInstanceHolder holder;
   holder.meshInstance = meshInstance_;
@@ -189,15 +165,9 @@ void Sprite::UpdateDepth(RenderContext& context) {
 void Sprite::UpdateMaterial() {
   Manager* manager = Manager::GetInstance();
   if (manager == nullptr) return;
-  MaterialKey key;
-  key.shader = shader;
-  key.blend = blend;
-  key.addressU = (spriteFlags & kSpriteFlagClampU) != 0 ? 2 : 0;
-  key.addressV = (spriteFlags & kSpriteFlagClampV) != 0 ? 2 : 0;
-  key.depthTest = GetInheritedMaterialFlag() != 0 ? 1 : 0;
-  key.depthWrite = 0;
-  key.texture = texture;
-  MaterialInstance* acquired = manager->AcquireMaterial(key);
+  MaterialInstance* acquired = manager->AcquireMaterial(
+      MakeMaterialKey(*this, shader, blend, (spriteFlags & kSpriteFlagClampU) != 0 ? 2 : 0,
+                      (spriteFlags & kSpriteFlagClampV) != 0 ? 2 : 0, texture));
   if (meshInstance_ != nullptr) {
     for (MeshPartInstance* part : meshInstance_->GetPartInstances()) part->SetOverrideMaterialInstance(acquired);
   }
@@ -224,10 +194,13 @@ void Sprite::SetAnimationValue(uint32_t target, const float value[4]) {
 
 void Sprite::ReadProperties(const JSON& node) {
   Item::ReadProperties(node);
-  if (const char* text = ReadText(node, "tex")) textureName = text;
-  declaredTextureWidth = JSON::GetInt(node, "tex_w", 0);
-  declaredTextureHeight = JSON::GetInt(node, "tex_h", 0);
-  declaredTexelScale = Vector2(JSON::GetFloat(node, "tex_sw", 1.0f), JSON::GetFloat(node, "tex_sh", 1.0f));
+  TextureKeys keys;
+  keys.name = textureName.CStr();
+  ReadTextureKeys(node, "tex", &keys);
+  textureName = keys.name.CStr();
+  declaredTextureWidth = keys.declaredWidth;
+  declaredTextureHeight = keys.declaredHeight;
+  declaredTexelScale = keys.texelScale;
   effectiveTexelScale = declaredTexelScale;
   height = JSON::GetFloat(node, "height", 0.0f);
   width = JSON::GetFloat(node, "width", 0.0f);
@@ -238,10 +211,7 @@ void Sprite::ReadProperties(const JSON& node) {
   mono.Set(JSON::GetFloat(node, "mono", 0.0f));
   textureScale.Set(Vector2(JSON::GetFloat(node, "uv_scale_x", 1.0f), JSON::GetFloat(node, "uv_scale_y", 1.0f)));
   const JSON rect = FindMember(node, "uv");
-  if (rect.IsValid()) {
-    textureRect = vmath::Vector4(JSON::GetFloat(rect, "x", 0.0f), JSON::GetFloat(rect, "y", 0.0f),
-                                 JSON::GetFloat(rect, "z", 0.0f), JSON::GetFloat(rect, "w", 0.0f));
-  }
+  if (rect.IsValid()) textureRect = ReadTexelRect(rect);
 
   if (textureName.GetLength() == 0 || skipResources != 0) return;
   ReleaseHeldTexture();
@@ -250,25 +220,13 @@ void Sprite::ReadProperties(const JSON& node) {
   textureOwned = true;
   textureReferenced_ = texture != nullptr;
   if (texture == nullptr) return;
-  const TextureDesc& desc = texture->GetDesc();
-  if (declaredTextureWidth == 0) declaredTextureWidth = static_cast<int32_t>(desc.width);
-  if (declaredTextureHeight == 0) declaredTextureHeight = static_cast<int32_t>(desc.height);
-  if (static_cast<uint32_t>(declaredTextureWidth) != desc.width ||
-      static_cast<uint32_t>(declaredTextureHeight) != desc.height) {
-    effectiveTexelScale =
-        RescaledTexelScale(*texture, declaredTextureWidth, declaredTextureHeight, declaredTexelScale);
-  }
+  effectiveTexelScale =
+      ApplyDeclaredSize(*texture, &declaredTextureWidth, &declaredTextureHeight, declaredTexelScale);
 }
 
 void Sprite::WriteProperties(JSONImpl& writer) const {
   Item::WriteProperties(writer);
-  writer.WriteString("tex", textureName.CStr());
-  if (texture != nullptr) {
-    writer.WriteInt("tex_w", static_cast<int32_t>(texture->GetDesc().width));
-    writer.WriteInt("tex_h", static_cast<int32_t>(texture->GetDesc().height));
-  }
-  writer.WriteFloat("tex_sw", effectiveTexelScale.x);
-  writer.WriteFloat("tex_sh", effectiveTexelScale.y);
+  WriteTextureKeys(writer, "tex", textureName.CStr(), texture, effectiveTexelScale);
   writer.WriteFloat("width", width);
   writer.WriteFloat("height", height);
   writer.WriteInt("pivot", pivot);
@@ -278,12 +236,7 @@ void Sprite::WriteProperties(JSONImpl& writer) const {
   writer.WriteFloat("mono", mono.current);
   writer.WriteFloat("uv_scale_x", textureScale.current.x);
   writer.WriteFloat("uv_scale_y", textureScale.current.y);
-  writer.BeginObject("uv");
-  writer.WriteFloat("x", textureRect.x);
-  writer.WriteFloat("y", textureRect.y);
-  writer.WriteFloat("z", textureRect.z);
-  writer.WriteFloat("w", textureRect.w);
-  writer.EndObject();
+  WriteTexelRect(writer, "uv", textureRect);
 }
 
 void Sprite::SetTexture(Texture* newTexture, bool rescale) {
@@ -318,6 +271,20 @@ void Sprite::SetIcon(uint32_t index, float iconWidth, float iconHeight) {
   // Indices beyond the int range name no cell.
   const int32_t cell = index > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(index);
   textureRect = manager->GetIconCell(cell, iconWidth, iconHeight);
+}
+
+void Sprite::SetMeshInstance(MeshInstance* instance) {
+  if (instance == meshInstance_) return;
+  MeshInstance* previous = meshInstance_;
+  meshInstance_ = instance;
+  if (instance != nullptr) {
+    instance->SetWorldMatrix(&drawMatrix);
+    // Without a texture the transform is not rebuilt below: the new instance keeps the old one's.
+    if (previous != nullptr) instance->addColor = previous->addColor;
+    for (MeshPartInstance* part : instance->GetPartInstances()) part->SetOverrideMaterialInstance(material_);
+  }
+  ReleaseGraphicsResource(previous);
+  UpdateInstanceValues();
 }
 
 void Sprite::ReleaseHeldTexture() {

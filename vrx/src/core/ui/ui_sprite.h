@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/ui/ui_drawable.h"
 #include "core/ui/ui_item.h"
 #include "core/vrx_math.h"
 
@@ -26,10 +27,6 @@ inline constexpr uint32_t kSpriteFlagMirrorU = 0x2;
 inline constexpr uint32_t kSpriteFlagMirrorV = 0x4;
 inline constexpr uint32_t kSpriteFlagClampU = 0x8;
 inline constexpr uint32_t kSpriteFlagClampV = 0x10;
-
-// Blend code 5 (screen) also marks the camera slot value with this bit.
-inline constexpr int32_t kBlendScreen = 5;
-inline constexpr uint32_t kCameraSlotScreenBlend = 0x100;
 
 // The animation tracks a sprite adds to the item's.
 inline constexpr uint32_t kTargetTextureRect = 6;
@@ -82,6 +79,11 @@ class Sprite : public Item {
   vmath::Matrix4 GetPivotMatrix() const;
   // Width and height as drawn (times the texture scale with kSpriteFlagSizeFromRect).
   Vector2 GetDrawnSize() const;
+
+  // Draws `instance` from now on (the sprite owns it): it takes the draw matrix as its world
+  // matrix, the held material and the instance values; the one drawn before goes to the render
+  // device's deferred release, as a frame in flight may still draw it.
+  void SetMeshInstance(MeshInstance* instance);
 
   MeshInstance* GetMeshInstance() const { return meshInstance_; }
   MaterialInstance* GetMaterial() const { return material_; }
