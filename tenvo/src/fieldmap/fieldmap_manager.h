@@ -76,6 +76,8 @@ namespace tenvo::fieldmap {
 struct FadeParameter {
   float value = 0.0f;
   bool changed = false;
+  // Set when a fade starts: the scene renderer's cross-fade captures the frame it fades from.
+  bool restart = false;
 
   // Stores the value; the changed flag is set when it moved by more than the float epsilon.
   void SetValue(float newValue);
@@ -468,6 +470,9 @@ class Manager : public vrx::Singleton<Manager> {
   // application's render step).
   void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
   void EndSceneDraw();
+  // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
+  // three variants; fading in asks for a capture of the field while the cover rises.
+  void SetMenuBackgroundEffect(bool on, float time, int32_t variant);
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
   // at start-up (party_table_link.h); null does nothing.
