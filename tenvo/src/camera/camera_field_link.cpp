@@ -7,9 +7,6 @@ namespace {
 
 FieldLink gFieldLink;
 
-// The collider groups cameras keep out of, and the sweep's resolution.
-constexpr uint32_t kCameraColliderGroups = 0x68;
-constexpr uint32_t kSweepStepsPerRadius = 10;
 constexpr int32_t kSweepMaxSteps = 4096;
 
 }  // namespace
@@ -20,11 +17,12 @@ vrx::Scene* FieldScene() { return gFieldLink.scene != nullptr ? gFieldLink.scene
 
 bool FieldSceneFov(float* out) { return gFieldLink.sceneFov != nullptr && gFieldLink.sceneFov(out); }
 
-vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit) {
+vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit,
+                                uint32_t groups, uint32_t stepsPerRadius) {
   *hit = false;
   vrx::Scene* scene = FieldScene();
   if (scene == nullptr) return to;
-  return scene->SweepSphere(from, to, radius, kCameraColliderGroups, hit, kSweepStepsPerRadius,
+  return scene->SweepSphere(from, to, radius, groups, hit, stepsPerRadius,
                             vrx::Scene::SweepFilter(), nullptr, kSweepMaxSteps);
 }
 

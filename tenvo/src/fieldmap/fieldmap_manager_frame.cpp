@@ -39,12 +39,6 @@ bool BattleRunning() {
   return battles != nullptr && battles->running != 0;
 }
 
-uint8_t CameraDistanceSetting() {
-  const savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr ? save->GetSystemData().body[Manager::kCameraDistanceSettingOffset]
-                         : Manager::kDefaultCameraDistanceSetting;
-}
-
 bool Updates(const chara::Actor* chara) {
   const uint32_t flags = chara->GetFlags();
   return (flags & vrx::kActorUpdate) != 0 && (flags & vrx::kActorNoUpdate) == 0;
@@ -345,7 +339,7 @@ void Manager::SetupLoadedMap() {
         0);
   }
   if (minimapLink.mapLoaded != nullptr) minimapLink.mapLoaded(minimapLink.context);
-  fieldCamera.distance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
+  fieldCamera.charaDistance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
 }
 
 void Manager::RegisterPlacedEffect(vrx::VFXActor* actor) {
@@ -356,18 +350,6 @@ void Manager::UnregisterPlacedEffect(vrx::VFXActor* actor) {
   for (uint64_t i = playerLightEffects.GetCount(); i-- > 0;) {
     if (playerLightEffects[i].actor == actor) playerLightEffects.Erase(&playerLightEffects[i]);
   }
-}
-
-float Manager::GetCameraCharaDistance() const {
-  if (scene_ == nullptr) return CameraController::kDefaultDistance;
-  const vrx::Scene* active = scene_->GetActiveScene();
-  if (active == nullptr) active = scene_;
-  const auto* environment = dynamic_cast<const Environment*>(active->GetCurrentEnvironment());
-  float distance = environment != nullptr && environment->cameraDistance > 0.0f ? environment->cameraDistance
-                                                                                 : scene_->cameraDistance;
-  const float s = CameraDistanceSetting();
-  distance += s <= 2.0f ? s / 3.0f - 1.0f : (s - 3.0f) * 2.0f / 7.0f;
-  return distance;
 }
 
 }  // namespace tenvo::fieldmap
