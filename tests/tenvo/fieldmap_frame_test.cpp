@@ -199,6 +199,7 @@ TEST_F(FieldFrameTest, MapLoadListsEveryEffectActorOfTheSceneAndItsChildScenes) 
 TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   auto save = std::make_unique<tenvo::savedata::Manager>();
   tenvo::savedata::Manager::SetInstance(save.get());
+  Manager::SetInstance(field_.get());
   uint8_t& setting = save->GetSystemData().body[tenvo::savedata::SystemSaveData::kCameraDistanceOffset];
   scene_->cameraDistance = 6.0f;
 
@@ -246,6 +247,7 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 10.0f);
   EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, 0.5f);
   EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.25f);
+  Manager::SetInstance(nullptr);
 }
 
 TEST_F(FieldFrameTest, FieldCameraLeavesItsSlotWithTheField) {
