@@ -288,6 +288,15 @@ TEST_F(FieldCameraTest, AWallBesideTheLookPositionKeepsItOnTheLeadersSide) {
   camera.sideOffset.Set(camera.lookOffset.current);
   camera.CalcLookPos(kFrame);
   EXPECT_NEAR(camera.sideFreeFraction, 1.0f + (0.5f - 1.0f) * 0.95f, 1e-5f);
+
+  // Without a shift, a look position touching the wall is pushed out of it.
+  camera.lookOffset.Set(Vector3(0.0f, 1.6f, 0.0f));
+  camera.sideOffset.Set(camera.lookOffset.current);
+  leader_->GetTransform()->position = Vector3(0.7f, 0.0f, 0.0f);
+  leader_->RefreshTransform();
+  const Vector3 pushed = camera.CalcLookPos(kFrame);
+  EXPECT_NEAR(pushed.x, 0.5f, 0.02f);
+  EXPECT_NEAR(pushed.z, 0.0f, 1e-4f);
 }
 
 TEST_F(FieldCameraTest, TheStateStackReturnsToTheMapsFraming) {

@@ -1,6 +1,8 @@
 #include "camera/camera_field_link.h"
 
+#include "core/collision/collision_collider.h"
 #include "core/scene/scene.h"
+#include "core/vrx_transform.h"
 
 namespace tenvo::camera {
 namespace {
@@ -24,6 +26,30 @@ vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3
   if (scene == nullptr) return to;
   return scene->SweepSphere(from, to, radius, groups, hit, stepsPerRadius,
                             vrx::Scene::SweepFilter(), nullptr, kSweepMaxSteps);
+}
+
+vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups) {
+  vrx::Scene* scene = FieldScene();
+  if (scene == nullptr || !(radius > 0.0f)) return point;
+  vrx::Transform transform;
+  transform.position = point;
+  transform.previousPosition = point;
+  transform.UpdateLocalMatrix();
+  transform.worldMatrix = transform.localMatrix;
+  vrx::SphereCollider sphere;
+  sphere.category = vrx::Collider::kCategoryActor;
+  sphere.mask = groups;
+  sphere.radius = radius;
+  sphere.transform = &transform;
+  sphere.Update();
+  const vrx::collision::AABB box = sphere.bounds;
+  vmath::Vector3 moved = point;
+  scene->HitTestImmediately(&sphere, &box, [&](vrx::Actor*, const vrx::collision::HitResult& contact) {
+    if (contact.otherCollider != &sphere) return;
+    if (contact.collider != nullptr && (contact.collider->flags & vrx::Collider::kFlagNoPush) != 0) return;
+    moved += contact.normal * contact.depth;
+  });
+  return moved;
 }
 
 }  // namespace tenvo::camera

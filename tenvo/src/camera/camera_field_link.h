@@ -35,5 +35,9 @@ inline constexpr uint32_t kCameraSweepStepsPerRadius = 10;
 vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit,
                                 uint32_t groups = kCameraColliderGroups,
                                 uint32_t stepsPerRadius = kCameraSweepStepsPerRadius);
+// Moves a sphere of `radius` at `point` out of every collider of `groups` it touches, along each
+// contact's normal by its depth; colliders that push nothing (collider flag 8) are left alone.
+// Without a map: `point`.
+vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups);
 
 }  // namespace tenvo::camera

@@ -348,9 +348,9 @@ Vector3 CameraController::CalcLookPos(float dt) {
     const float keepFree = placement != kPlaceNone ? 0.0f : std::pow(kSideFreeKeep, 60.0f * dt);
     sideFreeFraction = measured + (sideFreeFraction - measured) * keepFree;
     point = reached;
+  } else {
+    point = camera::PushFieldSphereOut(point, kSideSweepRadius, kSideSweepGroups);
   }
-  // Without a sideways shift the look position is not pushed out of static colliders: the scene
-  // has no single-sphere contact query yet.
   return point;
 }
 

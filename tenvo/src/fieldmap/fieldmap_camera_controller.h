@@ -151,7 +151,6 @@ class CameraController : public camera::Controller {
  private:
   // The leader, or null.
   chara::Actor* Leader() const;
-  void UpdateUserRotation(float dtf, float vertical, float horizontal, const vmath::Vector3& mouse);
   void WriteRotation(float dtf, bool mouseMoved);
   void StartReset(const vmath::Quat& heading);
 };
