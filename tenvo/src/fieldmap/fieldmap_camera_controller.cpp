@@ -608,7 +608,7 @@ void CameraController::WriteRotation(float dtf, bool mouseMoved) {
 }
 
 void CameraController::OnActorRemoved(vrx::Actor* actor) {
-  camera::Controller::OnActorRemoved(actor);
+  // Following is the owner's to end: only the lock lets go here.
   if (actor != nullptr && lockTarget != nullptr && static_cast<vrx::Actor*>(lockTarget) == actor) lockTarget = nullptr;
 }
 

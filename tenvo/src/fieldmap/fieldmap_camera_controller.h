@@ -90,6 +90,7 @@ class CameraController : public camera::Controller {
   // One field frame; every per-frame quantity runs on the frame time divided by the game-speed
   // factor, the base record on the frame time itself.
   void Update(float dt) override;
+  // Lets go of a locked target that is going away.
   void OnActorRemoved(vrx::Actor* actor) override;
   // A turn at once also becomes the camera's own rotation.
   void Rotate(const vmath::Vector3& angles, float time, int32_t easing) override;
