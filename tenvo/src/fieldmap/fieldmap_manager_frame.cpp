@@ -17,7 +17,6 @@
 #include "graphics/graphics_offscreen_renderer.h"
 #include "minigame/minigame_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
