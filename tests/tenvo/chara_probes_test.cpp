@@ -31,7 +31,7 @@ TEST_F(CharaProbesTest, GroundProbeFindsWaterAboveTheGroundAndTheThirdClassNearI
   MapSpec map;
   // Water whose surface lies at 2 over the ground at 0; a third-class plate 0.3 above the ground
   // elsewhere.
-  map.others.push_back(MapBox{vmath::Vector3(5.0f, 1.5f, 5.0f), vmath::Vector3(4.0f, 1.0f, 4.0f), kWaterClass});
+  map.blocks.push_back(MapBox{vmath::Vector3(5.0f, 1.5f, 5.0f), vmath::Vector3(4.0f, 1.0f, 4.0f), kWaterClass});
   map.water.push_back(MapBox{vmath::Vector3(-5.0f, 0.2f, -5.0f), vmath::Vector3(4.0f, 0.2f, 4.0f)});
   Actor* chara = MakeProbe(map);
   ASSERT_NE(chara, nullptr);
@@ -109,7 +109,7 @@ TEST_F(CharaProbesTest, LineTestsAnswerBlockedAndLetAttacksThroughUnflaggedWalls
   MapSpec map;
   map.walls.push_back(MapBox{vmath::Vector3(0.0f, 1.0f, 0.0f), vmath::Vector3(0.2f, 2.0f, 4.0f)});
   // A wall of group 0x10 with ground bit too stops attacks.
-  map.others.push_back(MapBox{vmath::Vector3(0.0f, 1.0f, 10.0f), vmath::Vector3(0.2f, 2.0f, 4.0f), 0x50});
+  map.blocks.push_back(MapBox{vmath::Vector3(0.0f, 1.0f, 10.0f), vmath::Vector3(0.2f, 2.0f, 4.0f), 0x50});
   Actor* chara = MakeProbe(map);
   ASSERT_NE(chara, nullptr);
   const vmath::Vector3 a(-2.0f, 1.0f, 0.0f);
