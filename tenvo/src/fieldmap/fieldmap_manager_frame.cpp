@@ -328,6 +328,7 @@ void Manager::WaitCharaLoad(chara::Actor* chara) {
 
 void Manager::ReleaseMapRegistries() {
   playerLightEffects.RemoveAll();
+  plants.RemoveAll();
   lightTweens.RemoveAll();
   noLoadGroupChanges.RemoveAll();
   objectOperations.Clear();
