@@ -154,6 +154,12 @@ TEST_F(SceneGridTest, ALoadCancelledBeforeItRanEndsIdleAndALaterLoadStartsAfresh
   EXPECT_EQ(grid->GetActors().GetCount(), 4u);
   EXPECT_EQ(liveFog.load(), 1);
   for (const vrx::Actor* actor : grid->GetActors()) EXPECT_TRUE(InScene(actor)) << actor->GetName();
+  // The cell registered its effect actor; the map's own registration leaves it to the cell.
+  const vrx::Actor* sparkle = ActorOf<vrx::VFXActor>(grid, "sparkle");
+  Field().SetupLoadedMap();
+  int entries = 0;
+  for (const tenvo::fieldmap::PlacedEffect& entry : Field().playerLightEffects) entries += entry.actor == sparkle ? 1 : 0;
+  EXPECT_EQ(entries, 1);
 }
 
 TEST_F(SceneGridTest, AnUnloadWaitsForThePurgeAndDeletesOnlyInTheLoadingThreadsJob) {

@@ -360,7 +360,7 @@ class Manager : public vrx::Singleton<Manager> {
   // object-operation records and the wind sources; the minimap releases its data of the map.
   void ReleaseMapRegistries();
   // The map load's steps over the new field scene: every effect actor of the scene (child scenes
-  // too) becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
+  // too) outside the grid cells becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
   // field camera's distance is set at once to GetCameraCharaDistance.
   void SetupLoadedMap();
   // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell

@@ -340,7 +340,10 @@ void Manager::SetupLoadedMap() {
   if (scene_ != nullptr) {
     scene_->ForEachActor(
         [this](vrx::Actor* actor) {
-          if (actor->GetTypeHash() == vrx::VFXActor::kTypeHash) RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor));
+          // A grid cell registers its own effect actors when it loads.
+          if (actor->GetTypeHash() == vrx::VFXActor::kTypeHash && actor->GetGridIndex() == -1) {
+            RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor));
+          }
           return true;
         },
         0);
