@@ -366,6 +366,10 @@ bool Application::CreateManagers() {
       Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
     };
     field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
+    // A rendering scale the options change resizes the render targets.
+    field->applyRenderingScale = [](float scale) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
+    };
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);

@@ -70,10 +70,11 @@ class ManagerLayers : public FrameLayers {
   Application* application_;
 };
 
-// The frame rate the dynamic resolution budgets for.
+// The frame rate the dynamic resolution budgets for: the paced rate, the display's refresh rate
+// when presentation waits for it and it is lower than the limit.
 float FrameRate() {
   const vrx::Framework* framework = vrx::Framework::GetInstance();
-  return framework != nullptr ? static_cast<float>(framework->frameRateLimit) : 0.0f;
+  return framework != nullptr ? static_cast<float>(framework->PacedFrameRate()) : 0.0f;
 }
 
 // A full-screen quad of `source` with the device's copy programs into the bound target.

@@ -187,6 +187,7 @@ bool Application::InitializeField() {
   graphics::SceneRenderer::InitParam param;
   param.renderWidth = renderWidth;
   param.renderHeight = renderHeight;
+  param.shadowQuality = renderQuality[0].shadowQuality;
   param.ssaoQuality = renderQuality[0].ssaoQuality;
   param.ssrQuality = renderQuality[0].ssrQuality;
   field->Initialize(param);

@@ -193,5 +193,30 @@ TEST_F(ApplicationGraphicsTest, TheDynamicResolutionStepsOnlyWhileTheFieldPlays)
   }
 }
 
+// The field renderer starts at the shadow quality of the options, and a rendering scale the
+// option menu changes reaches the application's render size through the field.
+TEST_F(ApplicationGraphicsTest, TheFieldRendererFollowsTheRenderQualityOfTheOptions) {
+  ASSERT_EQ(Start(), 0);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  ASSERT_NE(field, nullptr);
+  application_->renderQuality[0].shadowQuality = 2;
+  ASSERT_TRUE(application_->InitializeField());
+  EXPECT_EQ(field->sceneRenderer.GetShadowQuality(), 2);
+  const tenvo::graphics::RenderQuality previous = application_->renderQuality[0];
+  tenvo::graphics::RenderQuality current = previous;
+  current.renderingScale = previous.renderingScale * 0.5f;
+  application_->windowWidth = 1600;
+  application_->windowHeight = 900;
+  // Asked by the option menu, the change is made at the next render preparation.
+  tenvo::graphics::RenderQuality between = current;
+  between.renderingScale = 2.0f;
+  field->ApplyGraphicsOptionSettingIfChanged(previous, between);
+  field->ApplyGraphicsOptionSettingIfChanged(between, current);
+  EXPECT_NE(application_->baseRenderWidth, static_cast<uint32_t>(1600.0f * current.renderingScale));
+  application_->PreRender(0.0f);
+  EXPECT_EQ(application_->baseRenderWidth, static_cast<uint32_t>(1600.0f * current.renderingScale));
+  EXPECT_EQ(application_->baseRenderHeight, static_cast<uint32_t>(900.0f * current.renderingScale));
+}
+
 }  // namespace
 }  // namespace application_graphics_test

@@ -54,7 +54,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(ui_.scriptWaiting, 0);
   EXPECT_EQ(ui_.GetNoticeCount(), 0u);
   EXPECT_EQ(camera_.currentSlot, 1u);
-  EXPECT_FLOAT_EQ(camera_.slots[1].position.y, 2.0f);
+  EXPECT_FLOAT_EQ(camera_.slots[1].eye.current.y, 2.0f);
   EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), Manager::kStateEvent);
 
   // Without the option the party is disabled.
@@ -66,7 +66,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   // The end serves the queue, returns to the field camera with the event camera's view and
   // remembers the event.
   queue_.SetEventQue(12, false);
-  camera_.slots[1].target = vmath::Vector3(0.0f, 0.0f, -4.0f);
+  camera_.slots[1].lookAt.Set(vmath::Vector3(0.0f, 0.0f, -4.0f));
   capture_.Clear();
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
@@ -75,7 +75,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(field_->player.controlEnabled, 1);
   EXPECT_EQ(queue_.GetEntries()[0].executed, 1);
   EXPECT_EQ(camera_.currentSlot, 0u);
-  EXPECT_FLOAT_EQ(camera_.slots[0].target.z, -4.0f);
+  EXPECT_FLOAT_EQ(camera_.slots[0].lookAt.current.z, -4.0f);
   EXPECT_EQ(Refreshes(), 1u);
   EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), Manager::kStateIdle);
 

@@ -272,6 +272,8 @@ void FieldBench::LoadFlatMap(const MapSpec& spec) {
 }
 
 void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) {
+  // The test drives the camera from outside, as a cutscene does: the slots leave it alone.
+  cameras_.flags |= tenvo::camera::Manager::kFlagExternalCamera;
   cameras_.camera.eye = eye;
   cameras_.camera.target = target;
   cameras_.camera.Update();

@@ -97,6 +97,8 @@ class FieldBench : public chara_test::CharaFixture {
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
   void LoadFlatMap(const MapSpec& spec = {});
+  // Places the camera as an outside driver would: the camera manager no longer copies its slots
+  // into it.
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);
 
   // ---- Charas ----

@@ -59,6 +59,34 @@ TEST(DynamicResolutionTest, TheGpuTimeDecidesWhetherAndHowFarTheSizeMoves) {
   }
 }
 
+// An off-screen screen's instance steps down to its own full size times the application's
+// minimum over full width; the application's own instance keeps its stored minimum.
+TEST(DynamicResolutionTest, AnOffScreenInstanceTakesItsMinimumFromTheApplicationsRatio) {
+  const DynamicResolution application = FullHd(960, 540);
+  DynamicResolution screen;
+  screen.Set(800, 600);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  screen.MinimumFor(&application, &width, &height);
+  EXPECT_EQ(width, 400u);
+  EXPECT_EQ(height, 300u);
+  screen.MinimumFor(nullptr, &width, &height);
+  EXPECT_EQ(width, 800u);  // what Set stored: no room below the full size
+  // Over twice the budget it drops to that minimum at once, though its stored minimum is its
+  // full size.
+  screen.Update(0.040, 60.0f, &application);
+  EXPECT_EQ(screen.currentWidth, 400u);
+  EXPECT_EQ(screen.currentHeight, 300u);
+  screen.Update(0.040, 60.0f);
+  EXPECT_EQ(screen.currentWidth, 400u);  // alone it has no room to move: unchanged
+  // An application without a full size gives no ratio: the screen keeps its full size.
+  DynamicResolution none;
+  DynamicResolution other;
+  other.Set(800, 600);
+  other.Update(0.040, 60.0f, &none);
+  EXPECT_EQ(other.currentWidth, 800u);
+}
+
 // A timer whose result the test releases.
 class FakeTimer : public vrx::GPUTimer {
  public:

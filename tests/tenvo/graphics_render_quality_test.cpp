@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "savedata/savedata_manager.h"
+#include "support/output_capture.h"
 
 namespace graphics_render_quality_test {
 namespace {
@@ -33,7 +36,7 @@ TEST(RenderQualityTest, EachOptionStepGivesItsValue) {
       {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1.0f, 1.0f, 0.5f, 1.0f, 0, 0, 0, 0, 0, false},
       {{1, 1, 1, 4, 1, 1, 1, 1, 1, 0, 1}, 1.5f, 1.5f, 0.9f, 1.5f, 1, 1, 2, 1, 1, true},
       {{2, 2, 2, 5, 2, 2, 2, 2, 2, 0, 1}, 2.0f, 3.0f, 1.0f, 2.0f, 2, 2, 8, 2, 2, true},
-      {{2, 3, 2, 6, 3, 2, 3, 3, 3, 0, 0}, 2.0f, 4.5f, 1.2f, 2.0f, 3, 2, 16, 3, 3, false},
+      {{2, 3, 2, 6, 2, 2, 3, 3, 3, 0, 0}, 2.0f, 4.5f, 1.2f, 2.0f, 2, 2, 16, 3, 3, false},
       {{0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0}, 1.0f, 1.0f, 2.0f, 1.0f, 0, 0, 0, 0, 0, false},
       {{0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0}, 1.0f, 1.0f, 4.0f, 1.0f, 0, 0, 0, 0, 0, false},
   };
@@ -69,18 +72,46 @@ TEST(RenderQualityTest, AntiAliasingModesSetTheirSwitchesTogether) {
   }
 }
 
-// System data is stored outside the game: a byte no option offers changes nothing it drives, and
-// never indexes past a table.
-TEST(RenderQualityTest, BytesOutsideTheirTablesLeaveTheRecordAsItWas) {
+// The option bytes come from the settings file: a byte past a table takes its last row with a
+// log; a distance or scale step outside its range and an anti-aliasing mode above 3 change nothing.
+TEST(RenderQualityTest, BytesPastTheirTablesTakeTheLastRowAndTheRestStayAsTheyWere) {
+  test::OutputCapture capture;
   RenderQuality quality;
-  tenvo::graphics::ApplyGraphicsOption(quality, WithOptions({2, 2, 2, 10, 2, 2, 2, 2, 2, 1, 1}));
+  tenvo::graphics::ApplyGraphicsOption(quality, WithOptions({2, 2, 2, 10, 1, 1, 1, 1, 1, 1, 1}));
   const RenderQuality before = quality;
   const float light = tenvo::graphics::GetLightDistanceScale();
-  tenvo::graphics::ApplyGraphicsOption(quality, WithOptions({3, 4, 3, 21, 4, 3, 4, 4, 4, 4, 2}));
-  EXPECT_EQ(quality, before);
-  EXPECT_FLOAT_EQ(tenvo::graphics::GetLightDistanceScale(), light);
-  tenvo::graphics::ApplyGraphicsOption(quality, WithOptions({255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}));
-  EXPECT_EQ(quality, before);
+  EXPECT_EQ(capture.StandardOutput().find("past its last step"), std::string::npos);
+  for (const uint8_t past : {uint8_t{21}, uint8_t{255}}) {
+    SCOPED_TRACE(int{past});
+    capture.Clear();
+    RenderQuality clamped = before;
+    tenvo::graphics::ApplyGraphicsOption(clamped, WithOptions({past, past, past, past, past, past, past, past, past,
+                                                               past, 0}));
+    EXPECT_EQ(clamped.shadowQuality, 2);
+    EXPECT_EQ(clamped.volumetricQuality, 2);
+    EXPECT_EQ(clamped.ssaoQuality, 3);
+    EXPECT_EQ(clamped.ssrQuality, 3);
+    EXPECT_EQ(clamped.anisotropy, 16);
+    EXPECT_FLOAT_EQ(clamped.distanceScale, before.distanceScale);
+    EXPECT_FLOAT_EQ(clamped.lodScale, before.lodScale);
+    EXPECT_FLOAT_EQ(clamped.renderingScale, before.renderingScale);
+    EXPECT_FLOAT_EQ(tenvo::graphics::GetLightDistanceScale(), light);
+    EXPECT_EQ(clamped.fxaa, before.fxaa);
+    EXPECT_EQ(clamped.smaa, before.smaa);
+    EXPECT_EQ(clamped.taa, before.taa);
+    const std::string logged = capture.StandardOutput();
+    for (const char* key : {"shadow_map", "volumetric_light", "ssao", "ssr", "anisotropic_filtering"}) {
+      EXPECT_NE(logged.find(std::string("The graphics option ") + key + " is " + std::to_string(past)),
+                std::string::npos)
+          << key;
+    }
+    // Applied again (the options are applied one by one at start-up), the record already holds
+    // the last rows: nothing more is logged.
+    capture.Clear();
+    tenvo::graphics::ApplyGraphicsOption(clamped, WithOptions({past, past, past, past, past, past, past, past, past,
+                                                               past, 0}));
+    EXPECT_EQ(capture.StandardOutput().find("past its last step"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_dynamic_bone.h"
 #include "core/graphics/model_instance.h"
-#include "core/graphics/render_device.h"
 #include "core/vrx_math.h"
 #include "core/vrx_random.h"
 #include "core/vrx_transform.h"
@@ -72,13 +71,7 @@ vmath::Matrix4 BlendPlacement(const vmath::Matrix4& from, const vmath::Matrix4& 
 
 float Actor::GetSubStepLength() {
   const vrx::Framework* framework = vrx::Framework::GetInstance();
-  uint32_t rate = framework != nullptr ? framework->frameRateLimit : 0;
-  if (vrx::RenderDevice* device = vrx::RenderDevice::GetInstance()) {
-    const vrx::GraphicsSetting& settings = device->GetSettings();
-    if (settings.vsync && settings.refresh_rate > 0 && static_cast<uint32_t>(settings.refresh_rate) < rate) {
-      rate = static_cast<uint32_t>(settings.refresh_rate);
-    }
-  }
+  const uint32_t rate = framework != nullptr ? framework->PacedFrameRate() : 0;
   return rate >= kMinSubStepRate && rate <= kMaxSubStepRate ? 1.0f / static_cast<float>(rate) : kDefaultStep;
 }
 

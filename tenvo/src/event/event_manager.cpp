@@ -245,9 +245,9 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   // The event camera takes over with the view of the camera that was current.
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
     camera::CameraData& event = cameras->slots[1];
-    event.position = cameras->camera.eye;
-    event.target = cameras->camera.target;
-    event.fieldOfView = cameras->camera.fov;
+    event.eye.Set(cameras->camera.eye);
+    event.lookAt.Set(cameras->camera.target);
+    event.fov.Set(cameras->camera.fov);
     cameras->ChangeCamera(1);
   }
 
@@ -371,9 +371,9 @@ void Manager::EndStory() {
 
   if (fieldRestored == 0) {
     if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-      cameras->slots[0].position = cameras->slots[1].position;
-      cameras->slots[0].target = cameras->slots[1].target;
-      cameras->slots[0].fieldOfView = cameras->slots[1].fieldOfView;
+      cameras->slots[0].eye = cameras->slots[1].eye;
+      cameras->slots[0].lookAt = cameras->slots[1].lookAt;
+      cameras->slots[0].fov = cameras->slots[1].fov;
       if (cameras->currentSlot != 0) cameras->ChangeCamera(0);
     }
   }
@@ -457,9 +457,9 @@ void Manager::ReturnToField() {
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
     if (seamlessEnd != 0) {
       // The field camera continues the event camera's view.
-      cameras->slots[0].position = cameras->camera.eye;
-      cameras->slots[0].target = cameras->camera.target;
-      cameras->slots[0].fieldOfView = cameras->camera.fov;
+      cameras->slots[0].eye.Set(cameras->camera.eye);
+      cameras->slots[0].lookAt.Set(cameras->camera.target);
+      cameras->slots[0].fov.Set(cameras->camera.fov);
     }
     cameras->ChangeCamera(0);
   }

@@ -6,6 +6,8 @@ void CameraController::Update(float dt) {
   distance.Update(dt);
   lookOffset.Update(dt);
   pitch.Update(dt);
+  // The slot's record: the look-at point, the orbit eye and the fov.
+  camera::Controller::Update(dt);
 }
 
 void CameraController::SetAtOnce(float newDistance, const vmath::Vector3& newLookOffset, float newPitch) {

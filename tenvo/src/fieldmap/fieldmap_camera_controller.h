@@ -1,7 +1,7 @@
 // The field camera's controller: the three values scripts and map loads steer (the distance from
 // the followed character, the look offset and the pitch), each a tween along the camera's own
-// curve; the camera manager runs it as the controller of slot 0. Following the character and
-// placing the camera come with the field cameras.
+// curve; the camera manager runs it as the controller of slot 0, whose record it then steps as
+// every controller does. Following the character with them comes with the field camera.
 #pragma once
 
 #include "camera/camera_controller.h"
@@ -15,7 +15,7 @@ class CameraController : public camera::Controller {
   static constexpr float kDefaultDistance = 5.0f;
   static constexpr float kDefaultLookHeight = 1.6f;
 
-  // Advances the three tweens.
+  // Advances the three tweens, then the slot's record.
   void Update(float dt) override;
   // Puts all three at the values at once (a map load, a skipped story event).
   void SetAtOnce(float newDistance, const vmath::Vector3& newLookOffset, float newPitch);

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
@@ -114,6 +115,22 @@ chara::FieldLink MakeCharaFieldLink() {
 
 const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 
+// The cameras keep out of the loaded map's collision and save its field of view.
+vrx::Scene* CameraCollisionScene() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->GetScene() : nullptr;
+}
+
+bool CameraSceneFov(float* out) {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  if (scene == nullptr) return false;
+  *out = scene->cameraFov;
+  return true;
+}
+
+const tenvo::camera::FieldLink kCameraFieldLink{&CameraCollisionScene, &CameraSceneFov};
+
 }  // namespace
 
 Manager::Manager() : random(WholeCounterSeconds()) {
@@ -139,10 +156,12 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
+  tenvo::camera::InstallFieldLink(&kCameraFieldLink);
 }
 
 Manager::~Manager() {
   chara::InstallFieldLink(nullptr);
+  tenvo::camera::InstallFieldLink(nullptr);
   EndSceneDraw();
   DestroyMenus();
   wind.Clear();
@@ -209,8 +228,10 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
   if (cameras != nullptr) {
     if (scene_ != nullptr) scene_->SetCamera(&cameras->camera);
-    // The field camera drives camera slot 0.
+    // The field camera drives camera slot 0 and keeps it out of walls.
     cameras->controllers[0] = &fieldCamera;
+    fieldCamera.data = &cameras->slots[0];
+    cameras->slots[0].collision = true;
   }
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     auto* player = new (std::nothrow) vrx::MayaScenePlayer();

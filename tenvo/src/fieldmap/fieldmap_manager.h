@@ -28,6 +28,7 @@
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
 #include "fieldmap/fieldmap_wind.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
 #include "platform/plat_sync.h"
@@ -522,6 +523,21 @@ class Manager : public vrx::Singleton<Manager> {
   // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
   CameraController fieldCamera;
   graphics::SceneRenderer sceneRenderer;
+  // The graphics options changed (the option menu, before the new record replaces the previous
+  // one). The renderer's parts can be made again only while nothing draws, so the change is kept
+  // and the next render preparation, on the thread that renders, re-creates what it needs; changes
+  // before then fold into one from the first previous record to the last current one.
+  void ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
+                                           const graphics::RenderQuality& current);
+  // Applies the kept change (PrepareRenderer runs it first).
+  void ApplyPendingGraphicsOptions();
+  // The application's render size for a rendering scale (Application::ApplyRenderingScale); null
+  // does nothing.
+  void (*applyRenderingScale)(float scale) = nullptr;
+  // The kept change: the record before it and the one after; both under the application's mutex,
+  // which the update and the render preparation hold.
+  graphics::RenderQuality pendingQuality[2];
+  bool graphicsOptionsPending = false;
   FieldComposition composition;
   SecondRenderer secondRenderer;
   // What scripts did to the map's objects, replayed when they load again.

@@ -6,6 +6,7 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_glow.h"
+#include "graphics/graphics_options.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -64,6 +65,7 @@ void Manager::PrepareStaticBatches(vrx::Renderer* target) {
 }
 
 void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
+  ApplyPendingGraphicsOptions();
   if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;
   if (historySkipFrames > 0) --historySkipFrames;
@@ -93,6 +95,26 @@ void Manager::EndSceneDraw() {
   if (!sceneDrawHeld_) return;
   sceneDrawHeld_ = false;
   sceneRenderBusy.Unlock();
+}
+
+void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
+                                                  const graphics::RenderQuality& current) {
+  if (!graphicsOptionsPending) pendingQuality[0] = previous;
+  pendingQuality[1] = current;
+  graphicsOptionsPending = true;
+}
+
+void Manager::ApplyPendingGraphicsOptions() {
+  if (!graphicsOptionsPending) return;
+  graphicsOptionsPending = false;
+  graphics::RenderQualityChangeLinks links;
+  links.context = this;
+  links.applyRenderingScale = [](void* context, float scale) {
+    if (auto* self = static_cast<Manager*>(context); self->applyRenderingScale != nullptr) self->applyRenderingScale(scale);
+  };
+  // The map objects', plants' and terrain's draw registrations take the distances again once they
+  // exist; until then the distances are read where they are used.
+  graphics::ApplyRenderQualityChange(pendingQuality[0], pendingQuality[1], sceneRenderer, links);
 }
 
 void SecondRenderer::Render(vrx::Renderer* renderer) {

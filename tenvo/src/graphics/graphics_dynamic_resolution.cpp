@@ -23,14 +23,29 @@ void DynamicResolution::Set(uint32_t width, uint32_t height) {
   frameBudget = 1.0f;
 }
 
-void DynamicResolution::Update(double gpuSeconds, float frameRate) {
-  if (minimumWidth == baseWidth && minimumHeight == baseHeight) return;
+void DynamicResolution::MinimumFor(const DynamicResolution* application, uint32_t* width, uint32_t* height) const {
+  *width = minimumWidth;
+  *height = minimumHeight;
+  if (application == nullptr || application == this) return;
+  // Without a full size the application gives no ratio: no room below the full size.
+  const float ratio = application->baseWidth != 0 ? static_cast<float>(application->minimumWidth) /
+                                                        static_cast<float>(application->baseWidth)
+                                                  : 1.0f;
+  *width = static_cast<uint32_t>(static_cast<float>(baseWidth) * ratio);
+  *height = static_cast<uint32_t>(static_cast<float>(baseHeight) * ratio);
+}
+
+void DynamicResolution::Update(double gpuSeconds, float frameRate, const DynamicResolution* application) {
+  uint32_t lowestWidth = 0;
+  uint32_t lowestHeight = 0;
+  MinimumFor(application, &lowestWidth, &lowestHeight);
+  if (lowestWidth == baseWidth && lowestHeight == baseHeight) return;
   if (!(gpuSeconds > 0.0) || !(frameRate > 0.0f) || baseWidth == 0 || aspectWidth == 0 || aspectHeight == 0) return;
   const double budget = static_cast<double>(frameBudget) / static_cast<double>(frameRate);
   const double ratio = std::min(budget / gpuSeconds, 1.0);
   uint32_t width = currentWidth;
   if (ratio < 0.5 && gpuSeconds > budget) {
-    width = minimumWidth;
+    width = lowestWidth;
   } else if (std::fabs(budget - gpuSeconds) < 0.1 * budget) {
     return;
   }
@@ -40,8 +55,8 @@ void DynamicResolution::Update(double gpuSeconds, float frameRate) {
       width = std::min(width + 1, baseWidth);
       if (width == baseWidth) break;
     } else {
-      width = width > minimumWidth ? width - 1 : minimumWidth;
-      if (width <= minimumWidth) break;
+      width = width > lowestWidth ? width - 1 : lowestWidth;
+      if (width <= lowestWidth) break;
     }
     const float scale = static_cast<float>(width) / static_cast<float>(baseWidth);
     const auto w = static_cast<uint32_t>(scale * static_cast<float>(baseWidth));
@@ -51,7 +66,7 @@ void DynamicResolution::Update(double gpuSeconds, float frameRate) {
   currentWidth = width;
   const auto height = static_cast<uint32_t>(static_cast<float>(width) / static_cast<float>(baseWidth) *
                                             static_cast<float>(baseHeight));
-  currentHeight = std::max(std::min(height, baseHeight), minimumHeight);
+  currentHeight = std::max(std::min(height, baseHeight), lowestHeight);
 }
 
 bool GPUFrameTimer::Initialize(vrx::RenderDevice& device) {

@@ -30,8 +30,12 @@ struct DynamicResolution {
   void Set(uint32_t width, uint32_t height);
   // One step from the frame's GPU time (seconds; nothing while it is 0) at the frame rate: down
   // by one exact-aspect size while over budget (at once to the minimum when over twice the
-  // budget), up while under, unchanged within 10 % of the budget.
-  void Update(double gpuSeconds, float frameRate);
+  // budget), up while under, unchanged within 10 % of the budget. An instance other than the
+  // application's own (`application`, null for the application's) takes as its minimum its full
+  // size times the application's minimum width over full width; its stored minimum is unused.
+  void Update(double gpuSeconds, float frameRate, const DynamicResolution* application = nullptr);
+  // The minimum this instance steps down to (see Update).
+  void MinimumFor(const DynamicResolution* application, uint32_t* width, uint32_t* height) const;
 };
 
 class GPUFrameTimer {

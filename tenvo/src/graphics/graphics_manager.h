@@ -76,6 +76,16 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPostDepthCopyDownsample = 50;
   static constexpr uint32_t kPostPopupFaceShadow = 52;
   static constexpr uint32_t kPostRefraction = 53;
+  // Indices of the sky's, the light culling's and the cube blending's programs.
+  static constexpr uint32_t kVertexSkyStar = 1;
+  static constexpr uint32_t kPostSkyParticleDensity = 46;
+  static constexpr uint32_t kPostSkyDome = 47;
+  static constexpr uint32_t kPostSkyStar = 48;
+  static constexpr uint32_t kComputeLightCull = 0;
+  static constexpr uint32_t kComputeCubemapBlend = 15;
+  static constexpr uint32_t kComputeCubemapCopy = 16;
+  static constexpr uint32_t kComputeAtmosphereScatter = 17;
+  static constexpr uint32_t kComputeSkyDome = 18;
   // Indices of the compute programs of the tone-map histogram.
   static constexpr uint32_t kToneMapClear = 20;
   static constexpr uint32_t kToneMapHistogram = 21;

@@ -55,8 +55,11 @@ struct RenderQuality {
 };
 
 // Fills `quality` from the graphics bytes of the system data, sets the light-distance scale and
-// hands the anisotropy level to the render device (for the samplers it makes from now on). A byte
-// outside its option's table leaves what it drives as it was.
+// hands the anisotropy level to the render device (for the samplers it makes from now on). The
+// bytes come from the settings file: one past the last row of its table (anisotropy 3, shadow and
+// volumetric quality 2, SSAO and SSR quality 3) takes that row and is logged; a distance or scale
+// step outside its option's range leaves its value as it was, and so does an anti-aliasing mode
+// above 3 for the three switches.
 void ApplyGraphicsOption(RenderQuality& quality, const savedata::SystemSaveData& data);
 
 // The light culling's distance scale, from the "light_distance" option (1.0 until applied).

@@ -14,6 +14,7 @@ void SceneAccumulator::Clear() {
   further.RemoveAll();
   volumeFogs.RemoveAll();
   turnAreas.RemoveAll();
+  environmentCube = nullptr;
   occlusionQuery = nullptr;
   overrideVector = nullptr;
   furtherPointer = nullptr;

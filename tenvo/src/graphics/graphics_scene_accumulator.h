@@ -16,12 +16,9 @@ class StaticMeshBatch;
 class Texture;
 }  // namespace vrx
 
-namespace tenvo::fieldmap {
-class LightProbeActor;
-}  // namespace tenvo::fieldmap
-
 namespace tenvo::graphics {
 
+class EnvironmentCube;
 class InstanceCollisionFeedback;
 class OcclusionQueryRenderer;
 class ParticleFogRenderer;
@@ -49,9 +46,24 @@ struct ColliderRecord {
 };
 static_assert(sizeof(ColliderRecord) == 32);
 
+// A local light probe as its actor gathers it: the eleven float4 the scene shaders read of it,
+// its sphere, the falloff of its weight with the distance d from its centre,
+// max(1 - |d * falloffScale|^falloffExponent, 0) * intensity, and its cube map (null: none).
+struct LightProbeRecord {
+  static constexpr uint32_t kShaderFloats = 44;
+
+  float shaderData[kShaderFloats] = {};
+  vmath::Vector3 centre{0.0f, 0.0f, 0.0f};
+  float radius = 0.0f;
+  float falloffScale = 1.0f;
+  float falloffExponent = 1.0f;
+  float intensity = 1.0f;
+  vrx::Texture* cube = nullptr;  // not owned
+};
+
 struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   struct LightProbeEntry {
-    fieldmap::LightProbeActor* actor;
+    const LightProbeRecord* probe;
     float viewDepth;
   };
   struct VolumeFogEntry {
@@ -81,6 +93,9 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<ParticleFogRenderer*> particleFogs;
   vrx::Array<const GodRayParam*> godRays;
   vrx::Array<LightProbeEntry> lightProbes;
+  // The field scene's own environment cube, cross-faded between environments; null without one.
+  // The probe blend brings it up to date and takes its current cube as the global cube.
+  EnvironmentCube* environmentCube = nullptr;
   vrx::Array<const void*> further;
   // The key light's direction, set by the owner before gathering; kept across clearings.
   float lightDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};

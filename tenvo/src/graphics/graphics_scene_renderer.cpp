@@ -14,9 +14,11 @@
 #include "core/scene/scene.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_environment_cube.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_sky.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo::graphics {
@@ -88,6 +90,8 @@ SceneRenderer::SceneRenderer() { flags = kInitialFlags; }
 
 SceneRenderer::~SceneRenderer() {
   delete negaPosi_;
+  delete sky_;
+  delete cubeBlender_;
   ReleaseScreenPasses();
 }
 
@@ -199,13 +203,11 @@ void SceneRenderer::CreateResources() {
   cube.shaderResource = 1;
   cube.unorderedAccess = 1;
   blendedCube_ = device->CreateTexture(cube);
-  desc.dynamic = 0;
-  desc.unorderedAccess = 1;
+  // The planes are written from the CPU when the camera's field of view or aspect moves.
+  desc.unorderedAccess = 0;
   desc.size = kClusterCount * kClusterPlaneBytes;
   desc.stride = kClusterPlaneBytes;
   clusterPlanes_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
-  desc.unorderedAccess = 0;
-  desc.dynamic = 1;
   desc.size = kColliderCount * kColliderBytes;
   desc.stride = kColliderBytes;
   colliderBuffer_ = device->CreateGPUBuffer(desc, nullptr, nullptr);
@@ -225,6 +227,16 @@ void SceneRenderer::CreateResources() {
   if (negaPosi_ != nullptr && !negaPosi_->Initialize(quad_)) {
     delete negaPosi_;
     negaPosi_ = nullptr;
+  }
+  sky_ = new (std::nothrow) Sky();
+  if (sky_ != nullptr && !sky_->Initialize(quad_)) {
+    delete sky_;
+    sky_ = nullptr;
+  }
+  cubeBlender_ = new (std::nothrow) CubemapFilterConstants();
+  if (cubeBlender_ != nullptr && !cubeBlender_->Initialize(kEnvironmentCubeSize)) {
+    delete cubeBlender_;
+    cubeBlender_ = nullptr;
   }
 }
 
@@ -248,6 +260,11 @@ void SceneRenderer::Finalize() {
   vrx::ReleaseAndClear(quad_);
   delete negaPosi_;
   negaPosi_ = nullptr;
+  delete sky_;
+  sky_ = nullptr;
+  delete cubeBlender_;
+  cubeBlender_ = nullptr;
+  clusterFov_ = clusterAspect_ = 0.0f;
   initialized_ = false;
 }
 
@@ -272,6 +289,7 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
   colorFilterActive_ = false;
   hasMirror_ = false;
+  pickedCount_ = 0;
   return lights;
 }
 

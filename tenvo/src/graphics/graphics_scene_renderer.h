@@ -18,6 +18,7 @@
 #include "core/vrx_tween.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_scene_accumulator.h"
+#include "graphics/graphics_sky.h"
 #include "platform/vectormath/vectormath.h"
 #include "view_record.h"
 
@@ -33,12 +34,15 @@ class VertexBuffer;
 
 namespace tenvo::graphics {
 
+class CubemapFilterConstants;
 class GlowRenderer;
 class NegaPosiRenderer;
 class OutLineRenderer;
 class SSAORenderer;
 class ScreenSpaceReflection;
+class Sky;
 class ToneMapping;
+struct LightProbeRecord;
 namespace scene_pass {
 struct PooledTargets;
 }  // namespace scene_pass
@@ -122,6 +126,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   static constexpr uint32_t kTurnAreaBytes = kTurnAreaFloats * sizeof(float);
   static constexpr uint32_t kEnvironmentCubeSize = 256;
   static constexpr uint32_t kEnvironmentCubeMips = 9;
+  // Light probes with a cube map whose sphere holds the camera, blended into the frame's cube.
+  static constexpr uint32_t kMaxPickedProbes = 3;
   // A split whose cached map waits for a refresh draws this many casters a frame.
   static constexpr uint32_t kSplitBudget = 32;
   static constexpr const char* kBudgetMessage = "１フレームに描画できる影の数はコンフィグで設定した値を超えられません";
@@ -208,6 +214,30 @@ class SceneRenderer : public vrx::SceneRenderer {
   void RenderEffectLayer(int32_t layer, vrx::Renderer* renderer, vrx::Texture* first, vrx::Texture* second,
                          vrx::Texture* third);
 
+  // The light clusters of the frame: the tile planes (rebuilt when the camera's field of view or
+  // aspect moved), the cluster constants, the nearest 64 light probes and the probes whose cube
+  // the frame blends, then the light culling over all clusters.
+  void UpdateLightClusters(vrx::Renderer* renderer);
+  // The field's environment cube brought up to date, then the picked probes' cubes blended by
+  // their weights (with the global cube making up a sum below 1) into the frame's cube, which
+  // becomes the accumulator's global cube; a probe of full weight stands alone.
+  void BlendEnvironmentProbes(vrx::Renderer* renderer);
+  // The four inward planes of every tile, the same for all eight slices: 4608 records of 16
+  // floats for a vertical field of view (radians) and aspect.
+  static void WriteClusterPlanes(float fov, float aspect, float* out);
+  // Every split may draw 128 casters a frame (while a map or its cells load).
+  void SetFullShadowBudget();
+  // The shadow maps of another shadow quality: settings from defaults, the maps made again and
+  // the cascades configured.
+  void RebuildShadowMaps(int32_t quality);
+  // The volume fog again for a volumetric quality once the pass exists on this renderer; until
+  // then it does nothing.
+  void RecreateVolumeFog(int32_t quality);
+  uint32_t GetPickedProbeCount() const { return pickedCount_; }
+  const LightProbeRecord* GetPickedProbe(uint32_t index) const {
+    return index < pickedCount_ ? pickedProbes_[index] : nullptr;
+  }
+
   // The cascade settings of the current shadow quality: biases, split distances and extensions,
   // the fade range and the last split's bytes; every change marks the split for redrawing.
   void ConfigureCascades();
@@ -233,6 +263,11 @@ class SceneRenderer : public vrx::SceneRenderer {
   vrx::GPUBuffer* GetColliderBuffer() const { return colliderBuffer_; }
   vrx::GPUBuffer* GetClusterLightIndexBuffer() const { return clusterLightIndex_; }
   vrx::GPUBuffer* GetEmptyLightIndexBuffer() const { return emptyLightIndex_; }
+  vrx::GPUBuffer* GetClusterPlaneBuffer() const { return clusterPlanes_; }
+  vrx::GPUBuffer* GetLightProbeBuffer() const { return lightProbes_; }
+  vrx::ConstantBuffer* GetClusterConstants() const { return clusterConstants_; }
+  vrx::Texture* GetBlendedCube() const { return blendedCube_; }
+  Sky* GetSky() const { return sky_; }
   NegaPosiRenderer* GetNegaPosi() const { return negaPosi_; }
   SSAORenderer* GetSSAO() const { return ssao_; }
   OutLineRenderer* GetOutline() const { return outline_; }
@@ -291,6 +326,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The scale of the fog constants the deferred lighting reads.
   float fogConstantScale = 1.0f;
   FieldFrameValues fieldValues;
+  // The environment's sky block, set by the field before Prepare.
+  SkyEnvironment skyEnvironment;
 
  private:
   void CreateResources();
@@ -362,6 +399,13 @@ class SceneRenderer : public vrx::SceneRenderer {
   ToneMapping* toneMap_ = nullptr;
   int32_t ssaoQuality_ = 0;
   int32_t ssrQuality_ = 0;
+  CubemapFilterConstants* cubeBlender_ = nullptr;
+  Sky* sky_ = nullptr;
+  // The field of view and aspect the cluster planes were built for (none at first).
+  float clusterFov_ = 0.0f;
+  float clusterAspect_ = 0.0f;
+  const LightProbeRecord* pickedProbes_[kMaxPickedProbes] = {};
+  uint32_t pickedCount_ = 0;
   uint32_t pointClampSampler_ = 0xFFFFFFFFu;
   uint32_t depthAlwaysState_ = 0xFFFFFFFFu;
 

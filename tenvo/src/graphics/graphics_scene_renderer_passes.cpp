@@ -13,6 +13,7 @@
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_outline.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_sky.h"
 #include "graphics/graphics_tone_mapping.h"
 
 namespace tenvo::graphics {
@@ -62,7 +63,13 @@ void SceneRenderer::BindCommonResourcesWith(vrx::Renderer* renderer, vrx::GPUBuf
   renderer->SetVSResource(sp::kSlotLightProbes, lightProbes_);
   renderer->SetPSResource(sp::kSlotLightIndex, lightIndex);
   renderer->SetVSResource(sp::kSlotLightIndex, lightIndex);
-  // The sky and volume-fog resources join when their passes exist.
+  // Materials apply the sky's atmosphere with its constants and look-up volumes. The volume-fog
+  // resources join when their pass exists.
+  if (sky_ != nullptr) {
+    renderer->SetPSConstantBuffer(sp::kSlotSkyConstants, sky_->GetConstants());
+    renderer->SetPSResource(sp::kSlotSkyFirst, sky_->GetAtmosphereVolume(0));
+    renderer->SetPSResource(sp::kSlotSkyFirst + 1, sky_->GetAtmosphereVolume(1));
+  }
   renderer->SetPSResource(sp::kSlotExposure,
                           toneMap_ != nullptr ? toneMap_->GetExposureTexture() : static_cast<vrx::Texture*>(nullptr));
   renderer->SetPSResource(sp::kSlotLocalShadow,

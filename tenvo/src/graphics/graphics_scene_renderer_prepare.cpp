@@ -14,6 +14,7 @@
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_sky.h"
 
 namespace tenvo::graphics {
 namespace {
@@ -61,9 +62,16 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
   PrepareFrameConstants(renderer);
   if (renderer != nullptr) renderer->SetCSConstantBuffer(0, frameConstants_);
   PrepareScreenPasses(renderer);
+  if (sky_ != nullptr) {
+    sky_->SetEnvironment(skyEnvironment.params, skyEnvironment.enabled, skyEnvironment.starCount,
+                         skyEnvironment.starDistance);
+    sky_->UpdateConstants(renderer, camera);
+  }
   PrepareTurnAreasAndViewConstants(renderer);
   if (negaPosi_ != nullptr) negaPosi_->Update(renderer, frameTime_);
   PrepareColliders(renderer);
+  UpdateLightClusters(renderer);
+  BlendEnvironmentProbes(renderer);
   environmentTexture = accumulator_.globalCubemap;
   RewriteQuad(renderer);
   if (camera != nullptr) {
@@ -109,7 +117,8 @@ void SceneRenderer::PrepareFrameConstants(vrx::Renderer* renderer) {
   in.fogColor = environment.fogColor;
   in.fogIntensity = environment.fogIntensity;
   in.turnAreaValue = accumulator_.turnAreaValue;
-  in.probeCount = static_cast<uint32_t>(accumulator_.lightProbes.GetCount());
+  // The shaders read only the probes the probe buffer holds.
+  in.probeCount = static_cast<uint32_t>(std::min<uint64_t>(accumulator_.lightProbes.GetCount(), kLightProbeCount));
   in.sphericalHarmonics = accumulator_.shCoefficients;
   in.sunDirection = sunDirection_;
   in.screenColor = screenColor_;

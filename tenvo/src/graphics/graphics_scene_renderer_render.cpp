@@ -14,6 +14,7 @@
 #include "graphics/graphics_outline.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_sky.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
@@ -76,6 +77,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     depth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
   }
   vrx::Texture* depthTexture = sp::TextureOf(depth);
+  if (sky_ != nullptr) sky_->UpdateLookups(renderer);
 
   vrx::RenderTarget* mirror = nullptr;
   if (hasMirror_ && depth != nullptr) {
@@ -109,9 +111,13 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   };
   bindGBuffer();
   BindCommonResources(renderer, nullptr, nullptr, nullptr, nullptr);
-  // Without a sky the background is grey.
-  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-  renderer->ClearRenderTarget(current, grey, 0);
+  if (sky_ != nullptr && sky_->IsEnabled() && accumulator_.skyVisible != 0) {
+    sky_->Draw(renderer);
+  } else {
+    // Without a sky the background is grey.
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    renderer->ClearRenderTarget(current, grey, 0);
+  }
 
   BindFrameConstants(renderer, frameConstants_);
   vrx::Texture* reflection = Reflection();

@@ -330,6 +330,8 @@ TEST_F(FrameworkTest, NoFrameStartsBeforeItsPeriod) {
     framework()->frameRateLimit = c.frameRateLimit;
     device()->GetSettings().vsync = c.vsync;
     device()->GetSettings().refresh_rate = c.refreshRate;
+    // The rate the game budgets its frames for is the one the frames are paced at.
+    EXPECT_DOUBLE_EQ(1.0 / framework()->PacedFrameRate(), c.period);
     now += 2.0;
     ASSERT_TRUE(TickAt(now));
     idleWaits().clear();

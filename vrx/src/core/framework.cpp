@@ -166,17 +166,19 @@ void Framework::ParallelUpdateThread() {
   }
 }
 
-double Framework::FramePeriod() {
+uint32_t Framework::PacedFrameRate() const {
   uint32_t target = frameRateLimit;
   RenderDevice* device = RenderDevice::GetInstance();
-  // With vsync the display's rate caps the limit; a display that does not tell its rate (0)
-  // leaves the limit alone.
   if (device != nullptr && device->GetSettings().vsync) {
     const int32_t refreshRate = device->GetSettings().refresh_rate;
     if (refreshRate > 0) target = std::min(target, static_cast<uint32_t>(refreshRate));
   }
+  return target;
+}
+
+double Framework::FramePeriod() {
   // A rate of 0 would never let a frame start.
-  return 1.0 / static_cast<double>(std::max(target, 1u));
+  return 1.0 / static_cast<double>(std::max(PacedFrameRate(), 1u));
 }
 
 void Framework::AdvanceFrameTime(double now, double elapsed, double period) {

@@ -64,6 +64,10 @@ class Framework : public Singleton<Framework> {
   // The pacing an application that sets no limit of its own runs at.
   static constexpr uint32_t kDefaultFrameRateLimit = 60;
   uint32_t frameRateLimit = kDefaultFrameRateLimit;
+  // The rate frames are paced at: the frame-rate limit, capped by the display's refresh rate while
+  // presentation waits for the display (a display that does not tell its rate, 0, leaves the limit
+  // alone).
+  uint32_t PacedFrameRate() const;
   // Frames of the last whole second.
   float fps = 0.0f;
   float deltaTime = 0.0f;        // the clamped frame time times timeScale

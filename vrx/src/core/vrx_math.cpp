@@ -167,5 +167,17 @@ Vector3 RotateByQuaternion(const Quat& rotation, const Vector3& v) {
 
 Vector4 TransformVector4(const Matrix4& matrix, const Vector4& v) { return matrix * v; }
 
+void RotationFromEuler(float x, float y, float z, Vector3 rows[3]) {
+  const float sx = std::sin(x);
+  const float cx = std::cos(x);
+  const float sy = std::sin(y);
+  const float cy = std::cos(y);
+  const float sz = std::sin(z);
+  const float cz = std::cos(z);
+  rows[0] = Vector3(cz * cy, sz * cy, -sy);
+  rows[1] = Vector3(cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx);
+  rows[2] = Vector3(cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx);
+}
+
 }  // namespace math
 }  // namespace vrx

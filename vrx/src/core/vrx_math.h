@@ -85,5 +85,11 @@ vmath::Vector3 RotateByQuaternion(const vmath::Quat& rotation, const vmath::Vect
 // directions with w = 0.
 vmath::Vector4 TransformVector4(const vmath::Matrix4& matrix, const vmath::Vector4& v);
 
+// The three rows of the rotation by the Euler angles (x, y, z), as the sky takes its sun
+// direction (the third row) and UI items their orientation: with s and c the sines and cosines,
+// row 0 (cz cy, sz cy, -sy), row 1 (cz sy sx - sz cx, sz sy sx + cz cx, cy sx), row 2
+// (cz sy cx + sz sx, sz sy cx - cz sx, cy cx).
+void RotationFromEuler(float x, float y, float z, vmath::Vector3 rows[3]);
+
 }  // namespace math
 }  // namespace vrx

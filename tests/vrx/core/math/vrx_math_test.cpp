@@ -193,4 +193,28 @@ TEST(MathHelpers, QuaternionAndMatrixOperations) {
   EXPECT_TRUE(test::Near(vrx::math::TransformVector4(m, Vector4(0, 1, 0, 0)), Vector4(4, 5, 6, 0)));
 }
 
+// The rows the sky takes its sun from: no turn is the identity, and any turn gives orthonormal
+// rows whose third is (cz sy cx + sz sx, sz sy cx - cz sx, cy cx).
+TEST(MathHelpers, RotationFromEulerRows) {
+  Vector3 rows[3];
+  vrx::math::RotationFromEuler(0.0f, 0.0f, 0.0f, rows);
+  EXPECT_TRUE(test::Near(rows[0], Vector3::XAxis()));
+  EXPECT_TRUE(test::Near(rows[1], Vector3::YAxis()));
+  EXPECT_TRUE(test::Near(rows[2], Vector3::ZAxis()));
+  vrx::math::RotationFromEuler(0.0f, kPi / 2, 0.0f, rows);
+  EXPECT_TRUE(test::Near(rows[0], Vector3(0, 0, -1)));
+  EXPECT_TRUE(test::Near(rows[2], Vector3(1, 0, 0)));
+  vrx::math::RotationFromEuler(0.5f, 0.0f, 0.0f, rows);
+  EXPECT_TRUE(test::Near(rows[2], Vector3(0, -std::sin(0.5f), std::cos(0.5f))));
+  const float x = 0.3f, y = -1.1f, z = 2.0f;
+  vrx::math::RotationFromEuler(x, y, z, rows);
+  EXPECT_TRUE(test::Near(rows[2], Vector3(std::cos(z) * std::sin(y) * std::cos(x) + std::sin(z) * std::sin(x),
+                                          std::sin(z) * std::sin(y) * std::cos(x) - std::cos(z) * std::sin(x),
+                                          std::cos(y) * std::cos(x))));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(vmath::Length(rows[i]), 1.0f, 1e-6f) << i;
+    EXPECT_NEAR(vmath::Dot(rows[i], rows[(i + 1) % 3]), 0.0f, 1e-6f) << i;
+  }
+}
+
 }  // namespace

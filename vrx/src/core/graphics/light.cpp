@@ -42,7 +42,7 @@ Light* CloneLight(const T& source) {
 
 }  // namespace
 
-float Light::distanceScale = 1.0f;
+std::atomic<float> Light::distanceScale{1.0f};
 
 void* Light::operator new(std::size_t size) noexcept { return AllocateMemory(size); }
 void Light::operator delete(void* pointer) noexcept { FreeMemory(pointer); }
@@ -57,7 +57,7 @@ bool FadingLight::UpdateFade(float dt, const vmath::Vector3& position, const vma
   if (time < 0.0f) time = fadeTime;
   float target = 0.0f;
   if (active || outSceneClipDisable) {
-    const float reach = distanceScale * farClip;
+    const float reach = distanceScale.load(std::memory_order_relaxed) * farClip;
     target = vmath::LengthSqr(eye - position) <= reach * reach ? 1.0f : 0.0f;
   }
   if (std::fabs(target - fade.target) > kFadeEpsilon) {

@@ -3,6 +3,7 @@
 // spot light fades in and out as the eye crosses its far clip and may flicker.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -50,8 +51,9 @@ class Light {
   virtual bool IsDisabled() const = 0;
   virtual int32_t GetType() const = 0;
 
-  // The game's light-distance scale of every far clip (1 until the graphics options set it).
-  static float distanceScale;
+  // The game's light-distance scale of every far clip (1 until the graphics options set it). The
+  // options set it on the update thread while the render thread's light fades read it.
+  static std::atomic<float> distanceScale;
 
  protected:
   // Clone copies the authored values of its own kind.

@@ -79,6 +79,9 @@ class Manager : public Singleton<Manager> {
   bool SetCamera(uint32_t slot, Camera* camera);
   Camera* GetCamera(uint32_t slot) const { return slot < kCameraSlotCount ? cameras_[slot] : nullptr; }
   void SetSoundCallback(SoundCallback callback, void* context);
+  // Whether the game's field camera is the view on screen; the game's camera writes it every
+  // frame.
+  bool fieldCameraCurrent = false;
 
   // Per frame before drawing: prepares the draw data of the live instances.
   void Update(Renderer* renderer);

@@ -1,0 +1,32 @@
+// What the cameras ask of the field map (which includes the camera module): the loaded map's
+// scene, whose collision keeps cameras out of walls, and its camera field of view. The field
+// map manager installs the link while it exists; without it, or without a loaded map, nothing
+// blocks a camera and no field of view is given.
+#pragma once
+
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx {
+class Scene;
+}
+
+namespace tenvo::camera {
+
+struct FieldLink {
+  // The loaded map's root scene; null when none is loaded.
+  vrx::Scene* (*scene)() = nullptr;
+  // The map's camera field of view in radians; false when no map is loaded.
+  bool (*sceneFov)(float* out) = nullptr;
+};
+
+// The last install wins; null removes the link. `link` is copied.
+void InstallFieldLink(const FieldLink* link);
+// The loaded map's scene, or null.
+vrx::Scene* FieldScene();
+// The loaded map's camera field of view into *out; false (out untouched) without a map.
+bool FieldSceneFov(float* out);
+// Moves a sphere of `radius` from `from` towards `to` through the map's camera colliders and
+// returns where it stops; *hit tells whether anything stopped it. Without a map: `to`, no hit.
+vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit);
+
+}  // namespace tenvo::camera
