@@ -30,6 +30,7 @@
 #include "fade_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_path_actor.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -78,18 +79,20 @@ const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistance
 constexpr int32_t kOpeningMovieKey = 1;
 constexpr uint16_t kOpeningMovieAttribute = 1;
 
-// The field map's actor types: name, hash, category bits, type id.
+// The field map's actor types: name, hash, category bits, type id and, for the classes built so
+// far, the creator.
 struct FieldActorType {
   const char* name;
   uint32_t hash;
   uint32_t category;
   uint32_t typeId;
+  vrx::ActorTypeInfo::Creator creator = nullptr;
 };
 constexpr FieldActorType kFieldActorTypes[] = {
     {"FieldTerrain", 0x337225AB, 0, 32},    {"MapObject", 0xD8C17076, 8, 33},      {"PlantActor", 0x0BDB35DB, 8, 34},
     {"LightProbe", 0x4A4A149C, 2, 35},      {"ParticleFogActor", 0x341D43EE, 8, 36}, {"GodRayActor", 0x1F11AC29, 0, 37},
     {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", 0x21DBBEC8, 2, 39},       {"MonsterArea", 0x8AD81D77, 2, 41},
-    {"NavigationPath", 0x8C783807, 2, 42},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", 0x5499DBCE, 0, 43},
+    {"NavigationPath", 0x8C783807, 2, 42},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
 };
 // The editors' icon of every field-map type (a box, in the editor icon font).
 constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";
@@ -316,7 +319,8 @@ bool Application::CreateManagers() {
     info->typeHash = type.hash;
     info->category = type.category;
     info->typeId = type.typeId;
-    // The creators come with the field map's actor classes; until then the entries have none.
+    // Types whose classes are not built yet have no creator.
+    info->creator = type.creator;
     vrx::Actor::RegisterType(info);
   }
   vrx::JobManager* jobs = vrx::JobManager::GetInstance();
