@@ -20,6 +20,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/store/store_device.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
@@ -452,6 +453,12 @@ bool Application::CreateGpuTimers() {
 void Application::LoadCursors() {
   for (uint32_t i = 0; i < 2; ++i) {
     if (cursors[i] == 0) cursors[i] = plat::window::LoadCursorFromFile(kCursorFiles[i]);
+  }
+  // The UI shows shape 1 over its mouse items and shape 0 elsewhere.
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (vrx::ui::MouseDispatcher* dispatcher = ui != nullptr ? ui->GetMouseDispatcher() : nullptr) {
+    dispatcher->defaultCursorId = 0;
+    dispatcher->hoverCursorId = 1;
   }
   if (cursors[0] == 0) return;
   cursorIndex = 0;

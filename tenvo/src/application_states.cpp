@@ -373,6 +373,7 @@ void Application::StateGame(Application* self, float dt) {
     }
   }
   UpdateSaveData(dt);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateClock(s);
   UpdateGameUi(s);
   self->StepGameEffects(s);
   // The game sound's per-frame step comes with the game-sound subsystem.
