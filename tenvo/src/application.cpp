@@ -76,6 +76,20 @@ float CharaLodDistanceScale() {
 
 const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale};
 
+// The field camera's input: actions through the key bindings and pad options. The application
+// keeps no switch that blocks mouse camera input, so the mouse is never blocked.
+uint8_t CameraActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetActionInput(action, 0) : 0;
+}
+
+uint8_t CameraExtActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
+}
+
+const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraExtActionInput, nullptr};
+
 // The opening movie plays from the English folder's copy.
 constexpr int32_t kOpeningMovieKey = 1;
 constexpr uint16_t kOpeningMovieAttribute = 1;
@@ -207,6 +221,7 @@ Application::Application() {
 
 Application::~Application() {
   chara::InstallGameLink(nullptr);
+  fieldmap::InstallCameraInputLink(nullptr);
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -378,6 +393,7 @@ bool Application::CreateManagers() {
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);
+  fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
   if (vrx::Framework* framework = vrx::Framework::GetInstance()) {

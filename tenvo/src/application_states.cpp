@@ -190,6 +190,7 @@ bool Application::InitializeField() {
   param.shadowQuality = renderQuality[0].shadowQuality;
   param.ssaoQuality = renderQuality[0].ssaoQuality;
   param.ssrQuality = renderQuality[0].ssrQuality;
+  field->sceneRenderer.renderQuality = &renderQuality[0];
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");
   return true;
