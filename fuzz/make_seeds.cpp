@@ -1,9 +1,9 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
-// shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, model texts and
-// table descriptions; the safe formatter's and the text item's texts are written here), and from the
-// sample content's tables:
+// shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, field
+// chara records, model texts and table descriptions; the safe formatter's and the text item's texts
+// are written here), and from the sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -31,6 +31,7 @@
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_collision.h"
 #include "tools/model_writer/model_writer_file.h"
+#include "tools/field_save_writer/field_save_writer.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/path_curve_writer/path_curve_writer.h"
@@ -373,6 +374,21 @@ void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The save image's field chara records from chara_records.txt: the block as described and once per
+// damage of the writer.
+void AddCharaRecordSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "fieldmap_save_records_fuzz");
+  std::vector<tools::field_save::CharaRecord> records;
+  std::string error;
+  if (!tools::field_save::ParseCharaRecords(ReadText(sources / "chara_records.txt"), &records, &error)) {
+    Fail("chara_records.txt: " + error);
+  }
+  for (const tools::field_save::Damage damage : tools::field_save::AllDamages()) {
+    seeds.Add(std::string("records_") + tools::field_save::DamageName(damage) + ".bin",
+              tools::field_save::WriteCharaRecords(records, damage));
+  }
+}
+
 // Path-curve blocks from path_curves.txt: <div> [loop] [damage=<name>] <x,y,z>...
 void AddPathCurveSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "hermite_block_fuzz");
@@ -598,6 +614,7 @@ int main(int argc, char** argv) {
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
+  AddCharaRecordSeeds(sources, output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

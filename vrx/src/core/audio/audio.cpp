@@ -92,6 +92,13 @@ void Audio::StopSe(const SeSelector& selector, uint32_t maxCount, float fade) {
   QueueSeCommand(kCommandStopSe, &block, sizeof(block));
 }
 
+void Audio::StopGroup(uint32_t group, float fade) {
+  SeSelector selector;
+  selector.tags[0] = group;
+  selector.tagCount = 1;
+  StopSe(selector, 0, fade);
+}
+
 void Audio::SetSeVolume(const SeSelector& selector, float volumeDb, float fade) {
   if (!std::isfinite(volumeDb) || !std::isfinite(fade) || !IsCarried(selector, "SetSeVolume")) return;
   const SeVolumeBlock block{selector, volumeDb, fade, 0};

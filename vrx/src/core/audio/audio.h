@@ -258,6 +258,8 @@ class Audio : public Singleton<Audio> {
   // Sound-effect commands for the matching sounds; nothing without an engine, for a value that is
   // not finite, or (with a message) for a selector with a name.
   void StopSe(const SeSelector& selector, uint32_t maxCount, float fade);
+  // Stops every sound of an audio group (the sounds tagged with the group id) over `fade` seconds.
+  void StopGroup(uint32_t group, float fade);
   void SetSeVolume(const SeSelector& selector, float volumeDb, float fade);
   // Pause and resume the matching sound effects over `fade` seconds; nothing without an engine,
   // for a fade that is not finite or a selector with more than four tags.
