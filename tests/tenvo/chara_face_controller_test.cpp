@@ -49,23 +49,7 @@ class FaceControllerTest : public chara_test::CharaFixture {
                      {"EyeScaleData", 8, {Row().U16(0, kAny).U8(2, 1).F32(4, 1.25f)}, {}},
                      {"MouthPatternMap", 2, mouths, {}},
                  });
-    actor_.chrId = kChara;
-    actor_.modelInstance = new vrx::ModelInstance(nullptr, 0);
-    vrx::ModelAnimation* animation = actor_.modelInstance->GetAnimation();
-    pose_.startTime = 0.0f;
-    pose_.endTime = 1.0f;
-    auto add = [&](const std::string& prefix, int first, int last) {
-      for (int n = first; n <= last; ++n) {
-        ASSERT_GE(animation->AddClip((prefix + "_" + std::to_string(n)).c_str(), &pose_, actor_.modelInstance, -1, -1),
-                  0);
-      }
-    };
-    add("EyeBall", 10, 19);
-    add("EyeLideL", 30, 42);
-    add("EyeLideR", 70, 82);
-    add("EyeBrowL", 110, 118);
-    add("Mouse", 0, 7);
-    add("EyeBrowR", 130, 133);  // the rest of the right eyebrow is missing
+    GiveFaceClips(actor_);
     face_ = std::make_unique<FaceController>(&actor_, nullptr);
     audio_.SetImpl(engine_);
     vrx::audio::Audio::SetInstance(&audio_);
@@ -74,6 +58,28 @@ class FaceControllerTest : public chara_test::CharaFixture {
     vrx::audio::Audio::SetInstance(nullptr);
     face_.reset();
     CharaFixture::TearDown();
+  }
+
+  // A model with the eyeball, eyelid, left eyebrow and mouth pose clips, and four of the right
+  // eyebrow's.
+  void GiveFaceClips(tenvo::chara::Actor& actor) {
+    actor.chrId = kChara;
+    actor.modelInstance = new vrx::ModelInstance(nullptr, 0);
+    vrx::ModelAnimation* animation = actor.modelInstance->GetAnimation();
+    pose_.startTime = 0.0f;
+    pose_.endTime = 1.0f;
+    auto add = [&](const std::string& prefix, int first, int last) {
+      for (int n = first; n <= last; ++n) {
+        ASSERT_GE(animation->AddClip((prefix + "_" + std::to_string(n)).c_str(), &pose_, actor.modelInstance, -1, -1),
+                  0);
+      }
+    };
+    add("EyeBall", 10, 19);
+    add("EyeLideL", 30, 42);
+    add("EyeLideR", 70, 82);
+    add("EyeBrowL", 110, 118);
+    add("Mouse", 0, 7);
+    add("EyeBrowR", 130, 133);
   }
 
   FaceController::PartController& Part(int32_t type) { return *face_->parts[type]; }
@@ -281,6 +287,35 @@ TEST_F(FaceControllerTest, CheekTakesSixTexturesAndHighlightsShowOrHide) {
   face_->OnFaceCode('P', "0", false);
   StepOnce(kFaceHighlight);
   EXPECT_EQ(face_->highlightVisibility, 1.0f);
+}
+
+TEST_F(FaceControllerTest, ASubCharaCopiesTheFace) {
+  using tenvo::chara::kFaceEyeBall;
+  using tenvo::chara::kFaceMouth;
+  tenvo::chara::Actor subActor;
+  GiveFaceClips(subActor);
+  FaceController sub(&subActor, nullptr);
+  face_->OnFaceCode('M', "3+4,", false);
+  StepOnce(kFaceMouth);
+  face_->OnFaceCode('H', "2", false);
+  StepOnce(tenvo::chara::kFaceCheek);
+  face_->OnFaceCode('B', "", true);  // the owner's eyes follow its look
+  face_->eyeScaleTween.Start(1.5f, 0.1f, 0);
+  face_->eyeScaleTween.Update(0.05f);
+
+  sub.CopyFrom(*face_);
+  const vrx::ModelAnimation* animation = subActor.modelInstance->GetAnimation();
+  const FaceController::PartController& mouth = *sub.parts[kFaceMouth];
+  EXPECT_TRUE(animation->GetClip(mouth.clips[3])->isPlaying);
+  EXPECT_FLOAT_EQ(animation->GetClip(mouth.clips[3])->weight.current, 0.6f);
+  EXPECT_FLOAT_EQ(animation->GetClip(mouth.clips[4])->weight.current, 0.4f);
+  EXPECT_FALSE(animation->GetClip(mouth.clips[5])->isPlaying);
+  const FaceController::PartController& eyes = *sub.parts[kFaceEyeBall];
+  EXPECT_FLOAT_EQ(animation->GetClip(eyes.clips[0])->weight.target, 1.0f);
+  EXPECT_FLOAT_EQ(sub.eyeScaleTween.current, 1.25f);
+  EXPECT_FLOAT_EQ(sub.eyeScaleTween.target, 1.25f);
+  EXPECT_EQ(sub.cheek, 2);
+  EXPECT_EQ(subActor.partSetDirty & 0x10u, 0x10u);
 }
 
 }  // namespace

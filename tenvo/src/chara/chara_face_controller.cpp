@@ -158,6 +158,26 @@ void FaceController::ApplyEyeLook(float x, float y) {
   }
 }
 
+void FaceController::CopyFrom(const FaceController& other) {
+  for (int32_t type = 0; type < kFacePartCount; ++type) {
+    PartController* part = parts[type];
+    if (type == kFaceEyeBall && other.parts[type]->autoMode) {
+      const int32_t count = static_cast<int32_t>(part->clipCount);
+      for (int32_t pose = 0; pose < count; ++pose) part->SetClipWeight(pose, pose == 0 ? 1.0f : 0.0f, 0.1f);
+      continue;
+    }
+    part->CopyClipStates(*other.parts[type]);
+  }
+  eyeScaleTween.Set(other.eyeScaleTween.current);
+  highlightVisibility = other.highlightVisibility;
+  eyeMode = other.eyeMode;
+  highlightMode = other.highlightMode;
+  if (other.cheek >= 0 && other.cheek < kCheekCount && other.cheek != cheek) {
+    if (owner != nullptr) owner->partSetDirty |= kPartSetCheek;
+    cheek = other.cheek;
+  }
+}
+
 void FaceController::SetEyeScale(uint8_t preset, int32_t weightMode) {
   const datatable::FaceAnimeTable* table = FaceTable();
   const datatable::EyeScaleData* row = table != nullptr ? table->FindEyeScale(CharaId(owner), preset) : nullptr;
@@ -375,6 +395,22 @@ int32_t FaceController::PartController::GetPoseCount() const {
       return table != nullptr ? static_cast<int32_t>(table->GetEyeModifyAttachCount() / 2) : 0;
     default:
       return static_cast<int32_t>(clipCount);
+  }
+}
+
+void FaceController::PartController::CopyClipStates(const PartController& other) {
+  vrx::ModelAnimation* animation = Animation();
+  const vrx::ModelAnimation* otherAnimation = other.Animation();
+  if (animation == nullptr) return;
+  for (uint32_t i = 0; i < clipCount; ++i) {
+    vrx::ModelAnimation::Clip* clip = animation->GetClip(clips[i]);
+    if (clip == nullptr) continue;
+    const vrx::ModelAnimation::Clip* source =
+        otherAnimation != nullptr && i < other.clipCount ? otherAnimation->GetClip(other.clips[i]) : nullptr;
+    if (source != nullptr && source->isPlaying && !clip->isPlaying) StartClip(clips[i], 0.0f);
+    clip->time = source != nullptr ? source->time : 0.0f;
+    clip->weight.Set(source != nullptr ? source->weight.current : 0.0f);
+    if (clip->weight.current > 0.0f) clip->stopping = false;
   }
 }
 

@@ -78,6 +78,8 @@ class FaceController {
     // One pose clip's weight, unless the weights are frozen.
     void SetClipWeight(int32_t pose, float weight, float blendTime);
     int32_t GetPoseCount() const;
+    // This part's clips take the time and weight of the other part's clips of the same poses.
+    void CopyClipStates(const PartController& other);
 
     void ClearCommand() { command = ""; }
     bool IsIdle() const { return command.IsEmpty() || player.ended; }
@@ -119,6 +121,9 @@ class FaceController {
   // The eyeball poses for a look direction (x, y) in the head's axes: pose 0 straight ahead, the
   // eight 45-degree sectors shared by the two poses around the direction, scaled by its length.
   void ApplyEyeLook(float x, float y);
+  // A sub chara's face becomes its owner's: the poses of every part (the eyeballs of a chara that
+  // follows a look straight ahead), the eye scale, highlights and cheek.
+  void CopyFrom(const FaceController& other);
 
   Actor* owner;
   vrx::Model* faceModel;
