@@ -15,9 +15,11 @@
 #include "chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/audio/audio.h"
+#include "core/graphics/dag_node.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
 #include "core/ui/ui_text.h"
+#include "core/vrx_random.h"
 #include "datatable/datatable_manager.h"
 #include "support/audio_test_engine.h"
 
@@ -316,6 +318,54 @@ TEST_F(FaceControllerTest, ASubCharaCopiesTheFace) {
   EXPECT_FLOAT_EQ(sub.eyeScaleTween.target, 1.25f);
   EXPECT_EQ(sub.cheek, 2);
   EXPECT_EQ(subActor.partSetDirty & 0x10u, 0x10u);
+}
+
+// The shared hash draw of counter value n.
+double Draw(uint32_t n) {
+  const double hashed = std::fabs(std::sin(static_cast<double>(n % 10000) * 0.1 * 12.9898)) * 43758.547;
+  return hashed - std::floor(hashed);
+}
+
+TEST_F(FaceControllerTest, EyesScaleAndJitterAroundTheirParent) {
+  vrx::DAGNode head;
+  vrx::DAGNode eye;
+  vrx::DAGNode highlight;
+  head.AddChild(&eye);
+  head.AddChild(&highlight);
+  head.transform.worldMatrix.col[3] = vmath::Vector4(1.0f, 2.0f, 3.0f, 1.0f);
+  face_->eyeNodes[0] = &eye;
+  face_->eyeNodeCount = 1;
+  face_->highlightNodes[0] = &highlight;
+  face_->highlightNodeCount = 1;
+  face_->eyeScaleTween.Set(1.5f);
+
+  // Still eyes take the scale at their parent's origin.
+  face_->UpdateEyes(0.1f);
+  EXPECT_FLOAT_EQ(eye.transform.scale.x, 1.5f);
+  EXPECT_FLOAT_EQ(eye.transform.worldMatrix.col[3].x, 1.0f);
+  EXPECT_FLOAT_EQ(highlight.transform.scale.y, 1.5f);
+
+  // A jitter move: duration, then y and x offsets, from three draws.
+  face_->jitterAmplitude = vrx::Vector2(0.1f, 0.2f);
+  face_->jitterInterval = vrx::Vector2(0.5f, 1.0f);
+  vrx::SetHashRandomCounter(40);
+  face_->UpdateEyes(2.0f);  // past the longest move
+  EXPECT_EQ(vrx::GetHashRandomCounter(), 43u);
+  EXPECT_NEAR(face_->jitterTween.duration, Draw(41) * 0.5 + 0.5, 1e-5);
+  const double y = Draw(42) * 0.4 - 0.2;
+  const double x = Draw(43) * 0.2 - 0.1;
+  EXPECT_NEAR(eye.transform.worldMatrix.col[3].x, 1.0 + x, 1e-5);
+  EXPECT_NEAR(eye.transform.worldMatrix.col[3].y, 2.0 + y, 1e-5);
+  EXPECT_NEAR(eye.transform.worldMatrix.col[3].z, 3.0, 1e-5);
+
+  // Hidden highlights scale to nothing; other eye modes leave the eyes alone.
+  face_->highlightVisibility = 0.0f;
+  face_->eyeMode = 0;
+  face_->eyeScaleTween.Set(2.0f);
+  face_->UpdateEyes(0.1f);
+  EXPECT_FLOAT_EQ(highlight.transform.scale.x, 0.0f);
+  EXPECT_FLOAT_EQ(eye.transform.scale.x, 1.5f);
+  EXPECT_EQ(vrx::GetHashRandomCounter(), 43u);
 }
 
 }  // namespace

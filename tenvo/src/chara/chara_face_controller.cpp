@@ -9,7 +9,9 @@
 #include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/dag_node.h"
 #include "core/resource_cache.h"
+#include "core/vrx_random.h"
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
 
@@ -55,6 +57,14 @@ FaceController::FaceController(Actor* owner_, vrx::Model* faceModel_) : owner(ow
   onFaceCode = [this](int letter, const char* text, bool automatic) { OnFaceCode(letter, text, automatic); };
   eyeScaleTween.Set(1.0f);
   for (int32_t type = 0; type < kFacePartCount; ++type) parts[type] = new PartController(this, faceModel, type);
+  vrx::DAGNode* root = owner != nullptr && owner->modelInstance != nullptr ? owner->modelInstance->GetRoot() : nullptr;
+  if (root == nullptr) return;
+  for (const char* name : {"Left_eye", "Right_eye"}) {
+    if (vrx::DAGNode* node = root->Find(name)) eyeNodes[eyeNodeCount++] = node;
+  }
+  for (const char* name : {"L_highlight", "R_highlight"}) {
+    if (vrx::DAGNode* node = root->Find(name)) highlightNodes[highlightNodeCount++] = node;
+  }
 }
 
 FaceController::~FaceController() {
@@ -134,8 +144,7 @@ void FaceController::ApplyEyeLook(float x, float y) {
   int32_t above = -1;
   float c = 0.0f;
   if (d > 0.0f) {
-    constexpr float kPi = 3.14159265358979f;
-    c = (std::atan2(-x, -y) + kPi) / (2.0f * kPi) * 8.0f + 1.0f;
+    c = (std::atan2(-x, -y) + vrx::kPi) / (2.0f * vrx::kPi) * 8.0f + 1.0f;
     below = static_cast<int32_t>(std::floor(c));
     above = static_cast<int32_t>(std::ceil(c));
   }
@@ -172,9 +181,50 @@ void FaceController::CopyFrom(const FaceController& other) {
   highlightVisibility = other.highlightVisibility;
   eyeMode = other.eyeMode;
   highlightMode = other.highlightMode;
+  UpdateEyes(0.0f);
   if (other.cheek >= 0 && other.cheek < kCheekCount && other.cheek != cheek) {
     if (owner != nullptr) owner->partSetDirty |= kPartSetCheek;
     cheek = other.cheek;
+  }
+}
+
+void FaceController::UpdateEyes(float dt) {
+  if (eyeMode == 1 || eyeMode == 2) {
+    eyeScaleTween.Update(dt);
+    const bool jittering = jitterAmplitude.x != 0.0f || jitterAmplitude.y != 0.0f;
+    if (jittering) {
+      if (jitterTween.IsFinished()) {
+        const float r1 = vrx::HashRandom();
+        const float r2 = vrx::HashRandom();
+        const float r3 = vrx::HashRandom();
+        const float duration = r1 * (jitterInterval.y - jitterInterval.x) + jitterInterval.x;
+        const vrx::Vector2 offset(r3 * 2.0f * jitterAmplitude.x - jitterAmplitude.x,
+                                  r2 * 2.0f * jitterAmplitude.y - jitterAmplitude.y);
+        // A move of no time jumps (the tween reaches its target at once).
+        jitterTween.Start(offset, duration, vrx::kEasingQuadraticOut);
+      }
+      jitterTween.Update(dt);
+    }
+    for (uint32_t i = 0; i < eyeNodeCount; ++i) {
+      vrx::DAGNode* node = eyeNodes[i];
+      node->transform.scale = vmath::Vector3(eyeScaleTween.current);
+      const vrx::DAGNode* parent = node->GetParent();
+      vmath::Matrix4 base = parent != nullptr ? parent->transform.worldMatrix : vmath::Matrix4::Identity();
+      if (jittering) {
+        const vrx::Vector2 shift = jitterTween.current;
+        const vmath::Vector3 moved = base.col[3].GetXYZ() + base.col[0].GetXYZ() * shift.x + base.col[1].GetXYZ() * shift.y;
+        base.col[3] = vmath::Vector4(moved, base.col[3].w);
+      }
+      node->transform.UpdateWorldMatrix(&base, true);
+    }
+  }
+  if (highlightMode == 2) {
+    for (uint32_t i = 0; i < highlightNodeCount; ++i) {
+      vrx::DAGNode* node = highlightNodes[i];
+      node->transform.scale = vmath::Vector3(highlightVisibility * eyeScaleTween.current);
+      const vrx::DAGNode* parent = node->GetParent();
+      node->transform.UpdateWorldMatrix(parent != nullptr ? &parent->transform.worldMatrix : nullptr, true);
+    }
   }
 }
 

@@ -8,10 +8,12 @@
 #include <functional>
 
 #include "chara/chara_face_player.h"
+#include "core/vrx_math.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 
 namespace vrx {
+class DAGNode;
 class Model;
 class ModelAnimation;
 }  // namespace vrx
@@ -124,6 +126,9 @@ class FaceController {
   // A sub chara's face becomes its owner's: the poses of every part (the eyeballs of a chara that
   // follows a look straight ahead), the eye scale, highlights and cheek.
   void CopyFrom(const FaceController& other);
+  // The eye nodes take the eye scale and the random jitter around their parent's origin; the
+  // highlights the scale times their visibility.
+  void UpdateEyes(float dt);
 
   Actor* owner;
   vrx::Model* faceModel;
@@ -134,7 +139,14 @@ class FaceController {
   float highlightVisibility = 1.0f;
   int32_t eyeMode = 2;
   int32_t highlightMode = 2;
+  vrx::DAGNode* eyeNodes[2] = {};  // "Left_eye", "Right_eye": those found
+  uint32_t eyeNodeCount = 0;
+  vrx::DAGNode* highlightNodes[2] = {};  // "L_highlight", "R_highlight"
+  uint32_t highlightNodeCount = 0;
   float eyeBlendTime = 0.1f;
+  vrx::Vector2 jitterAmplitude;  // largest eye offset in x and y; 0 none
+  vrx::Vector2 jitterInterval;   // shortest and longest time of one jitter move
+  vrx::Tween<vrx::Vector2> jitterTween;
   bool lipSync = false;
   bool lipSyncStart = false;
 
