@@ -658,6 +658,11 @@ class Actor : public vrx::Actor {
   // function the script lacks.
   bool RunAniScriptFunction(const char* name, bool logMissing);
   void CreateSubChara(const char* asset);
+  // The face controller over the face model of the chara's rows (or of `source`'s face), at its
+  // default expression; none without a face model.
+  void CreateFaceController(const Actor* source);
+  // The face runs the ani script's "DefaultFace" when it returns to its default expression.
+  friend class FaceController;
   // UnloadChara's and the destructor's parts.
   void ReleaseModelSide();
   void ReleaseClipFiles();
