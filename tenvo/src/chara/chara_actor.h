@@ -477,8 +477,7 @@ class Actor : public vrx::Actor {
   // row of the chr id, else "".
   const char* GetDisplayName() const;
   // Plays a voice of the voice table as the character's own (through the sound manager, tagged
-  // with its chr id) and keeps the handle as its voice; the handle or -1. The lip flap comes with
-  // the face controller.
+  // with its chr id) and keeps the handle as its voice, its face moving the lips; the handle or -1.
   int32_t PlayVoice(int32_t voiceId);
 
   // ---- Identity and table rows ----
