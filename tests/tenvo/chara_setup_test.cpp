@@ -368,8 +368,8 @@ TEST_F(CharaSetupTest, DestroyingALoadedCharaGivesBackEveryResource) {
 }
 
 // The face model comes from the name row, else from the status row; the face starts at its default
-// expression, which runs the ani script's "DefaultFace" (again at each reset), and the popup-face
-// double gets a face of the same model. Unloading gives every face model back.
+// expression, which runs the ani script's "DefaultFace" (again at each reset and after an event),
+// and the popup-face double gets a face of the same model. Unloading gives every face model back.
 TEST_F(CharaSetupTest, TheNameRowElseTheStatusRowNamesTheFaceModel) {
   WriteClipFile("face_name");
   WriteClipFile("face_status");
@@ -406,6 +406,8 @@ TEST_F(CharaSetupTest, TheNameRowElseTheStatusRowNamesTheFaceModel) {
   EXPECT_EQ(References("face_status", vrx::kResourceTypeModel), 0);
   withFace->Reset(0x2);
   EXPECT_EQ(Global(withFace->aniScript, 0), 2);
+  withFace->ApplyKindDefaults(1, false);
+  EXPECT_EQ(Global(withFace->aniScript, 0), 3);
 
   auto fromStatus = Make(6, tenvo::chara::kCharaKindPlayer);
   ASSERT_NE(fromStatus->faceController, nullptr);
