@@ -24,16 +24,6 @@ using MutexLock = plat::ScopedLock<plat::Mutex>;
 std::atomic<uint32_t> g_nextStripe{0};
 constinit thread_local uint32_t t_stripe = VirtualMemorySubAllocator::kNoStripe;
 
-// A total changed by several stripes at once.
-template <typename Total, typename Amount>
-void AddSigned(Total& total, Amount amount, int sign) {
-  if (sign > 0) {
-    total.fetch_add(amount, std::memory_order_relaxed);
-  } else {
-    total.fetch_sub(amount, std::memory_order_relaxed);
-  }
-}
-
 }  // namespace
 
 uint64_t VirtualMemorySubAllocator::GetBlockOverhead() {
@@ -59,11 +49,13 @@ void VirtualMemorySubAllocator::Reset() {
   emptyLimit_ = 0;
   committedCount_.store(0, std::memory_order_relaxed);
   emptyCount_.store(0, std::memory_order_relaxed);
-  for (Stripe& stripe : stripes_) stripe.index.Reset(kSizeClassMinimum);
-  usedBytes_.store(0, std::memory_order_relaxed);
-  freeBytes_.store(0, std::memory_order_relaxed);
-  usedRanges_.store(0, std::memory_order_relaxed);
-  freeRanges_.store(0, std::memory_order_relaxed);
+  for (Stripe& stripe : stripes_) {
+    stripe.index.Reset(kSizeClassMinimum);
+    stripe.usedBytes.store(0, std::memory_order_relaxed);
+    stripe.freeBytes.store(0, std::memory_order_relaxed);
+    stripe.usedRanges.store(0, std::memory_order_relaxed);
+    stripe.freeRanges.store(0, std::memory_order_relaxed);
+  }
 }
 
 bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
@@ -114,14 +106,42 @@ uint64_t VirtualMemorySubAllocator::BlockIndexOf(uint64_t address) const {
   return offset / blockSize_;
 }
 
-void VirtualMemorySubAllocator::AddBlockTotals(const SubAllocatorBlock& block, int sign) {
+void VirtualMemorySubAllocator::AddBlockTotals(const SubAllocatorBlock& block, uint32_t stripe,
+                                               int sign) {
   const InclusiveMemoryAllocator& allocator = *block.allocator;
   const uint64_t used = GetBlockOverhead() + allocator.GetUsedBytes();
   const uint64_t free = ClampedSub(allocator.GetCapacity(), allocator.GetUsedBytes());
-  AddSigned(usedBytes_, used, sign);
-  AddSigned(freeBytes_, free, sign);
-  AddSigned(usedRanges_, static_cast<int64_t>(allocator.GetUsedRangeCount()), sign);
-  AddSigned(freeRanges_, static_cast<int64_t>(allocator.GetFreeRangeCount()), sign);
+  const int64_t usedRanges = allocator.GetUsedRangeCount();
+  const int64_t freeRanges = allocator.GetFreeRangeCount();
+  // Only the stripe's lock holder writes them: a load and a store each, no locked instruction.
+  const auto add = [sign](auto& total, auto amount) {
+    const auto value = total.load(std::memory_order_relaxed);
+    total.store(sign > 0 ? value + amount : value - amount, std::memory_order_relaxed);
+  };
+  Stripe& owner = stripes_[stripe];
+  add(owner.usedBytes, used);
+  add(owner.freeBytes, free);
+  add(owner.usedRanges, usedRanges);
+  add(owner.freeRanges, freeRanges);
+}
+
+template <typename Total>
+Total VirtualMemorySubAllocator::SumStripes(std::atomic<Total> Stripe::*total) const {
+  Total sum = 0;
+  for (const Stripe& stripe : stripes_) sum += (stripe.*total).load(std::memory_order_relaxed);
+  return sum;
+}
+
+uint64_t VirtualMemorySubAllocator::GetUsedBytes() const { return SumStripes(&Stripe::usedBytes); }
+
+uint64_t VirtualMemorySubAllocator::GetFreeBytes() const { return SumStripes(&Stripe::freeBytes); }
+
+int64_t VirtualMemorySubAllocator::GetUsedRangeCount() const {
+  return SumStripes(&Stripe::usedRanges);
+}
+
+int64_t VirtualMemorySubAllocator::GetFreeRangeCount() const {
+  return SumStripes(&Stripe::freeRanges);
 }
 
 void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
@@ -169,12 +189,12 @@ void* VirtualMemorySubAllocator::MallocInStripe(uint32_t stripe, uint64_t need, 
     block = &blocks_[created];
   }
   const bool wasEmpty = block->allocator->GetUsedRangeCount() == 0;
-  AddBlockTotals(*block, -1);
+  AddBlockTotals(*block, stripe, -1);
   owner.index.Remove(block);
   void* pointer = block->allocator->Malloc(size, alignment);
   block->size = block->allocator->GetLargestFit();
   owner.index.Insert(block);
-  AddBlockTotals(*block, +1);
+  AddBlockTotals(*block, stripe, +1);
   if (wasEmpty && pointer != nullptr) emptyCount_.fetch_sub(1, std::memory_order_relaxed);
   return pointer;
 }
@@ -198,12 +218,12 @@ bool VirtualMemorySubAllocator::Free(void* pointer) {
     LogRefusedFree(pointer, "vrx::VirtualMemorySubAllocator::Free");
     return true;
   }
-  AddBlockTotals(*block, -1);
+  AddBlockTotals(*block, stripe, -1);
   owner.index.Remove(block);
   const bool freed = block->allocator->Free(pointer);
   block->size = block->allocator->GetLargestFit();
   owner.index.Insert(block);
-  AddBlockTotals(*block, +1);
+  AddBlockTotals(*block, stripe, +1);
   if (!freed || block->allocator->GetUsedRangeCount() != 0) return true;
   // Empty now. A few empty blocks stay committed, the lowest ones; past that the stripe's
   // highest empty block goes.
@@ -255,7 +275,7 @@ int32_t VirtualMemorySubAllocator::CreateBlockLocked(uint32_t stripe) {
   block->allocator = allocator;
   block->size = allocator->GetLargestFit();
   stripes_[stripe].index.Insert(block);
-  AddBlockTotals(*block, +1);
+  AddBlockTotals(*block, stripe, +1);
   committedCount_.fetch_add(1, std::memory_order_relaxed);
   emptyCount_.fetch_add(1, std::memory_order_relaxed);
   block->stripe.store(stripe, std::memory_order_release);
@@ -277,7 +297,7 @@ void VirtualMemorySubAllocator::ReleaseBlockLocked(SubAllocatorBlock* block) {
   if (block->allocator->GetUsedRangeCount() == 0) {
     emptyCount_.fetch_sub(1, std::memory_order_relaxed);
   }
-  AddBlockTotals(*block, -1);
+  AddBlockTotals(*block, stripe, -1);
   stripes_[stripe].index.Remove(block);
   // The leak report, and the block's memory unpoisoned before it goes.
   block->allocator->Finalize();

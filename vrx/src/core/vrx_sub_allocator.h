@@ -80,20 +80,26 @@ class VirtualMemorySubAllocator {
   uint32_t GetEmptyBlockCount() const { return emptyCount_.load(std::memory_order_relaxed); }
   uint32_t GetEmptyBlockLimit() const { return emptyLimit_; }
   // Bytes in use, the allocator objects at the block starts included.
-  uint64_t GetUsedBytes() const { return usedBytes_.load(std::memory_order_relaxed); }
+  uint64_t GetUsedBytes() const;
   // Free bytes inside the committed blocks.
-  uint64_t GetFreeBytes() const { return freeBytes_.load(std::memory_order_relaxed); }
-  int64_t GetUsedRangeCount() const { return usedRanges_.load(std::memory_order_relaxed); }
-  int64_t GetFreeRangeCount() const { return freeRanges_.load(std::memory_order_relaxed); }
+  uint64_t GetFreeBytes() const;
+  int64_t GetUsedRangeCount() const;
+  int64_t GetFreeRangeCount() const;
   // The largest request the block with the most room serves, in user bytes; a fresh block's
   // when no block is committed.
   uint64_t GetLargestAllocatableSize() const;
 
  private:
-  struct Stripe {
+  // On cache lines of its own, so that threads of different stripes share no written line.
+  struct alignas(64) Stripe {
     mutable plat::Mutex mutex;
     // The stripe's committed blocks.
     FastMemoryAccessList index;
+    // The totals of its blocks, written under its lock; the statistics sum them without it.
+    std::atomic<uint64_t> usedBytes{0};
+    std::atomic<uint64_t> freeBytes{0};
+    std::atomic<int64_t> usedRanges{0};
+    std::atomic<int64_t> freeRanges{0};
   };
 
   static uint32_t CallerStripe();
@@ -102,7 +108,9 @@ class VirtualMemorySubAllocator {
   // Under the stripe's lock.
   int32_t CreateBlockLocked(uint32_t stripe);
   void ReleaseBlockLocked(SubAllocatorBlock* block);
-  void AddBlockTotals(const SubAllocatorBlock& block, int sign);
+  void AddBlockTotals(const SubAllocatorBlock& block, uint32_t stripe, int sign);
+  template <typename Total>
+  Total SumStripes(std::atomic<Total> Stripe::*total) const;
   uint64_t BlockIndexOf(uint64_t address) const;
   void Reset();
 
@@ -122,11 +130,6 @@ class VirtualMemorySubAllocator {
   std::atomic<uint32_t> committedCount_{0};
   std::atomic<uint32_t> emptyCount_{0};
   uint32_t emptyLimit_ = 0;
-  // Totals of all stripes; the allocator's statistics read them without a lock.
-  std::atomic<uint64_t> usedBytes_{0};
-  std::atomic<uint64_t> freeBytes_{0};
-  std::atomic<int64_t> usedRanges_{0};
-  std::atomic<int64_t> freeRanges_{0};
   mutable plat::Mutex commitMutex_;
   Stripe stripes_[kStripeCount];
   bool ready_ = false;
