@@ -20,6 +20,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/store/store_device.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
@@ -74,6 +75,20 @@ float CharaLodDistanceScale() {
 }
 
 const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale};
+
+// The field camera's input: actions through the key bindings and pad options. The application
+// keeps no switch that blocks mouse camera input, so the mouse is never blocked.
+uint8_t CameraActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetActionInput(action, 0) : 0;
+}
+
+uint8_t CameraExtActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
+}
+
+const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraExtActionInput, nullptr};
 
 // The opening movie plays from the English folder's copy.
 constexpr int32_t kOpeningMovieKey = 1;
@@ -206,6 +221,7 @@ Application::Application() {
 
 Application::~Application() {
   chara::InstallGameLink(nullptr);
+  fieldmap::InstallCameraInputLink(nullptr);
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -377,6 +393,7 @@ bool Application::CreateManagers() {
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);
+  fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
   if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
@@ -452,6 +469,12 @@ bool Application::CreateGpuTimers() {
 void Application::LoadCursors() {
   for (uint32_t i = 0; i < 2; ++i) {
     if (cursors[i] == 0) cursors[i] = plat::window::LoadCursorFromFile(kCursorFiles[i]);
+  }
+  // The UI shows shape 1 over its mouse items and shape 0 elsewhere.
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (vrx::ui::MouseDispatcher* dispatcher = ui != nullptr ? ui->GetMouseDispatcher() : nullptr) {
+    dispatcher->defaultCursorId = 0;
+    dispatcher->hoverCursorId = 1;
   }
   if (cursors[0] == 0) return;
   cursorIndex = 0;

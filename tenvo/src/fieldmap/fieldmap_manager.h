@@ -76,6 +76,8 @@ namespace tenvo::fieldmap {
 struct FadeParameter {
   float value = 0.0f;
   bool changed = false;
+  // Set when a fade starts: the scene renderer's cross-fade captures the frame it fades from.
+  bool restart = false;
 
   // Stores the value; the changed flag is set when it moved by more than the float epsilon.
   void SetValue(float newValue);
@@ -85,6 +87,7 @@ class CharaInterface;
 class EventBox;
 class LookPoint;
 class ObjectActor;
+class PlantActor;
 class Scene;
 class TerrainActor;
 
@@ -356,11 +359,11 @@ class Manager : public vrx::Singleton<Manager> {
   // The light level the player light gives the placed effects: the luminance of the renderer's
   // player-light colour (clamped to 0..1) × its intensity × its switch; 0 in the S-craft space.
   float ComputePlayerLightLevel() const;
-  // What the field kept of the map being left: placed effects, light tweens, group changes, the
+  // What the field kept of the map being left: placed effects, plants, light tweens, group changes, the
   // object-operation records and the wind sources; the minimap releases its data of the map.
   void ReleaseMapRegistries();
   // The map load's steps over the new field scene: every effect actor of the scene (child scenes
-  // too) becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
+  // too) outside the grid cells becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
   // field camera's distance is set at once to GetCameraCharaDistance.
   void SetupLoadedMap();
   // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
@@ -368,10 +371,6 @@ class Manager : public vrx::Singleton<Manager> {
   void RegisterPlacedEffect(vrx::VFXActor* actor);
   // Removes every entry of the actor.
   void UnregisterPlacedEffect(vrx::VFXActor* actor);
-  // The camera distance of the environment of the active child scene (of the field scene when
-  // none is active) when above 0, else the field scene's own, plus the player's camera-distance
-  // setting s: s / 3 - 1 for s up to 2, (s - 3) x 2 / 7 above. 5 without a scene.
-  float GetCameraCharaDistance() const;
 
   // ---- The chara registry (fieldmap_manager_charas.cpp) ----
   // Creates and registers a chara, or answers the registered chara of a non-local id (logged,
@@ -423,6 +422,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Replays the recorder's map-object records for the object (its cell loaded or its group shown
   // again), logging what fails at error level.
   void ApplyObjectOperations(ObjectActor* object);
+  // Replays the recorder's effect-actor records onto a placed effect and its drive flags.
+  void ApplyEffectActorOperations(vrx::VFXActor* actor);
   // Field work that comes with the field map's loading and characters; until then each logs
   // that it is not built and does nothing.
   void ApplyNpcTable();
@@ -440,6 +441,11 @@ class Manager : public vrx::Singleton<Manager> {
   // logged). UnregisterMapObject takes it out of the lists again (its cell unloads).
   void RegisterMapObject(ObjectActor* object);
   void UnregisterMapObject(ObjectActor* object);
+  // A grid cell's actor that joins the field when its cell loads: a map object as above, a plant
+  // into `plants`, an effect actor as a placed effect; other actors are not registered.
+  // UnregisterObjectActor takes it out again when its cell unloads.
+  void RegisterObjectActor(vrx::Actor* actor);
+  void UnregisterObjectActor(vrx::Actor* actor);
   // The break object's row of the break-object table for (map name, object name) and its game
   // flag, handed to its behaviour; false, logged, without a row.
   bool SetupBreakObject(ObjectActor* object);
@@ -468,13 +474,13 @@ class Manager : public vrx::Singleton<Manager> {
   // application's render step).
   void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
   void EndSceneDraw();
+  // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
+  // three variants; fading in asks for a capture of the field while the cover rises.
+  void SetMenuBackgroundEffect(bool on, float time, int32_t variant);
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
   // at start-up (party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
-  // The player's camera-distance gauge: byte 580 of the system data (0..10, 3 by default).
-  static constexpr uint32_t kCameraDistanceSettingOffset = 580;
-  static constexpr uint8_t kDefaultCameraDistanceSetting = 3;
 
   // ---- Members ----
   StateMachine stateMachine;
@@ -626,6 +632,8 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<ObjectActor*> doors;
   vrx::Array<ObjectActor*> breakObjects;
   vrx::Array<ObjectActor*> healMachines;
+  // The plants of the loaded grid cells; the field scene owns them.
+  vrx::Array<PlantActor*> plants;
 
  private:
   // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).

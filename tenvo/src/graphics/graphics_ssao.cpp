@@ -25,7 +25,6 @@ constexpr int32_t kDepthLess = 1;
 void Put(uint8_t* out, uint32_t offset, float value) { std::memcpy(out + offset, &value, sizeof value); }
 void PutInt(uint8_t* out, uint32_t offset, uint32_t value) { std::memcpy(out + offset, &value, sizeof value); }
 
-float Ratio(float previous, float current) { return current != 0.0f ? previous / current : 1.0f; }
 
 }  // namespace
 
@@ -139,8 +138,8 @@ void SSAORenderer::WriteMainConstants(float scaleX, float scaleY, uint8_t* out) 
   Put(out, 56, map.rangeEnd != 0.0f ? map.pf / map.rangeEnd : 0.0f);
   Put(out, 64, w > 0.0f ? 1.0f / w : 0.0f);
   Put(out, 68, h > 0.0f ? 1.0f / h : 0.0f);
-  Put(out, 72, Ratio(lastScaleX_, scaleX));
-  Put(out, 76, Ratio(lastScaleY_, scaleY));
+  Put(out, 72, sp::ScaleRatio(lastScaleX_, scaleX));
+  Put(out, 76, sp::ScaleRatio(lastScaleY_, scaleY));
   for (uint32_t row = 0; row < kKernelRows; ++row) {
     for (uint32_t i = 0; i < 3; ++i) Put(out, kKernelOffset + row * 16 + i * 4, kKernel[row][i]);
   }
