@@ -8,11 +8,14 @@
 
 namespace vrx {
 
-struct JobManager::GroupRecord : Link {
+struct JobManager::JobRecord : Link {
   JobFunction function;
-  GroupRecord* nextPending = nullptr;
-  uint32_t count = 0;
-  uint32_t nextIndex = 0;  // the next index a worker takes
+  void* context = nullptr;
+  uint32_t index = 0;
+  GroupRecord* group = nullptr;
+};
+
+struct JobManager::GroupRecord : Link {
   uint32_t remaining = 0;  // jobs not finished yet
   uint32_t id = 0;
 };
@@ -119,7 +122,13 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
     return groupId;
   }
   GroupRecord* group = nullptr;
-  if (workerCount_ != 0 && !stopRequested_) group = TakeGroupRecord();
+  if (workerCount_ != 0 && !stopRequested_) {
+    group = TakeGroupRecord();
+    if (group != nullptr && !ReserveJobRecords(count)) {
+      AppendToList<Link>(freeGroups_, group);
+      group = nullptr;
+    }
+  }
   if (group == nullptr) {
     mutex_.Unlock();
     // Queued jobs with nobody to run them would leave the caller waiting for ever.
@@ -129,19 +138,18 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
     return groupId;
   }
 
-  group->function = std::move(function);
-  group->count = count;
-  group->nextIndex = 0;
   group->remaining = count;
   group->id = groupId;
-  group->nextPending = nullptr;
   AppendToList<Link>(activeGroups_, group);
-  if (pendingLast_ != nullptr) {
-    pendingLast_->nextPending = group;
-  } else {
-    pendingFirst_ = group;
+  for (uint32_t j = 0; j < count; ++j) {
+    JobRecord* job = PopFront<JobRecord>(freeJobs_);
+    job->function = function;
+    job->context = nullptr;
+    job->index = j;
+    job->group = group;
+    AppendToList<Link>(pendingJobs_, job);
   }
-  pendingLast_ = group;
+  freeJobCount_ -= count;
 
   uint32_t toWake = count;
   uint32_t woken = 0;
@@ -178,19 +186,13 @@ void JobManager::WorkerLoop(uint32_t worker) {
   for (;;) {
     wakes_.Wait(worker);
     mutex_.Lock();
-    while (!stopRequested_ && pendingFirst_ != nullptr) {
-      GroupRecord* group = pendingFirst_;
-      const uint32_t index = group->nextIndex++;
-      if (group->nextIndex == group->count) {
-        pendingFirst_ = group->nextPending;
-        if (pendingFirst_ == nullptr) pendingLast_ = nullptr;
-        group->nextPending = nullptr;
-      }
+    while (!stopRequested_ && !IsListEmpty(pendingJobs_)) {
+      JobRecord* job = PopFront<JobRecord>(pendingJobs_);
+      AppendToList<Link>(runningJobs_, job);
       mutex_.Unlock();
-      // The record and its function stay until the group's last job has finished.
-      group->function(nullptr, index);
+      job->function(job->context, job->index);
       mutex_.Lock();
-      FinishJob(group);
+      FinishJob(job);
     }
     // Cleared under the same lock that saw the queue empty: a Dispatch either queued before that
     // and its jobs were taken above, or it comes after and finds this worker idle to wake.
@@ -227,13 +229,29 @@ JobManager::GroupRecord* JobManager::TakeGroupRecord() {
   return NewRecord<GroupRecord>();
 }
 
-void JobManager::FinishJob(GroupRecord* group) {
-  if (--group->remaining != 0) return;
+bool JobManager::ReserveJobRecords(uint32_t count) {
+  while (freeJobCount_ < count) {
+    JobRecord* job = NewRecord<JobRecord>();
+    if (job == nullptr) return false;
+    AppendToList<Link>(freeJobs_, job);
+    ++freeJobCount_;
+  }
+  return true;
+}
+
+void JobManager::FinishJob(JobRecord* job) {
+  GroupRecord* group = job->group;
+  Unlink<Link>(job);
   // Let go of what the function captured now rather than at the record's next use.
-  group->function = nullptr;
-  Unlink<Link>(group);
-  AppendToList<Link>(freeGroups_, group);
-  groupDone_.NotifyAll();
+  job->function = nullptr;
+  job->group = nullptr;
+  AppendToList<Link>(freeJobs_, job);
+  ++freeJobCount_;
+  if (--group->remaining == 0) {
+    Unlink<Link>(group);
+    AppendToList<Link>(freeGroups_, group);
+    groupDone_.NotifyAll();
+  }
 }
 
 void JobManager::StopWorkers() {
@@ -250,13 +268,11 @@ void JobManager::StopWorkers() {
 }
 
 void JobManager::FreeRecords() {
-  uint32_t dropped = 0;
-  for (GroupRecord* group = pendingFirst_; group != nullptr; group = group->nextPending) {
-    dropped += group->count - group->nextIndex;
-  }
-  pendingFirst_ = nullptr;
-  pendingLast_ = nullptr;
+  const uint32_t dropped = DeleteList<JobRecord>(pendingJobs_);
   if (dropped != 0) VRX_LOG(3, "JobManager::Finalize: %u queued jobs were dropped", dropped);
+  DeleteList<JobRecord>(runningJobs_);
+  DeleteList<JobRecord>(freeJobs_);
+  freeJobCount_ = 0;
   DeleteList<GroupRecord>(activeGroups_);
   DeleteList<GroupRecord>(freeGroups_);
   // Waiters of dropped groups find them gone.

@@ -29,8 +29,7 @@ class JobManager : public Singleton<JobManager> {
   int Initialize();
 
   // Queues `function` for the indices 0 .. count - 1 and wakes at most `count` idle workers, the
-  // lowest-numbered first. The group keeps one copy of the function, which its workers may call
-  // at the same time. Returns the group id (1, 2, 3 ... skipping 0 when it wraps), or 0 for
+  // lowest-numbered first. Returns the group id (1, 2, 3 ... skipping 0 when it wraps), or 0 for
   // count 0 or an empty function. Jobs run first in, first out, for the indices in any
   // interleaving. Without running workers (before Initialize, after Finalize) the jobs run here,
   // on the calling thread, with a level-3 message.
@@ -56,13 +55,15 @@ class JobManager : public Singleton<JobManager> {
     Link* previous = this;
     Link* next = this;
   };
+  struct JobRecord;
   struct GroupRecord;
 
   void WorkerLoop(uint32_t worker);
   void RunInline(const JobFunction& function, uint32_t count);
   bool FindActiveGroup(uint32_t groupId) const;
   GroupRecord* TakeGroupRecord();
-  void FinishJob(GroupRecord* group);
+  bool ReserveJobRecords(uint32_t count);
+  void FinishJob(JobRecord* job);
   void StopWorkers();
   void FreeRecords();
 
@@ -79,11 +80,10 @@ class JobManager : public Singleton<JobManager> {
   // Broadcast whenever a group finishes; every waiter checks for its own group.
   plat::ConditionVariable groupDone_;
 
-  // Groups with indices not yet taken, first in first out; a worker takes the next index of the
-  // first one, so a group of any size is one record and no job is copied.
-  GroupRecord* pendingFirst_ = nullptr;
-  GroupRecord* pendingLast_ = nullptr;
-  // Groups not finished yet, pending or running.
+  Link pendingJobs_;
+  Link runningJobs_;
+  Link freeJobs_;
+  uint32_t freeJobCount_ = 0;
   Link activeGroups_;
   Link freeGroups_;
   uint32_t lastGroupId_ = 0;
