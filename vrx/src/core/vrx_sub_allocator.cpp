@@ -12,9 +12,10 @@ namespace {
 
 constexpr uint64_t kMinimumBlockSize = 0x10000;
 constexpr uint32_t kMinimumShift = 16;
-// Empty blocks kept committed: a quarter of the range's blocks, at least one and at most four.
-// Work that empties and fills blocks round after round then commits nothing after its first
-// round, while memory given up after a peak goes back beyond those few blocks.
+// Empty blocks kept committed: a quarter of the range's blocks, at least one and at most sixteen
+// (256 MiB at most with the usual block size). Work that empties and fills blocks round after
+// round, on several threads whose stripes each have blocks of their own, then commits nothing
+// after its first round, while memory given up after a peak goes back beyond those blocks.
 constexpr uint32_t kBlocksPerKeptEmpty = 4;
 constexpr uint32_t kMaxKeptEmptyBlocks = 16;
 
