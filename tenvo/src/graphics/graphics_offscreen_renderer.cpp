@@ -10,9 +10,15 @@
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_frame_constants.h"
+#include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_manager.h"
+#include "graphics/graphics_outline.h"
+#include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_ssao.h"
 
 namespace tenvo::graphics {
 
@@ -49,6 +55,18 @@ void ReleaseResource(Resource*& resource) {
   if (resource != nullptr) vrx::ReleaseGraphicsResource(resource);
   resource = nullptr;
 }
+
+template <typename Owned>
+void DeleteOwned(Owned*& owned) {
+  delete owned;
+  owned = nullptr;
+}
+
+// The occlusion of the screens samples at their full size.
+constexpr int32_t kOcclusionQuality = 3;
+constexpr uint32_t kEdgeFadeStride = OffScreenRenderer::Impl::kEdgeFadeVertexFloats * sizeof(float);
+constexpr uint32_t kEdgeFadeAlphaOffset = 4 * sizeof(float);
+constexpr uint32_t kLinearClampSampler = 2;
 
 }  // namespace
 
@@ -111,7 +129,15 @@ bool OffScreenRenderer::Screen::Setup(int32_t newWidth, int32_t newHeight) {
   target = device->CreateRenderTarget(desc);
   sceneConstants = device->CreateConstantBuffer(kSceneConstantBytes, 0, nullptr);
   scaleConstants = device->CreateConstantBuffer(kScaleConstantBytes, 0, nullptr);
-  return target != nullptr && sceneConstants != nullptr && scaleConstants != nullptr;
+  quad = vrx::CreateFullScreenQuad();
+  outline = new (std::nothrow) OutLineRenderer();
+  occlusion = new (std::nothrow) SSAORenderer();
+  fxaa = new (std::nothrow) FXAARenderer();
+  if (target == nullptr || sceneConstants == nullptr || scaleConstants == nullptr || quad == nullptr ||
+      outline == nullptr || occlusion == nullptr || fxaa == nullptr) {
+    return false;
+  }
+  return outline->Initialize(quad) && occlusion->Initialize(w, h, true, kOcclusionQuality) && fxaa->Initialize();
 }
 
 void OffScreenRenderer::Screen::Release() {
@@ -125,6 +151,13 @@ void OffScreenRenderer::Screen::Release() {
   ReleaseResource(target);
   ReleaseResource(sceneConstants);
   ReleaseResource(scaleConstants);
+  if (outline != nullptr) outline->Finalize();
+  if (occlusion != nullptr) occlusion->Release();
+  if (fxaa != nullptr) fxaa->Release();
+  DeleteOwned(outline);
+  DeleteOwned(occlusion);
+  DeleteOwned(fxaa);
+  ReleaseResource(quad);
 }
 
 void OffScreenRenderer::Screen::UpdateCamera(float dt) {
@@ -562,6 +595,21 @@ void OffScreenRenderer::Impl::PrepareScreen(vrx::Renderer* renderer, Screen& scr
   if (renderer != nullptr && screen.sceneConstants != nullptr) {
     screen.sceneConstants->Update(renderer, screen.sceneFloats);
   }
+  const vmath::Vector3 occlusionLight(OcclusionLightX(screen.variant), -1.0f, -1.0f);
+  if (screen.occlusion != nullptr) {
+    if (vmath::LengthSqr(screen.occlusion->lightVector - occlusionLight) > 0.01f) {
+      screen.occlusion->lightVector = occlusionLight;
+      screen.occlusion->MarkConstantsDirty();
+    }
+  }
+  if (renderer != nullptr) {
+    if (screen.outline != nullptr) {
+      screen.outline->UpdateConstants(renderer, static_cast<uint32_t>(screen.width),
+                                      static_cast<uint32_t>(screen.height), 1920, 1080, scale, scale);
+    }
+    if (screen.occlusion != nullptr) screen.occlusion->UpdateConstants(renderer, screen.camera, scale, scale);
+    if (screen.quad != nullptr) vrx::SetFullScreenQuadScale(screen.quad, renderer, scale, scale);
+  }
   if (screen.variant != 0 && renderer != nullptr && screen.scaleConstants != nullptr) {
     const float scaleFloats[4] = {scale, scale, 0.0f, 0.0f};
     screen.scaleConstants->Update(renderer, scaleFloats);
@@ -614,14 +662,53 @@ void OffScreenRenderer::Impl::Render(vrx::Renderer* renderer) {
   Lock b(owner_.lockB_);
   if (activeCount_ == 0) return;
   vrx::ScopedMarker marker(renderer, "OffScreen");
-  for (Screen& screen : owner_.screens_) {
-    if (screen.active != 0 && screen.paused == 0) RenderScreen(renderer, screen);
+  for (uint32_t i = 0; i < kScreenCount; ++i) {
+    Screen& screen = owner_.screens_[i];
+    if (screen.active != 0 && screen.paused == 0) RenderScreen(renderer, i, screen);
   }
 }
 
-void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, Screen& screen) {
+void OffScreenRenderer::Impl::BindSceneResources(vrx::Renderer* renderer) {
+  if (fieldRenderer_ != nullptr) fieldRenderer_->BindCommonResources(renderer, nullptr, nullptr, nullptr, nullptr);
+  renderer->SetVSResource(12, lightIndexBuffer_);
+  renderer->SetPSResource(12, lightIndexBuffer_);
+  renderer->SetPSResource(25, GetExposureTexture());
+}
+
+void OffScreenRenderer::Impl::RenderEdgeComposite(vrx::Renderer* renderer, Screen& screen, vrx::RenderTarget* colorA,
+                                                  int32_t width, int32_t height) {
+  const int32_t mesh = EdgeFadeMeshOf(screen.variant);
+  if (mesh < 0) {
+    BeginFullScreenPass(renderer, colorA, Manager::kPostBinaryAlpha, width, height);
+  } else {
+    BeginFullScreenPassTargets(renderer, &colorA, 1, Manager::kPostPopupFace, Manager::kVertexPopupFace, width,
+                               height);
+  }
+  renderer->SetPSSampler(0, 0);
+  renderer->SetPSResource(0, screen.target->GetTexture());
+  if (mesh < 0) {
+    DrawFullScreenQuad(renderer, screen.quad);
+    return;
+  }
+  // One buffer as two streams: position and texture coordinates, then alpha.
+  vrx::VertexBuffer* streams[2] = {edgeFadeMeshes_[mesh], edgeFadeMeshes_[mesh]};
+  const uint32_t strides[2] = {kEdgeFadeStride, kEdgeFadeStride};
+  const uint32_t offsets[2] = {0, kEdgeFadeAlphaOffset};
+  renderer->SetVertexBuffers(2, streams, strides, offsets);
+  renderer->SetIndexBuffer(edgeFadeIndices_);
+  renderer->SetPSConstantBuffer(2, screen.scaleConstants);
+  renderer->SetPrimitiveTopology(scene_pass::kTriangleList);
+  renderer->DrawIndexed(kEdgeFadeIndexCount, 0, 0);
+}
+
+void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, uint32_t index, Screen& screen) {
   Manager* graphics = Manager::GetInstance();
-  if (graphics == nullptr || screen.target == nullptr) return;
+  if (graphics == nullptr || screen.target == nullptr || screen.quad == nullptr) return;
+  const float scale = screen.DrawnScale();
+  int32_t drawnWidth = 0;
+  int32_t drawnHeight = 0;
+  screen.DrawnSize(&drawnWidth, &drawnHeight);
+  // 2. The pooled targets at the full size.
   PooledRenderTarget* color = graphics->AcquireRenderTarget(kColorFormat, screen.width, screen.height, false);
   PooledRenderTarget* depth = graphics->AcquireRenderTarget(kDepthFormat, screen.width, screen.height, true);
   PooledRenderTarget* gbuffers[3] = {};
@@ -631,17 +718,68 @@ void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, Screen& scre
   PooledRenderTarget* taken[] = {gbuffers[0], gbuffers[1], gbuffers[2], color, depth};
   bool complete = true;
   for (PooledRenderTarget* entry : taken) complete = complete && entry != nullptr;
-  // Without every target the screen only shows its clear colour this frame.
+  // Without every target the screen keeps its last image this frame.
   if (complete) {
     const vmath::Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
     for (PooledRenderTarget* entry : {gbuffers[0], gbuffers[1], gbuffers[2], color}) {
       renderer->ClearRenderTarget(entry->target, zero, 0);
     }
+    renderer->ClearRenderTarget(screen.target, zero, 0);
+    // 3.
     renderer->ClearDepthStencil(depth->target, 0.0f, 0, 1, 0);
+    renderer->ClearRenderTarget(screen.target, screen.clearColor, 0);
+    renderer->SetVSConstantBuffer(0, screen.sceneConstants);
+    renderer->SetPSConstantBuffer(0, screen.sceneConstants);
+    vrx::RenderTarget* colorA = color->target;
+    vrx::Texture* depthTexture = depth->target->GetTexture();
+    vrx::Texture* g1 = gbuffers[0]->target->GetTexture();
+    vrx::Texture* g2 = gbuffers[1]->target->GetTexture();
+    vrx::Texture* g3 = gbuffers[2]->target->GetTexture();
+    // 4. The geometry targets and scene resources (the screens' batches are not drawn yet).
+    vrx::RenderTarget* geometry[4] = {screen.target, gbuffers[0]->target, gbuffers[1]->target, gbuffers[2]->target};
+    renderer->SetRenderTargets(4, geometry, depth->target, false, nullptr, 0);
+    renderer->SetViewport(0, 0, drawnWidth, drawnHeight);
+    BindSceneResources(renderer);
+    UnbindPixelTextures(renderer, 0, 26);
+    // 5. and 6.
+    if (screen.outline != nullptr) {
+      screen.outline->RenderOutline(renderer, colorA, screen.target->GetTexture(), depthTexture, g1, g2, g3, scale,
+                                    scale);
+    }
+    if (screen.occlusion != nullptr) {
+      screen.occlusion->RenderFaceShadow(renderer, screen.target, colorA->GetTexture(), depth->target, g1, g3, scale,
+                                         scale);
+    }
+    // 8. The screen's effect and UI layers.
+    vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+    const int32_t layer = 100 * static_cast<int32_t>(index + 1);
+    vrx::Texture* black = device != nullptr ? device->GetBlackTexture() : nullptr;
+    vrx::Texture* white = device != nullptr ? device->GetWhiteTexture() : nullptr;
+    if (fieldRenderer_ != nullptr) {
+      for (int32_t offset : {0, 10, 30, 25}) fieldRenderer_->RenderEffectLayer(layer + offset, renderer, black, white, black);
+    }
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+      ui->DrawRenderLayer(renderer, 500 + static_cast<int32_t>(index));
+    }
+    if (fieldRenderer_ != nullptr) fieldRenderer_->RenderEffectLayer(layer + 20, renderer, black, white, black);
+    // 9. to 12.
+    RenderEdgeComposite(renderer, screen, colorA, drawnWidth, drawnHeight);
+    if (screen.fxaa != nullptr) {
+      screen.fxaa->Render(renderer, screen.target, colorA->GetTexture(), static_cast<uint32_t>(drawnWidth),
+                          static_cast<uint32_t>(drawnHeight), scale, scale, true);
+    }
+    BeginFullScreenPass(renderer, colorA, Manager::kPostCopy, drawnWidth, drawnHeight);
+    renderer->SetPSSampler(0, 0);
+    renderer->SetPSResource(0, screen.target->GetTexture());
+    DrawFullScreenQuad(renderer, screen.quad);
+    BeginFullScreenPass(renderer, screen.target, Manager::kPostCopy, screen.width, screen.height);
+    renderer->SetPSSampler(0, scale < 1.0f ? kLinearClampSampler : 0);
+    renderer->SetPSResource(0, colorA->GetTexture());
+    DrawFullScreenQuad(renderer, screen.quad);
+    // 13.
+    if (fieldRenderer_ != nullptr) fieldRenderer_->UnbindCommonResources(renderer);
+    UnbindPixelTextures(renderer, 0, 26);
   }
-  renderer->ClearRenderTarget(screen.target, screen.clearColor, 0);
-  // The geometry, outline, occlusion, layer, edge and anti-aliasing passes are not drawn yet; a
-  // screen shows its clear colour.
   for (PooledRenderTarget* entry : taken) {
     if (entry != nullptr) entry->inUse = false;
   }

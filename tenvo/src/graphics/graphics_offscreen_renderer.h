@@ -37,7 +37,10 @@ class Manager;
 
 namespace tenvo::graphics {
 
+class FXAARenderer;
+class OutLineRenderer;
 class SceneRenderer;
+class SSAORenderer;
 
 class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
  public:
@@ -87,7 +90,12 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vrx::ConstantBuffer* scaleConstants = nullptr;
     vrx::Array<chara::Actor*> drawList;
     vrx::Array<vrx::ModelInstance*> modelList;
+    // Owned; made by Setup, released by Release.
+    OutLineRenderer* outline = nullptr;
+    SSAORenderer* occlusion = nullptr;
+    FXAARenderer* fxaa = nullptr;
     int32_t variant = 0;
+    vrx::VertexBuffer* quad = nullptr;
     DynamicResolution resolution;
     int32_t width = 0;
     int32_t height = 0;
@@ -156,7 +164,7 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vrx::Camera* GetCamera(uint32_t screen);
     camera::Controller* GetCameraController(uint32_t screen);
     // The field's scene renderer whose frame constants the screens start from; not owned.
-    void SetFieldRenderer(const SceneRenderer* renderer) { fieldRenderer_ = renderer; }
+    void SetFieldRenderer(SceneRenderer* renderer) { fieldRenderer_ = renderer; }
     int32_t GetActiveCount() const { return activeCount_; }
     // The key-light direction of angles (elevation, azimuth) seen from the camera's inverse view.
     static vmath::Vector3 KeyLightDirection(float elevation, float azimuth, const vmath::Matrix4& inverseView);
@@ -182,7 +190,11 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     friend class OffScreenRenderer;
     void PrepareScreen(vrx::Renderer* renderer, Screen& screen);
     void WriteSceneConstants(Screen& screen, const vmath::Vector3& keyLight, float scale);
-    void RenderScreen(vrx::Renderer* renderer, Screen& screen);
+    void RenderScreen(vrx::Renderer* renderer, uint32_t index, Screen& screen);
+    // The field's common scene resources with the screens' empty light indices and fixed exposure.
+    void BindSceneResources(vrx::Renderer* renderer);
+    void RenderEdgeComposite(vrx::Renderer* renderer, Screen& screen, vrx::RenderTarget* colorA, int32_t width,
+                             int32_t height);
     // A chara of the releasing screen whose id another chara-mode screen lists keeps its variant.
     bool IsCharaIdListedInChara(const Screen& releasing, int32_t charaId) const;
 
@@ -191,7 +203,7 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vrx::IndexBuffer* edgeFadeIndices_ = nullptr;
     vrx::GPUBuffer* lightIndexBuffer_ = nullptr;
     vrx::RenderTarget* exposureTarget_ = nullptr;  // 1 x 1, two floats
-    const SceneRenderer* fieldRenderer_ = nullptr;
+    SceneRenderer* fieldRenderer_ = nullptr;
     int32_t activeCount_ = 0;
   };
 
