@@ -6,6 +6,8 @@
 #include <new>
 
 #include "chara/chara_actor.h"
+#include "core/graphics/material.h"
+#include "core/graphics/mesh_batch.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
@@ -67,6 +69,8 @@ constexpr int32_t kOcclusionQuality = 3;
 constexpr uint32_t kEdgeFadeStride = OffScreenRenderer::Impl::kEdgeFadeVertexFloats * sizeof(float);
 constexpr uint32_t kEdgeFadeAlphaOffset = 4 * sizeof(float);
 constexpr uint32_t kLinearClampSampler = 2;
+// Bytes of one instance record in the batch's buffer.
+constexpr uint32_t kInstanceStride = 128;
 
 }  // namespace
 
@@ -130,6 +134,10 @@ bool OffScreenRenderer::Screen::Setup(int32_t newWidth, int32_t newHeight) {
   sceneConstants = device->CreateConstantBuffer(kSceneConstantBytes, 0, nullptr);
   scaleConstants = device->CreateConstantBuffer(kScaleConstantBytes, 0, nullptr);
   quad = vrx::CreateFullScreenQuad();
+  batch = new (std::nothrow) vrx::MeshBatch();
+  if (batch == nullptr || !batch->Initialize(kBatchInstances, kBatchBones, kInstanceStride)) return false;
+  batch->SetBatchLimit(kBatchLimit);
+  batch->SetSubPassMask(kBatchPassMask);
   outline = new (std::nothrow) OutLineRenderer();
   occlusion = new (std::nothrow) SSAORenderer();
   fxaa = new (std::nothrow) FXAARenderer();
@@ -157,6 +165,7 @@ void OffScreenRenderer::Screen::Release() {
   DeleteOwned(outline);
   DeleteOwned(occlusion);
   DeleteOwned(fxaa);
+  DeleteOwned(batch);
   ReleaseResource(quad);
 }
 
@@ -591,6 +600,11 @@ void OffScreenRenderer::Impl::PrepareScreen(vrx::Renderer* renderer, Screen& scr
   const float scale = screen.DrawnScale();
   const vmath::Vector3 keyLight = KeyLightDirection(screen.lightAngle.current.x, screen.lightAngle.current.y,
                                                     vmath::Inverse(screen.camera.view));
+  accumulator_.lightDirection[0] = keyLight.x;
+  accumulator_.lightDirection[1] = keyLight.y;
+  accumulator_.lightDirection[2] = keyLight.z;
+  accumulator_.lightDirection[3] = 0.0f;
+  GatherScreen(renderer, screen);
   WriteSceneConstants(screen, keyLight, scale);
   if (renderer != nullptr && screen.sceneConstants != nullptr) {
     screen.sceneConstants->Update(renderer, screen.sceneFloats);
@@ -614,6 +628,27 @@ void OffScreenRenderer::Impl::PrepareScreen(vrx::Renderer* renderer, Screen& scr
     const float scaleFloats[4] = {scale, scale, 0.0f, 0.0f};
     screen.scaleConstants->Update(renderer, scaleFloats);
   }
+}
+
+void OffScreenRenderer::Impl::GatherScreen(vrx::Renderer* renderer, Screen& screen) {
+  accumulator_.Clear();
+  accumulator_.camera = &screen.camera;
+  accumulator_.meshBatch = screen.batch;
+  if (screen.batch == nullptr) return;
+  screen.batch->Clear();
+  if (screen.drawMode == kDrawModeChara) {
+    // A chara is drawn through its off-screen double.
+    for (chara::Actor* listed : screen.drawList) {
+      chara::Actor* double_ = listed->subChara;
+      if (!listed->loaded.load() || double_ == nullptr || double_->modelInstance == nullptr) continue;
+      screen.batch->AddModelInstance(double_->modelInstance);
+    }
+  } else {
+    for (chara::Actor* listed : screen.drawList) listed->Accumulate(&accumulator_);
+  }
+  for (vrx::ModelInstance* model : screen.modelList) screen.batch->AddModelInstance(model);
+  screen.batch->BuildDrawList();
+  if (renderer != nullptr) screen.batch->UpdateGPUBuffer(renderer);
 }
 
 void OffScreenRenderer::Impl::WriteSceneConstants(Screen& screen, const vmath::Vector3& keyLight, float scale) {
@@ -673,6 +708,23 @@ void OffScreenRenderer::Impl::BindSceneResources(vrx::Renderer* renderer) {
   renderer->SetVSResource(12, lightIndexBuffer_);
   renderer->SetPSResource(12, lightIndexBuffer_);
   renderer->SetPSResource(25, GetExposureTexture());
+}
+
+void OffScreenRenderer::Impl::DrawBatchPass(vrx::Renderer* renderer, Screen& screen, uint32_t pass,
+                                            uint32_t unbindCount) {
+  if (screen.batch != nullptr) {
+    renderer->SetPSResource(scene_pass::kSlotLightData, GetLightBuffer());
+    renderer->SetPSSampler(kShadowSamplerSlot, GetShadowSampler());
+    renderer->SetPSSampler(kWrapSamplerSlot, GetWrapSampler());
+    renderer->SetPSSampler(kClampSamplerSlot, GetClampSampler());
+    renderer->SetPSResource(scene_pass::kSlotEnvironment, environmentTexture);
+    vrx::MeshDrawContext context;
+    context.renderer = renderer;
+    context.pass = pass == 0 ? vrx::Material::kEntryOpaque : vrx::Material::kEntryTransparent;
+    context.subPass = pass;
+    screen.batch->Draw(context, 0, 15, 1);
+  }
+  UnbindPixelTextures(renderer, 0, unbindCount);
 }
 
 void OffScreenRenderer::Impl::RenderEdgeComposite(vrx::Renderer* renderer, Screen& screen, vrx::RenderTarget* colorA,
@@ -735,12 +787,12 @@ void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, uint32_t ind
     vrx::Texture* g1 = gbuffers[0]->target->GetTexture();
     vrx::Texture* g2 = gbuffers[1]->target->GetTexture();
     vrx::Texture* g3 = gbuffers[2]->target->GetTexture();
-    // 4. The geometry targets and scene resources (the screens' batches are not drawn yet).
+    // 4. The geometry pass.
     vrx::RenderTarget* geometry[4] = {screen.target, gbuffers[0]->target, gbuffers[1]->target, gbuffers[2]->target};
     renderer->SetRenderTargets(4, geometry, depth->target, false, nullptr, 0);
     renderer->SetViewport(0, 0, drawnWidth, drawnHeight);
     BindSceneResources(renderer);
-    UnbindPixelTextures(renderer, 0, 26);
+    DrawBatchPass(renderer, screen, 0, 26);
     // 5. and 6.
     if (screen.outline != nullptr) {
       screen.outline->RenderOutline(renderer, colorA, screen.target->GetTexture(), depthTexture, g1, g2, g3, scale,
@@ -749,6 +801,15 @@ void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, uint32_t ind
     if (screen.occlusion != nullptr) {
       screen.occlusion->RenderFaceShadow(renderer, screen.target, colorA->GetTexture(), depth->target, g1, g3, scale,
                                          scale);
+    }
+    // 7. The transparent passes over the same targets, and the outline geometry when asked for.
+    renderer->SetRenderTargets(4, geometry, depth->target, false, nullptr, 0);
+    renderer->SetViewport(0, 0, drawnWidth, drawnHeight);
+    BindSceneResources(renderer);
+    DrawBatchPass(renderer, screen, 1, 26);
+    if (accumulator_.outline != 0) {
+      DrawBatchPass(renderer, screen, 8, 18);
+      DrawBatchPass(renderer, screen, 9, 18);
     }
     // 8. The screen's effect and UI layers.
     vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();

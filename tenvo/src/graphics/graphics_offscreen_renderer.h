@@ -16,6 +16,7 @@
 #include "core/vrx_singleton.h"
 #include "core/vrx_tween.h"
 #include "graphics/graphics_dynamic_resolution.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -28,6 +29,7 @@ class Actor;
 class ConstantBuffer;
 class GPUBuffer;
 class IndexBuffer;
+class MeshBatch;
 class ModelInstance;
 class VertexBuffer;
 namespace vfx {
@@ -56,6 +58,11 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   static constexpr uint32_t kSceneConstantBytes = 1184;
   static constexpr uint32_t kSceneConstantFloats = kSceneConstantBytes / 4;
   static constexpr uint32_t kScaleConstantBytes = 16;
+  // The screen's batch: instances, bones, instances per draw, and the passes it draws.
+  static constexpr uint32_t kBatchInstances = 500;
+  static constexpr uint32_t kBatchBones = 1500;
+  static constexpr uint32_t kBatchLimit = 128;
+  static constexpr uint32_t kBatchPassMask = 15;
   // The light colour of a new screen: 1.1 times (255, 250, 238) / 255.
   static const vmath::Vector3 kDefaultLightColor;
 
@@ -84,6 +91,7 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     // (elevation, azimuth) of the key light in radians.
     vrx::Tween<vrx::Vector2> lightAngle;
     vrx::Tween<vmath::Vector3> lightColor;
+    vrx::MeshBatch* batch = nullptr;
     // Format 8 at the screen's size.
     vrx::RenderTarget* target = nullptr;
     vrx::ConstantBuffer* sceneConstants = nullptr;
@@ -191,6 +199,10 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     void PrepareScreen(vrx::Renderer* renderer, Screen& screen);
     void WriteSceneConstants(Screen& screen, const vmath::Vector3& keyLight, float scale);
     void RenderScreen(vrx::Renderer* renderer, uint32_t index, Screen& screen);
+    // Everything listed on the screen into its batch, built and uploaded.
+    void GatherScreen(vrx::Renderer* renderer, Screen& screen);
+    // The screen's batch for one pass over the geometry targets (pass 0 opaque, others transparent).
+    void DrawBatchPass(vrx::Renderer* renderer, Screen& screen, uint32_t pass, uint32_t unbindCount);
     // The field's common scene resources with the screens' empty light indices and fixed exposure.
     void BindSceneResources(vrx::Renderer* renderer);
     void RenderEdgeComposite(vrx::Renderer* renderer, Screen& screen, vrx::RenderTarget* colorA, int32_t width,
@@ -204,6 +216,8 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vrx::GPUBuffer* lightIndexBuffer_ = nullptr;
     vrx::RenderTarget* exposureTarget_ = nullptr;  // 1 x 1, two floats
     SceneRenderer* fieldRenderer_ = nullptr;
+    // Shared by the screens: each preparation gathers one screen at a time.
+    SceneAccumulator accumulator_;
     int32_t activeCount_ = 0;
   };
 
