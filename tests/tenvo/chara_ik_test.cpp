@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "chara/chara_actor.h"
@@ -22,7 +23,11 @@
 #include "core/graphics/model_instance.h"
 #include "core/graphics/model_look_ik.h"
 #include "core/scene/scene.h"
+#include "core/script/script_file.h"
 #include "core/vrx_transform.h"
+#include "script/script_command_chr.h"
+#include "script/script_thread.h"
+#include "tools/script_assembler/script_assembler.h"
 
 namespace chara_ik_test {
 namespace {
@@ -613,6 +618,107 @@ TEST_F(CharaArmIKTest, AnArmLetsGoOfANodeWhoseModelIsReleased) {
   field_.charas = {bystander.get()};
   chara.reset();
   Frames(*bystander, 2);
+}
+
+// ---- Commands -------------------------------------------------------------------------------------
+
+class CharaIKCommandTest : public CharaIKTest {
+ protected:
+  // Runs `command 1 index` with the arguments (texts of the assembler) on a thread of the chara.
+  void Run(Actor& chara, uint32_t index, const std::vector<std::string>& arguments) {
+    std::string body;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+    body += "  command 1 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
+    body += "  drop_values " + std::to_string(arguments.size()) + "\n  return\n";
+    tools::script::ScriptAssembler assembler;
+    std::string error;
+    ASSERT_TRUE(tools::script::AssembleText("function Main\n" + body, &assembler, &error)) << error;
+    tools::script::ScriptImage image;
+    ASSERT_TRUE(assembler.Build(&image, &error)) << error;
+    images_.push_back(std::make_unique<std::vector<uint8_t>>(image.bytes));
+    scripts_.push_back(std::make_unique<vrx::script::Script>());
+    ASSERT_TRUE(scripts_.back()->Setup(images_.back()->data(), static_cast<uint32_t>(images_.back()->size()), "cmd"));
+    tenvo::script::Thread thread("test", &chara);
+    thread.owner = &chara;
+    thread.Call(scripts_.back().get(), 0, nullptr, 0);
+  }
+  std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
+  std::vector<std::unique_ptr<vrx::script::Script>> scripts_;
+};
+
+TEST_F(CharaIKCommandTest, LookCommandsConvertDegreesNegatePitchAndRollAndCapLimits) {
+  using tenvo::script::CommandChr;
+  auto chara = Make(1);
+  LookIKController* look = chara->lookIK;
+  ASSERT_NE(look, nullptr);
+  Run(*chara, CommandChr::kLookAngle, {"0xFFFE", "30.0", "10.0", "0.0"});
+  EXPECT_NE(look->flags & LookIKController::kAngles, 0u);
+  EXPECT_FLOAT_EQ(look->yawOffset, 30.0f * vrx::kPi / 180.0f);
+  EXPECT_FLOAT_EQ(look->pitchOffset, -10.0f * vrx::kPi / 180.0f);
+  Run(*chara, CommandChr::kLookRoll, {"0xFFFE", "20.0", "0.0"});
+  EXPECT_FLOAT_EQ(look->twistTween.current, -20.0f * vrx::kPi / 180.0f);
+  Run(*chara, CommandChr::kSetLookLimit, {"0xFFFE", "\"Head\"", "120.0", "-1.0", "30.0", "45.0"});
+  const vrx::LookIKSolver::Joint& head = look->solver->GetJoints()[1];
+  EXPECT_FLOAT_EQ(head.pitchLimits[0], -vrx::kPi / 2.0f);
+  EXPECT_FLOAT_EQ(head.pitchLimits[1], 1.3f);
+  EXPECT_FLOAT_EQ(head.yawLimits[0], -30.0f * vrx::kPi / 180.0f);
+  EXPECT_FLOAT_EQ(head.yawLimits[1], 45.0f * vrx::kPi / 180.0f);
+  Run(*chara, CommandChr::kSetLookWeight, {"0xFFFE", "-1.0", "0.0"});
+  EXPECT_FLOAT_EQ(look->weight, 0.5f);
+  EXPECT_FLOAT_EQ(look->solver->GetWeight().current, 0.5f);
+  EXPECT_FLOAT_EQ(look->solver->GetParam(), 1.0f);
+  Run(*chara, CommandChr::kSetLookDistance, {"0xFFFE", "4.5"});
+  EXPECT_FLOAT_EQ(look->autoRadius, 4.5f);
+  Run(*chara, CommandChr::kSetLookJoint, {"0xFFFE", "\"Head\"", "1"});
+  EXPECT_TRUE(look->solver->GetJoints()[1].disabled);
+  Run(*chara, CommandChr::kLookReset, {"0xFFFE", "0.0"});
+  EXPECT_EQ(look->flags, 0u);
+  // A chara without a look controller ignores them.
+  auto plain = Make(2);
+  Run(*plain, CommandChr::kLookAngle, {"0xFFFE", "30.0", "10.0", "0.0"});
+  Run(*plain, CommandChr::kSetLookLimit, {"0xFFFE", "\"Head\"", "10.0", "10.0", "10.0", "10.0"});
+}
+
+TEST_F(CharaIKCommandTest, ArmCommandsSetModesPinsAndNodesAndReportWhatIsMissing) {
+  using tenvo::script::CommandChr;
+  auto chara = Make(4);
+  ArmIKController* arm = chara->FindArmIKController("shoulder");
+  ASSERT_NE(arm, nullptr);
+  Run(*chara, CommandChr::kSetArmIKTarget, {"0xFFFE", "\"shoulder\"", "0.5", "9.0", "0.2", "0.0", "0x22"});
+  EXPECT_EQ(arm->flags, 0x22u);
+  ExpectNear(arm->offset, Vector3(0.5f, 0.0f, 0.2f), 1e-6f);
+  EXPECT_FLOAT_EQ(arm->offsetTween.current, 1.0f);
+  Run(*chara, CommandChr::kSetIKWeight, {"0xFFFE", "\"shoulder\"", "1.0", "0.0"});
+  EXPECT_FLOAT_EQ(arm->armSolver->GetWeight().current, 1.0f);
+  EXPECT_FLOAT_EQ(arm->tipSolver->GetWeight().current, 1.0f);
+  Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"shoulder\"", "1", "0.0", "0"});
+  EXPECT_EQ(arm->flags, ArmIKController::kPinned);
+  EXPECT_FLOAT_EQ(arm->pinTween.current, 1.0f);
+  Run(*chara, CommandChr::kAttachArmIK, {"0xFFFE", "\"shoulder\"", "\"Head\"", "0.1", "0.0", "0.0", "0xFFFE"});
+  EXPECT_EQ(arm->flags, ArmIKController::kFollowNode);
+  EXPECT_EQ(arm->targetNode, chara->headNode);
+  Run(*chara, CommandChr::kDetachArmIK, {"0xFFFE", "\"shoulder\""});
+  EXPECT_EQ(arm->flags, 0u);
+  EXPECT_EQ(arm->targetNode, nullptr);
+
+  capture_.Clear();
+  Run(*chara, CommandChr::kAttachArmIK, {"0xFFFE", "\"shoulder\"", "\"nothere\"", "0.0", "0.0", "0.0", "0xFFFF"});
+  EXPECT_EQ(arm->flags, 0u);
+  EXPECT_NE(Log().find("IKアタッチノードが見つかりません(nothere)"), std::string::npos);
+  Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"nope\"", "1", "0.0", "0"});
+  EXPECT_NE(Log().find("キャラのIKが見つかりません(chrid = 4, name = nope)"), std::string::npos);
+}
+
+TEST_F(CharaIKCommandTest, AFootAnswersItsNameFirstAndItsPinHoldsAtOnce) {
+  using tenvo::script::CommandChr;
+  auto chara = Make(3);
+  FootIKController* foot = chara->FindFootIKController("thigh");
+  ASSERT_NE(foot, nullptr);
+  Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"thigh\"", "1", "2.0", "0"});
+  EXPECT_FLOAT_EQ(foot->pinTween.current, 1.0f);
+  Run(*chara, CommandChr::kSetIKEnable, {"0xFFFE", "\"thigh\"", "0", "2.0", "0"});
+  EXPECT_FLOAT_EQ(foot->pinTween.target, 0.0f);
+  EXPECT_FLOAT_EQ(foot->pinTween.duration, 2.0f);
 }
 
 }  // namespace

@@ -10,15 +10,15 @@
 namespace tenvo::chara {
 namespace {
 
-vmath::Vector3 NodePoint(const vmath::Matrix4& m, const vmath::Vector3& p) { return (m * vmath::Vector4(p, 1.0f)).GetXYZ(); }
+vmath::Vector3 ArmNodePoint(const vmath::Matrix4& m, const vmath::Vector3& p) { return (m * vmath::Vector4(p, 1.0f)).GetXYZ(); }
 
-struct ForgetVisit {
+struct ArmForgetVisit {
   const vrx::DAGNode* root;
 };
 
-void ForgetInChara(Actor* chara, void* context) {
+void ForgetArmNodesInChara(Actor* chara, void* context) {
   if (chara == nullptr) return;
-  const auto* visit = static_cast<const ForgetVisit*>(context);
+  const auto* visit = static_cast<const ArmForgetVisit*>(context);
   for (ArmIKController* arm : chara->armIKControllers) arm->ForgetNodesUnder(visit->root);
 }
 
@@ -47,11 +47,11 @@ ArmIKController::~ArmIKController() {
 void ArmIKController::CaptureNodeOffsets(float dt) {
   if ((flags & kFollowNode) != 0 && targetNode != nullptr) {
     const vmath::Matrix4 toNode = vmath::Inverse(targetNode->transform.worldMatrix);
-    armNodeOffset = NodePoint(toNode, EffectorPoint(*armSolver));
+    armNodeOffset = ArmNodePoint(toNode, EffectorPoint(*armSolver));
     if (tipSolver != nullptr) {
-      tipNodeOffset = NodePoint(toNode, EffectorPoint(*tipSolver));
+      tipNodeOffset = ArmNodePoint(toNode, EffectorPoint(*tipSolver));
       const vrx::DAGNode* root = tipSolver->GetRootJoint();
-      tipBendPoint = NodePoint(toNode, vrx::PositionOf(root) + tipSolver->GetAimDirection() * kBendPointDistance);
+      tipBendPoint = ArmNodePoint(toNode, vrx::PositionOf(root) + tipSolver->GetAimDirection() * kBendPointDistance);
     }
   }
   offsetTween.Update(dt);
@@ -66,14 +66,14 @@ void ArmIKController::UpdateChain(vrx::TwoBoneIKSolver& solver, bool tip, const 
   if (targetNode != nullptr) {
     const vmath::Matrix4& node = targetNode->transform.worldMatrix;
     if ((flags & kFollowNode) != 0) {
-      solver.SetTarget(NodePoint(node, nodeOffset) + vmath::Rotate(rotation, targetOffset));
-      if (tip) solver.SetAimTarget(NodePoint(node, tipBendPoint), true);
+      solver.SetTarget(ArmNodePoint(node, nodeOffset) + vmath::Rotate(rotation, targetOffset));
+      if (tip) solver.SetAimTarget(ArmNodePoint(node, tipBendPoint), true);
     } else if ((flags & (kReach | kReachAttach)) != 0) {
-      const vmath::Vector3 p = NodePoint(node, targetOffset);
+      const vmath::Vector3 p = ArmNodePoint(node, targetOffset);
       if (tip) {
         // The tip itself goes on the point.
         solver.SetTarget(p);
-        if ((flags & kPole) != 0) solver.SetAimTarget(NodePoint(node, polePoint), true);
+        if ((flags & kPole) != 0) solver.SetAimTarget(ArmNodePoint(node, polePoint), true);
       } else if (tipSolver != nullptr) {
         // The wrist stops short by the hand's length so that the tip can reach the point.
         const float hand = vmath::Length(EffectorPoint(*armSolver) - EffectorPoint(*tipSolver));
@@ -92,11 +92,11 @@ void ArmIKController::UpdateChain(vrx::TwoBoneIKSolver& solver, bool tip, const 
     solver.SetTarget(vmath::Lerp(w, e, e + vmath::Rotate(rotation, offset)));
   } else if ((flags & kLocalCoordinates) != 0) {
     const vmath::Matrix4 world = IKOwnerMatrix(*owner);
-    vmath::Vector3 local = NodePoint(vmath::Inverse(world), e);
+    vmath::Vector3 local = ArmNodePoint(vmath::Inverse(world), e);
     if ((flags & kKeepX) == 0) local.x = offset.x;
     if ((flags & kKeepY) == 0) local.y = offset.y;
     if ((flags & kKeepZ) == 0) local.z = offset.z;
-    solver.SetTarget(vmath::Lerp(w, e, NodePoint(world, local)));
+    solver.SetTarget(vmath::Lerp(w, e, ArmNodePoint(world, local)));
   }
   // 3. The pin wins over both.
   const float p = pinTween.current;
@@ -104,7 +104,7 @@ void ArmIKController::UpdateChain(vrx::TwoBoneIKSolver& solver, bool tip, const 
     target = e;
     return;
   }
-  solver.SetTarget(pinLocal ? NodePoint(IKOwnerMatrix(*owner), pinPoint) : vmath::Lerp(p, e, target));
+  solver.SetTarget(pinLocal ? ArmNodePoint(IKOwnerMatrix(*owner), pinPoint) : vmath::Lerp(p, e, target));
 }
 
 void ArmIKController::UpdateArm(float dt, vrx::IKSolver* solver) {
@@ -133,8 +133,8 @@ void ArmIKController::SetPin(bool pin, float time, bool local) {
     pinTween.Start(1.0f, time, 0);
     if (local) {
       const vmath::Matrix4 toLocal = vmath::Inverse(IKOwnerMatrix(*owner));
-      armPinPoint = NodePoint(toLocal, armTarget);
-      tipPinPoint = NodePoint(toLocal, tipTarget);
+      armPinPoint = ArmNodePoint(toLocal, armTarget);
+      tipPinPoint = ArmNodePoint(toLocal, tipTarget);
     }
   }
   // 4.
@@ -151,12 +151,12 @@ bool ArmIKController::ForgetNodesUnder(const vrx::DAGNode* root) {
 
 void ArmIKController::ForgetNodesOfModel(const vrx::DAGNode* root, Actor* holder) {
   if (root == nullptr) return;
-  ForgetVisit visit{root};
-  if (holder != nullptr) ForgetInChara(holder, &visit);
+  ArmForgetVisit visit{root};
+  if (holder != nullptr) ForgetArmNodesInChara(holder, &visit);
   const FieldLink& field = GetFieldLink();
   if (field.forEachChara == nullptr) return;
   CharaListLock lock;
-  field.forEachChara(&ForgetInChara, &visit);
+  field.forEachChara(&ForgetArmNodesInChara, &visit);
 }
 
 }  // namespace tenvo::chara

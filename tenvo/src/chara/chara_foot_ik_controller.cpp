@@ -37,16 +37,16 @@ class GroundRayCallback : public vrx::SceneRayCastCallback {
   vmath::Vector3 origin_;
 };
 
-vmath::Vector3 MatrixPoint(const vmath::Matrix4& m, const vmath::Vector3& p) { return (m * vmath::Vector4(p, 1.0f)).GetXYZ(); }
+vmath::Vector3 FootMatrixPoint(const vmath::Matrix4& m, const vmath::Vector3& p) { return (m * vmath::Vector4(p, 1.0f)).GetXYZ(); }
 
-struct Probe {
+struct FootProbe {
   bool hit = false;
   vrx::collision::Plane plane;
   float height = 0.0f;
 };
 
 // The crossing of the vertical segment p +- 0.5 with the plane; false when it does not cross.
-bool CrossGround(const vmath::Vector3& p, const vrx::collision::Plane& plane, float* height) {
+bool CrossFootGround(const vmath::Vector3& p, const vrx::collision::Plane& plane, float* height) {
   const vmath::Vector3 up(0.0f, FootIKController::kProbeHalfLength, 0.0f);
   vrx::collision::HitResult crossing;
   if (!vrx::collision::IntersectSegmentPlane(&crossing, vrx::collision::Line{p + up, p - up}, plane)) return false;
@@ -135,7 +135,7 @@ vmath::Vector3 FootIKController::ApplyPin(const vmath::Vector3& free, vmath::Vec
   }
   *followRate = kFollowRate + (1.0f - kFollowRate) * w;
   if (pinLocal) {
-    target = vmath::Lerp(w, free, MatrixPoint(IKOwnerMatrix(*owner), pinPoint));
+    target = vmath::Lerp(w, free, FootMatrixPoint(IKOwnerMatrix(*owner), pinPoint));
     return target;
   }
   // The target is kept: the foot holds where it last stood free.
@@ -151,7 +151,7 @@ void FootIKController::UpdateLeg(float dt, vrx::IKSolver* solver) {
   // 2. and 3.
   vmath::Vector3 t = EffectorPoint(*legSolver);
   const vmath::Vector3 down(0.0f, kProbeHalfLength, 0.0f);
-  Probe leg;
+  FootProbe leg;
   hasGroundPlane = false;
   if (FitsGround()) {
     vrx::collision::HitResult hit;
@@ -180,7 +180,7 @@ void FootIKController::UpdateLeg(float dt, vrx::IKSolver* solver) {
   const float footY = t.y;
   groundHeight = t.y;
   float crossing = 0.0f;
-  if (hasGroundPlane && CrossGround(t, groundPlane, &crossing)) {
+  if (hasGroundPlane && CrossFootGround(t, groundPlane, &crossing)) {
     const float g = leg.hit ? std::fmax(leg.height, crossing) : crossing;
     const bool moving = owner->moveMode == 0 || owner->frameMoveLength > kStillDistance;
     t.y = moving ? std::fmax(t.y, g + h) : g + h;
@@ -210,9 +210,9 @@ void FootIKController::UpdateTip(float dt, vrx::IKSolver* solver) {
     const float length = vmath::Length(q - root);
     const float lift = s * tipRestHeight;
     float crossing = 0.0f;
-    if (CrossGround(q, plane, &crossing) && q.y < crossing) q.y = crossing + lift;
+    if (CrossFootGround(q, plane, &crossing) && q.y < crossing) q.y = crossing + lift;
     if (vmath::LengthSqr(q - root) > vrx::IKSolver::kTiny) q = root + vmath::Normalize(q - root) * length;
-    if (CrossGround(q, plane, &crossing) && q.y < crossing) q.y = crossing + lift;
+    if (CrossFootGround(q, plane, &crossing) && q.y < crossing) q.y = crossing + lift;
   }
   // 4. and 5.
   pinTween.Update(dt);
@@ -229,8 +229,8 @@ void FootIKController::SetPin(bool pin, float time, bool local) {
     pinTween.Set(1.0f);
     if (local) {
       const vmath::Matrix4 toLocal = vmath::Inverse(IKOwnerMatrix(*owner));
-      legPinPoint = MatrixPoint(toLocal, legTarget);
-      tipPinPoint = MatrixPoint(toLocal, tipTarget);
+      legPinPoint = FootMatrixPoint(toLocal, legTarget);
+      tipPinPoint = FootMatrixPoint(toLocal, tipTarget);
     }
   }
   pinLocal = local;

@@ -19,53 +19,53 @@
 namespace tenvo::chara {
 namespace {
 
-constexpr float kTiny = vrx::IKSolver::kTiny;
-constexpr float kHalfPi = vrx::kPi * 0.5f;
-constexpr float kCos90 = 0.0f;
-constexpr float kCos120 = -0.5f;
-constexpr int32_t kFadeOutEasing = 3;
-constexpr float kFadeOutAfterStart = 0.8f;
-constexpr uint32_t kNpcUnlookable = 0x80000000u;
-constexpr float kEventYawLimit = kHalfPi;
+constexpr float kLookTiny = vrx::IKSolver::kTiny;
+constexpr float kLookHalfPi = vrx::kPi * 0.5f;
+constexpr float kLookCos90 = 0.0f;
+constexpr float kLookCos120 = -0.5f;
+constexpr int32_t kLookFadeOutEasing = 3;
+constexpr float kLookFadeOutAfterStart = 0.8f;
+constexpr uint32_t kLookNpcUnlookable = 0x80000000u;
+constexpr float kLookEventYawLimit = kLookHalfPi;
 
-vmath::Vector3 UnitOrZero(const vmath::Vector3& v) {
-  return vmath::LengthSqr(v) > kTiny ? vmath::Normalize(v) : vmath::Vector3(0.0f, 0.0f, 0.0f);
+vmath::Vector3 LookUnitOrZero(const vmath::Vector3& v) {
+  return vmath::LengthSqr(v) > kLookTiny ? vmath::Normalize(v) : vmath::Vector3(0.0f, 0.0f, 0.0f);
 }
 
-float AsinClamped(float value) { return std::asin(vrx::Clamp(value, -1.0f, 1.0f)); }
+float LookAsinClamped(float value) { return std::asin(vrx::Clamp(value, -1.0f, 1.0f)); }
 
 // The two angles of a unit direction: yaw about y from +z, pitch about x (above 0 looks down).
-void AnglesOf(const vmath::Vector3& d, float* pitch, float* yaw) {
-  *pitch = AsinClamped(-d.y);
+void LookAnglesOf(const vmath::Vector3& d, float* pitch, float* yaw) {
+  *pitch = LookAsinClamped(-d.y);
   *yaw = std::atan2(d.x, d.z);
 }
 
 // (0, 0, 1) turned by the pitch about x, then by the yaw about y.
-vmath::Vector3 DirectionOf(float pitch, float yaw) {
+vmath::Vector3 LookDirectionOf(float pitch, float yaw) {
   return vmath::Rotate(vmath::Quat::RotationY(yaw) * vmath::Quat::RotationX(pitch), vmath::Vector3(0.0f, 0.0f, 1.0f));
 }
 
-bool HasCollider(const Actor& chara) {
+bool LookHasCollider(const Actor& chara) {
   if (chara.GetMainCollider() != nullptr || !chara.GetExtraColliders().IsEmpty()) return true;
   return chara.modelInstance != nullptr && !chara.modelInstance->GetColliders().IsEmpty();
 }
 
 // Whether the automatic look may choose `candidate`.
-bool IsAutoCandidate(const Actor& owner, const Actor& candidate, bool playerOnly) {
+bool IsAutoLookCandidate(const Actor& owner, const Actor& candidate, bool playerOnly) {
   if (&candidate == &owner) return false;
   if ((candidate.charaFlags & (CharaFlags::kDisabled | CharaFlags::kNoDraw)) != 0) return false;
   if (!candidate.loaded.load() || candidate.hidden) return false;
-  if (candidate.optionController != nullptr || !HasCollider(candidate)) return false;
+  if (candidate.optionController != nullptr || !LookHasCollider(candidate)) return false;
   if (playerOnly && candidate.kind != kCharaKindPlayer) return false;
   if (candidate.materialTweenA.current > 0.0f) return false;
-  if (candidate.npcPlacement != nullptr && (candidate.npcPlacement->lettersA & kNpcUnlookable) != 0) return false;
+  if (candidate.npcPlacement != nullptr && (candidate.npcPlacement->lettersA & kLookNpcUnlookable) != 0) return false;
   if (candidate.kind == kCharaKindMonster && candidate.battleObject != nullptr && candidate.battleObject->IsDead()) {
     return false;
   }
   return true;
 }
 
-struct AutoSearch {
+struct AutoLookSearch {
   LookIKController* controller;
   vmath::Vector3 root;
   vmath::Vector3 forward;
@@ -75,10 +75,10 @@ struct AutoSearch {
   float bestDistance = 0.0f;
 };
 
-void VisitCandidate(Actor* candidate, void* context) {
-  auto& search = *static_cast<AutoSearch*>(context);
+void VisitAutoLookCandidate(Actor* candidate, void* context) {
+  auto& search = *static_cast<AutoLookSearch*>(context);
   LookIKController& look = *search.controller;
-  if (candidate == nullptr || !IsAutoCandidate(*look.owner, *candidate, (look.flags & LookIKController::kAutoPlayerOnly) != 0)) {
+  if (candidate == nullptr || !IsAutoLookCandidate(*look.owner, *candidate, (look.flags & LookIKController::kAutoPlayerOnly) != 0)) {
     return;
   }
   const vmath::Vector3 d = LookIKController::GetLookPoint(*candidate) - search.root;
@@ -89,8 +89,8 @@ void VisitCandidate(Actor* candidate, void* context) {
     return;
   }
   if (!current && t > search.radius) return;
-  const vmath::Vector3 unit = UnitOrZero(d);
-  if (vmath::Dot(unit, search.forward) < (current ? kCos120 : kCos90)) {
+  const vmath::Vector3 unit = LookUnitOrZero(d);
+  if (vmath::Dot(unit, search.forward) < (current ? kLookCos120 : kLookCos90)) {
     if (current) {
       const float s = unit.x * search.forward.z - unit.z * search.forward.x;
       if (t > LookIKController::kAutoSwitchTime || s * look.autoSide <= 0.0f) {
@@ -204,15 +204,15 @@ void LookIKController::Update(float dt, vrx::IKSolver* s) {
   vrx::Tween<float>& w = solver->GetWeight();
   // 4.
   if (!activeNow) {
-    if (std::fabs(w.target) > kTiny) {
-      solver->SetWeight(0.0f, fadeOutTime, kFadeOutEasing);
-      fadeOutTime = kFadeOutAfterStart;
+    if (std::fabs(w.target) > kLookTiny) {
+      solver->SetWeight(0.0f, fadeOutTime, kLookFadeOutEasing);
+      fadeOutTime = kLookFadeOutAfterStart;
     }
     active = false;
     return;
   }
   // 5.
-  if (std::fabs(w.target - weight) > kTiny) solver->SetWeight(weight, 0.0f, 0);
+  if (std::fabs(w.target - weight) > kLookTiny) solver->SetWeight(weight, 0.0f, 0);
   active = true;
 }
 
@@ -228,12 +228,12 @@ bool LookIKController::UpdateAutoTarget(float dt) {
   }
   // b. and c.
   vrx::DAGNode* root = solver->GetRootJoint();
-  AutoSearch search{this, root != nullptr ? vrx::PositionOf(root) : Eye(), HeadForward(), 0.0f, 0.0f};
+  AutoLookSearch search{this, root != nullptr ? vrx::PositionOf(root) : Eye(), HeadForward(), 0.0f, 0.0f};
   search.radius = autoRadius > 0.0f ? autoRadius : kDefaultAutoRadius;
   search.keepRadius = search.radius + kAutoKeepMargin;
   // d. to g. The lock is the field's recursive one, held only for the walk.
   CharaListLock lock;
-  field.forEachChara(&VisitCandidate, &search);
+  field.forEachChara(&VisitAutoLookCandidate, &search);
   if (autoTarget == nullptr || search.best == autoTarget) {
     autoTarget = search.best;
     autoSwitchTimer = 0.0f;
@@ -266,18 +266,18 @@ bool LookIKController::ComputeTarget(float dt, vmath::Vector3* out) {
       if ((flags & kEventDirection) == 0) {
         // A target behind is looked past on its own side, at least a quarter turn from straight
         // back, the same on both sides.
-        const vmath::Vector3 local = vmath::Rotate(toOwner, UnitOrZero(target - eye));
+        const vmath::Vector3 local = vmath::Rotate(toOwner, LookUnitOrZero(target - eye));
         float yaw = std::atan2(-local.x, -local.z);
-        yaw = yaw >= 0.0f ? std::fmax(yaw, kEventYawLimit) : std::fmin(yaw, -kEventYawLimit);
-        const float pitch = AsinClamped(local.y);
+        yaw = yaw >= 0.0f ? std::fmax(yaw, kLookEventYawLimit) : std::fmin(yaw, -kLookEventYawLimit);
+        const float pitch = LookAsinClamped(local.y);
         const vmath::Vector3 turned = vmath::Rotate(vmath::Quat::RotationX(pitch) * vmath::Quat::RotationY(yaw),
                                                     vmath::Vector3(0.0f, 0.0f, -1.0f));
-        eventDirection = UnitOrZero(vmath::Rotate(ownerRotation, turned));
+        eventDirection = LookUnitOrZero(vmath::Rotate(ownerRotation, turned));
         flags |= kEventDirection;
       }
       vrx::DAGNode* root = solver->GetRootJoint();
       const vmath::Vector3 from = root != nullptr ? vrx::PositionOf(root) : eye;
-      if (vmath::Dot(HeadForward(), UnitOrZero(target - from)) < 0.0f) base = eye + eventDirection;
+      if (vmath::Dot(HeadForward(), LookUnitOrZero(target - from)) < 0.0f) base = eye + eventDirection;
     }
   } else if ((flags & kPosition) != 0) {
     base = targetPosition;
@@ -304,10 +304,10 @@ bool LookIKController::ComputeTarget(float dt, vmath::Vector3* out) {
   bool hasPoint = hasBase;
   if ((flags & kAngles) != 0) {
     if (hasBase && (flags & (kActor | kPosition | kCamera)) != 0) {
-      const vmath::Vector3 local = vmath::Rotate(toOwner, UnitOrZero(base - eye));
+      const vmath::Vector3 local = vmath::Rotate(toOwner, LookUnitOrZero(base - eye));
       const float yaw = std::atan2(local.x, local.z) + yawOffset;
-      const float pitch = AsinClamped(-local.y) + pitchOffset;
-      point = eye + UnitOrZero(vmath::Rotate(ownerRotation, DirectionOf(pitch, yaw)));
+      const float pitch = LookAsinClamped(-local.y) + pitchOffset;
+      point = eye + LookUnitOrZero(vmath::Rotate(ownerRotation, LookDirectionOf(pitch, yaw)));
     } else {
       point = eye + solver->GetDirectionForAngles(pitchOffset, yawOffset);
     }
@@ -324,7 +324,7 @@ bool LookIKController::ComputeTarget(float dt, vmath::Vector3* out) {
   const vmath::Matrix3 head = HeadNode()->transform.worldMatrix.GetUpper3x3();
   if (vmath::LengthSqr(startDirection) <= 0.0f) {
     const vmath::Vector3 from =
-        solver->GetWeight().current <= 0.0f ? HeadForward() : UnitOrZero(solver->GetTarget() - eye);
+        solver->GetWeight().current <= 0.0f ? HeadForward() : LookUnitOrZero(solver->GetTarget() - eye);
     startDirection = vmath::Inverse(head) * from;
   }
   // 4.
@@ -332,14 +332,14 @@ bool LookIKController::ComputeTarget(float dt, vmath::Vector3* out) {
   const float u = blendTween.current;
   // 5.
   const vmath::Vector3 d = point - eye;
-  if (vmath::LengthSqr(d) <= kTiny) return false;
+  if (vmath::LengthSqr(d) <= kLookTiny) return false;
   // 6. and 7.
   float startPitch = 0.0f;
   float startYaw = 0.0f;
   float endPitch = 0.0f;
   float endYaw = 0.0f;
-  AnglesOf(UnitOrZero(head * startDirection), &startPitch, &startYaw);
-  AnglesOf(vmath::Normalize(d), &endPitch, &endYaw);
+  LookAnglesOf(LookUnitOrZero(head * startDirection), &startPitch, &startYaw);
+  LookAnglesOf(vmath::Normalize(d), &endPitch, &endYaw);
   const vmath::Quat pitch = vmath::Slerp(u, vmath::Quat::RotationX(startPitch), vmath::Quat::RotationX(endPitch));
   const vmath::Quat yaw = vmath::Slerp(u, vmath::Quat::RotationY(startYaw), vmath::Quat::RotationY(endYaw));
   // 8.
@@ -453,7 +453,7 @@ bool LookIKController::SetJointLimits(const char* jointName, float a, float b, f
 void LookIKController::SetLookWeight(float value, float time) {
   weight = value < 0.0f ? 0.5f : value;
   fadeOutTime = time;
-  solver->SetWeight(weight, time, vrx::kKeepEasing);
+  solver->SetWeight(weight, time, 0);
   if (time <= 0.0f) solver->SetParam(1.0f);
 }
 
