@@ -8,6 +8,7 @@
 
 #include "chara/chara_actor.h"
 #include "chara/chara_arm_ik_controller.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
@@ -237,7 +238,7 @@ int32_t Actor::PlayVoice2D(int32_t voiceId, float volumeDb, float fadeIn, float 
   if (handle == -1) return -1;
   voiceHandles[0] = handle;
   voiceHandles[1] = -1;
-  // The lip sync begins with the face controller.
+  if (faceController != nullptr) faceController->BeginLipSync();
   return handle;
 }
 

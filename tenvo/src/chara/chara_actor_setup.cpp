@@ -11,6 +11,7 @@
 #include "chara/chara_actor.h"
 #include "chara/chara_arm_ik_controller.h"
 #include "chara/chara_dynamic_bone_modifier.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
@@ -533,6 +534,9 @@ void Actor::StopScriptThreads() {
 
 void Actor::ReleaseModelSide() {
   ReleaseIKControllers();
+  // The face controller weighs clips of the model instance and holds the face model.
+  delete faceController;
+  faceController = nullptr;
   delete animationController;
   animationController = nullptr;
   if (modelInstance != nullptr) modelInstance->dynamicBoneModifier = nullptr;

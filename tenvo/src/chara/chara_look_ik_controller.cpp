@@ -6,6 +6,7 @@
 #include "battle/battle_object.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
@@ -13,7 +14,7 @@
 #include "core/graphics/model_look_ik.h"
 #include "core/vrx_math.h"
 #include "core/vrx_transform.h"
-#include "datatable/datatable_chara.h"
+#include "datatable/datatable_battle.h"
 #include "datatable/datatable_npc.h"
 
 namespace tenvo::chara {
@@ -356,10 +357,11 @@ void LookIKController::StartBlend(float time) {
   blendTween.easing = vrx::kEasingLinear;
   blendTween.current = time > 0.0f ? 0.0f : 1.0f;
   if (time <= 0.0f) {
-    // Head and eyes snap: one solve at full rate (PostUpdate restores the follow rate). The eyes
-    // follow the head at once as soon as the face controller keeps a blend time.
+    // Head and eyes snap: one solve at full rate (PostUpdate restores the follow rate) and the
+    // eyes' next pose without a blend.
     solver->SetWeight(weight, 0.0f, 0);
     solver->SetParam(1.0f);
+    SnapEyes();
   }
 }
 
@@ -427,7 +429,12 @@ void LookIKController::Reset(float time) {
   }
   solver->SetWeight(0.0f, 0.0f, 0);
   solver->SetParam(1.0f);
+  SnapEyes();
   flags = 0;
+}
+
+void LookIKController::SnapEyes() {
+  if (owner->faceController != nullptr) owner->faceController->eyeBlendTime = 0.0f;
 }
 
 bool LookIKController::SetJointLimits(const char* jointName, float a, float b, float c, float d) {

@@ -100,6 +100,7 @@ class LookIKController {
  private:
   LookIKController() = default;
   void StartBlend(float time);
+  void SnapEyes();
   bool UpdateAutoTarget(float dt);
   vmath::Vector3 HeadForward() const;
   vmath::Vector3 Eye() const;
