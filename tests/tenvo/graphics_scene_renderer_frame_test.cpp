@@ -237,8 +237,8 @@ TEST_F(SceneFrameTest, AFrameRunsItsMarkedPassesInOrderAndEndsWithTheCopyToTheBa
   actor_->mirror = &mirrorCamera_;
   Frame();
   EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "MirrorOpaque", "MirrorDeferred",
-                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "SSAO", "Deferred",
-                                                 "Transparent0", "ToneMap", "Transparent2", "Glow"}));
+                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "HiZBuild", "SSAO",
+                                                 "Deferred", "Transparent0", "ToneMap", "Transparent2", "Glow"}));
   // Everything runs inside the frame's marker.
   const std::deque<d3d::LogEntry>& log = context_->GetLog();
   ASSERT_FALSE(log.empty());
@@ -431,8 +431,8 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   ASSERT_TRUE(rays.Create(kWidth / 2, kHeight / 2));
   actor_->godRay = &rays;
   Frame();
-  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "SSAO",
-                                                 "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
+  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "HiZBuild",
+                                                 "SSAO", "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
                                                  "GodRay"}));
   // The outline target joins the lighting, which reads the occlusion and the reflections.
   const std::vector<const d3d::StateSnapshot*> deferred = DrawsIn("Deferred");

@@ -20,6 +20,7 @@ namespace tenvo::graphics {
 
 class EnvironmentCube;
 class InstanceCollisionFeedback;
+class MeshPartInstance;
 class OcclusionQueryRenderer;
 class ParticleFogRenderer;
 struct GodRayParam;
@@ -91,6 +92,8 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   // In gathering order; a chara's position here is its collider index.
   vrx::Array<const ColliderRecord*> colliders;
   vrx::Array<ParticleFogRenderer*> particleFogs;
+  // Mesh parts whose triangles the GPU culls against the Hi-Z pyramid this frame.
+  vrx::Array<MeshPartInstance*> triangleCulls;
   vrx::Array<const GodRayParam*> godRays;
   vrx::Array<LightProbeEntry> lightProbes;
   // The field scene's own environment cube, cross-faded between environments; null without one.

@@ -35,7 +35,11 @@ class VertexBuffer;
 namespace tenvo::graphics {
 
 class CubemapFilterConstants;
+class DepthHeightQuery;
 class GlowRenderer;
+class HiZRenderer;
+class InstanceCollisionFeedback;
+class OcclusionQueryRenderer;
 class NegaPosiRenderer;
 class OutLineRenderer;
 class SSAORenderer;
@@ -284,6 +288,10 @@ class SceneRenderer : public vrx::SceneRenderer {
   bool IsColorFilterActive() const { return colorFilterActive_; }
   uint32_t GetPointClampSampler() const { return pointClampSampler_; }
   SceneAccumulator& GetAccumulator() { return accumulator_; }
+  HiZRenderer* GetHiZ() const { return hiz_; }
+  OcclusionQueryRenderer* GetOcclusionQuery() const { return occlusionQuery_; }
+  InstanceCollisionFeedback* GetCollisionFeedback() const { return collisionFeedback_; }
+  DepthHeightQuery* GetDepthHeightQuery() const { return depthHeight_; }
   // Null runs nothing.
   ShadowPassHook shadowPassHook = nullptr;
   void* shadowPassHookContext = nullptr;
@@ -333,6 +341,20 @@ class SceneRenderer : public vrx::SceneRenderer {
   void CreateResources();
   void CreateScreenPasses();
   void ReleaseScreenPasses();
+  // The GPU culling and read-back passes (Hi-Z, occlusion queries, collision feedback, depth
+  // height): made with the renderer, the pyramid again at a new size, cleared marks on resets.
+  void CreateComputePasses(vrx::Renderer* renderer);
+  void ReleaseComputePasses();
+  void ResizeComputePasses(uint32_t width, uint32_t height);
+  void ResetComputePasses(bool marks);
+  // Prepare: the pyramid's clear and the occlusion queries; the feedback around the triangle
+  // culling; the depth-height items.
+  void PrepareOcclusion(vrx::Renderer* renderer);
+  void PrepareCullingAndFeedback(vrx::Renderer* renderer);
+  void PrepareDepthHeight(vrx::Renderer* renderer);
+  // Render: the pyramid from the opaque depth; the depth-height dispatch on the full-size depth.
+  void RenderHiZ(vrx::Renderer* renderer, vrx::Texture* depth);
+  void DispatchDepthHeight(vrx::Renderer* renderer, vrx::Texture* depth, vrx::RenderTarget* fullDepth);
   // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
   void ResetScreenPasses(bool marks);
   void PrepareScreenPasses(vrx::Renderer* renderer);
@@ -401,6 +423,10 @@ class SceneRenderer : public vrx::SceneRenderer {
   int32_t ssrQuality_ = 0;
   CubemapFilterConstants* cubeBlender_ = nullptr;
   Sky* sky_ = nullptr;
+  HiZRenderer* hiz_ = nullptr;
+  OcclusionQueryRenderer* occlusionQuery_ = nullptr;
+  InstanceCollisionFeedback* collisionFeedback_ = nullptr;
+  DepthHeightQuery* depthHeight_ = nullptr;
   // The field of view and aspect the cluster planes were built for (none at first).
   float clusterFov_ = 0.0f;
   float clusterAspect_ = 0.0f;

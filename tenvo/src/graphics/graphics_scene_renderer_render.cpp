@@ -6,6 +6,7 @@
 #include "core/graphics/renderer.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_depth_height_query.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_glow.h"
@@ -138,6 +139,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     DrawPassWith(renderer, kDrawPassOpaque);
   }
   SetPrePassMark(-1);
+  RenderHiZ(renderer, depthTexture);
 
   vrx::RenderTarget* halfDepth =
       Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width >> 1, height >> 1, true);
@@ -215,6 +217,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
     DrawPassWith(renderer, kDrawPassPreTransparent);
+    if (depthHeight_ != nullptr && depthHeight_->HasUndispatched()) {
+      DispatchDepthHeight(renderer, depthTexture, fullDepth);
+      bindTransparent();
+    }
     RenderEffectLayer(kEffectLayerPreTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     DrawPassWith(renderer, kDrawPassTransparent);
