@@ -266,15 +266,22 @@ TEST_F(MeshPartInstanceTest, CullingMakesItsStateOnceAndResetsTheArgumentsBefore
   context_->ClearLog();
   part->CullTriangles(renderer_, nullptr, viewProjection);
   EXPECT_EQ(part->cullArguments, arguments);  // made once
-  const d3d::LogEntry* copy = nullptr;
+  // The log's order: the reset copy comes before the dispatch.
   const d3d::LogEntry* dispatch = nullptr;
+  size_t copyAt = 0;
+  size_t dispatchAt = 0;
+  size_t at = 0;
   for (const d3d::LogEntry& entry : context_->GetLog()) {
-    if (entry.command == d3d::Command::CopyResource && copy == nullptr) copy = &entry;
-    if (entry.command == d3d::Command::Dispatch) dispatch = &entry;
+    ++at;
+    if (entry.command == d3d::Command::CopyResource && copyAt == 0) copyAt = at;
+    if (entry.command == d3d::Command::Dispatch) {
+      dispatch = &entry;
+      dispatchAt = at;
+    }
   }
-  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copyAt, 0u);
   ASSERT_NE(dispatch, nullptr);
-  EXPECT_LT(copy, dispatch);
+  EXPECT_LT(copyAt, dispatchAt);
   EXPECT_EQ(words(arguments), (std::vector<uint32_t>{0, 1, 0, 0, 0}));
   EXPECT_EQ(dispatch->args[0], 1u);  // ceil(2 / 64)
   const std::vector<uint8_t>& constants = dispatch->snapshot->Constants(d3d::ShaderStage::Compute, 2);

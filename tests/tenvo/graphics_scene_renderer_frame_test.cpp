@@ -118,7 +118,7 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     WritePrograms(dxbc::Stage::Pixel,
                   {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
-                   "post_tonemap", "post_glowcombine", "post_godraycombine"});
+                   "post_tonemap", "post_glowcombine", "post_godraycombine", "post_volumetric_fog_combine"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -486,6 +486,47 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   Frame();
   EXPECT_EQ(Graphics().GetPooledCount(), pooled);
   actor_->godRay = nullptr;
+}
+
+TEST_F(SceneFrameTest, TheVolumeFogRendersAfterTheReflectionsAndClearsOnceWhileOff) {
+  renderer_.Finalize();
+  Initialize(1);
+  ASSERT_NE(renderer_.GetVolumeFog(), nullptr);
+  renderer_.volumeFogEnvironment.enable = 1.0f;
+  Frame();
+  std::vector<std::string> markers = Markers();
+  const auto ssr = std::find(markers.begin(), markers.end(), "SSR");
+  ASSERT_NE(ssr, markers.end());
+  ASSERT_NE(ssr + 1, markers.end());
+  EXPECT_EQ(*(ssr + 1), "VolumeFogRender");
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 1.0f);
+  // The composite draws from current into spare over the frame's depth.
+  ASSERT_EQ(DrawsWith("post_volumetric_fog_combine").size(), 1u);
+  const d3d::StateSnapshot* combine = DrawsWith("post_volumetric_fog_combine")[0];
+  EXPECT_EQ(combine->state.stages[kPixel].resources[2], View(renderer_.GetVolumeFog()->GetScattering()));
+  EXPECT_NE(ResourceOf(combine->state.stages[kPixel].resources[0]), ResourceOf(combine->state.renderTargets[0]));
+
+  // Without flag 0x200000 the fog is off: no pass, and the scattering volume cleared once.
+  const auto scatteringClears = [&] {
+    const d3d::Resource* scattering = static_cast<vrx::TextureDX11*>(renderer_.GetVolumeFog()->GetScattering())->GetResource();
+    uint32_t clears = 0;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      clears += entry.command == d3d::Command::Dispatch && ResourceOf(entry.snapshot->state.computeUavs[0]) == scattering;
+    }
+    return clears;
+  };
+  renderer_.flags &= ~SceneRenderer::kFlagVolumeFog;
+  Frame();
+  markers = Markers();
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), "VolumeFogRender"), 0);
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 0.0f);
+  EXPECT_EQ(scatteringClears(), 1u);
+  Frame();
+  EXPECT_EQ(scatteringClears(), 0u);
+  // A new volumetric quality makes the fog again, which clears once more.
+  renderer_.RecreateVolumeFog(0);
+  Frame();
+  EXPECT_EQ(scatteringClears(), 1u);
 }
 
 TEST_F(SceneFrameTest, AResizeOrAQualityChangeMakesThePassesAgainAtTheirSizeWithAWhiteOcclusion) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/graphics/render_data_format.h"
 #include "core/graphics/render_device.h"
@@ -54,6 +55,9 @@ inline constexpr uint32_t kSlotViewConstants = 4;
 inline constexpr uint32_t kSamplerSlotPointClamp = 12;
 
 inline constexpr uint32_t Format(vrx::RenderDataFormat format) { return static_cast<uint32_t>(format); }
+
+// Writes a float at a byte offset of a constant block being filled.
+inline void PutFloat(uint8_t* out, uint32_t offset, float value) { std::memcpy(out + offset, &value, sizeof value); }
 
 inline vrx::Texture* TextureOf(vrx::RenderTarget* target) { return target != nullptr ? target->GetTexture() : nullptr; }
 

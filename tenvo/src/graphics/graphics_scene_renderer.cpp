@@ -166,6 +166,7 @@ void SceneRenderer::Initialize(const InitParam& param) {
   renderHeight_ = param.renderHeight;
   ssaoQuality_ = param.ssaoQuality;
   ssrQuality_ = param.ssrQuality;
+  volumetricQuality_ = param.volumetricQuality;
   view_.renderWidth = view_.viewWidth = view_.displayWidth = param.renderWidth;
   view_.renderHeight = view_.viewHeight = view_.displayHeight = param.renderHeight;
   CreateResources();

@@ -19,6 +19,7 @@
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_sky.h"
+#include "graphics/graphics_volume_fog.h"
 #include "platform/vectormath/vectormath.h"
 #include "view_record.h"
 
@@ -141,6 +142,7 @@ class SceneRenderer : public vrx::SceneRenderer {
     int32_t shadowQuality = 0;  // 0 to 2; outside it the nearest row
     int32_t ssaoQuality = 0;
     int32_t ssrQuality = 0;  // 0: no reflection pass
+    int32_t volumetricQuality = 0;  // the volume fog's size, 0 to 2
     uint32_t renderWidth = 0;
     uint32_t renderHeight = 0;
   };
@@ -234,8 +236,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The shadow maps of another shadow quality: settings from defaults, the maps made again and
   // the cascades configured.
   void RebuildShadowMaps(int32_t quality);
-  // The volume fog again for a volumetric quality once the pass exists on this renderer; until
-  // then it does nothing.
+  // The volume fog again for a volumetric quality (its volumes at that size, reset).
   void RecreateVolumeFog(int32_t quality);
   uint32_t GetPickedProbeCount() const { return pickedCount_; }
   const LightProbeRecord* GetPickedProbe(uint32_t index) const {
@@ -292,6 +293,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   OcclusionQueryRenderer* GetOcclusionQuery() const { return occlusionQuery_; }
   InstanceCollisionFeedback* GetCollisionFeedback() const { return collisionFeedback_; }
   DepthHeightQuery* GetDepthHeightQuery() const { return depthHeight_; }
+  VolumeFog* GetVolumeFog() const { return volumeFog_; }
   // Null runs nothing.
   ShadowPassHook shadowPassHook = nullptr;
   void* shadowPassHookContext = nullptr;
@@ -336,6 +338,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   FieldFrameValues fieldValues;
   // The environment's sky block, set by the field before Prepare.
   SkyEnvironment skyEnvironment;
+  // The map's "VolumeFog" block, set by the field before Prepare.
+  VolumeFogEnvironment volumeFogEnvironment;
 
  private:
   void CreateResources();
@@ -355,6 +359,14 @@ class SceneRenderer : public vrx::SceneRenderer {
   // Render: the pyramid from the opaque depth; the depth-height dispatch on the full-size depth.
   void RenderHiZ(vrx::Renderer* renderer, vrx::Texture* depth);
   void DispatchDepthHeight(vrx::Renderer* renderer, vrx::Texture* depth, vrx::RenderTarget* fullDepth);
+  // The volume fog: its settings and constants in Prepare; the injection (or, while it is off, the
+  // one clear) before the frame's passes; the scattering and the composite after the reflections.
+  bool IsVolumeFogOn() const;
+  void PrepareVolumeFog(vrx::Renderer* renderer);
+  void InjectVolumeFog(vrx::Renderer* renderer);
+  // Composites from current into spare and answers true (the caller swaps) when the fog ran.
+  bool RenderVolumeFog(vrx::Renderer* renderer, vrx::RenderTarget* current, vrx::RenderTarget* spare,
+                       vrx::Texture* depth);
   // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
   void ResetScreenPasses(bool marks);
   void PrepareScreenPasses(vrx::Renderer* renderer);
@@ -427,6 +439,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   OcclusionQueryRenderer* occlusionQuery_ = nullptr;
   InstanceCollisionFeedback* collisionFeedback_ = nullptr;
   DepthHeightQuery* depthHeight_ = nullptr;
+  VolumeFog* volumeFog_ = nullptr;
+  int32_t volumetricQuality_ = 0;
   // The field of view and aspect the cluster planes were built for (none at first).
   float clusterFov_ = 0.0f;
   float clusterAspect_ = 0.0f;

@@ -27,6 +27,7 @@ void SceneRenderer::CreateComputePasses(vrx::Renderer* renderer) {
   if (occlusionQuery_ != nullptr) occlusionQuery_->Initialize(renderer);
   collisionFeedback_ = new (std::nothrow) InstanceCollisionFeedback();
   if (collisionFeedback_ != nullptr) collisionFeedback_->Initialize(renderer);
+  RecreateVolumeFog(volumetricQuality_);
 }
 
 void SceneRenderer::ReleaseComputePasses() {
@@ -38,6 +39,8 @@ void SceneRenderer::ReleaseComputePasses() {
   occlusionQuery_ = nullptr;
   delete collisionFeedback_;
   collisionFeedback_ = nullptr;
+  delete volumeFog_;
+  volumeFog_ = nullptr;
 }
 
 void SceneRenderer::ResizeComputePasses(uint32_t width, uint32_t height) {
@@ -49,7 +52,9 @@ void SceneRenderer::ResizeComputePasses(uint32_t width, uint32_t height) {
 }
 
 void SceneRenderer::ResetComputePasses(bool marks) {
-  if (marks && hiz_ != nullptr) hiz_->RequestClear();
+  if (!marks) return;
+  if (hiz_ != nullptr) hiz_->RequestClear();
+  if (volumeFog_ != nullptr) volumeFog_->RequestReset();
 }
 
 void SceneRenderer::PrepareOcclusion(vrx::Renderer* renderer) {

@@ -68,6 +68,7 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
                          skyEnvironment.starDistance);
     sky_->UpdateConstants(renderer, camera);
   }
+  PrepareVolumeFog(renderer);
   PrepareTurnAreasAndViewConstants(renderer);
   if (negaPosi_ != nullptr) negaPosi_->Update(renderer, frameTime_);
   PrepareColliders(renderer);

@@ -72,6 +72,8 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
   }
 
+  InjectVolumeFog(renderer);
+
   // The device's depth buffer serves when it has the view's size; otherwise one of the render size.
   vrx::RenderTarget* depth = device->GetMainDepthTarget();
   if (!SameSize(depth, view_.viewWidth, view_.viewHeight)) {
@@ -194,6 +196,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     vrx::ScopedMarker marker(renderer, "SSR");
     RenderReflectionInputs(renderer, current, halfDepth, depthTexture);
   }
+  if (RenderVolumeFog(renderer, current, spare, depthTexture)) std::swap(current, spare);
 
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
     effects->sceneTextures[0] = fullDepthTexture;
