@@ -22,6 +22,7 @@ class EnvironmentCube;
 class InstanceCollisionFeedback;
 class MeshPartInstance;
 class OcclusionQueryRenderer;
+class ParticleFogManager;
 class ParticleFogRenderer;
 struct GodRayParam;
 struct VolumeFogRecord;
@@ -105,6 +106,9 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   // Null where the owner runs no occlusion queries or collision feedback: gatherers skip them.
   OcclusionQueryRenderer* occlusionQuery = nullptr;
   InstanceCollisionFeedback* collisionFeedback = nullptr;
+  // The owner's particle-fog manager, which the fog actors make their renderers with; null
+  // without one.
+  ParticleFogManager* particleFogManager = nullptr;
   // When set, four floats the scene renderer reads in place of its default.
   const float* overrideVector = nullptr;
   const void* furtherPointer = nullptr;

@@ -289,6 +289,7 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.globalCubemap = nullptr;
   accumulator_.occlusionQuery = occlusionQuery_;
   accumulator_.collisionFeedback = collisionFeedback_;
+  accumulator_.particleFogManager = particleFog_;
   accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
   colorFilterActive_ = false;
   hasMirror_ = false;

@@ -41,6 +41,7 @@ class GlowRenderer;
 class HiZRenderer;
 class InstanceCollisionFeedback;
 class OcclusionQueryRenderer;
+class ParticleFogManager;
 class NegaPosiRenderer;
 class OutLineRenderer;
 class SSAORenderer;
@@ -294,6 +295,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   InstanceCollisionFeedback* GetCollisionFeedback() const { return collisionFeedback_; }
   DepthHeightQuery* GetDepthHeightQuery() const { return depthHeight_; }
   VolumeFog* GetVolumeFog() const { return volumeFog_; }
+  ParticleFogManager* GetParticleFogManager() const { return particleFog_; }
   // Null runs nothing.
   ShadowPassHook shadowPassHook = nullptr;
   void* shadowPassHookContext = nullptr;
@@ -367,6 +369,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   // Composites from current into spare and answers true (the caller swaps) when the fog ran.
   bool RenderVolumeFog(vrx::Renderer* renderer, vrx::RenderTarget* current, vrx::RenderTarget* spare,
                        vrx::Texture* depth);
+  // The particle fogs: the frame's compute work in Prepare, their GPU data before the passes.
+  void PrepareParticleFog(vrx::Renderer* renderer);
+  void UpdateParticleFogs(vrx::Renderer* renderer);
   // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
   void ResetScreenPasses(bool marks);
   void PrepareScreenPasses(vrx::Renderer* renderer);
@@ -440,6 +445,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   InstanceCollisionFeedback* collisionFeedback_ = nullptr;
   DepthHeightQuery* depthHeight_ = nullptr;
   VolumeFog* volumeFog_ = nullptr;
+  ParticleFogManager* particleFog_ = nullptr;
   int32_t volumetricQuality_ = 0;
   // The field of view and aspect the cluster planes were built for (none at first).
   float clusterFov_ = 0.0f;

@@ -10,6 +10,7 @@
 #include "graphics/graphics_instance_feedback.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_occlusion_query.h"
+#include "graphics/graphics_particlefogrenderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
 
@@ -28,6 +29,11 @@ void SceneRenderer::CreateComputePasses(vrx::Renderer* renderer) {
   collisionFeedback_ = new (std::nothrow) InstanceCollisionFeedback();
   if (collisionFeedback_ != nullptr) collisionFeedback_->Initialize(renderer);
   RecreateVolumeFog(volumetricQuality_);
+  particleFog_ = new (std::nothrow) ParticleFogManager();
+  if (particleFog_ != nullptr && !particleFog_->Initialize()) {
+    delete particleFog_;
+    particleFog_ = nullptr;
+  }
 }
 
 void SceneRenderer::ReleaseComputePasses() {
@@ -41,6 +47,8 @@ void SceneRenderer::ReleaseComputePasses() {
   collisionFeedback_ = nullptr;
   delete volumeFog_;
   volumeFog_ = nullptr;
+  delete particleFog_;
+  particleFog_ = nullptr;
 }
 
 void SceneRenderer::ResizeComputePasses(uint32_t width, uint32_t height) {

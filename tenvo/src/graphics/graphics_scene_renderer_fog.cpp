@@ -9,6 +9,7 @@
 #include "core/graphics/light.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/shadowmap_renderer.h"
+#include "graphics/graphics_particlefogrenderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "graphics/graphics_volume_fog.h"
@@ -96,6 +97,21 @@ bool SceneRenderer::RenderVolumeFog(vrx::Renderer* renderer, vrx::RenderTarget* 
   if (lights_ != nullptr && !lights_->directionalLights.IsEmpty()) volumeFog_->Scatter(renderer);
   volumeFog_->Composite(renderer, sp::TextureOf(current), depth, spare, view_.renderScaleX, view_.renderScaleY);
   return true;
+}
+
+void SceneRenderer::PrepareParticleFog(vrx::Renderer* renderer) {
+  if (particleFog_ != nullptr) particleFog_->Compute(renderer, accumulator_.particleFogs, frameTime_);
+}
+
+void SceneRenderer::UpdateParticleFogs(vrx::Renderer* renderer) {
+  if (particleFog_ == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(particleFog_->GetMutex());
+  for (ParticleFogRenderer* fog : accumulator_.particleFogs) {
+    if (fog == nullptr) continue;
+    // The fog texture is drawn once it exists; until then the mark is simply taken.
+    fog->textureDirty = false;
+    fog->UpdateGPUBuffer(renderer);
+  }
 }
 
 }  // namespace tenvo::graphics

@@ -73,6 +73,7 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
   if (negaPosi_ != nullptr) negaPosi_->Update(renderer, frameTime_);
   PrepareColliders(renderer);
   UpdateLightClusters(renderer);
+  PrepareParticleFog(renderer);
   PrepareCullingAndFeedback(renderer);
   BlendEnvironmentProbes(renderer);
   environmentTexture = accumulator_.globalCubemap;

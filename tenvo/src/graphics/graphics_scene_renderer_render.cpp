@@ -80,6 +80,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     depth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
   }
   vrx::Texture* depthTexture = sp::TextureOf(depth);
+  UpdateParticleFogs(renderer);
   if (sky_ != nullptr) sky_->UpdateLookups(renderer);
 
   vrx::RenderTarget* mirror = nullptr;
