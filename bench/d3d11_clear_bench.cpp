@@ -92,6 +92,9 @@ void ClearTarget(benchmark::State& state, d3d::Format format, const float* colou
   Target& target = SharedTarget(format);
   for (auto _ : state) {
     GetStandIn().context->ClearRenderTargetView(target.view, colour);
+    // The stand-in fills a cleared target when its contents are next touched: reading them
+    // here times the fill itself.
+    benchmark::DoNotOptimize(target.Data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * target.Bytes()));

@@ -3,8 +3,13 @@
 // set against the frame period the pacer keeps. The reference in the same run is the same frame
 // unpaced (every pass of the loop runs a frame), which is what the frame itself costs; the
 // difference is what waiting costs. A third run times the stand-in's clear of the back buffer,
-// the one clear each frame asks of it, to show the stand-in's share; the same frame at a tiny
-// size, paced and unpaced, shows the engine's and the pacer's own cost without it.
+// the one clear each frame asks of it, to show the stand-in's share (the stand-in records a clear
+// and fills the target only when something reads it); the same frame at a tiny size, paced and
+// unpaced, shows the engine's and the pacer's own cost without it.
+//
+// The game's frame is measured on the program itself (GameProgram): it runs once for a short and
+// once for a long time, and the difference of the process's CPU time divided by the difference
+// of the frames it reports is the CPU of one frame of the game, start-up and shut-down taken out.
 //
 // Counters, per run of kMeasuredFrames frames after kWarmUpFrames:
 //   cpu_ms_per_frame   process CPU time (every thread) per frame
@@ -12,7 +17,12 @@
 //   cpu_per_period     cpu_ms_per_frame / wall_ms_per_frame
 //   start_up_cpu_ms    process CPU time from the entry to the first frame
 //   stand_in_clear_ms  process CPU time of one clear of the back buffer by the stand-in
+//   frames_short, frames_long  frames the program reported in its short and its long run
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -158,6 +168,74 @@ void RunFrames(benchmark::State& state, bool paced, bool timeClears, Size size) 
   }
 }
 
+#ifdef VRX_PROGRAM_PATH
+constexpr int kShortRunSeconds = 3;
+constexpr int kLongRunSeconds = 10;
+
+struct ProgramRun {
+  double cpuSeconds = 0.0;
+  long frames = -1;
+};
+
+// Runs the program from its own folder (where its content is) for `seconds`, with its user folder
+// in a fresh temporary folder; frames stay -1 when it did not end with its summary.
+ProgramRun RunProgram(int seconds) {
+  ProgramRun run;
+  const std::filesystem::path program = VRX_PROGRAM_PATH;
+  const std::filesystem::path saved =
+      std::filesystem::temp_directory_path() / ("vrx_frame_bench_program_" + std::to_string(getpid()));
+  const std::filesystem::path output = saved / "stdout";
+  std::filesystem::create_directories(saved);
+  const std::string savedVariable = "VRX_SAVED_GAMES_DIR=" + saved.string();
+  const std::string closeVariable = "VRX_WINDOW_CLOSE_AFTER_SECONDS=" + std::to_string(seconds);
+  char* const environment[] = {const_cast<char*>(savedVariable.c_str()), const_cast<char*>(closeVariable.c_str()),
+                               nullptr};
+  const std::string programPath = program.string();
+  char* const arguments[] = {const_cast<char*>(programPath.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, program.parent_path().c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, programPath.c_str(), &actions, nullptr, arguments, environment);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (spawned == 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    if (FILE* file = std::fopen(output.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof(line), file) != nullptr) {
+        long frames = 0;
+        if (std::sscanf(line, "Frames run: %ld", &frames) == 1) run.frames = frames;
+      }
+      std::fclose(file);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(saved, ignored);
+  return run;
+}
+
+void BM_GameProgram(benchmark::State& state) {
+  for (auto _ : state) {
+    const ProgramRun shortRun = RunProgram(kShortRunSeconds);
+    const ProgramRun longRun = RunProgram(kLongRunSeconds);
+    if (shortRun.frames < 0 || longRun.frames <= shortRun.frames) {
+      state.SkipWithError("the program did not run its frames");
+      return;
+    }
+    const double cpu = (longRun.cpuSeconds - shortRun.cpuSeconds) / static_cast<double>(longRun.frames - shortRun.frames);
+    state.SetIterationTime(cpu);
+    state.counters["cpu_ms_per_frame"] = cpu * 1e3;
+    state.counters["frames_short"] = static_cast<double>(shortRun.frames);
+    state.counters["frames_long"] = static_cast<double>(longRun.frames);
+  }
+}
+#endif
+
 void BM_HeadlessFramePaced(benchmark::State& state) { RunFrames(state, true, false, Size::kDefault); }
 void BM_HeadlessFrameUnpaced(benchmark::State& state) { RunFrames(state, false, false, Size::kDefault); }
 void BM_StandInBackBufferClear(benchmark::State& state) { RunFrames(state, false, true, Size::kDefault); }
@@ -175,5 +253,8 @@ BENCHMARK(BM_HeadlessFrameUnpaced)->Apply(Configure);
 BENCHMARK(BM_StandInBackBufferClear)->Apply(Configure);
 BENCHMARK(BM_TinyFramePaced)->Apply(Configure);
 BENCHMARK(BM_TinyFrameUnpaced)->Apply(Configure);
+#ifdef VRX_PROGRAM_PATH
+BENCHMARK(BM_GameProgram)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK_MAIN();

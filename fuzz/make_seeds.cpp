@@ -1,7 +1,7 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
-// shader, chunk-reader, navigation-block, scene data and collision-block inputs, model texts and
+// shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, model texts and
 // table descriptions; the safe formatter's and the text item's texts are written here), and from the
 // sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
@@ -33,6 +33,7 @@
 #include "tools/model_writer/model_writer_file.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
+#include "tools/path_curve_writer/path_curve_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/table_writer/table_writer.h"
@@ -372,6 +373,34 @@ void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// Path-curve blocks from path_curves.txt: <div> [loop] [damage=<name>] <x,y,z>...
+void AddPathCurveSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "hermite_block_fuzz");
+  for (const auto& [line, words] : DescriptionLines(sources / "path_curves.txt")) {
+    const std::string where = "path_curves.txt line " + std::to_string(line);
+    const uint32_t div = static_cast<uint32_t>(std::strtoul(words[0].c_str(), nullptr, 10));
+    bool loop = false;
+    tools::path_curve::Damage damage = tools::path_curve::Damage::None;
+    std::vector<std::vector<float>> points;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (words[i] == "loop") {
+        loop = true;
+      } else if (words[i].rfind("damage=", 0) == 0) {
+        if (!tools::path_curve::FindDamage(words[i].substr(7), &damage)) Fail(where + ": unknown damage " + words[i]);
+      } else {
+        std::vector<float> point;
+        std::istringstream in(words[i]);
+        for (std::string value; std::getline(in, value, ',');) point.push_back(std::strtof(value.c_str(), nullptr));
+        if (point.size() != 3) Fail(where + ": not a point: " + words[i]);
+        points.push_back(point);
+      }
+    }
+    tools::path_curve::Curve curve = tools::path_curve::StraightCurve(points, div);
+    if (loop) curve.flag |= 1;
+    seeds.Add("line" + std::to_string(line) + ".path", tools::path_curve::WriteBlock(curve, damage));
+  }
+}
+
 // Scene data streams from scene_data.txt: blocks given as type:id:size, filled with a pattern.
 void AddSceneDataSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "scene_data_stream_fuzz");
@@ -569,6 +598,7 @@ int main(int argc, char** argv) {
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
+  AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
   AddModelSeeds(sources, output);

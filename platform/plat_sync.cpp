@@ -2,6 +2,12 @@
 
 #include <pthread.h>
 
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <new>
 
@@ -109,6 +115,51 @@ bool Semaphore::TryWait() {
   --count_;
   return true;
 }
+
+// ---- WakeSet
+
+#if defined(__linux__)
+// The sleepers wait on one word, each under its own bit of the word's wake mask, so that a
+// single wake reaches exactly the sleepers whose bits were posted.
+void WakeSet::Wait(uint32_t index) {
+  static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free,
+                "the futex word must be a plain 32-bit word");
+  const uint32_t bit = 1u << index;
+  for (;;) {
+    const uint32_t posted = posted_.load(std::memory_order_acquire);
+    if ((posted & bit) != 0) {
+      posted_.fetch_and(~bit, std::memory_order_acq_rel);
+      return;
+    }
+    // Returns at once when the word changed since it was read; the loop then looks again.
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&posted_), FUTEX_WAIT_BITSET_PRIVATE, posted,
+            nullptr, nullptr, bit);
+  }
+}
+
+void WakeSet::Wake(uint32_t mask) {
+  if (mask == 0) return;
+  posted_.fetch_or(mask, std::memory_order_acq_rel);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&posted_), FUTEX_WAKE_BITSET_PRIVATE, INT32_MAX,
+          nullptr, nullptr, mask);
+}
+#else
+void WakeSet::Wait(uint32_t index) {
+  const uint32_t bit = 1u << index;
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return (posted_.load(std::memory_order_relaxed) & bit) != 0; });
+  posted_.fetch_and(~bit, std::memory_order_relaxed);
+}
+
+void WakeSet::Wake(uint32_t mask) {
+  if (mask == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.fetch_or(mask, std::memory_order_relaxed);
+  }
+  changed_.notify_all();
+}
+#endif
 
 // ---- Event
 

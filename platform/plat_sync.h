@@ -1,7 +1,9 @@
 // Locks and wake-ups between threads: mutexes, a reader/writer lock, condition variables,
-// counting semaphores with a maximum, and manual- and auto-reset events.
+// counting semaphores with a maximum, manual- and auto-reset events, and a set of up to 32
+// sleepers that one call wakes in any combination.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +137,29 @@ class Semaphore {
   std::condition_variable available_;
   uint32_t count_;
   const uint32_t maximum_;
+};
+
+// Up to 32 sleepers, each with a bit of its own, of which one call wakes any combination: a
+// thread that hands work to several sleepers makes one system call, not one per sleeper, and
+// is not preempted by the first it wakes before it has woken the rest. A posted bit stays
+// posted until its sleeper takes it.
+class WakeSet {
+ public:
+  WakeSet() = default;
+  WakeSet(const WakeSet&) = delete;
+  WakeSet& operator=(const WakeSet&) = delete;
+
+  // Sleeps until bit `index` (below 32) is posted and takes it; at once when it is posted.
+  void Wait(uint32_t index);
+  // Posts the bits of `mask` and wakes their sleepers.
+  void Wake(uint32_t mask);
+
+ private:
+  std::atomic<uint32_t> posted_{0};
+#if !defined(__linux__)
+  std::mutex mutex_;
+  std::condition_variable changed_;
+#endif
 };
 
 // A signalled/unsignalled flag threads can wait on. A manual-reset event, once set, releases

@@ -63,6 +63,20 @@ bool DecommitVirtualMemory(void* address, size_t bytes) {
   return replaced == start;
 }
 
+void PrefaultMemory(void* address, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t pageMask = GetVirtualMemoryPageSize() - 1;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
+  if (address == nullptr || bytes > UINTPTR_MAX - begin) return;
+  const uintptr_t first = (begin + pageMask) & ~pageMask;
+  const uintptr_t end = (begin + bytes) & ~pageMask;
+  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)address;
+  (void)bytes;
+#endif
+}
+
 bool ReleaseVirtualMemory(void* address, size_t bytes) {
   void* start;
   size_t length;

@@ -20,6 +20,11 @@ bool CommitVirtualMemory(void* address, size_t bytes);
 // inaccessible again; the addresses stay reserved.
 bool DecommitVirtualMemory(void* address, size_t bytes);
 
+// Backs the whole pages inside [address, address + bytes), which must be readable and writable
+// memory, with memory now, in one call, so that writing them later takes no page fault each; a
+// hint only, which does nothing where the system cannot do it. Their contents stay as they are.
+void PrefaultMemory(void* address, size_t bytes);
+
 // Ends a whole reservation: `address` and `bytes` as given to or returned by the reserve.
 bool ReleaseVirtualMemory(void* address, size_t bytes);
 

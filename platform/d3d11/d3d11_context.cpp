@@ -168,31 +168,6 @@ bool CopyRegion(Resource* destination, uint32_t destinationIndex, uint32_t x, ui
   return true;
 }
 
-// Writes the texel over the whole texels of `bytes`: one memset when its bytes are all alike;
-// otherwise the first block is built by doubling and copied on, so the cost is that of a plain
-// fill rather than one copy per texel.
-void FillTexels(uint8_t* out, uint64_t bytes, const uint8_t* texel, uint32_t texelBytes) {
-  bytes -= bytes % texelBytes;
-  if (bytes == 0) return;
-  if (std::all_of(texel, texel + texelBytes, [texel](uint8_t byte) { return byte == texel[0]; })) {
-    std::memset(out, texel[0], bytes);
-    return;
-  }
-  // A block that stays in the first-level cache while it is copied on, of whole texels.
-  constexpr uint64_t kBlockBytes = 16384;
-  const uint64_t block = std::min(bytes, std::max<uint64_t>(texelBytes, kBlockBytes / texelBytes * texelBytes));
-  std::memcpy(out, texel, texelBytes);
-  uint64_t filled = texelBytes;
-  while (filled < block) {
-    const uint64_t copied = std::min(filled, block - filled);
-    std::memcpy(out + filled, out, copied);
-    filled += copied;
-  }
-  for (uint64_t offset = filled; offset < bytes; offset += filled) {
-    std::memcpy(out + offset, out, std::min(filled, bytes - offset));
-  }
-}
-
 // Fills every texel of the view's subresources with one encoded value.
 void FillView(View* view, const uint8_t* texel, uint32_t texelBytes) {
   Resource* resource = view->PeekResource();
@@ -201,8 +176,7 @@ void FillView(View* view, const uint8_t* texel, uint32_t texelBytes) {
     for (uint32_t mip = range.firstMip; mip < range.firstMip + range.mipCount; ++mip) {
       const uint32_t index = mip + slice * resource->GetMipLevels();
       const SubresourceLayout& layout = resource->GetSubresourceLayout(index);
-      FillTexels(resource->GetSubresourceData(index), static_cast<uint64_t>(layout.depthPitch) * layout.depth, texel,
-                 texelBytes);
+      resource->ClearLater(index, static_cast<uint64_t>(layout.depthPitch) * layout.depth, texel, texelBytes);
     }
   }
 }
@@ -233,11 +207,11 @@ void ClearDepth(DepthStencilView* view, uint32_t flags, float depth, uint8_t ste
   for (uint32_t slice = range.firstSlice; slice < range.firstSlice + range.sliceCount; ++slice) {
     const uint32_t index = range.firstMip + slice * resource->GetMipLevels();
     const SubresourceLayout& layout = resource->GetSubresourceLayout(index);
-    uint8_t* data = resource->GetSubresourceData(index);
     if (whole) {
-      FillTexels(data, layout.depthPitch, texel, texelBytes);
+      resource->ClearLater(index, layout.depthPitch, texel, texelBytes);
       continue;
     }
+    uint8_t* data = resource->GetSubresourceData(index);
     for (uint64_t offset = 0; offset + texelBytes <= layout.depthPitch; offset += texelBytes) {
       uint32_t value;
       std::memcpy(&value, data + offset, 4);
@@ -750,7 +724,7 @@ void DeviceContext::CopyResource(Resource* destination, Resource* source) {
       entry.rejected = true;
       return;
     }
-    if (d->GetStorageSize() > 0) std::memcpy(d->GetSubresourceData(0), s->GetSubresourceData(0), d->GetStorageSize());
+    if (d->GetStorageSize() > 0) std::memcpy(d->GetStorageData(), s->GetStorageData(), d->GetStorageSize());
   });
 }
 

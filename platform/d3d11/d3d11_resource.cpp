@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/d3d11/d3d11_environment.h"
@@ -50,6 +51,30 @@ void ZeroedStorage::Free() {
   mapped_ = false;
 }
 
+// One memset when the texel's bytes are all alike; otherwise the first block is built by doubling and copied on, so the cost is that of a plain
+// fill rather than one copy per texel.
+void FillTexels(uint8_t* out, uint64_t bytes, const uint8_t* texel, uint32_t texelBytes) {
+  bytes -= bytes % texelBytes;
+  if (bytes == 0) return;
+  if (std::all_of(texel, texel + texelBytes, [texel](uint8_t byte) { return byte == texel[0]; })) {
+    std::memset(out, texel[0], bytes);
+    return;
+  }
+  // A block that stays in the first-level cache while it is copied on, of whole texels.
+  constexpr uint64_t kBlockBytes = 16384;
+  const uint64_t block = std::min(bytes, std::max<uint64_t>(texelBytes, kBlockBytes / texelBytes * texelBytes));
+  std::memcpy(out, texel, texelBytes);
+  uint64_t filled = texelBytes;
+  while (filled < block) {
+    const uint64_t copied = std::min(filled, block - filled);
+    std::memcpy(out + filled, out, copied);
+    filled += copied;
+  }
+  for (uint64_t offset = filled; offset < bytes; offset += filled) {
+    std::memcpy(out + offset, out, std::min(filled, bytes - offset));
+  }
+}
+
 Resource::Resource(ObjectKind kind, ResourceDimension dimension) : Object(kind), dimension_(dimension) {}
 
 bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uint32_t depth, uint32_t mipLevels,
@@ -78,6 +103,8 @@ bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uin
   }
   if (!storage_.Allocate(offset)) return false;
   mapped_.assign(layouts_.size(), 0);
+  pendingClears_.clear();
+  pendingClearCount_ = 0;
   return true;
 }
 
@@ -91,7 +118,41 @@ bool Resource::LayOutBuffer(uint32_t byteWidth) {
   layouts_.assign(1, layout);
   if (!storage_.Allocate(byteWidth)) return false;
   mapped_.assign(1, 0);
+  pendingClears_.clear();
+  pendingClearCount_ = 0;
   return true;
+}
+
+uint8_t* Resource::GetStorageData() {
+  for (uint32_t i = 0; pendingClearCount_ != 0 && i < pendingClears_.size(); ++i) {
+    if (pendingClears_[i].bytes != 0) ApplyPendingClear(i);
+  }
+  return storage_.Data();
+}
+
+void Resource::ClearLater(uint32_t index, uint64_t bytes, const uint8_t* texel, uint32_t texelBytes) {
+  if (texelBytes == 0) return;
+  if (texelBytes > kMaxClearTexelBytes) {
+    FillTexels(GetSubresourceData(index), bytes, texel, texelBytes);
+    return;
+  }
+  if (pendingClears_.empty()) pendingClears_.resize(layouts_.size());
+  PendingClear& pending = pendingClears_[index];
+  // Only what the fill would write: none of a clear too small for one texel.
+  const uint64_t whole = bytes - bytes % texelBytes;
+  if (whole == 0) return;
+  if (pending.bytes == 0) ++pendingClearCount_;
+  pending.bytes = whole;
+  pending.texelBytes = texelBytes;
+  std::memcpy(pending.texel, texel, texelBytes);
+}
+
+void Resource::ApplyPendingClear(uint32_t index) {
+  PendingClear& pending = pendingClears_[index];
+  const uint64_t bytes = pending.bytes;
+  pending.bytes = 0;
+  --pendingClearCount_;
+  FillTexels(storage_.Data() + layouts_[index].offset, bytes, pending.texel, pending.texelBytes);
 }
 
 void* Texture2D::FindInterface(InterfaceId id) {

@@ -54,11 +54,27 @@ class Resource : public Object {
   ResourceDimension GetDimension() const { return dimension_; }
 
   // Stand-in only: direct access to the stored contents, so tests can read back what clears,
-  // copies and updates wrote.
+  // copies and updates wrote. A clear still pending on the subresource is carried out first, so
+  // the bytes are always exact.
   uint32_t GetSubresourceCount() const { return static_cast<uint32_t>(layouts_.size()); }
   const SubresourceLayout& GetSubresourceLayout(uint32_t index) const { return layouts_[index]; }
-  uint8_t* GetSubresourceData(uint32_t index) { return storage_.Data() + layouts_[index].offset; }
+  uint8_t* GetSubresourceData(uint32_t index) {
+    if (pendingClearCount_ != 0 && pendingClears_[index].bytes != 0) ApplyPendingClear(index);
+    return storage_.Data() + layouts_[index].offset;
+  }
+  // All subresources at once, every pending clear carried out.
+  uint8_t* GetStorageData();
   uint64_t GetStorageSize() const { return storage_.Size(); }
+
+  // Stand-in only: a clear of the first `bytes` bytes of subresource `index` to copies of
+  // `texel`, carried out only when something reads or partly writes the subresource; a later
+  // clear of it replaces this one. A frame clears whole targets that nothing reads back, and
+  // filling them at once was most of a frame's time.
+  void ClearLater(uint32_t index, uint64_t bytes, const uint8_t* texel, uint32_t texelBytes);
+  // Whether a clear of the subresource is still pending.
+  bool IsClearPending(uint32_t index) const {
+    return pendingClearCount_ != 0 && pendingClears_[index].bytes != 0;
+  }
 
   // Common description fields, whatever the dimension.
   Usage GetUsage() const { return usage_; }
@@ -96,8 +112,26 @@ class Resource : public Object {
   std::vector<SubresourceLayout> layouts_;
   std::vector<uint8_t> mapped_;
 
+ private:
+  // The largest texel a clear writes (four 32-bit channels).
+  static constexpr uint32_t kMaxClearTexelBytes = 16;
+  struct PendingClear {
+    uint64_t bytes = 0;  // 0: none pending
+    uint32_t texelBytes = 0;
+    uint8_t texel[kMaxClearTexelBytes] = {};
+  };
+  void ApplyPendingClear(uint32_t index);
+
+  // One entry per subresource from the first clear on; empty for resources never cleared.
+  std::vector<PendingClear> pendingClears_;
+  uint32_t pendingClearCount_ = 0;
+
   friend class Device;
 };
+
+// Writes `texel` over the whole texels of the first `bytes` bytes of `out`, at the cost of a
+// plain fill.
+void FillTexels(uint8_t* out, uint64_t bytes, const uint8_t* texel, uint32_t texelBytes);
 
 class Texture2D : public Resource {
  public:

@@ -20,6 +20,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/store/store_device.h"
 #include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
@@ -30,6 +31,7 @@
 #include "fade_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_path_actor.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -74,22 +76,38 @@ float CharaLodDistanceScale() {
 
 const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale};
 
+// The field camera's input: actions through the key bindings and pad options. The application
+// keeps no switch that blocks mouse camera input, so the mouse is never blocked.
+uint8_t CameraActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetActionInput(action, 0) : 0;
+}
+
+uint8_t CameraExtActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
+}
+
+const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraExtActionInput, nullptr};
+
 // The opening movie plays from the English folder's copy.
 constexpr int32_t kOpeningMovieKey = 1;
 constexpr uint16_t kOpeningMovieAttribute = 1;
 
-// The field map's actor types: name, hash, category bits, type id.
+// The field map's actor types: name, hash, category bits, type id and, for the classes built so
+// far, the creator.
 struct FieldActorType {
   const char* name;
   uint32_t hash;
   uint32_t category;
   uint32_t typeId;
+  vrx::ActorTypeInfo::Creator creator = nullptr;
 };
 constexpr FieldActorType kFieldActorTypes[] = {
     {"FieldTerrain", 0x337225AB, 0, 32},    {"MapObject", 0xD8C17076, 8, 33},      {"PlantActor", 0x0BDB35DB, 8, 34},
     {"LightProbe", 0x4A4A149C, 2, 35},      {"ParticleFogActor", 0x341D43EE, 8, 36}, {"GodRayActor", 0x1F11AC29, 0, 37},
     {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", 0x21DBBEC8, 2, 39},       {"MonsterArea", 0x8AD81D77, 2, 41},
-    {"NavigationPath", 0x8C783807, 2, 42},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", 0x5499DBCE, 0, 43},
+    {"NavigationPath", 0x8C783807, 2, 42},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
 };
 // The editors' icon of every field-map type (a box, in the editor icon font).
 constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";
@@ -203,6 +221,7 @@ Application::Application() {
 
 Application::~Application() {
   chara::InstallGameLink(nullptr);
+  fieldmap::InstallCameraInputLink(nullptr);
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -316,7 +335,8 @@ bool Application::CreateManagers() {
     info->typeHash = type.hash;
     info->category = type.category;
     info->typeId = type.typeId;
-    // The creators come with the field map's actor classes; until then the entries have none.
+    // Types whose classes are not built yet have no creator.
+    info->creator = type.creator;
     vrx::Actor::RegisterType(info);
   }
   vrx::JobManager* jobs = vrx::JobManager::GetInstance();
@@ -373,6 +393,7 @@ bool Application::CreateManagers() {
   }
   InstallPartyTableLink();
   chara::InstallGameLink(&kCharaGameLink);
+  fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
   if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
@@ -448,6 +469,12 @@ bool Application::CreateGpuTimers() {
 void Application::LoadCursors() {
   for (uint32_t i = 0; i < 2; ++i) {
     if (cursors[i] == 0) cursors[i] = plat::window::LoadCursorFromFile(kCursorFiles[i]);
+  }
+  // The UI shows shape 1 over its mouse items and shape 0 elsewhere.
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (vrx::ui::MouseDispatcher* dispatcher = ui != nullptr ? ui->GetMouseDispatcher() : nullptr) {
+    dispatcher->defaultCursorId = 0;
+    dispatcher->hoverCursorId = 1;
   }
   if (cursors[0] == 0) return;
   cursorIndex = 0;

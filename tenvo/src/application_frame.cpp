@@ -287,6 +287,7 @@ int Application::Render() {
       field->sceneRenderer.RenderWithoutScene(renderer);
     }
     field->EndSceneDraw();
+    field->sceneRenderer.RenderOverFrame(renderer, backBuffer);
   }
   // ---- End of field renderers ----
   if (backBuffer != nullptr) renderer->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);

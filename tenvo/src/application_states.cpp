@@ -191,6 +191,7 @@ bool Application::InitializeField() {
   param.ssaoQuality = renderQuality[0].ssaoQuality;
   param.ssrQuality = renderQuality[0].ssrQuality;
   param.volumetricQuality = renderQuality[0].volumetricQuality;
+  field->sceneRenderer.renderQuality = &renderQuality[0];
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");
   return true;
@@ -374,6 +375,7 @@ void Application::StateGame(Application* self, float dt) {
     }
   }
   UpdateSaveData(dt);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateClock(s);
   UpdateGameUi(s);
   self->StepGameEffects(s);
   // The game sound's per-frame step comes with the game-sound subsystem.

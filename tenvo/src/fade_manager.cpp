@@ -73,6 +73,7 @@ void FadeManager::SetFade(int32_t layer, int32_t type, float duration, float val
   if (type == kFadeField) {
     if (fadeTarget == nullptr) return;
     fadeTarget->SetValue(1.0f);
+    fadeTarget->restart = true;
     fadeTween = vrx::Tween<float>{};
     fadeTween.current = duration > 0.0f ? 1.0f : 0.0f;
     fadeTween.Start(0.0f, duration, vrx::kEasingLinear);

@@ -216,4 +216,32 @@ TEST(PlatSync, ManualResetEventReleasesEveryWaiterAndStaysSet) {
   EXPECT_FALSE(event.WaitFor(1));
 }
 
+TEST(PlatSync, WakeSetReleasesExactlyThePostedSleepers) {
+  plat::WakeSet wakes;
+  wakes.Wake(1u << 5);
+  wakes.Wait(5);  // a bit posted before the wait is taken at once
+
+  constexpr uint32_t kSleepers = 4;
+  plat::Semaphore aboutToWait(0, kSleepers);
+  std::atomic<uint32_t> released{0};
+  plat::Thread sleepers[kSleepers];
+  for (uint32_t i = 0; i < kSleepers; ++i) {
+    ASSERT_TRUE(sleepers[i].Start([&, i] {
+      aboutToWait.Signal();
+      wakes.Wait(i);
+      released.fetch_or(1u << i);
+    }));
+  }
+  for (uint32_t i = 0; i < kSleepers; ++i) aboutToWait.Wait();
+  // One call for sleepers 0 and 2, whether or not they are asleep yet; 1 and 3 stay held.
+  wakes.Wake(0b0101);
+  ASSERT_TRUE(sleepers[0].Join());
+  ASSERT_TRUE(sleepers[2].Join());
+  EXPECT_EQ(released.load(), 0b0101u);
+  wakes.Wake(0b1010);
+  ASSERT_TRUE(sleepers[1].Join());
+  ASSERT_TRUE(sleepers[3].Join());
+  EXPECT_EQ(released.load(), 0b1111u);
+}
+
 }  // namespace

@@ -103,4 +103,19 @@ TEST_F(PlatVm, InvalidRequestsFail) {
   EXPECT_TRUE(plat::ReleaseVirtualMemory(base, page));
 }
 
+TEST_F(PlatVm, PrefaultKeepsContentsAndStaysInsideTheWholePagesOfItsRange) {
+  const size_t page = plat::GetVirtualMemoryPageSize();
+  char* base = static_cast<char*>(plat::ReserveVirtualMemory(8 * page));
+  ASSERT_NE(base, nullptr);
+  ASSERT_TRUE(plat::CommitVirtualMemory(base, 3 * page));
+  std::memset(base, 0x5A, 3 * page);
+  // Ends half-way into the reserved page after the committed ones, which must stay untouched.
+  plat::PrefaultMemory(base + page / 2, 3 * page);
+  plat::PrefaultMemory(nullptr, page);
+  plat::PrefaultMemory(base, 0);
+  for (size_t i = 0; i < 3 * page; ++i) ASSERT_EQ(base[i], 0x5A) << i;
+  EXPECT_FALSE(IsReadable(base + 3 * page));
+  EXPECT_TRUE(plat::ReleaseVirtualMemory(base, 8 * page));
+}
+
 }  // namespace

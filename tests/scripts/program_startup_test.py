@@ -28,8 +28,6 @@ class ProgramStartupTest(unittest.TestCase):
         for missing in ("file not found", "UIレイアウトがロードできませんでした", "UIレイアウトが生成できませんでした",
                         "ClearTexture"):
             self.assertNotIn(missing, log, log)
-        # The resident layouts the sample content lacks are named in one line.
-        self.assertEqual(log.count("resident layouts are not in the content"), 1, log)
 
 
 if __name__ == "__main__":

@@ -103,7 +103,7 @@ class CameraManagerTest : public ::testing::Test {
       save_ = std::make_unique<tenvo::savedata::Manager>();
       tenvo::savedata::Manager::SetInstance(save_.get());
     }
-    save_->GetSystemData().body[Manager::kFovOptionOffset] = option;
+    save_->GetSystemData().body[tenvo::savedata::SystemSaveData::kFieldOfViewOffset] = option;
   }
 
   // A shake that gives its amplitudes (within a millionth) on a step of up to half a second.

@@ -62,6 +62,9 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   events_->BeginEvent(1, nullptr, 40, false);
   EXPECT_EQ(events_->beginOption, 0);
   EXPECT_NE(leader->charaFlags & Actor::kCharaFlagDisable, 0u);
+  // The flag goes through the chara: it is neither drawn nor colliding.
+  EXPECT_NE(leader->GetFlags() & vrx::kActorNoDraw, 0u);
+  EXPECT_NE(leader->GetFlags() & vrx::kActorNoCollide, 0u);
 
   // The end serves the queue, returns to the field camera with the event camera's view and
   // remembers the event.

@@ -103,6 +103,7 @@ TEST_F(FadeManagerTest, TheFieldFadeNeedsATargetAndRunsFromOneToZero) {
   fades_->SetFade(0, tenvo::kFadeField, 1.0f, 1.0f);
   EXPECT_FLOAT_EQ(parameter.value, 1.0f);
   EXPECT_TRUE(parameter.changed);
+  EXPECT_TRUE(parameter.restart);  // the field's cross-fade captures the frame it fades from
   EXPECT_FLOAT_EQ(Sprite(0)->alpha.current, 0.0f);  // layer and value are not used
 
   parameter.changed = false;

@@ -243,6 +243,7 @@ void FieldBench::LoadFlatMap(const MapSpec& spec) {
     box.group = kWaterGroup;
     boxes.push_back(box);
   }
+  boxes.insert(boxes.end(), spec.blocks.begin(), spec.blocks.end());
   std::string actors;
   std::vector<tools::scene_data::Block> blocks;
   for (size_t i = 0; i < boxes.size(); ++i) {

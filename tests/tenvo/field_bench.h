@@ -52,6 +52,7 @@ struct MapBox {
 struct MapSpec {
   std::vector<MapBox> walls;   // group 0x10
   std::vector<MapBox> water;   // group 0x4
+  std::vector<MapBox> blocks;  // each in its own group
   bool navigation = false;     // a flat navigation block over the ground, 1-unit cells
 };
 

@@ -101,13 +101,13 @@ TEST_F(FieldFrameTest, FrameStepsEffectsAndLightsBeforeTheSceneThenWindThenTheCa
   field_->sceneRenderer.sceneColor.Start(vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f), 0.0f, vrx::kKeepEasing);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   AddWind();
-  field_->fieldCamera.distance.Start(15.0f, 1.0f, 0);
+  field_->fieldCamera.SetDistance(15.0f, 1.0f, 0);
   ASSERT_EQ(cameras_->controllers[0], &field_->fieldCamera);
 
   RecordingActor* recorder = Add<RecordingActor>("recorder");
   recorder->record = [&] {
     return Snapshot{lamp->light->intensity, effect->alpha.current, field_->wind.GetSources()[0].weight,
-                    field_->fieldCamera.distance.current};
+                    field_->fieldCamera.data->distance.current};
   };
   field_->highSpeedRequest = 1;
   Frame(0.5f);
@@ -122,9 +122,9 @@ TEST_F(FieldFrameTest, FrameStepsEffectsAndLightsBeforeTheSceneThenWindThenTheCa
   EXPECT_EQ(field_->highSpeedRequest, 0);
 
   cameras_->Update(0.5f, 0);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.data->distance.current, 10.0f);
   cameras_->Update(0.5f, tenvo::camera::Manager::kSlotCount);  // out of range: nothing
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.data->distance.current, 10.0f);
 }
 
 TEST_F(FieldFrameTest, WorldPauseAndScraftSpaceHoldTheirPartsOfTheFrame) {
@@ -199,49 +199,55 @@ TEST_F(FieldFrameTest, MapLoadListsEveryEffectActorOfTheSceneAndItsChildScenes) 
 TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   auto save = std::make_unique<tenvo::savedata::Manager>();
   tenvo::savedata::Manager::SetInstance(save.get());
-  uint8_t& setting = save->GetSystemData().body[Manager::kCameraDistanceSettingOffset];
-  auto* environment = dynamic_cast<tenvo::fieldmap::Environment*>(scene_->GetBaseEnvironment());
-  ASSERT_NE(environment, nullptr);
+  Manager::SetInstance(field_.get());
+  uint8_t& setting = save->GetSystemData().body[tenvo::savedata::SystemSaveData::kCameraDistanceOffset];
   scene_->cameraDistance = 6.0f;
 
   struct Case {
-    float environmentDistance;
+    bool placeFound;
+    float placeDistance;
     uint8_t setting;
     float expected;
   };
   const Case cases[] = {
-      {0.0f, 3, 6.0f},           // the scene's own distance at the default setting
-      {8.0f, 3, 8.0f},           // the environment's distance wins when above 0
-      {-1.0f, 3, 6.0f},          //
-      {8.0f, 0, 7.0f},           // s / 3 - 1 up to 2
-      {8.0f, 2, 8.0f - 1.0f / 3.0f},  //
-      {8.0f, 10, 10.0f},         // (s - 3) x 2 / 7 above 2
-      {8.0f, 6, 8.0f + 6.0f / 7.0f},  //
+      {false, 8.0f, 3, 6.0f},                // the scene's own distance at the default setting
+      {true, 8.0f, 3, 8.0f},                 // the place row's distance wins when above 0
+      {true, 0.0f, 3, 6.0f},                 //
+      {true, -1.0f, 3, 6.0f},                //
+      {true, 8.0f, 0, 7.0f},                 // s / 3 - 1 up to 2
+      {true, 8.0f, 2, 8.0f - 1.0f / 3.0f},   //
+      {true, 8.0f, 10, 10.0f},               // (s - 3) x 2 / 7 above 2
+      {true, 8.0f, 6, 8.0f + 6.0f / 7.0f},   //
+      {true, 8.0f, 200, 10.0f},              // a stored 200 reads as 10
   };
   for (const Case& c : cases) {
-    environment->cameraDistance = c.environmentDistance;
+    scene_->placeFound = c.placeFound;
+    scene_->place.value = c.placeDistance;
     setting = c.setting;
-    EXPECT_FLOAT_EQ(field_->GetCameraCharaDistance(), c.expected) << c.environmentDistance << " " << int(c.setting);
+    EXPECT_FLOAT_EQ(tenvo::fieldmap::GetCameraCharaDistance(), c.expected)
+        << c.placeFound << " " << c.placeDistance << " " << int(c.setting);
   }
 
   // The map load puts the camera there at once; so does a skipped story event, with the scene's
   // look offset and pitch.
-  environment->cameraDistance = 8.0f;
+  scene_->placeFound = true;
+  scene_->place.value = 8.0f;
   setting = 10;
-  field_->fieldCamera.distance.Start(20.0f, 3.0f, 0);
+  field_->fieldCamera.charaDistance.Start(20.0f, 3.0f, 0);
   field_->SetupLoadedMap();
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.target, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.target, 10.0f);
 
-  field_->fieldCamera.distance.Start(20.0f, 0.0f, 0);
+  field_->fieldCamera.charaDistance.Start(20.0f, 0.0f, 0);
   scene_->lookOffsetX = 0.5f;
   scene_->cameraPitch = 0.25f;
   field_->OnEventEnd(2, false);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 20.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 20.0f);
   field_->OnEventEnd(1, false);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 10.0f);
   EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, 0.5f);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.pitch.current, 0.25f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.25f);
+  Manager::SetInstance(nullptr);
 }
 
 TEST_F(FieldFrameTest, FieldCameraLeavesItsSlotWithTheField) {

@@ -13,6 +13,8 @@
 #include "core/ui/ui_sprite.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_screen_capture_filter.h"
+#include "graphics/graphics_screen_filters.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
 namespace fieldmap_renderer_test {
@@ -238,6 +240,44 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
   EXPECT_FALSE(field_.RendersField());
   EXPECT_EQ(field_.sceneRenderer.GetScene(), nullptr);
   EXPECT_EQ(field_.sceneRenderer.camera, nullptr);
+}
+
+TEST_F(FieldRendererTest, TheFieldFadeDrivesTheCrossFadeAndTheMenuBackgroundFadesTheCaptureFilter) {
+  auto* scene = new tenvo::fieldmap::Scene();
+  scene->SetCamera(&camera_);
+  field_.SetScene(scene);
+  tenvo::graphics::CrossFadeRenderer* crossFade = field_.sceneRenderer.GetCrossFade();
+  ASSERT_NE(crossFade, nullptr);
+  // A fade that starts asks the cross-fade for a capture at alpha 1; its fall lowers the alpha.
+  crossFade->hidden = 2;
+  crossFade->captured = true;
+  field_.fadeParameter.SetValue(1.0f);
+  field_.fadeParameter.restart = true;
+  field_.PrepareRenderer(device_.Immediate(), tenvo::ViewRecord());
+  field_.EndSceneDraw();
+  EXPECT_TRUE(crossFade->captureRequest);
+  EXPECT_FALSE(crossFade->captured);
+  EXPECT_EQ(crossFade->hidden, 0);
+  EXPECT_EQ(crossFade->GetAlpha(), 1.0f);
+  EXPECT_FALSE(field_.fadeParameter.restart);
+  field_.fadeParameter.SetValue(0.5f);
+  field_.PrepareRenderer(device_.Immediate(), tenvo::ViewRecord());
+  field_.EndSceneDraw();
+  EXPECT_EQ(crossFade->GetAlpha(), 0.5f);
+  EXPECT_FALSE(field_.fadeParameter.changed);
+
+  tenvo::graphics::ScreenCaptureFilter* filter = field_.sceneRenderer.GetCaptureFilter();
+  ASSERT_NE(filter, nullptr);
+  field_.SetMenuBackgroundEffect(true, 0.25f, 7);
+  EXPECT_EQ(filter->variant, 2);  // clamped to the three variants
+  EXPECT_EQ(filter->requestState, tenvo::graphics::ScreenCaptureFilter::kRequesting);
+  EXPECT_EQ(filter->cover.target, 1.0f);
+  EXPECT_EQ(filter->cover.duration, 0.25f);
+  EXPECT_GT(filter->blurAmount.target, 0.0f);
+  field_.SetMenuBackgroundEffect(false, 0.25f, 0);
+  EXPECT_EQ(filter->requestState, 0);
+  EXPECT_EQ(filter->cover.target, 0.0f);
+  EXPECT_EQ(filter->blurAmount.target, 0.0f);
 }
 
 }  // namespace

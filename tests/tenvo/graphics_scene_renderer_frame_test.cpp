@@ -31,7 +31,14 @@
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
+#include "graphics/graphics_antialiasing.h"
+#include "graphics/graphics_area_masks.h"
+#include "graphics/graphics_dof.h"
+#include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_negaposi_renderer.h"
+#include "graphics/graphics_render_quality.h"
+#include "graphics/graphics_screen_capture_filter.h"
+#include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_scene_renderer.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
@@ -118,7 +125,10 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
     WritePrograms(dxbc::Stage::Pixel,
                   {"post_deferred", "post_deferred_ex_outline", "post_depthcopy", "post_depthcopy_downsample",
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
-                   "post_tonemap", "post_glowcombine", "post_godraycombine", "post_volumetric_fog_combine"});
+                   "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
+                   "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend", "post_taa",
+                   "post_smaa_final_p", "post_map_mask", "post_colorcorrect",
+                   "post_volumetric_fog_combine"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -364,9 +374,12 @@ TEST_F(SceneFrameTest, TheGBufferTakesCurrentSceneTargetZeroAndTwoTemporariesWit
 TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLacks) {
   renderer_.flags &= ~SceneRenderer::kFlagOutline;
   Frame();
+  // The shadow mask's term and disk blur come first, then the lighting that reads the mask.
   const std::vector<const d3d::StateSnapshot*> lighting = DrawsIn("Deferred");
-  ASSERT_EQ(lighting.size(), 1u);
-  const d3d::BoundState& state = lighting[0]->state;
+  ASSERT_EQ(lighting.size(), 3u);
+  EXPECT_EQ(FormatOf(lighting[1]->state.renderTargets[0]), d3d::FORMAT_R8_UNORM);
+  const d3d::BoundState& state = lighting[2]->state;
+  EXPECT_EQ(ResourceOf(state.stages[kPixel].resources[9]), ResourceOf(lighting[1]->state.renderTargets[0]));
   const d3d::StageBindings& pixel = state.stages[kPixel];
   EXPECT_EQ(pixel.shader->GetDebugName(), "post_deferred");
   EXPECT_EQ(state.stages[kVertex].shader->GetDebugName(), "post_fullscreen");
@@ -386,7 +399,6 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   EXPECT_EQ(pixel.resources[6], View(Deferred().GetGPUBuffer()));
   EXPECT_EQ(pixel.resources[7], View(renderer_.GetTurnAreaBuffer()));
   EXPECT_EQ(pixel.resources[8], View(white));  // no turn area
-  EXPECT_EQ(pixel.resources[9], View(white));  // no shadow mask
   EXPECT_EQ(pixel.resources[10], nullptr);
   EXPECT_EQ(pixel.resources[21], View(black));  // no mirror
   EXPECT_EQ(pixel.resources[24], View(black));  // no reflections
@@ -402,8 +414,8 @@ TEST_F(SceneFrameTest, DeferredLightingBindsTheGBufferAndStandsInWhatTheFrameLac
   actor_->areas[0].mask = mask->GetTexture();
   Frame();
   const std::vector<const d3d::StateSnapshot*> withMirror = DrawsIn("Deferred");
-  ASSERT_EQ(withMirror.size(), 1u);
-  const d3d::StageBindings& mirrored = withMirror[0]->state.stages[kPixel];
+  ASSERT_EQ(withMirror.size(), 3u);
+  const d3d::StageBindings& mirrored = withMirror[2]->state.stages[kPixel];
   EXPECT_EQ(FormatOf(mirrored.resources[21]), d3d::FORMAT_R8G8B8A8_UNORM);
   EXPECT_NE(mirrored.resources[21], View(black));
   EXPECT_EQ(mirrored.resources[8], View(mask->GetTexture()));
@@ -436,9 +448,9 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
                                                  "GodRay"}));
   // The outline target joins the lighting, which reads the occlusion and the reflections.
   const std::vector<const d3d::StateSnapshot*> deferred = DrawsIn("Deferred");
-  ASSERT_EQ(deferred.size(), 2u);
-  EXPECT_EQ(deferred[0]->state.stages[kPixel].shader->GetDebugName(), "post_outline_ex_source");
-  const d3d::StageBindings& lit = deferred[1]->state.stages[kPixel];
+  ASSERT_EQ(deferred.size(), 4u);  // after the shadow mask's two draws
+  EXPECT_EQ(deferred[2]->state.stages[kPixel].shader->GetDebugName(), "post_outline_ex_source");
+  const d3d::StageBindings& lit = deferred[3]->state.stages[kPixel];
   EXPECT_EQ(lit.shader->GetDebugName(), "post_deferred_ex_outline");
   EXPECT_EQ(FormatOf(lit.resources[10]), d3d::FORMAT_R16G16_FLOAT);
   EXPECT_EQ(lit.resources[5], View(renderer_.GetSSAO()->GetResult()->GetTexture()));
@@ -479,8 +491,8 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
     }
   }
   EXPECT_TRUE(cleared);
-  ASSERT_EQ(DrawsIn("Deferred").size(), 2u);
-  EXPECT_EQ(DrawsIn("Deferred")[1]->state.stages[kPixel].resources[24], View(device_->GetBlackTexture()));
+  ASSERT_EQ(DrawsIn("Deferred").size(), 4u);
+  EXPECT_EQ(DrawsIn("Deferred")[3]->state.stages[kPixel].resources[24], View(device_->GetBlackTexture()));
   // Every pass gave its targets back: the next frame makes none.
   const uint32_t pooled = Graphics().GetPooledCount();
   Frame();
@@ -500,6 +512,13 @@ TEST_F(SceneFrameTest, TheVolumeFogRendersAfterTheReflectionsAndClearsOnceWhileO
   ASSERT_NE(ssr + 1, markers.end());
   EXPECT_EQ(*(ssr + 1), "VolumeFogRender");
   EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 1.0f);
+  // A map mask at 0.25 leaves three quarters of the fog.
+  ASSERT_NE(renderer_.GetMapMask(), nullptr);
+  renderer_.GetMapMask()->intensity = vrx::Tween<float>{0.25f, 0.25f, 0.25f};
+  Prepare();
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 0.75f);
+  renderer_.GetMapMask()->intensity = vrx::Tween<float>{};
+  Frame();
   // The composite draws from current into spare over the frame's depth.
   ASSERT_EQ(DrawsWith("post_volumetric_fog_combine").size(), 1u);
   const d3d::StateSnapshot* combine = DrawsWith("post_volumetric_fog_combine")[0];
@@ -736,6 +755,78 @@ TEST_F(SceneFrameTest, ResettingForAMapBringsBackTheDefaultsAndNegaPosiDrawsOnly
   EXPECT_FALSE(negaPosi->IsActive());
 }
 
+TEST_F(SceneFrameTest, TheLateScreenPassesRunInTheirStepsWhenTheirSwitchesAllow) {
+  renderer_.flags &= ~SceneRenderer::kFlagOutline;
+  tenvo::graphics::RenderQuality quality;
+  renderer_.renderQuality = &quality;
+  tenvo::graphics::DOFRenderer* dof = renderer_.GetDOF();
+  tenvo::graphics::MotionBlurRenderer* blur = renderer_.GetMotionBlur();
+  tenvo::graphics::MonotoneRenderer* monotone = renderer_.GetMonotone();
+  ASSERT_NE(dof, nullptr);
+  ASSERT_NE(blur, nullptr);
+  ASSERT_NE(monotone, nullptr);
+  // Everything asked for, but the options are off: depth of field and FXAA wait for them.
+  dof->active = true;
+  blur->mode = tenvo::graphics::MotionBlurRenderer::kModeRadial;
+  blur->layer = tenvo::graphics::MotionBlurRenderer::kLayerApplication;
+  blur->SetFade(0.0f, 0.0f, 0.0f);
+  monotone->strength.Start(0.5f, 0.0f, vrx::kEasingLinear);
+  Frame();
+  EXPECT_TRUE(DrawsWith("post_dof_bokeh").empty());
+  EXPECT_TRUE(DrawsWith("post_fxaa_opaque").empty());
+  // A blur of the application's layer is not the scene's to draw; the application draws it over
+  // the frame image.
+  EXPECT_TRUE(DrawsWith("post_motion_blur_radial").empty());
+  renderer_.RenderOverFrame(renderer_ptr(), backBuffer_);
+  EXPECT_EQ(DrawsWith("post_motion_blur_radial").size(), 1u);
+  ASSERT_EQ(DrawsWith("post_monotone").size(), 1u);
+
+  quality.depthOfField = quality.fxaa = true;
+  blur->layer = tenvo::graphics::MotionBlurRenderer::kLayerScene;
+  Frame();
+  const std::vector<std::string> markers = Markers();
+  EXPECT_NE(std::find(markers.begin(), markers.end(), "MotionBlur"), markers.end());
+  const std::vector<const d3d::StateSnapshot*> bokeh = DrawsIn("Transparent2");
+  ASSERT_FALSE(bokeh.empty());
+  EXPECT_EQ(bokeh.back()->state.stages[kPixel].shader->GetDebugName(), "post_dof_bokeh");
+  // Motion blur, monotone, FXAA: in that order, the last before the copy to the back buffer.
+  std::vector<std::string> late;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    if (entry.snapshot == nullptr || entry.command != d3d::Command::Draw) continue;
+    const d3d::Shader* shader = entry.snapshot->state.stages[kPixel].shader;
+    const std::string name = shader != nullptr ? shader->GetDebugName() : "";
+    if (name == "post_motion_blur_radial" || name == "post_monotone" || name == "post_fxaa_opaque") late.push_back(name);
+  }
+  EXPECT_EQ(late, (std::vector<std::string>{"post_motion_blur_radial", "post_monotone", "post_fxaa_opaque"}));
+
+  // With SMAA too, SMAA wins over FXAA; the temporal resolve runs before it.
+  quality.smaa = quality.taa = true;
+  Frame();
+  std::vector<std::string> antiAliasing;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    if (entry.snapshot == nullptr || entry.command != d3d::Command::Draw) continue;
+    const d3d::Shader* shader = entry.snapshot->state.stages[kPixel].shader;
+    const std::string name = shader != nullptr ? shader->GetDebugName() : "";
+    if (name == "post_taa" || name == "post_smaa_final_p" || name == "post_fxaa_opaque") antiAliasing.push_back(name);
+  }
+  EXPECT_EQ(antiAliasing, (std::vector<std::string>{"post_taa", "post_smaa_final_p"}));
+
+  // The map mask draws only while the colour filter is on: its intensity turns the filter on.
+  EXPECT_TRUE(DrawsWith("post_map_mask").empty());
+  renderer_.GetMapMask()->intensity.Start(0.5f, 0.0f, vrx::kEasingLinear);
+  Frame();
+  EXPECT_TRUE(renderer_.IsColorFilterActive());
+  EXPECT_EQ(DrawsWith("post_map_mask").size(), 1u);
+
+  // A map reset puts the depth of field, the blur and the monotone at rest and drops the history.
+  renderer_.ResetForMap();
+  EXPECT_FALSE(dof->active);
+  EXPECT_EQ(blur->mode, tenvo::graphics::MotionBlurRenderer::kModeOff);
+  EXPECT_EQ(monotone->strength.current, 0.0f);
+  EXPECT_TRUE(renderer_.GetTAA()->IsResetPending());
+  renderer_.renderQuality = nullptr;
+}
+
 TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIntoTheAccumulator) {
   vrx::vfx::Manager effects;
   vrx::vfx::Manager::SetInstance(&effects);
@@ -767,6 +858,55 @@ TEST_F(SceneFrameTest, ResetGathersEffectsAtTheirAmbientWeightedAlphaAndTheSunIn
       tenvo::graphics::SunDirection(SceneRenderer::kSunElevation, SceneRenderer::kSunAzimuth, vmath::Inverse(camera_.view));
   const float* direction = renderer_.GetAccumulator().lightDirection;
   EXPECT_EQ(std::vector<float>(direction, direction + 3), (std::vector<float>{sun.x, sun.y, sun.z}));
+}
+
+TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
+  tenvo::graphics::ScreenCaptureFilter* filter = renderer_.GetCaptureFilter();
+  tenvo::graphics::CrossFadeRenderer* crossFade = renderer_.GetCrossFade();
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(crossFade, nullptr);
+  // Covering without a capture: the frame is drawn as usual.
+  filter->cover.Set(1.0f);
+  Frame();
+  EXPECT_EQ(Markers()[2], "ZPrePass");
+  // Fading in asks for a capture, which the frame's cross-fade step takes; the filter then draws
+  // over the image inside the scene.
+  filter->cover.Set(0.0f);
+  filter->requestState = tenvo::graphics::ScreenCaptureFilter::kRequesting;
+  filter->cover.Start(1.0f, 1.0f, vrx::kEasingLinear);
+  Frame();
+  EXPECT_TRUE(filter->HasCapture());
+  EXPECT_EQ(DrawsWith("post_colorcorrect").size(), 1u);
+
+  // Covering with the capture: no scene pass, the filter's image copied into the back buffer.
+  const auto expectReplaced = [&] {
+    EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap"}));
+    const std::vector<const d3d::LogEntry*> draws = Logged(d3d::Command::Draw);
+    ASSERT_FALSE(draws.empty());
+    const d3d::BoundState& last = draws.back()->snapshot->state;
+    EXPECT_EQ(ResourceOf(last.renderTargets[0]), ResourceOf(View(backBuffer_->GetTexture())));
+    EXPECT_EQ(last.viewport.width, static_cast<float>(kWidth));
+    EXPECT_EQ(last.viewport.height, static_cast<float>(kHeight));
+    EXPECT_EQ(DrawsWith("post_colorcorrect").size(), 1u);
+  };
+  filter->requestState = 0;  // the cover's target is 1: it covers before it gets there
+  Frame();
+  expectReplaced();
+  filter->cover.Set(1.0f);
+  Frame();
+  expectReplaced();
+  // The frame of a field that does not draw shows the filter too.
+  context_->ClearLog();
+  renderer_.RenderWithoutScene(renderer_ptr());
+  ASSERT_FALSE(Logged(d3d::Command::Draw).empty());
+  EXPECT_EQ(ResourceOf(Logged(d3d::Command::Draw).back()->snapshot->state.renderTargets[0]),
+            ResourceOf(View(backBuffer_->GetTexture())));
+
+  // A map reset puts the filter back at rest.
+  renderer_.ResetForMap();
+  EXPECT_FALSE(filter->Covers());
+  Frame();
+  EXPECT_EQ(Markers()[2], "ZPrePass");
 }
 
 TEST_F(SceneFrameTest, AFrameWithoutTheFieldClearsTheBackBufferWithTheFrameConstantsBound) {

@@ -23,6 +23,7 @@
 #include "graphics/graphics_tone_mapping.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
+#include "graphics_screen_pass_fixture.h"
 
 namespace graphics_screen_passes_test {
 namespace {
@@ -37,81 +38,7 @@ using vrx::RenderDataFormat;
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
 constexpr uint32_t kCompute = static_cast<uint32_t>(d3d::ShaderStage::Compute);
 
-class ScreenPassTest : public graphics_test::GraphicsFixture {
- protected:
-  void SetUp() override {
-    GraphicsFixture::SetUp();
-    Graphics().Finalize();
-    WritePrograms(dxbc::Stage::Vertex, {"post_fullscreen"});
-    WritePrograms(dxbc::Stage::Pixel,
-                  {"post_gaussblur", "post_gaussblur_low", "post_glowhighpass", "post_glowcombine", "post_godraymask",
-                   "post_godrayblur", "post_godraycombine", "post_tonemap_lum", "post_tonemap", "post_outline_ex_source",
-                   "post_outline_ex", "post_ssao", "post_ssao_intensity", "post_ssaoblur", "post_ssaocombine",
-                   "post_popup_face_shadow", "post_ssr", "post_depthcopy", "post_depthcopy_downsample"});
-    WritePrograms(dxbc::Stage::Compute, {"post_tonemap_clear", "post_tonemap_histogram", "post_tonemap_update"});
-    Graphics().Initialize();
-    Graphics().SetRenderSize(1920, 1080);
-    quad_ = KeepQuad();
-    context_->ClearLog();
-  }
-
-  vrx::RenderTarget* Target(RenderDataFormat format, uint32_t width, uint32_t height, bool depth = false) {
-    vrx::RenderTargetDesc desc;
-    desc.format = format;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = depth ? 1 : 0;
-    struct Held {
-      ~Held() { vrx::ReleaseAndClear(target); }
-      vrx::RenderTarget* target;
-    };
-    return Keep(new Held{device_->CreateRenderTarget(desc)})->target;
-  }
-
-  std::vector<const d3d::StateSnapshot*> DrawsWith(const std::string& program) const {
-    return graphics_test::DrawsWith(*context_, program);
-  }
-  static const d3d::Resource* ResourceOf(const d3d::View* view) { return graphics_test::ResourceOf(view); }
-  static const d3d::Resource* ResourceOf(vrx::RenderTarget* target) {
-    return static_cast<vrx::TextureDX11*>(target->GetTexture())->GetResource();
-  }
-  static const std::vector<uint8_t>& Constants(const d3d::StateSnapshot* draw, uint32_t slot = 2) {
-    return draw->Constants(d3d::ShaderStage::Pixel, slot);
-  }
-  static std::vector<uint8_t> Contents(vrx::ConstantBuffer* buffer, uint32_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(static_cast<vrx::ConstantBufferDX11*>(buffer)->GetBuffer()->GetSubresourceData(0));
-    return std::vector<uint8_t>(bytes, bytes + size);
-  }
-  // The clears of the target's resource in the log, as RGBA.
-  std::vector<std::vector<float>> ClearsOf(vrx::RenderTarget* target) const {
-    std::vector<std::vector<float>> clears;
-    for (const d3d::LogEntry& entry : context_->GetLog()) {
-      if (entry.command == d3d::Command::ClearRenderTargetView &&
-          ResourceOf(static_cast<const d3d::View*>(entry.objects[0])) == ResourceOf(target)) {
-        clears.push_back({entry.values[0], entry.values[1], entry.values[2], entry.values[3]});
-      }
-    }
-    return clears;
-  }
-  uint32_t Writes(vrx::ConstantBuffer* buffer) const {
-    const d3d::Object* native = static_cast<vrx::ConstantBufferDX11*>(buffer)->GetBuffer();
-    uint32_t writes = 0;
-    for (const d3d::LogEntry& entry : context_->GetLog()) {
-      if ((entry.command == d3d::Command::Map || entry.command == d3d::Command::UpdateSubresource) &&
-          entry.objects[0] == native) {
-        ++writes;
-      }
-    }
-    return writes;
-  }
-  const d3d::DepthStencilState* DepthState(uint32_t handle) {
-    d3d::DepthStencilState* state = device_->GetStates().AcquireDepthStencilState(handle);
-    state->Release();
-    return state;
-  }
-
-  Quad* quad_ = nullptr;
-};
+using ScreenPassTest = graphics_test::ScreenPassFixture;
 
 TEST_F(ScreenPassTest, GaussBlurTapsWeightsLimitsAndDirectionsReachTheDraws) {
   // Sigma 0 counts as 0.01: tap 0 carries all the weight.

@@ -7,5 +7,6 @@ namespace tenvo_test {
 
 const char* SampleTablesFolder() { return TENVO_SAMPLE_TABLES; }
 const char* SampleScriptsFolder() { return TENVO_SAMPLE_SCRIPTS; }
+const char* SampleLayoutsFolder() { return TENVO_SAMPLE_LAYOUTS; }
 
 }  // namespace tenvo_test

@@ -1,10 +1,12 @@
 // Where the sample content's readable sources lie in the source tree, for the tests that write the
-// program's tables and scripts from them.
+// program's tables, scripts and layouts from them.
 #pragma once
 
 namespace tenvo_test {
 
 const char* SampleTablesFolder();
 const char* SampleScriptsFolder();
+// The layouts' JSON sources.
+const char* SampleLayoutsFolder();
 
 }  // namespace tenvo_test

@@ -38,24 +38,26 @@ class CameraEnvCommandTest : public map_test::MapCommandFixture {
   Environment* InForce() { return scene_->GetEnvironmentInForce(); }
   Environment* Base() { return scene_->GetBaseEnvironment(); }
   uint32_t Mask() { return scene_->environmentOverride.GetMask(); }
+  // The field camera keeps its distance on the map's while it follows a leader; without one
+  // the commands' tween eases on its own.
   void Step(float dt) {
-    field_->fieldCamera.Update(dt);
+    field_->fieldCamera.charaDistance.Update(dt);
     scene_->Update(dt);
   }
 };
 
 TEST_F(CameraEnvCommandTest, CameraTweensJumpWithoutTimeAndEaseFromTheCurrentValueWithIt) {
   Start(4, {"8.0"});
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 8.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 8.0f);
   Start(4, {"10.0", "1.0"});
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.start, 8.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.start, 8.0f);
   Step(0.5f);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 9.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 9.0f);
   Step(0.5f);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 10.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 10.0f);
 
   Start(6, {"-30", "0"});
-  EXPECT_NEAR(field_->fieldCamera.pitch.current, -kPi / 6.0f, 1e-6f);
+  EXPECT_NEAR(field_->fieldCamera.restPitch.current, -kPi / 6.0f, 1e-6f);
   Start(5, {"1.0", "2.0"});
   const vmath::Vector3 offset = field_->fieldCamera.lookOffset.current;
   EXPECT_FLOAT_EQ(offset.x, 1.0f);
@@ -182,7 +184,7 @@ TEST_F(CameraEnvCommandTest, OverridesSurviveEnvironmentChangesAndStopWhenAStory
   EXPECT_NE(Mask(), 0u);
   field_->OnEventEnd(1, false);
   EXPECT_EQ(Mask(), 0u);
-  EXPECT_FLOAT_EQ(field_->fieldCamera.distance.current, 7.0f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 7.0f);
   Start(12, {"0"});
   Step(0.1f);
   EXPECT_EQ(InForce()->starCount, 77);

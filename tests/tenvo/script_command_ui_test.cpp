@@ -150,14 +150,16 @@ TEST_F(UiCommandTest, TheCalendarRunsInTheDefaultYearForYear0AndScrollsForItsCla
 TEST_F(UiCommandTest, TheCinemaFrameOpensOnceAndClosesFromItsShownState) {
   Start(kGroup, 5, {});
   ASSERT_NE(gameUi_.cinemaFrame, nullptr);
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kOpening);
   gameUi_.Update(0.0f);
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kShown);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kOpening);
+  gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kShown);
   Start(kGroup, 5, {});  // already shown: not restarted
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kShown);
-  Start(kGroup, 6, {});
-  EXPECT_EQ(gameUi_.cinemaFrame->state, tenvo::ui::CinemaFrame::kClosing);
   gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kShown);
+  Start(kGroup, 6, {});
+  gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cinemaFrame->GetState(), tenvo::ui::CinemaFrame::kClosing);
   gameUi_.Update(0.0f);
   EXPECT_EQ(gameUi_.cinemaFrame, nullptr);
 }
@@ -188,14 +190,14 @@ TEST_F(UiCommandTest, WaitKeyWaitsForAnyOfItsKeysAndShowsTheIconOnlyWhenAsked) {
   }
 
   // The left button does not count while a mouse item is under the pointer.
-  vrx::ui::MouseDispatcher dispatcher;
-  dispatcher.mouseItemVisible = true;
-  ui_->mouseDispatcher = &dispatcher;
+  vrx::ui::MouseDispatcher* dispatcher = ui_->GetMouseDispatcher();
+  ASSERT_NE(dispatcher, nullptr);
+  dispatcher->mouseItemVisible = true;
   Thread* overItem = Start(kGroup, 9, {"0.0", "0.0", "0", "0", Str("")});
   input_.states = {{{256, true}, kPressed}};
   Frame(overItem);
   EXPECT_TRUE(Waiting(overItem));
-  ui_->mouseDispatcher = nullptr;
+  dispatcher->mouseItemVisible = false;
   input_.states.clear();
 
   // With the icon: shown at the window position with the default text, faded out on the key.

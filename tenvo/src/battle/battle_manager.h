@@ -44,6 +44,13 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t turnBattleActive = 0;
   // Set while a battle runs.
   uint8_t running = 0;
+  // Seconds of the running battle: advanced by UpdateClock while `running` is set, standing still
+  // outside a battle. Cursor motions 3 and 4 swing on it.
+  float battleClock = 0.0f;
+  // The game frame's step of the clock.
+  void UpdateClock(float dt) {
+    if (running != 0) battleClock += dt;
+  }
   // The current battle's script ("battle/%s"), null when none; the script manager owns it.
   vrx::script::Script* battleScript = nullptr;
   // Owned; made by Initialize.

@@ -1,15 +1,14 @@
 #include "camera/camera_field_link.h"
 
+#include "core/collision/collision_collider.h"
 #include "core/scene/scene.h"
+#include "core/vrx_transform.h"
 
 namespace tenvo::camera {
 namespace {
 
 FieldLink gFieldLink;
 
-// The collider groups cameras keep out of, and the sweep's resolution.
-constexpr uint32_t kCameraColliderGroups = 0x68;
-constexpr uint32_t kSweepStepsPerRadius = 10;
 constexpr int32_t kSweepMaxSteps = 4096;
 
 }  // namespace
@@ -20,12 +19,37 @@ vrx::Scene* FieldScene() { return gFieldLink.scene != nullptr ? gFieldLink.scene
 
 bool FieldSceneFov(float* out) { return gFieldLink.sceneFov != nullptr && gFieldLink.sceneFov(out); }
 
-vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit) {
+vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit,
+                                uint32_t groups, uint32_t stepsPerRadius) {
   *hit = false;
   vrx::Scene* scene = FieldScene();
   if (scene == nullptr) return to;
-  return scene->SweepSphere(from, to, radius, kCameraColliderGroups, hit, kSweepStepsPerRadius,
+  return scene->SweepSphere(from, to, radius, groups, hit, stepsPerRadius,
                             vrx::Scene::SweepFilter(), nullptr, kSweepMaxSteps);
+}
+
+vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups) {
+  vrx::Scene* scene = FieldScene();
+  if (scene == nullptr || !(radius > 0.0f)) return point;
+  vrx::Transform transform;
+  transform.position = point;
+  transform.previousPosition = point;
+  transform.UpdateLocalMatrix();
+  transform.worldMatrix = transform.localMatrix;
+  vrx::SphereCollider sphere;
+  sphere.category = vrx::Collider::kCategoryActor;
+  sphere.mask = groups;
+  sphere.radius = radius;
+  sphere.transform = &transform;
+  sphere.Update();
+  const vrx::collision::AABB box = sphere.bounds;
+  vmath::Vector3 moved = point;
+  scene->HitTestImmediately(&sphere, &box, [&](vrx::Actor*, const vrx::collision::HitResult& contact) {
+    if (contact.otherCollider != &sphere) return;
+    if (contact.collider != nullptr && (contact.collider->flags & vrx::Collider::kFlagNoPush) != 0) return;
+    moved += contact.normal * contact.depth;
+  });
+  return moved;
 }
 
 }  // namespace tenvo::camera

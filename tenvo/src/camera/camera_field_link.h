@@ -4,6 +4,8 @@
 // blocks a camera and no field of view is given.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -27,6 +29,15 @@ vrx::Scene* FieldScene();
 bool FieldSceneFov(float* out);
 // Moves a sphere of `radius` from `from` towards `to` through the map's camera colliders and
 // returns where it stops; *hit tells whether anything stopped it. Without a map: `to`, no hit.
-vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit);
+// By default the camera's collider groups at the camera's resolution; a caller may name others.
+inline constexpr uint32_t kCameraColliderGroups = 0x68;
+inline constexpr uint32_t kCameraSweepStepsPerRadius = 10;
+vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3& to, float radius, bool* hit,
+                                uint32_t groups = kCameraColliderGroups,
+                                uint32_t stepsPerRadius = kCameraSweepStepsPerRadius);
+// Moves a sphere of `radius` at `point` out of every collider of `groups` it touches, along each
+// contact's normal by its depth; colliders that push nothing (collider flag 8) are left alone.
+// Without a map: `point`.
+vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups);
 
 }  // namespace tenvo::camera

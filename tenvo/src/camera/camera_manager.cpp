@@ -20,8 +20,7 @@ constexpr float kLevelPlane = 0.999f;
 
 uint32_t FovOption() {
   const savedata::Manager* save = savedata::Manager::GetInstance();
-  if (save == nullptr) return Manager::kDefaultFovOption;
-  return std::min<uint32_t>(save->GetSystemData().body[Manager::kFovOptionOffset], Manager::kMaxFovOption);
+  return save != nullptr ? save->GetSystemData().FieldOfView() : Manager::kDefaultFovOption;
 }
 
 vmath::Vector3 Mirror(const vmath::Vector3& point, const vmath::Vector3& normal, float w) {

@@ -27,8 +27,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kFlagExternalCollision = 0x4;
   // An owner's bit of a shake entry's flags: the shake moves the look-at point but not the eye.
   static constexpr uint32_t kShakeLookOnly = 0x4;
-  // The player's field-of-view option: a byte of the system data, 0 to 10, 5 by default.
-  static constexpr uint32_t kFovOptionOffset = 578;
+  // The player's field-of-view option (a byte of the system data): 0 to 10, 5 by default.
   static constexpr uint8_t kDefaultFovOption = 5;
   static constexpr uint8_t kMaxFovOption = 10;
 

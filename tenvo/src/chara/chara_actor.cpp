@@ -65,6 +65,8 @@ float Actor::NodeRestHeight(const vrx::DAGNode* node) {
 
 Actor::Actor() {
   windInfluence.owner = this;
+  interactionSphere.owner = this;
+  pointLight.colorTween.Set(vmath::Vector3(1.0f));
   delayLoadStates.user = this;
   actionStates.user = this;
   speedTween.tween.start = speedTween.tween.target = speedTween.tween.current = 1.0f;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "animation_controller.h"
+#include "chara/chara_interaction_sphere.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_shake.h"
@@ -217,6 +218,12 @@ class Actor : public vrx::Actor {
     vrx::Tween<float> scale;
   };
 
+  // The chara's own point light: its colour and the tween the update copies into it.
+  struct PointLight {
+    vmath::Vector4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    vrx::Tween<vmath::Vector3> colorTween;
+  };
+
   struct DynamicBoneReset {
     int32_t frames = 0;
     int32_t mode = 0;
@@ -288,6 +295,8 @@ class Actor : public vrx::Actor {
   void CreateScriptThreads(uint32_t nameId = kChrIdNone);
   // Deletes the threads.
   void ReleaseScriptThreads();
+  // Destroys the chara's local charas through the field's registry, under its chara-list lock.
+  void DestroyLocalCharas();
   // Drops every reference the chara holds to a chara that is being destroyed (the field's
   // registry tells every chara, loaded or not). Safe on a chara that is not loaded.
   void OnActorRemoved(const Actor* removed);
@@ -308,7 +317,65 @@ class Actor : public vrx::Actor {
   float GetTimeFactor() const;
   // A party member (kind 2) whose entry in the current party marks a guest or companion.
   bool IsGuestMember() const;
+  // A party member whose defeat loses a turn battle (entry flag 0x100).
+  bool IsEscortMember() const;
+  // The player or a party member that never draws its weapon on the field (entry flag 0x400).
+  bool IsUnarmedMember() const;
+  // Hides or shows the whole chara (the scene actor's show bits); hiding also makes every other
+  // chara of the field that carries this one let go of it.
+  void SetCharaHidden(bool hide);
+  // Sends the overhead event marker to its closing state and forgets it.
+  void HideEventMarker();
+  // Sends every marker the UI shows for this chara to its closing state.
+  void HideMarkers();
   float GetTimeScale() const { return speedTween.tween.current; }
+
+  // ---- Motion, geometry and tweens (chara_actor_motion.cpp) ----
+  // Angles are around the y axis; yaw 0 faces +z. Distances are between collision surfaces.
+  // One step toward the target (horizontally with `groundSnap`, then settled on the ground),
+  // turning toward it; the distance before the step.
+  float MoveTowards(const vmath::Vector3& target, float speed, float turnRate, float dt, bool groundSnap);
+  // Turns toward the horizontal direction by a rate per 1/30 s, at most `maxAngle` per call's
+  // share; the angle still to turn.
+  float TurnTowards(const vmath::Vector3& direction, float turnRate, float dt, float maxAngle);
+  void SetModelYaw(float angle, float rate, float dt);
+  // The unit vector the chara faces.
+  vmath::Vector3 GetFacing() const;
+  // In [0, 2pi).
+  float GetYaw() const;
+  // The yaw toward a point, GetYaw at the chara's own position.
+  float GetYawTo(const vmath::Vector3& point) const;
+  // The angle to a horizontal direction; unless `absolute`, negative to the chara's right.
+  float GetAngleTo(const vmath::Vector3& direction, bool absolute) const;
+  float GetAngleToYaw(float yaw) const;
+  // The status row's radius (its map radius when the radius is not above 0) times the scale x.
+  float GetCollisionRadius() const;
+  float GetSurfaceDistance(const Actor& other) const;
+  // The horizontal surface distance; the height difference when asked.
+  float GetHorizontalSurfaceDistance(const Actor& other, float* outHeightDifference) const;
+  // The horizontal surface distance; whether the two stand within 10 of each other's height.
+  float GetSurfaceDistanceXZ(const Actor& other, bool* outSameLevel) const;
+  // The push velocity starts at v x fraction and eases to v x (1 - fraction) (damped by the
+  // status row).
+  void SetPushVelocity(const vmath::Vector3& velocity, float duration, int32_t easing, float fraction);
+  // Shapes the map collider (or the main one) by the radius and offset tweens.
+  void ApplyColliderShape();
+  void ResetColliderRadius(float duration, int32_t easing);
+  void SetPointLightColor(const vmath::Vector3& rgb, float duration, int32_t easing);
+  void SetMaterialDirectionAngles(vrx::Vector2 angles, float duration, int32_t easing);
+  void SetMaterialTweenA(float value, float duration, int32_t easing);
+  // A voice of the voice table as the chara's own, without position; the handle becomes its
+  // voice. Silent while the chara is disabled. The handle or -1.
+  int32_t PlayVoice2D(int32_t voiceId, float volumeDb, float fadeIn, float pitch, int32_t bus, int32_t busPort);
+  // Flag 0x2 takes the other's place and facing; 0x1 its playing clips and times, with their
+  // weights unless 0x4.
+  void CopyPoseFrom(const Actor& other, uint32_t flags);
+  // The factor the player's movement speed is multiplied by on the ground the chara stands on.
+  float GetSlopeSpeedFactor(const vmath::Vector3& direction) const;
+  // Swaying bones settle again over `frames` model updates (the larger of two requests).
+  void ResetDynamicBone(uint32_t frames, int32_t mode);
+  // Switches the bones of one chain (or of every chain without a name); false while not loaded.
+  bool SetDynamicBoneSwitch(const char* chainName, bool value);
 
   // ---- The frame update (chara_actor_update.cpp) ----
   // State machines, time scale and threads; a chara that is not loaded only runs its delay-load
@@ -455,6 +522,8 @@ class Actor : public vrx::Actor {
   battle::Object* battleObject = nullptr;
   battle::Status* ownBattleStatus = nullptr;
   bool pointLightEnabled = false;
+  PointLight pointLight;
+  InteractionSphere interactionSphere;
   // The model tint and the alpha tween whose current value is the model's opacity.
   vmath::Vector3 modelTint{1.0f, 1.0f, 1.0f};
   vrx::Tween<float> modelAlpha;
@@ -564,7 +633,6 @@ class Actor : public vrx::Actor {
   void ReleaseClipFiles();
   void ReleaseScripts(bool aiScriptToo);
   void StopScriptThreads();
-  void DestroyLocalCharas();
   // Argument words of an Ani call: value1 and value2 as floats, the flags masked to 30 bits.
   static void BuildAniArguments(float value1, float value2, int32_t flags, uint32_t out[3]);
   // Starts a found function on a thread unless it runs there already (and the call is not forced).

@@ -1,5 +1,6 @@
-// The chara flags word turned into the scene actor's suppress bits and the colliders' bits, the
-// collider push priority by kind, the chara's time factor and its party entry.
+// The chara flags word turned into the scene actor's suppress bits, the effects and markers and the
+// colliders' bits; hiding a whole chara; the collider push priority by kind, the chara's time
+// factor and its party entry.
 #include <cstdint>
 
 #include "battle/battle_manager.h"
@@ -7,6 +8,7 @@
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_instance.h"
+#include "effect_controller.h"
 
 namespace tenvo::chara {
 namespace {
@@ -18,6 +20,22 @@ constexpr uint32_t kColliderKeepsClass = 0x8u | 0x20u;
 constexpr uint32_t kGroupKeepsClass = 0x8u;
 
 void SetBits(uint32_t& word, uint32_t bits, bool on) { word = on ? (word | bits) : (word & ~bits); }
+
+// Party-entry bits.
+constexpr uint32_t kEntryGuestOrCompanion = 0x1 | 0x2;
+constexpr uint32_t kEntryEscort = 0x100;
+constexpr uint32_t kEntryUnarmed = 0x400;
+
+// Whether the chara's entry in the current party has any of `bits`; false without an entry.
+bool PartyEntryHas(uint32_t chrId, uint32_t bits) {
+  const FieldLink& field = GetFieldLink();
+  if (field.partyEntryFlags == nullptr) {
+    ReportMissingLink("party entry");
+    return false;
+  }
+  uint32_t flags = 0;
+  return field.partyEntryFlags(chrId, &flags) && (flags & bits) != 0;
+}
 
 bool BattleRuns() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -46,6 +64,13 @@ void Actor::ApplyCharaFlags(uint32_t oldFlags, uint32_t newFlags) {
   apply(vrx::kActorNoDraw, (f & (CharaFlags::kDisabled | CharaFlags::kNoDraw | CharaFlags::kHiddenNoCollision)) != 0);
   apply(vrx::kActorNoUpdate, (f & CharaFlags::kDisabled) != 0);
   if (!loaded.load()) return;
+
+  const bool unseen = (f & (CharaFlags::kDisabled | CharaFlags::kNoDraw | CharaFlags::kHiddenNoCollision)) != 0;
+  if (effectController != nullptr) effectController->Suspend(unseen);
+  if (unseen) {
+    HideEventMarker();
+    HideMarkers();
+  }
 
   if (((oldFlags ^ newFlags) & CharaFlags::kPartSetChange) != 0) partSetDirty |= 1;
   vrx::Collider* main = GetMainCollider();
@@ -104,15 +129,41 @@ float Actor::GetTimeFactor() const {
 }
 
 bool Actor::IsGuestMember() const {
-  if (kind != kCharaKindPartyMember) return false;
-  const FieldLink& field = GetFieldLink();
-  if (field.partyEntryFlags == nullptr) {
-    ReportMissingLink("party entry");
-    return false;
+  return kind == kCharaKindPartyMember && PartyEntryHas(chrId, kEntryGuestOrCompanion);
+}
+
+bool Actor::IsEscortMember() const { return kind == kCharaKindPartyMember && PartyEntryHas(chrId, kEntryEscort); }
+
+bool Actor::IsUnarmedMember() const {
+  return (kind == kCharaKindPlayer || kind == kCharaKindPartyMember) && PartyEntryHas(chrId, kEntryUnarmed);
+}
+
+void Actor::SetCharaHidden(bool hide) {
+  const uint32_t before = hide ? ChangeFlags(0, vrx::kActorVisible) : ChangeFlags(vrx::kActorVisible, 0);
+  OnVisibilityChanged(before, GetFlags());
+  hidden = hide;
+  // Letting go of the charas carried by others, and the effects bound to attach objects, come
+  // with attaching.
+}
+
+void Actor::HideEventMarker() {
+  if (eventMarker == nullptr) return;
+  const UiLink& ui = GetUiLink();
+  if (ui.closeMarker != nullptr) {
+    ui.closeMarker(eventMarker);
+  } else {
+    ReportMissingLink("marker");
   }
-  uint32_t flags = 0;
-  constexpr uint32_t kGuestOrCompanion = 0x1 | 0x2;
-  return field.partyEntryFlags(chrId, &flags) && (flags & kGuestOrCompanion) != 0;
+  eventMarker = nullptr;
+}
+
+void Actor::HideMarkers() {
+  const UiLink& ui = GetUiLink();
+  if (ui.closeMarkersOf == nullptr) {
+    ReportMissingLink("markers");
+    return;
+  }
+  ui.closeMarkersOf(chrId);
 }
 
 }  // namespace tenvo::chara

@@ -530,10 +530,14 @@ void Actor::ReleaseScripts(bool aiScriptToo) {
 }
 
 void Actor::DestroyLocalCharas() {
+  CharaListLock lock;
   if (localCharas.IsEmpty()) return;
   const FieldLink& field = GetFieldLink();
-  CharaListLock lock;
-  for (Actor* local : localCharas) {
+  // Destroying a chara tells every chara, this one too, to forget it: the walk goes over a copy.
+  vrx::Array<Actor*> copy;
+  copy.Reserve(localCharas.GetCount());
+  for (Actor* local : localCharas) copy.PushBack(local);
+  for (Actor* local : copy) {
     if (field.destroyChara != nullptr) {
       field.destroyChara(local);
     } else {
@@ -591,6 +595,8 @@ void Actor::UnloadChara(bool reload) {
 Actor::~Actor() {
   ReleaseModelSide();
   ReleaseClipFiles();
+  delete effectController;
+  effectController = nullptr;
   delete battleObject;
   battleObject = nullptr;
   delete ownBattleStatus;
@@ -749,7 +755,7 @@ void Actor::ApplyKindDefaults(int32_t eventMode, bool apply) {
     case kCharaKindNpc:
       // Other event modes leave an NPC as the event left it. A placement's flags and radius come
       // with the NPC placement rows.
-      if (eventMode == 1 && !apply) charaFlags |= kEventEndedUnplaced;
+      if (eventMode == 1 && !apply) SetCharaFlags(charaFlags | kEventEndedUnplaced);
       break;
     default:
       break;

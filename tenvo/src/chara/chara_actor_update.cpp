@@ -161,6 +161,11 @@ void Actor::Update(float dt) {
       mapCollider->localMatrix.col[3] = vmath::Vector4(colliderOffset.current, 1.0f);
     }
   }
+  // The point light's colour follows its tween while it runs.
+  if (!pointLight.colorTween.IsFinished()) {
+    pointLight.colorTween.Update(s);
+    pointLight.color = vmath::Vector4(pointLight.colorTween.current, 1.0f);
+  }
   // 7.
   vrx::Actor::Update(dt);
   transform_.previousPosition = transform_.position;

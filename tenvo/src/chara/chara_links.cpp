@@ -12,6 +12,7 @@ namespace {
 ScriptLink gScriptLink;
 FieldLink gFieldLink;
 GameLink gGameLink;
+UiLink gUiLink;
 
 // Entries reported once each; a handful of names at most. Slots are filled once under the lock
 // and read without it, so that a frame's repeated asks cost no lock.
@@ -36,11 +37,15 @@ void InstallFieldLink(const FieldLink* link) { gFieldLink = link != nullptr ? *l
 
 void InstallGameLink(const GameLink* link) { gGameLink = link != nullptr ? *link : GameLink{}; }
 
+void InstallUiLink(const UiLink* link) { gUiLink = link != nullptr ? *link : UiLink{}; }
+
 const ScriptLink& GetScriptLink() { return gScriptLink; }
 
 const FieldLink& GetFieldLink() { return gFieldLink; }
 
 const GameLink& GetGameLink() { return gGameLink; }
+
+const UiLink& GetUiLink() { return gUiLink; }
 
 void ReportMissingLink(const char* entry) {
   if (WasReported(entry)) return;

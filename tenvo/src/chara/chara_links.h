@@ -16,6 +16,10 @@ namespace tenvo::script {
 class Thread;
 }
 
+namespace tenvo::ui {
+class CharaIcon;
+}
+
 namespace tenvo::chara {
 
 class Actor;
@@ -78,6 +82,12 @@ struct FieldLink {
   // How far a model's level-of-detail blend moves this frame (1 while the field skips its history
   // frames, else its frame weight).
   float (*lodBlendStep)() = nullptr;
+
+  // The field's ground ray for a chara's step: from `position` raised by `up` down to `down`
+  // below it, against colliders of `mask`, `ignore` left out (null for none); the hit's height.
+  // False without a hit.
+  bool (*rayCastGround)(const vmath::Vector3& position, float up, float down, uint32_t mask, const Actor* ignore,
+                        float* height) = nullptr;
 };
 
 // The application's side: the game speed and the render quality.
@@ -89,14 +99,24 @@ struct GameLink {
   float (*lodDistanceScale)() = nullptr;
 };
 
+// The UI's side: the overhead markers.
+struct UiLink {
+  // Sends the marker to its closing state; the UI frees it when it has closed.
+  void (*closeMarker)(ui::CharaIcon* marker) = nullptr;
+  // Sends every active marker of the chara id to its closing state.
+  void (*closeMarkersOf)(uint32_t chrId) = nullptr;
+};
+
 // Each installs a copy of the record; null removes it.
 void InstallScriptLink(const ScriptLink* link);
 void InstallFieldLink(const FieldLink* link);
 void InstallGameLink(const GameLink* link);
+void InstallUiLink(const UiLink* link);
 // The installed record (every entry null when none).
 const ScriptLink& GetScriptLink();
 const FieldLink& GetFieldLink();
 const GameLink& GetGameLink();
+const UiLink& GetUiLink();
 // Logs once per missing entry that the chara asked for.
 void ReportMissingLink(const char* entry);
 

@@ -188,10 +188,12 @@ void Manager::ChangePartyFlags(uint32_t set, uint32_t clear) {
   chara::Actor* party[kMaxPartyCharas] = {};
   const uint32_t count = GetPartyCharas(party);
   for (uint32_t i = 0; i < count; ++i) {
+    uint32_t flags = party[i]->charaFlags;
     for (uint32_t bit : kPartySceneBits) {
-      if ((set & bit) != 0) party[i]->charaFlags |= bit;
-      if ((clear & bit) != 0) party[i]->charaFlags &= ~bit;
+      if ((set & bit) != 0) flags |= bit;
+      if ((clear & bit) != 0) flags &= ~bit;
     }
+    party[i]->SetCharaFlags(flags);
   }
 }
 
@@ -262,7 +264,7 @@ void Manager::BeginStory(int32_t eventId, bool option) {
     if (const fieldmap::Party* party = field->GetCurrentParty()) {
       for (uint32_t i = 0; i < party->count && i < fieldmap::Party::kCapacity; ++i) {
         if (chara::Actor* member = field->FindChara(party->entries[i].chrId)) {
-          member->charaFlags |= chara::Actor::kCharaFlagDisable;
+          member->SetCharaFlags(member->charaFlags | chara::Actor::kCharaFlagDisable);
         }
       }
     }
@@ -310,7 +312,7 @@ void Manager::PushCurrentSet(uint32_t kind) {
   set.kind = kind;
   for (uint32_t i = 0; i < currentSet_.count; ++i) {
     const ParticipantSet::Entry& entry = currentSet_.entries[i];
-    entry.chara->charaFlags |= entry.flags;
+    entry.chara->SetCharaFlags(entry.chara->charaFlags | entry.flags);
     set.entries[set.count++] = entry;
   }
   currentSet_.Clear();
@@ -468,7 +470,7 @@ void Manager::ReturnToField() {
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
     const auto* setting = reinterpret_cast<const uint8_t*>(monster->monsterSetting);
     if (setting != nullptr && static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) == eventId_) {
-      monster->charaFlags &= ~chara::Actor::kCharaFlagDisable;
+      monster->SetCharaFlags(monster->charaFlags & ~chara::Actor::kCharaFlagDisable);
     }
   }
 }
@@ -528,9 +530,9 @@ void Manager::AddEntryChara(int32_t chrId) {
     entryCharas_.PushBack(EntryChara{chrId, 0, 1});
     record = &entryCharas_[entryCharas_.GetCount() - 1];
   }
-  if (chara->npcPlacement != nullptr) chara->charaFlags |= kCharaFlagPlacedNpc;
+  if (chara->npcPlacement != nullptr) chara->SetCharaFlags(chara->charaFlags | kCharaFlagPlacedNpc);
   record->entered = 1;
-  chara->charaFlags &= ~chara::Actor::kCharaFlagDisable;
+  chara->SetCharaFlags(chara->charaFlags & ~chara::Actor::kCharaFlagDisable);
 
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts == nullptr) return;

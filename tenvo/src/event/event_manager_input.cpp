@@ -324,7 +324,7 @@ bool Manager::ResetEventScene() {
     } else if (chara != nullptr && chara->kind == chara::Actor::kKindNpc) {
       keep = (letters & kRowKeepNpcs) != 0 && seamlessEnd != 0 && !battleEnd;
       // Putting the NPC back on its placement comes with the character actor's movement.
-      if (keep) chara->charaFlags &= ~kCharaFlagPlacedNpc;
+      if (keep) chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagPlacedNpc);
     }
     if (keep) {
       ++entry;

@@ -1,31 +1,159 @@
-// The field camera's controller: the three values scripts and map loads steer (the distance from
-// the followed character, the look offset and the pitch), each a tween along the camera's own
-// curve; the camera manager runs it as the controller of slot 0, whose record it then steps as
-// every controller does. Following the character with them comes with the field camera.
+// The field camera: the orbit camera that walks the field with the party leader. It looks at a
+// point above the leader, turns by the right stick, the camera keys and the mouse, eases back
+// behind a moving leader, keeps its look position and eye out of the map's geometry, follows a
+// locked target, resets behind the leader on its button and has a first-person view. The camera
+// manager runs it as the controller of slot 0. Beside it: the player's camera options as speeds
+// and the map's camera distance.
 #pragma once
 
+#include <cstdint>
+
 #include "camera/camera_controller.h"
+#include "core/vrx_array.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
+namespace tenvo::chara {
+class Actor;
+}
+
 namespace tenvo::fieldmap {
+
+class Player;
+
+// What the field camera reads of the application, which sits above the field: the state bits of
+// a basic action (keys and pad) and of an extended action, and the byte that blocks mouse camera
+// input. The application installs it; unset entries answer 0 and false.
+struct CameraInputLink {
+  uint8_t (*actionInput)(int32_t action) = nullptr;
+  uint8_t (*extActionInput)(int32_t action) = nullptr;
+  bool (*mouseBlocked)() = nullptr;
+};
+// The last install wins; null removes the link. `link` is copied.
+void InstallCameraInputLink(const CameraInputLink* link);
+
+// Turn speeds of the player's options, in radians per second for the pad and as a factor of the
+// mouse motion. Each bends at the option's default: pad pitch 3 gives 45 degrees per second, pad
+// yaw 5 gives 160, the mouse's 14 gives 0.7. Without save data the defaults apply.
+float GetPadPitchSpeed();
+float GetPadYawSpeed();
+float GetMousePitchSpeed();
+float GetMouseYawSpeed();
+
+// The orbit distance of the map: the field scene's camera distance, replaced by the camera
+// distance of the active child scene's (else the field scene's) place row when that is above 0,
+// plus the player's distance option (-1 at 0, 0 at 3, +2 at 10). Without a map, the rest
+// distance plus the option.
+float GetCameraCharaDistance();
 
 class CameraController : public camera::Controller {
  public:
   static constexpr float kDefaultDistance = 5.0f;
   static constexpr float kDefaultLookHeight = 1.6f;
+  static constexpr float kDefaultFollowSpeed = 16.0f;
 
-  // Advances the three tweens, then the slot's record.
+  // Bits of `controlFlags`. Battle, the mini-games, the player and the script camera commands
+  // set and clear them directly.
+  static constexpr uint32_t kNoUserRotation = 0x1;
+  // The look position is not written into the record.
+  static constexpr uint32_t kLookAtFrozen = 0x2;
+  // The record is left to scripts and other owners.
+  static constexpr uint32_t kInactive = 0x8;
+  static constexpr uint32_t kFitting = 0x10;
+  static constexpr uint32_t kNoAutoPitch = 0x20;
+  static constexpr uint32_t kNoAutoYaw = 0x40;
+  static constexpr uint32_t kNoCameraReset = 0x80;
+  static constexpr uint32_t kHomingFraming = 0x200;
+  static constexpr uint32_t kFirstPerson = 0x400;
+
+  // Values of `placement`.
+  static constexpr int32_t kPlaceNone = 0;
+  static constexpr int32_t kPlaceBehind = 1;
+  static constexpr int32_t kPlaceKeepRotation = 2;
+
+  // The reset's sound effect.
+  static constexpr int32_t kResetSound = 40387;
+
+  // The field camera's half of a saved state, pushed beside the base record.
+  struct FieldState {
+    vmath::Quat pitch = vmath::Quat::Identity();
+    vmath::Quat yaw = vmath::Quat::Identity();
+    vmath::Vector3 lookOffset{0.0f, 0.0f, 0.0f};
+    float charaDistance = 0.0f;
+    float collisionDistance = 0.0f;
+    uint32_t controlFlags = 0;
+  };
+
+  CameraController();
+
+  void Reset() override;
+  // One field frame; every per-frame quantity runs on the frame time divided by the game-speed
+  // factor, the base record on the frame time itself.
   void Update(float dt) override;
-  // Puts all three at the values at once (a map load, a skipped story event).
-  void SetAtOnce(float newDistance, const vmath::Vector3& newLookOffset, float newPitch);
+  // Lets go of a locked target that is going away.
+  void OnActorRemoved(vrx::Actor* actor) override;
+  // A turn at once also becomes the camera's own rotation.
+  void Rotate(const vmath::Vector3& angles, float time, int32_t easing) override;
+  void RotatePitchTo(const vmath::Quat& rotation, float time, int32_t easing) override;
+  void RotateYawTo(const vmath::Quat& rotation, float time, int32_t easing) override;
+  // The first state saved on a map keeps the map's own distance and look offset.
+  void PushState() override;
+  // With flag 4 the saved rotation, with flag 8 the saved distance; the look offset and control
+  // flags always.
+  void PopState(uint32_t flags, float time, int32_t easing) override;
+  // Also clears every control flag and puts the look-at point on the look position.
+  void ClearStates() override;
 
-  vrx::Tween<float> distance{kDefaultDistance, kDefaultDistance, kDefaultDistance};
-  vrx::Tween<vmath::Vector3> lookOffset{vmath::Vector3(0.0f, kDefaultLookHeight, 0.0f),
-                                        vmath::Vector3(0.0f, kDefaultLookHeight, 0.0f),
-                                        vmath::Vector3(0.0f, kDefaultLookHeight, 0.0f)};
-  // Radians, a rotation about the camera's x axis.
-  vrx::Tween<float> pitch;
+  // Puts distance, look offset and rest pitch at the values at once (a map load, a skipped story
+  // event).
+  void SetAtOnce(float distance, const vmath::Vector3& offset, float pitch);
+  // The look position above the leader, out of the map's geometry; the record's look-at point
+  // without a leader.
+  vmath::Vector3 CalcLookPos(float dt);
+  // Turns `pitch` and `yaw` towards the locked target or point (nothing when neither is set).
+  void UpdateLockOn(vmath::Quat& pitch, vmath::Quat& yaw, vmath::Vector3 lookPoint, float sideShift, float dt,
+                    bool snap);
+  void UpdateFirstPerson(float dtf);
+  // The orbit distance of this frame: `charaDistance` kept on the map's distance, pulled in while
+  // the camera looks up from below.
+  float CalcDistance(float dtf);
+
+  // Not owned; set by the field map manager.
+  Player* player = nullptr;
+  vmath::Quat userPitch = vmath::Quat::Identity();
+  vmath::Quat userYaw = vmath::Quat::Identity();
+  vrx::Tween<float> charaDistance;
+  // Radians.
+  vrx::Tween<float> restPitch;
+  // y: height of the look position above the leader; x: a sideways shift.
+  vrx::Tween<vmath::Vector3> lookOffset;
+  vrx::Tween<float> followSpeed;
+  vrx::Tween<float> lockBlend;
+  vrx::Tween<float> resetBlend;
+  vrx::Tween<vmath::Vector3> sideOffset;
+  // Radians per second.
+  vrx::Tween<float> maxTurnRate;
+  vmath::Vector3 lookPos{0.0f, 0.0f, 0.0f};
+  vmath::Quat resetYaw = vmath::Quat::Identity();
+  float autoPitchDelay = 0.0f;
+  float sideFreeFraction = 0.0f;
+  vrx::Array<FieldState> savedFieldStates;
+  float pitchOffset = 0.0f;
+  // Not owned. lockPoint points at a holder whose first member is the position.
+  chara::Actor* lockTarget = nullptr;
+  const vmath::Vector3* lockPoint = nullptr;
+  // Radians; 0 picks the pitch from the target.
+  float lockPitch = 0.0f;
+  uint32_t controlFlags = 0;
+  float lookHeight = kDefaultLookHeight;
+  int32_t placement = kPlaceNone;
+  float targetHoldTime = 0.0f;
+
+ private:
+  // The leader, or null.
+  chara::Actor* Leader() const;
+  void WriteRotation(float dtf, bool mouseMoved);
+  void StartReset(const vmath::Quat& heading);
 };
 
 }  // namespace tenvo::fieldmap

@@ -29,8 +29,6 @@ class Environment : public vrx::SceneEnvironment {
   float atmosphereIntensity = 0.2f;
   int32_t starCount = 0;
   float rainCountScale = 1.0f;
-  // The field camera's distance while this environment is selected; 0 or less: the scene's own.
-  float cameraDistance = 0.0f;
 };
 
 }  // namespace tenvo::fieldmap

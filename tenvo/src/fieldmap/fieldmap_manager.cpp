@@ -135,6 +135,7 @@ const tenvo::camera::FieldLink kCameraFieldLink{&CameraCollisionScene, &CameraSc
 
 Manager::Manager() : random(WholeCounterSeconds()) {
   stateMachine.user = this;
+  fieldCamera.player = &player;
   StateMachine::StateFunction* states = stateMachine.states;
   states[kStateTitle] = &Manager::StateTitle;
   states[kStateField] = &Manager::StateField;

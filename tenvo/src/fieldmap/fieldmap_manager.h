@@ -76,6 +76,8 @@ namespace tenvo::fieldmap {
 struct FadeParameter {
   float value = 0.0f;
   bool changed = false;
+  // Set when a fade starts: the scene renderer's cross-fade captures the frame it fades from.
+  bool restart = false;
 
   // Stores the value; the changed flag is set when it moved by more than the float epsilon.
   void SetValue(float newValue);
@@ -368,10 +370,6 @@ class Manager : public vrx::Singleton<Manager> {
   void RegisterPlacedEffect(vrx::VFXActor* actor);
   // Removes every entry of the actor.
   void UnregisterPlacedEffect(vrx::VFXActor* actor);
-  // The camera distance of the environment of the active child scene (of the field scene when
-  // none is active) when above 0, else the field scene's own, plus the player's camera-distance
-  // setting s: s / 3 - 1 for s up to 2, (s - 3) x 2 / 7 above. 5 without a scene.
-  float GetCameraCharaDistance() const;
 
   // ---- The chara registry (fieldmap_manager_charas.cpp) ----
   // Creates and registers a chara, or answers the registered chara of a non-local id (logged,
@@ -468,13 +466,13 @@ class Manager : public vrx::Singleton<Manager> {
   // application's render step).
   void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
   void EndSceneDraw();
+  // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
+  // three variants; fading in asks for a capture of the field while the cover rises.
+  void SetMenuBackgroundEffect(bool on, float time, int32_t variant);
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
   // at start-up (party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
-  // The player's camera-distance gauge: byte 580 of the system data (0..10, 3 by default).
-  static constexpr uint32_t kCameraDistanceSettingOffset = 580;
-  static constexpr uint8_t kDefaultCameraDistanceSetting = 3;
 
   // ---- Members ----
   StateMachine stateMachine;

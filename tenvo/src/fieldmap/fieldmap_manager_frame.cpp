@@ -17,7 +17,6 @@
 #include "graphics/graphics_offscreen_renderer.h"
 #include "minigame/minigame_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -37,12 +36,6 @@ constexpr int32_t kHistorySkipAfterLoad = 2;
 bool BattleRunning() {
   const battle::Manager* battles = battle::Manager::GetInstance();
   return battles != nullptr && battles->running != 0;
-}
-
-uint8_t CameraDistanceSetting() {
-  const savedata::Manager* save = savedata::Manager::GetInstance();
-  return save != nullptr ? save->GetSystemData().body[Manager::kCameraDistanceSettingOffset]
-                         : Manager::kDefaultCameraDistanceSetting;
 }
 
 bool Updates(const chara::Actor* chara) {
@@ -345,7 +338,7 @@ void Manager::SetupLoadedMap() {
         0);
   }
   if (minimapLink.mapLoaded != nullptr) minimapLink.mapLoaded(minimapLink.context);
-  fieldCamera.distance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
+  fieldCamera.charaDistance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
 }
 
 void Manager::RegisterPlacedEffect(vrx::VFXActor* actor) {
@@ -356,18 +349,6 @@ void Manager::UnregisterPlacedEffect(vrx::VFXActor* actor) {
   for (uint64_t i = playerLightEffects.GetCount(); i-- > 0;) {
     if (playerLightEffects[i].actor == actor) playerLightEffects.Erase(&playerLightEffects[i]);
   }
-}
-
-float Manager::GetCameraCharaDistance() const {
-  if (scene_ == nullptr) return CameraController::kDefaultDistance;
-  const vrx::Scene* active = scene_->GetActiveScene();
-  if (active == nullptr) active = scene_;
-  const auto* environment = dynamic_cast<const Environment*>(active->GetCurrentEnvironment());
-  float distance = environment != nullptr && environment->cameraDistance > 0.0f ? environment->cameraDistance
-                                                                                 : scene_->cameraDistance;
-  const float s = CameraDistanceSetting();
-  distance += s <= 2.0f ? s / 3.0f - 1.0f : (s - 3.0f) * 2.0f / 7.0f;
-  return distance;
 }
 
 }  // namespace tenvo::fieldmap

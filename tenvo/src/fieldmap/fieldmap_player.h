@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/vectormath/vectormath.h"
+
 namespace tenvo::chara {
 class Actor;
 }
@@ -21,6 +23,10 @@ class Player {
   ObjectActor* examinedObject = nullptr;
   // Whether the player's input moves the controlled chara; events switch it off and on.
   uint8_t controlEnabled = 1;
+  // The leader's displacement since the previous frame, and whether the player pushes a move
+  // this frame; the field camera follows both.
+  vmath::Vector3 moveDelta{0.0f, 0.0f, 0.0f};
+  bool hasMoveInput = false;
 };
 
 }  // namespace tenvo::fieldmap

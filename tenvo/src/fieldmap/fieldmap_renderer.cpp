@@ -7,6 +7,8 @@
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_options.h"
+#include "graphics/graphics_screen_capture_filter.h"
+#include "graphics/graphics_screen_filters.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"
@@ -87,8 +89,34 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
       glow->atmosphereIntensity = environment->atmosphereIntensity;
     }
   }
+  if (graphics::CrossFadeRenderer* crossFade = sceneRenderer.GetCrossFade()) {
+    if (fadeParameter.restart) crossFade->Start();
+    if (fadeParameter.changed || fadeParameter.restart) crossFade->SetAlpha(fadeParameter.value);
+    fadeParameter.restart = fadeParameter.changed = false;
+  }
   sceneRenderer.Reset();
   sceneRenderer.Prepare(target, view);
+}
+
+namespace {
+
+// What the menu background fades to: a half-tinted, blurred capture that covers the field.
+constexpr float kMenuBackgroundAmount = 0.5f;
+constexpr float kMenuBackgroundBlur = 4.0f;
+constexpr float kMenuBackgroundColorBlur = 1.0f;
+
+}  // namespace
+
+void Manager::SetMenuBackgroundEffect(bool on, float time, int32_t variant) {
+  graphics::ScreenCaptureFilter* filter = sceneRenderer.GetCaptureFilter();
+  if (filter == nullptr) return;
+  filter->variant = std::clamp(variant, 0, graphics::ScreenCaptureFilter::kVariantCount - 1);
+  filter->requestState = on ? graphics::ScreenCaptureFilter::kRequesting : 0;
+  filter->color.Start(vmath::Vector3(1.0f, 1.0f, 1.0f), time, vrx::kEasingLinear);
+  filter->amount.Start(on ? kMenuBackgroundAmount : 0.0f, time, vrx::kEasingLinear);
+  filter->blurAmount.Start(on ? kMenuBackgroundBlur : 0.0f, time, vrx::kEasingLinear);
+  filter->colorBlurStrength.Start(kMenuBackgroundColorBlur, time, vrx::kEasingLinear);
+  filter->cover.Start(on ? 1.0f : 0.0f, time, vrx::kEasingLinear);
 }
 
 void Manager::EndSceneDraw() {

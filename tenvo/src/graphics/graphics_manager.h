@@ -52,20 +52,35 @@ class Manager : public vrx::Singleton<Manager> {
   // The one vertex program whose input layout takes one vertex-buffer slot per element.
   static constexpr uint32_t kSeparateStreamsVertexShader = 2;
   // Indices of the pixel programs the scene renderer's own passes draw with.
+  static constexpr uint32_t kPostCopy = 0;
   static constexpr uint32_t kPostCopyU32 = 2;
+  static constexpr uint32_t kPostCopyBlend = 3;
   static constexpr uint32_t kPostDeferred = 4;
   static constexpr uint32_t kPostDeferredExOutline = 5;
+  static constexpr uint32_t kPostDeferredShadow = 6;
+  static constexpr uint32_t kPostDeferredShadowDiskBlur = 8;
   static constexpr uint32_t kPostOutlineEx = 10;
   static constexpr uint32_t kPostOutlineExSource = 11;
+  static constexpr uint32_t kPostFxaaOpaque = 12;
+  static constexpr uint32_t kPostFxaaTransparent = 13;
+  static constexpr uint32_t kPostFxaaPrepare = 14;
   static constexpr uint32_t kPostGaussBlur = 15;  // then the 7- and 3-tap forms at 16 and 17
   static constexpr uint32_t kPostGlowHighPass = 18;
   static constexpr uint32_t kPostGlowCombine = 19;
+  static constexpr uint32_t kPostColorCorrect = 20;
   static constexpr uint32_t kPostSSAO = 21;
   static constexpr uint32_t kPostSSAOIntensity = 22;
   static constexpr uint32_t kPostSSAOBlur = 23;
   static constexpr uint32_t kPostSSAOBlurLow = 24;
   static constexpr uint32_t kPostSSAOCombine = 25;
+  static constexpr uint32_t kPostMotionBlurCamera = 26;
+  static constexpr uint32_t kPostMotionBlurRadial = 27;
+  static constexpr uint32_t kPostMotionBlurLine = 28;
+  static constexpr uint32_t kPostMonotone = 29;
   static constexpr uint32_t kPostNegaPosi = 30;
+  static constexpr uint32_t kPostMapMask = 31;
+  static constexpr uint32_t kPostDofCoc = 33;
+  static constexpr uint32_t kPostDofBokeh = 34;
   static constexpr uint32_t kPostSSR = 36;
   static constexpr uint32_t kPostGodRayMask = 39;
   static constexpr uint32_t kPostGodRayBlur = 40;
@@ -76,6 +91,15 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPostDepthCopyDownsample = 50;
   static constexpr uint32_t kPostPopupFaceShadow = 52;
   static constexpr uint32_t kPostRefraction = 53;
+  static constexpr uint32_t kPostTaa = 56;
+  static constexpr uint32_t kPostTaaCameraVelocity = 57;
+  static constexpr uint32_t kPostSmaaEdges = 58;
+  static constexpr uint32_t kPostSmaaWeights = 59;
+  static constexpr uint32_t kPostSmaaFinal = 60;
+  // The vertex programs of the three SMAA passes.
+  static constexpr uint32_t kVertexSmaaEdges = 4;
+  static constexpr uint32_t kVertexSmaaWeights = 5;
+  static constexpr uint32_t kVertexSmaaFinal = 6;
   // Indices of the sky's, the light culling's and the cube blending's programs.
   static constexpr uint32_t kVertexSkyStar = 1;
   static constexpr uint32_t kPostSkyParticleDensity = 46;

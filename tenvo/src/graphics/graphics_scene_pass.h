@@ -17,8 +17,9 @@ namespace tenvo::graphics::scene_pass {
 // Depth-stencil states: test and write, off, test only.
 inline constexpr uint32_t kDepthTestWrite = 0;
 inline constexpr uint32_t kDepthOff = 1;
-// Blend states: opaque, no colour writes.
+// Blend states: opaque, alpha, no colour writes.
 inline constexpr uint32_t kBlendOpaque = 0;
+inline constexpr uint32_t kBlendAlpha = 1;
 inline constexpr uint32_t kBlendNoColor = 2;
 inline constexpr uint32_t kRasterizerDefault = 0;
 // Sampler states: point, filtered, filtered and wrapping.
@@ -55,6 +56,13 @@ inline constexpr uint32_t kSlotViewConstants = 4;
 inline constexpr uint32_t kSamplerSlotPointClamp = 12;
 
 inline constexpr uint32_t Format(vrx::RenderDataFormat format) { return static_cast<uint32_t>(format); }
+
+// A size times a render scale, truncated: the extent a scaled frame draws.
+inline int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(static_cast<float>(size) * scale); }
+
+// The last frame's render scale over this frame's, 1 when this one is 0: how far a pass reading
+// last frame's result must stretch its coordinates.
+inline float ScaleRatio(float previous, float current) { return current != 0.0f ? previous / current : 1.0f; }
 
 // Writes a float at a byte offset of a constant block being filled.
 inline void PutFloat(uint8_t* out, uint32_t offset, float value) { std::memcpy(out + offset, &value, sizeof value); }

@@ -437,15 +437,16 @@ void SceneRenderer::OnResize(uint32_t width, uint32_t height) {
     glow_ = nullptr;
   }
   if (ssr_ != nullptr) RecreateSSR(ssrQuality_);
+  ResizeScreenPasses(width, height);
   ResizeComputePasses(width, height);
 }
 
 void SceneRenderer::ResetForMap() { ResetForEvent(false); }
 
-// What `keep` spares: the passes' clearing marks (and the screen-capture filter once it exists).
+// What `keep` spares: the passes' clearing marks and the screen-capture filter's fades.
 void SceneRenderer::ResetForEvent(bool keep) {
   ResetSceneColor();
-  ResetScreenPasses(!keep);
+  ResetScreenPasses(!keep, keep);
   ResetComputePasses(!keep);
   // The screen passes' faders at rest.
   if (negaPosi_ != nullptr) negaPosi_->intensity = vrx::Tween<float>{};

@@ -25,7 +25,9 @@
 
 namespace vrx {
 class ConstantBuffer;
+class RenderDevice;
 class GPUBuffer;
+class ModelInstance;
 class RenderTarget;
 class Renderer;
 class Scene;
@@ -35,20 +37,31 @@ class VertexBuffer;
 
 namespace tenvo::graphics {
 
+class CrossFadeRenderer;
 class CubemapFilterConstants;
+class DeferredShadowRenderer;
 class DepthHeightQuery;
+class DOFRenderer;
+class FXAARenderer;
 class GlowRenderer;
 class HiZRenderer;
 class InstanceCollisionFeedback;
-class OcclusionQueryRenderer;
-class ParticleFogManager;
+class MapMaskRenderer;
+class MonotoneRenderer;
+class MotionBlurRenderer;
 class NegaPosiRenderer;
+class OcclusionQueryRenderer;
 class OutLineRenderer;
+class ParticleFogManager;
+class SMAARenderer;
+class ScreenCaptureFilter;
 class SSAORenderer;
 class ScreenSpaceReflection;
 class Sky;
+class TemporalAntiAliasing;
 class ToneMapping;
 struct LightProbeRecord;
+struct RenderQuality;
 namespace scene_pass {
 struct PooledTargets;
 }  // namespace scene_pass
@@ -205,6 +218,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The same at the end of an event; `keep` leaves the occlusion's result and the tone map's
   // adaptation (and what the screen-capture filter holds).
   void ResetForEvent(bool keep);
+  // The camera effects let go of a model being destroyed: a depth of field following it starts
+  // again from its defaults, a motion blur at one of its nodes stops.
+  void ForgetModel(const vrx::ModelInstance* model);
+  // What the application draws over the finished frame image: the cross-fade and the motion
+  // blur of the application's layer.
+  void RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
 
@@ -280,6 +299,16 @@ class SceneRenderer : public vrx::SceneRenderer {
   GlowRenderer* GetGlow() const { return glow_; }
   ScreenSpaceReflection* GetSSR() const { return ssr_; }
   ToneMapping* GetToneMapping() const { return toneMap_; }
+  DOFRenderer* GetDOF() const { return dof_; }
+  MotionBlurRenderer* GetMotionBlur() const { return motionBlur_; }
+  FXAARenderer* GetFXAA() const { return fxaa_; }
+  DeferredShadowRenderer* GetDeferredShadow() const { return deferredShadow_; }
+  MonotoneRenderer* GetMonotone() const { return monotone_; }
+  CrossFadeRenderer* GetCrossFade() const { return crossFade_; }
+  TemporalAntiAliasing* GetTAA() const { return taa_; }
+  SMAARenderer* GetSMAA() const { return smaa_; }
+  MapMaskRenderer* GetMapMask() const { return mapMask_; }
+  ScreenCaptureFilter* GetCaptureFilter() const { return captureFilter_; }
   const ViewRecord& GetViewRecord() const { return view_; }
   const vmath::Matrix4& GetLastView() const { return lastView_; }
   const vmath::Matrix4& GetLastViewProjection() const { return lastViewProjection_; }
@@ -338,6 +367,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The scale of the fog constants the deferred lighting reads.
   float fogConstantScale = 1.0f;
   FieldFrameValues fieldValues;
+  // The player's render quality (not owned; the application's): its depth-of-field and
+  // anti-aliasing switches gate those passes. Null: every such pass is off.
+  const RenderQuality* renderQuality = nullptr;
   // The environment's sky block, set by the field before Prepare.
   SkyEnvironment skyEnvironment;
   // The map's "VolumeFog" block, set by the field before Prepare.
@@ -372,10 +404,18 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The particle fogs: the frame's compute work in Prepare, their GPU data before the passes.
   void PrepareParticleFog(vrx::Renderer* renderer);
   void UpdateParticleFogs(vrx::Renderer* renderer);
-  // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset.
-  void ResetScreenPasses(bool marks);
+  // The passes made again for a new render size.
+  void ResizeScreenPasses(uint32_t width, uint32_t height);
+  // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset,
+  // `keepCapture` leaves the screen-capture filter's fades.
+  void ResetScreenPasses(bool marks, bool keepCapture);
+  // The screen-capture filter's image drawn into the back buffer over the display size when it
+  // covers the screen and holds a capture; false when it does not or could not draw.
+  bool RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device);
   void PrepareScreenPasses(vrx::Renderer* renderer);
   void ClearSSAOResult(vrx::Renderer* renderer);
+  // The render quality's switch and the flag allow the pass.
+  bool Allows(bool RenderQuality::*option, uint32_t flag) const;
   vrx::Texture* Reflection() const;
   // The reflection pass's inputs drawn at its size (the colour, a copy of scene target 0 and the
   // two further G-buffer parts, with a depth of that size), then the pass itself.
@@ -436,6 +476,16 @@ class SceneRenderer : public vrx::SceneRenderer {
   GlowRenderer* glow_ = nullptr;
   ScreenSpaceReflection* ssr_ = nullptr;
   ToneMapping* toneMap_ = nullptr;
+  DOFRenderer* dof_ = nullptr;
+  MotionBlurRenderer* motionBlur_ = nullptr;
+  FXAARenderer* fxaa_ = nullptr;
+  DeferredShadowRenderer* deferredShadow_ = nullptr;
+  MonotoneRenderer* monotone_ = nullptr;
+  CrossFadeRenderer* crossFade_ = nullptr;
+  TemporalAntiAliasing* taa_ = nullptr;
+  SMAARenderer* smaa_ = nullptr;
+  MapMaskRenderer* mapMask_ = nullptr;
+  ScreenCaptureFilter* captureFilter_ = nullptr;
   int32_t ssaoQuality_ = 0;
   int32_t ssrQuality_ = 0;
   CubemapFilterConstants* cubeBlender_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/graphics/light.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/shadowmap_renderer.h"
+#include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_particlefogrenderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
@@ -55,9 +56,9 @@ void SceneRenderer::PrepareVolumeFog(vrx::Renderer* renderer) {
   fog.lightBright = map.lightBright;
   fog.shadowmapIntensity = map.shadowmapIntensity;
   std::copy(map.color, map.color + 3, fog.color);
-  // The map mask's intensity joins this product once the mask exists.
   const float luminance = 0.2126f * screenColor_.x + 0.7152f * screenColor_.y + 0.0722f * screenColor_.z;
-  fog.intensity = luminance * screenColor_.w * std::max(map.enable, map.enableExceptNx);
+  const float mask = mapMask_ != nullptr ? mapMask_->intensity.current : 0.0f;
+  fog.intensity = luminance * screenColor_.w * (1.0f - mask) * std::max(map.enable, map.enableExceptNx);
   if (IsVolumeFogOn()) {
     std::stable_sort(accumulator_.volumeFogs.begin(), accumulator_.volumeFogs.end(),
                      [](const SceneAccumulator::VolumeFogEntry& a, const SceneAccumulator::VolumeFogEntry& b) {

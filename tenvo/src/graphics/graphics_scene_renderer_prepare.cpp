@@ -11,6 +11,7 @@
 #include "core/scene/scene.h"
 #include "core/scene/scene_environment.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
+#include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
@@ -100,8 +101,8 @@ void SceneRenderer::PrepareScreenColor() {
     }
   }
   screenColor_ = color;
-  // The map mask joins this test when it exists.
-  colorFilterActive_ = vmath::LengthSqr(color - vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f)) > 0.0f;
+  colorFilterActive_ = (mapMask_ != nullptr && mapMask_->intensity.current > 0.0f) ||
+                       vmath::LengthSqr(color - vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f)) > 0.0f;
 }
 
 void SceneRenderer::PrepareFrameConstants(vrx::Renderer* renderer) {

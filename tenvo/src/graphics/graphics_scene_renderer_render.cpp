@@ -6,15 +6,24 @@
 #include "core/graphics/renderer.h"
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_antialiasing.h"
+#include "graphics/graphics_area_masks.h"
+#include "graphics/graphics_deferred_shadow.h"
 #include "graphics/graphics_depth_height_query.h"
+#include "graphics/graphics_dof.h"
+#include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_manager.h"
+#include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_godray.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_outline.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_screen_capture_filter.h"
+#include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_sky.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
@@ -36,8 +45,6 @@ bool SameSize(vrx::RenderTarget* target, uint32_t width, uint32_t height) {
   const vrx::Texture* texture = sp::TextureOf(target);
   return texture != nullptr && texture->GetDesc().width == width && texture->GetDesc().height == height;
 }
-
-int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(static_cast<float>(size) * scale); }
 
 }  // namespace
 
@@ -70,6 +77,16 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
       shadow_->Render(renderer, meshBatch_);
     }
+  }
+  // A filter that hides the scene stands in for it: no scene pass runs.
+  if (captureFilter_ != nullptr && captureFilter_->HasCapture() && captureFilter_->Covers()) {
+    if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
+      effects->sceneTextures[0] = effects->sceneTextures[1] = White();
+      effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;
+      effects->UpdateGpuParticles(renderer);
+      effects->sceneTextures[0] = effects->sceneTextures[1] = nullptr;
+    }
+    if (RenderCaptureInPlaceOfScene(renderer, *device)) return;
   }
 
   InjectVolumeFog(renderer);
@@ -178,9 +195,15 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     in.mirror = mirrorTexture;
     in.environment = accumulator_.globalCubemap;
     in.ssao = occlusion;
+    if (deferredShadow_ != nullptr) {
+      vrx::RenderTarget* shadowMask =
+          Acquire(deferred, sp::Format(vrx::RenderDataFormat::R8_UNORM), width, height, false);
+      deferredShadow_->Render(renderer, shadowMask, depthTexture, sp::TextureOf(halfDepth), scaleX, scaleY);
+      in.shadowMask = sp::TextureOf(shadowMask);
+    }
     if (outline_ != nullptr && (flags & kFlagOutline) != 0) {
       vrx::RenderTarget* outlineTarget =
-          outline_->RenderSource(renderer, deferred, width, height, Scaled(width, scaleX), Scaled(height, scaleY),
+          outline_->RenderSource(renderer, deferred, width, height, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                                  depthTexture, sp::TextureOf(sceneTargets_[0]), sp::TextureOf(gbuffer[2]));
       in.outline = sp::TextureOf(outlineTarget);
     }
@@ -207,6 +230,11 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     effects->sceneTextures[0] = effects->sceneTextures[1] = nullptr;
   }
 
+  if (mapMask_ != nullptr && colorFilterActive_) {
+    mapMask_->Draw(renderer, spare, sp::TextureOf(current), sp::TextureOf(sceneTargets_[0]), depthTexture, scaleX, scaleY);
+    std::swap(current, spare);
+  }
+
   vrx::RenderTarget* transparentTargets[kGBufferTargets] = {spare, gbuffer[0], sceneTargets_[1], sceneTargets_[2]};
   const auto bindTransparent = [&] {
     transparentTargets[0] = spare;
@@ -216,7 +244,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   };
   {
     vrx::ScopedMarker marker(renderer, "Transparent0");
-    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
+    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                            sp::kSamplerLinear, false);
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
@@ -244,13 +272,13 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
   vrx::RenderTarget* outlineSource = nullptr;
   if (outline) {
     outlineSource = Acquire(frame, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), width, height, false);
-    renderer->CopyToTarget(quad_, outlineSource, sp::TextureOf(current), true, Scaled(width, scaleX),
-                           Scaled(height, scaleY), sp::kSamplerLinear, false);
+    renderer->CopyToTarget(quad_, outlineSource, sp::TextureOf(current), true, sp::Scaled(width, scaleX),
+                           sp::Scaled(height, scaleY), sp::kSamplerLinear, false);
   }
 
   {
     vrx::ScopedMarker marker(renderer, "Transparent2");
-    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, Scaled(width, scaleX), Scaled(height, scaleY),
+    renderer->CopyToTarget(quad_, spare, sp::TextureOf(current), false, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                            sp::kSamplerLinear, false);
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
@@ -262,8 +290,12 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     RenderEffectLayer(kEffectLayerTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     // The result is in spare; current takes the image the last steps of the pass write.
-    if (!outline) {
-      renderer->CopyToTarget(quad_, current, sp::TextureOf(spare), false, Scaled(width, scaleX), Scaled(height, scaleY),
+    if (dof_ != nullptr && dof_->IsActive() && renderQuality != nullptr && renderQuality->depthOfField) {
+      dof_->Render(renderer, current, sp::TextureOf(spare), depthTexture, scaleX, scaleY);
+      // The refraction reads the blurred result from spare.
+      if (outline) std::swap(current, spare);
+    } else if (!outline) {
+      renderer->CopyToTarget(quad_, current, sp::TextureOf(spare), false, sp::Scaled(width, scaleX), sp::Scaled(height, scaleY),
                              sp::kSamplerLinear, false);
     }
     renderer->SetRenderTargets(1, &current, depth, false, nullptr, 0);
@@ -302,8 +334,28 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     std::swap(current, spare);
   }
 
+  if (motionBlur_ != nullptr && motionBlur_->GetAppliedMode() != MotionBlurRenderer::kModeOff &&
+      motionBlur_->GetAppliedLayer() == MotionBlurRenderer::kLayerScene) {
+    vrx::ScopedMarker marker(renderer, "MotionBlur");
+    motionBlur_->Render(renderer, current, sp::TextureOf(current), depthTexture, sp::TextureOf(halfDepth));
+  }
+
+  if (monotone_ != nullptr && monotone_->strength.current > 0.0f) {
+    monotone_->Render(renderer, spare, sp::TextureOf(current), false, false, scaleX, scaleY);
+    std::swap(current, spare);
+  }
   if (negaPosi_ != nullptr && negaPosi_->IsActive()) {
     negaPosi_->Render(renderer, sp::TextureOf(current), spare, scaleX, scaleY);
+    std::swap(current, spare);
+  }
+
+  if (crossFade_ != nullptr && crossFade_->GetAppliedHidden() == 0) crossFade_->Render(renderer, current, scaleX, scaleY);
+  if (captureFilter_ != nullptr && captureFilter_->IsDrawable() &&
+      captureFilter_->Render(renderer, sp::TextureOf(current), spare, scaleX, scaleY, scaleX, scaleY, scaleX, scaleY)) {
+    std::swap(current, spare);
+  }
+  if (taa_ != nullptr && Allows(&RenderQuality::taa, kFlagTAA)) {
+    taa_->Resolve(renderer, spare, sp::TextureOf(current), depthTexture, sp::TextureOf(sceneTargets_[0]), scaleX, scaleY);
     std::swap(current, spare);
   }
 
@@ -314,6 +366,14 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     ui->auxiliaryTexture = fullDepthTexture;
     ui->DrawRenderLayer(device->GetImmediateRenderer(), kUiSceneLayer);
     ui->auxiliaryTexture = White();
+  }
+
+  if (smaa_ != nullptr && Allows(&RenderQuality::smaa, kFlagSMAA)) {
+    smaa_->Render(renderer, spare, sp::TextureOf(current), scaleX, scaleY);
+    std::swap(current, spare);
+  } else if (fxaa_ != nullptr && Allows(&RenderQuality::fxaa, kFlagFXAA)) {
+    fxaa_->Render(renderer, spare, sp::TextureOf(current), width, height, scaleX, scaleY, false);
+    std::swap(current, spare);
   }
 
   // The last copy filters only when it scales. The frame's output is the device's main colour
@@ -335,12 +395,13 @@ void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
   BindFrameConstants(renderer, frameConstants_);
   renderer->SetRasterizerState(sp::kRasterizerDefault);
   renderer->SetPrimitiveTopology(sp::kTriangleList);
-  // The screen-capture filter's image replaces the black frame once the filter exists.
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   if (vrx::RenderTarget* output = device->GetMainColorTarget()) renderer->ClearRenderTarget(output, black, 0);
   if (vrx::RenderTarget* depth = device->GetMainDepthTarget()) {
     renderer->ClearDepthStencil(depth, 0.0f, 0, sp::kClearDepthOnly, 0);
   }
+  // The screen-capture filter's image, when it covers the screen, in place of the black frame.
+  RenderCaptureInPlaceOfScene(renderer, *device);
 }
 
 }  // namespace tenvo::graphics

@@ -5,13 +5,22 @@
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
+#include "graphics/graphics_antialiasing.h"
+#include "graphics/graphics_area_masks.h"
+#include "graphics/graphics_deferred_shadow.h"
+#include "graphics/graphics_dof.h"
+#include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_godray.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_mesh_instance.h"
+#include "graphics/graphics_motion_blur.h"
 #include "graphics/graphics_outline.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_scene_renderer.h"
+#include "graphics/graphics_screen_capture_filter.h"
+#include "graphics/graphics_screen_filters.h"
 #include "graphics/graphics_ssao.h"
 #include "graphics/graphics_ssr.h"
 #include "graphics/graphics_tone_mapping.h"
@@ -46,6 +55,29 @@ void SceneRenderer::CreateScreenPasses() {
       [&](GlowRenderer& pass) { return pass.Initialize(quad_, renderWidth_, renderHeight_); });
   RecreateSSR(ssrQuality_);
   toneMap_ = Create<ToneMapping>([&](ToneMapping& pass) { return pass.Initialize(quad_); });
+  crossFade_ = Create<CrossFadeRenderer>([](CrossFadeRenderer& pass) { return pass.Initialize(); });
+  ResizeScreenPasses(renderWidth_, renderHeight_);
+  fxaa_ = Create<FXAARenderer>([](FXAARenderer& pass) { return pass.Initialize(); });
+  deferredShadow_ = Create<DeferredShadowRenderer>([&](DeferredShadowRenderer& pass) { return pass.Initialize(quad_); });
+  monotone_ = Create<MonotoneRenderer>([&](MonotoneRenderer& pass) { return pass.Initialize(quad_); });
+  smaa_ = Create<SMAARenderer>([&](SMAARenderer& pass) { return pass.Initialize(quad_); });
+  mapMask_ = Create<MapMaskRenderer>([&](MapMaskRenderer& pass) { return pass.Initialize(quad_); });
+}
+
+void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
+  // What scripts set survives a resize; only the GPU side is made again.
+  if (dof_ == nullptr) dof_ = new (std::nothrow) DOFRenderer();
+  if (dof_ != nullptr && !dof_->Initialize(quad_, width, height)) Delete(dof_);
+  if (motionBlur_ == nullptr) motionBlur_ = new (std::nothrow) MotionBlurRenderer();
+  if (motionBlur_ != nullptr && !motionBlur_->Initialize(quad_, width, height)) Delete(motionBlur_);
+  if (crossFade_ != nullptr) {
+    if (captureFilter_ == nullptr) captureFilter_ = new (std::nothrow) ScreenCaptureFilter();
+    if (captureFilter_ != nullptr && !captureFilter_->Initialize(quad_, crossFade_, width, height)) {
+      Delete(captureFilter_);
+    }
+  }
+  Delete(taa_);
+  taa_ = Create<TemporalAntiAliasing>([&](TemporalAntiAliasing& pass) { return pass.Initialize(quad_, width, height); });
 }
 
 void SceneRenderer::ReleaseScreenPasses() {
@@ -54,6 +86,21 @@ void SceneRenderer::ReleaseScreenPasses() {
   Delete(glow_);
   Delete(ssr_);
   Delete(toneMap_);
+  Delete(dof_);
+  Delete(motionBlur_);
+  Delete(fxaa_);
+  Delete(deferredShadow_);
+  Delete(monotone_);
+  // The filter draws from the cross-fade's capture: it goes first.
+  Delete(captureFilter_);
+  Delete(crossFade_);
+  Delete(taa_);
+  Delete(smaa_);
+  Delete(mapMask_);
+}
+
+bool SceneRenderer::Allows(bool RenderQuality::*option, uint32_t flag) const {
+  return renderQuality != nullptr && renderQuality->*option && (flags & flag) != 0;
 }
 
 void SceneRenderer::RecreateSSAO(int32_t quality) {
@@ -127,7 +174,42 @@ void SceneRenderer::RenderReflectionInputs(vrx::Renderer* renderer, vrx::RenderT
   ssr_->Render(renderer, inputs, scaleX, scaleY);
 }
 
-void SceneRenderer::ResetScreenPasses(bool marks) {
+void SceneRenderer::ForgetModel(const vrx::ModelInstance* model) {
+  if (dof_ != nullptr) dof_->ForgetModel(model);
+  if (motionBlur_ != nullptr) motionBlur_->ForgetModel(model);
+}
+
+void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame) {
+  if (crossFade_ != nullptr) crossFade_->Render(renderer, frame, 1.0f, 1.0f);
+  if (motionBlur_ != nullptr && motionBlur_->GetAppliedMode() != MotionBlurRenderer::kModeOff &&
+      motionBlur_->GetAppliedLayer() == MotionBlurRenderer::kLayerApplication) {
+    motionBlur_->Render(renderer, frame, scene_pass::TextureOf(frame), nullptr, nullptr);
+  }
+}
+
+bool SceneRenderer::RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device) {
+  namespace sp = scene_pass;
+  if (captureFilter_ == nullptr || !captureFilter_->HasCapture() || !captureFilter_->Covers()) return false;
+  vrx::RenderTarget* backBuffer = device.GetMainColorTarget();
+  if (captureFilter_->IsDrawable()) {
+    sp::PooledTargets held;
+    vrx::RenderTarget* image =
+        sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), renderWidth_, renderHeight_, false);
+    const float scaleX = view_.renderScaleX;
+    const float scaleY = view_.renderScaleY;
+    // Without a target of its own the filter cannot draw: the frame is drawn as usual.
+    if (image == nullptr || !captureFilter_->Render(renderer, nullptr, image, scaleX, scaleY, scaleX, scaleY, scaleX, scaleY)) {
+      return false;
+    }
+    renderer->CopyToTarget(quad_, backBuffer, image->GetTexture(), false, static_cast<int32_t>(view_.displayWidth),
+                           static_cast<int32_t>(view_.displayHeight), sp::kSamplerLinear, false);
+  }
+  renderer->SetRenderTargets(backBuffer != nullptr ? 1 : 0, &backBuffer, device.GetMainDepthTarget(), false, nullptr, 0);
+  renderer->SetViewport(0, 0, static_cast<int32_t>(view_.displayWidth), static_cast<int32_t>(view_.displayHeight));
+  return true;
+}
+
+void SceneRenderer::ResetScreenPasses(bool marks, bool keepCapture) {
   if (ssao_ != nullptr) {
     ssao_->lightVector = SSAORenderer::kDefaultLightVector;
     if (marks) ssao_->RequestClear();
@@ -137,11 +219,23 @@ void SceneRenderer::ResetScreenPasses(bool marks) {
     if (marks) toneMap_->RequestReset();
   }
   if (glow_ != nullptr) glow_->ResetParameters();
+  if (dof_ != nullptr) dof_->Reset();
+  if (motionBlur_ != nullptr) motionBlur_->Stop();
+  if (monotone_ != nullptr) monotone_->strength = vrx::Tween<float>{};
+  if (mapMask_ != nullptr) mapMask_->Reset();
+  if (captureFilter_ != nullptr && !keepCapture) captureFilter_->ResetParameters();
+  if (taa_ != nullptr && renderQuality != nullptr && renderQuality->taa) taa_->RequestReset();
 }
 
 void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
   const float scaleX = view_.renderScaleX;
   const float scaleY = view_.renderScaleY;
+  if (smaa_ != nullptr && Allows(&RenderQuality::smaa, kFlagSMAA)) {
+    smaa_->UpdateConstants(renderer, renderWidth_, renderHeight_);
+  }
+  if (taa_ != nullptr && camera != nullptr && Allows(&RenderQuality::taa, kFlagTAA)) {
+    taa_->UpdateConstants(renderer, *camera, scaleX, scaleY, frameTime_);
+  }
   if (outline_ != nullptr) {
     outline_->UpdateConstants(renderer, renderWidth_, renderHeight_, 1920, 1080, scaleX, scaleY);
   }
@@ -150,6 +244,20 @@ void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
   if (ssao_ != nullptr && camera != nullptr) ssao_->UpdateConstants(renderer, *camera, scaleX, scaleY);
   // The reflections reproject with the view-projection of the last frame, kept at its end.
   if (ssr_ != nullptr) ssr_->UpdateConstants(renderer, lastViewProjection_, scaleX, scaleY);
+  if (camera != nullptr) {
+    if (dof_ != nullptr) dof_->Update(renderer, *camera, frameTime_, scaleX, scaleY);
+    if (motionBlur_ != nullptr) motionBlur_->Update(renderer, *camera, scaleX, scaleY, frameTime_);
+  }
+  if (captureFilter_ != nullptr) captureFilter_->Update(renderer, frameTime_);
+  if (monotone_ != nullptr) monotone_->Update(renderer, frameTime_);
+  if (mapMask_ != nullptr) mapMask_->Update(renderer, frameTime_);
+  if (deferredShadow_ != nullptr) {
+    const Manager* manager = Manager::GetInstance();
+    deferredShadow_->Update(renderer, renderWidth_, renderHeight_,
+                            manager != nullptr ? static_cast<float>(manager->GetRenderWidth()) : 0.0f,
+                            manager != nullptr ? static_cast<float>(manager->GetRenderHeight()) : 0.0f, scaleX, scaleY);
+  }
+  if (crossFade_ != nullptr) crossFade_->Prepare(renderer);
   if (!accumulator_.godRays.IsEmpty() && accumulator_.godRays[0] != nullptr && camera != nullptr) {
     accumulator_.godRays[0]->UpdateConstants(renderer, *camera, scaleX, scaleY);
   }

@@ -24,7 +24,6 @@ constexpr int32_t kDepthLess = 1;
 
 void PutInt(uint8_t* out, uint32_t offset, uint32_t value) { std::memcpy(out + offset, &value, sizeof value); }
 
-float Ratio(float previous, float current) { return current != 0.0f ? previous / current : 1.0f; }
 
 }  // namespace
 
@@ -138,8 +137,8 @@ void SSAORenderer::WriteMainConstants(float scaleX, float scaleY, uint8_t* out) 
   sp::PutFloat(out, 56, map.rangeEnd != 0.0f ? map.pf / map.rangeEnd : 0.0f);
   sp::PutFloat(out, 64, w > 0.0f ? 1.0f / w : 0.0f);
   sp::PutFloat(out, 68, h > 0.0f ? 1.0f / h : 0.0f);
-  sp::PutFloat(out, 72, Ratio(lastScaleX_, scaleX));
-  sp::PutFloat(out, 76, Ratio(lastScaleY_, scaleY));
+  sp::PutFloat(out, 72, sp::ScaleRatio(lastScaleX_, scaleX));
+  sp::PutFloat(out, 76, sp::ScaleRatio(lastScaleY_, scaleY));
   for (uint32_t row = 0; row < kKernelRows; ++row) {
     for (uint32_t i = 0; i < 3; ++i) sp::PutFloat(out, kKernelOffset + row * 16 + i * 4, kKernel[row][i]);
   }

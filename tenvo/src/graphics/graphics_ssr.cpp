@@ -15,7 +15,6 @@ namespace sp = scene_pass;
 
 constexpr float kTraceConstant = 30.0f;
 
-float ScaleRatio(float previous, float current) { return current != 0.0f ? previous / current : 1.0f; }
 
 }  // namespace
 
@@ -77,7 +76,7 @@ void ScreenSpaceReflection::UpdateConstants(vrx::Renderer* renderer, const vmath
   if (dx * dx + dy * dy > kEpsilon) dirty_ = true;
   uint8_t bytes[kConstantBytes] = {};
   const int32_t steps = steps_;
-  const float values[3] = {kTraceConstant, ScaleRatio(lastScaleX_, scaleX), ScaleRatio(lastScaleY_, scaleY)};
+  const float values[3] = {kTraceConstant, sp::ScaleRatio(lastScaleX_, scaleX), sp::ScaleRatio(lastScaleY_, scaleY)};
   std::memcpy(bytes, &steps, sizeof steps);
   std::memcpy(bytes + 4, values, sizeof values);
   float matrix[16];

@@ -77,10 +77,46 @@ struct SystemSaveData {
     for (uint32_t i = 0; i < 9; ++i) out[i] = GetSettings()[kSettingGraphicsFirst + kPresetOrder[i]];
   }
 
+  // The camera options, bytes of the body. Each reads clamped to its range, since the body comes
+  // from a file.
+  static constexpr uint32_t kPadYawSpeedOffset = 516;
+  static constexpr uint32_t kPadPitchSpeedOffset = 517;
+  static constexpr uint32_t kMouseYawSpeedOffset = 518;
+  static constexpr uint32_t kMousePitchSpeedOffset = 519;
+  static constexpr uint32_t kCameraReverseOffset = 520;
+  static constexpr uint32_t kCameraElevationOffset = 521;
+  static constexpr uint32_t kFieldOfViewOffset = 578;
+  static constexpr uint32_t kCameraTrackingOffset = 579;
+  static constexpr uint32_t kCameraDistanceOffset = 580;
+  // The pad button chosen for each basic action, from this byte on.
+  static constexpr uint32_t kPadButtonsOffset = 532;
+  static constexpr uint8_t kMaxPadOption = 10;
+  static constexpr uint8_t kMaxMouseOption = 20;
+  // Bits of the reverse byte and of the tracking byte.
+  static constexpr uint8_t kReversePitch = 0x1;
+  static constexpr uint8_t kReverseYaw = 0x2;
+  static constexpr uint8_t kKeyboardHorizontalTracking = 0x2;
+
+  uint8_t PadYawSpeed() const { return Clamped(kPadYawSpeedOffset, kMaxPadOption); }
+  uint8_t PadPitchSpeed() const { return Clamped(kPadPitchSpeedOffset, kMaxPadOption); }
+  uint8_t MouseYawSpeed() const { return Clamped(kMouseYawSpeedOffset, kMaxMouseOption); }
+  uint8_t MousePitchSpeed() const { return Clamped(kMousePitchSpeedOffset, kMaxMouseOption); }
+  uint8_t CameraElevation() const { return Clamped(kCameraElevationOffset, kMaxPadOption); }
+  uint8_t FieldOfView() const { return Clamped(kFieldOfViewOffset, kMaxPadOption); }
+  uint8_t CameraDistance() const { return Clamped(kCameraDistanceOffset, kMaxPadOption); }
+  bool ReversesPitch() const { return (body[kCameraReverseOffset] & kReversePitch) != 0; }
+  bool ReversesYaw() const { return (body[kCameraReverseOffset] & kReverseYaw) != 0; }
+  bool TracksWithKeyboard() const { return (body[kCameraTrackingOffset] & kKeyboardHorizontalTracking) != 0; }
+  // The stored pad-button option of a basic action (0-19); 0 outside.
+  uint8_t PadButtonOption(uint32_t action) const { return action < 20 ? body[kPadButtonsOffset + action] : 0; }
+
   uint32_t kind = 0;
   uint32_t version = 0;
   uint32_t checksum = 0;
   uint8_t body[kBodySize] = {};
+
+ private:
+  uint8_t Clamped(uint32_t offset, uint8_t max) const { return body[offset] < max ? body[offset] : max; }
 };
 static_assert(sizeof(SystemSaveData) == 612);
 

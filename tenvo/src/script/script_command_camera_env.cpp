@@ -32,7 +32,7 @@ graphics::OffScreenRenderer* OffScreen(int32_t screen) {
 
 void ScpMapSetCameraDistance(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->fieldCamera.distance.Start(thread->GetArgFloat(1), thread->GetArgFloat(2), vrx::kKeepEasing);
+    field->fieldCamera.charaDistance.Start(thread->GetArgFloat(1), thread->GetArgFloat(2), vrx::kKeepEasing);
   }
 }
 
@@ -45,7 +45,7 @@ void ScpMapSetCameraLookOffset(Thread* thread) {
 
 void ScpMapSetCameraPitch(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->fieldCamera.pitch.Start(thread->GetArgFloat(1) * vrx::kDegreesToRadians, thread->GetArgFloat(2),
+    field->fieldCamera.restPitch.Start(thread->GetArgFloat(1) * vrx::kDegreesToRadians, thread->GetArgFloat(2),
                               vrx::kKeepEasing);
   }
 }

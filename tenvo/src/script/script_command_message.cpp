@@ -324,8 +324,7 @@ void CommandMes::ScpMesSubtitle(Thread* thread) {
     thread->ClearRunState(ThreadState::kCommandWait);
     speaker = thread->GetActor(static_cast<uint32_t>(chr));
     if (speaker == nullptr) return;
-    speaker->charaFlags &= ~chara::Actor::kCharaFlagDisable;
-    speaker->charaFlags |= kSubtitleSpeakerFlags;
+    speaker->SetCharaFlags((speaker->charaFlags & ~chara::Actor::kCharaFlagDisable) | kSubtitleSpeakerFlags);
     eventlink::AddCreatedChara(speaker);
   }
   ui::Manager* gameUi = ui::Manager::GetInstance();

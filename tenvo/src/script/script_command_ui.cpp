@@ -167,18 +167,11 @@ void CommandUI::ScpUICalendarWait(Thread* thread) {
 }
 
 void CommandUI::ScpUICinemaFrameOpen(Thread*) {
-  ui::Manager* gameUi = Ui();
-  if (gameUi == nullptr) return;
-  if (gameUi->cinemaFrame == nullptr) {
-    gameUi->cinemaFrame = new ui::CinemaFrame;
-    gameUi->cinemaFrame->layout = ui::AcquireLayout("layout/cinema_frame.lay", 77);
-  }
-  if (gameUi->cinemaFrame->state != ui::CinemaFrame::kShown) gameUi->cinemaFrame->state = ui::CinemaFrame::kOpening;
+  if (ui::Manager* gameUi = Ui()) gameUi->OpenCinemaFrame();
 }
 
 void CommandUI::ScpUICinemaFrameClose(Thread*) {
-  ui::Manager* gameUi = Ui();
-  if (gameUi != nullptr && gameUi->cinemaFrame != nullptr) gameUi->cinemaFrame->state = ui::CinemaFrame::kClosing;
+  if (ui::Manager* gameUi = Ui()) gameUi->CloseCinemaFrame();
 }
 
 // A pause until a key.

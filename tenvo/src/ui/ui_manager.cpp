@@ -2,6 +2,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
+#include "core/resource_cache.h"
 #include "core/ui/ui_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_string.h"
@@ -112,6 +113,15 @@ const Manager::ResidentLayout Manager::kResidentLayouts[kResidentLayoutCount] = 
 
 Manager::~Manager() {
   Finalize();
+  vrx::ui::Manager* framework = vrx::ui::Manager::GetInstance();
+  for (uint64_t slot = 0; framework != nullptr && slot < iconTextures_.GetCount() && slot < 2; ++slot) {
+    framework->SetIconSlot(static_cast<int32_t>(slot), nullptr, 0.0f);
+  }
+  if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) {
+    for (vrx::Texture* texture : iconTextures_) {
+      if (texture != nullptr) cache->Release(texture);
+    }
+  }
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && frameworkConfigured_) ui->Finalize();
 }
 
@@ -138,22 +148,27 @@ void Manager::ConfigureFramework() {
 void Manager::LoadResources() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (ui == nullptr) return;
-  vrx::StaticString<1536> absent;
-  uint32_t absentCount = 0;
+  ui->AddPresetLayout("layout/preset_number.lay");
+  PreloadLayouts(iconTextures_);
+  for (uint64_t slot = 0; slot < iconTextures_.GetCount() && slot < 2; ++slot) {
+    ui->SetIconSlot(static_cast<int32_t>(slot), iconTextures_[slot], kIconCellSize);
+  }
+  residentLayoutsLoaded_.store(1);
+}
+
+void Manager::PreloadLayouts(vrx::Array<vrx::Texture*>& textures) {
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    for (const ResidentLayout& row : kResidentLayouts) ui->RegisterLayout(row.path, row.id);
+  }
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  for (const char* name : {"icons", "icons_button"}) textures.Add(cache != nullptr ? cache->LoadTexture(name, 0) : nullptr);
+}
+
+bool Manager::IsResidentLayoutId(int32_t id) {
   for (const ResidentLayout& row : kResidentLayouts) {
-    vrx::FileStream probe;
-    if (probe.Open(row.path, vrx::kStreamModeReadBinary, vrx::kFileOpenUsePacks) != 0) {
-      if (absentCount++ != 0) absent.Append(", ");
-      absent.Append(row.path);
-      continue;
-    }
-    probe.Close();
-    ui->RegisterLayout(row.path, row.id);
+    if (row.id == id) return true;
   }
-  if (absentCount != 0) {
-    VRX_LOG(2, "ui: %u of the %u resident layouts are not in the content and stay unregistered: %s", absentCount,
-            kResidentLayoutCount, absent.CStr());
-  }
+  return false;
 }
 
 void Manager::Finalize() {

@@ -4,6 +4,7 @@
 // windows come with the game UI.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -58,11 +59,20 @@ class Manager : public vrx::Singleton<Manager> {
   };
   static constexpr uint32_t kResidentLayoutCount = 32;
   static const ResidentLayout kResidentLayouts[kResidentLayoutCount];
-  // The start-up job's loads (on the loading thread): every resident layout whose file the
-  // content holds is registered under its id; the ones it lacks are named in one warning (there
-  // is no layout writer for them yet), not one error each. The preset number layout and the icon
-  // textures come with the game UI's drawing.
+  // The start-up job's loads (on the loading thread): the preset number layout, the resident
+  // layouts and the icon textures, "icons" in icon slot 0 and "icons_button" in slot 1 (cells of
+  // 48 texels).
   void LoadResources();
+  // Registers every resident layout in table order (a failure is logged by the registration and
+  // the next one follows), then appends the textures "icons" and "icons_button" to `textures`,
+  // in that order (null for one that could not be loaded).
+  void PreloadLayouts(vrx::Array<vrx::Texture*>& textures);
+  // Whether the id is one of the resident layouts, and whether they have been registered.
+  static bool IsResidentLayoutId(int32_t id);
+  bool AreResidentLayoutsLoaded() const { return residentLayoutsLoaded_.load() != 0; }
+  // The icon textures PreloadLayouts loaded, released by the destructor.
+  const vrx::Array<vrx::Texture*>& GetIconTextures() const { return iconTextures_; }
+  static constexpr float kIconCellSize = 48.0f;
 
   // Whether the message window is open (opening or showing).
   bool IsMessageWindowOpen() const;
@@ -175,6 +185,10 @@ class Manager : public vrx::Singleton<Manager> {
   void HideCloseIcon();
   // Makes the map-name effect once and shows the text.
   void ShowMapNameEffect(const char* text, float x, float y, float time);
+  // The cinema frame, made when there is none, opened; closed when there is one. The update
+  // deletes it (and its layout instance) once its close has finished.
+  void OpenCinemaFrame();
+  void CloseCinemaFrame();
   // Makes the system log when there is none.
   SystemLog* GetSystemLog();
   // The widgets' step; deletes the ones that have closed and the choice menus that finished.
@@ -205,6 +219,8 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdateTextWindows(float dt);
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
+  vrx::Array<vrx::Texture*> iconTextures_;
+  std::atomic<uint8_t> residentLayoutsLoaded_{0};
   bool frameworkConfigured_ = false;
   int32_t movieHandle_ = -1;
   bool movieSkipped_ = false;

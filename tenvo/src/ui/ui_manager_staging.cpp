@@ -51,7 +51,6 @@ void Manager::DestroyStaging() {
   }
   delete calender;
   calender = nullptr;
-  if (cinemaFrame != nullptr) ReleaseAcquiredLayout(cinemaFrame->layout);
   delete cinemaFrame;
   cinemaFrame = nullptr;
   if (closeIcon != nullptr) ReleaseAcquiredLayout(closeIcon->layout);
@@ -162,6 +161,15 @@ void Manager::ShowMapNameEffect(const char* text, float x, float y, float time) 
   mapNameEffect->Show(text, x, y, time);
 }
 
+void Manager::OpenCinemaFrame() {
+  if (cinemaFrame == nullptr) cinemaFrame = new CinemaFrame;
+  cinemaFrame->Open();
+}
+
+void Manager::CloseCinemaFrame() {
+  if (cinemaFrame != nullptr) cinemaFrame->Close();
+}
+
 SystemLog* Manager::GetSystemLog() {
   if (systemLog == nullptr) systemLog = new SystemLog;
   return systemLog;
@@ -174,10 +182,7 @@ void Manager::UpdateStaging(float dt) {
   DeleteClosedFrom(cutins);
   if (calender != nullptr) calender->Update(dt);
   DeleteClosed(calender);
-  if (cinemaFrame != nullptr) {
-    cinemaFrame->Update();
-    if (cinemaFrame->IsClosed()) ReleaseAcquiredLayout(cinemaFrame->layout);
-  }
+  if (cinemaFrame != nullptr) cinemaFrame->Update();
   DeleteClosed(cinemaFrame);
   if (closeIcon != nullptr) closeIcon->alpha.Update(dt);
   if (helpWindow != nullptr) helpWindow->Update();

@@ -8,10 +8,12 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
+#include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_notebook.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::ui {
 namespace {
@@ -71,6 +73,11 @@ void DesignToWindow(float x, float y, float* outX, float* outY) {
 vrx::ui::Layout* AcquireLayout(const char* path, int32_t id) {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (ui == nullptr) return nullptr;
+  // A resident layout stays registered for the life of the process once start-up loaded it.
+  const Manager* gameUi = Manager::GetInstance();
+  if (gameUi != nullptr && gameUi->AreResidentLayoutsLoaded() && Manager::IsResidentLayoutId(id)) {
+    return ui->CreateLayout(id, 1, true);
+  }
   AcquiredTemplate* entry = FindTemplate(id);
   if (entry == nullptr) {
     for (AcquiredTemplate& free : gTemplates) {
@@ -195,13 +202,71 @@ void Calender::Update(float dt) {
 
 // The cinema frame.
 
-void CinemaFrame::Update() {
-  if (state == kOpening) {
-    state = kShown;
-  } else if (state == kClosing) {
-    state = 0;
+CinemaFrame::CinemaFrame() {
+  stateMachine_.user = this;
+  stateMachine_.states[kIdle] = StateIdle;
+  stateMachine_.states[kOpening] = StateOpening;
+  stateMachine_.states[kShown] = StateShown;
+  stateMachine_.states[kClosing] = StateClosing;
+  stateMachine_.states[kClosed] = StateClosed;
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) layout_ = ui->CreateLayout(kLayoutId, kGroupMask, true);
+  if (layout_ != nullptr && layout_->root != nullptr) layout_->root->SetHidden(false);
+  stateMachine_.Reset(kIdle);
+  stateMachine_.Update(0.0f);
+  StretchBars();
+}
+
+CinemaFrame::~CinemaFrame() {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (ui != nullptr && layout_ != nullptr) ui->ReleaseLayout(layout_);
+}
+
+void CinemaFrame::StretchBars() {
+  if (layout_ == nullptr || layout_->root == nullptr) return;
+  for (const char* barName : {"topflame", "downflame"}) {
+    vrx::ui::Item* bar = nullptr;
+    for (vrx::ui::Item* child : layout_->root->children) {
+      if (std::strcmp(child->name.CStr(), barName) == 0) {
+        bar = child;
+        break;
+      }
+    }
+    vrx::ui::Item* sprite = bar != nullptr ? bar->Find("Sprite", vrx::ui::kFindWholeTree, false) : nullptr;
+    if (sprite == nullptr) continue;
+    const vmath::Vector3 end = sprite->scale.target;
+    sprite->scale.Set(vmath::Vector3(static_cast<float>(layout_->width), end.y, end.z));
   }
 }
+
+void CinemaFrame::Open() {
+  if (GetState() == kShown) return;
+  stateMachine_.Reset(kOpening);
+}
+
+// From the start also when it is closing already.
+void CinemaFrame::Close() { stateMachine_.Reset(kClosing); }
+
+void CinemaFrame::Update() { stateMachine_.Update(0.0f); }
+
+bool CinemaFrame::PlayClip(const char* clipName) {
+  if (layout_ == nullptr) return true;
+  if (stateMachine_.GetFramesInState() == 0) layout_->PlayAnimationClip(clipName);
+  return !layout_->IsAnimationClipPlaying(clipName);
+}
+
+void CinemaFrame::StateIdle(CinemaFrame*, float) {}
+
+void CinemaFrame::StateOpening(CinemaFrame* self, float) {
+  if (self->PlayClip("open")) self->stateMachine_.ChangeState(kShown);
+}
+
+void CinemaFrame::StateShown(CinemaFrame*, float) {}
+
+void CinemaFrame::StateClosing(CinemaFrame* self, float) {
+  if (self->PlayClip("close")) self->stateMachine_.ChangeState(kClosed);
+}
+
+void CinemaFrame::StateClosed(CinemaFrame*, float) {}
 
 // The help window.
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
 #include "core/vrx_tween.h"
 
 namespace vrx {
@@ -92,16 +93,48 @@ class Calender {
   uint8_t closed = 0;
 };
 
-// The cinema frame (layout id 77): bars that frame the screen during events.
-struct CinemaFrame {
+// The cinema frame: the letterbox bars of cut-scenes over an instance of the resident layout 77,
+// sliding in and out through its clips "open" and "close". States: 0 idle, 1 opening, 2 shown,
+// 3 closing, 4 closed (the game UI manager then deletes it). A missing clip counts as finished.
+class CinemaFrame {
+ public:
+  static constexpr int32_t kLayoutId = 77;
+  static constexpr uint32_t kGroupMask = 2;
+  static constexpr int32_t kIdle = 0;
   static constexpr int32_t kOpening = 1;
   static constexpr int32_t kShown = 2;
   static constexpr int32_t kClosing = 3;
-  int32_t state = 0;
-  vrx::ui::Layout* layout = nullptr;
-  // Opening shows the frame at the next step; closing removes it.
+  static constexpr int32_t kClosed = 4;
+
+  // Creates the instance (group mask 2, visible, its root shown), stands idle and stretches the
+  // bars to the layout's width.
+  CinemaFrame();
+  // Releases the instance.
+  ~CinemaFrame();
+  CinemaFrame(const CinemaFrame&) = delete;
+  CinemaFrame& operator=(const CinemaFrame&) = delete;
+
+  // Nothing while shown; otherwise plays "open" from the start (also while closing).
+  void Open();
+  // Plays "close" from the start (again when it is closing already).
+  void Close();
   void Update();
-  bool IsClosed() const { return state == 0; }
+  int32_t GetState() const { return stateMachine_.GetCurrentState(); }
+  bool IsClosed() const { return GetState() == kClosed; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
+
+ private:
+  static void StateIdle(CinemaFrame* self, float);
+  static void StateOpening(CinemaFrame* self, float);
+  static void StateShown(CinemaFrame* self, float);
+  static void StateClosing(CinemaFrame* self, float);
+  static void StateClosed(CinemaFrame* self, float);
+  // Plays the clip on the state's first frame; true once it no longer plays.
+  bool PlayClip(const char* clipName);
+  void StretchBars();
+
+  vrx::StateMachine<CinemaFrame, 5> stateMachine_;
+  vrx::ui::Layout* layout_ = nullptr;  // owned: released by the destructor
 };
 
 // The close icon (layout id 80) of a pause that waits for a key.

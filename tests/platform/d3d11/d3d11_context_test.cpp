@@ -66,6 +66,7 @@ TEST_F(D3D11Context, ClearsWriteTheEncodedValueIntoEveryTexel) {
       ASSERT_EQ(texture->GetStorageSize(), uint64_t{texels} * c.texelBytes);
       EXPECT_TRUE(std::all_of(data, data + texture->GetStorageSize(), [](uint8_t byte) { return byte == 0; }));
       context_->ClearRenderTargetView(view, color);
+      data = texture->GetSubresourceData(0);
       for (uint32_t texel = 0; texel < texels; ++texel) {
         ASSERT_EQ(std::memcmp(data + texel * c.texelBytes, c.expected, c.texelBytes), 0) << c.format << " " << texel;
       }
@@ -101,6 +102,60 @@ TEST_F(D3D11Context, ClearsWriteTheEncodedValueIntoEveryTexel) {
   }
   view->Release();
   depth->Release();
+}
+
+// A clear is carried out when the contents are next touched: whatever reads or writes them then
+// sees exactly what clearing at once would have left.
+TEST_F(D3D11Context, ClearsThatNothingReadsAreCarriedOutWhenTheContentsAreTouched) {
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  const uint8_t redTexel[4] = {0xFF, 0x00, 0x00, 0xFF};
+  const uint8_t blueTexel[4] = {0x00, 0x00, 0xFF, 0xFF};
+  auto holdsEverywhere = [](d3d::Texture2D* texture, const uint8_t* texel) {
+    const uint8_t* data = texture->GetSubresourceData(0);
+    for (uint64_t offset = 0; offset < texture->GetStorageSize(); offset += 4) {
+      if (std::memcmp(data + offset, texel, 4) != 0) return false;
+    }
+    return true;
+  };
+  const uint32_t bind = d3d::BIND_RENDER_TARGET | d3d::BIND_SHADER_RESOURCE;
+  d3d::Texture2D* target = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 300, 200, bind);
+  d3d::Texture2D* other = MakeTexture(d3d::FORMAT_R8G8B8A8_UNORM, 300, 200, bind);
+  d3d::RenderTargetView* targetView = nullptr;
+  d3d::RenderTargetView* otherView = nullptr;
+  ASSERT_EQ(device_->CreateRenderTargetView(target, nullptr, &targetView), d3d::kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(other, nullptr, &otherView), d3d::kOk);
+
+  // A later clear replaces one still pending.
+  context_->ClearRenderTargetView(targetView, red);
+  context_->ClearRenderTargetView(targetView, blue);
+  EXPECT_TRUE(target->IsClearPending(0));
+  EXPECT_TRUE(holdsEverywhere(target, blueTexel));
+  EXPECT_FALSE(target->IsClearPending(0));
+
+  // A copy reads its source's pending clear, and overwrites its destination's for good.
+  context_->ClearRenderTargetView(targetView, red);
+  context_->ClearRenderTargetView(otherView, blue);
+  context_->CopyResource(other, target);
+  EXPECT_FALSE(other->IsClearPending(0));
+  EXPECT_TRUE(holdsEverywhere(other, redTexel));
+
+  // A partial copy keeps the rest of the destination's clear around the copied box.
+  context_->ClearRenderTargetView(targetView, red);
+  context_->ClearRenderTargetView(otherView, blue);
+  const d3d::Box box{0, 0, 0, 2, 1, 1};
+  context_->CopySubresourceRegion(other, 0, 10, 0, 0, target, 0, &box);
+  const uint8_t* data = other->GetSubresourceData(0);
+  EXPECT_EQ(std::memcmp(data + 9 * 4, blueTexel, 4), 0);
+  EXPECT_EQ(std::memcmp(data + 10 * 4, redTexel, 4), 0);
+  EXPECT_EQ(std::memcmp(data + 11 * 4, redTexel, 4), 0);
+  EXPECT_EQ(std::memcmp(data + 12 * 4, blueTexel, 4), 0);
+  EXPECT_EQ(std::memcmp(data + 300 * 4 + 10 * 4, blueTexel, 4), 0);
+
+  otherView->Release();
+  targetView->Release();
+  other->Release();
+  target->Release();
 }
 
 TEST_F(D3D11Context, CopiesMoveWholeBlocksBetweenSubresources) {

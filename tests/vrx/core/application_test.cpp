@@ -113,8 +113,8 @@ struct LetterboxCase {
 };
 
 TEST_F(ApplicationTest, ResizeLetterboxesIntoTheAspectRange) {
-  auto* dispatcher = new vrx::ui::MouseDispatcher();
-  vrx::ui::Manager::GetInstance()->mouseDispatcher = dispatcher;
+  vrx::ui::MouseDispatcher* dispatcher = vrx::ui::Manager::GetInstance()->GetMouseDispatcher();
+  ASSERT_NE(dispatcher, nullptr);
   const LetterboxCase cases[] = {
       {2560, 1080, 1920, 1080, 320, 0},
       {1920, 1200, 1920, 1080, 0, 60},
@@ -205,8 +205,8 @@ TEST_F(ApplicationTest, TheCursorShowsWhileInactiveOrWithoutKeyboardAndMouse) {
   application()->inactive = false;
 
   // The UI shows the cursor while one of its mouse items is visible and the mouse was used last.
-  auto* dispatcher = new vrx::ui::MouseDispatcher();
-  vrx::ui::Manager::GetInstance()->mouseDispatcher = dispatcher;
+  vrx::ui::MouseDispatcher* dispatcher = vrx::ui::Manager::GetInstance()->GetMouseDispatcher();
+  ASSERT_NE(dispatcher, nullptr);
   dispatcher->mouseItemVisible = true;
   application()->UpdateCursor();
   EXPECT_FALSE(application()->cursorShown);

@@ -79,6 +79,19 @@ ui::MouseDispatcher* GetMouseDispatcher() {
   return manager != nullptr ? manager->GetMouseDispatcher() : nullptr;
 }
 
+// The mouse dispatcher's link: the cursor table and the key-simulation hook.
+uintptr_t SelectCursor(int32_t id) {
+  Application* application = Application::GetInstance();
+  if (application == nullptr || id < 0 || static_cast<uint32_t>(id) >= Application::kCursorCount) return 0;
+  const window::CursorHandle handle = application->cursors[id];
+  if (handle != 0) application->cursorIndex = static_cast<uint32_t>(id);
+  return handle;
+}
+
+void SimulateKey(int32_t code) {
+  if (Application* application = Application::GetInstance()) application->PressActionButton(code);
+}
+
 uint32_t EvenUp(uint32_t value) { return (value & 1u) != 0 ? value + 1 : value; }
 
 }  // namespace
@@ -114,6 +127,11 @@ void Application::CreateSingletons() {
   CreateSingleton<Font>();
   CreateSingleton<vfx::Manager>();
   CreateSingleton<ui::Manager>();
+  if (ui::MouseDispatcher* dispatcher = GetMouseDispatcher()) {
+    dispatcher->SetLink(ui::MouseDispatcherLink{SelectCursor, SimulateKey});
+    dispatcher->viewportWidth = width;
+    dispatcher->viewportHeight = height;
+  }
   CreateSingleton<audio::Audio>();
   Framework::SetInstance(new (std::nothrow) Framework(this));
   ready_ = true;

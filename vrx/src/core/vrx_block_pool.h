@@ -58,9 +58,14 @@ class BlockMemoryAllocator {
   static constexpr uint64_t kLargestBlock = 512;
   // Bytes in front of the first block of a page.
   static constexpr uint64_t kPageHeaderBytes = 16;
-  // Blocks a thread's cache holds per class at most, and how many move in one batch.
-  static constexpr uint32_t kCacheCapacity = 64;
-  static constexpr uint32_t kCacheBatch = 32;
+  // Blocks a thread's cache holds per class at most, and how many move in one batch. A thread
+  // that keeps a working set of a thousand blocks a class (a megabyte or so of small blocks)
+  // serves it from its cache and takes a class lock once per 256 requests: with smaller caches
+  // every thread went through the class locks and the shared bitmaps on nearly every batch, and
+  // eight threads queued on them. A full cache holds 1.5 MiB at most; Trim and the thread's end
+  // give it back.
+  static constexpr uint32_t kCacheCapacity = 1024;
+  static constexpr uint32_t kCacheBatch = 256;
 
   static uint64_t GetBlockSize(uint32_t sizeClass);
   // The class serving `size` bytes, or -1 above the largest block.

@@ -157,16 +157,14 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
     const uint32_t bit = 1u << k;
     if ((busyMask_ & bit) != 0) continue;
     busyMask_ |= bit;
-    wakeRequested_[k] = true;
     woken |= bit;
     --toWake;
   }
   mutex_.Unlock();
-  // Notified after the unlock, so that a woken worker does not wake only to wait for the lock.
-  // The requests were made under it, so none of them can be missed.
-  for (uint32_t k = 0; woken != 0; ++k, woken >>= 1) {
-    if ((woken & 1u) != 0) wakeConditions_[k].NotifyOne();
-  }
+  // Woken after the unlock, so that a woken worker does not wake only to wait for the lock; a
+  // chosen worker is marked busy under it, so no other dispatch chooses it again meanwhile, and
+  // its posted bit waits for it if it is not asleep yet.
+  wakes_.Wake(woken);
   return groupId;
 }
 
@@ -185,10 +183,9 @@ int JobManager::Finalize() {
 
 void JobManager::WorkerLoop(uint32_t worker) {
   const uint32_t bit = 1u << worker;
-  mutex_.Lock();
   for (;;) {
-    while (!wakeRequested_[worker] && !stopRequested_) wakeConditions_[worker].Wait(mutex_);
-    wakeRequested_[worker] = false;
+    wakes_.Wait(worker);
+    mutex_.Lock();
     while (!stopRequested_ && !IsListEmpty(pendingJobs_)) {
       JobRecord* job = PopFront<JobRecord>(pendingJobs_);
       AppendToList<Link>(runningJobs_, job);
@@ -200,9 +197,10 @@ void JobManager::WorkerLoop(uint32_t worker) {
     // Cleared under the same lock that saw the queue empty: a Dispatch either queued before that
     // and its jobs were taken above, or it comes after and finds this worker idle to wake.
     busyMask_ &= ~bit;
-    if (stopRequested_) break;
+    const bool stop = stopRequested_;
+    mutex_.Unlock();
+    if (stop) break;
   }
-  mutex_.Unlock();
 }
 
 void JobManager::SetRunInline(bool on) {
@@ -260,12 +258,9 @@ void JobManager::StopWorkers() {
   {
     plat::ScopedLock<plat::Mutex> lock(mutex_);
     stopRequested_ = true;
-    for (uint32_t k = 0; k < kWorkerCount; ++k) {
-      busyMask_ |= 1u << k;
-      wakeRequested_[k] = true;
-      wakeConditions_[k].NotifyOne();
-    }
+    busyMask_ = (1u << kWorkerCount) - 1;
   }
+  wakes_.Wake((1u << kWorkerCount) - 1);
   // Joined outside the lock: a worker finishing its last job still needs it.
   for (Thread& worker : workers_) worker.Join();
   plat::ScopedLock<plat::Mutex> lock(mutex_);

@@ -75,8 +75,8 @@ class JobManager : public Singleton<JobManager> {
   uint32_t workerCount_ = 0;
   // Bit i is set from the moment worker i is woken until it finds the queue empty.
   uint32_t busyMask_ = 0;
-  bool wakeRequested_[kWorkerCount] = {};
-  plat::ConditionVariable wakeConditions_[kWorkerCount];
+  // Worker i sleeps on bit i; a dispatch wakes all the workers it chose with one call.
+  plat::WakeSet wakes_;
   // Broadcast whenever a group finishes; every waiter checks for its own group.
   plat::ConditionVariable groupDone_;
 

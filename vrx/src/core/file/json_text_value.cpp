@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/file/json_impl.h"
+#include "platform/plat_vm.h"
 
 namespace vrx {
 namespace {
@@ -229,6 +230,9 @@ bool JSONTextArena::Reserve(std::size_t bytes) {
   if (bytes > SIZE_MAX - sizeof(Chunk)) return false;
   auto* chunk = static_cast<Chunk*>(AllocateJSONText(sizeof(Chunk) + bytes));
   if (chunk == nullptr) return false;
+  // A tree fills its first chunk: its pages are faulted in with one call rather than one fault
+  // each as the reader reaches them.
+  plat::PrefaultMemory(chunk + 1, bytes);
   chunk->next = nullptr;
   chunk->capacity = bytes;
   first_ = chunk;

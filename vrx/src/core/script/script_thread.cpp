@@ -24,6 +24,19 @@ uint16_t ReadU16(const uint8_t* p) {
   return value;
 }
 
+uint32_t LoadStackWord(const uint8_t* stack, int64_t offset) { return ReadU32(stack + offset); }
+
+void StoreStackWord(uint8_t* stack, int64_t offset, uint32_t word) { std::memcpy(stack + offset, &word, sizeof(word)); }
+
+bool AreBothIntegers(uint32_t a, uint32_t b) { return ((a ^ Value::kIntTag) | (b ^ Value::kIntTag)) >> 30 == 0; }
+
+// MOD of two integers, as BinaryOperation gives it: 0 for a divisor of 0 or -1.
+uint32_t IntegerModulo(uint32_t a, uint32_t b) {
+  const int32_t y = Value(b).GetInt();
+  if (y == 0 || y == -1) return Value::FromInt(0).GetWord();
+  return Value::FromInt(Value(a).GetInt() % y).GetWord();
+}
+
 }  // namespace
 
 Thread::Thread(void* stack, int32_t capacity) {
@@ -100,13 +113,17 @@ bool Thread::ResolveReference(uint32_t reference, bool* isGlobal, uint32_t* targ
 }
 
 void Thread::Fail(const char* format) {
-  VRX_LOG(3, format, script_ != nullptr ? script_->GetName() : "", currentFunctionName_);
+  VRX_LOG(3, format, script_ != nullptr ? script_->GetName() : "", GetCurrentFunctionName());
   runState_ = 0;
 }
 
 void Thread::SetCurrentFunction(uint32_t index) {
   currentFunction_ = index;
-  currentFunctionName_ = script_->GetFunctionName(index);
+  currentFunctionScript_ = script_;
+}
+
+const char* Thread::GetCurrentFunctionName() const {
+  return currentFunctionScript_ != nullptr ? currentFunctionScript_->GetFunctionName(currentFunction_) : "";
 }
 
 void Thread::Run(float timeStep) {
@@ -116,7 +133,8 @@ void Thread::Run(float timeStep) {
   uint64_t checkAt = UINT64_MAX;
   if (instructionLimit_ != 0) checkAt = instructionLimit_;
   if (instructionBudget_ != 0) checkAt = std::min<uint64_t>(checkAt, instructionBudget_);
-  for (uint64_t steps = 1;; ++steps) {
+  uint64_t steps = 0;
+  for (;;) {
     if (script_ == nullptr || pc_ >= script_->GetImageSize()) {
       runState_ = 0;
       OnEnd();
@@ -127,9 +145,14 @@ void Thread::Run(float timeStep) {
       inCommand_ = 1;
       ExecuteCommand(commandGroup_, commandIndex_);
       inCommand_ = 0;
-    } else if (!Step()) {
-      runState_ = 0;  // an opcode above the last ends the thread without OnEnd
-      return;
+      ++steps;
+    } else {
+      bool badOpcode = false;
+      steps += Interpret(checkAt - steps, &badOpcode);
+      if (badOpcode) {
+        runState_ = 0;  // an opcode above the last ends the thread without OnEnd
+        return;
+      }
     }
     if ((runState_ & ThreadState::kCommandWait) != 0) return;
     if (runState_ == 0) {
@@ -138,7 +161,7 @@ void Thread::Run(float timeStep) {
     }
     if (steps == checkAt) [[unlikely]] {
       if (steps == instructionBudget_) {
-        VRX_LOG(3, message::kRunawayScript, script_->GetName(), currentFunctionName_, instructionBudget_, pc_);
+        VRX_LOG(3, message::kRunawayScript, script_->GetName(), GetCurrentFunctionName(), instructionBudget_, pc_);
         runState_ = 0;
       }
       return;
@@ -146,212 +169,392 @@ void Thread::Run(float timeStep) {
   }
 }
 
-// Inlined into the loop of Run: a call per instruction costs a fifth of the run time.
-[[gnu::always_inline]] inline bool Thread::Step() {
-  const uint8_t* image = script_->GetImage();
-  const uint32_t op = image[pc_];
-  if (op >= kOpcodeCount) return false;
-  const uint32_t at = pc_ + 1;
-  if (uint64_t{at} + kOperandWidth[op] > script_->GetImageSize()) {
-    Fail(message::kOperandPastEnd);
-    return true;
+// The interpreter keeps pc, the stack pointer and the image in locals, so that the hot opcodes
+// touch no member: pc_ and stackPointer_ are written back before anything that reads them (the
+// frame opcodes, calls, commands, references) and read again after it. Every instruction starting
+// at least kLongestInstruction bytes before the image's end has its operands inside the image, so
+// only the last few bytes pay for the operand check. Dispatch goes through a table of label
+// addresses, one indirect jump per opcode handler, which the branch predictor learns per site.
+uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
+  static constexpr int64_t kLongestInstruction = 10;  // CALL_SCRIPT and REPLACE_CALL
+  // Every byte value has an entry, those above the last opcode the refusal, so that dispatch
+  // needs no range check.
+  static const void* const kHandlers[256] = {
+      &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
+      &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
+      &&jump_if_true, &&jump_if_false, &&add, &&sub, &&mul, &&div, &&mod, &&eq, &&ne, &&gt, &&ge,
+      &&lt, &&le, &&bit_and, &&bit_or, &&logical_and, &&logical_or, &&neg, &&op_not, &&bit_not,
+      &&call_script, &&replace_call, &&command, &&push_frame, &&line, &&drop_values, &&debug_print,
+#define VRX_BAD8 &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+#define VRX_BAD64 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8
+      VRX_BAD64 VRX_BAD64 VRX_BAD64 VRX_BAD8 VRX_BAD8
+      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+  };
+#undef VRX_BAD64
+#undef VRX_BAD8
+  static_assert(kOpcodeCount == 41, "one handler per opcode, then the refusal");
+  const uint32_t entryState = runState_;
+  uint8_t* const stack = stack_;
+  const int32_t capacity = capacity_;
+  const int64_t slotEnd = int64_t{capacity} - 4;
+  const uint8_t* image = nullptr;
+  uint32_t size = 0;
+  int64_t fastEnd = 0;
+  int64_t pc = pc_;
+  int32_t sp = stackPointer_;
+  uint64_t left = limit;
+  uint32_t op = 0;
+  uint32_t a = 0;
+  uint32_t b = 0;
+  const uint8_t* operand = nullptr;
+  int64_t slot = 0;
+
+// Reads the current script's image again, after anything that may have changed the script.
+#define VRX_LOAD_IMAGE()                      \
+  do {                                        \
+    image = script_->GetImage();              \
+    size = script_->GetImageSize();           \
+    fastEnd = int64_t{size} - kLongestInstruction; \
+  } while (0)
+// Writes pc and the stack pointer back for a member that reads them, and reads them after it.
+#define VRX_SYNC()                              \
+  do {                                          \
+    pc_ = static_cast<uint32_t>(pc);            \
+    stackPointer_ = sp;                         \
+  } while (0)
+// After a member that may have returned, called, waited, suspended, stopped, started another
+// function or rebound the script: on in the same run only when none of that changed the state.
+#define VRX_AFTER_MEMBER()                                                  \
+  do {                                                                      \
+    pc = pc_;                                                               \
+    sp = stackPointer_;                                                     \
+    if (runState_ != entryState || script_ == nullptr) VRX_LEAVE();         \
+    VRX_LOAD_IMAGE();                                                       \
+    VRX_NEXT();                                                             \
+  } while (0)
+// After an instruction: the next one, or back to Run's loop when the count is spent.
+#define VRX_NEXT()                                     \
+  do {                                                 \
+    if (--left == 0) [[unlikely]] goto done;           \
+    if (pc > fastEnd) [[unlikely]] goto careful;       \
+    op = image[pc];                                    \
+    operand = image + pc + 1;                          \
+    goto* kHandlers[op];                               \
+  } while (0)
+// After an instruction that stopped the thread or changed what Run's loop checks.
+#define VRX_LEAVE() \
+  do {              \
+    --left;         \
+    goto done;      \
+  } while (0)
+#define VRX_FAIL(text) \
+  do {                 \
+    Fail(text);        \
+    VRX_LEAVE();       \
+  } while (0)
+#define VRX_PUSH(word)                       \
+  do {                                       \
+    if (sp > capacity - 4) [[unlikely]] {    \
+      Stop();                                \
+      VRX_LEAVE();                           \
+    }                                        \
+    StoreStackWord(stack, sp, (word));       \
+    sp += 4;                                 \
+  } while (0)
+#define VRX_POP(out)                                       \
+  do {                                                     \
+    if (sp < 4) [[unlikely]] VRX_FAIL(message::kStackUnderflow); \
+    sp -= 4;                                               \
+    (out) = LoadStackWord(stack, sp);                      \
+  } while (0)
+#define VRX_SLOT(base)                                                     \
+  do {                                                                     \
+    slot = int64_t{base} + static_cast<int32_t>(ReadU32(operand));         \
+    if (slot < 0 || slot > slotEnd) [[unlikely]] VRX_FAIL(message::kStackAccessOutside); \
+  } while (0)
+// A two-operand opcode: `fast` computes the result word from a and b when both are integers.
+#define VRX_BINARY(opcode, fast)                                                       \
+  do {                                                                                 \
+    pc += 1;                                                                           \
+    if (sp < 8) [[unlikely]] VRX_FAIL(message::kStackUnderflow);                       \
+    a = LoadStackWord(stack, sp - 8);                                                  \
+    b = LoadStackWord(stack, sp - 4);                                                  \
+    if (AreBothIntegers(a, b)) [[likely]] {                                            \
+      StoreStackWord(stack, sp - 8, (fast));                                           \
+    } else {                                                                           \
+      StoreStackWord(stack, sp - 8, BinaryOperation(opcode, Value(a), Value(b), script_).GetWord()); \
+    }                                                                                  \
+    sp -= 4;                                                                           \
+    VRX_NEXT();                                                                        \
+  } while (0)
+#define VRX_UNARY(opcode, fast)                                                             \
+  do {                                                                                      \
+    pc += 1;                                                                                \
+    if (sp < 4) [[unlikely]] VRX_FAIL(message::kStackUnderflow);                            \
+    a = LoadStackWord(stack, sp - 4);                                                       \
+    if ((a >> 30) == 1) [[likely]] {                                                        \
+      StoreStackWord(stack, sp - 4, (fast));                                                \
+    } else {                                                                                \
+      StoreStackWord(stack, sp - 4, UnaryOperation(opcode, Value(a)).GetWord());            \
+    }                                                                                       \
+    VRX_NEXT();                                                                             \
+  } while (0)
+
+  VRX_LOAD_IMAGE();
+  ++left;  // the first pass through VRX_NEXT counts no instruction
+  VRX_NEXT();
+
+careful:
+  // Within the last bytes of the image: the operands may not fit.
+  if (pc >= size) {
+    ++left;  // no instruction ran; Run's loop ends the thread
+    VRX_LEAVE();
   }
-  const uint8_t* operand = image + at;
-  pc_ = at + kOperandWidth[op];
-  uint32_t word = 0;
-  switch (static_cast<Opcode>(op)) {
-    case Opcode::PUSH_BYTES: {
-      const uint32_t n = operand[0];
-      if (n > 4) {
-        Fail(message::kPushBytesWidth);
-      } else if (stackPointer_ + static_cast<int32_t>(n) > capacity_) {
-        Stop();
-      } else {
-        std::memcpy(stack_ + stackPointer_, operand + 1, n);
-        stackPointer_ += static_cast<int32_t>(n);
-      }
-      break;
-    }
-    case Opcode::DROP_BYTES:
-      if (operand[0] > stackPointer_) {
-        Fail(message::kStackUnderflow);
-      } else {
-        stackPointer_ -= operand[0];
-      }
-      break;
-    case Opcode::PUSH_LOCAL: {
-      const int64_t slot = int64_t{stackPointer_} + static_cast<int32_t>(ReadU32(operand));
-      if (CheckSlot(slot)) Push(LoadWord(slot));
-      break;
-    }
-    case Opcode::PUSH_DEREF: {
-      const int64_t slot = int64_t{stackPointer_} + static_cast<int32_t>(ReadU32(operand));
-      bool isGlobal = false;
-      uint32_t target = 0;
-      if (!CheckSlot(slot) || !ResolveReference(LoadWord(slot), &isGlobal, &target)) break;
-      if (!isGlobal) {
-        Push(LoadWord(target));
-      } else {
-        Push(target < script_->GetGlobalCount() ? script_->GetGlobalValues()[target] : Value::kIntTag);
-      }
-      break;
-    }
-    case Opcode::PUSH_REF: {
-      const int64_t slot = int64_t{stackPointer_} + static_cast<int32_t>(ReadU32(operand));
-      if (CheckSlot(slot)) Push(Value::FromInt(static_cast<int32_t>(slot)).GetWord());
-      break;
-    }
-    case Opcode::POP_LOCAL: {
-      if (!Pop(&word)) break;
-      const int64_t slot = int64_t{stackPointer_} + static_cast<int32_t>(ReadU32(operand));
-      if (CheckSlot(slot)) StoreWord(slot, word);
-      break;
-    }
-    case Opcode::POP_DEREF: {
-      if (!Pop(&word)) break;
-      const int64_t slot = int64_t{stackPointer_} + static_cast<int32_t>(ReadU32(operand));
-      bool isGlobal = false;
-      uint32_t target = 0;
-      if (!CheckSlot(slot) || !ResolveReference(LoadWord(slot), &isGlobal, &target)) break;
-      if (!isGlobal) {
-        StoreWord(target, word);
-      } else if (target < script_->GetGlobalCount()) {
-        script_->GetGlobalValues()[target] = word;
-      }
-      break;
-    }
-    case Opcode::PUSH_GLOBAL: {
-      const uint32_t i = ReadU32(operand);
-      Push(i < script_->GetGlobalCount() ? script_->GetGlobalValues()[i] : Value::kIntTag);
-      break;
-    }
-    case Opcode::POP_GLOBAL: {
-      const uint32_t i = ReadU32(operand);
-      if (Pop(&word) && i < script_->GetGlobalCount()) script_->GetGlobalValues()[i] = word;
-      break;
-    }
-    case Opcode::PUSH_REG:
-      if (operand[0] >= kRegisterCount) {
-        Stop();
-      } else {
-        Push(registers_[operand[0]]);
-      }
-      break;
-    case Opcode::POP_REG:
-      if (operand[0] >= kRegisterCount) {
-        Stop();
-      } else if (Pop(&word)) {
-        registers_[operand[0]] = word;
-      }
-      break;
-    case Opcode::JUMP:
-      pc_ = ReadU32(operand);
-      break;
-    case Opcode::ENTER: {
-      const uint32_t f = ReadU16(operand);
-      FunctionInfo function;
-      if (!script_->GetFunction(f, &function)) {
-        Stop();
-        break;
-      }
-      if (function.keepCurrent == 0) SetCurrentFunction(f);
-      pc_ = function.codeOffset;
-      break;
-    }
-    case Opcode::RETURN:
-      Return();
-      break;
-    case Opcode::JUMP_IF_TRUE:
-      if (Pop(&word) && IsJumpTrue(Value(word))) pc_ = ReadU32(operand);
-      break;
-    case Opcode::JUMP_IF_FALSE:
-      if (Pop(&word) && !IsJumpTrue(Value(word))) pc_ = ReadU32(operand);
-      break;
-    case Opcode::ADD:
-    case Opcode::SUB:
-    case Opcode::MUL:
-    case Opcode::DIV:
-    case Opcode::MOD:
-    case Opcode::EQ:
-    case Opcode::NE:
-    case Opcode::GT:
-    case Opcode::GE:
-    case Opcode::LT:
-    case Opcode::LE:
-    case Opcode::BIT_AND:
-    case Opcode::BIT_OR:
-    case Opcode::LOGICAL_AND:
-    case Opcode::LOGICAL_OR: {
-      if (stackPointer_ < 8) {
-        Fail(message::kStackUnderflow);
-        break;
-      }
-      const Value a(LoadWord(stackPointer_ - 8));
-      const Value b(LoadWord(stackPointer_ - 4));
-      Value result;
-      if (!TryIntegerOperation(static_cast<Opcode>(op), a, b, &result)) {
-        result = BinaryOperation(static_cast<Opcode>(op), a, b, script_);
-      }
-      StoreWord(stackPointer_ - 8, result.GetWord());
-      stackPointer_ -= 4;
-      break;
-    }
-    case Opcode::NEG:
-    case Opcode::NOT:
-    case Opcode::BIT_NOT:
-      if (stackPointer_ < 4) {
-        Fail(message::kStackUnderflow);
-        break;
-      }
-      StoreWord(stackPointer_ - 4,
-                UnaryOperation(static_cast<Opcode>(op), Value(LoadWord(stackPointer_ - 4))).GetWord());
-      break;
-    case Opcode::CALL_SCRIPT: {
-      const char* file = script_->GetText(Value(ReadU32(operand)));
-      const char* function = script_->GetText(Value(ReadU32(operand + 4)));
-      const uint32_t argc = operand[8];
-      runState_ |= ThreadState::kInCall;
-      if (CallScript(file, function, argc)) break;
-      runState_ &= ~ThreadState::kInCall;
-      if ((runState_ & ThreadState::kRunning) == 0) break;  // the call stopped the thread
-      if (static_cast<int64_t>(argc) * 4 > stackPointer_) {
-        Fail(message::kStackUnderflow);
-        break;
-      }
-      stackPointer_ -= static_cast<int32_t>(argc * 4);
-      Return();
-      break;
-    }
-    case Opcode::REPLACE_CALL:
-      ReplaceCall(script_->GetText(Value(ReadU32(operand))), script_->GetText(Value(ReadU32(operand + 4))),
-                  operand[8]);
-      break;
-    case Opcode::COMMAND:
-      commandGroup_ = operand[0];
-      commandIndex_ = operand[1];
-      argCount_ = operand[2];
-      inCommand_ = 1;
-      ExecuteCommand(commandGroup_, commandIndex_);
-      inCommand_ = 0;
-      break;
-    case Opcode::PUSH_FRAME:
-      PushReturnFrame(ReadU32(operand));
-      break;
-    case Opcode::LINE:
-      currentLine_ = ReadU16(operand);
-      break;
-    case Opcode::DROP_VALUES:
-      if (int32_t{operand[0]} * 4 > stackPointer_) {
-        Fail(message::kStackUnderflow);
-      } else {
-        stackPointer_ -= int32_t{operand[0]} * 4;
-      }
-      break;
-    case Opcode::DEBUG_PRINT:
-      VRX_LOG(0, message::kDebugPrint, static_cast<int32_t>(ReadU32(operand)));
-      break;
+  op = image[pc];
+  if (op >= kOpcodeCount) goto bad;
+  if (pc + 1 + kOperandWidth[op] > size) VRX_FAIL(message::kOperandPastEnd);
+  operand = image + pc + 1;
+  goto* kHandlers[op];
+
+push_bytes: {
+  pc += 6;
+  const uint32_t n = operand[0];
+  if (n == 4) [[likely]] {
+    VRX_PUSH(ReadU32(operand + 1));
+    VRX_NEXT();
   }
-  return true;
+  if (n > 4) VRX_FAIL(message::kPushBytesWidth);
+  if (sp + static_cast<int32_t>(n) > capacity) {
+    Stop();
+    VRX_LEAVE();
+  }
+  std::memcpy(stack + sp, operand + 1, n);
+  sp += static_cast<int32_t>(n);
+  VRX_NEXT();
+}
+drop_bytes:
+  pc += 2;
+  if (operand[0] > sp) VRX_FAIL(message::kStackUnderflow);
+  sp -= operand[0];
+  VRX_NEXT();
+push_local:
+  pc += 5;
+  VRX_SLOT(sp);
+  VRX_PUSH(LoadStackWord(stack, slot));
+  VRX_NEXT();
+push_deref: {
+  pc += 5;
+  VRX_SLOT(sp);
+  bool isGlobal = false;
+  uint32_t target = 0;
+  stackPointer_ = sp;
+  if (!ResolveReference(LoadStackWord(stack, slot), &isGlobal, &target)) VRX_LEAVE();
+  if (!isGlobal) {
+    VRX_PUSH(LoadStackWord(stack, target));
+  } else {
+    VRX_PUSH(target < script_->GetGlobalCount() ? script_->GetGlobalValues()[target] : Value::kIntTag);
+  }
+  VRX_NEXT();
+}
+push_ref:
+  pc += 5;
+  VRX_SLOT(sp);
+  VRX_PUSH(Value::FromInt(static_cast<int32_t>(slot)).GetWord());
+  VRX_NEXT();
+pop_local:
+  pc += 5;
+  VRX_POP(a);
+  VRX_SLOT(sp);
+  StoreStackWord(stack, slot, a);
+  VRX_NEXT();
+pop_deref: {
+  pc += 5;
+  VRX_POP(a);
+  VRX_SLOT(sp);
+  bool isGlobal = false;
+  uint32_t target = 0;
+  stackPointer_ = sp;
+  if (!ResolveReference(LoadStackWord(stack, slot), &isGlobal, &target)) VRX_LEAVE();
+  if (!isGlobal) {
+    StoreStackWord(stack, target, a);
+  } else if (target < script_->GetGlobalCount()) {
+    script_->GetGlobalValues()[target] = a;
+  }
+  VRX_NEXT();
+}
+push_global:
+  pc += 5;
+  b = ReadU32(operand);
+  VRX_PUSH(b < script_->GetGlobalCount() ? script_->GetGlobalValues()[b] : Value::kIntTag);
+  VRX_NEXT();
+pop_global:
+  pc += 5;
+  b = ReadU32(operand);
+  VRX_POP(a);
+  if (b < script_->GetGlobalCount()) script_->GetGlobalValues()[b] = a;
+  VRX_NEXT();
+push_reg:
+  pc += 2;
+  if (operand[0] >= kRegisterCount) {
+    Stop();
+    VRX_LEAVE();
+  }
+  VRX_PUSH(registers_[operand[0]]);
+  VRX_NEXT();
+pop_reg:
+  pc += 2;
+  if (operand[0] >= kRegisterCount) {
+    Stop();
+    VRX_LEAVE();
+  }
+  VRX_POP(a);
+  registers_[operand[0]] = a;
+  VRX_NEXT();
+jump:
+  pc = ReadU32(operand);
+  VRX_NEXT();
+enter: {
+  pc += 3;
+  const uint32_t f = ReadU16(operand);
+  FunctionInfo function;
+  if (!script_->GetFunction(f, &function)) {
+    Stop();
+    VRX_LEAVE();
+  }
+  if (function.keepCurrent == 0) SetCurrentFunction(f);
+  pc = function.codeOffset;
+  VRX_NEXT();
+}
+op_return:
+  pc += 1;
+  VRX_SYNC();
+  Return();
+  VRX_AFTER_MEMBER();
+jump_if_true:
+  pc += 5;
+  VRX_POP(a);
+  if ((a >> 30) == 1 ? (a & Value::kPayloadMask) != 0 : IsJumpTrue(Value(a))) pc = ReadU32(operand);
+  VRX_NEXT();
+jump_if_false:
+  pc += 5;
+  VRX_POP(a);
+  if (!((a >> 30) == 1 ? (a & Value::kPayloadMask) != 0 : IsJumpTrue(Value(a)))) pc = ReadU32(operand);
+  VRX_NEXT();
+// The payloads are the integers modulo 2^30, so sums, differences and products of the words wrap
+// exactly as the integers do.
+add:
+  VRX_BINARY(Opcode::ADD, ((a + b) & Value::kPayloadMask) | Value::kIntTag);
+sub:
+  VRX_BINARY(Opcode::SUB, ((a - b) & Value::kPayloadMask) | Value::kIntTag);
+mul:
+  VRX_BINARY(Opcode::MUL, ((a * b) & Value::kPayloadMask) | Value::kIntTag);
+div:
+  VRX_BINARY(Opcode::DIV, BinaryOperation(Opcode::DIV, Value(a), Value(b), script_).GetWord());
+mod:
+  VRX_BINARY(Opcode::MOD, IntegerModulo(a, b));
+eq:
+  VRX_BINARY(Opcode::EQ, Value::FromBool(a == b).GetWord());
+ne:
+  VRX_BINARY(Opcode::NE, Value::FromBool(a != b).GetWord());
+gt:
+  VRX_BINARY(Opcode::GT, Value::FromBool(Value(a).GetInt() > Value(b).GetInt()).GetWord());
+ge:
+  VRX_BINARY(Opcode::GE, Value::FromBool(Value(a).GetInt() >= Value(b).GetInt()).GetWord());
+lt:
+  VRX_BINARY(Opcode::LT, Value::FromBool(Value(a).GetInt() < Value(b).GetInt()).GetWord());
+le:
+  VRX_BINARY(Opcode::LE, Value::FromBool(Value(a).GetInt() <= Value(b).GetInt()).GetWord());
+bit_and:
+  VRX_BINARY(Opcode::BIT_AND, a & b);
+bit_or:
+  VRX_BINARY(Opcode::BIT_OR, a | b);
+logical_and:
+  VRX_BINARY(Opcode::LOGICAL_AND,
+             Value::FromBool((a & Value::kPayloadMask) != 0 && (b & Value::kPayloadMask) != 0).GetWord());
+logical_or:
+  VRX_BINARY(Opcode::LOGICAL_OR,
+             Value::FromBool((a & Value::kPayloadMask) != 0 || (b & Value::kPayloadMask) != 0).GetWord());
+neg:
+  VRX_UNARY(Opcode::NEG, ((0u - a) & Value::kPayloadMask) | Value::kIntTag);
+op_not:
+  VRX_UNARY(Opcode::NOT, Value::FromBool((a & Value::kPayloadMask) == 0).GetWord());
+bit_not:
+  VRX_UNARY(Opcode::BIT_NOT, (~a & Value::kPayloadMask) | Value::kIntTag);
+call_script: {
+  pc += 10;
+  VRX_SYNC();
+  CallScriptOpcode(operand);
+  VRX_AFTER_MEMBER();
+}
+replace_call:
+  pc += 10;
+  VRX_SYNC();
+  ReplaceCall(script_->GetText(Value(ReadU32(operand))), script_->GetText(Value(ReadU32(operand + 4))), operand[8]);
+  VRX_AFTER_MEMBER();
+command:
+  pc += 4;
+  commandGroup_ = operand[0];
+  commandIndex_ = operand[1];
+  argCount_ = operand[2];
+  VRX_SYNC();
+  inCommand_ = 1;
+  ExecuteCommand(commandGroup_, commandIndex_);
+  inCommand_ = 0;
+  VRX_AFTER_MEMBER();
+push_frame:
+  pc += 5;
+  VRX_SYNC();
+  PushReturnFrame(ReadU32(operand));
+  VRX_AFTER_MEMBER();
+line:
+  pc += 3;
+  currentLine_ = ReadU16(operand);
+  VRX_NEXT();
+drop_values:
+  pc += 2;
+  if (int32_t{operand[0]} * 4 > sp) VRX_FAIL(message::kStackUnderflow);
+  sp -= int32_t{operand[0]} * 4;
+  VRX_NEXT();
+debug_print:
+  pc += 5;
+  VRX_LOG(0, message::kDebugPrint, static_cast<int32_t>(ReadU32(operand)));
+  VRX_NEXT();
+
+bad:
+  *badOpcode = true;
+  ++left;
+done:
+  pc_ = static_cast<uint32_t>(pc);
+  stackPointer_ = sp;
+  return limit - left;
+
+#undef VRX_LOAD_IMAGE
+#undef VRX_SYNC
+#undef VRX_AFTER_MEMBER
+#undef VRX_NEXT
+#undef VRX_LEAVE
+#undef VRX_FAIL
+#undef VRX_PUSH
+#undef VRX_POP
+#undef VRX_SLOT
+#undef VRX_BINARY
+#undef VRX_UNARY
+}
+
+void Thread::CallScriptOpcode(const uint8_t* operand) {
+  const char* file = script_->GetText(Value(ReadU32(operand)));
+  const char* function = script_->GetText(Value(ReadU32(operand + 4)));
+  const uint32_t argc = operand[8];
+  runState_ |= ThreadState::kInCall;
+  if (CallScript(file, function, argc)) return;
+  runState_ &= ~ThreadState::kInCall;
+  if ((runState_ & ThreadState::kRunning) == 0) return;  // the call stopped the thread
+  if (static_cast<int64_t>(argc) * 4 > stackPointer_) {
+    Fail(message::kStackUnderflow);
+    return;
+  }
+  stackPointer_ -= static_cast<int32_t>(argc * 4);
+  Return();
 }
 
 void Thread::ExecuteCommand(uint32_t group, uint32_t index) {

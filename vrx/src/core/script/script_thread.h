@@ -105,7 +105,7 @@ class Thread {
   void ClearScript() {
     script_ = nullptr;
     currentFunction_ = kNoFunction;
-    currentFunctionName_ = "";
+    currentFunctionScript_ = nullptr;
   }
   uint32_t GetPC() const { return pc_; }
   uint32_t GetRegister(uint32_t r) const { return r < kRegisterCount ? registers_[r] : 0; }
@@ -117,7 +117,9 @@ class Thread {
   // The word at byte `offset` of the stack, 0 outside it.
   uint32_t GetStackWord(int32_t offset) const;
   uint32_t GetCurrentFunction() const { return currentFunction_; }
-  const char* GetCurrentFunctionName() const { return currentFunctionName_; }
+  // Looked up when asked rather than at every call and return, which the machine runs far more
+  // often than anything asks for the name.
+  const char* GetCurrentFunctionName() const;
   uint32_t GetCurrentLine() const { return currentLine_; }
 
   const char* GetName() const { return name_.CStr(); }
@@ -139,8 +141,12 @@ class Thread {
   }
 
  private:
-  // Executes the instruction at pc; false for an opcode above the last.
-  bool Step();
+  // Executes instructions from pc, at most `limit` (at least 1), and returns how many ran. It
+  // returns early after an instruction that changed the run state or the script, or when pc
+  // leaves the image; an opcode above the last sets `badOpcode` and returns at once.
+  uint64_t Interpret(uint64_t limit, bool* badOpcode);
+  // The body of opcode CALL_SCRIPT, whose operands start at `operand`.
+  void CallScriptOpcode(const uint8_t* operand);
   bool Push(uint32_t word);
   bool Pop(uint32_t* word);
   // A slot at `offset` lies in [0, capacity - 4]; else the thread stops with a message.
@@ -171,7 +177,8 @@ class Thread {
   uint8_t inCommand_ = 0;
   uint8_t ownsStack_ = 0;
   uint32_t currentFunction_ = kNoFunction;
-  const char* currentFunctionName_ = "";
+  // The script currentFunction_ indexes; null when there is none.
+  const Script* currentFunctionScript_ = nullptr;
   uint32_t currentLine_ = 0;
   StaticString<32> name_;
   command::CommandBase* const* groups_ = nullptr;

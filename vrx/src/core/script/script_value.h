@@ -65,26 +65,6 @@ int32_t TruncateToInt(float value);
 // message when neither operand is an integer and give a unchanged; DIV and MOD by zero give 0.
 Value BinaryOperation(Opcode op, Value a, Value b, const Script* script);
 
-// BinaryOperation's answer for two integers under ADD, SUB, MUL and the comparisons, the common
-// case of loops and counters, inline for the virtual machine's loop; false for anything else.
-inline bool TryIntegerOperation(Opcode op, Value a, Value b, Value* out) {
-  if (!a.IsInt() || !b.IsInt()) return false;
-  const int32_t x = a.GetInt();
-  const int32_t y = b.GetInt();
-  switch (op) {
-    case Opcode::ADD: *out = Value::FromInt(static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))); return true;
-    case Opcode::SUB: *out = Value::FromInt(static_cast<int32_t>(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))); return true;
-    case Opcode::MUL: *out = Value::FromInt(static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(y))); return true;
-    case Opcode::EQ: *out = Value::FromBool(x == y); return true;
-    case Opcode::NE: *out = Value::FromBool(x != y); return true;
-    case Opcode::GT: *out = Value::FromBool(x > y); return true;
-    case Opcode::GE: *out = Value::FromBool(x >= y); return true;
-    case Opcode::LT: *out = Value::FromBool(x < y); return true;
-    case Opcode::LE: *out = Value::FromBool(x <= y); return true;
-    default: return false;
-  }
-}
-
 // The one-operand opcodes NEG, NOT and BIT_NOT; a value of a type they do not take is logged and
 // given back unchanged.
 Value UnaryOperation(Opcode op, Value v);

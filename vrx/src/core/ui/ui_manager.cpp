@@ -52,12 +52,16 @@ Manager::Manager() {
   layoutToWorld = vmath::Matrix4::Scale(layoutToWorldScale);
   worldToLayout = vmath::Matrix4::Scale(worldToLayoutScale);
   RegisterItemTypes();
+  mouseDispatcher = new (std::nothrow) MouseDispatcher();
 }
 
 Manager::~Manager() {
   {
     Lock lock(mutex_);
-    while (Layout* layout = TakeLast(layouts)) DestroyLayout(layout);
+    while (Layout* layout = TakeLast(layouts)) {
+      if (mouseDispatcher != nullptr) mouseDispatcher->RemoveLayout(layout);
+      DestroyLayout(layout);
+    }
   }
   Finalize();
   delete mouseDispatcher;
@@ -83,8 +87,6 @@ void Manager::Finalize() {
   while (Layout* layout = TakeLast(templates_)) RetireTemplate(layout);
   while (Layout* layout = TakeLast(presets_)) layout->Destroy();
   ReleaseRenderResources();
-  delete mouseDispatcher;
-  mouseDispatcher = nullptr;
   initialized_ = false;
 }
 
@@ -234,6 +236,7 @@ Layout* Manager::CreateLayout(int32_t id, uint32_t groupMask, bool visible) {
     DestroyLayout(layout);
     return nullptr;
   }
+  if (mouseDispatcher != nullptr) mouseDispatcher->AddLayout(layout);
   return layout;
 }
 
@@ -247,6 +250,7 @@ void Manager::ReleaseLayout(Layout* layout) {
               static_cast<const void*>(layout));
       return;
     }
+    if (mouseDispatcher != nullptr) mouseDispatcher->RemoveLayout(layout);
   }
   Lock lock(mutex_);
   const uint64_t count = released_.GetCount();
@@ -294,12 +298,16 @@ void Manager::SetGroupAlpha(uint32_t groupMask, float alpha, float time) {
   }
 }
 
-uint32_t Manager::GetItemMouseState(const Item*) const { return 0; }
+uint32_t Manager::GetItemMouseState(const Item* item) const {
+  return mouseDispatcher != nullptr ? static_cast<uint32_t>(mouseDispatcher->GetItemMouseState(item)) : 0u;
+}
 
-bool Manager::IsMouseEnabled() const { return false; }
+bool Manager::IsMouseEnabled() const { return mouseDispatcher != nullptr && mouseDispatcher->IsEnabled(); }
 
 void Manager::OnItemDestroyed(const Item* item) {
+  // The manager's lock first, then the dispatcher's: the dispatcher never takes the manager's.
   Lock lock(mutex_);
+  if (mouseDispatcher != nullptr) mouseDispatcher->OnItemDestroyed(item);
   for (Layout* layout : layouts) AnimationClipPlayer::ForgetItem(layout->players, item);
   for (Layout* layout : released_) AnimationClipPlayer::ForgetItem(layout->players, item);
 }

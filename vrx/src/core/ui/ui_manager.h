@@ -195,12 +195,11 @@ class Manager : public Singleton<Manager> {
   // less). A layout's alpha is the product of its groups' fades.
   void SetGroupAlpha(uint32_t groupMask, float alpha, float time);
 
-  // The mouse dispatcher's state bits for the item and whether it is enabled; 0 and false until
-  // the dispatcher answers them.
+  // The mouse dispatcher's state bits for the item and whether it is enabled.
   uint32_t GetItemMouseState(const Item* item) const;
   bool IsMouseEnabled() const;
   // Every item's destructor calls this: the clip bindings of live and queued layouts that name
-  // the item are cleared.
+  // the item are cleared, and the mouse dispatcher forgets it.
   void OnItemDestroyed(const Item* item);
 
   // Once per frame: advances the group fades, sets the alpha of every live layout whose groups are
@@ -271,7 +270,8 @@ class Manager : public Singleton<Manager> {
   // thread draws, without the manager's lock: each change is one atomic operation.
   std::atomic<uint32_t> hiddenGroupMask{0};
   std::atomic<uint32_t> pausedGroupMask{0};
-  // Owned; none until the UI module makes one.
+  // Owned; made by the constructor. Its live list mirrors `layouts`, changed only through its
+  // operations with the manager's lock held first.
   MouseDispatcher* mouseDispatcher = nullptr;
   Tween<float> groupFades[kLayoutGroupCount];
   // The render area against the 1920 x 1080 design size.
