@@ -55,8 +55,11 @@ TEST_F(FogActorTest, AParticleFogActorMakesItsRendererFromItsSettingsOnRequest) 
   EXPECT_EQ(renderer->box.col[3].x, 4.0f);
   ASSERT_EQ(frame_.particleFogs.GetCount(), 1u);
   EXPECT_EQ(frame_.particleFogs[0], renderer);
+  ASSERT_EQ(frame_.customRenderers.GetCount(), 1u);
+  EXPECT_EQ(frame_.customRenderers[0], renderer);
 
   frame_.Clear();
+  frame_.customRenderers.RemoveAll();
   actor->rendererRequest = ParticleFogActor::kRequestDestroy;
   actor->Accumulate(&frame_);
   EXPECT_FALSE(renderer->IsReady());

@@ -56,7 +56,10 @@ void ParticleFogActor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   const vrx::BoundingBox* bounds = renderer_->GetBounds();
   const vmath::Vector3 centre = ((bounds->minimum + bounds->maximum) * 0.5f).GetXYZ();
   const float radius = vmath::Length((bounds->maximum - bounds->minimum).GetXYZ()) * 0.5f;
-  if (game->IsInView(centre, radius)) game->particleFogs.PushBack(renderer_);
+  if (!game->IsInView(centre, radius)) return;
+  // The fog list feeds the compute work; the custom renderers put the fog into the mesh batch.
+  game->particleFogs.PushBack(renderer_);
+  game->customRenderers.PushBack(renderer_);
 }
 
 void VolumeFogActor::WriteRecord(const vmath::Matrix4& world) {
