@@ -64,6 +64,13 @@ class ParticleFogActor : public vrx::Actor {
   void Configure(graphics::ParticleFogRenderer& renderer, const vmath::Matrix4& world) const;
   graphics::ParticleFogRenderer* GetRenderer() const { return renderer_; }
 
+  // Enabling asks for the renderer and lets an environment change create it again; disabling
+  // asks for its release and keeps it released.
+  void SetEnabled(bool enable) {
+    rendererRequest = enable ? kRequestCreate : kRequestDestroy;
+    disabled = enable ? 0 : 1;
+  }
+
   Settings settings;
   vrx::Tween<float> alpha{1.0f, 1.0f, 1.0f};
   uint8_t rendererRequest = kRequestNone;

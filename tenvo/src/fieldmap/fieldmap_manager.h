@@ -87,6 +87,7 @@ class CharaInterface;
 class EventBox;
 class LookPoint;
 class ObjectActor;
+class PlantActor;
 class Scene;
 class TerrainActor;
 
@@ -358,11 +359,11 @@ class Manager : public vrx::Singleton<Manager> {
   // The light level the player light gives the placed effects: the luminance of the renderer's
   // player-light colour (clamped to 0..1) × its intensity × its switch; 0 in the S-craft space.
   float ComputePlayerLightLevel() const;
-  // What the field kept of the map being left: placed effects, light tweens, group changes, the
+  // What the field kept of the map being left: placed effects, plants, light tweens, group changes, the
   // object-operation records and the wind sources; the minimap releases its data of the map.
   void ReleaseMapRegistries();
   // The map load's steps over the new field scene: every effect actor of the scene (child scenes
-  // too) becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
+  // too) outside the grid cells becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
   // field camera's distance is set at once to GetCameraCharaDistance.
   void SetupLoadedMap();
   // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
@@ -421,6 +422,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Replays the recorder's map-object records for the object (its cell loaded or its group shown
   // again), logging what fails at error level.
   void ApplyObjectOperations(ObjectActor* object);
+  // Replays the recorder's effect-actor records onto a placed effect and its drive flags.
+  void ApplyEffectActorOperations(vrx::VFXActor* actor);
   // Field work that comes with the field map's loading and characters; until then each logs
   // that it is not built and does nothing.
   void ApplyNpcTable();
@@ -438,6 +441,11 @@ class Manager : public vrx::Singleton<Manager> {
   // logged). UnregisterMapObject takes it out of the lists again (its cell unloads).
   void RegisterMapObject(ObjectActor* object);
   void UnregisterMapObject(ObjectActor* object);
+  // A grid cell's actor that joins the field when its cell loads: a map object as above, a plant
+  // into `plants`, an effect actor as a placed effect; other actors are not registered.
+  // UnregisterObjectActor takes it out again when its cell unloads.
+  void RegisterObjectActor(vrx::Actor* actor);
+  void UnregisterObjectActor(vrx::Actor* actor);
   // The break object's row of the break-object table for (map name, object name) and its game
   // flag, handed to its behaviour; false, logged, without a row.
   bool SetupBreakObject(ObjectActor* object);
@@ -624,6 +632,8 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<ObjectActor*> doors;
   vrx::Array<ObjectActor*> breakObjects;
   vrx::Array<ObjectActor*> healMachines;
+  // The plants of the loaded grid cells; the field scene owns them.
+  vrx::Array<PlantActor*> plants;
 
  private:
   // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).

@@ -1,11 +1,14 @@
-// The field map's lists of map objects by behaviour kind and their set-up from the tables.
+// The field map's lists of map objects by behaviour kind and their set-up from the tables, and the
+// registration of the actors of grid cells that load and unload.
 #include "core/debug/debug_print.h"
+#include "core/scene/scene_vfx_actor.h"
 #include "datatable/datatable_breakobject.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_break_object.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_tbox.h"
 
@@ -58,6 +61,26 @@ void Manager::RegisterMapObject(ObjectActor* object) {
 void Manager::UnregisterMapObject(ObjectActor* object) {
   for (vrx::Array<ObjectActor*>* list : {&doors, &breakObjects, &healMachines}) EraseValue(*list, object);
   if (player.examinedObject == object) player.examinedObject = nullptr;
+}
+
+void Manager::RegisterObjectActor(vrx::Actor* actor) {
+  if (actor == nullptr) return;
+  switch (actor->GetTypeHash()) {
+    case ObjectActor::kTypeHash: RegisterMapObject(static_cast<ObjectActor*>(actor)); break;
+    case PlantActor::kTypeHash: plants.PushBack(static_cast<PlantActor*>(actor)); break;
+    case vrx::VFXActor::kTypeHash: RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor)); break;
+    default: break;
+  }
+}
+
+void Manager::UnregisterObjectActor(vrx::Actor* actor) {
+  if (actor == nullptr) return;
+  switch (actor->GetTypeHash()) {
+    case ObjectActor::kTypeHash: UnregisterMapObject(static_cast<ObjectActor*>(actor)); break;
+    case PlantActor::kTypeHash: EraseValue(plants, static_cast<PlantActor*>(actor)); break;
+    case vrx::VFXActor::kTypeHash: UnregisterPlacedEffect(static_cast<vrx::VFXActor*>(actor)); break;
+    default: break;
+  }
 }
 
 bool Manager::SetupBreakObject(ObjectActor* object) {
