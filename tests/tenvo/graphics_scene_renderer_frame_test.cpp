@@ -127,7 +127,8 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
                    "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
                    "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend", "post_taa",
-                   "post_smaa_final_p", "post_map_mask", "post_colorcorrect"});
+                   "post_smaa_final_p", "post_map_mask", "post_colorcorrect",
+                   "post_volumetric_fog_combine"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -246,8 +247,8 @@ TEST_F(SceneFrameTest, AFrameRunsItsMarkedPassesInOrderAndEndsWithTheCopyToTheBa
   actor_->mirror = &mirrorCamera_;
   Frame();
   EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "MirrorOpaque", "MirrorDeferred",
-                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "SSAO", "Deferred",
-                                                 "Transparent0", "ToneMap", "Transparent2", "Glow"}));
+                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "HiZBuild", "SSAO",
+                                                 "Deferred", "Transparent0", "ToneMap", "Transparent2", "Glow"}));
   // Everything runs inside the frame's marker.
   const std::deque<d3d::LogEntry>& log = context_->GetLog();
   ASSERT_FALSE(log.empty());
@@ -442,8 +443,8 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   ASSERT_TRUE(rays.Create(kWidth / 2, kHeight / 2));
   actor_->godRay = &rays;
   Frame();
-  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "SSAO",
-                                                 "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
+  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "HiZBuild",
+                                                 "SSAO", "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
                                                  "GodRay"}));
   // The outline target joins the lighting, which reads the occlusion and the reflections.
   const std::vector<const d3d::StateSnapshot*> deferred = DrawsIn("Deferred");
@@ -497,6 +498,54 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   Frame();
   EXPECT_EQ(Graphics().GetPooledCount(), pooled);
   actor_->godRay = nullptr;
+}
+
+TEST_F(SceneFrameTest, TheVolumeFogRendersAfterTheReflectionsAndClearsOnceWhileOff) {
+  renderer_.Finalize();
+  Initialize(1);
+  ASSERT_NE(renderer_.GetVolumeFog(), nullptr);
+  renderer_.volumeFogEnvironment.enable = 1.0f;
+  Frame();
+  std::vector<std::string> markers = Markers();
+  const auto ssr = std::find(markers.begin(), markers.end(), "SSR");
+  ASSERT_NE(ssr, markers.end());
+  ASSERT_NE(ssr + 1, markers.end());
+  EXPECT_EQ(*(ssr + 1), "VolumeFogRender");
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 1.0f);
+  // A map mask at 0.25 leaves three quarters of the fog.
+  ASSERT_NE(renderer_.GetMapMask(), nullptr);
+  renderer_.GetMapMask()->intensity = vrx::Tween<float>{0.25f, 0.25f, 0.25f};
+  Prepare();
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 0.75f);
+  renderer_.GetMapMask()->intensity = vrx::Tween<float>{};
+  Frame();
+  // The composite draws from current into spare over the frame's depth.
+  ASSERT_EQ(DrawsWith("post_volumetric_fog_combine").size(), 1u);
+  const d3d::StateSnapshot* combine = DrawsWith("post_volumetric_fog_combine")[0];
+  EXPECT_EQ(combine->state.stages[kPixel].resources[2], View(renderer_.GetVolumeFog()->GetScattering()));
+  EXPECT_NE(ResourceOf(combine->state.stages[kPixel].resources[0]), ResourceOf(combine->state.renderTargets[0]));
+
+  // Without flag 0x200000 the fog is off: no pass, and the scattering volume cleared once.
+  const auto scatteringClears = [&] {
+    const d3d::Resource* scattering = static_cast<vrx::TextureDX11*>(renderer_.GetVolumeFog()->GetScattering())->GetResource();
+    uint32_t clears = 0;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      clears += entry.command == d3d::Command::Dispatch && ResourceOf(entry.snapshot->state.computeUavs[0]) == scattering;
+    }
+    return clears;
+  };
+  renderer_.flags &= ~SceneRenderer::kFlagVolumeFog;
+  Frame();
+  markers = Markers();
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), "VolumeFogRender"), 0);
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 0.0f);
+  EXPECT_EQ(scatteringClears(), 1u);
+  Frame();
+  EXPECT_EQ(scatteringClears(), 0u);
+  // A new volumetric quality makes the fog again, which clears once more.
+  renderer_.RecreateVolumeFog(0);
+  Frame();
+  EXPECT_EQ(scatteringClears(), 1u);
 }
 
 TEST_F(SceneFrameTest, AResizeOrAQualityChangeMakesThePassesAgainAtTheirSizeWithAWhiteOcclusion) {

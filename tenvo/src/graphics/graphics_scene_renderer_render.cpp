@@ -9,6 +9,7 @@
 #include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_deferred_shadow.h"
+#include "graphics/graphics_depth_height_query.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_manager.h"
@@ -88,12 +89,15 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     if (RenderCaptureInPlaceOfScene(renderer, *device)) return;
   }
 
+  InjectVolumeFog(renderer);
+
   // The device's depth buffer serves when it has the view's size; otherwise one of the render size.
   vrx::RenderTarget* depth = device->GetMainDepthTarget();
   if (!SameSize(depth, view_.viewWidth, view_.viewHeight)) {
     depth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
   }
   vrx::Texture* depthTexture = sp::TextureOf(depth);
+  UpdateParticleFogs(renderer);
   if (sky_ != nullptr) sky_->UpdateLookups(renderer);
 
   vrx::RenderTarget* mirror = nullptr;
@@ -155,6 +159,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     DrawPassWith(renderer, kDrawPassOpaque);
   }
   SetPrePassMark(-1);
+  RenderHiZ(renderer, depthTexture);
 
   vrx::RenderTarget* halfDepth =
       Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width >> 1, height >> 1, true);
@@ -215,6 +220,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     vrx::ScopedMarker marker(renderer, "SSR");
     RenderReflectionInputs(renderer, current, halfDepth, depthTexture);
   }
+  if (RenderVolumeFog(renderer, current, spare, depthTexture)) std::swap(current, spare);
 
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
     effects->sceneTextures[0] = fullDepthTexture;
@@ -243,6 +249,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
     DrawPassWith(renderer, kDrawPassPreTransparent);
+    if (depthHeight_ != nullptr && depthHeight_->HasUndispatched()) {
+      DispatchDepthHeight(renderer, depthTexture, fullDepth);
+      bindTransparent();
+    }
     RenderEffectLayer(kEffectLayerPreTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     DrawPassWith(renderer, kDrawPassTransparent);
