@@ -18,6 +18,7 @@
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shader_dx11.h"
+#include "core/graphics/shadowmap_renderer.h"
 #include "core/graphics/texture_dx11.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
@@ -816,10 +817,13 @@ TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
   tenvo::graphics::CrossFadeRenderer* crossFade = renderer_.GetCrossFade();
   ASSERT_NE(filter, nullptr);
   ASSERT_NE(crossFade, nullptr);
+  vrx::ShadowMapRenderer* shadow = renderer_.GetShadowMapRenderer();
+  ASSERT_NE(shadow, nullptr);
   // Covering without a capture: the frame is drawn as usual.
   filter->cover.Set(1.0f);
   Frame();
   EXPECT_EQ(Markers()[2], "ZPrePass");
+  EXPECT_EQ(shadow->disabled, 0);
   // Fading in asks for a capture, which the frame's cross-fade step takes; the filter then draws
   // over the image inside the scene.
   filter->cover.Set(0.0f);
@@ -843,6 +847,8 @@ TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
   filter->requestState = 0;  // the cover's target is 1: it covers before it gets there
   Frame();
   expectReplaced();
+  // No one sees the scene's shadows meanwhile: they are not drawn.
+  EXPECT_EQ(shadow->disabled, 1);
   filter->cover.Set(1.0f);
   Frame();
   expectReplaced();
@@ -858,6 +864,7 @@ TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
   EXPECT_FALSE(filter->Covers());
   Frame();
   EXPECT_EQ(Markers()[2], "ZPrePass");
+  EXPECT_EQ(shadow->disabled, 0);
 }
 
 TEST_F(SceneFrameTest, AFrameWithoutTheFieldClearsTheBackBufferWithTheFrameConstantsBound) {

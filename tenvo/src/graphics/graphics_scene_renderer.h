@@ -262,7 +262,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   void ConfigureCascades();
   // Writes the scene bounds into the shadow-map renderer, redrawing the cached shadows when a
   // corner moved by a squared distance above the tolerance; refreshes the local shadows and sets
-  // the disabled byte from `shadowsEnabled`.
+  // the disabled byte from `shadowsEnabled`, and while the capture filter stands in for the scene,
+  // which no one sees then.
   void UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmath::Vector3& sceneMax);
   // A resize drops every cached shadow and asks for a full update of the local shadows.
   void InvalidateShadowsForResize();

@@ -78,7 +78,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
   }
   // A filter that hides the scene stands in for it: no scene pass runs.
-  if (captureFilter_ != nullptr && captureFilter_->HasCapture() && captureFilter_->Covers()) {
+  if (captureFilter_ != nullptr && captureFilter_->HidesScene()) {
     if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
       effects->sceneTextures[0] = effects->sceneTextures[1] = White();
       effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;

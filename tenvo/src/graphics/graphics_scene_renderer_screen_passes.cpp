@@ -189,7 +189,7 @@ void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* 
 
 bool SceneRenderer::RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device) {
   namespace sp = scene_pass;
-  if (captureFilter_ == nullptr || !captureFilter_->HasCapture() || !captureFilter_->Covers()) return false;
+  if (captureFilter_ == nullptr || !captureFilter_->HidesScene()) return false;
   vrx::RenderTarget* backBuffer = device.GetMainColorTarget();
   if (captureFilter_->IsDrawable()) {
     sp::PooledTargets held;

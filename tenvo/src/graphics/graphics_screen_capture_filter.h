@@ -53,6 +53,9 @@ class ScreenCaptureFilter {
   bool HasCapture() const;
   // The filter hides the scene: fully faded in, or fading in to full without asking for frames.
   bool Covers() const;
+  // The filter stands in for the scene: it holds a capture and covers the screen. No scene pass
+  // runs then, and no shadow is drawn.
+  bool HidesScene() const { return HasCapture() && Covers(); }
   // The scene renderer draws it: visible, with a capture, in the variant it draws.
   bool IsDrawable() const;
   bool IsReady() const { return quad_ != nullptr && blur_.IsReady() && colorBlur_.IsReady() && tint_.IsReady(); }
