@@ -21,6 +21,7 @@ namespace d3d = plat::d3d11;
 namespace g = tenvo::graphics;
 using graphics_test::Floats;
 using graphics_test::FormatOf;
+using graphics_test::QuadExtent;
 using vrx::RenderDataFormat;
 
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
@@ -258,14 +259,6 @@ TEST_F(CameraEffectsTest, MotionBlurDrawsAtHalfSizeAndBlendsOverTheTarget) {
   run();
   EXPECT_EQ(DrawsWith("post_motion_blur_line").size(), 1u);
   EXPECT_EQ(Graphics().GetPooledCount(), 1u);
-}
-
-// The texture-coordinate extent (u, v) of the quad a draw read its vertices from.
-std::vector<float> QuadExtent(const d3d::StateSnapshot* draw) {
-  auto* buffer = const_cast<d3d::Buffer*>(draw->state.vertexBuffers[0]);
-  if (buffer == nullptr) return {};
-  const auto* floats = reinterpret_cast<const float*>(buffer->GetSubresourceData(0));
-  return {floats[10], floats[11]};
 }
 
 TEST_F(CameraEffectsTest, UnderAScaledFrameTheApplicationLayerBlursTheWholeFrame) {

@@ -214,8 +214,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The camera effects let go of a model being destroyed: a depth of field following it starts
   // again from its defaults, a motion blur at one of its nodes stops.
   void ForgetModel(const vrx::ModelInstance* model);
-  // What the application draws over the finished frame image: the cross-fade and the motion
-  // blur of the application's layer.
+  // What the application draws over the finished frame image: the cross-fade (which takes the
+  // capture-filter's frames of variants 1 and 2), the motion blur of the application's layer, and
+  // the capture filter in variants 1 and 2. The frame is at full size: all of it is drawn over.
   void RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
@@ -466,6 +467,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   float frameTime_ = 1.0f / 30.0f;
   bool colorFilterActive_ = false;
   bool initialized_ = false;
+  // The last Render drew the scene into the frame (not the capture filter or nothing in its place).
+  bool sceneDrawn_ = false;
   ShadowSlotReader shadowSlotReader_ = nullptr;
   void* shadowSlotContext_ = nullptr;
 };

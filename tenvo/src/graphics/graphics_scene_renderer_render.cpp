@@ -58,6 +58,7 @@ void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, v
 
 void SceneRenderer::Render(vrx::Renderer* renderer) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  sceneDrawn_ = false;
   if (renderer == nullptr || device == nullptr || !initialized_) return;
   vrx::ScopedMarker frameMarker(renderer, "SceneRenderer::Render");
   sp::PooledTargets frame;
@@ -87,6 +88,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
     if (RenderCaptureInPlaceOfScene(renderer, *device)) return;
   }
+  sceneDrawn_ = true;
 
   // The device's depth buffer serves when it has the view's size; otherwise one of the render size.
   vrx::RenderTarget* depth = device->GetMainDepthTarget();
@@ -381,6 +383,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
 
 void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  sceneDrawn_ = false;
   if (renderer == nullptr || device == nullptr) return;
   BindFrameConstants(renderer, frameConstants_);
   renderer->SetRasterizerState(sp::kRasterizerDefault);
