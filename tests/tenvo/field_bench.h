@@ -98,6 +98,17 @@ class FieldBench : public chara_test::CharaFixture {
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
   void LoadFlatMap(const MapSpec& spec = {});
+  // Writes the flat map as "scene/<name>.json" with its data stream, for a map change to load.
+  void WriteFlatMap(const std::string& name, const MapSpec& spec = {});
+  // A bench map for a map change: the flat map and its map script "scena/<name>", whose "Init"
+  // returns.
+  void WriteBenchMap(const std::string& name, const MapSpec& spec = {});
+  // A whole map change to a bench map: the map written, MapJump with the flags, then frames (the
+  // loading thread drained after each) until the change has ended.
+  void JumpTo(const std::string& map, uint32_t flags = 0, const MapSpec& spec = {});
+  // Frames, the loading thread drained after each, until the field is no longer busy and nothing
+  // is pushed over the bottom of its stack.
+  void RunMapChange();
   // Places the camera as an outside driver would: the camera manager no longer copies its slots
   // into it.
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);

@@ -23,6 +23,13 @@ class ParticleFogActor : public vrx::Actor {
   uint32_t GetTypeHash() const override { return kTypeHash; }
   uint32_t GetTypeId() const override { return kTypeId; }
 
+  // Enabling asks for the renderer and lets an environment change create it again; disabling
+  // asks for its release and keeps it released.
+  void SetEnabled(bool enable) {
+    rendererRequest = enable ? kRequestCreate : kRequestDestroy;
+    disabled = enable ? 0 : 1;
+  }
+
   vrx::Tween<float> alpha{1.0f, 1.0f, 1.0f};
   uint8_t rendererRequest = kRequestNone;
   // While set, an environment change does not create the renderer again.

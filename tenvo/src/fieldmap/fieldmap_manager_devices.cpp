@@ -1,11 +1,14 @@
-// The field map's lists of map objects by behaviour kind and their set-up from the tables.
+// The field map's lists of map objects by behaviour kind and their set-up from the tables, and the
+// registration of the actors of grid cells that load and unload.
 #include "core/debug/debug_print.h"
+#include "core/scene/scene_vfx_actor.h"
 #include "datatable/datatable_breakobject.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_break_object.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_tbox.h"
 
@@ -52,7 +55,7 @@ void Manager::RegisterMapObject(ObjectActor* object) {
   if (object == nullptr) return;
   if (vrx::Array<ObjectActor*>* list = ListOfKind(this, object->kind)) list->PushBack(object);
   if (object->kind == ObjectActor::kKindBreakObject && object->behavior != nullptr) SetupBreakObject(object);
-  if (object->kind == ObjectActor::kKindTBox) SetupTBox(mapName.CStr(), object);
+  if (object->kind == ObjectActor::kKindTBox) SetupTBox(currentMapName.CStr(), object);
 }
 
 void Manager::UnregisterMapObject(ObjectActor* object) {
@@ -60,14 +63,34 @@ void Manager::UnregisterMapObject(ObjectActor* object) {
   if (player.examinedObject == object) player.examinedObject = nullptr;
 }
 
+void Manager::RegisterObjectActor(vrx::Actor* actor) {
+  if (actor == nullptr) return;
+  switch (actor->GetTypeHash()) {
+    case ObjectActor::kTypeHash: RegisterMapObject(static_cast<ObjectActor*>(actor)); break;
+    case PlantActor::kTypeHash: plants.PushBack(static_cast<PlantActor*>(actor)); break;
+    case vrx::VFXActor::kTypeHash: RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor)); break;
+    default: break;
+  }
+}
+
+void Manager::UnregisterObjectActor(vrx::Actor* actor) {
+  if (actor == nullptr) return;
+  switch (actor->GetTypeHash()) {
+    case ObjectActor::kTypeHash: UnregisterMapObject(static_cast<ObjectActor*>(actor)); break;
+    case PlantActor::kTypeHash: EraseValue(plants, static_cast<PlantActor*>(actor)); break;
+    case vrx::VFXActor::kTypeHash: UnregisterPlacedEffect(static_cast<vrx::VFXActor*>(actor)); break;
+    default: break;
+  }
+}
+
 bool Manager::SetupBreakObject(ObjectActor* object) {
   auto* behavior = dynamic_cast<BreakObjectBehavior*>(object->behavior);
   if (behavior == nullptr) return false;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::BreakObjectTable* table = tables != nullptr ? tables->GetBreakObjectTable() : nullptr;
-  const uint32_t index = table != nullptr ? table->FindIndex(mapName.CStr(), object->GetName()) : datatable::kNoBreakObject;
+  const uint32_t index = table != nullptr ? table->FindIndex(currentMapName.CStr(), object->GetName()) : datatable::kNoBreakObject;
   if (index == datatable::kNoBreakObject || index >= table->GetGameFlags().GetCount()) {
-    VRX_LOG(3, kMessageBreakObjectRowNotFound, mapName.CStr(), object->GetName());
+    VRX_LOG(3, kMessageBreakObjectRowNotFound, currentMapName.CStr(), object->GetName());
     return false;
   }
   behavior->Setup(&table->GetData(index), table->GetGameFlags()[index]);
@@ -76,7 +99,7 @@ bool Manager::SetupBreakObject(ObjectActor* object) {
 
 void Manager::DestroyLookPoint(LookPoint* point) {
   if (point == nullptr) return;
-  EraseValue(lookPoints, point);
+  EraseValue(runtimeLookPoints, point);
   if (scene_ != nullptr) scene_->RemoveActor(point, true);
   delete point;
 }

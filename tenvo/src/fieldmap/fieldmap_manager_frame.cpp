@@ -321,6 +321,7 @@ void Manager::WaitCharaLoad(chara::Actor* chara) {
 
 void Manager::ReleaseMapRegistries() {
   playerLightEffects.RemoveAll();
+  plants.RemoveAll();
   lightTweens.RemoveAll();
   noLoadGroupChanges.RemoveAll();
   objectOperations.Clear();
@@ -332,7 +333,10 @@ void Manager::SetupLoadedMap() {
   if (scene_ != nullptr) {
     scene_->ForEachActor(
         [this](vrx::Actor* actor) {
-          if (actor->GetTypeHash() == vrx::VFXActor::kTypeHash) RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor));
+          // A grid cell registers its own effect actors when it loads.
+          if (actor->GetTypeHash() == vrx::VFXActor::kTypeHash && actor->GetGridIndex() == -1) {
+            RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor));
+          }
           return true;
         },
         0);

@@ -1,4 +1,5 @@
-// Finding map objects by name and replaying the recorded script operations onto one.
+// Finding map objects by name and replaying the recorded script operations onto a map object or
+// a placed effect actor.
 #include <cstring>
 
 #include "animation_controller.h"
@@ -87,6 +88,15 @@ void Manager::ApplyObjectOperations(ObjectActor* object) {
   if (object == nullptr) return;
   objectOperations.Replay(kOperationTargetObject, object->GetNameHash(),
                           [object](const ObjectOperation& op) { ApplyOne(object, op); });
+}
+
+void Manager::ApplyEffectActorOperations(vrx::VFXActor* actor) {
+  if (actor == nullptr) return;
+  uint32_t* driveFlags = nullptr;
+  for (PlacedEffect& entry : playerLightEffects) {
+    if (entry.actor == actor) driveFlags = &entry.driveFlags;
+  }
+  objectOperations.ReplayEffectActor(actor, driveFlags);
 }
 
 }  // namespace tenvo::fieldmap

@@ -19,6 +19,10 @@ vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new 
 vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
 
 void Scene::Cleanup() {
+  // A cell's job merges into the batch and reads the cell: none may run once either is gone.
+  for (vrx::SceneGrid* grid : GetGrids()) {
+    if (auto* cell = dynamic_cast<SceneGrid*>(grid)) cell->AwaitJobs();
+  }
   {
     // The batch goes first: its queued requests name results of the cells the framework deletes.
     vrx::SpinLockGuard guard(batchLock);

@@ -40,8 +40,8 @@ class Scene : public vrx::Scene {
   vrx::Scene* CreateChildScene(vrx::SceneTreeChildSceneNode* node) override;
   // A field grid cell of this scene.
   vrx::SceneGrid* CreateGrid(int32_t cell) override;
-  // Replaces the static mesh batch with an empty one (under the batch lock), then the framework's
-  // clean-up.
+  // Waits for the jobs of the grid cells (cancelling those not started), replaces the static mesh
+  // batch with an empty one (under the batch lock), then the framework's clean-up.
   void Cleanup() override;
   vrx::SceneEnvironment* CreateEnvironment() override;
   void InheritEnvironment(vrx::SceneEnvironment* out) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_hash.h"
 
 namespace tenvo::fieldmap {
@@ -92,6 +93,35 @@ void ObjectOperationRecorder::Replay(int32_t kind, uint32_t hash,
     if (record.targetKind == kind && record.targetHash == hash) apply(record);
   }
   replaying_ = false;
+}
+
+void ApplyEffectActorOperation(const ObjectOperation& operation, vrx::VFXActor* actor, uint32_t* driveFlags) {
+  if (actor == nullptr) return;
+  switch (operation.operation) {
+    case kOperationSetFlags:
+      if (driveFlags != nullptr) *driveFlags |= operation.args[0];
+      break;
+    case kOperationClearFlags:
+      if (driveFlags != nullptr) *driveFlags &= ~operation.args[0];
+      break;
+    case kOperationAlpha:
+      actor->alpha.Start(operation.GetFloat(0), operation.GetFloat(1), operation.GetInt(2));
+      actor->refresh = 1;
+      break;
+    case kOperationVisible: {
+      const bool shown = operation.GetInt(0) != 0;
+      const uint32_t old = actor->ChangeFlags(shown ? 0 : vrx::kActorNoDraw, shown ? vrx::kActorNoDraw : 0);
+      actor->OnVisibilityChanged(old, actor->GetFlags());
+      break;
+    }
+    default: break;
+  }
+}
+
+void ObjectOperationRecorder::ReplayEffectActor(vrx::VFXActor* actor, uint32_t* driveFlags) {
+  if (actor == nullptr) return;
+  Replay(kOperationTargetEffectActor, actor->GetNameHash(),
+         [actor, driveFlags](const ObjectOperation& operation) { ApplyEffectActorOperation(operation, actor, driveFlags); });
 }
 
 void ObjectOperationRecorder::Clear() {

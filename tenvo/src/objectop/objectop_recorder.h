@@ -11,6 +11,10 @@
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
 
+namespace vrx {
+class VFXActor;
+}
+
 namespace tenvo::fieldmap {
 
 // Target kinds.
@@ -62,6 +66,11 @@ struct ObjectOperation {
   float GetFloat(uint32_t i) const;
 };
 
+// Performs an effect-actor operation: 0 and 1 set and clear bits of the field's drive-flag word
+// of the actor (`driveFlags`, may be null), 10 starts its alpha tween, 16 shows (a0 non-zero) or
+// hides it from drawing. Other codes do nothing. The map commands and the replay share it.
+void ApplyEffectActorOperation(const ObjectOperation& operation, vrx::VFXActor* actor, uint32_t* driveFlags);
+
 class ObjectOperationRecorder {
  public:
   static constexpr uint64_t kInitialCapacity = 1024;
@@ -84,6 +93,8 @@ class ObjectOperationRecorder {
   // Calls `apply` for every record of the kind whose name hash is `hash`, in order. Records made
   // for the empty name (a script's own object) are never replayed. Recording is off meanwhile.
   void Replay(int32_t kind, uint32_t hash, const std::function<void(const ObjectOperation&)>& apply);
+  // Replays the effect-actor records of the actor's name onto it and its drive-flag word.
+  void ReplayEffectActor(vrx::VFXActor* actor, uint32_t* driveFlags);
   // Empties the list (count 0, strings emptied).
   void Clear();
 

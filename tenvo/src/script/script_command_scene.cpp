@@ -71,11 +71,9 @@ void RecordShown(int32_t kind, const Thread* thread) {
 
 void ScpMapSetParticleFogEnable(Thread* thread) {
   RecordShown(fieldmap::kOperationTargetParticleFog, thread);
-  fieldmap::ParticleFogActor* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1));
-  if (fog == nullptr) return;
-  const bool enable = thread->GetArgInt(2) != 0;
-  fog->rendererRequest = enable ? fieldmap::ParticleFogActor::kRequestCreate : fieldmap::ParticleFogActor::kRequestDestroy;
-  fog->disabled = enable ? 0 : 1;
+  if (auto* fog = FindFieldActor<fieldmap::ParticleFogActor>(thread->GetArgString(1))) {
+    fog->SetEnabled(thread->GetArgInt(2) != 0);
+  }
 }
 
 void ScpMapSetParticleFogAlpha(Thread* thread) {
@@ -98,44 +96,43 @@ void ScpMapVolumeFogDensity(Thread* thread) {
   fog->density.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
 }
 
+// Records the effect-actor operation and performs it on the placed effect of the name, the way
+// a reloaded effect actor replays it.
+void RecordAndApplyToEffect(const Thread* thread, fieldmap::ObjectOperation& record) {
+  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) recorder->Record(record);
+  if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
+    fieldmap::ApplyEffectActorOperation(record, entry->actor, &entry->driveFlags);
+  }
+}
+
 void ScpMapSetEffectActorVisible(Thread* thread) {
-  RecordShown(fieldmap::kOperationTargetEffectActor, thread);
-  PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
-  if (entry == nullptr) return;
-  const bool on = thread->GetArgInt(2) != 0;
-  const uint32_t old = entry->actor->ChangeFlags(on ? 0 : vrx::kActorNoDraw, on ? vrx::kActorNoDraw : 0);
-  entry->actor->OnVisibilityChanged(old, entry->actor->GetFlags());
+  fieldmap::ObjectOperation record(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                                   fieldmap::kOperationVisible);
+  record.SetInt(0, thread->GetArgInt(2));
+  RecordAndApplyToEffect(thread, record);
 }
 
 void ScpMapSetEffectActorAlpha(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
-    recorder->RecordAlpha(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1), thread->GetArgFloat(2),
-                          thread->GetArgFloat(3), thread->GetArgInt(4));
-  }
-  PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1));
-  if (entry == nullptr) return;
-  entry->actor->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
-  entry->actor->refresh = 1;
+  fieldmap::ObjectOperation record(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                                   fieldmap::kOperationAlpha);
+  record.SetFloat(0, thread->GetArgFloat(2));
+  record.SetFloat(1, thread->GetArgFloat(3));
+  record.SetInt(2, thread->GetArgInt(4));
+  RecordAndApplyToEffect(thread, record);
 }
 
 void ScpMapSetEffectActorFlags(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
-    recorder->RecordSetFlags(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
-                             static_cast<uint32_t>(thread->GetArgInt(2)));
-  }
-  if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
-    entry->driveFlags |= static_cast<uint32_t>(thread->GetArgInt(2));
-  }
+  fieldmap::ObjectOperation record(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                                   fieldmap::kOperationSetFlags);
+  record.SetInt(0, thread->GetArgInt(2));
+  RecordAndApplyToEffect(thread, record);
 }
 
 void ScpMapClearEffectActorFlags(Thread* thread) {
-  if (fieldmap::ObjectOperationRecorder* recorder = FieldRecorder()) {
-    recorder->RecordClearFlags(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
-                               static_cast<uint32_t>(thread->GetArgInt(2)));
-  }
-  if (PlacedEffect* entry = FindPlacedEffect(thread->GetArgString(1))) {
-    entry->driveFlags &= ~static_cast<uint32_t>(thread->GetArgInt(2));
-  }
+  fieldmap::ObjectOperation record(fieldmap::kOperationTargetEffectActor, thread->GetArgString(1),
+                                   fieldmap::kOperationClearFlags);
+  record.SetInt(0, thread->GetArgInt(2));
+  RecordAndApplyToEffect(thread, record);
 }
 
 void ScpMapAddWind(Thread* thread) {

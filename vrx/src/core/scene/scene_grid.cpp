@@ -22,14 +22,18 @@ bool SceneGrid::CancelLoad() {
 }
 
 void SceneGrid::Unload() {
-  for (Actor* actor : actors_) {
+  WithdrawActors();
+  DeleteActors();
+  SetState(kSceneGridIdle);
+}
+
+void SceneGrid::WithdrawActors() {
+  for (uint64_t i = 0; i < handedCount_; ++i) {
+    Actor* actor = actors_[i];
     Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : scene_;
     if (scene != nullptr) scene->RemoveActor(actor, true);
-    delete actor;
   }
-  actors_.RemoveAll();
   handedCount_ = 0;
-  SetState(kSceneGridIdle);
 }
 
 void SceneGrid::LoadActors() {

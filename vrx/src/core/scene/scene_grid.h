@@ -52,6 +52,9 @@ class SceneGrid {
   // Deletes the actors never handed to the scene and empties the list; used when a load is
   // cancelled after the actors were read.
   void DeleteActors();
+  // Removes every handed actor from its scene together with its tree node, without deleting it:
+  // the cell owns them all again, so that DeleteActors (or the destructor) deletes them later.
+  void WithdrawActors();
   // Appends an actor the cell now owns.
   bool AddActor(Actor* actor);
 
