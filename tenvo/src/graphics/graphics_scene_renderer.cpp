@@ -18,6 +18,7 @@
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_sky.h"
 #include "platform/plat_sync.h"
 
@@ -367,7 +368,8 @@ void SceneRenderer::UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmat
   shadow_->sceneMin = sceneMin;
   shadow_->sceneMax = sceneMax;
   shadow_->refreshLocal = 1;
-  shadow_->disabled = shadowsEnabled ? 0 : 1;
+  const bool sceneHidden = captureFilter_ != nullptr && captureFilter_->HidesScene();
+  shadow_->disabled = shadowsEnabled && !sceneHidden ? 0 : 1;
 }
 
 void SceneRenderer::InvalidateShadowsForResize() {

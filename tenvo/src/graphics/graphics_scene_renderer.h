@@ -221,8 +221,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The camera effects let go of a model being destroyed: a depth of field following it starts
   // again from its defaults, a motion blur at one of its nodes stops.
   void ForgetModel(const vrx::ModelInstance* model);
-  // What the application draws over the finished frame image: the cross-fade and the motion
-  // blur of the application's layer.
+  // What the application draws over the finished frame image: the cross-fade (which takes the
+  // capture-filter's frames of variants 1 and 2), the motion blur of the application's layer, and
+  // the capture filter in variants 1 and 2. The frame is at full size: all of it is drawn over.
   void RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
@@ -268,7 +269,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   void ConfigureCascades();
   // Writes the scene bounds into the shadow-map renderer, redrawing the cached shadows when a
   // corner moved by a squared distance above the tolerance; refreshes the local shadows and sets
-  // the disabled byte from `shadowsEnabled`.
+  // the disabled byte from `shadowsEnabled`, and while the capture filter stands in for the scene,
+  // which no one sees then.
   void UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmath::Vector3& sceneMax);
   // A resize drops every cached shadow and asks for a full update of the local shadows.
   void InvalidateShadowsForResize();
@@ -511,6 +513,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   float frameTime_ = 1.0f / 30.0f;
   bool colorFilterActive_ = false;
   bool initialized_ = false;
+  // The last Render drew the scene into the frame (not the capture filter or nothing in its place).
+  bool sceneDrawn_ = false;
   ShadowSlotReader shadowSlotReader_ = nullptr;
   void* shadowSlotContext_ = nullptr;
 };

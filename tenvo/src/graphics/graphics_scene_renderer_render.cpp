@@ -59,6 +59,7 @@ void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, v
 
 void SceneRenderer::Render(vrx::Renderer* renderer) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  sceneDrawn_ = false;
   if (renderer == nullptr || device == nullptr || !initialized_) return;
   vrx::ScopedMarker frameMarker(renderer, "SceneRenderer::Render");
   sp::PooledTargets frame;
@@ -79,7 +80,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
   }
   // A filter that hides the scene stands in for it: no scene pass runs.
-  if (captureFilter_ != nullptr && captureFilter_->HasCapture() && captureFilter_->Covers()) {
+  if (captureFilter_ != nullptr && captureFilter_->HidesScene()) {
     if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
       effects->sceneTextures[0] = effects->sceneTextures[1] = White();
       effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;
@@ -88,6 +89,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
     if (RenderCaptureInPlaceOfScene(renderer, *device)) return;
   }
+  sceneDrawn_ = true;
 
   InjectVolumeFog(renderer);
 
@@ -391,6 +393,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
 
 void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  sceneDrawn_ = false;
   if (renderer == nullptr || device == nullptr) return;
   BindFrameConstants(renderer, frameConstants_);
   renderer->SetRasterizerState(sp::kRasterizerDefault);
