@@ -224,6 +224,7 @@ void Actor::UpdateModel(float dt) {
   if (kind != kCharaKindSubChara && faceController != nullptr) {
     vrx::SpinLockGuard guard(modelLock);
     for (FaceController::PartController* part : faceController->parts) part->Update(s);
+    faceController->UpdateEyeLook();
     faceController->UpdateEyes(s);
   }
   // 11. The popup-face double follows the chara shown off-screen, with its face.

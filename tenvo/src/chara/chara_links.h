@@ -93,6 +93,13 @@ struct FieldLink {
   // False without a hit.
   bool (*rayCastGround)(const vmath::Vector3& position, float up, float down, uint32_t mask, const Actor* ignore,
                         float* height) = nullptr;
+
+  // What the look IK asks of the field: every chara of its registry (called under the chara-list
+  // lock), the leader chara of the player controller (null for none) and the event mode of a
+  // running event (0 when none runs).
+  void (*forEachChara)(void (*visit)(Actor* chara, void* context), void* context) = nullptr;
+  Actor* (*leaderChara)() = nullptr;
+  int32_t (*eventMode)() = nullptr;
 };
 
 // The application's side: the game speed and the render quality.

@@ -109,7 +109,20 @@ bool FieldRayCastGround(const vmath::Vector3& position, float up, float down, ui
   return field != nullptr && field->RayCastGround(position, height, nullptr, up, down, mask, ignore);
 }
 
-// The wind's environment and its sampling come with the field scene's wind.
+// Every chara of the registry; the caller holds the chara-list lock.
+void ForEachFieldChara(void (*visit)(chara::Actor* chara, void* context), void* context) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return;
+  for (chara::Actor* chara : field->charas) visit(chara, context);
+}
+
+chara::Actor* FieldLeaderChara() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->player.controlledChara : nullptr;
+}
+
+// The wind's environment and its sampling come with the field scene's wind. The event mode comes
+// with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -121,6 +134,8 @@ chara::FieldLink MakeCharaFieldLink() {
   link.lodBlendStep = &FieldLodBlendStep;
   link.fieldScene = &FieldScene;
   link.rayCastGround = &FieldRayCastGround;
+  link.forEachChara = &ForEachFieldChara;
+  link.leaderChara = &FieldLeaderChara;
   return link;
 }
 
