@@ -596,6 +596,27 @@ void AddTextSeeds(const fs::path& output) {
       });
 }
 
+// The face command reader's seeds: a handler byte (accepted calls by bit, bit 7: an accepted
+// command replaces the text), then command texts and face strings of every kind.
+void AddFaceStepSeeds(const fs::path& output) {
+  AddPrefixedTextSeeds(output, "chara_face_step_fuzz",
+                       {
+                           {{0x00}, "12#3x"},
+                           {{0x00}, "12#1x"},
+                           {{0x01}, "5+3"},
+                           {{0x01}, "5,7+9,A"},
+                           {{0x02}, "#200s0123456789#50e#1c#1C"},
+                           {{0x00}, "1#r2#150w3"},
+                           {{0x00}, "3[autoE7]4"},
+                           {{0xFF}, "[autoM5]0[ab]"},
+                           {{0x55}, "#yyyyyyyyyyyyyyyyy5[abcdefghijklmnopqrstu]"},
+                           {{0x00}, "#E_1#M_2Hello"},
+                           {{0x00}, "#F[a[b]c]text"},
+                           {{0x00}, "#F[" + std::string(101, 'x') + "]rest"},
+                           {{0x00}, "#F[open"},
+                       });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -622,5 +643,6 @@ int main(int argc, char** argv) {
   AddTableSeeds(sources, argv[3], output);
   AddSafeFormatSeeds(output);
   AddTextSeeds(output);
+  AddFaceStepSeeds(output);
   return 0;
 }

@@ -73,6 +73,17 @@ bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
 
 bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
 
+float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
+
+float Audio::GetVoiceLevelDb(uint32_t chrId) const {
+  constexpr float kSilentDb = -120.0f;
+  if (impl_ == nullptr) return kSilentDb;
+  const float level = impl_->GetVoiceLevel(chrId);
+  // Not-a-number fails the comparison and reads as silence too.
+  if (!(level >= 1e-5f)) return kSilentDb;
+  return 20.0f * std::log10(level);
+}
+
 namespace {
 
 // A selector's name would point outside the command once queued; a tag count past the array
