@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/collision/collision_collider.h"
+#include "core/collision/collision_pair_tests.h"
+#include "core/vrx_transform.h"
 #include "core/debug/debug_print.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -43,6 +45,47 @@ float EventBox::GetEntryYaw() const {
     direction = Axis(transform_.worldMatrix, 2);
   }
   return std::atan2(direction.x, direction.z) + entryRotation;
+}
+
+void EventBox::CreateCollider() {
+  delete collider;
+  collider = nullptr;
+  colliderIsMain = false;
+  if (shapeType == kShapeBox) {
+    collider = new vrx::BoxCollider();
+  } else if (shapeType == kShapeCylinder) {
+    collider = new vrx::CylinderCollider();
+  } else {
+    VRX_LOG(3, kMessageBadShape, GetName(), shapeType);
+    return;
+  }
+  collider->category = vrx::Collider::kCategoryNoPush;
+  collider->group = 0xFFFFFFFFu;
+  collider->transform = &transform_;
+  collider->ownerKind = vrx::Collider::kOwnerActor;
+  collider->owner = this;
+  if (eventType == kTypeLinked) collider->localMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.5f, 0.0f));
+  vrx::Actor::Update(0.0f);
+  collider->Update();
+}
+
+bool EventBox::ContainsPoint(const vmath::Vector3& point) const {
+  if (collider == nullptr || GetHidden() != 0 || (GetFlags() & vrx::kActorUpdate) == 0 ||
+      (GetFlags() & vrx::kActorNoUpdate) != 0 || (boxFlags & kFlagNotLive) != 0) {
+    return false;
+  }
+  vrx::SphereCollider probe;
+  probe.radius = 0.0f;
+  probe.group = 0;
+  probe.mask = 0xFFFFFFFFu;
+  probe.category = vrx::Collider::kCategoryActor;
+  vrx::Transform place;
+  place.position = point;
+  place.UpdateWorldMatrix(nullptr, true);
+  probe.transform = &place;
+  probe.Update();
+  vrx::collision::HitResult hit{};
+  return vrx::collision::HitTestColliders(&hit, &probe, collider, true);
 }
 
 void EventBox::SetLive(bool live) {

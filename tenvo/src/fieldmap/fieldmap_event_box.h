@@ -36,6 +36,8 @@ struct EventBoxScriptLink {
 // Installs the link (static storage); null removes it.
 void InstallEventBoxScriptLink(const EventBoxScriptLink* link);
 
+inline constexpr char kMessageBadShape[] = "fieldmap: event box %s has shape %d; it stays inert";
+
 class EventBox : public vrx::Actor {
  public:
   static constexpr uint32_t kTypeHash = 0x21DBBEC8u;
@@ -83,6 +85,12 @@ class EventBox : public vrx::Actor {
   // collides with the player; a solid entry or other box (0x40) while live, and a blocker
   // (type 6) always, stand in the way too.
   void ApplyFlags();
+  // Builds the box's volume anew from its shape (0: a unit box, 1: a cylinder of radius 0.5 and
+  // height 1), scaled by the actor's transform; a ladder's stands on the box's origin. Any other
+  // shape leaves the box without a collider, inert.
+  void CreateCollider();
+  // Whether the point lies in the volume of a shown, live box.
+  bool ContainsPoint(const vmath::Vector3& point) const;
   // The box centre plus the entry offsets along the box's three (unit) axes.
   vmath::Vector3 GetEntryPosition() const;
   // Radians about the vertical axis: the direction from the box centre to the entry point (the
@@ -109,6 +117,10 @@ class EventBox : public vrx::Actor {
   static constexpr int32_t kFishingMarkerEffect = 430;
   vrx::Array<FishingPoint> fishingPoints;
 
+  // Volume shapes.
+  static constexpr int32_t kShapeBox = 0;
+  static constexpr int32_t kShapeCylinder = 1;
+  int32_t shapeType = kShapeBox;
   uint32_t eventType = kTypeOther;
   uint32_t boxFlags = 0;
   // The box's volume; owned, may be null.
