@@ -50,6 +50,7 @@
 #include "script/script_manager.h"
 #include "sound/sound_manager.h"
 #include "speed_up_indicator.h"
+#include "turn_area_link.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo {
@@ -410,6 +411,7 @@ bool Application::CreateManagers() {
     };
   }
   InstallPartyTableLink();
+  InstallTurnAreaLink();
   chara::InstallGameLink(&kCharaGameLink);
   fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
@@ -438,6 +440,7 @@ bool Application::CreateGraphicsManagers() {
   manager->SetRenderSize(baseRenderWidth, baseRenderHeight);
   manager->Initialize();
   auto* offScreen = new (std::nothrow) graphics::OffScreenRenderer();
+  if (offScreen != nullptr) offScreen->SetMainResolution(&dynamicResolution);
   return Created("tenvo::graphics::OffScreenRenderer", Publish(offScreen) && offScreen->GetImpl().Initialize());
 }
 

@@ -1,5 +1,6 @@
 // Readers of the stand-in context's log that the game's graphics tests share: the draws of a
-// pixel program, the resource and format behind a view, and floats out of constant bytes.
+// pixel program, the resource and format behind a view, floats out of constant bytes, and the
+// texture-coordinate extent of the full-screen quad a draw read.
 #pragma once
 
 #include <cstring>
@@ -39,6 +40,28 @@ inline std::vector<float> Floats(const std::vector<uint8_t>& bytes, uint32_t fir
     std::memcpy(floats.data(), bytes.data() + first * sizeof(float), count * sizeof(float));
   }
   return floats;
+}
+
+// How often the context mapped or updated the buffer.
+inline uint32_t WritesOf(const plat::d3d11::DeviceContext& context, const plat::d3d11::Object* buffer) {
+  uint32_t writes = 0;
+  for (const plat::d3d11::LogEntry& entry : context.GetLog()) {
+    if ((entry.command == plat::d3d11::Command::Map || entry.command == plat::d3d11::Command::UpdateSubresource) &&
+        entry.objects[0] == buffer) {
+      ++writes;
+    }
+  }
+  return writes;
+}
+
+// The (u, v) extent of the full-screen quad bound for a draw, as it stands now: its third vertex
+// is (1, -1, u, v). Empty without a vertex buffer.
+inline std::vector<float> QuadExtent(const plat::d3d11::StateSnapshot* draw) {
+  auto* buffer = const_cast<plat::d3d11::Buffer*>(draw->state.vertexBuffers[0]);
+  if (buffer == nullptr) return {};
+  float vertex[4];
+  std::memcpy(vertex, buffer->GetSubresourceData(0) + 2 * sizeof vertex, sizeof vertex);
+  return {vertex[2], vertex[3]};
 }
 
 }  // namespace graphics_test

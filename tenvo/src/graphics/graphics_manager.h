@@ -89,6 +89,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPostToneMap = 44;
   static constexpr uint32_t kPostDepthCopy = 49;
   static constexpr uint32_t kPostDepthCopyDownsample = 50;
+  static constexpr uint32_t kPostPopupFace = 51;
   static constexpr uint32_t kPostPopupFaceShadow = 52;
   static constexpr uint32_t kPostRefraction = 53;
   static constexpr uint32_t kPostTaa = 56;
@@ -96,6 +97,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPostSmaaEdges = 58;
   static constexpr uint32_t kPostSmaaWeights = 59;
   static constexpr uint32_t kPostSmaaFinal = 60;
+  static constexpr uint32_t kPostBinaryAlpha = 62;
+  static constexpr uint32_t kVertexPopupFace = 3;
   // The vertex programs of the three SMAA passes.
   static constexpr uint32_t kVertexSmaaEdges = 4;
   static constexpr uint32_t kVertexSmaaWeights = 5;
@@ -110,6 +113,23 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kComputeCubemapCopy = 16;
   static constexpr uint32_t kComputeAtmosphereScatter = 17;
   static constexpr uint32_t kComputeSkyDome = 18;
+  // Indices of the programs of the GPU culling, the read-backs and the two fogs.
+  static constexpr uint32_t kVertexParticleFog = 2;
+  static constexpr uint32_t kPostVolumetricFogCombine = 42;
+  static constexpr uint32_t kPostHiZ = 61;
+  static constexpr uint32_t kPostParticleFog = 63;
+  static constexpr uint32_t kPostParticleFogVolume = 64;
+  static constexpr uint32_t kPostParticleFogTexture = 65;
+  static constexpr uint32_t kComputeParticleFog = 7;
+  static constexpr uint32_t kComputeParticleFogSort = 8;
+  static constexpr uint32_t kComputeParticleFogInit = 9;
+  static constexpr uint32_t kComputeParticleFogBlockInit = 10;
+  static constexpr uint32_t kComputeVolumeFogInjection = 11;
+  static constexpr uint32_t kComputeVolumeFogScatter = 12;
+  static constexpr uint32_t kComputeVolumeFogClear = 13;
+  static constexpr uint32_t kComputeDepthHeight = 19;
+  static constexpr uint32_t kComputePolygonCull = 23;
+  static constexpr uint32_t kComputeOcclusionQuery = 24;
   // Indices of the compute programs of the tone-map histogram.
   static constexpr uint32_t kToneMapClear = 20;
   static constexpr uint32_t kToneMapHistogram = 21;
