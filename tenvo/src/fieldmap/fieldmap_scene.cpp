@@ -1,20 +1,30 @@
 #include "fieldmap/fieldmap_scene.h"
 
+#include <cmath>
 #include <new>
 
+#include "battle/battle_manager.h"
+#include "chara/chara_actor.h"
+#include "core/collision/collision_collider.h"
+#include "core/scene/scene_actor.h"
+#include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 
 namespace tenvo::fieldmap {
 
-Scene::Scene() : environmentOverride(this), staticMeshBatch_(new (std::nothrow) StaticMeshBatch) {}
+Scene::Scene(bool hasGlobalLightProbe, uint32_t batchCapacity_)
+    : environmentOverride(this),
+      batchCapacity(batchCapacity_),
+      staticMeshBatch_(new (std::nothrow) StaticMeshBatch),
+      hasGlobalLightProbe_(hasGlobalLightProbe) {}
 
 Scene::~Scene() {
   Cleanup();
   delete staticMeshBatch_;
 }
 
-vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(); }
+vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(true, kDefaultBatchCapacity); }
 
 vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
 
@@ -30,11 +40,16 @@ void Scene::Cleanup() {
     staticMeshBatch_ = new (std::nothrow) StaticMeshBatch;
   }
   vrx::Scene::Cleanup();
+  drawControls.Clear();
+  drawFlags = 0;
+  previousDrawFlags = 0;
 }
 
 void Scene::Update(float dt) {
   updating_.store(true);
+  frameTime_ = dt;
   vrx::Scene::Update(dt);
+  if (IsRoot()) UpdateDrawControls();
   // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
   if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {
     if (auto* root = dynamic_cast<Scene*>(GetRootScene())) {
@@ -45,14 +60,101 @@ void Scene::Update(float dt) {
   updating_.store(false);
 }
 
+void Scene::UpdateDrawControls() {
+  for (SceneDrawControl& control : drawControls) {
+    // An id that names no scene yet (its child scene may load later) is tried again next frame.
+    if (control.scene == nullptr) {
+      control.scene = dynamic_cast<Scene*>(FindSceneByNodeHash(static_cast<uint32_t>(control.sceneId)));
+    }
+    if (control.ctrlScene == nullptr) {
+      control.ctrlScene = dynamic_cast<Scene*>(FindSceneByNodeHash(static_cast<uint32_t>(control.ctrlSceneId)));
+    }
+    if (control.ctrlScene != nullptr) control.ctrlScene->drawFlags = 0;
+  }
+  for (const SceneDrawControl& control : drawControls) {
+    if (control.scene != nullptr && control.ctrlScene != nullptr && control.scene->IsActive()) {
+      control.ctrlScene->drawFlags |= control.flag;
+    }
+  }
+}
+
+void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) {
+  if (PushCharasApart(a, b, hit)) return;
+  vrx::Scene::OnActorHit(a, b, hit, first);
+}
+
+bool Scene::PushCharasApart(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit) {
+  vrx::Collider* hitCollider = hit.collider;
+  vrx::Collider* other = hit.otherCollider;
+  if (a == nullptr || b == nullptr || hitCollider == nullptr || other == nullptr) return false;
+  if (a->GetTypeHash() != chara::Actor::kTypeHash || b->GetTypeHash() != chara::Actor::kTypeHash) return false;
+  auto movable = [](const vrx::Collider* collider) {
+    return collider->category != vrx::Collider::kCategoryStatic && collider->category != vrx::Collider::kCategoryNoPush;
+  };
+  if (!movable(hitCollider) || !movable(other) || (hitCollider->flags & vrx::Collider::kFlagNoPush) != 0) return false;
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0) return false;
+  // X owns the obstacle H, Y the pushed collider O.
+  auto* x = static_cast<chara::Actor*>(static_cast<vrx::Actor*>(hitCollider->owner) == b ? b : a);
+  auto* y = static_cast<chara::Actor*>(x == a ? b : a);
+  const bool bothMonsters = x->kind == chara::kCharaKindMonster && y->kind == chara::kCharaKindMonster;
+  const bool anyMonster = x->kind == chara::kCharaKindMonster || y->kind == chara::kCharaKindMonster;
+  const bool bothMembers = x->kind == chara::kCharaKindPartyMember && y->kind == chara::kCharaKindPartyMember;
+  if (!anyMonster && !bothMembers) return false;
+  if (x->npcPlacement != nullptr || y->npcPlacement != nullptr) return false;
+  const float weights = x->pushWeight + y->pushWeight;
+  if (!(weights > 0.0f)) return false;
+  float share = y->pushWeight / weights;
+  if (bothMonsters) {
+    // Monsters of unequal weight: the lighter one gives way almost entirely.
+    const float offset = share - 0.5f;
+    const float sign = offset > 0.0f ? 1.0f : (offset < 0.0f ? -1.0f : 0.0f);
+    share = 0.5f + sign * 0.5f * std::pow(std::fabs(offset) * 2.0f, 0.1f);
+  }
+  const vmath::Vector3 flat(hit.normal.x, 0.0f, hit.normal.z);
+  if (other->transform != nullptr && other->transform == y->GetTransform()) {
+    other->SetPosition(other->transform->position + flat * (hit.depth * (1.0f - share)));
+  }
+  if (hitCollider->transform != nullptr && hitCollider->transform == x->GetTransform()) {
+    hitCollider->SetPosition(hitCollider->transform->position - flat * (hit.depth * share));
+  }
+  return true;
+}
+
 bool Scene::IsArmedArea() const {
-  if (!unarmedArea) return true;
+  if ((place.letters & datatable::kPlaceLetterA) == 0) return true;
   for (const vrx::Scene* child : GetChildScenes()) {
-    // A child made outside CreateChildScene carries no flag of its own: it counts as armed.
+    // A child made outside CreateChildScene has no row of its own: it counts as armed.
     const auto* field = dynamic_cast<const Scene*>(child);
     if (field == nullptr || field->IsArmedArea()) return true;
   }
   return false;
+}
+
+void Scene::LookUpPlaceParam() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
+  if (places != nullptr) {
+    vrx::Scene* root = GetRootScene();
+    const vrx::SceneTreeChildSceneNode* node = GetChildSceneNode();
+    const char* subArea = node != nullptr ? node->GetName() : "";
+    datatable::PlaceTableData found{};
+    if (places->FindPlaceParam(&found, root->GetName(), subArea)) {
+      place = found;
+      placeFound = true;
+    } else {
+      placeFound = false;
+    }
+  }
+  for (vrx::Scene* child : GetChildScenes()) {
+    if (auto* field = dynamic_cast<Scene*>(child)) field->LookUpPlaceParam();
+  }
+}
+
+void Scene::AssignSceneIndices(uint32_t& counter, Scene* scene) {
+  if (scene == nullptr) return;
+  scene->sceneIndex = counter++;
+  for (vrx::Scene* child : scene->GetChildScenes()) AssignSceneIndices(counter, dynamic_cast<Scene*>(child));
 }
 
 vrx::SceneEnvironment* Scene::CreateEnvironment() {
