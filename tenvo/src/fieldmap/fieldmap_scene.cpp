@@ -79,24 +79,28 @@ void Scene::UpdateDrawControls() {
 }
 
 void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) {
-  if (PushCharasApart(a, b, hit)) return;
+  const bool charas = a != nullptr && b != nullptr && a->GetTypeHash() == chara::Actor::kTypeHash &&
+                      b->GetTypeHash() == chara::Actor::kTypeHash;
+  if (charas) {
+    // The turn battle places the charas itself: none may push another meanwhile.
+    const battle::Manager* battles = battle::Manager::GetInstance();
+    if (battles != nullptr && battles->turnBattleActive != 0) return;
+    if (PushCharasApart(static_cast<chara::Actor*>(a), static_cast<chara::Actor*>(b), hit)) return;
+  }
   vrx::Scene::OnActorHit(a, b, hit, first);
 }
 
-bool Scene::PushCharasApart(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit) {
+bool Scene::PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit) {
   vrx::Collider* hitCollider = hit.collider;
   vrx::Collider* other = hit.otherCollider;
-  if (a == nullptr || b == nullptr || hitCollider == nullptr || other == nullptr) return false;
-  if (a->GetTypeHash() != chara::Actor::kTypeHash || b->GetTypeHash() != chara::Actor::kTypeHash) return false;
+  if (hitCollider == nullptr || other == nullptr) return false;
   auto movable = [](const vrx::Collider* collider) {
     return collider->category != vrx::Collider::kCategoryStatic && collider->category != vrx::Collider::kCategoryNoPush;
   };
   if (!movable(hitCollider) || !movable(other) || (hitCollider->flags & vrx::Collider::kFlagNoPush) != 0) return false;
-  const battle::Manager* battles = battle::Manager::GetInstance();
-  if (battles != nullptr && battles->turnBattleActive != 0) return false;
   // X owns the obstacle H, Y the pushed collider O.
-  auto* x = static_cast<chara::Actor*>(static_cast<vrx::Actor*>(hitCollider->owner) == b ? b : a);
-  auto* y = static_cast<chara::Actor*>(x == a ? b : a);
+  chara::Actor* x = hitCollider->owner == static_cast<vrx::Actor*>(b) ? b : a;
+  chara::Actor* y = x == a ? b : a;
   const bool bothMonsters = x->kind == chara::kCharaKindMonster && y->kind == chara::kCharaKindMonster;
   const bool anyMonster = x->kind == chara::kCharaKindMonster || y->kind == chara::kCharaKindMonster;
   const bool bothMembers = x->kind == chara::kCharaKindPartyMember && y->kind == chara::kCharaKindPartyMember;

@@ -19,6 +19,10 @@ namespace vrx {
 class Renderer;
 }
 
+namespace tenvo::chara {
+class Actor;
+}
+
 namespace tenvo::fieldmap {
 
 class StaticMeshBatch;
@@ -53,8 +57,8 @@ class Scene : public vrx::Scene {
   // draw flags from its draw-control rules and advances its time; a change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
-  // The field's push-apart of two charas (shared by their push weights), else the framework's
-  // response.
+  // The field's push-apart of two charas (shared by their push weights; none while a turn battle
+  // runs), else the framework's response.
   void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
@@ -126,7 +130,7 @@ class Scene : public vrx::Scene {
   // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.
   void UpdateDrawControls();
   // The field's share of a push between two charas; false when the framework's response applies.
-  bool PushCharasApart(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit);
+  bool PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit);
 
   StaticMeshBatch* staticMeshBatch_ = nullptr;
   std::atomic<bool> updating_{false};
