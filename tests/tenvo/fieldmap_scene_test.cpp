@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/collision/collision_collider.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
 #include "field_bench.h"
+#include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace fieldmap_scene_test {
@@ -148,6 +152,86 @@ TEST_F(PushApartTest, AnObstacleThatPushesNothingMovesNeither) {
   Root().OnActorHit(charas_[0], charas_[1], hit, true);
   EXPECT_EQ(charas_[0]->GetTransform()->position.x, 0.0f);
   EXPECT_EQ(charas_[1]->GetTransform()->position.x, 1.0f);
+}
+
+// ---- Wall hits ----
+
+// "AniWall" keeps its four arguments in globals 0 to 3 and counts its calls in global 4.
+constexpr char kWallScript[] = R"(global mark
+global x
+global y
+global z
+global calls
+function AniWall
+  param pm
+  param px
+  param py
+  param pz
+  push_local -4
+  pop_global 0
+  push_local -8
+  pop_global 1
+  push_local -12
+  pop_global 2
+  push_local -16
+  pop_global 3
+  push_global 4
+  push 1
+  add
+  pop_global 4
+  return
+)";
+
+TEST_F(FieldSceneTest, OnlySurfacesSteeperThan45DegreesAreWalls) {
+  const float d45 = 0.7853982f;
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(std::sin(d45), std::cos(d45), 0.0f)));
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(0.0f, 1.0f, 0.0f)));
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(0.0f, -1.0f, 0.0f)));
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(0.0f, 2.0f, 0.0f)));  // clamped, not NaN
+  EXPECT_TRUE(Scene::IsWallNormal(vmath::Vector3(1.0f, 0.0f, 0.0f)));
+  EXPECT_TRUE(Scene::IsWallNormal(vmath::Vector3(0.8f, 0.6f, 0.0f)));
+  EXPECT_TRUE(Scene::IsWallNormal(vmath::Vector3(0.8f, -0.6f, 0.0f)));
+}
+
+TEST_F(FieldSceneTest, EachAttackCallsItsAniFunctionOnceAndTheOldestIdMakesRoom) {
+  LoadFlatMap();
+  tenvo::chara::Actor* owner = MakeCharas({{1, kMonster}})[0];
+  ASSERT_NE(owner, nullptr);
+  tools::script::ScriptAssembler assembler;
+  std::string error;
+  ASSERT_TRUE(tools::script::AssembleText(kWallScript, &assembler, &error)) << error;
+  tools::script::ScriptImage image;
+  ASSERT_TRUE(assembler.Build(&image, &error)) << error;
+  auto script = std::make_unique<vrx::script::Script>();
+  ASSERT_TRUE(script->Setup(image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), "wall"));
+  vrx::script::Script* own = owner->aniScript;
+  owner->aniScript = script.get();
+  auto global = [&](uint32_t i) { return vrx::script::Value(script->GetGlobalValues()[i]); };
+
+  const vmath::Vector3 at(1.5f, 2.0f, -3.0f);
+  EXPECT_TRUE(Root().CallWallHit(owner, 100, "AniWall", at));
+  EXPECT_EQ(global(0).GetInt(), 0xFFFF);
+  EXPECT_EQ(global(1).GetFloat(), 1.5f);
+  EXPECT_EQ(global(2).GetFloat(), 2.0f);
+  EXPECT_EQ(global(3).GetFloat(), -3.0f);
+  EXPECT_FALSE(Root().CallWallHit(owner, 100, "AniWall", at));
+  EXPECT_EQ(global(4).GetInt(), 1);
+  // No name: no call and nothing recorded.
+  EXPECT_FALSE(Root().CallWallHit(owner, 101, "", at));
+
+  // A missing function is logged and its id still recorded.
+  ClearLog();
+  EXPECT_TRUE(Root().CallWallHit(owner, 101, "AniNone", at));
+  EXPECT_TRUE(Logged("Ani関数が見つかりません (chrid=1)(AniNone)"));
+  EXPECT_FALSE(Root().CallWallHit(owner, 101, "AniWall", at));
+
+  // Ids 100 and 101 and 62 more fill the 64 entries; the 65th id overwrites 100, the oldest.
+  for (int32_t id = 0; id < 62; ++id) EXPECT_TRUE(Root().CallWallHit(owner, id, "AniWall", at));
+  EXPECT_TRUE(Root().CallWallHit(owner, 500, "AniWall", at));
+  EXPECT_TRUE(Root().CallWallHit(owner, 100, "AniWall", at));
+  EXPECT_FALSE(Root().CallWallHit(owner, 500, "AniWall", at));
+  EXPECT_EQ(global(4).GetInt(), 1 + 62 + 2);
+  owner->aniScript = own;
 }
 
 // ---- Place rows, armed areas, numbering ----

@@ -1,15 +1,19 @@
 #include "fieldmap/fieldmap_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
+#include "core/debug/debug_print.h"
+#include "core/script/script_value.h"
 #include "core/scene/scene_actor.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "script/script_manager.h"
 
 namespace tenvo::fieldmap {
 
@@ -121,6 +125,38 @@ bool Scene::PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collisi
   }
   if (hitCollider->transform != nullptr && hitCollider->transform == x->GetTransform()) {
     hitCollider->SetPosition(hitCollider->transform->position - flat * (hit.depth * share));
+  }
+  return true;
+}
+
+bool Scene::IsWallNormal(const vmath::Vector3& normal) {
+  const float angle = std::acos(std::clamp(normal.y, -1.0f, 1.0f));
+  return angle > 0.7853982f && angle < 2.3561945f;
+}
+
+bool Scene::CallWallHit(chara::Actor* owner, int32_t attackId, const char* name, const vmath::Vector3& position) {
+  if (name == nullptr || name[0] == '\0') return false;
+  for (uint32_t i = 0; i < recentHitCount_; ++i) {
+    if (recentHitIds_[i] == attackId) return false;
+  }
+  if (owner != nullptr) {
+    uint32_t index = 0;
+    vrx::script::Script* script = owner->FindAniFunction(name, &index);
+    script::Manager* scripts = script::Manager::GetInstance();
+    if (script == nullptr || scripts == nullptr) {
+      VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(owner->chrId), name);
+    } else {
+      const uint32_t arguments[4] = {
+          vrx::script::Value::FromInt(0xFFFF).GetWord(), vrx::script::Value::FromFloat(position.x).GetWord(),
+          vrx::script::Value::FromFloat(position.y).GetWord(), vrx::script::Value::FromFloat(position.z).GetWord()};
+      scripts->CallFunctionSync(owner, nullptr, script, index, arguments, 4);
+    }
+  }
+  if (recentHitCount_ < kRecentHitCapacity) {
+    recentHitIds_[recentHitCount_++] = attackId;
+  } else {
+    recentHitIds_[recentHitCursor_] = attackId;
+    recentHitCursor_ = (recentHitCursor_ + 1) % kRecentHitCapacity;
   }
   return true;
 }

@@ -65,6 +65,14 @@ class Scene : public vrx::Scene {
   // Set while the scene runs its update: nothing may leave its actor list then.
   bool IsUpdating() const { return updating_.load(); }
 
+  // Wall hits of attacks: whether a surface with this normal is steep enough (strictly between 45
+  // and 135 degrees from up).
+  static bool IsWallNormal(const vmath::Vector3& normal);
+  // Runs the attack owner's Ani function `name` (arguments 0xFFFF and the hit position) once per
+  // attack id; a missing function is logged and the id still recorded. False when the id had made
+  // its call already.
+  bool CallWallHit(chara::Actor* owner, int32_t attackId, const char* name, const vmath::Vector3& position);
+
   // False when this scene's place row has the unarmed-area letter and no child scene is armed;
   // a scene without a row keeps the zeroed one and counts as armed.
   bool IsArmedArea() const;
@@ -135,6 +143,11 @@ class Scene : public vrx::Scene {
   StaticMeshBatch* staticMeshBatch_ = nullptr;
   std::atomic<bool> updating_{false};
   bool hasGlobalLightProbe_ = true;
+  // The attack ids that made their wall-hit call, the oldest overwritten once all are used.
+  static constexpr uint32_t kRecentHitCapacity = 64;
+  int32_t recentHitIds_[kRecentHitCapacity] = {};
+  uint32_t recentHitCount_ = 0;
+  uint32_t recentHitCursor_ = 0;
   // The dt of the latest Update.
   float frameTime_ = 0.0f;
 };
