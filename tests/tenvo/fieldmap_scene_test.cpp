@@ -12,9 +12,16 @@
 #include <vector>
 
 #include "core/collision/collision_collider.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_environment.h"
+#include "fieldmap/fieldmap_object_actor.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
@@ -49,6 +56,8 @@ class FieldSceneTest : public field_bench::FieldBench {
     ASSERT_EQ(Root().GetChildScenes().GetCount(), 2u);
     ASSERT_EQ(Child(Root(), 0)->GetChildScenes().GetCount(), 1u);
   }
+
+  void WriteHideModel();
 
   static table_test::Row Place(uint32_t id, const char* map, const char* subArea, const char* letters) {
     table_test::Row row;
@@ -232,6 +241,105 @@ TEST_F(FieldSceneTest, EachAttackCallsItsAniFunctionOnceAndTheOldestIdMakesRoom)
   EXPECT_FALSE(Root().CallWallHit(owner, 500, "AniWall", at));
   EXPECT_EQ(global(4).GetInt(), 1 + 62 + 2);
   owner->aniScript = own;
+}
+
+// ---- Hide nodes ----
+
+// A model whose root holds "wall_a" (mesh 0) with "trim" (mesh 1) under it, "wallpaper" (mesh 2)
+// and "door" (mesh 3); its lights are "lamp" and "porch".
+void FieldSceneTest::WriteHideModel() {
+  namespace mdl = tools::model;
+  mdl::ModelFile file;
+  auto node = [&file](const std::string& name, int32_t parent, int32_t mesh) {
+    mdl::NodeRecord record;
+    record.name = name;
+    record.kind = mesh >= 0 ? vrx::DAGNode::kKindMesh : 0;
+    record.meshIndex = mesh;
+    file.nodes.push_back(record);
+    const auto index = static_cast<int32_t>(file.nodes.size() - 1);
+    if (parent >= 0) file.nodes[static_cast<size_t>(parent)].children.push_back(index);
+    return index;
+  };
+  node("root", -1, -1);
+  const int32_t wall = node("wall_a", 0, 0);
+  node("trim", wall, 1);
+  node("wallpaper", 0, 2);
+  node("door", 0, 3);
+  mdl::MaterialRecord material;
+  material.name = "material";
+  material.flags2 = vrx::Material::kFlagNoShaders;
+  file.materials.push_back(material);
+  for (const char* name : {"m0", "m1", "m2", "m3"}) {
+    mdl::MeshRecord mesh;
+    mesh.name = name;
+    mesh.parts.push_back(mdl::PartRecord());
+    file.meshes.push_back(mesh);
+  }
+  WriteFile("asset/common/model/hide.mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
+  std::string error;
+  const std::vector<uint8_t> info = mdl::WriteModelInfo(
+      R"({"Lights": [{"name": "lamp", "node": "wall_a"}, {"name": "porch", "node": "door"}]})", &error);
+  ASSERT_FALSE(info.empty()) << error;
+  WriteFile("asset/common/model_info/hide.mi", info);
+}
+
+TEST_F(FieldSceneTest, HideNamesHideMatchingNodesWithTheirSubtreesAndTheLightsSoNamed) {
+  LoadFlatMap();
+  WriteHideModel();
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  ASSERT_NE(cache, nullptr);
+  vrx::Model* model = cache->LoadModel("hide", 0x400);
+  ASSERT_NE(model, nullptr);
+  auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+  ASSERT_EQ(instance->GetMeshInstances().GetCount(), 4u);
+  ASSERT_EQ(instance->GetLights().GetCount(), 2u);
+
+  auto* object = new tenvo::fieldmap::ObjectActor();
+  object->AttachModelColliders(instance.get(), 0, 0);
+  Root().AddActor(object, vrx::kSceneAddNoNode);
+  auto* environment = static_cast<tenvo::fieldmap::Environment*>(Root().GetCurrentEnvironment());
+  ASSERT_NE(environment, nullptr);
+  auto visible = [&instance] {
+    std::string out;
+    for (vrx::MeshInstance* mesh : instance->GetMeshInstances()) out += mesh->visible ? '1' : '0';
+    return out;
+  };
+  auto lights = [&instance] {
+    std::string out;
+    for (vrx::ModelLight* light : instance->GetLights()) out += light->enabled ? '1' : '0';
+    return out;
+  };
+
+  // "wall_" hides "wall_a" and the "trim" under it, not "wallpaper"; "porch" only the light.
+  environment->hideNodes.PushBack(vrx::StaticString<32>("wall_"));
+  environment->hideNodes.PushBack(vrx::StaticString<32>("porch"));
+  Root().ApplyHideNodesToActor(object);
+  EXPECT_EQ(visible(), "0011");
+  EXPECT_EQ(lights(), "10");
+
+  // The names of another environment show them again.
+  environment->hideNodes.Clear();
+  environment->hideNodes.PushBack(vrx::StaticString<32>("wall"));
+  Root().ApplyHideNodesToActor(object);
+  EXPECT_EQ(visible(), "0001");
+  EXPECT_EQ(lights(), "11");
+  environment->hideNodes.Clear();
+  Root().ApplyHideNodesToActor(object);
+  EXPECT_EQ(visible(), "1111");
+  EXPECT_EQ(lights(), "11");
+
+  // Other actor types are left alone.
+  environment->hideNodes.PushBack(vrx::StaticString<32>("door"));
+  tenvo::chara::Actor* chara = MakeCharas({{1, kMonster}})[0];
+  ASSERT_NE(chara, nullptr);
+  Root().ApplyHideNodesToActor(chara);
+  for (vrx::MeshInstance* mesh : chara->GetModelInstance()->GetMeshInstances()) EXPECT_TRUE(mesh->visible);
+
+  Root().RemoveActor(object, false);
+  object->ReleaseColliders();
+  delete object;
+  instance.reset();
+  cache->Release(model);
 }
 
 // ---- Place rows, armed areas, numbering ----

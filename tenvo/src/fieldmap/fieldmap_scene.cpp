@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/model_instance.h"
 #include "core/script/script_value.h"
 #include "core/scene/scene_actor.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "script/script_manager.h"
@@ -159,6 +164,53 @@ bool Scene::CallWallHit(chara::Actor* owner, int32_t attackId, const char* name,
     recentHitCursor_ = (recentHitCursor_ + 1) % kRecentHitCapacity;
   }
   return true;
+}
+
+namespace {
+
+constexpr uint32_t kFieldTerrainTypeHash = 0x337225ABu;
+
+bool MatchesHideName(const char* name, const vrx::Array<vrx::StaticString<32>>& names) {
+  for (const vrx::StaticString<32>& hide : names) {
+    const size_t length = std::strlen(hide.CStr());
+    if (length != 0 && std::strncmp(name, hide.CStr(), length) == 0) return true;
+  }
+  return false;
+}
+
+// Depth first from `node`: a node is hidden when its name matches or an ancestor was hidden; a
+// mesh node shows or hides its mesh instance.
+void ApplyHideNames(vrx::ModelInstance* instance, vrx::DAGNode* node, bool hidden,
+                    const vrx::Array<vrx::StaticString<32>>& names) {
+  const bool nodeHidden = hidden || MatchesHideName(node->GetName(), names);
+  if (node->kind == vrx::DAGNode::kKindMesh && node->meshIndex >= 0) {
+    const auto index = static_cast<uint32_t>(node->meshIndex);
+    const vrx::Array<vrx::MeshInstance*>& meshes = instance->GetMeshInstances();
+    if (index < meshes.GetCount() && meshes[index] != nullptr) meshes[index]->visible = !nodeHidden;
+  }
+  for (vrx::DAGNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    ApplyHideNames(instance, child, nodeHidden, names);
+  }
+}
+
+}  // namespace
+
+void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
+  if (actor == nullptr) return;
+  const uint32_t type = actor->GetTypeHash();
+  if (type != kFieldTerrainTypeHash && type != ObjectActor::kTypeHash) return;
+  vrx::ModelInstance* instance = actor->GetModelInstance();
+  const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
+  const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
+  if (instance == nullptr || environment == nullptr) return;
+  const vrx::Array<vrx::StaticString<32>>& names = environment->hideNodes;
+  if (instance->GetRoot() != nullptr) ApplyHideNames(instance, instance->GetRoot(), false, names);
+  for (vrx::ModelInstance* lod : instance->GetLODInstances()) {
+    if (lod != nullptr && lod->GetRoot() != nullptr) ApplyHideNames(lod, lod->GetRoot(), false, names);
+  }
+  for (vrx::ModelLight* light : instance->GetLights()) {
+    if (light != nullptr) light->enabled = !MatchesHideName(light->name.CStr(), names);
+  }
 }
 
 bool Scene::IsArmedArea() const {

@@ -80,6 +80,9 @@ class Scene : public vrx::Scene {
   // by the map name, a child's by the map name and its node name (the map's own row when the child
   // has none). A scene whose row is not found keeps what it had.
   void LookUpPlaceParam();
+  // Hides the nodes (with their subtrees) and the model lights of a terrain or map object actor
+  // that a hide name of its scene's selected environment begins; shows the others.
+  void ApplyHideNodesToActor(vrx::Actor* actor);
   // Gives `scene` the counter's value and increments it, then numbers its child scenes, depth
   // first.
   static void AssignSceneIndices(uint32_t& counter, Scene* scene);
