@@ -98,6 +98,11 @@ class FieldBench : public chara_test::CharaFixture {
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
   void LoadFlatMap(const MapSpec& spec = {});
+  // "asset/common/model/<name>.mdl" with a mesh node (one mesh each, in order) for every name, the
+  // first under the root and each further one under the node `parents` names (-1: the root), and
+  // the model information written from `info`.
+  static void WriteNodeModel(const std::string& name, const std::vector<std::string>& meshNodes,
+                             const std::vector<int32_t>& parents, const std::string& info);
   // Places the camera as an outside driver would: the camera manager no longer copies its slots
   // into it.
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);

@@ -21,7 +21,6 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_object_actor.h"
-#include "tools/model_writer/model_writer_file.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
@@ -248,39 +247,8 @@ TEST_F(FieldSceneTest, EachAttackCallsItsAniFunctionOnceAndTheOldestIdMakesRoom)
 // A model whose root holds "wall_a" (mesh 0) with "trim" (mesh 1) under it, "wallpaper" (mesh 2)
 // and "door" (mesh 3); its lights are "lamp" and "porch".
 void FieldSceneTest::WriteHideModel() {
-  namespace mdl = tools::model;
-  mdl::ModelFile file;
-  auto node = [&file](const std::string& name, int32_t parent, int32_t mesh) {
-    mdl::NodeRecord record;
-    record.name = name;
-    record.kind = mesh >= 0 ? vrx::DAGNode::kKindMesh : 0;
-    record.meshIndex = mesh;
-    file.nodes.push_back(record);
-    const auto index = static_cast<int32_t>(file.nodes.size() - 1);
-    if (parent >= 0) file.nodes[static_cast<size_t>(parent)].children.push_back(index);
-    return index;
-  };
-  node("root", -1, -1);
-  const int32_t wall = node("wall_a", 0, 0);
-  node("trim", wall, 1);
-  node("wallpaper", 0, 2);
-  node("door", 0, 3);
-  mdl::MaterialRecord material;
-  material.name = "material";
-  material.flags2 = vrx::Material::kFlagNoShaders;
-  file.materials.push_back(material);
-  for (const char* name : {"m0", "m1", "m2", "m3"}) {
-    mdl::MeshRecord mesh;
-    mesh.name = name;
-    mesh.parts.push_back(mdl::PartRecord());
-    file.meshes.push_back(mesh);
-  }
-  WriteFile("asset/common/model/hide.mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
-  std::string error;
-  const std::vector<uint8_t> info = mdl::WriteModelInfo(
-      R"({"Lights": [{"name": "lamp", "node": "wall_a"}, {"name": "porch", "node": "door"}]})", &error);
-  ASSERT_FALSE(info.empty()) << error;
-  WriteFile("asset/common/model_info/hide.mi", info);
+  WriteNodeModel("hide", {"wall_a", "trim", "wallpaper", "door"}, {-1, 0, -1, -1},
+                 R"({"Lights": [{"name": "lamp", "node": "wall_a"}, {"name": "porch", "node": "door"}]})");
 }
 
 TEST_F(FieldSceneTest, HideNamesHideMatchingNodesWithTheirSubtreesAndTheLightsSoNamed) {
