@@ -260,11 +260,7 @@ void FieldBench::WriteNodeModel(const std::string& name, const std::vector<std::
     mesh.parts.push_back(mdl::PartRecord());
     file.meshes.push_back(mesh);
   }
-  WriteFile("asset/common/model/" + name + ".mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
-  std::string error;
-  const std::vector<uint8_t> bytes = mdl::WriteModelInfo(info, &error);
-  ASSERT_FALSE(bytes.empty()) << error;
-  WriteFile("asset/common/model_info/" + name + ".mi", bytes);
+  WriteModelFiles(name, file, info);
 }
 
 void FieldBench::LoadFlatMap(const MapSpec& spec) {

@@ -7,6 +7,7 @@
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -18,7 +19,6 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
-#include "script/script_manager.h"
 
 namespace tenvo::fieldmap {
 
@@ -147,14 +147,14 @@ bool Scene::CallWallHit(chara::Actor* owner, int32_t attackId, const char* name,
   if (owner != nullptr) {
     uint32_t index = 0;
     vrx::script::Script* script = owner->FindAniFunction(name, &index);
-    script::Manager* scripts = script::Manager::GetInstance();
-    if (script == nullptr || scripts == nullptr) {
+    const chara::ScriptLink& link = chara::GetScriptLink();
+    if (script == nullptr || link.callSync == nullptr) {
       VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(owner->chrId), name);
     } else {
       const uint32_t arguments[4] = {
           vrx::script::Value::FromInt(0xFFFF).GetWord(), vrx::script::Value::FromFloat(position.x).GetWord(),
           vrx::script::Value::FromFloat(position.y).GetWord(), vrx::script::Value::FromFloat(position.z).GetWord()};
-      scripts->CallFunctionSync(owner, nullptr, script, index, arguments, 4);
+      link.callSync(owner, script, index, arguments, 4);
     }
   }
   if (recentHitCount_ < kRecentHitCapacity) {
