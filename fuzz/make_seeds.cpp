@@ -1,9 +1,9 @@
 // Writes the seed corpus of every fuzz target at build time, with the project's own writers, from
 // the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
-// shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, model texts and
-// table descriptions; the safe formatter's and the text item's texts are written here), and from the
-// sample content's tables:
+// shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, field
+// chara records, model texts and table descriptions; the safe formatter's and the text item's texts
+// are written here), and from the sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -31,6 +31,7 @@
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_collision.h"
 #include "tools/model_writer/model_writer_file.h"
+#include "tools/field_save_writer/field_save_writer.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "tools/path_curve_writer/path_curve_writer.h"
@@ -373,6 +374,21 @@ void AddNavigationSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The save image's field chara records from chara_records.txt: the block as described and once per
+// damage of the writer.
+void AddCharaRecordSeeds(const fs::path& sources, const fs::path& output) {
+  SeedFolder seeds(output, "fieldmap_save_records_fuzz");
+  std::vector<tools::field_save::CharaRecord> records;
+  std::string error;
+  if (!tools::field_save::ParseCharaRecords(ReadText(sources / "chara_records.txt"), &records, &error)) {
+    Fail("chara_records.txt: " + error);
+  }
+  for (const tools::field_save::Damage damage : tools::field_save::AllDamages()) {
+    seeds.Add(std::string("records_") + tools::field_save::DamageName(damage) + ".bin",
+              tools::field_save::WriteCharaRecords(records, damage));
+  }
+}
+
 // Path-curve blocks from path_curves.txt: <div> [loop] [damage=<name>] <x,y,z>...
 void AddPathCurveSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "hermite_block_fuzz");
@@ -580,6 +596,27 @@ void AddTextSeeds(const fs::path& output) {
       });
 }
 
+// The face command reader's seeds: a handler byte (accepted calls by bit, bit 7: an accepted
+// command replaces the text), then command texts and face strings of every kind.
+void AddFaceStepSeeds(const fs::path& output) {
+  AddPrefixedTextSeeds(output, "chara_face_step_fuzz",
+                       {
+                           {{0x00}, "12#3x"},
+                           {{0x00}, "12#1x"},
+                           {{0x01}, "5+3"},
+                           {{0x01}, "5,7+9,A"},
+                           {{0x02}, "#200s0123456789#50e#1c#1C"},
+                           {{0x00}, "1#r2#150w3"},
+                           {{0x00}, "3[autoE7]4"},
+                           {{0xFF}, "[autoM5]0[ab]"},
+                           {{0x55}, "#yyyyyyyyyyyyyyyyy5[abcdefghijklmnopqrstu]"},
+                           {{0x00}, "#E_1#M_2Hello"},
+                           {{0x00}, "#F[a[b]c]text"},
+                           {{0x00}, "#F[" + std::string(101, 'x') + "]rest"},
+                           {{0x00}, "#F[open"},
+                       });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -598,6 +635,7 @@ int main(int argc, char** argv) {
   AddChunkSeeds(sources, output);
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
+  AddCharaRecordSeeds(sources, output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);
@@ -605,5 +643,6 @@ int main(int argc, char** argv) {
   AddTableSeeds(sources, argv[3], output);
   AddSafeFormatSeeds(output);
   AddTextSeeds(output);
+  AddFaceStepSeeds(output);
   return 0;
 }

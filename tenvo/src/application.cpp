@@ -386,6 +386,23 @@ bool Application::CreateManagers() {
       Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
     };
     field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
+    // The map change's screen fades and loading screen.
+    field->shellLink.fade = [](bool out, float seconds) {
+      if (FadeManager* fades = FadeManager::GetInstance()) fades->SetFade(0, kFadeBlack, seconds, out ? 1.0f : 0.0f);
+    };
+    field->shellLink.resetFades = [] {
+      FadeManager* fades = FadeManager::GetInstance();
+      for (int32_t layer = 0; fades != nullptr && layer < FadeManager::kLayerCount; ++layer) {
+        fades->SetFade(layer, kFadeBlack, 0.0f, 0.0f);
+      }
+    };
+    // The loading screen's kinds come with it: every change shows the default one.
+    field->shellLink.startLoadingScreen = [](uint32_t) {
+      if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(false);
+    };
+    field->shellLink.closeLoadingScreen = [] {
+      if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
+    };
     // A rendering scale the options change resizes the render targets.
     field->applyRenderingScale = [](float scale) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);

@@ -335,10 +335,16 @@ void Application::StateLogo(Application* self, float dt) {
   // The field already runs behind the logos.
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->Update(self->updateContext);
   UpdateGameUi(dt);
+  // The logos wait for the loading screen, whose layout clips play on as in the load state.
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->Update(dt);
   if (self->bootLogos == nullptr || self->bootLogos->IsDone()) {
     delete self->bootLogos;
     self->bootLogos = nullptr;
     self->stateMachine.ChangeState(kStateGame);
+    // The logos end in the title's backdrop map.
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+      field->MapJump("", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, fieldmap::Manager::kJumpBootToTitle);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "core/audio/audio.h"
@@ -22,6 +23,12 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
     return true;
   }
 
+  // The level a test gave the chara's voice; silence for others.
+  float GetVoiceLevel(uint32_t chrId) const override {
+    const auto found = voiceLevels.find(chrId);
+    return found != voiceLevels.end() ? found->second : 0.0f;
+  }
+
   // The parameter block of a queued command read as its record.
   template <typename Block>
   static Block BlockOf(const vrx::audio::AudioCommand* command) {
@@ -31,6 +38,7 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
   }
 
   bool refuse = false;
+  std::map<uint32_t, float> voiceLevels;  // linear, by chr id
   std::vector<vrx::audio::AudioCommand*> commands;
 };
 

@@ -20,6 +20,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "loading_thread.h"
+#include "menu/menu_title.h"
 #include "platform/pad/plat_pad.h"
 #include "sample_content.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -42,10 +43,16 @@ constexpr float kFrame = 0.25f;
 
 class ApplicationStatesTest : public ApplicationTest {
  protected:
-  // The sample tables and scripts as the build writes them beside the program: in the base
+  // The sample tables, scripts and scenes as the build writes them beside the program: in the base
   // folders and the English ones, which the default text language reads.
   static void WriteSampleContent() {
     std::string error;
+    std::filesystem::create_directories("scene");
+    for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleScenesFolder())) {
+      std::ifstream file(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      ASSERT_TRUE(tools::WriteJSONBinary("scene/" + entry.path().filename().string(), text, {}, &error)) << error;
+    }
     ASSERT_TRUE(tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, &error))
         << error;
     for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleTablesFolder())) {
@@ -125,6 +132,17 @@ class ApplicationStatesTest : public ApplicationTest {
   // Runs frames until `state` or the frame budget ends.
   void RunUntil(int32_t state, int frames = 64) {
     for (int i = 0; i < frames && State() != state && application_->startupFailed.load() == 0; ++i) Frame();
+  }
+
+  // Runs frames until the title's backdrop map has loaded (the field's state 1) or the budget ends.
+  // The map load's job is waited for like the load state's.
+  void RunUntilTitleMap(int frames = 240) {
+    const tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+    tenvo::LoadingThread* loading = tenvo::LoadingThread::GetInstance();
+    for (int i = 0; i < frames && field->GetCurrentState() != tenvo::fieldmap::Manager::kStateTitle; ++i) {
+      Frame();
+      for (int j = 0; j < 100000 && !loading->IsGroupDone(1); ++j) std::this_thread::yield();
+    }
   }
 
   std::vector<int32_t> states_;
@@ -215,6 +233,31 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   EXPECT_LT(quests, achievementsGone);
   EXPECT_LT(achievementsGone, items);
   EXPECT_EQ(tenvo::achievement::Manager::GetInstance(), nullptr);
+}
+
+TEST_F(ApplicationStatesTest, TheLogosEndInTheTitlesBackdropMapOfTheSampleContent) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  test::OutputCapture output;
+  RunUntilTitleMap();
+  EXPECT_EQ(field->GetCurrentState(), tenvo::fieldmap::Manager::kStateTitle);
+  EXPECT_STREQ(field->currentMapName.CStr(), "title00");
+  ASSERT_NE(field->titleMenu, nullptr);
+  EXPECT_NE(field->titleMenu->GetRow(), nullptr);
+  EXPECT_EQ(field->busy, 0u);
+  EXPECT_EQ(field->mapScriptCount, 1u);
+  EXPECT_TRUE(field->currentPlaceValid);
+  // Every file and function the change reads is in the sample content.
+  const std::string log = output.Debugger();
+  const size_t end = log.find("Map Load End");
+  ASSERT_NE(end, std::string::npos) << log;
+  EXPECT_EQ(log.find("Map Load End", end + 1), std::string::npos) << log;
+  EXPECT_LT(log.find("Map Load Request (title00)"), log.find("Scene Load Finish"));
+  EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
+  EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("地名が見つかりません"), std::string::npos) << log;
 }
 
 TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {
@@ -341,6 +384,9 @@ TEST_F(ApplicationStatesTest, PauseFlag0x10HoldsTheNamedScriptThreads) {
   ASSERT_EQ(Start(), 0);
   RunUntil(Application::kStateGame);
   ASSERT_EQ(State(), Application::kStateGame);
+  // The title map's change lifts the pause when it cleans the scene up: the test pauses after it.
+  RunUntilTitleMap();
+  ASSERT_EQ(tenvo::fieldmap::Manager::GetInstance()->GetCurrentState(), tenvo::fieldmap::Manager::kStateTitle);
   tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
   vrx::script::Script* script = scripts->LoadScript("scena/wait", tenvo::script::kOwnerKeyAny, 0, false);
   ASSERT_NE(script, nullptr);

@@ -202,8 +202,11 @@ class CharaFixture : public resource_test::ResourceFixture {
   }
 
   void LoadTable(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<Row>& rows) {
+    LoadSections(holder, {{section, rowSize, rows, {}}});
+  }
+  void LoadSections(uint32_t holder, const std::vector<tools::table::Section>& sections) {
     const std::string path = "table/chara_" + std::to_string(holder) + "_" + std::to_string(++files_) + ".tbl";
-    WriteFile(path, table_test::TableBytes({{section, rowSize, rows, {}}}));
+    WriteFile(path, table_test::TableBytes(sections));
     tables_.GetHolder(holder)->Load(path.c_str());
     ASSERT_NE(tables_.GetTable(holder), nullptr) << path;
     loaded_.push_back(holder);

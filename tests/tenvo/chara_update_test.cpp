@@ -10,6 +10,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_state.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "chara_fixture.h"
 #include "core/framework.h"
@@ -233,6 +234,20 @@ TEST_F(CharaUpdateTest, ACharaShownOffScreenUpdatesItsPopupFaceDouble) {
   mirrored.clear();
   owner->UpdateModel(0.1f);
   EXPECT_TRUE(mirrored.empty());
+}
+
+TEST_F(CharaUpdateTest, TheFaceAdvancesWithTheModelAndTheDoubleCopiesIt) {
+  auto owner = Make(3);
+  ASSERT_NE(owner->subChara, nullptr);
+  owner->faceController = new tenvo::chara::FaceController(owner.get(), nullptr);
+  owner->subChara->faceController = new tenvo::chara::FaceController(owner->subChara, nullptr);
+  owner->faceController->OnFaceCode('H', "2", false);
+  owner->UpdateModel(0.1f);
+  EXPECT_EQ(owner->faceController->cheek, 2);
+  EXPECT_EQ(owner->subChara->faceController->cheek, 0);
+  owner->SetOffScreenMode(2);
+  owner->UpdateModel(0.1f);
+  EXPECT_EQ(owner->subChara->faceController->cheek, 2);
 }
 
 TEST_F(CharaUpdateTest, TheBattleSideOfAHiddenCharaOnlyAdvancesOutsideTheTurnsThatShowIt) {

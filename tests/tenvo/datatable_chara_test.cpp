@@ -232,5 +232,79 @@ TEST(CharaTables, SectionsAreRewrittenAndBrokenOnesRefused) {
   EXPECT_NE(capture.Debugger().find("PortraitDataParam"), std::string::npos);
 }
 
+// The face table's finders: a chara's own row first, else the last row of any chara; eyelid
+// attach rows by pose, else the last any-pose row of the side; mouth poses by row.
+TEST(FaceAnimeTable, FindersPreferTheCharaAndFallBackToTheLastRowOfAnyone) {
+  using tenvo::datatable::FaceAnimeTable;
+  const uint16_t any = tenvo::datatable::kFaceAnyChara;
+  auto face = [](uint16_t chr, const char* key, const char* command) {
+    return Row().U16(0, chr).Str(8, key).Str(16, command);
+  };
+  auto preset = [](uint16_t chr, uint8_t p, uint8_t lid) { return Row().U16(0, chr).U8(2, p).U8(3, lid).U8(4, 7).U8(5, 2); };
+  auto scale = [](uint16_t chr, uint8_t p, float value) { return Row().U16(0, chr).U8(2, p).F32(4, value); };
+  auto attach = [](int8_t pose, uint8_t side, int16_t id, std::vector<uint64_t> detach, const char* function) {
+    return Row()
+        .U8(0, static_cast<uint8_t>(pose))
+        .U8(1, side)
+        .U16(2, static_cast<uint16_t>(id))
+        .U16Array(8, 16, detach)
+        .Str(24, function);
+  };
+  auto table = table_test::BuildTable<FaceAnimeTable>(TableBytes({
+      {"FaceAnimeData",
+       24,
+       {face(any, "autoE1", "any1"), face(5, "autoE1", "own"), face(any, "autoE1", "any2"), face(any, "autoL1", "lid")},
+       {}},
+      {"EyePresetData", 6, {preset(any, 1, 30), preset(3, 1, 31), preset(any, 2, 32)}, {}},
+      {"EyeScaleData", 8, {scale(any, 0, 1.5f), scale(4, 0, 0.75f)}, {}},
+      {"EyeAttachData",
+       32,
+       {attach(-1, 0, 201, {}, "anyA"), attach(3, 0, 202, {201, 205}, "exact"), attach(-1, 0, 203, {}, "anyB"),
+        attach(3, 1, -1, {202}, "right")},
+       {}},
+      {"EyeModifyAttachData", 32, {attach(2, 0, 210, {}, "m0"), attach(2, 1, 211, {}, "m1")}, {}},
+      {"MouthPatternMap", 2, {Row().U16(0, 0), Row().U16(0, 4), Row().U16(0, 9)}, {}},
+  }));
+  ASSERT_NE(table, nullptr);
+  EXPECT_STREQ(table->FindFaceAnime(5, "autoE1")->command, "own");
+  EXPECT_STREQ(table->FindFaceAnime(6, "autoE1")->command, "any2");
+  EXPECT_STREQ(table->FindFaceAnime(5, "autoL1")->command, "lid");
+  EXPECT_EQ(table->FindFaceAnime(5, "autoE2"), nullptr);
+  EXPECT_EQ(table->FindFaceAnime(5, nullptr), nullptr);
+
+  EXPECT_EQ(table->FindEyePreset(3, 1)->eyelidPose, 31);
+  EXPECT_EQ(table->FindEyePreset(9, 1)->eyelidPose, 30);
+  EXPECT_EQ(table->FindEyePreset(9, 2)->eyebrowPose, 7);
+  EXPECT_EQ(table->FindEyePreset(9, 3), nullptr);
+  EXPECT_EQ(table->CountAnyCharaEyePresets(), 2u);
+  EXPECT_FLOAT_EQ(table->FindEyeScale(4, 0)->scale, 0.75f);
+  EXPECT_FLOAT_EQ(table->FindEyeScale(2, 0)->scale, 1.5f);
+  EXPECT_EQ(table->FindEyeScale(2, 1), nullptr);
+  EXPECT_EQ(table->CountAnyCharaEyeScales(), 1u);
+
+  const tenvo::datatable::EyeAttachData* exact = table->FindEyeAttach(3, 0);
+  ASSERT_NE(exact, nullptr);
+  EXPECT_EQ(exact->attachId, 202);
+  ASSERT_EQ(exact->detachCount, 2u);
+  EXPECT_EQ(exact->detachIds[1], 205);
+  EXPECT_STREQ(exact->function, "exact");
+  EXPECT_STREQ(table->FindEyeAttach(4, 0)->function, "anyB");
+  EXPECT_EQ(table->FindEyeAttach(4, 1), nullptr);
+  EXPECT_EQ(table->FindEyeAttach(3, 1)->attachId, -1);
+  EXPECT_EQ(table->FindEyeModifyAttach(2, 1)->attachId, 211);
+  EXPECT_EQ(table->FindEyeModifyAttach(3, 1), nullptr);
+  EXPECT_EQ(table->GetEyeModifyAttachCount(), 2u);
+
+  ASSERT_EQ(table->GetMouthPatternCount(), 3u);
+  EXPECT_EQ(table->GetMouthFrameOffset(2), 9);
+
+  // A table without its sections finds nothing.
+  auto empty = table_test::BuildTable<FaceAnimeTable>(TableBytes({{"Other", 4, {Row().U32(0, 1)}, {}}}));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->FindFaceAnime(any, "autoE1"), nullptr);
+  EXPECT_EQ(empty->FindEyeAttach(-1, 0), nullptr);
+  EXPECT_EQ(empty->GetMouthPatternCount(), 0u);
+}
+
 }  // namespace
 }  // namespace datatable_chara_test

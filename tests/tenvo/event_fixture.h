@@ -143,7 +143,7 @@ class EventFixture : public script_test::ScriptFileFixture {
     }
     scripts_->Initialize();
     for (uint32_t i = 0; i < 7; ++i) scripts_->SetGlobalWork(i, IntWord(-1));
-    field_->mapName = "mapa";
+    field_->currentMapName = "mapa";
     tables_.CreateHolders();
     events_ = std::make_unique<tenvo::event::Manager>();
     events_->queue = &queue_;

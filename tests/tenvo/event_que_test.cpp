@@ -61,7 +61,7 @@ TEST_F(EventQueTest, ServingRunsOneEntryAndDropsNamedEntriesOfOtherMaps) {
   queue_.SetEventQue("MapFn");  // bound to mapa
   queue_.SetEventQue(12, true);  // bound to mapa too, but runs anywhere
   queue_.SetEventQue("system.Named");
-  field_->mapName = "mapb";
+  field_->currentMapName = "mapb";
 
   // The named entry of map A is dropped (with a warning); the id entry runs on map B.
   queue_.OrganaizeEventQue();
@@ -83,7 +83,7 @@ TEST_F(EventQueTest, ServingRunsOneEntryAndDropsNamedEntriesOfOtherMaps) {
   EXPECT_TRUE(queue_.GetEntries().IsEmpty());
 
   // A map function runs from the map's scripts, on the map it was queued on.
-  field_->mapName = "mapa";
+  field_->currentMapName = "mapa";
   queue_.SetEventQue("MapFn");
   queue_.OrganaizeEventQue();
   RunThreads();
@@ -136,7 +136,7 @@ TEST_F(EventQueTest, TheTurnBattleEndRunsTheFirstRunnableEntryOrAsksForAnAutosav
   EXPECT_EQ(queue_.GetEntries().GetCount(), 2u);
 
   // An id entry runs on any map; executed entries are passed over, nothing is removed.
-  field_->mapName = "mapb";
+  field_->currentMapName = "mapb";
   EXPECT_TRUE(queue_.OnTurnBattleEnd(TurnBattleEnd{}));
   EXPECT_EQ(queue_.GetEntries()[0].executed, 1);
   EXPECT_EQ(queue_.GetEntries()[1].executed, 0);
@@ -157,7 +157,7 @@ TEST_F(EventQueTest, TheTurnBattleEndRunsTheFirstRunnableEntryOrAsksForAnAutosav
   // A named entry of another map is passed over at the battle end.
   queue_.Clear();
   queue_.SetEventQue("MapFn");
-  field_->mapName = "mapc";
+  field_->currentMapName = "mapc";
   EXPECT_FALSE(queue_.OnTurnBattleEnd(TurnBattleEnd{}));
   EXPECT_EQ(queue_.GetEntries()[0].executed, 0);
 }

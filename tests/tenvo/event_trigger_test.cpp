@@ -46,7 +46,7 @@ class EventTriggerTest : public event_test::EventFixture {
     LoadMap("mapa");
   }
   void TearDown() override {
-    field_->lookPoints.RemoveAll();
+    field_->runtimeLookPoints.RemoveAll();
     field_->eventBoxes.RemoveAll();
     points_.clear();
     boxes_.clear();
@@ -55,7 +55,7 @@ class EventTriggerTest : public event_test::EventFixture {
 
   // The field shows map `name` with its script as the only map script.
   void LoadMap(const char* name) {
-    field_->mapName = name;
+    field_->currentMapName = name;
     vrx::script::Script* script =
         scripts_->LoadScript((std::string("scena/") + name).c_str(), 0xFFFF, tenvo::script::ScriptKind::kMap, true);
     ASSERT_NE(script, nullptr);
@@ -67,7 +67,7 @@ class EventTriggerTest : public event_test::EventFixture {
     LookPoint* point = points_.back().get();
     point->SetName(name);
     point->lookPointType = type;
-    field_->lookPoints.PushBack(point);
+    field_->runtimeLookPoints.PushBack(point);
     return point;
   }
   EventBox* AddEventBox(const char* name) {
@@ -124,7 +124,7 @@ TEST_F(EventTriggerTest, LookPointsAndEventBoxesAreLiveWhileAnyOfTheirRowsHolds)
   // Whatever the order of lp1's rows, the holding one keeps it live and gives its marker.
   for (bool holdingFirst : {false, true}) {
     SCOPED_TRACE(holdingFirst);
-    field_->lookPoints.RemoveAll();
+    field_->runtimeLookPoints.RemoveAll();
     field_->eventBoxes.RemoveAll();
     points_.clear();
     boxes_.clear();
@@ -272,7 +272,7 @@ TEST_F(EventTriggerTest, APendingEventStartsOnItsMapAndKeepsAutomaticRowsBack) {
   EXPECT_EQ(events_->pendingStart, 1);
   EXPECT_EQ(events_->storyActive, 1);
   EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump);
-  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "mapb");
+  EXPECT_STREQ(field_->nextMapName.CStr(), "mapb");
   events_->RefreshMapEvents();
   RunThreads();
   EXPECT_EQ(Work(5), 11) << "mapa's automatic row starts; the pending event waits for its map";

@@ -264,6 +264,15 @@ void FieldBench::WriteNodeModel(const std::string& name, const std::vector<std::
 }
 
 void FieldBench::LoadFlatMap(const MapSpec& spec) {
+  const std::string name = "bench" + std::to_string(++mapFiles_);
+  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, spec));
+  tenvo::fieldmap::Scene* scene = field_->GetScene();
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->Load(("scene/" + name + ".json").c_str()));
+  scene->BuildBVH();
+}
+
+void FieldBench::WriteFlatMap(const std::string& name, const MapSpec& spec) {
   std::vector<MapBox> boxes = {{vmath::Vector3(0.0f, -0.5f, 0.0f), vmath::Vector3(kGroundSize, 1.0f, kGroundSize), kGroundGroup}};
   for (MapBox box : spec.walls) {
     box.group = kWallGroup;
@@ -289,17 +298,30 @@ void FieldBench::LoadFlatMap(const MapSpec& spec) {
     actors += ", {\"id\": " + std::to_string(id) + ", \"name\": \"navi\", \"type\": \"" + kNavigationType + "\"}";
     blocks.push_back({vrx::NameHash(kNavigationType), id, tools::nav::WriteBlock(tools::nav::BuildBlock(grid))});
   }
-  const std::string name = "bench" + std::to_string(++mapFiles_);
   std::string error;
   // Environments 0 to 2, for the environment changes.
   const std::string text = "{\"Scene\": {\"Environment\": [{\"id\": 0}, {\"id\": 1}, {\"id\": 2}]}, \"Actor\": [" +
                            actors + "]}";
   ASSERT_TRUE(tools::WriteJSONBinary("scene/" + name + ".json", text, {}, &error)) << error;
   WriteFile("scene/" + name + ".bin", tools::scene_data::WriteSceneData(blocks, true));
-  tenvo::fieldmap::Scene* scene = field_->GetScene();
-  ASSERT_NE(scene, nullptr);
-  ASSERT_TRUE(scene->Load(("scene/" + name + ".json").c_str()));
-  scene->BuildBVH();
+}
+
+void FieldBench::WriteBenchMap(const std::string& name, const MapSpec& spec) {
+  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, spec));
+  WriteScript("scena/" + name, "function Init\n  return\n");
+}
+
+void FieldBench::JumpTo(const std::string& map, uint32_t flags, const MapSpec& spec) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap(map, spec));
+  field_->MapJump(map.c_str(), nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, flags);
+  RunMapChange();
+}
+
+void FieldBench::RunMapChange() {
+  for (int i = 0; i < 300 && (field_->busy != 0 || !PushedStates().empty()); ++i) {
+    Step();
+    RunLoadingJobs();
+  }
 }
 
 void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) {

@@ -98,11 +98,22 @@ class FieldBench : public chara_test::CharaFixture {
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
   void LoadFlatMap(const MapSpec& spec = {});
-  // "asset/common/model/<name>.mdl" with a mesh node (one mesh each, in order) for every name, the
-  // first under the root and each further one under the node `parents` names (-1: the root), and
+  // "asset/common/model/<name>.mdl" with a mesh node (one mesh each, in order) for every name,
+  // each under the mesh node whose index `parents` gives (-1 or none given: the model's root), and
   // the model information written from `info`.
   static void WriteNodeModel(const std::string& name, const std::vector<std::string>& meshNodes,
                              const std::vector<int32_t>& parents, const std::string& info);
+  // Writes the flat map as "scene/<name>.json" with its data stream, for a map change to load.
+  void WriteFlatMap(const std::string& name, const MapSpec& spec = {});
+  // A bench map for a map change: the flat map and its map script "scena/<name>", whose "Init"
+  // returns.
+  void WriteBenchMap(const std::string& name, const MapSpec& spec = {});
+  // A whole map change to a bench map: the map written, MapJump with the flags, then frames (the
+  // loading thread drained after each) until the change has ended.
+  void JumpTo(const std::string& map, uint32_t flags = 0, const MapSpec& spec = {});
+  // Frames, the loading thread drained after each, until the field is no longer busy and nothing
+  // is pushed over the bottom of its stack.
+  void RunMapChange();
   // Places the camera as an outside driver would: the camera manager no longer copies its slots
   // into it.
   void SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target);

@@ -427,8 +427,8 @@ TEST_F(FieldManagerTest, TheMapMenuTravelsToItsSpotOrClosesWithThePauseLifted) {
   EXPECT_TRUE(Logged("minimap: the map menu is not built yet"));
   EXPECT_TRUE(battles_.hud == nullptr || battles_.hud->commandPartHidden);
 
-  // A menu that closes with a travel to a spot of the table jumps there; the state stays until
-  // the map change replaces the stack.
+  // A menu that closes with a travel to a spot of the table jumps there; the map change replaces
+  // the stack.
   const auto travel = [&](int32_t result, int32_t spot) {
     minimap.mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
     EXPECT_TRUE(field_->PushState(Manager::kStateMapMenu));
@@ -448,8 +448,9 @@ TEST_F(FieldManagerTest, TheMapMenuTravelsToItsSpotOrClosesWithThePauseLifted) {
   travel(tenvo::minimap::MapMenu::kResultTravel, 3);
   Step();
   EXPECT_EQ(field_->busy, Manager::kBusyMapJump);
-  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0300");
-  EXPECT_EQ(field_->GetCurrentState(), Manager::kStateMapMenu);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "t0300");
+  // The map change replaced the stack: its fade-out runs next.
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStateFadeOut);
   field_->setPause = nullptr;
 }
 

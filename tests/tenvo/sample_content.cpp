@@ -8,5 +8,6 @@ namespace tenvo_test {
 const char* SampleTablesFolder() { return TENVO_SAMPLE_TABLES; }
 const char* SampleScriptsFolder() { return TENVO_SAMPLE_SCRIPTS; }
 const char* SampleLayoutsFolder() { return TENVO_SAMPLE_LAYOUTS; }
+const char* SampleScenesFolder() { return TENVO_SAMPLE_SCENES; }
 
 }  // namespace tenvo_test

@@ -1,5 +1,5 @@
 // Where the sample content's readable sources lie in the source tree, for the tests that write the
-// program's tables, scripts and layouts from them.
+// program's tables, scripts, layouts and scenes from them.
 #pragma once
 
 namespace tenvo_test {
@@ -8,5 +8,7 @@ const char* SampleTablesFolder();
 const char* SampleScriptsFolder();
 // The layouts' JSON sources.
 const char* SampleLayoutsFolder();
+// The scenes' JSON sources.
+const char* SampleScenesFolder();
 
 }  // namespace tenvo_test

@@ -64,7 +64,7 @@ class DeviceCommandTest : public map_test::MapCommandFixture {
     tenvo::item::Manager::SetInstance(&items_);
     tenvo::item::Manager::ConnectSaveData(*save_);
     tenvo::ui::Manager::SetInstance(&screens_);
-    field_->mapName = "m";
+    field_->currentMapName = "m";
   }
   void TearDown() override {
     tenvo::ui::Manager::SetInstance(nullptr);
@@ -88,7 +88,7 @@ class DeviceCommandTest : public map_test::MapCommandFixture {
   LookPoint* AddLookPoint() {
     auto* point = new LookPoint();
     scene_->AddActor(point, vrx::kSceneAddNoNode);
-    field_->lookPoints.PushBack(point);
+    field_->runtimeLookPoints.PushBack(point);
     return point;
   }
   // Runs a waiting thread once more.
@@ -142,7 +142,7 @@ TEST_F(TBoxTest, TakenContentsLeaveTheBoxOpenMarkedAndNoLongerExaminable) {
   EXPECT_TRUE(scripts_->GetScenarioFlag(2166));
   EXPECT_FALSE(scripts_->GetScenarioFlag(1833));  // the found flag is not the command's
   EXPECT_EQ(box->lookPoint, nullptr);
-  EXPECT_EQ(field_->lookPoints.GetCount(), 0u);
+  EXPECT_EQ(field_->runtimeLookPoints.GetCount(), 0u);
   EXPECT_EQ(box->states.GetRequestedState(), TBoxBehavior::kStateOpen);
 }
 
@@ -171,7 +171,7 @@ TEST_F(TBoxTest, RefusedContentsCloseTheBoxAndLeaveItExaminable) {
   EXPECT_FALSE(scripts_->GetScenarioFlag(1500));
   EXPECT_FALSE(scripts_->GetScenarioFlag(2166));
   EXPECT_EQ(box->lookPoint, point);
-  EXPECT_EQ(field_->lookPoints.GetCount(), 1u);
+  EXPECT_EQ(field_->runtimeLookPoints.GetCount(), 1u);
 }
 
 TEST_F(TBoxTest, RowFlagMShowsTheContentsWithoutOpeningAndTheEmptyNameIsTheExaminedBox) {

@@ -39,7 +39,7 @@ class EventBoxCommandTest : public map_test::MapCommandFixture {
     tenvo::minimap::Manager::SetInstance(nullptr);
     tenvo::savedata::Manager::SetInstance(nullptr);
     field_->eventBoxes.RemoveAll();
-    field_->lookPoints.RemoveAll();
+    field_->runtimeLookPoints.RemoveAll();
     MapCommandFixture::TearDown();
   }
   EventBox* AddBox(const char* name, uint32_t type, uint32_t flags = 0) {
@@ -191,7 +191,7 @@ TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
 TEST_F(EventBoxCommandTest, LookPointEnableSwitchesBothFlagsAndAShopWithoutTablesIsNone) {
   tenvo::fieldmap::LookPoint point;
   point.SetName("sign");
-  field_->lookPoints.PushBack(&point);
+  field_->runtimeLookPoints.PushBack(&point);
   Start(61, {Quoted("sign")});
   EXPECT_FALSE(point.IsLive());
   EXPECT_NE(point.GetFlags() & vrx::kActorNoUpdate, 0u);

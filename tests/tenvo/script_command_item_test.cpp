@@ -275,15 +275,15 @@ TEST_F(ItemCommandTest, ReturnToTitleStoresTheTitleKeyJumpsAndEndsTheThread) {
   scripts_->SetGlobalWork(tenvo::script::CommandGame::kWorkTitleKey, Value::FromFloat(258.7f).GetWord());
   tenvo::script::Thread* thread = Start(kGame, 2, {}, "  push 1\n  pop_reg 1\n");
   EXPECT_EQ(save_->GetSystemData().body[tenvo::savedata::SystemSaveData::kTitleKeyOffset], 2);
-  EXPECT_EQ(field_->mapJumpRequest.flags, tenvo::fieldmap::Manager::kJumpToTitle);
+  EXPECT_EQ(field_->jumpFlags, tenvo::fieldmap::Manager::kJumpToTitle);
   EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump);
   EXPECT_EQ(thread->GetRunState() & vrx::script::ThreadState::kRunning, 0u);
   EXPECT_NE(Value(thread->GetRegister(1)).GetInt(), 1);  // nothing after the command ran
 
   // With a map change pending no jump is stored, and the thread ends all the same.
-  field_->mapJumpRequest.flags = 0;
+  field_->jumpFlags = 0;
   thread = Start(kGame, 2, {}, "  push 1\n  pop_reg 1\n");
-  EXPECT_EQ(field_->mapJumpRequest.flags, 0u);
+  EXPECT_EQ(field_->jumpFlags, 0u);
   EXPECT_EQ(thread->GetRunState() & vrx::script::ThreadState::kRunning, 0u);
 }
 

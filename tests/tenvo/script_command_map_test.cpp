@@ -54,8 +54,9 @@ TEST_F(MapFlowCommandTest, MapChangeFormsChooseEntryPositionAndTheirWait) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     field_->busy = 0;
-    field_->mapJumpRequest = {};
-    field_->mapName = "t0100";
+    field_->nextMapName = "";
+    field_->jumpFlags = 0;
+    field_->currentMapName = "t0100";
     Thread* thread = Start(0, c.arguments);
     EXPECT_EQ(field_->busy != 0, c.requested);
     EXPECT_EQ(Waiting(thread), c.waits);
@@ -73,15 +74,15 @@ TEST_F(MapFlowCommandTest, MapChangeFormsChooseEntryPositionAndTheirWait) {
   // The last case that requested (position, same map) left its values.
   field_->busy = 0;
   Start(0, {"\"t0200\"", "1.0", "2.0", "3.0", "90.0"});
-  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0200");
-  EXPECT_FLOAT_EQ(field_->mapJumpRequest.position.x, 1.0f);
-  EXPECT_FLOAT_EQ(field_->mapJumpRequest.position.z, 3.0f);
-  EXPECT_NEAR(field_->mapJumpRequest.yaw, 1.5707963f, 1e-6f);
-  EXPECT_EQ(field_->mapJumpRequest.flags, 0x1u);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "t0200");
+  EXPECT_FLOAT_EQ(field_->jumpPosition.x, 1.0f);
+  EXPECT_FLOAT_EQ(field_->jumpPosition.z, 3.0f);
+  EXPECT_NEAR(field_->jumpYaw, 1.5707963f, 1e-6f);
+  EXPECT_EQ(field_->jumpFlags, 0x1u);
   field_->busy = 0;
   Start(0, {"\"T0300\"", "\"gate\""});
-  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "t0300");
-  EXPECT_STREQ(field_->mapJumpRequest.entry.CStr(), "gate");
+  EXPECT_STREQ(field_->nextMapName.CStr(), "t0300");
+  EXPECT_STREQ(field_->entryName.CStr(), "gate");
 }
 
 TEST_F(MapFlowCommandTest, FrameQueriesCountThirtiethsOfTheSceneTime) {
@@ -238,7 +239,7 @@ TEST_F(MapFlowCommandTest, PlaceQueriesReadTheirRowsAndAnswerZeroWithout) {
 }
 
 TEST_F(MapFlowCommandTest, MapAndAreaQueries) {
-  field_->mapName = "t0100";
+  field_->currentMapName = "t0100";
   EXPECT_EQ(Call(16, {"\"t0100\""}).GetInt(), 1);
   EXPECT_EQ(Call(16, {"\"T0100\""}).GetInt(), 0);
   EXPECT_EQ(Call(16, {"\"t0200\""}).GetInt(), 0);

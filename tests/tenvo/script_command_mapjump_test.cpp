@@ -262,7 +262,7 @@ TEST_F(MapJumpCommandTest, ResetRebuildsTheListsAndKeepsTheShownRegion) {
 }
 
 TEST_F(MapJumpCommandTest, JumpToSpotPicksTheRowAndTheFlagsOfTheDestination) {
-  field_->mapName = "m01";
+  field_->currentMapName = "m01";
   struct Case {
     const char* spot;
     uint8_t variant;
@@ -280,13 +280,13 @@ TEST_F(MapJumpCommandTest, JumpToSpotPicksTheRowAndTheFlagsOfTheDestination) {
     field_->placeJumpVariant = c.variant;
     Call(15, {c.spot});
     EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump) << c.spot;
-    EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), c.map);
-    EXPECT_EQ(field_->mapJumpRequest.flags, c.flags) << c.map;
-    EXPECT_STREQ(field_->mapJumpRequest.entry.CStr(), "");
-    EXPECT_EQ(field_->lastJumpSpot, static_cast<uint32_t>(std::stoi(c.spot)));
+    EXPECT_STREQ(field_->nextMapName.CStr(), c.map);
+    EXPECT_EQ(field_->jumpFlags, c.flags) << c.map;
+    EXPECT_STREQ(field_->entryName.CStr(), "");
+    EXPECT_EQ(field_->jumpScriptArgument, static_cast<uint32_t>(std::stoi(c.spot)));
   }
-  EXPECT_FLOAT_EQ(field_->mapJumpRequest.yaw, static_cast<float>(std::numbers::pi / 2));
-  EXPECT_EQ(field_->mapJumpRequest.position.z, 3.0f);
+  EXPECT_FLOAT_EQ(field_->jumpYaw, static_cast<float>(std::numbers::pi / 2));
+  EXPECT_EQ(field_->jumpPosition.z, 3.0f);
 
   // No row: nothing at all; a pending request drops the jump but records the spot. The jump
   // needs no minimap.
@@ -294,11 +294,11 @@ TEST_F(MapJumpCommandTest, JumpToSpotPicksTheRowAndTheFlagsOfTheDestination) {
   field_->busy = 0;
   Call(15, {"14"});
   EXPECT_EQ(field_->busy, 0u);
-  EXPECT_EQ(field_->lastJumpSpot, 13u);
+  EXPECT_EQ(field_->jumpScriptArgument, 13u);
   field_->busy = 8;
   Call(15, {"21"});
-  EXPECT_EQ(field_->lastJumpSpot, 21u);
-  EXPECT_STREQ(field_->mapJumpRequest.map.CStr(), "m02");
+  EXPECT_EQ(field_->jumpScriptArgument, 21u);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m02");
 }
 
 TEST_F(MapJumpCommandTest, WithoutAMinimapTheListCommandsDoNothing) {

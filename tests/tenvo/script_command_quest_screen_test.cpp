@@ -227,7 +227,7 @@ TEST_F(QuestScreenTest, ReportCollectsReadyQuestsAndItsVoicesFollowTheStyle) {
 }
 
 TEST_F(QuestScreenTest, BoardOffersTheMapsQuestsTakesOneAndStartsItWhenDeleted) {
-  field_->mapName = "m01";
+  field_->currentMapName = "m01";
   scripts_->SetScenarioFlag(100);  // appear
   scripts_->SetScenarioFlag(101);  // expire / withdraw
   LoadQuests(
@@ -281,7 +281,7 @@ TEST_F(QuestScreenTest, BoardOffersTheMapsQuestsTakesOneAndStartsItWhenDeleted) 
 
 TEST_F(QuestScreenTest, ABoardWithNothingOfferedEndsWithoutOpening) {
   LoadQuests({{1, 0, 0, 201, 201, 100, 0, 0, "m01"}}, {});
-  field_->mapName = "m01";  // flag 100 not set
+  field_->currentMapName = "m01";  // flag 100 not set
   Call(kQuest, 11, {});
   ASSERT_NE(Board(), nullptr);
   EXPECT_TRUE(Board()->GetQuestIds().IsEmpty());
@@ -321,7 +321,7 @@ TEST_F(QuestScreenTest, BoardCursorMovesInAGridOfFourColumns) {
     std::vector<Title> titles;
     for (uint16_t i = 1; i <= c.rows; ++i) titles.push_back({i, 0, 0, 201, 201, 100, 0, 0, "m01"});
     scripts_->SetScenarioFlag(100);
-    field_->mapName = "m01";
+    field_->currentMapName = "m01";
     LoadQuests(titles, {});
     ASSERT_TRUE(quests_->OpenBoard("m01"));
     Check* board = Board();

@@ -179,19 +179,23 @@ class Actor : public vrx::Actor {
     Actor* chara = nullptr;
   };
 
-  // The ground-probe record (written by the ground probe).
+  // The ground-probe record (written by ProbeGround).
   struct GroundHit {
     vmath::Vector3 normal{0.0f, 1.0f, 0.0f};
-    vmath::Vector3 waterSurface{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 waterPosition{0.0f, 0.0f, 0.0f};
+    // pos - M x pos on a moving map object instance; 0 elsewhere.
     vmath::Vector3 platformDelta{0.0f, 0.0f, 0.0f};
     vrx::Actor* groundActor = nullptr;  // not owned
     vrx::Collider* groundCollider = nullptr;
     vrx::Collider* waterCollider = nullptr;
-    int32_t footstepMaterialOverride = -1;
-    int32_t materialId = 0;
+    // -1 after every probe; the ladder states write their footstep material here.
+    int32_t materialOverride = -1;
+    uint64_t material = 0;
     bool onGround = false;
+    // The water class was hit above the ground (or with no ground).
     bool inWater = false;
-    bool onStairs = false;
+    // The third class was hit within 0.5 (height) of the ground.
+    bool nearThirdClass = false;
   };
 
   struct AccessorySlot {
@@ -441,6 +445,32 @@ class Actor : public vrx::Actor {
   bool PlayBtlWaitAni(float value1, uint8_t flags);
   void LoadResidentEffect();
   bool IsArmed() const;
+
+  // ---- Ground probes, sweeps and line tests (chara_actor_probes.cpp) ----
+  // The ground straight below p, cast from `up` above it over 1000 into the field scene, ignoring
+  // this chara: true on ground (group 0x40), with its height in *outHeight. With a record, water
+  // (0x20) and the third class (0x4) are probed too and the record is rewritten.
+  bool ProbeGround(const vmath::Vector3& p, float* outHeight, float up, GroundHit* record);
+  // Whether the chara may stand at p: ground within `reach` below `up` above p, with no obstacle
+  // more than 0.05 above it (CheckCanStandRayCastCallback), cast into the chara's own scene.
+  bool CheckCanStand(const vmath::Vector3& p, float* outHeight, float up, float reach);
+  // Slides the chara's capsule from `from` toward `to` over the ground in steps of its radius
+  // split `stepsPerRadius` ways; *out is the last point reached. *outClear turns false when a
+  // collider of `collisionMask` stopped it; missing ground or a drop of more than 0.5 stops it
+  // with *outClear true. Without a radius *out = to and *outClear is not written.
+  vmath::Vector3* Sweep(vmath::Vector3* out, const vmath::Vector3& from, const vmath::Vector3& to,
+                        uint32_t stepsPerRadius, uint32_t collisionMask, bool* outClear);
+  // True when the line (radius 0) or the capsule of that radius along it is BLOCKED. The attack
+  // test lets walls of group exactly 0x10 without flag 0x10 through; the turn-battle test counts
+  // every contact.
+  bool CanAttackBetweenPoints(const vmath::Vector3& from, const vmath::Vector3& to, float radius);
+  bool CanTurnBattleBetweenPoints(const vmath::Vector3& from, const vmath::Vector3& to, float radius);
+  // The point of the chara's body closest to `target`: over its model colliders flagged 0x20 when
+  // it has any (*outFromModel true), else over its main collider; its position while not loaded.
+  vmath::Vector3* GetClosestSurfacePoint(vmath::Vector3* out, const vmath::Vector3& target, bool* outFromModel);
+  // The "avoid" sphere that keeps other charas off a monster: radius + 1 around its first model
+  // collider flagged 0x20 when that is a sphere or capsule; nothing otherwise, or when it exists.
+  void CreateAvoidCollider();
 
   // ---- Speech (the message windows) ----
   // The name the windows and the message log show: the override when set, else the name-table

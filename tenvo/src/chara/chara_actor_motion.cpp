@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_animation.h"
@@ -234,7 +235,7 @@ int32_t Actor::PlayVoice2D(int32_t voiceId, float volumeDb, float fadeIn, float 
   if (handle == -1) return -1;
   voiceHandles[0] = handle;
   voiceHandles[1] = -1;
-  // The lip sync begins with the face controller.
+  if (faceController != nullptr) faceController->BeginLipSync();
   return handle;
 }
 

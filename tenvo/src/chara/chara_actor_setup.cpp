@@ -10,6 +10,7 @@
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_dynamic_bone_modifier.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
@@ -483,6 +484,9 @@ void Actor::StopScriptThreads() {
 }
 
 void Actor::ReleaseModelSide() {
+  // The face controller weighs clips of the model instance and holds the face model.
+  delete faceController;
+  faceController = nullptr;
   delete animationController;
   animationController = nullptr;
   if (modelInstance != nullptr) modelInstance->dynamicBoneModifier = nullptr;

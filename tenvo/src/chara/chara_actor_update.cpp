@@ -8,6 +8,7 @@
 #include "battle/battle_turn_state.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/framework.h"
@@ -219,10 +220,19 @@ void Actor::UpdateModel(float dt) {
     // 6.
     if (decided) UpdateModelTransform(s);
   }
-  // 11. The popup-face double follows the chara shown off-screen.
+  // 9. The face. (The mouth's return when a voice ends waits for a query of the voice's end.)
+  if (kind != kCharaKindSubChara && faceController != nullptr) {
+    vrx::SpinLockGuard guard(modelLock);
+    for (FaceController::PartController* part : faceController->parts) part->Update(s);
+    faceController->UpdateEyes(s);
+  }
+  // 11. The popup-face double follows the chara shown off-screen, with its face.
   if (offScreenMode[0] != 0 && subChara != nullptr) {
     subChara->Update(dt);
     subChara->UpdateModel(dt);
+    if (faceController != nullptr && subChara->faceController != nullptr) {
+      subChara->faceController->CopyFrom(*faceController);
+    }
   }
   // 12. The frame's movement.
   frameMove = transform_.position - lastModelPosition;

@@ -8,6 +8,9 @@
 
 #include "platform/vectormath/vectormath.h"
 
+namespace vrx {
+class Scene;
+}
 namespace vrx::script {
 class Script;
 }
@@ -84,6 +87,8 @@ struct FieldLink {
   // How far a model's level-of-detail blend moves this frame (1 while the field skips its history
   // frames, else its frame weight).
   float (*lodBlendStep)() = nullptr;
+  // The field scene the charas' ground probes and line tests are cast into; null without one.
+  vrx::Scene* (*fieldScene)() = nullptr;
 
   // The field's ground ray for a chara's step: from `position` raised by `up` down to `down`
   // below it, against colliders of `mask`, `ignore` left out (null for none); the hit's height.

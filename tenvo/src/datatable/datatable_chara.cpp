@@ -18,14 +18,39 @@ static_assert(offsetof(ChrDataParam, drawOrder) == 40 && offsetof(ChrDataParam, 
 
 constexpr FieldLayout kString48[] = {StringField(48)};
 
+static_assert(offsetof(EyeAttachData, detachIds) == 8 && offsetof(EyeAttachData, detachCount) == 16 &&
+              offsetof(EyeAttachData, function) == 24);
+constexpr FieldLayout kEyeAttachFields[] = {vrx::datatable::ArrayField(8, 16, sizeof(int16_t)), StringField(24)};
 constexpr vrx::datatable::SectionLayout kFaceSections[FaceAnimeTable::kSlotCount] = {
-    Section("FaceAnimeData", 24, kStringsAt8And16),
-    Section("EyePresetData", 0),
-    Section("EyeScaleData", 0),
-    Section("EyeAttachData", 32, kStringsAt8And24),
-    Section("EyeModifyAttachData", 32, kStringsAt8And24),
-    Section("MouthPatternMap", 0),
+    Section("FaceAnimeData", sizeof(FaceAnimeData), kStringsAt8And16),
+    RowsOf<EyePresetData>("EyePresetData"),
+    RowsOf<EyeScaleData>("EyeScaleData"),
+    Section("EyeAttachData", sizeof(EyeAttachData), kEyeAttachFields),
+    Section("EyeModifyAttachData", sizeof(EyeAttachData), kEyeAttachFields),
+    RowsOf<uint16_t>("MouthPatternMap"),
 };
+
+// The chara's first row, else the last row of any chara, among the rows `matches` takes.
+template <typename Row, typename Matches>
+const Row* FindCharaRow(const FaceAnimeTable& table, uint32_t slot, uint16_t chrId, Matches matches) {
+  const Row* fallback = nullptr;
+  for (uint32_t i = 0; i < table.GetSlotRowCount(slot); ++i) {
+    const Row& row = table.SlotRow<Row>(slot, i);
+    if (!matches(row)) continue;
+    if (row.chrId == chrId) return &row;
+    if (row.chrId == kFaceAnyChara) fallback = &row;
+  }
+  return fallback;
+}
+
+template <typename Row>
+uint32_t CountAnyChara(const FaceAnimeTable& table, uint32_t slot) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < table.GetSlotRowCount(slot); ++i) {
+    if (table.SlotRow<Row>(slot, i).chrId == kFaceAnyChara) ++count;
+  }
+  return count;
+}
 constexpr vrx::datatable::SectionLayout kChrDataSections[ChrDataTable::kSlotCount] = {
     Section("ChrDataParam", sizeof(ChrDataParam), kString48),
     Section("TalkChrData", 0),
@@ -50,6 +75,45 @@ bool IsFlagSet(uint32_t flag) {
 }  // namespace
 
 FaceAnimeTable::FaceAnimeTable(void* image, uint64_t size) : SectionedTable(image, size, kFaceSections, kSlotCount) {}
+
+const FaceAnimeData* FaceAnimeTable::FindFaceAnime(uint16_t chrId, const char* key) const {
+  if (key == nullptr) return nullptr;
+  return FindCharaRow<FaceAnimeData>(*this, kFaceAnime, chrId, [key](const FaceAnimeData& row) {
+    return row.key != nullptr && std::strcmp(row.key, key) == 0;
+  });
+}
+
+const EyePresetData* FaceAnimeTable::FindEyePreset(uint16_t chrId, uint8_t preset) const {
+  return FindCharaRow<EyePresetData>(*this, kEyePreset, chrId,
+                                     [preset](const EyePresetData& row) { return row.preset == preset; });
+}
+
+const EyeScaleData* FaceAnimeTable::FindEyeScale(uint16_t chrId, uint8_t preset) const {
+  return FindCharaRow<EyeScaleData>(*this, kEyeScale, chrId,
+                                    [preset](const EyeScaleData& row) { return row.preset == preset; });
+}
+
+const EyeAttachData* FaceAnimeTable::FindEyeAttach(int8_t pose, uint8_t side) const {
+  const EyeAttachData* fallback = nullptr;
+  for (uint32_t i = 0; i < GetSlotRowCount(kEyeAttach); ++i) {
+    const EyeAttachData& row = SlotRow<EyeAttachData>(kEyeAttach, i);
+    if (row.side != side) continue;
+    if (row.pose == pose) return &row;
+    if (row.pose == EyeAttachData::kAnyPose) fallback = &row;
+  }
+  return fallback;
+}
+
+const EyeAttachData* FaceAnimeTable::FindEyeModifyAttach(uint8_t pose, uint8_t side) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kEyeModifyAttach); ++i) {
+    const EyeAttachData& row = SlotRow<EyeAttachData>(kEyeModifyAttach, i);
+    if (static_cast<uint8_t>(row.pose) == pose && row.side == side) return &row;
+  }
+  return nullptr;
+}
+
+uint32_t FaceAnimeTable::CountAnyCharaEyeScales() const { return CountAnyChara<EyeScaleData>(*this, kEyeScale); }
+uint32_t FaceAnimeTable::CountAnyCharaEyePresets() const { return CountAnyChara<EyePresetData>(*this, kEyePreset); }
 ChrDataTable::ChrDataTable(void* image, uint64_t size) : SectionedTable(image, size, kChrDataSections, kSlotCount) {}
 PopupFaceTable::PopupFaceTable(void* image, uint64_t size) : SectionedTable(image, size, &kPopupFaceSection, 1) {}
 

@@ -11,6 +11,52 @@
 
 namespace tenvo::datatable {
 
+// Rows of the face-animation table, in file layout after the build. Rows of chr id kAnyChara fit
+// every chara.
+inline constexpr uint16_t kFaceAnyChara = 0xFFFF;
+
+// A face command text by (chara, key).
+struct FaceAnimeData {
+  uint16_t chrId;
+  uint8_t padding2[6];
+  const char* key;
+  const char* command;
+};
+static_assert(sizeof(FaceAnimeData) == 24);
+
+// An eye preset: the eyelid and eyebrow poses and the eye-scale preset it sets.
+struct EyePresetData {
+  uint16_t chrId;
+  uint8_t preset;
+  uint8_t eyelidPose;
+  uint8_t eyebrowPose;
+  uint8_t eyeScalePreset;
+};
+static_assert(sizeof(EyePresetData) == 6);
+
+struct EyeScaleData {
+  uint16_t chrId;
+  uint8_t preset;
+  uint8_t padding3;
+  float scale;
+};
+static_assert(sizeof(EyeScaleData) == 8);
+
+// An attach object an eyelid pose (or an eye-modify pose) puts on: its id (-1 none), the ids it
+// takes off, and the script function run for it.
+struct EyeAttachData {
+  static constexpr int8_t kAnyPose = -1;
+  int8_t pose;  // unsigned in the eye-modify section
+  uint8_t side;
+  int16_t attachId;
+  uint8_t padding4[4];
+  const int16_t* detachIds;
+  uint32_t detachCount;
+  uint8_t padding20[4];
+  const char* function;
+};
+static_assert(sizeof(EyeAttachData) == 32);
+
 class FaceAnimeTable : public SectionedTable {
  public:
   enum Slot : uint32_t {
@@ -23,6 +69,23 @@ class FaceAnimeTable : public SectionedTable {
     kSlotCount,
   };
   FaceAnimeTable(void* image, uint64_t size);
+
+  // The chara's own row (the first), else the last row of any chara; null when neither exists.
+  const FaceAnimeData* FindFaceAnime(uint16_t chrId, const char* key) const;
+  const EyePresetData* FindEyePreset(uint16_t chrId, uint8_t preset) const;
+  const EyeScaleData* FindEyeScale(uint16_t chrId, uint8_t preset) const;
+  // The first row of the pose and side, else the last row of any pose on that side.
+  const EyeAttachData* FindEyeAttach(int8_t pose, uint8_t side) const;
+  // The first row of the pose and side only.
+  const EyeAttachData* FindEyeModifyAttach(uint8_t pose, uint8_t side) const;
+
+  // Rows of any chara, as the pose counts of the eye-scale and eye-preset parts.
+  uint32_t CountAnyCharaEyeScales() const;
+  uint32_t CountAnyCharaEyePresets() const;
+  uint32_t GetEyeModifyAttachCount() const { return GetSlotRowCount(kEyeModifyAttach); }
+  // Mouth pose k is row k: the frame offset of its pose in the face animation.
+  uint32_t GetMouthPatternCount() const { return GetSlotRowCount(kMouthPatternMap); }
+  uint16_t GetMouthFrameOffset(uint32_t row) const { return SlotRow<uint16_t>(kMouthPatternMap, row); }
 };
 
 // A row of "ChrDataParam", in file layout after the build: the fields the party list and the

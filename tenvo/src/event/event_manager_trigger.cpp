@@ -77,7 +77,7 @@ void EvaluateObjectCondition(const Table* table, uint32_t index, const fieldmap:
   for (uint32_t i = 0; i < table->GetCount() && !holds; ++i) {
     if (i == index) continue;
     const auto& other = table->GetData(i);
-    const bool onMap = field != nullptr && (Equals(other.map, field->mapName.CStr()) || IsSysEvent(other.map));
+    const bool onMap = field != nullptr && (Equals(other.map, field->currentMapName.CStr()) || IsSysEvent(other.map));
     holds = onMap && Equals(other.name, row.name) && FlagsHold(other.condition);
   }
   if (evaluated != nullptr) *evaluated = true;
@@ -88,7 +88,7 @@ void EvaluateObjectCondition(const Table* table, uint32_t index, const fieldmap:
 
 bool Manager::BelongsToMap(const char* map) const {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr && (Equals(map, field->mapName.CStr()) || IsSysEvent(map));
+  return field != nullptr && (Equals(map, field->currentMapName.CStr()) || IsSysEvent(map));
 }
 
 void Manager::RunRowFunction(const datatable::EventTableData& row, const char* name) const {
@@ -280,7 +280,7 @@ const char* Manager::FindTriggeredEvent(const char* trigger) {
     bool evaluated = false;
     bool off = true;
     EvaluateEventCondition(&row, &evaluated, &off);
-    if (evaluated && !off && Equals(row.map, field->mapName.CStr()) && Equals(row.trigger, trigger)) {
+    if (evaluated && !off && Equals(row.map, field->currentMapName.CStr()) && Equals(row.trigger, trigger)) {
       return row.function;
     }
   }

@@ -15,7 +15,7 @@ namespace {
 
 const char* CurrentMapName() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr ? field->mapName.CStr() : "";
+  return field != nullptr ? field->currentMapName.CStr() : "";
 }
 
 bool ResolvesWithoutMap(const char* name) {

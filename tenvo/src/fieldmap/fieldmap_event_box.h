@@ -117,6 +117,8 @@ class EventBox : public vrx::Actor {
   bool colliderIsMain = false;
   // The two actors a linked box switches; not owned.
   vrx::Actor* linkedActors[2] = {};
+  // The map an exit leads to (at most 15 characters); empty for none.
+  vrx::StaticString<16> entryMap;
   // Where an entry box puts the leader: offsets along the box's axes and a turn, radians.
   vmath::Vector3 entryOffset{0.0f, 0.0f, 0.0f};
   float entryRotation = 0.0f;

@@ -1,7 +1,6 @@
 #include "fieldmap/fieldmap_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,13 +11,11 @@
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "chara/chara_ray_cast.h"
 #include "core/application.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "core/vrx_math.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_mapjump.h"
 #include "fieldmap/fieldmap_chara_interface.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
@@ -100,6 +97,17 @@ float FieldLodBlendStep() {
   return field->historySkipFrames > 0 ? 1.0f : field->frameWeight;
 }
 
+vrx::Scene* FieldScene() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->GetScene() : nullptr;
+}
+
+bool FieldRayCastGround(const vmath::Vector3& position, float up, float down, uint32_t mask,
+                        const chara::Actor* ignore, float* height) {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr && field->RayCastGround(position, height, nullptr, up, down, mask, ignore);
+}
+
 // The wind's environment and its sampling come with the field scene's wind.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
@@ -110,6 +118,8 @@ chara::FieldLink MakeCharaFieldLink() {
   link.partyEntryFlags = &FieldPartyEntryFlags;
   link.isArmedArea = &FieldIsArmedArea;
   link.lodBlendStep = &FieldLodBlendStep;
+  link.fieldScene = &FieldScene;
+  link.rayCastGround = &FieldRayCastGround;
   return link;
 }
 
@@ -144,7 +154,12 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   states[kStateNoteMenu] = &Manager::StateNoteMenu;
   states[kStatePartyDown] = &Manager::StatePartyDown;
   states[kStateGameOver] = &Manager::StateGameOver;
+  states[kStateFadeOut] = &Manager::StateFadeOut;
+  states[kStateFadeIn] = &Manager::StateFadeIn;
   states[kStateCancelLoading] = &Manager::StateCancelLoading;
+  states[kStateLoadMap] = &Manager::StateLoadMap;
+  states[kStateLoadGrid] = &Manager::StateLoadGrid;
+  states[kStateReinitMap] = &Manager::StateReinitMap;
   states[kStateWaitGrids] = &Manager::StateWaitGrids;
   states[kStateChangeEnvironment] = &Manager::StateChangeEnvironment;
   states[kStateApplyNoLoadChangedGroups] = &Manager::StateApplyNoLoadChangedGroups;
@@ -165,6 +180,7 @@ Manager::~Manager() {
   tenvo::camera::InstallFieldLink(nullptr);
   EndSceneDraw();
   DestroyMenus();
+  DestroyTitleMenu();
   wind.Clear();
   // The registry's charas and those waiting for deletion go before the scene, which would
   // otherwise delete the ones it lists.
@@ -314,43 +330,16 @@ void Manager::DrivePlacedEffects(bool battleActive, float factor) {
   }
 }
 
+bool Manager::RayCastGround(const vmath::Vector3& position, float* outHeight, vrx::collision::HitResult* outHit,
+                            float up, float down, uint32_t mask, const vrx::Actor* ignored) const {
+  return chara::RayCastGround(scene_, position, outHeight, outHit, up, down, mask, ignored);
+}
+
 Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parties[partyIndex] : nullptr; }
 
-LookPoint* Manager::FindLookPoint(const char* name) const { return FindNamed(lookPoints, name); }
+LookPoint* Manager::FindLookPoint(const char* name) const { return FindNamed(runtimeLookPoints, name); }
 
 EventBox* Manager::FindEventBox(const char* name) const { return FindNamed(eventBoxes, name); }
-
-void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags) {
-  if (busy != 0 || map == nullptr) return;
-  char lower[32] = {};
-  for (uint32_t i = 0; i + 1 < sizeof lower && map[i] != '\0'; ++i) {
-    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(map[i])));
-  }
-  mapJumpRequest.map = lower;
-  mapJumpRequest.entry = entry != nullptr ? entry : "";
-  mapJumpRequest.position = position;
-  mapJumpRequest.yaw = yaw;
-  mapJumpRequest.flags = flags;
-  if ((flags & kJumpNoRequestBit) == 0) busy |= kBusyMapJump;
-}
-
-bool Manager::MapJumpToSpot(uint32_t spotId) {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::MapJumpTable* table = tables != nullptr ? tables->GetMapJumpTable() : nullptr;
-  // Ids beyond the i32 range name no row.
-  const datatable::MapJumpSpotData* row =
-      table != nullptr && spotId <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max())
-          ? table->FindSpot(static_cast<int32_t>(spotId), placeJumpVariant)
-          : nullptr;
-  // A row without a destination map cannot be jumped to.
-  if (row == nullptr || row->destinationMap == nullptr) return false;
-  lastJumpSpot = spotId;
-  const char* map = row->destinationMap;
-  const uint32_t flags = std::strcmp(map, mapName.CStr()) == 0 ? kJumpToSpotOnThisMap : kJumpToSpot;
-  const float yaw = row->facingDegrees * vrx::kDegreesToRadians;
-  MapJump(map, nullptr, vmath::Vector3(row->position[0], row->position[1], row->position[2]), yaw, flags);
-  return true;
-}
 
 bool Manager::OpenMessageLogMenu() {
   // The message-log menu comes with the game UI; until it exists the log does not open.
@@ -379,8 +368,6 @@ void Manager::SetPlaceReference(uint32_t mode, chara::Actor* chara) {
 void Manager::ApplyNpcTable() { VRX_LOG(3, kMessageNotBuilt, "ApplyNpcTable"); }
 
 void Manager::SetupMapMonsters(uint32_t) { VRX_LOG(3, kMessageNotBuilt, "SetupMapMonsters"); }
-
-void Manager::PlacePartyAtEntry() { VRX_LOG(3, kMessageNotBuilt, "PlacePartyAtEntry"); }
 
 void Manager::SetupFieldItems() { VRX_LOG(3, kMessageNotBuilt, "SetupFieldItems"); }
 

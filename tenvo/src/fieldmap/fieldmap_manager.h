@@ -48,6 +48,9 @@ class VFXActor;
 namespace vrx::script {
 class Script;
 }
+namespace vrx::collision {
+struct HitResult;
+}
 
 namespace tenvo::chara {
 class Actor;
@@ -66,6 +69,9 @@ class MapJumpSpots;
 }
 namespace tenvo::notemenu {
 class NoteMenu;
+}
+namespace tenvo::title {
+class Menu;
 }
 
 namespace tenvo::fieldmap {
@@ -132,13 +138,12 @@ struct PendingRecord {
   }
 };
 
-// A map change as MapJump stores it for the map load.
-struct MapJumpRequest {
-  vrx::StaticString<32> map;    // lower case
-  vrx::StaticString<32> entry;  // the entry event box; empty for none
-  vmath::Vector3 position;
-  float yaw = 0.0f;  // radians
-  uint32_t flags = 0;
+// How a map load fills the field: a normal change (also a new game), from the loaded save data, or
+// the map shown behind the title (the game state is reset and no party is placed).
+enum class MapLoadMode : uint32_t {
+  Normal = 0,
+  FromSaveData = 1,
+  Title = 2,
 };
 
 // How CreateChara and CreateMonster bring a new chara onto the field.
@@ -191,13 +196,29 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kMayaScenePlayerCount = 5;
   static constexpr uint32_t kMaxFollowers = 5;
   // MapJump flags.
-  static constexpr uint32_t kJumpNoRequestBit = 0x10;
+  static constexpr uint32_t kJumpAtPosition = 0x1;  // the leader at jumpPosition, not an entry box
+  static constexpr uint32_t kJumpToTitle = 0x2;     // the title menu and its backdrop map
+  static constexpr uint32_t kJumpNoLoadingScreen = 0x4;
+  static constexpr uint32_t kJumpNoFadeOut = 0x10;
+  static constexpr uint32_t kJumpReinitialize = 0x20;  // the current map again, without a load
+  static constexpr uint32_t kJumpWarp = 0x40;          // handed to "system.ExecuteWarp"
+  static constexpr uint32_t kJumpKeepResources = 0x80;
+  static constexpr uint32_t kJumpLoadingType = 0x100;
+  static constexpr uint32_t kJumpChapterSave = 0x200;
+  static constexpr uint32_t kJumpRestoreMonsters = 0x400;
+  static constexpr uint32_t kJumpKeepMapFlags = 0x800;  // scenario flags 100-299 and 2500-3499 stay
+  static constexpr uint32_t kJumpLadderTop = 0x1000;
+  static constexpr uint32_t kJumpLadderBottom = 0x2000;
+  static constexpr uint32_t kJumpAfterCallScript = 0x4000;
   // A jump to a map-jump spot: on another map, and on the current one (0x20 re-initialises it).
   static constexpr uint32_t kJumpToSpot = 0x4001;
   static constexpr uint32_t kJumpToSpotOnThisMap = 0x4021;
-  static constexpr uint32_t kJumpToTitle = 0x2;  // opens the title screen, which picks the map
-  static constexpr uint32_t kJumpAtPosition = 0x1;
-  static constexpr uint32_t kJumpReinitialize = 0x20;
+  // The boot sequence's jump: the title without a loading screen.
+  static constexpr uint32_t kJumpBootToTitle = 0x6;
+  // Map names are bare file names of at most this many characters.
+  static constexpr uint32_t kMaxMapNameLength = 31;
+  // The leader's chara flags a re-initialisation clears: its movement stops.
+  static constexpr uint32_t kLeaderMovementFlags = 0x9F;
   // Environment ids with a meaning of their own.
   static constexpr uint32_t kEnvironmentNone = 0xFF;
   static constexpr uint32_t kEnvironmentOfEvent = 0xFE;
@@ -234,6 +255,38 @@ class Manager : public vrx::Singleton<Manager> {
   struct ScriptLink {
     // The script threads that belong to the chara let go of it (it is being deleted).
     void (*forgetChara)(const chara::Actor* chara) = nullptr;
+    // Runs a function to its end with integer arguments: of `script` when given, else by its
+    // qualified name. A missing function is logged ("スクリプト関数名が不正 (%s)") and answers false;
+    // *result (when given) gets the integer result, a float result converted.
+    bool (*callFunction)(vrx::script::Script* script, const char* name, const int32_t* arguments, uint32_t count,
+                         int32_t* result) = nullptr;
+    // Starts a function by its qualified name on the script manager's main thread unless that
+    // thread is busy.
+    void (*startOnMainThread)(const char* name) = nullptr;
+    // Loads the map's scripts ("scena/<map>") into mapScripts; unloads the map and mini-game scripts.
+    void (*loadMapScripts)(const char* map) = nullptr;
+    void (*unloadMapScripts)() = nullptr;
+    // Clears scenario flags first..last (inclusive).
+    void (*clearScenarioFlags)(uint32_t first, uint32_t last) = nullptr;
+    void (*setScenarioFlag)(uint32_t flag, bool set) = nullptr;
+    // Zeroes the scenario flags, talk flags and global works.
+    void (*resetStores)() = nullptr;
+    // Copies the scenario flags, talk flags and global works from the save image's blocks (sets
+    // scenario flag 302).
+    void (*restoreStores)(const uint8_t* blocks) = nullptr;
+  };
+
+  // What the field asks of the application shell, which sits above it: the screen fades, the
+  // loading screen and the game UI. The application installs it; unset entries do nothing.
+  struct ShellLink {
+    // The screen fade sprite goes to black (true) or clear over `seconds`.
+    void (*fade)(bool out, float seconds) = nullptr;
+    // Both fade layers back to clear at once.
+    void (*resetFades)() = nullptr;
+    void (*startLoadingScreen)(uint32_t typeBit) = nullptr;
+    void (*closeLoadingScreen)() = nullptr;
+    // The game UI back to its start.
+    void (*resetGameUi)() = nullptr;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here
@@ -295,13 +348,35 @@ class Manager : public vrx::Singleton<Manager> {
   // null when none has it.
   LookPoint* FindLookPoint(const char* name) const;
   EventBox* FindEventBox(const char* name) const;
-  // Stores a map change for the map load: ignored while `busy` is not 0; the map name is kept in
-  // lower case; busy bit 0x1 is set unless flag 0x10 is given.
+  // Requests a map change (fieldmap_manager_map_change.cpp): ignored while `busy` is not 0. The
+  // map name must be a bare file name of at most 31 characters (lower-cased); any other is
+  // refused with a message and nothing jumps. Flag 0x2 makes the title menu, which names the map.
+  // A plain jump leaves the stack [13, 12, 10] (fade-out, loading cancel, map load); 0x20
+  // re-initialises the current map (state 16); 0x40 hands the jump to "system.ExecuteWarp".
   void MapJump(const char* map, const char* entry, const vmath::Vector3& position, float yaw, uint32_t flags);
-  // Jumps to a map-jump spot: its row for the variant of the place the player is in, recorded as
-  // the last jump spot, then MapJump to the row's map, position and facing (dropped by MapJump
-  // while busy). False when the spot has no row.
-  bool MapJumpToSpot(uint32_t spotId);
+  // Jumps to a map-jump spot: of the spot's rows the first of the current place's area, else its
+  // first row; recorded as jumpScriptArgument, then MapJump to the row's map, position and facing
+  // with flags 0x4001 (0x4021 on the current map). False when the spot has no row.
+  bool FastTravel(uint32_t travelId);
+  // Runs "system.MapJumpAfterCallScript" with the low 30 bits of jumpScriptArgument; true when it
+  // answers non-zero.
+  bool MapJumpAfterCallScript();
+  // The loading-thread job of a map change: the old scene cleaned up, the new one, its scripts,
+  // party and leader placement.
+  void LoadMapASync();
+  // The re-initialisation's placement of the leader and the followers at the entry.
+  void PlaceLeaderAtEntry();
+  // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
+  // first ladder of that name; else the first exit without a destination map, else the first exit;
+  // null without exits.
+  static EventBox* ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const char* entry, uint32_t flags);
+  // Sorts a loaded actor into the field's registries by its type.
+  bool RegisterLoadedActor(vrx::Actor* actor);
+  // Applies the save image's chara records (kCharaRecordCount of them): a record flagged 0x4
+  // creates its chara, one of kind 2 finds its party member, and the chara takes its saved
+  // placement. Only kinds 0 to 3 and 6 with ids outside the local range are applied; the others
+  // are skipped with a message.
+  void ApplySavedCharas(const uint8_t* records);
   // Opens the message-log menu (field state 5); false while the menu cannot open.
   bool OpenMessageLogMenu();
   // The field side of an event's end. Kind 1 (a story event, called when it is skipped): the
@@ -311,6 +386,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Takes ownership of the field scene (deleting the one before); null drops it.
   void SetScene(Scene* newScene);
   Scene* GetScene() const { return scene_; }
+  // The vertical ground ray into the field scene: from `up` above the position down over `down`,
+  // the nearest hit of the mask ignoring `ignored`. *outHit (when given) always gets the kept hit;
+  // on a hit *outHeight gets its height.
+  bool RayCastGround(const vmath::Vector3& position, float* outHeight, vrx::collision::HitResult* outHit, float up,
+                     float down, uint32_t mask, const vrx::Actor* ignored) const;
   // Sets the alpha of every placed effect without drive flag 0x2 at once to: scene-draw flag ×
   // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
   // 0x1 while a battle runs.
@@ -407,6 +487,8 @@ class Manager : public vrx::Singleton<Manager> {
   void QueueSceneRemoval(vrx::Actor* actor);
   // Releases every carried resource through the resource cache and empties the list.
   void ReleaseCarriedResources();
+  // Releases every resource of the list through the resource cache and empties it.
+  static void ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list);
   // A chara's model is being replaced (released true before the old one goes, false after the new
   // one loaded). What follows its nodes (effects, the renderer's node followers) comes with those.
   void OnCharaModelReplaced(chara::Actor* chara, bool released);
@@ -428,7 +510,6 @@ class Manager : public vrx::Singleton<Manager> {
   // that it is not built and does nothing.
   void ApplyNpcTable();
   void SetupMapMonsters(uint32_t restore);
-  void PlacePartyAtEntry();
   void SetupFieldItems();
   // Prepares the shop screen for the shop with the owner and the mode (1, or 4 for a shop opened
   // with the script's option); the caller then runs the shop's system script.
@@ -463,6 +544,8 @@ class Manager : public vrx::Singleton<Manager> {
   bool OpenNoteMenu(int32_t type, int32_t value);
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();
+  // Cleans up and deletes the title menu.
+  void DestroyTitleMenu();
 
   // ---- The field renderer's side of the frame (fieldmap_renderer.h) ----
   // The field draws its scene while it has one and its renderer is set up; otherwise the
@@ -487,8 +570,22 @@ class Manager : public vrx::Singleton<Manager> {
   // The map's scripts in load order; the script manager owns them.
   vrx::script::Script* mapScripts[kMaxMapScripts] = {};
   uint32_t mapScriptCount = 0;
-  // The current map's name (lower case).
-  vrx::StaticString<32> mapName;
+  // The map being shown and the one a change goes to (lower case), the map whose heavy resources
+  // are retained, and the hash of the current name (0xFFFFFFFF for none).
+  vrx::StaticString<32> currentMapName;
+  vrx::StaticString<32> nextMapName;
+  vrx::StaticString<32> previousMapName;
+  uint32_t mapNameHash = 0xFFFFFFFFu;
+  // The request of the change under way, kept until it ends.
+  vrx::StaticString<64> entryName;
+  vmath::Vector3 jumpPosition{0.0f, 0.0f, 0.0f};
+  float jumpYaw = 0.0f;  // radians
+  uint32_t jumpFlags = 0;
+  // The fast-travel spot handed to "system.MapJumpAfterCallScript"; -1 none.
+  int32_t jumpScriptArgument = -1;
+  MapLoadMode loadMode = MapLoadMode::Normal;
+  // The title screen while it is up (owned).
+  title::Menu* titleMenu = nullptr;
   // Every registered field chara in creation order; charas, pendingSceneCharas,
   // pendingDestroys, updateSnapshot and loadWaitCharas are read and written under charaListLock.
   vrx::Array<chara::Actor*> charas;
@@ -497,7 +594,7 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<chara::Actor*> updateSnapshot;
   vrx::Array<chara::Actor*> loadWaitCharas;
   // The map's look points and event boxes; the field scene owns the actors.
-  vrx::Array<LookPoint*> lookPoints;
+  vrx::Array<LookPoint*> runtimeLookPoints;
   vrx::Array<EventBox*> eventBoxes;
   vrx::Array<GroupChange> noLoadGroupChanges;
   vrx::Array<PlacedEffect> playerLightEffects;
@@ -559,7 +656,6 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t partyApplyArgument = 0;
   // The loading-thread job the current job state waits for; 0 none.
   uint32_t loadJobId = 0;
-  MapJumpRequest mapJumpRequest;
   // The field step of the last update.
   float frameTime = 0.0f;
   // The charas' per-frame smoothing weight: min(real frame time × 60, 1) × 0.05.
@@ -606,8 +702,6 @@ class Manager : public vrx::Singleton<Manager> {
   // clears it every frame.
   uint8_t highSpeedRequest = 0;
   FadeParameter fadeParameter;
-  // The spot of the last jump to a map-jump spot, handed to the script after the map load.
-  uint32_t lastJumpSpot = 0;
   // The map-jump variant of the place the player is in; 0 in none.
   uint8_t placeJumpVariant = 0;
   // The fast-travel lists of the field HUD's minimap, which links them; null while the field has
@@ -627,6 +721,12 @@ class Manager : public vrx::Singleton<Manager> {
   void* charaDestroyedContext = nullptr;
   MinimapLink minimapLink;
   HudLink hudLink;
+  ShellLink shellLink;
+  // The camera rotation of a load from save data (zeros when the save's was not finite); the field
+  // camera applies it.
+  vmath::Vector3 savedCameraRotation{0.0f, 0.0f, 0.0f};
+  // The message log's mode; a title jump sets 0.
+  uint32_t messageLogMode = 0;
   static inline const ScriptLink* scriptLink = nullptr;
   // The loaded map objects by behaviour kind; the field scene owns them.
   vrx::Array<ObjectActor*> doors;
@@ -644,7 +744,26 @@ class Manager : public vrx::Singleton<Manager> {
   static void StateNoteMenu(Manager* self, const UpdateContext& context);
   static void StatePartyDown(Manager* self, const UpdateContext& context);
   static void StateGameOver(Manager* self, const UpdateContext& context);
+  static void StateFadeOut(Manager* self, const UpdateContext& context);
+  static void StateFadeIn(Manager* self, const UpdateContext& context);
   static void StateCancelLoading(Manager* self, const UpdateContext& context);
+  static void StateLoadMap(Manager* self, const UpdateContext& context);
+  static void StateLoadGrid(Manager* self, const UpdateContext& context);
+  static void StateReinitMap(Manager* self, const UpdateContext& context);
+  // StateLoadMap's first frame and its end once the job is done.
+  void CleanupScene();
+  void FinishMapLoad();
+  // The leader at the entry of the new map, and the place under it (LoadMapASync).
+  void PlaceLeaderAfterLoad(EventBox* arrival);
+  // The new map's place row (the map's own, sub-area empty); scenario flag 4 follows its bit 0. A
+  // map without one is logged unless its name begins with 'a'.
+  void FindPlaceAfterLoad();
+  // Runs a script function through the script link; false when it is missing.
+  bool CallScript(const char* name, const int32_t* arguments = nullptr, uint32_t count = 0, int32_t* result = nullptr,
+                  vrx::script::Script* script = nullptr);
+  void SetScenarioFlag(uint32_t flag, bool set);
+  // The frame-rate limit the change lowered, back on the framework and the device.
+  void RestoreFrameRate();
   static void StateWaitGrids(Manager* self, const UpdateContext& context);
   static void StateChangeEnvironment(Manager* self, const UpdateContext& context);
   static void StateApplyNoLoadChangedGroups(Manager* self, const UpdateContext& context);
@@ -675,12 +794,18 @@ class Manager : public vrx::Singleton<Manager> {
   bool initialized_ = false;
   // Under charaListLock.
   vrx::Array<PendingForget> pendingForgets_;
+  // The framework's frame-rate limit before a map change lowered it; 0 while not lowered.
+  uint32_t savedFrameRateLimit_ = 0;
   // Whether the main thread holds sceneRenderBusy for the frame's drawing.
   bool sceneDrawHeld_ = false;
   // The merge sort's buffer of the serial update; it keeps its capacity from frame to frame.
   vrx::Array<chara::Actor*> sortBuffer_;
 };
 
+inline constexpr char kMessageBadMapName[] = "fieldmap: the map name %s is not a bare name of at most 31 characters; no jump";
+inline constexpr char kMessageSceneLoadFailed[] = "fieldmap: the scene %s could not be loaded; the map is empty";
+inline constexpr char kMessageCameraRotationNan[] = "savedata camera rotation is nan";
+inline constexpr char kMessagePlaceNotFound[] = "地名が見つかりません。 map=(%s)";
 inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";
 inline constexpr char kMessageEnvironmentOutsideEvent[] =
     "イベント実行中ではないのにMAP_ENV_EVENTを使用して環境を変更しようとしています";

@@ -232,7 +232,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
     }
   }
   // 4.
-  if (LookPoint* point = chara->npcLookPoint; point != nullptr && EraseFirst(lookPoints, point)) {
+  if (LookPoint* point = chara->npcLookPoint; point != nullptr && EraseFirst(runtimeLookPoints, point)) {
     chara->npcLookPoint = nullptr;
     if (scene_ != nullptr && scene_->IsUpdating()) {
       const uint32_t before = point->ChangeFlags(vrx::kActorNoUpdate, 0);
@@ -358,12 +358,14 @@ void Manager::QueueSceneRemoval(vrx::Actor* actor) {
   pendingSceneRemovals.PushBack(actor);
 }
 
-void Manager::ReleaseCarriedResources() {
+void Manager::ReleaseCarriedResources() { ReleaseResourceList(carriedResources); }
+
+void Manager::ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list) {
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  for (vrx::ResourceBase* resource : carriedResources) {
+  for (vrx::ResourceBase* resource : list) {
     if (cache != nullptr) cache->Release(resource);
   }
-  carriedResources.RemoveAll();
+  list.RemoveAll();
 }
 
 void Manager::OnCharaModelReplaced(chara::Actor*, bool) {

@@ -55,7 +55,7 @@ void Manager::RegisterMapObject(ObjectActor* object) {
   if (object == nullptr) return;
   if (vrx::Array<ObjectActor*>* list = ListOfKind(this, object->kind)) list->PushBack(object);
   if (object->kind == ObjectActor::kKindBreakObject && object->behavior != nullptr) SetupBreakObject(object);
-  if (object->kind == ObjectActor::kKindTBox) SetupTBox(mapName.CStr(), object);
+  if (object->kind == ObjectActor::kKindTBox) SetupTBox(currentMapName.CStr(), object);
 }
 
 void Manager::UnregisterMapObject(ObjectActor* object) {
@@ -88,9 +88,9 @@ bool Manager::SetupBreakObject(ObjectActor* object) {
   if (behavior == nullptr) return false;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::BreakObjectTable* table = tables != nullptr ? tables->GetBreakObjectTable() : nullptr;
-  const uint32_t index = table != nullptr ? table->FindIndex(mapName.CStr(), object->GetName()) : datatable::kNoBreakObject;
+  const uint32_t index = table != nullptr ? table->FindIndex(currentMapName.CStr(), object->GetName()) : datatable::kNoBreakObject;
   if (index == datatable::kNoBreakObject || index >= table->GetGameFlags().GetCount()) {
-    VRX_LOG(3, kMessageBreakObjectRowNotFound, mapName.CStr(), object->GetName());
+    VRX_LOG(3, kMessageBreakObjectRowNotFound, currentMapName.CStr(), object->GetName());
     return false;
   }
   behavior->Setup(&table->GetData(index), table->GetGameFlags()[index]);
@@ -99,7 +99,7 @@ bool Manager::SetupBreakObject(ObjectActor* object) {
 
 void Manager::DestroyLookPoint(LookPoint* point) {
   if (point == nullptr) return;
-  EraseValue(lookPoints, point);
+  EraseValue(runtimeLookPoints, point);
   if (scene_ != nullptr) scene_->RemoveActor(point, true);
   delete point;
 }

@@ -115,7 +115,7 @@ void Manager::StateMapMenu(Manager* self, const UpdateContext&) {
   // A spot that cannot be travelled to closes the menu as a cancel does, rather than leaving the
   // world paused behind a menu that is gone. The battle HUD's field flag of a spot comes with the
   // HUD's field part.
-  if (result == kMapMenuTravel && spot >= 0 && self->MapJumpToSpot(static_cast<uint32_t>(spot))) return;
+  if (result == kMapMenuTravel && spot >= 0 && self->FastTravel(static_cast<uint32_t>(spot))) return;
   if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
   self->stateMachine.PopState();
 }

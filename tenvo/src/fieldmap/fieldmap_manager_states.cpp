@@ -8,6 +8,7 @@
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
+#include "menu/menu_title.h"
 #include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -28,9 +29,10 @@ void Manager::StateTitle(Manager* self, const UpdateContext& context) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kTitleHiddenGroups;
     return;
   }
-  // The title menu's own states and its choices come with the title screen.
-  if (scenario::GetFlag(Manager::kFlagCharasPaused)) return;
+  // The title menu's choices come with the title screen.
   const float dt = context.steps[UpdateContext::kFieldStep];
+  if (self->titleMenu != nullptr) self->titleMenu->Update(dt);
+  if (scenario::GetFlag(Manager::kFlagCharasPaused)) return;
   plat::ScopedLock lock(self->charaListLock);
   for (chara::Actor* chara : self->charas) {
     const uint32_t flags = chara->GetFlags();

@@ -61,6 +61,8 @@ struct SystemSaveData {
   static constexpr uint32_t kSettingsSize = 75;
   // The key of the title screen's background (its title-table rows), in the body.
   static constexpr uint32_t kTitleKeyOffset = 0;
+  // The title progress (script global work 13), which picks the title's rows.
+  static constexpr uint32_t kTitleProgressOffset = 1;
 
   uint8_t* GetSettings() { return body + kSettingsOffset; }
   const uint8_t* GetSettings() const { return body + kSettingsOffset; }
@@ -166,6 +168,20 @@ struct AchievementLink {
 inline constexpr uint32_t kAchievementCount = 512;
 inline constexpr char kMessageBadAchievementIndex[] = "アチーブメントセーブ番号が不正です";
 
+// What the field keeps in the save image: the script stores, the leader's placement, the camera's
+// rotation and the placement records of the field's charas (each kCharaRecordSize bytes: u16 chr
+// id, 0xFFFF for none; u8 kind; u8 flags; f32 x, y, z; f32 yaw).
+struct FieldSaveData {
+  static constexpr uint32_t kScriptBlockBytes = 4096 + 65536 + 256 * 4;
+  static constexpr uint32_t kCharaRecordCount = 512;
+  static constexpr uint32_t kCharaRecordSize = 20;
+  uint8_t scriptBlocks[kScriptBlockBytes] = {};
+  float leaderPosition[3] = {};
+  float leaderYaw = 0.0f;
+  float cameraRotation[3] = {};
+  uint8_t charaRecords[kCharaRecordCount * kCharaRecordSize] = {};
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
@@ -248,6 +264,8 @@ class Manager : public vrx::Singleton<Manager> {
   static inline void (*itemCountChanged)(uint32_t id) = nullptr;
 
   SaveLoadState saveLoad;
+  // The field's part of the loaded save, which a map load from save data reads.
+  FieldSaveData field;
   TableLookups tableLookups;
   AchievementLink achievementLink;
   uint8_t achievements[kAchievementCount] = {};

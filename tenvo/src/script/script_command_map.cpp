@@ -124,7 +124,7 @@ void CommandMap::ScpMapChange(Thread* thread) {
     EndThread(thread);
     return;
   }
-  const bool sameMap = std::strcmp(map, field->mapName.CStr()) == 0;
+  const bool sameMap = std::strcmp(map, field->currentMapName.CStr()) == 0;
   bool wait = false;
   if (argc == 1) {
     field->MapJump(map, nullptr, vmath::Vector3(0.0f), 0.0f, 0);
@@ -224,7 +224,7 @@ void CommandMap::ScpMapChangeEnvironment(Thread* thread) {
 
 void CommandMap::ScpMapIsCurrentMap(Thread* thread) {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  const bool current = field != nullptr && std::strcmp(thread->GetArgString(1), field->mapName.CStr()) == 0;
+  const bool current = field != nullptr && std::strcmp(thread->GetArgString(1), field->currentMapName.CStr()) == 0;
   thread->SetResultInt(current ? 1 : 0);
 }
 
@@ -246,7 +246,7 @@ void CommandMap::ScpMapSetupMonsters(Thread*) {
 }
 
 void CommandMap::ScpMapPlacePartyAtEntry(Thread*) {
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->PlacePartyAtEntry();
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->PlaceLeaderAtEntry();
 }
 
 void CommandMap::ScpMapSetupFieldItems(Thread*) {
@@ -291,20 +291,22 @@ void CommandMap::ScpMapIsArmedArea(Thread* thread) {
   thread->SetResultInt(scene == nullptr || scene->IsArmedArea() ? 1 : 0);
 }
 
-void CommandMap::ScpMapLoadMapScript(Thread* thread) {
+void CommandMap::ScpMapLoadMapScript(Thread* thread) { LoadMapScript(thread->GetArgString(1)); }
+
+bool LoadMapScript(const char* name) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   Manager* scripts = Manager::GetInstance();
-  const char* name = thread->GetArgString(1);
-  if (field == nullptr || scripts == nullptr || !vrx::CheckBareName(name)) return;
+  if (field == nullptr || scripts == nullptr || !vrx::CheckBareName(name)) return false;
   vrx::StaticString<64> path("scena/");
-  if (!path.Append(name)) return;
+  if (!path.Append(name)) return false;
   for (uint32_t i = 0; i < field->mapScriptCount; ++i) {
-    if (field->mapScripts[i] != nullptr && std::strcmp(field->mapScripts[i]->GetName(), path.CStr()) == 0) return;
+    if (field->mapScripts[i] != nullptr && std::strcmp(field->mapScripts[i]->GetName(), path.CStr()) == 0) return true;
   }
-  if (field->mapScriptCount >= fieldmap::Manager::kMaxMapScripts) return;
-  if (vrx::script::Script* script = scripts->LoadScript(path.CStr(), kMapScriptOwner, ScriptKind::kMap, false)) {
-    field->mapScripts[field->mapScriptCount++] = script;
-  }
+  if (field->mapScriptCount >= fieldmap::Manager::kMaxMapScripts) return false;
+  vrx::script::Script* script = scripts->LoadScript(path.CStr(), kMapScriptOwner, ScriptKind::kMap, false);
+  if (script == nullptr) return false;
+  field->mapScripts[field->mapScriptCount++] = script;
+  return true;
 }
 
 }  // namespace tenvo::script

@@ -109,4 +109,8 @@ void InstallMapObjectScriptLink();
 inline constexpr char kMessageGroupNotFound[] = "マップオブジェクトグループが見つかりません(group = %s)";
 inline constexpr char kMessageUnreachableFrame[] = "到達不能なフレーム数が指定されています(obj=%s)";
 
+// Loads "scena/<name>" as a map script of the field (once; at most kMaxMapScripts); false when the
+// name is not a bare name, the file cannot be loaded or there is no room.
+bool LoadMapScript(const char* name);
+
 }  // namespace tenvo::script

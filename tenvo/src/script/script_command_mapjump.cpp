@@ -90,7 +90,7 @@ void CommandMapJump::ScpMapJumpUnvisitRegion(Thread* thread) { ForRegion(thread,
 
 void CommandMapJump::ScpMapJumpJumpToSpot(Thread* thread) {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
-    field->MapJumpToSpot(static_cast<uint32_t>(thread->GetArgInt(1)));
+    field->FastTravel(static_cast<uint32_t>(thread->GetArgInt(1)));
   }
 }
 

@@ -158,7 +158,7 @@ void ScpQuestOpenBoard(Thread*) {
   quest::Manager* quests = Quests();
   if (quests == nullptr) return;
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (!quests->OpenBoard(field != nullptr ? field->mapName.CStr() : "")) VRX_LOG(2, kMessageBoardOpen);
+  if (!quests->OpenBoard(field != nullptr ? field->currentMapName.CStr() : "")) VRX_LOG(2, kMessageBoardOpen);
 }
 
 // 12: waits while a board runs.

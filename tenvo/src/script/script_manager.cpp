@@ -14,6 +14,7 @@
 #include "platform/plat_thread.h"
 #include "script/script_chara_link.h"
 #include "script/script_command_groups.h"
+#include "script/script_command_map.h"
 #include "script/script_thread.h"
 
 namespace tenvo::script {
@@ -115,7 +116,80 @@ void ForgetFieldChara(const chara::Actor* chara) {
   }
 }
 
-const fieldmap::Manager::ScriptLink kFieldScriptLink = {&ForgetFieldChara};
+// Runs a function to its end with integer arguments, of `script` or by its qualified name; the
+// integer result (a float one converted) goes to *result.
+bool CallFieldFunction(vrx::script::Script* script, const char* name, const int32_t* arguments, uint32_t count,
+                       int32_t* result) {
+  Manager* scripts = Manager::GetInstance();
+  if (scripts == nullptr) return false;
+  uint32_t index = kNoFunction;
+  if (script != nullptr) {
+    index = script->FindFunctionIndex(name);
+  } else {
+    script = scripts->FindFunction(name, nullptr, &index, kOwnerKeyAny);
+  }
+  if (script == nullptr || index == kNoFunction) {
+    VRX_LOG(3, kMessageBadFunctionName, name);
+    return false;
+  }
+  constexpr uint32_t kMaxArguments = 4;
+  uint32_t words[kMaxArguments] = {};
+  count = count < kMaxArguments ? count : kMaxArguments;
+  for (uint32_t i = 0; i < count; ++i) words[i] = vrx::script::Value::FromInt(arguments[i]).GetWord();
+  uint32_t word = 0;
+  if (!scripts->CallFunctionSync(nullptr, &word, script, index, words, count)) return false;
+  if (result != nullptr) {
+    const vrx::script::Value value = vrx::script::Value(word);
+    *result = value.IsFloat() ? static_cast<int32_t>(value.GetFloat()) : value.GetInt();
+  }
+  return true;
+}
+
+// The script manager's main thread: named thread 0.
+constexpr uint32_t kMainThreadId = 0xF0 + static_cast<uint32_t>(ThreadId::kThread0);
+
+void StartFieldFunction(const char* name) {
+  if (Manager* scripts = Manager::GetInstance()) {
+    scripts->RunFunctionOnThread(kMainThreadId, name, nullptr, nullptr, nullptr, 0);
+  }
+}
+
+void LoadFieldMapScripts(const char* map) { LoadMapScript(map); }
+
+void UnloadFieldMapScripts() {
+  if (Manager* scripts = Manager::GetInstance()) {
+    scripts->UnloadScriptsOfKind(ScriptKind::kMap);
+    scripts->UnloadScriptsOfKind(ScriptKind::kMinigame);
+  }
+}
+
+void ClearFieldScenarioFlags(uint32_t first, uint32_t last) {
+  if (Manager* scripts = Manager::GetInstance()) scripts->ClearScenarioFlags(first, last);
+}
+
+void SetFieldScenarioFlag(uint32_t flag, bool set) {
+  Manager* scripts = Manager::GetInstance();
+  if (scripts == nullptr) return;
+  if (set) {
+    scripts->SetScenarioFlag(flag);
+  } else {
+    scripts->ClearScenarioFlag(flag);
+  }
+}
+
+void ResetFieldStores() {
+  if (Manager* scripts = Manager::GetInstance()) scripts->ResetStores();
+}
+
+static_assert(Manager::kSaveBlockBytes == savedata::FieldSaveData::kScriptBlockBytes);
+
+void RestoreFieldStores(const uint8_t* blocks) {
+  if (Manager* scripts = Manager::GetInstance()) scripts->ReadSaveBlocks(blocks);
+}
+
+const fieldmap::Manager::ScriptLink kFieldScriptLink = {
+    &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
+    &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores};
 
 }  // namespace
 

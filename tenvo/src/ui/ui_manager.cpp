@@ -2,6 +2,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_stream.h"
+#include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/ui/ui_manager.h"
 #include "core/video/video_manager.h"

@@ -153,4 +153,24 @@ TEST(AudioCommands, PauseAndResumeOfAllSoundEffectsAndOfAMusicLineGoToTheirGroup
   }
 }
 
+TEST(AudioVoiceLevel, LevelsReadInDecibelsAndSilenceAsMinus120) {
+  Audio audio;
+  EXPECT_EQ(audio.GetVoiceLevelDb(3), -120.0f);  // no engine
+  auto* engine = new test::AudioTestEngine();
+  audio.SetImpl(engine);
+  const struct {
+    float level;
+    float db;
+  } cases[] = {
+      {1.0f, 0.0f},        {0.1f, -20.0f},   {0.125892541f, -18.0f}, {1e-5f, -100.0f},
+      {0.99e-5f, -120.0f}, {0.0f, -120.0f},  {-1.0f, -120.0f},       {std::numeric_limits<float>::quiet_NaN(), -120.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    engine->voiceLevels[3] = c.level;
+    EXPECT_NEAR(audio.GetVoiceLevelDb(3), c.db, 1e-3f);
+  }
+  EXPECT_EQ(audio.GetVoiceLevelDb(4), -120.0f);  // a chara that does not speak
+}
+
 }  // namespace

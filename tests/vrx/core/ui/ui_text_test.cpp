@@ -544,6 +544,8 @@ TEST(TextHeadTags, TagsAreDeliveredAndTheTextAfterThemReturned) {
       {"#F[" + hundred + "a", {}, 104},
       {"#E_", {{'E', "", true}}, 3},
       {"#A_1#B[]Z", {{'A', "1#B[]Z", true}, {'B', "", false}}, 8},
+      // An automatic eye code and mouth code, then the words.
+      {"#E_1#M_2Hello", {{'E', "1#M_2Hello", true}, {'M', "2Hello", true}}, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

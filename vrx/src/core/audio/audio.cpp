@@ -73,6 +73,17 @@ bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
 
 bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
 
+float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
+
+float Audio::GetVoiceLevelDb(uint32_t chrId) const {
+  constexpr float kSilentDb = -120.0f;
+  if (impl_ == nullptr) return kSilentDb;
+  const float level = impl_->GetVoiceLevel(chrId);
+  // Not-a-number fails the comparison and reads as silence too.
+  if (!(level >= 1e-5f)) return kSilentDb;
+  return 20.0f * std::log10(level);
+}
+
 namespace {
 
 // A selector's name would point outside the command once queued; a tag count past the array
@@ -90,6 +101,13 @@ void Audio::StopSe(const SeSelector& selector, uint32_t maxCount, float fade) {
   if (!std::isfinite(fade) || !IsCarried(selector, "StopSe")) return;
   const StopSeBlock block{selector, maxCount, fade, 0};
   QueueSeCommand(kCommandStopSe, &block, sizeof(block));
+}
+
+void Audio::StopGroup(uint32_t group, float fade) {
+  SeSelector selector;
+  selector.tags[0] = group;
+  selector.tagCount = 1;
+  StopSe(selector, 0, fade);
 }
 
 void Audio::SetSeVolume(const SeSelector& selector, float volumeDb, float fade) {

@@ -207,6 +207,9 @@ class AudioImpl {
   virtual bool GetListenerPosition(vmath::Vector3* out) const;
   // True while a sound with the play id plays or waits in a queue; the base knows of none.
   virtual bool QuerySe(PlayId playId, SeStatus* out) const;
+  // The linear level (1 full scale) of the voice a chara speaks, keyed by its chr id; the base
+  // hears none (0).
+  virtual float GetVoiceLevel(uint32_t chrId) const;
 };
 
 class Audio : public Singleton<Audio> {
@@ -258,6 +261,8 @@ class Audio : public Singleton<Audio> {
   // Sound-effect commands for the matching sounds; nothing without an engine, for a value that is
   // not finite, or (with a message) for a selector with a name.
   void StopSe(const SeSelector& selector, uint32_t maxCount, float fade);
+  // Stops every sound of an audio group (the sounds tagged with the group id) over `fade` seconds.
+  void StopGroup(uint32_t group, float fade);
   void SetSeVolume(const SeSelector& selector, float volumeDb, float fade);
   // Pause and resume the matching sound effects over `fade` seconds; nothing without an engine,
   // for a fade that is not finite or a selector with more than four tags.
@@ -272,6 +277,10 @@ class Audio : public Singleton<Audio> {
   // a fade that is not finite.
   void PauseBgm(int32_t line, float fade);
   void ResumeBgm(int32_t line, float fade);
+
+  // The level of a chara's voice in dB (20 log10 of the linear level); -120 below 1e-5 or
+  // without an engine.
+  float GetVoiceLevelDb(uint32_t chrId) const;
 
   // Queues a keyed play command (group 0, code 23) and returns its key, the play id; kNoPlayId
   // without an engine, for a value that is not finite, a name longer than 260 characters, more

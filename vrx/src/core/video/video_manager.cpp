@@ -4,7 +4,9 @@
 
 namespace vrx::video {
 
-Manager::~Manager() {
+Manager::~Manager() { DeleteAllPlayers(); }
+
+void Manager::DeleteAllPlayers() {
   for (Player*& player : players) {
     delete player;
     player = nullptr;

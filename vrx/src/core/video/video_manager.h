@@ -46,6 +46,8 @@ class Manager : public Singleton<Manager> {
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
+  // Deletes every player and empties the slots (a map change, the end of a story event).
+  void DeleteAllPlayers();
   // Stop or Play on every player held.
   void StopAll();
   void PlayAll();

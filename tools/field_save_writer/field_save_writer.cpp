@@ -1,0 +1,91 @@
+#include "tools/field_save_writer/field_save_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace tools::field_save {
+namespace {
+
+constexpr uint8_t kUnknownKind = 200;
+constexpr uint16_t kLocalChrId = 22005;
+
+void Put(std::vector<uint8_t>& out, size_t at, const void* value, size_t size) {
+  std::memcpy(out.data() + at, value, size);
+}
+
+void PutRecord(std::vector<uint8_t>& out, size_t index, const CharaRecord& record) {
+  const size_t at = index * kCharaRecordSize;
+  Put(out, at, &record.chrId, 2);
+  out[at + 2] = record.kind;
+  out[at + 3] = record.flags;
+  Put(out, at + 4, record.position, 12);
+  Put(out, at + 16, &record.yaw, 4);
+}
+
+}  // namespace
+
+const char* DamageName(Damage damage) {
+  switch (damage) {
+    case Damage::None: return "none";
+    case Damage::UnknownKind: return "unknown-kind";
+    case Damage::LocalId: return "local-id";
+    case Damage::NanPosition: return "nan-position";
+    case Damage::Truncated: return "truncated";
+  }
+  return "?";
+}
+
+std::vector<Damage> AllDamages() {
+  return {Damage::None, Damage::UnknownKind, Damage::LocalId, Damage::NanPosition, Damage::Truncated};
+}
+
+std::vector<uint8_t> WriteCharaRecords(const std::vector<CharaRecord>& records, Damage damage) {
+  std::vector<uint8_t> out(size_t{kCharaRecordCount} * kCharaRecordSize, 0);
+  for (size_t i = 0; i < kCharaRecordCount; ++i) PutRecord(out, i, i < records.size() ? records[i] : CharaRecord{});
+  CharaRecord first = records.empty() ? CharaRecord{1, 0, 0, {}, 0.0f} : records[0];
+  switch (damage) {
+    case Damage::None: break;
+    case Damage::UnknownKind: first.kind = kUnknownKind; PutRecord(out, 0, first); break;
+    case Damage::LocalId: first.chrId = kLocalChrId; PutRecord(out, 0, first); break;
+    case Damage::NanPosition:
+      first.position[1] = std::numeric_limits<float>::quiet_NaN();
+      PutRecord(out, 0, first);
+      break;
+    case Damage::Truncated: out.pop_back(); break;
+  }
+  return out;
+}
+
+bool ParseCharaRecords(const std::string& text, std::vector<CharaRecord>* out, std::string* error) {
+  out->clear();
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const size_t comment = line.find('#');
+    if (comment != std::string::npos) line.erase(comment);
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first)) continue;
+    std::istringstream all(line);
+    uint32_t chrId = 0;
+    uint32_t kind = 0;
+    uint32_t flags = 0;
+    CharaRecord record;
+    std::string rest;
+    if (!(all >> chrId >> kind >> flags >> record.position[0] >> record.position[1] >> record.position[2] >>
+          record.yaw) ||
+        (all >> rest) || chrId > 0xFFFF || kind > 0xFF || flags > 0xFF) {
+      if (error != nullptr) *error = "line " + std::to_string(number) + ": expected \"chrid kind flags x y z yaw\"";
+      return false;
+    }
+    record.chrId = static_cast<uint16_t>(chrId);
+    record.kind = static_cast<uint8_t>(kind);
+    record.flags = static_cast<uint8_t>(flags);
+    out->push_back(record);
+  }
+  return true;
+}
+
+}  // namespace tools::field_save
