@@ -437,6 +437,7 @@ bool Application::CreateGraphicsManagers() {
   manager->SetRenderSize(baseRenderWidth, baseRenderHeight);
   manager->Initialize();
   auto* offScreen = new (std::nothrow) graphics::OffScreenRenderer();
+  if (offScreen != nullptr) offScreen->SetMainResolution(&dynamicResolution);
   return Created("tenvo::graphics::OffScreenRenderer", Publish(offScreen) && offScreen->GetImpl().Initialize());
 }
 

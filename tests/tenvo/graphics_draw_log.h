@@ -41,4 +41,16 @@ inline std::vector<float> Floats(const std::vector<uint8_t>& bytes, uint32_t fir
   return floats;
 }
 
+// How often the context mapped or updated the buffer.
+inline uint32_t WritesOf(const plat::d3d11::DeviceContext& context, const plat::d3d11::Object* buffer) {
+  uint32_t writes = 0;
+  for (const plat::d3d11::LogEntry& entry : context.GetLog()) {
+    if ((entry.command == plat::d3d11::Command::Map || entry.command == plat::d3d11::Command::UpdateSubresource) &&
+        entry.objects[0] == buffer) {
+      ++writes;
+    }
+  }
+  return writes;
+}
+
 }  // namespace graphics_test

@@ -89,15 +89,7 @@ class ScreenPassFixture : public GraphicsFixture {
     return clears;
   }
   uint32_t Writes(vrx::ConstantBuffer* buffer) const {
-    const plat::d3d11::Object* native = static_cast<vrx::ConstantBufferDX11*>(buffer)->GetBuffer();
-    uint32_t writes = 0;
-    for (const plat::d3d11::LogEntry& entry : context_->GetLog()) {
-      if ((entry.command == plat::d3d11::Command::Map || entry.command == plat::d3d11::Command::UpdateSubresource) &&
-          entry.objects[0] == native) {
-        ++writes;
-      }
-    }
-    return writes;
+    return graphics_test::WritesOf(*context_, static_cast<vrx::ConstantBufferDX11*>(buffer)->GetBuffer());
   }
   const plat::d3d11::DepthStencilState* DepthState(uint32_t handle) {
     plat::d3d11::DepthStencilState* state = device_->GetStates().AcquireDepthStencilState(handle);

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "core/vrx_math.h"
 #include "fieldmap/fieldmap_environment_override.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "map_command_fixture.h"
+#include "vrx/core/graphics/dx11_test_device.h"
 
 namespace script_command_camera_env_test {
 namespace {
@@ -202,24 +204,26 @@ TEST_F(CameraEnvCommandTest, LightColourOfAnotherScreenLeavesTheFieldAlone) {
 // Screens 0-7 take the colour on the off-screen renderer's screen; the reset eases an active
 // screen back to the default light.
 TEST_F(CameraEnvCommandTest, LightColourOfAnOffScreenScreenGoesToThatScreen) {
-  tenvo::graphics::OffScreenRenderer offScreen;
-  tenvo::graphics::OffScreenRenderer::SetInstance(&offScreen);
-  ASSERT_EQ(offScreen.CreateScreen(64, 64, 5), 5);
-  tenvo::graphics::OffScreenRenderer::Screen screen;
+  // A screen's target and constants need a device.
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  auto offScreen = std::make_unique<tenvo::graphics::OffScreenRenderer>();
+  tenvo::graphics::OffScreenRenderer::SetInstance(offScreen.get());
+  EXPECT_EQ(offScreen->CreateScreen(64, 64, 5), 5);
+  const tenvo::graphics::OffScreenRenderer::Screen& screen = *offScreen->GetScreen(5);
 
   Start(46, {"0.1", "0.2", "0.3", "0", "0", "5"});
-  ASSERT_TRUE(offScreen.GetScreen(5, &screen));
   EXPECT_FLOAT_EQ(screen.lightColor.current.y, 0.2f);
   Start(47, {"2.0", "0", "5"});  // eased: not there yet
-  offScreen.Update(1.0f);
-  ASSERT_TRUE(offScreen.GetScreen(5, &screen));
+  offScreen->GetImpl().Update(1.0f);
   EXPECT_NEAR(screen.lightColor.current.x, 0.6f, 1e-5f);
   Start(47, {"0", "-1", "5"});  // at once
-  ASSERT_TRUE(offScreen.GetScreen(5, &screen));
   EXPECT_FLOAT_EQ(screen.lightColor.current.x, 1.1f);
   EXPECT_FLOAT_EQ(screen.lightColor.current.z, 1.0266666f);
   EXPECT_EQ(Mask(), 0u);  // the field's light is untouched
   tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
+  offScreen.reset();
+  device.StopReleaseThread(false);
 }
 
 TEST_F(CameraEnvCommandTest, WithoutEnvironmentsTheOverridesDoNothing) {

@@ -49,10 +49,10 @@ class UiCommandTest : public ui_test::UiCommandFixture {
     return cutin != nullptr && cutin->GetKind() == Cutin::kVertexSprite ? static_cast<CutinVertexSprite*>(cutin)
                                                                          : nullptr;
   }
-  tenvo::graphics::OffScreenRenderer::Screen Screen(int32_t slot) {
-    tenvo::graphics::OffScreenRenderer::Screen screen;
-    EXPECT_TRUE(renderer_.GetScreen(slot, &screen)) << slot;
-    return screen;
+  const tenvo::graphics::OffScreenRenderer::Screen& Screen(int32_t slot) {
+    const tenvo::graphics::OffScreenRenderer::Screen* screen = renderer_.GetScreen(static_cast<uint32_t>(slot));
+    EXPECT_TRUE(screen != nullptr && screen->InUse()) << slot;
+    return *screen;
   }
 
   FakeInput input_;
@@ -289,7 +289,7 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
     CutinVertexSprite* cutin = Vertex(c.id);
     ASSERT_NE(cutin, nullptr) << c.id;
     EXPECT_EQ(cutin->screen, c.wantSlot) << c.id;
-    const auto screen = Screen(c.wantSlot);
+    const auto& screen = Screen(c.wantSlot);
     EXPECT_EQ(screen.width, c.width) << c.id;
     EXPECT_EQ(screen.height, c.height) << c.id;
     EXPECT_FLOAT_EQ(screen.clearColor.w, 1.0f);
@@ -297,7 +297,7 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
   EXPECT_EQ(Count(Logged(), "(OFFSCREEN_ID_5)"), 1u);
   EXPECT_EQ(Count(Logged(), "(OFFSCREEN_ID_2)"), 1u);
   Start(kGroup, 11, {"1", "2", "6"});  // the id in use: nothing
-  EXPECT_FALSE(renderer_.IsScreenActive(6));
+  EXPECT_FALSE(renderer_.GetScreen(6)->InUse());
 
   // Corners: 0-3 move to the window position; 4 does nothing.
   Start(kGroup, 12, {"1", "2", "480.0", "270.0", "0.0", "-1"});
@@ -330,14 +330,14 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
   Start(kGroup, 17, {"1", "30.0", "40.0", "0.0", "-1"});
   EXPECT_FLOAT_EQ(cutin->rootPosition.current.z, 1.0f);
 
-  // The screen: paused and resumed, its resolution clamped.
+  // The screen: paused and resumed; a resolution scale above 1 keeps the full size as minimum.
   Start(kGroup, 32, {"1", "0"});
   EXPECT_EQ(Screen(0).paused, 1);
   Start(kGroup, 32, {"1", "1"});
   EXPECT_EQ(Screen(0).paused, 0);
   Start(kGroup, 40, {"1", "1.5", "0.25"});
-  EXPECT_FLOAT_EQ(Screen(0).resolutionScale, 1.0f);
-  EXPECT_FLOAT_EQ(Screen(0).resolutionSecond, 0.25f);
+  EXPECT_EQ(Screen(0).resolution.minimumWidth, 512u);
+  EXPECT_FLOAT_EQ(Screen(0).resolution.frameBudget, 0.25f);
 
   // Open, is open, close: a closed cut-in is deleted with its screen.
   Start(kGroup, 15, {"1", "0.0"});
@@ -348,7 +348,10 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
   gameUi_.Update(0.25f);
   gameUi_.Update(0.0f);
   EXPECT_EQ(gameUi_.FindCutin(1), nullptr);
-  EXPECT_FALSE(renderer_.IsScreenActive(0));
+  // The release is asked for; the next preparation frees the screen.
+  EXPECT_EQ(Screen(0).releaseRequested, 1);
+  renderer_.GetImpl().PrepareScreens(nullptr);
+  EXPECT_FALSE(renderer_.GetScreen(0)->InUse());
 }
 
 TEST_F(UiCommandTest, HelpFlagsAreSetOnceAndAnnouncedOnce) {

@@ -21,6 +21,7 @@
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
 
@@ -179,6 +180,11 @@ Manager::~Manager() {
   chara::InstallFieldLink(nullptr);
   tenvo::camera::InstallFieldLink(nullptr);
   EndSceneDraw();
+  // The screens list the charas deleted below.
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+    offScreen->ReleaseAllScreens();
+    offScreen->GetImpl().SetFieldRenderer(nullptr);
+  }
   DestroyMenus();
   DestroyTitleMenu();
   wind.Clear();
@@ -233,6 +239,9 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
   graphics::SceneRenderer::InitParam param = renderer;
   param.scene = scene_;
   sceneRenderer.Initialize(param);
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+    offScreen->GetImpl().SetFieldRenderer(&sceneRenderer);
+  }
   sceneRenderer.shadowPassHookContext = this;
   sceneRenderer.shadowPassHook = [](void* context, vrx::Renderer* target) {
     static_cast<Manager*>(context)->PrepareStaticBatches(target);

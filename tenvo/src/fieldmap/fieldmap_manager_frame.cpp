@@ -143,7 +143,7 @@ void Manager::Update(const UpdateContext& context) {
   if (quest::Manager* quests = quest::Manager::GetInstance()) quests->UpdateScreens(dt);
   // 10.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
-    offScreen->Update(context.steps[UpdateContext::kOffScreenStep]);
+    offScreen->GetImpl().Update(context.steps[UpdateContext::kOffScreenStep]);
   }
   if (worldPaused) {
     // The effect instances that a menu hides come with the effect controller.

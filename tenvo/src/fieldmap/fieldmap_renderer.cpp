@@ -6,6 +6,7 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_glow.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "graphics/graphics_options.h"
 #include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
@@ -96,6 +97,10 @@ void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
   }
   sceneRenderer.Reset();
   sceneRenderer.Prepare(target, view);
+  // The screens start from the field's frame constants just made.
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+    offScreen->GetImpl().PrepareScreens(target);
+  }
 }
 
 namespace {

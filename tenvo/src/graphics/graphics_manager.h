@@ -89,6 +89,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPostToneMap = 44;
   static constexpr uint32_t kPostDepthCopy = 49;
   static constexpr uint32_t kPostDepthCopyDownsample = 50;
+  static constexpr uint32_t kPostPopupFace = 51;
   static constexpr uint32_t kPostPopupFaceShadow = 52;
   static constexpr uint32_t kPostRefraction = 53;
   static constexpr uint32_t kPostTaa = 56;
@@ -96,6 +97,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPostSmaaEdges = 58;
   static constexpr uint32_t kPostSmaaWeights = 59;
   static constexpr uint32_t kPostSmaaFinal = 60;
+  static constexpr uint32_t kPostBinaryAlpha = 62;
+  static constexpr uint32_t kVertexPopupFace = 3;
   // The vertex programs of the three SMAA passes.
   static constexpr uint32_t kVertexSmaaEdges = 4;
   static constexpr uint32_t kVertexSmaaWeights = 5;

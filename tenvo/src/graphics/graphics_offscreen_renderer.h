@@ -1,18 +1,22 @@
 // The off-screen renderer: eight screens that draw chosen characters into textures of their own
-// (the cut-ins of the game UI show them). The script commands drive taking and releasing a
-// screen, its draw list, clear colour, light colour, camera, resolution and whether it renders.
-// Its render flow (Impl) holds what the screens share and renders each screen's target every
-// frame; the scene passes that draw the characters into it come with the game scene renderer.
+// for menus, cut-ins, pop-up faces and scripts. Each screen has its own size, camera and camera
+// controller, key-light angle, light colour and clear colour. Callers take and release screens,
+// list the actors they show and read the screen's texture; the render flow (Impl) prepares the
+// active screens once a frame and renders them while the next frame's update runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "camera/camera_controller.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/render_flow.h"
 #include "core/graphics/render_resource.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_tween.h"
+#include "graphics/graphics_dynamic_resolution.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -21,8 +25,12 @@ class Actor;
 }
 
 namespace vrx {
+class Actor;
+class ConstantBuffer;
 class GPUBuffer;
 class IndexBuffer;
+class MeshBatch;
+class ModelInstance;
 class VertexBuffer;
 namespace vfx {
 class Manager;
@@ -31,35 +39,98 @@ class Manager;
 
 namespace tenvo::graphics {
 
+class FXAARenderer;
+class OutLineRenderer;
+class SceneRenderer;
+class SSAORenderer;
+
 class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
  public:
-  static constexpr int32_t kScreenCount = 8;
+  static constexpr uint32_t kScreenCount = 8;
   // Explicit slots a caller may ask for; lower slots are only given out as free ones.
-  static constexpr int32_t kFirstExplicitSlot = 4;
+  static constexpr uint32_t kFirstExplicitSlot = 4;
+  static constexpr uint32_t kAnySlot = 0xFFFFFFFFu;
+  // The camera is driven directly by its user (an event camera slot borrowed it): the camera
+  // data is not copied into the camera.
+  static constexpr uint32_t kOptionDirectCamera = 8;
+  static constexpr int32_t kDrawModeActor = 0;
+  static constexpr int32_t kDrawModeChara = 1;
+  static constexpr uint32_t kSceneConstantBytes = 1184;
+  static constexpr uint32_t kSceneConstantFloats = kSceneConstantBytes / 4;
+  static constexpr uint32_t kScaleConstantBytes = 16;
+  // The screen's batch: instances, bones, instances per draw, and the passes it draws.
+  static constexpr uint32_t kBatchInstances = 500;
+  static constexpr uint32_t kBatchBones = 1500;
+  static constexpr uint32_t kBatchLimit = 128;
+  static constexpr uint32_t kBatchPassMask = 15;
+  // The light colour of a new screen: 1.1 times (255, 250, 238) / 255.
+  static const vmath::Vector3 kDefaultLightColor;
 
   struct Screen {
-    uint8_t active = 0;
-    uint8_t paused = 0;
+    Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Created with the size: defaults, camera, GPU objects. False when a GPU object cannot be
+    // made; the caller releases the screen again.
+    bool Setup(int32_t newWidth, int32_t newHeight);
+    // Back to free: lists emptied, GPU objects given to the device's deferred release.
+    void Release();
+    // The chara's display row pitch, the controller's step and the camera's matrices.
+    void UpdateCamera(float dt);
+    bool InUse() const { return created != 0; }
+    // The share of the full size drawn this frame (current over full width, times the render
+    // scale) and the size it gives.
+    float DrawnScale() const;
+    void DrawnSize(int32_t* outWidth, int32_t* outHeight) const;
+
+    vrx::Camera camera;
+    camera::Controller controller;
+    camera::CameraData cameraData;
+    vmath::Vector4 clearColor{0.0f, 0.0f, 0.0f, 0.0f};
+    // (elevation, azimuth) of the key light in radians.
+    vrx::Tween<vrx::Vector2> lightAngle;
+    vrx::Tween<vmath::Vector3> lightColor;
+    vrx::MeshBatch* batch = nullptr;
+    // Format 8 at the screen's size.
+    vrx::RenderTarget* target = nullptr;
+    vrx::ConstantBuffer* sceneConstants = nullptr;
+    vrx::ConstantBuffer* scaleConstants = nullptr;
+    vrx::Array<chara::Actor*> drawList;
+    vrx::Array<vrx::ModelInstance*> modelList;
+    // Owned; made by Setup, released by Release.
+    OutLineRenderer* outline = nullptr;
+    SSAORenderer* occlusion = nullptr;
+    FXAARenderer* fxaa = nullptr;
+    int32_t variant = 0;
+    vrx::VertexBuffer* quad = nullptr;
+    DynamicResolution resolution;
     int32_t width = 0;
     int32_t height = 0;
-    vmath::Vector4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
-    vrx::Tween<vmath::Vector3> lightColor;
-    float resolutionScale = 1.0f;
-    float resolutionSecond = 0.0f;
-    // The camera: a point, Euler angles in radians and the distance it keeps back from the point.
-    vmath::Vector3 cameraPosition{0.0f, 0.0f, 0.0f};
-    vmath::Vector3 cameraRotation{0.0f, 0.0f, 0.0f};
-    float cameraDistance = 0.0f;
-    vrx::Array<chara::Actor*> charas;
-    // The mode the last character was added with.
-    int32_t mode = 0;
-    // The effect manager draws the screen's effect layers with this camera.
-    vrx::Camera camera;
-    // Format 8 at the screen's size, made with the screen; owned (a copy from GetScreen is not).
-    vrx::RenderTarget* target = nullptr;
+    float renderScale = 1.0f;
+    float renderSecond = 1.0f;
+    float effectiveScale = 1.0f;
+    uint32_t options = 0;
+    int32_t drawMode = kDrawModeActor;
+    uint8_t created = 0;
+    uint8_t active = 0;
+    uint8_t releaseRequested = 0;
+    uint8_t paused = 0;
+    std::atomic<uint8_t> pausedSeen{0};
+    // What the last preparation wrote into the scene constants (kept for the render and tests).
+    float sceneFloats[kSceneConstantFloats] = {};
   };
 
-  // The render flow of the screens: the resources they share and the per-frame render.
+  // {0, 0, width, height, texture}; all zero for a screen that is not in use.
+  struct ScreenTexture {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    vrx::Texture* texture = nullptr;
+  };
+
+  // The render flow of the screens: the resources they share and the per-frame steps.
   class Impl : public vrx::RenderFlow {
    public:
     static constexpr uint32_t kLightCapacity = 64;
@@ -74,6 +145,10 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     static constexpr int32_t kColorFormat = 8;
     static constexpr int32_t kDepthFormat = 12;
     static constexpr int32_t kGBufferFormats[3] = {4, 9, 11};
+    // The direction of the main directional light every screen is lit with.
+    static const vmath::Vector3 kFixedLightDirection;
+    // Nine float4 rows of spherical-harmonic coefficients (RGB, 0).
+    static const float kFixedHarmonics[36];
 
     explicit Impl(OffScreenRenderer& owner) : owner_(owner) {}
     ~Impl() override;
@@ -83,10 +158,28 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     // cannot make them.
     bool Initialize();
     void Finalize() override;
-    // Under the parameter lock: every screen that is active, not paused and has characters
-    // takes its temporary targets from the graphics manager's pool, clears them (depth to 0),
-    // clears its own target to its clear colour and gives the targets back.
+    // Under lock A: each screen in use advances its light tweens and its camera.
+    void Update(float dt) override;
+    // Under lock A: pending releases, activation, and for each active screen that is drawn the
+    // drawn size, key light and scene constants.
+    void PrepareScreens(vrx::Renderer* renderer);
+    // Under lock B: every active screen that is not paused, under the marker "OffScreen".
     void Render(vrx::Renderer* renderer) override;
+    // Lists the chara in chara mode with the variant; false for a bad screen, one not in use, no
+    // chara, or one already listed.
+    bool AddCharaActor(uint32_t screen, chara::Actor* actor, int32_t variant);
+    // The screen's camera and controller while the screen is in use, else null.
+    vrx::Camera* GetCamera(uint32_t screen);
+    camera::Controller* GetCameraController(uint32_t screen);
+    // The field's scene renderer whose frame constants the screens start from; not owned.
+    void SetFieldRenderer(SceneRenderer* renderer) { fieldRenderer_ = renderer; }
+    int32_t GetActiveCount() const { return activeCount_; }
+    // The key-light direction of angles (elevation, azimuth) seen from the camera's inverse view.
+    static vmath::Vector3 KeyLightDirection(float elevation, float azimuth, const vmath::Matrix4& inverseView);
+    // The x of the occlusion light for a variant: the right-fade variants light from the left.
+    static float OcclusionLightX(int32_t variant);
+    // The edge-fade mesh a variant draws with (GetEdgeFadeMesh), or -1 for the binary alpha.
+    static int32_t EdgeFadeMeshOf(int32_t variant);
 
     // One edge-fade mesh's vertices (kEdgeFadeVertexCount x kEdgeFadeVertexFloats floats).
     static void BuildEdgeFadeVertices(bool rightFade, bool bottomFade, float* out);
@@ -102,64 +195,92 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
     vrx::IndexBuffer* GetEdgeFadeIndices() const { return edgeFadeIndices_; }
 
    private:
-    void RenderScreen(vrx::Renderer* renderer, Screen& screen);
+    friend class OffScreenRenderer;
+    void PrepareScreen(vrx::Renderer* renderer, Screen& screen);
+    void WriteSceneConstants(Screen& screen, const vmath::Vector3& keyLight, float scale);
+    void RenderScreen(vrx::Renderer* renderer, uint32_t index, Screen& screen);
+    // Everything listed on the screen into its batch, built and uploaded.
+    void GatherScreen(vrx::Renderer* renderer, Screen& screen);
+    // The screen's batch for one pass over the geometry targets (pass 0 opaque, others transparent).
+    void DrawBatchPass(vrx::Renderer* renderer, Screen& screen, uint32_t pass, uint32_t unbindCount);
+    // The field's common scene resources with the screens' empty light indices and fixed exposure.
+    void BindSceneResources(vrx::Renderer* renderer);
+    void RenderEdgeComposite(vrx::Renderer* renderer, Screen& screen, vrx::RenderTarget* colorA, int32_t width,
+                             int32_t height);
+    // A chara of the releasing screen whose id another chara-mode screen lists keeps its variant.
+    bool IsCharaIdListedInChara(const Screen& releasing, int32_t charaId) const;
 
     OffScreenRenderer& owner_;
     vrx::VertexBuffer* edgeFadeMeshes_[kEdgeFadeMeshCount] = {};
     vrx::IndexBuffer* edgeFadeIndices_ = nullptr;
     vrx::GPUBuffer* lightIndexBuffer_ = nullptr;
     vrx::RenderTarget* exposureTarget_ = nullptr;  // 1 x 1, two floats
+    SceneRenderer* fieldRenderer_ = nullptr;
+    // Shared by the screens: each preparation gathers one screen at a time.
+    SceneAccumulator accumulator_;
+    int32_t activeCount_ = 0;
   };
 
   OffScreenRenderer();
-  // Releases the screens' targets and deletes the render flow.
+  // Releases the screens and deletes the render flow.
   ~OffScreenRenderer() override;
   OffScreenRenderer(const OffScreenRenderer&) = delete;
   OffScreenRenderer& operator=(const OffScreenRenderer&) = delete;
 
-  // Takes a screen of the size: slot -1 the first free one, an explicit slot must be 4-7 and free.
-  // The slot taken, or -1. A new screen renders, clears to opaque black and has a white light.
-  int32_t CreateScreen(int32_t width, int32_t height, int32_t slot);
-  // Frees the screen and forgets its characters; nothing for a free or bad slot.
-  void ReleaseScreen(int32_t screen);
-  // Adds the character to the screen's draw list once, records the mode on the screen and shows
-  // the character in that mode (its off-screen variant cleared first). False for a bad or free
-  // screen, no character, or one already listed.
-  bool AddChara(int32_t screen, chara::Actor* actor, int32_t mode);
-  // Takes the character out of every screen's draw list (it is being destroyed).
+  // Takes a screen of the size: kAnySlot the first one not in use, an explicit slot must be 4-7
+  // and not in use. The slot taken, or -1 (also for a size of 0 or less, or when the screen's
+  // GPU objects cannot be made).
+  int32_t CreateScreen(int32_t width, int32_t height, uint32_t slot);
+  // Asks for the screen's release at the next preparation; nothing for a screen not in use.
+  void ReleaseScreen(uint32_t screen);
+  // Lists the actor in actor mode (variant 0); false for a bad screen, one not in use, no actor,
+  // or one already listed.
+  bool AddChara(uint32_t screen, chara::Actor* actor);
+  // Takes the actor out of every screen's draw list (it is being destroyed).
   void RemoveChara(const chara::Actor* actor);
-  void PauseScreen(int32_t screen);
-  void ResumeScreen(int32_t screen);
-  void SetClearColor(int32_t screen, float red, float green, float blue, float alpha);
-  // Eases the light colour; false for a screen number of 8 or more.
-  bool SetLightColor(uint32_t screen, const vmath::Vector3& color, float time, int32_t easing);
-  // Eases an active screen's light colour back to the default light (at once for a time of 0 or
-  // less; easing -1 keeps the screen's easing); false for a free or bad slot.
-  bool ResetLightColor(int32_t screen, float time, int32_t easing);
-  // The scale is clamped to 0..1.
-  void SetResolutionScale(int32_t screen, float scale, float second);
-  void SetCamera(int32_t screen, const vmath::Vector3& position, const vmath::Vector3& rotation, float distance);
-  // Advances the light tweens.
-  void Update(float dt);
+  // Start the light tweens (at once for a time of 0 or less; easing -1 keeps the stored one);
+  // false for a bad screen or one not in use.
+  bool SetLightAngle(uint32_t screen, float elevation, float azimuth, float time, int32_t easing);
+  bool SetLightColor(uint32_t screen, const float* rgba, float time, int32_t easing);
+  void PauseScreen(uint32_t screen);
+  void ResumeScreen(uint32_t screen);
+  ScreenTexture GetScreenTexture(uint32_t screen);
+  bool IsCharaIdInUse(int32_t charaId);
+  // The lowest screen listing the actor (in the draw mode), or -1.
+  int32_t FindScreenOfChara(const chara::Actor* actor);
+  int32_t FindScreenOfCharaInMode(const chara::Actor* actor, int32_t mode);
+  void SetClearColor(uint32_t screen, const float* rgba);
+  // False while a screen whose pause the renderer has not seen lists the actor.
+  bool IsCharaUnused(const chara::Actor* actor);
+  // The minimum size steps between the full size (scale 1) and the main view's minimum ratio
+  // (scale 0); the frame-time budget of the screen's resolution steps.
+  void SetResolutionScale(uint32_t screen, float scale, float budget);
+  void SetRenderScale(uint32_t screen, float scale, float second);
+  // Sets or clears option bits of a screen in use under both locks.
+  void SetOptions(uint32_t screen, uint32_t bits, bool on);
+  // The field map's scene clean-up: every screen released at once.
+  void ReleaseAllScreens();
+  // The main view's resolution record, whose minimum ratio bounds SetResolutionScale; not owned.
+  void SetMainResolution(const DynamicResolution* resolution);
 
-  // A copy of the screen's values under the locks; false for a free or bad slot.
-  bool GetScreen(int32_t screen, Screen* out);
-  bool IsScreenActive(int32_t screen);
-
+  camera::Controller* GetCameraController(uint32_t screen) { return impl_->GetCameraController(screen); }
+  // The screen record for reading on the calling thread (tests, the render flow); null for 8 or
+  // more. Not locked.
+  const Screen* GetScreen(uint32_t screen) const { return screen < kScreenCount ? &screens_[screen] : nullptr; }
   Impl& GetImpl() { return *impl_; }
   // Effect camera slots 1 to 8 become the eight screens' cameras, assigned under both locks.
   void AssignEffectCameras(vrx::vfx::Manager& effects);
 
  private:
-  Screen* Find(int32_t screen);
-  // Drops the screen's target and resets the screen to free.
-  static void Clear(Screen& screen);
+  friend class Impl;
+  Screen* InUse(uint32_t screen);
 
   Screen screens_[kScreenCount];
-  // Taken in this order against the rendering thread: the screen lock guards which screens exist,
-  // the parameter lock their values.
-  plat::Mutex screenLock_;
-  plat::Mutex parameterLock_;
+  // Always taken A before B: operations hold both, the update and preparation A, the render B,
+  // so that one frame's render overlaps the next frame's update.
+  plat::RecursiveMutex lockA_;
+  plat::RecursiveMutex lockB_;
+  const DynamicResolution* mainResolution_ = nullptr;
   Impl* impl_ = nullptr;
 };
 

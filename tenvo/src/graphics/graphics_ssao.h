@@ -89,6 +89,8 @@ class SSAORenderer {
   uint32_t GetDepthState() const { return depthState_; }
   bool IsReady() const;
   bool IsConstantsDirty() const { return constantsDirty_; }
+  // The next UpdateConstants rewrites the constants (the light vector moved).
+  void MarkConstantsDirty() { constantsDirty_ = true; }
 
   // In view space; the off-screen screens set it per variant.
   vmath::Vector3 lightVector = kDefaultLightVector;

@@ -75,8 +75,8 @@ void ScpMapSetLightColor(Thread* thread) {
   const int32_t screen = thread->GetArgInt(6);
   if (screen != kFieldScreen) {
     if (graphics::OffScreenRenderer* offScreen = OffScreen(screen)) {
-      offScreen->SetLightColor(static_cast<uint32_t>(screen), ArgVector3(thread, 1), thread->GetArgFloat(4),
-                               thread->GetArgInt(5));
+      const float rgba[4] = {thread->GetArgFloat(1), thread->GetArgFloat(2), thread->GetArgFloat(3), 1.0f};
+      offScreen->SetLightColor(static_cast<uint32_t>(screen), rgba, thread->GetArgFloat(4), thread->GetArgInt(5));
     }
     return;
   }
@@ -90,7 +90,9 @@ void ScpMapResetLightColor(Thread* thread) {
   const int32_t screen = thread->GetArgInt(3);
   if (screen != kFieldScreen) {
     if (graphics::OffScreenRenderer* offScreen = OffScreen(screen)) {
-      offScreen->ResetLightColor(screen, thread->GetArgFloat(1), thread->GetArgInt(2));
+      const vmath::Vector3& light = graphics::OffScreenRenderer::kDefaultLightColor;
+      const float rgba[4] = {light.x, light.y, light.z, 1.0f};
+      offScreen->SetLightColor(static_cast<uint32_t>(screen), rgba, thread->GetArgFloat(1), thread->GetArgInt(2));
     }
     return;
   }

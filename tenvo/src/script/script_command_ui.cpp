@@ -266,8 +266,8 @@ void CommandUI::ScpUICutinAddChara(Thread* thread) {
   ui::CutinVertexSprite* cutin = VertexCutin(thread);
   graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
   chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(2)));
-  // A cut-in shows the chara itself: mode 0 leaves its popup-face double alone.
-  if (cutin != nullptr && renderer != nullptr && actor != nullptr) renderer->AddChara(cutin->screen, actor, 0);
+  // A cut-in shows the chara itself (actor mode): its popup-face double is left alone.
+  if (cutin != nullptr && renderer != nullptr && actor != nullptr) renderer->AddChara(static_cast<uint32_t>(cutin->screen), actor);
 }
 
 void CommandUI::ScpUICutinSetCamera(Thread* thread) {
@@ -318,8 +318,9 @@ void CommandUI::ScpUICutinSetClearColor(Thread* thread) {
   ui::CutinVertexSprite* cutin = VertexCutin(thread);
   graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
   if (cutin == nullptr || renderer == nullptr) return;
-  renderer->SetClearColor(cutin->screen, thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4),
-                          thread->GetArgInt(5) == 0 ? 1.0f : 0.0f);
+  const float rgba[4] = {thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4),
+                         thread->GetArgInt(5) == 0 ? 1.0f : 0.0f};
+  renderer->SetClearColor(static_cast<uint32_t>(cutin->screen), rgba);
 }
 
 void CommandUI::ScpUICutinSetColor(Thread* thread) {

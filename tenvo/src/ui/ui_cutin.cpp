@@ -68,17 +68,18 @@ CutinVertexSprite::CutinVertexSprite(int32_t newId, int32_t sizeType, int32_t sl
   int32_t width = 0;
   int32_t height = 0;
   GetScreenSize(sizeType, &width, &height);
-  screen = renderer->CreateScreen(width, height, slot);
+  screen = renderer->CreateScreen(width, height, static_cast<uint32_t>(slot));
   if (screen < 0 && slot != -1) {
     VRX_LOG(2, kMessageScreenInUse, slot);
-    screen = renderer->CreateScreen(width, height, -1);
+    screen = renderer->CreateScreen(width, height, graphics::OffScreenRenderer::kAnySlot);
   }
-  if (screen >= 0) renderer->SetClearColor(screen, 0.0f, 0.0f, 0.0f, 1.0f);
+  static constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (screen >= 0) renderer->SetClearColor(static_cast<uint32_t>(screen), kOpaqueBlack);
 }
 
 CutinVertexSprite::~CutinVertexSprite() {
   if (graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance()) {
-    renderer->ReleaseScreen(screen);
+    renderer->ReleaseScreen(static_cast<uint32_t>(screen));
   }
   if (movieHandle >= 0) {
     if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->Close(movieHandle);
@@ -101,15 +102,15 @@ void CutinVertexSprite::SetScreenActive(bool on) {
   graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
   if (renderer == nullptr) return;
   if (on) {
-    renderer->ResumeScreen(screen);
+    renderer->ResumeScreen(static_cast<uint32_t>(screen));
   } else {
-    renderer->PauseScreen(screen);
+    renderer->PauseScreen(static_cast<uint32_t>(screen));
   }
 }
 
 void CutinVertexSprite::SetResolution(float scale, float second) {
   if (graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance()) {
-    renderer->SetResolutionScale(screen, scale, second);
+    renderer->SetResolutionScale(static_cast<uint32_t>(screen), scale, second);
   }
 }
 

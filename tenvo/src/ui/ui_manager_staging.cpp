@@ -130,8 +130,13 @@ void Manager::SetCutinCamera(int32_t id, const vmath::Vector3& actorPosition, fl
   Cutin* cutin = FindCutin(id);
   graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
   if (cutin == nullptr || cutin->GetKind() != Cutin::kVertexSprite || renderer == nullptr) return;
+  const int32_t screen = static_cast<CutinVertexSprite*>(cutin)->screen;
+  camera::Controller* controller = renderer->GetCameraController(static_cast<uint32_t>(screen));
+  if (controller == nullptr) return;
   const vmath::Vector3 turned(rotation.x, rotation.y + actorYaw, rotation.z);
-  renderer->SetCamera(static_cast<CutinVertexSprite*>(cutin)->screen, actorPosition + offset, turned, distance);
+  controller->MoveTo(actorPosition + offset, 0.0f, 0);
+  controller->Rotate(turned, 0.0f, 0);
+  controller->SetDistance(distance, 0.0f, 0);
 }
 
 void Manager::ShowCloseIcon(float x, float y, const char* text) {

@@ -12,13 +12,18 @@ namespace {
 
 constexpr uint64_t kMinimumBlockSize = 0x10000;
 constexpr uint32_t kMinimumShift = 16;
-// Empty blocks kept committed: a quarter of the range's blocks, at least one and at most four.
-// Work that empties and fills blocks round after round then commits nothing after its first
-// round, while memory given up after a peak goes back beyond those few blocks.
+// Empty blocks kept committed: a quarter of the range's blocks, at least one and at most sixteen
+// (256 MiB at most with the usual block size). Work that empties and fills blocks round after
+// round, on several threads whose stripes each have blocks of their own, then commits nothing
+// after its first round, while memory given up after a peak goes back beyond those blocks.
 constexpr uint32_t kBlocksPerKeptEmpty = 4;
-constexpr uint32_t kMaxKeptEmptyBlocks = 4;
+constexpr uint32_t kMaxKeptEmptyBlocks = 16;
 
 using MutexLock = plat::ScopedLock<plat::Mutex>;
+
+// Threads take the stripes in turn, in the order they first ask.
+std::atomic<uint32_t> g_nextStripe{0};
+constinit thread_local uint32_t t_stripe = VirtualMemorySubAllocator::kNoStripe;
 
 }  // namespace
 
@@ -27,6 +32,13 @@ uint64_t VirtualMemorySubAllocator::GetBlockOverhead() {
 }
 
 VirtualMemorySubAllocator::~VirtualMemorySubAllocator() { Destroy(); }
+
+uint32_t VirtualMemorySubAllocator::CallerStripe() {
+  if (t_stripe == kNoStripe) {
+    t_stripe = g_nextStripe.fetch_add(1, std::memory_order_relaxed) % kStripeCount;
+  }
+  return t_stripe;
+}
 
 void VirtualMemorySubAllocator::Reset() {
   ready_ = false;
@@ -38,11 +50,13 @@ void VirtualMemorySubAllocator::Reset() {
   emptyLimit_ = 0;
   committedCount_.store(0, std::memory_order_relaxed);
   emptyCount_.store(0, std::memory_order_relaxed);
-  index_.Reset(kSizeClassMinimum);
-  usedBytes_.store(0, std::memory_order_relaxed);
-  freeBytes_.store(0, std::memory_order_relaxed);
-  usedRanges_.store(0, std::memory_order_relaxed);
-  freeRanges_.store(0, std::memory_order_relaxed);
+  for (Stripe& stripe : stripes_) {
+    stripe.index.Reset(kSizeClassMinimum);
+    stripe.usedBytes.store(0, std::memory_order_relaxed);
+    stripe.freeBytes.store(0, std::memory_order_relaxed);
+    stripe.usedRanges.store(0, std::memory_order_relaxed);
+    stripe.freeRanges.store(0, std::memory_order_relaxed);
+  }
 }
 
 bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
@@ -50,7 +64,7 @@ bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
   Destroy();
   const auto storage = reinterpret_cast<uint64_t>(recordStorage);
   if (recordStorage == nullptr || (storage & 15) != 0) return false;
-  MutexLock lock(mutex_);
+  MutexLock lock(commitMutex_);
   const uint64_t count = storageSize / kRecordBytes;
   if (count == 0 || count > UINT32_MAX || rangeSize / count < kMinimumBlockSize) {
     Reset();
@@ -66,6 +80,7 @@ bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
     SubAllocatorBlock* block = new (&blocks_[i]) SubAllocatorBlock{};
     block->address = rangeStart_ + i * blockSize_;
     block->index = i;
+    block->stripe.store(kNoStripe, std::memory_order_relaxed);
     block->nextUncommitted = uncommitted_;
     uncommitted_ = block;
   }
@@ -79,7 +94,7 @@ bool VirtualMemorySubAllocator::Initialize(void* rangeBase, uint64_t rangeSize,
     blockReciprocal_ = reciprocal;
   }
   emptyLimit_ = std::clamp<uint32_t>(blockCount_ / kBlocksPerKeptEmpty, 1, kMaxKeptEmptyBlocks);
-  index_.Reset(kSizeClassMinimum);
+  for (Stripe& stripe : stripes_) stripe.index.Reset(kSizeClassMinimum);
   const uint64_t capacity = (blockSize_ - GetBlockOverhead()) & ~uint64_t{15};
   freshFit_ = SizeClassFloor(capacity, kSizeClassMinimum);
   ready_ = true;
@@ -92,21 +107,42 @@ uint64_t VirtualMemorySubAllocator::BlockIndexOf(uint64_t address) const {
   return offset / blockSize_;
 }
 
-void VirtualMemorySubAllocator::AddBlockTotals(const SubAllocatorBlock& block, int sign) {
+void VirtualMemorySubAllocator::AddBlockTotals(const SubAllocatorBlock& block, uint32_t stripe,
+                                               int sign) {
   const InclusiveMemoryAllocator& allocator = *block.allocator;
   const uint64_t used = GetBlockOverhead() + allocator.GetUsedBytes();
   const uint64_t free = ClampedSub(allocator.GetCapacity(), allocator.GetUsedBytes());
   const int64_t usedRanges = allocator.GetUsedRangeCount();
   const int64_t freeRanges = allocator.GetFreeRangeCount();
-  // Only this tier's lock holder writes them: a load and a store each, no locked instruction.
+  // Only the stripe's lock holder writes them: a load and a store each, no locked instruction.
   const auto add = [sign](auto& total, auto amount) {
     const auto value = total.load(std::memory_order_relaxed);
     total.store(sign > 0 ? value + amount : value - amount, std::memory_order_relaxed);
   };
-  add(usedBytes_, used);
-  add(freeBytes_, free);
-  add(usedRanges_, usedRanges);
-  add(freeRanges_, freeRanges);
+  Stripe& owner = stripes_[stripe];
+  add(owner.usedBytes, used);
+  add(owner.freeBytes, free);
+  add(owner.usedRanges, usedRanges);
+  add(owner.freeRanges, freeRanges);
+}
+
+template <typename Total>
+Total VirtualMemorySubAllocator::SumStripes(std::atomic<Total> Stripe::*total) const {
+  Total sum = 0;
+  for (const Stripe& stripe : stripes_) sum += (stripe.*total).load(std::memory_order_relaxed);
+  return sum;
+}
+
+uint64_t VirtualMemorySubAllocator::GetUsedBytes() const { return SumStripes(&Stripe::usedBytes); }
+
+uint64_t VirtualMemorySubAllocator::GetFreeBytes() const { return SumStripes(&Stripe::freeBytes); }
+
+int64_t VirtualMemorySubAllocator::GetUsedRangeCount() const {
+  return SumStripes(&Stripe::usedRanges);
+}
+
+int64_t VirtualMemorySubAllocator::GetFreeRangeCount() const {
+  return SumStripes(&Stripe::freeRanges);
 }
 
 void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
@@ -117,13 +153,35 @@ void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
   const uint64_t need =
       SizeClassCeiling(size + (alignment < 16 ? 16 : alignment) + kInclusiveOverhead,
                        kSizeClassMinimum);
-  MutexLock lock(mutex_);
-  auto* block = static_cast<SubAllocatorBlock*>(index_.FindBestFit(need));
+  // A fresh block would not serve it either: committing one would only leave it empty.
+  if (need > freshFit_) return nullptr;
+  const uint32_t own = CallerStripe();
+  if (void* pointer = MallocInStripe(own, need, size, alignment, true, largeCommitted)) {
+    return pointer;
+  }
+  for (uint32_t i = 1; i < kStripeCount; ++i) {
+    const uint32_t other = (own + i) % kStripeCount;
+    if (void* pointer = MallocInStripe(other, need, size, alignment, false, largeCommitted)) {
+      return pointer;
+    }
+  }
+  return nullptr;
+}
+
+void* VirtualMemorySubAllocator::MallocInStripe(uint32_t stripe, uint64_t need, uint64_t size,
+                                                uint64_t alignment, bool mayCommit,
+                                                uint64_t largeCommitted) {
+  Stripe& owner = stripes_[stripe];
+  MutexLock lock(owner.mutex);
+  auto* block = static_cast<SubAllocatorBlock*>(owner.index.FindBestFit(need));
   if (block == nullptr) {
-    // A fresh block would not serve it either: committing one would only leave it empty.
-    if (need > freshFit_) return nullptr;
-    if (areaSize_ < blockSize_ + GetUsedBytes() + GetFreeBytes() + largeCommitted) return nullptr;
-    const int32_t created = CreateBlockLocked();
+    if (!mayCommit) return nullptr;
+    MutexLock commitLock(commitMutex_);
+    // Committed blocks count whole, whatever the stripes are doing with them meanwhile.
+    const uint64_t committed =
+        uint64_t{committedCount_.load(std::memory_order_relaxed)} * blockSize_;
+    if (areaSize_ < blockSize_ + committed + largeCommitted) return nullptr;
+    const int32_t created = CreateBlockLocked(stripe);
     if (created < 0) {
       AllocatorLog("MemoryAllocator: メモリが不足しています in [%s]",
                    "vrx::VirtualMemorySubAllocator::Malloc");
@@ -132,12 +190,12 @@ void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
     block = &blocks_[created];
   }
   const bool wasEmpty = block->allocator->GetUsedRangeCount() == 0;
-  AddBlockTotals(*block, -1);
-  index_.Remove(block);
+  AddBlockTotals(*block, stripe, -1);
+  owner.index.Remove(block);
   void* pointer = block->allocator->Malloc(size, alignment);
   block->size = block->allocator->GetLargestFit();
-  index_.Insert(block);
-  AddBlockTotals(*block, +1);
+  owner.index.Insert(block);
+  AddBlockTotals(*block, stripe, +1);
   if (wasEmpty && pointer != nullptr) emptyCount_.fetch_sub(1, std::memory_order_relaxed);
   return pointer;
 }
@@ -145,26 +203,36 @@ void* VirtualMemorySubAllocator::Malloc(uint64_t size, uint64_t alignment,
 bool VirtualMemorySubAllocator::Free(void* pointer) {
   const auto address = reinterpret_cast<uint64_t>(pointer);
   if (address < rangeStart_ || address >= rangeEnd_) return false;
-  MutexLock lock(mutex_);
   const uint64_t blockIndex = BlockIndexOf(address);
-  if (blockIndex >= blockCount_ || blocks_[blockIndex].allocator == nullptr) {
+  SubAllocatorBlock* block = blockIndex < blockCount_ ? &blocks_[blockIndex] : nullptr;
+  const uint32_t stripe =
+      block != nullptr ? block->stripe.load(std::memory_order_acquire) : kNoStripe;
+  if (stripe == kNoStripe) {
     LogRefusedFree(pointer, "vrx::VirtualMemorySubAllocator::Free");
     return true;
   }
-  SubAllocatorBlock* block = &blocks_[blockIndex];
-  AddBlockTotals(*block, -1);
-  index_.Remove(block);
+  Stripe& owner = stripes_[stripe];
+  MutexLock lock(owner.mutex);
+  // A block freed of its last range by another thread may have changed hands meanwhile; then
+  // this pointer was no block of it.
+  if (block->stripe.load(std::memory_order_relaxed) != stripe) {
+    LogRefusedFree(pointer, "vrx::VirtualMemorySubAllocator::Free");
+    return true;
+  }
+  AddBlockTotals(*block, stripe, -1);
+  owner.index.Remove(block);
   const bool freed = block->allocator->Free(pointer);
   block->size = block->allocator->GetLargestFit();
-  index_.Insert(block);
-  AddBlockTotals(*block, +1);
+  owner.index.Insert(block);
+  AddBlockTotals(*block, stripe, +1);
   if (!freed || block->allocator->GetUsedRangeCount() != 0) return true;
-  // Empty now. A few empty blocks stay committed, the lowest ones; past that the highest goes.
+  // Empty now. A few empty blocks stay committed, the lowest ones; past that the stripe's
+  // highest empty block goes.
   if (emptyCount_.fetch_add(1, std::memory_order_relaxed) + 1 <= emptyLimit_) return true;
   SubAllocatorBlock* highest = nullptr;
   for (uint32_t i = blockCount_; i-- > 0 && highest == nullptr;) {
-    const InclusiveMemoryAllocator* allocator = blocks_[i].allocator;
-    if (allocator != nullptr && allocator->GetUsedRangeCount() == 0) highest = &blocks_[i];
+    if (blocks_[i].stripe.load(std::memory_order_relaxed) != stripe) continue;
+    if (blocks_[i].allocator->GetUsedRangeCount() == 0) highest = &blocks_[i];
   }
   ReleaseBlockLocked(highest);
   return true;
@@ -172,11 +240,13 @@ bool VirtualMemorySubAllocator::Free(void* pointer) {
 
 int32_t VirtualMemorySubAllocator::CreateBlock() {
   if (!ready_) return -1;
-  MutexLock lock(mutex_);
-  return CreateBlockLocked();
+  const uint32_t stripe = CallerStripe();
+  MutexLock lock(stripes_[stripe].mutex);
+  MutexLock commitLock(commitMutex_);
+  return CreateBlockLocked(stripe);
 }
 
-int32_t VirtualMemorySubAllocator::CreateBlockLocked() {
+int32_t VirtualMemorySubAllocator::CreateBlockLocked(uint32_t stripe) {
   SubAllocatorBlock* block = uncommitted_;
   if (block == nullptr) {
     AllocatorLog(
@@ -205,34 +275,41 @@ int32_t VirtualMemorySubAllocator::CreateBlockLocked() {
   block->nextUncommitted = nullptr;
   block->allocator = allocator;
   block->size = allocator->GetLargestFit();
-  index_.Insert(block);
-  AddBlockTotals(*block, +1);
+  stripes_[stripe].index.Insert(block);
+  AddBlockTotals(*block, stripe, +1);
   committedCount_.fetch_add(1, std::memory_order_relaxed);
   emptyCount_.fetch_add(1, std::memory_order_relaxed);
+  block->stripe.store(stripe, std::memory_order_release);
   return static_cast<int32_t>(block->index);
 }
 
 void VirtualMemorySubAllocator::ReleaseBlock(int32_t index) {
   if (!ready_ || index < 0 || static_cast<uint32_t>(index) >= blockCount_) return;
-  MutexLock lock(mutex_);
+  const uint32_t stripe = blocks_[index].stripe.load(std::memory_order_acquire);
+  if (stripe == kNoStripe) return;
+  MutexLock lock(stripes_[stripe].mutex);
+  if (blocks_[index].stripe.load(std::memory_order_relaxed) != stripe) return;
   ReleaseBlockLocked(&blocks_[index]);
 }
 
 void VirtualMemorySubAllocator::ReleaseBlockLocked(SubAllocatorBlock* block) {
   if (block == nullptr || block->allocator == nullptr) return;
+  const uint32_t stripe = block->stripe.load(std::memory_order_relaxed);
   if (block->allocator->GetUsedRangeCount() == 0) {
     emptyCount_.fetch_sub(1, std::memory_order_relaxed);
   }
-  AddBlockTotals(*block, -1);
-  index_.Remove(block);
+  AddBlockTotals(*block, stripe, -1);
+  stripes_[stripe].index.Remove(block);
   // The leak report, and the block's memory unpoisoned before it goes.
   block->allocator->Finalize();
   block->allocator->~InclusiveMemoryAllocator();
   block->allocator = nullptr;
   block->size = 0;
+  block->stripe.store(kNoStripe, std::memory_order_release);
   plat::DecommitVirtualMemory(reinterpret_cast<void*>(block->address), blockSize_);
-  committedCount_.fetch_sub(1, std::memory_order_relaxed);
   // Back among the uncommitted blocks, in block order, so the lowest is committed first.
+  MutexLock commitLock(commitMutex_);
+  committedCount_.fetch_sub(1, std::memory_order_relaxed);
   SubAllocatorBlock** link = &uncommitted_;
   while (*link != nullptr && (*link)->index < block->index) link = &(*link)->nextUncommitted;
   block->nextUncommitted = *link;
@@ -241,35 +318,51 @@ void VirtualMemorySubAllocator::ReleaseBlockLocked(SubAllocatorBlock* block) {
 
 bool VirtualMemorySubAllocator::ReleaseEmptyBlocks() {
   if (!ready_) return false;
-  MutexLock lock(mutex_);
   bool released = false;
-  for (uint32_t i = 0; i < blockCount_; ++i) {
-    const InclusiveMemoryAllocator* allocator = blocks_[i].allocator;
-    if (allocator == nullptr || allocator->GetUsedRangeCount() != 0) continue;
-    ReleaseBlockLocked(&blocks_[i]);
-    released = true;
+  for (uint32_t stripe = 0; stripe < kStripeCount; ++stripe) {
+    MutexLock lock(stripes_[stripe].mutex);
+    for (uint32_t i = 0; i < blockCount_; ++i) {
+      if (blocks_[i].stripe.load(std::memory_order_relaxed) != stripe ||
+          blocks_[i].allocator->GetUsedRangeCount() != 0) {
+        continue;
+      }
+      ReleaseBlockLocked(&blocks_[i]);
+      released = true;
+    }
   }
   return released;
 }
 
 void VirtualMemorySubAllocator::Destroy() {
   if (!ready_) return;
-  {
-    MutexLock lock(mutex_);
-    for (uint32_t i = 0; i < blockCount_; ++i) ReleaseBlockLocked(&blocks_[i]);
+  for (uint32_t stripe = 0; stripe < kStripeCount; ++stripe) {
+    MutexLock lock(stripes_[stripe].mutex);
+    for (uint32_t i = 0; i < blockCount_; ++i) {
+      if (blocks_[i].stripe.load(std::memory_order_relaxed) == stripe) {
+        ReleaseBlockLocked(&blocks_[i]);
+      }
+    }
   }
+  MutexLock commitLock(commitMutex_);
   Reset();
 }
 
 bool VirtualMemorySubAllocator::IsBlockCommitted(uint32_t index) const {
-  MutexLock lock(mutex_);
-  return index < blockCount_ && blocks_[index].allocator != nullptr;
+  return index < blockCount_ &&
+         blocks_[index].stripe.load(std::memory_order_acquire) != kNoStripe;
 }
 
 uint64_t VirtualMemorySubAllocator::GetLargestAllocatableSize() const {
-  MutexLock lock(mutex_);
-  const auto* largest = static_cast<const SubAllocatorBlock*>(index_.GetLargest());
-  if (largest != nullptr) return largest->allocator->GetLargestAllocatableSize();
+  uint64_t best = 0;
+  bool anyCommitted = false;
+  for (const Stripe& stripe : stripes_) {
+    MutexLock lock(stripe.mutex);
+    const auto* largest = static_cast<const SubAllocatorBlock*>(stripe.index.GetLargest());
+    if (largest == nullptr) continue;
+    anyCommitted = true;
+    best = std::max(best, largest->allocator->GetLargestAllocatableSize());
+  }
+  if (anyCommitted) return best;
   return ClampedSub(ClampedSub(freshFit_, 16), kInclusiveOverhead);
 }
 

@@ -203,32 +203,21 @@ void* VirtualMemoryAllocator::AllocatePass(uint64_t size, bool usePools, Failure
 }
 
 void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize) {
-  uint64_t large = SizeClassCeiling(size + kLargeOverhead, kLargeGranule);
-  MutexLock lock(largeLock_);
-  const uint64_t used = GetUsedSize();
-  if (large > areaSize_ || used > areaSize_ - large) {
-    *failure = Failure::kOverBudget;
-    *failedSize = large;
-    return nullptr;
-  }
-  large = RoundUp(large, kLargeGranule);
-  if (large > VirtualMemoryGetFreeSize()) {
-    *failure = Failure::kOverLimit;
-    *failedSize = large;
-    return nullptr;
-  }
-  *failure = Failure::kFinal;
-  const AddressAllocatorCommon::Space space = addressAllocator_.GetAddressSpace(large);
-  if (space.record == nullptr) {
-    LogOutOfMemory(" : GetAddressSpace()");
-    return nullptr;
-  }
+  const AddressAllocatorCommon::Space space = TakeLargeRange(size, failure, failedSize);
+  if (space.record == nullptr) return nullptr;
+  // The range is taken and counted: its commit and the first touch of its header run without the
+  // lock, since both wait on the kernel's address-space lock. No free finds the block before its
+  // start bit is set at the end.
+  const uint64_t large = space.size;
   if (!plat::CommitVirtualMemory(reinterpret_cast<void*>(space.address), large)) {
     LogCommitFailure(space.address, large);
     LogOutOfMemory("");
+    MutexLock lock(largeLock_);
+    addressAllocator_.MarkFreeAndMerge(space.record);
+    largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) - large,
+                          std::memory_order_relaxed);
     return nullptr;
   }
-  addressAllocator_.Allocate(space.record, large, space.address);
   const uint64_t user = space.address + kLargeUserOffset;
   AllocationHeader* header = HeaderOf(user);
   header->magic = kLargeMagic;
@@ -237,12 +226,40 @@ void* VirtualMemoryAllocator::MallocLarge(uint64_t size, Failure* failure, uint6
   header->rangeAddress = space.address;
   header->requestedSize = size;
   header->userPointer = user;
+  plat::PoisonRange(user + size, space.address + large);
   const uint64_t granule = (space.address - GetLargeRangeStart()) >> kLargeGranuleShift;
+  MutexLock lock(largeLock_);
   largeStarts_[granule / 64] |= uint64_t{1} << (granule % 64);
+  return reinterpret_cast<void*>(user);
+}
+
+AddressAllocatorCommon::Space VirtualMemoryAllocator::TakeLargeRange(uint64_t size,
+                                                                     Failure* failure,
+                                                                     uint64_t* failedSize) {
+  uint64_t large = SizeClassCeiling(size + kLargeOverhead, kLargeGranule);
+  MutexLock lock(largeLock_);
+  const uint64_t used = GetUsedSize();
+  if (large > areaSize_ || used > areaSize_ - large) {
+    *failure = Failure::kOverBudget;
+    *failedSize = large;
+    return {};
+  }
+  large = RoundUp(large, kLargeGranule);
+  if (large > VirtualMemoryGetFreeSize()) {
+    *failure = Failure::kOverLimit;
+    *failedSize = large;
+    return {};
+  }
+  *failure = Failure::kFinal;
+  const AddressAllocatorCommon::Space space = addressAllocator_.GetAddressSpace(large);
+  if (space.record == nullptr) {
+    LogOutOfMemory(" : GetAddressSpace()");
+    return {};
+  }
+  addressAllocator_.Allocate(space.record, large, space.address);
   largeCommitted_.store(largeCommitted_.load(std::memory_order_relaxed) + large,
                         std::memory_order_relaxed);
-  plat::PoisonRange(user + size, space.address + large);
-  return reinterpret_cast<void*>(user);
+  return {space.address, space.record, large};
 }
 
 void VirtualMemoryAllocator::Free(void* pointer) {

@@ -112,6 +112,11 @@ class VirtualMemoryAllocator final : private BlockPageSource {
   void* MallocSlow(uint64_t size, bool poolsTried);
   void* AllocatePass(uint64_t size, bool usePools, Failure* failure, uint64_t* failedSize);
   void* MallocLarge(uint64_t size, Failure* failure, uint64_t* failedSize);
+  // Under the large tier's lock: checks the budget and the limit, takes a range for the request
+  // and counts it as committed; the space's size is the rounded size to commit. A null record on
+  // failure.
+  AddressAllocatorCommon::Space TakeLargeRange(uint64_t size, Failure* failure,
+                                               uint64_t* failedSize);
   void FreeInTiers(void* pointer);
   void FreeLarge(uint64_t pointer);
   AddressRange* FindLargeRecord(uint64_t pointer) const;

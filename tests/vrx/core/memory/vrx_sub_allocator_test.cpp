@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -295,6 +296,34 @@ TEST_F(SubAllocatorTest, ForeignPointersAreLeftAlone) {
                 RefusalText(a, "vrx::InclusiveMemoryAllocator::Free") +
                 RefusalText(a, "vrx::VirtualMemorySubAllocator::Free"));
   EXPECT_EQ(allocator_.GetCommittedBlockCount(), 0u);
+}
+
+TEST_F(SubAllocatorTest, AnotherThreadsBlocksServeWhenNoBlockCanBeCommittedAndFreesMayComeFromAnyThread) {
+  void* low = allocator_.Malloc(kMiB, 16, 0);
+  ASSERT_LT(Address(low), Block(1));
+  void* high = nullptr;
+  void* middle = nullptr;
+  // Whatever the other thread's own blocks, the range has room for one more only: its 2 MiB
+  // request, too large for what block 1 has left, is served from block 0.
+  std::thread([&] {
+    high = allocator_.Malloc(15 * kMiB, 16, 0);
+    middle = allocator_.Malloc(2 * kMiB, 16, 0);
+  }).join();
+  ASSERT_NE(high, nullptr);
+  EXPECT_GE(Address(high), Block(1));
+  ASSERT_NE(middle, nullptr);
+  EXPECT_LT(Address(middle), Block(1));
+  EXPECT_EQ(allocator_.GetUsedRangeCount(), 3);
+
+  // Blocks handed out on one thread are freed on another. Block 0 empties first and stays, as
+  // the one empty block the range keeps; block 1, emptied next, goes.
+  std::thread([&] { EXPECT_TRUE(allocator_.Free(low)); }).join();
+  EXPECT_TRUE(allocator_.Free(middle));
+  EXPECT_TRUE(allocator_.Free(high));
+  EXPECT_EQ(allocator_.GetUsedRangeCount(), 0);
+  EXPECT_EQ(allocator_.GetUsedBytes(), vrx::VirtualMemorySubAllocator::GetBlockOverhead());
+  EXPECT_TRUE(allocator_.IsBlockCommitted(0));
+  EXPECT_FALSE(allocator_.IsBlockCommitted(1));
 }
 
 }  // namespace
