@@ -49,6 +49,7 @@
 #include "script/script_manager.h"
 #include "sound/sound_manager.h"
 #include "speed_up_indicator.h"
+#include "turn_area_link.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo {
@@ -409,6 +410,7 @@ bool Application::CreateManagers() {
     };
   }
   InstallPartyTableLink();
+  InstallTurnAreaLink();
   chara::InstallGameLink(&kCharaGameLink);
   fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;

@@ -190,6 +190,7 @@ bool Application::InitializeField() {
   param.shadowQuality = renderQuality[0].shadowQuality;
   param.ssaoQuality = renderQuality[0].ssaoQuality;
   param.ssrQuality = renderQuality[0].ssrQuality;
+  param.volumetricQuality = renderQuality[0].volumetricQuality;
   field->sceneRenderer.renderQuality = &renderQuality[0];
   field->Initialize(param);
   Called("tenvo::fieldmap::Manager::Initialize");

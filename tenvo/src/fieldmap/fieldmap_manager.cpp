@@ -126,15 +126,20 @@ chara::FieldLink MakeCharaFieldLink() {
 
 const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 
-// The cameras keep out of the loaded map's collision and save its field of view.
-vrx::Scene* CameraCollisionScene() {
+// The cameras keep out of the loaded map's collision and save its field of view. While a map
+// load is under way the loading thread empties and refills the scene, so no camera reads it: the
+// bit is set on the update thread before the load job is queued and cleared there after the job
+// has ended, so the cameras (which run on the update thread) never overlap the job.
+const Scene* SceneForCameras() {
   const Manager* field = Manager::GetInstance();
-  return field != nullptr ? field->GetScene() : nullptr;
+  if (field == nullptr || (field->busy & Manager::kBusyMapLoad) != 0) return nullptr;
+  return field->GetScene();
 }
 
+vrx::Scene* CameraCollisionScene() { return const_cast<Scene*>(SceneForCameras()); }
+
 bool CameraSceneFov(float* out) {
-  const Manager* field = Manager::GetInstance();
-  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  const Scene* scene = SceneForCameras();
   if (scene == nullptr) return false;
   *out = scene->cameraFov;
   return true;
