@@ -199,6 +199,12 @@ class CharaFixture : public resource_test::ResourceFixture {
     mesh.name = "mesh";
     mesh.parts.push_back(mdl::PartRecord());
     file.meshes.push_back(mesh);
+    WriteModelFiles(name, file, info);
+  }
+
+  // "asset/common/model/<name>.mdl" from the file and its model information from the text.
+  static void WriteModelFiles(const std::string& name, const tools::model::ModelFile& file, const std::string& info) {
+    namespace mdl = tools::model;
     WriteFile("asset/common/model/" + name + ".mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
     std::string error;
     const std::vector<uint8_t> bytes = mdl::WriteModelInfo(info, &error);

@@ -584,6 +584,9 @@ class Actor : public vrx::Actor {
   uint32_t groundHeightIndex = 0;
   uint32_t groundHeightCount = 0;
   float groundWeight = 1.0f;
+  // How hard the chara is to push aside when it runs into another chara: the field scene shares
+  // the push-apart by the two weights.
+  float pushWeight = 1.0f;
   float airborneTimer = 0.0f;
   vmath::Vector3 frameMove{0.0f, 0.0f, 0.0f};
   float frameMoveLength = 0.0f;

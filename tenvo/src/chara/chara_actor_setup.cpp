@@ -505,7 +505,7 @@ bool Actor::RunAniScriptFunction(const char* name, bool logMissing) {
     ReportMissingLink("script call");
     return false;
   }
-  return link.callSync(this, aniScript, index);
+  return link.callSync(this, aniScript, index, nullptr, 0);
 }
 
 void Actor::CreateSubChara(const char* asset) {
@@ -755,7 +755,7 @@ void Actor::Reset(uint32_t flags) {
       uint32_t index = vrx::script::kNoFunction;
       vrx::script::Script* script = FindAniFunction(weapon, &index);
       const ScriptLink& link = GetScriptLink();
-      if (script != nullptr && link.callSync != nullptr) link.callSync(this, script, index);
+      if (script != nullptr && link.callSync != nullptr) link.callSync(this, script, index, nullptr, 0);
     }
   }
   // 7.

@@ -189,7 +189,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   pendingSceneRemovals.Reserve(kSceneRemovalCapacity);
   carriedResources.Reserve(kCarriedResourceCapacity);
   retainedResources.Reserve(kRetainedResourceCapacity);
-  scene_ = new Scene();
+  scene_ = new Scene(true, Scene::kDefaultBatchCapacity);
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
