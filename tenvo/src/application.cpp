@@ -31,6 +31,7 @@
 #include "fade_manager.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_path_actor.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
@@ -49,6 +50,7 @@
 #include "script/script_manager.h"
 #include "sound/sound_manager.h"
 #include "speed_up_indicator.h"
+#include "turn_area_link.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo {
@@ -106,7 +108,7 @@ struct FieldActorType {
 constexpr FieldActorType kFieldActorTypes[] = {
     {"FieldTerrain", 0x337225AB, 0, 32},    {"MapObject", 0xD8C17076, 8, 33},      {"PlantActor", 0x0BDB35DB, 8, 34},
     {"LightProbe", 0x4A4A149C, 2, 35},      {"ParticleFogActor", 0x341D43EE, 8, 36}, {"GodRayActor", 0x1F11AC29, 0, 37},
-    {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", 0x21DBBEC8, 2, 39},       {"MonsterArea", 0x8AD81D77, 2, 41},
+    {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create}, {"MonsterArea", 0x8AD81D77, 2, 41},
     {"NavigationPath", 0x8C783807, 2, 42},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
 };
 // The editors' icon of every field-map type (a box, in the editor icon font).
@@ -409,6 +411,7 @@ bool Application::CreateManagers() {
     };
   }
   InstallPartyTableLink();
+  InstallTurnAreaLink();
   chara::InstallGameLink(&kCharaGameLink);
   fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;

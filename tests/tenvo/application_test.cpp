@@ -82,6 +82,16 @@ TEST_F(ApplicationTest, StartUpCreatesTheManagersInOrderAndShutDownDestroysThemI
   ASSERT_NE(path, nullptr);
   EXPECT_STREQ(path->typeName, "Path");
   EXPECT_EQ(path->typeId, 43u);
+  // An event box of a scene is made through its creator.
+  const vrx::ActorTypeInfo* box = vrx::Actor::FindType(0x21DBBEC8);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->typeId, 39u);
+  EXPECT_EQ(box->category, 2u);
+  ASSERT_NE(box->creator, nullptr);
+  vrx::Actor* made = box->creator();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetTypeHash(), 0x21DBBEC8u);
+  delete made;
 
   // The effect manager's configuration.
   const vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();

@@ -34,6 +34,17 @@ struct CharaModel {
   bool bodyCollider = false;        // a capsule of usage 0
   bool points = false;              // "Spine2", and "Head_Point", "Emotion_Point", "Center_Point"
   bool lookSolver = false;          // a look solver over "Spine2" and "Head" (with the head)
+  // Further nodes, each under a node named earlier (or the root), and further blocks of the model
+  // information ("\"Key\":[...]").
+  struct ExtraNode {
+    std::string name;
+    std::string parent;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+  };
+  std::vector<ExtraNode> extraNodes;
+  std::string extraInfo;
 };
 
 // A name-table row.
@@ -142,6 +153,15 @@ class CharaFixture : public resource_test::ResourceFixture {
         node("Emotion_Point", head, 0.3f);
       }
     }
+    for (const CharaModel::ExtraNode& extra : spec.extraNodes) {
+      int32_t parent = 0;
+      for (size_t i = 0; i < file.nodes.size(); ++i) {
+        if (file.nodes[i].name == extra.parent) parent = static_cast<int32_t>(i);
+      }
+      const int32_t index = node(extra.name, parent, extra.y);
+      file.nodes[static_cast<size_t>(index)].position[0] = extra.x;
+      file.nodes[static_cast<size_t>(index)].position[2] = extra.z;
+    }
     std::string info = "{";
     std::string chains;
     for (size_t c = 0; c < spec.chains.size(); ++c) {
@@ -169,6 +189,7 @@ class CharaFixture : public resource_test::ResourceFixture {
       info += std::string(info.size() > 1 ? "," : "") +
               "\"Collider\":[{\"name\":\"body\",\"usage\":0,\"type\":2,\"param0\":0.3,\"param1\":1.6}]";
     }
+    if (!spec.extraInfo.empty()) info += std::string(info.size() > 1 ? "," : "") + spec.extraInfo;
     info += "}";
     // A model reads its model information only when it has meshes; its one material passes the
     // material gate of the model reads.
@@ -180,6 +201,12 @@ class CharaFixture : public resource_test::ResourceFixture {
     mesh.name = "mesh";
     mesh.parts.push_back(mdl::PartRecord());
     file.meshes.push_back(mesh);
+    WriteModelFiles(name, file, info);
+  }
+
+  // "asset/common/model/<name>.mdl" from the file and its model information from the text.
+  static void WriteModelFiles(const std::string& name, const tools::model::ModelFile& file, const std::string& info) {
+    namespace mdl = tools::model;
     WriteFile("asset/common/model/" + name + ".mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
     std::string error;
     const std::vector<uint8_t> bytes = mdl::WriteModelInfo(info, &error);

@@ -7,6 +7,8 @@
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/file/file_io_stream.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/material.h"
 #include "core/scene/scene_data_stream.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_hash.h"
@@ -21,6 +23,7 @@
 #include "scenario_flags.h"
 #include "script/script_thread.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -231,6 +234,33 @@ void FieldBench::LoadConstantValues(const std::vector<std::pair<int32_t, int32_t
     rows.push_back(table_test::Row().U32(0, static_cast<uint32_t>(id)).U32(4, static_cast<uint32_t>(value)));
   }
   LoadTable(tenvo::datatable::kHolderConstantValue, "ConstantValue", sizeof(tenvo::datatable::ConstantValue), rows);
+}
+
+void FieldBench::WriteNodeModel(const std::string& name, const std::vector<std::string>& meshNodes,
+                                const std::vector<int32_t>& parents, const std::string& info) {
+  namespace mdl = tools::model;
+  mdl::ModelFile file;
+  mdl::NodeRecord root;
+  root.name = "root";
+  file.nodes.push_back(root);
+  mdl::MaterialRecord material;
+  material.name = "material";
+  material.flags2 = vrx::Material::kFlagNoShaders;
+  file.materials.push_back(material);
+  for (size_t i = 0; i < meshNodes.size(); ++i) {
+    mdl::NodeRecord node;
+    node.name = meshNodes[i];
+    node.kind = vrx::DAGNode::kKindMesh;
+    node.meshIndex = static_cast<int32_t>(i);
+    file.nodes.push_back(node);
+    const int32_t parent = i < parents.size() && parents[i] >= 0 ? parents[i] + 1 : 0;
+    file.nodes[static_cast<size_t>(parent)].children.push_back(static_cast<int32_t>(file.nodes.size() - 1));
+    mdl::MeshRecord mesh;
+    mesh.name = "mesh" + std::to_string(i);
+    mesh.parts.push_back(mdl::PartRecord());
+    file.meshes.push_back(mesh);
+  }
+  WriteModelFiles(name, file, info);
 }
 
 void FieldBench::LoadFlatMap(const MapSpec& spec) {

@@ -98,6 +98,11 @@ class FieldBench : public chara_test::CharaFixture {
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
   void LoadFlatMap(const MapSpec& spec = {});
+  // "asset/common/model/<name>.mdl" with a mesh node (one mesh each, in order) for every name,
+  // each under the mesh node whose index `parents` gives (-1 or none given: the model's root), and
+  // the model information written from `info`.
+  static void WriteNodeModel(const std::string& name, const std::vector<std::string>& meshNodes,
+                             const std::vector<int32_t>& parents, const std::string& info);
   // Writes the flat map as "scene/<name>.json" with its data stream, for a map change to load.
   void WriteFlatMap(const std::string& name, const MapSpec& spec = {});
   // A bench map for a map change: the flat map and its map script "scena/<name>", whose "Init"

@@ -287,6 +287,23 @@ TEST_F(CharaRegistryTest, DestroyingAnOwnerDestroysItsLocalCharas) {
   Step();
 }
 
+void CollectVisitedChara(Actor* chara, void* context) { static_cast<std::vector<Actor*>*>(context)->push_back(chara); }
+
+TEST_F(CharaRegistryTest, TheCharaLinkWalksTheRegistryAndNamesTheLeader) {
+  const tenvo::chara::FieldLink& link = tenvo::chara::GetFieldLink();
+  ASSERT_NE(link.forEachChara, nullptr);
+  ASSERT_NE(link.leaderChara, nullptr);
+  Actor* first = Bare(7);
+  Actor* second = Bare(8);
+  std::vector<Actor*> visited;
+  link.forEachChara(&CollectVisitedChara, &visited);
+  EXPECT_EQ(visited, (std::vector<Actor*>{first, second}));
+  EXPECT_EQ(link.leaderChara(), nullptr);
+  field_->player.controlledChara = second;
+  EXPECT_EQ(link.leaderChara(), second);
+  field_->player.controlledChara = nullptr;
+}
+
 // Samples the wind for a chara's swaying bones, reading the chara that phases it: a deleted one
 // would be read after it is freed.
 vmath::Vector3 SampleWindReadingThePhaser(const vmath::Vector3&, float, float, float, uint32_t chrId) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera/camera_field_link.h"
 #include "core/vrx_hash.h"
 #include "core/graphics/render_resource.h"
 #include "field_bench.h"
@@ -214,6 +215,30 @@ TEST_F(MapChangeTest, AReinitialisationAppliesADeferredPartyChangeBeforePlayResu
   EXPECT_TRUE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(BottomState(), Manager::kStateField);
+}
+
+TEST_F(MapChangeTest, CamerasLeaveTheSceneAloneWhileTheLoadingThreadReplacesIt) {
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NE(tenvo::camera::FieldScene(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  // The worker is held, so the load job queued by the clean-up waits: from the frame that queues
+  // it until the change ends, the cameras see no scene to sweep.
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && (field_->busy & Manager::kBusyMapLoad) == 0; ++i) Step();
+  ASSERT_NE(field_->busy & Manager::kBusyMapLoad, 0u);
+  EXPECT_EQ(tenvo::camera::FieldScene(), nullptr);
+  float fov = -1.0f;
+  EXPECT_FALSE(tenvo::camera::FieldSceneFov(&fov));
+  bool hit = true;
+  const vmath::Vector3 to(0.0f, 1.0f, -5.0f);
+  const vmath::Vector3 stop = tenvo::camera::SweepFieldSphere(vmath::Vector3(0.0f, 1.0f, 0.0f), to, 0.3f, &hit);
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(stop.z, to.z);
+  ReleaseLoading();
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+  EXPECT_NE(tenvo::camera::FieldScene(), nullptr);
 }
 
 TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCachesAreCleared) {

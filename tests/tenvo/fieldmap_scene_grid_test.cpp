@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
 
+#include "core/graphics/mesh.h"
+#include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -281,6 +286,35 @@ TEST_F(SceneGridTest, ReloadedActorsComeBackAsScriptsLeftThem) {
   ASSERT_NE(mist, nullptr);
   EXPECT_EQ(mist->disabled, 0u);
   EXPECT_EQ(mist->rendererRequest, ParticleFogActor::kRequestCreate);
+}
+
+TEST_F(SceneGridTest, TheBatchRebuildHidesTheNodesOfLoadedCellsThatTheEnvironmentNames) {
+  SceneGrid* grid = LoadAt(0.0f, 0);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->GetState(), vrx::kSceneGridLoaded);
+  ObjectActor* crate = ActorOf<ObjectActor>(grid, "crate");
+  ASSERT_NE(crate, nullptr);
+  WriteNodeModel("crate", {"lid", "body"}, {}, "{}");
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::Model* model = cache->LoadModel("crate", 0x400);
+  ASSERT_NE(model, nullptr);
+  auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+  ASSERT_EQ(instance->GetMeshInstances().GetCount(), 2u);
+  crate->AttachModelColliders(instance.get(), 0, 0);
+  auto* environment = static_cast<tenvo::fieldmap::Environment*>(scene_->GetCurrentEnvironment());
+  environment->hideNodes.PushBack(vrx::StaticString<32>("lid"));
+
+  scene_->SetupStaticMeshBatch();
+  EXPECT_FALSE(instance->GetMeshInstances()[0]->visible);
+  EXPECT_TRUE(instance->GetMeshInstances()[1]->visible);
+  // The cell's own step (its load job runs it before the merge) follows the names in force.
+  environment->hideNodes.Clear();
+  grid->ApplyHideNodes();
+  EXPECT_TRUE(instance->GetMeshInstances()[0]->visible);
+
+  crate->ReleaseColliders();
+  instance.reset();
+  cache->Release(model);
 }
 
 TEST_F(SceneGridTest, ADrawControlChangeWhileTheCellLoadsReachesTheBatchWhenItHasLoaded) {

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "battle/battle_turn_area.h"
-#include "core/file/file_memory_stream.h"
-#include "core/scene/scene_navigation_path.h"
 #include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics_screen_pass_fixture.h"
+#include "navigation_grid.h"
 #include "loading_thread.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
@@ -23,19 +22,11 @@ namespace {
 namespace d3d = plat::d3d11;
 namespace g = tenvo::graphics;
 namespace nav = tools::nav;
+using navigation_test::LoadGrid;
 using graphics_test::Floats;
 using vrx::RenderDataFormat;
 
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
-
-std::unique_ptr<vrx::SceneNavigationPath> Load(const nav::Grid& grid) {
-  auto path = std::make_unique<vrx::SceneNavigationPath>();
-  std::vector<uint8_t> bytes = nav::WriteBlock(nav::BuildBlock(grid));
-  vrx::MemoryStream stream(bytes.data(), bytes.size());
-  EXPECT_EQ(stream.Open(nullptr, vrx::kStreamModeReadBinary), 0);
-  EXPECT_TRUE(path->LoadBlock(stream, bytes.size()));
-  return path;
-}
 
 class AreaMaskTest : public graphics_test::ScreenPassFixture {
  protected:
@@ -63,7 +54,7 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
   grid.originZ = 10.0f;
   // A hole at the diagonal neighbour (x + 1, z - 1) of cell (95, 96).
   grid.At(0, 96, 95) = nav::Grid::kHole;
-  const auto path = Load(grid);
+  const auto path = LoadGrid(grid);
   g::BattleAreaMask mask;
   tenvo::battle::TurnAreaInfo area{path.get(), 0.0f, 90, 90, 100, 100};
   ASSERT_TRUE(mask.Build(area, 0.5f));
@@ -106,7 +97,7 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
 }
 
 TEST_F(AreaMaskTest, MarginsClampAtTheGridAndCellsPastItAreOutside) {
-  const auto path = Load(nav::FlatGrid(40, 40));
+  const auto path = LoadGrid(nav::FlatGrid(40, 40));
   g::BattleAreaMask mask;
   ASSERT_TRUE(mask.Build(tenvo::battle::TurnAreaInfo{path.get(), 0.0f, 5, 5, 15, 15}, 0.5f));
   EXPECT_EQ(mask.minX, 0.0f);  // column 0, not 5 - 20
@@ -154,7 +145,7 @@ TEST_F(AreaMaskTest, MapMaskWritesItsColourAndIntensityEveryFrameAndDrawsFromThe
 }
 
 TEST_F(AreaMaskTest, AQueuedMaskReachesTheAccumulatorOnlyOnceBuilt) {
-  const auto path = Load(nav::FlatGrid(100, 100));
+  const auto path = LoadGrid(nav::FlatGrid(100, 100));
   tenvo::battle::TurnAreaInfo info;
   info.path = path.get();
   info.minColumn = info.minRow = 40;

@@ -9,6 +9,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_motion_blur.h"
 #include "graphics_screen_pass_fixture.h"
@@ -20,6 +21,7 @@ namespace d3d = plat::d3d11;
 namespace g = tenvo::graphics;
 using graphics_test::Floats;
 using graphics_test::FormatOf;
+using graphics_test::QuadExtent;
 using vrx::RenderDataFormat;
 
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
@@ -257,6 +259,40 @@ TEST_F(CameraEffectsTest, MotionBlurDrawsAtHalfSizeAndBlendsOverTheTarget) {
   run();
   EXPECT_EQ(DrawsWith("post_motion_blur_line").size(), 1u);
   EXPECT_EQ(Graphics().GetPooledCount(), 1u);
+}
+
+TEST_F(CameraEffectsTest, UnderAScaledFrameTheApplicationLayerBlursTheWholeFrame) {
+  g::MotionBlurRenderer blur;
+  ASSERT_TRUE(blur.Initialize(quad_->buffer, 1920, 1080));
+  // The scene's quad reads the scaled part of its sources; the frame of the application is whole.
+  vrx::SetFullScreenQuadScale(quad_->buffer, renderer_, 0.5f, 0.5f);
+  vrx::RenderTarget* frame = Target(RenderDataFormat::R8G8B8A8_UNORM, 2560, 1440);
+  blur.mode = g::MotionBlurRenderer::kModeRadial;
+  blur.point = vmath::Vector3(960.0f, 540.0f, 0.0f);
+  blur.SetFade(0.0f, 0.0f, 0.0f);
+  struct Case {
+    int32_t layer;
+    float drawnScale;
+  };
+  for (const Case& c : {Case{g::MotionBlurRenderer::kLayerScene, 0.5f}, Case{g::MotionBlurRenderer::kLayerApplication, 1.0f}}) {
+    SCOPED_TRACE(c.layer);
+    blur.layer = c.layer;
+    blur.Update(renderer_, Camera(), 0.5f, 0.5f, 0.0f);
+    context_->ClearLog();
+    blur.Render(renderer_, frame, frame->GetTexture(), nullptr, nullptr);
+    const auto radial = DrawsWith("post_motion_blur_radial");
+    const auto copy = DrawsWith("post_copy");
+    ASSERT_EQ(radial.size(), 1u);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(radial[0]->state.viewport.width, 960.0f * c.drawnScale);
+    EXPECT_EQ(copy[0]->state.viewport.width, 2560.0f * c.drawnScale);
+    EXPECT_EQ(copy[0]->state.viewport.height, 1440.0f * c.drawnScale);
+    EXPECT_EQ(QuadExtent(radial[0]), (std::vector<float>{c.drawnScale, c.drawnScale}));
+    EXPECT_EQ(QuadExtent(copy[0]), (std::vector<float>{c.drawnScale, c.drawnScale}));
+    // The centre of the screen, in the part of the half-size image that is drawn.
+    EXPECT_EQ(blur.GetWords()[20], 0.5f * c.drawnScale);
+    EXPECT_EQ(blur.GetWords()[24], std::floor(959.0f * c.drawnScale) / 960.0f);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Readers of the stand-in context's log that the game's graphics tests share: the draws of a
-// pixel program, the resource and format behind a view, and floats out of constant bytes.
+// pixel program, the resource and format behind a view, floats out of constant bytes, and the
+// texture-coordinate extent of the full-screen quad a draw read.
 #pragma once
 
 #include <cstring>
@@ -51,6 +52,16 @@ inline uint32_t WritesOf(const plat::d3d11::DeviceContext& context, const plat::
     }
   }
   return writes;
+}
+
+// The (u, v) extent of the full-screen quad bound for a draw, as it stands now: its third vertex
+// is (1, -1, u, v). Empty without a vertex buffer.
+inline std::vector<float> QuadExtent(const plat::d3d11::StateSnapshot* draw) {
+  auto* buffer = const_cast<plat::d3d11::Buffer*>(draw->state.vertexBuffers[0]);
+  if (buffer == nullptr) return {};
+  float vertex[4];
+  std::memcpy(vertex, buffer->GetSubresourceData(0) + 2 * sizeof vertex, sizeof vertex);
+  return {vertex[2], vertex[3]};
 }
 
 }  // namespace graphics_test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file/file_memory_stream.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_material.h"
@@ -57,6 +58,14 @@ class GraphicsFixture : public mesh_test::MeshFixture {
       WriteFile(std::string("asset/dx11/shader/") + name + ".fxo", dxbc::WriteContainer(program));
     }
   }
+
+  // The full-screen quad passes share, kept until the test ends (given back before the device).
+  struct Quad {
+    Quad() : buffer(vrx::CreateFullScreenQuad()) {}
+    ~Quad() { vrx::ReleaseAndClear(buffer); }
+    vrx::VertexBuffer* buffer;
+  };
+  Quad* KeepQuad() { return Keep(new Quad); }
 
   tenvo::graphics::DeferredManager& Deferred() { return *published_->deferred; }
   tenvo::graphics::Manager& Graphics() { return *published_->manager; }

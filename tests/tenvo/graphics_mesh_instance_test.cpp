@@ -11,7 +11,11 @@
 
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
+#include "graphics/graphics_hiz.h"
+#include "graphics/graphics_mesh_instance.h"
+#include "graphics_draw_log.h"
 #include "graphics_fixture.h"
 
 namespace graphics_mesh_instance_test {
@@ -224,6 +228,83 @@ TEST_F(MeshPartInstanceTest, ACulledPartDrawsIndirectlyOutsideTheShadowPass) {
     part->Draw(context, 1, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(Logged(c.drawn).size(), 1u);
   }
+}
+
+TEST_F(MeshPartInstanceTest, CullingMakesItsStateOnceAndResetsTheArgumentsBeforeEachDispatch) {
+  Graphics().Finalize();
+  WritePrograms(dxbc::Stage::Compute, {"polygon_cull"});
+  Graphics().Initialize();
+  MeshPartInstance* part = Instantiate(Drawable("map"));
+  // Before its first culling the part draws with its own indices.
+  context_->ClearLog();
+  vrx::MeshDrawContext draw;
+  draw.renderer = renderer_;
+  part->Draw(draw, 1, nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(Logged(d3d::Command::DrawIndexedInstanced).size(), 1u);
+  EXPECT_EQ(part->GetTriangleCount(), 2u);
+
+  const vmath::Matrix4 viewProjection = vmath::Matrix4::Scale(vmath::Vector3(2.0f, 3.0f, 4.0f));
+  context_->ClearLog();
+  part->CullTriangles(renderer_, nullptr, viewProjection);
+  ASSERT_NE(part->cullArguments, nullptr);
+  ASSERT_NE(part->cullArgumentsReset, nullptr);
+  ASSERT_NE(part->culledIndices, nullptr);
+  ASSERT_NE(part->cullConstants, nullptr);
+  EXPECT_NE(part->GetMaterialInstance()->GetFlags2() & tenvo::graphics::kDrawFlagNoMerge, 0u);
+  const auto native = [](vrx::GPUBuffer* buffer) { return static_cast<vrx::GPUBufferDX11*>(buffer)->GetObjects().buffer; };
+  const auto words = [&](vrx::GPUBuffer* buffer) {
+    std::vector<uint32_t> out(5);
+    std::memcpy(out.data(), native(buffer)->GetSubresourceData(0), 20);
+    return out;
+  };
+  EXPECT_EQ(words(part->cullArgumentsReset), (std::vector<uint32_t>{0, 1, 0, 0, 0}));
+  EXPECT_EQ(static_cast<vrx::IndexBufferDX11*>(part->culledIndices)->GetObjects().buffer->GetStorageSize(),
+            static_cast<vrx::IndexBufferDX11*>(part->GetPart()->GetIndexBuffer())->GetObjects().buffer->GetStorageSize());
+  vrx::GPUBuffer* arguments = part->cullArguments;
+  // The program left a count behind; the next culling starts from the reset contents again.
+  native(arguments)->GetSubresourceData(0)[0] = 6;
+  context_->ClearLog();
+  part->CullTriangles(renderer_, nullptr, viewProjection);
+  EXPECT_EQ(part->cullArguments, arguments);  // made once
+  // The log's order: the reset copy comes before the dispatch.
+  const d3d::LogEntry* dispatch = nullptr;
+  size_t copyAt = 0;
+  size_t dispatchAt = 0;
+  size_t at = 0;
+  for (const d3d::LogEntry& entry : context_->GetLog()) {
+    ++at;
+    if (entry.command == d3d::Command::CopyResource && copyAt == 0) copyAt = at;
+    if (entry.command == d3d::Command::Dispatch) {
+      dispatch = &entry;
+      dispatchAt = at;
+    }
+  }
+  ASSERT_NE(copyAt, 0u);
+  ASSERT_NE(dispatch, nullptr);
+  EXPECT_LT(copyAt, dispatchAt);
+  EXPECT_EQ(words(arguments), (std::vector<uint32_t>{0, 1, 0, 0, 0}));
+  EXPECT_EQ(dispatch->args[0], 1u);  // ceil(2 / 64)
+  const std::vector<uint8_t>& constants = dispatch->snapshot->Constants(d3d::ShaderStage::Compute, 2);
+  ASSERT_EQ(constants.size(), 80u);
+  std::vector<uint32_t> tail(4);
+  std::memcpy(tail.data(), constants.data() + 64, 16);
+  EXPECT_EQ(tail, (std::vector<uint32_t>{0, 0, 0xFFFFFFFFu, 2}));  // no pyramid: -1 levels
+  float matrix[16];
+  std::memcpy(matrix, constants.data(), sizeof matrix);
+  EXPECT_EQ(matrix[0], 2.0f);
+  EXPECT_EQ(matrix[5], 3.0f);
+  EXPECT_EQ(matrix[10], 4.0f);
+  const d3d::BoundState& state = dispatch->snapshot->state;
+  EXPECT_EQ(state.stages[static_cast<uint32_t>(d3d::ShaderStage::Compute)].shader->GetDebugName(), "polygon_cull");
+  EXPECT_EQ(graphics_test::ResourceOf(state.computeUavs[1]), native(arguments));
+
+  // Outside the shadow pass the part draws the culled indices from its arguments.
+  context_->ClearLog();
+  part->Draw(draw, 1, nullptr, nullptr, 0, nullptr);
+  const std::vector<const d3d::LogEntry*> draws = Logged(d3d::Command::DrawIndexedInstancedIndirect);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0]->snapshot->state.indexBuffer,
+            static_cast<vrx::IndexBufferDX11*>(part->culledIndices)->GetObjects().buffer);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shader_dx11.h"
+#include "core/graphics/shadowmap_renderer.h"
 #include "core/graphics/texture_dx11.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
@@ -127,7 +128,8 @@ class SceneFrameTest : public graphics_test::GraphicsFixture {
                    "post_negaposi", "post_refraction", "post_copy_u32", "post_ssr", "post_ssao", "post_outline_ex_source",
                    "post_tonemap", "post_glowcombine", "post_godraycombine", "post_dof_bokeh",
                    "post_motion_blur_radial", "post_monotone", "post_fxaa_opaque", "post_copy_blend", "post_taa",
-                   "post_smaa_final_p", "post_map_mask", "post_colorcorrect"});
+                   "post_smaa_final_p", "post_map_mask", "post_colorcorrect", "post_copy",
+                   "post_volumetric_fog_combine"});
     Graphics().Initialize();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
@@ -246,8 +248,8 @@ TEST_F(SceneFrameTest, AFrameRunsItsMarkedPassesInOrderAndEndsWithTheCopyToTheBa
   actor_->mirror = &mirrorCamera_;
   Frame();
   EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "MirrorOpaque", "MirrorDeferred",
-                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "SSAO", "Deferred",
-                                                 "Transparent0", "ToneMap", "Transparent2", "Glow"}));
+                                                 "MirrorTransparent", "ZPrePass", "OpaqueNormal", "HiZBuild", "SSAO",
+                                                 "Deferred", "Transparent0", "ToneMap", "Transparent2", "Glow"}));
   // Everything runs inside the frame's marker.
   const std::deque<d3d::LogEntry>& log = context_->GetLog();
   ASSERT_FALSE(log.empty());
@@ -442,8 +444,8 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   ASSERT_TRUE(rays.Create(kWidth / 2, kHeight / 2));
   actor_->godRay = &rays;
   Frame();
-  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "SSAO",
-                                                 "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
+  EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap", "ZPrePass", "OpaqueNormal", "HiZBuild",
+                                                 "SSAO", "Deferred", "SSR", "Transparent0", "ToneMap", "Transparent2", "Glow",
                                                  "GodRay"}));
   // The outline target joins the lighting, which reads the occlusion and the reflections.
   const std::vector<const d3d::StateSnapshot*> deferred = DrawsIn("Deferred");
@@ -497,6 +499,54 @@ TEST_F(SceneFrameTest, TheScreenPassesRunInTheirStepsOnTheTargetsTheFrameGivesTh
   Frame();
   EXPECT_EQ(Graphics().GetPooledCount(), pooled);
   actor_->godRay = nullptr;
+}
+
+TEST_F(SceneFrameTest, TheVolumeFogRendersAfterTheReflectionsAndClearsOnceWhileOff) {
+  renderer_.Finalize();
+  Initialize(1);
+  ASSERT_NE(renderer_.GetVolumeFog(), nullptr);
+  renderer_.volumeFogEnvironment.enable = 1.0f;
+  Frame();
+  std::vector<std::string> markers = Markers();
+  const auto ssr = std::find(markers.begin(), markers.end(), "SSR");
+  ASSERT_NE(ssr, markers.end());
+  ASSERT_NE(ssr + 1, markers.end());
+  EXPECT_EQ(*(ssr + 1), "VolumeFogRender");
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 1.0f);
+  // A map mask at 0.25 leaves three quarters of the fog.
+  ASSERT_NE(renderer_.GetMapMask(), nullptr);
+  renderer_.GetMapMask()->intensity = vrx::Tween<float>{0.25f, 0.25f, 0.25f};
+  Prepare();
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 0.75f);
+  renderer_.GetMapMask()->intensity = vrx::Tween<float>{};
+  Frame();
+  // The composite draws from current into spare over the frame's depth.
+  ASSERT_EQ(DrawsWith("post_volumetric_fog_combine").size(), 1u);
+  const d3d::StateSnapshot* combine = DrawsWith("post_volumetric_fog_combine")[0];
+  EXPECT_EQ(combine->state.stages[kPixel].resources[2], View(renderer_.GetVolumeFog()->GetScattering()));
+  EXPECT_NE(ResourceOf(combine->state.stages[kPixel].resources[0]), ResourceOf(combine->state.renderTargets[0]));
+
+  // Without flag 0x200000 the fog is off: no pass, and the scattering volume cleared once.
+  const auto scatteringClears = [&] {
+    const d3d::Resource* scattering = static_cast<vrx::TextureDX11*>(renderer_.GetVolumeFog()->GetScattering())->GetResource();
+    uint32_t clears = 0;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      clears += entry.command == d3d::Command::Dispatch && ResourceOf(entry.snapshot->state.computeUavs[0]) == scattering;
+    }
+    return clears;
+  };
+  renderer_.flags &= ~SceneRenderer::kFlagVolumeFog;
+  Frame();
+  markers = Markers();
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), "VolumeFogRender"), 0);
+  EXPECT_EQ(renderer_.GetVolumeFog()->intensity, 0.0f);
+  EXPECT_EQ(scatteringClears(), 1u);
+  Frame();
+  EXPECT_EQ(scatteringClears(), 0u);
+  // A new volumetric quality makes the fog again, which clears once more.
+  renderer_.RecreateVolumeFog(0);
+  Frame();
+  EXPECT_EQ(scatteringClears(), 1u);
 }
 
 TEST_F(SceneFrameTest, AResizeOrAQualityChangeMakesThePassesAgainAtTheirSizeWithAWhiteOcclusion) {
@@ -816,10 +866,13 @@ TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
   tenvo::graphics::CrossFadeRenderer* crossFade = renderer_.GetCrossFade();
   ASSERT_NE(filter, nullptr);
   ASSERT_NE(crossFade, nullptr);
+  vrx::ShadowMapRenderer* shadow = renderer_.GetShadowMapRenderer();
+  ASSERT_NE(shadow, nullptr);
   // Covering without a capture: the frame is drawn as usual.
   filter->cover.Set(1.0f);
   Frame();
   EXPECT_EQ(Markers()[2], "ZPrePass");
+  EXPECT_EQ(shadow->disabled, 0);
   // Fading in asks for a capture, which the frame's cross-fade step takes; the filter then draws
   // over the image inside the scene.
   filter->cover.Set(0.0f);
@@ -843,6 +896,8 @@ TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
   filter->requestState = 0;  // the cover's target is 1: it covers before it gets there
   Frame();
   expectReplaced();
+  // No one sees the scene's shadows meanwhile: they are not drawn.
+  EXPECT_EQ(shadow->disabled, 1);
   filter->cover.Set(1.0f);
   Frame();
   expectReplaced();
@@ -858,6 +913,71 @@ TEST_F(SceneFrameTest, AFilterThatCoversTheScreenWithACaptureReplacesTheScene) {
   EXPECT_FALSE(filter->Covers());
   Frame();
   EXPECT_EQ(Markers()[2], "ZPrePass");
+  EXPECT_EQ(shadow->disabled, 0);
+}
+
+TEST_F(SceneFrameTest, TheApplicationTakesAndDrawsTheFilterOfVariantsOneAndTwoOverTheWholeFrame) {
+  tenvo::graphics::ScreenCaptureFilter* filter = renderer_.GetCaptureFilter();
+  tenvo::graphics::CrossFadeRenderer* crossFade = renderer_.GetCrossFade();
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(crossFade, nullptr);
+  // The last draw into the frame is the tint, over all of it, after a copy of what lies under it.
+  const auto expectDrawnOverFrame = [&](const d3d::Resource* under) {
+    const std::vector<const d3d::StateSnapshot*> tint = DrawsWith("post_monotone");
+    ASSERT_EQ(tint.size(), 1u);
+    EXPECT_EQ(ResourceOf(tint[0]->state.renderTargets[0]), ResourceOf(View(backBuffer_->GetTexture())));
+    EXPECT_EQ(tint[0]->state.viewport.width, static_cast<float>(kWidth));
+    EXPECT_EQ(tint[0]->state.viewport.height, static_cast<float>(kHeight));
+    const std::vector<const d3d::StateSnapshot*> copies = DrawsWith("post_copy");
+    ASSERT_FALSE(copies.empty());
+    EXPECT_EQ(ResourceOf(copies.back()->state.renderTargets[0]), ResourceOf(View(backBuffer_->GetTexture())));
+    EXPECT_EQ(ResourceOf(copies.back()->state.stages[kPixel].resources[0]), under);
+  };
+  for (const int32_t variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    renderer_.ResetForMap();
+    filter->variant = variant;
+    filter->requestState = tenvo::graphics::ScreenCaptureFilter::kRequesting;
+    filter->cover.Start(1.0f, 1.0f, vrx::kEasingLinear);
+    // Fading in: the scene neither takes the capture nor draws the filter; the application's
+    // step does both, the capture first, so that the filter is not in it.
+    Frame();
+    EXPECT_FALSE(filter->HasCapture());
+    EXPECT_TRUE(DrawsWith("post_colorcorrect").empty());
+    context_->ClearLog();
+    renderer_.RenderOverFrame(renderer_ptr(), backBuffer_);
+    EXPECT_TRUE(filter->HasCapture());
+    EXPECT_EQ(DrawsWith("post_colorcorrect").size(), 1u);
+    // The live frame shows through: it is read through a copy, never in the pass that writes it.
+    const d3d::Resource* frame = ResourceOf(View(backBuffer_->GetTexture()));
+    const std::vector<const d3d::StateSnapshot*> copies = DrawsWith("post_copy");
+    ASSERT_FALSE(copies.empty());
+    const d3d::Resource* under = ResourceOf(copies.back()->state.stages[kPixel].resources[0]);
+    EXPECT_NE(under, frame);
+    expectDrawnOverFrame(under);
+    const std::vector<const d3d::LogEntry*> draws = Logged(d3d::Command::Draw);
+    EXPECT_TRUE(std::any_of(draws.begin(), draws.end(), [&](const d3d::LogEntry* draw) {
+      const d3d::BoundState& state = draw->snapshot->state;
+      return ResourceOf(state.renderTargets[0]) == under && ResourceOf(state.stages[kPixel].resources[0]) == frame;
+    }));
+
+    // Covering: no scene pass; the application draws the filter over the capture.
+    filter->cover.Set(1.0f);
+    filter->requestState = 0;
+    Frame();
+    EXPECT_EQ(Markers(), (std::vector<std::string>{"SceneRenderer::Render", "ShadowMap"}));
+    EXPECT_TRUE(Logged(d3d::Command::Draw).empty());
+    context_->ClearLog();
+    renderer_.RenderOverFrame(renderer_ptr(), backBuffer_);
+    expectDrawnOverFrame(ResourceOf(View(crossFade->GetCapture()->GetTexture())));
+  }
+  // In variant 0 the application leaves the filter to the scene.
+  renderer_.ResetForMap();
+  filter->cover.Set(1.0f);
+  Frame();
+  context_->ClearLog();
+  renderer_.RenderOverFrame(renderer_ptr(), backBuffer_);
+  EXPECT_TRUE(DrawsWith("post_colorcorrect").empty());
 }
 
 TEST_F(SceneFrameTest, AFrameWithoutTheFieldClearsTheBackBufferWithTheFrameConstantsBound) {

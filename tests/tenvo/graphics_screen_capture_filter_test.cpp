@@ -15,6 +15,7 @@ namespace {
 namespace d3d = plat::d3d11;
 namespace g = tenvo::graphics;
 using graphics_test::Floats;
+using graphics_test::QuadExtent;
 using vrx::RenderDataFormat;
 
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
@@ -29,7 +30,7 @@ class CaptureFilterTest : public graphics_test::ScreenPassFixture {
     desc.height = 1080;
     device_->AdoptMainColorTarget(device_->CreateRenderTarget(desc));
     ASSERT_TRUE(capture_.Initialize());
-    ASSERT_TRUE(filter_.Initialize(quad_->buffer, &capture_, 1920, 1080));
+    ASSERT_TRUE(filter_.Initialize(&capture_, 1920, 1080));
     context_->ClearLog();
   }
   void TearDown() override {
@@ -139,6 +140,41 @@ TEST_F(CaptureFilterTest, RenderCorrectsBlursOnlyWithABlurAmountCopiesTheSourceA
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(ResourceOf(copy.back()->state.renderTargets[0]), ResourceOf(destination));
   EXPECT_NE(ResourceOf(copy.back()->state.stages[kPixel].resources[0]), ResourceOf(destination));
+}
+
+TEST_F(CaptureFilterTest, TheCopiesReadThePartOfTheirSourceThatItsScaleGives) {
+  vrx::RenderTarget* image = Target(RenderDataFormat::R8G8B8A8_UNORM, 1920, 1080);
+  // A frame larger than the render size, as the application's is.
+  vrx::RenderTarget* frame = Target(RenderDataFormat::R8G8B8A8_UNORM, 2560, 1440);
+  // A capture taken at half scale: only its top-left quarter holds the image.
+  capture_.captureRequest = true;
+  capture_.Prepare(renderer_);
+  capture_.Render(renderer_, image, 0.5f, 0.5f);
+  filter_.cover.Set(1.0f);
+  filter_.Update(renderer_, 0.0f);
+
+  context_->ClearLog();
+  ASSERT_TRUE(filter_.Render(renderer_, nullptr, frame, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
+  const auto copy = DrawsWith("post_copy");
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(ResourceOf(copy.back()->state.stages[kPixel].resources[0]), ResourceOf(capture_.GetCapture()));
+  EXPECT_EQ(QuadExtent(copy.back()), (std::vector<float>{0.5f, 0.5f}));
+
+  // The frame under the filter, whole: copied first at its own size, then read over all of it.
+  context_->ClearLog();
+  ASSERT_TRUE(filter_.Render(renderer_, frame->GetTexture(), frame, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f));
+  const d3d::StateSnapshot* last = DrawsWith("post_copy").back();
+  EXPECT_EQ(QuadExtent(last), (std::vector<float>{1.0f, 1.0f}));
+  EXPECT_EQ(last->state.viewport.width, 2560.0f);
+  const d3d::Resource* under = ResourceOf(last->state.stages[kPixel].resources[0]);
+  bool copied = false;
+  for (const d3d::LogEntry* draw : Logged(d3d::Command::Draw)) {
+    const d3d::BoundState& state = draw->snapshot->state;
+    if (ResourceOf(state.renderTargets[0]) != under) continue;
+    copied = ResourceOf(state.stages[kPixel].resources[0]) == ResourceOf(frame) && state.viewport.width == 2560.0f &&
+             state.viewport.height == 1440.0f;
+  }
+  EXPECT_TRUE(copied);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_state_dx11.h"
 #include "core/graphics/texture_dx11.h"
-#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
 
@@ -39,16 +38,9 @@ class ScreenPassFixture : public GraphicsFixture {
     WritePrograms(dxbc::Stage::Compute, {"post_tonemap_clear", "post_tonemap_histogram", "post_tonemap_update"});
     Graphics().Initialize();
     Graphics().SetRenderSize(1920, 1080);
-    quad_ = Keep(new Quad);
+    quad_ = KeepQuad();
     context_->ClearLog();
   }
-
-  // The quad the passes share, given back before the device goes.
-  struct Quad {
-    Quad() : buffer(vrx::CreateFullScreenQuad()) {}
-    ~Quad() { vrx::ReleaseAndClear(buffer); }
-    vrx::VertexBuffer* buffer;
-  };
 
   vrx::RenderTarget* Target(RenderDataFormat format, uint32_t width, uint32_t height, bool depth = false) {
     vrx::RenderTargetDesc desc;

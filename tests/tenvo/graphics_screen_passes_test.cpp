@@ -13,7 +13,6 @@
 #include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shader_dx11.h"
 #include "core/graphics/texture_dx11.h"
-#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_gauss_blur.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_godray.h"

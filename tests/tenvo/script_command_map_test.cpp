@@ -245,13 +245,13 @@ TEST_F(MapFlowCommandTest, MapAndAreaQueries) {
   EXPECT_EQ(Call(16, {"\"t0200\""}).GetInt(), 0);
 
   EXPECT_EQ(Call(71, {}).GetInt(), 1);
-  scene_->unarmedArea = true;
+  scene_->place.letters = tenvo::datatable::kPlaceLetterA;
   EXPECT_EQ(Call(71, {}).GetInt(), 0);
   // One armed child scene makes the area armed.
   auto* child = static_cast<tenvo::fieldmap::Scene*>(scene_->CreateChildScene(nullptr));
   const_cast<vrx::Array<vrx::Scene*>&>(scene_->GetChildScenes()).PushBack(child);
   EXPECT_EQ(Call(71, {}).GetInt(), 1);
-  child->unarmedArea = true;
+  child->place.letters = tenvo::datatable::kPlaceLetterA;
   EXPECT_EQ(Call(71, {}).GetInt(), 0);
 }
 

@@ -312,5 +312,28 @@ TEST_F(MapJumpCommandTest, WithoutAMinimapTheListCommandsDoNothing) {
   EXPECT_EQ(spots_.GetShownRegion(), 1u);
 }
 
+TEST_F(MapJumpCommandTest, EnteringAPlaceMarksItsSpotsVisitedAndAnnouncesNewOnes) {
+  field_->minimapLink.context = &spots_;
+  field_->minimapLink.notifyNewMapJumpSpots = [](void* context) {
+    static_cast<MapJumpSpots*>(context)->NotifyNewMapJumpSpots(tenvo::datatable::Manager::GetInstance()->GetMapJumpTable());
+  };
+  Call(2, {"20"});
+  Call(2, {"21"});
+  field_->MarkVisitedJumpSpots();  // no place yet
+  EXPECT_FALSE(manager_->GetScenarioFlag(tenvo::datatable::kMapJumpUnlockFlag + 21));
+
+  field_->currentPlace.id = 5;
+  field_->currentPlaceValid = true;
+  field_->MarkVisitedJumpSpots();
+  for (uint32_t spot : {20u, 21u}) EXPECT_TRUE(manager_->GetScenarioFlag(tenvo::datatable::kMapJumpUnlockFlag + spot));
+  for (uint32_t spot : {12u, 13u}) EXPECT_FALSE(manager_->GetScenarioFlag(tenvo::datatable::kMapJumpUnlockFlag + spot));
+  tenvo::ui::Manager::Notice notice;
+  ASSERT_TRUE(ui_.TakeNotice(&notice));
+  EXPECT_EQ(notice.id, 21u);  // 20 is quiet
+  EXPECT_FALSE(ui_.TakeNotice(&notice));
+  field_->MarkVisitedJumpSpots();
+  EXPECT_FALSE(ui_.TakeNotice(&notice));
+}
+
 }  // namespace
 }  // namespace script_command_mapjump_test

@@ -223,7 +223,7 @@ void Actor::LoadResidentEffect() {
     } else if (link.callSync == nullptr) {
       ReportMissingLink("script call");
     } else {
-      link.callSync(this, script, index);
+      link.callSync(this, script, index, nullptr, 0);
     }
   }
   residentEffectLoaded = true;

@@ -376,6 +376,9 @@ class Actor : public vrx::Actor {
   void CopyPoseFrom(const Actor& other, uint32_t flags);
   // The factor the player's movement speed is multiplied by on the ground the chara stands on.
   float GetSlopeSpeedFactor(const vmath::Vector3& direction) const;
+  // The first foot (arm) controller whose leg (arm) solver has exactly that name; null when none.
+  FootIKController* FindFootIKController(const char* name) const;
+  ArmIKController* FindArmIKController(const char* name) const;
   // Swaying bones settle again over `frames` model updates (the larger of two requests).
   void ResetDynamicBone(uint32_t frames, int32_t mode);
   // Switches the bones of one chain (or of every chain without a name); false while not loaded.
@@ -580,6 +583,9 @@ class Actor : public vrx::Actor {
   uint32_t groundHeightIndex = 0;
   uint32_t groundHeightCount = 0;
   float groundWeight = 1.0f;
+  // How hard the chara is to push aside when it runs into another chara: the field scene shares
+  // the push-apart by the two weights.
+  float pushWeight = 1.0f;
   float airborneTimer = 0.0f;
   vmath::Vector3 frameMove{0.0f, 0.0f, 0.0f};
   float frameMoveLength = 0.0f;
@@ -650,6 +656,12 @@ class Actor : public vrx::Actor {
   static float NodeRestHeight(const vrx::DAGNode* node);
   // LoadChara's parts.
   void CreateModelColliders();
+  // One foot controller per leg solver, one arm controller per arm solver, and the look
+  // controller; ReleaseIKControllers deletes them before their model.
+  void CreateIKControllers();
+  void ReleaseIKControllers();
+  // The look weight of a fresh or reset chara: 0.5 at once, snapping in the next solve.
+  void RestoreLookWeight();
   void CreateStatusColliders();
   void LoadAniScript(const char* path);
   void LoadAiScript(bool alternative);

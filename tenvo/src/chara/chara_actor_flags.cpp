@@ -6,6 +6,7 @@
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "chara/chara_look_ik_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_instance.h"
 #include "effect_controller.h"
@@ -83,6 +84,7 @@ void Actor::ApplyCharaFlags(uint32_t oldFlags, uint32_t newFlags) {
     if (mapCollider != main) SetBits(mapCollider->flags, vrx::Collider::kFlagDisabled, off);
     SetBits(mapCollider->mask, kMapColliderBits, !off);
   }
+  if (lookIK != nullptr) lookIK->ApplyCharaFlags(f);
   if (modelInstance != nullptr) {
     for (vrx::Collider* collider : modelInstance->GetColliders()) {
       if ((collider->flags & kColliderKeepsClass) != 0 || collider->category != vrx::Collider::kCategoryNoPush ||

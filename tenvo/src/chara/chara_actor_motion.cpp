@@ -7,11 +7,14 @@
 #include <cstring>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_arm_ik_controller.h"
 #include "chara/chara_face_controller.h"
+#include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_dynamic_bone.h"
+#include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_instance.h"
 #include "datatable/datatable_battle.h"
 #include "sound/sound_manager.h"
@@ -278,6 +281,22 @@ float Actor::GetSlopeSpeedFactor(const vmath::Vector3& direction) const {
   }
   if (interactionSphere.GetContactMaterial() == kMaterialSlowGround) f *= kSlowGroundFactor;
   return f;
+}
+
+FootIKController* Actor::FindFootIKController(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (FootIKController* foot : footIKControllers) {
+    if (std::strcmp(foot->legSolver->GetName(), name) == 0) return foot;
+  }
+  return nullptr;
+}
+
+ArmIKController* Actor::FindArmIKController(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (ArmIKController* arm : armIKControllers) {
+    if (std::strcmp(arm->armSolver->GetName(), name) == 0) return arm;
+  }
+  return nullptr;
 }
 
 void Actor::ResetDynamicBone(uint32_t frames, int32_t mode) {

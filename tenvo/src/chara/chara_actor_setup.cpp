@@ -9,9 +9,12 @@
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_arm_ik_controller.h"
 #include "chara/chara_dynamic_bone_modifier.h"
 #include "chara/chara_face_controller.h"
+#include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
+#include "chara/chara_look_ik_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -19,6 +22,7 @@
 #include "core/graphics/model_dynamic_bone.h"
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/model_look_ik.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/vrx_random.h"
@@ -50,6 +54,10 @@ constexpr uint32_t kScenarioFlagArmsDown = 55;
 constexpr uint32_t kPartyEntryUnarmed = 0x400;
 constexpr uint32_t kLongestIgnoredAiName = 4;  // AI names this short load nothing
 constexpr char kEmptyAniScript[] = "chr_empty";
+// The usage the model information gives a two-bone solver of a leg and of an arm.
+constexpr int32_t kIKUsageLeg = 1;
+constexpr int32_t kIKUsageArm = 3;
+constexpr float kLookResetTime = 0.2f;
 constexpr char kDefaultAiScript[] = "default";
 
 const datatable::Manager* Tables() { return datatable::Manager::GetInstance(); }
@@ -297,6 +305,8 @@ bool Actor::LoadChara(bool reload, Actor* source) {
     popupFaceNode = popupFaceParam != nullptr && popupFaceParam->nodeName != nullptr && root != nullptr
                         ? root->Find(popupFaceParam->nodeName)
                         : nullptr;
+  } else {
+    CreateIKControllers();
   }
   CreateModelColliders();
   // 11.
@@ -339,12 +349,51 @@ bool Actor::LoadChara(bool reload, Actor* source) {
   // 16. The face, from the face model the name row names, else the status row.
   CreateFaceController(source);
 
+  // 18.
+  if (lookIK != nullptr) RestoreLookWeight();
+
   // 19. The ani script's own start.
   if (kind != kCharaKindSubChara) RunAniScriptFunction("Init", true);
 
   // 21. Last, so that a chara loading on another thread is skipped until it is whole.
   loaded.exchange(true);
   return true;
+}
+
+void Actor::CreateIKControllers() {
+  for (vrx::IKSolver* solver : modelInstance->GetIKSolvers()) {
+    if (solver->GetType() != vrx::IKSolver::kTypeTwoBone) continue;
+    auto* chain = static_cast<vrx::TwoBoneIKSolver*>(solver);
+    if (chain->GetSettingsType() == kIKUsageLeg) {
+      if (FootIKController* foot = FootIKController::Create(this, chain)) footIKControllers.PushBack(foot);
+    } else if (chain->GetSettingsType() == kIKUsageArm) {
+      if (ArmIKController* arm = ArmIKController::Create(this, chain)) armIKControllers.PushBack(arm);
+    }
+  }
+  lookIK = LookIKController::Create(this);
+  if (lookIK != nullptr) lookIK->ApplyCharaFlags(charaFlags);
+  // The arms take their node-space offsets before the solvers run.
+  if (!armIKControllers.IsEmpty()) {
+    modelInstance->SetUpdateHook([this](float dt, vrx::ModelInstance*) {
+      for (ArmIKController* arm : armIKControllers) arm->CaptureNodeOffsets(dt);
+    });
+  }
+}
+
+void Actor::ReleaseIKControllers() {
+  for (FootIKController* foot : footIKControllers) delete foot;
+  footIKControllers.Clear();
+  for (ArmIKController* arm : armIKControllers) delete arm;
+  armIKControllers.Clear();
+  delete lookIK;
+  lookIK = nullptr;
+}
+
+void Actor::RestoreLookWeight() {
+  lookIK->weight = 0.5f;
+  lookIK->fadeOutTime = 0.0f;
+  lookIK->solver->SetWeight(0.5f, 0.0f, 0);
+  lookIK->solver->SetParam(1.0f);
 }
 
 void Actor::CreateModelColliders() {
@@ -459,7 +508,7 @@ bool Actor::RunAniScriptFunction(const char* name, bool logMissing) {
     ReportMissingLink("script call");
     return false;
   }
-  return link.callSync(this, aniScript, index);
+  return link.callSync(this, aniScript, index, nullptr, 0);
 }
 
 void Actor::CreateFaceController(const Actor* source) {
@@ -502,6 +551,7 @@ void Actor::StopScriptThreads() {
 }
 
 void Actor::ReleaseModelSide() {
+  ReleaseIKControllers();
   // The face controller weighs clips of the model instance and holds the face model.
   delete faceController;
   faceController = nullptr;
@@ -587,6 +637,9 @@ void Actor::OnActorRemoved(const Actor* removed) {
   // The controllers' targets, effect bindings and battle references are dropped by the
   // controllers of their own parts.
   if (windInfluence.owner == removed) windInfluence.owner = this;
+  if (lookIK != nullptr) lookIK->OnActorRemoved(removed);
+  const vrx::DAGNode* removedRoot = removed->modelInstance != nullptr ? removed->modelInstance->GetRoot() : nullptr;
+  for (ArmIKController* arm : armIKControllers) arm->ForgetNodesUnder(removedRoot);
   if (owner == removed) owner = nullptr;
   for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
     if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
@@ -669,6 +722,20 @@ void Actor::Reset(uint32_t flags) {
     }
   }
   // 3.
+  for (FootIKController* foot : footIKControllers) foot->legSolver->SetWeight(1.0f, 0.0f, 0);
+  for (ArmIKController* arm : armIKControllers) {
+    arm->armSolver->SetWeight(0.0f, 0.0f, 0);
+    arm->armSolver->ResetTarget();
+    if (arm->tipSolver != nullptr) {
+      arm->tipSolver->SetWeight(0.0f, 0.0f, 0);
+      arm->tipSolver->ResetTarget();
+    }
+  }
+  if (lookIK != nullptr) {
+    lookIK->flags = 0;
+    lookIK->Reset(0.0f);
+    RestoreLookWeight();
+  }
   materialTweenA = vrx::Tween<float>{};
   materialTweenB = vrx::Tween<float>{};
   // 4.
@@ -707,7 +774,7 @@ void Actor::Reset(uint32_t flags) {
       uint32_t index = vrx::script::kNoFunction;
       vrx::script::Script* script = FindAniFunction(weapon, &index);
       const ScriptLink& link = GetScriptLink();
-      if (script != nullptr && link.callSync != nullptr) link.callSync(this, script, index);
+      if (script != nullptr && link.callSync != nullptr) link.callSync(this, script, index, nullptr, 0);
     }
   }
   // 7.
@@ -721,6 +788,7 @@ void Actor::Reset(uint32_t flags) {
 }
 
 void Actor::ChangeKind(uint32_t newKind, int32_t) {
+  if (lookIK != nullptr) lookIK->Reset(0.0f);
   if (mapCollider != nullptr) mapCollider->mask &= ~kMapColliderPlayerBit;
   vrx::Collider* main = GetMainCollider();
   switch (newKind) {
@@ -769,10 +837,16 @@ void Actor::ApplyKindDefaults(int32_t eventMode, bool apply) {
     case kCharaKindPlayer:
       SetCharaFlags(0);
       if (faceController != nullptr) faceController->SetDefaultFace();
+      if (lookIK != nullptr) {
+        lookIK->Reset(kLookResetTime);
+        lookIK->flags |= LookIKController::kAuto2 | LookIKController::kAuto4;
+        if (apply && IsArmed()) lookIK->flags |= LookIKController::kAutoDisabled;
+      }
       break;
     case kCharaKindPartyMember:
       SetCharaFlags(CharaFlags::kPartyMember);
       if (faceController != nullptr) faceController->SetDefaultFace();
+      if (lookIK != nullptr) lookIK->Reset(kLookResetTime);
       break;
     case kCharaKindReserve:
       SetCharaFlags(CharaFlags::kDisabled);

@@ -234,6 +234,7 @@ void Actor::UpdateModel(float dt) {
     if (kind != kCharaKindSubChara && faceController != nullptr) {
       if (voiceEnded && faceController->lipSync) faceController->EndLipSync();
       for (FaceController::PartController* part : faceController->parts) part->Update(s);
+      faceController->UpdateEyeLook();
       faceController->UpdateEyes(s);
     }
   }

@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_look_ik_controller.h"
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/dag_node.h"
+#include "core/graphics/model_look_ik.h"
 #include "core/resource_cache.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_chara.h"
@@ -177,6 +179,17 @@ void FaceController::ApplyEyeLook(float x, float y) {
     if (instance != nullptr && instance->GetAnimation() != nullptr) instance->GetAnimation()->Update(0.0f);
     eyeBlendTime = 0.1f;
   }
+}
+
+void FaceController::UpdateEyeLook() {
+  const LookIKController* look = owner != nullptr ? owner->lookIK : nullptr;
+  if (!parts[kFaceEyeBall]->autoMode || look == nullptr) return;
+  if (!look->active) {
+    ApplyEyeLook(0.0f, 0.0f);
+    return;
+  }
+  const vmath::Vector3 direction = look->solver->GetLocalLookDirection();
+  ApplyEyeLook(direction.x, direction.y);
 }
 
 void FaceController::CopyFrom(const FaceController& other) {

@@ -126,6 +126,9 @@ class FaceController {
   // The eyeball poses for a look direction (x, y) in the head's axes: pose 0 straight ahead, the
   // eight 45-degree sectors shared by the two poses around the direction, scaled by its length.
   void ApplyEyeLook(float x, float y);
+  // While the eyeballs run automatically: they follow the look IK's direction when it looks at
+  // something, else straight ahead.
+  void UpdateEyeLook();
   // A sub chara's face becomes its owner's: the poses of every part (the eyeballs of a chara that
   // follows a look straight ahead), the eye scale, highlights and cheek.
   void CopyFrom(const FaceController& other);

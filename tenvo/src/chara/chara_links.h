@@ -45,8 +45,10 @@ struct ScriptLink {
   bool (*isRunning)(const script::Thread* thread) = nullptr;
   const char* (*currentFunctionName)(const script::Thread* thread) = nullptr;
   void (*stop)(script::Thread* thread) = nullptr;
-  // Runs a function to its end on a temporary thread with the chara as owner and no arguments.
-  bool (*callSync)(Actor* owner, vrx::script::Script* script, uint32_t index) = nullptr;
+  // Runs a function to its end (or first wait) on a temporary thread with the chara as owner and
+  // `count` script argument words.
+  bool (*callSync)(Actor* owner, vrx::script::Script* script, uint32_t index, const uint32_t* arguments,
+                   uint32_t count) = nullptr;
   // Loads "script/<name>.dat" for the owner key with the release kind, sharing a loaded one when
   // `reuse`; null when it cannot be loaded. Unloading drops one reference.
   vrx::script::Script* (*loadScript)(const char* name, uint32_t ownerKey, uint32_t kind, bool reuse) = nullptr;
@@ -93,6 +95,13 @@ struct FieldLink {
   // False without a hit.
   bool (*rayCastGround)(const vmath::Vector3& position, float up, float down, uint32_t mask, const Actor* ignore,
                         float* height) = nullptr;
+
+  // What the look IK asks of the field: every chara of its registry (called under the chara-list
+  // lock), the leader chara of the player controller (null for none) and the event mode of a
+  // running event (0 when none runs).
+  void (*forEachChara)(void (*visit)(Actor* chara, void* context), void* context) = nullptr;
+  Actor* (*leaderChara)() = nullptr;
+  int32_t (*eventMode)() = nullptr;
 };
 
 // The application's side: the game speed and the render quality.

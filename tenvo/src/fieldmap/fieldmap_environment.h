@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/scene/scene_environment.h"
+#include "core/vrx_array.h"
+#include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::fieldmap {
@@ -29,6 +31,9 @@ class Environment : public vrx::SceneEnvironment {
   float atmosphereIntensity = 0.2f;
   int32_t starCount = 0;
   float rainCountScale = 1.0f;
+  // Model nodes (and model lights) hidden on the map's terrain and map objects: a name hides every
+  // node whose name begins with it, with the node's subtree. Names keep 31 characters.
+  vrx::Array<vrx::StaticString<32>> hideNodes;
 };
 
 }  // namespace tenvo::fieldmap

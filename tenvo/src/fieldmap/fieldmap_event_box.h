@@ -14,6 +14,9 @@
 
 namespace vrx {
 class Collider;
+class JSONImpl;
+class SceneDataStream;
+struct JSON;
 }
 
 namespace tenvo::chara {
@@ -35,6 +38,9 @@ struct EventBoxScriptLink {
 
 // Installs the link (static storage); null removes it.
 void InstallEventBoxScriptLink(const EventBoxScriptLink* link);
+
+inline constexpr char kMessageBadExitName[] = "fieldmap: event box %s: %s \"%s\" does not fit; the exit stays inert";
+inline constexpr char kMessageBadShape[] = "fieldmap: event box %s has shape %d; it stays inert";
 
 class EventBox : public vrx::Actor {
  public:
@@ -68,12 +74,22 @@ class EventBox : public vrx::Actor {
   };
 
   EventBox() = default;
+  // The creator of the actor-type registry.
+  static vrx::Actor* Create();
   // Deletes the collider.
   ~EventBox() override;
 
   const char* GetTypeName() const override { return "EventBox"; }
   uint32_t GetTypeHash() const override { return kTypeHash; }
   uint32_t GetTypeId() const override { return kTypeId; }
+  // The scene keys: the shape, type and flags, then those of the type (an exit's destination, a
+  // ladder's rungs and far ends, a push volume's speed). A missing key or one of the wrong type
+  // reads as its default. A destination that is not a bare map name of at most 15 characters, or
+  // an entry or function name that does not fit, leaves the exit inert (no destination), logged;
+  // a ladder end's map name that does not pass is left empty the same way. Always true.
+  bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override;
+  // Writes the keys Load reads, those of other types left out.
+  bool Save(vrx::JSONImpl& writer) override;
 
   // Sets or clears flag 0x2, then ApplyFlags.
   void SetLive(bool live);
@@ -83,6 +99,12 @@ class EventBox : public vrx::Actor {
   // collides with the player; a solid entry or other box (0x40) while live, and a blocker
   // (type 6) always, stand in the way too.
   void ApplyFlags();
+  // Builds the box's volume anew from its shape (0: a unit box, 1: a cylinder of radius 0.5 and
+  // height 1), scaled by the actor's transform; a ladder's stands on the box's origin. Any other
+  // shape leaves the box without a collider, inert.
+  void CreateCollider();
+  // Whether the point lies in the volume of a shown, live box.
+  bool ContainsPoint(const vmath::Vector3& point) const;
   // The box centre plus the entry offsets along the box's three (unit) axes.
   vmath::Vector3 GetEntryPosition() const;
   // Radians about the vertical axis: the direction from the box centre to the entry point (the
@@ -109,6 +131,10 @@ class EventBox : public vrx::Actor {
   static constexpr int32_t kFishingMarkerEffect = 430;
   vrx::Array<FishingPoint> fishingPoints;
 
+  // Volume shapes.
+  static constexpr int32_t kShapeBox = 0;
+  static constexpr int32_t kShapeCylinder = 1;
+  int32_t shapeType = kShapeBox;
   uint32_t eventType = kTypeOther;
   uint32_t boxFlags = 0;
   // The box's volume; owned, may be null.
@@ -119,6 +145,27 @@ class EventBox : public vrx::Actor {
   vrx::Actor* linkedActors[2] = {};
   // The map an exit leads to (at most 15 characters); empty for none.
   vrx::StaticString<16> entryMap;
+  // An exit's arrival box in that map, the map-script function it runs instead of the jump, and
+  // its place (kept for the scene only).
+  vrx::StaticString<64> entryName;
+  vrx::StaticString<64> execScript;
+  int32_t place = 0;
+  // A ladder's rungs and footstep material.
+  static constexpr uint32_t kFlagLadderLeadsAway = 0x200;
+  int32_t steps = 0;
+  int32_t attr = 50;
+  // A ladder that leads to other maps (flag 0x200): the map and entry at its top and bottom, the
+  // camera yaw (radians) on arrival there, and the callbacks named in the scene.
+  vrx::StaticString<16> entryMapUpper;
+  vrx::StaticString<64> entryUpper;
+  float entryCameraRotUpper = 0.0f;
+  vrx::StaticString<16> entryMapLower;
+  vrx::StaticString<64> entryLower;
+  float entryCameraRotLower = 0.0f;
+  vrx::String entryEnterCallback;
+  vrx::String entryExitCallback;
+  // A push volume's speed along its forward axis.
+  float speed = 0.0f;
   // Where an entry box puts the leader: offsets along the box's axes and a turn, radians.
   vmath::Vector3 entryOffset{0.0f, 0.0f, 0.0f};
   float entryRotation = 0.0f;

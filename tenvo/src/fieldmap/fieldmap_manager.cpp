@@ -109,7 +109,20 @@ bool FieldRayCastGround(const vmath::Vector3& position, float up, float down, ui
   return field != nullptr && field->RayCastGround(position, height, nullptr, up, down, mask, ignore);
 }
 
-// The wind's environment and its sampling come with the field scene's wind.
+// Every chara of the registry; the caller holds the chara-list lock.
+void ForEachFieldChara(void (*visit)(chara::Actor* chara, void* context), void* context) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return;
+  for (chara::Actor* chara : field->charas) visit(chara, context);
+}
+
+chara::Actor* FieldLeaderChara() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->player.controlledChara : nullptr;
+}
+
+// The wind's environment and its sampling come with the field scene's wind. The event mode comes
+// with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -121,20 +134,27 @@ chara::FieldLink MakeCharaFieldLink() {
   link.lodBlendStep = &FieldLodBlendStep;
   link.fieldScene = &FieldScene;
   link.rayCastGround = &FieldRayCastGround;
+  link.forEachChara = &ForEachFieldChara;
+  link.leaderChara = &FieldLeaderChara;
   return link;
 }
 
 const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 
-// The cameras keep out of the loaded map's collision and save its field of view.
-vrx::Scene* CameraCollisionScene() {
+// The cameras keep out of the loaded map's collision and save its field of view. While a map
+// load is under way the loading thread empties and refills the scene, so no camera reads it: the
+// bit is set on the update thread before the load job is queued and cleared there after the job
+// has ended, so the cameras (which run on the update thread) never overlap the job.
+const Scene* SceneForCameras() {
   const Manager* field = Manager::GetInstance();
-  return field != nullptr ? field->GetScene() : nullptr;
+  if (field == nullptr || (field->busy & Manager::kBusyMapLoad) != 0) return nullptr;
+  return field->GetScene();
 }
 
+vrx::Scene* CameraCollisionScene() { return const_cast<Scene*>(SceneForCameras()); }
+
 bool CameraSceneFov(float* out) {
-  const Manager* field = Manager::GetInstance();
-  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  const Scene* scene = SceneForCameras();
   if (scene == nullptr) return false;
   *out = scene->cameraFov;
   return true;
@@ -169,7 +189,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   pendingSceneRemovals.Reserve(kSceneRemovalCapacity);
   carriedResources.Reserve(kCarriedResourceCapacity);
   retainedResources.Reserve(kRetainedResourceCapacity);
-  scene_ = new Scene();
+  scene_ = new Scene(true, Scene::kDefaultBatchCapacity);
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);

@@ -274,6 +274,10 @@ class Manager : public vrx::Singleton<Manager> {
     // Copies the scenario flags, talk flags and global works from the save image's blocks (sets
     // scenario flag 302).
     void (*restoreStores)(const uint8_t* blocks) = nullptr;
+    // Starts the function on the script manager's first named thread, from the first map script
+    // (in load order) that defines it, with script argument words; nothing without one. While that
+    // thread runs nothing starts and the answer is true.
+    bool (*callMapScriptFunction)(const char* name, const uint32_t* arguments, uint32_t count) = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
@@ -306,6 +310,8 @@ class Manager : public vrx::Singleton<Manager> {
     void (*openMapMenu)(void* context) = nullptr;
     bool (*hasMapMenu)(void* context) = nullptr;
     int32_t (*mapMenuResult)(void* context, int32_t* spotId) = nullptr;
+    // Queues the notices of the visited map-jump spots not announced yet.
+    void (*notifyNewMapJumpSpots)(void* context) = nullptr;
   };
 
   // Seeds the random generator with the whole seconds of the performance counter, reserves the
@@ -391,6 +397,12 @@ class Manager : public vrx::Singleton<Manager> {
   // on a hit *outHeight gets its height.
   bool RayCastGround(const vmath::Vector3& position, float* outHeight, vrx::collision::HitResult* outHit, float up,
                      float down, uint32_t mask, const vrx::Actor* ignored) const;
+  // Runs a function of the map scripts on the script manager's first named thread (argument words
+  // in script form); false when none defines it, or while that thread is busy.
+  bool CallMapScriptFunction(const char* name, const uint32_t* arguments, uint32_t count);
+  // Marks the current place's map-jump spots visited (scenario flag 6000 + id; rows with flag 0x1
+  // are not counted by entering) and has the minimap queue the notices of new spots.
+  void MarkVisitedJumpSpots();
   // Sets the alpha of every placed effect without drive flag 0x2 at once to: scene-draw flag ×
   // scene colour alpha × its luminance (clamped to 0..1) × factor; 0 for those with drive flag
   // 0x1 while a battle runs.

@@ -1,20 +1,39 @@
 #include "fieldmap/fieldmap_scene.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <new>
 
+#include "battle/battle_manager.h"
+#include "chara/chara_actor.h"
+#include "chara/chara_links.h"
+#include "core/collision/collision_collider.h"
+#include "core/debug/debug_print.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/model_instance.h"
+#include "core/script/script_value.h"
+#include "core/scene/scene_actor.h"
+#include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 
 namespace tenvo::fieldmap {
 
-Scene::Scene() : environmentOverride(this), staticMeshBatch_(new (std::nothrow) StaticMeshBatch) {}
+Scene::Scene(bool hasGlobalLightProbe, uint32_t batchCapacity_)
+    : environmentOverride(this),
+      batchCapacity(batchCapacity_),
+      staticMeshBatch_(new (std::nothrow) StaticMeshBatch),
+      hasGlobalLightProbe_(hasGlobalLightProbe) {}
 
 Scene::~Scene() {
   Cleanup();
   delete staticMeshBatch_;
 }
 
-vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(); }
+vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(true, kDefaultBatchCapacity); }
 
 vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
 
@@ -30,11 +49,16 @@ void Scene::Cleanup() {
     staticMeshBatch_ = new (std::nothrow) StaticMeshBatch;
   }
   vrx::Scene::Cleanup();
+  drawControls.Clear();
+  drawFlags = 0;
+  previousDrawFlags = 0;
 }
 
 void Scene::Update(float dt) {
   updating_.store(true);
+  frameTime_ = dt;
   vrx::Scene::Update(dt);
+  if (IsRoot()) UpdateDrawControls();
   // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
   if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {
     if (auto* root = dynamic_cast<Scene*>(GetRootScene())) {
@@ -45,14 +69,184 @@ void Scene::Update(float dt) {
   updating_.store(false);
 }
 
+void Scene::UpdateDrawControls() {
+  for (SceneDrawControl& control : drawControls) {
+    // An id that names no scene yet (its child scene may load later) is tried again next frame.
+    if (control.scene == nullptr) {
+      control.scene = dynamic_cast<Scene*>(FindSceneByNodeHash(static_cast<uint32_t>(control.sceneId)));
+    }
+    if (control.ctrlScene == nullptr) {
+      control.ctrlScene = dynamic_cast<Scene*>(FindSceneByNodeHash(static_cast<uint32_t>(control.ctrlSceneId)));
+    }
+    if (control.ctrlScene != nullptr) control.ctrlScene->drawFlags = 0;
+  }
+  for (const SceneDrawControl& control : drawControls) {
+    if (control.scene != nullptr && control.ctrlScene != nullptr && control.scene->IsActive()) {
+      control.ctrlScene->drawFlags |= control.flag;
+    }
+  }
+}
+
+void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) {
+  const bool charas = a != nullptr && b != nullptr && a->GetTypeHash() == chara::Actor::kTypeHash &&
+                      b->GetTypeHash() == chara::Actor::kTypeHash;
+  if (charas) {
+    // The turn battle places the charas itself: none may push another meanwhile.
+    const battle::Manager* battles = battle::Manager::GetInstance();
+    if (battles != nullptr && battles->turnBattleActive != 0) return;
+    if (PushCharasApart(static_cast<chara::Actor*>(a), static_cast<chara::Actor*>(b), hit)) return;
+  }
+  vrx::Scene::OnActorHit(a, b, hit, first);
+}
+
+bool Scene::PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit) {
+  vrx::Collider* hitCollider = hit.collider;
+  vrx::Collider* other = hit.otherCollider;
+  if (hitCollider == nullptr || other == nullptr) return false;
+  auto movable = [](const vrx::Collider* collider) {
+    return collider->category != vrx::Collider::kCategoryStatic && collider->category != vrx::Collider::kCategoryNoPush;
+  };
+  if (!movable(hitCollider) || !movable(other) || (hitCollider->flags & vrx::Collider::kFlagNoPush) != 0) return false;
+  // X owns the obstacle H, Y the pushed collider O.
+  chara::Actor* x = hitCollider->owner == static_cast<vrx::Actor*>(b) ? b : a;
+  chara::Actor* y = x == a ? b : a;
+  const bool bothMonsters = x->kind == chara::kCharaKindMonster && y->kind == chara::kCharaKindMonster;
+  const bool anyMonster = x->kind == chara::kCharaKindMonster || y->kind == chara::kCharaKindMonster;
+  const bool bothMembers = x->kind == chara::kCharaKindPartyMember && y->kind == chara::kCharaKindPartyMember;
+  if (!anyMonster && !bothMembers) return false;
+  if (x->npcPlacement != nullptr || y->npcPlacement != nullptr) return false;
+  const float weights = x->pushWeight + y->pushWeight;
+  if (!(weights > 0.0f)) return false;
+  float share = y->pushWeight / weights;
+  if (bothMonsters) {
+    // Monsters of unequal weight: the lighter one gives way almost entirely.
+    const float offset = share - 0.5f;
+    const float sign = offset > 0.0f ? 1.0f : (offset < 0.0f ? -1.0f : 0.0f);
+    share = 0.5f + sign * 0.5f * std::pow(std::fabs(offset) * 2.0f, 0.1f);
+  }
+  const vmath::Vector3 flat(hit.normal.x, 0.0f, hit.normal.z);
+  if (other->transform != nullptr && other->transform == y->GetTransform()) {
+    other->SetPosition(other->transform->position + flat * (hit.depth * (1.0f - share)));
+  }
+  if (hitCollider->transform != nullptr && hitCollider->transform == x->GetTransform()) {
+    hitCollider->SetPosition(hitCollider->transform->position - flat * (hit.depth * share));
+  }
+  return true;
+}
+
+bool Scene::IsWallNormal(const vmath::Vector3& normal) {
+  const float angle = std::acos(std::clamp(normal.y, -1.0f, 1.0f));
+  return angle > 0.7853982f && angle < 2.3561945f;
+}
+
+bool Scene::CallWallHit(chara::Actor* owner, int32_t attackId, const char* name, const vmath::Vector3& position) {
+  if (name == nullptr || name[0] == '\0') return false;
+  for (uint32_t i = 0; i < recentHitCount_; ++i) {
+    if (recentHitIds_[i] == attackId) return false;
+  }
+  if (owner != nullptr) {
+    uint32_t index = 0;
+    vrx::script::Script* script = owner->FindAniFunction(name, &index);
+    const chara::ScriptLink& link = chara::GetScriptLink();
+    if (script == nullptr || link.callSync == nullptr) {
+      VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(owner->chrId), name);
+    } else {
+      const uint32_t arguments[4] = {
+          vrx::script::Value::FromInt(0xFFFF).GetWord(), vrx::script::Value::FromFloat(position.x).GetWord(),
+          vrx::script::Value::FromFloat(position.y).GetWord(), vrx::script::Value::FromFloat(position.z).GetWord()};
+      link.callSync(owner, script, index, arguments, 4);
+    }
+  }
+  if (recentHitCount_ < kRecentHitCapacity) {
+    recentHitIds_[recentHitCount_++] = attackId;
+  } else {
+    recentHitIds_[recentHitCursor_] = attackId;
+    recentHitCursor_ = (recentHitCursor_ + 1) % kRecentHitCapacity;
+  }
+  return true;
+}
+
+namespace {
+
+constexpr uint32_t kFieldTerrainTypeHash = 0x337225ABu;
+
+bool MatchesHideName(const char* name, const vrx::Array<vrx::StaticString<32>>& names) {
+  for (const vrx::StaticString<32>& hide : names) {
+    const size_t length = std::strlen(hide.CStr());
+    if (length != 0 && std::strncmp(name, hide.CStr(), length) == 0) return true;
+  }
+  return false;
+}
+
+// Depth first from `node`: a node is hidden when its name matches or an ancestor was hidden; a
+// mesh node shows or hides its mesh instance.
+void ApplyHideNames(vrx::ModelInstance* instance, vrx::DAGNode* node, bool hidden,
+                    const vrx::Array<vrx::StaticString<32>>& names) {
+  const bool nodeHidden = hidden || MatchesHideName(node->GetName(), names);
+  if (node->kind == vrx::DAGNode::kKindMesh && node->meshIndex >= 0) {
+    const auto index = static_cast<uint32_t>(node->meshIndex);
+    const vrx::Array<vrx::MeshInstance*>& meshes = instance->GetMeshInstances();
+    if (index < meshes.GetCount() && meshes[index] != nullptr) meshes[index]->visible = !nodeHidden;
+  }
+  for (vrx::DAGNode* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    ApplyHideNames(instance, child, nodeHidden, names);
+  }
+}
+
+}  // namespace
+
+void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
+  if (actor == nullptr) return;
+  const uint32_t type = actor->GetTypeHash();
+  if (type != kFieldTerrainTypeHash && type != ObjectActor::kTypeHash) return;
+  vrx::ModelInstance* instance = actor->GetModelInstance();
+  const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
+  const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
+  if (instance == nullptr || environment == nullptr) return;
+  const vrx::Array<vrx::StaticString<32>>& names = environment->hideNodes;
+  if (instance->GetRoot() != nullptr) ApplyHideNames(instance, instance->GetRoot(), false, names);
+  for (vrx::ModelInstance* lod : instance->GetLODInstances()) {
+    if (lod != nullptr && lod->GetRoot() != nullptr) ApplyHideNames(lod, lod->GetRoot(), false, names);
+  }
+  for (vrx::ModelLight* light : instance->GetLights()) {
+    if (light != nullptr) light->enabled = !MatchesHideName(light->name.CStr(), names);
+  }
+}
+
 bool Scene::IsArmedArea() const {
-  if (!unarmedArea) return true;
+  if ((place.letters & datatable::kPlaceLetterA) == 0) return true;
   for (const vrx::Scene* child : GetChildScenes()) {
-    // A child made outside CreateChildScene carries no flag of its own: it counts as armed.
+    // A child made outside CreateChildScene has no row of its own: it counts as armed.
     const auto* field = dynamic_cast<const Scene*>(child);
     if (field == nullptr || field->IsArmedArea()) return true;
   }
   return false;
+}
+
+void Scene::LookUpPlaceParam() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
+  if (places != nullptr) {
+    vrx::Scene* root = GetRootScene();
+    const vrx::SceneTreeChildSceneNode* node = GetChildSceneNode();
+    const char* subArea = node != nullptr ? node->GetName() : "";
+    datatable::PlaceTableData found{};
+    if (places->FindPlaceParam(&found, root->GetName(), subArea)) {
+      place = found;
+      placeFound = true;
+    } else {
+      placeFound = false;
+    }
+  }
+  for (vrx::Scene* child : GetChildScenes()) {
+    if (auto* field = dynamic_cast<Scene*>(child)) field->LookUpPlaceParam();
+  }
+}
+
+void Scene::AssignSceneIndices(uint32_t& counter, Scene* scene) {
+  if (scene == nullptr) return;
+  scene->sceneIndex = counter++;
+  for (vrx::Scene* child : scene->GetChildScenes()) AssignSceneIndices(counter, dynamic_cast<Scene*>(child));
 }
 
 vrx::SceneEnvironment* Scene::CreateEnvironment() {

@@ -1,10 +1,8 @@
-// The field scene: the framework scene of a field map (root or child) with what the field reads
-// of it besides the framework's scene: its own place row (found from the map name when the map
-// loads), the unarmed-area flag of its scene file, the field's own environment records, the
-// blended ambient-occlusion intensity and camera field of view the field camera and renderer read,
-// and the script overrides of the environment in force. Its child scenes are field scenes too, so
-// the armed-area test can ask each of them. The settings reading, grids, static batches and the
-// rest of the field scene come with the field map.
+// The field scene: the framework scene of a field map (root or child) with what the field adds to
+// it: its own place row (found from the map name when the map loads), the field's environment
+// records and their script overrides, the draw-control rules between child scenes, the push-apart
+// of colliding charas, the scene numbering and the static mesh batches. Its child scenes are field
+// scenes too, so the armed-area test and the numbering reach each of them.
 #pragma once
 
 #include <atomic>
@@ -15,9 +13,14 @@
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_environment_override.h"
+#include "fieldmap/fieldmap_scene_settings.h"
 
 namespace vrx {
 class Renderer;
+}
+
+namespace tenvo::chara {
+class Actor;
 }
 
 namespace tenvo::fieldmap {
@@ -31,12 +34,13 @@ class Scene : public vrx::Scene {
   // Bit of `drawFlags` that hides the scene's static instances.
   static constexpr uint32_t kDrawFlagHideStatic = 0x2;
 
-  // With an empty static mesh batch.
-  Scene();
+  // With an empty static mesh batch. The field map's root and child scenes use (true,
+  // kDefaultBatchCapacity); a scene with a probe gets its global light probe when set up as a root.
+  explicit Scene(bool hasGlobalLightProbe = true, uint32_t batchCapacity = kDefaultBatchCapacity);
   // Cleanup, then releases the static mesh batch.
   ~Scene() override;
 
-  // A new, empty field scene for a child-scene node.
+  // A new, empty field scene for a child-scene node, with a probe and the default capacity.
   vrx::Scene* CreateChildScene(vrx::SceneTreeChildSceneNode* node) override;
   // A field grid cell of this scene.
   vrx::SceneGrid* CreateGrid(int32_t cell) override;
@@ -49,16 +53,39 @@ class Scene : public vrx::Scene {
                                 const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
-  // The framework scene's update with `updating` set meanwhile; then a change of the scene's
+  // The framework scene's update with `updating` set meanwhile; a root scene then rebuilds the
+  // draw flags from its draw-control rules and advances its time; a change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
+  // The field's push-apart of two charas (shared by their push weights; none while a turn battle
+  // runs), else the framework's response.
+  void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
   // Set while the scene runs its update: nothing may leave its actor list then.
   bool IsUpdating() const { return updating_.load(); }
 
-  // False when this scene and every child scene, depth first, carry the unarmed-area flag.
+  // Wall hits of attacks: whether a surface with this normal is steep enough (strictly between 45
+  // and 135 degrees from up).
+  static bool IsWallNormal(const vmath::Vector3& normal);
+  // Runs the attack owner's Ani function `name` (arguments 0xFFFF and the hit position) once per
+  // attack id; a missing function is logged and the id still recorded. False when the id had made
+  // its call already.
+  bool CallWallHit(chara::Actor* owner, int32_t attackId, const char* name, const vmath::Vector3& position);
+
+  // False when this scene's place row has the unarmed-area letter and no child scene is armed;
+  // a scene without a row keeps the zeroed one and counts as armed.
   bool IsArmedArea() const;
+  // Copies the place row of this scene and of every child scene from the place table: the root's
+  // by the map name, a child's by the map name and its node name (the map's own row when the child
+  // has none). A scene whose row is not found keeps what it had.
+  void LookUpPlaceParam();
+  // Hides the nodes (with their subtrees) and the model lights of a terrain or map object actor
+  // that a hide name of its scene's selected environment begins; shows the others.
+  void ApplyHideNodesToActor(vrx::Actor* actor);
+  // Gives `scene` the counter's value and increments it, then numbers its child scenes, depth
+  // first.
+  static void AssignSceneIndices(uint32_t& counter, Scene* scene);
   // The place id of the scene's own place row; 0 when the map has none.
   uint32_t GetPlaceId() const { return placeFound ? place.id : 0; }
 
@@ -79,10 +106,11 @@ class Scene : public vrx::Scene {
   // In this (root) scene's batch, the child scene shows or hides its static instances.
   void SetStaticGroupVisible(const Scene* scene, bool visible);
   StaticMeshBatch* GetStaticMeshBatch() const { return staticMeshBatch_; }
+  bool HasGlobalLightProbe() const { return hasGlobalLightProbe_; }
+  float GetFrameTime() const { return frameTime_; }
 
   datatable::PlaceTableData place{};
   bool placeFound = false;
-  bool unarmedArea = false;
   // The ambient-occlusion intensity in force and the one of the map's own settings.
   float aoIntensity = 1.0f;
   float baseAoIntensity = 1.0f;
@@ -100,6 +128,8 @@ class Scene : public vrx::Scene {
   // The scene builds its own static batch instead of giving its instances to the root's.
   bool manageStaticInstances = false;
   uint32_t batchCapacity = kDefaultBatchCapacity;
+  // Root scene: the rules by which an active scene sets draw flags on another.
+  vrx::Array<SceneDrawControl> drawControls;
   // Bits the draw-control rules set on this scene each frame (kDrawFlagHideStatic among them).
   uint32_t drawFlags = 0;
   uint32_t previousDrawFlags = 0;
@@ -108,9 +138,21 @@ class Scene : public vrx::Scene {
 
  private:
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
+  // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.
+  void UpdateDrawControls();
+  // The field's share of a push between two charas; false when the framework's response applies.
+  bool PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit);
 
   StaticMeshBatch* staticMeshBatch_ = nullptr;
   std::atomic<bool> updating_{false};
+  bool hasGlobalLightProbe_ = true;
+  // The attack ids that made their wall-hit call, the oldest overwritten once all are used.
+  static constexpr uint32_t kRecentHitCapacity = 64;
+  int32_t recentHitIds_[kRecentHitCapacity] = {};
+  uint32_t recentHitCount_ = 0;
+  uint32_t recentHitCursor_ = 0;
+  // The dt of the latest Update.
+  float frameTime_ = 0.0f;
 };
 
 }  // namespace tenvo::fieldmap

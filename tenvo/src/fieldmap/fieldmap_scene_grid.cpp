@@ -72,11 +72,18 @@ void SceneGrid::RequestLoadImpl() {
   Update();
 }
 
+void SceneGrid::ApplyHideNodes() {
+  Scene* root = GetRoot();
+  if (root == nullptr) return;
+  for (vrx::Actor* actor : GetActors()) root->ApplyHideNodesToActor(actor);
+}
+
 void SceneGrid::RunLoadJob(bool cancelled) {
   if (cancelled) {
     jobCancelled.exchange(true);
   } else {
     LoadActors();
+    ApplyHideNodes();
     if (Scene* root = GetRoot()) {
       // Held across the merge: the pre-render step, a batch rebuild and a clean-up replace or
       // use the batch under the same lock.

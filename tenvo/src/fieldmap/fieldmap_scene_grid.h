@@ -50,6 +50,9 @@ class SceneGrid : public vrx::SceneGrid {
   // purged; the actors are deleted later, by UpdateUnload's job.
   void Unload() override;
 
+  // The hide names of their scenes' environments on the cell's actors (the load job's step before
+  // the merge; the root's batch rebuild runs it on loaded cells).
+  void ApplyHideNodes();
   // Takes the draw flags of every listed scene now.
   void RefreshSceneFlags();
   // Cancels a job of the cell that has not started and waits until every job it queued has

@@ -271,6 +271,7 @@ void StaticMeshBatch::Setup(vrx::Scene* scene, uint32_t flags, uint32_t capacity
   for (vrx::SceneGrid* cell : scene->GetGrids()) {
     auto* grid = dynamic_cast<SceneGrid*>(cell);
     if (grid == nullptr || grid->GetState() != vrx::kSceneGridLoaded) continue;
+    grid->ApplyHideNodes();
     grid->RefreshSceneFlags();
     MergeGridStaticMeshes(grid, &grid->mergeResult);
   }

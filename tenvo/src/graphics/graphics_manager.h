@@ -113,6 +113,23 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kComputeCubemapCopy = 16;
   static constexpr uint32_t kComputeAtmosphereScatter = 17;
   static constexpr uint32_t kComputeSkyDome = 18;
+  // Indices of the programs of the GPU culling, the read-backs and the two fogs.
+  static constexpr uint32_t kVertexParticleFog = 2;
+  static constexpr uint32_t kPostVolumetricFogCombine = 42;
+  static constexpr uint32_t kPostHiZ = 61;
+  static constexpr uint32_t kPostParticleFog = 63;
+  static constexpr uint32_t kPostParticleFogVolume = 64;
+  static constexpr uint32_t kPostParticleFogTexture = 65;
+  static constexpr uint32_t kComputeParticleFog = 7;
+  static constexpr uint32_t kComputeParticleFogSort = 8;
+  static constexpr uint32_t kComputeParticleFogInit = 9;
+  static constexpr uint32_t kComputeParticleFogBlockInit = 10;
+  static constexpr uint32_t kComputeVolumeFogInjection = 11;
+  static constexpr uint32_t kComputeVolumeFogScatter = 12;
+  static constexpr uint32_t kComputeVolumeFogClear = 13;
+  static constexpr uint32_t kComputeDepthHeight = 19;
+  static constexpr uint32_t kComputePolygonCull = 23;
+  static constexpr uint32_t kComputeOcclusionQuery = 24;
   // Indices of the compute programs of the tone-map histogram.
   static constexpr uint32_t kToneMapClear = 20;
   static constexpr uint32_t kToneMapHistogram = 21;

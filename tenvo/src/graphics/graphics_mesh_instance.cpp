@@ -7,6 +7,9 @@
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/renderer.h"
+#include "graphics/graphics_frame_constants.h"
+#include "graphics/graphics_hiz.h"
+#include "graphics/graphics_manager.h"
 #include "graphics/graphics_material.h"
 
 namespace tenvo::graphics {
@@ -44,6 +47,90 @@ MeshPartInstance::~MeshPartInstance() {
   for (vrx::GraphicsResource* object : culling) {
     if (object != nullptr) vrx::ReleaseGraphicsResource(object);
   }
+}
+
+bool MeshPartInstance::CreateCullState() {
+  if (cullArguments != nullptr) return true;
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  const vrx::IndexBuffer* indices = GetPart()->GetIndexBuffer();
+  if (device == nullptr || indices == nullptr) return false;
+  // Index count 0 and instance count 1: what the program counts surviving indices up from.
+  const uint32_t initial[kCullArgumentBytes / sizeof(uint32_t)] = {0, 1, 0, 0, 0};
+  vrx::GPUBufferDesc arguments;
+  arguments.size = kCullArgumentBytes;
+  arguments.raw = 1;
+  arguments.unorderedAccess = 1;
+  arguments.drawIndirectArgs = 1;
+  vrx::GPUBufferDesc reset;
+  reset.size = kCullArgumentBytes;
+  vrx::BufferDesc culled = indices->GetDesc();
+  culled.unorderedAccess = 1;
+  culled.shaderResource = 1;
+  cullArguments = device->CreateGPUBuffer(arguments, initial, nullptr);
+  cullArgumentsReset = device->CreateGPUBuffer(reset, initial, nullptr);
+  culledIndices = device->CreateIndexBuffer(culled, nullptr);
+  cullConstants = device->CreateConstantBuffer(kCullConstantBytes, 1, nullptr);
+  if (cullArguments == nullptr || cullArgumentsReset == nullptr || culledIndices == nullptr ||
+      cullConstants == nullptr) {
+    // A part half set up would draw from arguments nothing writes: it keeps its own draw.
+    vrx::ReleaseAndClear(cullArguments);
+    vrx::ReleaseAndClear(cullArgumentsReset);
+    vrx::ReleaseAndClear(culledIndices);
+    vrx::ReleaseAndClear(cullConstants);
+    return false;
+  }
+  if (vrx::MaterialInstance* instance = GetMaterialInstance()) {
+    instance->SetFlags2(instance->GetFlags2() | kDrawFlagNoMerge);
+  }
+  return true;
+}
+
+uint32_t MeshPartInstance::GetTriangleCount() const {
+  const vrx::MeshPart* part = GetPart();
+  if (part->GetIndexCount() >= 0) return static_cast<uint32_t>(part->GetIndexCount()) / 3;
+  const vrx::IndexBuffer* indices = part->GetIndexBuffer();
+  if (indices == nullptr) return 0;
+  const uint32_t indexBytes = indices->GetDesc().stride == 2 ? 2 : 4;
+  return indices->GetDesc().size / indexBytes / 3;
+}
+
+void MeshPartInstance::WriteCullConstants(const HiZRenderer* hiz, const vmath::Matrix4& viewProjection,
+                                          uint32_t* words) const {
+  const vmath::Matrix4* world = GetMeshInstance() != nullptr ? GetMeshInstance()->GetWorldMatrix() : nullptr;
+  const vmath::Matrix4 objectToClip = world != nullptr ? viewProjection * *world : viewProjection;
+  float matrix[16];
+  StoreTransposed(objectToClip, matrix);
+  std::memcpy(words, matrix, sizeof(matrix));
+  words[16] = static_cast<uint32_t>(hiz != nullptr ? hiz->GetLevel0Width() : 0);
+  words[17] = static_cast<uint32_t>(hiz != nullptr ? hiz->GetLevel0Height() : 0);
+  words[18] = static_cast<uint32_t>(hiz != nullptr ? hiz->GetLevelsBuilt() - 1 : -1);
+  words[19] = GetTriangleCount();
+}
+
+void MeshPartInstance::CullTriangles(vrx::Renderer* renderer, const HiZRenderer* hiz,
+                                     const vmath::Matrix4& viewProjection) {
+  if (renderer == nullptr || !CreateCullState()) return;
+  uint32_t words[kCullConstantBytes / sizeof(uint32_t)];
+  WriteCullConstants(hiz, viewProjection, words);
+  UploadConstants(renderer, cullConstants, words);
+  renderer->CopyResource(cullArguments, cullArgumentsReset);
+  Manager* manager = Manager::GetInstance();
+  constexpr uint32_t kGroupSize = 64;
+  renderer->SetComputeShader(manager != nullptr ? manager->computeShaders[Manager::kComputePolygonCull] : nullptr);
+  renderer->SetCSConstantBuffer(2, cullConstants);
+  renderer->SetCSUnorderedAccess(0, culledIndices, nullptr);
+  renderer->SetCSUnorderedAccess(1, cullArguments, nullptr);
+  renderer->SetCSResource(2, GetPart()->GetStream(0));
+  renderer->SetCSResource(3, GetPart()->GetIndexBuffer());
+  renderer->SetCSResource(4, hiz != nullptr ? hiz->GetTexture() : static_cast<vrx::Texture*>(nullptr));
+  renderer->Dispatch((words[19] + kGroupSize - 1) / kGroupSize, 1, 1);
+  renderer->SetCSConstantBuffer(2, nullptr);
+  renderer->SetCSUnorderedAccess(0, static_cast<vrx::GPUBuffer*>(nullptr), nullptr);
+  renderer->SetCSUnorderedAccess(1, static_cast<vrx::GPUBuffer*>(nullptr), nullptr);
+  renderer->SetCSResource(2, static_cast<vrx::GPUBuffer*>(nullptr));
+  renderer->SetCSResource(3, static_cast<vrx::GPUBuffer*>(nullptr));
+  renderer->SetCSResource(4, static_cast<vrx::Texture*>(nullptr));
+  renderer->SetComputeShader(nullptr);
 }
 
 void MeshPartInstance::ChoosePasses() {

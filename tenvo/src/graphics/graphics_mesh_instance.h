@@ -12,9 +12,12 @@ namespace vrx {
 class ConstantBuffer;
 class GPUBuffer;
 class IndexBuffer;
+class Renderer;
 }  // namespace vrx
 
 namespace tenvo::graphics {
+
+class HiZRenderer;
 
 // Draw passes of the scene renderer, as bits of a material instance's pass mask.
 inline constexpr uint32_t kDrawPassOpaque = 0;
@@ -43,8 +46,20 @@ class MeshPartInstance : public vrx::MeshPartInstance {
   int32_t Draw(vrx::MeshDrawContext& context, uint32_t instanceCount, vrx::MaterialInstance* materialInstance,
                vrx::GPUBuffer* indirectArguments, uint32_t argumentsOffset, vrx::IndexBuffer* indexBuffer) override;
 
+  // GPU triangle culling against the Hi-Z pyramid, once a frame while the part is listed: the
+  // first call makes the culling state and keeps the part out of merged draws; every call resets
+  // the arguments and dispatches "polygon_cull", whose surviving triangles the part's draws
+  // outside the shadow pass then use.
+  void CullTriangles(vrx::Renderer* renderer, const HiZRenderer* hiz, const vmath::Matrix4& viewProjection);
+  // The twenty words of the culling constants.
+  void WriteCullConstants(const HiZRenderer* hiz, const vmath::Matrix4& viewProjection, uint32_t* words) const;
+  // The part's triangles: its index count (the whole index buffer without one) over three.
+  uint32_t GetTriangleCount() const;
+
   // Fur shells drawn per instance; 0 unless the material is fur.
   int32_t shellCount = 0;
+  static constexpr uint32_t kCullConstantBytes = 80;
+  static constexpr uint32_t kCullArgumentBytes = 20;
   // GPU triangle culling's state of this part, made at its first culling; owned.
   vrx::GPUBuffer* cullArguments = nullptr;       // indirect draw arguments
   vrx::GPUBuffer* cullArgumentsReset = nullptr;  // what resets the arguments each frame
@@ -53,6 +68,7 @@ class MeshPartInstance : public vrx::MeshPartInstance {
 
  private:
   void ChoosePasses();
+  bool CreateCullState();
 };
 
 class MeshInstanceFactory : public vrx::MeshInstanceFactory {

@@ -7,6 +7,7 @@
 #include "core/graphics/camera.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
+#include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_manager.h"
@@ -41,10 +42,14 @@ bool MotionBlurRenderer::Initialize(vrx::VertexBuffer* quad, uint32_t renderWidt
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   if (device == nullptr || halfWidth_ == 0 || halfHeight_ == 0) return false;
   constants_ = device->CreateConstantBuffer(kConstantBytes, 1, nullptr);
-  return constants_ != nullptr;
+  frameQuad_ = vrx::CreateFullScreenQuad();
+  return IsReady();
 }
 
-void MotionBlurRenderer::Finalize() { vrx::ReleaseAndClear(constants_); }
+void MotionBlurRenderer::Finalize() {
+  vrx::ReleaseAndClear(constants_);
+  vrx::ReleaseAndClear(frameQuad_);
+}
 
 void MotionBlurRenderer::SetFade(float fadeIn, float hold, float fadeOut) {
   phase_ = kPhaseFadeIn;
@@ -167,6 +172,7 @@ void MotionBlurRenderer::WriteScreenPoint(const vrx::Camera& camera, float scale
 void MotionBlurRenderer::Update(vrx::Renderer* renderer, const vrx::Camera& camera, float scaleX, float scaleY,
                                 float dt) {
   appliedLayer_ = layer;
+  if (appliedLayer_ == kLayerApplication) scaleX = scaleY = 1.0f;
   scaleX_ = scaleX;
   scaleY_ = scaleY;
   StoreTransposed(vmath::Inverse(previousViewProjection_), words_);
@@ -213,6 +219,7 @@ void MotionBlurRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* targ
     default:
       return;
   }
+  vrx::VertexBuffer* quad = appliedLayer_ == kLayerApplication ? frameQuad_ : quad_;
   sp::PooledTargets held;
   vrx::RenderTarget* half =
       sp::Acquire(held, sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM), halfWidth_, halfHeight_, false);
@@ -224,14 +231,14 @@ void MotionBlurRenderer::Render(vrx::Renderer* renderer, vrx::RenderTarget* targ
   if (appliedMode_ == kModeCamera) renderer->SetPSResource(2, extra);
   renderer->SetPSSampler(0, sp::kSamplerPoint);
   renderer->SetPSSampler(1, sp::kSamplerLinear);
-  DrawFullScreenQuad(renderer, quad_);
+  DrawFullScreenQuad(renderer, quad);
   UnbindPixelTextures(renderer, 0, 4);
 
   BeginScaledFullScreenPass(renderer, target, Manager::kPostCopy, scaleX_, scaleY_);
   renderer->SetPSResource(0, half->GetTexture());
   renderer->SetBlendState(sp::kBlendAlpha);
   renderer->SetPSSampler(0, sp::kSamplerLinear);
-  DrawFullScreenQuad(renderer, quad_);
+  DrawFullScreenQuad(renderer, quad);
   renderer->SetBlendState(sp::kBlendOpaque);
   UnbindPixelTextures(renderer, 0, 1);
 }

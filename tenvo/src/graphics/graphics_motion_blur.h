@@ -44,8 +44,9 @@ class MotionBlurRenderer {
   MotionBlurRenderer(const MotionBlurRenderer&) = delete;
   MotionBlurRenderer& operator=(const MotionBlurRenderer&) = delete;
 
-  // Keeps the scene's quad (not owned) and half the render size, makes the constants and puts the
-  // blur on the scene layer. False when the constants could not be made.
+  // Keeps the scene's quad (not owned) and half the render size, makes the constants and a quad of
+  // its own over whole sources, and puts the blur on the scene layer. False when something could
+  // not be made.
   bool Initialize(vrx::VertexBuffer* quad, uint32_t renderWidth, uint32_t renderHeight);
   void Finalize();
 
@@ -62,13 +63,15 @@ class MotionBlurRenderer {
   // Forgets the model when it is the one followed (it is being destroyed): the blur stops.
   void ForgetModel(const vrx::ModelInstance* model);
 
+  // On the application's layer the render scale is taken as 1: the frame it blurs there has been
+  // brought to full size, and a scaled blur would cover only a corner of it.
   void Update(vrx::Renderer* renderer, const vrx::Camera& camera, float scaleX, float scaleY, float dt);
   // Blurs `source` at half size and blends the result over `target`. Nothing when the applied
   // mode is off, or the camera blur is asked for outside the scene layer.
   void Render(vrx::Renderer* renderer, vrx::RenderTarget* target, vrx::Texture* source, vrx::Texture* depth,
               vrx::Texture* extra);
 
-  bool IsReady() const { return constants_ != nullptr; }
+  bool IsReady() const { return constants_ != nullptr && frameQuad_ != nullptr; }
   int32_t GetAppliedMode() const { return appliedMode_; }
   int32_t GetAppliedLayer() const { return appliedLayer_; }
   int32_t GetPhase() const { return phase_; }
@@ -106,6 +109,8 @@ class MotionBlurRenderer {
   vmath::Matrix4 previousViewProjection_ = vmath::Matrix4::Identity();
   vmath::Matrix4 previousView_ = vmath::Matrix4::Identity();
   vrx::VertexBuffer* quad_ = nullptr;
+  // Over the whole source: what the application's layer draws with.
+  vrx::VertexBuffer* frameQuad_ = nullptr;
   vrx::ConstantBuffer* constants_ = nullptr;
   int32_t appliedMode_ = kModeOff;
   uint32_t halfWidth_ = 0;

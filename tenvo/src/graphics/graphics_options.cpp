@@ -57,7 +57,4 @@ uint32_t ApplyRenderQualityChange(const RenderQuality& previous, const RenderQua
   return changes;
 }
 
-// The volume fog arrives with its own work; until it exists here there is nothing to re-create.
-void SceneRenderer::RecreateVolumeFog(int32_t) {}
-
 }  // namespace tenvo::graphics

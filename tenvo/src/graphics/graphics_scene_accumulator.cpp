@@ -9,6 +9,7 @@ void SceneAccumulator::Clear() {
   plantBatches.RemoveAll();
   colliders.RemoveAll();
   particleFogs.RemoveAll();
+  triangleCulls.RemoveAll();
   godRays.RemoveAll();
   lightProbes.RemoveAll();
   further.RemoveAll();

@@ -20,7 +20,9 @@ namespace tenvo::graphics {
 
 class EnvironmentCube;
 class InstanceCollisionFeedback;
+class MeshPartInstance;
 class OcclusionQueryRenderer;
+class ParticleFogManager;
 class ParticleFogRenderer;
 struct GodRayParam;
 struct VolumeFogRecord;
@@ -91,6 +93,8 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   // In gathering order; a chara's position here is its collider index.
   vrx::Array<const ColliderRecord*> colliders;
   vrx::Array<ParticleFogRenderer*> particleFogs;
+  // Mesh parts whose triangles the GPU culls against the Hi-Z pyramid this frame.
+  vrx::Array<MeshPartInstance*> triangleCulls;
   vrx::Array<const GodRayParam*> godRays;
   vrx::Array<LightProbeEntry> lightProbes;
   // The field scene's own environment cube, cross-faded between environments; null without one.
@@ -102,6 +106,9 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   // Null where the owner runs no occlusion queries or collision feedback: gatherers skip them.
   OcclusionQueryRenderer* occlusionQuery = nullptr;
   InstanceCollisionFeedback* collisionFeedback = nullptr;
+  // The owner's particle-fog manager, which the fog actors make their renderers with; null
+  // without one.
+  ParticleFogManager* particleFogManager = nullptr;
   // When set, four floats the scene renderer reads in place of its default.
   const float* overrideVector = nullptr;
   const void* furtherPointer = nullptr;

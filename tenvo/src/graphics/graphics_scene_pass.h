@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/graphics/render_data_format.h"
 #include "core/graphics/render_device.h"
@@ -62,6 +63,9 @@ inline int32_t Scaled(uint32_t size, float scale) { return static_cast<int32_t>(
 // The last frame's render scale over this frame's, 1 when this one is 0: how far a pass reading
 // last frame's result must stretch its coordinates.
 inline float ScaleRatio(float previous, float current) { return current != 0.0f ? previous / current : 1.0f; }
+
+// Writes a float at a byte offset of a constant block being filled.
+inline void PutFloat(uint8_t* out, uint32_t offset, float value) { std::memcpy(out + offset, &value, sizeof value); }
 
 inline vrx::Texture* TextureOf(vrx::RenderTarget* target) { return target != nullptr ? target->GetTexture() : nullptr; }
 

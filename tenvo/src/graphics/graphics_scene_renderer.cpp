@@ -18,6 +18,7 @@
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
+#include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_sky.h"
 #include "platform/plat_sync.h"
 
@@ -93,6 +94,7 @@ SceneRenderer::~SceneRenderer() {
   delete sky_;
   delete cubeBlender_;
   ReleaseScreenPasses();
+  ReleaseComputePasses();
 }
 
 const ShadowQualityRow& SceneRenderer::GetShadowQualityRow(int32_t quality) {
@@ -165,6 +167,7 @@ void SceneRenderer::Initialize(const InitParam& param) {
   renderHeight_ = param.renderHeight;
   ssaoQuality_ = param.ssaoQuality;
   ssrQuality_ = param.ssrQuality;
+  volumetricQuality_ = param.volumetricQuality;
   view_.renderWidth = view_.viewWidth = view_.displayWidth = param.renderWidth;
   view_.renderHeight = view_.viewHeight = view_.displayHeight = param.renderHeight;
   CreateResources();
@@ -233,6 +236,7 @@ void SceneRenderer::CreateResources() {
     delete sky_;
     sky_ = nullptr;
   }
+  CreateComputePasses(device->GetImmediateRenderer());
   cubeBlender_ = new (std::nothrow) CubemapFilterConstants();
   if (cubeBlender_ != nullptr && !cubeBlender_->Initialize(kEnvironmentCubeSize)) {
     delete cubeBlender_;
@@ -264,6 +268,7 @@ void SceneRenderer::Finalize() {
   sky_ = nullptr;
   delete cubeBlender_;
   cubeBlender_ = nullptr;
+  ReleaseComputePasses();
   clusterFov_ = clusterAspect_ = 0.0f;
   initialized_ = false;
 }
@@ -283,9 +288,9 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.environment = nullptr;
   accumulator_.shCoefficients = nullptr;
   accumulator_.globalCubemap = nullptr;
-  // No occlusion queries or collision feedback run yet: gatherers skip them.
-  accumulator_.occlusionQuery = nullptr;
-  accumulator_.collisionFeedback = nullptr;
+  accumulator_.occlusionQuery = occlusionQuery_;
+  accumulator_.collisionFeedback = collisionFeedback_;
+  accumulator_.particleFogManager = particleFog_;
   accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
   colorFilterActive_ = false;
   hasMirror_ = false;
@@ -363,7 +368,8 @@ void SceneRenderer::UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmat
   shadow_->sceneMin = sceneMin;
   shadow_->sceneMax = sceneMax;
   shadow_->refreshLocal = 1;
-  shadow_->disabled = shadowsEnabled ? 0 : 1;
+  const bool sceneHidden = captureFilter_ != nullptr && captureFilter_->HidesScene();
+  shadow_->disabled = shadowsEnabled && !sceneHidden ? 0 : 1;
 }
 
 void SceneRenderer::InvalidateShadowsForResize() {
@@ -434,6 +440,7 @@ void SceneRenderer::OnResize(uint32_t width, uint32_t height) {
   }
   if (ssr_ != nullptr) RecreateSSR(ssrQuality_);
   ResizeScreenPasses(width, height);
+  ResizeComputePasses(width, height);
 }
 
 void SceneRenderer::ResetForMap() { ResetForEvent(false); }
@@ -442,6 +449,7 @@ void SceneRenderer::ResetForMap() { ResetForEvent(false); }
 void SceneRenderer::ResetForEvent(bool keep) {
   ResetSceneColor();
   ResetScreenPasses(!keep, keep);
+  ResetComputePasses(!keep);
   // The screen passes' faders at rest.
   if (negaPosi_ != nullptr) negaPosi_->intensity = vrx::Tween<float>{};
   sunAngles.start = sunAngles.target = sunAngles.current = vrx::Vector2{kSunElevation, kSunAzimuth};

@@ -19,6 +19,7 @@
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_sky.h"
+#include "graphics/graphics_volume_fog.h"
 #include "platform/vectormath/vectormath.h"
 #include "view_record.h"
 
@@ -39,14 +40,19 @@ namespace tenvo::graphics {
 class CrossFadeRenderer;
 class CubemapFilterConstants;
 class DeferredShadowRenderer;
+class DepthHeightQuery;
 class DOFRenderer;
 class FXAARenderer;
 class GlowRenderer;
+class HiZRenderer;
+class InstanceCollisionFeedback;
+class MapMaskRenderer;
 class MonotoneRenderer;
 class MotionBlurRenderer;
-class MapMaskRenderer;
 class NegaPosiRenderer;
+class OcclusionQueryRenderer;
 class OutLineRenderer;
+class ParticleFogManager;
 class SMAARenderer;
 class ScreenCaptureFilter;
 class SSAORenderer;
@@ -150,6 +156,7 @@ class SceneRenderer : public vrx::SceneRenderer {
     int32_t shadowQuality = 0;  // 0 to 2; outside it the nearest row
     int32_t ssaoQuality = 0;
     int32_t ssrQuality = 0;  // 0: no reflection pass
+    int32_t volumetricQuality = 0;  // the volume fog's size, 0 to 2
     uint32_t renderWidth = 0;
     uint32_t renderHeight = 0;
   };
@@ -214,8 +221,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The camera effects let go of a model being destroyed: a depth of field following it starts
   // again from its defaults, a motion blur at one of its nodes stops.
   void ForgetModel(const vrx::ModelInstance* model);
-  // What the application draws over the finished frame image: the cross-fade and the motion
-  // blur of the application's layer.
+  // What the application draws over the finished frame image: the cross-fade (which takes the
+  // capture-filter's frames of variants 1 and 2), the motion blur of the application's layer, and
+  // the capture filter in variants 1 and 2. The frame is at full size: all of it is drawn over.
   void RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
@@ -249,8 +257,7 @@ class SceneRenderer : public vrx::SceneRenderer {
   // The shadow maps of another shadow quality: settings from defaults, the maps made again and
   // the cascades configured.
   void RebuildShadowMaps(int32_t quality);
-  // The volume fog again for a volumetric quality once the pass exists on this renderer; until
-  // then it does nothing.
+  // The volume fog again for a volumetric quality (its volumes at that size, reset).
   void RecreateVolumeFog(int32_t quality);
   uint32_t GetPickedProbeCount() const { return pickedCount_; }
   const LightProbeRecord* GetPickedProbe(uint32_t index) const {
@@ -262,7 +269,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   void ConfigureCascades();
   // Writes the scene bounds into the shadow-map renderer, redrawing the cached shadows when a
   // corner moved by a squared distance above the tolerance; refreshes the local shadows and sets
-  // the disabled byte from `shadowsEnabled`.
+  // the disabled byte from `shadowsEnabled`, and while the capture filter stands in for the scene,
+  // which no one sees then.
   void UpdateShadowFrame(const vmath::Vector3& sceneMin, const vmath::Vector3& sceneMax);
   // A resize drops every cached shadow and asks for a full update of the local shadows.
   void InvalidateShadowsForResize();
@@ -313,6 +321,12 @@ class SceneRenderer : public vrx::SceneRenderer {
   bool IsColorFilterActive() const { return colorFilterActive_; }
   uint32_t GetPointClampSampler() const { return pointClampSampler_; }
   SceneAccumulator& GetAccumulator() { return accumulator_; }
+  HiZRenderer* GetHiZ() const { return hiz_; }
+  OcclusionQueryRenderer* GetOcclusionQuery() const { return occlusionQuery_; }
+  InstanceCollisionFeedback* GetCollisionFeedback() const { return collisionFeedback_; }
+  DepthHeightQuery* GetDepthHeightQuery() const { return depthHeight_; }
+  VolumeFog* GetVolumeFog() const { return volumeFog_; }
+  ParticleFogManager* GetParticleFogManager() const { return particleFog_; }
   // Null runs nothing.
   ShadowPassHook shadowPassHook = nullptr;
   void* shadowPassHookContext = nullptr;
@@ -360,11 +374,38 @@ class SceneRenderer : public vrx::SceneRenderer {
   const RenderQuality* renderQuality = nullptr;
   // The environment's sky block, set by the field before Prepare.
   SkyEnvironment skyEnvironment;
+  // The map's "VolumeFog" block, set by the field before Prepare.
+  VolumeFogEnvironment volumeFogEnvironment;
 
  private:
   void CreateResources();
   void CreateScreenPasses();
   void ReleaseScreenPasses();
+  // The GPU culling and read-back passes (Hi-Z, occlusion queries, collision feedback, depth
+  // height): made with the renderer, the pyramid again at a new size, cleared marks on resets.
+  void CreateComputePasses(vrx::Renderer* renderer);
+  void ReleaseComputePasses();
+  void ResizeComputePasses(uint32_t width, uint32_t height);
+  void ResetComputePasses(bool marks);
+  // Prepare: the pyramid's clear and the occlusion queries; the feedback around the triangle
+  // culling; the depth-height items.
+  void PrepareOcclusion(vrx::Renderer* renderer);
+  void PrepareCullingAndFeedback(vrx::Renderer* renderer);
+  void PrepareDepthHeight(vrx::Renderer* renderer);
+  // Render: the pyramid from the opaque depth; the depth-height dispatch on the full-size depth.
+  void RenderHiZ(vrx::Renderer* renderer, vrx::Texture* depth);
+  void DispatchDepthHeight(vrx::Renderer* renderer, vrx::Texture* depth, vrx::RenderTarget* fullDepth);
+  // The volume fog: its settings and constants in Prepare; the injection (or, while it is off, the
+  // one clear) before the frame's passes; the scattering and the composite after the reflections.
+  bool IsVolumeFogOn() const;
+  void PrepareVolumeFog(vrx::Renderer* renderer);
+  void InjectVolumeFog(vrx::Renderer* renderer);
+  // Composites from current into spare and answers true (the caller swaps) when the fog ran.
+  bool RenderVolumeFog(vrx::Renderer* renderer, vrx::RenderTarget* current, vrx::RenderTarget* spare,
+                       vrx::Texture* depth);
+  // The particle fogs: the frame's compute work in Prepare, their GPU data before the passes.
+  void PrepareParticleFog(vrx::Renderer* renderer);
+  void UpdateParticleFogs(vrx::Renderer* renderer);
   // The passes made again for a new render size.
   void ResizeScreenPasses(uint32_t width, uint32_t height);
   // The passes' per-map state; `marks` also asks for the occlusion clear and the tone-map reset,
@@ -451,6 +492,13 @@ class SceneRenderer : public vrx::SceneRenderer {
   int32_t ssrQuality_ = 0;
   CubemapFilterConstants* cubeBlender_ = nullptr;
   Sky* sky_ = nullptr;
+  HiZRenderer* hiz_ = nullptr;
+  OcclusionQueryRenderer* occlusionQuery_ = nullptr;
+  InstanceCollisionFeedback* collisionFeedback_ = nullptr;
+  DepthHeightQuery* depthHeight_ = nullptr;
+  VolumeFog* volumeFog_ = nullptr;
+  ParticleFogManager* particleFog_ = nullptr;
+  int32_t volumetricQuality_ = 0;
   // The field of view and aspect the cluster planes were built for (none at first).
   float clusterFov_ = 0.0f;
   float clusterAspect_ = 0.0f;
@@ -465,6 +513,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   float frameTime_ = 1.0f / 30.0f;
   bool colorFilterActive_ = false;
   bool initialized_ = false;
+  // The last Render drew the scene into the frame (not the capture filter or nothing in its place).
+  bool sceneDrawn_ = false;
   ShadowSlotReader shadowSlotReader_ = nullptr;
   void* shadowSlotContext_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "core/graphics/renderer.h"
 #include "core/graphics/shadow_caster.h"
 #include "graphics/graphics_environment_cube.h"
+#include "graphics/graphics_hiz.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_scene_renderer.h"
 
@@ -91,7 +92,11 @@ void SceneRenderer::UpdateLightClusters(vrx::Renderer* renderer) {
   words[1] = static_cast<uint32_t>(GetSpotLightsPacked());
   // The shaders read only the probes the buffer holds.
   words[2] = written;
-  // Words 3 to 5 carry the depth pyramid's levels and size once the pyramid is built.
+  if (hiz_ != nullptr) {
+    words[3] = static_cast<uint32_t>(hiz_->GetLevelCount() - 1);
+    words[4] = static_cast<uint32_t>(hiz_->GetLevel0Width());
+    words[5] = static_cast<uint32_t>(hiz_->GetLevel0Height());
+  }
   const float negatedNear = -camera->nearClip;
   std::memcpy(&words[6], &negatedNear, sizeof negatedNear);
   if (clusterConstants_ != nullptr) {
@@ -136,8 +141,7 @@ void SceneRenderer::UpdateLightClusters(vrx::Renderer* renderer) {
   renderer->SetCSResource(kCullSlotLights, lightBuffer_);
   renderer->SetCSResource(kCullSlotProbes, lightProbes_);
   renderer->SetCSResource(kCullSlotPlanes, clusterPlanes_);
-  // The depth pyramid joins at its slot once it is built.
-  renderer->SetCSResource(kCullSlotHiZ, static_cast<vrx::Texture*>(nullptr));
+  renderer->SetCSResource(kCullSlotHiZ, hiz_ != nullptr ? hiz_->GetTexture() : static_cast<vrx::Texture*>(nullptr));
   renderer->SetCSUnorderedAccess(0, clusterLightIndex_, nullptr);
   renderer->Dispatch(kClusterCount / kCullGroupSize, 1, 1);
   renderer->SetCSUnorderedAccess(0, static_cast<vrx::GPUBuffer*>(nullptr), nullptr);

@@ -62,16 +62,20 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
   PrepareScreenColor();
   PrepareFrameConstants(renderer);
   if (renderer != nullptr) renderer->SetCSConstantBuffer(0, frameConstants_);
+  PrepareOcclusion(renderer);
   PrepareScreenPasses(renderer);
   if (sky_ != nullptr) {
     sky_->SetEnvironment(skyEnvironment.params, skyEnvironment.enabled, skyEnvironment.starCount,
                          skyEnvironment.starDistance);
     sky_->UpdateConstants(renderer, camera);
   }
+  PrepareVolumeFog(renderer);
   PrepareTurnAreasAndViewConstants(renderer);
   if (negaPosi_ != nullptr) negaPosi_->Update(renderer, frameTime_);
   PrepareColliders(renderer);
   UpdateLightClusters(renderer);
+  PrepareParticleFog(renderer);
+  PrepareCullingAndFeedback(renderer);
   BlendEnvironmentProbes(renderer);
   environmentTexture = accumulator_.globalCubemap;
   RewriteQuad(renderer);
@@ -81,6 +85,7 @@ void SceneRenderer::Prepare(vrx::Renderer* renderer, const ViewRecord& view) {
     cameraPosition_ = camera->eye;
     cameraPositionValid_ = true;
   }
+  PrepareDepthHeight(renderer);
 }
 
 void SceneRenderer::PrepareScreenColor() {

@@ -9,6 +9,7 @@
 #include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_area_masks.h"
 #include "graphics/graphics_deferred_shadow.h"
+#include "graphics/graphics_depth_height_query.h"
 #include "graphics/graphics_dof.h"
 #include "graphics/graphics_fxaa.h"
 #include "graphics/graphics_manager.h"
@@ -58,6 +59,7 @@ void SceneRenderer::CopyDepthTo(vrx::Renderer* renderer, vrx::Texture* source, v
 
 void SceneRenderer::Render(vrx::Renderer* renderer) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  sceneDrawn_ = false;
   if (renderer == nullptr || device == nullptr || !initialized_) return;
   vrx::ScopedMarker frameMarker(renderer, "SceneRenderer::Render");
   sp::PooledTargets frame;
@@ -78,7 +80,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
   }
   // A filter that hides the scene stands in for it: no scene pass runs.
-  if (captureFilter_ != nullptr && captureFilter_->HasCapture() && captureFilter_->Covers()) {
+  if (captureFilter_ != nullptr && captureFilter_->HidesScene()) {
     if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
       effects->sceneTextures[0] = effects->sceneTextures[1] = White();
       effects->sceneSamplers[0] = effects->sceneSamplers[1] = pointClampSampler_;
@@ -87,6 +89,9 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     }
     if (RenderCaptureInPlaceOfScene(renderer, *device)) return;
   }
+  sceneDrawn_ = true;
+
+  InjectVolumeFog(renderer);
 
   // The device's depth buffer serves when it has the view's size; otherwise one of the render size.
   vrx::RenderTarget* depth = device->GetMainDepthTarget();
@@ -94,6 +99,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     depth = Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width, height, true);
   }
   vrx::Texture* depthTexture = sp::TextureOf(depth);
+  UpdateParticleFogs(renderer);
   if (sky_ != nullptr) sky_->UpdateLookups(renderer);
 
   vrx::RenderTarget* mirror = nullptr;
@@ -155,6 +161,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     DrawPassWith(renderer, kDrawPassOpaque);
   }
   SetPrePassMark(-1);
+  RenderHiZ(renderer, depthTexture);
 
   vrx::RenderTarget* halfDepth =
       Acquire(frame, sp::Format(vrx::RenderDataFormat::R32_FLOAT), width >> 1, height >> 1, true);
@@ -215,6 +222,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     vrx::ScopedMarker marker(renderer, "SSR");
     RenderReflectionInputs(renderer, current, halfDepth, depthTexture);
   }
+  if (RenderVolumeFog(renderer, current, spare, depthTexture)) std::swap(current, spare);
 
   if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance()) {
     effects->sceneTextures[0] = fullDepthTexture;
@@ -243,6 +251,10 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
     bindTransparent();
     BindCommonResources(renderer, reflection, mirrorTexture, sp::TextureOf(current), fullDepthTexture);
     DrawPassWith(renderer, kDrawPassPreTransparent);
+    if (depthHeight_ != nullptr && depthHeight_->HasUndispatched()) {
+      DispatchDepthHeight(renderer, depthTexture, fullDepth);
+      bindTransparent();
+    }
     RenderEffectLayer(kEffectLayerPreTransparent, renderer, fullDepthTexture, sp::TextureOf(sceneTargets_[0]),
                       sp::TextureOf(current));
     DrawPassWith(renderer, kDrawPassTransparent);
@@ -381,6 +393,7 @@ void SceneRenderer::Render(vrx::Renderer* renderer) {
 
 void SceneRenderer::RenderWithoutScene(vrx::Renderer* renderer) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  sceneDrawn_ = false;
   if (renderer == nullptr || device == nullptr) return;
   BindFrameConstants(renderer, frameConstants_);
   renderer->SetRasterizerState(sp::kRasterizerDefault);

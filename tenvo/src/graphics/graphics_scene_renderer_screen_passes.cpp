@@ -72,7 +72,7 @@ void SceneRenderer::ResizeScreenPasses(uint32_t width, uint32_t height) {
   if (motionBlur_ != nullptr && !motionBlur_->Initialize(quad_, width, height)) Delete(motionBlur_);
   if (crossFade_ != nullptr) {
     if (captureFilter_ == nullptr) captureFilter_ = new (std::nothrow) ScreenCaptureFilter();
-    if (captureFilter_ != nullptr && !captureFilter_->Initialize(quad_, crossFade_, width, height)) {
+    if (captureFilter_ != nullptr && !captureFilter_->Initialize(crossFade_, width, height)) {
       Delete(captureFilter_);
     }
   }
@@ -185,11 +185,17 @@ void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* 
       motionBlur_->GetAppliedLayer() == MotionBlurRenderer::kLayerApplication) {
     motionBlur_->Render(renderer, frame, scene_pass::TextureOf(frame), nullptr, nullptr);
   }
+  if (captureFilter_ != nullptr && captureFilter_->DrawsOverFrame()) {
+    // Over a scene the live frame shows through the filter as it fades; without one (the filter
+    // stood in for it, or the field did not draw) the capture does.
+    vrx::Texture* under = sceneDrawn_ ? scene_pass::TextureOf(frame) : nullptr;
+    captureFilter_->Render(renderer, under, frame, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  }
 }
 
 bool SceneRenderer::RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device) {
   namespace sp = scene_pass;
-  if (captureFilter_ == nullptr || !captureFilter_->HasCapture() || !captureFilter_->Covers()) return false;
+  if (captureFilter_ == nullptr || !captureFilter_->HidesScene()) return false;
   vrx::RenderTarget* backBuffer = device.GetMainColorTarget();
   if (captureFilter_->IsDrawable()) {
     sp::PooledTargets held;

@@ -17,15 +17,14 @@ ScreenCaptureFilter::ScreenCaptureFilter() { ResetParameters(); }
 
 ScreenCaptureFilter::~ScreenCaptureFilter() { Release(); }
 
-bool ScreenCaptureFilter::Initialize(vrx::VertexBuffer* secondQuad, CrossFadeRenderer* capture, uint32_t width,
-                                     uint32_t height) {
+bool ScreenCaptureFilter::Initialize(CrossFadeRenderer* capture, uint32_t width, uint32_t height) {
   Release();
-  secondQuad_ = secondQuad;
   capture_ = capture;
   width_ = width;
   height_ = height;
   quad_ = vrx::CreateFullScreenQuad();
-  if (quad_ == nullptr || !blur_.Initialize(quad_, GaussBlurRenderer::kKindFifteen)) {
+  copyQuad_ = vrx::CreateFullScreenQuad();
+  if (quad_ == nullptr || copyQuad_ == nullptr || !blur_.Initialize(quad_, GaussBlurRenderer::kKindFifteen)) {
     Release();
     return false;
   }
@@ -47,6 +46,7 @@ void ScreenCaptureFilter::Release() {
   colorBlur_.Release();
   tint_.Release();
   vrx::ReleaseAndClear(quad_);
+  vrx::ReleaseAndClear(copyQuad_);
 }
 
 void ScreenCaptureFilter::ResetParameters() {
@@ -67,6 +67,10 @@ bool ScreenCaptureFilter::Covers() const {
 }
 
 bool ScreenCaptureFilter::IsDrawable() const { return cover.current > 0.0f && HasCapture() && previousVariant_ == 0; }
+
+bool ScreenCaptureFilter::DrawsOverFrame() const {
+  return cover.current > 0.0f && HasCapture() && previousVariant_ != 0;
+}
 
 void ScreenCaptureFilter::Update(vrx::Renderer* renderer, float dt) {
   if (requestState == kRequesting && cover.elapsed < cover.duration && cover.current < 1.0f && capture_ != nullptr) {
@@ -110,17 +114,27 @@ bool ScreenCaptureFilter::Render(vrx::Renderer* renderer, vrx::Texture* source, 
   blur_.dirty = true;
   blur_.UpdateConstants(renderer);
   vrx::SetFullScreenQuadScale(quad_, renderer, captureX, captureY);
+  // The source and its copy hold an image over the part the source-copy scale gives; the capture
+  // over the part its own scale gave when it was taken, whatever the render scale is now.
+  if (source != nullptr) {
+    vrx::SetFullScreenQuadScale(copyQuad_, renderer, sourceCopyScaleX, sourceCopyScaleY);
+  } else {
+    vrx::SetFullScreenQuadScale(copyQuad_, renderer, captureX, captureY);
+  }
 
   const uint32_t format = sp::Format(vrx::RenderDataFormat::R8G8B8A8_UNORM);
   sp::PooledTargets held;
   vrx::RenderTarget* image = sp::Acquire(held, format, width_, height_, false);
   if (image == nullptr) return false;
-  // A destination is never read in the pass that writes it: its own texture is copied first.
+  // A destination is never read in the pass that writes it: its own texture is copied first, at
+  // its own size, so a frame larger than the render size keeps its detail.
   if (source != nullptr && source == out) {
-    vrx::RenderTarget* copy = sp::Acquire(held, format, width_, height_, false);
+    const uint32_t sourceWidth = out->GetDesc().width;
+    const uint32_t sourceHeight = out->GetDesc().height;
+    vrx::RenderTarget* copy = sp::Acquire(held, format, sourceWidth, sourceHeight, false);
     if (copy == nullptr) return false;
-    renderer->CopyToTarget(secondQuad_, copy, source, true, sp::Scaled(width_, sourceCopyScaleX),
-                           sp::Scaled(height_, sourceCopyScaleY), sp::kSamplerLinear, false);
+    renderer->CopyToTarget(copyQuad_, copy, source, true, sp::Scaled(sourceWidth, sourceCopyScaleX),
+                           sp::Scaled(sourceHeight, sourceCopyScaleY), sp::kSamplerLinear, false);
     source = copy->GetTexture();
   }
   vrx::RenderTarget* blurTargets[2] = {};
@@ -138,7 +152,7 @@ bool ScreenCaptureFilter::Render(vrx::Renderer* renderer, vrx::Texture* source, 
                       sp::Scaled(out->GetDesc().height, copyScaleY));
   renderer->SetPSResource(0, source != nullptr ? source : captured);
   renderer->SetPSSampler(0, sp::kSamplerLinear);
-  DrawFullScreenQuad(renderer, secondQuad_);
+  DrawFullScreenQuad(renderer, copyQuad_);
   UnbindPixelTextures(renderer, 0, 1);
   tint_.Render(renderer, destination, image->GetTexture(), true, true, tintScaleX, tintScaleY);
   return true;

@@ -32,11 +32,10 @@ class ScreenCaptureFilter {
   ScreenCaptureFilter(const ScreenCaptureFilter&) = delete;
   ScreenCaptureFilter& operator=(const ScreenCaptureFilter&) = delete;
 
-  // Keeps the scene's quad and the capture (neither owned) and makes its quad, the fifteen-tap
-  // blur, the colour blur (a quarter of the graphics manager's render size) and the tint. The
-  // fades are kept: a resize makes only the GPU side again. False when something could not be
-  // made.
-  bool Initialize(vrx::VertexBuffer* secondQuad, CrossFadeRenderer* capture, uint32_t width, uint32_t height);
+  // Keeps the capture (not owned) and makes its two quads, the fifteen-tap blur, the colour blur
+  // (a quarter of the graphics manager's render size) and the tint. The fades are kept: a resize
+  // makes only the GPU side again. False when something could not be made.
+  bool Initialize(CrossFadeRenderer* capture, uint32_t width, uint32_t height);
   void Release();
   // The colour fades at 1 and every other fade, the variant and the request state at 0.
   void ResetParameters();
@@ -44,8 +43,9 @@ class ScreenCaptureFilter {
   // takes the next frame. The constants are written only while the filter covers anything.
   void Update(vrx::Renderer* renderer, float dt);
   // The filtered capture into the destination: `source` (or the capture itself) copied first,
-  // then the colour-corrected, blurred and tinted capture over it. False, with nothing drawn,
-  // when a pooled target could not be had.
+  // then the colour-corrected, blurred and tinted capture over it. The copies read the part of
+  // the source that the source-copy scale gives (of the capture, the part its capture scale
+  // gives). False, with nothing drawn, when a pooled target could not be had.
   bool Render(vrx::Renderer* renderer, vrx::Texture* source, vrx::RenderTarget* destination, float copyScaleX,
               float copyScaleY, float sourceCopyScaleX, float sourceCopyScaleY, float tintScaleX, float tintScaleY);
 
@@ -53,9 +53,14 @@ class ScreenCaptureFilter {
   bool HasCapture() const;
   // The filter hides the scene: fully faded in, or fading in to full without asking for frames.
   bool Covers() const;
-  // The scene renderer draws it: visible, with a capture, in the variant it draws.
+  // The filter stands in for the scene: it holds a capture and covers the screen. No scene pass
+  // runs then, and no shadow is drawn.
+  bool HidesScene() const { return HasCapture() && Covers(); }
+  // The scene renderer draws it: visible, with a capture, in variant 0.
   bool IsDrawable() const;
-  bool IsReady() const { return quad_ != nullptr && blur_.IsReady() && colorBlur_.IsReady() && tint_.IsReady(); }
+  // The application draws it over the finished frame: visible, with a capture, in variant 1 or 2.
+  bool DrawsOverFrame() const;
+  bool IsReady() const { return quad_ != nullptr && copyQuad_ != nullptr && blur_.IsReady() && colorBlur_.IsReady() && tint_.IsReady(); }
   bool IsBlurActive() const { return blurActive_; }
   int32_t GetPreviousVariant() const { return previousVariant_; }
   ColorBlurRenderer& GetColorBlur() { return colorBlur_; }
@@ -71,8 +76,10 @@ class ScreenCaptureFilter {
   int32_t requestState = 0;
 
  private:
+  // The colour blur, the blur and the tint read the capture through the first; the copies of
+  // the source through the second.
   vrx::VertexBuffer* quad_ = nullptr;
-  vrx::VertexBuffer* secondQuad_ = nullptr;
+  vrx::VertexBuffer* copyQuad_ = nullptr;
   CrossFadeRenderer* capture_ = nullptr;
   GaussBlurRenderer blur_;
   ColorBlurRenderer colorBlur_;

@@ -22,7 +22,6 @@ constexpr uint32_t kBlurSideTaps = 7;
 constexpr uint32_t kLowBlurTaps = 7;
 constexpr int32_t kDepthLess = 1;
 
-void Put(uint8_t* out, uint32_t offset, float value) { std::memcpy(out + offset, &value, sizeof value); }
 void PutInt(uint8_t* out, uint32_t offset, uint32_t value) { std::memcpy(out + offset, &value, sizeof value); }
 
 
@@ -122,26 +121,26 @@ void SSAORenderer::WriteMainConstants(float scaleX, float scaleY, uint8_t* out) 
   const float h = static_cast<float>(height_);
   PutInt(out, 0, width_);
   PutInt(out, 4, height_);
-  Put(out, 8, w > 0.0f ? 30.0f / w : 0.0f);
-  Put(out, 12, h > 0.0f ? 30.0f / h : 0.0f);
-  Put(out, 16, pb);
-  Put(out, 20, pa);
+  sp::PutFloat(out, 8, w > 0.0f ? 30.0f / w : 0.0f);
+  sp::PutFloat(out, 12, h > 0.0f ? 30.0f / h : 0.0f);
+  sp::PutFloat(out, 16, pb);
+  sp::PutFloat(out, 20, pa);
   PutInt(out, 24, static_cast<uint32_t>(sampleCount_));
-  Put(out, 28, map.pc);
-  Put(out, 32, map.color.x);
-  Put(out, 36, map.color.y);
-  Put(out, 40, map.color.z);
-  Put(out, 44, map.rangeStart);
+  sp::PutFloat(out, 28, map.pc);
+  sp::PutFloat(out, 32, map.color.x);
+  sp::PutFloat(out, 36, map.color.y);
+  sp::PutFloat(out, 40, map.color.z);
+  sp::PutFloat(out, 44, map.rangeStart);
   const float span = map.rangeEnd - map.rangeStart;
-  Put(out, 48, std::fabs(span) <= kEpsilon ? 1.0f : 1.0f / span);
-  Put(out, 52, map.pe);
-  Put(out, 56, map.rangeEnd != 0.0f ? map.pf / map.rangeEnd : 0.0f);
-  Put(out, 64, w > 0.0f ? 1.0f / w : 0.0f);
-  Put(out, 68, h > 0.0f ? 1.0f / h : 0.0f);
-  Put(out, 72, sp::ScaleRatio(lastScaleX_, scaleX));
-  Put(out, 76, sp::ScaleRatio(lastScaleY_, scaleY));
+  sp::PutFloat(out, 48, std::fabs(span) <= kEpsilon ? 1.0f : 1.0f / span);
+  sp::PutFloat(out, 52, map.pe);
+  sp::PutFloat(out, 56, map.rangeEnd != 0.0f ? map.pf / map.rangeEnd : 0.0f);
+  sp::PutFloat(out, 64, w > 0.0f ? 1.0f / w : 0.0f);
+  sp::PutFloat(out, 68, h > 0.0f ? 1.0f / h : 0.0f);
+  sp::PutFloat(out, 72, sp::ScaleRatio(lastScaleX_, scaleX));
+  sp::PutFloat(out, 76, sp::ScaleRatio(lastScaleY_, scaleY));
   for (uint32_t row = 0; row < kKernelRows; ++row) {
-    for (uint32_t i = 0; i < 3; ++i) Put(out, kKernelOffset + row * 16 + i * 4, kKernel[row][i]);
+    for (uint32_t i = 0; i < 3; ++i) sp::PutFloat(out, kKernelOffset + row * 16 + i * 4, kKernel[row][i]);
   }
 }
 

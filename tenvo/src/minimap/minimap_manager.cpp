@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "minimap_icon_adapter.h"
@@ -35,6 +36,11 @@ Manager::Manager() {
   field->minimapLink.hasMapMenu = [](void* context) { return static_cast<Manager*>(context)->mapMenu != nullptr; };
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
     return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
+  };
+  field->minimapLink.notifyNewMapJumpSpots = [](void* context) {
+    const datatable::Manager* tables = datatable::Manager::GetInstance();
+    static_cast<Manager*>(context)->mapJumpSpots.NotifyNewMapJumpSpots(tables != nullptr ? tables->GetMapJumpTable()
+                                                                                         : nullptr);
   };
 }
 

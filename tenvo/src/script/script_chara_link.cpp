@@ -37,10 +37,11 @@ void StopCharaThread(Thread* thread) {
   if (!thread->TryWithRunExcluded([thread] { thread->Stop(); })) thread->RequestAsyncStop();
 }
 
-bool CallCharaFunctionSync(chara::Actor* owner, vrx::script::Script* script, uint32_t index) {
+bool CallCharaFunctionSync(chara::Actor* owner, vrx::script::Script* script, uint32_t index, const uint32_t* arguments,
+                           uint32_t count) {
   Manager* scripts = Manager::GetInstance();
   uint32_t result = 0;
-  return scripts != nullptr && scripts->CallFunctionSync(owner, &result, script, index, nullptr, 0);
+  return scripts != nullptr && scripts->CallFunctionSync(owner, &result, script, index, arguments, count);
 }
 
 vrx::script::Script* LoadCharaScript(const char* name, uint32_t ownerKey, uint32_t kind, bool reuse) {

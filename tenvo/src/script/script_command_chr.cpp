@@ -18,6 +18,7 @@ CommandChr::CommandChr() {
   SetHandler(kLoadAnimeClipGroup, &CommandChr::ScpChrLoadAnimeClipGroup, CommandFlag::kAsync);
   SetHandler(kReplaceAnimeClip, &CommandChr::ScpChrReplaceAnimeClip, CommandFlag::kNormal);
   SetHandler(kHasAnimeClip, &CommandChr::ScpChrHasAnimeClip, CommandFlag::kNormal);
+  SetIKHandlers();
 }
 
 void CommandChr::ScpChrAddAnimeClip(Thread* thread) {

@@ -1,7 +1,8 @@
 // Group 1, the character commands. Built so far: the clip-registry commands, through which the
 // "AnimeClipTable" functions and other scripts register a chara's animation clips, take and drop
-// references on them, load a whole group and ask whether a clip is registered. The other entries
-// are empty (a virtual command does nothing) until their commands come.
+// references on them, load a whole group and ask whether a clip is registered; and the look and IK
+// commands (script_command_chr_ik.cpp). The other entries are empty (a virtual command does
+// nothing) until their commands come.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,23 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   static constexpr uint32_t kLoadAnimeClipGroup = 35;
   static constexpr uint32_t kReplaceAnimeClip = 190;
   static constexpr uint32_t kHasAnimeClip = 191;
+  static constexpr uint32_t kLookAngle = 4;
+  static constexpr uint32_t kLookChr = 5;
+  static constexpr uint32_t kLookPos = 6;
+  static constexpr uint32_t kLookRoll = 7;
+  static constexpr uint32_t kLookReset = 8;
+  static constexpr uint32_t kSetIKWeight = 56;
+  static constexpr uint32_t kSetArmIKTarget = 57;
+  static constexpr uint32_t kResetArmIK = 58;
+  static constexpr uint32_t kSetIKEnable = 61;
+  static constexpr uint32_t kAttachArmIK = 62;
+  static constexpr uint32_t kDetachArmIK = 63;
+  static constexpr uint32_t kSetLookJoint = 64;
+  static constexpr uint32_t kSetLookWeight = 65;
+  static constexpr uint32_t kLookCamera = 66;
+  static constexpr uint32_t kSetLookRate = 189;
+  static constexpr uint32_t kSetLookLimit = 202;
+  static constexpr uint32_t kSetLookDistance = 222;
 
   CommandChr();
 
@@ -38,10 +56,57 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrReplaceAnimeClip(Thread* thread);
   // (chr id, name): 1 when the chara registers the clip or its model has one of that name.
   void ScpChrHasAnimeClip(Thread* thread);
+
+  // ---- Look and IK (script_command_chr_ik.cpp) ----
+  // Registers the handlers below.
+  void SetIKHandlers();
+  // Angles in degrees; a chara without a look controller ignores these.
+  // (chr id, yaw, pitch, time); the pitch is negated (above 0 looks up).
+  void ScpChrLookAngle(Thread* thread);
+  // (chr id, target chr id, time); 0xFFFF stops looking; an id that resolves to nothing does
+  // nothing.
+  void ScpChrLookChr(Thread* thread);
+  // (chr id, x, y, z, time).
+  void ScpChrLookPos(Thread* thread);
+  // (chr id, roll, time); the roll is negated.
+  void ScpChrLookRoll(Thread* thread);
+  // (chr id, time).
+  void ScpChrLookReset(Thread* thread);
+  // (chr id, joint node name, disable); disabling also lets go of the joint's turn.
+  void ScpChrSetLookJoint(Thread* thread);
+  // (chr id, weight, time); a negative weight is 0.5.
+  void ScpChrSetLookWeight(Thread* thread);
+  // (chr id, time, screen): -1 the game camera.
+  void ScpChrLookCamera(Thread* thread);
+  // (chr id, rate): outside 0..1 the rate is 0.1.
+  void ScpChrSetLookRate(Thread* thread);
+  // (chr id, joint node name, pitch down, pitch up, yaw one side, yaw other side): each capped at
+  // 90 degrees; a negative value restores the model's limit.
+  void ScpChrSetLookLimit(Thread* thread);
+  // (chr id, distance) of the automatic look.
+  void ScpChrSetLookDistance(Thread* thread);
+  // IKs are found by their first joint's name, a foot before an arm.
+  // (chr id, IK name, weight, time): every solver of the IK.
+  void ScpChrSetIKWeight(Thread* thread);
+  // (chr id, arm IK name, x, y, z, time, mode flags): the offset modes; coordinates the flags keep
+  // are zeroed, the mode weight eases to 1.
+  void ScpChrSetArmIKTarget(Thread* thread);
+  // (chr id, arm IK name, time): no mode, the mode weight eases to 0.
+  void ScpChrResetArmIK(Thread* thread);
+  // (chr id, IK name, enable, time, pin): pins or frees a foot or an arm, held to the chara when
+  // `pin`.
+  void ScpChrSetIKEnable(Thread* thread);
+  // (chr id, arm IK name, node name, x, y, z, target chr id): the hand follows a node of its own
+  // model (target self or none) or reaches for a node of another chara's.
+  void ScpChrAttachArmIK(Thread* thread);
+  // (chr id, arm IK name).
+  void ScpChrDetachArmIK(Thread* thread);
 };
 
 inline constexpr char kMessageClipOtherAsset[] =
     "同名のアニメクリップに異なるアセットを上書きしようとしています(chrid = %d, name = %s)";
+inline constexpr char kMessageIKNotFound[] = "キャラのIKが見つかりません(chrid = %d, name = %s)";
+inline constexpr char kMessageIKNodeNotFound[] = "IKアタッチノードが見つかりません(%s)";
 inline constexpr char kMessageClipLoadScriptError[] = "アニメクリップのロードに失敗(chrid = %d, name = %s, filename = %s)";
 
 }  // namespace tenvo::script

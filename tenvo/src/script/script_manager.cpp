@@ -156,6 +156,23 @@ void StartFieldFunction(const char* name) {
 
 void LoadFieldMapScripts(const char* map) { LoadMapScript(map); }
 
+bool CallFieldMapScriptFunction(const char* name, const uint32_t* arguments, uint32_t count) {
+  Manager* scripts = Manager::GetInstance();
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  Thread* thread = scripts != nullptr ? scripts->GetNamedThread(0) : nullptr;
+  if (field == nullptr || thread == nullptr) return false;
+  for (uint32_t i = 0; i < field->mapScriptCount && i < fieldmap::Manager::kMaxMapScripts; ++i) {
+    vrx::script::Script* script = field->mapScripts[i];
+    const uint32_t index = script != nullptr ? script->FindFunctionIndex(name) : kNoFunction;
+    if (index == kNoFunction) continue;
+    if ((thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0) return true;
+    thread->owner = nullptr;
+    thread->object = nullptr;
+    return thread->Call(script, index, arguments, count);
+  }
+  return false;
+}
+
 void UnloadFieldMapScripts() {
   if (Manager* scripts = Manager::GetInstance()) {
     scripts->UnloadScriptsOfKind(ScriptKind::kMap);
@@ -189,7 +206,8 @@ void RestoreFieldStores(const uint8_t* blocks) {
 
 const fieldmap::Manager::ScriptLink kFieldScriptLink = {
     &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
-    &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores};
+    &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores,
+    &CallFieldMapScriptFunction};
 
 }  // namespace
 

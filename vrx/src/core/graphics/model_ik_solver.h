@@ -76,6 +76,7 @@ class TwoBoneIKSolver : public IKSolver {
   void SetTarget(const vmath::Vector3& target) override { target_ = target; }
   vmath::Vector3 GetTarget() const override { return target_; }
   void SetParam(float value) override { smoothing_ = value; }
+  float GetParam() const { return smoothing_; }
   void SetWeight(float weight, float time, int32_t easing) override { weight_.Start(weight, time, easing); }
   Tween<float>& GetWeight() override { return weight_; }
   void SetEnabled(bool enabled) override { enabled_ = enabled; }
@@ -95,6 +96,8 @@ class TwoBoneIKSolver : public IKSolver {
     aimEnabled_ = enabled;
   }
   int32_t GetSettingsType() const { return type_; }
+  DAGNode* GetEndJoint() const { return end_; }
+  const vmath::Vector3& GetOffset() const { return offset_; }
   const vmath::Quat& GetRootRotation() const { return rootRotation_; }
   const vmath::Quat& GetMiddleRotation() const { return middleRotation_; }
 

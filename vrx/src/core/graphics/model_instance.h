@@ -50,6 +50,8 @@ class ModelLight {
   vmath::Vector3 rotation;  // radians; the spot light turns by Rz * Ry * Rx
   Light* light = nullptr;   // owned
   bool enabled = true;
+  // The light's name in the model information.
+  StaticString<64> name;
 };
 
 class ModelInstance {

@@ -418,6 +418,7 @@ void ModelInstance::CreateLights() {
     light->rotation = element.rot * kDegreesToRadians;
     light->light = element.light->Clone();
     light->enabled = true;
+    light->name = element.name;
     if (light->light == nullptr || !AddLight(light)) delete light;
   }
 }

@@ -47,6 +47,7 @@ class LookIKSolver : public IKSolver {
   void SetTarget(const vmath::Vector3& target) override { target_ = target; }
   vmath::Vector3 GetTarget() const override { return target_; }
   void SetParam(float value) override { smoothing_ = value; }
+  float GetParam() const { return smoothing_; }
   void SetWeight(float weight, float time, int32_t easing) override { weight_.Start(weight, time, easing); }
   Tween<float>& GetWeight() override { return weight_; }
   void SetEnabled(bool enabled) override { enabled_ = enabled; }
@@ -54,6 +55,8 @@ class LookIKSolver : public IKSolver {
   DAGNode* GetRootJoint() const override;
   int32_t GetType() const override { return kTypeLook; }
 
+  // The eye: the look offset carried by the last joint; the origin without joints.
+  vmath::Vector3 GetEyePosition() const { return joints_.IsEmpty() ? vmath::Vector3() : Eye(); }
   // Where the last joint looks now; (0, 0, 1) without joints.
   vmath::Vector3 GetLookDirection() const;
   // Where it would look after turning by yaw about up and pitch about side in its own frame.

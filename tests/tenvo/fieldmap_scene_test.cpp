@@ -1,0 +1,389 @@
+// The field scene: the push-apart of colliding charas by their weights, the place rows of a map's
+// scenes and the armed-area test on them, the numbering of the scenes, and the draw-control rules
+// rebuilt every frame.
+#include "fieldmap/fieldmap_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/collision/collision_collider.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
+#include "field_bench.h"
+#include "fieldmap/fieldmap_environment.h"
+#include "fieldmap/fieldmap_object_actor.h"
+#include "tools/script_assembler/script_assembler.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
+
+namespace fieldmap_scene_test {
+namespace {
+
+using tenvo::fieldmap::Scene;
+
+constexpr uint32_t kMonster = tenvo::chara::kCharaKindMonster;
+constexpr uint32_t kMember = tenvo::chara::kCharaKindPartyMember;
+constexpr uint32_t kPlayer = tenvo::chara::kCharaKindPlayer;
+
+// The map "land": child scenes "a" (node 5, holding "deep" under node 7) and "b" (node 6).
+constexpr const char* kLand = R"({"Scene": {"Environment": [{"id": 0}]},
+  "SceneTree": {"type": 0, "Nodes": [{"type": 3, "hash": 5, "name": "a", "filename": "land_a"},
+                                    {"type": 3, "hash": 6, "name": "b", "filename": "land_b"}]}})";
+constexpr const char* kLandA = R"({"Scene": {"Environment": [{"id": 0}]},
+  "SceneTree": {"type": 0, "Nodes": [{"type": 3, "hash": 7, "name": "deep", "filename": "land_deep"}]}})";
+constexpr const char* kLeaf = R"({"Scene": {"Environment": [{"id": 0}]}})";
+
+class FieldSceneTest : public field_bench::FieldBench {
+ protected:
+  Scene& Root() { return *Field().GetScene(); }
+  Scene* Child(const Scene& scene, uint32_t i) { return static_cast<Scene*>(scene.GetChildScenes()[i]); }
+
+  void LoadLand() {
+    std::string error;
+    for (const auto& [name, text] : {std::pair{"land", kLand}, {"land_a", kLandA}, {"land_b", kLeaf}, {"land_deep", kLeaf}}) {
+      ASSERT_TRUE(tools::WriteJSONBinary(std::string("scene/") + name + ".json", text, {}, &error)) << error;
+    }
+    ASSERT_TRUE(Root().Load("scene/land.json"));
+    ASSERT_EQ(Root().GetChildScenes().GetCount(), 2u);
+    ASSERT_EQ(Child(Root(), 0)->GetChildScenes().GetCount(), 1u);
+  }
+
+  void WriteHideModel();
+
+  static table_test::Row Place(uint32_t id, const char* map, const char* subArea, const char* letters) {
+    table_test::Row row;
+    row.U32(0, id).Str(8, map).Str(16, subArea).Str(96, "name").Flags(88, letters);
+    return row;
+  }
+};
+
+// ---- Push-apart ----
+
+struct PushCase {
+  const char* what;
+  uint32_t kindX, kindY;  // X owns the obstacle collider, Y the pushed one
+  float weightX, weightY;
+  bool turnBattle;
+  float moveH, moveO;      // along the hit normal, in units of the depth
+  float liftO;             // vertical part of O's move (the framework's response keeps it)
+};
+
+class PushApartTest : public FieldSceneTest {
+ protected:
+  void SetUp() override {
+    FieldSceneTest::SetUp();
+    LoadFlatMap();
+    charas_ = MakeCharas({{1, kMonster, vmath::Vector3(0.0f, 0.0f, 0.0f)}, {2, kMonster, vmath::Vector3(1.0f, 0.0f, 0.0f)}});
+    ASSERT_NE(charas_[0], nullptr);
+    ASSERT_NE(charas_[1], nullptr);
+  }
+
+  static void Attach(vrx::SphereCollider& collider, tenvo::chara::Actor* owner) {
+    collider.ownerKind = vrx::Collider::kOwnerActor;
+    collider.owner = static_cast<vrx::Actor*>(owner);
+    collider.transform = owner->GetTransform();
+  }
+
+  std::vector<tenvo::chara::Actor*> charas_;
+};
+
+TEST_F(PushApartTest, CharasShareTheDepthByWeightOrFallBackToTheFrameworkResponse) {
+  // Both monsters: the share 0.75 of weights 1 and 3 is pushed to 0.5 + 0.5 * 0.5^0.1.
+  const float steep = 0.5f + 0.5f * std::pow(0.5f, 0.1f);
+  const PushCase cases[] = {
+      {"equal monsters", kMonster, kMonster, 1.0f, 1.0f, false, 0.5f, 0.5f, 0.0f},
+      {"monsters 1:3", kMonster, kMonster, 1.0f, 3.0f, false, steep, 1.0f - steep, 0.0f},
+      {"monster and member 1:3", kMonster, kMember, 1.0f, 3.0f, false, 0.75f, 0.25f, 0.0f},
+      {"members", kMember, kMember, 2.0f, 2.0f, false, 0.5f, 0.5f, 0.0f},
+      {"player and member", kPlayer, kMember, 1.0f, 1.0f, false, 0.0f, 1.0f, 1.0f},
+      {"weightless monsters", kMonster, kMonster, 0.0f, 0.0f, false, 0.0f, 1.0f, 1.0f},
+      {"turn battle", kMonster, kMonster, 1.0f, 1.0f, true, 0.0f, 0.0f, 0.0f},
+  };
+  const vmath::Vector3 normal = vmath::Normalize(vmath::Vector3(1.0f, 0.5f, 0.0f));
+  const vmath::Vector3 flat = vmath::Vector3(normal.x, 0.0f, normal.z);
+  const float depth = 0.4f;
+  for (const PushCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    tenvo::chara::Actor* x = charas_[0];
+    tenvo::chara::Actor* y = charas_[1];
+    x->kind = c.kindX;
+    y->kind = c.kindY;
+    x->pushWeight = c.weightX;
+    y->pushWeight = c.weightY;
+    battles_.turnBattleActive = c.turnBattle ? 1 : 0;
+    vrx::SphereCollider h;
+    vrx::SphereCollider o;
+    Attach(h, x);
+    Attach(o, y);
+    const vmath::Vector3 startX(0.0f, 0.0f, 0.0f);
+    const vmath::Vector3 startY(1.0f, 0.0f, 0.0f);
+    h.SetPosition(startX);
+    o.SetPosition(startY);
+    vrx::collision::HitResult hit;
+    hit.collider = &h;
+    hit.otherCollider = &o;
+    hit.normal = normal;
+    hit.depth = depth;
+    // The pair may come in either order: the obstacle's owner decides who is X.
+    Root().OnActorHit(y, x, hit, true);
+    const vmath::Vector3 expectedO = startY + flat * (depth * c.moveO) + vmath::Vector3(0.0f, normal.y * depth * c.liftO, 0.0f);
+    const vmath::Vector3 expectedH = startX - flat * (depth * c.moveH);
+    EXPECT_NEAR(y->GetTransform()->position.x, expectedO.x, 1e-5f);
+    EXPECT_NEAR(y->GetTransform()->position.y, expectedO.y, 1e-5f);
+    EXPECT_NEAR(x->GetTransform()->position.x, expectedH.x, 1e-5f);
+    EXPECT_NEAR(x->GetTransform()->position.y, 0.0f, 1e-6f);
+  }
+  battles_.turnBattleActive = 0;
+}
+
+TEST_F(PushApartTest, AnObstacleThatPushesNothingMovesNeither) {
+  vrx::SphereCollider h;
+  vrx::SphereCollider o;
+  Attach(h, charas_[0]);
+  Attach(o, charas_[1]);
+  h.flags |= vrx::Collider::kFlagNoPush;
+  h.SetPosition(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  o.SetPosition(vmath::Vector3(1.0f, 0.0f, 0.0f));
+  vrx::collision::HitResult hit;
+  hit.collider = &h;
+  hit.otherCollider = &o;
+  hit.normal = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  hit.depth = 0.5f;
+  Root().OnActorHit(charas_[0], charas_[1], hit, true);
+  EXPECT_EQ(charas_[0]->GetTransform()->position.x, 0.0f);
+  EXPECT_EQ(charas_[1]->GetTransform()->position.x, 1.0f);
+}
+
+// ---- Wall hits ----
+
+// "AniWall" keeps its four arguments in globals 0 to 3 and counts its calls in global 4.
+constexpr char kWallScript[] = R"(global mark
+global x
+global y
+global z
+global calls
+function AniWall
+  param pm
+  param px
+  param py
+  param pz
+  push_local -4
+  pop_global 0
+  push_local -8
+  pop_global 1
+  push_local -12
+  pop_global 2
+  push_local -16
+  pop_global 3
+  push_global 4
+  push 1
+  add
+  pop_global 4
+  return
+)";
+
+TEST_F(FieldSceneTest, OnlySurfacesSteeperThan45DegreesAreWalls) {
+  const float d45 = 0.7853982f;
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(std::sin(d45), std::cos(d45), 0.0f)));
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(0.0f, 1.0f, 0.0f)));
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(0.0f, -1.0f, 0.0f)));
+  EXPECT_FALSE(Scene::IsWallNormal(vmath::Vector3(0.0f, 2.0f, 0.0f)));  // clamped, not NaN
+  EXPECT_TRUE(Scene::IsWallNormal(vmath::Vector3(1.0f, 0.0f, 0.0f)));
+  EXPECT_TRUE(Scene::IsWallNormal(vmath::Vector3(0.8f, 0.6f, 0.0f)));
+  EXPECT_TRUE(Scene::IsWallNormal(vmath::Vector3(0.8f, -0.6f, 0.0f)));
+}
+
+TEST_F(FieldSceneTest, EachAttackCallsItsAniFunctionOnceAndTheOldestIdMakesRoom) {
+  LoadFlatMap();
+  tenvo::chara::Actor* owner = MakeCharas({{1, kMonster}})[0];
+  ASSERT_NE(owner, nullptr);
+  tools::script::ScriptAssembler assembler;
+  std::string error;
+  ASSERT_TRUE(tools::script::AssembleText(kWallScript, &assembler, &error)) << error;
+  tools::script::ScriptImage image;
+  ASSERT_TRUE(assembler.Build(&image, &error)) << error;
+  auto script = std::make_unique<vrx::script::Script>();
+  ASSERT_TRUE(script->Setup(image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), "wall"));
+  vrx::script::Script* own = owner->aniScript;
+  owner->aniScript = script.get();
+  auto global = [&](uint32_t i) { return vrx::script::Value(script->GetGlobalValues()[i]); };
+
+  const vmath::Vector3 at(1.5f, 2.0f, -3.0f);
+  EXPECT_TRUE(Root().CallWallHit(owner, 100, "AniWall", at));
+  EXPECT_EQ(global(0).GetInt(), 0xFFFF);
+  EXPECT_EQ(global(1).GetFloat(), 1.5f);
+  EXPECT_EQ(global(2).GetFloat(), 2.0f);
+  EXPECT_EQ(global(3).GetFloat(), -3.0f);
+  EXPECT_FALSE(Root().CallWallHit(owner, 100, "AniWall", at));
+  EXPECT_EQ(global(4).GetInt(), 1);
+  // No name: no call and nothing recorded.
+  EXPECT_FALSE(Root().CallWallHit(owner, 101, "", at));
+
+  // A missing function is logged and its id still recorded.
+  ClearLog();
+  EXPECT_TRUE(Root().CallWallHit(owner, 101, "AniNone", at));
+  EXPECT_TRUE(Logged("Ani関数が見つかりません (chrid=1)(AniNone)"));
+  EXPECT_FALSE(Root().CallWallHit(owner, 101, "AniWall", at));
+
+  // Ids 100 and 101 and 62 more fill the 64 entries; the 65th id overwrites 100, the oldest.
+  for (int32_t id = 0; id < 62; ++id) EXPECT_TRUE(Root().CallWallHit(owner, id, "AniWall", at));
+  EXPECT_TRUE(Root().CallWallHit(owner, 500, "AniWall", at));
+  EXPECT_TRUE(Root().CallWallHit(owner, 100, "AniWall", at));
+  EXPECT_FALSE(Root().CallWallHit(owner, 500, "AniWall", at));
+  EXPECT_EQ(global(4).GetInt(), 1 + 62 + 2);
+  owner->aniScript = own;
+}
+
+// ---- Hide nodes ----
+
+// A model whose root holds "wall_a" (mesh 0) with "trim" (mesh 1) under it, "wallpaper" (mesh 2)
+// and "door" (mesh 3); its lights are "lamp" and "porch".
+void FieldSceneTest::WriteHideModel() {
+  WriteNodeModel("hide", {"wall_a", "trim", "wallpaper", "door"}, {-1, 0, -1, -1},
+                 R"({"Lights": [{"name": "lamp", "node": "wall_a"}, {"name": "porch", "node": "door"}]})");
+}
+
+TEST_F(FieldSceneTest, HideNamesHideMatchingNodesWithTheirSubtreesAndTheLightsSoNamed) {
+  LoadFlatMap();
+  WriteHideModel();
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  ASSERT_NE(cache, nullptr);
+  vrx::Model* model = cache->LoadModel("hide", 0x400);
+  ASSERT_NE(model, nullptr);
+  auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+  ASSERT_EQ(instance->GetMeshInstances().GetCount(), 4u);
+  ASSERT_EQ(instance->GetLights().GetCount(), 2u);
+
+  auto* object = new tenvo::fieldmap::ObjectActor();
+  object->AttachModelColliders(instance.get(), 0, 0);
+  Root().AddActor(object, vrx::kSceneAddNoNode);
+  auto* environment = static_cast<tenvo::fieldmap::Environment*>(Root().GetCurrentEnvironment());
+  ASSERT_NE(environment, nullptr);
+  auto visible = [&instance] {
+    std::string out;
+    for (vrx::MeshInstance* mesh : instance->GetMeshInstances()) out += mesh->visible ? '1' : '0';
+    return out;
+  };
+  auto lights = [&instance] {
+    std::string out;
+    for (vrx::ModelLight* light : instance->GetLights()) out += light->enabled ? '1' : '0';
+    return out;
+  };
+
+  // "wall_" hides "wall_a" and the "trim" under it, not "wallpaper"; "porch" only the light.
+  environment->hideNodes.PushBack(vrx::StaticString<32>("wall_"));
+  environment->hideNodes.PushBack(vrx::StaticString<32>("porch"));
+  Root().ApplyHideNodesToActor(object);
+  EXPECT_EQ(visible(), "0011");
+  EXPECT_EQ(lights(), "10");
+
+  // The names of another environment show them again.
+  environment->hideNodes.Clear();
+  environment->hideNodes.PushBack(vrx::StaticString<32>("wall"));
+  Root().ApplyHideNodesToActor(object);
+  EXPECT_EQ(visible(), "0001");
+  EXPECT_EQ(lights(), "11");
+  environment->hideNodes.Clear();
+  Root().ApplyHideNodesToActor(object);
+  EXPECT_EQ(visible(), "1111");
+  EXPECT_EQ(lights(), "11");
+
+  // Other actor types are left alone.
+  environment->hideNodes.PushBack(vrx::StaticString<32>("door"));
+  tenvo::chara::Actor* chara = MakeCharas({{1, kMonster}})[0];
+  ASSERT_NE(chara, nullptr);
+  Root().ApplyHideNodesToActor(chara);
+  for (vrx::MeshInstance* mesh : chara->GetModelInstance()->GetMeshInstances()) EXPECT_TRUE(mesh->visible);
+
+  Root().RemoveActor(object, false);
+  object->ReleaseColliders();
+  delete object;
+  instance.reset();
+  cache->Release(model);
+}
+
+// ---- Place rows, armed areas, numbering ----
+
+TEST_F(FieldSceneTest, ChildScenesTakeTheirOwnRowOrTheMapsAndOneArmedSceneArmsTheArea) {
+  LoadLand();
+  Scene* a = Child(Root(), 0);
+  Scene* b = Child(Root(), 1);
+  Scene* deep = Child(*a, 0);
+
+  // No row at all: the zeroed rows count as armed.
+  Root().LookUpPlaceParam();
+  EXPECT_FALSE(Root().placeFound);
+  EXPECT_TRUE(Root().IsArmedArea());
+
+  // The map and "a" are unarmed; "b" and "deep" have no row of their own and take the map's.
+  LoadPlaces({Place(10, "land", "", "A"), Place(11, "land", "a", "AD"), Place(12, "other", "b", "")});
+  Root().LookUpPlaceParam();
+  EXPECT_EQ(Root().GetPlaceId(), 10u);
+  EXPECT_EQ(a->GetPlaceId(), 11u);
+  EXPECT_EQ(b->GetPlaceId(), 10u);
+  EXPECT_EQ(deep->GetPlaceId(), 10u);
+  EXPECT_FALSE(Root().IsArmedArea());
+
+  // One child scene whose row lacks the letter arms the whole map.
+  LoadPlaces({Place(10, "land", "", "A"), Place(11, "land", "a", "AD"), Place(13, "land", "deep", "D")});
+  Root().LookUpPlaceParam();
+  EXPECT_EQ(deep->GetPlaceId(), 13u);
+  EXPECT_TRUE(Root().IsArmedArea());
+  EXPECT_FALSE(b->IsArmedArea());
+}
+
+TEST_F(FieldSceneTest, ScenesAreNumberedDepthFirstFromTheRoot) {
+  LoadLand();
+  uint32_t counter = 1;
+  Scene::AssignSceneIndices(counter, &Root());
+  EXPECT_EQ(counter, 5u);
+  EXPECT_EQ(Root().sceneIndex, 1u);
+  EXPECT_EQ(Child(Root(), 0)->sceneIndex, 2u);
+  EXPECT_EQ(Child(*Child(Root(), 0), 0)->sceneIndex, 3u);
+  EXPECT_EQ(Child(Root(), 1)->sceneIndex, 4u);
+}
+
+// ---- Draw control ----
+
+TEST_F(FieldSceneTest, DrawFlagsComeOnlyFromRulesOfTheActiveSceneAndAreRebuiltEachFrame) {
+  LoadLand();
+  Scene* a = Child(Root(), 0);
+  Scene* b = Child(Root(), 1);
+  // While "a" is shown "b" hides its static instances; while "b" is shown "a" keeps low detail.
+  // The third rule names a scene that never loads and stays unresolved.
+  Root().drawControls.PushBack({5, nullptr, 6, nullptr, Scene::kDrawFlagHideStatic});
+  Root().drawControls.PushBack({6, nullptr, 5, nullptr, 0x1});
+  Root().drawControls.PushBack({99, nullptr, 6, nullptr, 0x4});
+
+  ASSERT_TRUE(Root().SetActiveScene(a, 0.0f));
+  Root().Update(field_bench::kFrame);
+  EXPECT_EQ(b->drawFlags, Scene::kDrawFlagHideStatic);
+  EXPECT_EQ(a->drawFlags, 0u);
+  EXPECT_EQ(Root().drawControls[2].scene, nullptr);
+
+  ASSERT_TRUE(Root().SetActiveScene(b, 0.0f));
+  Root().Update(field_bench::kFrame);
+  EXPECT_EQ(b->drawFlags, 0u);
+  EXPECT_EQ(a->drawFlags, 0x1u);
+
+  // A rule written into the flags from outside does not outlive the frame.
+  a->drawFlags |= 0x8;
+  Root().Update(field_bench::kFrame);
+  EXPECT_EQ(a->drawFlags, 0x1u);
+
+  // Cleanup drops the rules and the flags.
+  Root().Cleanup();
+  EXPECT_EQ(Root().drawControls.GetCount(), 0u);
+  EXPECT_EQ(Root().drawFlags, 0u);
+}
+
+}  // namespace
+}  // namespace fieldmap_scene_test
