@@ -15,6 +15,7 @@
 #include "core/graphics/dag_node.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -383,6 +384,46 @@ TEST_F(FieldSceneTest, DrawFlagsComeOnlyFromRulesOfTheActiveSceneAndAreRebuiltEa
   Root().Cleanup();
   EXPECT_EQ(Root().drawControls.GetCount(), 0u);
   EXPECT_EQ(Root().drawFlags, 0u);
+}
+
+// ---- Global light probe ----
+
+TEST_F(FieldSceneTest, OnlyARootSceneWithAProbeMakesOneAndItTakesTheEnvironmentsLighting) {
+  LoadLand();
+  tenvo::graphics::EnvironmentCube* probe = Root().GetGlobalLightProbe();
+  ASSERT_NE(probe, nullptr);
+  ASSERT_NE(probe->GetCurrent(), nullptr);
+  EXPECT_EQ(probe->GetCurrent()->GetDesc().width, 512u);
+  EXPECT_EQ(probe->GetPrevious()->GetDesc().height, 512u);
+  EXPECT_EQ(Child(Root(), 0)->GetGlobalLightProbe(), nullptr);
+  EXPECT_EQ(Child(*Child(Root(), 0), 0)->GetGlobalLightProbe(), nullptr);
+
+  // The environment's lighting is taken at once, on the next frame's fade step.
+  vrx::SceneEnvironment* environment = Root().GetCurrentEnvironment();
+  ASSERT_NE(environment, nullptr);
+  for (uint32_t i = 0; i < vrx::kEnvironmentShCount; ++i) environment->sh[i] = vmath::Vector4(float(i), 1, 2, 3);
+  Root().ApplyGlobalLightProbe();
+  Root().Update(field_bench::kFrame);
+  EXPECT_FLOAT_EQ(probe->GetFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(probe->GetLighting().coefficients[8].x, 8.0f);
+  EXPECT_FLOAT_EQ(probe->GetLighting().coefficients[8].w, 3.0f);
+
+  // A second set-up replaces the probe; clean-up releases it.
+  Root().Setup();
+  EXPECT_NE(Root().GetGlobalLightProbe(), nullptr);
+  Root().Cleanup();
+  EXPECT_EQ(Root().GetGlobalLightProbe(), nullptr);
+}
+
+TEST_F(FieldSceneTest, ASceneBuiltWithoutAProbeNeverMakesOne) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary("scene/bare.json", kLeaf, {}, &error)) << error;
+  Scene scene(false, 5000);
+  ASSERT_TRUE(scene.Load("scene/bare.json"));
+  EXPECT_EQ(scene.GetGlobalLightProbe(), nullptr);
+  scene.ApplyGlobalLightProbe();
+  scene.Update(field_bench::kFrame);
+  EXPECT_EQ(scene.GetGlobalLightProbe(), nullptr);
 }
 
 }  // namespace

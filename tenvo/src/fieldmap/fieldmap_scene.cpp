@@ -19,6 +19,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "graphics/graphics_scene_renderer.h"
 
 namespace tenvo::fieldmap {
 
@@ -34,6 +35,25 @@ Scene::~Scene() {
 }
 
 vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(true, kDefaultBatchCapacity); }
+
+void Scene::Setup() {
+  vrx::Scene::Setup();
+  if (!IsRoot() || !hasGlobalLightProbe_) return;
+  delete globalLightProbe_;
+  globalLightProbe_ = graphics::SceneRenderer::SetupGlobalLightProbe();
+  ApplyGlobalLightProbe();
+}
+
+void Scene::ApplyGlobalLightProbe() {
+  if (globalLightProbe_ == nullptr) return;
+  const vrx::SceneEnvironment* environment = GetCurrentEnvironment();
+  if (environment == nullptr) {
+    globalLightProbe_->StartChange(nullptr, nullptr, 0.0f);
+    return;
+  }
+  for (uint32_t i = 0; i < vrx::kEnvironmentShCount; ++i) probeSource_.coefficients[i] = environment->sh[i];
+  globalLightProbe_->StartChange(environment->globalCubemap, &probeSource_, 0.0f);
+}
 
 vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
 
@@ -52,13 +72,18 @@ void Scene::Cleanup() {
   drawControls.Clear();
   drawFlags = 0;
   previousDrawFlags = 0;
+  delete globalLightProbe_;
+  globalLightProbe_ = nullptr;
 }
 
 void Scene::Update(float dt) {
   updating_.store(true);
   frameTime_ = dt;
   vrx::Scene::Update(dt);
-  if (IsRoot()) UpdateDrawControls();
+  if (IsRoot()) {
+    UpdateDrawControls();
+    if (globalLightProbe_ != nullptr) globalLightProbe_->Advance(dt);
+  }
   // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
   if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {
     if (auto* root = dynamic_cast<Scene*>(GetRootScene())) {

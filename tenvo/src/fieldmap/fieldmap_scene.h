@@ -14,6 +14,7 @@
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_environment_override.h"
 #include "fieldmap/fieldmap_scene_settings.h"
+#include "graphics/graphics_environment_cube.h"
 
 namespace vrx {
 class Renderer;
@@ -42,10 +43,14 @@ class Scene : public vrx::Scene {
 
   // A new, empty field scene for a child-scene node, with a probe and the default capacity.
   vrx::Scene* CreateChildScene(vrx::SceneTreeChildSceneNode* node) override;
+  // The framework's set-up (environments, child scenes); a root scene with a probe then makes a
+  // new global light probe (releasing an earlier one) and applies its source.
+  void Setup() override;
   // A field grid cell of this scene.
   vrx::SceneGrid* CreateGrid(int32_t cell) override;
   // Waits for the jobs of the grid cells (cancelling those not started), replaces the static mesh
-  // batch with an empty one (under the batch lock), then the framework's clean-up.
+  // batch with an empty one (under the batch lock), then the framework's clean-up; releases the
+  // global light probe.
   void Cleanup() override;
   vrx::SceneEnvironment* CreateEnvironment() override;
   void InheritEnvironment(vrx::SceneEnvironment* out) override;
@@ -54,7 +59,8 @@ class Scene : public vrx::Scene {
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
   // The framework scene's update with `updating` set meanwhile; a root scene then rebuilds the
-  // draw flags from its draw-control rules and advances its time; a change of a scene's
+  // draw flags from its draw-control rules, fades its light probe and advances its time; a
+  // change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle
@@ -93,6 +99,11 @@ class Scene : public vrx::Scene {
   // before the environments exist.
   Environment* GetEnvironmentInForce() const;
   Environment* GetBaseEnvironment() const;
+  // Root scene with a probe: the probe's source becomes the selected environment's cube and
+  // lighting at once (no fade).
+  void ApplyGlobalLightProbe();
+  graphics::EnvironmentCube* GetGlobalLightProbe() const { return globalLightProbe_; }
+
   // Clears the frame state: the elapsed time and the overrides.
   void ClearFrameState();
 
@@ -144,6 +155,9 @@ class Scene : public vrx::Scene {
   bool PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit);
 
   StaticMeshBatch* staticMeshBatch_ = nullptr;
+  graphics::EnvironmentCube* globalLightProbe_ = nullptr;
+  // The lighting the probe fades to; a copy, since environments are reloaded under it.
+  graphics::ProbeLighting probeSource_{};
   std::atomic<bool> updating_{false};
   bool hasGlobalLightProbe_ = true;
   // The attack ids that made their wall-hit call, the oldest overwritten once all are used.
