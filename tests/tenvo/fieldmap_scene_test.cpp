@@ -13,9 +13,12 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
+#include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/shadow_caster.h"
+#include "core/graphics/shadowmap_renderer.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -24,6 +27,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/model_writer/model_writer.h"
 
 namespace fieldmap_scene_test {
 namespace {
@@ -424,6 +428,86 @@ TEST_F(FieldSceneTest, ASceneBuiltWithoutAProbeNeverMakesOne) {
   scene.ApplyGlobalLightProbe();
   scene.Update(field_bench::kFrame);
   EXPECT_EQ(scene.GetGlobalLightProbe(), nullptr);
+}
+
+// ---- Static shadow casters ----
+
+TEST_F(FieldSceneTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRootsCache) {
+  LoadLand();
+  // Meshes: one part always casting, one casting out to the far cascade, one of each after a
+  // plain part, and one plain.
+  namespace mdl = tools::model;
+  mdl::ModelFile file;
+  mdl::NodeRecord root;
+  root.name = "root";
+  file.nodes.push_back(root);
+  for (const uint32_t flags : {0u, Scene::kShadowCasterAlways, Scene::kShadowCasterFar}) {
+    mdl::MaterialRecord material;
+    material.name = "material" + std::to_string(flags);
+    material.flags2 = vrx::Material::kFlagNoShaders | flags;
+    file.materials.push_back(material);
+  }
+  const std::vector<std::vector<uint32_t>> meshParts = {{1}, {2}, {0, 1}, {0}};
+  for (size_t i = 0; i < meshParts.size(); ++i) {
+    mdl::NodeRecord node;
+    node.name = "node" + std::to_string(i);
+    node.kind = vrx::DAGNode::kKindMesh;
+    node.meshIndex = static_cast<int32_t>(i);
+    file.nodes.push_back(node);
+    file.nodes[0].children.push_back(static_cast<int32_t>(file.nodes.size() - 1));
+    mdl::MeshRecord mesh;
+    mesh.name = "mesh" + std::to_string(i);
+    for (const uint32_t material : meshParts[i]) {
+      mdl::PartRecord part;
+      part.material = material;
+      mesh.parts.push_back(part);
+    }
+    file.meshes.push_back(mesh);
+  }
+  WriteModelFiles("caster", file, "{}");
+  vrx::Model* model = vrx::ResourceCache::GetInstance()->LoadModel("caster", 0x400);
+  ASSERT_NE(model, nullptr);
+  auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+  ASSERT_EQ(instance->GetMeshInstances().GetCount(), 4u);
+
+  // A child scene's casters go to the root's cache. A part that casts out to the far cascade
+  // counts only when its level is drawn beyond the second-to-last split.
+  vrx::ShadowMapRenderer* shadow = Field().sceneRenderer.GetShadowMapRenderer();
+  ASSERT_NE(shadow, nullptr);
+  const float farCascade = shadow->GetFarCascadeDistance();
+  ASSERT_GT(farCascade, 0.0f);
+  vrx::ShadowCasterRegistry registry(nullptr);
+  Root().shadowCasterCache = &registry;
+  const vmath::Matrix4 placements[2] = {vmath::Matrix4::Identity(), vmath::Matrix4::Identity()};
+  const uint8_t shown[2] = {1, 0};
+  const vrx::Array<vrx::MeshInstance*>& meshes = instance->GetMeshInstances();
+  struct Case {
+    float farClip;
+    float distanceScale;
+    std::vector<vrx::MeshInstance*> expected;
+  };
+  const Case cases[] = {
+      {-1.0f, 2.0f, {meshes[0], meshes[1], meshes[2]}},
+      {farCascade * 0.5f, 2.0f, {meshes[0], meshes[1], meshes[2]}},
+      {farCascade * 0.5f, 1.0f, {meshes[0], meshes[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.farClip * c.distanceScale);
+    Child(Root(), 0)->RegisterShadowCaster(instance.get(), c.farClip, 2, placements, shown, true, c.distanceScale, 1.0f);
+    std::vector<vrx::MeshInstance*> registered;
+    for (const vrx::ShadowCaster* caster : registry.GetCasters()) {
+      registered.push_back(caster->meshInstance);
+      EXPECT_EQ(caster->owner, instance.get());
+      const float far = c.farClip < 0.0f ? -1.0f : c.farClip * c.distanceScale;
+      EXPECT_FLOAT_EQ(caster->far2, far < 0.0f ? -1.0f : far * far);
+      EXPECT_EQ(caster->instanceCount, 2u);
+      EXPECT_EQ(caster->instanceVisibility, shown);
+    }
+    EXPECT_EQ(registered, c.expected);
+    Root().UnregisterShadowCaster(instance.get());
+    EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
+  }
+  Root().shadowCasterCache = nullptr;
 }
 
 }  // namespace

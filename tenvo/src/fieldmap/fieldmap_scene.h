@@ -17,8 +17,11 @@
 #include "graphics/graphics_environment_cube.h"
 
 namespace vrx {
+class ModelInstance;
 class Renderer;
-}
+class ShadowCasterRegistry;
+class ShadowMapRenderer;
+}  // namespace vrx
 
 namespace tenvo::chara {
 class Actor;
@@ -104,6 +107,21 @@ class Scene : public vrx::Scene {
   void ApplyGlobalLightProbe();
   graphics::EnvironmentCube* GetGlobalLightProbe() const { return globalLightProbe_; }
 
+  // Material flags (second flag word) of static shadow casting: a part of the full-detail model
+  // with kShadowCasterAlways always casts; a part with kShadowCasterFar casts when its level is
+  // drawn out to the far cascade (or without limit).
+  static constexpr uint32_t kShadowCasterFar = 0x4;
+  static constexpr uint32_t kShadowCasterAlways = 0x8;
+  // Registers the mesh instances of `instance` (and of its LOD instances with `includeLods`) that
+  // cast static shadows into the root scene's caster cache, each with the far clip (negative: none;
+  // else scaled by distanceScale), the instances' matrices and visibility bytes. Levels are
+  // examined from full detail and stop after the first that marked a part.
+  void RegisterShadowCaster(vrx::ModelInstance* instance, float farClip, uint32_t instanceCount,
+                            const vmath::Matrix4* instanceMatrices, const uint8_t* instanceVisibility,
+                            bool includeLods, float distanceScale, float lodScale);
+  // Every registration of `instance` leaves the same cache.
+  void UnregisterShadowCaster(vrx::ModelInstance* instance);
+
   // Clears the frame state: the elapsed time and the overrides.
   void ClearFrameState();
 
@@ -144,6 +162,9 @@ class Scene : public vrx::Scene {
   // Bits the draw-control rules set on this scene each frame (kDrawFlagHideStatic among them).
   uint32_t drawFlags = 0;
   uint32_t previousDrawFlags = 0;
+  // The cache this map's static shadow casters go to (the root's is used); null: the field's
+  // shadow-map renderer's own.
+  vrx::ShadowCasterRegistry* shadowCasterCache = nullptr;
   // Guards the batch between the pre-render step and a clean-up or rebuild on other threads.
   vrx::SpinLock batchLock;
 
@@ -151,6 +172,8 @@ class Scene : public vrx::Scene {
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
   // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.
   void UpdateDrawControls();
+  // The registry and far-cascade distance casters are registered with; null without either.
+  vrx::ShadowCasterRegistry* ShadowCasterCache(float* farCascade);
   // The field's share of a push between two charas; false when the framework's response applies.
   bool PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit);
 
