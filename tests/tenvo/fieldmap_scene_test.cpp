@@ -432,10 +432,20 @@ TEST_F(FieldSceneTest, ASceneBuiltWithoutAProbeNeverMakesOne) {
 
 // ---- Static shadow casters ----
 
-TEST_F(FieldSceneTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRootsCache) {
-  LoadLand();
-  // Meshes: one part always casting, one casting out to the far cascade, one of each after a
-  // plain part, and one plain.
+constexpr uint32_t kPlain = 0;
+constexpr uint32_t kAlways = 1;
+constexpr uint32_t kFar = 2;
+
+class FieldShadowCasterTest : public FieldSceneTest {
+ protected:
+  // A model with one mesh node under the root for each list of part materials (kPlain, kAlways,
+  // kFar) and the model information from `info`.
+  static void WriteCasterModel(const std::string& name, const std::vector<std::vector<uint32_t>>& meshParts,
+                               const std::string& info);
+};
+
+void FieldShadowCasterTest::WriteCasterModel(const std::string& name, const std::vector<std::vector<uint32_t>>& meshParts,
+                                        const std::string& info) {
   namespace mdl = tools::model;
   mdl::ModelFile file;
   mdl::NodeRecord root;
@@ -447,7 +457,6 @@ TEST_F(FieldSceneTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRoo
     material.flags2 = vrx::Material::kFlagNoShaders | flags;
     file.materials.push_back(material);
   }
-  const std::vector<std::vector<uint32_t>> meshParts = {{1}, {2}, {0, 1}, {0}};
   for (size_t i = 0; i < meshParts.size(); ++i) {
     mdl::NodeRecord node;
     node.name = "node" + std::to_string(i);
@@ -464,7 +473,14 @@ TEST_F(FieldSceneTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRoo
     }
     file.meshes.push_back(mesh);
   }
-  WriteModelFiles("caster", file, "{}");
+  WriteModelFiles(name, file, info);
+}
+
+TEST_F(FieldShadowCasterTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRootsCache) {
+  LoadLand();
+  // Meshes: one part always casting, one casting out to the far cascade, one of each after a
+  // plain part, and one plain.
+  WriteCasterModel("caster", {{kAlways}, {kFar}, {kPlain, kAlways}, {kPlain}}, "{}");
   vrx::Model* model = vrx::ResourceCache::GetInstance()->LoadModel("caster", 0x400);
   ASSERT_NE(model, nullptr);
   auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
@@ -508,6 +524,39 @@ TEST_F(FieldSceneTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRoo
     EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
   }
   Root().shadowCasterCache = nullptr;
+}
+
+TEST_F(FieldShadowCasterTest, LODLevelsAreExaminedUntilOneReachesTheFarCascade) {
+  LoadLand();
+  const float farCascade = Field().sceneRenderer.GetShadowMapRenderer()->GetFarCascadeDistance();
+  ASSERT_GT(farCascade, 0.0f);
+  // Full detail gives way before the far cascade; LOD 1 is drawn past it, and so is LOD 2.
+  const std::string info = "{\"LOD\": [{\"filename\": \"cast_lod1\", \"dist\": " + std::to_string(farCascade * 0.5f) +
+                           "}, {\"filename\": \"cast_lod2\", \"dist\": " + std::to_string(farCascade * 2.0f) + "}]}";
+  WriteCasterModel("cast_lod0", {{kFar}}, info);
+  WriteCasterModel("cast_lod1", {{kFar}}, "{}");
+  WriteCasterModel("cast_lod2", {{kFar}}, "{}");
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::Model* model = cache->LoadModel("cast_lod0", 0x400);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->AcquireLOD(0x400));
+  {
+    auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+    ASSERT_EQ(instance->GetLODInstances().GetCount(), 2u);
+    vrx::ShadowCasterRegistry registry(nullptr);
+    Root().shadowCasterCache = &registry;
+
+    Root().RegisterShadowCaster(instance.get(), -1.0f, 1, nullptr, nullptr, true, 1.0f, 1.0f);
+    ASSERT_EQ(registry.GetCasters().GetCount(), 1u);
+    EXPECT_EQ(registry.GetCasters()[0]->meshInstance, instance->GetLODInstances()[0]->GetMeshInstances()[0]);
+    Root().UnregisterShadowCaster(instance.get());
+
+    // Without the LOD levels nothing of the full-detail level reaches the far cascade.
+    Root().RegisterShadowCaster(instance.get(), -1.0f, 1, nullptr, nullptr, false, 1.0f, 1.0f);
+    EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
+    Root().shadowCasterCache = nullptr;
+  }
+  model->ReleaseLOD();
 }
 
 }  // namespace
