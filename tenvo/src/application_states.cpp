@@ -25,6 +25,7 @@
 #include "event/event_que.h"
 #include "fade_manager.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "graphics/graphics_offscreen_renderer.h"
 #include "loading_thread.h"
 #include "minimap/minimap_manager.h"
 #include "now_loading.h"
@@ -119,7 +120,12 @@ void Application::StateInit(Application* self, float dt) {
 
 void Application::RunStartupJob() {
   if (!editorMode) {
-    if (resource::Manager* resources = resource::Manager::GetInstance()) resources->Load();
+    if (resource::Manager* resources = resource::Manager::GetInstance()) {
+      resources->Load();
+      if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+        offScreen->SetDefaultEnvironment(resources->menuCube);
+      }
+    }
   }
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->LoadResources();
   // The system icons and the field's common effects load here once their subsystems exist.

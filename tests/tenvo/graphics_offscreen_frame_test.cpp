@@ -2,9 +2,12 @@
 // composite by variant and the samplers of the final copies.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "chara/chara_actor.h"
+#include "core/graphics/light.h"
+#include "core/graphics/render_device.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "graphics/graphics_ssao.h"
@@ -115,6 +118,65 @@ TEST_F(OffScreenFrameTest, ACharaVariantComposesThroughItsEdgeFadeMesh) {
   // The scale constants (s, s) at pixel slot 2.
   EXPECT_EQ(graphics_test::Floats(Constants(edges[0], 2), 0, 2), (std::vector<float>{1.0f, 1.0f}));
   EXPECT_FLOAT_EQ(off_.GetScreen(0)->occlusion->lightVector.x, -0.5f);
+}
+
+TEST_F(OffScreenFrameTest, TheShadowPassComesFirstAndTheCommonCubeLightsTheScreen) {
+  ASSERT_TRUE(off_.AddChara(0, &actor_));
+  vrx::Texture* cube = vrx::RenderDevice::GetInstance()->GetWhiteTexture();
+  off_.SetDefaultEnvironment(cube);
+  OffScreenRenderer::Impl& impl = off_.GetImpl();
+  vrx::RenderTarget* cascade = impl.GetShadowMapRenderer()->GetCascadeMap();
+  ASSERT_NE(cascade, nullptr);
+  const auto cascadeClears = [&] {
+    std::vector<size_t> at;
+    const auto& log = context_->GetLog();
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i].command == d3d::Command::ClearDepthStencilView &&
+          ResourceOf(static_cast<const d3d::View*>(log[i].objects[0])) == ResourceOf(cascade)) {
+        at.push_back(i);
+      }
+    }
+    return at;
+  };
+  const auto boundAt = [&](uint32_t slot) {
+    std::vector<const d3d::Resource*> bound;
+    for (const d3d::LogEntry& entry : context_->GetLog()) {
+      if (entry.command == d3d::Command::SetShaderResources && entry.stage == d3d::ShaderStage::Pixel &&
+          entry.args[0] == slot && entry.args[1] == 1) {
+        bound.push_back(ResourceOf(static_cast<const d3d::View*>(entry.objects[0])));
+      }
+    }
+    return bound;
+  };
+
+  // Without a directional light there is no shadow to draw.
+  Frame();
+  EXPECT_TRUE(cascadeClears().empty());
+  const std::vector<const d3d::Resource*> environment = boundAt(17);
+  ASSERT_FALSE(environment.empty());
+  EXPECT_EQ(environment[0], static_cast<vrx::TextureDX11*>(cube)->GetResource());
+  const std::vector<const d3d::Resource*> shadowMap = boundAt(16);
+  ASSERT_FALSE(shadowMap.empty());
+  EXPECT_EQ(shadowMap[0], ResourceOf(cascade));
+
+  // With one, the screen's shadow pass runs before any of its targets is cleared. The
+  // preparation empties the light lists, so the light joins after it.
+  vrx::DirectionalLight sun;
+  impl.PrepareScreens(renderer_);
+  impl.GetLightList()->directionalLights.PushBack(&sun);
+  context_->ClearLog();
+  impl.Render(renderer_);
+  impl.GetLightList()->directionalLights.Clear();
+  const std::vector<size_t> clears = cascadeClears();
+  ASSERT_FALSE(clears.empty());
+  size_t firstTargetClear = context_->GetLog().size();
+  for (size_t i = 0; i < context_->GetLog().size(); ++i) {
+    if (context_->GetLog()[i].command == d3d::Command::ClearRenderTargetView) {
+      firstTargetClear = i;
+      break;
+    }
+  }
+  EXPECT_LT(clears.back(), firstTargetClear);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Particle fog over the Direct3D 11 stand-in: the manager's buffers and their initial contents,
 // the slot table with its limit, one initialisation a frame in list order, the parameter block,
-// the material values and the indirect draw of a fog's slot.
+// the material values, the fog texture and the indirect draw of a fog's slot.
 #include "graphics/graphics_particlefogrenderer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/graphics/gpu_buffer_dx11.h"
+#include "core/graphics/material.h"
+#include "core/graphics/texture_dx11.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
 
@@ -32,6 +34,14 @@ class ParticleFogTest : public graphics_test::GraphicsFixture {
     Graphics().Finalize();
     WritePrograms(dxbc::Stage::Compute,
                   {"particle_fog", "particle_fog_sort", "particle_fog_init", "particle_fog_block_init"});
+    WritePrograms(dxbc::Stage::Vertex, {"particle_fog_v"});
+    WritePrograms(dxbc::Stage::Pixel, {"particle_fog_volume_p", "particle_fog_tex"});
+    // The fog's pixel program carries the material values the renderer writes.
+    dxbc::ShaderDescription pixel = mesh_test::ShaderOf(dxbc::Stage::Pixel);
+    pixel.name = "particle_fog_p";
+    pixel.constantBuffers.push_back(mesh_test::MaterialConstants(
+        32, {{"color_g", 0, 16}, {"shadowColor_g", 16, 12}, {"depthFadeWidthInv_g", 28, 4}}));
+    WriteFile("asset/dx11/shader/particle_fog_p.fxo", dxbc::WriteContainer(pixel));
     Graphics().Initialize();
     ASSERT_TRUE(manager_.Initialize());
     context_->ClearLog();
@@ -61,6 +71,20 @@ class ParticleFogTest : public graphics_test::GraphicsFixture {
       if (shader != nullptr && shader->GetDebugName() == program) found.push_back(&entry);
     }
     return found;
+  }
+  static std::vector<float> Param(Fog* fog, const char* name, uint32_t count) {
+    vrx::MaterialInstance::ParamEntry* entry = fog->GetMaterialInstance()->FindParam(name);
+    if (entry == nullptr) return {};
+    std::vector<float> values(count);
+    std::memcpy(values.data(), entry->value, count * sizeof(float));
+    return values;
+  }
+  static const d3d::Resource* NativeTexture(vrx::RenderTarget* target) {
+    return static_cast<vrx::TextureDX11*>(target->GetTexture())->GetResource();
+  }
+  static std::string PixelProgram(const d3d::LogEntry* entry) {
+    const d3d::Shader* shader = entry->snapshot->state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)].shader;
+    return shader != nullptr ? shader->GetDebugName() : "";
   }
   static d3d::Buffer* Native(vrx::GPUBuffer* buffer) { return static_cast<vrx::GPUBufferDX11*>(buffer)->GetObjects().buffer; }
   uint32_t SlotLimitLogs() const {
@@ -209,14 +233,42 @@ TEST_F(ParticleFogTest, TheBlockCarriesTheSettingsWithBoundedCountsAndSafeFadeFa
   std::memcpy(words, block, sizeof words);
   EXPECT_EQ(words[1], 2);
 
-  fog->SetDepthFadeWidth(0.0f);
-  EXPECT_EQ(fog->GetDepthFadeWidthInv(), 0.0f);
   fog->SetDepthFadeWidth(4.0f);
-  EXPECT_EQ(fog->GetDepthFadeWidthInv(), 0.25f);
+  EXPECT_EQ(Param(fog, "depthFadeWidthInv_g", 1), std::vector<float>{0.25f});
+  fog->SetDepthFadeWidth(0.0f);
+  EXPECT_EQ(Param(fog, "depthFadeWidthInv_g", 1), std::vector<float>{0.0f});
   fog->SetColor(0.1f, 0.2f, 0.3f, 0.5f);
   fog->SetDensity(0.7f);
-  EXPECT_EQ((std::vector<float>(fog->GetColorParam(), fog->GetColorParam() + 4)),
-            (std::vector<float>{0.1f, 0.2f, 0.3f, 0.7f}));
+  fog->SetShadowColor(0.4f, 0.5f, 0.6f, 0.9f);
+  EXPECT_EQ(Param(fog, "color_g", 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.7f}));
+  EXPECT_EQ(Param(fog, "shadowColor_g", 3), (std::vector<float>{0.4f, 0.5f, 0.6f}));
+  EXPECT_TRUE(fog->GetMaterialInstance()->IsDirty());
+}
+
+TEST_F(ParticleFogTest, ADirtyFogTextureIsClearedAndDrawnOnceWithTheRoughness) {
+  graphics_test::GraphicsFixture::Quad* quad = KeepQuad();
+  Fog* fog = AddFog();
+  fog->resolution = 128;
+  fog->roughness = 0.75f;
+  fog->CreateResources();
+  ASSERT_NE(fog->GetTexture(), nullptr);
+  EXPECT_EQ(fog->GetTexture()->GetTexture()->GetDesc().width, 128u);
+  ASSERT_TRUE(fog->textureDirty);
+  context_->ClearLog();
+  fog->DrawTexture(renderer_, quad->buffer);
+  EXPECT_FALSE(fog->textureDirty);
+  const std::vector<const d3d::LogEntry*> clears = Logged(d3d::Command::ClearRenderTargetView);
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(graphics_test::ResourceOf(static_cast<const d3d::View*>(clears[0]->objects[0])),
+            NativeTexture(fog->GetTexture()));
+  const std::vector<const d3d::StateSnapshot*> draws = graphics_test::DrawsWith(*context_, "particle_fog_tex");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(graphics_test::ResourceOf(draws[0]->state.renderTargets[0]), NativeTexture(fog->GetTexture()));
+  EXPECT_EQ(graphics_test::Floats(draws[0]->Constants(d3d::ShaderStage::Pixel, 2), 0, 1), std::vector<float>{0.75f});
+
+  context_->ClearLog();
+  fog->DrawTexture(renderer_, quad->buffer);  // no longer dirty
+  EXPECT_TRUE(context_->GetLog().empty());
 }
 
 TEST_F(ParticleFogTest, AFogDrawsItsSlotIndirectlyOnlyWhileReadyWithASlot) {
@@ -242,10 +294,29 @@ TEST_F(ParticleFogTest, AFogDrawsItsSlotIndirectlyOnlyWhileReadyWithASlot) {
   const d3d::StageBindings& vertex = draws[0]->snapshot->state.stages[static_cast<uint32_t>(d3d::ShaderStage::Vertex)];
   EXPECT_EQ(graphics_test::ResourceOf(vertex.resources[4]), Native(manager_.GetParticles()));
   EXPECT_EQ(graphics_test::ResourceOf(vertex.resources[2]), Native(manager_.GetSortBuffer()));
+  // The material samples the fog's own texture and carries the material values.
+  EXPECT_EQ(PixelProgram(draws[0]), "particle_fog_p");
+  const d3d::StageBindings& pixel = draws[0]->snapshot->state.stages[static_cast<uint32_t>(d3d::ShaderStage::Pixel)];
+  EXPECT_EQ(graphics_test::ResourceOf(pixel.resources[0]), NativeTexture(fog->GetTexture()));
+  EXPECT_EQ(pixel.constantBuffers[vrx::Material::kConstantRegister],
+            static_cast<vrx::ConstantBufferDX11*>(fog->GetMaterialInstance()->GetConstantBuffer())->GetBuffer());
   fog->ReleaseResources();
+  EXPECT_EQ(fog->GetMaterialInstance(), nullptr);
+  EXPECT_EQ(fog->GetTexture(), nullptr);
   context_->ClearLog();
   fog->Draw(context, 0, 4, 5);
   EXPECT_TRUE(Logged(d3d::Command::DrawIndexedInstancedIndirect).empty());
+
+  // A fog using the volume fog draws with the other pixel program.
+  first->useVolumeFog = true;
+  first->CreateResources();
+  Compute();
+  ASSERT_GE(first->GetSlot(), 0);
+  context_->ClearLog();
+  first->Draw(context, 0, 4, 5);
+  const std::vector<const d3d::LogEntry*> volume = Logged(d3d::Command::DrawIndexedInstancedIndirect);
+  ASSERT_EQ(volume.size(), 1u);
+  EXPECT_EQ(PixelProgram(volume[0]), "particle_fog_volume_p");
 }
 
 }  // namespace

@@ -395,6 +395,12 @@ void OffScreenRenderer::SetMainResolution(const DynamicResolution* resolution) {
   mainResolution_ = resolution;
 }
 
+void OffScreenRenderer::SetDefaultEnvironment(vrx::Texture* texture) {
+  Lock a(lockA_);
+  Lock b(lockB_);
+  defaultEnvironment_ = texture;
+}
+
 void OffScreenRenderer::AssignEffectCameras(vrx::vfx::Manager& effects) {
   Lock a(lockA_);
   Lock b(lockB_);
@@ -718,6 +724,9 @@ void OffScreenRenderer::Impl::DrawBatchPass(vrx::Renderer* renderer, Screen& scr
     renderer->SetPSSampler(kWrapSamplerSlot, GetWrapSampler());
     renderer->SetPSSampler(kClampSamplerSlot, GetClampSampler());
     renderer->SetPSResource(scene_pass::kSlotEnvironment, environmentTexture);
+    if (shadow_ != nullptr && shadow_->GetCascadeMap() != nullptr) {
+      renderer->SetPSResource(scene_pass::kSlotShadowMap, shadow_->GetCascadeMap()->GetTexture());
+    }
     vrx::MeshDrawContext context;
     context.renderer = renderer;
     context.pass = pass == 0 ? vrx::Material::kEntryOpaque : vrx::Material::kEntryTransparent;
@@ -760,6 +769,10 @@ void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, uint32_t ind
   int32_t drawnWidth = 0;
   int32_t drawnHeight = 0;
   screen.DrawnSize(&drawnWidth, &drawnHeight);
+  // 1. The directional shadow of the screen's charas.
+  if (lights_ != nullptr && !lights_->directionalLights.IsEmpty() && shadow_ != nullptr) {
+    shadow_->Render(renderer, screen.batch);
+  }
   // 2. The pooled targets at the full size.
   PooledRenderTarget* color = graphics->AcquireRenderTarget(kColorFormat, screen.width, screen.height, false);
   PooledRenderTarget* depth = graphics->AcquireRenderTarget(kDepthFormat, screen.width, screen.height, true);
@@ -777,7 +790,8 @@ void OffScreenRenderer::Impl::RenderScreen(vrx::Renderer* renderer, uint32_t ind
       renderer->ClearRenderTarget(entry->target, zero, 0);
     }
     renderer->ClearRenderTarget(screen.target, zero, 0);
-    // 3.
+    // 3. The charas are lit by the common cube, not by the field's probes.
+    environmentTexture = owner_.defaultEnvironment_;
     renderer->ClearDepthStencil(depth->target, 0.0f, 0, 1, 0);
     renderer->ClearRenderTarget(screen.target, screen.clearColor, 0);
     renderer->SetVSConstantBuffer(0, screen.sceneConstants);

@@ -262,6 +262,8 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   void ReleaseAllScreens();
   // The main view's resolution record, whose minimum ratio bounds SetResolutionScale; not owned.
   void SetMainResolution(const DynamicResolution* resolution);
+  // The common resources' cube every screen lights its charas with; not owned, may be null.
+  void SetDefaultEnvironment(vrx::Texture* texture);
 
   camera::Controller* GetCameraController(uint32_t screen) { return impl_->GetCameraController(screen); }
   // The screen record for reading on the calling thread (tests, the render flow); null for 8 or
@@ -281,6 +283,7 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   plat::RecursiveMutex lockA_;
   plat::RecursiveMutex lockB_;
   const DynamicResolution* mainResolution_ = nullptr;
+  vrx::Texture* defaultEnvironment_ = nullptr;
   Impl* impl_ = nullptr;
 };
 

@@ -6,10 +6,13 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
+#include "core/graphics/material.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/renderer.h"
 #include "graphics/graphics_frame_constants.h"
 #include "graphics/graphics_manager.h"
+#include "graphics/graphics_material.h"
+#include "graphics/graphics_mesh_instance.h"
 #include "graphics/graphics_scene_pass.h"
 
 namespace tenvo::graphics {
@@ -23,6 +26,20 @@ constexpr uint32_t kSimulateGroupsX = 16;
 constexpr uint32_t kSimulateGroupsY = 64;
 constexpr uint32_t kSortGroups = 64;
 constexpr uint32_t kSortSlot = 2;
+constexpr uint32_t kTextureConstantSlot = 2;
+// Texture-sampling codes of the fog texture: clamped on both axes, linear.
+constexpr uint32_t kAddressClamp = 2;
+constexpr uint32_t kFilterLinear = 1;
+
+// Writes `count` floats from float `first` of the material-instance parameter of that name and
+// marks the instance's constants dirty; a parameter the shaders do not have is skipped.
+void WriteParam(vrx::MaterialInstance* instance, const char* name, uint32_t first, const float* values,
+                uint32_t count) {
+  vrx::MaterialInstance::ParamEntry* entry = instance != nullptr ? instance->FindParam(name) : nullptr;
+  if (entry == nullptr) return;
+  std::memcpy(entry->value + first * sizeof(float), values, count * sizeof(float));
+  instance->MarkDirty();
+}
 
 vrx::GPUBuffer* MakeBuffer(uint32_t size, uint32_t stride, bool structured, bool unorderedAccess, bool dynamic,
                            const void* data, const vrx::GPUBufferFiller& filler) {
@@ -215,7 +232,39 @@ void ParticleFogRenderer::CreateResources() {
   ReleaseResources();
   needsInit_ = true;
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
-  if (device != nullptr) slotConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
+  Manager* graphics = Manager::GetInstance();
+  if (device != nullptr && graphics != nullptr) {
+    if (graphics->unitQuad != nullptr) {
+      MeshInstanceFactory factory;
+      meshInstance_ = factory.CreateMeshInstance(graphics->unitQuad, nullptr, 0);
+      if (meshInstance_ != nullptr) meshInstance_->SetWorldMatrix(&box);
+    }
+    vrx::RenderTargetDesc desc;
+    desc.format = vrx::RenderDataFormat::R8G8B8A8_UNORM;
+    desc.width = static_cast<uint32_t>(std::max(resolution, kMinResolution));
+    desc.height = desc.width;
+    texture_ = device->CreateRenderTarget(desc);
+    vrx::MaterialRenderState state;
+    state.blendMode = 1;
+    state.cullMode = 0;
+    state.renderFlags = vrx::MaterialRenderState::kDepthTest;
+    material_ = new (std::nothrow) ModelMaterial();
+    if (material_ != nullptr) {
+      material_->SetupInCode(
+          graphics->vertexShaders[Manager::kVertexParticleFog],
+          graphics->pixelShaders[useVolumeFog ? Manager::kPostParticleFogVolume : Manager::kPostParticleFog], state,
+          sp::TextureOf(texture_), kAddressClamp, kAddressClamp, kFilterLinear);
+      material_->SetupParameters(true);
+      materialInstance_ = new (std::nothrow) vrx::MaterialInstance(material_, true);
+    }
+    if (meshInstance_ != nullptr) {
+      for (vrx::MeshPartInstance* part : meshInstance_->GetPartInstances()) {
+        if (part != nullptr) part->SetOverrideMaterialInstance(materialInstance_);
+      }
+    }
+    slotConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
+    textureConstants_ = device->CreateConstantBuffer(16, 1, nullptr);
+  }
   SetColor(color[0], color[1], color[2], color[3]);
   SetShadowColor(shadowColor[0], shadowColor[1], shadowColor[2], shadowColor[3]);
   SetDensity(density);
@@ -239,8 +288,29 @@ void ParticleFogRenderer::ReleaseResources() {
     ready_ = false;
     slot_ = -1;
   }
+  vrx::ReleaseAndClear(texture_);
+  vrx::ReleaseAndClear(meshInstance_);
+  vrx::ReleaseAndClear(materialInstance_);
+  vrx::ReleaseAndClear(material_);
   vrx::ReleaseAndClear(slotConstants_);
+  vrx::ReleaseAndClear(textureConstants_);
   drawArguments_ = particles_ = sort_ = nullptr;
+}
+
+void ParticleFogRenderer::DrawTexture(vrx::Renderer* renderer, vrx::VertexBuffer* quad) {
+  if (!textureDirty) return;
+  textureDirty = false;
+  if (renderer == nullptr || texture_ == nullptr || quad == nullptr) return;
+  const float zero[4] = {};
+  renderer->ClearRenderTarget(texture_, zero, 0);
+  const float words[4] = {roughness, 0.0f, 0.0f, 0.0f};
+  UploadConstants(renderer, textureConstants_, words);
+  const int32_t size = std::max(resolution, kMinResolution);
+  BeginFullScreenPass(renderer, texture_, Manager::kPostParticleFogTexture, size, size);
+  renderer->SetRasterizerState(1);
+  renderer->SetPSConstantBuffer(kTextureConstantSlot, textureConstants_);
+  DrawFullScreenQuad(renderer, quad);
+  renderer->SetPSConstantBuffer(kTextureConstantSlot, nullptr);
 }
 
 void ParticleFogRenderer::SetColor(float r, float g, float b, float a) {
@@ -248,9 +318,7 @@ void ParticleFogRenderer::SetColor(float r, float g, float b, float a) {
   color[1] = g;
   color[2] = b;
   color[3] = a;
-  colorParam_[0] = r;
-  colorParam_[1] = g;
-  colorParam_[2] = b;
+  WriteParam(materialInstance_, "color_g", 0, color, 3);
 }
 
 void ParticleFogRenderer::SetShadowColor(float r, float g, float b, float a) {
@@ -258,19 +326,18 @@ void ParticleFogRenderer::SetShadowColor(float r, float g, float b, float a) {
   shadowColor[1] = g;
   shadowColor[2] = b;
   shadowColor[3] = a;
-  shadowColorParam_[0] = r;
-  shadowColorParam_[1] = g;
-  shadowColorParam_[2] = b;
+  WriteParam(materialInstance_, "shadowColor_g", 0, shadowColor, 3);
 }
 
 void ParticleFogRenderer::SetDensity(float value) {
   density = value;
-  colorParam_[3] = value;
+  WriteParam(materialInstance_, "color_g", 3, &value, 1);
 }
 
 void ParticleFogRenderer::SetDepthFadeWidth(float width) {
   depthFadeWidth = width;
-  depthFadeWidthInv_ = width > kEpsilon ? 1.0f / width : 0.0f;
+  const float inverse = width > kEpsilon ? 1.0f / width : 0.0f;
+  WriteParam(materialInstance_, "depthFadeWidthInv_g", 0, &inverse, 1);
 }
 
 void ParticleFogRenderer::SetParticleCount(int32_t count) {
@@ -355,25 +422,20 @@ bool ParticleFogRenderer::WriteComputeParams(vrx::Renderer* renderer, uint8_t* b
 void ParticleFogRenderer::Draw(vrx::MeshDrawContext& context, uint32_t, uint32_t instanceSlot, uint32_t constantSlot) {
   if (manager_ == nullptr || context.renderer == nullptr) return;
   plat::ScopedLock<plat::RecursiveMutex> lock(manager_->GetMutex());
-  if (!ready_ || slot_ < 0 || drawArguments_ == nullptr) return;
-  vrx::Renderer* renderer = context.renderer;
-  Manager* manager = Manager::GetInstance();
-  const vrx::Mesh* quad = manager != nullptr ? manager->unitQuad : nullptr;
-  const vrx::MeshPart* part = quad != nullptr && !quad->GetParts().IsEmpty() ? quad->GetParts()[0] : nullptr;
+  if (!ready_ || slot_ < 0 || drawArguments_ == nullptr || meshInstance_ == nullptr || materialInstance_ == nullptr) {
+    return;
+  }
+  const vrx::Array<vrx::MeshPartInstance*>& parts = meshInstance_->GetPartInstances();
+  vrx::MeshPartInstance* part = parts.IsEmpty() ? nullptr : parts[0];
   if (part == nullptr) return;
+  vrx::Renderer* renderer = context.renderer;
+  materialInstance_->UpdateConstantBuffer(renderer);
   renderer->SetPSSampler(2, sp::kSamplerLinear);
   renderer->SetVSResource(instanceSlot, particles_);
   renderer->SetVSResource(kSortSlot, sort_);
   renderer->SetVSConstantBuffer(constantSlot, slotConstants_);
-  renderer->SetVertexShader(manager->vertexShaders[Manager::kVertexParticleFog], 0);
-  renderer->SetPixelShader(
-      manager->pixelShaders[useVolumeFog ? Manager::kPostParticleFogVolume : Manager::kPostParticleFog]);
-  vrx::VertexBuffer* stream = part->GetStream(0);
-  renderer->SetVertexBuffer(stream, stream != nullptr ? stream->GetDesc().stride : 0, 0);
-  renderer->SetIndexBuffer(part->GetIndexBuffer());
-  renderer->SetPrimitiveTopology(sp::kTriangleList);
-  renderer->DrawIndexedInstancedIndirect(drawArguments_,
-                                         static_cast<uint32_t>(slot_) * ParticleFogManager::kDrawArgumentBytes);
+  part->Draw(context, 0, materialInstance_, drawArguments_,
+             static_cast<uint32_t>(slot_) * ParticleFogManager::kDrawArgumentBytes, nullptr);
   renderer->SetVSResource(instanceSlot, nullptr);
   renderer->SetVSResource(kSortSlot, nullptr);
 }

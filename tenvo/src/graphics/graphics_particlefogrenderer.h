@@ -1,7 +1,8 @@
 // Particle fog: drifting sprite particles simulated on the GPU inside a box placed in the map. The
 // manager holds the GPU buffers of 64 fog slots of 512 particles and runs the compute passes
 // (initialise one fog a frame, simulate, sort) under its lock; each fog is a renderer that takes a
-// slot when its parameters are first written and draws its slot indirectly in the transparent pass.
+// slot when its parameters are first written and draws its slot indirectly in the transparent pass
+// through a unit-quad mesh instance, with a material that samples the fog's own texture.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,12 @@ namespace vrx {
 class Camera;
 class ConstantBuffer;
 class GPUBuffer;
+class Material;
+class MaterialInstance;
+class MeshInstance;
 class Renderer;
+class RenderTarget;
+class VertexBuffer;
 }  // namespace vrx
 
 namespace tenvo::graphics {
@@ -96,11 +102,15 @@ class ParticleFogRenderer : public vrx::MeshBatchRendererInterface {
   ParticleFogRenderer(const ParticleFogRenderer&) = delete;
   ParticleFogRenderer& operator=(const ParticleFogRenderer&) = delete;
 
-  // The GPU side again: its slot constants, the material values and the bounds; ready, and its
-  // particles initialised by a later Compute.
+  // The GPU side again: the unit-quad mesh instance at the box, its material and material
+  // instance, the fog texture, the slot and texture constants, the material values and the
+  // bounds; ready, texture dirty, and its particles initialised by a later Compute.
   void CreateResources();
   // Not ready, the slot freed and the GPU side released.
   void ReleaseResources();
+  // Called under the manager's lock while the texture is dirty: clears the fog texture and draws
+  // "particle_fog_tex" into it over `quad` with the roughness, then clears the mark.
+  void DrawTexture(vrx::Renderer* renderer, vrx::VertexBuffer* quad);
   void SetColor(float r, float g, float b, float a);
   void SetShadowColor(float r, float g, float b, float a);
   void SetDensity(float value);
@@ -120,20 +130,22 @@ class ParticleFogRenderer : public vrx::MeshBatchRendererInterface {
   bool IsCullEnabled() override { return true; }
   bool IsPassEnabled(uint32_t subPass) override { return subPass == 1; }
   void UpdateGPUBuffer(vrx::Renderer*) override {}
-  // Under the manager's lock, only while ready with a slot: the unit quad instanced from the slot's
-  // draw arguments (byte offset slot x 20) with the particles and the sort order.
+  // Under the manager's lock, only while ready with a slot: the mesh instance's first part with the
+  // material instance, instanced from the slot's draw arguments (byte offset slot x 20) with the
+  // particles and the sort order.
   void Draw(vrx::MeshDrawContext& context, uint32_t boneSlot, uint32_t instanceSlot, uint32_t constantSlot) override;
 
   bool IsReady() const { return ready_; }
   bool NeedsGpuInitialisation() const { return needsInit_; }
   int32_t GetSlot() const { return slot_; }
   int32_t GetParticleCount() const { return particleCount_; }
-  // The values the material receives: "color_g" (colour and density), "shadowColor_g" and
-  // "depthFadeWidthInv_g".
-  const float* GetColorParam() const { return colorParam_; }
-  const float* GetShadowColorParam() const { return shadowColorParam_; }
-  float GetDepthFadeWidthInv() const { return depthFadeWidthInv_; }
   vrx::ConstantBuffer* GetSlotConstants() const { return slotConstants_; }
+  vrx::ConstantBuffer* GetTextureConstants() const { return textureConstants_; }
+  vrx::RenderTarget* GetTexture() const { return texture_; }
+  vrx::MeshInstance* GetMeshInstance() const { return meshInstance_; }
+  vrx::Material* GetMaterial() const { return material_; }
+  // Receives "color_g" (colour and density), "shadowColor_g" and "depthFadeWidthInv_g".
+  vrx::MaterialInstance* GetMaterialInstance() const { return materialInstance_; }
 
   float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   float shadowColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -165,9 +177,11 @@ class ParticleFogRenderer : public vrx::MeshBatchRendererInterface {
   vrx::GPUBuffer* particles_ = nullptr;
   vrx::GPUBuffer* sort_ = nullptr;
   vrx::ConstantBuffer* slotConstants_ = nullptr;
-  float colorParam_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float shadowColorParam_[3] = {};
-  float depthFadeWidthInv_ = 0.0f;
+  vrx::ConstantBuffer* textureConstants_ = nullptr;
+  vrx::RenderTarget* texture_ = nullptr;
+  vrx::MeshInstance* meshInstance_ = nullptr;
+  vrx::Material* material_ = nullptr;
+  vrx::MaterialInstance* materialInstance_ = nullptr;
   float sortDepth_ = 0.0f;
   int32_t particleCount_ = static_cast<int32_t>(ParticleFogManager::kParticlesPerSlot);
   int32_t slot_ = -1;

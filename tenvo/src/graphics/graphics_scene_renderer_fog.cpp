@@ -109,8 +109,7 @@ void SceneRenderer::UpdateParticleFogs(vrx::Renderer* renderer) {
   plat::ScopedLock<plat::RecursiveMutex> lock(particleFog_->GetMutex());
   for (ParticleFogRenderer* fog : accumulator_.particleFogs) {
     if (fog == nullptr) continue;
-    // The fog texture is drawn once it exists; until then the mark is simply taken.
-    fog->textureDirty = false;
+    fog->DrawTexture(renderer, quad_);
     fog->UpdateGPUBuffer(renderer);
   }
 }
