@@ -25,6 +25,7 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer.h"
@@ -411,6 +412,12 @@ TEST_F(FieldSceneTest, OnlyARootSceneWithAProbeMakesOneAndItTakesTheEnvironments
   EXPECT_FLOAT_EQ(probe->GetFactor(), 1.0f);
   EXPECT_FLOAT_EQ(probe->GetLighting().coefficients[8].x, 8.0f);
   EXPECT_FLOAT_EQ(probe->GetLighting().coefficients[8].w, 3.0f);
+
+  // The root hands the probe to the gathering; its cube is the frame's global cube.
+  tenvo::graphics::SceneAccumulator accumulator;
+  Root().Accumulate(&accumulator);
+  EXPECT_EQ(accumulator.environmentCube, probe);
+  EXPECT_EQ(accumulator.globalCubemap, probe->GetCurrent());
 
   // A second set-up replaces the probe; clean-up releases it.
   Root().Setup();

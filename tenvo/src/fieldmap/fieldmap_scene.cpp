@@ -25,6 +25,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_scene_renderer.h"
 
 namespace tenvo::fieldmap {
@@ -98,6 +99,15 @@ void Scene::Update(float dt) {
   }
   previousDrawFlags = drawFlags;
   updating_.store(false);
+}
+
+void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
+  vrx::Scene::Accumulate(accumulator);
+  if (!IsRoot() || globalLightProbe_ == nullptr) return;
+  if (auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator)) {
+    game->environmentCube = globalLightProbe_;
+    game->globalCubemap = globalLightProbe_->GetCurrent();
+  }
 }
 
 void Scene::UpdateDrawControls() {

@@ -20,7 +20,6 @@ namespace vrx {
 class ModelInstance;
 class Renderer;
 class ShadowCasterRegistry;
-class ShadowMapRenderer;
 }  // namespace vrx
 
 namespace tenvo::chara {
@@ -66,6 +65,9 @@ class Scene : public vrx::Scene {
   // change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
+  // The framework's gathering; a root scene with a global light probe then gives it to the
+  // game's accumulator as its environment cube and global cubemap.
+  void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle
   // runs), else the framework's response.
   void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
