@@ -126,6 +126,8 @@ void SceneRenderer::BuildShadowSettings(int32_t quality, vrx::ShadowMapRenderer:
 }
 
 EnvironmentCube* SceneRenderer::SetupGlobalLightProbe() {
+  // Without a device nothing is drawn, so there is nothing to light and nothing to report.
+  if (vrx::RenderDevice::GetInstance() == nullptr) return nullptr;
   auto* probe = new (std::nothrow) EnvironmentCube;
   if (probe == nullptr || !probe->Initialize()) {
     VRX_LOG(3, "SetupGlobalLightProbe: the light probe's cube targets could not be created");

@@ -180,7 +180,8 @@ class SceneRenderer : public vrx::SceneRenderer {
   // casters a frame; a split configured for fewer keeps its budget and the message is logged.
   static void ApplySplitBudget(vrx::ShadowMapRenderer& shadow, uint32_t budget, bool pendingOnly);
   // A new global light probe for a field scene: its two 512 x 512 cube targets and their blend
-  // and copy constants. Null, with a message, when the device cannot make them; the caller owns it.
+  // and copy constants; the caller owns it. Null without a render device, and with a message when
+  // the device cannot make them.
   static EnvironmentCube* SetupGlobalLightProbe();
 
   // Creates the flow (mesh batch, lights, shadow maps) over the game's accumulator, configures
