@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/audio/audio.h"
@@ -29,6 +30,20 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
     return found != voiceLevels.end() ? found->second : 0.0f;
   }
 
+  // A play is known from its queued play command until the test ends it.
+  bool QuerySe(vrx::audio::PlayId playId, vrx::audio::SeStatus* out) const override {
+    if (endedPlays.count(playId) != 0) return false;
+    for (const vrx::audio::AudioCommand* command : commands) {
+      if (command->group != vrx::audio::kCommandGroupSe || command->code != vrx::audio::kCommandPlaySe ||
+          command->key != playId) {
+        continue;
+      }
+      if (out != nullptr) *out = vrx::audio::SeStatus{1, 0};
+      return true;
+    }
+    return false;
+  }
+
   // The parameter block of a queued command read as its record.
   template <typename Block>
   static Block BlockOf(const vrx::audio::AudioCommand* command) {
@@ -39,6 +54,7 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
 
   bool refuse = false;
   std::map<uint32_t, float> voiceLevels;  // linear, by chr id
+  std::set<vrx::audio::PlayId> endedPlays;  // plays that no longer sound
   std::vector<vrx::audio::AudioCommand*> commands;
 };
 

@@ -247,6 +247,44 @@ TEST_F(FaceControllerTest, LipSyncWaitsForTheVoiceUnlessItMayStart) {
   EXPECT_STREQ(mouth.command.CStr(), "[autoM1]");
 }
 
+// The default expression idles every part, holds the eye scale where it is, ends jitter and lip
+// sync and puts the mouth back on the still pose of its code.
+TEST_F(FaceControllerTest, TheDefaultFaceIdlesThePartsAndKeepsTheMouthCode) {
+  using tenvo::chara::kFaceMouth;
+  FaceController::PartController& mouth = Part(kFaceMouth);
+  mouth.SetAutoCommand('2');
+  StepOnce(kFaceMouth);
+  face_->BeginLipSync();
+  EXPECT_STREQ(mouth.command.CStr(), "45");
+  face_->OnFaceCode('L', "1234", false);
+  face_->OnFaceCode('G', "5", false);
+  face_->OnFaceCode('S', "1", false);
+  StepOnce(tenvo::chara::kFaceEyeScale);
+  face_->eyeScaleTween.Update(0.05f);
+  const float held = face_->eyeScaleTween.current;
+  ASSERT_GT(held, 1.0f);
+  ASSERT_LT(held, 1.25f);
+  face_->jitterAmplitude = vrx::Vector2(0.01f, 0.02f);
+  face_->jitterInterval = vrx::Vector2(0.5f, 1.0f);
+
+  face_->SetDefaultFace();
+  for (int32_t type = 0; type < tenvo::chara::kFacePartCount; ++type) {
+    if (type != kFaceMouth) {
+      EXPECT_TRUE(Part(type).command.IsEmpty()) << type;
+    }
+  }
+  EXPECT_STREQ(mouth.command.CStr(), "[autoM2]");
+  EXPECT_FALSE(face_->lipSync);
+  EXPECT_FALSE(face_->lipSyncStart);
+  EXPECT_EQ(face_->jitterAmplitude.x, 0.0f);
+  EXPECT_EQ(face_->jitterAmplitude.y, 0.0f);
+  EXPECT_EQ(face_->jitterInterval.y, 0.0f);
+  face_->eyeScaleTween.Update(0.1f);
+  EXPECT_FLOAT_EQ(face_->eyeScaleTween.current, held);
+  StepOnce(kFaceMouth);
+  EXPECT_STREQ(mouth.command.CStr(), "2");
+}
+
 TEST_F(FaceControllerTest, EyesFollowTheLookDirection) {
   using tenvo::chara::kFaceEyeBall;
   face_->OnFaceCode('B', "", true);

@@ -1,7 +1,7 @@
 // Set-up of the chara's set-up, update and wind tests: the resource fixture (device, cache, a
 // folder of files) with the script manager, the data tables and the save data, and makers of the
 // files a chara loads: models with a head, legs, swaying-bone chains and a two-bone solver, ani and
-// AI scripts, and the name, status and popup-face tables.
+// AI scripts, and the name, status (both with the face model) and popup-face tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -60,6 +60,7 @@ struct NameRow {
   std::string status;
   std::string flags;  // letters 'F', 'I', 'L', 'A'
   uint8_t rosterSlot;
+  std::string faceAsset;  // the face model
 };
 
 // A status-table row (scale range 1 to 1).
@@ -78,6 +79,7 @@ struct StatusRow {
   float mapRadius;
   float height;
   float centerHeight;
+  std::string faceAsset;  // the face model
 };
 
 // An animation file: a curve on "hips" over [0, length] and a "LeftLeg" node at `legHeight`.
@@ -240,6 +242,7 @@ class CharaFixture : public resource_test::ResourceFixture {
                           .Str(8, r.name)
                           .Str(16, r.model)
                           .Str(24, r.ani)
+                          .Str(32, r.faceAsset)
                           .Flags(48, r.flags)
                           .U8(56, r.rosterSlot)
                           .Str(64, r.status));
@@ -253,6 +256,7 @@ class CharaFixture : public resource_test::ResourceFixture {
                           .Str(0, r.name)
                           .Flags(8, r.letters)
                           .Str(24, r.asset)
+                          .Str(40, r.faceAsset)
                           .Str(56, r.ani)
                           .Str(64, r.ai)
                           .F32(72, r.radius)

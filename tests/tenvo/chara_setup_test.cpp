@@ -1,7 +1,7 @@
 // The chara's set-up, loading and lifetime: loads refused, the name-table id during a load, the
 // popup-face double, delayed loads, head height, colliders from the status row, script names
 // refused or missing, the battle side's status, kind changes and the kinds' defaults after events,
-// and the resources a destroyed chara gives back.
+// the face model, and the resources a destroyed chara gives back.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,8 +9,10 @@
 
 #include "battle/battle_object.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "chara_fixture.h"
 #include "core/collision/collision_collider.h"
+#include "core/graphics/model.h"
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_instance.h"
 #include "core/script/script_file.h"
@@ -363,6 +365,62 @@ TEST_F(CharaSetupTest, DestroyingALoadedCharaGivesBackEveryResource) {
   delete hero;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(References(resources[i].name, resources[i].type), before[i]) << resources[i].name;
   cache_->Release(held);
+}
+
+// The face model comes from the name row, else from the status row; the face starts at its default
+// expression, which runs the ani script's "DefaultFace" (again at each reset and after an event),
+// and the popup-face double gets a face of the same model. Unloading gives every face model back.
+TEST_F(CharaSetupTest, TheNameRowElseTheStatusRowNamesTheFaceModel) {
+  WriteClipFile("face_name");
+  WriteClipFile("face_status");
+  WriteScript("ani/facer",
+              "global faces\nfunction AnimeClipTable\n  return\nfunction Init\n  return\n"
+              "function DefaultFace\n  push_global 0\n  push 1\n  add\n  pop_global 0\n  return\n");
+  NameRow hero(5, "Hero", "hero", "facer", "HeroStatus", "F");
+  hero.faceAsset = "face_name";
+  NameRow other(6, "Other", "hero", "facer", "OtherStatus");
+  NameRow missing(8, "Missing", "hero", "facer");
+  missing.faceAsset = "face_absent";
+  LoadNames({hero, other, {7, "Plain", "hero", "facer"}, missing});
+  StatusRow heroStatus("HeroStatus");
+  heroStatus.faceAsset = "face_status";
+  StatusRow otherStatus("OtherStatus");
+  otherStatus.faceAsset = "face_status";
+  LoadStatus({heroStatus, otherStatus});
+
+  auto withFace = Make(5, tenvo::chara::kCharaKindPlayer);
+  ASSERT_NE(withFace->faceController, nullptr);
+  const tenvo::chara::FaceController& face = *withFace->faceController;
+  EXPECT_EQ(face.owner, withFace.get());
+  ASSERT_NE(face.faceModel, nullptr);
+  EXPECT_STREQ(face.faceModel->GetName(), "face_name");
+  // The model lacks the pose clips, so the face model's curves give them.
+  const tenvo::chara::FaceController::PartController& eyes = *face.parts[tenvo::chara::kFaceEyeBall];
+  ASSERT_EQ(eyes.clipCount, 10u);
+  EXPECT_GE(eyes.clips[0], 0);
+  EXPECT_EQ(Global(withFace->aniScript, 0), 1);
+  ASSERT_NE(withFace->subChara, nullptr);
+  ASSERT_NE(withFace->subChara->faceController, nullptr);
+  EXPECT_EQ(withFace->subChara->faceController->faceModel, face.faceModel);
+  EXPECT_EQ(References("face_name", vrx::kResourceTypeModel), 2);
+  EXPECT_EQ(References("face_status", vrx::kResourceTypeModel), 0);
+  withFace->Reset(0x2);
+  EXPECT_EQ(Global(withFace->aniScript, 0), 2);
+  withFace->ApplyKindDefaults(1, false);
+  EXPECT_EQ(Global(withFace->aniScript, 0), 3);
+
+  auto fromStatus = Make(6, tenvo::chara::kCharaKindPlayer);
+  ASSERT_NE(fromStatus->faceController, nullptr);
+  EXPECT_STREQ(fromStatus->faceController->faceModel->GetName(), "face_status");
+  EXPECT_EQ(Make(7, tenvo::chara::kCharaKindPlayer)->faceController, nullptr);
+  auto absent = Make(8, tenvo::chara::kCharaKindPlayer);
+  EXPECT_TRUE(absent->loaded.load());
+  EXPECT_EQ(absent->faceController, nullptr);
+
+  withFace->UnloadChara(false);
+  fromStatus.reset();
+  EXPECT_EQ(References("face_name", vrx::kResourceTypeModel), 0);
+  EXPECT_EQ(References("face_status", vrx::kResourceTypeModel), 0);
 }
 
 // The field keeps a party chara's model and default clips across a map change through the

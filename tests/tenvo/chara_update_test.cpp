@@ -1,7 +1,7 @@
 // The chara's frame: the sub-step length and plan, sub-stepped model updates of charas with
 // swaying bones, the scenario flag that pauses charas, the time factor of charas that ignore the
-// game speed, a chara loading on the loading thread, the off-screen mirror and the gate of the
-// battle side.
+// game speed, a chara loading on the loading thread, the off-screen mirror, the end of a voice
+// and the gate of the battle side.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,11 +13,14 @@
 #include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "chara_fixture.h"
+#include "core/audio/audio.h"
 #include "core/framework.h"
 #include "core/graphics/model_instance.h"
 #include "loading_thread.h"
 #include "loading_thread_harness.h"
 #include "platform/plat_sync.h"
+#include "sound/sound_manager.h"
+#include "support/audio_test_engine.h"
 
 namespace chara_update_test {
 namespace {
@@ -248,6 +251,56 @@ TEST_F(CharaUpdateTest, TheFaceAdvancesWithTheModelAndTheDoubleCopiesIt) {
   owner->SetOffScreenMode(2);
   owner->UpdateModel(0.1f);
   EXPECT_EQ(owner->subChara->faceController->cheek, 2);
+}
+
+// A voice handle is kept while its play sounds; once the play has ended the handle is cleared and
+// a mouth in lip sync goes back to the still pose of its code.
+TEST_F(CharaUpdateTest, AnEndedVoiceClearsItsHandleAndEndsTheLipSync) {
+  LoadSections(tenvo::datatable::kHolderFaceAnime,
+               {{"FaceAnimeData", 24, {table_test::Row().U16(0, 0xFFFF).Str(8, "autoM1").Str(16, "12#1x")}, {}}});
+  vrx::audio::Audio audio;
+  auto* engine = new test::AudioTestEngine();
+  audio.SetImpl(engine);
+  vrx::audio::Audio::SetInstance(&audio);
+  tenvo::sound::Manager sounds;
+  tenvo::sound::Manager::SetInstance(&sounds);
+  vrx::audio::PlayParam voice;
+  voice.name = "voice";
+  const vrx::audio::PlayId first = audio.PlaySe(voice);
+  const vrx::audio::PlayId second = audio.PlaySe(voice);
+  ASSERT_NE(second, vrx::audio::kNoPlayId);
+
+  auto chara = Make(2);
+  chara->faceController = new tenvo::chara::FaceController(chara.get(), nullptr);
+  tenvo::chara::FaceController& face = *chara->faceController;
+  tenvo::chara::FaceController::PartController& mouth = *face.parts[tenvo::chara::kFaceMouth];
+  mouth.SetAutoCommand('1');
+  chara->UpdateModel(0.1f);
+  ASSERT_TRUE(mouth.autoMode);
+  chara->voiceHandles[0] = static_cast<int32_t>(first);
+  chara->voiceHandles[1] = static_cast<int32_t>(second);
+  face.BeginLipSync();
+  chara->UpdateModel(0.1f);
+  EXPECT_EQ(chara->voiceHandles[1], static_cast<int32_t>(second));
+  EXPECT_TRUE(face.lipSync);
+  EXPECT_STREQ(mouth.command.CStr(), "12#1x");
+
+  engine->endedPlays.insert(second);
+  chara->UpdateModel(0.1f);
+  EXPECT_EQ(chara->voiceHandles[0], static_cast<int32_t>(first));
+  EXPECT_EQ(chara->voiceHandles[1], -1);
+  EXPECT_FALSE(face.lipSync);
+  EXPECT_STREQ(mouth.command.CStr(), "1");
+
+  // Without a face waiting for it, an ended voice only lets go of its handle.
+  engine->endedPlays.insert(first);
+  mouth.SetCommand("3");
+  chara->UpdateModel(0.1f);
+  EXPECT_EQ(chara->voiceHandles[0], -1);
+  EXPECT_STREQ(mouth.command.CStr(), "3");
+
+  tenvo::sound::Manager::SetInstance(nullptr);
+  vrx::audio::Audio::SetInstance(nullptr);
 }
 
 TEST_F(CharaUpdateTest, TheBattleSideOfAHiddenCharaOnlyAdvancesOutsideTheTurnsThatShowIt) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "core/audio/audio.h"
 #include "core/ui/ui_manager.h"
 #include "datatable/datatable_item.h"
@@ -267,7 +268,10 @@ TEST_F(MessageCommandTest, WithASpeakerTheSpeakersVoicePlaysUnlessItIsDisabled) 
       {"12", 0, true},  // the speaker plays it itself
       {"12", tenvo::chara::Actor::kCharaFlagDisable, true},
   };
+  // A voice that plays moves the speaker's lips.
+  speaker_.faceController = new tenvo::chara::FaceController(&speaker_, nullptr);
   for (const auto& c : cases) {
+    speaker_.faceController->lipSync = false;
     for (vrx::audio::AudioCommand* command : engine_->commands) vrx::audio::Audio::FreeCommand(command);
     engine_->commands.clear();
     speaker_.charaFlags = c.charaFlags;
@@ -278,6 +282,7 @@ TEST_F(MessageCommandTest, WithASpeakerTheSpeakersVoicePlaysUnlessItIsDisabled) 
     EXPECT_NE(message->options & MessageBase::kOptionNoLetterSound, 0u) << c.code;
     EXPECT_EQ(message->GetVoiceHandle(), -1) << c.code;
     EXPECT_EQ(speaker_.voiceHandles[0] != -1, c.plays) << c.code << " " << c.charaFlags;
+    EXPECT_EQ(speaker_.faceController->lipSync, c.plays) << c.code << " " << c.charaFlags;
     std::vector<std::pair<std::string, uint32_t>> expected;
     if (c.plays) expected.emplace_back("v077", kSpeakerId);
     EXPECT_EQ(VoicePlays(), expected) << c.code << " " << c.charaFlags;

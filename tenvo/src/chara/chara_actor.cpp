@@ -5,6 +5,7 @@
 
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
+#include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -421,7 +422,10 @@ int32_t Actor::PlayVoice(int32_t voiceId) {
   const sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return -1;
   const int32_t handle = sounds->PlayVoice(voiceId, chrId);
-  if (handle != -1) voiceHandles[0] = handle;
+  if (handle == -1) return -1;
+  voiceHandles[0] = handle;
+  voiceHandles[1] = -1;
+  if (faceController != nullptr) faceController->BeginLipSync();
   return handle;
 }
 

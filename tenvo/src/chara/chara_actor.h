@@ -480,8 +480,7 @@ class Actor : public vrx::Actor {
   // row of the chr id, else "".
   const char* GetDisplayName() const;
   // Plays a voice of the voice table as the character's own (through the sound manager, tagged
-  // with its chr id) and keeps the handle as its voice; the handle or -1. The lip flap comes with
-  // the face controller.
+  // with its chr id) and keeps the handle as its voice, its face moving the lips; the handle or -1.
   int32_t PlayVoice(int32_t voiceId);
 
   // ---- Identity and table rows ----
@@ -670,6 +669,11 @@ class Actor : public vrx::Actor {
   // function the script lacks.
   bool RunAniScriptFunction(const char* name, bool logMissing);
   void CreateSubChara(const char* asset);
+  // The face controller over the face model of the chara's rows (or of `source`'s face), at its
+  // default expression; none without a face model.
+  void CreateFaceController(const Actor* source);
+  // The face runs the ani script's "DefaultFace" when it returns to its default expression.
+  friend class FaceController;
   // UnloadChara's and the destructor's parts.
   void ReleaseModelSide();
   void ReleaseClipFiles();

@@ -346,6 +346,9 @@ bool Actor::LoadChara(bool reload, Actor* source) {
     CreateSubChara(asset.CStr());
   }
 
+  // 16. The face, from the face model the name row names, else the status row.
+  CreateFaceController(source);
+
   // 18.
   if (lookIK != nullptr) RestoreLookWeight();
 
@@ -506,6 +509,21 @@ bool Actor::RunAniScriptFunction(const char* name, bool logMissing) {
     return false;
   }
   return link.callSync(this, aniScript, index, nullptr, 0);
+}
+
+void Actor::CreateFaceController(const Actor* source) {
+  const char* name = nameRow != nullptr && !IsEmpty(nameRow->faceAsset) ? nameRow->faceAsset : nullptr;
+  if (name == nullptr && statusParam != nullptr && !IsEmpty(statusParam->faceAsset)) name = statusParam->faceAsset;
+  if (source != nullptr && source->faceController != nullptr && source->faceController->faceModel != nullptr) {
+    name = source->faceController->faceModel->GetName();
+  }
+  if (IsEmpty(name)) return;
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::Model* faceModel = cache != nullptr ? cache->LoadModel(name, 0) : nullptr;
+  if (faceModel == nullptr) return;
+  faceController = new FaceController(this, faceModel);
+  // A popup-face double shows whatever its owner's face does.
+  if (kind != kCharaKindSubChara) faceController->SetDefaultFace();
 }
 
 void Actor::CreateSubChara(const char* asset) {
@@ -692,6 +710,7 @@ void Actor::Reset(uint32_t flags) {
   constexpr uint32_t kKeepSlot0 = 0x4;
   // 1.
   StopScriptThreads();
+  if (faceController != nullptr) faceController->SetDefaultFace();
   nearFadeRadius = -1.0f;
   nearFadeMode = 0;
   // 2.
@@ -817,6 +836,7 @@ void Actor::ApplyKindDefaults(int32_t eventMode, bool apply) {
   switch (kind) {
     case kCharaKindPlayer:
       SetCharaFlags(0);
+      if (faceController != nullptr) faceController->SetDefaultFace();
       if (lookIK != nullptr) {
         lookIK->Reset(kLookResetTime);
         lookIK->flags |= LookIKController::kAuto2 | LookIKController::kAuto4;
@@ -825,6 +845,7 @@ void Actor::ApplyKindDefaults(int32_t eventMode, bool apply) {
       break;
     case kCharaKindPartyMember:
       SetCharaFlags(CharaFlags::kPartyMember);
+      if (faceController != nullptr) faceController->SetDefaultFace();
       if (lookIK != nullptr) lookIK->Reset(kLookResetTime);
       break;
     case kCharaKindReserve:

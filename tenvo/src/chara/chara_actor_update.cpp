@@ -22,6 +22,7 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_chara.h"
 #include "scenario_flags.h"
+#include "sound/sound_manager.h"
 
 namespace tenvo::chara {
 namespace {
@@ -220,12 +221,22 @@ void Actor::UpdateModel(float dt) {
     // 6.
     if (decided) UpdateModelTransform(s);
   }
-  // 9. The face. (The mouth's return when a voice ends waits for a query of the voice's end.)
-  if (kind != kCharaKindSubChara && faceController != nullptr) {
+  // 9. Voices that ended, and the face.
+  {
     vrx::SpinLockGuard guard(modelLock);
-    for (FaceController::PartController* part : faceController->parts) part->Update(s);
-    faceController->UpdateEyeLook();
-    faceController->UpdateEyes(s);
+    const sound::Manager* sounds = sound::Manager::GetInstance();
+    bool voiceEnded = false;
+    for (int32_t& handle : voiceHandles) {
+      if (handle == -1 || sounds == nullptr || sounds->IsPlaying(handle)) continue;
+      handle = -1;
+      voiceEnded = true;
+    }
+    if (kind != kCharaKindSubChara && faceController != nullptr) {
+      if (voiceEnded && faceController->lipSync) faceController->EndLipSync();
+      for (FaceController::PartController* part : faceController->parts) part->Update(s);
+      faceController->UpdateEyeLook();
+      faceController->UpdateEyes(s);
+    }
   }
   // 11. The popup-face double follows the chara shown off-screen, with its face.
   if (offScreenMode[0] != 0 && subChara != nullptr) {

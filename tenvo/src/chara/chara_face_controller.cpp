@@ -127,6 +127,18 @@ const char* FaceController::SetAutoFace(const char* codes) {
   return at;
 }
 
+void FaceController::SetDefaultFace() {
+  for (PartController* part : parts) part->ClearCommand();
+  eyeScaleTween.Set(eyeScaleTween.current);
+  jitterAmplitude = vrx::Vector2();
+  jitterInterval = vrx::Vector2();
+  lipSync = false;
+  lipSyncStart = false;
+  PartController* mouth = parts[kFaceMouth];
+  if (mouth->autoMode) mouth->SetAutoCommand(static_cast<char>(mouth->codeChar));
+  if (owner != nullptr) owner->RunAniScriptFunction("DefaultFace", false);
+}
+
 void FaceController::BeginLipSync() {
   lipSync = true;
   lipSyncStart = true;

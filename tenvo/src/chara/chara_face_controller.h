@@ -118,6 +118,9 @@ class FaceController {
   // Automatic eye preset, mouth and eyeball codes from up to three characters; the position
   // after those read.
   const char* SetAutoFace(const char* codes);
+  // The default expression: every part idle, the eye scale held where it is, no jitter and no
+  // lip sync, the mouth back at its automatic code, then the ani script's "DefaultFace".
+  void SetDefaultFace();
   void BeginLipSync();
   void EndLipSync();
   // The eyeball poses for a look direction (x, y) in the head's axes: pose 0 straight ahead, the

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_face_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"
 #include "core/vrx_utf8.h"
@@ -156,7 +157,9 @@ void PlaySpeakerVoice(int32_t code, chara::Actor* speaker, int32_t voiceId) {
   const sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
   const int32_t handle = sounds->PlayVoice(voiceId, speaker->chrId, 0.0f, 0.0f, 1.0f, -1, 0, 0);
-  if (handle != -1) speaker->voiceHandles[0] = handle;
+  if (handle == -1) return;
+  speaker->voiceHandles[0] = handle;
+  if (speaker->faceController != nullptr) speaker->faceController->BeginLipSync();
 }
 
 }  // namespace

@@ -118,6 +118,13 @@ void Manager::StopVoicesOf(uint32_t chrId, float fade) const {
   audio->StopSe(speaker, 0, fade);
 }
 
+bool Manager::IsPlaying(int32_t handle) const {
+  const vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
+  const vrx::audio::AudioImpl* engine = audio != nullptr ? audio->GetImpl() : nullptr;
+  vrx::audio::SeStatus status;
+  return handle != -1 && engine != nullptr && engine->QuerySe(static_cast<vrx::audio::PlayId>(handle), &status);
+}
+
 void Manager::StopVoice(int32_t handle, float fade) const {
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   if (handle == -1 || audio == nullptr) return;

@@ -46,6 +46,8 @@ class Manager : public vrx::Singleton<Manager> {
   // remaining arguments comes with the game-sound subsystem.
   int32_t PlayVoice(int32_t id, uint32_t chrId, float volumeDb = 0.0f, float fadeIn = 0.0f, float pitch = 1.0f,
                     int32_t bus = -1, int32_t busPort = 0, uint32_t flags = 0) const;
+  // Whether the play of a handle is still queued or playing; false for -1 or without an engine.
+  bool IsPlaying(int32_t handle) const;
   // Stops the play of a voice handle over `fade` seconds; nothing for -1.
   void StopVoice(int32_t handle, float fade) const;
   // Stops the sounds tagged with the speaker's chr id over `fade` seconds.
