@@ -13,16 +13,22 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
+#include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/render_resource.h"
+#include "core/graphics/shadow_caster.h"
+#include "core/graphics/shadowmap_renderer.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "tools/model_writer/model_writer.h"
 
 namespace fieldmap_scene_test {
 namespace {
@@ -383,6 +389,181 @@ TEST_F(FieldSceneTest, DrawFlagsComeOnlyFromRulesOfTheActiveSceneAndAreRebuiltEa
   Root().Cleanup();
   EXPECT_EQ(Root().drawControls.GetCount(), 0u);
   EXPECT_EQ(Root().drawFlags, 0u);
+}
+
+// ---- Global light probe ----
+
+TEST_F(FieldSceneTest, OnlyARootSceneWithAProbeMakesOneAndItTakesTheEnvironmentsLighting) {
+  LoadLand();
+  tenvo::graphics::EnvironmentCube* probe = Root().GetGlobalLightProbe();
+  ASSERT_NE(probe, nullptr);
+  ASSERT_NE(probe->GetCurrent(), nullptr);
+  EXPECT_EQ(probe->GetCurrent()->GetDesc().width, 512u);
+  EXPECT_EQ(probe->GetPrevious()->GetDesc().height, 512u);
+  EXPECT_EQ(Child(Root(), 0)->GetGlobalLightProbe(), nullptr);
+  EXPECT_EQ(Child(*Child(Root(), 0), 0)->GetGlobalLightProbe(), nullptr);
+
+  // The environment's lighting is taken at once, on the next frame's fade step.
+  vrx::SceneEnvironment* environment = Root().GetCurrentEnvironment();
+  ASSERT_NE(environment, nullptr);
+  for (uint32_t i = 0; i < vrx::kEnvironmentShCount; ++i) environment->sh[i] = vmath::Vector4(float(i), 1, 2, 3);
+  Root().ApplyGlobalLightProbe();
+  Root().Update(field_bench::kFrame);
+  EXPECT_FLOAT_EQ(probe->GetFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(probe->GetLighting().coefficients[8].x, 8.0f);
+  EXPECT_FLOAT_EQ(probe->GetLighting().coefficients[8].w, 3.0f);
+
+  // The root hands the probe to the gathering; its cube is the frame's global cube.
+  tenvo::graphics::SceneAccumulator accumulator;
+  Root().Accumulate(&accumulator);
+  EXPECT_EQ(accumulator.environmentCube, probe);
+  EXPECT_EQ(accumulator.globalCubemap, probe->GetCurrent());
+
+  // A second set-up replaces the probe; clean-up releases it.
+  Root().Setup();
+  EXPECT_NE(Root().GetGlobalLightProbe(), nullptr);
+  Root().Cleanup();
+  EXPECT_EQ(Root().GetGlobalLightProbe(), nullptr);
+}
+
+TEST_F(FieldSceneTest, ASceneBuiltWithoutAProbeNeverMakesOne) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary("scene/bare.json", kLeaf, {}, &error)) << error;
+  Scene scene(false, 5000);
+  ASSERT_TRUE(scene.Load("scene/bare.json"));
+  EXPECT_EQ(scene.GetGlobalLightProbe(), nullptr);
+  scene.ApplyGlobalLightProbe();
+  scene.Update(field_bench::kFrame);
+  EXPECT_EQ(scene.GetGlobalLightProbe(), nullptr);
+}
+
+// ---- Static shadow casters ----
+
+constexpr uint32_t kPlain = 0;
+constexpr uint32_t kAlways = 1;
+constexpr uint32_t kFar = 2;
+
+class FieldShadowCasterTest : public FieldSceneTest {
+ protected:
+  // A model with one mesh node under the root for each list of part materials (kPlain, kAlways,
+  // kFar) and the model information from `info`.
+  static void WriteCasterModel(const std::string& name, const std::vector<std::vector<uint32_t>>& meshParts,
+                               const std::string& info);
+};
+
+void FieldShadowCasterTest::WriteCasterModel(const std::string& name, const std::vector<std::vector<uint32_t>>& meshParts,
+                                        const std::string& info) {
+  namespace mdl = tools::model;
+  mdl::ModelFile file;
+  mdl::NodeRecord root;
+  root.name = "root";
+  file.nodes.push_back(root);
+  for (const uint32_t flags : {0u, Scene::kShadowCasterAlways, Scene::kShadowCasterFar}) {
+    mdl::MaterialRecord material;
+    material.name = "material" + std::to_string(flags);
+    material.flags2 = vrx::Material::kFlagNoShaders | flags;
+    file.materials.push_back(material);
+  }
+  for (size_t i = 0; i < meshParts.size(); ++i) {
+    mdl::NodeRecord node;
+    node.name = "node" + std::to_string(i);
+    node.kind = vrx::DAGNode::kKindMesh;
+    node.meshIndex = static_cast<int32_t>(i);
+    file.nodes.push_back(node);
+    file.nodes[0].children.push_back(static_cast<int32_t>(file.nodes.size() - 1));
+    mdl::MeshRecord mesh;
+    mesh.name = "mesh" + std::to_string(i);
+    for (const uint32_t material : meshParts[i]) {
+      mdl::PartRecord part;
+      part.material = material;
+      mesh.parts.push_back(part);
+    }
+    file.meshes.push_back(mesh);
+  }
+  WriteModelFiles(name, file, info);
+}
+
+TEST_F(FieldShadowCasterTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesInTheRootsCache) {
+  LoadLand();
+  // Meshes: one part always casting, one casting out to the far cascade, one of each after a
+  // plain part, and one plain.
+  WriteCasterModel("caster", {{kAlways}, {kFar}, {kPlain, kAlways}, {kPlain}}, "{}");
+  vrx::Model* model = vrx::ResourceCache::GetInstance()->LoadModel("caster", 0x400);
+  ASSERT_NE(model, nullptr);
+  auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+  ASSERT_EQ(instance->GetMeshInstances().GetCount(), 4u);
+
+  // A child scene's casters go to the root's cache. A part that casts out to the far cascade
+  // counts only when its level is drawn beyond the second-to-last split.
+  vrx::ShadowMapRenderer* shadow = Field().sceneRenderer.GetShadowMapRenderer();
+  ASSERT_NE(shadow, nullptr);
+  const float farCascade = shadow->GetFarCascadeDistance();
+  ASSERT_GT(farCascade, 0.0f);
+  vrx::ShadowCasterRegistry registry(nullptr);
+  Root().shadowCasterCache = &registry;
+  const vmath::Matrix4 placements[2] = {vmath::Matrix4::Identity(), vmath::Matrix4::Identity()};
+  const uint8_t shown[2] = {1, 0};
+  const vrx::Array<vrx::MeshInstance*>& meshes = instance->GetMeshInstances();
+  struct Case {
+    float farClip;
+    float distanceScale;
+    std::vector<vrx::MeshInstance*> expected;
+  };
+  const Case cases[] = {
+      {-1.0f, 2.0f, {meshes[0], meshes[1], meshes[2]}},
+      {farCascade * 0.5f, 2.0f, {meshes[0], meshes[1], meshes[2]}},
+      {farCascade * 0.5f, 1.0f, {meshes[0], meshes[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.farClip * c.distanceScale);
+    Child(Root(), 0)->RegisterShadowCaster(instance.get(), c.farClip, 2, placements, shown, true, c.distanceScale, 1.0f);
+    std::vector<vrx::MeshInstance*> registered;
+    for (const vrx::ShadowCaster* caster : registry.GetCasters()) {
+      registered.push_back(caster->meshInstance);
+      EXPECT_EQ(caster->owner, instance.get());
+      const float far = c.farClip < 0.0f ? -1.0f : c.farClip * c.distanceScale;
+      EXPECT_FLOAT_EQ(caster->far2, far < 0.0f ? -1.0f : far * far);
+      EXPECT_EQ(caster->instanceCount, 2u);
+      EXPECT_EQ(caster->instanceVisibility, shown);
+    }
+    EXPECT_EQ(registered, c.expected);
+    Root().UnregisterShadowCaster(instance.get());
+    EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
+  }
+  Root().shadowCasterCache = nullptr;
+}
+
+TEST_F(FieldShadowCasterTest, LODLevelsAreExaminedUntilOneReachesTheFarCascade) {
+  LoadLand();
+  const float farCascade = Field().sceneRenderer.GetShadowMapRenderer()->GetFarCascadeDistance();
+  ASSERT_GT(farCascade, 0.0f);
+  // Full detail gives way before the far cascade; LOD 1 is drawn past it, and so is LOD 2.
+  const std::string info = "{\"LOD\": [{\"filename\": \"cast_lod1\", \"dist\": " + std::to_string(farCascade * 0.5f) +
+                           "}, {\"filename\": \"cast_lod2\", \"dist\": " + std::to_string(farCascade * 2.0f) + "}]}";
+  WriteCasterModel("cast_lod0", {{kFar}}, info);
+  WriteCasterModel("cast_lod1", {{kFar}}, "{}");
+  WriteCasterModel("cast_lod2", {{kFar}}, "{}");
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::Model* model = cache->LoadModel("cast_lod0", 0x400);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->AcquireLOD(0x400));
+  {
+    auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
+    ASSERT_EQ(instance->GetLODInstances().GetCount(), 2u);
+    vrx::ShadowCasterRegistry registry(nullptr);
+    Root().shadowCasterCache = &registry;
+
+    Root().RegisterShadowCaster(instance.get(), -1.0f, 1, nullptr, nullptr, true, 1.0f, 1.0f);
+    ASSERT_EQ(registry.GetCasters().GetCount(), 1u);
+    EXPECT_EQ(registry.GetCasters()[0]->meshInstance, instance->GetLODInstances()[0]->GetMeshInstances()[0]);
+    Root().UnregisterShadowCaster(instance.get());
+
+    // Without the LOD levels nothing of the full-detail level reaches the far cascade.
+    Root().RegisterShadowCaster(instance.get(), -1.0f, 1, nullptr, nullptr, false, 1.0f, 1.0f);
+    EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
+    Root().shadowCasterCache = nullptr;
+  }
+  model->ReleaseLOD();
 }
 
 }  // namespace

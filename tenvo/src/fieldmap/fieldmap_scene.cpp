@@ -12,13 +12,21 @@
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/mesh.h"
+#include "core/graphics/material.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_info.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/shadow_caster.h"
+#include "core/graphics/shadowmap_renderer.h"
 #include "core/script/script_value.h"
 #include "core/scene/scene_actor.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/graphics_scene_renderer.h"
 
 namespace tenvo::fieldmap {
 
@@ -34,6 +42,25 @@ Scene::~Scene() {
 }
 
 vrx::Scene* Scene::CreateChildScene(vrx::SceneTreeChildSceneNode*) { return new Scene(true, kDefaultBatchCapacity); }
+
+void Scene::Setup() {
+  vrx::Scene::Setup();
+  if (!IsRoot() || !hasGlobalLightProbe_) return;
+  delete globalLightProbe_;
+  globalLightProbe_ = graphics::SceneRenderer::SetupGlobalLightProbe();
+  ApplyGlobalLightProbe();
+}
+
+void Scene::ApplyGlobalLightProbe() {
+  if (globalLightProbe_ == nullptr) return;
+  const vrx::SceneEnvironment* environment = GetCurrentEnvironment();
+  if (environment == nullptr) {
+    globalLightProbe_->StartChange(nullptr, nullptr, 0.0f);
+    return;
+  }
+  for (uint32_t i = 0; i < vrx::kEnvironmentShCount; ++i) probeSource_.coefficients[i] = environment->sh[i];
+  globalLightProbe_->StartChange(environment->globalCubemap, &probeSource_, 0.0f);
+}
 
 vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
 
@@ -52,13 +79,18 @@ void Scene::Cleanup() {
   drawControls.Clear();
   drawFlags = 0;
   previousDrawFlags = 0;
+  delete globalLightProbe_;
+  globalLightProbe_ = nullptr;
 }
 
 void Scene::Update(float dt) {
   updating_.store(true);
   frameTime_ = dt;
   vrx::Scene::Update(dt);
-  if (IsRoot()) UpdateDrawControls();
+  if (IsRoot()) {
+    UpdateDrawControls();
+    if (globalLightProbe_ != nullptr) globalLightProbe_->Advance(dt);
+  }
   // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
   if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {
     if (auto* root = dynamic_cast<Scene*>(GetRootScene())) {
@@ -67,6 +99,15 @@ void Scene::Update(float dt) {
   }
   previousDrawFlags = drawFlags;
   updating_.store(false);
+}
+
+void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
+  vrx::Scene::Accumulate(accumulator);
+  if (!IsRoot() || globalLightProbe_ == nullptr) return;
+  if (auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator)) {
+    game->environmentCube = globalLightProbe_;
+    game->globalCubemap = globalLightProbe_->GetCurrent();
+  }
 }
 
 void Scene::UpdateDrawControls() {
@@ -290,6 +331,66 @@ void Scene::OnPostUpdate(float dt) {
 Environment* Scene::GetEnvironmentInForce() const { return static_cast<Environment*>(GetOutputEnvironment()); }
 
 Environment* Scene::GetBaseEnvironment() const { return static_cast<Environment*>(GetCurrentEnvironment()); }
+
+vrx::ShadowCasterRegistry* Scene::ShadowCasterCache(float* farCascade) {
+  const vrx::ShadowMapRenderer* shadow = nullptr;
+  if (const Manager* field = Manager::GetInstance()) shadow = field->sceneRenderer.GetShadowMapRenderer();
+  *farCascade = shadow != nullptr ? shadow->GetFarCascadeDistance() : 0.0f;
+  const auto* root = dynamic_cast<const Scene*>(GetRootScene());
+  vrx::ShadowCasterRegistry* cache = (root != nullptr ? root : this)->shadowCasterCache;
+  if (cache == nullptr && shadow != nullptr) cache = shadow->GetRegistry();
+  return cache;
+}
+
+void Scene::RegisterShadowCaster(vrx::ModelInstance* instance, float farClip, uint32_t instanceCount,
+                                 const vmath::Matrix4* instanceMatrices, const uint8_t* instanceVisibility,
+                                 bool includeLods, float distanceScale, float lodScale) {
+  if (instance == nullptr) return;
+  float farCascade = 0.0f;
+  vrx::ShadowCasterRegistry* cache = ShadowCasterCache(&farCascade);
+  if (cache == nullptr) return;
+  if (farClip > 0.0f) farClip *= distanceScale;
+  const auto add = [&](vrx::MeshInstance* mesh) {
+    cache->Register(instance, mesh, -1.0f, farClip, instanceCount, instanceMatrices, instanceVisibility, 0.0f);
+  };
+  const vrx::Array<vrx::ModelInstance*>& lods = instance->GetLODInstances();
+  const uint32_t levels = includeLods ? static_cast<uint32_t>(lods.GetCount()) + 1 : 1;
+  const vrx::Model* model = instance->GetModel();
+  const uint32_t lodDistances = model != nullptr ? static_cast<uint32_t>(model->GetModelInfo().lods.GetCount()) : 0;
+  for (uint32_t level = 0; level < levels; ++level) {
+    vrx::ModelInstance* levelInstance = level == 0 ? instance : lods[level - 1];
+    if (levelInstance == nullptr) continue;
+    // How far out this level is drawn: up to where the next level takes over.
+    const float reach = level < lodDistances ? lodScale * model->GetModelInfo().lods[level].dist : farClip;
+    const bool reachesFarCascade = reach < 0.0f || reach >= farCascade;
+    bool marked = false;
+    for (vrx::MeshInstance* mesh : levelInstance->GetMeshInstances()) {
+      if (mesh == nullptr || mesh->GetMesh() == nullptr) continue;
+      bool meshMarked = false;
+      bool added = false;
+      for (const vrx::MeshPart* part : mesh->GetMesh()->GetParts()) {
+        const vrx::Material* material = part != nullptr ? part->GetMaterial() : nullptr;
+        if (material == nullptr) continue;
+        const uint32_t flags = material->GetFlags2();
+        if (level == 0 && (flags & kShadowCasterAlways) != 0) {
+          add(mesh);
+          added = true;
+          break;
+        }
+        if ((flags & kShadowCasterFar) != 0 && reachesFarCascade) meshMarked = true;
+      }
+      if (meshMarked && !added) add(mesh);
+      marked = marked || meshMarked;
+    }
+    if (marked) break;
+  }
+}
+
+void Scene::UnregisterShadowCaster(vrx::ModelInstance* instance) {
+  if (instance == nullptr) return;
+  float farCascade = 0.0f;
+  if (vrx::ShadowCasterRegistry* cache = ShadowCasterCache(&farCascade)) cache->Unregister(instance);
+}
 
 void Scene::ClearFrameState() {
   ResetTime();

@@ -14,10 +14,13 @@
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_environment_override.h"
 #include "fieldmap/fieldmap_scene_settings.h"
+#include "graphics/graphics_environment_cube.h"
 
 namespace vrx {
+class ModelInstance;
 class Renderer;
-}
+class ShadowCasterRegistry;
+}  // namespace vrx
 
 namespace tenvo::chara {
 class Actor;
@@ -42,10 +45,14 @@ class Scene : public vrx::Scene {
 
   // A new, empty field scene for a child-scene node, with a probe and the default capacity.
   vrx::Scene* CreateChildScene(vrx::SceneTreeChildSceneNode* node) override;
+  // The framework's set-up (environments, child scenes); a root scene with a probe then makes a
+  // new global light probe (releasing an earlier one) and applies its source.
+  void Setup() override;
   // A field grid cell of this scene.
   vrx::SceneGrid* CreateGrid(int32_t cell) override;
   // Waits for the jobs of the grid cells (cancelling those not started), replaces the static mesh
-  // batch with an empty one (under the batch lock), then the framework's clean-up.
+  // batch with an empty one (under the batch lock), then the framework's clean-up; releases the
+  // global light probe.
   void Cleanup() override;
   vrx::SceneEnvironment* CreateEnvironment() override;
   void InheritEnvironment(vrx::SceneEnvironment* out) override;
@@ -54,9 +61,13 @@ class Scene : public vrx::Scene {
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,
                        float t) override;
   // The framework scene's update with `updating` set meanwhile; a root scene then rebuilds the
-  // draw flags from its draw-control rules and advances its time; a change of a scene's
+  // draw flags from its draw-control rules, fades its light probe and advances its time; a
+  // change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
+  // The framework's gathering; a root scene with a global light probe then gives it to the
+  // game's accumulator as its environment cube and global cubemap.
+  void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle
   // runs), else the framework's response.
   void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
@@ -93,6 +104,26 @@ class Scene : public vrx::Scene {
   // before the environments exist.
   Environment* GetEnvironmentInForce() const;
   Environment* GetBaseEnvironment() const;
+  // Root scene with a probe: the probe's source becomes the selected environment's cube and
+  // lighting at once (no fade).
+  void ApplyGlobalLightProbe();
+  graphics::EnvironmentCube* GetGlobalLightProbe() const { return globalLightProbe_; }
+
+  // Material flags (second flag word) of static shadow casting: a part of the full-detail model
+  // with kShadowCasterAlways always casts; a part with kShadowCasterFar casts when its level is
+  // drawn out to the far cascade (or without limit).
+  static constexpr uint32_t kShadowCasterFar = 0x4;
+  static constexpr uint32_t kShadowCasterAlways = 0x8;
+  // Registers the mesh instances of `instance` (and of its LOD instances with `includeLods`) that
+  // cast static shadows into the root scene's caster cache, each with the far clip (negative: none;
+  // else scaled by distanceScale), the instances' matrices and visibility bytes. Levels are
+  // examined from full detail and stop after the first that marked a part.
+  void RegisterShadowCaster(vrx::ModelInstance* instance, float farClip, uint32_t instanceCount,
+                            const vmath::Matrix4* instanceMatrices, const uint8_t* instanceVisibility,
+                            bool includeLods, float distanceScale, float lodScale);
+  // Every registration of `instance` leaves the same cache.
+  void UnregisterShadowCaster(vrx::ModelInstance* instance);
+
   // Clears the frame state: the elapsed time and the overrides.
   void ClearFrameState();
 
@@ -133,6 +164,9 @@ class Scene : public vrx::Scene {
   // Bits the draw-control rules set on this scene each frame (kDrawFlagHideStatic among them).
   uint32_t drawFlags = 0;
   uint32_t previousDrawFlags = 0;
+  // The cache this map's static shadow casters go to (the root's is used); null: the field's
+  // shadow-map renderer's own.
+  vrx::ShadowCasterRegistry* shadowCasterCache = nullptr;
   // Guards the batch between the pre-render step and a clean-up or rebuild on other threads.
   vrx::SpinLock batchLock;
 
@@ -140,10 +174,15 @@ class Scene : public vrx::Scene {
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
   // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.
   void UpdateDrawControls();
+  // The registry and far-cascade distance casters are registered with; null without either.
+  vrx::ShadowCasterRegistry* ShadowCasterCache(float* farCascade);
   // The field's share of a push between two charas; false when the framework's response applies.
   bool PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit);
 
   StaticMeshBatch* staticMeshBatch_ = nullptr;
+  graphics::EnvironmentCube* globalLightProbe_ = nullptr;
+  // The lighting the probe fades to; a copy, since environments are reloaded under it.
+  graphics::ProbeLighting probeSource_{};
   std::atomic<bool> updating_{false};
   bool hasGlobalLightProbe_ = true;
   // The attack ids that made their wall-hit call, the oldest overwritten once all are used.

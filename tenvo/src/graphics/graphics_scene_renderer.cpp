@@ -125,6 +125,18 @@ void SceneRenderer::BuildShadowSettings(int32_t quality, vrx::ShadowMapRenderer:
   out->localSelectMethod = 1;
 }
 
+EnvironmentCube* SceneRenderer::SetupGlobalLightProbe() {
+  // Without a device nothing is drawn, so there is nothing to light and nothing to report.
+  if (vrx::RenderDevice::GetInstance() == nullptr) return nullptr;
+  auto* probe = new (std::nothrow) EnvironmentCube;
+  if (probe == nullptr || !probe->Initialize()) {
+    VRX_LOG(3, "SetupGlobalLightProbe: the light probe's cube targets could not be created");
+    delete probe;
+    return nullptr;
+  }
+  return probe;
+}
+
 void SceneRenderer::ApplySplitBudget(vrx::ShadowMapRenderer& shadow, uint32_t budget, bool pendingOnly) {
   const vrx::ShadowMapRenderer::InitParam& settings = shadow.GetSettings();
   const uint32_t count = std::min(settings.splitCount, vrx::ShadowMapRenderer::kMaxSplits);

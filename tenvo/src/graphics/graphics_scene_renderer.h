@@ -39,6 +39,7 @@ namespace tenvo::graphics {
 
 class CrossFadeRenderer;
 class CubemapFilterConstants;
+class EnvironmentCube;
 class DeferredShadowRenderer;
 class DepthHeightQuery;
 class DOFRenderer;
@@ -178,6 +179,10 @@ class SceneRenderer : public vrx::SceneRenderer {
   // Gives the splits waiting for a refresh (every split when `pendingOnly` is clear) `budget`
   // casters a frame; a split configured for fewer keeps its budget and the message is logged.
   static void ApplySplitBudget(vrx::ShadowMapRenderer& shadow, uint32_t budget, bool pendingOnly);
+  // A new global light probe for a field scene: its two 512 x 512 cube targets and their blend
+  // and copy constants; the caller owns it. Null without a render device, and with a message when
+  // the device cannot make them.
+  static EnvironmentCube* SetupGlobalLightProbe();
 
   // Creates the flow (mesh batch, lights, shadow maps) over the game's accumulator, configures
   // the cascades, then creates the frame's buffers, the scene targets at the render size, the

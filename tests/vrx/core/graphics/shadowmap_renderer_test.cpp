@@ -64,6 +64,16 @@ TEST_F(ShadowMapRendererTest, ABadSplitCountCreatesNothing) {
   }
 }
 
+TEST_F(ShadowMapRendererTest, TheFarCascadeEndsWithTheSecondToLastSplit) {
+  shadow_.Initialize(Cascade(256, 3));
+  for (uint32_t i = 0; i < 3; ++i) shadow_.GetSplit(i).farDistance = 20.0f * float(i + 1);
+  EXPECT_FLOAT_EQ(shadow_.GetFarCascadeDistance(), 40.0f);
+  ShadowMapRenderer single;
+  single.Initialize(Cascade(256, 1));
+  EXPECT_FLOAT_EQ(single.GetFarCascadeDistance(), 0.0f);
+  single.Finalize();
+}
+
 TEST_F(ShadowMapRendererTest, LocalSlotsRefuseTheAdaptiveSelection) {
   ShadowMapRenderer::InitParam param = Cascade(64, 1);
   param.localSize = 32;

@@ -186,6 +186,11 @@ void ShadowMapRenderer::Initialize(const InitParam& settings) {
   }
 }
 
+float ShadowMapRenderer::GetFarCascadeDistance() const {
+  const uint32_t count = std::min(settings_.splitCount, kMaxSplits);
+  return count >= 2 ? splits_[count - 2].farDistance : 0.0f;
+}
+
 void ShadowMapRenderer::Finalize() {
   ReleaseAndClear(cascadeColor_);
   ReleaseAndClear(cascadeMap_);

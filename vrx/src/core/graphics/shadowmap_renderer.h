@@ -140,6 +140,9 @@ class ShadowMapRenderer {
 
   const InitParam& GetSettings() const { return settings_; }
   Split& GetSplit(uint32_t index) { return splits_[index]; }
+  // The far distance of the second-to-last split: a static caster seen only beyond it reaches
+  // the last split alone. 0 with fewer than two splits.
+  float GetFarCascadeDistance() const;
   LocalSlot& GetLocalSlot(uint32_t index) { return localSlots_[index]; }
   uint32_t GetLocalSlotCount() const { return localSlotCount_; }
   ShadowCasterRegistry* GetRegistry() const { return registry_; }
