@@ -130,7 +130,7 @@ class CharaFixture : public resource_test::ResourceFixture {
   }
 
   // "asset/common/model/<name>.mdl" with its model information.
-  static void WriteCharaModel(const std::string& name, const CharaModel& spec) {
+  static void WriteCharaModel(const std::string& name, const CharaModel& shape) {
     namespace mdl = tools::model;
     mdl::ModelFile file;
     auto node = [&file](const std::string& nodeName, int32_t parent, float y) {
@@ -144,8 +144,8 @@ class CharaFixture : public resource_test::ResourceFixture {
     };
     node("root", -1, 0.0f);
     node("LeftLeg", 0, 0.8f);
-    const int32_t head = spec.headHeight >= 0.0f ? node("Head", 0, spec.headHeight) : -1;
-    if (spec.points) {
+    const int32_t head = shape.headHeight >= 0.0f ? node("Head", 0, shape.headHeight) : -1;
+    if (shape.points) {
       node("Spine2", 0, 1.2f);
       node("Center_Point", 0, 0.9f);
       if (head >= 0) {
@@ -153,7 +153,7 @@ class CharaFixture : public resource_test::ResourceFixture {
         node("Emotion_Point", head, 0.3f);
       }
     }
-    for (const CharaModel::ExtraNode& extra : spec.extraNodes) {
+    for (const CharaModel::ExtraNode& extra : shape.extraNodes) {
       int32_t parent = 0;
       for (size_t i = 0; i < file.nodes.size(); ++i) {
         if (file.nodes[i].name == extra.parent) parent = static_cast<int32_t>(i);
@@ -164,10 +164,10 @@ class CharaFixture : public resource_test::ResourceFixture {
     }
     std::string info = "{";
     std::string chains;
-    for (size_t c = 0; c < spec.chains.size(); ++c) {
+    for (size_t c = 0; c < shape.chains.size(); ++c) {
       std::string joints;
       int32_t parent = 0;
-      for (int b = 0; b < spec.chains[c]; ++b) {
+      for (int b = 0; b < shape.chains[c]; ++b) {
         const std::string boneName = "hair" + std::to_string(c) + "_" + std::to_string(b);
         parent = node(boneName, parent, b == 0 ? 1.5f : -0.1f);
         joints += (b == 0 ? "" : ",") + std::string("{\"node\":\"") + boneName + "\"}";
@@ -175,21 +175,21 @@ class CharaFixture : public resource_test::ResourceFixture {
       chains += (c == 0 ? "" : ",") + std::string("{\"Joint\":[") + joints + "]}";
     }
     if (!chains.empty()) info += "\"DynamicBone\":[" + chains + "]";
-    if (spec.twoBoneSolver) {
+    if (shape.twoBoneSolver) {
       const int32_t arm = node("arm", 0, 1.4f);
       const int32_t forearm = node("forearm", arm, -0.3f);
       node("hand", forearm, -0.3f);
       info += std::string(info.size() > 1 ? "," : "") + "\"TwoBoneIK\":[{\"root\":\"arm\",\"middle\":\"forearm\",\"top\":\"hand\"}]";
     }
-    if (spec.lookSolver && head >= 0) {
+    if (shape.lookSolver && head >= 0) {
       info += std::string(info.size() > 1 ? "," : "") +
               "\"LookIK\":[{\"up_vec_y\":1,\"Joint\":[{\"node\":\"Spine2\"},{\"node\":\"Head\"}]}]";
     }
-    if (spec.bodyCollider) {
+    if (shape.bodyCollider) {
       info += std::string(info.size() > 1 ? "," : "") +
               "\"Collider\":[{\"name\":\"body\",\"usage\":0,\"type\":2,\"param0\":0.3,\"param1\":1.6}]";
     }
-    if (!spec.extraInfo.empty()) info += std::string(info.size() > 1 ? "," : "") + spec.extraInfo;
+    if (!shape.extraInfo.empty()) info += std::string(info.size() > 1 ? "," : "") + shape.extraInfo;
     info += "}";
     // A model reads its model information only when it has meshes; its one material passes the
     // material gate of the model reads.

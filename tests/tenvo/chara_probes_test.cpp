@@ -11,24 +11,24 @@ namespace chara_probes_test {
 namespace {
 
 using field_bench::MapBox;
-using field_bench::MapSpec;
+using field_bench::MapDecl;
 using tenvo::chara::Actor;
 
 constexpr uint32_t kWaterClass = 0x20;
 
 class CharaProbesTest : public field_bench::FieldBench {
  protected:
-  Actor* MakeProbe(const MapSpec& map, uint32_t kind = tenvo::chara::kCharaKindNpc) {
+  Actor* MakeProbe(const MapDecl& map, uint32_t kind = tenvo::chara::kCharaKindNpc) {
     LoadFlatMap(map);
-    field_bench::CharaSpec spec;
-    spec.chrId = 10;
-    spec.kind = kind;
-    return MakeCharas({spec})[0];
+    field_bench::CharaDecl decl;
+    decl.chrId = 10;
+    decl.kind = kind;
+    return MakeCharas({decl})[0];
   }
 };
 
 TEST_F(CharaProbesTest, GroundProbeFindsWaterAboveTheGroundAndTheThirdClassNearIt) {
-  MapSpec map;
+  MapDecl map;
   // Water whose surface lies at 2 over the ground at 0; a third-class plate 0.3 above the ground
   // elsewhere.
   map.blocks.push_back(MapBox{vmath::Vector3(5.0f, 1.5f, 5.0f), vmath::Vector3(4.0f, 1.0f, 4.0f), kWaterClass});
@@ -66,7 +66,7 @@ TEST_F(CharaProbesTest, GroundProbeFindsWaterAboveTheGroundAndTheThirdClassNearI
 }
 
 TEST_F(CharaProbesTest, StandTestRefusesAPointUnderAnObstacle) {
-  MapSpec map;
+  MapDecl map;
   map.walls.push_back(MapBox{vmath::Vector3(3.0f, 0.5f, 0.0f), vmath::Vector3(1.0f, 1.0f, 1.0f)});
   Actor* chara = MakeProbe(map);
   ASSERT_NE(chara, nullptr);
@@ -77,7 +77,7 @@ TEST_F(CharaProbesTest, StandTestRefusesAPointUnderAnObstacle) {
 }
 
 TEST_F(CharaProbesTest, SweepStopsAtWallsWithOutClearFalseAndAtDropsWithOutClearTrue) {
-  MapSpec map;
+  MapDecl map;
   // Its face at 0.5: the first step of 0.3 brings the capsule of radius 0.3 against it.
   map.walls.push_back(MapBox{vmath::Vector3(0.6f, 1.0f, 0.0f), vmath::Vector3(0.2f, 2.0f, 4.0f)});
   Actor* chara = MakeProbe(map);
@@ -106,7 +106,7 @@ TEST_F(CharaProbesTest, SweepStopsAtWallsWithOutClearFalseAndAtDropsWithOutClear
 }
 
 TEST_F(CharaProbesTest, LineTestsAnswerBlockedAndLetAttacksThroughUnflaggedWalls) {
-  MapSpec map;
+  MapDecl map;
   map.walls.push_back(MapBox{vmath::Vector3(0.0f, 1.0f, 0.0f), vmath::Vector3(0.2f, 2.0f, 4.0f)});
   // A wall of group 0x10 with ground bit too stops attacks.
   map.blocks.push_back(MapBox{vmath::Vector3(0.0f, 1.0f, 10.0f), vmath::Vector3(0.2f, 2.0f, 4.0f), 0x50});

@@ -104,11 +104,11 @@ std::string Vector(const vmath::Vector3& v) {
 }
 
 // The ani script of a chara: each function waits a frame at a time until the end flag is set.
-std::string AniScript(const CharaSpec& spec) {
+std::string AniScript(const CharaDecl& decl) {
   std::vector<std::string> functions(std::begin(kStandardAniFunctions), std::end(kStandardAniFunctions));
-  functions.insert(functions.end(), spec.aniFunctions.begin(), spec.aniFunctions.end());
+  functions.insert(functions.end(), decl.aniFunctions.begin(), decl.aniFunctions.end());
   // The set-up runs "AnimeClipTable" and "Init" when the chara loads.
-  std::string text = "function AnimeClipTable\n  return\nfunction Init\n  return\n" + spec.aniScript;
+  std::string text = "function AnimeClipTable\n  return\nfunction Init\n  return\n" + decl.aniScript;
   for (const std::string& function : functions) {
     const std::string loop = "loop_" + function;
     text += "function " + function + "\n" + loop + ":\n  push 1.0\n  command 0 7 1\n  drop_values 1\n  push " +
@@ -118,8 +118,8 @@ std::string AniScript(const CharaSpec& spec) {
   return text;
 }
 
-std::string ModelName(const CharaSpec& spec) {
-  return std::string("bench") + (spec.swayingChain ? "_chain" : "") + (spec.solvers ? "_ik" : "");
+std::string ModelName(const CharaDecl& decl) {
+  return std::string("bench") + (decl.swayingChain ? "_chain" : "") + (decl.solvers ? "_ik" : "");
 }
 
 std::string CharaName(uint32_t chrId) { return "bench" + std::to_string(chrId); }
@@ -183,23 +183,23 @@ void FieldBench::TearDown() {
   CharaFixture::TearDown();
 }
 
-void FieldBench::DeclareCharas(const std::vector<CharaSpec>& specs) {
+void FieldBench::DeclareCharas(const std::vector<CharaDecl>& decls) {
   std::vector<chara_test::NameRow> names;
   std::vector<chara_test::StatusRow> statuses;
-  for (const CharaSpec& spec : specs) {
+  for (const CharaDecl& decl : decls) {
     chara_test::CharaModel model;
     model.headHeight = 1.5f;
     model.points = true;
     model.bodyCollider = true;
-    if (spec.swayingChain) model.chains = {3};
-    model.twoBoneSolver = spec.solvers;
-    model.lookSolver = spec.solvers;
-    WriteCharaModel(ModelName(spec), model);
-    WriteScript("ani/" + CharaName(spec.chrId), AniScript(spec));
-    names.emplace_back(static_cast<uint16_t>(spec.chrId), CharaName(spec.chrId), ModelName(spec), CharaName(spec.chrId),
-                       CharaName(spec.chrId));
-    statuses.emplace_back(CharaName(spec.chrId), "", "", "", "", 0.3f, 0.3f, 1.7f, 0.85f);
-    declared_.push_back(spec);
+    if (decl.swayingChain) model.chains = {3};
+    model.twoBoneSolver = decl.solvers;
+    model.lookSolver = decl.solvers;
+    WriteCharaModel(ModelName(decl), model);
+    WriteScript("ani/" + CharaName(decl.chrId), AniScript(decl));
+    names.emplace_back(static_cast<uint16_t>(decl.chrId), CharaName(decl.chrId), ModelName(decl), CharaName(decl.chrId),
+                       CharaName(decl.chrId));
+    statuses.emplace_back(CharaName(decl.chrId), "", "", "", "", 0.3f, 0.3f, 1.7f, 0.85f);
+    declared_.push_back(decl);
   }
   LoadNames(names);
   LoadStatus(statuses);
@@ -263,26 +263,26 @@ void FieldBench::WriteNodeModel(const std::string& name, const std::vector<std::
   WriteModelFiles(name, file, info);
 }
 
-void FieldBench::LoadFlatMap(const MapSpec& spec) {
+void FieldBench::LoadFlatMap(const MapDecl& decl) {
   const std::string name = "bench" + std::to_string(++mapFiles_);
-  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, spec));
+  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, decl));
   tenvo::fieldmap::Scene* scene = field_->GetScene();
   ASSERT_NE(scene, nullptr);
   ASSERT_TRUE(scene->Load(("scene/" + name + ".json").c_str()));
   scene->BuildBVH();
 }
 
-void FieldBench::WriteFlatMap(const std::string& name, const MapSpec& spec) {
+void FieldBench::WriteFlatMap(const std::string& name, const MapDecl& decl) {
   std::vector<MapBox> boxes = {{vmath::Vector3(0.0f, -0.5f, 0.0f), vmath::Vector3(kGroundSize, 1.0f, kGroundSize), kGroundGroup}};
-  for (MapBox box : spec.walls) {
+  for (MapBox box : decl.walls) {
     box.group = kWallGroup;
     boxes.push_back(box);
   }
-  for (MapBox box : spec.water) {
+  for (MapBox box : decl.water) {
     box.group = kWaterGroup;
     boxes.push_back(box);
   }
-  boxes.insert(boxes.end(), spec.blocks.begin(), spec.blocks.end());
+  boxes.insert(boxes.end(), decl.blocks.begin(), decl.blocks.end());
   std::string actors;
   std::vector<tools::scene_data::Block> blocks;
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -291,7 +291,7 @@ void FieldBench::WriteFlatMap(const std::string& name, const MapSpec& spec) {
               std::to_string(id) + "\", \"type\": \"" + kBoxType + "\", \"translation\": " + Vector(boxes[i].center) + "}";
     blocks.push_back({vrx::NameHash(kBoxType), id, BoxBlock(boxes[i])});
   }
-  if (spec.navigation) {
+  if (decl.navigation) {
     const uint32_t id = static_cast<uint32_t>(boxes.size() + 1);
     tools::nav::Grid grid = tools::nav::FlatGrid(kGroundSize, kGroundSize);
     grid.originX = grid.originZ = -static_cast<float>(kGroundSize) / 2.0f;
@@ -306,13 +306,13 @@ void FieldBench::WriteFlatMap(const std::string& name, const MapSpec& spec) {
   WriteFile("scene/" + name + ".bin", tools::scene_data::WriteSceneData(blocks, true));
 }
 
-void FieldBench::WriteBenchMap(const std::string& name, const MapSpec& spec) {
-  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, spec));
+void FieldBench::WriteBenchMap(const std::string& name, const MapDecl& decl) {
+  ASSERT_NO_FATAL_FAILURE(WriteFlatMap(name, decl));
   WriteScript("scena/" + name, "function Init\n  return\n");
 }
 
-void FieldBench::JumpTo(const std::string& map, uint32_t flags, const MapSpec& spec) {
-  ASSERT_NO_FATAL_FAILURE(WriteBenchMap(map, spec));
+void FieldBench::JumpTo(const std::string& map, uint32_t flags, const MapDecl& decl) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap(map, decl));
   field_->MapJump(map.c_str(), nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, flags);
   RunMapChange();
 }
@@ -333,11 +333,11 @@ void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& targ
 }
 
 tenvo::chara::Actor* FieldBench::MakeChara(uint32_t chrId, tenvo::fieldmap::CharaCreateMode mode) {
-  for (const CharaSpec& spec : declared_) {
-    if (spec.chrId != chrId) continue;
-    tenvo::chara::Actor* chara = field_->CreateChara(chrId, spec.kind, mode);
+  for (const CharaDecl& decl : declared_) {
+    if (decl.chrId != chrId) continue;
+    tenvo::chara::Actor* chara = field_->CreateChara(chrId, decl.kind, mode);
     if (chara != nullptr) {
-      chara->GetTransform()->position = spec.position;
+      chara->GetTransform()->position = decl.position;
       chara->RefreshTransform();
     }
     return chara;
@@ -346,10 +346,10 @@ tenvo::chara::Actor* FieldBench::MakeChara(uint32_t chrId, tenvo::fieldmap::Char
   return nullptr;
 }
 
-std::vector<tenvo::chara::Actor*> FieldBench::MakeCharas(const std::vector<CharaSpec>& specs) {
-  DeclareCharas(specs);
+std::vector<tenvo::chara::Actor*> FieldBench::MakeCharas(const std::vector<CharaDecl>& decls) {
+  DeclareCharas(decls);
   std::vector<tenvo::chara::Actor*> charas;
-  for (const CharaSpec& spec : specs) charas.push_back(MakeChara(spec.chrId));
+  for (const CharaDecl& decl : decls) charas.push_back(MakeChara(decl.chrId));
   return charas;
 }
 

@@ -49,7 +49,7 @@ struct MapBox {
 
 // The flat map: environments 0 to 2, the ground (64 x 64, top at height 0, group 0x40) and what a
 // test adds.
-struct MapSpec {
+struct MapDecl {
   std::vector<MapBox> walls;   // group 0x10
   std::vector<MapBox> water;   // group 0x4
   std::vector<MapBox> blocks;  // each in its own group
@@ -60,7 +60,7 @@ struct MapSpec {
 // "Center_Point", "LeftLeg", "Spine2", a body collider and the status row's map collider), with
 // an ani script of the four standard Ani functions and the ones named here, each of which loops
 // until scenario flag kAniEndFlag is set.
-struct CharaSpec {
+struct CharaDecl {
   uint32_t chrId = 0;
   uint32_t kind = tenvo::chara::kCharaKindNpc;
   vmath::Vector3 position{0.0f, 0.0f, 0.0f};
@@ -79,7 +79,7 @@ class FieldBench : public chara_test::CharaFixture {
   // ---- Tables: each loads its holder from a file written from the rows ----
   // Writes the assets, name and status rows of every chara the test will make: the tables are
   // loaded once, since charas keep pointers to their rows.
-  void DeclareCharas(const std::vector<CharaSpec>& specs);
+  void DeclareCharas(const std::vector<CharaDecl>& decls);
   // Sound-effect rows for the ids, each playing "se_<id>".
   void LoadSoundEffects(const std::vector<int32_t>& ids);
   // A holder loaded with one section of the rows.
@@ -97,20 +97,20 @@ class FieldBench : public chara_test::CharaFixture {
   // Writes the scene description and its data stream and loads them into the field's scene
   // (which deletes what the scene held, charas too: load the map before making charas); the
   // static collision hierarchy is built.
-  void LoadFlatMap(const MapSpec& spec = {});
+  void LoadFlatMap(const MapDecl& decl = {});
   // "asset/common/model/<name>.mdl" with a mesh node (one mesh each, in order) for every name,
   // each under the mesh node whose index `parents` gives (-1 or none given: the model's root), and
   // the model information written from `info`.
   static void WriteNodeModel(const std::string& name, const std::vector<std::string>& meshNodes,
                              const std::vector<int32_t>& parents, const std::string& info);
   // Writes the flat map as "scene/<name>.json" with its data stream, for a map change to load.
-  void WriteFlatMap(const std::string& name, const MapSpec& spec = {});
+  void WriteFlatMap(const std::string& name, const MapDecl& decl = {});
   // A bench map for a map change: the flat map and its map script "scena/<name>", whose "Init"
   // returns.
-  void WriteBenchMap(const std::string& name, const MapSpec& spec = {});
+  void WriteBenchMap(const std::string& name, const MapDecl& decl = {});
   // A whole map change to a bench map: the map written, MapJump with the flags, then frames (the
   // loading thread drained after each) until the change has ended.
-  void JumpTo(const std::string& map, uint32_t flags = 0, const MapSpec& spec = {});
+  void JumpTo(const std::string& map, uint32_t flags = 0, const MapDecl& decl = {});
   // Frames, the loading thread drained after each, until the field is no longer busy and nothing
   // is pushed over the bottom of its stack.
   void RunMapChange();
@@ -123,7 +123,7 @@ class FieldBench : public chara_test::CharaFixture {
   tenvo::chara::Actor* MakeChara(uint32_t chrId, tenvo::fieldmap::CharaCreateMode mode =
                                                     tenvo::fieldmap::CharaCreateMode::Immediate);
   // Declares and makes each chara in mode 0.
-  std::vector<tenvo::chara::Actor*> MakeCharas(const std::vector<CharaSpec>& specs);
+  std::vector<tenvo::chara::Actor*> MakeCharas(const std::vector<CharaDecl>& decls);
   // Sets or clears kAniEndFlag.
   void EndAniFunctions(bool end);
 
@@ -174,7 +174,7 @@ class FieldBench : public chara_test::CharaFixture {
 
   test::LoadingThreadHarness harness_;
   bool held_ = false;
-  std::vector<CharaSpec> declared_;
+  std::vector<CharaDecl> declared_;
   std::vector<std::string> functionsRun_;
   int mapFiles_ = 0;
 };

@@ -74,7 +74,7 @@ class FieldCameraTest : public field_bench::FieldBench {
   }
 
   // The flat map with the leader at the origin facing `yaw`; the camera placed behind it.
-  CameraController& WithLeader(float yaw, const field_bench::MapSpec& map = {}) {
+  CameraController& WithLeader(float yaw, const field_bench::MapDecl& map = {}) {
     LoadFlatMap(map);
     leader_ = MakeCharas({{1, tenvo::chara::kCharaKindPlayer, Vector3(0.0f, 0.0f, 0.0f)}})[0];
     EXPECT_NE(leader_, nullptr);
@@ -270,7 +270,7 @@ TEST_F(FieldCameraTest, AScriptYawTurnWinsUntilItEnds) {
 }
 
 TEST_F(FieldCameraTest, AWallBesideTheLookPositionKeepsItOnTheLeadersSide) {
-  field_bench::MapSpec map;
+  field_bench::MapDecl map;
   // A wall of a group the side shift keeps out of (the bench's walls are another group).
   map.blocks.push_back({Vector3(1.0f, 1.0f, 0.0f), Vector3(0.2f, 4.0f, 4.0f), 0x8});
   CameraController& camera = WithLeader(0.0f, map);

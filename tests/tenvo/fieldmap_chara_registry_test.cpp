@@ -19,7 +19,7 @@
 namespace fieldmap_chara_registry_test {
 namespace {
 
-using field_bench::CharaSpec;
+using field_bench::CharaDecl;
 using tenvo::chara::Actor;
 using tenvo::fieldmap::CharaCreateMode;
 using tenvo::fieldmap::Manager;
@@ -314,9 +314,9 @@ TEST_F(CharaRegistryTest, NoCharaLoadedOrNotRefersToADestroyedOneOnEitherPath) {
   tenvo::chara::FieldLink link = tenvo::chara::GetFieldLink();
   link.sampleWind = &SampleWindReadingThePhaser;
   tenvo::chara::InstallFieldLink(&link);
-  std::vector<CharaSpec> specs;
-  for (uint32_t id = 1; id <= 6; ++id) specs.push_back(CharaSpec{id, tenvo::chara::kCharaKindNpc, {}, true});
-  DeclareCharas(specs);
+  std::vector<CharaDecl> decls;
+  for (uint32_t id = 1; id <= 6; ++id) decls.push_back(CharaDecl{id, tenvo::chara::kCharaKindNpc, {}, true});
+  DeclareCharas(decls);
   Actor* swaying = MakeChara(1);                              // loaded, its bones sampled every frame
   Actor* hidden = MakeChara(2);                               // loaded and hidden
   Actor* unloaded = MakeChara(3, CharaCreateMode::DelayLoad);  // never loaded

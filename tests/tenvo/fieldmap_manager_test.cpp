@@ -29,7 +29,7 @@
 namespace fieldmap_manager_test {
 namespace {
 
-using field_bench::CharaSpec;
+using field_bench::CharaDecl;
 using field_bench::kFrame;
 using tenvo::chara::Actor;
 using tenvo::fieldmap::Manager;
@@ -167,7 +167,7 @@ std::string OrderScript(uint32_t chrId) {
 TEST_F(FieldManagerTest, CharasStepByPriorityThenByCameraDistanceStablyAndPlacedNpcsOffScreenLast) {
   LoadFlatMap();
   SetCamera(vmath::Vector3(0.0f, 2.0f, 10.0f), vmath::Vector3(0.0f, 0.0f, 0.0f));
-  std::vector<CharaSpec> specs;
+  std::vector<CharaDecl> decls;
   const struct {
     uint32_t id;
     vmath::Vector3 position;
@@ -182,13 +182,13 @@ TEST_F(FieldManagerTest, CharasStepByPriorityThenByCameraDistanceStablyAndPlaced
       {7, vmath::Vector3(0.0f, 2.0f, 8.0f), -1.0f},    // joins the scene only with the next update
   };
   for (const auto& entry : layout) {
-    CharaSpec spec;
-    spec.chrId = entry.id;
-    spec.position = entry.position;
-    spec.aniScript = OrderScript(entry.id);
-    specs.push_back(spec);
+    CharaDecl decl;
+    decl.chrId = entry.id;
+    decl.position = entry.position;
+    decl.aniScript = OrderScript(entry.id);
+    decls.push_back(decl);
   }
-  DeclareCharas(specs);
+  DeclareCharas(decls);
   LoadNpcRows({table_test::Row().U16(0, 4)});
   const auto* npcs = static_cast<const tenvo::datatable::NPCTable*>(tables_.GetTable(tenvo::datatable::kHolderNpc));
   ASSERT_NE(npcs, nullptr);
@@ -220,19 +220,19 @@ TEST_F(FieldManagerTest, AboveThirtyTwoCharasTheOrderStaysStable) {
   LoadFlatMap();
   SetCamera(vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(0.0f, 0.0f, -1.0f));
   // Forty charas at five distances, each distance shared by eight of them in creation order.
-  std::vector<CharaSpec> specs;
+  std::vector<CharaDecl> decls;
   std::vector<std::pair<float, int32_t>> expected;
   for (uint32_t id = 1; id <= 40; ++id) {
-    CharaSpec spec;
-    spec.chrId = id;
+    CharaDecl decl;
+    decl.chrId = id;
     const float distance = static_cast<float>((id * 7) % 5 + 1);
-    spec.position = vmath::Vector3(0.0f, 0.0f, -distance);
-    spec.aniScript = OrderScript(id);
-    specs.push_back(spec);
+    decl.position = vmath::Vector3(0.0f, 0.0f, -distance);
+    decl.aniScript = OrderScript(id);
+    decls.push_back(decl);
     expected.emplace_back(distance, static_cast<int32_t>(id));
   }
   std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (Actor* chara : MakeCharas(specs)) ASSERT_TRUE(chara->PlayAni(Actor::THREAD_0, "AniOrder", 0.0f, 0.0f, 0));
+  for (Actor* chara : MakeCharas(decls)) ASSERT_TRUE(chara->PlayAni(Actor::THREAD_0, "AniOrder", 0.0f, 0.0f, 0));
   scripts_->SetGlobalWork(0, vrx::script::Value::FromInt(0).GetWord());
   EnterField();
   std::vector<int32_t> order;
