@@ -28,7 +28,7 @@
 namespace tenvo::fieldmap {
 namespace {
 
-constexpr float kTwoPi = 2.0f * vrx::kPi;
+constexpr float kYawFullTurn = 2.0f * vrx::kPi;
 // Scenario flags the controller tests.
 constexpr uint32_t kFlagInputLocked = 1;
 constexpr uint32_t kFlagEventA = 4;
@@ -45,10 +45,10 @@ constexpr uint32_t kConstantWalkSpeed = 112;
 constexpr float kModelYawReturnRate = 0.2f;
 constexpr float kDisableBlend = 0.4f;
 // The field camera's follow speed after the leader leaves an idle state.
-constexpr float kFollowSpeedNormal = 7.0f;
-constexpr float kFollowSpeedFast = 16.0f;
-constexpr float kFollowSpeedTime = 2.0f;
-constexpr int32_t kFollowSpeedEasing = vrx::kEasingQuadraticIn;
+constexpr float kCameraFollowSpeed = 7.0f;
+constexpr float kCameraFollowSpeedFast = 16.0f;
+constexpr float kCameraFollowSpeedTime = 2.0f;
+constexpr int32_t kCameraFollowSpeedEasing = vrx::kEasingQuadraticIn;
 constexpr char kOnLeaderChanged[] = "system.OnLeaderChanged";
 constexpr char kAniWait[] = "AniWait";
 constexpr char kAniBtlWait[] = "AniBtlWait";
@@ -82,9 +82,9 @@ void RunAniFunctionSync(chara::Actor* chara, const char* name) {
 
 // Into [0, 2pi); a value that rounds up to 2pi becomes 0.
 float WrapYaw(float yaw) {
-  yaw = std::fmod(yaw, kTwoPi);
-  if (yaw < 0.0f) yaw += kTwoPi;
-  return yaw < kTwoPi ? yaw : 0.0f;
+  yaw = std::fmod(yaw, kYawFullTurn);
+  if (yaw < 0.0f) yaw += kYawFullTurn;
+  return yaw < kYawFullTurn ? yaw : 0.0f;
 }
 
 }  // namespace
@@ -229,7 +229,8 @@ void Player::ResetState() {
   attackEffectFlags = 0;
   updated = false;
   const savedata::Manager* saves = savedata::Manager::GetInstance();
-  const uint8_t dashMode = saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
+  const uint8_t dashMode =
+      saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
   if (dashMode != savedata::SystemSaveData::kDashModeToggleKept) dash = false;
   if (chara != nullptr) {
     resetLastPosition = true;
@@ -317,7 +318,8 @@ void Player::SetChara(chara::Actor* newChara) {
 void Player::UpdateLastPosition(bool resetDelta) {
   if (chara == nullptr) return;
   const vmath::Vector3 previous = lastPosition;
-  const vrx::DAGNode* root = chara->loaded && chara->modelInstance != nullptr ? chara->modelInstance->GetRoot() : nullptr;
+  const vrx::DAGNode* root =
+      chara->loaded && chara->modelInstance != nullptr ? chara->modelInstance->GetRoot() : nullptr;
   if (root != nullptr) {
     lastPosition = vrx::PositionOf(root);
     const vmath::Vector3 forward = root->transform.worldMatrix.col[2].GetXYZ();
@@ -374,7 +376,8 @@ void Player::OnStateChanged(Player* self, int32_t oldState, int32_t newState) {
   }
   if (oldState == kStateWait || oldState == kStateBtlWait) {
     const bool fast = TurnBattleRunning() || scenario::GetFlag(kFlagEventA) || scenario::GetFlag(kFlagEventB);
-    camera.followSpeed.Start(fast ? kFollowSpeedFast : kFollowSpeedNormal, kFollowSpeedTime, kFollowSpeedEasing);
+    camera.followSpeed.Start(fast ? kCameraFollowSpeedFast : kCameraFollowSpeed, kCameraFollowSpeedTime,
+                             kCameraFollowSpeedEasing);
   }
 }
 
