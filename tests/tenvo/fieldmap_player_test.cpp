@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle_chara.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
@@ -41,6 +43,24 @@ constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kOtherId = 2;
 constexpr int32_t kAvoidRadius = 400;  // constant 83, thousandths
 constexpr int32_t kWalkSpeed = 250;    // constant 112, hundredths
+
+// The second chara notes in global 1 which weapon function ran: 1 attach, 2 detach, 3 attach and
+// put away.
+constexpr char kWeaponScript[] = R"(global is_armed
+global weapon
+function AniAttachWeapon
+  push 1
+  pop_global 1
+  return
+function AniDetachWeapon
+  push 2
+  pop_global 1
+  return
+function AniAttachWeaponDisarm
+  push 3
+  pop_global 1
+  return
+)";
 
 // A follower controller as the followers will be: it may have no chara yet.
 class FakeFollower : public CharaInterface {
@@ -85,7 +105,7 @@ class PlayerTest : public field_bench::FieldBench {
     DeclareCharas({{kLeaderId, tenvo::chara::kCharaKindPlayer, {0.0f, 0.0f, 0.0f}, false, false, {},
                     "global is_armed\n"},
                    {kOtherId, tenvo::chara::kCharaKindPartyMember, {2.0f, 0.0f, 0.0f}, false, false,
-                    {"AniBtlDisarmShort"}, "global is_armed\n"}});
+                    {"AniBtlDisarmShort"}, kWeaponScript}});
     LoadFlatMap();
     leader_ = MakeChara(kLeaderId);
     other_ = MakeChara(kOtherId);
@@ -448,6 +468,81 @@ TEST_F(PlayerTest, TheLastYawWrapsIntoOneTurnAndTheDeltaFollowsTheRoot) {
   EXPECT_NEAR(player().lastYaw, 1.5f * vrx::kPi, 1e-5f);
   EXPECT_FLOAT_EQ(player().moveDelta.x, 0.0f);
   EXPECT_TRUE(player().resetLastPosition);
+}
+
+TEST_F(PlayerTest, ANewLeaderInAMovingStateKeepsItAndRunsTheWeaponFunctionOfTheStance) {
+  const struct {
+    int32_t state;
+    bool flag55;
+    int32_t weapon;  // 0: none ran
+  } cases[] = {{Player::kStateBtlRun, false, 1},
+               {Player::kStateRun, false, 3},  // the flat map is an armed area
+               {Player::kStateRun, true, 2},
+               {Player::kStateWait, false, 0}};
+  for (const auto& c : cases) {
+    player().SetChara(leader_);
+    player().RestartState(c.state);
+    Step();
+    if (c.flag55) scripts_->SetScenarioFlag(55);
+    other_->aniScript->GetGlobalValues()[1] = vrx::script::Value::FromInt(0).GetWord();
+    player().SetChara(other_);
+    EXPECT_EQ(vrx::script::Value(other_->aniScript->GetGlobalValues()[1]).GetInt(), c.weapon) << c.state;
+    EXPECT_EQ(player().states.GetRequestedState(), c.state);
+    EXPECT_EQ(player().states.GetCurrentState(), -1);  // entered afresh at the next update
+    scripts_->ClearScenarioFlag(55);
+  }
+}
+
+TEST_F(PlayerTest, InATurnBattleControlNeedsAPlayerSideCharaAtAnOpenCommandInput) {
+  player().SetChara(leader_);
+  player().SetControlEnabled(true);
+  tenvo::battle::Chara side;
+  tenvo::battle::Hud hud;
+  tenvo::battle::Hud* previousHud = battles_.hud;
+  battles_.hud = &hud;
+  battles_.turnBattleActive = 1;
+  const struct {
+    bool hasSide;
+    bool playerSide;
+    bool acting;
+    bool skipped;
+    bool inputOpen;
+    bool enabled;
+  } cases[] = {{true, true, false, false, true, true},  {false, true, false, false, true, false},
+               {true, false, false, false, true, false}, {true, true, true, false, true, false},
+               {true, true, false, true, true, false},  {true, true, false, false, false, false}};
+  for (const auto& c : cases) {
+    leader_->battleChara = c.hasSide ? &side : nullptr;
+    side.playerSide = c.playerSide;
+    side.acting = c.acting;
+    side.skipped = c.skipped;
+    hud.commandInputOpen = c.inputOpen;
+    EXPECT_EQ(player().IsControlEnabled(), c.enabled)
+        << c.hasSide << c.playerSide << c.acting << c.skipped << c.inputOpen;
+  }
+  leader_->battleChara = nullptr;
+  battles_.turnBattleActive = 0;
+  battles_.hud = previousHud;
+}
+
+TEST_F(PlayerTest, ADestroyedCharaLeavesNoReferenceInTheController) {
+  player().SetChara(leader_);
+  player().talkTarget = other_;
+  player().fieldHitChara = other_;
+  player().homingTarget = other_;
+  player().contactTarget = other_;
+  player().contactByHit = true;
+  field_->DestroyChara(other_);
+  other_ = nullptr;
+  EXPECT_EQ(player().chara, leader_);
+  EXPECT_EQ(player().talkTarget, nullptr);
+  EXPECT_EQ(player().fieldHitChara, nullptr);
+  EXPECT_EQ(player().homingTarget, nullptr);
+  EXPECT_EQ(player().contactTarget, nullptr);
+  EXPECT_FALSE(player().contactByHit);
+  field_->DestroyChara(leader_);
+  leader_ = nullptr;
+  EXPECT_EQ(player().chara, nullptr);
 }
 
 }  // namespace
