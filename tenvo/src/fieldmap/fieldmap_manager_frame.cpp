@@ -320,8 +320,7 @@ void Manager::WaitCharaLoad(chara::Actor* chara) {
 }
 
 void Manager::ReleaseMapRegistries() {
-  playerLightEffects.RemoveAll();
-  plants.RemoveAll();
+  ClearObjectRegistry();
   lightTweens.RemoveAll();
   noLoadGroupChanges.RemoveAll();
   objectOperations.Clear();
@@ -333,26 +332,14 @@ void Manager::SetupLoadedMap() {
   if (scene_ != nullptr) {
     scene_->ForEachActor(
         [this](vrx::Actor* actor) {
-          // A grid cell registers its own effect actors when it loads.
-          if (actor->GetTypeHash() == vrx::VFXActor::kTypeHash && actor->GetGridIndex() == -1) {
-            RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor));
-          }
+          // A grid cell registers its own actors when it loads.
+          if (actor->GetGridIndex() == -1) RegisterObjectActor(actor);
           return true;
         },
         0);
   }
   if (minimapLink.mapLoaded != nullptr) minimapLink.mapLoaded(minimapLink.context);
   fieldCamera.charaDistance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
-}
-
-void Manager::RegisterPlacedEffect(vrx::VFXActor* actor) {
-  if (actor != nullptr) playerLightEffects.PushBack(PlacedEffect{actor, 0});
-}
-
-void Manager::UnregisterPlacedEffect(vrx::VFXActor* actor) {
-  for (uint64_t i = playerLightEffects.GetCount(); i-- > 0;) {
-    if (playerLightEffects[i].actor == actor) playerLightEffects.Erase(&playerLightEffects[i]);
-  }
 }
 
 }  // namespace tenvo::fieldmap

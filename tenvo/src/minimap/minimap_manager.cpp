@@ -37,6 +37,12 @@ Manager::Manager() {
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
     return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
   };
+  field->minimapLink.addAdapter = [](void* context, IconAdapter* adapter) {
+    static_cast<Manager*>(context)->AddAdapterMarker(adapter);
+  };
+  field->minimapLink.removeAdapter = [](void* context, const IconAdapter* adapter) {
+    static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter);
+  };
   field->minimapLink.notifyNewMapJumpSpots = [](void* context) {
     const datatable::Manager* tables = datatable::Manager::GetInstance();
     static_cast<Manager*>(context)->mapJumpSpots.NotifyNewMapJumpSpots(tables != nullptr ? tables->GetMapJumpTable()
