@@ -136,6 +136,19 @@ TEST_F(ObjectRegistryTest, AHealMachineGetsItsBoundLookPointWhichGoesWithIt) {
   EXPECT_TRUE(ListsOf(object).empty());
 }
 
+TEST_F(ObjectRegistryTest, TheMapLoadRegistersTheScenesActorsOutsideTheGridCellsOnce) {
+  std::vector<ObjectActor*> machines;
+  for (int i = 0; i < 3; ++i) machines.push_back(AddObject(ObjectActor::kKindHealMachine, 0));
+  ObjectActor* door = AddObject(ObjectActor::kKindDoor, 0);
+  auto* effect = new vrx::VFXActor();
+  scene_->AddActor(effect, vrx::kSceneAddNoNode);
+  field_->SetupLoadedMap();
+  EXPECT_EQ(field_->healMachines.GetCount(), machines.size());
+  EXPECT_EQ(field_->runtimeLookPoints.GetCount(), machines.size());
+  EXPECT_EQ(ListsOf(door), std::vector<std::string>{"door"});
+  EXPECT_EQ(field_->playerLightEffects.GetCount(), 1u);
+}
+
 TEST_F(ObjectRegistryTest, LookPointsOfTypesTwoThreeAndFourBindOnlyTheirKindOfActor) {
   ObjectActor* object = AddObject(0, 0);
   tenvo::fieldmap::EventBox box;

@@ -330,13 +330,16 @@ void Manager::ReleaseMapRegistries() {
 
 void Manager::SetupLoadedMap() {
   if (scene_ != nullptr) {
+    // Gathered first: the look points that registering makes join the scene meanwhile.
+    vrx::Array<vrx::Actor*> loaded;
     scene_->ForEachActor(
-        [this](vrx::Actor* actor) {
+        [&loaded](vrx::Actor* actor) {
           // A grid cell registers its own actors when it loads.
-          if (actor->GetGridIndex() == -1) RegisterObjectActor(actor);
+          if (actor->GetGridIndex() == -1) loaded.PushBack(actor);
           return true;
         },
         0);
+    for (vrx::Actor* actor : loaded) RegisterObjectActor(actor);
   }
   if (minimapLink.mapLoaded != nullptr) minimapLink.mapLoaded(minimapLink.context);
   fieldCamera.charaDistance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
