@@ -16,6 +16,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_screen_capture_filter.h"
 #include "vrx/core/graphics/dx11_test_device.h"
@@ -93,17 +94,23 @@ TEST_F(RenderHookTest, ACameraThatJumpsOrTurnsTooFarInOneFrameCutsAndSmallerMove
       {"turn 19", vmath::Vector3(0.0f, 2.0f, 10.0f), 19.0f, false},
       {"turn 21", vmath::Vector3(0.0f, 2.0f, 10.0f), 21.0f, true},
   };
+  tenvo::graphics::TemporalAntiAliasing* taa = field_.sceneRenderer.GetTAA();
+  ASSERT_NE(taa, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Look(vmath::Vector3(0.0f, 2.0f, 10.0f), vmath::Vector3(0.0f, 2.0f, 0.0f));
     Frame();
     field_.cutBlendFactor = 1.0f;
     field_.historySkipFrames = 0;
+    // The anti-aliasing takes its history as it stands.
+    taa->UpdateConstants(device_.Immediate(), camera_, 1.0f, 1.0f, 1.0f / 60.0f);
+    ASSERT_FALSE(taa->IsResetPending());
     const float yaw = c.yawDegrees * kDegree;
     Look(c.eye, c.eye + vmath::Vector3(-std::sin(yaw), 0.0f, -std::cos(yaw)) * 10.0f);
     Frame();
     EXPECT_EQ(field_.cutBlendFactor, c.cut ? 0.0f : 1.0f);
     EXPECT_EQ(field_.historySkipFrames, c.cut ? 1 : 0);
+    EXPECT_EQ(taa->IsResetPending(), c.cut);
   }
 }
 
