@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_screen_capture_filter.h"
+#include "minimap/minimap_manager.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
 namespace fieldmap_render_hook_test {
@@ -219,6 +221,25 @@ TEST_F(RenderHookTest, ThePlayerLightFollowsTheCameraAndOnlyWindForTheWholeScene
   ASSERT_EQ(Gathered().windBlocks.GetCount(), 1u);
   EXPECT_EQ(Gathered().windBlocks[0], &field_.wind.GetSources()[0]);
   EXPECT_EQ(Gathered().globalWind, 0.75f);
+}
+
+TEST_F(RenderHookTest, ADrawnFrameShowsTheOpenMapMenuOrLetsAClosedOneGo) {
+  tenvo::minimap::Manager minimap;
+  minimap.mapMenu = std::make_unique<tenvo::minimap::MapMenu>();
+  Frame();
+  EXPECT_TRUE(minimap.mapMenuDrawn);
+  minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosing;
+  Frame();
+  EXPECT_FALSE(minimap.mapMenuDrawn);
+  ASSERT_NE(minimap.mapMenu, nullptr);
+  minimap.mapMenu->state = tenvo::minimap::MapMenu::kStateClosed;
+  minimap.mapMenu->result = tenvo::minimap::MapMenu::kResultTravel;
+  minimap.mapMenu->spotId = 7;
+  Frame();
+  EXPECT_EQ(minimap.mapMenu, nullptr);
+  int32_t spot = 0;
+  EXPECT_EQ(minimap.TakeMapMenuResult(&spot), tenvo::minimap::MapMenu::kResultTravel);
+  EXPECT_EQ(spot, 7);
 }
 
 // A loading-thread job that changes the field scene while the main thread draws it would add and

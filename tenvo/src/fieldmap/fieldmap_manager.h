@@ -323,6 +323,8 @@ class Manager : public vrx::Singleton<Manager> {
     // removed (its cell unloads).
     void (*addAdapter)(void* context, minimap::IconAdapter* adapter) = nullptr;
     void (*removeAdapter)(void* context, const minimap::IconAdapter* adapter) = nullptr;
+    // The minimap's views of a frame the field draws.
+    void (*renderViews)(void* context, vrx::Renderer* renderer) = nullptr;
   };
 
   // Seeds the random generator with the whole seconds of the performance counter, reserves the

@@ -105,7 +105,8 @@ void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
     offScreen->GetImpl().PrepareScreens(target);
   }
-  // 8. The minimap's views are drawn by the minimap, which comes with its screens.
+  // 8.
+  if (minimapLink.renderViews != nullptr) minimapLink.renderViews(minimapLink.context, target);
 }
 
 void Manager::GatherRenderInputs(graphics::SceneAccumulator* accumulator) {

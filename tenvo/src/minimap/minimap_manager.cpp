@@ -43,6 +43,9 @@ Manager::Manager() {
   field->minimapLink.removeAdapter = [](void* context, const IconAdapter* adapter) {
     static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter);
   };
+  field->minimapLink.renderViews = [](void* context, vrx::Renderer* renderer) {
+    static_cast<Manager*>(context)->RenderViews(renderer);
+  };
   field->minimapLink.notifyNewMapJumpSpots = [](void* context) {
     const datatable::Manager* tables = datatable::Manager::GetInstance();
     static_cast<Manager*>(context)->mapJumpSpots.NotifyNewMapJumpSpots(tables != nullptr ? tables->GetMapJumpTable()
@@ -146,13 +149,27 @@ void Manager::ClearMapData() {
   markers.RemoveAll();
 }
 
-void Manager::Update(float) {
-  // The render hook's step of a map menu that has closed comes here until the render hooks do it.
-  if (mapMenu != nullptr && mapMenu->state == MapMenu::kStateClosed) {
-    mapMenuResult = mapMenu->result;
-    mapMenuSpot = mapMenu->spotId;
-    mapMenu.reset();
+void Manager::ReleaseClosedMapMenu() {
+  if (mapMenu == nullptr || mapMenu->state != MapMenu::kStateClosed) return;
+  mapMenuResult = mapMenu->result;
+  mapMenuSpot = mapMenu->spotId;
+  mapMenu.reset();
+}
+
+void Manager::RenderViews(vrx::Renderer*) {
+  if (mapMenu != nullptr && mapMenu->state != MapMenu::kStateClosing && mapMenu->state != MapMenu::kStateClosed) {
+    // The map menu's 3D view is drawn by its screens, which are not built yet.
+    mapMenuDrawn = true;
+    return;
   }
+  ReleaseClosedMapMenu();
+  mapMenuDrawn = false;
+  // The HUD's own view is drawn with the minimap's screens, which are not built yet.
+}
+
+void Manager::Update(float) {
+  // The field's states read the result of a closed menu even in frames the field does not draw.
+  ReleaseClosedMapMenu();
   for (uint64_t i = markers.GetCount(); i-- > 0;) {
     Marker& marker = markers[i];
     if (marker.state == Marker::kStateRemoved) {
