@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -350,6 +351,17 @@ TEST_F(SceneSettingsTest, TheClipsComeFromTheSceneTableAndAStoryEventKeepsItsFov
   cameras_.nearClip = 3.0f;
   mid_->ApplyCameraClipAndFov();
   EXPECT_FLOAT_EQ(cameras_.nearClip, 3.0f);
+}
+
+TEST_F(SceneSettingsTest, AFarClipThatIsNotAboveTheNearClipKeepsTheOneInForce) {
+  LoadChain({});
+  for (const float bad : {0.05f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    LoadSections(tenvo::datatable::kHolderSceneSetting,
+                 {{"SceneCommonSetting", 16, {table_test::Row().F32(0, bad)}, {}}, {"SceneSkySetting", 16, {}, {}}});
+    cameras_.farClip = 500.0f;
+    Root().ApplyCameraClipAndFov();
+    EXPECT_FLOAT_EQ(cameras_.farClip, 500.0f) << bad;
+  }
 }
 
 TEST_F(SceneSettingsTest, TheMiniMapGroupIsTheFirstUpTheChainThatDoesNotInherit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "battle/battle_manager.h"
@@ -299,7 +300,12 @@ void Scene::ApplyCameraClipAndFov() {
       if (table->GetRowCount(section) > 0 && table->GetRowSize(section) >= sizeof(float)) {
         float farClip = 0.0f;
         std::memcpy(&farClip, table->GetRow(section, 0), sizeof(farClip));
-        cameras->farClip = farClip;
+        // A table value that would invert or poison the projection keeps the clip in force.
+        if (std::isfinite(farClip) && farClip > kNearClip) {
+          cameras->farClip = farClip;
+        } else {
+          VRX_LOG(3, "SceneCommonSetting: far clip %f is not above the near clip", static_cast<double>(farClip));
+        }
       }
     }
   }
