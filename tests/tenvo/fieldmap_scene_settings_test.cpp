@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file/json_impl_binary.h"
 #include "core/file/json_impl_text.h"
 #include "datatable/datatable_manager.h"
 #include "event_kind_link.h"
@@ -39,13 +40,15 @@ class SceneSettingsTest : public field_bench::FieldBench {
   Scene& Root() { return *Field().GetScene(); }
   static Scene* Child(const vrx::Scene& scene, uint32_t i) { return static_cast<Scene*>(scene.GetChildScenes()[i]); }
 
-  // LoadSettings of `scene` with the "Scene" block given as JSON text.
+  // LoadSettings of `scene` with the "Scene" block given as JSON text, read as binary JSON as
+  // scene files are.
   void LoadBlock(Scene& scene, const std::string& text) {
     const std::string path = "block" + std::to_string(blocks_++) + ".json";
-    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-    vrx::JSONImplText document;
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary(path, R"({"Scene": )" + text + "}", {}, &error)) << error << text;
+    vrx::JSONImplBinary document;
     ASSERT_EQ(document.Load(path.c_str(), 0), 0) << text;
-    EXPECT_TRUE(scene.LoadSettings(vrx::JSON{&document, reinterpret_cast<uint64_t>(document.GetRoot())}));
+    EXPECT_TRUE(scene.LoadSettings(document.Find("Scene")));
   }
 
   void LoadChain(const ChainScenes& blocks) {
@@ -98,7 +101,8 @@ TEST_F(SceneSettingsTest, AMissingBlockKeepsTheResetValuesAndAMissingKeyTakesIts
   EXPECT_FLOAT_EQ(absent.fov, 0.6981317f);
   EXPECT_EQ(absent.minimap.minimapId, -1);
 
-  LoadBlock(scene, R"({"AO": {}, "NPC": {}, "Camera": {}, "MiniMap": {}})");
+  // A number no f32 carries reads as a missing key.
+  LoadBlock(scene, R"({"AO": {}, "NPC": {}, "Camera": {"fov": 1e300}, "MiniMap": {}})");
   const SceneSettings& empty = scene.settings;
   EXPECT_FLOAT_EQ(empty.aoBias, 0.001f);
   EXPECT_FLOAT_EQ(empty.aoFadeStart, 0.0f);
@@ -152,6 +156,10 @@ TEST_F(SceneSettingsTest, NamesKeep31CharactersAndOnlyAMiniMapOfItsOwnLoadsAMode
   LoadBlock(scene, R"({"MiniMap": {"inherit_parent_map": true, "filename": ")" + forty + R"(", "base_actor": "b"}})");
   EXPECT_EQ(scene.settings.minimap.filename.CStr(), forty.substr(0, 31));
   EXPECT_STREQ(scene.settings.minimap.baseActor.CStr(), "b");
+  // A character that does not fit whole is left out whole.
+  const std::string thirty(30, 'n');
+  LoadBlock(scene, R"({"MiniMap": {"inherit_parent_map": true, "filename": ")" + thirty + "\xE3\x81\x82\"}}");
+  EXPECT_EQ(scene.settings.minimap.filename.CStr(), thirty);
   LoadBlock(scene, R"({"MiniMap": {"filename": ""}})");
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(scene.registeredMinimapId, -1);

@@ -10,6 +10,7 @@
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
 #include "core/scene/scene_json.h"
+#include "core/vrx_utf8.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_scene.h"
 #include "event_kind_link.h"
@@ -27,12 +28,26 @@ bool FindObject(const vrx::JSON& parent, const char* key, vrx::JSON* out) {
   return vrx::FindSceneMember(parent, key, vrx::kJSONTypeObject, out);
 }
 
-const char* StringOrEmpty(const vrx::JSON& object, const char* key) {
-  const char* text = vrx::FindSceneString(object, key);
-  return text != nullptr ? text : "";
+float BlendValue(float from, float to, float t) { return t >= 1.0f ? to : from + (to - from) * t; }
+
+// A number the file holds that no f32 can carry (NaN, or out of range) reads as a missing key: it
+// would reach the camera's projection and the renderer.
+float ReadFloat(const vrx::JSON& object, const char* key, float fallback) {
+  const float value = vrx::JSON::GetFloat(object, key, fallback);
+  return std::isfinite(value) ? value : fallback;
 }
 
-float BlendValue(float from, float to, float t) { return t >= 1.0f ? to : from + (to - from) * t; }
+// A string member cut to the whole characters that fit; a member that is missing or not a string
+// leaves the name as it is.
+void ReadName(const vrx::JSON& object, const char* key, vrx::StaticString<32>& out) {
+  const char* text = vrx::FindSceneString(object, key);
+  if (text == nullptr) return;
+  char cut[32];
+  const std::size_t length = vrx::GetUTF8PrefixLength(text, sizeof(cut) - 1);
+  std::memcpy(cut, text, length);
+  cut[length] = '\0';
+  out = cut;
+}
 
 }  // namespace
 
@@ -41,40 +56,40 @@ void SceneSettings::Load(const vrx::JSON& scene) {
   JSON block;
   if (FindObject(scene, "AO", &block)) {
     aoInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    aoColor[0] = JSON::GetFloat(block, "map_ao_color_r", 0.0f);
-    aoColor[1] = JSON::GetFloat(block, "map_ao_color_g", 0.0f);
-    aoColor[2] = JSON::GetFloat(block, "map_ao_color_b", 0.0f);
-    aoIntensity = JSON::GetFloat(block, "map_ao_intensity", 0.0f);
-    aoRadius = JSON::GetFloat(block, "map_ao_radius", 0.4f);
-    aoLimit = JSON::GetFloat(block, "map_ao_limit", 1.0f);
-    aoBias = JSON::GetFloat(block, "map_ao_bias", 0.001f);
-    aoFadeStart = JSON::GetFloat(block, "map_ao_fade_start", 0.0f);
-    aoFadeEnd = JSON::GetFloat(block, "map_ao_fade_end", 0.0f);
+    aoColor[0] = ReadFloat(block, "map_ao_color_r", 0.0f);
+    aoColor[1] = ReadFloat(block, "map_ao_color_g", 0.0f);
+    aoColor[2] = ReadFloat(block, "map_ao_color_b", 0.0f);
+    aoIntensity = ReadFloat(block, "map_ao_intensity", 0.0f);
+    aoRadius = ReadFloat(block, "map_ao_radius", 0.4f);
+    aoLimit = ReadFloat(block, "map_ao_limit", 1.0f);
+    aoBias = ReadFloat(block, "map_ao_bias", 0.001f);
+    aoFadeStart = ReadFloat(block, "map_ao_fade_start", 0.0f);
+    aoFadeEnd = ReadFloat(block, "map_ao_fade_end", 0.0f);
   }
   if (FindObject(scene, "Camera", &block)) {
     const SceneSettings reset;
     cameraInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    charaDistance = JSON::GetFloat(block, "chara_distance", reset.charaDistance);
-    lookOffsetX = JSON::GetFloat(block, "look_offset_x", reset.lookOffsetX);
-    lookOffsetY = JSON::GetFloat(block, "look_offset_y", reset.lookOffsetY);
-    pitch = JSON::GetFloat(block, "pitch", reset.pitch);
-    pitchMin = JSON::GetFloat(block, "pitch_min", reset.pitchMin);
-    pitchMax = JSON::GetFloat(block, "pitch_max", reset.pitchMax);
-    fov = JSON::GetFloat(block, "fov", reset.fov);
+    charaDistance = ReadFloat(block, "chara_distance", reset.charaDistance);
+    lookOffsetX = ReadFloat(block, "look_offset_x", reset.lookOffsetX);
+    lookOffsetY = ReadFloat(block, "look_offset_y", reset.lookOffsetY);
+    pitch = ReadFloat(block, "pitch", reset.pitch);
+    pitchMin = ReadFloat(block, "pitch_min", reset.pitchMin);
+    pitchMax = ReadFloat(block, "pitch_max", reset.pitchMax);
+    fov = ReadFloat(block, "fov", reset.fov);
   }
   if (FindObject(scene, "NPC", &block)) {
     npcInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    npcFarClip = JSON::GetFloat(block, "far_clip", 0.0f);
+    npcFarClip = ReadFloat(block, "far_clip", 0.0f);
   }
   if (FindObject(scene, "MiniMap", &block)) {
     const SceneMiniMapSettings reset;
     minimap.minimapInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    if (const char* name = vrx::FindSceneString(block, "filename")) minimap.filename = name;
-    if (const char* name = vrx::FindSceneString(block, "base_actor")) minimap.baseActor = name;
-    minimap.northDir = JSON::GetFloat(block, "north_dir", reset.northDir);
-    minimap.scale = JSON::GetFloat(block, "scale", reset.scale);
-    minimap.fadeStartH = JSON::GetFloat(block, "fade_start_h", reset.fadeStartH);
-    minimap.fadeEndH = JSON::GetFloat(block, "fade_end_h", reset.fadeEndH);
+    ReadName(block, "filename", minimap.filename);
+    ReadName(block, "base_actor", minimap.baseActor);
+    minimap.northDir = ReadFloat(block, "north_dir", reset.northDir);
+    minimap.scale = ReadFloat(block, "scale", reset.scale);
+    minimap.fadeStartH = ReadFloat(block, "fade_start_h", reset.fadeStartH);
+    minimap.fadeEndH = ReadFloat(block, "fade_end_h", reset.fadeEndH);
   }
 }
 
@@ -164,11 +179,11 @@ bool Scene::LoadSettings(const vrx::JSON& scene) {
   if (FindObject(scene, "ShadowMap", &block)) {
     vrx::JSON bounds;
     if (FindObject(block, "Bounds", &bounds)) {
-      shadowMapBox.position = vmath::Vector3(vrx::JSON::GetFloat(bounds, "x", 0.0f), vrx::JSON::GetFloat(bounds, "y", 0.0f),
-                                             vrx::JSON::GetFloat(bounds, "z", 0.0f));
-      shadowMapBox.scale = vmath::Vector3(vrx::JSON::GetFloat(bounds, "sx", 0.0f),
-                                          vrx::JSON::GetFloat(bounds, "sy", 0.0f),
-                                          vrx::JSON::GetFloat(bounds, "sz", 0.0f));
+      shadowMapBox.position = vmath::Vector3(ReadFloat(bounds, "x", 0.0f), ReadFloat(bounds, "y", 0.0f),
+                                             ReadFloat(bounds, "z", 0.0f));
+      shadowMapBox.scale = vmath::Vector3(ReadFloat(bounds, "sx", 0.0f),
+                                          ReadFloat(bounds, "sy", 0.0f),
+                                          ReadFloat(bounds, "sz", 0.0f));
     } else {
       shadowMapBox.position = vmath::Vector3(0.0f);
       shadowMapBox.scale = vmath::Vector3(kShadowMapSize);
