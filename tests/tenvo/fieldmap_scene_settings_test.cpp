@@ -55,8 +55,8 @@ class SceneSettingsTest : public field_bench::FieldBench {
     const auto document = [](const std::string& scene, const std::string& nodes) {
       std::string block = scene;
       block.insert(block.find('{') + 1, R"("Environment": [{"id": 0}])" + std::string(block == "{}" ? "" : ","));
-      return R"({"Scene": )" + block + (nodes.empty() ? "" : R"(, "SceneTree": {"type": 0, "Nodes": [)" + nodes + "]}") +
-             "}";
+      const std::string tree = nodes.empty() ? "" : R"(, "SceneTree": {"type": 0, "Nodes": [)" + nodes + "]}";
+      return R"({"Scene": )" + block + tree + "}";
     };
     const std::pair<const char*, std::string> files[] = {
         {"chain", document(blocks.root, R"({"type": 3, "hash": 5, "name": "mid", "filename": "chain_mid"},

@@ -201,8 +201,9 @@ bool Scene::LoadSettings(const vrx::JSON& scene) {
   }
   vrx::JSON rules;
   if (vrx::FindSceneMember(scene, "DrawCtrl", vrx::kJSONTypeArray, &rules)) {
-    const uint32_t count = rules.impl->GetCount(rules);
-    drawControls.Resize(count);
+    drawControls.Resize(rules.impl->GetCount(rules));
+    // Bounded by what the array holds, should the resize have failed.
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(rules.impl->GetCount(rules), drawControls.GetCount()));
     for (uint32_t i = 0; i < count; ++i) {
       const vrx::JSON element = rules.impl->GetElement(rules, i);
       SceneDrawControl& control = drawControls[i];
@@ -244,14 +245,10 @@ bool Scene::SaveSettings(vrx::JSONImpl& writer) {
 
 void Scene::UpdateShadowMapBounds() {
   shadowMapBox.UpdateWorldMatrix(nullptr, true);
-  shadowMapBounds = vrx::collision::AABB{};
-  for (const float corner : {0.5f, -0.5f}) {
-    const vmath::Vector4 world = shadowMapBox.worldMatrix * vmath::Point3(corner, corner, corner);
-    shadowMapBounds.min = vmath::Vector3(std::min(shadowMapBounds.min.x, world.x), std::min(shadowMapBounds.min.y, world.y),
-                                         std::min(shadowMapBounds.min.z, world.z));
-    shadowMapBounds.max = vmath::Vector3(std::max(shadowMapBounds.max.x, world.x), std::max(shadowMapBounds.max.y, world.y),
-                                         std::max(shadowMapBounds.max.z, world.z));
-  }
+  const vmath::Vector4 a = shadowMapBox.worldMatrix * vmath::Point3(0.5f, 0.5f, 0.5f);
+  const vmath::Vector4 b = shadowMapBox.worldMatrix * vmath::Point3(-0.5f, -0.5f, -0.5f);
+  shadowMapBounds.min = vmath::Vector3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+  shadowMapBounds.max = vmath::Vector3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
 }
 
 int32_t Scene::LoadMiniMapModel(const char* filename) {
