@@ -1,9 +1,10 @@
 // The field camera: the orbit camera that walks the field with the party leader. It looks at a
 // point above the leader, turns by the right stick, the camera keys and the mouse, eases back
 // behind a moving leader, keeps its look position and eye out of the map's geometry, follows a
-// locked target, resets behind the leader on its button and has a first-person view. The camera
-// manager runs it as the controller of slot 0. Beside it: the player's camera options as speeds
-// and the map's camera distance.
+// locked target, resets behind the leader on its button and has a first-person view. Battle and
+// the scripts frame groups of charas and conversations with it (fieldmap_camera_framing.cpp). The
+// camera manager runs it as the controller of slot 0. Beside it: the player's camera options as
+// speeds and the map's camera distance.
 #pragma once
 
 #include <cstdint>

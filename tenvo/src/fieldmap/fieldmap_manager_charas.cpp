@@ -196,6 +196,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   wind.ForgetChara(chara);
   fieldCamera.OnActorRemoved(chara);
+  eventCamera.OnActorRemoved(chara);
   sceneRenderer.ForgetModel(chara->modelInstance);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
