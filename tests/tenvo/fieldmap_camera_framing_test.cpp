@@ -12,6 +12,7 @@
 #include "core/vrx_math.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "script_chara_list.h"
 
@@ -279,6 +280,51 @@ TEST_F(CameraFramingTest, FramingCharasLooksBetweenThemAndTurnsAsideFromTheMove)
   EXPECT_FLOAT_EQ(camera.data->distance.target, 3.0f);
   EXPECT_FLOAT_EQ(camera.charaDistance.target, 3.0f);
   EXPECT_NEAR(YawOf(camera.data->yaw.target), 0.0f, 1e-5f);
+}
+
+TEST_F(CameraFramingTest, FramingTheNearObjectLooksBetweenTheLeaderAndTheMarker) {
+  CameraController& camera = WithLeader();
+  Step();
+  camera.controlFlags = 0;
+  camera.charaDistance.Set(5.0f);
+  camera.data->distance.Set(5.0f);
+  camera.data->eye.Set(Vector3(-5.0f, 1.5f, 0.0f));
+  const float fov = camera.data->fov.target;
+  // No look point in reach: nothing.
+  camera.FrameNearObject(3.0f, 1.0f, 0);
+  EXPECT_FLOAT_EQ(camera.data->distance.target, 5.0f);
+  EXPECT_EQ(camera.controlFlags, 0u);
+
+  // The marker 1 up and 1 ahead of a point at (4, 0, 0) turned to +x stands at (5, 1, 0).
+  tenvo::fieldmap::LookPoint point;
+  vrx::Transform* transform = point.GetTransform();
+  transform->position = Vector3(4.0f, 0.0f, 0.0f);
+  transform->rotation = Quat::RotationY(vrx::kPi / 2.0f);
+  transform->UpdateLocalMatrix();
+  transform->worldMatrix = transform->localMatrix;
+  point.markerPosition = Vector3(0.0f, 1.0f, 1.0f);
+  Field().player.lookPoint = &point;
+  const Vector3 head = vrx::PositionOf(leader_->headNode);
+  camera.FrameNearObject(3.0f, 1.0f, 0);
+  ExpectNear(camera.data->lookAt.target, (head + Vector3(5.0f, 1.0f, 0.0f)) * 0.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(camera.data->distance.target, 3.0f);
+  EXPECT_NEAR(YawOf(camera.data->yaw.target), 120.0f * kDegree, 1e-3f);
+  EXPECT_FLOAT_EQ(camera.data->fov.target, fov);
+  EXPECT_NE(camera.controlFlags & CameraController::kLookAtFrozen, 0u);
+  Field().player.lookPoint = nullptr;
+}
+
+TEST_F(CameraFramingTest, TheRotationBlendTurnsToTheNearestFreeHeading) {
+  field_bench::MapDecl map;
+  // A wall 2 behind the leader, 2 wide: blocked straight behind and at 22.5 degrees.
+  map.blocks.push_back({Vector3(0.0f, 1.0f, -2.0f), Vector3(2.0f, 4.0f, 0.2f), 0x8});
+  CameraController& camera = WithLeader(map);
+  camera.placement = CameraController::kPlaceBehind;
+  camera.Update(0.0f);
+  const float before = YawOf(camera.data->yaw.current);
+  camera.StartRotationBlend(1.0f, 0);
+  EXPECT_NEAR(YawOf(camera.data->yaw.target) - before, 45.0f * kDegree, 1e-3f);
+  EXPECT_FLOAT_EQ(camera.data->yaw.duration, 1.0f);
 }
 
 TEST_F(CameraFramingTest, TheFollowSpeedDefaultsByTheStoryAndTheBetweenTestNeedsThePointInFront) {

@@ -173,6 +173,9 @@ class CameraController : public camera::Controller {
   // (the speaker), at `height` above the leader's feet (1.65 for 0 or less), on the first free
   // heading near the framing, or at the largest free distance when every heading is blocked.
   void FrameConversation(const script::CharaList& charas, float distance, float fovDegrees, float height);
+  // Looks at the middle of the leader and the marker of the look point in its reach, turning
+  // aside as FrameCharas does; nothing without such a look point.
+  void FrameNearObject(float distance, float time, int32_t easing);
   // A negative speed stands for the default (16 in a turn battle or while scenario flag 4 or 6 is
   // set, else 7).
   void SetFollowSpeed(float speed, float time, int32_t easing);
@@ -232,6 +235,8 @@ class CameraController : public camera::Controller {
   static float DefaultFollowSpeed();
   // The leader, or null.
   chara::Actor* Leader() const;
+  // The framings only ever bring the camera closer: both distances ease in to a shorter one.
+  void FrameCloser(float distance, float time, int32_t easing);
   void WriteRotation(float dtf, bool mouseMoved);
   void StartReset(const vmath::Quat& heading);
 };

@@ -1,6 +1,6 @@
 // The field camera's framings: the group of fit targets kept in view, the turn to a free heading,
-// the script framings of charas and of a conversation, the follow speed and the test a chara
-// makes to fade out in front of the camera.
+// the script framings of charas, of a conversation and of the look point in the leader's reach,
+// the follow speed and the test a chara makes to fade out in front of the camera.
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "core/vrx_math.h"
 #include "datatable/datatable_battle.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_player.h"
 #include "script_chara_list.h"
@@ -80,7 +81,16 @@ void ModelBox(chara::Actor* chara, Vector3* boxMin, Vector3* boxMax) {
 // Smooth step of the framing legs: ease in, ease out.
 float EaseInOut(float c) { return c < 0.5f ? 2.0f * c * c : (4.0f - 2.0f * c) * c - 1.0f; }
 
-chara::Actor* FramingLeader(const Player* player) { return player != nullptr ? player->controlledChara : nullptr; }
+// Looking along the way the look-at point moves (`move`, seen from the eye as `sight`) turns the
+// camera 30 degrees aside, away from the side of the eye; otherwise the yaw stays.
+Quat TurnAside(const Quat& yaw, const Vector3& move, const Vector3& sight) {
+  const Vector3 u = FlatUnit(move);
+  const Vector3 v = FlatUnit(sight);
+  if (!(vmath::LengthSqr(u) > 0.0f) || !(vmath::LengthSqr(v) > 0.0f)) return yaw;
+  if (!(std::acos(std::clamp(vmath::Dot(u, v), -1.0f, 1.0f)) < kFrameAsideAngle)) return yaw;
+  const float side = vmath::Dot(vmath::Cross(u, Vector3(0.0f, 1.0f, 0.0f)), v) > 0.0f ? -1.0f : 1.0f;
+  return Quat::RotationY(std::atan2(u.x, u.z) + side * kFrameAsideAngle);
+}
 
 }  // namespace
 
@@ -229,11 +239,8 @@ void CameraController::StartRotationBlend(float time, int32_t easing) {
 
 void CameraController::FrameCharas(const script::CharaList& charas, float distance, float time, int32_t easing) {
   if (data == nullptr) return;
-  // 1. Only ever closer.
-  if (distance < charaDistance.current) {
-    data->distance.Start(distance, time, easing);
-    charaDistance.Start(distance, time, easing);
-  }
+  // 1.
+  FrameCloser(distance, time, easing);
   // 2. The middle of the charas and the present look-at point, as far as the way is free.
   const Vector3 old = data->lookAt.current;
   Vector3 sum = old;
@@ -247,15 +254,8 @@ void CameraController::FrameCharas(const script::CharaList& charas, float distan
   const Vector3 reached =
       camera::SweepFieldSphere(old, sum / points, collisionRadius, &hit, kFrameSweepGroups, kFrameSweepStepsPerRadius);
   data->lookAt.Start(reached, time, easing);
-  // 3. Looking along the move turns the camera 30 degrees aside, away from the side of the eye.
-  const Vector3 u = FlatUnit(reached - old);
-  const Vector3 v = FlatUnit(reached - data->eye.current);
-  Quat yaw = data->yaw.current;
-  const bool moved = vmath::LengthSqr(u) > 0.0f && vmath::LengthSqr(v) > 0.0f;
-  if (moved && std::acos(std::clamp(vmath::Dot(u, v), -1.0f, 1.0f)) < kFrameAsideAngle) {
-    const float side = vmath::Dot(vmath::Cross(u, Vector3(0.0f, 1.0f, 0.0f)), v) > 0.0f ? -1.0f : 1.0f;
-    yaw = Quat::RotationY(std::atan2(u.x, u.z) + side * kFrameAsideAngle);
-  }
+  // 3.
+  const Quat yaw = TurnAside(data->yaw.current, reached - old, reached - data->eye.current);
   data->yaw.Start(yaw, time, easing);
   userYaw = yaw;
   userPitch = data->pitch.current;
@@ -268,7 +268,7 @@ void CameraController::FrameCharas(const script::CharaList& charas, float distan
 
 void CameraController::FrameConversation(const script::CharaList& charas, float distance, float fovDegrees,
                                          float height) {
-  chara::Actor* leader = FramingLeader(player);
+  chara::Actor* leader = Leader();
   if (data == nullptr || leader == nullptr || charas.count == 0 || charas.entries[0].chara == nullptr) return;
   chara::Actor* speaker = charas.entries[0].chara;
   // 1.
@@ -354,6 +354,27 @@ void CameraController::FrameConversation(const script::CharaList& charas, float 
   collisionDistance = reach;
   collisionActive = false;
   controlFlags |= kLookAtFrozen;
+}
+
+void CameraController::FrameNearObject(float distance, float time, int32_t easing) {
+  LookPoint* point = player != nullptr ? player->lookPoint : nullptr;
+  chara::Actor* leader = Leader();
+  if (data == nullptr || point == nullptr || leader == nullptr) return;
+  FrameCloser(distance, time, easing);
+  const vmath::Vector4 marker = point->GetTransform()->worldMatrix * vmath::Point3(point->markerPosition);
+  const Vector3 from = FramedPoint(leader);
+  const Vector3 middle = (from + marker.GetXYZ()) * 0.5f;
+  data->lookAt.Start(middle, time, easing);
+  const Quat yaw = TurnAside(data->yaw.current, middle - from, middle - data->eye.current);
+  data->yaw.Start(yaw, time, easing);
+  userYaw = yaw;
+  controlFlags |= kLookAtFrozen;
+}
+
+void CameraController::FrameCloser(float distance, float time, int32_t easing) {
+  if (!(distance < charaDistance.current)) return;
+  data->distance.Start(distance, time, easing);
+  charaDistance.Start(distance, time, easing);
 }
 
 void CameraController::SetFollowSpeed(float speed, float time, int32_t easing) {

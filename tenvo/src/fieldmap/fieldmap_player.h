@@ -13,6 +13,7 @@ class Actor;
 
 namespace tenvo::fieldmap {
 
+class LookPoint;
 class ObjectActor;
 
 class Player {
@@ -21,6 +22,8 @@ class Player {
   chara::Actor* controlledChara = nullptr;
   // The map object the player examines; none when null.
   ObjectActor* examinedObject = nullptr;
+  // The look point in interaction range; none when null.
+  LookPoint* lookPoint = nullptr;
   // Whether the player's input moves the controlled chara; events switch it off and on.
   uint8_t controlEnabled = 1;
   // The leader's displacement since the previous frame, and whether the player pushes a move
