@@ -97,6 +97,21 @@ TEST_F(CameraFramingTest, TheListRefusesHiddenCharasAndA33rdAndKeepsARemovedChar
   EXPECT_FLOAT_EQ(distance, -1.0f);
 }
 
+TEST_F(CameraFramingTest, AMapChangeLeavesTheFramedCharasBoxes) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  CameraController& camera = Field().fieldCamera;
+  Actor* chara = Npc(10, Vector3(2.0f, 0.0f, 0.0f));
+  SetBox(chara, Vector3(1.0f, 0.0f, -1.0f), Vector3(3.0f, 2.0f, 1.0f));
+  camera.AddFitTarget(chara, 1.0f);
+  camera.StartFitTargets(0.0f, -1.0f, -1.0f, true);
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  ASSERT_EQ(camera.fitTargetCount, 1u);
+  EXPECT_EQ(camera.fitTargets[0].actor, nullptr);
+  camera.UpdateFitTargets(kFrame);
+  EXPECT_NEAR(camera.data->lookAt.current.x, 2.0f, 1e-5f);
+}
+
 TEST_F(CameraFramingTest, AFramingAtOnceTakesTheBoxAndTheStopModesKeepOrEmptyIt) {
   CameraController& camera = WithLeader();
   Actor* chara = Npc(10, Vector3(3.0f, 0.0f, 4.0f));

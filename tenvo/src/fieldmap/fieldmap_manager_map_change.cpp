@@ -380,7 +380,11 @@ void Manager::LoadMapASync() {
   } else if (scene_ != nullptr) {
     previousMapName = scene_->GetName();
   }
-  // 6.
+  // 6. The cameras let go of the map's charas before the scene takes them away.
+  for (chara::Actor* chara : charas) {
+    fieldCamera.OnActorRemoved(chara);
+    eventCamera.OnActorRemoved(chara);
+  }
   if (scene_ != nullptr) scene_->Cleanup();
   for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
     delete followers[i];
