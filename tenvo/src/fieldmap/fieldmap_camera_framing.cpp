@@ -310,7 +310,7 @@ void CameraController::FrameConversation(const script::CharaList& charas, float 
   const float facingAngle = std::atan2(facing.x, facing.z);
   float first = yawAngle + kConversationSideAngle;
   float second = yawAngle - kConversationSideAngle;
-  const float turnedAway = std::acos(std::clamp(vmath::Dot(FlatUnit(-offset), facing), -1.0f, 1.0f));
+  const float turnedAway = std::acos(std::clamp(vmath::Dot(-along, facing), -1.0f, 1.0f));
   if (plainFacing && turnedAway > kConversationFacingAngle) {
     first = facingAngle + kConversationFacingSide + vrx::kPi;
     second = facingAngle - kConversationFacingSide + vrx::kPi;
