@@ -45,7 +45,7 @@ class CameraFramingTest : public field_bench::FieldBench {
     LoadFlatMap(map);
     leader_ = MakeCharas({{1, tenvo::chara::kCharaKindPlayer, Vector3(0.0f, 0.0f, 0.0f)}})[0];
     EXPECT_NE(leader_, nullptr);
-    Field().player.controlledChara = leader_;
+    Field().player.chara = leader_;
     return Field().fieldCamera;
   }
   Actor* Npc(uint32_t chrId, const Vector3& position) {

@@ -32,7 +32,7 @@ class EventCameraTest : public field_bench::FieldBench {
     LoadFlatMap();
     leader_ = MakeCharas({{1, tenvo::chara::kCharaKindPlayer, Vector3(0.0f, 0.0f, 0.0f)}})[0];
     ASSERT_NE(leader_, nullptr);
-    Field().player.controlledChara = leader_;
+    Field().player.chara = leader_;
     cameras_.flags = tenvo::camera::Manager::kFlagUpdateEnabled;  // the slots drive the camera
   }
   // The event camera current and free, looking from `eye` at `lookAt` with a field of view.

@@ -264,7 +264,7 @@ float CameraController::DefaultFollowSpeed() {
   return TurnBattle() || Flag(kFlagFastFollowA) || Flag(kFlagFastFollowB) ? kFollowSpeedFast : kFollowSpeedField;
 }
 
-chara::Actor* CameraController::Leader() const { return player != nullptr ? player->controlledChara : nullptr; }
+chara::Actor* CameraController::Leader() const { return player != nullptr ? player->chara : nullptr; }
 
 void CameraController::SetAtOnce(float distance, const Vector3& offset, float pitch) {
   charaDistance.Start(distance, 0.0f, vrx::kKeepEasing);
