@@ -253,6 +253,12 @@ void Manager::CleanupScene() {
   {
     plat::ScopedLock lock(charaListLock);
     loadWaitCharas.RemoveAll();
+    // The cameras let go of the map's charas here, on the update thread they run on: the load
+    // job deletes them with the scene.
+    for (chara::Actor* chara : charas) {
+      fieldCamera.OnActorRemoved(chara);
+      eventCamera.OnActorRemoved(chara);
+    }
   }
   placeReferenceChara = nullptr;
   placeReferenceMode = kPlaceAtLeader;
@@ -380,11 +386,7 @@ void Manager::LoadMapASync() {
   } else if (scene_ != nullptr) {
     previousMapName = scene_->GetName();
   }
-  // 6. The cameras let go of the map's charas before the scene takes them away.
-  for (chara::Actor* chara : charas) {
-    fieldCamera.OnActorRemoved(chara);
-    eventCamera.OnActorRemoved(chara);
-  }
+  // 6.
   if (scene_ != nullptr) scene_->Cleanup();
   for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
     delete followers[i];
