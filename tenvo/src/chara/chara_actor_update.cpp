@@ -139,6 +139,8 @@ void Actor::UpdateStates(float dt) {
 void Actor::Update(float dt) {
   if (!loaded.load() || scenario::GetFlag(kScenarioFlagCharasPaused)) return;
   const float s = dt * GetTimeFactor() * GetTimeScale();
+  // 1.
+  if (kind == kCharaKindPlayer || kind == kCharaKindPartyMember) interactionSphere.Update(s);
   // 3. Push velocity, integrated in pieces of at most 1/60 s.
   float left = s;
   while (left > 0.0f && velocity.elapsed < velocity.duration) {
