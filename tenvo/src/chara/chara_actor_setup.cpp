@@ -15,6 +15,7 @@
 #include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
+#include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -178,7 +179,11 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
   }
 
   // 7. Sub and menu charas neither collide nor touch the ground.
-  if (kind == kCharaKindSubChara || kind == kCharaKindMenu) SetCharaFlags(charaFlags | CharaFlags::kKindSubOrMenu);
+  if (kind == kCharaKindSubChara || kind == kCharaKindMenu) {
+    SetCharaFlags(charaFlags | CharaFlags::kKindSubOrMenu);
+  } else if (turnController == nullptr) {
+    turnController = new TurnController(this);
+  }
 
   // 8. The delay-load machine starts idle.
   delayLoadStates.Reset(0);
@@ -676,6 +681,8 @@ Actor::~Actor() {
   battleObject = nullptr;
   delete ownBattleStatus;
   ownBattleStatus = nullptr;
+  delete turnController;
+  turnController = nullptr;
   ReleaseScriptThreads();
   ReleaseScripts(true);
 }
@@ -711,6 +718,10 @@ void Actor::Reset(uint32_t flags) {
   // 1.
   StopScriptThreads();
   if (faceController != nullptr) faceController->SetDefaultFace();
+  if (turnController != nullptr) {
+    turnController->StopTurnAni();
+    turnController->flags &= ~TurnController::TurnFlag::kTurning;
+  }
   nearFadeRadius = -1.0f;
   nearFadeMode = 0;
   // 2.
