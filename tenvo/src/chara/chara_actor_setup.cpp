@@ -10,6 +10,7 @@
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_arm_ik_controller.h"
+#include "chara/chara_constrain_move.h"
 #include "chara/chara_dynamic_bone_modifier.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_foot_ik_controller.h"
@@ -567,6 +568,9 @@ void Actor::ReleaseModelSide() {
   dynamicBoneModifier = nullptr;
   delete subChara;
   subChara = nullptr;
+  // The constrain move follows a node of the model.
+  delete constrainMove;
+  constrainMove = nullptr;
   ReleaseColliders();
   mapCollider = nullptr;
   monsterCollider = nullptr;
@@ -722,6 +726,7 @@ void Actor::Reset(uint32_t flags) {
     turnController->StopTurnAni();
     turnController->flags &= ~TurnController::TurnFlag::kTurning;
   }
+  if (constrainMove != nullptr) constrainMove->Stop();
   nearFadeRadius = -1.0f;
   nearFadeMode = 0;
   // 2.

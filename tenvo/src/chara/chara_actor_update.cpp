@@ -8,6 +8,7 @@
 #include "battle/battle_turn_state.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_constrain_move.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "chara/chara_turn_controller.h"
@@ -145,6 +146,10 @@ void Actor::Update(float dt) {
   // 2. The move controller comes with its own part.
   if (kind != kCharaKindSubChara) {
     if (turnController != nullptr) turnController->Update(s);
+    if (constrainMove != nullptr) {
+      constrainMove->Update(s);
+      constrainMove->Apply();
+    }
   }
   // 3. Push velocity, integrated in pieces of at most 1/60 s.
   float left = s;
