@@ -5,17 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "chara_fixture.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "chara_fixture.h"
 #include "core/vrx_math.h"
-#include "tools/script_assembler/script_assembler.h"
 
 namespace chara_turn_controller_test {
 namespace {
@@ -82,7 +78,7 @@ class TurnControllerTest : public chara_test::CharaFixture {
  protected:
   void SetUp() override {
     CharaFixture::SetUp();
-    ani_ = Assemble(kAniScript);
+    ani_ = AssembleScript(kAniScript);
     chara_.chrId = 3;
     chara_.aniScript = ani_;
     chara_.CreateScriptThreads();
@@ -93,17 +89,6 @@ class TurnControllerTest : public chara_test::CharaFixture {
     chara_.aniScript = nullptr;
     chara_.extraScripts.RemoveAll();
     CharaFixture::TearDown();
-  }
-  vrx::script::Script* Assemble(const std::string& text) {
-    tools::script::ScriptAssembler assembler;
-    std::string error;
-    EXPECT_TRUE(tools::script::AssembleText(text, &assembler, &error)) << error;
-    tools::script::ScriptImage image;
-    EXPECT_TRUE(assembler.Build(&image, &error)) << error;
-    images_.push_back(std::make_unique<std::vector<uint8_t>>(image.bytes));
-    scriptObjects_.push_back(std::make_unique<vrx::script::Script>());
-    EXPECT_TRUE(scriptObjects_.back()->Setup(images_.back()->data(), static_cast<uint32_t>(images_.back()->size()), "ani"));
-    return scriptObjects_.back().get();
   }
   Value Played(Global global) const { return Value(ani_->GetGlobalValues()[global]); }
   void ClearPlayed() {
@@ -117,8 +102,6 @@ class TurnControllerTest : public chara_test::CharaFixture {
     tenvo::chara::GetScriptLink().updateThread(chara_.scriptThreads[Actor::ANI_THREAD_0], dt);
   }
 
-  std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
-  std::vector<std::unique_ptr<vrx::script::Script>> scriptObjects_;
   vrx::script::Script* ani_ = nullptr;
   Actor chara_;
 };
@@ -195,7 +178,7 @@ TEST_F(TurnControllerTest, ATimedTurnFollowsItsTweenToTheWantedYaw) {
 }
 
 TEST_F(TurnControllerTest, ATurnLastsAsLongAsItsAni) {
-  chara_.extraScripts.PushBack(Assemble(kLongTurnScript));
+  chara_.extraScripts.PushBack(AssembleScript(kLongTurnScript));
   for (uint32_t keep : {0u, Flag::kKeepAni}) {
     Face(0.0f);
     ClearPlayed();

@@ -16,6 +16,7 @@
 #include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
+#include "chara/chara_option_controller.h"
 #include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
@@ -568,9 +569,11 @@ void Actor::ReleaseModelSide() {
   dynamicBoneModifier = nullptr;
   delete subChara;
   subChara = nullptr;
-  // The constrain move follows a node of the model.
+  // Both follow the model: the constrain move its nodes, the option its colliders.
   delete constrainMove;
   constrainMove = nullptr;
+  delete optionController;
+  optionController = nullptr;
   ReleaseColliders();
   mapCollider = nullptr;
   monsterCollider = nullptr;
@@ -650,6 +653,10 @@ void Actor::OnActorRemoved(const Actor* removed) {
   const vrx::DAGNode* removedRoot = removed->modelInstance != nullptr ? removed->modelInstance->GetRoot() : nullptr;
   for (ArmIKController* arm : armIKControllers) arm->ForgetNodesUnder(removedRoot);
   if (owner == removed) owner = nullptr;
+  if (optionController != nullptr && optionController->parent == removed) {
+    delete optionController;
+    optionController = nullptr;
+  }
   for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
     if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
   }

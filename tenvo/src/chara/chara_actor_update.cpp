@@ -11,6 +11,7 @@
 #include "chara/chara_constrain_move.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
+#include "chara/chara_option_controller.h"
 #include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/framework.h"
@@ -150,6 +151,7 @@ void Actor::Update(float dt) {
       constrainMove->Update(s);
       constrainMove->Apply();
     }
+    if (optionController != nullptr) optionController->Update(s);
   }
   // 3. Push velocity, integrated in pieces of at most 1/60 s.
   float left = s;
