@@ -1,6 +1,6 @@
 // The option controller: when the option starts following its parent, its speed and turn rate by
 // the distance to its goal, the walk and run clips, passing through the world while far behind,
-// the option set-up with its snap, and the parent's hiding copied.
+// the rise over what it overlaps, the option set-up with its snap, and the parent's hiding copied.
 #include "chara/chara_option_controller.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 #include "core/collision/collision_collider.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "core/scene/scene.h"
 #include "core/vrx_math.h"
+#include "vrx/core/scene/scene_collision_fixture.h"
 
 namespace chara_option_controller_test {
 namespace {
@@ -200,6 +202,39 @@ TEST_F(OptionControllerTest, FarBehindItPassesThroughTheWorld) {
   option.Update(kDt);
   option.Update(kDt);
   EXPECT_EQ(option.stateMachine.GetCurrentState(), OptionController::kStateWait);
+}
+
+TEST_F(OptionControllerTest, OverlappingAWallItRisesByATenthAFrameWithinTheVerticalFollow) {
+  vrx::Scene scene;
+  scene_test::TestActor* wall = new scene_test::TestActor();
+  auto* box = scene_test::OwnedCollider<vrx::BoxCollider>(wall, vrx::Collider::kCategoryStatic);
+  box->size = vmath::Vector3(4.0f, 4.0f, 4.0f);
+  wall->SetMainCollider(box);
+  scene_test::Place(wall, vmath::Vector3(1.0f, 0.0f, 0.0f));  // around the option
+  scene.AddActor(wall, vrx::kSceneAddNoNode);
+  scene.BuildBVH();
+  scene.Update(0.0f);
+  option_.SetScene(&scene);
+  OptionSettings settings;
+  settings.riseHeight = 1.0f;
+  settings.followDistance = 10.0f;  // it stays waiting
+  settings.flags = Flag::kNoAni;
+  OptionController& option = SetOption(settings);
+  option_.loaded = true;
+  // The chara's own update steps the option.
+  option_.Update(kDt);
+  EXPECT_FLOAT_EQ(option.heightBoost, 0.1f);
+  EXPECT_NEAR(option_.GetTransform()->position.y, kDt, 1e-6f);  // 1 unit a second at most
+  option_.Update(kDt);
+  EXPECT_FLOAT_EQ(option.heightBoost, 0.19f);
+  for (int i = 0; i < 300; ++i) option_.Update(kDt);
+  EXPECT_NEAR(option.heightBoost, 1.0f, 1e-3f);
+  EXPECT_NEAR(option_.GetTransform()->position.y, 1.0f, 1e-3f);
+  // A wall that pushes nothing is passed over: the option comes down again.
+  box->flags |= vrx::Collider::kFlagNoPush;
+  option_.Update(kDt);
+  EXPECT_NEAR(option.heightBoost, 0.9f, 1e-3f);
+  option_.SetScene(nullptr);
 }
 
 TEST_F(OptionControllerTest, TheSetUpSnapsANewOptionAndCopiesTheParentsHiding) {
