@@ -81,7 +81,7 @@ class DeviceCommandTest : public map_test::MapCommandFixture {
     object->SetName(name);
     object->SetObjectType(kind);
     scene_->AddActor(object, vrx::kSceneAddNoNode);
-    field_->RegisterMapObject(object);
+    field_->RegisterObjectActor(object);
     return object;
   }
   // A look point in the field scene and the field's list.
@@ -374,6 +374,8 @@ TEST_F(DeviceCommandTest, BreakObjectsTakeTheirRowAndComeUpBrokenWhenTheirFlagIs
   ObjectActor* pot = AddObject("pot", ObjectActor::kKindBreakObject);
   AddObject("vase", ObjectActor::kKindBreakObject);
   EXPECT_NE(capture.Debugger().find("ブレイクオブジェクトパラメーターが見つかりません(map = m, obj = vase)"), std::string::npos);
+  // Without its row the vase is not listed.
+  EXPECT_EQ(field_->breakObjects.GetCount(), 2u);
   auto* crateBehavior = dynamic_cast<BreakObjectBehavior*>(crate->behavior);
   auto* potBehavior = dynamic_cast<BreakObjectBehavior*>(pot->behavior);
   EXPECT_EQ(crateBehavior->flagBit, 2500u);

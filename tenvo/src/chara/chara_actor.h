@@ -612,6 +612,15 @@ class Actor : public vrx::Actor {
   vmath::Vector3 homePosition{0.0f, 0.0f, 0.0f};
   float homeYaw = 0.0f;
   fieldmap::LookPoint* npcLookPoint = nullptr;
+  // The chara's link to a map object it follows: two weights, two positions, the object (not
+  // owned) and the index in it; these defaults are the unlinked state.
+  struct MapObjectLink {
+    float weights[2] = {0.0f, 1.0f};
+    vmath::Vector3 positions[2] = {vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(0.0f, 0.0f, 0.0f)};
+    vrx::Actor* target = nullptr;
+    int32_t index = -1;
+  };
+  MapObjectLink mapObjectLink;
   ui::CharaIcon* eventMarker = nullptr;
   const void* selectedMarkerEvent = nullptr;
   bool shopMarker = false;

@@ -328,12 +328,9 @@ bool Manager::PushStates(int32_t lower, int32_t upper) {
 void Manager::SetScene(Scene* newScene) {
   if (scene_ == newScene) return;
   // What points into the old scene's actors goes with it.
-  playerLightEffects.RemoveAll();
+  ClearObjectRegistry();
   lightTweens.RemoveAll();
   noLoadGroupChanges.RemoveAll();
-  doors.RemoveAll();
-  breakObjects.RemoveAll();
-  healMachines.RemoveAll();
   if (scene_ != nullptr) {
     for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, nullptr);
   }

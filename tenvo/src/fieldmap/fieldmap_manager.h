@@ -16,6 +16,8 @@
 #include <memory>
 #include <random>
 
+#include "core/graphics/camera.h"
+#include "core/graphics/light.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_spin_lock.h"
@@ -61,11 +63,13 @@ class CampMenu;
 }
 namespace tenvo::graphics {
 struct RenderQuality;
+struct SceneAccumulator;
 }
 namespace tenvo::minigame {
 class Manager;
 }
 namespace tenvo::minimap {
+class IconAdapter;
 class MapJumpSpots;
 }
 namespace tenvo::notemenu {
@@ -293,6 +297,8 @@ class Manager : public vrx::Singleton<Manager> {
     void (*closeLoadingScreen)() = nullptr;
     // The game UI back to its start.
     void (*resetGameUi)() = nullptr;
+    // Whether a full-screen screen of the game UI is open (the field is not drawn under it).
+    bool (*fullScreenUiOpen)() = nullptr;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here
@@ -314,6 +320,12 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t (*mapMenuResult)(void* context, int32_t* spotId) = nullptr;
     // Queues the notices of the visited map-jump spots not announced yet.
     void (*notifyNewMapJumpSpots)(void* context) = nullptr;
+    // A map object's icon joins the minimap through its adapter; its icon records are marked
+    // removed (its cell unloads).
+    void (*addAdapter)(void* context, minimap::IconAdapter* adapter) = nullptr;
+    void (*removeAdapter)(void* context, const minimap::IconAdapter* adapter) = nullptr;
+    // The minimap's views of a frame the field draws.
+    void (*renderViews)(void* context, vrx::Renderer* renderer) = nullptr;
     // Loads the minimap model of a scene's MiniMap group and registers it for the scene; its id,
     // -1 when it does not load.
     int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
@@ -462,15 +474,11 @@ class Manager : public vrx::Singleton<Manager> {
   // What the field kept of the map being left: placed effects, plants, light tweens, group changes, the
   // object-operation records and the wind sources; the minimap releases its data of the map.
   void ReleaseMapRegistries();
-  // The map load's steps over the new field scene: every effect actor of the scene (child scenes
-  // too) outside the grid cells becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
-  // field camera's distance is set at once to GetCameraCharaDistance.
+  // The map load's steps over the new field scene: every map object, plant and effect actor of the
+  // scene (child scenes too) outside the grid cells is registered (RegisterObjectActor), the
+  // minimap takes the icons of the map's event boxes, and the field camera's distance is set at
+  // once to GetCameraCharaDistance.
   void SetupLoadedMap();
-  // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
-  // registers its effect actors when it loads and unregisters them when it unloads.
-  void RegisterPlacedEffect(vrx::VFXActor* actor);
-  // Removes every entry of the actor.
-  void UnregisterPlacedEffect(vrx::VFXActor* actor);
 
   // ---- The chara registry (fieldmap_manager_charas.cpp) ----
   // Creates and registers a chara, or answers the registered chara of a non-local id (logged,
@@ -538,18 +546,24 @@ class Manager : public vrx::Singleton<Manager> {
   // with the script's option); the caller then runs the shop's system script.
   void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
 
-  // ---- Devices: doors, break objects, healing devices, treasure boxes
-  // (fieldmap_manager_devices.cpp) ----
-  // Puts a loaded map object into the list of its behaviour kind: a break object is then set up
-  // from its table row, a treasure box from its row of the treasure-box table (a missing row is
-  // logged). UnregisterMapObject takes it out of the lists again (its cell unloads).
-  void RegisterMapObject(ObjectActor* object);
-  void UnregisterMapObject(ObjectActor* object);
-  // A grid cell's actor that joins the field when its cell loads: a map object as above, a plant
-  // into `plants`, an effect actor as a placed effect; other actors are not registered.
-  // UnregisterObjectActor takes it out again when its cell unloads.
+  // ---- The map object registry (fieldmap_manager_devices.cpp) ----
+  // An actor the map load or a loading grid cell brings: a map object joins the lists of its
+  // object type and flags (a treasure box and a break object take their table rows, a missing row
+  // logged and such a break object not listed; a heal machine gets its look point; its minimap
+  // icon is registered when its behaviour wants one), a plant with flag 0x200 joins
+  // runtimeGrowPlants, an effect actor joins playerLightEffects (twice when registered twice).
+  // Other actors are ignored.
   void RegisterObjectActor(vrx::Actor* actor);
-  void UnregisterObjectActor(vrx::Actor* actor);
+  // Undoes it when the actor's cell unloads: the actor leaves every list that holds it, whatever
+  // its flags are now; the look point of its behaviour is destroyed, the active mirror forgotten
+  // and its minimap icons marked removed; the player forgets it as talk and examine target and as
+  // its look point's bound actor, and every chara's map-object link to it is reset. Answers 0.
+  int32_t UnregisterObjectActor(vrx::Actor* actor);
+  // A run-time look point in the field scene at the position, with its radius and height, listed
+  // in runtimeLookPoints; null without a scene.
+  LookPoint* CreateLookPoint(const char* name, const vmath::Vector3& position, float radius, float height);
+  // Empties every list of the registry (the scene they point into goes) and forgets the mirror.
+  void ClearObjectRegistry();
   // The break object's row of the break-object table for (map name, object name) and its game
   // flag, handed to its behaviour; false, logged, without a row.
   bool SetupBreakObject(ObjectActor* object);
@@ -574,11 +588,20 @@ class Manager : public vrx::Singleton<Manager> {
   // The field draws its scene while it has one and its renderer is set up; otherwise the
   // application asks the renderer for an empty frame.
   bool RendersField() const { return scene_ != nullptr && sceneRenderer.IsInitialized(); }
-  // The renderer's gathering and frame preparation while the field draws (the application's
-  // pre-render step), with the application's view record and the field scene's values. It takes
-  // sceneRenderBusy, which EndSceneDraw gives back once the frame's field drawing is over (the
-  // application's render step).
-  void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
+  // The render hook of the application's pre-render step (main thread, fieldmap_manager_render.cpp):
+  // detects a camera cut, hands the camera to the UI and the effects, and decides whether the field
+  // scene is drawn this frame: not during a map load or an environment, group or party job (grids
+  // streaming after a load are drawn) nor under a full-screen UI screen. A drawn frame takes
+  // sceneRenderBusy (only when no loading-thread job holds it), gathers the scene and prepares
+  // the renderer with the application's view record; EndSceneDraw gives the lock back once the
+  // render step has drawn. A frame not drawn only steps the menu background.
+  void RenderField(vrx::Renderer* target, const ViewRecord& view);
+  // Whether the last RenderField holds the scene for drawing (the render step draws it).
+  bool IsSceneDrawn() const { return sceneDrawHeld_; }
+  // The field scene's gathering calls it: the nearest mirror seen from its front becomes
+  // activeMirror with its reflected camera, the player light follows the camera, and the enabled
+  // wind sources join the accumulator.
+  void GatherRenderInputs(graphics::SceneAccumulator* accumulator);
   void EndSceneDraw();
   // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
   // three variants; fading in asks for a capture of the field while the cover rises.
@@ -649,7 +672,7 @@ class Manager : public vrx::Singleton<Manager> {
   // before then fold into one from the first previous record to the last current one.
   void ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
                                            const graphics::RenderQuality& current);
-  // Applies the kept change (PrepareRenderer runs it first).
+  // Applies the kept change (RenderField runs it first).
   void ApplyPendingGraphicsOptions();
   // The application's render size for a rendering scale (Application::ApplyRenderingScale); null
   // does nothing.
@@ -753,12 +776,25 @@ class Manager : public vrx::Singleton<Manager> {
   // The message log's mode; a title jump sets 0.
   uint32_t messageLogMode = 0;
   static inline const ScriptLink* scriptLink = nullptr;
-  // The loaded map objects by behaviour kind; the field scene owns them.
-  vrx::Array<ObjectActor*> doors;
+  // The registered map objects by object type and flags (RegisterObjectActor); the field scene
+  // owns them.
+  vrx::Array<ObjectActor*> doorObjects;
   vrx::Array<ObjectActor*> breakObjects;
   vrx::Array<ObjectActor*> healMachines;
-  // The plants of the loaded grid cells; the field scene owns them.
-  vrx::Array<PlantActor*> plants;
+  vrx::Array<ObjectActor*> type6Objects;
+  // Types other than doors and break objects with flag 0x100 or 0x10000000.
+  vrx::Array<ObjectActor*> flaggedObjects;
+  vrx::Array<ObjectActor*> mirrorObjects;
+  vrx::Array<ObjectActor*> blockerObjects;
+  // The registered plants with flag 0x200; the field scene owns them.
+  vrx::Array<PlantActor*> runtimeGrowPlants;
+  // The mirror the last gathering chose (null: none) and the camera reflected in it.
+  ObjectActor* activeMirror = nullptr;
+  vrx::Camera mirrorCamera;
+  // The light that follows the camera while enabled.
+  vrx::PointLight playerLight;
+  // 0 on the frame of a camera cut: what blends over frames starts afresh.
+  float cutBlendFactor = 1.0f;
 
  private:
   // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).

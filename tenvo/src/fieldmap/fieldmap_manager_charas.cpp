@@ -203,7 +203,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
     if (player != nullptr && player->GetInstance() != nullptr) player->DetachActor(chara);
   }
-  for (ObjectActor* door : doors) {
+  for (ObjectActor* door : doorObjects) {
     auto* behavior = door != nullptr && door->kind == ObjectActor::kKindDoor ? static_cast<DoorBehavior*>(door->behavior)
                                                                              : nullptr;
     if (behavior != nullptr) EraseAll(behavior->touchingCharas, chara);

@@ -247,9 +247,6 @@ void Manager::CleanupScene() {
   // 8.
   eventBoxes.RemoveAll();
   runtimeLookPoints.RemoveAll();
-  doors.RemoveAll();
-  breakObjects.RemoveAll();
-  healMachines.RemoveAll();
   {
     plat::ScopedLock lock(charaListLock);
     loadWaitCharas.RemoveAll();

@@ -106,11 +106,15 @@ void Scene::Update(float dt) {
 
 void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   vrx::Scene::Accumulate(accumulator);
-  if (!IsRoot() || globalLightProbe_ == nullptr) return;
-  if (auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator)) {
-    game->environmentCube = globalLightProbe_;
-    game->globalCubemap = globalLightProbe_->GetCurrent();
+  if (!IsRoot()) return;
+  auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator);
+  if (game == nullptr) return;
+  if (Manager* field = Manager::GetInstance(); field != nullptr && field->GetScene() == this) {
+    field->GatherRenderInputs(game);
   }
+  if (globalLightProbe_ == nullptr) return;
+  game->environmentCube = globalLightProbe_;
+  game->globalCubemap = globalLightProbe_->GetCurrent();
 }
 
 void Scene::UpdateDrawControls() {

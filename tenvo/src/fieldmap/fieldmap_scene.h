@@ -72,7 +72,8 @@ class Scene : public vrx::Scene {
   // change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
-  // The framework's gathering; a root scene with a global light probe then gives it to the
+  // The framework's gathering; for the field's own root scene the field adds its render inputs
+  // (Manager::GatherRenderInputs), and a root scene with a global light probe gives it to the
   // game's accumulator as its environment cube and global cubemap.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle

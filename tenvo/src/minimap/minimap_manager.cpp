@@ -41,6 +41,15 @@ Manager::Manager() {
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
     return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
   };
+  field->minimapLink.addAdapter = [](void* context, IconAdapter* adapter) {
+    static_cast<Manager*>(context)->AddAdapterMarker(adapter);
+  };
+  field->minimapLink.removeAdapter = [](void* context, const IconAdapter* adapter) {
+    static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter);
+  };
+  field->minimapLink.renderViews = [](void* context, vrx::Renderer* renderer) {
+    static_cast<Manager*>(context)->RenderViews(renderer);
+  };
   field->minimapLink.loadMapModel = [](void* context, const char* filename, const fieldmap::Scene* scene) {
     return static_cast<Manager*>(context)->LoadMapModel(filename, scene);
   };
@@ -177,13 +186,27 @@ void Manager::ReleaseMapModels() {
   mapModels.RemoveAll();
 }
 
-void Manager::Update(float) {
-  // The render hook's step of a map menu that has closed comes here until the render hooks do it.
-  if (mapMenu != nullptr && mapMenu->state == MapMenu::kStateClosed) {
-    mapMenuResult = mapMenu->result;
-    mapMenuSpot = mapMenu->spotId;
-    mapMenu.reset();
+void Manager::ReleaseClosedMapMenu() {
+  if (mapMenu == nullptr || mapMenu->state != MapMenu::kStateClosed) return;
+  mapMenuResult = mapMenu->result;
+  mapMenuSpot = mapMenu->spotId;
+  mapMenu.reset();
+}
+
+void Manager::RenderViews(vrx::Renderer*) {
+  if (mapMenu != nullptr && mapMenu->state != MapMenu::kStateClosing && mapMenu->state != MapMenu::kStateClosed) {
+    // The map menu's 3D view is drawn by its screens, which are not built yet.
+    mapMenuDrawn = true;
+    return;
   }
+  ReleaseClosedMapMenu();
+  mapMenuDrawn = false;
+  // The HUD's own view is drawn with the minimap's screens, which are not built yet.
+}
+
+void Manager::Update(float) {
+  // The field's states read the result of a closed menu even in frames the field does not draw.
+  ReleaseClosedMapMenu();
   for (uint64_t i = markers.GetCount(); i-- > 0;) {
     Marker& marker = markers[i];
     if (marker.state == Marker::kStateRemoved) {

@@ -17,6 +17,9 @@
 #include "core/vrx_string.h"
 #include "minimap/minimap_mapjump_spots.h"
 
+namespace vrx {
+class Renderer;
+}
 namespace tenvo::chara {
 class Actor;
 }
@@ -119,6 +122,9 @@ class Manager : public vrx::Singleton<Manager> {
   // One frame: removed markers are erased, and every other adapter marker takes its adapter's
   // current icon; a map menu in state 16 is deleted, its result kept.
   void Update(float dt);
+  // The views of a frame the field draws: an open map menu's view (its flag set), else, with a
+  // menu in state 16 deleted first, the HUD's own view (the flag cleared).
+  void RenderViews(vrx::Renderer* renderer);
 
   vrx::Array<MiniMapScene> scenes;
   vrx::Array<Marker> markers;
@@ -129,8 +135,11 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<MapMenu> mapMenu;
   int32_t mapMenuResult = MapMenu::kResultNone;
   int32_t mapMenuSpot = 0;
+  // Set while the last drawn frame showed the map menu's view.
+  bool mapMenuDrawn = false;
 
  private:
+  void ReleaseClosedMapMenu();
   void ReleaseMapModels();
 
   int32_t nextMapModelId_ = 0;

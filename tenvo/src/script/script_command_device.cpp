@@ -194,7 +194,7 @@ void ScpMapOpenDoorFor(Thread* thread) {
     door->OpenFor(chara);
     return;
   }
-  for (ObjectActor* object : field->doors) {
+  for (ObjectActor* object : field->doorObjects) {
     if (DoorBehavior* door = BehaviorOf<DoorBehavior>(object, ObjectActor::kKindDoor)) door->OpenFor(chara);
   }
 }
