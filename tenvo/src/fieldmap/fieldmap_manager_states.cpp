@@ -6,6 +6,7 @@
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "menu/menu_title.h"
@@ -20,6 +21,8 @@ constexpr uint32_t kTitleHiddenGroups = 0x20;
 constexpr float kPartyDownSeconds = 2.0f;
 // The loading-thread group the map change cancels: the charas' delayed loads.
 constexpr uint32_t kDelayLoadJobGroup = 2;
+// Scenario flag 1: the player is switched off; no box is touched.
+constexpr uint32_t kFlagBoxesOff = 1;
 
 }  // namespace
 
@@ -43,7 +46,12 @@ void Manager::StateTitle(Manager* self, const UpdateContext& context) {
 void Manager::StateField(Manager* self, const UpdateContext& context) {
   const float dt = context.steps[UpdateContext::kFieldStep];
   if (eventlink::CurrentKind() == 0) {
-    // The event boxes' touch tests come with the event boxes.
+    // The test along the leader's move comes with the player controller's last position.
+    if (!scenario::GetFlag(kFlagBoxesOff)) {
+      for (EventBox* box : self->eventBoxes) {
+        if (box != nullptr) box->CheckTouch(nullptr, 0);
+      }
+    }
     if (self->busy != 0) return;
     // The player controller, the followers, the interaction targets, the battle manager's field
     // update and the charas' battle objects come with the field characters and the battle.

@@ -1,0 +1,32 @@
+// What the field's place code shares between the map load and the frame's place update: the
+// ground probe under a reference point and the scene, and so the place row, a hit belongs to.
+#pragma once
+
+#include <cstdint>
+
+namespace vrx {
+class Actor;
+class Collider;
+class Scene;
+}  // namespace vrx
+namespace tenvo::datatable {
+struct PlaceTableData;
+}
+
+namespace tenvo::fieldmap {
+
+class Scene;
+
+// The vertical probe of the place check: from 1.5 above down over 1000, against the ground.
+inline constexpr float kPlaceProbeUp = 1.5f;
+inline constexpr float kPlaceProbeDown = 1000.0f;
+inline constexpr uint32_t kPlaceProbeMask = 0x40;
+
+// The field scene a hit stands in: with `actorScene`, the scene of the hit actor; a collider of
+// the scene groups 0x1 or 0x2 gives the scene owning the actor's tree node instead. Null when
+// neither names a field scene.
+Scene* SceneOfHit(const vrx::Actor* actor, const vrx::Collider* collider, bool actorScene);
+// The scene's place row; null without a scene or a row.
+const datatable::PlaceTableData* PlaceOf(const vrx::Scene* scene);
+
+}  // namespace tenvo::fieldmap
