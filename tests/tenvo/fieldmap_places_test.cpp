@@ -74,6 +74,21 @@ TEST_F(PlacesTest, AFunctionRunsOnTheMainThreadFromTheFirstScriptThatHasIt) {
 }
 
 
+TEST_F(PlacesTest, ASaveContinuesOnItsMapOnlyWhenTheNameIsABareMapName) {
+  EnterField();
+  field_->LoadFromSaveData("../m01");
+  EXPECT_EQ(field_->loadMode, tenvo::fieldmap::MapLoadMode::Normal);
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_TRUE(field_->nextMapName.IsEmpty());
+
+  field_->LoadFromSaveData("M01");
+  EXPECT_EQ(field_->loadMode, tenvo::fieldmap::MapLoadMode::FromSaveData);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m01");
+  EXPECT_STREQ(field_->entryName.CStr(), "");
+  EXPECT_EQ(field_->jumpFlags, 0u);
+  EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump);
+}
+
 // What the field asked of the scripts.
 struct Call {
   std::string name;
