@@ -385,12 +385,12 @@ TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
   for (const Linked* actor : {&a, &b}) {
     EXPECT_EQ(actor->GetFlags() & (vrx::kActorNoUpdate | vrx::kActorNoCollide), vrx::kActorNoUpdate | vrx::kActorNoCollide);
   }
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
   EXPECT_EQ(box.collider->mask, 0u);
   box.flag |= EventBox::kFlagStaticWall;
   box.SetLive(true);
   EXPECT_EQ(a.GetFlags() & vrx::kActorNoUpdate, 0u);
-  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_TRUE(box.IsColliderMain());
   EXPECT_EQ(box.collider->group, EventBox::kWallGroup);
   EXPECT_EQ(box.collider->mask, EventBox::kWallMask);
   EXPECT_EQ(box.collider->category, vrx::Collider::kCategoryStatic);
@@ -398,9 +398,9 @@ TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
   box.event_type = EventBox::kTypeEntry;
   box.flag = EventBox::kFlagSolid;
   box.ApplyFlags();
-  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_TRUE(box.IsColliderMain());
   box.SetLive(false);
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(FieldEventBoxVolume, AnUnknownShapeLeavesTheBoxInert) {
   box.flag = EventBox::kFlagStaticWall;
   Place(&box, 2, EventBox::kTypeOther);
   EXPECT_EQ(box.collider, nullptr);
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
   box.ApplyFlags();
   EXPECT_FALSE(box.ContainsPoint(vmath::Vector3(10.0f, 0.0f, 0.0f)));
   EXPECT_NE(capture.Debugger().find("fieldmap: event box odd has shape 2; it stays inert"), std::string::npos);
@@ -213,7 +213,7 @@ TEST(FieldEventBoxKeys, LadderAndPushKeysRoundTripAndWrongTypesReadAsMissing) {
   vrx::JSONImplText pushSaved;
   ASSERT_NO_FATAL_FAILURE(RoundTrip(push, &pushBox, &pushAgain, &pushSaved));
   EXPECT_EQ(pushAgain.speed, 2.5f);
-  EXPECT_TRUE(pushAgain.colliderIsMain);
+  EXPECT_TRUE(pushAgain.IsColliderMain());
 }
 
 TEST(FieldEventBoxKeys, AMapScriptEventStartsDisabled) {
@@ -221,9 +221,9 @@ TEST(FieldEventBoxKeys, AMapScriptEventStartsDisabled) {
   EventBox box;
   ASSERT_TRUE(box.Load(described.Root(), nullptr));
   EXPECT_EQ(box.flag, EventBox::kFlagSolid | EventBox::kFlagNotLive);
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
   box.SetLive(true);
-  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_TRUE(box.IsColliderMain());
 }
 
 TEST(FieldEventBoxKeys, AnExitWhoseNamesDoNotFitStaysInert) {

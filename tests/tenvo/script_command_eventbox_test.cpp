@@ -62,16 +62,16 @@ class EventBoxCommandTest : public map_test::MapCommandFixture {
 TEST_F(EventBoxCommandTest, FlagCommandsSwitchTheirBitAndTheColliderFollows) {
   EventBox* box = AddBox("exit", EventBox::kTypeEntry, EventBox::kFlagSolid | EventBox::kFlagExitIcon);
   box->ApplyFlags();
-  ASSERT_TRUE(box->colliderIsMain);
+  ASSERT_TRUE(box->IsColliderMain());
 
   // One argument: a missing enable means off, the box is disabled and stands no more.
   Start(3, {Quoted("exit")});
   EXPECT_NE(box->flag & EventBox::kFlagNotLive, 0u);
-  EXPECT_FALSE(box->colliderIsMain);
+  EXPECT_FALSE(box->IsColliderMain());
   EXPECT_EQ(box->collider->mask, 0u);
   Start(3, {Quoted("exit"), "1"});
   EXPECT_EQ(box->flag & EventBox::kFlagNotLive, 0u);
-  EXPECT_TRUE(box->colliderIsMain);
+  EXPECT_TRUE(box->IsColliderMain());
 
   struct Case {
     uint32_t index;
@@ -89,7 +89,7 @@ TEST_F(EventBoxCommandTest, FlagCommandsSwitchTheirBitAndTheColliderFollows) {
   // A static wall collides as a static wall even while the box is disabled.
   Start(3, {Quoted("exit"), "0"});
   Start(34, {Quoted("exit"), "1"});
-  EXPECT_TRUE(box->colliderIsMain);
+  EXPECT_TRUE(box->IsColliderMain());
   EXPECT_EQ(box->collider->group, EventBox::kWallGroup);
   EXPECT_EQ(box->collider->mask, EventBox::kWallMask);
   EXPECT_EQ(box->collider->category, vrx::Collider::kCategoryStatic);

@@ -22,7 +22,19 @@
 
 namespace tenvo::fieldmap {
 
-EventBox::~EventBox() { delete collider; }
+EventBox::~EventBox() {
+  SetColliderMain(false);
+  delete collider;
+}
+
+void EventBox::SetColliderMain(bool main) {
+  if (collider == nullptr) return;
+  if (main) {
+    SetMainCollider(collider);
+  } else if (GetMainCollider() == collider) {
+    ReleaseMainCollider();
+  }
+}
 
 vrx::Actor* EventBox::Create() { return new EventBox(); }
 
@@ -178,9 +190,9 @@ bool EventBox::Save(vrx::JSONImpl& writer) {
 }
 
 void EventBox::CreateCollider() {
+  SetColliderMain(false);
   delete collider;
   collider = nullptr;
-  colliderIsMain = false;
   if (shapeType == kShapeBox) {
     collider = new vrx::BoxCollider();
   } else if (shapeType == kShapeCylinder) {
@@ -231,6 +243,7 @@ void EventBox::SetLive(bool live) {
 }
 
 void EventBox::ApplyFlags() {
+  if (collider == nullptr) return;
   const bool notLive = (flag & kFlagNotLive) != 0;
   if (event_type == kTypeLinked) {
     constexpr uint32_t kSwitched = vrx::kActorNoUpdate | vrx::kActorNoCollide;
@@ -240,28 +253,31 @@ void EventBox::ApplyFlags() {
       actor->OnVisibilityChanged(before, actor->GetFlags());
     }
   }
-  if (collider == nullptr) return;
-  colliderIsMain = false;
+  // A box is never pushed itself: outside the static collision its collider keeps the category it
+  // was made with.
+  bool main = false;
   if ((flag & (kFlagStaticWall | kFlagWall)) != 0) {
     collider->group = kWallGroup;
     collider->mask = kWallMask;
-    collider->category = (flag & kFlagStaticWall) != 0 ? vrx::Collider::kCategoryStatic : vrx::Collider::kCategoryActor;
-    colliderIsMain = true;
+    collider->category = (flag & kFlagStaticWall) != 0 ? vrx::Collider::kCategoryStatic : vrx::Collider::kCategoryNoPush;
+    main = true;
   } else {
     collider->mask = 0;
+    collider->category = vrx::Collider::kCategoryNoPush;
   }
   if ((event_type == kTypeOther || event_type == kTypeEntry) && (flag & kFlagSolid) != 0 && !notLive) {
     collider->group = kWallGroup;
     collider->mask = kWallMask;
-    collider->category = vrx::Collider::kCategoryActor;
-    colliderIsMain = true;
+    collider->category = vrx::Collider::kCategoryNoPush;
+    main = true;
   } else if (event_type == kTypeBlocker) {
     collider->group = 0;
     collider->mask = kWallMask;
     collider->flags |= vrx::Collider::kFlagNoPush;
-    collider->category = vrx::Collider::kCategoryActor;
-    colliderIsMain = true;
+    collider->category = vrx::Collider::kCategoryNoPush;
+    main = true;
   }
+  SetColliderMain(main);
 }
 
 }  // namespace tenvo::fieldmap

@@ -95,7 +95,7 @@ class EventBox : public vrx::Actor {
   EventBox() = default;
   // The creator of the actor-type registry.
   static vrx::Actor* Create();
-  // Deletes the collider.
+  // Takes the collider back from the main-collider slot and deletes it.
   ~EventBox() override;
 
   const char* GetTypeName() const override { return "EventBox"; }
@@ -178,8 +178,9 @@ class EventBox : public vrx::Actor {
   uint32_t flag = 0;
   // The box's volume; owned, may be null.
   vrx::Collider* collider = nullptr;
-  // Whether the collider stands as the box's main collider (the field's collision takes it).
-  bool colliderIsMain = false;
+  // Whether the collider stands as the box's main collider (the scene's collision takes it); the
+  // box keeps owning it.
+  bool IsColliderMain() const { return collider != nullptr && GetMainCollider() == collider; }
   // A ladder's two look points; the scene owns them.
   vrx::Actor* lowerPoint = nullptr;
   vrx::Actor* upperPoint = nullptr;
@@ -225,6 +226,8 @@ class EventBox : public vrx::Actor {
  private:
   // Whether the box is shown, updated and live (the touch and point tests).
   bool Testable() const;
+  // Lends the collider as the main collider, or takes it back.
+  void SetColliderMain(bool main);
   // Whether the sphere of radius 0 at the point meets the volume.
   bool Touches(const vmath::Vector3& point) const;
 };
