@@ -136,7 +136,7 @@ TEST_F(EventBoxTriggerTest, OnlyShownLiveEventExitAndTouchBoxesAreTouched) {
   EventBox* box = AddBox("touch", EventBox::kTypeTouch);
   EXPECT_FALSE(box->CheckTouch(nullptr, 0));
   tenvo::chara::Actor* player = MakeCharas({{.chrId = 1, .kind = tenvo::chara::kCharaKindPlayer}})[0];
-  field_->player.controlledChara = player;
+  field_->player.chara = player;
   player->GetTransform()->position = inside_;
   EXPECT_TRUE(box->CheckTouch(nullptr, 0));
   player->GetTransform()->position = outside_;

@@ -137,7 +137,7 @@ class PlaceChangeTest : public field_bench::FieldBench {
       grounds_.push_back(ground);
     }
     leader_ = MakeCharas({{.chrId = 1, .kind = tenvo::chara::kCharaKindPlayer}})[0];
-    field_->player.controlledChara = leader_;
+    field_->player.chara = leader_;
     field_->minimapLink.notifyNewMapJumpSpots = [](void*) { ++gNotices; };
   }
   void TearDown() override {

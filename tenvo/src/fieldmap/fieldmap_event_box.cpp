@@ -13,11 +13,10 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_state.h"
 #include "chara/chara_actor.h"
-#include "core/graphics/dag_node.h"
 #include "core/script/script_value.h"
-#include "core/graphics/model_instance.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_places.h"
 #include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -324,11 +323,9 @@ bool EventBox::CheckTouch(const vmath::Vector3* point, uint8_t force) {
     at = *point;
   } else {
     const Manager* field = Manager::GetInstance();
-    chara::Actor* player = field != nullptr ? field->player.controlledChara : nullptr;
+    chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
     if (player == nullptr) return false;
-    const vrx::DAGNode* root = player->modelInstance != nullptr ? player->modelInstance->GetRoot() : nullptr;
-    at = player->attachedToChara && root != nullptr ? root->transform.worldMatrix.GetTranslation()
-                                                    : player->GetTransform()->position;
+    at = PlayerPointOf(player);
   }
   if (!Touches(at)) return false;
   Trigger(force);

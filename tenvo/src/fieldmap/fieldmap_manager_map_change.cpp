@@ -26,7 +26,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
 #include "datatable/datatable_place.h"
-#include "fieldmap/fieldmap_chara_interface.h"
+#include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -246,7 +246,7 @@ void Manager::CleanupScene() {
   if (setPause != nullptr) setPause(0, 1);
   worldPaused = false;
   // 6-7. The event manager's per-map reset comes with the event manager.
-  player.controlledChara = nullptr;
+  player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
   runtimeLookPoints.RemoveAll();
@@ -482,7 +482,7 @@ void Manager::ApplySavedCharas(const uint8_t* records) {
 }
 
 void Manager::PlaceLeaderAfterLoad(EventBox* arrival) {
-  chara::Actor* leader = player.controlledChara;
+  chara::Actor* leader = player.chara;
   if (leader != nullptr) {
     const savedata::Manager* save = savedata::Manager::GetInstance();
     if (loadMode == MapLoadMode::FromSaveData && save != nullptr) {
@@ -503,7 +503,7 @@ void Manager::FindPlaceAfterLoad() {
   scene_->LookUpPlaceParam();
   // The place under the leader: a child scene's when the ground there belongs to one.
   const Scene* found = scene_;
-  if (chara::Actor* leader = player.controlledChara) {
+  if (chara::Actor* leader = player.chara) {
     vrx::collision::HitResult hit{};
     float height = 0.0f;
     const vmath::Vector3 position = leader->GetTransform()->position;
@@ -646,7 +646,7 @@ void Manager::PlaceLeaderAtEntry() {
     yaw = box->GetEntryYaw();
     placed = true;
   }
-  if (chara::Actor* leader = player.controlledChara) {
+  if (chara::Actor* leader = player.chara) {
     leader->SetCharaFlags(leader->charaFlags & ~kLeaderMovementFlags);
     if (placed) SetYaw(leader, position, yaw);
     if (leader->loaded.load()) leader->Reset(0);

@@ -10,6 +10,8 @@
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
 #include "core/scene/scene_tree.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_manager.h"
@@ -60,6 +62,12 @@ Scene* SceneOfHit(const vrx::Actor* actor, const vrx::Collider* collider, bool a
   return dynamic_cast<Scene*>(candidate);
 }
 
+vmath::Vector3 PlayerPointOf(chara::Actor* chara) {
+  const vrx::DAGNode* root = chara->modelInstance != nullptr ? chara->modelInstance->GetRoot() : nullptr;
+  return chara->attachedToChara && root != nullptr ? root->transform.worldMatrix.GetTranslation()
+                                                   : chara->GetTransform()->position;
+}
+
 const datatable::PlaceTableData* PlaceOf(const vrx::Scene* scene) {
   const auto* field = dynamic_cast<const Scene*>(scene);
   return field != nullptr && field->placeFound ? &field->place : nullptr;
@@ -90,7 +98,7 @@ const datatable::PlaceTableData* Manager::UpdateActivePlace(float blendTime) {
   Scene* candidate = nullptr;
   if (placeReferenceMode == kPlaceAtLeader) {
     // The ladders' probe point comes with the player controller's ladder states.
-    if (chara::Actor* leader = player.controlledChara) {
+    if (chara::Actor* leader = player.chara) {
       const chara::Actor::GroundHit& last = leader->groundHit;
       if (last.groundActor != nullptr) {
         candidate = SceneOfHit(last.groundActor, last.groundCollider, true);
@@ -160,7 +168,7 @@ void Manager::UpdatePlace(float blendTime) {
 void Manager::RefreshPlace() {
   if (scene_ != nullptr) scene_->BlendToShownScene(0.0f);
   if (placeReferenceMode == kPlaceAtLeader) {
-    if (chara::Actor* leader = player.controlledChara) {
+    if (chara::Actor* leader = player.chara) {
       vrx::Transform* transform = leader->GetTransform();
       transform->previousPosition = transform->position;
       leader->UpdateModel(0.0f);
@@ -188,9 +196,9 @@ void Manager::CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::
                     : 1;
   for (uint32_t i = 0; i < samples; ++i) {
     vmath::Vector3 point = samples == 1 ? from : from + (to - from) * (static_cast<float>(i) / static_cast<float>(samples - 1));
-    // The ladders' exception comes with the player controller's ladder states.
     float ground = 0.0f;
-    if (RayCastGround(point, &ground, nullptr, kPlaceProbeUp, kPlaceProbeDown, kPlaceProbeMask, nullptr) &&
+    if (!player.IsOnLadder() &&
+        RayCastGround(point, &ground, nullptr, kPlaceProbeUp, kPlaceProbeDown, kPlaceProbeMask, nullptr) &&
         std::fabs(ground - point.y) <= kMoveGroundReach) {
       point.y = ground;
     }

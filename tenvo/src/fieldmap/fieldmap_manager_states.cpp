@@ -8,6 +8,7 @@
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_places.h"
 #include "loading_thread.h"
 #include "menu/menu_title.h"
 #include "scenario_flags.h"
@@ -46,15 +47,21 @@ void Manager::StateTitle(Manager* self, const UpdateContext& context) {
 void Manager::StateField(Manager* self, const UpdateContext& context) {
   const float dt = context.steps[UpdateContext::kFieldStep];
   if (eventlink::CurrentKind() == 0) {
-    // The test along the leader's move comes with the player controller's last position.
     if (!scenario::GetFlag(kFlagBoxesOff)) {
-      for (EventBox* box : self->eventBoxes) {
-        if (box != nullptr) box->CheckTouch(nullptr, 0);
+      // Along the leader's move since the controller's last recorded position, else where the
+      // player stands.
+      if (self->player.updated && self->player.chara != nullptr) {
+        self->CheckEventBoxesAlongMove(self->player.lastPosition, PlayerPointOf(self->player.chara), 0);
+      } else {
+        for (EventBox* box : self->eventBoxes) {
+          if (box != nullptr) box->CheckTouch(nullptr, 0);
+        }
       }
     }
     if (self->busy != 0) return;
-    // The player controller, the followers, the interaction targets, the battle manager's field
-    // update and the charas' battle objects come with the field characters and the battle.
+    self->player.Update(context);
+    // The followers, the interaction targets, the battle manager's field update and the charas'
+    // battle objects come with the field characters and the battle.
   }
   // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
@@ -62,10 +69,16 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
 }
 
 void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
-  if (self->IsFirstFrame() && self->player.controlledChara != nullptr) self->player.controlEnabled = 0;
-  // The player controller, the followers and the battle manager's field update come with the
-  // field characters and the battle.
-  if (eventlink::CurrentKind() == 0 && self->busy != 0) return;
+  if (self->IsFirstFrame() && self->player.chara != nullptr) {
+    self->player.SetControlEnabled(false);
+    if (self->player.IsOnLadder()) self->player.states.ChangeState(Player::kStateLadderIdle);
+  }
+  if (eventlink::CurrentKind() == 0) {
+    if (self->busy != 0) return;
+    self->player.Update(context);
+    // The followers and the battle manager's field update come with the field characters and the
+    // battle.
+  }
   const float dt = context.steps[UpdateContext::kFieldStep];
   self->UpdateCharasSerial(dt);
   self->stateMachine.stateCounter += dt;

@@ -1,14 +1,20 @@
-// What the field's place code shares between the map load and the frame's place update: the
-// ground probe under a reference point and the scene, and so the place row, a hit belongs to.
+// What the field's place code shares between the map load, the frame's place update and the
+// event boxes: the ground probe under a reference point, the scene (and so the place row) a hit
+// belongs to, and the player's point.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 class Actor;
 class Collider;
 class Scene;
 }  // namespace vrx
+namespace tenvo::chara {
+class Actor;
+}
 namespace tenvo::datatable {
 struct PlaceTableData;
 }
@@ -28,5 +34,8 @@ inline constexpr uint32_t kPlaceProbeMask = 0x40;
 Scene* SceneOfHit(const vrx::Actor* actor, const vrx::Collider* collider, bool actorScene);
 // The scene's place row; null without a scene or a row.
 const datatable::PlaceTableData* PlaceOf(const vrx::Scene* scene);
+// Where the player's chara stands for the event boxes: its model's root while it is attached to
+// another chara (and has a model), else its position.
+vmath::Vector3 PlayerPointOf(chara::Actor* chara);
 
 }  // namespace tenvo::fieldmap
