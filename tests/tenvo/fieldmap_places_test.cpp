@@ -10,6 +10,7 @@
 #include "core/collision/collision_collider.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "script/script_command_map.h"
 #include "script/script_manager.h"
@@ -87,6 +88,24 @@ TEST_F(PlacesTest, ASaveContinuesOnItsMapOnlyWhenTheNameIsABareMapName) {
   EXPECT_STREQ(field_->entryName.CStr(), "");
   EXPECT_EQ(field_->jumpFlags, 0u);
   EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyMapJump);
+}
+
+TEST_F(PlacesTest, TheNavigationPathAtAPositionIsTheOneWithANodeThere) {
+  EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(0.0f, 0.0f, 0.0f)), nullptr);
+  JumpTo("navi01", 0, {.navigation = true});
+  ASSERT_EQ(field_->navigationPaths.GetCount(), 1u);
+  const vrx::SceneNavigationPath* path = field_->navigationPaths[0]->navigationPath;
+  ASSERT_NE(path, nullptr);
+  // The only path serves everywhere.
+  EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(500.0f, 0.0f, 0.0f)), path);
+
+  // Beside another (without data), a path serves where it has a node at the height.
+  tenvo::fieldmap::NavigationPathActor empty;
+  field_->navigationPaths.PushBack(&empty);
+  EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(3.0f, 0.0f, -4.0f)), path);
+  EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(3.0f, 5.0f, -4.0f)), nullptr);
+  EXPECT_EQ(field_->FindNavigationPathAt(vmath::Vector3(500.0f, 0.0f, 0.0f)), nullptr);
+  field_->navigationPaths.RemoveAll();
 }
 
 // What the field asked of the scripts.

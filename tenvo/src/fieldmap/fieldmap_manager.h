@@ -42,6 +42,7 @@ class MayaScenePlayer;
 class Renderer;
 class ResourceBase;
 class Scene;
+class SceneNavigationPath;
 class SceneTreeGroupNode;
 class VFXActor;
 }  // namespace vrx
@@ -92,6 +93,7 @@ struct FadeParameter {
 class CharaInterface;
 class EventBox;
 class LookPoint;
+class NavigationPathActor;
 class ObjectActor;
 class PlantActor;
 class Scene;
@@ -414,6 +416,10 @@ class Manager : public vrx::Singleton<Manager> {
   // Tests the map's live event boxes at points along the move (4 a unit, at most 100; `from` once
   // for no move), each point set on the ground within 1.5 of it, nearest box first.
   void CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::Vector3& to, int32_t mode);
+  // The navigation path serving a position: the only one of the map, else the first (list order)
+  // with a node in the position's cell within its height tolerance, else the last whose volume
+  // holds the position; null for none.
+  const vrx::SceneNavigationPath* FindNavigationPathAt(const vmath::Vector3& position) const;
   // Continues the loaded save: a map jump to the save's map with load mode 1. The name follows
   // MapJump's rule; a refused name leaves the load mode as it was.
   void LoadFromSaveData(const char* mapName);
@@ -628,6 +634,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The map's look points and event boxes; the field scene owns the actors.
   vrx::Array<LookPoint*> runtimeLookPoints;
   vrx::Array<EventBox*> eventBoxes;
+  // The map's navigation paths in load order; the field scene owns them.
+  vrx::Array<NavigationPathActor*> navigationPaths;
   vrx::Array<GroupChange> noLoadGroupChanges;
   vrx::Array<PlacedEffect> playerLightEffects;
   vrx::Array<vrx::Actor*> pendingSceneRemovals;

@@ -30,6 +30,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_places.h"
 #include "fieldmap/fieldmap_save_records.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -249,6 +250,7 @@ void Manager::CleanupScene() {
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
+  navigationPaths.RemoveAll();
   runtimeLookPoints.RemoveAll();
   doors.RemoveAll();
   breakObjects.RemoveAll();
@@ -544,7 +546,8 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
   const uint32_t type = actor->GetTypeHash();
   if (type == EventBox::kTypeHash) eventBoxes.PushBack(static_cast<EventBox*>(actor));
   if (type == LookPoint::kTypeHash) runtimeLookPoints.PushBack(static_cast<LookPoint*>(actor));
-  // Terrains, paths, map objects, plants and navigation paths come with their registries.
+  if (type == NavigationPathActor::kTypeHash) navigationPaths.PushBack(static_cast<NavigationPathActor*>(actor));
+  // Terrains, paths, map objects and plants come with their registries.
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The field's places and map scripts: the active scene under the place reference and what
 // entering a place sets off (the map script's place hook, the camera distance, the visited
-// map-jump spots), running a map-script function, and the event boxes along a move.
+// map-jump spots), running a map-script function, the event boxes along a move and the
+// navigation path serving a position.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/collision/collision_ray.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
+#include "core/scene/scene_navigation_path.h"
 #include "core/scene/scene_tree.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_manager.h"
@@ -20,6 +22,7 @@
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_places.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
@@ -206,6 +209,22 @@ void Manager::CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::
       if ((entry.box->flag & EventBox::kFlagNotLive) == 0) entry.box->CheckTouch(&point, static_cast<uint8_t>(mode));
     }
   }
+}
+
+const vrx::SceneNavigationPath* Manager::FindNavigationPathAt(const vmath::Vector3& position) const {
+  if (navigationPaths.GetCount() == 1) return navigationPaths[0]->navigationPath;
+  const vrx::SceneNavigationPath* holding = nullptr;
+  for (const NavigationPathActor* actor : navigationPaths) {
+    const vrx::SceneNavigationPath* path = actor->navigationPath;
+    if (path == nullptr) continue;
+    // A path without cells has no cell to look in.
+    if (path->GetCellSize() > 0.0f &&
+        path->FindNode(path->GetCellX(position.x), position.y, path->GetCellZ(position.z), -1.0f) != nullptr) {
+      return path;
+    }
+    if (actor->ContainsPoint(position)) holding = path;
+  }
+  return holding;
 }
 
 void Manager::LoadFromSaveData(const char* mapName) {
