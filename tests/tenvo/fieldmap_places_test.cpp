@@ -265,6 +265,12 @@ TEST_F(PlaceChangeTest, MovesAreTestedFourTimesAUnitUpToAHundredPointsNearestBox
   gCalls.clear();
   field_->CheckEventBoxesAlongMove(vmath::Vector3(0.0f, 1.2f, 0.0f), vmath::Vector3(0.0f, 1.2f, 0.0f), 0);
   EXPECT_EQ(names(), (std::vector<std::string>{"near"}));
+  // On a ladder the points keep their height.
+  field_->player.onLadder = true;
+  gCalls.clear();
+  field_->CheckEventBoxesAlongMove(vmath::Vector3(0.0f, 1.2f, 0.0f), vmath::Vector3(0.0f, 1.2f, 0.0f), 0);
+  EXPECT_TRUE(gCalls.empty());
+  field_->player.onLadder = false;
 
   // 1.5 units: six points 0.3 apart; where both boxes hold a point the one nearer the start goes
   // first, whatever the list's order.

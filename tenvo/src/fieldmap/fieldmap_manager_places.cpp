@@ -100,8 +100,16 @@ const datatable::PlaceTableData* Manager::UpdateActivePlace(float blendTime) {
   if (scene_ == nullptr) return nullptr;
   Scene* candidate = nullptr;
   if (placeReferenceMode == kPlaceAtLeader) {
-    // The ladders' probe point comes with the player controller's ladder states.
-    if (chara::Actor* leader = player.chara) {
+    chara::Actor* leader = player.chara;
+    EventBox* ladder = player.GetLadder();
+    if (leader != nullptr && ladder != nullptr) {
+      // On a ladder the ground is probed from the ladder's foot (its box stands on its origin).
+      chara::Actor::GroundHit probe;
+      float height = 0.0f;
+      const vmath::Vector3 foot = ladder->GetTransform()->worldMatrix.GetTranslation();
+      leader->ProbeGround(foot, &height, kPlaceProbeUp, &probe);
+      candidate = SceneOfHit(probe.groundActor, probe.groundCollider, true);
+    } else if (leader != nullptr) {
       const chara::Actor::GroundHit& last = leader->groundHit;
       if (last.groundActor != nullptr) {
         candidate = SceneOfHit(last.groundActor, last.groundCollider, true);
