@@ -308,5 +308,24 @@ TEST_F(EventBoxTriggerTest, AWallsColliderIsOffDuringEventsAndTurnBattles) {
   EXPECT_EQ(wall->collider->flags & vrx::Collider::kFlagDisabled, 0u);
 }
 
+TEST_F(EventBoxTriggerTest, AMapsBoxesComeFromItsSceneThroughTheRegistry) {
+  JumpTo("m03", 0,
+         {.actors = {R"({"id": 50, "name": "Gate", "type": "EventBox", "translation": {"x": 4, "y": 0.5, "z": 0},
+                        "event_type": 1, "entry_map": "m04", "entry_name": "south"})",
+                     R"({"id": 51, "name": "Ev", "type": "EventBox", "event_type": 0})"}});
+  ASSERT_EQ(field_->eventBoxes.GetCount(), 2u);
+  EventBox* gate = field_->eventBoxes[0];
+  EXPECT_STREQ(gate->GetName(), "Gate");
+  EXPECT_STREQ(gate->exit.entry_map.CStr(), "m04");
+  EXPECT_NE(field_->eventBoxes[1]->flag & EventBox::kFlagNotLive, 0u);
+
+  // Touching the exit jumps to its map.
+  EXPECT_FALSE(gate->CheckTouch(&inside_, 0));
+  const vmath::Vector3 atGate(4.0f, 0.5f, 0.0f);
+  EXPECT_TRUE(gate->CheckTouch(&atGate, 0));
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m04");
+  EXPECT_STREQ(field_->entryName.CStr(), "south");
+}
+
 }  // namespace
 }  // namespace fieldmap_event_box_trigger_test
