@@ -131,9 +131,9 @@ class EventBox : public vrx::Actor {
   float GetEntryYaw() const;
 
   // Whether the player touches the box: only a shown, live box of types 0, 1 (with a destination
-  // of at least 3 characters or a function) and 3 with a volume takes part. The point is the
-  // argument, else the player character's (its model's when it rides another); on a touch the
-  // box triggers (`force` passes the turn battle's refusals). No player character: false.
+  // of at least 3 characters) and 3 with a volume takes part. The point is the argument, else the
+  // player character's (its model's when it rides another); on a touch the box triggers (`force`
+  // passes the turn battle's refusals). No player character: false.
   bool CheckTouch(const vmath::Vector3* point, uint8_t force);
   // What the box's type asks: during a turn battle (unless forced, refused in the battle's
   // scripted pause and turn states 1, 6, 7 and 10) an event box queues its story event and an
