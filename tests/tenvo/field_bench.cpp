@@ -22,6 +22,7 @@
 #include "datatable/datatable_place.h"
 #include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
@@ -125,6 +126,7 @@ void FieldBench::SetUp() {
   RegisterBenchType(kBoxType, &BoxActor::Create, kBenchTypeId);
   RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
+  RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);
@@ -300,6 +302,7 @@ void FieldBench::WriteFlatMap(const std::string& name, const MapDecl& decl) {
     actors += ", {\"id\": " + std::to_string(id) + ", \"name\": \"navi\", \"type\": \"" + kNavigationType + "\"}";
     blocks.push_back({vrx::NameHash(kNavigationType), id, tools::nav::WriteBlock(tools::nav::BuildBlock(grid))});
   }
+  for (const std::string& actor : decl.actors) actors += ", " + actor;
   std::string error;
   // Environments 0 to 2, for the environment changes.
   const std::string text = "{\"Scene\": {\"Environment\": [{\"id\": 0}, {\"id\": 1}, {\"id\": 2}]}, \"Actor\": [" +

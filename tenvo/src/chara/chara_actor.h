@@ -28,6 +28,9 @@ class Model;
 class ModelInstance;
 class ResourceBase;
 struct Transform;
+namespace collision {
+struct HitResult;
+}
 namespace script {
 class Script;
 }
@@ -478,6 +481,10 @@ class Actor : public vrx::Actor {
   // The point of the chara's body closest to `target`: over its model colliders flagged 0x20 when
   // it has any (*outFromModel true), else over its main collider; its position while not loaded.
   vmath::Vector3* GetClosestSurfacePoint(vmath::Vector3* out, const vmath::Vector3& target, bool* outFromModel);
+  // The chara's answer when the field scene reports its collider touching another actor's
+  // (chara_actor_hit.cpp): an event box first pushes a chara in a push volume, then decides
+  // whether the contact blocks. False vetoes the push.
+  bool OnActorHit(vrx::Actor* other, const vrx::collision::HitResult& hit);
   // The "avoid" collider, unless it exists. A monster's is the sphere that keeps other charas off
   // it: radius + 1 around its first model collider flagged 0x20 when that is a sphere or capsule,
   // else none. Any other chara's is a capsule standing on its base, of radius constant 83 / 1000

@@ -16,6 +16,7 @@
 #include "event/event_que.h"
 #include "event/event_skip_menu.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/script_manager.h"
@@ -115,6 +116,27 @@ const eventlink::Hooks kEventHooks = {
     [](void* manager, float dt) { static_cast<Manager*>(manager)->UpdateStateMachine(dt); },
 };
 
+// The event boxes' side of the story events: the manager made last, while it lives.
+Manager* gBoxEvents = nullptr;
+
+const char* FindBoxEvent(const char* boxName) {
+  return gBoxEvents != nullptr ? gBoxEvents->FindTriggeredEvent(boxName) : nullptr;
+}
+
+void QueueBoxEvent(const char* function) {
+  Manager* events = gBoxEvents;
+  EventQue* queue = events != nullptr ? events->queue : nullptr;
+  if (queue == nullptr || function == nullptr) return;
+  for (const EventQueEntry& queued : queue->GetEntries()) {
+    if (queued.id != 0) return;
+    // Queued names are cut to 31 characters.
+    if (std::strncmp(queued.functionName.CStr(), function, 31) == 0) return;
+  }
+  queue->SetEventQue(function);
+}
+
+const fieldmap::EventBoxEventLink kEventBoxEventLink = {&FindBoxEvent, &QueueBoxEvent};
+
 }  // namespace
 
 Manager::Manager() {
@@ -130,10 +152,16 @@ Manager::Manager() {
     field->charaDestroyedContext = this;
   }
   eventlink::Install(this, &kEventHooks);
+  gBoxEvents = this;
+  fieldmap::InstallEventBoxEventLink(&kEventBoxEventLink);
 }
 
 Manager::~Manager() {
   eventlink::Uninstall(this);
+  if (gBoxEvents == this) {
+    gBoxEvents = nullptr;
+    fieldmap::InstallEventBoxEventLink(nullptr);
+  }
   if (skipMenu_ != nullptr) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {
       ui->ReleaseLayout(skipMenu_->layout);

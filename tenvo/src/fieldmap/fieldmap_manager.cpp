@@ -121,6 +121,12 @@ chara::Actor* FieldLeaderChara() {
   return field != nullptr ? field->player.chara : nullptr;
 }
 
+bool FieldEventBoxContact(chara::Actor* chara, vrx::Actor* box) {
+  auto* eventBox = static_cast<EventBox*>(box);
+  eventBox->ApplyPush(chara);
+  return eventBox->CheckCharaContact(chara);
+}
+
 // The wind's environment and its sampling come with the field scene's wind. The event mode comes
 // with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
@@ -136,6 +142,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.rayCastGround = &FieldRayCastGround;
   link.forEachChara = &ForEachFieldChara;
   link.leaderChara = &FieldLeaderChara;
+  link.eventBoxContact = &FieldEventBoxContact;
   return link;
 }
 

@@ -45,6 +45,7 @@ class MayaScenePlayer;
 class Renderer;
 class ResourceBase;
 class Scene;
+class SceneNavigationPath;
 class SceneTreeGroupNode;
 class VFXActor;
 }  // namespace vrx
@@ -97,6 +98,7 @@ struct FadeParameter {
 class CharaInterface;
 class EventBox;
 class LookPoint;
+class NavigationPathActor;
 class ObjectActor;
 class PlantActor;
 class Scene;
@@ -420,6 +422,26 @@ class Manager : public vrx::Singleton<Manager> {
   // Runs a function of the map scripts on the script manager's first named thread (argument words
   // in script form); false when none defines it, or while that thread is busy.
   bool CallMapScriptFunction(const char* name, const uint32_t* arguments, uint32_t count);
+  // The scene under the place reference (placeReferenceMode) becomes the active scene, blended
+  // over `blendTime` (negative: 1 outside events, cutBlendFactor during one); its place row, or
+  // the field scene's when nothing is under the reference. Null while scenario flag 12 is set.
+  const datatable::PlaceTableData* UpdateActivePlace(float blendTime);
+  // The frame's place update: on entering another place (outside events and battles) runs
+  // "system.OnChangePlace"(old id, new id), eases the camera distance over the blend time and
+  // marks the place's jump spots; the player takes the place's parameter and flags.
+  void UpdatePlace(float blendTime);
+  // The same at once after a map load or an event: the notices run whenever the place differs.
+  void RefreshPlace();
+  // Tests the map's live event boxes at points along the move (4 a unit, at most 100; `from` once
+  // for no move), each point set on the ground within 1.5 of it, nearest box first.
+  void CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::Vector3& to, int32_t mode);
+  // The navigation path serving a position: the only one of the map, else the first (list order)
+  // with a node in the position's cell within its height tolerance, else the last whose volume
+  // holds the position; null for none.
+  const vrx::SceneNavigationPath* FindNavigationPathAt(const vmath::Vector3& position) const;
+  // Continues the loaded save: a map jump to the save's map with load mode 1. The name follows
+  // MapJump's rule; a refused name leaves the load mode as it was.
+  void LoadFromSaveData(const char* mapName);
   // Marks the current place's map-jump spots visited (scenario flag 6000 + id; rows with flag 0x1
   // are not counted by entering) and has the minimap queue the notices of new spots.
   void MarkVisitedJumpSpots();
@@ -642,6 +664,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The map's look points and event boxes; the field scene owns the actors.
   vrx::Array<LookPoint*> runtimeLookPoints;
   vrx::Array<EventBox*> eventBoxes;
+  // The map's navigation paths in load order; the field scene owns them.
+  vrx::Array<NavigationPathActor*> navigationPaths;
   vrx::Array<GroupChange> noLoadGroupChanges;
   vrx::Array<PlacedEffect> playerLightEffects;
   vrx::Array<vrx::Actor*> pendingSceneRemovals;
@@ -649,9 +673,16 @@ class Manager : public vrx::Singleton<Manager> {
   // Resources kept alive across a change; released through the resource cache.
   vrx::Array<vrx::ResourceBase*> carriedResources;
   vrx::Array<vrx::ResourceBase*> retainedResources;
-  // The place the player stands in: a copy of its row while valid.
-  datatable::PlaceTableData currentPlace{};
-  bool currentPlaceValid = false;
+  // The place row of the active scene (owned by that scene); null in none.
+  const datatable::PlaceTableData* currentPlace = nullptr;
+  // The active-scene blend during events: a camera cut sets 0; back to 1 after a scene change.
+  float cutBlendFactor = 1.0f;
+  // CheckEventBoxesAlongMove's work list; it keeps its capacity from frame to frame.
+  struct EventBoxDistance {
+    EventBox* box = nullptr;
+    float distance = 0.0f;
+  };
+  vrx::Array<EventBoxDistance> eventBoxWork;
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
   Player player;
@@ -819,6 +850,12 @@ class Manager : public vrx::Singleton<Manager> {
   // The new map's place row (the map's own, sub-area empty); scenario flag 4 follows its bit 0. A
   // map without one is logged unless its name begins with 'a'.
   void FindPlaceAfterLoad();
+  // The place hook "system.OnChangePlace"(old id, new id) and the camera distance eased over the
+  // blend time (at once for 0 or less).
+  void AnnouncePlaceChange(const datatable::PlaceTableData* place, float blendTime);
+  // The place becomes current (scenario flag 4 follows its flag 0x1 when it changed); its jump
+  // spots are marked when asked.
+  void EnterPlace(const datatable::PlaceTableData* place, bool changed, bool markSpots);
   // Runs a script function through the script link; false when it is missing.
   bool CallScript(const char* name, const int32_t* arguments = nullptr, uint32_t count = 0, int32_t* result = nullptr,
                   vrx::script::Script* script = nullptr);

@@ -160,7 +160,8 @@ void Manager::Update(const UpdateContext& context) {
   UpdateCharasParallel(dt);
   // 14. The field's effect controller comes with the effect controller.
   ProcessPendingDestroys();
-  // 15. The place update comes with the places and map scripts.
+  // 15.
+  if (scraftScene == nullptr) UpdatePlace(-1.0f);
   // 16.
   if (scraftScene == nullptr) UpdateGridsAndDelayLoads();
   // 17.

@@ -136,6 +136,11 @@ void Scene::UpdateDrawControls() {
 }
 
 void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) {
+  // Either chara may veto the contact (an event box's decision among them).
+  if (a != nullptr && b != nullptr) {
+    if (a->GetTypeHash() == chara::Actor::kTypeHash && !static_cast<chara::Actor*>(a)->OnActorHit(b, hit)) return;
+    if (b->GetTypeHash() == chara::Actor::kTypeHash && !static_cast<chara::Actor*>(b)->OnActorHit(a, hit)) return;
+  }
   const bool charas = a != nullptr && b != nullptr && a->GetTypeHash() == chara::Actor::kTypeHash &&
                       b->GetTypeHash() == chara::Actor::kTypeHash;
   if (charas) {

@@ -118,8 +118,8 @@ void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {
 
 void Manager::AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes) {
   for (fieldmap::EventBox* box : boxes) {
-    if (box == nullptr || box->eventType != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
-    if ((box->boxFlags & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->miniMapIcon);
+    if (box == nullptr || box->event_type != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
+    if ((box->flag & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->iconAdapter);
   }
 }
 
