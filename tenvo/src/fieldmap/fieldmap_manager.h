@@ -675,7 +675,8 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<vrx::ResourceBase*> retainedResources;
   // The place row of the active scene (owned by that scene); null in none.
   const datatable::PlaceTableData* currentPlace = nullptr;
-  // The active-scene blend during events: a camera cut sets 0; back to 1 after a scene change.
+  // 0 on the frame of a camera cut: what blends over frames starts afresh (the active-scene
+  // blend during events among them); back to 1 after a scene change.
   float cutBlendFactor = 1.0f;
   // CheckEventBoxesAlongMove's work list; it keeps its capacity from frame to frame.
   struct EventBoxDistance {
@@ -824,8 +825,6 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Camera mirrorCamera;
   // The light that follows the camera while enabled.
   vrx::PointLight playerLight;
-  // 0 on the frame of a camera cut: what blends over frames starts afresh.
-  float cutBlendFactor = 1.0f;
 
  private:
   // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).
