@@ -37,6 +37,7 @@ void Instance::Play(const PlayParam& param) {
   playFlags = param.flags;
   attachedActor = param.attachedActor;
   groupId = param.groupId;
+  ownerOption = param.ownerOption;
   playSpeed = param.playSpeed;
   startTime = param.startTime;
   layerOffset = param.layerOffset;

@@ -116,6 +116,9 @@ class Manager : public Singleton<Manager> {
   // LoadData flag: the data stays until a forced release.
   static constexpr uint32_t kLoadPersistent = 1;
 
+  // The file of an effect named by stored data or a script: "vfx/<name>.vfx". False, logged, for a
+  // name that fails the data-path check or does not fit.
+  static bool MakeDataPath(const char* name, StaticString<160>& path);
   // Registers the effect file `path` under `id` (0: the lowest free automatic id, or the id of a
   // load of the same path), one more reference when already registered. 0 on failure, logged.
   uint32_t LoadData(const char* path, uint32_t id, uint32_t flags);
@@ -126,6 +129,8 @@ class Manager : public Singleton<Manager> {
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
+  // False only for registered data that is not ready yet; searched under the mutex.
+  bool IsDataReady(uint32_t id);
   uint32_t GetDataCount() const { return static_cast<uint32_t>(data_.GetCount()); }
   // The live effect instances, in the order they were created or added: the pool's, and those
   // their owner adds (not owned); change them under the mutex. AddInstance is false when there is

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_check.h"
 #include "core/file/file_stream.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
@@ -58,6 +59,14 @@ Data* Manager::FindData(uint32_t id) const {
     if (data->id == id) return data;
   }
   return nullptr;
+}
+
+bool Manager::MakeDataPath(const char* name, StaticString<160>& path) {
+  if (!CheckDataPath(name)) return false;
+  path.Format("vfx/%s.vfx", name);
+  if (path.GetLength() != kStaticStringCut) return true;
+  VRX_LOG(3, "VFX name too long(%.64s)", name);
+  return false;
 }
 
 uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
@@ -124,6 +133,12 @@ int32_t Manager::ReleaseData(uint32_t id, bool force) {
   }
   delete data;
   return kReleaseFreed;
+}
+
+bool Manager::IsDataReady(uint32_t id) {
+  plat::ScopedLock<plat::Mutex> lock(mutex_);
+  const Data* data = FindData(id);
+  return data == nullptr || (data->flags & Data::kFlagNotReady) == 0;
 }
 
 Instance* Manager::CreateInstance(uint32_t id) {
