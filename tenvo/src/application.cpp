@@ -35,6 +35,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_path_actor.h"
+#include "model_part_set.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -243,6 +244,7 @@ Application::Application() {
 Application::~Application() {
   chara::InstallGameLink(nullptr);
   EffectController::InstallLink(nullptr);
+  ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -443,6 +445,11 @@ bool Application::CreateManagers() {
   effectLink.speedFactors[0] = &timeScaleTweens[0].current;
   effectLink.speedFactors[1] = &timeScaleTweens[1].current;
   EffectController::InstallLink(&effectLink);
+  ModelPartSet::releaseScreen = [](int32_t screen) {
+    if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+      offScreen->ReleaseScreen(static_cast<uint32_t>(screen));
+    }
+  };
   fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 
