@@ -425,6 +425,13 @@ bool EffectController::IsMoveEnd(int32_t key) {
   return instance == nullptr || instance->moveMode == kMoveNone || instance->moveEnded;
 }
 
+bool EffectController::SetRainCountScale(int32_t key, float scale) {
+  Instance* instance = FindForOperation(key, "SetRainCountScale", true);
+  if (instance == nullptr) return false;
+  instance->effect->countScale.Set(scale);
+  return true;
+}
+
 float EffectController::PlaySpeedScale() const {
   float scale = speedScale;
   if (gLink.speedFlags == nullptr) {

@@ -195,6 +195,8 @@ class EffectController {
                  float lateralScale, vrx::ModelInstance* model, vrx::DAGNode* targetNode,
                  const vmath::Vector3& target, uint32_t flags);
   bool IsMoveEnd(int32_t key);
+  // The particle count scale of the effect of `key`, at once.
+  bool SetRainCountScale(int32_t key, float scale);
   // The first instance holding `key` that has an effect instance; null for none.
   Instance* FindInstance(int32_t key) const;
 

@@ -155,6 +155,8 @@ class Instance {
   Tween<vmath::Vector3> specular;
   Tween<vmath::Vector3> hsv;  // hue shift, saturation and value factors
   Tween<float> spawnRate;
+  // Scales how many particles the emitters make (the field's rain follows its environment).
+  Tween<float> countScale;
   float distanceFade = 1.0f;
   // Who placed the effect (an actor, or null); the owner its particles' colliders count as.
   void* owner = nullptr;
