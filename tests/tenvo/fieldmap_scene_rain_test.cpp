@@ -1,6 +1,6 @@
 // The field scene's rain: played in the field's effect controller while the environment in force
 // has it, scaled by its count scale, let go one second after it is switched off, stopped at once
-// by StopRainEffect and by the scene's clean-up.
+// by StopRainEffect, the end of a story event and the scene's clean-up.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,7 +103,16 @@ TEST_F(SceneRainTest, StopRainEffectAndTheCleanUpStopAtOnce) {
   scene_->Update(0.1f);
   EXPECT_NE(capture_.Debugger().find("SetRainCountScale: 存在しないエフェクトスロットです(77)"), std::string::npos);
 
+  // A story event's end stops it too.
   scene_->rainEffect = -1;
+  scene_->Update(0.1f);
+  EffectController::Instance* during = Rain();
+  ASSERT_NE(during, nullptr);
+  during->effect->farDistance = 40.0f;
+  field_->OnEventEnd(1, true);
+  EXPECT_EQ(scene_->rainEffect, -1);
+  EXPECT_FLOAT_EQ(during->effect->farDistance, 0.0f);
+
   scene_->Update(0.1f);
   EffectController::Instance* again = Rain();
   ASSERT_NE(again, nullptr);

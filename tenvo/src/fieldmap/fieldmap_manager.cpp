@@ -352,6 +352,7 @@ void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
     fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
                           scene_->cameraPitch);
     scene_->environmentOverride.Reset();
+    scene_->StopRainEffect();
   }
   sceneRenderer.ResetSceneColor();
 }
