@@ -321,5 +321,96 @@ TEST_F(EffectControllerTest, EffectsFollowTheirNodeAndAreReboundAfterTheModelRel
   EXPECT_EQ(instance->model, nullptr);
 }
 
+float gActorAlpha = 1.0f;
+bool gMenuCovers = false;
+
+TEST_F(EffectControllerTest, AlphaTakesTheCharaThePlayerLightAndTheMenus) {
+  tenvo::EffectLink link;
+  link.actorAlpha = [](const tenvo::chara::Actor*) { return gActorAlpha; };
+  link.playerLightLevel = [] { return 0.5f; };
+  link.menuCoversField = [] { return gMenuCovers; };
+  link.speedFlags = &gSpeedFlags;
+  EffectController::InstallLink(&link);
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  const uint32_t flags = EffectController::kPlayActorAlpha | EffectController::kPlayPlayerLight |
+                         EffectController::kPlayHiddenByMenus;
+  ASSERT_EQ(controller.Play(1, 1, nullptr, flags, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* instance = Alive(controller, 1);
+  // Only compared by the link, never used.
+  instance->attachActor = reinterpret_cast<tenvo::chara::Actor*>(&emitter_);
+  instance->alpha.Set(0.8f);
+  gActorAlpha = 0.5f;
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(instance->effect->alpha.current, 0.8f * 0.5f * 0.5f);
+  gMenuCovers = true;
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(instance->effect->alpha.current, 0.0f);
+  gMenuCovers = false;
+  gActorAlpha = 0.0f;  // a culled chara
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(instance->effect->alpha.current, 0.0f);
+  EXPECT_FLOAT_EQ(controller.GetAlpha(1), 0.8f);
+}
+
+TEST_F(EffectControllerTest, ShiftsMoveFreeEffectsAndWorldParticlesOfAttachedOnes) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), 0);
+  ASSERT_EQ(controller.Play(1, 2, nullptr, 0, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* free = Alive(controller, 1);
+  EffectController::Instance* attached = controller.FindInstance(2);
+  vrx::DAGNode node;
+  attached->node = &node;
+  vrx::vfx::Emitter recorded;
+  vmath::Vector3 offset;
+  recorded.dataMode = 1;
+  recorded.offsetRecord = &offset;
+  vrx::vfx::Emitter loose;
+  loose.dataMode = 1;
+  vrx::vfx::Particle particle;
+  particle.position = vmath::Vector3(1.0f, 1.0f, 1.0f);
+  loose.particles.PushBack(&particle);
+  vrx::vfx::Emitter local;  // mode 0 moves with its node
+  vrx::vfx::Particle still;
+  local.particles.PushBack(&still);
+  attached->effect->emitters.PushBack(&recorded);
+  attached->effect->emitters.PushBack(&loose);
+  attached->effect->emitters.PushBack(&local);
+  const vmath::Vector3 delta(0.0f, 0.0f, -10.0f);
+  controller.ShiftPositions(delta, nullptr);
+  controller.ShiftPositions(delta, nullptr);
+  ExpectNear(free->effect->positionOffset, delta * 2.0f, 0.0f);
+  ExpectNear(offset, delta, 0.0f);  // the record is set, not added to
+  ExpectNear(particle.position, vmath::Vector3(1.0f, 1.0f, -19.0f), 0.0f);
+  ExpectNear(still.position, vmath::Vector3(), 0.0f);
+  attached->effect->emitters.Clear();
+  attached->node = nullptr;
+}
+
+TEST_F(EffectControllerTest, BlockingPlaybackStopsTheRecordedKeys) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  controller.ControlPlayback(0);
+  ASSERT_EQ(controller.Play(1, 5, nullptr, 0, 0.0f, -1, nullptr), 0);
+  ASSERT_EQ(controller.Play(1, 6, nullptr, EffectController::kPlayUnblocked, 0.0f, -1, nullptr), 0);
+  EXPECT_EQ(controller.recordedKeys.GetCount(), 1u);
+  controller.FindInstance(5)->effect->farDistance = 9.0f;
+  controller.FindInstance(6)->effect->farDistance = 9.0f;
+  controller.ControlPlayback(2);
+  EXPECT_FLOAT_EQ(controller.FindInstance(5)->effect->farDistance, 0.0f);  // stopped
+  EXPECT_FLOAT_EQ(controller.FindInstance(6)->effect->farDistance, 9.0f);
+  EXPECT_TRUE(controller.recordedKeys.IsEmpty());
+  EXPECT_EQ(controller.Play(1, 7, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayRefused);
+  controller.ControlPlayback(3);
+  EXPECT_EQ(controller.Play(1, 7, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  // Suspending one key freezes and hides only it; later plays run.
+  controller.Suspend(7);
+  EXPECT_EQ(controller.FindInstance(7)->effect->playFlags & EffectController::kInstanceFrozenHidden,
+            EffectController::kInstanceFrozenHidden);
+  EXPECT_EQ(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
+  EXPECT_EQ(controller.flags & EffectController::kFlagSuspended, 0u);
+}
+
 }  // namespace
 }  // namespace effect_controller_test
