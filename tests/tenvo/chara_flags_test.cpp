@@ -79,6 +79,8 @@ TEST_F(CharaFlagsTest, TheWordSetsTheSceneActorsSuppressBits) {
 TEST_F(CharaFlagsTest, AnUnseenCharaSuspendsItsEffectsAndClosesItsMarkers) {
   auto chara = Make(1);
   ASSERT_NE(chara->effectController, nullptr);
+  EXPECT_EQ(chara->effectController->idBase, 5000 + 80 * 1);  // its effects 5000 to 5079
+  EXPECT_EQ(chara->effectController->slotCount, 80u);
   // Effect instances of the chara's own (one keeps running while the chara is unseen).
   vrx::vfx::Instance effects[2];
   for (uint32_t i = 0; i < 2; ++i) {

@@ -380,6 +380,12 @@ TEST_F(MapObjectCommandTest, EffectsPlayStopAttachAndPoseAndComeBackWithTheCell)
   // A pose on a node the model lacks changes nothing.
   Start(65, {"\"door\"", "3", "5.0", "0.0", "0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "\"none\"", "1"});
   EXPECT_FLOAT_EQ(glow->transform.position.x, 1.0f);
+  // A hidden object freezes and hides its effects until it shows again.
+  door_->ChangeObjectFlags(ObjectActor::kFlagNoDraw, 0);
+  EXPECT_EQ(glow->effect->playFlags & tenvo::EffectController::kInstanceFrozenHidden,
+            tenvo::EffectController::kInstanceFrozenHidden);
+  door_->ChangeObjectFlags(0, ObjectActor::kFlagNoDraw);
+  EXPECT_EQ(glow->effect->playFlags & tenvo::EffectController::kInstanceFrozenHidden, 0u);
   glow->effect->farDistance = 20.0f;
   Start(63, {"\"door\"", "3", "0"});
   EXPECT_FLOAT_EQ(glow->effect->farDistance, 0.0f);  // stopped
