@@ -33,10 +33,12 @@ class EventManagerTest : public event_test::EventFixture {
 
 TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   field_->parties[0].entries[0] = {1, 0};
   field_->parties[0].count = 1;
-  camera_.camera.eye = vmath::Vector3(1.0f, 2.0f, 3.0f);
+  // The field camera looks along +z from 5 behind (1, 2, 3).
+  camera_.slots[0].lookAt.Set(vmath::Vector3(1.0f, 2.0f, 3.0f));
+  camera_.slots[0].eye.Set(vmath::Vector3(1.0f, 2.0f, -2.0f));
   AddRow(40, 0);
   queue_.SetEventQue(12, false);
   ui_.scriptWaiting = 1;
@@ -49,12 +51,14 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(events_->storyActive, 1);
   EXPECT_EQ(events_->GetEventId(), 40);
   EXPECT_EQ(leader->charaFlags & Actor::kCharaFlagDisable, 0u);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_TRUE(queue_.GetEntries().IsEmpty());
   EXPECT_EQ(ui_.scriptWaiting, 0);
   EXPECT_EQ(ui_.GetNoticeCount(), 0u);
   EXPECT_EQ(camera_.currentSlot, 1u);
   EXPECT_FLOAT_EQ(camera_.slots[1].eye.current.y, 2.0f);
+  EXPECT_NEAR(camera_.slots[1].eye.current.z, -2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(camera_.slots[1].distance.current, 5.0f);
   EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), Manager::kStateEvent);
 
   // Without the option the party is disabled.
@@ -75,7 +79,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(events_->storyActive, 0);
   EXPECT_EQ(events_->GetPreviousEventId(), 40);
-  EXPECT_EQ(field_->player.controlEnabled, 1);
+  EXPECT_TRUE(field_->player.controlEnabled);
   EXPECT_EQ(queue_.GetEntries()[0].executed, 1);
   EXPECT_EQ(camera_.currentSlot, 0u);
   EXPECT_FLOAT_EQ(camera_.slots[0].lookAt.current.z, -4.0f);
@@ -92,6 +96,31 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   events_->BeginEvent(1, nullptr, 42, false);
   events_->EndEvent();
   EXPECT_NE(Log().find("EV_NEXTでEVENT_ENDが呼ばれています。t_evtableを確認してください。"), std::string::npos);
+}
+
+TEST_F(EventManagerTest, ASeamlessEndLeavesTheFieldCameraWithTheEventsViewAndAPlainOneOnlyItsTurn) {
+  Actor* leader = NewChara(1, Actor::kKindLeader);
+  field_->player.chara = leader;
+  AddRow(40, 0);
+  for (const bool seamless : {true, false}) {
+    events_->BeginEvent(1, nullptr, 40, false);
+    EXPECT_EQ(camera_.currentSlot, 1u);
+    tenvo::fieldmap::EventCameraController& eventCamera = field_->eventCamera;
+    eventCamera.Rotate(vmath::Vector3(0.0f, 1.0f, 0.0f), 0.0f, 0);
+    eventCamera.MoveTo(vmath::Vector3(6.0f, 1.0f, -4.0f), 0.0f, 0);
+    eventCamera.Update(0.0f);
+    events_->seamlessEnd = seamless ? 1 : 0;
+    events_->ReturnToField();
+    EXPECT_EQ(camera_.currentSlot, 0u);
+    EXPECT_NEAR(field_->fieldCamera.GetEulerAngles().y, 1.0f, 1e-4f) << seamless;
+    const vmath::Vector3 lookAt = camera_.slots[0].lookAt.current;
+    // Seamless: the event's look-at point; else back at the leader.
+    EXPECT_EQ(lookAt.x == 6.0f && lookAt.z == -4.0f, seamless);
+    // The field was handed back already: the end copies nothing more.
+    camera_.slots[1].lookAt.Set(vmath::Vector3(-9.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(events_->EndEvent());
+    EXPECT_NE(camera_.slots[0].lookAt.current.x, -9.0f);
+  }
 }
 
 TEST_F(EventManagerTest, EndingMoreThanWasBegunIsRefusedAndChangesNothing) {
@@ -113,10 +142,10 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   Actor* follower = NewChara(2, Actor::kKindFollower);
   Actor* a = NewChara(10);
   Actor* b = NewChara(11);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
 
   BeginScene(3, {a}, 0x40);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_EQ(a->charaFlags & 0x40, 0x40u);
   // Adding a chara twice ORs its flags into one entry.
   events_->GetCurrentSet().Add(b, 0x1, 0);
@@ -136,11 +165,11 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 3u);
   EXPECT_EQ(leader->charaFlags & 0x12, 0x12u);  // back inside the kind-3 scene
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(leader->charaFlags & 0x12, 0u);
-  EXPECT_EQ(field_->player.controlEnabled, 1);
+  EXPECT_TRUE(field_->player.controlEnabled);
   EXPECT_TRUE(events_->GetParticipantStack().IsEmpty());
   EXPECT_FALSE(events_->EndEvent());
 
@@ -157,7 +186,7 @@ TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   Actor* follower = NewChara(2, Actor::kKindFollower);
   Actor* npc = NewChara(10);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   for (uint32_t kind : {2u, 4u}) {
     SCOPED_TRACE(kind);
     leader->charaFlags = follower->charaFlags = npc->charaFlags = 0x42;
@@ -180,7 +209,7 @@ TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {
 TEST_F(EventManagerTest, KindFourRemembersTheControlledCharaAndKindSixResetsTheField) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   Actor* a = NewChara(10);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   a->charaFlags = Manager::kCharaFlagResumeThreads;
   tenvo::script::Thread thread("a");
   thread.AddRunState(vrx::script::ThreadState::kSuspended);
@@ -189,11 +218,11 @@ TEST_F(EventManagerTest, KindFourRemembersTheControlledCharaAndKindSixResetsTheF
   BeginScene(4, {a});
   EXPECT_EQ(events_->GetKind(), 4u);
   EXPECT_EQ(events_->GetKind4Chara(), leader);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(events_->GetKind4Chara(), nullptr);
-  EXPECT_EQ(field_->player.controlEnabled, 1);
+  EXPECT_TRUE(field_->player.controlEnabled);
   EXPECT_EQ(thread.GetRunState() & vrx::script::ThreadState::kSuspended, 0u);
   EXPECT_FALSE(events_->EndEvent());
   a->scriptThreads[Actor::THREAD_0] = nullptr;
@@ -337,7 +366,7 @@ TEST_F(EventManagerTest, EntryCharasRunTheirEntryFunctionAndUnknownOnesAreReport
 
 TEST_F(EventManagerTest, DestroyedCharasAreForgottenAndTheBoundedListsDropExtras) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   Actor* a = NewChara(10);
   Actor* b = NewChara(11);
   BeginScene(4, {a, b});
@@ -346,7 +375,7 @@ TEST_F(EventManagerTest, DestroyedCharasAreForgottenAndTheBoundedListsDropExtras
   ASSERT_TRUE(events_->AddCreatedChara(b));
   field_->DestroyChara(a);
   field_->DestroyChara(leader);
-  field_->player.controlledChara = nullptr;
+  field_->player.chara = nullptr;
   const auto& top = events_->GetParticipantStack()[0];
   ASSERT_EQ(top.count, 1u);
   EXPECT_EQ(top.entries[0].chara, b);

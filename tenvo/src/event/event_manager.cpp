@@ -36,7 +36,7 @@ T ReadField(const uint8_t* row, uint32_t offset) {
 constexpr uint32_t kPartySceneBits[] = {0x10, 0x2};
 
 void SetPlayerControl(bool enabled) {
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.controlEnabled = enabled ? 1 : 0;
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.SetControlEnabled(enabled);
 }
 
 void ClearScriptWaiting() {
@@ -167,17 +167,17 @@ const datatable::EventTableData* Manager::FindRow(int32_t eventId) const {
 uint32_t Manager::GetPartyCharas(chara::Actor** out) const {
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->turnBattleActive != 0) {
-    VRX_LOG(3, kMessagePartyInTurnBattle);
+    VRX_LOG(3, fieldmap::kMessagePartyInTurnBattle);
     return 0;
   }
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return 0;
   uint32_t count = 0;
-  if (field->player.controlledChara != nullptr) out[count++] = field->player.controlledChara;
+  if (field->player.chara != nullptr) out[count++] = field->player.chara;
   plat::ScopedLock lock(field->charaListLock);
   for (chara::Actor* chara : field->charas) {
     if (count >= kMaxPartyCharas) break;
-    if (chara != nullptr && chara->kind == chara::Actor::kKindFollower && chara != field->player.controlledChara) {
+    if (chara != nullptr && chara->kind == chara::Actor::kKindFollower && chara != field->player.chara) {
       out[count++] = chara;
     }
   }
@@ -225,7 +225,7 @@ bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bo
   } else if (kind == 4) {
     PushCurrentSet(kind);
     fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-    kind4Chara_ = field != nullptr ? field->player.controlledChara : nullptr;
+    kind4Chara_ = field != nullptr ? field->player.chara : nullptr;
     SetPlayerControl(false);
   }
 
@@ -244,13 +244,10 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   storyActive = 1;
   beginOption = option ? 1 : 0;
 
-  // The event camera takes over with the view of the camera that was current.
+  // The event camera takes over with the field camera's view.
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    camera::CameraData& event = cameras->slots[1];
-    event.eye.Set(cameras->camera.eye);
-    event.lookAt.Set(cameras->camera.target);
-    event.fov.Set(cameras->camera.fov);
     cameras->ChangeCamera(1);
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->eventCamera.TakeView(field->fieldCamera);
   }
 
   if (eventId != 0) eventId_ = eventId;
@@ -360,7 +357,7 @@ bool Manager::EndEvent() {
 
 void Manager::EndStory() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field != nullptr && field->player.controlledChara != nullptr) field->player.controlEnabled = 1;
+  if (field != nullptr && field->player.chara != nullptr) field->player.SetControlEnabled(true);
   storyActive = 0;
   chainSkip = 0;
 
@@ -371,14 +368,8 @@ void Manager::EndStory() {
   }
   if (serveQueue && queue != nullptr) queue->OrganaizeEventQue();
 
-  if (fieldRestored == 0) {
-    if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-      cameras->slots[0].eye = cameras->slots[1].eye;
-      cameras->slots[0].lookAt = cameras->slots[1].lookAt;
-      cameras->slots[0].fov = cameras->slots[1].fov;
-      if (cameras->currentSlot != 0) cameras->ChangeCamera(0);
-    }
-  }
+  // Unless the field was handed back already, the field camera continues the event's view.
+  if (fieldRestored == 0) HandCameraBack(true);
 
   previousEventId_ = eventId_;
   fieldRestored = 0;
@@ -456,15 +447,9 @@ void Manager::AbortEvents(uint32_t mode) {
 
 void Manager::ReturnToField() {
   fieldRestored = 1;
-  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    if (seamlessEnd != 0) {
-      // The field camera continues the event camera's view.
-      cameras->slots[0].eye.Set(cameras->camera.eye);
-      cameras->slots[0].lookAt.Set(cameras->camera.target);
-      cameras->slots[0].fov.Set(cameras->camera.fov);
-    }
-    cameras->ChangeCamera(0);
-  }
+  // A seamless end continues the event's view; otherwise the field camera keeps its rotation and
+  // goes back behind the leader.
+  HandCameraBack(seamlessEnd != 0);
   ResetCharasForEvent(false, seamlessEnd != 0);
   if (eventId_ == 0) return;
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
@@ -472,6 +457,15 @@ void Manager::ReturnToField() {
     if (setting != nullptr && static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) == eventId_) {
       monster->SetCharaFlags(monster->charaFlags & ~chara::Actor::kCharaFlagDisable);
     }
+  }
+}
+
+void Manager::HandCameraBack(bool handOver) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    field->eventCamera.HandBack(field->fieldCamera, handOver);
+  } else if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    cameras->ChangeCamera(0);
   }
 }
 

@@ -263,6 +263,9 @@ class Manager {
   // The top set's threads resumed, then the set popped.
   void PopTopSet();
   void EndStory();
+  // The event camera hands its view back to the field camera (the whole view with `handOver`,
+  // else its rotation only) and the field camera becomes current.
+  void HandCameraBack(bool handOver);
   void EndScene(uint32_t kind);
   void EndKind4();
   // The party charas of kinds 1 and 2 take their kind's defaults after an event of the kind.
@@ -294,7 +297,6 @@ class Manager {
 inline constexpr char kMessageTooManyEnds[] = "event_endの呼び出し回数が多すぎです";
 inline constexpr char kMessageNextWithEnd[] = "EV_NEXTでEVENT_ENDが呼ばれています。t_evtableを確認してください。";
 inline constexpr char kMessageNoEntryChara[] = "no exist entry chara";
-inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
 inline constexpr char kMessageSetFull[] = "event: the participant set is full (32); chara %u dropped";
 inline constexpr char kMessageCreatedFull[] = "event: 64 created charas already; chara %u dropped";
 inline constexpr char kOnChrEventEntry[] = "system.OnChrEventEntry";

@@ -17,7 +17,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "effect_controller.h"
-#include "fieldmap/fieldmap_chara_interface.h"
+#include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -119,7 +119,7 @@ void ForEachFieldChara(void (*visit)(chara::Actor* chara, void* context), void* 
 
 chara::Actor* FieldLeaderChara() {
   Manager* field = Manager::GetInstance();
-  return field != nullptr ? field->player.controlledChara : nullptr;
+  return field != nullptr ? field->player.chara : nullptr;
 }
 
 // The wind's environment and its sampling come with the field scene's wind. The event mode comes
@@ -249,6 +249,7 @@ Manager::~Manager() {
   followerCount = 0;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     if (cameras->controllers[0] == &fieldCamera) cameras->controllers[0] = nullptr;
+    if (cameras->controllers[1] == &eventCamera) cameras->controllers[1] = nullptr;
   }
   SetScene(nullptr);
   secondRenderer.Finalize();
@@ -275,13 +276,8 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     minigame::Manager::SetInstance(minigames);
   }
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
-  if (cameras != nullptr) {
-    if (scene_ != nullptr) scene_->SetCamera(&cameras->camera);
-    // The field camera drives camera slot 0 and keeps it out of walls.
-    cameras->controllers[0] = &fieldCamera;
-    fieldCamera.data = &cameras->slots[0];
-    cameras->slots[0].collision = true;
-  }
+  if (cameras != nullptr && scene_ != nullptr) scene_->SetCamera(&cameras->camera);
+  InstallCameras();
   if (effects == nullptr) effects = new (std::nothrow) EffectController(1, kCommonEffectSlots);
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     auto* player = new (std::nothrow) vrx::MayaScenePlayer();
@@ -292,6 +288,17 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, player);
   }
   if (shopMenu == nullptr) shopMenu = std::make_unique<shop::Menu>();
+}
+
+void Manager::InstallCameras() {
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras == nullptr) return;
+  // The field camera keeps slot 0 out of walls.
+  cameras->controllers[0] = &fieldCamera;
+  fieldCamera.data = &cameras->slots[0];
+  cameras->slots[0].collision = true;
+  cameras->controllers[1] = &eventCamera;
+  eventCamera.data = &cameras->slots[1];
 }
 
 void Manager::CreateFieldHud() {

@@ -24,6 +24,7 @@
 #include "core/vrx_tween.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_event_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
@@ -200,6 +201,7 @@ class Manager : public vrx::Singleton<Manager> {
   // The load slots of the common effects: ids 1 to 4999.
   static constexpr uint32_t kCommonEffectSlots = 4999;
   static constexpr uint32_t kMaxFollowers = 5;
+  static constexpr uint32_t kMaxPartyCharas = 1 + kMaxFollowers;
   // MapJump flags.
   static constexpr uint32_t kJumpAtPosition = 0x1;  // the leader at jumpPosition, not an entry box
   static constexpr uint32_t kJumpToTitle = 0x2;     // the title menu and its backdrop map
@@ -333,6 +335,9 @@ class Manager : public vrx::Singleton<Manager> {
   // players and the shop menu. Once; the application's load state calls it with its render size
   // and shadow quality.
   void Initialize(const graphics::SceneRenderer::InitParam& renderer);
+  // The field camera drives camera slot 0 (with collision) and the event camera slot 1; the
+  // destructor takes them out again. Initialize calls it.
+  void InstallCameras();
   bool IsInitialized() const { return initialized_; }
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
@@ -502,6 +507,9 @@ class Manager : public vrx::Singleton<Manager> {
   void ProcessPendingDestroys();
   // The first follower controller whose chara is `chara` (the player's is not searched); null.
   CharaInterface* FindCharaInterface(const chara::Actor* chara) const;
+  // The leader controller, then the follower controllers in list order: at most kMaxPartyCharas
+  // into `out`, their count. None, with a message, while a turn battle runs.
+  uint32_t GetPartyCharas(CharaInterface** out);
   // Deletes every follower controller of the chara, keeping the order of the rest.
   void RemoveFollowerOfChara(const chara::Actor* chara);
   // Appends a scene actor to be removed from the scene and deleted at the start of the next
@@ -639,6 +647,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t trailCharaId = 0xFFFF;
   // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
   CameraController fieldCamera;
+  // Camera slot 1 while initialised: the camera of events.
+  EventCameraController eventCamera;
   graphics::SceneRenderer sceneRenderer;
   // The graphics options changed (the option menu, before the new record replaces the previous
   // one). The renderer's parts can be made again only while nothing draws, so the change is kept
@@ -840,6 +850,7 @@ inline constexpr char kMessageLocalCharaExists[] = "指定したローカルキ�
 inline constexpr char kMessageCharaExists[] = "指定したキャラは既に作成済みです(chrid = %d, name = %s)";
 inline constexpr char kMessageMonsterStatusMissing[] = "CreateMonster：ステータスIDがt_statusに見つかりません。(%s)";
 inline constexpr char kMessageCharaDestroyed[] = "キャラ破棄(0x%llx):%d(%s)";
+inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
 inline constexpr char kMessageLoadWaitBeforeCamera[] = "NPCの読み込み待ちはカメラを設定してから行ってください";
 
 }  // namespace tenvo::fieldmap
