@@ -446,7 +446,8 @@ float EffectController::PlaySpeedScale() const {
 }
 
 void EffectController::Update(float dt) {
-  const float scale = PlaySpeedScale();
+  // Read only when something plays, so that idle controllers ask nothing of the application.
+  const float scale = instances.IsEmpty() ? speedScale : PlaySpeedScale();
   for (uint64_t i = 0; i < instances.GetCount();) {
     Instance* instance = instances[i];
     vrx::vfx::Instance* effect = instance->effect;
@@ -648,6 +649,12 @@ void EffectController::Suspend(int32_t key) {
     if ((key == -1 || instance->key == key) && !instance->keepRunning && instance->effect != nullptr) {
       instance->effect->playFlags |= kInstanceFrozenHidden;
     }
+  }
+}
+
+void EffectController::StopAll() {
+  for (Instance* instance : instances) {
+    if (instance->effect != nullptr) instance->effect->Stop(0);
   }
 }
 

@@ -203,6 +203,8 @@ class EffectController {
   void Update(float dt);
   // Key -1 also makes later plays start suspended.
   void Suspend(int32_t key);
+  // Stops every playing effect instance; the records go once their effects have finished.
+  void StopAll();
   // The reverse of Suspend(-1): clears kFlagSuspended and thaws every instance.
   void Resume();
   void ShiftPositions(const vmath::Vector3& delta, chara::Actor* actor);

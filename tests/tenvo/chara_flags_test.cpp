@@ -107,6 +107,13 @@ TEST_F(CharaFlagsTest, AnUnseenCharaSuspendsItsEffectsAndClosesItsMarkers) {
   EXPECT_EQ(chara->effectController->flags & EffectController::kFlagSuspended, 0u);
   EXPECT_EQ(effects[0].playFlags, 0x1u);
   EXPECT_EQ(gClosedOf.size(), 1u);
+  // A reset stops the effects unless told to keep them.
+  effects[0].farDistance = effects[1].farDistance = 9.0f;
+  chara->Reset(0x1);
+  EXPECT_FLOAT_EQ(effects[0].farDistance, 9.0f);
+  chara->Reset(0);
+  EXPECT_FLOAT_EQ(effects[0].farDistance, 0.0f);  // stopped
+  EXPECT_FLOAT_EQ(effects[1].farDistance, 0.0f);
   chara.reset();  // its controller lets go of the records before the effects above go
 
   // An unloaded chara takes only the scene actor's bits.

@@ -26,7 +26,6 @@
 #include "core/graphics/model_look_ik.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
-#include "core/vfx/vfx_instance.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_chara.h"
@@ -662,9 +661,7 @@ void Actor::UnloadChara(bool reload) {
   // 2.
   if (!reload) {
     StopScriptThreads();
-    if (effectController != nullptr) {
-      for (EffectController::Instance* effect : effectController->instances) effect->effect->Stop(0);
-    }
+    if (effectController != nullptr) effectController->StopAll();
     residentEffectLoaded = false;
   } else if (effectController != nullptr) {
     effectController->DetachModel(modelInstance, this);
@@ -722,7 +719,7 @@ void Actor::CollectResources(vrx::Array<vrx::ResourceBase*>& out) {
 
 void Actor::Reset(uint32_t flags) {
   if (!loaded.load()) return;
-  // Flag 0x1 keeps the running effects, which come with the effect controller.
+  constexpr uint32_t kKeepEffects = 0x1;
   constexpr uint32_t kNoIdle = 0x2;
   constexpr uint32_t kKeepSlot0 = 0x4;
   // 1.
@@ -797,6 +794,8 @@ void Actor::Reset(uint32_t flags) {
   }
   // 7.
   actionStates.Reset(0);
+  // 8.
+  if ((flags & kKeepEffects) == 0 && effectController != nullptr) effectController->StopAll();
   // 9.
   transform_.UpdateLocalMatrix();
   transform_.worldMatrix = transform_.localMatrix;
