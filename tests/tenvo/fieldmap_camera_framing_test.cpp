@@ -284,7 +284,7 @@ TEST_F(CameraFramingTest, FramingCharasLooksBetweenThemAndTurnsAsideFromTheMove)
   ExpectNear(camera.data->lookAt.target, (Vector3(0.0f, 1.0f, 0.0f) + head) * 0.5f, 1e-4f);
   EXPECT_NEAR(YawOf(camera.data->yaw.target), 120.0f * kDegree, 1e-4f);
   EXPECT_NEAR(YawOf(camera.userYaw), 120.0f * kDegree, 1e-4f);
-  EXPECT_FLOAT_EQ(camera.data->fov.target, Field().GetScene()->cameraFov);
+  EXPECT_FLOAT_EQ(camera.data->fov.target, Field().GetScene()->currentSettings.fov);
   EXPECT_NE(camera.controlFlags & CameraController::kLookAtFrozen, 0u);
 
   // A closer one eases both distances; seen from the side, the yaw stays.

@@ -102,7 +102,7 @@ TEST_F(EventCameraTest, AnEventTakesTheFieldCamerasView) {
 }
 
 TEST_F(EventCameraTest, AHandOverContinuesTheEventViewAndEasesTheFovBackToTheMaps) {
-  Field().GetScene()->cameraFov = 0.9f;
+  Field().GetScene()->currentSettings.fov = 0.9f;
   const Vector3 eye(3.0f, 4.0f, -6.0f);
   const Vector3 lookAt(1.0f, 2.0f, 2.0f);
   EventCameraController& camera = EventView(eye, lookAt, 0.5f);

@@ -243,7 +243,7 @@ float GetCameraCharaDistance() {
   const Manager* field = Manager::GetInstance();
   const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
   if (scene != nullptr) {
-    distance = scene->cameraDistance;
+    distance = scene->currentSettings.charaDistance;
     const auto* active = dynamic_cast<const Scene*>(scene->GetActiveScene());
     const Scene* placeScene = active != nullptr ? active : scene;
     if (placeScene->placeFound && placeScene->place.value > 0.0f) distance = placeScene->place.value;
@@ -654,7 +654,7 @@ void CameraController::PushState() {
     // The bottom of the stack returns to the map's own framing.
     const Manager* field = Manager::GetInstance();
     if (const Scene* scene = field != nullptr ? field->GetScene() : nullptr) {
-      state.lookOffset = Vector3(scene->lookOffsetX, scene->lookOffsetY, 0.0f);
+      state.lookOffset = Vector3(scene->currentSettings.lookOffsetX, scene->currentSettings.lookOffsetY, 0.0f);
     }
     state.charaDistance = GetCameraCharaDistance();
   }

@@ -157,7 +157,7 @@ vrx::Scene* CameraCollisionScene() { return const_cast<Scene*>(SceneForCameras()
 bool CameraSceneFov(float* out) {
   const Scene* scene = SceneForCameras();
   if (scene == nullptr) return false;
-  *out = scene->cameraFov;
+  *out = scene->currentSettings.fov;
   return true;
 }
 
@@ -356,8 +356,9 @@ void Manager::SetScene(Scene* newScene) {
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
   if (kind != 1) return;
   if (scene_ != nullptr) {
-    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
-                          scene_->cameraPitch);
+    const SceneSettings& framing = scene_->currentSettings;
+    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
+                          framing.pitch);
     scene_->environmentOverride.Reset();
     scene_->StopRainEffect();
   }

@@ -319,6 +319,9 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t (*mapMenuResult)(void* context, int32_t* spotId) = nullptr;
     // Queues the notices of the visited map-jump spots not announced yet.
     void (*notifyNewMapJumpSpots)(void* context) = nullptr;
+    // Loads the minimap model of a scene's MiniMap group and registers it for the scene; its id,
+    // -1 when it does not load.
+    int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
   };
 
   // Seeds the random generator with the whole seconds of the performance counter, reserves the
