@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "animation_controller.h"
+#include "chara/chara_color_layers.h"
 #include "chara/chara_interaction_sphere.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
@@ -574,9 +575,8 @@ class Actor : public vrx::Actor {
   bool pointLightEnabled = false;
   PointLight pointLight;
   InteractionSphere interactionSphere;
-  // The model tint and the alpha tween whose current value is the model's opacity.
-  vmath::Vector3 modelTint{1.0f, 1.0f, 1.0f};
-  vrx::Tween<float> modelAlpha;
+  // The colour layers, the tint and the alpha tween whose current value is the model's opacity.
+  ColorLayerSet colorLayers;
 
   // ---- Rendering parameters ----
   WindInfluence windInfluence;

@@ -3,6 +3,7 @@
 // the kinds' defaults after events, and the destructor.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "battle/battle_manager.h"
@@ -33,6 +34,7 @@
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_name.h"
+#include "effect_controller.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 
@@ -40,6 +42,8 @@ namespace tenvo::chara {
 namespace {
 
 constexpr uint32_t kModelFlags = 0x400;
+// Effects 5000 to 5079 of a chara.
+constexpr uint32_t kEffectSlotCount = 80;
 constexpr uint32_t kModelFlagsReleasedAtOnce = 0x1400;  // delay-loaded and menu charas
 constexpr uint32_t kLODFlags = 0x400;
 constexpr float kSwayingLag = 0.2f;
@@ -151,6 +155,10 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
 
   // 3. Local charas name their threads and effects after the name-table id.
   effectIdBase = IsLocalId(id) && nameId != kChrIdNone ? nameId : id;
+  delete effectController;
+  effectController = new (std::nothrow)
+      EffectController(static_cast<int32_t>(EffectController::kOwnIdFirst + kEffectSlotCount * effectIdBase),
+                       kEffectSlotCount);
 
   // 4. Status row and battle side.
   const char* statusName = nameRow != nullptr ? datatable::NameTable::GetStatusName(nameRow) : name;
@@ -361,6 +369,9 @@ bool Actor::LoadChara(bool reload, Actor* source) {
 
   // 19. The ani script's own start.
   if (kind != kCharaKindSubChara) RunAniScriptFunction("Init", true);
+
+  // 20.
+  if (reload && effectController != nullptr) effectController->ReattachModel(modelInstance, this);
 
   // 21. Last, so that a chara loading on another thread is skipped until it is whole.
   loaded.exchange(true);
@@ -666,7 +677,10 @@ void Actor::UnloadChara(bool reload) {
   // 2.
   if (!reload) {
     StopScriptThreads();
+    if (effectController != nullptr) effectController->StopAll();
     residentEffectLoaded = false;
+  } else if (effectController != nullptr) {
+    effectController->DetachModel(modelInstance, this);
   }
   // 3.
   for (AccessorySlot& slot : accessorySlots) slot = AccessorySlot{};
@@ -723,7 +737,7 @@ void Actor::CollectResources(vrx::Array<vrx::ResourceBase*>& out) {
 
 void Actor::Reset(uint32_t flags) {
   if (!loaded.load()) return;
-  // Flag 0x1 keeps the running effects, which come with the effect controller.
+  constexpr uint32_t kKeepEffects = 0x1;
   constexpr uint32_t kNoIdle = 0x2;
   constexpr uint32_t kKeepSlot0 = 0x4;
   // 1.
@@ -759,6 +773,7 @@ void Actor::Reset(uint32_t flags) {
     lookIK->Reset(0.0f);
     RestoreLookWeight();
   }
+  colorLayers.Reset();
   materialTweenA = vrx::Tween<float>{};
   materialTweenB = vrx::Tween<float>{};
   // 4.
@@ -802,6 +817,8 @@ void Actor::Reset(uint32_t flags) {
   }
   // 7.
   actionStates.Reset(0);
+  // 8.
+  if ((flags & kKeepEffects) == 0 && effectController != nullptr) effectController->StopAll();
   // 9.
   transform_.UpdateLocalMatrix();
   transform_.worldMatrix = transform_.localMatrix;

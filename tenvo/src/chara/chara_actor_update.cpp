@@ -24,6 +24,7 @@
 #include "core/vrx_random.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_chara.h"
+#include "effect_controller.h"
 #include "scenario_flags.h"
 #include "sound/sound_manager.h"
 
@@ -200,6 +201,7 @@ void Actor::UpdateModel(float dt) {
   }
   // 3.
   materialDirectionAngles.Update(dt * factor);
+  colorLayers.Update(dt * factor);
   if (IsRunning(materialTweenA)) partSetDirty |= kPartDirtyTweenA;
   partSetDirty |= kPartDirtyAlways;
   if (IsRunning(materialTweenB)) partSetDirty |= kPartDirtyTweenB;
@@ -234,6 +236,11 @@ void Actor::UpdateModel(float dt) {
     }
     // 6.
     if (decided) UpdateModelTransform(s);
+  }
+  // 8.
+  if (effectController != nullptr) {
+    effectController->speedScale = factor * GetTimeScale();
+    effectController->Update(s);
   }
   // 9. Voices that ended, and the face.
   {

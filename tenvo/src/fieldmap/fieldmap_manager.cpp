@@ -16,6 +16,7 @@
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
@@ -243,6 +244,8 @@ Manager::~Manager() {
     minigames = nullptr;
   }
   shopMenu.reset();
+  delete effects;
+  effects = nullptr;
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     if (mayaScenePlayers[i] == nullptr) continue;
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, nullptr);
@@ -282,6 +285,7 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
   if (cameras != nullptr && scene_ != nullptr) scene_->SetCamera(&cameras->camera);
   InstallCameras();
+  if (effects == nullptr) effects = new (std::nothrow) EffectController(1, kCommonEffectSlots);
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     auto* player = new (std::nothrow) vrx::MayaScenePlayer();
     if (player == nullptr) continue;
@@ -314,8 +318,12 @@ void Manager::ReloadLocalizedResources(bool release) {
     // The map scripts belong to the script manager, which reloads them with the language.
     std::fill(std::begin(mapScripts), std::end(mapScripts), nullptr);
     mapScriptCount = 0;
+    delete effects;
+    effects = nullptr;
     return;
   }
+  if (effects == nullptr) effects = new (std::nothrow) EffectController(1, kCommonEffectSlots);
+  LoadCommonEffects();
   CreateFieldHud();
 }
 
@@ -356,6 +364,7 @@ void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
     fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
                           framing.pitch);
     scene_->environmentOverride.Reset();
+    scene_->StopRainEffect();
   }
   sceneRenderer.ResetSceneColor();
 }

@@ -56,6 +56,9 @@ namespace vrx::collision {
 struct HitResult;
 }
 
+namespace tenvo {
+class EffectController;
+}
 namespace tenvo::chara {
 class Actor;
 }
@@ -201,6 +204,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPartyListCount = 4;
   static constexpr uint32_t kMaxMapScripts = 8;
   static constexpr uint32_t kMayaScenePlayerCount = 5;
+  // The load slots of the common effects: ids 1 to 4999.
+  static constexpr uint32_t kCommonEffectSlots = 4999;
   static constexpr uint32_t kMaxFollowers = 5;
   static constexpr uint32_t kMaxPartyCharas = 1 + kMaxFollowers;
   // MapJump flags.
@@ -358,6 +363,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Release: the field HUD goes and the map scripts are forgotten. Reload: the field HUD is made
   // again. The language switch calls it with true, then false.
   void ReloadLocalizedResources(bool release);
+  // Every row of the common-effect table into `effects` (fieldmap_manager_effects.cpp).
+  void LoadCommonEffects();
+  // A full-screen field menu (an unfinished shop, the camp menu, the notebook, the map menu) or
+  // the message log covers the field: effects that ask to be are hidden meanwhile.
+  bool MenuCoversField() const;
 
   // Whether the state now running is in its first frame.
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
@@ -759,6 +769,8 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t historySkipFrames = 0;
   // The last player-light level given to the placed effects.
   float playerLightLevel = 1.0f;
+  // The common effects (ids 1 to 4999); owned, made by Initialize.
+  EffectController* effects = nullptr;
   // Set while the charas update (serially or in parallel): nothing is deleted meanwhile.
   std::atomic<bool> parallelUpdateRunning{false};
   // Set by the grid wait once the cells around the focus are loaded.
