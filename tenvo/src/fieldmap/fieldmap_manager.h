@@ -92,6 +92,7 @@ struct FadeParameter {
 class CharaInterface;
 class EventBox;
 class LookPoint;
+class NaviManager;
 class ObjectActor;
 class PlantActor;
 class Scene;
@@ -743,6 +744,9 @@ class Manager : public vrx::Singleton<Manager> {
   // The loaded map objects by behaviour kind; the field scene owns them.
   vrx::Array<ObjectActor*> doors;
   vrx::Array<ObjectActor*> breakObjects;
+  // The route searches of the field's AI charas; owned, made by the constructor (null without
+  // memory).
+  NaviManager* naviManager = nullptr;
   vrx::Array<ObjectActor*> healMachines;
   // The plants of the loaded grid cells; the field scene owns them.
   vrx::Array<PlantActor*> plants;
