@@ -138,6 +138,10 @@ TEST_F(FieldTurnAreaFitting, ARotatedBoxIsRefittedAxisAligned) {
   EXPECT_EQ(info_.matrix.col[2].x, 0.0f);
   EXPECT_EQ(info_.matrix.col[1].y, 1.0f);
   EXPECT_GT(info_.matrix.col[0].x, 0.0f);
+  // A box without depth has no inside.
+  MonsterAreaActor* flat = MakeArea(MonsterAreaActor::kShapeBox);
+  flat->btlHeight = 0.0f;
+  EXPECT_FALSE(Fit(flat, vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(20.0f, 0.0f, 20.0f), false));
   // Without the fit the box keeps its turn.
   MonsterAreaActor* turned = MakeArea(MonsterAreaActor::kShapeBox, 30.0f);
   ASSERT_TRUE(Fit(turned, vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(20.0f, 0.0f, 20.0f), false));

@@ -117,7 +117,8 @@ class MonsterAreaActor : public vrx::Actor {
                                vrx::SceneNavigationPath::Context& context, battle::TurnAreaInfo& info,
                                float heightTolerance, bool fit);
   // The area's matrix, radius, cell ranges and kind around `centre`; false when the range
-  // clamped to the grid is empty or the area has no bound path or no known shape.
+  // clamped to the grid is empty, a box has no width or depth, or the area has no bound path or
+  // no known shape.
   bool SetupTurnAreaInfo(const vmath::Vector3& centre, battle::TurnAreaInfo& info) const;
 
   vmath::Vector3 naviPos{0.0f, 0.0f, 0.0f};

@@ -108,6 +108,8 @@ bool MonsterAreaActor::SetupTurnAreaInfo(const vmath::Vector3& centre, battle::T
     info.areaMaxZ = static_cast<int32_t>(std::min<int64_t>(cz + n, depth - 1));
     info.kind = kAreaKindCircle;
   } else if (shape == kShapeBox) {
+    // A box without width or depth has no inside.
+    if (!(btlWidth > 0.0f) || !(btlHeight > 0.0f)) return false;
     info.matrix = vmath::Matrix4(vmath::Vector4(rotation.col[0] * btlWidth, 0.0f), vmath::Vector4(rotation.col[1], 0.0f),
                                  vmath::Vector4(rotation.col[2] * btlHeight, 0.0f), vmath::Vector4(centre, 1.0f));
     info.radius = 0.0f;
@@ -308,7 +310,8 @@ uint32_t MonsterAreaActor::ClipTurnBattleArea2(const vmath::Vector3& centre, con
     const vmath::Vector3 position = mesh->GetNodePosition(*node);
     if (circle) return vmath::LengthSqr(position - centre) > radiusSqr;
     const vmath::Vector4 local = inverse * vmath::Vector4(position, 1.0f);
-    return local.x >= 0.5f || local.z >= 0.5f || local.x <= -0.5f || local.z <= -0.5f;
+    // Written so that a coordinate that is not a number counts as outside.
+    return !(local.x < 0.5f && local.z < 0.5f && local.x > -0.5f && local.z > -0.5f);
   };
   SearchHold hold;
   mesh->SetAllNodesBlocked(true);
