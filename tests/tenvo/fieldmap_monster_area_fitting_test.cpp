@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "battle/battle_turn_area.h"
+#include "core/graphics/model_instance.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "monster_area_fixture.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
@@ -19,10 +23,12 @@ constexpr float kRadius = monster_area_test::kBattleS;  // "S"
 
 class FieldTurnAreaFitting : public monster_area_test::MonsterAreaFixture {
  protected:
-  // A flat 40 x 40 mesh of unit cells from (0, 0), and a circle area (radius 4) or a box area
+  // A flat 40 x 40 mesh of unit cells from (0, 0) (made once), and a circle area (radius 4) or a box area
   // (8 x 8) at (20, 0, 20) on it.
   MonsterAreaActor* MakeArea(int32_t shape, float yawDegrees = 0.0f) {
-    path_ = AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f));
+    if (path_ == nullptr) {
+      path_ = AddPath("navi", nav::FlatGrid(40, 40), vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(40.0f));
+    }
     MonsterAreaActor* area = AddArea(
         vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(1.0f),
         [shape](vrx::JSONImpl& w) {
@@ -49,8 +55,25 @@ class FieldTurnAreaFitting : public monster_area_test::MonsterAreaFixture {
     return area->ClipTurnBattleArea(centre, anchor, context_, info_, shift, shift);
   }
   vmath::Vector3 Centre() const { return info_.matrix.GetTranslation(); }
+  // A loaded map object of the scene at `position` whose model box is 1 x 2 x 4 about it.
+  tenvo::fieldmap::ObjectActor* AddObstacle(const vmath::Vector3& position, uint32_t objectFlags) {
+    auto* object = new tenvo::fieldmap::ObjectActor();
+    object->objectFlags = objectFlags;
+    models_.push_back(std::make_unique<vrx::ModelInstance>(nullptr, 0u));
+    vrx::ModelInstance* model = models_.back().get();
+    model->boundingBoxMin = vmath::Vector3(-0.5f, -1.0f, -2.0f);
+    model->boundingBoxMax = vmath::Vector3(0.5f, 1.0f, 2.0f);
+    object->AttachModelColliders(model, 0, 0);
+    object->GetTransform()->position = position;
+    object->RefreshTransform();
+    Field().GetScene()->AddActor(object, vrx::kSceneAddNoNode);
+    object->SetScene(Field().GetScene());
+    return object;
+  }
 
   tenvo::fieldmap::NavigationPathActor* path_ = nullptr;
+  // The obstacles' models, which their objects do not own.
+  std::vector<std::unique_ptr<vrx::ModelInstance>> models_;
   vrx::SceneNavigationPath::Context context_;
   tenvo::battle::TurnAreaInfo info_;
 };
@@ -127,6 +150,36 @@ TEST_F(FieldTurnAreaFitting, AFailedShiftedFittingIsRetriedFromTheCentreAsGiven)
   EXPECT_EQ(Centre().x, 20.4f);
   EXPECT_EQ(Centre().z, 20.4f);
   EXPECT_EQ(info_.radius, kRadius);
+}
+
+TEST_F(FieldTurnAreaFitting, ABattleObstacleInsideTheAreaPushesItAlongTheObstaclesAxis) {
+  struct Case {
+    uint32_t objectFlags;
+    bool shift;
+    bool push;
+    float centreZ;
+  };
+  // The obstacle's x axis crosses the area at (23, 20); its z axis meets the far edge (row 24)
+  // 4 away, so the area moves back by 4. Not flagged as an obstacle, or without the push, nothing
+  // moves; without the shift no node height is known, so no obstacle is near enough in height.
+  const Case cases[] = {{0x1000, true, true, 16.0f},
+                        {0x1000 | 0x800, true, true, 20.0f},
+                        {0x0, true, true, 20.0f},
+                        {0x1000, true, false, 20.0f},
+                        {0x1000, false, true, 20.0f}};
+  for (const Case& c : cases) {
+    MonsterAreaActor* area = MakeArea(MonsterAreaActor::kShapeCircle);
+    tenvo::fieldmap::ObjectActor* obstacle = AddObstacle(vmath::Vector3(23.0f, 0.0f, 20.0f), c.objectFlags);
+    vrx::SceneNavigationPath::Context context;
+    ASSERT_TRUE(area->ClipTurnBattleArea(vmath::Vector3(20.0f, 0.0f, 20.0f), vmath::Vector3(20.0f, 0.0f, 20.0f), context,
+                                         info_, c.shift, c.push));
+    EXPECT_NEAR(Centre().z, c.centreZ, 1e-4f) << c.objectFlags << " " << c.shift << " " << c.push;
+    EXPECT_NEAR(Centre().x, 20.0f, 1e-4f);
+    // The pushing obstacle's nodes are kept out of the area.
+    EXPECT_EQ(NodeAt(23, 19)->IsBlocked(), c.centreZ == 16.0f) << c.objectFlags << " " << c.push;
+    obstacle->objectFlags = 0;  // out of the next case's way
+    Mesh().SetAllNodesBlocked(false);
+  }
 }
 
 TEST_F(FieldTurnAreaFitting, ARotatedBoxIsRefittedAxisAligned) {
