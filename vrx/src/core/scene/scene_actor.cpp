@@ -149,6 +149,16 @@ bool Actor::AddExtraCollider(Collider* collider) {
   return false;
 }
 
+bool Actor::RemoveExtraCollider(Collider* collider) {
+  for (Collider*& held : extraColliders_) {
+    if (held != collider) continue;
+    extraColliders_.Erase(&held);
+    delete collider;
+    return true;
+  }
+  return false;
+}
+
 void Actor::ReleaseColliders() {
   delete mainCollider_;
   mainCollider_ = nullptr;

@@ -122,6 +122,9 @@ class Actor {
   // Appends a collider the actor owns from now on; false (and deleted) when there is no room.
   bool AddExtraCollider(Collider* collider);
   const Array<Collider*>& GetExtraColliders() const { return extraColliders_; }
+  // Takes the collider out of the extra list and deletes it; false (nothing deleted) when the
+  // actor does not hold it.
+  bool RemoveExtraCollider(Collider* collider);
   // Deletes the main and the extra colliders and forgets the model instance.
   void ReleaseColliders();
   // Grows `box` (the caller initialises it) by the world boxes of the main and extra colliders and
