@@ -89,6 +89,34 @@ TEST_F(FieldNaviManager, ARouteRetriesWithTheKeepAwayLoweredByOneCell) {
   }
 }
 
+TEST_F(FieldNaviManager, CharasOfTheAvoidedKindsStandInTheWay) {
+  ASSERT_NO_FATAL_FAILURE(LoadFlatMap());
+  std::vector<tenvo::chara::Actor*> charas = MakeCharas({{.chrId = 100, .position = vmath::Vector3(20.0f, 0.0f, 3.0f)},
+                                                         {.chrId = 101, .position = vmath::Vector3(2.0f, 0.0f, 3.0f)}});
+  const auto path = navigation_test::LoadGrid(Corridor(3, 3));
+  struct Case {
+    int32_t avoidFlags;
+    bool hidden;
+    int32_t result;
+  };
+  // The NPC fills the one-cell corridor; the requester itself (chara 101, at the start) never
+  // blocks, nor a hidden chara.
+  const Case cases[] = {{NaviManager::kAvoidNpc, false, vrx::SceneNavigationPath::kPathNone},
+                        {NaviManager::kAvoidMonster | NaviManager::kAvoidPlayer, false, vrx::SceneNavigationPath::kPathFound},
+                        {0, false, vrx::SceneNavigationPath::kPathFound},
+                        {NaviManager::kAvoidNpc, true, vrx::SceneNavigationPath::kPathFound}};
+  for (const Case& c : cases) {
+    charas[0]->hidden = c.hidden;
+    NaviManager navi(false);
+    const uint32_t work = navi.RequestRoute(path.get(), charas[1], 0.0f, 0.0f, vmath::Vector3(2.0f, 0.0f, 3.0f),
+                                            vmath::Vector3(37.0f, 0.0f, 3.0f), c.avoidFlags, -1, -1, -1, -1);
+    navi.RunQueuedWorks();
+    NaviManager::Result result;
+    ASSERT_TRUE(navi.GetResult(work, &result));
+    EXPECT_EQ(result.result, c.result) << c.avoidFlags << " " << c.hidden;
+  }
+}
+
 TEST_F(FieldNaviManager, AWorkReleasedWhileQueuedIsFreedAfterItsSearch) {
   const auto path = navigation_test::LoadGrid(nav::FlatGrid(10, 10));
   NaviManager navi(false);

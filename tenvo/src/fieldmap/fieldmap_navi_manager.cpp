@@ -5,6 +5,7 @@
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
+#include "core/collision/collision_bvh.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -480,10 +481,21 @@ void NaviManager::CollectCharaObstacles(Worker& work, const chara::Actor* reques
     }
     work.obstacles.PushBack(obstacle);
     for (const vrx::Collider* collider : chara->GetModelColliders()) {
-      if (collider->kind != vrx::Collider::kKindBox) continue;
       Obstacle box;
       box.kind = Obstacle::kBox;
-      box.box = static_cast<const vrx::BoxCollider*>(collider)->worldBox;
+      if (collider->kind == vrx::Collider::kKindBox) {
+        box.box = static_cast<const vrx::BoxCollider*>(collider)->worldBox;
+      } else if (collider->kind == vrx::Collider::kKindMesh) {
+        // The mesh's box, a unit taller at both ends, where the chara stands.
+        const vrx::collision::BVH* tree = static_cast<const vrx::MeshCollider*>(collider)->bvh;
+        if (tree == nullptr) continue;
+        vrx::collision::AABB bounds = tree->GetRootBounds();
+        bounds.min.y -= 1.0f;
+        bounds.max.y += 1.0f;
+        vrx::collision::OBB::FromAABB(box.box, bounds, const_cast<chara::Actor*>(chara)->GetTransform()->worldMatrix);
+      } else {
+        continue;
+      }
       work.obstacles.PushBack(box);
     }
   }
