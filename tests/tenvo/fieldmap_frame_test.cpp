@@ -201,7 +201,7 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   tenvo::savedata::Manager::SetInstance(save.get());
   Manager::SetInstance(field_.get());
   uint8_t& setting = save->GetSystemData().body[tenvo::savedata::SystemSaveData::kCameraDistanceOffset];
-  scene_->cameraDistance = 6.0f;
+  scene_->currentSettings.charaDistance = 6.0f;
 
   struct Case {
     bool placeFound;
@@ -239,8 +239,8 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.target, 10.0f);
 
   field_->fieldCamera.charaDistance.Start(20.0f, 0.0f, 0);
-  scene_->lookOffsetX = 0.5f;
-  scene_->cameraPitch = 0.25f;
+  scene_->currentSettings.lookOffsetX = 0.5f;
+  scene_->currentSettings.pitch = 0.25f;
   field_->OnEventEnd(2, false);
   EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 20.0f);
   field_->OnEventEnd(1, false);

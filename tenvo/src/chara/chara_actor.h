@@ -352,6 +352,9 @@ class Actor : public vrx::Actor {
   // The angle to a horizontal direction; unless `absolute`, negative to the chara's right.
   float GetAngleTo(const vmath::Vector3& direction, bool absolute) const;
   float GetAngleToYaw(float yaw) const;
+  // When the chara faces away from `other` by more than 90 degrees: *outYaw = the yaw towards it
+  // turned by 140 degrees to the side the chara faces, plus half a turn, in [0, 2pi); true.
+  bool GetBackTurnYaw(const Actor& other, float* outYaw) const;
   // The status row's radius (its map radius when the radius is not above 0) times the scale x.
   float GetCollisionRadius() const;
   float GetSurfaceDistance(const Actor& other) const;

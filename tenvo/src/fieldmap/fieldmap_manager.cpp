@@ -158,7 +158,7 @@ vrx::Scene* CameraCollisionScene() { return const_cast<Scene*>(SceneForCameras()
 bool CameraSceneFov(float* out) {
   const Scene* scene = SceneForCameras();
   if (scene == nullptr) return false;
-  *out = scene->cameraFov;
+  *out = scene->currentSettings.fov;
   return true;
 }
 
@@ -254,6 +254,7 @@ Manager::~Manager() {
   followerCount = 0;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     if (cameras->controllers[0] == &fieldCamera) cameras->controllers[0] = nullptr;
+    if (cameras->controllers[1] == &eventCamera) cameras->controllers[1] = nullptr;
   }
   SetScene(nullptr);
   secondRenderer.Finalize();
@@ -280,13 +281,8 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     minigame::Manager::SetInstance(minigames);
   }
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
-  if (cameras != nullptr) {
-    if (scene_ != nullptr) scene_->SetCamera(&cameras->camera);
-    // The field camera drives camera slot 0 and keeps it out of walls.
-    cameras->controllers[0] = &fieldCamera;
-    fieldCamera.data = &cameras->slots[0];
-    cameras->slots[0].collision = true;
-  }
+  if (cameras != nullptr && scene_ != nullptr) scene_->SetCamera(&cameras->camera);
+  InstallCameras();
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     auto* player = new (std::nothrow) vrx::MayaScenePlayer();
     if (player == nullptr) continue;
@@ -296,6 +292,17 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, player);
   }
   if (shopMenu == nullptr) shopMenu = std::make_unique<shop::Menu>();
+}
+
+void Manager::InstallCameras() {
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras == nullptr) return;
+  // The field camera keeps slot 0 out of walls.
+  cameras->controllers[0] = &fieldCamera;
+  fieldCamera.data = &cameras->slots[0];
+  cameras->slots[0].collision = true;
+  cameras->controllers[1] = &eventCamera;
+  eventCamera.data = &cameras->slots[1];
 }
 
 void Manager::CreateFieldHud() {
@@ -349,8 +356,9 @@ void Manager::SetScene(Scene* newScene) {
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
   if (kind != 1) return;
   if (scene_ != nullptr) {
-    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
-                          scene_->cameraPitch);
+    const SceneSettings& framing = scene_->currentSettings;
+    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
+                          framing.pitch);
     scene_->environmentOverride.Reset();
   }
   sceneRenderer.ResetSceneColor();

@@ -24,6 +24,7 @@
 #include "core/vrx_tween.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_event_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
@@ -314,6 +315,9 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t (*mapMenuResult)(void* context, int32_t* spotId) = nullptr;
     // Queues the notices of the visited map-jump spots not announced yet.
     void (*notifyNewMapJumpSpots)(void* context) = nullptr;
+    // Loads the minimap model of a scene's MiniMap group and registers it for the scene; its id,
+    // -1 when it does not load.
+    int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
   };
 
   // Seeds the random generator with the whole seconds of the performance counter, reserves the
@@ -330,6 +334,9 @@ class Manager : public vrx::Singleton<Manager> {
   // players and the shop menu. Once; the application's load state calls it with its render size
   // and shadow quality.
   void Initialize(const graphics::SceneRenderer::InitParam& renderer);
+  // The field camera drives camera slot 0 (with collision) and the event camera slot 1; the
+  // destructor takes them out again. Initialize calls it.
+  void InstallCameras();
   bool IsInitialized() const { return initialized_; }
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
@@ -634,6 +641,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t trailCharaId = 0xFFFF;
   // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
   CameraController fieldCamera;
+  // Camera slot 1 while initialised: the camera of events.
+  EventCameraController eventCamera;
   graphics::SceneRenderer sceneRenderer;
   // The graphics options changed (the option menu, before the new record replaces the previous
   // one). The renderer's parts can be made again only while nothing draws, so the change is kept

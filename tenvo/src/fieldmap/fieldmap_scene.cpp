@@ -34,7 +34,10 @@ Scene::Scene(bool hasGlobalLightProbe, uint32_t batchCapacity_)
     : environmentOverride(this),
       batchCapacity(batchCapacity_),
       staticMeshBatch_(new (std::nothrow) StaticMeshBatch),
-      hasGlobalLightProbe_(hasGlobalLightProbe) {}
+      hasGlobalLightProbe_(hasGlobalLightProbe) {
+  shadowMapBox.scale = vmath::Vector3(kShadowMapSize);
+  UpdateShadowMapBounds();
+}
 
 Scene::~Scene() {
   Cleanup();
@@ -307,7 +310,9 @@ void Scene::InheritEnvironment(vrx::SceneEnvironment* out) {
 void Scene::StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvironment* from,
                                      const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) {
   vrx::Scene::StartEnvironmentBlending(out, from, to, scene, time);
-  if (!IsRoot() || out == nullptr || from == nullptr || to == nullptr) return;
+  if (!IsRoot()) return;
+  StartSettingsBlending(scene, time);
+  if (out == nullptr || from == nullptr || to == nullptr) return;
   // Every environment of a field scene is a field environment (CreateEnvironment).
   if (time <= 0.0f) {
     Environment::CopyFieldValues(static_cast<Environment*>(out), static_cast<const Environment*>(to));
@@ -320,6 +325,7 @@ void Scene::LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironm
                             const vrx::SceneEnvironment* to, float t) {
   vrx::Scene::LerpEnvironment(out, from, to, t);
   if (!IsRoot()) return;
+  LerpSettings(t);
   Environment::LerpFieldValues(static_cast<Environment*>(out), static_cast<const Environment*>(from),
                                static_cast<const Environment*>(to), t);
 }

@@ -1,8 +1,12 @@
 #include "minimap/minimap_manager.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -37,6 +41,9 @@ Manager::Manager() {
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
     return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
   };
+  field->minimapLink.loadMapModel = [](void* context, const char* filename, const fieldmap::Scene* scene) {
+    return static_cast<Manager*>(context)->LoadMapModel(filename, scene);
+  };
   field->minimapLink.notifyNewMapJumpSpots = [](void* context) {
     const datatable::Manager* tables = datatable::Manager::GetInstance();
     static_cast<Manager*>(context)->mapJumpSpots.NotifyNewMapJumpSpots(tables != nullptr ? tables->GetMapJumpTable()
@@ -45,6 +52,7 @@ Manager::Manager() {
 }
 
 Manager::~Manager() {
+  ReleaseMapModels();
   if (IconAdapter::GetDestroyedListenerContext() == this) IconAdapter::SetDestroyedListener(nullptr, nullptr);
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return;
@@ -138,6 +146,35 @@ int32_t Manager::TakeMapMenuResult(int32_t* spotId) {
 void Manager::ClearMapData() {
   scenes.RemoveAll();
   markers.RemoveAll();
+  ReleaseMapModels();
+}
+
+int32_t Manager::LoadMapModel(const char* filename, const fieldmap::Scene* scene) {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (filename == nullptr || filename[0] == '\0' || cache == nullptr) return -1;
+  vrx::Model* model = cache->LoadModel(filename, 0);
+  if (model == nullptr) return -1;
+  auto* instance = new (std::nothrow) vrx::ModelInstance(model, 0);
+  if (instance == nullptr) {
+    cache->Release(model);
+    return -1;
+  }
+  const uint64_t before = mapModels.GetCount();
+  if (mapModels.PushBack(MapModel{nextMapModelId_, scene, model, instance}) == before) {
+    delete instance;
+    cache->Release(model);
+    return -1;
+  }
+  return nextMapModelId_++;
+}
+
+void Manager::ReleaseMapModels() {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  for (MapModel& entry : mapModels) {
+    delete entry.instance;
+    if (cache != nullptr && entry.model != nullptr) cache->Release(entry.model);
+  }
+  mapModels.RemoveAll();
 }
 
 void Manager::Update(float) {
