@@ -75,7 +75,7 @@ NaviManager::~NaviManager() {
     stopRequested_.store(true);
     for (uint32_t i = 0; i < kThreadCount; ++i) {
       const uint32_t bit = 1u << i;
-      if ((busyMask_.fetch_or(bit) & bit) == 0) events_[i].Signal();
+      if ((busyMask_.fetch_or(bit) & bit) == 0) events_[i].Set();
     }
   }
   for (vrx::Thread& thread : threads_) thread.Join();
@@ -225,7 +225,7 @@ void NaviManager::WakeIdleThread() {
   for (uint32_t i = 0; i < kThreadCount; ++i) {
     const uint32_t bit = 1u << i;
     if ((busyMask_.fetch_or(bit) & bit) == 0) {
-      events_[i].Signal();
+      events_[i].Set();
       return;
     }
   }

@@ -167,8 +167,8 @@ class NaviManager {
   Worker* requests_[kWorkCount] = {};
   uint32_t requestCount_ = 0;
   vrx::Thread threads_[kThreadCount];
-  // Auto-reset wake-up events, one per thread.
-  plat::Semaphore events_[kThreadCount] = {{0, 1}, {0, 1}, {0, 1}};
+  // Auto-reset wake-up events, one per thread, not set at first.
+  plat::Event events_[kThreadCount] = {{false, false}, {false, false}, {false, false}};
   std::atomic<uint32_t> busyMask_{0};
   plat::RecursiveMutex mutex_;
   std::atomic<bool> stopRequested_{false};
