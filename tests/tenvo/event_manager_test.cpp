@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "chara/chara_option_controller.h"
 #include "datatable/datatable_npc.h"
 #include "event_fixture.h"
 #include "event_kind_link.h"
@@ -249,7 +250,7 @@ TEST_F(EventManagerTest, AStoryBeginCullsNpcsAndMonstersByTheRowFlags) {
     Actor* eventNpc = NewChara(20);  // named by a monster-setting row of the event
     Actor* otherNpc = NewChara(21);  // named by a row of another event
     Actor* riding = NewChara(22);    // rides on another model: never kept
-    riding->optionController = reinterpret_cast<tenvo::chara::OptionController*>(riding);
+    riding->optionController = new tenvo::chara::OptionController(riding);
     Actor* leader = NewChara(1, Actor::kKindLeader);
     Actor* ownMonster = NewChara(30, Actor::kKindMonster);
     ownMonster->monsterSetting =

@@ -76,6 +76,7 @@ class LookIKController;
 class MoveController;
 class OptionController;
 class TurnController;
+struct OptionSettings;
 
 // What a chara is; set by set-up and changed only by ChangeKind.
 enum CharaKind : uint32_t {
@@ -386,6 +387,9 @@ class Actor : public vrx::Actor {
   void ResetDynamicBone(uint32_t frames, int32_t mode);
   // Switches the bones of one chain (or of every chain without a name); false while not loaded.
   bool SetDynamicBoneSwitch(const char* chainName, bool value);
+  // Makes this chara the option of `parent` at `offset` in the parent's space (the option
+  // controller is made on first use and then snapped to its place); nothing without a parent.
+  void SetOption(Actor* parent, const vmath::Vector3& offset, const OptionSettings& settings);
 
   // ---- The frame update (chara_actor_update.cpp) ----
   // State machines, time scale and threads; a chara that is not loaded only runs its delay-load
