@@ -142,6 +142,12 @@ void AddJSONSeeds(const fs::path& sources, const fs::path& output) {
   unnamed.noNameOffsetKeys = {"six", "deeper"};
   binary.Add("json_values_unnamed.json", BinaryJSON(documents.at("json/values.json"), unnamed));
 
+  SeedFolder areas(output, "fieldmap_monster_area_fuzz");
+  for (const auto& [name, document] : JSONDocuments(sources, "monster_areas")) {
+    areas.Add(FlatName(name), ToBytes(document));
+    areas.Add(FlatName(name) + ".bin", BinaryJSON(document));
+  }
+
   SeedFolder settings(output, "graphics_setting_fuzz");
   for (const auto& [name, document] : JSONDocuments(sources, "settings")) {
     settings.Add(FlatName(name), ToBytes(document));

@@ -39,8 +39,8 @@ class TurnAreaActorTest : public graphics_test::ScreenPassFixture {
     path_ = LoadGrid(nav::FlatGrid(100, 100));
     info_.path = path_.get();
     info_.height = 2.5f;
-    info_.minColumn = info_.minRow = 40;
-    info_.maxColumn = info_.maxRow = 50;
+    info_.minX = info_.minZ = 40;
+    info_.maxX = info_.maxZ = 50;
   }
   void TearDown() override {
     tenvo::battle::InstallTurnAreaGraphicsLink(nullptr);
@@ -66,7 +66,7 @@ TEST_F(TurnAreaActorTest, WithoutTheGraphicsLinkAnAreaGathersNothingAndSaysSoOnc
   area.Setup(info_, TurnAreaActor::kTypeBattleArea, -1.0f, 1.0f);
   area.Setup(info_, TurnAreaActor::kTypeBattleArea, -1.0f, 1.0f);
   EXPECT_TRUE(Gather(area).turnAreas.IsEmpty());
-  EXPECT_EQ(area.GetInfo().minColumn, 40);
+  EXPECT_EQ(area.GetInfo().minX, 40);
   EXPECT_LE(Count(output.Debugger(), "the turn-area graphics link is not installed"), 1u);
 }
 

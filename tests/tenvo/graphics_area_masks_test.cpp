@@ -28,6 +28,15 @@ using vrx::RenderDataFormat;
 
 constexpr uint32_t kPixel = static_cast<uint32_t>(d3d::ShaderStage::Pixel);
 
+// An area over the square of cells first..last at height 0.
+tenvo::battle::TurnAreaInfo Cells(const vrx::SceneNavigationPath* path, int32_t first, int32_t last) {
+  tenvo::battle::TurnAreaInfo area;
+  area.path = path;
+  area.minX = area.minZ = first;
+  area.maxX = area.maxZ = last;
+  return area;
+}
+
 class AreaMaskTest : public graphics_test::ScreenPassFixture {
  protected:
   // The texel at (column, row) of the mask's texture.
@@ -56,7 +65,7 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
   grid.At(0, 96, 95) = nav::Grid::kHole;
   const auto path = LoadGrid(grid);
   g::BattleAreaMask mask;
-  tenvo::battle::TurnAreaInfo area{path.get(), 0.0f, 90, 90, 100, 100};
+  const tenvo::battle::TurnAreaInfo area = Cells(path.get(), 90, 100);
   ASSERT_TRUE(mask.Build(area, 0.5f));
   EXPECT_EQ(mask.GetWidth(), 64u);
   EXPECT_EQ(mask.GetHeight(), 64u);
@@ -70,8 +79,9 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
   EXPECT_EQ(Texel(mask, 96 - 70, 95 - 70), 0u);  // the hole itself
   EXPECT_EQ(Texel(mask, 95 - 70, 95 - 70), g::BattleAreaMask::kInside);
   // A wrong height is outside everywhere.
-  area.height = 3.0f;
-  ASSERT_TRUE(mask.Build(area, 0.5f));
+  tenvo::battle::TurnAreaInfo raised = area;
+  raised.height = 3.0f;
+  ASSERT_TRUE(mask.Build(raised, 0.5f));
   EXPECT_EQ(Texel(mask, 20, 20), 0u);
 
   // The mask's rectangle is what the view constants carry: 1 / 63 for 64 texels of size 1.
@@ -99,7 +109,7 @@ TEST_F(AreaMaskTest, AnAreaIsRasterisedWithItsMarginsFiveCellTestAndBounds) {
 TEST_F(AreaMaskTest, MarginsClampAtTheGridAndCellsPastItAreOutside) {
   const auto path = LoadGrid(nav::FlatGrid(40, 40));
   g::BattleAreaMask mask;
-  ASSERT_TRUE(mask.Build(tenvo::battle::TurnAreaInfo{path.get(), 0.0f, 5, 5, 15, 15}, 0.5f));
+  ASSERT_TRUE(mask.Build(Cells(path.get(), 5, 15), 0.5f));
   EXPECT_EQ(mask.minX, 0.0f);  // column 0, not 5 - 20
   EXPECT_EQ(mask.GetWidth(), 64u);  // columns 0 to 35 wanted
   EXPECT_EQ(Texel(mask, 0, 10), 0u);   // its diagonal neighbours lie outside the grid
@@ -148,8 +158,8 @@ TEST_F(AreaMaskTest, AQueuedMaskReachesTheAccumulatorOnlyOnceBuilt) {
   const auto path = LoadGrid(nav::FlatGrid(100, 100));
   tenvo::battle::TurnAreaInfo info;
   info.path = path.get();
-  info.minColumn = info.minRow = 40;
-  info.maxColumn = info.maxRow = 50;
+  info.minX = info.minZ = 40;
+  info.maxX = info.maxZ = 50;
   tenvo::graphics::SceneAccumulator accumulator;
 
   // A loading thread that has not run the job yet: the area is gathered without its mask.

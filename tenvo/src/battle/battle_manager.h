@@ -6,11 +6,20 @@
 
 #include <cstdint>
 
+#include "battle/battle_turn_area.h"
+#include "core/scene/scene_navigation_path.h"
+#include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 class Actor;
+}
+namespace tenvo::chara {
+class Actor;
+}
+namespace tenvo::fieldmap {
+class MonsterAreaActor;
 }
 namespace vrx::script {
 class Script;
@@ -20,7 +29,33 @@ namespace tenvo::battle {
 
 class FieldBattle;
 class Hud;
+class Object;
 struct TurnState;
+
+// What the battle asks of the field's monster areas; the field, which sits above the battle,
+// installs it.
+struct MonsterAreaLink {
+  // Calls `visit` with each monster area of the field's scene, child scenes included, in order.
+  void (*forEachArea)(void (*visit)(fieldmap::MonsterAreaActor* area, void* user), void* user) = nullptr;
+  void (*bindNavigationPath)(fieldmap::MonsterAreaActor* area) = nullptr;
+  // The area's turn-battle fitting (its ClipTurnBattleArea).
+  bool (*clipTurnBattleArea)(fieldmap::MonsterAreaActor* area, const vmath::Vector3& centre,
+                             const vmath::Vector3& anchor, vrx::SceneNavigationPath::Context& context,
+                             TurnAreaInfo& info, bool shift, bool push) = nullptr;
+  const char* (*areaName)(const fieldmap::MonsterAreaActor* area) = nullptr;
+};
+
+// Installs the link (static storage); null removes it.
+void InstallMonsterAreaLink(const MonsterAreaLink* link);
+
+inline constexpr char kMessageClipTurnBattleAreaFailed[] = "MonsterArea::ClipTurnBattleArea failed(%s)";
+inline constexpr char kMessageNoMonsterAreaLink[] = "battle: the field's monster-area link is not installed";
+
+// A monster area of the map with the field monsters registered in it; the scene owns the area.
+struct MonsterAreaRecord {
+  fieldmap::MonsterAreaActor* area = nullptr;
+  vrx::Array<Object*> monsters;
+};
 
 class Manager : public vrx::Singleton<Manager> {
  public:
@@ -70,6 +105,35 @@ class Manager : public vrx::Singleton<Manager> {
   TurnState* turnState = nullptr;
   // The battle's flags word (kFlag*).
   uint32_t flags = 0;
+
+  // ---- Monster areas and the turn area (battle_monster_areas.cpp) ----
+  static constexpr uint32_t kMaxEngagedMonsters = 40;
+  // After a map load: binds every monster area of the field to its navigation path and lists it
+  // with an empty monster group.
+  void OnMapLoaded();
+  // Forgets the areas of the map being left.
+  void ReleaseMonsterAreas();
+  // The start, goal, route, window and abort flag of a route-search context back to their
+  // empty state; its marks stay.
+  static void ResetRouteWork(vrx::SceneNavigationPath::Context& context);
+  // The turn area's fitting at a turn battle's start, after the route context's marks are
+  // cleared: a contact (`contact`, shifts on) logs its failure. False when it failed.
+  bool FitTurnArea(fieldmap::MonsterAreaActor* area, const vmath::Vector3& centre, const vmath::Vector3& anchor,
+                   bool contact);
+  // The turn battle's end: every node of the turn area's mesh is free again.
+  void EndTurnArea();
+  // The field monsters still fighting, at most kMaxEngagedMonsters; `*count` gets their number.
+  chara::Actor* const* GetEngagedMonsters(uint32_t* count) const {
+    *count = engagedMonsterCount;
+    return engagedMonsters;
+  }
+
+  vrx::Array<MonsterAreaRecord> monsterAreas;
+  TurnAreaInfo turnAreaInfo;
+  // The battle's own route searches, whose marks also keep nodes out of the turn area.
+  vrx::SceneNavigationPath::Context routeContext;
+  chara::Actor* engagedMonsters[kMaxEngagedMonsters] = {};
+  uint32_t engagedMonsterCount = 0;
 };
 
 }  // namespace tenvo::battle

@@ -20,6 +20,8 @@
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/fieldmap_monster_area_actor.h"
+#include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -198,6 +200,8 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   carriedResources.Reserve(kCarriedResourceCapacity);
   retainedResources.Reserve(kRetainedResourceCapacity);
   scene_ = new Scene(true, Scene::kDefaultBatchCapacity);
+  naviManager = new (std::nothrow) NaviManager();
+  InstallMonsterAreaBattleLink(true);
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
@@ -205,6 +209,10 @@ Manager::Manager() : random(WholeCounterSeconds()) {
 }
 
 Manager::~Manager() {
+  // The searches read the scene's meshes: their threads end first.
+  delete naviManager;
+  naviManager = nullptr;
+  InstallMonsterAreaBattleLink(false);
   chara::InstallFieldLink(nullptr);
   tenvo::camera::InstallFieldLink(nullptr);
   EndSceneDraw();

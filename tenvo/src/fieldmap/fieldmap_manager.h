@@ -101,6 +101,7 @@ struct FadeParameter {
 class CharaInterface;
 class EventBox;
 class LookPoint;
+class NaviManager;
 class NavigationPathActor;
 class ObjectActor;
 class PlantActor;
@@ -824,6 +825,9 @@ class Manager : public vrx::Singleton<Manager> {
   // owns them.
   vrx::Array<ObjectActor*> doorObjects;
   vrx::Array<ObjectActor*> breakObjects;
+  // The route searches of the field's AI charas; owned, made by the constructor (null without
+  // memory).
+  NaviManager* naviManager = nullptr;
   vrx::Array<ObjectActor*> healMachines;
   vrx::Array<ObjectActor*> type6Objects;
   // Types other than doors and break objects with flag 0x100 or 0x10000000.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "core/audio/audio.h"
@@ -30,6 +31,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_places.h"
 #include "fieldmap/fieldmap_save_records.h"
@@ -305,6 +307,8 @@ void Manager::CleanupScene() {
   // 12. The named threads' reset comes with the script runtime's per-map reset.
   std::fill(std::begin(mapScripts), std::end(mapScripts), nullptr);
   mapScriptCount = 0;
+  // 13.
+  if (naviManager != nullptr) naviManager->CancelAll();
   // 14. An event pending at the change comes with the event manager: until then none is.
   for (uint32_t flag : kFlagsClearedWithoutEvent) SetScenarioFlag(flag, false);
   for (uint32_t flag : kFlagsAlwaysCleared) SetScenarioFlag(flag, false);
@@ -325,12 +329,15 @@ void Manager::CleanupScene() {
   if ((jumpFlags & kJumpNoLoadingScreen) == 0 && shellLink.startLoadingScreen != nullptr) {
     shellLink.startLoadingScreen(jumpFlags & kJumpLoadingType);
   }
+  // The battle's reset: the areas of the map left go with its scene.
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseMonsterAreas();
 }
 
 void Manager::FinishMapLoad() {
   // 1.
   loadJobId = 0;
   VRX_LOG(kProgressLogLevel, "Map Load End");
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnMapLoaded();
   ReleaseCarriedResources();
   // 2.
   // 5. The camera's arrival mode comes with the field camera; a saved rotation must be finite.
@@ -373,6 +380,8 @@ void Manager::LoadMapASync() {
       scriptLink->restoreStores != nullptr) {
     scriptLink->restoreStores(save->field.scriptBlocks);
   }
+  // 4. No search may still read the meshes of the scene that goes.
+  if (naviManager != nullptr) naviManager->WaitIdle();
   // 5. Heavy resources of the map left stay only while GPU memory is not short.
   vrx::GPUMemoryStatus memory;
   bool memoryShort = false;

@@ -11,13 +11,6 @@
 
 namespace tenvo::fieldmap {
 
-namespace {
-
-// Rounding of the nearest-point arithmetic on the surface itself.
-constexpr float kSurfaceSlackSqr = 1e-10f;
-
-}  // namespace
-
 vrx::Actor* NavigationPathActor::Create() { return new NavigationPathActor(); }
 
 NavigationPathActor::~NavigationPathActor() { delete navigationPath; }
@@ -52,17 +45,16 @@ void NavigationPathActor::GetCylinder(vrx::collision::Cylinder* cylinder) const 
 }
 
 bool NavigationPathActor::ContainsPoint(const vmath::Vector3& point) const {
-  const vrx::collision::Sphere probe{point, 0.0f};
   if (shape == kShapeBox) {
+    const vrx::collision::Sphere probe{point, 0.0f};
     vrx::collision::OBB box;
     GetBox(&box);
     return vrx::collision::IntersectSphereOBB(nullptr, probe, box);
   }
   if (shape == kShapeCylinder) {
-    // The surface counts: the point is its own nearest point of the solid.
     vrx::collision::Cylinder cylinder;
     GetCylinder(&cylinder);
-    return vmath::LengthSqr(cylinder.ClosestPoint(point) - point) <= kSurfaceSlackSqr;
+    return vrx::collision::IntersectPointCylinder(nullptr, point, cylinder);
   }
   return false;
 }

@@ -55,10 +55,10 @@ bool BattleAreaMask::Build(const battle::TurnAreaInfo& area, float tolerance) {
   vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
   if (path == nullptr || device == nullptr) return false;
   // 64-bit sums: the range comes from stored data and may sit near the ends of int32.
-  const int64_t firstColumn = std::max<int64_t>(int64_t{area.minColumn} - kMargin, 0);
-  const int64_t firstRow = std::max<int64_t>(int64_t{area.minRow} - kMargin, 0);
-  const int64_t endColumn = std::min<int64_t>(int64_t{area.maxColumn} + kMargin, path->GetWidth());
-  const int64_t endRow = std::min<int64_t>(int64_t{area.maxRow} + kMargin, path->GetDepth());
+  const int64_t firstColumn = std::max<int64_t>(int64_t{area.minX} - kMargin, 0);
+  const int64_t firstRow = std::max<int64_t>(int64_t{area.minZ} - kMargin, 0);
+  const int64_t endColumn = std::min<int64_t>(int64_t{area.maxX} + kMargin, path->GetWidth());
+  const int64_t endRow = std::min<int64_t>(int64_t{area.maxZ} + kMargin, path->GetDepth());
   const int64_t columnSpan = std::clamp<int64_t>(endColumn - firstColumn, INT32_MIN, INT32_MAX);
   const int64_t rowSpan = std::clamp<int64_t>(endRow - firstRow, INT32_MIN, INT32_MAX);
   const uint32_t width = TextureSize(static_cast<int32_t>(columnSpan));

@@ -260,6 +260,10 @@ void SceneNavigationPath::SetNodeBlocked(uint32_t id, bool blocked) {
   }
 }
 
+void SceneNavigationPath::SetAllNodesBlocked(bool blocked) {
+  for (uint64_t id = 0; id < nodes_.GetCount(); ++id) SetNodeBlocked(static_cast<uint32_t>(id), blocked);
+}
+
 const SceneNavigationPath::Node* SceneNavigationPath::FindNode(int32_t x, float y, int32_t z, float tolerance) const {
   if (nodes_.GetCount() == 0 || x < 0 || z < 0 || x >= width_ || z >= depth_) return nullptr;
   if (tolerance < 0.0f) tolerance = defaultTolerance_;

@@ -194,6 +194,8 @@ class SceneNavigationPath {
 
   // Sets or clears the blocked bits of a node; searches running meanwhile see either state.
   void SetNodeBlocked(uint32_t id, bool blocked);
+  // The same for every node.
+  void SetAllNodesBlocked(bool blocked);
 
   // Route search. The path is only read; the context is written.
   int32_t FindPath(Context& context, float maxDistance) const;
