@@ -551,6 +551,8 @@ void Actor::StopScriptThreads() {
 }
 
 void Actor::ReleaseModelSide() {
+  // Before the model instance they hang on and the colliders they lend.
+  ReleaseAllAttachObjects();
   ReleaseIKControllers();
   // The face controller weighs clips of the model instance and holds the face model.
   delete faceController;
@@ -641,6 +643,7 @@ void Actor::OnActorRemoved(const Actor* removed) {
   const vrx::DAGNode* removedRoot = removed->modelInstance != nullptr ? removed->modelInstance->GetRoot() : nullptr;
   for (ArmIKController* arm : armIKControllers) arm->ForgetNodesUnder(removedRoot);
   if (owner == removed) owner = nullptr;
+  ForgetAttachedChara(removed);
   for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
     if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
   }
