@@ -15,22 +15,29 @@
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
+#include "datatable/datatable_chara.h"
+#include "scenario_flags.h"
 
 namespace chara_attach_object_test {
 namespace {
 
 using tenvo::chara::Actor;
 using tenvo::chara::AttachObject;
+using chara_test::Row;
+
+// "arm_L" with "hand_L" below it comes before "hand_R": depth first finds "hand_L" first, breadth
+// first would find "hand_R" first.
+chara_test::CharaModel BodyWithHands() {
+  chara_test::CharaModel body;
+  body.extraNodes = {{"arm_L", "root", 0.3f, 1.2f}, {"hand_L", "arm_L", 0.1f, -0.4f}, {"hand_R", "root", -0.4f, 0.8f}};
+  return body;
+}
 
 class CharaAttachObjectTest : public chara_test::CharaFixture {
  protected:
   void SetUp() override {
     CharaFixture::SetUp();
-    // "arm_L" with "hand_L" below it comes before "hand_R": depth first finds "hand_L" first,
-    // breadth first would find "hand_R" first.
-    chara_test::CharaModel body;
-    body.extraNodes = {{"arm_L", "root", 0.3f, 1.2f}, {"hand_L", "arm_L", 0.1f, -0.4f}, {"hand_R", "root", -0.4f, 0.8f}};
-    WriteCharaModel("body", body);
+    WriteCharaModel("body", BodyWithHands());
     chara_test::CharaModel prop;
     prop.bodyCollider = true;
     prop.extraNodes = {{"grip", "root", 0.0f, 0.2f}};
@@ -343,6 +350,59 @@ TEST_F(CharaAttachObjectTest, ReleasingEverythingLeavesNoLentColliderOrBinding) 
   ASSERT_TRUE(twin->AttachToNode(3, "hand_R", "", false));
   twin->UnloadChara(false);
   EXPECT_TRUE(twin->attachObjects.IsEmpty());
+}
+
+TEST_F(CharaAttachObjectTest, TheCostumeReloadsAChangedAssetAloneThenWearsAndHidesByAccessory) {
+  using tenvo::datatable::CostumeParam;
+  WriteCharaModel("body2", BodyWithHands());
+  LoadTable(tenvo::datatable::kHolderCostume, "CostumeParam", sizeof(CostumeParam),
+            {Row().U16(0, 1).U8(2, CostumeParam::kKindOutfit).U16(4, 50).U16(6, 5).Str(48, "body2"),
+             Row().U16(0, 1).U8(2, CostumeParam::kKindAttachItem).U16(4, 900).Flags(8, "B").Str(32, "hand_R").Str(40, "grip").Str(48, "prop"),
+             Row().U16(0, 0xFFFF).U8(2, CostumeParam::kKindAttachItem).U16(4, 901).Flags(8, "M").Str(32, "hand_L").Str(48, "hat")});
+  save_->roster[0].chrId = 1;
+  save_->roster[0].equip[6] = 900;
+  auto hero = Make(1);
+  ASSERT_STREQ(hero->modelResource->GetName(), "body");
+
+  // The outfit's flag makes "body2" the asset: only the reload happens in that call.
+  tenvo::scenario::SetFlag(5);
+  hero->UpdateCostume();
+  ASSERT_NE(hero->modelResource, nullptr);
+  EXPECT_STREQ(hero->modelResource->GetName(), "body2");
+  EXPECT_TRUE(hero->loaded.load());
+  EXPECT_EQ(hero->FindAttachObject(100), nullptr);
+
+  AttachObject* prop = hero->LoadAttachObject(3, "prop", false);
+  AttachObject* other = hero->LoadAttachObject(4, "prop", false);
+  ASSERT_NE(prop, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(hero->AttachToNode(3, "hand_R", "", false));
+  ASSERT_TRUE(hero->AttachToNode(4, "hand_L", "", false));
+  hero->UpdateCostume();
+  const AttachObject* accessory = hero->FindAttachObject(100);
+  ASSERT_NE(accessory, nullptr);
+  EXPECT_STREQ(accessory->GetModelName(), "prop");
+  ASSERT_STREQ(BoundNode(*accessory), "hand_R");
+  EXPECT_STREQ(accessory->binding->childNode->GetName(), "grip");
+  EXPECT_EQ(accessory->flags, AttachObject::kFlagFollowOwner);
+  EXPECT_EQ(prop->flags, AttachObject::kFlagHidden);  // hangs on the accessory's node
+  EXPECT_EQ(other->flags, 0u);
+
+  // An accessory with 'M' hides nothing; a taken-off accessory shows what it hid.
+  save_->roster[0].equip[6] = 0;
+  save_->roster[0].equip[7] = 901;
+  hero->UpdateCostume();
+  EXPECT_EQ(hero->FindAttachObject(100), nullptr);
+  ASSERT_NE(hero->FindAttachObject(101), nullptr);
+  EXPECT_STREQ(BoundNode(*hero->FindAttachObject(101)), "hand_L");
+  EXPECT_EQ(prop->flags, 0u);
+  EXPECT_EQ(other->flags, 0u);
+
+  capture_.Clear();
+  save_->roster[0].equip[8] = 902;
+  hero->UpdateCostume();
+  EXPECT_NE(Log().find("キャラのアタッチアイテムパラメータが見つかりません(chrid = 1, item = 902)"), std::string::npos);
+  EXPECT_EQ(hero->FindAttachObject(102), nullptr);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct Status;
 }  // namespace tenvo::battle
 
 namespace tenvo::datatable {
+struct CostumeParam;
 struct MonsterSettingParam;
 struct NameTableData;
 struct NPCTableData;
@@ -208,9 +209,10 @@ class Actor : public vrx::Actor {
     int32_t id = 0;
   };
 
+  // A costume accessory slot (costume slots 6 to 8): the item worn and its attach-item row.
   struct AccessorySlot {
-    const void* costumeRow = nullptr;
-    int32_t enabled = 0;
+    const datatable::CostumeParam* costumeRow = nullptr;
+    int32_t itemId = 0;
   };
 
   struct SpeedTween {
@@ -489,6 +491,13 @@ class Actor : public vrx::Actor {
   bool AttachChara(Actor* other, const char* node, const vmath::Vector3& offset);
   // Lets `other` go where it stands; false when it does not ride on this chara.
   bool DetachChara(Actor* other);
+  // Applies the costume: a chara whose costume asset changed is reloaded and nothing more;
+  // otherwise the accessory slots, the hiding of what hangs on an accessory's node and the
+  // chara's "OnAttachEquip".
+  void UpdateCostume();
+  // Costume item slot 6, 7 or 8 from the save data's roster record: the accessory (attach id
+  // slot + 94) is released, and the new item's attach object loaded and attached.
+  void UpdateItemAttach(uint32_t slot);
 
   // ---- Ground probes, sweeps and line tests (chara_actor_probes.cpp) ----
   // The ground straight below p, cast from `up` above it over 1000 into the field scene, ignoring
@@ -754,6 +763,8 @@ inline constexpr char kMessageCylinderWithoutRadius[] =
     "キャラのマップコライダーにシリンダー形状が使用されています。Cフラグを入力したらマップあたり半径を入力してください%s";
 inline constexpr char kMessageConvertedToPlayable[] = "NPCキャラがプレイアブルキャラにコンバートされた可能性（%s, chrid=%d）";
 inline constexpr char kMessageCharaAttachedTwice[] = "既にアタッチされているキャラをアタッチしないで下さい(%s->%s)";
+inline constexpr char kMessageAttachItemMissing[] = "キャラのアタッチアイテムパラメータが見つかりません(chrid = %d, item = %d)";
+inline constexpr char kMessageAttachItemLoadFailed[] = "キャラのアタッチアイテムのロードに失敗(chrid = %d, item = %d)";
 inline constexpr char kMessageAttachModelNameTooLong[] = "chara: the attach model name %s is too long; refused";
 inline constexpr char kMessageNameRefused[] = "chara: the name %s%s does not fit its buffer; refused";
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/vrx_array.h"
+#include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
