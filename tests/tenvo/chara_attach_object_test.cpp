@@ -352,6 +352,38 @@ TEST_F(CharaAttachObjectTest, ReleasingEverythingLeavesNoLentColliderOrBinding) 
   EXPECT_TRUE(twin->attachObjects.IsEmpty());
 }
 
+TEST_F(CharaAttachObjectTest, TheFrameStepPlacesAttachedObjectsByTheirOffsetAndAdvancesTheirTweens) {
+  auto hero = Make(1);
+  auto rider = Make(2);
+  AttachObject* prop = hero->LoadAttachObject(3, "prop", false);
+  AttachObject* loose = hero->LoadAttachObject(4, "prop", false);
+  ASSERT_NE(prop, nullptr);
+  ASSERT_NE(loose, nullptr);
+  ASSERT_TRUE(hero->AttachToNode(3, "hand_R", "", false));
+  ASSERT_TRUE(hero->AttachChara(rider.get(), "hand_L", vmath::Vector3(0.0f, 1.0f, 0.0f)));
+  prop->alphaTween.Start(0.0f, 1.0f, 0);
+  prop->paramATween.Start(1.0f, 1.0f, 0);
+  loose->paramATween.Start(1.0f, 1.0f, 0);
+  prop->materialFlagsDirty = false;
+
+  hero->UpdateAttachObjects(0.25f);
+  EXPECT_EQ(prop->binding->offset, &prop->offsetMatrix);
+  EXPECT_EQ(hero->FindAttachObject(2 | 0x10000000)->binding->offset, &rider->GetTransform()->worldMatrix);
+  EXPECT_FLOAT_EQ(prop->alphaTween.current, 0.75f);
+  EXPECT_FLOAT_EQ(prop->paramATween.current, 0.25f);
+  EXPECT_TRUE(prop->materialFlagsDirty);
+  EXPECT_FLOAT_EQ(loose->paramATween.current, 0.0f);  // only attached objects follow tween A
+
+  // The hand's world place, moved by the offset, is where the model's root goes.
+  prop->offsetMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.0f, 2.0f));
+  hero->modelInstance->Update(0.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
+  const vmath::Vector3 hand = hero->modelInstance->GetRoot()->Find("hand_R")->transform.worldMatrix.GetTranslation();
+  const vmath::Vector3 root = prop->modelInstance->GetRoot()->transform.worldMatrix.GetTranslation();
+  EXPECT_FLOAT_EQ(root.x, hand.x);
+  EXPECT_FLOAT_EQ(root.z, hand.z + 2.0f);
+  hero->DetachChara(rider.get());
+}
+
 TEST_F(CharaAttachObjectTest, TheCostumeReloadsAChangedAssetAloneThenWearsAndHidesByAccessory) {
   using tenvo::datatable::CostumeParam;
   WriteCharaModel("body2", BodyWithHands());

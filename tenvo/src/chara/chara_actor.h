@@ -491,6 +491,10 @@ class Actor : public vrx::Actor {
   bool AttachChara(Actor* other, const char* node, const vmath::Vector3& offset);
   // Lets `other` go where it stands; false when it does not ride on this chara.
   bool DetachChara(Actor* other);
+  // The frame's step of the attach objects by the scaled frame time `s`: their tweens, and for
+  // attached ones the transform their binding places them by (the riding chara's, else the
+  // object's offset matrix). A model with swaying bones asks for sub-steps.
+  void UpdateAttachObjects(float s);
   // Applies the costume: a chara whose costume asset changed is reloaded and nothing more;
   // otherwise the accessory slots, the hiding of what hangs on an accessory's node and the
   // chara's "OnAttachEquip".

@@ -126,6 +126,26 @@ void Actor::MovePendingAttachObjects() {
   pendingAttachObjects.RemoveAll();
 }
 
+void Actor::UpdateAttachObjects(float s) {
+  for (AttachObject* object : attachObjects) {
+    object->colorTween.Update(s);
+    object->layerColorTween.Update(s);
+    object->paramWTween.Update(s);
+    object->alphaTween.Update(s);
+    const vrx::ModelInstance* swaying =
+        object->attachedChara != nullptr ? object->attachedChara->modelInstance : object->modelInstance;
+    if (swaying != nullptr && !swaying->GetDynamicBones().IsEmpty()) needsSubSteps = true;
+    if (object->binding == nullptr) continue;
+    if (object->attachedChara != nullptr) {
+      object->binding->offset = &object->attachedChara->GetTransform()->worldMatrix;
+    } else if (object->modelInstance != nullptr) {
+      object->binding->offset = &object->offsetMatrix;
+    }
+    if (!object->paramATween.IsFinished()) object->materialFlagsDirty = true;
+    object->paramATween.Update(s);
+  }
+}
+
 bool Actor::AttachToNode(int32_t id, const char* node, const char* locator, bool costumeOffset) {
   AttachObject* object = FindAttachObject(id);
   if (object == nullptr) return false;

@@ -164,6 +164,8 @@ void Actor::Update(float dt) {
     pointLight.colorTween.Update(s);
     pointLight.color = vmath::Vector4(pointLight.colorTween.current, 1.0f);
   }
+  // 6.
+  UpdateAttachObjects(s);
   // 7.
   vrx::Actor::Update(dt);
   transform_.previousPosition = transform_.position;
