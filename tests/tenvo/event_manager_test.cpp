@@ -33,7 +33,7 @@ class EventManagerTest : public event_test::EventFixture {
 
 TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   field_->parties[0].entries[0] = {1, 0};
   field_->parties[0].count = 1;
   camera_.camera.eye = vmath::Vector3(1.0f, 2.0f, 3.0f);
@@ -49,7 +49,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(events_->storyActive, 1);
   EXPECT_EQ(events_->GetEventId(), 40);
   EXPECT_EQ(leader->charaFlags & Actor::kCharaFlagDisable, 0u);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_TRUE(queue_.GetEntries().IsEmpty());
   EXPECT_EQ(ui_.scriptWaiting, 0);
   EXPECT_EQ(ui_.GetNoticeCount(), 0u);
@@ -75,7 +75,7 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(events_->storyActive, 0);
   EXPECT_EQ(events_->GetPreviousEventId(), 40);
-  EXPECT_EQ(field_->player.controlEnabled, 1);
+  EXPECT_TRUE(field_->player.controlEnabled);
   EXPECT_EQ(queue_.GetEntries()[0].executed, 1);
   EXPECT_EQ(camera_.currentSlot, 0u);
   EXPECT_FLOAT_EQ(camera_.slots[0].lookAt.current.z, -4.0f);
@@ -113,10 +113,10 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   Actor* follower = NewChara(2, Actor::kKindFollower);
   Actor* a = NewChara(10);
   Actor* b = NewChara(11);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
 
   BeginScene(3, {a}, 0x40);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_EQ(a->charaFlags & 0x40, 0x40u);
   // Adding a chara twice ORs its flags into one entry.
   events_->GetCurrentSet().Add(b, 0x1, 0);
@@ -136,11 +136,11 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 3u);
   EXPECT_EQ(leader->charaFlags & 0x12, 0x12u);  // back inside the kind-3 scene
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(leader->charaFlags & 0x12, 0u);
-  EXPECT_EQ(field_->player.controlEnabled, 1);
+  EXPECT_TRUE(field_->player.controlEnabled);
   EXPECT_TRUE(events_->GetParticipantStack().IsEmpty());
   EXPECT_FALSE(events_->EndEvent());
 
@@ -157,7 +157,7 @@ TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   Actor* follower = NewChara(2, Actor::kKindFollower);
   Actor* npc = NewChara(10);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   for (uint32_t kind : {2u, 4u}) {
     SCOPED_TRACE(kind);
     leader->charaFlags = follower->charaFlags = npc->charaFlags = 0x42;
@@ -180,7 +180,7 @@ TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {
 TEST_F(EventManagerTest, KindFourRemembersTheControlledCharaAndKindSixResetsTheField) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   Actor* a = NewChara(10);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   a->charaFlags = Manager::kCharaFlagResumeThreads;
   tenvo::script::Thread thread("a");
   thread.AddRunState(vrx::script::ThreadState::kSuspended);
@@ -189,11 +189,11 @@ TEST_F(EventManagerTest, KindFourRemembersTheControlledCharaAndKindSixResetsTheF
   BeginScene(4, {a});
   EXPECT_EQ(events_->GetKind(), 4u);
   EXPECT_EQ(events_->GetKind4Chara(), leader);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_TRUE(events_->EndEvent());
   EXPECT_EQ(events_->GetKind(), 0u);
   EXPECT_EQ(events_->GetKind4Chara(), nullptr);
-  EXPECT_EQ(field_->player.controlEnabled, 1);
+  EXPECT_TRUE(field_->player.controlEnabled);
   EXPECT_EQ(thread.GetRunState() & vrx::script::ThreadState::kSuspended, 0u);
   EXPECT_FALSE(events_->EndEvent());
   a->scriptThreads[Actor::THREAD_0] = nullptr;
@@ -337,7 +337,7 @@ TEST_F(EventManagerTest, EntryCharasRunTheirEntryFunctionAndUnknownOnesAreReport
 
 TEST_F(EventManagerTest, DestroyedCharasAreForgottenAndTheBoundedListsDropExtras) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   Actor* a = NewChara(10);
   Actor* b = NewChara(11);
   BeginScene(4, {a, b});
@@ -346,7 +346,7 @@ TEST_F(EventManagerTest, DestroyedCharasAreForgottenAndTheBoundedListsDropExtras
   ASSERT_TRUE(events_->AddCreatedChara(b));
   field_->DestroyChara(a);
   field_->DestroyChara(leader);
-  field_->player.controlledChara = nullptr;
+  field_->player.chara = nullptr;
   const auto& top = events_->GetParticipantStack()[0];
   ASSERT_EQ(top.count, 1u);
   EXPECT_EQ(top.entries[0].chara, b);

@@ -10,7 +10,6 @@
 #include "core/graphics/dag_node.h"
 #include "core/graphics/material.h"
 #include "core/scene/scene_data_stream.h"
-#include "core/scene/scene_navigation_path.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_manager.h"
@@ -19,6 +18,7 @@
 #include "datatable/datatable_place.h"
 #include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
 #include "script/script_thread.h"
@@ -67,21 +67,6 @@ class BoxActor : public vrx::Actor {
     box->Update();
     return true;
   }
-};
-
-// The navigation mesh of the map, read from its block of the data stream. The field's own
-// navigation path actor replaces it once it exists.
-class NavigationActor : public vrx::Actor {
- public:
-  static vrx::Actor* Create() { return new NavigationActor(); }
-  const char* GetTypeName() const override { return kNavigationType; }
-  uint32_t GetTypeHash() const override { return vrx::NameHash(kNavigationType); }
-  uint32_t GetTypeId() const override { return kBenchTypeId + 1; }
-  bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override {
-    vrx::Actor::Load(object, stream);
-    return stream != nullptr && path.Load(*stream, GetTypeHash(), static_cast<uint32_t>(GetId()), nullptr);
-  }
-  vrx::SceneNavigationPath path;
 };
 
 void RegisterBenchType(const char* name, vrx::ActorTypeInfo::Creator creator, uint32_t id) {
@@ -134,7 +119,8 @@ void FieldBench::SetUp() {
   CharaFixture::SetUp();
   vrx::Actor::RegisterBuiltinTypes();
   RegisterBenchType(kBoxType, &BoxActor::Create, kBenchTypeId);
-  RegisterBenchType(kNavigationType, &NavigationActor::Create, kBenchTypeId + 1);
+  RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
+                    tenvo::fieldmap::NavigationPathActor::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);

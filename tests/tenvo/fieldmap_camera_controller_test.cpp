@@ -80,7 +80,7 @@ class FieldCameraTest : public field_bench::FieldBench {
     EXPECT_NE(leader_, nullptr);
     leader_->GetTransform()->rotation = Quat::RotationY(yaw);
     leader_->RefreshTransform();
-    Field().player.controlledChara = leader_;
+    Field().player.chara = leader_;
     CameraController& camera = Field().fieldCamera;
     camera.placement = CameraController::kPlaceBehind;
     camera.Update(0.0f);

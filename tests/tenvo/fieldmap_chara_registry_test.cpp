@@ -210,7 +210,7 @@ TEST_F(CharaRegistryTest, OnTheLoadingThreadADestructionOnlyQueuesAndTheUpdateFi
   Actor* other = MakeChara(6);
   other->windInfluence.owner = chara;
   field_->SetPlaceReference(Manager::kPlaceAtChara, chara);
-  field_->player.controlledChara = chara;
+  field_->player.chara = chara;
   loading_.AddJob([this, chara](bool) { field_->DestroyChara(chara); }, 0, 0.0f);
   RunLoadingJobs();
   // Out of the registry at once, disabled, queued; the holders still hold it.
@@ -220,12 +220,12 @@ TEST_F(CharaRegistryTest, OnTheLoadingThreadADestructionOnlyQueuesAndTheUpdateFi
   ASSERT_EQ(field_->pendingDestroys.GetCount(), 1u);
   EXPECT_EQ(field_->pendingDestroys[0].stage, Manager::PendingDestroy::kStageForget);
   EXPECT_EQ(field_->placeReferenceChara, chara);
-  EXPECT_EQ(field_->player.controlledChara, chara);
+  EXPECT_EQ(field_->player.chara, chara);
   EXPECT_EQ(other->windInfluence.owner, chara);
   Step();
   EXPECT_TRUE(field_->pendingDestroys.IsEmpty());
   EXPECT_EQ(field_->placeReferenceChara, nullptr);
-  EXPECT_EQ(field_->player.controlledChara, nullptr);
+  EXPECT_EQ(field_->player.chara, nullptr);
   EXPECT_EQ(other->windInfluence.owner, other);
   EXPECT_FALSE(InScene(chara));
 }
@@ -249,7 +249,7 @@ TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
   auto* behavior = static_cast<tenvo::fieldmap::DoorBehavior*>(door->behavior);
   behavior->touchingCharas.PushBack(chara);
   behavior->touchingCharas.PushBack(kept);
-  field_->player.controlledChara = chara;
+  field_->player.chara = chara;
   field_->SetPlaceReference(Manager::kPlaceAtChara, chara);
 
   field_->DestroyChara(chara);
@@ -259,7 +259,7 @@ TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
   EXPECT_EQ(field_->wind.GetSources()[0].chara, nullptr);
   ASSERT_EQ(behavior->touchingCharas.GetCount(), 1u);
   EXPECT_EQ(behavior->touchingCharas[0], kept);
-  EXPECT_EQ(field_->player.controlledChara, nullptr);
+  EXPECT_EQ(field_->player.chara, nullptr);
   EXPECT_EQ(field_->placeReferenceChara, nullptr);
   // The destruction is said at trace level, which the log drops.
   EXPECT_TRUE(LogLines().empty());
@@ -299,9 +299,9 @@ TEST_F(CharaRegistryTest, TheCharaLinkWalksTheRegistryAndNamesTheLeader) {
   link.forEachChara(&CollectVisitedChara, &visited);
   EXPECT_EQ(visited, (std::vector<Actor*>{first, second}));
   EXPECT_EQ(link.leaderChara(), nullptr);
-  field_->player.controlledChara = second;
+  field_->player.chara = second;
   EXPECT_EQ(link.leaderChara(), second);
-  field_->player.controlledChara = nullptr;
+  field_->player.chara = nullptr;
 }
 
 // Samples the wind for a chara's swaying bones, reading the chara that phases it: a deleted one

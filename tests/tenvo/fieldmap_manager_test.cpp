@@ -352,13 +352,13 @@ TEST_F(FieldManagerTest, ThePlayerLightGivesThePlacedEffectsItsLevel) {
 TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSeconds) {
   LoadFlatMap();
   Actor* leader = MakeCharas({{5, tenvo::chara::kCharaKindPlayer}})[0];
-  field_->player.controlledChara = leader;
+  field_->player.chara = leader;
   EnterField();
-  ASSERT_EQ(field_->player.controlEnabled, 1);
+  field_->player.SetControlEnabled(true);
   field_->stateMachine.ChangeState(Manager::kStatePartyDown);
   Step();
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
-  EXPECT_EQ(field_->player.controlEnabled, 0);
+  EXPECT_FALSE(field_->player.controlEnabled);
   Step(114);  // 1.9 s in the state
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
   ClearLog();

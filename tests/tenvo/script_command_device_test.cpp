@@ -71,7 +71,7 @@ class DeviceCommandTest : public map_test::MapCommandFixture {
     tenvo::item::Manager::SetInstance(nullptr);
     tenvo::savedata::Manager::SetInstance(nullptr);
     field_->eventBoxes.RemoveAll();
-    field_->player.controlledChara = nullptr;
+    field_->player.chara = nullptr;
     MapCommandFixture::TearDown();
   }
 
@@ -178,7 +178,7 @@ TEST_F(TBoxTest, RowFlagMShowsTheContentsWithoutOpeningAndTheEmptyNameIsTheExami
   LoadBoxes({TBoxRow("plain", "", {}, 1), TBoxRow("mimic", "M", {}, 1)});
   TBoxBehavior* plain = AddBox("plain");
   TBoxBehavior* mimic = AddBox("mimic");
-  field_->player.examinedObject = mimic->GetOwner();
+  field_->player.openedTreasureBox = mimic->GetOwner();
   Thread* thread = Start(38, {Quoted("")});
   EXPECT_TRUE(Waiting(thread));
   EXPECT_EQ(mimic->states.GetRequestedState(), TBoxBehavior::kStateWait);
@@ -288,7 +288,7 @@ class DoorTest : public DeviceCommandTest {
   }
   void PlacePlayer(float x, float z) {
     player_.GetTransform()->position = vmath::Vector3(x, 0.5f, z);
-    field_->player.controlledChara = &player_;
+    field_->player.chara = &player_;
   }
 
   DoorBehavior* door_ = nullptr;
@@ -360,7 +360,7 @@ TEST_F(DoorTest, TheEmptyNameOpensEveryDoorTheCharacterStandsIn) {
   // Opening again keeps the character once; no character opens nothing.
   Start(101, {Quoted("door"), "0xFFFD"});
   EXPECT_EQ(door_->touchingCharas.GetCount(), 1u);
-  field_->player.controlledChara = nullptr;
+  field_->player.chara = nullptr;
   Start(101, {Quoted("far"), "0xFFFD"});
   EXPECT_NE(far->GetState(), DoorBehavior::kStateOpenWait2);
 }
@@ -420,7 +420,7 @@ TEST_F(DeviceCommandTest, WallBoxesRunTheirTouchFunctionOnlyForThePlayerInPlay) 
   wall.touchFunction = "touch.Hit";
   tenvo::chara::Actor player;
   tenvo::chara::Actor other;
-  field_->player.controlledChara = &player;
+  field_->player.chara = &player;
 
   static uint32_t eventKind = 0;
   static const tenvo::eventlink::Hooks hooks = {[](const void*) { return eventKind; }, nullptr, nullptr};

@@ -159,7 +159,7 @@ TEST_F(EventBoxCommandTest, TouchScriptStoresTheFunctionCutTo63AndTheThreadId) {
 TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
   tenvo::chara::Actor leader;
   leader.GetTransform()->position = vmath::Vector3(1.0f, 1.0f, 1.0f);
-  field_->player.controlledChara = &leader;
+  field_->player.chara = &leader;
   AddBox("wall", EventBox::kTypeOther);
   EventBox* entry = AddBox("entry", EventBox::kTypeEntry);
   // The box at (10, 0, 20) turned 90 degrees: its x axis points to -z, its z axis to +x.
@@ -185,7 +185,7 @@ TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
   entry->entryOffset = vmath::Vector3(0.0f);
   entry->entryRotation = 0.0f;
   EXPECT_NEAR(entry->GetEntryYaw(), kPi / 2.0f, 1e-5f);
-  field_->player.controlledChara = nullptr;
+  field_->player.chara = nullptr;
 }
 
 TEST_F(EventBoxCommandTest, LookPointEnableSwitchesBothFlagsAndAShopWithoutTablesIsNone) {

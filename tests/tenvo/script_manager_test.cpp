@@ -399,7 +399,7 @@ TEST_F(ScriptManagerTest, ActorsOfReservedIds) {
   EXPECT_EQ(thread->GetActor(65000), &member);
   EXPECT_EQ(thread->GetActor(65002), nullptr);
   EXPECT_EQ(thread->GetActor(65053), &owner);
-  field_->player.controlledChara = &member;
+  field_->player.chara = &member;
   EXPECT_EQ(thread->GetActor(0xFFFD), &member);
 
   vrx::Array<tenvo::chara::Actor*> list;

@@ -83,8 +83,12 @@ class Hud {
   // HUD's presentation.
   void HideCommandPart() { commandPartHidden = true; }
 
+  // While a turn battle waits for the player's command; the command panel opens and closes it.
+  bool IsCommandInputOpen() const { return commandInputOpen; }
+
   RealtimeHelp realtimeHelp;
   Tips tips;
+  bool commandInputOpen = false;
   bool commandPartHidden = false;
 
   // The chara id each plate shows; kEmptyPlate when none.

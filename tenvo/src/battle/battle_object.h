@@ -1,6 +1,9 @@
 // The combat entity of a chara, made from its status and the chara. This holds what the chara
-// reads of it (the status and whether it is dead); the battle rules complete it.
+// and the field controllers read of it (the status, whether it is dead, the avoid and field-effect
+// flags, support values, the field-recovery clock); the battle rules complete it.
 #pragma once
+
+#include <cstdint>
 
 namespace tenvo::chara {
 class Actor;
@@ -17,8 +20,33 @@ class Object {
   // Dead when the maximum HP is at least 1 and the HP is 0 or less; false without a status.
   bool IsDead() const;
 
+  // Bits of `avoidFlags`: the player controller writes the first three.
+  static constexpr uint32_t kAvoiding = 0x1;
+  static constexpr uint32_t kAvoidEnded = 0x2;
+  static constexpr uint32_t kJustAvoidFollowUp = 0x4;
+  // A hit that ignores the leader's invulnerability time.
+  static constexpr uint32_t kHitIgnoresInvulnerability = 0x10;
+  // Bits of `fieldEffectFlags`.
+  static constexpr uint32_t kFieldOnlySkillEffect = 0x1;
+  static constexpr uint32_t kKnockDownHit = 0x8;
+  // The support effect that scales the leader's just-avoid window and its avoid collider.
+  static constexpr uint32_t kSupportAvoidScale = 262;
+
+  // A support effect's value in percent; effect 262 reads 100 (no change) until a skill sets it,
+  // effects the field does not read give 0.
+  int32_t GetSupportEffect(uint32_t effect) const { return effect == kSupportAvoidScale ? avoidScalePercent : 0; }
+  // Advances the clock that field recovery runs on; what it restores comes with the battle rules.
+  void UpdateFieldRecovery(float dt) { fieldRecoveryTime += dt; }
+
   Status* GetStatus() const { return status_; }
   chara::Actor* GetChara() const { return chara_; }
+
+  uint32_t avoidFlags = 0;
+  uint32_t fieldEffectFlags = 0;
+  int32_t avoidScalePercent = 100;
+  // The support value the player controller copies each frame.
+  float supportValue = 0.0f;
+  float fieldRecoveryTime = 0.0f;
 
  private:
   Status* status_ = nullptr;

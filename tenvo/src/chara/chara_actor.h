@@ -525,9 +525,13 @@ class Actor : public vrx::Actor {
   // The point of the chara's body closest to `target`: over its model colliders flagged 0x20 when
   // it has any (*outFromModel true), else over its main collider; its position while not loaded.
   vmath::Vector3* GetClosestSurfacePoint(vmath::Vector3* out, const vmath::Vector3& target, bool* outFromModel);
-  // The "avoid" sphere that keeps other charas off a monster: radius + 1 around its first model
-  // collider flagged 0x20 when that is a sphere or capsule; nothing otherwise, or when it exists.
+  // The "avoid" collider, unless it exists. A monster's is the sphere that keeps other charas off
+  // it: radius + 1 around its first model collider flagged 0x20 when that is a sphere or capsule,
+  // else none. Any other chara's is a capsule standing on its base, of radius constant 83 / 1000
+  // and twice that height; none while that radius is not above 0.
   void CreateAvoidCollider();
+  // Takes the "avoid" collider off the chara and deletes it.
+  void DestroyAvoidCollider();
 
   // ---- Speech (the message windows) ----
   // The name the windows and the message log show: the override when set, else the name-table

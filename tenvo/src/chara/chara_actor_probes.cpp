@@ -1,6 +1,6 @@
 // The chara's geometric queries against the field: the ground probe with its record, the stand
 // test, the capsule sweep over the ground, the blocked tests of attack and turn-battle lines, the
-// closest point of the body, and the avoid collider of monsters.
+// closest point of the body, and the avoid collider.
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +11,7 @@
 #include "core/scene/scene.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
+#include "datatable/datatable_manager.h"
 
 namespace tenvo::chara {
 namespace {
@@ -30,8 +31,17 @@ constexpr uint32_t kAvoidGroup = 0x800000;
 constexpr uint32_t kAvoidSourceFlag = 0x20;
 constexpr float kAvoidMargin = 1.0f;
 constexpr char kAvoidName[] = "avoid";
+// Other charas: a capsule of this constant / 1000 as radius and twice that as height.
+constexpr uint32_t kAvoidRadiusConstant = 83;
 // The model colliders the closest surface point is taken over.
 constexpr uint32_t kSurfaceColliderFlag = 0x20;
+
+// Named "avoid", pushing nothing.
+void MarkAvoidCollider(vrx::Collider* avoid) {
+  avoid->category = vrx::Collider::kCategoryNoPush;
+  avoid->SetName(kAvoidName);
+  avoid->flags |= vrx::Collider::kFlagNoPush;
+}
 
 vrx::Scene* FieldScene() {
   const FieldLink& field = GetFieldLink();
@@ -229,8 +239,16 @@ vmath::Vector3* Actor::GetClosestSurfacePoint(vmath::Vector3* out, const vmath::
 
 void Actor::CreateAvoidCollider() {
   if (monsterCollider != nullptr) return;
-  // Other kinds take their avoid size from the chara data table, whose rows do not carry it yet.
-  if (kind != kCharaKindMonster) return;
+  if (kind != kCharaKindMonster) {
+    const float radius = static_cast<float>(datatable::GetConstantValue(kAvoidRadiusConstant)) / 1000.0f;
+    if (!(radius > 0.0f)) return;
+    vrx::CapsuleCollider* avoid =
+        CreateCapsuleCollider(radius, 2.0f * radius, vmath::Vector3(0.0f, 0.0f, 0.0f), kAvoidGroup, 0);
+    if (avoid == nullptr) return;
+    MarkAvoidCollider(avoid);
+    if (AddExtraCollider(avoid)) monsterCollider = avoid;
+    return;
+  }
   const vrx::Collider* source = nullptr;
   for (const vrx::Collider* collider : GetModelColliders()) {
     if ((collider->flags & kAvoidSourceFlag) != 0) {
@@ -249,12 +267,16 @@ void Actor::CreateAvoidCollider() {
   avoid->transform = source->transform;
   avoid->owner = this;
   avoid->ownerKind = vrx::Collider::kOwnerActor;
-  avoid->category = vrx::Collider::kCategoryNoPush;
   avoid->group = kAvoidGroup;
   avoid->mask = 0;
-  avoid->SetName(kAvoidName);
-  avoid->flags |= vrx::Collider::kFlagNoPush;
+  MarkAvoidCollider(avoid);
   if (AddExtraCollider(avoid)) monsterCollider = avoid;
+}
+
+void Actor::DestroyAvoidCollider() {
+  if (monsterCollider == nullptr) return;
+  RemoveExtraCollider(monsterCollider);
+  monsterCollider = nullptr;
 }
 
 }  // namespace tenvo::chara

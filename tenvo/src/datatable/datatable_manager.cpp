@@ -424,6 +424,11 @@ const ChapterTable* Manager::GetChapterTable() const { return static_cast<const 
 const ConstantValueTable* Manager::GetConstantValueTable() const {
   return static_cast<const ConstantValueTable*>(GetTable(kHolderConstantValue));
 }
+int32_t GetConstantValue(uint32_t id) {
+  const Manager* tables = Manager::GetInstance();
+  const ConstantValueTable* constants = tables != nullptr ? tables->GetConstantValueTable() : nullptr;
+  return constants != nullptr ? constants->GetValue(id, 0) : 0;
+}
 const TitleTable* Manager::GetTitleTable() const { return static_cast<const TitleTable*>(GetTable(kHolderTitle)); }
 const UDSTable* Manager::GetUDSTable() const { return static_cast<const UDSTable*>(GetTable(kHolderUDS)); }
 const MinigameFishingTable* Manager::GetMinigameFishingTable() const {

@@ -279,4 +279,7 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<TableHolder*> npcHolders_;
 };
 
+// The value of game constant `id`; 0 without a table manager, a constant table or the row.
+int32_t GetConstantValue(uint32_t id);
+
 }  // namespace tenvo::datatable

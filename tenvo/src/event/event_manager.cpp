@@ -36,7 +36,7 @@ T ReadField(const uint8_t* row, uint32_t offset) {
 constexpr uint32_t kPartySceneBits[] = {0x10, 0x2};
 
 void SetPlayerControl(bool enabled) {
-  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.controlEnabled = enabled ? 1 : 0;
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->player.SetControlEnabled(enabled);
 }
 
 void ClearScriptWaiting() {
@@ -167,17 +167,17 @@ const datatable::EventTableData* Manager::FindRow(int32_t eventId) const {
 uint32_t Manager::GetPartyCharas(chara::Actor** out) const {
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->turnBattleActive != 0) {
-    VRX_LOG(3, kMessagePartyInTurnBattle);
+    VRX_LOG(3, fieldmap::kMessagePartyInTurnBattle);
     return 0;
   }
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return 0;
   uint32_t count = 0;
-  if (field->player.controlledChara != nullptr) out[count++] = field->player.controlledChara;
+  if (field->player.chara != nullptr) out[count++] = field->player.chara;
   plat::ScopedLock lock(field->charaListLock);
   for (chara::Actor* chara : field->charas) {
     if (count >= kMaxPartyCharas) break;
-    if (chara != nullptr && chara->kind == chara::Actor::kKindFollower && chara != field->player.controlledChara) {
+    if (chara != nullptr && chara->kind == chara::Actor::kKindFollower && chara != field->player.chara) {
       out[count++] = chara;
     }
   }
@@ -225,7 +225,7 @@ bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bo
   } else if (kind == 4) {
     PushCurrentSet(kind);
     fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-    kind4Chara_ = field != nullptr ? field->player.controlledChara : nullptr;
+    kind4Chara_ = field != nullptr ? field->player.chara : nullptr;
     SetPlayerControl(false);
   }
 
@@ -360,7 +360,7 @@ bool Manager::EndEvent() {
 
 void Manager::EndStory() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (field != nullptr && field->player.controlledChara != nullptr) field->player.controlEnabled = 1;
+  if (field != nullptr && field->player.chara != nullptr) field->player.SetControlEnabled(true);
   storyActive = 0;
   chainSkip = 0;
 

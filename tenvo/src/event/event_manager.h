@@ -294,7 +294,6 @@ class Manager {
 inline constexpr char kMessageTooManyEnds[] = "event_endの呼び出し回数が多すぎです";
 inline constexpr char kMessageNextWithEnd[] = "EV_NEXTでEVENT_ENDが呼ばれています。t_evtableを確認してください。";
 inline constexpr char kMessageNoEntryChara[] = "no exist entry chara";
-inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
 inline constexpr char kMessageSetFull[] = "event: the participant set is full (32); chara %u dropped";
 inline constexpr char kMessageCreatedFull[] = "event: 64 created charas already; chara %u dropped";
 inline constexpr char kOnChrEventEntry[] = "system.OnChrEventEntry";

@@ -260,7 +260,7 @@ CameraController::CameraController() {
   maxTurnRate.Set(2.0f * vrx::kPi);
 }
 
-chara::Actor* CameraController::Leader() const { return player != nullptr ? player->controlledChara : nullptr; }
+chara::Actor* CameraController::Leader() const { return player != nullptr ? player->chara : nullptr; }
 
 void CameraController::SetAtOnce(float distance, const Vector3& offset, float pitch) {
   charaDistance.Start(distance, 0.0f, vrx::kKeepEasing);

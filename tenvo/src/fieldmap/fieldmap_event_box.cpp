@@ -262,7 +262,7 @@ void InstallEventBoxScriptLink(const EventBoxScriptLink* link) {
 bool EventBox::OnTouch(const chara::Actor* chara) {
   if ((boxFlags & (kFlagStaticWall | kFlagWall)) == 0 || touchFunction.CStr()[0] == '\0') return false;
   const Manager* field = Manager::GetInstance();
-  if (field == nullptr || chara == nullptr || chara != field->player.controlledChara) return false;
+  if (field == nullptr || chara == nullptr || chara != field->player.chara) return false;
   if (field->GetCurrentState() != Manager::kStateField || eventlink::CurrentKind() != 0) return false;
   if (touchThreadId == -1) {
     if (gScriptLink.callFunctionSync == nullptr) return false;

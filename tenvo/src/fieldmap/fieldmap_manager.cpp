@@ -16,7 +16,7 @@
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "fieldmap/fieldmap_chara_interface.h"
+#include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -118,7 +118,7 @@ void ForEachFieldChara(void (*visit)(chara::Actor* chara, void* context), void* 
 
 chara::Actor* FieldLeaderChara() {
   Manager* field = Manager::GetInstance();
-  return field != nullptr ? field->player.controlledChara : nullptr;
+  return field != nullptr ? field->player.chara : nullptr;
 }
 
 // The wind's environment and its sampling come with the field scene's wind. The event mode comes

@@ -195,6 +195,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kMaxMapScripts = 8;
   static constexpr uint32_t kMayaScenePlayerCount = 5;
   static constexpr uint32_t kMaxFollowers = 5;
+  static constexpr uint32_t kMaxPartyCharas = 1 + kMaxFollowers;
   // MapJump flags.
   static constexpr uint32_t kJumpAtPosition = 0x1;  // the leader at jumpPosition, not an entry box
   static constexpr uint32_t kJumpToTitle = 0x2;     // the title menu and its backdrop map
@@ -492,6 +493,9 @@ class Manager : public vrx::Singleton<Manager> {
   void ProcessPendingDestroys();
   // The first follower controller whose chara is `chara` (the player's is not searched); null.
   CharaInterface* FindCharaInterface(const chara::Actor* chara) const;
+  // The leader controller, then the follower controllers in list order: at most kMaxPartyCharas
+  // into `out`, their count. None, with a message, while a turn battle runs.
+  uint32_t GetPartyCharas(CharaInterface** out);
   // Deletes every follower controller of the chara, keeping the order of the rest.
   void RemoveFollowerOfChara(const chara::Actor* chara);
   // Appends a scene actor to be removed from the scene and deleted at the start of the next
@@ -828,6 +832,7 @@ inline constexpr char kMessageLocalCharaExists[] = "指定したローカルキ�
 inline constexpr char kMessageCharaExists[] = "指定したキャラは既に作成済みです(chrid = %d, name = %s)";
 inline constexpr char kMessageMonsterStatusMissing[] = "CreateMonster：ステータスIDがt_statusに見つかりません。(%s)";
 inline constexpr char kMessageCharaDestroyed[] = "キャラ破棄(0x%llx):%d(%s)";
+inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
 inline constexpr char kMessageLoadWaitBeforeCamera[] = "NPCの読み込み待ちはカメラを設定してから行ってください";
 
 }  // namespace tenvo::fieldmap

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
@@ -12,7 +13,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
-#include "fieldmap/fieldmap_chara_interface.h"
+#include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_door.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -249,8 +250,8 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // 7.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) offScreen->RemoveChara(chara);
   // 8. The camera controllers' hook comes with the field cameras.
-  // 9. The player controller's target slots come with the player; the controlled chara goes too.
-  if (player.controlledChara == chara) player.controlledChara = nullptr;
+  // 9.
+  player.RemoveActorReferences(chara);
   // 10. The followers' own target lists come with the AI charas.
   RemoveFollowerOfChara(chara);
   // 11.
@@ -334,6 +335,20 @@ CharaInterface* Manager::FindCharaInterface(const chara::Actor* chara) const {
     if (followers[i] != nullptr && followers[i]->GetChara() == chara) return followers[i];
   }
   return nullptr;
+}
+
+uint32_t Manager::GetPartyCharas(CharaInterface** out) {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0) {
+    VRX_LOG(3, kMessagePartyInTurnBattle);
+    return 0;
+  }
+  uint32_t count = 0;
+  out[count++] = &player;
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+    if (followers[i] != nullptr) out[count++] = followers[i];
+  }
+  return count;
 }
 
 void Manager::RemoveFollowerOfChara(const chara::Actor* chara) {

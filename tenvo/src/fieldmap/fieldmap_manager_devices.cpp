@@ -60,7 +60,7 @@ void Manager::RegisterMapObject(ObjectActor* object) {
 
 void Manager::UnregisterMapObject(ObjectActor* object) {
   for (vrx::Array<ObjectActor*>* list : {&doors, &breakObjects, &healMachines}) EraseValue(*list, object);
-  if (player.examinedObject == object) player.examinedObject = nullptr;
+  if (player.openedTreasureBox == object) player.openedTreasureBox = nullptr;
 }
 
 void Manager::RegisterObjectActor(vrx::Actor* actor) {

@@ -266,7 +266,7 @@ void Manager::UpdateCharasParallel(float dt) {
 
 void Manager::UpdateGridFocus() {
   chara::Actor* reference = nullptr;
-  if (placeReferenceMode == kPlaceAtLeader) reference = player.controlledChara;
+  if (placeReferenceMode == kPlaceAtLeader) reference = player.chara;
   if (placeReferenceMode == kPlaceAtChara) reference = placeReferenceChara;
   vmath::Vector3 centre(0.0f, 0.0f, 0.0f);
   if (reference != nullptr) {

@@ -24,7 +24,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
 #include "datatable/datatable_place.h"
-#include "fieldmap/fieldmap_chara_interface.h"
+#include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -243,7 +243,7 @@ void Manager::CleanupScene() {
   if (setPause != nullptr) setPause(0, 1);
   worldPaused = false;
   // 6-7. The event manager's per-map reset comes with the event manager.
-  player.controlledChara = nullptr;
+  player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
   runtimeLookPoints.RemoveAll();
@@ -478,7 +478,7 @@ void Manager::ApplySavedCharas(const uint8_t* records) {
 }
 
 void Manager::PlaceLeaderAfterLoad(EventBox* arrival) {
-  chara::Actor* leader = player.controlledChara;
+  chara::Actor* leader = player.chara;
   if (leader != nullptr) {
     const savedata::Manager* save = savedata::Manager::GetInstance();
     if (loadMode == MapLoadMode::FromSaveData && save != nullptr) {
@@ -629,7 +629,7 @@ void Manager::PlaceLeaderAtEntry() {
     yaw = box->GetEntryYaw();
     placed = true;
   }
-  chara::Actor* leader = player.controlledChara;
+  chara::Actor* leader = player.chara;
   if (leader == nullptr) return;
   leader->SetCharaFlags(leader->charaFlags & ~kLeaderMovementFlags);
   if (placed) SetYaw(leader, position, yaw);

@@ -45,8 +45,9 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
   if (eventlink::CurrentKind() == 0) {
     // The event boxes' touch tests come with the event boxes.
     if (self->busy != 0) return;
-    // The player controller, the followers, the interaction targets, the battle manager's field
-    // update and the charas' battle objects come with the field characters and the battle.
+    self->player.Update(context);
+    // The followers, the interaction targets, the battle manager's field update and the charas'
+    // battle objects come with the field characters and the battle.
   }
   // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
@@ -54,10 +55,16 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
 }
 
 void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
-  if (self->IsFirstFrame() && self->player.controlledChara != nullptr) self->player.controlEnabled = 0;
-  // The player controller, the followers and the battle manager's field update come with the
-  // field characters and the battle.
-  if (eventlink::CurrentKind() == 0 && self->busy != 0) return;
+  if (self->IsFirstFrame() && self->player.chara != nullptr) {
+    self->player.SetControlEnabled(false);
+    if (self->player.IsOnLadder()) self->player.states.ChangeState(Player::kStateLadderIdle);
+  }
+  if (eventlink::CurrentKind() == 0) {
+    if (self->busy != 0) return;
+    self->player.Update(context);
+    // The followers and the battle manager's field update come with the field characters and the
+    // battle.
+  }
   const float dt = context.steps[UpdateContext::kFieldStep];
   self->UpdateCharasSerial(dt);
   self->stateMachine.stateCounter += dt;

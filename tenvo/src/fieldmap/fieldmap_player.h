@@ -1,32 +1,217 @@
-// The field's player controller. This is the part the script runtime and the events read: the
-// character the player controls and whether the player may control it. Input handling and
-// control come with the field characters.
+// The field controller of the party leader: each field frame it turns the player's input into a
+// move vector and action flags and drives the leader chara through a 41-state machine. It also
+// keeps the leader's last position for the party, the camera and the save data.
 #pragma once
 
 #include <cstdint>
 
+#include "core/vrx_state_machine.h"
+#include "core/vrx_tween.h"
+#include "fieldmap/fieldmap_ai_chara.h"
 #include "platform/vectormath/vectormath.h"
 
-namespace tenvo::chara {
-class Actor;
+namespace vrx {
+class Collider;
+class DAGNode;
+}  // namespace vrx
+
+namespace tenvo {
+struct UpdateContext;
 }
 
 namespace tenvo::fieldmap {
 
+class LookPoint;
 class ObjectActor;
 
-class Player {
+class Player : public CharaInterface {
  public:
-  // None when null.
-  chara::Actor* controlledChara = nullptr;
-  // The map object the player examines; none when null.
-  ObjectActor* examinedObject = nullptr;
-  // Whether the player's input moves the controlled chara; events switch it off and on.
-  uint8_t controlEnabled = 1;
-  // The leader's displacement since the previous frame, and whether the player pushes a move
-  // this frame; the field camera follows both.
-  vmath::Vector3 moveDelta{0.0f, 0.0f, 0.0f};
+  static constexpr int kStateCount = 41;
+  // The states the lifecycle operations and the other controllers name.
+  enum State : int32_t {
+    kStateWait = 0,
+    kStateRun = 1,
+    kStateDash = 2,
+    kStateStopRun = 3,
+    kStateBtlWait = 5,
+    kStateBtlWalk = 6,
+    kStateBtlRun = 7,
+    kStateBtlDash = 8,
+    kStateLadderIdle = 24,
+    kStateDisarm = 32,
+    kStateDisarmShort = 33,
+    kStateDead = 34,
+    kStateDeadWait = 35,
+    kStateBattleIdle = 36,
+  };
+  // Values of `mode`.
+  static constexpr int32_t kModeField = 0;
+  static constexpr int32_t kModeArmed = 1;
+  static constexpr int32_t kModeTurnBattle = 2;
+  // `ladderState` while the leader falls or drops from its ladder and is still bound to it.
+  static constexpr int32_t kLadderStillBound = 3;
+  static constexpr int32_t kAllInput = 0xFFFF;
+  // The field map manager's forced-position id when it has none.
+  static constexpr uint32_t kNoForcedPosition = 0xFFFF;
+
+  using StateMachine = vrx::StateMachine<Player, kStateCount, float>;
+
+  // No chara; the state functions and the on-change callback installed, no state running.
+  Player();
+  ~Player() override = default;
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  // ---- The controller interface ----
+  chara::Actor* GetChara() override { return chara; }
+  const chara::Actor* GetChara() const override { return chara; }
+  bool IsOnLadder() const override { return onLadder; }
+  // The ladder while the leader climbs or is still bound to it.
+  EventBox* GetLadder() const override;
+  int32_t GetLadderState() const override { return ladderState; }
+  // The argument is not used: the chara's own short disarm is chosen when it has one.
+  void Disarm(bool shortAnimation) override;
+  bool IsArmed() const override;
+
+  // ---- Lifecycle ----
+  // The field frame for the leader.
+  void Update(const UpdateContext& context);
+  // Back to idle: the input and every target cleared, the machine restarted in the armed idle
+  // (armed leader or scenario flag 32) or the field idle.
+  void ResetState();
+  void SetControlEnabled(bool enabled);
+  // Also false under the input lock, and during a turn battle unless the leader's command input is
+  // open.
+  bool IsControlEnabled() const;
+  // Binds the controller to a new leader, or rebinds it to the same one.
+  void SetChara(chara::Actor* newChara);
+  void UpdateLastPosition(bool resetDelta);
+  // Forgets every reference to an actor that is going away.
+  void RemoveActorReferences(const chara::Actor* actor);
+  // The battle owns the leader.
+  void EnterBattleIdle() { states.ChangeState(kStateBattleIdle); }
+  // Ends a weapon-away animation the leader still plays.
+  void StopDisarmAnimation();
+  // Drops to the bottom of the machine and enters `state` afresh, even when it is the current one.
+  void RestartState(int32_t state) { states.Reset(state); }
+
+  // ---- Input of this frame ----
+  vmath::Vector3 moveInput{0.0f, 0.0f, 0.0f};
   bool hasMoveInput = false;
+  bool decidePressed = false;
+  bool fieldAttackPressed = false;
+  bool hardAttackPressed = false;
+  bool fieldAttackReleased = false;
+  bool actionPressed = false;
+  bool shopPressed = false;
+  bool mapMenuPressed = false;
+  float fieldAttackHoldTime = 0.0f;
+  float lastFieldAttackHoldTime = 0.0f;
+  bool avoidPressed = false;
+  bool contactLineHeld = false;
+  bool cancelPressed = false;
+  bool encountPressed = false;
+  bool mainMenuPressed = false;
+  bool logMenuPressed = false;
+  bool leaderChangePressed = false;
+  bool combiAttackPressed = false;
+  bool noteShortcutHeld = false;
+  bool helpPressed = false;
+  bool artsPressed = false;
+  bool itemPressed = false;
+  // Inputs pressed in an attack's or roll's buffer window (1 field attack, 2 avoid, 4 hard attack,
+  // 8 combination attack).
+  int32_t bufferedInput = 0;
+  int32_t mode = kModeField;
+
+  // ---- Charas and objects (none owned) ----
+  chara::Actor* chara = nullptr;
+  chara::Actor* talkTarget = nullptr;
+  chara::Actor* reactionChara = nullptr;
+  chara::Actor* combiPartnerChara = nullptr;
+  LookPoint* lookPoint = nullptr;
+  // The treasure box the last treasure-box interaction found.
+  ObjectActor* openedTreasureBox = nullptr;
+  EventBox* ladder = nullptr;
+  // 0 none or climbing, 1 climbing off at the top, 2 stepping off at the bottom, 3 still bound.
+  int32_t ladderState = 0;
+  // 1 entered upward, -1 downward, 0 none.
+  int32_t ladderDirection = 0;
+  chara::Actor* attackTarget = nullptr;
+  chara::Actor* homingTarget = nullptr;
+  chara::Actor* attackTargetAtStart = nullptr;
+  ObjectActor* attackObjectTarget = nullptr;
+  vrx::DAGNode* attackObjectPart = nullptr;
+  // The chara whose field attack landed last.
+  chara::Actor* fieldHitChara = nullptr;
+  // The monster whose contact is pending this frame, and whether it came with the hit flag.
+  chara::Actor* contactTarget = nullptr;
+  bool contactByHit = false;
+
+  // ---- Motion ----
+  // The leader's displacement since the previous UpdateLastPosition.
+  vmath::Vector3 moveDelta{0.0f, 0.0f, 0.0f};
+  // Units per second.
+  vrx::Tween<float> speed;
+  StateMachine states;
+  vmath::Vector3 lastPosition{0.0f, 0.0f, 0.0f};
+  // Radians in [0, 2pi).
+  float lastYaw = 0.0f;
+  vmath::Vector3 homingPoint{0.0f, 0.0f, 0.0f};
+  float combiYaw = 0.0f;
+  float idleTime = 0.0f;
+  float runTime = 0.0f;
+  float currentSpeed = 0.0f;
+  float lean = 0.0f;
+  float dashScale = 1.0f;
+  float justAvoidWindow = 0.0f;
+  float avoidWindow = 0.0f;
+  float justAvoidAfterTime = 0.0f;
+  float invulnerableTime = 0.0f;
+  float dashIdleTime = 0.0f;
+  float attackHomeCheckTime = 0.0f;
+  // Categories of input the current state accepts (kAllInput all, 0 none).
+  int32_t inputMask = kAllInput;
+  int32_t inputBufferWindow = 0;
+  // Inputs that chain into the next attack at once (1 field attack, 4 charge attack).
+  int32_t chainWindow = 0;
+  float supportValue = 0.0f;
+  float encountCooldown = 0.0f;
+  float walkSpeed = 0.0f;
+  bool controlEnabled = false;
+  bool dash = false;
+  bool onLadder = false;
+  // A contact battle start was accepted; further contacts wait.
+  bool contactStarted = false;
+  float homingMaxAngle = 0.0f;
+  float homingTurnRate = 0.0f;
+  float homingFixedAngle = 0.0f;
+  bool useFixedHoming = false;
+  bool resetLastPosition = false;
+  bool updated = false;
+  int32_t attackEffectFlags = 0;
+  // While set, holding the note shortcut does not open it; releasing it clears the latch.
+  bool noteShortcutLatch = false;
+  // Monsters run slowed while set.
+  bool slowMotion = false;
+  // The mouse's horizontal movement per frame, for target switching.
+  struct StickHistory {
+    static constexpr int32_t kSize = 10;
+    float values[kSize] = {};
+    float average = 0.0f;
+    int32_t writeIndex = 0;
+    int32_t count = 0;
+  };
+  StickHistory targetStickHistory;
+
+ private:
+  // Zeroes the move vector, the action flags, the hold times and the buffered input.
+  void ClearInput();
+  // The leader's "avoid" collider sized by the constant and the support value.
+  void UpdateAvoidCollider();
+  static void OnStateChanged(Player* self, int32_t oldState, int32_t newState);
 };
+
+inline constexpr char kMessageLeaderIncapacitated[] = "フィールド：操作キャラ(%s)が戦闘不能";
 
 }  // namespace tenvo::fieldmap

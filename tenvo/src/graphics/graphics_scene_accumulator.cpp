@@ -15,6 +15,7 @@ void SceneAccumulator::Clear() {
   further.RemoveAll();
   volumeFogs.RemoveAll();
   turnAreas.RemoveAll();
+  interactionSpheres.spheres.RemoveAll();
   environmentCube = nullptr;
   occlusionQuery = nullptr;
   overrideVector = nullptr;

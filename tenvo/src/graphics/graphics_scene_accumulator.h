@@ -1,7 +1,7 @@
 // What one view draws in a frame: the framework accumulator (camera, lights, mesh batch, custom
 // renderers) with the lists of the game's own elements (static and plant batches, chara colliders,
-// particle fog, god rays, light probes, volume fog, turn-battle areas), the mirror seen and the
-// flags the gathering raises. Its owner clears it, lets the scene's actors add themselves, then reads the lists.
+// particle fog, god rays, light probes, volume fog, turn-battle areas, interaction spheres), the
+// mirror seen and the flags the gathering raises; the spheres' read-back ring lives across frames. Its owner clears it, lets the scene's actors add themselves, then reads the lists.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
+#include "sphere_feedback.h"
 
 namespace vrx {
 class Camera;
@@ -79,7 +80,7 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
 
   // The start of a gathering: every list empty (storage kept), the per-frame pointers null, the
   // outline flag 0 and the sky visible. The camera, batch, lights, probe data, the collision
-  // feedback and the light direction are the owner's to set.
+  // feedback, the light direction and the sphere ring are the owner's to set.
   void Clear();
 
   // The frustum test of gathering: false when the sphere lies wholly outside one plane of the
@@ -116,6 +117,8 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<VolumeFogEntry> volumeFogs;
   vrx::Array<const TurnAreaRecord*> turnAreas;
   const TurnAreaRecord* activeTurnArea = nullptr;
+  // The spheres at the feet of the player and the party members, with the ring that answers them.
+  InteractionSphereFeedback interactionSpheres;
   // A value the active area's actor passes to the scene shaders as it is (a bit pattern).
   uint32_t turnAreaValue = 0;
   // The mirror seen this frame: its plane (unit normal, offset) and the camera reflected in it;

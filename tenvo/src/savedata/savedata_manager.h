@@ -13,6 +13,7 @@
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "savedata/savedata_minimap_log.h"
+#include "savedata/savedata_position_trail.h"
 
 namespace vrx {
 class RenderTarget;
@@ -90,6 +91,11 @@ struct SystemSaveData {
   static constexpr uint32_t kFieldOfViewOffset = 578;
   static constexpr uint32_t kCameraTrackingOffset = 579;
   static constexpr uint32_t kCameraDistanceOffset = 580;
+  // How the dash key works: 0 held, 1 toggled, 2 toggled and kept across resets.
+  static constexpr uint32_t kDashModeOffset = 522;
+  static constexpr uint8_t kDashModeHold = 0;
+  static constexpr uint8_t kDashModeToggle = 1;
+  static constexpr uint8_t kDashModeToggleKept = 2;
   // The pad button chosen for each basic action, from this byte on.
   static constexpr uint32_t kPadButtonsOffset = 532;
   static constexpr uint8_t kMaxPadOption = 10;
@@ -106,6 +112,7 @@ struct SystemSaveData {
   uint8_t CameraElevation() const { return Clamped(kCameraElevationOffset, kMaxPadOption); }
   uint8_t FieldOfView() const { return Clamped(kFieldOfViewOffset, kMaxPadOption); }
   uint8_t CameraDistance() const { return Clamped(kCameraDistanceOffset, kMaxPadOption); }
+  uint8_t DashMode() const { return Clamped(kDashModeOffset, kDashModeToggleKept); }
   bool ReversesPitch() const { return (body[kCameraReverseOffset] & kReversePitch) != 0; }
   bool ReversesYaw() const { return (body[kCameraReverseOffset] & kReverseYaw) != 0; }
   bool TracksWithKeyboard() const { return (body[kCameraTrackingOffset] & kKeyboardHorizontalTracking) != 0; }
@@ -275,6 +282,9 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::RenderTarget* thumbnailTarget = nullptr;
   // The minimap's visited nodes per map key.
   MiniMapLog miniMapLog;
+  // The leader's recent positions (PositionTrail says which are kept).
+  void RecordPositionTrail(const vmath::Vector3& position) { positionTrail.Record(position); }
+  PositionTrail positionTrail;
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);

@@ -56,7 +56,7 @@ TBoxBehavior* FindTBox(Thread* thread) {
   const char* name = thread->GetArgString(1);
   fieldmap::Manager* field = Field();
   ObjectActor* object = nullptr;
-  if (field != nullptr) object = name[0] == '\0' ? field->player.examinedObject : field->FindObject(name);
+  if (field != nullptr) object = name[0] == '\0' ? field->player.openedTreasureBox : field->FindObject(name);
   if (object == nullptr) {
     thread->ScriptError(fieldmap::kMessageObjectNotFound, name);
     return nullptr;

@@ -69,7 +69,7 @@ void ScpMapPlaceLeaderAtEntry(Thread* thread) {
     thread->ScriptError("イベントボックスの種類がエントリーではありません(%s)", box->GetName());
     return;
   }
-  chara::Actor* leader = field->player.controlledChara;
+  chara::Actor* leader = field->player.chara;
   if (leader == nullptr) return;
   const vmath::Vector3 position(box->GetEntryPosition());
   const float half = box->GetEntryYaw() * 0.5f;

@@ -294,7 +294,7 @@ chara::Actor* Thread::GetActor(uint32_t chrId) const {
   if (chrId == ChrId::kNull) return nullptr;
   if (chrId == ChrId::kSelf) return owner;
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  if (chrId == ChrId::kPlayer) return field != nullptr ? field->player.controlledChara : nullptr;
+  if (chrId == ChrId::kPlayer) return field != nullptr ? field->player.chara : nullptr;
   if (IsBattleChrId(chrId)) {
     // The battle's characters come with the battle flow; no battle runs without it.
     return nullptr;

@@ -161,6 +161,16 @@ void Actor::TakeBackExtraCollider(const Collider* collider) {
   }
 }
 
+bool Actor::RemoveExtraCollider(Collider* collider) {
+  for (Collider*& held : extraColliders_) {
+    if (held != collider) continue;
+    extraColliders_.Erase(&held);
+    delete collider;
+    return true;
+  }
+  return false;
+}
+
 void Actor::ReleaseColliders() {
   delete mainCollider_;
   mainCollider_ = nullptr;

@@ -127,6 +127,9 @@ class Actor {
   // Takes every entry of `collider` out of the extra list without deleting it.
   void TakeBackExtraCollider(const Collider* collider);
   const Array<Collider*>& GetExtraColliders() const { return extraColliders_; }
+  // Takes the collider out of the extra list and deletes it; false (nothing deleted) when the
+  // actor does not hold it.
+  bool RemoveExtraCollider(Collider* collider);
   // Deletes the main and the extra colliders and forgets the model instance.
   void ReleaseColliders();
   // Grows `box` (the caller initialises it) by the world boxes of the main and extra colliders and
