@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "chara/chara_actor.h"
 #include "chara/chara_attach_object.h"
+#include "chara/chara_links.h"
 #include "chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
@@ -290,6 +292,8 @@ TEST_F(CharaAttachObjectTest, ASavedBindingRestoresToItsNodeOrToTheRoot) {
   EXPECT_FALSE(hero->SaveAttachBinding(77));
 }
 
+std::vector<Actor*> gFieldCharas;
+
 TEST_F(CharaAttachObjectTest, ACharaRidesOnOneCharaAtATimeAndIsLeftWhereItRode) {
   auto hero = Make(1);
   auto rider = Make(2);
@@ -316,6 +320,19 @@ TEST_F(CharaAttachObjectTest, ACharaRidesOnOneCharaAtATimeAndIsLeftWhereItRode) 
   EXPECT_TRUE(hero->modelInstance->GetAttachments().IsEmpty());
   EXPECT_FLOAT_EQ(rider->GetTransform()->position.y, 5.0f);
   EXPECT_FLOAT_EQ(rider->GetTransform()->previousPosition.z, 6.0f);
+
+  // Hiding the rider makes every chara of the field let go of it.
+  ASSERT_TRUE(hero->AttachChara(rider.get(), "hand_R", vmath::Vector3(0.0f, 0.0f, 0.0f)));
+  gFieldCharas = {hero.get(), rider.get(), other.get()};
+  tenvo::chara::FieldLink field;
+  field.forEachChara = [](void (*visit)(Actor*, void*), void* context) {
+    for (Actor* chara : gFieldCharas) visit(chara, context);
+  };
+  tenvo::chara::InstallFieldLink(&field);
+  rider->SetCharaHidden(true);
+  EXPECT_FALSE(rider->attachedToChara);
+  EXPECT_TRUE(hero->attachObjects.IsEmpty());
+  rider->SetCharaHidden(false);
 
   // A rider destroyed while it rides leaves nothing behind on its carrier.
   ASSERT_TRUE(hero->AttachChara(rider.get(), "", vmath::Vector3(0.0f, 0.0f, 0.0f)));
