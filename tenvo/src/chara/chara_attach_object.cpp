@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_material_flags.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -23,15 +24,6 @@ namespace {
 // Instance flags of an attach model: no LOD instances of its own.
 constexpr uint32_t kAttachInstanceFlags = 1;
 constexpr uint32_t kColliderMask = 0x40000000u;
-// Render flags (the material instance's second flag word) and pass bits the draw step sets.
-constexpr uint32_t kRenderOpaque = 0x20;
-constexpr uint32_t kRenderAlternate = 0x8;
-constexpr uint32_t kRenderPassesFixed = 0x100000;
-constexpr uint32_t kPassNormal = 0x1;
-constexpr uint32_t kPassNormalSelected = 0x2;
-constexpr uint32_t kPassAlternate = 0x100;
-constexpr uint32_t kPassAlternateSelected = 0x200;
-constexpr uint32_t kPassesWatched = 0x303;
 // Shaders whose meshes take the turned shading direction, and the one that takes tween B.
 constexpr uint32_t kDirectionShaders[] = {0x1DEA0ABDu, 0x3DFACF99u, 0xA374C69Eu, 0xA12F0936u};
 constexpr uint32_t kShaderMonster = 0xDBA1390Bu;
@@ -288,26 +280,8 @@ float AttachObject::GetAlpha() const {
 
 void AttachObject::UpdateMaterialFlags(vrx::MaterialInstance* material) const {
   if (material == nullptr) return;
-  uint32_t render = material->GetFlags2();
-  const uint8_t fade = material->GetFadeFlags();
-  if ((fade & vrx::MaterialInstance::kFadeFollowsAlpha) != 0) {
-    const bool translucent = (fade & vrx::MaterialInstance::kFadeAlwaysTranslucent) != 0 || GetAlpha() < 1.0f;
-    render = translucent ? render & ~kRenderOpaque : render | kRenderOpaque;
-  }
-  uint32_t passes = material->GetSubPassMask();
-  if ((render & kRenderPassesFixed) == 0 && (passes & kPassesWatched) != 0) {
-    // The pass selector: a blended material takes the second pass of each pair.
-    const bool second = material->GetRenderState().blendMode != 0;
-    if (paramATween.current <= 0.0f) {
-      render &= ~kRenderAlternate;
-      passes = (passes & ~(kPassAlternate | kPassAlternateSelected)) | (second ? kPassNormalSelected : kPassNormal);
-    } else {
-      passes = (passes & ~(kPassNormal | kPassNormalSelected)) | (second ? kPassAlternateSelected : kPassAlternate);
-      render |= kRenderAlternate;
-    }
-  }
-  material->SetFlags2(render);
-  material->SetSubPassMask(passes);
+  ApplyFadeTranslucency(*material, GetAlpha() < 1.0f);
+  ApplyTweenAPasses(*material, paramATween.current);
 }
 
 bool AttachObject::Accumulate(vrx::SceneElementsAccumulator& accumulator, const vmath::Vector3& shadingDirection) {
