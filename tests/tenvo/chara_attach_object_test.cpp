@@ -148,6 +148,32 @@ TEST_F(CharaAttachObjectTest, AnOwnerClipIsCopiedOnceUnlessTheObjectFollowsTheOw
   EXPECT_TRUE(follower->clipLinks.IsEmpty());
 }
 
+TEST_F(CharaAttachObjectTest, AFollowerLinksTheClipsItsOwnerPlaysUntilTheOwnerReleasesThem) {
+  auto hero = Make(1);
+  ASSERT_GE(hero->AddClip(3, "walk_clip", "walk", "", "", false), 0);
+  AttachObject* follower = hero->LoadAttachObject(4, "prop", false);
+  AttachObject* loose = hero->LoadAttachObject(5, "prop", false);
+  ASSERT_NE(follower, nullptr);
+  ASSERT_NE(loose, nullptr);
+  follower->flags = AttachObject::kFlagFollowOwner;
+
+  ASSERT_TRUE(hero->animationController->Play("walk", 0.0f, 0, 0, true));
+  ASSERT_EQ(follower->clipLinks.GetCount(), 1u);
+  EXPECT_TRUE(follower->clipLinks[0].linked);
+  EXPECT_EQ(follower->clipLinks[0].clipIndex, hero->clips[0].modelIndex);
+  EXPECT_TRUE(loose->clipLinks.IsEmpty());
+  // Attached later, the follower links what the owner's slots play.
+  AttachObject* late = hero->LoadAttachObject(6, "prop", false);
+  late->flags = AttachObject::kFlagFollowOwner;
+  ASSERT_TRUE(late->Attach("hand_R", ""));
+  ASSERT_EQ(late->clipLinks.GetCount(), 1u);
+  EXPECT_EQ(late->clipLinks[0].clipIndex, hero->clips[0].modelIndex);
+
+  EXPECT_TRUE(hero->ReleaseClip(hero->clips[0]));
+  EXPECT_EQ(follower->clipLinks[0].clipIndex, -1);
+  EXPECT_EQ(late->clipLinks[0].clipIndex, -1);
+}
+
 TEST_F(CharaAttachObjectTest, MaterialTweenACrossingZeroSwitchesThePassesAtTheNextDraw) {
   // Made in code: the test models draw nothing, so their instances hold no material instances.
   vrx::Material source;

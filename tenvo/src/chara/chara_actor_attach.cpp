@@ -302,6 +302,16 @@ bool Actor::DetachChara(Actor* other) {
   return false;
 }
 
+void Actor::LinkClipToAttachObjects(int32_t clipIndex, uint32_t nameHash) {
+  for (AttachObject* object : attachObjects) {
+    if ((object->flags & AttachObject::kFlagFollowOwner) != 0) object->LinkClip(clipIndex, nameHash);
+  }
+}
+
+void Actor::UnlinkClipFromAttachObjects(const char* name) {
+  for (AttachObject* object : attachObjects) object->UnlinkClipByName(name);
+}
+
 void Actor::ForgetAttachedChara(const Actor* removed) {
   for (uint64_t i = attachObjects.GetCount(); i-- > 0;) {
     AttachObject* object = attachObjects[i];
