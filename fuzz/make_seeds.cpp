@@ -157,13 +157,15 @@ void AddJSONSeeds(const fs::path& sources, const fs::path& output) {
 }
 
 // The readers of the other documents: each binary JSON document of its folder (layouts, scenes,
-// cutscenes, scene asset lists) as a seed of its target, and the text of the settings files for
-// the key bindings.
+// cutscenes, scene asset lists, field scene descriptions, field actors' scene keys) as a seed of
+// its target, and the text of the settings files for the key bindings.
 void AddDocumentSeeds(const fs::path& sources, const fs::path& output) {
   const std::pair<const char*, const char*> kBinaryTargets[] = {{"layouts", "ui_layout_fuzz"},
                                                                 {"scenes", "scene_file_fuzz"},
                                                                 {"cutscenes", "cutscene_file_fuzz"},
-                                                                {"scene_assets", "scene_asset_list_fuzz"}};
+                                                                {"scene_assets", "scene_asset_list_fuzz"},
+                                                                {"field_scenes", "fieldmap_scene_settings_fuzz"},
+                                                                {"field_actors", "fieldmap_actor_keys_fuzz"}};
   for (const auto& [folder, target] : kBinaryTargets) {
     SeedFolder seeds(output, target);
     for (const auto& [name, document] : JSONDocuments(sources, folder)) seeds.Add(FlatName(name), BinaryJSON(document));

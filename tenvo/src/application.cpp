@@ -225,6 +225,7 @@ Application::Application() {
 Application::~Application() {
   chara::InstallGameLink(nullptr);
   fieldmap::InstallCameraInputLink(nullptr);
+  RemoveTurnAreaLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }

@@ -245,7 +245,7 @@ int Application::PreRender(float) {
   }
   UpdateRenderSize();
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance(); field != nullptr && renderer != nullptr) {
-    field->PrepareRenderer(renderer, GetViewRecord());
+    field->RenderField(renderer, GetViewRecord());
   }
   if (graphics::DeferredManager* deferred = graphics::DeferredManager::GetInstance()) deferred->Upload(renderer);
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->PrepareRender(renderer);
@@ -276,7 +276,7 @@ int Application::Render() {
   // ---- Field renderers (step 2) ----
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (field != nullptr) {
-    if (field->RendersField()) {
+    if (field->IsSceneDrawn()) {
       if (ui != nullptr) ui->auxiliaryTexture = device->GetWhiteTexture();
       if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
         offScreen->GetImpl().Render(renderer);

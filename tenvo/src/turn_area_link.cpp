@@ -41,4 +41,6 @@ const battle::TurnAreaGraphicsLink kTurnAreaLink = {&CreateArea, &QueueMask, &Ac
 
 void InstallTurnAreaLink() { battle::InstallTurnAreaGraphicsLink(&kTurnAreaLink); }
 
+void RemoveTurnAreaLink() { battle::InstallTurnAreaGraphicsLink(nullptr); }
+
 }  // namespace tenvo

@@ -248,7 +248,7 @@ TEST_F(ApplicationStatesTest, TheLogosEndInTheTitlesBackdropMapOfTheSampleConten
   EXPECT_NE(field->titleMenu->GetRow(), nullptr);
   EXPECT_EQ(field->busy, 0u);
   EXPECT_EQ(field->mapScriptCount, 1u);
-  EXPECT_TRUE(field->currentPlaceValid);
+  EXPECT_NE(field->currentPlace, nullptr);
   // Every file and function the change reads is in the sample content.
   const std::string log = output.Debugger();
   const size_t end = log.find("Map Load End");

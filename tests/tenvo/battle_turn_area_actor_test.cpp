@@ -33,6 +33,8 @@ class TurnAreaActorTest : public graphics_test::ScreenPassFixture {
  protected:
   void SetUp() override {
     ScreenPassFixture::SetUp();
+    // Another test's application may have left the link installed.
+    tenvo::battle::InstallTurnAreaGraphicsLink(nullptr);
     // A flat grid at height 0; the areas stand 2.5 above it.
     path_ = LoadGrid(nav::FlatGrid(100, 100));
     info_.path = path_.get();

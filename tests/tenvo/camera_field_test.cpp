@@ -31,7 +31,7 @@ TEST_F(CameraFieldTest, TheFieldCameraOrbitsSlotZeroAboveTheGround) {
   EXPECT_EQ(tenvo::camera::FieldScene(), Field().GetScene());
   float fov = 0.0f;
   ASSERT_TRUE(tenvo::camera::FieldSceneFov(&fov));
-  EXPECT_FLOAT_EQ(fov, Field().GetScene()->cameraFov);
+  EXPECT_FLOAT_EQ(fov, Field().GetScene()->currentSettings.fov);
 
   // Looking down from 1 unit up, a 5-unit orbit would put the eye below the ground.
   camera.MoveTo(Vector3(0.0f, 1.0f, 0.0f), 0.0f, 0);

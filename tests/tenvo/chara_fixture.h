@@ -13,6 +13,7 @@
 
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "core/script/script_file.h"
 #include "datatable/datatable_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_chara_link.h"
@@ -224,6 +225,19 @@ class CharaFixture : public resource_test::ResourceFixture {
     WriteFile("script/" + name + ".dat", image.bytes);
   }
 
+  // A script object over the assembled text, kept (with its image) until the fixture ends.
+  vrx::script::Script* AssembleScript(const std::string& text) {
+    tools::script::ScriptAssembler assembler;
+    std::string error;
+    EXPECT_TRUE(tools::script::AssembleText(text, &assembler, &error)) << error;
+    tools::script::ScriptImage image;
+    EXPECT_TRUE(assembler.Build(&image, &error)) << error;
+    images_.push_back(std::make_unique<std::vector<uint8_t>>(image.bytes));
+    scriptObjects_.push_back(std::make_unique<vrx::script::Script>());
+    EXPECT_TRUE(scriptObjects_.back()->Setup(images_.back()->data(), static_cast<uint32_t>(images_.back()->size()), "ani"));
+    return scriptObjects_.back().get();
+  }
+
   void LoadTable(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<Row>& rows) {
     LoadSections(holder, {{section, rowSize, rows, {}}});
   }
@@ -283,6 +297,8 @@ class CharaFixture : public resource_test::ResourceFixture {
  private:
   std::vector<uint32_t> loaded_;
   uint32_t files_ = 0;
+  std::vector<std::unique_ptr<std::vector<uint8_t>>> images_;
+  std::vector<std::unique_ptr<vrx::script::Script>> scriptObjects_;
 };
 
 }  // namespace chara_test

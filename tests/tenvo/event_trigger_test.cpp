@@ -158,7 +158,7 @@ TEST_F(EventTriggerTest, LookPointsAndEventBoxesAreLiveWhileAnyOfTheirRowsHolds)
     EXPECT_TRUE(NotLive(other)) << "a row of another map is left alone";
     EXPECT_TRUE(box1->IsLive());
     EXPECT_FALSE(box2->IsLive());
-    EXPECT_NE(box2->boxFlags & EventBox::kFlagNotLive, 0u);
+    EXPECT_NE(box2->flag & EventBox::kFlagNotLive, 0u);
     const std::string log = Log();
     EXPECT_EQ(Count(log, "ルックポイントが見つかりません(ghost)"), 1u);
     EXPECT_EQ(Count(log, "イベントボックスが見つかりません(nobox)"), 1u);
@@ -377,30 +377,30 @@ TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
   Linked a;
   Linked b;
   EventBox box;
-  box.eventType = EventBox::kTypeLinked;
-  box.linkedActors[0] = &a;
-  box.linkedActors[1] = &b;
+  box.event_type = EventBox::kTypeLinked;
+  box.lowerPoint = &a;
+  box.upperPoint = &b;
   box.collider = new vrx::SphereCollider();
   box.SetLive(false);
   for (const Linked* actor : {&a, &b}) {
     EXPECT_EQ(actor->GetFlags() & (vrx::kActorNoUpdate | vrx::kActorNoCollide), vrx::kActorNoUpdate | vrx::kActorNoCollide);
   }
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
   EXPECT_EQ(box.collider->mask, 0u);
-  box.boxFlags |= EventBox::kFlagStaticWall;
+  box.flag |= EventBox::kFlagStaticWall;
   box.SetLive(true);
   EXPECT_EQ(a.GetFlags() & vrx::kActorNoUpdate, 0u);
-  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_TRUE(box.IsColliderMain());
   EXPECT_EQ(box.collider->group, EventBox::kWallGroup);
   EXPECT_EQ(box.collider->mask, EventBox::kWallMask);
   EXPECT_EQ(box.collider->category, vrx::Collider::kCategoryStatic);
   // A solid entry box stands in the way only while it is live.
-  box.eventType = EventBox::kTypeEntry;
-  box.boxFlags = EventBox::kFlagSolid;
+  box.event_type = EventBox::kTypeEntry;
+  box.flag = EventBox::kFlagSolid;
   box.ApplyFlags();
-  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_TRUE(box.IsColliderMain());
   box.SetLive(false);
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
 }
 
 }  // namespace

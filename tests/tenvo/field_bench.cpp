@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <new>
+#include <set>
 #include <sstream>
 
+#include "chara/chara_actor.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/file/file_io_stream.h"
@@ -12,12 +14,15 @@
 #include "core/scene/scene_data_stream.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
+#include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_monster_setting.h"
+#include "datatable/datatable_name.h"
 #include "datatable/datatable_npc.h"
 #include "datatable/datatable_place.h"
 #include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
@@ -121,6 +126,7 @@ void FieldBench::SetUp() {
   RegisterBenchType(kBoxType, &BoxActor::Create, kBenchTypeId);
   RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
+  RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);
@@ -170,8 +176,6 @@ void FieldBench::TearDown() {
 }
 
 void FieldBench::DeclareCharas(const std::vector<CharaDecl>& decls) {
-  std::vector<chara_test::NameRow> names;
-  std::vector<chara_test::StatusRow> statuses;
   for (const CharaDecl& decl : decls) {
     chara_test::CharaModel model;
     model.headHeight = 1.5f;
@@ -182,13 +186,27 @@ void FieldBench::DeclareCharas(const std::vector<CharaDecl>& decls) {
     model.lookSolver = decl.solvers;
     WriteCharaModel(ModelName(decl), model);
     WriteScript("ani/" + CharaName(decl.chrId), AniScript(decl));
+    declared_.push_back(decl);
+  }
+  // The tables are loaded anew with every chara declared so far, and the charas made earlier
+  // take their rows from the new tables: the old ones are freed with the load.
+  std::vector<chara_test::NameRow> names;
+  std::vector<chara_test::StatusRow> statuses;
+  std::set<uint32_t> listed;
+  for (const CharaDecl& decl : declared_) {
+    if (!listed.insert(decl.chrId).second) continue;  // the first declaration is the one made
     names.emplace_back(static_cast<uint16_t>(decl.chrId), CharaName(decl.chrId), ModelName(decl), CharaName(decl.chrId),
                        CharaName(decl.chrId));
     statuses.emplace_back(CharaName(decl.chrId), "", "", "", "", 0.3f, 0.3f, 1.7f, 0.85f);
-    declared_.push_back(decl);
   }
   LoadNames(names);
   LoadStatus(statuses);
+  const tenvo::datatable::NameTable* nameTable = tables_.GetNameTable();
+  const tenvo::datatable::StatusTable* statusTable = tables_.GetStatusTable();
+  for (tenvo::chara::Actor* chara : field_->charas) {
+    chara->nameRow = nameTable != nullptr ? nameTable->FindData(chara->chrId) : nullptr;
+    chara->statusParam = statusTable != nullptr ? statusTable->FindParam(CharaName(chara->chrId).c_str()) : nullptr;
+  }
 }
 
 void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
@@ -284,6 +302,7 @@ void FieldBench::WriteFlatMap(const std::string& name, const MapDecl& decl) {
     actors += ", {\"id\": " + std::to_string(id) + ", \"name\": \"navi\", \"type\": \"" + kNavigationType + "\"}";
     blocks.push_back({vrx::NameHash(kNavigationType), id, tools::nav::WriteBlock(tools::nav::BuildBlock(grid))});
   }
+  for (const std::string& actor : decl.actors) actors += ", " + actor;
   std::string error;
   // Environments 0 to 2, for the environment changes.
   const std::string text = "{\"Scene\": {\"Environment\": [{\"id\": 0}, {\"id\": 1}, {\"id\": 2}]}, \"Actor\": [" +

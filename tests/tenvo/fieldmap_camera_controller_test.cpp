@@ -124,7 +124,7 @@ TEST_F(FieldCameraTest, OptionSpeedsBendAtTheirDefaultsAndReadClamped) {
 
 TEST_F(FieldCameraTest, DistanceKeepsTheMapsAndPullsInLookingUpFromBelow) {
   CameraController& camera = WithLeader(0.0f);
-  Field().GetScene()->cameraDistance = 6.0f;
+  Field().GetScene()->currentSettings.charaDistance = 6.0f;
   const auto distanceAt = [&](float pitchDegrees) {
     camera.data->pitch.Set(Quat::RotationX(pitchDegrees * kDegree));
     camera.placement = CameraController::kPlaceBehind;  // snap the distance tween
@@ -301,9 +301,9 @@ TEST_F(FieldCameraTest, AWallBesideTheLookPositionKeepsItOnTheLeadersSide) {
 
 TEST_F(FieldCameraTest, TheStateStackReturnsToTheMapsFraming) {
   CameraController& camera = WithLeader(0.0f);
-  Field().GetScene()->cameraDistance = 6.0f;
-  Field().GetScene()->lookOffsetX = 0.25f;
-  Field().GetScene()->lookOffsetY = 1.5f;
+  Field().GetScene()->currentSettings.charaDistance = 6.0f;
+  Field().GetScene()->currentSettings.lookOffsetX = 0.25f;
+  Field().GetScene()->currentSettings.lookOffsetY = 1.5f;
   ClearLog();
   camera.PopState(CameraController::kPartDistance, 0.0f, 0);
   EXPECT_TRUE(Logged("カメラ状態がスタックされていません"));

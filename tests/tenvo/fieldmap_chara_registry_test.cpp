@@ -245,7 +245,7 @@ TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
   auto* door = new tenvo::fieldmap::ObjectActor();
   door->SetObjectType(tenvo::fieldmap::ObjectActor::kKindDoor);
   field_->GetScene()->AddActor(door, vrx::kSceneAddNoNode);
-  field_->RegisterMapObject(door);
+  field_->RegisterObjectActor(door);
   auto* behavior = static_cast<tenvo::fieldmap::DoorBehavior*>(door->behavior);
   behavior->touchingCharas.PushBack(chara);
   behavior->touchingCharas.PushBack(kept);

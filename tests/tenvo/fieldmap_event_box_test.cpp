@@ -16,9 +16,9 @@ namespace {
 using tenvo::fieldmap::EventBox;
 
 // A box at (10, 0, 0), scaled 2 x 4 x 2, turned 90 degrees about Y.
-void Place(EventBox* box, int32_t shape, uint32_t eventType) {
+void Place(EventBox* box, int32_t shape, uint32_t event_type) {
   box->shapeType = shape;
-  box->eventType = eventType;
+  box->event_type = event_type;
   vrx::Transform* transform = box->GetTransform();
   transform->position = vmath::Vector3(10.0f, 0.0f, 0.0f);
   transform->scale = vmath::Vector3(2.0f, 4.0f, 2.0f);
@@ -29,7 +29,7 @@ void Place(EventBox* box, int32_t shape, uint32_t eventType) {
 TEST(FieldEventBoxVolume, ShapesContainTheirPointsUnderTheTransform) {
   struct Case {
     int32_t shape;
-    uint32_t eventType;
+    uint32_t event_type;
     vmath::Vector3 point;
     bool inside;
   };
@@ -46,12 +46,12 @@ TEST(FieldEventBoxVolume, ShapesContainTheirPointsUnderTheTransform) {
   };
   for (const Case& c : cases) {
     EventBox box;
-    Place(&box, c.shape, c.eventType);
+    Place(&box, c.shape, c.event_type);
     ASSERT_NE(box.collider, nullptr);
     EXPECT_EQ(box.collider->owner, &box);
     EXPECT_EQ(box.collider->group, 0xFFFFFFFFu);
     EXPECT_EQ(box.ContainsPoint(c.point), c.inside)
-        << c.shape << " " << c.eventType << " " << c.point.x << " " << c.point.y << " " << c.point.z;
+        << c.shape << " " << c.event_type << " " << c.point.x << " " << c.point.y << " " << c.point.z;
   }
 }
 
@@ -77,10 +77,10 @@ TEST(FieldEventBoxVolume, AnUnknownShapeLeavesTheBoxInert) {
   EventBox box;
   box.SetName("odd");
   Place(&box, EventBox::kShapeBox, EventBox::kTypeOther);
-  box.boxFlags = EventBox::kFlagStaticWall;
+  box.flag = EventBox::kFlagStaticWall;
   Place(&box, 2, EventBox::kTypeOther);
   EXPECT_EQ(box.collider, nullptr);
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_FALSE(box.IsColliderMain());
   box.ApplyFlags();
   EXPECT_FALSE(box.ContainsPoint(vmath::Vector3(10.0f, 0.0f, 0.0f)));
   EXPECT_NE(capture.Debugger().find("fieldmap: event box odd has shape 2; it stays inert"), std::string::npos);
@@ -137,19 +137,19 @@ TEST(FieldEventBoxKeys, AnExitRoundTripsItsKeysAndOnlyThose) {
   ASSERT_NO_FATAL_FAILURE(RoundTrip(described, &box, &again, &saved));
   for (const EventBox* b : {&box, &again}) {
     EXPECT_EQ(b->shapeType, EventBox::kShapeCylinder);
-    EXPECT_EQ(b->eventType, EventBox::kTypeEntry);
-    EXPECT_EQ(b->boxFlags, EventBox::kFlagExitIcon);
-    EXPECT_STREQ(b->entryMap.CStr(), "m0102");
-    EXPECT_STREQ(b->entryName.CStr(), "from_south");
-    EXPECT_STREQ(b->execScript.CStr(), "OnExit");
-    EXPECT_EQ(b->place, 7);
-    EXPECT_EQ(b->entryOffset.x, 1.5f);
-    EXPECT_EQ(b->entryOffset.y, -2.0f);
-    EXPECT_EQ(b->entryOffset.z, 3.0f);
-    EXPECT_EQ(b->entryRotation, 0.25f);
+    EXPECT_EQ(b->event_type, EventBox::kTypeEntry);
+    EXPECT_EQ(b->flag, EventBox::kFlagExitIcon);
+    EXPECT_STREQ(b->exit.entry_map.CStr(), "m0102");
+    EXPECT_STREQ(b->exit.entry_name.CStr(), "from_south");
+    EXPECT_STREQ(b->exit.exec_scp.CStr(), "OnExit");
+    EXPECT_EQ(b->exit.place, 7);
+    EXPECT_EQ(b->exit.entry_x, 1.5f);
+    EXPECT_EQ(b->exit.entry_y, -2.0f);
+    EXPECT_EQ(b->exit.entry_z, 3.0f);
+    EXPECT_EQ(b->exit.entry_r, 0.25f);
     EXPECT_EQ(b->steps, 0);
     EXPECT_EQ(b->speed, 0.0f);
-    EXPECT_EQ(b->miniMapIcon.GetIconId(), 415);
+    EXPECT_EQ(b->iconAdapter.GetIconId(), 415);
     ASSERT_NE(b->collider, nullptr);
     EXPECT_EQ(b->collider->kind, vrx::Collider::kKindCylinder);
   }
@@ -186,7 +186,7 @@ TEST(FieldEventBoxKeys, LadderAndPushKeysRoundTripAndWrongTypesReadAsMissing) {
     EXPECT_STREQ(b->entryLower.CStr(), "bottom");
     EXPECT_EQ(b->entryCameraRotLower, -1.0f);
     EXPECT_STREQ(b->entryEnterCallback.CStr(), "OnEnter");
-    EXPECT_STREQ(b->entryMap.CStr(), "");
+    EXPECT_STREQ(b->exit.entry_map.CStr(), "");
   }
   EXPECT_FALSE(Has(saved, "entry_exit_cb"));  // empty: left out
   EXPECT_FALSE(Has(saved, "entry_map"));
@@ -213,17 +213,17 @@ TEST(FieldEventBoxKeys, LadderAndPushKeysRoundTripAndWrongTypesReadAsMissing) {
   vrx::JSONImplText pushSaved;
   ASSERT_NO_FATAL_FAILURE(RoundTrip(push, &pushBox, &pushAgain, &pushSaved));
   EXPECT_EQ(pushAgain.speed, 2.5f);
-  EXPECT_TRUE(pushAgain.colliderIsMain);
+  EXPECT_TRUE(pushAgain.IsColliderMain());
 }
 
 TEST(FieldEventBoxKeys, AMapScriptEventStartsDisabled) {
   Described described([](vrx::JSONImpl& w) { w.WriteInt("flag", 0x40); });
   EventBox box;
   ASSERT_TRUE(box.Load(described.Root(), nullptr));
-  EXPECT_EQ(box.boxFlags, EventBox::kFlagSolid | EventBox::kFlagNotLive);
-  EXPECT_FALSE(box.colliderIsMain);
+  EXPECT_EQ(box.flag, EventBox::kFlagSolid | EventBox::kFlagNotLive);
+  EXPECT_FALSE(box.IsColliderMain());
   box.SetLive(true);
-  EXPECT_TRUE(box.colliderIsMain);
+  EXPECT_TRUE(box.IsColliderMain());
 }
 
 TEST(FieldEventBoxKeys, AnExitWhoseNamesDoNotFitStaysInert) {
@@ -248,9 +248,9 @@ TEST(FieldEventBoxKeys, AnExitWhoseNamesDoNotFitStaysInert) {
     });
     EventBox box;
     ASSERT_TRUE(box.Load(described.Root(), nullptr));
-    EXPECT_STREQ(box.entryMap.CStr(), "") << c.key;
-    EXPECT_STREQ(box.entryName.CStr(), "") << c.key;
-    EXPECT_STREQ(box.execScript.CStr(), "") << c.key;
+    EXPECT_STREQ(box.exit.entry_map.CStr(), "") << c.key;
+    EXPECT_STREQ(box.exit.entry_name.CStr(), "") << c.key;
+    EXPECT_STREQ(box.exit.exec_scp.CStr(), "") << c.key;
     const std::string message =
         std::string("fieldmap: event box box: ") + c.key + " \"" + c.value + "\" does not fit; the exit stays inert";
     EXPECT_NE(capture.Debugger().find(message), std::string::npos) << capture.Debugger();

@@ -96,7 +96,7 @@ TEST_F(FieldFrameTest, FrameStepsEffectsAndLightsBeforeTheSceneThenWindThenTheCa
   vrx::PointLightActor* lamp = Add<vrx::PointLightActor>("lamp");
   lamp->light->intensity = 1.0f;
   vrx::VFXActor* effect = Add<vrx::VFXActor>("fx");
-  field_->RegisterPlacedEffect(effect);
+  field_->RegisterObjectActor(effect);
   effect->alpha.current = 1.0f;
   field_->sceneRenderer.sceneColor.Start(vmath::Vector4(0.5f, 0.5f, 0.5f, 1.0f), 0.0f, vrx::kKeepEasing);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
@@ -131,7 +131,7 @@ TEST_F(FieldFrameTest, WorldPauseAndScraftSpaceHoldTheirPartsOfTheFrame) {
   vrx::PointLightActor* lamp = Add<vrx::PointLightActor>("lamp");
   lamp->light->intensity = 1.0f;
   vrx::VFXActor* effect = Add<vrx::VFXActor>("fx");
-  field_->RegisterPlacedEffect(effect);
+  field_->RegisterObjectActor(effect);
   ASSERT_TRUE(field_->SetDynamicLightIntensity("lamp", 2.0f, 1.0f, 0));
   AddWind();
   field_->sceneRenderer.sceneColor.Start(vmath::Vector4(1.0f, 1.0f, 1.0f, 0.25f), 0.0f, vrx::kKeepEasing);
@@ -181,9 +181,9 @@ TEST_F(FieldFrameTest, MapLoadListsEveryEffectActorOfTheSceneAndItsChildScenes) 
   EXPECT_EQ(field_->playerLightEffects[0].driveFlags, 0u);
 
   // An actor registered twice is listed twice, and both entries leave together.
-  field_->RegisterPlacedEffect(root);
+  field_->RegisterObjectActor(root);
   EXPECT_EQ(field_->playerLightEffects.GetCount(), 3u);
-  field_->UnregisterPlacedEffect(root);
+  field_->UnregisterObjectActor(root);
   ASSERT_EQ(field_->playerLightEffects.GetCount(), 1u);
   EXPECT_EQ(field_->playerLightEffects[0].actor, inChild);
 
@@ -201,7 +201,7 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   tenvo::savedata::Manager::SetInstance(save.get());
   Manager::SetInstance(field_.get());
   uint8_t& setting = save->GetSystemData().body[tenvo::savedata::SystemSaveData::kCameraDistanceOffset];
-  scene_->cameraDistance = 6.0f;
+  scene_->currentSettings.charaDistance = 6.0f;
 
   struct Case {
     bool placeFound;
@@ -239,8 +239,8 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.target, 10.0f);
 
   field_->fieldCamera.charaDistance.Start(20.0f, 0.0f, 0);
-  scene_->lookOffsetX = 0.5f;
-  scene_->cameraPitch = 0.25f;
+  scene_->currentSettings.lookOffsetX = 0.5f;
+  scene_->currentSettings.pitch = 0.25f;
   field_->OnEventEnd(2, false);
   EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 20.0f);
   field_->OnEventEnd(1, false);

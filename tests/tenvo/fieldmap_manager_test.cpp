@@ -304,7 +304,7 @@ TEST_F(FieldManagerTest, ThePlayerLightGivesThePlacedEffectsItsLevel) {
   LoadFlatMap();
   auto* effect = new vrx::VFXActor();
   field_->GetScene()->AddActor(effect, vrx::kSceneAddNoNode);
-  field_->RegisterPlacedEffect(effect);
+  field_->RegisterObjectActor(effect);
   EnterField();
   const float luminance = 0.2126f * 1.0f + 0.7152f * 0.5f;
   struct Case {

@@ -214,7 +214,7 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
   tenvo::ViewRecord view;
   view.viewWidth = 24;
   view.viewHeight = 12;
-  field_.PrepareRenderer(device_.Immediate(), view);
+  field_.RenderField(device_.Immediate(), view);
   EXPECT_FALSE(field_.RendersField());
   EXPECT_EQ(field_.sceneRenderer.camera, nullptr);
   EXPECT_FALSE(field_.sceneRenderBusy.IsHeld());
@@ -226,7 +226,7 @@ TEST_F(FieldRendererTest, TheRendererGathersTheFieldSceneOnlyWhileTheFieldHasOne
   EXPECT_EQ(field_.sceneRenderer.GetScene(), scene);
   EXPECT_NE(field_.sceneRenderer.GetViewRecord().viewWidth, 24u);
   // The gathering holds the scene against loading-thread changes until the frame's drawing ends.
-  field_.PrepareRenderer(device_.Immediate(), view);
+  field_.RenderField(device_.Immediate(), view);
   EXPECT_EQ(field_.sceneRenderer.camera, &camera_);
   EXPECT_TRUE(field_.sceneRenderBusy.IsHeld());
   // The application's view record reaches the renderer's preparation.
@@ -253,7 +253,7 @@ TEST_F(FieldRendererTest, TheFieldFadeDrivesTheCrossFadeAndTheMenuBackgroundFade
   crossFade->captured = true;
   field_.fadeParameter.SetValue(1.0f);
   field_.fadeParameter.restart = true;
-  field_.PrepareRenderer(device_.Immediate(), tenvo::ViewRecord());
+  field_.RenderField(device_.Immediate(), tenvo::ViewRecord());
   field_.EndSceneDraw();
   EXPECT_TRUE(crossFade->captureRequest);
   EXPECT_FALSE(crossFade->captured);
@@ -261,7 +261,7 @@ TEST_F(FieldRendererTest, TheFieldFadeDrivesTheCrossFadeAndTheMenuBackgroundFade
   EXPECT_EQ(crossFade->GetAlpha(), 1.0f);
   EXPECT_FALSE(field_.fadeParameter.restart);
   field_.fadeParameter.SetValue(0.5f);
-  field_.PrepareRenderer(device_.Immediate(), tenvo::ViewRecord());
+  field_.RenderField(device_.Immediate(), tenvo::ViewRecord());
   field_.EndSceneDraw();
   EXPECT_EQ(crossFade->GetAlpha(), 0.5f);
   EXPECT_FALSE(field_.fadeParameter.changed);

@@ -544,7 +544,7 @@ TEST_F(StaticMeshBatchTest, TheFieldProcessesRequestsBeforeRenderingAndPreparesI
   Field().historySkipFrames = 2;
 
   // Without a renderer set up the field draws nothing, but the requests still run.
-  Field().PrepareRenderer(renderer_, tenvo::ViewRecord());
+  Field().RenderField(renderer_, tenvo::ViewRecord());
   EXPECT_EQ(result.busy.load(), 0u);
   EXPECT_EQ(result.offset.load(), 0u);
   EXPECT_EQ(Field().historySkipFrames, 2);

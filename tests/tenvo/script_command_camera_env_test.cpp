@@ -35,7 +35,7 @@ class CameraEnvCommandTest : public map_test::MapCommandFixture {
     base->fogNear = 11.0f;
     base->fogHeightMax = 50.0f;
     scene_->BlendToShownScene(0.0f);
-    scene_->baseAoIntensity = scene_->aoIntensity = 0.6f;
+    scene_->referenceSettings.aoIntensity = scene_->currentSettings.aoIntensity = 0.6f;
   }
   Environment* InForce() { return scene_->GetEnvironmentInForce(); }
   Environment* Base() { return scene_->GetBaseEnvironment(); }
@@ -68,7 +68,7 @@ TEST_F(CameraEnvCommandTest, CameraTweensJumpWithoutTimeAndEaseFromTheCurrentVal
 }
 
 TEST_F(CameraEnvCommandTest, QueriesAnswerTheFieldOfViewInDegreesAndTheSelectedEnvironment) {
-  scene_->cameraFov = 0.5f;
+  scene_->currentSettings.fov = 0.5f;
   EXPECT_NEAR(Call(7, {}).GetFloat(), 28.6478898f, 1e-3f);
   Base()->id = 3;
   EXPECT_EQ(Call(11, {}).GetInt(), 3);
@@ -109,7 +109,7 @@ TEST_F(CameraEnvCommandTest, SetCommandsSetTheirBitAndResetCommandsEaseBackToThe
   EXPECT_EQ(InForce()->starCount, 40);
   EXPECT_FLOAT_EQ(InForce()->rainCountScale, 0.75f);
   EXPECT_FLOAT_EQ(InForce()->windForce, 1.0f);
-  EXPECT_FLOAT_EQ(scene_->aoIntensity, 0.6f);
+  EXPECT_FLOAT_EQ(scene_->currentSettings.aoIntensity, 0.6f);
 }
 
 TEST_F(CameraEnvCommandTest, FogWithEightArgumentsIsAtOnceAndLinearAndEveryValueLands) {
@@ -163,7 +163,7 @@ TEST_F(CameraEnvCommandTest, StarAndRainOverridesAreImmediateAndNegativeOrMissin
   Start(91, {"-0.5"});
   EXPECT_FLOAT_EQ(InForce()->rainCountScale, 0.75f);
   Start(69, {"-1", "0"});  // a negative intensity resets
-  EXPECT_FLOAT_EQ(scene_->aoIntensity, 0.6f);
+  EXPECT_FLOAT_EQ(scene_->currentSettings.aoIntensity, 0.6f);
   EXPECT_EQ(Mask(), 0u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(CameraEnvCommandTest, OverridesSurviveEnvironmentChangesAndStopWhenAStory
   EXPECT_FLOAT_EQ(InForce()->shadowColor.x, 0.3f);
 
   // A skipped story event stops the overrides where they stand and puts the camera back.
-  scene_->cameraDistance = 7.0f;
+  scene_->currentSettings.charaDistance = 7.0f;
   Start(4, {"12.0", "1.0"});
   field_->OnEventEnd(2, false);
   EXPECT_NE(Mask(), 0u);

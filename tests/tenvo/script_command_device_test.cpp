@@ -81,7 +81,7 @@ class DeviceCommandTest : public map_test::MapCommandFixture {
     object->SetName(name);
     object->SetObjectType(kind);
     scene_->AddActor(object, vrx::kSceneAddNoNode);
-    field_->RegisterMapObject(object);
+    field_->RegisterObjectActor(object);
     return object;
   }
   // A look point in the field scene and the field's list.
@@ -374,6 +374,8 @@ TEST_F(DeviceCommandTest, BreakObjectsTakeTheirRowAndComeUpBrokenWhenTheirFlagIs
   ObjectActor* pot = AddObject("pot", ObjectActor::kKindBreakObject);
   AddObject("vase", ObjectActor::kKindBreakObject);
   EXPECT_NE(capture.Debugger().find("ブレイクオブジェクトパラメーターが見つかりません(map = m, obj = vase)"), std::string::npos);
+  // Without its row the vase is not listed.
+  EXPECT_EQ(field_->breakObjects.GetCount(), 2u);
   auto* crateBehavior = dynamic_cast<BreakObjectBehavior*>(crate->behavior);
   auto* potBehavior = dynamic_cast<BreakObjectBehavior*>(pot->behavior);
   EXPECT_EQ(crateBehavior->flagBit, 2500u);
@@ -393,7 +395,7 @@ TEST_F(DeviceCommandTest, FishingPointsAreSetUpOnFishingBoxesOnly) {
   std::vector<std::unique_ptr<EventBox>> boxes;
   for (uint32_t type : {EventBox::kTypeFishing, EventBox::kTypeEntry}) {
     boxes.push_back(std::make_unique<EventBox>());
-    boxes.back()->eventType = type;
+    boxes.back()->event_type = type;
     boxes.back()->fishingPoints.PushBack(EventBox::FishingPoint{});
     field_->eventBoxes.PushBack(boxes.back().get());
   }
@@ -416,11 +418,11 @@ TEST_F(DeviceCommandTest, WallBoxesRunTheirTouchFunctionOnlyForThePlayerInPlay) 
   gate.SetName("gate");
   field_->eventBoxes.PushBack(&gate);
   EventBox wall;
-  wall.boxFlags = EventBox::kFlagWall;
+  wall.flag = EventBox::kFlagWall;
   wall.touchFunction = "touch.Hit";
   tenvo::chara::Actor player;
+  player.kind = tenvo::chara::kCharaKindPlayer;
   tenvo::chara::Actor other;
-  field_->player.chara = &player;
 
   static uint32_t eventKind = 0;
   static const tenvo::eventlink::Hooks hooks = {[](const void*) { return eventKind; }, nullptr, nullptr};
@@ -430,43 +432,51 @@ TEST_F(DeviceCommandTest, WallBoxesRunTheirTouchFunctionOnlyForThePlayerInPlay) 
     const char* what;
     uint32_t flags;
     const char* function;
-    const tenvo::chara::Actor* toucher;
+    tenvo::chara::Actor* toucher;
     int32_t fieldState;
     uint32_t kind;
+    bool blocks;
     bool runs;
   };
   const Case cases[] = {
-      {"wall", EventBox::kFlagWall, "touch.Hit", &player, 2, 0, true},
-      {"static wall", EventBox::kFlagStaticWall, "touch.Hit", &player, 2, 0, true},
-      {"no wall", EventBox::kFlagSolid, "touch.Hit", &player, 2, 0, false},
-      {"no function", EventBox::kFlagWall, "", &player, 2, 0, false},
-      {"another chara", EventBox::kFlagWall, "touch.Hit", &other, 2, 0, false},
-      {"message log", EventBox::kFlagWall, "touch.Hit", &player, 5, 0, false},
-      {"in an event", EventBox::kFlagWall, "touch.Hit", &player, 2, 1, false},
+      {"wall", EventBox::kFlagWall, "touch.Hit", &player, 2, 0, true, true},
+      {"static wall", EventBox::kFlagStaticWall, "touch.Hit", &player, 2, 0, true, true},
+      {"no wall", EventBox::kFlagSolid, "touch.Hit", &player, 2, 0, false, false},
+      {"no function", EventBox::kFlagWall, "", &player, 2, 0, true, false},
+      {"another kind", EventBox::kFlagWall, "touch.Hit", &other, 2, 0, false, false},
+      {"message log", EventBox::kFlagWall, "touch.Hit", &player, 5, 0, false, false},
+      {"in an event", EventBox::kFlagWall, "touch.Hit", &player, 2, 1, false, false},
+      {"in a kind-4 event", EventBox::kFlagWall, "touch.Hit", &player, 2, 4, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gate.boxFlags = 0;
-    wall.boxFlags = c.flags;
+    gate.flag = 0;
+    wall.flag = c.flags;
     wall.touchFunction = c.function;
     field_->stateMachine.stack[0].current = c.fieldState;
     eventKind = c.kind;
-    EXPECT_EQ(wall.OnTouch(c.toucher), c.runs);
-    EXPECT_EQ(gate.boxFlags == EventBox::kFlagNotLive, c.runs);
+    EXPECT_EQ(wall.CheckCharaContact(c.toucher), c.blocks);
+    EXPECT_EQ(gate.flag == EventBox::kFlagNotLive, c.runs);
   }
   eventKind = 0;
   field_->stateMachine.stack[0].current = tenvo::fieldmap::Manager::kStateField;
 
   // Another thread id starts the function on the named thread of that id: 0 names none.
-  wall.boxFlags = EventBox::kFlagWall;
+  wall.flag = EventBox::kFlagWall;
   wall.touchFunction = "touch.Hit";
   for (const auto& [id, runs] : {std::pair{0, false}, std::pair{0xF0, true}}) {
     SCOPED_TRACE(id);
-    gate.boxFlags = 0;
-    wall.touchThreadId = id;
-    EXPECT_TRUE(wall.OnTouch(&player));
-    EXPECT_EQ(gate.boxFlags == EventBox::kFlagNotLive, runs);
+    gate.flag = 0;
+    wall.touchThread = id;
+    EXPECT_TRUE(wall.CheckCharaContact(&player));
+    EXPECT_EQ(gate.flag == EventBox::kFlagNotLive, runs);
   }
+
+  // A function no script defines is named in the log, and the wall still blocks.
+  wall.touchThread = -1;
+  wall.touchFunction = "touch.Missing";
+  EXPECT_TRUE(wall.CheckCharaContact(&player));
+  EXPECT_NE(Log().find("スクリプト関数名が不正 (touch.Missing)"), std::string::npos);
   tenvo::eventlink::Uninstall(&eventManager);
 }
 

@@ -46,8 +46,8 @@ class EventBoxCommandTest : public map_test::MapCommandFixture {
     boxes_.push_back(std::make_unique<EventBox>());
     EventBox* box = boxes_.back().get();
     box->SetName(name);
-    box->eventType = type;
-    box->boxFlags = flags;
+    box->event_type = type;
+    box->flag = flags;
     box->collider = new vrx::SphereCollider();
     field_->eventBoxes.PushBack(box);
     return box;
@@ -62,16 +62,16 @@ class EventBoxCommandTest : public map_test::MapCommandFixture {
 TEST_F(EventBoxCommandTest, FlagCommandsSwitchTheirBitAndTheColliderFollows) {
   EventBox* box = AddBox("exit", EventBox::kTypeEntry, EventBox::kFlagSolid | EventBox::kFlagExitIcon);
   box->ApplyFlags();
-  ASSERT_TRUE(box->colliderIsMain);
+  ASSERT_TRUE(box->IsColliderMain());
 
   // One argument: a missing enable means off, the box is disabled and stands no more.
   Start(3, {Quoted("exit")});
-  EXPECT_NE(box->boxFlags & EventBox::kFlagNotLive, 0u);
-  EXPECT_FALSE(box->colliderIsMain);
+  EXPECT_NE(box->flag & EventBox::kFlagNotLive, 0u);
+  EXPECT_FALSE(box->IsColliderMain());
   EXPECT_EQ(box->collider->mask, 0u);
   Start(3, {Quoted("exit"), "1"});
-  EXPECT_EQ(box->boxFlags & EventBox::kFlagNotLive, 0u);
-  EXPECT_TRUE(box->colliderIsMain);
+  EXPECT_EQ(box->flag & EventBox::kFlagNotLive, 0u);
+  EXPECT_TRUE(box->IsColliderMain());
 
   struct Case {
     uint32_t index;
@@ -81,22 +81,22 @@ TEST_F(EventBoxCommandTest, FlagCommandsSwitchTheirBitAndTheColliderFollows) {
                         Case{72, EventBox::kFlagNoExitLabel}}) {
     SCOPED_TRACE(c.index);
     Start(c.index, {Quoted("exit"), "1"});
-    EXPECT_NE(box->boxFlags & c.bit, 0u);
+    EXPECT_NE(box->flag & c.bit, 0u);
     Start(c.index, {Quoted("exit"), "0"});
-    EXPECT_EQ(box->boxFlags & c.bit, 0u);
+    EXPECT_EQ(box->flag & c.bit, 0u);
   }
 
   // A static wall collides as a static wall even while the box is disabled.
   Start(3, {Quoted("exit"), "0"});
   Start(34, {Quoted("exit"), "1"});
-  EXPECT_TRUE(box->colliderIsMain);
+  EXPECT_TRUE(box->IsColliderMain());
   EXPECT_EQ(box->collider->group, EventBox::kWallGroup);
   EXPECT_EQ(box->collider->mask, EventBox::kWallMask);
   EXPECT_EQ(box->collider->category, vrx::Collider::kCategoryStatic);
 
-  const uint32_t before = box->boxFlags;
+  const uint32_t before = box->flag;
   Start(34, {Quoted("nothing"), "0"});
-  EXPECT_EQ(box->boxFlags, before);
+  EXPECT_EQ(box->flag, before);
 }
 
 TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
@@ -114,7 +114,7 @@ TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
   field_->SetupLoadedMap();
   field_->SetupLoadedMap();
   ASSERT_EQ(markers.GetCount(), 1u);
-  EXPECT_EQ(markers[0].adapter, &exit->miniMapIcon);
+  EXPECT_EQ(markers[0].adapter, &exit->iconAdapter);
   EXPECT_EQ(markers[0].iconId, 415);
 
   // Disabled with one argument, the box hides its icon from the next frame on.
@@ -124,12 +124,12 @@ TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
   Start(3, {Quoted("exit"), "1"});
   frame();
   EXPECT_EQ(markers[0].iconId, 415);
-  exit->boxFlags &= ~EventBox::kFlagExitIcon;
+  exit->flag &= ~EventBox::kFlagExitIcon;
   frame();
   EXPECT_EQ(markers[0].iconId, 0);
 
   // A box that goes takes its marker with it; leaving the map drops the markers.
-  exit->boxFlags |= EventBox::kFlagExitIcon;
+  exit->flag |= EventBox::kFlagExitIcon;
   field_->eventBoxes.RemoveAll();
   boxes_.clear();
   frame();
@@ -143,17 +143,17 @@ TEST_F(EventBoxCommandTest, MapExitIconOnTheMinimapFollowsTheBoxFlags) {
 
 TEST_F(EventBoxCommandTest, TouchScriptStoresTheFunctionCutTo63AndTheThreadId) {
   EventBox* box = AddBox("wall", EventBox::kTypeOther);
-  EXPECT_EQ(box->touchThreadId, -1);
+  EXPECT_EQ(box->touchThread, -1);
   Start(36, {Quoted("wall"), Quoted("map.OnWall"), "-1"});
   EXPECT_STREQ(box->touchFunction.CStr(), "map.OnWall");
-  EXPECT_EQ(box->touchThreadId, -1);
+  EXPECT_EQ(box->touchThread, -1);
   const std::string longName(70, 'f');
   Start(36, {Quoted("wall"), Quoted(longName.c_str())});
   EXPECT_EQ(std::string(box->touchFunction.CStr()), longName.substr(0, 63));
-  EXPECT_EQ(box->touchThreadId, 0);
+  EXPECT_EQ(box->touchThread, 0);
   Start(36, {Quoted("wall"), Quoted(""), "3"});
   EXPECT_STREQ(box->touchFunction.CStr(), "");
-  EXPECT_EQ(box->touchThreadId, 3);
+  EXPECT_EQ(box->touchThread, 3);
 }
 
 TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
@@ -166,8 +166,8 @@ TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
   entry->GetTransform()->worldMatrix =
       vmath::Matrix4(vmath::Quat(0.0f, std::sin(kPi / 4.0f), 0.0f, std::cos(kPi / 4.0f)),
                      vmath::Vector3(10.0f, 0.0f, 20.0f));
-  entry->entryOffset = vmath::Vector3(0.0f, 0.0f, 2.0f);
-  entry->entryRotation = kPi / 2.0f;
+  entry->exit.entry_z = 2.0f;
+  entry->exit.entry_r = kPi / 2.0f;
 
   for (const char* index : {"2", "-1", "0"}) {
     Start(37, {index});  // beyond the list, negative, not an entry box
@@ -182,8 +182,8 @@ TEST_F(EventBoxCommandTest, PlaceLeaderAtEntryTakesAnIndexAndOnlyEntryBoxes) {
   EXPECT_NEAR(leader.GetTransform()->rotation.w, 0.0f, 1e-5f);
 
   // An entry point on the centre faces along the box's forward axis.
-  entry->entryOffset = vmath::Vector3(0.0f);
-  entry->entryRotation = 0.0f;
+  entry->exit.entry_z = 0.0f;
+  entry->exit.entry_r = 0.0f;
   EXPECT_NEAR(entry->GetEntryYaw(), kPi / 2.0f, 1e-5f);
   field_->player.chara = nullptr;
 }

@@ -216,10 +216,11 @@ TEST_F(MapFlowCommandTest, PlaceQueriesReadTheirRowsAndAnswerZeroWithout) {
   EXPECT_EQ(Call(93, {"7"}).GetInt(), 0);
   scene_->place.id = 12;
   scene_->placeFound = true;
-  field_->currentPlace.id = 31;
+  tenvo::datatable::PlaceTableData current{};
+  current.id = 31;
   const uint32_t value = 4242;
-  std::memcpy(reinterpret_cast<uint8_t*>(&field_->currentPlace) + 152, &value, sizeof value);
-  field_->currentPlaceValid = true;
+  std::memcpy(reinterpret_cast<uint8_t*>(&current) + 152, &value, sizeof value);
+  field_->currentPlace = &current;
   EXPECT_EQ(Call(8, {}).GetInt(), 12);
   EXPECT_EQ(Call(9, {}).GetInt(), 31);
   EXPECT_EQ(Call(89, {}).GetInt(), 4242);

@@ -322,8 +322,9 @@ TEST_F(MapJumpCommandTest, EnteringAPlaceMarksItsSpotsVisitedAndAnnouncesNewOnes
   field_->MarkVisitedJumpSpots();  // no place yet
   EXPECT_FALSE(manager_->GetScenarioFlag(tenvo::datatable::kMapJumpUnlockFlag + 21));
 
-  field_->currentPlace.id = 5;
-  field_->currentPlaceValid = true;
+  tenvo::datatable::PlaceTableData current{};
+  current.id = 5;
+  field_->currentPlace = &current;
   field_->MarkVisitedJumpSpots();
   for (uint32_t spot : {20u, 21u}) EXPECT_TRUE(manager_->GetScenarioFlag(tenvo::datatable::kMapJumpUnlockFlag + spot));
   for (uint32_t spot : {12u, 13u}) EXPECT_FALSE(manager_->GetScenarioFlag(tenvo::datatable::kMapJumpUnlockFlag + spot));

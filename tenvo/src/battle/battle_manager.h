@@ -44,6 +44,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t turnBattleActive = 0;
   // Set while a battle runs.
   uint8_t running = 0;
+  // Set and cleared by a pair of battle script commands: the field's event boxes do not trigger
+  // meanwhile unless forced.
+  uint8_t scriptedPause = 0;
   // Seconds of the running battle: advanced by UpdateClock while `running` is set, standing still
   // outside a battle. Cursor motions 3 and 4 swing on it.
   float battleClock = 0.0f;

@@ -28,6 +28,9 @@ class Model;
 class ModelInstance;
 class ResourceBase;
 struct Transform;
+namespace collision {
+struct HitResult;
+}
 namespace script {
 class Script;
 }
@@ -77,6 +80,7 @@ class LookIKController;
 class MoveController;
 class OptionController;
 class TurnController;
+struct OptionSettings;
 
 // What a chara is; set by set-up and changed only by ChangeKind.
 enum CharaKind : uint32_t {
@@ -364,6 +368,9 @@ class Actor : public vrx::Actor {
   // The angle to a horizontal direction; unless `absolute`, negative to the chara's right.
   float GetAngleTo(const vmath::Vector3& direction, bool absolute) const;
   float GetAngleToYaw(float yaw) const;
+  // When the chara faces away from `other` by more than 90 degrees: *outYaw = the yaw towards it
+  // turned by 140 degrees to the side the chara faces, plus half a turn, in [0, 2pi); true.
+  bool GetBackTurnYaw(const Actor& other, float* outYaw) const;
   // The status row's radius (its map radius when the radius is not above 0) times the scale x.
   float GetCollisionRadius() const;
   float GetSurfaceDistance(const Actor& other) const;
@@ -395,6 +402,9 @@ class Actor : public vrx::Actor {
   void ResetDynamicBone(uint32_t frames, int32_t mode);
   // Switches the bones of one chain (or of every chain without a name); false while not loaded.
   bool SetDynamicBoneSwitch(const char* chainName, bool value);
+  // Makes this chara the option of `parent` at `offset` in the parent's space (the option
+  // controller is made on first use and then snapped to its place); nothing without a parent.
+  void SetOption(Actor* parent, const vmath::Vector3& offset, const OptionSettings& settings);
 
   // ---- The frame update (chara_actor_update.cpp) ----
   // State machines, time scale and threads; a chara that is not loaded only runs its delay-load
@@ -525,6 +535,10 @@ class Actor : public vrx::Actor {
   // The point of the chara's body closest to `target`: over its model colliders flagged 0x20 when
   // it has any (*outFromModel true), else over its main collider; its position while not loaded.
   vmath::Vector3* GetClosestSurfacePoint(vmath::Vector3* out, const vmath::Vector3& target, bool* outFromModel);
+  // The chara's answer when the field scene reports its collider touching another actor's
+  // (chara_actor_hit.cpp): an event box first pushes a chara in a push volume, then decides
+  // whether the contact blocks. False vetoes the push.
+  bool OnActorHit(vrx::Actor* other, const vrx::collision::HitResult& hit);
   // The "avoid" collider, unless it exists. A monster's is the sphere that keeps other charas off
   // it: radius + 1 around its first model collider flagged 0x20 when that is a sphere or capsule,
   // else none. Any other chara's is a capsule standing on its base, of radius constant 83 / 1000
@@ -659,6 +673,15 @@ class Actor : public vrx::Actor {
   vmath::Vector3 homePosition{0.0f, 0.0f, 0.0f};
   float homeYaw = 0.0f;
   fieldmap::LookPoint* npcLookPoint = nullptr;
+  // The chara's link to a map object it follows: two weights, two positions, the object (not
+  // owned) and the index in it; these defaults are the unlinked state.
+  struct MapObjectLink {
+    float weights[2] = {0.0f, 1.0f};
+    vmath::Vector3 positions[2] = {vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(0.0f, 0.0f, 0.0f)};
+    vrx::Actor* target = nullptr;
+    int32_t index = -1;
+  };
+  MapObjectLink mapObjectLink;
   ui::CharaIcon* eventMarker = nullptr;
   const void* selectedMarkerEvent = nullptr;
   bool shopMarker = false;

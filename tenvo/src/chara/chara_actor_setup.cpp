@@ -10,11 +10,14 @@
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_arm_ik_controller.h"
+#include "chara/chara_constrain_move.h"
 #include "chara/chara_dynamic_bone_modifier.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
+#include "chara/chara_option_controller.h"
+#include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -178,7 +181,11 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
   }
 
   // 7. Sub and menu charas neither collide nor touch the ground.
-  if (kind == kCharaKindSubChara || kind == kCharaKindMenu) SetCharaFlags(charaFlags | CharaFlags::kKindSubOrMenu);
+  if (kind == kCharaKindSubChara || kind == kCharaKindMenu) {
+    SetCharaFlags(charaFlags | CharaFlags::kKindSubOrMenu);
+  } else if (turnController == nullptr) {
+    turnController = new TurnController(this);
+  }
 
   // 8. The delay-load machine starts idle.
   delayLoadStates.Reset(0);
@@ -564,6 +571,11 @@ void Actor::ReleaseModelSide() {
   dynamicBoneModifier = nullptr;
   delete subChara;
   subChara = nullptr;
+  // Both follow the model: the constrain move its nodes, the option its colliders.
+  delete constrainMove;
+  constrainMove = nullptr;
+  delete optionController;
+  optionController = nullptr;
   ReleaseColliders();
   mapCollider = nullptr;
   monsterCollider = nullptr;
@@ -644,6 +656,10 @@ void Actor::OnActorRemoved(const Actor* removed) {
   for (ArmIKController* arm : armIKControllers) arm->ForgetNodesUnder(removedRoot);
   if (owner == removed) owner = nullptr;
   ForgetAttachedChara(removed);
+  if (optionController != nullptr && optionController->parent == removed) {
+    delete optionController;
+    optionController = nullptr;
+  }
   for (uint64_t i = localCharas.GetCount(); i-- > 0;) {
     if (localCharas[i] == removed) localCharas.Erase(&localCharas[i]);
   }
@@ -679,6 +695,8 @@ Actor::~Actor() {
   battleObject = nullptr;
   delete ownBattleStatus;
   ownBattleStatus = nullptr;
+  delete turnController;
+  turnController = nullptr;
   ReleaseScriptThreads();
   ReleaseScripts(true);
 }
@@ -714,6 +732,11 @@ void Actor::Reset(uint32_t flags) {
   // 1.
   StopScriptThreads();
   if (faceController != nullptr) faceController->SetDefaultFace();
+  if (turnController != nullptr) {
+    turnController->StopTurnAni();
+    turnController->flags &= ~TurnController::TurnFlag::kTurning;
+  }
+  if (constrainMove != nullptr) constrainMove->Stop();
   nearFadeRadius = -1.0f;
   nearFadeMode = 0;
   // 2.

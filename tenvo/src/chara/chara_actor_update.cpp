@@ -8,8 +8,11 @@
 #include "battle/battle_turn_state.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_constrain_move.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
+#include "chara/chara_option_controller.h"
+#include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/framework.h"
 #include "core/graphics/dag_node.h"
@@ -135,6 +138,17 @@ void Actor::UpdateStates(float dt) {
 void Actor::Update(float dt) {
   if (!loaded.load() || scenario::GetFlag(kScenarioFlagCharasPaused)) return;
   const float s = dt * GetTimeFactor() * GetTimeScale();
+  // 1.
+  if (kind == kCharaKindPlayer || kind == kCharaKindPartyMember) interactionSphere.Update(s);
+  // 2. The move controller comes with its own part.
+  if (kind != kCharaKindSubChara) {
+    if (turnController != nullptr) turnController->Update(s);
+    if (constrainMove != nullptr) {
+      constrainMove->Update(s);
+      constrainMove->Apply();
+    }
+    if (optionController != nullptr) optionController->Update(s);
+  }
   // 3. Push velocity, integrated in pieces of at most 1/60 s.
   float left = s;
   while (left > 0.0f && velocity.elapsed < velocity.duration) {

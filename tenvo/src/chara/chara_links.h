@@ -9,8 +9,9 @@
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
+class Actor;
 class Scene;
-}
+}  // namespace vrx
 namespace vrx::script {
 class Script;
 }
@@ -102,6 +103,9 @@ struct FieldLink {
   void (*forEachChara)(void (*visit)(Actor* chara, void* context), void* context) = nullptr;
   Actor* (*leaderChara)() = nullptr;
   int32_t (*eventMode)() = nullptr;
+  // The chara's contact with a field event box: a push volume pushes it, then the box answers
+  // whether the contact blocks.
+  bool (*eventBoxContact)(Actor* chara, vrx::Actor* box) = nullptr;
 };
 
 // The application's side: the game speed and the render quality.

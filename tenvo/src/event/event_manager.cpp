@@ -16,6 +16,7 @@
 #include "event/event_que.h"
 #include "event/event_skip_menu.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "script/script_manager.h"
@@ -115,6 +116,27 @@ const eventlink::Hooks kEventHooks = {
     [](void* manager, float dt) { static_cast<Manager*>(manager)->UpdateStateMachine(dt); },
 };
 
+// The event boxes' side of the story events: the manager made last, while it lives.
+Manager* gBoxEvents = nullptr;
+
+const char* FindBoxEvent(const char* boxName) {
+  return gBoxEvents != nullptr ? gBoxEvents->FindTriggeredEvent(boxName) : nullptr;
+}
+
+void QueueBoxEvent(const char* function) {
+  Manager* events = gBoxEvents;
+  EventQue* queue = events != nullptr ? events->queue : nullptr;
+  if (queue == nullptr || function == nullptr) return;
+  for (const EventQueEntry& queued : queue->GetEntries()) {
+    if (queued.id != 0) return;
+    // Queued names are cut to 31 characters.
+    if (std::strncmp(queued.functionName.CStr(), function, 31) == 0) return;
+  }
+  queue->SetEventQue(function);
+}
+
+const fieldmap::EventBoxEventLink kEventBoxEventLink = {&FindBoxEvent, &QueueBoxEvent};
+
 }  // namespace
 
 Manager::Manager() {
@@ -130,10 +152,16 @@ Manager::Manager() {
     field->charaDestroyedContext = this;
   }
   eventlink::Install(this, &kEventHooks);
+  gBoxEvents = this;
+  fieldmap::InstallEventBoxEventLink(&kEventBoxEventLink);
 }
 
 Manager::~Manager() {
   eventlink::Uninstall(this);
+  if (gBoxEvents == this) {
+    gBoxEvents = nullptr;
+    fieldmap::InstallEventBoxEventLink(nullptr);
+  }
   if (skipMenu_ != nullptr) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {
       ui->ReleaseLayout(skipMenu_->layout);
@@ -244,13 +272,10 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   storyActive = 1;
   beginOption = option ? 1 : 0;
 
-  // The event camera takes over with the view of the camera that was current.
+  // The event camera takes over with the field camera's view.
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    camera::CameraData& event = cameras->slots[1];
-    event.eye.Set(cameras->camera.eye);
-    event.lookAt.Set(cameras->camera.target);
-    event.fov.Set(cameras->camera.fov);
     cameras->ChangeCamera(1);
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->eventCamera.TakeView(field->fieldCamera);
   }
 
   if (eventId != 0) eventId_ = eventId;
@@ -371,14 +396,8 @@ void Manager::EndStory() {
   }
   if (serveQueue && queue != nullptr) queue->OrganaizeEventQue();
 
-  if (fieldRestored == 0) {
-    if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-      cameras->slots[0].eye = cameras->slots[1].eye;
-      cameras->slots[0].lookAt = cameras->slots[1].lookAt;
-      cameras->slots[0].fov = cameras->slots[1].fov;
-      if (cameras->currentSlot != 0) cameras->ChangeCamera(0);
-    }
-  }
+  // Unless the field was handed back already, the field camera continues the event's view.
+  if (fieldRestored == 0) HandCameraBack(true);
 
   previousEventId_ = eventId_;
   fieldRestored = 0;
@@ -456,15 +475,9 @@ void Manager::AbortEvents(uint32_t mode) {
 
 void Manager::ReturnToField() {
   fieldRestored = 1;
-  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    if (seamlessEnd != 0) {
-      // The field camera continues the event camera's view.
-      cameras->slots[0].eye.Set(cameras->camera.eye);
-      cameras->slots[0].lookAt.Set(cameras->camera.target);
-      cameras->slots[0].fov.Set(cameras->camera.fov);
-    }
-    cameras->ChangeCamera(0);
-  }
+  // A seamless end continues the event's view; otherwise the field camera keeps its rotation and
+  // goes back behind the leader.
+  HandCameraBack(seamlessEnd != 0);
   ResetCharasForEvent(false, seamlessEnd != 0);
   if (eventId_ == 0) return;
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
@@ -472,6 +485,15 @@ void Manager::ReturnToField() {
     if (setting != nullptr && static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) == eventId_) {
       monster->SetCharaFlags(monster->charaFlags & ~chara::Actor::kCharaFlagDisable);
     }
+  }
+}
+
+void Manager::HandCameraBack(bool handOver) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    field->eventCamera.HandBack(field->fieldCamera, handOver);
+  } else if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    cameras->ChangeCamera(0);
   }
 }
 

@@ -112,8 +112,9 @@ void EnvironmentOverride::SetAtmosphere(const AtmosphereValues* values, float ti
 void EnvironmentOverride::SetAOIntensity(float value, float time, int32_t easing) {
   if (!Ready()) return;
   const bool set = value >= 0.0f;
-  StartFrom(aoIntensity, owner_->aoIntensity, set ? value : owner_->baseAoIntensity, time, easing);
-  owner_->aoIntensity = aoIntensity.start;
+  float& inForce = owner_->currentSettings.aoIntensity;
+  StartFrom(aoIntensity, inForce, set ? value : owner_->referenceSettings.aoIntensity, time, easing);
+  inForce = aoIntensity.start;
   SetBit(kAOIntensity, set);
 }
 
@@ -180,7 +181,7 @@ void EnvironmentOverride::Update(float dt) {
   StepInto(atmosphereFadeEnd, on(kAtmosphere), dt, inForce->atmosphereFadeEnd);
   if (on(kStarCount) || !starCount.IsFinished()) inForce->starCount = starCount.Step(dt);
   StepInto(rainCountScale, on(kRainCountScale), dt, inForce->rainCountScale);
-  StepInto(aoIntensity, on(kAOIntensity), dt, owner_->aoIntensity);
+  StepInto(aoIntensity, on(kAOIntensity), dt, owner_->currentSettings.aoIntensity);
 }
 
 }  // namespace tenvo::fieldmap

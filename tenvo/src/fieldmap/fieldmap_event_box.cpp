@@ -10,23 +10,42 @@
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/file/json_impl.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_turn_state.h"
+#include "chara/chara_actor.h"
+#include "core/script/script_value.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_places.h"
+#include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
 
-EventBox::~EventBox() { delete collider; }
+EventBox::~EventBox() {
+  SetColliderMain(false);
+  delete collider;
+}
+
+void EventBox::SetColliderMain(bool main) {
+  if (collider == nullptr) return;
+  if (main) {
+    SetMainCollider(collider);
+  } else if (GetMainCollider() == collider) {
+    ReleaseMainCollider();
+  }
+}
 
 vrx::Actor* EventBox::Create() { return new EventBox(); }
 
 int32_t EventBox::MiniMapIconAdapter::GetIconId() const {
-  const bool exitIcon = box_->eventType == kTypeEntry && (box_->boxFlags & kFlagExitIcon) != 0 && box_->IsLive();
+  const bool exitIcon = box_->event_type == kTypeEntry && (box_->flag & kFlagExitIcon) != 0 && box_->IsLive();
   return exitIcon ? kIconMapExit : kIconNone;
 }
 
 namespace {
 
 EventBoxScriptLink gScriptLink;
+EventBoxEventLink gEventLink;
 
 constexpr float kCoincident = 1e-6f;
 
@@ -40,8 +59,8 @@ vmath::Vector3 Axis(const vmath::Matrix4& matrix, int column) {
 
 vmath::Vector3 EventBox::GetEntryPosition() const {
   const vmath::Matrix4& world = transform_.worldMatrix;
-  return world.GetTranslation() + Axis(world, 0) * entryOffset.x + Axis(world, 1) * entryOffset.y +
-         Axis(world, 2) * entryOffset.z;
+  return world.GetTranslation() + Axis(world, 0) * exit.entry_x + Axis(world, 1) * exit.entry_y +
+         Axis(world, 2) * exit.entry_z;
 }
 
 float EventBox::GetEntryYaw() const {
@@ -50,7 +69,7 @@ float EventBox::GetEntryYaw() const {
   if (std::fabs(toEntry.x) <= kCoincident && std::fabs(toEntry.z) <= kCoincident) {
     direction = Axis(transform_.worldMatrix, 2);
   }
-  return std::atan2(direction.x, direction.z) + entryRotation;
+  return std::atan2(direction.x, direction.z) + exit.entry_r;
 }
 
 namespace {
@@ -97,27 +116,29 @@ bool ReadName(const vrx::JSON& object, const char* key, bool mapName, const char
 bool EventBox::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
   vrx::Actor::Load(object, stream);
   shapeType = ReadInt(object, "shape_type", kShapeBox);
-  eventType = static_cast<uint32_t>(ReadInt(object, "event_type", 0));
-  boxFlags = static_cast<uint32_t>(ReadInt(object, "flag", 0));
+  event_type = static_cast<uint32_t>(ReadInt(object, "event_type", 0));
+  flag = static_cast<uint32_t>(ReadInt(object, "flag", 0));
   CreateCollider();
-  if (eventType == kTypeOther) boxFlags |= kFlagNotLive;
-  if (eventType == kTypeEntry) {
-    bool usable = ReadName(object, "entry_map", true, GetName(), &entryMap);
-    usable &= ReadName(object, "entry_name", false, GetName(), &entryName);
-    place = ReadInt(object, "place", 0);
-    entryOffset = vmath::Vector3(ReadFloat(object, "entry_x", 0.0f), ReadFloat(object, "entry_y", 0.0f),
-                                 ReadFloat(object, "entry_z", 0.0f));
-    entryRotation = ReadFloat(object, "entry_r", 0.0f);
-    usable &= ReadName(object, "exec_scp", false, GetName(), &execScript);
+  if (event_type == kTypeOther) flag |= kFlagNotLive;
+  if (event_type == kTypeEntry) {
+    bool usable = ReadName(object, "entry_map", true, GetName(), &exit.entry_map);
+    usable &= ReadName(object, "entry_name", false, GetName(), &exit.entry_name);
+    exit.place = ReadInt(object, "place", 0);
+    exit.entry_x = ReadFloat(object, "entry_x", 0.0f);
+    exit.entry_y = ReadFloat(object, "entry_y", 0.0f);
+    exit.entry_z = ReadFloat(object, "entry_z", 0.0f);
+    exit.entry_r = ReadFloat(object, "entry_r", 0.0f);
+    exit.entryWorldPosition = GetEntryPosition();
+    usable &= ReadName(object, "exec_scp", false, GetName(), &exit.exec_scp);
     if (!usable) {
-      entryMap = "";
-      entryName = "";
-      execScript = "";
+      exit.entry_map = "";
+      exit.entry_name = "";
+      exit.exec_scp = "";
     }
-  } else if (eventType == kTypeLinked) {
+  } else if (event_type == kTypeLinked) {
     steps = ReadInt(object, "steps", 0);
     attr = ReadInt(object, "attr", 50);
-    if ((boxFlags & kFlagLadderLeadsAway) != 0) {
+    if ((flag & kFlagLadderLeadsAway) != 0) {
       ReadName(object, "entry_map_upper", true, GetName(), &entryMapUpper);
       ReadName(object, "entry_upper", false, GetName(), &entryUpper);
       entryCameraRotUpper = ReadFloat(object, "entry_camera_rot_upper", 0.0f);
@@ -127,7 +148,7 @@ bool EventBox::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
       entryEnterCallback = ReadString(object, "entry_enter_cb");
       entryExitCallback = ReadString(object, "entry_exit_cb");
     }
-  } else if (eventType == kTypeBlocker) {
+  } else if (event_type == kTypeBlocker) {
     speed = ReadFloat(object, "speed", 0.0f);
   }
   ApplyFlags();
@@ -137,21 +158,21 @@ bool EventBox::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
 bool EventBox::Save(vrx::JSONImpl& writer) {
   const bool saved = vrx::Actor::Save(writer);
   int32_t failed = writer.WriteInt("shape_type", shapeType);
-  failed |= writer.WriteInt("event_type", static_cast<int32_t>(eventType));
-  failed |= writer.WriteInt("flag", static_cast<int32_t>(boxFlags));
-  if (eventType == kTypeEntry) {
-    failed |= writer.WriteString("entry_map", entryMap.CStr());
-    failed |= writer.WriteString("entry_name", entryName.CStr());
-    failed |= writer.WriteInt("place", place);
-    failed |= writer.WriteFloat("entry_x", entryOffset.x);
-    failed |= writer.WriteFloat("entry_y", entryOffset.y);
-    failed |= writer.WriteFloat("entry_z", entryOffset.z);
-    failed |= writer.WriteFloat("entry_r", entryRotation);
-    failed |= writer.WriteString("exec_scp", execScript.CStr());
-  } else if (eventType == kTypeLinked) {
+  failed |= writer.WriteInt("event_type", static_cast<int32_t>(event_type));
+  failed |= writer.WriteInt("flag", static_cast<int32_t>(flag));
+  if (event_type == kTypeEntry) {
+    failed |= writer.WriteString("entry_map", exit.entry_map.CStr());
+    failed |= writer.WriteString("entry_name", exit.entry_name.CStr());
+    failed |= writer.WriteInt("place", exit.place);
+    failed |= writer.WriteFloat("entry_x", exit.entry_x);
+    failed |= writer.WriteFloat("entry_y", exit.entry_y);
+    failed |= writer.WriteFloat("entry_z", exit.entry_z);
+    failed |= writer.WriteFloat("entry_r", exit.entry_r);
+    failed |= writer.WriteString("exec_scp", exit.exec_scp.CStr());
+  } else if (event_type == kTypeLinked) {
     failed |= writer.WriteInt("steps", steps);
     failed |= writer.WriteInt("attr", attr);
-    if ((boxFlags & kFlagLadderLeadsAway) != 0) {
+    if ((flag & kFlagLadderLeadsAway) != 0) {
       failed |= writer.WriteString("entry_map_upper", entryMapUpper.CStr());
       failed |= writer.WriteString("entry_upper", entryUpper.CStr());
       failed |= writer.WriteFloat("entry_camera_rot_upper", entryCameraRotUpper);
@@ -161,16 +182,16 @@ bool EventBox::Save(vrx::JSONImpl& writer) {
       if (entryEnterCallback.GetLength() != 0) failed |= writer.WriteString("entry_enter_cb", entryEnterCallback.CStr());
       if (entryExitCallback.GetLength() != 0) failed |= writer.WriteString("entry_exit_cb", entryExitCallback.CStr());
     }
-  } else if (eventType == kTypeBlocker) {
+  } else if (event_type == kTypeBlocker) {
     failed |= writer.WriteFloat("speed", speed);
   }
   return saved && failed == 0;
 }
 
 void EventBox::CreateCollider() {
+  SetColliderMain(false);
   delete collider;
   collider = nullptr;
-  colliderIsMain = false;
   if (shapeType == kShapeBox) {
     collider = new vrx::BoxCollider();
   } else if (shapeType == kShapeCylinder) {
@@ -184,16 +205,17 @@ void EventBox::CreateCollider() {
   collider->transform = &transform_;
   collider->ownerKind = vrx::Collider::kOwnerActor;
   collider->owner = this;
-  if (eventType == kTypeLinked) collider->localMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.5f, 0.0f));
+  if (event_type == kTypeLinked) collider->localMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.5f, 0.0f));
   vrx::Actor::Update(0.0f);
   collider->Update();
 }
 
-bool EventBox::ContainsPoint(const vmath::Vector3& point) const {
-  if (collider == nullptr || GetHidden() != 0 || (GetFlags() & vrx::kActorUpdate) == 0 ||
-      (GetFlags() & vrx::kActorNoUpdate) != 0 || (boxFlags & kFlagNotLive) != 0) {
-    return false;
-  }
+bool EventBox::Testable() const {
+  return collider != nullptr && GetHidden() == 0 && (GetFlags() & vrx::kActorUpdate) != 0 &&
+         (GetFlags() & vrx::kActorNoUpdate) == 0 && (flag & kFlagNotLive) == 0;
+}
+
+bool EventBox::Touches(const vmath::Vector3& point) const {
   vrx::SphereCollider probe;
   probe.radius = 0.0f;
   probe.group = 0;
@@ -208,47 +230,53 @@ bool EventBox::ContainsPoint(const vmath::Vector3& point) const {
   return vrx::collision::HitTestColliders(&hit, &probe, collider, true);
 }
 
+bool EventBox::ContainsPoint(const vmath::Vector3& point) const { return Testable() && Touches(point); }
+
 void EventBox::SetLive(bool live) {
   if (live) {
-    boxFlags &= ~kFlagNotLive;
+    flag &= ~kFlagNotLive;
   } else {
-    boxFlags |= kFlagNotLive;
+    flag |= kFlagNotLive;
   }
   ApplyFlags();
 }
 
 void EventBox::ApplyFlags() {
-  const bool notLive = (boxFlags & kFlagNotLive) != 0;
-  if (eventType == kTypeLinked) {
+  if (collider == nullptr) return;
+  const bool notLive = (flag & kFlagNotLive) != 0;
+  if (event_type == kTypeLinked) {
     constexpr uint32_t kSwitched = vrx::kActorNoUpdate | vrx::kActorNoCollide;
-    for (vrx::Actor* actor : linkedActors) {
+    for (vrx::Actor* actor : {lowerPoint, upperPoint}) {
       if (actor == nullptr) continue;
       const uint32_t before = notLive ? actor->ChangeFlags(kSwitched, 0) : actor->ChangeFlags(0, kSwitched);
       actor->OnVisibilityChanged(before, actor->GetFlags());
     }
   }
-  if (collider == nullptr) return;
-  colliderIsMain = false;
-  if ((boxFlags & (kFlagStaticWall | kFlagWall)) != 0) {
+  // A box is never pushed itself: outside the static collision its collider keeps the category it
+  // was made with.
+  bool main = false;
+  if ((flag & (kFlagStaticWall | kFlagWall)) != 0) {
     collider->group = kWallGroup;
     collider->mask = kWallMask;
-    collider->category = (boxFlags & kFlagStaticWall) != 0 ? vrx::Collider::kCategoryStatic : vrx::Collider::kCategoryActor;
-    colliderIsMain = true;
+    collider->category = (flag & kFlagStaticWall) != 0 ? vrx::Collider::kCategoryStatic : vrx::Collider::kCategoryNoPush;
+    main = true;
   } else {
     collider->mask = 0;
+    collider->category = vrx::Collider::kCategoryNoPush;
   }
-  if ((eventType == kTypeOther || eventType == kTypeEntry) && (boxFlags & kFlagSolid) != 0 && !notLive) {
+  if ((event_type == kTypeOther || event_type == kTypeEntry) && (flag & kFlagSolid) != 0 && !notLive) {
     collider->group = kWallGroup;
     collider->mask = kWallMask;
-    collider->category = vrx::Collider::kCategoryActor;
-    colliderIsMain = true;
-  } else if (eventType == kTypeBlocker) {
+    collider->category = vrx::Collider::kCategoryNoPush;
+    main = true;
+  } else if (event_type == kTypeBlocker) {
     collider->group = 0;
     collider->mask = kWallMask;
     collider->flags |= vrx::Collider::kFlagNoPush;
-    collider->category = vrx::Collider::kCategoryActor;
-    colliderIsMain = true;
+    collider->category = vrx::Collider::kCategoryNoPush;
+    main = true;
   }
+  SetColliderMain(main);
 }
 
 }  // namespace tenvo::fieldmap
@@ -259,23 +287,153 @@ void InstallEventBoxScriptLink(const EventBoxScriptLink* link) {
   gScriptLink = link != nullptr ? *link : EventBoxScriptLink{};
 }
 
-bool EventBox::OnTouch(const chara::Actor* chara) {
-  if ((boxFlags & (kFlagStaticWall | kFlagWall)) == 0 || touchFunction.CStr()[0] == '\0') return false;
-  const Manager* field = Manager::GetInstance();
-  if (field == nullptr || chara == nullptr || chara != field->player.chara) return false;
-  if (field->GetCurrentState() != Manager::kStateField || eventlink::CurrentKind() != 0) return false;
-  if (touchThreadId == -1) {
-    if (gScriptLink.callFunctionSync == nullptr) return false;
-    gScriptLink.callFunctionSync(touchFunction.CStr());
+void InstallEventBoxEventLink(const EventBoxEventLink* link) {
+  gEventLink = link != nullptr ? *link : EventBoxEventLink{};
+}
+
+namespace {
+
+// The turn states in which the battle refuses a box's trigger.
+constexpr int32_t kRefusingTurnStates[] = {1, 6, 7, 10};
+// Scenario flag 1: the player is switched off.
+constexpr uint32_t kFlagPlayerOff = 1;
+// The story-event kind during which walls block the player.
+constexpr uint32_t kEventKindBlocking = 4;
+constexpr size_t kMinEntryMapLength = 3;
+
+const battle::Manager* ActiveTurnBattle() {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  return battles != nullptr && battles->turnBattleActive != 0 ? battles : nullptr;
+}
+
+bool MainThreadRunning() { return gScriptLink.mainThreadRunning != nullptr && gScriptLink.mainThreadRunning(); }
+
+const char* TriggeredEvent(const char* name) {
+  return gEventLink.findTriggeredEvent != nullptr ? gEventLink.findTriggeredEvent(name) : nullptr;
+}
+
+}  // namespace
+
+bool EventBox::CheckTouch(const vmath::Vector3* point, uint8_t force) {
+  if (event_type != kTypeOther && event_type != kTypeEntry && event_type != kTypeTouch) return false;
+  if (event_type == kTypeEntry && std::strlen(exit.entry_map.CStr()) < kMinEntryMapLength) return false;
+  if (!Testable()) return false;
+  vmath::Vector3 at;
+  if (point != nullptr) {
+    at = *point;
   } else {
-    if (gScriptLink.runFunctionOnThread == nullptr) return false;
-    gScriptLink.runFunctionOnThread(touchFunction.CStr(), touchThreadId);
+    const Manager* field = Manager::GetInstance();
+    chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
+    if (player == nullptr) return false;
+    at = PlayerPointOf(player);
   }
+  if (!Touches(at)) return false;
+  Trigger(force);
   return true;
 }
 
+void EventBox::Trigger(uint8_t force) {
+  const char* name = GetName();
+  if (const battle::Manager* battles = ActiveTurnBattle()) {
+    if (force == 0) {
+      if (battles->scriptedPause != 0) return;
+      const int32_t state = battles->turnState != nullptr ? battles->turnState->state : battle::TurnState::kStateIdle;
+      for (int32_t refusing : kRefusingTurnStates) {
+        if (state == refusing) return;
+      }
+    }
+    if (gEventLink.queueEvent == nullptr) return;
+    if (event_type == kTypeOther) {
+      gEventLink.queueEvent(name);
+    } else if (event_type == kTypeEntry) {
+      if (const char* function = TriggeredEvent(name)) gEventLink.queueEvent(function);
+    }
+    return;
+  }
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return;
+  if (event_type == kTypeOther || event_type == kTypeTouch) {
+    if (!MainThreadRunning() || TriggeredEvent(name) != nullptr) field->CallMapScriptFunction(name, nullptr, 0);
+    return;
+  }
+  if (event_type != kTypeEntry) return;
+  if (const char* function = TriggeredEvent(name)) {
+    field->CallMapScriptFunction(function, nullptr, 0);
+    return;
+  }
+  if (MainThreadRunning()) return;
+  if (!exit.exec_scp.IsEmpty()) {
+    // The thread refuses the call while it runs asynchronously.
+    int32_t index = -1;
+    for (uint32_t i = 0; i < field->eventBoxes.GetCount(); ++i) {
+      if (field->eventBoxes[i] == this) {
+        index = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    const uint32_t argument = vrx::script::Value::FromInt(index).GetWord();
+    field->CallMapScriptFunction(exit.exec_scp.CStr(), &argument, 1);
+    return;
+  }
+  uint32_t jump = 0;
+  if ((flag & kFlagExitIcon) != 0) {
+    jump = Manager::kJumpWarp;
+  } else if (std::strcmp(exit.entry_map.CStr(), field->currentMapName.CStr()) == 0) {
+    jump = Manager::kJumpReinitialize;
+  }
+  field->MapJump(exit.entry_map.CStr(), exit.entry_name.CStr(), vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, jump);
+}
+
+bool EventBox::CheckCharaContact(chara::Actor* chara) {
+  if (chara == nullptr) return false;
+  const bool turnBattle = ActiveTurnBattle() != nullptr;
+  if ((event_type == kTypeOther || event_type == kTypeEntry) && (flag & kFlagSolid) != 0) {
+    const bool blocked = chara->kind == chara::kCharaKindPartyMember || chara->kind == chara::kCharaKindMonster;
+    return !MainThreadRunning() && (blocked || turnBattle);
+  }
+  if ((flag & (kFlagStaticWall | kFlagWall)) == 0 || chara->kind != chara::kCharaKindPlayer) return false;
+  const Manager* field = Manager::GetInstance();
+  const uint32_t eventKind = eventlink::CurrentKind();
+  if (field != nullptr && field->GetCurrentState() == Manager::kStateField && eventKind == 0) {
+    if (turnBattle) return false;
+    if (scenario::GetFlag(kFlagPlayerOff)) return true;
+    if (MainThreadRunning()) return false;
+    if (!touchFunction.IsEmpty()) {
+      if (touchThread == -1) {
+        if (gScriptLink.callFunctionSync != nullptr) gScriptLink.callFunctionSync(touchFunction.CStr());
+      } else if (gScriptLink.runFunctionOnThread != nullptr) {
+        gScriptLink.runFunctionOnThread(touchFunction.CStr(), touchThread);
+      }
+    }
+    return true;
+  }
+  if (turnBattle) return false;
+  return eventKind == kEventKindBlocking || scenario::GetFlag(kFlagPlayerOff);
+}
+
+void EventBox::ApplyPush(chara::Actor* chara) const {
+  if (chara == nullptr || event_type != kTypeBlocker) return;
+  const vmath::Vector3 d = Axis(transform_.worldMatrix, 2);
+  const vmath::Vector3 v = chara->fallVelocity;
+  chara->fallVelocity = vmath::Vector3(d.x * speed, v.y + d.y * speed, d.z * speed);
+}
+
+void EventBox::Update(float) {
+  // The exit guide's markers come with them.
+  if ((flag & (kFlagStaticWall | kFlagWall)) == 0 || collider == nullptr) return;
+  if (eventlink::CurrentKind() != 0 || ActiveTurnBattle() != nullptr) {
+    collider->flags |= vrx::Collider::kFlagDisabled;
+  } else {
+    collider->flags &= ~vrx::Collider::kFlagDisabled;
+  }
+}
+
+void EventBox::Accumulate(vrx::SceneElementsAccumulator*) {
+  // Only an exit's guide markers are drawn; they come with them.
+}
+
 void EventBox::SetupFishingPoints() {
-  if (eventType != kTypeFishing) return;
+  if (event_type != kTypeFishing) return;
   fishingPoints.RemoveAll();
   // Scattering needs the field's ground ray and the fishing marker effects.
   VRX_LOG(3, kMessageNotBuilt, "fishing point placement");

@@ -1,7 +1,8 @@
-// An event box of the field map: a trigger volume for map exits and entries, walls and fishing
-// areas, placed in the scene. This is the part the events and the map commands switch: its event
-// type, its flag word (0x2: not live) and how its collider and linked actors follow the flags.
-// Entering a box, its touch function and its scene-file reading come with the field map.
+// An event box of the field map: a trigger volume placed in the scene that runs a map-script
+// event, leads to another map, stands for a ladder or a fishing spot, or pushes characters, and
+// may stand as an invisible wall. It reads and writes its scene keys, makes its volume, follows
+// its flag word, tests points and the player against its volume, triggers what its type asks and
+// decides whether a character's contact with it blocks.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 namespace vrx {
 class Collider;
+class SceneElementsAccumulator;
 class JSONImpl;
 class SceneDataStream;
 struct JSON;
@@ -30,14 +32,28 @@ namespace tenvo::fieldmap {
 
 // The script side of event boxes, which sits above the field map: installed by the script module.
 struct EventBoxScriptLink {
-  // Runs a function by qualified name synchronously on a temporary thread.
+  // Runs a function by qualified name synchronously on a temporary thread; a missing one is
+  // logged ("スクリプト関数名が不正 (%s)").
   void (*callFunctionSync)(const char* function) = nullptr;
   // Starts a function by qualified name on the named thread of that id.
   void (*runFunctionOnThread)(const char* function, int32_t threadId) = nullptr;
+  // Whether script thread 0 runs.
+  bool (*mainThreadRunning)() = nullptr;
 };
 
-// Installs the link (static storage); null removes it.
+// The story-event side of event boxes, which sits above the field map: installed by the event
+// manager while it exists.
+struct EventBoxEventLink {
+  // The function of the table event the box name starts on this map; null when none.
+  const char* (*findTriggeredEvent)(const char* boxName) = nullptr;
+  // Queues the function on the story-event queue unless an entry of that name, or any entry
+  // queued by its id, is queued already.
+  void (*queueEvent)(const char* function) = nullptr;
+};
+
+// Install a link (static storage); null removes it.
 void InstallEventBoxScriptLink(const EventBoxScriptLink* link);
+void InstallEventBoxEventLink(const EventBoxEventLink* link);
 
 inline constexpr char kMessageBadExitName[] = "fieldmap: event box %s: %s \"%s\" does not fit; the exit stays inert";
 inline constexpr char kMessageBadShape[] = "fieldmap: event box %s has shape %d; it stays inert";
@@ -57,8 +73,11 @@ class EventBox : public vrx::Actor {
   static constexpr uint32_t kTypeOther = 0;
   static constexpr uint32_t kTypeEntry = 1;
   static constexpr uint32_t kTypeLinked = 2;
+  static constexpr uint32_t kTypeTouch = 3;
   static constexpr uint32_t kTypeFishing = 4;
   static constexpr uint32_t kTypeBlocker = 6;
+  // Exit guide markers: drawn with flag 0x1.
+  static constexpr uint32_t kFlagGuide = 0x1;
   // Collision of a box that stands in the way.
   static constexpr uint32_t kWallGroup = 0x80000000u;
   static constexpr uint32_t kWallMask = 0x40000000u;
@@ -76,7 +95,7 @@ class EventBox : public vrx::Actor {
   EventBox() = default;
   // The creator of the actor-type registry.
   static vrx::Actor* Create();
-  // Deletes the collider.
+  // Takes the collider back from the main-collider slot and deletes it.
   ~EventBox() override;
 
   const char* GetTypeName() const override { return "EventBox"; }
@@ -93,9 +112,9 @@ class EventBox : public vrx::Actor {
 
   // Sets or clears flag 0x2, then ApplyFlags.
   void SetLive(bool live);
-  bool IsLive() const { return (boxFlags & kFlagNotLive) == 0; }
-  // Makes the collider and the linked actors follow the flag word: a linked box (type 2) takes
-  // update and collision from its two actors while it is not live; a wall (0x10 static, 0x20)
+  bool IsLive() const { return (flag & kFlagNotLive) == 0; }
+  // Makes the collider and the ladder's look points follow the flag word: a ladder (type 2)
+  // takes update and collision from its two look points while it is not live; a wall (0x10 static, 0x20)
   // collides with the player; a solid entry or other box (0x40) while live, and a blocker
   // (type 6) always, stand in the way too.
   void ApplyFlags();
@@ -111,11 +130,31 @@ class EventBox : public vrx::Actor {
   // box's forward axis when they coincide) plus the entry rotation.
   float GetEntryYaw() const;
 
-  // The box's collision callback for a character that touches it: a wall box (0x10 or 0x20)
-  // touched by the player's character while the field is in its normal play state and no event
-  // runs runs its touch function, synchronously for thread id -1, otherwise on the named thread of
-  // that id; an empty name runs nothing. True when a function was started.
-  bool OnTouch(const chara::Actor* chara);
+  // Whether the player touches the box: only a shown, live box of types 0, 1 (with a destination
+  // of at least 3 characters) and 3 with a volume takes part. The point is the argument, else the
+  // player character's (its model's when it rides another); on a touch the box triggers (`force`
+  // passes the turn battle's refusals). No player character: false.
+  bool CheckTouch(const vmath::Vector3* point, uint8_t force);
+  // What the box's type asks: during a turn battle (unless forced, refused in the battle's
+  // scripted pause and turn states 1, 6, 7 and 10) an event box queues its story event and an
+  // exit its table event; outside one an event or touch box runs the map-script function of its
+  // name, and an exit runs its table event, else its map-script function on thread 0 with the
+  // box's index, else jumps to its destination.
+  void Trigger(uint8_t force);
+  // Whether a character's contact with the box blocks it: a solid event or exit box (0x40) blocks
+  // party members and monsters (and all during a turn battle) while thread 0 is idle; a wall (0x10
+  // or 0x20) blocks the player's kind in field play, running its touch function (a missing one is
+  // logged and still blocks), and during a kind-4 story event or with the player switched off.
+  bool CheckCharaContact(chara::Actor* chara);
+  // A push volume's (type 6) push on a chara in it: its fall velocity takes the box's forward
+  // axis times the speed, added to its vertical speed. Other types: nothing.
+  void ApplyPush(chara::Actor* chara) const;
+  // A wall's collider is off while a story event or a turn battle runs; an exit's guide comes with
+  // the guide markers. The transform is not refreshed.
+  void Update(float dt) override;
+  // An exit's guide markers come with them; nothing else is drawn.
+  void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
+  void ApplyEnvironmentVisibility(uint32_t) override {}
   // A fishing box (type 4) drops its fishing points and scatters new ones over its area from the
   // fishing table's spots of the current map and this box whose scenario-flag condition holds: a
   // random count between the spot's bounds, on a grid of at least 2.5 units. Other boxes: nothing.
@@ -135,21 +174,33 @@ class EventBox : public vrx::Actor {
   static constexpr int32_t kShapeBox = 0;
   static constexpr int32_t kShapeCylinder = 1;
   int32_t shapeType = kShapeBox;
-  uint32_t eventType = kTypeOther;
-  uint32_t boxFlags = 0;
+  uint32_t event_type = kTypeOther;
+  uint32_t flag = 0;
   // The box's volume; owned, may be null.
   vrx::Collider* collider = nullptr;
-  // Whether the collider stands as the box's main collider (the field's collision takes it).
-  bool colliderIsMain = false;
-  // The two actors a linked box switches; not owned.
-  vrx::Actor* linkedActors[2] = {};
-  // The map an exit leads to (at most 15 characters); empty for none.
-  vrx::StaticString<16> entryMap;
-  // An exit's arrival box in that map, the map-script function it runs instead of the jump, and
-  // its place (kept for the scene only).
-  vrx::StaticString<64> entryName;
-  vrx::StaticString<64> execScript;
-  int32_t place = 0;
+  // Whether the collider stands as the box's main collider (the scene's collision takes it); the
+  // box keeps owning it.
+  bool IsColliderMain() const { return collider != nullptr && GetMainCollider() == collider; }
+  // A ladder's two look points; the scene owns them.
+  vrx::Actor* lowerPoint = nullptr;
+  vrx::Actor* upperPoint = nullptr;
+  // A map exit (type 1): the map it leads to (at most 15 characters; empty leaves it inert), the
+  // arrival box there, the arrival offsets along the box's unit axes and the turn (radians), the
+  // arrival point in the world (computed at load), the place (kept for the scene only) and the
+  // map-script function run instead of the jump.
+  struct ExitInfo {
+    vrx::StaticString<16> entry_map;
+    vrx::StaticString<64> entry_name;
+    float entry_x = 0.0f;
+    float entry_y = 0.0f;
+    float entry_z = 0.0f;
+    float entry_r = 0.0f;
+    vmath::Vector3 entryWorldPosition{0.0f, 0.0f, 0.0f};
+    float guideAlpha = 0.0f;
+    int32_t place = 0;
+    vrx::StaticString<64> exec_scp;
+  };
+  ExitInfo exit;
   // A ladder's rungs and footstep material.
   static constexpr uint32_t kFlagLadderLeadsAway = 0x200;
   int32_t steps = 0;
@@ -166,14 +217,19 @@ class EventBox : public vrx::Actor {
   vrx::String entryExitCallback;
   // A push volume's speed along its forward axis.
   float speed = 0.0f;
-  // Where an entry box puts the leader: offsets along the box's axes and a turn, radians.
-  vmath::Vector3 entryOffset{0.0f, 0.0f, 0.0f};
-  float entryRotation = 0.0f;
   // The function a wall box runs when the player touches it (empty: none) and the named thread it
   // runs on (-1: synchronously on a temporary thread).
   vrx::StaticString<64> touchFunction;
-  int32_t touchThreadId = -1;
-  MiniMapIconAdapter miniMapIcon{this};
+  int32_t touchThread = -1;
+  MiniMapIconAdapter iconAdapter{this};
+
+ private:
+  // Whether the box is shown, updated and live (the touch and point tests).
+  bool Testable() const;
+  // Lends the collider as the main collider, or takes it back.
+  void SetColliderMain(bool main);
+  // Whether the sphere of radius 0 at the point meets the volume.
+  bool Touches(const vmath::Vector3& point) const;
 };
 
 }  // namespace tenvo::fieldmap

@@ -8,6 +8,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/vrx_string.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::datatable {
 struct ShopInfo;
@@ -23,6 +24,9 @@ class LookPoint : public vrx::Actor {
   static constexpr uint32_t kFlagNotLive = 0x4;
   // Look-point types the events tell apart.
   static constexpr uint32_t kTypeNormal = 0;
+  static constexpr uint32_t kTypeHealMachine = 2;
+  static constexpr uint32_t kTypeClimb = 3;
+  static constexpr uint32_t kTypeTBox = 4;
   static constexpr uint32_t kTypeShop = 5;
   static constexpr uint32_t kTypeFieldItem = 9;
   // No marker asked for.
@@ -38,15 +42,30 @@ class LookPoint : public vrx::Actor {
   bool IsLive() const { return (lookPointFlags & kFlagNotLive) == 0; }
   // Asks the marker display for a marker of `type` over the point (3 and 7 used by the events).
   void ShowMarker(uint32_t type) { markerType = type; }
+  // Binds the actor the point acts for: types 2 and 4 take only a map object, type 3 only an event
+  // box; another actor leaves the point unbound (false). Other types take any actor.
+  bool Bind(vrx::Actor* actor);
 
   uint32_t lookPointType = kTypeNormal;
   uint32_t lookPointFlags = 0;
   // The marker's name; empty for none.
   vrx::StaticString<64> markerName;
   uint32_t markerType = kNoMarker;
+  // Where the marker stands, in the point's own frame ("lp_marker_pos_x", "_y", "_z").
+  vmath::Vector3 markerPosition{0.0f, 0.0f, 0.0f};
   // The shop the point belongs to (a row of the shop table); none when null. Its shop marker
   // follows it once the marker display exists.
   const datatable::ShopInfo* shop = nullptr;
+  // "lp_radius" and "lp_height": the space the player examines it from.
+  float radius = 0.0f;
+  float height = 0.0f;
+  // The actor it acts for (not owned); null for none.
+  vrx::Actor* boundActor = nullptr;
+  // Where its marker stands, from its position.
+  vmath::Vector3 markerOffset{0.0f, 0.0f, 0.0f};
+  // The examine label: its text key's name hash (0 none) and its text.
+  uint32_t labelKeyHash = 0;
+  const char* labelText = "";
 };
 
 }  // namespace tenvo::fieldmap

@@ -121,6 +121,12 @@ chara::Actor* FieldLeaderChara() {
   return field != nullptr ? field->player.chara : nullptr;
 }
 
+bool FieldEventBoxContact(chara::Actor* chara, vrx::Actor* box) {
+  auto* eventBox = static_cast<EventBox*>(box);
+  eventBox->ApplyPush(chara);
+  return eventBox->CheckCharaContact(chara);
+}
+
 // The wind's environment and its sampling come with the field scene's wind. The event mode comes
 // with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
@@ -136,6 +142,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.rayCastGround = &FieldRayCastGround;
   link.forEachChara = &ForEachFieldChara;
   link.leaderChara = &FieldLeaderChara;
+  link.eventBoxContact = &FieldEventBoxContact;
   return link;
 }
 
@@ -156,7 +163,7 @@ vrx::Scene* CameraCollisionScene() { return const_cast<Scene*>(SceneForCameras()
 bool CameraSceneFov(float* out) {
   const Scene* scene = SceneForCameras();
   if (scene == nullptr) return false;
-  *out = scene->cameraFov;
+  *out = scene->currentSettings.fov;
   return true;
 }
 
@@ -246,6 +253,7 @@ Manager::~Manager() {
   followerCount = 0;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     if (cameras->controllers[0] == &fieldCamera) cameras->controllers[0] = nullptr;
+    if (cameras->controllers[1] == &eventCamera) cameras->controllers[1] = nullptr;
   }
   SetScene(nullptr);
   secondRenderer.Finalize();
@@ -272,13 +280,8 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     minigame::Manager::SetInstance(minigames);
   }
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
-  if (cameras != nullptr) {
-    if (scene_ != nullptr) scene_->SetCamera(&cameras->camera);
-    // The field camera drives camera slot 0 and keeps it out of walls.
-    cameras->controllers[0] = &fieldCamera;
-    fieldCamera.data = &cameras->slots[0];
-    cameras->slots[0].collision = true;
-  }
+  if (cameras != nullptr && scene_ != nullptr) scene_->SetCamera(&cameras->camera);
+  InstallCameras();
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     auto* player = new (std::nothrow) vrx::MayaScenePlayer();
     if (player == nullptr) continue;
@@ -288,6 +291,17 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, player);
   }
   if (shopMenu == nullptr) shopMenu = std::make_unique<shop::Menu>();
+}
+
+void Manager::InstallCameras() {
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras == nullptr) return;
+  // The field camera keeps slot 0 out of walls.
+  cameras->controllers[0] = &fieldCamera;
+  fieldCamera.data = &cameras->slots[0];
+  cameras->slots[0].collision = true;
+  cameras->controllers[1] = &eventCamera;
+  eventCamera.data = &cameras->slots[1];
 }
 
 void Manager::CreateFieldHud() {
@@ -321,12 +335,9 @@ bool Manager::PushStates(int32_t lower, int32_t upper) {
 void Manager::SetScene(Scene* newScene) {
   if (scene_ == newScene) return;
   // What points into the old scene's actors goes with it.
-  playerLightEffects.RemoveAll();
+  ClearObjectRegistry();
   lightTweens.RemoveAll();
   noLoadGroupChanges.RemoveAll();
-  doors.RemoveAll();
-  breakObjects.RemoveAll();
-  healMachines.RemoveAll();
   if (scene_ != nullptr) {
     for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, nullptr);
   }
@@ -341,8 +352,9 @@ void Manager::SetScene(Scene* newScene) {
 void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
   if (kind != 1) return;
   if (scene_ != nullptr) {
-    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
-                          scene_->cameraPitch);
+    const SceneSettings& framing = scene_->currentSettings;
+    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
+                          framing.pitch);
     scene_->environmentOverride.Reset();
   }
   sceneRenderer.ResetSceneColor();

@@ -16,6 +16,8 @@
 #include <memory>
 #include <random>
 
+#include "core/graphics/camera.h"
+#include "core/graphics/light.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_spin_lock.h"
@@ -24,6 +26,7 @@
 #include "core/vrx_tween.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_event_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
@@ -42,6 +45,7 @@ class MayaScenePlayer;
 class Renderer;
 class ResourceBase;
 class Scene;
+class SceneNavigationPath;
 class SceneTreeGroupNode;
 class VFXActor;
 }  // namespace vrx
@@ -60,11 +64,13 @@ class CampMenu;
 }
 namespace tenvo::graphics {
 struct RenderQuality;
+struct SceneAccumulator;
 }
 namespace tenvo::minigame {
 class Manager;
 }
 namespace tenvo::minimap {
+class IconAdapter;
 class MapJumpSpots;
 }
 namespace tenvo::notemenu {
@@ -92,6 +98,7 @@ struct FadeParameter {
 class CharaInterface;
 class EventBox;
 class LookPoint;
+class NavigationPathActor;
 class ObjectActor;
 class PlantActor;
 class Scene;
@@ -292,6 +299,8 @@ class Manager : public vrx::Singleton<Manager> {
     void (*closeLoadingScreen)() = nullptr;
     // The game UI back to its start.
     void (*resetGameUi)() = nullptr;
+    // Whether a full-screen screen of the game UI is open (the field is not drawn under it).
+    bool (*fullScreenUiOpen)() = nullptr;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here
@@ -313,6 +322,15 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t (*mapMenuResult)(void* context, int32_t* spotId) = nullptr;
     // Queues the notices of the visited map-jump spots not announced yet.
     void (*notifyNewMapJumpSpots)(void* context) = nullptr;
+    // A map object's icon joins the minimap through its adapter; its icon records are marked
+    // removed (its cell unloads).
+    void (*addAdapter)(void* context, minimap::IconAdapter* adapter) = nullptr;
+    void (*removeAdapter)(void* context, const minimap::IconAdapter* adapter) = nullptr;
+    // The minimap's views of a frame the field draws.
+    void (*renderViews)(void* context, vrx::Renderer* renderer) = nullptr;
+    // Loads the minimap model of a scene's MiniMap group and registers it for the scene; its id,
+    // -1 when it does not load.
+    int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
   };
 
   // Seeds the random generator with the whole seconds of the performance counter, reserves the
@@ -329,6 +347,9 @@ class Manager : public vrx::Singleton<Manager> {
   // players and the shop menu. Once; the application's load state calls it with its render size
   // and shadow quality.
   void Initialize(const graphics::SceneRenderer::InitParam& renderer);
+  // The field camera drives camera slot 0 (with collision) and the event camera slot 1; the
+  // destructor takes them out again. Initialize calls it.
+  void InstallCameras();
   bool IsInitialized() const { return initialized_; }
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
@@ -401,6 +422,26 @@ class Manager : public vrx::Singleton<Manager> {
   // Runs a function of the map scripts on the script manager's first named thread (argument words
   // in script form); false when none defines it, or while that thread is busy.
   bool CallMapScriptFunction(const char* name, const uint32_t* arguments, uint32_t count);
+  // The scene under the place reference (placeReferenceMode) becomes the active scene, blended
+  // over `blendTime` (negative: 1 outside events, cutBlendFactor during one); its place row, or
+  // the field scene's when nothing is under the reference. Null while scenario flag 12 is set.
+  const datatable::PlaceTableData* UpdateActivePlace(float blendTime);
+  // The frame's place update: on entering another place (outside events and battles) runs
+  // "system.OnChangePlace"(old id, new id), eases the camera distance over the blend time and
+  // marks the place's jump spots; the player takes the place's parameter and flags.
+  void UpdatePlace(float blendTime);
+  // The same at once after a map load or an event: the notices run whenever the place differs.
+  void RefreshPlace();
+  // Tests the map's live event boxes at points along the move (4 a unit, at most 100; `from` once
+  // for no move), each point set on the ground within 1.5 of it, nearest box first.
+  void CheckEventBoxesAlongMove(const vmath::Vector3& from, const vmath::Vector3& to, int32_t mode);
+  // The navigation path serving a position: the only one of the map, else the first (list order)
+  // with a node in the position's cell within its height tolerance, else the last whose volume
+  // holds the position; null for none.
+  const vrx::SceneNavigationPath* FindNavigationPathAt(const vmath::Vector3& position) const;
+  // Continues the loaded save: a map jump to the save's map with load mode 1. The name follows
+  // MapJump's rule; a refused name leaves the load mode as it was.
+  void LoadFromSaveData(const char* mapName);
   // Marks the current place's map-jump spots visited (scenario flag 6000 + id; rows with flag 0x1
   // are not counted by entering) and has the minimap queue the notices of new spots.
   void MarkVisitedJumpSpots();
@@ -455,15 +496,11 @@ class Manager : public vrx::Singleton<Manager> {
   // What the field kept of the map being left: placed effects, plants, light tweens, group changes, the
   // object-operation records and the wind sources; the minimap releases its data of the map.
   void ReleaseMapRegistries();
-  // The map load's steps over the new field scene: every effect actor of the scene (child scenes
-  // too) outside the grid cells becomes a placed effect, the minimap takes the icons of the map's event boxes, and the
-  // field camera's distance is set at once to GetCameraCharaDistance.
+  // The map load's steps over the new field scene: every map object, plant and effect actor of the
+  // scene (child scenes too) outside the grid cells is registered (RegisterObjectActor), the
+  // minimap takes the icons of the map's event boxes, and the field camera's distance is set at
+  // once to GetCameraCharaDistance.
   void SetupLoadedMap();
-  // Appends an entry with drive flags 0 (an actor registered twice is listed twice); a grid cell
-  // registers its effect actors when it loads and unregisters them when it unloads.
-  void RegisterPlacedEffect(vrx::VFXActor* actor);
-  // Removes every entry of the actor.
-  void UnregisterPlacedEffect(vrx::VFXActor* actor);
 
   // ---- The chara registry (fieldmap_manager_charas.cpp) ----
   // Creates and registers a chara, or answers the registered chara of a non-local id (logged,
@@ -531,18 +568,24 @@ class Manager : public vrx::Singleton<Manager> {
   // with the script's option); the caller then runs the shop's system script.
   void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
 
-  // ---- Devices: doors, break objects, healing devices, treasure boxes
-  // (fieldmap_manager_devices.cpp) ----
-  // Puts a loaded map object into the list of its behaviour kind: a break object is then set up
-  // from its table row, a treasure box from its row of the treasure-box table (a missing row is
-  // logged). UnregisterMapObject takes it out of the lists again (its cell unloads).
-  void RegisterMapObject(ObjectActor* object);
-  void UnregisterMapObject(ObjectActor* object);
-  // A grid cell's actor that joins the field when its cell loads: a map object as above, a plant
-  // into `plants`, an effect actor as a placed effect; other actors are not registered.
-  // UnregisterObjectActor takes it out again when its cell unloads.
+  // ---- The map object registry (fieldmap_manager_devices.cpp) ----
+  // An actor the map load or a loading grid cell brings: a map object joins the lists of its
+  // object type and flags (a treasure box and a break object take their table rows, a missing row
+  // logged and such a break object not listed; a heal machine gets its look point; its minimap
+  // icon is registered when its behaviour wants one), a plant with flag 0x200 joins
+  // runtimeGrowPlants, an effect actor joins playerLightEffects (twice when registered twice).
+  // Other actors are ignored.
   void RegisterObjectActor(vrx::Actor* actor);
-  void UnregisterObjectActor(vrx::Actor* actor);
+  // Undoes it when the actor's cell unloads: the actor leaves every list that holds it, whatever
+  // its flags are now; the look point of its behaviour is destroyed, the active mirror forgotten
+  // and its minimap icons marked removed; the player forgets it as talk and examine target and as
+  // its look point's bound actor, and every chara's map-object link to it is reset. Answers 0.
+  int32_t UnregisterObjectActor(vrx::Actor* actor);
+  // A run-time look point in the field scene at the position, with its radius and height, listed
+  // in runtimeLookPoints; null without a scene.
+  LookPoint* CreateLookPoint(const char* name, const vmath::Vector3& position, float radius, float height);
+  // Empties every list of the registry (the scene they point into goes) and forgets the mirror.
+  void ClearObjectRegistry();
   // The break object's row of the break-object table for (map name, object name) and its game
   // flag, handed to its behaviour; false, logged, without a row.
   bool SetupBreakObject(ObjectActor* object);
@@ -567,11 +610,20 @@ class Manager : public vrx::Singleton<Manager> {
   // The field draws its scene while it has one and its renderer is set up; otherwise the
   // application asks the renderer for an empty frame.
   bool RendersField() const { return scene_ != nullptr && sceneRenderer.IsInitialized(); }
-  // The renderer's gathering and frame preparation while the field draws (the application's
-  // pre-render step), with the application's view record and the field scene's values. It takes
-  // sceneRenderBusy, which EndSceneDraw gives back once the frame's field drawing is over (the
-  // application's render step).
-  void PrepareRenderer(vrx::Renderer* target, const ViewRecord& view);
+  // The render hook of the application's pre-render step (main thread, fieldmap_manager_render.cpp):
+  // detects a camera cut, hands the camera to the UI and the effects, and decides whether the field
+  // scene is drawn this frame: not during a map load or an environment, group or party job (grids
+  // streaming after a load are drawn) nor under a full-screen UI screen. A drawn frame takes
+  // sceneRenderBusy (only when no loading-thread job holds it), gathers the scene and prepares
+  // the renderer with the application's view record; EndSceneDraw gives the lock back once the
+  // render step has drawn. A frame not drawn only steps the menu background.
+  void RenderField(vrx::Renderer* target, const ViewRecord& view);
+  // Whether the last RenderField holds the scene for drawing (the render step draws it).
+  bool IsSceneDrawn() const { return sceneDrawHeld_; }
+  // The field scene's gathering calls it: the nearest mirror seen from its front becomes
+  // activeMirror with its reflected camera, the player light follows the camera, and the enabled
+  // wind sources join the accumulator.
+  void GatherRenderInputs(graphics::SceneAccumulator* accumulator);
   void EndSceneDraw();
   // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
   // three variants; fading in asks for a capture of the field while the cover rises.
@@ -612,6 +664,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The map's look points and event boxes; the field scene owns the actors.
   vrx::Array<LookPoint*> runtimeLookPoints;
   vrx::Array<EventBox*> eventBoxes;
+  // The map's navigation paths in load order; the field scene owns them.
+  vrx::Array<NavigationPathActor*> navigationPaths;
   vrx::Array<GroupChange> noLoadGroupChanges;
   vrx::Array<PlacedEffect> playerLightEffects;
   vrx::Array<vrx::Actor*> pendingSceneRemovals;
@@ -619,9 +673,17 @@ class Manager : public vrx::Singleton<Manager> {
   // Resources kept alive across a change; released through the resource cache.
   vrx::Array<vrx::ResourceBase*> carriedResources;
   vrx::Array<vrx::ResourceBase*> retainedResources;
-  // The place the player stands in: a copy of its row while valid.
-  datatable::PlaceTableData currentPlace{};
-  bool currentPlaceValid = false;
+  // The place row of the active scene (owned by that scene); null in none.
+  const datatable::PlaceTableData* currentPlace = nullptr;
+  // 0 on the frame of a camera cut: what blends over frames starts afresh (the active-scene
+  // blend during events among them); back to 1 after a scene change.
+  float cutBlendFactor = 1.0f;
+  // CheckEventBoxesAlongMove's work list; it keeps its capacity from frame to frame.
+  struct EventBoxDistance {
+    EventBox* box = nullptr;
+    float distance = 0.0f;
+  };
+  vrx::Array<EventBoxDistance> eventBoxWork;
   Party parties[kPartyListCount];
   uint32_t partyIndex = 0;
   Player player;
@@ -633,6 +695,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t trailCharaId = 0xFFFF;
   // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
   CameraController fieldCamera;
+  // Camera slot 1 while initialised: the camera of events.
+  EventCameraController eventCamera;
   graphics::SceneRenderer sceneRenderer;
   // The graphics options changed (the option menu, before the new record replaces the previous
   // one). The renderer's parts can be made again only while nothing draws, so the change is kept
@@ -640,7 +704,7 @@ class Manager : public vrx::Singleton<Manager> {
   // before then fold into one from the first previous record to the last current one.
   void ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
                                            const graphics::RenderQuality& current);
-  // Applies the kept change (PrepareRenderer runs it first).
+  // Applies the kept change (RenderField runs it first).
   void ApplyPendingGraphicsOptions();
   // The application's render size for a rendering scale (Application::ApplyRenderingScale); null
   // does nothing.
@@ -744,12 +808,23 @@ class Manager : public vrx::Singleton<Manager> {
   // The message log's mode; a title jump sets 0.
   uint32_t messageLogMode = 0;
   static inline const ScriptLink* scriptLink = nullptr;
-  // The loaded map objects by behaviour kind; the field scene owns them.
-  vrx::Array<ObjectActor*> doors;
+  // The registered map objects by object type and flags (RegisterObjectActor); the field scene
+  // owns them.
+  vrx::Array<ObjectActor*> doorObjects;
   vrx::Array<ObjectActor*> breakObjects;
   vrx::Array<ObjectActor*> healMachines;
-  // The plants of the loaded grid cells; the field scene owns them.
-  vrx::Array<PlantActor*> plants;
+  vrx::Array<ObjectActor*> type6Objects;
+  // Types other than doors and break objects with flag 0x100 or 0x10000000.
+  vrx::Array<ObjectActor*> flaggedObjects;
+  vrx::Array<ObjectActor*> mirrorObjects;
+  vrx::Array<ObjectActor*> blockerObjects;
+  // The registered plants with flag 0x200; the field scene owns them.
+  vrx::Array<PlantActor*> runtimeGrowPlants;
+  // The mirror the last gathering chose (null: none) and the camera reflected in it.
+  ObjectActor* activeMirror = nullptr;
+  vrx::Camera mirrorCamera;
+  // The light that follows the camera while enabled.
+  vrx::PointLight playerLight;
 
  private:
   // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).
@@ -774,6 +849,12 @@ class Manager : public vrx::Singleton<Manager> {
   // The new map's place row (the map's own, sub-area empty); scenario flag 4 follows its bit 0. A
   // map without one is logged unless its name begins with 'a'.
   void FindPlaceAfterLoad();
+  // The place hook "system.OnChangePlace"(old id, new id) and the camera distance eased over the
+  // blend time (at once for 0 or less).
+  void AnnouncePlaceChange(const datatable::PlaceTableData* place, float blendTime);
+  // The place becomes current (scenario flag 4 follows its flag 0x1 when it changed); its jump
+  // spots are marked when asked.
+  void EnterPlace(const datatable::PlaceTableData* place, bool changed, bool markSpots);
   // Runs a script function through the script link; false when it is missing.
   bool CallScript(const char* name, const int32_t* arguments = nullptr, uint32_t count = 0, int32_t* result = nullptr,
                   vrx::script::Script* script = nullptr);

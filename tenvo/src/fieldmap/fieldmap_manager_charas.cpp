@@ -196,12 +196,14 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // battle manager's references come with those parts.
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   wind.ForgetChara(chara);
+  fieldCamera.OnActorRemoved(chara);
+  eventCamera.OnActorRemoved(chara);
   sceneRenderer.ForgetModel(chara->modelInstance);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
     if (player != nullptr && player->GetInstance() != nullptr) player->DetachActor(chara);
   }
-  for (ObjectActor* door : doors) {
+  for (ObjectActor* door : doorObjects) {
     auto* behavior = door != nullptr && door->kind == ObjectActor::kKindDoor ? static_cast<DoorBehavior*>(door->behavior)
                                                                              : nullptr;
     if (behavior != nullptr) EraseAll(behavior->touchingCharas, chara);

@@ -160,7 +160,8 @@ void Manager::Update(const UpdateContext& context) {
   UpdateCharasParallel(dt);
   // 14. The field's effect controller comes with the effect controller.
   ProcessPendingDestroys();
-  // 15. The place update comes with the places and map scripts.
+  // 15.
+  if (scraftScene == nullptr) UpdatePlace(-1.0f);
   // 16.
   if (scraftScene == nullptr) UpdateGridsAndDelayLoads();
   // 17.
@@ -320,8 +321,7 @@ void Manager::WaitCharaLoad(chara::Actor* chara) {
 }
 
 void Manager::ReleaseMapRegistries() {
-  playerLightEffects.RemoveAll();
-  plants.RemoveAll();
+  ClearObjectRegistry();
   lightTweens.RemoveAll();
   noLoadGroupChanges.RemoveAll();
   objectOperations.Clear();
@@ -331,28 +331,19 @@ void Manager::ReleaseMapRegistries() {
 
 void Manager::SetupLoadedMap() {
   if (scene_ != nullptr) {
+    // Gathered first: the look points that registering makes join the scene meanwhile.
+    vrx::Array<vrx::Actor*> loaded;
     scene_->ForEachActor(
-        [this](vrx::Actor* actor) {
-          // A grid cell registers its own effect actors when it loads.
-          if (actor->GetTypeHash() == vrx::VFXActor::kTypeHash && actor->GetGridIndex() == -1) {
-            RegisterPlacedEffect(static_cast<vrx::VFXActor*>(actor));
-          }
+        [&loaded](vrx::Actor* actor) {
+          // A grid cell registers its own actors when it loads.
+          if (actor->GetGridIndex() == -1) loaded.PushBack(actor);
           return true;
         },
         0);
+    for (vrx::Actor* actor : loaded) RegisterObjectActor(actor);
   }
   if (minimapLink.mapLoaded != nullptr) minimapLink.mapLoaded(minimapLink.context);
   fieldCamera.charaDistance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
-}
-
-void Manager::RegisterPlacedEffect(vrx::VFXActor* actor) {
-  if (actor != nullptr) playerLightEffects.PushBack(PlacedEffect{actor, 0});
-}
-
-void Manager::UnregisterPlacedEffect(vrx::VFXActor* actor) {
-  for (uint64_t i = playerLightEffects.GetCount(); i-- > 0;) {
-    if (playerLightEffects[i].actor == actor) playerLightEffects.Erase(&playerLightEffects[i]);
-  }
 }
 
 }  // namespace tenvo::fieldmap

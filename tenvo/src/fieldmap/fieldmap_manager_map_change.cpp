@@ -10,6 +10,8 @@
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
 #include "core/audio/audio.h"
+#include "core/collision/collision_collider.h"
+#include "core/collision/collision_ray.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/framework.h"
@@ -28,6 +30,8 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
+#include "fieldmap/fieldmap_places.h"
 #include "fieldmap/fieldmap_save_records.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "loading_thread.h"
@@ -246,17 +250,21 @@ void Manager::CleanupScene() {
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
+  navigationPaths.RemoveAll();
   runtimeLookPoints.RemoveAll();
-  doors.RemoveAll();
-  breakObjects.RemoveAll();
-  healMachines.RemoveAll();
   {
     plat::ScopedLock lock(charaListLock);
     loadWaitCharas.RemoveAll();
+    // The cameras let go of the map's charas here, on the update thread they run on: the load
+    // job deletes them with the scene.
+    for (chara::Actor* chara : charas) {
+      fieldCamera.OnActorRemoved(chara);
+      eventCamera.OnActorRemoved(chara);
+    }
   }
   placeReferenceChara = nullptr;
   placeReferenceMode = kPlaceAtLeader;
-  currentPlaceValid = false;
+  currentPlace = nullptr;
   historySkipFrames = 0;
   playerLightLevel = 1.0f;
   for (vrx::Actor* actor : pendingSceneRemovals) {
@@ -449,7 +457,8 @@ void Manager::LoadMapASync() {
   int32_t environment = 0;
   CallScript(kScriptEnvironmentId, nullptr, 0, &environment);
   if (scene_ != nullptr) scene_->SetEnvironment(static_cast<uint32_t>(environment));
-  // 20. The active place comes with the places; the static mesh batches are built.
+  // 20.
+  UpdateActivePlace(0.0f);
   if (scene_ != nullptr) scene_->SetupStaticMeshBatch();
 }
 
@@ -494,16 +503,29 @@ void Manager::PlaceLeaderAfterLoad(EventBox* arrival) {
 }
 
 void Manager::FindPlaceAfterLoad() {
-  // The place of the map; its child scenes' places come with the places.
-  currentPlaceValid = false;
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
-  if (places != nullptr) currentPlaceValid = places->FindPlaceParam(&currentPlace, currentMapName.CStr(), "");
-  if (!currentPlaceValid) {
+  currentPlace = nullptr;
+  if (scene_ == nullptr) return;
+  scene_->LookUpPlaceParam();
+  // The place under the leader: a child scene's when the ground there belongs to one.
+  const Scene* found = scene_;
+  if (chara::Actor* leader = player.chara) {
+    vrx::collision::HitResult hit{};
+    float height = 0.0f;
+    const vmath::Vector3 position = leader->GetTransform()->position;
+    if (RayCastGround(position, &height, &hit, kPlaceProbeUp, kPlaceProbeDown, kPlaceProbeMask, nullptr)) {
+      const vrx::Collider* collider = hit.collider;
+      const vrx::Actor* actor = collider != nullptr && collider->ownerKind == vrx::Collider::kOwnerActor
+                                    ? static_cast<const vrx::Actor*>(collider->owner)
+                                    : nullptr;
+      if (const Scene* owner = SceneOfHit(actor, collider, true)) found = owner;
+    }
+  }
+  currentPlace = PlaceOf(found);
+  if (currentPlace == nullptr) {
     if (!currentMapName.IsEmpty() && currentMapName.CStr()[0] != 'a') VRX_LOG(3, kMessagePlaceNotFound, currentMapName.CStr());
     return;
   }
-  SetScenarioFlag(kFlagPlaceBit, (currentPlace.letters & 1u) != 0);
+  SetScenarioFlag(kFlagPlaceBit, (currentPlace->letters & 1u) != 0);
 }
 
 EventBox* Manager::ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const char* entry, uint32_t flags) {
@@ -513,12 +535,12 @@ EventBox* Manager::ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const ch
   EventBox* firstOpenExit = nullptr;
   for (EventBox* box : boxes) {
     const bool matches = named && std::strcmp(box->GetName(), entry) == 0;
-    if (box->eventType == EventBox::kTypeEntry) {
+    if (box->event_type == EventBox::kTypeEntry) {
       if (!ladder && matches) return box;
       if (firstExit == nullptr) firstExit = box;
-      if (firstOpenExit == nullptr && box->entryMap.IsEmpty()) firstOpenExit = box;
+      if (firstOpenExit == nullptr && box->exit.entry_map.IsEmpty()) firstOpenExit = box;
     }
-    if (ladder && matches && box->eventType == EventBox::kTypeLinked) return box;
+    if (ladder && matches && box->event_type == EventBox::kTypeLinked) return box;
   }
   return firstOpenExit != nullptr ? firstOpenExit : firstExit;
 }
@@ -527,7 +549,8 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
   const uint32_t type = actor->GetTypeHash();
   if (type == EventBox::kTypeHash) eventBoxes.PushBack(static_cast<EventBox*>(actor));
   if (type == LookPoint::kTypeHash) runtimeLookPoints.PushBack(static_cast<LookPoint*>(actor));
-  // Terrains, paths, map objects, plants and navigation paths come with their registries.
+  if (type == NavigationPathActor::kTypeHash) navigationPaths.PushBack(static_cast<NavigationPathActor*>(actor));
+  // Terrains, paths, map objects and plants come with their registries.
   return true;
 }
 
@@ -629,13 +652,14 @@ void Manager::PlaceLeaderAtEntry() {
     yaw = box->GetEntryYaw();
     placed = true;
   }
-  chara::Actor* leader = player.chara;
-  if (leader == nullptr) return;
-  leader->SetCharaFlags(leader->charaFlags & ~kLeaderMovementFlags);
-  if (placed) SetYaw(leader, position, yaw);
-  if (leader->loaded.load()) leader->Reset(0);
+  if (chara::Actor* leader = player.chara) {
+    leader->SetCharaFlags(leader->charaFlags & ~kLeaderMovementFlags);
+    if (placed) SetYaw(leader, position, yaw);
+    if (leader->loaded.load()) leader->Reset(0);
+  }
   // The ladder arrivals, the followers' warp and the camera's arrival come with the field
   // characters and the field camera.
+  RefreshPlace();
 }
 
 }  // namespace tenvo::fieldmap

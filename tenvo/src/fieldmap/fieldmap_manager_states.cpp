@@ -6,7 +6,9 @@
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_places.h"
 #include "loading_thread.h"
 #include "menu/menu_title.h"
 #include "scenario_flags.h"
@@ -20,6 +22,8 @@ constexpr uint32_t kTitleHiddenGroups = 0x20;
 constexpr float kPartyDownSeconds = 2.0f;
 // The loading-thread group the map change cancels: the charas' delayed loads.
 constexpr uint32_t kDelayLoadJobGroup = 2;
+// Scenario flag 1: the player is switched off; no box is touched.
+constexpr uint32_t kFlagBoxesOff = 1;
 
 }  // namespace
 
@@ -43,7 +47,17 @@ void Manager::StateTitle(Manager* self, const UpdateContext& context) {
 void Manager::StateField(Manager* self, const UpdateContext& context) {
   const float dt = context.steps[UpdateContext::kFieldStep];
   if (eventlink::CurrentKind() == 0) {
-    // The event boxes' touch tests come with the event boxes.
+    if (!scenario::GetFlag(kFlagBoxesOff)) {
+      // Along the leader's move since the controller's last recorded position, else where the
+      // player stands.
+      if (self->player.updated && self->player.chara != nullptr) {
+        self->CheckEventBoxesAlongMove(self->player.lastPosition, PlayerPointOf(self->player.chara), 0);
+      } else {
+        for (EventBox* box : self->eventBoxes) {
+          if (box != nullptr) box->CheckTouch(nullptr, 0);
+        }
+      }
+    }
     if (self->busy != 0) return;
     self->player.Update(context);
     // The followers, the interaction targets, the battle manager's field update and the charas'

@@ -13,7 +13,11 @@
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "minimap_icon_adapter.h"
 
+namespace vrx {
+class Camera;
+}
 namespace vrx::script {
 class Thread;
 }
@@ -50,12 +54,28 @@ class ObjectActor : public vrx::Actor {
   static constexpr uint32_t kFlagNoDraw = 0x400;
   static constexpr uint32_t kFlagDisabled = 0x800;  // no collision, drawing or update
   static constexpr uint32_t kFlagRemoved = 0x4000;  // no collision or drawing
+  // Object flag bits the field's lists read.
+  static constexpr uint32_t kFlagListed = 0x100;
+  static constexpr uint32_t kFlagBlocker = 0x1000;
+  static constexpr uint32_t kFlagMirror = 0x10000;
+  static constexpr uint32_t kFlagTested = 0x10000000u;
   static constexpr uint32_t kFlagOutOfBatch = 0x40000000u;
   // Behaviour kinds.
   static constexpr uint32_t kKindDoor = 1;
   static constexpr uint32_t kKindBreakObject = 2;
   static constexpr uint32_t kKindHealMachine = 3;
   static constexpr uint32_t kKindTBox = 5;
+  static constexpr uint32_t kKindType6 = 6;
+
+  // The minimap asks the object's behaviour for its icon (no marker without a behaviour).
+  class MiniMapIconAdapter : public minimap::IconAdapter {
+   public:
+    explicit MiniMapIconAdapter(ObjectActor* object) : minimap::IconAdapter(object), object_(object) {}
+    int32_t GetIconId() const override;
+
+   private:
+    const ObjectActor* object_;
+  };
   // Ani-script flags.
   static constexpr int32_t kAniRestart = 0x1;
   static constexpr int32_t kAniDefaultA = 0x2;
@@ -102,6 +122,12 @@ class ObjectActor : public vrx::Actor {
   // The object's effect controller, which comes with the effects: logs and leaves none.
   void CreateEffectController();
   bool HasEffectController() const { return false; }
+  // The product of the mirror's visibility, the object's alpha and the mirror strength: a mirror
+  // of weight 0 reflects nothing.
+  float GetMirrorWeight() const { return mirrorVisibility * alpha.current * mirrorStrength; }
+  // False while the object is hidden (its flags stop drawing) or its bounds (its position without
+  // any) lie outside the camera's frustum.
+  bool IsVisibleFrom(const vrx::Camera& camera);
 
   uint32_t objectFlags = 0;
   vrx::StaticString<128> modelPath;
@@ -120,6 +146,11 @@ class ObjectActor : public vrx::Actor {
   uint8_t waitingForDelayLoad = 0;
   // One per static instance added to a batch, for its edits.
   vrx::Array<StaticMeshEditHandle> staticEditHandles;
+  // The mirror's plane (unit normal xyz, distance w along it) and its factors.
+  vmath::Vector4 mirrorPlane{0.0f, 1.0f, 0.0f, 0.0f};
+  float mirrorVisibility = 1.0f;
+  float mirrorStrength = 1.0f;
+  MiniMapIconAdapter miniMapIcon{this};
 };
 
 inline constexpr char kMessageObjectNotFound[] = "マップオブジェクトが見つかりません(obj = %s)";

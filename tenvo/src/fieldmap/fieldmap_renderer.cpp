@@ -5,8 +5,6 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
-#include "graphics/graphics_glow.h"
-#include "graphics/graphics_offscreen_renderer.h"
 #include "graphics/graphics_options.h"
 #include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
@@ -65,42 +63,6 @@ void Manager::PrepareStaticBatches(vrx::Renderer* target) {
       static_cast<uint32_t>(std::min<uint64_t>(frame.colliders.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
   params.quality = renderQuality;
   scene_->PrepareStaticBatches(params);
-}
-
-void Manager::PrepareRenderer(vrx::Renderer* target, const ViewRecord& view) {
-  ApplyPendingGraphicsOptions();
-  if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
-  if (!RendersField()) return;
-  if (historySkipFrames > 0) --historySkipFrames;
-  // Held from the gathering to the end of the frame's drawing: a loading-thread job changes the
-  // field scene only in between frames.
-  if (!sceneDrawHeld_) {
-    sceneRenderBusy.Lock();
-    sceneDrawHeld_ = true;
-  }
-  graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
-  values.fieldTime = scene_->GetTime();
-  if (const Environment* environment = scene_->GetEnvironmentInForce()) {
-    values.fogHeightMin = environment->fogHeightMin;
-    values.fogHeightMax = environment->fogHeightMax;
-    values.windForce = environment->windForce;
-    if (graphics::GlowRenderer* glow = sceneRenderer.GetGlow()) {
-      glow->fadeStart = environment->atmosphereFadeStart;
-      glow->fadeEnd = environment->atmosphereFadeEnd;
-      glow->atmosphereIntensity = environment->atmosphereIntensity;
-    }
-  }
-  if (graphics::CrossFadeRenderer* crossFade = sceneRenderer.GetCrossFade()) {
-    if (fadeParameter.restart) crossFade->Start();
-    if (fadeParameter.changed || fadeParameter.restart) crossFade->SetAlpha(fadeParameter.value);
-    fadeParameter.restart = fadeParameter.changed = false;
-  }
-  sceneRenderer.Reset();
-  sceneRenderer.Prepare(target, view);
-  // The screens start from the field's frame constants just made.
-  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
-    offScreen->GetImpl().PrepareScreens(target);
-  }
 }
 
 namespace {

@@ -34,7 +34,10 @@ Scene::Scene(bool hasGlobalLightProbe, uint32_t batchCapacity_)
     : environmentOverride(this),
       batchCapacity(batchCapacity_),
       staticMeshBatch_(new (std::nothrow) StaticMeshBatch),
-      hasGlobalLightProbe_(hasGlobalLightProbe) {}
+      hasGlobalLightProbe_(hasGlobalLightProbe) {
+  shadowMapBox.scale = vmath::Vector3(kShadowMapSize);
+  UpdateShadowMapBounds();
+}
 
 Scene::~Scene() {
   Cleanup();
@@ -103,11 +106,15 @@ void Scene::Update(float dt) {
 
 void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   vrx::Scene::Accumulate(accumulator);
-  if (!IsRoot() || globalLightProbe_ == nullptr) return;
-  if (auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator)) {
-    game->environmentCube = globalLightProbe_;
-    game->globalCubemap = globalLightProbe_->GetCurrent();
+  if (!IsRoot()) return;
+  auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator);
+  if (game == nullptr) return;
+  if (Manager* field = Manager::GetInstance(); field != nullptr && field->GetScene() == this) {
+    field->GatherRenderInputs(game);
   }
+  if (globalLightProbe_ == nullptr) return;
+  game->environmentCube = globalLightProbe_;
+  game->globalCubemap = globalLightProbe_->GetCurrent();
 }
 
 void Scene::UpdateDrawControls() {
@@ -129,6 +136,11 @@ void Scene::UpdateDrawControls() {
 }
 
 void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) {
+  // Either chara may veto the contact (an event box's decision among them).
+  if (a != nullptr && b != nullptr) {
+    if (a->GetTypeHash() == chara::Actor::kTypeHash && !static_cast<chara::Actor*>(a)->OnActorHit(b, hit)) return;
+    if (b->GetTypeHash() == chara::Actor::kTypeHash && !static_cast<chara::Actor*>(b)->OnActorHit(a, hit)) return;
+  }
   const bool charas = a != nullptr && b != nullptr && a->GetTypeHash() == chara::Actor::kTypeHash &&
                       b->GetTypeHash() == chara::Actor::kTypeHash;
   if (charas) {
@@ -307,7 +319,9 @@ void Scene::InheritEnvironment(vrx::SceneEnvironment* out) {
 void Scene::StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvironment* from,
                                      const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) {
   vrx::Scene::StartEnvironmentBlending(out, from, to, scene, time);
-  if (!IsRoot() || out == nullptr || from == nullptr || to == nullptr) return;
+  if (!IsRoot()) return;
+  StartSettingsBlending(scene, time);
+  if (out == nullptr || from == nullptr || to == nullptr) return;
   // Every environment of a field scene is a field environment (CreateEnvironment).
   if (time <= 0.0f) {
     Environment::CopyFieldValues(static_cast<Environment*>(out), static_cast<const Environment*>(to));
@@ -320,6 +334,7 @@ void Scene::LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironm
                             const vrx::SceneEnvironment* to, float t) {
   vrx::Scene::LerpEnvironment(out, from, to, t);
   if (!IsRoot()) return;
+  LerpSettings(t);
   Environment::LerpFieldValues(static_cast<Environment*>(out), static_cast<const Environment*>(from),
                                static_cast<const Environment*>(to), t);
 }

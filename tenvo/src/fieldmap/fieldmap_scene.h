@@ -1,6 +1,7 @@
 // The field scene: the framework scene of a field map (root or child) with what the field adds to
-// it: its own place row (found from the map name when the map loads), the field's environment
-// records and their script overrides, the draw-control rules between child scenes, the push-apart
+// it: its own place row (found from the map name when the map loads), its per-map settings with
+// their composition and blend (fieldmap_scene_settings.cpp), the field's environment records and
+// their script overrides, the draw-control rules between child scenes, the push-apart
 // of colliding charas, the scene numbering and the static mesh batches. Its child scenes are field
 // scenes too, so the armed-area test and the numbering reach each of them.
 #pragma once
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/collision/collision_primitives.h"
 #include "core/scene/scene.h"
+#include "core/vrx_transform.h"
 #include "core/vrx_spin_lock.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_environment.h"
@@ -36,6 +39,10 @@ class Scene : public vrx::Scene {
   static constexpr uint32_t kDefaultBatchCapacity = 100000;
   // Bit of `drawFlags` that hides the scene's static instances.
   static constexpr uint32_t kDrawFlagHideStatic = 0x2;
+  // The shadow-map box's edge before a "ShadowMap" block sets it.
+  static constexpr float kShadowMapSize = 400.0f;
+  // GetMiniMapSettings flag: start from the scene enclosing the other scene.
+  static constexpr uint32_t kMiniMapOwnerOfOther = 0x1;
 
   // With an empty static mesh batch. The field map's root and child scenes use (true,
   // kDefaultBatchCapacity); a scene with a probe gets its global light probe when set up as a root.
@@ -65,7 +72,8 @@ class Scene : public vrx::Scene {
   // change of a scene's
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
-  // The framework's gathering; a root scene with a global light probe then gives it to the
+  // The framework's gathering; for the field's own root scene the field adds its render inputs
+  // (Manager::GatherRenderInputs), and a root scene with a global light probe gives it to the
   // game's accumulator as its environment cube and global cubemap.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle
@@ -73,6 +81,25 @@ class Scene : public vrx::Scene {
   void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
+
+  // Settings (fieldmap_scene_settings.cpp). Reads `settings` from the "Scene" block (reset
+  // first), the shadow-map box (when "ShadowMap" is present), the static-instance flag and the
+  // draw-control rules (each when its block is present), loads the minimap model of a MiniMap
+  // group of its own, then looks up the place rows. True.
+  bool LoadSettings(const vrx::JSON& scene) override;
+  // Writes what LoadSettings reads, from `settings`; false when the writer refused a value.
+  bool SaveSettings(vrx::JSONImpl& writer) override;
+  // Copies the groups of `settings` into `out`; a child scene skips those it inherits.
+  void InheritSettings(SceneSettings& out) const;
+  // Root scene: near clip 0.1 and the scene-setting table's far clip for the camera manager, and,
+  // outside a story event, the field camera's fov from `currentSettings` at once.
+  void ApplyCameraClipAndFov();
+  // The MiniMap group the minimap of `scene` uses: from `scene` (or `other` itself, or with
+  // kMiniMapOwnerOfOther the scene enclosing `other`), the first scene up the chain whose group
+  // does not inherit; null when the walk passes the root.
+  static const SceneMiniMapSettings* GetMiniMapSettings(const Scene* scene, const Scene* other, uint32_t flags);
+  const vrx::Transform& GetShadowMapBox() const { return shadowMapBox; }
+  const vrx::collision::AABB& GetShadowMapBounds() const { return shadowMapBounds; }
   // Set while the scene runs its update: nothing may leave its actor list then.
   bool IsUpdating() const { return updating_.load(); }
 
@@ -142,16 +169,17 @@ class Scene : public vrx::Scene {
 
   datatable::PlaceTableData place{};
   bool placeFound = false;
-  // The ambient-occlusion intensity in force and the one of the map's own settings.
-  float aoIntensity = 1.0f;
-  float baseAoIntensity = 1.0f;
-  // The camera settings the field camera takes: field of view (radians), distance, look offset
-  // and pitch (radians).
-  float cameraFov = 0.785398163f;
-  float cameraDistance = 5.0f;
-  float lookOffsetX = 0.0f;
-  float lookOffsetY = 1.6f;
-  float cameraPitch = 0.0f;
+  // The scene's own settings as its "Scene" block gives them.
+  SceneSettings settings;
+  // Root scene: the settings in force (read by the renderer, the cameras and the overrides), what
+  // a blend starts from, the value an AO override returns to (taken at every environment change),
+  // and the composition of the shown scene's chain.
+  SceneSettings currentSettings;
+  SceneSettings blendFromSettings;
+  SceneSettings referenceSettings;
+  SceneSettings targetSettings;
+  // The minimap model loaded for this scene; -1 none.
+  int32_t registeredMinimapId = -1;
   EnvironmentOverride environmentOverride;
   // The root 1, child scenes 2, 3, ... depth first; map objects put it into their instance flags.
   uint32_t sceneIndex = 0;
@@ -172,6 +200,15 @@ class Scene : public vrx::Scene {
 
  private:
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
+  // The bounds become the world box of the shadow-map box.
+  void UpdateShadowMapBounds();
+  // The minimap model `filename` for this scene, through the minimap's link; -1 without one.
+  int32_t LoadMiniMapModel(const char* filename);
+  // Root scene, at every environment change: composes `targetSettings` from the shown scene's
+  // chain and starts the blend (time > 0) or applies it, and starts the field camera's legs.
+  void StartSettingsBlending(const vrx::Scene* active, float time);
+  // One blend frame at t.
+  void LerpSettings(float t);
   // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.
   void UpdateDrawControls();
   // The registry and far-cascade distance casters are registered with; null without either.
@@ -181,6 +218,9 @@ class Scene : public vrx::Scene {
 
   StaticMeshBatch* staticMeshBatch_ = nullptr;
   graphics::EnvironmentCube* globalLightProbe_ = nullptr;
+  // Centre (position) and size (scale) of the box the shadow map covers, and its world box.
+  vrx::Transform shadowMapBox;
+  vrx::collision::AABB shadowMapBounds;
   // The lighting the probe fades to; a copy, since environments are reloaded under it.
   graphics::ProbeLighting probeSource_{};
   std::atomic<bool> updating_{false};

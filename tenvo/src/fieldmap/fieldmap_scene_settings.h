@@ -1,13 +1,75 @@
-// The per-map settings of a field scene that the scene itself reads every frame: the draw-control
-// rules by which an active child scene hides or simplifies another. Reading them from the scene
-// file and the rest of the settings come with the settings' own work.
+// The per-map settings of a field scene: ambient occlusion, the field camera's framing, the NPC
+// draw distance and the minimap, each a group a child scene may inherit from the scene enclosing
+// it, with their reading and writing of the "Scene" block, their composition and their blend;
+// and the draw-control rules by which an active child scene hides or simplifies another.
 #pragma once
 
 #include <cstdint>
 
+#include "core/vrx_string.h"
+
+namespace vrx {
+struct JSON;
+class JSONImpl;
+}  // namespace vrx
+
 namespace tenvo::fieldmap {
 
 class Scene;
+
+// The MiniMap group, the one the minimap reads through Scene::GetMiniMapSettings.
+struct SceneMiniMapSettings {
+  float northDir = 0.0f;
+  float scale = 1.0f;
+  float fadeStartH = 3.0f;
+  float fadeEndH = 8.0f;
+  // Names keep 31 characters.
+  vrx::StaticString<32> filename;
+  vrx::StaticString<32> baseActor;
+  // The loaded minimap model's id; -1 none.
+  int32_t minimapId = -1;
+  bool minimapInherit = false;
+};
+
+// Constructed with the values a scene has before its "Scene" block is read.
+struct SceneSettings {
+  // AO group.
+  float aoColor[3] = {0.0f, 0.0f, 0.0f};
+  float aoIntensity = 1.0f;
+  float aoRadius = 0.4f;
+  float aoLimit = 1.0f;
+  float aoBias = 0.01f;
+  float aoFadeStart = 50.0f;
+  float aoFadeEnd = 100.0f;
+  bool aoInherit = false;
+  // Camera group; angles in radians.
+  float charaDistance = 5.0f;
+  float lookOffsetX = 0.0f;
+  float lookOffsetY = 1.6f;
+  float pitch = 0.0f;
+  float pitchMin = -0.6981317f;
+  float pitchMax = 1.0471976f;
+  float fov = 0.6981317f;
+  bool cameraInherit = false;
+  // NPC group.
+  float npcFarClip = 100.0f;
+  bool npcInherit = false;
+  SceneMiniMapSettings minimap;
+
+  // Reads the "AO", "Camera", "NPC" and "MiniMap" objects of a "Scene" block that are present; a
+  // key missing from a present object takes its own default (which for some keys differs from
+  // the constructed value). Leaves the minimap id alone.
+  void Load(const vrx::JSON& scene);
+  // Writes the four objects; false when the writer refused a value.
+  bool Save(vrx::JSONImpl& writer) const;
+  // Copies each group of `from` into this one, skipping those `from` marks inherited when
+  // `skipInherited` is set.
+  void CopyGroups(const SceneSettings& from, bool skipInherited);
+  // This record at t between `from` and `to` (exactly `to` from t = 1 on): the AO values (not its
+  // flag) and the camera's offsets, pitches and fov are blended, the chara distance, the NPC and
+  // MiniMap groups take `to` at once.
+  void Blend(const SceneSettings& from, const SceneSettings& to, float t);
+};
 
 // While `scene` is active, `flag` is or-ed into the draw flags of `ctrlScene`. The ids are
 // scene-tree node ids (the root answers to 0); the pointers stay null until an id resolves.

@@ -66,6 +66,9 @@ class WindManager {
 
   const vrx::Array<WindSource>& GetSources() const { return sources_; }
 
+  // The wind of the whole scene, handed to the renderer with the sources.
+  float globalValue = 0.0f;
+
  private:
   vrx::Array<WindSource> sources_;
 };

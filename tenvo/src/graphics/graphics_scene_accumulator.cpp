@@ -24,6 +24,8 @@ void SceneAccumulator::Clear() {
   activeTurnArea = nullptr;
   turnAreaValue = 0;
   mirrorCamera = nullptr;
+  windBlocks.RemoveAll();
+  globalWind = 0.0f;
   outline = 0;
   skyVisible = 1;
 }

@@ -125,6 +125,10 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   // no mirror while the camera is null.
   const vrx::Camera* mirrorCamera = nullptr;
   vmath::Vector4 mirrorPlane{0.0f, 1.0f, 0.0f, 0.0f};
+  // The parameter blocks of the wind sources that move the scene this frame, laid out by their
+  // owner, and the global wind value.
+  vrx::Array<const void*> windBlocks;
+  float globalWind = 0.0f;
   // Set when a gathered chara asks for the outline passes.
   uint8_t outline = 0;
   // 0: the sky, god rays, map objects, terrain, particle fog and static batches stay out.

@@ -14,12 +14,14 @@
 #include "core/scene/scene.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "core/vfx/vfx_manager.h"
+#include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_environment_cube.h"
 #include "graphics/graphics_glow.h"
 #include "graphics/graphics_negaposi_renderer.h"
 #include "graphics/graphics_scene_pass.h"
 #include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_sky.h"
+#include "graphics/graphics_ssao.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo::graphics {
@@ -440,6 +442,15 @@ void SceneRenderer::CreateSceneTargets(uint32_t width, uint32_t height) {
 
 void SceneRenderer::ReleaseSceneTargets() {
   for (vrx::RenderTarget*& target : sceneTargets_) vrx::ReleaseAndClear(target);
+}
+
+void SceneRenderer::RestartTemporalEffects() {
+  if (taa_ != nullptr) taa_->RequestReset();
+  if (ssao_ != nullptr) ssao_->RequestClear();
+}
+
+void SceneRenderer::UpdateMenuBackgroundOnly(vrx::Renderer* renderer, float dt) {
+  if (captureFilter_ != nullptr) captureFilter_->Update(renderer, dt);
 }
 
 void SceneRenderer::OnResize(uint32_t width, uint32_t height) {

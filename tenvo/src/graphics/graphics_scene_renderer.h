@@ -211,6 +211,11 @@ class SceneRenderer : public vrx::SceneRenderer {
   void RenderWithoutScene(vrx::Renderer* renderer);
   // Re-creates the scene targets and the screen passes that depend on the render size.
   void OnResize(uint32_t width, uint32_t height);
+  // A camera cut: the anti-aliasing and ambient-occlusion histories start afresh.
+  void RestartTemporalEffects();
+  // A frame without the scene steps only the menu background (the screen-capture filter), which
+  // the frame image then shows.
+  void UpdateMenuBackgroundOnly(vrx::Renderer* renderer, float dt);
   // The ambient occlusion again for an SSAO quality, at the render size, its result cleared.
   void RecreateSSAO(int32_t quality);
   // The reflection pass again for an SSR quality; quality 0 removes it.
@@ -369,6 +374,9 @@ class SceneRenderer : public vrx::SceneRenderer {
   bool playerLightEnabled = true;
   // Set by the field before Prepare while an event lights the scene.
   bool eventLighting = false;
+  // Set by the field before Prepare from scenario flag 16 or the field camera's first-person
+  // flag.
+  bool renderSwitch = false;
   // While set (a flag of the game UI), the turn areas' value 3 reaches the shaders as 0.
   bool turnAreaValueHidden = false;
   // The scale of the fog constants the deferred lighting reads.

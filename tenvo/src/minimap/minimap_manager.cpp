@@ -1,8 +1,12 @@
 #include "minimap/minimap_manager.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -37,6 +41,18 @@ Manager::Manager() {
   field->minimapLink.mapMenuResult = [](void* context, int32_t* spotId) {
     return static_cast<Manager*>(context)->TakeMapMenuResult(spotId);
   };
+  field->minimapLink.addAdapter = [](void* context, IconAdapter* adapter) {
+    static_cast<Manager*>(context)->AddAdapterMarker(adapter);
+  };
+  field->minimapLink.removeAdapter = [](void* context, const IconAdapter* adapter) {
+    static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter);
+  };
+  field->minimapLink.renderViews = [](void* context, vrx::Renderer* renderer) {
+    static_cast<Manager*>(context)->RenderViews(renderer);
+  };
+  field->minimapLink.loadMapModel = [](void* context, const char* filename, const fieldmap::Scene* scene) {
+    return static_cast<Manager*>(context)->LoadMapModel(filename, scene);
+  };
   field->minimapLink.notifyNewMapJumpSpots = [](void* context) {
     const datatable::Manager* tables = datatable::Manager::GetInstance();
     static_cast<Manager*>(context)->mapJumpSpots.NotifyNewMapJumpSpots(tables != nullptr ? tables->GetMapJumpTable()
@@ -45,6 +61,7 @@ Manager::Manager() {
 }
 
 Manager::~Manager() {
+  ReleaseMapModels();
   if (IconAdapter::GetDestroyedListenerContext() == this) IconAdapter::SetDestroyedListener(nullptr, nullptr);
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field == nullptr) return;
@@ -101,8 +118,8 @@ void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {
 
 void Manager::AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes) {
   for (fieldmap::EventBox* box : boxes) {
-    if (box == nullptr || box->eventType != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
-    if ((box->boxFlags & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->miniMapIcon);
+    if (box == nullptr || box->event_type != fieldmap::EventBox::kTypeEntry || !box->IsLive()) continue;
+    if ((box->flag & fieldmap::EventBox::kFlagExitIcon) != 0) AddAdapterMarker(&box->iconAdapter);
   }
 }
 
@@ -138,15 +155,58 @@ int32_t Manager::TakeMapMenuResult(int32_t* spotId) {
 void Manager::ClearMapData() {
   scenes.RemoveAll();
   markers.RemoveAll();
+  ReleaseMapModels();
+}
+
+int32_t Manager::LoadMapModel(const char* filename, const fieldmap::Scene* scene) {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (filename == nullptr || filename[0] == '\0' || cache == nullptr) return -1;
+  vrx::Model* model = cache->LoadModel(filename, 0);
+  if (model == nullptr) return -1;
+  auto* instance = new (std::nothrow) vrx::ModelInstance(model, 0);
+  if (instance == nullptr) {
+    cache->Release(model);
+    return -1;
+  }
+  const uint64_t before = mapModels.GetCount();
+  if (mapModels.PushBack(MapModel{nextMapModelId_, scene, model, instance}) == before) {
+    delete instance;
+    cache->Release(model);
+    return -1;
+  }
+  return nextMapModelId_++;
+}
+
+void Manager::ReleaseMapModels() {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  for (MapModel& entry : mapModels) {
+    delete entry.instance;
+    if (cache != nullptr && entry.model != nullptr) cache->Release(entry.model);
+  }
+  mapModels.RemoveAll();
+}
+
+void Manager::ReleaseClosedMapMenu() {
+  if (mapMenu == nullptr || mapMenu->state != MapMenu::kStateClosed) return;
+  mapMenuResult = mapMenu->result;
+  mapMenuSpot = mapMenu->spotId;
+  mapMenu.reset();
+}
+
+void Manager::RenderViews(vrx::Renderer*) {
+  if (mapMenu != nullptr && mapMenu->state != MapMenu::kStateClosing && mapMenu->state != MapMenu::kStateClosed) {
+    // The map menu's 3D view is drawn by its screens, which are not built yet.
+    mapMenuDrawn = true;
+    return;
+  }
+  ReleaseClosedMapMenu();
+  mapMenuDrawn = false;
+  // The HUD's own view is drawn with the minimap's screens, which are not built yet.
 }
 
 void Manager::Update(float) {
-  // The render hook's step of a map menu that has closed comes here until the render hooks do it.
-  if (mapMenu != nullptr && mapMenu->state == MapMenu::kStateClosed) {
-    mapMenuResult = mapMenu->result;
-    mapMenuSpot = mapMenu->spotId;
-    mapMenu.reset();
-  }
+  // The field's states read the result of a closed menu even in frames the field does not draw.
+  ReleaseClosedMapMenu();
   for (uint64_t i = markers.GetCount(); i-- > 0;) {
     Marker& marker = markers[i];
     if (marker.state == Marker::kStateRemoved) {

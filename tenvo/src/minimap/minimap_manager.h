@@ -1,6 +1,7 @@
 // The minimap manager: the part the field and the map commands use. The loaded minimap scenes,
 // each with its map key, its minimap file and the display of its nodes (shown flag and alpha), and
-// the switch of one node's display from the visited nodes of the save data; the fast-travel lists
+// the switch of one node's display from the visited nodes of the save data; the minimap models
+// the field scenes load, each registered for its scene; the fast-travel lists
 // of map-jump spots; the markers of field actors that supply icons (map exits among them), whose
 // icon each frame takes from the actor, and those of the field's charas; the map menu's record and
 // its result. Made with the field HUD, it links itself to the field map manager, which sits below
@@ -16,12 +17,20 @@
 #include "core/vrx_string.h"
 #include "minimap/minimap_mapjump_spots.h"
 
+namespace vrx {
+class Renderer;
+}
 namespace tenvo::chara {
 class Actor;
 }
 namespace tenvo::fieldmap {
 class EventBox;
+class Scene;
 }
+namespace vrx {
+class Model;
+class ModelInstance;
+}  // namespace vrx
 
 namespace tenvo::minimap {
 
@@ -62,6 +71,15 @@ struct MiniMapScene {
   float alpha[kNodeCount] = {};
 };
 
+// A minimap model loaded for a field scene, with its instance.
+struct MapModel {
+  int32_t id = -1;
+  // Only compared: the scenes of a map go before its minimap data is cleared.
+  const fieldmap::Scene* scene = nullptr;
+  vrx::Model* model = nullptr;             // a reference of the resource cache
+  vrx::ModelInstance* instance = nullptr;  // owned
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   // Links itself to the field map manager (its map-jump lists, its frame, the map's release and
@@ -84,9 +102,13 @@ class Manager : public vrx::Singleton<Manager> {
   void AddAdapterMarker(IconAdapter* adapter);
   // The adapter's markers are marked removed; the next Update erases them.
   void RemoveAdapterMarkers(const IconAdapter* adapter);
-  // Releases the data of the map being left: its minimap scenes and its markers. The map-jump
+  // Releases the data of the map being left: its minimap scenes, models and markers. The map-jump
   // lists stay.
   void ClearMapData();
+  // Loads the model `filename` through the resource cache (whose path check refuses a name that
+  // leaves the asset folders), makes its instance and registers both for `scene`; the new id, or
+  // -1 when the model does not load.
+  int32_t LoadMapModel(const char* filename, const fieldmap::Scene* scene);
   // An adapter marker for every live map exit (event type 1) flagged to show its icon (0x80).
   void AddEventBoxIcons(const vrx::Array<fieldmap::EventBox*>& boxes);
   // A marker of a field chara, once; the chara's markers are marked removed (it is destroyed).
@@ -100,15 +122,27 @@ class Manager : public vrx::Singleton<Manager> {
   // One frame: removed markers are erased, and every other adapter marker takes its adapter's
   // current icon; a map menu in state 16 is deleted, its result kept.
   void Update(float dt);
+  // The views of a frame the field draws: an open map menu's view (its flag set), else, with a
+  // menu in state 16 deleted first, the HUD's own view (the flag cleared).
+  void RenderViews(vrx::Renderer* renderer);
 
   vrx::Array<MiniMapScene> scenes;
   vrx::Array<Marker> markers;
+  vrx::Array<MapModel> mapModels;
   // The fast-travel lists; the field map manager hands them to the map-jump commands.
   MapJumpSpots mapJumpSpots;
   // While open; null when closed.
   std::unique_ptr<MapMenu> mapMenu;
   int32_t mapMenuResult = MapMenu::kResultNone;
   int32_t mapMenuSpot = 0;
+  // Set while the last drawn frame showed the map menu's view.
+  bool mapMenuDrawn = false;
+
+ private:
+  void ReleaseClosedMapMenu();
+  void ReleaseMapModels();
+
+  int32_t nextMapModelId_ = 0;
 };
 
 }  // namespace tenvo::minimap

@@ -51,7 +51,7 @@ void ScpMapSetCameraPitch(Thread* thread) {
 }
 
 void ScpMapGetCameraFov(Thread* thread) {
-  if (const fieldmap::Scene* scene = FieldScene()) thread->SetResultFloat(scene->cameraFov * vrx::kRadiansToDegrees);
+  if (const fieldmap::Scene* scene = FieldScene()) thread->SetResultFloat(scene->currentSettings.fov * vrx::kRadiansToDegrees);
 }
 
 void ScpMapGetEnvironmentId(Thread* thread) {

@@ -17,6 +17,7 @@
 #include "script/script_command_camera_env.h"
 #include "script/script_command_groups.h"
 #include "script/script_manager.h"
+#include "script/script_thread.h"
 #include "scenario_flags.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_manager.h"
@@ -194,7 +195,7 @@ void ScpMapOpenDoorFor(Thread* thread) {
     door->OpenFor(chara);
     return;
   }
-  for (ObjectActor* object : field->doors) {
+  for (ObjectActor* object : field->doorObjects) {
     if (DoorBehavior* door = BehaviorOf<DoorBehavior>(object, ObjectActor::kKindDoor)) door->OpenFor(chara);
   }
 }
@@ -211,7 +212,7 @@ void ScpMapSetupFishingPoints(Thread*) {
   const fieldmap::Manager* field = Field();
   if (field == nullptr) return;
   for (fieldmap::EventBox* box : field->eventBoxes) {
-    if (box != nullptr && box->eventType == fieldmap::EventBox::kTypeFishing) box->SetupFishingPoints();
+    if (box != nullptr && box->event_type == fieldmap::EventBox::kTypeFishing) box->SetupFishingPoints();
   }
 }
 
@@ -234,7 +235,13 @@ void RunTouchFunction(const char* function, int32_t threadId) {
   }
 }
 
-const fieldmap::EventBoxScriptLink kEventBoxScriptLink = {&CallTouchFunction, &RunTouchFunction};
+bool MainThreadRunning() {
+  const Manager* scripts = Manager::GetInstance();
+  const Thread* thread = scripts != nullptr ? scripts->GetNamedThread(0) : nullptr;
+  return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
+}
+
+const fieldmap::EventBoxScriptLink kEventBoxScriptLink = {&CallTouchFunction, &RunTouchFunction, &MainThreadRunning};
 
 }  // namespace
 

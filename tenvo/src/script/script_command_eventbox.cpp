@@ -39,9 +39,9 @@ void SwitchBoxFlag(Thread* thread, uint32_t bit, bool setWhenOn) {
   if (box == nullptr) return;
   const bool on = thread->GetArgInt(2) != 0;
   if (on == setWhenOn) {
-    box->boxFlags |= bit;
+    box->flag |= bit;
   } else {
-    box->boxFlags &= ~bit;
+    box->flag &= ~bit;
   }
   box->ApplyFlags();
 }
@@ -55,7 +55,7 @@ void ScpMapSetEventBoxTouchScript(Thread* thread) {
   EventBox* box = FindBox(thread, thread->GetArgString(1));
   if (box == nullptr) return;
   box->touchFunction = thread->GetArgString(2);
-  box->touchThreadId = thread->GetArgInt(3);
+  box->touchThread = thread->GetArgInt(3);
 }
 
 void ScpMapPlaceLeaderAtEntry(Thread* thread) {
@@ -65,7 +65,7 @@ void ScpMapPlaceLeaderAtEntry(Thread* thread) {
   const uint32_t index = static_cast<uint32_t>(thread->GetArgInt(1));
   if (index >= field->eventBoxes.GetCount() || field->eventBoxes[index] == nullptr) return;
   const EventBox* box = field->eventBoxes[index];
-  if (box->eventType != EventBox::kTypeEntry) {
+  if (box->event_type != EventBox::kTypeEntry) {
     thread->ScriptError("イベントボックスの種類がエントリーではありません(%s)", box->GetName());
     return;
   }

@@ -188,15 +188,15 @@ void CommandMap::ScpMapGetPlaceId(Thread* thread) {
 
 void CommandMap::ScpMapGetCurrentPlaceId(Thread* thread) {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  const bool valid = field != nullptr && field->currentPlaceValid;
-  thread->SetResultInt(valid ? static_cast<int32_t>(field->currentPlace.id) : 0);
+  const datatable::PlaceTableData* place = field != nullptr ? field->currentPlace : nullptr;
+  thread->SetResultInt(place != nullptr ? static_cast<int32_t>(place->id) : 0);
 }
 
 void CommandMap::ScpMapGetCurrentPlaceValue(Thread* thread) {
   const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   uint32_t value = 0;
-  if (field != nullptr && field->currentPlaceValid) {
-    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&field->currentPlace) + kPlaceValueOffset, sizeof value);
+  if (field != nullptr && field->currentPlace != nullptr) {
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(field->currentPlace) + kPlaceValueOffset, sizeof value);
   }
   thread->SetResultInt(static_cast<int32_t>(value));
 }

@@ -89,6 +89,16 @@ TEST(UTF8, NarrowConversionFailsWhenItDoesNotFit) {
   EXPECT_FALSE(vrx::ConvertUTF8ToACP(out, sizeof(out), nullptr));
 }
 
+TEST(UTF8, APrefixNeverEndsInsideACharacter) {
+  // "ab", then a three-byte and a four-byte character.
+  const char* text = "ab\xE3\x81\x82\xF0\x9F\x98\x80";
+  const size_t cases[][2] = {{0, 0}, {2, 2}, {3, 2}, {4, 2}, {5, 5}, {8, 5}, {9, 9}, {40, 9}};
+  for (const auto& [maxBytes, expected] : cases) {
+    EXPECT_EQ(vrx::GetUTF8PrefixLength(text, maxBytes), expected) << maxBytes;
+  }
+  EXPECT_EQ(vrx::GetUTF8PrefixLength(nullptr, 4), 0u);
+}
+
 TEST(UTF8, WideConversionAlwaysTerminates) {
   char16_t out[8];
   EXPECT_TRUE(vrx::ConvertACPToWide(out, 8, "a\xE3\x81\x82\xF0\x9F\x98\x80"));

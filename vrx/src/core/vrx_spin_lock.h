@@ -15,6 +15,8 @@ class SpinLock {
   void Lock() {
     while (word_.exchange(1, std::memory_order_acquire) != 0) plat::YieldThread();
   }
+  // Takes the lock only when it is free; never waits.
+  bool TryLock() { return word_.exchange(1, std::memory_order_acquire) == 0; }
   void Unlock() { word_.store(0, std::memory_order_release); }
   bool IsHeld() const { return word_.load(std::memory_order_relaxed) != 0; }
 

@@ -99,6 +99,15 @@ bool IsValidUTF8(const char* text) {
   return true;
 }
 
+std::size_t GetUTF8PrefixLength(const char* text, std::size_t maxBytes) {
+  if (text == nullptr) return 0;
+  std::size_t length = strnlen(text, maxBytes);
+  if (text[length] == 0) return length;
+  // The first byte left out continues a character: that character is left out whole.
+  while (length > 0 && IsContinuation(static_cast<uint8_t>(text[length]))) --length;
+  return length;
+}
+
 uint32_t CountUTF8Chars(const char* text) {
   uint32_t count, width;
   Measure(text, count, width);

@@ -18,6 +18,10 @@ int GetUTF8CharLength(uint8_t leadByte);
 // True for well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 bool IsValidUTF8(const char* text);
 
+// The length of the longest prefix of `text` of at most `maxBytes` bytes that does not end inside
+// a character: where a text must be cut to fit, it is cut before the character that would not fit.
+std::size_t GetUTF8PrefixLength(const char* text, std::size_t maxBytes);
+
 // Number of characters; a byte that cannot start a character ends the count, and a character cut
 // by the terminator is not counted.
 uint32_t CountUTF8Chars(const char* text);

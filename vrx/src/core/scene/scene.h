@@ -200,6 +200,13 @@ class Scene {
   // InheritEnvironment into `out` on the at most 8 nearest enclosing scenes, outermost first, and
   // then on this one.
   void ApplyEnvironmentChain(SceneEnvironment* out);
+  // The scenes whose inheritable blocks a composition reads: at most this many enclosing ones.
+  static constexpr int32_t kMaxEnclosingScenes = 8;
+  // The scene owning this scene's child-scene node; null for a root scene.
+  Scene* GetEnclosingScene() const;
+  // The enclosing scenes, nearest first, stopping at the root or at kMaxEnclosingScenes; their
+  // count.
+  int32_t CollectEnclosingScenes(Scene* (&out)[kMaxEnclosingScenes]) const;
   // True when the root scene has no active scene or this scene is it.
   bool IsActive();
   // The root scene's light fade time (negative: each light uses its own).

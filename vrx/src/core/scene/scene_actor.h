@@ -119,6 +119,13 @@ class Actor {
   // The main collider; the actor owns it (the one held before is deleted).
   void SetMainCollider(Collider* collider);
   Collider* GetMainCollider() const { return mainCollider_; }
+  // Lets go of the main collider without deleting it (an owner that lends its own collider as
+  // the main one takes it back); answers it.
+  Collider* ReleaseMainCollider() {
+    Collider* released = mainCollider_;
+    mainCollider_ = nullptr;
+    return released;
+  }
   // Appends a collider the actor owns from now on; false (and deleted) when there is no room.
   bool AddExtraCollider(Collider* collider);
   // Appends a collider that stays its lender's: the lender takes it back (TakeBackExtraCollider)

@@ -15,19 +15,10 @@
 namespace vrx {
 namespace {
 
-// Enclosing scenes that contribute to a composed environment.
-constexpr int32_t kMaxChainDepth = 8;
-
 void ReleaseToCache(Texture*& texture) {
   if (texture == nullptr) return;
   if (ResourceCache* cache = ResourceCache::GetInstance()) cache->Release(texture);
   texture = nullptr;
-}
-
-// The scene enclosing `scene`, null for a root scene.
-Scene* EnclosingScene(const Scene* scene) {
-  SceneTreeChildSceneNode* node = scene->GetChildSceneNode();
-  return node != nullptr ? node->GetOwnerScene() : nullptr;
 }
 
 template <typename T>
@@ -304,7 +295,7 @@ bool Scene::SetEnvironment(uint32_t id) {
 }
 
 SceneEnvironment* Scene::FindEnvironment(uint32_t id) {
-  for (Scene* scene = this; scene != nullptr; scene = EnclosingScene(scene)) {
+  for (Scene* scene = this; scene != nullptr; scene = scene->GetEnclosingScene()) {
     for (SceneEnvironment* environment : scene->environments_) {
       if (environment->id == id) return environment;
     }
@@ -323,12 +314,21 @@ bool Scene::SetActiveScene(Scene* scene, float time) {
   return true;
 }
 
-void Scene::ApplyEnvironmentChain(SceneEnvironment* out) {
-  Scene* chain[kMaxChainDepth];
+Scene* Scene::GetEnclosingScene() const {
+  return childSceneNode_ != nullptr ? childSceneNode_->GetOwnerScene() : nullptr;
+}
+
+int32_t Scene::CollectEnclosingScenes(Scene* (&out)[kMaxEnclosingScenes]) const {
   int32_t count = 0;
-  for (Scene* up = EnclosingScene(this); up != nullptr && count < kMaxChainDepth; up = EnclosingScene(up)) {
-    chain[count++] = up;
+  for (Scene* up = GetEnclosingScene(); up != nullptr && count < kMaxEnclosingScenes; up = up->GetEnclosingScene()) {
+    out[count++] = up;
   }
+  return count;
+}
+
+void Scene::ApplyEnvironmentChain(SceneEnvironment* out) {
+  Scene* chain[kMaxEnclosingScenes];
+  int32_t count = CollectEnclosingScenes(chain);
   while (count > 0) chain[--count]->InheritEnvironment(out);
   InheritEnvironment(out);
 }

@@ -1,0 +1,72 @@
+// Random bytes as a field map's binary JSON scene description, read as a root field scene reads
+// it: the "Environment" array, then the "Scene" block's settings through LoadSettings. Whatever the
+// file holds, the settings compose, save (unless a name is not UTF-8), and read back to the same
+// names and rules.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/file/file_cache_manager.h"
+#include "core/file/json_impl_binary.h"
+#include "core/file/json_impl_text.h"
+#include "core/vrx_utf8.h"
+#include "fieldmap/fieldmap_scene.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using fuzz::Require;
+using tenvo::fieldmap::Scene;
+
+// No light probe and a small batch: only the settings are under test.
+constexpr uint32_t kBatchCapacity = 16;
+
+void CheckRoundTrip(Scene& scene) {
+  vrx::JSONImplText written;
+  Require(written.BeginObject(nullptr) == 0);
+  // Every number read is finite, so only a name that is not UTF-8 can be refused by the writer.
+  const bool writable = vrx::IsValidUTF8(scene.settings.minimap.filename.CStr()) &&
+                        vrx::IsValidUTF8(scene.settings.minimap.baseActor.CStr());
+  Require(scene.SaveSettings(written) == writable);
+  if (!writable) return;
+  Require(written.EndObject() == 0);
+  Scene again(false, kBatchCapacity);
+  Require(again.LoadSettings(vrx::JSON{&written, reinterpret_cast<uint64_t>(written.GetRoot())}));
+  const tenvo::fieldmap::SceneMiniMapSettings& a = scene.settings.minimap;
+  const tenvo::fieldmap::SceneMiniMapSettings& b = again.settings.minimap;
+  Require(std::strcmp(a.filename.CStr(), b.filename.CStr()) == 0);
+  Require(std::strcmp(a.baseActor.CStr(), b.baseActor.CStr()) == 0);
+  Require(a.minimapInherit == b.minimapInherit && scene.settings.aoInherit == again.settings.aoInherit);
+  Require(scene.manageStaticInstances == again.manageStaticInstances);
+  Require(scene.drawControls.GetCount() == again.drawControls.GetCount());
+  for (uint64_t i = 0; i < scene.drawControls.GetCount(); ++i) {
+    Require(scene.drawControls[i].sceneId == again.drawControls[i].sceneId);
+    Require(scene.drawControls[i].ctrlSceneId == again.drawControls[i].ctrlSceneId);
+    Require(scene.drawControls[i].flag == again.drawControls[i].flag);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::Start(argc, argv, fuzz::kResources);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::WriteFile("scene/fuzz.json", data, size);
+  vrx::JSONImplBinary document;
+  if (document.Load("scene/fuzz.json", 0) == 0) {
+    Scene scene(false, kBatchCapacity);
+    scene.Setup();
+    scene.LoadEnvironments(document);
+    scene.InheritSettings(scene.targetSettings);
+    Require(scene.GetMiniMapSettings(&scene, nullptr, 0) == (scene.settings.minimap.minimapInherit
+                                                                 ? nullptr
+                                                                 : &scene.settings.minimap));
+    CheckRoundTrip(scene);
+  }
+  // The document is read through the file cache: the next input is a new file under the same name.
+  vrx::FileCacheManager::GetInstance()->Clear();
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The chara's answer when the field scene reports that its collider touched another actor's:
+// an event box pushes it and decides whether the contact blocks.
+#include "chara/chara_actor.h"
+#include "chara/chara_links.h"
+#include "core/collision/collision_ray.h"
+
+namespace tenvo::chara {
+namespace {
+
+// The type hash of the field's event boxes (the name hash of "EventBox").
+constexpr uint32_t kEventBoxTypeHash = 0x21DBBEC8u;
+
+}  // namespace
+
+bool Actor::OnActorHit(vrx::Actor* other, const vrx::collision::HitResult&) {
+  if (other != nullptr && other->GetTypeHash() == kEventBoxTypeHash) {
+    const FieldLink& field = GetFieldLink();
+    if (field.eventBoxContact == nullptr) {
+      ReportMissingLink("eventBoxContact");
+    } else if (!field.eventBoxContact(this, other)) {
+      return false;
+    }
+  }
+  // The hit filters, the move controller's notice, the option controller's parent and the fall
+  // velocity's stop against a push come with them.
+  return true;
+}
+
+}  // namespace tenvo::chara
