@@ -28,6 +28,7 @@ void ReleaseAndClear(vrx::ResourceCache* cache, T*& resource) {
 Manager::~Manager() {
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
   if (chara::SharedCharaResources* block = characterResources) {
+    if (chara::GetSharedCharaResources() == block) chara::InstallSharedCharaResources(nullptr);
     for (vrx::Texture*& texture : block->cheekTextures) ReleaseAndClear(cache, texture);
     for (chara::MaterialLibraryEntry& entry : block->materialLibraries) ReleaseAndClear(cache, entry.model);
     block->materialLibraries.Clear();
@@ -48,6 +49,7 @@ void Manager::Load() {
   characterResources = new (std::nothrow) chara::SharedCharaResources;
   if (characterResources != nullptr) {
     characterResources->Load();
+    chara::InstallSharedCharaResources(characterResources);
   } else {
     VRX_LOG(3, "resource::Manager: no memory for the chara resources");
   }

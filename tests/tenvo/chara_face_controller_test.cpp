@@ -12,12 +12,17 @@
 #include <vector>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_attach_object.h"
+#include "chara/chara_links.h"
+#include "chara/chara_shared_resources.h"
 #include "chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/audio/audio.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
+#include "core/resource_cache.h"
+#include "core/script/script_value.h"
 #include "core/ui/ui_text.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_manager.h"
@@ -49,6 +54,16 @@ class FaceControllerTest : public chara_test::CharaFixture {
                       {}},
                      {"EyePresetData", 6, {Row().U16(0, kAny).U8(2, 3).U8(3, 4).U8(4, 2).U8(5, 1)}, {}},
                      {"EyeScaleData", 8, {Row().U16(0, kAny).U8(2, 1).F32(4, 1.25f)}, {}},
+                     {"EyeAttachData",
+                      32,
+                      {Row().U8(0, 2).U8(1, 0).U16(2, 201).U16Array(8, 16, {202}).Str(24, "FxOn"),
+                       Row().U8(0, 0xFF).U8(1, 0).U16(2, 0xFFFF).U16Array(8, 16, {201}).Str(24, "")},
+                      {}},
+                     {"EyeModifyAttachData",
+                      32,
+                      {Row().U8(0, 1).U8(1, 0).U16(2, 205).U16Array(8, 16, {}).Str(24, "Missing"),
+                       Row().U8(0, 0).U8(1, 0).U16(2, 0xFFFF).U16Array(8, 16, {}).Str(24, "")},
+                      {}},
                      {"MouthPatternMap", 2, mouths, {}},
                  });
     GiveFaceClips(actor_);
@@ -356,6 +371,100 @@ TEST_F(FaceControllerTest, ASubCharaCopiesTheFace) {
   EXPECT_FLOAT_EQ(sub.eyeScaleTween.target, 1.25f);
   EXPECT_EQ(sub.cheek, 2);
   EXPECT_EQ(subActor.partSetDirty & 0x10u, 0x10u);
+}
+
+struct FaceScriptCall {
+  const tenvo::chara::Actor* owner = nullptr;
+  uint32_t index = 0;
+  uint32_t argument = 0;
+  int calls = 0;
+};
+FaceScriptCall gFaceCall;
+// Stands for the script that defines "FxOn"; never read.
+int gFaceScript = 0;
+
+// Eyelid and eye-modifier poses swap the attach objects the face table names; the face's effect
+// models come from the shared chara resources, and the sub chara copies their offset and colour.
+TEST_F(FaceControllerTest, EyelidAndModifierPosesSwapTheFaceAttachObjects) {
+  WriteCharaModel("fx_body", {});
+  WriteCharaModel("fx_model", {});
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  auto holdFace = [cache](tenvo::chara::Actor& chara) {
+    chara.chrId = kChara;
+    chara.modelResource = cache->LoadModel("fx_body", 0);
+    chara.modelInstance = new vrx::ModelInstance(chara.modelResource, 0);
+  };
+  tenvo::chara::SharedCharaResources shared;
+  shared.effectModels[1] = cache->LoadModel("fx_model", 0);
+  shared.effectModels[2] = cache->LoadModel("fx_model", 0);
+  shared.effectModels[5] = cache->LoadModel("fx_model", 0);
+  tenvo::chara::InstallSharedCharaResources(&shared);
+  tenvo::chara::ScriptLink link;
+  link.findFunction = [](const char* name, const tenvo::script::Thread*, uint32_t* index) {
+    *index = 3;
+    return std::string(name) == "FxOn" ? reinterpret_cast<vrx::script::Script*>(&gFaceScript) : nullptr;
+  };
+  link.callSync = [](tenvo::chara::Actor* owner, vrx::script::Script*, uint32_t index, const uint32_t* arguments,
+                     uint32_t count) {
+    gFaceCall.owner = owner;
+    gFaceCall.index = index;
+    gFaceCall.argument = count == 1 ? arguments[0] : 0;
+    ++gFaceCall.calls;
+    return true;
+  };
+  tenvo::chara::InstallScriptLink(&link);
+  gFaceCall = {};
+  {
+    tenvo::chara::Actor chara;
+    holdFace(chara);
+    FaceController face(&chara, nullptr);
+    ASSERT_NE(chara.AddAttachObject(202, shared.effectModels[2]), nullptr);
+    ASSERT_TRUE(chara.AttachToNode(202, "", "", false));
+
+    face.parts[tenvo::chara::kFaceEyelidLeft]->SetPose(2, 0.0f);
+    tenvo::chara::AttachObject* effect = chara.FindAttachObject(201);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->model, shared.effectModels[1]);
+    EXPECT_EQ(chara.FindAttachObject(202)->binding, nullptr);  // taken off by the row
+    EXPECT_EQ(gFaceCall.calls, 1);
+    EXPECT_EQ(gFaceCall.owner, &chara);
+    EXPECT_EQ(gFaceCall.index, 3u);
+    EXPECT_EQ(gFaceCall.argument, vrx::script::Value::FromInt(201).GetWord());
+    // The same pose again changes nothing; another pose takes the row of any pose.
+    face.parts[tenvo::chara::kFaceEyelidLeft]->SetPose(2, 0.0f);
+    EXPECT_EQ(gFaceCall.calls, 1);
+    ASSERT_TRUE(chara.AttachToNode(201, "", "", false));
+    face.parts[tenvo::chara::kFaceEyelidLeft]->SetPose(6, 0.0f);
+    EXPECT_EQ(effect->binding, nullptr);
+    EXPECT_EQ(gFaceCall.calls, 1);
+
+    // A function no script has: logged, and the object made for it stays.
+    capture_.Clear();
+    face.parts[tenvo::chara::kFaceModifyLeft]->SetPose(1, 0.0f);
+    EXPECT_NE(Log().find("スクリプト関数名が不正 (Missing)"), std::string::npos);
+    EXPECT_NE(chara.FindAttachObject(205), nullptr);
+    EXPECT_EQ(gFaceCall.calls, 1);
+
+    tenvo::chara::Actor double_;
+    holdFace(double_);
+    FaceController sub(&double_, nullptr);
+    ASSERT_NE(double_.AddAttachObject(201, shared.effectModels[1]), nullptr);
+    effect->offsetMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 0.25f, 0.0f));
+    effect->colorTween.Start(vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, 0);
+    effect->colorTween.Update(0.5f);
+    sub.CopyFrom(face);
+    const tenvo::chara::AttachObject* copy = double_.FindAttachObject(201);
+    EXPECT_FLOAT_EQ(copy->offsetMatrix.GetTranslation().y, 0.25f);
+    EXPECT_FLOAT_EQ(copy->colorTween.current.x, 0.5f);
+    EXPECT_FLOAT_EQ(copy->colorTween.target.x, 0.5f);
+    EXPECT_EQ(copy->colorTween.duration, 0.0f);
+  }
+  tenvo::chara::InstallScriptLink(nullptr);
+  tenvo::chara::InstallSharedCharaResources(nullptr);
+  for (vrx::Model*& model : shared.effectModels) {
+    if (model != nullptr) cache->Release(model);
+    model = nullptr;
+  }
 }
 
 // The shared hash draw of counter value n.

@@ -53,6 +53,7 @@ struct Status;
 }  // namespace tenvo::battle
 
 namespace tenvo::datatable {
+struct CostumeParam;
 struct MonsterSettingParam;
 struct NameTableData;
 struct NPCTableData;
@@ -203,9 +204,20 @@ class Actor : public vrx::Actor {
     bool nearThirdClass = false;
   };
 
+  // Where an attach object was fastened, kept by SaveAttachBinding until it is restored.
+  struct AttachBinding {
+    vmath::Matrix4 offsetMatrix = vmath::Matrix4::Identity();
+    vrx::StaticString<64> nodeName;     // empty: the chara model's root
+    vrx::StaticString<64> locatorName;  // empty: the attach model's root
+    bool bound = false;
+    uint32_t flags = 0;
+    int32_t id = 0;
+  };
+
+  // A costume accessory slot (costume slots 6 to 8): the item worn and its attach-item row.
   struct AccessorySlot {
-    const void* costumeRow = nullptr;
-    int32_t enabled = 0;
+    const datatable::CostumeParam* costumeRow = nullptr;
+    int32_t itemId = 0;
   };
 
   struct SpeedTween {
@@ -460,6 +472,48 @@ class Actor : public vrx::Actor {
   void LoadResidentEffect();
   bool IsArmed() const;
 
+  // ---- Attach objects (chara_actor_attach.cpp) ----
+  // Attach ids: 0-6 weapons and props, 100-102 costume accessories, 200-219 the face's effect
+  // models, (chara id | 0x10000000) a chara riding on this one.
+  // The first live object with the id; null when none.
+  AttachObject* FindAttachObject(int32_t id) const;
+  // The object with the id, loaded when missing; an id already held by another model gives null.
+  // `deferred` (loading-thread callers) puts a new object into the pending list. The sub chara
+  // gets the same call.
+  AttachObject* LoadAttachObject(int32_t id, const char* modelName, bool deferred);
+  // The same with a model handed in (the caller keeps its reference); always into the live list.
+  AttachObject* AddAttachObject(int32_t id, vrx::Model* model);
+  // The pending objects join the live list (update thread).
+  void MovePendingAttachObjects();
+  // Fastens the object to a node (the attach result is not the answer); false without the object.
+  bool AttachToNode(int32_t id, const char* node, const char* locator, bool costumeOffset);
+  bool DetachAttachObject(int32_t id);
+  // Detaches, then takes the object out of both lists and destroys it; whether one was released.
+  bool ReleaseAttachObject(int32_t id);
+  // Every object of this chara and its sub charas (destructor and unload).
+  void ReleaseAllAttachObjects();
+  // Clones of the object on every node whose name contains the pattern, depth first, ids counting
+  // up from `firstNewId` (a failed clone uses its id too); the number of clones added.
+  uint32_t CloneAttachObjectAndAttach(int32_t id, int32_t firstNewId, const char* nodePattern, const char* locator);
+  bool SaveAttachBinding(int32_t id);
+  bool RestoreAttachBinding(int32_t id);
+  // `other` rides on `node` of this chara's model, placed at `offset`; refused (logged) when it
+  // already rides on a chara.
+  bool AttachChara(Actor* other, const char* node, const vmath::Vector3& offset);
+  // Lets `other` go where it stands; false when it does not ride on this chara.
+  bool DetachChara(Actor* other);
+  // The frame's step of the attach objects by the scaled frame time `s`: their tweens, and for
+  // attached ones the transform their binding places them by (the riding chara's, else the
+  // object's offset matrix). A model with swaying bones asks for sub-steps.
+  void UpdateAttachObjects(float s);
+  // Applies the costume: a chara whose costume asset changed is reloaded and nothing more;
+  // otherwise the accessory slots, the hiding of what hangs on an accessory's node and the
+  // chara's "OnAttachEquip".
+  void UpdateCostume();
+  // Costume item slot 6, 7 or 8 from the save data's roster record: the accessory (attach id
+  // slot + 94) is released, and the new item's attach object loaded and attached.
+  void UpdateItemAttach(uint32_t slot);
+
   // ---- Ground probes, sweeps and line tests (chara_actor_probes.cpp) ----
   // The ground straight below p, cast from `up` above it over 1000 into the field scene, ignoring
   // this chara: true on ground (group 0x40), with its height in *outHeight. With a record, water
@@ -541,7 +595,7 @@ class Actor : public vrx::Actor {
   vrx::Array<ClipRecord> clips;
   vrx::Array<AttachObject*> attachObjects;
   vrx::Array<AttachObject*> pendingAttachObjects;  // under attachLock
-  vrx::Array<void*> attachBindings;
+  vrx::Array<AttachBinding> attachBindings;
   AccessorySlot accessorySlots[3];
   vrx::Transform* parentTransform = nullptr;  // not owned
 
@@ -701,6 +755,12 @@ class Actor : public vrx::Actor {
   void CreateFaceController(const Actor* source);
   // The face runs the ani script's "DefaultFace" when it returns to its default expression.
   friend class FaceController;
+  // Attach objects that follow the chara's clips link a clip it is about to play; a clip that
+  // leaves the chara's animation set is unlinked from (or its copy removed from) every object.
+  void LinkClipToAttachObjects(int32_t clipIndex, uint32_t nameHash);
+  void UnlinkClipFromAttachObjects(const char* name);
+  // Drops the objects that stand for a chara being destroyed, without touching it.
+  void ForgetAttachedChara(const Actor* removed);
   // UnloadChara's and the destructor's parts.
   void ReleaseModelSide();
   void ReleaseClipFiles();
@@ -737,6 +797,10 @@ inline constexpr char kMessageNoStatusRow[] = "SetStatusParam::t_statusに\"%s\"
 inline constexpr char kMessageCylinderWithoutRadius[] =
     "キャラのマップコライダーにシリンダー形状が使用されています。Cフラグを入力したらマップあたり半径を入力してください%s";
 inline constexpr char kMessageConvertedToPlayable[] = "NPCキャラがプレイアブルキャラにコンバートされた可能性（%s, chrid=%d）";
+inline constexpr char kMessageCharaAttachedTwice[] = "既にアタッチされているキャラをアタッチしないで下さい(%s->%s)";
+inline constexpr char kMessageAttachItemMissing[] = "キャラのアタッチアイテムパラメータが見つかりません(chrid = %d, item = %d)";
+inline constexpr char kMessageAttachItemLoadFailed[] = "キャラのアタッチアイテムのロードに失敗(chrid = %d, item = %d)";
+inline constexpr char kMessageAttachModelNameTooLong[] = "chara: the attach model name %s is too long; refused";
 inline constexpr char kMessageNameRefused[] = "chara: the name %s%s does not fit its buffer; refused";
 
 }  // namespace tenvo::chara

@@ -150,8 +150,18 @@ void Actor::SetCharaHidden(bool hide) {
   const uint32_t before = hide ? ChangeFlags(0, vrx::kActorVisible) : ChangeFlags(vrx::kActorVisible, 0);
   OnVisibilityChanged(before, GetFlags());
   hidden = hide;
-  // Letting go of the charas carried by others, and the effects bound to attach objects, come
-  // with attaching.
+  if (!hide) return;
+  // A hidden chara rides on nobody: every other chara of the field lets go of it. The effects bound
+  // to attach objects come with the effect controller.
+  const FieldLink& field = GetFieldLink();
+  if (field.forEachChara == nullptr) return;
+  CharaListLock lock;
+  field.forEachChara(
+      [](Actor* chara, void* context) {
+        auto* rider = static_cast<Actor*>(context);
+        if (chara != rider && !chara->loadJobPending.load()) chara->DetachChara(rider);
+      },
+      this);
 }
 
 void Actor::HideEventMarker() {

@@ -569,6 +569,8 @@ void Actor::StopScriptThreads() {
 }
 
 void Actor::ReleaseModelSide() {
+  // Before the model instance they hang on and the colliders they lend.
+  ReleaseAllAttachObjects();
   ReleaseIKControllers();
   // The face controller weighs clips of the model instance and holds the face model.
   delete faceController;
@@ -664,6 +666,7 @@ void Actor::OnActorRemoved(const Actor* removed) {
   const vrx::DAGNode* removedRoot = removed->modelInstance != nullptr ? removed->modelInstance->GetRoot() : nullptr;
   for (ArmIKController* arm : armIKControllers) arm->ForgetNodesUnder(removedRoot);
   if (owner == removed) owner = nullptr;
+  ForgetAttachedChara(removed);
   if (optionController != nullptr && optionController->parent == removed) {
     delete optionController;
     optionController = nullptr;

@@ -105,11 +105,7 @@ void Actor::UpdateStates(float dt) {
   }
   if (!loaded.load()) return;
   // 2. Attach objects made on the loading thread join the live list here, on the update thread.
-  {
-    vrx::SpinLockGuard guard(attachLock);
-    for (AttachObject* object : pendingAttachObjects) attachObjects.PushBack(object);
-    pendingAttachObjects.RemoveAll();
-  }
+  MovePendingAttachObjects();
   // 3. The chara's own speed, with a change that waits for its delay.
   const float factor = GetTimeFactor();
   const float d = dt * factor;
@@ -183,6 +179,8 @@ void Actor::Update(float dt) {
     pointLight.colorTween.Update(s);
     pointLight.color = vmath::Vector4(pointLight.colorTween.current, 1.0f);
   }
+  // 6.
+  UpdateAttachObjects(s);
   // 7.
   vrx::Actor::Update(dt);
   transform_.previousPosition = transform_.position;

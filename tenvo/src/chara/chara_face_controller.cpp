@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "chara/chara_actor.h"
+#include "chara/chara_attach_object.h"
+#include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
+#include "chara/chara_shared_resources.h"
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/model.h"
@@ -13,6 +16,8 @@
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_look_ik.h"
 #include "core/resource_cache.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
@@ -38,6 +43,9 @@ constexpr PoseRange kPoseRanges[kFacePartCount] = {
 constexpr int32_t kMouthFirstFrame = 150;
 constexpr float kFacePoseFramesPerSecond = 30.0f;
 constexpr uint32_t kPartSetCheek = 0x10;
+// The attach ids of the face's effect models.
+constexpr int32_t kFirstFaceAttachId = 200;
+constexpr int32_t kLastFaceAttachId = 219;
 constexpr int32_t kCheekCount = 6;
 // Below this voice level the mouth of a speaking chara waits.
 constexpr float kLipSyncQuietDb = -18.0f;
@@ -207,10 +215,50 @@ void FaceController::CopyFrom(const FaceController& other) {
   eyeMode = other.eyeMode;
   highlightMode = other.highlightMode;
   UpdateEyes(0.0f);
+  // The face's effect models show where and how the owner's do.
+  if (owner != nullptr && other.owner != nullptr) {
+    for (int32_t id = kFirstFaceAttachId; id <= kLastFaceAttachId + 1; ++id) {
+      AttachObject* mine = owner->FindAttachObject(id);
+      const AttachObject* theirs = other.owner->FindAttachObject(id);
+      if (mine == nullptr || theirs == nullptr) continue;
+      mine->offsetMatrix = theirs->offsetMatrix;
+      mine->colorTween.Set(theirs->colorTween.current);
+    }
+  }
   if (other.cheek >= 0 && other.cheek < kCheekCount && other.cheek != cheek) {
     if (owner != nullptr) owner->partSetDirty |= kPartSetCheek;
     cheek = other.cheek;
   }
+}
+
+void FaceController::AttachFaceObject(int32_t attachId, const char* function) {
+  if (owner == nullptr) return;
+  if (owner->FindAttachObject(attachId) == nullptr) {
+    const SharedCharaResources* shared = GetSharedCharaResources();
+    vrx::Model* model = attachId >= kFirstFaceAttachId && attachId <= kLastFaceAttachId && shared != nullptr
+                            ? shared->effectModels[attachId - kFirstFaceAttachId]
+                            : nullptr;
+    if (owner->AddAttachObject(attachId, model) == nullptr) return;
+  }
+  const char* name = function != nullptr ? function : "";
+  const ScriptLink& link = GetScriptLink();
+  uint32_t index = vrx::script::kNoFunction;
+  vrx::script::Script* script =
+      link.findFunction != nullptr ? link.findFunction(name, owner->scriptThreads[Actor::THREAD_0], &index) : nullptr;
+  if (script == nullptr && owner->aniScript != nullptr) {
+    index = owner->aniScript->FindFunctionIndex(name);
+    if (index != vrx::script::kNoFunction) script = owner->aniScript;
+  }
+  if (script == nullptr) {
+    VRX_LOG(3, kMessageFaceFunctionMissing, name);
+    return;
+  }
+  if (link.callSync == nullptr) {
+    ReportMissingLink("script call");
+    return;
+  }
+  const uint32_t argument = vrx::script::Value::FromInt(attachId).GetWord();
+  link.callSync(owner, script, index, &argument, 1);
 }
 
 void FaceController::UpdateEyes(float dt) {
@@ -545,7 +593,25 @@ void FaceController::PartController::ApplyWeights(int32_t shown, float blendTime
   }
 }
 
+void FaceController::PartController::SwapAttachObjects(int32_t shown) {
+  const datatable::FaceAnimeTable* table = FaceTable();
+  Actor* owner = controller->owner;
+  if (table == nullptr || owner == nullptr) return;
+  const bool eyelid = type == kFaceEyelidLeft || type == kFaceEyelidRight;
+  const auto side = static_cast<uint8_t>(type - (eyelid ? kFaceEyelidLeft : kFaceModifyLeft));
+  const datatable::EyeAttachData* row = nullptr;
+  if (eyelid) {
+    if (shown >= -128 && shown <= 127) row = table->FindEyeAttach(static_cast<int8_t>(shown), side);
+  } else if (shown >= 0 && shown <= 0xFF) {
+    row = table->FindEyeModifyAttach(static_cast<uint8_t>(shown), side);
+  }
+  if (row == nullptr) return;
+  for (uint32_t i = 0; i < row->detachCount; ++i) owner->DetachAttachObject(row->detachIds[i]);
+  if (row->attachId != -1) controller->AttachFaceObject(row->attachId, row->function);
+}
+
 void FaceController::PartController::SetPose(int32_t shown, float blendTime) {
+  const int32_t previous = pose;
   pose = shown;
   const datatable::FaceAnimeTable* table = FaceTable();
   const uint16_t chrId = CharaId(controller->owner);
@@ -575,6 +641,12 @@ void FaceController::PartController::SetPose(int32_t shown, float blendTime) {
       controller->highlightVisibility = shown == 0 ? 1.0f : 0.0f;
       controller->highlightMode = player.weightMode;
       return;
+    case kFaceEyelidLeft:
+    case kFaceEyelidRight:
+    case kFaceModifyLeft:
+    case kFaceModifyRight:
+      if (shown != previous) SwapAttachObjects(shown);
+      break;
     default:
       break;
   }

@@ -41,6 +41,7 @@ enum FacePartType : int32_t {
 };
 
 // A missing FaceAnimeData key: the key and the chara's id.
+inline constexpr char kMessageFaceFunctionMissing[] = "スクリプト関数名が不正 (%s)";
 inline constexpr char kMessageFaceCommandMissing[] = "フェイスコマンドが不正。%s が見つかりません(chrid = %d)";
 
 class FaceController {
@@ -104,6 +105,9 @@ class FaceController {
     void StartClip(int32_t clip, float blendTime);
     void MoveWeight(int32_t clip, float weight, float blendTime);
     void ApplyWeights(int32_t pose, float blendTime);
+    // Eyelids and eye modifiers: the attach objects the face table names for the new pose are
+    // taken off the owner, and its own attach object put on.
+    void SwapAttachObjects(int32_t pose);
   };
 
   // Takes over the caller's reference to the face model (null: no face curves).
@@ -130,8 +134,13 @@ class FaceController {
   // something, else straight ahead.
   void UpdateEyeLook();
   // A sub chara's face becomes its owner's: the poses of every part (the eyeballs of a chara that
-  // follows a look straight ahead), the eye scale, highlights and cheek.
+  // follows a look straight ahead), the eye scale, highlights, the face's attach objects (offset
+  // and colour) and cheek.
   void CopyFrom(const FaceController& other);
+  // The owner's attach object of that id, created first when missing (ids 200 to 219 take the
+  // shared effect model of their slot), then the script function run with the id as its argument;
+  // a function no script has is logged and the object stays.
+  void AttachFaceObject(int32_t attachId, const char* function);
   // The eye nodes take the eye scale and the random jitter around their parent's origin; the
   // highlights the scale times their visibility.
   void UpdateEyes(float dt);

@@ -33,7 +33,12 @@ constexpr const char* kEffectModelNames[] = {
     "ef_obj_a334", "ef_obj_a336", "ef_obj_a336", "ef_obj_a331", "ef_obj_a331",
 };
 
+const SharedCharaResources* gInstalled = nullptr;
+
 }  // namespace
+
+void InstallSharedCharaResources(const SharedCharaResources* resources) { gInstalled = resources; }
+const SharedCharaResources* GetSharedCharaResources() { return gInstalled; }
 
 void SharedCharaResources::Load() {
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();

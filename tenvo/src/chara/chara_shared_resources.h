@@ -47,4 +47,9 @@ struct SharedCharaResources {
   void Load();
 };
 
+// The record the common-resource manager holds, for chara code to read: installed once it is
+// loaded and removed (null) before it goes. Null while none is installed.
+void InstallSharedCharaResources(const SharedCharaResources* resources);
+const SharedCharaResources* GetSharedCharaResources();
+
 }  // namespace tenvo::chara

@@ -268,6 +268,12 @@ class MaterialInstance : public GraphicsResource {
   // an instance whose parameters a model animation clip drives.
   uint32_t GetInstanceFlags() const { return instanceFlags_; }
   void SetInstanceFlags(uint32_t flags) { instanceFlags_ = flags; }
+  // How the owner's fading reaches the instance: kFadeFollowsAlpha lets the owner switch it to
+  // translucent drawing while it fades; kFadeAlwaysTranslucent keeps it translucent. 0 by default.
+  static constexpr uint8_t kFadeFollowsAlpha = 0x1;
+  static constexpr uint8_t kFadeAlwaysTranslucent = 0x8;
+  uint8_t GetFadeFlags() const { return fadeFlags_; }
+  void SetFadeFlags(uint8_t flags) { fadeFlags_ = flags; }
 
  private:
   Material* material_;
@@ -283,6 +289,7 @@ class MaterialInstance : public GraphicsResource {
   uint32_t flags2_ = 0;
   uint32_t instanceFlags_ = 0;
   float sortBias_ = 0.0f;
+  uint8_t fadeFlags_ = 0;
   bool dirty_ = false;
   bool ownsConstants_ = false;
 };

@@ -298,4 +298,15 @@ ModelInstance::Attachment* ModelInstance::AttachModelInstance(ModelInstance* chi
   return attachment;
 }
 
+bool ModelInstance::DetachModelInstance(Attachment* attachment) {
+  bool found = false;
+  for (uint64_t i = attachments_.GetCount(); i-- > 0;) {
+    if (attachments_[i] != attachment) continue;
+    attachments_.Erase(&attachments_[i]);
+    found = true;
+  }
+  if (found) delete attachment;
+  return found;
+}
+
 }  // namespace vrx

@@ -189,6 +189,9 @@ class ModelInstance {
   // instance's node `nodeName` (the root when empty). Null when the child is already attached,
   // a node is missing, or the child is this instance or one of its ancestors.
   Attachment* AttachModelInstance(ModelInstance* child, const char* nodeName, const char* childNodeName);
+  // Takes every entry of the record out of the attachment list and frees it; false, with nothing
+  // freed, when the list does not hold it.
+  bool DetachModelInstance(Attachment* attachment);
   const Array<Attachment*>& GetAttachments() const { return attachments_; }
 
   // True when a material instance here or in a LOD instance has bit `bit` of its instance flags.

@@ -149,6 +149,18 @@ bool Actor::AddExtraCollider(Collider* collider) {
   return false;
 }
 
+bool Actor::LendExtraCollider(Collider* collider) {
+  if (collider == nullptr) return false;
+  const uint64_t count = extraColliders_.GetCount();
+  return extraColliders_.PushBack(collider) != count;
+}
+
+void Actor::TakeBackExtraCollider(const Collider* collider) {
+  for (uint64_t i = extraColliders_.GetCount(); i-- > 0;) {
+    if (extraColliders_[i] == collider) extraColliders_.Erase(&extraColliders_[i]);
+  }
+}
+
 bool Actor::RemoveExtraCollider(Collider* collider) {
   for (Collider*& held : extraColliders_) {
     if (held != collider) continue;

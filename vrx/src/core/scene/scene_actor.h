@@ -128,6 +128,11 @@ class Actor {
   }
   // Appends a collider the actor owns from now on; false (and deleted) when there is no room.
   bool AddExtraCollider(Collider* collider);
+  // Appends a collider that stays its lender's: the lender takes it back (TakeBackExtraCollider)
+  // before it deletes it and before the actor releases its colliders. False when there is no room.
+  bool LendExtraCollider(Collider* collider);
+  // Takes every entry of `collider` out of the extra list without deleting it.
+  void TakeBackExtraCollider(const Collider* collider);
   const Array<Collider*>& GetExtraColliders() const { return extraColliders_; }
   // Takes the collider out of the extra list and deletes it; false (nothing deleted) when the
   // actor does not hold it.
