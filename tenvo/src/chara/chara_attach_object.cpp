@@ -16,7 +16,9 @@
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/resource_cache.h"
+#include "core/file/file_path_check.h"
 #include "core/vrx_hash.h"
+#include "model_part_set.h"
 
 namespace tenvo::chara {
 namespace {
@@ -70,6 +72,9 @@ AttachObject::AttachObject(int32_t id_, Actor* owner_) : id(id_), owner(owner_) 
 }
 
 AttachObject::~AttachObject() {
+  // Its parts and overrides go with it, before the instance they are bound to.
+  delete partSet;
+  partSet = nullptr;
   delete collider;
   collider = nullptr;
   delete animationController;
@@ -126,6 +131,22 @@ AttachObject* AttachObject::Clone(Actor* newOwner, vrx::ModelInstance* parent, i
 }
 
 const char* AttachObject::GetModelName() const { return assetName.CStr(); }
+
+void AttachObject::EnsurePartSet() {
+  if (modelInstance == nullptr || partSet != nullptr) return;
+  partSet = new ModelPartSet(modelInstance);
+}
+
+bool AttachObject::AddPart(int32_t key, const char* path) {
+  if (partSet == nullptr || partSet->FindPart(key) != nullptr) return false;
+  if (path == nullptr || !vrx::CheckDataPath(path)) return false;
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::Model* part = cache != nullptr ? cache->LoadModel(path, 0) : nullptr;
+  // A refused part gives the reference back inside the part set.
+  if (part == nullptr || !partSet->AddPart(key, part)) return false;
+  materialFlagsDirty = true;
+  return true;
+}
 
 // ---- Attaching ----------------------------------------------------------------------------------
 
@@ -308,6 +329,13 @@ bool AttachObject::Accumulate(vrx::SceneElementsAccumulator& accumulator, const 
   }
   modelInstance->SetColor(vmath::Vector4(color.x, color.y, color.z, alpha));
   if (!layerColorOnly) {
+    if (materialFlagsDirty && partSet != nullptr) {
+      vrx::SpinLockGuard guard(partSet->lock);
+      partSet->Apply(nullptr);
+      for (const ModelPartSet::Part* part : partSet->parts) {
+        for (const ModelPartSet::Binding& binding : part->bindings) UpdateMaterialFlags(binding.material);
+      }
+    }
     for (vrx::MaterialInstance* material : modelInstance->GetMaterialInstances()) UpdateMaterialFlags(material);
     materialFlagsDirty = false;
   }
