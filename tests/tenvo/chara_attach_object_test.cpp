@@ -148,6 +148,32 @@ TEST_F(CharaAttachObjectTest, AnOwnerClipIsCopiedOnceUnlessTheObjectFollowsTheOw
   EXPECT_TRUE(follower->clipLinks.IsEmpty());
 }
 
+TEST_F(CharaAttachObjectTest, AFollowerLinksTheClipsItsOwnerPlaysUntilTheOwnerReleasesThem) {
+  auto hero = Make(1);
+  ASSERT_GE(hero->AddClip(3, "walk_clip", "walk", "", "", false), 0);
+  AttachObject* follower = hero->LoadAttachObject(4, "prop", false);
+  AttachObject* loose = hero->LoadAttachObject(5, "prop", false);
+  ASSERT_NE(follower, nullptr);
+  ASSERT_NE(loose, nullptr);
+  follower->flags = AttachObject::kFlagFollowOwner;
+
+  ASSERT_TRUE(hero->animationController->Play("walk", 0.0f, 0, 0, true));
+  ASSERT_EQ(follower->clipLinks.GetCount(), 1u);
+  EXPECT_TRUE(follower->clipLinks[0].linked);
+  EXPECT_EQ(follower->clipLinks[0].clipIndex, hero->clips[0].modelIndex);
+  EXPECT_TRUE(loose->clipLinks.IsEmpty());
+  // Attached later, the follower links what the owner's slots play.
+  AttachObject* late = hero->LoadAttachObject(6, "prop", false);
+  late->flags = AttachObject::kFlagFollowOwner;
+  ASSERT_TRUE(late->Attach("hand_R", ""));
+  ASSERT_EQ(late->clipLinks.GetCount(), 1u);
+  EXPECT_EQ(late->clipLinks[0].clipIndex, hero->clips[0].modelIndex);
+
+  EXPECT_TRUE(hero->ReleaseClip(hero->clips[0]));
+  EXPECT_EQ(follower->clipLinks[0].clipIndex, -1);
+  EXPECT_EQ(late->clipLinks[0].clipIndex, -1);
+}
+
 TEST_F(CharaAttachObjectTest, MaterialTweenACrossingZeroSwitchesThePassesAtTheNextDraw) {
   // Made in code: the test models draw nothing, so their instances hold no material instances.
   vrx::Material source;
@@ -404,10 +430,19 @@ TEST_F(CharaAttachObjectTest, TheFrameStepPlacesAttachedObjectsByTheirOffsetAndA
 TEST_F(CharaAttachObjectTest, TheCostumeReloadsAChangedAssetAloneThenWearsAndHidesByAccessory) {
   using tenvo::datatable::CostumeParam;
   WriteCharaModel("body2", BodyWithHands());
-  LoadTable(tenvo::datatable::kHolderCostume, "CostumeParam", sizeof(CostumeParam),
-            {Row().U16(0, 1).U8(2, CostumeParam::kKindOutfit).U16(4, 50).U16(6, 5).Str(48, "body2"),
-             Row().U16(0, 1).U8(2, CostumeParam::kKindAttachItem).U16(4, 900).Flags(8, "B").Str(32, "hand_R").Str(40, "grip").Str(48, "prop"),
-             Row().U16(0, 0xFFFF).U8(2, CostumeParam::kKindAttachItem).U16(4, 901).Flags(8, "M").Str(32, "hand_L").Str(48, "hat")});
+  LoadSections(
+      tenvo::datatable::kHolderCostume,
+      {{"CostumeParam",
+        sizeof(CostumeParam),
+        {Row().U16(0, 1).U8(2, CostumeParam::kKindOutfit).U16(4, 50).U16(6, 5).Str(48, "body2"),
+         Row().U16(0, 1).U8(2, CostumeParam::kKindAttachItem).U16(4, 900).Flags(8, "B").Str(32, "hand_R").Str(40, "grip").Str(48, "prop"),
+         Row().U16(0, 0xFFFF).U8(2, CostumeParam::kKindAttachItem).U16(4, 901).Flags(8, "M").Str(32, "hand_L").Str(48, "hat")},
+        {}},
+       // The accessory's model sits turned by 90 degrees about y, twice as large, 0.25 along x.
+       {"CostumeAttachOffset",
+        56,
+        {Row().U16(0, 1).Str(8, "prop").F32(16, 0.25f).F32(32, 90.0f).F32(40, 2.0f).F32(44, 2.0f).F32(48, 2.0f)},
+        {}}});
   save_->roster[0].chrId = 1;
   save_->roster[0].equip[6] = 900;
   auto hero = Make(1);
@@ -434,6 +469,12 @@ TEST_F(CharaAttachObjectTest, TheCostumeReloadsAChangedAssetAloneThenWearsAndHid
   ASSERT_STREQ(BoundNode(*accessory), "hand_R");
   EXPECT_STREQ(accessory->binding->childNode->GetName(), "grip");
   EXPECT_EQ(accessory->flags, AttachObject::kFlagFollowOwner);
+  const vmath::Matrix4& offset = accessory->offsetMatrix;
+  EXPECT_NEAR(offset.col[0].z, -2.0f, 1e-5f);  // x turned onto -z, scaled by 2
+  EXPECT_NEAR(offset.col[0].x, 0.0f, 1e-5f);
+  EXPECT_NEAR(offset.col[1].y, 2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(offset.col[3].x, 0.25f);
+  EXPECT_EQ(prop->offsetMatrix.col[3].x, 0.0f);  // attached without the costume offset
   EXPECT_EQ(prop->flags, AttachObject::kFlagHidden);  // hangs on the accessory's node
   EXPECT_EQ(other->flags, 0u);
 

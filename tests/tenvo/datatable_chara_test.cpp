@@ -202,6 +202,33 @@ TEST_F(ScenarioFlags, AttachItemsAndModelNames) {
   EXPECT_STREQ(table->FindModelName(6, "suit"), "six");
 }
 
+// Attach offsets by chara and model; rows too short to hold the scale give none.
+TEST(CostumeTableOffsets, AttachOffsetsAreFoundByCharaAndModelInRowsLongEnough) {
+  auto offset = [](uint16_t chr, const char* model, float x) {
+    return Row().U16(0, chr).Str(8, model).F32(16, x).F32(32, 90.0f).F32(40, 2.0f).F32(44, 3.0f).F32(48, 4.0f);
+  };
+  auto table = table_test::BuildTable<CostumeTable>(TableBytes({
+      {"CostumeParam", sizeof(CostumeParam), {Attach(1, 700, "hand")}, {}},
+      {"CostumeAttachOffset", 56, {offset(1, "hat", 0.5f), offset(2, "cap", 0.7f), offset(2, "hat", 0.9f)}, {}},
+  }));
+  ASSERT_NE(table, nullptr);
+  tenvo::datatable::CostumeAttachOffset row;
+  ASSERT_TRUE(table->FindAttachOffset(2, "hat", &row));
+  EXPECT_FLOAT_EQ(row.translation[0], 0.9f);
+  EXPECT_FLOAT_EQ(row.rotation[1], 90.0f);
+  EXPECT_FLOAT_EQ(row.scale[2], 4.0f);
+  EXPECT_FALSE(table->FindAttachOffset(1, "cap", &row));
+  EXPECT_FALSE(table->FindAttachOffset(1, nullptr, &row));
+
+  auto shortRows = table_test::BuildTable<CostumeTable>(TableBytes({
+      {"CostumeParam", sizeof(CostumeParam), {Attach(1, 700, "hand")}, {}},
+      {"CostumeAttachOffset", 16, {Row().U16(0, 1).Str(8, "hat")}, {}},
+  }));
+  ASSERT_NE(shortRows, nullptr);
+  EXPECT_FALSE(shortRows->FindAttachOffset(1, "hat", &row));
+  EXPECT_FALSE(Costumes({Attach(1, 700, "hand")})->FindAttachOffset(1, "hat", &row));  // no section
+}
+
 TEST(CharaTables, SectionsAreRewrittenAndBrokenOnesRefused) {
   auto face = table_test::BuildTable<tenvo::datatable::FaceAnimeTable>(TableBytes({
       {"MouthPatternMap", 8, {Row().U32(0, 3)}, {}},

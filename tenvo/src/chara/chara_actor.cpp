@@ -281,6 +281,7 @@ bool Actor::ReplaceClip(int32_t group, const char* path, const char* name, const
   // A bound clip plays the old file's curves: it leaves the animation set before that file goes.
   if (record.modelIndex >= 0) {
     vrx::SpinLockGuard guard(modelLock);
+    UnlinkClipFromAttachObjects(record.name.CStr());
     vrx::ModelAnimation* animation = modelInstance != nullptr ? modelInstance->GetAnimation() : nullptr;
     if (animation != nullptr && animation->RemoveClip(record.modelIndex) && animationController != nullptr) {
       animationController->DiscardClip(record.modelIndex);
@@ -364,6 +365,7 @@ bool Actor::ReleaseClip(ClipRecord& record) {
   bool removed = false;
   {
     vrx::SpinLockGuard guard(modelLock);
+    UnlinkClipFromAttachObjects(record.name.CStr());
     vrx::ModelAnimation* animation = modelInstance != nullptr ? modelInstance->GetAnimation() : nullptr;
     const int32_t index = animation != nullptr ? animation->FindClip(record.name.CStr()) : -1;
     if (index >= 0 && animation->RemoveClip(index)) {
@@ -405,7 +407,9 @@ bool Actor::CharaAnimationController::Play(const char* name, float blend, uint32
   if (chara == nullptr) return AnimationController::Play(name, blend, flags, slot, logMissing);
   const int32_t index = chara->PrepareClipForPlay(name, logMissing);
   if (index == -2) return AnimationController::Play(name, blend, flags, slot, logMissing);
-  return index >= 0 && PlayByIndex(index, blend, flags, slot, logMissing);
+  if (index < 0) return false;
+  chara->LinkClipToAttachObjects(index, vrx::ComputeNameHash(OrEmpty(name)));
+  return PlayByIndex(index, blend, flags, slot, logMissing);
 }
 
 // ---- Speech -------------------------------------------------------------------------------------

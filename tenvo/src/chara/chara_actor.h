@@ -751,6 +751,10 @@ class Actor : public vrx::Actor {
   void CreateFaceController(const Actor* source);
   // The face runs the ani script's "DefaultFace" when it returns to its default expression.
   friend class FaceController;
+  // Attach objects that follow the chara's clips link a clip it is about to play; a clip that
+  // leaves the chara's animation set is unlinked from (or its copy removed from) every object.
+  void LinkClipToAttachObjects(int32_t clipIndex, uint32_t nameHash);
+  void UnlinkClipFromAttachObjects(const char* name);
   // Drops the objects that stand for a chara being destroyed, without touching it.
   void ForgetAttachedChara(const Actor* removed);
   // UnloadChara's and the destructor's parts.

@@ -11,7 +11,10 @@
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
 #include "core/resource_cache.h"
+#include "core/vrx_math.h"
 #include "core/vrx_spin_lock.h"
+#include "datatable/datatable_chara.h"
+#include "datatable/datatable_manager.h"
 
 namespace tenvo::chara {
 namespace {
@@ -62,6 +65,23 @@ void CollectNodes(vrx::DAGNode* node, const char* pattern, vrx::Array<vrx::DAGNo
 }
 
 const char* NameOrRoot(const char* text) { return text != nullptr ? text : ""; }
+
+// The costume table's offset for the object's model on this chara: rotation from the Euler angles
+// (degrees, x first) times the scale, then the translation.
+void ApplyCostumeOffset(const Actor& chara, AttachObject& object) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::CostumeTable* costumes = tables != nullptr ? tables->GetCostumeTable() : nullptr;
+  datatable::CostumeAttachOffset row;
+  if (costumes == nullptr ||
+      !costumes->FindAttachOffset(static_cast<uint16_t>(chara.chrId), object.GetModelName(), &row)) {
+    return;
+  }
+  const vmath::Vector3 radians = vmath::Vector3(row.rotation[0], row.rotation[1], row.rotation[2]) * (vrx::kPi / 180.0f);
+  const vmath::Matrix3 rotation(vrx::MakeQuaternionFromEuler(radians, 0));
+  const vmath::Matrix3 scale = vmath::Matrix3::Scale(vmath::Vector3(row.scale[0], row.scale[1], row.scale[2]));
+  object.offsetMatrix =
+      vmath::Matrix4(rotation * scale, vmath::Vector3(row.translation[0], row.translation[1], row.translation[2]));
+}
 
 }  // namespace
 
@@ -153,8 +173,7 @@ bool Actor::AttachToNode(int32_t id, const char* node, const char* locator, bool
   object->Attach(node, locator);
   object->paramATween = materialTweenA;
   object->materialFlagsDirty = true;
-  // The costume table's attach offsets are not read yet: `costumeOffset` keeps the offset.
-  (void)costumeOffset;
+  if (costumeOffset) ApplyCostumeOffset(*this, *object);
   if (subChara != nullptr) subChara->AttachToNode(id, node, locator, costumeOffset);
   return true;
 }
@@ -300,6 +319,16 @@ bool Actor::DetachChara(Actor* other) {
     return true;
   }
   return false;
+}
+
+void Actor::LinkClipToAttachObjects(int32_t clipIndex, uint32_t nameHash) {
+  for (AttachObject* object : attachObjects) {
+    if ((object->flags & AttachObject::kFlagFollowOwner) != 0) object->LinkClip(clipIndex, nameHash);
+  }
+}
+
+void Actor::UnlinkClipFromAttachObjects(const char* name) {
+  for (AttachObject* object : attachObjects) object->UnlinkClipByName(name);
 }
 
 void Actor::ForgetAttachedChara(const Actor* removed) {

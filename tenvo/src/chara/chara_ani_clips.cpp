@@ -288,8 +288,6 @@ void ForCollectedRecords(vrx::Array<Actor::ClipRecord>& clips, const Actor::Coll
   }
 }
 
-constexpr char kMessageNoAttachObjects[] = "chara: attach objects are not built yet (%s)";
-
 // Loads (or releases) the registry records and attach objects the function plays.
 void ApplyAniClips(Actor& chara, const char* function, uint32_t flags, bool load) {
   uint32_t index = vrx::script::kNoFunction;
@@ -306,7 +304,15 @@ void ApplyAniClips(Actor& chara, const char* function, uint32_t flags, bool load
       }
     });
   }
-  if ((flags & 2) != 0 && !collected.attaches.IsEmpty()) VRX_LOG(3, kMessageNoAttachObjects, function);
+  if ((flags & 2) != 0) {
+    for (const Actor::CollectedClips::Attach& attach : collected.attaches) {
+      if (load) {
+        chara.LoadAttachObject(attach.id, attach.model.CStr(), false);
+      } else {
+        chara.ReleaseAttachObject(attach.id);
+      }
+    }
+  }
 }
 
 }  // namespace

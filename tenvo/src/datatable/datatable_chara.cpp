@@ -151,6 +151,25 @@ const CostumeParam* CostumeTable::GetCurrentCostume(uint16_t chrId) const {
   return last;
 }
 
+bool CostumeTable::FindAttachOffset(uint16_t chrId, const char* model, CostumeAttachOffset* out) const {
+  constexpr uint32_t kSlot = 1;
+  if (model == nullptr || out == nullptr || GetRowSize(GetSlot(kSlot)) < kCostumeAttachOffsetSize) return false;
+  for (uint32_t i = 0; i < GetSlotRowCount(kSlot); ++i) {
+    const auto* row = reinterpret_cast<const uint8_t*>(&SlotRow<uint8_t>(kSlot, i));
+    uint16_t id = 0;
+    const char* name = nullptr;
+    std::memcpy(&id, row, sizeof(id));
+    std::memcpy(&name, row + 8, sizeof(name));
+    if (id != chrId || name == nullptr || std::strcmp(name, model) != 0) continue;
+    out->model = name;
+    std::memcpy(out->translation, row + 16, sizeof(out->translation));
+    std::memcpy(out->rotation, row + 28, sizeof(out->rotation));
+    std::memcpy(out->scale, row + 40, sizeof(out->scale));
+    return true;
+  }
+  return false;
+}
+
 const CostumeParam* CostumeTable::FindItemRow(uint8_t kind, uint16_t chrId, uint16_t itemId) const {
   for (uint32_t i = 0; i < GetCount(); ++i) {
     const CostumeParam& row = Row(i);

@@ -178,6 +178,16 @@ struct CostumeParam {
 };
 static_assert(sizeof(CostumeParam) == 56);
 
+// Where a character's attach model sits on its node: a row of "CostumeAttachOffset" read field by
+// field (rows shorter than kCostumeAttachOffsetSize give none).
+struct CostumeAttachOffset {
+  const char* model = nullptr;
+  float translation[3] = {};
+  float rotation[3] = {};  // degrees about x, y and z
+  float scale[3] = {1.0f, 1.0f, 1.0f};
+};
+inline constexpr uint32_t kCostumeAttachOffsetSize = 52;
+
 class CostumeTable : public SectionedTable {
  public:
   // While this scenario flag is set the roster's outfit choice is ignored.
@@ -197,6 +207,9 @@ class CostumeTable : public SectionedTable {
   const char* FindModelName(uint16_t chrId, const char* name) const;
   // The first model-part row of the item for the character or for anyone (hair items).
   const CostumeParam* FindModelPartItem(uint16_t chrId, uint16_t itemId) const;
+  // The first attach-offset row of the character whose model name is `model`; false when none
+  // (or the section's rows are too short to hold one).
+  bool FindAttachOffset(uint16_t chrId, const char* model, CostumeAttachOffset* out) const;
 
   uint32_t GetCount() const { return GetSlotRowCount(0); }
   const CostumeParam& Row(uint32_t index) const { return SlotRow<CostumeParam>(0, index); }
