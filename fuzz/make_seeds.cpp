@@ -464,7 +464,8 @@ void AddCollisionSeeds(const fs::path& sources, const fs::path& output) {
 // The model reader's seeds: byte 0 the load mode (bit 0 defers the GPU data), then a model file
 // made from each text in models/, in every version, whole and broken in each way; and, for a text
 // with a JSON document of the same name beside it, the whole file of each version followed by that
-// document as the model's information file (load mode bit 2), whole and cut short.
+// document as the model's information file (load mode bit 2), whole and cut short; and every whole
+// file followed by an information file of the game's "Extra" block in each of its door-type forms.
 void AddModelSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "model_file_fuzz");
   for (const fs::directory_entry& entry : fs::directory_iterator(sources / "models")) {
@@ -486,17 +487,28 @@ void AddModelSeeds(const fs::path& sources, const fs::path& output) {
                     input);
         }
       }
-      const fs::path infoText = fs::path(entry.path()).replace_extension(".json");
-      if (!fs::exists(infoText)) continue;
-      const Bytes info = BinaryJSON(ReadText(infoText));
       const Bytes bytes = tools::model::WriteModelFile(model, tools::model::FileDamage::None);
-      for (const size_t kept : {info.size(), info.size() / 2}) {
+      // The file followed by its information, as load mode bit 2 reads it.
+      auto withInfo = [&bytes](const Bytes& info, size_t kept) {
         Bytes input = {4};
         for (int shift = 0; shift < 32; shift += 8) input.push_back(static_cast<uint8_t>(bytes.size() >> shift));
         input.insert(input.end(), bytes.begin(), bytes.end());
         input.insert(input.end(), info.begin(), info.begin() + static_cast<std::ptrdiff_t>(kept));
-        seeds.Add(name + "_v" + std::to_string(version) + (kept == info.size() ? "_info" : "_info_cut") + ".mdl",
-                  input);
+        return input;
+      };
+      const std::string stem = name + "_v" + std::to_string(version);
+      // The game's "Extra" block with its door type present, absent and of the wrong type.
+      for (tools::model::DoorTypeForm form : tools::model::AllDoorTypeForms()) {
+        std::string error;
+        const Bytes extra = tools::model::WriteModelInfoWithExtra(form, 2, &error);
+        if (extra.empty()) Fail("model information: " + error);
+        seeds.Add(stem + "_" + tools::model::DoorTypeFormName(form) + ".mdl", withInfo(extra, extra.size()));
+      }
+      const fs::path infoText = fs::path(entry.path()).replace_extension(".json");
+      if (!fs::exists(infoText)) continue;
+      const Bytes info = BinaryJSON(ReadText(infoText));
+      for (const size_t kept : {info.size(), info.size() / 2}) {
+        seeds.Add(stem + (kept == info.size() ? "_info" : "_info_cut") + ".mdl", withInfo(info, kept));
       }
     }
   }

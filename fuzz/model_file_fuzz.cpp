@@ -2,8 +2,8 @@
 // (which is then acquired and released, reading the file again into the model), bit 1 reads
 // from a memory stream instead of through the resource cache, bit 2 gives the model an
 // information file: four bytes (little-endian) then say how long the ".mdl" file is, and what
-// follows it is the information file. Otherwise the rest is the ".mdl" file. A model that loads
-// must have a sound tree and curves that evaluate to finite values or NaN without reading outside.
+// follows it is the information file, whose "Extra" block the game's reader takes. Otherwise the
+// rest is the ".mdl" file. A model that loads must have a sound tree and curves that evaluate to finite values or NaN without reading outside.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,8 +12,10 @@
 #include "core/file/file_memory_stream.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model.h"
+#include "core/graphics/model_info.h"
 #include "core/resource_cache.h"
 #include "fuzz_support.h"
+#include "model_extra_info.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ void Check(vrx::Model& model, bool deferred) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::Start(argc, argv, fuzz::kResources);
+  vrx::ModelInfo::SetExtraInfoFactory(&tenvo::ModelExtraInfo::Create);
   return 0;
 }
 

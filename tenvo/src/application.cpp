@@ -9,6 +9,7 @@
 #include "battle/battle_manager.h"
 #include "boot_logos.h"
 #include "camera/camera_manager.h"
+#include "chara/chara_actor.h"
 #include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_manager.h"
@@ -26,6 +27,7 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_job_manager.h"
 #include "datatable/datatable_manager.h"
+#include "effect_controller.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "fade_manager.h"
@@ -34,6 +36,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_path_actor.h"
+#include "model_part_set.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
@@ -78,6 +81,23 @@ float CharaLodDistanceScale() {
 }
 
 const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale};
+
+// What the effect controllers read of the charas and the field.
+float EffectActorAlpha(const chara::Actor* actor) { return actor->culled ? 0.0f : actor->colorLayers.alphaTween.current; }
+
+vmath::Matrix3 EffectActorRotation(chara::Actor* actor) { return vmath::Matrix3(actor->GetTransform()->rotation); }
+
+vrx::ModelInstance* EffectActorModel(const chara::Actor* actor) { return actor->modelInstance; }
+
+float EffectPlayerLightLevel() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? field->playerLightLevel : 1.0f;
+}
+
+bool EffectMenuCoversField() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr && field->MenuCoversField();
+}
 
 // The field camera's input: actions through the key bindings and pad options. The application
 // keeps no switch that blocks mouse camera input, so the mouse is never blocked.
@@ -224,6 +244,8 @@ Application::Application() {
 
 Application::~Application() {
   chara::InstallGameLink(nullptr);
+  EffectController::InstallLink(nullptr);
+  ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -414,6 +436,21 @@ bool Application::CreateManagers() {
   InstallPartyTableLink();
   InstallTurnAreaLink();
   chara::InstallGameLink(&kCharaGameLink);
+  EffectLink effectLink;
+  effectLink.actorAlpha = &EffectActorAlpha;
+  effectLink.actorRotation = &EffectActorRotation;
+  effectLink.actorModel = &EffectActorModel;
+  effectLink.playerLightLevel = &EffectPlayerLightLevel;
+  effectLink.menuCoversField = &EffectMenuCoversField;
+  effectLink.speedFlags = &gameSpeedFlags;
+  effectLink.speedFactors[0] = &timeScaleTweens[0].current;
+  effectLink.speedFactors[1] = &timeScaleTweens[1].current;
+  EffectController::InstallLink(&effectLink);
+  ModelPartSet::releaseScreen = [](int32_t screen) {
+    if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+      offScreen->ReleaseScreen(static_cast<uint32_t>(screen));
+    }
+  };
   fieldmap::InstallCameraInputLink(&kCameraInputLink);
   if (!Created("GPU timers", CreateGpuTimers())) return false;
 

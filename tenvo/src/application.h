@@ -306,6 +306,8 @@ class Application : public vrx::Application {
   vrx::Tween<float> timeScaleTweens[2];
   float timeScaleOverride[3] = {-1.0f, -1.0f, -1.0f};
   uint32_t pauseFlags = 0;
+  // Bit 0: effects keep their own speed instead of following the two time scales.
+  uint32_t gameSpeedFlags = 0;
   bool resizedThisFrame = false;
   bool displayChanged = false;
   // While set PreUpdate does not fall back to keyboard and mouse without a pad.

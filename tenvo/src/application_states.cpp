@@ -128,7 +128,8 @@ void Application::RunStartupJob() {
     }
   }
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->LoadResources();
-  // The system icons and the field's common effects load here once their subsystems exist.
+  // The system icons load here once their subsystem exists; the field's common effects load with
+  // the field's initialisation, which makes their controller (FinishLoading).
   startupJobDone.exchange(1);
 }
 
@@ -251,6 +252,7 @@ void Application::FinishLoading() {
       }
       events->queue = eventQueue;
     }
+    field->LoadCommonEffects();
     field->CreateFieldHud();
     if (minimap::Manager::GetInstance() == nullptr) {
       StopStartup("tenvo::minimap::Manager");

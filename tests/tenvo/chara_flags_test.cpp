@@ -11,6 +11,7 @@
 #include "chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_instance.h"
+#include "core/vfx/vfx_instance.h"
 #include "effect_controller.h"
 
 namespace chara_flags_test {
@@ -77,15 +78,24 @@ TEST_F(CharaFlagsTest, TheWordSetsTheSceneActorsSuppressBits) {
 
 TEST_F(CharaFlagsTest, AnUnseenCharaSuspendsItsEffectsAndClosesItsMarkers) {
   auto chara = Make(1);
-  chara->effectController = new EffectController;
-  chara->effectController->instances.PushBack({0x1, false});
-  chara->effectController->instances.PushBack({0x1, true});
+  ASSERT_NE(chara->effectController, nullptr);
+  EXPECT_EQ(chara->effectController->idBase, 5000 + 80 * 1);  // its effects 5000 to 5079
+  EXPECT_EQ(chara->effectController->slotCount, 80u);
+  // Effect instances of the chara's own (one keeps running while the chara is unseen).
+  vrx::vfx::Instance effects[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    effects[i].playFlags = 0x1;
+    auto* record = new EffectController::Instance;
+    record->effect = &effects[i];
+    record->keepRunning = i == 1;
+    chara->effectController->instances.PushBack(record);
+  }
   chara->eventMarker = reinterpret_cast<tenvo::ui::CharaIcon*>(chara.get());  // only compared, never used
 
   chara->SetCharaFlags(CharaFlags::kNoDraw);
   EXPECT_NE(chara->effectController->flags & EffectController::kFlagSuspended, 0u);
-  EXPECT_EQ(chara->effectController->instances[0].flags, 0x30001u);
-  EXPECT_EQ(chara->effectController->instances[1].flags, 0x1u);  // keeps running
+  EXPECT_EQ(effects[0].playFlags, 0x30001u);
+  EXPECT_EQ(effects[1].playFlags, 0x1u);  // keeps running
   EXPECT_EQ(gClosedMarkers, 1);
   EXPECT_EQ(chara->eventMarker, nullptr);
   EXPECT_EQ(gClosedOf, std::vector<uint32_t>{1});
@@ -95,13 +105,14 @@ TEST_F(CharaFlagsTest, AnUnseenCharaSuspendsItsEffectsAndClosesItsMarkers) {
 
   chara->SetCharaFlags(0);
   EXPECT_EQ(chara->effectController->flags & EffectController::kFlagSuspended, 0u);
-  EXPECT_EQ(chara->effectController->instances[0].flags, 0x1u);
+  EXPECT_EQ(effects[0].playFlags, 0x1u);
   EXPECT_EQ(gClosedOf.size(), 1u);
+  chara.reset();  // its controller lets go of the records before the effects above go
 
   // An unloaded chara takes only the scene actor's bits.
   Actor unloaded;
   unloaded.chrId = 7;
-  unloaded.effectController = new EffectController;
+  unloaded.effectController = new EffectController(0, 0);
   unloaded.SetCharaFlags(CharaFlags::kHiddenNoCollision);
   EXPECT_NE(unloaded.GetFlags() & vrx::kActorNoDraw, 0u);
   EXPECT_EQ(unloaded.effectController->flags, 0u);

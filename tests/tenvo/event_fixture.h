@@ -130,6 +130,7 @@ class EventFixture : public script_test::ScriptFileFixture {
     tenvo::battle::Manager::SetInstance(&battle_);
     tenvo::ui::Manager::SetInstance(&ui_);
     tenvo::camera::Manager::SetInstance(&camera_);
+    field_->InstallCameras();
     tenvo::savedata::Manager::SetInstance(&save_);
     tenvo::quest::Manager::SetInstance(&quests_);
     tenvo::datatable::Manager::SetInstance(&tables_);

@@ -36,7 +36,9 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   field_->player.chara = leader;
   field_->parties[0].entries[0] = {1, 0};
   field_->parties[0].count = 1;
-  camera_.camera.eye = vmath::Vector3(1.0f, 2.0f, 3.0f);
+  // The field camera looks along +z from 5 behind (1, 2, 3).
+  camera_.slots[0].lookAt.Set(vmath::Vector3(1.0f, 2.0f, 3.0f));
+  camera_.slots[0].eye.Set(vmath::Vector3(1.0f, 2.0f, -2.0f));
   AddRow(40, 0);
   queue_.SetEventQue(12, false);
   ui_.scriptWaiting = 1;
@@ -55,6 +57,8 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   EXPECT_EQ(ui_.GetNoticeCount(), 0u);
   EXPECT_EQ(camera_.currentSlot, 1u);
   EXPECT_FLOAT_EQ(camera_.slots[1].eye.current.y, 2.0f);
+  EXPECT_NEAR(camera_.slots[1].eye.current.z, -2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(camera_.slots[1].distance.current, 5.0f);
   EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), Manager::kStateEvent);
 
   // Without the option the party is disabled.
@@ -92,6 +96,31 @@ TEST_F(EventManagerTest, AStoryEventBeginsAndEndsWithTheEventCameraAndTheQueue) 
   events_->BeginEvent(1, nullptr, 42, false);
   events_->EndEvent();
   EXPECT_NE(Log().find("EV_NEXTでEVENT_ENDが呼ばれています。t_evtableを確認してください。"), std::string::npos);
+}
+
+TEST_F(EventManagerTest, ASeamlessEndLeavesTheFieldCameraWithTheEventsViewAndAPlainOneOnlyItsTurn) {
+  Actor* leader = NewChara(1, Actor::kKindLeader);
+  field_->player.chara = leader;
+  AddRow(40, 0);
+  for (const bool seamless : {true, false}) {
+    events_->BeginEvent(1, nullptr, 40, false);
+    EXPECT_EQ(camera_.currentSlot, 1u);
+    tenvo::fieldmap::EventCameraController& eventCamera = field_->eventCamera;
+    eventCamera.Rotate(vmath::Vector3(0.0f, 1.0f, 0.0f), 0.0f, 0);
+    eventCamera.MoveTo(vmath::Vector3(6.0f, 1.0f, -4.0f), 0.0f, 0);
+    eventCamera.Update(0.0f);
+    events_->seamlessEnd = seamless ? 1 : 0;
+    events_->ReturnToField();
+    EXPECT_EQ(camera_.currentSlot, 0u);
+    EXPECT_NEAR(field_->fieldCamera.GetEulerAngles().y, 1.0f, 1e-4f) << seamless;
+    const vmath::Vector3 lookAt = camera_.slots[0].lookAt.current;
+    // Seamless: the event's look-at point; else back at the leader.
+    EXPECT_EQ(lookAt.x == 6.0f && lookAt.z == -4.0f, seamless);
+    // The field was handed back already: the end copies nothing more.
+    camera_.slots[1].lookAt.Set(vmath::Vector3(-9.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(events_->EndEvent());
+    EXPECT_NE(camera_.slots[0].lookAt.current.x, -9.0f);
+  }
 }
 
 TEST_F(EventManagerTest, EndingMoreThanWasBegunIsRefusedAndChangesNothing) {

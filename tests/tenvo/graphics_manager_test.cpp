@@ -199,7 +199,7 @@ TEST_F(GraphicsManagerTest, ATargetTheDeviceCannotMakeIsNotPooled) {
 TEST_F(GraphicsManagerTest, ModelsLoadedAfterInitializeGetTheGamesMaterialsPartsAndExtraInfo) {
   WriteModel("door");
   std::string error;
-  const std::vector<uint8_t> info = tools::model::WriteModelInfo(R"({"Extra": {"door_type": 3}})", &error);
+  const std::vector<uint8_t> info = tools::model::WriteModelInfoWithExtra(tools::model::DoorTypeForm::Present, 3, &error);
   ASSERT_FALSE(info.empty()) << error;
   WriteFile("asset/common/model_info/door.mi", info);
   test::OutputCapture quiet;
@@ -216,6 +216,20 @@ TEST_F(GraphicsManagerTest, ModelsLoadedAfterInitializeGetTheGamesMaterialsParts
   EXPECT_TRUE(copy->Equals(*extra));
   std::unique_ptr<vrx::ModelInfo::ExtraInfo> fresh(tenvo::ModelExtraInfo::Create(nullptr));
   EXPECT_EQ(static_cast<tenvo::ModelExtraInfo*>(fresh.get())->door_type, 0);
+  // A block without "door_type", or with one that is not a number, reads door type 0.
+  for (tools::model::DoorTypeForm form : {tools::model::DoorTypeForm::Absent, tools::model::DoorTypeForm::WrongType}) {
+    SCOPED_TRACE(tools::model::DoorTypeFormName(form));
+    const std::string name = tools::model::DoorTypeFormName(form);
+    WriteModel(name);
+    WriteFile("asset/common/model_info/" + name + ".mi", tools::model::WriteModelInfoWithExtra(form, 5));
+    vrx::Model* other = cache_->LoadModel(name.c_str(), 0);
+    ASSERT_NE(other, nullptr);
+    const auto* read = dynamic_cast<const tenvo::ModelExtraInfo*>(other->GetModelInfo().extra);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->door_type, 0);
+    EXPECT_FALSE(read->Equals(*extra));
+    cache_->Release(other);
+  }
   {
     vrx::ModelInstance instance(model, 0);
     ASSERT_EQ(instance.GetMeshInstances().GetCount(), 1u);

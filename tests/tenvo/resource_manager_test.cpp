@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "chara/chara_shared_resources.h"
+#include "core/graphics/material.h"
 #include "core/graphics/model.h"
 #include "core/graphics/render_resource.h"
+#include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace resource_manager_test {
@@ -57,6 +59,10 @@ TEST_F(ResourceManagerTest, LoadFillsTheCharaBlockAndTheMenuCube) {
         << k;
   }
   EXPECT_EQ(RefCount("ef_obj_a330", vrx::kResourceTypeModel), 2);  // one reference per slot
+  // Face attach objects 200 to 219 take the slots; 210 and up find none.
+  EXPECT_EQ(block->GetEffectModel(200), block->effectModels[0]);
+  EXPECT_EQ(block->GetEffectModel(209), block->effectModels[9]);
+  for (int32_t id : {199, 210, 219, 220}) EXPECT_EQ(block->GetEffectModel(id), nullptr) << id;
   EXPECT_NE(manager.menuCube, nullptr);
 
   capture_.Clear();
@@ -64,6 +70,33 @@ TEST_F(ResourceManagerTest, LoadFillsTheCharaBlockAndTheMenuCube) {
   EXPECT_EQ(manager.characterResources, block);
   EXPECT_NE(capture_.Debugger().find("resource::Manager: the common resources are loaded already"),
             std::string::npos);
+}
+
+TEST_F(ResourceManagerTest, ALibraryLacksALookMaterialAndStillGetsAnEntry) {
+  namespace mdl = tools::model;
+  mdl::ModelFile file;
+  for (const char* name : {"silhouette_x", "ice", "silhouette", "ice"}) {
+    mdl::MaterialRecord material;
+    material.name = name;
+    material.flags2 = vrx::Material::kFlagNoShaders;
+    file.materials.push_back(material);
+  }
+  WriteFile("asset/common/model/monm000_mat.mdl", mdl::WriteModelFile(file, mdl::FileDamage::None));
+  tenvo::resource::Manager manager;
+  manager.Load();
+  SharedCharaResources* block = manager.characterResources;
+  ASSERT_NE(block, nullptr);
+  ASSERT_EQ(block->materialLibraries.GetCount(), 2u);
+  const tenvo::chara::MaterialLibraryEntry& entry = block->materialLibraries[1];
+  EXPECT_STREQ(entry.model->GetName(), "monm000_mat");
+  const vrx::Array<vrx::Material*>& materials = entry.model->GetMaterials();
+  ASSERT_EQ(materials.GetCount(), 4u);
+  EXPECT_EQ(entry.looks[0], nullptr);
+  EXPECT_EQ(entry.looks[1], materials[1]);  // the first "ice"
+  EXPECT_EQ(entry.looks[2], nullptr);       // no "stone"
+  EXPECT_EQ(entry.looks[3], materials[2]);  // exactly "silhouette"
+  // The library without any of them has an entry with no looks.
+  for (vrx::Material* look : block->materialLibraries[0].looks) EXPECT_EQ(look, nullptr);
 }
 
 TEST_F(ResourceManagerTest, DestructionReleasesEachHeldResourceExactlyOnce) {

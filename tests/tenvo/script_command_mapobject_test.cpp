@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +13,11 @@
 #include "animation_controller.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model_animation.h"
+#include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "core/scene/scene_tree.h"
+#include "core/vfx/vfx_manager.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "map_command_fixture.h"
 #include "objectop/objectop_recorder.h"
@@ -60,6 +65,28 @@ class MapObjectCommandTest : public MapCommandFixture {
   float Yaw(const char* name) { return Call(97, {name}).GetFloat(); }
 
   ObjectActor* door_ = nullptr;
+};
+
+// The effect manager of a test, with the effect file "vfx/glow.vfx" registered as data 12.
+struct InstalledEffects {
+  InstalledEffects() {
+    std::filesystem::create_directories("vfx");
+    FILE* file = std::fopen("vfx/glow.vfx", "wb");
+    if (file != nullptr) {
+      std::fputs("effect", file);
+      std::fclose(file);
+    }
+    static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+    vrx::vfx::InitParam param;
+    param.shaders = kShaders;
+    param.shaderCount = 1;
+    param.capacities[vrx::vfx::Manager::kCapacityInstances] = 8;
+    manager.Initialize(param);
+    vrx::vfx::Manager::SetInstance(&manager);
+    manager.LoadData("vfx/glow.vfx", 12, 0);
+  }
+  ~InstalledEffects() { vrx::vfx::Manager::SetInstance(nullptr); }
+  vrx::vfx::Manager manager;
 };
 
 TEST_F(MapObjectCommandTest, OperationsOnAnUnloadedObjectApplyWhenItLoads) {
@@ -322,6 +349,57 @@ TEST_F(MapObjectCommandTest, FunctionsRunForTheObjectAndReplay) {
   EXPECT_NEAR(attach.GetFloat(5), 1.5707963f, 1e-6f);
   EXPECT_EQ(attach.GetInt(10), 4);
   EXPECT_STREQ(attach.text.CStr(), "root");
+}
+
+TEST_F(MapObjectCommandTest, EffectsPlayStopAttachAndPoseAndComeBackWithTheCell) {
+  InstalledEffects effects;
+  ASSERT_EQ(effects.manager.GetDataCount(), 1u);
+  // The object's model: a "lamp" node 3 units up.
+  const auto giveModel = [this](ObjectActor* object) {
+    instances_.push_back(std::make_unique<vrx::ModelInstance>(nullptr, 0));
+    auto* root = new vrx::DAGNode();
+    auto* lamp = new vrx::DAGNode();
+    lamp->SetName("lamp");
+    lamp->transform.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 3.0f, 0.0f));
+    root->AddChild(lamp);
+    instances_.back()->SetRoot(root);
+    object->AttachModelColliders(instances_.back().get(), 0, 0);
+    return lamp;
+  };
+  vrx::DAGNode* lamp = giveModel(door_);
+  EXPECT_FALSE(door_->HasEffectController());
+  Start(62, {"\"door\"", "12", "3", "0", "0.0"});
+  ASSERT_TRUE(door_->HasEffectController());
+  tenvo::EffectController::Instance* glow = door_->effectController->FindInstance(3);
+  ASSERT_NE(glow, nullptr);
+  EXPECT_EQ(glow->effect->GetDataId(), 12u);
+  Start(64, {"\"door\"", "3", "1.0", "0.0", "0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "\"lamp\"", "1"});
+  EXPECT_EQ(glow->node, lamp);
+  EXPECT_FLOAT_EQ(glow->transform.worldMatrix.GetTranslation().y, 3.0f);
+  EXPECT_FLOAT_EQ(glow->transform.worldMatrix.GetTranslation().x, 1.0f);
+  // A pose on a node the model lacks changes nothing.
+  Start(65, {"\"door\"", "3", "5.0", "0.0", "0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "\"none\"", "1"});
+  EXPECT_FLOAT_EQ(glow->transform.position.x, 1.0f);
+  // A hidden object freezes and hides its effects until it shows again.
+  door_->ChangeObjectFlags(ObjectActor::kFlagNoDraw, 0);
+  EXPECT_EQ(glow->effect->playFlags & tenvo::EffectController::kInstanceFrozenHidden,
+            tenvo::EffectController::kInstanceFrozenHidden);
+  door_->ChangeObjectFlags(0, ObjectActor::kFlagNoDraw);
+  EXPECT_EQ(glow->effect->playFlags & tenvo::EffectController::kInstanceFrozenHidden, 0u);
+  glow->effect->farDistance = 20.0f;
+  Start(63, {"\"door\"", "3", "0"});
+  EXPECT_FLOAT_EQ(glow->effect->farDistance, 0.0f);  // stopped
+
+  // The object loads again with its cell: the effect plays and sits on the new model's lamp.
+  ObjectActor* reloaded = AddObject("door");
+  vrx::DAGNode* newLamp = giveModel(reloaded);
+  field_->ApplyObjectOperations(reloaded);
+  ASSERT_TRUE(reloaded->HasEffectController());
+  tenvo::EffectController::Instance* replayed = reloaded->effectController->FindInstance(3);
+  ASSERT_NE(replayed, nullptr);
+  EXPECT_EQ(replayed->node, newLamp);
+  EXPECT_FLOAT_EQ(replayed->transform.worldMatrix.GetTranslation().x, 1.0f);
+  EXPECT_FLOAT_EQ(replayed->effect->farDistance, 0.0f);
 }
 
 }  // namespace

@@ -323,4 +323,27 @@ std::vector<uint8_t> WriteModelInfo(const std::string& jsonText, std::string* er
   return bytes;
 }
 
+std::vector<DoorTypeForm> AllDoorTypeForms() {
+  return {DoorTypeForm::Present, DoorTypeForm::Absent, DoorTypeForm::WrongType};
+}
+
+const char* DoorTypeFormName(DoorTypeForm form) {
+  switch (form) {
+    case DoorTypeForm::Present: return "door_type";
+    case DoorTypeForm::Absent: return "no_door_type";
+    case DoorTypeForm::WrongType: return "door_type_string";
+  }
+  return "?";
+}
+
+std::vector<uint8_t> WriteModelInfoWithExtra(DoorTypeForm form, int32_t doorType, std::string* error) {
+  std::string extra;
+  switch (form) {
+    case DoorTypeForm::Present: extra = "\"door_type\": " + std::to_string(doorType); break;
+    case DoorTypeForm::Absent: break;
+    case DoorTypeForm::WrongType: extra = "\"door_type\": \"" + std::to_string(doorType) + "\""; break;
+  }
+  return WriteModelInfo("{\"Extra\": {" + extra + "}}", error);
+}
+
 }  // namespace tools::model

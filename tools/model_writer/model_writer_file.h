@@ -114,4 +114,12 @@ bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error
 // A model-information file: the binary form of the JSON text. Empty with a reason on an error.
 std::vector<uint8_t> WriteModelInfo(const std::string& jsonText, std::string* error = nullptr);
 
+// How the game's "Extra" block of a model information carries "door_type".
+enum class DoorTypeForm { Present, Absent, WrongType };
+std::vector<DoorTypeForm> AllDoorTypeForms();
+const char* DoorTypeFormName(DoorTypeForm form);
+// A model information whose only block is "Extra": "door_type" as the integer `doorType`, left out,
+// or as a string.
+std::vector<uint8_t> WriteModelInfoWithExtra(DoorTypeForm form, int32_t doorType, std::string* error = nullptr);
+
 }  // namespace tools::model

@@ -139,16 +139,20 @@ void Manager::SyncFromCamera() {
   if (controller == nullptr) return;
   controller->MoveEyeTo(camera.eye, 0.0f, vrx::kEasingLinear);
   controller->MoveTo(camera.target, 0.0f, vrx::kEasingLinear);
+  controller->SetDistance(vmath::Length(camera.target - camera.eye), 0.0f, vrx::kEasingLinear);
+  vmath::Vector3 angles(0.0f);
+  if (GetViewAngles(&angles)) controller->Rotate(angles, 0.0f, vrx::kEasingLinear);
+  controller->SetFov(camera.fov, 0.0f, vrx::kEasingLinear);
+}
+
+bool Manager::GetViewAngles(vmath::Vector3* angles) const {
   const vmath::Vector3 toTarget = camera.target - camera.eye;
   const float distance = vmath::Length(toTarget);
-  controller->SetDistance(distance, 0.0f, vrx::kEasingLinear);
-  if (distance > 0.0f) {
-    const vmath::Vector3 direction = toTarget / distance;
-    const float pitch = -std::asin(std::clamp(direction.y, -1.0f, 1.0f));
-    const float yaw = std::atan2(direction.x, direction.z);
-    controller->Rotate(vmath::Vector3(pitch, yaw, camera.roll), 0.0f, vrx::kEasingLinear);
-  }
-  controller->SetFov(camera.fov, 0.0f, vrx::kEasingLinear);
+  if (!(distance > 0.0f)) return false;
+  const vmath::Vector3 direction = toTarget / distance;
+  *angles = vmath::Vector3(-std::asin(std::clamp(direction.y, -1.0f, 1.0f)), std::atan2(direction.x, direction.z),
+                           camera.roll);
+  return true;
 }
 
 void Manager::MakeReflectionCamera(vrx::Camera& out, const vrx::Camera& source, const vmath::Vector4& plane,

@@ -49,6 +49,9 @@ class Manager : public vrx::Singleton<Manager> {
   void ResetAll();
   // Hands the camera's present view to the current slot's controller at once.
   void SyncFromCamera();
+  // The camera's pitch (-asin of the view direction's y), yaw (atan2 of its x and z) and roll in
+  // radians; false (angles untouched) while eye and target coincide.
+  bool GetViewAngles(vmath::Vector3* angles) const;
   // `out` becomes `source` mirrored in the plane n . x = w given as (n, w) with a unit normal,
   // with the far clip `farClip`, and is updated.
   static void MakeReflectionCamera(vrx::Camera& out, const vrx::Camera& source, const vmath::Vector4& plane,

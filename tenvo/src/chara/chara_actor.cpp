@@ -73,7 +73,8 @@ Actor::Actor() {
   speedTween.tween.start = speedTween.tween.target = speedTween.tween.current = 1.0f;
   modelTimeScale.start = modelTimeScale.target = modelTimeScale.current = 1.0f;
   windInfluence.scale.start = windInfluence.scale.target = windInfluence.scale.current = 1.0f;
-  modelAlpha.start = modelAlpha.target = modelAlpha.current = 1.0f;
+  colorLayers.owner = this;
+  colorLayers.Reset();
 }
 
 void Actor::ApplyEnvironmentVisibility(uint32_t) {}

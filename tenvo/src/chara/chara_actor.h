@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "animation_controller.h"
+#include "chara/chara_color_layers.h"
 #include "chara/chara_interaction_sphere.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
@@ -365,6 +366,9 @@ class Actor : public vrx::Actor {
   // The angle to a horizontal direction; unless `absolute`, negative to the chara's right.
   float GetAngleTo(const vmath::Vector3& direction, bool absolute) const;
   float GetAngleToYaw(float yaw) const;
+  // When the chara faces away from `other` by more than 90 degrees: *outYaw = the yaw towards it
+  // turned by 140 degrees to the side the chara faces, plus half a turn, in [0, 2pi); true.
+  bool GetBackTurnYaw(const Actor& other, float* outYaw) const;
   // The status row's radius (its map radius when the radius is not above 0) times the scale x.
   float GetCollisionRadius() const;
   float GetSurfaceDistance(const Actor& other) const;
@@ -633,9 +637,8 @@ class Actor : public vrx::Actor {
   bool pointLightEnabled = false;
   PointLight pointLight;
   InteractionSphere interactionSphere;
-  // The model tint and the alpha tween whose current value is the model's opacity.
-  vmath::Vector3 modelTint{1.0f, 1.0f, 1.0f};
-  vrx::Tween<float> modelAlpha;
+  // The colour layers, the tint and the alpha tween whose current value is the model's opacity.
+  ColorLayerSet colorLayers;
 
   // ---- Rendering parameters ----
   WindInfluence windInfluence;

@@ -67,7 +67,13 @@ void Actor::ApplyCharaFlags(uint32_t oldFlags, uint32_t newFlags) {
   if (!loaded.load()) return;
 
   const bool unseen = (f & (CharaFlags::kDisabled | CharaFlags::kNoDraw | CharaFlags::kHiddenNoCollision)) != 0;
-  if (effectController != nullptr) effectController->Suspend(unseen);
+  if (effectController != nullptr) {
+    if (unseen) {
+      effectController->Suspend(-1);
+    } else {
+      effectController->Resume();
+    }
+  }
   if (unseen) {
     HideEventMarker();
     HideMarkers();

@@ -24,6 +24,8 @@ namespace {
 
 constexpr float kFullTurn = 6.2831855f;
 constexpr float kRadiansToDegrees = 57.29578f;
+// How far a chara turned away from another turns back past the way to it.
+constexpr float kBackTurn = 140.0f * 0.017453292f;
 // Rates of turning are given per 1/30 s frame.
 constexpr float kRateFrames = 30.0f;
 // The ground probe of a step: its reach below and the collision mask it tests.
@@ -149,6 +151,20 @@ float Actor::GetAngleTo(const vmath::Vector3& direction, bool absolute) const {
 
 float Actor::GetAngleToYaw(float yaw) const {
   return AngleBetween(GetFacing(), vmath::Vector3(std::sin(yaw), 0.0f, std::cos(yaw)));
+}
+
+bool Actor::GetBackTurnYaw(const Actor& other, float* outYaw) const {
+  const vmath::Vector3 d = other.transform_.position - transform_.position;
+  if (!(d.x * d.x + d.z * d.z > 0.0f)) return false;
+  const float toward = std::atan2(d.x, d.z);
+  float away = GetYaw() - toward;
+  const float halfTurn = 0.5f * kFullTurn;
+  away -= kFullTurn * std::floor((away + halfTurn) / kFullTurn);
+  if (std::fabs(away) <= 0.5f * halfTurn) return false;
+  float yaw = toward + (away > 0.0f ? kBackTurn : -kBackTurn) + halfTurn;
+  yaw -= kFullTurn * std::floor(yaw / kFullTurn);
+  *outYaw = yaw;
+  return true;
 }
 
 float Actor::GetCollisionRadius() const {

@@ -3,6 +3,7 @@
 // the kinds' defaults after events, and the destructor.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "battle/battle_manager.h"
@@ -25,11 +26,13 @@
 #include "core/graphics/model_look_ik.h"
 #include "core/resource_cache.h"
 #include "core/script/script_file.h"
+#include "core/vfx/vfx_instance.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_name.h"
+#include "effect_controller.h"
 #include "savedata/savedata_manager.h"
 #include "model_part_set.h"
 #include "scenario_flags.h"
@@ -38,6 +41,8 @@ namespace tenvo::chara {
 namespace {
 
 constexpr uint32_t kModelFlags = 0x400;
+// Effects 5000 to 5079 of a chara.
+constexpr uint32_t kEffectSlotCount = 80;
 constexpr uint32_t kModelFlagsReleasedAtOnce = 0x1400;  // delay-loaded and menu charas
 constexpr uint32_t kLODFlags = 0x400;
 constexpr float kSwayingLag = 0.2f;
@@ -149,6 +154,10 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
 
   // 3. Local charas name their threads and effects after the name-table id.
   effectIdBase = IsLocalId(id) && nameId != kChrIdNone ? nameId : id;
+  delete effectController;
+  effectController = new (std::nothrow)
+      EffectController(static_cast<int32_t>(EffectController::kOwnIdFirst + kEffectSlotCount * effectIdBase),
+                       kEffectSlotCount);
 
   // 4. Status row and battle side.
   const char* statusName = nameRow != nullptr ? datatable::NameTable::GetStatusName(nameRow) : name;
@@ -356,6 +365,9 @@ bool Actor::LoadChara(bool reload, Actor* source) {
 
   // 19. The ani script's own start.
   if (kind != kCharaKindSubChara) RunAniScriptFunction("Init", true);
+
+  // 20.
+  if (reload && effectController != nullptr) effectController->ReattachModel(modelInstance, this);
 
   // 21. Last, so that a chara loading on another thread is skipped until it is whole.
   loaded.exchange(true);
@@ -658,7 +670,12 @@ void Actor::UnloadChara(bool reload) {
   // 2.
   if (!reload) {
     StopScriptThreads();
+    if (effectController != nullptr) {
+      for (EffectController::Instance* effect : effectController->instances) effect->effect->Stop(0);
+    }
     residentEffectLoaded = false;
+  } else if (effectController != nullptr) {
+    effectController->DetachModel(modelInstance, this);
   }
   // 3.
   for (AccessorySlot& slot : accessorySlots) slot = AccessorySlot{};
@@ -744,6 +761,7 @@ void Actor::Reset(uint32_t flags) {
     lookIK->Reset(0.0f);
     RestoreLookWeight();
   }
+  colorLayers.Reset();
   materialTweenA = vrx::Tween<float>{};
   materialTweenB = vrx::Tween<float>{};
   // 4.

@@ -8,6 +8,7 @@
 #include "battle/battle_turn_state.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "effect_controller.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
@@ -184,6 +185,7 @@ void Actor::UpdateModel(float dt) {
   }
   // 3.
   materialDirectionAngles.Update(dt * factor);
+  colorLayers.Update(dt * factor);
   if (IsRunning(materialTweenA)) partSetDirty |= kPartDirtyTweenA;
   partSetDirty |= kPartDirtyAlways;
   if (IsRunning(materialTweenB)) partSetDirty |= kPartDirtyTweenB;
@@ -218,6 +220,11 @@ void Actor::UpdateModel(float dt) {
     }
     // 6.
     if (decided) UpdateModelTransform(s);
+  }
+  // 8.
+  if (effectController != nullptr) {
+    effectController->speedScale = factor * GetTimeScale();
+    effectController->Update(s);
   }
   // 9. Voices that ended, and the face.
   {

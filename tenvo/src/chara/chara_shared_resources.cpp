@@ -1,6 +1,9 @@
 #include "chara/chara_shared_resources.h"
 
+#include <cstring>
+
 #include "core/debug/debug_print.h"
+#include "core/graphics/material.h"
 #include "core/graphics/model.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
@@ -13,6 +16,16 @@ constexpr const char* kCheekTextureNames[SharedCharaResources::kCheekTextureCoun
 };
 
 constexpr const char* kMaterialLibraryNames[] = {"chrm000_mat", "monm000_mat"};
+
+// The materials of looks 1 to 3.
+constexpr const char* kLookMaterialNames[] = {"ice", "stone", "silhouette"};
+
+vrx::Material* FindMaterial(const vrx::Model* model, const char* name) {
+  for (vrx::Material* material : model->GetMaterials()) {
+    if (material != nullptr && std::strcmp(material->GetName(), name) == 0) return material;
+  }
+  return nullptr;
+}
 
 // Each name fills two consecutive slots, each slot with a reference of its own.
 constexpr const char* kEffectModelNames[] = {
@@ -40,8 +53,13 @@ void SharedCharaResources::Load() {
   for (const char* name : kMaterialLibraryNames) {
     vrx::Model* model = cache->LoadModel(name, 0);
     if (model == nullptr) continue;
+    MaterialLibraryEntry entry;
+    entry.model = model;
+    for (uint32_t look = 1; look < MaterialLibraryEntry::kLookCount; ++look) {
+      entry.looks[look] = FindMaterial(model, kLookMaterialNames[look - 1]);
+    }
     const uint64_t count = materialLibraries.GetCount();
-    if (materialLibraries.PushBack(MaterialLibraryEntry{model}) == count) cache->Release(model);
+    if (materialLibraries.PushBack(entry) == count) cache->Release(model);
   }
 
   uint32_t slot = 0;

@@ -202,7 +202,8 @@ inline constexpr uint32_t kEffectLetterE = 0x1;
 
 // A row of "EffectTableData" after the build.
 struct EffectTableData {
-  uint64_t reserved0;
+  uint32_t id;
+  uint32_t reserved0;
   const char* fileName;
   uint32_t letters;  // kEffectLetterE
   uint32_t lettersHigh;

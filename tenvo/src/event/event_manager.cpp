@@ -244,13 +244,10 @@ void Manager::BeginStory(int32_t eventId, bool option) {
   storyActive = 1;
   beginOption = option ? 1 : 0;
 
-  // The event camera takes over with the view of the camera that was current.
+  // The event camera takes over with the field camera's view.
   if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    camera::CameraData& event = cameras->slots[1];
-    event.eye.Set(cameras->camera.eye);
-    event.lookAt.Set(cameras->camera.target);
-    event.fov.Set(cameras->camera.fov);
     cameras->ChangeCamera(1);
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->eventCamera.TakeView(field->fieldCamera);
   }
 
   if (eventId != 0) eventId_ = eventId;
@@ -371,14 +368,8 @@ void Manager::EndStory() {
   }
   if (serveQueue && queue != nullptr) queue->OrganaizeEventQue();
 
-  if (fieldRestored == 0) {
-    if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-      cameras->slots[0].eye = cameras->slots[1].eye;
-      cameras->slots[0].lookAt = cameras->slots[1].lookAt;
-      cameras->slots[0].fov = cameras->slots[1].fov;
-      if (cameras->currentSlot != 0) cameras->ChangeCamera(0);
-    }
-  }
+  // Unless the field was handed back already, the field camera continues the event's view.
+  if (fieldRestored == 0) HandCameraBack(true);
 
   previousEventId_ = eventId_;
   fieldRestored = 0;
@@ -456,15 +447,9 @@ void Manager::AbortEvents(uint32_t mode) {
 
 void Manager::ReturnToField() {
   fieldRestored = 1;
-  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    if (seamlessEnd != 0) {
-      // The field camera continues the event camera's view.
-      cameras->slots[0].eye.Set(cameras->camera.eye);
-      cameras->slots[0].lookAt.Set(cameras->camera.target);
-      cameras->slots[0].fov.Set(cameras->camera.fov);
-    }
-    cameras->ChangeCamera(0);
-  }
+  // A seamless end continues the event's view; otherwise the field camera keeps its rotation and
+  // goes back behind the leader.
+  HandCameraBack(seamlessEnd != 0);
   ResetCharasForEvent(false, seamlessEnd != 0);
   if (eventId_ == 0) return;
   for (chara::Actor* monster : CharasOfKind(chara::Actor::kKindMonster)) {
@@ -472,6 +457,15 @@ void Manager::ReturnToField() {
     if (setting != nullptr && static_cast<int32_t>(MonsterSettingRow::GetEventId(setting)) == eventId_) {
       monster->SetCharaFlags(monster->charaFlags & ~chara::Actor::kCharaFlagDisable);
     }
+  }
+}
+
+void Manager::HandCameraBack(bool handOver) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    field->eventCamera.HandBack(field->fieldCamera, handOver);
+  } else if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    cameras->ChangeCamera(0);
   }
 }
 

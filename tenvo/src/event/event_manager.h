@@ -263,6 +263,9 @@ class Manager {
   // The top set's threads resumed, then the set popped.
   void PopTopSet();
   void EndStory();
+  // The event camera hands its view back to the field camera (the whole view with `handOver`,
+  // else its rotation only) and the field camera becomes current.
+  void HandCameraBack(bool handOver);
   void EndScene(uint32_t kind);
   void EndKind4();
   // The party charas of kinds 1 and 2 take their kind's defaults after an event of the kind.

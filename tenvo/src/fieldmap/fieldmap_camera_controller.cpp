@@ -260,6 +260,10 @@ CameraController::CameraController() {
   maxTurnRate.Set(2.0f * vrx::kPi);
 }
 
+float CameraController::DefaultFollowSpeed() {
+  return TurnBattle() || Flag(kFlagFastFollowA) || Flag(kFlagFastFollowB) ? kFollowSpeedFast : kFollowSpeedField;
+}
+
 chara::Actor* CameraController::Leader() const { return player != nullptr ? player->chara : nullptr; }
 
 void CameraController::SetAtOnce(float distance, const Vector3& offset, float pitch) {
@@ -277,8 +281,7 @@ void CameraController::Reset() {
   lockTarget = nullptr;
   lockPoint = nullptr;
   lockPitch = 0.0f;
-  followSpeed.Set(TurnBattle() || Flag(kFlagFastFollowA) || Flag(kFlagFastFollowB) ? kFollowSpeedFast
-                                                                                     : kFollowSpeedField);
+  followSpeed.Set(DefaultFollowSpeed());
   maxTurnRate.Set(2.0f * vrx::kPi);
   controlFlags &= ~kFirstPerson;
   resetBlend.Set(0.0f);
@@ -471,6 +474,7 @@ void CameraController::Update(float dt) {
       data->lookAt.Set(lookPos);
       pitchOffset = 0.0f;
     }
+    if ((controlFlags & kFitting) != 0) UpdateFitTargets(dt);
     placement = kPlaceNone;
     camera::Controller::Update(dt);
     return;
@@ -485,8 +489,7 @@ void CameraController::Update(float dt) {
   const bool locked = turnBattle || lockTarget != nullptr || lockPoint != nullptr;
 
   if (followSpeed.IsFinished()) {
-    const float goal = turnBattle || Flag(kFlagFastFollowA) || Flag(kFlagFastFollowB) ? kFollowSpeedFast
-                                                                                      : kFollowSpeedField;
+    const float goal = DefaultFollowSpeed();
     if (std::fabs(followSpeed.target - goal) > kEpsilon) followSpeed.Start(goal, kFollowSpeedChangeTime, kEasingCosine);
   }
   followSpeed.Update(dtf);
@@ -571,7 +574,7 @@ void CameraController::Update(float dt) {
   if (userTurns) TurnByInput(userPitch, userYaw, in, dtf, false);
   WriteRotation(dtf, in.mouseMoved);
 
-  // Fit targets come with the framing operations; without them the distance follows the map.
+  if ((controlFlags & kFitting) != 0) UpdateFitTargets(dt);
   placement = kPlaceNone;
   camera::Controller::Update(dt);
 }
@@ -597,19 +600,27 @@ void CameraController::WriteRotation(float dtf, bool mouseMoved) {
       data->yaw.Set(Blend(userYaw, data->yaw.current, keep));
     }
   }
+  // A framing of fit targets owns the distance.
+  const bool framing = (controlFlags & kFitting) != 0 && fitTargetCount != 0;
   if (!Flag(kFlagHoldLookAt)) {
     const float distance = CalcDistance(dtf);
     const float eased = placement != kPlaceNone
                             ? distance
                             : distance + (data->distance.current - distance) * std::pow(kDistanceKeep, 60.0f * dtf);
-    data->distance.Set(eased);
+    if (!framing) data->distance.Set(eased);
   }
   data->mode = camera::CameraData::kModeOrbit;
 }
 
 void CameraController::OnActorRemoved(vrx::Actor* actor) {
-  // Following is the owner's to end: only the lock lets go here.
-  if (actor != nullptr && lockTarget != nullptr && static_cast<vrx::Actor*>(lockTarget) == actor) lockTarget = nullptr;
+  // Following is the owner's to end: the lock lets go here and a fit target keeps its box.
+  if (actor == nullptr) return;
+  if (lockTarget != nullptr && static_cast<vrx::Actor*>(lockTarget) == actor) lockTarget = nullptr;
+  for (uint32_t i = 0; i < fitTargetCount; ++i) {
+    if (fitTargets[i].actor != nullptr && static_cast<vrx::Actor*>(fitTargets[i].actor) == actor) {
+      fitTargets[i].actor = nullptr;
+    }
+  }
 }
 
 void CameraController::Rotate(const Vector3& angles, float time, int32_t easing) {

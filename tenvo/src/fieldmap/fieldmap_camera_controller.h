@@ -1,9 +1,10 @@
 // The field camera: the orbit camera that walks the field with the party leader. It looks at a
 // point above the leader, turns by the right stick, the camera keys and the mouse, eases back
 // behind a moving leader, keeps its look position and eye out of the map's geometry, follows a
-// locked target, resets behind the leader on its button and has a first-person view. The camera
-// manager runs it as the controller of slot 0. Beside it: the player's camera options as speeds
-// and the map's camera distance.
+// locked target, resets behind the leader on its button and has a first-person view. Battle and
+// the scripts frame groups of charas and conversations with it (fieldmap_camera_framing.cpp). The
+// camera manager runs it as the controller of slot 0. Beside it: the player's camera options as
+// speeds and the map's camera distance.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@
 
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::script {
+struct CharaList;
 }
 
 namespace tenvo::fieldmap {
@@ -74,6 +78,28 @@ class CameraController : public camera::Controller {
   // The reset's sound effect.
   static constexpr int32_t kResetSound = 40387;
 
+  // The framing of a group of charas.
+  static constexpr uint32_t kMaxFitTargets = 32;
+  // The follow rate (per second) a smooth framing rises to.
+  static constexpr float kFitRate = 6.0f;
+  // Bounds of the framing distance a negative bound stands for.
+  static constexpr float kFitDefaultMinDistance = 4.5f;
+  static constexpr float kFitDefaultMaxDistance = 40.0f;
+  // StopFitTargets modes: 0 ends the framing, 1 keeps a running one, 2 empties the list only.
+  static constexpr int32_t kStopFitEnd = 0;
+  static constexpr int32_t kStopFitKeep = 1;
+  static constexpr int32_t kStopFitEmpty = 2;
+
+  // A chara kept in view by the framing. `actor` is null once the chara was removed; the box
+  // it had when added then stands for it.
+  struct FitTarget {
+    chara::Actor* actor = nullptr;
+    vmath::Vector3 boxMin{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 boxMax{0.0f, 0.0f, 0.0f};
+    // The caller's; kept with the entry, not used by the framing.
+    float weight = 0.0f;
+  };
+
   // The field camera's half of a saved state, pushed beside the base record.
   struct FieldState {
     vmath::Quat pitch = vmath::Quat::Identity();
@@ -90,7 +116,7 @@ class CameraController : public camera::Controller {
   // One field frame; every per-frame quantity runs on the frame time divided by the game-speed
   // factor, the base record on the frame time itself.
   void Update(float dt) override;
-  // Lets go of a locked target that is going away.
+  // Lets go of a locked target that is going away; a fit target keeps its box.
   void OnActorRemoved(vrx::Actor* actor) override;
   // A turn at once also becomes the camera's own rotation.
   void Rotate(const vmath::Vector3& angles, float time, int32_t easing) override;
@@ -117,6 +143,44 @@ class CameraController : public camera::Controller {
   // The orbit distance of this frame: `charaDistance` kept on the map's distance, pulled in while
   // the camera looks up from below.
   float CalcDistance(float dtf);
+
+  // ---- Framing (fieldmap_camera_framing.cpp) ----
+  // Adds a chara to the framed group with its present model box; a hidden chara (chara flag 0x1)
+  // or a 33rd entry is ignored.
+  void AddFitTarget(chara::Actor* chara, float weight);
+  // Removes every entry of the chara, keeping the order of the others.
+  void RemoveFitTarget(const chara::Actor* chara);
+  // Frames the group over `duration` seconds (at once for 0) between the distances (negative:
+  // the battle camera's 4.5 and 40); `smooth` eases in and out and follows at a rising rate.
+  void StartFitTargets(float duration, float minDistance, float maxDistance, bool smooth);
+  // kStopFitEnd (or any mode while not framing) ends the framing and empties the list;
+  // kStopFitKeep leaves a running framing alone; kStopFitEmpty empties the list only.
+  void StopFitTargets(int32_t mode);
+  // One framing step: the look-at point and distance towards the group's box, never closer to
+  // the ground below than the collision radius. Nothing with an empty list.
+  void UpdateFitTargets(float dt);
+  // The centre of the group's box and the distance that shows it whole within the bounds. An
+  // empty list gives the origin and leaves *distance alone.
+  void CalcFitBounds(vmath::Vector3* centre, float* distance) const;
+  // Whether the framing is still under way and its look-at point farther than `threshold`.
+  bool IsFitMoving(float threshold) const;
+  // Turns towards the nearest heading from which collision does not push the camera in.
+  void StartRotationBlend(float time, int32_t easing);
+  // Looks at the middle of the charas and the present look-at point, turning aside when the
+  // camera would look along the move, and freezes the look-at point there.
+  void FrameCharas(const script::CharaList& charas, float distance, float time, int32_t easing);
+  // Frames a conversation at once from behind the leader towards the first chara of the list
+  // (the speaker), at `height` above the leader's feet (1.65 for 0 or less), on the first free
+  // heading near the framing, or at the largest free distance when every heading is blocked.
+  void FrameConversation(const script::CharaList& charas, float distance, float fovDegrees, float height);
+  // Looks at the middle of the leader and the marker of the look point in its reach, turning
+  // aside as FrameCharas does; nothing without such a look point.
+  void FrameNearObject(float distance, float time, int32_t easing);
+  // A negative speed stands for the default (16 in a turn battle or while scenario flag 4 or 6 is
+  // set, else 7).
+  void SetFollowSpeed(float speed, float time, int32_t easing);
+  // Whether the point stands between the eye and what the camera looks at.
+  bool IsBetweenCameraAndLookAt(const vmath::Vector3& point) const;
 
   // Not owned; set by the field map manager.
   Player* player = nullptr;
@@ -145,13 +209,34 @@ class CameraController : public camera::Controller {
   // Radians; 0 picks the pitch from the target.
   float lockPitch = 0.0f;
   uint32_t controlFlags = 0;
+  FitTarget fitTargets[kMaxFitTargets];
+  uint32_t fitTargetCount = 0;
+  // Seconds.
+  float fitDuration = 0.0f;
+  float fitElapsed = 0.0f;
+  float fitMinDistance = 0.0f;
+  float fitMaxDistance = 0.0f;
+  // What the framing wrote last.
+  float fitAppliedDistance = 0.0f;
+  vmath::Vector3 fitAppliedLookAt{0.0f, 0.0f, 0.0f};
+  // The present leg of the framing.
+  float fitStartDistance = 0.0f;
+  float fitTargetDistance = 0.0f;
+  vmath::Vector3 fitStartLookAt{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 fitTargetLookAt{0.0f, 0.0f, 0.0f};
+  bool fitSmooth = true;
+  vrx::Tween<float> fitRate;
   float lookHeight = kDefaultLookHeight;
   int32_t placement = kPlaceNone;
   float targetHoldTime = 0.0f;
 
  private:
+  // 16 in a turn battle or while scenario flag 4 or 6 is set, else 7.
+  static float DefaultFollowSpeed();
   // The leader, or null.
   chara::Actor* Leader() const;
+  // The framings only ever bring the camera closer: both distances ease in to a shorter one.
+  void FrameCloser(float distance, float time, int32_t easing);
   void WriteRotation(float dtf, bool mouseMoved);
   void StartReset(const vmath::Quat& heading);
 };

@@ -26,6 +26,7 @@ void Environment::CopyFieldValues(Environment* dest, const Environment* src) {
   dest->atmosphereFadeEnd = src->atmosphereFadeEnd;
   dest->atmosphereIntensity = src->atmosphereIntensity;
   dest->starCount = src->starCount;
+  dest->rainEnable = src->rainEnable;
   dest->rainCountScale = src->rainCountScale;
 }
 
@@ -39,7 +40,9 @@ void Environment::LerpFieldValues(Environment* out, const Environment* from, con
   out->atmosphereIntensity = Lerp(from->atmosphereIntensity, to->atmosphereIntensity, t);
   out->starCount = static_cast<int32_t>(
       std::floor(Lerp(static_cast<float>(from->starCount), static_cast<float>(to->starCount), t)));
-  out->rainCountScale = Lerp(from->rainCountScale, to->rainCountScale, t);
+  // The rain switches to the target's at once rather than easing in.
+  out->rainEnable = to->rainEnable;
+  out->rainCountScale = to->rainCountScale;
 }
 
 }  // namespace tenvo::fieldmap

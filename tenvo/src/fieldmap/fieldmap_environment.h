@@ -30,6 +30,7 @@ class Environment : public vrx::SceneEnvironment {
   float atmosphereFadeEnd = 150.0f;
   float atmosphereIntensity = 0.2f;
   int32_t starCount = 0;
+  bool rainEnable = false;
   float rainCountScale = 1.0f;
   // Model nodes (and model lights) hidden on the map's terrain and map objects: a name hides every
   // node whose name begins with it, with the node's subtree. Names keep 31 characters.

@@ -8,6 +8,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/vrx_string.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::datatable {
 struct ShopInfo;
@@ -44,6 +45,8 @@ class LookPoint : public vrx::Actor {
   // The marker's name; empty for none.
   vrx::StaticString<64> markerName;
   uint32_t markerType = kNoMarker;
+  // Where the marker stands, in the point's own frame ("lp_marker_pos_x", "_y", "_z").
+  vmath::Vector3 markerPosition{0.0f, 0.0f, 0.0f};
   // The shop the point belongs to (a row of the shop table); none when null. Its shop marker
   // follows it once the marker display exists.
   const datatable::ShopInfo* shop = nullptr;

@@ -16,6 +16,7 @@
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
@@ -236,6 +237,8 @@ Manager::~Manager() {
     minigames = nullptr;
   }
   shopMenu.reset();
+  delete effects;
+  effects = nullptr;
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     if (mayaScenePlayers[i] == nullptr) continue;
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, nullptr);
@@ -246,6 +249,7 @@ Manager::~Manager() {
   followerCount = 0;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     if (cameras->controllers[0] == &fieldCamera) cameras->controllers[0] = nullptr;
+    if (cameras->controllers[1] == &eventCamera) cameras->controllers[1] = nullptr;
   }
   SetScene(nullptr);
   secondRenderer.Finalize();
@@ -272,13 +276,9 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     minigame::Manager::SetInstance(minigames);
   }
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
-  if (cameras != nullptr) {
-    if (scene_ != nullptr) scene_->SetCamera(&cameras->camera);
-    // The field camera drives camera slot 0 and keeps it out of walls.
-    cameras->controllers[0] = &fieldCamera;
-    fieldCamera.data = &cameras->slots[0];
-    cameras->slots[0].collision = true;
-  }
+  if (cameras != nullptr && scene_ != nullptr) scene_->SetCamera(&cameras->camera);
+  InstallCameras();
+  if (effects == nullptr) effects = new (std::nothrow) EffectController(1, kCommonEffectSlots);
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) {
     auto* player = new (std::nothrow) vrx::MayaScenePlayer();
     if (player == nullptr) continue;
@@ -288,6 +288,17 @@ void Manager::Initialize(const graphics::SceneRenderer::InitParam& renderer) {
     if (scene_ != nullptr) scene_->SetMayaScenePlayer(i, player);
   }
   if (shopMenu == nullptr) shopMenu = std::make_unique<shop::Menu>();
+}
+
+void Manager::InstallCameras() {
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras == nullptr) return;
+  // The field camera keeps slot 0 out of walls.
+  cameras->controllers[0] = &fieldCamera;
+  fieldCamera.data = &cameras->slots[0];
+  cameras->slots[0].collision = true;
+  cameras->controllers[1] = &eventCamera;
+  eventCamera.data = &cameras->slots[1];
 }
 
 void Manager::CreateFieldHud() {
@@ -300,8 +311,12 @@ void Manager::ReloadLocalizedResources(bool release) {
     // The map scripts belong to the script manager, which reloads them with the language.
     std::fill(std::begin(mapScripts), std::end(mapScripts), nullptr);
     mapScriptCount = 0;
+    delete effects;
+    effects = nullptr;
     return;
   }
+  if (effects == nullptr) effects = new (std::nothrow) EffectController(1, kCommonEffectSlots);
+  LoadCommonEffects();
   CreateFieldHud();
 }
 
@@ -344,6 +359,7 @@ void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
     fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(scene_->lookOffsetX, scene_->lookOffsetY, 0.0f),
                           scene_->cameraPitch);
     scene_->environmentOverride.Reset();
+    scene_->StopRainEffect();
   }
   sceneRenderer.ResetSceneColor();
 }

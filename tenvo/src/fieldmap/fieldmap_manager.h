@@ -24,6 +24,7 @@
 #include "core/vrx_tween.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_event_camera_controller.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
@@ -52,6 +53,9 @@ namespace vrx::collision {
 struct HitResult;
 }
 
+namespace tenvo {
+class EffectController;
+}
 namespace tenvo::chara {
 class Actor;
 }
@@ -194,6 +198,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kPartyListCount = 4;
   static constexpr uint32_t kMaxMapScripts = 8;
   static constexpr uint32_t kMayaScenePlayerCount = 5;
+  // The load slots of the common effects: ids 1 to 4999.
+  static constexpr uint32_t kCommonEffectSlots = 4999;
   static constexpr uint32_t kMaxFollowers = 5;
   static constexpr uint32_t kMaxPartyCharas = 1 + kMaxFollowers;
   // MapJump flags.
@@ -329,6 +335,9 @@ class Manager : public vrx::Singleton<Manager> {
   // players and the shop menu. Once; the application's load state calls it with its render size
   // and shadow quality.
   void Initialize(const graphics::SceneRenderer::InitParam& renderer);
+  // The field camera drives camera slot 0 (with collision) and the event camera slot 1; the
+  // destructor takes them out again. Initialize calls it.
+  void InstallCameras();
   bool IsInitialized() const { return initialized_; }
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
@@ -337,6 +346,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Release: the field HUD goes and the map scripts are forgotten. Reload: the field HUD is made
   // again. The language switch calls it with true, then false.
   void ReloadLocalizedResources(bool release);
+  // Every row of the common-effect table into `effects` (fieldmap_manager_effects.cpp).
+  void LoadCommonEffects();
+  // A full-screen field menu (an unfinished shop, the camp menu, the notebook, the map menu) or
+  // the message log covers the field: effects that ask to be are hidden meanwhile.
+  bool MenuCoversField() const;
 
   // Whether the state now running is in its first frame.
   bool IsFirstFrame() const { return stateMachine.GetFramesInState() == 0; }
@@ -633,6 +647,8 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t trailCharaId = 0xFFFF;
   // The field camera's distance, look offset and pitch; camera slot 0 while initialised.
   CameraController fieldCamera;
+  // Camera slot 1 while initialised: the camera of events.
+  EventCameraController eventCamera;
   graphics::SceneRenderer sceneRenderer;
   // The graphics options changed (the option menu, before the new record replaces the previous
   // one). The renderer's parts can be made again only while nothing draws, so the change is kept
@@ -695,6 +711,8 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t historySkipFrames = 0;
   // The last player-light level given to the placed effects.
   float playerLightLevel = 1.0f;
+  // The common effects (ids 1 to 4999); owned, made by Initialize.
+  EffectController* effects = nullptr;
   // Set while the charas update (serially or in parallel): nothing is deleted meanwhile.
   std::atomic<bool> parallelUpdateRunning{false};
   // Set by the grid wait once the cells around the focus are loaded.

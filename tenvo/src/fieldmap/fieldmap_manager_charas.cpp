@@ -196,6 +196,8 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // battle manager's references come with those parts.
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   wind.ForgetChara(chara);
+  fieldCamera.OnActorRemoved(chara);
+  eventCamera.OnActorRemoved(chara);
   sceneRenderer.ForgetModel(chara->modelInstance);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {

@@ -9,7 +9,9 @@
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
 #include "core/scene/scene_vfx_actor.h"
+#include "core/vfx/vfx_instance.h"
 #include "core/vrx_job_manager.h"
+#include "effect_controller.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -146,8 +148,12 @@ void Manager::Update(const UpdateContext& context) {
     offScreen->GetImpl().Update(context.steps[UpdateContext::kOffScreenStep]);
   }
   if (worldPaused) {
-    // The effect instances that a menu hides come with the effect controller.
     ProcessPendingDestroys();
+    if (effects != nullptr && MenuCoversField()) {
+      for (EffectController::Instance* instance : effects->instances) {
+        if ((instance->flags & EffectController::kPlayHiddenByMenus) != 0) instance->effect->alpha.Set(0.0f);
+      }
+    }
     return;
   }
   // 11. The event camera's set and applied marks come with the event camera: until then the
@@ -158,8 +164,9 @@ void Manager::Update(const UpdateContext& context) {
   wind.Update(dt);
   // 13.
   UpdateCharasParallel(dt);
-  // 14. The field's effect controller comes with the effect controller.
+  // 14.
   ProcessPendingDestroys();
+  if (effects != nullptr) effects->Update(dt);
   // 15. The place update comes with the places and map scripts.
   // 16.
   if (scraftScene == nullptr) UpdateGridsAndDelayLoads();

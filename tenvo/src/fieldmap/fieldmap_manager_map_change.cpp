@@ -253,6 +253,12 @@ void Manager::CleanupScene() {
   {
     plat::ScopedLock lock(charaListLock);
     loadWaitCharas.RemoveAll();
+    // The cameras let go of the map's charas here, on the update thread they run on: the load
+    // job deletes them with the scene.
+    for (chara::Actor* chara : charas) {
+      fieldCamera.OnActorRemoved(chara);
+      eventCamera.OnActorRemoved(chara);
+    }
   }
   placeReferenceChara = nullptr;
   placeReferenceMode = kPlaceAtLeader;

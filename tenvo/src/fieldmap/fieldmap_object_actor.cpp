@@ -1,10 +1,16 @@
 #include "fieldmap/fieldmap_object_actor.h"
 
+#include <new>
+
 #include "animation_controller.h"
 #include "core/debug/debug_print.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
 #include "core/graphics/model_animation.h"
 #include "core/script/script_thread.h"
+#include "core/vfx/vfx_instance.h"
 #include "core/vrx_math.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_object_behavior.h"
 
 namespace tenvo::fieldmap {
@@ -24,6 +30,7 @@ ObjectActor::~ObjectActor() {
   delete behavior;
   delete animation;
   delete aniThread;
+  delete effectController;
 }
 
 void ObjectActor::Update(float dt) {
@@ -32,6 +39,7 @@ void ObjectActor::Update(float dt) {
   // the animation set its controller plays.
   if (vrx::ModelAnimation* clips = animation != nullptr ? animation->GetAnimation() : nullptr) clips->Update(dt);
   if (behavior != nullptr) behavior->Update(dt);
+  if (effectController != nullptr) effectController->Update(dt);
   vrx::Actor::Update(dt);
 }
 
@@ -49,6 +57,13 @@ void ObjectActor::OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags) {
   constexpr uint32_t kSwitched = vrx::kActorNoCollide | vrx::kActorNoDraw | vrx::kActorNoUpdate;
   const uint32_t before = ChangeFlags(stop, kSwitched & ~stop);
   if (before != GetFlags()) OnVisibilityChanged(before, GetFlags());
+  if (effectController != nullptr) {
+    if ((stop & vrx::kActorNoDraw) != 0) {
+      effectController->Suspend(-1);
+    } else {
+      effectController->Resume();
+    }
+  }
   if (behavior != nullptr) behavior->OnFlagsChanged(oldFlags, newFlags);
 }
 
@@ -101,7 +116,29 @@ bool ObjectActor::SetAttachedLightEnable(const char*, bool) {
   return false;
 }
 
-void ObjectActor::CreateEffectController() { VRX_LOG(3, kMessageNoEffectController, GetName()); }
+void ObjectActor::CreateEffectController() {
+  if (effectController == nullptr) effectController = new (std::nothrow) EffectController(0, 0);
+}
+
+bool ObjectActor::PlaceEffect(int32_t key, const vmath::Vector3& position, const vmath::Vector3& radians,
+                              const vmath::Vector3& scale, const char* node, uint32_t flags, bool attach) {
+  vrx::ModelInstance* model = GetModelInstance();
+  vrx::DAGNode* root = model != nullptr ? model->GetRoot() : nullptr;
+  if (root == nullptr || effectController == nullptr) return false;
+  vrx::DAGNode* target = node == nullptr || node[0] == '\0' ? root : root->Find(node);
+  if (target == nullptr) {
+    VRX_LOG(3, kMessageNodeNotFound, GetName(), node);
+    return false;
+  }
+  const vmath::Quat rotation = vrx::MakeQuaternionFromEuler(radians, 0);
+  if (!effectController->SetTransform(key, position, rotation, scale, target, nullptr, flags, true)) return false;
+  return !attach || effectController->AttachNode(key, model, target, nullptr, flags, true);
+}
+
+void ObjectActor::StopEffect(int32_t key, int32_t mode) {
+  if (effectController == nullptr) return;
+  if (EffectController::Instance* instance = effectController->FindInstance(key)) instance->effect->Stop(mode);
+}
 
 void ObjectActor::SetupStaticMeshBatch(vrx::StaticMeshBatch*, vrx::StaticMeshBatch::SetupContext&, const SceneGrid*) {
   VRX_LOG(3, kMessageNoStaticInstances, GetName());

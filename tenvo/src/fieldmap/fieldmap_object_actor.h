@@ -20,6 +20,7 @@ class Thread;
 
 namespace tenvo {
 class AnimationController;
+class EffectController;
 }
 
 namespace tenvo::fieldmap {
@@ -99,9 +100,16 @@ class ObjectActor : public vrx::Actor {
   // adds nothing.
   void SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMeshBatch::SetupContext& context,
                             const SceneGrid* grid);
-  // The object's effect controller, which comes with the effects: logs and leaves none.
+  // The object's effect controller (no load slots: it plays the common effects), made on first use.
   void CreateEffectController();
-  bool HasEffectController() const { return false; }
+  bool HasEffectController() const { return effectController != nullptr; }
+  // Places the effect of `key` on the node of the object's model (its root for an empty name):
+  // SetTransform, then with `attach` AttachNode. False without a model, a controller, the node
+  // (logged) or the effect.
+  bool PlaceEffect(int32_t key, const vmath::Vector3& position, const vmath::Vector3& radians,
+                   const vmath::Vector3& scale, const char* node, uint32_t flags, bool attach);
+  // Stops the instance of the effect of `key` with `mode`; nothing without one.
+  void StopEffect(int32_t key, int32_t mode);
 
   uint32_t objectFlags = 0;
   vrx::StaticString<128> modelPath;
@@ -116,6 +124,7 @@ class ObjectActor : public vrx::Actor {
   // The thread ani scripts run on; owned, created on first use by the script side.
   vrx::script::Thread* aniThread = nullptr;
   vrx::Tween<float> alpha;
+  EffectController* effectController = nullptr;  // owned; null until an effect plays
   // Set while the object's model waits for delayed loading.
   uint8_t waitingForDelayLoad = 0;
   // One per static instance added to a batch, for its edits.
@@ -131,7 +140,6 @@ inline constexpr char kMessageNodeNotFound[] = "マップオブジェクトの�
 inline constexpr char kMessageCannotAttachEffect[] = "マップオブジェクトにエフェクトをアタッチできません(obj=%s)";
 inline constexpr char kMessageCannotPoseEffect[] = "マップオブジェクトのエフェクトの姿勢を設定できません(obj=%s)";
 inline constexpr char kMessageNoObjectScriptLink[] = "fieldmap: the map object script link is not installed (%s)";
-inline constexpr char kMessageNoEffectController[] = "fieldmap: map object effects are not built yet (%s)";
 inline constexpr char kMessageNoStaticInstances[] = "fieldmap: map object static instances are not built yet (%s)";
 inline constexpr char kMessageNoModelLights[] = "fieldmap: map object model lights are not built yet (%s)";
 

@@ -5,6 +5,7 @@
 #include "animation_controller.h"
 #include "core/debug/debug_print.h"
 #include "fieldmap/fieldmap_healing.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -60,10 +61,24 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
       break;
     case kOperationPlayEffect:
       if (!object->HasEffectController()) object->CreateEffectController();
+      if (object->effectController != nullptr) {
+        object->effectController->Play(static_cast<uint32_t>(op.GetInt(0)), op.GetInt(1), nullptr,
+                                       static_cast<uint32_t>(op.GetInt(2)), op.GetFloat(3), -1, nullptr);
+      }
       break;
-    case kOperationStopEffect: break;  // nothing plays without an effect controller
-    case kOperationAttachEffect: VRX_LOG(3, kMessageCannotAttachEffect, name); break;
-    case kOperationEffectPose: VRX_LOG(3, kMessageCannotPoseEffect, name); break;
+    case kOperationStopEffect: object->StopEffect(op.GetInt(0), op.GetInt(1)); break;
+    case kOperationAttachEffect:
+    case kOperationEffectPose: {
+      const bool attach = op.operation == kOperationAttachEffect;
+      const vmath::Vector3 position(op.GetFloat(1), op.GetFloat(2), op.GetFloat(3));
+      const vmath::Vector3 radians(op.GetFloat(4), op.GetFloat(5), op.GetFloat(6));
+      const vmath::Vector3 scale(op.GetFloat(7), op.GetFloat(8), op.GetFloat(9));
+      if (!object->PlaceEffect(op.GetInt(0), position, radians, scale, op.text.CStr(),
+                               static_cast<uint32_t>(op.GetInt(10)), attach)) {
+        VRX_LOG(3, attach ? kMessageCannotAttachEffect : kMessageCannotPoseEffect, name);
+      }
+      break;
+    }
     case kOperationCallFunction: object->CallFunction(op.text.CStr()); break;
     default: break;
   }

@@ -79,6 +79,7 @@ void Scene::Cleanup() {
   drawControls.Clear();
   drawFlags = 0;
   previousDrawFlags = 0;
+  StopRainEffect();
   delete globalLightProbe_;
   globalLightProbe_ = nullptr;
 }
@@ -90,6 +91,7 @@ void Scene::Update(float dt) {
   if (IsRoot()) {
     UpdateDrawControls();
     if (globalLightProbe_ != nullptr) globalLightProbe_->Advance(dt);
+    UpdateRain();
   }
   // The root's batch shows or hides this scene's instances on the GPU when the rule changes.
   if (((drawFlags ^ previousDrawFlags) & kDrawFlagHideStatic) != 0) {

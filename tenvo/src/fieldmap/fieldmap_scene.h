@@ -107,6 +107,8 @@ class Scene : public vrx::Scene {
   // Root scene with a probe: the probe's source becomes the selected environment's cube and
   // lighting at once (no fade).
   void ApplyGlobalLightProbe();
+  // Stops the rain effect at once (fieldmap_scene_rain.cpp).
+  void StopRainEffect();
   graphics::EnvironmentCube* GetGlobalLightProbe() const { return globalLightProbe_; }
 
   // Material flags (second flag word) of static shadow casting: a part of the full-detail model
@@ -164,6 +166,8 @@ class Scene : public vrx::Scene {
   // Bits the draw-control rules set on this scene each frame (kDrawFlagHideStatic among them).
   uint32_t drawFlags = 0;
   uint32_t previousDrawFlags = 0;
+  // Root scene: the key of the rain effect playing in the field's effect controller; -1 none.
+  int32_t rainEffect = -1;
   // The cache this map's static shadow casters go to (the root's is used); null: the field's
   // shadow-map renderer's own.
   vrx::ShadowCasterRegistry* shadowCasterCache = nullptr;
@@ -171,6 +175,8 @@ class Scene : public vrx::Scene {
   vrx::SpinLock batchLock;
 
  private:
+  // Root scene: the rain of the environment in force, played, scaled and let go.
+  void UpdateRain();
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
   // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.
   void UpdateDrawControls();

@@ -9,6 +9,7 @@
 #include "core/scene/scene_tree.h"
 #include "core/script/script_file.h"
 #include "core/vrx_math.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -275,7 +276,11 @@ void CommandMap::ScpMapObjPlayEffect(Thread* thread) {
   record.SetFloat(3, thread->GetArgFloat(5));
   Record(record);
   ObjectActor* object = FindObject(thread, thread->GetArgString(1));
-  if (object != nullptr && !object->HasEffectController()) object->CreateEffectController();
+  if (object == nullptr) return;
+  if (!object->HasEffectController()) object->CreateEffectController();
+  if (object->effectController == nullptr) return;
+  object->effectController->Play(static_cast<uint32_t>(record.GetInt(0)), record.GetInt(1), nullptr,
+                                 static_cast<uint32_t>(record.GetInt(2)), record.GetFloat(3), -1, nullptr);
 }
 
 void CommandMap::ScpMapObjStopEffect(Thread* thread) {
@@ -283,7 +288,7 @@ void CommandMap::ScpMapObjStopEffect(Thread* thread) {
   record.SetInt(0, thread->GetArgInt(2));
   record.SetInt(1, thread->GetArgInt(3));
   Record(record);
-  // Without an effect controller nothing plays, so nothing stops.
+  if (ObjectActor* object = FindObject(thread, thread->GetArgString(1))) object->StopEffect(record.GetInt(0), record.GetInt(1));
 }
 
 void CommandMap::AttachOrPoseEffect(Thread* thread, bool attach) {
@@ -299,7 +304,13 @@ void CommandMap::AttachOrPoseEffect(Thread* thread, bool attach) {
   Record(record);
   ObjectActor* object = FindObject(thread, thread->GetArgString(1));
   if (object == nullptr) return;
-  // Effects on map objects need the object's model and effect controller.
+  const vmath::Vector3 position(record.GetFloat(1), record.GetFloat(2), record.GetFloat(3));
+  const vmath::Vector3 radians(record.GetFloat(4), record.GetFloat(5), record.GetFloat(6));
+  const vmath::Vector3 scale(record.GetFloat(7), record.GetFloat(8), record.GetFloat(9));
+  if (object->PlaceEffect(record.GetInt(0), position, radians, scale, thread->GetArgString(12),
+                          static_cast<uint32_t>(record.GetInt(10)), attach)) {
+    return;
+  }
   thread->ScriptError(attach ? fieldmap::kMessageCannotAttachEffect : fieldmap::kMessageCannotPoseEffect,
                       thread->GetArgString(1));
 }

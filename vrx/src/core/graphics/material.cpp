@@ -528,4 +528,13 @@ bool MaterialInstance::SetSampler(uint32_t slot, uint32_t addressU, uint32_t add
   return false;
 }
 
+bool MaterialInstance::SetTexture(uint32_t slot, Texture* texture) {
+  for (TextureEntry& entry : textures_) {
+    if (entry.slot != slot) continue;
+    entry.texture = texture;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace vrx

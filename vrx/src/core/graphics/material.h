@@ -237,6 +237,9 @@ class MaterialInstance : public GraphicsResource {
   void UpdateConstantBuffer(Renderer* renderer);
   // The sampler of the texture at `slot`: false, nothing changed, when no texture has that slot.
   bool SetSampler(uint32_t slot, uint32_t addressU, uint32_t addressV, uint32_t filter, uint32_t anisotropy);
+  // The texture drawn at `slot` (not a reference of the instance's own): false, nothing changed,
+  // when no texture has that slot.
+  bool SetTexture(uint32_t slot, Texture* texture);
 
   Material* GetMaterial() const { return material_; }
   const Array<TextureEntry>& GetTextures() const { return textures_; }

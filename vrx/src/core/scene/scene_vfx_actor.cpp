@@ -6,7 +6,6 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/file/file_path_check.h"
 #include "core/file/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/graphics/camera.h"
@@ -37,10 +36,8 @@ bool VFXActor::IsDrawn() const {
 void VFXActor::LoadData() {
   vfx::Manager* manager = vfx::Manager::GetInstance();
   if (path.IsEmpty() || GetHidden() != 0 || dataId != 0 || manager == nullptr) return;
-  if (!CheckDataPath(path.CStr())) return;
   StaticString<160> file;
-  file.Format("vfx/%s.vfx", path.CStr());
-  if (file.GetLength() == kStaticStringCut) return;
+  if (!vfx::Manager::MakeDataPath(path.CStr(), file)) return;
   dataId = manager->LoadData(file.CStr(), 0, 0);
 }
 

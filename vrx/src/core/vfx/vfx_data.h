@@ -9,10 +9,14 @@ namespace vrx::vfx {
 
 class Data {
  public:
+  // Bits of flags.
+  static constexpr uint32_t kFlagNotReady = 0x2;
+
   uint32_t id = 0;
   uint32_t pathHash = 0;  // name hash of the path it was loaded from
   uint32_t references = 1;
   bool persistent = false;  // released only when forced
+  uint32_t flags = 0;
 };
 
 }  // namespace vrx::vfx

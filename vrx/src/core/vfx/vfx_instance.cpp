@@ -30,6 +30,7 @@ void Instance::Reset() {
   specular.Start(vmath::Vector3(), 0.0f, kEasingLinear);
   hsv.Start(vmath::Vector3(0.0f, 1.0f, 1.0f), 0.0f, kEasingLinear);
   spawnRate.Start(1.0f, 0.0f, kEasingLinear);
+  countScale.Set(1.0f);
   distanceFade = 1.0f;
 }
 
@@ -37,6 +38,7 @@ void Instance::Play(const PlayParam& param) {
   playFlags = param.flags;
   attachedActor = param.attachedActor;
   groupId = param.groupId;
+  ownerOption = param.ownerOption;
   playSpeed = param.playSpeed;
   startTime = param.startTime;
   layerOffset = param.layerOffset;

@@ -47,6 +47,8 @@ struct PlayParam {
   void* attachedActor = nullptr;  // kept for the owner
   const void* userData = nullptr;  // at least the manager's user-data size in bytes, copied
   uint32_t groupId = 0;
+  // An option of the owner's play that the effect's modules read; kept with the instance.
+  bool ownerOption = false;
   float playSpeed = 1.0f;
   float startTime = 0.0f;
   int32_t layerOffset = 0;
@@ -64,6 +66,7 @@ class Particle {
   Collider* collider = nullptr;
   // The emitter that emitted the particle.
   Emitter* emitter = nullptr;
+  vmath::Vector3 position;
   bool endEventsFired = false;
   bool endedByHit = false;
 };
@@ -90,6 +93,10 @@ class Emitter {
   float alpha = 1.0f;
   float fadeAlpha = 1.0f;
   float ambientWeight = 0.0f;  // from the emitter's data
+  // The data's placement mode: 1 places particles in the world, so a shift of the world moves
+  // them through offsetRecord (or one by one without it).
+  int32_t dataMode = 0;
+  vmath::Vector3* offsetRecord = nullptr;  // not owned; null for none
   Array<RenderModule*> renderModules;  // not owned
 };
 
@@ -124,6 +131,8 @@ class Instance {
   void Step(float dt);
 
   uint32_t GetDataId() const { return dataId_; }
+  // Whether anything of the effect is still alive: emitters, or particles that outlived theirs.
+  bool HasContent() const { return !emitters.IsEmpty() || !particles.IsEmpty(); }
   // The instance's copy of the play's user data, or null.
   const void* GetUserData() const { return userData_; }
 
@@ -134,6 +143,7 @@ class Instance {
   uint32_t playFlags = kPlayDefaultFlags;
   void* attachedActor = nullptr;
   uint32_t groupId = 0;
+  bool ownerOption = false;
   float playSpeed = 1.0f;
   float startTime = 0.0f;
   float catchUpTime = 0.0f;  // seconds
@@ -145,10 +155,13 @@ class Instance {
   Tween<vmath::Vector3> specular;
   Tween<vmath::Vector3> hsv;  // hue shift, saturation and value factors
   Tween<float> spawnRate;
+  // Scales how many particles the emitters make (the field's rain follows its environment).
+  Tween<float> countScale;
   float distanceFade = 1.0f;
   // Who placed the effect (an actor, or null); the owner its particles' colliders count as.
   void* owner = nullptr;
   Array<Emitter*> emitters;  // not owned
+  Array<Particle*> particles;  // not owned; particles whose emitter has gone
 
  private:
   friend class Manager;

@@ -111,11 +111,13 @@ void Manager::UpdateGpuParticles(Renderer*) {}
 
 bool Manager::AddInstance(Instance* instance) {
   if (instance == nullptr) return false;
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   const uint64_t count = instances_.GetCount();
   return instances_.PushBack(instance) != count;
 }
 
 void Manager::RemoveInstance(Instance* instance) {
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   for (Instance** entry = instances_.begin(); entry != instances_.end();) {
     entry = *entry == instance ? instances_.Erase(entry) : entry + 1;
   }

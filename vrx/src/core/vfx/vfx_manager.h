@@ -116,6 +116,9 @@ class Manager : public Singleton<Manager> {
   // LoadData flag: the data stays until a forced release.
   static constexpr uint32_t kLoadPersistent = 1;
 
+  // The file of an effect named by stored data or a script: "vfx/<name>.vfx". False, logged, for a
+  // name that fails the data-path check or does not fit.
+  static bool MakeDataPath(const char* name, StaticString<160>& path);
   // Registers the effect file `path` under `id` (0: the lowest free automatic id, or the id of a
   // load of the same path), one more reference when already registered. 0 on failure, logged.
   uint32_t LoadData(const char* path, uint32_t id, uint32_t flags);
@@ -126,10 +129,12 @@ class Manager : public Singleton<Manager> {
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
+  // False only for registered data that is not ready yet; searched under the registry lock.
+  bool IsDataReady(uint32_t id);
   uint32_t GetDataCount() const { return static_cast<uint32_t>(data_.GetCount()); }
   // The live effect instances, in the order they were created or added: the pool's, and those
-  // their owner adds (not owned); change them under the mutex. AddInstance is false when there is
-  // no room.
+  // their owner adds (not owned); AddInstance and RemoveInstance take the registry lock, and the
+  // instances are stepped and walked under the mutex. AddInstance is false when there is no room.
   bool AddInstance(Instance* instance);
   void RemoveInstance(Instance* instance);
   const Array<Instance*>& GetInstances() const { return instances_; }
@@ -184,6 +189,10 @@ class Manager : public Singleton<Manager> {
   SoundCallback soundCallback_ = nullptr;
   void* soundContext_ = nullptr;
   plat::Mutex mutex_;
+  // Guards the data list and the instance lists against owners that load, release, create and
+  // destroy from several threads at once (the charas' parallel update); separate from mutex_,
+  // which the collision pass holds while its callbacks may start effects.
+  plat::Mutex registryMutex_;
 
   Array<Data*> data_;
   Instance* instancePool_ = nullptr;

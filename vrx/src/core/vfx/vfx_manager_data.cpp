@@ -1,10 +1,10 @@
-// The effect manager's data registry and instance pool. These run on the game's update thread,
-// which is the only user of effect data and instances until the effect subsystem brings its
-// render-side update.
+// The effect manager's data registry and instance pool. Owners load, release, create and destroy
+// from the update thread and from the charas' parallel update, under the registry lock.
 #include <cstdint>
 #include <new>
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_check.h"
 #include "core/file/file_stream.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
@@ -60,8 +60,17 @@ Data* Manager::FindData(uint32_t id) const {
   return nullptr;
 }
 
+bool Manager::MakeDataPath(const char* name, StaticString<160>& path) {
+  if (!CheckDataPath(name)) return false;
+  path.Format("vfx/%s.vfx", name);
+  if (path.GetLength() != kStaticStringCut) return true;
+  VRX_LOG(3, "VFX name too long(%.64s)", name);
+  return false;
+}
+
 uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
   if (path == nullptr) return 0;
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   const uint32_t pathHash = ComputeNameHash(path);
   if (id != 0) {
     if (Data* data = FindData(id)) {
@@ -109,6 +118,7 @@ uint32_t Manager::LoadData(const char* path, uint32_t id, uint32_t flags) {
 }
 
 int32_t Manager::ReleaseData(uint32_t id, bool force) {
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   Data* data = FindData(id);
   if (data == nullptr) return kReleaseUnknown;
   if (data->persistent && !force) return kReleasePersistent;
@@ -126,7 +136,14 @@ int32_t Manager::ReleaseData(uint32_t id, bool force) {
   return kReleaseFreed;
 }
 
+bool Manager::IsDataReady(uint32_t id) {
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
+  const Data* data = FindData(id);
+  return data == nullptr || (data->flags & Data::kFlagNotReady) == 0;
+}
+
 Instance* Manager::CreateInstance(uint32_t id) {
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   if (FindData(id) == nullptr) return nullptr;
   if (freeInstances_.IsEmpty()) {
     VRX_LOG(2, "インスタンスワークが確保できません");
@@ -146,6 +163,7 @@ void Manager::DestroyInstance(Instance* instance) {
   const uintptr_t first = reinterpret_cast<uintptr_t>(instancePool_);
   const uintptr_t end = reinterpret_cast<uintptr_t>(instancePool_ + instanceCapacity_);
   if (instance == nullptr || instancePool_ == nullptr || address < first || address >= end) return;
+  plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   for (Instance*& entry : instances_) {
     if (entry != instance) continue;
     instance->Stop(0);
