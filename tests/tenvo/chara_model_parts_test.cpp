@@ -12,6 +12,8 @@
 #include "chara/chara_shared_resources.h"
 #include "chara_fixture.h"
 #include "core/graphics/material.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/scene_elements_accumulator.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
 #include "core/resource_base.h"
@@ -139,6 +141,38 @@ TEST_F(CharaModelPartsTest, LooksComeFromTheStatusRowsLibraryOnTheCharaAndItsAtt
   auto plain = Make(2);
   plain->SetMaterialOverride(1);
   EXPECT_EQ(plain->modelPartSet->FindPart(ModelPartSet::kMaterialPartKey), nullptr);
+}
+
+// An attach object draws with the owner's tint, fades and base or mixed layer.
+TEST_F(CharaModelPartsTest, AttachObjectsDrawWithTheOwnersColourLayers) {
+  auto hero = Make(1);
+  AttachObject* prop = hero->LoadAttachObject(3, "prop", false);
+  ASSERT_NE(prop, nullptr);
+  ASSERT_TRUE(prop->Attach("", ""));
+  ASSERT_FALSE(prop->modelInstance->GetMeshInstances().IsEmpty());
+  const vrx::MeshInstance& mesh = *prop->modelInstance->GetMeshInstances()[0];
+  tenvo::chara::ColorLayerSet& layers = hero->colorLayers;
+  layers.tint = vmath::Vector3(0.5f, 0.25f, 1.0f);
+  layers.alphaTween.Set(0.5f);
+  layers.baseLayer.colorTween.Set(vmath::Vector3(0.1f, 0.2f, 0.3f));
+  layers.baseLayer.weightTween.Set(0.75f);
+  layers.mixedColor = vmath::Vector3(0.7f, 0.8f, 0.9f);
+  layers.mixedWeight = 1.5f;
+  hero->nearFade = 0.5f;
+  vrx::SceneElementsAccumulator frame;
+
+  ASSERT_FALSE(prop->Accumulate(frame, vmath::Vector3(0.0f, 1.0f, 0.0f)));
+  EXPECT_FLOAT_EQ(mesh.color.x, 1.0f);  // no tint without its flag
+  EXPECT_FLOAT_EQ(mesh.color.w, 0.25f);
+  EXPECT_FLOAT_EQ(mesh.shadingB.y, 0.2f);
+  EXPECT_FLOAT_EQ(mesh.shadingA.w, 2.75f);  // paramW 2 + the base weight
+
+  layers.flags = tenvo::chara::ColorLayerSet::kFlagTintAttachObjects | tenvo::chara::ColorLayerSet::kFlagMixedAttachObjects;
+  prop->layerColorTween.Set(vmath::Vector3(0.1f, 0.0f, 0.0f));
+  prop->Accumulate(frame, vmath::Vector3(0.0f, 1.0f, 0.0f));
+  EXPECT_FLOAT_EQ(mesh.color.y, 0.25f);
+  EXPECT_FLOAT_EQ(mesh.shadingB.x, 0.8f);
+  EXPECT_FLOAT_EQ(mesh.shadingA.w, 3.5f);
 }
 
 TEST_F(CharaModelPartsTest, APartKeyInUseIsRefusedBeforeAnythingLoads) {

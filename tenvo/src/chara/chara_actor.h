@@ -496,6 +496,9 @@ class Actor : public vrx::Actor {
   bool AttachChara(Actor* other, const char* node, const vmath::Vector3& offset);
   // Lets `other` go where it stands; false when it does not ride on this chara.
   bool DetachChara(Actor* other);
+  // The effects of the chara's effect controller (and of the field's, with `fieldToo`) bound to
+  // nodes of `model` let go of them.
+  void DetachEffectsFrom(vrx::ModelInstance* model, bool fieldToo);
   // The frame's step of the attach objects by the scaled frame time `s`: their tweens, and for
   // attached ones the transform their binding places them by (the riding chara's, else the
   // object's offset matrix). A model with swaying bones asks for sub-steps.

@@ -125,7 +125,7 @@ void Actor::UpdateMaterialFlags(vrx::MaterialInstance* material) {
     material->SetSubPassMask((charaFlags & CharaFlags::kPartSetChange) != 0 ? passes & ~kPassShadow
                                                                             : passes | kPassShadow);
   }
-  const float alpha = nearFade * distanceFade * modelAlpha.current;
+  const float alpha = nearFade * distanceFade * colorLayers.alphaTween.current;
   ApplyFadeTranslucency(*material, alpha < 1.0f || materialTweenB.current > 0.0f);
   const vrx::Material* source = material->GetMaterial();
   if ((source != nullptr && source->GetTechniqueHash() == kShaderMap) ||

@@ -295,7 +295,8 @@ bool AttachObject::AttachAnimationController::Play(const char* name, float blend
 // ---- Drawing ------------------------------------------------------------------------------------
 
 float AttachObject::GetAlpha() const {
-  const float fades = owner != nullptr ? owner->nearFade * owner->distanceFade : 1.0f;
+  const float fades =
+      owner != nullptr ? owner->colorLayers.alphaTween.current * owner->nearFade * owner->distanceFade : 1.0f;
   return fades * alphaTween.current;
 }
 
@@ -307,13 +308,23 @@ void AttachObject::UpdateMaterialFlags(vrx::MaterialInstance* material) const {
 
 bool AttachObject::Accumulate(vrx::SceneElementsAccumulator& accumulator, const vmath::Vector3& shadingDirection) {
   if ((flags & (kFlagHidden | kFlagNotDrawn)) != 0 || modelInstance == nullptr || binding == nullptr) return false;
-  const vmath::Vector3 color = colorTween.current;
+  const ColorLayerSet* layers = owner != nullptr ? &owner->colorLayers : nullptr;
+  vmath::Vector3 color = colorTween.current;
+  if (layers != nullptr && (layers->flags & ColorLayerSet::kFlagTintAttachObjects) != 0) {
+    color = vmath::Vector3(color.x * layers->tint.x, color.y * layers->tint.y, color.z * layers->tint.z);
+  }
   const float alpha = GetAlpha();
   if (layerColorOnly) {
     modelInstance->SetExtraVector(layerColorTween.current);
   } else {
-    const vmath::Vector3 layer = layerColorTween.current;
-    const float weight = 0.0f;
+    // The owner's mixed layers, or its base layer, under this object's own offset.
+    vmath::Vector3 layer = layerColorTween.current;
+    float weight = 0.0f;
+    if (layers != nullptr) {
+      const bool mixed = (layers->flags & ColorLayerSet::kFlagMixedAttachObjects) != 0;
+      layer += mixed ? layers->mixedColor : layers->baseLayer.colorTween.current;
+      weight = mixed ? layers->mixedWeight : layers->baseLayer.weightTween.current;
+    }
     vmath::Vector3 direction = shadingDirection;
     if (owner != nullptr) {
       const vrx::Vector2 angles = owner->materialDirectionAngles.current;

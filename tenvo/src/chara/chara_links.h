@@ -23,6 +23,10 @@ namespace tenvo::ui {
 class CharaIcon;
 }
 
+namespace tenvo {
+class EffectController;
+}
+
 namespace tenvo::chara {
 
 class Actor;
@@ -100,6 +104,9 @@ struct FieldLink {
   // lock), the leader chara of the player controller (null for none) and the event mode of a
   // running event (0 when none runs).
   void (*forEachChara)(void (*visit)(Actor* chara, void* context), void* context) = nullptr;
+  // The field's own effect controller, whose effects may be bound to a chara's attach models; null
+  // without one.
+  EffectController* (*fieldEffects)() = nullptr;
   Actor* (*leaderChara)() = nullptr;
   int32_t (*eventMode)() = nullptr;
 };
