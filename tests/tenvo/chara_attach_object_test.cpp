@@ -18,6 +18,7 @@
 #include "core/graphics/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "datatable/datatable_chara.h"
+#include "effect_controller.h"
 #include "scenario_flags.h"
 
 namespace chara_attach_object_test {
@@ -425,6 +426,44 @@ TEST_F(CharaAttachObjectTest, TheFrameStepPlacesAttachedObjectsByTheirOffsetAndA
   EXPECT_FLOAT_EQ(root.x, hand.x);
   EXPECT_FLOAT_EQ(root.z, hand.z + 2.0f);
   hero->DetachChara(rider.get());
+}
+
+tenvo::EffectController* gFieldEffects = nullptr;
+
+// Effects bound to an attach model's nodes, the chara's and the field's, let go of them when the
+// object is released, one by one or all together.
+TEST_F(CharaAttachObjectTest, ReleasedAttachModelsLeaveNoEffectOnTheirNodes) {
+  auto hero = Make(1);
+  tenvo::EffectController field(1, 8);
+  gFieldEffects = &field;
+  tenvo::chara::FieldLink link;
+  link.fieldEffects = [] { return gFieldEffects; };
+  tenvo::chara::InstallFieldLink(&link);
+  ASSERT_NE(hero->effectController, nullptr);
+  tenvo::EffectController::Instance own;
+  tenvo::EffectController::Instance fieldBound;
+  for (int32_t id : {3, 4}) ASSERT_NE(hero->LoadAttachObject(id, "prop", false), nullptr);
+  auto bind = [](tenvo::EffectController::Instance& instance, AttachObject* object) {
+    instance.model = object->modelInstance;
+    instance.node = object->modelInstance->GetRoot();
+  };
+  bind(own, hero->FindAttachObject(3));
+  bind(fieldBound, hero->FindAttachObject(3));
+  hero->effectController->instances.PushBack(&own);
+  field.instances.PushBack(&fieldBound);
+
+  EXPECT_TRUE(hero->ReleaseAttachObject(3));
+  EXPECT_EQ(own.node, nullptr);
+  EXPECT_EQ(fieldBound.model, nullptr);
+
+  bind(own, hero->FindAttachObject(4));
+  bind(fieldBound, hero->FindAttachObject(4));
+  hero->ReleaseAllAttachObjects();
+  EXPECT_EQ(own.model, nullptr);
+  EXPECT_EQ(fieldBound.node, nullptr);
+  // The records are the test's own.
+  hero->effectController->instances.RemoveAll();
+  field.instances.RemoveAll();
 }
 
 TEST_F(CharaAttachObjectTest, TheCostumeReloadsAChangedAssetAloneThenWearsAndHidesByAccessory) {

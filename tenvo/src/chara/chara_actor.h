@@ -25,6 +25,7 @@
 namespace vrx {
 class Collider;
 class DAGNode;
+class MaterialInstance;
 class Model;
 class ModelInstance;
 class ResourceBase;
@@ -502,17 +503,38 @@ class Actor : public vrx::Actor {
   bool AttachChara(Actor* other, const char* node, const vmath::Vector3& offset);
   // Lets `other` go where it stands; false when it does not ride on this chara.
   bool DetachChara(Actor* other);
+  // The effects of the chara's effect controller (and of the field's, with `fieldToo`) bound to
+  // nodes of `model` let go of them.
+  void DetachEffectsFrom(vrx::ModelInstance* model, bool fieldToo);
   // The frame's step of the attach objects by the scaled frame time `s`: their tweens, and for
   // attached ones the transform their binding places them by (the riding chara's, else the
   // object's offset matrix). A model with swaying bones asks for sub-steps.
   void UpdateAttachObjects(float s);
   // Applies the costume: a chara whose costume asset changed is reloaded and nothing more;
-  // otherwise the accessory slots, the hiding of what hangs on an accessory's node and the
-  // chara's "OnAttachEquip".
+  // otherwise the model-part rows (part key 0), the accessory and hair slots, the hiding of what
+  // hangs on an accessory's node and the chara's "OnAttachEquip".
   void UpdateCostume();
   // Costume item slot 6, 7 or 8 from the save data's roster record: the accessory (attach id
-  // slot + 94) is released, and the new item's attach object loaded and attached.
+  // slot + 94) is released, and the new item's attach object loaded and attached. Slot 9: the
+  // hair part (key 1) of the item's model-part row.
   void UpdateItemAttach(uint32_t slot);
+
+  // ---- Model parts and the material look (chara_actor_parts.cpp) ----
+  // Every bit of `partSetDirty`: what a new look or part asks of the next drawn frame.
+  static constexpr uint32_t kPartSetDirtyAll = 0xFFFFFFFFu;
+  // Shadow offsets at or below this count as none.
+  static constexpr float kShadowOffsetNone = -999.0f;
+  // Look 0 none, 1 ice, 2 stone, 3 silhouette from the material library the status row names, on
+  // the chara and its attach objects; 4 and above change nothing.
+  void SetMaterialOverride(uint32_t look);
+  // A costume or hair part under a key the part set does not hold yet; false when refused.
+  bool AddModelPart(int32_t key, const char* path);
+  // Once per drawn frame: the part set and the render states of the material instances, for the
+  // bits of `partSetDirty`, which it clears.
+  void ApplyPartSet();
+  void UpdateMaterialFlags(vrx::MaterialInstance* material);
+  // The shadow offset a script forces; kShadowOffsetNone or below gives the material's own back.
+  void SetShadowOffset(float value);
 
   // ---- Ground probes, sweeps and line tests (chara_actor_probes.cpp) ----
   // The ground straight below p, cast from `up` above it over 1000 into the field scene, ignoring
@@ -798,8 +820,11 @@ inline constexpr char kMessageCylinderWithoutRadius[] =
     "キャラのマップコライダーにシリンダー形状が使用されています。Cフラグを入力したらマップあたり半径を入力してください%s";
 inline constexpr char kMessageConvertedToPlayable[] = "NPCキャラがプレイアブルキャラにコンバートされた可能性（%s, chrid=%d）";
 inline constexpr char kMessageCharaAttachedTwice[] = "既にアタッチされているキャラをアタッチしないで下さい(%s->%s)";
+inline constexpr char kMessageHairItemMissing[] = "キャラの髪の毛アイテムパラメータが見つかりません(chrid = %d, item = %d)";
+inline constexpr char kMessageScenarioFlagRange[] = "シナリオフラグ範囲外アクセス";
 inline constexpr char kMessageAttachItemMissing[] = "キャラのアタッチアイテムパラメータが見つかりません(chrid = %d, item = %d)";
 inline constexpr char kMessageAttachItemLoadFailed[] = "キャラのアタッチアイテムのロードに失敗(chrid = %d, item = %d)";
+inline constexpr char kMessageLookMissing[] = "chara: the material library %s has no material for look %d; no look";
 inline constexpr char kMessageAttachModelNameTooLong[] = "chara: the attach model name %s is too long; refused";
 inline constexpr char kMessageNameRefused[] = "chara: the name %s%s does not fit its buffer; refused";
 

@@ -5,6 +5,7 @@
 
 #include "chara/chara_actor.h"
 #include "chara/chara_attach_object.h"
+#include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/graphics/dag_node.h"
@@ -15,6 +16,7 @@
 #include "core/vrx_spin_lock.h"
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
+#include "effect_controller.h"
 
 namespace tenvo::chara {
 namespace {
@@ -197,8 +199,11 @@ bool Actor::ReleaseAttachObject(int32_t id) {
     pending = TakeFrom(pendingAttachObjects, id);
   }
   const bool released = live != nullptr || pending != nullptr;
-  if (live != nullptr) DestroyAttachObject(live);
-  if (pending != nullptr) DestroyAttachObject(pending);
+  for (AttachObject* taken : {live, pending}) {
+    if (taken == nullptr) continue;
+    DetachEffectsFrom(taken->modelInstance, true);
+    DestroyAttachObject(taken);
+  }
   if (subChara != nullptr) subChara->ReleaseAttachObject(id);
   return released;
 }
@@ -207,6 +212,8 @@ void Actor::ReleaseAllAttachObjects() {
   for (Actor* chara = this; chara != nullptr; chara = chara->subChara) {
     for (AttachObject* object : chara->attachObjects) {
       object->Detach();
+      // The field's effects let go too, so that none keeps a node of a freed model.
+      chara->DetachEffectsFrom(object->modelInstance, true);
       DestroyAttachObject(object);
     }
     chara->attachObjects.RemoveAll();
@@ -329,6 +336,14 @@ void Actor::LinkClipToAttachObjects(int32_t clipIndex, uint32_t nameHash) {
 
 void Actor::UnlinkClipFromAttachObjects(const char* name) {
   for (AttachObject* object : attachObjects) object->UnlinkClipByName(name);
+}
+
+void Actor::DetachEffectsFrom(vrx::ModelInstance* model, bool fieldToo) {
+  if (model == nullptr) return;
+  if (effectController != nullptr) effectController->DetachModelInstance(model);
+  const FieldLink& field = GetFieldLink();
+  EffectController* fieldEffects = fieldToo && field.fieldEffects != nullptr ? field.fieldEffects() : nullptr;
+  if (fieldEffects != nullptr) fieldEffects->DetachModelInstance(model);
 }
 
 void Actor::ForgetAttachedChara(const Actor* removed) {

@@ -5,6 +5,7 @@
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_attach_object.h"
 #include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
 #include "core/collision/collision_collider.h"
@@ -151,15 +152,17 @@ void Actor::SetCharaHidden(bool hide) {
   OnVisibilityChanged(before, GetFlags());
   hidden = hide;
   if (!hide) return;
-  // A hidden chara rides on nobody: every other chara of the field lets go of it. The effects bound
-  // to attach objects come with the effect controller.
+  for (AttachObject* object : attachObjects) DetachEffectsFrom(object->modelInstance, true);
+  // A hidden chara rides on nobody: every other chara of the field lets go of it, and of the
+  // effects bound to its model.
   const FieldLink& field = GetFieldLink();
   if (field.forEachChara == nullptr) return;
   CharaListLock lock;
   field.forEachChara(
       [](Actor* chara, void* context) {
         auto* rider = static_cast<Actor*>(context);
-        if (chara != rider && !chara->loadJobPending.load()) chara->DetachChara(rider);
+        if (chara == rider || chara->loadJobPending.load() || !chara->DetachChara(rider)) return;
+        chara->DetachEffectsFrom(rider->modelInstance, false);
       },
       this);
 }

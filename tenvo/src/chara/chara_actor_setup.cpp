@@ -36,6 +36,7 @@
 #include "datatable/datatable_name.h"
 #include "effect_controller.h"
 #include "savedata/savedata_manager.h"
+#include "model_part_set.h"
 #include "scenario_flags.h"
 
 namespace tenvo::chara {
@@ -283,6 +284,7 @@ bool Actor::LoadChara(bool reload, Actor* source) {
   // 6. The instance; its swaying bones follow 80 % of each move of the root before they sway.
   modelInstance = new vrx::ModelInstance(modelResource, 0);
   modelInstance->swayingInertia = kSwayingLag;
+  modelPartSet = new ModelPartSet(modelInstance);
 
   // 7. The wind on the swaying bones.
   const bool hasChains = !modelInstance->GetDynamicBones().IsEmpty();
@@ -571,6 +573,9 @@ void Actor::StopScriptThreads() {
 void Actor::ReleaseModelSide() {
   // Before the model instance they hang on and the colliders they lend.
   ReleaseAllAttachObjects();
+  // Its parts and overrides are bound to the model instance.
+  delete modelPartSet;
+  modelPartSet = nullptr;
   ReleaseIKControllers();
   // The face controller weighs clips of the model instance and holds the face model.
   delete faceController;

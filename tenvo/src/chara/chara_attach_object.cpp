@@ -16,7 +16,9 @@
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/resource_cache.h"
+#include "core/file/file_path_check.h"
 #include "core/vrx_hash.h"
+#include "model_part_set.h"
 
 namespace tenvo::chara {
 namespace {
@@ -70,6 +72,9 @@ AttachObject::AttachObject(int32_t id_, Actor* owner_) : id(id_), owner(owner_) 
 }
 
 AttachObject::~AttachObject() {
+  // Its parts and overrides go with it, before the instance they are bound to.
+  delete partSet;
+  partSet = nullptr;
   delete collider;
   collider = nullptr;
   delete animationController;
@@ -126,6 +131,22 @@ AttachObject* AttachObject::Clone(Actor* newOwner, vrx::ModelInstance* parent, i
 }
 
 const char* AttachObject::GetModelName() const { return assetName.CStr(); }
+
+void AttachObject::EnsurePartSet() {
+  if (modelInstance == nullptr || partSet != nullptr) return;
+  partSet = new ModelPartSet(modelInstance);
+}
+
+bool AttachObject::AddPart(int32_t key, const char* path) {
+  if (partSet == nullptr || partSet->FindPart(key) != nullptr) return false;
+  if (path == nullptr || !vrx::CheckDataPath(path)) return false;
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  vrx::Model* part = cache != nullptr ? cache->LoadModel(path, 0) : nullptr;
+  // A refused part gives the reference back inside the part set.
+  if (part == nullptr || !partSet->AddPart(key, part)) return false;
+  materialFlagsDirty = true;
+  return true;
+}
 
 // ---- Attaching ----------------------------------------------------------------------------------
 
@@ -274,7 +295,8 @@ bool AttachObject::AttachAnimationController::Play(const char* name, float blend
 // ---- Drawing ------------------------------------------------------------------------------------
 
 float AttachObject::GetAlpha() const {
-  const float fades = owner != nullptr ? owner->nearFade * owner->distanceFade : 1.0f;
+  const float fades =
+      owner != nullptr ? owner->colorLayers.alphaTween.current * owner->nearFade * owner->distanceFade : 1.0f;
   return fades * alphaTween.current;
 }
 
@@ -286,13 +308,23 @@ void AttachObject::UpdateMaterialFlags(vrx::MaterialInstance* material) const {
 
 bool AttachObject::Accumulate(vrx::SceneElementsAccumulator& accumulator, const vmath::Vector3& shadingDirection) {
   if ((flags & (kFlagHidden | kFlagNotDrawn)) != 0 || modelInstance == nullptr || binding == nullptr) return false;
-  const vmath::Vector3 color = colorTween.current;
+  const ColorLayerSet* layers = owner != nullptr ? &owner->colorLayers : nullptr;
+  vmath::Vector3 color = colorTween.current;
+  if (layers != nullptr && (layers->flags & ColorLayerSet::kFlagTintAttachObjects) != 0) {
+    color = vmath::Vector3(color.x * layers->tint.x, color.y * layers->tint.y, color.z * layers->tint.z);
+  }
   const float alpha = GetAlpha();
   if (layerColorOnly) {
     modelInstance->SetExtraVector(layerColorTween.current);
   } else {
-    const vmath::Vector3 layer = layerColorTween.current;
-    const float weight = 0.0f;
+    // The owner's mixed layers, or its base layer, under this object's own offset.
+    vmath::Vector3 layer = layerColorTween.current;
+    float weight = 0.0f;
+    if (layers != nullptr) {
+      const bool mixed = (layers->flags & ColorLayerSet::kFlagMixedAttachObjects) != 0;
+      layer += mixed ? layers->mixedColor : layers->baseLayer.colorTween.current;
+      weight = mixed ? layers->mixedWeight : layers->baseLayer.weightTween.current;
+    }
     vmath::Vector3 direction = shadingDirection;
     if (owner != nullptr) {
       const vrx::Vector2 angles = owner->materialDirectionAngles.current;
@@ -308,6 +340,13 @@ bool AttachObject::Accumulate(vrx::SceneElementsAccumulator& accumulator, const 
   }
   modelInstance->SetColor(vmath::Vector4(color.x, color.y, color.z, alpha));
   if (!layerColorOnly) {
+    if (materialFlagsDirty && partSet != nullptr) {
+      vrx::SpinLockGuard guard(partSet->lock);
+      partSet->Apply(nullptr);
+      for (const ModelPartSet::Part* part : partSet->parts) {
+        for (const ModelPartSet::Binding& binding : part->bindings) UpdateMaterialFlags(binding.material);
+      }
+    }
     for (vrx::MaterialInstance* material : modelInstance->GetMaterialInstances()) UpdateMaterialFlags(material);
     materialFlagsDirty = false;
   }

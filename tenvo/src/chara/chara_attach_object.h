@@ -21,6 +21,10 @@ class SceneElementsAccumulator;
 class ModelInstance;
 }  // namespace vrx
 
+namespace tenvo {
+class ModelPartSet;
+}
+
 namespace tenvo::chara {
 
 class Actor;
@@ -76,6 +80,11 @@ class AttachObject {
   bool LinkClip(int32_t clipIndex, uint32_t nameHash);
   bool UnlinkClipByName(const char* name);
   bool UnlinkClip(ClipLink& link);
+  // An empty part set bound to the model instance, unless there is one or no instance.
+  void EnsurePartSet();
+  // A part of the model at `path` under `key`; false without a part set, for a key in use, a model
+  // that does not load or a part the set refuses.
+  bool AddPart(int32_t key, const char* path);
   // The per-frame drawing step: colours, shader values and render states, then the model into the
   // frame's mesh batch. `shadingDirection` is the frame's; true when the frame's materials must
   // use the alternate passes 0x100/0x200 (`paramATween` above 0).
@@ -92,6 +101,7 @@ class AttachObject {
   Actor* owner = nullptr;  // not owned
   vrx::Model* model = nullptr;
   vrx::ModelInstance* modelInstance = nullptr;  // owned
+  ModelPartSet* partSet = nullptr;               // owned; made on first use
   Actor* attachedChara = nullptr;               // not owned
   vrx::ModelInstance* parentModel = nullptr;    // not owned
   vrx::ModelInstance::Attachment* binding = nullptr;  // the parent's record while attached

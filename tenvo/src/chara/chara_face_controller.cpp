@@ -235,9 +235,7 @@ void FaceController::AttachFaceObject(int32_t attachId, const char* function) {
   if (owner == nullptr) return;
   if (owner->FindAttachObject(attachId) == nullptr) {
     const SharedCharaResources* shared = GetSharedCharaResources();
-    vrx::Model* model = attachId >= kFirstFaceAttachId && attachId <= kLastFaceAttachId && shared != nullptr
-                            ? shared->effectModels[attachId - kFirstFaceAttachId]
-                            : nullptr;
+    vrx::Model* model = shared != nullptr ? shared->GetEffectModel(attachId) : nullptr;
     if (owner->AddAttachObject(attachId, model) == nullptr) return;
   }
   const char* name = function != nullptr ? function : "";

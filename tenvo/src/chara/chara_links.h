@@ -24,6 +24,10 @@ namespace tenvo::ui {
 class CharaIcon;
 }
 
+namespace tenvo {
+class EffectController;
+}
+
 namespace tenvo::chara {
 
 class Actor;
@@ -101,6 +105,9 @@ struct FieldLink {
   // lock), the leader chara of the player controller (null for none) and the event mode of a
   // running event (0 when none runs).
   void (*forEachChara)(void (*visit)(Actor* chara, void* context), void* context) = nullptr;
+  // The field's own effect controller, whose effects may be bound to a chara's attach models; null
+  // without one.
+  EffectController* (*fieldEffects)() = nullptr;
   Actor* (*leaderChara)() = nullptr;
   int32_t (*eventMode)() = nullptr;
   // The chara's contact with a field event box: a push volume pushes it, then the box answers

@@ -170,15 +170,22 @@ bool CostumeTable::FindAttachOffset(uint16_t chrId, const char* model, CostumeAt
   return false;
 }
 
-const CostumeParam* CostumeTable::FindAttachItem(uint16_t chrId, uint16_t itemId) const {
+const CostumeParam* CostumeTable::FindItemRow(uint8_t kind, uint16_t chrId, uint16_t itemId) const {
   for (uint32_t i = 0; i < GetCount(); ++i) {
     const CostumeParam& row = Row(i);
-    if (row.kind == CostumeParam::kKindAttachItem && row.itemId == itemId &&
-        (row.chrId == CostumeParam::kAnyChara || row.chrId == chrId)) {
+    if (row.kind == kind && row.itemId == itemId && (row.chrId == CostumeParam::kAnyChara || row.chrId == chrId)) {
       return &row;
     }
   }
   return nullptr;
+}
+
+const CostumeParam* CostumeTable::FindAttachItem(uint16_t chrId, uint16_t itemId) const {
+  return FindItemRow(CostumeParam::kKindAttachItem, chrId, itemId);
+}
+
+const CostumeParam* CostumeTable::FindModelPartItem(uint16_t chrId, uint16_t itemId) const {
+  return FindItemRow(CostumeParam::kKindModelPart, chrId, itemId);
 }
 
 const char* CostumeTable::FindModelName(uint16_t chrId, const char* name) const {

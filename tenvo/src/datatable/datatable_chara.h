@@ -160,6 +160,7 @@ inline constexpr uint32_t kCostumeForced = 0x4;  // 'F': worn while its scenario
 struct CostumeParam {
   static constexpr uint8_t kKindOutfit = 0;
   static constexpr uint8_t kKindAttachItem = 1;
+  static constexpr uint8_t kKindModelPart = 2;
   static constexpr uint16_t kAnyChara = 0xFFFF;
 
   uint16_t chrId;  // kAnyChara in attach-item rows that fit anyone
@@ -204,13 +205,17 @@ class CostumeTable : public SectionedTable {
   // The model of the character's first row whose flag is set; else of the last outfit named
   // `name` that has a model; else null.
   const char* FindModelName(uint16_t chrId, const char* name) const;
+  // The first model-part row of the item for the character or for anyone (hair items).
+  const CostumeParam* FindModelPartItem(uint16_t chrId, uint16_t itemId) const;
   // The first attach-offset row of the character whose model name is `model`; false when none
   // (or the section's rows are too short to hold one).
   bool FindAttachOffset(uint16_t chrId, const char* model, CostumeAttachOffset* out) const;
 
- private:
   uint32_t GetCount() const { return GetSlotRowCount(0); }
   const CostumeParam& Row(uint32_t index) const { return SlotRow<CostumeParam>(0, index); }
+
+ private:
+  const CostumeParam* FindItemRow(uint8_t kind, uint16_t chrId, uint16_t itemId) const;
 };
 
 }  // namespace tenvo::datatable

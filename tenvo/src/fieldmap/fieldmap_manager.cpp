@@ -119,6 +119,11 @@ void ForEachFieldChara(void (*visit)(chara::Actor* chara, void* context), void* 
   for (chara::Actor* chara : field->charas) visit(chara, context);
 }
 
+EffectController* FieldEffects() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->effects : nullptr;
+}
+
 chara::Actor* FieldLeaderChara() {
   Manager* field = Manager::GetInstance();
   return field != nullptr ? field->player.chara : nullptr;
@@ -146,6 +151,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.forEachChara = &ForEachFieldChara;
   link.leaderChara = &FieldLeaderChara;
   link.eventBoxContact = &FieldEventBoxContact;
+  link.fieldEffects = &FieldEffects;
   return link;
 }
 
