@@ -23,6 +23,21 @@ int32_t WriteVector(JSONImpl& writer, const char* key, const vmath::Vector3& val
   return failed | writer.EndObject();
 }
 
+// Degrees and radians convert in double precision: the float constants' product is not 1 closely
+// enough, so a scene saved and loaded again would drift its rotations by a few ulps each time.
+// In double, one conversion each way settles: a value saved once saves the same ever after.
+constexpr double kDegreesPerRadian = 57.295779513082320876798;
+
+vmath::Vector3 ToRadians(const vmath::Vector3& degrees) {
+  return vmath::Vector3(static_cast<float>(degrees.x / kDegreesPerRadian), static_cast<float>(degrees.y / kDegreesPerRadian),
+                        static_cast<float>(degrees.z / kDegreesPerRadian));
+}
+
+vmath::Vector3 ToDegrees(const vmath::Vector3& radians) {
+  return vmath::Vector3(static_cast<float>(radians.x * kDegreesPerRadian), static_cast<float>(radians.y * kDegreesPerRadian),
+                        static_cast<float>(radians.z * kDegreesPerRadian));
+}
+
 }  // namespace
 
 void LoadSceneTransform(const JSON& object, Transform& transform) {
@@ -31,7 +46,7 @@ void LoadSceneTransform(const JSON& object, Transform& transform) {
   transform.position = position;
   transform.previousPosition = position;
   const vmath::Vector3 degrees = FindObject(object, "rotation", &member) ? ReadVector(member) : vmath::Vector3(0.0f);
-  transform.eulerAngles = degrees * kDegreesToRadians;
+  transform.eulerAngles = ToRadians(degrees);
   transform.rotation = MakeQuaternionFromEuler(transform.eulerAngles, transform.rotationOrder);
   transform.eulerValid = true;
   transform.scale = FindObject(object, "scale", &member) ? ReadVector(member) : vmath::Vector3(1.0f);
@@ -42,7 +57,7 @@ bool SaveSceneTransform(JSONImpl& writer, const Transform& transform) {
                                      ? transform.eulerAngles
                                      : math::QuaternionToEuler(transform.rotation, transform.rotationOrder);
   int32_t failed = WriteVector(writer, "translation", transform.position);
-  failed |= WriteVector(writer, "rotation", radians * kRadiansToDegrees);
+  failed |= WriteVector(writer, "rotation", ToDegrees(radians));
   failed |= WriteVector(writer, "scale", transform.scale);
   return failed == 0;
 }
