@@ -13,6 +13,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -20,8 +21,12 @@ namespace {
 using fuzz::Require;
 
 // The field actor types, each made as the actor-type registry's creator makes it.
-vrx::Actor* (*const kCreators[])() = {&tenvo::fieldmap::EventBox::Create, &tenvo::fieldmap::MonsterAreaActor::Create,
-                                       &tenvo::fieldmap::NavigationPathActor::Create};
+vrx::Actor* (*const kCreators[])() = {
+    &tenvo::fieldmap::EventBox::Create,
+    &tenvo::fieldmap::MonsterAreaActor::Create,
+    &tenvo::fieldmap::NavigationPathActor::Create,
+    &tenvo::fieldmap::ObjectActor::Create,
+};
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;
 

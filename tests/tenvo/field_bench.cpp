@@ -24,6 +24,7 @@
 #include "datatable/datatable_sound.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
 #include "script/script_thread.h"
@@ -127,6 +128,7 @@ void FieldBench::SetUp() {
   RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
+  RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);

@@ -33,7 +33,7 @@ class IconBehavior : public tenvo::fieldmap::ObjectBehavior {
   IconBehavior(ObjectActor* owner, int32_t icon) : ObjectBehavior(owner), icon_(icon) {}
   void Update(float) override {}
   bool WantsMinimapIcon() const override { return true; }
-  int32_t GetMinimapIconId() const override { return icon_; }
+  int32_t GetMiniMapIconId() const override { return icon_; }
 
  private:
   int32_t icon_;
@@ -80,13 +80,13 @@ TEST_F(ObjectRegistryTest, AnObjectJoinsTheListsOfItsTypeAndFlagsAndLeavesThemAl
     std::vector<std::string> lists;
   };
   const Case cases[] = {
-      {ObjectActor::kKindDoor, ObjectActor::kFlagListed, {"door"}},
-      {ObjectActor::kKindDoor, ObjectActor::kFlagTested | ObjectActor::kFlagMirror, {"door", "mirror"}},
-      {4, ObjectActor::kFlagListed, {"flagged"}},
-      {4, ObjectActor::kFlagTested | ObjectActor::kFlagBlocker, {"flagged", "blocker"}},
+      {ObjectActor::kKindDoor, ObjectActor::kFlagHideInBattleType, {"door"}},
+      {ObjectActor::kKindDoor, ObjectActor::kFlagHideInBattle | ObjectActor::kFlagMirror, {"door", "mirror"}},
+      {4, ObjectActor::kFlagHideInBattleType, {"flagged"}},
+      {4, ObjectActor::kFlagHideInBattle | ObjectActor::kFlagSolidInBattle, {"flagged", "blocker"}},
       {ObjectActor::kKindType6, 0, {"type6"}},
-      {ObjectActor::kKindHealMachine, ObjectActor::kFlagListed, {"heal", "flagged"}},
-      {ObjectActor::kKindTBox, ObjectActor::kFlagMirror | ObjectActor::kFlagBlocker, {"mirror", "blocker"}},
+      {ObjectActor::kKindHealMachine, ObjectActor::kFlagHideInBattleType, {"heal", "flagged"}},
+      {ObjectActor::kKindTBox, ObjectActor::kFlagMirror | ObjectActor::kFlagSolidInBattle, {"mirror", "blocker"}},
       {0, 0, {}},
   };
   for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST_F(ObjectRegistryTest, AnObjectJoinsTheListsOfItsTypeAndFlagsAndLeavesThemAl
     field_->RegisterObjectActor(object);
     EXPECT_EQ(ListsOf(object), c.lists);
     // Flags that change after registering do not keep it in any list.
-    object->objectFlags = c.flags ^ (ObjectActor::kFlagListed | ObjectActor::kFlagMirror | ObjectActor::kFlagBlocker);
+    object->objectFlags = c.flags ^ (ObjectActor::kFlagHideInBattleType | ObjectActor::kFlagMirror | ObjectActor::kFlagSolidInBattle);
     field_->activeMirror = object;
     EXPECT_EQ(field_->UnregisterObjectActor(object), 0);
     EXPECT_TRUE(ListsOf(object).empty());

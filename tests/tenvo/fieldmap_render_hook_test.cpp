@@ -69,7 +69,7 @@ class RenderHookTest : public ::testing::Test {
     auto* mirror = new ObjectActor();
     mirror->objectFlags = ObjectActor::kFlagMirror;
     mirror->GetTransform()->position = position;
-    mirror->mirrorPlane = vmath::Vector4(normal, vmath::Dot(position, normal));
+    mirror->worldMirrorPlane = vmath::Vector4(normal, vmath::Dot(position, normal));
     scene_->AddActor(mirror, vrx::kSceneAddNoNode);
     field_.RegisterObjectActor(mirror);
     return mirror;
@@ -165,13 +165,13 @@ TEST_F(RenderHookTest, TheNearestMirrorSeenFromItsFrontIsChosenWithItsReflectedC
   ObjectActor* chosen = AddMirror(vmath::Vector3(0.0f, 2.0f, 2.0f), front);
   ObjectActor* further = AddMirror(vmath::Vector3(0.0f, 2.0f, -5.0f), front);
   AddMirror(vmath::Vector3(0.0f, 2.0f, 6.0f), -front);                     // seen from behind
-  AddMirror(vmath::Vector3(0.0f, 2.0f, 5.0f), front)->objectFlags |= ObjectActor::kFlagNoDraw;  // hidden
+  AddMirror(vmath::Vector3(0.0f, 2.0f, 5.0f), front)->objectFlags |= ObjectActor::kFlagHidden;  // hidden
   AddMirror(vmath::Vector3(0.0f, 2.0f, 4.0f), front)->mirrorStrength = 0.0f;  // reflects nothing
   AddMirror(vmath::Vector3(0.0f, 2.0f, 20.0f), -front);                    // behind the camera
   Frame();
   EXPECT_EQ(field_.activeMirror, chosen);
   EXPECT_EQ(Gathered().mirrorCamera, &field_.mirrorCamera);
-  EXPECT_EQ(Xyz(Gathered().mirrorPlane.GetXYZ()), Xyz(chosen->mirrorPlane.GetXYZ()));
+  EXPECT_EQ(Xyz(Gathered().mirrorPlane.GetXYZ()), Xyz(chosen->worldMirrorPlane.GetXYZ()));
   EXPECT_EQ(Gathered().mirrorPlane.w, 2.0f);
   EXPECT_EQ(Xyz(field_.mirrorCamera.eye), Xyz(vmath::Vector3(0.0f, 2.0f, -6.0f)));
   EXPECT_EQ(Xyz(field_.mirrorCamera.target), Xyz(vmath::Vector3(0.0f, 2.0f, 4.0f)));

@@ -227,7 +227,7 @@ TEST_F(SceneGridTest, ReloadedActorsComeBackAsScriptsLeftThem) {
   using tenvo::fieldmap::kOperationTargetEffectActor;
   using tenvo::fieldmap::kOperationTargetObject;
   using tenvo::fieldmap::kOperationTargetParticleFog;
-  records.RecordSetFlags(kOperationTargetObject, "crate", ObjectActor::kFlagNoDraw);
+  records.RecordSetFlags(kOperationTargetObject, "crate", ObjectActor::kFlagHidden);
   records.RecordAlpha(kOperationTargetObject, "crate", 0.25f, 0.0f, -1);
   records.RecordSetFlags(kOperationTargetEffectActor, "sparkle", tenvo::fieldmap::PlacedEffect::kDriveScriptAlpha);
   records.RecordVisible(kOperationTargetEffectActor, "sparkle", false);
@@ -255,7 +255,7 @@ TEST_F(SceneGridTest, ReloadedActorsComeBackAsScriptsLeftThem) {
   auto* sparkle = ActorOf<vrx::VFXActor>(grid, "sparkle");
   auto* mist = ActorOf<ParticleFogActor>(grid, "mist");
   ASSERT_TRUE(crate != nullptr && nameless != nullptr && sparkle != nullptr && mist != nullptr);
-  EXPECT_EQ(crate->objectFlags, ObjectActor::kFlagNoDraw);
+  EXPECT_EQ(crate->objectFlags, ObjectActor::kFlagHidden);
   EXPECT_FLOAT_EQ(crate->alpha.current, 0.25f);
   EXPECT_EQ(nameless->objectFlags, 0u);
 

@@ -12,6 +12,8 @@
 
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
 #include "core/vrx_hash.h"
 #include "datatable/datatable_breakobject.h"
 #include "event_kind_link.h"
@@ -75,10 +77,15 @@ class DeviceCommandTest : public map_test::MapCommandFixture {
     MapCommandFixture::TearDown();
   }
 
-  // A map object of the behaviour kind in the field scene, registered with the field map.
+  // A map object of the behaviour kind in the field scene without flags, over a model instance
+  // of a bare node tree (its update steps the behaviour), registered with the field map.
   ObjectActor* AddObject(const char* name, uint32_t kind) {
     auto* object = new ObjectActor();
     object->SetName(name);
+    object->objectFlags = 0;
+    object->modelInstance = new vrx::ModelInstance(nullptr, 0);
+    object->modelInstance->SetRoot(new vrx::DAGNode());
+    object->AttachModelColliders(object->modelInstance, 0, 0);
     object->SetObjectType(kind);
     scene_->AddActor(object, vrx::kSceneAddNoNode);
     field_->RegisterObjectActor(object);

@@ -40,15 +40,18 @@ class MapObjectCommandTest : public MapCommandFixture {
     scripts_->Initialize();
     door_ = AddObject("door");
   }
-  // A map object in the field scene, with two animation slots over a model instance whose
-  // animation set holds the clips "open" (1 s) and "spin" (0.5 s).
+  // A map object in the field scene without flags, with two animation slots over a model instance
+  // (a bare node tree) whose animation set holds the clips "open" (1 s) and "spin" (0.5 s).
   ObjectActor* AddObject(const char* name) {
     auto* object = new ObjectActor();
     object->SetName(name);
+    object->objectFlags = 0;
     instances_.push_back(std::make_unique<vrx::ModelInstance>(nullptr, 0));
     vrx::ModelInstance* instance = instances_.back().get();
+    instance->SetRoot(new vrx::DAGNode());
     instance->GetAnimation()->AddClip("open", &open_, instance, -1.0f, -1.0f);
     instance->GetAnimation()->AddClip("spin", &spin_, instance, -1.0f, -1.0f);
+    object->AttachModelColliders(instance, 0, 0);
     object->animation = new AnimationController(instance, 2);
     scene_->AddActor(object, vrx::kSceneAddNoNode);
     return object;
@@ -381,10 +384,10 @@ TEST_F(MapObjectCommandTest, EffectsPlayStopAttachAndPoseAndComeBackWithTheCell)
   Start(65, {"\"door\"", "3", "5.0", "0.0", "0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "\"none\"", "1"});
   EXPECT_FLOAT_EQ(glow->transform.position.x, 1.0f);
   // A hidden object freezes and hides its effects until it shows again.
-  door_->ChangeObjectFlags(ObjectActor::kFlagNoDraw, 0);
+  door_->ChangeObjectFlags(ObjectActor::kFlagHidden, 0);
   EXPECT_EQ(glow->effect->playFlags & tenvo::EffectController::kInstanceFrozenHidden,
             tenvo::EffectController::kInstanceFrozenHidden);
-  door_->ChangeObjectFlags(0, ObjectActor::kFlagNoDraw);
+  door_->ChangeObjectFlags(0, ObjectActor::kFlagHidden);
   EXPECT_EQ(glow->effect->playFlags & tenvo::EffectController::kInstanceFrozenHidden, 0u);
   glow->effect->farDistance = 20.0f;
   Start(63, {"\"door\"", "3", "0"});

@@ -100,11 +100,11 @@ void Manager::RegisterObjectActor(vrx::Actor* actor) {
   }
   const uint32_t flags = object->objectFlags;
   if (type != ObjectActor::kKindDoor && type != ObjectActor::kKindBreakObject &&
-      (flags & (ObjectActor::kFlagListed | ObjectActor::kFlagTested)) != 0) {
+      (flags & (ObjectActor::kFlagHideInBattleType | ObjectActor::kFlagHideInBattle)) != 0) {
     flaggedObjects.PushBack(object);
   }
   if ((flags & ObjectActor::kFlagMirror) != 0) mirrorObjects.PushBack(object);
-  if ((flags & ObjectActor::kFlagBlocker) != 0) blockerObjects.PushBack(object);
+  if ((flags & ObjectActor::kFlagSolidInBattle) != 0) blockerObjects.PushBack(object);
   // The minimap keeps one live marker per adapter itself.
   if (object->behavior != nullptr && object->behavior->WantsMinimapIcon() &&
       !HiddenIcon(object->miniMapIcon.GetIconId()) && minimapLink.addAdapter != nullptr) {

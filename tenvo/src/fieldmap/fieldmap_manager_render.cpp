@@ -119,8 +119,8 @@ void Manager::GatherRenderInputs(graphics::SceneAccumulator* accumulator) {
   float nearest = FLT_MAX;
   for (ObjectActor* object : mirrorObjects) {
     if (!(object->GetMirrorWeight() > 0.0f)) continue;
-    const vmath::Vector3 normal = object->mirrorPlane.GetXYZ();
-    if (vmath::Dot(camera->eye - normal * object->mirrorPlane.w, normal) < 0.0f) continue;
+    const vmath::Vector3 normal = object->worldMirrorPlane.GetXYZ();
+    if (vmath::Dot(camera->eye - normal * object->worldMirrorPlane.w, normal) < 0.0f) continue;
     if (!object->IsVisibleFrom(*camera)) continue;
     const float distance = vmath::Length(object->GetTransform()->position - camera->eye);
     if (distance < nearest) {
@@ -130,8 +130,8 @@ void Manager::GatherRenderInputs(graphics::SceneAccumulator* accumulator) {
   }
   // 2.
   if (activeMirror != nullptr) {
-    const vmath::Vector3 normal = activeMirror->mirrorPlane.GetXYZ();
-    const float offset = activeMirror->mirrorPlane.w;
+    const vmath::Vector3 normal = activeMirror->worldMirrorPlane.GetXYZ();
+    const float offset = activeMirror->worldMirrorPlane.w;
     mirrorCamera.Copy(camera);
     mirrorCamera.eye = Reflect(camera->eye, normal, offset);
     mirrorCamera.target = Reflect(camera->target, normal, offset);
@@ -139,7 +139,7 @@ void Manager::GatherRenderInputs(graphics::SceneAccumulator* accumulator) {
     mirrorCamera.up = std::fabs(normal.y) < kMirrorUpLimit ? vmath::Vector3(0.0f, -1.0f, 0.0f)
                                                             : vmath::Vector3(0.0f, 1.0f, 0.0f);
     mirrorCamera.Update();
-    accumulator->mirrorPlane = activeMirror->mirrorPlane;
+    accumulator->mirrorPlane = activeMirror->worldMirrorPlane;
     accumulator->mirrorCamera = &mirrorCamera;
   }
   // 3.

@@ -1,47 +1,276 @@
 #include "fieldmap/fieldmap_object_actor.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <new>
 
 #include "animation_controller.h"
 #include "core/debug/debug_print.h"
+#include "core/file/json_impl.h"
+#include "core/graphics/camera.h"
 #include "core/graphics/dag_node.h"
-#include "core/graphics/model_instance.h"
+#include "core/graphics/light.h"
+#include "core/graphics/material.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/mesh_batch.h"
+#include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
+#include "core/graphics/model_instance.h"
+#include "core/graphics/scene_elements_accumulator.h"
+#include "core/resource_cache.h"
+#include "core/scene/scene.h"
+#include "core/scene/scene_json.h"
+#include "core/scene/scene_tree.h"
 #include "core/script/script_thread.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vrx_math.h"
 #include "effect_controller.h"
+#include "event_kind_link.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_behavior.h"
+#include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_material.h"
+#include "graphics/graphics_render_quality.h"
 
 namespace tenvo::fieldmap {
 namespace {
 
 ObjectScriptLink gLink;
 
+// Instance options of a static object's model: material parameters shared, no clips.
+constexpr uint32_t kStaticInstanceOptions = vrx::ModelInstance::kFlagSharedMaterialParameters |
+                                            vrx::ModelInstance::kFlagNoClips;
+// Material-instance state bits: the blended kinds, and the material-animation state.
+constexpr uint32_t kBlendedStateBits[] = {1, 6, 7};
+constexpr uint32_t kBlendedStateMask = 0xC2;
+constexpr uint32_t kMaterialAnimationState = 0xC;
+// Shaders that take the accumulator's add colour.
+constexpr uint32_t kAddColorShaders[] = {graphics::kMaterialKindCharaCloth, graphics::kMaterialKindCharaEye,
+                                         graphics::kMaterialKindCharaSkin, graphics::kMaterialKindCharaHair};
+// The behaviour is not stepped while an event of this kind runs.
+constexpr uint32_t kEventKindFrozen = 1;
+
+float ObjectDistanceScale() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr && field->renderQuality != nullptr ? field->renderQuality->distanceScale : 1.0f;
+}
+
+float ObjectLodScale() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr && field->renderQuality != nullptr ? field->renderQuality->lodScale : 1.0f;
+}
+
+vmath::Vector3 BoundsCentre(const vrx::ModelInstance& instance) {
+  return (instance.boundsMin + instance.boundsMax) * 0.5f;
+}
+
+// An object member of `object`, read as floats, each missing component `fallback[i]`.
+template <int N>
+bool ReadObjectFloats(const vrx::JSON& object, const char* key, const char* const (&names)[N],
+                      const float (&fallback)[N], float (&out)[N]) {
+  vrx::JSON member;
+  if (!vrx::FindSceneMember(object, key, vrx::kJSONTypeObject, &member)) return false;
+  for (int i = 0; i < N; ++i) out[i] = vrx::JSON::GetFloat(member, names[i], fallback[i]);
+  return true;
+}
+
+void ForEachMeshInstance(vrx::ModelInstance& instance, bool withLods,
+                         const std::function<void(vrx::MeshInstance&, bool lod)>& function) {
+  for (vrx::MeshInstance* mesh : instance.GetMeshInstances()) {
+    if (mesh != nullptr) function(*mesh, false);
+  }
+  if (!withLods) return;
+  for (vrx::ModelInstance* lod : instance.GetLODInstances()) {
+    if (lod == nullptr) continue;
+    for (vrx::MeshInstance* mesh : lod->GetMeshInstances()) {
+      if (mesh != nullptr) function(*mesh, true);
+    }
+  }
+}
+
 }  // namespace
 
 void InstallObjectScriptLink(const ObjectScriptLink* link) { gLink = link != nullptr ? *link : ObjectScriptLink{}; }
 
+vrx::Actor* ObjectActor::Create() { return new ObjectActor(); }
+
 ObjectActor::ObjectActor() {
-  alpha.start = alpha.target = alpha.current = 1.0f;
+  alpha.Set(1.0f);
+  colorTween.Set(vmath::Vector3(1.0f, 1.0f, 1.0f));
+  objectFlags = kFlagNearFadeShader | kFlagFarClip | kFlagCastShadow | kFlagStaticInstance;
 }
 
 ObjectActor::~ObjectActor() {
+  UnloadModel();
   delete behavior;
   delete animation;
   delete aniThread;
   delete effectController;
 }
 
-void ObjectActor::Update(float dt) {
-  alpha.Update(dt);
-  // The object's model update comes with the field map's models; until then the object steps
-  // the animation set its controller plays.
-  if (vrx::ModelAnimation* clips = animation != nullptr ? animation->GetAnimation() : nullptr) clips->Update(dt);
-  if (behavior != nullptr) behavior->Update(dt);
-  if (effectController != nullptr) effectController->Update(dt);
-  vrx::Actor::Update(dt);
+// ---- Loading ----
+
+bool ObjectActor::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
+  // 1.
+  vrx::Actor::Load(object, stream);
+  RefreshTransform();
+  // 2. A missing key stores 0, not the member's initial value.
+  nearFadeStart = vrx::JSON::GetFloat(object, "near_fade_start", 0.0f);
+  farClip = vrx::JSON::GetFloat(object, "far_clip", 0.0f);
+  plantCollisionRadius = vrx::JSON::GetFloat(object, "plant_collision_radius", 0.0f);
+  plantCollisionStrength = vrx::JSON::GetFloat(object, "plant_collision_strength", 0.0f);
+  plantCollisionAttr = vrx::JSON::GetInt(object, "plant_collision_attr", 0);
+  objectFlags = static_cast<uint32_t>(vrx::JSON::GetInt(object, "flags", 0));
+  kind = static_cast<uint32_t>(vrx::JSON::GetInt(object, "obj_type", 0));
+  if (kind == kKindHideInBattle) {
+    kind = 0;
+    objectFlags |= kFlagHideInBattleType;
+  }
+  if (const char* path = vrx::FindSceneString(object, "model_path")) modelPath = path;
+  static const char* const kColorNames[] = {"r", "g", "b"};
+  float color[3] = {};
+  if (ReadObjectFloats(object, "color", kColorNames, {0.0f, 0.0f, 0.0f}, color)) {
+    colorTween.Set(vmath::Vector3(color[0], color[1], color[2]));
+  }
+  // 3. The placement block of static copies comes with the static instances; a placed copy
+  // needs one, so its absence is reported.
+  const uint32_t instanced = kFlagInstanced | kFlagStaticInstance;
+  if ((objectFlags & instanced) == instanced) {
+    VRX_LOG(3, kMessageNoInstancePlacement, GetName(), static_cast<int>(GetId()));
+  }
+  // 4.
+  if ((objectFlags & kFlagMirror) != 0) {
+    static const char* const kPlaneNames[] = {"x", "y", "z", "w"};
+    float plane[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    ReadObjectFloats(object, "mirror", kPlaneNames, {0.0f, 1.0f, 0.0f, 0.0f}, plane);
+    mirrorPlane = vmath::Vector4(plane[0], plane[1], plane[2], plane[3]);
+    if ((objectFlags & kFlagStaticInstance) != 0) VRX_LOG(3, kMessageStaticMirror, GetName());
+  }
+  // 5. and 6. (purely static as loaded: before a model or controller exists).
+  const bool purelyStatic = IsPurelyStatic();
+  if (GetHidden() == 0) LoadModel();
+  if (!purelyStatic) farFadeFactor = 0.0f;
+  // 7.
+  OnFlagsChanged(0, objectFlags);
+  placed_ = true;
+  return true;
 }
+
+void ObjectActor::LoadModel() {
+  // 1. The cache takes the name as a path only when it is a relative path below the assets.
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (!modelPath.IsEmpty() && cache != nullptr && model == nullptr) {
+    model = cache->LoadModel(modelPath.CStr(), kModelLoadFlags);
+  }
+  if (model != nullptr && modelInstance == nullptr) {
+    lodAcquired_ = model->AcquireLOD(kModelLoadFlags);
+    const bool isStatic = (objectFlags & kFlagStaticInstance) != 0;
+    modelInstance = new (std::nothrow) vrx::ModelInstance(model, isStatic ? kStaticInstanceOptions : 0);
+    if (modelInstance != nullptr) {
+      vrx::ModelAnimation* clips = modelInstance->GetAnimation();
+      if (animation == nullptr && clips != nullptr && clips->GetClips().GetCount() > 1) {
+        animation = new (std::nothrow) AnimationController(modelInstance, kAnimationSlots);
+      }
+      SetupMaterials();
+      modelInstance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
+    }
+  }
+  // 2.
+  modelLoaded = true;
+  // 3. An object without model carries no behaviour.
+  if (modelInstance != nullptr) SetObjectType(kind);
+}
+
+void ObjectActor::SetupMaterials() {
+  if (modelInstance == nullptr) return;
+  // 1.
+  ApplyFadeParameters();
+  // 2.
+  hasBlendedMesh = false;
+  for (uint32_t bit : kBlendedStateBits) hasBlendedMesh = hasBlendedMesh || modelInstance->HasMaterialFlag(bit);
+  // 3.
+  hasAddColorMaterial = false;
+  for (const vrx::MaterialInstance* material : modelInstance->GetMaterialInstances()) {
+    const vrx::Material* source = material != nullptr ? material->GetMaterial() : nullptr;
+    if (source == nullptr) continue;
+    for (uint32_t hash : kAddColorShaders) {
+      hasAddColorMaterial = hasAddColorMaterial || source->GetTechniqueHash() == hash;
+    }
+  }
+  // 5.
+  if (GetMainCollider() == nullptr) SetupColliders();
+  // 6.
+  if (behavior != nullptr) behavior->OnModelReady();
+}
+
+void ObjectActor::SetupColliders() {
+  if (modelInstance == nullptr) return;
+  SetMainCollider(AttachModelColliders(modelInstance, 0xFFFFFFFFu, 0xFFFFFFFFu));
+}
+
+void ObjectActor::ApplyFadeParameters() {
+  vrx::ModelInstance* instance = GetModelInstance();
+  if (instance == nullptr) return;
+  const bool shaderFade = (objectFlags & (kFlagNearFadeShader | kFlagNearFadeAlpha)) == kFlagNearFadeShader;
+  const vmath::Vector4 main = shaderFade ? vmath::Vector4(nearFadeStart, kNearFadeRange, 0.0f, 1.0f)
+                                         : vmath::Vector4(-1.0f, 1.0f, 0.0f, 1.0f);
+  ForEachMeshInstance(*instance, true, [&](vrx::MeshInstance& mesh, bool lod) {
+    mesh.shadingA = lod ? vmath::Vector4(-1.0f, 1.0f, 0.0f, 1.0f) : main;
+  });
+}
+
+void ObjectActor::UnloadModel() {
+  delete effectController;
+  effectController = nullptr;
+  effectsHiddenByFade_ = false;
+  if (shadowCasterRegistered) {
+    if (auto* scene = dynamic_cast<Scene*>(GetScene()); scene != nullptr && modelInstance != nullptr) {
+      scene->UnregisterShadowCaster(modelInstance);
+    }
+    shadowCasterRegistered = false;
+  }
+  if (lodAcquired_ && model != nullptr) model->ReleaseLOD();
+  lodAcquired_ = false;
+  ReleaseColliders();
+  delete animation;
+  animation = nullptr;
+  delete modelInstance;
+  modelInstance = nullptr;
+  if (model != nullptr) {
+    if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(model);
+    model = nullptr;
+  }
+  delete behavior;
+  behavior = nullptr;
+  delete aniThread;
+  aniThread = nullptr;
+  modelLoaded = false;
+}
+
+void ObjectActor::SetHidden(uint32_t hidden) {
+  vrx::Actor::SetHidden(hidden);
+  // The scene states the hidden bit before the keys are read; Load then decides on the model.
+  if (!placed_) return;
+  const bool hide = hidden != 0;
+  if (hide && modelLoaded) {
+    const uint32_t before = objectFlags;
+    disabledByHide_ = (objectFlags & kFlagDisabled) == 0;
+    objectFlags |= kFlagDisabled;
+    OnFlagsChanged(before, objectFlags);
+    UnloadModel();
+  } else if (!hide && !modelLoaded) {
+    // Only what the hide set is taken back: a Disabled bit a script set stays.
+    if (disabledByHide_) objectFlags &= ~kFlagDisabled;
+    disabledByHide_ = false;
+    LoadModel();
+    if (auto* scene = dynamic_cast<Scene*>(GetScene())) scene->ApplyHideNodesToActor(this);
+    OnFlagsChanged(objectFlags, objectFlags);
+    if (Manager* field = Manager::GetInstance()) field->ApplyObjectOperations(this);
+  }
+}
+
+// ---- Flags ----
 
 void ObjectActor::ChangeObjectFlags(uint32_t set, uint32_t clear) {
   const uint32_t before = objectFlags;
@@ -49,43 +278,242 @@ void ObjectActor::ChangeObjectFlags(uint32_t set, uint32_t clear) {
   OnFlagsChanged(before, objectFlags);
 }
 
+void ObjectActor::Suppress(uint32_t bit, bool on) {
+  const uint32_t before = on ? ChangeFlags(bit, 0) : ChangeFlags(0, bit);
+  OnVisibilityChanged(before, GetFlags());
+}
+
 void ObjectActor::OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags) {
-  uint32_t stop = 0;
-  if ((newFlags & (kFlagNoCollision | kFlagDisabled | kFlagRemoved)) != 0) stop |= vrx::kActorNoCollide;
-  if ((newFlags & (kFlagNoDraw | kFlagDisabled | kFlagRemoved)) != 0) stop |= vrx::kActorNoDraw;
-  if ((newFlags & kFlagDisabled) != 0) stop |= vrx::kActorNoUpdate;
-  constexpr uint32_t kSwitched = vrx::kActorNoCollide | vrx::kActorNoDraw | vrx::kActorNoUpdate;
-  const uint32_t before = ChangeFlags(stop, kSwitched & ~stop);
-  if (before != GetFlags()) OnVisibilityChanged(before, GetFlags());
+  // 1. and 2.
+  const bool shown = GetHidden() == 0;
+  const bool collide = shown && (newFlags & (kFlagNoCollision | kFlagDisabled | kFlagHiddenForBattle)) == 0;
+  const bool draw = shown && (newFlags & (kFlagHidden | kFlagDisabled | kFlagHiddenForBattle)) == 0;
+  const bool update = shown && (newFlags & kFlagDisabled) == 0;
+  Suppress(vrx::kActorNoCollide, !collide);
+  Suppress(vrx::kActorNoDraw, !draw);
+  Suppress(vrx::kActorNoUpdate, !update);
   if (effectController != nullptr) {
-    if ((stop & vrx::kActorNoDraw) != 0) {
+    if (!draw) {
       effectController->Suspend(-1);
-    } else {
+    } else if (!effectsHiddenByFade_) {
       effectController->Resume();
     }
   }
+  // 3.
+  if (vrx::ModelInstance* instance = GetModelInstance()) {
+    if ((newFlags & kFlagNoMaterialAnimation) != 0) {
+      const auto clear = [](vrx::ModelInstance& level) {
+        for (vrx::MaterialInstance* material : level.GetMaterialInstances()) {
+          if (material != nullptr) material->SetInstanceFlags(material->GetInstanceFlags() & ~kMaterialAnimationState);
+        }
+      };
+      clear(*instance);
+      for (vrx::ModelInstance* lod : instance->GetLODInstances()) {
+        if (lod != nullptr) clear(*lod);
+      }
+    } else if ((newFlags & kFlagAnimated) != 0) {
+      instance->CommitMaterialAnimationFlags();
+    } else {
+      instance->RestoreMaterialFlags();
+    }
+    UpdateShadowCasterRegistration(false);
+  }
+  // 4.
+  ApplyFadeParameters();
+  // 5.
   if (behavior != nullptr) behavior->OnFlagsChanged(oldFlags, newFlags);
 }
 
+bool ObjectActor::IsPurelyStatic() const {
+  return (objectFlags & (kFlagStaticInstance | kFlagTransformDirty | kFlagAnimated)) == kFlagStaticInstance &&
+         !hasBlendedMesh && effectController == nullptr;
+}
+
+void ObjectActor::ApplyEnvironmentVisibility(uint32_t environmentId) {
+  vrx::Actor::ApplyEnvironmentVisibility(environmentId);
+  UpdateShadowCasterRegistration(false);
+}
+
+void ObjectActor::UpdateShadowCasterRegistration(bool forceRemove) {
+  auto* scene = dynamic_cast<Scene*>(GetScene());
+  if (forceRemove && shadowCasterRegistered) {
+    if (scene != nullptr && modelInstance != nullptr) scene->UnregisterShadowCaster(modelInstance);
+    shadowCasterRegistered = false;
+  }
+  const uint32_t actorFlags = GetFlags();
+  const bool wanted = modelInstance != nullptr && GetHidden() == 0 && (actorFlags & vrx::kActorDraw) != 0 &&
+                      (actorFlags & vrx::kActorNoDraw) == 0 &&
+                      (objectFlags & (kFlagFollowCamera | kFlagNoMaterialAnimation | kFlagHidden | kFlagDisabled)) == 0;
+  if (scene == nullptr || modelInstance == nullptr) return;
+  if (wanted && !shadowCasterRegistered) {
+    const float far = (objectFlags & kFlagFarClip) != 0 ? farClip : -1.0f;
+    scene->RegisterShadowCaster(modelInstance, far, 0, nullptr, nullptr, true, ObjectDistanceScale(), ObjectLodScale());
+    shadowCasterRegistered = true;
+  } else if (!wanted && shadowCasterRegistered) {
+    scene->UnregisterShadowCaster(modelInstance);
+    shadowCasterRegistered = false;
+  }
+}
+
+// ---- The frame ----
+
+const vrx::Camera* ObjectActor::GetCamera() const {
+  const vrx::Scene* scene = GetScene();
+  return scene != nullptr ? scene->GetCamera() : nullptr;
+}
+
+void ObjectActor::HideEffectsForFade(bool hide) {
+  if (effectController == nullptr || hide == effectsHiddenByFade_) return;
+  effectsHiddenByFade_ = hide;
+  if (hide) {
+    effectController->Suspend(-1);
+  } else {
+    effectController->Resume();
+  }
+}
+
+void ObjectActor::Update(float dt) {
+  vrx::ModelInstance* instance = GetModelInstance();
+  if (instance == nullptr) return;
+  const float step = kFadeStep * std::min(dt * 60.0f, 1.0f);
+  const vrx::Camera* camera = GetCamera();
+  vrx::Scene* scene = GetScene();
+  // 1.
+  if (!instance->GetLights().IsEmpty()) {
+    vrx::Scene* root = scene != nullptr ? scene->GetRootScene() : nullptr;
+    const bool active = root == nullptr || root->GetActiveScene() == nullptr || root->GetActiveScene() == scene;
+    const float fadeTime = root != nullptr ? root->GetLightFadeTime() : -1.0f;
+    const vmath::Vector3 eye = camera != nullptr ? camera->eye : vmath::Vector3(0.0f);
+    for (vrx::ModelLight* light : instance->GetLights()) {
+      if (light != nullptr) light->Update(dt, eye, active, fadeTime);
+    }
+  }
+  // 2.
+  if (!IsPurelyStatic()) {
+    const vmath::Vector3 centre = BoundsCentre(*instance);
+    const float distance = camera != nullptr ? vmath::Length(centre - camera->eye) : 0.0f;
+    // a.
+    if (!instance->GetLODInstances().IsEmpty()) {
+      const vmath::Vector3& scale = transform_.scale;
+      const float largest = std::max(scale.x, std::max(scale.y, scale.z)) * ObjectLodScale();
+      instance->UpdateLOD(largest > 0.0f ? distance / largest : distance, step, false);
+    }
+    // b.
+    const bool isStatic = (objectFlags & kFlagStaticInstance) != 0;
+    if (!isStatic || (objectFlags & (kFlagTransformDirty | kFlagAnimated)) != 0) vrx::Actor::Update(dt);
+    if ((objectFlags & kFlagTransformDirty) != 0) {
+      if (isStatic) instance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
+      objectFlags &= ~kFlagTransformDirty;
+    }
+    // c.
+    if ((objectFlags & kFlagNearFadeAlpha) != 0) {
+      const float depth = camera != nullptr ? -(camera->view * vmath::Vector4(centre, 1.0f)).z : nearFadeStart;
+      nearFadeFactor = depth < nearFadeStart ? std::max(nearFadeFactor - step, 0.0f)
+                                             : std::min(nearFadeFactor + step, 1.0f);
+    } else {
+      nearFadeFactor = 1.0f;
+    }
+    // d.
+    if ((objectFlags & kFlagFarClip) == 0 || distance < farClip * ObjectDistanceScale()) {
+      farFadeFactor = std::min(farFadeFactor + step, 1.0f);
+    } else {
+      farFadeFactor = std::max(farFadeFactor - step, 0.0f);
+    }
+    // e.
+    instance->SetColor(vmath::Vector4(colorTween.current, farFadeFactor * nearFadeFactor * alpha.current));
+  }
+  // 3.
+  if (!colorTween.IsFinished() || !alpha.IsFinished()) {
+    colorTween.Update(dt);
+    alpha.Update(dt);
+  }
+  // 4.
+  if (effectController != nullptr) {
+    effectController->Update(dt);
+    const uint32_t actorFlags = GetFlags();
+    if (farFadeFactor <= 0.0f) {
+      HideEffectsForFade(true);
+    } else if (GetHidden() == 0 && (actorFlags & vrx::kActorDraw) != 0 && (actorFlags & vrx::kActorNoDraw) == 0) {
+      HideEffectsForFade(false);
+    }
+  }
+  // 5.
+  if ((objectFlags & (kFlagStaticInstance | kFlagFollowCamera)) == 0 || (objectFlags & kFlagAnimated) != 0) {
+    if (behavior != nullptr && eventlink::CurrentKind() != kEventKindFrozen) behavior->Update(dt);
+    if (aniThread != nullptr && gLink.updateThread != nullptr) gLink.updateThread(this, dt);
+    // The instance may have gone with the behaviour's or the script's doing.
+    instance = GetModelInstance();
+    if (instance == nullptr) return;
+    instance->Update(dt, transform_.worldMatrix, nullptr, nullptr);
+  }
+  // 6.
+  if ((objectFlags & kFlagMirror) != 0) {
+    const vmath::Matrix4& world = transform_.worldMatrix;
+    const vmath::Vector3 normal = vmath::Normalize(world.GetUpper3x3() * mirrorPlane.GetXYZ());
+    mirrorPosition = world.GetTranslation();
+    worldMirrorPlane = vmath::Vector4(normal, mirrorPlane.w + vmath::Dot(normal, mirrorPosition));
+  }
+}
+
+bool ObjectActor::IsSeen() const {
+  if (GetModelInstance() == nullptr || (objectFlags & kFlagHidden) != 0) return false;
+  const float fade = (objectFlags & kFlagFarClip) != 0 ? farFadeFactor : 1.0f;
+  return alpha.current * fade > 0.0f;
+}
+
+void ObjectActor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
+  if (accumulator == nullptr || accumulator->meshBatch == nullptr || !IsSeen()) return;
+  vrx::ModelInstance* instance = GetModelInstance();
+  accumulator->lights.AddModelLights(*instance);
+  const bool isStatic = (objectFlags & kFlagStaticInstance) != 0;
+  if ((objectFlags & kFlagFollowCamera) != 0 && (!isStatic || hasBlendedMesh)) {
+    if (const vrx::Camera* camera = GetCamera()) {
+      vmath::Matrix4 world = transform_.worldMatrix;
+      world.SetTranslation(world.GetTranslation() + camera->eye);
+      instance->Update(0.0f, world, nullptr, nullptr);
+    }
+  }
+  if (!isStatic) {
+    accumulator->meshBatch->AddModelInstance(instance);
+  } else if (hasBlendedMesh) {
+    accumulator->meshBatch->AddModelInstanceParts(instance, [](const vrx::MeshPartInstance* part) {
+      const vrx::MaterialInstance* material = part->GetMaterialInstance();
+      return material != nullptr && (material->GetInstanceFlags() & kBlendedStateMask) != 0;
+    });
+  }
+}
+
+// ---- Placement, colour and alpha ----
+
 void ObjectActor::SetPosition(float x, float y, float z) {
-  if ((objectFlags & kFlagStaticInstance) != 0) ChangeObjectFlags(kFlagOutOfBatch, 0);
-  transform_.position = vmath::Vector3(x, y, z);
-  transform_.previousPosition = transform_.position;
+  if ((objectFlags & kFlagStaticInstance) != 0) ChangeObjectFlags(kFlagTransformDirty, 0);
+  vmath::Vector3 position(x, y, z);
+  const vrx::Scene* scene = GetScene();
+  if (const vrx::SceneTreeChildSceneNode* node = scene != nullptr ? scene->GetChildSceneNode() : nullptr) {
+    position = (vmath::Inverse(node->GetTransform().worldMatrix) * vmath::Vector4(position, 1.0f)).GetXYZ();
+  }
+  transform_.position = position;
+  transform_.previousPosition = position;
   RefreshTransform();
 }
 
 void ObjectActor::SetRotation(float x, float y, float z) {
-  if ((objectFlags & kFlagStaticInstance) != 0) ChangeObjectFlags(kFlagOutOfBatch, 0);
+  if ((objectFlags & kFlagStaticInstance) != 0) ChangeObjectFlags(kFlagTransformDirty, 0);
   const vmath::Vector3 angles(x, y, z);
-  transform_.rotation = vrx::MakeQuaternionFromEuler(angles, 0);
+  vmath::Quat rotation = vrx::MakeQuaternionFromEuler(angles, 0);
+  const vrx::Scene* scene = GetScene();
+  const vrx::SceneTreeChildSceneNode* node = scene != nullptr ? scene->GetChildSceneNode() : nullptr;
+  if (node != nullptr) rotation = vmath::Normalize(vmath::Conj(node->GetTransform().rotation) * rotation);
+  transform_.rotation = rotation;
   transform_.eulerAngles = angles;
   transform_.rotationOrder = 0;
-  transform_.eulerValid = true;
+  // Inside a child scene the angles no longer describe the stored rotation.
+  transform_.eulerValid = node == nullptr;
   RefreshTransform();
 }
 
 void ObjectActor::SetScale(float x, float y, float z) {
-  if ((objectFlags & kFlagStaticInstance) != 0) ChangeObjectFlags(kFlagOutOfBatch, 0);
+  if ((objectFlags & kFlagStaticInstance) != 0) ChangeObjectFlags(kFlagTransformDirty, 0);
   transform_.scale = vmath::Vector3(x, y, z);
   RefreshTransform();
 }
@@ -94,7 +522,14 @@ void ObjectActor::SetAlpha(float value, float time, int32_t easing) {
   alpha.Start(value, time, easing);
 }
 
-void ObjectActor::PlayAniScript(const char* function, float a, float b, int32_t flags, vrx::script::Thread* caller) {
+void ObjectActor::SetColor(const vmath::Vector3& color, float time, int32_t easing) {
+  colorTween.Start(color, time, easing);
+}
+
+// ---- Scripts, lights and effects ----
+
+void ObjectActor::PlayScriptAnimation(const char* function, float a, float b, int32_t flags,
+                                      vrx::script::Thread* caller) {
   if (gLink.playAniScript == nullptr) {
     VRX_LOG(3, kMessageNoObjectScriptLink, GetName());
     return;
@@ -110,20 +545,29 @@ bool ObjectActor::CallFunction(const char* function) {
   return gLink.callFunction(this, function);
 }
 
-bool ObjectActor::SetAttachedLightEnable(const char*, bool) {
-  if (GetModelInstance() == nullptr) return false;
-  VRX_LOG(3, kMessageNoModelLights, GetName());
-  return false;
+bool ObjectActor::SetLightEnabled(const char* name, bool on) {
+  const vrx::ModelInstance* instance = GetModelInstance();
+  if (instance == nullptr) return false;
+  const bool every = name == nullptr || name[0] == '\0';
+  bool set = false;
+  for (vrx::ModelLight* light : instance->GetLights()) {
+    if (light == nullptr || light->light == nullptr) continue;
+    if (!every && std::strcmp(light->name.CStr(), name) != 0) continue;
+    light->light->SetDisabled(!on);
+    set = true;
+    if (!every) break;
+  }
+  return set;
 }
 
-void ObjectActor::CreateEffectController() {
+void ObjectActor::EnsureEffectController() {
   if (effectController == nullptr) effectController = new (std::nothrow) EffectController(0, 0);
 }
 
 bool ObjectActor::PlaceEffect(int32_t key, const vmath::Vector3& position, const vmath::Vector3& radians,
                               const vmath::Vector3& scale, const char* node, uint32_t flags, bool attach) {
-  vrx::ModelInstance* model = GetModelInstance();
-  vrx::DAGNode* root = model != nullptr ? model->GetRoot() : nullptr;
+  vrx::ModelInstance* instance = GetModelInstance();
+  vrx::DAGNode* root = instance != nullptr ? instance->GetRoot() : nullptr;
   if (root == nullptr || effectController == nullptr) return false;
   vrx::DAGNode* target = node == nullptr || node[0] == '\0' ? root : root->Find(node);
   if (target == nullptr) {
@@ -132,7 +576,7 @@ bool ObjectActor::PlaceEffect(int32_t key, const vmath::Vector3& position, const
   }
   const vmath::Quat rotation = vrx::MakeQuaternionFromEuler(radians, 0);
   if (!effectController->SetTransform(key, position, rotation, scale, target, nullptr, flags, true)) return false;
-  return !attach || effectController->AttachNode(key, model, target, nullptr, flags, true);
+  return !attach || effectController->AttachNode(key, instance, target, nullptr, flags, true);
 }
 
 void ObjectActor::StopEffect(int32_t key, int32_t mode) {

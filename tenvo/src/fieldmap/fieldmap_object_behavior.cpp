@@ -1,5 +1,6 @@
 #include "fieldmap/fieldmap_object_behavior.h"
 
+#include "core/graphics/model_instance.h"
 #include "core/script/script_thread.h"
 #include "fieldmap/fieldmap_break_object.h"
 #include "fieldmap/fieldmap_door.h"
@@ -17,8 +18,12 @@ constexpr int32_t kOwnDefaults =
 
 }  // namespace
 
+void ObjectBehavior::OnModelReady() {
+  if (vrx::ModelInstance* instance = owner_->modelInstance) instance->CommitMaterialAnimationFlags();
+}
+
 void ObjectBehavior::PlayStateAnimation(const char* function) {
-  owner_->PlayAniScript(function, 0.0f, 1.0f, kOwnDefaults, nullptr);
+  owner_->PlayScriptAnimation(function, 0.0f, 1.0f, kOwnDefaults, nullptr);
 }
 
 bool ObjectBehavior::IsStateAnimationFinished() const {

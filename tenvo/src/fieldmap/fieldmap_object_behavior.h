@@ -21,9 +21,12 @@ class ObjectBehavior {
   virtual void Update(float dt) = 0;
   // Told by the map object after its flag word changed.
   virtual void OnFlagsChanged(uint32_t /*oldFlags*/, uint32_t /*newFlags*/) {}
-  // Whether the object shows an icon on the minimap, and which (-1: no marker).
+  // The object's model is loaded and its materials set up: commits the model's pending material
+  // animations.
+  virtual void OnModelReady();
+  // Whether the object shows an icon on the minimap, and which (0 none).
   virtual bool WantsMinimapIcon() const { return false; }
-  virtual int32_t GetMinimapIconId() const { return -1; }
+  virtual int32_t GetMiniMapIconId() const { return 0; }
 
   ObjectActor* GetOwner() const { return owner_; }
   // For the state functions: plays an ani-script function of the object with the function's own

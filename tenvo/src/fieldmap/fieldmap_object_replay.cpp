@@ -31,7 +31,7 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
       }
       break;
     case kOperationAniScript:
-      object->PlayAniScript(op.text.CStr(), op.GetFloat(0), op.GetFloat(1), op.GetInt(2), nullptr);
+      object->PlayScriptAnimation(op.text.CStr(), op.GetFloat(0), op.GetFloat(1), op.GetInt(2), nullptr);
       break;
     case kOperationClip:
       if (animation != nullptr && !animation->Play(op.text.CStr(), op.GetFloat(0), static_cast<uint32_t>(op.GetInt(1)),
@@ -55,12 +55,12 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
       break;
     case kOperationAlpha: object->SetAlpha(op.GetFloat(0), op.GetFloat(1), op.GetInt(2)); break;
     case kOperationLight:
-      if (!object->SetAttachedLightEnable(op.text.CStr(), op.GetInt(0) != 0)) {
+      if (!object->SetLightEnabled(op.text.CStr(), op.GetInt(0) != 0)) {
         VRX_LOG(3, kMessageLightNotFound, name, op.text.CStr());
       }
       break;
     case kOperationPlayEffect:
-      if (!object->HasEffectController()) object->CreateEffectController();
+      if (!object->HasEffectController()) object->EnsureEffectController();
       if (object->effectController != nullptr) {
         object->effectController->Play(static_cast<uint32_t>(op.GetInt(0)), op.GetInt(1), nullptr,
                                        static_cast<uint32_t>(op.GetInt(2)), op.GetFloat(3), -1, nullptr);

@@ -101,7 +101,11 @@ bool CallObjectFunction(ObjectActor* object, const char* function) {
   return scripts != nullptr && scripts->CallObjectFunctionSync(&result, function, object);
 }
 
-const fieldmap::ObjectScriptLink kObjectScriptLink = {&PlayObjectAniScript, &CallObjectFunction};
+void UpdateObjectThread(ObjectActor* object, float dt) {
+  if (object != nullptr && object->aniThread != nullptr) static_cast<Thread*>(object->aniThread)->Update(dt);
+}
+
+const fieldmap::ObjectScriptLink kObjectScriptLink = {&PlayObjectAniScript, &CallObjectFunction, &UpdateObjectThread};
 
 }  // namespace
 
@@ -147,7 +151,7 @@ void CommandMap::ScpMapObjPlayAni(Thread* thread) {
   record.SetFloat(1, b);
   record.SetInt(2, flags);
   Record(record);
-  if (ObjectActor* object = FindReported(thread)) object->PlayAniScript(function, a, b, flags, thread);
+  if (ObjectActor* object = FindReported(thread)) object->PlayScriptAnimation(function, a, b, flags, thread);
 }
 
 void CommandMap::ScpMapObjPlayClip(Thread* thread) {
@@ -263,7 +267,7 @@ void CommandMap::ScpMapObjSetLightEnable(Thread* thread) {
   record.SetInt(0, on);
   Record(record);
   ObjectActor* object = FindObject(thread, thread->GetArgString(1));
-  if (object != nullptr && !object->SetAttachedLightEnable(light, on != 0)) {
+  if (object != nullptr && !object->SetLightEnabled(light, on != 0)) {
     thread->ScriptError(fieldmap::kMessageLightNotFound, thread->GetArgString(1), light);
   }
 }
@@ -277,7 +281,7 @@ void CommandMap::ScpMapObjPlayEffect(Thread* thread) {
   Record(record);
   ObjectActor* object = FindObject(thread, thread->GetArgString(1));
   if (object == nullptr) return;
-  if (!object->HasEffectController()) object->CreateEffectController();
+  if (!object->HasEffectController()) object->EnsureEffectController();
   if (object->effectController == nullptr) return;
   object->effectController->Play(static_cast<uint32_t>(record.GetInt(0)), record.GetInt(1), nullptr,
                                  static_cast<uint32_t>(record.GetInt(2)), record.GetFloat(3), -1, nullptr);
