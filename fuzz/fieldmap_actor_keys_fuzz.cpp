@@ -11,6 +11,8 @@
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene_actor.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_godray_actor.h"
+#include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -26,6 +28,8 @@ vrx::Actor* (*const kCreators[])() = {
     &tenvo::fieldmap::MonsterAreaActor::Create,
     &tenvo::fieldmap::NavigationPathActor::Create,
     &tenvo::fieldmap::ObjectActor::Create,
+    &tenvo::fieldmap::GodRayActor::Create,
+    &tenvo::fieldmap::LightProbeActor::Create,
 };
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;

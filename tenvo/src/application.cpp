@@ -34,6 +34,8 @@
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_godray_actor.h"
+#include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -132,9 +134,15 @@ constexpr FieldActorType kFieldActorTypes[] = {
     {"FieldTerrain", 0x337225AB, 0, 32},
     {"MapObject", fieldmap::ObjectActor::kTypeHash, 8, fieldmap::ObjectActor::kTypeId, &fieldmap::ObjectActor::Create},
     {"PlantActor", 0x0BDB35DB, 8, 34},
-    {"LightProbe", 0x4A4A149C, 2, 35},      {"ParticleFogActor", 0x341D43EE, 8, 36}, {"GodRayActor", 0x1F11AC29, 0, 37},
-    {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create}, {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
-    {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
+    {"LightProbe", fieldmap::LightProbeActor::kTypeHash, 2, fieldmap::LightProbeActor::kTypeId, &fieldmap::LightProbeActor::Create},
+    {"ParticleFogActor", 0x341D43EE, 8, 36},
+    {"GodRayActor", fieldmap::GodRayActor::kTypeHash, 0, fieldmap::GodRayActor::kTypeId, &fieldmap::GodRayActor::Create},
+    {"VolumeFogActor", 0x8CA5DB0F, 0, 38},
+    {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create},
+    {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
+    {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},
+    {"LookPoint", 0x871041FD, 2, 40},
+    {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
 };
 // The editors' icon of every field-map type (a box, in the editor icon font).
 constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";

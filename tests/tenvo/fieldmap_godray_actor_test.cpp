@@ -37,7 +37,9 @@ TEST_F(GodRayActorTest, ItsBlockTakesHalfTheRenderSizeAndItsPlacementsKeys) {
   ASSERT_TRUE(actor.Load(root, nullptr));
   EXPECT_EQ(rays.blurScale, 12.0f);
   EXPECT_EQ(rays.sharpness, 2.5f);
-  EXPECT_EQ(rays.zThreshold, 100.0f);  // absent: the default
+  // Absent from the placement: 0, not the block's default.
+  EXPECT_EQ(rays.zThreshold, 0.0f);
+  EXPECT_EQ(rays.brightThreshold, 0.0f);
   EXPECT_EQ(rays.isBackground, 1);
   EXPECT_EQ(rays.color[0], 1.0f);
   EXPECT_EQ(rays.color[1], 0.5f);
@@ -52,7 +54,7 @@ TEST_F(GodRayActorTest, ItsBlockTakesHalfTheRenderSizeAndItsPlacementsKeys) {
   EXPECT_EQ(vrx::JSON::GetFloat(written, "blur_scale", 0.0f), 12.0f);
   EXPECT_EQ(vrx::JSON::GetFloat(written, "color_g", 0.0f), 0.5f);
   EXPECT_TRUE(vrx::JSON::GetBool(written, "is_background", false));
-  EXPECT_EQ(vrx::JSON::GetFloat(written, "z_threshold", 0.0f), 100.0f);
+  EXPECT_EQ(vrx::JSON::GetFloat(written, "z_threshold", -1.0f), 0.0f);
 }
 
 TEST_F(GodRayActorTest, ItJoinsTheGodRayListOnlyWhileTheSkyIsVisible) {

@@ -268,16 +268,32 @@ TEST_F(FieldRendererTest, TheFieldFadeDrivesTheCrossFadeAndTheMenuBackgroundFade
 
   tenvo::graphics::ScreenCaptureFilter* filter = field_.sceneRenderer.GetCaptureFilter();
   ASSERT_NE(filter, nullptr);
-  field_.SetMenuBackgroundEffect(true, 0.25f, 7);
-  EXPECT_EQ(filter->variant, 2);  // clamped to the three variants
+  // On at once: dimmed and blurred; a variant beyond the three keeps the capture's mode.
+  crossFade->captureRequest = false;
+  field_.SetMenuBackgroundEffect(true, 0.0f, 7);
+  EXPECT_EQ(filter->variant, 0);
+  EXPECT_FALSE(crossFade->captureRequest);
   EXPECT_EQ(filter->requestState, tenvo::graphics::ScreenCaptureFilter::kRequesting);
-  EXPECT_EQ(filter->cover.target, 1.0f);
-  EXPECT_EQ(filter->cover.duration, 0.25f);
-  EXPECT_GT(filter->blurAmount.target, 0.0f);
-  field_.SetMenuBackgroundEffect(false, 0.25f, 0);
+  const float on[] = {filter->amount.current, filter->blurAmount.current, filter->colorBlurStrength.current,
+                      filter->cover.current};
+  EXPECT_EQ(std::vector<float>(on, on + 4), (std::vector<float>{0.8f, 4.0f, 1.0f, 0.5f}));
+  field_.SetMenuBackgroundEffect(true, 0.0f, 2);
+  EXPECT_EQ(filter->variant, 2);
+  EXPECT_EQ(crossFade->hidden, 2);
+  EXPECT_TRUE(crossFade->captureRequest);
+  EXPECT_FALSE(crossFade->captured);
+  // Off over 0.3 s: eased back from where it stands.
+  field_.SetMenuBackgroundEffect(false, 0.3f, 0);
   EXPECT_EQ(filter->requestState, 0);
+  EXPECT_EQ(filter->cover.current, 0.5f);
   EXPECT_EQ(filter->cover.target, 0.0f);
+  EXPECT_EQ(filter->amount.target, 1.0f);
   EXPECT_EQ(filter->blurAmount.target, 0.0f);
+  EXPECT_EQ(filter->colorBlurStrength.target, 0.0f);
+  EXPECT_EQ(filter->cover.duration, 0.3f);
+  EXPECT_EQ(filter->cover.easing, vrx::kEasingQuadraticOut);
+  filter->cover.Update(0.3f);
+  EXPECT_EQ(filter->cover.current, 0.0f);
 }
 
 }  // namespace

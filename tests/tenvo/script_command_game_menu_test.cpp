@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "campmenu/campmenu_camp_menu.h"
+#include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "script_command_fixture.h"
 
@@ -15,13 +16,17 @@ namespace {
 constexpr uint32_t kGame = 27;
 
 uint32_t gPauseFlags = 0xFFFFFFFFu;
+uint32_t gPauseMask = 0xFFFFFFFFu;
 
 class GameMenuCommandTest : public script_test::CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
-    gPauseFlags = 0xFFFFFFFFu;
-    field_->setPause = [](uint32_t flags, uint32_t) { gPauseFlags = flags; };
+    gPauseFlags = gPauseMask = 0xFFFFFFFFu;
+    field_->setPause = [](uint32_t flags, uint32_t mask) {
+      gPauseFlags = flags;
+      gPauseMask = mask;
+    };
     field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
     StepField();
   }
@@ -90,6 +95,7 @@ TEST_F(GameMenuCommandTest, WithNoStackLevelLeftNeitherMenuIsMadeNorTheGamePause
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(field_->PushState(tenvo::fieldmap::Manager::kStateNone));
   EXPECT_FALSE(field_->OpenCampMenu(0, ""));
   EXPECT_FALSE(field_->OpenNoteMenu(0, 0));
+  EXPECT_FALSE(field_->OpenMessageLogMenu());
   EXPECT_EQ(field_->campMenu, nullptr);
   EXPECT_EQ(field_->noteMenu, nullptr);
   EXPECT_EQ(gPauseFlags, 0xFFFFFFFFu);
@@ -99,6 +105,21 @@ TEST_F(GameMenuCommandTest, WithNoStackLevelLeftNeitherMenuIsMadeNorTheGamePause
   field_->stateMachine.PopState();
   EXPECT_TRUE(field_->OpenCampMenu(0, ""));
   EXPECT_EQ(gPauseFlags, 119u);
+}
+
+TEST_F(GameMenuCommandTest, TheMessageLogPausesTheGameRunsItsMenuAndLiftsThePauseWhenItEnds) {
+  field_->messageLogMode = 1;
+  ASSERT_TRUE(field_->OpenMessageLogMenu());
+  EXPECT_EQ(gPauseFlags, 119u);
+  EXPECT_EQ(gPauseMask, 0x100u);
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateMessageLog);
+  // Its pages are not built: the menu says so and ends; the state deletes it and pops.
+  StepField();
+  EXPECT_EQ(field_->messageLogMenu, nullptr);
+  EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+  EXPECT_EQ(gPauseFlags, 0u);
+  EXPECT_EQ(gPauseMask, 0x100u);
+  EXPECT_NE(Log().find("messagelog: the message log pages are not built yet (mode 1)"), std::string::npos);
 }
 
 TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOpen) {

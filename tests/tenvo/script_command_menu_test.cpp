@@ -200,6 +200,11 @@ TEST_F(MenuCommandTest, AShopScreenOpensThroughTheSystemScriptAndWaitsForItsStat
   ASSERT_NE(shop.shopInfo, nullptr);
   Start(kShop, 0, {"12", "240", "0"});
   EXPECT_EQ(shop.mode, 1);
+  // A shop the table lacks does not open and its system script is not asked for.
+  Start(kShop, 0, {"13", "240", "1"});
+  EXPECT_EQ(Count(Logged(), "ショップが見つかりません(id = 13)"), 1u);
+  EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (system.ShopMenuOpen)"), 2u);
+  EXPECT_EQ(shop.shopId, 12u);
 
   Start(kShop, 9, {"1"});
   Start(kShop, 9, {"4"});

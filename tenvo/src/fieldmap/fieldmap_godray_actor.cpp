@@ -6,6 +6,8 @@
 
 namespace tenvo::fieldmap {
 
+vrx::Actor* GodRayActor::Create() { return new GodRayActor(); }
+
 GodRayActor::GodRayActor() {
   const graphics::Manager* manager = graphics::Manager::GetInstance();
   const uint32_t width = manager != nullptr ? manager->GetRenderWidth() : 0;
@@ -15,11 +17,12 @@ GodRayActor::GodRayActor() {
 
 bool GodRayActor::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
   const bool loaded = vrx::Actor::Load(object, stream);
-  param_.blurScale = vrx::JSON::GetFloat(object, "blur_scale", param_.blurScale);
-  param_.zThreshold = vrx::JSON::GetFloat(object, "z_threshold", param_.zThreshold);
-  param_.brightThreshold = vrx::JSON::GetFloat(object, "bright_threshold", param_.brightThreshold);
-  param_.sharpness = vrx::JSON::GetFloat(object, "sharpness", param_.sharpness);
-  param_.isBackground = vrx::JSON::GetBool(object, "is_background", param_.isBackground != 0) ? 1 : 0;
+  // A placement states every value of its rays: a missing one is 0, not the block's default.
+  param_.blurScale = vrx::JSON::GetFloat(object, "blur_scale", 0.0f);
+  param_.zThreshold = vrx::JSON::GetFloat(object, "z_threshold", 0.0f);
+  param_.brightThreshold = vrx::JSON::GetFloat(object, "bright_threshold", 0.0f);
+  param_.sharpness = vrx::JSON::GetFloat(object, "sharpness", 0.0f);
+  param_.isBackground = vrx::JSON::GetBool(object, "is_background", false) ? 1 : 0;
   param_.color[0] = vrx::JSON::GetFloat(object, "color_r", 1.0f);
   param_.color[1] = vrx::JSON::GetFloat(object, "color_g", 1.0f);
   param_.color[2] = vrx::JSON::GetFloat(object, "color_b", 1.0f);

@@ -15,6 +15,8 @@ class GodRayActor : public vrx::Actor {
   static constexpr uint32_t kTypeHash = 0x1F11AC29u;
   static constexpr uint32_t kTypeId = 37;
 
+  static vrx::Actor* Create();
+
   GodRayActor();
   ~GodRayActor() override = default;
 
@@ -22,7 +24,8 @@ class GodRayActor : public vrx::Actor {
   uint32_t GetTypeHash() const override { return kTypeHash; }
   uint32_t GetTypeId() const override { return kTypeId; }
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
-  // The placement with the rays' settings; the source stands at the actor's world position.
+  // The placement with the rays' settings (a missing one reads 0); the source stands at the
+  // actor's world position.
   bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override;
   bool Save(vrx::JSONImpl& writer) override;
 

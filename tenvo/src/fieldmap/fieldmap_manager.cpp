@@ -188,6 +188,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   states[kStateField] = &Manager::StateField;
   states[kStateCampMenu] = &Manager::StateCampMenu;
   states[kStateMapMenu] = &Manager::StateMapMenu;
+  states[kStateMessageLog] = &Manager::StateMessageLog;
   states[kStateNoteMenu] = &Manager::StateNoteMenu;
   states[kStatePartyDown] = &Manager::StatePartyDown;
   states[kStateGameOver] = &Manager::StateGameOver;
@@ -404,12 +405,6 @@ Party* Manager::GetCurrentParty() { return partyIndex < kPartyListCount ? &parti
 LookPoint* Manager::FindLookPoint(const char* name) const { return FindNamed(runtimeLookPoints, name); }
 
 EventBox* Manager::FindEventBox(const char* name) const { return FindNamed(eventBoxes, name); }
-
-bool Manager::OpenMessageLogMenu() {
-  // The message-log menu comes with the game UI; until it exists the log does not open.
-  VRX_LOG(3, kMessageNoMessageLogMenu);
-  return false;
-}
 
 // ---- Map flow, places and map objects ----
 

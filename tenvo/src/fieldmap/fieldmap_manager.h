@@ -69,6 +69,9 @@ namespace tenvo::graphics {
 struct RenderQuality;
 struct SceneAccumulator;
 }
+namespace tenvo::messagelog {
+class MessageLogMenu;
+}
 namespace tenvo::minigame {
 class Manager;
 }
@@ -292,6 +295,11 @@ class Manager : public vrx::Singleton<Manager> {
     // (in load order) that defines it, with script argument words; nothing without one. While that
     // thread runs nothing starts and the answer is true.
     bool (*callMapScriptFunction)(const char* name, const uint32_t* arguments, uint32_t count) = nullptr;
+    // Starts a function by its qualified name (looked up for the owner's chr id) on named thread
+    // `threadId`, the owner as the thread's; a missing function is logged ("スクリプト関数名が不正
+    // (%s)") and answers false, like any call that does not start.
+    bool (*runOnThread)(uint32_t threadId, const char* name, chara::Actor* owner, const uint32_t* arguments,
+                        uint32_t count) = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
@@ -411,12 +419,16 @@ class Manager : public vrx::Singleton<Manager> {
   static EventBox* ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const char* entry, uint32_t flags);
   // Sorts a loaded actor into the field's registries by its type.
   bool RegisterLoadedActor(vrx::Actor* actor);
+  // Keeps the heavy resources of an actor of the map being left for a return to it: one more
+  // cache reference each, listed in retainedResources (a light probe's cube map).
+  bool RetainSceneResources(vrx::Actor* actor);
   // Applies the save image's chara records (kCharaRecordCount of them): a record flagged 0x4
   // creates its chara, one of kind 2 finds its party member, and the chara takes its saved
   // placement. Only kinds 0 to 3 and 6 with ids outside the local range are applied; the others
   // are skipped with a message.
   void ApplySavedCharas(const uint8_t* records);
-  // Opens the message-log menu (field state 5); false while the menu cannot open.
+  // Pauses the game (UI groups 0x100 go on) and pushes field state 5, which makes and runs the
+  // message-log menu; false (logged, nothing paused) when the stack has no level left for it.
   bool OpenMessageLogMenu();
   // The field side of an event's end. Kind 1 (a story event, called when it is skipped): the
   // field camera goes back to the map's values at once (the distance GetCameraCharaDistance gives)
@@ -575,9 +587,10 @@ class Manager : public vrx::Singleton<Manager> {
   void ApplyNpcTable();
   void SetupMapMonsters(uint32_t restore);
   void SetupFieldItems();
-  // Prepares the shop screen for the shop with the owner and the mode (1, or 4 for a shop opened
-  // with the script's option); the caller then runs the shop's system script.
-  void OpenShopMenu(chara::Actor* owner, uint32_t shopId, int32_t mode);
+  // Opens shop `shopId` for the NPC (null: none) with the option, then starts
+  // "system.ShopMenuOpen" with the shop id on script thread `threadId`, the NPC as its owner.
+  // False when the shop does not open or the function does not start (logged).
+  bool OpenShopMenu(chara::Actor* npc, int32_t shopId, int32_t threadId, int32_t option);
 
   // ---- The map object registry (fieldmap_manager_devices.cpp) ----
   // An actor the map load or a loading grid cell brings: a map object joins the lists of its
@@ -730,9 +743,13 @@ class Manager : public vrx::Singleton<Manager> {
   ObjectOperationRecorder objectOperations;
   // Scene animation players, also in the field scene's slots 0-4; owned, made by Initialize.
   vrx::MayaScenePlayer* mayaScenePlayers[kMayaScenePlayerCount] = {};
-  // The camp menu and the notebook while they are open (owned); null when closed.
+  // The camp menu, the message log and the notebook while they are open (owned); null when
+  // closed.
   campmenu::CampMenu* campMenu = nullptr;
+  messagelog::MessageLogMenu* messageLogMenu = nullptr;
   notemenu::NoteMenu* noteMenu = nullptr;
+  // The message log was opened while an event ran: the event's own flow lifts its pause.
+  bool messageLogInEvent = false;
   // The shop screen (owned), made by Initialize or the first OpenShopMenu.
   std::unique_ptr<shop::Menu> shopMenu;
   WindManager wind;
@@ -849,6 +866,7 @@ class Manager : public vrx::Singleton<Manager> {
   static void StateCampMenu(Manager* self, const UpdateContext& context);
   static void StateMapMenu(Manager* self, const UpdateContext& context);
   static void StateNoteMenu(Manager* self, const UpdateContext& context);
+  static void StateMessageLog(Manager* self, const UpdateContext& context);
   static void StatePartyDown(Manager* self, const UpdateContext& context);
   static void StateGameOver(Manager* self, const UpdateContext& context);
   static void StateFadeOut(Manager* self, const UpdateContext& context);
@@ -919,7 +937,6 @@ inline constexpr char kMessageBadMapName[] = "fieldmap: the map name %s is not a
 inline constexpr char kMessageSceneLoadFailed[] = "fieldmap: the scene %s could not be loaded; the map is empty";
 inline constexpr char kMessageCameraRotationNan[] = "savedata camera rotation is nan";
 inline constexpr char kMessagePlaceNotFound[] = "地名が見つかりません。 map=(%s)";
-inline constexpr char kMessageNoMessageLogMenu[] = "fieldmap: the message-log menu is not built yet";
 inline constexpr char kMessageEnvironmentOutsideEvent[] =
     "イベント実行中ではないのにMAP_ENV_EVENTを使用して環境を変更しようとしています";
 inline constexpr char kMessageNotBuilt[] = "fieldmap: %s is not built yet";

@@ -29,6 +29,7 @@
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_navi_manager.h"
@@ -396,6 +397,7 @@ void Manager::LoadMapASync() {
     }
   } else if (scene_ != nullptr) {
     previousMapName = scene_->GetName();
+    scene_->ForEachActor([this](vrx::Actor* actor) { return RetainSceneResources(actor); }, 0);
   }
   // 6.
   if (scene_ != nullptr) scene_->Cleanup();
@@ -552,6 +554,18 @@ EventBox* Manager::ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const ch
     if (ladder && matches && box->event_type == EventBox::kTypeLinked) return box;
   }
   return firstOpenExit != nullptr ? firstOpenExit : firstExit;
+}
+
+bool Manager::RetainSceneResources(vrx::Actor* actor) {
+  // Terrains, map objects and plants add their models with their classes.
+  vrx::ResourceBase* resource = nullptr;
+  if (actor->GetTypeHash() == LightProbeActor::kTypeHash) resource = static_cast<LightProbeActor*>(actor)->GetCubemap();
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (resource == nullptr || cache == nullptr || !cache->AddRef(resource)) return true;
+  const uint64_t count = retainedResources.GetCount();
+  // A full list keeps nothing more rather than a reference no one would release.
+  if (retainedResources.PushBack(resource) == count) cache->Release(resource);
+  return true;
 }
 
 bool Manager::RegisterLoadedActor(vrx::Actor* actor) {

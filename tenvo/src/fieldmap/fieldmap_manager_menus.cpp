@@ -1,11 +1,13 @@
-// The field map's menus on its state stack: opening the camp menu and the notebook (states 3 and
-// 6), the map menu of the minimap (state 4), and the states that wait for each to finish, delete
-// it, lift the pause and pop.
+// The field map's menus on its state stack: opening the camp menu, the message log and the
+// notebook (states 3, 5 and 6), the map menu of the minimap (state 4), and the states that wait
+// for each to finish, delete it, lift the pause and pop.
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
+#include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
@@ -23,6 +25,8 @@ constexpr int32_t kSeRefused = 10019;
 constexpr uint32_t kMenuPause = 119;
 // A closed menu lifts the pause of UI group 1.
 constexpr uint32_t kMenuPauseUiGroups = 1;
+// The message log's own UI groups go on while it pauses the game.
+constexpr uint32_t kMessageLogUiGroups = 0x100;
 // The map menu's result that travels to its chosen spot.
 constexpr int32_t kMapMenuTravel = 1;
 
@@ -65,9 +69,19 @@ bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
   return true;
 }
 
+bool Manager::OpenMessageLogMenu() {
+  VRX_LOG(0, "OpenMessageLogMenu");
+  if (!PushState(kStateMessageLog)) return false;
+  messageLogInEvent = eventlink::CurrentKind() != 0;
+  if (setPause != nullptr) setPause(kMenuPause, kMessageLogUiGroups);
+  return true;
+}
+
 void Manager::DestroyMenus() {
   delete campMenu;
   campMenu = nullptr;
+  delete messageLogMenu;
+  messageLogMenu = nullptr;
   delete noteMenu;
   noteMenu = nullptr;
 }
@@ -94,6 +108,24 @@ void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
     if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
   }
   FinishMenuState(self, self->campMenu);
+}
+
+void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
+  if (self->IsFirstFrame()) {
+    HideHudCommandPart();
+    delete self->messageLogMenu;
+    // The battle-result page comes with the battle result dialog; until then the log opens at
+    // the mode the field keeps.
+    self->messageLogMenu = new messagelog::MessageLogMenu(static_cast<int32_t>(self->messageLogMode));
+  }
+  messagelog::MessageLogMenu* menu = self->messageLogMenu;
+  if (menu != nullptr && !menu->IsFinished()) menu->Update(context.steps[UpdateContext::kGameStep]);
+  if (menu != nullptr && !menu->IsFinished()) return;
+  delete menu;
+  self->messageLogMenu = nullptr;
+  if (!self->messageLogInEvent && self->setPause != nullptr) self->setPause(0, kMessageLogUiGroups);
+  self->messageLogInEvent = false;
+  self->stateMachine.PopState();
 }
 
 void Manager::StateNoteMenu(Manager* self, const UpdateContext&) {

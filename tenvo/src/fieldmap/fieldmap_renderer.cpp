@@ -67,23 +67,31 @@ void Manager::PrepareStaticBatches(vrx::Renderer* target) {
 
 namespace {
 
-// What the menu background fades to: a half-tinted, blurred capture that covers the field.
-constexpr float kMenuBackgroundAmount = 0.5f;
-constexpr float kMenuBackgroundBlur = 4.0f;
-constexpr float kMenuBackgroundColorBlur = 1.0f;
+// What the menu background fades to (amount, blur, colour blur, cover): the field dimmed and
+// blurred behind the menu, and what it fades back to.
+constexpr float kMenuBackgroundOn[4] = {0.8f, 4.0f, 1.0f, 0.5f};
+constexpr float kMenuBackgroundOff[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
 void Manager::SetMenuBackgroundEffect(bool on, float time, int32_t variant) {
   graphics::ScreenCaptureFilter* filter = sceneRenderer.GetCaptureFilter();
   if (filter == nullptr) return;
-  filter->variant = std::clamp(variant, 0, graphics::ScreenCaptureFilter::kVariantCount - 1);
+  const float* values = on ? kMenuBackgroundOn : kMenuBackgroundOff;
   filter->requestState = on ? graphics::ScreenCaptureFilter::kRequesting : 0;
-  filter->color.Start(vmath::Vector3(1.0f, 1.0f, 1.0f), time, vrx::kEasingLinear);
-  filter->amount.Start(on ? kMenuBackgroundAmount : 0.0f, time, vrx::kEasingLinear);
-  filter->blurAmount.Start(on ? kMenuBackgroundBlur : 0.0f, time, vrx::kEasingLinear);
-  filter->colorBlurStrength.Start(kMenuBackgroundColorBlur, time, vrx::kEasingLinear);
-  filter->cover.Start(on ? 1.0f : 0.0f, time, vrx::kEasingLinear);
+  filter->color.Start(vmath::Vector3(1.0f, 1.0f, 1.0f), time, vrx::kEasingQuadraticOut);
+  filter->amount.Start(values[0], time, vrx::kEasingQuadraticOut);
+  filter->blurAmount.Start(values[1], time, vrx::kEasingQuadraticOut);
+  filter->colorBlurStrength.Start(values[2], time, vrx::kEasingQuadraticOut);
+  filter->cover.Start(values[3], time, vrx::kEasingQuadraticOut);
+  // Variants 0 to 2 choose how the capture is shown and ask for a fresh one; others keep both.
+  if (!on || variant < 0 || variant >= graphics::ScreenCaptureFilter::kVariantCount) return;
+  filter->variant = variant;
+  if (graphics::CrossFadeRenderer* capture = sceneRenderer.GetCrossFade()) {
+    capture->hidden = variant;
+    capture->captureRequest = true;
+    capture->captured = false;
+  }
 }
 
 void Manager::EndSceneDraw() {

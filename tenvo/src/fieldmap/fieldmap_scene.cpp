@@ -114,7 +114,8 @@ void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   if (Manager* field = Manager::GetInstance(); field != nullptr && field->GetScene() == this) {
     field->GatherRenderInputs(game);
   }
-  if (globalLightProbe_ == nullptr) return;
+  // A global light probe placed in the scene lights the view with its own cube map.
+  if (globalLightProbe_ == nullptr || game->globalCubemap != nullptr) return;
   game->environmentCube = globalLightProbe_;
   game->globalCubemap = globalLightProbe_->GetCurrent();
 }

@@ -37,12 +37,8 @@ void CommandShop::ScpShopOpen(Thread* thread) {
   if (field == nullptr) return;
   const uint32_t shopId = static_cast<uint32_t>(thread->GetArgInt(1));
   chara::Actor* owner = thread->GetActor(ChrId::kSelf);
-  field->OpenShopMenu(owner, shopId, thread->GetArgInt(3) != 0 ? kModeOption : kModeNormal);
-  if (Manager* scripts = Manager::GetInstance()) {
-    const uint32_t argument = vrx::script::Value::FromInt(static_cast<int32_t>(shopId)).GetWord();
-    scripts->RunFunctionOnThread(static_cast<uint32_t>(thread->GetArgInt(2)), kShopMenuOpenFunction, owner, nullptr,
-                                 &argument, 1);
-  }
+  field->OpenShopMenu(owner, static_cast<int32_t>(shopId), thread->GetArgInt(2),
+                      thread->GetArgInt(3) != 0 ? kModeOption : kModeNormal);
 }
 
 void CommandShop::ScpShopMenu(Thread* thread) {

@@ -15,7 +15,6 @@ class Menu;
 
 namespace tenvo::script {
 
-inline constexpr char kShopMenuOpenFunction[] = "system.ShopMenuOpen";
 
 class CommandShop : public vrx::script::command::Command<CommandShop, Thread, 10> {
  public:

@@ -154,6 +154,12 @@ void StartFieldFunction(const char* name) {
   }
 }
 
+bool RunFieldFunctionOnThread(uint32_t threadId, const char* name, chara::Actor* owner, const uint32_t* arguments,
+                              uint32_t count) {
+  Manager* scripts = Manager::GetInstance();
+  return scripts != nullptr && scripts->RunFunctionOnThread(threadId, name, owner, nullptr, arguments, count);
+}
+
 void LoadFieldMapScripts(const char* map) { LoadMapScript(map); }
 
 bool CallFieldMapScriptFunction(const char* name, const uint32_t* arguments, uint32_t count) {
@@ -207,7 +213,7 @@ void RestoreFieldStores(const uint8_t* blocks) {
 const fieldmap::Manager::ScriptLink kFieldScriptLink = {
     &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
     &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores,
-    &CallFieldMapScriptFunction};
+    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread};
 
 }  // namespace
 

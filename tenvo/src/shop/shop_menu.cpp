@@ -1,22 +1,30 @@
 #include "shop/shop_menu.h"
 
+#include "core/debug/debug_print.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_shop.h"
 
 namespace tenvo::shop {
 
-void Menu::OpenShop(uint32_t newShopId, int32_t newMode, chara::Actor* newOwner) {
+bool Menu::OpenShop(chara::Actor* npc, const void*, uint32_t newShopId, int32_t option) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ShopTable* shops = tables != nullptr ? tables->GetShopTable() : nullptr;
+  const datatable::ShopInfo* row =
+      shops != nullptr && newShopId <= UINT16_MAX ? shops->FindShopInfo(static_cast<uint16_t>(newShopId)) : nullptr;
+  if (row == nullptr) {
+    VRX_LOG(3, "ショップが見つかりません(id = %d)", static_cast<int>(newShopId));
+    return false;
+  }
   shopId = newShopId;
-  shopInfo = shops != nullptr ? shops->FindShopInfo(static_cast<uint16_t>(newShopId)) : nullptr;
-  mode = newMode;
-  owner = newOwner;
+  shopInfo = row;
+  mode = option;
+  owner = npc;
   // The shop rows carry no voice of their own yet; a script sets it with the shop commands.
   voiceId = 0;
   work = 0;
   charas.RemoveAll();
   state = kStateIdle;
+  return true;
 }
 
 bool Menu::Open() {

@@ -30,9 +30,12 @@ class Menu {
   Menu& operator=(const Menu&) = delete;
   virtual ~Menu() = default;
 
-  // Prepares the screen for the shop: its row (null when the table has none), the mode, the
-  // owner, the voice id from the row; the work word and the character list start empty.
-  void OpenShop(uint32_t shopId, int32_t newMode, chara::Actor* newOwner);
+  // Prepares the screen for the shop with the NPC that serves it (or null) and the option (the
+  // layout group mask: 1, or 4 from the shop command's option): its row, the voice id from the
+  // row; the work word and the character list start empty. False, logged, when the shop table has
+  // no such shop: the screen is then left as it was. The placement of a shop counter is not used
+  // yet.
+  bool OpenShop(chara::Actor* npc, const void* placement, uint32_t shopId, int32_t option);
   // Asks the screen to open (state 1); true.
   virtual bool Open();
   // Asks it to close (state 20) unless it has finished; true.
@@ -45,7 +48,7 @@ class Menu {
   int32_t state = kStateIdle;
   uint32_t shopId = 0;
   const datatable::ShopInfo* shopInfo = nullptr;
-  int32_t mode = 0;
+  int32_t mode = 0;  // the option it was opened with
   chara::Actor* owner = nullptr;
   int32_t voiceId = 0;
   uint32_t work = 0;
