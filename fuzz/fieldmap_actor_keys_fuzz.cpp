@@ -11,6 +11,7 @@
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene_actor.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_fog_actor.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -18,7 +19,11 @@ namespace {
 using fuzz::Require;
 
 // The field actor types, each made as the actor-type registry's creator makes it.
-vrx::Actor* (*const kCreators[])() = {&tenvo::fieldmap::EventBox::Create};
+vrx::Actor* (*const kCreators[])() = {
+    &tenvo::fieldmap::EventBox::Create,
+    &tenvo::fieldmap::ParticleFogActor::Create,
+    &tenvo::fieldmap::VolumeFogActor::Create,
+};
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;
 

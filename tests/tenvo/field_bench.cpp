@@ -23,6 +23,7 @@
 #include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "scenario_flags.h"
@@ -127,6 +128,8 @@ void FieldBench::SetUp() {
   RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
+  RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
+  RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);
