@@ -11,6 +11,7 @@
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene_actor.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_godray_actor.h"
 #include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
@@ -30,6 +31,8 @@ vrx::Actor* (*const kCreators[])() = {
     &tenvo::fieldmap::ObjectActor::Create,
     &tenvo::fieldmap::GodRayActor::Create,
     &tenvo::fieldmap::LightProbeActor::Create,
+    &tenvo::fieldmap::ParticleFogActor::Create,
+    &tenvo::fieldmap::VolumeFogActor::Create,
 };
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;

@@ -36,6 +36,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_godray_actor.h"
 #include "fieldmap/fieldmap_light_probe_actor.h"
+#include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -135,9 +136,9 @@ constexpr FieldActorType kFieldActorTypes[] = {
     {"MapObject", fieldmap::ObjectActor::kTypeHash, 8, fieldmap::ObjectActor::kTypeId, &fieldmap::ObjectActor::Create},
     {"PlantActor", 0x0BDB35DB, 8, 34},
     {"LightProbe", fieldmap::LightProbeActor::kTypeHash, 2, fieldmap::LightProbeActor::kTypeId, &fieldmap::LightProbeActor::Create},
-    {"ParticleFogActor", 0x341D43EE, 8, 36},
+    {"ParticleFogActor", fieldmap::ParticleFogActor::kTypeHash, 8, fieldmap::ParticleFogActor::kTypeId, &fieldmap::ParticleFogActor::Create},
     {"GodRayActor", fieldmap::GodRayActor::kTypeHash, 0, fieldmap::GodRayActor::kTypeId, &fieldmap::GodRayActor::Create},
-    {"VolumeFogActor", 0x8CA5DB0F, 0, 38},
+    {"VolumeFogActor", fieldmap::VolumeFogActor::kTypeHash, 0, fieldmap::VolumeFogActor::kTypeId, &fieldmap::VolumeFogActor::Create},
     {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create},
     {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
     {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},

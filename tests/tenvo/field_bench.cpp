@@ -23,6 +23,7 @@
 #include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -129,6 +130,8 @@ void FieldBench::SetUp() {
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
   RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
+  RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
+  RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);

@@ -105,12 +105,12 @@ TEST_F(SceneCommandTest, FogRequestsAndTweensFindTheirActorByTypeAndExactName) {
   EXPECT_EQ(fog->alpha.easing, vrx::kEasingQuadraticOut);
 
   // Three arguments: the missing easing is stored as linear.
-  volume->density.easing = vrx::kEasingCosineInOut;
+  volume->densityFactor.easing = vrx::kEasingCosineInOut;
   Start(66, {"\"mist\"", "2.0", "1.0"});
-  EXPECT_EQ(volume->density.easing, vrx::kEasingLinear);
-  EXPECT_FLOAT_EQ(volume->density.target, 2.0f);
+  EXPECT_EQ(volume->densityFactor.easing, vrx::kEasingLinear);
+  EXPECT_FLOAT_EQ(volume->densityFactor.target, 2.0f);
   Start(66, {"\"none\"", "9.0"});
-  EXPECT_FLOAT_EQ(volume->density.target, 2.0f);
+  EXPECT_FLOAT_EQ(volume->densityFactor.target, 2.0f);
 }
 
 TEST_F(SceneCommandTest, EffectActorCommandsChangeTheFirstPlacedEntryOfTheName) {

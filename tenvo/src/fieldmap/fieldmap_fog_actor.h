@@ -1,55 +1,38 @@
-// The fog actors placed in a field scene: particle fog (an alpha and the request that creates or
-// destroys its renderer when it is next gathered for drawing) and volume fog (a density and the
-// 96-byte fog-box record the volume fog reads, gathered with its view depth while the camera sees
-// the box). Their scene-file reading comes with the field map.
+// The fog actors placed in a field scene. Volume fog is a sphere or box of fog that fills the
+// 96-byte record the volumetric fog pass reads and hands it, with its view depth, to the frame.
+// Particle fog owns a particle-fog renderer that drifts sprites inside the actor's box and hands it
+// to the frame. Both fade in and out with their scene's activity; a script tween scales each.
 #pragma once
 
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
 #include "core/vrx_tween.h"
-#include "graphics/graphics_particlefogrenderer.h"
 #include "graphics/graphics_volume_fog.h"
 
+namespace tenvo::graphics {
+class ParticleFogManager;
+class ParticleFogRenderer;
+}  // namespace tenvo::graphics
+
 namespace tenvo::fieldmap {
+
+// How long the fade between shown and hidden takes, in seconds.
+inline constexpr float kFogFadeTime = 0.25f;
 
 class ParticleFogActor : public vrx::Actor {
  public:
   static constexpr uint32_t kTypeHash = 0x341D43EEu;
-  static constexpr uint32_t kTypeId = 44;
-  // Renderer requests.
-  static constexpr uint8_t kRequestNone = 0;
-  static constexpr uint8_t kRequestCreate = 1;
-  static constexpr uint8_t kRequestDestroy = 2;
+  static constexpr uint32_t kTypeId = 36;
+  // Renderer requests of the enable command, carried out at the next gathering.
+  static constexpr uint32_t kRequestNone = 0;
+  static constexpr uint32_t kRequestCreate = 1;
+  static constexpr uint32_t kRequestDestroy = 2;
 
-  // The settings the fog's renderer is configured from.
-  struct Settings {
-    int32_t resolution = 64;
-    int32_t count = 512;
-    float roughness = 0.0f;
-    float density = 1.0f;
-    float color[3] = {1.0f, 1.0f, 1.0f};
-    float shadowColor[3] = {0.0f, 0.0f, 0.0f};
-    float nearFadeBegin = 0.0f;
-    float nearFadeEnd = 0.0f;
-    float farFadeBegin = 0.0f;
-    float farFadeEnd = 0.0f;
-    float depthFadeWidth = 0.0f;
-    float velocityMin[3] = {};
-    float velocityMax[3] = {};
-    float lifeMin = 1.0f;
-    float lifeMax = 1.0f;
-    float scaleMin = 1.0f;
-    float scaleMax = 1.0f;
-    float scaleVelocityMin = 0.0f;
-    float scaleVelocityMax = 0.0f;
-    bool useVolumeFog = false;
-    float renderPriority = 0.0f;
-  };
+  static vrx::Actor* Create();
 
-  ParticleFogActor() = default;
-  // The renderer goes with the actor (its slot back to the manager, which outlives the field's
-  // scenes).
+  // The renderer comes with the actor, configured with the defaults a description replaces.
+  ParticleFogActor();
   ~ParticleFogActor() override;
   ParticleFogActor(const ParticleFogActor&) = delete;
   ParticleFogActor& operator=(const ParticleFogActor&) = delete;
@@ -57,56 +40,104 @@ class ParticleFogActor : public vrx::Actor {
   const char* GetTypeName() const override { return "ParticleFogActor"; }
   uint32_t GetTypeHash() const override { return kTypeHash; }
   uint32_t GetTypeId() const override { return kTypeId; }
-  // Carries out a pending renderer request with the accumulator's particle-fog manager, then adds
-  // a ready renderer to the fog list when its bounds are in view.
+  // Shown by the environment (and not disabled): the renderer's GPU side is made unless it
+  // exists; hidden: it is released.
+  void ApplyEnvironmentVisibility(uint32_t environmentId) override;
+  // Steps both tweens; a finished fade starts again towards 1 while the scene is active (or the
+  // actor ignores that), else towards 0, so the target is looked at again every fade time.
+  void Update(float dt) override;
+  // Carries out the pending request; then, in the scene's own draw and while the renderer is
+  // ready and alpha x fade is above 0, sets its density and hands it to the frame when its bounds
+  // are in view.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
-  // The renderer's settings from the actor's, with the box from the world transform scaled by 0.5.
-  void Configure(graphics::ParticleFogRenderer& renderer, const vmath::Matrix4& world) const;
-  graphics::ParticleFogRenderer* GetRenderer() const { return renderer_; }
+  // The renderer's settings from the keys, then its box from the world matrix (the actor's unit
+  // cube) and its bounds.
+  bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override;
+  bool Save(vrx::JSONImpl& writer) override;
 
-  // Enabling asks for the renderer and lets an environment change create it again; disabling
-  // asks for its release and keeps it released.
+  // Enabling asks for the GPU side and lets an environment change make it again; disabling asks
+  // for its release and keeps it released.
   void SetEnabled(bool enable) {
     rendererRequest = enable ? kRequestCreate : kRequestDestroy;
     disabled = enable ? 0 : 1;
   }
 
-  Settings settings;
+  // Null only when it could not be allocated.
+  graphics::ParticleFogRenderer* GetRenderer() const { return renderer_; }
+
+  vrx::Tween<float> fade{};
   vrx::Tween<float> alpha{1.0f, 1.0f, 1.0f};
-  uint8_t rendererRequest = kRequestNone;
-  // While set, an environment change does not create the renderer again.
+  uint32_t rendererRequest = kRequestNone;
+  float density = 1.0f;
+  uint8_t out_scene_clip_disable = 0;
+  // While set, an environment change does not make the GPU side again.
   uint8_t disabled = 0;
 
  private:
+  // Makes the renderer's GPU side unless it is ready, with `manager`'s slots; when that is null,
+  // with the manager the renderer last used, else the running field's; nothing without one.
+  void CreateResources(graphics::ParticleFogManager* manager);
+
   graphics::ParticleFogRenderer* renderer_ = nullptr;
 };
 
 class VolumeFogActor : public vrx::Actor {
  public:
   static constexpr uint32_t kTypeHash = 0x8CA5DB0Fu;
-  static constexpr uint32_t kTypeId = 45;
+  static constexpr uint32_t kTypeId = 38;
+  static constexpr uint32_t kShapeSphere = 0;
+  static constexpr uint32_t kShapeBox = 1;
+
+  // Record layout, in floats: 0-15 the matrix (transposed: translation at 3, 7 and 11), 16-18 the
+  // colour times the intensity, 19 the shadow ratio, 20 1 / radius, 21 the attenuation, 22 the
+  // density, 23 the shape (a u32).
+  static constexpr uint32_t kColorFloat = 16;
+  static constexpr uint32_t kShadowRatioFloat = 19;
+  static constexpr uint32_t kInverseRadiusFloat = 20;
+  static constexpr uint32_t kAttenuationFloat = 21;
+  static constexpr uint32_t kDensityFloat = 22;
+  static constexpr uint32_t kShapeFloat = 23;
+
+  static vrx::Actor* Create();
+
+  VolumeFogActor();
 
   const char* GetTypeName() const override { return "VolumeFogActor"; }
   uint32_t GetTypeHash() const override { return kTypeHash; }
   uint32_t GetTypeId() const override { return kTypeId; }
-
-  // Record layout: floats 0-15 the world-to-box matrix (transposed; the box is the unit cube of
-  // edge 1 around the origin), 16-18 the colour, 19 the density, 20 the edge fade, 21-23 zero.
-  static constexpr uint32_t kMatrixFloat = 0;
-  static constexpr uint32_t kColorFloat = 16;
-  static constexpr uint32_t kDensityFloat = 19;
-  static constexpr uint32_t kFadeFloat = 20;
-
-  // Writes the record from the world transform, then adds it with its view depth to the game
-  // accumulator's fog list when the box's bounding sphere is in view.
+  // Steps both tweens; once the fade has finished its target is 1 while the scene is active (or
+  // the actor ignores that) and the camera is within the far clip, else 0, and a target that
+  // differs from the value starts a new fade.
+  void Update(float dt) override;
+  // Skipped without intensity, fade, a positive radius or a known shape; else the record's colour
+  // and density are brought up to date and it joins the frame's list when the culling sphere is
+  // in view.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
-  // The record from a world matrix and the current settings.
-  void WriteRecord(const vmath::Matrix4& world);
+  bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override;
+  bool Save(vrx::JSONImpl& writer) override;
 
-  vrx::Tween<float> density{1.0f, 1.0f, 1.0f};
+  // The matrix from the world transform (sphere: the translation to the position; box: the inverse
+  // of the world matrix; other shapes keep it) and the parts of the record that do not change per
+  // frame.
+  void UpdateFogRecord();
+  const graphics::VolumeFogRecord& GetRecord() const { return record_; }
+
+  vrx::Tween<float> fade{};
+  // Driven by the density script command.
+  vrx::Tween<float> densityFactor{1.0f, 1.0f, 1.0f};
   float color[3] = {1.0f, 1.0f, 1.0f};
-  float edgeFade = 0.0f;
-  graphics::VolumeFogRecord record;
+  float radius = 10.0f;
+  float intensity = 1.0f;
+  float density = 1.0f;
+  float attenuation = 1.0f;
+  float shadow_ratio = 1.0f;
+  // 0: never clipped by distance.
+  float far_clip_dist = 0.0f;
+  uint32_t shape = kShapeSphere;
+  uint8_t out_scene_clip_disable = 0;
+
+ private:
+  graphics::VolumeFogRecord record_;
 };
 
 }  // namespace tenvo::fieldmap

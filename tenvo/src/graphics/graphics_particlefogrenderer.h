@@ -102,6 +102,12 @@ class ParticleFogRenderer : public vrx::MeshBatchRendererInterface {
   ParticleFogRenderer(const ParticleFogRenderer&) = delete;
   ParticleFogRenderer& operator=(const ParticleFogRenderer&) = delete;
 
+  // The manager whose slots and lock the renderer uses; kept while the GPU side is made, since a
+  // slot belongs to the manager it came from.
+  void SetManager(ParticleFogManager* manager) {
+    if (!ready_ && slot_ < 0) manager_ = manager;
+  }
+  ParticleFogManager* GetManager() const { return manager_; }
   // The GPU side again: the unit-quad mesh instance at the box, its material and material
   // instance, the fog texture, the slot and texture constants, the material values and the
   // bounds; ready, texture dirty, and its particles initialised by a later Compute.

@@ -93,7 +93,7 @@ void ScpMapVolumeFogDensity(Thread* thread) {
     thread->ScriptError("ボリュームフォグが見つかりません(%s)", name);
     return;
   }
-  fog->density.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
+  fog->densityFactor.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
 }
 
 // Records the effect-actor operation and performs it on the placed effect of the name, the way
