@@ -25,6 +25,7 @@
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "scenario_flags.h"
 #include "script/script_thread.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -127,6 +128,7 @@ void FieldBench::SetUp() {
   RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
+  RegisterBenchType("FieldTerrain", &tenvo::fieldmap::TerrainActor::Create, tenvo::fieldmap::TerrainActor::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);
