@@ -1,15 +1,19 @@
-// Random bytes as a binary JSON scene description: each entry of its "Actor" list is loaded as a
-// placed actor's members into every field actor type, saved, loaded into a fresh actor of the
-// type and saved again, twice. Whatever the keys hold (wrong types, cut or unsafe names, odd
+// Random bytes as a binary JSON scene description, followed by a random path block after
+// fuzz::kPathBlockMarker: each entry of its "Actor" list is loaded as a placed actor's members
+// (the block as its scene data) into every field actor type, saved, loaded into a fresh actor of
+// the type and saved again, twice; the child-scene keys of the types that have them likewise. Whatever the keys hold (wrong types, cut or unsafe names, odd
 // shapes), the load never reads outside the document, and once saved an actor's keys read back
 // unchanged: the third save writes exactly what the second did.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/file/json_impl_binary.h"
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene_actor.h"
+#include "core/scene/scene_data_stream.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_godray_actor.h"
@@ -17,6 +21,8 @@
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_path_actor.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -33,6 +39,8 @@ vrx::Actor* (*const kCreators[])() = {
     &tenvo::fieldmap::LightProbeActor::Create,
     &tenvo::fieldmap::ParticleFogActor::Create,
     &tenvo::fieldmap::VolumeFogActor::Create,
+    &tenvo::fieldmap::TerrainActor::Create,
+    &tenvo::fieldmap::PathActor::Create,
 };
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;
@@ -76,30 +84,54 @@ bool Same(const vrx::JSONImpl& a, const vrx::JSON& x, const vrx::JSONImpl& b, co
   }
 }
 
-// Saves the actor's keys into `out` as one object.
-void SaveInto(vrx::Actor* actor, vrx::JSONImplText* out) {
+// Saves the actor's keys (or its child-scene keys) into `out` as one object.
+void SaveInto(vrx::Actor* actor, vrx::JSONImplText* out, bool childInfo) {
   Require(out->BeginObject(nullptr) == 0);
-  actor->Save(*out);
+  if (childInfo) {
+    actor->SaveChildSceneInfo(*out);
+  } else {
+    actor->Save(*out);
+  }
   Require(out->EndObject() == 0);
+}
+
+void LoadFrom(vrx::Actor* actor, const vrx::JSON& members, vrx::SceneDataStream* stream, bool childInfo) {
+  if (childInfo) {
+    actor->LoadChildSceneInfo(members);
+  } else {
+    actor->Load(members, stream);
+  }
 }
 
 // The first save writes what the actor made of the keys (a key of the wrong type read as its
 // default, a name that does not fit left out); loading that and saving again must change nothing.
-void RoundTrip(vrx::Actor* (*create)(), const vrx::JSON& members) {
+void RoundTrip(vrx::Actor* (*create)(), const vrx::JSON& members, vrx::SceneDataStream* stream, bool childInfo) {
   std::unique_ptr<vrx::Actor> first(create());
   Require(first != nullptr);
-  first->Load(members, nullptr);
+  if (childInfo && !first->HasChildSceneInfo()) return;
+  LoadFrom(first.get(), members, stream, childInfo);
   vrx::JSONImplText saved;
-  SaveInto(first.get(), &saved);
+  SaveInto(first.get(), &saved, childInfo);
   std::unique_ptr<vrx::Actor> second(create());
-  second->Load(RootOf(saved), nullptr);
+  LoadFrom(second.get(), RootOf(saved), nullptr, childInfo);
   vrx::JSONImplText again;
-  SaveInto(second.get(), &again);
+  SaveInto(second.get(), &again, childInfo);
   std::unique_ptr<vrx::Actor> third(create());
-  third->Load(RootOf(again), nullptr);
+  LoadFrom(third.get(), RootOf(again), nullptr, childInfo);
   vrx::JSONImplText last;
-  SaveInto(third.get(), &last);
+  SaveInto(third.get(), &last, childInfo);
   Require(Same(again, RootOf(again), last, RootOf(last), 0));
+}
+
+// The scene data of one actor: its path block (the bytes after the marker) under its id.
+bool WriteSceneData(const uint8_t* block, size_t size, int32_t actorId) {
+  if (block == nullptr || size > 0xFFFFFFFFu) return false;
+  const uint32_t header[4] = {tenvo::fieldmap::PathActor::kTypeHash, static_cast<uint32_t>(actorId),
+                              static_cast<uint32_t>(size), 0};
+  std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+  bytes.append(reinterpret_cast<const char*>(block), size);
+  fuzz::WriteFile("fuzz.bin", bytes.data(), bytes.size());
+  return true;
 }
 
 }  // namespace
@@ -111,7 +143,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::WriteFile("fuzz.json", data, size);
+  const uint8_t* end = data + size;
+  const char* marker = fuzz::kPathBlockMarker;
+  const uint8_t* split = std::search(data, end, marker, marker + std::strlen(marker));
+  const uint8_t* block = split != end ? split + std::strlen(marker) : nullptr;
+  fuzz::WriteFile("fuzz.json", data, static_cast<size_t>(split - data));
   vrx::JSONImplBinary document;
   if (document.Load("fuzz.json", 0) != 0) return 0;
   const vrx::JSON actors = document.Find("Actor");
@@ -119,7 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t count = document.GetCount(actors);
   for (uint32_t i = 0; i < count && i < kMaxActors; ++i) {
     const vrx::JSON members = document.GetElement(actors, i);
-    for (vrx::Actor* (*create)() : kCreators) RoundTrip(create, members);
+    vrx::SceneDataStream stream;
+    const bool hasBlock = WriteSceneData(block, static_cast<size_t>(end - (block != nullptr ? block : end)),
+                                         vrx::JSON::GetInt(members, "id", 0)) &&
+                          stream.Open("fuzz.bin");
+    for (vrx::Actor* (*create)() : kCreators) {
+      RoundTrip(create, members, hasBlock ? &stream : nullptr, false);
+      RoundTrip(create, members, nullptr, true);
+    }
   }
   return 0;
 }

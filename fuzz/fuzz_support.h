@@ -50,6 +50,10 @@ inline void Require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// In the field actors' inputs, what follows these bytes is a path block for the path actors; what
+// precedes them is the scene description.
+inline constexpr char kPathBlockMarker[] = "\xFFPATHBLOCK\xFF";
+
 // Writes the bytes to `path` (relative to the scratch folder), making its folders; traps when
 // that fails.
 void WriteFile(const std::string& path, const void* data, size_t size);

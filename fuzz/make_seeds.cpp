@@ -174,7 +174,17 @@ void AddDocumentSeeds(const fs::path& sources, const fs::path& output) {
                                                                 {"field_actors", "fieldmap_actor_keys_fuzz"}};
   for (const auto& [folder, target] : kBinaryTargets) {
     SeedFolder seeds(output, target);
-    for (const auto& [name, document] : JSONDocuments(sources, folder)) seeds.Add(FlatName(name), BinaryJSON(document));
+    for (const auto& [name, document] : JSONDocuments(sources, folder)) {
+      seeds.Add(FlatName(name), BinaryJSON(document));
+      if (std::string(target) != "fieldmap_actor_keys_fuzz") continue;
+      // Once more with a path block after the marker, for the path actors among the types.
+      Bytes withBlock = BinaryJSON(document);
+      const std::string marker = fuzz::kPathBlockMarker;
+      withBlock.insert(withBlock.end(), marker.begin(), marker.end());
+      const Bytes block = tools::path_curve::WriteBlock(tools::path_curve::StraightCurve({{0, 0, 0}, {4, 0, 3}, {4, 1, 8}}, 3));
+      withBlock.insert(withBlock.end(), block.begin(), block.end());
+      seeds.Add(FlatName(name) + "_path", withBlock);
+    }
   }
   SeedFolder keys(output, "key_config_fuzz");
   for (const char* folder : {"key_config", "settings"}) {

@@ -41,6 +41,7 @@
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_path_actor.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "model_part_set.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
@@ -132,7 +133,7 @@ struct FieldActorType {
   vrx::ActorTypeInfo::Creator creator = nullptr;
 };
 constexpr FieldActorType kFieldActorTypes[] = {
-    {"FieldTerrain", 0x337225AB, 0, 32},
+    {"FieldTerrain", fieldmap::TerrainActor::kTypeHash, 0, fieldmap::TerrainActor::kTypeId, &fieldmap::TerrainActor::Create},
     {"MapObject", fieldmap::ObjectActor::kTypeHash, 8, fieldmap::ObjectActor::kTypeId, &fieldmap::ObjectActor::Create},
     {"PlantActor", 0x0BDB35DB, 8, 34},
     {"LightProbe", fieldmap::LightProbeActor::kTypeHash, 2, fieldmap::LightProbeActor::kTypeId, &fieldmap::LightProbeActor::Create},

@@ -18,6 +18,12 @@ LoadingThread::~LoadingThread() {
   JoinAndFlush();
 }
 
+LoadingThread* LoadingThread::GetRunning() {
+  LoadingThread* loading = GetInstance();
+  if (loading == nullptr || loading->GetThreadId() == 0 || loading->IsStopRequested()) return nullptr;
+  return loading;
+}
+
 bool LoadingThread::Start() {
   vrx::ThreadStartParam param;
   param.body = [this] { WorkerLoop(); };

@@ -30,6 +30,10 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   LoadingThread(const LoadingThread&) = delete;
   LoadingThread& operator=(const LoadingThread&) = delete;
 
+  // The published loading thread while its worker runs and takes jobs; null otherwise, when a
+  // queued job would wait for the flush at shut-down and whoever awaits it would wait for ever.
+  static LoadingThread* GetRunning();
+
   // Starts the worker "Loading" on every processor at normal priority. False, with a message,
   // when it cannot be started (the jobs then wait for the flush at shut-down).
   bool Start();

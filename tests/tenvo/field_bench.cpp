@@ -27,6 +27,7 @@
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "scenario_flags.h"
 #include "script/script_thread.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -132,6 +133,7 @@ void FieldBench::SetUp() {
   RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
   RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
   RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);
+  RegisterBenchType("FieldTerrain", &tenvo::fieldmap::TerrainActor::Create, tenvo::fieldmap::TerrainActor::kTypeId);
   tenvo::chara::InstallGameLink(&kBenchGameLink);
   engine_ = new test::AudioTestEngine();
   audio_.SetImpl(engine_);

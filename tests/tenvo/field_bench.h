@@ -54,8 +54,8 @@ struct MapDecl {
   std::vector<MapBox> water;   // group 0x4
   std::vector<MapBox> blocks;  // each in its own group
   bool navigation = false;     // a flat navigation block over the ground, 1-unit cells
-  // Further actors of the scene, each a JSON object of the "Actor" list ("EventBox", "MapObject"
-  // and the fog actors among the types the bench registers).
+  // Further actors of the scene, each a JSON object of the "Actor" list, of the types the bench
+  // registers in SetUp.
   std::vector<std::string> actors;
 };
 

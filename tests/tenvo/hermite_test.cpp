@@ -341,6 +341,24 @@ TEST_F(PathActorTest, ThePathActorReadsItsCurveFromTheScene) {
   ExpectEmpty(*path->GetCurve());
 }
 
+TEST_F(PathActorTest, OnePointGivesNoSamplesAndAMissingBlockNoMessage) {
+  const pc::Curve one = pc::StraightCurve({{1, 2, 3}}, 4);
+  vrx::Scene scene;
+  tenvo::fieldmap::PathActor* path = LoadScene(scene, pc::WriteSceneData(one, 7, true));
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(path->GetCurve()->CtrlPoints.GetCount(), 1u);
+  EXPECT_EQ(path->GetCurve()->CtrlPoints[0].pos[2], 3.0f);
+  EXPECT_TRUE(path->GetCurve()->arcLengths.IsEmpty());
+  EXPECT_EQ(path->GetCurve()->div, 4u);
+
+  capture_.Clear();
+  vrx::Scene other;
+  path = LoadScene(other, pc::WriteSceneData(one, 8, true));
+  ASSERT_NE(path, nullptr);
+  ExpectEmpty(*path->GetCurve());
+  EXPECT_EQ((capture_.StandardOutput() + capture_.Debugger()).find("hermite"), std::string::npos);
+}
+
 TEST_F(PathActorTest, ABrokenBlockInTheSceneLeavesThePathEmpty) {
   const pc::Curve written = WrittenCurve();
   for (pc::Damage damage : pc::AllDamages()) {

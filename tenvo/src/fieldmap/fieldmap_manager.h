@@ -107,6 +107,7 @@ class LookPoint;
 class NaviManager;
 class NavigationPathActor;
 class ObjectActor;
+class PathActor;
 class PlantActor;
 class Scene;
 class TerrainActor;
@@ -204,6 +205,9 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kBusyGroups = 0x10;
   static constexpr uint32_t kBusyReinitialize = 0x20;
   static constexpr uint32_t kBusyGridLoad = 0x40;
+  // `flags` bits.
+  static constexpr uint32_t kFlagTerrainStayLow = 0x10;
+  static constexpr uint32_t kFlagTerrainStayHigh = 0x20;
 
   static constexpr uint32_t kPartyListCount = 4;
   static constexpr uint32_t kMaxMapScripts = 8;
@@ -776,6 +780,10 @@ class Manager : public vrx::Singleton<Manager> {
   void PrepareStaticBatches(vrx::Renderer* renderer);
   // Every "FieldTerrain" actor of the map, in load order; the scene owns them.
   vrx::Array<TerrainActor*> terrains;
+  // Every "Path" actor of the map, in load order; the scene owns them.
+  vrx::Array<PathActor*> paths;
+  // kFlagTerrainStayLow and kFlagTerrainStayHigh hold the map's terrain at one detail.
+  uint32_t flags = 0;
   // Field work in progress (kBusy* bits).
   uint32_t busy = 0;
   // Held by the render hook while it draws the field scene and by a loading-thread job while it

@@ -16,6 +16,7 @@
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "minigame/minigame_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
@@ -300,10 +301,20 @@ void Manager::ApplyGridScale(bool force) {
 
 bool Manager::UpdateLoadGridWait() {
   UpdateGridFocus();
-  // The terrain actors' delayed loading comes with the field scene's terrain.
   gridsReady = scene_ == nullptr || scene_->UpdateGrids(gridFocus, gridQueryFlags) ? 1 : 0;
-  if (gridsReady != 0) historySkipFrames = std::max(historySkipFrames, kHistorySkipAfterLoad);
-  return gridsReady != 0;
+  // The shown terrain steps its detail loading here too, so that the field starts on the detail
+  // it will show.
+  bool terrainSettled = true;
+  for (TerrainActor* terrain : terrains) {
+    const uint32_t actorFlags = terrain->GetFlags();
+    if ((actorFlags & vrx::kActorUpdate) == 0 || (actorFlags & vrx::kActorNoUpdate) != 0 || terrain->GetHidden() != 0) {
+      continue;
+    }
+    if (!terrain->UpdateDelayLoad()) terrainSettled = false;
+  }
+  if (gridsReady == 0 || !terrainSettled) return false;
+  historySkipFrames = std::max(historySkipFrames, kHistorySkipAfterLoad);
+  return true;
 }
 
 void Manager::UpdateGridsAndDelayLoads() {

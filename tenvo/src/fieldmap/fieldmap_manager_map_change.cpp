@@ -34,9 +34,11 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
+#include "fieldmap/fieldmap_path_actor.h"
 #include "fieldmap/fieldmap_places.h"
 #include "fieldmap/fieldmap_save_records.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "loading_thread.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
@@ -254,6 +256,8 @@ void Manager::CleanupScene() {
   // 8.
   eventBoxes.RemoveAll();
   navigationPaths.RemoveAll();
+  terrains.RemoveAll();
+  paths.RemoveAll();
   runtimeLookPoints.RemoveAll();
   {
     plat::ScopedLock lock(charaListLock);
@@ -573,7 +577,9 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
   if (type == EventBox::kTypeHash) eventBoxes.PushBack(static_cast<EventBox*>(actor));
   if (type == LookPoint::kTypeHash) runtimeLookPoints.PushBack(static_cast<LookPoint*>(actor));
   if (type == NavigationPathActor::kTypeHash) navigationPaths.PushBack(static_cast<NavigationPathActor*>(actor));
-  // Terrains, paths, map objects and plants come with their registries.
+  if (type == TerrainActor::kTypeHash) terrains.PushBack(static_cast<TerrainActor*>(actor));
+  if (type == PathActor::kTypeHash) paths.PushBack(static_cast<PathActor*>(actor));
+  // Map objects and plants come with their registries.
   return true;
 }
 

@@ -39,6 +39,8 @@ class Scene : public vrx::Scene {
   static constexpr uint32_t kDefaultBatchCapacity = 100000;
   // Bit of `drawFlags` that hides the scene's static instances.
   static constexpr uint32_t kDrawFlagHideStatic = 0x2;
+  // Bit of `drawFlags` that keeps the scene's terrain on its low-detail models.
+  static constexpr uint32_t kDrawFlagLowTerrain = 0x1;
   // The shadow-map box's edge before a "ShadowMap" block sets it.
   static constexpr float kShadowMapSize = 400.0f;
   // GetMiniMapSettings flag: start from the scene enclosing the other scene.

@@ -19,14 +19,6 @@ namespace {
 constexpr char kMessageUnloadGrid[] = "UnloadGrid(%d)";
 constexpr char kMessageUnknownGridScene[] = "SceneGrid(%d): no scene has the id %u; the cell's entry is skipped";
 
-// The loading thread only when its worker runs: a queued job would otherwise wait for the flush
-// at shut-down, and whoever awaits it would wait for ever.
-LoadingThread* RunningLoadingThread() {
-  LoadingThread* loading = LoadingThread::GetInstance();
-  if (loading == nullptr || loading->GetThreadId() == 0 || loading->IsStopRequested()) return nullptr;
-  return loading;
-}
-
 }  // namespace
 
 SceneGrid::SceneGrid(Scene* root, int32_t cellIndex) : vrx::SceneGrid(root, cellIndex) {
@@ -59,7 +51,7 @@ void SceneGrid::RefreshSceneFlags() {
 }
 
 uint32_t SceneGrid::QueueJob(void (*body)(SceneGrid* grid, bool cancelled)) {
-  if (LoadingThread* loading = RunningLoadingThread()) {
+  if (LoadingThread* loading = LoadingThread::GetRunning()) {
     return loading->AddJob([this, body](bool cancelled) { body(this, cancelled); }, kJobGroup, kJobPriority);
   }
   body(this, false);

@@ -174,6 +174,30 @@ void ModelInstance::UpdateLOD(float distance, float step, bool keepFirst) {
   }
 }
 
+// Render data ---------------------------------------------------------------------------------------
+
+void ModelInstance::CreateRenderData(MeshInstanceFactory* factory) {
+  const MeshInstance::NodeLookup findNode = JointLookup();
+  for (MeshInstance* mesh : meshInstances_) {
+    if (mesh == nullptr) continue;
+    mesh->CreatePartInstances(factory);
+    mesh->BindJoints(findNode);
+  }
+  if (animation_ != nullptr) animation_->BindMaterials(this);
+  renderDataPresent_ = true;
+}
+
+void ModelInstance::ReleaseRenderData() {
+  if (animation_ != nullptr) animation_->UnbindMaterials(this);
+  for (MeshInstance* mesh : meshInstances_) {
+    if (mesh != nullptr) mesh->Release();
+  }
+  // The material instances point into the model's materials, which go with its GPU data.
+  for (MaterialInstance* instance : materialInstances_) ReleaseGraphicsResource(instance);
+  materialInstances_.Clear();
+  renderDataPresent_ = false;
+}
+
 // Mesh parameters and material flags ------------------------------------------------------------------
 
 void ModelInstance::ForEachLOD(const std::function<void(ModelInstance&)>& function) {

@@ -26,6 +26,7 @@ class Light;
 class Material;
 class MaterialInstance;
 class MeshInstance;
+class MeshInstanceFactory;
 class Model;
 class ModelAnimation;
 class Occluder;
@@ -158,6 +159,14 @@ class ModelInstance {
   // buffer, false lets them use their material's shared buffer.
   bool HasOwnMaterialParameters() const { return ownMaterialParameters_; }
   bool HasRenderData() const { return renderDataPresent_; }
+  // Makes the part instances of every mesh instance (through `factory`, or the framework's own
+  // for null), binds their joints and the clip set's material curves again, and marks the render
+  // data present: for an instance made without it whose model has fetched its GPU data since.
+  void CreateRenderData(MeshInstanceFactory* factory);
+  // Undoes CreateRenderData before the model lets go of its GPU data: the material curves are
+  // unbound, the part and material instances go to the deferred release; the mesh instances, the
+  // nodes and the colliders stay.
+  void ReleaseRenderData();
 
   // The root of the instance's node tree, null when it has none.
   DAGNode* GetRoot() const { return root_; }
@@ -176,6 +185,8 @@ class ModelInstance {
   int32_t GetLODNumber() const { return lodNumber_; }
   int32_t GetCurrentLOD() const { return currentLOD_; }
   float GetLODBlend() const { return lodBlend_; }
+  // Overrides the blend UpdateLOD chose, for an owner that hides this level for now.
+  void SetLODBlend(float blend) { lodBlend_ = blend; }
   ModelInstance* GetParentInstance() const { return parentInstance_; }
 
   // Colour parameters of every mesh instance, here and in the LOD instances; SetColor scales
