@@ -37,6 +37,7 @@
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_path_actor.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "model_part_set.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
@@ -128,7 +129,7 @@ struct FieldActorType {
   vrx::ActorTypeInfo::Creator creator = nullptr;
 };
 constexpr FieldActorType kFieldActorTypes[] = {
-    {"FieldTerrain", 0x337225AB, 0, 32},    {"MapObject", 0xD8C17076, 8, 33},      {"PlantActor", 0x0BDB35DB, 8, 34},
+    {"FieldTerrain", 0x337225AB, 0, 32},    {"MapObject", 0xD8C17076, 8, 33},      {"PlantActor", fieldmap::PlantActor::kTypeHash, 8, fieldmap::PlantActor::kTypeId, &fieldmap::PlantActor::Create},
     {"LightProbe", 0x4A4A149C, 2, 35},      {"ParticleFogActor", 0x341D43EE, 8, 36}, {"GodRayActor", 0x1F11AC29, 0, 37},
     {"VolumeFogActor", 0x8CA5DB0F, 0, 38},  {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create}, {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
     {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},  {"LookPoint", 0x871041FD, 2, 40},      {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
