@@ -2,7 +2,9 @@
 // placed actor's members into every field actor type, saved, loaded into a fresh actor of the
 // type and saved again, twice. Whatever the keys hold (wrong types, cut or unsafe names, odd
 // shapes), the load never reads outside the document, and once saved an actor's keys read back
-// unchanged: the third save writes exactly what the second did.
+// unchanged: the third save writes exactly what the second did. The same bytes also serve as a
+// plant's placement block in the scene's data stream: whole 64-byte placements are taken, the
+// rest ignored.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,15 +12,18 @@
 #include "core/file/json_impl_binary.h"
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene_actor.h"
+#include "core/scene/scene_data_stream.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "fuzz_support.h"
+#include "tools/scene_data_writer/scene_data_writer.h"
 
 namespace {
 
 using fuzz::Require;
 
 // The field actor types, each made as the actor-type registry's creator makes it.
-vrx::Actor* (*const kCreators[])() = {&tenvo::fieldmap::EventBox::Create};
+vrx::Actor* (*const kCreators[])() = {&tenvo::fieldmap::EventBox::Create, &tenvo::fieldmap::PlantActor::Create};
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;
 
@@ -87,6 +92,24 @@ void RoundTrip(vrx::Actor* (*create)(), const vrx::JSON& members) {
   Require(Same(again, RootOf(again), last, RootOf(last), 0));
 }
 
+// A plant of the members whose placement block is `block`.
+void LoadPlacements(const vrx::JSON& members, const uint8_t* block, size_t size) {
+  tenvo::fieldmap::PlantActor plant;
+  plant.Load(members, nullptr);
+  const uint32_t id = static_cast<uint32_t>(plant.GetId());
+  const std::vector<uint8_t> file = tools::scene_data::WriteSceneData(
+      {{tenvo::fieldmap::PlantActor::kTypeHash, id, std::vector<uint8_t>(block, block + size)}}, (size & 1) != 0);
+  fuzz::WriteFile("fuzz.bin", file.data(), file.size());
+  vrx::SceneDataStream stream;
+  Require(stream.Open("fuzz.bin") || size == 0);
+  tenvo::fieldmap::PlantActor placed;
+  placed.Load(members, &stream);
+  const bool grows = (placed.flags & tenvo::fieldmap::PlantActor::kFlagRuntimeGrow) != 0;
+  Require(placed.GetPlacementCount() == (grows || size == 0 ? 0 : size / 64));
+  Require(placed.weedingVisibility.GetCount() ==
+          ((placed.flags & tenvo::fieldmap::PlantActor::kFlagWeeding) != 0 ? placed.GetPlacementCount() : 0));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -105,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < count && i < kMaxActors; ++i) {
     const vrx::JSON members = document.GetElement(actors, i);
     for (vrx::Actor* (*create)() : kCreators) RoundTrip(create, members);
+    LoadPlacements(members, data, size);
   }
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,15 +40,13 @@ class PlantActorTest : public field_bench::FieldBench {
   void SetUp() override {
     FieldBench::SetUp();
     WriteNodeModel("grass", {"blade"}, {}, "{}");
-    std::filesystem::create_directories("vfx");
-    FILE* file = std::fopen("vfx/cut.vfx", "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("effect", file);
-    std::fclose(file);
+    WriteFile("vfx/cut.vfx", {'v', 'f', 'x'});
     vrx::vfx::InitParam param;
     param.shaders = kShaders;
     param.shaderCount = 1;
     param.capacities[vrx::vfx::Manager::kCapacityInstances] = 4;
+    param.capacities[vrx::vfx::Manager::kCapacityAutoIdFirst] = 100;
+    param.capacities[vrx::vfx::Manager::kCapacityAutoIdLast] = 199;
     ASSERT_TRUE(effects_.Initialize(param));
     vrx::vfx::Manager::SetInstance(&effects_);
     achievements_.Initialize();
@@ -125,7 +122,14 @@ class PlantActorTest : public field_bench::FieldBench {
     for (const auto& batch : batches_) n += batch->GetBatch() != nullptr ? batch->GetBatch()->GetPendingEditCount() : 0;
     return n;
   }
-  tenvo::savedata::WeedingRecord& Record() { return save_->weeding; }
+  tenvo::chara::Actor* Leader() {
+    field_bench::CharaDecl decl;
+    decl.chrId = 1;
+    decl.kind = tenvo::chara::kCharaKindPlayer;
+    tenvo::chara::Actor* leader = MakeCharas({decl})[0];
+    Field().player.chara = leader;
+    return leader;
+  }
 
   vrx::vfx::Manager effects_;
   tenvo::achievement::Manager achievements_;
@@ -179,8 +183,7 @@ TEST_F(PlantActorTest, LoadsItsKeysPlacementsAndModel) {
 }
 
 TEST_F(PlantActorTest, APlayerCutHidesTheCopyPlaysTheEffectAndFeedsGaugeAndAchievement) {
-  tenvo::chara::Actor* leader = MakeCharas({field_bench::CharaDecl{1, tenvo::chara::kCharaKindPlayer}})[0];
-  Field().player.chara = leader;
+  tenvo::chara::Actor* leader = Leader();
   PlantActor* plant = Weeds();
   ASSERT_EQ(plant->editHandles.GetCount(), 3u);
   hud_.combiGauge = 450;
@@ -219,8 +222,7 @@ TEST_F(PlantActorTest, APlayerCutHidesTheCopyPlaysTheEffectAndFeedsGaugeAndAchie
 }
 
 TEST_F(PlantActorTest, ThePlayersCutDropsByTheWeedingRowsChance) {
-  tenvo::chara::Actor* leader = MakeCharas({field_bench::CharaDecl{1, tenvo::chara::kCharaKindPlayer}})[0];
-  Field().player.chara = leader;
+  tenvo::chara::Actor* leader = Leader();
   Field().currentMapName = "field01";
   LoadRows(tenvo::datatable::kHolderBreakObject, "WeedingTableData", sizeof(tenvo::datatable::WeedingTableData),
            {table_test::Row().Str(0, "field01").Str(8, "weeds").Str(16, "DropHerb").U16(24, 100).U16(26, 3)});

@@ -403,6 +403,25 @@ void PlantActor::SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMe
   if ((context.flags & StaticMeshBatch::kSetupNoShadowCasters) == 0) RegisterShadowCasters(false);
 }
 
+void PlantActor::WriteRecords(const EngineBatch::SetupArgs& args, const vmath::Matrix4& matrix, float fourth,
+                               bool nearFade, float lodNode, EngineBatch::UserRecordHeader* header, vmath::Vector3* min,
+                               vmath::Vector3* max) const {
+  float* record = args.instanceRecord;
+  std::memcpy(record, &matrix, sizeof matrix);
+  record[16] = color[0];
+  record[17] = color[1];
+  record[18] = color[2];
+  record[19] = fourth;
+  std::fill(record + 20, record + 24, 0.0f);
+  record[24] = nearFade ? nearFadeStart : -1.0f;
+  record[25] = nearFade ? 5.0f : 1.0f;
+  record[26] = lodNode;
+  record[27] = 0.0f;
+  TransformBounds(args.meshInstance, matrix, min, max);
+  std::memcpy(header->boxMin, min, sizeof header->boxMin);
+  std::memcpy(header->boxMax, max, sizeof header->boxMax);
+}
+
 EngineBatch::SetupCallback PlantActor::SceneSetup(uint32_t level, vrx::ModelInstance* instance, const SceneGrid* grid,
                                                   const vmath::Vector3& centre) {
   const float lodNode = LodNodeValue(instance);
@@ -415,24 +434,11 @@ EngineBatch::SetupCallback PlantActor::SceneSetup(uint32_t level, vrx::ModelInst
     const vmath::Matrix4 placement = GetPlacementMatrix(j);
     const vmath::Matrix4 world = placement * MeshMatrix(args.meshInstance);
     const bool nearFade = (flags & kFlagNearFade) != 0 && (flags & kFlagNearCut) == 0;
-    float* record = args.instanceRecord;
-    std::memcpy(record, &world, sizeof world);
-    record[16] = color[0];
-    record[17] = color[1];
-    record[18] = color[2];
-    record[19] = (flags & kFlagFarClip) != 0 ? farClipDistance : -1.0f;
-    std::fill(record + 20, record + 24, 0.0f);
-    record[24] = nearFade ? nearFadeStart : -1.0f;
-    record[25] = nearFade ? 5.0f : 1.0f;
-    record[26] = lodNode;
-    record[27] = 0.0f;
-
     EngineBatch::UserRecordHeader header{};
     vmath::Vector3 min;
     vmath::Vector3 max;
-    TransformBounds(args.meshInstance, world, &min, &max);
-    std::memcpy(header.boxMin, &min, sizeof header.boxMin);
-    std::memcpy(header.boxMax, &max, sizeof header.boxMax);
+    WriteRecords(args, world, (flags & kFlagFarClip) != 0 ? farClipDistance : -1.0f, nearFade, lodNode, &header, &min,
+                 &max);
     const vrx::Material* material = PartMaterial(args.partInstance);
     uint32_t instanceFlags = MaterialCullFlags(material) | sceneBits;
     if ((flags & kFlagNoShadowCaster) != 0) instanceFlags |= kInstanceFollowCamera;
@@ -492,23 +498,10 @@ EngineBatch::SetupCallback PlantActor::RuntimeGrowSetup(uint32_t level) {
   return [=, this](const EngineBatch::SetupArgs& args) {
     const vmath::Matrix4 local = MeshMatrix(args.meshInstance);
     const bool nearFade = (flags & kFlagNearFade) != 0;
-    float* record = args.instanceRecord;
-    std::memcpy(record, &local, sizeof local);
-    record[16] = color[0];
-    record[17] = color[1];
-    record[18] = color[2];
-    record[19] = 1.0f;
-    std::fill(record + 20, record + 24, 0.0f);
-    record[24] = nearFade ? nearFadeStart : -1.0f;
-    record[25] = nearFade ? 5.0f : 1.0f;
-    record[26] = lodNode;
-    record[27] = 0.0f;
     EngineBatch::UserRecordHeader header{};
     vmath::Vector3 min;
     vmath::Vector3 max;
-    TransformBounds(args.meshInstance, local, &min, &max);
-    std::memcpy(header.boxMin, &min, sizeof header.boxMin);
-    std::memcpy(header.boxMax, &max, sizeof header.boxMax);
+    WriteRecords(args, local, 1.0f, nearFade, lodNode, &header, &min, &max);
     header.flags = MaterialCullFlags(PartMaterial(args.partInstance)) | CollisionAttributeFlag();
     header.value3 = nearDistance;
     header.value11 = farDistance;
@@ -582,7 +575,8 @@ bool PlantActor::OnWeedingHit(const vrx::Actor* attacker, vrx::vfx::Particle* pa
   if (weedingEffectId_ != 0 && effects != nullptr) {
     if (vrx::vfx::Instance* instance = effects->CreateInstance(weedingEffectId_)) {
       auto* effect = new (std::nothrow) WeedingEffect;
-      if (effect == nullptr || effects_.PushBack(effect) == ~uint64_t{0}) {
+      const uint64_t held = effects_.GetCount();
+      if (effect == nullptr || effects_.PushBack(effect) == held) {
         delete effect;
         effects->DestroyInstance(instance);
       } else {

@@ -175,6 +175,11 @@ class PlantActor : public vrx::Actor {
   // The scene setup callback of LOD level `level` of `instance`.
   vrx::StaticMeshBatch::SetupCallback SceneSetup(uint32_t level, vrx::ModelInstance* instance, const SceneGrid* grid,
                                                  const vmath::Vector3& centre);
+  // The instance record (matrix, colour with `fourth`, near fade, LOD-node value) and the box of the
+  // copy's mesh under `matrix`, which also goes into the cull record's header.
+  void WriteRecords(const vrx::StaticMeshBatch::SetupArgs& args, const vmath::Matrix4& matrix, float fourth,
+                    bool nearFade, float lodNode, vrx::StaticMeshBatch::UserRecordHeader* header, vmath::Vector3* min,
+                    vmath::Vector3* max) const;
   // Whether this plant's scene hides its static instances (through the cell's snapshot with one).
   bool SceneHidden(const SceneGrid* grid) const;
   // Disables or enables every holder collider of the placement.
