@@ -5,6 +5,9 @@
 // shapes), the load never reads outside the document, and once saved an actor's keys read back
 // unchanged: the third save writes exactly what the second did.
 #include <algorithm>
+// unchanged: the third save writes exactly what the second did. The same bytes also serve as a
+// plant's placement block in the scene's data stream: whole 64-byte placements are taken, the
+// rest ignored.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,8 +25,10 @@
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_path_actor.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "fieldmap/fieldmap_terrain_actor.h"
 #include "fuzz_support.h"
+#include "tools/scene_data_writer/scene_data_writer.h"
 
 namespace {
 
@@ -41,6 +46,7 @@ vrx::Actor* (*const kCreators[])() = {
     &tenvo::fieldmap::VolumeFogActor::Create,
     &tenvo::fieldmap::TerrainActor::Create,
     &tenvo::fieldmap::PathActor::Create,
+    &tenvo::fieldmap::PlantActor::Create,
 };
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;
@@ -132,6 +138,22 @@ bool WriteSceneData(const uint8_t* block, size_t size, int32_t actorId) {
   bytes.append(reinterpret_cast<const char*>(block), size);
   fuzz::WriteFile("fuzz.bin", bytes.data(), bytes.size());
   return true;
+// A plant of the members whose placement block is `block`.
+void LoadPlacements(const vrx::JSON& members, const uint8_t* block, size_t size) {
+  tenvo::fieldmap::PlantActor plant;
+  plant.Load(members, nullptr);
+  const uint32_t id = static_cast<uint32_t>(plant.GetId());
+  const std::vector<uint8_t> file = tools::scene_data::WriteSceneData(
+      {{tenvo::fieldmap::PlantActor::kTypeHash, id, std::vector<uint8_t>(block, block + size)}}, (size & 1) != 0);
+  fuzz::WriteFile("fuzz.bin", file.data(), file.size());
+  vrx::SceneDataStream stream;
+  Require(stream.Open("fuzz.bin") || size == 0);
+  tenvo::fieldmap::PlantActor placed;
+  placed.Load(members, &stream);
+  const bool grows = (placed.flags & tenvo::fieldmap::PlantActor::kFlagRuntimeGrow) != 0;
+  Require(placed.GetPlacementCount() == (grows || size == 0 ? 0 : size / 64));
+  Require(placed.weedingVisibility.GetCount() ==
+          ((placed.flags & tenvo::fieldmap::PlantActor::kFlagWeeding) != 0 ? placed.GetPlacementCount() : 0));
 }
 
 }  // namespace
@@ -163,6 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RoundTrip(create, members, hasBlock ? &stream : nullptr, false);
       RoundTrip(create, members, nullptr, true);
     }
+    for (vrx::Actor* (*create)() : kCreators) RoundTrip(create, members);
+    LoadPlacements(members, data, size);
   }
   return 0;
 }

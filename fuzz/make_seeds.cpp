@@ -407,6 +407,19 @@ void AddCharaRecordSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The save image's record of cut plants: two places with a few cuts, once per damage of the writer.
+void AddWeedingSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "fieldmap_weeding_fuzz");
+  tools::field_save::WeedingRecord record;
+  record.slots[0] = {7, {0, 1, 9, 65535}};
+  record.slots[1] = {8, {3}};
+  record.currentSlot = 1;
+  for (const tools::field_save::WeedingDamage damage : tools::field_save::AllWeedingDamages()) {
+    seeds.Add(std::string("weeding_") + tools::field_save::WeedingDamageName(damage) + ".bin",
+              tools::field_save::WriteWeedingRecord(record, damage));
+  }
+}
+
 // Path-curve blocks from path_curves.txt: <div> [loop] [damage=<name>] <x,y,z>...
 void AddPathCurveSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "hermite_block_fuzz");
@@ -666,6 +679,7 @@ int main(int argc, char** argv) {
   AddScriptSeeds(sources, output);
   AddNavigationSeeds(sources, output);
   AddCharaRecordSeeds(sources, output);
+  AddWeedingSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

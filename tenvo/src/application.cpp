@@ -42,6 +42,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_path_actor.h"
 #include "fieldmap/fieldmap_terrain_actor.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "model_part_set.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
@@ -135,7 +136,7 @@ struct FieldActorType {
 constexpr FieldActorType kFieldActorTypes[] = {
     {"FieldTerrain", fieldmap::TerrainActor::kTypeHash, 0, fieldmap::TerrainActor::kTypeId, &fieldmap::TerrainActor::Create},
     {"MapObject", fieldmap::ObjectActor::kTypeHash, 8, fieldmap::ObjectActor::kTypeId, &fieldmap::ObjectActor::Create},
-    {"PlantActor", 0x0BDB35DB, 8, 34},
+    {"PlantActor", fieldmap::PlantActor::kTypeHash, 8, fieldmap::PlantActor::kTypeId, &fieldmap::PlantActor::Create},
     {"LightProbe", fieldmap::LightProbeActor::kTypeHash, 2, fieldmap::LightProbeActor::kTypeId, &fieldmap::LightProbeActor::Create},
     {"ParticleFogActor", fieldmap::ParticleFogActor::kTypeHash, 8, fieldmap::ParticleFogActor::kTypeId, &fieldmap::ParticleFogActor::Create},
     {"GodRayActor", fieldmap::GodRayActor::kTypeHash, 0, fieldmap::GodRayActor::kTypeId, &fieldmap::GodRayActor::Create},

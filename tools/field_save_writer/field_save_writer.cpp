@@ -88,4 +88,39 @@ bool ParseCharaRecords(const std::string& text, std::vector<CharaRecord>* out, s
   return true;
 }
 
+const char* WeedingDamageName(WeedingDamage damage) {
+  switch (damage) {
+    case WeedingDamage::None: return "none";
+    case WeedingDamage::SlotIndex: return "slot-index";
+    case WeedingDamage::ZeroKey: return "zero-key";
+    case WeedingDamage::Truncated: return "truncated";
+  }
+  return "?";
+}
+
+std::vector<WeedingDamage> AllWeedingDamages() {
+  return {WeedingDamage::None, WeedingDamage::SlotIndex, WeedingDamage::ZeroKey, WeedingDamage::Truncated};
+}
+
+std::vector<uint8_t> WriteWeedingRecord(const WeedingRecord& record, WeedingDamage damage) {
+  std::vector<uint8_t> out(kWeedingRecordSize, 0);
+  for (size_t s = 0; s < 2; ++s) {
+    const size_t at = s * (4 + kWeedingFlagBytes);
+    Put(out, at, &record.slots[s].key, 4);
+    for (uint32_t index : record.slots[s].cut) {
+      if (index < kWeedingFlagBytes * 8) out[at + 4 + index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+    }
+  }
+  uint32_t current = record.currentSlot;
+  if (damage == WeedingDamage::SlotIndex) current = 7;
+  if (damage == WeedingDamage::ZeroKey) {
+    const uint32_t zero = 0;
+    Put(out, 0, &zero, 4);
+    std::memset(out.data() + 4, 0xFF, kWeedingFlagBytes);
+  }
+  Put(out, kWeedingRecordSize - 4, &current, 4);
+  if (damage == WeedingDamage::Truncated) out.pop_back();
+  return out;
+}
+
 }  // namespace tools::field_save

@@ -1,7 +1,8 @@
-// Writes the field's part of a save image that the map load reads: the 512 chara placement records
-// of 20 bytes (u16 chr id, 0xFFFF for an empty record; u8 kind; u8 flags; f32 x, y, z; f32 yaw,
-// little-endian), from a list or a text description, optionally broken in one of the ways a bad
-// save file can be.
+// Writes the field's parts of a save image: the 512 chara placement records of 20 bytes that the
+// map load reads (u16 chr id, 0xFFFF for an empty record; u8 kind; u8 flags; f32 x, y, z; f32 yaw,
+// little-endian), from a list or a text description, and the record of cut plants (two slots of
+// {u32 place key, 8192 flag bytes}, then the u32 current-slot index), each optionally broken in one
+// of the ways a bad save file can be.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,25 @@ std::vector<uint8_t> WriteCharaRecords(const std::vector<CharaRecord>& records, 
 // One record per line, "chrid kind flags x y z yaw" (numbers; '#' starts a comment). False with a
 // message naming the line for anything else.
 bool ParseCharaRecords(const std::string& text, std::vector<CharaRecord>* out, std::string* error);
+
+// The record of cut plants: per slot its place key and the flag indices set (indices of 65536 or
+// more are left out).
+inline constexpr uint32_t kWeedingFlagBytes = 8192;
+inline constexpr uint32_t kWeedingRecordSize = 2 * (4 + kWeedingFlagBytes) + 4;
+struct WeedingSlot {
+  uint32_t key = 0;
+  std::vector<uint32_t> cut;
+};
+struct WeedingRecord {
+  WeedingSlot slots[2];
+  uint32_t currentSlot = 0;
+};
+
+// Ways to break it: a current-slot index of 7, a first slot whose key is 0 with every flag set, or
+// a record one byte short.
+enum class WeedingDamage { None, SlotIndex, ZeroKey, Truncated };
+const char* WeedingDamageName(WeedingDamage damage);
+std::vector<WeedingDamage> AllWeedingDamages();
+std::vector<uint8_t> WriteWeedingRecord(const WeedingRecord& record, WeedingDamage damage = WeedingDamage::None);
 
 }  // namespace tools::field_save

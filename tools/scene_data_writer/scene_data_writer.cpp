@@ -1,5 +1,7 @@
 #include "tools/scene_data_writer/scene_data_writer.h"
 
+#include <cstring>
+
 #include "core/vrx_hash.h"
 
 namespace tools::scene_data {
@@ -104,5 +106,15 @@ std::vector<uint8_t> WriteSceneData(const std::vector<Block>& blocks, bool index
 }
 
 uint32_t TypeHash(const std::string& typeName) { return vrx::ComputeNameHash(typeName.c_str()); }
+
+std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements) {
+  std::vector<uint8_t> out(placements.size() * sizeof(Placement));
+  if (!out.empty()) std::memcpy(out.data(), placements.data(), out.size());
+  return out;
+}
+
+Placement MakePlacement(float x, float y, float z, float scale) {
+  return {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, scale, 0, x, y, z, 1};
+}
 
 }  // namespace tools::scene_data

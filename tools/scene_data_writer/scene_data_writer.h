@@ -5,6 +5,7 @@
 // that every error path of the reader is tested.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ std::vector<uint8_t> WriteSceneData(const std::vector<Block>& blocks, bool index
 
 // The byte offset of the data of block `i` in a file WriteSceneData made without damage.
 uint64_t DataOffset(const std::vector<Block>& blocks, bool indexed, size_t i);
+
+// A block of placements (map-object copies, plants): per placement one 4x4 float matrix as four
+// rows of four (x axis, y axis, z axis, translation, each with its fourth value), 64 bytes.
+using Placement = std::array<float, 16>;
+std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements);
+// The placement at (x, y, z), scaled by `scale` on every axis.
+Placement MakePlacement(float x, float y, float z, float scale = 1.0f);
 
 // The type hash of a type name, as the engine computes it ("Basic" gives 0xAE47A5A8).
 uint32_t TypeHash(const std::string& typeName);

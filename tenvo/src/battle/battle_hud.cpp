@@ -67,4 +67,11 @@ void SetupBattlePartyPlates(bool keepFaces) {
   if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);
 }
 
+void Hud::AddCombiGauge(int32_t amount) {
+  const int64_t sum = int64_t{combiGauge} + amount;
+  const int32_t value = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kCombiGaugeMax));
+  if (value != combiGauge) combiGaugeChanged = true;
+  combiGauge = value;
+}
+
 }  // namespace tenvo::battle

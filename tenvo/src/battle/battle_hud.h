@@ -86,8 +86,16 @@ class Hud {
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
 
+  // ---- Field gauges ----
+  static constexpr int32_t kCombiGaugeMax = 500;
+  // Adds `amount` to the combination gauge, kept within 0..500; the changed mark is set when the
+  // value moved. The gauge's display comes with the HUD's presentation.
+  void AddCombiGauge(int32_t amount);
+
   RealtimeHelp realtimeHelp;
   Tips tips;
+  int32_t combiGauge = 0;
+  bool combiGaugeChanged = false;
   bool commandInputOpen = false;
   bool commandPartHidden = false;
 

@@ -614,6 +614,10 @@ class Manager : public vrx::Singleton<Manager> {
   LookPoint* CreateLookPoint(const char* name, const vmath::Vector3& position, float radius, float height);
   // Empties every list of the registry (the scene they point into goes) and forgets the mirror.
   void ClearObjectRegistry();
+  // Drops of a kind between two counts at the position, each item named by the script function;
+  // the dropped-item actors are not built yet, so this logs and drops nothing.
+  void SpawnDropItems(const vmath::Vector3& position, uint32_t countA, uint32_t countB, uint32_t kind,
+                      const char* function);
   // The break object's row of the break-object table for (map name, object name) and its game
   // flag, handed to its behaviour; false, logged, without a row.
   bool SetupBreakObject(ObjectActor* object);

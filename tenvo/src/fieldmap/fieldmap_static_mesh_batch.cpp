@@ -459,15 +459,15 @@ void StaticMeshBatch::SetupRuntimeGrow(PlantActor* plant) {
   BeginSetup(context);
   plant->editHandles.RemoveAll();
   if ((plant->flags & PlantActor::kFlagWeeding) != 0) {
-    const vrx::ModelInstance* model = plant->GetModelInstance();
+    const vrx::ModelInstance* model = plant->GetPlantModel();
     const uint64_t levels = (model != nullptr ? model->GetLODInstances().GetCount() : 0) + 1;
     plant->editHandles.Reserve(levels * plant->GetPlacementCount());
   }
-  if (batch_ != nullptr && plant->count > 0 && plant->GetModelInstance() != nullptr) {
+  if (batch_ != nullptr && plant->count > 0 && plant->GetPlantModel() != nullptr) {
     vrx::BoundingBox growBox;
     growBox.minimum = vmath::Vector4(bounds.min, 0.0f);
     growBox.maximum = vmath::Vector4(bounds.max, 0.0f);
-    vrx::ModelInstance* level0 = plant->GetModelInstance();
+    vrx::ModelInstance* level0 = plant->GetPlantModel();
     batch_->AddModel(context, plant->count, level0, plant->RuntimeGrowSetup(0), {}, &growBox, &growBox);
     uint32_t level = 1;
     for (vrx::ModelInstance* lod : level0->GetLODInstances()) {

@@ -14,6 +14,7 @@
 #include "core/vrx_string.h"
 #include "savedata/savedata_minimap_log.h"
 #include "savedata/savedata_position_trail.h"
+#include "savedata/savedata_weeding.h"
 
 namespace vrx {
 class RenderTarget;
@@ -285,6 +286,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The leader's recent positions (PositionTrail says which are kept).
   void RecordPositionTrail(const vmath::Vector3& position) { positionTrail.Record(position); }
   PositionTrail positionTrail;
+  // The cut plants of the two places cut in last.
+  WeedingRecord weeding;
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);
