@@ -1,15 +1,19 @@
 // Random bytes as a field map's binary JSON scene description, read as a root field scene reads
 // it: the "Environment" array, then the "Scene" block's settings through LoadSettings. Whatever the
 // file holds, the settings compose, save (unless a name is not UTF-8), and read back to the same
-// names and rules.
+// names and rules; every environment is shown, blends with a unit wind direction, and one that
+// saves reads back to the same field values.
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/file/file_cache_manager.h"
 #include "core/file/json_impl_binary.h"
 #include "core/file/json_impl_text.h"
 #include "core/vrx_utf8.h"
+#include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "fuzz_support.h"
 
@@ -46,6 +50,49 @@ void CheckRoundTrip(Scene& scene) {
   }
 }
 
+using tenvo::fieldmap::Environment;
+
+void CheckEnvironmentRoundTrip(Scene& scene, vrx::SceneEnvironment* listed) {
+  vrx::JSONImplText written;
+  Require(written.BeginObject(nullptr) == 0);
+  // A name that is not UTF-8 or a framework number that no f32 writes is refused.
+  if (!scene.SaveEnvironment(written, listed)) return;
+  Require(written.EndObject() == 0);
+  std::unique_ptr<vrx::SceneEnvironment> made(scene.CreateEnvironment());
+  Require(made != nullptr);
+  Require(scene.LoadEnvironment(vrx::JSON{&written, reinterpret_cast<uint64_t>(written.GetRoot())}, made.get()));
+  const auto& a = static_cast<const Environment&>(*listed);
+  const auto& b = static_cast<const Environment&>(*made);
+  const float floats[][2] = {{a.fogHeightMax, b.fogHeightMax},   {a.windAngle, b.windAngle},
+                             {a.windForce, b.windForce},         {a.windWaveSpeed, b.windWaveSpeed},
+                             {a.atmosphereFadeEnd, b.atmosphereFadeEnd}, {a.volumeFogFar, b.volumeFogFar},
+                             {a.volumeFogColor.z, b.volumeFogColor.z}, {a.glowIntensity, b.glowIntensity},
+                             {a.playerLightRadius, b.playerLightRadius}, {a.playerLightDisable, b.playerLightDisable},
+                             {a.rainCountScale, b.rainCountScale}, {a.starDistance, b.starDistance}};
+  for (const auto& pair : floats) Require(pair[0] == pair[1]);
+  Require(a.starCount == b.starCount && a.skySettingId == b.skySettingId && a.skyInheritFlags == b.skyInheritFlags);
+  Require(a.windInherit == b.windInherit && a.rainEnable == b.rainEnable);
+  Require(a.hideNodes.GetCount() == b.hideNodes.GetCount());
+  for (uint64_t i = 0; i < a.hideNodes.GetCount(); ++i) {
+    Require(std::strcmp(a.hideNodes[i].CStr(), b.hideNodes[i].CStr()) == 0);
+  }
+}
+
+// Every environment shown at once, then a blend halfway towards the first.
+void CheckEnvironments(Scene& scene) {
+  for (vrx::SceneEnvironment* listed : scene.GetEnvironments()) {
+    CheckEnvironmentRoundTrip(scene, listed);
+    Require(scene.SetEnvironment(listed->id));
+  }
+  if (scene.GetEnvironments().IsEmpty()) return;
+  Require(scene.SetEnvironment(scene.GetEnvironments()[0]->id));
+  vrx::SceneEnvironment* out = scene.GetOutputEnvironment();
+  scene.LerpEnvironment(out, out, scene.GetBlendTarget(), 0.5f);
+  const vmath::Vector3 direction = static_cast<const Environment*>(out)->windDirection;
+  const float length = vmath::Length(direction);
+  Require(length == 0.0f || std::fabs(length - 1.0f) < 1e-3f || !std::isfinite(length));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -65,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                  ? nullptr
                                                                  : &scene.settings.minimap));
     CheckRoundTrip(scene);
+    CheckEnvironments(scene);
   }
   // The document is read through the file cache: the next input is a new file under the same name.
   vrx::FileCacheManager::GetInstance()->Clear();

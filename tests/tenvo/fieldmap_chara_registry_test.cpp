@@ -240,6 +240,7 @@ TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
   tenvo::script::Thread* named = scripts_->GetNamedThread(0);
   named->owner = chara;
   tenvo::fieldmap::WindSource source;
+  source.radius = 1.0f;
   source.chara = chara;
   field_->wind.AddSource(source);
   auto* door = new tenvo::fieldmap::ObjectActor();

@@ -80,6 +80,7 @@ class FieldFrameTest : public ::testing::Test {
   void AddWind() {
     WindSource source;
     source.key = 5;
+    source.radius = 1.0f;
     source.fadeInTime = 1.0f;
     source.fullTime = 10.0f;
     source.fadeOutTime = 1.0f;

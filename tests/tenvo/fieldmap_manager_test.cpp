@@ -45,6 +45,7 @@ class FieldManagerTest : public field_bench::FieldBench {
   // A wind source that fades in over one second; its weight shows whether the wind stepped.
   void AddWind() {
     tenvo::fieldmap::WindSource source;
+    source.radius = 1.0f;
     source.fadeInTime = 1.0f;
     source.fullTime = 10.0f;
     field_->wind.AddSource(source);

@@ -211,12 +211,13 @@ TEST_F(RenderHookTest, ThePlayerLightFollowsTheCameraAndOnlyWindForTheWholeScene
   EXPECT_FALSE(playerLightListed());
 
   tenvo::fieldmap::WindSource source;
+  source.radius = 1.0f;
   source.fadeInTime = 0.0f;
   source.fullTime = 10.0f;
   field_.wind.AddSource(source);
   source.flags = tenvo::fieldmap::WindSource::kFlagOwnKeyOnly;
   field_.wind.AddSource(source);
-  field_.wind.globalValue = 0.75f;
+  field_.wind.phase = 0.75f;
   Frame();
   ASSERT_EQ(Gathered().windBlocks.GetCount(), 1u);
   EXPECT_EQ(Gathered().windBlocks[0], &field_.wind.GetSources()[0]);

@@ -284,12 +284,17 @@ TEST_F(FieldSceneTest, HideNamesHideMatchingNodesWithTheirSubtreesAndTheLightsSo
     return out;
   };
 
-  // "wall_" hides "wall_a" and the "trim" under it, not "wallpaper"; "porch" only the light.
+  // "wall_" hides "wall_a" and the "trim" under it, not "wallpaper"; "porch" only the light. An
+  // environment change applies the names to every actor and has the cached shadows drawn again.
   environment->hideNodes.PushBack(vrx::StaticString<32>("wall_"));
   environment->hideNodes.PushBack(vrx::StaticString<32>("porch"));
-  Root().ApplyHideNodesToActor(object);
+  vrx::ShadowMapRenderer* shadow = Field().sceneRenderer.GetShadowMapRenderer();
+  ASSERT_NE(shadow, nullptr);
+  shadow->invalidateLocal = 0;
+  ASSERT_TRUE(Root().SetEnvironment(environment->id));
   EXPECT_EQ(visible(), "0011");
   EXPECT_EQ(lights(), "10");
+  EXPECT_EQ(shadow->invalidateLocal, 1);
 
   // The names of another environment show them again.
   environment->hideNodes.Clear();

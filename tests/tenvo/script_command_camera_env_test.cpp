@@ -127,19 +127,20 @@ TEST_F(CameraEnvCommandTest, FogWithEightArgumentsIsAtOnceAndLinearAndEveryValue
   EXPECT_EQ(scene_->environmentOverride.fogNear.easing, vrx::kEasingLinear);
 }
 
-TEST_F(CameraEnvCommandTest, TimedOverridesEaseWithTheirCurveAndMinusOneKeepsIt) {
+TEST_F(CameraEnvCommandTest, TimedOverridesEaseWithTheirCurveAndMinusOneIsLinear) {
   // Light colour over 2 s with the cosine curve: halfway at 1 s, alpha forced to 1.
   Start(46, {"0.1", "0.0", "0.7", "2.0", "3", "-1"});
   EXPECT_FLOAT_EQ(InForce()->GetLightColor().x, 0.9f);
   Step(1.0f);
   EXPECT_NEAR(InForce()->GetLightColor().x, 0.5f, 1e-5f);
   EXPECT_FLOAT_EQ(InForce()->GetLightColor().w, 1.0f);
-  // The reset with -1 keeps the cosine curve.
+  // The reset with -1 does not carry the cosine curve over: it is linear.
   Step(1.0f);
   Start(47, {"2.0", "-1", "-1"});
-  EXPECT_EQ(scene_->environmentOverride.lightColor.easing, vrx::kEasingCosineInOut);
-  Step(1.0f);
-  EXPECT_NEAR(InForce()->GetLightColor().x, 0.5f, 1e-5f);
+  EXPECT_EQ(scene_->environmentOverride.lightColor.easing, vrx::kEasingLinear);
+  Step(0.5f);
+  EXPECT_NEAR(InForce()->GetLightColor().x, 0.3f, 1e-5f);
+  Step(1.5f);
 
   // The wind force goes back to the map's value in two seconds with the cosine curve.
   Start(13, {"3.0"});

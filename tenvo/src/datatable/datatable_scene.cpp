@@ -22,6 +22,12 @@ bool SceneSettingTable::Build(const char* file) {
   return BuildSections(file, kSceneSections, kSlotCount, slots_);
 }
 
+const uint8_t* SceneSettingTable::FindSkyRow(int32_t id) const {
+  const uint32_t section = slots_[kSlotSky];
+  if (GetRowSize(section) < kSkyRowFields * sizeof(uint32_t)) return nullptr;
+  return FindRowByLeadingKey(section, sizeof(uint32_t), static_cast<uint32_t>(id));
+}
+
 CollisionInfoTable::CollisionInfoTable(void* image, uint64_t size)
     : SingleSectionTable(image, size, kFootStepSection) {}
 

@@ -19,6 +19,11 @@ class SceneSettingTable : public vrx::datatable::Table {
   // Rewrites the sky rows' string at 8; the common rows have no string fields.
   bool Build(const char* file) override;
   uint32_t GetSection(Slot slot) const { return slots_[slot]; }
+  // A sky row holds 18 32-bit fields (the id first); the environments read fields 4 to 17.
+  static constexpr uint32_t kSkyRowFields = 18;
+  // The first sky row whose leading field is `id`; null when none, or when the rows are too short
+  // to hold every field.
+  const uint8_t* FindSkyRow(int32_t id) const;
 
  private:
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};

@@ -5,10 +5,12 @@
 namespace tenvo::fieldmap {
 namespace {
 
-// A new leg from the value in force: at once for time 0 or less.
+// A new leg from the value in force: at once for time 0 or less. Each leg starts linear and takes
+// the given curve unless it is -1, so -1 never carries an earlier leg's curve over.
 template <typename T>
 void StartFrom(vrx::Tween<T>& tween, const T& inForce, const T& target, float time, int32_t easing) {
   tween.current = inForce;
+  tween.easing = vrx::kEasingLinear;
   tween.Start(target, time, easing);
 }
 

@@ -46,7 +46,7 @@ class EnvironmentOverride {
   // Every setter does nothing unless the scene has an environment in force and a base one. A
   // value sets the part's bit and eases toward it; null (or a negative number where the argument
   // is one) clears the bit and eases back to the base value. Time 0 or less: at once; easing -1
-  // keeps the part's easing.
+  // is linear.
   void SetLightColor(const vmath::Vector3* color, float time, int32_t easing);
   // The generic four-float part: `inForce` is written at once with the tween's start.
   void SetVector4(vrx::Tween<vmath::Vector4>& tween, float time, int32_t easing, const vmath::Vector4* values,

@@ -18,6 +18,7 @@
 #include "core/scene/scene_vfx_actor.h"
 #include "effect_controller.h"
 #include "fieldmap/fieldmap_ai_chara.h"
+#include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
@@ -129,14 +130,28 @@ chara::Actor* FieldLeaderChara() {
   return field != nullptr ? field->player.chara : nullptr;
 }
 
+bool FieldWindEnvironment(float* speedFactor, float* windTime) {
+  const Manager* field = Manager::GetInstance();
+  const Environment* environment = field != nullptr ? field->wind.GetEnvironment() : nullptr;
+  if (environment == nullptr) return false;
+  *speedFactor = environment->windWaveSpeed;
+  *windTime = field->wind.time;
+  return true;
+}
+
+vmath::Vector3 FieldSampleWind(const vmath::Vector3& position, float dt, float phase, float offset, uint32_t chrId) {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr) return vmath::Vector3(0.0f, 0.0f, 0.0f);
+  return field->wind.Sample(dt, position, phase, offset, static_cast<int32_t>(chrId));
+}
+
 bool FieldEventBoxContact(chara::Actor* chara, vrx::Actor* box) {
   auto* eventBox = static_cast<EventBox*>(box);
   eventBox->ApplyPush(chara);
   return eventBox->CheckCharaContact(chara);
 }
 
-// The wind's environment and its sampling come with the field scene's wind. The event mode comes
-// with the event manager's link.
+// The event mode comes with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -152,6 +167,8 @@ chara::FieldLink MakeCharaFieldLink() {
   link.leaderChara = &FieldLeaderChara;
   link.eventBoxContact = &FieldEventBoxContact;
   link.fieldEffects = &FieldEffects;
+  link.windEnvironment = &FieldWindEnvironment;
+  link.sampleWind = &FieldSampleWind;
   return link;
 }
 
@@ -211,6 +228,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   InstallMonsterAreaBattleLink(true);
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
+  wind.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
   tenvo::camera::InstallFieldLink(&kCameraFieldLink);
 }
@@ -367,6 +385,7 @@ void Manager::SetScene(Scene* newScene) {
   delete scene_;
   scene_ = newScene;
   sceneRenderer.SetScene(newScene);
+  wind.SetScene(newScene);
   if (scene_ == nullptr || !initialized_) return;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) scene_->SetCamera(&cameras->camera);
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, mayaScenePlayers[i]);

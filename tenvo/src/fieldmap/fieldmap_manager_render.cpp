@@ -152,7 +152,7 @@ void Manager::GatherRenderInputs(graphics::SceneAccumulator* accumulator) {
   for (const WindSource& source : wind.GetSources()) {
     if ((source.flags & WindSource::kFlagOwnKeyOnly) == 0) accumulator->windBlocks.PushBack(&source);
   }
-  accumulator->globalWind = wind.globalValue;
+  accumulator->globalWind = wind.phase;
 }
 
 }  // namespace tenvo::fieldmap

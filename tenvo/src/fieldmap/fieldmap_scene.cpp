@@ -314,9 +314,42 @@ vrx::SceneEnvironment* Scene::CreateEnvironment() {
   return environment;
 }
 
+bool Scene::LoadEnvironment(const vrx::JSON& element, vrx::SceneEnvironment* environment) {
+  if (!vrx::Scene::LoadEnvironment(element, environment)) return false;
+  // Every environment of a field scene is a field environment (CreateEnvironment).
+  static_cast<Environment*>(environment)->LoadFieldBlocks(element);
+  ApplyCameraClipAndFov();
+  return true;
+}
+
+bool Scene::SaveEnvironment(vrx::JSONImpl& writer, vrx::SceneEnvironment* environment) {
+  const bool saved = vrx::Scene::SaveEnvironment(writer, environment);
+  return static_cast<Environment*>(environment)->SaveFieldBlocks(writer) && saved;
+}
+
 void Scene::InheritEnvironment(vrx::SceneEnvironment* out) {
   vrx::Scene::InheritEnvironment(out);
-  Environment::CopyFieldValues(static_cast<Environment*>(out), static_cast<Environment*>(GetCurrentEnvironment()));
+  const Environment* selected = GetBaseEnvironment();
+  if (selected != nullptr) selected->InheritFieldBlocks(static_cast<Environment*>(out), !IsRoot());
+}
+
+void Scene::OnEnvironmentChanged(uint32_t id) {
+  // A light-probe actor of the new chain may take over the probe; until one does it blends no more.
+  if (globalLightProbe_ != nullptr) globalLightProbe_->ClearNext();
+  for (vrx::Actor* actor : GetActors()) actor->ApplyEnvironmentVisibility(id);
+  if (!IsRoot()) return;
+  BlendToShownScene(0.0f);
+  ForEachActor(
+      [this](vrx::Actor* actor) {
+        ApplyHideNodesToActor(actor);
+        return true;
+      },
+      0);
+  Manager* field = Manager::GetInstance();
+  if (vrx::ShadowMapRenderer* shadow = field != nullptr ? field->sceneRenderer.GetShadowMapRenderer() : nullptr) {
+    shadow->InvalidateCachedShadows();
+    shadow->invalidateLocal = 1;
+  }
 }
 
 void Scene::StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvironment* from,
@@ -325,7 +358,6 @@ void Scene::StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvir
   if (!IsRoot()) return;
   StartSettingsBlending(scene, time);
   if (out == nullptr || from == nullptr || to == nullptr) return;
-  // Every environment of a field scene is a field environment (CreateEnvironment).
   if (time <= 0.0f) {
     Environment::CopyFieldValues(static_cast<Environment*>(out), static_cast<const Environment*>(to));
   } else {
@@ -336,10 +368,10 @@ void Scene::StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvir
 void Scene::LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from,
                             const vrx::SceneEnvironment* to, float t) {
   vrx::Scene::LerpEnvironment(out, from, to, t);
-  if (!IsRoot()) return;
-  LerpSettings(t);
+  if (!IsRoot() || out == nullptr || from == nullptr || to == nullptr) return;
   Environment::LerpFieldValues(static_cast<Environment*>(out), static_cast<const Environment*>(from),
                                static_cast<const Environment*>(to), t);
+  LerpSettings(t);
 }
 
 void Scene::OnPostUpdate(float dt) {

@@ -64,7 +64,18 @@ class Scene : public vrx::Scene {
   // global light probe.
   void Cleanup() override;
   vrx::SceneEnvironment* CreateEnvironment() override;
+  // The framework's Lighting and Fog, then the field's blocks; false when the framework's part
+  // fails. The camera then takes the clips and the fov in force.
+  bool LoadEnvironment(const vrx::JSON& element, vrx::SceneEnvironment* environment) override;
+  // Writes what LoadEnvironment reads; false when the writer refused a value.
+  bool SaveEnvironment(vrx::JSONImpl& writer, vrx::SceneEnvironment* environment) override;
+  // The framework's Lighting and Fog, then the field's blocks of the selected environment, each
+  // left out in a child scene whose block inherits.
   void InheritEnvironment(vrx::SceneEnvironment* out) override;
+  // The actors' visibility for the environment; a root scene then puts the composed values and
+  // settings in force at once, re-applies the hide names to every actor of its tree and has the
+  // cached shadows drawn again. The global light probe stops its blend.
+  void OnEnvironmentChanged(uint32_t id) override;
   void StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvironment* from,
                                 const vrx::SceneEnvironment* to, const vrx::Scene* scene, float time) override;
   void LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from, const vrx::SceneEnvironment* to,

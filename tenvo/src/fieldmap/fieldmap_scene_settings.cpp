@@ -30,18 +30,14 @@ bool FindObject(const vrx::JSON& parent, const char* key, vrx::JSON* out) {
 
 float BlendValue(float from, float to, float t) { return t >= 1.0f ? to : from + (to - from) * t; }
 
-// A number the file holds that no f32 can carry (NaN, or out of range) reads as a missing key: it
-// would reach the camera's projection and the renderer.
-float ReadFloat(const vrx::JSON& object, const char* key, float fallback) {
+}  // namespace
+
+float ReadSceneFloat(const vrx::JSON& object, const char* key, float fallback) {
   const float value = vrx::JSON::GetFloat(object, key, fallback);
   return std::isfinite(value) ? value : fallback;
 }
 
-// A string member cut to the whole characters that fit; a member that is missing or not a string
-// leaves the name as it is.
-void ReadName(const vrx::JSON& object, const char* key, vrx::StaticString<32>& out) {
-  const char* text = vrx::FindSceneString(object, key);
-  if (text == nullptr) return;
+void CutSceneName(const char* text, vrx::StaticString<32>& out) {
   char cut[32];
   const std::size_t length = vrx::GetUTF8PrefixLength(text, sizeof(cut) - 1);
   std::memcpy(cut, text, length);
@@ -49,47 +45,49 @@ void ReadName(const vrx::JSON& object, const char* key, vrx::StaticString<32>& o
   out = cut;
 }
 
-}  // namespace
+void ReadSceneName(const vrx::JSON& object, const char* key, vrx::StaticString<32>& out) {
+  if (const char* text = vrx::FindSceneString(object, key)) CutSceneName(text, out);
+}
 
 void SceneSettings::Load(const vrx::JSON& scene) {
   using vrx::JSON;
   JSON block;
   if (FindObject(scene, "AO", &block)) {
     aoInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    aoColor[0] = ReadFloat(block, "map_ao_color_r", 0.0f);
-    aoColor[1] = ReadFloat(block, "map_ao_color_g", 0.0f);
-    aoColor[2] = ReadFloat(block, "map_ao_color_b", 0.0f);
-    aoIntensity = ReadFloat(block, "map_ao_intensity", 0.0f);
-    aoRadius = ReadFloat(block, "map_ao_radius", 0.4f);
-    aoLimit = ReadFloat(block, "map_ao_limit", 1.0f);
-    aoBias = ReadFloat(block, "map_ao_bias", 0.001f);
-    aoFadeStart = ReadFloat(block, "map_ao_fade_start", 0.0f);
-    aoFadeEnd = ReadFloat(block, "map_ao_fade_end", 0.0f);
+    aoColor[0] = ReadSceneFloat(block, "map_ao_color_r", 0.0f);
+    aoColor[1] = ReadSceneFloat(block, "map_ao_color_g", 0.0f);
+    aoColor[2] = ReadSceneFloat(block, "map_ao_color_b", 0.0f);
+    aoIntensity = ReadSceneFloat(block, "map_ao_intensity", 0.0f);
+    aoRadius = ReadSceneFloat(block, "map_ao_radius", 0.4f);
+    aoLimit = ReadSceneFloat(block, "map_ao_limit", 1.0f);
+    aoBias = ReadSceneFloat(block, "map_ao_bias", 0.001f);
+    aoFadeStart = ReadSceneFloat(block, "map_ao_fade_start", 0.0f);
+    aoFadeEnd = ReadSceneFloat(block, "map_ao_fade_end", 0.0f);
   }
   if (FindObject(scene, "Camera", &block)) {
     const SceneSettings reset;
     cameraInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    charaDistance = ReadFloat(block, "chara_distance", reset.charaDistance);
-    lookOffsetX = ReadFloat(block, "look_offset_x", reset.lookOffsetX);
-    lookOffsetY = ReadFloat(block, "look_offset_y", reset.lookOffsetY);
-    pitch = ReadFloat(block, "pitch", reset.pitch);
-    pitchMin = ReadFloat(block, "pitch_min", reset.pitchMin);
-    pitchMax = ReadFloat(block, "pitch_max", reset.pitchMax);
-    fov = ReadFloat(block, "fov", reset.fov);
+    charaDistance = ReadSceneFloat(block, "chara_distance", reset.charaDistance);
+    lookOffsetX = ReadSceneFloat(block, "look_offset_x", reset.lookOffsetX);
+    lookOffsetY = ReadSceneFloat(block, "look_offset_y", reset.lookOffsetY);
+    pitch = ReadSceneFloat(block, "pitch", reset.pitch);
+    pitchMin = ReadSceneFloat(block, "pitch_min", reset.pitchMin);
+    pitchMax = ReadSceneFloat(block, "pitch_max", reset.pitchMax);
+    fov = ReadSceneFloat(block, "fov", reset.fov);
   }
   if (FindObject(scene, "NPC", &block)) {
     npcInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    npcFarClip = ReadFloat(block, "far_clip", 0.0f);
+    npcFarClip = ReadSceneFloat(block, "far_clip", 0.0f);
   }
   if (FindObject(scene, "MiniMap", &block)) {
     const SceneMiniMapSettings reset;
     minimap.minimapInherit = JSON::GetBool(block, "inherit_parent_map", false);
-    ReadName(block, "filename", minimap.filename);
-    ReadName(block, "base_actor", minimap.baseActor);
-    minimap.northDir = ReadFloat(block, "north_dir", reset.northDir);
-    minimap.scale = ReadFloat(block, "scale", reset.scale);
-    minimap.fadeStartH = ReadFloat(block, "fade_start_h", reset.fadeStartH);
-    minimap.fadeEndH = ReadFloat(block, "fade_end_h", reset.fadeEndH);
+    ReadSceneName(block, "filename", minimap.filename);
+    ReadSceneName(block, "base_actor", minimap.baseActor);
+    minimap.northDir = ReadSceneFloat(block, "north_dir", reset.northDir);
+    minimap.scale = ReadSceneFloat(block, "scale", reset.scale);
+    minimap.fadeStartH = ReadSceneFloat(block, "fade_start_h", reset.fadeStartH);
+    minimap.fadeEndH = ReadSceneFloat(block, "fade_end_h", reset.fadeEndH);
   }
 }
 
@@ -179,11 +177,11 @@ bool Scene::LoadSettings(const vrx::JSON& scene) {
   if (FindObject(scene, "ShadowMap", &block)) {
     vrx::JSON bounds;
     if (FindObject(block, "Bounds", &bounds)) {
-      shadowMapBox.position = vmath::Vector3(ReadFloat(bounds, "x", 0.0f), ReadFloat(bounds, "y", 0.0f),
-                                             ReadFloat(bounds, "z", 0.0f));
-      shadowMapBox.scale = vmath::Vector3(ReadFloat(bounds, "sx", 0.0f),
-                                          ReadFloat(bounds, "sy", 0.0f),
-                                          ReadFloat(bounds, "sz", 0.0f));
+      shadowMapBox.position = vmath::Vector3(ReadSceneFloat(bounds, "x", 0.0f), ReadSceneFloat(bounds, "y", 0.0f),
+                                             ReadSceneFloat(bounds, "z", 0.0f));
+      shadowMapBox.scale = vmath::Vector3(ReadSceneFloat(bounds, "sx", 0.0f),
+                                          ReadSceneFloat(bounds, "sy", 0.0f),
+                                          ReadSceneFloat(bounds, "sz", 0.0f));
     } else {
       shadowMapBox.position = vmath::Vector3(0.0f);
       shadowMapBox.scale = vmath::Vector3(kShadowMapSize);

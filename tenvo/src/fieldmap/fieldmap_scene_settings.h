@@ -17,6 +17,14 @@ namespace tenvo::fieldmap {
 
 class Scene;
 
+// Scene-file readers shared by the settings and the environments. A number that no f32 can carry
+// (NaN, or out of range) reads as the fallback: it would reach the cameras and the renderer.
+float ReadSceneFloat(const vrx::JSON& object, const char* key, float fallback);
+// The text cut to the whole UTF-8 characters that fit in 31 bytes.
+void CutSceneName(const char* text, vrx::StaticString<32>& out);
+// A string member so cut; a member that is missing or not a string leaves the name as it is.
+void ReadSceneName(const vrx::JSON& object, const char* key, vrx::StaticString<32>& out);
+
 // The MiniMap group, the one the minimap reads through Scene::GetMiniMapSettings.
 struct SceneMiniMapSettings {
   float northDir = 0.0f;
