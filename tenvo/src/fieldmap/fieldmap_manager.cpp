@@ -135,6 +135,11 @@ bool FieldEventBoxContact(chara::Actor* chara, vrx::Actor* box) {
   return eventBox->CheckCharaContact(chara);
 }
 
+uint32_t FieldDrawRandom() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? static_cast<uint32_t>(field->random()) : 0u;
+}
+
 // The wind's environment and its sampling come with the field scene's wind. The event mode comes
 // with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
@@ -152,6 +157,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.leaderChara = &FieldLeaderChara;
   link.eventBoxContact = &FieldEventBoxContact;
   link.fieldEffects = &FieldEffects;
+  link.drawRandom = &FieldDrawRandom;
   return link;
 }
 
