@@ -241,6 +241,7 @@ void MoveController::OnCollision(vrx::Actor* other, const vrx::collision::HitRes
     if (theirs != nullptr && (theirs->flags & vrx::Collider::kFlagNoPush) != 0) return;
     if (chara != nullptr) {
       if (Follows(chara)) return;
+      CharaListLock lock;
       if (chara->moveController != nullptr && chara->moveController->Follows(owner)) return;
     }
     if (!(vmath::Dot(normal, direction) < 0.0f)) return;
