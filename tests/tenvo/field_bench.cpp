@@ -103,6 +103,8 @@ std::string AniScript(const CharaDecl& decl) {
   // The set-up runs "AnimeClipTable" and "Init" when the chara loads.
   std::string text = "function AnimeClipTable\n  return\nfunction Init\n  return\n" + decl.aniScript;
   for (const std::string& function : functions) {
+    // A standard function the test's own script defines is left to it.
+    if (decl.aniScript.find("function " + function + "\n") != std::string::npos) continue;
     const std::string loop = "loop_" + function;
     text += "function " + function + "\n" + loop + ":\n  push 1.0\n  command 0 7 1\n  drop_values 1\n  push " +
             std::to_string(kAniEndFlag) + "\n  command 0 0 1\n  drop_values 1\n  push_reg 0\n  jump_if_false " +

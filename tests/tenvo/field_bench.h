@@ -70,7 +70,8 @@ struct CharaDecl {
   bool swayingChain = false;  // a chain of three swaying bones
   bool solvers = false;       // a look solver and a two-bone solver
   std::vector<std::string> aniFunctions = {};
-  // Further functions of the ani script, in the assembler's text form.
+  // Further functions of the ani script, in the assembler's text form; a standard function
+  // defined here replaces the bench's own.
   std::string aniScript = {};
 };
 

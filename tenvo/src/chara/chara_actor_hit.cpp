@@ -2,6 +2,7 @@
 // an event box pushes it and decides whether the contact blocks.
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "chara/chara_move_controller.h"
 #include "core/collision/collision_ray.h"
 
 namespace tenvo::chara {
@@ -12,7 +13,7 @@ constexpr uint32_t kEventBoxTypeHash = 0x21DBBEC8u;
 
 }  // namespace
 
-bool Actor::OnActorHit(vrx::Actor* other, const vrx::collision::HitResult&) {
+bool Actor::OnActorHit(vrx::Actor* other, const vrx::collision::HitResult& hit) {
   if (other != nullptr && other->GetTypeHash() == kEventBoxTypeHash) {
     const FieldLink& field = GetFieldLink();
     if (field.eventBoxContact == nullptr) {
@@ -21,8 +22,9 @@ bool Actor::OnActorHit(vrx::Actor* other, const vrx::collision::HitResult&) {
       return false;
     }
   }
-  // The hit filters, the move controller's notice, the option controller's parent and the fall
-  // velocity's stop against a push come with them.
+  if (moveController != nullptr) moveController->OnCollision(other, hit);
+  // The hit filters, the option controller's parent and the fall velocity's stop against a push
+  // come with them.
   return true;
 }
 

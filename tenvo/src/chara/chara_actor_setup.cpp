@@ -17,6 +17,7 @@
 #include "chara/chara_foot_ik_controller.h"
 #include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
+#include "chara/chara_move_controller.h"
 #include "chara/chara_option_controller.h"
 #include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
@@ -192,8 +193,9 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
   // 7. Sub and menu charas neither collide nor touch the ground.
   if (kind == kCharaKindSubChara || kind == kCharaKindMenu) {
     SetCharaFlags(charaFlags | CharaFlags::kKindSubOrMenu);
-  } else if (turnController == nullptr) {
-    turnController = new TurnController(this);
+  } else {
+    if (turnController == nullptr) turnController = new TurnController(this);
+    if (moveController == nullptr) moveController = new MoveController(this);
   }
 
   // 8. The delay-load machine starts idle.
@@ -593,6 +595,7 @@ void Actor::ReleaseModelSide() {
   delete optionController;
   optionController = nullptr;
   ReleaseColliders();
+  if (moveController != nullptr) moveController->ForgetPushBox();
   mapCollider = nullptr;
   monsterCollider = nullptr;
   modelInstance_ = nullptr;
@@ -668,6 +671,7 @@ void Actor::OnActorRemoved(const Actor* removed) {
   // controllers of their own parts.
   if (windInfluence.owner == removed) windInfluence.owner = this;
   if (lookIK != nullptr) lookIK->OnActorRemoved(removed);
+  if (moveController != nullptr) moveController->OnActorRemoved(removed);
   const vrx::DAGNode* removedRoot = removed->modelInstance != nullptr ? removed->modelInstance->GetRoot() : nullptr;
   for (ArmIKController* arm : armIKControllers) arm->ForgetNodesUnder(removedRoot);
   if (owner == removed) owner = nullptr;
@@ -716,6 +720,8 @@ Actor::~Actor() {
   ownBattleStatus = nullptr;
   delete turnController;
   turnController = nullptr;
+  delete moveController;
+  moveController = nullptr;
   ReleaseScriptThreads();
   ReleaseScripts(true);
 }

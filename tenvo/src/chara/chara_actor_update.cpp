@@ -11,6 +11,7 @@
 #include "chara/chara_constrain_move.h"
 #include "chara/chara_face_controller.h"
 #include "chara/chara_links.h"
+#include "chara/chara_move_controller.h"
 #include "chara/chara_option_controller.h"
 #include "chara/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
@@ -141,8 +142,9 @@ void Actor::Update(float dt) {
   const float s = dt * GetTimeFactor() * GetTimeScale();
   // 1.
   if (kind == kCharaKindPlayer || kind == kCharaKindPartyMember) interactionSphere.Update(s);
-  // 2. The move controller comes with its own part.
+  // 2.
   if (kind != kCharaKindSubChara) {
+    if (moveController != nullptr) moveController->Update(s);
     if (turnController != nullptr) turnController->Update(s);
     if (constrainMove != nullptr) {
       constrainMove->Update(s);

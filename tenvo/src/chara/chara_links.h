@@ -113,6 +113,8 @@ struct FieldLink {
   // The chara's contact with a field event box: a push volume pushes it, then the box answers
   // whether the contact blocks.
   bool (*eventBoxContact)(Actor* chara, vrx::Actor* box) = nullptr;
+  // The next 32-bit draw of the field's random generator.
+  uint32_t (*drawRandom)() = nullptr;
 };
 
 // The application's side: the game speed and the render quality.

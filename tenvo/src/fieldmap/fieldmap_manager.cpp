@@ -151,6 +151,11 @@ bool FieldEventBoxContact(chara::Actor* chara, vrx::Actor* box) {
   return eventBox->CheckCharaContact(chara);
 }
 
+uint32_t FieldDrawRandom() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? static_cast<uint32_t>(field->random()) : 0u;
+}
+
 // The event mode comes with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
@@ -169,6 +174,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.fieldEffects = &FieldEffects;
   link.windEnvironment = &FieldWindEnvironment;
   link.sampleWind = &FieldSampleWind;
+  link.drawRandom = &FieldDrawRandom;
   return link;
 }
 
