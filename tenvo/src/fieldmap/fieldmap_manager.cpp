@@ -17,7 +17,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "effect_controller.h"
-#include "fieldmap/fieldmap_ai_chara.h"
+#include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
