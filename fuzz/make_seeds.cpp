@@ -3,7 +3,7 @@
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
 // shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, field
 // chara records, model texts and table descriptions; the safe formatter's and the text item's texts
-// are written here), and from the sample content's tables:
+// and the party record are written here), and from the sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -420,6 +420,20 @@ void AddWeedingSeeds(const fs::path& output) {
   }
 }
 
+// The save image's party record: a party of four led by its second member, a guest and a bench,
+// once as it is and once per damage of the writer.
+void AddPartyRecordSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "fieldmap_party_record_fuzz");
+  tools::field_save::PartyRecord record;
+  record.leaderIndex = 1;
+  record.memberLimit = 4;
+  record.members = {{1, 0}, {2, 0}, {3, 0x20}, {4, 0}, {5, 0x1}, {6, 0x40}};
+  for (const tools::field_save::PartyDamage damage : tools::field_save::AllPartyDamages()) {
+    seeds.Add(std::string("party_") + tools::field_save::PartyDamageName(damage) + ".bin",
+              tools::field_save::WritePartyRecord(record, damage));
+  }
+}
+
 // Path-curve blocks from path_curves.txt: <div> [loop] [damage=<name>] <x,y,z>...
 void AddPathCurveSeeds(const fs::path& sources, const fs::path& output) {
   SeedFolder seeds(output, "hermite_block_fuzz");
@@ -680,6 +694,7 @@ int main(int argc, char** argv) {
   AddNavigationSeeds(sources, output);
   AddCharaRecordSeeds(sources, output);
   AddWeedingSeeds(output);
+  AddPartyRecordSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);
   AddCollisionSeeds(sources, output);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "party_table_link.h"
 #include "script/script_manager.h"
 #include "support/output_capture.h"
+#include "tools/field_save_writer/field_save_writer.h"
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 using tenvo::fieldmap::Party;
 using tenvo::fieldmap::PartyMember;
+using tenvo::fieldmap::PartySaveRecord;
 
 constexpr uint32_t kGuest = Party::kGuest;
 constexpr uint32_t kCompanion = Party::kCompanion;
@@ -57,6 +60,13 @@ TEST(PartyList, JoinsPlaceMembersByTheirFlags) {
   Party full;
   for (int32_t id = 0; id < 64; ++id) ASSERT_TRUE(full.Join(100 + id, 0));
   EXPECT_FALSE(full.Join(500, 0));
+  // Nor does an insert; a member still moves within it.
+  EXPECT_FALSE(full.JoinAt(500, 2, 0));
+  EXPECT_EQ(full.count, 64u);
+  EXPECT_EQ(full.Find(500), -1);
+  EXPECT_TRUE(full.JoinAt(163, 0, 0));
+  EXPECT_EQ(full.entries[0].chrId, 163);
+  EXPECT_EQ(full.count, 64u);
   Party empty;
   empty.leaderIndex = 3;
   EXPECT_TRUE(empty.Join(9, kReserve));
@@ -205,26 +215,53 @@ TEST_F(PartyTableTest, ModeOneSortsTheMiddleByTableOrderAndOutOfPartyFlagsFollow
   EXPECT_NE(capture.Debugger().find("シナリオフラグ範囲外アクセス"), std::string::npos);
 }
 
+// The record as the save image holds it, written by the save writer.
+PartySaveRecord WriteRecord(const tools::field_save::PartyRecord& record, tools::field_save::PartyDamage damage) {
+  const std::vector<uint8_t> bytes = tools::field_save::WritePartyRecord(record, damage);
+  PartySaveRecord out;
+  EXPECT_EQ(bytes.size(), sizeof out);
+  std::memcpy(&out, bytes.data(), sizeof out);
+  return out;
+}
+
 TEST(PartyList, TheSaveRecordRebuildsTheList) {
-  tenvo::fieldmap::PartySaveRecord record{};
-  for (uint16_t& id : record.chrIds) id = 0xFFFF;
-  record.chrIds[0] = 5;
-  record.chrIds[3] = 6;
-  record.flags[3] = static_cast<int32_t>(kReserve);
-  record.chrIds[10] = 7;
-  record.leaderIndex = 1;
-  record.memberLimit = 3;
-  Party party = Make({{1, 0}, {2, 0}});
+  using tools::field_save::PartyDamage;
+  tools::field_save::PartyRecord saved;
+  saved.leaderIndex = 1;
+  saved.memberLimit = 3;
+  saved.members = {{5, 0}, {0xFFFF, 0}, {0xFFFF, 0}, {6, static_cast<int32_t>(kReserve)}, {7, 0}};
+  struct Case {
+    PartyDamage damage;
+    std::vector<int32_t> ids;
+    int32_t leaderIndex;  // the list's own, 2, stays unless the saved one is taken
+    int32_t memberLimit;
+  };
+  const Case cases[] = {
+      {PartyDamage::None, {5, 6, 7}, 1, 3},
+      {PartyDamage::LimitOver, {5, 6, 7}, 1, 8},
+      {PartyDamage::LeaderNegative, {5, 6, 7}, 2, 3},
+      {PartyDamage::LeaderPastFour, {5, 6, 7}, 2, 3},
+      {PartyDamage::AllEmpty, {}, 2, 3},
+      {PartyDamage::DuplicateMember, {5, 6, 7}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tools::field_save::PartyDamageName(c.damage));
+    Party party = Make({{1, 0}, {2, 0}, {3, 0}});
+    party.leaderIndex = 2;
+    party.LoadFromSaveData(WriteRecord(saved, c.damage));
+    EXPECT_EQ(Ids(party), c.ids);
+    if (!c.ids.empty()) {
+      EXPECT_EQ(party.entries[1].flags, kReserve);
+    }
+    EXPECT_EQ(party.leaderIndex, c.leaderIndex);
+    EXPECT_EQ(party.memberLimit, c.memberLimit);
+  }
+  // A negative limit is no limit below zero.
+  PartySaveRecord record = WriteRecord(saved, PartyDamage::None);
+  record.memberLimit = -5;
+  Party party;
   party.LoadFromSaveData(record);
-  EXPECT_EQ(Ids(party), (std::vector<int32_t>{5, 6, 7}));
-  EXPECT_EQ(party.entries[1].flags, kReserve);
-  EXPECT_EQ(party.leaderIndex, 1);
-  EXPECT_EQ(party.memberLimit, 3);
-  // A saved leader past the members leaves the index as it was.
-  record.leaderIndex = 9;
-  party.leaderIndex = 2;
-  party.LoadFromSaveData(record);
-  EXPECT_EQ(party.leaderIndex, 2);
+  EXPECT_EQ(party.memberLimit, 0);
 }
 
 }  // namespace

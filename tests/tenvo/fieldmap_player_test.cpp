@@ -24,6 +24,7 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_camera_controller.h"
+#include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
@@ -36,6 +37,7 @@ using tenvo::chara::Actor;
 using tenvo::fieldmap::CameraController;
 using tenvo::fieldmap::CharaInterface;
 using tenvo::fieldmap::EventBox;
+using tenvo::fieldmap::Follower;
 using tenvo::fieldmap::Manager;
 using tenvo::fieldmap::Player;
 
@@ -61,21 +63,6 @@ function AniAttachWeaponDisarm
   pop_global 1
   return
 )";
-
-// A follower controller as the followers will be: it may have no chara yet.
-class FakeFollower : public CharaInterface {
- public:
-  explicit FakeFollower(Actor* chara) : chara_(chara) {}
-  Actor* GetChara() override { return chara_; }
-  const Actor* GetChara() const override { return chara_; }
-  bool IsOnLadder() const override { return false; }
-  EventBox* GetLadder() const override { return nullptr; }
-  void Disarm(bool) override {}
-  bool IsArmed() const override { return false; }
-
- private:
-  Actor* chara_;
-};
 
 // What the field asked the script runtime to call, by name and first argument.
 std::vector<std::pair<std::string, int32_t>> g_calls;
@@ -120,7 +107,7 @@ class PlayerTest : public field_bench::FieldBench {
   }
   void TearDown() override {
     Manager::scriptLink = previousLink_;
-    for (CharaInterface*& follower : field_->followers) {
+    for (Follower*& follower : field_->followers) {
       delete follower;
       follower = nullptr;
     }
@@ -152,9 +139,10 @@ class PlayerTest : public field_bench::FieldBench {
 
 TEST_F(PlayerTest, PartyCharasAreTheLeaderAndAtMostFiveFollowersAndNoneInATurnBattle) {
   player().chara = leader_;
-  std::vector<FakeFollower*> made;
+  std::vector<Follower*> made;
   for (uint32_t i = 0; i < Manager::kMaxFollowers; ++i) {
-    made.push_back(new FakeFollower(i == 1 ? nullptr : other_));
+    made.push_back(new Follower(i));
+    if (i != 1) made.back()->chara = other_;
     field_->followers[i] = made.back();
   }
   field_->followerCount = 7;  // more members than the list holds

@@ -58,6 +58,60 @@ std::vector<uint8_t> WriteCharaRecords(const std::vector<CharaRecord>& records, 
   return out;
 }
 
+const char* PartyDamageName(PartyDamage damage) {
+  switch (damage) {
+    case PartyDamage::None: return "none";
+    case PartyDamage::LimitOver: return "limit-over";
+    case PartyDamage::LeaderNegative: return "leader-negative";
+    case PartyDamage::LeaderPastFour: return "leader-past-four";
+    case PartyDamage::AllEmpty: return "all-empty";
+    case PartyDamage::DuplicateMember: return "duplicate-member";
+  }
+  return "?";
+}
+
+std::vector<PartyDamage> AllPartyDamages() {
+  return {PartyDamage::None,           PartyDamage::LimitOver, PartyDamage::LeaderNegative,
+          PartyDamage::LeaderPastFour, PartyDamage::AllEmpty,  PartyDamage::DuplicateMember};
+}
+
+std::vector<uint8_t> WritePartyRecord(const PartyRecord& record, PartyDamage damage) {
+  constexpr size_t kIdsAt = 8;
+  constexpr size_t kFlagsAt = kIdsAt + size_t{kPartySlotCount} * 2;
+  std::vector<PartyMember> slots(kPartySlotCount);
+  for (size_t i = 0; i < kPartySlotCount && i < record.members.size(); ++i) slots[i] = record.members[i];
+  int32_t leaderIndex = record.leaderIndex;
+  int32_t memberLimit = record.memberLimit;
+  switch (damage) {
+    case PartyDamage::None: break;
+    case PartyDamage::LimitOver: memberLimit = 40; break;
+    case PartyDamage::LeaderNegative: leaderIndex = -1; break;
+    case PartyDamage::LeaderPastFour: leaderIndex = 9; break;
+    case PartyDamage::AllEmpty:
+      for (PartyMember& slot : slots) slot.chrId = kEmptyChrId;
+      break;
+    case PartyDamage::DuplicateMember: {
+      const PartyMember first = record.members.empty() ? PartyMember{1, 0} : record.members[0];
+      slots[0] = first;
+      for (size_t i = 1; i < kPartySlotCount; ++i) {
+        if (slots[i].chrId == kEmptyChrId) {
+          slots[i] = first;
+          break;
+        }
+      }
+      break;
+    }
+  }
+  std::vector<uint8_t> out(kPartyRecordSize, 0);
+  Put(out, 0, &leaderIndex, 4);
+  Put(out, 4, &memberLimit, 4);
+  for (size_t i = 0; i < kPartySlotCount; ++i) {
+    Put(out, kIdsAt + i * 2, &slots[i].chrId, 2);
+    Put(out, kFlagsAt + i * 4, &slots[i].flags, 4);
+  }
+  return out;
+}
+
 bool ParseCharaRecords(const std::string& text, std::vector<CharaRecord>* out, std::string* error) {
   out->clear();
   std::istringstream lines(text);

@@ -1,8 +1,9 @@
 // Writes the field's parts of a save image: the 512 chara placement records of 20 bytes that the
 // map load reads (u16 chr id, 0xFFFF for an empty record; u8 kind; u8 flags; f32 x, y, z; f32 yaw,
-// little-endian), from a list or a text description, and the record of cut plants (two slots of
-// {u32 place key, 8192 flag bytes}, then the u32 current-slot index), each optionally broken in one
-// of the ways a bad save file can be.
+// little-endian), from a list or a text description; the party record of 392 bytes (i32 leader
+// index, i32 member limit, 64 u16 chr ids with 0xFFFF empty, 64 i32 flag words); and the record of
+// cut plants (two slots of {u32 place key, 8192 flag bytes}, then the u32 current-slot index); each
+// optionally broken in one of the ways a bad save file can be.
 #pragma once
 
 #include <cstdint>
@@ -55,5 +56,28 @@ enum class WeedingDamage { None, SlotIndex, ZeroKey, Truncated };
 const char* WeedingDamageName(WeedingDamage damage);
 std::vector<WeedingDamage> AllWeedingDamages();
 std::vector<uint8_t> WriteWeedingRecord(const WeedingRecord& record, WeedingDamage damage = WeedingDamage::None);
+
+inline constexpr uint32_t kPartySlotCount = 64;
+inline constexpr uint32_t kPartyRecordSize = 392;
+
+struct PartyMember {
+  uint16_t chrId = kEmptyChrId;
+  int32_t flags = 0;
+};
+
+struct PartyRecord {
+  int32_t leaderIndex = 0;
+  int32_t memberLimit = 8;
+  std::vector<PartyMember> members;  // in slot order; more than 64 are cut
+};
+
+// Ways to break the party record: a member limit of 40, a leader index of -1 or 9, every slot
+// empty, or the first member saved once more in the next free slot.
+enum class PartyDamage { None, LimitOver, LeaderNegative, LeaderPastFour, AllEmpty, DuplicateMember };
+const char* PartyDamageName(PartyDamage damage);
+std::vector<PartyDamage> AllPartyDamages();
+
+// The whole record: the members in their slots, the rest empty.
+std::vector<uint8_t> WritePartyRecord(const PartyRecord& record, PartyDamage damage = PartyDamage::None);
 
 }  // namespace tools::field_save

@@ -1,6 +1,7 @@
 // The combat entity of a chara, made from its status and the chara. This holds what the chara
 // and the field controllers read of it (the status, whether it is dead, the avoid and field-effect
-// flags, support values, the field-recovery clock); the battle rules complete it.
+// flags, support values, the field-recovery clock, the state flags and the hits it took); the
+// battle rules complete it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,18 @@ class Object {
   // Bits of `fieldEffectFlags`.
   static constexpr uint32_t kFieldOnlySkillEffect = 0x1;
   static constexpr uint32_t kKnockDownHit = 0x8;
+  // Bits of `stateFlags`: a field attack hit the entity (read and cleared by its follower).
+  static constexpr uint32_t kStateFieldAttackHit = 0x10;
+  // Kinds of a received hit.
+  static constexpr int32_t kHitAttack = 1;
+  static constexpr uint32_t kMaxReceivedHits = 16;
+
+  // One hit the entity took, as the skill hit records it.
+  struct ReceivedHit {
+    int32_t kind = 0;
+    Object* attacker = nullptr;  // not owned
+  };
+
   // The support effect that scales the leader's just-avoid window and its avoid collider.
   static constexpr uint32_t kSupportAvoidScale = 262;
 
@@ -47,6 +60,9 @@ class Object {
   // The support value the player controller copies each frame.
   float supportValue = 0.0f;
   float fieldRecoveryTime = 0.0f;
+  uint32_t stateFlags = 0;
+  ReceivedHit receivedHits[kMaxReceivedHits];
+  uint32_t receivedHitCount = 0;
 
  private:
   Status* status_ = nullptr;

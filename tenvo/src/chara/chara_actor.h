@@ -468,6 +468,12 @@ class Actor : public vrx::Actor {
   // Whether the ani script or an extra script defines `name`.
   bool HasAniFunction(const char* name) const;
   bool PlayAni(uint32_t threadIndex, const char* name, float value1, float value2, int32_t flags);
+  // Runs an Ani function to its end at once; a chara without it skips it without a word.
+  void CallAniFunctionSync(const char* name);
+  // Whether the script thread runs the function `name`.
+  bool IsAniRunning(uint32_t threadIndex, const char* name) const;
+  // Stops the script thread when it runs the function `name`.
+  void StopAni(uint32_t threadIndex, const char* name);
   bool PlayLadderUpEndAni(uint32_t value1, uint32_t value2, uint32_t value3);
   bool PlayBtlWaitAni(float value1, uint8_t flags);
   void LoadResidentEffect();

@@ -533,6 +533,29 @@ bool Actor::RunAniScriptFunction(const char* name, bool logMissing) {
   return link.callSync(this, aniScript, index, nullptr, 0);
 }
 
+void Actor::CallAniFunctionSync(const char* name) {
+  if (aniScript == nullptr || !HasAniFunction(name)) return;
+  uint32_t index = 0;
+  vrx::script::Script* script = FindAniFunction(name, &index);
+  const ScriptLink& link = GetScriptLink();
+  if (script == nullptr || link.callSync == nullptr) return;
+  link.callSync(this, script, index, nullptr, 0);
+}
+
+bool Actor::IsAniRunning(uint32_t threadIndex, const char* name) const {
+  const script::Thread* thread = threadIndex < kScriptThreadCount ? scriptThreads[threadIndex] : nullptr;
+  const ScriptLink& link = GetScriptLink();
+  if (thread == nullptr || link.isRunning == nullptr || link.currentFunctionName == nullptr) return false;
+  const char* running = link.currentFunctionName(thread);
+  return link.isRunning(thread) && running != nullptr && std::strcmp(running, name) == 0;
+}
+
+void Actor::StopAni(uint32_t threadIndex, const char* name) {
+  const ScriptLink& link = GetScriptLink();
+  if (link.stop == nullptr || !IsAniRunning(threadIndex, name)) return;
+  link.stop(scriptThreads[threadIndex]);
+}
+
 void Actor::CreateFaceController(const Actor* source) {
   const char* name = nameRow != nullptr && !IsEmpty(nameRow->faceAsset) ? nameRow->faceAsset : nullptr;
   if (name == nullptr && statusParam != nullptr && !IsEmpty(statusParam->faceAsset)) name = statusParam->faceAsset;

@@ -1,9 +1,12 @@
 // The field-side controller of one chara, as the field map manager reaches the leader and the
 // followers: the chara it drives, its ladder, whether it holds its weapon, and putting it away.
-// Controllers never own their chara.
+// Controllers never own their chara. Below it, the base of the charas the program steers itself
+// (followers and field monsters): their picture of targets and their move and attack work.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {
 class Actor;
@@ -12,6 +15,7 @@ class Actor;
 namespace tenvo::fieldmap {
 
 class EventBox;
+class NavigationPathActor;
 
 class CharaInterface {
  public:
@@ -29,6 +33,127 @@ class CharaInterface {
   virtual bool IsArmed() const = 0;
   // Keeps the slot order of the controllers; does nothing anywhere.
   virtual void Reserved8() {}
+};
+
+class AiChara : public CharaInterface {
+ public:
+  static constexpr int32_t kNoChrId = 0xFFFF;
+  static constexpr uint32_t kMaxPartyCandidates = 6;
+  static constexpr uint32_t kMaxMonsterCandidates = 40;
+  static constexpr uint32_t kMaxAttackers = 40;
+  static constexpr uint32_t kMaxSurroundSlots = 8;
+  // A route-search work id when none is pending.
+  static constexpr int32_t kNoRequest = -1;
+
+  // One chara of the party or monster side as the candidate pass sees it this frame.
+  struct TargetCandidate {
+    chara::Actor* actor = nullptr;
+    int32_t chrId = kNoChrId;
+    AiChara* ai = nullptr;  // null for the leader
+    bool isMonster = false;
+    bool targetedByLeader = false;
+    int32_t targetId = kNoChrId;
+    TargetCandidate* targetEntry = nullptr;
+    TargetCandidate* attackers[kMaxAttackers] = {};
+    uint32_t attackerCount = 0;
+  };
+
+  // Another attacker of the shared target, seen from the target.
+  struct SurroundSlot {
+    float angle = 0.0f;  // degrees
+    bool rightSide = false;
+    float distance = 0.0f;
+    TargetCandidate* entry = nullptr;
+  };
+
+  // How the chara is moving: its speed, its pending route searches and its stand-point search.
+  class WorkMove {
+   public:
+    WorkMove() = default;
+    WorkMove(const WorkMove&) = delete;
+    WorkMove& operator=(const WorkMove&) = delete;
+    virtual ~WorkMove() = default;
+    // Back to the initial values; a pending search is released rather than forgotten, so the
+    // route-search manager never runs out of works. `targetPosValid` is kept.
+    virtual void Reset();
+
+    float speed = 0.0f;
+    float approachScale = 0.7f;
+    int32_t routeRequest = kNoRequest;
+    float searchRadius = -1.0f;
+    float searchMinRadius = 0.0f;
+    float searchExtent = -1.0f;
+    vmath::Vector3 samplePos{0.0f, 0.0f, 0.0f};
+    float sampleTimer = 0.0f;
+    int32_t stuckCount = 0;
+    float standRadius = 0.0f;
+    uint32_t standDirMask = 0;
+    int32_t aheadRequest = kNoRequest;
+    int32_t aheadSegment = 0;
+    int32_t requestedSegment = 0;
+    float aheadTimer = 0.0f;
+    vmath::Vector3 targetPos{0.0f, 0.0f, 0.0f};
+    bool targetPosValid = false;
+  };
+
+  // The rhythm of the chara's attacks.
+  class WorkAttack {
+   public:
+    WorkAttack() = default;
+    WorkAttack(const WorkAttack&) = delete;
+    WorkAttack& operator=(const WorkAttack&) = delete;
+    virtual void Reset() = 0;
+    virtual ~WorkAttack() = default;
+
+    float attackInterval = 0.0f;  // seconds
+    float rangeScale = 0.0f;
+  };
+
+  AiChara() = default;
+  AiChara(const AiChara&) = delete;
+  AiChara& operator=(const AiChara&) = delete;
+  ~AiChara() override;
+
+  chara::Actor* GetChara() override { return chara; }
+  const chara::Actor* GetChara() const override { return chara; }
+  int32_t GetLadderState() const override { return 0; }
+
+  // The map's navigation mesh for this chara's route searches; none by default.
+  virtual NavigationPathActor* GetNavigationPath() const { return nullptr; }
+  // Drops the look-ahead route and releases the pending searches; true when a main route search
+  // was pending.
+  virtual bool CancelRoute();
+  virtual WorkMove* GetWorkMove() = 0;
+  virtual WorkAttack* GetWorkAttack() = 0;
+  // Units per second toward `destination` (may be null).
+  virtual float GetMoveSpeed(const vmath::Vector3* destination) const = 0;
+
+  // Forgets a chara that goes away. The candidate lists are emptied whatever the chara (they are
+  // rebuilt every frame, and closing the gap would leave the link pointers aimed at moved
+  // entries); the target ids are cleared when it was the target or when `actor` is null.
+  void RemoveTargetReferences(const chara::Actor* actor);
+
+  chara::Actor* chara = nullptr;  // not owned
+  bool isMonster = false;
+  float approachTime = 0.0f;
+  int32_t moveStarted = 0;
+  bool isLooking = false;
+  chara::Actor* target = nullptr;  // not owned
+  int32_t targetId = kNoChrId;
+  int32_t prevTargetId = kNoChrId;
+  int32_t requestedTargetId = kNoChrId;
+  float targetTime = 0.0f;
+  bool isLeadAttacker = false;
+  SurroundSlot surroundSlots[kMaxSurroundSlots];
+  uint32_t surroundSlotCount = 0;
+  TargetCandidate partyCandidates[kMaxPartyCandidates];
+  uint32_t partyCandidateCount = 0;
+  TargetCandidate monsterCandidates[kMaxMonsterCandidates];
+  uint32_t monsterCandidateCount = 0;
+
+ protected:
+  // Empties both candidate lists (their attacker counts too) and the surround slots.
+  void ClearCandidates();
 };
 
 }  // namespace tenvo::fieldmap

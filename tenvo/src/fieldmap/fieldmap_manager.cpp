@@ -19,6 +19,7 @@
 #include "effect_controller.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_environment.h"
+#include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"

@@ -103,6 +103,7 @@ struct FadeParameter {
 
 class CharaInterface;
 class EventBox;
+class Follower;
 class LookPoint;
 class NaviManager;
 class NavigationPathActor;
@@ -560,6 +561,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The leader controller, then the follower controllers in list order: at most kMaxPartyCharas
   // into `out`, their count. None, with a message, while a turn battle runs.
   uint32_t GetPartyCharas(CharaInterface** out);
+  // The field frame of every follower, in list order.
+  void UpdateFollowers(float dt);
   // Deletes every follower controller of the chara, keeping the order of the rest.
   void RemoveFollowerOfChara(const chara::Actor* chara);
   // Appends a scene actor to be removed from the scene and deleted at the start of the next
@@ -720,7 +723,7 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t partyIndex = 0;
   Player player;
   // The follower controllers of the party members walking behind the leader (owned).
-  CharaInterface* followers[kMaxFollowers] = {};
+  Follower* followers[kMaxFollowers] = {};
   uint32_t followerCount = 0;
   // The chara whose positions go to the save data's trail of recent positions (0xFFFF: the
   // player's).

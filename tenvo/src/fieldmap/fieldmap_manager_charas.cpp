@@ -13,7 +13,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
-#include "fieldmap/fieldmap_ai_chara.h"
+#include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_door.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -353,10 +353,16 @@ uint32_t Manager::GetPartyCharas(CharaInterface** out) {
   return count;
 }
 
+void Manager::UpdateFollowers(float dt) {
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+    if (followers[i] != nullptr) followers[i]->Update(dt);
+  }
+}
+
 void Manager::RemoveFollowerOfChara(const chara::Actor* chara) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
-    CharaInterface* follower = followers[i];
+    Follower* follower = followers[i];
     if (follower != nullptr && follower->GetChara() == chara) {
       delete follower;
       continue;

@@ -27,7 +27,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_mapjump.h"
 #include "datatable/datatable_place.h"
-#include "fieldmap/fieldmap_ai_chara.h"
+#include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_look_point.h"

@@ -60,8 +60,9 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     }
     if (self->busy != 0) return;
     self->player.Update(context);
-    // The followers, the interaction targets, the battle manager's field update and the charas'
-    // battle objects come with the field characters and the battle.
+    self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    // The interaction targets, the battle manager's field update and the charas' battle objects
+    // come with the field characters and the battle.
   }
   // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
@@ -76,8 +77,8 @@ void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
   if (eventlink::CurrentKind() == 0) {
     if (self->busy != 0) return;
     self->player.Update(context);
-    // The followers and the battle manager's field update come with the field characters and the
-    // battle.
+    self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    // The battle manager's field update comes with the battle.
   }
   const float dt = context.steps[UpdateContext::kFieldStep];
   self->UpdateCharasSerial(dt);

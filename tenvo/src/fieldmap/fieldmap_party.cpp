@@ -97,13 +97,14 @@ bool Party::JoinAt(int32_t chrId, int32_t position, uint32_t flags) {
   if (position < 0) position = 0;
   uint32_t kept = 0;
   const int32_t current = Find(chrId);
+  // A full list has no room for a newcomer.
+  if (current < 0 && count >= kCapacity) return false;
   if (current >= 0) {
     if (current == position) return true;
     kept = RemoveAt(static_cast<uint32_t>(current)).flags;
     if (current < position) --position;
   }
   const uint32_t limit = (flags & kNeverReserve) != 0 ? ActiveRunEnd() : ReserveBoundary();
-  // A full list takes no new member; the call still counts as done.
   InsertAt(std::min(static_cast<uint32_t>(position), limit), {chrId, flags | kept});
   return true;
 }
@@ -250,13 +251,14 @@ void Party::LoadFromSaveData(const PartySaveRecord& record) {
   count = 0;
   memberLimit = kMaxMemberLimit;
   for (uint32_t i = 0; i < kCapacity; ++i) {
-    if (record.chrIds[i] == kNoChara) continue;
+    // A chara saved twice keeps its first place: the list holds each member once.
+    if (record.chrIds[i] == kNoChara || Contains(record.chrIds[i])) continue;
     entries[count++] = {record.chrIds[i], static_cast<uint32_t>(record.flags[i])};
   }
   if (record.leaderIndex >= 0 && static_cast<uint32_t>(record.leaderIndex) < count && record.leaderIndex < 4) {
     SetLeaderIndex(record.leaderIndex);
   }
-  memberLimit = record.memberLimit;
+  memberLimit = std::clamp(record.memberLimit, 0, kMaxMemberLimit);
 }
 
 }  // namespace tenvo::fieldmap

@@ -62,7 +62,8 @@ struct Party {
   bool Join(int32_t chrId, uint32_t flags);
   // Puts the character at `position` (-1: the reserve boundary), moving it when it is a member
   // (its flags are kept and combined); never past the place its flags allow. False (logged) for
-  // the null character, a forced attacker past position 3, and guests or companions.
+  // the null character, a forced attacker past position 3, guests or companions, and a newcomer to
+  // a full list.
   bool JoinAt(int32_t chrId, int32_t position, uint32_t flags);
   // Removes the member and keeps the leader on an active regular of the first four slots.
   bool Leave(int32_t chrId);
@@ -84,7 +85,9 @@ struct Party {
   void ApplyPartyTable() const;
   bool IsActiveMember(int32_t chrId) const;
   bool IsReserveMember(int32_t chrId) const;
-  // Rebuilds the list from the save image's record.
+  // Rebuilds the list from the save image's record, skipping its empty slots and repeated
+  // members; the saved leader index is taken only inside the first four members, the member
+  // limit is clamped to 0..8.
   void LoadFromSaveData(const PartySaveRecord& record);
   // Empties the list; the leader index stays.
   void Clear() {

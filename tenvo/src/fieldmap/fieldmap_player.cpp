@@ -1,14 +1,12 @@
 #include "fieldmap/fieldmap_player.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "battle/battle_chara.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "chara/chara_actor.h"
-#include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
@@ -68,16 +66,6 @@ bool IsMovingState(int32_t state) {
 // The armed or plain idle on the body channel.
 void PlayWaitAni(chara::Actor* chara, bool armed, float blend, int32_t flags) {
   chara->PlayAni(chara::Actor::ANI_THREAD_0, armed ? kAniBtlWait : kAniWait, blend, 1.0f, flags);
-}
-
-// Runs an Ani function of the chara to its end; a chara without it skips it without a word.
-void RunAniFunctionSync(chara::Actor* chara, const char* name) {
-  if (chara->aniScript == nullptr || !chara->HasAniFunction(name)) return;
-  uint32_t index = 0;
-  vrx::script::Script* script = chara->FindAniFunction(name, &index);
-  const chara::ScriptLink& link = chara::GetScriptLink();
-  if (script == nullptr || link.callSync == nullptr) return;
-  link.callSync(chara, script, index, nullptr, 0);
 }
 
 // Into [0, 2pi); a value that rounds up to 2pi becomes 0.
@@ -294,7 +282,7 @@ void Player::SetChara(chara::Actor* newChara) {
           weapon = "AniAttachWeaponDisarm";
         }
       }
-      RunAniFunctionSync(newChara, weapon);
+      newChara->CallAniFunctionSync(weapon);
     }
   } else if (mode != kModeTurnBattle) {
     const bool wasArmed = oldChara != nullptr && oldChara->IsArmed();
@@ -353,16 +341,8 @@ void Player::RemoveActorReferences(const chara::Actor* actor) {
 }
 
 void Player::StopDisarmAnimation() {
-  if (chara == nullptr) return;
-  script::Thread* thread = chara->scriptThreads[chara::Actor::ANI_THREAD_1];
-  const chara::ScriptLink& link = chara::GetScriptLink();
-  if (thread == nullptr || link.isRunning == nullptr || link.currentFunctionName == nullptr || link.stop == nullptr) {
-    return;
-  }
-  const char* running = link.currentFunctionName(thread);
-  if (!link.isRunning(thread) || running == nullptr || std::strcmp(running, kAniBtlDisarm) != 0) return;
   // The clip's last key comes with the weapon channel's animation; the channel stops here.
-  link.stop(thread);
+  if (chara != nullptr) chara->StopAni(chara::Actor::ANI_THREAD_1, kAniBtlDisarm);
 }
 
 void Player::OnStateChanged(Player* self, int32_t oldState, int32_t newState) {

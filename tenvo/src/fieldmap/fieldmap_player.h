@@ -37,6 +37,9 @@ class Player : public CharaInterface {
     kStateBtlWalk = 6,
     kStateBtlRun = 7,
     kStateBtlDash = 8,
+    // The combination attack with a follower and its follow-through.
+    kStateCombiAttack = 14,
+    kStateCombiAttackFollow = 15,
     kStateLadderIdle = 24,
     kStateDisarm = 32,
     kStateDisarmShort = 33,

@@ -1,0 +1,186 @@
+// The field controller of a party member behind the leader: one 30-state machine that follows the
+// leader, climbs ladders after the member ahead, fights field monsters beside the leader and
+// stands aside while a turn battle is fought, switched between field, field-battle and
+// turn-battle modes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/vrx_state_machine.h"
+#include "fieldmap/fieldmap_ai_chara.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace tenvo::fieldmap {
+
+class Follower : public AiChara {
+ public:
+  static constexpr int kStateCount = 30;
+  // The state table's indexes, as every caller requests them.
+  enum State : int32_t {
+    kStateIdle = 0,
+    kStateTurnToLeader = 1,
+    kStateFollow = 2,
+    kStateStepBack = 3,
+    kStateSettle = 4,
+    kStateNone = 5,
+    kStateLadderApproach = 6,
+    kStateLadderUpStart = 7,
+    kStateLadderUpEnd = 8,
+    kStateLadderDownStart = 9,
+    kStateLadderDownEnd = 10,
+    kStateUnused = 11,
+    kStateLadderWait = 12,
+    kStateLadderUp = 13,
+    kStateLadderDown = 14,
+    kStateArmed = 15,
+    kStateBattleWait = 16,
+    kStateBattleRegroup = 17,
+    kStateBattleChase = 18,
+    kStateFieldAttack = 19,
+    kStateCounterAttack = 20,
+    kStateBattleStep = 21,
+    kStateBattleUnstick = 22,
+    kStateBackRoll = 23,
+    kStateCombiStandby = 24,
+    kStateCombiAttack = 25,
+    kStateDisarm = 26,
+    kStateDamage = 27,
+    kStateTurnBattle = 28,
+    kStateDead = 29,
+  };
+  enum ActionMode : int32_t {
+    kActionField = 0,
+    kActionFieldBattle = 1,
+    kActionTurnBattle = 2,
+  };
+  // Ladder phases.
+  static constexpr int32_t kLadderClimbing = 0;
+  static constexpr int32_t kLadderLeavingTop = 1;
+  static constexpr int32_t kLadderLeavingBottom = 2;
+  // Flags of WarpToLeader.
+  static constexpr int32_t kWarpFadeIn = 0x1;
+  static constexpr int32_t kWarpFaceLeader = 0x2;
+  // A follower this far (surface distance) from the leader is put back beside it.
+  static constexpr float kWarpDistance = 40.0f;
+  // In field mode, one whose distance to its move target has grown this long while following.
+  static constexpr float kWarpBlockedTime = 3.0f;
+  // The chain-window value animation scripts give `chainSignal`.
+  static constexpr int32_t kChainOpen = 0xFFFF;
+
+  using StateMachine = vrx::StateMachine<Follower, kStateCount, float>;
+
+  class WorkMoveFollower : public WorkMove {
+   public:
+    WorkMoveFollower() { Reset(); }
+    // The base values, then the follower's approach scale and its own members cleared (the roll's
+    // aim point kept).
+    void Reset() override;
+
+    float rollYawOffset = 0.0f;  // degrees, -15 to 15
+    vmath::Vector3 rollAimPoint{0.0f, 0.0f, 0.0f};
+    uint8_t rollStarted = 0;
+    uint8_t attackedSinceStep = 0;
+    uint8_t dodgePlanned = 0;
+    // Battle frame ticks of the last side steps and back step.
+    int32_t sideStepTickA = 0;
+    int32_t sideStepTickB = 0;
+    int32_t backStepTick = 0;
+    vmath::Vector3 followTarget{0.0f, 0.0f, 0.0f};
+    int32_t routeFailCount = 0;
+    float regroupSpeed = 0.0f;
+  };
+
+  class WorkAttackFollower : public WorkAttack {
+   public:
+    WorkAttackFollower() { Reset(); }
+    void Reset() override;
+
+    uint8_t comboOpen = 0;
+    uint8_t attackHit = 1;
+    uint8_t chainedOnce = 0;
+    float attackPause = 0.0f;
+    int32_t lastAttackTick = 0;
+  };
+
+  // `partyIndex`: the place in the field's follower list (0 directly behind the leader).
+  explicit Follower(uint32_t partyIndex);
+  ~Follower() override;
+
+  // ---- The controller interface ----
+  // In the climbing states 7 to 14.
+  bool IsOnLadder() const override;
+  EventBox* GetLadder() const override { return ladder; }
+  int32_t GetLadderState() const override { return ladderPhase; }
+  // Field mode; when armed, the short or the normal weapon-away animation.
+  void Disarm(bool shortAnimation) override;
+  bool IsArmed() const override;
+
+  WorkMove* GetWorkMove() override { return &workMove; }
+  WorkAttack* GetWorkAttack() override { return &workAttack; }
+  // 5 without a destination or on it; else from 2.5 near it up to 6.0 from 6 units away.
+  float GetMoveSpeed(const vmath::Vector3* destination) const override;
+  // Also releases the regroup's stand-point search.
+  bool CancelRoute() override;
+
+  // ---- Lifecycle ----
+  // Binds the follower to a chara of its slot (null unbinds and resets).
+  void SetChara(chara::Actor* newChara);
+  // Back to the bottom of the machine in the armed wait or the idle, with every target forgotten.
+  void ResetState();
+  void ChangeActionMode(int32_t mode);
+  // The field frame of the follower.
+  void Update(float dt);
+  // The end of a turn battle with its result code.
+  void OnTurnBattleEnd(int32_t result);
+  // Puts the chara back beside the leader (kWarp* flags).
+  void WarpToLeader(int32_t flags);
+
+  // ---- Checks of the frame ----
+  void CheckInterrupts(float dt);
+  // A field hit takes the follower into its damage state; true when it did.
+  bool CheckDamage();
+  // Whether the member ahead is on a ladder that this follower should take as well.
+  bool CheckLadderFollow();
+
+  // Drops to the bottom level of the machine and enters `state` afresh, even when it is current.
+  void RestartState(int32_t state) { stateMachine.Reset(state); }
+  int32_t GetCurrentState() const { return stateMachine.GetCurrentState(); }
+  int32_t GetRequestedState() const { return stateMachine.GetRequestedState(); }
+
+  // The member whose ladder this follower takes: the follower before it in the field's list, or
+  // the leader.
+  CharaInterface* GetMemberAhead() const;
+  // The chara is in the current party list and its status row lets it fight.
+  bool ComputeIsFighter() const;
+
+  uint32_t partyIndex = 0;
+  float smoothedSpeed = 0.0f;
+  float gaitSpeed = 0.0f;
+  StateMachine stateMachine;
+  int32_t actionMode = kActionField;
+  EventBox* ladder = nullptr;  // not owned
+  int32_t ladderPhase = kLadderClimbing;
+  float blockedTime = 0.0f;
+  float lastTargetDistance = 0.0f;
+  float followTime = 0.0f;
+  float retargetTimer = 0.0f;
+  float combiYaw = 0.0f;  // radians
+  int32_t chainSignal = 0;
+  float sizeFactor = 0.0f;
+  WorkMoveFollower workMove;
+  WorkAttackFollower workAttack;
+  bool isFighter = false;
+  int32_t regroupRequest = kNoRequest;
+  int32_t routeMode = 0;
+
+ private:
+  static void OnStateChanged(Follower* self, int32_t oldState, int32_t newState);
+  static void StateNone(Follower* self, float dt);
+  static void StateArmed(Follower* self, float dt);
+  // The camera's fade distance for this frame, by the leader's and this follower's states.
+  void UpdateFadeDistance(int32_t state);
+  // Ends a weapon-away animation the chara still plays on its second animation thread.
+  void StopDisarmAni();
+};
+
+}  // namespace tenvo::fieldmap
