@@ -136,6 +136,7 @@ TEST_F(LightProbeTest, ALocalProbeInViewIsListedWithItsDepthAndAGlobalOneLightsT
   local.radius = 1.0f;
   local.localSH[2].x = 6.0f;
   vrx::Camera camera;
+  camera.view = vmath::Matrix4::Identity();
   // One plane that keeps z <= 0 in view, five that keep everything.
   camera.frustumPlanes[0] = vmath::Vector4(0.0f, 0.0f, -1.0f, 0.0f);
   for (int i = 1; i < 6; ++i) camera.frustumPlanes[i] = vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f);
