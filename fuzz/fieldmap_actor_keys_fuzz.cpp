@@ -138,6 +138,8 @@ bool WriteSceneData(const uint8_t* block, size_t size, int32_t actorId) {
   bytes.append(reinterpret_cast<const char*>(block), size);
   fuzz::WriteFile("fuzz.bin", bytes.data(), bytes.size());
   return true;
+}
+
 // A plant of the members whose placement block is `block`.
 void LoadPlacements(const vrx::JSON& members, const uint8_t* block, size_t size) {
   tenvo::fieldmap::PlantActor plant;
@@ -185,7 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RoundTrip(create, members, hasBlock ? &stream : nullptr, false);
       RoundTrip(create, members, nullptr, true);
     }
-    for (vrx::Actor* (*create)() : kCreators) RoundTrip(create, members);
     LoadPlacements(members, data, size);
   }
   return 0;
