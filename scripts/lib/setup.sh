@@ -27,8 +27,9 @@ vrx_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# VRX_JOBS caps the parallel jobs when several builds share one machine.
 vrx_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [[ -n "${VRX_JOBS:-}" ]]; then echo "$VRX_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }
 
 # Timing of the scripts' steps: each step's wall time and the CPU time of the processes it ran
