@@ -1,13 +1,15 @@
 // The party follower on the field bench: its move speed, the action-mode switches and their
 // exceptions, the warp back to the leader, death and hits, the turn battle's end and binding a
-// chara.
+// chara, the move stopped by state changes and warps, and the windows attack animations open.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
+#include "chara/chara_move_controller.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "event_kind_link.h"
@@ -15,6 +17,8 @@
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "script/script_command_chr.h"
+#include "script/script_thread.h"
 
 namespace fieldmap_follower_test {
 namespace {
@@ -284,6 +288,56 @@ TEST_F(FollowerTest, TheTurnBattlesResultChoosesTheModeAndState) {
   EXPECT_EQ(member_->charaFlags & tenvo::chara::CharaFlags::kDisabled, 0u);
   EXPECT_TRUE(Warped());
   EXPECT_LT(member_->GetSurfaceDistance(*leader_), 5.0f);
+}
+
+TEST_F(FollowerTest, TheTurnBattleStateAndAWarpStopTheCharasMove) {
+  follower_->SetChara(member_);
+  tenvo::chara::MoveController* mover = member_->moveController;
+  ASSERT_NE(mover, nullptr);
+  const auto startMove = [&] {
+    mover->target = vmath::Vector3(10.0f, 0.0f, 0.0f);
+    mover->Move(2.0f, 10.0f, tenvo::chara::MoveController::kAniModeNone,
+                tenvo::chara::MoveController::MoveFlags::CHR_MOVE_FLAG_POINT);
+    ASSERT_TRUE(mover->IsMoving());
+  };
+  startMove();
+  follower_->ChangeActionMode(Follower::kActionTurnBattle);
+  follower_->Update(kFrame);
+  EXPECT_FALSE(mover->IsMoving());
+  follower_->ChangeActionMode(Follower::kActionField);
+  startMove();
+  follower_->WarpToLeader(0);
+  EXPECT_FALSE(mover->IsMoving());
+}
+
+TEST_F(FollowerTest, AttackAnimationsOpenAFollowersChainAndComboWindows) {
+  using tenvo::script::CommandChr;
+  follower_->SetChara(member_);
+  // Runs `command 1 index` with the arguments on a thread of `owner`.
+  const auto run = [this](Actor* owner, uint32_t index, const std::vector<std::string>& arguments) {
+    std::string body;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+    body += "  command 1 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
+    body += "  drop_values " + std::to_string(arguments.size()) + "\n  return\n";
+    vrx::script::Script* script = AssembleScript("function Main\n" + body);
+    tenvo::script::Thread thread("test", owner);
+    thread.owner = owner;
+    thread.Call(script, 0, nullptr, 0);
+  };
+  // Kind 0 of the attack setting gives the chain signal; other kinds leave it.
+  run(member_, CommandChr::kSetFieldAttackParam, {"0xFFFE", "0xFFFF", "1", "0.0"});
+  EXPECT_EQ(follower_->chainSignal, 0);
+  run(member_, CommandChr::kSetFieldAttackParam, {"0xFFFE", "0xFFFF", "0", "0.0"});
+  EXPECT_EQ(follower_->chainSignal, Follower::kChainOpen);
+  // The entry's attack bit opens the combo window; the dodge bit alone does not.
+  run(member_, CommandChr::kFieldAttackEntry, {"0xFFFE", "2"});
+  EXPECT_EQ(follower_->workAttack.comboOpen, 0);
+  run(member_, CommandChr::kFieldAttackEntry, {"0xFFFE", "3"});
+  EXPECT_EQ(follower_->workAttack.comboOpen, 1);
+  // The leader's chara reaches no follower.
+  follower_->chainSignal = 0;
+  run(leader_, CommandChr::kSetFieldAttackParam, {"0xFFFE", "0xFFFF", "0", "0.0"});
+  EXPECT_EQ(follower_->chainSignal, 0);
 }
 
 TEST_F(FollowerTest, SetCharaPicksTheStateByTheTurnBattleAndTheWeapon) {

@@ -1,6 +1,7 @@
 // The field's light probes: their sphere and coefficients read from a placement, the cube-map
 // name built from the scene's names, the fade that follows the scene shown, and their gathering
-// as the global light or as a local probe in view.
+// as the global light or as a local probe in view, and the first drawn probe of a scene as the
+// source of the scene's global light probe.
 #include "fieldmap/fieldmap_light_probe_actor.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include "core/scene/scene.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "graphics/graphics_environment_cube.h"
 #include "graphics/graphics_scene_accumulator.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace fieldmap_light_probe_actor_test {
 namespace {
@@ -105,6 +108,22 @@ TEST_F(LightProbeTest, TheCubeMapNameJoinsTheScenesNameTheBaseNameAndTheEnvironm
   probe->Cubemap = "";
   EXPECT_FALSE(probe->BuildCubemapName(name, 2));
 
+  // In a child scene (loaded from "C") the name takes the map's and the child's names.
+  std::string error;
+  ASSERT_TRUE(tools::WriteJSONBinary("scene/town.json", R"({"Scene": {"Environment": [{"id": 0}]},
+    "SceneTree": {"type": 0, "Nodes": [{"type": 3, "hash": 5, "name": "C", "filename": "C"}]}})", {}, &error))
+      << error;
+  ASSERT_TRUE(tools::WriteJSONBinary("scene/C.json", R"({"Scene": {"Environment": [{"id": 0}]}})", {}, &error))
+      << error;
+  tenvo::fieldmap::Scene town(false);
+  ASSERT_TRUE(town.Load("scene/town.json"));
+  ASSERT_EQ(town.GetChildScenes().GetCount(), 1u);
+  probe->Cubemap = "P";
+  probe->SetScene(town.GetChildScenes()[0]);
+  ASSERT_TRUE(probe->BuildCubemapName(name, 2));
+  EXPECT_EQ(std::string(name.CStr()), std::string("cb_") + town.GetName() + "_C_P_2");
+  probe->SetScene(field_->GetScene());
+
   // A base name that does not fit is not cut into another one: the probe has none.
   LightProbeActor* longName = LoadProbe("\"Cubemap\": \"" + std::string(40, 'c') + "\"");
   ASSERT_NE(longName, nullptr);
@@ -129,6 +148,40 @@ TEST_F(LightProbeTest, AProbeFadesInAndOutOverHalfASecondWithItsScene) {
   probe->Update(1.0f);
   EXPECT_EQ(probe->fade.current, 0.0f);
   ASSERT_TRUE(field_->GetScene()->SetActiveScene(field_->GetScene(), 0.0f));
+}
+
+TEST_F(LightProbeTest, TheScenesFirstDrawnProbeWithEntriesLightsTheViewAndFadesInOverABlend) {
+  LightProbeActor* probe =
+      LoadProbe("\"IsGlobal\": true, \"LightProbes\": [{\"sh\": " + Sh(9, 3.0f) + ", \"env_id\": 0}]");
+  ASSERT_NE(probe, nullptr);
+  tenvo::fieldmap::Scene* scene = field_->GetScene();
+  tenvo::graphics::EnvironmentCube* cube = scene->GetGlobalLightProbe();
+  ASSERT_NE(cube, nullptr);
+  scene->ApplyGlobalLightProbe();
+  scene->Update(0.0f);
+  EXPECT_EQ(cube->GetFactor(), 1.0f);
+  EXPECT_EQ(cube->GetLighting().coefficients[0].x, 3.0f);
+  EXPECT_EQ(cube->GetLighting().coefficients[8].x, 11.0f);
+
+  // A blend to the shown scene fades the probe's new coefficients in over its time.
+  probe->globalSH[0].x = 13.0f;
+  scene->BlendToShownScene(2.0f);
+  scene->Update(1.0f);
+  EXPECT_FLOAT_EQ(cube->GetFactor(), 0.5f);
+  EXPECT_FLOAT_EQ(cube->GetLighting().coefficients[0].x, 8.0f);
+
+  // A hidden probe is passed over: the environment's lighting applies.
+  scene->GetCurrentEnvironment()->sh[0].x = 5.0f;
+  probe->ChangeFlags(vrx::kActorNoDraw, 0);
+  scene->ApplyGlobalLightProbe();
+  scene->Update(0.0f);
+  EXPECT_EQ(cube->GetLighting().coefficients[0].x, 5.0f);
+  // A drawn probe without entries ends the search with the environment's lighting too.
+  probe->ChangeFlags(0, vrx::kActorNoDraw);
+  probe->probes.RemoveAll();
+  scene->ApplyGlobalLightProbe();
+  scene->Update(0.0f);
+  EXPECT_EQ(cube->GetLighting().coefficients[0].x, 5.0f);
 }
 
 TEST_F(LightProbeTest, ALocalProbeInViewIsListedWithItsDepthAndAGlobalOneLightsTheView) {

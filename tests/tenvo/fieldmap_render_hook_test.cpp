@@ -1,6 +1,7 @@
 // The field's render hooks: camera cuts, whether the field scene is drawn this frame and the
 // handshake with the loading thread, and the render inputs the field adds to the scene's
-// gathering (the mirror, the player light and the wind).
+// gathering (the mirror, the player light and the wind), with the scene's own player light and
+// the sky and volume fog handed to the renderer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chara/chara_actor.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/render_device.h"
 #include "core/scene/scene_actor.h"
@@ -20,6 +22,8 @@
 #include "graphics/graphics_antialiasing.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_screen_capture_filter.h"
+#include "graphics/graphics_sky.h"
+#include "graphics/graphics_volume_fog.h"
 #include "minimap/minimap_manager.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
@@ -222,6 +226,73 @@ TEST_F(RenderHookTest, ThePlayerLightFollowsTheCameraAndOnlyWindForTheWholeScene
   ASSERT_EQ(Gathered().windBlocks.GetCount(), 1u);
   EXPECT_EQ(Gathered().windBlocks[0], &field_.wind.GetSources()[0]);
   EXPECT_EQ(Gathered().globalWind, 0.75f);
+}
+
+TEST_F(RenderHookTest, TheScenesPlayerLightShinesAtTheLookAtPointOnlyWithAWeightAndALeader) {
+  const auto sceneLight = [this]() -> const vrx::PointLight* {
+    for (const vrx::LightList::PointEntry& entry : Gathered().lights.pointLights) {
+      if (entry.light == &scene_->playerLight) return entry.light;
+    }
+    return nullptr;
+  };
+  tenvo::fieldmap::Environment* environment = scene_->GetEnvironmentInForce();
+  ASSERT_NE(environment, nullptr);
+  environment->playerLightColor = vmath::Vector3(0.5f, 0.25f, 1.0f);
+  environment->playerLightRadius = 8.0f;
+  environment->playerLightScatterAnisotropy = 0.5f;
+  environment->playerLightCharaIntensity = 0.3f;
+  tenvo::chara::Actor leader;
+  field_.player.chara = &leader;
+  Frame();
+  EXPECT_EQ(sceneLight(), nullptr);  // "disable" 0: no weight
+  environment->playerLightDisable = 0.5f;
+  field_.player.chara = nullptr;
+  Frame();
+  EXPECT_EQ(sceneLight(), nullptr);  // no leader
+  field_.player.chara = &leader;
+  Frame();
+  field_.player.chara = nullptr;
+  const vrx::PointLight* light = sceneLight();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(Xyz(light->position), Xyz(camera_.target));
+  EXPECT_EQ(std::vector<float>({light->color.x, light->color.y, light->color.z, light->color.w}),
+            std::vector<float>({0.5f, 0.25f, 1.0f, 0.0f}));
+  EXPECT_EQ(light->radius, 8.0f);
+  EXPECT_EQ(light->scatterAnisotropy, 0.5f);
+  EXPECT_EQ(light->charaIntensity, 0.3f);
+  EXPECT_EQ(light->GetFarClip(), 1000000.0f);
+  EXPECT_EQ(light->GetFade(), 1.0f);
+}
+
+TEST_F(RenderHookTest, TheSkyStarsAndVolumeFogInForceReachTheSceneRenderer) {
+  tenvo::fieldmap::Environment* environment = scene_->GetEnvironmentInForce();
+  ASSERT_NE(environment, nullptr);
+  environment->skyLightColor = vmath::Vector4(0.2f, 0.4f, 0.6f, 0.0f);
+  for (uint32_t i = 0; i < tenvo::fieldmap::Environment::kSkyParamCount; ++i) environment->skyParams[i] = 10.0f + i;
+  environment->sunRotation = vmath::Vector3(0.1f, 0.2f, 0.3f);
+  environment->skyEnable = true;
+  environment->starCount = 42;
+  environment->starDistance = 500.0f;
+  environment->starRandomSeed = 9;
+  environment->volumeFogEnable = 0.5f;
+  environment->volumeFogFar = 70.0f;
+  environment->volumeFogColor = vmath::Vector3(0.3f, 0.2f, 0.1f);
+  environment->volumeFogNearFadeValue = 0.25f;
+  Frame();
+  const tenvo::graphics::SkyEnvironment& sky = field_.sceneRenderer.skyEnvironment;
+  EXPECT_EQ(std::vector<float>(sky.params.color, sky.params.color + 4), std::vector<float>({0.2f, 0.4f, 0.6f, 0.0f}));
+  EXPECT_EQ(sky.params.s[0], 10.0f);
+  EXPECT_EQ(sky.params.s[10], 20.0f);
+  EXPECT_EQ(std::vector<float>(sky.params.sunAngles, sky.params.sunAngles + 3), std::vector<float>({0.1f, 0.2f, 0.3f}));
+  EXPECT_EQ(sky.params.starSeed, 9);
+  EXPECT_TRUE(sky.enabled);
+  EXPECT_EQ(sky.starCount, 42);
+  EXPECT_EQ(sky.starDistance, 500.0f);
+  const tenvo::graphics::VolumeFogEnvironment& fog = field_.sceneRenderer.volumeFogEnvironment;
+  EXPECT_EQ(fog.enable, 0.5f);
+  EXPECT_EQ(fog.far, 70.0f);
+  EXPECT_EQ(std::vector<float>(fog.color, fog.color + 3), std::vector<float>({0.3f, 0.2f, 0.1f}));
+  EXPECT_EQ(fog.nearFadeValue, 0.25f);
 }
 
 TEST_F(RenderHookTest, ADrawnFrameShowsTheOpenMapMenuOrLetsAClosedOneGo) {

@@ -1,6 +1,6 @@
-// The field scene: the push-apart of colliding charas by their weights, the place rows of a map's
-// scenes and the armed-area test on them, the numbering of the scenes, and the draw-control rules
-// rebuilt every frame.
+// The field scene: the push-apart of colliding charas by their weights, a map object's veto of a
+// contact, the place rows of a map's scenes and the armed-area test on them, the numbering of the
+// scenes, and the draw-control rules rebuilt every frame.
 #include "fieldmap/fieldmap_scene.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_object_behavior.h"
+#include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -166,6 +168,52 @@ TEST_F(PushApartTest, AnObstacleThatPushesNothingMovesNeither) {
   Root().OnActorHit(charas_[0], charas_[1], hit, true);
   EXPECT_EQ(charas_[0]->GetTransform()->position.x, 0.0f);
   EXPECT_EQ(charas_[1]->GetTransform()->position.x, 1.0f);
+}
+
+// A map object behaviour that answers contacts as told.
+class ContactBehavior : public tenvo::fieldmap::ObjectBehavior {
+ public:
+  using ObjectBehavior::ObjectBehavior;
+  void Update(float) override {}
+  bool OnActorHit(vrx::Actor* other, const vrx::collision::HitResult&) override {
+    touchedBy = other;
+    return accepts;
+  }
+  bool accepts = true;
+  vrx::Actor* touchedBy = nullptr;
+};
+
+TEST_F(PushApartTest, AMapObjectsBehaviourMayRefuseTheContactInEitherOrder) {
+  tenvo::fieldmap::ObjectActor door;
+  auto* behavior = new ContactBehavior(&door);
+  door.behavior = behavior;
+  tenvo::chara::Actor* chara = charas_[1];
+  vrx::SphereCollider h;
+  h.ownerKind = vrx::Collider::kOwnerActor;
+  h.owner = &door;
+  h.transform = door.GetTransform();
+  vrx::SphereCollider o;
+  Attach(o, chara);
+  vrx::collision::HitResult hit;
+  hit.collider = &h;
+  hit.otherCollider = &o;
+  hit.normal = vmath::Vector3(1.0f, 0.0f, 0.0f);
+  hit.depth = 0.5f;
+  for (const bool accepts : {false, true}) {
+    for (const bool objectFirst : {true, false}) {
+      SCOPED_TRACE(std::string(accepts ? "accepts" : "refuses") + (objectFirst ? ", object first" : ", chara first"));
+      behavior->accepts = accepts;
+      behavior->touchedBy = nullptr;
+      o.SetPosition(vmath::Vector3(1.0f, 0.0f, 0.0f));
+      if (objectFirst) {
+        Root().OnActorHit(&door, chara, hit, true);
+      } else {
+        Root().OnActorHit(chara, &door, hit, true);
+      }
+      EXPECT_EQ(behavior->touchedBy, chara);
+      EXPECT_EQ(chara->GetTransform()->position.x, accepts ? 1.5f : 1.0f);
+    }
+  }
 }
 
 // ---- Wall hits ----
@@ -535,6 +583,42 @@ TEST_F(FieldShadowCasterTest, OnlyPartsThatCastStaticShadowsRegisterTheirMeshesI
     Root().UnregisterShadowCaster(instance.get());
     EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
   }
+  Root().shadowCasterCache = nullptr;
+}
+
+TEST_F(FieldShadowCasterTest, ChangedDistanceOptionsRegisterTheMapObjectsCastersAgain) {
+  WriteCasterModel("caster", {{kAlways}}, "{}");
+  field_bench::MapDecl decl;
+  decl.actors = {R"({"type": "MapObject", "id": 100, "name": "post", "model_path": "caster", "flags": 2,
+                     "far_clip": 20})"};
+  LoadFlatMap(decl);
+  tenvo::fieldmap::ObjectActor* post = Field().FindObject("post");
+  ASSERT_NE(post, nullptr);
+  ASSERT_NE(post->GetModelInstance(), nullptr);
+  vrx::ShadowCasterRegistry registry(nullptr);
+  Root().shadowCasterCache = &registry;
+  tenvo::graphics::RenderQuality before;
+  tenvo::graphics::RenderQuality after = before;
+  after.distanceScale = before.distanceScale * 2.0f;
+  Field().renderQuality = &after;
+  const float far = 20.0f * after.distanceScale;
+  // Only what the casters depend on re-registers them: another quality leaves the cache alone.
+  tenvo::graphics::RenderQuality other = before;
+  other.anisotropy = before.anisotropy + 1;
+  Field().ApplyGraphicsOptionSettingIfChanged(before, other);
+  Field().ApplyPendingGraphicsOptions();
+  EXPECT_EQ(registry.GetCasters().GetCount(), 0u);
+  Field().ApplyGraphicsOptionSettingIfChanged(before, after);
+  Field().ApplyPendingGraphicsOptions();
+  ASSERT_EQ(registry.GetCasters().GetCount(), 1u);
+  EXPECT_EQ(registry.GetCasters()[0]->owner, post->GetModelInstance());
+  EXPECT_FLOAT_EQ(registry.GetCasters()[0]->far2, far * far);
+  // Once more: the registration is replaced, never doubled.
+  Field().ApplyGraphicsOptionSettingIfChanged(after, before);
+  Field().ApplyPendingGraphicsOptions();
+  EXPECT_EQ(registry.GetCasters().GetCount(), 1u);
+  Field().renderQuality = nullptr;
+  Root().UnregisterShadowCaster(post->GetModelInstance());
   Root().shadowCasterCache = nullptr;
 }
 

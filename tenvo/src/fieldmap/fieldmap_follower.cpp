@@ -9,6 +9,8 @@
 #include "chara/chara_actor.h"
 #include "chara/chara_attach_object.h"
 #include "chara/chara_color_layers.h"
+#include "chara/chara_move_controller.h"
+#include "chara/chara_turn_controller.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "event_kind_link.h"
@@ -51,6 +53,8 @@ constexpr float kSpeedRise = 3.5f;
 constexpr float kNearDistance = 0.1f;
 constexpr float kFarDistance = 6.0f;
 constexpr float kDisarmBlend = 0.3f;
+// The blend of the wait Ani that takes over when a state change stops the move.
+constexpr float kStopBlend = 0.3f;
 constexpr float kWarpFadeTime = 1.0f;
 constexpr uint32_t kWarpBoneFrames = 30;
 constexpr int32_t kWarpBoneMode = 1;
@@ -377,10 +381,15 @@ bool Follower::CheckLadderFollow() {
   return taking;
 }
 
-void Follower::OnStateChanged(Follower* self, int32_t oldState, int32_t) {
-  if (self->chara == nullptr) return;
-  // Stopping the chara's move and the following flag come with the move controller.
-  if (self->workMove.routeRequest != kNoRequest || self->regroupRequest != kNoRequest) self->CancelRoute();
+void Follower::OnStateChanged(Follower* self, int32_t oldState, int32_t newState) {
+  chara::Actor* chara = self->chara;
+  if (chara == nullptr) return;
+  if (self->workMove.routeRequest != kNoRequest || self->regroupRequest != kNoRequest) {
+    self->CancelRoute();
+    if (chara->moveController != nullptr) chara->moveController->Stop(kStopBlend);
+  }
+  // The turn battle places the chara itself: nothing of the field's move may go on.
+  if (newState == kStateTurnBattle && chara->moveController != nullptr) chara->moveController->Stop(kStopBlend);
   if (oldState == kStateBackRoll) {
     self->workMove.rollYawOffset = 0.0f;
     self->workMove.dodgePlanned = 0;
@@ -440,6 +449,11 @@ void Follower::WarpToLeader(int32_t flags) {
   transform->previousPosition = p;
   transform->rotation = vmath::Quat::RotationY(yaw);
   chara->RefreshTransform();
+  if (chara->turnController != nullptr) {
+    chara->turnController->StopTurnAni();
+    chara->turnController->flags = 0;
+  }
+  if (chara->moveController != nullptr) chara->moveController->Stop(0.0f);
   CancelRoute();
   chara->ResetDynamicBone(kWarpBoneFrames, kWarpBoneMode);
 

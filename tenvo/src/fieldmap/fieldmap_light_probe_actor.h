@@ -65,6 +65,10 @@ class LightProbeActor : public vrx::Actor {
   // The record the renderer reads of a local probe, brought up to date.
   const graphics::LightProbeRecord& GetRecord();
   vrx::Texture* GetCubemap() const { return cubemap; }
+  // Whether the placement lists any probe entry: one without has nothing to light a scene with.
+  bool HoldsProbeData() const { return probes.GetCount() != 0; }
+  // The coefficients in use: the global ones for a global probe, else the local ones.
+  const vmath::Vector4* GetCoefficients() const { return IsGlobal ? globalSH : localSH; }
 
   vrx::StaticString<32> Cubemap;
   vrx::Array<Probe> probes;

@@ -1,9 +1,11 @@
 // The field's render hooks: the application's pre-render step asks the field whether and how its
 // scene is drawn this frame (camera cuts, the UI and effect cameras, the handshake with the
-// loading thread), and the scene's gathering asks it for the mirror, the player light and the wind.
+// loading thread) and hands the renderer the sky and volume fog in force; the scene's gathering
+// asks it for the mirror, the player light and the wind.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 
 #include "camera/camera_manager.h"
 #include "core/ui/ui_manager.h"
@@ -15,6 +17,8 @@
 #include "graphics/graphics_offscreen_renderer.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "graphics/graphics_screen_filters.h"
+#include "graphics/graphics_sky.h"
+#include "graphics/graphics_volume_fog.h"
 #include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -39,6 +43,36 @@ bool IsCameraCut(const vmath::Matrix4& lastView, const vmath::Matrix4& view) {
 
 vmath::Vector3 Reflect(const vmath::Vector3& point, const vmath::Vector3& normal, float distance) {
   return point - normal * (2.0f * (vmath::Dot(point, normal) - distance));
+}
+
+// The sky, the stars and the volume fog in force, as the scene renderer reads them.
+void HandSkyAndVolumeFog(const Environment& environment, graphics::SceneRenderer& renderer) {
+  graphics::SkyEnvironment& sky = renderer.skyEnvironment;
+  const vmath::Vector4& color = environment.skyLightColor;
+  const float colors[4] = {color.x, color.y, color.z, color.w};
+  std::copy(colors, colors + 4, sky.params.color);
+  static_assert(Environment::kSkyParamCount == std::size(graphics::SkyParams{}.s));
+  std::copy(environment.skyParams, environment.skyParams + Environment::kSkyParamCount, sky.params.s);
+  sky.params.sunAngles[0] = environment.sunRotation.x;
+  sky.params.sunAngles[1] = environment.sunRotation.y;
+  sky.params.sunAngles[2] = environment.sunRotation.z;
+  sky.params.starSeed = environment.starRandomSeed;
+  sky.enabled = environment.skyEnable;
+  sky.starCount = environment.starCount;
+  sky.starDistance = environment.starDistance;
+
+  graphics::VolumeFogEnvironment& fog = renderer.volumeFogEnvironment;
+  fog.far = environment.volumeFogFar;
+  fog.density = environment.volumeFogDensity;
+  fog.lightBright = environment.volumeFogLightBright;
+  fog.shadowmapIntensity = environment.volumeFogShadowmapIntensity;
+  fog.color[0] = environment.volumeFogColor.x;
+  fog.color[1] = environment.volumeFogColor.y;
+  fog.color[2] = environment.volumeFogColor.z;
+  fog.enable = environment.volumeFogEnable;
+  fog.enableExceptNx = environment.volumeFogEnableExceptNx;
+  fog.nearFadeDist = environment.volumeFogNearFadeDist;
+  fog.nearFadeValue = environment.volumeFogNearFadeValue;
 }
 
 }  // namespace
@@ -92,6 +126,7 @@ void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
       glow->fadeEnd = environment->atmosphereFadeEnd;
       glow->atmosphereIntensity = environment->atmosphereIntensity;
     }
+    HandSkyAndVolumeFog(*environment, sceneRenderer);
   }
   if (graphics::CrossFadeRenderer* crossFade = sceneRenderer.GetCrossFade()) {
     if (fadeParameter.restart) crossFade->Start();

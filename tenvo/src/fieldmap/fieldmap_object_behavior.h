@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+namespace vrx {
+class Actor;
+namespace collision {
+struct HitResult;
+}  // namespace collision
+}  // namespace vrx
+
 namespace tenvo::fieldmap {
 
 class LookPoint;
@@ -24,6 +31,9 @@ class ObjectBehavior {
   // The object's model is loaded and its materials set up: commits the model's pending material
   // animations.
   virtual void OnModelReady();
+  // The scene's answer to another actor's collider touching the object's: false cancels the
+  // push between the two.
+  virtual bool OnActorHit(vrx::Actor* /*other*/, const vrx::collision::HitResult& /*hit*/) { return true; }
   // Whether the object shows an icon on the minimap, and which (0 none).
   virtual bool WantsMinimapIcon() const { return false; }
   virtual int32_t GetMiniMapIconId() const { return 0; }

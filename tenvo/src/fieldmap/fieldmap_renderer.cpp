@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
+#include "fieldmap/fieldmap_terrain_actor.h"
 #include "graphics/graphics_options.h"
 #include "graphics/graphics_screen_capture_filter.h"
 #include "graphics/graphics_screen_filters.h"
@@ -100,6 +103,34 @@ void Manager::EndSceneDraw() {
   sceneRenderBusy.Unlock();
 }
 
+namespace {
+
+// The static shadow casters of the map's objects, plants and terrain register again with the
+// distances now in force.
+void RefreshDrawRegistrations(Scene* scene) {
+  if (scene == nullptr) return;
+  scene->ForEachActor(
+      [](vrx::Actor* actor) {
+        switch (actor->GetTypeHash()) {
+          case ObjectActor::kTypeHash:
+            static_cast<ObjectActor*>(actor)->UpdateShadowCasterRegistration(true);
+            break;
+          case PlantActor::kTypeHash:
+            static_cast<PlantActor*>(actor)->RegisterShadowCasters(true);
+            break;
+          case TerrainActor::kTypeHash:
+            static_cast<TerrainActor*>(actor)->RefreshShadowCasters();
+            break;
+          default:
+            break;
+        }
+        return true;
+      },
+      0);
+}
+
+}  // namespace
+
 void Manager::ApplyGraphicsOptionSettingIfChanged(const graphics::RenderQuality& previous,
                                                   const graphics::RenderQuality& current) {
   if (!graphicsOptionsPending) pendingQuality[0] = previous;
@@ -115,8 +146,7 @@ void Manager::ApplyPendingGraphicsOptions() {
   links.applyRenderingScale = [](void* context, float scale) {
     if (auto* self = static_cast<Manager*>(context); self->applyRenderingScale != nullptr) self->applyRenderingScale(scale);
   };
-  // The map objects', plants' and terrain's draw registrations take the distances again once they
-  // exist; until then the distances are read where they are used.
+  links.reapplyDistances = [](void* context) { RefreshDrawRegistrations(static_cast<Manager*>(context)->GetScene()); };
   graphics::ApplyRenderQualityChange(pendingQuality[0], pendingQuality[1], sceneRenderer, links);
 }
 

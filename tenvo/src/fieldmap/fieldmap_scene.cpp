@@ -21,8 +21,10 @@
 #include "core/script/script_value.h"
 #include "core/scene/scene_actor.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_object_behavior.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_scene_accumulator.h"
@@ -35,6 +37,7 @@ Scene::Scene(bool hasGlobalLightProbe, uint32_t batchCapacity_)
       batchCapacity(batchCapacity_),
       staticMeshBatch_(new (std::nothrow) StaticMeshBatch),
       hasGlobalLightProbe_(hasGlobalLightProbe) {
+  playerLight.SetActive(true);
   shadowMapBox.scale = vmath::Vector3(kShadowMapSize);
   UpdateShadowMapBounds();
 }
@@ -54,15 +57,43 @@ void Scene::Setup() {
   ApplyGlobalLightProbe();
 }
 
+namespace {
+
+// The first drawn light probe among `scene`'s own actors (not its child scenes'); with `withData`
+// a probe without entries is passed over.
+LightProbeActor* FindSourceProbe(const vrx::Scene* scene, bool withData) {
+  if (scene == nullptr) return nullptr;
+  for (vrx::Actor* actor : scene->GetActors()) {
+    if (actor == nullptr || actor->GetTypeHash() != LightProbeActor::kTypeHash) continue;
+    const uint32_t flags = actor->GetFlags();
+    if (actor->GetHidden() != 0 || (flags & vrx::kActorDraw) == 0 || (flags & vrx::kActorNoDraw) != 0) continue;
+    auto* probe = static_cast<LightProbeActor*>(actor);
+    if (withData && !probe->HoldsProbeData()) continue;
+    return probe;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void Scene::ApplyGlobalLightProbe() {
   if (globalLightProbe_ == nullptr) return;
   const vrx::SceneEnvironment* environment = GetCurrentEnvironment();
   if (environment == nullptr) {
     globalLightProbe_->StartChange(nullptr, nullptr, 0.0f);
-    return;
+  } else {
+    for (uint32_t i = 0; i < vrx::kEnvironmentShCount; ++i) probeSource_.coefficients[i] = environment->sh[i];
+    globalLightProbe_->StartChange(environment->globalCubemap, &probeSource_, 0.0f);
   }
-  for (uint32_t i = 0; i < vrx::kEnvironmentShCount; ++i) probeSource_.coefficients[i] = environment->sh[i];
-  globalLightProbe_->StartChange(environment->globalCubemap, &probeSource_, 0.0f);
+  // The first drawn probe placed in the scene decides; one without entries keeps the environment's.
+  LightProbeActor* probe = FindSourceProbe(this, false);
+  if (probe != nullptr && probe->HoldsProbeData()) TakeProbeSource(probe, 0.0f);
+}
+
+void Scene::TakeProbeSource(const LightProbeActor* probe, float time) {
+  const vmath::Vector4* coefficients = probe->GetCoefficients();
+  for (uint32_t i = 0; i < LightProbeActor::kShCount; ++i) probeSource_.coefficients[i] = coefficients[i];
+  globalLightProbe_->StartChange(probe->GetCubemap(), &probeSource_, time);
 }
 
 vrx::SceneGrid* Scene::CreateGrid(int32_t cell) { return new SceneGrid(this, cell); }
@@ -115,9 +146,33 @@ void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
     field->GatherRenderInputs(game);
   }
   // A global light probe placed in the scene lights the view with its own cube map.
-  if (globalLightProbe_ == nullptr || game->globalCubemap != nullptr) return;
-  game->environmentCube = globalLightProbe_;
-  game->globalCubemap = globalLightProbe_->GetCurrent();
+  if (globalLightProbe_ != nullptr && game->globalCubemap == nullptr) {
+    game->environmentCube = globalLightProbe_;
+    game->globalCubemap = globalLightProbe_->GetCurrent();
+  }
+  AccumulatePlayerLight(game);
+}
+
+void Scene::AccumulatePlayerLight(vrx::SceneElementsAccumulator* accumulator) {
+  const Environment* environment = GetEnvironmentInForce();
+  const vrx::Camera* camera = GetCamera();
+  const Manager* field = Manager::GetInstance();
+  if (environment == nullptr || camera == nullptr || field == nullptr || field->player.GetChara() == nullptr) return;
+  // The weight: a blend towards an environment without the light fades it out through 0.
+  if (!(environment->playerLightDisable > 0.0f)) return;
+  const vmath::Vector3& color = environment->playerLightColor;
+  playerLight.position = camera->target;
+  playerLight.color = vmath::Vector4(color.x, color.y, color.z, 0.0f);
+  playerLight.radius = environment->playerLightRadius;
+  playerLight.intensity = environment->playerLightIntensity;
+  playerLight.attenuation = environment->playerLightAttenuation;
+  playerLight.specularIntensity = environment->playerLightSpecularIntensity;
+  playerLight.scatterIntensity = environment->playerLightScatterIntensity;
+  playerLight.scatterAnisotropy = environment->playerLightScatterAnisotropy;
+  playerLight.charaIntensity = environment->playerLightCharaIntensity;
+  playerLight.SetFarClip(kPlayerLightFarClip);
+  playerLight.SetFade(1.0f);
+  accumulator->lights.pointLights.PushBack({&playerLight, 0.0f, 0});
 }
 
 void Scene::UpdateDrawControls() {
@@ -138,6 +193,16 @@ void Scene::UpdateDrawControls() {
   }
 }
 
+namespace {
+
+bool ObjectAcceptsHit(vrx::Actor* object, vrx::Actor* other, const vrx::collision::HitResult& hit) {
+  if (object == nullptr || object->GetTypeHash() != ObjectActor::kTypeHash) return true;
+  ObjectBehavior* behavior = static_cast<ObjectActor*>(object)->behavior;
+  return behavior == nullptr || behavior->OnActorHit(other, hit);
+}
+
+}  // namespace
+
 void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) {
   // Either chara may veto the contact (an event box's decision among them).
   if (a != nullptr && b != nullptr) {
@@ -152,6 +217,8 @@ void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitRe
     if (battles != nullptr && battles->turnBattleActive != 0) return;
     if (PushCharasApart(static_cast<chara::Actor*>(a), static_cast<chara::Actor*>(b), hit)) return;
   }
+  // A map object's behaviour may refuse the contact (a door that opens for the chara).
+  if (!ObjectAcceptsHit(a, b, hit) || !ObjectAcceptsHit(b, a, hit)) return;
   vrx::Scene::OnActorHit(a, b, hit, first);
 }
 
@@ -363,6 +430,10 @@ void Scene::StartEnvironmentBlending(vrx::SceneEnvironment* out, vrx::SceneEnvir
   } else {
     Environment::CopyFieldValues(static_cast<Environment*>(from), static_cast<const Environment*>(out));
   }
+  // A probe placed in the shown scene lights the view, faded in over the blend; without one the
+  // probe keeps its source.
+  if (globalLightProbe_ == nullptr) return;
+  if (const LightProbeActor* probe = FindSourceProbe(scene, true)) TakeProbeSource(probe, time);
 }
 
 void Scene::LerpEnvironment(vrx::SceneEnvironment* out, const vrx::SceneEnvironment* from,

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/collision/collision_primitives.h"
+#include "core/graphics/light.h"
 #include "core/scene/scene.h"
 #include "core/vrx_transform.h"
 #include "core/vrx_spin_lock.h"
@@ -31,6 +32,7 @@ class Actor;
 
 namespace tenvo::fieldmap {
 
+class LightProbeActor;
 class StaticMeshBatch;
 struct StaticMeshBatchRenderParams;
 
@@ -86,11 +88,12 @@ class Scene : public vrx::Scene {
   // hide-static draw flag reaches the root's batch.
   void Update(float dt) override;
   // The framework's gathering; for the field's own root scene the field adds its render inputs
-  // (Manager::GatherRenderInputs), and a root scene with a global light probe gives it to the
-  // game's accumulator as its environment cube and global cubemap.
+  // (Manager::GatherRenderInputs), a root scene with a global light probe gives it to the
+  // game's accumulator as its environment cube and global cubemap, and the player light joins
+  // the lights.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle
-  // runs), else the framework's response.
+  // runs), else, unless a map object's behaviour refuses the contact, the framework's response.
   void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
@@ -145,7 +148,8 @@ class Scene : public vrx::Scene {
   Environment* GetEnvironmentInForce() const;
   Environment* GetBaseEnvironment() const;
   // Root scene with a probe: the probe's source becomes the selected environment's cube and
-  // lighting at once (no fade).
+  // lighting at once (no fade), unless the first drawn light probe of this scene's own actors has
+  // entries: then its cube and coefficients.
   void ApplyGlobalLightProbe();
   // Stops the rain effect at once (fieldmap_scene_rain.cpp).
   void StopRainEffect();
@@ -214,11 +218,19 @@ class Scene : public vrx::Scene {
   vrx::ShadowCasterRegistry* shadowCasterCache = nullptr;
   // Guards the batch between the pre-render step and a clean-up or rebuild on other threads.
   vrx::SpinLock batchLock;
+  // Root scene: the light at the camera's look-at point while the environment in force gives its
+  // PlayerLight a weight above 0 and the field has a leader.
+  vrx::PointLight playerLight;
+  static constexpr float kPlayerLightFarClip = 1000000.0f;
 
  private:
+  // Root scene: the player light with the PlayerLight values in force, when it shines.
+  void AccumulatePlayerLight(vrx::SceneElementsAccumulator* accumulator);
   // Root scene: the rain of the environment in force, played, scaled and let go.
   void UpdateRain();
   bool BuildsStaticBatch() const { return IsRoot() || manageStaticInstances; }
+  // The global light probe fades to the cube and coefficients of `probe` over `time`.
+  void TakeProbeSource(const LightProbeActor* probe, float time);
   // The bounds become the world box of the shadow-map box.
   void UpdateShadowMapBounds();
   // The minimap model `filename` for this scene, through the minimap's link; -1 without one.

@@ -346,4 +346,10 @@ void TerrainActor::RegisterLevelShadowCasters() {
   }
 }
 
+void TerrainActor::RefreshShadowCasters() {
+  if (instance_ == nullptr) return;
+  for (uint32_t level = 0; level < 32; ++level) UnregisterLevel(level);
+  RegisterLevelShadowCasters();
+}
+
 }  // namespace tenvo::fieldmap

@@ -82,6 +82,9 @@ class TerrainActor : public vrx::Actor {
   // Registers each level that shows (LOD blend above 0) as a static shadow caster and
   // unregisters each that no longer does.
   void RegisterLevelShadowCasters();
+  // Every level registered drops its registration and registers again, so that the casters take
+  // the distances of changed graphics options.
+  void RefreshShadowCasters();
 
   bool IsHighDetailLoaded() const { return (acquiredData.load(std::memory_order_acquire) & kAcquiredHigh) != 0; }
   vrx::Model* GetModel() const { return model_; }

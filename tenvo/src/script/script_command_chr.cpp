@@ -18,6 +18,8 @@ CommandChr::CommandChr() {
   SetHandler(kLoadAnimeClipGroup, &CommandChr::ScpChrLoadAnimeClipGroup, CommandFlag::kAsync);
   SetHandler(kReplaceAnimeClip, &CommandChr::ScpChrReplaceAnimeClip, CommandFlag::kNormal);
   SetHandler(kHasAnimeClip, &CommandChr::ScpChrHasAnimeClip, CommandFlag::kNormal);
+  SetHandler(kSetFieldAttackParam, &CommandChr::ScpChrSetFieldAttackParam, CommandFlag::kNormal);
+  SetHandler(kFieldAttackEntry, &CommandChr::ScpChrFieldAttackEntry, CommandFlag::kNormal);
   SetIKHandlers();
 }
 

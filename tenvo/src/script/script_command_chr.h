@@ -1,7 +1,8 @@
 // Group 1, the character commands. Built so far: the clip-registry commands, through which the
 // "AnimeClipTable" functions and other scripts register a chara's animation clips, take and drop
 // references on them, load a whole group and ask whether a clip is registered; and the look and IK
-// commands (script_command_chr_ik.cpp). The other entries are empty (a virtual command does
+// commands (script_command_chr_ik.cpp); the followers' share of the field-action commands
+// (script_command_chr_field.cpp). The other entries are empty (a virtual command does
 // nothing) until their commands come.
 #pragma once
 
@@ -37,6 +38,12 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   static constexpr uint32_t kSetLookRate = 189;
   static constexpr uint32_t kSetLookLimit = 202;
   static constexpr uint32_t kSetLookDistance = 222;
+  static constexpr uint32_t kSetFieldAttackParam = 101;
+  static constexpr uint32_t kFieldAttackEntry = 102;
+  // The kind of kSetFieldAttackParam that sets the attack's flag word, and the attack bit of
+  // kFieldAttackEntry's mask.
+  static constexpr int32_t kFieldAttackParamFlags = 0;
+  static constexpr int32_t kFieldEntryAttack = 0x1;
 
   CommandChr();
 
@@ -56,6 +63,13 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   void ScpChrReplaceAnimeClip(Thread* thread);
   // (chr id, name): 1 when the chara registers the clip or its model has one of that name.
   void ScpChrHasAnimeClip(Thread* thread);
+
+  // ---- Field actions (script_command_chr_field.cpp): what reaches a party follower; the
+  // leader's share comes with its field attack ----
+  // (chr id, value, kind, value 2): kind 0 gives a follower's chain signal the value.
+  void ScpChrSetFieldAttackParam(Thread* thread);
+  // (chr id, mask): the attack bit opens a follower's combo window.
+  void ScpChrFieldAttackEntry(Thread* thread);
 
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.
