@@ -284,13 +284,18 @@ TEST_F(FieldManagerTest, ACharaTheFieldWaitsForLeavesTheListInTheFirstPlayedFram
   Actor* chara = MakeChara(5, tenvo::fieldmap::CharaCreateMode::DelayLoad);
   ASSERT_NE(chara, nullptr);
   ASSERT_FALSE(chara->loaded.load());
+  // Waiting starts the chara's delayed load; its job is held back on the loading thread.
+  HoldLoading();
   field_->WaitCharaLoad(chara);
   ASSERT_EQ(field_->loadWaitCharas.GetCount(), 1u);
   EnterField();
   EXPECT_EQ(field_->loadWaitCharas.GetCount(), 1u);
+  EXPECT_TRUE(chara->loadJobPending.load());
   // Loaded during a busy frame: still waited for until a frame is played.
   field_->busy = Manager::kBusyMapJump;
-  ASSERT_TRUE(chara->LoadChara(false, nullptr));
+  ReleaseLoading();
+  RunLoadingJobs();
+  ASSERT_TRUE(chara->loaded.load());
   Step();
   EXPECT_EQ(field_->loadWaitCharas.GetCount(), 1u);
   field_->busy = 0;

@@ -69,6 +69,11 @@ Actor::Actor() {
   interactionSphere.owner = this;
   pointLight.colorTween.Set(vmath::Vector3(1.0f));
   delayLoadStates.user = this;
+  delayLoadStates.states[kDelayLoadStateIdle] = &Actor::DelayLoadStateIdle;
+  delayLoadStates.states[kDelayLoadStateLoading] = &Actor::DelayLoadStateLoading;
+  delayLoadStates.states[kDelayLoadStateSetup] = &Actor::DelayLoadStateSetup;
+  delayLoadStates.states[kDelayLoadStateActive] = &Actor::DelayLoadStateActive;
+  delayLoadStates.states[kDelayLoadStateRelease] = &Actor::DelayLoadStateRelease;
   actionStates.user = this;
   speedTween.tween.start = speedTween.tween.target = speedTween.tween.current = 1.0f;
   modelTimeScale.start = modelTimeScale.target = modelTimeScale.current = 1.0f;

@@ -576,6 +576,30 @@ class Actor : public vrx::Actor {
   // Takes the "avoid" collider off the chara and deletes it.
   void DestroyAvoidCollider();
 
+  // ---- Delayed loading and NPC placement scripts (chara_delay_load.cpp) ----
+  // Binds a placement row: home, yaw, talk function and chara flags; with `warp` the chara stands
+  // at home at once. A new row lifts the mark a failed delayed load left.
+  void SetNpcPlacement(const datatable::NPCTableData* row, bool warp);
+  // Starts the placement's init function on thread 0, once per load; true when it started.
+  bool RunNpcInitScript();
+  // The field's per-frame distance test around its streaming focus: loads the chara when the focus
+  // comes within its load distance and releases it once far enough and faded out.
+  void UpdateDelayLoad(const vmath::Vector3& focus);
+  // Asks for the chara now; true when the machine restarted at the load state. While a job is
+  // pending (or a thread runs asynchronously) it only raises that job's priority.
+  bool StartDelayLoad();
+  // Makes sure the chara is loaded before it returns: waits (presenting frames) only while a job is
+  // pending, else loads at once. False, logged, when the chara is still not loaded.
+  bool FinishDelayLoad();
+  // The distance the chara is seen and loaded within when its placement gives no load distance.
+  float GetDelayLoadDistance() const;
+  // The five state functions of delayLoadStates.
+  static void DelayLoadStateIdle(Actor* chara, float dt);
+  static void DelayLoadStateLoading(Actor* chara, float dt);
+  static void DelayLoadStateSetup(Actor* chara, float dt);
+  static void DelayLoadStateActive(Actor* chara, float dt);
+  static void DelayLoadStateRelease(Actor* chara, float dt);
+
   // ---- Speech (the message windows) ----
   // The name the windows and the message log show: the override when set, else the name-table
   // row of the chr id, else "".
@@ -760,7 +784,21 @@ class Actor : public vrx::Actor {
   float updatePriority = -1.0f;
   float updateSortKey = 0.0f;
 
+  // ---- Delayed loading ----
+  // A delay-load job ended without loading the chara: distance does not queue it again until its
+  // placement is set anew.
+  bool delayLoadFailed = false;
+
  private:
+  // Delayed loading's parts: whether the running event or battle uses the chara, whether one of
+  // its threads runs asynchronously, and the actor flag changes each notified.
+  bool IsUsedByEventOrBattle() const;
+  bool IsAnyThreadAsync() const;
+  void ChangeActorFlags(uint32_t set, uint32_t clear);
+  // Queues the load (or release) job and keeps its id in loadJobId.
+  void QueueDelayLoadJob(bool release, float priority);
+  // Cancels a queued job and waits for a running one (destruction).
+  void CancelDelayLoadJob();
   // The rest height of a node: its origin carried up through its parents.
   static float NodeRestHeight(const vrx::DAGNode* node);
   // LoadChara's parts.
@@ -833,5 +871,8 @@ inline constexpr char kMessageAttachItemLoadFailed[] = "キャラのアタッチ
 inline constexpr char kMessageLookMissing[] = "chara: the material library %s has no material for look %d; no look";
 inline constexpr char kMessageAttachModelNameTooLong[] = "chara: the attach model name %s is too long; refused";
 inline constexpr char kMessageNameRefused[] = "chara: the name %s%s does not fit its buffer; refused";
+inline constexpr char kMessageNpcInitScriptMissing[] = "NPC配置初期化スクリプトが見つかりません(%s)";
+inline constexpr char kMessageNpcRunScriptMissing[] = "NPC配置実行スクリプトが見つかりません(%s)";
+inline constexpr char kMessageDelayLoadFailed[] = "chara: the delayed load of chara %d did not load it";
 
 }  // namespace tenvo::chara

@@ -733,6 +733,8 @@ void Actor::UnloadChara(bool reload) {
 }
 
 Actor::~Actor() {
+  // A queued load or release job holds the chara until it has been called.
+  CancelDelayLoadJob();
   ReleaseModelSide();
   ReleaseClipFiles();
   delete effectController;

@@ -13,6 +13,7 @@ ScriptLink gScriptLink;
 FieldLink gFieldLink;
 GameLink gGameLink;
 UiLink gUiLink;
+EventLink gEventLink;
 
 // Entries reported once each; a handful of names at most. Slots are filled once under the lock
 // and read without it, so that a frame's repeated asks cost no lock.
@@ -46,6 +47,10 @@ const FieldLink& GetFieldLink() { return gFieldLink; }
 const GameLink& GetGameLink() { return gGameLink; }
 
 const UiLink& GetUiLink() { return gUiLink; }
+
+void InstallEventLink(const EventLink* link) { gEventLink = link != nullptr ? *link : EventLink{}; }
+
+const EventLink& GetEventLink() { return gEventLink; }
 
 void ReportMissingLink(const char* entry) {
   if (WasReported(entry)) return;

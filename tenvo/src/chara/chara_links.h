@@ -60,6 +60,8 @@ struct ScriptLink {
   void (*unloadScript)(vrx::script::Script* script) = nullptr;
   // One frame of a thread.
   void (*updateThread)(script::Thread* thread, float dt) = nullptr;
+  // Whether the thread runs its asynchronous section on the loading thread.
+  bool (*isAsyncRunning)(const script::Thread* thread) = nullptr;
 };
 
 // Release kinds the chara loads its scripts with (the script manager's kinds).
@@ -115,6 +117,19 @@ struct FieldLink {
   bool (*eventBoxContact)(Actor* chara, vrx::Actor* box) = nullptr;
   // The next 32-bit draw of the field's random generator.
   uint32_t (*drawRandom)() = nullptr;
+
+  // Delayed loading: the handshake with the field's drawing (a release takes it before it frees
+  // what a frame may still draw), and the NPC draw distance of the field scene's settings with
+  // its alternative for the store's device mode (0: none); false without settings.
+  void (*lockSceneRender)() = nullptr;
+  void (*unlockSceneRender)() = nullptr;
+  bool (*npcDrawDistance)(float* distance, float* alternative) = nullptr;
+};
+
+// The event manager's side: whether an event runs and whether it lists a chara as taking part.
+struct EventLink {
+  bool (*isRunning)() = nullptr;
+  bool (*usesChara)(uint32_t chrId) = nullptr;
 };
 
 // The application's side: the game speed and the render quality.
@@ -139,11 +154,13 @@ void InstallScriptLink(const ScriptLink* link);
 void InstallFieldLink(const FieldLink* link);
 void InstallGameLink(const GameLink* link);
 void InstallUiLink(const UiLink* link);
+void InstallEventLink(const EventLink* link);
 // The installed record (every entry null when none).
 const ScriptLink& GetScriptLink();
 const FieldLink& GetFieldLink();
 const GameLink& GetGameLink();
 const UiLink& GetUiLink();
+const EventLink& GetEventLink();
 // Logs once per missing entry that the chara asked for.
 void ReportMissingLink(const char* entry);
 

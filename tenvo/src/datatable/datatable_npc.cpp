@@ -13,7 +13,7 @@ using vrx::datatable::FieldLayout;
 using vrx::datatable::StringField;
 
 static_assert(offsetof(NPCTableData, conditionB) == 32 && offsetof(NPCTableData, lettersA) == 88);
-static_assert(offsetof(NPCTableData, string120) == 120 && offsetof(NPCTableData, string144) == 144);
+static_assert(offsetof(NPCTableData, talkFunction) == 120 && offsetof(NPCTableData, string144) == 144);
 
 struct NpcLetter {
   char letter;

@@ -45,13 +45,23 @@ struct NPCTableData {
   uint32_t padding28;
   const uint16_t* conditionB;
   uint32_t conditionBCount;
-  uint8_t fields44[44];
+  // The placement: home position, yaw in degrees, extra talk distance, the distances the chara
+  // loads within and is seen within, the chara flags it takes and its run function's argument.
+  float position[3];
+  float yaw;
+  float talkRange;
+  float loadDistance;
+  float approachDistance;
+  uint32_t charaFlags;
+  int32_t runArgument;
+  uint8_t fields80[8];
+  // Set A is the placement flags (kNpcA_*).
   uint32_t lettersA;
   uint32_t lettersB;
-  const char* string96;
-  const char* string104;
+  const char* initFunction;
+  const char* runFunction;
   uint64_t field112;
-  const char* string120;
+  const char* talkFunction;
   const char* string128;
   uint64_t field136;
   const char* string144;

@@ -6,6 +6,7 @@
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -137,6 +138,19 @@ void QueueBoxEvent(const char* function) {
 
 const fieldmap::EventBoxEventLink kEventBoxEventLink = {&FindBoxEvent, &QueueBoxEvent};
 
+bool EventRunsForCharas() { return gBoxEvents != nullptr && gBoxEvents->GetKind() != 0; }
+
+// The chara takes part when the running event holds its id with the entered byte set.
+bool EventUsesChara(uint32_t chrId) {
+  if (!EventRunsForCharas()) return false;
+  for (const Manager::EntryChara& entry : gBoxEvents->GetEntryCharas()) {
+    if (static_cast<uint32_t>(entry.chrId) == chrId && entry.entered != 0) return true;
+  }
+  return false;
+}
+
+const chara::EventLink kCharaEventLink = {&EventRunsForCharas, &EventUsesChara};
+
 }  // namespace
 
 Manager::Manager() {
@@ -154,6 +168,7 @@ Manager::Manager() {
   eventlink::Install(this, &kEventHooks);
   gBoxEvents = this;
   fieldmap::InstallEventBoxEventLink(&kEventBoxEventLink);
+  chara::InstallEventLink(&kCharaEventLink);
 }
 
 Manager::~Manager() {
@@ -161,6 +176,7 @@ Manager::~Manager() {
   if (gBoxEvents == this) {
     gBoxEvents = nullptr;
     fieldmap::InstallEventBoxEventLink(nullptr);
+    chara::InstallEventLink(nullptr);
   }
   if (skipMenu_ != nullptr) {
     if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {

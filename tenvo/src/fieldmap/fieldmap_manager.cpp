@@ -157,6 +157,24 @@ uint32_t FieldDrawRandom() {
   return field != nullptr ? static_cast<uint32_t>(field->random()) : 0u;
 }
 
+void LockFieldSceneRender() {
+  if (Manager* field = Manager::GetInstance()) field->sceneRenderBusy.Lock();
+}
+
+void UnlockFieldSceneRender() {
+  if (Manager* field = Manager::GetInstance()) field->sceneRenderBusy.Unlock();
+}
+
+// The field scene's settings know no alternative distance for the store's device mode yet.
+bool FieldNpcDrawDistance(float* distance, float* alternative) {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  if (scene == nullptr) return false;
+  *distance = scene->currentSettings.npcFarClip;
+  *alternative = 0.0f;
+  return true;
+}
+
 // The event mode comes with the event manager's link.
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
@@ -176,6 +194,9 @@ chara::FieldLink MakeCharaFieldLink() {
   link.windEnvironment = &FieldWindEnvironment;
   link.sampleWind = &FieldSampleWind;
   link.drawRandom = &FieldDrawRandom;
+  link.lockSceneRender = &LockFieldSceneRender;
+  link.unlockSceneRender = &UnlockFieldSceneRender;
+  link.npcDrawDistance = &FieldNpcDrawDistance;
   return link;
 }
 

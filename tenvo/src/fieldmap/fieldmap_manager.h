@@ -516,7 +516,8 @@ class Manager : public vrx::Singleton<Manager> {
   void ApplyGridScale(bool force);
   // The grid wait of states 14 and 15: grids streamed around the focus; true once they are there.
   bool UpdateLoadGridWait();
-  // Appends a delay-loaded chara that is not loaded yet to the charas the field waits for.
+  // Starts the delayed load of a delay-loaded chara that is not loaded yet and waits for it (the
+  // chara joins the charas the field waits for) when the load could be started.
   void WaitCharaLoad(chara::Actor* chara);
   // The light level the player light gives the placed effects: the luminance of the renderer's
   // player-light colour (clamped to 0..1) × its intensity × its switch; 0 in the S-craft space.

@@ -321,12 +321,17 @@ void Manager::UpdateGridsAndDelayLoads() {
   ApplyGridScale(false);
   if (scene_ != nullptr) gridsReady = scene_->UpdateGrids(gridFocus, gridQueryFlags) ? 1 : 0;
   if (BattleRunning()) return;
-  // The charas' delayed-load step around the focus comes with delayed loading.
   plat::ScopedLock lock(charaListLock);
+  const vmath::Vector3 focus = gridFocus.GetXYZ();
+  for (chara::Actor* chara : charas) {
+    if (!Contains(loadWaitCharas, chara)) chara->UpdateDelayLoad(focus);
+  }
+  // A chara whose load job ended without loading it is not waited for either.
   for (uint64_t i = loadWaitCharas.GetCount(); i-- > 0;) {
     const chara::Actor* chara = loadWaitCharas[i];
     const bool loading = chara->delayLoadStates.GetCurrentState() == chara::Actor::kDelayLoadStateLoading;
-    if (chara->loaded.load() || (chara->delayLoadMode && loading && !chara->loadJobPending.load())) {
+    if (chara->loaded.load() || (chara->delayLoadMode && loading && !chara->loadJobPending.load()) ||
+        chara->delayLoadFailed) {
       loadWaitCharas.Erase(&loadWaitCharas[i]);
     }
   }
@@ -335,7 +340,8 @@ void Manager::UpdateGridsAndDelayLoads() {
 void Manager::WaitCharaLoad(chara::Actor* chara) {
   if (chara == nullptr || !chara->delayLoadMode || chara->loaded.load()) return;
   plat::ScopedLock lock(charaListLock);
-  if (!Contains(loadWaitCharas, chara)) loadWaitCharas.PushBack(chara);
+  if (Contains(loadWaitCharas, chara) || !chara->StartDelayLoad()) return;
+  loadWaitCharas.PushBack(chara);
 }
 
 void Manager::ReleaseMapRegistries() {

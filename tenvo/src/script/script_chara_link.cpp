@@ -55,12 +55,15 @@ void UnloadCharaScript(vrx::script::Script* script) {
 
 void UpdateCharaThread(Thread* thread, float dt) { thread->Update(dt); }
 
+bool IsCharaThreadAsync(const Thread* thread) { return thread->IsAsyncRunning(); }
+
 static_assert(chara::kScriptKindChara == ScriptKind::kChara && chara::kScriptKindCharaExtra == ScriptKind::kCharaExtra);
 
 const chara::ScriptLink kCharaScriptLink = {&FindCharaFunction,  &AniCommonScript,        &CreateCharaThread,
                                             &DestroyCharaThread, &CallOnCharaThread,      &IsCharaThreadRunning,
                                             &CharaThreadFunctionName, &StopCharaThread, &CallCharaFunctionSync,
-                                            &LoadCharaScript,    &UnloadCharaScript,      &UpdateCharaThread};
+                                            &LoadCharaScript,    &UnloadCharaScript,      &UpdateCharaThread,
+                                            &IsCharaThreadAsync};
 
 }  // namespace
 
