@@ -20,6 +20,8 @@
 #include "datatable/datatable_monster_setting.h"
 #include "datatable/datatable_skill.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_follower.h"
+#include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
 
@@ -36,6 +38,7 @@ constexpr uint32_t kPlayerId = 1;
 constexpr uint32_t kMonsterId = 60001;
 constexpr uint32_t kOtherMonsterId = 60002;
 constexpr uint32_t kNpcId = 300;
+constexpr uint32_t kMemberId = 2;
 constexpr int32_t kAvoidRadius = 400;  // constant 83, thousandths
 // Skill letters: the other side, the attacker's own side.
 constexpr uint32_t kOtherSide = 0x200;
@@ -90,7 +93,8 @@ class CharaCombatTest : public field_bench::FieldBench {
                    {kMonsterId, tenvo::chara::kCharaKindMonster, {0.0f, 0.0f, 1.0f}, false, false, {}, kHookScript},
                    {kOtherMonsterId, tenvo::chara::kCharaKindMonster, {1.0f, 0.0f, 1.0f}, false, false, {},
                     kHookScript},
-                   {kNpcId, tenvo::chara::kCharaKindNpc, {-1.0f, 0.0f, 1.0f}}});
+                   {kNpcId, tenvo::chara::kCharaKindNpc, {-1.0f, 0.0f, 1.0f}},
+                   {kMemberId, tenvo::chara::kCharaKindPartyMember, {2.0f, 0.0f, 0.0f}}});
     LoadFlatMap();
     player_ = MakeChara(kPlayerId);
     monster_ = MakeChara(kMonsterId);
@@ -343,6 +347,37 @@ TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   monster_->NotifyBattleDead();
   EXPECT_TRUE(Logged("スクリプト関数名が不正 (Missing)"));
   monster_->monsterSetting = nullptr;
+}
+
+TEST_F(CharaCombatTest, ADeadEscortPutsThePartyDownAndTheGameOverFollows) {
+  using tenvo::fieldmap::Follower;
+  using tenvo::fieldmap::Manager;
+  constexpr uint32_t kEscort = 0x100;
+  Actor* member = MakeChara(kMemberId);
+  ASSERT_NE(member, nullptr);
+  member->CreateBattleObject(nullptr);
+  SetHp(member, 0, 100);
+  tenvo::fieldmap::Party* party = field_->GetCurrentParty();
+  party->Join(kPlayerId, 0);
+  party->Join(kMemberId, 0);
+  auto* follower = new Follower(0);
+  field_->followers[0] = follower;
+  field_->followerCount = 1;
+  follower->SetChara(member);
+  // Dead, but no escort: the field plays on; so it does for an escort while a battle runs.
+  Step();
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStateField);
+  party->entries[party->Find(kMemberId)].flags = kEscort;
+  battles_.turnBattleActive = 1;
+  Step();
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStateField);
+  battles_.turnBattleActive = 0;
+  Step();
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), Manager::kStatePartyDown);
+  Step(110);
+  EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
+  Step(15);
+  EXPECT_EQ(field_->GetCurrentState(), Manager::kStateGameOver);
 }
 
 }  // namespace

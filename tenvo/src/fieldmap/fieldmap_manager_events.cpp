@@ -140,10 +140,9 @@ void Manager::OnEventBegin(uint32_t kind, bool /*flag*/) {
 }
 
 void Manager::OnEventEnd(uint32_t kind, bool flag) {
-  if (kind != 1) {
-    if ((kind == 4 || kind == 6) && currentPlace != nullptr) RefreshPlace();
-    return;
-  }
+  // After kinds 4 and 6 the battle's place display and the player's place parameters are applied
+  // again; both come with the battle HUD and the player controller's place parameters.
+  if (kind != 1) return;
   playerLight.disable = true;
   if (scene_ != nullptr) {
     const SceneSettings& framing = scene_->currentSettings;
