@@ -151,11 +151,10 @@ void Manager::OnEventEnd(uint32_t kind, bool flag) {
   }
   if (!flag && player.chara != nullptr) player.chara->Update(0.0f);
   sceneRenderer.ResetSceneColor();
+  // The scene lets go of its rain before the effects that do not survive a story event go.
+  if (scene_ != nullptr) scene_->StopRainEffect();
   if (effects != nullptr) effects->RemoveInstancesExcept(EffectController::kPlaySurvivesReleaseAll);
-  if (scene_ != nullptr) {
-    scene_->environmentOverride.Reset();
-    scene_->StopRainEffect();
-  }
+  if (scene_ != nullptr) scene_->environmentOverride.Reset();
   cutBlendFactor = 1.0f;
 }
 
