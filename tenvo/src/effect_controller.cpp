@@ -225,6 +225,12 @@ void EffectController::RemoveAll(bool keepSurvivors) {
   }
 }
 
+void EffectController::RemoveInstancesExcept(uint32_t keptFlags) {
+  for (uint64_t i = instances.GetCount(); i-- > 0;) {
+    if ((instances[i]->flags & keptFlags) == 0) Remove(instances[i]);
+  }
+}
+
 int32_t EffectController::Play(uint32_t effectId, int32_t key, const void* userParams, uint32_t playFlags, float value,
                                int32_t screen, chara::Actor* owner) {
   if ((flags & kFlagBlocked) != 0 && (playFlags & kPlayUnblocked) == 0) return kPlayRefused;

@@ -103,15 +103,15 @@ TEST_F(SceneRainTest, StopRainEffectAndTheCleanUpStopAtOnce) {
   scene_->Update(0.1f);
   EXPECT_NE(capture_.Debugger().find("SetRainCountScale: 存在しないエフェクトスロットです(77)"), std::string::npos);
 
-  // A story event's end stops it too.
+  // A story event's end stops it too, and its instance goes with the other effects that do not
+  // survive the event.
   scene_->rainEffect = -1;
   scene_->Update(0.1f);
-  EffectController::Instance* during = Rain();
+  const EffectController::Instance* during = Rain();
   ASSERT_NE(during, nullptr);
-  during->effect->farDistance = 40.0f;
   field_->OnEventEnd(1, true);
   EXPECT_EQ(scene_->rainEffect, -1);
-  EXPECT_FLOAT_EQ(during->effect->farDistance, 0.0f);
+  for (const EffectController::Instance* instance : field_->effects->instances) EXPECT_NE(instance, during);
 
   scene_->Update(0.1f);
   EffectController::Instance* again = Rain();

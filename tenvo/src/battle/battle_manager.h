@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 #include "battle/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
@@ -134,6 +135,25 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::SceneNavigationPath::Context routeContext;
   chara::Actor* engagedMonsters[kMaxEngagedMonsters] = {};
   uint32_t engagedMonsterCount = 0;
+
+  // ---- Field attacks (battle_field_hits.cpp) ----
+  // Bit of `flags`: no tactical bonus is counted.
+  static constexpr uint32_t kFlagNoTacticalBonus = 0x80000;
+  // A field attack of `attacker` hit `chara` with the hit flags. The field battle's reaction comes
+  // with the battle flow; until then the hits are counted and the last flags kept.
+  void OnFieldAttackHit(chara::Actor* attacker, chara::Actor* chara, uint32_t hitFlags);
+  uint32_t fieldHitCount = 0;
+  uint32_t lastFieldHitFlags = 0;
+  // 0 when a turn battle may start: none runs and none is starting.
+  int32_t CanStartTurnBattle() const;
+  // Whether field monsters are still fighting.
+  bool IsFieldBattleActive() const { return engagedMonsterCount != 0; }
+  // The battle's draws (chance rolls of the field).
+  std::mt19937 random;
+  // A field attack's critical hit runs its hook while this is 1 or more; the hook's run clears it.
+  float criticalRatio = 0.0f;
+  // Set while a turn battle is being started.
+  uint8_t turnBattleStarting = 0;
 };
 
 }  // namespace tenvo::battle

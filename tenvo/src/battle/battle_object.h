@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
+
 namespace tenvo::chara {
 class Actor;
 }
@@ -13,6 +15,16 @@ class Actor;
 namespace tenvo::battle {
 
 struct Status;
+
+// What a hit reads of its skill row (the chara side fills it from the skill table, which sits above
+// the battle): its letters, its type bits and its effects.
+struct SkillHit {
+  static constexpr uint32_t kEffectCount = 5;
+  uint32_t letters = 0;
+  uint32_t type = 0;
+  uint32_t effectIds[kEffectCount] = {};
+  int32_t effectValues[kEffectCount] = {};
+};
 
 class Object {
  public:
@@ -63,6 +75,52 @@ class Object {
   uint32_t stateFlags = 0;
   ReceivedHit receivedHits[kMaxReceivedHits];
   uint32_t receivedHitCount = 0;
+
+  // ---- Field hits (battle_object_hits.cpp) ----
+  // Bits of `flags`.
+  static constexpr uint32_t kFlagWarded = 0x1;
+  static constexpr uint32_t kFlagGuard = 0x2;
+  static constexpr uint32_t kFlagNoForcedEncounter = 0x4;
+  static constexpr uint32_t kFlagReflected = 0x10;
+  static constexpr uint32_t kFlagNoFieldHits = 0x8000000;
+  // Bits of ApplySkillHit's hit flags: a reflected hit (never reflected again).
+  static constexpr uint32_t kHitReflected = 0x10;
+  // ApplySkillHit's answers.
+  static constexpr int32_t kHitMissed = 0;
+  static constexpr int32_t kHitApplied = 1;
+  static constexpr int32_t kHitReflectedBack = 2;
+  // The skill effect of a fixed amount of HP damage (its first value).
+  static constexpr uint32_t kEffectFixedDamage = 24;
+
+  // Status-row letters that send damage back: physical types (0x21), magical types (0x22).
+  static constexpr uint32_t kReflectPhysical = 0x10;
+  static constexpr uint32_t kReflectMagical = 0x20;
+
+  // The hit check of this (the attacker) against `target` on the field: 1 hit, 0 miss; 0 without
+  // a target or a skill, or with `noCheck`. The accuracy and evasion rolls come with the battle
+  // rules: until then every checked hit lands.
+  uint32_t CheckHit(const Object* target, const SkillHit* skill, uint32_t hitFlags, bool noCheck) const;
+  // One skill hitting this entity on the field. 0 nothing applied (no skill, warded off by flag
+  // 0x1 unless the skill has 0x2000, which sets the guard flag, or hit id -1); 2 when
+  // `statusLetters` reflect the skill's damage type and the hit is not itself a reflection; else 1.
+  // The fixed-damage effect (24) lowers the HP; the other skill effects come with the battle rules.
+  // Each applied hit is recorded as received.
+  int32_t ApplySkillHit(Object* attacker, const SkillHit* skill, uint32_t hitFlags, int32_t hitId, float hitInterval,
+                        int32_t bonusRate, uint32_t resultFlags);
+  // CP and EP, kept at 0 or above.
+  void AddCP(int32_t amount);
+  void AddEP(int32_t amount);
+  // Forgets a chara that is going away: its entity leaves the target list, it leaves the actors.
+  void ForgetActor(const chara::Actor* actor, const Object* actorObject);
+
+  uint32_t flags = 0;
+  // The letters of the chara's status row, set by the chara.
+  uint32_t statusLetters = 0;
+  int32_t cp = 0;
+  int32_t ep = 0;
+  // The entities this one aims at and the charas it acts with; none owned.
+  vrx::Array<Object*> targets;
+  vrx::Array<chara::Actor*> actors;
 
  private:
   Status* status_ = nullptr;

@@ -6,6 +6,17 @@ namespace tenvo::battle {
 
 void Status::UpdateParams(int32_t, bool) { VRX_LOG(2, "%s", kMessageUpdateParamsNotBuilt); }
 
+void Status::ChangeLevel(int32_t newLevel, int32_t, int32_t) { level = newLevel < 1 ? 1 : newLevel; }
+
+void Status::Apply(int32_t kind) {
+  if (kind != kApplyFullRestore) {
+    VRX_LOG(2, kMessageApplyKindNotBuilt, static_cast<int>(kind));
+    return;
+  }
+  hp = maxHp;
+  stunGauge = 0;
+}
+
 void Status::UpdateArts() { VRX_LOG(2, "%s", kMessageUpdateArtsNotBuilt); }
 
 }  // namespace tenvo::battle

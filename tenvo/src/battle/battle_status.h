@@ -23,6 +23,18 @@ struct Status {
   // The item id of the outfit chosen in the costume menu; 0 for none.
   uint32_t GetSelectedCostume() const { return equip[kOutfitSlot]; }
 
+  // ---- Level and restore (what the charas ask before the battle rules come) ----
+  // Kinds of Apply.
+  static constexpr int32_t kApplyFullRestore = 4;
+  // Sets the level (at least 1). The parameters a level derives, which `mode` and `full` steer,
+  // come with the battle rules.
+  void ChangeLevel(int32_t newLevel, int32_t mode, int32_t full);
+  // Kind 4: HP back to the maximum and the stun gauge emptied. Other kinds come with the battle
+  // rules (a warning, no change).
+  void Apply(int32_t kind);
+  // Whether the stun gauge has reached a threshold above 0.
+  bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
+
   int32_t chrId = kUnusedChrId;
   int32_t level = 0;
   int32_t hp = 0;
@@ -31,12 +43,16 @@ struct Status {
   uint32_t slotState[kQuartzSlotCount] = {};  // opening state per orbment slot, 0 = not opened
   uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot, 0 = empty
   int32_t maxHp = 0;
-  uint8_t reserved108[556] = {};
+  uint8_t reserved108[548] = {};
+  // The stun gauge fills with hits; the entity is stunned once it reaches the threshold (0: never).
+  int32_t stunThreshold = 0;
+  int32_t stunGauge = 0;
 };
 static_assert(sizeof(Status) == 664);
 
 inline constexpr char kMessageUpdateParamsNotBuilt[] =
     "battle::Status::UpdateParams: the parameter rules are not built yet";
+inline constexpr char kMessageApplyKindNotBuilt[] = "battle::Status::Apply: kind %d is not built yet";
 inline constexpr char kMessageUpdateArtsNotBuilt[] = "battle::Status::UpdateArts: the arts rules are not built yet";
 
 }  // namespace tenvo::battle

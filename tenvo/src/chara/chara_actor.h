@@ -75,6 +75,7 @@ namespace tenvo::chara {
 
 class ArmIKController;
 class AttachObject;
+struct FieldAttack;
 class ConstrainMove;
 class FaceController;
 class FootIKController;
@@ -326,6 +327,16 @@ class Actor : public vrx::Actor {
   void SetStatusParam(const datatable::StatusParam* row);
   // Creates the battle side once: over `status`, or over a status of its own when null.
   void CreateBattleObject(battle::Status* status);
+
+  // ---- Combat-side hooks (chara_actor_combat.cpp) ----
+  // A field attack's particle touched the chara: the hit is applied through the battle side with
+  // its effects, script hooks, achievements and forced encounter. True when the particle stops
+  // here, false when it passes through.
+  bool OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResult& hit);
+  // The battle side and the field monster report the chara defeated or stunned: the monster
+  // notebook, then the monster setting's function with 0 (defeated) or 1 (stunned).
+  void NotifyBattleDead();
+  void NotifyBattleStun();
 
   // ---- Flags and time (chara_actor_flags.cpp) ----
   // Stores the word and applies it (ApplyCharaFlags with the old and new word).
@@ -827,6 +838,10 @@ class Actor : public vrx::Actor {
   void UnlinkClipFromAttachObjects(const char* name);
   // Drops the objects that stand for a chara being destroyed, without touching it.
   void ForgetAttachedChara(const Actor* removed);
+  // The combat hooks' parts (chara_actor_combat.cpp): the battle-side notices, and the monster
+  // setting's function run with one integer argument.
+  void NotifyBattleResult(bool dead);
+  void RunMonsterSettingFunction(int32_t argument);
   // UnloadChara's and the destructor's parts.
   void ReleaseModelSide();
   void ReleaseClipFiles();

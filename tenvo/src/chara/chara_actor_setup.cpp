@@ -210,6 +210,7 @@ bool Actor::Setup(uint32_t id, uint32_t newKind, bool delayLoad, const char* ass
 
 void Actor::SetStatusParam(const datatable::StatusParam* row) {
   statusParam = row;
+  if (battleObject != nullptr) battleObject->statusLetters = row != nullptr ? row->letters : 0;
   if (row == nullptr) return;
   const float scale = row->scaleMin + (row->scaleMax - row->scaleMin) * vrx::HashRandom();
   transform_.scale = vmath::Vector3(scale);
@@ -223,8 +224,12 @@ void Actor::CreateBattleObject(battle::Status* status) {
     ownBattleStatus->chrId = static_cast<int32_t>(chrId);
     status = ownBattleStatus;
   }
-  // The level and full restore of a fresh status come with the battle rules.
+  if (status->level == 0) {
+    status->ChangeLevel(1, 7, 1);
+    status->Apply(battle::Status::kApplyFullRestore);
+  }
   battleObject = new battle::Object(status, this);
+  battleObject->statusLetters = statusParam != nullptr ? statusParam->letters : 0;
 }
 
 const char* Actor::GetAssetName() const {
@@ -690,9 +695,10 @@ Actor* Actor::CreateLocalChara(uint32_t localId, uint32_t extraFlags, Actor* sou
 
 void Actor::OnActorRemoved(const Actor* removed) {
   if (removed == nullptr || removed == this) return;
-  // The controllers' targets, effect bindings and battle references are dropped by the
-  // controllers of their own parts.
   if (windInfluence.owner == removed) windInfluence.owner = this;
+  // The effect controller only compares the actor with its bindings.
+  if (effectController != nullptr) effectController->DetachActor(const_cast<Actor*>(removed));
+  if (battleObject != nullptr) battleObject->ForgetActor(removed, removed->battleObject);
   if (lookIK != nullptr) lookIK->OnActorRemoved(removed);
   if (moveController != nullptr) moveController->OnActorRemoved(removed);
   const vrx::DAGNode* removedRoot = removed->modelInstance != nullptr ? removed->modelInstance->GetRoot() : nullptr;

@@ -3,6 +3,7 @@
 // of every merged table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/datatable/datatable_table.h"
@@ -10,9 +11,34 @@
 
 namespace tenvo::datatable {
 
-// A row of "MonsterSettingParam" as a chara points at it; its fields are read through the byte
-// accessors of the row until the row gets a typed layout.
-struct MonsterSettingParam;
+// A row of "MonsterSettingParam" after the build, with the fields the charas read by name; the
+// reserved bytes hold the rest of the row.
+struct MonsterSettingParam {
+  const char* statusName;
+  uint16_t chrId;
+  uint8_t reserved10[6];
+  const char* string16;
+  uint8_t reserved24[8];
+  uint32_t letters;  // 'D' 0x1, 'W' 0x2, 'L' 0x4, 'A' 0x8, 'E' 0x10
+  uint32_t lettersHigh;
+  uint16_t eventId;
+  uint8_t reserved42[6];
+  const char* string48;
+  uint8_t reserved56[8];
+  const char* string64;
+  uint8_t reserved72[8];
+  const char* string80;
+  uint8_t reserved88[32];
+  const char* string120;
+  const char* string128;
+  const char* string136;
+  uint8_t reserved144[16];
+  // Run by the chara when it is defeated (0), stunned (1) or hit by a field attack (2).
+  const char* function;
+};
+static_assert(sizeof(MonsterSettingParam) == 168 && offsetof(MonsterSettingParam, letters) == 32 &&
+              offsetof(MonsterSettingParam, eventId) == 40 && offsetof(MonsterSettingParam, string120) == 120 &&
+              offsetof(MonsterSettingParam, function) == 160);
 
 class MonsterSettingTable : public vrx::datatable::Table {
  public:

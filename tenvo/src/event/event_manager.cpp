@@ -271,6 +271,8 @@ bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bo
     fieldmap::Manager* field = fieldmap::Manager::GetInstance();
     kind4Chara_ = field != nullptr ? field->player.chara : nullptr;
     SetPlayerControl(false);
+  } else if (kind_ == 6) {
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventBegin(6, false);
   }
 
   kind_ = kind;
@@ -293,6 +295,7 @@ void Manager::BeginStory(int32_t eventId, bool option) {
     cameras->ChangeCamera(1);
     if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->eventCamera.TakeView(field->fieldCamera);
   }
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventBegin(1, option);
 
   if (eventId != 0) eventId_ = eventId;
   ResetCharasForEvent(true, option);
@@ -358,6 +361,7 @@ void Manager::PushCurrentSet(uint32_t kind) {
   }
   currentSet_.Clear();
   stack_.PushBack(set);
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventBegin(kind, false);
   if (kind == 2 && outer == 3) ChangePartyFlags(0, kCharaFlagPartyScene);
 }
 
@@ -458,6 +462,7 @@ void Manager::EndScene(uint32_t kind) {
   if (stack_.IsEmpty()) {
     speakers_.RemoveAll();
     RestorePartyAfterEvent(kind);
+    if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventEnd(kind, false);
     SetPlayerControl(true);
   }
 }
@@ -466,10 +471,14 @@ void Manager::EndKind4() {
   PopTopSet();
   kind4Chara_ = nullptr;
   RestorePartyAfterEvent(4);
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventEnd(4, false);
   SetPlayerControl(true);
 }
 
-void Manager::EndKind6() { ResetCharasForEvent(false, false); }
+void Manager::EndKind6() {
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventEnd(6, false);
+  ResetCharasForEvent(false, false);
+}
 
 // ---- Unwinding and hand-back ----
 

@@ -259,6 +259,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   wind.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
   tenvo::camera::InstallFieldLink(&kCameraFieldLink);
+  InstallCombatLink(true);
 }
 
 Manager::~Manager() {
@@ -268,6 +269,7 @@ Manager::~Manager() {
   InstallMonsterAreaBattleLink(false);
   chara::InstallFieldLink(nullptr);
   tenvo::camera::InstallFieldLink(nullptr);
+  InstallCombatLink(false);
   EndSceneDraw();
   // The screens list the charas deleted below.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
@@ -417,18 +419,6 @@ void Manager::SetScene(Scene* newScene) {
   if (scene_ == nullptr || !initialized_) return;
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) scene_->SetCamera(&cameras->camera);
   for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, mayaScenePlayers[i]);
-}
-
-void Manager::OnEventEnd(uint32_t kind, bool /*seamless*/) {
-  if (kind != 1) return;
-  if (scene_ != nullptr) {
-    const SceneSettings& framing = scene_->currentSettings;
-    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
-                          framing.pitch);
-    scene_->environmentOverride.Reset();
-    scene_->StopRainEffect();
-  }
-  sceneRenderer.ResetSceneColor();
 }
 
 void Manager::DrivePlacedEffects(bool battleActive, float factor) {

@@ -435,10 +435,6 @@ class Manager : public vrx::Singleton<Manager> {
   // Pauses the game (UI groups 0x100 go on) and pushes field state 5, which makes and runs the
   // message-log menu; false (logged, nothing paused) when the stack has no level left for it.
   bool OpenMessageLogMenu();
-  // The field side of an event's end. Kind 1 (a story event, called when it is skipped): the
-  // field camera goes back to the map's values at once (the distance GetCameraCharaDistance gives)
-  // and the environment overrides stop.
-  void OnEventEnd(uint32_t kind, bool seamless);
   // Takes ownership of the field scene (deleting the one before); null drops it.
   void SetScene(Scene* newScene);
   Scene* GetScene() const { return scene_; }
@@ -664,6 +660,41 @@ class Manager : public vrx::Singleton<Manager> {
   // Fades the menu background (the screen-capture filter) in or out over `time` with one of its
   // three variants; fading in asks for a capture of the field while the cover rises.
   void SetMenuBackgroundEffect(bool on, float time, int32_t variant);
+
+  // ---- Event and battle hooks (fieldmap_manager_events.cpp) ----
+  // The small field HUD element as the field sees it: its state (0 closed, 3 closing) and the
+  // callback told of a state change; the HUD fills it when it makes the element.
+  struct HudElement {
+    static constexpr int32_t kStateClosed = 0;
+    static constexpr int32_t kStateClosing = 3;
+    int32_t state = kStateClosed;
+    void (*onStateChange)(void* context, int32_t oldState, int32_t newState) = nullptr;
+    void* context = nullptr;
+  };
+  // PrepareFieldForBattle's flag: fade out the map objects that hide during battles.
+  static constexpr uint32_t kBattleHideObjects = 0x8;
+  static constexpr float kBattleFadeTime = 0.25f;
+  // The event manager's calls around an event of `kind` (1 a story event, which takes the field
+  // over; after 4 and 6 the place settings are applied again; others only withdraw markers).
+  // Without `flag` the end of a story event also re-establishes the camera.
+  void OnEventBegin(uint32_t kind, bool flag);
+  void OnEventEnd(uint32_t kind, bool flag);
+  // A turn battle starts on the field: the party takes battle stance, and with flags 0x8 the map
+  // objects that hide during battles fade out; blockers let the battle through.
+  void PrepareFieldForBattle(uint32_t flags);
+  // The battle of `kind` ended: the party and the map objects come back.
+  void RestoreFieldAfterBattle(uint32_t kind);
+  // False when the field HUD element is closed; true when it is closing or is now told to close.
+  bool CloseFieldHudElement();
+  // A scene animation player lets go of its effects and, with `restoreCamera`, of the camera;
+  // an index beyond the players does nothing.
+  void ReleaseMayaScene(uint32_t index, bool restoreCamera);
+  // The off-screen views that show the scene's camera take the current camera again; an index
+  // beyond the players does nothing.
+  void ReturnMayaSceneCamera(uint32_t index);
+  // Installs (or removes) the field's side of the charas' combat hooks.
+  static void InstallCombatLink(bool install);
+  HudElement fieldHudElement;
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
   // at start-up (party_table_link.h); null does nothing.

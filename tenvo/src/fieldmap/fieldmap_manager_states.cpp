@@ -2,11 +2,14 @@
 // the party down and game over, the loading cancel and the grid wait. The menus' states are in
 // fieldmap_manager_menus.cpp, the loading-thread job states in fieldmap_manager_changes.cpp and
 // fieldmap_party_apply.cpp.
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
 #include "chara/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_places.h"
 #include "loading_thread.h"
@@ -24,6 +27,19 @@ constexpr float kPartyDownSeconds = 2.0f;
 constexpr uint32_t kDelayLoadJobGroup = 2;
 // Scenario flag 1: the player is switched off; no box is touched.
 constexpr uint32_t kFlagBoxesOff = 1;
+
+// Outside a battle, an escort follower whose combat entity is dead puts the party down.
+bool EscortFollowerDown(const Manager& field) {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0) return false;
+  for (uint32_t i = 0; i < field.followerCount; ++i) {
+    const chara::Actor* chara = field.followers[i] != nullptr ? field.followers[i]->GetChara() : nullptr;
+    if (chara != nullptr && chara->IsEscortMember() && chara->battleObject != nullptr && chara->battleObject->IsDead()) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -61,6 +77,10 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     if (self->busy != 0) return;
     self->player.Update(context);
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    if (EscortFollowerDown(*self)) {
+      self->stateMachine.ChangeState(kStatePartyDown);
+      return;
+    }
     // The interaction targets, the battle manager's field update and the charas' battle objects
     // come with the field characters and the battle.
   }

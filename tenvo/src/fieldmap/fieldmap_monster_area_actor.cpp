@@ -11,6 +11,7 @@
 #include "core/file/json_impl.h"
 #include "core/scene/scene.h"
 #include "core/ui/ui_json.h"
+#include "core/vrx_math.h"
 #include "battle/battle_manager.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_progress.h"
@@ -65,8 +66,6 @@ void ReadSizeName(const vrx::JSON& object, const char* key, vrx::StaticString<8>
   const char* text = vrx::ui::ReadText(object, key);
   out->Format("%s", text != nullptr ? text : "");
 }
-
-float AxisLength(const vmath::Matrix4& matrix, int axis) { return vmath::Length(matrix.col[axis].GetXYZ()); }
 
 // (2m + L) / L: the collider's parameter that grows an axis of length L by m on each side; 1 for
 // an axis of length 0.
@@ -284,8 +283,8 @@ void MonsterAreaActor::UpdateColliderScale() {
   transform_.UpdateLocalMatrix();
   transform_.worldMatrix = transform_.localMatrix;
   if (collider == nullptr) return;
-  const float x = AxisLength(transform_.worldMatrix, 0);
-  const float z = AxisLength(transform_.worldMatrix, 2);
+  const float x = vrx::AxisLength(transform_.worldMatrix, 0);
+  const float z = vrx::AxisLength(transform_.worldMatrix, 2);
   const float margin = GetCurrentStrollMargin();
   if (shape == kShapeBox) {
     static_cast<vrx::BoxCollider*>(collider)->size = vmath::Vector3(GrownScale(margin, x), 1.0f, GrownScale(margin, z));

@@ -87,7 +87,7 @@ void ApplyOne(ObjectActor* object, const ObjectOperation& op) {
 }  // namespace
 
 ObjectActor* Manager::FindObject(const char* name) const {
-  if (scene_ == nullptr || name == nullptr) return nullptr;
+  if (scene_ == nullptr || name == nullptr || name[0] == '\0') return nullptr;
   ObjectActor* found = nullptr;
   scene_->ForEachActor(
       [&](vrx::Actor* actor) {

@@ -24,6 +24,7 @@
 #include "core/ui/ui_json.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_breakobject.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -113,9 +114,6 @@ float LodNodeValue(const vrx::ModelInstance* instance) {
   const vrx::DAGNode* root = instance != nullptr ? instance->GetRoot() : nullptr;
   return root != nullptr && (root->flags & 1) != 0 ? 1.0f : 0.0f;
 }
-
-// The leading three values of a row of the matrix's basis.
-float AxisLength(const vmath::Matrix4& matrix, int axis) { return vmath::Length(matrix.col[axis].GetXYZ()); }
 
 }  // namespace
 
@@ -583,7 +581,8 @@ bool PlantActor::OnWeedingHit(const vrx::Actor* attacker, vrx::vfx::Particle* pa
         effect->instance = instance;
         effect->transform.position = placement.GetTranslation();
         effect->transform.previousPosition = effect->transform.position;
-        effect->transform.scale = vmath::Vector3(AxisLength(placement, 0), AxisLength(placement, 1), AxisLength(placement, 2));
+        effect->transform.scale =
+            vmath::Vector3(vrx::AxisLength(placement, 0), vrx::AxisLength(placement, 1), vrx::AxisLength(placement, 2));
         effect->transform.UpdateLocalMatrix();
         effect->transform.UpdateWorldMatrix(nullptr, false);
         instance->parentTransform = &effect->transform;

@@ -207,6 +207,16 @@ class Player : public CharaInterface {
   };
   StickHistory targetStickHistory;
 
+  // ---- Field combat (what the charas' combat hooks and the battle hooks set) ----
+  // The guard is up: monster attacks neither count nor force an encounter.
+  bool guard = false;
+  // The player's field attack reached a chara this frame.
+  bool attackLanded = false;
+  // A combination attack hit: the monsters' slow-down ends.
+  bool fieldAttackHold = false;
+  // Set when a turn battle ended on the field.
+  bool afterBattle = false;
+
  private:
   // Zeroes the move vector, the action flags, the hold times and the buffered input.
   void ClearInput();

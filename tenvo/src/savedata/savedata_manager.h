@@ -289,6 +289,23 @@ class Manager : public vrx::Singleton<Manager> {
   // The cut plants of the two places cut in last.
   WeedingRecord weeding;
 
+  // ---- Monster notebook and tactical bonuses (savedata_battle_records.cpp) ----
+  static constexpr uint32_t kTacticalBonusCount = 32;
+  static constexpr uint32_t kMaxMonsterNotes = 1024;
+  // A monster met in a fight, with the highest level it was met at.
+  struct MonsterNote {
+    vrx::StaticString<64> name;
+    int32_t level = 0;
+  };
+  // Notes the monster (a null or empty name notes nothing); a known one keeps its highest level.
+  // A note past kMaxMonsterNotes is refused with a message.
+  void SetMonsterNoteFlag(const char* monsterName, int32_t level);
+  const MonsterNote* FindMonsterNote(const char* monsterName) const;
+  // Counts a tactical bonus; an id of kTacticalBonusCount or more is refused with a message.
+  void AddTacticalBonus(uint32_t bonus);
+  vrx::Array<MonsterNote> monsterNotes;
+  uint32_t tacticalBonuses[kTacticalBonusCount] = {};
+
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);
   void AddToCounter(uint32_t counter, int64_t n, uint32_t limit);
@@ -299,6 +316,8 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<MessageLogLine> messageLog_;
 };
 
+inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";
+inline constexpr char kMessageMonsterNotesFull[] = "savedata: the monster notebook is full; %s not noted";
 inline constexpr char kMessageSavingNotBuilt[] = "savedata: saving is not built yet (slot %d)";
 
 }  // namespace tenvo::savedata

@@ -39,6 +39,9 @@ inline vmath::Quat ToQuat(const float v[4]) { return vmath::Quat(v[0], v[1], v[2
 // of the three single-axis quaternions, the first-applied on the right.
 vmath::Quat MakeQuaternionFromEuler(const vmath::Vector3& radians, int32_t order);
 
+// The length of a placement matrix's axis column (0 x, 1 y, 2 z): the scale along that axis.
+inline float AxisLength(const vmath::Matrix4& matrix, int axis) { return vmath::Length(matrix.col[axis].GetXYZ()); }
+
 // Euler angles (x, y, z) of a rotation in Rz * Ry * Rx form, read from the axes of a possibly
 // scaled placement matrix (its first three columns, each normalised when not zero).
 vmath::Vector3 MatrixToEuler(const vmath::Matrix4& matrix);
