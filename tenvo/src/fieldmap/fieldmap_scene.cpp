@@ -108,8 +108,17 @@ void Scene::Update(float dt) {
 
 void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   vrx::Scene::Accumulate(accumulator);
-  if (!IsRoot()) return;
   auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator);
+  if (game != nullptr && game->skyVisible != 0) {
+    // The batch is replaced only under the lock (Cleanup); its copies are drawn after its cull.
+    vrx::SpinLockGuard guard(batchLock);
+    vrx::StaticMeshBatch* batch = staticMeshBatch_ != nullptr ? staticMeshBatch_->GetBatch() : nullptr;
+    if (batch != nullptr && batch->GetInstanceCount() > 0) {
+      game->customRenderers.PushBack(batch);
+      game->staticBatches.PushBack(batch);
+    }
+  }
+  if (!IsRoot()) return;
   if (game == nullptr) return;
   if (Manager* field = Manager::GetInstance(); field != nullptr && field->GetScene() == this) {
     field->GatherRenderInputs(game);
@@ -255,7 +264,9 @@ void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
   if (actor == nullptr) return;
   const uint32_t type = actor->GetTypeHash();
   if (type != kFieldTerrainTypeHash && type != ObjectActor::kTypeHash) return;
-  vrx::ModelInstance* instance = actor->GetModelInstance();
+  // A map object's collision model may be its copies' colliders rather than its drawn model.
+  vrx::ModelInstance* instance =
+      type == ObjectActor::kTypeHash ? static_cast<ObjectActor*>(actor)->modelInstance : actor->GetModelInstance();
   const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
   const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
   if (instance == nullptr || environment == nullptr) return;
