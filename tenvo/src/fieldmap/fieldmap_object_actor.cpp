@@ -36,6 +36,8 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_material.h"
 #include "graphics/graphics_render_quality.h"
+#include "graphics/graphics_scene_accumulator.h"
+#include "model_part_set.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -214,6 +216,27 @@ void ObjectActor::SetupMaterials() {
   if (GetMainCollider() == nullptr && instanceColliderModel == nullptr) SetupColliders();
   // 6.
   if (behavior != nullptr) behavior->OnModelReady();
+  // 7.
+  BuildReflectionRecords();
+}
+
+void ObjectActor::BuildReflectionRecords() {
+  reflectionNodes.Clear();
+  if ((objectFlags & kFlagReflectionNodes) == 0 || modelInstance == nullptr) return;
+  for (vrx::MeshInstance* mesh : modelInstance->GetMeshInstances()) {
+    if (mesh == nullptr || mesh->GetMesh() == nullptr || (mesh->GetMesh()->GetCollisionFlags() & 0x40) == 0) continue;
+    if (mesh->GetWorldMatrix() == nullptr) continue;
+    reflectionNodes.PushBack(ReflectionRecord{*mesh->GetWorldMatrix(), vmath::Matrix4::Identity(), mesh});
+  }
+}
+
+void ObjectActor::RefreshReflectionRecords() {
+  for (ReflectionRecord& record : reflectionNodes) {
+    const vmath::Matrix4* current = record.mesh->GetWorldMatrix();
+    if (current == nullptr) continue;
+    record.motion = record.node * vmath::Inverse(*current);
+    record.node = *current;
+  }
 }
 
 bool ObjectActor::HasPlacements() const {
@@ -358,11 +381,13 @@ void ObjectActor::ApplyFadeParameters() {
   const vmath::Vector4 main = shaderFade ? vmath::Vector4(nearFadeStart, kNearFadeRange, 0.0f, 1.0f)
                                          : vmath::Vector4(-1.0f, 1.0f, 0.0f, 1.0f);
   ForEachMeshInstance(*instance, true, [&](vrx::MeshInstance& mesh, bool lod) {
-    mesh.shadingA = lod ? vmath::Vector4(-1.0f, 1.0f, 0.0f, 1.0f) : main;
+    mesh.shadingA = lod ? vmath::Vector4(-1.0f, 1.0f, StaticLodNodeValue(mesh.GetModelInstance()), 1.0f) : main;
   });
 }
 
 void ObjectActor::UnloadModel() {
+  delete modelPartSet;
+  modelPartSet = nullptr;
   delete effectController;
   effectController = nullptr;
   effectsHiddenByFade_ = false;
@@ -375,6 +400,7 @@ void ObjectActor::UnloadModel() {
   if (lodAcquired_ && model != nullptr) model->ReleaseLOD();
   lodAcquired_ = false;
   staticEditHandles.RemoveAll();
+  reflectionNodes.Clear();
   ReleaseColliders();
   ReleaseInstanceColliders();
   delete animation;
@@ -600,7 +626,15 @@ void ObjectActor::Update(float dt) {
     // The instance may have gone with the behaviour's or the script's doing.
     instance = modelInstance;
     if (instance == nullptr) return;
-    instance->Update(dt, transform_.worldMatrix, nullptr, nullptr);
+    // Swaying parts of the model move with the wind at the object's place.
+    vmath::Vector4 wind(0.0f, 0.0f, 0.0f, 0.0f);
+    if (const Manager* field = Manager::GetInstance()) {
+      const vmath::Vector3 sample = field->wind.Sample(dt, transform_.worldMatrix.GetTranslation(), field->wind.phase,
+                                                       0.0f, WindManager::kKeyMapObjects);
+      wind = vmath::Vector4(sample, 0.0f);
+    }
+    instance->Update(dt, transform_.worldMatrix, &wind, nullptr);
+    if ((objectFlags & kFlagReflectionNodes) != 0) RefreshReflectionRecords();
   }
   // 6.
   if ((objectFlags & kFlagMirror) != 0) {
@@ -627,6 +661,11 @@ void ObjectActor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
       vmath::Matrix4 world = transform_.worldMatrix;
       world.SetTranslation(world.GetTranslation() + camera->eye);
       instance->Update(0.0f, world, nullptr, nullptr);
+    }
+  }
+  if (hasAddColorMaterial) {
+    if (const auto* game = dynamic_cast<const graphics::SceneAccumulator*>(accumulator)) {
+      instance->SetAddColor(vmath::Vector4(game->addColor, 0.0f));
     }
   }
   if (!isStatic) {

@@ -31,6 +31,7 @@ class Thread;
 namespace tenvo {
 class AnimationController;
 class EffectController;
+class ModelPartSet;
 }
 
 namespace tenvo::fieldmap {
@@ -237,6 +238,8 @@ class ObjectActor : public vrx::Actor {
   vrx::Tween<vmath::Vector3> colorTween;
   vrx::Tween<float> alpha;
   EffectController* effectController = nullptr;  // owned; null until an effect plays
+  // Extra model parts; owned, null without; released with the model.
+  ModelPartSet* modelPartSet = nullptr;
   // Set while the object's model waits for delayed loading.
   uint8_t waitingForDelayLoad = 0;
   // One per static copy added to a batch (every copy of every part of every level), for its edits.
@@ -249,6 +252,15 @@ class ObjectActor : public vrx::Actor {
   vrx::Array<vrx::Transform> instanceColliderTransforms;
   vrx::Array<vrx::MeshInstance*> instanceColliderMeshes;
   vrx::ModelInstance* instanceColliderModel = nullptr;
+  // With ReflectionNodes: one record per mesh carrying mesh flag 0x40 that hangs on a node, for
+  // the renderer's mirror pass. `motion` is the identity when built, then after each update the
+  // previous node matrix times the inverse of the current one.
+  struct ReflectionRecord {
+    vmath::Matrix4 node = vmath::Matrix4::Identity();
+    vmath::Matrix4 motion = vmath::Matrix4::Identity();
+    vrx::MeshInstance* mesh = nullptr;
+  };
+  vrx::Array<ReflectionRecord> reflectionNodes;
   // "mirror": the plane in object space (normal xyz, offset w).
   vmath::Vector4 mirrorPlane{0.0f, 1.0f, 0.0f, 0.0f};
   // The mirror plane in world space (unit normal, offset along it) and the position it was made
@@ -279,6 +291,9 @@ class ObjectActor : public vrx::Actor {
   void HideEffectsForFade(bool hide);
   // Instanced with at least one placement.
   bool HasPlacements() const;
+  // The reflection records of the model's meshes, and their refresh after an update.
+  void BuildReflectionRecords();
+  void RefreshReflectionRecords();
   // The copies' colliders, their transform records and mesh instances (deferred release).
   void ReleaseInstanceColliders();
   // Builds the copies' colliders; false when the model has neither a template nor colliders.

@@ -264,9 +264,7 @@ void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
   if (actor == nullptr) return;
   const uint32_t type = actor->GetTypeHash();
   if (type != kFieldTerrainTypeHash && type != ObjectActor::kTypeHash) return;
-  // A map object's collision model may be its copies' colliders rather than its drawn model.
-  vrx::ModelInstance* instance =
-      type == ObjectActor::kTypeHash ? static_cast<ObjectActor*>(actor)->modelInstance : actor->GetModelInstance();
+  vrx::ModelInstance* instance = actor->GetModelInstance();
   const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
   const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
   if (instance == nullptr || environment == nullptr) return;
