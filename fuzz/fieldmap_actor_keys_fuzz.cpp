@@ -6,8 +6,8 @@
 // unchanged: the third save writes exactly what the second did.
 #include <algorithm>
 // unchanged: the third save writes exactly what the second did. The same bytes also serve as a
-// plant's placement block in the scene's data stream: whole 64-byte placements are taken, the
-// rest ignored.
+// plant's and a map object's placement block in the scene's data stream: whole 64-byte
+// placements are taken, the rest ignored.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -156,6 +156,16 @@ void LoadPlacements(const vrx::JSON& members, const uint8_t* block, size_t size)
   Require(placed.GetPlacementCount() == (grows || size == 0 ? 0 : size / 64));
   Require(placed.weedingVisibility.GetCount() ==
           ((placed.flags & tenvo::fieldmap::PlantActor::kFlagWeeding) != 0 ? placed.GetPlacementCount() : 0));
+  // The same block as a map object's copies, read only for an instanced static object.
+  const std::vector<uint8_t> objectFile = tools::scene_data::WriteSceneData(
+      {{tenvo::fieldmap::ObjectActor::kTypeHash, id, std::vector<uint8_t>(block, block + size)}}, (size & 2) != 0);
+  fuzz::WriteFile("fuzz.bin", objectFile.data(), objectFile.size());
+  vrx::SceneDataStream objectStream;
+  Require(objectStream.Open("fuzz.bin") || size == 0);
+  tenvo::fieldmap::ObjectActor object;
+  object.Load(members, &objectStream);
+  constexpr uint32_t kCopies = tenvo::fieldmap::ObjectActor::kFlagInstanced | tenvo::fieldmap::ObjectActor::kFlagStaticInstance;
+  Require(object.instanceTransforms.GetCount() == ((object.objectFlags & kCopies) == kCopies ? size / 64 : 0));
 }
 
 }  // namespace

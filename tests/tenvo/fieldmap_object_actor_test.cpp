@@ -233,5 +233,41 @@ TEST_F(ObjectActorTest, TheMiniMapAdapterAnswersTheBehavioursIconAndTheWorldPosi
   EXPECT_FLOAT_EQ(at.z, -2.0f);
 }
 
+TEST_F(ObjectActorTest, ABattleThatHidesObjectsHidesThoseThatLoadDuringIt) {
+  struct Case {
+    uint8_t turnBattle;
+    uint32_t battleFlags;
+    uint32_t objectFlags;
+    bool hidden;
+  } cases[] = {{1, 0x8, ObjectActor::kFlagHideInBattle, true},
+               {0, 0x8, ObjectActor::kFlagHideInBattle, false},
+               {1, 0x0, ObjectActor::kFlagHideInBattle, false},
+               {1, 0x8, 0, false}};
+  for (const Case& c : cases) {
+    battles_.turnBattleActive = c.turnBattle;
+    battles_.flags = c.battleFlags;
+    LoadObjects({R"("name": "post", "model_path": "lamp_post", "flags": )" + std::to_string(c.objectFlags)});
+    const ObjectActor* post = Object("post");
+    EXPECT_EQ((post->objectFlags & ObjectActor::kFlagHiddenForBattle) != 0, c.hidden);
+    EXPECT_EQ(post->alpha.current, c.hidden ? 0.0f : 1.0f);
+    EXPECT_EQ(Draws(post), !c.hidden);
+  }
+  battles_.turnBattleActive = 0;
+  battles_.flags = 0;
+}
+
+TEST_F(ObjectActorTest, AModelWithoutCollidersGetsABoxRoundItsBoundsWhenAsked) {
+  WriteNodeModel("plinth", {"stone"}, {}, "{}");
+  LoadObjects({R"("name": "boxed", "model_path": "plinth", "flags": 524288)",
+               R"("name": "bare", "model_path": "plinth", "flags": 0)"});
+  const vrx::Collider* box = Object("boxed")->GetMainCollider();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->kind, vrx::Collider::kKindBox);
+  EXPECT_EQ(box->category, vrx::Collider::kCategoryStatic);
+  EXPECT_EQ(box->group, 0x80u);
+  EXPECT_EQ(box->owner, Object("boxed"));
+  EXPECT_EQ(Object("bare")->GetMainCollider(), nullptr);
+}
+
 }  // namespace
 }  // namespace fieldmap_object_actor_test

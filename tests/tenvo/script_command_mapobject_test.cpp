@@ -46,8 +46,9 @@ class MapObjectCommandTest : public MapCommandFixture {
     auto* object = new ObjectActor();
     object->SetName(name);
     object->objectFlags = 0;
-    instances_.push_back(std::make_unique<vrx::ModelInstance>(nullptr, 0));
-    vrx::ModelInstance* instance = instances_.back().get();
+    // The object draws the instance and owns it.
+    auto* instance = new vrx::ModelInstance(nullptr, 0);
+    object->modelInstance = instance;
     instance->SetRoot(new vrx::DAGNode());
     instance->GetAnimation()->AddClip("open", &open_, instance, -1.0f, -1.0f);
     instance->GetAnimation()->AddClip("spin", &spin_, instance, -1.0f, -1.0f);
@@ -64,7 +65,6 @@ class MapObjectCommandTest : public MapCommandFixture {
   }
   vrx::AnimationCurveSet open_ = Range(1.0f);
   vrx::AnimationCurveSet spin_ = Range(0.5f);
-  std::vector<std::unique_ptr<vrx::ModelInstance>> instances_;
   float Yaw(const char* name) { return Call(97, {name}).GetFloat(); }
 
   ObjectActor* door_ = nullptr;
@@ -358,15 +358,13 @@ TEST_F(MapObjectCommandTest, EffectsPlayStopAttachAndPoseAndComeBackWithTheCell)
   InstalledEffects effects;
   ASSERT_EQ(effects.manager.GetDataCount(), 1u);
   // The object's model: a "lamp" node 3 units up.
-  const auto giveModel = [this](ObjectActor* object) {
-    instances_.push_back(std::make_unique<vrx::ModelInstance>(nullptr, 0));
+  const auto giveModel = [](ObjectActor* object) {
     auto* root = new vrx::DAGNode();
     auto* lamp = new vrx::DAGNode();
     lamp->SetName("lamp");
     lamp->transform.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 3.0f, 0.0f));
     root->AddChild(lamp);
-    instances_.back()->SetRoot(root);
-    object->AttachModelColliders(instances_.back().get(), 0, 0);
+    object->modelInstance->SetRoot(root);
     return lamp;
   };
   vrx::DAGNode* lamp = giveModel(door_);

@@ -107,9 +107,10 @@ std::vector<uint8_t> WriteSceneData(const std::vector<Block>& blocks, bool index
 
 uint32_t TypeHash(const std::string& typeName) { return vrx::ComputeNameHash(typeName.c_str()); }
 
-std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements) {
+std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements, uint32_t trailingBytes) {
   std::vector<uint8_t> out(placements.size() * sizeof(Placement));
   if (!out.empty()) std::memcpy(out.data(), placements.data(), out.size());
+  out.insert(out.end(), trailingBytes % sizeof(Placement), 0xEE);
   return out;
 }
 

@@ -42,8 +42,10 @@ uint64_t DataOffset(const std::vector<Block>& blocks, bool indexed, size_t i);
 
 // A block of placements (map-object copies, plants): per placement one 4x4 float matrix as four
 // rows of four (x axis, y axis, z axis, translation, each with its fourth value), 64 bytes.
+// A broken block carries `trailingBytes` (below 64) more bytes after them, a remainder that holds
+// no whole placement.
 using Placement = std::array<float, 16>;
-std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements);
+std::vector<uint8_t> PlacementBlock(const std::vector<Placement>& placements, uint32_t trailingBytes = 0);
 // The placement at (x, y, z), scaled by `scale` on every axis.
 Placement MakePlacement(float x, float y, float z, float scale = 1.0f);
 

@@ -65,6 +65,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Bit of `flags` the charas read: while it is clear in turn state 4, a hidden chara's battle
   // side only advances.
   static constexpr uint32_t kFlagShowHiddenResults = 0x1;
+  // Bit of `flags`: map objects with HideInBattle load hidden while a turn battle runs.
+  static constexpr uint32_t kFlagHideObjects = 0x8;
 
   Manager() = default;
   // Finalize.

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "animation_controller.h"
+#include "battle/battle_manager.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
 #include "core/graphics/camera.h"
@@ -17,9 +19,11 @@
 #include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
+#include "core/graphics/render_device.h"
 #include "core/graphics/scene_elements_accumulator.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene.h"
+#include "core/scene/scene_data_stream.h"
 #include "core/scene/scene_json.h"
 #include "core/scene/scene_tree.h"
 #include "core/script/script_thread.h"
@@ -32,6 +36,8 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_material.h"
 #include "graphics/graphics_render_quality.h"
+#include "graphics/graphics_scene_accumulator.h"
+#include "model_part_set.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -133,11 +139,12 @@ bool ObjectActor::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
   if (ReadObjectFloats(object, "color", kColorNames, {0.0f, 0.0f, 0.0f}, color)) {
     colorTween.Set(vmath::Vector3(color[0], color[1], color[2]));
   }
-  // 3. The placement block of static copies comes with the static instances; a placed copy
-  // needs one, so its absence is reported.
+  // 3. Without placements an instanced object stands once at its own place.
+  instanceTransforms.Clear();
   const uint32_t instanced = kFlagInstanced | kFlagStaticInstance;
   if ((objectFlags & instanced) == instanced) {
-    VRX_LOG(3, kMessageNoInstancePlacement, GetName(), static_cast<int>(GetId()));
+    ReadStaticPlacements(stream, kTypeHash, GetId(), &instanceTransforms);
+    if (instanceTransforms.IsEmpty()) VRX_LOG(3, kMessageNoInstancePlacement, GetName(), static_cast<int>(GetId()));
   }
   // 4.
   if ((objectFlags & kFlagMirror) != 0) {
@@ -180,6 +187,13 @@ void ObjectActor::LoadModel() {
   modelLoaded = true;
   // 3. An object without model carries no behaviour.
   if (modelInstance != nullptr) SetObjectType(kind);
+  // 4.
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if ((objectFlags & kFlagHideInBattle) != 0 && battles != nullptr && battles->turnBattleActive != 0 &&
+      (battles->flags & battle::Manager::kFlagHideObjects) != 0) {
+    SetAlpha(0.0f, 0.0f, 0);
+    ChangeObjectFlags(kFlagHiddenForBattle, 0);
+  }
 }
 
 void ObjectActor::SetupMaterials() {
@@ -199,28 +213,181 @@ void ObjectActor::SetupMaterials() {
     }
   }
   // 5.
-  if (GetMainCollider() == nullptr) SetupColliders();
+  if (GetMainCollider() == nullptr && instanceColliderModel == nullptr) SetupColliders();
   // 6.
   if (behavior != nullptr) behavior->OnModelReady();
+  // 7.
+  BuildReflectionRecords();
+}
+
+void ObjectActor::BuildReflectionRecords() {
+  reflectionNodes.Clear();
+  if ((objectFlags & kFlagReflectionNodes) == 0 || modelInstance == nullptr) return;
+  for (vrx::MeshInstance* mesh : modelInstance->GetMeshInstances()) {
+    if (mesh == nullptr || mesh->GetMesh() == nullptr || (mesh->GetMesh()->GetCollisionFlags() & 0x40) == 0) continue;
+    if (mesh->GetWorldMatrix() == nullptr) continue;
+    reflectionNodes.PushBack(ReflectionRecord{*mesh->GetWorldMatrix(), vmath::Matrix4::Identity(), mesh});
+  }
+}
+
+void ObjectActor::RefreshReflectionRecords() {
+  for (ReflectionRecord& record : reflectionNodes) {
+    const vmath::Matrix4* current = record.mesh->GetWorldMatrix();
+    if (current == nullptr) continue;
+    record.motion = record.node * vmath::Inverse(*current);
+    record.node = *current;
+  }
+}
+
+bool ObjectActor::HasPlacements() const {
+  return (objectFlags & kFlagInstanced) != 0 && !instanceTransforms.IsEmpty();
+}
+
+void ObjectActor::ReleaseInstanceColliders() {
+  if (instanceColliderModel == nullptr && instanceColliderMeshes.IsEmpty()) return;
+  if (modelInstance_ == instanceColliderModel) modelInstance_ = nullptr;
+  delete instanceColliderModel;
+  instanceColliderModel = nullptr;
+  instanceColliderTransforms.Clear();
+  // A mesh instance may still sit in a frame the device is drawing.
+  for (vrx::MeshInstance* mesh : instanceColliderMeshes) vrx::ReleaseGraphicsResource(mesh);
+  instanceColliderMeshes.Clear();
+}
+
+bool ObjectActor::BuildInstanceColliders() {
+  vrx::Collider* prototype = nullptr;
+  for (const auto& element : model->GetModelInfo().colliders) {
+    if (element.usage == 0 && (element.base_flags & 1) == 0) {
+      prototype = vrx::Model::CreateCollider(element);
+      break;
+    }
+  }
+  const vrx::Array<vrx::Collider*>& modelColliders = modelInstance->GetColliders();
+  if (prototype == nullptr && modelColliders.IsEmpty()) return false;
+  RefreshTransform();
+  const uint64_t copies = instanceTransforms.GetCount();
+  uint64_t meshColliders = 0;
+  for (const vrx::Collider* source : modelColliders) meshColliders += source->kind == vrx::Collider::kKindMesh ? 1 : 0;
+  const uint64_t perCopy = modelColliders.GetCount() + (prototype != nullptr ? 1 : 0);
+  // The colliders point into the records: they are sized once and never grow.
+  instanceColliderModel = new (std::nothrow) vrx::ModelInstance(nullptr, 0);
+  if (instanceColliderModel == nullptr || !instanceColliderTransforms.Resize(perCopy * copies) ||
+      !instanceColliderMeshes.Reserve(meshColliders * copies)) {
+    delete prototype;
+    ReleaseInstanceColliders();
+    return false;
+  }
+  auto place = [this](vrx::Collider* collider, vrx::Transform* transform) {
+    collider->category = vrx::Collider::kCategoryStatic;
+    collider->transform = transform;
+    collider->ownerKind = vrx::Collider::kOwnerActor;
+    collider->owner = this;
+    if (!instanceColliderModel->AddCollider(collider)) delete collider;
+  };
+  uint64_t next = 0;
+  for (uint64_t i = 0; i < copies; ++i) {
+    const vmath::Matrix4 copy = transform_.worldMatrix * instanceTransforms[i];
+    if (prototype != nullptr) {
+      vrx::Transform* transform = &instanceColliderTransforms[next++];
+      transform->worldMatrix = copy;
+      if (vrx::Collider* clone = prototype->Clone()) {
+        clone->group = 0x80000000u;
+        clone->mask = 0;
+        place(clone, transform);
+      }
+    }
+    for (const vrx::Collider* source : modelColliders) {
+      vrx::Transform* transform = &instanceColliderTransforms[next++];
+      vrx::Collider* clone = source->Clone();
+      if (clone == nullptr) continue;
+      if (source->kind != vrx::Collider::kKindMesh) {
+        transform->worldMatrix =
+            copy * (source->transform != nullptr ? source->transform->worldMatrix : vmath::Matrix4::Identity());
+        place(clone, transform);
+        continue;
+      }
+      // Each copy's mesh collider gets its own mesh instance, placed and bounded by the copy.
+      const auto* mesh = static_cast<const vrx::MeshCollider*>(source);
+      transform->worldMatrix = copy * (mesh->meshMatrix != nullptr ? *mesh->meshMatrix : vmath::Matrix4::Identity());
+      vrx::MeshInstance* instance = nullptr;
+      if (mesh->meshInstance != nullptr && mesh->meshInstance->GetMesh() != nullptr) {
+        instance = new (std::nothrow)
+            vrx::MeshInstance(mesh->meshInstance->GetMesh(), nullptr, nullptr, vrx::MeshInstance::kFlagNoParts);
+      }
+      if (instance != nullptr) {
+        instance->SetWorldMatrix(&transform->worldMatrix);
+        vmath::Vector3 min;
+        vmath::Vector3 max;
+        StaticMeshBounds(instance, transform->worldMatrix, &min, &max);
+        instance->worldBounds.minimum = vmath::Vector4(min, 0.0f);
+        instance->worldBounds.maximum = vmath::Vector4(max, 0.0f);
+        instanceColliderMeshes.PushBack(instance);
+      }
+      static_cast<vrx::MeshCollider*>(clone)->SetMesh(instance, mesh->bvh, &transform->worldMatrix);
+      place(clone, transform);
+    }
+  }
+  delete prototype;
+  instanceColliderModel->Update(0.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
+  modelInstance_ = instanceColliderModel;
+  for (vrx::Collider* collider : instanceColliderModel->GetColliders()) {
+    collider->ownerKind = vrx::Collider::kOwnerActor;
+    collider->owner = this;
+  }
+  return true;
 }
 
 void ObjectActor::SetupColliders() {
   if (modelInstance == nullptr) return;
-  SetMainCollider(AttachModelColliders(modelInstance, 0xFFFFFFFFu, 0xFFFFFFFFu));
+  // 1. The model's colliders are taken in the model's own space.
+  modelInstance->Update(0.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
+  if (modelInstance_ == instanceColliderModel) modelInstance_ = nullptr;
+  ReleaseInstanceColliders();
+  if (HasPlacements()) {
+    // 2. Without a template or model colliders the copies collide with nothing.
+    BuildInstanceColliders();
+  } else {
+    // 3.
+    SetMainCollider(AttachModelColliders(modelInstance, 0xFFFFFFFFu, 0xFFFFFFFFu));
+    if (GetMainCollider() == nullptr && (objectFlags & kFlagBoxColliderFromBounds) != 0 && model != nullptr) {
+      if (auto* box = new (std::nothrow) vrx::BoxCollider()) {
+        const vmath::Vector3 min = model->GetBoundsMin();
+        const vmath::Vector3 max = model->GetBoundsMax();
+        box->size = max - min;
+        box->localMatrix = vmath::Matrix4::Translation((min + max) * 0.5f);
+        box->transform = &transform_;
+        box->category = vrx::Collider::kCategoryStatic;
+        box->group = 0x80;
+        box->mask = 0;
+        box->ownerKind = vrx::Collider::kOwnerActor;
+        box->owner = this;
+        SetMainCollider(box);
+      }
+    }
+    if ((objectFlags & kFlagStaticInstance) != 0) {
+      for (vrx::Collider* collider : modelInstance->GetColliders()) {
+        if (collider->kind == vrx::Collider::kKindMesh) collider->category = vrx::Collider::kCategoryStatic;
+      }
+    }
+  }
+  // 4.
+  modelInstance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
 }
 
 void ObjectActor::ApplyFadeParameters() {
-  vrx::ModelInstance* instance = GetModelInstance();
+  vrx::ModelInstance* instance = modelInstance;
   if (instance == nullptr) return;
   const bool shaderFade = (objectFlags & (kFlagNearFadeShader | kFlagNearFadeAlpha)) == kFlagNearFadeShader;
   const vmath::Vector4 main = shaderFade ? vmath::Vector4(nearFadeStart, kNearFadeRange, 0.0f, 1.0f)
                                          : vmath::Vector4(-1.0f, 1.0f, 0.0f, 1.0f);
   ForEachMeshInstance(*instance, true, [&](vrx::MeshInstance& mesh, bool lod) {
-    mesh.shadingA = lod ? vmath::Vector4(-1.0f, 1.0f, 0.0f, 1.0f) : main;
+    mesh.shadingA = lod ? vmath::Vector4(-1.0f, 1.0f, StaticLodNodeValue(mesh.GetModelInstance()), 1.0f) : main;
   });
 }
 
 void ObjectActor::UnloadModel() {
+  delete modelPartSet;
+  modelPartSet = nullptr;
   delete effectController;
   effectController = nullptr;
   effectsHiddenByFade_ = false;
@@ -232,7 +399,10 @@ void ObjectActor::UnloadModel() {
   }
   if (lodAcquired_ && model != nullptr) model->ReleaseLOD();
   lodAcquired_ = false;
+  staticEditHandles.RemoveAll();
+  reflectionNodes.Clear();
   ReleaseColliders();
+  ReleaseInstanceColliders();
   delete animation;
   animation = nullptr;
   delete modelInstance;
@@ -300,7 +470,7 @@ void ObjectActor::OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags) {
     }
   }
   // 3.
-  if (vrx::ModelInstance* instance = GetModelInstance()) {
+  if (vrx::ModelInstance* instance = modelInstance) {
     if ((newFlags & kFlagNoMaterialAnimation) != 0) {
       const auto clear = [](vrx::ModelInstance& level) {
         for (vrx::MaterialInstance* material : level.GetMaterialInstances()) {
@@ -322,6 +492,11 @@ void ObjectActor::OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags) {
   ApplyFadeParameters();
   // 5.
   if (behavior != nullptr) behavior->OnFlagsChanged(oldFlags, newFlags);
+  // 6.
+  if (((oldFlags ^ newFlags) & (kFlagHidden | kFlagDisabled | kFlagHiddenForBattle)) != 0 &&
+      (newFlags & kFlagStaticInstance) != 0) {
+    SendVisibilityEdit(draw);
+  }
 }
 
 bool ObjectActor::IsPurelyStatic() const {
@@ -347,7 +522,10 @@ void ObjectActor::UpdateShadowCasterRegistration(bool forceRemove) {
   if (scene == nullptr || modelInstance == nullptr) return;
   if (wanted && !shadowCasterRegistered) {
     const float far = (objectFlags & kFlagFarClip) != 0 ? farClip : -1.0f;
-    scene->RegisterShadowCaster(modelInstance, far, 0, nullptr, nullptr, true, ObjectDistanceScale(), ObjectLodScale());
+    const bool placed = HasPlacements();
+    scene->RegisterShadowCaster(modelInstance, far, placed ? static_cast<uint32_t>(instanceTransforms.GetCount()) : 0,
+                                placed ? instanceTransforms.GetData() : nullptr, nullptr, true, ObjectDistanceScale(),
+                                ObjectLodScale());
     shadowCasterRegistered = true;
   } else if (!wanted && shadowCasterRegistered) {
     scene->UnregisterShadowCaster(modelInstance);
@@ -373,7 +551,7 @@ void ObjectActor::HideEffectsForFade(bool hide) {
 }
 
 void ObjectActor::Update(float dt) {
-  vrx::ModelInstance* instance = GetModelInstance();
+  vrx::ModelInstance* instance = modelInstance;
   if (instance == nullptr) return;
   const float step = kFadeStep * std::min(dt * 60.0f, 1.0f);
   const vrx::Camera* camera = GetCamera();
@@ -402,7 +580,10 @@ void ObjectActor::Update(float dt) {
     const bool isStatic = (objectFlags & kFlagStaticInstance) != 0;
     if (!isStatic || (objectFlags & (kFlagTransformDirty | kFlagAnimated)) != 0) vrx::Actor::Update(dt);
     if ((objectFlags & kFlagTransformDirty) != 0) {
-      if (isStatic) instance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
+      if (isStatic) {
+        instance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
+        SendTransformEdits();
+      }
       objectFlags &= ~kFlagTransformDirty;
     }
     // c.
@@ -426,6 +607,7 @@ void ObjectActor::Update(float dt) {
   if (!colorTween.IsFinished() || !alpha.IsFinished()) {
     colorTween.Update(dt);
     alpha.Update(dt);
+    if ((objectFlags & kFlagStaticInstance) != 0) SendColorEdit(alpha.current);
   }
   // 4.
   if (effectController != nullptr) {
@@ -442,9 +624,17 @@ void ObjectActor::Update(float dt) {
     if (behavior != nullptr && eventlink::CurrentKind() != kEventKindFrozen) behavior->Update(dt);
     if (aniThread != nullptr && gLink.updateThread != nullptr) gLink.updateThread(this, dt);
     // The instance may have gone with the behaviour's or the script's doing.
-    instance = GetModelInstance();
+    instance = modelInstance;
     if (instance == nullptr) return;
-    instance->Update(dt, transform_.worldMatrix, nullptr, nullptr);
+    // Swaying parts of the model move with the wind at the object's place.
+    vmath::Vector4 wind(0.0f, 0.0f, 0.0f, 0.0f);
+    if (const Manager* field = Manager::GetInstance()) {
+      const vmath::Vector3 sample = field->wind.Sample(dt, transform_.worldMatrix.GetTranslation(), field->wind.phase,
+                                                       0.0f, WindManager::kKeyMapObjects);
+      wind = vmath::Vector4(sample, 0.0f);
+    }
+    instance->Update(dt, transform_.worldMatrix, &wind, nullptr);
+    if ((objectFlags & kFlagReflectionNodes) != 0) RefreshReflectionRecords();
   }
   // 6.
   if ((objectFlags & kFlagMirror) != 0) {
@@ -456,14 +646,14 @@ void ObjectActor::Update(float dt) {
 }
 
 bool ObjectActor::IsSeen() const {
-  if (GetModelInstance() == nullptr || (objectFlags & kFlagHidden) != 0) return false;
+  if (modelInstance == nullptr || (objectFlags & kFlagHidden) != 0) return false;
   const float fade = (objectFlags & kFlagFarClip) != 0 ? farFadeFactor : 1.0f;
   return alpha.current * fade > 0.0f;
 }
 
 void ObjectActor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   if (accumulator == nullptr || accumulator->meshBatch == nullptr || !IsSeen()) return;
-  vrx::ModelInstance* instance = GetModelInstance();
+  vrx::ModelInstance* instance = modelInstance;
   accumulator->lights.AddModelLights(*instance);
   const bool isStatic = (objectFlags & kFlagStaticInstance) != 0;
   if ((objectFlags & kFlagFollowCamera) != 0 && (!isStatic || hasBlendedMesh)) {
@@ -471,6 +661,11 @@ void ObjectActor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
       vmath::Matrix4 world = transform_.worldMatrix;
       world.SetTranslation(world.GetTranslation() + camera->eye);
       instance->Update(0.0f, world, nullptr, nullptr);
+    }
+  }
+  if (hasAddColorMaterial) {
+    if (const auto* game = dynamic_cast<const graphics::SceneAccumulator*>(accumulator)) {
+      instance->SetAddColor(vmath::Vector4(game->addColor, 0.0f));
     }
   }
   if (!isStatic) {
@@ -520,6 +715,7 @@ void ObjectActor::SetScale(float x, float y, float z) {
 
 void ObjectActor::SetAlpha(float value, float time, int32_t easing) {
   alpha.Start(value, time, easing);
+  if ((objectFlags & kFlagStaticInstance) != 0) SendColorEdit(value);
 }
 
 void ObjectActor::SetColor(const vmath::Vector3& color, float time, int32_t easing) {
@@ -546,7 +742,7 @@ bool ObjectActor::CallFunction(const char* function) {
 }
 
 bool ObjectActor::SetLightEnabled(const char* name, bool on) {
-  const vrx::ModelInstance* instance = GetModelInstance();
+  const vrx::ModelInstance* instance = modelInstance;
   if (instance == nullptr) return false;
   const bool every = name == nullptr || name[0] == '\0';
   bool set = false;
@@ -566,7 +762,7 @@ void ObjectActor::EnsureEffectController() {
 
 bool ObjectActor::PlaceEffect(int32_t key, const vmath::Vector3& position, const vmath::Vector3& radians,
                               const vmath::Vector3& scale, const char* node, uint32_t flags, bool attach) {
-  vrx::ModelInstance* instance = GetModelInstance();
+  vrx::ModelInstance* instance = modelInstance;
   vrx::DAGNode* root = instance != nullptr ? instance->GetRoot() : nullptr;
   if (root == nullptr || effectController == nullptr) return false;
   vrx::DAGNode* target = node == nullptr || node[0] == '\0' ? root : root->Find(node);
@@ -584,8 +780,170 @@ void ObjectActor::StopEffect(int32_t key, int32_t mode) {
   if (EffectController::Instance* instance = effectController->FindInstance(key)) instance->effect->Stop(mode);
 }
 
-void ObjectActor::SetupStaticMeshBatch(vrx::StaticMeshBatch*, vrx::StaticMeshBatch::SetupContext&, const SceneGrid*) {
-  VRX_LOG(3, kMessageNoStaticInstances, GetName());
+// ---- Static copies ----
+
+bool ObjectActor::AcceptsStaticPart(const vrx::MeshPartInstance* part) const {
+  const vrx::MaterialInstance* material = part->GetMaterialInstance();
+  const uint32_t state = material != nullptr ? material->GetInstanceFlags() : 0;
+  const bool noShadow = IsStaticShadowOnly(StaticPartMaterial(part));
+  if (noShadow && ((objectFlags & kFlagNoMaterialAnimation) != 0 || (state & 0x8) != 0)) return false;
+  // Blended parts stay with the object's own drawing (Accumulate).
+  return (state & kBlendedStateMask) == 0;
+}
+
+void ObjectActor::SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMeshBatch::SetupContext& context,
+                                       const SceneGrid* grid) {
+  // 1.
+  staticEditHandles.RemoveAll();
+  if (modelInstance == nullptr) return;
+  // 2. The batch draws its copies without skinning.
+  uint64_t parts = 0;
+  for (const vrx::MeshInstance* mesh : modelInstance->GetMeshInstances()) {
+    if (mesh == nullptr) continue;
+    if (mesh->GetMesh() != nullptr && mesh->GetMesh()->IsSkinned()) {
+      const vrx::Scene* scene = GetScene();
+      const vrx::SceneTreeChildSceneNode* node = scene != nullptr ? scene->GetChildSceneNode() : nullptr;
+      const char* map = node != nullptr ? node->GetName() : scene != nullptr ? scene->GetName() : "";
+      VRX_LOG(3, kMessageSkinBoundStatic, map, GetName());
+      return;
+    }
+    parts += mesh->GetPartInstances().GetCount();
+  }
+  // 3.
+  transform_.UpdateLocalMatrix();
+  vmath::Matrix4 world = transform_.localMatrix;
+  const vrx::Scene* scene = GetScene();
+  if (const vrx::SceneTreeChildSceneNode* node = scene != nullptr ? scene->GetChildSceneNode() : nullptr) {
+    world = node->GetTransform().worldMatrix * world;
+  }
+  modelInstance->Update(0.0f, world, nullptr, nullptr);
+  // 4.
+  const vrx::Array<vrx::ModelInstance*>& lods = modelInstance->GetLODInstances();
+  const uint64_t placements = std::max<uint64_t>(instanceTransforms.GetCount(), 1);
+  staticEditHandles.Reserve(parts * placements * (lods.GetCount() + 1));
+  if (batch == nullptr) return;
+  // 5.
+  const uint32_t copies =
+      (objectFlags & kFlagInstanced) != 0 && instanceTransforms.GetCount() >= 2 ? static_cast<uint32_t>(instanceTransforms.GetCount()) : 1;
+  const vmath::Vector3& scale = transform_.scale;
+  const float largest = std::max(scale.x, std::max(scale.y, scale.z));
+  const bool sceneHidden = IsStaticSceneHidden(this, grid);
+  // 6.
+  const vrx::StaticMeshBatch::PartFilter filter = [this](const vrx::MeshPartInstance* part) {
+    return AcceptsStaticPart(part);
+  };
+  for (uint32_t level = 0; level <= lods.GetCount(); ++level) {
+    vrx::ModelInstance* instance = level == 0 ? modelInstance : lods[level - 1];
+    if (instance == nullptr) continue;
+    const float lodValue = StaticLodNodeValue(instance);
+    batch->AddModel(
+        context, copies, instance,
+        [=, this](const vrx::StaticMeshBatch::SetupArgs& args) {
+          SetupStaticInstance(args, level, lodValue, largest, sceneHidden, world);
+        },
+        filter, nullptr, nullptr);
+  }
+}
+
+void ObjectActor::SetupStaticInstance(const vrx::StaticMeshBatch::SetupArgs& args, uint32_t level, float lodValue,
+                                      float largestScale, bool sceneHidden, const vmath::Matrix4& world) {
+  const uint32_t k = args.copyIndex;
+  const bool placed = HasPlacements() && k < instanceTransforms.GetCount();
+  const vrx::Material* material = StaticPartMaterial(args.partInstance);
+  // 1.
+  uint32_t flags = (objectFlags & (kFlagHidden | kFlagDisabled)) != 0 ? kInstanceHidden : 0;
+  if (material != nullptr) {
+    for (uint32_t hash : kAddColorShaders) flags |= material->GetTechniqueHash() == hash ? kInstanceAddColor : 0;
+  }
+  // 2.
+  vmath::Matrix4 matrix = StaticMeshMatrix(args.meshInstance);
+  if (placed) matrix = matrix * instanceTransforms[k];
+  // 3.
+  if ((objectFlags & kFlagFollowCamera) != 0) flags |= kInstanceFollowCamera;
+  flags |= StaticMaterialFlags(material);
+  // 4.
+  float* record = args.instanceRecord;
+  std::memcpy(record, &matrix, sizeof matrix);
+  const vmath::Vector3& color = colorTween.current;
+  const float farValue = (objectFlags & kFlagFarClip) != 0 ? farClip : -1.0f;
+  const bool shaderFade = (objectFlags & (kFlagNearFadeShader | kFlagNearFadeAlpha)) == kFlagNearFadeShader;
+  const float tail[16] = {color.x, color.y, color.z, farValue, 0.0f, 0.0f, 0.0f, 0.0f,
+                          shaderFade ? nearFadeStart : -1.0f, shaderFade ? kNearFadeRange : 1.0f, lodValue, 1.0f,
+                          0.0f, 0.0f, 0.0f, 0.0f};
+  std::memcpy(record + 16, tail, sizeof tail);
+  // 5.
+  float nearDistance = 0.0f;
+  float farDistance = 0.0f;
+  if ((objectFlags & kFlagCastShadow) != 0 && !IsStaticShadowOnly(material)) flags |= kInstanceCastShadow;
+  if ((objectFlags & kFlagFarClip) != 0) {
+    flags |= kInstanceFar;
+    farDistance = farClip;
+  }
+  if ((objectFlags & kFlagInteractionReactive) != 0) flags |= kInstanceInteraction;
+  if (plantCollisionAttr == 130) flags |= 0x01000000u;
+  if (plantCollisionAttr == 140) flags |= 0x02000000u;
+  // 6. and 7.
+  const vrx::Array<vrx::ModelInfo::LODInfo>& lodInfo = model->GetModelInfo().lods;
+  const uint32_t lodCount = static_cast<uint32_t>(modelInstance->GetLODInstances().GetCount());
+  if (level < lodCount && level < lodInfo.GetCount()) {
+    flags |= kInstanceFar;
+    farDistance = lodInfo[level].dist * largestScale;
+  }
+  if (level == lodCount) flags |= kInstanceLastLod;
+  if (level > 0) {
+    flags |= kInstanceNear | (level == 1 ? kInstanceLodOne : 0);
+    nearDistance = level - 1 < lodInfo.GetCount() ? lodInfo[level - 1].dist * largestScale : 0.0f;
+  } else if ((objectFlags & kFlagNearFadeAlpha) != 0) {
+    flags |= kInstanceNearFade;
+    nearDistance = nearFadeStart;
+  }
+  // 8.
+  vmath::Vector3 pivot = BoundsCentre(*modelInstance);
+  if (placed) {
+    const vmath::Vector3 centre = (model->GetBoundsMin() + model->GetBoundsMax()) * 0.5f;
+    pivot = (world * instanceTransforms[k] * vmath::Vector4(centre, 1.0f)).GetXYZ();
+  }
+  // 9. to 11.
+  vmath::Vector3 min;
+  vmath::Vector3 max;
+  StaticMeshBounds(args.meshInstance, matrix, &min, &max);
+  flags |= StaticSceneBits(this);
+  if (sceneHidden) flags |= kInstanceSceneHidden;
+  vrx::StaticMeshBatch::UserRecordHeader header{};
+  header.flags = flags;
+  header.value3 = plantCollisionStrength;
+  std::memcpy(header.boxMin, &min, sizeof header.boxMin);
+  std::memcpy(header.boxMax, &max, sizeof header.boxMax);
+  std::memcpy(args.userRecord, &header, sizeof header);
+  const float cull[8] = {vmath::Length(max - min) * 0.5f, nearDistance, farDistance, 0.0f,
+                         pivot.x, pivot.y, pivot.z, plantCollisionRadius};
+  std::memcpy(args.userRecord + sizeof header, cull, sizeof cull);
+  // 12. Every copy is registered, so that edits reach each of them.
+  staticEditHandles.PushBack(StaticMeshEditHandle{static_cast<StaticMeshBatch*>(args.userPointer), args.GetEditHandle(),
+                                                  k, args.partInstance});
+}
+
+void ObjectActor::SendVisibilityEdit(bool visible) {
+  const vrx::StaticMeshBatch::EditRecord edit = MakeVisibilityEdit(visible);
+  for (const StaticMeshEditHandle& handle : staticEditHandles) {
+    if (handle.owner != nullptr) handle.owner->AddEditRecord(handle, edit);
+  }
+}
+
+void ObjectActor::SendColorEdit(float alphaValue) {
+  const vrx::StaticMeshBatch::EditRecord edit = MakeColorEdit(vmath::Vector4(colorTween.current, alphaValue));
+  for (const StaticMeshEditHandle& handle : staticEditHandles) {
+    if (handle.owner != nullptr) handle.owner->AddEditRecord(handle, edit);
+  }
+}
+
+void ObjectActor::SendTransformEdits() {
+  for (const StaticMeshEditHandle& handle : staticEditHandles) {
+    if (handle.owner == nullptr) continue;
+    vmath::Matrix4 matrix = StaticMeshMatrix(handle.part != nullptr ? handle.part->GetMeshInstance() : nullptr);
+    if (HasPlacements() && handle.placement < instanceTransforms.GetCount()) matrix = matrix * instanceTransforms[handle.placement];
+    handle.owner->AddEditRecord(handle, MakeTransformEdit(matrix));
+  }
 }
 
 }  // namespace tenvo::fieldmap

@@ -10,12 +10,15 @@
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
+#include "core/vrx_transform.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "minimap_icon_adapter.h"
 
 namespace vrx {
 class Camera;
+class MeshInstance;
+class MeshPartInstance;
 class Model;
 class ModelInstance;
 class SceneElementsAccumulator;
@@ -28,6 +31,7 @@ class Thread;
 namespace tenvo {
 class AnimationController;
 class EffectController;
+class ModelPartSet;
 }
 
 namespace tenvo::fieldmap {
@@ -138,7 +142,10 @@ class ObjectActor : public vrx::Actor {
   void LoadModel();
   void UnloadModel();
   void SetupMaterials();
-  // The model's colliders, for an object without static instances.
+  // The object's colliders: with Instanced and placements, clones of the model's colliders (and of
+  // its first plain collider definition) for every copy, held by `instanceColliderModel`, which
+  // becomes the actor's collision model; otherwise the model's own colliders, or a box round the
+  // model's bounds with BoxColliderFromBounds.
   void SetupColliders();
   // The fade parameters of every mesh instance (main and LOD instances).
   void ApplyFadeParameters();
@@ -174,10 +181,19 @@ class ObjectActor : public vrx::Actor {
   // Enables or disables the model light of that name (every light for an empty name); false,
   // with nothing changed, when no light was set.
   bool SetLightEnabled(const char* light, bool on);
-  // Adds the object's static instances to `batch`; comes with the static instances: logs and
-  // adds nothing.
+  // Adds the object's static copies (every accepted part of every level, one copy per placement
+  // with Instanced) to `batch` and registers each for later edits. A skin-bound model is logged
+  // and adds nothing.
   void SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMeshBatch::SetupContext& context,
                             const SceneGrid* grid);
+  // The parts a static batch takes: none whose material instance is blended (0xC2), none that
+  // casts no shadow while its material animation is off or its state bit 3 is set.
+  bool AcceptsStaticPart(const vrx::MeshPartInstance* part) const;
+  // The three edits that reach every registered copy (a registration without owner is skipped).
+  void SendVisibilityEdit(bool visible);
+  void SendColorEdit(float alphaValue);
+  // Copy k gets its part's world matrix times placement k.
+  void SendTransformEdits();
   // The object's effect controller (no load slots: it plays the common effects), made on first use.
   void EnsureEffectController();
   bool HasEffectController() const { return effectController != nullptr; }
@@ -222,10 +238,29 @@ class ObjectActor : public vrx::Actor {
   vrx::Tween<vmath::Vector3> colorTween;
   vrx::Tween<float> alpha;
   EffectController* effectController = nullptr;  // owned; null until an effect plays
+  // Extra model parts; owned, null without; released with the model.
+  ModelPartSet* modelPartSet = nullptr;
   // Set while the object's model waits for delayed loading.
   uint8_t waitingForDelayLoad = 0;
-  // One per static instance added to a batch, for its edits.
+  // One per static copy added to a batch (every copy of every part of every level), for its edits.
   vrx::Array<StaticMeshEditHandle> staticEditHandles;
+  // The placement block: one matrix per copy, relative to the object (Instanced with
+  // StaticInstance only).
+  vrx::Array<vmath::Matrix4> instanceTransforms;
+  // The copies' colliders: their transform records (sized once, the colliders point into them),
+  // the mesh instances of their mesh colliders and the instance that holds them; all owned.
+  vrx::Array<vrx::Transform> instanceColliderTransforms;
+  vrx::Array<vrx::MeshInstance*> instanceColliderMeshes;
+  vrx::ModelInstance* instanceColliderModel = nullptr;
+  // With ReflectionNodes: one record per mesh carrying mesh flag 0x40 that hangs on a node, for
+  // the renderer's mirror pass. `motion` is the identity when built, then after each update the
+  // previous node matrix times the inverse of the current one.
+  struct ReflectionRecord {
+    vmath::Matrix4 node = vmath::Matrix4::Identity();
+    vmath::Matrix4 motion = vmath::Matrix4::Identity();
+    vrx::MeshInstance* mesh = nullptr;
+  };
+  vrx::Array<ReflectionRecord> reflectionNodes;
   // "mirror": the plane in object space (normal xyz, offset w).
   vmath::Vector4 mirrorPlane{0.0f, 1.0f, 0.0f, 0.0f};
   // The mirror plane in world space (unit normal, offset along it) and the position it was made
@@ -254,6 +289,18 @@ class ObjectActor : public vrx::Actor {
   void Suppress(uint32_t bit, bool on);
   // Shows or hides the effects for the distance fade (only on a change).
   void HideEffectsForFade(bool hide);
+  // Instanced with at least one placement.
+  bool HasPlacements() const;
+  // The reflection records of the model's meshes, and their refresh after an update.
+  void BuildReflectionRecords();
+  void RefreshReflectionRecords();
+  // The copies' colliders, their transform records and mesh instances (deferred release).
+  void ReleaseInstanceColliders();
+  // Builds the copies' colliders; false when the model has neither a template nor colliders.
+  bool BuildInstanceColliders();
+  // The callback of one level of SetupStaticMeshBatch, for every copy of every accepted part.
+  void SetupStaticInstance(const vrx::StaticMeshBatch::SetupArgs& args, uint32_t level, float lodValue,
+                           float largestScale, bool sceneHidden, const vmath::Matrix4& world);
 
   bool lodAcquired_ = false;
   // Load has run: hiding and showing unload and load the model from then on.
@@ -272,7 +319,8 @@ inline constexpr char kMessageNodeNotFound[] = "マップオブジェクトの�
 inline constexpr char kMessageCannotAttachEffect[] = "マップオブジェクトにエフェクトをアタッチできません(obj=%s)";
 inline constexpr char kMessageCannotPoseEffect[] = "マップオブジェクトのエフェクトの姿勢を設定できません(obj=%s)";
 inline constexpr char kMessageNoObjectScriptLink[] = "fieldmap: the map object script link is not installed (%s)";
-inline constexpr char kMessageNoStaticInstances[] = "fieldmap: map object static instances are not built yet (%s)";
+inline constexpr char kMessageSkinBoundStatic[] =
+    "スキンバインドされているオブジェクトは静的インスタンスにできません(map = %s, obj = %s)";
 inline constexpr char kMessageNoInstancePlacement[] =
     "マップオブジェクトのインスタンス配置情報が見つかりません(name = %s)(id = %d)";
 inline constexpr char kMessageStaticMirror[] = "鏡は静的インスタンスにしてはいけません(%s)";

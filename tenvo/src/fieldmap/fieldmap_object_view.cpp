@@ -11,7 +11,7 @@
 namespace tenvo::fieldmap {
 
 bool ObjectActor::IsInFrustum(const vmath::Vector4 planes[6]) const {
-  const vrx::ModelInstance* instance = GetModelInstance();
+  const vrx::ModelInstance* instance = modelInstance;
   if (instance == nullptr) return false;
   const vmath::Vector3 centre = (instance->boundsMin + instance->boundsMax) * 0.5f;
   const float radius = 0.5f * vmath::Length(instance->boundsMax - instance->boundsMin);
@@ -30,7 +30,7 @@ bool ObjectActor::IsVisibleFrom(const vrx::Camera& camera) {
     const vmath::Vector3 centre = (box.min + box.max) * 0.5f;
     return camera.IsSphereVisible(vmath::Vector4(centre, vmath::Length(box.max - centre)));
   }
-  if (GetModelInstance() != nullptr) return IsInFrustum(camera.frustumPlanes);
+  if (modelInstance != nullptr) return IsInFrustum(camera.frustumPlanes);
   return camera.IsSphereVisible(vmath::Vector4(GetTransform()->position, 0.0f));
 }
 

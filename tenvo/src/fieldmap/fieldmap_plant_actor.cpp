@@ -41,24 +41,8 @@ namespace {
 
 using EngineBatch = vrx::StaticMeshBatch;
 
-constexpr uint32_t kPlacementBytes = 64;
 // The weeding flags of one place.
 constexpr uint64_t kWeedingFlagLimit = savedata::WeedingSlot::kFlagCount;
-// Instance flags of the cull records.
-constexpr uint32_t kInstanceCastShadow = 0x1;
-constexpr uint32_t kInstanceInteraction = 0x2;
-constexpr uint32_t kInstanceFar = 0x4;
-constexpr uint32_t kInstanceNear = 0x8;
-constexpr uint32_t kInstanceHidden = 0x20;
-constexpr uint32_t kInstanceFollowCamera = 0x80;
-constexpr uint32_t kInstanceMaterialA = 0x100;
-constexpr uint32_t kInstanceMaterialB = 0x200;
-constexpr uint32_t kInstanceNearFade = 0x400;
-constexpr uint32_t kInstanceSceneHidden = 0x800;
-constexpr uint32_t kInstanceLastLod = 0x2000;
-// Material render flag 0x800000 and second-word flag 0x8 are handed to the cull programs.
-constexpr uint32_t kMaterialCullFlagA = 0x800000;
-constexpr uint32_t kMaterialCullFlagB = 0x8;
 // Material instance state bit of a part left out of the batches with a shadow-only material.
 constexpr uint32_t kMaterialInstanceSkipped = 0x8;
 
@@ -68,52 +52,6 @@ uint32_t PlacementOf(const vrx::Collider* collider) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(collider->userData));
 }
 
-vmath::Matrix4 MeshMatrix(const vrx::MeshInstance* instance) {
-  const vmath::Matrix4* matrix = instance != nullptr ? instance->GetWorldMatrix() : nullptr;
-  return matrix != nullptr ? *matrix : vmath::Matrix4::Identity();
-}
-
-// The box enclosing the mesh's bounds under `matrix`.
-void TransformBounds(const vrx::MeshInstance* instance, const vmath::Matrix4& matrix, vmath::Vector3* min,
-                     vmath::Vector3* max) {
-  const vrx::Mesh* mesh = instance != nullptr ? instance->GetMesh() : nullptr;
-  if (mesh == nullptr) {
-    *min = *max = matrix.GetTranslation();
-    return;
-  }
-  const vmath::Vector3 lo = mesh->GetBounds().minimum.GetXYZ();
-  const vmath::Vector3 hi = mesh->GetBounds().maximum.GetXYZ();
-  for (int corner = 0; corner < 8; ++corner) {
-    const vmath::Vector3 local((corner & 1) != 0 ? hi.x : lo.x, (corner & 2) != 0 ? hi.y : lo.y,
-                               (corner & 4) != 0 ? hi.z : lo.z);
-    const vmath::Vector3 point = (matrix * vmath::Vector4(local, 1.0f)).GetXYZ();
-    if (corner == 0) *min = *max = point;
-    *min = vmath::Vector3(std::min(min->x, point.x), std::min(min->y, point.y), std::min(min->z, point.z));
-    *max = vmath::Vector3(std::max(max->x, point.x), std::max(max->y, point.y), std::max(max->z, point.z));
-  }
-}
-
-const vrx::Material* PartMaterial(const vrx::MeshPartInstance* part) {
-  const vrx::MeshPart* mesh = part != nullptr ? part->GetPart() : nullptr;
-  return mesh != nullptr ? mesh->GetMaterial() : nullptr;
-}
-
-uint32_t MaterialCullFlags(const vrx::Material* material) {
-  if (material == nullptr) return 0;
-  uint32_t out = 0;
-  if ((material->GetRenderState().renderFlags & kMaterialCullFlagA) != 0) out |= kInstanceMaterialA;
-  if ((material->GetFlags2() & kMaterialCullFlagB) != 0) out |= kInstanceMaterialB;
-  return out;
-}
-
-bool IsShadowOnly(const vrx::Material* material) {
-  return material != nullptr && (material->GetRenderState().renderFlags & graphics::kMaterialFlagShadowOnly) != 0;
-}
-
-float LodNodeValue(const vrx::ModelInstance* instance) {
-  const vrx::DAGNode* root = instance != nullptr ? instance->GetRoot() : nullptr;
-  return root != nullptr && (root->flags & 1) != 0 ? 1.0f : 0.0f;
-}
 
 }  // namespace
 
@@ -174,18 +112,11 @@ bool PlantActor::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
   placements.Clear();
   weedingVisibility.Clear();
   if ((flags & kFlagRuntimeGrow) == 0) {
-    uint32_t size = 0;
-    vrx::IOStream* data = nullptr;
-    if (stream != nullptr && stream->FindBlock(kTypeHash, static_cast<uint32_t>(GetId()), &size)) data = stream->GetStream();
-    const uint64_t records = size / kPlacementBytes;
-    if (data == nullptr) {
+    if (!ReadStaticPlacements(stream, kTypeHash, GetId(), &placements)) {
       const vrx::Scene* scene = GetScene();
       const vrx::SceneTreeChildSceneNode* node = scene != nullptr ? scene->GetChildSceneNode() : nullptr;
       const char* sceneName = node != nullptr ? node->GetName() : scene != nullptr ? scene->GetName() : "";
       VRX_LOG(3, kMessagePlantPlacementMissing, sceneName, GetName());
-    } else if (records > 0 && placements.Resize(records) &&
-               data->Read(placements.GetData(), records * kPlacementBytes) != records * kPlacementBytes) {
-      placements.Clear();
     }
     if ((flags & kFlagWeeding) != 0 && weedingVisibility.Resize(placements.GetCount())) {
       std::fill(weedingVisibility.begin(), weedingVisibility.end(), uint8_t{1});
@@ -348,16 +279,6 @@ uint32_t PlantActor::CollisionAttributeFlag() const {
   return 0;
 }
 
-bool PlantActor::SceneHidden(const SceneGrid* grid) const {
-  const auto* scene = dynamic_cast<const Scene*>(GetScene());
-  if (scene == nullptr) return false;
-  if (grid == nullptr) return (scene->drawFlags & Scene::kDrawFlagHideStatic) != 0;
-  for (const SceneGrid::SceneFlags& entry : grid->sceneFlags) {
-    if (entry.scene == scene) return (entry.drawFlags & Scene::kDrawFlagHideStatic) != 0;
-  }
-  return false;
-}
-
 void PlantActor::SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMeshBatch::SetupContext& context,
                                       const SceneGrid* grid) {
   editHandles.RemoveAll();
@@ -389,7 +310,7 @@ void PlantActor::SetupStaticMeshBatch(vrx::StaticMeshBatch* batch, vrx::StaticMe
     const EngineBatch::PartFilter filter = [](const vrx::MeshPartInstance* part) {
       const vrx::MaterialInstance* instance = part->GetMaterialInstance();
       const bool skipped = instance != nullptr && (instance->GetInstanceFlags() & kMaterialInstanceSkipped) != 0;
-      return !(skipped && IsShadowOnly(PartMaterial(part)));
+      return !(skipped && IsStaticShadowOnly(StaticPartMaterial(part)));
     };
     for (uint32_t level = 0; level <= lods.GetCount(); ++level) {
       vrx::ModelInstance* instance = level == 0 ? model_ : lods[level - 1];
@@ -415,32 +336,31 @@ void PlantActor::WriteRecords(const EngineBatch::SetupArgs& args, const vmath::M
   record[25] = nearFade ? 5.0f : 1.0f;
   record[26] = lodNode;
   record[27] = 0.0f;
-  TransformBounds(args.meshInstance, matrix, min, max);
+  StaticMeshBounds(args.meshInstance, matrix, min, max);
   std::memcpy(header->boxMin, min, sizeof header->boxMin);
   std::memcpy(header->boxMax, max, sizeof header->boxMax);
 }
 
 EngineBatch::SetupCallback PlantActor::SceneSetup(uint32_t level, vrx::ModelInstance* instance, const SceneGrid* grid,
                                                   const vmath::Vector3& centre) {
-  const float lodNode = LodNodeValue(instance);
+  const float lodNode = StaticLodNodeValue(instance);
   const uint32_t lodCount = static_cast<uint32_t>(model_->GetLODInstances().GetCount());
-  const bool hidden = SceneHidden(grid);
-  const auto* fieldScene = dynamic_cast<const Scene*>(GetScene());
-  const uint32_t sceneBits = fieldScene != nullptr ? (fieldScene->sceneIndex & 0xFF) << 16 : 0;
+  const bool hidden = IsStaticSceneHidden(this, grid);
+  const uint32_t sceneBits = StaticSceneBits(this);
   return [=, this](const EngineBatch::SetupArgs& args) {
     const uint32_t j = args.copyIndex;
     const vmath::Matrix4 placement = GetPlacementMatrix(j);
-    const vmath::Matrix4 world = placement * MeshMatrix(args.meshInstance);
+    const vmath::Matrix4 world = placement * StaticMeshMatrix(args.meshInstance);
     const bool nearFade = (flags & kFlagNearFade) != 0 && (flags & kFlagNearCut) == 0;
     EngineBatch::UserRecordHeader header{};
     vmath::Vector3 min;
     vmath::Vector3 max;
     WriteRecords(args, world, (flags & kFlagFarClip) != 0 ? farClipDistance : -1.0f, nearFade, lodNode, &header, &min,
                  &max);
-    const vrx::Material* material = PartMaterial(args.partInstance);
-    uint32_t instanceFlags = MaterialCullFlags(material) | sceneBits;
+    const vrx::Material* material = StaticPartMaterial(args.partInstance);
+    uint32_t instanceFlags = StaticMaterialFlags(material) | sceneBits;
     if ((flags & kFlagNoShadowCaster) != 0) instanceFlags |= kInstanceFollowCamera;
-    if ((flags & kFlagCastShadow) != 0 && !IsShadowOnly(material)) instanceFlags |= kInstanceCastShadow;
+    if ((flags & kFlagCastShadow) != 0 && !IsStaticShadowOnly(material)) instanceFlags |= kInstanceCastShadow;
     if ((flags & kFlagInteraction) != 0) instanceFlags |= kInstanceInteraction;
     float nearDistance = 0.0f;
     float farDistance = 0.0f;
@@ -486,7 +406,7 @@ EngineBatch::SetupCallback PlantActor::RuntimeGrowSetup(uint32_t level) {
                                  : level == 0                                    ? model_
                                  : level <= model_->GetLODInstances().GetCount() ? model_->GetLODInstances()[level - 1]
                                                                                  : nullptr;
-  const float lodNode = LodNodeValue(instance);
+  const float lodNode = StaticLodNodeValue(instance);
   const vrx::Array<vrx::ModelInfo::LODInfo>* lodRecords =
       modelResource_ != nullptr ? &modelResource_->GetModelInfo().lods : nullptr;
   const float farDistance =
@@ -494,13 +414,13 @@ EngineBatch::SetupCallback PlantActor::RuntimeGrowSetup(uint32_t level) {
   const float nearDistance =
       lodRecords != nullptr && level > 0 && level - 1 < lodRecords->GetCount() ? (*lodRecords)[level - 1].dist : -1.0f;
   return [=, this](const EngineBatch::SetupArgs& args) {
-    const vmath::Matrix4 local = MeshMatrix(args.meshInstance);
+    const vmath::Matrix4 local = StaticMeshMatrix(args.meshInstance);
     const bool nearFade = (flags & kFlagNearFade) != 0;
     EngineBatch::UserRecordHeader header{};
     vmath::Vector3 min;
     vmath::Vector3 max;
     WriteRecords(args, local, 1.0f, nearFade, lodNode, &header, &min, &max);
-    header.flags = MaterialCullFlags(PartMaterial(args.partInstance)) | CollisionAttributeFlag();
+    header.flags = StaticMaterialFlags(StaticPartMaterial(args.partInstance)) | CollisionAttributeFlag();
     header.value3 = nearDistance;
     header.value11 = farDistance;
     std::memcpy(args.userRecord, &header, sizeof header);

@@ -180,8 +180,6 @@ class PlantActor : public vrx::Actor {
   void WriteRecords(const vrx::StaticMeshBatch::SetupArgs& args, const vmath::Matrix4& matrix, float fourth,
                     bool nearFade, float lodNode, vrx::StaticMeshBatch::UserRecordHeader* header, vmath::Vector3* min,
                     vmath::Vector3* max) const;
-  // Whether this plant's scene hides its static instances (through the cell's snapshot with one).
-  bool SceneHidden(const SceneGrid* grid) const;
   // Disables or enables every holder collider of the placement.
   void EnablePlacementColliders(uint32_t placement, bool enabled);
 

@@ -139,8 +139,17 @@ void Scene::Update(float dt) {
 
 void Scene::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   vrx::Scene::Accumulate(accumulator);
-  if (!IsRoot()) return;
   auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator);
+  if (game != nullptr && game->skyVisible != 0) {
+    // The batch is replaced only under the lock (Cleanup); its copies are drawn after its cull.
+    vrx::SpinLockGuard guard(batchLock);
+    vrx::StaticMeshBatch* batch = staticMeshBatch_ != nullptr ? staticMeshBatch_->GetBatch() : nullptr;
+    if (batch != nullptr && batch->GetInstanceCount() > 0) {
+      game->customRenderers.PushBack(batch);
+      game->staticBatches.PushBack(batch);
+    }
+  }
+  if (!IsRoot()) return;
   if (game == nullptr) return;
   if (Manager* field = Manager::GetInstance(); field != nullptr && field->GetScene() == this) {
     field->GatherRenderInputs(game);

@@ -6,6 +6,8 @@
 
 #include "core/debug/debug_print.h"
 #include "core/graphics/camera.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/model_instance.h"
@@ -14,6 +16,7 @@
 #include "core/graphics/renderer.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
+#include "core/scene/scene_data_stream.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_plant_actor.h"
@@ -21,6 +24,7 @@
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_terrain_actor.h"
 #include "graphics/graphics_manager.h"
+#include "graphics/graphics_material.h"
 #include "graphics/graphics_render_quality.h"
 
 namespace tenvo::fieldmap {
@@ -132,6 +136,83 @@ uint32_t MipCount(const vrx::TextureDesc& desc) {
 }
 
 }  // namespace
+
+vmath::Matrix4 StaticMeshMatrix(const vrx::MeshInstance* instance) {
+  const vmath::Matrix4* matrix = instance != nullptr ? instance->GetWorldMatrix() : nullptr;
+  return matrix != nullptr ? *matrix : vmath::Matrix4::Identity();
+}
+
+void StaticMeshBounds(const vrx::MeshInstance* instance, const vmath::Matrix4& matrix, vmath::Vector3* min,
+                      vmath::Vector3* max) {
+  const vrx::Mesh* mesh = instance != nullptr ? instance->GetMesh() : nullptr;
+  if (mesh == nullptr) {
+    *min = *max = matrix.GetTranslation();
+    return;
+  }
+  const vmath::Vector3 lo = mesh->GetBounds().minimum.GetXYZ();
+  const vmath::Vector3 hi = mesh->GetBounds().maximum.GetXYZ();
+  for (int corner = 0; corner < 8; ++corner) {
+    const vmath::Vector3 local((corner & 1) != 0 ? hi.x : lo.x, (corner & 2) != 0 ? hi.y : lo.y,
+                               (corner & 4) != 0 ? hi.z : lo.z);
+    const vmath::Vector3 point = (matrix * vmath::Vector4(local, 1.0f)).GetXYZ();
+    if (corner == 0) *min = *max = point;
+    *min = vmath::Vector3(std::min(min->x, point.x), std::min(min->y, point.y), std::min(min->z, point.z));
+    *max = vmath::Vector3(std::max(max->x, point.x), std::max(max->y, point.y), std::max(max->z, point.z));
+  }
+}
+
+const vrx::Material* StaticPartMaterial(const vrx::MeshPartInstance* part) {
+  const vrx::MeshPart* mesh = part != nullptr ? part->GetPart() : nullptr;
+  return mesh != nullptr ? mesh->GetMaterial() : nullptr;
+}
+
+uint32_t StaticMaterialFlags(const vrx::Material* material) {
+  if (material == nullptr) return 0;
+  uint32_t out = 0;
+  if ((material->GetRenderState().renderFlags & 0x800000u) != 0) out |= kInstanceMaterialA;
+  if ((material->GetFlags2() & 0x8u) != 0) out |= kInstanceMaterialB;
+  return out;
+}
+
+bool IsStaticShadowOnly(const vrx::Material* material) {
+  return material != nullptr && (material->GetRenderState().renderFlags & graphics::kMaterialFlagShadowOnly) != 0;
+}
+
+float StaticLodNodeValue(const vrx::ModelInstance* level) {
+  const vrx::DAGNode* root = level != nullptr ? level->GetRoot() : nullptr;
+  return root != nullptr && (root->flags & 1) != 0 ? 1.0f : 0.0f;
+}
+
+bool IsStaticSceneHidden(const vrx::Actor* actor, const SceneGrid* grid) {
+  const auto* scene = dynamic_cast<const Scene*>(actor->GetScene());
+  if (scene == nullptr) return false;
+  if (grid == nullptr) return (scene->drawFlags & Scene::kDrawFlagHideStatic) != 0;
+  for (const SceneGrid::SceneFlags& entry : grid->sceneFlags) {
+    if (entry.scene == scene) return (entry.drawFlags & Scene::kDrawFlagHideStatic) != 0;
+  }
+  return false;
+}
+
+uint32_t StaticSceneBits(const vrx::Actor* actor) {
+  const auto* scene = dynamic_cast<const Scene*>(actor->GetScene());
+  return scene != nullptr ? (scene->sceneIndex & 0xFFu) << 16 : 0;
+}
+
+bool ReadStaticPlacements(vrx::SceneDataStream* stream, uint32_t typeHash, int32_t actorId,
+                          vrx::Array<vmath::Matrix4>* out) {
+  constexpr uint64_t kPlacementBytes = sizeof(vmath::Matrix4);
+  static_assert(kPlacementBytes == 64);
+  out->Clear();
+  uint32_t size = 0;
+  if (stream == nullptr || !stream->FindBlock(typeHash, static_cast<uint32_t>(actorId), &size)) return false;
+  vrx::IOStream* data = stream->GetStream();
+  const uint64_t records = size / kPlacementBytes;
+  if (data != nullptr && records > 0 && out->Resize(records) &&
+      data->Read(out->GetData(), records * kPlacementBytes) != records * kPlacementBytes) {
+    out->Clear();
+  }
+  return data != nullptr;
+}
 
 EngineBatch::EditRecord MakeVisibilityEdit(bool visible) {
   EngineBatch::EditRecord record{};

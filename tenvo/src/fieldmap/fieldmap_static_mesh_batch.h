@@ -19,9 +19,13 @@ class Actor;
 class Camera;
 class ConstantBuffer;
 class GPUBuffer;
+class Material;
 class MeshInstance;
+class MeshPartInstance;
+class ModelInstance;
 class Renderer;
 class Scene;
+class SceneDataStream;
 class Texture;
 }  // namespace vrx
 
@@ -71,7 +75,48 @@ struct StaticMeshEditHandle {
   StaticMeshBatch* owner = nullptr;
   vrx::StaticMeshBatch::EditHandle handle;
   uint32_t placement = 0;
+  // The part instance the copy was made from (its mesh instance's matrix places the copy).
+  const vrx::MeshPartInstance* part = nullptr;
 };
+
+// Instance flags of the cull records (offset 8) that the setup callbacks write.
+inline constexpr uint32_t kInstanceCastShadow = 0x1;
+inline constexpr uint32_t kInstanceInteraction = 0x2;
+inline constexpr uint32_t kInstanceFar = 0x4;
+inline constexpr uint32_t kInstanceNear = 0x8;
+inline constexpr uint32_t kInstanceLodOne = 0x10;
+inline constexpr uint32_t kInstanceHidden = 0x20;
+inline constexpr uint32_t kInstanceFollowCamera = 0x80;
+inline constexpr uint32_t kInstanceMaterialA = 0x100;
+inline constexpr uint32_t kInstanceMaterialB = 0x200;
+inline constexpr uint32_t kInstanceNearFade = 0x400;
+inline constexpr uint32_t kInstanceSceneHidden = 0x800;
+inline constexpr uint32_t kInstanceAddColor = 0x1000;
+inline constexpr uint32_t kInstanceLastLod = 0x2000;
+
+// What the setup callbacks of map objects and plants share.
+// The mesh instance's world matrix; the identity without one.
+vmath::Matrix4 StaticMeshMatrix(const vrx::MeshInstance* instance);
+// The box enclosing the mesh's bounds under `matrix` (the matrix's translation without a mesh).
+void StaticMeshBounds(const vrx::MeshInstance* instance, const vmath::Matrix4& matrix, vmath::Vector3* min,
+                      vmath::Vector3* max);
+const vrx::Material* StaticPartMaterial(const vrx::MeshPartInstance* part);
+// Instance flags 0x100 and 0x200 from material flag 0x800000 and second-word flag 0x8.
+uint32_t StaticMaterialFlags(const vrx::Material* material);
+// The material carries the no-shadow bit (0x100000).
+bool IsStaticShadowOnly(const vrx::Material* material);
+// 1.0 when the level's root node carries the LOD-node bit (bit 0), else 0.0.
+float StaticLodNodeValue(const vrx::ModelInstance* level);
+// The actor's scene hides its static instances: with a cell, by the scene's entry in the cell's
+// snapshot (a scene without one counts as shown), else by the scene's own draw flags.
+bool IsStaticSceneHidden(const vrx::Actor* actor, const SceneGrid* grid);
+// The scene's index in bits 16-23 of the instance flags (0 outside a field scene).
+uint32_t StaticSceneBits(const vrx::Actor* actor);
+// Reads the actor's placement block from the scene's data stream into `out`: whole 64-byte
+// matrices (four columns of four floats), a shorter remainder ignored; `out` stays empty for a
+// block that cannot be read whole. False when the stream has no block for the actor.
+bool ReadStaticPlacements(vrx::SceneDataStream* stream, uint32_t typeHash, int32_t actorId,
+                          vrx::Array<vmath::Matrix4>* out);
 
 // Edit records as the modify program reads them; the matrix goes in as rows.
 vrx::StaticMeshBatch::EditRecord MakeVisibilityEdit(bool visible);

@@ -104,6 +104,9 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<const void*> further;
   // The key light's direction, set by the owner before gathering; kept across clearings.
   float lightDirection[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  // The colour added to models whose shaders take one (map objects hand it on); the owner's to
+  // set, kept across clearings.
+  vmath::Vector3 addColor{0.0f, 0.0f, 0.0f};
   // Null where the owner runs no occlusion queries or collision feedback: gatherers skip them.
   OcclusionQueryRenderer* occlusionQuery = nullptr;
   InstanceCollisionFeedback* collisionFeedback = nullptr;
