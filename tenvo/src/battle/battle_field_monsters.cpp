@@ -70,6 +70,19 @@ void Manager::ProcessDefeated() {
   }
 }
 
+void Manager::ReleaseFieldMonster(const chara::Actor* chara) {
+  if (chara == nullptr || g_monsterLink == nullptr || g_monsterLink->monsterChara == nullptr) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster*& slot : group.monsters) {
+      if (g_monsterLink->monsterChara(slot) != chara) continue;
+      fieldmap::monster::Monster* monster = slot;
+      group.monsters.Erase(&slot);
+      if (deleteFieldMonster != nullptr) deleteFieldMonster(monster);
+      return;
+    }
+  }
+}
+
 void Manager::DeleteFieldMonsters() {
   for (MonsterAreaRecord& group : monsterAreas) {
     if (deleteFieldMonster != nullptr) {

@@ -160,6 +160,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Each registered field monster whose combat entity died since it was last looked at is
   // counted once by its area.
   void ProcessDefeated();
+  // A chara that goes: its field monster leaves its group and is deleted.
+  void ReleaseFieldMonster(const chara::Actor* chara);
   // Deletes the field monsters of every group; the groups stay.
   void DeleteFieldMonsters();
   // How the field monsters held were made deleted: the link's own deleter, kept in case the link

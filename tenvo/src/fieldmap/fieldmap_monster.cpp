@@ -43,7 +43,7 @@ Monster::Monster(chara::Actor* chara, const uint8_t* record) : chara_(chara) {
 }
 
 Monster* Monster::NewMonster(chara::Actor* chara, const uint8_t* record) {
-  if (chara == nullptr) return nullptr;
+  if (chara == nullptr || chara->statusParam == nullptr) return nullptr;
   return new (std::nothrow) Monster(chara, record);
 }
 
