@@ -607,6 +607,12 @@ class Manager : public vrx::Singleton<Manager> {
   // hold, an excluded row, a row whose defeat flag is set, a row the area has, or a missing area
   // (logged).
   bool AddMonsterRowToArea(const datatable::MonsterSettingParam* row);
+  // A save's monster blocks applied to the battle manager's listed areas: each entry record
+  // (AreaEntryRecordLayout::kCount of them) gives its area's entry the saved counters, each field
+  // monster record in use (FieldMonsterRecordLayout::kCount) is recreated by its area. Records of
+  // unknown areas, entry indices outside the area's entries and rows outside the table restore
+  // nothing.
+  static void RestoreMonsterRecords(const uint8_t* areaEntries, const uint8_t* monsterRecords);
   void SetupFieldItems();
   // Opens shop `shopId` for the NPC (null: none) with the option, then starts
   // "system.ShopMenuOpen" with the shop id on script thread `threadId`, the NPC as its owner.

@@ -94,6 +94,15 @@ bool Manager::AddMonsterRowToArea(const datatable::MonsterSettingParam* row) {
   return true;
 }
 
+void Manager::RestoreMonsterRecords(const uint8_t* areaEntries, const uint8_t* monsterRecords) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MonsterSettingTable* table = tables != nullptr ? tables->GetMonsterSettingTable() : nullptr;
+  for (uint32_t i = 0; i < EntryLayout::kCount; ++i) RestoreAreaEntry(areaEntries + i * EntryLayout::kSize);
+  for (uint32_t i = 0; i < MonsterLayout::kCount; ++i) {
+    RestoreFieldMonster(monsterRecords + size_t{i} * MonsterLayout::kSize, table);
+  }
+}
+
 void Manager::SetupMapMonsters(int32_t mode) {
   if (!eventlink::IsCreationAllowed(4)) return;
   battle::Manager* battles = battle::Manager::GetInstance();
@@ -125,10 +134,7 @@ void Manager::SetupMapMonsters(int32_t mode) {
   }
 
   if (work != nullptr && std::strncmp(work->mapName, currentMapName.CStr(), sizeof work->mapName) == 0) {
-    for (uint32_t i = 0; i < EntryLayout::kCount; ++i) RestoreAreaEntry(work->areaEntries + i * EntryLayout::kSize);
-    for (uint32_t i = 0; i < MonsterLayout::kCount; ++i) {
-      RestoreFieldMonster(work->monsterRecords + size_t{i} * MonsterLayout::kSize, table);
-    }
+    RestoreMonsterRecords(work->areaEntries, work->monsterRecords);
   }
 
   if (battles == nullptr) return;
