@@ -173,11 +173,11 @@ void MonsterAreaActor::SpawnEntryMonsters(Entry& entry) {
 }
 
 void MonsterAreaActor::UpdateRespawn() {
-  const Manager* field = Manager::GetInstance();
-  const chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
+  Manager* field = Manager::GetInstance();
+  chara::Actor* player = field != nullptr ? field->player.chara : nullptr;
   bool far = false;
   if (player != nullptr && collider != nullptr) {
-    const vmath::Vector3 position = const_cast<chara::Actor*>(player)->GetTransform()->position;
+    const vmath::Vector3 position = player->GetTransform()->position;
     const float distance = GetConstantValue(kRespawnDistanceRow);
     far = vmath::LengthSqr(collider->GetClosestPoint(position) - position) > distance * distance;
   }
@@ -287,9 +287,9 @@ bool MonsterAreaActor::FindSpawnPoint(const vmath::Vector3& reference, float rad
     if (avoidMonsters && record != nullptr) {
       const float spacingSq = (cell * 0.5f) * (cell * 0.5f);
       for (monster::Monster* monster : record->monsters) {
-        const chara::Actor* chara = monster->GetChara();
+        chara::Actor* chara = monster->GetChara();
         if (chara == nullptr) continue;
-        const vmath::Vector3 at = const_cast<chara::Actor*>(chara)->GetTransform()->position;
+        const vmath::Vector3 at = chara->GetTransform()->position;
         if (std::fabs(at.y - node->height) <= radius && HorizontalDistanceSq(at, point) < spacingSq) {
           rejected = true;
           break;
