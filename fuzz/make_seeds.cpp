@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_png.h"
 #include "datatable/datatable_manager.h"
@@ -407,6 +408,32 @@ void AddCharaRecordSeeds(const fs::path& sources, const fs::path& output) {
   }
 }
 
+// The save image's monster blocks as fieldmap_monster_records_fuzz reads them: the first eight
+// area entry records, then two field-monster records, naming the target's areas "area0" and
+// "area1"; once per damage of the writer.
+void AddMonsterRecordSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "fieldmap_monster_records_fuzz");
+  const uint32_t area0 = vrx::ComputeNameHash("area0");
+  const uint32_t area1 = vrx::ComputeNameHash("area1");
+  const std::vector<tools::field_save::AreaEntryRecord> entries = {
+      {area0, 0, 2, 1, 0x2, 3}, {area0, 2, 1, 0, 0, 1}, {area1, 0, 0, 4, 0x1, 4}};
+  tools::field_save::FieldMonsterRecord monster;
+  monster.statusName = "bench9";
+  monster.areaHash = area0;
+  monster.entryIndex = 1;
+  tools::field_save::FieldMonsterRecord byRow = monster;
+  byRow.areaHash = area1;
+  byRow.entryIndex = 0xFF;
+  byRow.rowIndex = 0;
+  for (const tools::field_save::MonsterDamage damage : tools::field_save::AllMonsterDamages()) {
+    std::vector<uint8_t> bytes = tools::field_save::WriteAreaEntries(entries, damage);
+    bytes.resize(8 * 16);
+    const std::vector<uint8_t> records = tools::field_save::WriteFieldMonsters({monster, byRow}, damage);
+    bytes.insert(bytes.end(), records.begin(), records.begin() + 2 * 744);
+    seeds.Add(std::string("monsters_") + tools::field_save::MonsterDamageName(damage) + ".bin", bytes);
+  }
+}
+
 // The save image's record of cut plants: two places with a few cuts, once per damage of the writer.
 void AddWeedingSeeds(const fs::path& output) {
   SeedFolder seeds(output, "fieldmap_weeding_fuzz");
@@ -694,6 +721,7 @@ int main(int argc, char** argv) {
   AddNavigationSeeds(sources, output);
   AddCharaRecordSeeds(sources, output);
   AddWeedingSeeds(output);
+  AddMonsterRecordSeeds(output);
   AddPartyRecordSeeds(output);
   AddPathCurveSeeds(sources, output);
   AddSceneDataSeeds(sources, output);

@@ -43,4 +43,9 @@ void Update(float dt) {
   if (gManager != nullptr && gHooks != nullptr && gHooks->update != nullptr) gHooks->update(gManager, dt);
 }
 
+bool IsCreationAllowed(uint32_t mask) {
+  if (gManager == nullptr || gHooks == nullptr || gHooks->creationAllowed == nullptr) return true;
+  return gHooks->creationAllowed(gManager, mask);
+}
+
 }  // namespace tenvo::eventlink

@@ -21,6 +21,8 @@ struct Hooks {
   void (*addCreatedChara)(void* manager, chara::Actor* chara) = nullptr;
   int32_t (*eventId)(const void* manager) = nullptr;
   void (*update)(void* manager, float dt) = nullptr;
+  // Whether the running event lets the field create charas of the kinds in `mask`.
+  bool (*creationAllowed)(const void* manager, uint32_t mask) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -36,5 +38,8 @@ void AddCreatedChara(chara::Actor* chara);
 int32_t CurrentEventId();
 // One frame of the event manager's state machine; nothing without an event manager.
 void Update(float dt);
+// Whether the running event lets the field create charas of the mask's kinds (4: monsters); true
+// without an event manager.
+bool IsCreationAllowed(uint32_t mask);
 
 }  // namespace tenvo::eventlink

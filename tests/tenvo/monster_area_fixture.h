@@ -62,12 +62,13 @@ class MonsterAreaFixture : public field_bench::FieldBench {
   // A monster area in the field scene, loaded from the keys `fill` writes after its name and
   // placement.
   tenvo::fieldmap::MonsterAreaActor* AddArea(const vmath::Vector3& position, const vmath::Vector3& scale,
-                                             const std::function<void(vrx::JSONImpl&)>& fill, float yawDegrees = 0.0f) {
+                                             const std::function<void(vrx::JSONImpl&)>& fill, float yawDegrees = 0.0f,
+                                             const char* name = "area") {
     auto* area = new tenvo::fieldmap::MonsterAreaActor();
     Field().GetScene()->AddActor(area, vrx::kSceneAddNoNode);
     area->SetScene(Field().GetScene());
     Described described([&](vrx::JSONImpl& w) {
-      w.WriteString("name", "area");
+      w.WriteString("name", name);
       WriteVector(w, "translation", position);
       WriteVector(w, "rotation", vmath::Vector3(0.0f, yawDegrees, 0.0f));
       WriteVector(w, "scale", scale);

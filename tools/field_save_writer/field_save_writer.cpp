@@ -1,9 +1,12 @@
 #include "tools/field_save_writer/field_save_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
+
+#include "tenvo/src/savedata/savedata_field_monster_record.h"
 
 namespace tools::field_save {
 namespace {
@@ -174,6 +177,93 @@ std::vector<uint8_t> WriteWeedingRecord(const WeedingRecord& record, WeedingDama
   }
   Put(out, kWeedingRecordSize - 4, &current, 4);
   if (damage == WeedingDamage::Truncated) out.pop_back();
+  return out;
+}
+
+const char* MonsterDamageName(MonsterDamage damage) {
+  switch (damage) {
+    case MonsterDamage::None: return "none";
+    case MonsterDamage::NegativeEntry: return "negative-entry";
+    case MonsterDamage::EntryTooLarge: return "entry-too-large";
+    case MonsterDamage::RowTooLarge: return "row-too-large";
+    case MonsterDamage::ForeignArea: return "foreign-area";
+    case MonsterDamage::Truncated: return "truncated";
+  }
+  return "?";
+}
+
+std::vector<MonsterDamage> AllMonsterDamages() {
+  return {MonsterDamage::None,        MonsterDamage::NegativeEntry, MonsterDamage::EntryTooLarge,
+          MonsterDamage::RowTooLarge, MonsterDamage::ForeignArea,   MonsterDamage::Truncated};
+}
+
+namespace {
+
+using EntryLayout = tenvo::savedata::AreaEntryRecordLayout;
+using MonsterLayout = tenvo::savedata::FieldMonsterRecordLayout;
+constexpr uint32_t kForeignHash = 0x12345678u;
+
+void PutAreaEntry(std::vector<uint8_t>& out, size_t index, const AreaEntryRecord& record) {
+  const size_t at = index * EntryLayout::kSize;
+  Put(out, at + EntryLayout::kAreaHash, &record.areaHash, 4);
+  Put(out, at + EntryLayout::kEntryIndex, &record.entryIndex, 2);
+  Put(out, at + EntryLayout::kAlive, &record.alive, 2);
+  Put(out, at + EntryLayout::kDefeated, &record.defeated, 2);
+  out[at + EntryLayout::kFlags] = record.flags;
+  Put(out, at + EntryLayout::kTarget, &record.target, 4);
+}
+
+void PutFieldMonster(std::vector<uint8_t>& out, size_t index, const FieldMonsterRecord& record) {
+  const size_t at = index * MonsterLayout::kSize;
+  std::memcpy(out.data() + at + MonsterLayout::kStatusName, record.statusName.data(),
+              std::min<size_t>(record.statusName.size(), MonsterLayout::kStatusNameSize));
+  Put(out, at + MonsterLayout::kMonsterFlags, &record.monsterFlags, 4);
+  Put(out, at + MonsterLayout::kAreaHash, &record.areaHash, 4);
+  out[at + MonsterLayout::kEntryIndex] = record.entryIndex;
+  Put(out, at + MonsterLayout::kRowIndex, &record.rowIndex, 2);
+  Put(out, at + MonsterLayout::kChrId, &record.chrId, 4);
+  Put(out, at + MonsterLayout::kPosition, record.position, 12);
+  Put(out, at + MonsterLayout::kSpawnPosition, record.spawnPosition, 12);
+  Put(out, at + MonsterLayout::kYaw, &record.yaw, 4);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteAreaEntries(const std::vector<AreaEntryRecord>& records, MonsterDamage damage) {
+  std::vector<uint8_t> out(size_t{EntryLayout::kCount} * EntryLayout::kSize, 0);
+  for (size_t i = 0; i < EntryLayout::kCount && i < records.size(); ++i) PutAreaEntry(out, i, records[i]);
+  AreaEntryRecord first = records.empty() ? AreaEntryRecord{kForeignHash, 0, 1, 0, 0, 1} : records[0];
+  switch (damage) {
+    case MonsterDamage::None: return out;
+    case MonsterDamage::NegativeEntry: first.entryIndex = -1; break;
+    case MonsterDamage::EntryTooLarge: first.entryIndex = 30000; break;
+    case MonsterDamage::RowTooLarge: return out;  // entry records name no row
+    case MonsterDamage::ForeignArea: first.areaHash = kForeignHash; break;
+    case MonsterDamage::Truncated: out.pop_back(); return out;
+  }
+  PutAreaEntry(out, 0, first);
+  return out;
+}
+
+std::vector<uint8_t> WriteFieldMonsters(const std::vector<FieldMonsterRecord>& records, MonsterDamage damage) {
+  std::vector<uint8_t> out(size_t{MonsterLayout::kCount} * MonsterLayout::kSize, 0);
+  for (size_t i = 0; i < MonsterLayout::kCount && i < records.size(); ++i) PutFieldMonster(out, i, records[i]);
+  FieldMonsterRecord first = records.empty() ? FieldMonsterRecord{"monster"} : records[0];
+  switch (damage) {
+    case MonsterDamage::None: return out;
+    case MonsterDamage::NegativeEntry:
+      first.entryIndex = 0xFF;
+      first.rowIndex = 0xFFFF;
+      break;
+    case MonsterDamage::EntryTooLarge: first.entryIndex = 200; break;
+    case MonsterDamage::RowTooLarge:
+      first.entryIndex = MonsterLayout::kNoEntry;
+      first.rowIndex = 60000;
+      break;
+    case MonsterDamage::ForeignArea: first.areaHash = kForeignHash; break;
+    case MonsterDamage::Truncated: out.pop_back(); return out;
+  }
+  PutFieldMonster(out, 0, first);
   return out;
 }
 

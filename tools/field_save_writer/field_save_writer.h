@@ -2,8 +2,10 @@
 // map load reads (u16 chr id, 0xFFFF for an empty record; u8 kind; u8 flags; f32 x, y, z; f32 yaw,
 // little-endian), from a list or a text description; the party record of 392 bytes (i32 leader
 // index, i32 member limit, 64 u16 chr ids with 0xFFFF empty, 64 i32 flag words); and the record of
-// cut plants (two slots of {u32 place key, 8192 flag bytes}, then the u32 current-slot index); each
-// optionally broken in one of the ways a bad save file can be.
+// cut plants (two slots of {u32 place key, 8192 flag bytes}, then the u32 current-slot index); the
+// monster areas' entry records and the field-monster records (laid out as
+// savedata_field_monster_record.h says); each optionally broken in one of the ways a bad save file
+// can be.
 #pragma once
 
 #include <cstdint>
@@ -79,5 +81,45 @@ std::vector<PartyDamage> AllPartyDamages();
 
 // The whole record: the members in their slots, the rest empty.
 std::vector<uint8_t> WritePartyRecord(const PartyRecord& record, PartyDamage damage = PartyDamage::None);
+
+// ---- The map's monsters: the monster areas' entry records and the field-monster records ----
+// One set of counters of an area's entry: the area's name hash (0: an empty record), the entry
+// index and the counters; flags 0x1 the area holds the special monsters, 0x2 the entry is pending.
+struct AreaEntryRecord {
+  uint32_t areaHash = 0;
+  int16_t entryIndex = 0;
+  uint16_t alive = 0;
+  uint16_t defeated = 0;
+  uint8_t flags = 0;
+  uint32_t target = 0;
+};
+
+// One field monster: its status name (an empty name marks the record unused), its area's name
+// hash, its entry index (255 none), its monster-table row index (0xFFFF none), its chr id and its
+// placement.
+struct FieldMonsterRecord {
+  std::string statusName;
+  uint32_t monsterFlags = 0;
+  uint32_t areaHash = 0;
+  uint8_t entryIndex = 0xFF;
+  uint16_t rowIndex = 0xFFFF;
+  uint32_t chrId = 0xFFFF;
+  float position[3] = {};
+  float spawnPosition[3] = {};
+  float yaw = 0.0f;
+};
+
+// Ways to break the first record: an entry index of -1, or one far past any area's entries
+// (entry records 30000, monster records 200); a row index past any table (60000); a name hash no
+// area has (0x12345678); or the block loses its last byte.
+enum class MonsterDamage { None, NegativeEntry, EntryTooLarge, RowTooLarge, ForeignArea, Truncated };
+const char* MonsterDamageName(MonsterDamage damage);
+std::vector<MonsterDamage> AllMonsterDamages();
+
+// The whole blocks (1024 records of 16 and of 744 bytes): the records in order, the rest empty.
+std::vector<uint8_t> WriteAreaEntries(const std::vector<AreaEntryRecord>& records,
+                                      MonsterDamage damage = MonsterDamage::None);
+std::vector<uint8_t> WriteFieldMonsters(const std::vector<FieldMonsterRecord>& records,
+                                        MonsterDamage damage = MonsterDamage::None);
 
 }  // namespace tools::field_save

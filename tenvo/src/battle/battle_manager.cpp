@@ -32,6 +32,7 @@ void Manager::Finalize() {
   hud = nullptr;
   delete turnState;
   turnState = nullptr;
+  DeleteFieldMonsters();
 }
 
 }  // namespace tenvo::battle

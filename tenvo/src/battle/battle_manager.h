@@ -22,6 +22,9 @@ class Actor;
 namespace tenvo::fieldmap {
 class MonsterAreaActor;
 }
+namespace tenvo::fieldmap::monster {
+class Monster;
+}
 namespace vrx::script {
 class Script;
 }
@@ -52,11 +55,29 @@ void InstallMonsterAreaLink(const MonsterAreaLink* link);
 inline constexpr char kMessageClipTurnBattleAreaFailed[] = "MonsterArea::ClipTurnBattleArea failed(%s)";
 inline constexpr char kMessageNoMonsterAreaLink[] = "battle: the field's monster-area link is not installed";
 
-// A monster area of the map with the field monsters registered in it; the scene owns the area.
+// A monster area of the map with the field monsters registered in it; the scene owns the area,
+// the battle manager the field monsters.
 struct MonsterAreaRecord {
   fieldmap::MonsterAreaActor* area = nullptr;
-  vrx::Array<Object*> monsters;
+  vrx::Array<fieldmap::monster::Monster*> monsters;
 };
+
+// What the battle asks of the field monsters and their areas, which sit above it; the field
+// installs it. Without it no field monster is made and no defeat is counted.
+struct FieldMonsterLink {
+  // Makes the field monster of a chara, from a saved record (null: none); null without the
+  // chara's status row or memory.
+  fieldmap::monster::Monster* (*newMonster)(chara::Actor* chara, const uint8_t* record) = nullptr;
+  void (*deleteMonster)(fieldmap::monster::Monster* monster) = nullptr;
+  const chara::Actor* (*monsterChara)(const fieldmap::monster::Monster* monster) = nullptr;
+  // The combat entity of the monster's chara, or null.
+  Object* (*monsterObject)(fieldmap::monster::Monster* monster) = nullptr;
+  // The area counts the defeat of its monster.
+  void (*monsterDefeated)(fieldmap::MonsterAreaActor* area, const Object* object) = nullptr;
+};
+
+// Installs the link (static storage); null removes it.
+void InstallFieldMonsterLink(const FieldMonsterLink* link);
 
 class Manager : public vrx::Singleton<Manager> {
  public:
@@ -130,6 +151,25 @@ class Manager : public vrx::Singleton<Manager> {
     *count = engagedMonsterCount;
     return engagedMonsters;
   }
+
+  // ---- Field monsters of the areas (battle_field_monsters.cpp) ----
+  // The area's field monster of the chara: the one of its group; one of another group moves to
+  // this group; otherwise a new one, from the saved record when given. Null when the area has no
+  // group, without a chara or its status row, or when none could be made.
+  fieldmap::monster::Monster* RegisterMonster(fieldmap::MonsterAreaActor* area, chara::Actor* chara,
+                                              const uint8_t* record);
+  // The field monster of a chara in any group, or null.
+  fieldmap::monster::Monster* FindMonster(const chara::Actor* chara) const;
+  // Each registered field monster whose combat entity died since it was last looked at is
+  // counted once by its area.
+  void ProcessDefeated();
+  // A chara that goes: its field monster leaves its group and is deleted.
+  void ReleaseFieldMonster(const chara::Actor* chara);
+  // Deletes the field monsters of every group; the groups stay.
+  void DeleteFieldMonsters();
+  // How the field monsters held were made deleted: the link's own deleter, kept in case the link
+  // goes before they do.
+  void (*deleteFieldMonster)(fieldmap::monster::Monster* monster) = nullptr;
 
   vrx::Array<MonsterAreaRecord> monsterAreas;
   TurnAreaInfo turnAreaInfo;

@@ -41,7 +41,10 @@ void Manager::OnMapLoaded() {
       this);
 }
 
-void Manager::ReleaseMonsterAreas() { monsterAreas.RemoveAll(); }
+void Manager::ReleaseMonsterAreas() {
+  DeleteFieldMonsters();
+  monsterAreas.RemoveAll();
+}
 
 void Manager::ResetRouteWork(vrx::SceneNavigationPath::Context& context) {
   context.start = nullptr;

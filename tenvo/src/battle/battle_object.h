@@ -73,6 +73,8 @@ class Object {
   float supportValue = 0.0f;
   float fieldRecoveryTime = 0.0f;
   uint32_t stateFlags = 0;
+  // Set once the field monster's area has counted the entity's death.
+  bool defeatCounted = false;
   ReceivedHit receivedHits[kMaxReceivedHits];
   uint32_t receivedHitCount = 0;
 

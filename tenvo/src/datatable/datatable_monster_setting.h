@@ -11,34 +11,54 @@
 
 namespace tenvo::datatable {
 
-// A row of "MonsterSettingParam" after the build, with the fields the charas read by name; the
-// reserved bytes hold the rest of the row.
+// A row of "MonsterSettingParam" after the build: the monster a map row keeps in its monster
+// area, where and when. The reserved bytes hold fields the battle side reads.
 struct MonsterSettingParam {
-  const char* statusName;
-  uint16_t chrId;
+  // Bits of `flags` (letters 'D', 'W', 'L'): the monster starts disabled; it stands at `position`;
+  // `position` and `yaw` are relative to the area.
+  static constexpr uint32_t kFlagDisabled = 0x1;
+  static constexpr uint32_t kFlagFixedPosition = 0x2;
+  static constexpr uint32_t kFlagRelativePosition = 0x4;
+  // `kind` of the map's special monsters, which one area holds at a time.
+  static constexpr uint8_t kKindSpecial = 1;
+  static constexpr uint16_t kNoChara = 0xFFFF;
+
+  const char* statusName;  // the "t_status" row
+  uint16_t chrId;          // kNoChara for none
   uint8_t reserved10[6];
-  const char* string16;
-  uint8_t reserved24[8];
-  uint32_t letters;  // 'D' 0x1, 'W' 0x2, 'L' 0x4, 'A' 0x8, 'E' 0x10
-  uint32_t lettersHigh;
-  uint16_t eventId;
-  uint8_t reserved42[6];
-  const char* string48;
-  uint8_t reserved56[8];
-  const char* string64;
-  uint8_t reserved72[8];
-  const char* string80;
-  uint8_t reserved88[32];
-  const char* string120;
-  const char* string128;
+  // Places in which the row applies; 0 in the list means every place, an empty list too.
+  const int32_t* placeIds;
+  uint32_t placeIdCount;
+  uint32_t reserved28;
+  uint32_t flags;  // kFlag*
+  uint32_t reserved36;
+  uint16_t eventId;     // the story event that owns the row; 0 none
+  uint16_t defeatFlag;  // scenario flag set once the monster is beaten for good; 0 none
+  uint32_t reserved44;
+  // Scenario flags that must all be set, and those of which none may be.
+  const uint16_t* requiredFlags;
+  uint32_t requiredFlagCount;
+  uint32_t reserved60;
+  const uint16_t* forbiddenFlags;
+  uint32_t forbiddenFlagCount;
+  uint32_t reserved76;
+  const char* areaName;  // the monster area's actor name
+  uint8_t minCount;      // bounds of the number kept, in either order
+  uint8_t maxCount;
+  uint8_t kind;       // kKindSpecial
+  uint8_t exclusion;  // not 0: never placed
+  float position[3];
+  float yaw;  // degrees
+  float loadDistance;
+  uint32_t reserved112[2];
+  const char* initFunction;
+  const char* runFunction;
   const char* string136;
   uint8_t reserved144[16];
   // Run by the chara when it is defeated (0), stunned (1) or hit by a field attack (2).
   const char* function;
 };
-static_assert(sizeof(MonsterSettingParam) == 168 && offsetof(MonsterSettingParam, letters) == 32 &&
-              offsetof(MonsterSettingParam, eventId) == 40 && offsetof(MonsterSettingParam, string120) == 120 &&
-              offsetof(MonsterSettingParam, function) == 160);
+static_assert(sizeof(MonsterSettingParam) == 168);
 
 class MonsterSettingTable : public vrx::datatable::Table {
  public:
@@ -56,6 +76,10 @@ class MonsterSettingTable : public vrx::datatable::Table {
   void Merge(const MonsterSettingTable& other);
 
   const vrx::Array<const uint8_t*>& GetParams() const { return params_; }
+  // The map's monster rows: the merged list when it is not empty, else this table's own section.
+  // GetParam is null at or beyond GetParamCount.
+  uint32_t GetParamCount() const;
+  const MonsterSettingParam* GetParam(uint32_t index) const;
   const vrx::Array<const uint8_t*>& GetAreas() const { return areas_; }
 
  private:

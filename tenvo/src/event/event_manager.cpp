@@ -115,6 +115,7 @@ const eventlink::Hooks kEventHooks = {
     },
     [](const void* manager) { return static_cast<const Manager*>(manager)->GetEventId(); },
     [](void* manager, float dt) { static_cast<Manager*>(manager)->UpdateStateMachine(dt); },
+    [](const void* manager, uint32_t mask) { return static_cast<const Manager*>(manager)->IsCreationAllowed(mask); },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.

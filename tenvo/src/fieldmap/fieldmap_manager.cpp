@@ -463,8 +463,6 @@ void Manager::SetPlaceReference(uint32_t mode, chara::Actor* chara) {
 
 void Manager::ApplyNpcTable() { VRX_LOG(3, kMessageNotBuilt, "ApplyNpcTable"); }
 
-void Manager::SetupMapMonsters(uint32_t) { VRX_LOG(3, kMessageNotBuilt, "SetupMapMonsters"); }
-
 void Manager::SetupFieldItems() { VRX_LOG(3, kMessageNotBuilt, "SetupFieldItems"); }
 
 }  // namespace tenvo::fieldmap

@@ -62,6 +62,9 @@ class EffectController;
 namespace tenvo::chara {
 class Actor;
 }
+namespace tenvo::datatable {
+struct MonsterSettingParam;
+}
 namespace tenvo::campmenu {
 class CampMenu;
 }
@@ -589,7 +592,24 @@ class Manager : public vrx::Singleton<Manager> {
   // Field work that comes with the field map's loading and characters; until then each logs
   // that it is not built and does nothing.
   void ApplyNpcTable();
-  void SetupMapMonsters(uint32_t restore);
+  // ---- The map's field monsters (fieldmap_manager_monsters.cpp) ----
+  // Hands the monster rows whose conditions hold to their areas; unless restoring (mode 1 never
+  // restores; a load from save data restores from the loaded save), lets "system.SetRandomMonstetFlag"
+  // decide the random monster flags and marks one of the areas with special rows as holding them.
+  // A save made on this map gives the areas' counters and the monsters that were present back.
+  // Then every area takes the current place and, during an event, runs its respawn step. Nothing
+  // while the running event forbids monsters.
+  void SetupMapMonsters(int32_t mode);
+  // Hands one row to the area it names: false for a null row, a row whose scenario flags do not
+  // hold, an excluded row, a row whose defeat flag is set, a row the area has, or a missing area
+  // (logged).
+  bool AddMonsterRowToArea(const datatable::MonsterSettingParam* row);
+  // A save's monster blocks applied to the battle manager's listed areas: each entry record
+  // (AreaEntryRecordLayout::kCount of them) gives its area's entry the saved counters, each field
+  // monster record in use (FieldMonsterRecordLayout::kCount) is recreated by its area. Records of
+  // unknown areas, entry indices outside the area's entries and rows outside the table restore
+  // nothing.
+  static void RestoreMonsterRecords(const uint8_t* areaEntries, const uint8_t* monsterRecords);
   void SetupFieldItems();
   // Opens shop `shopId` for the NPC (null: none) with the option, then starts
   // "system.ShopMenuOpen" with the shop id on script thread `threadId`, the NPC as its owner.
@@ -994,6 +1014,7 @@ inline constexpr char kMessageCharaExists[] = "指定したキャラは既に作
 inline constexpr char kMessageMonsterStatusMissing[] = "CreateMonster：ステータスIDがt_statusに見つかりません。(%s)";
 inline constexpr char kMessageCharaDestroyed[] = "キャラ破棄(0x%llx):%d(%s)";
 inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
+inline constexpr char kMessageMonsterAreaMissing[] = "モンスターエリアが見つかりません(%s)";
 inline constexpr char kMessageLoadWaitBeforeCamera[] = "NPCの読み込み待ちはカメラを設定してから行ってください";
 
 }  // namespace tenvo::fieldmap

@@ -195,6 +195,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // 2. The holders outside the registry forget it. The game UI's, the effect controller's and the
   // battle manager's references come with those parts.
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseFieldMonster(chara);
   wind.ForgetChara(chara);
   fieldCamera.OnActorRemoved(chara);
   eventCamera.OnActorRemoved(chara);

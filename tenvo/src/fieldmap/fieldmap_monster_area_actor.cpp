@@ -13,9 +13,12 @@
 #include "core/ui/ui_json.h"
 #include "core/vrx_math.h"
 #include "battle/battle_manager.h"
+#include "chara/chara_actor.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_progress.h"
+#include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_monster.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 
@@ -93,9 +96,20 @@ constexpr battle::MonsterAreaLink kBattleLink = {
     [](const MonsterAreaActor* area) { return area->GetName(); },
 };
 
+constexpr battle::FieldMonsterLink kFieldMonsterLink = {
+    &monster::Monster::NewMonster,
+    [](monster::Monster* monster) { delete monster; },
+    [](const monster::Monster* monster) { return monster->GetChara(); },
+    [](monster::Monster* monster) { return monster->GetChara()->battleObject; },
+    [](MonsterAreaActor* area, const battle::Object* object) { area->OnMonsterDefeated(object); },
+};
+
 }  // namespace
 
-void InstallMonsterAreaBattleLink(bool install) { battle::InstallMonsterAreaLink(install ? &kBattleLink : nullptr); }
+void InstallMonsterAreaBattleLink(bool install) {
+  battle::InstallMonsterAreaLink(install ? &kBattleLink : nullptr);
+  battle::InstallFieldMonsterLink(install ? &kFieldMonsterLink : nullptr);
+}
 
 vrx::Actor* MonsterAreaActor::Create() { return new MonsterAreaActor(); }
 
@@ -115,8 +129,20 @@ MonsterAreaActor::MonsterAreaActor() {
 MonsterAreaActor::~MonsterAreaActor() { delete collider; }
 
 void MonsterAreaActor::Update(float) {
-  // The respawn step comes with the area's population; a held area skips it this frame.
+  const Manager* field = Manager::GetInstance();
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (field == nullptr || field->player.chara == nullptr || (battles != nullptr && battles->turnBattleActive != 0) ||
+      eventlink::CurrentKind() != 0) {
+    return;
+  }
+  if (!holdRespawn) UpdateRespawn();
   holdRespawn = false;
+}
+
+float MonsterAreaActor::GetConstantValue(uint32_t row) { return ConstantRowValue(row); }
+
+float MonsterAreaActor::AxisLength(const vmath::Matrix4& matrix, int axis) {
+  return vmath::Length(matrix.col[axis].GetXYZ());
 }
 
 float MonsterAreaActor::GetBattleSize(const char* name, int32_t* index) {

@@ -8,6 +8,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_navigation_path.h"
+#include "core/vrx_array.h"
 #include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -15,7 +16,14 @@ namespace vrx {
 class Collider;
 }
 namespace tenvo::battle {
+class Object;
 struct TurnAreaInfo;
+}
+namespace tenvo::datatable {
+struct MonsterSettingParam;
+}
+namespace tenvo::fieldmap::monster {
+class Monster;
 }
 
 namespace tenvo::fieldmap {
@@ -30,6 +38,8 @@ inline constexpr char kMessageBattleRadiusOver[] = "バトル半径が上限を�
 inline constexpr char kMessageBattleSizeOver[] = "バトルサイズが上限を超えています(%s) 上限%.1f";
 inline constexpr char kMessageStrollMarginOut[] = "徘徊マージンサイズが下限上限を超えています(%s) 下限%.1f 上限%.1f";
 inline constexpr char kMessageAreaBadShape[] = "fieldmap: monster area %s has shape %d; it stays inert";
+inline constexpr char kMessageNoSpawnPoint[] = "モンスターの配置地点を見つけられません(%s)";
+inline constexpr char kMessageScenarioFlagRange[] = "シナリオフラグ範囲外アクセス";
 
 // Installs (or, with false, removes) the battle manager's link to the monster areas of the
 // field map manager's scene.
@@ -101,6 +111,59 @@ class MonsterAreaActor : public vrx::Actor {
   // `strollMargin`; in editor mode looked up again from its name on every call.
   float GetCurrentStrollMargin() const;
 
+  // ---- Monster population (fieldmap_monster_area_population.cpp) ----
+  // One monster row of the area with its counters.
+  struct Entry {
+    const datatable::MonsterSettingParam* row = nullptr;
+    int32_t alive = 0;     // monsters counted as present
+    int32_t defeated = 0;  // defeated since the last refill
+    int32_t target = 0;    // monsters the row keeps
+    bool active = false;   // the row applies to the current place
+    bool pending = false;  // just became active: the next spawn step refills it in full
+  };
+  // Where a monster is put.
+  struct Placement {
+    vmath::Vector3 position{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 previousPosition{0.0f, 0.0f, 0.0f};
+    vmath::Quat rotation = vmath::Quat::Identity();
+  };
+  static constexpr uint32_t kSpawnAttempts = 100;
+  // A constant-value row's value as a float; 0 for a missing row.
+  static float GetConstantValue(uint32_t row);
+  // Constant-value row of the distance from the area beyond which defeated monsters come back.
+  static constexpr uint32_t kRespawnDistanceRow = 107;
+
+  // Appends an entry for the row keeping a number drawn between its two counts; a row of a story
+  // event spawns at once.
+  void AddMonsterEntry(const datatable::MonsterSettingParam* row);
+  // The entries that apply to the place become active (those that were not become pending); the
+  // others inactive with nothing alive (their monsters stay). Nothing during a turn battle, nor for
+  // the place already applied unless forced.
+  void OnPlaceChanged(int32_t place, bool force);
+  // Creates the monsters the entry lacks (target less defeated less alive), each counted alive
+  // before it is tried; nothing while the row's scenario flags do not hold or its defeat flag is
+  // set.
+  void SpawnEntryMonsters(Entry& entry);
+  // The refill step: defeated counts clear beyond the respawn distance (or for pending entries)
+  // and active entries spawn; special rows only while the area holds them, and once every special
+  // monster of the area is defeated another area with special rows takes them.
+  void UpdateRespawn();
+  // The row's fixed or area-relative placement, else (unless `noRandom`) a free point of the
+  // area's mesh with a random facing; false, logged, when no point is found.
+  bool GetMonsterPlacement(const datatable::MonsterSettingParam* row, Placement* placement, bool noRandom);
+  // A node of the area's mesh inside the area, kept clear of the area's monsters (`avoidMonsters`)
+  // and of the field's kind-6 map objects; false without a bound path or after kSpawnAttempts.
+  bool FindSpawnPoint(const vmath::Vector3& reference, float radius, bool avoidMonsters, vmath::Vector3* out);
+  // Recreates a saved monster (FieldMonsterRecordLayout) of the entry or table row the record
+  // names; null when it names none or no monster could be made.
+  monster::Monster* RestoreMonster(const uint8_t* record);
+  // The first entry of the defeated chara's row counts one less alive and one more defeated.
+  void OnMonsterDefeated(const battle::Object* object);
+  // The area's entry of a row, or null.
+  Entry* FindEntry(const datatable::MonsterSettingParam* row);
+
+  vrx::Array<Entry> entries;
+
   // ---- Turn-battle area fitting (fieldmap_monster_area_fitting.cpp) ----
   // Moves `centre` so that `anchor` lies inside the area, optionally shifts it away from blocked
   // columns and rows of the mesh (`shift`) and pushes it off the field's battle obstacles
@@ -155,6 +218,8 @@ class MonsterAreaActor : public vrx::Actor {
   void PushOffObstacles(const vrx::SceneNavigationPath& mesh, const vmath::Vector3& anchor, float hMin, float hMax,
                         vrx::SceneNavigationPath::Context& context, battle::TurnAreaInfo& local,
                         vmath::Vector3& c) const;
+  // The length of the matrix's basis axis: the area's size along it.
+  static float AxisLength(const vmath::Matrix4& matrix, int axis);
   // The area's world position.
   vmath::Vector3 GetWorldPosition() const { return transform_.worldMatrix.GetTranslation(); }
 };

@@ -12,6 +12,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_minimap_log.h"
 #include "savedata/savedata_position_trail.h"
 #include "savedata/savedata_weeding.h"
@@ -188,6 +189,12 @@ struct FieldSaveData {
   float leaderYaw = 0.0f;
   float cameraRotation[3] = {};
   uint8_t charaRecords[kCharaRecordCount * kCharaRecordSize] = {};
+
+  // ---- The map's monsters: the map the save was made on, the counters of the monster areas'
+  // entries and the field monsters present (layouts in savedata_field_monster_record.h) ----
+  char mapName[32] = {};
+  uint8_t areaEntries[AreaEntryRecordLayout::kCount * AreaEntryRecordLayout::kSize] = {};
+  uint8_t monsterRecords[FieldMonsterRecordLayout::kCount * FieldMonsterRecordLayout::kSize] = {};
 };
 
 class Manager : public vrx::Singleton<Manager> {

@@ -1,0 +1,95 @@
+// The battle manager's field monsters: each monster area's group of the field monsters it made,
+// their registration from the areas and from restored records, and the count of their defeats.
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+
+namespace tenvo::battle {
+
+namespace {
+
+const FieldMonsterLink* g_monsterLink = nullptr;
+
+bool HasMonsterLink() {
+  const FieldMonsterLink* link = g_monsterLink;
+  return link != nullptr && link->newMonster != nullptr && link->deleteMonster != nullptr &&
+         link->monsterChara != nullptr && link->monsterObject != nullptr && link->monsterDefeated != nullptr;
+}
+
+}  // namespace
+
+void InstallFieldMonsterLink(const FieldMonsterLink* link) { g_monsterLink = link; }
+
+fieldmap::monster::Monster* Manager::RegisterMonster(fieldmap::MonsterAreaActor* area, chara::Actor* chara,
+                                                     const uint8_t* record) {
+  if (chara == nullptr || !HasMonsterLink()) return nullptr;
+  MonsterAreaRecord* group = nullptr;
+  for (MonsterAreaRecord& candidate : monsterAreas) {
+    if (candidate.area == area) {
+      group = &candidate;
+      break;
+    }
+  }
+  if (group == nullptr) return nullptr;
+  for (MonsterAreaRecord& other : monsterAreas) {
+    for (fieldmap::monster::Monster*& slot : other.monsters) {
+      fieldmap::monster::Monster* monster = slot;
+      if (g_monsterLink->monsterChara(monster) != chara) continue;
+      if (&other != group) {
+        other.monsters.Erase(&slot);
+        group->monsters.PushBack(monster);
+      }
+      return monster;
+    }
+  }
+  fieldmap::monster::Monster* monster = g_monsterLink->newMonster(chara, record);
+  if (monster == nullptr) return nullptr;
+  deleteFieldMonster = g_monsterLink->deleteMonster;
+  group->monsters.PushBack(monster);
+  return monster;
+}
+
+fieldmap::monster::Monster* Manager::FindMonster(const chara::Actor* chara) const {
+  if (chara == nullptr || !HasMonsterLink()) return nullptr;
+  for (const MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      if (g_monsterLink->monsterChara(monster) == chara) return monster;
+    }
+  }
+  return nullptr;
+}
+
+void Manager::ProcessDefeated() {
+  if (!HasMonsterLink()) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      Object* object = g_monsterLink->monsterObject(monster);
+      if (object == nullptr || object->defeatCounted || !object->IsDead()) continue;
+      object->defeatCounted = true;
+      if (group.area != nullptr) g_monsterLink->monsterDefeated(group.area, object);
+    }
+  }
+}
+
+void Manager::ReleaseFieldMonster(const chara::Actor* chara) {
+  if (chara == nullptr || g_monsterLink == nullptr || g_monsterLink->monsterChara == nullptr) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster*& slot : group.monsters) {
+      if (g_monsterLink->monsterChara(slot) != chara) continue;
+      fieldmap::monster::Monster* monster = slot;
+      group.monsters.Erase(&slot);
+      if (deleteFieldMonster != nullptr) deleteFieldMonster(monster);
+      return;
+    }
+  }
+}
+
+void Manager::DeleteFieldMonsters() {
+  for (MonsterAreaRecord& group : monsterAreas) {
+    if (deleteFieldMonster != nullptr) {
+      for (fieldmap::monster::Monster* monster : group.monsters) deleteFieldMonster(monster);
+    }
+    group.monsters.RemoveAll();
+  }
+}
+
+}  // namespace tenvo::battle
