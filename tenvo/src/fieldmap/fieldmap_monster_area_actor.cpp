@@ -141,10 +141,6 @@ void MonsterAreaActor::Update(float) {
 
 float MonsterAreaActor::GetConstantValue(uint32_t row) { return ConstantRowValue(row); }
 
-float MonsterAreaActor::AxisLength(const vmath::Matrix4& matrix, int axis) {
-  return vmath::Length(matrix.col[axis].GetXYZ());
-}
-
 float MonsterAreaActor::GetBattleSize(const char* name, int32_t* index) {
   float value = 0.0f;
   if (LookUpSize(kBattleSizes, name, index, &value)) return value;

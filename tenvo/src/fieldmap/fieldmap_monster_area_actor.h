@@ -218,8 +218,6 @@ class MonsterAreaActor : public vrx::Actor {
   void PushOffObstacles(const vrx::SceneNavigationPath& mesh, const vmath::Vector3& anchor, float hMin, float hMax,
                         vrx::SceneNavigationPath::Context& context, battle::TurnAreaInfo& local,
                         vmath::Vector3& c) const;
-  // The length of the matrix's basis axis: the area's size along it.
-  static float AxisLength(const vmath::Matrix4& matrix, int axis);
   // The area's world position.
   vmath::Vector3 GetWorldPosition() const { return transform_.worldMatrix.GetTranslation(); }
 };

@@ -11,6 +11,7 @@
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_monster_setting.h"
@@ -253,9 +254,9 @@ bool MonsterAreaActor::FindSpawnPoint(const vmath::Vector3& reference, float rad
   // Without a group of its own the area avoids no monster.
   const battle::MonsterAreaRecord* record = FindAreaRecord(this);
   const vmath::Matrix4& world = transform_.worldMatrix;
-  const float x = AxisLength(world, 0);
-  const float y = AxisLength(world, 1);
-  const float z = AxisLength(world, 2);
+  const float x = vrx::AxisLength(world, 0);
+  const float y = vrx::AxisLength(world, 1);
+  const float z = vrx::AxisLength(world, 2);
   const float tolerance = y * 0.5f;
   const vmath::Vector3 origin = world.GetTranslation();
   const float cell = mesh->GetCellSize();
