@@ -21,6 +21,7 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "loading_thread.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -200,6 +201,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   eventCamera.OnActorRemoved(chara);
   sceneRenderer.ForgetModel(chara->modelInstance);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
+  if (ui::Manager* ui = ui::Manager::GetInstance()) ui->ForgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
     if (player != nullptr && player->GetInstance() != nullptr) player->DetachActor(chara);
   }
