@@ -23,18 +23,18 @@
 namespace tenvo::chara {
 namespace {
 
-constexpr uint32_t kScenarioFlagCount = 0x8000;
-constexpr uint32_t kTalkFlagCount = 0x10000;
+constexpr uint32_t kTalkScenarioFlagCount = 0x8000;
+constexpr uint32_t kGeneralTalkFlagCount = 0x10000;
 // "SCP_THREAD_0".
 constexpr uint32_t kTalkThreadId = 0xF0;
-constexpr float kPi = 3.14159265f;
-constexpr float kHalfPi = 0.5f * kPi;
-constexpr float kDegree = kPi / 180.0f;
+constexpr float kTalkPi = 3.14159265f;
+constexpr float kTalkHalfPi = 0.5f * kTalkPi;
+constexpr float kTalkDegree = kTalkPi / 180.0f;
 constexpr float kTalkTurnOffset = 2.443461f;  // 140 degrees
 // The player walks this far (surface distance) before a chara that talked turns back.
 constexpr float kTalkEndDistance = 2.0f;
-constexpr float kLookBlend = 0.2f;
-constexpr float kFaceBlend = 0.1f;
+constexpr float kTalkLookBlend = 0.2f;
+constexpr float kTalkFaceBlend = 0.1f;
 // Quest ids with a state byte of their own; bits 1 to 3 of it hide the quest's markers.
 constexpr uint32_t kFirstQuestId = 1;
 constexpr uint32_t kLastQuestId = 255;
@@ -60,20 +60,20 @@ constexpr uint32_t kCharaFlagKeepFace = 0x200000;
 
 using datatable::NPCTableData;
 
-vmath::Vector3 Level(const vmath::Vector3& v) { return vmath::Vector3(v.x, 0.0f, v.z); }
+vmath::Vector3 TalkLevel(const vmath::Vector3& v) { return vmath::Vector3(v.x, 0.0f, v.z); }
 
-bool HasText(const char* text) { return text != nullptr && text[0] != '\0'; }
+bool HasTalkText(const char* text) { return text != nullptr && text[0] != '\0'; }
 
-uint32_t PlacementFlags(const NPCTableData* row) { return row != nullptr ? row->lettersA : 0u; }
+uint32_t TalkPlacementFlags(const NPCTableData* row) { return row != nullptr ? row->lettersA : 0u; }
 
-bool HasShops(const NPCTableData* row) { return row != nullptr && row->shopIds != nullptr && row->shopIdCount > 0; }
+bool HasTalkShops(const NPCTableData* row) { return row != nullptr && row->shopIds != nullptr && row->shopIdCount > 0; }
 
-int32_t EventMode() {
+int32_t TalkEventMode() {
   const FieldLink& field = GetFieldLink();
   return field.eventMode != nullptr ? field.eventMode() : 0;
 }
 
-float YawOf(const vmath::Vector3& d) { return std::atan2(d.x, d.z); }
+float TalkYawOf(const vmath::Vector3& d) { return std::atan2(d.x, d.z); }
 
 }  // namespace
 
@@ -91,7 +91,7 @@ const char* Actor::GetDisplayName() const {
   if (row != nullptr) {
     const uint32_t flag = row->altStatusFlag;
     bool flagSet = false;
-    if (flag >= kScenarioFlagCount) {
+    if (flag >= kTalkScenarioFlagCount) {
       VRX_LOG(3, kMessageScenarioFlagRange);
     } else {
       flagSet = flag != 0 && scenario::GetFlag(flag);
@@ -104,7 +104,7 @@ const char* Actor::GetDisplayName() const {
 
 const char* Actor::GetMapLabel() const {
   if (!eventFunctions[1].IsEmpty()) return eventFunctions[1].CStr();
-  if (!HasShops(npcPlacement) || npcPlacement->shopIds[0] == 0) return "";
+  if (!HasTalkShops(npcPlacement) || npcPlacement->shopIds[0] == 0) return "";
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ShopTable* shops = tables != nullptr ? tables->GetShopTable() : nullptr;
   const datatable::ShopInfo* shop = shops != nullptr ? shops->FindShopInfo(npcPlacement->shopIds[0]) : nullptr;
@@ -123,14 +123,14 @@ void Actor::SetEventFunctions(const char* shopFunction, const char* label, const
 void Actor::SetTalkFlag(uint8_t bits) {
   const uint32_t flag = npcPlacement != nullptr ? npcPlacement->talkScenarioFlag : 0u;
   if (flag != 0) {
-    if (flag >= kScenarioFlagCount) {
+    if (flag >= kTalkScenarioFlagCount) {
       VRX_LOG(3, kMessageScenarioFlagRange);
       return;
     }
     scenario::SetFlag(flag);
     return;
   }
-  if (chrId >= kTalkFlagCount) {
+  if (chrId >= kGeneralTalkFlagCount) {
     VRX_LOG(3, kMessageTalkFlagRange);
     return;
   }
@@ -140,11 +140,11 @@ void Actor::SetTalkFlag(uint8_t bits) {
 bool Actor::IsTalkFlagSet() const {
   const uint32_t flag = npcPlacement != nullptr ? npcPlacement->talkScenarioFlag : 0u;
   if (flag != 0) {
-    if (flag < kScenarioFlagCount) return scenario::GetFlag(flag);
+    if (flag < kTalkScenarioFlagCount) return scenario::GetFlag(flag);
     VRX_LOG(3, kMessageScenarioFlagRange);
     return false;
   }
-  if (chrId < kTalkFlagCount) return scenario::GetTalkFlag(chrId);
+  if (chrId < kGeneralTalkFlagCount) return scenario::GetTalkFlag(chrId);
   VRX_LOG(3, kMessageTalkFlagRange);
   return false;
 }
@@ -175,7 +175,7 @@ bool Actor::StartTalk(uint8_t argument) {
 bool Actor::CanTalkTo(const Actor& speaker, float* outDistance, float* outAngle) const {
   const vmath::Vector3 own = transform_.position;
   vmath::Vector3 reference = own;
-  if ((PlacementFlags(npcPlacement) & datatable::kNpcPlaceHeadDistance) != 0) {
+  if ((TalkPlacementFlags(npcPlacement) & datatable::kNpcPlaceHeadDistance) != 0) {
     const vmath::Vector3 head = GetHeadPosition();
     reference = vmath::Vector3(head.x, own.y, head.z);
   }
@@ -187,7 +187,7 @@ bool Actor::CanTalkTo(const Actor& speaker, float* outDistance, float* outAngle)
     float radius = 0.0f;
     float height = 0.0f;
     if (field.lookPointShape(npcLookPoint, &point, &radius, &height) && std::fabs(from.y - point.y) <= 0.5f * height) {
-      const vmath::Vector3 d = Level(point - from);
+      const vmath::Vector3 d = TalkLevel(point - from);
       const float u = vmath::Length(d);
       if (u <= speaker.GetCollisionRadius() + radius && u < g) g = u;
     }
@@ -225,12 +225,12 @@ void Actor::SelectMarkerEvent() {
 
 void Actor::UpdateShopMarkerState() {
   shopMarker = false;
-  if (HasShops(npcPlacement)) {
+  if (HasTalkShops(npcPlacement)) {
     for (uint32_t i = 0; i < npcPlacement->shopIdCount && !shopMarker; ++i) {
       shopMarker = shop::HasNewShopItem(npcPlacement->shopIds[i]);
     }
   }
-  if ((PlacementFlags(npcPlacement) & datatable::kNpcPlaceBoard) != 0) {
+  if ((TalkPlacementFlags(npcPlacement) & datatable::kNpcPlaceBoard) != 0) {
     const GameLink& game = GetGameLink();
     shopMarker = shopMarker || (game.questInProgress != nullptr && game.questInProgress());
   }
@@ -238,7 +238,7 @@ void Actor::UpdateShopMarkerState() {
 
 int32_t Actor::GetMapIconId() const {
   if ((charaFlags & CharaFlags::kDisabled) != 0) return 0;
-  const uint32_t placement = PlacementFlags(npcPlacement);
+  const uint32_t placement = TalkPlacementFlags(npcPlacement);
   if ((placement & datatable::kNpcPlaceNoMapIcon) != 0) return 0;
   if (kind == kCharaKindPlayer) return kIconPlayer;
   if (kind == kCharaKindPartyMember) return kIconPartyMember;
@@ -248,7 +248,7 @@ int32_t Actor::GetMapIconId() const {
   if ((placement & datatable::kNpcPlaceBoard) != 0) {
     return shopMarker ? kIconBoardNew : (IsTalkFlagSet() ? kIconBoardTalked : kIconBoard);
   }
-  if (HasShops(npcPlacement) || (!eventFunctions[0].IsEmpty() && !eventFunctions[1].IsEmpty())) {
+  if (HasTalkShops(npcPlacement) || (!eventFunctions[0].IsEmpty() && !eventFunctions[1].IsEmpty())) {
     return shopMarker ? kIconShopNew : (IsTalkFlagSet() ? kIconShopTalked : kIconShop);
   }
   if (!talkFunction.IsEmpty() || !eventTalkFunction.IsEmpty()) return IsTalkFlagSet() ? kIconTalked : kIconTalk;
@@ -257,9 +257,9 @@ int32_t Actor::GetMapIconId() const {
 
 void Actor::UpdateEventMarker() {
   if (!loaded.load() || hidden || !talkFunction2.IsEmpty()) return;
-  const uint32_t placement = PlacementFlags(npcPlacement);
+  const uint32_t placement = TalkPlacementFlags(npcPlacement);
   if (talkFunction.IsEmpty() && eventTalkFunction.IsEmpty()) {
-    if (npcPlacement != nullptr && HasText(npcPlacement->approachFunction) &&
+    if (npcPlacement != nullptr && HasTalkText(npcPlacement->approachFunction) &&
         (placement & datatable::kNpcPlaceNoApproachMarker) == 0 && !approachDone) {
       ShowEventMarker(kMarkerApproach, nullptr);
     }
@@ -276,8 +276,8 @@ void Actor::UpdateEventMarker() {
   }
   int32_t type = IsTalkFlagSet() ? kMarkerTalked : kMarkerNotTalked;
   bool badge = false;
-  if (HasShops(npcPlacement) ||
-      (!HasShops(npcPlacement) && !eventFunctions[0].IsEmpty() && !eventFunctions[1].IsEmpty())) {
+  if (HasTalkShops(npcPlacement) ||
+      (!HasTalkShops(npcPlacement) && !eventFunctions[0].IsEmpty() && !eventFunctions[1].IsEmpty())) {
     type = IsTalkFlagSet() ? kMarkerShopTalked : kMarkerShop;
     badge = true;
   } else if ((placement & datatable::kNpcPlaceBoard) != 0) {
@@ -296,7 +296,7 @@ void Actor::UpdateEventMarker() {
 }
 
 void Actor::ShowEventMarker(int32_t type, const vmath::Vector3* position) {
-  if (EventMode() == 1) return;
+  if (TalkEventMode() == 1) return;
   if (eventMarker != nullptr) {
     if (eventMarkerType == type) return;
     HideEventMarker();
@@ -342,14 +342,14 @@ vmath::Vector3 Actor::GetCenterPosition() const {
 // ---- Events that take the chara -----------------------------------------------------------------
 
 bool Actor::GetTalkTurnAngle(const Actor& other, float* outYaw) const {
-  vmath::Vector3 d = Level(other.transform_.position - transform_.position);
+  vmath::Vector3 d = TalkLevel(other.transform_.position - transform_.position);
   const float length = vmath::Length(d);
   if (!(length > 0.0f)) return false;
   d = d / length;
   const vmath::Vector3 f = GetFacing();
-  if (GetAngleTo(d, true) <= kHalfPi) return false;
+  if (GetAngleTo(d, true) <= kTalkHalfPi) return false;
   const float side = d.x * f.z - d.z * f.x < 0.0f ? -kTalkTurnOffset : kTalkTurnOffset;
-  *outYaw = YawOf(d) + side + kPi;
+  *outYaw = TalkYawOf(d) + side + kTalkPi;
   return true;
 }
 
@@ -395,7 +395,7 @@ void Actor::OnTalkBegin(Actor* other, int32_t mode) {
         lookIK->SetLookWeight(1.0f, 0.0f);
       }
     } else if (other != nullptr) {
-      lookIK->LookAtActor(other, kLookBlend);
+      lookIK->LookAtActor(other, kTalkLookBlend);
     }
   }
   if (savedStateStack.GetCount() > 1) return;
@@ -408,14 +408,14 @@ void Actor::OnTalkBegin(Actor* other, int32_t mode) {
   if (mode == 3) {
     float yaw = 0.0f;
     if (turns && other != nullptr && GetTalkTurnAngle(*other, &yaw)) {
-      turnController->TurnToYaw(yaw, 0.0f, TurnController::TurnFlag::kDuration, mode, kDegree);
+      turnController->TurnToYaw(yaw, 0.0f, TurnController::TurnFlag::kDuration, mode, kTalkDegree);
     }
     ResetDynamicBone(30, 2);
     return;
   }
   if (!turns || other == nullptr) return;
-  const vmath::Vector3 d = Level(other->transform_.position - transform_.position);
-  if (GetAngleTo(d, true) > kHalfPi) turnController->TurnToYaw(YawOf(d), kPi, 0, 2, kDegree);
+  const vmath::Vector3 d = TalkLevel(other->transform_.position - transform_.position);
+  if (GetAngleTo(d, true) > kTalkHalfPi) turnController->TurnToYaw(TalkYawOf(d), kTalkPi, 0, 2, kTalkDegree);
 }
 
 void Actor::PopSavedState() {
@@ -425,8 +425,8 @@ void Actor::PopSavedState() {
   const bool outermost = count == 1 && (charaFlags & kCharaFlagKeepTalkState) == 0;
   if (lookIK != nullptr) {
     lookIK->flags = top.lookFlags;
-    lookIK->SetTwist(top.lookTwist, kLookBlend);
-    if ((top.lookFlags & LookIKController::kAngles) != 0) lookIK->LookAtAngles(top.lookPitch, top.lookYaw, kLookBlend);
+    lookIK->SetTwist(top.lookTwist, kTalkLookBlend);
+    if ((top.lookFlags & LookIKController::kAngles) != 0) lookIK->LookAtAngles(top.lookPitch, top.lookYaw, kTalkLookBlend);
     if ((top.lookFlags & LookIKController::kActor) != 0 && top.lookTargetId != kChrIdNone) {
       Actor* target = nullptr;
       const FieldLink& field = GetFieldLink();
@@ -444,19 +444,19 @@ void Actor::PopSavedState() {
             &search);
         target = search.found;
       }
-      if (target != nullptr) lookIK->LookAtActor(target, kLookBlend);
+      if (target != nullptr) lookIK->LookAtActor(target, kTalkLookBlend);
     }
-    if ((top.lookFlags & LookIKController::kPosition) != 0) lookIK->LookAtPosition(top.lookPosition, kLookBlend);
-    if ((top.lookFlags & LookIKController::kCamera) != 0) lookIK->LookAtCamera(kLookBlend, top.lookCameraIndex);
+    if ((top.lookFlags & LookIKController::kPosition) != 0) lookIK->LookAtPosition(top.lookPosition, kTalkLookBlend);
+    if ((top.lookFlags & LookIKController::kCamera) != 0) lookIK->LookAtCamera(kTalkLookBlend, top.lookCameraIndex);
     const uint32_t held = LookIKController::kActor | LookIKController::kPosition | LookIKController::kAngles;
     if ((charaFlags & CharaFlags::kPartyMember) == 0 && (top.lookFlags & held) == 0) lookIK->Reset(0.0f);
   }
   if (!outermost && turnController != nullptr) {
-    if (EventMode() == 3) {
-      turnController->TurnToYaw(top.yaw, 0.0f, TurnController::TurnFlag::kDuration, 3, kDegree);
+    if (TalkEventMode() == 3) {
+      turnController->TurnToYaw(top.yaw, 0.0f, TurnController::TurnFlag::kDuration, 3, kTalkDegree);
       ResetDynamicBone(30, 2);
-    } else if (GetAngleToYaw(top.yaw) > kHalfPi) {
-      turnController->TurnToYaw(top.yaw, kPi, 0, 2, kDegree);
+    } else if (GetAngleToYaw(top.yaw) > kTalkHalfPi) {
+      turnController->TurnToYaw(top.yaw, kTalkPi, 0, 2, kTalkDegree);
     }
   }
   if ((charaFlags & kCharaFlagKeepFace) == 0 && faceController != nullptr) {
@@ -468,7 +468,7 @@ void Actor::PopSavedState() {
       part->onCommand = saved.onCommand;
       part->codeChar = saved.codeChar;
       part->autoMode = saved.autoMode;
-      part->SetPose(saved.pose, kFaceBlend);
+      part->SetPose(saved.pose, kTalkFaceBlend);
     }
   }
   const uint32_t oldFlags = charaFlags;
@@ -492,8 +492,8 @@ void Actor::ActionStateTalking(Actor* self, float) {
 void Actor::ActionStateTalkEnd(Actor* self, float) {
   TurnController* turn = self->turnController;
   if (self->actionStates.GetFramesInState() == 0 && turn != nullptr &&
-      self->GetAngleToYaw(self->savedState.yaw) > kHalfPi) {
-    turn->TurnToYaw(self->savedState.yaw, kPi, 0, 2, kDegree);
+      self->GetAngleToYaw(self->savedState.yaw) > kTalkHalfPi) {
+    turn->TurnToYaw(self->savedState.yaw, kTalkPi, 0, 2, kTalkDegree);
   }
   if (turn != nullptr && turn->IsTurning()) return;
   const ScriptLink& scripts = GetScriptLink();

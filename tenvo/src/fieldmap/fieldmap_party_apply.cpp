@@ -20,54 +20,54 @@ namespace {
 
 constexpr char kSetupCostumeFlags[] = "system.SetupCostumeFlags";
 constexpr char kAniFieldChange[] = "AniVoiceFieldChange";
-constexpr uint32_t kLeadingSlots = 4;
-constexpr uint32_t kOutOfLineup = Party::kGuest | Party::kCompanion | Party::kReserve;
-constexpr uint32_t kCostumeChange = 0x7;  // chara flags cleared for the leader and followers
-constexpr uint32_t kSwapClearedFlags = chara::CharaFlags::kNoCollision | chara::CharaFlags::kNoGround;
-constexpr int32_t kSettleFrames = 30;
+constexpr uint32_t kPartyLeadingSlots = 4;
+constexpr uint32_t kPartyOutOfLineup = Party::kGuest | Party::kCompanion | Party::kReserve;
+constexpr uint32_t kPartyCharaClearedFlags = 0x7;  // chara flags cleared for the leader and followers
+constexpr uint32_t kLeaderSwapClearedFlags = chara::CharaFlags::kNoCollision | chara::CharaFlags::kNoGround;
+constexpr int32_t kPartySettleFrames = 30;
 
 // In the lineup (none of guest, companion, reserve) below the member limit: in the first four
 // slots, or beyond them (a reserve chara).
-bool InLineup(const Party& party, uint32_t i) {
-  return (party.entries[i].flags & kOutOfLineup) == 0 && static_cast<int32_t>(i) < party.memberLimit;
+bool InPartyLineup(const Party& party, uint32_t i) {
+  return (party.entries[i].flags & kPartyOutOfLineup) == 0 && static_cast<int32_t>(i) < party.memberLimit;
 }
-bool FirstSlotActive(const Party& party, uint32_t i) { return InLineup(party, i) && i < kLeadingSlots; }
-bool ReserveActive(const Party& party, uint32_t i) { return InLineup(party, i) && i >= kLeadingSlots; }
-bool ActiveAt(const Party& party, uint32_t i) {
-  return InLineup(party, i) || (party.entries[i].flags & (Party::kGuest | Party::kAlwaysActive)) != 0;
+bool PartyFirstSlotActive(const Party& party, uint32_t i) { return InPartyLineup(party, i) && i < kPartyLeadingSlots; }
+bool PartyReserveActive(const Party& party, uint32_t i) { return InPartyLineup(party, i) && i >= kPartyLeadingSlots; }
+bool PartyActiveAt(const Party& party, uint32_t i) {
+  return InPartyLineup(party, i) || (party.entries[i].flags & (Party::kGuest | Party::kAlwaysActive)) != 0;
 }
 
-bool IsPartyKind(uint32_t kind) {
+bool IsPartyCharaKind(uint32_t kind) {
   return kind == chara::kCharaKindPlayer || kind == chara::kCharaKindPartyMember || kind == chara::kCharaKindReserve;
 }
 
-bool IsLocalId(int32_t id) {
+bool IsLocalPartyId(int32_t id) {
   return id >= static_cast<int32_t>(chara::Actor::kLocalChrIdFirst) &&
          id <= static_cast<int32_t>(chara::Actor::kLocalChrIdLast);
 }
 
-vmath::Quat YawRotation(float yaw) { return vmath::Quat(0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)); }
+vmath::Quat PartyYawRotation(float yaw) { return vmath::Quat(0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)); }
 
-void PlaceChara(chara::Actor* chara, const vmath::Vector3& position, float yaw) {
+void PlacePartyChara(chara::Actor* chara, const vmath::Vector3& position, float yaw) {
   vrx::Transform* transform = chara->GetTransform();
   transform->position = position;
   transform->previousPosition = position;
-  transform->rotation = YawRotation(yaw);
+  transform->rotation = PartyYawRotation(yaw);
 }
 
-void ClearFlags(chara::Actor* chara, uint32_t bits) { chara->SetCharaFlags(chara->charaFlags & ~bits); }
+void ClearPartyFlags(chara::Actor* chara, uint32_t bits) { chara->SetCharaFlags(chara->charaFlags & ~bits); }
 
 // A place a follower stood at before the application.
-struct OldPlace {
+struct OldFollowerPlace {
   vmath::Vector3 position{0.0f, 0.0f, 0.0f};
   float yaw = 0.0f;
 };
 
 // The number of leading members (at most the first four) before the first guest, companion or
 // reserve member.
-uint32_t LeadingCount(const Party& party) {
+uint32_t PartyLeadingCount(const Party& party) {
   uint32_t n = 0;
-  while (n < kLeadingSlots && n < party.count && (party.entries[n].flags & kOutOfLineup) == 0) ++n;
+  while (n < kPartyLeadingSlots && n < party.count && (party.entries[n].flags & kPartyOutOfLineup) == 0) ++n;
   return n;
 }
 
@@ -103,12 +103,12 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       uint32_t cursor = 0;
       for (uint32_t i = 0; i < party->count && !differs; ++i) {
         const int32_t id = party->entries[i].chrId;
-        if (!ActiveAt(*party, i)) {
+        if (!PartyActiveAt(*party, i)) {
           const chara::Actor* registered = FindChara(id);
-          differs = registered != nullptr && IsPartyKind(registered->kind);
+          differs = registered != nullptr && IsPartyCharaKind(registered->kind);
           continue;
         }
-        if (ReserveActive(*party, i) || id == leaderId) continue;
+        if (PartyReserveActive(*party, i) || id == leaderId) continue;
         const chara::Actor* follower = cursor < followerCount ? followers[cursor]->GetChara() : nullptr;
         differs = follower == nullptr || static_cast<int32_t>(follower->chrId) != id;
         ++cursor;
@@ -116,13 +116,13 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
     }
     if (differs) {
       // 4.
-      OldPlace oldPlaces[kMaxPartyCharas];
+      OldFollowerPlace oldPlaces[kMaxPartyCharas];
       uint32_t oldPlaceCount = 0;
       for (uint32_t i = 0; i < followerCount; ++i) {
         chara::Actor* chara = followers[i]->GetChara();
         if (chara == nullptr || oldCount >= kMaxPartyCharas) continue;
         oldCharas[oldCount++] = chara;
-        oldPlaces[oldPlaceCount++] = OldPlace{chara->GetTransform()->position, chara->GetYaw()};
+        oldPlaces[oldPlaceCount++] = OldFollowerPlace{chara->GetTransform()->position, chara->GetYaw()};
       }
       const int32_t oldLeaderId = player.chara != nullptr ? static_cast<int32_t>(player.chara->chrId) : Party::kNoChara;
       // 5.
@@ -133,7 +133,7 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
         if (leader.chrId == Party::kNoChara || (leader.flags & Party::kReserve) != 0) {
           int32_t found = -1;
           for (uint32_t i = 0; i < party->count && found < 0; ++i) {
-            if (FirstSlotActive(*party, i)) found = static_cast<int32_t>(i);
+            if (PartyFirstSlotActive(*party, i)) found = static_cast<int32_t>(i);
           }
           if (found >= 0 && party->entries[found].chrId != Party::kNoChara) {
             VRX_LOG(3, kMessageLeaderReplaced, leader.chrId, party->entries[found].chrId);
@@ -161,7 +161,7 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       };
       for (uint64_t i = 0; i < charas.GetCount();) {
         chara::Actor* chara = charas[i];
-        if (!IsPartyKind(chara->kind) || party->IsActiveMember(static_cast<int32_t>(chara->chrId))) {
+        if (!IsPartyCharaKind(chara->kind) || party->IsActiveMember(static_cast<int32_t>(chara->chrId))) {
           ++i;
           continue;
         }
@@ -172,9 +172,9 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       }
       // 8.
       for (uint32_t i = 0; i < party->count; ++i) {
-        if (!ActiveAt(*party, i)) continue;
+        if (!PartyActiveAt(*party, i)) continue;
         const int32_t id = party->entries[i].chrId;
-        if (IsLocalId(id)) {
+        if (IsLocalPartyId(id)) {
           VRX_LOG(3, kMessageLocalPartyMember, id);
           continue;
         }
@@ -199,12 +199,12 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
           }
           if (chara == nullptr) continue;
           player.SetChara(chara);
-          ClearFlags(chara, kCostumeChange);
+          ClearPartyFlags(chara, kPartyCharaClearedFlags);
           player.ResetState();
           if (eventlink::CurrentKind() == 0) player.SetControlEnabled(true);
-          PlaceChara(chara, position, yaw);
+          PlacePartyChara(chara, position, yaw);
         } else {
-          const bool reserve = ReserveActive(*party, i);
+          const bool reserve = PartyReserveActive(*party, i);
           const uint32_t kind = reserve ? chara::kCharaKindReserve : chara::kCharaKindPartyMember;
           if (chara == nullptr) {
             chara = CreateChara(chrId, kind, CharaCreateMode::Immediate, nullptr, nullptr, reserve ? 1u : 0u, 0xFFFF);
@@ -212,9 +212,9 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
           if (chara == nullptr) continue;
           chara->ChangeKind(kind, 0);
           if (reserve) continue;
-          ClearFlags(chara, kCostumeChange);
+          ClearPartyFlags(chara, kPartyCharaClearedFlags);
           if (followerCount < oldPlaceCount) {
-            PlaceChara(chara, oldPlaces[followerCount].position, oldPlaces[followerCount].yaw);
+            PlacePartyChara(chara, oldPlaces[followerCount].position, oldPlaces[followerCount].yaw);
           }
           if (followerCount < kMaxFollowers) {
             auto* follower = new Follower(followerCount);
@@ -234,7 +234,7 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
   }
   // 9.
   for (uint32_t i = 0; party != nullptr && i < party->count; ++i) {
-    if (!InLineup(*party, i) && (party->entries[i].flags & (Party::kGuest | Party::kCompanion)) == 0) continue;
+    if (!InPartyLineup(*party, i) && (party->entries[i].flags & (Party::kGuest | Party::kCompanion)) == 0) continue;
     chara::Actor* chara = FindChara(party->entries[i].chrId);
     if (chara == nullptr) continue;
     bool modelChanged = false;
@@ -263,7 +263,7 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
 bool Manager::SwitchLeaderToNext() {
   const Party* party = GetCurrentParty();
   if (party == nullptr) return false;
-  const uint32_t n = LeadingCount(*party);
+  const uint32_t n = PartyLeadingCount(*party);
   if (n <= 1) return false;
   for (uint32_t step = 1; step <= n; ++step) {
     const uint32_t at = (static_cast<uint32_t>(party->leaderIndex) + step) % n;
@@ -274,10 +274,10 @@ bool Manager::SwitchLeaderToNext() {
 
 bool Manager::ChangeLeader(uint32_t chrId, bool swapPlaces) {
   Party* party = GetCurrentParty();
-  if (party == nullptr || LeadingCount(*party) <= 1) return false;
+  if (party == nullptr || PartyLeadingCount(*party) <= 1) return false;
   const int32_t leaderId = party->entries[party->leaderIndex].chrId;
   const int32_t index = party->Find(static_cast<int32_t>(chrId));
-  if (static_cast<int32_t>(chrId) == leaderId || index < 0 || index >= static_cast<int32_t>(kLeadingSlots)) return false;
+  if (static_cast<int32_t>(chrId) == leaderId || index < 0 || index >= static_cast<int32_t>(kPartyLeadingSlots)) return false;
   Follower* follower = nullptr;
   for (uint32_t i = 0; i < followerCount && follower == nullptr; ++i) {
     const chara::Actor* chara = followers[i]->GetChara();
@@ -299,14 +299,14 @@ bool Manager::ChangeLeader(uint32_t chrId, bool swapPlaces) {
   if (swapPlaces && old != nullptr) {
     const vrx::Transform oldTransform = *old->GetTransform();
     *old->GetTransform() = *next->GetTransform();
-    old->ResetDynamicBone(kSettleFrames, 1);
+    old->ResetDynamicBone(kPartySettleFrames, 1);
     old->modelYaw = vmath::Quat::Identity();
     *next->GetTransform() = oldTransform;
     next->fallVelocity = old->fallVelocity;
     next->airborneTimer = old->airborneTimer;
     next->groundWeight = old->groundWeight;
-    next->ResetDynamicBone(kSettleFrames, 1);
-    ClearFlags(next, kSwapClearedFlags);
+    next->ResetDynamicBone(kPartySettleFrames, 1);
+    ClearPartyFlags(next, kLeaderSwapClearedFlags);
     if (next->HasAniFunction(kAniFieldChange)) {
       next->CallAniFunctionSync(kAniFieldChange);
     } else {

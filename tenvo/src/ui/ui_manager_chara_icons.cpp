@@ -8,13 +8,13 @@
 namespace tenvo::ui {
 namespace {
 
-void CloseMarker(CharaIcon* marker) { marker->Close(CharaIcon::kDefaultCloseTime); }
+void CloseIconMarker(CharaIcon* marker) { marker->Close(CharaIcon::kDefaultCloseTime); }
 
-void CloseMarkersOf(uint32_t chrId) {
+void CloseIconMarkersOf(uint32_t chrId) {
   if (Manager* ui = Manager::GetInstance()) ui->CloseCharaIconsOf(chrId, CharaIcon::kDefaultCloseTime);
 }
 
-CharaIcon* OpenEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
+CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
   Manager* ui = Manager::GetInstance();
   if (ui == nullptr) return nullptr;
   CharaIcon* icon = ui->CreateCharaIcon();
@@ -34,27 +34,27 @@ CharaIcon* OpenEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vec
   return icon;
 }
 
-void SetEventMarkerKind(CharaIcon* marker, int32_t kind) { marker->SetEventMarker(kind); }
+void SetIconEventMarkerKind(CharaIcon* marker, int32_t kind) { marker->SetEventMarker(kind); }
 
-void SetMarkerBadgeHidden(CharaIcon* marker, bool hidden) { marker->badgeHidden = hidden; }
+void SetIconBadgeHidden(CharaIcon* marker, bool hidden) { marker->badgeHidden = hidden; }
 
-bool ShowMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) {
+bool ShowIconMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) {
   Manager* ui = Manager::GetInstance();
   return ui != nullptr && ui->ShowCharaMarker(chara, iconId, offset, time, flags);
 }
 
-chara::UiLink MakeCharaUiLink() {
+chara::UiLink MakeIconCharaUiLink() {
   chara::UiLink link;
-  link.closeMarker = &CloseMarker;
-  link.closeMarkersOf = &CloseMarkersOf;
-  link.openEventMarker = &OpenEventMarker;
-  link.setEventMarkerKind = &SetEventMarkerKind;
-  link.setMarkerBadgeHidden = &SetMarkerBadgeHidden;
-  link.showMarker = &ShowMarker;
+  link.closeMarker = &CloseIconMarker;
+  link.closeMarkersOf = &CloseIconMarkersOf;
+  link.openEventMarker = &OpenIconEventMarker;
+  link.setEventMarkerKind = &SetIconEventMarkerKind;
+  link.setMarkerBadgeHidden = &SetIconBadgeHidden;
+  link.showMarker = &ShowIconMarker;
   return link;
 }
 
-const chara::UiLink kCharaUiLink = MakeCharaUiLink();
+const chara::UiLink kCharaUiLink = MakeIconCharaUiLink();
 
 }  // namespace
 
