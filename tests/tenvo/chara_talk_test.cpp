@@ -9,13 +9,18 @@
 
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "chara/chara_turn_controller.h"
 #include "chara_fixture.h"
 #include "core/script/script_value.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_name.h"
+#include "datatable/datatable_manager.h"
 #include "datatable/datatable_npc.h"
+#include "savedata/savedata_manager.h"
+#include "shop/shop_new_items.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_message.h"
 
 namespace chara_talk_test {
 namespace {
@@ -115,6 +120,12 @@ TEST_F(CharaTalkTest, TheDisplayNameFallsFromTheOverrideToTheRowsAndTheirScenari
     chara.displayName = "override";
     EXPECT_STREQ(chara.GetDisplayName(), "override");
   }
+  // The message window names its speaker by it.
+  Actor speaker;
+  speaker.nameRow = &name;
+  tenvo::ui::Message window;
+  window.Open(&speaker);
+  EXPECT_STREQ(window.GetSpeakerName(), "named");
 }
 
 TEST_F(CharaTalkTest, TalkFlagsUseTheTalkScenarioFlagElseTheGeneralByteAndRefuseOutOfRange) {
@@ -253,6 +264,13 @@ TEST_F(CharaTalkTest, TheTalkTurnGoes140DegreesPastTheWayToTheOtherTowardItsSide
     const float degrees = std::fmod(yaw / kDegree + 720.0f, 360.0f);
     EXPECT_NEAR(degrees, c.expected, 1e-3f) << c.x << "," << c.z;
   }
+  // An event of mode 3 with the other straight behind turns the chara there at once.
+  other.GetTransform()->position = Vector3(0.0f, 0.0f, -2.0f);
+  chara.turnController = new tenvo::chara::TurnController(&chara);
+  chara.PushSavedState();
+  chara.OnTalkBegin(&other, 3);
+  chara.turnController->Update(1.0f / 60.0f);
+  EXPECT_NEAR(chara.GetYaw() / kDegree, 140.0f, 1e-2f);
 }
 
 TEST_F(CharaTalkTest, MapIconsFollowKindPlacementShopsAndTalkState) {
@@ -296,6 +314,38 @@ TEST_F(CharaTalkTest, MapIconsFollowKindPlacementShopsAndTalkState) {
     if (c.talk) chara.talkFunction = "npc.Talk";
     EXPECT_EQ(chara.GetMapIconId(), c.expected) << c.kind << " " << c.placement << " " << c.talk;
   }
+}
+
+TEST_F(CharaTalkTest, AShopNpcIsNewWhileAnItemOfItsShopsIsUnseenAndIsLabelledByItsFirstShop) {
+  using chara_test::Row;
+  LoadSections(tenvo::datatable::kHolderShop,
+               {{"ShopInfo", 32, {Row().U16(0, 3).Str(8, "General Store")}, {}},
+                {"ShopItem",
+                 40,
+                 {Row().U16(0, 3).U16(2, 100).Str(8, "x"), Row().U16(0, 3).U16(2, 4).U8(36, 5).Str(8, "x"),
+                  Row().U16(0, 4).U16(2, 101).Str(8, "x")},
+                 {}}});
+  static const uint16_t kShops[] = {9, 3};
+  row_.shopIds = kShops;
+  row_.shopIdCount = 2;
+  Actor chara;
+  chara.npcPlacement = &row_;
+  EXPECT_STREQ(chara.GetMapLabel(), "");  // the first shop has no row
+  chara.UpdateShopMarkerState();
+  EXPECT_TRUE(chara.shopMarker);
+  save_->GetItemRecord(100)->flags |= tenvo::savedata::kItemFlagSeen;
+  chara.UpdateShopMarkerState();
+  EXPECT_TRUE(chara.shopMarker);  // 101 of the included shop
+  save_->GetItemRecord(101)->flags |= tenvo::savedata::kItemFlagSeen;
+  chara.UpdateShopMarkerState();
+  EXPECT_FALSE(chara.shopMarker);
+  EXPECT_FALSE(tenvo::shop::HasNewShopItem(77));
+  static const uint16_t kGeneral[] = {3};
+  row_.shopIds = kGeneral;
+  row_.shopIdCount = 1;
+  EXPECT_STREQ(chara.GetMapLabel(), "General Store");
+  chara.SetEventFunctions(nullptr, "Counter", nullptr);
+  EXPECT_STREQ(chara.GetMapLabel(), "Counter");
 }
 
 TEST_F(CharaTalkTest, TheEventMarkerIsOneUiIconPerTypeThatClosesAndGoesWithItsChara) {
