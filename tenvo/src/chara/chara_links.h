@@ -187,6 +187,8 @@ struct UiLink {
   bool (*showMarker)(Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) = nullptr;
   // The talk guide disappears (over `time`).
   void (*hideTalkGuide)(float time) = nullptr;
+  // The markers bound to a chara that is being destroyed go with it.
+  void (*forgetChara)(const Actor* chara) = nullptr;
 };
 
 // Each installs a copy of the record; null removes it.

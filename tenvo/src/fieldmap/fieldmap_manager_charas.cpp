@@ -21,7 +21,6 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "loading_thread.h"
-#include "ui/ui_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -201,7 +200,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   eventCamera.OnActorRemoved(chara);
   sceneRenderer.ForgetModel(chara->modelInstance);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
-  if (ui::Manager* ui = ui::Manager::GetInstance()) ui->ForgetChara(chara);
+  if (chara::GetUiLink().forgetChara != nullptr) chara::GetUiLink().forgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
     if (player != nullptr && player->GetInstance() != nullptr) player->DetachActor(chara);
   }

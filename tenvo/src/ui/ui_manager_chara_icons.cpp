@@ -43,6 +43,10 @@ bool ShowIconMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& o
   return ui != nullptr && ui->ShowCharaMarker(chara, iconId, offset, time, flags);
 }
 
+void ForgetIconChara(const chara::Actor* chara) {
+  if (Manager* ui = Manager::GetInstance()) ui->ForgetChara(chara);
+}
+
 chara::UiLink MakeIconCharaUiLink() {
   chara::UiLink link;
   link.closeMarker = &CloseIconMarker;
@@ -51,6 +55,7 @@ chara::UiLink MakeIconCharaUiLink() {
   link.setEventMarkerKind = &SetIconEventMarkerKind;
   link.setMarkerBadgeHidden = &SetIconBadgeHidden;
   link.showMarker = &ShowIconMarker;
+  link.forgetChara = &ForgetIconChara;
   return link;
 }
 
