@@ -87,7 +87,20 @@ float CharaLodDistanceScale() {
   return app != nullptr ? app->renderQuality[0].distanceScale : 1.0f;
 }
 
-const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale};
+// The quests' state bytes and progress, which the charas' markers read.
+uint8_t CharaQuestState(uint32_t questId) {
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  const quest::QuestRecord* record = quests != nullptr ? quests->quests.Find(questId) : nullptr;
+  return record != nullptr ? record->state : 0;
+}
+
+bool CharaQuestInProgress() {
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  return quests != nullptr && quests->HasQuestInProgress();
+}
+
+const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale, &CharaQuestState,
+                                        &CharaQuestInProgress};
 
 // What the effect controllers read of the charas and the field.
 float EffectActorAlpha(const chara::Actor* actor) { return actor->culled ? 0.0f : actor->colorLayers.alphaTween.current; }

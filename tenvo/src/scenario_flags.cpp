@@ -31,4 +31,10 @@ void SetGlobalWork(uint32_t index, uint32_t value) {
   if (IsAvailable() && gStore->setGlobalWork != nullptr) gStore->setGlobalWork(index, value);
 }
 
+bool GetTalkFlag(uint32_t chrId) { return IsAvailable() && gStore->getTalkFlag != nullptr && gStore->getTalkFlag(chrId); }
+
+void SetTalkFlags(uint32_t chrId, uint8_t bits) {
+  if (IsAvailable() && gStore->setTalkFlags != nullptr) gStore->setTalkFlags(chrId, bits);
+}
+
 }  // namespace tenvo::scenario

@@ -16,6 +16,9 @@ struct Store {
   uint32_t (*getGlobalWork)(uint32_t index) = nullptr;
   void (*setFlag)(uint32_t flag) = nullptr;
   void (*setGlobalWork)(uint32_t index, uint32_t value) = nullptr;
+  // Bit 0 of the chara's general talk byte; or-ing bits into it.
+  bool (*getTalkFlag)(uint32_t chrId) = nullptr;
+  void (*setTalkFlags)(uint32_t chrId, uint8_t bits) = nullptr;
 };
 
 // Installs the store (static storage).
@@ -35,5 +38,9 @@ void SetFlag(uint32_t flag);
 // Stores the script value in the global work; nothing without a script manager (indices of 256
 // or more are logged by the store).
 void SetGlobalWork(uint32_t index, uint32_t value);
+// Bit 0 of the chara's general talk byte, and or-ing bits into that byte; false and nothing
+// without a script manager (ids of 0x10000 or more are logged by the store).
+bool GetTalkFlag(uint32_t chrId);
+void SetTalkFlags(uint32_t chrId, uint8_t bits);
 
 }  // namespace tenvo::scenario

@@ -181,6 +181,20 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   EXPECT_NE(Log().find("fieldmap::Manager::GetPartyCharas Cant Use TurnBattle"), std::string::npos);
 }
 
+TEST_F(EventManagerTest, ASceneSavesItsCharasStatesAndReleasingItGivesThemBack) {
+  Actor* leader = NewChara(1, Actor::kKindLeader);
+  field_->player.chara = leader;
+  Actor* a = NewChara(10);
+  a->charaFlags = 0x20;
+  BeginScene(3, {a}, 0x2);
+  EXPECT_EQ(a->savedStateStack.GetCount(), 1u);
+  EXPECT_EQ(a->charaFlags, 0x22u);
+  EXPECT_TRUE(events_->ReleaseParticipants());
+  EXPECT_TRUE(a->savedStateStack.IsEmpty());
+  EXPECT_EQ(a->charaFlags, 0x20u);
+  EXPECT_TRUE(events_->EndEvent());
+}
+
 // The last scene's end, and a kind-4 end, give the party charas their kind's defaults; other
 // charas keep their flags.
 TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {

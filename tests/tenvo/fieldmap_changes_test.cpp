@@ -194,7 +194,7 @@ TEST_F(FieldChangesTest, ThePartyApplicationRunsAsAJobAndSetsThePlatesUpAgain) {
   StepUntilIdle();
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(gPlateSetUps, 1);
-  EXPECT_TRUE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
+  EXPECT_TRUE(Logged("パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=65535）"));
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStateField);
 }
 

@@ -154,8 +154,9 @@ TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
   EXPECT_EQ(field_->jumpFlags, 0u);
   EXPECT_EQ(field_->jumpScriptArgument, -1);
   EXPECT_EQ(field_->mapNameHash, vrx::ComputeNameHash("m01"));
-  EXPECT_EQ(CalledNames(), (std::vector<std::string>{"Init", "system.OnMapInit", "system.GetMapEnvironmentID",
-                                                     "system.MapReinit"}));
+  // The party application between them sets the costume flags up.
+  EXPECT_EQ(CalledNames(), (std::vector<std::string>{"Init", "system.OnMapInit", "system.SetupCostumeFlags",
+                                                     "system.GetMapEnvironmentID", "system.MapReinit"}));
   EXPECT_EQ(gCalls[1].argument, 0);
   // A normal change stops the map's sounds only.
   EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}}));
@@ -212,7 +213,7 @@ TEST_F(MapChangeTest, AReinitialisationAppliesADeferredPartyChangeBeforePlayResu
   field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpReinitialize);
   RunMapChange();
   EXPECT_FALSE(scripts_->GetScenarioFlag(99));
-  EXPECT_TRUE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
+  EXPECT_TRUE(Logged("パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=65535）"));
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(BottomState(), Manager::kStateField);
 }
@@ -282,7 +283,7 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   EXPECT_TRUE(PushedStates().empty());
   EXPECT_NE(field_->titleMenu, nullptr);
   EXPECT_FALSE(scripts_->GetScenarioFlag(kProbeFlag));
-  EXPECT_FALSE(Logged("fieldmap: ApplyPartyCharas is not built yet"));
+  EXPECT_FALSE(Logged("パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=65535）"));
   EXPECT_EQ(field_->loadMode, MapLoadMode::Normal);
   EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}, {70015u, 0.2f}}));
 }

@@ -217,7 +217,8 @@ class ApplyCharasTest : public PartyCommandTest {
     } while (field_->busy != 0 && frames < 100);
     return frames;
   }
-  int NotBuiltLogs() const { return static_cast<int>(Count(Log(), "ApplyPartyCharas is not built")); }
+  // The field's application has run: the first member leads.
+  int Applied() const { return field_->player.chara != nullptr && field_->player.chara->chrId == 10 ? 1 : 0; }
 
   tenvo::battle::Manager battles_;
   tenvo::LoadingThread loading_;
@@ -226,7 +227,7 @@ class ApplyCharasTest : public PartyCommandTest {
 TEST_F(ApplyCharasTest, FlagTwentyAppliesAtOnceAndSetsUpThePlates) {
   Thread* thread = Start(6, {"32"});
   EXPECT_FALSE(IsWaiting(thread));
-  EXPECT_EQ(NotBuiltLogs(), 1);  // the field's application ran on this thread
+  EXPECT_EQ(Applied(), 1);  // the field's application ran on this thread
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(field_->stateMachine.depth, 0);
   // The first member sits on the highest used plate.
@@ -252,10 +253,10 @@ TEST_F(ApplyCharasTest, WithoutFlagTwentyTheCommandWaitsForTheFieldState) {
   harness.Hold(loading_);
   field_->Update(tenvo::UpdateContext{});
   EXPECT_EQ(field_->busy, tenvo::fieldmap::Manager::kBusyPartyApply);
-  EXPECT_EQ(NotBuiltLogs(), 0);
+  EXPECT_EQ(Applied(), 0);
   harness.Release();
   EXPECT_GE(StepPartyState(), 1);
-  EXPECT_EQ(NotBuiltLogs(), 1);
+  EXPECT_EQ(Applied(), 1);
   EXPECT_EQ(field_->busy, 0u);
   EXPECT_EQ(field_->stateMachine.depth, 0);
   EXPECT_EQ(Plates()[0], 11);
@@ -274,7 +275,7 @@ TEST_F(ApplyCharasTest, ABusyFieldOrAFullStateStackRequestsNothing) {
   field_->busy = 0;
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
-  EXPECT_EQ(NotBuiltLogs(), 0);
+  EXPECT_EQ(Applied(), 0);
 
   // No room for the state: the refusal is logged and no busy bit is left behind, so the wait ends
   // on the next run.

@@ -75,6 +75,8 @@ Actor::Actor() {
   delayLoadStates.states[kDelayLoadStateActive] = &Actor::DelayLoadStateActive;
   delayLoadStates.states[kDelayLoadStateRelease] = &Actor::DelayLoadStateRelease;
   actionStates.user = this;
+  actionStates.states[kActionTalking] = &Actor::ActionStateTalking;
+  actionStates.states[kActionTalkEnd] = &Actor::ActionStateTalkEnd;
   speedTween.tween.start = speedTween.tween.target = speedTween.tween.current = 1.0f;
   modelTimeScale.start = modelTimeScale.target = modelTimeScale.current = 1.0f;
   windInfluence.scale.start = windInfluence.scale.target = windInfluence.scale.current = 1.0f;
@@ -419,14 +421,6 @@ bool Actor::CharaAnimationController::Play(const char* name, float blend, uint32
 }
 
 // ---- Speech -------------------------------------------------------------------------------------
-
-const char* Actor::GetDisplayName() const {
-  if (!displayName.IsEmpty()) return displayName.CStr();
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
-  const datatable::NameTableData* row = names != nullptr ? names->FindData(chrId) : nullptr;
-  return row != nullptr && row->name != nullptr ? row->name : "";
-}
 
 int32_t Actor::PlayVoice(int32_t voiceId) {
   const sound::Manager* sounds = sound::Manager::GetInstance();

@@ -83,6 +83,7 @@ class LookIKController;
 class MoveController;
 class OptionController;
 class TurnController;
+struct MarkerEvent;
 struct OptionSettings;
 
 // What a chara is; set by set-up and changed only by ChangeKind.
@@ -612,12 +613,91 @@ class Actor : public vrx::Actor {
   static void DelayLoadStateRelease(Actor* chara, float dt);
 
   // ---- Speech (the message windows) ----
-  // The name the windows and the message log show: the override when set, else the name-table
-  // row of the chr id, else "".
+  // The name the windows and the message log show: the override when set; else with a name row
+  // the status row's name while the name row's scenario flag is set, else the name row's; else
+  // the status row's; else "" (chara_actor_talk.cpp).
   const char* GetDisplayName() const;
   // Plays a voice of the voice table as the character's own (through the sound manager, tagged
   // with its chr id) and keeps the handle as its voice, its face moving the lips; the handle or -1.
   int32_t PlayVoice(int32_t voiceId);
+
+  // ---- Talk, markers and talk flags (chara_actor_talk.cpp) ----
+  // What an event that takes the chara saves of it and gives back when it ends.
+  struct SavedState {
+    struct FacePart {
+      vrx::StaticString<256> command;
+      std::function<bool(const char*)> onCommand;
+      int32_t pose = 0;
+      int32_t codeChar = 0;
+      bool autoMode = false;
+      bool saved = false;  // the part existed
+    };
+    uint32_t charaFlags = 0;
+    float lookPitch = 0.0f;
+    float lookYaw = 0.0f;
+    float lookTwist = 0.0f;
+    vmath::Vector3 lookPosition{0.0f, 0.0f, 0.0f};
+    int32_t lookCameraIndex = -1;
+    uint32_t lookFlags = 0;
+    uint32_t lookTargetId = kChrIdNone;
+    FacePart faceParts[13];
+    float yaw = 0.0f;
+  };
+  // The talk reaction (actionStates).
+  enum ActionState : int32_t { kActionNone = 0, kActionTalking = 1, kActionTalkEnd = 2 };
+  // Event marker types (icon rows of the markers).
+  enum EventMarkerType : int32_t {
+    kMarkerTalked = 0,
+    kMarkerNotTalked = 1,
+    kMarkerShopTalked = 2,
+    kMarkerShop = 3,
+    kMarkerBoardTalked = 4,
+    kMarkerBoard = 5,
+    kMarkerOther = 7,
+    kMarkerApproach = 10,
+  };
+  // The talk flag: the placement's talk scenario flag when it has one, else the general talk
+  // byte of the chr id (bits or-ed in; bit 0 read). Numbers out of range are logged and neither
+  // set nor read.
+  void SetTalkFlag(uint8_t bits);
+  bool IsTalkFlagSet() const;
+  // Runs the talk function on "SCP_THREAD_0": with 0 the event's talk function when set, else
+  // the placement's; otherwise the placement's with the argument. False when none runs.
+  bool StartTalk(uint8_t argument);
+  // Whether `speaker` stands within talk range (strictly nearer than both radii plus talkRange);
+  // then its distance and the angle between its facing and the way to this chara.
+  bool CanTalkTo(const Actor& speaker, float* outDistance, float* outAngle) const;
+  // Of the field's marker events for this chara whose condition holds, the first of the smallest
+  // kind.
+  void SelectMarkerEvent();
+  void UpdateShopMarkerState();
+  // The icon the map shows for the chara; 0 none, -1 no icon of its own.
+  int32_t GetMapIconId() const;
+  // Shows the overhead marker that fits the chara's talk state (loaded, shown, markers wanted).
+  void UpdateEventMarker();
+  // A marker of that type at `position` (null: over the head); nothing while an event of mode 1
+  // runs or when one of that type shows.
+  void ShowEventMarker(int32_t type, const vmath::Vector3* position);
+  bool ShowMarker(int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags);
+  vmath::Vector3 GetHeadPosition() const;
+  vmath::Vector3 GetCenterPosition() const;
+  // The shop label: eventFunctions[1], else the name of the placement's first shop, else "".
+  const char* GetMapLabel() const;
+  // Each non-null argument replaces its string.
+  void SetEventFunctions(const char* shopFunction, const char* label, const char* guideText);
+  // An event takes the chara (push, then OnTalkBegin) and lets it go (pop).
+  void PushSavedState();
+  void OnTalkBegin(Actor* other, int32_t mode);
+  void PopSavedState();
+  // When `other` stands more than 90 degrees off the facing: the yaw 140 degrees past the way to
+  // it, toward its side, in *outYaw; true.
+  bool GetTalkTurnAngle(const Actor& other, float* outYaw) const;
+  static void ActionStateTalking(Actor* self, float dt);
+  static void ActionStateTalkEnd(Actor* self, float dt);
+
+  vrx::Array<SavedState> savedStateStack;
+  SavedState savedState;
+  int32_t eventMarkerType = -1;
 
   // ---- Identity and table rows ----
   uint32_t chrId = kChrIdNone;
@@ -746,7 +826,7 @@ class Actor : public vrx::Actor {
   };
   MapObjectLink mapObjectLink;
   ui::CharaIcon* eventMarker = nullptr;
-  const void* selectedMarkerEvent = nullptr;
+  const MarkerEvent* selectedMarkerEvent = nullptr;
   bool shopMarker = false;
 
   // ---- Owned objects, ownership links and synchronisation ----
@@ -881,6 +961,7 @@ inline constexpr char kMessageConvertedToPlayable[] = "NPCキャラがプレイ�
 inline constexpr char kMessageCharaAttachedTwice[] = "既にアタッチされているキャラをアタッチしないで下さい(%s->%s)";
 inline constexpr char kMessageHairItemMissing[] = "キャラの髪の毛アイテムパラメータが見つかりません(chrid = %d, item = %d)";
 inline constexpr char kMessageScenarioFlagRange[] = "シナリオフラグ範囲外アクセス";
+inline constexpr char kMessageTalkFlagRange[] = "一般会話フラグの範囲外アクセス";
 inline constexpr char kMessageAttachItemMissing[] = "キャラのアタッチアイテムパラメータが見つかりません(chrid = %d, item = %d)";
 inline constexpr char kMessageAttachItemLoadFailed[] = "キャラのアタッチアイテムのロードに失敗(chrid = %d, item = %d)";
 inline constexpr char kMessageLookMissing[] = "chara: the material library %s has no material for look %d; no look";

@@ -24,6 +24,10 @@ namespace tenvo::ui {
 class CharaIcon;
 }
 
+namespace tenvo::fieldmap {
+class LookPoint;
+}
+
 namespace tenvo {
 class EffectController;
 }
@@ -31,6 +35,23 @@ class EffectController;
 namespace tenvo::chara {
 
 class Actor;
+
+// One marker event the field keeps for its NPCs: which icon the map and the overhead marker show
+// for a chara while the scenario condition holds.
+struct MarkerEvent {
+  static constexpr uint8_t kTargetChara = 1;
+  static constexpr uint16_t kKindMain = 426;
+  static constexpr uint16_t kKindSub = 427;
+  uint16_t iconId = 0;
+  uint16_t markerKind = 0;  // smaller kinds win; 426 main, 427 sub, others quest markers
+  const uint16_t* requiredFlags = nullptr;
+  uint32_t requiredCount = 0;
+  const uint16_t* forbiddenFlags = nullptr;
+  uint32_t forbiddenCount = 0;
+  uint8_t targetType = 0;
+  uint16_t chrId = 0;
+  uint16_t questId = 0;  // 0 none
+};
 
 // The script runtime's side: the Ani-function lookup beyond the chara's own scripts, the five
 // named threads and synchronous calls.
@@ -62,6 +83,15 @@ struct ScriptLink {
   void (*updateThread)(script::Thread* thread, float dt) = nullptr;
   // Whether the thread runs its asynchronous section on the loading thread.
   bool (*isAsyncRunning)(const script::Thread* thread) = nullptr;
+
+  // Talk: starts a function by its qualified name (looked up for the owner's chr id) on named
+  // thread `threadId` with the owner as the thread's; a name that does not resolve is logged
+  // ("スクリプト関数名が不正 (%s)"), and it, a thread busy asynchronously or a call that did not
+  // start answer false.
+  bool (*runOnNamedThread)(uint32_t threadId, const char* name, Actor* owner, const uint32_t* arguments,
+                           uint32_t count) = nullptr;
+  // Sets or clears the owner's suspend bit (run-state bit 1) of a thread.
+  void (*setSuspended)(script::Thread* thread, bool suspended) = nullptr;
 };
 
 // Release kinds the chara loads its scripts with (the script manager's kinds).
@@ -124,6 +154,15 @@ struct FieldLink {
   void (*lockSceneRender)() = nullptr;
   void (*unlockSceneRender)() = nullptr;
   bool (*npcDrawDistance)(float* distance, float* alternative) = nullptr;
+
+  // Talk and markers: the field's marker events (an empty list without them) and the current
+  // field camera's eye position (false without a camera).
+  const MarkerEvent* (*markerEvents)(uint32_t* count) = nullptr;
+  bool (*cameraPosition)(vmath::Vector3* out) = nullptr;
+  // A look point's world position (always written), examine radius and height; whether it stands
+  // (its actor bit 0 set and bit 3 clear).
+  bool (*lookPointShape)(const fieldmap::LookPoint* point, vmath::Vector3* position, float* radius,
+                         float* height) = nullptr;
 };
 
 // The event manager's side: whether an event runs and whether it lists a chara as taking part.
@@ -139,6 +178,9 @@ struct GameLink {
   float (*gameSpeedFactor)() = nullptr;
   // The scale of level-of-detail distances chosen by the render quality.
   float (*lodDistanceScale)() = nullptr;
+  // The quests: the state byte of a quest (0 for none) and whether any quest is in progress.
+  uint8_t (*questState)(uint32_t questId) = nullptr;
+  bool (*questInProgress)() = nullptr;
 };
 
 // The UI's side: the overhead markers.
@@ -147,6 +189,21 @@ struct UiLink {
   void (*closeMarker)(ui::CharaIcon* marker) = nullptr;
   // Sends every active marker of the chara id to its closing state.
   void (*closeMarkersOf)(uint32_t chrId) = nullptr;
+  // A new overhead marker of that icon row for the chara, opened; at `position`, or following
+  // its head when null. Icon rows with fade distances take `fadeDistance` (when above 0) as
+  // their near end and 2 beyond it as their far end. Null when the row cannot be set up.
+  ui::CharaIcon* (*openEventMarker)(Actor* chara, int32_t iconId, const vmath::Vector3* position,
+                                    float fadeDistance) = nullptr;
+  // The marker's event kind (-1 none) and whether its badge is hidden.
+  void (*setEventMarkerKind)(ui::CharaIcon* marker, int32_t kind) = nullptr;
+  void (*setMarkerBadgeHidden)(ui::CharaIcon* marker, bool hidden) = nullptr;
+  // Replaces the chara's first active marker whose secondary bit equals bit 2 of `flags` by a
+  // new one of that icon, opened at `offset` for `time`; false when none could be opened.
+  bool (*showMarker)(Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) = nullptr;
+  // The talk guide disappears (over `time`).
+  void (*hideTalkGuide)(float time) = nullptr;
+  // The markers bound to a chara that is being destroyed go with it.
+  void (*forgetChara)(const Actor* chara) = nullptr;
 };
 
 // Each installs a copy of the record; null removes it.

@@ -14,6 +14,8 @@ using vrx::datatable::StringField;
 
 static_assert(offsetof(NPCTableData, conditionB) == 32 && offsetof(NPCTableData, lettersA) == 88);
 static_assert(offsetof(NPCTableData, talkFunction) == 120 && offsetof(NPCTableData, string144) == 144);
+static_assert(offsetof(NPCTableData, talkScenarioFlag) == 80 && offsetof(NPCTableData, shopIds) == 112 &&
+              offsetof(NPCTableData, shopIdCount) == 136);
 
 struct NpcLetter {
   char letter;
@@ -35,6 +37,7 @@ constexpr FieldLayout kNpcFields[] = {StringField(8),
                                       StringField(88),
                                       StringField(96),
                                       StringField(104),
+                                      ArrayField(112, 136, sizeof(uint16_t)),
                                       StringField(120),
                                       StringField(128),
                                       StringField(144)};

@@ -19,6 +19,13 @@ inline constexpr uint32_t kNpcA_T = 0x400;
 inline constexpr uint32_t kNpcA_S = 0x1000;
 inline constexpr uint32_t kNpcA_F = 0x2000;
 inline constexpr uint32_t kNpcA_U = 0x4000;
+// Placement flags (set A) the talk side reads.
+inline constexpr uint32_t kNpcPlaceOtherMarker = 0x8;
+inline constexpr uint32_t kNpcPlaceHeadDistance = 0x10;
+inline constexpr uint32_t kNpcPlaceNoApproachMarker = 0x20;
+inline constexpr uint32_t kNpcPlaceAtLookPoint = 0x40;
+inline constexpr uint32_t kNpcPlaceBoard = 0x400;
+inline constexpr uint32_t kNpcPlaceNoMapIcon = 0x1000;
 // NPC letter set B (u32 at 92). The field map skips NPCs with kNpcB_Hidden, and those with
 // kNpcB_NotOnHandheld while the store's device query answers true.
 inline constexpr uint32_t kNpcB_K = 0x2;
@@ -54,16 +61,23 @@ struct NPCTableData {
   float approachDistance;
   uint32_t charaFlags;
   int32_t runArgument;
-  uint8_t fields80[8];
+  // Talk and markers: the scenario flag that stands for the NPC's talk flag (0: its general talk
+  // byte does) and the distance its overhead marker fades at (0 or less: the icon's own).
+  uint16_t talkScenarioFlag;
+  uint16_t padding82;
+  float markerDistance;
   // Set A is the placement flags (kNpcA_*).
   uint32_t lettersA;
   uint32_t lettersB;
   const char* initFunction;
   const char* runFunction;
-  uint64_t field112;
+  // The shops the NPC keeps (their count at 136).
+  const uint16_t* shopIds;
   const char* talkFunction;
-  const char* string128;
-  uint64_t field136;
+  // The function the NPC's approach runs (empty or null: none).
+  const char* approachFunction;
+  uint32_t shopIdCount;
+  uint32_t padding140;
   const char* string144;
 };
 static_assert(sizeof(NPCTableData) == 152);

@@ -355,9 +355,13 @@ void Manager::PushCurrentSet(uint32_t kind) {
   }
   ParticipantSet set;
   set.kind = kind;
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  chara::Actor* controlled = field != nullptr ? field->player.chara : nullptr;
   for (uint32_t i = 0; i < currentSet_.count; ++i) {
     const ParticipantSet::Entry& entry = currentSet_.entries[i];
+    entry.chara->PushSavedState();
     entry.chara->SetCharaFlags(entry.chara->charaFlags | entry.flags);
+    entry.chara->OnTalkBegin(controlled, static_cast<int32_t>(kind));
     set.entries[set.count++] = entry;
   }
   currentSet_.Clear();
@@ -536,6 +540,8 @@ bool Manager::ReleaseParticipants() {
     VRX_LOG(3, kMessageTooManyEnds);
     return false;
   }
+  const ParticipantSet& top = stack_[stack_.GetCount() - 1];
+  for (uint32_t i = 0; i < top.count; ++i) top.entries[i].chara->PopSavedState();
   DestroyCreatedCharas();
   return true;
 }

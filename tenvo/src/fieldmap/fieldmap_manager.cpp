@@ -17,6 +17,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "effect_controller.h"
+#include "event_kind_link.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 #include "fieldmap/fieldmap_environment.h"
 #include "fieldmap/fieldmap_follower.h"
@@ -175,7 +176,30 @@ bool FieldNpcDrawDistance(float* distance, float* alternative) {
   return true;
 }
 
-// The event mode comes with the event manager's link.
+const chara::MarkerEvent* FieldMarkerEvents(uint32_t* count) {
+  const Manager* field = Manager::GetInstance();
+  *count = field != nullptr ? static_cast<uint32_t>(field->markerEvents.GetCount()) : 0u;
+  return *count > 0 ? &field->markerEvents[0] : nullptr;
+}
+
+bool FieldCameraPosition(vmath::Vector3* out) {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr || field->fieldCamera.data == nullptr) return false;
+  *out = field->fieldCamera.data->eye.current;
+  return true;
+}
+
+bool FieldLookPointShape(const LookPoint* point, vmath::Vector3* position, float* radius, float* height) {
+  auto* actor = const_cast<LookPoint*>(point);
+  *position = actor->GetTransform()->position;
+  *radius = point->radius;
+  *height = point->height;
+  const uint32_t flags = point->GetFlags();
+  return (flags & 0x1u) != 0 && (flags & 0x8u) == 0;
+}
+
+int32_t FieldEventMode() { return static_cast<int32_t>(eventlink::CurrentKind()); }
+
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -197,6 +221,10 @@ chara::FieldLink MakeCharaFieldLink() {
   link.lockSceneRender = &LockFieldSceneRender;
   link.unlockSceneRender = &UnlockFieldSceneRender;
   link.npcDrawDistance = &FieldNpcDrawDistance;
+  link.markerEvents = &FieldMarkerEvents;
+  link.cameraPosition = &FieldCameraPosition;
+  link.lookPointShape = &FieldLookPointShape;
+  link.eventMode = &FieldEventMode;
   return link;
 }
 

@@ -24,6 +24,7 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
+#include "chara/chara_links.h"
 #include "datatable/datatable_place.h"
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_event_camera_controller.h"
@@ -491,9 +492,24 @@ class Manager : public vrx::Singleton<Manager> {
   // With nothing busy: stores the flags, sets busy bit 0x8 and pushes state 20. False, with
   // nothing requested, otherwise.
   bool RequestPartyApplication(uint32_t flags);
-  // Makes the field's charas agree with the selected party list; comes with the field characters
-  // (until then it logs that it is not built).
+  // Makes the field's charas agree with the selected party list (fieldmap_party_apply.cpp):
+  // creates, converts and destroys charas, keeps the places of those that stay, replaces a leader
+  // that may not lead, binds the followers and refreshes every member's costume. Flags:
+  // kPartyApply*.
   void ApplyPartyCharas(uint32_t flags);
+  static constexpr uint32_t kPartyApplyWhenChanged = 0x1;
+  static constexpr uint32_t kPartyApplyCostumesOnly = 0x4;
+  static constexpr uint32_t kPartyApplyFaceLeader = 0x8;
+  static constexpr uint32_t kPartyApplyNoFadeIn = 0x10;
+  static constexpr uint32_t kPartyApplyCostumesFirst = 0x40;
+  // Makes the next leading member that can lead the leader, the places swapped; false when none
+  // (or only one leading member) can.
+  bool SwitchLeaderToNext();
+  // Makes the following member of that id the leader (the places swapped on request); false when
+  // it is not a follower of the first four slots or cannot stand.
+  bool ChangeLeader(uint32_t chrId, bool swapPlaces);
+  // The marker events of the map's NPCs (the NPC table fills them); each NPC picks its own.
+  vrx::Array<chara::MarkerEvent> markerEvents;
   // Eases the first point or spot light actor of the field scene (child scenes included) with
   // that name to `intensity` times its base values; false when none has the name. Easing -1 keeps
   // the light's easing.
@@ -1004,6 +1020,11 @@ inline constexpr char kMessageBadMapName[] = "fieldmap: the map name %s is not a
 inline constexpr char kMessageSceneLoadFailed[] = "fieldmap: the scene %s could not be loaded; the map is empty";
 inline constexpr char kMessageCameraRotationNan[] = "savedata camera rotation is nan";
 inline constexpr char kMessagePlaceNotFound[] = "地名が見つかりません。 map=(%s)";
+inline constexpr char kMessageLeaderNotPlayable[] =
+    "パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=%d）";
+inline constexpr char kMessageLeaderReplaced[] =
+    "パーティリーダーが非プレイアブルです。自動でパーティリーダーを設定します。（chrid=%d -> chrid=%d）";
+inline constexpr char kMessageLocalPartyMember[] = "fieldmap: the party member %d has a local id; it gets no chara";
 inline constexpr char kMessageEnvironmentOutsideEvent[] =
     "イベント実行中ではないのにMAP_ENV_EVENTを使用して環境を変更しようとしています";
 inline constexpr char kMessageNotBuilt[] = "fieldmap: %s is not built yet";

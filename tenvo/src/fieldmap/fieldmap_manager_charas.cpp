@@ -201,6 +201,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   eventCamera.OnActorRemoved(chara);
   sceneRenderer.ForgetModel(chara->modelInstance);
   if (scriptLink != nullptr && scriptLink->forgetChara != nullptr) scriptLink->forgetChara(chara);
+  if (chara::GetUiLink().forgetChara != nullptr) chara::GetUiLink().forgetChara(chara);
   for (vrx::MayaScenePlayer* player : mayaScenePlayers) {
     if (player != nullptr && player->GetInstance() != nullptr) player->DetachActor(chara);
   }

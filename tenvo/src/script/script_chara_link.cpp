@@ -57,13 +57,26 @@ void UpdateCharaThread(Thread* thread, float dt) { thread->Update(dt); }
 
 bool IsCharaThreadAsync(const Thread* thread) { return thread->IsAsyncRunning(); }
 
+bool RunOnNamedThread(uint32_t threadId, const char* name, chara::Actor* owner, const uint32_t* arguments,
+                      uint32_t count) {
+  Manager* scripts = Manager::GetInstance();
+  return scripts != nullptr && scripts->RunFunctionOnThread(threadId, name, owner, nullptr, arguments, count);
+}
+
+void SetCharaThreadSuspended(Thread* thread, bool suspended) {
+  const uint32_t state = thread->GetRunState();
+  thread->SetRunState(suspended ? state | vrx::script::ThreadState::kSuspended
+                                : state & ~vrx::script::ThreadState::kSuspended);
+}
+
 static_assert(chara::kScriptKindChara == ScriptKind::kChara && chara::kScriptKindCharaExtra == ScriptKind::kCharaExtra);
 
 const chara::ScriptLink kCharaScriptLink = {&FindCharaFunction,  &AniCommonScript,        &CreateCharaThread,
                                             &DestroyCharaThread, &CallOnCharaThread,      &IsCharaThreadRunning,
                                             &CharaThreadFunctionName, &StopCharaThread, &CallCharaFunctionSync,
                                             &LoadCharaScript,    &UnloadCharaScript,      &UpdateCharaThread,
-                                            &IsCharaThreadAsync};
+                                            &IsCharaThreadAsync,
+                                            &RunOnNamedThread,   &SetCharaThreadSuspended};
 
 }  // namespace
 

@@ -88,6 +88,8 @@ constexpr scenario::Store kScenarioStore = {
     [](uint32_t index) { return Manager::GetInstance()->GetGlobalWork(index); },
     [](uint32_t flag) { Manager::GetInstance()->SetScenarioFlag(flag); },
     [](uint32_t index, uint32_t value) { Manager::GetInstance()->SetGlobalWork(index, value); },
+    [](uint32_t chrId) { return Manager::GetInstance()->GetTalkFlag(chrId); },
+    [](uint32_t chrId, uint8_t bits) { Manager::GetInstance()->SetTalkFlags(chrId, bits); },
 };
 
 constexpr char kOnItemCountChanged[] = "system.OnItemCountChanged";

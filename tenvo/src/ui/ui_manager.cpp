@@ -70,6 +70,7 @@ void Manager::Update(float dt) {
   }
   UpdateStaging(dt);
   UpdateTextWindows(dt);
+  UpdateCharaIcons(dt);
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;
@@ -114,6 +115,9 @@ const Manager::ResidentLayout Manager::kResidentLayouts[kResidentLayoutCount] = 
 
 Manager::~Manager() {
   Finalize();
+  for (CharaIcon* icon : charaIcons_) delete icon;
+  charaIcons_.Clear();
+  LinkCharaMarkers(false);
   vrx::ui::Manager* framework = vrx::ui::Manager::GetInstance();
   for (uint64_t slot = 0; framework != nullptr && slot < iconTextures_.GetCount() && slot < 2; ++slot) {
     framework->SetIconSlot(static_cast<int32_t>(slot), nullptr, 0.0f);

@@ -10,6 +10,7 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "platform/vectormath/vectormath.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_staging.h"
 
@@ -19,6 +20,7 @@ class Actor;
 
 namespace tenvo::ui {
 
+class CharaIcon;
 class EffectMessage;
 class ListMenuBase;
 class Cutin;
@@ -36,7 +38,8 @@ inline constexpr int32_t kUiShaderBoldDepthAlpha = 5;
 
 class Manager : public vrx::Singleton<Manager> {
  public:
-  Manager() = default;
+  // Installs the chara's link to the overhead markers; the destructor removes it.
+  Manager();
   // Finalize, then the framework UI's Finalize when ConfigureFramework ran.
   ~Manager() override;
   Manager(const Manager&) = delete;
@@ -157,6 +160,21 @@ class Manager : public vrx::Singleton<Manager> {
   // are deleted.
   void Update(float dt);
 
+  // ---- Overhead markers (ui_manager_chara_icons.cpp) ----
+  // A new marker, kept (owned) in the icon list until it has closed.
+  CharaIcon* CreateCharaIcon();
+  // Every marker steps; the closed ones are deleted (Update runs it).
+  void UpdateCharaIcons(float dt);
+  // Every active marker of the chara id closes over `time`.
+  void CloseCharaIconsOf(uint32_t chrId, float time);
+  // A chara that goes takes its markers with it: they are deleted at once.
+  void ForgetChara(const chara::Actor* chara);
+  // The chara's first active marker whose secondary bit equals flag 0x4 leaves the list (the
+  // chara forgets it when it is its event marker) and is deleted; then a new marker of the icon
+  // is opened at `offset` for `time` (0: until closed). False when the icon cannot be set up.
+  bool ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags);
+  const vrx::Array<CharaIcon*>& GetCharaIcons() const { return charaIcons_; }
+
   // The item-get dialog, made on first use with its instance of layout 79 (group mask 1 | 0x800,
   // hidden): false when it refuses the list (ItemGetDialog::Open), and then none stays open.
   bool OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uint32_t options);
@@ -217,6 +235,8 @@ class Manager : public vrx::Singleton<Manager> {
 
  private:
   void UpdateTextWindows(float dt);
+  // Installs (or removes) the chara's link to the markers of the published manager.
+  static void LinkCharaMarkers(bool install);
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
   vrx::Array<vrx::Texture*> iconTextures_;
@@ -228,6 +248,7 @@ class Manager : public vrx::Singleton<Manager> {
   Subtitle* subtitle_ = nullptr;
   EffectMessage* effectMessage_ = nullptr;
   vrx::Array<Popup*> popups_;
+  vrx::Array<CharaIcon*> charaIcons_;
 };
 
 }  // namespace tenvo::ui

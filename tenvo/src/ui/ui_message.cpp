@@ -65,6 +65,7 @@ MessageBase::~MessageBase() {
 
 void MessageBase::SetSpeaker(const chara::Actor* speaker) {
   speakerId_ = speaker != nullptr ? speaker->chrId : kNoSpeaker;
+  speakerName_ = speaker != nullptr ? speaker->GetDisplayName() : "";
   textColor_ = speaker != nullptr ? speaker->messageColor : 0;
 }
 

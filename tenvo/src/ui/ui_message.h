@@ -68,6 +68,8 @@ class MessageBase {
   // Opening, showing or closing.
   bool IsActive() const { return IsOpen() || state_ == WindowState::kClosing; }
   uint32_t GetSpeakerId() const { return speakerId_; }
+  // The speaker's display name as the window shows it; empty without a speaker.
+  const char* GetSpeakerName() const { return speakerName_.CStr(); }
   uint32_t GetTextColor() const { return textColor_; }
   int32_t GetVoiceHandle() const { return voiceHandle_; }
 
@@ -80,6 +82,7 @@ class MessageBase {
   vrx::String text_;
   uint32_t state_ = WindowState::kIdle;
   uint32_t speakerId_ = kNoSpeaker;
+  vrx::StaticString<64> speakerName_;
   uint32_t textColor_ = 0;
   int32_t voiceHandle_ = -1;
 };

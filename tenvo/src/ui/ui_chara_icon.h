@@ -1,0 +1,69 @@
+// The overhead marker of a chara: an icon row shown over the chara's head (or at a point of its
+// own), opening, shown and closing over a time. The UI manager makes them and keeps the live ones;
+// the chara's event marker is one of them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
+
+namespace tenvo::chara {
+class Actor;
+}
+
+namespace tenvo::ui {
+
+class CharaIcon {
+ public:
+  enum State : int32_t {
+    kStateNone = 0,
+    kStateOpening = 1,
+    kStateShown = 2,
+    kStateClosing = 3,
+    kStateClosed = 4,
+  };
+  // The time a marker takes to close when its closer gives none.
+  static constexpr float kDefaultCloseTime = 0.2f;
+  // ShowMarker's flag bit that makes a marker secondary.
+  static constexpr int32_t kFlagSecondary = 0x4;
+
+  // Takes the icon row; false for a negative id (nothing changes). The icon rows with their
+  // layouts and kinds come with the icon table; until then no row carries fade distances.
+  bool Setup(int32_t id);
+  // The marker's event kind: 426 main, 427 sub, other quest kinds; -1 none.
+  void SetEventMarker(int32_t kind) { eventMarkerKind = kind; }
+  // Whether the icon row is of the kind that fades by distance.
+  bool HasFadeDistances() const { return rowKind == kRowKindFading; }
+  // State 1; a set-up marker only.
+  void Open();
+  // State 3 over `time`; a marker already closing or closed keeps its course.
+  void Close(float time);
+  // Opening turns to shown; a shown marker with a display time closes once it is over; a closing
+  // one is closed when its time has passed.
+  void Update(float dt);
+  // Not yet closing or closed.
+  bool IsActive() const { return state == kStateOpening || state == kStateShown; }
+  bool IsClosed() const { return state == kStateClosed; }
+
+  static constexpr int32_t kRowKindFading = 11;
+
+  int32_t iconId = -1;
+  int32_t rowKind = 0;
+  int32_t state = kStateNone;
+  int32_t eventMarkerKind = -1;
+  // The chara the marker is bound to (not owned) and its id, which outlives the binding.
+  chara::Actor* chara = nullptr;
+  uint32_t chrId = 0xFFFF;
+  vmath::Vector3 position{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 offset{0.0f, 0.0f, 0.0f};
+  bool followHead = false;
+  bool secondary = false;
+  bool badgeHidden = false;
+  float fadeDistances[2] = {-1.0f, -1.0f};
+  // Display time of a timed marker (0: until closed), then the closing time; both count up.
+  float showTime = 0.0f;
+  float closeTime = 0.0f;
+  float elapsed = 0.0f;
+};
+
+}  // namespace tenvo::ui

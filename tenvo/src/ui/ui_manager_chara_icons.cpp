@@ -1,0 +1,128 @@
+// The game UI's overhead markers: the icon list, its frame, the markers a chara takes with it, and
+// the chara's link to them.
+#include "chara/chara_actor.h"
+#include "chara/chara_links.h"
+#include "ui/ui_chara_icon.h"
+#include "ui/ui_manager.h"
+
+namespace tenvo::ui {
+namespace {
+
+void CloseIconMarker(CharaIcon* marker) { marker->Close(CharaIcon::kDefaultCloseTime); }
+
+void CloseIconMarkersOf(uint32_t chrId) {
+  if (Manager* ui = Manager::GetInstance()) ui->CloseCharaIconsOf(chrId, CharaIcon::kDefaultCloseTime);
+}
+
+CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
+  Manager* ui = Manager::GetInstance();
+  if (ui == nullptr) return nullptr;
+  CharaIcon* icon = ui->CreateCharaIcon();
+  if (!icon->Setup(iconId)) {
+    icon->state = CharaIcon::kStateClosed;  // deleted with the next frame of the list
+    return nullptr;
+  }
+  icon->chara = chara;
+  icon->chrId = chara->chrId;
+  icon->followHead = position == nullptr;
+  icon->position = position != nullptr ? *position : chara->GetHeadPosition();
+  if (fadeDistance > 0.0f && icon->HasFadeDistances()) {
+    icon->fadeDistances[0] = fadeDistance;
+    icon->fadeDistances[1] = fadeDistance + 2.0f;
+  }
+  icon->Open();
+  return icon;
+}
+
+void SetIconEventMarkerKind(CharaIcon* marker, int32_t kind) { marker->SetEventMarker(kind); }
+
+void SetIconBadgeHidden(CharaIcon* marker, bool hidden) { marker->badgeHidden = hidden; }
+
+bool ShowIconMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) {
+  Manager* ui = Manager::GetInstance();
+  return ui != nullptr && ui->ShowCharaMarker(chara, iconId, offset, time, flags);
+}
+
+void ForgetIconChara(const chara::Actor* chara) {
+  if (Manager* ui = Manager::GetInstance()) ui->ForgetChara(chara);
+}
+
+chara::UiLink MakeIconCharaUiLink() {
+  chara::UiLink link;
+  link.closeMarker = &CloseIconMarker;
+  link.closeMarkersOf = &CloseIconMarkersOf;
+  link.openEventMarker = &OpenIconEventMarker;
+  link.setEventMarkerKind = &SetIconEventMarkerKind;
+  link.setMarkerBadgeHidden = &SetIconBadgeHidden;
+  link.showMarker = &ShowIconMarker;
+  link.forgetChara = &ForgetIconChara;
+  return link;
+}
+
+const chara::UiLink kCharaUiLink = MakeIconCharaUiLink();
+
+}  // namespace
+
+Manager::Manager() { LinkCharaMarkers(true); }
+
+void Manager::LinkCharaMarkers(bool install) { chara::InstallUiLink(install ? &kCharaUiLink : nullptr); }
+
+CharaIcon* Manager::CreateCharaIcon() {
+  auto* icon = new CharaIcon();
+  charaIcons_.PushBack(icon);
+  return icon;
+}
+
+void Manager::UpdateCharaIcons(float dt) {
+  for (uint64_t i = charaIcons_.GetCount(); i-- > 0;) {
+    CharaIcon* icon = charaIcons_[i];
+    icon->Update(dt);
+    if (!icon->IsClosed()) continue;
+    if (icon->chara != nullptr && icon->chara->eventMarker == icon) icon->chara->eventMarker = nullptr;
+    charaIcons_.Erase(&charaIcons_[i]);
+    delete icon;
+  }
+}
+
+void Manager::CloseCharaIconsOf(uint32_t chrId, float time) {
+  for (CharaIcon* icon : charaIcons_) {
+    if (icon->chrId == chrId && icon->IsActive()) icon->Close(time);
+  }
+}
+
+void Manager::ForgetChara(const chara::Actor* chara) {
+  for (uint64_t i = charaIcons_.GetCount(); i-- > 0;) {
+    CharaIcon* icon = charaIcons_[i];
+    if (icon->chara != chara) continue;
+    charaIcons_.Erase(&charaIcons_[i]);
+    delete icon;
+  }
+}
+
+bool Manager::ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time,
+                              int32_t flags) {
+  const bool secondary = (flags & CharaIcon::kFlagSecondary) != 0;
+  for (uint64_t i = 0; i < charaIcons_.GetCount(); ++i) {
+    CharaIcon* icon = charaIcons_[i];
+    if (icon->chrId != chara->chrId || !icon->IsActive() || icon->secondary != secondary) continue;
+    if (chara->eventMarker == icon) chara->eventMarker = nullptr;
+    charaIcons_.Erase(&charaIcons_[i]);
+    delete icon;
+    break;
+  }
+  CharaIcon* icon = CreateCharaIcon();
+  if (!icon->Setup(iconId)) {
+    icon->state = CharaIcon::kStateClosed;
+    return false;
+  }
+  icon->chara = chara;
+  icon->chrId = chara->chrId;
+  icon->offset = offset;
+  icon->followHead = true;
+  icon->secondary = secondary;
+  icon->showTime = time > 0.0f ? time : 0.0f;
+  icon->Open();
+  return true;
+}
+
+}  // namespace tenvo::ui
