@@ -729,6 +729,9 @@ void EffectController::DropTargetNode(Instance& instance) {
 }
 
 void EffectController::DetachActor(chara::Actor* actor) {
+  // Nothing to let go of: the actor's model is not asked for (charas are removed without effects
+  // far more often than with).
+  if (instances.IsEmpty()) return;
   vrx::ModelInstance* actorModel = ActorModel(actor);
   for (Instance* instance : instances) {
     if (instance->attachActor != actor && (actorModel == nullptr || instance->model != actorModel)) continue;

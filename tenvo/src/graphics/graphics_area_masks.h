@@ -27,7 +27,7 @@ struct TurnAreaInfo;
 
 namespace tenvo::graphics {
 
-class SceneAccumulator;
+struct SceneAccumulator;
 struct TurnAreaRecord;
 
 class BattleAreaMask {
