@@ -131,6 +131,23 @@ TEST_F(ObjectActorTest, TheFlagWordSetsTheSuppressBitsAndAHiddenActorSuppressesA
   EXPECT_EQ(post->GetFlags() & kSuppressed, kSuppressed);
 }
 
+TEST_F(ObjectActorTest, CastShadowDecidesWhetherTheModelsMeshesCastShadows) {
+  LoadObjects({R"("name": "post", "model_path": "lamp_post")"});
+  ObjectActor* post = Object("post");
+  ASSERT_NE(post->modelInstance, nullptr);
+  ASSERT_FALSE(post->modelInstance->GetMeshInstances().IsEmpty());
+  const auto casting = [post] {
+    bool all = true;
+    for (const vrx::MeshInstance* mesh : post->modelInstance->GetMeshInstances()) all = all && mesh->castShadow;
+    return all;
+  };
+  EXPECT_EQ(casting(), (post->objectFlags & ObjectActor::kFlagCastShadow) != 0);  // as loaded
+  post->ChangeObjectFlags(ObjectActor::kFlagCastShadow, 0);
+  EXPECT_TRUE(casting());
+  post->ChangeObjectFlags(0, ObjectActor::kFlagCastShadow);
+  for (const vrx::MeshInstance* mesh : post->modelInstance->GetMeshInstances()) EXPECT_FALSE(mesh->castShadow);
+}
+
 TEST_F(ObjectActorTest, AFarClippedObjectFadesInAfterLoadingAndOutBeyondItsDistance) {
   LoadObjects({R"("name": "post", "model_path": "lamp_post", "flags": 2, "far_clip": 20)"});
   ObjectActor* post = Object("post");

@@ -17,6 +17,7 @@
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 
 namespace graphics_mesh_instance_test {
 namespace {
@@ -116,6 +117,30 @@ TEST_F(MeshPartInstanceTest, EachKindChoosesItsPassesAndFlags) {
     EXPECT_EQ((material->GetFlags2() & tenvo::graphics::kDrawFlagSortTransparent) != 0, c.sortedTransparent);
     EXPECT_EQ(material->GetRenderState().blendMode, c.blendAfter);
     EXPECT_EQ(part->shellCount, 0);
+  }
+}
+
+TEST_F(MeshPartInstanceTest, AMaterialWithTheNoShadowBitKeepsItsMeshOutOfTheShadows) {
+  struct Case {
+    const char* label;
+    uint32_t renderFlags;
+    bool enabled;
+    bool casts;
+  };
+  const Case cases[] = {
+      {"plain", 0, true, true},
+      {"no-shadow bit", 0x100000, true, false},
+      {"casting switched off", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    mdl::MaterialRecord record = Record("map");
+    record.renderFlags = c.renderFlags;
+    MeshPartInstance* part = Instantiate(record);
+    ASSERT_NE(part, nullptr);
+    vrx::MeshInstance* mesh = part->GetMeshInstance();
+    tenvo::fieldmap::MarkShadowCastingMeshes(mesh->GetModelInstance(), c.enabled);
+    EXPECT_EQ(mesh->castShadow, c.casts);
   }
 }
 

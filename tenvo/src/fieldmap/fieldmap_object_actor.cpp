@@ -196,6 +196,10 @@ void ObjectActor::LoadModel() {
   }
 }
 
+void ObjectActor::ApplyShadowFlags() {
+  MarkShadowCastingMeshes(modelInstance, (objectFlags & kFlagCastShadow) != 0);
+}
+
 void ObjectActor::SetupMaterials() {
   if (modelInstance == nullptr) return;
   // 1.
@@ -212,6 +216,8 @@ void ObjectActor::SetupMaterials() {
       hasAddColorMaterial = hasAddColorMaterial || source->GetTechniqueHash() == hash;
     }
   }
+  // 4.
+  ApplyShadowFlags();
   // 5.
   if (GetMainCollider() == nullptr && instanceColliderModel == nullptr) SetupColliders();
   // 6.
@@ -486,6 +492,7 @@ void ObjectActor::OnFlagsChanged(uint32_t oldFlags, uint32_t newFlags) {
     } else {
       instance->RestoreMaterialFlags();
     }
+    ApplyShadowFlags();
     UpdateShadowCasterRegistration(false);
   }
   // 4.

@@ -142,6 +142,9 @@ class ObjectActor : public vrx::Actor {
   void LoadModel();
   void UnloadModel();
   void SetupMaterials();
+  // Every mesh of the model and its LOD levels casts a shadow while CastShadow is set, unless one
+  // of its parts' materials says it does not.
+  void ApplyShadowFlags();
   // The object's colliders: with Instanced and placements, clones of the model's colliders (and of
   // its first plain collider definition) for every copy, held by `instanceColliderModel`, which
   // becomes the actor's collision model; otherwise the model's own colliders, or a box round the

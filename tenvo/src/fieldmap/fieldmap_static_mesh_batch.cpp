@@ -178,6 +178,24 @@ bool IsStaticShadowOnly(const vrx::Material* material) {
   return material != nullptr && (material->GetRenderState().renderFlags & graphics::kMaterialFlagShadowOnly) != 0;
 }
 
+void MarkShadowCastingMeshes(vrx::ModelInstance* level, bool enabled) {
+  if (level == nullptr) return;
+  const auto mark = [enabled](vrx::ModelInstance& instance) {
+    for (vrx::MeshInstance* mesh : instance.GetMeshInstances()) {
+      if (mesh == nullptr) continue;
+      bool casts = enabled;
+      for (const vrx::MeshPartInstance* part : mesh->GetPartInstances()) {
+        casts = casts && !IsStaticShadowOnly(StaticPartMaterial(part));
+      }
+      mesh->castShadow = casts;
+    }
+  };
+  mark(*level);
+  for (vrx::ModelInstance* lod : level->GetLODInstances()) {
+    if (lod != nullptr) mark(*lod);
+  }
+}
+
 float StaticLodNodeValue(const vrx::ModelInstance* level) {
   const vrx::DAGNode* root = level != nullptr ? level->GetRoot() : nullptr;
   return root != nullptr && (root->flags & 1) != 0 ? 1.0f : 0.0f;

@@ -105,6 +105,9 @@ const vrx::Material* StaticPartMaterial(const vrx::MeshPartInstance* part);
 uint32_t StaticMaterialFlags(const vrx::Material* material);
 // The material carries the no-shadow bit (0x100000).
 bool IsStaticShadowOnly(const vrx::Material* material);
+// Marks every mesh instance of the level and of its LOD instances as casting a shadow when
+// `enabled` and none of its parts' materials carries the no-shadow bit.
+void MarkShadowCastingMeshes(vrx::ModelInstance* level, bool enabled);
 // 1.0 when the level's root node carries the LOD-node bit (bit 0), else 0.0.
 float StaticLodNodeValue(const vrx::ModelInstance* level);
 // The actor's scene hides its static instances: with a cell, by the scene's entry in the cell's

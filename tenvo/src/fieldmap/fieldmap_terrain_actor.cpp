@@ -17,6 +17,7 @@
 #include "core/ui/ui_json.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "loading_thread.h"
@@ -76,8 +77,11 @@ bool TerrainActor::LoadModel() {
   for (vrx::Collider* collider : instance_->GetColliders()) {
     if (collider->kind == vrx::Collider::kKindMesh) collider->category = vrx::Collider::kCategoryStatic;
   }
+  RefreshMeshShadowMarks();
   return true;
 }
+
+void TerrainActor::RefreshMeshShadowMarks() { MarkShadowCastingMeshes(instance_, true); }
 
 void TerrainActor::ReleaseModel() {
   // A job writes into this actor until it has cleared `loading_`.
@@ -216,6 +220,7 @@ void TerrainActor::StateLoadLowModel(TerrainActor* self, float) {
     self->instance_->ReleaseRenderData();
     self->builtLevels_ &= ~kBuiltHigh;
   }
+  self->RefreshMeshShadowMarks();
   self->delayLoad_.ChangeState(kStateLowModel);
 }
 
@@ -244,6 +249,7 @@ void TerrainActor::StateLoadHighModel(TerrainActor* self, float) {
     self->instance_->ReleaseLODInstances();
     self->builtLevels_ &= ~kBuiltLod;
   }
+  self->RefreshMeshShadowMarks();
   self->delayLoad_.ChangeState(kStateHighModel);
 }
 

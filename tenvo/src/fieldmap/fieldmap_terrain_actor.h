@@ -85,6 +85,8 @@ class TerrainActor : public vrx::Actor {
   // Every level registered drops its registration and registers again, so that the casters take
   // the distances of changed graphics options.
   void RefreshShadowCasters();
+  // Every mesh of every level casts a shadow unless one of its parts' materials says it does not.
+  void RefreshMeshShadowMarks();
 
   bool IsHighDetailLoaded() const { return (acquiredData.load(std::memory_order_acquire) & kAcquiredHigh) != 0; }
   vrx::Model* GetModel() const { return model_; }

@@ -229,6 +229,32 @@ TEST_F(ShadowCasterTest, InvisibleInstancesAndInstancesOutsideThePlanesAreNotDra
   EXPECT_EQ(selection.GetBatch()->GetHolders().GetCount(), 1u);
 }
 
+TEST_F(ShadowCasterTest, MeshesMarkedAsCastingNoShadowAreLeftOutOfBothPasses) {
+  vrx::ShadowCasterRegistry registry(nullptr);
+  vrx::Mesh* mesh = AddMesh(opaque_);
+  vrx::MeshInstance* casting = Instance(mesh);
+  vrx::MeshInstance* silent = Instance(mesh);
+  silent->castShadow = false;
+  registry.Register(nullptr, silent, -1, -1, 1, nullptr, nullptr, 0);
+  registry.Register(nullptr, casting, -1, -1, 1, nullptr, nullptr, 0);
+
+  vrx::ShadowCasterSelection selection;
+  ASSERT_TRUE(selection.Create(16, 0));
+  selection.Refill(registry, nullptr, 0);
+  vrx::ShadowCasterSelection::Params params;
+  params.budget = 8;
+  selection.Select(params, renderer_);
+  ASSERT_EQ(selection.GetBatch()->GetHolders().GetCount(), 1u);
+  EXPECT_EQ(selection.GetBatch()->GetHolders()[0].meshInstance, casting);
+
+  vmath::Vector4 planes[6] = {{1, 0, 0, 10}, {-1, 0, 0, 10}, {0, 1, 0, 10}, {0, -1, 0, 10}, {0, 0, 1, 10}, {0, 0, -1, 10}};
+  vrx::MeshBatch batch;
+  vrx::Array<const vmath::Matrix4*> holderMatrices;
+  vrx::FillCasterBatch(registry, planes, vmath::Vector3(), &batch, &holderMatrices);
+  ASSERT_EQ(batch.GetHolders().GetCount(), 1u);
+  EXPECT_EQ(batch.GetHolders()[0].meshInstance, casting);
+}
+
 TEST_F(ShadowCasterTest, InstanceRecordsTakeTheirMatrixAndTheCasterMark) {
   vrx::ShadowCasterRegistry registry(nullptr);
   const std::vector<vmath::Matrix4> matrices = Row(2);

@@ -212,6 +212,8 @@ class MeshInstance : public GraphicsResource {
   BoundingBox worldBounds;
   float sortDepth = 0.0f;
   bool visible = true;
+  // Drawn into the cached shadow maps; owners clear it for meshes whose materials cast none.
+  bool castShadow = true;
   bool frustumTest = true;
   bool occlusionTest = true;
   bool depthSort = true;

@@ -294,7 +294,7 @@ bool ShadowCasterSelection::SelectCaster(ShadowCaster* caster, const Params& par
         continue;
       }
     }
-    if (!meshInstance->visible) continue;
+    if (!meshInstance->visible || !meshInstance->castShadow) continue;
     if (params.type == 0 && HasSecondaryModel(*caster)) continue;
     if (params.type == 1 && !WithinRange(*caster, h)) continue;
     if (params.type == 2 && ((caster->near2 >= 0.0f && farLimit2 <= caster->near2) ||
@@ -363,7 +363,10 @@ void FillCasterBatch(const ShadowCasterRegistry& registry, const vmath::Vector4*
   batch->Clear();
   holderMatrices->RemoveAll();
   for (ShadowCaster* caster : registry.GetCasters()) {
-    if (!SphereInPlanes(planes, caster->sphere) || !caster->meshInstance->visible) continue;
+    if (!SphereInPlanes(planes, caster->sphere) || !caster->meshInstance->visible ||
+        !caster->meshInstance->castShadow) {
+      continue;
+    }
     for (uint32_t i = 0; i < caster->instanceCount; ++i) {
       if (caster->instanceVisibility != nullptr && caster->instanceVisibility[i] == 0) continue;
       const BoundingBox box = caster->InstanceBox(i);
