@@ -17,6 +17,7 @@
 #include "graphics/graphics_mesh_instance.h"
 #include "graphics_draw_log.h"
 #include "graphics_fixture.h"
+#include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 
 namespace graphics_mesh_instance_test {
@@ -141,6 +142,23 @@ TEST_F(MeshPartInstanceTest, AMaterialWithTheNoShadowBitKeepsItsMeshOutOfTheShad
     vrx::MeshInstance* mesh = part->GetMeshInstance();
     tenvo::fieldmap::MarkShadowCastingMeshes(mesh->GetModelInstance(), c.enabled);
     EXPECT_EQ(mesh->castShadow, c.casts);
+  }
+}
+
+TEST_F(MeshPartInstanceTest, AMapObjectBatchesNoPartWhoseMaterialInstanceIsBlended) {
+  struct Case {
+    uint32_t state;
+    bool batched;
+  };
+  // Bit 0 is the opaque state; bits 1, 6 and 7 are the blended kinds.
+  const Case cases[] = {{0x1, true}, {0x2, false}, {0x40, false}, {0x80, false}, {0x0, true}};
+  tenvo::fieldmap::ObjectActor object;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    MeshPartInstance* part = Instantiate(Record("map"));
+    ASSERT_NE(part->GetMaterialInstance(), nullptr);
+    part->GetMaterialInstance()->SetInstanceFlags(c.state);
+    EXPECT_EQ(object.AcceptsStaticPart(part), c.batched);
   }
 }
 
