@@ -59,6 +59,7 @@ function AniWall
 )";
 
 const vmath::Vector3 kWall(1.0f, 0.0f, 0.0f);
+const vmath::Vector3 kCeiling(0.0f, -1.0f, 0.0f);
 // Exactly 45 degrees from up: not steep enough.
 const vmath::Vector3 kSlope(std::sin(0.7853982f), std::cos(0.7853982f), 0.0f);
 
@@ -204,7 +205,7 @@ TEST_F(ParticleHitTest, AnAcceptedHitOnAnythingButACharaOrBreakObjectCallsTheWal
   const Case cases[] = {
       {"other actor at a wall", &post, kWall, FieldAttack::kNotifyWallHits, true, 1, true},
       {"other actor at a 45 degree slope", &post, kSlope, FieldAttack::kNotifyWallHits, true, 0, true},
-      {"other actor at a ceiling", &post, vmath::Vector3(0.0f, -1.0f, 0.0f), FieldAttack::kNotifyWallHits, true, 0, true},
+      {"other actor at a ceiling", &post, kCeiling, FieldAttack::kNotifyWallHits, true, 0, true},
       {"attack not asking for wall hits", &post, kWall, 0, true, 0, true},
       {"object without a behaviour", &plain, kWall, FieldAttack::kNotifyWallHits, true, 1, true},
       {"break object", &breakable, kWall, FieldAttack::kNotifyWallHits, true, 0, true},

@@ -250,7 +250,9 @@ void Scene::OnParticleHit(vrx::Actor* actor, vrx::vfx::Particle* particle, const
   const uint32_t type = actor != nullptr ? actor->GetTypeHash() : 0;
   if (type == chara::Actor::kTypeHash) {
     // A chara takes the hit or lets the particle fly on; walls are for what is not a chara.
-    if (static_cast<chara::Actor*>(actor)->OnFieldAttackHit(attack, hit)) vrx::vfx::Particle::FireEndEvents(particle, &hit);
+    if (static_cast<chara::Actor*>(actor)->OnFieldAttackHit(attack, hit)) {
+      vrx::vfx::Particle::FireEndEvents(particle, &hit);
+    }
     return;
   }
   if (type == ObjectActor::kTypeHash) {

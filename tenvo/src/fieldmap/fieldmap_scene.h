@@ -1,9 +1,10 @@
 // The field scene: the framework scene of a field map (root or child) with what the field adds to
 // it: its own place row (found from the map name when the map loads), its per-map settings with
 // their composition and blend (fieldmap_scene_settings.cpp), the field's environment records and
-// their script overrides, the draw-control rules between child scenes, the push-apart
-// of colliding charas, the answer to effect particles hitting actors, the scene numbering and the static mesh batches. Its child scenes are field
-// scenes too, so the armed-area test and the numbering reach each of them.
+// their script overrides, the draw-control rules between child scenes, the push-apart of colliding
+// charas, the answer to effect particles hitting actors, the scene numbering and the static mesh
+// batches. Its child scenes are field scenes too, so the armed-area test and the numbering reach
+// each of them.
 #pragma once
 
 #include <atomic>
