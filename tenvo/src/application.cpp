@@ -10,6 +10,7 @@
 #include "boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_combat.h"
 #include "chara/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_manager.h"
@@ -187,8 +188,10 @@ constexpr vrx::vfx::ShaderEntry kEffectShaders[] = {
     {"vfx_decal_map", 3},
     {"vfx_rain_splash_pos", 4},
 };
+// The user-data size (index 6) holds a field attack's record, which the particles' hits read back.
 constexpr uint32_t kEffectCapacities[vrx::vfx::InitParam::kCapacityCount] = {300,    1500, 3000,    256,    300,
-                                                                              0x8000, 64,   6000000, 7000000};
+                                                                              0x8000, 96,   6000000, 7000000};
+static_assert(sizeof(tenvo::chara::FieldAttack) <= kEffectCapacities[vrx::vfx::Manager::kCapacityUserDataSize]);
 struct EffectName {
   int32_t id;
   const char* label;

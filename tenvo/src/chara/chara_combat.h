@@ -19,6 +19,9 @@ class Actor;
 struct FieldAttack {
   // Bits of `flags`.
   static constexpr uint32_t kNeedsClearLine = 0x1;  // ignored while a battle runs
+  // The same bit read by the field scene: the attacker's hit function also runs, once per attack
+  // id, where the attack strikes a wall.
+  static constexpr uint32_t kNotifyWallHits = kNeedsClearLine;
   static constexpr uint32_t kEndsOnContact = 0x4;   // stops without a hit
   static constexpr uint32_t kCombination = 0x8;
   static constexpr uint32_t kWardedOff = 0x10;  // the player's attack was warded off
@@ -33,6 +36,7 @@ struct FieldAttack {
   int32_t hitEffect = 0;   // 0 none
   int32_t stunEffect = 0;  // played instead when the hit fills the stun gauge; 0: hitEffect
   const char* hitFunction = nullptr;  // the attacker's Ani function run on a hit; null or "" none
+  int32_t attackId = 0;  // tells one attack's particles from another's
 };
 
 // What the combat hooks ask above the chara. Unset entries answer "nothing there" (0, false, no

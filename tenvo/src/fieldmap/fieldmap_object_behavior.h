@@ -12,6 +12,10 @@ struct HitResult;
 }  // namespace collision
 }  // namespace vrx
 
+namespace tenvo::chara {
+struct FieldAttack;
+}
+
 namespace tenvo::fieldmap {
 
 class LookPoint;
@@ -34,6 +38,9 @@ class ObjectBehavior {
   // The scene's answer to another actor's collider touching the object's: false cancels the
   // push between the two.
   virtual bool OnActorHit(vrx::Actor* /*other*/, const vrx::collision::HitResult& /*hit*/) { return true; }
+  // An effect particle touched the object, carrying `attack` (null for a particle of no attack):
+  // false lets the particle pass on untouched.
+  virtual bool OnParticleHit(chara::FieldAttack* /*attack*/, const vrx::collision::HitResult& /*hit*/) { return true; }
   // Whether the object shows an icon on the minimap, and which (0 none).
   virtual bool WantsMinimapIcon() const { return false; }
   virtual int32_t GetMiniMapIconId() const { return 0; }

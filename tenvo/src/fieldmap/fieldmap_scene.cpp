@@ -7,8 +7,10 @@
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_combat.h"
 #include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
+#include "core/collision/collision_triangle.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/mesh.h"
@@ -20,11 +22,13 @@
 #include "core/graphics/shadowmap_renderer.h"
 #include "core/script/script_value.h"
 #include "core/scene/scene_actor.h"
+#include "core/vfx/vfx_instance.h"
 #include "datatable/datatable_manager.h"
 #include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_object_behavior.h"
+#include "fieldmap/fieldmap_plant_actor.h"
 #include "fieldmap/fieldmap_scene_grid.h"
 #include "fieldmap/fieldmap_static_mesh_batch.h"
 #include "graphics/graphics_scene_accumulator.h"
@@ -229,6 +233,49 @@ void Scene::OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitRe
   // A map object's behaviour may refuse the contact (a door that opens for the chara).
   if (!ObjectAcceptsHit(a, b, hit) || !ObjectAcceptsHit(b, a, hit)) return;
   vrx::Scene::OnActorHit(a, b, hit, first);
+}
+
+void Scene::OnParticleHit(vrx::Actor* actor, vrx::vfx::Particle* particle, const vrx::collision::HitResult& hit,
+                          bool) {
+  if (const Manager* field = Manager::GetInstance(); field != nullptr && field->busy != 0) return;
+  auto* attack =
+      static_cast<chara::FieldAttack*>(vrx::vfx::GetParticleUserData(particle, sizeof(chara::FieldAttack)));
+  const vrx::Collider* touched = hit.collider;
+  if (touched != nullptr && touched->ownerKind == vrx::Collider::kOwnerParticle) touched = hit.otherCollider;
+  if (touched != nullptr && touched->group == kGroupParticleFiltered &&
+      (touched->attribute & kAttributeTakesParticleHits) == 0) {
+    return;
+  }
+  bool accepted = true;
+  const uint32_t type = actor != nullptr ? actor->GetTypeHash() : 0;
+  if (type == chara::Actor::kTypeHash) {
+    // A chara takes the hit or lets the particle fly on; walls are for what is not a chara.
+    if (static_cast<chara::Actor*>(actor)->OnFieldAttackHit(attack, hit)) {
+      vrx::vfx::Particle::FireEndEvents(particle, &hit);
+    }
+    return;
+  }
+  if (type == ObjectActor::kTypeHash) {
+    auto* object = static_cast<ObjectActor*>(actor);
+    accepted = object->behavior == nullptr || object->behavior->OnParticleHit(attack, hit);
+    if (accepted && object->kind == ObjectActor::kKindBreakObject) {
+      vrx::vfx::Particle::FireEndEvents(particle, &hit);
+      return;
+    }
+  } else if (type == PlantActor::kTypeHash) {
+    auto* plant = static_cast<PlantActor*>(actor);
+    accepted = plant->OnWeedingHit(attack != nullptr ? attack->attacker : nullptr, particle, hit);
+    if (accepted && (plant->flags & PlantActor::kFlagWeeding) != 0) {
+      vrx::vfx::Particle::FireEndEvents(particle, &hit);
+      return;
+    }
+  }
+  if (!accepted) return;
+  if (attack != nullptr && (attack->flags & chara::FieldAttack::kNotifyWallHits) != 0) {
+    const vmath::Vector3& normal = hit.triangle != nullptr ? hit.triangle->normal : hit.normal;
+    if (IsWallNormal(normal)) CallWallHit(attack->attacker, attack->attackId, attack->hitFunction, hit.position);
+  }
+  vrx::vfx::Particle::FireEndEvents(particle, &hit);
 }
 
 bool Scene::PushCharasApart(chara::Actor* a, chara::Actor* b, const vrx::collision::HitResult& hit) {

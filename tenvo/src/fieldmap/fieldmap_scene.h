@@ -1,9 +1,10 @@
 // The field scene: the framework scene of a field map (root or child) with what the field adds to
 // it: its own place row (found from the map name when the map loads), its per-map settings with
 // their composition and blend (fieldmap_scene_settings.cpp), the field's environment records and
-// their script overrides, the draw-control rules between child scenes, the push-apart
-// of colliding charas, the scene numbering and the static mesh batches. Its child scenes are field
-// scenes too, so the armed-area test and the numbering reach each of them.
+// their script overrides, the draw-control rules between child scenes, the push-apart of colliding
+// charas, the answer to effect particles hitting actors, the scene numbering and the static mesh
+// batches. Its child scenes are field scenes too, so the armed-area test and the numbering reach
+// each of them.
 #pragma once
 
 #include <atomic>
@@ -47,6 +48,10 @@ class Scene : public vrx::Scene {
   static constexpr float kShadowMapSize = 400.0f;
   // GetMiniMapSettings flag: start from the scene enclosing the other scene.
   static constexpr uint32_t kMiniMapOwnerOfOther = 0x1;
+  // Particle hits on a collider of exactly this group count only when its attribute has
+  // kAttributeTakesParticleHits.
+  static constexpr uint32_t kGroupParticleFiltered = 16;
+  static constexpr uint32_t kAttributeTakesParticleHits = 0x10;
 
   // With an empty static mesh batch. The field map's root and child scenes use (true,
   // kDefaultBatchCapacity); a scene with a probe gets its global light probe when set up as a root.
@@ -95,6 +100,13 @@ class Scene : public vrx::Scene {
   // The field's push-apart of two charas (shared by their push weights; none while a turn battle
   // runs), else, unless a map object's behaviour refuses the contact, the framework's response.
   void OnActorHit(vrx::Actor* a, vrx::Actor* b, const vrx::collision::HitResult& hit, bool first) override;
+  // An effect particle touched an actor (none while a map change is pending). The actor decides
+  // whether the hit counts: a chara by its field-attack handler, a map object by its behaviour, a
+  // plant by its weeding. A counted hit on a chara or a break object ends the particle there; on
+  // anything else a wall-notifying attack makes its wall-hit call at a steep surface, then the
+  // particle ends.
+  void OnParticleHit(vrx::Actor* actor, vrx::vfx::Particle* particle, const vrx::collision::HitResult& hit,
+                     bool first) override;
   // After the environment blend: the overrides write their values over it.
   void OnPostUpdate(float dt) override;
 

@@ -135,6 +135,10 @@ class Instance {
   bool HasContent() const { return !emitters.IsEmpty() || !particles.IsEmpty(); }
   // The instance's copy of the play's user data, or null.
   const void* GetUserData() const { return userData_; }
+  // The same copy for its readers that update it (a field attack marks itself warded off).
+  void* GetUserData() { return userData_ != nullptr ? userDataSlice_ : nullptr; }
+  // Bytes of the copy; 0 without one.
+  uint32_t GetUserDataSize() const { return userData_ != nullptr ? userDataSize_ : 0; }
 
   uint32_t stateFlags = 0;
   uint32_t stepFlags = 0;
@@ -176,6 +180,14 @@ class Instance {
 inline void* GetParticleEffectOwner(const Particle* particle) {
   if (particle == nullptr || particle->emitter == nullptr || particle->emitter->instance == nullptr) return nullptr;
   return particle->emitter->instance->owner;
+}
+
+// The play's user data of the effect that emitted the particle when it holds at least `size`
+// bytes; null otherwise (no effect, no user data, or a copy too small for the reader's record).
+inline void* GetParticleUserData(const Particle* particle, uint32_t size) {
+  if (particle == nullptr || particle->emitter == nullptr || particle->emitter->instance == nullptr) return nullptr;
+  Instance* instance = particle->emitter->instance;
+  return instance->GetUserDataSize() >= size ? instance->GetUserData() : nullptr;
 }
 
 }  // namespace vrx::vfx
