@@ -44,8 +44,8 @@ struct CharaModel {
     float y = 0.0f;
     float z = 0.0f;
   };
-  std::vector<ExtraNode> extraNodes;
-  std::string extraInfo;
+  std::vector<ExtraNode> extraNodes = {};
+  std::string extraInfo = {};
 };
 
 // A name-table row.

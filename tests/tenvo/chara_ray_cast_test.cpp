@@ -116,7 +116,9 @@ TEST(CharaRayCastTest, StandTestToleratesObstaclesWithinTheMarginOfTheGround) {
     Report(stand, ground);
     if (!c.obstacleFirst) Report(stand, obstacle);
     EXPECT_EQ(stand.standable, c.standable) << c.obstacleBefore << " " << c.obstacleFirst;
-    if (c.standable) EXPECT_EQ(stand.kept.result.collider, ground.collider.get());
+    if (c.standable) {
+      EXPECT_EQ(stand.kept.result.collider, ground.collider.get());
+    }
   }
 }
 

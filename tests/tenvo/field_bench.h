@@ -50,13 +50,13 @@ struct MapBox {
 // The flat map: environments 0 to 2, the ground (64 x 64, top at height 0, group 0x40) and what a
 // test adds.
 struct MapDecl {
-  std::vector<MapBox> walls;   // group 0x10
-  std::vector<MapBox> water;   // group 0x4
-  std::vector<MapBox> blocks;  // each in its own group
-  bool navigation = false;     // a flat navigation block over the ground, 1-unit cells
+  std::vector<MapBox> walls = {};   // group 0x10
+  std::vector<MapBox> water = {};   // group 0x4
+  std::vector<MapBox> blocks = {};  // each in its own group
+  bool navigation = false;          // a flat navigation block over the ground, 1-unit cells
   // Further actors of the scene, each a JSON object of the "Actor" list, of the types the bench
   // registers in SetUp.
-  std::vector<std::string> actors;
+  std::vector<std::string> actors = {};
 };
 
 // A chara of the bench: made on the bench model ("Head", "Head_Point", "Emotion_Point",

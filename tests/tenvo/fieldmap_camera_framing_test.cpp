@@ -260,7 +260,9 @@ TEST_F(CameraFramingTest, ASpeakerTurnedAwayFacesBackPastTheWayToTheLeader) {
     speaker->GetTransform()->rotation = Quat::RotationY(c.facing * kDegree);
     float yaw = -1.0f;
     EXPECT_EQ(speaker->GetBackTurnYaw(*leader_, &yaw), c.away) << c.facing;
-    if (c.away) EXPECT_NEAR(yaw, c.expected * kDegree, 1e-4f) << c.facing;
+    if (c.away) {
+      EXPECT_NEAR(yaw, c.expected * kDegree, 1e-4f) << c.facing;
+    }
   }
 }
 

@@ -303,7 +303,7 @@ TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundR
   tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
   ASSERT_NE(save, nullptr);
   tenvo::savedata::FieldSaveData& data = save->field;
-  std::memset(&data, 0, sizeof data);
+  std::memset(static_cast<void*>(&data), 0, sizeof data);
   data.scriptBlocks[kProbeFlag / 8] |= static_cast<uint8_t>(1u << (kProbeFlag % 8));
   data.cameraRotation[1] = std::numeric_limits<float>::quiet_NaN();
   data.cameraRotation[0] = 1.0f;

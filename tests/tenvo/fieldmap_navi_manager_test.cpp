@@ -220,6 +220,9 @@ TEST_F(FieldNaviManager, ThreadsServeRequestsReleasesFittingsAndDestruction) {
       EXPECT_EQ(result.path, mesh);
       navi->ReleaseWork(work);
     }
+    // A work released while its search runs goes back to the pool when the search stops, which
+    // can be after the others are done: the next round needs all eight.
+    navi->WaitIdle();
   }
   // Managers destroyed with works still queued and running.
   for (int round = 0; round < 10; ++round) {

@@ -247,7 +247,9 @@ TEST_F(ObjectRegistryTest, AnObjectWhoseBehaviourWantsAnIconGetsOneMarkerUnlessI
     EXPECT_EQ(markers, c.marked ? 1u : 0u);
     field_->UnregisterObjectActor(object);
     for (const tenvo::minimap::Marker& marker : minimap.markers) {
-      if (marker.adapter == &object->miniMapIcon) EXPECT_EQ(marker.state, tenvo::minimap::Marker::kStateRemoved);
+      if (marker.adapter == &object->miniMapIcon) {
+        EXPECT_EQ(marker.state, tenvo::minimap::Marker::kStateRemoved);
+      }
     }
     field_->UnregisterObjectActor(object);
   }

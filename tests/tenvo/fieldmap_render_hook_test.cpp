@@ -156,8 +156,12 @@ TEST_F(RenderHookTest, TheSceneIsDrawnOnlyWhenNoJobChangesItAndNoFullScreenUiCov
     // Drawn, the hook holds the scene until the render step is over; not drawn, only the menu
     // background moves on and the scene is not gathered (the player light stays where it was).
     EXPECT_EQ(field_.playerLight.position.x == camera_.eye.x, c.drawn);
-    if (!c.drawn) EXPECT_GT(filter->cover.current, coverBefore);
-    if (!c.heldByJob) EXPECT_EQ(field_.sceneRenderBusy.IsHeld(), c.drawn);
+    if (!c.drawn) {
+      EXPECT_GT(filter->cover.current, coverBefore);
+    }
+    if (!c.heldByJob) {
+      EXPECT_EQ(field_.sceneRenderBusy.IsHeld(), c.drawn);
+    }
     field_.EndSceneDraw();
     EXPECT_EQ(field_.sceneRenderBusy.IsHeld(), c.heldByJob);
     if (c.heldByJob) field_.sceneRenderBusy.Unlock();

@@ -376,7 +376,9 @@ TEST_F(SceneGridTest, LoadsUnloadsAndCleanupsOnTheRealThreadMeetOnlyAtTheirFlags
     const float x = stops[(round / 3) % (sizeof stops / sizeof stops[0])];
     scene_->UpdateGrids(At(x), 0);
     scene_->ProcessStaticBatchRequests(nullptr);
-    if (round % 37 == 36) ASSERT_TRUE(scene_->Load(kScenePath));
+    if (round % 37 == 36) {
+      ASSERT_TRUE(scene_->Load(kScenePath));
+    }
   }
   // Away from every cell, the cells unload and go; each pass lets the worker run.
   int passes = 0;

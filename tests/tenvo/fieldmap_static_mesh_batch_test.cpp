@@ -112,7 +112,9 @@ class StaticMeshBatchTest : public batch_test::BatchFixture {
     batch.BeginSetup(context);
     context.spareCapacity = capacity;
     ASSERT_NE(batch.GetBatch(), nullptr);
-    if (copies != 0) ASSERT_TRUE(batch.GetBatch()->AddModel(context, copies, NewModelInstance(), Placing(), {}, nullptr, nullptr));
+    if (copies != 0) {
+      ASSERT_TRUE(batch.GetBatch()->AddModel(context, copies, NewModelInstance(), Placing(), {}, nullptr, nullptr));
+    }
     batch.EndSetup(context);
   }
 
@@ -123,7 +125,9 @@ class StaticMeshBatchTest : public batch_test::BatchFixture {
     Engine* cell = batch.BeginGridSetup(context);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(context.userRecordSize, StaticMeshBatch::kSceneCullStride);
-    if (copies != 0) ASSERT_TRUE(cell->AddModel(context, copies, NewModelInstance(), Placing(), {}, nullptr, nullptr));
+    if (copies != 0) {
+      ASSERT_TRUE(cell->AddModel(context, copies, NewModelInstance(), Placing(), {}, nullptr, nullptr));
+    }
     ASSERT_TRUE(cell->EndSetup(context));
     batch.QueueMerge(cell, result, grid);
   }

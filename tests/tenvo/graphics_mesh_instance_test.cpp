@@ -220,7 +220,9 @@ TEST_F(MeshPartInstanceTest, WaterDrawsBindTheNoiseTexture) {
     ASSERT_NE(pixel.resources[9], nullptr);
     const bool water = std::string(kind) == "water";
     EXPECT_EQ(pixel.resources[8], water ? pixel.resources[9] : nullptr);
-    if (water) EXPECT_EQ(pixel.samplers[8], pixel.samplers[9]);
+    if (water) {
+      EXPECT_EQ(pixel.samplers[8], pixel.samplers[9]);
+    }
   }
 }
 
@@ -246,7 +248,9 @@ TEST_F(MeshPartInstanceTest, FurDrawsEveryShellPerInstance) {
     part->Draw(context, 3, nullptr, nullptr, 0, nullptr);
     const std::vector<const d3d::LogEntry*> draws = Logged(d3d::Command::DrawIndexedInstanced);
     ASSERT_EQ(draws.size(), c.draws);
-    if (!draws.empty()) EXPECT_EQ(draws[0]->args[1], c.instances);
+    if (!draws.empty()) {
+      EXPECT_EQ(draws[0]->args[1], c.instances);
+    }
   }
 }
 
