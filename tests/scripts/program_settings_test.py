@@ -55,11 +55,15 @@ class ProgramSettingsTest(unittest.TestCase):
         self.assertEqual(settings["KeyConfig"]["field_attack"], {"key": 15})
 
     def frame_rate_limit_in_force(self, seconds):
-        result = run_program(self.saved_games, seconds)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        match = re.search(r"^Frames run: [1-9]\d*, .*frame rate limit: (\d+)", result.stdout, re.MULTILINE)
-        self.assertIsNotNone(match, result.stdout)
-        return int(match.group(1))
+        # On a busy machine start-up can take the whole run and no frame is drawn: the run is
+        # repeated for longer then, as the limit is only reported for a run that drew frames.
+        for attempt_seconds in (seconds, seconds * 4, seconds * 16):
+            result = run_program(self.saved_games, attempt_seconds)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            match = re.search(r"^Frames run: [1-9]\d*, .*frame rate limit: (\d+)", result.stdout, re.MULTILINE)
+            if match is not None:
+                return int(match.group(1))
+        self.fail(result.stdout)
 
     def test_a_frame_rate_limit_of_zero_is_no_limit_and_stays_zero(self):
         # The default pacing first, with the file a first run writes (limit 60). A run that ends
