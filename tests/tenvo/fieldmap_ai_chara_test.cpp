@@ -315,6 +315,22 @@ TEST_F(AiCharaTest, RemovingACharaForgetsItOnlyWhenItIsTheTarget) {
   }
 }
 
+TEST_F(AiCharaTest, DestroyedCharaIsForgottenByEveryAiChara) {
+  Enlist(3, kLeaderId);
+  Actor* gone = monsters_[1];
+  ais_[0]->decided = gone;
+  ais_[0]->UpdateTargetCandidates(field_bench::kFrame);
+  ais_[0]->targetId = static_cast<int32_t>(gone->chrId);
+  follower_->UpdateTargetCandidates(field_bench::kFrame);
+  ASSERT_EQ(follower_->monsterCandidateCount, 3u);
+  field_->DestroyChara(gone);
+  EXPECT_EQ(ais_[0]->target, nullptr);
+  EXPECT_EQ(ais_[0]->targetId, kNone);
+  EXPECT_EQ(ais_[0]->monsterCandidateCount, 0u);
+  EXPECT_EQ(follower_->monsterCandidateCount, 0u);
+  EXPECT_EQ(ais_[2]->target, nullptr);
+}
+
 TEST_F(AiCharaTest, TargetOutOfReachNeedsAnAcceptableHeight) {
   TestAi& ai = *ais_[0];
   ai.target = leader_;

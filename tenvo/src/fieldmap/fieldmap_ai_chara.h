@@ -270,6 +270,9 @@ class AiChara : public CharaInterface {
 // field-action codes (the field map manager's set-up); false removes them.
 void InstallAiCharaBattleLink(bool install);
 
+// A chara that goes: every follower and field monster forgets it as a candidate and a target.
+void ForgetAiCharaTarget(const chara::Actor* chara);
+
 inline constexpr char kMessageInvalidCandidateUsage[] = "CalcTargetCandidate: invalid usage!";
 
 }  // namespace tenvo::fieldmap

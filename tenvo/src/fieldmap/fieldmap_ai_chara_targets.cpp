@@ -171,6 +171,22 @@ constexpr battle::FieldAiLink kFieldAiLink = {
 
 void InstallAiCharaBattleLink(bool install) { battle::InstallFieldAiLink(install ? &kFieldAiLink : nullptr); }
 
+void ForgetAiCharaTarget(const chara::Actor* chara) {
+  if (chara == nullptr) return;
+  if (Manager* field = Manager::GetInstance()) {
+    for (uint32_t i = 0; i < field->followerCount && i < Manager::kMaxFollowers; ++i) {
+      if (field->followers[i] != nullptr) field->followers[i]->RemoveTargetReferences(chara);
+    }
+  }
+  if (battle::Manager* battles = AiBattles()) {
+    for (battle::MonsterAreaRecord& group : battles->monsterAreas) {
+      for (monster::Monster* monster : group.monsters) {
+        if (AiChara* ai = battle::GetMonsterAi(monster)) ai->RemoveTargetReferences(chara);
+      }
+    }
+  }
+}
+
 void AiChara::UpdateAi(float dt) {
   if (chara == nullptr) return;
   if (!TurnBattleRuns()) {
