@@ -5,6 +5,10 @@
 
 #include "core/vrx_state_machine.h"
 
+namespace tenvo::fieldmap::monster {
+class Monster;
+}
+
 namespace tenvo::battle {
 
 class FieldBattle {
@@ -16,6 +20,14 @@ class FieldBattle {
   FieldBattle& operator=(const FieldBattle&) = delete;
 
   vrx::StateMachine<FieldBattle, kStateCount> stateMachine;
+
+  // The monsters fighting on the field, each with whether it engages the party now.
+  static constexpr uint32_t kCombatantCount = 32;
+  struct Combatant {
+    fieldmap::monster::Monster* monster = nullptr;  // not owned
+    bool engaging = false;
+  };
+  Combatant combatants[kCombatantCount];
 };
 
 }  // namespace tenvo::battle

@@ -18,6 +18,7 @@ bool HasMonsterLink() {
 }  // namespace
 
 void InstallFieldMonsterLink(const FieldMonsterLink* link) { g_monsterLink = link; }
+const FieldMonsterLink* GetFieldMonsterLink() { return g_monsterLink; }
 
 fieldmap::monster::Monster* Manager::RegisterMonster(fieldmap::MonsterAreaActor* area, chara::Actor* chara,
                                                      const uint8_t* record) {

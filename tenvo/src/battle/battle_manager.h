@@ -20,6 +20,7 @@ namespace tenvo::chara {
 class Actor;
 }
 namespace tenvo::fieldmap {
+class AiChara;
 class MonsterAreaActor;
 }
 namespace tenvo::fieldmap::monster {
@@ -74,10 +75,41 @@ struct FieldMonsterLink {
   Object* (*monsterObject)(fieldmap::monster::Monster* monster) = nullptr;
   // The area counts the defeat of its monster.
   void (*monsterDefeated)(fieldmap::MonsterAreaActor* area, const Object* object) = nullptr;
+
+  // ---- What the field AI reads of a monster ----
+  // Bits of monsterState.
+  static constexpr uint32_t kActive = 0x1;
+  static constexpr uint32_t kTargetable = 0x2;
+  static constexpr uint32_t kAlerted = 0x4;
+  static constexpr uint32_t kCursorCandidate = 0x8;
+  // The monster's AI chara.
+  fieldmap::AiChara* (*monsterAi)(fieldmap::monster::Monster* monster) = nullptr;
+  uint32_t (*monsterState)(const fieldmap::monster::Monster* monster) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
 void InstallFieldMonsterLink(const FieldMonsterLink* link);
+const FieldMonsterLink* GetFieldMonsterLink();
+// The AI chara of a monster and its state bits through the link; null and 0 without it.
+fieldmap::AiChara* GetMonsterAi(fieldmap::monster::Monster* monster);
+uint32_t GetMonsterState(const fieldmap::monster::Monster* monster);
+
+// What the field battle's queries ask of the field, which sits above the battle; the field
+// installs it.
+struct FieldAiLink {
+  // The leader's chara, null when none.
+  const chara::Actor* (*leaderChara)() = nullptr;
+  // A chara's world position.
+  vmath::Vector3 (*charaPosition)(const chara::Actor* chara) = nullptr;
+  // A chara's current target on the field (by its kind), or null.
+  chara::Actor* (*fieldTargetOf)(const chara::Actor* chara) = nullptr;
+  // The field-action check code of a chara (0..12).
+  int32_t (*fieldActionCode)(const chara::Actor* chara, bool requireReady) = nullptr;
+};
+
+// Installs the link (static storage); null removes it.
+void InstallFieldAiLink(const FieldAiLink* link);
+const FieldAiLink* GetFieldAiLink();
 
 class Manager : public vrx::Singleton<Manager> {
  public:
@@ -196,6 +228,25 @@ class Manager : public vrx::Singleton<Manager> {
   float criticalRatio = 0.0f;
   // Set while a turn battle is being started.
   uint8_t turnBattleStarting = 0;
+
+  // ---- The field AI's queries (battle_field_queries.cpp) ----
+  // Entries of the attack-interval table, one per field-action code.
+  static constexpr uint32_t kAttackIntervalCount = 13;
+  static constexpr uint32_t kMaxNearMonsters = 40;
+  // A frame of the field: the field tick counts on and every attack interval grows by dt.
+  void UpdateFieldTick(float dt, float (&attackIntervals)[kAttackIntervalCount]);
+  // The active field monsters within 60 units horizontally and 10 vertically of the leader, at
+  // most kMaxNearMonsters, in group order; their count.
+  uint32_t GetMonstersNearPlayer(fieldmap::monster::Monster** out) const;
+  // A combatant of the field battle that is alive (or has no combat entity) is engaging.
+  bool HasEngagingMonster() const;
+  // Whether the monster of `chara` holds a combatant slot with its engaging flag set.
+  bool IsEngagingCombatant(const chara::Actor* chara) const;
+  // The chara's current battle target; null in a turn battle (the turn battle's targets come with
+  // the battle flow) and without one.
+  chara::Actor* GetTargetOf(const chara::Actor* chara) const;
+  // Frames of the field, the phase of the AI's periodic work.
+  int32_t fieldTick = 0;
 };
 
 }  // namespace tenvo::battle

@@ -124,6 +124,13 @@ class Object {
   vrx::Array<Object*> targets;
   vrx::Array<chara::Actor*> actors;
 
+  // ---- Field battle (battle_field_queries.cpp) ----
+  // The field-action code of a chara that takes no part.
+  static constexpr int32_t kFieldActionNone = 12;
+  // The field-action check code of the entity's chara (0..12); with `requireReady` a monster that
+  // is not ready to act answers kFieldActionNone. kFieldActionNone without a chara or the field.
+  int32_t CheckFieldAction(bool requireReady) const;
+
  private:
   Status* status_ = nullptr;
   chara::Actor* chara_ = nullptr;

@@ -43,7 +43,10 @@ struct Status {
   uint32_t slotState[kQuartzSlotCount] = {};  // opening state per orbment slot, 0 = not opened
   uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot, 0 = empty
   int32_t maxHp = 0;
-  uint8_t reserved108[548] = {};
+  // How a party member picks its field target: 0 its own choice, 1 the leader's target, 2 the
+  // leader's target without attacks of its own (script commands keep it within 0..2).
+  uint8_t directive = 0;
+  uint8_t reserved109[547] = {};
   // The stun gauge fills with hits; the entity is stunned once it reaches the threshold (0: never).
   int32_t stunThreshold = 0;
   int32_t stunGauge = 0;

@@ -37,10 +37,19 @@ struct StatusParam {
   float scaleMin;
   float scaleMax;
   float pushDamping;
-  uint8_t reserved100[44];
+  // What the field AI reads: the notice range and full cone (degrees), the move and turn values
+  // and the attack cone (degrees).
+  float noticeRange;
+  float noticeAngle;
+  uint8_t reserved108[24];
+  float moveSpeed;
+  float turnSpeed;
+  float attackAngle;
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
-  uint8_t reserved152[206];
+  uint8_t reserved152[160];
+  float attackReach;  // the field attack's reach before the chara's scale
+  uint8_t reserved316[42];
   uint16_t values358[3];
   uint8_t reserved364[36];
   const char* string400;
@@ -49,6 +58,8 @@ struct StatusParam {
 static_assert(sizeof(StatusParam) == 416);
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
+static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
+              offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
 static_assert(offsetof(StatusParam, assetName) == 24 && offsetof(StatusParam, aiScriptName) == 64 &&
               offsetof(StatusParam, radius) == 72 && offsetof(StatusParam, pushDamping) == 96);
 // Status letters the character actor reads.

@@ -6,8 +6,13 @@
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "platform/vectormath/vectormath.h"
 
+namespace vrx {
+class Actor;
+class Collider;
+}  // namespace vrx
 namespace tenvo::chara {
 class Actor;
 }
@@ -125,8 +130,8 @@ class AiChara : public CharaInterface {
   virtual bool CancelRoute();
   virtual WorkMove* GetWorkMove() = 0;
   virtual WorkAttack* GetWorkAttack() = 0;
-  // Units per second toward `destination` (may be null).
-  virtual float GetMoveSpeed(const vmath::Vector3* destination) const = 0;
+  // Units per second toward `destination` (may be null): the status row's move speed.
+  virtual float GetMoveSpeed(const vmath::Vector3* destination) const;
 
   // Forgets a chara that goes away. The candidate lists are emptied whatever the chara (they are
   // rebuilt every frame, and closing the gap would leave the link pointers aimed at moved
@@ -151,9 +156,123 @@ class AiChara : public CharaInterface {
   TargetCandidate monsterCandidates[kMaxMonsterCandidates];
   uint32_t monsterCandidateCount = 0;
 
+  // ---- Targets and sight (fieldmap_ai_chara_targets.cpp, fieldmap_ai_chara_sight.cpp) ----
+  // Flags of CalcTargetCandidate.
+  static constexpr uint32_t kCandidateLeaderAssign = 0x1;
+  static constexpr uint32_t kCandidateSkipCurrent = 0x2;
+  static constexpr uint32_t kCandidateInArea = 0x4;
+  static constexpr uint32_t kCandidateRecentHits = 0x10;
+  static constexpr uint32_t kCandidateParty = 0x20;
+  // Bits of CheckTargetInRange and CanSeeTarget.
+  static constexpr uint32_t kCheckRange = 0x1;
+  static constexpr uint32_t kCheckAngle = 0x2;
+  static constexpr uint32_t kCheckLine = 0x4;
+  static constexpr uint32_t kCheckInterval = 0x8;
+  static constexpr uint32_t kCheckSweep = 0x20;
+  // Bits of IsHitLine's flags: the chara filters of IsBlockingActor, and the line test that sees
+  // only colliders of group 0x80.
+  static constexpr uint32_t kLineKind0 = 0x1;
+  static constexpr uint32_t kLineOtherSide = 0x2;
+  static constexpr uint32_t kLineSameSide = 0x4;
+  static constexpr uint32_t kLineLeader = 0x8;
+  static constexpr uint32_t kLineGroup80Only = 0x800;
+  // The field-action check code that makes every attacker of a target lead.
+  static constexpr int32_t kEveryoneLeads = 12;
+
+  // A chara of the other side that hit this one, with the field tick of its last hit.
+  struct AttackRecord {
+    int32_t chrId = kNoChrId;
+    int32_t tick = 0;
+  };
+
+  // The per-frame step of the follower and the monster: stuck sampling and the hits taken (outside
+  // turn battles), the candidate pass, and the look aimed at the target while engaged.
+  void UpdateAi(float dt);
+
+  virtual bool CanAct() const { return true; }
+  virtual bool CanTurn() const { return true; }
+  // Unless the status row says the chara notices nothing.
+  virtual bool CanNotice() const;
+  // Whether a field battle is active.
+  virtual bool IsEngaged() const;
+  // The target chosen from the candidates; the follower and the monster decide, the base picks none.
+  virtual chara::Actor* DecideTarget() { return nullptr; }
+  // The target's position; without one the leader's (or the leader controller's own record).
+  virtual vmath::Vector3* GetTargetPos(vmath::Vector3* out) const;
+  // The battle manager's field tick plus the chara id: the phase of periodic work.
+  virtual int32_t GetStaggerTick() const;
+  // Rebuilds the candidate lists, their links, the lead attacker and the surround slots, then the
+  // target time and the target.
+  virtual void UpdateTargetCandidates(float dt);
+  // A new target from the candidates by mode; true when `targetId` changed. The follower and the
+  // monster choose; the base changes nothing.
+  virtual bool SelectTarget(int32_t mode) {
+    (void)mode;
+    return false;
+  }
+  // While no turn battle runs.
+  virtual bool IsTargetingEnabled() const;
+  // Whether `other` is within notice range (kCheckRange), inside the notice cone (kCheckAngle) and
+  // not behind a wall (kCheckLine). The outputs (each may be null) get the measured distance, the
+  // height verdict and the checks made.
+  virtual bool CheckTargetInRange(const chara::Actor* other, uint32_t checks, float extraRange, float extraAngle,
+                                  float* outDistance, bool* outHeightOk, uint32_t* outChecked);
+  virtual int32_t GetMoveAniMode() const { return 2; }
+  // max(1, attack reach x scale - 0.25).
+  virtual float GetAttackRange() const;
+  // The attack angle of the status row, in radians.
+  virtual float GetViewAngle() const;
+  // Whether the target can be attacked now: in reach (kCheckRange), faced (kCheckAngle), in the
+  // clear (kCheckLine, kCheckSweep) and with the attack interval of its code over (kCheckInterval).
+  virtual bool CanSeeTarget(uint32_t checks);
+  // Whether the chara stands in the monster area of this one's chara (no inset).
+  virtual bool IsInArea(const chara::Actor* other) const;
+  virtual bool IsSelfInArea() const;
+  virtual bool IsInHomeRange() const { return IsSelfInArea(); }
+  // The target stands farther than the attack range x `scale` (horizontal surface distance) at an
+  // acceptable height.
+  virtual bool IsTargetOutOfReach(float scale) const;
+
+  // The best entry of the other list for `from` (kCandidate* flags), or null.
+  TargetCandidate* CalcTargetCandidate(TargetCandidate* from, uint32_t flags);
+  // How much `from` wants `to` as its target.
+  static float CalcTargetScore(const chara::Actor* from, const chara::Actor* to, float distanceWeight,
+                               float angleWeight, float recentWeight, float partyWeight);
+  // The field tick of the last hit of `chrId` on this chara; 0 when it never hit.
+  int32_t GetLastHitTick(int32_t chrId) const;
+
+  // Whether the line (radius 0) or the volume swept along it is blocked for `ignore` (kLine*
+  // flags); `hitPos`, when given, gets where.
+  bool IsHitLine(vmath::Vector3 from, vmath::Vector3 to, const chara::Actor* ignore, float radius, uint32_t flags,
+                 vmath::Vector3* hitPos) const;
+  // The hit filter of the line tests.
+  static bool IsBlockingActor(const vrx::Actor* hitActor, const vrx::Collider* collider, uint32_t flags,
+                              const chara::Actor* self);
+
+  vrx::Array<AttackRecord> attackHistory;
+
  protected:
   // Empties both candidate lists (their attacker counts too) and the surround slots.
   void ClearCandidates();
+
+ private:
+  // The candidate pass proper: the party and monster lists with their links, the leader's
+  // assignment and the lead attacker.
+  void BuildCandidates();
+  // Among the attackers of `shared` (the own target's entry): the surround slots, and whether this
+  // chara leads.
+  void DecideLeadAttacker(const TargetCandidate& shared);
+  // The tick of the last hit of `chrId`, appended when it is new.
+  void RecordHit(int32_t chrId, int32_t tick);
 };
+
+// Installs the field's answers to the battle's questions about charas, their targets and their
+// field-action codes (the field map manager's set-up); false removes them.
+void InstallAiCharaBattleLink(bool install);
+
+// A chara that goes: every follower and field monster forgets it as a candidate and a target.
+void ForgetAiCharaTarget(const chara::Actor* chara);
+
+inline constexpr char kMessageInvalidCandidateUsage[] = "CalcTargetCandidate: invalid usage!";
 
 }  // namespace tenvo::fieldmap

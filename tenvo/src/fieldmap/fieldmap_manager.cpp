@@ -282,6 +282,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   scene_ = new Scene(true, Scene::kDefaultBatchCapacity);
   naviManager = new (std::nothrow) NaviManager();
   InstallMonsterAreaBattleLink(true);
+  InstallAiCharaBattleLink(true);
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
   wind.SetScene(scene_);
@@ -295,6 +296,7 @@ Manager::~Manager() {
   delete naviManager;
   naviManager = nullptr;
   InstallMonsterAreaBattleLink(false);
+  InstallAiCharaBattleLink(false);
   chara::InstallFieldLink(nullptr);
   tenvo::camera::InstallFieldLink(nullptr);
   InstallCombatLink(false);

@@ -14,6 +14,7 @@
 #include "fieldmap/fieldmap_places.h"
 #include "loading_thread.h"
 #include "menu/menu_title.h"
+#include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -77,6 +78,10 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     if (self->busy != 0) return;
     self->player.Update(context);
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && save != nullptr) {
+      battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
+    }
     if (EscortFollowerDown(*self)) {
       self->stateMachine.ChangeState(kStatePartyDown);
       return;

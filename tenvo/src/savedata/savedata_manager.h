@@ -197,6 +197,13 @@ struct FieldSaveData {
   uint8_t monsterRecords[FieldMonsterRecordLayout::kCount * FieldMonsterRecordLayout::kSize] = {};
 };
 
+// The game-state record's part that the field battle keeps: per field-action code (0..12) the
+// seconds since the last field attack of that code.
+struct GameState {
+  static constexpr uint32_t kAttackIntervalCount = 13;
+  float attackIntervals[kAttackIntervalCount] = {};
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
@@ -312,6 +319,9 @@ class Manager : public vrx::Singleton<Manager> {
   void AddTacticalBonus(uint32_t bonus);
   vrx::Array<MonsterNote> monsterNotes;
   uint32_t tacticalBonuses[kTacticalBonusCount] = {};
+
+  // ---- Game state ----
+  GameState gameState;
 
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);

@@ -1,0 +1,96 @@
+// What the field AI asks of the battle: the field tick and the attack intervals, the monsters near
+// the leader, the engaging combatants, a chara's current target and its field-action code.
+#include <cmath>
+
+#include "battle/battle_field_battle.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+
+namespace tenvo::battle {
+
+namespace {
+
+const FieldAiLink* g_fieldAiLink = nullptr;
+
+// Near the leader: below 60 horizontally (squared 3600) and less than 10 apart in height.
+constexpr float kNearHorizontalSq = 3600.0f;
+constexpr float kNearHeight = 10.0f;
+
+bool HasPositions(const FieldAiLink* link) {
+  return link != nullptr && link->leaderChara != nullptr && link->charaPosition != nullptr;
+}
+
+}  // namespace
+
+void InstallFieldAiLink(const FieldAiLink* link) { g_fieldAiLink = link; }
+const FieldAiLink* GetFieldAiLink() { return g_fieldAiLink; }
+
+fieldmap::AiChara* GetMonsterAi(fieldmap::monster::Monster* monster) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  return link != nullptr && link->monsterAi != nullptr && monster != nullptr ? link->monsterAi(monster) : nullptr;
+}
+
+uint32_t GetMonsterState(const fieldmap::monster::Monster* monster) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  return link != nullptr && link->monsterState != nullptr && monster != nullptr ? link->monsterState(monster) : 0;
+}
+
+void Manager::UpdateFieldTick(float dt, float (&attackIntervals)[kAttackIntervalCount]) {
+  ++fieldTick;
+  for (float& interval : attackIntervals) interval += dt;
+}
+
+uint32_t Manager::GetMonstersNearPlayer(fieldmap::monster::Monster** out) const {
+  const FieldMonsterLink* monsters = GetFieldMonsterLink();
+  const FieldAiLink* field = g_fieldAiLink;
+  if (monsters == nullptr || monsters->monsterChara == nullptr || !HasPositions(field)) return 0;
+  const chara::Actor* leader = field->leaderChara();
+  if (leader == nullptr) return 0;
+  const vmath::Vector3 centre = field->charaPosition(leader);
+  uint32_t count = 0;
+  for (const MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      if (count >= kMaxNearMonsters) return count;
+      const chara::Actor* chara = monsters->monsterChara(monster);
+      if (chara == nullptr || (GetMonsterState(monster) & FieldMonsterLink::kActive) == 0) continue;
+      const vmath::Vector3 d = field->charaPosition(chara) - centre;
+      if (std::fabs(d.y) < kNearHeight && d.x * d.x + d.z * d.z < kNearHorizontalSq) out[count++] = monster;
+    }
+  }
+  return count;
+}
+
+bool Manager::HasEngagingMonster() const {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (fieldBattle == nullptr || link == nullptr || link->monsterObject == nullptr) return false;
+  for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
+    if (slot.monster == nullptr || !slot.engaging) continue;
+    const Object* object = link->monsterObject(slot.monster);
+    if (object == nullptr || !object->IsDead()) return true;
+  }
+  return false;
+}
+
+bool Manager::IsEngagingCombatant(const chara::Actor* chara) const {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (chara == nullptr || fieldBattle == nullptr || link == nullptr || link->monsterChara == nullptr) return false;
+  for (const FieldBattle::Combatant& slot : fieldBattle->combatants) {
+    if (slot.monster != nullptr && slot.engaging && link->monsterChara(slot.monster) == chara) return true;
+  }
+  return false;
+}
+
+chara::Actor* Manager::GetTargetOf(const chara::Actor* chara) const {
+  if (chara == nullptr || turnBattleActive != 0) return nullptr;
+  const FieldAiLink* field = g_fieldAiLink;
+  return field != nullptr && field->fieldTargetOf != nullptr ? field->fieldTargetOf(chara) : nullptr;
+}
+
+int32_t Object::CheckFieldAction(bool requireReady) const {
+  const FieldAiLink* field = g_fieldAiLink;
+  if (chara_ == nullptr || field == nullptr || field->fieldActionCode == nullptr) return kFieldActionNone;
+  const int32_t code = field->fieldActionCode(chara_, requireReady);
+  return code >= 0 && code <= kFieldActionNone ? code : kFieldActionNone;
+}
+
+}  // namespace tenvo::battle
