@@ -1,0 +1,218 @@
+// Stand positions of the AI charas: free points around a chara found by testing sixteen
+// directions against the scene, and the line test with its hit filter that decides what is free.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include "battle/battle_manager.h"
+#include "chara/chara_actor.h"
+#include "core/collision/collision_collider.h"
+#include "core/collision/collision_ray.h"
+#include "core/scene/scene.h"
+#include "fieldmap/fieldmap_ai_chara.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+constexpr float kStandStep = std::numbers::pi_v<float> / 8.0f;  // 22.5 degrees
+constexpr float kStandAheadDistance = 10.0f;
+constexpr float kFreeDistanceTolerance = 0.05f;
+constexpr float kAngleEpsilon = 1.1920929e-7f;
+constexpr uint32_t kStandNoClearance = 0x20;
+constexpr uint32_t kStandNearCentre = 0x2000;
+constexpr uint32_t kStandFarFromCentre = 0x4000;
+constexpr uint32_t kStandRandom = 0x8000;
+constexpr float kStandProbeUp = 1.0f;
+constexpr float kStandProbeReach = 1000.0f;
+
+struct StandCandidate {
+  vmath::Vector3 from;
+  vmath::Vector3 to;
+  float angleCost = 0.0f;
+  float freeDistance = 0.0f;
+  float centerKey = 0.0f;
+};
+
+float HorizontalDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
+  const float dx = b.x - a.x;
+  const float dz = b.z - a.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+uint32_t RotateLeft(uint32_t value, uint32_t by) {
+  by &= 31u;
+  return by == 0 ? value : (value << by) | (value >> (32u - by));
+}
+
+uint32_t RotateRight(uint32_t value, uint32_t by) {
+  by &= 31u;
+  return by == 0 ? value : (value >> by) | (value << (32u - by));
+}
+
+// Whether `a` goes before `b`: the first rule that applies decides; when none prefers `a`, the
+// earlier candidate keeps its place.
+bool StandsBefore(const StandCandidate& a, const StandCandidate& b, uint32_t flags, float radiusSq) {
+  if ((flags & kStandRandom) != 0) return a.angleCost < b.angleCost;
+  if (std::fabs(a.freeDistance - b.freeDistance) >= kFreeDistanceTolerance) return a.freeDistance > b.freeDistance;
+  if (std::fabs(a.centerKey - b.centerKey) <= radiusSq && std::fabs(a.angleCost - b.angleCost) > kAngleEpsilon) {
+    return a.angleCost < b.angleCost;
+  }
+  if ((flags & kStandNearCentre) != 0) return a.centerKey < b.centerKey;
+  if ((flags & kStandFarFromCentre) != 0) return a.centerKey > b.centerKey;
+  return a.angleCost < b.angleCost;
+}
+
+// Where a chara stands; the transform accessor is not const, reading it changes nothing.
+vmath::Vector3 PositionOf(const chara::Actor& actor) {
+  return const_cast<chara::Actor&>(actor).GetTransform()->position;
+}
+
+// A number in [0, 1) from the battle manager's generator; 0 without one.
+float BattleRandomUnit() {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr) return 0.0f;
+  return static_cast<float>(battles->random() >> 8) * (1.0f / 16777216.0f);
+}
+
+// The line test's ray filter: counts the hits the AI chara's filter calls blocking, keeping the
+// one nearest to the ignored chara when a position is asked for.
+class LineHitCallback : public vrx::SceneRayCastCallback {
+ public:
+  LineHitCallback(const AiChara& owner_, const chara::Actor* self_, uint32_t flags_, vmath::Vector3* hitPos_)
+      : owner(owner_), self(self_), flags(flags_), hitPos(hitPos_) {}
+
+  void OnHit(vrx::Actor* actor, vrx::Collider* collider, const vrx::collision::HitResult& result) override {
+    if (!owner.IsBlockingActor(actor, collider, flags, self)) return;
+    hit = true;
+    if (hitPos == nullptr) return;
+    const vmath::Vector3 reference = self != nullptr ? PositionOf(*self) : result.position;
+    const float distance = vmath::LengthSqr(result.position - reference);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      *hitPos = result.position;
+    }
+  }
+
+  const AiChara& owner;
+  const chara::Actor* self;
+  uint32_t flags;
+  vmath::Vector3* hitPos;
+  float bestDistance = FLT_MAX;
+  bool hit = false;
+};
+
+}  // namespace
+
+bool AiChara::FindStandPosAround(vmath::Vector3* out, const chara::Actor* around, float radius, uint32_t dirMask,
+                                 const vmath::Vector3* center, const vmath::Vector3* preferredDir, uint32_t flags,
+                                 float minClear) {
+  if (around == nullptr) return false;
+  const vmath::Vector3 origin = PositionOf(*around);
+  const vmath::Vector3 centre = center != nullptr ? *center : origin + around->GetFacing() * kStandAheadDistance;
+  const float heading = std::atan2(centre.x - origin.x, centre.z - origin.z);
+  const float clearance = (flags & kStandNoClearance) != 0 ? 0.0f : around->GetCollisionRadius();
+  vmath::Vector3 preferred(0.0f, 0.0f, 0.0f);
+  if (preferredDir != nullptr && vmath::LengthSqr(*preferredDir) > 0.0f) preferred = vmath::Normalize(*preferredDir);
+
+  StandCandidate candidates[kMaxStandCandidates];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < kMaxStandCandidates; ++i) {
+    const uint32_t k = (i + 1) / 2;
+    const bool firstSide = i == 0 || i == 15 || (i & 1u) != 0;
+    const float angle = heading + (firstSide ? -1.0f : 1.0f) * static_cast<float>(k) * kStandStep;
+    const uint32_t bits = firstSide ? RotateLeft(3u, 2u * k) : RotateRight(3u, 2u * k);
+    if ((dirMask & bits) == 0) continue;
+    StandCandidate candidate;
+    candidate.from = origin;
+    candidate.to = origin + vmath::Vector3(std::sin(angle), 0.0f, std::cos(angle)) * radius;
+    if (preferredDir != nullptr) {
+      const vmath::Vector3 away = candidate.to - centre;
+      const float length = vmath::Length(away);
+      const float dot = length > 0.0f ? vmath::Dot(away / length, preferred) : 0.0f;
+      candidate.angleCost = std::acos(std::clamp(dot, 0.0f, 1.0f));
+    } else {
+      candidate.angleCost = static_cast<float>(k) * kStandStep;
+    }
+    vmath::Vector3 hit = candidate.to;
+    if (IsHitLine(origin, candidate.to, around, clearance, flags, minClear > 0.0f ? &hit : nullptr)) {
+      if (!(minClear > 0.0f)) continue;
+      candidate.to = hit;
+    }
+    candidate.freeDistance = HorizontalDistance(origin, candidate.to);
+    if (minClear > 0.0f && candidate.freeDistance < minClear - kFreeDistanceTolerance) continue;
+    candidates[count++] = candidate;
+  }
+
+  if (count >= 2) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if ((flags & kStandRandom) != 0) {
+        candidates[i].angleCost = BattleRandomUnit();
+      } else if ((flags & (kStandNearCentre | kStandFarFromCentre)) != 0) {
+        candidates[i].centerKey = vmath::LengthSqr(candidates[i].to - centre);
+      }
+    }
+    // An insertion sort: the rules compare with tolerances, which a library sort may not be given.
+    const float radiusSq = radius * radius;
+    for (uint32_t i = 1; i < count; ++i) {
+      const StandCandidate moving = candidates[i];
+      uint32_t at = i;
+      while (at > 0 && StandsBefore(moving, candidates[at - 1], flags, radiusSq)) {
+        candidates[at] = candidates[at - 1];
+        --at;
+      }
+      candidates[at] = moving;
+    }
+  }
+
+  // The ground probe only reads the scene.
+  chara::Actor* prober = const_cast<chara::Actor*>(around);
+  for (uint32_t i = 0; i < count; ++i) {
+    float height = 0.0f;
+    if (!prober->CheckCanStand(candidates[i].to, &height, kStandProbeUp, kStandProbeReach)) continue;
+    if (!(std::fabs(height - origin.y) < candidates[i].freeDistance)) continue;
+    if (out != nullptr) *out = vmath::Vector3(candidates[i].to.x, height, candidates[i].to.z);
+    return true;
+  }
+  if (out != nullptr) *out = origin;
+  return false;
+}
+
+bool AiChara::IsHitLine(vmath::Vector3 from, vmath::Vector3 to, const chara::Actor* ignore, float radius,
+                        uint32_t flags, vmath::Vector3* hitPos) const {
+  (void)radius;  // the swept form comes with the sight work; this provisional test casts the line
+  const vrx::Scene* scene = chara != nullptr ? chara->GetScene() : nullptr;
+  if (scene == nullptr && ignore != nullptr) scene = ignore->GetScene();
+  if (scene == nullptr) return false;
+  from.y += 1.0f;
+  to.y += 1.0f;
+  const bool charaFilters = (flags & 0xFu) != 0;
+  uint32_t mask = 0x80u;
+  if ((flags & 0x800u) == 0) {
+    mask = 0x80000050u;
+    if (charaFilters) mask |= 0x40000000u;
+    if (isMonster) mask |= 0x80u;
+  }
+  const vrx::collision::Ray ray(from, to, mask, charaFilters ? 7u : 5u);
+  LineHitCallback callback(*this, ignore, flags, hitPos);
+  scene->RayCast(ray, callback);
+  return callback.hit;
+}
+
+bool AiChara::IsBlockingActor(const vrx::Actor* hitActor, const vrx::Collider* collider, uint32_t flags,
+                              const chara::Actor* self) const {
+  if (collider != nullptr && (collider->flags & 0x8u) != 0) return false;
+  if (hitActor == nullptr || hitActor->GetTypeHash() != chara::Actor::kTypeHash) return true;
+  if (self == nullptr || hitActor == self) return false;
+  if (collider != nullptr && (collider->group & 0x80000000u) != 0) return true;
+  const auto* other = static_cast<const chara::Actor*>(hitActor);
+  const bool otherMonster = other->kind == chara::kCharaKindMonster;
+  const bool selfMonster = self->kind == chara::kCharaKindMonster;
+  if ((flags & 0x8u) != 0 && other->kind == chara::kCharaKindPlayer) return true;
+  if ((flags & 0x1u) != 0 && other->kind == chara::kCharaKindNpc) return true;
+  if ((flags & 0x2u) != 0 && otherMonster != selfMonster) return true;
+  if ((flags & 0x4u) != 0 && otherMonster == selfMonster) return true;
+  return false;
+}
+
+}  // namespace tenvo::fieldmap
