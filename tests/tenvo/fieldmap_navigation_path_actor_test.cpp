@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/collision/collision_primitives.h"
+#include "core/file/json_impl.h"
 #include "core/scene/scene_navigation_path.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "support/output_capture.h"
@@ -78,6 +80,36 @@ TEST(FieldNavigationPathVolume, AMissingBlockLeavesAnEmptyMeshAndTheLoadSucceeds
   EXPECT_EQ(actor.navigationPath->GetNodeCount(), 0u);
   EXPECT_EQ(actor.shape, NavigationPathActor::kShapeCylinder);
   EXPECT_NE(capture.Debugger().find("ナビゲーションパスのロードに失敗(navi)"), std::string::npos);
+  // A search on the empty mesh finds neither end.
+  tenvo::fieldmap::NaviManager navi(false);
+  const uint32_t work = navi.RequestRoute(actor.navigationPath, nullptr, 0.0f, 0.0f, vmath::Vector3(0.0f),
+                                          vmath::Vector3(1.0f, 0.0f, 1.0f), 0, -1, -1, -1, -1);
+  ASSERT_NE(work, tenvo::fieldmap::NaviManager::kNoWork);
+  navi.RunQueuedWorks();
+  tenvo::fieldmap::NaviManager::Result result;
+  ASSERT_TRUE(navi.GetResult(work, &result));
+  EXPECT_EQ(result.result, vrx::SceneNavigationPath::kPathNoEnds);
+  navi.ReleaseWork(work);
+}
+
+TEST(FieldNavigationPathVolume, ASavedActorLoadsBackWithItsPlaceAndShape) {
+  for (int32_t shape : {0, 1, 7}) {
+    NavigationPathActor first;
+    first.SetName("navi");
+    Place(&first, shape, vmath::Vector3(4.0f, 2.0f, 3.0f));
+    vrx::JSONImplText saved;
+    ASSERT_EQ(saved.BeginObject(nullptr), 0);
+    EXPECT_TRUE(first.Save(saved));
+    ASSERT_EQ(saved.EndObject(), 0);
+    EXPECT_STREQ(saved.GetString(saved.Find("type")), "NavigationPath");
+    test::OutputCapture capture;  // the reloaded actor has no mesh block
+    NavigationPathActor second;
+    ASSERT_TRUE(second.Load(vrx::JSON{&saved, reinterpret_cast<uint64_t>(saved.GetRoot())}, nullptr));
+    EXPECT_STREQ(second.GetName(), "navi");
+    EXPECT_EQ(second.shape, shape);
+    EXPECT_EQ(second.ContainsPoint(vmath::Vector3(11.9f, 0.0f, 0.0f)), shape == 0 || shape == 1) << shape;
+    EXPECT_FALSE(second.ContainsPoint(vmath::Vector3(12.1f, 0.0f, 0.0f))) << shape;
+  }
 }
 
 class FieldNavigationPathLoad : public field_bench::FieldBench {};

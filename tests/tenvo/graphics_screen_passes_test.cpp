@@ -351,7 +351,9 @@ TEST_F(ScreenPassTest, AmbientOcclusionSizesConstantsFirstFrameAndOffScreenForm)
     EXPECT_EQ(occlusion[0]->state.depthStencilState, DepthState(frame == 0 ? 1 : field.GetDepthState())) << frame;
     EXPECT_EQ(ResourceOf(occlusion[0]->state.stages[kPixel].resources[3]), ResourceOf(field.GetResult()));
     EXPECT_EQ(ClearsOf(field.GetResult()).size(), frame == 0 ? 1u : 0u);
-    if (frame == 0) EXPECT_EQ(ClearsOf(field.GetResult())[0], (std::vector<float>{1.0f, 1.0f, 1.0f, 0.0f}));
+    if (frame == 0) {
+      EXPECT_EQ(ClearsOf(field.GetResult())[0], (std::vector<float>{1.0f, 1.0f, 1.0f, 0.0f}));
+    }
     EXPECT_EQ(DrawsWith("post_ssaoblur").size(), 2u);
   }
 

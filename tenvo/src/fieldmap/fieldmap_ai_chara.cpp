@@ -35,6 +35,7 @@ void AiChara::WorkMove::Reset() {
   aheadSegment = 0;
   requestedSegment = 0;
   aheadTimer = 0.0f;
+  routePoints.RemoveAll();
   targetPos = vmath::Vector3(0.0f, 0.0f, 0.0f);
   targetPosValid = keptValid;
 }
@@ -46,6 +47,7 @@ AiChara::~AiChara() {
 bool AiChara::CancelRoute() {
   WorkMove* work = GetWorkMove();
   if (work == nullptr) return false;
+  work->routePoints.RemoveAll();
   work->requestedSegment = 0;
   work->aheadTimer = 0.0f;
   work->aheadSegment = 0;

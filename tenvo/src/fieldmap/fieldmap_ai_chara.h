@@ -99,6 +99,9 @@ class AiChara : public CharaInterface {
     float aheadTimer = 0.0f;
     vmath::Vector3 targetPos{0.0f, 0.0f, 0.0f};
     bool targetPosValid = false;
+
+    // The look-ahead search's route, as node positions (w unused); storage kept across resets.
+    vrx::Array<vmath::Vector4> routePoints;
   };
 
   // The rhythm of the chara's attacks.
@@ -250,6 +253,36 @@ class AiChara : public CharaInterface {
                               const chara::Actor* self);
 
   vrx::Array<AttackRecord> attackHistory;
+
+  // ---- Movement: routes, stand positions and line tests (fieldmap_ai_chara_move.cpp,
+  // fieldmap_ai_chara_route.cpp) ----
+  // What the movement operations report each frame.
+  enum MoveStatus : int32_t {
+    kMoveNothing = 0,  // nothing to do, or no position found
+    kMoveDone = 1,
+    kMoveWaiting = 2,  // still searching, or stopped
+    kMoveStarted = 3,
+    kMoving = 4,
+    kMoveSearchStarted = 6,
+    kMoveNoRoute = 7,
+  };
+  static constexpr uint32_t kMaxStandCandidates = 16;
+
+  // Starts the move controller toward its destination or along its curve at the work's speed.
+  void StartMove(uint32_t moveFlags);
+  // Queues a route search on the navigation mesh between the two points; the work id, or -1
+  // without mesh, for ends 400 or more apart, or when the route-search manager has no free work.
+  int32_t RequestRoute(const vmath::Vector3& from, const vmath::Vector3& to, uint32_t flags);
+  // Drops the current route and move and asks for a route from the chara to `goal`.
+  bool StartRouteSearch(const vmath::Vector3& goal, uint32_t flags);
+  // Polls the main search; a found route becomes the move controller's curve and the move starts.
+  int32_t UpdateRouteSearch();
+  // Picks a free point at `radius` around `around` in the directions of `dirMask` (two bits per
+  // 22.5 degrees, starting toward `center`). `out` gets the point on the ground, or the position
+  // of `around` when none is usable (false).
+  bool FindStandPosAround(vmath::Vector3* out, const chara::Actor* around, float radius, uint32_t dirMask,
+                          const vmath::Vector3* center, const vmath::Vector3* preferredDir, uint32_t flags,
+                          float minClear);
 
  protected:
   // Empties both candidate lists (their attacker counts too) and the surround slots.

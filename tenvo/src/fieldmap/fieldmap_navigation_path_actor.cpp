@@ -6,6 +6,7 @@
 #include "core/collision/collision_primitives.h"
 #include "core/collision/collision_shape_tests.h"
 #include "core/debug/debug_print.h"
+#include "core/file/json_impl.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/ui/ui_json.h"
 
@@ -26,6 +27,11 @@ bool NavigationPathActor::Load(const vrx::JSON& object, vrx::SceneDataStream* st
   }
   RefreshTransform();
   return true;
+}
+
+bool NavigationPathActor::Save(vrx::JSONImpl& writer) {
+  const bool saved = vrx::Actor::Save(writer);
+  return writer.WriteInt("shape", shape) == 0 && saved;
 }
 
 void NavigationPathActor::GetBox(vrx::collision::OBB* box) const {

@@ -43,8 +43,9 @@ class NavigationPathActor : public vrx::Actor {
   // this actor; a missing or refused block is logged and leaves the mesh empty. Always true: a
   // bad navigation block never fails the scene.
   bool Load(const vrx::JSON& object, vrx::SceneDataStream* stream) override;
-  // The actor is made by the map tools only: nothing is written.
-  bool Save(vrx::JSONImpl&) override { return true; }
+  // The placement and "shape", so that a saved scene keeps its navigation actors (the mesh
+  // itself stays in the scene data).
+  bool Save(vrx::JSONImpl& writer) override;
 
   // Whether the point lies in the volume, its surface included. False for an unknown shape.
   bool ContainsPoint(const vmath::Vector3& point) const;
