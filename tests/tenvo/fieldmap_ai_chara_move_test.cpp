@@ -234,7 +234,9 @@ TEST_F(FieldAiStandPos, NoDirectionGivesTheCharasOwnPlace) {
 
 TEST_F(FieldAiStandPos, TheStraightWayToTheCentreWinsAndChoicesRepeat) {
   struct Case {
-    bool wall;  // search around the chara with a wall across its straight way, 1.5 ahead
+    // Search around the chara with a thin post on its straight way, 1.8 ahead: the swept test
+    // (the chara's radius) keeps its 22.5-degree neighbours clear of it.
+    bool wall;
     uint32_t mask;
     float x, z;  // the point chosen (radius 2), from the chara
   };
@@ -248,7 +250,7 @@ TEST_F(FieldAiStandPos, TheStraightWayToTheCentreWinsAndChoicesRepeat) {
       {false, 0x00030000u, 0.0f, -2.0f},  // only the way back
   };
   field_bench::MapDecl decl;
-  decl.walls.push_back({vmath::Vector3(20.0f, 1.0f, 1.5f), vmath::Vector3(1.0f, 2.0f, 0.2f)});
+  decl.walls.push_back({vmath::Vector3(20.0f, 1.0f, 1.8f), vmath::Vector3(0.1f, 2.0f, 0.1f)});
   ASSERT_NO_FATAL_FAILURE(SetUpMap(vmath::Vector3(0.0f), decl));
   const vmath::Vector3 walled(20.0f, 0.0f, 0.0f);
   tenvo::chara::Actor* behindWall = MakeCharas({{.chrId = 101, .position = walled}})[0];

@@ -4,6 +4,7 @@
 
 #include "core/collision/collision_primitives.h"
 #include "core/file/json_impl.h"
+#include "core/file/json_impl_text.h"
 #include "core/scene/scene_navigation_path.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_navi_manager.h"
