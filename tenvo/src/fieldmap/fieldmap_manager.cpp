@@ -28,6 +28,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
 
@@ -286,6 +287,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   sceneRenderer.SetScene(scene_);
   wind.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
+  graphics::InstallCharaDrawLink(true);
   tenvo::camera::InstallFieldLink(&kCameraFieldLink);
   InstallCombatLink(true);
 }
@@ -296,6 +298,7 @@ Manager::~Manager() {
   naviManager = nullptr;
   InstallMonsterAreaBattleLink(false);
   chara::InstallFieldLink(nullptr);
+  graphics::InstallCharaDrawLink(false);
   tenvo::camera::InstallFieldLink(nullptr);
   InstallCombatLink(false);
   EndSceneDraw();
