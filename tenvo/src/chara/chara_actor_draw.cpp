@@ -97,6 +97,15 @@ void WriteMeshParams(vrx::ModelInstance& instance, const MeshParams& params) {
   }
 }
 
+// The model's world box; a model whose meshes give none stands for the point `where`.
+void ModelBox(const vrx::ModelInstance& model, const vmath::Vector3& where, vmath::Vector3* min, vmath::Vector3* max) {
+  const vmath::Vector3& low = model.boundsMin;
+  const vmath::Vector3& high = model.boundsMax;
+  const bool empty = !(low.x <= high.x && low.y <= high.y && low.z <= high.z);
+  *min = empty ? where : low;
+  *max = empty ? where : high;
+}
+
 float FrameTime() {
   const vrx::Framework* framework = vrx::Framework::GetInstance();
   return framework != nullptr ? framework->deltaTime : 0.0f;
@@ -129,7 +138,10 @@ void Actor::UpdateVisibility(float dt) {
     float radius = nearFadeRadius > 0.0f ? nearFadeRadius : kNearRadiusDefault;
     if (mode == 1 || mode == 3) radius = kNearRadiusEvent;
     if (nearFadeMode == 1) radius = vmath::Length(camera->target - camera->eye);
-    const float inside = DistanceToBox(camera->eye, modelInstance->boundsMin, modelInstance->boundsMax);
+    vmath::Vector3 low;
+    vmath::Vector3 high;
+    ModelBox(*modelInstance, transform_.position, &low, &high);
+    const float inside = DistanceToBox(camera->eye, low, high);
     if (radius >= inside) {
       nearFade = jump || camera->nearClip >= inside ? 0.0f : std::max(nearFade - c, 0.0f);
     } else {
@@ -140,8 +152,11 @@ void Actor::UpdateVisibility(float dt) {
   if (nearFade * distanceFade * colorLayers.alphaTween.current <= 0.0f) {
     culled = true;
   } else if (camera != nullptr && modelInstance != nullptr) {
-    const vmath::Vector3 centre = (modelInstance->boundsMin + modelInstance->boundsMax) * 0.5f;
-    const float radius = vmath::Length(modelInstance->boundsMax - modelInstance->boundsMin) * 0.5f;
+    vmath::Vector3 low;
+    vmath::Vector3 high;
+    ModelBox(*modelInstance, transform_.position, &low, &high);
+    const vmath::Vector3 centre = (low + high) * 0.5f;
+    const float radius = vmath::Length(high - low) * 0.5f;
     culled = !camera->IsSphereVisible(vmath::Vector4(centre, radius));
   } else {
     culled = false;
@@ -169,7 +184,10 @@ void Actor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
     occlusionQuery = 0xFFFFFFFFu;
     occluded = false;
   } else if (draw.trackOcclusion != nullptr) {
-    draw.trackOcclusion(accumulator, &occlusionQuery, &occluded, modelInstance->boundsMin, modelInstance->boundsMax);
+    vmath::Vector3 low;
+    vmath::Vector3 high;
+    ModelBox(*modelInstance, transform_.position, &low, &high);
+    draw.trackOcclusion(accumulator, &occlusionQuery, &occluded, low, high);
   }
   if (occluded) return;
   // 3.
