@@ -921,6 +921,10 @@ class Actor : public vrx::Actor {
   vrx::Array<AnimationEvent> animationEvents;
 
  private:
+  // Shown, not faded out or culled, and within `range` of the camera.
+  bool IsSeenNear(float range) const;
+  // A ripple of the field's effects on the water under the chara, sized and sped by c in [0, 1].
+  void PlayRipple(float c);
   // Delayed loading's parts: whether the running event or battle uses the chara, whether one of
   // its threads runs asynchronously, and the actor flag changes each notified.
   bool IsUsedByEventOrBattle() const;

@@ -1,9 +1,12 @@
-// Sounds and effects timed by a chara's animation: events listed at frames of a clip fire once
+// Sounds and effects timed by a chara's animation: ripples around a chara in water, and events listed at frames of a clip fire once
 // each time the clip passes them (also across a loop), and play the footstep of the ground the
 // chara stands on, chosen by the ground's collision material and the event's footstep set.
+#include <algorithm>
 #include <cmath>
 
+#include "camera/camera_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
@@ -20,6 +23,20 @@ constexpr float kSameEventTime = 1.1920929e-7f;
 // The effect slot footstep effects play in.
 constexpr int32_t kFootstepEffectKey = -2;
 constexpr float kPartyFootstepVolume = -6.0f;
+
+constexpr uint32_t kRippleEffect = 217;
+constexpr float kRippleFullSpeed = 6.0f;
+constexpr float kRippleSpeedShare = 0.85f;
+constexpr float kRippleMonsterRange = 30.0f;
+constexpr float kRippleSpread = 0.1f;
+
+// A draw of the field's random generator in [-spread, spread); 0 without the field.
+float RandomOffset(float spread) {
+  const FieldLink& field = GetFieldLink();
+  if (field.drawRandom == nullptr) return 0.0f;
+  const double unit = static_cast<double>(field.drawRandom()) / 4294967296.0;
+  return static_cast<float>((unit * 2.0 - 1.0) * spread);
+}
 
 const datatable::CollisionInfoTable* FootstepTable() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
@@ -61,8 +78,18 @@ bool Actor::AddAnimationEvent(float frame, uint32_t slot, const char* nodeName, 
   return animationEvents.PushBack(event) > before;
 }
 
-void Actor::UpdateAnimationEvents(float) {
-  if (kind == kCharaKindSubChara || animationController == nullptr) return;
+void Actor::UpdateAnimationEvents(float s) {
+  if (kind == kCharaKindSubChara) return;
+  // 1. Ripples around a chara in water, closer together the faster it moves.
+  rippleTimer += kind == kCharaKindMonster ? s * 0.5f : s;
+  const float speed = s > 0.0f ? frameMoveLengthXZ / s : 0.0f;
+  const float c = std::min(speed / kRippleFullSpeed, 1.0f);
+  if (rippleTimer > 1.0f - kRippleSpeedShare * c) {
+    rippleTimer = 0.0f;
+    if (groundHit.inWater && (kind != kCharaKindMonster || IsSeenNear(kRippleMonsterRange))) PlayRipple(c);
+  }
+  if (animationController == nullptr) return;
+  // 2.
   for (AnimationEvent* event = animationEvents.begin(); event != animationEvents.end();) {
     // An event belongs to the clip it was listed on; another clip in the slot ends it.
     if (animationController->GetClipIndex(event->slot) != event->clip) {
@@ -76,6 +103,26 @@ void Actor::UpdateAnimationEvents(float) {
     if (due) PlayAnimationEvent(*event);
     ++event;
   }
+}
+
+bool Actor::IsSeenNear(float range) const {
+  if (culled || nearFade * distanceFade * colorLayers.alphaTween.current <= 0.0f) return false;
+  const camera::Manager* cameras = camera::Manager::GetInstance();
+  return cameras == nullptr || vmath::Length(transform_.position - cameras->camera.eye) <= range;
+}
+
+void Actor::PlayRipple(float c) {
+  const FieldLink& field = GetFieldLink();
+  EffectController* effects = field.fieldEffects != nullptr ? field.fieldEffects() : nullptr;
+  if (effects == nullptr) return;
+  const int32_t key = effects->PlayAuto(kRippleEffect, nullptr, 0, 0.0f);
+  if (key < 0) return;
+  const float dx = RandomOffset(kRippleSpread);
+  const float dz = RandomOffset(kRippleSpread);
+  const float size = 2.0f * c + 2.0f;
+  effects->SetTransform(key, groundHit.waterPosition + vmath::Vector3(dx, 0.0f, dz), vmath::Quat::Identity(),
+                        vmath::Vector3(size, 1.0f, size), nullptr, nullptr, 0, false);
+  effects->SetSpeed(key, 0.5f * c + 0.5f, true);
 }
 
 const datatable::CollisionFootStepEntry* Actor::FindFootstepEntry(int32_t footstepSet) const {
