@@ -3,6 +3,7 @@
 // footsteps animation events play by the ground's material.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "chara/chara_actor.h"
@@ -11,9 +12,12 @@
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_device_dx11.h"
+#include "core/vfx/vfx_manager.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_scene.h"
+#include "effect_controller.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_manager.h"
 #include "graphics/graphics_occlusion_query.h"
 #include "graphics/graphics_scene_accumulator.h"
 #include "script/script_manager.h"
@@ -350,6 +354,56 @@ TEST_F(CharaFootstepTest, AnEventOnALoopingClipStepsOncePerLoopAlsoAcrossTheLoop
   ASSERT_TRUE(chara->animationController->Play("AniRun", 0.0f, 0, 0, true));
   chara->UpdateAnimationEvents(kFrame);
   EXPECT_TRUE(chara->animationEvents.IsEmpty());
+}
+
+TEST_F(CharaFootstepTest, ACharaInWaterLeavesRipplesCloserTogetherTheFasterItMoves) {
+  const vrx::vfx::ShaderEntry shaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+  vrx::vfx::InitParam param;
+  param.shaders = shaders;
+  param.shaderCount = 1;
+  param.capacities[vrx::vfx::Manager::kCapacityInstances] = 8;
+  vrx::vfx::Manager vfx;
+  ASSERT_TRUE(vfx.Initialize(param));
+  vrx::vfx::Manager::SetInstance(&vfx);
+  WriteFile("vfx/ripple.vfx", {'e', 'f', 'f', 'e', 'c', 't'});
+  tenvo::EffectController& effects = *Field().effects;
+  ASSERT_TRUE(effects.LoadEffect(217, "ripple", false));
+  Actor* chara = Standing(tenvo::chara::kCharaKindNpc);
+  ASSERT_NE(chara, nullptr);
+  chara->groundHit.inWater = true;
+  chara->groundHit.waterPosition = vmath::Vector3(1.0f, 0.5f, 2.0f);
+  const auto ripples = [&effects] {
+    uint32_t count = 0;
+    for (const tenvo::EffectController::Instance* instance : effects.instances) count += instance->dataId == 217;
+    return count;
+  };
+  // Standing still, one a second (the timer must pass 1).
+  chara->frameMoveLengthXZ = 0.0f;
+  chara->UpdateAnimationEvents(0.5f);
+  chara->UpdateAnimationEvents(0.5f);
+  EXPECT_EQ(ripples(), 0u);
+  chara->UpdateAnimationEvents(0.01f);
+  ASSERT_EQ(ripples(), 1u);
+  const tenvo::EffectController::Instance* still = effects.instances[effects.instances.GetCount() - 1];
+  EXPECT_EQ(still->transform.scale.x, 2.0f);
+  EXPECT_EQ(still->speed.current, 0.5f);
+  EXPECT_NEAR(still->transform.position.y, 0.5f, 1e-6f);
+  EXPECT_LE(std::fabs(still->transform.position.x - 1.0f), 0.1f);
+  // At 6 a second or faster, every 0.15 s, larger and faster.
+  chara->frameMoveLengthXZ = 0.6f;
+  chara->UpdateAnimationEvents(0.1f);
+  EXPECT_EQ(ripples(), 1u);
+  chara->UpdateAnimationEvents(0.1f);
+  ASSERT_EQ(ripples(), 2u);
+  const tenvo::EffectController::Instance* fast = effects.instances[effects.instances.GetCount() - 1];
+  EXPECT_EQ(fast->transform.scale.x, 4.0f);
+  EXPECT_EQ(fast->speed.current, 1.0f);
+  // Out of the water none.
+  chara->groundHit.inWater = false;
+  for (int i = 0; i < 4; ++i) chara->UpdateAnimationEvents(0.1f);
+  EXPECT_EQ(ripples(), 2u);
+  effects.ReleaseAll();
+  vrx::vfx::Manager::SetInstance(nullptr);
 }
 
 }  // namespace
