@@ -904,6 +904,9 @@ class Actor : public vrx::Actor {
   // key light direction).
   void ApplyMaterialParams(const vmath::Vector4& color, const vmath::Vector3& mixedColor, float mixedWeight,
                            const vmath::Vector3& shadingDirection);
+  // The turn materialDirectionAngles give the shading vectors: about y by the second angle after
+  // about x by the first.
+  vmath::Quat GetMaterialDirectionTurn() const;
   // Water ripples and the animation events of the frame (s: the chara's scaled frame time).
   void UpdateAnimationEvents(float s);
   // The event's footstep: its sound and effect by the ground the chara stands on.

@@ -28,9 +28,6 @@ constexpr float kFadeRate = 4.0f;
 constexpr float kNearRadiusEvent = 0.1f;
 constexpr float kNearRadiusDefault = 0.3f;
 constexpr float kFadeRangeEpsilon = 1.1920929e-7f;
-// Name hashes of the shaders that take fixed values.
-constexpr uint32_t kDrawShaderMap = 0x6C525544u;
-constexpr uint32_t kDrawShaderMonster = 0xDBA1390Bu;
 
 float Approach(float value, float target, float step) {
   return value < target ? std::min(value + step, target) : std::max(value - step, target);
@@ -80,7 +77,7 @@ void WriteMeshParams(vrx::ModelInstance& instance, const MeshParams& params) {
   for (vrx::MeshInstance* mesh : instance.GetMeshInstances()) {
     if (mesh == nullptr) continue;
     mesh->color = vmath::Vector4(color.x, color.y, color.z, color.w * instance.GetLODBlend());
-    if (MeshShaderHash(*mesh, kDrawShaderMap) != 0) {
+    if (MeshShaderHash(*mesh, AttachObject::kShaderMap) != 0) {
       mesh->shadingA = vmath::Vector4(-1.0f, 1.0f, 0.0f, 0.0f);
       continue;
     }
@@ -88,7 +85,7 @@ void WriteMeshParams(vrx::ModelInstance& instance, const MeshParams& params) {
     const vmath::Vector3& light = params.shadingDirection;
     mesh->addColor = vmath::Vector4(flag, light.x, light.y, light.z);
     mesh->shadingA = params.shadingA;
-    mesh->shadingB = MeshShaderHash(*mesh, kDrawShaderMonster) != 0
+    mesh->shadingB = MeshShaderHash(*mesh, AttachObject::kShaderMonster) != 0
                          ? vmath::Vector3(params.tweenB, params.tweenB, params.tweenB)
                          : params.direction;
   }
@@ -218,6 +215,11 @@ void Actor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   if (alternate && alternatePass != nullptr) *alternatePass = 1;
 }
 
+vmath::Quat Actor::GetMaterialDirectionTurn() const {
+  const vrx::Vector2 angles = materialDirectionAngles.current;
+  return TurnAbout(vmath::Vector3(0.0f, 1.0f, 0.0f), angles.y) * TurnAbout(vmath::Vector3(1.0f, 0.0f, 0.0f), angles.x);
+}
+
 void Actor::ApplyMaterialParams(const vmath::Vector4& color, const vmath::Vector3& mixedColor, float mixedWeight,
                                 const vmath::Vector3& shadingDirection) {
   if (modelInstance == nullptr) return;
@@ -228,10 +230,7 @@ void Actor::ApplyMaterialParams(const vmath::Vector4& color, const vmath::Vector
     fadeNear = fadeRange[0];
     fadeScale = 1.0f / (fadeRange[1] - fadeRange[0]);
   }
-  const vrx::Vector2 angles = materialDirectionAngles.current;
-  const vmath::Quat turn =
-      TurnAbout(vmath::Vector3(0.0f, 1.0f, 0.0f), angles.y) * TurnAbout(vmath::Vector3(1.0f, 0.0f, 0.0f), angles.x);
-  const vmath::Vector3 direction = vmath::Rotate(turn, mixedColor);
+  const vmath::Vector3 direction = vmath::Rotate(GetMaterialDirectionTurn(), mixedColor);
   const MeshParams params{color, vmath::Vector4(fadeNear, fadeScale, materialTweenA.current, mixedWeight), direction,
                           shadingDirection, materialTweenB.current};
   WriteMeshParams(*modelInstance, params);
