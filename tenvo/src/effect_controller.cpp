@@ -366,6 +366,13 @@ bool EffectController::SetFarClipDistance(int32_t key, float distance) {
   return true;
 }
 
+bool EffectController::SetSpeed(int32_t key, float speed, bool report) {
+  Instance* instance = FindForOperation(key, "SetSpeed", report);
+  if (instance == nullptr) return false;
+  instance->speed.Set(speed);
+  return true;
+}
+
 vmath::Vector3 EffectController::TargetPosition(const Instance& instance) const {
   return instance.targetNode != nullptr ? NodePoint(instance.targetNode, instance.target) : instance.target;
 }

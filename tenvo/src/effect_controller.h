@@ -187,6 +187,8 @@ class EffectController {
                   bool report);
   float GetAlpha(int32_t key);
   bool SetFarClipDistance(int32_t key, float distance);
+  // The play speed of the instance of `key`, at once; false (logged when asked) without one.
+  bool SetSpeed(int32_t key, float speed, bool report);
   bool MoveHoming(int32_t key, float speed, float acceleration, float yawOffset, float pitchOffset, float turnRate,
                   float turnAcceleration, float arriveDistance, float startDelay, float endTime,
                   vrx::ModelInstance* model, vrx::DAGNode* targetNode, const vmath::Vector3& target, uint32_t flags,

@@ -164,7 +164,7 @@ TEST(SceneTables, SkyAndFootStepStringsAreRewritten) {
 
   Row step;
   step.Str(8, "grass").Str(24, "se_grass");
-  auto info = table_test::BuildSections<CollisionInfoTable>({{"CollisionFootStepInfo", 32, {step}, {}}});
+  auto info = table_test::BuildSections<CollisionInfoTable>({{"CollisionFootStepInfo", 40, {step}, {}}});
   ASSERT_NE(info, nullptr);
   std::memcpy(&name, info->GetRow(info->GetSection(), 0) + 24, sizeof name);
   EXPECT_STREQ(name, "se_grass");

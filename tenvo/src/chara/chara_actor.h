@@ -29,6 +29,7 @@ class MaterialInstance;
 class Model;
 class ModelInstance;
 class ResourceBase;
+class SceneElementsAccumulator;
 struct Transform;
 namespace collision {
 struct HitResult;
@@ -54,6 +55,7 @@ struct Status;
 }  // namespace tenvo::battle
 
 namespace tenvo::datatable {
+struct CollisionFootStepEntry;
 struct CostumeParam;
 struct MonsterSettingParam;
 struct NameTableData;
@@ -880,7 +882,52 @@ class Actor : public vrx::Actor {
   // placement is set anew.
   bool delayLoadFailed = false;
 
+  // ---- Visibility, drawing and footsteps (chara_actor_draw.cpp, chara_actor_footsteps.cpp) ----
+  // A sound and effect timed on a clip: it fires when the clip's time passes `time`.
+  struct AnimationEvent {
+    static constexpr uint32_t kFlagAlways = 0x1;    // heard even when occluded or out of range
+    static constexpr uint32_t kFlagNoEffect = 0x2;  // the footstep's effect is not played
+    float time = 0.0f;      // seconds
+    float lastTime = 0.0f;  // the clip time seen last frame
+    uint32_t slot = 0;
+    int32_t clip = -1;
+    int32_t footstepSet = 0;
+    uint32_t flags = 0;
+    vrx::DAGNode* node = nullptr;  // where it happens: the model's node, else its root
+  };
+  // The distance and near-camera fades and `culled`, eased by 4 x dt.
+  void UpdateVisibility(float dt);
+  // Hands the model, its lights, sphere and attach objects to the frame unless faded out, culled
+  // or occluded; keeps the occlusion query going.
+  void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
+  // The mesh instances' colour and shader values for this frame (`shadingDirection`: the frame's
+  // key light direction).
+  void ApplyMaterialParams(const vmath::Vector4& color, const vmath::Vector3& mixedColor, float mixedWeight,
+                           const vmath::Vector3& shadingDirection);
+  // The turn materialDirectionAngles give the shading vectors: about y by the second angle after
+  // about x by the first.
+  vmath::Quat GetMaterialDirectionTurn() const;
+  // Water ripples and the animation events of the frame (s: the chara's scaled frame time).
+  void UpdateAnimationEvents(float s);
+  // The event's footstep: its sound and effect by the ground the chara stands on.
+  void PlayAnimationEvent(const AnimationEvent& event);
+  // The footstep entry of the ground under the chara for a set (the material's set-0 row when the
+  // set has none); null for none.
+  const datatable::CollisionFootStepEntry* FindFootstepEntry(int32_t footstepSet) const;
+  // An event at `frame` (of 30 per second) of the clip slot `slot` plays now, at the named node;
+  // set 0 takes footstepSetId. False when an equal event is already listed or none could be kept.
+  bool AddAnimationEvent(float frame, uint32_t slot, const char* nodeName, int32_t footstepSet, uint32_t flags);
+  // Whether an event at `time` fires as the clip moves from `last` to `t` at `speed` (a wrap when t
+  // went back against the speed).
+  static bool IsAnimationEventDue(float time, float last, float t, float speed, float length);
+
+  vrx::Array<AnimationEvent> animationEvents;
+
  private:
+  // Shown, not faded out or culled, and within `range` of the camera.
+  bool IsSeenNear(float range) const;
+  // A ripple of the field's effects on the water under the chara, sized and sped by c in [0, 1].
+  void PlayRipple(float c);
   // Delayed loading's parts: whether the running event or battle uses the chara, whether one of
   // its threads runs asynchronously, and the actor flag changes each notified.
   bool IsUsedByEventOrBattle() const;

@@ -236,6 +236,13 @@ void Actor::UpdateModel(float dt) {
     }
     // 6.
     if (decided) UpdateModelTransform(s);
+    // 7. A chara the scene does not draw fades here; a drawn one fades as it is drawn.
+    const uint32_t actorFlags = GetFlags();
+    if ((actorFlags & vrx::kActorDraw) == 0 || (actorFlags & vrx::kActorNoDraw) != 0) {
+      UpdateVisibility(dt);
+    } else {
+      UpdateAnimationEvents(s);
+    }
   }
   // 8.
   if (effectController != nullptr) {

@@ -26,9 +26,8 @@ namespace {
 // Instance flags of an attach model: no LOD instances of its own.
 constexpr uint32_t kAttachInstanceFlags = 1;
 constexpr uint32_t kColliderMask = 0x40000000u;
-// Shaders whose meshes take the turned shading direction, and the one that takes tween B.
+// Shaders whose meshes take the turned shading direction.
 constexpr uint32_t kDirectionShaders[] = {0x1DEA0ABDu, 0x3DFACF99u, 0xA374C69Eu, 0xA12F0936u};
-constexpr uint32_t kShaderMonster = 0xDBA1390Bu;
 
 const char* NameOrEmpty(const char* text) { return text != nullptr ? text : ""; }
 
@@ -37,19 +36,13 @@ uint32_t ShaderHash(const vrx::MaterialInstance* material) {
   return source != nullptr ? source->GetTechniqueHash() : 0xFFFFFFFFu;
 }
 
-// The half-angle quaternion about one axis.
-vmath::Quat AxisTurn(const vmath::Vector3& axis, float angle) {
-  const float s = std::sin(angle * 0.5f);
-  return vmath::Quat(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
-}
-
 // Per mesh instance, by the shader of its first part: the shading direction for the chara
 // shaders, tween B for "monster"; other meshes keep theirs. LOD instances too.
 void WriteShaderVectors(vrx::ModelInstance& instance, const vmath::Vector4& direction, const vmath::Vector4& tweenB) {
   for (vrx::MeshInstance* mesh : instance.GetMeshInstances()) {
     if (mesh == nullptr || mesh->GetPartInstances().IsEmpty()) continue;
     const uint32_t shader = ShaderHash(mesh->GetPartInstances()[0]->GetMaterialInstance());
-    if (shader == kShaderMonster) mesh->addColor = tweenB;
+    if (shader == AttachObject::kShaderMonster) mesh->addColor = tweenB;
     for (uint32_t hash : kDirectionShaders) {
       if (shader == hash) mesh->addColor = direction;
     }
@@ -326,12 +319,7 @@ bool AttachObject::Accumulate(vrx::SceneElementsAccumulator& accumulator, const 
       weight = mixed ? layers->mixedWeight : layers->baseLayer.weightTween.current;
     }
     vmath::Vector3 direction = shadingDirection;
-    if (owner != nullptr) {
-      const vrx::Vector2 angles = owner->materialDirectionAngles.current;
-      const vmath::Quat turn = AxisTurn(vmath::Vector3(0.0f, 1.0f, 0.0f), angles.y) *
-                               AxisTurn(vmath::Vector3(1.0f, 0.0f, 0.0f), angles.x);
-      direction = vmath::Rotate(turn, shadingDirection);
-    }
+    if (owner != nullptr) direction = vmath::Rotate(owner->GetMaterialDirectionTurn(), shadingDirection);
     modelInstance->SetExtraColor(vmath::Vector4(1.0f, 0.0f, paramATween.current, paramWTween.current + weight));
     modelInstance->SetExtraVector(layer);
     const float tweenB = owner != nullptr ? owner->materialTweenB.current : 0.0f;

@@ -40,6 +40,8 @@ class AttachObject {
   static constexpr uint32_t kLoadFlags = 1024;
   // Name hash of the shader "map": such a model only takes the layer colour.
   static constexpr uint32_t kShaderMap = 0x6C525544u;
+  // Name hash of the shader "monster", whose meshes take material tween B.
+  static constexpr uint32_t kShaderMonster = 0xDBA1390Bu;
 
   struct ClipLink {
     uint32_t nameHash = 0;

@@ -14,6 +14,7 @@ FieldLink gFieldLink;
 GameLink gGameLink;
 UiLink gUiLink;
 EventLink gEventLink;
+DrawLink gDrawLink;
 
 // Entries reported once each; a handful of names at most. Slots are filled once under the lock
 // and read without it, so that a frame's repeated asks cost no lock.
@@ -51,6 +52,10 @@ const UiLink& GetUiLink() { return gUiLink; }
 void InstallEventLink(const EventLink* link) { gEventLink = link != nullptr ? *link : EventLink{}; }
 
 const EventLink& GetEventLink() { return gEventLink; }
+
+void InstallDrawLink(const DrawLink* link) { gDrawLink = link != nullptr ? *link : DrawLink{}; }
+
+const DrawLink& GetDrawLink() { return gDrawLink; }
 
 void ReportMissingLink(const char* entry) {
   if (WasReported(entry)) return;

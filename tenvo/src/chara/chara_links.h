@@ -11,6 +11,7 @@
 namespace vrx {
 class Actor;
 class Scene;
+class SceneElementsAccumulator;
 }  // namespace vrx
 namespace vrx::script {
 class Script;
@@ -30,6 +31,7 @@ class LookPoint;
 
 namespace tenvo {
 class EffectController;
+struct InteractionSphereFeedback;
 }
 
 namespace tenvo::chara {
@@ -206,18 +208,35 @@ struct UiLink {
   void (*forgetChara)(const Actor* chara) = nullptr;
 };
 
+// The renderer's side of a chara's drawing: what the game's frame accumulator holds beyond the
+// framework's. Installed with the field, whose renderer owns that accumulator.
+struct DrawLink {
+  // The occlusion step of the chara's bounds: the answer of its last query (`query`: frame << 16 |
+  // box) read from the accumulator's query ring, and a new query once answered or lost;
+  // *occluded changes only on a finished answer. With the ring switched off the query is
+  // forgotten and *occluded cleared. False when the accumulator has no ring (nothing changes).
+  bool (*trackOcclusion)(vrx::SceneElementsAccumulator* accumulator, uint32_t* query, bool* occluded,
+                         const vmath::Vector3& boundsMin, const vmath::Vector3& boundsMax) = nullptr;
+  // The frame's key light direction, its interaction-sphere list and the byte that sends the
+  // frame's materials to the alternate passes; false for an accumulator that is not the game's.
+  bool (*frameInputs)(vrx::SceneElementsAccumulator* accumulator, vmath::Vector3* shadingDirection,
+                      InteractionSphereFeedback** spheres, uint8_t** alternatePass) = nullptr;
+};
+
 // Each installs a copy of the record; null removes it.
 void InstallScriptLink(const ScriptLink* link);
 void InstallFieldLink(const FieldLink* link);
 void InstallGameLink(const GameLink* link);
 void InstallUiLink(const UiLink* link);
 void InstallEventLink(const EventLink* link);
+void InstallDrawLink(const DrawLink* link);
 // The installed record (every entry null when none).
 const ScriptLink& GetScriptLink();
 const FieldLink& GetFieldLink();
 const GameLink& GetGameLink();
 const UiLink& GetUiLink();
 const EventLink& GetEventLink();
+const DrawLink& GetDrawLink();
 // Logs once per missing entry that the chara asked for.
 void ReportMissingLink(const char* entry);
 

@@ -3,6 +3,7 @@
 // information per collision material). The scene and field code read their rows in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/datatable/datatable_table.h"
@@ -29,10 +30,34 @@ class SceneSettingTable : public vrx::datatable::Table {
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};
 };
 
+// One footstep of a ground material: the sound ids (a list of decimal numbers in the text, the
+// first `soundCount` of them used), and the effect id (0 none).
+struct CollisionFootStepEntry {
+  const char* soundIds;
+  int32_t soundCount;
+  int32_t effectId;
+};
+static_assert(sizeof(CollisionFootStepEntry) == 16);
+
+// A row of "CollisionFootStepInfo": the entry used on most ground, and the one used where the
+// ground collider's environment switch is on.
+struct CollisionFootStepInfo {
+  int32_t materialId;
+  int32_t footstepSet;
+  CollisionFootStepEntry entries[2];
+};
+static_assert(sizeof(CollisionFootStepInfo) == 40);
+static_assert(offsetof(CollisionFootStepInfo, entries) == 8);
+
 // Its build rewrites the strings at 8 and 24 of every "CollisionFootStepInfo" row.
 class CollisionInfoTable : public SingleSectionTable {
  public:
   CollisionInfoTable(void* image, uint64_t size);
+  // The first row of the material and the set, else the material's last row of set 0; null when
+  // neither exists.
+  const CollisionFootStepInfo* FindFootStep(int32_t materialId, int32_t footstepSet) const;
+  // Sound id `index` of an entry's list; 0 past its end.
+  static int32_t GetSoundId(const CollisionFootStepEntry& entry, uint32_t index);
 };
 
 }  // namespace tenvo::datatable

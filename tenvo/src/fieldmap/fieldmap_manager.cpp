@@ -28,6 +28,7 @@
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
+#include "graphics/graphics_scene_accumulator.h"
 #include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
 
@@ -287,6 +288,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   sceneRenderer.SetScene(scene_);
   wind.SetScene(scene_);
   chara::InstallFieldLink(&kCharaFieldLink);
+  graphics::InstallCharaDrawLink(true);
   tenvo::camera::InstallFieldLink(&kCameraFieldLink);
   InstallCombatLink(true);
 }
@@ -298,6 +300,7 @@ Manager::~Manager() {
   InstallMonsterAreaBattleLink(false);
   InstallAiCharaBattleLink(false);
   chara::InstallFieldLink(nullptr);
+  graphics::InstallCharaDrawLink(false);
   tenvo::camera::InstallFieldLink(nullptr);
   InstallCombatLink(false);
   EndSceneDraw();

@@ -93,6 +93,11 @@ OcclusionQueryRenderer::Answer OcclusionQueryRenderer::Query(uint32_t ticket) co
 
 bool OcclusionQueryRenderer::Track(uint32_t* ticket, bool* hidden, const float* boxMin, const float* boxMax) {
   if (ticket == nullptr || hidden == nullptr) return false;
+  if (!enabled_) {
+    *ticket = kNoTicket;
+    *hidden = false;
+    return false;
+  }
   const Answer answer = Query(*ticket);
   if (answer == Answer::kWait) return *hidden;
   if (answer != Answer::kLost) *hidden = answer == Answer::kHidden;

@@ -76,6 +76,10 @@ class OcclusionQueryRenderer {
   // whether the character is hidden this frame.
   bool Track(uint32_t* ticket, bool* hidden, const float* boxMin, const float* boxMax);
 
+  // The off switch: while off, Track forgets a character's ticket and calls it visible.
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  bool IsEnabled() const { return enabled_; }
+
   uint32_t GetRingCounter() const { return ring_; }
   void SetRingCounter(uint32_t ring) { ring_ = ring % kRingModulo; }
   bool IsInitialized() const { return slots_ != nullptr; }
@@ -87,6 +91,7 @@ class OcclusionQueryRenderer {
   // Made by Initialize and deleted by Finalize, labels with them.
   Slot* slots_ = nullptr;
   uint32_t ring_ = 0;
+  bool enabled_ = true;
 };
 
 }  // namespace tenvo::graphics

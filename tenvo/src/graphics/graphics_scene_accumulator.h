@@ -138,4 +138,8 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   uint8_t skyVisible = 1;
 };
 
+// Installs (or removes) the charas' drawing link over the game's accumulator: the occlusion
+// ring, the key light direction, the interaction spheres and the alternate-pass flag.
+void InstallCharaDrawLink(bool install);
+
 }  // namespace tenvo::graphics
