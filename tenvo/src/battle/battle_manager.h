@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 
+#include "battle/battle_target_cursor.h"
 #include "battle/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
@@ -196,6 +197,9 @@ class Manager : public vrx::Singleton<Manager> {
   float criticalRatio = 0.0f;
   // Set while a turn battle is being started.
   uint8_t turnBattleStarting = 0;
+
+  // ---- Target lock ----
+  TargetCursor targetCursor;
 };
 
 }  // namespace tenvo::battle

@@ -196,6 +196,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // battle manager's references come with those parts.
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseFieldMonster(chara);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->targetCursor.OnActorRemoved(chara);
   wind.ForgetChara(chara);
   fieldCamera.OnActorRemoved(chara);
   eventCamera.OnActorRemoved(chara);

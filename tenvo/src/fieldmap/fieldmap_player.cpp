@@ -84,6 +84,16 @@ Player::Player() {
   // nothing.
   states.user = this;
   states.onEnter = &Player::OnStateChanged;
+  states.states[kStateWait] = &Player::StateWait;
+  states.states[kStateRun] = &Player::StateRun;
+  states.states[kStateDash] = &Player::StateDash;
+  states.states[kStateStopRun] = &Player::StateStopRun;
+  states.states[kStateBtlArmed] = &Player::StateBtlArmed;
+  states.states[kStateBtlWait] = &Player::StateBtlWait;
+  states.states[kStateBtlWalk] = &Player::StateBtlWalk;
+  states.states[kStateBtlRun] = &Player::StateBtlRun;
+  states.states[kStateBtlDash] = &Player::StateBtlDash;
+  states.states[kStateBtlStopRun] = &Player::StateBtlStopRun;
 }
 
 EventBox* Player::GetLadder() const { return onLadder || ladderState == kLadderStillBound ? ladder : nullptr; }
@@ -164,6 +174,9 @@ void Player::Update(const UpdateContext& context) {
       saves->RecordPositionTrail(lastPosition);
     }
   }
+
+  UpdateMoveInput(dt, control);
+  if (control && !turnBattle && (mode == kModeField || mode == kModeArmed)) UpdateDashSwitch();
 
   states.Update(dt);
   states.stateCounter += dt;
