@@ -229,10 +229,7 @@ void Player::ResetState() {
   supportValue = 0.0f;
   attackEffectFlags = 0;
   updated = false;
-  const savedata::Manager* saves = savedata::Manager::GetInstance();
-  const uint8_t dashMode =
-      saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
-  if (dashMode != savedata::SystemSaveData::kDashModeToggleKept) dash = false;
+  if (DashMode() != savedata::SystemSaveData::kDashModeToggleKept) dash = false;
   if (chara != nullptr) {
     resetLastPosition = true;
     moveDelta = vmath::Vector3(0.0f, 0.0f, 0.0f);

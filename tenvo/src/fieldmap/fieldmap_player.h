@@ -244,6 +244,8 @@ class Player : public CharaInterface {
   void UpdateMoveInput(float dt, bool control);
   // The dash action by the player's dash mode.
   void UpdateDashSwitch();
+  // The player's dash-mode option (hold without save data).
+  static uint8_t DashMode();
   float RunSpeed() const;
   float DashSpeed() const;
   static void StateWait(Player* self, float dt);

@@ -191,6 +191,11 @@ float Player::DashSpeed() const {
   return chara != nullptr && chara->IsUnarmedMember() ? kFieldDashSpeedUnarmed : kFieldDashSpeed;
 }
 
+uint8_t Player::DashMode() {
+  const savedata::Manager* saves = savedata::Manager::GetInstance();
+  return saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
+}
+
 void Player::SetSpeedTarget(float target, int32_t easing) {
   if (std::fabs(speed.target - target) > kSpeedEpsilon) speed.Start(target, kSpeedLeg, easing);
 }
@@ -232,9 +237,7 @@ void Player::UpdateMoveInput(float dt, bool control) {
     hasMoveInput = false;
   }
 
-  const savedata::Manager* saves = savedata::Manager::GetInstance();
-  const uint8_t dashMode = saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
-  if (dashMode != savedata::SystemSaveData::kDashModeToggle) return;
+  if (DashMode() != savedata::SystemSaveData::kDashModeToggle) return;
   if (hasMoveInput) {
     dashIdleTime = 0.0f;
     return;
@@ -255,10 +258,7 @@ void Player::UpdateDashSwitch() {
   const bool blocked = input != nullptr && (input->GetKeyState(kPadDashBlocked, false) & vrx::kKeyStateHeld) != 0;
   if (!blocked) {
     const uint8_t bits = ReadActionInput(kActionDash);
-    const savedata::Manager* saves = savedata::Manager::GetInstance();
-    const uint8_t dashMode =
-        saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
-    if (dashMode == savedata::SystemSaveData::kDashModeHold) {
+    if (DashMode() == savedata::SystemSaveData::kDashModeHold) {
       dash = (bits & vrx::kKeyStateHeld) != 0;
     } else if ((bits & vrx::kKeyStatePressed) != 0) {
       dash = !dash;
