@@ -1,5 +1,6 @@
-// An input whose key states a test sets: GetKeyState answers from a table of (code, keyboard
-// alias) entries, so a key asked without the alias or a pad button asked with it answers 0.
+// An input whose key states and left stick a test sets: GetKeyState answers from a table of
+// (code, keyboard alias) entries, so a key asked without the alias or a pad button asked with it
+// answers 0.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,9 @@ class FakeInput : public vrx::Input {
     const auto found = states.find({code, alias});
     return found != states.end() ? found->second : 0;
   }
+  const vrx::InputVector& GetLeftStick() const override { return leftStick; }
   std::map<std::pair<int32_t, bool>, uint8_t> states;
+  vrx::InputVector leftStick;
 };
 
 }  // namespace test

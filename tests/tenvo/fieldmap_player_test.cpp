@@ -520,8 +520,10 @@ TEST_F(PlayerTest, ADestroyedCharaLeavesNoReferenceInTheController) {
   player().homingTarget = other_;
   player().contactTarget = other_;
   player().contactByHit = true;
+  battles_.targetCursor.target = other_;
   field_->DestroyChara(other_);
   other_ = nullptr;
+  EXPECT_EQ(battles_.targetCursor.GetTarget(), nullptr);
   EXPECT_EQ(player().chara, leader_);
   EXPECT_EQ(player().talkTarget, nullptr);
   EXPECT_EQ(player().fieldHitChara, nullptr);

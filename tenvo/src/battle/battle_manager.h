@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 
+#include "battle/battle_target_cursor.h"
 #include "battle/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
@@ -247,6 +248,9 @@ class Manager : public vrx::Singleton<Manager> {
   chara::Actor* GetTargetOf(const chara::Actor* chara) const;
   // Frames of the field, the phase of the AI's periodic work.
   int32_t fieldTick = 0;
+
+  // ---- Target lock ----
+  TargetCursor targetCursor;
 };
 
 }  // namespace tenvo::battle

@@ -112,13 +112,10 @@ float GameSpeedFactor() {
   return factor > 0.0f ? factor : 1.0f;
 }
 
-uint8_t ActionInput(int32_t action) { return gInputLink.actionInput != nullptr ? gInputLink.actionInput(action) : 0; }
-
 float KeyAxis(int32_t negative, int32_t positive) {
-  if (gInputLink.extActionInput == nullptr) return 0.0f;
   float value = 0.0f;
-  if ((gInputLink.extActionInput(negative) & kInputHeld) != 0) value -= 1.0f;
-  if ((gInputLink.extActionInput(positive) & kInputHeld) != 0) value += 1.0f;
+  if ((ReadExtActionInput(negative) & kInputHeld) != 0) value -= 1.0f;
+  if ((ReadExtActionInput(positive) & kInputHeld) != 0) value += 1.0f;
   return value;
 }
 
@@ -214,6 +211,12 @@ void TurnByInput(Quat& pitch, Quat& yaw, const CameraInput& in, float dtf, bool 
 
 void InstallCameraInputLink(const CameraInputLink* link) {
   gInputLink = link != nullptr ? *link : CameraInputLink{};
+}
+
+uint8_t ReadActionInput(int32_t action) { return gInputLink.actionInput != nullptr ? gInputLink.actionInput(action) : 0; }
+
+uint8_t ReadExtActionInput(int32_t action) {
+  return gInputLink.extActionInput != nullptr ? gInputLink.extActionInput(action) : 0;
 }
 
 float GetPadPitchSpeed() {
@@ -561,7 +564,7 @@ void CameraController::Update(float dt) {
     // With one pad button for reset and target lock the button locks instead while there is a
     // target; the battle's target cursor and lock-on search come with the battle, so for now a
     // shared button always resets.
-    if ((ActionInput(kActionCameraReset) & kInputPressed) != 0) StartReset(heading);
+    if ((ReadActionInput(kActionCameraReset) & kInputPressed) != 0) StartReset(heading);
     if (resetRunning || !resetBlend.IsFinished()) {
       // The frame the reset ends lands it exactly.
       const float k = std::pow(resetBlend.current, 60.0f * dtf);

@@ -25,9 +25,9 @@ namespace tenvo::fieldmap {
 
 class Player;
 
-// What the field camera reads of the application, which sits above the field: the state bits of
-// a basic action (keys and pad) and of an extended action, and the byte that blocks mouse camera
-// input. The application installs it; unset entries answer 0 and false.
+// What the field camera and the player controller read of the application, which sits above the
+// field: the state bits of a basic action (keys and pad) and of an extended action, and the byte
+// that blocks mouse camera input. The application installs it; unset entries answer 0 and false.
 struct CameraInputLink {
   uint8_t (*actionInput)(int32_t action) = nullptr;
   uint8_t (*extActionInput)(int32_t action) = nullptr;
@@ -35,6 +35,9 @@ struct CameraInputLink {
 };
 // The last install wins; null removes the link. `link` is copied.
 void InstallCameraInputLink(const CameraInputLink* link);
+// The state bits of a basic or an extended action through the link.
+uint8_t ReadActionInput(int32_t action);
+uint8_t ReadExtActionInput(int32_t action);
 
 // Turn speeds of the player's options, in radians per second for the pad and as a factor of the
 // mouse motion. Each bends at the option's default: pad pitch 3 gives 45 degrees per second, pad

@@ -197,6 +197,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseFieldMonster(chara);
   ForgetAiCharaTarget(chara);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->targetCursor.OnActorRemoved(chara);
   wind.ForgetChara(chara);
   fieldCamera.OnActorRemoved(chara);
   eventCamera.OnActorRemoved(chara);

@@ -267,6 +267,7 @@ void Manager::CleanupScene() {
     for (chara::Actor* chara : charas) {
       fieldCamera.OnActorRemoved(chara);
       eventCamera.OnActorRemoved(chara);
+      if (battle::Manager* battles = battle::Manager::GetInstance()) battles->targetCursor.OnActorRemoved(chara);
     }
   }
   placeReferenceChara = nullptr;

@@ -84,6 +84,16 @@ Player::Player() {
   // nothing.
   states.user = this;
   states.onEnter = &Player::OnStateChanged;
+  states.states[kStateWait] = &Player::StateWait;
+  states.states[kStateRun] = &Player::StateRun;
+  states.states[kStateDash] = &Player::StateDash;
+  states.states[kStateStopRun] = &Player::StateStopRun;
+  states.states[kStateBtlArmed] = &Player::StateBtlArmed;
+  states.states[kStateBtlWait] = &Player::StateBtlWait;
+  states.states[kStateBtlWalk] = &Player::StateBtlWalk;
+  states.states[kStateBtlRun] = &Player::StateBtlRun;
+  states.states[kStateBtlDash] = &Player::StateBtlDash;
+  states.states[kStateBtlStopRun] = &Player::StateBtlStopRun;
 }
 
 EventBox* Player::GetLadder() const { return onLadder || ladderState == kLadderStillBound ? ladder : nullptr; }
@@ -165,6 +175,9 @@ void Player::Update(const UpdateContext& context) {
     }
   }
 
+  UpdateMoveInput(dt, control);
+  if (control && !turnBattle && (mode == kModeField || mode == kModeArmed)) UpdateDashSwitch();
+
   states.Update(dt);
   states.stateCounter += dt;
   if (!IsOnLadder() && ladderState != kLadderStillBound) ladder = nullptr;
@@ -216,10 +229,7 @@ void Player::ResetState() {
   supportValue = 0.0f;
   attackEffectFlags = 0;
   updated = false;
-  const savedata::Manager* saves = savedata::Manager::GetInstance();
-  const uint8_t dashMode =
-      saves != nullptr ? saves->GetSystemData().DashMode() : savedata::SystemSaveData::kDashModeHold;
-  if (dashMode != savedata::SystemSaveData::kDashModeToggleKept) dash = false;
+  if (DashMode() != savedata::SystemSaveData::kDashModeToggleKept) dash = false;
   if (chara != nullptr) {
     resetLastPosition = true;
     moveDelta = vmath::Vector3(0.0f, 0.0f, 0.0f);

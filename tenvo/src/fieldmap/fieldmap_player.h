@@ -33,10 +33,13 @@ class Player : public CharaInterface {
     kStateRun = 1,
     kStateDash = 2,
     kStateStopRun = 3,
+    kStateBtlArmed = 4,
     kStateBtlWait = 5,
     kStateBtlWalk = 6,
     kStateBtlRun = 7,
     kStateBtlDash = 8,
+    kStateBtlStopRun = 9,
+    kStateFieldAttack = 10,
     // The combination attack with a follower and its follow-through.
     kStateCombiAttack = 14,
     kStateCombiAttackFollow = 15,
@@ -217,7 +220,45 @@ class Player : public CharaInterface {
   // Set when a turn battle ended on the field.
   bool afterBattle = false;
 
+  // ---- Locomotion (fieldmap_player_locomotion.cpp) ----
+  // Categories of HandleFieldInput (its argument).
+  static constexpr uint32_t kInputMoveField = 0x20;
+  static constexpr uint32_t kInputMoveArmed = 0x40;
+  // Bits of `inputMask` the movement start needs (either).
+  static constexpr int32_t kMaskMoveA = 0x02;
+  static constexpr int32_t kMaskMoveB = 0x08;
+  // `moveInput` rescaled to at least 0.7 of unit length; zero stays zero.
+  vmath::Vector3 GetScaledMoveInput() const;
+  // Eases `lean` toward target x (-side), slowly while it already leans further on that side;
+  // the new lean.
+  float UpdateLean(float dt, float target, float side);
+  // Decides what the input of this frame does for a state that takes the given categories; true
+  // when the input was taken up (a state was requested).
+  bool HandleFieldInput(uint32_t categories);
+  // A new 0.2 s leg of `speed` when the target changes.
+  void SetSpeedTarget(float target, int32_t easing);
+
  private:
+  // The move vector from the stick and the movement keys, relative to the camera, and the idle
+  // timer of the toggled dash.
+  void UpdateMoveInput(float dt, bool control);
+  // The dash action by the player's dash mode.
+  void UpdateDashSwitch();
+  // The player's dash-mode option (hold without save data).
+  static uint8_t DashMode();
+  float RunSpeed() const;
+  float DashSpeed() const;
+  static void StateWait(Player* self, float dt);
+  static void StateRun(Player* self, float dt);
+  static void StateDash(Player* self, float dt);
+  static void StateStopRun(Player* self, float dt);
+  static void StateBtlArmed(Player* self, float dt);
+  static void StateBtlWait(Player* self, float dt);
+  static void StateBtlWalk(Player* self, float dt);
+  static void StateBtlRun(Player* self, float dt);
+  static void StateBtlDash(Player* self, float dt);
+  static void StateBtlStopRun(Player* self, float dt);
+
   // Zeroes the move vector, the action flags, the hold times and the buffered input.
   void ClearInput();
   // The leader's "avoid" collider sized by the constant and the support value.
