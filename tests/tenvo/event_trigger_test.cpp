@@ -66,7 +66,7 @@ class EventTriggerTest : public event_test::EventFixture {
     points_.push_back(std::unique_ptr<LookPoint>(new LookPoint));
     LookPoint* point = points_.back().get();
     point->SetName(name);
-    point->lookPointType = type;
+    point->lp_type = type;
     field_->runtimeLookPoints.PushBack(point);
     return point;
   }

@@ -30,7 +30,7 @@ class EventHooksTest : public map_test::MapCommandFixture {
   }
   LookPoint* AddLookPoint(const char* name, uint32_t type) {
     LookPoint* point = field_->CreateLookPoint(name, vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
-    point->lookPointType = type;
+    point->lp_type = type;
     point->ShowMarker(3);
     return point;
   }

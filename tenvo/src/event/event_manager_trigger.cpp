@@ -253,8 +253,8 @@ void Manager::EnableEventTrigger(const datatable::EventTableData* row, bool pend
         break;
       }
       point->SetLive(true);
-      if (point->lookPointType == fieldmap::LookPoint::kTypeNormal) point->ShowMarker(kMarkerNormal);
-      if (point->lookPointType == fieldmap::LookPoint::kTypeShop) point->ShowMarker(kMarkerShop);
+      if (point->lp_type == fieldmap::LookPoint::kTypeNormal) point->ShowMarker(kMarkerNormal);
+      if (point->lp_type == fieldmap::LookPoint::kTypeShop) point->ShowMarker(kMarkerShop);
       if (!IsEmpty(row->marker) && !Equals(row->marker, kNullMarker)) point->markerName = row->marker;
       break;
     }

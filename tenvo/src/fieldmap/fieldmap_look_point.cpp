@@ -8,17 +8,17 @@ namespace tenvo::fieldmap {
 void LookPoint::SetLive(bool live) {
   const uint32_t before = live ? ChangeFlags(0, vrx::kActorNoUpdate) : ChangeFlags(vrx::kActorNoUpdate, 0);
   if (live) {
-    lookPointFlags &= ~kFlagNotLive;
+    flag &= ~kFlagNotLive;
   } else {
-    lookPointFlags |= kFlagNotLive;
+    flag |= kFlagNotLive;
   }
   OnVisibilityChanged(before, GetFlags());
 }
 
 bool LookPoint::Bind(vrx::Actor* actor) {
   uint32_t required = 0;
-  if (lookPointType == kTypeHealMachine || lookPointType == kTypeTBox) required = ObjectActor::kTypeHash;
-  if (lookPointType == kTypeClimb) required = EventBox::kTypeHash;
+  if (lp_type == kTypeHealMachine || lp_type == kTypeTBox) required = ObjectActor::kTypeHash;
+  if (lp_type == kTypeClimb) required = EventBox::kTypeHash;
   if (required != 0 && (actor == nullptr || actor->GetTypeHash() != required)) {
     boundActor = nullptr;
     return false;

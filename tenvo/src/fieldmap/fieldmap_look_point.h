@@ -39,15 +39,15 @@ class LookPoint : public vrx::Actor {
   // Live: look-point flag 0x4 and the actor's no-update bit 0x8 clear; not live: both set. The
   // actor bit changes atomically and the visibility-change operation sees the old and new word.
   void SetLive(bool live);
-  bool IsLive() const { return (lookPointFlags & kFlagNotLive) == 0; }
+  bool IsLive() const { return (flag & kFlagNotLive) == 0; }
   // Asks the marker display for a marker of `type` over the point (3 and 7 used by the events).
   void ShowMarker(uint32_t type) { markerType = type; }
   // Binds the actor the point acts for: types 2 and 4 take only a map object, type 3 only an event
   // box; another actor leaves the point unbound (false). Other types take any actor.
   bool Bind(vrx::Actor* actor);
 
-  uint32_t lookPointType = kTypeNormal;
-  uint32_t lookPointFlags = 0;
+  uint32_t lp_type = kTypeNormal;
+  uint32_t flag = 0;
   // The marker's name; empty for none.
   vrx::StaticString<64> markerName;
   uint32_t markerType = kNoMarker;
@@ -55,7 +55,7 @@ class LookPoint : public vrx::Actor {
   vmath::Vector3 markerPosition{0.0f, 0.0f, 0.0f};
   // The shop the point belongs to (a row of the shop table); none when null. Its shop marker
   // follows it once the marker display exists.
-  const datatable::ShopInfo* shop = nullptr;
+  const datatable::ShopInfo* shopRow = nullptr;
   // "lp_radius" and "lp_height": the space the player examines it from.
   float radius = 0.0f;
   float height = 0.0f;

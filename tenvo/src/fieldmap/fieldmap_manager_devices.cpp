@@ -81,7 +81,7 @@ void Manager::RegisterObjectActor(vrx::Actor* actor) {
     case ObjectActor::kKindHealMachine: {
       LookPoint* point = CreateLookPoint("", object->GetTransform()->position, kHealPointRadius, kHealPointHeight);
       if (point != nullptr) {
-        point->lookPointType = LookPoint::kTypeHealMachine;
+        point->lp_type = LookPoint::kTypeHealMachine;
         point->Bind(object);
         point->markerOffset = vmath::Vector3(0.0f, kHealMarkerHeight, 0.0f);
         point->labelKeyHash = HealMachineBehavior::kLabelKeyHash;

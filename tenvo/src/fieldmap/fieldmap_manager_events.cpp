@@ -103,7 +103,7 @@ void Manager::OnEventBegin(uint32_t kind, bool /*flag*/) {
             if (actor->GetTypeHash() != LookPoint::kTypeHash) return true;
             auto* point = static_cast<LookPoint*>(actor);
             point->markerType = LookPoint::kNoMarker;
-            if (point->lookPointType == LookPoint::kTypeFieldItem) fieldItems.PushBack(point);
+            if (point->lp_type == LookPoint::kTypeFieldItem) fieldItems.PushBack(point);
             return true;
           },
           0);
