@@ -123,9 +123,9 @@ TEST_F(ObjectRegistryTest, AHealMachineGetsItsBoundLookPointWhichGoesWithIt) {
   EXPECT_EQ(point->height, 2.0f);
   EXPECT_EQ(point->lp_type, LookPoint::kTypeHealMachine);
   EXPECT_EQ(point->boundActor, object);
-  EXPECT_EQ(Xyz(point->markerOffset), Xyz(vmath::Vector3(0.0f, 1.2f, 0.0f)));
+  EXPECT_EQ(Xyz(point->markerPosition), Xyz(vmath::Vector3(0.0f, 1.2f, 0.0f)));
   EXPECT_EQ(point->labelKeyHash, vrx::NameHash("TXT_HEAL_MACHINE"));
-  EXPECT_STREQ(point->labelText, "回復装置を使う");
+  EXPECT_STREQ(point->GetText(), "回復装置を使う");
 
   // The player examining it forgets it when the device's cell unloads.
   field_->player.lookPoint = point;

@@ -10,6 +10,9 @@
 namespace tenvo::chara {
 class Actor;
 }
+namespace tenvo::fieldmap {
+class LookPoint;
+}
 
 namespace tenvo::ui {
 
@@ -26,6 +29,12 @@ class CharaIcon {
   static constexpr float kDefaultCloseTime = 0.2f;
   // ShowMarker's flag bit that makes a marker secondary.
   static constexpr int32_t kFlagSecondary = 0x4;
+
+  CharaIcon() = default;
+  CharaIcon(const CharaIcon&) = delete;
+  CharaIcon& operator=(const CharaIcon&) = delete;
+  // A marker that is still its look point's marker leaves the point first.
+  ~CharaIcon();
 
   // Takes the icon row; false for a negative id (nothing changes). The icon rows with their
   // layouts and kinds come with the icon table; until then no row carries fade distances.
@@ -56,6 +65,8 @@ class CharaIcon {
   uint32_t chrId = 0xFFFF;
   vmath::Vector3 position{0.0f, 0.0f, 0.0f};
   vmath::Vector3 offset{0.0f, 0.0f, 0.0f};
+  // The look point the marker stands over (not owned); the point unbinds it when it lets go.
+  fieldmap::LookPoint* lookPoint = nullptr;
   bool followHead = false;
   bool secondary = false;
   bool badgeHidden = false;

@@ -71,6 +71,7 @@ void Manager::Update(float dt) {
   UpdateStaging(dt);
   UpdateTextWindows(dt);
   UpdateCharaIcons(dt);
+  talkGuide.Update(dt);
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;
