@@ -373,20 +373,15 @@ TEST_F(EventTriggerTest, AStoryEventThatEndsInABattleQueuesItsNextEvent) {
 namespace {
 
 TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
-  struct Linked : vrx::Actor {
-    const char* GetTypeName() const override { return "Linked"; }
-    uint32_t GetTypeHash() const override { return 1; }
-    uint32_t GetTypeId() const override { return 0; }
-  };
-  Linked a;
-  Linked b;
+  LookPoint a;
+  LookPoint b;
   EventBox box;
   box.event_type = EventBox::kTypeLinked;
   box.lowerPoint = &a;
   box.upperPoint = &b;
   box.collider = new vrx::SphereCollider();
   box.SetLive(false);
-  for (const Linked* actor : {&a, &b}) {
+  for (const LookPoint* actor : {&a, &b}) {
     EXPECT_EQ(actor->GetFlags() & (vrx::kActorNoUpdate | vrx::kActorNoCollide), vrx::kActorNoUpdate | vrx::kActorNoCollide);
   }
   EXPECT_FALSE(box.IsColliderMain());
