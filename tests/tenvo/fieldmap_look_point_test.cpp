@@ -480,3 +480,33 @@ TEST_F(LookPointTest, AFishingSpotScattersPointsOverItsCellsWhereTheGroundIsFoun
 
 }  // namespace
 }  // namespace fieldmap_look_point_test
+
+namespace fieldmap_look_point_test {
+namespace {
+
+TEST(TalkGuide, ShowsForALookPointWithItsTextAndFadesOutWhenTheCharaHidesIt) {
+  tenvo::ui::Manager ui;
+  tenvo::ui::Manager::SetInstance(&ui);
+  LookPoint point;
+  ui.talkGuide.ShowLookPoint(&point);
+  EXPECT_EQ(ui.talkGuide.GetLookPoint(), &point);
+  EXPECT_STREQ(ui.talkGuide.GetText(), "") << "no text key";
+  ui.Update(0.05f);
+  EXPECT_FLOAT_EQ(ui.talkGuide.GetFade(), 0.5f);
+  ui.Update(0.05f);
+  EXPECT_FLOAT_EQ(ui.talkGuide.GetFade(), 1.0f);
+  // The chara hides it at once when a talk starts.
+  ASSERT_NE(tenvo::chara::GetUiLink().hideTalkGuide, nullptr);
+  tenvo::chara::GetUiLink().hideTalkGuide(0.0f);
+  EXPECT_EQ(ui.talkGuide.GetFade(), 0.0f);
+  EXPECT_EQ(ui.talkGuide.GetLookPoint(), nullptr);
+  ui.talkGuide.ShowLookPoint(&point);
+  ui.Update(0.1f);
+  ui.talkGuide.Hide();
+  ui.Update(0.05f);
+  EXPECT_FLOAT_EQ(ui.talkGuide.GetFade(), 0.5f) << "fading out over 0.1 s";
+  tenvo::ui::Manager::SetInstance(nullptr);
+}
+
+}  // namespace
+}  // namespace fieldmap_look_point_test
