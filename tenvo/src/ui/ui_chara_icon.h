@@ -43,6 +43,12 @@ class CharaIcon {
   void SetEventMarker(int32_t kind) { eventMarkerKind = kind; }
   // Whether the icon row is of the kind that fades by distance.
   bool HasFadeDistances() const { return rowKind == kRowKindFading; }
+  // Such a row fades from `distance` (when above 0) to 2 beyond it; other rows keep none.
+  void SetFadeStart(float distance) {
+    if (distance <= 0.0f || !HasFadeDistances()) return;
+    fadeDistances[0] = distance;
+    fadeDistances[1] = distance + 2.0f;
+  }
   // State 1; a set-up marker only.
   void Open();
   // State 3 over `time`; a marker already closing or closed keeps its course.

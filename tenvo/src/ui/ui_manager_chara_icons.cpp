@@ -15,22 +15,27 @@ void CloseIconMarkersOf(uint32_t chrId) {
   if (Manager* ui = Manager::GetInstance()) ui->CloseCharaIconsOf(chrId, CharaIcon::kDefaultCloseTime);
 }
 
-CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
+// A new marker of the published manager set up with the icon row; null (the marker closed, so
+// that the list's next frame deletes it) when the row cannot be set up.
+CharaIcon* CreateSetUpIcon(int32_t iconId) {
   Manager* ui = Manager::GetInstance();
   if (ui == nullptr) return nullptr;
   CharaIcon* icon = ui->CreateCharaIcon();
   if (!icon->Setup(iconId)) {
-    icon->state = CharaIcon::kStateClosed;  // deleted with the next frame of the list
+    icon->state = CharaIcon::kStateClosed;
     return nullptr;
   }
+  return icon;
+}
+
+CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
+  CharaIcon* icon = CreateSetUpIcon(iconId);
+  if (icon == nullptr) return nullptr;
   icon->chara = chara;
   icon->chrId = chara->chrId;
   icon->followHead = position == nullptr;
   icon->position = position != nullptr ? *position : chara->GetHeadPosition();
-  if (fadeDistance > 0.0f && icon->HasFadeDistances()) {
-    icon->fadeDistances[0] = fadeDistance;
-    icon->fadeDistances[1] = fadeDistance + 2.0f;
-  }
+  icon->SetFadeStart(fadeDistance);
   icon->Open();
   return icon;
 }
@@ -54,19 +59,11 @@ void HideIconTalkGuide(float time) {
 
 CharaIcon* OpenLookPointMarker(fieldmap::LookPoint* point, int32_t iconId, const vmath::Vector3& position,
                                float fadeDistance, int32_t eventKind) {
-  Manager* ui = Manager::GetInstance();
-  if (ui == nullptr) return nullptr;
-  CharaIcon* icon = ui->CreateCharaIcon();
-  if (!icon->Setup(iconId)) {
-    icon->state = CharaIcon::kStateClosed;  // deleted with the next frame of the list
-    return nullptr;
-  }
+  CharaIcon* icon = CreateSetUpIcon(iconId);
+  if (icon == nullptr) return nullptr;
   icon->lookPoint = point;
   icon->position = position;
-  if (icon->HasFadeDistances()) {
-    icon->fadeDistances[0] = fadeDistance;
-    icon->fadeDistances[1] = fadeDistance + 2.0f;
-  }
+  icon->SetFadeStart(fadeDistance);
   icon->Open();
   icon->SetEventMarker(eventKind);
   return icon;
