@@ -21,6 +21,7 @@
 #include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_godray_actor.h"
 #include "fieldmap/fieldmap_light_probe_actor.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
@@ -47,6 +48,7 @@ vrx::Actor* (*const kCreators[])() = {
     &tenvo::fieldmap::TerrainActor::Create,
     &tenvo::fieldmap::PathActor::Create,
     &tenvo::fieldmap::PlantActor::Create,
+    &tenvo::fieldmap::LookPoint::Create,
 };
 constexpr uint32_t kMaxActors = 8;
 constexpr uint32_t kMaxDepth = 8;

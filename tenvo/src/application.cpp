@@ -35,6 +35,7 @@
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_godray_actor.h"
 #include "fieldmap/fieldmap_light_probe_actor.h"
 #include "fieldmap/fieldmap_fog_actor.h"
@@ -158,7 +159,7 @@ constexpr FieldActorType kFieldActorTypes[] = {
     {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create},
     {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
     {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},
-    {"LookPoint", 0x871041FD, 2, 40},
+    {"LookPoint", fieldmap::LookPoint::kTypeHash, 2, fieldmap::LookPoint::kTypeId, &fieldmap::LookPoint::Create},
     {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
 };
 // The editors' icon of every field-map type (a box, in the editor icon font).

@@ -147,7 +147,7 @@ TEST(ProgressTables, TitleActivityAndMiniGameRowsHaveTheirTexts) {
     return row;
   };
   Row spot;
-  spot.Str(0, "s0").Str(8, "s8").Str(24, "s24").Str(40, "s40");
+  spot.Str(0, "s0").Str(8, "s8").U16Array(24, 32, {7, 8}).U16Array(40, 48, {9});
   Row odd;  // a constant row of 12 bytes: read by nobody here, so any alignment is fine
   odd.U32(0, 1).U32(4, 2).U32(8, 3);
   auto fishing = BuildTable<MinigameFishingTable>(
@@ -159,7 +159,12 @@ TEST(ProgressTables, TitleActivityAndMiniGameRowsHaveTheirTexts) {
   EXPECT_STREQ(fishing->FindFish(0x104)->name, "pike");
   EXPECT_STREQ(fishing->FindFish(4)->string160, "note");
   EXPECT_EQ(fishing->FindFish(5), nullptr);
-  EXPECT_STREQ(fishing->SlotRow<FishingSpot>(MinigameFishingTable::kSpot, 0).string40, "s40");
+  const FishingSpot& spotRow = fishing->SlotRow<FishingSpot>(MinigameFishingTable::kSpot, 0);
+  EXPECT_STREQ(spotRow.boxName, "s8");
+  ASSERT_EQ(spotRow.requiredFlagCount, 2u);
+  EXPECT_EQ(spotRow.requiredFlags[1], 8u);
+  ASSERT_EQ(spotRow.forbiddenFlagCount, 1u);
+  EXPECT_EQ(spotRow.forbiddenFlags[0], 9u);
 
   Row message;
   message.Str(8, "Call?");

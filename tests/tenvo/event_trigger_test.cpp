@@ -12,6 +12,7 @@
 #include "core/collision/collision_collider.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
+#include "ui/ui_chara_icon.h"
 
 namespace event_trigger_test {
 namespace {
@@ -66,7 +67,7 @@ class EventTriggerTest : public event_test::EventFixture {
     points_.push_back(std::unique_ptr<LookPoint>(new LookPoint));
     LookPoint* point = points_.back().get();
     point->SetName(name);
-    point->lookPointType = type;
+    point->lp_type = type;
     field_->runtimeLookPoints.PushBack(point);
     return point;
   }
@@ -217,6 +218,7 @@ TEST_F(EventTriggerTest, EventRowsSwitchTheirTriggersByKind) {
   LookPoint* lp5 = AddLookPoint("lp5");
   lp5->SetLive(false);
   LookPoint* shop = AddLookPoint("shop", LookPoint::kTypeShop);
+  lp5->fade_dist = shop->fade_dist = 10.0f;
   LookPoint* lpOff = AddLookPoint("lpOff");
   LoadEvents({
       {1, "mapa", "Ev1", "", Manager::kTriggerAutomatic, 0, 0, 0, "CondWork"},
@@ -242,9 +244,11 @@ TEST_F(EventTriggerTest, EventRowsSwitchTheirTriggersByKind) {
   EXPECT_STREQ(npc->talkFunction.CStr(), "map.Talk");
   EXPECT_STREQ(member->talkFunction.CStr(), "map.TalkMember");
   EXPECT_TRUE(Live(lp5));
-  EXPECT_EQ(lp5->markerType, 7u);
+  ASSERT_NE(lp5->marker, nullptr);
+  EXPECT_EQ(lp5->marker->iconId, 7);
   EXPECT_STREQ(lp5->markerName.CStr(), "mk_ev");
-  EXPECT_EQ(shop->markerType, 3u);
+  ASSERT_NE(shop->marker, nullptr);
+  EXPECT_EQ(shop->marker->iconId, 3);
   EXPECT_TRUE(shop->markerName.IsEmpty()) << "Ev_null names no marker";
   EXPECT_TRUE(NotLive(lpOff));
 
@@ -369,20 +373,15 @@ TEST_F(EventTriggerTest, AStoryEventThatEndsInABattleQueuesItsNextEvent) {
 namespace {
 
 TEST(FieldEventBox, TheColliderAndLinkedActorsFollowTheFlags) {
-  struct Linked : vrx::Actor {
-    const char* GetTypeName() const override { return "Linked"; }
-    uint32_t GetTypeHash() const override { return 1; }
-    uint32_t GetTypeId() const override { return 0; }
-  };
-  Linked a;
-  Linked b;
+  LookPoint a;
+  LookPoint b;
   EventBox box;
   box.event_type = EventBox::kTypeLinked;
   box.lowerPoint = &a;
   box.upperPoint = &b;
   box.collider = new vrx::SphereCollider();
   box.SetLive(false);
-  for (const Linked* actor : {&a, &b}) {
+  for (const LookPoint* actor : {&a, &b}) {
     EXPECT_EQ(actor->GetFlags() & (vrx::kActorNoUpdate | vrx::kActorNoCollide), vrx::kActorNoUpdate | vrx::kActorNoCollide);
   }
   EXPECT_FALSE(box.IsColliderMain());

@@ -24,6 +24,7 @@
 #include "datatable/datatable_sound.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_fog_actor.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -132,6 +133,7 @@ void FieldBench::SetUp() {
   RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
+  RegisterBenchType("LookPoint", &tenvo::fieldmap::LookPoint::Create, tenvo::fieldmap::LookPoint::kTypeId);
   RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
   RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
   RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);

@@ -11,6 +11,8 @@
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "map_command_fixture.h"
+#include "ui/ui_chara_icon.h"
+#include "ui/ui_manager.h"
 
 namespace fieldmap_event_hooks_test {
 namespace {
@@ -30,8 +32,10 @@ class EventHooksTest : public map_test::MapCommandFixture {
   }
   LookPoint* AddLookPoint(const char* name, uint32_t type) {
     LookPoint* point = field_->CreateLookPoint(name, vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
-    point->lookPointType = type;
+    point->lp_type = type;
+    point->fade_dist = 5.0f;
     point->ShowMarker(3);
+    EXPECT_NE(point->marker, nullptr);
     return point;
   }
   bool Listed(const LookPoint* point) const {
@@ -47,13 +51,18 @@ TEST_F(EventHooksTest, AStoryEventRemovesFieldItemPointsAndOtherEventsOnlyWithdr
     uint32_t kind;
     bool itemRemoved;
   };
+  tenvo::ui::Manager ui;
+  tenvo::ui::Manager::SetInstance(&ui);
   for (const Case& c : {Case{2, false}, Case{1, true}}) {
     SCOPED_TRACE(c.kind);
     LookPoint* item = AddLookPoint("item", LookPoint::kTypeFieldItem);
     LookPoint* plain = AddLookPoint("plain", LookPoint::kTypeNormal);
+    const tenvo::ui::CharaIcon* marker = plain->marker;
     field_->OnEventBegin(c.kind, false);
-    EXPECT_EQ(plain->markerType, LookPoint::kNoMarker);
-    EXPECT_EQ(item->markerType, LookPoint::kNoMarker);
+    EXPECT_EQ(plain->marker, nullptr);
+    EXPECT_EQ(item->marker, nullptr);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->state, tenvo::ui::CharaIcon::kStateClosing);
     EXPECT_TRUE(Listed(plain));
     EXPECT_EQ(Listed(item), !c.itemRemoved);
     bool queued = false;
@@ -62,6 +71,7 @@ TEST_F(EventHooksTest, AStoryEventRemovesFieldItemPointsAndOtherEventsOnlyWithdr
     if (!c.itemRemoved) field_->DestroyLookPoint(item);
     field_->DestroyLookPoint(plain);
   }
+  tenvo::ui::Manager::SetInstance(nullptr);
 }
 
 TEST_F(EventHooksTest, AStoryEventEndPutsTheCameraBackAtTheMapsValues) {

@@ -121,11 +121,11 @@ TEST_F(ObjectRegistryTest, AHealMachineGetsItsBoundLookPointWhichGoesWithIt) {
   EXPECT_EQ(Xyz(point->GetTransform()->position), Xyz(vmath::Vector3(3.0f, 1.0f, -2.0f)));
   EXPECT_EQ(point->radius, 0.5f);
   EXPECT_EQ(point->height, 2.0f);
-  EXPECT_EQ(point->lookPointType, LookPoint::kTypeHealMachine);
+  EXPECT_EQ(point->lp_type, LookPoint::kTypeHealMachine);
   EXPECT_EQ(point->boundActor, object);
-  EXPECT_EQ(Xyz(point->markerOffset), Xyz(vmath::Vector3(0.0f, 1.2f, 0.0f)));
+  EXPECT_EQ(Xyz(point->markerPosition), Xyz(vmath::Vector3(0.0f, 1.2f, 0.0f)));
   EXPECT_EQ(point->labelKeyHash, vrx::NameHash("TXT_HEAL_MACHINE"));
-  EXPECT_STREQ(point->labelText, "回復装置を使う");
+  EXPECT_STREQ(point->GetText(), "回復装置を使う");
 
   // The player examining it forgets it when the device's cell unloads.
   field_->player.lookPoint = point;
@@ -154,15 +154,15 @@ TEST_F(ObjectRegistryTest, LookPointsOfTypesTwoThreeAndFourBindOnlyTheirKindOfAc
   tenvo::fieldmap::EventBox box;
   LookPoint point;
   for (uint32_t type : {LookPoint::kTypeHealMachine, LookPoint::kTypeTBox}) {
-    point.lookPointType = type;
+    point.lp_type = type;
     EXPECT_FALSE(point.Bind(&box));
     EXPECT_EQ(point.boundActor, nullptr);
     EXPECT_TRUE(point.Bind(object));
   }
-  point.lookPointType = LookPoint::kTypeClimb;
+  point.lp_type = LookPoint::kTypeClimb;
   EXPECT_FALSE(point.Bind(object));
   EXPECT_TRUE(point.Bind(&box));
-  point.lookPointType = LookPoint::kTypeNormal;
+  point.lp_type = LookPoint::kTypeNormal;
   EXPECT_TRUE(point.Bind(object));
 }
 

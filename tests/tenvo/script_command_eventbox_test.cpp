@@ -199,7 +199,7 @@ TEST_F(EventBoxCommandTest, LookPointEnableSwitchesBothFlagsAndAShopWithoutTable
   EXPECT_TRUE(point.IsLive());
   EXPECT_EQ(point.GetFlags() & vrx::kActorNoUpdate, 0u);
   Start(42, {Quoted("sign"), "3"});
-  EXPECT_EQ(point.shop, nullptr);
+  EXPECT_EQ(point.shopRow, nullptr);
 }
 
 TEST_F(EventBoxCommandTest, EventBoxIndexByNameOrByTheRunningFunction) {

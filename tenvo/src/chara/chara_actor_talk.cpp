@@ -200,23 +200,25 @@ bool Actor::CanTalkTo(const Actor& speaker, float* outDistance, float* outAngle)
 
 // ---- Markers ------------------------------------------------------------------------------------
 
+bool MarkerEventHolds(const MarkerEvent& event) {
+  if (!scenario::CheckFlags(event.requiredFlags, event.requiredCount, event.forbiddenFlags, event.forbiddenCount)) {
+    return false;
+  }
+  if (event.questId < kFirstQuestId || event.questId > kLastQuestId) return true;
+  const GameLink& game = GetGameLink();
+  const uint8_t state = game.questState != nullptr ? game.questState(event.questId) : 0;
+  return (state & kQuestStateHidesMarker) == 0;
+}
+
 void Actor::SelectMarkerEvent() {
   selectedMarkerEvent = nullptr;
   const FieldLink& field = GetFieldLink();
   if (field.markerEvents == nullptr) return;
   uint32_t count = 0;
   const MarkerEvent* events = field.markerEvents(&count);
-  const GameLink& game = GetGameLink();
   for (uint32_t i = 0; events != nullptr && i < count; ++i) {
     const MarkerEvent& event = events[i];
-    if (event.targetType != MarkerEvent::kTargetChara || event.chrId != chrId) continue;
-    if (!scenario::CheckFlags(event.requiredFlags, event.requiredCount, event.forbiddenFlags, event.forbiddenCount)) {
-      continue;
-    }
-    if (event.questId >= kFirstQuestId && event.questId <= kLastQuestId) {
-      const uint8_t state = game.questState != nullptr ? game.questState(event.questId) : 0;
-      if ((state & kQuestStateHidesMarker) != 0) continue;
-    }
+    if (event.targetType != MarkerEvent::kTargetChara || event.chrId != chrId || !MarkerEventHolds(event)) continue;
     if (selectedMarkerEvent == nullptr || event.markerKind < selectedMarkerEvent->markerKind) {
       selectedMarkerEvent = &event;
     }

@@ -53,7 +53,15 @@ struct MarkerEvent {
   uint8_t targetType = 0;
   uint16_t chrId = 0;
   uint16_t questId = 0;  // 0 none
+
+  // A look-point event (target type 4) names its look point.
+  static constexpr uint8_t kTargetLookPoint = 4;
+  const char* targetName = nullptr;
 };
+
+// Whether the event may be offered now: its scenario condition holds and it is not tied to a quest
+// (1 to 255) that is under way or done.
+bool MarkerEventHolds(const MarkerEvent& event);
 
 // The script runtime's side: the Ani-function lookup beyond the chara's own scripts, the five
 // named threads and synchronous calls.

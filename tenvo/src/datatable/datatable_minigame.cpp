@@ -21,7 +21,9 @@ constexpr vrx::datatable::SectionLayout kBlackJackSections[MinigameBlackJackTabl
 };
 
 constexpr FieldLayout kFishFields[] = {StringField(8), StringField(160)};
-constexpr FieldLayout kFishingSpotFields[] = {StringField(0), StringField(8), StringField(24), StringField(40)};
+constexpr FieldLayout kFishingSpotFields[] = {StringField(0), StringField(8),
+                                              vrx::datatable::ArrayField(24, 32, sizeof(uint16_t)),
+                                              vrx::datatable::ArrayField(40, 48, sizeof(uint16_t))};
 constexpr vrx::datatable::SectionLayout kFishingSections[MinigameFishingTable::kSlotCount] = {
     Section("FishInfo", sizeof(FishInfo), kFishFields),
     Section("FishingConstant", 0),

@@ -3,6 +3,7 @@
 // ("table/t_minigame_fishing.tbl", holder 34), loaded at start-up. The games read the rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datatable/datatable_sectioned.h"
@@ -28,15 +29,24 @@ struct FishInfo {
 };
 static_assert(sizeof(FishInfo) == 168);
 
+// Where fishing points appear: the map and its event box, the bounds of the point count (either
+// order; both 0: the spot gives no points) and the scenario flags that must all be set and those
+// of which none may be.
 struct FishingSpot {
-  const char* string0;
-  const char* string8;
-  uint8_t field16[8];
-  const char* string24;
-  uint8_t field32[8];
-  const char* string40;
+  const char* map;
+  const char* boxName;
+  int16_t minCount;
+  int16_t maxCount;
+  uint32_t reserved20;
+  const uint16_t* requiredFlags;
+  uint32_t requiredFlagCount;
+  uint32_t reserved36;
+  const uint16_t* forbiddenFlags;
+  uint32_t forbiddenFlagCount;
+  uint32_t reserved52;
 };
-static_assert(sizeof(FishingSpot) == 48);
+static_assert(sizeof(FishingSpot) == 56 && offsetof(FishingSpot, requiredFlags) == 24 &&
+              offsetof(FishingSpot, forbiddenFlags) == 40);
 
 class MinigamePokerTable : public SectionedTable {
  public:

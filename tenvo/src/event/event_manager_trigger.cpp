@@ -21,9 +21,6 @@ namespace {
 
 constexpr char kNone[] = "NONE";
 constexpr char kNullMarker[] = "Ev_null";
-// The marker a look point shows for its type.
-constexpr uint32_t kMarkerNormal = 7;
-constexpr uint32_t kMarkerShop = 3;
 
 bool IsEmpty(const char* text) { return text == nullptr || text[0] == '\0'; }
 bool Equals(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
@@ -253,8 +250,8 @@ void Manager::EnableEventTrigger(const datatable::EventTableData* row, bool pend
         break;
       }
       point->SetLive(true);
-      if (point->lookPointType == fieldmap::LookPoint::kTypeNormal) point->ShowMarker(kMarkerNormal);
-      if (point->lookPointType == fieldmap::LookPoint::kTypeShop) point->ShowMarker(kMarkerShop);
+      if (point->lp_type == fieldmap::LookPoint::kTypeNormal) point->ShowMarker(fieldmap::LookPoint::kMarkerNormal);
+      if (point->lp_type == fieldmap::LookPoint::kTypeShop) point->ShowMarker(fieldmap::LookPoint::kMarkerShop);
       if (!IsEmpty(row->marker) && !Equals(row->marker, kNullMarker)) point->markerName = row->marker;
       break;
     }

@@ -1,10 +1,21 @@
 #include "fieldmap/fieldmap_event_box.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <cstring>
 
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_pair_tests.h"
+#include "core/collision/collision_ray.h"
+#include "core/graphics/camera.h"
+#include "core/graphics/mesh_batch.h"
+#include "core/graphics/model.h"
+#include "core/graphics/model_instance.h"
+#include "core/graphics/scene_elements_accumulator.h"
+#include "core/resource_cache.h"
+#include "core/scene/scene.h"
+#include "core/vfx/vfx_instance.h"
 #include "core/vrx_transform.h"
 #include "core/cutscene/sequence_track.h"
 #include "core/debug/debug_print.h"
@@ -13,6 +24,10 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_state.h"
 #include "chara/chara_actor.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_minigame.h"
+#include "effect_controller.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "core/script/script_value.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -23,6 +38,7 @@ namespace tenvo::fieldmap {
 
 EventBox::~EventBox() {
   SetColliderMain(false);
+  ReleaseExitGuide();
   delete collider;
 }
 
@@ -135,6 +151,7 @@ bool EventBox::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
       exit.entry_name = "";
       exit.exec_scp = "";
     }
+    BuildExitGuide();
   } else if (event_type == kTypeLinked) {
     steps = ReadInt(object, "steps", 0);
     attr = ReadInt(object, "attr", 50);
@@ -418,8 +435,8 @@ void EventBox::ApplyPush(chara::Actor* chara) const {
   chara->fallVelocity = vmath::Vector3(d.x * speed, v.y + d.y * speed, d.z * speed);
 }
 
-void EventBox::Update(float) {
-  // The exit guide's markers come with them.
+void EventBox::Update(float dt) {
+  if (event_type == kTypeEntry) UpdateExitGuide(dt);
   if ((flag & (kFlagStaticWall | kFlagWall)) == 0 || collider == nullptr) return;
   if (eventlink::CurrentKind() != 0 || ActiveTurnBattle() != nullptr) {
     collider->flags |= vrx::Collider::kFlagDisabled;
@@ -428,15 +445,270 @@ void EventBox::Update(float) {
   }
 }
 
-void EventBox::Accumulate(vrx::SceneElementsAccumulator*) {
-  // Only an exit's guide markers are drawn; they come with them.
+void EventBox::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
+  if (accumulator == nullptr || accumulator->meshBatch == nullptr || event_type != kTypeEntry) return;
+  if (eventlink::CurrentKind() != 0 || (flag & kFlagNotLive) != 0 || (flag & kFlagGuide) == 0) return;
+  if (exit.guideAlpha <= 0.0f) return;
+  for (vrx::ModelInstance* instance : exit.guideInstances) accumulator->meshBatch->AddModelInstance(instance);
 }
 
-void EventBox::SetupFishingPoints() {
-  if (event_type != kTypeFishing) return;
+// ---- Exit guides ----
+
+namespace {
+
+constexpr char kGuideModel[] = "ob_s00_000";
+constexpr float kGuideSpacing = 0.3f;
+constexpr float kGuideRaise = 1.0f;
+constexpr float kGuideFadeSpeed = 4.0f;
+constexpr float kGuideFadeDistance = 30.0f;
+// Squared distance over which a marker is lit (3 units), and the light of the rest.
+constexpr float kGuideLitDistanceSq = 9.0f;
+constexpr float kGuideUnlit = 0.1f;
+// Every mask bit, and the ray categories 0 to 2.
+constexpr uint32_t kGuideRayFlags = 7;
+// A guide wider than this is left out rather than filling the scene with markers.
+constexpr uint32_t kGuideMaxMarkers = 1024;
+
+}  // namespace
+
+void EventBox::ReleaseExitGuide() {
+  for (vrx::ModelInstance* instance : exit.guideInstances) delete instance;
+  exit.guideInstances.Clear();
+  if (exit.guideModel != nullptr) {
+    if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(exit.guideModel);
+    exit.guideModel = nullptr;
+  }
+}
+
+void EventBox::GetExitGuideEnds(vmath::Vector3& first, vmath::Vector3& second) const {
+  const vmath::Matrix4& world = transform_.worldMatrix;
+  vmath::Vector3 base = world.GetTranslation();
+  if (collider != nullptr) {
+    vrx::collision::Ray ray(exit.entryWorldPosition, base, 0xFFFFFFFFu, kGuideRayFlags);
+    vrx::collision::HitResult hit{};
+    if (collider->RayCast(ray, &hit, false)) base = hit.position;
+  }
+  base += Axis(world, 1) * kGuideRaise;
+  const vmath::Vector3 halfWidth = world.col[0].GetXYZ() * 0.5f;
+  first = base - halfWidth;
+  second = base + halfWidth;
+}
+
+void EventBox::BuildExitGuide() {
+  ReleaseExitGuide();
+  exit.guideAlpha = 0.0f;
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  exit.guideModel = cache != nullptr ? cache->LoadModel(kGuideModel, 0) : nullptr;
+  if (exit.guideModel == nullptr) return;
+  vmath::Vector3 first;
+  vmath::Vector3 second;
+  GetExitGuideEnds(first, second);
+  const float length = vmath::Length(second - first);
+  const float steps = length / kGuideSpacing + 1.0f;
+  // A non-finite or huge width (stored data) places no markers.
+  if (!(steps >= 1.0f && steps <= static_cast<float>(kGuideMaxMarkers))) return;
+  const auto count = static_cast<uint32_t>(steps);
+  const vmath::Vector3 direction = length > kCoincident ? (second - first) / length : vmath::Vector3(0.0f);
+  exit.guideStart = first;
+  exit.guideStep = direction * kGuideSpacing;
+  for (uint32_t i = 0; i < count; ++i) {
+    auto* instance = new (std::nothrow) vrx::ModelInstance(exit.guideModel, 0);
+    if (instance == nullptr) break;
+    const vmath::Vector3 at = GetGuideMarkerPosition(i);
+    instance->Update(0.0f, vmath::Matrix4::Translation(at), nullptr, nullptr);
+    const uint64_t before = exit.guideInstances.GetCount();
+    if (exit.guideInstances.PushBack(instance) == before) {
+      delete instance;
+      break;
+    }
+  }
+}
+
+void EventBox::UpdateExitGuide(float dt) {
+  const uint64_t count = exit.guideInstances.GetCount();
+  if (count == 0) return;
+  const vrx::Scene* scene = GetScene();
+  const vrx::Camera* camera = scene != nullptr ? scene->GetCamera() : nullptr;
+  const vmath::Vector3 eye = camera != nullptr ? camera->eye : vmath::Vector3(0.0f);
+  const bool near = vmath::Length(eye - exit.entryWorldPosition) < kGuideFadeDistance;
+  const float step = kGuideFadeSpeed * dt;
+  exit.guideAlpha = near ? std::min(1.0f, exit.guideAlpha + step) : std::max(0.0f, exit.guideAlpha - step);
+  if (exit.guideAlpha <= 0.0f) return;
+  vmath::Vector3 reference = eye;
+  const Manager* field = Manager::GetInstance();
+  if (field != nullptr && field->player.chara != nullptr) reference = field->player.chara->GetTransform()->position;
+  const vmath::Vector3 start = GetGuideMarkerPosition(0);
+  const vmath::Vector3 end = GetGuideMarkerPosition(static_cast<uint32_t>(count - 1));
+  const vmath::Vector3 segment = end - start;
+  const float lengthSq = vmath::Dot(segment, segment);
+  float t = lengthSq > kCoincident ? vmath::Dot(reference - start, segment) / lengthSq : 0.0f;
+  t = std::clamp(t, 0.0f, 1.0f);
+  const vmath::Vector3 projected = start + segment * t;
+  for (uint32_t i = 0; i < count; ++i) {
+    const vmath::Vector3 d = GetGuideMarkerPosition(i) - projected;
+    const float v = 1.0f - std::min(vmath::Dot(d, d) / kGuideLitDistanceSq, 1.0f);
+    const float a = ((1.0f - kGuideUnlit) * v * v + kGuideUnlit) * exit.guideAlpha;
+    exit.guideInstances[i]->SetColor(vmath::Vector4(1.0f, 1.0f, 1.0f, a));
+  }
+}
+
+// ---- Ladders ----
+
+namespace {
+
+// Where a climber takes hold at the top (beyond the front face), at the bottom, and steps off.
+constexpr float kLadderTopBeyond = 0.462f;
+constexpr float kLadderBottomInside = 0.25f;
+constexpr float kLadderExitInside = 1.0f;
+constexpr float kLadderPointInside = 0.5f;
+constexpr float kLadderPointRadius = 2.0f;
+constexpr float kLadderPointHeight = 0.25f;
+constexpr float kLadderMarkerHeight = 1.0f;
+constexpr float kHalfTurn = 3.14159265f;
+
+}  // namespace
+
+vmath::Vector3 EventBox::LocalToWorld(const vmath::Vector3& local) const {
+  return (transform_.worldMatrix * vmath::Point3(local)).GetXYZ();
+}
+
+vmath::Quat EventBox::BoxRotation() const {
+  const vmath::Matrix4& world = transform_.worldMatrix;
+  const vmath::Matrix3 axes(Axis(world, 0), Axis(world, 1), Axis(world, 2));
+  return vmath::Normalize(vmath::Quat(axes));
+}
+
+vmath::Vector3 EventBox::LadderPoint(float inside, bool top) const {
+  const vmath::Matrix4& world = transform_.worldMatrix;
+  const float depth = vmath::Length(world.col[2].GetXYZ());
+  // A box without depth takes hold on its front face.
+  const float offset = depth > kCoincident ? inside / depth : 0.0f;
+  vmath::Vector3 point = LocalToWorld(vmath::Vector3(0.0f, 0.0f, 0.5f - offset));
+  point.y = world.GetTranslation().y + (top ? vmath::Length(world.col[1].GetXYZ()) : 0.0f);
+  return point;
+}
+
+void EventBox::GetLadderTop(vmath::Vector3& position, vmath::Quat& rotation) const {
+  position = LadderPoint(-kLadderTopBeyond, true);
+  rotation = BoxRotation();
+}
+
+void EventBox::GetLadderBottom(vmath::Vector3& position, vmath::Quat& rotation) const {
+  position = LadderPoint(kLadderBottomInside, false);
+  rotation = BoxRotation();
+}
+
+void EventBox::GetLadderBottomExit(vmath::Vector3& position, vmath::Quat& rotation) const {
+  position = LadderPoint(kLadderExitInside, false);
+  rotation = BoxRotation() * vmath::Quat::RotationY(kHalfTurn);
+}
+
+vmath::Quat EventBox::GetUpperCameraRotation() const {
+  return vmath::Normalize(BoxRotation() * vmath::Quat::RotationY(entryCameraRotUpper));
+}
+
+vmath::Quat EventBox::GetLowerCameraRotation() const {
+  return vmath::Normalize(BoxRotation() * vmath::Quat::RotationY(entryCameraRotLower));
+}
+
+void EventBox::CreateLadderPoints() {
+  if (event_type != kTypeLinked || upperPoint != nullptr || lowerPoint != nullptr) return;
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return;
+  for (bool top : {true, false}) {
+    LookPoint* point = field->CreateLookPoint("", LadderPoint(kLadderPointInside, top), kLadderPointRadius,
+                                              kLadderPointHeight);
+    if (point == nullptr) continue;
+    point->lp_type = LookPoint::kTypeClimb;
+    point->Bind(this);
+    point->markerPosition = vmath::Vector3(0.0f, kLadderMarkerHeight, 0.0f);
+    (top ? upperPoint : lowerPoint) = point;
+  }
+  ApplyFlags();
+}
+
+// ---- Fishing spots ----
+
+namespace {
+
+constexpr uint32_t kFishingGroundMask = 32;
+constexpr float kFishingFarClip = 50.0f;
+
+// Cells along an edge: ceil(length / cell), 1 to 16 (a degenerate or non-finite box gives 1).
+uint32_t FishingCells(float length, float cell) {
+  const float cells = std::ceil(length / cell);
+  if (!(cells >= 1.0f)) return 1;
+  return cells >= static_cast<float>(EventBox::kFishingGridMax) ? EventBox::kFishingGridMax
+                                                                : static_cast<uint32_t>(cells);
+}
+
+}  // namespace
+
+void EventBox::StopFishingEffects() {
+  const Manager* field = Manager::GetInstance();
+  EffectController* effects = field != nullptr ? field->effects : nullptr;
+  for (const FishingPoint& point : fishingPoints) {
+    if (effects == nullptr || point.effectSlot < 0) continue;
+    if (EffectController::Instance* marker = effects->FindInstance(point.effectSlot)) marker->effect->Stop(0);
+  }
   fishingPoints.RemoveAll();
-  // Scattering needs the field's ground ray and the fishing marker effects.
-  VRX_LOG(3, kMessageNotBuilt, "fishing point placement");
+  fishingRow = nullptr;
+}
+
+void EventBox::SpawnFishingPoints() {
+  if (event_type != kTypeFishing) return;
+  StopFishingEffects();
+  Manager* field = Manager::GetInstance();
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::MinigameFishingTable* table = tables != nullptr ? tables->GetMinigameFishingTable() : nullptr;
+  if (field == nullptr || table == nullptr) return;
+  const vmath::Matrix4& world = transform_.worldMatrix;
+  const float width = vmath::Length(world.col[0].GetXYZ());
+  const float depth = vmath::Length(world.col[2].GetXYZ());
+  const float tall = vmath::Length(world.col[1].GetXYZ());
+  const uint32_t slot = datatable::MinigameFishingTable::kSpot;
+  for (uint32_t r = 0; r < table->GetSlotRowCount(slot); ++r) {
+    const datatable::FishingSpot& row = table->SlotRow<datatable::FishingSpot>(slot, r);
+    if (row.map == nullptr || std::strcmp(row.map, field->currentMapName.CStr()) != 0) continue;
+    if (!scenario::CheckFlags(row.requiredFlags, row.requiredFlagCount, row.forbiddenFlags, row.forbiddenFlagCount)) {
+      continue;
+    }
+    if (row.boxName == nullptr || std::strcmp(row.boxName, GetName()) != 0) continue;
+    if (row.minCount <= 0 && row.maxCount <= 0) {
+      fishingRow = &row;
+      continue;
+    }
+    const int32_t low = std::min<int32_t>(row.minCount, row.maxCount);
+    const int32_t high = std::max<int32_t>(row.minCount, row.maxCount);
+    const int32_t n = low + static_cast<int32_t>(field->random() % static_cast<uint32_t>(high - low + 1));
+    if (n <= 0) continue;
+    const uint32_t nx = FishingCells(width, std::max(kFishingGridStep, width / 16.0f));
+    const uint32_t nz = FishingCells(depth, std::max(kFishingGridStep, depth / 16.0f));
+    uint32_t cells[kFishingGridMax * kFishingGridMax];
+    const uint32_t count = nx * nz;
+    for (uint32_t i = 0; i < count; ++i) cells[i] = i;
+    for (uint32_t i = 1; i < count; ++i) std::swap(cells[i], cells[field->random() % (i + 1)]);
+    const uint32_t taken = std::min(static_cast<uint32_t>(n), count);
+    for (uint32_t i = count - taken; i < count; ++i) {
+      const uint32_t k = cells[i];
+      const vmath::Vector3 local(static_cast<float>(k % nx) / static_cast<float>(nx) - 0.5f, 0.0f,
+                                 static_cast<float>(k / nx) / static_cast<float>(nz) - 0.5f);
+      vmath::Vector3 at = LocalToWorld(local);
+      float ground = 0.0f;
+      if (!field->RayCastGround(at, &ground, nullptr, 0.5f * tall, tall, kFishingGroundMask, nullptr)) continue;
+      at.y = ground;
+      FishingPoint point{at, &row, -1};
+      if (EffectController* effects = field->effects) {
+        point.effectSlot = effects->PlayAuto(kFishingMarkerEffect, nullptr, EffectController::kPlayPlayerLight, 0.0f);
+        if (point.effectSlot >= 0) {
+          effects->SetFarClipDistance(point.effectSlot, kFishingFarClip);
+          effects->SetTransform(point.effectSlot, at, vmath::Quat::Identity(), vmath::Vector3(1.0f, 1.0f, 1.0f),
+                                nullptr, nullptr, 0, false);
+        }
+      }
+      fishingPoints.PushBack(point);
+    }
+  }
 }
 
 }  // namespace tenvo::fieldmap

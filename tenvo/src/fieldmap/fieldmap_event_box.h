@@ -17,6 +17,8 @@ namespace vrx {
 class Collider;
 class SceneElementsAccumulator;
 class JSONImpl;
+class Model;
+class ModelInstance;
 class SceneDataStream;
 struct JSON;
 }
@@ -29,6 +31,8 @@ struct FishingSpot;
 }
 
 namespace tenvo::fieldmap {
+
+class LookPoint;
 
 // The script side of event boxes, which sits above the field map: installed by the script module.
 struct EventBoxScriptLink {
@@ -95,7 +99,8 @@ class EventBox : public vrx::Actor {
   EventBox() = default;
   // The creator of the actor-type registry.
   static vrx::Actor* Create();
-  // Takes the collider back from the main-collider slot and deletes it.
+  // Takes the collider back from the main-collider slot and deletes it; the guide markers and
+  // model go too (the fishing effects are not stopped).
   ~EventBox() override;
 
   const char* GetTypeName() const override { return "EventBox"; }
@@ -155,10 +160,44 @@ class EventBox : public vrx::Actor {
   // An exit's guide markers come with them; nothing else is drawn.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   void ApplyEnvironmentVisibility(uint32_t) override {}
-  // A fishing box (type 4) drops its fishing points and scatters new ones over its area from the
-  // fishing table's spots of the current map and this box whose scenario-flag condition holds: a
-  // random count between the spot's bounds, on a grid of at least 2.5 units. Other boxes: nothing.
-  void SetupFishingPoints();
+  // A fishing box (type 4) stops and drops its fishing points and scatters new ones over its area
+  // from the fishing table's spots of the current map and this box whose scenario-flag condition
+  // holds: a random count between the spot's bounds drawn from the field's generator, in shuffled
+  // cells of at least 2.5 units (at most 16 x 16), each on the ground under its cell (a cell whose
+  // ground ray misses gets none) with its marker effect. A spot without counts becomes fishingRow.
+  // Other boxes: nothing.
+  void SpawnFishingPoints();
+
+  // ---- Exit guides (type 1) ----
+  // Places a guide marker ("ob_s00_000") every 0.3 along the box's width between the guide's
+  // ends, unlit; none without the model.
+  void BuildExitGuide();
+  // The guide's two ends: where a ray from the arrival point to the box centre enters the box (the
+  // centre when it misses), raised 1 along the box's up axis, minus and plus half the box's width.
+  void GetExitGuideEnds(vmath::Vector3& first, vmath::Vector3& second) const;
+  // The guide fades in (4 per second) while the camera's eye is within 30 of the arrival point
+  // and out beyond; each marker is lit by its nearness (3 units) to the player's projection on
+  // the row, the rest keep a tenth.
+  void UpdateExitGuide(float dt);
+  // Where guide marker i stands.
+  vmath::Vector3 GetGuideMarkerPosition(uint32_t i) const {
+    return exit.guideStart + exit.guideStep * static_cast<float>(i);
+  }
+
+  // ---- Ladders (type 2) ----
+  // Where climbing starts at the top (0.462 beyond the front face, at the top), the bottom (0.25
+  // inside it, at the foot) and where a climber steps off at the bottom (1 inside it, at the foot,
+  // turned half round), with the box's rotation. A box of Z scale 0 uses the front face itself.
+  void GetLadderTop(vmath::Vector3& position, vmath::Quat& rotation) const;
+  void GetLadderBottom(vmath::Vector3& position, vmath::Quat& rotation) const;
+  void GetLadderBottomExit(vmath::Vector3& position, vmath::Quat& rotation) const;
+  // The box's rotation turned by the arrival camera yaw of the top or the bottom.
+  vmath::Quat GetUpperCameraRotation() const;
+  vmath::Quat GetLowerCameraRotation() const;
+  // A ladder makes its two climbing look points through the field (half a unit inside the front
+  // face, at the top and the foot; radius 2, height 0.25, type 3, bound to the box, marker 1
+  // above) once, then follows its flags. Other boxes: nothing.
+  void CreateLadderPoints();
 
   // A place where the player can fish, scattered over a fishing box.
   struct FishingPoint {
@@ -167,8 +206,11 @@ class EventBox : public vrx::Actor {
     int32_t effectSlot = -1;                      // its marker effect (430), -1 for none
   };
   static constexpr float kFishingGridStep = 2.5f;
+  static constexpr uint32_t kFishingGridMax = 16;
   static constexpr int32_t kFishingMarkerEffect = 430;
   vrx::Array<FishingPoint> fishingPoints;
+  // The spot row of this box that gives no point count; null when none.
+  const datatable::FishingSpot* fishingRow = nullptr;
 
   // Volume shapes.
   static constexpr int32_t kShapeBox = 0;
@@ -182,8 +224,8 @@ class EventBox : public vrx::Actor {
   // box keeps owning it.
   bool IsColliderMain() const { return collider != nullptr && GetMainCollider() == collider; }
   // A ladder's two look points; the scene owns them.
-  vrx::Actor* lowerPoint = nullptr;
-  vrx::Actor* upperPoint = nullptr;
+  LookPoint* lowerPoint = nullptr;
+  LookPoint* upperPoint = nullptr;
   // A map exit (type 1): the map it leads to (at most 15 characters; empty leaves it inert), the
   // arrival box there, the arrival offsets along the box's unit axes and the turn (radians), the
   // arrival point in the world (computed at load), the place (kept for the scene only) and the
@@ -197,6 +239,12 @@ class EventBox : public vrx::Actor {
     float entry_r = 0.0f;
     vmath::Vector3 entryWorldPosition{0.0f, 0.0f, 0.0f};
     float guideAlpha = 0.0f;
+    // The guide's model (a reference of the resource cache) and its markers (owned).
+    vrx::Model* guideModel = nullptr;
+    vrx::Array<vrx::ModelInstance*> guideInstances;
+    // Where the first marker stands and the step to the next.
+    vmath::Vector3 guideStart{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 guideStep{0.0f, 0.0f, 0.0f};
     int32_t place = 0;
     vrx::StaticString<64> exec_scp;
   };
@@ -230,6 +278,14 @@ class EventBox : public vrx::Actor {
   void SetColliderMain(bool main);
   // Whether the sphere of radius 0 at the point meets the volume.
   bool Touches(const vmath::Vector3& point) const;
+  void ReleaseExitGuide();
+  void StopFishingEffects();
+  // A point of the box's local space in the world, and the box's rotation.
+  vmath::Vector3 LocalToWorld(const vmath::Vector3& local) const;
+  vmath::Quat BoxRotation() const;
+  // The world point at the front face's depth offset `inside` units (negative: beyond it), with
+  // the height of the foot or the top.
+  vmath::Vector3 LadderPoint(float inside, bool top) const;
 };
 
 }  // namespace tenvo::fieldmap

@@ -81,11 +81,10 @@ void Manager::RegisterObjectActor(vrx::Actor* actor) {
     case ObjectActor::kKindHealMachine: {
       LookPoint* point = CreateLookPoint("", object->GetTransform()->position, kHealPointRadius, kHealPointHeight);
       if (point != nullptr) {
-        point->lookPointType = LookPoint::kTypeHealMachine;
+        point->lp_type = LookPoint::kTypeHealMachine;
         point->Bind(object);
-        point->markerOffset = vmath::Vector3(0.0f, kHealMarkerHeight, 0.0f);
+        point->markerPosition = vmath::Vector3(0.0f, kHealMarkerHeight, 0.0f);
         point->labelKeyHash = HealMachineBehavior::kLabelKeyHash;
-        point->labelText = datatable::Manager::FindText(HealMachineBehavior::kLabelKeyHash);
       }
       if (LookPoint** kept = BehaviorLookPoint(object)) *kept = point;
       healMachines.PushBack(object);

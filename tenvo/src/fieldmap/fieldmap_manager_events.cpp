@@ -102,12 +102,14 @@ void Manager::OnEventBegin(uint32_t kind, bool /*flag*/) {
           [&fieldItems](vrx::Actor* actor) {
             if (actor->GetTypeHash() != LookPoint::kTypeHash) return true;
             auto* point = static_cast<LookPoint*>(actor);
-            point->markerType = LookPoint::kNoMarker;
-            if (point->lookPointType == LookPoint::kTypeFieldItem) fieldItems.PushBack(point);
+            point->ReleaseMarker();
+            if (point->lp_type == LookPoint::kTypeFieldItem) fieldItems.PushBack(point);
             return true;
           },
           0);
       for (LookPoint* point : fieldItems) {
+        point->StopEffect();
+        if (minimapLink.removeAdapter != nullptr) minimapLink.removeAdapter(minimapLink.context, &point->iconAdapter);
         for (uint64_t i = runtimeLookPoints.GetCount(); i-- > 0;) {
           if (runtimeLookPoints[i] == point) runtimeLookPoints.Erase(&runtimeLookPoints[i]);
         }
@@ -130,7 +132,7 @@ void Manager::OnEventBegin(uint32_t kind, bool /*flag*/) {
     if (scene_ != nullptr) {
       scene_->ForEachActor(
           [](vrx::Actor* actor) {
-            if (actor->GetTypeHash() == LookPoint::kTypeHash) static_cast<LookPoint*>(actor)->markerType = LookPoint::kNoMarker;
+            if (actor->GetTypeHash() == LookPoint::kTypeHash) static_cast<LookPoint*>(actor)->ReleaseMarker();
             return true;
           },
           0);

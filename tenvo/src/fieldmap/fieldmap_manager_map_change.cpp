@@ -460,10 +460,11 @@ void Manager::LoadMapASync() {
   }
   // 14.
   if (scene_ != nullptr) scene_->ForEachActor([this](vrx::Actor* actor) { return RegisterLoadedActor(actor); }, 0);
+  // 15.
+  for (EventBox* box : eventBoxes) box->CreateLadderPoints();
   // 16.
   EventBox* arrival = ChooseArrivalBox(eventBoxes, entryName.CStr(), jumpFlags);
-  // 15-17. Ladder look points, map objects, environment sounds and the minimap's set-up come with
-  // them.
+  // 15-17. Map objects, environment sounds and the minimap's set-up come with them.
   SetupLoadedMap();
   // 18.
   if (loadMode != MapLoadMode::Title) PlaceLeaderAfterLoad(arrival);
@@ -576,7 +577,12 @@ bool Manager::RetainSceneResources(vrx::Actor* actor) {
 bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
   const uint32_t type = actor->GetTypeHash();
   if (type == EventBox::kTypeHash) eventBoxes.PushBack(static_cast<EventBox*>(actor));
-  if (type == LookPoint::kTypeHash) runtimeLookPoints.PushBack(static_cast<LookPoint*>(actor));
+  if (type == LookPoint::kTypeHash) {
+    auto* point = static_cast<LookPoint*>(actor);
+    runtimeLookPoints.PushBack(point);
+    const bool onMinimap = point->lp_type == LookPoint::kTypeShop || point->lp_type == LookPoint::kTypeMapPoint;
+    if (onMinimap && minimapLink.addAdapter != nullptr) minimapLink.addAdapter(minimapLink.context, &point->iconAdapter);
+  }
   if (type == NavigationPathActor::kTypeHash) navigationPaths.PushBack(static_cast<NavigationPathActor*>(actor));
   if (type == TerrainActor::kTypeHash) terrains.PushBack(static_cast<TerrainActor*>(actor));
   if (type == PathActor::kTypeHash) paths.PushBack(static_cast<PathActor*>(actor));

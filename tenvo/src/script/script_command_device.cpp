@@ -212,7 +212,7 @@ void ScpMapSetupFishingPoints(Thread*) {
   const fieldmap::Manager* field = Field();
   if (field == nullptr) return;
   for (fieldmap::EventBox* box : field->eventBoxes) {
-    if (box != nullptr && box->event_type == fieldmap::EventBox::kTypeFishing) box->SetupFishingPoints();
+    if (box != nullptr && box->event_type == fieldmap::EventBox::kTypeFishing) box->SpawnFishingPoints();
   }
 }
 

@@ -84,7 +84,7 @@ void ScpMapSetLookPointShop(Thread* thread) {
   if (point == nullptr) return;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ShopTable* shops = tables != nullptr ? tables->GetShopTable() : nullptr;
-  point->shop = shops != nullptr ? shops->FindShopInfo(static_cast<uint16_t>(thread->GetArgInt(2))) : nullptr;
+  point->shopRow = shops != nullptr ? shops->FindShopInfo(static_cast<uint16_t>(thread->GetArgInt(2))) : nullptr;
 }
 
 void ScpMapSetLookPointEnable(Thread* thread) {

@@ -1,6 +1,12 @@
 #include "ui/ui_chara_icon.h"
 
+#include "fieldmap/fieldmap_look_point.h"
+
 namespace tenvo::ui {
+
+CharaIcon::~CharaIcon() {
+  if (lookPoint != nullptr && lookPoint->marker == this) lookPoint->ReleaseMarker();
+}
 
 bool CharaIcon::Setup(int32_t id) {
   if (id < 0) return false;

@@ -10,6 +10,9 @@
 namespace tenvo::chara {
 class Actor;
 }
+namespace tenvo::fieldmap {
+class LookPoint;
+}
 
 namespace tenvo::ui {
 
@@ -27,6 +30,12 @@ class CharaIcon {
   // ShowMarker's flag bit that makes a marker secondary.
   static constexpr int32_t kFlagSecondary = 0x4;
 
+  CharaIcon() = default;
+  CharaIcon(const CharaIcon&) = delete;
+  CharaIcon& operator=(const CharaIcon&) = delete;
+  // A marker that is still its look point's marker leaves the point first.
+  ~CharaIcon();
+
   // Takes the icon row; false for a negative id (nothing changes). The icon rows with their
   // layouts and kinds come with the icon table; until then no row carries fade distances.
   bool Setup(int32_t id);
@@ -34,6 +43,12 @@ class CharaIcon {
   void SetEventMarker(int32_t kind) { eventMarkerKind = kind; }
   // Whether the icon row is of the kind that fades by distance.
   bool HasFadeDistances() const { return rowKind == kRowKindFading; }
+  // Such a row fades from `distance` (when above 0) to 2 beyond it; other rows keep none.
+  void SetFadeStart(float distance) {
+    if (distance <= 0.0f || !HasFadeDistances()) return;
+    fadeDistances[0] = distance;
+    fadeDistances[1] = distance + 2.0f;
+  }
   // State 1; a set-up marker only.
   void Open();
   // State 3 over `time`; a marker already closing or closed keeps its course.
@@ -56,6 +71,8 @@ class CharaIcon {
   uint32_t chrId = 0xFFFF;
   vmath::Vector3 position{0.0f, 0.0f, 0.0f};
   vmath::Vector3 offset{0.0f, 0.0f, 0.0f};
+  // The look point the marker stands over (not owned); the point unbinds it when it lets go.
+  fieldmap::LookPoint* lookPoint = nullptr;
   bool followHead = false;
   bool secondary = false;
   bool badgeHidden = false;

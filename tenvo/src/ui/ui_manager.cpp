@@ -8,6 +8,7 @@
 #include "core/video/video_manager.h"
 #include "core/vrx_string.h"
 #include "chara/chara_actor.h"
+#include "ui/ui_chara_icon.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_message.h"
 
@@ -71,6 +72,7 @@ void Manager::Update(float dt) {
   UpdateStaging(dt);
   UpdateTextWindows(dt);
   UpdateCharaIcons(dt);
+  talkGuide.Update(dt);
   if (movieHandle_ < 0) return;
   const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
   if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;

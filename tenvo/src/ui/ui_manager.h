@@ -13,6 +13,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_staging.h"
+#include "ui/ui_talk_guide.h"
 
 namespace tenvo::chara {
 class Actor;
@@ -174,6 +175,8 @@ class Manager : public vrx::Singleton<Manager> {
   // is opened at `offset` for `time` (0: until closed). False when the icon cannot be set up.
   bool ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags);
   const vrx::Array<CharaIcon*>& GetCharaIcons() const { return charaIcons_; }
+  // The talk guide, stepped by Update.
+  TalkGuide talkGuide;
 
   // The item-get dialog, made on first use with its instance of layout 79 (group mask 1 | 0x800,
   // hidden): false when it refuses the list (ItemGetDialog::Open), and then none stays open.
@@ -235,7 +238,8 @@ class Manager : public vrx::Singleton<Manager> {
 
  private:
   void UpdateTextWindows(float dt);
-  // Installs (or removes) the chara's link to the markers of the published manager.
+  // Installs (or removes) the chara's and the look points' links to the markers (and the talk
+  // guide) of the published manager.
   static void LinkCharaMarkers(bool install);
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;

@@ -2,6 +2,7 @@
 // the chara's link to them.
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "fieldmap/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 
@@ -14,22 +15,27 @@ void CloseIconMarkersOf(uint32_t chrId) {
   if (Manager* ui = Manager::GetInstance()) ui->CloseCharaIconsOf(chrId, CharaIcon::kDefaultCloseTime);
 }
 
-CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
+// A new marker of the published manager set up with the icon row; null (the marker closed, so
+// that the list's next frame deletes it) when the row cannot be set up.
+CharaIcon* CreateSetUpIcon(int32_t iconId) {
   Manager* ui = Manager::GetInstance();
   if (ui == nullptr) return nullptr;
   CharaIcon* icon = ui->CreateCharaIcon();
   if (!icon->Setup(iconId)) {
-    icon->state = CharaIcon::kStateClosed;  // deleted with the next frame of the list
+    icon->state = CharaIcon::kStateClosed;
     return nullptr;
   }
+  return icon;
+}
+
+CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3* position, float fadeDistance) {
+  CharaIcon* icon = CreateSetUpIcon(iconId);
+  if (icon == nullptr) return nullptr;
   icon->chara = chara;
   icon->chrId = chara->chrId;
   icon->followHead = position == nullptr;
   icon->position = position != nullptr ? *position : chara->GetHeadPosition();
-  if (fadeDistance > 0.0f && icon->HasFadeDistances()) {
-    icon->fadeDistances[0] = fadeDistance;
-    icon->fadeDistances[1] = fadeDistance + 2.0f;
-  }
+  icon->SetFadeStart(fadeDistance);
   icon->Open();
   return icon;
 }
@@ -47,6 +53,27 @@ void ForgetIconChara(const chara::Actor* chara) {
   if (Manager* ui = Manager::GetInstance()) ui->ForgetChara(chara);
 }
 
+void HideIconTalkGuide(float time) {
+  if (Manager* ui = Manager::GetInstance()) ui->talkGuide.Hide(time);
+}
+
+CharaIcon* OpenLookPointMarker(fieldmap::LookPoint* point, int32_t iconId, const vmath::Vector3& position,
+                               float fadeDistance, int32_t eventKind) {
+  CharaIcon* icon = CreateSetUpIcon(iconId);
+  if (icon == nullptr) return nullptr;
+  icon->lookPoint = point;
+  icon->position = position;
+  icon->SetFadeStart(fadeDistance);
+  icon->Open();
+  icon->SetEventMarker(eventKind);
+  return icon;
+}
+
+void ReleaseLookPointMarker(CharaIcon* marker) {
+  marker->lookPoint = nullptr;
+  marker->Close(CharaIcon::kDefaultCloseTime);
+}
+
 chara::UiLink MakeIconCharaUiLink() {
   chara::UiLink link;
   link.closeMarker = &CloseIconMarker;
@@ -56,16 +83,21 @@ chara::UiLink MakeIconCharaUiLink() {
   link.setMarkerBadgeHidden = &SetIconBadgeHidden;
   link.showMarker = &ShowIconMarker;
   link.forgetChara = &ForgetIconChara;
+  link.hideTalkGuide = &HideIconTalkGuide;
   return link;
 }
 
 const chara::UiLink kCharaUiLink = MakeIconCharaUiLink();
+const fieldmap::LookPointMarkerLink kLookPointMarkerLink = {&OpenLookPointMarker, &ReleaseLookPointMarker};
 
 }  // namespace
 
 Manager::Manager() { LinkCharaMarkers(true); }
 
-void Manager::LinkCharaMarkers(bool install) { chara::InstallUiLink(install ? &kCharaUiLink : nullptr); }
+void Manager::LinkCharaMarkers(bool install) {
+  chara::InstallUiLink(install ? &kCharaUiLink : nullptr);
+  fieldmap::InstallLookPointMarkerLink(install ? &kLookPointMarkerLink : nullptr);
+}
 
 CharaIcon* Manager::CreateCharaIcon() {
   auto* icon = new CharaIcon();
