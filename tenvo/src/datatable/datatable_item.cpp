@@ -52,7 +52,7 @@ constexpr vrx::datatable::SectionLayout kItemHelpSections[ItemHelpTable::kSlotCo
     RowsOf<SkillRangeData>("SkillRangeData"),
 };
 
-constexpr vrx::datatable::SectionLayout kFieldItemSection = Section("FieldItemTableData", 8, kStringAt0);
+constexpr vrx::datatable::SectionLayout kFieldItemSection = Section("FieldItemTableData", sizeof(FieldItemTableData), kStringAt0);
 
 // The skill whose value134 every item skill record copies.
 constexpr uint16_t kItemSkillTemplateId = 64;

@@ -253,8 +253,14 @@ class ItemHelpTable : public SectionedTable {
   const SkillConnectListData* FindSkillConnectList(uint32_t type) const;
 };
 
+// A field item of a map: where its pickup point stands and the scenario flags that show it
+// (required and forbidden, 0 for none) and that mark it taken.
 struct FieldItemTableData {
   const char* name;
+  float position[3];
+  uint16_t requiredFlag;
+  uint16_t forbiddenFlag;
+  uint16_t takenFlag;
 };
 
 class FieldItemTable : public SectionedTable {

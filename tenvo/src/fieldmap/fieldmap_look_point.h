@@ -11,6 +11,7 @@
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::datatable {
+struct FieldItemTableData;
 struct ShopInfo;
 }
 
@@ -66,6 +67,11 @@ class LookPoint : public vrx::Actor {
   // The examine label: its text key's name hash (0 none) and its text.
   uint32_t labelKeyHash = 0;
   const char* labelText = "";
+
+  // A field item's pickup point (type 9): its row of the field item table and the slot of its
+  // sparkle in the field's effects (-1 none).
+  const datatable::FieldItemTableData* itemRow = nullptr;
+  int32_t effectSlot = -1;
 };
 
 }  // namespace tenvo::fieldmap

@@ -489,8 +489,4 @@ void Manager::SetPlaceReference(uint32_t mode, chara::Actor* chara) {
   placeReferenceChara = mode == kPlaceAtChara ? chara : nullptr;
 }
 
-void Manager::ApplyNpcTable() { VRX_LOG(3, kMessageNotBuilt, "ApplyNpcTable"); }
-
-void Manager::SetupFieldItems() { VRX_LOG(3, kMessageNotBuilt, "SetupFieldItems"); }
-
 }  // namespace tenvo::fieldmap

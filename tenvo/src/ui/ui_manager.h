@@ -121,6 +121,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool QueueAchievementNotice(uint32_t id);
   bool QueueItemNotice(uint32_t item, int32_t count);
   bool QueueMapJumpSpotNotice(uint32_t spotId);
+  // The line of an EP gain (kind 3) or a CP gain (kind 2) with its amount.
+  bool QueueEPNotice(int32_t amount) { return GetSystemLog()->PushEP(amount); }
+  bool QueueCPNotice(int32_t amount) { return GetSystemLog()->PushCP(amount); }
   // Empties the queue of the system log (what the log shows next).
   void ClearSystemLog() {
     if (systemLog != nullptr) systemLog->Clear();
