@@ -176,12 +176,13 @@ void Manager::ApplyNpcTable() {
     if ((row->lettersB & kRowNotOnDevice) != 0 && vrx::store::IsDeviceQueryTrue()) continue;
     if (!RowHolds(*row) || (row->lettersB & kRowNeverPlaced) != 0) continue;
     const uint32_t id = row->chrId;
-    // Of rows sharing an id, the last that holds places the NPC.
+    // Of rows sharing an id, the last that holds in table order places the NPC, whichever of them
+    // is being visited, so that the NPC does not flip between them.
     for (uint32_t j = 0; j < rowCount; ++j) {
       const datatable::NPCTableData& other = table->GetRow(j);
       if (j == i || other.chrId != id || !RowHolds(other)) continue;
       VRX_LOG(3, kMessageDuplicateNpc, tableName.CStr(), static_cast<int>(id));
-      row = &other;
+      if (j > i) row = &other;
     }
 
     chara::Actor* chara = FindChara(static_cast<int32_t>(id));
