@@ -93,6 +93,7 @@ class NpcTableTest : public field_bench::FieldBench {
     gLink.callFunction = &ItemFunction;
     Manager::scriptLink = &gLink;
     tenvo::ui::Manager::SetInstance(&gameUi_);
+    field_->shellLink.logGain = &tenvo::ui::Manager::QueueGainNotice;
     save_->tableLookups.itemLimit = [](uint32_t, uint32_t* limit) {
       *limit = 99;
       return true;

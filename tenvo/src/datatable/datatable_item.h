@@ -253,15 +253,17 @@ class ItemHelpTable : public SectionedTable {
   const SkillConnectListData* FindSkillConnectList(uint32_t type) const;
 };
 
-// A field item of a map: where its pickup point stands and the scenario flags that show it
-// (required and forbidden, 0 for none) and that mark it taken.
+// An item lying on a map: the map, where it lies, its scenario flags (required, forbidden, and the
+// one set once it is picked up; 0 none) and the two values its pickup script takes.
 struct FieldItemTableData {
   const char* name;
   float position[3];
   uint16_t requiredFlag;
   uint16_t forbiddenFlag;
-  uint16_t takenFlag;
+  uint16_t pickupFlag;
+  uint16_t values[2];
 };
+static_assert(offsetof(FieldItemTableData, requiredFlag) == 20 && offsetof(FieldItemTableData, values) == 26);
 
 class FieldItemTable : public SectionedTable {
  public:

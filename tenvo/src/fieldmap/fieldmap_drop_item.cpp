@@ -10,7 +10,6 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
-#include "ui/ui_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -85,22 +84,25 @@ DropItem* DropItem::Create(const vmath::Vector3& position, const Reward& reward)
 }
 
 void DropItem::GrantReward(const Reward& reward) {
-  ui::Manager* ui = ui::Manager::GetInstance();
+  Manager* field = Manager::GetInstance();
+  const auto log = [field](int32_t kind, int32_t value, int32_t count) {
+    if (field != nullptr && field->shellLink.logGain != nullptr) field->shellLink.logGain(kind, value, count);
+  };
   if (reward.kind == kKindEP || reward.kind == kKindCP) {
     chara::Actor* player = PlayerChara();
     battle::Object* object = player != nullptr ? player->battleObject : nullptr;
     if (object == nullptr) return;
     if (reward.kind == kKindEP) {
       object->AddEP(reward.value);
-      if (ui != nullptr) ui->QueueEPNotice(reward.value);
+      log(Manager::ShellLink::kGainEP, reward.value, 0);
     } else {
       object->AddCP(reward.value);
-      if (ui != nullptr) ui->QueueCPNotice(reward.value);
+      log(Manager::ShellLink::kGainCP, reward.value, 0);
     }
     return;
   }
   if (savedata::Manager* save = savedata::Manager::GetInstance()) save->AddItem(static_cast<uint32_t>(reward.value), 1);
-  if (ui != nullptr) ui->QueueItemNotice(static_cast<uint32_t>(reward.value), 1);
+  log(Manager::ShellLink::kGainItem, reward.value, 1);
 }
 
 void DropItem::Update(float dt) {

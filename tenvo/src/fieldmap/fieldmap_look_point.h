@@ -70,7 +70,7 @@ class LookPoint : public vrx::Actor {
 
   // A field item's pickup point (type 9): its row of the field item table and the slot of its
   // sparkle in the field's effects (-1 none).
-  const datatable::FieldItemTableData* itemRow = nullptr;
+  const datatable::FieldItemTableData* fieldItemRow = nullptr;
   int32_t effectSlot = -1;
 };
 

@@ -324,6 +324,12 @@ class Manager : public vrx::Singleton<Manager> {
     void (*resetGameUi)() = nullptr;
     // Whether a full-screen screen of the game UI is open (the field is not drawn under it).
     bool (*fullScreenUiOpen)() = nullptr;
+    // A gain in the game UI's system log: an item (kind 0) with its count, CP (kind 2) or EP (kind
+    // 3) with the amount.
+    void (*logGain)(int32_t kind, int32_t value, int32_t count) = nullptr;
+    static constexpr int32_t kGainItem = 0;
+    static constexpr int32_t kGainCP = 2;
+    static constexpr int32_t kGainEP = 3;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here

@@ -23,7 +23,6 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
-#include "ui/ui_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -128,7 +127,7 @@ bool FieldItemFlag(uint16_t flag, bool* outOfRange) {
 // Whether the field item row shows its pickup point now.
 bool FieldItemShown(const datatable::FieldItemTableData& row) {
   bool outOfRange = false;
-  if (row.takenFlag != 0 && FieldItemFlag(row.takenFlag, &outOfRange)) return false;
+  if (row.pickupFlag != 0 && FieldItemFlag(row.pickupFlag, &outOfRange)) return false;
   if (row.requiredFlag != 0 && (!FieldItemFlag(row.requiredFlag, &outOfRange) || outOfRange)) return false;
   if (row.forbiddenFlag != 0 && FieldItemFlag(row.forbiddenFlag, &outOfRange)) return false;
   return true;
@@ -268,7 +267,7 @@ void Manager::SetupFieldItems() {
     ++n;
     if (!FieldItemShown(row)) continue;
     const bool exists = std::any_of(runtimeLookPoints.begin(), runtimeLookPoints.end(), [&row](const LookPoint* p) {
-      return p->lookPointType == LookPoint::kTypeFieldItem && p->itemRow == &row;
+      return p->lookPointType == LookPoint::kTypeFieldItem && p->fieldItemRow == &row;
     });
     if (exists) continue;
     char name[32];
@@ -277,7 +276,7 @@ void Manager::SetupFieldItems() {
     LookPoint* point = CreateLookPoint(name, position, kFieldItemRadius, kFieldItemHeight);
     if (point == nullptr) continue;
     point->lookPointType = LookPoint::kTypeFieldItem;
-    point->itemRow = &row;
+    point->fieldItemRow = &row;
     point->lookPointFlags |= kFieldItemFlags;
     const bool hide = (point->lookPointFlags & LookPoint::kFlagNotLive) != 0;
     const uint32_t before = point->ChangeFlags(hide ? vrx::kActorNoUpdate : 0, hide ? 0 : vrx::kActorNoUpdate);
@@ -329,10 +328,8 @@ int32_t Manager::SpawnDrops(const vmath::Vector3& position, int32_t countA, int3
     sepith[type].id = id;
     ++sepith[type].count;
   }
-  if (ui::Manager* ui = ui::Manager::GetInstance()) {
-    for (const SepithGain& gain : sepith) {
-      if (gain.count != 0) ui->QueueItemNotice(static_cast<uint32_t>(gain.id), gain.count);
-    }
+  for (const SepithGain& gain : sepith) {
+    if (gain.count != 0 && shellLink.logGain != nullptr) shellLink.logGain(ShellLink::kGainItem, gain.id, gain.count);
   }
   return count;
 }
