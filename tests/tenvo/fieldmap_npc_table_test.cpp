@@ -401,3 +401,114 @@ TEST_F(NpcTableTest, EpAndCpGoToThePlayersBattleSideWithTheirLogLinesAndADropEnd
 
 }  // namespace
 }  // namespace fieldmap_npc_table_test
+
+namespace fieldmap_interaction_test {
+namespace {
+
+using tenvo::chara::Actor;
+using tenvo::fieldmap::LookPoint;
+
+// The leader stands at the origin facing +z; NPCs and look points are placed around it.
+class InteractionTest : public fieldmap_npc_table_test::NpcTableTest {
+ protected:
+  // Makes the leader (id 1) and an NPC with a talk function at each position, in order; the map
+  // is loaded anew first with the walls.
+  std::vector<Actor*> Place(const std::vector<vmath::Vector3>& npcs, const field_bench::MapDecl& map = {}) {
+    LoadFlatMap(map);
+    std::vector<field_bench::CharaDecl> decls = {{1, tenvo::chara::kCharaKindPlayer}};
+    for (size_t i = 0; i < npcs.size(); ++i) decls.push_back({static_cast<uint32_t>(10 + i)});
+    DeclareCharas(decls);
+    field_->player.chara = MakeChara(1);
+    std::vector<Actor*> made;
+    for (size_t i = 0; i < npcs.size(); ++i) {
+      Actor* npc = MakeChara(static_cast<uint32_t>(10 + i));
+      npc->GetTransform()->position = npcs[i];
+      npc->RefreshTransform();
+      npc->talkFunction = "talk.Hello";
+      made.push_back(npc);
+    }
+    Step(1);  // the models follow their charas
+    return made;
+  }
+  LookPoint* Point(const vmath::Vector3& at, float height = 1.0f) {
+    return field_->CreateLookPoint("examine", at, 1.0f, height);
+  }
+};
+
+TEST_F(InteractionTest, TheNearerNpcInFrontIsTalkedToAndOneBehindOnlyWhenNoneInFrontIsTakenAfterIt) {
+  const vmath::Vector3 nearFront(-0.2f, 0.0f, 0.6f);
+  const vmath::Vector3 farFront(0.3f, 0.0f, 0.9f);
+  const vmath::Vector3 behind(0.0f, 0.0f, -0.8f);
+  struct Case {
+    std::vector<vmath::Vector3> npcs;
+    int expected;
+  } cases[] = {
+      {{farFront, nearFront}, 1},
+      {{nearFront, farFront}, 0},
+      {{behind, farFront}, 1},
+      {{farFront, behind}, 0},
+      {{behind}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    field_->player.chara = nullptr;
+    for (Actor* chara : std::vector<Actor*>(field_->charas.begin(), field_->charas.end())) field_->DestroyChara(chara);
+    const std::vector<Actor*> npcs = Place(c.npcs);
+    field_->UpdateInteractionTargets();
+    EXPECT_EQ(field_->player.talkTarget, npcs[static_cast<size_t>(c.expected)]);
+  }
+}
+
+TEST_F(InteractionTest, AnNpcBehindAWallIsTalkedToOnlyWithoutItsSightTestAndStillNarrowsTheDistance) {
+  field_bench::MapDecl map;
+  map.walls.push_back({vmath::Vector3(-0.5f, 1.0f, 0.45f), vmath::Vector3(0.8f, 3.0f, 0.1f)});
+  // The first NPC stands behind the wall, the second farther off in the open.
+  const std::vector<Actor*> npcs = Place({{-0.4f, 0.0f, 0.7f}, {0.5f, 0.0f, 0.9f}}, map);
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.talkTarget, nullptr);
+
+  tenvo::datatable::NPCTableData row{};
+  row.lettersA = tenvo::datatable::kNpcA_H;
+  npcs[0]->npcPlacement = &row;
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.talkTarget, npcs[0]);
+  npcs[0]->npcPlacement = nullptr;
+}
+
+TEST_F(InteractionTest, ALookPointAboveTheLeaderByMoreThanHalfItsHeightIsNotExamined) {
+  Place({});
+  const float feet = field_->player.chara->GetTransform()->position.y;
+  LookPoint* high = Point(vmath::Vector3(0.0f, feet + 0.55f, 0.5f));
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.lookPoint, nullptr);
+  LookPoint* low = Point(vmath::Vector3(0.0f, feet + 0.45f, 0.5f));
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.lookPoint, low);
+  EXPECT_NE(field_->player.lookPoint, high);
+}
+
+TEST_F(InteractionTest, OfANpcAndALookPointTheNearerKeepsItsPromptAndABattleWithdrawsBoth) {
+  const std::vector<Actor*> npcs = Place({{0.0f, 0.0f, 1.0f}});
+  LookPoint* point = Point(vmath::Vector3(0.0f, 0.0f, 0.5f));
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.lookPoint, point);
+  EXPECT_EQ(field_->player.talkTarget, nullptr);
+
+  point->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, 1.2f);
+  point->RefreshTransform();
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.talkTarget, npcs[0]);
+  EXPECT_EQ(field_->player.lookPoint, nullptr);
+  EXPECT_EQ(point->markerType, 7u);
+
+  field_->player.lookPoint = point;
+  battles_.turnBattleActive = 1;
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.talkTarget, nullptr);
+  EXPECT_EQ(field_->player.lookPoint, nullptr);
+  EXPECT_EQ(point->markerType, 7u);
+  battles_.turnBattleActive = 0;
+}
+
+}  // namespace
+}  // namespace fieldmap_interaction_test

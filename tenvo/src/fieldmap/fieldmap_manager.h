@@ -679,6 +679,11 @@ class Manager : public vrx::Singleton<Manager> {
                      const char* itemFunction);
   // Every drop item still flying ends (a story event begins); their rewards are granted.
   void DisposeDropItems();
+  // The field frame's choice of the NPC the leader may talk to (the player's talkTarget) and the
+  // look point it may examine (the player's lookPoint), with their markers; the nearer of the two
+  // keeps its prompt. Targets and markers are withdrawn during a turn battle (fieldmap_manager_
+  // interaction.cpp).
+  void UpdateInteractionTargets();
   // The side the next drop item launches to; it alternates with every drop.
   uint8_t dropItemSide = 0;
 

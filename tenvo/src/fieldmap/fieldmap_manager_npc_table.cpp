@@ -234,6 +234,7 @@ void Manager::ApplyNpcTable() {
 }
 
 void Manager::RefreshTalkEvents() {
+  UpdateInteractionTargets();
   {
     plat::ScopedLock lock(charaListLock);
     for (chara::Actor* chara : charas) {
