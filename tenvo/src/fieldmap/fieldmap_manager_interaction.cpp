@@ -134,7 +134,8 @@ void Manager::UpdateInteractionTargets() {
     const float h = std::sqrt(dx * dx + dz * dz);
     if (h > reach + point->radius || h > bestReach) continue;
     if ((point->lookPointFlags & kLookPointNoSightTest) == 0 && scene_ != nullptr) {
-      const vmath::Vector3 marker = (point->GetTransform()->worldMatrix * vmath::Vector4(point->markerOffset, 1.0f)).GetXYZ();
+      const vmath::Matrix4& world = point->GetTransform()->worldMatrix;
+      const vmath::Vector3 marker = (world * vmath::Vector4(point->markerOffset, 1.0f)).GetXYZ();
       chara::RayCastCallback sight(eye, nullptr);
       scene_->RayCast(vrx::collision::Ray(eye, marker, kExamineSightMask, chara::kCharaRayFlags), sight);
       if (sight.hit) continue;

@@ -69,7 +69,8 @@ bool IsPartyChara(const chara::Actor& chara) {
       chara.kind == chara::kCharaKindReserve) {
     return true;
   }
-  return chara.kind == chara::kCharaKindNpc && chara.statusParam != nullptr && (chara.statusParam->letters & 0xFFu) == 0;
+  return chara.kind == chara::kCharaKindNpc && chara.statusParam != nullptr &&
+         (chara.statusParam->letters & 0xFFu) == 0;
 }
 
 // The first row of that id whose condition holds; null for none.
@@ -90,7 +91,8 @@ bool HeldByMonsterRow(uint32_t chrId) {
   for (uint32_t i = 0; i < monsters->GetParamCount(); ++i) {
     const datatable::MonsterSettingParam* row = monsters->GetParam(i);
     if (row == nullptr || row->chrId != chrId || static_cast<int32_t>(row->eventId) != eventId) continue;
-    if (scenario::CheckFlags(row->requiredFlags, row->requiredFlagCount, row->forbiddenFlags, row->forbiddenFlagCount)) {
+    if (scenario::CheckFlags(row->requiredFlags, row->requiredFlagCount, row->forbiddenFlags,
+                             row->forbiddenFlagCount)) {
       return true;
     }
   }
@@ -101,7 +103,8 @@ bool HeldByMonsterRow(uint32_t chrId) {
 void ApplySavedNpcPlacement(const uint8_t* records, chara::Actor* chara) {
   for (uint32_t i = 0; i < savedata::FieldSaveData::kCharaRecordCount; ++i) {
     SavedCharaRecord record;
-    const SavedCharaCheck check = ReadSavedCharaRecord(records + i * savedata::FieldSaveData::kCharaRecordSize, &record);
+    const uint8_t* bytes = records + i * savedata::FieldSaveData::kCharaRecordSize;
+    const SavedCharaCheck check = ReadSavedCharaRecord(bytes, &record);
     if (record.chrId != chara->chrId) continue;
     if (check != SavedCharaCheck::kApply) return;
     chara::Actor::SavedPlacement placement;
