@@ -461,6 +461,7 @@ bool Application::CreateManagers() {
     field->shellLink.closeLoadingScreen = [] {
       if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
     };
+    field->shellLink.logGain = &ui::Manager::QueueGainNotice;
     // A rendering scale the options change resizes the render targets.
     field->applyRenderingScale = [](float scale) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);

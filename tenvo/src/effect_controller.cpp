@@ -359,6 +359,29 @@ float EffectController::GetAlpha(int32_t key) {
   return instance != nullptr ? instance->alpha.current : 0.0f;
 }
 
+bool EffectController::SetAlpha(int32_t key, float alpha) {
+  Instance* instance = FindForOperation(key, "SetAlpha", true);
+  if (instance == nullptr) return false;
+  instance->alpha.Set(alpha);
+  instance->effect->alpha.Set(alpha);
+  return true;
+}
+
+bool EffectController::SetHSV(int32_t key, const vmath::Vector3& hsv) {
+  Instance* instance = FindForOperation(key, "SetHSV", true);
+  if (instance == nullptr) return false;
+  instance->effect->playFlags |= vrx::vfx::kPlayHsvActive;
+  instance->effect->hsv.Set(hsv);
+  return true;
+}
+
+bool EffectController::GetPosition(int32_t key, vmath::Vector3* out) {
+  const Instance* instance = FindForOperation(key, "GetTransform", true);
+  if (instance == nullptr) return false;
+  *out = WorldPosition(instance->transform);
+  return true;
+}
+
 bool EffectController::SetFarClipDistance(int32_t key, float distance) {
   Instance* instance = FindForOperation(key, "SetFarClipDistance", true);
   if (instance == nullptr) return false;

@@ -186,6 +186,12 @@ class EffectController {
   bool AttachNode(int32_t key, vrx::ModelInstance* model, vrx::DAGNode* node, chara::Actor* actor, uint32_t flags,
                   bool report);
   float GetAlpha(int32_t key);
+  // The alpha of the effect of `key` at once, with no fade running.
+  bool SetAlpha(int32_t key, float alpha);
+  // The HSV offset (hue shift, saturation and value factors) of the effect of `key` at once.
+  bool SetHSV(int32_t key, const vmath::Vector3& hsv);
+  // The world position of the effect of `key` in *out.
+  bool GetPosition(int32_t key, vmath::Vector3* out);
   bool SetFarClipDistance(int32_t key, float distance);
   // The play speed of the instance of `key`, at once; false (logged when asked) without one.
   bool SetSpeed(int32_t key, float speed, bool report);

@@ -48,4 +48,8 @@ bool IsCreationAllowed(uint32_t mask) {
   return gHooks->creationAllowed(gManager, mask);
 }
 
+bool IsNpcInPlace() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->npcInPlace != nullptr && gHooks->npcInPlace(gManager);
+}
+
 }  // namespace tenvo::eventlink

@@ -23,6 +23,8 @@ struct Hooks {
   void (*update)(void* manager, float dt) = nullptr;
   // Whether the running event lets the field create charas of the kinds in `mask`.
   bool (*creationAllowed)(const void* manager, uint32_t mask) = nullptr;
+  // Whether the event asks the NPC table to re-bind NPCs where they stand rather than re-create them.
+  bool (*npcInPlace)(const void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -41,5 +43,7 @@ void Update(float dt);
 // Whether the running event lets the field create charas of the mask's kinds (4: monsters); true
 // without an event manager.
 bool IsCreationAllowed(uint32_t mask);
+// The event manager's in-place flag for the NPC table; false without an event manager.
+bool IsNpcInPlace();
 
 }  // namespace tenvo::eventlink

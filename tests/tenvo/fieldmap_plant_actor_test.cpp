@@ -225,14 +225,22 @@ TEST_F(PlantActorTest, ThePlayersCutDropsByTheWeedingRowsChance) {
   tenvo::chara::Actor* leader = Leader();
   Field().currentMapName = "field01";
   LoadRows(tenvo::datatable::kHolderBreakObject, "WeedingTableData", sizeof(tenvo::datatable::WeedingTableData),
-           {table_test::Row().Str(0, "field01").Str(8, "weeds").Str(16, "DropHerb").U16(24, 100).U16(26, 3)});
+           {table_test::Row()
+                .Str(0, "field01")
+                .Str(8, "weeds")
+                .Str(16, "DropHerb")
+                .U16(24, 100)
+                .U16(26, 3)
+                .U16(28, 1)
+                .U16(30, 1)});
   PlantActor* plant = Weeds();
+  // The drop asks the row's function for its reward; the bench's scripts have none.
   ClearLog();
   plant->OnWeedingHit(leader, nullptr, HitOn(plant, 0));
-  EXPECT_TRUE(Logged("fieldmap: dropped items is not built yet"));
+  EXPECT_TRUE(Logged("スクリプト関数名が不正 (DropHerb)"));
   ClearLog();
   plant->OnWeedingHit(plant, nullptr, HitOn(plant, 1));
-  EXPECT_FALSE(Logged("fieldmap: dropped items is not built yet"));
+  EXPECT_FALSE(Logged("スクリプト関数名が不正 (DropHerb)"));
 }
 
 TEST_F(PlantActorTest, CutsAreKeptForTheTwoPlacesCutInLast) {

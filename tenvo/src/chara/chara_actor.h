@@ -561,6 +561,10 @@ class Actor : public vrx::Actor {
   // this chara: true on ground (group 0x40), with its height in *outHeight. With a record, water
   // (0x20) and the third class (0x4) are probed too and the record is rewritten.
   bool ProbeGround(const vmath::Vector3& p, float* outHeight, float up, GroundHit* record);
+  // Whether a collider of `mask` (other than the chara's own) stands between the eye and the
+  // chara's head: the eye is the player's leader raised by 1.6 with `fromPlayerEye`, else the
+  // field camera's eye. False without a field scene or an eye.
+  bool IsOccluded(uint32_t mask, bool fromPlayerEye) const;
   // Whether the chara may stand at p: ground within `reach` below `up` above p, with no obstacle
   // more than 0.05 above it (CheckCanStandRayCastCallback), cast into the chara's own scene.
   bool CheckCanStand(const vmath::Vector3& p, float* outHeight, float up, float reach);

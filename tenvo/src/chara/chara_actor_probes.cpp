@@ -17,6 +17,8 @@ namespace tenvo::chara {
 namespace {
 
 constexpr float kProbeLength = 1000.0f;
+// The player's eye above its feet.
+constexpr float kEyeHeight = 1.6f;
 constexpr uint32_t kMaskGround = 0x40;
 constexpr uint32_t kMaskGroundClasses = 0x64;
 constexpr uint32_t kMaskStand = 0x50;
@@ -114,6 +116,23 @@ bool LineBlocked(const vmath::Vector3& from, const vmath::Vector3& to, float rad
 }
 
 }  // namespace
+
+bool Actor::IsOccluded(uint32_t mask, bool fromPlayerEye) const {
+  const FieldLink& field = GetFieldLink();
+  vrx::Scene* scene = FieldScene();
+  if (scene == nullptr) return false;
+  vmath::Vector3 eye(0.0f, 0.0f, 0.0f);
+  if (fromPlayerEye) {
+    Actor* leader = field.leaderChara != nullptr ? field.leaderChara() : nullptr;
+    if (leader == nullptr) return false;
+    eye = leader->GetTransform()->position + vmath::Vector3(0.0f, kEyeHeight, 0.0f);
+  } else if (field.cameraPosition == nullptr || !field.cameraPosition(&eye)) {
+    return false;
+  }
+  RayCastCallback callback(eye, this);
+  scene->RayCast(vrx::collision::Ray(eye, GetHeadPosition(), mask, kCharaRayFlags), callback);
+  return callback.hit;
+}
 
 bool Actor::ProbeGround(const vmath::Vector3& p, float* outHeight, float up, GroundHit* record) {
   const vmath::Vector3 start(p.x, p.y + up, p.z);

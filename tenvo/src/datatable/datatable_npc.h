@@ -44,7 +44,12 @@ inline constexpr uint32_t kNpcB_Y = 0x2000;
 // A row of the NPC section, in file layout after the build.
 struct NPCTableData {
   uint16_t chrId;
-  uint8_t padding2[6];
+  // The name-table id (0: none) and the id of the row whose position places the NPC's look point
+  // (0: none).
+  uint16_t nameId;
+  uint16_t lookPointId;
+  uint16_t padding6;
+  // The model asset; empty: the tables decide.
   const char* string8;
   // Scenario-flag condition: every flag of list A set, none of list B.
   const uint16_t* conditionA;
@@ -77,7 +82,8 @@ struct NPCTableData {
   // The function the NPC's approach runs (empty or null: none).
   const char* approachFunction;
   uint32_t shopIdCount;
-  uint32_t padding140;
+  // The radius of the NPC's look point.
+  float lookPointRadius;
   const char* string144;
 };
 static_assert(sizeof(NPCTableData) == 152);

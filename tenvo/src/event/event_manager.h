@@ -226,6 +226,9 @@ class Manager {
   uint8_t imageValid = 0;
   uint8_t fastForwardPulse = 0;
   uint8_t delayLoadWait = 0;
+  // Set by an event command: the NPC table re-binds NPCs where they stand instead of re-creating
+  // them.
+  uint8_t npcInPlace = 0;
   int32_t heldFrames = 0;
   int32_t pulseCount = 0;
 

@@ -17,8 +17,8 @@ class Actor;
 struct MarkerEvent;
 }
 namespace tenvo::datatable {
-struct ShopInfo;
 struct FieldItemTableData;
+struct ShopInfo;
 }
 namespace tenvo::ui {
 class CharaIcon;

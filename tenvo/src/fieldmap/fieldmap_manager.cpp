@@ -494,8 +494,4 @@ void Manager::SetPlaceReference(uint32_t mode, chara::Actor* chara) {
   placeReferenceChara = mode == kPlaceAtChara ? chara : nullptr;
 }
 
-void Manager::ApplyNpcTable() { VRX_LOG(3, kMessageNotBuilt, "ApplyNpcTable"); }
-
-void Manager::SetupFieldItems() { VRX_LOG(3, kMessageNotBuilt, "SetupFieldItems"); }
-
 }  // namespace tenvo::fieldmap

@@ -324,6 +324,12 @@ class Manager : public vrx::Singleton<Manager> {
     void (*resetGameUi)() = nullptr;
     // Whether a full-screen screen of the game UI is open (the field is not drawn under it).
     bool (*fullScreenUiOpen)() = nullptr;
+    // A gain in the game UI's system log: an item (kind 0) with its count, CP (kind 2) or EP (kind
+    // 3) with the amount.
+    void (*logGain)(int32_t kind, int32_t value, int32_t count) = nullptr;
+    static constexpr int32_t kGainItem = 0;
+    static constexpr int32_t kGainCP = 2;
+    static constexpr int32_t kGainEP = 3;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here
@@ -605,9 +611,6 @@ class Manager : public vrx::Singleton<Manager> {
   void ApplyObjectOperations(ObjectActor* object);
   // Replays the recorder's effect-actor records onto a placed effect and its drive flags.
   void ApplyEffectActorOperations(vrx::VFXActor* actor);
-  // Field work that comes with the field map's loading and characters; until then each logs
-  // that it is not built and does nothing.
-  void ApplyNpcTable();
   // ---- The map's field monsters (fieldmap_manager_monsters.cpp) ----
   // Hands the monster rows whose conditions hold to their areas; unless restoring (mode 1 never
   // restores; a load from save data restores from the loaded save), lets "system.SetRandomMonstetFlag"
@@ -626,7 +629,6 @@ class Manager : public vrx::Singleton<Manager> {
   // unknown areas, entry indices outside the area's entries and rows outside the table restore
   // nothing.
   static void RestoreMonsterRecords(const uint8_t* areaEntries, const uint8_t* monsterRecords);
-  void SetupFieldItems();
   // Opens shop `shopId` for the NPC (null: none) with the option, then starts
   // "system.ShopMenuOpen" with the shop id on script thread `threadId`, the NPC as its owner.
   // False when the shop does not open or the function does not start (logged).
@@ -650,15 +652,40 @@ class Manager : public vrx::Singleton<Manager> {
   LookPoint* CreateLookPoint(const char* name, const vmath::Vector3& position, float radius, float height);
   // Empties every list of the registry (the scene they point into goes) and forgets the mirror.
   void ClearObjectRegistry();
-  // Drops of a kind between two counts at the position, each item named by the script function;
-  // the dropped-item actors are not built yet, so this logs and drops nothing.
-  void SpawnDropItems(const vmath::Vector3& position, uint32_t countA, uint32_t countB, uint32_t kind,
-                      const char* function);
   // The break object's row of the break-object table for (map name, object name) and its game
   // flag, handed to its behaviour; false, logged, without a row.
   bool SetupBreakObject(ObjectActor* object);
   // Takes the look point out of the look-point list and the field scene and deletes it.
   void DestroyLookPoint(LookPoint* point);
+
+  // ---- The NPC table, field items and drops (fieldmap_manager_npc_table.cpp) ----
+  // Makes the field's NPCs agree with the rows of the map's NPC table ("table/t_npc_<map>") that
+  // hold now: NPCs whose row no longer holds go (unless an open shop or the party keeps them), new
+  // rows make delay-loaded NPCs, changed rows re-bind or re-create theirs, a row's look point
+  // follows its NPC, and a load from save data puts the NPCs at their saved places. Nothing while
+  // the running event forbids NPC placement.
+  void ApplyNpcTable();
+  // The NPCs and run-time look points pick their marker events and markers again.
+  void RefreshTalkEvents();
+  // Re-creates the pickup points ("dropitem<n>") of the current map's field items whose flags
+  // show them, each with its sparkle.
+  void SetupFieldItems();
+  // Hides (alpha 0) or shows the sparkles of the field item points.
+  void SetFieldItemEffectsHidden(bool hidden);
+  // Drops between countA and countB rewards of a kind at the position, each named by the script
+  // function `itemFunction` ("script.function", run with the kind): sepith (kind 4) counts and
+  // logs at once, other kinds fly to the player as drop items. The number dropped.
+  int32_t SpawnDrops(const vmath::Vector3& position, int32_t countA, int32_t countB, int32_t kind,
+                     const char* itemFunction);
+  // Every drop item still flying ends (a story event begins); their rewards are granted.
+  void DisposeDropItems();
+  // The field frame's choice of the NPC the leader may talk to (the player's talkTarget) and the
+  // look point it may examine (the player's lookPoint), with their markers; the nearer of the two
+  // keeps its prompt. Targets and markers are withdrawn during a turn battle (fieldmap_manager_
+  // interaction.cpp).
+  void UpdateInteractionTargets();
+  // The side the next drop item launches to; it alternates with every drop.
+  uint8_t dropItemSide = 0;
 
   // ---- The camp menu and the notebook (fieldmap_manager_menus.cpp) ----
   // False while a camp menu is open, or when scenario flag 8 (or flag 33 for menu 9) forbids it

@@ -159,10 +159,6 @@ void Manager::ClearObjectRegistry() {
   activeMirror = nullptr;
 }
 
-void Manager::SpawnDropItems(const vmath::Vector3&, uint32_t, uint32_t, uint32_t, const char*) {
-  VRX_LOG(3, kMessageNotBuilt, "dropped items");
-}
-
 LookPoint* Manager::CreateLookPoint(const char* name, const vmath::Vector3& position, float radius, float height) {
   if (scene_ == nullptr) return nullptr;
   auto* point = new LookPoint();

@@ -96,6 +96,7 @@ void Manager::InstallCombatLink(bool install) {
 
 void Manager::OnEventBegin(uint32_t kind, bool /*flag*/) {
   if (kind == 1) {
+    DisposeDropItems();
     if (scene_ != nullptr) {
       vrx::Array<LookPoint*> fieldItems;
       scene_->ForEachActor(

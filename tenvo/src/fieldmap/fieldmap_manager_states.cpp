@@ -86,8 +86,9 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
       self->stateMachine.ChangeState(kStatePartyDown);
       return;
     }
-    // The interaction targets, the battle manager's field update and the charas' battle objects
-    // come with the field characters and the battle.
+    self->UpdateInteractionTargets();
+    // The battle manager's field update and the charas' battle objects come with the field
+    // characters and the battle.
   }
   // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);

@@ -544,7 +544,7 @@ void PlantActor::SpawnWeedingDrop(uint32_t placement) {
     }
     if (field->random() % 101 > row->chance) return;
     const vmath::Vector3 position = GetPlacementMatrix(placement).GetTranslation() + vmath::Vector3(0.0f, 0.5f, 0.0f);
-    field->SpawnDropItems(position, row->values[1], row->values[2], row->values[0], row->string16);
+    field->SpawnDrops(position, row->values[1], row->values[2], row->values[0], row->string16);
     return;
   }
 }

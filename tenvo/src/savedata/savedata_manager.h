@@ -323,6 +323,11 @@ class Manager : public vrx::Singleton<Manager> {
   // ---- Game state ----
   GameState gameState;
 
+  // ---- Sepith picked up on the field ----
+  // How many of each sepith type the field's drops have given; the field keeps each at
+  // kSepithLimit at most.
+  uint32_t sepithObtained[kSepithKindCount] = {};
+
  private:
   bool ChangeItemCount(uint32_t id, int64_t n);
   void AddToCounter(uint32_t counter, int64_t n, uint32_t limit);

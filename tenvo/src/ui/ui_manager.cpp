@@ -29,6 +29,18 @@ bool Manager::QueueItemNotice(uint32_t item, int32_t count) {
   return GetSystemLog()->PushEntry(static_cast<int32_t>(item), count, 0, -1);
 }
 
+void Manager::QueueGainNotice(int32_t kind, int32_t value, int32_t count) {
+  Manager* ui = GetInstance();
+  if (ui == nullptr) return;
+  if (kind == SystemLog::kKindEP) {
+    ui->GetSystemLog()->PushEP(value);
+  } else if (kind == SystemLog::kKindCP) {
+    ui->GetSystemLog()->PushCP(value);
+  } else {
+    ui->QueueItemNotice(static_cast<uint32_t>(value), count);
+  }
+}
+
 bool Manager::QueueMapJumpSpotNotice(uint32_t spotId) {
   return GetSystemLog()->PushMapJumpSpot(static_cast<int32_t>(spotId));
 }

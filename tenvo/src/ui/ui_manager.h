@@ -122,6 +122,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool QueueAchievementNotice(uint32_t id);
   bool QueueItemNotice(uint32_t item, int32_t count);
   bool QueueMapJumpSpotNotice(uint32_t spotId);
+  // The line of a gain in the published manager's system log: an item of kind 0 with its count,
+  // CP (kind 2) or EP (kind 3) with the amount. Nothing without a published manager.
+  static void QueueGainNotice(int32_t kind, int32_t value, int32_t count);
   // Empties the queue of the system log (what the log shows next).
   void ClearSystemLog() {
     if (systemLog != nullptr) systemLog->Clear();

@@ -203,6 +203,8 @@ class SystemLog {
   static constexpr uint32_t kCapacity = 32;
   static constexpr uint32_t kTextCapacity = 2048;
   static constexpr int32_t kKindItem = 0;
+  static constexpr int32_t kKindCP = 2;
+  static constexpr int32_t kKindEP = 3;
   static constexpr int32_t kKindHelp = 4;
   static constexpr int32_t kKindText = 5;
   static constexpr int32_t kKindAchievement = 6;
@@ -225,6 +227,9 @@ class SystemLog {
   // A notice of kind 6 (a play record reached) or 7 (a newly usable map-jump spot) with its id.
   bool PushAchievement(int32_t id) { return PushId(kKindAchievement, id); }
   bool PushMapJumpSpot(int32_t id) { return PushId(kKindMapJumpSpot, id); }
+  // A gain of EP (kind 3) or CP (kind 2) with its amount.
+  bool PushEP(int32_t amount) { return PushId(kKindEP, amount); }
+  bool PushCP(int32_t amount) { return PushId(kKindCP, amount); }
   // Takes the oldest entry; false when none waits.
   bool Take(Entry* entry);
   // Stops after the current entry and hides the log's layout.
