@@ -288,19 +288,17 @@ class DoorTest : public DeviceCommandTest {
     opening->group = 0x8;
     opening->worldBox.center = vmath::Vector3(x, 1.0f, 0.0f);
     opening->worldBox.half = vmath::Vector3(1.0f, 1.0f, 0.25f);
-    openings_.emplace_back(opening);
-    auto* door = dynamic_cast<DoorBehavior*>(object->behavior);
-    door->openingColliders.PushBack(opening);
-    return door;
+    object->modelInstance->AddCollider(opening);
+    return dynamic_cast<DoorBehavior*>(object->behavior);
   }
   void PlacePlayer(float x, float z) {
     player_.GetTransform()->position = vmath::Vector3(x, 0.5f, z);
+    player_.RefreshTransform();
     field_->player.chara = &player_;
   }
 
   DoorBehavior* door_ = nullptr;
   tenvo::chara::Actor player_;
-  std::vector<std::unique_ptr<vrx::Collider>> openings_;
 };
 
 TEST_F(DoorTest, DoorStateRequestsTheIdleStatesAndTellsTheCallbackFirst) {

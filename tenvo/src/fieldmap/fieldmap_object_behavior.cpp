@@ -52,7 +52,10 @@ ObjectBehavior* CreateObjectBehavior(uint32_t kind, ObjectActor* owner) {
 }
 
 void ObjectActor::SetObjectType(uint32_t type) {
+  // The new behaviour's construction may change the flags, which tells the behaviour: the old one
+  // must be gone by then.
   delete behavior;
+  behavior = nullptr;
   kind = type;
   behavior = CreateObjectBehavior(type, this);
 }
