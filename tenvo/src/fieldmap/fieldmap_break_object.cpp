@@ -7,7 +7,6 @@
 #include "chara/chara_combat.h"
 #include "core/collision/collision_primitives.h"
 #include "core/debug/debug_print.h"
-#include "core/script/script_value.h"
 #include "core/vrx_math.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_breakobject.h"
@@ -47,12 +46,26 @@ void SetBrokenFlag(const Break* object) {
   if (object->flagBit != 0) scenario::SetFlag(object->flagBit);
 }
 
-// An integer result, a float one truncated; anything else counts as 0.
-int32_t ResultInt(uint32_t word) {
-  const vrx::script::Value value(word);
-  if (value.IsInt()) return value.GetInt();
-  if (value.IsFloat()) return vrx::script::TruncateToInt(value.GetFloat());
-  return 0;
+// The function's integer result (a float one converted); 0 when it did not run (the script side
+// logs a name it does not know).
+int32_t CallForInt(const char* function) {
+  const Manager::ScriptLink* link = Manager::scriptLink;
+  int32_t result = 0;
+  if (link == nullptr || link->callFunction == nullptr || !link->callFunction(nullptr, function, nullptr, 0, &result)) {
+    return 0;
+  }
+  return result;
+}
+
+// The row's break function: on the script thread when its letter asks, else to its end at once.
+void RunBreakFunction(const char* function, bool onThread) {
+  const Manager::ScriptLink* link = Manager::scriptLink;
+  if (link == nullptr) return;
+  if (onThread) {
+    if (link->runOnThread != nullptr) link->runOnThread(Break::kBreakThread, function, nullptr, nullptr, 0);
+  } else if (link->callFunction != nullptr) {
+    link->callFunction(nullptr, function, nullptr, 0, nullptr);
+  }
 }
 
 // Off screen: outside the frustum of the camera manager's camera (no camera, no judgement).
@@ -105,8 +118,7 @@ void StateBroken(Break* object, float) {
   if (row == nullptr || !HasText(row->respawnFunction) || object->dropCount > 0) return;
   ObjectActor* owner = object->GetOwner();
   if (!OffScreen(*owner)) return;
-  uint32_t result = 0;
-  if (!owner->CallFunction(row->respawnFunction, &result) || ResultInt(result) == 0) return;
+  if (CallForInt(row->respawnFunction) == 0) return;
   owner->ChangeObjectFlags(0, kBrokenFlags);
   object->status.Apply(kApplyFullHp);
   object->states.ChangeState(Break::kStateWait);
@@ -185,13 +197,7 @@ bool BreakObjectBehavior::OnParticleHit(chara::FieldAttack* attack, const vrx::c
   // 7.
   if (const datatable::BreakObjectTableData* row = breakRow) {
     if (HasText(row->breakFunction) && row->dropKind == 0) {
-      if (eventlink::CurrentKind() == 0) {
-        if ((row->letters & kRowBreakOnThread) != 0) {
-          owner_->RunFunctionOnThread(kBreakThread, row->breakFunction);
-        } else {
-          owner_->CallFunction(row->breakFunction);
-        }
-      }
+      if (eventlink::CurrentKind() == 0) RunBreakFunction(row->breakFunction, (row->letters & kRowBreakOnThread) != 0);
     } else if (!HasText(row->breakFunction) && row->dropKind != 0 && !IsSwitch(this)) {
       dropCount = DropItems(this, *row);
     }

@@ -32,11 +32,6 @@ constexpr float kBattleBoxDepth = 0.5f;
 constexpr uint32_t kTriggerMask = 0x40000000u;
 constexpr int32_t kArmAniFlags = 14;
 
-bool TurnBattleRunning() {
-  const battle::Manager* battles = battle::Manager::GetInstance();
-  return battles != nullptr && battles->turnBattleActive != 0;
-}
-
 // The larger of the status row's two radii times the character's x scale; 0 without a row.
 float CharaRadius(chara::Actor* chara) {
   const datatable::StatusParam* row = chara->statusParam;
@@ -209,7 +204,7 @@ bool DoorBehavior::OnActorHit(vrx::Actor* other, const vrx::collision::HitResult
   if (GetState() != kStateClosed || other == nullptr || other->GetTypeHash() != chara::Actor::kTypeHash) return true;
   auto* chara = static_cast<chara::Actor*>(other);
   // 3.
-  if (TurnBattleRunning() && chara->chrId >= kBattleChrIdFirst && chara->chrId <= kBattleChrIdLast) return false;
+  if (IsTurnBattleRunning() && chara->chrId >= kBattleChrIdFirst && chara->chrId <= kBattleChrIdLast) return false;
   // 4. and 5.
   Hold(this, chara);
   const float side = FacingSide(owner_, chara->GetTransform()->position);
@@ -309,7 +304,7 @@ bool DoorBehavior::CanClose() {
   }
   if (held) return false;
   // 3.
-  if ((owner_->objectFlags & ObjectActor::kFlagDoorKeepOpen) != 0 || TurnBattleRunning()) return false;
+  if ((owner_->objectFlags & ObjectActor::kFlagDoorKeepOpen) != 0 || IsTurnBattleRunning()) return false;
   const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->IsFieldBattleActive()) return false;
   const camera::Manager* cameras = camera::Manager::GetInstance();

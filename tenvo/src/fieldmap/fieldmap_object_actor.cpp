@@ -740,20 +740,12 @@ void ObjectActor::PlayScriptAnimation(const char* function, float a, float b, in
   gLink.playAniScript(this, function, a, b, flags, caller);
 }
 
-bool ObjectActor::CallFunction(const char* function, uint32_t* result) {
+bool ObjectActor::CallFunction(const char* function) {
   if (gLink.callFunction == nullptr) {
     VRX_LOG(3, kMessageNoObjectScriptLink, GetName());
     return false;
   }
-  return gLink.callFunction(this, function, result);
-}
-
-bool ObjectActor::RunFunctionOnThread(uint32_t threadId, const char* function) {
-  if (gLink.runOnThread == nullptr) {
-    VRX_LOG(3, kMessageNoObjectScriptLink, GetName());
-    return false;
-  }
-  return gLink.runOnThread(this, threadId, function);
+  return gLink.callFunction(this, function);
 }
 
 bool ObjectActor::SetLightEnabled(const char* name, bool on) {

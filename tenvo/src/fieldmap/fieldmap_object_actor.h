@@ -46,13 +46,9 @@ struct ObjectScriptLink {
   void (*playAniScript)(ObjectActor* object, const char* function, float a, float b, int32_t flags,
                         vrx::script::Thread* caller) = nullptr;
   // Runs a function synchronously with the object as its thread's object; false when it did not run.
-  // `result` (may be null) gets the function's result register, the integer 0 when it did not run.
-  bool (*callFunction)(ObjectActor* object, const char* function, uint32_t* result) = nullptr;
+  bool (*callFunction)(ObjectActor* object, const char* function) = nullptr;
   // One frame of the object's script thread.
   void (*updateThread)(ObjectActor* object, float dt) = nullptr;
-  // Starts a function on a named script thread with the object as its thread's object; false when
-  // it did not start.
-  bool (*runOnThread)(ObjectActor* object, uint32_t threadId, const char* function) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -183,11 +179,8 @@ class ObjectActor : public vrx::Actor {
   // not restarting it while it runs unless flags has 0x1; bits 0x2, 0x4 and 0x8 take a, b and
   // flags from the function's declared defaults.
   void PlayScriptAnimation(const char* function, float a, float b, int32_t flags, vrx::script::Thread* caller);
-  // Through the script link; false when the function did not run. `result` (may be null) gets
-  // the function's result as a script value word.
-  bool CallFunction(const char* function, uint32_t* result = nullptr);
-  // Through the script link: the function on the named script thread; false when it did not start.
-  bool RunFunctionOnThread(uint32_t threadId, const char* function);
+  // Through the script link; false when the function did not run.
+  bool CallFunction(const char* function);
   // Enables or disables the model light of that name (every light for an empty name); false,
   // with nothing changed, when no light was set.
   bool SetLightEnabled(const char* light, bool on);

@@ -1,5 +1,6 @@
 #include "fieldmap/fieldmap_object_behavior.h"
 
+#include "battle/battle_manager.h"
 #include "core/graphics/model_instance.h"
 #include "core/script/script_thread.h"
 #include "fieldmap/fieldmap_break_object.h"
@@ -39,6 +40,11 @@ bool ObjectBehavior::StepStateAnimation(int32_t framesInState, const char* funct
 
 void FollowDisabledFlag(LookPoint* point, uint32_t objectFlags) {
   if (point != nullptr) point->SetLive((objectFlags & ObjectActor::kFlagDisabled) == 0);
+}
+
+bool IsTurnBattleRunning() {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  return battles != nullptr && battles->turnBattleActive != 0;
 }
 
 ObjectBehavior* CreateObjectBehavior(uint32_t kind, ObjectActor* owner) {

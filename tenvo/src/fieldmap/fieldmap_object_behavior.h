@@ -68,6 +68,9 @@ class ObjectBehavior {
 // suppressed) while the flag is set. Nothing for a null point.
 void FollowDisabledFlag(LookPoint* point, uint32_t objectFlags);
 
+// Whether a turn battle runs, which holds doors open and keeps the party from noticing objects.
+bool IsTurnBattleRunning();
+
 // The behaviour of a map object of that kind (1 door, 2 break object, 3 healing device, 5 treasure
 // box); null for any other kind.
 ObjectBehavior* CreateObjectBehavior(uint32_t kind, ObjectActor* owner);

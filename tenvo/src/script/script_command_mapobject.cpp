@@ -95,25 +95,17 @@ void PlayObjectAniScript(ObjectActor* object, const char* function, float a, flo
   thread->Call(script, index, args, 3);
 }
 
-bool CallObjectFunction(ObjectActor* object, const char* function, uint32_t* result) {
+bool CallObjectFunction(ObjectActor* object, const char* function) {
   Manager* scripts = Manager::GetInstance();
-  uint32_t kept = Value::FromInt(0).GetWord();
-  const bool ran = scripts != nullptr && scripts->CallObjectFunctionSync(&kept, function, object);
-  if (result != nullptr) *result = kept;
-  return ran;
-}
-
-bool RunObjectFunctionOnThread(ObjectActor* object, uint32_t threadId, const char* function) {
-  Manager* scripts = Manager::GetInstance();
-  return scripts != nullptr && scripts->RunFunctionOnThread(threadId, function, nullptr, object, nullptr, 0);
+  uint32_t result = 0;
+  return scripts != nullptr && scripts->CallObjectFunctionSync(&result, function, object);
 }
 
 void UpdateObjectThread(ObjectActor* object, float dt) {
   if (object != nullptr && object->aniThread != nullptr) static_cast<Thread*>(object->aniThread)->Update(dt);
 }
 
-const fieldmap::ObjectScriptLink kObjectScriptLink = {&PlayObjectAniScript, &CallObjectFunction, &UpdateObjectThread,
-                                                      &RunObjectFunctionOnThread};
+const fieldmap::ObjectScriptLink kObjectScriptLink = {&PlayObjectAniScript, &CallObjectFunction, &UpdateObjectThread};
 
 }  // namespace
 
