@@ -244,6 +244,7 @@ TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
   source.chara = chara;
   field_->wind.AddSource(source);
   auto* door = new tenvo::fieldmap::ObjectActor();
+  door->objectFlags = 0;  // not a static door, which would log
   door->SetObjectType(tenvo::fieldmap::ObjectActor::kKindDoor);
   field_->GetScene()->AddActor(door, vrx::kSceneAddNoNode);
   field_->RegisterObjectActor(door);

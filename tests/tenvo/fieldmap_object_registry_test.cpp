@@ -32,7 +32,7 @@ class IconBehavior : public tenvo::fieldmap::ObjectBehavior {
  public:
   IconBehavior(ObjectActor* owner, int32_t icon) : ObjectBehavior(owner), icon_(icon) {}
   void Update(float) override {}
-  bool WantsMinimapIcon() const override { return true; }
+  bool HasMiniMapIcon() const override { return true; }
   int32_t GetMiniMapIconId() const override { return icon_; }
 
  private:

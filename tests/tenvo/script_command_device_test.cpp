@@ -116,7 +116,7 @@ class TBoxTest : public DeviceCommandTest {
   TBoxBehavior* AddBox(const char* name) {
     ObjectActor* object = AddObject(name, ObjectActor::kKindTBox);
     auto* box = dynamic_cast<TBoxBehavior*>(object->behavior);
-    box->lookPoint = AddLookPoint();
+    if (box->lookPoint == nullptr) box->lookPoint = AddLookPoint();
     return box;
   }
 };
@@ -222,8 +222,10 @@ TEST_F(TBoxTest, ContentsFollowTheAlternativeFlag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alternative);
     if (c.alternative) scripts_->SetScenarioFlag(700);
-    vrx::Array<tenvo::fieldmap::TBoxContent> list;
-    box->CollectContents(list);
+    tenvo::fieldmap::TBoxContents contents;
+    box->CollectContents(contents);
+    EXPECT_EQ(contents.flags, tenvo::fieldmap::TBoxContents::kFlagFilled);
+    const vrx::Array<tenvo::fieldmap::TBoxContent>& list = contents.items;
     ASSERT_EQ(list.GetCount(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
       EXPECT_EQ(list[i].item, c.expected[i].item);
@@ -288,19 +290,17 @@ class DoorTest : public DeviceCommandTest {
     opening->group = 0x8;
     opening->worldBox.center = vmath::Vector3(x, 1.0f, 0.0f);
     opening->worldBox.half = vmath::Vector3(1.0f, 1.0f, 0.25f);
-    openings_.emplace_back(opening);
-    auto* door = dynamic_cast<DoorBehavior*>(object->behavior);
-    door->openingColliders.PushBack(opening);
-    return door;
+    object->modelInstance->AddCollider(opening);
+    return dynamic_cast<DoorBehavior*>(object->behavior);
   }
   void PlacePlayer(float x, float z) {
     player_.GetTransform()->position = vmath::Vector3(x, 0.5f, z);
+    player_.RefreshTransform();
     field_->player.chara = &player_;
   }
 
   DoorBehavior* door_ = nullptr;
   tenvo::chara::Actor player_;
-  std::vector<std::unique_ptr<vrx::Collider>> openings_;
 };
 
 TEST_F(DoorTest, DoorStateRequestsTheIdleStatesAndTellsTheCallbackFirst) {

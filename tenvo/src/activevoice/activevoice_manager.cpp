@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "battle/battle_manager.h"
+#include "chara/chara_combat.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_array.h"
 #include "datatable/datatable_manager.h"
@@ -14,6 +15,11 @@
 
 namespace tenvo::activevoice {
 namespace {
+
+// The charas' and the field's voice requests.
+void RequestVoiceOfTrigger(uint32_t trigger) {
+  if (Manager* voices = Manager::GetInstance()) voices->RequestByTrigger(trigger, 0);
+}
 
 using datatable::ActiveVoiceTable;
 using datatable::ActiveVoiceTableData;
@@ -110,7 +116,18 @@ bool OnQuietField() {
 
 }  // namespace
 
-Manager::Manager() : random(static_cast<uint32_t>(plat::GetPerformanceCounter())) {}
+Manager::Manager() : random(static_cast<uint32_t>(plat::GetPerformanceCounter())) {
+  chara::CombatLink link = chara::GetCombatLink();
+  link.requestVoice = &RequestVoiceOfTrigger;
+  chara::InstallCombatLink(&link);
+}
+
+Manager::~Manager() {
+  chara::CombatLink link = chara::GetCombatLink();
+  if (link.requestVoice != &RequestVoiceOfTrigger) return;
+  link.requestVoice = nullptr;
+  chara::InstallCombatLink(&link);
+}
 
 bool Manager::Request(int32_t id, bool checkConditions) {
   const ActiveVoiceTable* table = VoiceTable();

@@ -27,8 +27,10 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t line = 0;
   };
 
-  // Seeds the random choice of RequestByTrigger from the clock.
+  // Seeds the random choice of RequestByTrigger from the clock, and answers the voice requests of
+  // the charas and the field (the combat link's voice entry) until it goes.
   Manager();
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 

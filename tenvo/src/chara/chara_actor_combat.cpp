@@ -69,17 +69,6 @@ bool Dead(const battle::Status& status) { return status.maxHp >= 1 && status.hp 
 
 uint32_t StatusLetters(const Actor& chara) { return chara.statusParam != nullptr ? chara.statusParam->letters : 0; }
 
-battle::SkillHit MakeSkillHit(const datatable::SkillParam& skill) {
-  battle::SkillHit hit;
-  hit.letters = skill.letters;
-  hit.type = datatable::GetSkillType(skill);
-  for (uint32_t i = 0; i < battle::SkillHit::kEffectCount; ++i) {
-    hit.effectIds[i] = skill.effects[i].id;
-    hit.effectValues[i] = skill.effects[i].a;
-  }
-  return hit;
-}
-
 uint32_t FloatWord(float value) { return vrx::script::Value::FromFloat(value).GetWord(); }
 uint32_t IntWord(int32_t value) { return vrx::script::Value::FromInt(value).GetWord(); }
 
@@ -129,6 +118,17 @@ vmath::Vector3 ColliderPoint(const vrx::Collider* collider, const vmath::Vector3
 }
 
 }  // namespace
+
+battle::SkillHit MakeSkillHit(const datatable::SkillParam& skill) {
+  battle::SkillHit hit;
+  hit.letters = skill.letters;
+  hit.type = datatable::GetSkillType(skill);
+  for (uint32_t i = 0; i < battle::SkillHit::kEffectCount; ++i) {
+    hit.effectIds[i] = skill.effects[i].id;
+    hit.effectValues[i] = skill.effects[i].a;
+  }
+  return hit;
+}
 
 void InstallCombatLink(const CombatLink* link) { gCombatLink = link != nullptr ? *link : CombatLink{}; }
 

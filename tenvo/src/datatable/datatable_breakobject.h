@@ -19,15 +19,18 @@ inline constexpr uint32_t kNoBreakObject = 0xFFFFFFFFu;
 struct BreakObjectTableData {
   const char* map;
   const char* name;
-  const char* string16;
-  const char* string24;
+  const char* statusName;     // the status row instead of the default one; "" none
+  const char* breakFunction;  // run when the object breaks without drops; "" none
   uint16_t gameFlag;  // explicit; 0: the build assigns one (see BreakObjectTable::GetGameFlags)
-  uint8_t reserved34[6];
-  const char* string40;
-  uint32_t letters;  // 'E' 0x1
+  uint16_t dropKind;  // 0 no drops
+  uint16_t dropCountA;
+  uint16_t dropCountB;
+  const char* respawnFunction;  // whether a broken object comes back; "" never
+  uint32_t letters;  // 'E' 0x1: the break function runs on a script thread
   uint32_t lettersHigh;
 };
-static_assert(sizeof(BreakObjectTableData) == 56 && offsetof(BreakObjectTableData, letters) == 48);
+static_assert(sizeof(BreakObjectTableData) == 56 && offsetof(BreakObjectTableData, letters) == 48 &&
+              offsetof(BreakObjectTableData, dropKind) == 34 && offsetof(BreakObjectTableData, respawnFunction) == 40);
 
 // A row of "WeedingTableData" after the build.
 struct WeedingTableData {

@@ -309,6 +309,8 @@ class Manager : public vrx::Singleton<Manager> {
     // (%s)") and answers false, like any call that does not start.
     bool (*runOnThread)(uint32_t threadId, const char* name, chara::Actor* owner, const uint32_t* arguments,
                         uint32_t count) = nullptr;
+    // Whether named thread `index` (0 "SCP_THREAD_0") runs the function of that qualified name.
+    bool (*namedThreadRuns)(uint32_t index, const char* name) = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
@@ -360,6 +362,10 @@ class Manager : public vrx::Singleton<Manager> {
     // Loads the minimap model of a scene's MiniMap group and registers it for the scene; its id,
     // -1 when it does not load.
     int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
+    // The minimap's reveal-all switch: every icon shows whether found or not.
+    bool (*revealsAll)(void* context) = nullptr;
+    // Whether the adapter's icon entry is live and displayed.
+    bool (*showsIcon)(void* context, const minimap::IconAdapter* adapter) = nullptr;
   };
 
   // Seeds the random generator with the whole seconds of the performance counter, reserves the

@@ -105,7 +105,7 @@ void Manager::RegisterObjectActor(vrx::Actor* actor) {
   if ((flags & ObjectActor::kFlagMirror) != 0) mirrorObjects.PushBack(object);
   if ((flags & ObjectActor::kFlagSolidInBattle) != 0) blockerObjects.PushBack(object);
   // The minimap keeps one live marker per adapter itself.
-  if (object->behavior != nullptr && object->behavior->WantsMinimapIcon() &&
+  if (object->behavior != nullptr && object->behavior->HasMiniMapIcon() &&
       !HiddenIcon(object->miniMapIcon.GetIconId()) && minimapLink.addAdapter != nullptr) {
     minimapLink.addAdapter(minimapLink.context, &object->miniMapIcon);
   }

@@ -12,6 +12,7 @@
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_object_actor.h"
+#include "fieldmap/fieldmap_object_behavior.h"
 #include "fieldmap/fieldmap_scene.h"
 
 namespace tenvo::fieldmap {
@@ -73,6 +74,18 @@ chara::CombatLink MakeCombatLink() {
   return link;
 }
 
+// A map object's behaviour hears of an event's begin or end.
+void TellObjectBehavior(vrx::Actor* actor, uint32_t kind, bool flag, bool begin) {
+  if (actor->GetTypeHash() != ObjectActor::kTypeHash) return;
+  ObjectBehavior* behavior = static_cast<ObjectActor*>(actor)->behavior;
+  if (behavior == nullptr) return;
+  if (begin) {
+    behavior->OnEventBegin(kind, flag);
+  } else {
+    behavior->OnEventEnd(kind, flag);
+  }
+}
+
 // Hidden and disabled objects stay as they are through a battle.
 bool KeepsShown(const ObjectActor& object) {
   return (object.objectFlags & (ObjectActor::kFlagHidden | ObjectActor::kFlagDisabled)) != 0;
@@ -94,13 +107,14 @@ void Manager::InstallCombatLink(bool install) {
   chara::InstallCombatLink(&merged);
 }
 
-void Manager::OnEventBegin(uint32_t kind, bool /*flag*/) {
+void Manager::OnEventBegin(uint32_t kind, bool flag) {
   if (kind == 1) {
     DisposeDropItems();
     if (scene_ != nullptr) {
       vrx::Array<LookPoint*> fieldItems;
       scene_->ForEachActor(
-          [&fieldItems](vrx::Actor* actor) {
+          [&fieldItems, kind, flag](vrx::Actor* actor) {
+            TellObjectBehavior(actor, kind, flag, true);
             if (actor->GetTypeHash() != LookPoint::kTypeHash) return true;
             auto* point = static_cast<LookPoint*>(actor);
             point->ReleaseMarker();
@@ -146,6 +160,14 @@ void Manager::OnEventEnd(uint32_t kind, bool flag) {
   // After kinds 4 and 6 the battle's place display and the player's place parameters are applied
   // again; both come with the battle HUD and the player controller's place parameters.
   if (kind != 1) return;
+  if (scene_ != nullptr) {
+    scene_->ForEachActor(
+        [kind, flag](vrx::Actor* actor) {
+          TellObjectBehavior(actor, kind, flag, false);
+          return true;
+        },
+        0);
+  }
   playerLight.disable = true;
   if (scene_ != nullptr) {
     const SceneSettings& framing = scene_->currentSettings;
@@ -183,9 +205,9 @@ void Manager::PrepareFieldForBattle(uint32_t flags) {
       object->SetAlpha(0.0f, kBattleFadeTime, -1);
     }
   }
-  // 5. A blocker's behaviour may keep it standing through its battle query, which no behaviour
-  // answers yet: every blocker lets the battle through.
+  // 5. A blocker whose behaviour keeps a battle collision of its own stands as it is.
   for (ObjectActor* object : blockerObjects) {
+    if (object->behavior != nullptr && object->behavior->SetBattleCollision(true)) continue;
     if ((object->objectFlags & ObjectActor::kFlagNoCollision) == 0) continue;
     object->ChangeObjectFlags(ObjectActor::kFlagBattleCollisionLifted, ObjectActor::kFlagNoCollision);
   }
@@ -208,6 +230,7 @@ void Manager::RestoreFieldAfterBattle(uint32_t kind) {
   }
   // 4.
   for (ObjectActor* object : blockerObjects) {
+    if (object->behavior != nullptr && object->behavior->SetBattleCollision(false)) continue;
     if ((object->objectFlags & ObjectActor::kFlagBattleCollisionLifted) == 0) continue;
     object->ChangeObjectFlags(ObjectActor::kFlagNoCollision, ObjectActor::kFlagBattleCollisionLifted);
   }

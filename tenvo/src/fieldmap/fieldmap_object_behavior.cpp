@@ -1,5 +1,6 @@
 #include "fieldmap/fieldmap_object_behavior.h"
 
+#include "battle/battle_manager.h"
 #include "core/graphics/model_instance.h"
 #include "core/script/script_thread.h"
 #include "fieldmap/fieldmap_break_object.h"
@@ -41,6 +42,11 @@ void FollowDisabledFlag(LookPoint* point, uint32_t objectFlags) {
   if (point != nullptr) point->SetLive((objectFlags & ObjectActor::kFlagDisabled) == 0);
 }
 
+bool IsTurnBattleRunning() {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  return battles != nullptr && battles->turnBattleActive != 0;
+}
+
 ObjectBehavior* CreateObjectBehavior(uint32_t kind, ObjectActor* owner) {
   switch (kind) {
     case ObjectActor::kKindDoor: return new DoorBehavior(owner);
@@ -52,7 +58,10 @@ ObjectBehavior* CreateObjectBehavior(uint32_t kind, ObjectActor* owner) {
 }
 
 void ObjectActor::SetObjectType(uint32_t type) {
+  // The new behaviour's construction may change the flags, which tells the behaviour: the old one
+  // must be gone by then.
   delete behavior;
+  behavior = nullptr;
   kind = type;
   behavior = CreateObjectBehavior(type, this);
 }

@@ -30,6 +30,9 @@ class ObjectBehavior {
 
   // Steps the state machine.
   virtual void Update(float dt) = 0;
+  // Told by the field map manager when an event of `kind` begins and ends; `flag` is the event's.
+  virtual void OnEventBegin(uint32_t /*kind*/, bool /*flag*/) {}
+  virtual void OnEventEnd(uint32_t /*kind*/, bool /*flag*/) {}
   // Told by the map object after its flag word changed.
   virtual void OnFlagsChanged(uint32_t /*oldFlags*/, uint32_t /*newFlags*/) {}
   // The object's model is loaded and its materials set up: commits the model's pending material
@@ -42,8 +45,11 @@ class ObjectBehavior {
   // false lets the particle pass on untouched.
   virtual bool OnParticleHit(chara::FieldAttack* /*attack*/, const vrx::collision::HitResult& /*hit*/) { return true; }
   // Whether the object shows an icon on the minimap, and which (0 none).
-  virtual bool WantsMinimapIcon() const { return false; }
+  virtual bool HasMiniMapIcon() const { return false; }
   virtual int32_t GetMiniMapIconId() const { return 0; }
+  // The field map manager at a turn battle's begin (true) and end (false): false when the
+  // behaviour keeps no collision of its own for battles, so that the manager lifts the object's.
+  virtual bool SetBattleCollision(bool /*on*/) { return false; }
 
   ObjectActor* GetOwner() const { return owner_; }
   // For the state functions: plays an ani-script function of the object with the function's own
@@ -61,6 +67,9 @@ class ObjectBehavior {
 // A behaviour's look point follows its object's Disabled flag: not live (with its update
 // suppressed) while the flag is set. Nothing for a null point.
 void FollowDisabledFlag(LookPoint* point, uint32_t objectFlags);
+
+// Whether a turn battle runs, which holds doors open and keeps the party from noticing objects.
+bool IsTurnBattleRunning();
 
 // The behaviour of a map object of that kind (1 door, 2 break object, 3 healing device, 5 treasure
 // box); null for any other kind.

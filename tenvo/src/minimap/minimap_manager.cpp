@@ -47,6 +47,10 @@ Manager::Manager() {
   field->minimapLink.removeAdapter = [](void* context, const IconAdapter* adapter) {
     static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter);
   };
+  field->minimapLink.revealsAll = [](void* context) { return static_cast<Manager*>(context)->revealAll; };
+  field->minimapLink.showsIcon = [](void* context, const IconAdapter* adapter) {
+    return static_cast<Manager*>(context)->ShowsAdapterIcon(adapter);
+  };
   field->minimapLink.renderViews = [](void* context, vrx::Renderer* renderer) {
     static_cast<Manager*>(context)->RenderViews(renderer);
   };
@@ -108,6 +112,13 @@ void Manager::AddAdapterMarker(IconAdapter* adapter) {
     if (marker.adapter == adapter && marker.state != Marker::kStateRemoved) return;
   }
   markers.PushBack(Marker{id, adapter, nullptr, Marker::kStateNew});
+}
+
+bool Manager::ShowsAdapterIcon(const IconAdapter* adapter) const {
+  for (const Marker& marker : markers) {
+    if (marker.adapter == adapter && marker.state != Marker::kStateRemoved && marker.iconId > 0) return true;
+  }
+  return false;
 }
 
 void Manager::RemoveAdapterMarkers(const IconAdapter* adapter) {

@@ -138,6 +138,11 @@ class Manager : public vrx::Singleton<Manager> {
   // Set while the last drawn frame showed the map menu's view.
   bool mapMenuDrawn = false;
 
+  // The adapter has a marker that is not being removed and shows an icon.
+  bool ShowsAdapterIcon(const IconAdapter* adapter) const;
+  // Reveal-all: every icon shows, found or not.
+  bool revealAll = false;
+
  private:
   void ReleaseClosedMapMenu();
   void ReleaseMapModels();

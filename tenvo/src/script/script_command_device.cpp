@@ -69,11 +69,11 @@ TBoxBehavior* FindTBox(Thread* thread) {
 
 // Shows the box's contents in the item-get dialog; the outcome tells whether they were refused.
 uint32_t ShowContents(const TBoxBehavior& box) {
-  vrx::Array<fieldmap::TBoxContent> contents;
+  fieldmap::TBoxContents contents;
   box.CollectContents(contents);
   std::vector<ui::ItemGetEntry> entries;
-  entries.reserve(contents.GetCount());
-  for (const fieldmap::TBoxContent& line : contents) entries.push_back({line.item, line.count, line.mira});
+  entries.reserve(contents.items.GetCount());
+  for (const fieldmap::TBoxContent& line : contents.items) entries.push_back({line.item, line.count, line.mira});
   ui::Manager* screens = ui::Manager::GetInstance();
   const bool taken = screens != nullptr &&
                      screens->OpenItemGetDialog(entries.data(), static_cast<uint32_t>(entries.size()), kItemGetCheckLimit);

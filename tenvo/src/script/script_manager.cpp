@@ -212,10 +212,20 @@ void RestoreFieldStores(const uint8_t* blocks) {
   if (Manager* scripts = Manager::GetInstance()) scripts->ReadSaveBlocks(blocks);
 }
 
+bool NamedThreadRunsField(uint32_t index, const char* name) {
+  Manager* scripts = Manager::GetInstance();
+  const Thread* thread = scripts != nullptr ? scripts->GetNamedThread(index) : nullptr;
+  if (thread == nullptr || (thread->GetRunState() & vrx::script::ThreadState::kRunning) == 0) return false;
+  uint32_t function = kNoFunction;
+  const vrx::script::Script* script = scripts->FindFunction(name, nullptr, &function, kOwnerKeyAny);
+  return script != nullptr && function != kNoFunction && thread->GetScript() == script &&
+         thread->GetCurrentFunction() == function;
+}
+
 const fieldmap::Manager::ScriptLink kFieldScriptLink = {
     &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
     &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores,
-    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread};
+    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread, &NamedThreadRunsField};
 
 }  // namespace
 
