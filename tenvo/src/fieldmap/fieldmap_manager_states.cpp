@@ -77,6 +77,7 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     if (self->busy != 0) return;
     self->player.Update(context);
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateFieldMonsters(dt);
     if (EscortFollowerDown(*self)) {
       self->stateMachine.ChangeState(kStatePartyDown);
       return;
