@@ -323,7 +323,8 @@ bool Monster::ReactToHits() {
   battle::Object* object = chara->battleObject;
   const battle::Status* status = object != nullptr ? object->GetStatus() : nullptr;
   if (status == nullptr) return true;
-  if (status->hp < 1) {
+  // A status without a maximum HP has no HP to lose yet: such a monster is not dying.
+  if (status->hp < 1 && status->maxHp >= 1) {
     dying = true;
     RemoveTargetReferences(nullptr);
     ChangeState(kStateDie);
