@@ -14,6 +14,7 @@
 #include "chara/chara_color_layers.h"
 #include "chara/chara_look_ik_controller.h"
 #include "chara/chara_move_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_environment.h"
 #include "core/vrx_math.h"
