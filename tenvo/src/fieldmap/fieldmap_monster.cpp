@@ -12,6 +12,7 @@
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_color_layers.h"
+#include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
 #include "chara/chara_move_controller.h"
 #include "core/collision/collision_collider.h"
@@ -26,7 +27,6 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "scenario_flags.h"
-#include "script/script_thread.h"
 
 namespace tenvo::fieldmap::monster {
 
@@ -89,8 +89,9 @@ void SetPushPriority(chara::Actor* chara, int32_t priority) {
   if (vrx::Collider* main = chara->GetMainCollider()) main->priority = priority;
 }
 
-bool ThreadRuns(const vrx::script::Thread* thread) {
-  return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
+bool ThreadRuns(const script::Thread* thread) {
+  const chara::ScriptLink& link = chara::GetScriptLink();
+  return thread != nullptr && link.isRunning != nullptr && link.isRunning(thread);
 }
 
 // Whether the monster belongs to the environment the field shows: always without a list, with a
@@ -404,7 +405,9 @@ void Monster::OnStateChanged(Monster* self, int32_t oldState, int32_t newState) 
     self->CancelRoute();
     StopMoving(chara);
   }
-  if (script::Thread* thread = chara->scriptThreads[chara::Actor::ANI_THREAD_1]) thread->Stop();
+  const chara::ScriptLink& scripts = chara::GetScriptLink();
+  script::Thread* aniThread = chara->scriptThreads[chara::Actor::ANI_THREAD_1];
+  if (ThreadRuns(aniThread) && scripts.stop != nullptr) scripts.stop(aniThread);
   if (oldState == kStateReturnAwayStart || oldState == kStateReturnAway) {
     attack->Reset();
     if (newState == kStateAttack) attack->pursuitAttack = true;
@@ -421,7 +424,7 @@ void Monster::OnStateChanged(Monster* self, int32_t oldState, int32_t newState) 
     attack->attackCount = 0;
   } else {
     script::Thread* main = chara->scriptThreads[chara::Actor::THREAD_0];
-    if (ThreadRuns(main)) main->AddRunState(vrx::script::ThreadState::kSuspended);
+    if (ThreadRuns(main) && scripts.setSuspended != nullptr) scripts.setSuspended(main, true);
     const bool againstPlayer = self->target != nullptr && self->target->kind == chara::kCharaKindPlayer;
     if (newState == kStateTurnBattle || newState == kStateWaitTurnBattleEnd) {
       SetPushPriority(chara, kPriorityTurnBattle);
