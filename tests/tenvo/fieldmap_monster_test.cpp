@@ -286,9 +286,8 @@ TEST_F(MonsterTest, NoHpSendsItToDieEvenMidAttackAndAForcedStateSkipsDamage) {
     object->receivedHitCount = 1;
     if (forced) monster->forcedState = Monster::kStateEscape;
     monster->Update(field_bench::kFrame);
-    // The hit lasts one frame.
-    object->hitReactionFlags = 0;
-    object->receivedHitCount = 0;
+    // The hit is answered once.
+    EXPECT_EQ(object->receivedHitCount, 0u);
     monster->Update(field_bench::kFrame);
     EXPECT_EQ(monster->GetState(), forced ? Monster::kStateNeutral : Monster::kStateDamage);
   }

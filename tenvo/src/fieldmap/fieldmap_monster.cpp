@@ -312,7 +312,16 @@ void Monster::Update(float dt) {
     return;
   }
   const float scaled = dt * chara->GetTimeFactor() * chara->GetTimeScale();
-  if (TurnBattleManager() == nullptr && IsPresent() && !dying && !ReactToHits()) return;
+  if (TurnBattleManager() == nullptr && IsPresent() && !dying) {
+    const bool goOn = ReactToHits();
+    // The hits are answered once: a hit kept to the next frame would flinch the monster again
+    // before its Damage state could begin.
+    if (battle::Object* object = chara->battleObject) {
+      object->receivedHitCount = 0;
+      object->hitReactionFlags = 0;
+    }
+    if (!goOn) return;
+  }
   combatTime = inCombat ? combatTime + scaled : 0.0f;
   if (chara->battleObject != nullptr) {
     chara->battleObject->stateFlags &= ~(battle::Object::kStateAttackMissed | battle::Object::kStateOneFrame);
