@@ -3,16 +3,27 @@
 // restored into two listed areas of three and one entries. Whatever the bytes, an entry takes the
 // counters of the last record naming its area and an index inside its entries, every other entry
 // keeps its counters, an area holds the special monsters only when such a record says so, and no
-// monster is made without a field to make it on.
+// monster is made without a field to make it on. Each field-monster record the bytes reach is then
+// restored by a monster of its own over one chara: a sound record (finite placement and yaw, HP
+// within 0 and its maximum) places the chara and gives it the saved status, any other leaves the
+// monster as a new one where the chara stood; and the monster's own record reads back finite,
+// with a yaw in [0, 2 pi).
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battle/battle_status.h"
+#include "chara/chara_actor.h"
+#include "core/vrx_transform.h"
+#include "datatable/datatable_battle.h"
 #include "datatable/datatable_monster_setting.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_monster.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
 #include "fuzz_support.h"
 #include "savedata/savedata_field_monster_record.h"
@@ -33,12 +44,60 @@ struct World {
   tenvo::battle::Manager battles;
   tenvo::datatable::MonsterSettingParam rows[4] = {};
   MonsterAreaActor* areas[kAreaCount] = {};
+  tenvo::datatable::StatusParam statusRow = {};
+  tenvo::chara::Actor chara;
 };
+
+bool Finite(const uint8_t* record, uint32_t offset, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(tenvo::savedata::ReadRecordField<float>(record, offset + 4 * i))) return false;
+  }
+  return true;
+}
+
+// One record through the monster's own restore, then its own record.
+void RestoreOne(World& world, const uint8_t* record) {
+  tenvo::chara::Actor& chara = world.chara;
+  vrx::Transform* transform = chara.GetTransform();
+  transform->position = vmath::Vector3(1.0f, 2.0f, 3.0f);
+  transform->rotation = vmath::Quat::Identity();
+  tenvo::battle::Status* status = chara.battleObject != nullptr ? chara.battleObject->GetStatus() : nullptr;
+  if (status != nullptr) *status = tenvo::battle::Status();
+  tenvo::battle::Status saved;
+  std::memcpy(&saved, record + MonsterLayout::kStatus, sizeof saved);
+  const bool sound = Finite(record, MonsterLayout::kPosition, 7) && saved.maxHp >= 0 && saved.hp >= 0 &&
+                     saved.hp <= saved.maxHp;
+  tenvo::fieldmap::monster::Monster* monster = tenvo::fieldmap::monster::Monster::NewMonster(&chara, record);
+  Require(monster != nullptr);
+  status = chara.battleObject->GetStatus();
+  const vmath::Vector3 position = transform->position;
+  Require(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z));
+  if (sound) {
+    const bool returning =
+        (tenvo::savedata::ReadRecordField<uint32_t>(record, MonsterLayout::kMonsterFlags) & MonsterLayout::kFlagReturning) != 0;
+    const uint32_t at = returning ? MonsterLayout::kSpawnPosition : MonsterLayout::kPosition;
+    Require(position.x == tenvo::savedata::ReadRecordField<float>(record, at));
+    Require(monster->spawnPos.z == tenvo::savedata::ReadRecordField<float>(record, MonsterLayout::kSpawnPosition + 8));
+    Require(status->hp == saved.hp && status->maxHp == saved.maxHp && status->level == saved.level);
+    Require(status->stunGauge == 0);
+  } else {
+    Require(position.x == 1.0f && monster->spawnPos.z == 3.0f);
+  }
+  std::vector<uint8_t> out(MonsterLayout::kSize, 0);
+  monster->SaveRecord(out.data());
+  Require(Finite(out.data(), MonsterLayout::kPosition, 7));
+  const float yaw = tenvo::savedata::ReadRecordField<float>(out.data(), MonsterLayout::kYaw);
+  Require(yaw >= 0.0f && yaw < 6.2831855f);
+  delete monster;
+}
 
 World& GetWorld() {
   static World* world = [] {
     auto* w = new World();
     tenvo::battle::Manager::SetInstance(&w->battles);
+    w->statusRow.name = "fuzz";
+    w->chara.statusParam = &w->statusRow;
+    w->chara.monsterSetting = &w->rows[0];
     uint32_t row = 0;
     for (uint32_t a = 0; a < kAreaCount; ++a) {
       w->areas[a] = new MonsterAreaActor();
@@ -116,6 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(entry.target == expected[a][e].target && entry.pending == expected[a][e].pending);
     }
     Require(world.battles.monsterAreas[a].monsters.IsEmpty());
+  }
+
+  const size_t monsterBytes = size - entryPart;
+  for (size_t i = 0; i * MonsterLayout::kSize < monsterBytes && i < MonsterLayout::kCount; ++i) {
+    RestoreOne(world, monsters.data() + i * MonsterLayout::kSize);
   }
   return 0;
 }

@@ -225,6 +225,9 @@ void PutFieldMonster(std::vector<uint8_t>& out, size_t index, const FieldMonster
   Put(out, at + MonsterLayout::kPosition, record.position, 12);
   Put(out, at + MonsterLayout::kSpawnPosition, record.spawnPosition, 12);
   Put(out, at + MonsterLayout::kYaw, &record.yaw, 4);
+  if (!record.status.empty()) {
+    Put(out, at + MonsterLayout::kStatus, record.status.data(), std::min<size_t>(record.status.size(), MonsterLayout::kStatusSize));
+  }
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ struct AreaEntryRecord {
 };
 
 // One field monster: its status name (an empty name marks the record unused), its area's name
-// hash, its entry index (255 none), its monster-table row index (0xFFFF none), its chr id and its
-// placement.
+// hash, its entry index (255 none), its monster-table row index (0xFFFF none), its chr id, its
+// placement and its battle status.
 struct FieldMonsterRecord {
   std::string statusName;
   uint32_t monsterFlags = 0;
@@ -107,6 +107,8 @@ struct FieldMonsterRecord {
   float position[3] = {};
   float spawnPosition[3] = {};
   float yaw = 0.0f;
+  // The battle status bytes (at most 664; the rest stays 0).
+  std::vector<uint8_t> status = {};
 };
 
 // Ways to break the first record: an entry index of -1, or one far past any area's entries

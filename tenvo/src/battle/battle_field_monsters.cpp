@@ -2,12 +2,15 @@
 // their registration from the areas and from restored records, and the count of their defeats.
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "scenario_flags.h"
 
 namespace tenvo::battle {
 
 namespace {
 
 const FieldMonsterLink* g_monsterLink = nullptr;
+// While it is set the field stands still: its monsters skip their frames.
+constexpr uint32_t kScenarioFieldStill = 21;
 
 bool HasMonsterLink() {
   const FieldMonsterLink* link = g_monsterLink;
@@ -82,6 +85,13 @@ void Manager::ReleaseFieldMonster(const chara::Actor* chara) {
       return;
     }
   }
+  for (fieldmap::monster::Monster*& slot : releasedMonsters) {
+    if (g_monsterLink->monsterChara(slot) != chara) continue;
+    fieldmap::monster::Monster* monster = slot;
+    releasedMonsters.Erase(&slot);
+    if (deleteFieldMonster != nullptr) deleteFieldMonster(monster);
+    return;
+  }
 }
 
 void Manager::DeleteFieldMonsters() {
@@ -90,6 +100,41 @@ void Manager::DeleteFieldMonsters() {
       for (fieldmap::monster::Monster* monster : group.monsters) deleteFieldMonster(monster);
     }
     group.monsters.RemoveAll();
+  }
+  if (deleteFieldMonster != nullptr) {
+    for (fieldmap::monster::Monster* monster : releasedMonsters) deleteFieldMonster(monster);
+  }
+  releasedMonsters.RemoveAll();
+}
+
+void Manager::UpdateFieldMonsters(float dt) {
+  const FieldMonsterLink* link = g_monsterLink;
+  if (!HasMonsterLink() || link->updateMonster == nullptr || link->monsterLeaving == nullptr ||
+      link->monsterDone == nullptr || link->finishMonster == nullptr) {
+    return;
+  }
+  const bool fieldStill = scenario::GetFlag(kScenarioFieldStill);
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (uint64_t i = 0; i < group.monsters.GetCount();) {
+      fieldmap::monster::Monster* monster = group.monsters[i];
+      if (!fieldStill) link->updateMonster(monster, dt);
+      if (!link->monsterLeaving(monster)) {
+        ++i;
+        continue;
+      }
+      group.monsters.Erase(&group.monsters[i]);
+      releasedMonsters.PushBack(monster);
+    }
+  }
+  for (uint64_t i = 0; i < releasedMonsters.GetCount();) {
+    fieldmap::monster::Monster* monster = releasedMonsters[i];
+    link->updateMonster(monster, dt);
+    if (!link->monsterDone(monster)) {
+      ++i;
+      continue;
+    }
+    releasedMonsters.Erase(&releasedMonsters[i]);
+    link->finishMonster(monster);
   }
 }
 

@@ -86,6 +86,14 @@ struct FieldMonsterLink {
   // The monster's AI chara.
   fieldmap::AiChara* (*monsterAi)(fieldmap::monster::Monster* monster) = nullptr;
   uint32_t (*monsterState)(const fieldmap::monster::Monster* monster) = nullptr;
+
+  // The monster's frame; whether it leaves its group (dying, dead or released); whether it is
+  // done on the field (waiting for release with its fade-out over, or its chara disabled or not
+  // loaded); deleting a done monster together with its chara.
+  void (*updateMonster)(fieldmap::monster::Monster* monster, float dt) = nullptr;
+  bool (*monsterLeaving)(const fieldmap::monster::Monster* monster) = nullptr;
+  bool (*monsterDone)(const fieldmap::monster::Monster* monster) = nullptr;
+  void (*finishMonster)(fieldmap::monster::Monster* monster) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -203,6 +211,11 @@ class Manager : public vrx::Singleton<Manager> {
   // How the field monsters held were made deleted: the link's own deleter, kept in case the link
   // goes before they do.
   void (*deleteFieldMonster)(fieldmap::monster::Monster* monster) = nullptr;
+  // Once a frame: each monster of every group runs its frame (not while scenario flag 21 holds
+  // the field still), and one that leaves moves to the released monsters; these run on until
+  // they are done, then each is deleted and its chara destroyed.
+  void UpdateFieldMonsters(float dt);
+  vrx::Array<fieldmap::monster::Monster*> releasedMonsters;
 
   vrx::Array<MonsterAreaRecord> monsterAreas;
   TurnAreaInfo turnAreaInfo;

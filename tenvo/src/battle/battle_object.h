@@ -131,6 +131,21 @@ class Object {
   // is not ready to act answers kFieldActionNone. kFieldActionNone without a chara or the field.
   int32_t CheckFieldAction(bool requireReady) const;
 
+  // ---- What a field monster reads and clears of its entity ----
+  // One-frame bits of `stateFlags` the field monster clears every frame: an attack on the entity
+  // missed; a second one-frame bit.
+  static constexpr uint32_t kStateAttackMissed = 0x1;
+  static constexpr uint32_t kStateOneFrame = 0x2;
+  static constexpr uint32_t kStateEscaping = 0x4;
+  // Bits of `hitReactionFlags`: the entity was hit; the hit does not make it flinch.
+  static constexpr uint32_t kReactionHit = 0x2;
+  static constexpr uint32_t kReactionNoFlinch = 0x10;
+  uint32_t hitReactionFlags = 0;
+  // Ends a stun: the stun gauge is emptied (with `mode` 1 the stun turns too).
+  void EndStun(int32_t mode);
+  // The first received hit of `kind`, or null.
+  const ReceivedHit* FindReceivedHit(int32_t kind) const;
+
  private:
   Status* status_ = nullptr;
   chara::Actor* chara_ = nullptr;

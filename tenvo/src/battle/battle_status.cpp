@@ -17,6 +17,11 @@ void Status::Apply(int32_t kind) {
   stunGauge = 0;
 }
 
+void Status::SetupMonsterLevel(const datatable::StatusParam*, int32_t, int32_t newLevel, int32_t mode,
+                               int32_t, bool full) {
+  if (newLevel != kKeepLevel) ChangeLevel(newLevel, mode, full ? 1 : 0);
+}
+
 void Status::UpdateArts() { VRX_LOG(2, "%s", kMessageUpdateArtsNotBuilt); }
 
 }  // namespace tenvo::battle

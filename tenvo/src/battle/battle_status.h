@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace tenvo::datatable {
+struct StatusParam;
+}
+
 namespace tenvo::battle {
 
 struct Status {
@@ -34,6 +38,14 @@ struct Status {
   void Apply(int32_t kind);
   // Whether the stun gauge has reached a threshold above 0.
   bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
+
+  // ---- Field monsters ----
+  // The level a field monster takes when it is made: `level` (at least 1), or the level the
+  // record holds already when it is kKeepLevel (a monster restored from a save). The parameters
+  // the row and `mode` derive come with the battle rules.
+  static constexpr int32_t kKeepLevel = 255;
+  void SetupMonsterLevel(const datatable::StatusParam* row, int32_t base, int32_t level, int32_t mode,
+                         int32_t option, bool full);
 
   int32_t chrId = kUnusedChrId;
   int32_t level = 0;

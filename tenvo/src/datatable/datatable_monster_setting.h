@@ -22,6 +22,10 @@ struct MonsterSettingParam {
   // `kind` of the map's special monsters, which one area holds at a time.
   static constexpr uint8_t kKindSpecial = 1;
   static constexpr uint16_t kNoChara = 0xFFFF;
+  // Bits of `settingFlags`: the monster stays away after a turn battle it did not join; it can
+  // never be targeted.
+  static constexpr uint32_t kSettingNoReturn = 0x1;
+  static constexpr uint32_t kSettingNeverTargeted = 0x8;
 
   const char* statusName;  // the "t_status" row
   uint16_t chrId;          // kNoChara for none
@@ -31,7 +35,8 @@ struct MonsterSettingParam {
   uint32_t placeIdCount;
   uint32_t reserved28;
   uint32_t flags;  // kFlag*
-  uint32_t reserved36;
+  // Bits of the field monster's settings (kSetting*).
+  uint32_t settingFlags;
   uint16_t eventId;     // the story event that owns the row; 0 none
   uint16_t defeatFlag;  // scenario flag set once the monster is beaten for good; 0 none
   uint32_t reserved44;
@@ -54,7 +59,14 @@ struct MonsterSettingParam {
   const char* initFunction;
   const char* runFunction;
   const char* string136;
-  uint8_t reserved144[16];
+  // Environments in which the field monster stays; empty, or holding 0, means every one.
+  const int32_t* environmentIds;
+  uint32_t environmentIdCount;
+  // Bounds of the level a new field monster draws, in either order.
+  int8_t levelMin;
+  int8_t levelMax;
+  // Not 0: the field monster settles instead of pursuing after a turn battle.
+  uint16_t afterBattleMode;
   // Run by the chara when it is defeated (0), stunned (1) or hit by a field attack (2).
   const char* function;
 };

@@ -82,6 +82,7 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && save != nullptr) {
       battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
     }
+    if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateFieldMonsters(dt);
     if (EscortFollowerDown(*self)) {
       self->stateMachine.ChangeState(kStatePartyDown);
       return;

@@ -1,39 +1,191 @@
 // A field monster: the controller of a monster chara that a monster area keeps on the field. The
-// battle manager owns it in the group of its area and makes it when the area registers the chara,
-// from a saved record when a map is restored. So far it holds where the monster started and takes
-// its saved placement; its behaviour and state machine come with the field monster itself.
+// battle manager owns it in the group of its area, makes it through NewMonster (from a saved
+// record when a map is restored), updates it once a frame and deletes it once it is released. It
+// runs a named-state machine of its own kind; the kinds differ in how they attack and flee.
 #pragma once
 
 #include <cstdint>
 
 #include "fieldmap/fieldmap_ai_chara.h"
+#include "fieldmap/fieldmap_monster_state.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::fieldmap::monster {
 
-class Monster : public CharaInterface {
+class Monster : public AiChara {
  public:
-  // Over `chara` (not owned). With a saved record (FieldMonsterRecordLayout, its size read) the
-  // chara takes the record's position, spawn position and yaw, and stands at its spawn position
-  // when the record says it was on its way home; a position or yaw that is not finite is not
-  // taken. Without one the monster starts where the chara stands.
-  Monster(chara::Actor* chara, const uint8_t* record);
-  // The battle manager's way of making one (null without a chara).
+  // States by number; 23 and 24 belong to the kinds that register them.
+  enum State : int32_t {
+    kStateWaitLoad = 0,
+    kStateNeutral = 1,
+    kStateNotice = 2,
+    kStateDamage = 3,
+    kStateStun = 4,
+    kStateStunEnd = 5,
+    kStateDie = 6,
+    kStateDead = 7,
+    kStateWaitRelease = 8,
+    kStateTurnBattle = 9,
+    kStateWaitTurnBattleEnd = 10,
+    kStateReturnAwayStart = 11,
+    kStateReturnAway = 12,
+    kStateReturnAwayWarp = 13,
+    kStateAttack = 14,
+    kStateAttackAnime = 15,
+    kStateDodge = 16,
+    kStateMoveChase = 17,
+    kStateMoveChaseRoute = 18,
+    kStateMoveSide = 19,
+    kStateMoveBack = 20,
+    kStateMoveSafePos = 21,
+    kStateLookPlayer = 22,
+    kStateKeepDistance = 23,
+    kStateEscape = 24,
+  };
+  static constexpr int32_t kNoForcedState = -1;
+  // Bits of the StatusParam's second letter word: the throwing kind ('T'), the escaping kind ('P').
+  static constexpr uint32_t kFieldFlagThrowing = 0x1;
+  static constexpr uint32_t kFieldFlagPom = 0x2;
+  // Scenario flags: the field stands still (no chara update); field monsters are frozen.
+  static constexpr uint32_t kScenarioFieldFrozen = 21;
+  static constexpr uint32_t kScenarioMonstersFrozen = 82;
+  static constexpr uint32_t kScenarioNoRelease = 1;
+  // The chara flag every field monster carries.
+  static constexpr uint32_t kCharaFlagMonster = 0x8000;
+
+  class WorkMoveMons final : public WorkMove {
+   public:
+    WorkMoveMons() { Reset(); }
+    void Reset() override;
+    // Failed attempts to reach the spawn position.
+    int32_t returnFailures = 0;
+  };
+
+  class WorkAttackMons final : public WorkAttack {
+   public:
+    WorkAttackMons() { Reset(); }
+    void Reset() override;
+
+    bool isHardAttack = false;
+    bool hitWindowOpen = false;
+    int32_t hardAttackStreak = 0;
+    int32_t flashStep = 0;
+    // The turn-toward-target window of the attack animation (seconds of state time) and its
+    // strength; a battle script command sets them.
+    float homingStart = 0.0f;
+    float homingEnd = 0.0f;
+    float homingStrength = 0.0f;
+    const char* aniName = nullptr;
+    int32_t attackCount = 0;
+    bool pursuitAttack = false;
+  };
+
+  // The factory of the battle manager: the kind by the status row's second letter word ('T'
+  // throwing, also with 'P'; 'P' alone escaping; else normal). `record` is a saved record
+  // (FieldMonsterRecordLayout) or null. Null without a chara or its status row, or when no memory
+  // is left.
   static Monster* NewMonster(chara::Actor* chara, const uint8_t* record);
 
-  chara::Actor* GetChara() override { return chara_; }
-  const chara::Actor* GetChara() const override { return chara_; }
+  ~Monster() override;
+
+  // ---- Controller slots ----
   bool IsOnLadder() const override { return false; }
   EventBox* GetLadder() const override { return nullptr; }
   void Disarm(bool) override {}
   bool IsArmed() const override { return false; }
+  WorkMove* GetWorkMove() override { return workMove; }
+  WorkAttack* GetWorkAttack() override { return workAttack; }
+  // A monster moves only in its chase and return states, which set their own speeds.
+  float GetMoveSpeed(const vmath::Vector3*) const override { return 0.0f; }
 
-  // Where the monster was placed, and the point it returns to.
+  // ---- The monster's own operations ----
+  // Fills the fields of the save record the monster owns (name, flags, chr id, placement, yaw and
+  // the battle status); `out` holds FieldMonsterRecordLayout::kSize bytes.
+  virtual void SaveRecord(uint8_t* out) const;
+  // Once a frame, from the battle manager.
+  virtual void Update(float dt);
+  virtual void StateNotice(float dt);
+  virtual void StateAttack(float dt);
+  virtual void StateReturnAwayStart(float dt);
+  virtual void StateReturnAway(float dt);
+
+  // While the chara is not loaded: back to WaitLoad at the spawn position, every fight forgotten
+  // (not while dying, dead, gone, in a turn battle or already waiting).
+  void ResetToSpawn();
+  // Not in combat, not alerted, no candidates and no target.
+  void ClearTargets();
+  // The battle manager's tests: the monster leaves its group (dying, dead or released); it is
+  // done on the field (waiting for release with its fade-out over, or its chara disabled or not
+  // loaded).
+  bool IsLeaving() const;
+  bool IsDone() const;
+  int32_t GetState() const { return stateObject->GetState(); }
+  void ChangeState(int32_t state) { stateObject->ChangeState(static_cast<uint32_t>(state)); }
+
+  // The change hook of the state machine.
+  static void OnStateChanged(Monster* self, int32_t oldState, int32_t newState);
+  static void StateWaitLoad(Monster* self, float dt);
+  // The states whose behaviour is still to come stand still.
+  static void StateIdle(Monster* self, float dt);
+
+  StateObjectBase* stateObject = nullptr;  // owned
+  bool inCombat = false;
+  bool alerted = false;
+  bool noticeRequest = false;
+  bool cursorCandidate = false;
+  bool joinsTurnBattle = false;
+  bool dying = false;
+  bool released = false;
+  float stunTime = 0.0f;
   vmath::Vector3 spawnPos{0.0f, 0.0f, 0.0f};
   vmath::Vector3 anchorPos{0.0f, 0.0f, 0.0f};
+  float lookGiveUpTime = 0.0f;
+  float combatTime = 0.0f;
+  WorkMoveMons* workMove = nullptr;      // owned
+  WorkAttackMons* workAttack = nullptr;  // owned
+  int32_t forcedState = kNoForcedState;
+
+ protected:
+  // Makes the state object of the monster's kind for the monster being built; null when no
+  // memory is left.
+  using StateMaker = StateObjectBase* (*)(Monster* owner);
+  // Over `chara`, with the state object `makeStates` gives; `record` as NewMonster's. Without a
+  // state object the monster is left unset and NewMonster gives it up.
+  Monster(chara::Actor* chara, const uint8_t* record, StateMaker makeStates);
 
  private:
-  chara::Actor* chara_ = nullptr;
+  // The monster is still on the field: not waiting for release, or still fading out there.
+  bool IsPresent() const;
+  // Steps 1 and 2 of the reaction to hits; false when the update ends with them.
+  bool ReactToHits();
+  // Takes the saved record when it is sound; false (logged) when it is not.
+  bool Restore(const uint8_t* record);
+  // A new monster's level drawn between the row's bounds.
+  void SetupNewLevel();
 };
+
+class Normal final : public Monster {
+ public:
+  Normal(chara::Actor* chara, const uint8_t* record);
+};
+
+class Throwing : public Monster {
+ public:
+  Throwing(chara::Actor* chara, const uint8_t* record);
+
+ protected:
+  Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeStates);
+};
+
+class Pom final : public Throwing {
+ public:
+  Pom(chara::Actor* chara, const uint8_t* record);
+  // Seconds since the monster became alerted, and whether its escape is armed.
+  float escapeTime = 0.0f;
+  bool escapeArmed = false;
+};
+
+inline constexpr char kMessageMonsterRecordRefused[] =
+    "fieldmap: the saved record of monster %s is not sound; it starts as a new one";
 
 }  // namespace tenvo::fieldmap::monster

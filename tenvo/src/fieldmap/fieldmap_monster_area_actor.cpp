@@ -102,6 +102,14 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
     [](const monster::Monster* monster) { return monster->GetChara(); },
     [](monster::Monster* monster) { return monster->GetChara()->battleObject; },
     [](MonsterAreaActor* area, const battle::Object* object) { area->OnMonsterDefeated(object); },
+    [](monster::Monster* monster, float dt) { monster->Update(dt); },
+    [](const monster::Monster* monster) { return monster->IsLeaving(); },
+    [](const monster::Monster* monster) { return monster->IsDone(); },
+    [](monster::Monster* monster) {
+      chara::Actor* chara = monster->chara;
+      delete monster;
+      if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara);
+    },
 };
 
 }  // namespace

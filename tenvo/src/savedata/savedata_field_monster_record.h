@@ -38,12 +38,20 @@ struct FieldMonsterRecordLayout {
   static constexpr uint32_t kChrId = 0x2C;         // u32
   static constexpr uint32_t kPosition = 0x30;      // 3 x f32
   static constexpr uint32_t kSpawnPosition = 0x3C;  // 3 x f32
-  static constexpr uint32_t kYaw = 0x48;           // f32, radians
+  static constexpr uint32_t kYaw = 0x48;           // f32, radians in [0, 2 pi)
+  // The monster's battle status record, copied whole.
+  static constexpr uint32_t kStatus = 0x50;
+  static constexpr uint32_t kStatusSize = 664;
   static constexpr uint8_t kNoEntry = 0xFF;
   static constexpr uint16_t kNoRow = 0xFFFF;
-  // Bit of kMonsterFlags: the monster was on its way home and stands at its spawn position.
+  // Bits of kMonsterFlags: the monster takes part in the running turn battle; it was on its way
+  // home and stands at its spawn position; it had noticed the party (only without kFlagReturning).
+  static constexpr uint32_t kFlagInTurnBattle = 0x1;
   static constexpr uint32_t kFlagReturning = 0x4;
+  static constexpr uint32_t kFlagAlerted = 0x8;
 };
+
+static_assert(FieldMonsterRecordLayout::kStatus + FieldMonsterRecordLayout::kStatusSize == FieldMonsterRecordLayout::kSize);
 
 template <typename T>
 T ReadRecordField(const uint8_t* record, uint32_t offset) {
