@@ -312,6 +312,8 @@ void Monster::Update(float dt) {
     return;
   }
   const float scaled = dt * chara->GetTimeFactor() * chara->GetTimeScale();
+  if (IsTargetingEnabled()) SelectTarget(0);
+  UpdateAi(scaled);
   if (TurnBattleManager() == nullptr && IsPresent() && !dying) {
     const bool goOn = ReactToHits();
     // The hits are answered once: a hit kept to the next frame would flinch the monster again

@@ -95,8 +95,6 @@ class Monster : public AiChara {
   bool IsArmed() const override { return false; }
   WorkMove* GetWorkMove() override { return workMove; }
   WorkAttack* GetWorkAttack() override { return workAttack; }
-  // A monster moves only in its chase and return states, which set their own speeds.
-  float GetMoveSpeed(const vmath::Vector3*) const override { return 0.0f; }
 
   // ---- The monster's own operations ----
   // Fills the fields of the save record the monster owns (name, flags, chr id, placement, yaw and
