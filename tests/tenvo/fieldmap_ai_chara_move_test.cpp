@@ -419,12 +419,17 @@ TEST_F(FieldAiApproach, TheLookAheadRouteBecomesTheRestOfTheCurveOnTheNextSegmen
   ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f));
   tenvo::chara::MoveController& mover = *ai_.chara->moveController;
   other_->GetTransform()->position = vmath::Vector3(12.0f, 0.0f, 12.0f);
-  ASSERT_TRUE(ai_.StartRouteSearch(vmath::Vector3(10.0f, 0.0f, 0.0f), 0));
-  navi_->RunQueuedWorks();
-  ASSERT_EQ(ai_.UpdateRouteSearch(), AiChara::kMoveDone);
+  // A bent curve of five points, followed as a found route is.
+  mover.ResetPath(false);
+  for (const vmath::Vector3& p : {vmath::Vector3(3.0f, 0.0f, 0.0f), vmath::Vector3(6.0f, 0.0f, 3.0f),
+                                  vmath::Vector3(9.0f, 0.0f, 3.0f), vmath::Vector3(12.0f, 0.0f, 6.0f)}) {
+    mover.path.AddPoint(p);
+  }
+  mover.currentPath = &mover.path;
+  ai_.StartMove(10);
   const auto& points = mover.path.CtrlPoints;
-  ASSERT_GE(points.GetCount(), 4u);
-  // Travelled into segment 2 of the curve.
+  ASSERT_EQ(points.GetCount(), 5u);
+  // Travelled to the middle of a segment of the curve.
   const auto travelTo = [&](uint32_t segment) {
     float along = 0.0f;
     for (uint32_t i = 0; i < segment; ++i) along += points[i].curve_dist;
