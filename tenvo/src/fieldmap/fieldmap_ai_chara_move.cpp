@@ -1,5 +1,6 @@
 // Stand positions of the AI charas: free points around a chara found by testing sixteen
-// directions against the scene with the AI chara's line test.
+// directions against the scene with the AI chara's line test, and the moves and turns that use
+// them (the approach point, the stand point and the recovery from being stuck).
 #include <algorithm>
 #include <cmath>
 #include <numbers>

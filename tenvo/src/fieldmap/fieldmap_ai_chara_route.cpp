@@ -1,5 +1,6 @@
 // Route searches of the AI charas: asking the field's route-search manager for a route over the
-// navigation mesh, and turning a found route into the move controller's curve.
+// navigation mesh, turning a found route into the move controller's curve and keeping it fresh,
+// and the straight walk to the target that falls back on a route when the way is blocked.
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +31,7 @@ constexpr float kAheadInterval = 0.2f;
 constexpr float kAheadMinTravel = 2.0f;
 constexpr float kStopBlend = 0.3f;
 constexpr float kWalkTurnRate = 0.25f;
-constexpr float kMonsterFollowerSpeedScale = 0.7f;
+constexpr float kNonLeadMonsterSpeedScale = 0.7f;
 constexpr int32_t kApproachStagger = 8;
 
 NaviManager* FieldNaviManager() {
@@ -247,7 +248,7 @@ int32_t AiChara::MoveToTarget(float dt, bool restart, uint32_t flags) {
     vmath::Vector3 approach;
     if (!GetApproachPos(&approach, 0.0f)) return kMoveNothing;
     work->speed = GetMoveSpeed(&approach);
-    if (isMonster && !isLeadAttacker) work->speed *= kMonsterFollowerSpeedScale;
+    if (isMonster && !isLeadAttacker) work->speed *= kNonLeadMonsterSpeedScale;
     blocked = IsHitLine(chara->GetTransform()->position, approach, chara, chara->GetCollisionRadius(), 0, nullptr);
     work->targetPos = approach;
     work->targetPosValid = true;
