@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "datatable/datatable_battle.h"
+
 #include "chara/chara_actor.h"
 #include "chara/chara_move_controller.h"
 #include "core/scene/scene_navigation_path.h"
@@ -37,10 +39,14 @@ class TestAi : public AiChara {
   WorkAttack* GetWorkAttack() override { return &attack; }
   float GetMoveSpeed(const vmath::Vector3*) const override { return 4.0f; }
   NavigationPathActor* GetNavigationPath() const override { return path; }
+  bool CanTurn() const override { return canTurn; }
+  int32_t GetStaggerTick() const override { return tick; }
 
   WorkMove move;
   Attack attack;
   NavigationPathActor* path = nullptr;
+  bool canTurn = true;
+  int32_t tick = 1;
 };
 
 class FieldAiMove : public field_bench::FieldBench {
@@ -266,6 +272,196 @@ TEST_F(FieldAiStandPos, TheStraightWayToTheCentreWinsAndChoicesRepeat) {
       EXPECT_NEAR(out.z - origin.z, c.z, 1e-4f);
     }
   }
+}
+
+// The AI chara facing a second chara `gap` ahead along x, with a copy of its status row whose
+// turn value the test sets.
+class FieldAiApproach : public FieldAiMove {
+ protected:
+  void SetUpPair(float gap, const field_bench::MapDecl& extra = {}) {
+    ASSERT_NO_FATAL_FAILURE(SetUpMap(vmath::Vector3(0.0f), extra));
+    other_ = MakeCharas({{.chrId = 101, .position = vmath::Vector3(gap, 0.0f, 0.0f)}})[0];
+    ASSERT_NE(ai_.chara->statusParam, nullptr);
+    row_ = *ai_.chara->statusParam;
+    row_.turnSpeed = 0.5f;
+    ai_.chara->statusParam = &row_;
+    ai_.chara->TurnTowards(vmath::Vector3(1.0f, 0.0f, 0.0f), 1.0f, 1.0f, 10.0f);
+    ai_.target = other_;
+    ai_.attack.rangeScale = 1.0f;
+  }
+
+  // The approach radius as the target's and the chara's sizes and the attack reach give it.
+  float ApproachRadius() const {
+    return std::max(ai_.chara->GetCollisionRadius() + other_->GetCollisionRadius() + 0.3f,
+                    ai_.GetAttackRange() * ai_.move.approachScale);
+  }
+
+  tenvo::chara::Actor* other_ = nullptr;
+  tenvo::datatable::StatusParam row_{};
+};
+
+TEST_F(FieldAiApproach, MovesStartWithEightTimesTheTurnValueWhenTheCharaMayTurn) {
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f));
+  for (const bool canTurn : {true, false}) {
+    ai_.canTurn = canTurn;
+    ai_.chara->moveController->target = vmath::Vector3(0.0f, 0.0f, 5.0f);
+    ai_.move.stuckCount = 3;
+    ai_.StartMove(tenvo::chara::MoveController::MoveFlags::CHR_MOVE_FLAG_POINT);
+    EXPECT_FLOAT_EQ(ai_.chara->moveController->turnSpeed, canTurn ? 4.0f : 0.0f);
+    EXPECT_EQ(ai_.move.stuckCount, 0);
+    ai_.chara->moveController->Cancel();
+  }
+}
+
+TEST_F(FieldAiApproach, TheApproachPointLiesOnTheStraightWayAtTheApproachRadius) {
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f));
+  vmath::Vector3 out;
+  ASSERT_TRUE(ai_.GetApproachPos(&out, 0.0f));
+  EXPECT_NEAR(out.x, 10.0f - ApproachRadius(), 1e-4f);
+  EXPECT_NEAR(out.z, 0.0f, 1e-4f);
+  ASSERT_TRUE(ai_.GetApproachPos(&out, 1.5f));
+  EXPECT_NEAR(out.x, 10.0f - ApproachRadius() - 1.5f, 1e-4f);
+  ai_.target = nullptr;
+  EXPECT_FALSE(ai_.GetApproachPos(&out, 0.0f));
+}
+
+TEST_F(FieldAiApproach, MoveToTargetWalksWhileClearAndSearchesARouteWhenBlocked) {
+  field_bench::MapDecl decl;
+  // A wall across the way, 3 ahead, wide enough that the straight line meets it.
+  decl.walls.push_back({vmath::Vector3(3.0f, 1.0f, 0.0f), vmath::Vector3(0.2f, 2.0f, 6.0f)});
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f, decl));
+  const float dt = 1.0f / 60.0f;
+
+  // Blocked: a route search starts; without a mesh none can.
+  EXPECT_EQ(ai_.MoveToTarget(dt, true, 0), AiChara::kMoveSearchStarted);
+  EXPECT_NE(ai_.move.routeRequest, AiChara::kNoRequest);
+  EXPECT_TRUE(ai_.move.targetPosValid);
+  EXPECT_EQ(ai_.MoveToTarget(dt, false, 0), AiChara::kMoving);
+  ai_.CancelRoute();
+  NavigationPathActor* path = ai_.path;
+  ai_.path = nullptr;
+  EXPECT_EQ(ai_.MoveToTarget(dt, true, 0), AiChara::kMoveNoRoute);
+  ai_.path = path;
+  EXPECT_TRUE(AllWorksFree());
+
+  // Clear (the target moved round the wall's end): the chara walks straight at the move speed.
+  other_->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, -10.0f);
+  ai_.chara->GetTransform()->position = vmath::Vector3(0.0f);
+  EXPECT_EQ(ai_.MoveToTarget(dt, true, 0), AiChara::kMoveStarted);
+  const vmath::Vector3 walked = ai_.chara->GetTransform()->position;
+  EXPECT_NEAR(vmath::Length(walked), 4.0f * dt, 1e-4f);
+  EXPECT_EQ(ai_.MoveToTarget(dt, false, 0), AiChara::kMoving);
+
+  // In reach: stopped and done.
+  other_->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, -0.5f);
+  EXPECT_EQ(ai_.MoveToTarget(dt, false, 0), AiChara::kMoveDone);
+  EXPECT_EQ(ai_.move.routeRequest, AiChara::kNoRequest);
+}
+
+TEST_F(FieldAiApproach, StandAndSafeMovesGoToAFreePointBesideTheChara) {
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f));
+  tenvo::chara::MoveController& mover = *ai_.chara->moveController;
+  const float dt = 1.0f / 60.0f;
+
+  // The stand point: 2 from the chara, straight toward the target of all directions.
+  ai_.move.standDirMask = 0xFFFFFFFFu;
+  EXPECT_EQ(ai_.MoveToStandPos(dt, true, 3.0f, 1), AiChara::kMoveStarted);
+  EXPECT_TRUE(mover.IsMoving());
+  EXPECT_NEAR(ai_.move.targetPos.x, 2.0f, 1e-4f);
+  EXPECT_NEAR(mover.target.x, 2.0f, 1e-4f);
+  EXPECT_EQ(ai_.MoveToStandPos(dt, false, 3.0f, 1), AiChara::kMoving);
+  mover.Cancel();
+  EXPECT_EQ(ai_.MoveToStandPos(dt, false, 3.0f, 1), AiChara::kMoveWaiting);
+  ai_.move.standDirMask = 0;
+  EXPECT_EQ(ai_.MoveToStandPos(dt, true, 3.0f, 1), AiChara::kMoveNothing);
+  ai_.target = nullptr;
+  ai_.move.standDirMask = 0xFFFFFFFFu;
+  EXPECT_EQ(ai_.MoveToStandPos(dt, true, 3.0f, 1), AiChara::kMoveNothing);
+  ai_.target = other_;
+
+  // The safe point: only on ticks that are multiples of 11, first on the target's side.
+  ai_.tick = 12;
+  EXPECT_EQ(ai_.MoveSafePos(dt, true), AiChara::kMoveNothing);
+  ai_.tick = 22;
+  EXPECT_EQ(ai_.MoveSafePos(dt, false), AiChara::kMoveStarted);
+  EXPECT_TRUE(mover.IsMoving());
+  const float radius = ai_.chara->GetCollisionRadius();
+  EXPECT_NEAR(ai_.move.targetPos.x, radius + 1.5f, 1e-3f);
+  EXPECT_NEAR(ai_.move.targetPos.z, 0.0f, 1e-3f);
+  ai_.tick = 23;
+  EXPECT_EQ(ai_.MoveSafePos(dt, false), AiChara::kMoveStarted);
+  mover.Cancel();
+  EXPECT_EQ(ai_.MoveSafePos(dt, false), AiChara::kMoveWaiting);
+}
+
+TEST_F(FieldAiApproach, AWalledInCharaFindsNoSafePoint) {
+  field_bench::MapDecl decl;
+  decl.walls.push_back({vmath::Vector3(0.0f, 1.0f, 0.0f), vmath::Vector3(6.0f, 2.0f, 6.0f)});
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f, decl));
+  ai_.tick = 0;
+  EXPECT_EQ(ai_.MoveSafePos(1.0f / 60.0f, true), AiChara::kMoveDone);
+  EXPECT_FALSE(ai_.chara->moveController->IsMoving());
+}
+
+TEST_F(FieldAiApproach, TurningStepsByTheTurnValueAndNotAtAllWhenTheCharaMayNot) {
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f));
+  const vmath::Vector3 behind(-10.0f, 0.0f, 1.0f);
+  ai_.canTurn = false;
+  ai_.TurnToward(behind, 1.0f / 30.0f, 1.0f, true);
+  EXPECT_NEAR(ai_.chara->GetFacing().x, 1.0f, 1e-4f);
+  ai_.canTurn = true;
+  // The step is capped at 0.13962634 x the turn value per 1/30 s.
+  ai_.TurnToward(behind, 1.0f / 30.0f, 100.0f, true);
+  EXPECT_NEAR(ai_.chara->GetAngleTo(vmath::Vector3(1.0f, 0.0f, 0.0f), true), 0.13962634f * 0.5f, 1e-3f);
+}
+
+TEST_F(FieldAiApproach, TheLookAheadRouteBecomesTheRestOfTheCurveOnTheNextSegment) {
+  ASSERT_NO_FATAL_FAILURE(SetUpPair(10.0f));
+  tenvo::chara::MoveController& mover = *ai_.chara->moveController;
+  other_->GetTransform()->position = vmath::Vector3(12.0f, 0.0f, 12.0f);
+  // A bent curve of five points, followed as a found route is.
+  mover.ResetPath(false);
+  for (const vmath::Vector3& p : {vmath::Vector3(3.0f, 0.0f, 0.0f), vmath::Vector3(6.0f, 0.0f, 3.0f),
+                                  vmath::Vector3(9.0f, 0.0f, 3.0f), vmath::Vector3(12.0f, 0.0f, 6.0f)}) {
+    mover.path.AddPoint(p);
+  }
+  mover.currentPath = &mover.path;
+  ai_.StartMove(10);
+  const auto& points = mover.path.CtrlPoints;
+  ASSERT_EQ(points.GetCount(), 5u);
+  // Travelled to the middle of a segment of the curve.
+  const auto travelTo = [&](uint32_t segment) {
+    float along = 0.0f;
+    for (uint32_t i = 0; i < segment; ++i) along += points[i].curve_dist;
+    mover.pathPosition = along + 0.5f * points[segment].curve_dist;
+  };
+  travelTo(2);
+  ai_.UpdateRouteAhead(0.25f, 0);  // a new segment, nothing to splice yet
+  EXPECT_EQ(ai_.move.aheadRequest, AiChara::kNoRequest);
+  ClearLog();
+  ai_.UpdateRouteAhead(0.1f, 0);  // asks from point 3 to the target's approach point
+  EXPECT_TRUE(Logged(tenvo::fieldmap::kMessageTargetPosInvalid));
+  ASSERT_NE(ai_.move.aheadRequest, AiChara::kNoRequest);
+  EXPECT_EQ(ai_.move.requestedSegment, 3);
+  navi_->RunQueuedWorks();
+  ai_.UpdateRouteAhead(0.1f, 0);
+  EXPECT_EQ(ai_.move.aheadRequest, AiChara::kNoRequest);
+  ASSERT_FALSE(ai_.move.routePoints.IsEmpty());
+  const vmath::Vector4 end = ai_.move.routePoints[ai_.move.routePoints.GetCount() - 1];
+
+  const vmath::Vector3 at = ai_.chara->GetTransform()->position;
+  travelTo(3);
+  ai_.UpdateRouteAhead(0.1f, 0);
+  ASSERT_GE(points.GetCount(), 2u);
+  EXPECT_FLOAT_EQ(points[0].Position().x, at.x);
+  EXPECT_FLOAT_EQ(points[0].Position().z, at.z);
+  EXPECT_FLOAT_EQ(points[points.GetCount() - 1].Position().x, end.x);
+  EXPECT_FLOAT_EQ(points[points.GetCount() - 1].Position().z, end.z);
+  EXPECT_TRUE(ai_.move.targetPosValid);
+  EXPECT_FLOAT_EQ(ai_.move.targetPos.x, end.x);
+  EXPECT_TRUE(ai_.move.routePoints.IsEmpty());
+  EXPECT_NE(mover.flags & tenvo::chara::MoveController::MoveFlags::CHR_MOVE_FLAG_CURVE, 0u);
+  EXPECT_TRUE(AllWorksFree());
 }
 
 }  // namespace

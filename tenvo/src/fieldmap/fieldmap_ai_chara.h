@@ -283,6 +283,19 @@ class AiChara : public CharaInterface {
   bool FindStandPosAround(vmath::Vector3* out, const chara::Actor* around, float radius, uint32_t dirMask,
                           const vmath::Vector3* center, const vmath::Vector3* preferredDir, uint32_t flags,
                           float minClear);
+  // While the curve is followed: asks for the route on from the next curve point to the approach
+  // point and, once a new segment is entered, takes the found route over as the rest of the curve.
+  void UpdateRouteAhead(float dt, uint32_t flags);
+  // Walks straight toward the approach point while the line is clear, else searches a route.
+  int32_t MoveToTarget(float dt, bool restart, uint32_t flags);
+  // Steps to a free point around the chara (`start`), then turns toward the target while it goes.
+  int32_t MoveToStandPos(float dt, bool start, float speed, int32_t aniMode);
+  // The recovery from being stuck: a short move to a free point beside the chara.
+  int32_t MoveSafePos(float dt, bool reset);
+  // Turns by the status row's turn speed; plays the turn or the battle wait Ani unless asked not to.
+  void TurnToward(const vmath::Vector3& pos, float dt, float speedScale, bool noTurnAnimation);
+  // A free point near the target, at the approach fraction of the attack range (plus `extra`).
+  virtual bool GetApproachPos(vmath::Vector3* out, float extra);
 
  protected:
   // Empties both candidate lists (their attacker counts too) and the surround slots.
@@ -297,6 +310,14 @@ class AiChara : public CharaInterface {
   void DecideLeadAttacker(const TargetCandidate& shared);
   // The tick of the last hit of `chrId`, appended when it is new.
   void RecordHit(int32_t chrId, int32_t tick);
+  // Plays the wait Ani when a move with an Ani runs, then ends the move.
+  void StopMove(float blend);
+  // The work's destination; reading one that was never set is logged.
+  vmath::Vector3 ReadTargetPos();
+  // The status row's turn value; 0 without a row.
+  float GetTurnSpeed() const;
+  // Turns toward `pos` by `rate` a frame, at most the row's turn cap; the angle left.
+  float TurnStep(const vmath::Vector3& pos, float dt, float rate);
 };
 
 // Installs the field's answers to the battle's questions about charas, their targets and their
@@ -307,5 +328,7 @@ void InstallAiCharaBattleLink(bool install);
 void ForgetAiCharaTarget(const chara::Actor* chara);
 
 inline constexpr char kMessageInvalidCandidateUsage[] = "CalcTargetCandidate: invalid usage!";
+inline constexpr char kMessageTargetPosInvalid[] = "TargetPos invalid";
+inline constexpr char kMessageStuck[] = "stucked! MoveSafePos [%d : %s]";
 
 }  // namespace tenvo::fieldmap

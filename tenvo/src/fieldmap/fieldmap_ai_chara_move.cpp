@@ -1,11 +1,17 @@
 // Stand positions of the AI charas: free points around a chara found by testing sixteen
-// directions against the scene with the AI chara's line test.
+// directions against the scene with the AI chara's line test, and the moves and turns that use
+// them (the approach point, the stand point and the recovery from being stuck).
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_links.h"
+#include "chara/chara_move_controller.h"
+#include "chara/chara_turn_controller.h"
+#include "core/debug/debug_print.h"
+#include "datatable/datatable_battle.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 
 namespace tenvo::fieldmap {
@@ -21,6 +27,30 @@ constexpr uint32_t kStandFarFromCentre = 0x4000;
 constexpr uint32_t kStandRandom = 0x8000;
 constexpr float kStandProbeUp = 1.0f;
 constexpr float kStandProbeReach = 1000.0f;
+constexpr uint32_t kAllDirections = 0xFFFFFFFFu;
+constexpr uint32_t kApproachFlags = 0x3000;
+constexpr float kApproachGap = 0.3f;
+constexpr uint32_t kStandPosFlags = 0x100E;
+constexpr float kDefaultStandRadius = 2.0f;
+constexpr uint32_t kGoToPointFlags = 0x51;
+constexpr float kStandMoveTurn = 2.4f;
+constexpr float kSafeMoveTurn = 3.0f;
+constexpr float kSafeMoveSpeedScale = 0.8f;
+constexpr int32_t kSafeStagger = 11;
+// Per-frame turn step and per-call cap, both per unit of the status row's turn value.
+constexpr float kTurnRateScale = 0.08f;
+constexpr float kTurnCapScale = 0.13962634f;
+constexpr float kStandTurnBoost = 1.5f;
+constexpr float kTurnAniAngle = 0.2617994f;  // 15 degrees
+constexpr float kTurnAniBlend = 0.2f;
+// The sides of MoveSafePos' first and second tries, with their extra radius.
+struct SafeTry {
+  uint32_t mask;
+  float extraRadius;
+  uint32_t flags;
+};
+constexpr SafeTry kSafeTries[] = {
+    {0xFF0000FFu, 1.5f, 0x2000}, {0xFF0000FFu, 1.5f, 0x2020}, {0x00FFFF00u, 1.0f, 0x2000}, {0x00FFFF00u, 1.0f, 0x2020}};
 
 struct StandCandidate {
   vmath::Vector3 from;
@@ -145,6 +175,115 @@ bool AiChara::FindStandPosAround(vmath::Vector3* out, const chara::Actor* around
   }
   if (out != nullptr) *out = origin;
   return false;
+}
+
+float AiChara::GetTurnSpeed() const {
+  return chara != nullptr && chara->statusParam != nullptr ? chara->statusParam->turnSpeed : 0.0f;
+}
+
+float AiChara::TurnStep(const vmath::Vector3& pos, float dt, float rate) {
+  if (chara == nullptr) return 0.0f;
+  return chara->TurnTowards(pos - chara->GetTransform()->position, rate, dt, kTurnCapScale * GetTurnSpeed());
+}
+
+vmath::Vector3 AiChara::ReadTargetPos() {
+  WorkMove* work = GetWorkMove();
+  if (work == nullptr) return vmath::Vector3(0.0f, 0.0f, 0.0f);
+  if (!work->targetPosValid) VRX_LOG(3, kMessageTargetPosInvalid);
+  return work->targetPos;
+}
+
+void AiChara::TurnToward(const vmath::Vector3& pos, float dt, float speedScale, bool noTurnAnimation) {
+  if (chara == nullptr || !CanTurn()) return;
+  const float left = TurnStep(pos, dt, kTurnRateScale * GetTurnSpeed() * speedScale);
+  if (noTurnAnimation) return;
+  if (left > kTurnAniAngle) {
+    chara::TurnController::PlayTurnAni(chara, pos - chara->GetTransform()->position, kTurnAniBlend, 0.0f, 0,
+                                       chara::Actor::ANI_THREAD_0, nullptr);
+    return;
+  }
+  const script::Thread* thread = chara->scriptThreads[chara::Actor::ANI_THREAD_0];
+  const chara::ScriptLink& link = chara::GetScriptLink();
+  if (thread == nullptr || link.isRunning == nullptr || !link.isRunning(thread)) {
+    chara->PlayBtlWaitAni(kTurnAniBlend, 0);
+  }
+}
+
+bool AiChara::GetApproachPos(vmath::Vector3* out, float extra) {
+  WorkMove* work = GetWorkMove();
+  if (chara == nullptr || target == nullptr || work == nullptr) return false;
+  const float radius =
+      std::max(chara->GetCollisionRadius() + target->GetCollisionRadius() + kApproachGap,
+               GetAttackRange() * work->approachScale) +
+      extra;
+  const vmath::Vector3 own = chara->GetTransform()->position;
+  const vmath::Vector3 facing = chara->GetFacing();
+  return FindStandPosAround(out, target, radius, kAllDirections, &own, &facing, kApproachFlags, 0.0f);
+}
+
+int32_t AiChara::MoveToStandPos(float dt, bool start, float speed, int32_t aniMode) {
+  WorkMove* work = GetWorkMove();
+  if (chara == nullptr || work == nullptr) return kMoveNothing;
+  chara::MoveController* mover = chara->moveController;
+  if (start) {
+    if (target == nullptr || mover == nullptr) return kMoveNothing;
+    const vmath::Vector3 centre = target->GetTransform()->position;
+    const float radius = work->standRadius > 0.0f ? work->standRadius : kDefaultStandRadius;
+    vmath::Vector3 point;
+    if (!FindStandPosAround(&point, chara, radius, work->standDirMask, &centre, nullptr, kStandPosFlags, 0.0f)) {
+      return kMoveNothing;
+    }
+    work->targetPos = point;
+    work->targetPosValid = true;
+    StopMove(0.0f);
+    mover->target = point;
+    mover->Move(speed, kStandMoveTurn, aniMode, kGoToPointFlags);
+    return kMoveStarted;
+  }
+  if (CanTurn()) {
+    vmath::Vector3 toward;
+    TurnStep(*GetTargetPos(&toward), dt, kTurnRateScale * kStandTurnBoost * GetTurnSpeed());
+  }
+  if (mover == nullptr || !mover->IsMoving()) return kMoveWaiting;
+  if (isMonster) return CanSeeTarget(0xFFFF) ? kMoveDone : kMoving;
+  return kMoving;
+}
+
+int32_t AiChara::MoveSafePos(float dt, bool reset) {
+  WorkMove* work = GetWorkMove();
+  if (chara == nullptr || work == nullptr) return kMoveNothing;
+  chara::MoveController* mover = chara->moveController;
+  if (reset) moveStarted = 0;
+  if (moveStarted != 0) {
+    if (CanTurn()) {
+      vmath::Vector3 toward;
+      TurnStep(*GetTargetPos(&toward), dt, kTurnRateScale * GetTurnSpeed());
+    }
+    return mover != nullptr && mover->IsMoving() ? kMoveStarted : kMoveWaiting;
+  }
+  if (GetStaggerTick() % kSafeStagger != 0) return kMoveNothing;
+  ++moveStarted;
+  VRX_LOG(1, kMessageStuck, static_cast<int32_t>(chara->chrId),
+          chara->statusParam != nullptr && chara->statusParam->name != nullptr ? chara->statusParam->name : "");
+  vmath::Vector3 centre(0.0f, 0.0f, 0.0f);
+  if (target != nullptr) centre = target->GetTransform()->position;
+  const float radius = chara->GetCollisionRadius();
+  vmath::Vector3 point;
+  bool found = false;
+  for (const SafeTry& attempt : kSafeTries) {
+    found = FindStandPosAround(&point, chara, radius + attempt.extraRadius, attempt.mask,
+                               target != nullptr ? &centre : nullptr, nullptr, attempt.flags, 0.0f);
+    if (found) break;
+  }
+  if (!found) return kMoveDone;
+  work->targetPos = point;
+  work->targetPosValid = true;
+  if (mover != nullptr) {
+    mover->target = point;
+    mover->Move(GetMoveSpeed(&point) * kSafeMoveSpeedScale, kSafeMoveTurn, chara::MoveController::kAniModeWalk,
+                kGoToPointFlags);
+  }
+  return kMoveStarted;
 }
 
 }  // namespace tenvo::fieldmap
