@@ -11,7 +11,9 @@ namespace vrx {
 // Until the memory manager exists (and again after it is gone) every block comes from the C heap.
 void* AllocateMemory(std::size_t size) {
   if (MemoryManager* manager = MemoryManager::GetInstance()) return manager->Malloc(size);
-  return std::malloc(size);
+  void* block = std::malloc(size);
+  NoteHeapBlock(block);
+  return block;
 }
 
 // Blocks from either source can be freed at any time: the pointer tells which one owns it.
@@ -23,6 +25,7 @@ void FreeMemory(void* pointer) {
     return;
   }
   if (GetPointerOwner(pointer) != PointerOwner::kReleasedRanges) {
+    ForgetHeapBlock(pointer);
     std::free(pointer);
     return;
   }

@@ -61,5 +61,10 @@ enum class PointerOwner {
 };
 
 PointerOwner GetPointerOwner(const void* pointer);
+// The C-heap side of AllocateMemory and FreeMemory: a C-heap block handed out inside the released
+// ranges is noted, so that GetPointerOwner answers kCHeap for it until it is forgotten at its free.
+// Both do nothing for a block outside those ranges.
+void NoteHeapBlock(void* pointer);
+void ForgetHeapBlock(const void* pointer);
 
 }  // namespace vrx

@@ -82,6 +82,41 @@ TEST_F(MemoryManagerTest, AManagerPublishedByItsOwnerIsKnownToo) {
                               "MemoryManager: block of a destroyed memory manager, not freed"));
 }
 
+// The system may map new C-heap memory where a destroyed manager's reservation lay: such a block
+// is the C heap's, so its free must reach the C heap (it leaked before), while the dead manager's
+// own blocks there stay refused.
+TEST_F(MemoryManagerTest, AHeapBlockInAReleasedRangeStillBelongsToTheHeap) {
+  vrx::MemoryManager* manager = vrx::MemoryManager::Create(32 * kMiB);
+  ASSERT_NE(manager, nullptr);
+  void* dead = vrx::AllocateMemory(1000);
+  ASSERT_TRUE(manager->Owns(dead));
+  vrx::MemoryManager::Destroy();
+  // Addresses of the range, never touched: the bookkeeping only compares them.
+  char* reused = static_cast<char*>(dead) + 4096;
+  EXPECT_EQ(vrx::GetPointerOwner(reused), vrx::PointerOwner::kReleasedRanges);
+  vrx::NoteHeapBlock(reused);
+  EXPECT_EQ(vrx::GetPointerOwner(reused), vrx::PointerOwner::kCHeap);
+  EXPECT_EQ(vrx::GetPointerOwner(dead), vrx::PointerOwner::kReleasedRanges);
+  vrx::ForgetHeapBlock(reused);
+  EXPECT_EQ(vrx::GetPointerOwner(reused), vrx::PointerOwner::kReleasedRanges);
+
+  // A block noted for one released range is not carried over to the next.
+  vrx::NoteHeapBlock(reused);
+  vrx::MemoryManager* next = vrx::MemoryManager::Create(32 * kMiB);
+  ASSERT_NE(next, nullptr);
+  const auto base = next->GetAllocator().GetReservationBase();
+  const auto size = next->GetAllocator().GetReservationSize();
+  vrx::MemoryManager::Destroy();
+  const bool inNext = reinterpret_cast<uint64_t>(reused) - base < size;
+  EXPECT_EQ(vrx::GetPointerOwner(reused), inNext ? vrx::PointerOwner::kReleasedRanges : vrx::PointerOwner::kCHeap);
+  // A block outside the range is the heap's whatever was noted.
+  void* heap = std::malloc(16);
+  vrx::NoteHeapBlock(heap);
+  EXPECT_EQ(vrx::GetPointerOwner(heap), vrx::PointerOwner::kCHeap);
+  vrx::ForgetHeapBlock(heap);
+  std::free(heap);
+}
+
 TEST_F(MemoryManagerTest, DoubleFreesAreRefused) {
   vrx::MemoryManager* manager = vrx::MemoryManager::Create(32 * kMiB);
   ASSERT_NE(manager, nullptr);
