@@ -25,6 +25,7 @@
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_staging.h"
+#include "ui/ui_talk_guide.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace fieldmap_npc_table_test {
@@ -512,6 +513,34 @@ TEST_F(InteractionTest, OfANpcAndALookPointTheNearerKeepsItsPromptAndABattleWith
   ASSERT_NE(point->marker, nullptr);
   EXPECT_EQ(point->marker->iconId, LookPoint::kMarkerNormal);
   battles_.turnBattleActive = 0;
+}
+
+TEST_F(InteractionTest, TheTalkGuideShowsTheExaminedLookPointOnceItHasFadedOut) {
+  Place({});
+  tenvo::ui::TalkGuide& guide = gameUi_.talkGuide;
+  LookPoint* first = Point(vmath::Vector3(0.0f, 0.0f, 0.5f));
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(guide.GetLookPoint(), first);
+  guide.Update(1.0f);
+  ASSERT_EQ(guide.GetFade(), 1.0f);
+
+  // Another point takes over: the guide fades out first and shows it only once faded out.
+  first->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, 5.0f);
+  first->RefreshTransform();
+  LookPoint* second = Point(vmath::Vector3(0.3f, 0.0f, 0.5f));
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(field_->player.lookPoint, second);
+  EXPECT_EQ(guide.GetLookPoint(), nullptr);
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(guide.GetLookPoint(), nullptr);
+  guide.Update(1.0f);
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(guide.GetLookPoint(), second);
+  // While it shows the target it stays.
+  guide.Update(1.0f);
+  field_->UpdateInteractionTargets();
+  EXPECT_EQ(guide.GetLookPoint(), second);
+  EXPECT_EQ(guide.GetFade(), 1.0f);
 }
 
 }  // namespace

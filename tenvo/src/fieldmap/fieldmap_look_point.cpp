@@ -30,6 +30,7 @@ constexpr uint32_t kLastScenarioFlag = 0x7FFF;
 constexpr uint32_t kScriptThread0 = 0xF0;
 constexpr char kMessageBadFunction[] = "スクリプト関数名が不正 (%s)";
 constexpr char kMessageFlagRange[] = "シナリオフラグ範囲外アクセス";
+constexpr float kTalkGuideHideTime = 0.1f;
 
 }  // namespace
 
@@ -38,6 +39,17 @@ void InstallLookPointMarkerLink(const LookPointMarkerLink* link) {
 }
 
 int32_t LookPoint::MiniMapIconAdapter::GetIconId() const { return point_->GetIconId(); }
+
+void LookPoint::OfferTalkGuide() const {
+  if (gMarkerLink.showTalkGuide == nullptr || gMarkerLink.talkGuideFade == nullptr) return;
+  const LookPoint* shown = nullptr;
+  if (!(gMarkerLink.talkGuideFade(&shown) > 0.0f)) {
+    gMarkerLink.showTalkGuide(this);
+  } else if (shown != this) {
+    const chara::UiLink& ui = chara::GetUiLink();
+    if (ui.hideTalkGuide != nullptr) ui.hideTalkGuide(kTalkGuideHideTime);
+  }
+}
 
 vrx::Actor* LookPoint::Create() { return new LookPoint(); }
 

@@ -38,6 +38,10 @@ struct LookPointMarkerLink {
                          int32_t eventKind) = nullptr;
   // Sends the marker to its closing state and unbinds it from its point.
   void (*release)(ui::CharaIcon* marker) = nullptr;
+  // The talk guide: shown for the point (fading in); its fade (0 faded out) and the point it
+  // shows (null for none).
+  void (*showTalkGuide)(const LookPoint* point) = nullptr;
+  float (*talkGuideFade)(const LookPoint** shown) = nullptr;
 };
 // Installs a copy (static storage); null removes it.
 void InstallLookPointMarkerLink(const LookPointMarkerLink* link);
@@ -127,6 +131,9 @@ class LookPoint : public vrx::Actor {
   void PickUpFieldItem(chara::Actor* picker);
   // Stops the sparkle effect of the slot and forgets the slot.
   void StopEffect();
+  // Prompts for the point: the talk guide shows it once the guide has faded out; while the guide
+  // shows anything else it fades out first (over 0.1 s).
+  void OfferTalkGuide() const;
   // The display text, looked up by its key each time (so a language change is followed); "" for
   // none.
   const char* GetText() const;

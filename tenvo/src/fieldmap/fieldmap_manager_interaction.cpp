@@ -159,6 +159,7 @@ void Manager::UpdateInteractionTargets() {
     const float toTalk = vmath::LengthSqr(t->GetTransform()->position - from);
     if (toExamine < toTalk) {
       CloseMarker(e);
+      e->OfferTalkGuide();
       if (t->eventMarker == nullptr) t->UpdateEventMarker();
       player.talkTarget = nullptr;
     } else {
@@ -168,6 +169,7 @@ void Manager::UpdateInteractionTargets() {
     }
   } else if (e != nullptr) {
     CloseMarker(e);
+    e->OfferTalkGuide();
   } else if (t != nullptr) {
     t->HideEventMarker();
   }

@@ -74,6 +74,16 @@ void ReleaseLookPointMarker(CharaIcon* marker) {
   marker->Close(CharaIcon::kDefaultCloseTime);
 }
 
+void ShowLookPointTalkGuide(const fieldmap::LookPoint* point) {
+  if (Manager* ui = Manager::GetInstance()) ui->talkGuide.ShowLookPoint(point);
+}
+
+float LookPointTalkGuideFade(const fieldmap::LookPoint** shown) {
+  Manager* ui = Manager::GetInstance();
+  *shown = ui != nullptr ? ui->talkGuide.GetLookPoint() : nullptr;
+  return ui != nullptr ? ui->talkGuide.GetFade() : 0.0f;
+}
+
 chara::UiLink MakeIconCharaUiLink() {
   chara::UiLink link;
   link.closeMarker = &CloseIconMarker;
@@ -88,7 +98,8 @@ chara::UiLink MakeIconCharaUiLink() {
 }
 
 const chara::UiLink kCharaUiLink = MakeIconCharaUiLink();
-const fieldmap::LookPointMarkerLink kLookPointMarkerLink = {&OpenLookPointMarker, &ReleaseLookPointMarker};
+const fieldmap::LookPointMarkerLink kLookPointMarkerLink = {&OpenLookPointMarker, &ReleaseLookPointMarker,
+                                                              &ShowLookPointTalkGuide, &LookPointTalkGuideFade};
 
 }  // namespace
 
