@@ -16,6 +16,7 @@
 #include "core/graphics/model_dynamic_bone.h"
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_instance.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_battle.h"
 #include "sound/sound_manager.h"
 
@@ -47,12 +48,6 @@ float TurnWeight(float rate, float dt) { return std::min(rate * dt * kRateFrames
 
 float AngleBetween(const vmath::Vector3& a, const vmath::Vector3& b) {
   return std::acos(std::clamp(vmath::Dot(a, b), -1.0f, 1.0f));
-}
-
-float HorizontalDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
 }
 
 // The slope speed table: from `lo` (value `at`) to `hi` (value `to`), first row that holds.
@@ -179,7 +174,7 @@ float Actor::GetSurfaceDistance(const Actor& other) const {
 
 float Actor::GetHorizontalSurfaceDistance(const Actor& other, float* outHeightDifference) const {
   if (outHeightDifference != nullptr) *outHeightDifference = std::fabs(other.transform_.position.y - transform_.position.y);
-  return HorizontalDistance(transform_.position, other.transform_.position) -
+  return vrx::HorizontalDistance(transform_.position, other.transform_.position) -
          (GetCollisionRadius() + other.GetCollisionRadius());
 }
 

@@ -26,12 +26,6 @@ constexpr float kVerticalSpeed = 1.0f;
 constexpr int32_t kOptionPushPriority = -10;
 constexpr float kRateFrames = 30.0f;
 
-float HorizontalDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
-
 }  // namespace
 
 OptionController::OptionController(Actor* option) : chara(option) {
@@ -118,10 +112,10 @@ void OptionController::StateWait(OptionController* self, float dt) {
   float d = 0.0f;
   float threshold = 0.0f;
   if ((s.flags & OptionFlag::kFromGoal) != 0) {
-    d = HorizontalDistance(position, self->GetGoal());
+    d = vrx::HorizontalDistance(position, self->GetGoal());
     threshold = s.followDistance;
   } else {
-    d = HorizontalDistance(position, self->parent->GetTransform()->position);
+    d = vrx::HorizontalDistance(position, self->parent->GetTransform()->position);
     threshold = s.followDistance + self->offsetLengthXZ;
   }
   if (d > threshold) self->stateMachine.ChangeState(kStateFollow);
@@ -132,7 +126,7 @@ void OptionController::StateFollow(OptionController* self, float dt) {
   Actor* chara = self->chara;
   const OptionSettings& s = self->settings;
   const vmath::Vector3 goal = self->GetGoal();
-  const float d = HorizontalDistance(chara->GetTransform()->position, goal);
+  const float d = vrx::HorizontalDistance(chara->GetTransform()->position, goal);
   // No full-speed distance: full speed at once.
   float k = 1.0f;
   if (s.fullSpeedDistance > 0.0f) {

@@ -11,6 +11,7 @@
 #include "chara/chara_move_controller.h"
 #include "chara/chara_turn_controller.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_math.h"
 #include "datatable/datatable_battle.h"
 #include "fieldmap/fieldmap_ai_chara.h"
 
@@ -59,12 +60,6 @@ struct StandCandidate {
   float freeDistance = 0.0f;
   float centerKey = 0.0f;
 };
-
-float HorizontalDistance(const vmath::Vector3& a, const vmath::Vector3& b) {
-  const float dx = b.x - a.x;
-  const float dz = b.z - a.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
 
 uint32_t RotateLeft(uint32_t value, uint32_t by) {
   by &= 31u;
@@ -138,7 +133,7 @@ bool AiChara::FindStandPosAround(vmath::Vector3* out, const chara::Actor* around
       if (!(minClear > 0.0f)) continue;
       candidate.to = hit;
     }
-    candidate.freeDistance = HorizontalDistance(origin, candidate.to);
+    candidate.freeDistance = vrx::HorizontalDistance(origin, candidate.to);
     if (minClear > 0.0f && candidate.freeDistance < minClear - kFreeDistanceTolerance) continue;
     candidates[count++] = candidate;
   }

@@ -67,12 +67,6 @@ bool PlaceMatches(const datatable::MonsterSettingParam& row, int32_t place) {
   return false;
 }
 
-float HorizontalDistanceSq(const vmath::Vector3& a, const vmath::Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dz = a.z - b.z;
-  return dx * dx + dz * dz;
-}
-
 // The point of the segment from `a` to `b` nearest to `p`.
 vmath::Vector3 NearestOnSegment(const vmath::Vector3& a, const vmath::Vector3& b, const vmath::Vector3& p) {
   const vmath::Vector3 ab = b - a;
@@ -291,7 +285,7 @@ bool MonsterAreaActor::FindSpawnPoint(const vmath::Vector3& reference, float rad
         chara::Actor* chara = monster->GetChara();
         if (chara == nullptr) continue;
         const vmath::Vector3 at = chara->GetTransform()->position;
-        if (std::fabs(at.y - node->height) <= radius && HorizontalDistanceSq(at, point) < spacingSq) {
+        if (std::fabs(at.y - node->height) <= radius && vrx::HorizontalDistanceSq(at, point) < spacingSq) {
           rejected = true;
           break;
         }
@@ -303,9 +297,9 @@ bool MonsterAreaActor::FindSpawnPoint(const vmath::Vector3& reference, float rad
         if (!avoidMonsters) {
           const vmath::Vector3 k = NearestOnSegment(reference, point, o);
           if (std::fabs(o.y - k.y) > kObjectHeightRange) continue;
-          if (HorizontalDistanceSq(o, k) < kObjectClearanceSq) rejected = true;
+          if (vrx::HorizontalDistanceSq(o, k) < kObjectClearanceSq) rejected = true;
         }
-        if (std::fabs(o.y - node->height) <= kObjectHeightRange && HorizontalDistanceSq(o, point) < kObjectClearanceSq) {
+        if (std::fabs(o.y - node->height) <= kObjectHeightRange && vrx::HorizontalDistanceSq(o, point) < kObjectClearanceSq) {
           rejected = true;
         }
       }

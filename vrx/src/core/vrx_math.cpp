@@ -68,6 +68,8 @@ Matrix3 NormalizedAxes(const Matrix3& m) {
 
 }  // namespace
 
+float HorizontalDistance(const Vector3& a, const Vector3& b) { return std::sqrt(HorizontalDistanceSq(a, b)); }
+
 Quat MakeQuaternionFromEuler(const Vector3& radians, int32_t order) {
   const OrderAxes& axes = AxesOf(order);
   return AxisRotation(axes.last, Component(radians, axes.last)) *

@@ -39,6 +39,14 @@ inline vmath::Quat ToQuat(const float v[4]) { return vmath::Quat(v[0], v[1], v[2
 // of the three single-axis quaternions, the first-applied on the right.
 vmath::Quat MakeQuaternionFromEuler(const vmath::Vector3& radians, int32_t order);
 
+// Distances in the ground plane (x and z), height left out.
+inline float HorizontalDistanceSq(const vmath::Vector3& a, const vmath::Vector3& b) {
+  const float dx = b.x - a.x;
+  const float dz = b.z - a.z;
+  return dx * dx + dz * dz;
+}
+float HorizontalDistance(const vmath::Vector3& a, const vmath::Vector3& b);
+
 // The length of a placement matrix's axis column (0 x, 1 y, 2 z): the scale along that axis.
 inline float AxisLength(const vmath::Matrix4& matrix, int axis) { return vmath::Length(matrix.col[axis].GetXYZ()); }
 
