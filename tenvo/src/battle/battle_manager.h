@@ -243,6 +243,33 @@ class Manager : public vrx::Singleton<Manager> {
   // Set while a turn battle is being started.
   uint8_t turnBattleStarting = 0;
 
+  // ---- Turn-battle start (battle_field_hits.cpp) ----
+  // Start flags the field passes (bits of the start: 0x01 without contact, 0x04 and 0x10 from the
+  // field, 0x20 a forced encounter by a hit).
+  struct TurnBattleStartFlag {
+    static constexpr uint32_t kEncount = 0x11;
+    static constexpr uint32_t kContact = 0x14;
+    static constexpr uint32_t kContactByHit = 0x34;
+  };
+  // Starts a turn battle against `contact` (null: without contact) with the start flags; the area
+  // name, position and entry list are optional (null). False when a battle cannot start now
+  // (`CanStartTurnBattle`) or `refuseTurnBattleStart` is set; else the turn battle runs. The battle
+  // flow itself comes later: a start is recorded for the callers to read.
+  bool TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char* areaName = nullptr,
+                       const vmath::Vector3* position = nullptr, const void* entries = nullptr);
+  // Ends the running turn battle.
+  void TurnBattleEnd() { turnBattleActive = 0; }
+  // Makes every start refuse (tests and the battle flow's own vetoes).
+  bool refuseTurnBattleStart = false;
+  // The starts asked for and the last accepted one.
+  uint32_t turnBattleStartCalls = 0;
+  struct TurnBattleStartRecord {
+    chara::Actor* contact = nullptr;
+    int32_t arg = 0;
+    uint32_t flags = 0;
+  };
+  TurnBattleStartRecord lastTurnBattleStart;
+
   // ---- The field AI's queries (battle_field_queries.cpp) ----
   // Entries of the attack-interval table, one per field-action code.
   static constexpr uint32_t kAttackIntervalCount = 13;
