@@ -348,6 +348,7 @@ TEST_F(PlayerAttackTest, AChargeAttackNeedsHalfTheGaugeAndPaysOncePerAttack) {
     EXPECT_EQ(player().StartChargeAttack(true), c.starts) << c.what;
     Step();
     EXPECT_EQ(State(), c.starts ? Player::kStateChargeAttack : Player::kStateWait) << c.what;
+    EXPECT_EQ(player().mode, c.starts ? Player::kModeArmed : Player::kModeField) << c.what;
     EXPECT_EQ(SoundEffects(), c.refusedSound ? std::vector<int32_t>{kChargeRefused} : std::vector<int32_t>{})
         << c.what;
     if (c.flag != 0) scripts_->ClearScenarioFlag(c.flag);

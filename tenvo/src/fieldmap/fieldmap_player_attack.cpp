@@ -207,18 +207,17 @@ bool Player::StartChargeAttack(bool charge) {
     const vrx::Input* input = vrx::Input::GetInstance();
     if (input != nullptr && (input->GetKeyState(kPadChargeBlocked, false) & vrx::kKeyStateHeld) != 0) return false;
   }
+  if (charge) {
+    if (scenario::GetFlag(kFlagChargeAttackLocked)) return false;
+    const battle::Hud* hud = AttackHud();
+    if (hud == nullptr || hud->chargeGauge < kChargeAttackCost) {
+      sound::PlaySE(kSoundChargeRefused);
+      return false;
+    }
+  }
+  // A refused attack leaves the leader as it stood: the stance changes only with the attack.
   if (mode == kModeField) mode = kModeArmed;
-  if (!charge) {
-    RestartState(kStateFieldAttack);
-    return true;
-  }
-  if (scenario::GetFlag(kFlagChargeAttackLocked)) return false;
-  const battle::Hud* hud = AttackHud();
-  if (hud == nullptr || hud->chargeGauge < kChargeAttackCost) {
-    sound::PlaySE(kSoundChargeRefused);
-    return false;
-  }
-  RestartState(kStateChargeAttack);
+  RestartState(charge ? kStateChargeAttack : kStateFieldAttack);
   return true;
 }
 
