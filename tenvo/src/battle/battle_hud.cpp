@@ -72,6 +72,13 @@ void Hud::AddCombiGauge(int32_t amount) {
   const int32_t value = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kCombiGaugeMax));
   if (value != combiGauge) combiGaugeChanged = true;
   combiGauge = value;
+  combiGaugeShown.Start(static_cast<float>(value), kGaugeDisplayTime, vrx::kEasingQuadraticOut);
+}
+
+void Hud::AddChargeGauge(int32_t amount) {
+  const int64_t sum = int64_t{chargeGauge} + amount;
+  chargeGauge = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kChargeGaugeMax));
+  chargeGaugeShown.Start(static_cast<float>(chargeGauge), kGaugeDisplayTime, vrx::kEasingQuadraticOut);
 }
 
 }  // namespace tenvo::battle

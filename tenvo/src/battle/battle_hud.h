@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/vrx_tween.h"
+
 namespace tenvo::battle {
 
 // A member of the field's selected party list as the plates read it.
@@ -91,6 +93,15 @@ class Hud {
   // Adds `amount` to the combination gauge, kept within 0..500; the changed mark is set when the
   // value moved. The gauge's display comes with the HUD's presentation.
   void AddCombiGauge(int32_t amount);
+  // The charge gauge that the leader's charge attack spends and its just avoid fills.
+  static constexpr int32_t kChargeGaugeMax = 200;
+  // Adds `amount` to the charge gauge, kept within 0..200.
+  void AddChargeGauge(int32_t amount);
+  // What each gauge shows: a change eases from the value shown to the new one over this time.
+  static constexpr float kGaugeDisplayTime = 0.2f;
+  int32_t chargeGauge = 0;
+  vrx::Tween<float> chargeGaugeShown;
+  vrx::Tween<float> combiGaugeShown;
 
   RealtimeHelp realtimeHelp;
   Tips tips;

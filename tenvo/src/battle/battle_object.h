@@ -46,6 +46,8 @@ class Object {
   static constexpr uint32_t kStateFieldAttackHit = 0x10;
   // Kinds of a received hit.
   static constexpr int32_t kHitAttack = 1;
+  // An enemy attack met while the leader was avoiding (read by fieldmap_player_avoid.cpp).
+  static constexpr int32_t kHitAvoided = 8;
   static constexpr uint32_t kMaxReceivedHits = 16;
 
   // One hit the entity took, as the skill hit records it.

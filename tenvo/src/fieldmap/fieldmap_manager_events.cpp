@@ -58,6 +58,10 @@ void CombatRecordContact(chara::Actor* monster, bool forced) {
   player.contactByHit = forced;
 }
 
+void CombatPlayerAttackLanded(const datatable::SkillParam* skill) {
+  if (Manager* field = Manager::GetInstance()) field->player.OnAttackHit(field->player.chara, skill);
+}
+
 void CombatSetPlayerHold() {
   if (Manager* field = Manager::GetInstance()) field->player.fieldAttackHold = true;
 }
@@ -71,6 +75,7 @@ chara::CombatLink MakeCombatLink() {
   link.playerAttackReached = &CombatPlayerAttackReached;
   link.recordContact = &CombatRecordContact;
   link.setPlayerHold = &CombatSetPlayerHold;
+  link.playerAttackLanded = &CombatPlayerAttackLanded;
   return link;
 }
 
@@ -100,7 +105,6 @@ void Manager::InstallCombatLink(bool install) {
     // Entries other modules installed stay.
     const chara::CombatLink& current = chara::GetCombatLink();
     merged.scriptFlags = current.scriptFlags;
-    merged.playerAttackLanded = current.playerAttackLanded;
     merged.requestVoice = current.requestVoice;
     merged.startBattleFunction = current.startBattleFunction;
   }

@@ -94,6 +94,12 @@ Player::Player() {
   states.states[kStateBtlRun] = &Player::StateBtlRun;
   states.states[kStateBtlDash] = &Player::StateBtlDash;
   states.states[kStateBtlStopRun] = &Player::StateBtlStopRun;
+  states.states[kStateFieldAttack] = &Player::StateAttack;
+  states.states[kStateChargeAttack] = &Player::StateAttack;
+  states.states[kStateRolling] = &Player::StateRoll;
+  states.states[kStateBackRolling] = &Player::StateRoll;
+  states.states[kStateCombiAttack] = &Player::StateCombiAttack;
+  states.states[kStateCombiAttackFollow] = &Player::StateCombiAttackFollow;
 }
 
 EventBox* Player::GetLadder() const { return onLadder || ladderState == kLadderStillBound ? ladder : nullptr; }
@@ -181,6 +187,7 @@ void Player::Update(const UpdateContext& context) {
   states.Update(dt);
   states.stateCounter += dt;
   if (!IsOnLadder() && ladderState != kLadderStillBound) ladder = nullptr;
+  FindAttackTarget(dt, false);
   supportValue = entity != nullptr ? entity->supportValue : 0.0f;
 }
 

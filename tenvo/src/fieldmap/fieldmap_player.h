@@ -19,6 +19,10 @@ namespace tenvo {
 struct UpdateContext;
 }
 
+namespace tenvo::datatable {
+struct SkillParam;
+}
+
 namespace tenvo::fieldmap {
 
 class LookPoint;
@@ -238,6 +242,61 @@ class Player : public CharaInterface {
   // A new 0.2 s leg of `speed` when the target changes.
   void SetSpeedTarget(float target, int32_t easing);
 
+  // ---- Field attacks and avoidance (fieldmap_player_attack.cpp, fieldmap_player_avoid.cpp) ----
+  static constexpr int32_t kStateChargeAttack = 11;
+  static constexpr int32_t kStateRolling = 12;
+  static constexpr int32_t kStateBackRolling = 13;
+  // Bits shared by `inputBufferWindow`, `chainWindow` and `bufferedInput`.
+  static constexpr int32_t kInputFieldAttack = 0x1;
+  static constexpr int32_t kInputAvoid = 0x2;
+  static constexpr int32_t kInputHardAttack = 0x4;
+  static constexpr int32_t kInputCombiAttack = 0x8;
+  // Bits of `attackEffectFlags`: a plain hit landed; the charge gauge, the combination gauge was
+  // paid by the current attack.
+  static constexpr int32_t kEffectPlainHit = 0x1;
+  static constexpr int32_t kEffectChargePaid = 0x2;
+  static constexpr int32_t kEffectCombiPaid = 0x4;
+  // What a charge attack costs of the charge gauge; the least it needs.
+  static constexpr int32_t kChargeAttackCost = 100;
+  // Candidates this far apart in height or more are never attack targets.
+  static constexpr float kAttackHeightLimit = 10.0f;
+  // Without stick input a breakable object is only taken this close to the facing (72 degrees).
+  static constexpr float kObjectFacingLimit = 1.2566371f;
+
+  // Steps 4.1, 4.2 and 5.1 of the field input: the combination, field and charge attacks and the
+  // roll; true when one started.
+  bool HandleAttackInput(uint32_t categories);
+  // Whether the pad button of basic action `action` is the one that would talk to the NPC or use
+  // the look point in front of the leader.
+  bool IsAttackButtonTaken(int32_t action) const;
+  // A charged attack (`charge`) or a plain field attack; false when it may not start.
+  bool StartChargeAttack(bool charge);
+  // A forward roll with input ahead of the leader, else a back roll; false when it may not start.
+  bool StartRolling();
+  // The party member the leader's script picks for the combination attack, or null.
+  chara::Actor* FindCombiAttackPartner();
+  bool StartCombiAttack();
+  // The target search; without `force` it waits 0.5 s between searches and rests during attacks.
+  void FindAttackTarget(float dt, bool force);
+  // Drops targets that are gone and sets the point the attack homes on.
+  void RefreshAttackTargets();
+  // An attack of the leader landed carrying the skill's effects (null: none); pays the gauges.
+  void OnAttackHit(chara::Actor* attacker, const datatable::SkillParam* skill);
+  // Counts this frame's avoided hits as just avoids while the window runs.
+  void CheckJustAvoid();
+  void StartAvoidWindows();
+  float GetJustAvoidWindowLength() const;
+  // The attack scripts' character commands.
+  void SetInputMask(int32_t mask) { inputMask = mask; }
+  void SetHomingFixedAngle(float degrees);
+  void SetUseFixedHoming(bool use) { useFixedHoming = use; }
+  // A negative angle stands for a half turn.
+  void SetHomingMaxAngle(float radians);
+  void SetHomingTurnRate(float radians);
+  void SetInputBufferWindow(int32_t bits);
+  // Also tries the buffered inputs at once.
+  void SetChainWindow(int32_t bits);
+
  private:
   // The move vector from the stick and the movement keys, relative to the camera, and the idle
   // timer of the toggled dash.
@@ -258,6 +317,17 @@ class Player : public CharaInterface {
   static void StateBtlRun(Player* self, float dt);
   static void StateBtlDash(Player* self, float dt);
   static void StateBtlStopRun(Player* self, float dt);
+  // Field attacks and rolls (fieldmap_player_attack.cpp, fieldmap_player_avoid.cpp).
+  struct AttackSearch;
+  void ScoreAttackCandidate(AttackSearch& search, chara::Actor* monster, ObjectActor* object);
+  float GetAttackReach() const;
+  // Stops what the chara is doing on its own before an attack or a roll.
+  void StopForAction();
+  void HomeAttack(float dt);
+  static void StateAttack(Player* self, float dt);
+  static void StateCombiAttack(Player* self, float dt);
+  static void StateCombiAttackFollow(Player* self, float dt);
+  static void StateRoll(Player* self, float dt);
 
   // Zeroes the move vector, the action flags, the hold times and the buffered input.
   void ClearInput();
@@ -267,5 +337,6 @@ class Player : public CharaInterface {
 };
 
 inline constexpr char kMessageLeaderIncapacitated[] = "フィールド：操作キャラ(%s)が戦闘不能";
+inline constexpr char kMessageJustAvoid[] = "フィールド：ジャスト回避 (%.2f/%.2fs)";
 
 }  // namespace tenvo::fieldmap
