@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "chara/chara_move_controller.h"
+#include "core/scene/scene.h"
 #include "core/vrx_math.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_follower.h"
+#include "fieldmap/fieldmap_navi_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 
@@ -332,6 +335,49 @@ TEST_F(FollowerFollowTest, AWarpPrefersASpotInSightAndTakesTheFirstHiddenOneOver
     EXPECT_EQ(member_->dynamicBoneReset.frames, 30);
     EXPECT_EQ(member_->dynamicBoneReset.mode, 1);
   }
+}
+
+TEST_F(FollowerFollowTest, AFollowerCutOffByAWallSearchesRoutesAndWarpsAfterMoreThanFortyFailures) {
+  MapDecl map;
+  map.navigation = true;
+  map.walls.push_back({vmath::Vector3(3.0f, 1.5f, 0.0f), vmath::Vector3(0.2f, 3.0f, 10.0f)});
+  Build(map);
+  // The map's navigation path, as a map load lists it, searched on demand.
+  field_->GetScene()->ForEachActor(
+      [this](vrx::Actor* actor) {
+        if (actor->GetTypeHash() != tenvo::fieldmap::NavigationPathActor::kTypeHash) return true;
+        field_->navigationPaths.PushBack(static_cast<tenvo::fieldmap::NavigationPathActor*>(actor));
+        return false;
+      },
+      0);
+  ASSERT_EQ(field_->navigationPaths.GetCount(), 1u);
+  delete field_->naviManager;
+  field_->naviManager = new tenvo::fieldmap::NaviManager(false);
+  ASSERT_NE(follower_->GetNavigationPath(), nullptr);
+  const struct {
+    int32_t failures;
+    bool warps;
+  } cases[] = {{40, false}, {41, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failures);
+    Place(member_, vmath::Vector3(6.0f, 0.0f, 0.0f));
+    member_->colorLayers.alphaTween.Set(1.0f);
+    Enter(follower_, Follower::kStateFollow);
+    follower_->CancelRoute();
+    follower_->routeMode = 0;
+    follower_->workMove.routeFailCount = c.failures;
+    follower_->stateMachine.Update(kFrame);
+    EXPECT_EQ(member_->colorLayers.alphaTween.current == 0.0f, c.warps);
+    if (c.warps) {
+      EXPECT_EQ(follower_->GetRequestedState(), Follower::kStateIdle);
+      EXPECT_EQ(follower_->workMove.routeFailCount, 0);
+      EXPECT_LT(member_->GetSurfaceDistance(*leader_), 2.0f);
+    } else {
+      EXPECT_EQ(follower_->routeMode, 1) << "a route search is under way";
+      EXPECT_NE(follower_->workMove.routeRequest, Follower::kNoRequest);
+    }
+  }
+  follower_->CancelRoute();
 }
 
 // ---- Ladders ----

@@ -387,6 +387,7 @@ void Follower::OnStateChanged(Follower* self, int32_t oldState, int32_t newState
   }
   // The turn battle places the chara itself: nothing of the field's move may go on.
   if (newState == kStateTurnBattle && chara->moveController != nullptr) chara->moveController->Stop(kStopBlend);
+  if (oldState == kStateFollow) self->StopRouteMove();
   if (oldState == kStateBackRoll) {
     self->workMove.rollYawOffset = 0.0f;
     self->workMove.dodgePlanned = 0;
