@@ -196,6 +196,8 @@ class Follower : public AiChara {
   bool CheckFollowDistance();
   // The navigation path actor under the chara.
   NavigationPathActor* GetNavigationPath() const override;
+  // A route move while following leaves the gait to UpdateGaitAni; other moves pick theirs by speed.
+  int32_t GetMoveAniMode() const override { return stateMachine.GetCurrentState() == kStateFollow ? 0 : 6; }
 
  private:
   static void OnStateChanged(Follower* self, int32_t oldState, int32_t newState);
