@@ -139,7 +139,9 @@ TEST_F(FollowerTest, ActionModeSwitchesRestartTheMachineExceptInEventsLaddersAnd
   EXPECT_EQ(follower_->actionMode, Follower::kActionField);
   EXPECT_EQ(follower_->GetRequestedState(), Follower::kStateBattleWait);
 
-  // On a ladder the mode is stored and the climb goes on, unless a turn battle takes the chara.
+  // On a ladder the mode is stored and the climb goes on, unless a turn battle takes the chara
+  // (the climb itself stands still here: there is no ladder to climb).
+  follower_->stateMachine.states[Follower::kStateLadderUp] = &CountEntries;
   Enter(Follower::kStateLadderUp);
   ASSERT_TRUE(follower_->IsOnLadder());
   follower_->ChangeActionMode(Follower::kActionFieldBattle);

@@ -8,7 +8,6 @@
 #include "battle/battle_object.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_attach_object.h"
-#include "chara/chara_color_layers.h"
 #include "chara/chara_move_controller.h"
 #include "chara/chara_turn_controller.h"
 #include "core/vrx_transform.h"
@@ -55,13 +54,6 @@ constexpr float kFarDistance = 6.0f;
 constexpr float kDisarmBlend = 0.3f;
 // The blend of the wait Ani that takes over when a state change stops the move.
 constexpr float kStopBlend = 0.3f;
-constexpr float kWarpFadeTime = 1.0f;
-constexpr uint32_t kWarpBoneFrames = 30;
-constexpr int32_t kWarpBoneMode = 1;
-// Formation angles behind a standing leader: the first two members, the closer ones, the rest.
-constexpr float kFormationAngleFront = 0.5235988f;     // 30 degrees
-constexpr float kFormationAngleCloser = 0.87266463f;  // 50 degrees
-constexpr float kFormationAngleRear = 0.9424778f;     // 54 degrees
 
 constexpr char kAniWait[] = "AniWait";
 constexpr char kAniBtlWait[] = "AniBtlWait";
@@ -90,14 +82,6 @@ uint32_t PartyEntryFlags(const chara::Actor* chara) {
   const Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
   const int32_t at = party != nullptr && chara != nullptr ? party->Find(static_cast<int32_t>(chara->chrId)) : -1;
   return at >= 0 ? party->entries[at].flags : 0;
-}
-
-// The radius of a chara as the formation spaces them.
-float FormationRadius(chara::Actor* chara) {
-  const datatable::StatusParam* row = chara != nullptr ? chara->statusParam : nullptr;
-  if (row == nullptr) return 0.0f;
-  const float radius = row->radius > 0.0f ? row->radius : row->mapRadius;
-  return radius * chara->GetTransform()->scale.x;
 }
 
 }  // namespace
@@ -133,7 +117,20 @@ Follower::Follower(uint32_t index) : partyIndex(index) {
   stateMachine.onEnter = &Follower::OnStateChanged;
   // The following, ladder and battle states fill in with their own work; until then they run
   // nothing, as the unused state 11 always does.
+  stateMachine.states[kStateIdle] = &Follower::StateIdle;
+  stateMachine.states[kStateTurnToLeader] = &Follower::StateTurnToLeader;
+  stateMachine.states[kStateFollow] = &Follower::StateFollow;
+  stateMachine.states[kStateStepBack] = &Follower::StateStepBack;
+  stateMachine.states[kStateSettle] = &Follower::StateSettle;
   stateMachine.states[kStateNone] = &Follower::StateNone;
+  stateMachine.states[kStateLadderApproach] = &Follower::StateLadderApproach;
+  stateMachine.states[kStateLadderUpStart] = &Follower::StateLadderUpStart;
+  stateMachine.states[kStateLadderUpEnd] = &Follower::StateLadderUpEnd;
+  stateMachine.states[kStateLadderDownStart] = &Follower::StateLadderDownStart;
+  stateMachine.states[kStateLadderDownEnd] = &Follower::StateLadderDownEnd;
+  stateMachine.states[kStateLadderWait] = &Follower::StateLadderWait;
+  stateMachine.states[kStateLadderUp] = &Follower::StateLadderUp;
+  stateMachine.states[kStateLadderDown] = &Follower::StateLadderDown;
   stateMachine.states[kStateArmed] = &Follower::StateArmed;
   for (StateMachine::Entry& entry : stateMachine.stack) entry = StateMachine::Entry{0, 0, 0};
 }
@@ -390,6 +387,7 @@ void Follower::OnStateChanged(Follower* self, int32_t oldState, int32_t newState
   }
   // The turn battle places the chara itself: nothing of the field's move may go on.
   if (newState == kStateTurnBattle && chara->moveController != nullptr) chara->moveController->Stop(kStopBlend);
+  if (oldState == kStateFollow) self->StopRouteMove();
   if (oldState == kStateBackRoll) {
     self->workMove.rollYawOffset = 0.0f;
     self->workMove.dodgePlanned = 0;
@@ -416,56 +414,6 @@ void Follower::OnTurnBattleEnd(int32_t result) {
     WarpToLeader(kWarpFadeIn);
   }
   RemoveTargetReferences(nullptr);
-}
-
-void Follower::WarpToLeader(int32_t flags) {
-  const Manager* field = Manager::GetInstance();
-  if (chara == nullptr || field == nullptr) return;
-  const Player& leader = field->player;
-  const vmath::Vector3 leaderPosition =
-      leader.chara != nullptr ? leader.chara->GetTransform()->position : leader.lastPosition;
-  const float leaderYaw = leader.chara != nullptr ? leader.chara->GetYaw() : leader.lastYaw;
-
-  // The formation spot behind the leader; the search for a free, standable spot in sight of the
-  // leader comes with the following states.
-  const bool closer = (PartyEntryFlags(chara) & kEntryFollowsCloser) != 0;
-  float distance = FormationRadius(chara) + FormationRadius(leader.chara) + 1.0f;
-  if (partyIndex >= 2) distance += static_cast<float>(partyIndex / 2);
-  if (closer) distance = std::max(1.0f, 0.7f * distance);
-  float angle = partyIndex >= 2 ? kFormationAngleRear : closer ? kFormationAngleCloser : kFormationAngleFront;
-  if (partyIndex % 2 != 0) angle = -angle;
-  const vmath::Vector3 f(std::sin(leaderYaw), 0.0f, std::cos(leaderYaw));
-  const vmath::Vector3 back(std::cos(angle) * f.x + std::sin(angle) * f.z, f.y,
-                            -std::sin(angle) * f.x + std::cos(angle) * f.z);
-  const vmath::Vector3 p = leaderPosition - back * distance;
-
-  float yaw = leaderYaw;
-  if ((flags & kWarpFaceLeader) != 0) {
-    const vmath::Vector3 toLeader = leaderPosition - p;
-    if (vmath::Length(toLeader) > 0.0f) yaw = std::atan2(toLeader.x, toLeader.z);
-  }
-  vrx::Transform* transform = chara->GetTransform();
-  transform->position = p;
-  transform->previousPosition = p;
-  transform->rotation = vmath::Quat::RotationY(yaw);
-  chara->RefreshTransform();
-  if (chara->turnController != nullptr) {
-    chara->turnController->StopTurnAni();
-    chara->turnController->flags = 0;
-  }
-  if (chara->moveController != nullptr) chara->moveController->Stop(0.0f);
-  CancelRoute();
-  chara->ResetDynamicBone(kWarpBoneFrames, kWarpBoneMode);
-
-  RemoveTargetReferences(nullptr);
-  blockedTime = 0.0f;
-  smoothedSpeed = 0.0f;
-  if (stateMachine.GetCurrentState() == kStateFollow) stateMachine.ChangeState(kStateIdle);
-  if ((flags & kWarpFadeIn) != 0) {
-    chara->colorLayers.alphaTween.Set(0.0f);
-    chara->colorLayers.alphaTween.Start(1.0f, kWarpFadeTime, 0);
-    chara->partSetDirty |= chara::ColorLayerSet::kPartDirtyAlphaFade;
-  }
 }
 
 void Follower::StateNone(Follower*, float) {}

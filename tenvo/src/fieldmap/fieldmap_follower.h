@@ -173,6 +173,32 @@ class Follower : public AiChara {
   int32_t regroupRequest = kNoRequest;
   int32_t routeMode = 0;
 
+  // ---- Following, formation and warp (fieldmap_follower_follow.cpp) ----
+  // How far behind the leader this member keeps (both radii plus one, one more per pair of
+  // members ahead); closer members keep 0.7 of it.
+  float GetFollowDistance() const;
+  // Radians off the leader's back: to one side for an even party index, to the other for an odd one.
+  float GetFormationAngle(float leaderSpeed) const;
+  // This member's place in the formation behind `origin` facing `dir`.
+  void CalcFormationPos(vmath::Vector3* out, const vmath::Vector3& origin, const vmath::Vector3& dir) const;
+  // Units per second toward `destination` for a gap; ramps up over the first second of a follow.
+  float CalcFollowSpeed(float leaderSpeed, float gap, float stopDistance, const vmath::Vector3& destination) const;
+  // One step toward `destination` facing `faceTarget`; true when within the stop distance.
+  bool StepToward(const vmath::Vector3& faceTarget, const vmath::Vector3& destination, float margin,
+                  float leaderSpeed, float stopDistance, float dt);
+  // Walk, run or dash to match the speed, started only when the gait changes.
+  void UpdateGaitAni(float speed);
+  // Ends a route move, forgetting its search radius and failures.
+  void StopRouteMove();
+  // A free, standable spot in sight of the leader (or of `origin`) in the formation's directions.
+  vmath::Vector3 FindWarpPos(float leaderSpeed, const vmath::Vector3* origin);
+  // True when the member may stay; false when it has asked to move after the leader.
+  bool CheckFollowDistance();
+  // The navigation path actor under the chara.
+  NavigationPathActor* GetNavigationPath() const override;
+  // A route move while following leaves the gait to UpdateGaitAni; other moves pick theirs by speed.
+  int32_t GetMoveAniMode() const override { return stateMachine.GetCurrentState() == kStateFollow ? 0 : 6; }
+
  private:
   static void OnStateChanged(Follower* self, int32_t oldState, int32_t newState);
   static void StateNone(Follower* self, float dt);
@@ -181,6 +207,32 @@ class Follower : public AiChara {
   void UpdateFadeDistance(int32_t state);
   // Ends a weapon-away animation the chara still plays on its second animation thread.
   void StopDisarmAni();
+
+  // ---- The following and ladder states (fieldmap_follower_follow.cpp, fieldmap_follower_ladder.cpp) ----
+  static void StateIdle(Follower* self, float dt);
+  static void StateTurnToLeader(Follower* self, float dt);
+  static void StateFollow(Follower* self, float dt);
+  static void StateStepBack(Follower* self, float dt);
+  static void StateSettle(Follower* self, float dt);
+  static void StateLadderApproach(Follower* self, float dt);
+  static void StateLadderUpStart(Follower* self, float dt);
+  static void StateLadderUpEnd(Follower* self, float dt);
+  static void StateLadderDownStart(Follower* self, float dt);
+  static void StateLadderDownEnd(Follower* self, float dt);
+  static void StateLadderWait(Follower* self, float dt);
+  static void StateLadderUp(Follower* self, float dt);
+  static void StateLadderDown(Follower* self, float dt);
+  // StateFollow's move while its straight line is blocked: a searched route; true on arrival.
+  bool FollowRoute(const vmath::Vector3& destination, float leaderSpeed, float gap, float stopDistance,
+                   float margin, float dt);
+  // The uniform draw of the field's generator in [0, 1).
+  static float DrawUnit();
+  // The ladder's bottom or top attach point, whichever height the chara is nearer.
+  bool IsNearerLadderBottom(float height) const;
+  // A ladder move: to the point over a third of a second.
+  void MoveOnLadder(const vmath::Vector3& point);
+  // Sets or clears the climbing flags.
+  void SetClimbing(bool climbing);
 };
 
 }  // namespace tenvo::fieldmap

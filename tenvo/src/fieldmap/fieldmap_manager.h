@@ -975,6 +975,10 @@ class Manager : public vrx::Singleton<Manager> {
   // The light that follows the camera while enabled.
   vrx::PointLight playerLight;
 
+  // ---- Follower formation (fieldmap_follower_follow.cpp) ----
+  // Counts every re-pick of a follower's formation spot; its pseudo-random phase comes from it.
+  uint32_t followerRepickCounter = 0;
+
  private:
   // The state functions (fieldmap_manager_states.cpp, _menus.cpp and _changes.cpp).
   static void StateTitle(Manager* self, const UpdateContext& context);
