@@ -462,6 +462,11 @@ bool Application::CreateManagers() {
       if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
     };
     field->shellLink.logGain = &ui::Manager::QueueGainNotice;
+    field->shellLink.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {
+        app->Vibrate(left, right, duration, fadeIn, fadeOut);
+      }
+    };
     // A rendering scale the options change resizes the render targets.
     field->applyRenderingScale = [](float scale) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);

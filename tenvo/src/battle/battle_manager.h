@@ -291,6 +291,24 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Target lock ----
   TargetCursor targetCursor;
+
+  // ---- The leader's free movement and the battle's place (battle_start_position.cpp) ----
+  // The movement allowance of a turn battle's free-move phase: what is left and its maximum.
+  float freeMoveAllowance = 0.0f;
+  float freeMoveAllowanceMax = 0.0f;
+  // Where the last accepted start placed the battle: the position given, else the leader's
+  // answer through the start-position link (the origin without it).
+  vmath::Vector3 lastTurnBattlePosition{0.0f, 0.0f, 0.0f};
+  // The place of a battle started without a position.
+  vmath::Vector3 ResolveTurnBattlePosition(const vmath::Vector3* position) const;
 };
+
+// Where the field's leader places a battle it starts; the field installs it.
+struct StartPositionLink {
+  vmath::Vector3 (*battleStartPosition)() = nullptr;
+};
+
+// Installs the link (static storage); null removes it.
+void InstallStartPositionLink(const StartPositionLink* link);
 
 }  // namespace tenvo::battle

@@ -148,6 +148,10 @@ class Object {
   // The first received hit of `kind`, or null.
   const ReceivedHit* FindReceivedHit(int32_t kind) const;
 
+  // ---- What the leader's controller reads of a knock-down hit ----
+  // The yaw (radians) the leader turns to for the knock-down hit marked by kKnockDownHit.
+  float knockDownYaw = 0.0f;
+
  private:
   Status* status_ = nullptr;
   chara::Actor* chara_ = nullptr;

@@ -291,6 +291,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   graphics::InstallCharaDrawLink(true);
   tenvo::camera::InstallFieldLink(&kCameraFieldLink);
   InstallCombatLink(true);
+  Player::InstallBattleLink(true);
 }
 
 Manager::~Manager() {
@@ -303,6 +304,7 @@ Manager::~Manager() {
   graphics::InstallCharaDrawLink(false);
   tenvo::camera::InstallFieldLink(nullptr);
   InstallCombatLink(false);
+  Player::InstallBattleLink(false);
   EndSceneDraw();
   // The screens list the charas deleted below.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {

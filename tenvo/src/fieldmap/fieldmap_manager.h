@@ -332,6 +332,9 @@ class Manager : public vrx::Singleton<Manager> {
     static constexpr int32_t kGainItem = 0;
     static constexpr int32_t kGainCP = 2;
     static constexpr int32_t kGainEP = 3;
+    // A pad vibration: the two strengths, the time, the fade-in and the fade-out (used by the
+    // leader's controller at a contact).
+    void (*vibrate)(float left, float right, float duration, float fadeIn, float fadeOut) = nullptr;
   };
 
   // The field HUD's minimap, which sits above the field: the minimap manager links itself here

@@ -160,8 +160,11 @@ void Manager::Update(const UpdateContext& context) {
   // 11. The event camera's set and applied marks come with the event camera: until then the
   // camera check always passes.
   UpdateGridFocus();
-  // 12. The player's battle contact comes with the player controller.
+  // 12. A contact not taken up in its frame is dropped.
   UpdateSceneAndLights(dt);
+  player.UpdateContactBattle();
+  player.contactTarget = nullptr;
+  player.contactByHit = false;
   wind.Update(dt);
   // 13.
   UpdateCharasParallel(dt);

@@ -513,8 +513,13 @@ void Manager::PlaceLeaderAfterLoad(EventBox* arrival) {
     } else if ((jumpFlags & kJumpAtPosition) != 0) {
       SetYaw(leader, jumpPosition, jumpYaw);
     } else if (arrival != nullptr) {
-      // Ladder arrivals come with the player controller's ladders.
-      if ((jumpFlags & kLadderFlags) == 0) SetYaw(leader, arrival->GetEntryPosition(), arrival->GetEntryYaw());
+      if ((jumpFlags & kJumpLadderTop) != 0) {
+        player.PlaceOnLadderUp(arrival);
+      } else if ((jumpFlags & kJumpLadderBottom) != 0) {
+        player.PlaceOnLadderDown(arrival);
+      } else {
+        SetYaw(leader, arrival->GetEntryPosition(), arrival->GetEntryYaw());
+      }
     }
   }
 }
@@ -692,9 +697,17 @@ void Manager::PlaceLeaderAtEntry() {
     leader->SetCharaFlags(leader->charaFlags & ~kLeaderMovementFlags);
     if (placed) SetYaw(leader, position, yaw);
     if (leader->loaded.load()) leader->Reset(0);
+    EventBox* ladder = (jumpFlags & kLadderFlags) != 0 ? FindEventBox(entryName.CStr()) : nullptr;
+    if (ladder != nullptr && ladder->event_type == EventBox::kTypeLinked) {
+      if ((jumpFlags & kJumpLadderTop) != 0) {
+        player.PlaceOnLadderUp(ladder);
+      } else {
+        player.PlaceOnLadderDown(ladder);
+      }
+    }
   }
-  // The ladder arrivals, the followers' warp and the camera's arrival come with the field
-  // characters and the field camera.
+  // The followers' warp and the camera's arrival come with the field characters and the field
+  // camera.
   RefreshPlace();
 }
 

@@ -100,6 +100,31 @@ Player::Player() {
   states.states[kStateBackRolling] = &Player::StateRoll;
   states.states[kStateCombiAttack] = &Player::StateCombiAttack;
   states.states[kStateCombiAttackFollow] = &Player::StateCombiAttackFollow;
+  states.states[kStateDamage] = &Player::StateDamage;
+  states.states[kStateFieldKnockDown] = &Player::StateDamage;
+  states.states[kStateKnockBack] = &Player::StateKnockBack;
+  states.states[kStateKnockBackEnd] = &Player::StateKnockBackEnd;
+  states.states[kStateLadderUpStart] = &Player::StateLadderUpStart;
+  states.states[kStateLadderUpEnd] = &Player::StateLadderUpEnd;
+  states.states[kStateLadderDownStart] = &Player::StateLadderDownStart;
+  states.states[kStateLadderDownEnd] = &Player::StateLadderDownEnd;
+  states.states[kStateLadderIdle] = &Player::StateLadderIdle;
+  states.states[kStateLadderUp] = &Player::StateLadderUp;
+  states.states[kStateLadderDown] = &Player::StateLadderDown;
+  states.states[kStateLadderFall] = &Player::StateLadderFall;
+  states.states[kStateLadderDrop] = &Player::StateLadderDrop;
+  states.states[kStateLadderEvent] = &Player::StateLadderEvent;
+  states.states[kStateFall] = &Player::StateFall;
+  states.states[kStateLand] = &Player::StateLand;
+  states.states[kStateDisarm] = &Player::StateDisarm;
+  states.states[kStateDisarmShort] = &Player::StateDisarmShort;
+  states.states[kStateDead] = &Player::StateDead;
+  states.states[kStateDeadWait] = &Player::StateDeadWait;
+  states.states[kStateBattleIdle] = &Player::StateBattleIdle;
+  states.states[kStateBattleWait] = &Player::StateBattleWait;
+  states.states[kStateBattleWalk] = &Player::StateBattleWalk;
+  states.states[kStateBattleDash] = &Player::StateBattleDash;
+  states.states[kStateBattleTurn] = &Player::StateBattleTurn;
 }
 
 EventBox* Player::GetLadder() const { return onLadder || ladderState == kLadderStillBound ? ladder : nullptr; }
@@ -184,6 +209,7 @@ void Player::Update(const UpdateContext& context) {
   UpdateMoveInput(dt, control);
   if (control && !turnBattle && (mode == kModeField || mode == kModeArmed)) UpdateDashSwitch();
 
+  CheckFieldDamage();
   states.Update(dt);
   states.stateCounter += dt;
   if (!IsOnLadder() && ladderState != kLadderStillBound) ladder = nullptr;
@@ -232,6 +258,7 @@ void Player::ResetState() {
   contactTarget = nullptr;
   contactByHit = false;
   onLadder = false;
+  ladderFromAbove = false;
   contactStarted = false;
   supportValue = 0.0f;
   attackEffectFlags = 0;
@@ -288,18 +315,7 @@ void Player::SetChara(chara::Actor* newChara) {
   if (IsMovingState(state)) {
     RestartState(state);
     if (oldChara != nullptr && newChara != nullptr) {
-      const char* weapon = "AniDetachWeapon";
-      if (state >= kStateBtlWalk) {
-        weapon = "AniAttachWeapon";
-      } else {
-        const Manager* field = Manager::GetInstance();
-        const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
-        const bool armedArea = scene == nullptr || scene->IsArmedArea();
-        if (armedArea && !newChara->IsUnarmedMember() && !scenario::GetFlag(kFlagWeaponsAwayInField)) {
-          weapon = "AniAttachWeaponDisarm";
-        }
-      }
-      newChara->CallAniFunctionSync(weapon);
+      newChara->CallAniFunctionSync(state >= kStateBtlWalk ? "AniAttachWeapon" : WeaponAwayFunction(newChara));
     }
   } else if (mode != kModeTurnBattle) {
     const bool wasArmed = oldChara != nullptr && oldChara->IsArmed();
@@ -318,6 +334,16 @@ void Player::SetChara(chara::Actor* newChara) {
     Manager::scriptLink->callFunction(nullptr, kOnLeaderChanged, &chrId, 1, nullptr);
   }
   UpdateLastPosition(true);
+}
+
+const char* Player::WeaponAwayFunction(const chara::Actor* leader) {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  const bool armedArea = scene == nullptr || scene->IsArmedArea();
+  if (armedArea && !leader->IsUnarmedMember() && !scenario::GetFlag(kFlagWeaponsAwayInField)) {
+    return "AniAttachWeaponDisarm";
+  }
+  return "AniDetachWeapon";
 }
 
 void Player::UpdateLastPosition(bool resetDelta) {

@@ -47,12 +47,31 @@ class Player : public CharaInterface {
     // The combination attack with a follower and its follow-through.
     kStateCombiAttack = 14,
     kStateCombiAttackFollow = 15,
+    kStateDamage = 16,
+    kStateFieldKnockDown = 17,
+    kStateKnockBack = 18,
+    kStateKnockBackEnd = 19,
+    kStateLadderUpStart = 20,
+    kStateLadderUpEnd = 21,
+    kStateLadderDownStart = 22,
+    kStateLadderDownEnd = 23,
     kStateLadderIdle = 24,
+    kStateLadderUp = 25,
+    kStateLadderDown = 26,
+    kStateLadderFall = 27,
+    kStateLadderDrop = 28,
+    kStateLadderEvent = 29,
+    kStateFall = 30,
+    kStateLand = 31,
     kStateDisarm = 32,
     kStateDisarmShort = 33,
     kStateDead = 34,
     kStateDeadWait = 35,
     kStateBattleIdle = 36,
+    kStateBattleWait = 37,
+    kStateBattleWalk = 38,
+    kStateBattleDash = 39,
+    kStateBattleTurn = 40,
   };
   // Values of `mode`.
   static constexpr int32_t kModeField = 0;
@@ -241,6 +260,34 @@ class Player : public CharaInterface {
   bool HandleFieldInput(uint32_t categories);
   // A new 0.2 s leg of `speed` when the target changes.
   void SetSpeedTarget(float target, int32_t easing);
+  // The armed walk's animation for the input against the unit direction to the target (zero:
+  // none); *runToward is set when the input, tilted beyond 0.8, heads toward the target (or,
+  // without one, anywhere).
+  const char* StrafeAnimation(const vmath::Vector3& toTarget, bool* runToward) const;
+
+  // ---- Ladders, falls, hits, death and the battle's states (fieldmap_player_ladder.cpp,
+  // fieldmap_player_damage.cpp) ----
+  // Requests the hit reaction of a field hit the leader took this frame; true when one was
+  // requested.
+  bool CheckFieldDamage();
+  // The arrival on a map through a ladder: from the map below the leader climbs off the top, from
+  // the map above it climbs down.
+  void PlaceOnLadderUp(EventBox* box);
+  void PlaceOnLadderDown(EventBox* box);
+  // Set while the leader climbs down a ladder it arrived on from the map above: the climb neither
+  // waits for input nor leads back.
+  bool ladderFromAbove = false;
+  // The Ani function that puts the leader's weapon away on the field: kept in hand but sheathed in
+  // an armed area (unless the member never draws it or scenario flag 55 is set), else detached.
+  static const char* WeaponAwayFunction(const chara::Actor* leader);
+
+  // ---- Battle contact (fieldmap_player_contact.cpp) ----
+  // Turns this frame's pending contact into a turn-battle start; true when the battle started.
+  bool UpdateContactBattle();
+  // Where the battle is placed: the leader's position, or where the contact's knock-back ends.
+  vmath::Vector3 GetBattleStartPosition() const;
+  // Lets the battle ask for the start position (installed with the field map manager).
+  static void InstallBattleLink(bool install);
 
   // ---- Field attacks and avoidance (fieldmap_player_attack.cpp, fieldmap_player_avoid.cpp) ----
   static constexpr int32_t kStateChargeAttack = 11;
@@ -334,6 +381,36 @@ class Player : public CharaInterface {
   // The leader's "avoid" collider sized by the constant and the support value.
   void UpdateAvoidCollider();
   static void OnStateChanged(Player* self, int32_t oldState, int32_t newState);
+
+  // ---- The states of fieldmap_player_ladder.cpp and fieldmap_player_damage.cpp ----
+  static void StateDamage(Player* self, float dt);
+  static void StateKnockBack(Player* self, float dt);
+  static void StateKnockBackEnd(Player* self, float dt);
+  static void StateLadderUpStart(Player* self, float dt);
+  static void StateLadderUpEnd(Player* self, float dt);
+  static void StateLadderDownStart(Player* self, float dt);
+  static void StateLadderDownEnd(Player* self, float dt);
+  static void StateLadderIdle(Player* self, float dt);
+  static void StateLadderUp(Player* self, float dt);
+  static void StateLadderDown(Player* self, float dt);
+  static void StateLadderFall(Player* self, float dt);
+  static void StateLadderDrop(Player* self, float dt);
+  static void StateLadderEvent(Player* self, float dt);
+  static void StateFall(Player* self, float dt);
+  static void StateLand(Player* self, float dt);
+  static void StateDisarm(Player* self, float dt);
+  static void StateDisarmShort(Player* self, float dt);
+  static void StateDead(Player* self, float dt);
+  static void StateDeadWait(Player* self, float dt);
+  static void StateBattleIdle(Player* self, float dt);
+  static void StateBattleWait(Player* self, float dt);
+  static void StateBattleWalk(Player* self, float dt);
+  static void StateBattleDash(Player* self, float dt);
+  static void StateBattleTurn(Player* self, float dt);
+  // What the ladder's ends share: the ladder let go and the climbing flags lifted; the climbs off
+  // also stand the leader up once their animation ends, unless input took it elsewhere.
+  void LeaveLadder();
+  void FinishClimbOff(const char* animation);
 };
 
 inline constexpr char kMessageLeaderIncapacitated[] = "フィールド：操作キャラ(%s)が戦闘不能";

@@ -470,27 +470,34 @@ void Player::StateBtlWalk(Player* self, float dt) {
   self->speed.Update(dt);
   Slide(chara, scaled, dt * self->speed.current * chara->GetSlopeSpeedFactor(scaled));
 
-  const bool runInput = vmath::Length(self->moveInput) > kBtlWalkRunInput;
-  const char* name = kAniBtlWalk;
-  if (target != nullptr && vmath::LengthSqr(toTarget) > 0.0f) {
-    const Vector3 d = Direction(scaled);
-    const float a = AngleBetweenUnits(d, toTarget);
-    const float b = AngleBetweenUnits(d, Vector3(-toTarget.z, 0.0f, toTarget.x));
-    constexpr float k45 = 0.25f * vrx::kPi;
-    constexpr float k135 = 0.75f * vrx::kPi;
-    if (a < k45) {
-      if (runInput) self->states.ChangeState(kStateBtlRun);
-    } else if (a > k135) {
-      name = "AniBtlWalkBack";
-    } else if (b < k45) {
-      name = "AniBtlWalkRight";
-    } else if (b > k135) {
-      name = "AniBtlWalkLeft";
-    }
-  } else if (runInput) {
-    self->states.ChangeState(kStateBtlRun);
-  }
+  bool runToward = false;
+  const char* name = self->StrafeAnimation(target != nullptr ? toTarget : Vector3(0.0f, 0.0f, 0.0f), &runToward);
+  if (runToward) self->states.ChangeState(kStateBtlRun);
   PlayBody(chara, name, 0.3f);
+}
+
+const char* Player::StrafeAnimation(const Vector3& toTarget, bool* runToward) const {
+  const bool runInput = vmath::Length(moveInput) > kBtlWalkRunInput;
+  *runToward = false;
+  if (vmath::LengthSqr(toTarget) <= 0.0f) {
+    *runToward = runInput;
+    return kAniBtlWalk;
+  }
+  const Vector3 d = Direction(GetScaledMoveInput());
+  const float a = AngleBetweenUnits(d, toTarget);
+  const float b = AngleBetweenUnits(d, Vector3(-toTarget.z, 0.0f, toTarget.x));
+  constexpr float k45 = 0.25f * vrx::kPi;
+  constexpr float k135 = 0.75f * vrx::kPi;
+  if (a < k45) {
+    *runToward = runInput;
+  } else if (a > k135) {
+    return "AniBtlWalkBack";
+  } else if (b < k45) {
+    return "AniBtlWalkRight";
+  } else if (b > k135) {
+    return "AniBtlWalkLeft";
+  }
+  return kAniBtlWalk;
 }
 
 void Player::StateBtlRun(Player* self, float dt) {
