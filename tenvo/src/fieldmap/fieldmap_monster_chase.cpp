@@ -21,52 +21,52 @@
 namespace tenvo::fieldmap::monster {
 namespace {
 
-constexpr char kAniBtlWait[] = "AniBtlWait";
-constexpr char kAniPlainWait[] = "AniWait";
-constexpr int32_t kBtlWaitFlags = 14;
-constexpr float kStopBlend = 0.3f;
-constexpr int32_t kNeutralPushPriority = 20;
-constexpr uint32_t kCharaFlagReturnFade = 0x4;
+constexpr char kChaseAniBtlWait[] = "AniBtlWait";
+constexpr char kChaseAniPlainWait[] = "AniWait";
+constexpr int32_t kChaseBtlWaitFlags = 14;
+constexpr float kChaseStopBlend = 0.3f;
+constexpr int32_t kChaseNeutralPushPriority = 20;
+constexpr uint32_t kChaseCharaFlagReturnFade = 0x4;
 // The notice marker over the monster and how long Notice lasts.
-constexpr int32_t kNoticeMarker = 22;
-constexpr float kNoticeMarkerTime = 1.0f;
-constexpr int32_t kNoticeMarkerFlags = 8;
-constexpr float kNoticeTime = 0.35f;
-constexpr int32_t kStuckLimit = 11;
-constexpr float kRouteSightDelay = 0.5f;
+constexpr int32_t kChaseNoticeMarker = 22;
+constexpr float kChaseNoticeMarkerTime = 1.0f;
+constexpr int32_t kChaseNoticeMarkerFlags = 8;
+constexpr float kChaseNoticeTime = 0.35f;
+constexpr int32_t kChaseStuckLimit = 11;
+constexpr float kChaseRouteSightDelay = 0.5f;
 // Stand-point sides: one side, the other, and the back of the target.
-constexpr uint32_t kSideA = 0xD000000;
-constexpr uint32_t kSideB = 0x1C0;
-constexpr uint32_t kBackMask = 0x38000;
-constexpr uint32_t kBackFlags = 0x400E;
-constexpr float kBackTurnSpeed = 5.0f;
-constexpr int32_t kBackAniMode = 5;
-constexpr uint32_t kBackMoveFlags = 0x51;
-constexpr float kBackTurnRate = 0.04f;
-constexpr float kNearTurnRate = 0.08f;
-constexpr float kTurnCap = 0.13962634f;
-constexpr float kSideSpeedScale = 0.5f;
-constexpr float kLookGiveUpBase = 2.0f;
-constexpr float kLookGiveUpSpread = 2.0f;
+constexpr uint32_t kChaseSideA = 0xD000000;
+constexpr uint32_t kChaseSideB = 0x1C0;
+constexpr uint32_t kChaseBackMask = 0x38000;
+constexpr uint32_t kChaseBackFlags = 0x400E;
+constexpr float kChaseBackTurnSpeed = 5.0f;
+constexpr int32_t kChaseBackAniMode = 5;
+constexpr uint32_t kChaseBackMoveFlags = 0x51;
+constexpr float kChaseBackTurnRate = 0.04f;
+constexpr float kChaseNearTurnRate = 0.08f;
+constexpr float kChaseTurnCap = 0.13962634f;
+constexpr float kChaseSideSpeedScale = 0.5f;
+constexpr float kChaseLookGiveUpBase = 2.0f;
+constexpr float kChaseLookGiveUpSpread = 2.0f;
 // ReturnAway: the warp after five failed ways home, the search window growing by 10 each time,
 // the straight walk's move flags, the stand-point reach while leaving and the hold before giving
 // up on a near leader.
-constexpr int32_t kReturnAttempts = 5;
-constexpr float kSearchExtentStep = 10.0f;
-constexpr uint32_t kHomeMoveFlags = 0x89;
-constexpr float kLeavingRangeScale = 0.4f;
-constexpr float kReturnHoldBase = 0.5f;
-constexpr float kNearLeaderShare = 0.5f;
+constexpr int32_t kChaseReturnAttempts = 5;
+constexpr float kChaseSearchExtentStep = 10.0f;
+constexpr uint32_t kChaseHomeMoveFlags = 0x89;
+constexpr float kChaseLeavingRangeScale = 0.4f;
+constexpr float kChaseReturnHoldBase = 0.5f;
+constexpr float kChaseNearLeaderShare = 0.5f;
 // While the leader is away the walk home eases toward the move speed, 2 % of the way per 1/60 s.
-constexpr float kSpeedEaseKeep = 0.98f;
-constexpr float kFramesPerSecond = 60.0f;
-constexpr float kWarpFadeOut = 0.5f;
-constexpr float kWarpFadeIn = 0.2f;
-constexpr uint32_t kEveryCheck = 0xFFFFFFFFu;
+constexpr float kChaseSpeedEaseKeep = 0.98f;
+constexpr float kChaseFramesPerSecond = 60.0f;
+constexpr float kChaseWarpFadeOut = 0.5f;
+constexpr float kChaseWarpFadeIn = 0.2f;
+constexpr uint32_t kChaseEveryCheck = 0xFFFFFFFFu;
 // Neutral looks for the leader with range, cone and line.
-constexpr uint32_t kNeutralChecks = 0xF;
+constexpr uint32_t kChaseNeutralChecks = 0xF;
 // MoveToTarget's other report of no way to the target.
-constexpr int32_t kMoveNoWay = 5;
+constexpr int32_t kChaseMoveNoWay = 5;
 
 bool ChaseThreadRuns(const script::Thread* thread) {
   const chara::ScriptLink& link = chara::GetScriptLink();
@@ -74,41 +74,41 @@ bool ChaseThreadRuns(const script::Thread* thread) {
 }
 
 // The wait Ani when a move runs, then the move ends.
-void HaltMove(chara::Actor* chara, float blend) {
+void ChaseHaltMove(chara::Actor* chara, float blend) {
   chara::MoveController* mover = chara->moveController;
   if (mover == nullptr) return;
-  if (mover->IsMoving()) chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniPlainWait, blend, 1.0f, 0);
+  if (mover->IsMoving()) chara->PlayAni(chara::Actor::ANI_THREAD_0, kChaseAniPlainWait, blend, 1.0f, 0);
   mover->Cancel();
 }
 
-void PlayBattleWait(chara::Actor* chara) {
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlWait, 0.0f, 1.0f, kBtlWaitFlags);
+void ChasePlayBattleWait(chara::Actor* chara) {
+  chara->PlayAni(chara::Actor::ANI_THREAD_0, kChaseAniBtlWait, 0.0f, 1.0f, kChaseBtlWaitFlags);
 }
 
-bool IsMoving(const chara::Actor* chara) {
+bool ChaseIsMoving(const chara::Actor* chara) {
   return chara->moveController != nullptr && chara->moveController->IsMoving();
 }
 
-chara::Actor* FieldLeader() {
+chara::Actor* ChaseFieldLeader() {
   const Manager* field = Manager::GetInstance();
   return field != nullptr ? field->player.chara : nullptr;
 }
 
-uint32_t BattleDraw() {
+uint32_t ChaseBattleDraw() {
   battle::Manager* battles = battle::Manager::GetInstance();
   return battles != nullptr ? static_cast<uint32_t>(battles->random()) : 0u;
 }
 
-float StrollSpeed(const chara::Actor* chara) {
+float ChaseStrollSpeed(const chara::Actor* chara) {
   return chara->statusParam != nullptr ? chara->statusParam->strollSpeed : 0.0f;
 }
 
-float TurnValue(const chara::Actor* chara) {
+float ChaseTurnValue(const chara::Actor* chara) {
   return chara->statusParam != nullptr ? chara->statusParam->turnSpeed : 0.0f;
 }
 
 // The speed of the move under way, its ramp included, with no ramp times.
-void SetMoverSpeed(chara::MoveController* mover, float speed) {
+void ChaseSetMoverSpeed(chara::MoveController* mover, float speed) {
   mover->speed = speed;
   mover->speedRamp.start = speed;
   mover->speedRamp.target = speed;
@@ -117,7 +117,7 @@ void SetMoverSpeed(chara::MoveController* mover, float speed) {
   mover->decelTime = 0.0f;
 }
 
-vmath::Vector3 Where(chara::Actor* actor) { return actor->GetTransform()->position; }
+vmath::Vector3 ChaseWhere(chara::Actor* actor) { return actor->GetTransform()->position; }
 
 }  // namespace
 
@@ -141,19 +141,19 @@ void Monster::StateNeutral(Monster* self, float) {
       }
     }
     if (ChaseThreadRuns(main) && scripts.setSuspended != nullptr) scripts.setSuspended(main, false);
-    if (vrx::Collider* collider = chara->GetMainCollider()) collider->priority = kNeutralPushPriority;
+    if (vrx::Collider* collider = chara->GetMainCollider()) collider->priority = kChaseNeutralPushPriority;
     self->ClearTargets();
-    HaltMove(chara, kStopBlend);
+    ChaseHaltMove(chara, kChaseStopBlend);
     if (chara->turnController != nullptr) chara->turnController->StopTurnAni();
-    PlayBattleWait(chara);
-    chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagReturnFade);
+    ChasePlayBattleWait(chara);
+    chara->SetCharaFlags(chara->charaFlags & ~kChaseCharaFlagReturnFade);
   }
   if (self->TakeForcedState()) return;
-  if (self->IsSelfInAreaWithMargin()) self->anchorPos = Where(chara);
+  if (self->IsSelfInAreaWithMargin()) self->anchorPos = ChaseWhere(chara);
   if (chara->battleObject != nullptr && (chara->battleObject->flags & battle::Object::kFlagNoFieldHits) != 0) return;
-  chara::Actor* leader = FieldLeader();
+  chara::Actor* leader = ChaseFieldLeader();
   if (leader == nullptr) return;
-  if (self->CheckTargetInRange(leader, kNeutralChecks, 0.0f, 0.0f, nullptr,
+  if (self->CheckTargetInRange(leader, kChaseNeutralChecks, 0.0f, 0.0f, nullptr,
                                nullptr, nullptr)) {
     self->target = leader;
     self->targetId = static_cast<int32_t>(leader->chrId);
@@ -164,18 +164,18 @@ void Monster::StateNeutral(Monster* self, float) {
 void Monster::StateNotice(float dt) {
   if (stateObject->IsFirstFrame()) {
     alerted = true;
-    HaltMove(chara, kStopBlend);
+    ChaseHaltMove(chara, kChaseStopBlend);
     workAttack->Reset();
-    PlayBattleWait(chara);
-    if (IsSelfInAreaWithMargin()) anchorPos = Where(chara);
-    chara->ShowMarker(kNoticeMarker, vmath::Vector3(0.0f, 0.0f, 0.0f), kNoticeMarkerTime, kNoticeMarkerFlags);
+    ChasePlayBattleWait(chara);
+    if (IsSelfInAreaWithMargin()) anchorPos = ChaseWhere(chara);
+    chara->ShowMarker(kChaseNoticeMarker, vmath::Vector3(0.0f, 0.0f, 0.0f), kChaseNoticeMarkerTime, kChaseNoticeMarkerFlags);
   }
   if (TakeForcedState()) return;
   if (target != nullptr) {
     vmath::Vector3 aim;
     TurnToward(*GetTargetPos(&aim), dt, 1.0f, false);
   }
-  if (stateObject->GetTime() >= kNoticeTime) {
+  if (stateObject->GetTime() >= kChaseNoticeTime) {
     chara->HideEventMarker();
     ChangeState(kStateMoveChase);
   }
@@ -197,11 +197,11 @@ void Monster::StateMoveChase(Monster* self, float dt) {
       break;
     case kMoveStarted:
     case kMoving:
-      if (!self->CanKeepMoving(dt) || self->workMove->stuckCount >= kStuckLimit) {
+      if (!self->CanKeepMoving(dt) || self->workMove->stuckCount >= kChaseStuckLimit) {
         self->ChangeState(kStateReturnAwayStart);
       }
       break;
-    case kMoveNoWay:
+    case kChaseMoveNoWay:
     case kMoveNoRoute:
       self->ChangeState(kStateMoveSafePos);
       break;
@@ -217,7 +217,7 @@ void Monster::StateMoveChaseRoute(Monster* self, float dt) {
   if (self->TakeForcedState()) return;
   chara::Actor* chara = self->chara;
   WorkMoveMons* work = self->workMove;
-  if (!self->IsHitLine(Where(chara), work->targetPos, chara, chara->GetCollisionRadius(), 0, nullptr)) {
+  if (!self->IsHitLine(ChaseWhere(chara), work->targetPos, chara, chara->GetCollisionRadius(), 0, nullptr)) {
     self->ChangeState(kStateMoveChase);
     return;
   }
@@ -228,12 +228,12 @@ void Monster::StateMoveChaseRoute(Monster* self, float dt) {
     return;
   }
   if (result != kMoveNothing && result != kMoveDone) return;
-  if (IsMoving(chara)) {
-    if (self->CanSeeTarget(kCheckRange) && self->stateObject->GetTime() >= kRouteSightDelay) {
+  if (ChaseIsMoving(chara)) {
+    if (self->CanSeeTarget(kCheckRange) && self->stateObject->GetTime() >= kChaseRouteSightDelay) {
       self->ChangeState(kStateAttack);
       return;
     }
-    if (work->stuckCount < kStuckLimit) {
+    if (work->stuckCount < kChaseStuckLimit) {
       self->UpdateRouteAhead(dt, 0);
       if ((!work->targetPosValid || self->CanKeepMoving(dt)) && !self->IsNearRepelObject() &&
           !self->IsPlayerNearRepelObject()) {
@@ -264,14 +264,14 @@ void Monster::StateMoveSafePos(Monster* self, float dt) {
 void Monster::StateLookPlayer(Monster* self, float dt) {
   chara::Actor* chara = self->chara;
   if (self->stateObject->IsFirstFrame()) {
-    HaltMove(chara, kStopBlend);
+    ChaseHaltMove(chara, kChaseStopBlend);
     self->approachTime = 0.0f;
-    self->lookGiveUpTime = kLookGiveUpBase + UnitFromDraw(BattleDraw()) * kLookGiveUpSpread;
+    self->lookGiveUpTime = kChaseLookGiveUpBase + UnitFromDraw(ChaseBattleDraw()) * kChaseLookGiveUpSpread;
   }
   if (self->TakeForcedState()) return;
-  chara::Actor* leader = FieldLeader();
+  chara::Actor* leader = ChaseFieldLeader();
   if (leader == nullptr) return;
-  if (!ChaseThreadRuns(chara->scriptThreads[chara::Actor::ANI_THREAD_0])) PlayBattleWait(chara);
+  if (!ChaseThreadRuns(chara->scriptThreads[chara::Actor::ANI_THREAD_0])) ChasePlayBattleWait(chara);
   if (!self->CheckTargetInRange(leader, kCheckRange, 0.0f, 0.0f, nullptr, nullptr, nullptr) &&
       !self->IsInArea(leader)) {
     if (self->approachTime >= self->lookGiveUpTime) {
@@ -281,7 +281,7 @@ void Monster::StateLookPlayer(Monster* self, float dt) {
     self->approachTime += dt;
     return;
   }
-  self->TurnToward(Where(leader), dt, 1.0f, false);
+  self->TurnToward(ChaseWhere(leader), dt, 1.0f, false);
   self->approachTime = 0.0f;
   if (self->stateObject->GetTime() >= self->lookGiveUpTime) self->ChangeState(kStateMoveChase);
 }
@@ -311,22 +311,22 @@ void Monster::StateMoveSide(Monster* self, float dt) {
         }
       }
       if (closest != nullptr) {
-        const vmath::Vector3 centre = Where(self->target);
-        vmath::Vector3 a = Where(chara) - centre;
-        vmath::Vector3 b = Where(closest) - centre;
+        const vmath::Vector3 centre = ChaseWhere(self->target);
+        vmath::Vector3 a = ChaseWhere(chara) - centre;
+        vmath::Vector3 b = ChaseWhere(closest) - centre;
         a.y = 0.0f;
         b.y = 0.0f;
         const float aLength = vmath::Length(a);
         const float bLength = vmath::Length(b);
         if (aLength > 0.0f) a = a / aLength;
         if (bLength > 0.0f) b = b / bLength;
-        work->standDirMask = a.x * b.z - a.z * b.x < 0.0f ? kSideA : kSideB;
+        work->standDirMask = a.x * b.z - a.z * b.x < 0.0f ? kChaseSideA : kChaseSideB;
       }
     }
-    if (work->standDirMask == 0) work->standDirMask = BattleDraw() % 100 < 50 ? kSideA : kSideB;
+    if (work->standDirMask == 0) work->standDirMask = ChaseBattleDraw() % 100 < 50 ? kChaseSideA : kChaseSideB;
   }
   if (self->TakeForcedState()) return;
-  switch (self->MoveToStandPos(dt, self->stateObject->IsFirstFrame(), self->GetMoveSpeed(nullptr) * kSideSpeedScale,
+  switch (self->MoveToStandPos(dt, self->stateObject->IsFirstFrame(), self->GetMoveSpeed(nullptr) * kChaseSideSpeedScale,
                                1)) {
     case kMoveNothing:
       self->ChangeState(kStateAttack);
@@ -355,31 +355,31 @@ void Monster::StateMoveBack(Monster* self, float dt) {
                              ? work->standRadius
                              : self->GetAttackRange() - chara->GetHorizontalSurfaceDistance(*self->target, nullptr);
     vmath::Vector3 point;
-    if (self->FindStandPosAround(&point, self->target, radius, kBackMask, nullptr, nullptr, kBackFlags, 0.0f)) {
+    if (self->FindStandPosAround(&point, self->target, radius, kChaseBackMask, nullptr, nullptr, kChaseBackFlags, 0.0f)) {
       work->targetPos = point;
       work->targetPosValid = true;
       if (chara::MoveController* mover = chara->moveController) {
         mover->target = point;
-        mover->Move(StrollSpeed(chara), kBackTurnSpeed, kBackAniMode, kBackMoveFlags);
+        mover->Move(ChaseStrollSpeed(chara), kChaseBackTurnSpeed, kChaseBackAniMode, kChaseBackMoveFlags);
       }
     } else {
-      self->ChangeState(BattleDraw() % 100 > 29 ? kStateMoveSide : kStateAttack);
+      self->ChangeState(ChaseBattleDraw() % 100 > 29 ? kStateMoveSide : kStateAttack);
       return;
     }
   }
   vmath::Vector3 aim;
   self->GetTargetPos(&aim);
   if (self->CanTurn()) {
-    const float turn = TurnValue(chara);
-    chara->TurnTowards(aim - Where(chara), turn * kBackTurnRate, dt, turn * kTurnCap);
+    const float turn = ChaseTurnValue(chara);
+    chara->TurnTowards(aim - ChaseWhere(chara), turn * kChaseBackTurnRate, dt, turn * kChaseTurnCap);
   }
   if (self->TakeForcedState()) return;
-  if (!IsMoving(chara)) {
+  if (!ChaseIsMoving(chara)) {
     self->SelectTarget(2);
     self->ChangeState(kStateAttack);
   } else if (self->IsPlayerNearRepelObject()) {
     self->ChangeState(kStateReturnAwayStart);
-  } else if (self->CanSeeTarget(kEveryCheck)) {
+  } else if (self->CanSeeTarget(kChaseEveryCheck)) {
     self->ChangeState(kStateAttackAnime);
   }
 }
@@ -387,16 +387,16 @@ void Monster::StateMoveBack(Monster* self, float dt) {
 void Monster::StateReturnAwayStart(float dt) {
   if (stateObject->IsFirstFrame()) {
     alerted = true;
-    const uint32_t draw = BattleDraw() % 100;
+    const uint32_t draw = ChaseBattleDraw() % 100;
     if (draw >= 60) {
       ChangeState(kStateReturnAway);
       return;
     }
-    workMove->standDirMask = draw < 30 ? kSideA : kSideB;
+    workMove->standDirMask = draw < 30 ? kChaseSideA : kChaseSideB;
   }
   if (TakeForcedState()) return;
-  workAttack->rangeScale = kLeavingRangeScale;
-  const int32_t result = MoveToStandPos(dt, stateObject->IsFirstFrame(), StrollSpeed(chara), 1);
+  workAttack->rangeScale = kChaseLeavingRangeScale;
+  const int32_t result = MoveToStandPos(dt, stateObject->IsFirstFrame(), ChaseStrollSpeed(chara), 1);
   if (result == kMoveNothing || result == kMoveWaiting) {
     ChangeState(kStateReturnAway);
   } else if (result == kMoveDone && IsPlayerApproaching()) {
@@ -410,14 +410,14 @@ void Monster::StateReturnAway(float dt) {
   if (stateObject->IsFirstFrame()) {
     moveStarted = 0;
     Manager* field = Manager::GetInstance();
-    approachTime = kReturnHoldBase + (field != nullptr ? UnitFromDraw(field->random()) : 0.0f);
+    approachTime = kChaseReturnHoldBase + (field != nullptr ? UnitFromDraw(field->random()) : 0.0f);
     alerted = true;
-    if (IsHitLine(Where(chara), spawnPos, chara, chara->GetCollisionRadius(), 0, nullptr)) {
-      if (workMove->returnFailures >= kReturnAttempts) {
+    if (IsHitLine(ChaseWhere(chara), spawnPos, chara, chara->GetCollisionRadius(), 0, nullptr)) {
+      if (workMove->returnFailures >= kChaseReturnAttempts) {
         ChangeState(kStateReturnAwayWarp);
         return;
       }
-      workMove->searchExtent = kSearchExtentStep * static_cast<float>(1 + workMove->returnFailures % kReturnAttempts);
+      workMove->searchExtent = kChaseSearchExtentStep * static_cast<float>(1 + workMove->returnFailures % kChaseReturnAttempts);
       if (!StartRouteSearch(spawnPos, 0)) {
         ++workMove->returnFailures;
         ChangeState(kStateReturnAwayStart);
@@ -425,7 +425,7 @@ void Monster::StateReturnAway(float dt) {
       }
     } else {
       if (mover != nullptr) mover->target = spawnPos;
-      StartMove(kHomeMoveFlags);
+      StartMove(kChaseHomeMoveFlags);
       workMove->searchExtent = 0.0f;
       moveStarted = 1;
     }
@@ -441,36 +441,36 @@ void Monster::StateReturnAway(float dt) {
     }
     return;
   }
-  workAttack->rangeScale = kLeavingRangeScale;
-  if (CanSeeTarget(kEveryCheck) && IsPlayerApproaching()) {
+  workAttack->rangeScale = kChaseLeavingRangeScale;
+  if (CanSeeTarget(kChaseEveryCheck) && IsPlayerApproaching()) {
     workAttack->pursuitAttack = true;
     ChangeState(kStateAttack);
     return;
   }
-  chara::Actor* leader = FieldLeader();
+  chara::Actor* leader = ChaseFieldLeader();
   bool near = approachTime > 0.0f;
   if (!near && leader != nullptr && chara->statusParam != nullptr) {
     bool sameLevel = false;
     const float distance = chara->GetSurfaceDistanceXZ(*leader, &sameLevel);
-    near = sameLevel && distance <= chara->statusParam->noticeRange * kNearLeaderShare;
+    near = sameLevel && distance <= chara->statusParam->noticeRange * kChaseNearLeaderShare;
   }
   if (mover != nullptr) {
     if (near) {
-      SetMoverSpeed(mover, StrollSpeed(chara));
+      ChaseSetMoverSpeed(mover, ChaseStrollSpeed(chara));
       mover->flags |= chara::MoveController::MoveFlags::CHR_MOVE_FLAG_NO_TURN;
       mover->flags &= ~chara::MoveController::MoveFlags::CHR_MOVE_FLAG_BACKWARD;
     } else {
       const float current = mover->speedRamp.current;
-      const float share = 1.0f - std::pow(kSpeedEaseKeep, kFramesPerSecond * dt);
-      SetMoverSpeed(mover, current + (GetMoveSpeed(nullptr) - current) * share);
+      const float share = 1.0f - std::pow(kChaseSpeedEaseKeep, kChaseFramesPerSecond * dt);
+      ChaseSetMoverSpeed(mover, current + (GetMoveSpeed(nullptr) - current) * share);
       mover->flags &= ~(chara::MoveController::MoveFlags::CHR_MOVE_FLAG_NO_TURN |
                         chara::MoveController::MoveFlags::CHR_MOVE_FLAG_BACKWARD);
     }
   }
   if (near && leader != nullptr) {
     if (CanTurn()) {
-      const float turn = TurnValue(chara);
-      chara->TurnTowards(Where(leader) - Where(chara), turn * kNearTurnRate, dt, turn * kTurnCap);
+      const float turn = ChaseTurnValue(chara);
+      chara->TurnTowards(ChaseWhere(leader) - ChaseWhere(chara), turn * kChaseNearTurnRate, dt, turn * kChaseTurnCap);
     }
     if (IsInArea(leader) && !IsNearRepelObject() && !IsPlayerNearRepelObject() && CanSeeTarget(kCheckSweep)) {
       ChangeState(kStateMoveChase);
@@ -478,7 +478,7 @@ void Monster::StateReturnAway(float dt) {
     }
   }
   approachTime -= dt;
-  if (!IsMoving(chara)) {
+  if (!ChaseIsMoving(chara)) {
     if (near) {
       ChangeState(kStateReturnAwayStart);
     } else {
@@ -493,15 +493,15 @@ void Monster::StateReturnAwayWarp(Monster* self, float) {
   vrx::Tween<float>& alpha = chara->colorLayers.alphaTween;
   if (self->stateObject->IsFirstFrame()) {
     alpha.Set(alpha.current);
-    alpha.Start(0.0f, kWarpFadeOut, 0);
-    chara->SetCharaFlags(chara->charaFlags | kCharaFlagReturnFade);
+    alpha.Start(0.0f, kChaseWarpFadeOut, 0);
+    chara->SetCharaFlags(chara->charaFlags | kChaseCharaFlagReturnFade);
     self->alerted = false;
     return;
   }
   if (!alpha.IsFinished()) return;
-  chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagReturnFade);
+  chara->SetCharaFlags(chara->charaFlags & ~kChaseCharaFlagReturnFade);
   alpha.Set(alpha.current);
-  alpha.Start(1.0f, kWarpFadeIn, 0);
+  alpha.Start(1.0f, kChaseWarpFadeIn, 0);
   vrx::Transform* transform = chara->GetTransform();
   transform->position = self->spawnPos;
   transform->previousPosition = self->spawnPos;

@@ -23,34 +23,34 @@ namespace {
 
 // Constant-value rows: the camera's view half-angle; the notice range and half-angle percentages
 // for a walking and a running leader; the hearing distance (hundredths) for a sprinting one.
-constexpr uint32_t kConstantViewHalfAngle = 101;
-constexpr uint32_t kConstantWalkRange = 102;
-constexpr uint32_t kConstantWalkAngle = 103;
-constexpr uint32_t kConstantRunRange = 104;
-constexpr uint32_t kConstantRunAngle = 105;
-constexpr uint32_t kConstantHearing = 106;
-constexpr float kWalkSpeedLimit = 6.0f;
-constexpr float kRunSpeedLimit = 12.0f;
-constexpr float kLookPlayerExtraRange = 10.0f;
-constexpr float kFollowerExtraRange = 15.0f;
-constexpr float kFollowerExtraAngle = 120.0f;
+constexpr uint32_t kSenseConstantViewHalfAngle = 101;
+constexpr uint32_t kSenseConstantWalkRange = 102;
+constexpr uint32_t kSenseConstantWalkAngle = 103;
+constexpr uint32_t kSenseConstantRunRange = 104;
+constexpr uint32_t kSenseConstantRunAngle = 105;
+constexpr uint32_t kSenseConstantHearing = 106;
+constexpr float kSenseWalkSpeedLimit = 6.0f;
+constexpr float kSenseRunSpeedLimit = 12.0f;
+constexpr float kSenseLookPlayerExtraRange = 10.0f;
+constexpr float kSenseFollowerExtraRange = 15.0f;
+constexpr float kSenseFollowerExtraAngle = 120.0f;
 // A chara this near is noticed whatever the cone, when nothing stands between.
-constexpr float kTouchingDistance = 0.5f;
+constexpr float kSenseTouchingDistance = 0.5f;
 // Off the camera's view a target this far is never seen.
-constexpr float kOffScreenSightDistance = 12.0f;
+constexpr float kSenseOffScreenSightDistance = 12.0f;
 // The leader's recent hit wins the monster over at once.
-constexpr int32_t kRecentLeaderHitTicks = 119;
-constexpr float kTargetHoldTime = 12.0f;
-constexpr uint32_t kKeepTargetDraws = 101;
-constexpr uint32_t kKeepTargetAbove = 90;
-constexpr uint32_t kCandidatesRebalanced = 0x30;
+constexpr int32_t kSenseRecentLeaderHitTicks = 119;
+constexpr float kSenseTargetHoldTime = 12.0f;
+constexpr uint32_t kSenseKeepTargetDraws = 101;
+constexpr uint32_t kSenseKeepTargetAbove = 90;
+constexpr uint32_t kSenseCandidatesRebalanced = 0x30;
 // Repel objects reach 2 up or down and less than 8 across.
-constexpr float kRepelHeight = 2.0f;
-constexpr float kRepelDistanceSq = 64.0f;
+constexpr float kSenseRepelHeight = 2.0f;
+constexpr float kSenseRepelDistanceSq = 64.0f;
 // The probe ahead of a straight move: raised 1, from 0.2 behind to 1.5 ahead.
-constexpr float kProbeRaise = 1.0f;
-constexpr float kProbeBehind = 0.2f;
-constexpr float kProbeAhead = 1.5f;
+constexpr float kSenseProbeRaise = 1.0f;
+constexpr float kSenseProbeBehind = 0.2f;
+constexpr float kSenseProbeAhead = 1.5f;
 
 bool TurnBattleOn() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -77,7 +77,7 @@ bool RepelObjectNear(const vmath::Vector3& at) {
   for (ObjectActor* object : field->type6Objects) {
     if (object == nullptr) continue;
     const vmath::Vector3 p = object->GetTransform()->position;
-    if (std::fabs(p.y - at.y) <= kRepelHeight && vrx::HorizontalDistanceSq(p, at) < kRepelDistanceSq) return true;
+    if (std::fabs(p.y - at.y) <= kSenseRepelHeight && vrx::HorizontalDistanceSq(p, at) < kSenseRepelDistanceSq) return true;
   }
   return false;
 }
@@ -143,15 +143,15 @@ bool Monster::SelectTarget(int32_t mode) {
       }
       const int32_t now = battles != nullptr ? battles->fieldTick : 0;
       if (target != leader && latest != nullptr && latest->chrId == static_cast<int32_t>(leader->chrId) &&
-          now - latest->tick <= kRecentLeaderHitTicks) {
+          now - latest->tick <= kSenseRecentLeaderHitTicks) {
         targetId = latest->chrId;
       } else {
-        if (targetTime < kTargetHoldTime) return false;
+        if (targetTime < kSenseTargetHoldTime) return false;
         if (isLeadAttacker && battles != nullptr && battles->GetTargetOf(target) == chara &&
-            battles->random() % kKeepTargetDraws > kKeepTargetAbove) {
+            battles->random() % kSenseKeepTargetDraws > kSenseKeepTargetAbove) {
           return false;
         }
-        chosen = CalcTargetCandidate(own, kCandidatesRebalanced);
+        chosen = CalcTargetCandidate(own, kSenseCandidatesRebalanced);
       }
     }
     if (chosen != nullptr) targetId = chosen->chrId;
@@ -190,22 +190,22 @@ bool Monster::CheckTargetInRange(const chara::Actor* other, uint32_t checks, flo
   const float range = row != nullptr ? row->noticeRange : 0.0f;
   const float halfAngle = row != nullptr ? row->noticeAngle * 0.5f : 0.0f;
   if (GetState() == kStateLookPlayer) {
-    extraRange += kLookPlayerExtraRange;
+    extraRange += kSenseLookPlayerExtraRange;
   } else if (other->kind == chara::kCharaKindPartyMember) {
-    extraRange += kFollowerExtraRange;
-    extraAngle += kFollowerExtraAngle;
+    extraRange += kSenseFollowerExtraRange;
+    extraAngle += kSenseFollowerExtraAngle;
   } else if (other->kind == chara::kCharaKindPlayer && !alerted) {
     const float speed = GetPlayerSpeed();
-    if (speed < kRunSpeedLimit) {
-      const bool walking = speed < kWalkSpeedLimit;
-      const float rangePercent = MonsterConstant(walking ? kConstantWalkRange : kConstantRunRange);
-      const float anglePercent = MonsterConstant(walking ? kConstantWalkAngle : kConstantRunAngle);
+    if (speed < kSenseRunSpeedLimit) {
+      const bool walking = speed < kSenseWalkSpeedLimit;
+      const float rangePercent = MonsterConstant(walking ? kSenseConstantWalkRange : kSenseConstantRunRange);
+      const float anglePercent = MonsterConstant(walking ? kSenseConstantWalkAngle : kSenseConstantRunAngle);
       extraAngle -= (1.0f - anglePercent / 100.0f) * halfAngle;
       extraRange -= (1.0f - rangePercent / 100.0f) * range;
     } else if (!AiChara::CheckTargetInRange(other, kCheckAngle, 0.0f, 0.0f, nullptr, nullptr, nullptr)) {
       // Behind the monster a sprinting leader is heard within the hearing distance.
       checks &= ~kCheckAngle;
-      extraRange = MonsterConstant(kConstantHearing) / 100.0f - range;
+      extraRange = MonsterConstant(kSenseConstantHearing) / 100.0f - range;
     }
   }
   const float reduction = 1.0f - LeaderSupport();
@@ -216,8 +216,8 @@ bool Monster::CheckTargetInRange(const chara::Actor* other, uint32_t checks, flo
   bool heightOk = false;
   uint32_t checked = 0;
   bool inRange = AiChara::CheckTargetInRange(other, checks, extraRange, extraAngle, &distance, &heightOk, &checked);
-  if (!inRange && (checks & kCheckRange) != 0 && heightOk && distance < kTouchingDistance &&
-      (checked & kCheckLine) == 0 && chara->GetSurfaceDistance(*other) <= kTouchingDistance) {
+  if (!inRange && (checks & kCheckRange) != 0 && heightOk && distance < kSenseTouchingDistance &&
+      (checked & kCheckLine) == 0 && chara->GetSurfaceDistance(*other) <= kSenseTouchingDistance) {
     uint32_t lineChecked = 0;
     inRange = AiChara::CheckTargetInRange(other, kCheckLine, 0.0f, 0.0f, nullptr, nullptr, &lineChecked);
     checked |= lineChecked;
@@ -244,14 +244,14 @@ bool Monster::CanSeeTarget(uint32_t checks) {
   flatView = viewLength > 0.0f ? flatView / viewLength : flatView;
   const float angle =
       std::acos(std::clamp(vmath::Dot(toMonster / length, flatView), -1.0f, 1.0f)) * vrx::kRadiansToDegrees;
-  if (angle < MonsterConstant(kConstantViewHalfAngle)) return seen;
+  if (angle < MonsterConstant(kSenseConstantViewHalfAngle)) return seen;
   // Off the screen: a near target is seen now and then, a far one never.
   const float distance = chara->GetHorizontalSurfaceDistance(*target, nullptr);
-  if (distance >= kOffScreenSightDistance) return false;
+  if (distance >= kSenseOffScreenSightDistance) return false;
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr) return seen;
-  const float draw = UnitFromDraw(battles->random()) * kOffScreenSightDistance;
-  return !(draw > kOffScreenSightDistance - distance);
+  const float draw = UnitFromDraw(battles->random()) * kSenseOffScreenSightDistance;
+  return !(draw > kSenseOffScreenSightDistance - distance);
 }
 
 bool Monster::IsInHomeRange() const {
@@ -292,8 +292,8 @@ bool Monster::CanKeepMoving(float dt) {
   vmath::Vector3 ahead(goal.x - p.x, 0.0f, goal.z - p.z);
   const float length = vmath::Length(ahead);
   ahead = length > 0.0f ? ahead / length : ahead;
-  const vmath::Vector3 base(p.x, p.y + kProbeRaise, p.z);
-  return !IsHitLine(base - ahead * kProbeBehind, base + ahead * kProbeAhead, chara, 0.0f, kLineGroup80Only, nullptr);
+  const vmath::Vector3 base(p.x, p.y + kSenseProbeRaise, p.z);
+  return !IsHitLine(base - ahead * kSenseProbeBehind, base + ahead * kSenseProbeAhead, chara, 0.0f, kLineGroup80Only, nullptr);
 }
 
 bool Monster::IsPlayerApproaching() const {
