@@ -21,6 +21,7 @@
 #include "fieldmap/fieldmap_monster.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_party.h"
+#include "monster_area_fixture.h"
 
 namespace fieldmap_monster_perception_test {
 namespace {
@@ -40,11 +41,13 @@ constexpr float kNoticeAngle = 90.0f;
 
 float gFrameTime = 1.0f;
 
-class MonsterPerceptionTest : public field_bench::FieldBench {
+class MonsterPerceptionTest : public monster_area_test::MonsterAreaFixture {
  protected:
   void SetUp() override {
-    FieldBench::SetUp();
-    LoadConstantValues({{101, 45}, {102, 50}, {103, 50}, {104, 80}, {105, 80}, {106, 300}});
+    MonsterAreaFixture::SetUp();
+    // The size names' rows (stroll margin "M" 5), then the monster's.
+    LoadConstantValues({{62, 8}, {63, 6}, {64, 4}, {65, 2}, {66, 12}, {67, 9}, {68, 7}, {69, 5}, {70, 3}, {71, 1},
+                        {72, 20}, {101, 45}, {102, 50}, {103, 50}, {104, 80}, {105, 80}, {106, 300}});
     DeclareCharas({{kLeaderId, tenvo::chara::kCharaKindPlayer, {0.0f, 0.0f, -30.0f}},
                    {kMemberId, tenvo::chara::kCharaKindPartyMember, {-30.0f, 0.0f, 0.0f}},
                    {kMonsterId, tenvo::chara::kCharaKindMonster, {0.0f, 0.0f, 0.0f}}});
@@ -86,7 +89,7 @@ class MonsterPerceptionTest : public field_bench::FieldBench {
     tenvo::chara::InstallGameLink(&savedGameLink_);
     field_->type6Objects.RemoveAll();
     monster_.reset();
-    FieldBench::TearDown();
+    MonsterAreaFixture::TearDown();
   }
 
   // Gives the chara a status row of its own without radii, facing +z.
@@ -113,6 +116,27 @@ class MonsterPerceptionTest : public field_bench::FieldBench {
     monster_->Update(field_bench::kFrame);
   }
   int32_t Requested() const { return monster_->stateObject->GetRequestedState(); }
+  // Frames until the monster asks for another state; their count.
+  int RunUntilChange(int limit) {
+    const int32_t state = monster_->GetState();
+    for (int frames = 1; frames <= limit; ++frames) {
+      monster_->Update(field_bench::kFrame);
+      if (Requested() != state) return frames;
+    }
+    return limit + 1;
+  }
+  // A monster area of radius 15 around the monster's position, the monster's own.
+  tenvo::fieldmap::MonsterAreaActor* GiveArea() {
+    tenvo::fieldmap::MonsterAreaActor* area =
+        AddArea(Where(monster_->chara), vmath::Vector3(15.0f, 4.0f, 15.0f), [](vrx::JSONImpl& w) {
+          w.WriteString("stroll_margin", "M");
+          w.WriteString("btl_radius", "L");
+          w.WriteString("btl_width", "L");
+          w.WriteString("btl_height", "L");
+        });
+    monster_->chara->monsterArea = area;
+    return area;
+  }
 
   Actor* leader_ = nullptr;
   Actor* member_ = nullptr;
@@ -438,6 +462,128 @@ TEST_F(MonsterPerceptionTest, ABlockedWayHomeWidensItsSearchFiveTimesThenWarps) 
   ASSERT_NE(monster_->chara->moveController, nullptr);
   EXPECT_TRUE(monster_->chara->moveController->IsMoving());
   EXPECT_EQ(monster_->chara->moveController->target.z, 26.0f);
+}
+
+TEST_F(MonsterPerceptionTest, TargetingWaitsForTheAlertAndTheTargetIsAPartyCharaById) {
+  const struct {
+    bool alerted;
+    int32_t state;
+    int32_t requested;
+    bool enabled;
+  } cases[] = {
+      {false, Monster::kStateMoveChase, Monster::kStateMoveChase, false},
+      {true, Monster::kStateNeutral, Monster::kStateNeutral, false},
+      {true, Monster::kStateMoveChase, Monster::kStateMoveChase, true},
+      {true, Monster::kStateNeutral, Monster::kStateMoveChase, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state * 100 + c.requested);
+    monster_->stateObject->RegisterState(static_cast<uint32_t>(c.state), &Monster::StateIdle, nullptr);
+    Enter(c.state);
+    monster_->ChangeState(c.requested);
+    monster_->alerted = c.alerted;
+    EXPECT_EQ(monster_->IsTargetingEnabled(), c.enabled);
+  }
+  monster_->targetId = static_cast<int32_t>(kMemberId);
+  EXPECT_EQ(monster_->DecideTarget(), member_);
+  monster_->targetId = 999;
+  EXPECT_EQ(monster_->DecideTarget(), nullptr);
+  monster_->targetId = static_cast<int32_t>(kLeaderId);
+  EXPECT_EQ(monster_->DecideTarget(), leader_);
+  battles_.turnBattleActive = 1;
+  EXPECT_EQ(monster_->DecideTarget(), nullptr);
+  EXPECT_FALSE(monster_->IsTargetingEnabled());
+  battles_.turnBattleActive = 0;
+}
+
+TEST_F(MonsterPerceptionTest, LookPlayerChasesAVisibleLeaderAndGivesUpOnAnAbsentOne) {
+  // Within the longer range the monster watches the leader, then chases after its wait.
+  PlaceAround(leader_, 15.0f, 0.0f);
+  Enter(Monster::kStateLookPlayer);
+  const float wait = monster_->lookGiveUpTime;
+  EXPECT_GE(wait, 2.0f);
+  EXPECT_LT(wait, 4.0f);
+  const int frames = 1 + RunUntilChange(300);
+  EXPECT_NEAR(static_cast<float>(frames) * field_bench::kFrame, wait, 2.0f * field_bench::kFrame);
+  EXPECT_EQ(Requested(), Monster::kStateMoveChase);
+  EXPECT_EQ(monster_->approachTime, 0.0f);
+
+  // Out of range and outside the area it waits as long, then turns home.
+  PlaceAround(leader_, 25.0f, 0.0f);
+  Enter(Monster::kStateLookPlayer);
+  RunUntilChange(300);
+  EXPECT_EQ(Requested(), Monster::kStateReturnAwayStart);
+  EXPECT_GE(monster_->approachTime, monster_->lookGiveUpTime);
+}
+
+TEST_F(MonsterPerceptionTest, TheRouteChaseGoesStraightOnceTheLineIsFreeElseHomeForATargetOutside) {
+  monster_->alerted = true;
+  monster_->target = leader_;
+  monster_->targetId = static_cast<int32_t>(kLeaderId);
+  PlaceAround(leader_, 30.0f, 0.0f);
+  const struct {
+    vmath::Vector3 goal;
+    int32_t next;
+  } cases[] = {{{5.0f, 0.0f, 5.0f}, Monster::kStateMoveChase}, {{0.0f, 0.0f, 26.0f}, Monster::kStateReturnAwayStart}};
+  monster_->chara->GetTransform()->position = vmath::Vector3(0.0f, 0.0f, 20.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.goal.z);
+    monster_->workMove->targetPos = c.goal;
+    monster_->workMove->targetPosValid = true;
+    Enter(Monster::kStateMoveChaseRoute);
+    EXPECT_EQ(Requested(), c.next);
+  }
+}
+
+TEST_F(MonsterPerceptionTest, ReturningTheMonsterChasesALeaderNearInItsAreaAndSettlesAtHome) {
+  GiveArea();
+  monster_->alerted = true;
+  monster_->target = leader_;
+  monster_->targetId = static_cast<int32_t>(kLeaderId);
+  monster_->spawnPos = Where(monster_->chara) + vmath::Vector3(0.0f, 0.0f, -6.0f);
+  tenvo::chara::MoveController* mover = monster_->chara->moveController;
+  ASSERT_NE(mover, nullptr);
+
+  // Far from the leader (and past the first hold) the walk home eases toward the move speed, 2 % a
+  // frame; once stopped it settles in Neutral with its targets forgotten.
+  PlaceAround(leader_, 40.0f, 90.0f);
+  Enter(Monster::kStateReturnAway);
+  ASSERT_TRUE(mover->IsMoving());
+  monster_->approachTime = 0.0f;
+  mover->speedRamp.Set(2.0f);
+  monster_->Update(field_bench::kFrame);
+  EXPECT_NEAR(mover->speedRamp.current, 2.04f, 1e-4f);
+  mover->Cancel();
+  monster_->Update(field_bench::kFrame);
+  EXPECT_EQ(Requested(), Monster::kStateNeutral);
+  EXPECT_FALSE(monster_->alerted);
+  EXPECT_EQ(monster_->target, nullptr);
+
+  // A leader near and inside the area is chased again at its stroll speed.
+  monster_->alerted = true;
+  monster_->target = leader_;
+  monster_->targetId = static_cast<int32_t>(kLeaderId);
+  PlaceAround(leader_, 4.0f, 90.0f);
+  leader_->frameMove = vmath::Vector3(0.0f, 0.0f, 0.0f);
+  Enter(Monster::kStateReturnAway);
+  EXPECT_EQ(Requested(), Monster::kStateMoveChase);
+  EXPECT_EQ(mover->speedRamp.current, 2.0f);
+}
+
+TEST_F(MonsterPerceptionTest, HomeRangeAndTheAnchorFollowTheAreaAndItsMargin) {
+  tenvo::fieldmap::MonsterAreaActor* area = GiveArea();
+  const float margin = area->GetCurrentStrollMargin();
+  ASSERT_GT(margin, 0.0f);
+  monster_->anchorPos = Where(monster_->chara);
+  const vmath::Vector3 home = monster_->anchorPos;
+  for (const auto& [offset, inRange] : {std::pair{margin - 0.1f, true}, {margin + 0.1f, false}}) {
+    monster_->chara->GetTransform()->position = home + vmath::Vector3(offset, 0.0f, 0.0f);
+    EXPECT_EQ(monster_->IsInHomeRange(), inRange) << offset;
+  }
+  // Neutral moves the anchor along while the monster stands inside the area shrunk by the margin.
+  monster_->chara->GetTransform()->position = home + vmath::Vector3(2.0f, 0.0f, 0.0f);
+  monster_->Update(field_bench::kFrame);
+  EXPECT_EQ(monster_->anchorPos.x, home.x + 2.0f);
 }
 
 }  // namespace
