@@ -119,6 +119,14 @@ void ChaseSetMoverSpeed(chara::MoveController* mover, float speed) {
 
 vmath::Vector3 ChaseWhere(chara::Actor* actor) { return actor->GetTransform()->position; }
 
+// The steps around the target need one: without it the monster goes back to Attack, which
+// decides again.
+bool ChaseLostTarget(Monster* self) {
+  if (self->target != nullptr) return false;
+  self->ChangeState(Monster::kStateAttack);
+  return true;
+}
+
 }  // namespace
 
 bool Monster::TakeForcedState() {
@@ -290,10 +298,7 @@ void Monster::StateMoveSide(Monster* self, float dt) {
   chara::Actor* chara = self->chara;
   WorkMoveMons* work = self->workMove;
   if (self->stateObject->IsFirstFrame()) {
-    if (self->target == nullptr) {
-      self->ChangeState(kStateAttack);
-      return;
-    }
+    if (ChaseLostTarget(self)) return;
     work->standDirMask = 0;
     battle::Manager* battles = battle::Manager::GetInstance();
     if (!self->isLeadAttacker && battles != nullptr) {
@@ -347,10 +352,7 @@ void Monster::StateMoveBack(Monster* self, float dt) {
   chara::Actor* chara = self->chara;
   WorkMoveMons* work = self->workMove;
   if (self->stateObject->IsFirstFrame()) {
-    if (self->target == nullptr) {
-      self->ChangeState(kStateAttack);
-      return;
-    }
+    if (ChaseLostTarget(self)) return;
     const float radius = work->standRadius > 0.0f
                              ? work->standRadius
                              : self->GetAttackRange() - chara->GetHorizontalSurfaceDistance(*self->target, nullptr);
