@@ -54,6 +54,8 @@ class MonsterPerceptionTest : public monster_area_test::MonsterAreaFixture {
     field_bench::MapDecl map;
     // A wall across the way from (0, 0, 20) to the monster's spawn point at (0, 0, 26).
     map.walls.push_back({vmath::Vector3(0.0f, 1.0f, 23.0f), vmath::Vector3(8.0f, 2.0f, 0.5f), field_bench::kWallGroup});
+    // A post of the colliders that stop a monster's straight move, west of its spawn point.
+    map.blocks.push_back({vmath::Vector3(-4.0f, 1.0f, 0.0f), vmath::Vector3(0.5f, 2.0f, 4.0f), 0x80});
     LoadFlatMap(map);
     leader_ = Prepare(MakeChara(kLeaderId));
     member_ = Prepare(MakeChara(kMemberId));
@@ -568,6 +570,34 @@ TEST_F(MonsterPerceptionTest, ReturningTheMonsterChasesALeaderNearInItsAreaAndSe
   Enter(Monster::kStateReturnAway);
   EXPECT_EQ(Requested(), Monster::kStateMoveChase);
   EXPECT_EQ(mover->speedRamp.current, 2.0f);
+}
+
+TEST_F(MonsterPerceptionTest, AStraightMoveGoesOnInsideTheAreaWithNothingJustAhead) {
+  GiveArea();
+  EXPECT_TRUE(monster_->CanKeepMoving(field_bench::kFrame)) << "standing still";
+  tenvo::chara::MoveController* mover = monster_->chara->moveController;
+  ASSERT_NE(mover, nullptr);
+  monster_->workMove->speed = 1.0f;
+  const struct {
+    const char* what;
+    vmath::Vector3 from;
+    vmath::Vector3 goal;
+    bool goesOn;
+  } cases[] = {
+      {"open ground", {0.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}, true},
+      {"the post just ahead", {-3.0f, 0.0f, 0.0f}, {-5.0f, 0.0f, 0.0f}, false},
+      {"the goal outside the area", {0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    monster_->chara->GetTransform()->position = c.from;
+    monster_->workMove->targetPos = c.goal;
+    mover->target = c.goal;
+    mover->Move(1.0f, 1.0f, tenvo::chara::MoveController::kAniModeNone, 0x1);
+    ASSERT_TRUE(mover->IsMoving());
+    EXPECT_EQ(monster_->CanKeepMoving(field_bench::kFrame), c.goesOn);
+    mover->Cancel();
+  }
 }
 
 TEST_F(MonsterPerceptionTest, HomeRangeAndTheAnchorFollowTheAreaAndItsMargin) {
