@@ -101,8 +101,13 @@ bool CharaQuestInProgress() {
   return quests != nullptr && quests->HasQuestInProgress();
 }
 
+float CharaFrameTime() {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->gameFrameTime : 1.0f;
+}
+
 const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale, &CharaQuestState,
-                                        &CharaQuestInProgress};
+                                        &CharaQuestInProgress, &CharaFrameTime};
 
 // What the effect controllers read of the charas and the field.
 float EffectActorAlpha(const chara::Actor* actor) { return actor->culled ? 0.0f : actor->colorLayers.alphaTween.current; }

@@ -329,6 +329,10 @@ class Application : public vrx::Application {
   vrx::VertexBuffer* quadBuffers[2] = {};
   graphics::GPUFrameTimer gpuFrameTimer;
 
+  // The in-game frame's seconds (the update's step times the game speed) the field monsters turn
+  // the leader's displacement into a speed with; 1 until the first in-game frame (StateGame).
+  float gameFrameTime = 1.0f;
+
   std::mutex& GetMutex() { return mutex_; }
 
  private:

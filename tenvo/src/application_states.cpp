@@ -362,6 +362,7 @@ void Application::StateGame(Application* self, float dt) {
   const float s = dt * rate;
   if (self->speedUpIndicator != nullptr) self->speedUpIndicator->Update(s);
   self->scaledFrameTime = s;
+  self->gameFrameTime = s;
   const float override = self->timeScaleOverride[2];
   const float t = override > 0.0f ? s * override : s;
   const float a = self->timeScaleTweens[0].current;

@@ -13,6 +13,7 @@
 #include "achievement/achievement_manager.h"
 #include "application_fixture.h"
 #include "boot_logos.h"
+#include "chara/chara_links.h"
 #include "core/input/input.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
@@ -330,6 +331,8 @@ TEST_F(ApplicationStatesTest, TheGameFrameScalesTheStepsUnlessTimeIsPaused) {
   StepLog effect;
   effect.catchUpTime = 0.05f;
   vrx::vfx::Manager::GetInstance()->AddInstance(&effect);
+  // The field monsters' frame time is 1 until the first in-game frame.
+  EXPECT_EQ(application_->gameFrameTime, 1.0f);
 
   Frame();
   const float* context = application_->updateContext.steps;
@@ -339,6 +342,9 @@ TEST_F(ApplicationStatesTest, TheGameFrameScalesTheStepsUnlessTimeIsPaused) {
   EXPECT_EQ(context[3], kFrame * 0.5f);
   EXPECT_EQ(context[4], kFrame * 0.25f);
   EXPECT_EQ(application_->scaledFrameTime, kFrame);
+  EXPECT_EQ(application_->gameFrameTime, kFrame);
+  ASSERT_NE(tenvo::chara::GetGameLink().frameTime, nullptr);
+  EXPECT_EQ(tenvo::chara::GetGameLink().frameTime(), kFrame);
   // The tweens moved by the frame; the effect caught up with two whole 1/30 s steps first.
   EXPECT_EQ(application_->timeScaleTweens[0].current, 0.625f);
   EXPECT_EQ(effect.steps, (std::vector<float>{-1.0f / 30.0f, -1.0f / 30.0f, kFrame}));

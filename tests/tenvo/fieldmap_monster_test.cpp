@@ -289,7 +289,8 @@ TEST_F(MonsterTest, NoHpSendsItToDieEvenMidAttackAndAForcedStateSkipsDamage) {
     // The hit is answered once.
     EXPECT_EQ(object->receivedHitCount, 0u);
     monster->Update(field_bench::kFrame);
-    EXPECT_EQ(monster->GetState(), forced ? Monster::kStateNeutral : Monster::kStateDamage);
+    // Neutral takes the forced state rather than the damage.
+    EXPECT_EQ(monster->GetState(), forced ? Monster::kStateEscape : Monster::kStateDamage);
   }
   // A full stun gauge stuns instead.
   Monster* stunned = MakeNeutral();

@@ -71,8 +71,9 @@ class Object {
   uint32_t avoidFlags = 0;
   uint32_t fieldEffectFlags = 0;
   int32_t avoidScalePercent = 100;
-  // The support value the player controller copies each frame.
-  float supportValue = 0.0f;
+  // The support value the player controller copies each frame; 1 unless support effects change
+  // it.
+  float supportValue = 1.0f;
   float fieldRecoveryTime = 0.0f;
   uint32_t stateFlags = 0;
   // Set once the field monster's area has counted the entity's death.

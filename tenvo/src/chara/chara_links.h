@@ -191,6 +191,9 @@ struct GameLink {
   // The quests: the state byte of a quest (0 for none) and whether any quest is in progress.
   uint8_t (*questState)(uint32_t questId) = nullptr;
   bool (*questInProgress)() = nullptr;
+  // Seconds of the current in-game frame (the update's step times the game speed); 1 until the
+  // first in-game frame, and 1 without a link.
+  float (*frameTime)() = nullptr;
 };
 
 // The UI's side: the overhead markers.

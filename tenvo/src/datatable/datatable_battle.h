@@ -41,7 +41,8 @@ struct StatusParam {
   // and the attack cone (degrees).
   float noticeRange;
   float noticeAngle;
-  uint8_t reserved108[24];
+  uint8_t reserved108[20];
+  float strollSpeed;  // the field monster's slow walk
   float moveSpeed;
   float turnSpeed;
   float attackAngle;

@@ -58,7 +58,8 @@ struct MonsterSettingParam {
   uint32_t reserved112[2];
   const char* initFunction;
   const char* runFunction;
-  const char* string136;
+  // The script function the field monster runs when it settles in Neutral; may be empty.
+  const char* neutralFunction;
   // Environments in which the field monster stays; empty, or holding 0, means every one.
   const int32_t* environmentIds;
   uint32_t environmentIdCount;

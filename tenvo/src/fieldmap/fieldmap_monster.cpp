@@ -184,11 +184,11 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
   };
   const Entry kStates[] = {
       {kStateWaitLoad, &StateWaitLoad, "WaitLoad"},
-      {kStateNeutral, &StateIdle, "Neutral"},
+      {kStateNeutral, &StateNeutral, "Neutral"},
       {kStateNotice, [](Monster* self, float dt) { self->StateNotice(dt); }, "Notice"},
       {kStateReturnAway, [](Monster* self, float dt) { self->StateReturnAway(dt); }, "ReturnAway"},
       {kStateReturnAwayStart, [](Monster* self, float dt) { self->StateReturnAwayStart(dt); }, "ReturnAwayStart"},
-      {kStateReturnAwayWarp, &StateIdle, "ReturnAwayWarp"},
+      {kStateReturnAwayWarp, &StateReturnAwayWarp, "ReturnAwayWarp"},
       {kStateDamage, &StateIdle, "Damage"},
       {kStateDie, &StateIdle, "Die"},
       {kStateDead, &StateIdle, "Dead"},
@@ -200,12 +200,12 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
       {kStateAttack, [](Monster* self, float dt) { self->StateAttack(dt); }, "Attack"},
       {kStateAttackAnime, &StateIdle, "AttackAnime"},
       {kStateDodge, &StateIdle, "Dodge"},
-      {kStateMoveChase, &StateIdle, "MoveChase"},
-      {kStateMoveChaseRoute, &StateIdle, "MoveChaseRoute"},
-      {kStateMoveSide, &StateIdle, "MoveSide"},
-      {kStateMoveBack, &StateIdle, "MoveBack"},
-      {kStateMoveSafePos, &StateIdle, "MoveSafePos"},
-      {kStateLookPlayer, &StateIdle, "LookPlayer"},
+      {kStateMoveChase, &StateMoveChase, "MoveChase"},
+      {kStateMoveChaseRoute, &StateMoveChaseRoute, "MoveChaseRoute"},
+      {kStateMoveSide, &StateMoveSide, "MoveSide"},
+      {kStateMoveBack, &StateMoveBack, "MoveBack"},
+      {kStateMoveSafePos, &StateMoveSafePos, "MoveSafePos"},
+      {kStateLookPlayer, &StateLookPlayer, "LookPlayer"},
   };
   for (const Entry& entry : kStates) stateObject->RegisterState(entry.state, entry.function, entry.name);
   stateObject->SetChangeCallback(&OnStateChanged);
@@ -465,10 +465,7 @@ void Monster::StateWaitLoad(Monster* self, float) {
 
 void Monster::StateIdle(Monster*, float) {}
 
-void Monster::StateNotice(float) {}
 void Monster::StateAttack(float) {}
-void Monster::StateReturnAwayStart(float) {}
-void Monster::StateReturnAway(float) {}
 
 // ---- Saving ----
 

@@ -143,6 +143,53 @@ class Monster : public AiChara {
   WorkAttackMons* workAttack = nullptr;  // owned
   int32_t forcedState = kNoForcedState;
 
+  // ---- Perception, chase and return (fieldmap_monster_perception.cpp, fieldmap_monster_chase.cpp) ----
+  // Status letters: 'L' the monster ignores the repel objects for itself; 'K' (with 'L') for the
+  // player as well.
+  static constexpr uint32_t kStatusIgnoreRepel = 0x1000;
+  static constexpr uint32_t kStatusIgnorePlayerRepel = 0x2000;
+  // Scenario flags under which every chase gives up.
+  static constexpr uint32_t kScenarioEventRunning = 4;
+  static constexpr uint32_t kScenarioEventRunning2 = 6;
+
+  chara::Actor* DecideTarget() override;
+  bool SelectTarget(int32_t mode) override;
+  bool IsTargetingEnabled() const override;
+  // The notice test tuned by the leader's speed, the state and the target's kind; the outputs get
+  // what the deciding test measured.
+  bool CheckTargetInRange(const chara::Actor* other, uint32_t checks, float extraRange, float extraAngle,
+                          float* outDistance, bool* outHeightOk, uint32_t* outChecked) override;
+  // Off the camera's view the monster sees a near target only now and then.
+  bool CanSeeTarget(uint32_t checks) override;
+  // Within the area's stroll margin of the anchor.
+  bool IsInHomeRange() const override;
+  NavigationPathActor* GetNavigationPath() const override;
+  // Inside the own area shrunk by its stroll margin.
+  bool IsSelfInAreaWithMargin() const;
+  // A repel object (a map object of type 6) stands near the monster, or near the leader.
+  bool IsNearRepelObject() const;
+  bool IsPlayerNearRepelObject() const;
+  // Whether the straight move under way may go on this frame: its next step and its goal lie in
+  // the area and nothing stands just ahead.
+  bool CanKeepMoving(float dt);
+  // Whether the leader moved toward the monster in the last frame.
+  bool IsPlayerApproaching() const;
+  // The leader's speed over the last frame, in units per second.
+  static float GetPlayerSpeed();
+  // A number in [0, 1) from a generator's next value.
+  static float UnitFromDraw(uint32_t value);
+  // Goes to `forcedState` when it is set and not the current state; true then.
+  bool TakeForcedState();
+
+  static void StateNeutral(Monster* self, float dt);
+  static void StateReturnAwayWarp(Monster* self, float dt);
+  static void StateMoveChase(Monster* self, float dt);
+  static void StateMoveChaseRoute(Monster* self, float dt);
+  static void StateMoveSide(Monster* self, float dt);
+  static void StateMoveBack(Monster* self, float dt);
+  static void StateMoveSafePos(Monster* self, float dt);
+  static void StateLookPlayer(Monster* self, float dt);
+
  protected:
   // Makes the state object of the monster's kind for the monster being built; null when no
   // memory is left.
