@@ -10,6 +10,7 @@
 
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
+#include "chara/chara_actor.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "loading_thread_harness.h"
