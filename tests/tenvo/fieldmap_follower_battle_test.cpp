@@ -19,9 +19,12 @@
 #include "core/vrx_transform.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_follower.h"
+#include "fieldmap/fieldmap_navi_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
+#include "scenario_flags.h"
 
 namespace fieldmap_follower_battle_test {
 namespace {
@@ -91,7 +94,22 @@ class FollowerBattleTest : public field_bench::FieldBench {
                        vmath::Vector3(3.0f * static_cast<float>(i), 0.0f, 4.0f), false, false, {}, ""});
     }
     DeclareCharas(decls);
-    LoadFlatMap();
+    field_bench::MapDecl map;
+    map.navigation = true;
+    LoadFlatMap(map);
+    // The field lists the map's navigation path as a map change would.
+    field_->GetScene()->ForEachActor(
+        [this](vrx::Actor* actor) {
+          if (actor->GetTypeHash() == tenvo::fieldmap::NavigationPathActor::kTypeHash) {
+            field_->navigationPaths.PushBack(static_cast<tenvo::fieldmap::NavigationPathActor*>(actor));
+          }
+          return true;
+        },
+        0);
+    ASSERT_EQ(field_->navigationPaths.GetCount(), 1u);
+    // Route searches run when the test says.
+    delete field_->naviManager;
+    field_->naviManager = new tenvo::fieldmap::NaviManager(false);
     leader_ = MakeChara(kLeaderId);
     member_ = MakeChara(kMemberId);
     other_ = MakeChara(kOtherMemberId);
@@ -408,6 +426,41 @@ TEST_F(FollowerBattleTest, AChaseWithMoreThanTwentyFailedRoutesWarpsBackToTheWai
       EXPECT_EQ(follower_->workMove.routeFailCount, 0);
       EXPECT_EQ(follower_->GetRequestedState(), Follower::kStateBattleWait);
       EXPECT_LT(member_->GetSurfaceDistance(*leader_), 5.0f);
+    }
+  }
+}
+
+TEST_F(FollowerBattleTest, ARegroupWalksToAFreeSpotNearTheLeaderOrGivesUpSlowly) {
+  tenvo::scenario::SetFlag(32);  // the weapons stay drawn while the test runs
+  tenvo::fieldmap::NaviManager* navi = field_->naviManager;
+  const struct {
+    vmath::Vector3 leaderAt;
+    bool found;
+  } cases[] = {{{0.0f, 0.0f, -20.0f}, true}, {{0.0f, 0.0f, 300.0f}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    Place(leader_, c.leaderAt, 0.0f);
+    Place(member_, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+    Enter(follower_, Follower::kStateBattleRegroup);
+    ASSERT_NE(follower_->regroupRequest, Follower::kNoRequest);
+    navi->RunQueuedWorks();
+    follower_->stateMachine.Update(kFrame);
+    if (c.found) {
+      ASSERT_TRUE(member_->moveController->IsMoving());
+      const float fromLeader = vmath::Length(member_->moveController->target - c.leaderAt);
+      EXPECT_GE(fromLeader, 2.0f);
+      EXPECT_LE(fromLeader, 8.0f);
+      EXPECT_FLOAT_EQ(follower_->workMove.regroupSpeed, 5.0f);
+      member_->moveController->Stop(0.0f);
+    } else {
+      EXPECT_FLOAT_EQ(follower_->workMove.regroupSpeed, 0.1f);
+      EXPECT_EQ(follower_->GetRequestedState(), Follower::kStateBattleWait);
+    }
+    // The search's work goes back either way.
+    follower_->CancelRoute();
+    EXPECT_EQ(follower_->regroupRequest, Follower::kNoRequest);
+    for (uint32_t i = 0; i < tenvo::fieldmap::NaviManager::kWorkCount; ++i) {
+      EXPECT_EQ(navi->GetWork(i).state, tenvo::fieldmap::NaviManager::kStateFree);
     }
   }
 }

@@ -215,6 +215,8 @@ class Follower : public AiChara {
   bool IsEngaged() const override;
   // The status row's reach less a quarter, at least 1, without the chara's scale.
   float GetAttackRange() const override;
+  // The field's navigation path at the chara's position.
+  NavigationPathActor* GetNavigationPath() const override;
   // Whether a step along the first direction of `mask` is free by the kStep* checks.
   bool CanStep(uint32_t mask, uint32_t checks);
   // Nothing stands 1 unit behind the chara.

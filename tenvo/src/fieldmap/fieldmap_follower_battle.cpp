@@ -13,6 +13,7 @@
 #include "chara/chara_look_ik_controller.h"
 #include "chara/chara_move_controller.h"
 #include "chara/chara_turn_controller.h"
+#include "core/scene/scene_navigation_path.h"
 #include "core/vrx_math.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
@@ -20,6 +21,8 @@
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_navi_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_player.h"
 #include "hermite.h"
 #include "savedata/savedata_manager.h"
@@ -80,8 +83,20 @@ constexpr float kRollSpeedMin = 0.7f;
 constexpr float kRollSpeedRange = 0.1f;
 constexpr float kRollTurnSpeed = 5.0f;
 constexpr float kRollDecelShare = 0.65f;
-// The regroup's speed.
+// Regroup: its speeds, the stand-point search around the leader (window margin, reach and
+// nearest spot), the move there and the turn to the leader.
 constexpr float kRegroupSpeed = 5.0f;
+constexpr float kRegroupFailedSpeed = 0.1f;
+constexpr float kRegroupWindowMargin = 5.0f;
+constexpr float kRegroupSearchDistance = 8.0f;
+constexpr float kRegroupMinDistance = 2.0f;
+constexpr uint32_t kRegroupMoveFlags = 137;
+constexpr float kRegroupStopBlend = 0.2f;
+constexpr float kRegroupTurnSpeed = 4.0142574f;
+constexpr uint32_t kRegroupTurnFlags = 2;
+constexpr int32_t kRegroupTurnEasing = 3;
+constexpr float kRegroupTurnThreshold = 0.017453292f;
+constexpr float kRegroupWaitBlend = 0.5f;
 constexpr float kDisarmTurnAngle = 0.87266463f;  // 50 degrees
 // The look controller's bits the armed state changes.
 constexpr uint32_t kLookAuto = chara::LookIKController::kAutoPlayerOnly;
@@ -334,7 +349,8 @@ void Follower::StateBattleWait(Follower* self, float dt) {
 }
 
 void Follower::StateBattleRegroup(Follower* self, float) {
-  if (self->chara == nullptr) return;
+  chara::Actor* chara = self->chara;
+  if (chara == nullptr) return;
   WorkMoveFollower& work = self->workMove;
   if (self->stateMachine.GetFramesInState() == 0) {
     self->CancelRoute();
@@ -343,6 +359,103 @@ void Follower::StateBattleRegroup(Follower* self, float) {
   }
   self->smoothedSpeed = 0.8f * self->smoothedSpeed + 1.0f;
   work.speed = kRegroupSpeed;
+  const Player* leader = LeaderController();
+  const chara::Actor* leaderChara = leader != nullptr ? leader->chara : nullptr;
+  chara::MoveController* mover = chara->moveController;
+  Manager* field = Manager::GetInstance();
+  NaviManager* navi = field != nullptr ? field->naviManager : nullptr;
+  const auto fail = [self, &work] {
+    work.regroupSpeed = kRegroupFailedSpeed;
+    self->stateMachine.ChangeState(kStateBattleWait);
+  };
+  switch (self->moveStarted) {
+    case 0: {
+      const NavigationPathActor* actor = self->GetNavigationPath();
+      const vrx::SceneNavigationPath* mesh = actor != nullptr ? actor->navigationPath : nullptr;
+      const battle::Manager* battles = BattleManager();
+      if (mesh == nullptr || navi == nullptr || leaderChara == nullptr || battles == nullptr ||
+          battles->engagedMonsterCount == 0 || !(mesh->GetCellSize() > 0.0f)) {
+        break;
+      }
+      const float cell = mesh->GetCellSize();
+      const vmath::Vector3 origin = mesh->GetBoundsMin();
+      const vmath::Vector3 point = const_cast<chara::Actor*>(leaderChara)->GetTransform()->position;
+      const float d = vmath::Length(point - chara->GetTransform()->position);
+      const int32_t w = static_cast<int32_t>(std::ceil((d + kRegroupWindowMargin) / cell));
+      const auto centreCell = [cell](float at, float from, int32_t count) {
+        const float c = std::ceil((at - from - 0.5f * cell) / cell);
+        if (!(c > 0.0f)) return 0;  // NaN too
+        return static_cast<int32_t>(std::min(c, static_cast<float>(std::max(count - 1, 0))));
+      };
+      const int32_t cx = centreCell(point.x, origin.x, mesh->GetWidth());
+      const int32_t cz = centreCell(point.z, origin.z, mesh->GetDepth());
+      const uint32_t id = navi->RequestStandPoint(mesh, chara, point, 0.0f, kRegroupSearchDistance,
+                                                  kRegroupMinDistance, cx - w, cx + w, cz - w, cz + w);
+      if (id != NaviManager::kNoWork) {
+        self->regroupRequest = static_cast<int32_t>(id);
+        self->moveStarted = 1;
+      }
+      break;
+    }
+    case 1: {
+      NaviManager::Result result;
+      if (navi == nullptr || self->regroupRequest == kNoRequest) {
+        fail();
+        break;
+      }
+      if (!navi->GetResult(static_cast<uint32_t>(self->regroupRequest), &result)) break;
+      if (result.result != 1 || result.context == nullptr || result.context->goal == nullptr ||
+          result.path == nullptr) {
+        fail();
+        break;
+      }
+      const vmath::Vector3 goal = result.path->GetNodePosition(*result.context->goal);
+      self->CancelRoute();
+      work.targetPos = goal;
+      work.targetPosValid = true;
+      const vmath::Vector3 own = chara->GetTransform()->position;
+      if (self->IsHitLine(own, goal, chara, chara->GetCollisionRadius(), 0, nullptr)) {
+        if (self->StartRouteSearch(goal, 0)) self->moveStarted = 2;
+      } else {
+        if (mover != nullptr) mover->target = goal;
+        self->StartMove(kRegroupMoveFlags);
+        self->moveStarted = 3;
+      }
+      self->stateMachine.stateCounter = 0.0f;
+      break;
+    }
+    case 2: {
+      const int32_t result = self->UpdateRouteSearch();
+      if (result == kMoveNothing || result == kMoveDone) {
+        self->moveStarted = 3;
+      } else if (result == kMoveStarted) {
+        fail();
+      }
+      break;
+    }
+    case 3:
+      if (mover != nullptr && mover->IsMoving()) {
+        mover->speed = work.speed;
+        if (work.stuckCount > kStuckLimit) mover->Stop(kRegroupStopBlend);
+      } else {
+        self->moveStarted = 4;
+      }
+      break;
+    case 4:
+      if (chara->turnController != nullptr && leaderChara != nullptr) {
+        chara->turnController->TurnToYaw(
+            chara->GetYawTo(const_cast<chara::Actor*>(leaderChara)->GetTransform()->position), kRegroupTurnSpeed,
+            kRegroupTurnFlags, kRegroupTurnEasing, kRegroupTurnThreshold);
+      }
+      chara->PlayBtlWaitAni(kRegroupWaitBlend, 0);
+      self->moveStarted = 5;
+      break;
+    default:
+      if (chara->turnController == nullptr || !chara->turnController->IsTurning()) {
+        self->stateMachine.ChangeState(kStateBattleWait);
+      }
+      break;
+  }
   if (InEvent() || FightIsOver()) {
     self->ChangeActionMode(kActionField);
     self->stateMachine.ChangeState(kStateFollow);

@@ -14,6 +14,7 @@
 #include "datatable/datatable_battle.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
@@ -203,6 +204,16 @@ bool Follower::IsEngaged() const {
 float Follower::GetAttackRange() const {
   const datatable::StatusParam* row = chara != nullptr ? chara->statusParam : nullptr;
   return std::max(1.0f, (row != nullptr ? row->attackReach : 0.0f) - 0.25f);
+}
+
+NavigationPathActor* Follower::GetNavigationPath() const {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr || chara == nullptr) return nullptr;
+  const vrx::SceneNavigationPath* mesh = field->FindNavigationPathAt(PositionOf(chara));
+  for (NavigationPathActor* actor : field->navigationPaths) {
+    if (mesh != nullptr && actor != nullptr && actor->navigationPath == mesh) return actor;
+  }
+  return nullptr;
 }
 
 chara::Actor* Follower::DecideTarget() {
