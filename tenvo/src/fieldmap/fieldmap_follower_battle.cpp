@@ -10,6 +10,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
+#include "chara/chara_links.h"
 #include "chara/chara_look_ik_controller.h"
 #include "chara/chara_move_controller.h"
 #include "chara/chara_turn_controller.h"
@@ -27,7 +28,6 @@
 #include "hermite.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
-#include "script/script_thread.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -156,7 +156,8 @@ bool RunsAni(const chara::Actor* chara, const char* name) {
 }
 
 void StopThread(chara::Actor* chara, uint32_t index) {
-  if (chara->scriptThreads[index] != nullptr) chara->scriptThreads[index]->Stop();
+  const chara::ScriptLink& link = chara::GetScriptLink();
+  if (chara->scriptThreads[index] != nullptr && link.stop != nullptr) link.stop(chara->scriptThreads[index]);
 }
 
 void StopTurn(chara::Actor* chara) {
