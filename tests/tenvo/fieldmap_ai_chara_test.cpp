@@ -13,6 +13,7 @@
 #include "battle/battle_object.h"
 #include "chara/chara_actor.h"
 #include "core/collision/collision_collider.h"
+#include "core/script/script_value.h"
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "field_bench.h"
@@ -84,7 +85,7 @@ class AiCharaTest : public field_bench::FieldBench {
     ASSERT_TRUE(battles_.Initialize());
     std::vector<field_bench::CharaDecl> decls = {
         {kLeaderId, tenvo::chara::kCharaKindPlayer, {0.0f, 0.0f, 0.0f}, false, false, {}, ""},
-        {kMemberId, tenvo::chara::kCharaKindPartyMember, {-6.0f, 0.0f, 0.0f}, false, false, {}, ""},
+        {kMemberId, tenvo::chara::kCharaKindPartyMember, {-6.0f, 0.0f, 0.0f}, false, false, {}, "global is_armed\n"},
     };
     for (uint32_t i = 0; i < kMonsterCount; ++i) {
       decls.push_back({kFirstMonsterId + i, tenvo::chara::kCharaKindMonster,
@@ -321,6 +322,8 @@ TEST_F(AiCharaTest, DestroyedCharaIsForgottenByEveryAiChara) {
   ais_[0]->decided = gone;
   ais_[0]->UpdateTargetCandidates(field_bench::kFrame);
   ais_[0]->targetId = static_cast<int32_t>(gone->chrId);
+  // Only an armed follower looks for targets.
+  member_->aniScript->GetGlobalValues()[0] = vrx::script::Value::FromInt(1).GetWord();
   follower_->UpdateTargetCandidates(field_bench::kFrame);
   ASSERT_EQ(follower_->monsterCandidateCount, 3u);
   field_->DestroyChara(gone);

@@ -429,6 +429,11 @@ int32_t GetConstantValue(uint32_t id) {
   const ConstantValueTable* constants = tables != nullptr ? tables->GetConstantValueTable() : nullptr;
   return constants != nullptr ? constants->GetValue(id, 0) : 0;
 }
+bool GetFollowerAttackInterval(int32_t* minimum, int32_t* maximum) {
+  (void)minimum;
+  (void)maximum;
+  return false;
+}
 const TitleTable* Manager::GetTitleTable() const { return static_cast<const TitleTable*>(GetTable(kHolderTitle)); }
 const UDSTable* Manager::GetUDSTable() const { return static_cast<const UDSTable*>(GetTable(kHolderUDS)); }
 const MinigameFishingTable* Manager::GetMinigameFishingTable() const {

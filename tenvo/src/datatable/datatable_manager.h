@@ -281,5 +281,8 @@ class Manager : public vrx::Singleton<Manager> {
 
 // The value of game constant `id`; 0 without a table manager, a constant table or the row.
 int32_t GetConstantValue(uint32_t id);
+// The minimum and maximum (seconds) of a follower's wait between field attacks; false while no
+// table holds the row, and none does yet.
+bool GetFollowerAttackInterval(int32_t* minimum, int32_t* maximum);
 
 }  // namespace tenvo::datatable

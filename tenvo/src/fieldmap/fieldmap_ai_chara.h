@@ -300,6 +300,10 @@ class AiChara : public CharaInterface {
  protected:
   // Empties both candidate lists (their attacker counts too) and the surround slots.
   void ClearCandidates();
+  // Plays the wait Ani when a move with an Ani runs, then ends the move.
+  void StopMove(float blend);
+  // The work's destination; reading one that was never set is logged.
+  vmath::Vector3 ReadTargetPos();
 
  private:
   // The candidate pass proper: the party and monster lists with their links, the leader's
@@ -310,10 +314,6 @@ class AiChara : public CharaInterface {
   void DecideLeadAttacker(const TargetCandidate& shared);
   // The tick of the last hit of `chrId`, appended when it is new.
   void RecordHit(int32_t chrId, int32_t tick);
-  // Plays the wait Ani when a move with an Ani runs, then ends the move.
-  void StopMove(float blend);
-  // The work's destination; reading one that was never set is logged.
-  vmath::Vector3 ReadTargetPos();
   // The status row's turn value; 0 without a row.
   float GetTurnSpeed() const;
   // Turns toward `pos` by `rate` a frame, at most the row's turn cap; the angle left.

@@ -132,6 +132,20 @@ Follower::Follower(uint32_t index) : partyIndex(index) {
   stateMachine.states[kStateLadderUp] = &Follower::StateLadderUp;
   stateMachine.states[kStateLadderDown] = &Follower::StateLadderDown;
   stateMachine.states[kStateArmed] = &Follower::StateArmed;
+  stateMachine.states[kStateBattleWait] = &Follower::StateBattleWait;
+  stateMachine.states[kStateBattleRegroup] = &Follower::StateBattleRegroup;
+  stateMachine.states[kStateBattleChase] = &Follower::StateBattleChase;
+  stateMachine.states[kStateFieldAttack] = &Follower::StateFieldAttack;
+  stateMachine.states[kStateCounterAttack] = &Follower::StateCounterAttack;
+  stateMachine.states[kStateBattleStep] = &Follower::StateBattleStep;
+  stateMachine.states[kStateBattleUnstick] = &Follower::StateBattleUnstick;
+  stateMachine.states[kStateBackRoll] = &Follower::StateBackRoll;
+  stateMachine.states[kStateCombiStandby] = &Follower::StateCombiStandby;
+  stateMachine.states[kStateCombiAttack] = &Follower::StateCombiAttack;
+  stateMachine.states[kStateDisarm] = &Follower::StateDisarm;
+  stateMachine.states[kStateDamage] = &Follower::StateDamage;
+  stateMachine.states[kStateTurnBattle] = &Follower::StateTurnBattle;
+  stateMachine.states[kStateDead] = &Follower::StateDead;
   for (StateMachine::Entry& entry : stateMachine.stack) entry = StateMachine::Entry{0, 0, 0};
 }
 
@@ -246,7 +260,7 @@ void Follower::Update(float dt) {
     if (chara != nullptr) dt *= chara->GetTimeFactor() * chara->GetTimeScale();
     CheckInterrupts(dt);
   }
-  // The candidate pass of the AI charas runs here once they pick targets.
+  UpdateAi(dt);
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
 }
@@ -285,9 +299,9 @@ void Follower::CheckInterrupts(float dt) {
     followTime += dt;
   }
   const int32_t state = stateMachine.GetCurrentState();
-  // A chase that lost its target goes back to the wait; picking targets comes with the battle
-  // targeting.
+  // A chase that lost its target goes back to the wait.
   if (state == kStateBattleChase && target == nullptr) stateMachine.ChangeState(kStateBattleWait);
+  if (state == kStateBattleWait || state == kStateBattleChase) SelectTarget(kSelectKeep);
 
   battle::Object* entity = chara->battleObject;
   if (!FollowerTurnBattleRuns() && entity != nullptr) entity->UpdateFieldRecovery(dt);
@@ -417,10 +431,5 @@ void Follower::OnTurnBattleEnd(int32_t result) {
 }
 
 void Follower::StateNone(Follower*, float) {}
-
-void Follower::StateArmed(Follower* self, float) {
-  // Back to whatever the level below holds.
-  self->stateMachine.PopState();
-}
 
 }  // namespace tenvo::fieldmap

@@ -199,6 +199,88 @@ class Follower : public AiChara {
   // A route move while following leaves the gait to UpdateGaitAni; other moves pick theirs by speed.
   int32_t GetMoveAniMode() const override { return stateMachine.GetCurrentState() == kStateFollow ? 0 : 6; }
 
+  // ---- Field battle: targets and steps (fieldmap_follower_targets.cpp), states 16 to 29 and the
+  // field attack (fieldmap_follower_battle.cpp) ----
+  // Directives of the roster record: free choice, the leader's target, the leader's target and no
+  // attack of the follower's own.
+  static constexpr uint8_t kDirectiveFree = 0;
+  static constexpr uint8_t kDirectiveLeaderTarget = 1;
+  static constexpr uint8_t kDirectivePassive = 2;
+  // Direction masks: bit i is the facing turned by -i x 11.25 degrees (0 ahead, 8 and 24 the
+  // sides, 16 behind).
+  static constexpr uint32_t kDirAhead = 0x1;
+  static constexpr uint32_t kDirSideA = 0x100;
+  static constexpr uint32_t kDirBehind = 0x10000;
+  static constexpr uint32_t kDirSideB = 0x1000000;
+  static constexpr uint32_t kSideMaskA = 0x1F0;
+  static constexpr uint32_t kSideMaskB = 0x1F000000;
+  static constexpr uint32_t kBackMask = 0xFFFF00;
+  // Checks of CanStep: the probe line, the line on to the target, the step timing, the attackers
+  // beside the chara.
+  static constexpr uint32_t kStepLine = 0x1;
+  static constexpr uint32_t kStepTargetLine = 0x2;
+  static constexpr uint32_t kStepTiming = 0x4;
+  static constexpr uint32_t kStepSlots = 0x8;
+  // CanSeeTarget: no follower of the shared target strikes or is about to.
+  static constexpr uint32_t kCheckNoStrike = 0x10;
+  // Modes of SelectTarget: keep a target held, choose afresh, choose another than the current.
+  static constexpr int32_t kSelectKeep = 0;
+  static constexpr int32_t kSelectAfterAttack = 1;
+  static constexpr int32_t kSelectOther = 4;
+
+  // The engaged monster with `targetId`; during the combination attack the leader's target.
+  chara::Actor* DecideTarget() override;
+  bool SelectTarget(int32_t mode) override;
+  // The formation spot while following; else a free spot around the target that keeps clear of
+  // the other attackers and the leader.
+  bool GetApproachPos(vmath::Vector3* out, float extra) override;
+  bool CanSeeTarget(uint32_t checks) override;
+  // The battle tick plus the chara's place in the party list.
+  int32_t GetStaggerTick() const override;
+  bool IsTargetingEnabled() const override;
+  bool IsEngaged() const override;
+  // The status row's reach less a quarter, at least 1, without the chara's scale.
+  float GetAttackRange() const override;
+  // Whether a step along the first direction of `mask` is free by the kStep* checks.
+  bool CanStep(uint32_t mask, uint32_t checks);
+  // Nothing stands 1 unit behind the chara.
+  bool IsBackClear() const;
+  bool IsTargetClose(float extra) const;
+  // The leader attacks the same target right beside this follower.
+  bool IsLeaderAlongside() const;
+  // The follower's way ahead does not cut the leader's line of attack.
+  bool IsClearOfLeaderLine();
+  bool CanCounterAttack();
+  // Requests a side step, back step or back roll when one is due; true when it did.
+  bool DecideBattleStep();
+  // The roster record's directive of the chara; free without one.
+  uint8_t GetDirective() const;
+  // Draws of the battle manager's generator (the chance rolls of waits, attacks and counters) and
+  // of the field map manager's (steps and rolls); 0 without the manager.
+  static uint32_t DrawBattleRandom();
+  static uint32_t DrawFieldRandom();
+
+  bool IsPlayingFieldAttack() const;
+  void BeginFieldAttack();
+  void EndFieldAttack();
+  // Takes the back roll's move over once and turns the chara while it rolls.
+  void UpdateBackRoll(float dt);
+
+  static void StateBattleWait(Follower* self, float dt);
+  static void StateBattleRegroup(Follower* self, float dt);
+  static void StateBattleChase(Follower* self, float dt);
+  static void StateFieldAttack(Follower* self, float dt);
+  static void StateCounterAttack(Follower* self, float dt);
+  static void StateBattleStep(Follower* self, float dt);
+  static void StateBattleUnstick(Follower* self, float dt);
+  static void StateBackRoll(Follower* self, float dt);
+  static void StateCombiStandby(Follower* self, float dt);
+  static void StateCombiAttack(Follower* self, float dt);
+  static void StateDisarm(Follower* self, float dt);
+  static void StateDamage(Follower* self, float dt);
+  static void StateTurnBattle(Follower* self, float dt);
+  static void StateDead(Follower* self, float dt);
+
  private:
   static void OnStateChanged(Follower* self, int32_t oldState, int32_t newState);
   static void StateNone(Follower* self, float dt);

@@ -214,6 +214,35 @@ uint32_t NaviManager::RequestEscape(const vrx::SceneNavigationPath* path, const 
   return index;
 }
 
+uint32_t NaviManager::RequestStandPoint(const vrx::SceneNavigationPath* path, const chara::Actor* requester,
+                                        const vmath::Vector3& point, float keepAway, float searchDistance,
+                                        float minDistance, int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ) {
+  if (path == nullptr) return kNoWork;
+  const uint32_t index = AllocWork();
+  if (index == kNoWork) {
+    VRX_LOG(2, kMessageNoRouteWork);
+    return kNoWork;
+  }
+  Worker& work = works_[index];
+  work.start = point;
+  work.goal = point;
+  work.escapeCentre = point;
+  work.searchRadiusSq = searchDistance * searchDistance;
+  work.minDistanceSq = minDistance * minDistance;
+  work.keepAway = keepAway;
+  work.path = path;
+  SetWindow(work, minX, maxX, minZ, maxZ);
+  work.kind = kKindStandPoint;
+  work.avoidFlags = kAvoidNpc | kAvoidMonster | kAvoidPlayer | kAvoidPartyMember;
+  vmath::Vector3 centre;
+  float radius = 0.0f;
+  GetSearchBounds(work, &centre, &radius);
+  CollectMapObstacles(centre, radius, work);
+  CollectCharaObstacles(work, requester, centre, radius);
+  QueueAndWake(work);
+  return index;
+}
+
 void NaviManager::QueueAndWake(Worker& work) {
   plat::ScopedLock lock(mutex_);
   if (requestCount_ < kWorkCount) requests_[requestCount_++] = &work;
@@ -322,6 +351,8 @@ bool NaviManager::RunNextWork() {
   }
   if (work->kind == kKindRoute) {
     RunRoute(*work);
+  } else if (work->kind == kKindStandPoint) {
+    FindStandPoint(*work);
   } else {
     FindEscapePos(*work);
   }
@@ -409,6 +440,31 @@ void NaviManager::FindEscapePos(Worker& work) const {
     if (!found || score > bestScore) {
       found = true;
       bestScore = score;
+      context.goal = node;
+    }
+    return false;
+  });
+  work.result = found ? 1 : 0;
+}
+
+void NaviManager::FindStandPoint(Worker& work) const {
+  vrx::SceneNavigationPath::Context& context = work.context;
+  const vrx::SceneNavigationPath& path = *work.path;
+  work.result = 0;
+  PrepareContext(work);
+  const Node* start = path.FindNearestReachableNode(work.escapeCentre, context, -1.0f);
+  if (start == nullptr) return;
+  bool found = false;
+  float best = 0.0f;
+  path.VisitFromNode(start, context, [&](const Node* node) {
+    const int32_t x = node->GetCellX();
+    const int32_t z = node->GetCellZ();
+    if (x < context.minCellX || x > context.maxCellX || z < context.minCellZ || z > context.maxCellZ) return true;
+    const float distanceSq = vmath::LengthSqr(path.GetNodePosition(*node) - work.escapeCentre);
+    if (distanceSq > work.searchRadiusSq) return true;
+    if (distanceSq >= work.minDistanceSq && (!found || distanceSq < best)) {
+      found = true;
+      best = distanceSq;
       context.goal = node;
     }
     return false;

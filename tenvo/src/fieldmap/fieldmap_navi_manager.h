@@ -33,6 +33,7 @@ class NaviManager {
   // Work kinds and states.
   static constexpr int32_t kKindRoute = 0;
   static constexpr int32_t kKindEscape = 1;
+  static constexpr int32_t kKindStandPoint = 2;
   static constexpr int32_t kStateFree = 0;
   static constexpr int32_t kStateTaken = 1;
   static constexpr int32_t kStateDone = 2;
@@ -89,6 +90,8 @@ class NaviManager {
     int32_t minZ = -1;
     int32_t maxZ = -1;
     int32_t kind = kKindRoute;
+    // A stand-point work keeps its found spot at least this far (squared) from its point.
+    float minDistanceSq = 0.0f;
     bool releaseRequested = false;
     int32_t state = kStateFree;
     int32_t result = 0;
@@ -121,6 +124,14 @@ class NaviManager {
   uint32_t RequestEscape(const vrx::SceneNavigationPath* path, const chara::Actor* requester,
                          const vmath::Vector3& escapeCentre, float keepAway, float searchRadius, float clearance,
                          int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ);
+  // Queues the search of a free node around `point` for the requester to stand on: reachable, not
+  // taken by a chara or a map obstacle, within `searchDistance` of the point but not nearer than
+  // `minDistance`; of those the nearest to the point. Its result is 1 with the node as the
+  // context's goal, else 0. The work's index, or kNoWork when all eight are taken (logged) or
+  // there is no mesh.
+  uint32_t RequestStandPoint(const vrx::SceneNavigationPath* path, const chara::Actor* requester,
+                             const vmath::Vector3& point, float keepAway, float searchDistance, float minDistance,
+                             int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ);
   // False while the work is queued or searched. Otherwise true with its context, path and result
   // (0 unless it is done); an index beyond the pool gives nulls and 0.
   bool GetResult(uint32_t index, Result* out);
@@ -152,6 +163,7 @@ class NaviManager {
   void ThreadMain(uint32_t index);
   void RunRoute(Worker& work) const;
   void FindEscapePos(Worker& work) const;
+  void FindStandPoint(Worker& work) const;
   // The context back to its start, the window and the obstacle and keep-away marks.
   void PrepareContext(Worker& work) const;
   void GetSearchBounds(const Worker& work, vmath::Vector3* centre, float* radius) const;
