@@ -291,6 +291,14 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Target lock ----
   TargetCursor targetCursor;
+  // The lock-on search (battle_target_cursor.cpp): the field monsters that can be targeted,
+  // within 50 units of the searcher and in front of the camera (outside turn battles), whose
+  // distance is at most `maxDistance`; the nearest, the earlier one on equal distances; null when
+  // none qualifies. The flags are the cursor's; the occlusion test comes with the charas'
+  // occlusion queries.
+  chara::Actor* FindLockOnTarget(const chara::Actor* searcher, uint32_t targetFlags, uint32_t searchFlags,
+                                 float maxDistance, bool testOcclusion) const;
+  static constexpr float kLockOnRange = 50.0f;
 };
 
 }  // namespace tenvo::battle

@@ -29,7 +29,6 @@ constexpr uint32_t kLastScenarioFlag = 0x7FFF;
 // The script manager's named thread 0.
 constexpr uint32_t kScriptThread0 = 0xF0;
 constexpr char kMessageBadFunction[] = "スクリプト関数名が不正 (%s)";
-constexpr char kMessageFlagRange[] = "シナリオフラグ範囲外アクセス";
 constexpr float kTalkGuideHideTime = 0.1f;
 
 }  // namespace
@@ -37,6 +36,8 @@ constexpr float kTalkGuideHideTime = 0.1f;
 void InstallLookPointMarkerLink(const LookPointMarkerLink* link) {
   gMarkerLink = link != nullptr ? *link : LookPointMarkerLink{};
 }
+
+bool IsUiInputCaptured() { return gMarkerLink.inputCaptured != nullptr && gMarkerLink.inputCaptured(); }
 
 int32_t LookPoint::MiniMapIconAdapter::GetIconId() const { return point_->GetIconId(); }
 
@@ -175,7 +176,7 @@ void LookPoint::PickUpFieldItem(chara::Actor* picker) {
   }
   const uint32_t pickupFlag = fieldItemRow->pickupFlag;
   if (pickupFlag > kLastScenarioFlag) {
-    VRX_LOG(3, kMessageFlagRange);
+    VRX_LOG(3, chara::kMessageScenarioFlagRange);
   } else if (pickupFlag != 0) {
     scenario::SetFlag(pickupFlag);
   }

@@ -30,7 +30,6 @@ namespace {
 constexpr char kMessageDuplicateNpc[] = "NPCテーブル：同一タイミングで重複したキャラIDが使用されています(%s, chrid=%d)";
 constexpr char kMessagePartyCharaAsNpc[] = "パーティキャラをNPC配置しようとしています（%s, chrid=%d）";
 constexpr char kMessageNpcLookPointMissing[] = "NPCテーブルで指定されたルックポイントがありません(chrid = %d, lp = %d)";
-constexpr char kMessageFlagRange[] = "シナリオフラグ範囲外アクセス";
 
 // The event test of NPC placement.
 constexpr uint32_t kCreateNpcs = 2;
@@ -121,7 +120,7 @@ void ApplySavedNpcPlacement(const uint8_t* records, chara::Actor* chara) {
 bool FieldItemFlag(uint16_t flag, bool* outOfRange) {
   *outOfRange = flag >= kFirstFlagOutOfRange;
   if (*outOfRange) {
-    VRX_LOG(3, kMessageFlagRange);
+    VRX_LOG(3, chara::kMessageScenarioFlagRange);
     return false;
   }
   return scenario::GetFlag(flag);
