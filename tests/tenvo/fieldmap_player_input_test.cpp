@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "chara/chara_actor.h"
 #include "core/input/input_records.h"
@@ -18,6 +19,7 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_event_box.h"
+#include "fieldmap/fieldmap_healing.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_object_actor.h"
 #include "fieldmap/fieldmap_player.h"
@@ -356,6 +358,48 @@ TEST_F(PlayerInputTest, MenuButtonsOpenTheirMenus) {
   }
 }
 
+TEST_F(PlayerInputTest, TheArmedReaderKeepsTheFieldAttackHoldTime) {
+  constexpr int32_t kActionFieldAttack = 0;
+  player().mode = Player::kModeArmed;
+  g_actions[kActionFieldAttack] = vrx::kKeyStateHeld;
+  Step(3);
+  EXPECT_NEAR(player().fieldAttackHoldTime, 3.0f * field_bench::kFrame, 1e-5f);
+  g_actions[kActionFieldAttack] = vrx::kKeyStateReleased;
+  Step();
+  EXPECT_TRUE(player().fieldAttackReleased);
+  EXPECT_EQ(player().fieldAttackHoldTime, 0.0f);
+  EXPECT_NEAR(player().lastFieldAttackHoldTime, 3.0f * field_bench::kFrame, 1e-5f);
+  // The field reader keeps no hold time.
+  player().mode = Player::kModeField;
+  g_actions[kActionFieldAttack] = vrx::kKeyStateHeld;
+  Step(2);
+  EXPECT_EQ(player().fieldAttackHoldTime, 0.0f);
+}
+
+TEST_F(PlayerInputTest, TheTimersRunDownAndDriveTheAvoidFlags) {
+  leader_->CreateBattleObject(nullptr);
+  tenvo::battle::Object* entity = leader_->battleObject;
+  ASSERT_NE(entity, nullptr);
+  constexpr uint32_t kAvoidBits = tenvo::battle::Object::kAvoiding | tenvo::battle::Object::kAvoidEnded;
+  player().avoidWindow = 2.5f * field_bench::kFrame;
+  player().justAvoidWindow = 10.0f;
+  player().justAvoidAfterTime = 1.5f * field_bench::kFrame;
+  player().encountCooldown = 0.5f * field_bench::kFrame;
+  player().invulnerableTime = 10.0f;
+  entity->avoidFlags = tenvo::battle::Object::kAvoidEnded;
+  Step();
+  EXPECT_EQ(entity->avoidFlags, kAvoidBits | tenvo::battle::Object::kJustAvoidFollowUp);
+  EXPECT_EQ(player().encountCooldown, 0.0f);
+  Step();
+  EXPECT_EQ(entity->avoidFlags, kAvoidBits);
+  Step();
+  // The avoid window has run out: avoiding and its companion end, and so does the just-avoid window.
+  EXPECT_EQ(entity->avoidFlags, 0u);
+  EXPECT_EQ(player().avoidWindow, 0.0f);
+  EXPECT_EQ(player().justAvoidWindow, 0.0f);
+  EXPECT_NEAR(player().invulnerableTime, 10.0f - 3.0f * field_bench::kFrame, 1e-4f);
+}
+
 // ---- Look points and treasure boxes ----
 
 class PlayerInteractTest : public PlayerInputTest {
@@ -402,6 +446,24 @@ TEST_F(PlayerInteractTest, AHealingPointWithoutItsDeviceIsReported) {
   EXPECT_FALSE(player().HandleFieldInput(0x1BF));
   EXPECT_TRUE(Logged("マップスクリプトにＬＰイベントが設定されていません。"));
   EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(PlayerInteractTest, AHealingDeviceRunsItsProcessWithItsValuesAndObject) {
+  LookPoint* point = MakePoint(LookPoint::kTypeHealMachine, ObjectActor::kKindHealMachine, nullptr);
+  auto* device = static_cast<ObjectActor*>(point->boundActor);
+  auto* heal = dynamic_cast<tenvo::fieldmap::HealMachineBehavior*>(device->behavior);
+  ASSERT_NE(heal, nullptr);
+  heal->processArg1 = 7;
+  heal->processArg2 = 9;
+  player().lookPoint = point;
+  player().actionPressed = true;
+  EXPECT_TRUE(player().HandleFieldInput(0x1BF));
+  ASSERT_EQ(g_runs.size(), 1u);
+  EXPECT_EQ(g_runs[0].name, "system.HealObjProcess");
+  EXPECT_EQ(g_runs[0].thread, 240u);
+  EXPECT_EQ(g_runs[0].owner, leader_);
+  EXPECT_EQ(g_runs[0].object, device);
+  EXPECT_EQ(g_runs[0].firstArgument, 7);
 }
 
 TEST_F(PlayerInteractTest, ATreasureBoxRunsItsProcessAndIsRemembered) {

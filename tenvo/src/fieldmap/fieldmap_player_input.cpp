@@ -4,6 +4,7 @@
 #include "battle/battle_manager.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
+#include "core/application.h"
 #include "core/input/input_records.h"
 #include "core/store/store_device.h"
 #include "fieldmap/fieldmap_camera_controller.h"
@@ -113,7 +114,9 @@ void Player::ReadFieldActions() {
 }
 
 void Player::ReadArmedActions(float dt) {
+  const float holdTime = fieldAttackHoldTime;
   ReadFieldActions();
+  fieldAttackHoldTime = holdTime;
   const uint8_t attack = ReadActionInput(kActionFieldAttack);
   fieldAttackReleased = (attack & vrx::kKeyStateReleased) != 0;
   if (Held(attack)) {
@@ -258,7 +261,11 @@ bool Player::HandleMenuInput(Manager* field) {
     if (field->setPause != nullptr) field->setPause(kMenuPause, 0);
     return true;
   }
-  if (logMenuPressed) return field->OpenMessageLogMenu();
+  if (logMenuPressed) {
+    if (!field->OpenMessageLogMenu()) return false;
+    if (vrx::Application* application = vrx::Application::GetInstance()) application->WarpCursorToCenter();
+    return true;
+  }
   if (itemPressed) return field->OpenCampMenu(kCampTabItem, "");
   if (artsPressed) return field->OpenCampMenu(kCampTabArts, "");
   if (helpPressed) return field->OpenNoteMenu(kNoteHelp, kNoNotePage);
