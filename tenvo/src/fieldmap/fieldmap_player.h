@@ -260,8 +260,9 @@ class Player : public CharaInterface {
   static constexpr uint32_t kInputLadderCancel = 0x100;
   // Bits of `inputMask` the encount needs.
   static constexpr int32_t kMaskEncount = 0x04;
-  // The script thread talks and monster boxes run on.
-  static constexpr uint32_t kTalkThread = 240;
+  // The script manager's event thread (its named thread 0): talks, monster boxes and the heal,
+  // shop and treasure-box processes run on it.
+  static constexpr uint32_t kEventThread = 240;
   // Reads the frame's action flags: the field set (mode 0) or the armed set with the field-attack
   // hold time (mode 1).
   void ReadFieldActions();

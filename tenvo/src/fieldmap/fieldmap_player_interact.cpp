@@ -23,8 +23,6 @@
 namespace tenvo::fieldmap {
 namespace {
 
-// The script manager's event thread (its named thread 0).
-constexpr uint32_t kEventThread = 240;
 constexpr int32_t kShopOption = 1;
 constexpr int32_t kSeShopRefused = 10019;
 // An NPC whose placement has this flag talks on the shop button.
@@ -90,7 +88,7 @@ bool Player::StartTalkWith(chara::Actor* npc) {
   if (name == nullptr) return false;
   npc->HideEventMarker();
   HideTalkGuide();
-  return RunScript(kTalkThread, name, npc, nullptr, nullptr, 0);
+  return RunScript(kEventThread, name, npc, nullptr, nullptr, 0);
 }
 
 bool Player::NearerLadderTop() const {
@@ -184,9 +182,9 @@ bool Player::OpenShopNearby() {
     if (hasTalk) {
       npc->HideEventMarker();
       HideTalkGuide();
-      return RunScript(kTalkThread, npc->talkFunction.CStr(), npc, nullptr, nullptr, 0);
+      return RunScript(kEventThread, npc->talkFunction.CStr(), npc, nullptr, nullptr, 0);
     }
-    return field != nullptr && field->OpenShopMenu(npc, placement->shopIds[0], static_cast<int32_t>(kTalkThread),
+    return field != nullptr && field->OpenShopMenu(npc, placement->shopIds[0], static_cast<int32_t>(kEventThread),
                                                    kShopOption);
   }
   if (lookPoint == nullptr || lookPoint->lp_type != LookPoint::kTypeShop || lookPoint->shopRow == nullptr ||
@@ -215,7 +213,7 @@ bool Player::OpenTreasureBox(const datatable::TBoxParam* row) {
   openedTreasureBox = box;
   if ((row->letters & TBoxBehavior::kRowMonster) != 0) {
     // The monster box's battle function.
-    return row->string32 != nullptr && RunScript(kTalkThread, row->string32, chara, nullptr, nullptr, 0);
+    return row->string32 != nullptr && RunScript(kEventThread, row->string32, chara, nullptr, nullptr, 0);
   }
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::TBoxTable* boxes = tables != nullptr ? tables->GetTBoxTable() : nullptr;

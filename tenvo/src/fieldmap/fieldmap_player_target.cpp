@@ -56,11 +56,12 @@ void SetTargetHoldTime(float time) {
   if (Manager* field = Manager::GetInstance()) field->fieldCamera.targetHoldTime = time;
 }
 
-bool Switch(battle::TargetCursor& cursor, int32_t step, bool skipOccluded, bool wrap) {
+// A switch by button holds the camera on the new target for a while.
+bool Switch(battle::TargetCursor& cursor, int32_t step, bool skipOccluded, bool byButton) {
   chara::Actor* before = cursor.GetTarget();
-  cursor.UpdateLockOn(step, skipOccluded, wrap);
+  cursor.UpdateLockOn(step, skipOccluded, byButton);
   if (cursor.GetTarget() == before) return false;
-  SetTargetHoldTime(kTargetHoldAfterSwitch);
+  if (byButton) SetTargetHoldTime(kTargetHoldAfterSwitch);
   return true;
 }
 
@@ -180,7 +181,8 @@ void Player::UpdateTargetSwitch(float dt, bool padButtons, bool lockOnOption) {
       }
     }
 
-    // The stick or a flick switches once per hold, without wrapping at the ends.
+    // The stick or a flick switches once per hold, without wrapping at the ends or holding the
+    // camera.
     const bool stickSwitches = !(turnBattle && mouseTargeting);
     const bool left = stickSwitches && (h < -kStickSwitch || (flick && history.average < -kFlickSwitch));
     const bool right = stickSwitches && (h > kStickSwitch || (flick && history.average > kFlickSwitch));
