@@ -138,7 +138,13 @@ uint8_t CameraExtActionInput(int32_t action) {
   return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
 }
 
-const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraExtActionInput, nullptr};
+uint8_t CameraExtActionKeys(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetExtActionInput(action, 1) : 0;
+}
+
+const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraExtActionInput, nullptr,
+                                                    &CameraExtActionKeys};
 
 // The opening movie plays from the English folder's copy.
 constexpr int32_t kOpeningMovieKey = 1;

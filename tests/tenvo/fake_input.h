@@ -1,4 +1,4 @@
-// An input whose key states and left stick a test sets: GetKeyState answers from a table of
+// An input whose key states and sticks a test sets: GetKeyState answers from a table of
 // (code, keyboard alias) entries, so a key asked without the alias or a pad button asked with it
 // answers 0.
 #pragma once
@@ -20,8 +20,10 @@ class FakeInput : public vrx::Input {
     return found != states.end() ? found->second : 0;
   }
   const vrx::InputVector& GetLeftStick() const override { return leftStick; }
+  const vrx::InputVector& GetRightStick() const override { return rightStick; }
   std::map<std::pair<int32_t, bool>, uint8_t> states;
   vrx::InputVector leftStick;
+  vrx::InputVector rightStick;
 };
 
 }  // namespace test

@@ -301,6 +301,15 @@ class Manager : public vrx::Singleton<Manager> {
   vmath::Vector3 lastTurnBattlePosition{0.0f, 0.0f, 0.0f};
   // The place of a battle started without a position.
   vmath::Vector3 ResolveTurnBattlePosition(const vmath::Vector3* position) const;
+
+  // The lock-on search (battle_target_cursor.cpp): the field monsters that can be targeted,
+  // within 50 units of the searcher and in front of the camera (outside turn battles), whose
+  // distance is at most `maxDistance`; the nearest, the earlier one on equal distances; null when
+  // none qualifies. The flags are the cursor's; the occlusion test comes with the charas'
+  // occlusion queries.
+  chara::Actor* FindLockOnTarget(const chara::Actor* searcher, uint32_t targetFlags, uint32_t searchFlags,
+                                 float maxDistance, bool testOcclusion) const;
+  static constexpr float kLockOnRange = 50.0f;
 };
 
 // Where the field's leader places a battle it starts; the field installs it.

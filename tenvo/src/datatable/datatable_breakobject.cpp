@@ -117,19 +117,23 @@ bool TBoxTable::GetFlags(const TBoxParam* row, uint32_t& a, uint32_t& b, uint32_
     b = row->flagB;
     return true;
   }
-  const uint32_t count = GetCount();
-  if (count == 0) return false;
-  const auto first = reinterpret_cast<uintptr_t>(GetRow(slot_, 0));
-  const auto last = reinterpret_cast<uintptr_t>(GetRow(slot_, count - 1));
-  const auto at = reinterpret_cast<uintptr_t>(row);
-  if (at < first || at > last) return false;
-  // The directory's row size is the stride, whatever the struct's size.
-  const uint64_t index = (at - first) / GetRowSize(slot_);
-  if (index >= kTBoxComputedRows) return false;
+  const int32_t index = IndexOf(row);
+  if (index < 0 || static_cast<uint32_t>(index) >= kTBoxComputedRows) return false;
   a = kTBoxFlagA + static_cast<uint32_t>(index);
   b = kTBoxFlagB + static_cast<uint32_t>(index);
   c = kTBoxFlagC + static_cast<uint32_t>(index);
   return true;
+}
+
+int32_t TBoxTable::IndexOf(const TBoxParam* row) const {
+  const uint32_t count = GetCount();
+  if (row == nullptr || count == 0) return -1;
+  const auto first = reinterpret_cast<uintptr_t>(GetRow(slot_, 0));
+  const auto last = reinterpret_cast<uintptr_t>(GetRow(slot_, count - 1));
+  const auto at = reinterpret_cast<uintptr_t>(row);
+  if (at < first || at > last) return -1;
+  // The directory's row size is the stride, whatever the struct's size.
+  return static_cast<int32_t>((at - first) / GetRowSize(slot_));
 }
 
 }  // namespace tenvo::datatable

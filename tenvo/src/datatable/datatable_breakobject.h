@@ -123,6 +123,8 @@ class TBoxTable : public vrx::datatable::Table {
   // The box's three game flags: its explicit (A, B, 0), else the flags computed from its row
   // position. False with all three 0 for a row not in this table or one with no flags.
   bool GetFlags(const TBoxParam* row, uint32_t& a, uint32_t& b, uint32_t& c) const;
+  // The row's position in the table (its id for the scripts); -1 for a row not in this table.
+  int32_t IndexOf(const TBoxParam* row) const;
 
  private:
   uint32_t slot_ = vrx::datatable::kNoSection;

@@ -219,6 +219,10 @@ uint8_t ReadExtActionInput(int32_t action) {
   return gInputLink.extActionInput != nullptr ? gInputLink.extActionInput(action) : 0;
 }
 
+uint8_t ReadExtActionKeys(int32_t action) {
+  return gInputLink.extActionKeys != nullptr ? gInputLink.extActionKeys(action) : 0;
+}
+
 float GetPadPitchSpeed() {
   const savedata::SystemSaveData* options = SystemData();
   const float u = options != nullptr ? options->PadPitchSpeed() : 3.0f;

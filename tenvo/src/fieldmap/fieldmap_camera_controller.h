@@ -32,12 +32,15 @@ struct CameraInputLink {
   uint8_t (*actionInput)(int32_t action) = nullptr;
   uint8_t (*extActionInput)(int32_t action) = nullptr;
   bool (*mouseBlocked)() = nullptr;
+  // An extended action's keys alone (the player's one-key shortcuts).
+  uint8_t (*extActionKeys)(int32_t action) = nullptr;
 };
 // The last install wins; null removes the link. `link` is copied.
 void InstallCameraInputLink(const CameraInputLink* link);
 // The state bits of a basic or an extended action through the link.
 uint8_t ReadActionInput(int32_t action);
 uint8_t ReadExtActionInput(int32_t action);
+uint8_t ReadExtActionKeys(int32_t action);
 
 // Turn speeds of the player's options, in radians per second for the pad and as a factor of the
 // mouse motion. Each bends at the option's default: pad pitch 3 gives 45 degrees per second, pad

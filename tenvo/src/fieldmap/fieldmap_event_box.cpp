@@ -711,4 +711,6 @@ void EventBox::SpawnFishingPoints() {
   }
 }
 
+const char* FindTriggeredEventFunction(const char* name) { return TriggeredEvent(name); }
+
 }  // namespace tenvo::fieldmap

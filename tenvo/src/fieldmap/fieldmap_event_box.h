@@ -58,6 +58,9 @@ struct EventBoxEventLink {
 // Install a link (static storage); null removes it.
 void InstallEventBoxScriptLink(const EventBoxScriptLink* link);
 void InstallEventBoxEventLink(const EventBoxEventLink* link);
+// The function of the table event that a name (of a box or a look point) starts on this map,
+// through the event link; null when none or without the link.
+const char* FindTriggeredEventFunction(const char* name);
 
 inline constexpr char kMessageBadExitName[] = "fieldmap: event box %s: %s \"%s\" does not fit; the exit stays inert";
 inline constexpr char kMessageBadShape[] = "fieldmap: event box %s has shape %d; it stays inert";

@@ -37,6 +37,8 @@ void InstallLookPointMarkerLink(const LookPointMarkerLink* link) {
   gMarkerLink = link != nullptr ? *link : LookPointMarkerLink{};
 }
 
+bool IsUiInputCaptured() { return gMarkerLink.inputCaptured != nullptr && gMarkerLink.inputCaptured(); }
+
 int32_t LookPoint::MiniMapIconAdapter::GetIconId() const { return point_->GetIconId(); }
 
 void LookPoint::OfferTalkGuide() const {

@@ -42,7 +42,11 @@ struct LookPointMarkerLink {
   // shows (null for none).
   void (*showTalkGuide)(const LookPoint* point) = nullptr;
   float (*talkGuideFade)(const LookPoint** shown) = nullptr;
+  // Whether the game UI holds the player's input (the leader then only moves).
+  bool (*inputCaptured)() = nullptr;
 };
+// The game UI holds the player's input, through the link; false without it.
+bool IsUiInputCaptured();
 // Installs a copy (static storage); null removes it.
 void InstallLookPointMarkerLink(const LookPointMarkerLink* link);
 

@@ -284,6 +284,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   naviManager = new (std::nothrow) NaviManager();
   InstallMonsterAreaBattleLink(true);
   InstallAiCharaBattleLink(true);
+  InstallPlayerLockOnLink(true);
   if (scene_ != nullptr) scene_->Setup();
   sceneRenderer.SetScene(scene_);
   wind.SetScene(scene_);
@@ -300,6 +301,7 @@ Manager::~Manager() {
   naviManager = nullptr;
   InstallMonsterAreaBattleLink(false);
   InstallAiCharaBattleLink(false);
+  InstallPlayerLockOnLink(false);
   chara::InstallFieldLink(nullptr);
   graphics::InstallCharaDrawLink(false);
   tenvo::camera::InstallFieldLink(nullptr);

@@ -311,6 +311,9 @@ class Manager : public vrx::Singleton<Manager> {
                         uint32_t count) = nullptr;
     // Whether named thread `index` (0 "SCP_THREAD_0") runs the function of that qualified name.
     bool (*namedThreadRuns)(uint32_t index, const char* name) = nullptr;
+    // runOnThread with a map object attached to the thread (the scripts' current object).
+    bool (*runWithObject)(uint32_t threadId, const char* name, chara::Actor* owner, ObjectActor* object,
+                          const uint32_t* arguments, uint32_t count) = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
@@ -707,6 +710,19 @@ class Manager : public vrx::Singleton<Manager> {
   bool OpenNoteMenu(int32_t type, int32_t value);
   // Deletes the open camp menu and notebook; the manager's destruction runs it.
   void DestroyMenus();
+  // The note shortcut ring: 0 closed, 1 opening, 2 open, 3 closing. The player opens it (from 0
+  // only) and closes it (from any state but 0); its panel, which carries it on from 1 to 2 and
+  // from 3 to 0, comes with the notebook's field part.
+  static constexpr int32_t kNoteShortcutClosed = 0;
+  static constexpr int32_t kNoteShortcutOpening = 1;
+  static constexpr int32_t kNoteShortcutClosing = 3;
+  int32_t noteShortcutState = kNoteShortcutClosed;
+  void OpenNoteShortcut() {
+    if (noteShortcutState == kNoteShortcutClosed) noteShortcutState = kNoteShortcutOpening;
+  }
+  void CloseNoteShortcut() {
+    if (noteShortcutState != kNoteShortcutClosed) noteShortcutState = kNoteShortcutClosing;
+  }
   // Cleans up and deletes the title menu.
   void DestroyTitleMenu();
 

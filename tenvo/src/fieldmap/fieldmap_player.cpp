@@ -189,7 +189,11 @@ void Player::Update(const UpdateContext& context) {
     lastPosition = chara->GetTransform()->position;
     moveDelta = vmath::Vector3(0.0f, 0.0f, 0.0f);
   } else {
-    // The action flags are read by the field input of the states that take it.
+    if (mode == kModeField) {
+      ReadFieldActions();
+    } else if (mode == kModeArmed) {
+      ReadArmedActions(dt);
+    }
     if (!turnBattle && entity != nullptr) entity->UpdateFieldRecovery(dt);
     UpdateLastPosition(resetLastPosition);
     resetLastPosition = false;
@@ -207,7 +211,10 @@ void Player::Update(const UpdateContext& context) {
   }
 
   UpdateMoveInput(dt, control);
-  if (control && !turnBattle && (mode == kModeField || mode == kModeArmed)) UpdateDashSwitch();
+  if (control && !turnBattle && (mode == kModeField || mode == kModeArmed)) {
+    UpdateDashSwitch();
+    UpdateTargetLockAndTimers(dt);
+  }
 
   CheckFieldDamage();
   states.Update(dt);

@@ -18,6 +18,9 @@ class DAGNode;
 namespace tenvo {
 struct UpdateContext;
 }
+namespace tenvo::datatable {
+struct TBoxParam;
+}
 
 namespace tenvo::datatable {
 struct SkillParam;
@@ -26,6 +29,7 @@ struct SkillParam;
 namespace tenvo::fieldmap {
 
 class LookPoint;
+class Manager;
 class ObjectActor;
 
 class Player : public CharaInterface {
@@ -344,6 +348,53 @@ class Player : public CharaInterface {
   // Also tries the buffered inputs at once.
   void SetChainWindow(int32_t bits);
 
+  // ---- Field input, interactions and the target lock (fieldmap_player_input.cpp,
+  // fieldmap_player_interact.cpp, fieldmap_player_target.cpp) ----
+  // Categories of HandleFieldInput beyond the movement starts.
+  static constexpr uint32_t kInputAttack = 0x01;
+  static constexpr uint32_t kInputAvoid = 0x02;
+  static constexpr uint32_t kInputEncount = 0x04;
+  static constexpr uint32_t kInputLeaderChange = 0x08;
+  static constexpr uint32_t kInputInteract = 0x10;
+  static constexpr uint32_t kInputMenus = 0x80;
+  static constexpr uint32_t kInputLadderCancel = 0x100;
+  // Bits of `inputMask` the encount needs.
+  static constexpr int32_t kMaskEncount = 0x04;
+  // The script manager's event thread (its named thread 0): talks, monster boxes and the heal,
+  // shop and treasure-box processes run on it.
+  static constexpr uint32_t kEventThread = 240;
+  // Reads the frame's action flags: the field set (mode 0) or the armed set with the field-attack
+  // hold time (mode 1).
+  void ReadFieldActions();
+  void ReadArmedActions(float dt);
+  // The `action` button: climbs onto the ladder in reach, else examines the look point.
+  bool UseLadderOrObject();
+  // Examines the look point in reach through its handler, its device or its event.
+  bool InteractObject();
+  // The `shop` button: the NPC in front of the leader, else a shop look point.
+  bool OpenShopNearby();
+  // Opens the treasure box that holds this row, remembered in openedTreasureBox.
+  bool OpenTreasureBox(const datatable::TBoxParam* row);
+  // The lock-on toggle, else target switching; then the avoid, encount and invulnerability
+  // timers. Part of the field frame with control, outside turn battles, in modes 0 and 1.
+  void UpdateTargetLockAndTimers(float dt);
+  // Switches the locked target by the switch buttons (pad codes too with `padButtons`), the right
+  // stick or a mouse flick.
+  void UpdateTargetSwitch(float dt, bool padButtons, bool lockOnOption);
+  // How long the right stick (or a flick) has been held to the left and to the right; a switch
+  // happens when a hold begins.
+  float targetSwitchHoldLeft = 0.0f;
+  float targetSwitchHoldRight = 0.0f;
+  // Talks, interactions, the battle start and the menus end the dash, except in dash mode 2.
+  void EndDashForInteraction();
+  // The menus and note keys of the field input; true when a menu opened.
+  bool HandleMenuInput(Manager* field);
+  // Runs the NPC's talk function, else its second talk function, on the talk thread with the NPC
+  // as owner, its marker and the talk guide hidden; false when it has none or it did not start.
+  bool StartTalkWith(chara::Actor* npc);
+  // The leader stands nearer the top of its ladder than its foot.
+  bool NearerLadderTop() const;
+
  private:
   // The move vector from the stick and the movement keys, relative to the camera, and the idle
   // timer of the toggled dash.
@@ -412,6 +463,9 @@ class Player : public CharaInterface {
   void LeaveLadder();
   void FinishClimbOff(const char* animation);
 };
+
+// Installs (or removes) the field's side of the battle cursor's lock-on (fieldmap_player_target.cpp).
+void InstallPlayerLockOnLink(bool install);
 
 inline constexpr char kMessageLeaderIncapacitated[] = "フィールド：操作キャラ(%s)が戦闘不能";
 inline constexpr char kMessageJustAvoid[] = "フィールド：ジャスト回避 (%.2f/%.2fs)";

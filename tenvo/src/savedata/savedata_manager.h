@@ -120,6 +120,14 @@ struct SystemSaveData {
   bool TracksWithKeyboard() const { return (body[kCameraTrackingOffset] & kKeyboardHorizontalTracking) != 0; }
   // The stored pad-button option of a basic action (0-19); 0 outside.
   uint8_t PadButtonOption(uint32_t action) const { return action < 20 ? body[kPadButtonsOffset + action] : 0; }
+  // The targeting options (the control flags byte) and the menu options (the keyboard flags byte)
+  // the player's field input reads.
+  static constexpr uint32_t kTargetingOptionsOffset = 566;
+  static constexpr uint8_t kTargetFlick = 0x08;
+  static constexpr uint8_t kMouseTargeting = 0x10;
+  static constexpr uint32_t kMenuOptionsOffset = kCameraTrackingOffset;
+  static constexpr uint8_t kCampMenuOnStoreOverlay = 0x01;
+  static constexpr uint8_t kNoteKeysOff = 0x04;
 
   uint32_t kind = 0;
   uint32_t version = 0;

@@ -162,6 +162,12 @@ bool RunFieldFunctionOnThread(uint32_t threadId, const char* name, chara::Actor*
   return scripts != nullptr && scripts->RunFunctionOnThread(threadId, name, owner, nullptr, arguments, count);
 }
 
+bool RunFieldFunctionWithObject(uint32_t threadId, const char* name, chara::Actor* owner,
+                                fieldmap::ObjectActor* object, const uint32_t* arguments, uint32_t count) {
+  Manager* scripts = Manager::GetInstance();
+  return scripts != nullptr && scripts->RunFunctionOnThread(threadId, name, owner, object, arguments, count);
+}
+
 void LoadFieldMapScripts(const char* map) { LoadMapScript(map); }
 
 bool CallFieldMapScriptFunction(const char* name, const uint32_t* arguments, uint32_t count) {
@@ -225,7 +231,7 @@ bool NamedThreadRunsField(uint32_t index, const char* name) {
 const fieldmap::Manager::ScriptLink kFieldScriptLink = {
     &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
     &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores,
-    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread, &NamedThreadRunsField};
+    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread, &NamedThreadRunsField, &RunFieldFunctionWithObject};
 
 }  // namespace
 

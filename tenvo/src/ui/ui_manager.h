@@ -180,6 +180,8 @@ class Manager : public vrx::Singleton<Manager> {
   const vrx::Array<CharaIcon*>& GetCharaIcons() const { return charaIcons_; }
   // The talk guide, stepped by Update.
   TalkGuide talkGuide;
+  // Set while a screen of the game UI takes the player's input: the leader only moves.
+  uint8_t inputCaptured = 0;
 
   // The item-get dialog, made on first use with its instance of layout 79 (group mask 1 | 0x800,
   // hidden): false when it refuses the list (ItemGetDialog::Open), and then none stays open.

@@ -84,6 +84,11 @@ float LookPointTalkGuideFade(const fieldmap::LookPoint** shown) {
   return ui != nullptr ? ui->talkGuide.GetFade() : 0.0f;
 }
 
+bool UiInputCaptured() {
+  const Manager* ui = Manager::GetInstance();
+  return ui != nullptr && ui->inputCaptured != 0;
+}
+
 chara::UiLink MakeIconCharaUiLink() {
   chara::UiLink link;
   link.closeMarker = &CloseIconMarker;
@@ -99,7 +104,8 @@ chara::UiLink MakeIconCharaUiLink() {
 
 const chara::UiLink kCharaUiLink = MakeIconCharaUiLink();
 const fieldmap::LookPointMarkerLink kLookPointMarkerLink = {&OpenLookPointMarker, &ReleaseLookPointMarker,
-                                                              &ShowLookPointTalkGuide, &LookPointTalkGuideFade};
+                                                              &ShowLookPointTalkGuide, &LookPointTalkGuideFade,
+                                                              &UiInputCaptured};
 
 }  // namespace
 
