@@ -458,8 +458,8 @@ TEST_F(PlayerAttackTest, TheScriptWindowsStoreTheirValuesAndTheChainTriesTheBuff
   player().SetHomingTurnRate(0.25f);
   EXPECT_FLOAT_EQ(player().homingMaxAngle, vrx::kPi);
   EXPECT_FLOAT_EQ(player().homingTurnRate, 0.25f);
-  player().SetInputBufferWindow(Player::kInputFieldAttack);
-  EXPECT_EQ(player().inputBufferWindow, Player::kInputFieldAttack | Player::kInputCombiAttack);
+  player().SetInputBufferWindow(Player::kBufferedFieldAttack);
+  EXPECT_EQ(player().inputBufferWindow, Player::kBufferedFieldAttack | Player::kBufferedCombiAttack);
 
   const struct {
     const char* what;

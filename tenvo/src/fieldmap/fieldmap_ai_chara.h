@@ -298,6 +298,8 @@ class AiChara : public CharaInterface {
   virtual bool GetApproachPos(vmath::Vector3* out, float extra);
 
  protected:
+  // The blend of a move's stop into the wait.
+  static constexpr float kStopBlend = 0.3f;
   // Empties both candidate lists (their attacker counts too) and the surround slots.
   void ClearCandidates();
   // Plays the wait Ani when a move with an Ani runs, then ends the move.

@@ -29,7 +29,6 @@ constexpr float kStartTurnScale = 8.0f;
 constexpr float kAheadInterval = 0.2f;
 // Distance along the curve before the look-ahead asks at all.
 constexpr float kAheadMinTravel = 2.0f;
-constexpr float kStopBlend = 0.3f;
 constexpr float kWalkTurnRate = 0.25f;
 constexpr float kNonLeadMonsterSpeedScale = 0.7f;
 constexpr int32_t kApproachStagger = 8;

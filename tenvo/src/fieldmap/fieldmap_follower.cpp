@@ -53,7 +53,6 @@ constexpr float kNearDistance = 0.1f;
 constexpr float kFarDistance = 6.0f;
 constexpr float kDisarmBlend = 0.3f;
 // The blend of the wait Ani that takes over when a state change stops the move.
-constexpr float kStopBlend = 0.3f;
 
 constexpr char kAniWait[] = "AniWait";
 constexpr char kAniBtlWait[] = "AniBtlWait";

@@ -29,8 +29,6 @@ namespace {
 constexpr float kYawFullTurn = 2.0f * vrx::kPi;
 // Scenario flags the controller tests.
 constexpr uint32_t kFlagInputLocked = 1;
-constexpr uint32_t kFlagEventA = 4;
-constexpr uint32_t kFlagEventB = 6;
 constexpr uint32_t kFlagKeepWeaponDrawn = 32;
 constexpr uint32_t kFlagWeaponsAwayInField = 55;
 // Chara flag that keeps the leader out of the player's hands while set.
@@ -126,6 +124,8 @@ Player::Player() {
   states.states[kStateBattleDash] = &Player::StateBattleDash;
   states.states[kStateBattleTurn] = &Player::StateBattleTurn;
 }
+
+bool Player::EventRunning() { return scenario::GetFlag(4) || scenario::GetFlag(6); }
 
 EventBox* Player::GetLadder() const { return onLadder || ladderState == kLadderStillBound ? ladder : nullptr; }
 
@@ -405,7 +405,7 @@ void Player::OnStateChanged(Player* self, int32_t oldState, int32_t newState) {
     camera.controlFlags &= ~CameraController::kFirstPerson;
   }
   if (oldState == kStateWait || oldState == kStateBtlWait) {
-    const bool fast = TurnBattleRunning() || scenario::GetFlag(kFlagEventA) || scenario::GetFlag(kFlagEventB);
+    const bool fast = TurnBattleRunning() || EventRunning();
     camera.followSpeed.Start(fast ? kCameraFollowSpeedFast : kCameraFollowSpeed, kCameraFollowSpeedTime,
                              kCameraFollowSpeedEasing);
   }

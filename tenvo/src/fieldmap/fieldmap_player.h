@@ -293,15 +293,20 @@ class Player : public CharaInterface {
   // Lets the battle ask for the start position (installed with the field map manager).
   static void InstallBattleLink(bool install);
 
+  // Scenario flags 4 and 6: an event runs (fieldmap_player.cpp).
+  static bool EventRunning();
+  // The key configuration's `action` action: use a ladder or an object.
+  static constexpr int32_t kActionUse = 9;
+
   // ---- Field attacks and avoidance (fieldmap_player_attack.cpp, fieldmap_player_avoid.cpp) ----
   static constexpr int32_t kStateChargeAttack = 11;
   static constexpr int32_t kStateRolling = 12;
   static constexpr int32_t kStateBackRolling = 13;
   // Bits shared by `inputBufferWindow`, `chainWindow` and `bufferedInput`.
-  static constexpr int32_t kInputFieldAttack = 0x1;
-  static constexpr int32_t kInputAvoid = 0x2;
-  static constexpr int32_t kInputHardAttack = 0x4;
-  static constexpr int32_t kInputCombiAttack = 0x8;
+  static constexpr int32_t kBufferedFieldAttack = 0x1;
+  static constexpr int32_t kBufferedAvoid = 0x2;
+  static constexpr int32_t kBufferedHardAttack = 0x4;
+  static constexpr int32_t kBufferedCombiAttack = 0x8;
   // Bits of `attackEffectFlags`: a plain hit landed; the charge gauge, the combination gauge was
   // paid by the current attack.
   static constexpr int32_t kEffectPlainHit = 0x1;

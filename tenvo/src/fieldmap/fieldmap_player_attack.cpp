@@ -44,12 +44,9 @@ constexpr int32_t kAttackAniDefaults = chara::AniFlag::kDefaultValue1 | chara::A
                                        chara::AniFlag::kDefaultFlags;
 
 // Scenario flags of the attacks.
-constexpr uint32_t kFlagAttackEventA = 4;
-constexpr uint32_t kFlagAttackEventB = 6;
 constexpr uint32_t kFlagChargeAttackLocked = 42;
 constexpr uint32_t kFlagCombiAttackLocked = 51;
 // Basic actions whose pad buttons the attack buttons are compared with.
-constexpr int32_t kActionUse = 9;
 // While this pad button is held the charge attack does not start.
 constexpr int32_t kPadChargeBlocked = 268;
 constexpr int32_t kSoundChargeRefused = 10003;
@@ -99,7 +96,6 @@ float AttackAngleBetween(const Vector3& a, const Vector3& b) {
   return std::atan2(std::fabs(cross), vmath::Dot(fa, fb));
 }
 
-bool AttackEventRunning() { return scenario::GetFlag(kFlagAttackEventA) || scenario::GetFlag(kFlagAttackEventB); }
 
 battle::Hud* AttackHud() {
   battle::Manager* battles = battle::Manager::GetInstance();
@@ -182,7 +178,7 @@ bool Player::IsAttackButtonTaken(int32_t action) const {
 }
 
 bool Player::HandleAttackInput(uint32_t categories) {
-  if (chara == nullptr || AttackEventRunning()) return false;
+  if (chara == nullptr || EventRunning()) return false;
   if ((categories & kCategoryAttackInput) != 0) {
     if ((inputMask & kMaskAttack) != 0) {
       if (combiAttackPressed && FindCombiAttackPartner() != nullptr && StartCombiAttack()) return true;
@@ -422,20 +418,20 @@ void Player::SetHomingMaxAngle(float radians) { homingMaxAngle = radians < 0.0f 
 void Player::SetHomingTurnRate(float radians) { homingTurnRate = radians < 0.0f ? vrx::kPi : radians; }
 
 void Player::SetInputBufferWindow(int32_t bits) {
-  inputBufferWindow = (bits & kInputFieldAttack) != 0 ? bits | kInputCombiAttack : bits;
+  inputBufferWindow = (bits & kBufferedFieldAttack) != 0 ? bits | kBufferedCombiAttack : bits;
 }
 
 void Player::SetChainWindow(int32_t bits) {
-  chainWindow = (bits & kInputFieldAttack) != 0 ? bits | kInputCombiAttack : bits;
+  chainWindow = (bits & kBufferedFieldAttack) != 0 ? bits | kBufferedCombiAttack : bits;
   const int32_t both = chainWindow & bufferedInput;
-  if ((both & kInputCombiAttack) != 0 && FindCombiAttackPartner() != nullptr) {
+  if ((both & kBufferedCombiAttack) != 0 && FindCombiAttackPartner() != nullptr) {
     StartCombiAttack();
-  } else if ((both & kInputHardAttack) != 0) {
-    if (!StartChargeAttack(true)) bufferedInput &= ~kInputHardAttack;
-  } else if ((both & kInputFieldAttack) != 0) {
-    if (chara == nullptr || !ChainFieldAttack(this)) bufferedInput &= ~kInputFieldAttack;
-  } else if ((both & kInputAvoid) != 0 && encountCooldown <= 0.0f) {
-    if (!StartRolling()) bufferedInput &= ~kInputAvoid;
+  } else if ((both & kBufferedHardAttack) != 0) {
+    if (!StartChargeAttack(true)) bufferedInput &= ~kBufferedHardAttack;
+  } else if ((both & kBufferedFieldAttack) != 0) {
+    if (chara == nullptr || !ChainFieldAttack(this)) bufferedInput &= ~kBufferedFieldAttack;
+  } else if ((both & kBufferedAvoid) != 0 && encountCooldown <= 0.0f) {
+    if (!StartRolling()) bufferedInput &= ~kBufferedAvoid;
   }
 }
 
@@ -513,21 +509,21 @@ void Player::StateAttack(Player* self, float dt) {
     return;
   }
   if (self->chainWindow != 0) {
-    if (self->fieldAttackPressed && (self->chainWindow & kInputFieldAttack) != 0) {
+    if (self->fieldAttackPressed && (self->chainWindow & kBufferedFieldAttack) != 0) {
       if (ChainFieldAttack(self)) return;
-    } else if (self->hardAttackPressed && (self->chainWindow & kInputHardAttack) != 0) {
+    } else if (self->hardAttackPressed && (self->chainWindow & kBufferedHardAttack) != 0) {
       if (self->StartChargeAttack(true)) return;
     }
   }
   if (const int32_t window = self->inputBufferWindow; window != 0) {
-    if ((window & kInputCombiAttack) != 0 && self->combiAttackPressed && self->FindCombiAttackPartner() != nullptr) {
-      self->bufferedInput |= kInputCombiAttack;
+    if ((window & kBufferedCombiAttack) != 0 && self->combiAttackPressed && self->FindCombiAttackPartner() != nullptr) {
+      self->bufferedInput |= kBufferedCombiAttack;
     }
-    if ((window & kInputFieldAttack) != 0 && self->fieldAttackPressed && self->talkTarget == nullptr) {
-      self->bufferedInput |= kInputFieldAttack;
+    if ((window & kBufferedFieldAttack) != 0 && self->fieldAttackPressed && self->talkTarget == nullptr) {
+      self->bufferedInput |= kBufferedFieldAttack;
     }
-    if ((window & kInputHardAttack) != 0 && self->hardAttackPressed) self->bufferedInput |= kInputHardAttack;
-    if ((window & kInputAvoid) != 0 && self->avoidPressed) self->bufferedInput |= kInputAvoid;
+    if ((window & kBufferedHardAttack) != 0 && self->hardAttackPressed) self->bufferedInput |= kBufferedHardAttack;
+    if ((window & kBufferedAvoid) != 0 && self->avoidPressed) self->bufferedInput |= kBufferedAvoid;
   }
   if (self->HandleFieldInput(kInputDuringAttack)) return;
   if (state != kStateCombiAttackFollow) self->HomeAttack(dt);

@@ -150,13 +150,13 @@ void Player::StateRoll(Player* self, float dt) {
     if (self->combiAttackPressed && self->FindCombiAttackPartner() != nullptr && self->StartCombiAttack()) return;
     if (const int32_t window = self->inputBufferWindow; window != 0) {
       int32_t pressed = 0;
-      if ((window & kInputCombiAttack) != 0 && self->combiAttackPressed && self->FindCombiAttackPartner() != nullptr) {
-        pressed |= kInputCombiAttack;
+      if ((window & kBufferedCombiAttack) != 0 && self->combiAttackPressed && self->FindCombiAttackPartner() != nullptr) {
+        pressed |= kBufferedCombiAttack;
       }
-      if ((window & kInputFieldAttack) != 0 && self->fieldAttackPressed && self->talkTarget == nullptr) {
-        pressed |= kInputFieldAttack;
+      if ((window & kBufferedFieldAttack) != 0 && self->fieldAttackPressed && self->talkTarget == nullptr) {
+        pressed |= kBufferedFieldAttack;
       }
-      if ((window & kInputHardAttack) != 0 && self->hardAttackPressed) pressed |= kInputHardAttack;
+      if ((window & kBufferedHardAttack) != 0 && self->hardAttackPressed) pressed |= kBufferedHardAttack;
       // A buffered attack ends the avoiding at once.
       if (pressed != 0) {
         self->bufferedInput |= pressed;

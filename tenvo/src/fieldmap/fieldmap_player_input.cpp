@@ -26,7 +26,6 @@ constexpr int32_t kActionEncount = 2;
 constexpr int32_t kActionHardAttack = 3;
 constexpr int32_t kActionCombiAttack = 4;
 constexpr int32_t kActionLeaderChange = 5;
-constexpr int32_t kActionUse = 9;
 constexpr int32_t kActionLogMenu = 10;
 constexpr int32_t kActionMapMenu = 11;
 constexpr int32_t kActionItem = 12;
@@ -45,8 +44,6 @@ constexpr int32_t kExtNoteKeys[] = {68, 65, 66, 67};
 
 // Scenario flags the input tests.
 constexpr uint32_t kFlagInputWalkOnly = 5;
-constexpr uint32_t kFlagEventA = 4;
-constexpr uint32_t kFlagEventB = 6;
 constexpr uint32_t kFlagMapMenuLockedA = 11;
 constexpr uint32_t kFlagMapMenuLockedB = 90;
 constexpr uint32_t kFlagNoLeaderChange = 30;
@@ -70,7 +67,6 @@ constexpr char kAniBtlDisarmInput[] = "AniBtlDisarm";
 bool Pressed(uint8_t bits) { return (bits & vrx::kKeyStatePressed) != 0; }
 bool Held(uint8_t bits) { return (bits & vrx::kKeyStateHeld) != 0; }
 
-bool EventRunning() { return scenario::GetFlag(kFlagEventA) || scenario::GetFlag(kFlagEventB); }
 
 uint8_t MenuOptions() {
   const savedata::Manager* saves = savedata::Manager::GetInstance();
