@@ -523,7 +523,8 @@ TEST_F(PlayerAttackTest, AJustAvoidDuringARollFillsTheChargeGauge) {
     Step();
     leader_->battleObject->receivedHitCount = 0;
     EXPECT_EQ(hud_.chargeGauge, c.justAvoid ? 200 : 20) << c.what;
-    EXPECT_EQ(Logged("フィールド：ジャスト回避 (0.45/0.45s)"), c.justAvoid) << c.what;
+    // The window counted down by the frame before the roll checked it.
+    EXPECT_EQ(Logged("フィールド：ジャスト回避 (0.43/0.45s)"), c.justAvoid) << c.what;
     EXPECT_EQ(Logged("Ani関数が見つかりません (chrid=1)(btlcom.AniBtlAvoidSuccess)"), c.justAvoid) << c.what;
     EXPECT_FLOAT_EQ(player().justAvoidAfterTime, c.justAvoid ? 0.5f : 0.0f) << c.what;
     EXPECT_EQ(save_->tacticalBonuses[11], bonuses + (c.bonus ? 1 : 0)) << c.what;
