@@ -48,7 +48,6 @@ constexpr int32_t kPriorityAgainstPlayer = 22;
 constexpr int32_t kPriorityAttackingPlayer = 23;
 constexpr int32_t kPriorityOther = 21;
 
-constexpr char kAniWait[] = "AniWait";
 constexpr char kAniDamageWeak[] = "AniBtlDamageWeak";
 constexpr char kAniDamageSmall[] = "AniDamageSmall";
 constexpr char kAniFieldAttack[] = "AniFieldAttack";
@@ -75,14 +74,6 @@ bool ReadFiniteVector(const uint8_t* record, uint32_t offset, vmath::Vector3* ou
 void PutVector(uint8_t* out, uint32_t offset, const vmath::Vector3& v) {
   const float values[3] = {v.x, v.y, v.z};
   std::memcpy(out + offset, values, sizeof values);
-}
-
-// The monster stops where it stands: the wait animation when it was moving, then the move ends.
-void StopMoving(chara::Actor* chara) {
-  chara::MoveController* move = chara->moveController;
-  if (move == nullptr || !move->IsMoving()) return;
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniWait, kWaitBlend, 1.0f, 0);
-  move->Cancel();
 }
 
 void SetPushPriority(chara::Actor* chara, int32_t priority) {
@@ -169,7 +160,7 @@ Throwing::Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeSt
 }
 
 Pom::Pom(chara::Actor* chara, const uint8_t* record) : Throwing(chara, record, &MakeStates<Pom>) {
-  if (stateObject != nullptr) stateObject->RegisterState(kStateEscape, &Monster::StateIdle, "Escape");
+  if (stateObject != nullptr) stateObject->RegisterState(kStateEscape, &Pom::StateEscape, nullptr);
 }
 
 Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStates) {
@@ -189,17 +180,17 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
       {kStateReturnAway, [](Monster* self, float dt) { self->StateReturnAway(dt); }, "ReturnAway"},
       {kStateReturnAwayStart, [](Monster* self, float dt) { self->StateReturnAwayStart(dt); }, "ReturnAwayStart"},
       {kStateReturnAwayWarp, &StateIdle, "ReturnAwayWarp"},
-      {kStateDamage, &StateIdle, "Damage"},
-      {kStateDie, &StateIdle, "Die"},
+      {kStateDamage, &StateDamage, "Damage"},
+      {kStateDie, &StateDie, "Die"},
       {kStateDead, &StateIdle, "Dead"},
-      {kStateStun, &StateIdle, "Stun"},
-      {kStateStunEnd, &StateIdle, "StunEnd"},
-      {kStateWaitRelease, &StateIdle, "WaitRelease"},
+      {kStateStun, &StateStun, "Stun"},
+      {kStateStunEnd, &StateStunEnd, "StunEnd"},
+      {kStateWaitRelease, &StateWaitRelease, "WaitRelease"},
       {kStateTurnBattle, &StateIdle, "TurnBattle"},
-      {kStateWaitTurnBattleEnd, &StateIdle, "WaitTurnBattleEnd"},
+      {kStateWaitTurnBattleEnd, &StateWaitTurnBattleEnd, "WaitTurnBattleEnd"},
       {kStateAttack, [](Monster* self, float dt) { self->StateAttack(dt); }, "Attack"},
-      {kStateAttackAnime, &StateIdle, "AttackAnime"},
-      {kStateDodge, &StateIdle, "Dodge"},
+      {kStateAttackAnime, &StateAttackAnime, "AttackAnime"},
+      {kStateDodge, &StateDodge, "Dodge"},
       {kStateMoveChase, &StateIdle, "MoveChase"},
       {kStateMoveChaseRoute, &StateIdle, "MoveChaseRoute"},
       {kStateMoveSide, &StateIdle, "MoveSide"},
@@ -414,7 +405,7 @@ void Monster::OnStateChanged(Monster* self, int32_t oldState, int32_t newState) 
   WorkAttackMons* attack = self->workAttack;
   if ((move->routeRequest != kNoRequest || move->aheadRequest != kNoRequest) && newState != kStateMoveChaseRoute) {
     self->CancelRoute();
-    StopMoving(chara);
+    self->StopMoving(kWaitBlend);
   }
   const chara::ScriptLink& scripts = chara::GetScriptLink();
   script::Thread* aniThread = chara->scriptThreads[chara::Actor::ANI_THREAD_1];
@@ -422,7 +413,7 @@ void Monster::OnStateChanged(Monster* self, int32_t oldState, int32_t newState) 
   if (oldState == kStateReturnAwayStart || oldState == kStateReturnAway) {
     attack->Reset();
     if (newState == kStateAttack) attack->pursuitAttack = true;
-    StopMoving(chara);
+    self->StopMoving(kWaitBlend);
   }
   if (newState == kStateNeutral) {
     if (oldState == kStateReturnAwayWarp) {
@@ -466,7 +457,6 @@ void Monster::StateWaitLoad(Monster* self, float) {
 void Monster::StateIdle(Monster*, float) {}
 
 void Monster::StateNotice(float) {}
-void Monster::StateAttack(float) {}
 void Monster::StateReturnAwayStart(float) {}
 void Monster::StateReturnAway(float) {}
 

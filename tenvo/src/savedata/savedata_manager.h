@@ -202,6 +202,10 @@ struct FieldSaveData {
 struct GameState {
   static constexpr uint32_t kAttackIntervalCount = 13;
   float attackIntervals[kAttackIntervalCount] = {};
+  // Normal attacks since the last hard one, per set of hard-attack constants (field monsters,
+  // fieldmap_monster_attack.cpp).
+  uint8_t normalAttackCount = 0;
+  uint8_t normalAttackCount2 = 0;
 };
 
 class Manager : public vrx::Singleton<Manager> {
