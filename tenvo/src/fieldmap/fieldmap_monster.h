@@ -180,6 +180,8 @@ class Monster : public AiChara {
   bool IsAttackThreatening(const chara::Actor* other) const;
   // The attack interval `t` spread by a draw and stretched for a monster that does not lead.
   virtual float ScaleAttackInterval(float t);
+  // How strongly the attack turns toward its target `t` seconds into the attack animation.
+  float HomingWeight(float t) const;
   static void StateDamage(Monster* self, float dt);
   static void StateStun(Monster* self, float dt);
   static void StateStunEnd(Monster* self, float dt);
@@ -205,10 +207,9 @@ class Monster : public AiChara {
   // A draw in [0, 1) from the battle manager's generator.
   static float BattleDraw();
   // The entry of AttackAnime: the hard-attack decision and the attack animation; the warning
-  // flash of a normal attack; the homing weight at `t` seconds of the state.
+  // flash of a normal attack.
   void StartFieldAttack();
   void UpdateAttackFlash();
-  float HomingWeight(float t) const;
 
  protected:
   // Makes the state object of the monster's kind for the monster being built; null when no
@@ -263,6 +264,8 @@ class Pom final : public Throwing {
   static void StateEscape(Monster* self, float dt);
 };
 
+// Forgets which status rows were reported for their attack frequency (a new set of tables).
+void ResetAttackFrequencyReports();
 inline constexpr char kMessageNoAttackFrequency[] =
     "fieldmap: monster %s has no attacks per second; it never attacks by its interval";
 inline constexpr char kMessageMonsterRecordRefused[] =

@@ -109,6 +109,10 @@ bool AnotherHardAttack(const Monster* self) {
 
 }  // namespace
 
+void ResetAttackFrequencyReports() {
+  for (const datatable::StatusParam*& logged : gAtkLoggedRows) logged = nullptr;
+}
+
 float Monster::BattleDraw() {
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr) return 0.0f;
