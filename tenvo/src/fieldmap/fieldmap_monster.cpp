@@ -24,6 +24,7 @@
 #include "datatable/datatable_monster_setting.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_monster_marker.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "scenario_flags.h"
@@ -143,7 +144,7 @@ Monster* Monster::NewMonster(chara::Actor* chara, const uint8_t* record) {
     monster = new (std::nothrow) Normal(chara, record);
   }
   if (monster != nullptr && (monster->stateObject == nullptr || monster->workMove == nullptr ||
-                             monster->workAttack == nullptr)) {
+                             monster->workAttack == nullptr || monster->marker == nullptr)) {
     delete monster;
     return nullptr;
   }
@@ -168,6 +169,7 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
   isMonster = true;
   stateObject = makeStates(this);
   if (stateObject == nullptr) return;
+  marker = new (std::nothrow) MonsterMarker(chara);
   struct Entry {
     int32_t state;
     StateFunction function;
@@ -221,6 +223,7 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
 
 Monster::~Monster() {
   if (workMove != nullptr) CancelRoute();
+  delete marker;
   delete stateObject;
   delete workAttack;
   delete workMove;
@@ -321,6 +324,7 @@ void Monster::Update(float dt) {
   }
   stateObject->Update(scaled);
   stateObject->AddTime(scaled);
+  if (marker != nullptr) marker->Update(scaled);
 }
 
 bool Monster::ReactToHits() {

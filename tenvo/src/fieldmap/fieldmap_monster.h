@@ -10,6 +10,10 @@
 #include "fieldmap/fieldmap_monster_state.h"
 #include "platform/vectormath/vectormath.h"
 
+namespace tenvo::fieldmap {
+class MonsterMarker;
+}
+
 namespace tenvo::fieldmap::monster {
 
 class Monster : public AiChara {
@@ -192,6 +196,8 @@ class Monster : public AiChara {
   static void StateDodge(Monster* self, float dt);
   // Whole seconds the current stun lasts.
   float stunLength = 0.0f;
+  // The engagement line (fieldmap_monster_marker.h); owned.
+  MonsterMarker* marker = nullptr;
 
  protected:
   // Attack steps the kinds share: the entry of Attack and its common checks (false when the state

@@ -18,6 +18,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_monster.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
+#include "fieldmap/fieldmap_monster_marker.h"
 
 namespace tenvo::fieldmap::monster {
 
@@ -199,6 +200,7 @@ void Monster::EnterTurnBattle(bool joins) {
   }
   CancelRoute();
   chara->HideEventMarker();
+  if (marker != nullptr) marker->Stop();
   if (joins) {
     StopMainThread(chara);
     chara->SetCharaFlags(chara->charaFlags & ~kCharaFlagMonster);

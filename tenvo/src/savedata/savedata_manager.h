@@ -100,6 +100,8 @@ struct SystemSaveData {
   static constexpr uint8_t kDashModeToggleKept = 2;
   // The pad button chosen for each basic action, from this byte on.
   static constexpr uint32_t kPadButtonsOffset = 532;
+  // Not 0: the field monsters' engagement lines stay hidden.
+  static constexpr uint32_t kContactLinesHiddenOffset = 552;
   static constexpr uint8_t kMaxPadOption = 10;
   static constexpr uint8_t kMaxMouseOption = 20;
   // Bits of the reverse byte and of the tracking byte.
