@@ -367,12 +367,15 @@ TEST_F(MonsterAttackTest, TheEndOfATurnBattleSendsTheMonsterWhereItsSettingsAndT
     EXPECT_EQ(monster->chara->battleObject->flags & (Monster::kObjectDiesOnField | Monster::kObjectResumesStunned), 0u);
     EXPECT_EQ(monster->chara->charaFlags & tenvo::chara::Actor::kCharaFlagDisable, 0u);
   }
-  // Back on the field with HP 0, the monster dies there.
+  // Back on the field with HP 0, the monster dies there and asks for its drops.
   Monster* fallen = monsters_[4];
   EXPECT_EQ(Status(fallen)->hp, 0);
+  ClearLog();
   fallen->Update(kFrame);
   fallen->Update(kFrame);
   EXPECT_EQ(fallen->GetState(), Monster::kStateDie);
+  EXPECT_TRUE(Logged("battle::Object::DropSepith: the drop rules are not built yet"));
+  EXPECT_TRUE(Logged("battle::Object::DropItems: the drop rules are not built yet"));
 }
 
 TEST_F(MonsterAttackTest, AMonsterThatStaysAwayAfterABattleItDidNotJoinStaysFadedOut) {

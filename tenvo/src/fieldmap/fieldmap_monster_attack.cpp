@@ -67,7 +67,8 @@ void SetAniGlobal(chara::Actor* chara, const char* name, vrx::script::Value valu
   uint32_t* values = script->GetGlobalValues();
   for (uint32_t i = 0; i < script->GetGlobalCount(); ++i) {
     vrx::script::GlobalInfo global{};
-    if (!script->GetGlobal(i, &global)) continue;
+    // A string global keeps its text: the value is a number.
+    if (!script->GetGlobal(i, &global) || global.isString != 0) continue;
     const char* globalName = script->GetText(vrx::script::Value(global.name));
     if (globalName != nullptr && std::strcmp(globalName, name) == 0) {
       values[i] = value.GetWord();

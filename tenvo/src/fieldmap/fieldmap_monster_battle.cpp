@@ -159,6 +159,10 @@ void Monster::StateDie(Monster* self, float) {
     StopMainThread(chara);
     chara->NotifyBattleDead();
     chara->HideEventMarker();
+    if (battle::Object* object = chara->battleObject) {
+      object->DropSepith(1, 1, 100, true);
+      object->DropItems();
+    }
     return;
   }
   if (self->AniIdle()) self->ChangeState(kStateWaitRelease);
@@ -244,7 +248,7 @@ void Monster::LeaveTurnBattle(bool returnToField) {
       ChangeState(kStateNeutral);
     } else if (object != nullptr && (object->flags & kObjectDiesOnField) != 0) {
       // The next frame outside the turn battle sends the monster to Die.
-      status->Apply(battle::Status::kApplySetHp, 0);
+      if (status != nullptr) status->Apply(battle::Status::kApplySetHp, 0);
     } else {
       inCombat = true;
       alerted = true;
