@@ -252,6 +252,17 @@ TEST_F(MonsterAttackTest, AThrowingMonsterStepsAwayFromACloseTargetOrWhenItCanno
   far->workAttack->attackCount = 1;
   Enter(far, Monster::kStateAttack);
   EXPECT_EQ(far->stateObject->GetRequestedState(), Monster::kStateAttackAnime);
+
+  // Noticing the party or turning for home, it keeps its distance from a close target at once.
+  for (int32_t state : {Monster::kStateNotice, Monster::kStateReturnAwayStart}) {
+    SCOPED_TRACE(state);
+    Monster* close = Make(Monster::kFieldFlagThrowing, 1.0f);
+    Enter(close, state);
+    EXPECT_EQ(close->stateObject->GetRequestedState(), Monster::kStateKeepDistance);
+    Monster* away = Make(Monster::kFieldFlagThrowing, 3.0f);
+    Enter(away, state);
+    EXPECT_NE(away->stateObject->GetRequestedState(), Monster::kStateKeepDistance);
+  }
 }
 
 TEST_F(MonsterAttackTest, AnAlertedPomEscapesAfterItsDelayAndStopsBeingActiveBeforeItStopsBeingTargetable) {

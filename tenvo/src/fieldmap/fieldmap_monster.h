@@ -248,6 +248,7 @@ class Throwing : public Monster {
   // ---- The kind's own states (fieldmap_monster_kinds.cpp) ----
   void StateNotice(float dt) override;
   void StateAttack(float dt) override;
+  void StateReturnAwayStart(float dt) override;
 
  protected:
   Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeStates);

@@ -58,6 +58,21 @@ void Throwing::StateAttack(float dt) {
   ChangeState(draw < 50 || !visible ? kStateKeepDistance : kStateAttackAnime);
 }
 
+void Throwing::StateReturnAwayStart(float dt) {
+  const bool first = stateObject->IsFirstFrame();
+  // The entry is the normal kind's; a forced state or a target too close come before its steps.
+  if (first) Monster::StateReturnAwayStart(dt);
+  if (forcedState != kNoForcedState && forcedState != GetState()) {
+    ChangeState(forcedState);
+    return;
+  }
+  if (TargetTooClose()) {
+    ChangeState(kStateKeepDistance);
+    return;
+  }
+  if (!first) Monster::StateReturnAwayStart(dt);
+}
+
 // ---- Pom ----
 
 void Pom::Update(float dt) {
