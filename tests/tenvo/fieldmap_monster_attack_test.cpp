@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
@@ -387,6 +388,23 @@ TEST_F(MonsterAttackTest, TheEndOfATurnBattleSendsTheMonsterWhereItsSettingsAndT
   EXPECT_EQ(fallen->GetState(), Monster::kStateDie);
   EXPECT_TRUE(Logged("battle::Object::DropSepith: the drop rules are not built yet"));
   EXPECT_TRUE(Logged("battle::Object::DropItems: the drop rules are not built yet"));
+}
+
+TEST_F(MonsterAttackTest, TheBattleManagerHandsItsMonstersIntoAndOutOfTheTurnBattle) {
+  Monster* contact = Make();
+  Monster* fighting = Make();
+  Monster* bystander = Make();
+  battles_.fieldBattle->combatants[0].monster = fighting;
+  ASSERT_TRUE(battles_.TurnBattleStart(contact->chara, 0, tenvo::battle::Manager::TurnBattleStartFlag::kContact));
+  for (Monster* monster : {contact, fighting, bystander}) Run(monster);
+  EXPECT_EQ(contact->GetState(), Monster::kStateTurnBattle);
+  EXPECT_EQ(fighting->GetState(), Monster::kStateTurnBattle);
+  EXPECT_EQ(bystander->GetState(), Monster::kStateWaitTurnBattleEnd);
+  battles_.TurnBattleEnd();
+  for (Monster* monster : {contact, fighting, bystander}) Run(monster);
+  EXPECT_EQ(contact->GetState(), Monster::kStateMoveChase);
+  EXPECT_EQ(bystander->GetState(), Monster::kStateNeutral);
+  battles_.fieldBattle->combatants[0] = {};
 }
 
 TEST_F(MonsterAttackTest, AMonsterThatStaysAwayAfterABattleItDidNotJoinStaysFadedOut) {

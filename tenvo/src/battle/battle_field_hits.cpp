@@ -15,7 +15,13 @@ bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t start
   if (refuseTurnBattleStart || CanStartTurnBattle() != 0) return false;
   lastTurnBattleStart = {contact, arg, startFlags};
   turnBattleActive = 1;
+  HandMonstersIntoTurnBattle(contact);
   return true;
+}
+
+void Manager::TurnBattleEnd(bool returnToField) {
+  turnBattleActive = 0;
+  HandMonstersOutOfTurnBattle(returnToField);
 }
 
 }  // namespace tenvo::battle

@@ -119,6 +119,8 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
       delete monster;
       if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara);
     },
+    [](monster::Monster* monster, bool joins) { monster->EnterTurnBattle(joins); },
+    [](monster::Monster* monster, bool returnToField) { monster->LeaveTurnBattle(returnToField); },
 };
 
 }  // namespace
