@@ -367,6 +367,14 @@ bool EffectController::SetAlpha(int32_t key, float alpha) {
   return true;
 }
 
+bool EffectController::FadeAlpha(int32_t key, float alpha, float duration) {
+  Instance* instance = FindForOperation(key, "SetAlpha", true);
+  if (instance == nullptr) return false;
+  instance->alpha.Set(instance->alpha.current);
+  instance->alpha.Start(alpha, duration, 0);
+  return true;
+}
+
 bool EffectController::SetHSV(int32_t key, const vmath::Vector3& hsv) {
   Instance* instance = FindForOperation(key, "SetHSV", true);
   if (instance == nullptr) return false;

@@ -190,6 +190,9 @@ class EffectController {
   bool SetAlpha(int32_t key, float alpha);
   // The HSV offset (hue shift, saturation and value factors) of the effect of `key` at once.
   bool SetHSV(int32_t key, const vmath::Vector3& hsv);
+  // Fades the alpha of the effect of `key` from its current value to `alpha` over `duration`
+  // seconds; false (logged as SetAlpha) without the effect.
+  bool FadeAlpha(int32_t key, float alpha, float duration);
   // The world position of the effect of `key` in *out.
   bool GetPosition(int32_t key, vmath::Vector3* out);
   bool SetFarClipDistance(int32_t key, float distance);

@@ -408,6 +408,9 @@ TEST_F(MonsterTest, TheBattleManagerRunsItsMonstersAndFinishesTheReleasedOnes) {
   leaving->ChangeState(Monster::kStateWaitRelease);
   battles_.UpdateFieldMonsters(field_bench::kFrame);
   battles_.UpdateFieldMonsters(field_bench::kFrame);
+  // It fades out over half a second first.
+  EXPECT_EQ(battles_.releasedMonsters.GetCount(), 1u);
+  Step(40);
   EXPECT_TRUE(battles_.releasedMonsters.IsEmpty());
   EXPECT_EQ(field_->FindChara(leavingChr), nullptr);
   EXPECT_NE(field_->FindChara(staying->chara->chrId), nullptr);

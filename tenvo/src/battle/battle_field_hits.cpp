@@ -16,7 +16,13 @@ bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t start
   lastTurnBattleStart = {contact, arg, startFlags};
   lastTurnBattlePosition = ResolveTurnBattlePosition(position);
   turnBattleActive = 1;
+  HandMonstersIntoTurnBattle(contact);
   return true;
+}
+
+void Manager::TurnBattleEnd(bool returnToField) {
+  turnBattleActive = 0;
+  HandMonstersOutOfTurnBattle(returnToField);
 }
 
 }  // namespace tenvo::battle

@@ -1,6 +1,8 @@
 // The battle manager's field monsters: each monster area's group of the field monsters it made,
 // their registration from the areas and from restored records, and the count of their defeats.
 #include "battle/battle_manager.h"
+
+#include "battle/battle_field_battle.h"
 #include "battle/battle_object.h"
 #include "scenario_flags.h"
 
@@ -105,6 +107,28 @@ void Manager::DeleteFieldMonsters() {
     for (fieldmap::monster::Monster* monster : releasedMonsters) deleteFieldMonster(monster);
   }
   releasedMonsters.RemoveAll();
+}
+
+void Manager::HandMonstersIntoTurnBattle(const chara::Actor* contact) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (link == nullptr || link->enterTurnBattle == nullptr || link->monsterChara == nullptr) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) {
+      bool joins = contact != nullptr && link->monsterChara(monster) == contact;
+      if (fieldBattle != nullptr) {
+        for (const FieldBattle::Combatant& slot : fieldBattle->combatants) joins |= slot.monster == monster;
+      }
+      link->enterTurnBattle(monster, joins);
+    }
+  }
+}
+
+void Manager::HandMonstersOutOfTurnBattle(bool returnToField) {
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (link == nullptr || link->leaveTurnBattle == nullptr) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) link->leaveTurnBattle(monster, returnToField);
+  }
 }
 
 void Manager::UpdateFieldMonsters(float dt) {

@@ -94,6 +94,10 @@ struct FieldMonsterLink {
   bool (*monsterLeaving)(const fieldmap::monster::Monster* monster) = nullptr;
   bool (*monsterDone)(const fieldmap::monster::Monster* monster) = nullptr;
   void (*finishMonster)(fieldmap::monster::Monster* monster) = nullptr;
+
+  // The turn battle's hand-over of a monster: it takes part or waits; it comes back to the field.
+  void (*enterTurnBattle)(fieldmap::monster::Monster* monster, bool joins) = nullptr;
+  void (*leaveTurnBattle)(fieldmap::monster::Monster* monster, bool returnToField) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -216,6 +220,11 @@ class Manager : public vrx::Singleton<Manager> {
   // they are done, then each is deleted and its chara destroyed.
   void UpdateFieldMonsters(float dt);
   vrx::Array<fieldmap::monster::Monster*> releasedMonsters;
+  // A turn battle begins: the monster of `contact` and those holding a combatant slot of the
+  // field battle take part, every other monster of the groups waits faded out. It ends: each
+  // comes back to the field.
+  void HandMonstersIntoTurnBattle(const chara::Actor* contact);
+  void HandMonstersOutOfTurnBattle(bool returnToField);
 
   vrx::Array<MonsterAreaRecord> monsterAreas;
   TurnAreaInfo turnAreaInfo;
@@ -257,8 +266,8 @@ class Manager : public vrx::Singleton<Manager> {
   // flow itself comes later: a start is recorded for the callers to read.
   bool TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t startFlags, const char* areaName = nullptr,
                        const vmath::Vector3* position = nullptr, const void* entries = nullptr);
-  // Ends the running turn battle.
-  void TurnBattleEnd() { turnBattleActive = 0; }
+  // Ends the running turn battle; the field monsters come back (HandMonstersOutOfTurnBattle).
+  void TurnBattleEnd(bool returnToField = true);
   // Makes every start refuse (tests and the battle flow's own vetoes).
   bool refuseTurnBattleStart = false;
   // The starts asked for and the last accepted one.

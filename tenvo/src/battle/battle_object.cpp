@@ -1,6 +1,7 @@
 #include "battle/battle_object.h"
 
 #include "battle/battle_status.h"
+#include "core/debug/debug_print.h"
 
 namespace tenvo::battle {
 
@@ -18,5 +19,9 @@ const Object::ReceivedHit* Object::FindReceivedHit(int32_t kind) const {
   }
   return nullptr;
 }
+
+void Object::DropSepith(int32_t, int32_t, int32_t, bool) { VRX_LOG(2, kMessageDropsNotBuilt, "DropSepith"); }
+
+void Object::DropItems() { VRX_LOG(2, kMessageDropsNotBuilt, "DropItems"); }
 
 }  // namespace tenvo::battle

@@ -153,9 +153,18 @@ class Object {
   // The yaw (radians) the leader turns to for the knock-down hit marked by kKnockDownHit.
   float knockDownYaw = 0.0f;
 
+  // ---- Drops of a defeat ----
+  // Sepith (`mode` 0 defeat, 1 partial defeat, 2 scaled, 3 steal, 4 overkill bonus; `flag` goes
+  // to the pick-up) and the entity's items. What drops comes with the battle rules: until then
+  // each call logs a warning and drops nothing.
+  void DropSepith(int32_t mode, int32_t scale, int32_t percentage, bool flag);
+  void DropItems();
+
  private:
   Status* status_ = nullptr;
   chara::Actor* chara_ = nullptr;
 };
+
+inline constexpr char kMessageDropsNotBuilt[] = "battle::Object::%s: the drop rules are not built yet";
 
 }  // namespace tenvo::battle

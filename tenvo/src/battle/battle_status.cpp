@@ -1,5 +1,7 @@
 #include "battle/battle_status.h"
 
+#include <algorithm>
+
 #include "core/debug/debug_print.h"
 
 namespace tenvo::battle {
@@ -15,6 +17,14 @@ void Status::Apply(int32_t kind) {
   }
   hp = maxHp;
   stunGauge = 0;
+}
+
+void Status::Apply(int32_t kind, int32_t value) {
+  if (kind != kApplySetHp) {
+    Apply(kind);
+    return;
+  }
+  hp = std::clamp(value, 0, std::max(maxHp, 0));
 }
 
 void Status::SetupMonsterLevel(const datatable::StatusParam*, int32_t, int32_t newLevel, int32_t mode,

@@ -36,6 +36,9 @@ struct Status {
   // Kind 4: HP back to the maximum and the stun gauge emptied. Other kinds come with the battle
   // rules (a warning, no change).
   void Apply(int32_t kind);
+  // Kind 7: HP set to `value`, kept within 0 and the maximum; other kinds as Apply(kind).
+  static constexpr int32_t kApplySetHp = 7;
+  void Apply(int32_t kind, int32_t value);
   // Whether the stun gauge has reached a threshold above 0.
   bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
 

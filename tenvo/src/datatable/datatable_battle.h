@@ -48,9 +48,17 @@ struct StatusParam {
   float attackAngle;
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
-  uint8_t reserved152[160];
+  uint8_t reserved152[152];
+  // The escaping kind's seconds from alert to escape; field attacks per second.
+  float escapeDelay;
+  float attackFrequency;
   float attackReach;  // the field attack's reach before the chara's scale
-  uint8_t reserved316[42];
+  // Seconds into a field attack at which its warning flash is due; the hard attack's charge and
+  // scale.
+  float flashTime;
+  float hardAttackCharge;
+  float hardAttackScale;
+  uint8_t reserved328[30];
   uint16_t values358[3];
   uint8_t reserved364[36];
   const char* string400;

@@ -121,6 +121,17 @@ bool ConstantValueTable::Build(const char* file) {
   return true;
 }
 
+bool ConstantValueTable::GetValuePair(uint32_t id, int32_t* first, int32_t* second) const {
+  const ConstantValue* row = Find(id);
+  if (row == nullptr) return false;
+  *first = row->value;
+  *second = row->value;
+  if (GetRowSize(GetSlot(kConstant)) >= sizeof(ConstantValue) + sizeof(int32_t)) {
+    std::memcpy(second, reinterpret_cast<const uint8_t*>(row) + sizeof(ConstantValue), sizeof(int32_t));
+  }
+  return true;
+}
+
 UDSTable::UDSTable(void* image, uint64_t size) : SectionedTable(image, size, kUDSSections, kSlotCount) {}
 
 }  // namespace tenvo::datatable

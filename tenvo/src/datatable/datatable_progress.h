@@ -136,6 +136,8 @@ class ConstantValueTable : public SectionedTable {
     const ConstantValue* row = Find(id);
     return row != nullptr ? row->value : fallback;
   }
+  // The two values of constant `id` (a row that holds one gives it twice); false without the row.
+  bool GetValuePair(uint32_t id, int32_t* first, int32_t* second) const;
 
  private:
   const ConstantValue* index_[kIndexSize] = {};

@@ -24,6 +24,7 @@
 #include "datatable/datatable_monster_setting.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_monster_marker.h"
 #include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "scenario_flags.h"
@@ -48,7 +49,6 @@ constexpr int32_t kPriorityAgainstPlayer = 22;
 constexpr int32_t kPriorityAttackingPlayer = 23;
 constexpr int32_t kPriorityOther = 21;
 
-constexpr char kAniWait[] = "AniWait";
 constexpr char kAniDamageWeak[] = "AniBtlDamageWeak";
 constexpr char kAniDamageSmall[] = "AniDamageSmall";
 constexpr char kAniFieldAttack[] = "AniFieldAttack";
@@ -75,14 +75,6 @@ bool ReadFiniteVector(const uint8_t* record, uint32_t offset, vmath::Vector3* ou
 void PutVector(uint8_t* out, uint32_t offset, const vmath::Vector3& v) {
   const float values[3] = {v.x, v.y, v.z};
   std::memcpy(out + offset, values, sizeof values);
-}
-
-// The monster stops where it stands: the wait animation when it was moving, then the move ends.
-void StopMoving(chara::Actor* chara) {
-  chara::MoveController* move = chara->moveController;
-  if (move == nullptr || !move->IsMoving()) return;
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniWait, kWaitBlend, 1.0f, 0);
-  move->Cancel();
 }
 
 void SetPushPriority(chara::Actor* chara, int32_t priority) {
@@ -152,7 +144,7 @@ Monster* Monster::NewMonster(chara::Actor* chara, const uint8_t* record) {
     monster = new (std::nothrow) Normal(chara, record);
   }
   if (monster != nullptr && (monster->stateObject == nullptr || monster->workMove == nullptr ||
-                             monster->workAttack == nullptr)) {
+                             monster->workAttack == nullptr || monster->marker == nullptr)) {
     delete monster;
     return nullptr;
   }
@@ -169,7 +161,7 @@ Throwing::Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeSt
 }
 
 Pom::Pom(chara::Actor* chara, const uint8_t* record) : Throwing(chara, record, &MakeStates<Pom>) {
-  if (stateObject != nullptr) stateObject->RegisterState(kStateEscape, &Monster::StateIdle, "Escape");
+  if (stateObject != nullptr) stateObject->RegisterState(kStateEscape, &Pom::StateEscape, nullptr);
 }
 
 Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStates) {
@@ -177,6 +169,7 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
   isMonster = true;
   stateObject = makeStates(this);
   if (stateObject == nullptr) return;
+  marker = new (std::nothrow) MonsterMarker(chara);
   struct Entry {
     int32_t state;
     StateFunction function;
@@ -189,17 +182,17 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
       {kStateReturnAway, [](Monster* self, float dt) { self->StateReturnAway(dt); }, "ReturnAway"},
       {kStateReturnAwayStart, [](Monster* self, float dt) { self->StateReturnAwayStart(dt); }, "ReturnAwayStart"},
       {kStateReturnAwayWarp, &StateReturnAwayWarp, "ReturnAwayWarp"},
-      {kStateDamage, &StateIdle, "Damage"},
-      {kStateDie, &StateIdle, "Die"},
+      {kStateDamage, &StateDamage, "Damage"},
+      {kStateDie, &StateDie, "Die"},
       {kStateDead, &StateIdle, "Dead"},
-      {kStateStun, &StateIdle, "Stun"},
-      {kStateStunEnd, &StateIdle, "StunEnd"},
-      {kStateWaitRelease, &StateIdle, "WaitRelease"},
+      {kStateStun, &StateStun, "Stun"},
+      {kStateStunEnd, &StateStunEnd, "StunEnd"},
+      {kStateWaitRelease, &StateWaitRelease, "WaitRelease"},
       {kStateTurnBattle, &StateIdle, "TurnBattle"},
-      {kStateWaitTurnBattleEnd, &StateIdle, "WaitTurnBattleEnd"},
+      {kStateWaitTurnBattleEnd, &StateWaitTurnBattleEnd, "WaitTurnBattleEnd"},
       {kStateAttack, [](Monster* self, float dt) { self->StateAttack(dt); }, "Attack"},
-      {kStateAttackAnime, &StateIdle, "AttackAnime"},
-      {kStateDodge, &StateIdle, "Dodge"},
+      {kStateAttackAnime, &StateAttackAnime, "AttackAnime"},
+      {kStateDodge, &StateDodge, "Dodge"},
       {kStateMoveChase, &StateMoveChase, "MoveChase"},
       {kStateMoveChaseRoute, &StateMoveChaseRoute, "MoveChaseRoute"},
       {kStateMoveSide, &StateMoveSide, "MoveSide"},
@@ -230,6 +223,7 @@ Monster::Monster(chara::Actor* owner, const uint8_t* record, StateMaker makeStat
 
 Monster::~Monster() {
   if (workMove != nullptr) CancelRoute();
+  delete marker;
   delete stateObject;
   delete workAttack;
   delete workMove;
@@ -330,6 +324,7 @@ void Monster::Update(float dt) {
   }
   stateObject->Update(scaled);
   stateObject->AddTime(scaled);
+  if (marker != nullptr) marker->Update(scaled);
 }
 
 bool Monster::ReactToHits() {
@@ -414,7 +409,7 @@ void Monster::OnStateChanged(Monster* self, int32_t oldState, int32_t newState) 
   WorkAttackMons* attack = self->workAttack;
   if ((move->routeRequest != kNoRequest || move->aheadRequest != kNoRequest) && newState != kStateMoveChaseRoute) {
     self->CancelRoute();
-    StopMoving(chara);
+    self->StopMoving(kWaitBlend);
   }
   const chara::ScriptLink& scripts = chara::GetScriptLink();
   script::Thread* aniThread = chara->scriptThreads[chara::Actor::ANI_THREAD_1];
@@ -422,7 +417,7 @@ void Monster::OnStateChanged(Monster* self, int32_t oldState, int32_t newState) 
   if (oldState == kStateReturnAwayStart || oldState == kStateReturnAway) {
     attack->Reset();
     if (newState == kStateAttack) attack->pursuitAttack = true;
-    StopMoving(chara);
+    self->StopMoving(kWaitBlend);
   }
   if (newState == kStateNeutral) {
     if (oldState == kStateReturnAwayWarp) {
@@ -465,7 +460,6 @@ void Monster::StateWaitLoad(Monster* self, float) {
 
 void Monster::StateIdle(Monster*, float) {}
 
-void Monster::StateAttack(float) {}
 
 // ---- Saving ----
 

@@ -10,6 +10,10 @@
 #include "fieldmap/fieldmap_monster_state.h"
 #include "platform/vectormath/vectormath.h"
 
+namespace tenvo::fieldmap {
+class MonsterMarker;
+}
+
 namespace tenvo::fieldmap::monster {
 
 class Monster : public AiChara {
@@ -190,6 +194,76 @@ class Monster : public AiChara {
   static void StateMoveSafePos(Monster* self, float dt);
   static void StateLookPlayer(Monster* self, float dt);
 
+  // ---- Attacks, hits and turn battles (fieldmap_monster_attack.cpp, fieldmap_monster_battle.cpp) ----
+  // The chara flag of a monster that is dying or hidden on its way home.
+  static constexpr uint32_t kCharaFlagHidden = 0x4;
+  // Bits of the battle object's flags the turn battle sets for its end: the monster dies on the
+  // field; it comes back stunned.
+  static constexpr uint32_t kObjectDiesOnField = 0x2000;
+  static constexpr uint32_t kObjectResumesStunned = 0x4000;
+  // Bit of the battle object's flags of a monster running away.
+  static constexpr uint32_t kObjectEscaping = 0x4;
+  // Bit of the battle object's flags that holds the stun clock.
+  static constexpr uint32_t kObjectStunPaused = 0x40000;
+  // Bits of the status row's letter words: 'E' stays as a corpse, 'S' the second hard-attack
+  // constants, 'H' no hard attacks; 'S' of the second word dies by its own hand.
+  static constexpr uint32_t kStatusCorpse = 0x1;
+  static constexpr uint32_t kStatusSecondHardSet = 0x4;
+  static constexpr uint32_t kStatusNoHardAttack = 0x8;
+  static constexpr uint32_t kFieldFlagSuicide = 0x10;
+  // The scenario flag under which no hard attack is made.
+  static constexpr uint32_t kScenarioNoHardAttack = 43;
+  // Bits of ResetAfterBattle's flags.
+  static constexpr uint32_t kResetRestore = 0x1;
+  static constexpr uint32_t kResetToSpawn = 0x2;
+  static constexpr uint32_t kResetToNeutral = 0x4;
+
+  // Whether the battle side may aim at the monster: its chara loaded, not dead or dying, still on
+  // the field and not marked never targetable.
+  bool IsTargetable() const;
+  virtual bool IsActive() const;
+  // The turn battle's hand-over: the monster takes part (`joins`) or waits faded out; at the end
+  // it comes back by its settings and what the battle left on its battle object.
+  void EnterTurnBattle(bool joins);
+  void LeaveTurnBattle(bool returnToField);
+  void ResetAfterBattle(uint32_t flags);
+  // Whether the monster's attack, past its warning, would reach `other` now.
+  bool IsAttackThreatening(const chara::Actor* other) const;
+  // The attack interval `t` spread by a draw and stretched for a monster that does not lead.
+  virtual float ScaleAttackInterval(float t);
+  // How strongly the attack turns toward its target `t` seconds into the attack animation.
+  float HomingWeight(float t) const;
+  static void StateDamage(Monster* self, float dt);
+  static void StateStun(Monster* self, float dt);
+  static void StateStunEnd(Monster* self, float dt);
+  static void StateDie(Monster* self, float dt);
+  static void StateWaitRelease(Monster* self, float dt);
+  static void StateWaitTurnBattleEnd(Monster* self, float dt);
+  static void StateAttackAnime(Monster* self, float dt);
+  static void StateDodge(Monster* self, float dt);
+  // Whole seconds the current stun lasts.
+  float stunLength = 0.0f;
+  // The engagement line (fieldmap_monster_marker.h); owned.
+  MonsterMarker* marker = nullptr;
+
+ protected:
+  // Attack steps the kinds share: the entry of Attack and its common checks (false when the state
+  // changed), the wait animation with the move ended, the turn stopped, and whether animation
+  // thread 2 runs nothing.
+  void EnterAttack();
+  bool AttackCommonSteps(float dt);
+  void StopMoving(float blend);
+  void StopTurning();
+  bool AniIdle() const;
+  // The normal attack's pick among MoveSide, MoveBack and staying; true when it changed state.
+  bool PickSideStep();
+  // A draw in [0, 1) from the battle manager's generator.
+  static float BattleDraw();
+  // The entry of AttackAnime: the hard-attack decision and the attack animation; the warning
+  // flash of a normal attack.
+  void StartFieldAttack();
+  void UpdateAttackFlash();
+
  protected:
   // Makes the state object of the monster's kind for the monster being built; null when no
   // memory is left.
@@ -218,8 +292,17 @@ class Throwing : public Monster {
  public:
   Throwing(chara::Actor* chara, const uint8_t* record);
 
+  // ---- The kind's own states (fieldmap_monster_kinds.cpp) ----
+  void StateNotice(float dt) override;
+  void StateAttack(float dt) override;
+  void StateReturnAwayStart(float dt) override;
+
  protected:
   Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeStates);
+
+ private:
+  // The target stands closer than 0.8 of the unscaled attack reach.
+  bool TargetTooClose() const;
 };
 
 class Pom final : public Throwing {
@@ -228,8 +311,17 @@ class Pom final : public Throwing {
   // Seconds since the monster became alerted, and whether its escape is armed.
   float escapeTime = 0.0f;
   bool escapeArmed = false;
+
+  // ---- The escape (fieldmap_monster_kinds.cpp) ----
+  void Update(float dt) override;
+  bool IsActive() const override;
+  static void StateEscape(Monster* self, float dt);
 };
 
+// Forgets which status rows were reported for their attack frequency (a new set of tables).
+void ResetAttackFrequencyReports();
+inline constexpr char kMessageNoAttackFrequency[] =
+    "fieldmap: monster %s has no attacks per second; it never attacks by its interval";
 inline constexpr char kMessageMonsterRecordRefused[] =
     "fieldmap: the saved record of monster %s is not sound; it starts as a new one";
 

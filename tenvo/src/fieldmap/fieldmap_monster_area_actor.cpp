@@ -103,11 +103,10 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
     [](monster::Monster* monster) { return monster->GetChara()->battleObject; },
     [](MonsterAreaActor* area, const battle::Object* object) { area->OnMonsterDefeated(object); },
     [](monster::Monster* monster) -> AiChara* { return monster; },
-    // Until the monster's own activity tests come, a monster that has not left its group is
-    // active and targetable.
     [](const monster::Monster* monster) {
       uint32_t state = 0;
-      if (!monster->IsLeaving()) state |= battle::FieldMonsterLink::kActive | battle::FieldMonsterLink::kTargetable;
+      if (monster->IsActive()) state |= battle::FieldMonsterLink::kActive;
+      if (monster->IsTargetable()) state |= battle::FieldMonsterLink::kTargetable;
       if (monster->alerted) state |= battle::FieldMonsterLink::kAlerted;
       if (monster->cursorCandidate) state |= battle::FieldMonsterLink::kCursorCandidate;
       return state;
@@ -120,6 +119,8 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
       delete monster;
       if (Manager* field = Manager::GetInstance()) field->DestroyChara(chara);
     },
+    [](monster::Monster* monster, bool joins) { monster->EnterTurnBattle(joins); },
+    [](monster::Monster* monster, bool returnToField) { monster->LeaveTurnBattle(returnToField); },
 };
 
 }  // namespace

@@ -100,6 +100,8 @@ struct SystemSaveData {
   static constexpr uint8_t kDashModeToggleKept = 2;
   // The pad button chosen for each basic action, from this byte on.
   static constexpr uint32_t kPadButtonsOffset = 532;
+  // Not 0: the field monsters' engagement lines stay hidden.
+  static constexpr uint32_t kContactLinesHiddenOffset = 552;
   static constexpr uint8_t kMaxPadOption = 10;
   static constexpr uint8_t kMaxMouseOption = 20;
   // Bits of the reverse byte and of the tracking byte.
@@ -210,6 +212,10 @@ struct FieldSaveData {
 struct GameState {
   static constexpr uint32_t kAttackIntervalCount = 13;
   float attackIntervals[kAttackIntervalCount] = {};
+  // Normal attacks since the last hard one, per set of hard-attack constants (field monsters,
+  // fieldmap_monster_attack.cpp).
+  uint8_t normalAttackCount = 0;
+  uint8_t normalAttackCount2 = 0;
 };
 
 class Manager : public vrx::Singleton<Manager> {
