@@ -23,6 +23,13 @@ constexpr uint32_t kFlagIgnoredObject = 0xA00;
 // Chara flags of charas the searches ignore.
 constexpr uint32_t kCharaFlagsIgnored = 0x87;
 
+// Whether the node's cell lies in the search's window (the whole path without one).
+bool InSearchWindow(const vrx::SceneNavigationPath::Context& context, const Node& node) {
+  const int32_t x = node.GetCellX();
+  const int32_t z = node.GetCellZ();
+  return x >= context.minCellX && x <= context.maxCellX && z >= context.minCellZ && z <= context.maxCellZ;
+}
+
 // Whether the chara's kind is one of `avoidFlags`.
 bool IsAvoided(uint32_t kind, int32_t avoidFlags) {
   switch (kind) {
@@ -424,9 +431,7 @@ void NaviManager::FindEscapePos(Worker& work) const {
   bool found = false;
   float bestScore = 0.0f;
   path.VisitFromNode(start, context, [&](const Node* node) {
-    const int32_t x = node->GetCellX();
-    const int32_t z = node->GetCellZ();
-    if (x < context.minCellX || x > context.maxCellX || z < context.minCellZ || z > context.maxCellZ) return true;
+    if (!InSearchWindow(context, *node)) return true;
     const vmath::Vector3 position = path.GetNodePosition(*node);
     if (vmath::LengthSqr(position - work.escapeCentre) > work.searchRadiusSq) return false;
     for (const Threat& threat : work.threats) {
@@ -457,9 +462,7 @@ void NaviManager::FindStandPoint(Worker& work) const {
   bool found = false;
   float best = 0.0f;
   path.VisitFromNode(start, context, [&](const Node* node) {
-    const int32_t x = node->GetCellX();
-    const int32_t z = node->GetCellZ();
-    if (x < context.minCellX || x > context.maxCellX || z < context.minCellZ || z > context.maxCellZ) return true;
+    if (!InSearchWindow(context, *node)) return true;
     const float distanceSq = vmath::LengthSqr(path.GetNodePosition(*node) - work.escapeCentre);
     if (distanceSq > work.searchRadiusSq) return true;
     if (distanceSq >= work.minDistanceSq && (!found || distanceSq < best)) {
