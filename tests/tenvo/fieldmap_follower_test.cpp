@@ -252,6 +252,13 @@ TEST_F(FollowerTest, AHitStartsTheDamageStateOnlyForAFighterOffLadders) {
     EXPECT_EQ(entity->stateFlags, 0u);
   }
   follower_->ladder = nullptr;
+  // A frame answers its hits once: the next frame does not flinch again.
+  Enter(Follower::kStateBattleWait);
+  follower_->isFighter = true;
+  entity->receivedHits[0] = {Object::kHitAttack, nullptr};
+  entity->receivedHitCount = 1;
+  follower_->Update(kFrame);
+  EXPECT_EQ(entity->receivedHitCount, 0u);
 }
 
 TEST_F(FollowerTest, TheTurnBattlesResultChoosesTheModeAndState) {

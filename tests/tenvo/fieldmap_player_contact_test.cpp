@@ -200,6 +200,8 @@ TEST_F(PlayerContactTest, TheLeaderFlinchesByStanceAndHealthAndAKnockDownFacesTh
     entity_->knockDownYaw = 2.0f;
     Hit(c.effects);
     Step();
+    // The hit is answered once: kept, it would flinch the leader again after the reaction.
+    EXPECT_EQ(entity_->receivedHitCount, 0u) << c.what;
     ClearHits();
     EXPECT_EQ(State(), c.effects != 0 ? Player::kStateFieldKnockDown : Player::kStateDamage) << c.what;
     EXPECT_TRUE(Plays(c.animation)) << c.what;

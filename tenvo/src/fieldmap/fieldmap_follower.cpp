@@ -262,6 +262,8 @@ void Follower::Update(float dt) {
   UpdateAi(dt);
   stateMachine.Update(dt);
   stateMachine.stateCounter += dt;
+  // The frame's hits are answered once, as the leader's are.
+  if (chara != nullptr && chara->battleObject != nullptr) chara->battleObject->receivedHitCount = 0;
 }
 
 void Follower::UpdateFadeDistance(int32_t state) {

@@ -219,6 +219,10 @@ void Player::Update(const UpdateContext& context) {
   CheckFieldDamage();
   states.Update(dt);
   states.stateCounter += dt;
+  // The frame's hits are answered once (the damage check and the roll's just avoid have read
+  // them): a hit kept to the next frame would flinch the leader again, and a full list would drop
+  // every later hit.
+  if (battle::Object* hits = chara->battleObject) hits->receivedHitCount = 0;
   if (!IsOnLadder() && ladderState != kLadderStillBound) ladder = nullptr;
   FindAttackTarget(dt, false);
   supportValue = entity != nullptr ? entity->supportValue : 0.0f;
