@@ -235,6 +235,12 @@ TEST_F(PlayerInputTest, TheNoteShortcutAndACapturedUiLeaveOnlyMovement) {
   player().HandleFieldInput(0x1BF);
   EXPECT_EQ(Field().noteShortcutState, Manager::kNoteShortcutClosing);
   EXPECT_FALSE(player().noteShortcutLatch);
+  // The field frame carries a closing ring to closed (an opening one to open).
+  Field().StepNoteShortcut();
+  EXPECT_EQ(Field().noteShortcutState, Manager::kNoteShortcutClosed);
+  Field().OpenNoteShortcut();
+  Field().StepNoteShortcut();
+  EXPECT_EQ(Field().noteShortcutState, Manager::kNoteShortcutOpen);
 }
 
 TEST_F(PlayerInputTest, CancelLetsGoOfTheLadderOrDropsPastItsTop) {

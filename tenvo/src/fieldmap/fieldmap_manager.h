@@ -715,8 +715,19 @@ class Manager : public vrx::Singleton<Manager> {
   // from 3 to 0, comes with the notebook's field part.
   static constexpr int32_t kNoteShortcutClosed = 0;
   static constexpr int32_t kNoteShortcutOpening = 1;
+  static constexpr int32_t kNoteShortcutOpen = 2;
   static constexpr int32_t kNoteShortcutClosing = 3;
   int32_t noteShortcutState = kNoteShortcutClosed;
+  // Once per field frame: until the panel carries the ring on with its animation, an opening
+  // ring is open and a closing one closed on the next frame, so the note keys and the
+  // first-person toggle come back once the shortcut is let go.
+  void StepNoteShortcut() {
+    if (noteShortcutState == kNoteShortcutOpening) {
+      noteShortcutState = kNoteShortcutOpen;
+    } else if (noteShortcutState == kNoteShortcutClosing) {
+      noteShortcutState = kNoteShortcutClosed;
+    }
+  }
   void OpenNoteShortcut() {
     if (noteShortcutState == kNoteShortcutClosed) noteShortcutState = kNoteShortcutOpening;
   }

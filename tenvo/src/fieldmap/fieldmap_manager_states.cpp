@@ -77,6 +77,7 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     }
     if (self->busy != 0) return;
     self->player.Update(context);
+    self->StepNoteShortcut();
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
     savedata::Manager* save = savedata::Manager::GetInstance();
     if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && save != nullptr) {
