@@ -2,7 +2,8 @@
 // chara of the test's own: target choice by directive and for guarded members, the turns two
 // followers take at one target, the step timing and the leader's line of attack, the
 // counter-attack's conditions, the chase that gives up, the attack wait without its table row,
-// and the combination attack with the leader.
+// the roll away from a field monster's threatening attack, and the combination attack with the
+// leader.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,13 +13,20 @@
 #include <vector>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
 #include "battle/battle_status.h"
 #include "chara/chara_actor.h"
 #include "chara/chara_move_controller.h"
 #include "core/script/script_value.h"
+#include "core/vrx_math.h"
 #include "core/vrx_transform.h"
+#include "datatable/datatable_battle.h"
+#include "datatable/datatable_monster_setting.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_follower.h"
+#include "fieldmap/fieldmap_monster.h"
+#include "fieldmap/fieldmap_monster_area_actor.h"
+#include "fieldmap/fieldmap_monster_state.h"
 #include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_party.h"
@@ -91,7 +99,8 @@ class FollowerBattleTest : public field_bench::FieldBench {
     };
     for (uint32_t i = 0; i < kMonsterCount; ++i) {
       decls.push_back({kFirstMonsterId + i, tenvo::chara::kCharaKindMonster,
-                       vmath::Vector3(3.0f * static_cast<float>(i), 0.0f, 4.0f), false, false, {}, ""});
+                       vmath::Vector3(3.0f * static_cast<float>(i), 0.0f, 4.0f), false, false, {"AniFieldAttack"},
+                       ""});
     }
     DeclareCharas(decls);
     field_bench::MapDecl map;
@@ -483,6 +492,71 @@ TEST_F(FollowerBattleTest, WithoutItsTableRowTheAttackWaitIsFiveSecondsOrHalfOfT
   follower_->workAttack.attackInterval = 1.25f;
   Enter(follower_, Follower::kStateBattleWait);
   EXPECT_EQ(follower_->workAttack.attackInterval, 1.25f);
+}
+
+TEST_F(FollowerBattleTest, TheWaitRollsBackFromAThreateningAttackInFrontOnEvenTicksOnly) {
+  // A field monster of the real kind in place of the stand-ins, 1.5 ahead of the follower and
+  // swinging at it.
+  battles_.monsterAreas[0].monsters.Clear();
+  tenvo::fieldmap::InstallMonsterAreaBattleLink(true);
+  Actor* foeChara = Foe(0);
+  const tenvo::datatable::StatusParam* originalRow = foeChara->statusParam;
+  tenvo::datatable::StatusParam row = *originalRow;
+  row.letters2 = 0;
+  row.attackReach = 2.0f;
+  row.attackAngle = 60.0f;
+  foeChara->statusParam = &row;
+  const tenvo::datatable::MonsterSettingParam* originalSetting = foeChara->monsterSetting;
+  tenvo::datatable::MonsterSettingParam setting{};
+  foeChara->monsterSetting = &setting;
+  foeChara->battleObject->GetStatus()->maxHp = 100;
+  foeChara->battleObject->GetStatus()->hp = 100;
+  Place(foeChara, vmath::Vector3(0.0f, 0.0f, 1.5f), vrx::kPi);
+  std::unique_ptr<Monster> foe(Monster::NewMonster(foeChara, nullptr));
+  ASSERT_NE(foe, nullptr);
+  battles_.monsterAreas[0].monsters.PushBack(foe.get());
+  for (int i = 0; i < 2; ++i) {
+    foe->stateObject->Update(kFrame);
+    foe->stateObject->AddTime(kFrame);
+  }
+  foe->target = member_;
+  foe->ChangeState(Monster::kStateAttackAnime);
+  foe->stateObject->Update(kFrame);
+  ASSERT_TRUE(foeChara->IsAniRunning(Actor::ANI_THREAD_0, "AniFieldAttack"));
+  Target(follower_, foeChara);
+
+  const struct {
+    bool hitWindow;
+    float yaw;  // 0 faces the monster
+    bool evenTick;
+    bool dodges;
+  } cases[] = {{true, 0.0f, true, true},
+               {false, 0.0f, true, false},
+               {true, vrx::kPi, true, false},
+               {true, 1.8f, true, true},
+               {true, 0.0f, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hitWindow << " " << c.yaw << " " << c.evenTick);
+    foe->workAttack->hitWindowOpen = c.hitWindow;
+    Place(member_, vmath::Vector3(0.0f, 0.0f, 0.0f), c.yaw);
+    if ((follower_->GetStaggerTick() % 2 == 0) != c.evenTick) ++battles_.fieldTick;
+    // The roll is a chance: it shows within a few waits when due.
+    follower_->workMove.dodgePlanned = 0;
+    bool dodged = false;
+    for (int i = 0; i < 30 && !dodged; ++i) {
+      Enter(follower_, Follower::kStateBattleWait);
+      dodged = follower_->workMove.dodgePlanned != 0;
+    }
+    EXPECT_EQ(dodged, c.dodges);
+    if (c.dodges) {
+      EXPECT_EQ(follower_->GetRequestedState(), Follower::kStateBackRoll);
+    }
+  }
+
+  battles_.monsterAreas[0].monsters.Clear();
+  foe.reset();
+  foeChara->statusParam = originalRow;
+  foeChara->monsterSetting = originalSetting;
 }
 
 TEST_F(FollowerBattleTest, TheCombinationPartnerKeepsStillThenFacesTheLeadersYawAndAttacksOnce) {

@@ -468,8 +468,10 @@ TEST_F(FollowerLadderTest, AFollowerWaitsAtTheApproachUntilTheMemberAheadHasMoun
   }
 }
 
-TEST_F(FollowerLadderTest, TheMountDependsOnTheFollowersOwnEndOfTheLadder) {
+TEST_F(FollowerLadderTest, TheMountDependsOnTheFollowersOwnEndOfTheLadderAndLinksTheCharaToIt) {
   BuildLadder();
+  constexpr int32_t kLadderBoxId = 42;
+  ladder_.SetId(kLadderBoxId);
   const struct {
     float own;
     float leader;
@@ -483,6 +485,13 @@ TEST_F(FollowerLadderTest, TheMountDependsOnTheFollowersOwnEndOfTheLadder) {
     follower_->ladder = &ladder_;
     Enter(follower_, Follower::kStateLadderApproach);
     EXPECT_EQ(follower_->GetRequestedState(), c.state);
+    // Mounting sets the climbing flags and links the chara to the ladder, its byte cleared.
+    member_->ladderLink = Actor::LadderLink{-1, 1};
+    follower_->stateMachine.Update(kFrame);
+    ASSERT_EQ(follower_->GetCurrentState(), c.state);
+    EXPECT_EQ(member_->charaFlags & 0xCu, 0xCu);
+    EXPECT_EQ(member_->ladderLink.boxId, kLadderBoxId);
+    EXPECT_EQ(member_->ladderLink.mark, 0);
   }
 }
 

@@ -1,6 +1,7 @@
 // The party follower on the field bench: its move speed, the action-mode switches and their
 // exceptions, the warp back to the leader, death and hits, the turn battle's end and binding a
-// chara, the move stopped by state changes and warps, and the windows attack animations open.
+// chara (its size and following flag), the move stopped by state changes and warps, and the
+// windows attack animations open.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "chara/chara_move_controller.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
+#include "datatable/datatable_battle.h"
 #include "event_kind_link.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_follower.h"
@@ -347,6 +349,37 @@ TEST_F(FollowerTest, AttackAnimationsOpenAFollowersChainAndComboWindows) {
   follower_->chainSignal = 0;
   run(leader_, CommandChr::kSetFieldAttackParam, {"0xFFFE", "0xFFFF", "0", "0.0"});
   EXPECT_EQ(follower_->chainSignal, 0);
+}
+
+TEST_F(FollowerTest, SetCharaTakesTheSizeFromTheReachAndTheFollowingFlagFromTheState) {
+  const tenvo::datatable::StatusParam* originalRow = member_->statusParam;
+  tenvo::datatable::StatusParam row = *originalRow;
+  member_->statusParam = &row;
+  const struct {
+    float reach;
+    float size;
+  } sizes[] = {{1.0f, 0.0f}, {3.0f, 0.0f}, {7.0f, 0.5f}, {11.0f, 1.0f}, {20.0f, 1.0f}};
+  for (const auto& c : sizes) {
+    row.attackReach = c.reach;
+    follower_->SetChara(member_);
+    EXPECT_FLOAT_EQ(follower_->sizeFactor, c.size) << c.reach;
+  }
+  member_->statusParam = originalRow;
+
+  // The chara counts as following from the follow state's entry until it is left; a chara bound
+  // mid-walk is marked at once, one bound in any other state is not.
+  Enter(Follower::kStateFollow);
+  EXPECT_EQ(member_->following, 1);
+  member_->following = 0;
+  follower_->SetChara(member_);
+  EXPECT_EQ(follower_->GetCurrentState(), Follower::kStateFollow);
+  EXPECT_EQ(member_->following, 1);
+  follower_->stateMachine.ChangeState(Follower::kStateIdle);
+  follower_->stateMachine.Update(kFrame);
+  EXPECT_EQ(member_->following, 0);
+  member_->following = 1;
+  follower_->SetChara(member_);
+  EXPECT_EQ(member_->following, 0);
 }
 
 TEST_F(FollowerTest, SetCharaPicksTheStateByTheTurnBattleAndTheWeapon) {

@@ -831,6 +831,17 @@ class Actor : public vrx::Actor {
     int32_t index = -1;
   };
   MapObjectLink mapObjectLink;
+  // ---- Written by a party member's field controller ----
+  // Set while the chara walks after the leader; the ground step (not built yet) climbs 1.0 rather
+  // than 0.5 while it is set.
+  uint8_t following = 0;
+  // The ladder a climb started on: the event box's id (-1 before any climb) and a byte the start
+  // clears.
+  struct LadderLink {
+    int32_t boxId = -1;
+    uint8_t mark = 0;
+  };
+  LadderLink ladderLink;
   ui::CharaIcon* eventMarker = nullptr;
   const MarkerEvent* selectedMarkerEvent = nullptr;
   bool shopMarker = false;

@@ -63,6 +63,9 @@ constexpr char kAniAttachWeaponDisarm[] = "AniAttachWeaponDisarm";
 constexpr char kAniDetachWeapon[] = "AniDetachWeapon";
 // The attach-object id of a weapon carried on the back.
 constexpr int32_t kCarriedWeaponAttachId = 10;
+// The status row's reach that maps to a size factor of 0 and of 1.
+constexpr float kSizeReachMin = 3.0f;
+constexpr float kSizeReachMax = 11.0f;
 
 bool FollowerTurnBattleRuns() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -204,6 +207,10 @@ void Follower::SetChara(chara::Actor* newChara) {
     return;
   }
   isFighter = ComputeIsFighter();
+  // Long-reach charas chain fewer blows and keep further off their target.
+  const float reach = newChara->statusParam != nullptr ? newChara->statusParam->attackReach : 0.0f;
+  sizeFactor = (std::clamp(reach, kSizeReachMin, kSizeReachMax) - kSizeReachMin) / (kSizeReachMax - kSizeReachMin);
+  newChara->following = 0;
   StopDisarmAni();
   if (FollowerTurnBattleRuns()) {
     RestartState(kStateTurnBattle);
@@ -212,6 +219,7 @@ void Follower::SetChara(chara::Actor* newChara) {
   const bool armed = IsArmed();
   if (stateMachine.GetCurrentState() == kStateFollow) {
     // A chara swapped in mid-walk takes the weapon state of the mode at once and keeps walking.
+    chara->following = 1;
     if (armed && isFighter) {
       actionMode = kActionFieldBattle;
       chara->CallAniFunctionSync(kAniAttachWeapon);
@@ -402,7 +410,10 @@ void Follower::OnStateChanged(Follower* self, int32_t oldState, int32_t newState
   }
   // The turn battle places the chara itself: nothing of the field's move may go on.
   if (newState == kStateTurnBattle && chara->moveController != nullptr) chara->moveController->Stop(kStopBlend);
-  if (oldState == kStateFollow) self->StopRouteMove();
+  if (oldState == kStateFollow) {
+    chara->following = 0;
+    self->StopRouteMove();
+  }
   if (oldState == kStateBackRoll) {
     self->workMove.rollYawOffset = 0.0f;
     self->workMove.dodgePlanned = 0;

@@ -253,6 +253,9 @@ class Follower : public AiChara {
   bool CanCounterAttack();
   // Requests a side step, back step or back roll when one is due; true when it did.
   bool DecideBattleStep();
+  // Rolls back from a field monster whose attack would reach the chara now, when due (even
+  // stagger ticks, by chance); true when it requested the roll.
+  bool DodgeThreateningAttack();
   // The roster record's directive of the chara; free without one.
   uint8_t GetDirective() const;
   // Draws of the battle manager's generator (the chance rolls of waits, attacks and counters) and
@@ -313,7 +316,7 @@ class Follower : public AiChara {
   bool IsNearerLadderBottom(float height) const;
   // A ladder move: to the point over a third of a second.
   void MoveOnLadder(const vmath::Vector3& point);
-  // Sets or clears the climbing flags.
+  // Sets or clears the climbing flags; setting them links the chara to the ladder it mounts.
   void SetClimbing(bool climbing);
 };
 

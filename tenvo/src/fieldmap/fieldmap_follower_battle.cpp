@@ -22,6 +22,7 @@
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/fieldmap_monster.h"
 #include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_player.h"
@@ -46,6 +47,10 @@ constexpr float kTurnSpeedScale = 0.75f;
 constexpr float kSideStepDistance = 3.5f;
 constexpr uint32_t kClearLineStepA = 0x1C0;
 constexpr uint32_t kClearLineStepB = 0xD000000;
+// The dodge: its chance (of 101) on an even stagger tick, and how far off the facing (radians) a
+// threatening monster may stand.
+constexpr uint32_t kDodgePercent = 70;
+constexpr float kDodgeAngle = 1.9198622f;
 // Blends of the wait Ani by the HP left, and of the attacks.
 constexpr float kWaitBlend = 0.3f;
 constexpr float kWeakWaitBlend = 0.6f;
@@ -254,6 +259,26 @@ void Follower::UpdateBackRoll(float dt) {
   if (CanCounterAttack()) stateMachine.ChangeState(kStateCounterAttack);
 }
 
+bool Follower::DodgeThreateningAttack() {
+  const battle::Manager* battles = BattleManager();
+  if (battles == nullptr || GetStaggerTick() % 2 != 0 || DrawBattleRandom() % 101u >= kDodgePercent) return false;
+  monster::Monster* near[battle::Manager::kMaxNearMonsters];
+  const uint32_t count = battles->GetMonstersNearPlayer(near);
+  const vmath::Vector3 own = chara->GetTransform()->position;
+  for (uint32_t i = 0; i < count; ++i) {
+    // The battle registers its monsters through the field's link; only a field monster's attack
+    // can threaten.
+    auto* foe = dynamic_cast<monster::Monster*>(battle::GetMonsterAi(near[i]));
+    if (foe == nullptr || !foe->IsAttackThreatening(chara)) continue;
+    if (!(chara->GetAngleTo(foe->GetChara()->GetTransform()->position - own, true) < kDodgeAngle)) continue;
+    if (!CanStep(kDirBehind, kStepLine)) continue;
+    workMove.dodgePlanned = 1;
+    stateMachine.ChangeState(kStateBackRoll);
+    return true;
+  }
+  return false;
+}
+
 // ---- States ----
 
 void Follower::StateArmed(Follower* self, float dt) {
@@ -314,6 +339,7 @@ void Follower::StateBattleWait(Follower* self, float dt) {
     if (self->CheckFollowDistance() && FightIsOver()) self->ChangeActionMode(kActionField);
     return;
   }
+  if (self->DodgeThreateningAttack()) return;
   vmath::Vector3 aim;
   self->TurnToward(*self->GetTargetPos(&aim), dt, kTurnSpeedScale, false);
   if (!self->CanSeeTarget(kCheckAngle)) return;

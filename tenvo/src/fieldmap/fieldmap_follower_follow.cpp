@@ -587,6 +587,7 @@ void Follower::StateFollow(Follower* self, float dt) {
     self->routeMode = 0;
     self->retargetTimer = 0.0f;
     self->gaitSpeed = 0.0f;
+    chara->following = 1;
     FollowLookFlags(chara, kFollowLookOff, kFollowLookAuto);
   }
   const Player& player = field->player;

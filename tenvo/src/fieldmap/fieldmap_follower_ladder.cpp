@@ -103,6 +103,7 @@ void Follower::MoveOnLadder(const vmath::Vector3& point) {
 
 void Follower::SetClimbing(bool climbing) {
   chara->SetCharaFlags(climbing ? chara->charaFlags | kLadderClimbFlags : chara->charaFlags & ~kLadderClimbFlags);
+  if (climbing && ladder != nullptr) chara->ladderLink = chara::Actor::LadderLink{ladder->GetId(), 0};
 }
 
 void Follower::StateLadderApproach(Follower* self, float dt) {
