@@ -275,6 +275,10 @@ class AiChara : public CharaInterface {
   int32_t RequestRoute(const vmath::Vector3& from, const vmath::Vector3& to, uint32_t flags);
   // Drops the current route and move and asks for a route from the chara to `goal`.
   bool StartRouteSearch(const vmath::Vector3& goal, uint32_t flags);
+  // Queues the search of a free node for the chara around `point`, within `searchDistance` of it
+  // and not nearer than `minDistance`, over the cells within `windowReach` of the point's cell.
+  // The work id, or -1 without mesh or when the route-search manager has no free work.
+  int32_t RequestStandPoint(const vmath::Vector3& point, float searchDistance, float minDistance, float windowReach);
   // Polls the main search; a found route becomes the move controller's curve and the move starts.
   int32_t UpdateRouteSearch();
   // Picks a free point at `radius` around `around` in the directions of `dirMask` (two bits per

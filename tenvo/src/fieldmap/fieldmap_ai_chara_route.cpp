@@ -133,6 +133,25 @@ bool AiChara::StartRouteSearch(const vmath::Vector3& goal, uint32_t flags) {
   return work->routeRequest != kNoRequest;
 }
 
+int32_t AiChara::RequestStandPoint(const vmath::Vector3& point, float searchDistance, float minDistance,
+                                   float windowReach) {
+  const NavigationPathActor* actor = GetNavigationPath();
+  const vrx::SceneNavigationPath* mesh = actor != nullptr ? actor->navigationPath : nullptr;
+  NaviManager* navi = FieldNaviManager();
+  if (mesh == nullptr || navi == nullptr || chara == nullptr) return kNoRequest;
+  const float cell = mesh->GetCellSize();
+  const float cells = std::ceil(windowReach / cell);
+  if (!(cell > 0.0f) || !(cells >= 0.0f)) return kNoRequest;
+  // The manager clamps the window to the mesh; the bound only keeps the cell numbers finite.
+  const int32_t n = static_cast<int32_t>(std::min(cells, 65536.0f));
+  const vmath::Vector3& origin = mesh->GetBoundsMin();
+  const int32_t cx = WindowCentreCell(point.x, origin.x, cell, mesh->GetWidth());
+  const int32_t cz = WindowCentreCell(point.z, origin.z, cell, mesh->GetDepth());
+  const uint32_t id =
+      navi->RequestStandPoint(mesh, chara, point, 0.0f, searchDistance, minDistance, cx - n, cx + n, cz - n, cz + n);
+  return id == NaviManager::kNoWork ? kNoRequest : static_cast<int32_t>(id);
+}
+
 int32_t AiChara::UpdateRouteSearch() {
   WorkMove* work = GetWorkMove();
   NaviManager* navi = FieldNaviManager();

@@ -157,7 +157,7 @@ Throwing::Throwing(chara::Actor* chara, const uint8_t* record) : Throwing(chara,
 
 Throwing::Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeStates)
     : Monster(chara, record, makeStates) {
-  if (stateObject != nullptr) stateObject->RegisterState(kStateKeepDistance, &Monster::StateIdle, "KeepDistance");
+  if (stateObject != nullptr) stateObject->RegisterState(kStateKeepDistance, &Throwing::StateKeepDistance, nullptr);
 }
 
 Pom::Pom(chara::Actor* chara, const uint8_t* record) : Throwing(chara, record, &MakeStates<Pom>) {

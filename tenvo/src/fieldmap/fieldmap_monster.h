@@ -184,6 +184,11 @@ class Monster : public AiChara {
   static float UnitFromDraw(uint32_t value);
   // Goes to `forcedState` when it is set and not the current state; true then.
   bool TakeForcedState();
+  // Engaged only while a field battle runs and the monster is in one of its fighting states.
+  bool IsEngaged() const override;
+  // Only the lead attacker keeps to its own reach; the others stand and reach 1.5 further.
+  bool GetApproachPos(vmath::Vector3* out, float extra) override;
+  float GetAttackRange() const override;
 
   static void StateNeutral(Monster* self, float dt);
   static void StateReturnAwayWarp(Monster* self, float dt);
@@ -257,6 +262,11 @@ class Monster : public AiChara {
   bool AniIdle() const;
   // The normal attack's pick among MoveSide, MoveBack and staying; true when it changed state.
   bool PickSideStep();
+  // The way home once under way, as both kinds share it; with `chaseNearLeader` a near leader in
+  // the area is chased again, else the monster only turns to it.
+  void ReturnAwayUnderWay(float dt, bool chaseNearLeader);
+  // The move under way goes at `speed`, its ramp too, with no ramp times.
+  void SetMoveSpeeds(float speed);
   // A draw in [0, 1) from the battle manager's generator.
   static float BattleDraw();
   // The entry of AttackAnime: the hard-attack decision and the attack animation; the warning
@@ -296,6 +306,10 @@ class Throwing : public Monster {
   void StateNotice(float dt) override;
   void StateAttack(float dt) override;
   void StateReturnAwayStart(float dt) override;
+  void StateReturnAway(float dt) override;
+  // State 23: a free spot around the target found by the route-search manager, walked to, then
+  // the target faced.
+  static void StateKeepDistance(Monster* self, float dt);
 
  protected:
   Throwing(chara::Actor* chara, const uint8_t* record, StateMaker makeStates);

@@ -154,6 +154,11 @@ bool Monster::AttackCommonSteps(float dt) {
     ChangeState(forcedState);
     return false;
   }
+  // The leader by a repel object is left alone, unless the monster came back to attack it.
+  if (!workAttack->pursuitAttack && IsPlayerNearRepelObject()) {
+    ChangeState(kStateReturnAwayStart);
+    return false;
+  }
   if (isLeadAttacker && workAttack->attackCount <= 0) {
     ChangeState(kStateAttackAnime);
     return false;
@@ -298,7 +303,8 @@ void Monster::StateAttackAnime(Monster* self, float dt) {
     self->ChangeState(self->forcedState);
     return;
   }
-  self->ChangeState(kStateAttack);
+  self->ChangeState(self->IsNearRepelObject() || self->IsPlayerNearRepelObject() ? kStateReturnAwayStart
+                                                                                : kStateAttack);
 }
 
 void Monster::StateDodge(Monster* self, float) {

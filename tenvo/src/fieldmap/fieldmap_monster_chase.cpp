@@ -107,16 +107,6 @@ float ChaseTurnValue(const chara::Actor* chara) {
   return chara->statusParam != nullptr ? chara->statusParam->turnSpeed : 0.0f;
 }
 
-// The speed of the move under way, its ramp included, with no ramp times.
-void ChaseSetMoverSpeed(chara::MoveController* mover, float speed) {
-  mover->speed = speed;
-  mover->speedRamp.start = speed;
-  mover->speedRamp.target = speed;
-  mover->speedRamp.current = speed;
-  mover->accelTime = 0.0f;
-  mover->decelTime = 0.0f;
-}
-
 vmath::Vector3 ChaseWhere(chara::Actor* actor) { return actor->GetTransform()->position; }
 
 // The steps around the target need one: without it the monster goes back to Attack, which
@@ -128,6 +118,17 @@ bool ChaseLostTarget(Monster* self) {
 }
 
 }  // namespace
+
+void Monster::SetMoveSpeeds(float speed) {
+  chara::MoveController* mover = chara->moveController;
+  if (mover == nullptr) return;
+  mover->speed = speed;
+  mover->speedRamp.start = speed;
+  mover->speedRamp.target = speed;
+  mover->speedRamp.current = speed;
+  mover->accelTime = 0.0f;
+  mover->decelTime = 0.0f;
+}
 
 bool Monster::TakeForcedState() {
   if (forcedState == kNoForcedState || forcedState == GetState()) return false;
@@ -443,6 +444,11 @@ void Monster::StateReturnAway(float dt) {
     }
     return;
   }
+  ReturnAwayUnderWay(dt, true);
+}
+
+void Monster::ReturnAwayUnderWay(float dt, bool chaseNearLeader) {
+  chara::MoveController* mover = chara->moveController;
   workAttack->rangeScale = kChaseLeavingRangeScale;
   if (CanSeeTarget(kChaseEveryCheck) && IsPlayerApproaching()) {
     workAttack->pursuitAttack = true;
@@ -458,13 +464,13 @@ void Monster::StateReturnAway(float dt) {
   }
   if (mover != nullptr) {
     if (near) {
-      ChaseSetMoverSpeed(mover, ChaseStrollSpeed(chara));
+      SetMoveSpeeds(ChaseStrollSpeed(chara));
       mover->flags |= chara::MoveController::MoveFlags::CHR_MOVE_FLAG_NO_TURN;
       mover->flags &= ~chara::MoveController::MoveFlags::CHR_MOVE_FLAG_BACKWARD;
     } else {
       const float current = mover->speedRamp.current;
       const float share = 1.0f - std::pow(kChaseSpeedEaseKeep, kChaseFramesPerSecond * dt);
-      ChaseSetMoverSpeed(mover, current + (GetMoveSpeed(nullptr) - current) * share);
+      SetMoveSpeeds(current + (GetMoveSpeed(nullptr) - current) * share);
       mover->flags &= ~(chara::MoveController::MoveFlags::CHR_MOVE_FLAG_NO_TURN |
                         chara::MoveController::MoveFlags::CHR_MOVE_FLAG_BACKWARD);
     }
@@ -474,7 +480,8 @@ void Monster::StateReturnAway(float dt) {
       const float turn = ChaseTurnValue(chara);
       chara->TurnTowards(ChaseWhere(leader) - ChaseWhere(chara), turn * kChaseNearTurnRate, dt, turn * kChaseTurnCap);
     }
-    if (IsInArea(leader) && !IsNearRepelObject() && !IsPlayerNearRepelObject() && CanSeeTarget(kCheckSweep)) {
+    if (chaseNearLeader && IsInArea(leader) && !IsNearRepelObject() && !IsPlayerNearRepelObject() &&
+        CanSeeTarget(kCheckSweep)) {
       ChangeState(kStateMoveChase);
       return;
     }

@@ -51,6 +51,8 @@ constexpr float kSenseRepelDistanceSq = 64.0f;
 constexpr float kSenseProbeRaise = 1.0f;
 constexpr float kSenseProbeBehind = 0.2f;
 constexpr float kSenseProbeAhead = 1.5f;
+// What a monster that does not lead the attack adds to its reach and to its approach distance.
+constexpr float kSenseFollowingAttackerExtra = 1.5f;
 
 bool TurnBattleOn() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -252,6 +254,33 @@ bool Monster::CanSeeTarget(uint32_t checks) {
   if (battles == nullptr) return seen;
   const float draw = UnitFromDraw(battles->random()) * kSenseOffScreenSightDistance;
   return !(draw > kSenseOffScreenSightDistance - distance);
+}
+
+bool Monster::IsEngaged() const {
+  if (!AiChara::IsEngaged()) return false;
+  switch (GetState()) {
+    case kStateNotice:
+    case kStateDamage:
+    case kStateAttack:
+    case kStateMoveChase:
+    case kStateMoveChaseRoute:
+    case kStateMoveSide:
+    case kStateMoveBack:
+    case kStateMoveSafePos:
+    case kStateLookPlayer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Monster::GetApproachPos(vmath::Vector3* out, float) {
+  return AiChara::GetApproachPos(out, isLeadAttacker ? 0.0f : kSenseFollowingAttackerExtra);
+}
+
+float Monster::GetAttackRange() const {
+  const float reach = AiChara::GetAttackRange();
+  return isLeadAttacker ? reach : reach + kSenseFollowingAttackerExtra;
 }
 
 bool Monster::IsInHomeRange() const {
