@@ -398,29 +398,14 @@ void Follower::StateBattleRegroup(Follower* self, float) {
   };
   switch (self->moveStarted) {
     case 0: {
-      const NavigationPathActor* actor = self->GetNavigationPath();
-      const vrx::SceneNavigationPath* mesh = actor != nullptr ? actor->navigationPath : nullptr;
       const battle::Manager* battles = BattleManager();
-      if (mesh == nullptr || navi == nullptr || leaderChara == nullptr || battles == nullptr ||
-          battles->engagedMonsterCount == 0 || !(mesh->GetCellSize() > 0.0f)) {
-        break;
-      }
-      const float cell = mesh->GetCellSize();
-      const vmath::Vector3 origin = mesh->GetBoundsMin();
+      if (leaderChara == nullptr || battles == nullptr || battles->engagedMonsterCount == 0) break;
       const vmath::Vector3 point = const_cast<chara::Actor*>(leaderChara)->GetTransform()->position;
       const float d = vmath::Length(point - chara->GetTransform()->position);
-      const int32_t w = static_cast<int32_t>(std::ceil((d + kRegroupWindowMargin) / cell));
-      const auto centreCell = [cell](float at, float from, int32_t count) {
-        const float c = std::ceil((at - from - 0.5f * cell) / cell);
-        if (!(c > 0.0f)) return 0;  // NaN too
-        return static_cast<int32_t>(std::min(c, static_cast<float>(std::max(count - 1, 0))));
-      };
-      const int32_t cx = centreCell(point.x, origin.x, mesh->GetWidth());
-      const int32_t cz = centreCell(point.z, origin.z, mesh->GetDepth());
-      const uint32_t id = navi->RequestStandPoint(mesh, chara, point, 0.0f, kRegroupSearchDistance,
-                                                  kRegroupMinDistance, cx - w, cx + w, cz - w, cz + w);
-      if (id != NaviManager::kNoWork) {
-        self->regroupRequest = static_cast<int32_t>(id);
+      const int32_t id =
+          self->RequestStandPoint(point, kRegroupSearchDistance, kRegroupMinDistance, d + kRegroupWindowMargin);
+      if (id != kNoRequest) {
+        self->regroupRequest = id;
         self->moveStarted = 1;
       }
       break;
