@@ -91,21 +91,25 @@ NaviManager::~NaviManager() {
 }
 
 uint32_t NaviManager::AllocWork() {
-  plat::ScopedLock lock(mutex_);
-  for (uint32_t i = 0; i < kWorkCount; ++i) {
-    Worker& work = works_[i];
-    if (work.state != kStateFree) continue;
-    work.path = nullptr;
-    work.keepAway = 0.0f;
-    work.avoidFlags = 0;
-    work.minX = work.maxX = work.minZ = work.maxZ = -1;
-    work.releaseRequested = false;
-    work.obstacles.RemoveAll();
-    work.threats.RemoveAll();
-    work.result = 0;
-    work.state = kStateTaken;
-    return i;
+  {
+    plat::ScopedLock lock(mutex_);
+    for (uint32_t i = 0; i < kWorkCount; ++i) {
+      Worker& work = works_[i];
+      if (work.state != kStateFree) continue;
+      work.path = nullptr;
+      work.keepAway = 0.0f;
+      work.avoidFlags = 0;
+      work.minX = work.maxX = work.minZ = work.maxZ = -1;
+      work.releaseRequested = false;
+      work.obstacles.RemoveAll();
+      work.threats.RemoveAll();
+      work.result = 0;
+      work.state = kStateTaken;
+      return i;
+    }
   }
+  // Logged outside the lock.
+  VRX_LOG(2, kMessageNoRouteWork);
   return kNoWork;
 }
 
@@ -145,10 +149,7 @@ uint32_t NaviManager::RequestRoute(const vrx::SceneNavigationPath* path, const c
                                    int32_t avoidFlags, int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ) {
   if (path == nullptr) return kNoWork;
   const uint32_t index = AllocWork();
-  if (index == kNoWork) {
-    VRX_LOG(2, kMessageNoRouteWork);
-    return kNoWork;
-  }
+  if (index == kNoWork) return kNoWork;
   Worker& work = works_[index];
   work.start = start;
   work.path = path;
@@ -172,10 +173,7 @@ uint32_t NaviManager::RequestEscape(const vrx::SceneNavigationPath* path, const 
                                     float clearance, int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ) {
   if (path == nullptr || requester == nullptr) return kNoWork;
   const uint32_t index = AllocWork();
-  if (index == kNoWork) {
-    VRX_LOG(2, kMessageNoRouteWork);
-    return kNoWork;
-  }
+  if (index == kNoWork) return kNoWork;
   Worker& work = works_[index];
   work.start = PositionOf(requester);
   work.goal = work.start;
@@ -226,10 +224,7 @@ uint32_t NaviManager::RequestStandPoint(const vrx::SceneNavigationPath* path, co
                                         float minDistance, int32_t minX, int32_t maxX, int32_t minZ, int32_t maxZ) {
   if (path == nullptr) return kNoWork;
   const uint32_t index = AllocWork();
-  if (index == kNoWork) {
-    VRX_LOG(2, kMessageNoRouteWork);
-    return kNoWork;
-  }
+  if (index == kNoWork) return kNoWork;
   Worker& work = works_[index];
   work.start = point;
   work.goal = point;

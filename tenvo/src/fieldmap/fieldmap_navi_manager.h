@@ -153,6 +153,7 @@ class NaviManager {
   const Worker& GetWork(uint32_t index) const { return works_[index]; }
 
  private:
+  // A free work taken, or kNoWork with the shortage logged.
   uint32_t AllocWork();
   void FreeWork(Worker& work);
   void QueueAndWake(Worker& work);
