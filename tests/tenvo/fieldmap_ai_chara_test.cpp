@@ -21,14 +21,13 @@
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_party.h"
 #include "savedata/savedata_manager.h"
+#include "stand_in_monster.h"
 
 namespace fieldmap_ai_chara_test {
 namespace {
 
 using tenvo::chara::Actor;
 using tenvo::fieldmap::AiChara;
-using tenvo::fieldmap::monster::Monster;
-using Link = tenvo::battle::FieldMonsterLink;
 
 constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kMemberId = 2;
@@ -36,46 +35,15 @@ constexpr uint32_t kFirstMonsterId = 100;
 constexpr uint32_t kMonsterCount = 10;
 constexpr int32_t kNone = AiChara::kNoChrId;
 
-// A field monster as the AI sees it, until the field monster is one.
-class TestAi : public AiChara {
+// A field monster as the AI sees it, with its engagement and decision set by the test.
+class TestAi : public stand_in_monster::StandInMonster {
  public:
-  struct Attack : WorkAttack {
-    void Reset() override {
-      attackInterval = 0.0f;
-      rangeScale = 1.0f;
-    }
-  };
-  explicit TestAi(Actor* actor) {
-    chara = actor;
-    isMonster = true;
-    attack.Reset();
-  }
-  bool IsOnLadder() const override { return false; }
-  tenvo::fieldmap::EventBox* GetLadder() const override { return nullptr; }
-  void Disarm(bool) override {}
-  bool IsArmed() const override { return false; }
-  WorkMove* GetWorkMove() override { return &move; }
-  WorkAttack* GetWorkAttack() override { return &attack; }
+  explicit TestAi(Actor* actor) : StandInMonster(actor, 1.0f) {}
   bool IsEngaged() const override { return engaged; }
   Actor* DecideTarget() override { return decided; }
 
   bool engaged = true;
   Actor* decided = nullptr;
-  WorkMove move;
-  Attack attack;
-};
-
-TestAi* AsAi(Monster* monster) { return reinterpret_cast<TestAi*>(monster); }
-const TestAi* AsAi(const Monster* monster) { return reinterpret_cast<const TestAi*>(monster); }
-
-const Link kTestMonsters = {
-    [](Actor*, const uint8_t*) -> Monster* { return nullptr; },
-    [](Monster*) {},
-    [](const Monster* monster) -> const Actor* { return AsAi(monster)->chara; },
-    [](Monster* monster) -> tenvo::battle::Object* { return AsAi(monster)->chara->battleObject; },
-    [](tenvo::fieldmap::MonsterAreaActor*, const tenvo::battle::Object*) {},
-    [](Monster* monster) -> AiChara* { return AsAi(monster); },
-    [](const Monster*) -> uint32_t { return Link::kActive | Link::kTargetable | Link::kAlerted; },
 };
 
 class AiCharaTest : public field_bench::FieldBench {
@@ -111,7 +79,7 @@ class AiCharaTest : public field_bench::FieldBench {
     field_->followerCount = 1;
     follower_->SetChara(member_);
 
-    tenvo::battle::InstallFieldMonsterLink(&kTestMonsters);
+    tenvo::battle::InstallFieldMonsterLink(&stand_in_monster::kLink);
     battles_.monsterAreas.PushBack(tenvo::battle::MonsterAreaRecord{});
     for (uint32_t i = 0; i < kMonsterCount; ++i) {
       Actor* chara = MakeChara(kFirstMonsterId + i);
@@ -142,7 +110,7 @@ class AiCharaTest : public field_bench::FieldBench {
   void Enlist(uint32_t count, int32_t targetId) {
     for (uint32_t i = 0; i < count; ++i) {
       ais_[i]->targetId = targetId;
-      battles_.monsterAreas[0].monsters.PushBack(reinterpret_cast<Monster*>(ais_[i].get()));
+      battles_.monsterAreas[0].monsters.PushBack(stand_in_monster::Listed(ais_[i].get()));
     }
   }
   static void Place(Actor* chara, const vmath::Vector3& position) {

@@ -33,6 +33,7 @@
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
+#include "stand_in_monster.h"
 
 namespace fieldmap_follower_battle_test {
 namespace {
@@ -42,7 +43,7 @@ using tenvo::chara::Actor;
 using tenvo::fieldmap::AiChara;
 using tenvo::fieldmap::Follower;
 using tenvo::fieldmap::monster::Monster;
-using Link = tenvo::battle::FieldMonsterLink;
+using Link = stand_in_monster::Link;
 
 constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kMemberId = 2;
@@ -50,40 +51,7 @@ constexpr uint32_t kOtherMemberId = 3;
 constexpr uint32_t kFirstMonsterId = 100;
 constexpr uint32_t kMonsterCount = 2;
 
-// A field monster as the follower sees it.
-class TestMonster : public AiChara {
- public:
-  struct Attack : WorkAttack {
-    void Reset() override {}
-  };
-  explicit TestMonster(Actor* actor) {
-    chara = actor;
-    isMonster = true;
-  }
-  bool IsOnLadder() const override { return false; }
-  tenvo::fieldmap::EventBox* GetLadder() const override { return nullptr; }
-  void Disarm(bool) override {}
-  bool IsArmed() const override { return false; }
-  WorkMove* GetWorkMove() override { return &move; }
-  WorkAttack* GetWorkAttack() override { return &attack; }
-
-  uint32_t state = Link::kActive | Link::kTargetable | Link::kAlerted;
-  WorkMove move;
-  Attack attack;
-};
-
-TestMonster* AsMonster(Monster* monster) { return reinterpret_cast<TestMonster*>(monster); }
-const TestMonster* AsMonster(const Monster* monster) { return reinterpret_cast<const TestMonster*>(monster); }
-
-const Link kTestMonsters = {
-    [](Actor*, const uint8_t*) -> Monster* { return nullptr; },
-    [](Monster*) {},
-    [](const Monster* monster) -> const Actor* { return AsMonster(monster)->chara; },
-    [](Monster* monster) -> tenvo::battle::Object* { return AsMonster(monster)->chara->battleObject; },
-    [](tenvo::fieldmap::MonsterAreaActor*, const tenvo::battle::Object*) {},
-    [](Monster* monster) -> AiChara* { return AsMonster(monster); },
-    [](const Monster* monster) -> uint32_t { return AsMonster(monster)->state; },
-};
+using TestMonster = stand_in_monster::StandInMonster;
 
 class FollowerBattleTest : public field_bench::FieldBench {
  protected:
@@ -138,14 +106,14 @@ class FollowerBattleTest : public field_bench::FieldBench {
     follower_->SetChara(member_);
     second_->SetChara(other_);
 
-    tenvo::battle::InstallFieldMonsterLink(&kTestMonsters);
+    tenvo::battle::InstallFieldMonsterLink(&stand_in_monster::kLink);
     battles_.monsterAreas.PushBack(tenvo::battle::MonsterAreaRecord{});
     for (uint32_t i = 0; i < kMonsterCount; ++i) {
       Actor* chara = MakeChara(kFirstMonsterId + i);
       ASSERT_NE(chara, nullptr);
       chara->CreateBattleObject(nullptr);
       monsters_.push_back(std::make_unique<TestMonster>(chara));
-      battles_.monsterAreas[0].monsters.PushBack(reinterpret_cast<Monster*>(monsters_.back().get()));
+      battles_.monsterAreas[0].monsters.PushBack(stand_in_monster::Listed(monsters_.back().get()));
       battles_.engagedMonsters[i] = chara;
     }
     battles_.engagedMonsterCount = kMonsterCount;

@@ -27,19 +27,18 @@
 #include "model_extra_info.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
+#include "stand_in_monster.h"
 
 namespace fieldmap_player_attack_test {
 namespace {
 
 using tenvo::chara::Actor;
-using tenvo::fieldmap::AiChara;
 using tenvo::fieldmap::Follower;
 using tenvo::fieldmap::Manager;
 using tenvo::fieldmap::ObjectActor;
 using tenvo::fieldmap::Player;
-using tenvo::fieldmap::monster::Monster;
 using vmath::Vector3;
-using Link = tenvo::battle::FieldMonsterLink;
+using Link = stand_in_monster::Link;
 
 constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kMemberId = 2;
@@ -70,39 +69,7 @@ const Manager::ScriptLink kPartnerLink = [] {
   return link;
 }();
 
-// A field monster as the battle's lists hold it: an AI chara behind the link.
-class TestMonster : public AiChara {
- public:
-  struct Attack : WorkAttack {
-    void Reset() override {}
-  };
-  explicit TestMonster(Actor* actor) {
-    chara = actor;
-    isMonster = true;
-  }
-  bool IsOnLadder() const override { return false; }
-  tenvo::fieldmap::EventBox* GetLadder() const override { return nullptr; }
-  void Disarm(bool) override {}
-  bool IsArmed() const override { return false; }
-  WorkMove* GetWorkMove() override { return &move; }
-  WorkAttack* GetWorkAttack() override { return &attack; }
-  WorkMove move;
-  Attack attack;
-};
-
-TestMonster* AsMonster(const Monster* monster) {
-  return reinterpret_cast<TestMonster*>(const_cast<Monster*>(monster));
-}
-
-const Link kTestMonsters = {
-    [](Actor*, const uint8_t*) -> Monster* { return nullptr; },
-    [](Monster*) {},
-    [](const Monster* monster) -> const Actor* { return AsMonster(monster)->chara; },
-    [](Monster* monster) -> tenvo::battle::Object* { return AsMonster(monster)->chara->battleObject; },
-    [](tenvo::fieldmap::MonsterAreaActor*, const tenvo::battle::Object*) {},
-    [](Monster* monster) -> AiChara* { return AsMonster(monster); },
-    [](const Monster*) -> uint32_t { return Link::kActive | Link::kTargetable; },
-};
+using TestMonster = stand_in_monster::StandInMonster;
 
 class PlayerAttackTest : public field_bench::FieldBench {
  protected:
@@ -161,8 +128,9 @@ class PlayerAttackTest : public field_bench::FieldBench {
     field_->followers[0] = follower_;
     field_->followerCount = 1;
     follower_->SetChara(member_);
-    tenvo::battle::InstallFieldMonsterLink(&kTestMonsters);
+    tenvo::battle::InstallFieldMonsterLink(&stand_in_monster::kLink);
     monsterAi_ = std::make_unique<TestMonster>(monster_);
+    monsterAi_->state = Link::kActive | Link::kTargetable;
     battles_.monsterAreas.PushBack(tenvo::battle::MonsterAreaRecord{});
 
     player().SetChara(leader_);
@@ -197,7 +165,7 @@ class PlayerAttackTest : public field_bench::FieldBench {
   // The monster in the battle's lists (or out of them) at a place.
   void PutMonster(bool listed, const Vector3& at) {
     battles_.monsterAreas[0].monsters.RemoveAll();
-    if (listed) battles_.monsterAreas[0].monsters.PushBack(reinterpret_cast<Monster*>(monsterAi_.get()));
+    if (listed) battles_.monsterAreas[0].monsters.PushBack(stand_in_monster::Listed(monsterAi_.get()));
     monster_->GetTransform()->position = at;
   }
   void PlaceCrate(int index, const Vector3& at) { crates_[index]->SetPosition(at.x, at.y, at.z); }
