@@ -1,6 +1,8 @@
 #include "field_bench.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <set>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "core/graphics/dag_node.h"
 #include "core/graphics/material.h"
 #include "core/scene/scene_data_stream.h"
+#include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_random.h"
 #include "datatable/datatable_battle.h"
@@ -22,6 +25,7 @@
 #include "datatable/datatable_place.h"
 #include "datatable/datatable_progress.h"
 #include "datatable/datatable_sound.h"
+#include "effect_controller.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_fog_actor.h"
 #include "fieldmap/fieldmap_look_point.h"
@@ -218,6 +222,34 @@ void FieldBench::DeclareCharas(const std::vector<CharaDecl>& decls) {
     chara->nameRow = nameTable != nullptr ? nameTable->FindData(chara->chrId) : nullptr;
     chara->statusParam = statusTable != nullptr ? statusTable->FindParam(CharaName(chara->chrId).c_str()) : nullptr;
   }
+}
+
+bool FieldBench::StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, const std::vector<uint32_t>& ids) {
+  static const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+  std::filesystem::create_directories("vfx");
+  FILE* file = std::fopen("vfx/spark.vfx", "wb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "the bench effect file could not be written";
+    return false;
+  }
+  std::fputs("effect", file);
+  std::fclose(file);
+  vrx::vfx::InitParam param;
+  param.shaders = kShaders;
+  param.shaderCount = 1;
+  param.capacities[vrx::vfx::Manager::kCapacityInstances] = instances;
+  if (!vfx.Initialize(param)) {
+    ADD_FAILURE() << "the vfx manager did not start";
+    return false;
+  }
+  vrx::vfx::Manager::SetInstance(&vfx);
+  for (uint32_t id : ids) {
+    if (!field_->effects->LoadEffect(id, "spark", false)) {
+      ADD_FAILURE() << "effect " << id << " did not load";
+      return false;
+    }
+  }
+  return true;
 }
 
 void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {

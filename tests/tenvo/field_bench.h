@@ -29,6 +29,10 @@
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 
+namespace vrx::vfx {
+class Manager;
+}
+
 namespace field_bench {
 
 // One frame of the bench.
@@ -86,6 +90,10 @@ class FieldBench : public chara_test::CharaFixture {
   void DeclareCharas(const std::vector<CharaDecl>& decls);
   // Sound-effect rows for the ids, each playing "se_<id>".
   void LoadSoundEffects(const std::vector<int32_t>& ids);
+  // Starts `vfx` with one basic shader and room for `instances` instances, makes it the vfx
+  // manager, and has the field's effect controller load each id from one bench effect file
+  // ("vfx/spark.vfx"). False, with the failure reported, when a step fails.
+  bool StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, const std::vector<uint32_t>& ids);
   // A holder loaded with one section of the rows.
   void LoadRows(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<table_test::Row>& rows) {
     LoadTable(holder, section, rowSize, rows);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +35,6 @@ using tenvo::fieldmap::LookPoint;
 using tenvo::fieldmap::Manager;
 using vmath::Vector3;
 
-const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
 
 // What the pickup asked of the script threads.
 struct ThreadCall {
@@ -75,18 +72,7 @@ class LookPointTest : public field_bench::FieldBench {
     gThreadCalls.clear();
     realLink_ = Manager::scriptLink;
     // Effects 222 (pickup), 223 (sparkle) and 430 (fishing marker) play from one data file.
-    std::filesystem::create_directories("vfx");
-    FILE* file = std::fopen("vfx/spark.vfx", "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("effect", file);
-    std::fclose(file);
-    vrx::vfx::InitParam param;
-    param.shaders = kShaders;
-    param.shaderCount = 1;
-    param.capacities[vrx::vfx::Manager::kCapacityInstances] = 256;
-    ASSERT_TRUE(vfx_.Initialize(param));
-    vrx::vfx::Manager::SetInstance(&vfx_);
-    for (uint32_t id : {222u, 223u, 430u}) ASSERT_TRUE(field_->effects->LoadEffect(id, "spark", false));
+    ASSERT_TRUE(StartBenchEffects(vfx_, 256, {222u, 223u, 430u}));
   }
   void TearDown() override {
     Manager::scriptLink = realLink_;

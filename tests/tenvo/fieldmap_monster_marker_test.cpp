@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "battle/battle_field_battle.h"
@@ -30,7 +28,6 @@ constexpr uint32_t kLeaderId = 1;
 constexpr uint32_t kMonsterId = 30;
 constexpr float kFrame = field_bench::kFrame;
 
-const vrx::vfx::ShaderEntry kMarkerShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
 uint32_t gEventKind = 0;
 const tenvo::eventlink::Hooks kEventHooks = {[](const void*) { return gEventKind; }};
 
@@ -49,18 +46,7 @@ class MonsterMarkerTest : public field_bench::FieldBench {
     EnterField();
     field_->player.chara = leader_;
     // The line plays from a bench effect file.
-    std::filesystem::create_directories("vfx");
-    FILE* file = std::fopen("vfx/spark.vfx", "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("effect", file);
-    std::fclose(file);
-    vrx::vfx::InitParam param;
-    param.shaders = kMarkerShaders;
-    param.shaderCount = 1;
-    param.capacities[vrx::vfx::Manager::kCapacityInstances] = 64;
-    ASSERT_TRUE(vfx_.Initialize(param));
-    vrx::vfx::Manager::SetInstance(&vfx_);
-    ASSERT_TRUE(field_->effects->LoadEffect(MonsterMarker::kEffectId, "spark", false));
+    ASSERT_TRUE(StartBenchEffects(vfx_, 64, {MonsterMarker::kEffectId}));
     monster_ = Monster::NewMonster(chara, nullptr);
     ASSERT_NE(monster_, nullptr);
     marker_ = monster_->marker;
