@@ -48,6 +48,9 @@ class Player : public CharaInterface {
     kStateBtlDash = 8,
     kStateBtlStopRun = 9,
     kStateFieldAttack = 10,
+    kStateChargeAttack = 11,
+    kStateRolling = 12,
+    kStateBackRolling = 13,
     // The combination attack with a follower and its follow-through.
     kStateCombiAttack = 14,
     kStateCombiAttackFollow = 15,
@@ -299,9 +302,6 @@ class Player : public CharaInterface {
   static constexpr int32_t kActionUse = 9;
 
   // ---- Field attacks and avoidance (fieldmap_player_attack.cpp, fieldmap_player_avoid.cpp) ----
-  static constexpr int32_t kStateChargeAttack = 11;
-  static constexpr int32_t kStateRolling = 12;
-  static constexpr int32_t kStateBackRolling = 13;
   // Bits shared by `inputBufferWindow`, `chainWindow` and `bufferedInput`.
   static constexpr int32_t kBufferedFieldAttack = 0x1;
   static constexpr int32_t kBufferedAvoid = 0x2;

@@ -64,8 +64,6 @@ constexpr uint32_t kInputDuringAttack = 0x1DE;
 constexpr int32_t kMaskAttack = 0x02;
 constexpr int32_t kMaskChargeAttack = 0x10;
 constexpr int32_t kMaskRoll = 0x01;
-constexpr uint32_t kCategoryAttackInput = 0x01;
-constexpr uint32_t kCategoryRollInput = 0x02;
 
 constexpr float kAttackSearchInterval = 0.5f;
 constexpr float kAttackReachMargin = 2.0f;
@@ -179,7 +177,7 @@ bool Player::IsAttackButtonTaken(int32_t action) const {
 
 bool Player::HandleAttackInput(uint32_t categories) {
   if (chara == nullptr || EventRunning()) return false;
-  if ((categories & kCategoryAttackInput) != 0) {
+  if ((categories & kInputAttack) != 0) {
     if ((inputMask & kMaskAttack) != 0) {
       if (combiAttackPressed && FindCombiAttackPartner() != nullptr && StartCombiAttack()) return true;
       if (fieldAttackPressed && ChainFieldAttack(this)) return true;
@@ -188,7 +186,7 @@ bool Player::HandleAttackInput(uint32_t categories) {
       return true;
     }
   }
-  if (encountCooldown <= 0.0f && (inputMask & kMaskRoll) != 0 && (categories & kCategoryRollInput) != 0 && avoidPressed) {
+  if (encountCooldown <= 0.0f && (inputMask & kMaskRoll) != 0 && (categories & kInputAvoid) != 0 && avoidPressed) {
     return StartRolling();
   }
   return false;
