@@ -21,9 +21,42 @@ constexpr uint32_t kMaxKeptEmptyBlocks = 16;
 
 using MutexLock = plat::ScopedLock<plat::Mutex>;
 
-// Threads take the stripes in turn, in the order they first ask.
+constexpr uint32_t kStripeCount = VirtualMemorySubAllocator::kStripeCount;
+constexpr uint32_t kNoStripe = VirtualMemorySubAllocator::kNoStripe;
+
+// A thread takes the stripe with the fewest live threads when it first asks (ties in turn), and
+// gives it back when it ends: threads started after others ended would otherwise share stripes
+// with threads still running while other stripes stood idle.
 std::atomic<uint32_t> g_nextStripe{0};
-constinit thread_local uint32_t t_stripe = VirtualMemorySubAllocator::kNoStripe;
+std::atomic<uint32_t> g_stripeThreads[kStripeCount];
+constinit thread_local uint32_t t_stripe = kNoStripe;
+
+struct StripeLease {
+  uint32_t stripe = kNoStripe;
+  ~StripeLease() {
+    if (stripe != kNoStripe) g_stripeThreads[stripe].fetch_sub(1, std::memory_order_relaxed);
+  }
+};
+// Touched once per thread: the fast path reads only `t_stripe`, which outlives the lease for
+// frees made by later thread-exit work.
+thread_local StripeLease t_lease;
+
+uint32_t TakeStripe() {
+  const uint32_t first = g_nextStripe.fetch_add(1, std::memory_order_relaxed) % kStripeCount;
+  uint32_t best = first;
+  uint32_t bestCount = g_stripeThreads[first].load(std::memory_order_relaxed);
+  for (uint32_t i = 1; i < kStripeCount && bestCount != 0; ++i) {
+    const uint32_t stripe = (first + i) % kStripeCount;
+    const uint32_t count = g_stripeThreads[stripe].load(std::memory_order_relaxed);
+    if (count < bestCount) {
+      best = stripe;
+      bestCount = count;
+    }
+  }
+  g_stripeThreads[best].fetch_add(1, std::memory_order_relaxed);
+  t_lease.stripe = best;
+  return best;
+}
 
 }  // namespace
 
@@ -34,9 +67,7 @@ uint64_t VirtualMemorySubAllocator::GetBlockOverhead() {
 VirtualMemorySubAllocator::~VirtualMemorySubAllocator() { Destroy(); }
 
 uint32_t VirtualMemorySubAllocator::CallerStripe() {
-  if (t_stripe == kNoStripe) {
-    t_stripe = g_nextStripe.fetch_add(1, std::memory_order_relaxed) % kStripeCount;
-  }
+  if (t_stripe == kNoStripe) t_stripe = TakeStripe();
   return t_stripe;
 }
 
@@ -226,16 +257,36 @@ bool VirtualMemorySubAllocator::Free(void* pointer) {
   owner.index.Insert(block);
   AddBlockTotals(*block, stripe, +1);
   if (!freed || block->allocator->GetUsedRangeCount() != 0) return true;
-  // Empty now. A few empty blocks stay committed, the lowest ones; past that the stripe's
-  // highest empty block goes.
+  // Empty now. A few empty blocks stay committed, the lowest ones; past that an empty block of
+  // a stripe no running thread uses goes first (kept, it would hold the allowance while the
+  // stripes in use decommit and commit blocks round after round), else this stripe's highest.
   if (emptyCount_.fetch_add(1, std::memory_order_relaxed) + 1 <= emptyLimit_) return true;
-  SubAllocatorBlock* highest = nullptr;
-  for (uint32_t i = blockCount_; i-- > 0 && highest == nullptr;) {
-    if (blocks_[i].stripe.load(std::memory_order_relaxed) != stripe) continue;
-    if (blocks_[i].allocator->GetUsedRangeCount() == 0) highest = &blocks_[i];
-  }
-  ReleaseBlockLocked(highest);
+  if (ReleaseIdleStripeBlock(stripe)) return true;
+  ReleaseBlockLocked(HighestEmptyBlock(stripe));
   return true;
+}
+
+SubAllocatorBlock* VirtualMemorySubAllocator::HighestEmptyBlock(uint32_t stripe) {
+  for (uint32_t i = blockCount_; i-- > 0;) {
+    if (blocks_[i].stripe.load(std::memory_order_relaxed) != stripe) continue;
+    if (blocks_[i].allocator->GetUsedRangeCount() == 0) return &blocks_[i];
+  }
+  return nullptr;
+}
+
+bool VirtualMemorySubAllocator::ReleaseIdleStripeBlock(uint32_t held) {
+  for (uint32_t stripe = 0; stripe < kStripeCount; ++stripe) {
+    if (stripe == held || g_stripeThreads[stripe].load(std::memory_order_relaxed) != 0) continue;
+    // Only tried: the caller holds its own stripe's lock, and waiting here could deadlock with a
+    // thread doing the same the other way round.
+    plat::Mutex& mutex = stripes_[stripe].mutex;
+    if (!mutex.TryLock()) continue;
+    SubAllocatorBlock* victim = HighestEmptyBlock(stripe);
+    if (victim != nullptr) ReleaseBlockLocked(victim);
+    mutex.Unlock();
+    if (victim != nullptr) return true;
+  }
+  return false;
 }
 
 int32_t VirtualMemorySubAllocator::CreateBlock() {

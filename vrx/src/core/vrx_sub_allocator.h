@@ -77,6 +77,9 @@ class VirtualMemorySubAllocator {
   }
   bool IsBlockCommitted(uint32_t index) const;
   // Committed blocks without a used range, and how many of them stay committed.
+  // The calling thread's stripe, taken at its first call: the one fewest running threads use.
+  static uint32_t CallerStripe();
+
   uint32_t GetEmptyBlockCount() const { return emptyCount_.load(std::memory_order_relaxed); }
   uint32_t GetEmptyBlockLimit() const { return emptyLimit_; }
   // Bytes in use, the allocator objects at the block starts included.
@@ -102,12 +105,16 @@ class VirtualMemorySubAllocator {
     std::atomic<int64_t> freeRanges{0};
   };
 
-  static uint32_t CallerStripe();
   void* MallocInStripe(uint32_t stripe, uint64_t need, uint64_t size, uint64_t alignment,
                        bool mayCommit, uint64_t largeCommitted);
   // Under the stripe's lock.
   int32_t CreateBlockLocked(uint32_t stripe);
   void ReleaseBlockLocked(SubAllocatorBlock* block);
+  // Under the stripe's lock: its highest committed block with nothing in use, or null.
+  SubAllocatorBlock* HighestEmptyBlock(uint32_t stripe);
+  // Releases an empty block of another stripe than `held` (whose lock the caller holds) that no
+  // running thread uses; false when there is none it could lock.
+  bool ReleaseIdleStripeBlock(uint32_t held);
   void AddBlockTotals(const SubAllocatorBlock& block, uint32_t stripe, int sign);
   template <typename Total>
   Total SumStripes(std::atomic<Total> Stripe::*total) const;

@@ -327,3 +327,57 @@ TEST_F(SubAllocatorTest, AnotherThreadsBlocksServeWhenNoBlockCanBeCommittedAndFr
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t StripeOfNewThread() {
+  uint32_t stripe = vrx::VirtualMemorySubAllocator::kNoStripe;
+  std::thread([&] { stripe = vrx::VirtualMemorySubAllocator::CallerStripe(); }).join();
+  return stripe;
+}
+
+TEST(SubAllocatorStripes, ThreadsTakeStripesNoRunningThreadUses) {
+  const uint32_t own = vrx::VirtualMemorySubAllocator::CallerStripe();
+  // Threads that start after others have ended never pile onto the stripe of one still running
+  // (round after round, as a benchmark's or a job system's threads come and go).
+  for (uint32_t i = 0; i < 2 * vrx::VirtualMemorySubAllocator::kStripeCount; ++i) {
+    EXPECT_NE(StripeOfNewThread(), own) << i;
+  }
+  // A thread started while another runs takes neither its stripe nor this one.
+  plat::Event started(true, false);
+  plat::Event release(true, false);
+  uint32_t running = vrx::VirtualMemorySubAllocator::kNoStripe;
+  std::thread holder([&] {
+    running = vrx::VirtualMemorySubAllocator::CallerStripe();
+    started.Set();
+    release.Wait();
+  });
+  started.Wait();
+  const uint32_t next = StripeOfNewThread();
+  release.Set();
+  holder.join();
+  EXPECT_NE(running, own);
+  EXPECT_NE(next, own);
+  EXPECT_NE(next, running);
+}
+
+TEST_F(SubAllocatorTest, PastTheKeptEmptyBlockAnEndedThreadsEmptyBlockGoesFirst) {
+  void* own = allocator_.Malloc(kMiB, 16, 0);
+  ASSERT_LT(Address(own), Block(1));
+  // A thread that has ended leaves an empty block in its stripe, the one empty block kept...
+  std::thread([&] {
+    void* theirs = allocator_.Malloc(15 * kMiB, 16, 0);
+    EXPECT_GE(Address(theirs), Block(1));
+    EXPECT_TRUE(allocator_.Free(theirs));
+  }).join();
+  EXPECT_TRUE(allocator_.IsBlockCommitted(1));
+  // ...and when this thread's block empties too, that one goes: this stripe keeps its block for
+  // its next round instead of committing it again.
+  EXPECT_TRUE(allocator_.Free(own));
+  EXPECT_TRUE(allocator_.IsBlockCommitted(0));
+  EXPECT_FALSE(allocator_.IsBlockCommitted(1));
+  EXPECT_FALSE(test::IsReadable(Block(1)));
+  EXPECT_EQ(allocator_.GetEmptyBlockCount(), 1u);
+}
+
+}  // namespace
