@@ -327,7 +327,9 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
     created->Release();
     return kErrorOutOfMemory;
   }
-  if (initialData != nullptr) std::memcpy(created->GetSubresourceData(0), initialData->sysMem, desc->byteWidth);
+  if (initialData != nullptr) {
+    CopyIntoZeroed(created->GetSubresourceData(0), static_cast<const uint8_t*>(initialData->sysMem), desc->byteWidth);
+  }
   *buffer = created;
   return kOk;
 }

@@ -49,6 +49,11 @@ class ZeroedStorage {
   bool mapped_ = false;
 };
 
+// Copies `bytes` from `in` to `out`, where `out` still holds zeros (fresh storage): spans of whole
+// pages of `out` whose source bytes are all zero are left out, so fresh storage keeps them
+// unmapped until something writes them (large buffers are often mostly zero capacity).
+void CopyIntoZeroed(uint8_t* out, const uint8_t* in, uint64_t bytes);
+
 class Resource : public Object {
  public:
   ResourceDimension GetDimension() const { return dimension_; }

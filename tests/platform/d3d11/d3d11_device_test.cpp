@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_environment.h"
@@ -295,6 +300,35 @@ TEST_F(D3D11Device, ShadersNeedAContainerAndLayoutsMustCoverTheInputSignature) {
   EXPECT_EQ(device_->CreateInputLayout(elements, 1, code.data(), code.size(), &layout), d3d::kErrorInvalidArg);
   elements[1].format = d3d::FORMAT_UNKNOWN;
   EXPECT_EQ(device_->CreateInputLayout(elements, 2, code.data(), code.size(), &layout), d3d::kErrorInvalidArg);
+}
+
+TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
+  // 64 pages (large enough to be mapped storage): data at the start, across the boundary of pages
+  // 3 and 4 and in the last byte; every other page is zero.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kPages = 64;
+  const uint32_t size = static_cast<uint32_t>(kPages * page);
+  std::vector<uint8_t> initial(size, 0);
+  for (size_t i = 0; i < 100; ++i) initial[i] = static_cast<uint8_t>(i + 1);
+  initial[4 * page - 1] = 0x11;
+  initial[4 * page] = 0x22;
+  initial[size - 1] = 0x33;
+  d3d::BufferDesc desc;
+  desc.byteWidth = size;
+  desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
+  const d3d::SubresourceData data{initial.data(), 0, 0};
+  d3d::Buffer* buffer = nullptr;
+  ASSERT_EQ(device_->CreateBuffer(&desc, &data, &buffer), d3d::kOk);
+  uint8_t* stored = buffer->GetSubresourceData(0);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(stored) % page, 0u);
+  std::vector<unsigned char> resident(kPages);
+  ASSERT_EQ(mincore(stored, size, resident.data()), 0);
+  for (size_t i = 0; i < kPages; ++i) {
+    const bool written = i == 0 || i == 3 || i == 4 || i == kPages - 1;
+    EXPECT_EQ((resident[i] & 1) != 0, written) << "page " << i;
+  }
+  EXPECT_EQ(std::memcmp(stored, initial.data(), size), 0);
+  buffer->Release();
 }
 
 TEST_F(D3D11Device, AnyCreationCanBeMadeToFailOnce) {
