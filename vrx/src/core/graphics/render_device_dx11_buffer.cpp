@@ -8,6 +8,7 @@
 #include "core/graphics/render_device_dx11.h"
 #include "core/vrx_memory.h"
 #include "platform/d3d11/d3d11_device.h"
+#include "platform/plat_vm.h"
 
 namespace vrx {
 namespace d3d = plat::d3d11;
@@ -147,6 +148,8 @@ GPUBuffer* RenderDeviceDX11::CreateGPUBuffer(const GPUBufferDesc& desc, const vo
   if (filler) {
     void* initial = AllocateMemory(desc.size);
     if (initial == nullptr) return nullptr;
+    // Fillers write the whole buffer: its pages are backed in one call rather than one fault each.
+    plat::PrefaultMemory(initial, desc.size);
     filler(initial);
     made = MakeBuffer(device_, storage, initial, &objects.buffer);
     FreeMemory(initial);
