@@ -232,14 +232,17 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     VRX_LOAD_IMAGE();                                                       \
     VRX_NEXT();                                                             \
   } while (0)
-// After an instruction: the next one, or back to Run's loop when the count is spent.
-#define VRX_NEXT()                                     \
-  do {                                                 \
-    if (--left == 0) [[unlikely]] goto done;           \
-    if (pc > fastEnd) [[unlikely]] goto careful;       \
-    op = image[pc];                                    \
-    operand = image + pc + 1;                          \
-    goto* kHandlers[op];                               \
+// After an instruction: the next one, or back to Run's loop when the count is spent. The two
+// rare cases share one branch, which the hot path takes once per instruction.
+#define VRX_NEXT()                                                 \
+  do {                                                             \
+    if ((--left == 0) | (pc > fastEnd)) [[unlikely]] {             \
+      if (left == 0) goto done;                                    \
+      goto careful;                                                \
+    }                                                              \
+    op = image[pc];                                                \
+    operand = image + pc + 1;                                      \
+    goto* kHandlers[op];                                           \
   } while (0)
 // After an instruction that stopped the thread or changed what Run's loop checks.
 #define VRX_LEAVE() \
