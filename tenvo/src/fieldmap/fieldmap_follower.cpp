@@ -13,6 +13,7 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_navi_manager.h"
@@ -54,10 +55,6 @@ constexpr float kFarDistance = 6.0f;
 constexpr float kDisarmBlend = 0.3f;
 // The blend of the wait Ani that takes over when a state change stops the move.
 
-constexpr char kAniWait[] = "AniWait";
-constexpr char kAniBtlWait[] = "AniBtlWait";
-constexpr char kAniBtlDisarm[] = "AniBtlDisarm";
-constexpr char kAniBtlDisarmShort[] = "AniBtlDisarmShort";
 constexpr char kAniAttachWeapon[] = "AniAttachWeapon";
 constexpr char kAniAttachWeaponDisarm[] = "AniAttachWeaponDisarm";
 constexpr char kAniDetachWeapon[] = "AniDetachWeapon";

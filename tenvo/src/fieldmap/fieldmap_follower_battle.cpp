@@ -20,6 +20,7 @@
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_monster.h"
@@ -109,18 +110,10 @@ constexpr uint32_t kLookHeld = chara::LookIKController::kAutoDisabled;
 // Ani flags of the fall.
 constexpr int32_t kDeadAniFlags = 14;
 
-constexpr char kAniBtlArmed[] = "AniBtlArmed";
-constexpr char kAniWaitName[] = "AniWait";
-constexpr char kAniBtlDisarmName[] = "AniBtlDisarm";
-constexpr char kAniFieldAttack[] = "AniFieldAttack";
 constexpr char kAniFieldAttack2[] = "AniFieldAttack2";
-constexpr char kAniFieldAttackEntry[] = "AniFieldAttackEntry";
 constexpr const char* kFieldAttackAnis[] = {"AniFieldAttack", "AniFieldAttack2", "AniFieldAttack3",
                                            "AniFieldChargeAttack", "AniFieldAttackJump"};
-constexpr char kAniBackRolling[] = "AniBtlBackRolling";
-constexpr char kAniCombiAttackSingle[] = "AniFieldCombiAttackSingle";
 constexpr const char* kDamageAnis[] = {"AniDamage", "AniBtlDamage", "AniBtlDamageWeak"};
-constexpr char kAniBtlDead[] = "AniBtlDead";
 
 battle::Manager* BattleManager() { return battle::Manager::GetInstance(); }
 
@@ -694,13 +687,13 @@ void Follower::StateBackRoll(Follower* self, float dt) {
     StopThread(chara, chara::Actor::ANI_THREAD_1);
     self->StopMove(0.0f);
     chara->SetModelYaw(0.0f, 0.0f, 0.0f);
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBackRolling, kAttackBlend, 1.0f, chara::AniFlag::kRestart);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlBackRolling, kAttackBlend, 1.0f, chara::AniFlag::kRestart);
     work.backStepTick = Tick();
     work.rollYawOffset = -kRollYawSpread + 2.0f * kRollYawSpread * Unit(DrawFieldRandom());
     work.rollStarted = 0;
     return;
   }
-  if (RunsAni(chara, kAniBackRolling)) {
+  if (RunsAni(chara, kAniBtlBackRolling)) {
     self->UpdateBackRoll(dt);
     return;
   }
@@ -734,10 +727,10 @@ void Follower::StateCombiAttack(Follower* self, float) {
     transform->rotation = vmath::Quat::RotationY(self->combiYaw);
     chara->RefreshTransform();
     self->chainSignal = 0;
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniCombiAttackSingle, 0.0f, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniFieldCombiAttackSingle, 0.0f, 1.0f, 0);
     return;
   }
-  if (RunsAni(chara, kAniCombiAttackSingle) && self->chainSignal != kChainOpen) {
+  if (RunsAni(chara, kAniFieldCombiAttackSingle) && self->chainSignal != kChainOpen) {
     self->SelectTarget(kSelectKeep);
     return;
   }
@@ -750,8 +743,8 @@ void Follower::StateDisarm(Follower* self, float) {
   if (self->stateMachine.GetFramesInState() == 0) {
     self->StopMove(kBattleStopBlend);
     if (chara->lookIK != nullptr) chara->lookIK->flags &= ~kLookHeld;
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniWaitName, kBattleStopBlend, 1.0f, 0);
-    chara->PlayAni(chara::Actor::ANI_THREAD_1, kAniBtlDisarmName, kBattleStopBlend, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniWait, kBattleStopBlend, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_1, kAniBtlDisarm, kBattleStopBlend, 1.0f, 0);
     return;
   }
   if (!self->CheckFollowDistance()) return;

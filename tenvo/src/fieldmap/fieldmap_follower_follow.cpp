@@ -19,6 +19,7 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -121,8 +122,6 @@ constexpr int32_t kFollowWarpBoneMode = 1;
 constexpr uint32_t kFollowLookAuto = 0x1;
 constexpr uint32_t kFollowLookOff = 0x80;
 
-constexpr char kFollowAniWait[] = "AniWait";
-constexpr char kFollowAniBtlWait[] = "AniBtlWait";
 constexpr char kFollowAniWalkBack[] = "AniWalkBack";
 constexpr char kFollowAniWalk[] = "AniWalk";
 
@@ -531,7 +530,7 @@ void Follower::StateIdle(Follower* self, float dt) {
     }
     if (!FollowTurnBattle()) self->actionMode = kActionField;
     if (chara->moveController != nullptr) chara->moveController->Stop(0.0f);
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, kFollowAniWait, kFollowStopBlend, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniWait, kFollowStopBlend, 1.0f, 0);
     if (!FollowEventRuns()) FollowLookFlags(chara, kFollowLookAuto, kFollowLookOff);
     self->retargetTimer = kFollowIdleWaitMin + kFollowIdleWaitRange * DrawUnit();
   }

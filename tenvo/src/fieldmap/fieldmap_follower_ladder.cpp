@@ -7,6 +7,7 @@
 #include "chara/chara_turn_controller.h"
 #include "core/script/script_value.h"
 #include "core/vrx_transform.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -41,12 +42,6 @@ constexpr float kLadderOneDegree = 0.017453292f;
 constexpr int32_t kLadderAniFlags = 14;
 constexpr uint32_t kLadderClimbFlags = 0x4 | 0x8;
 
-constexpr char kLadderAniUpStart[] = "AniLadderUpStart";
-constexpr char kLadderAniUpEnd[] = "AniLadderUpEnd";
-constexpr char kLadderAniDownStart[] = "AniLadderDownStart";
-constexpr char kLadderAniDownEnd[] = "AniLadderDownEnd";
-constexpr char kLadderAniUp[] = "AniLadderUp";
-constexpr char kLadderAniDown[] = "AniLadderDown";
 
 float LadderHeightOf(chara::Actor* chara) { return chara->GetTransform()->position.y; }
 
@@ -116,7 +111,7 @@ void Follower::StateLadderApproach(Follower* self, float dt) {
   const auto* aheadFollower = aheadIsLeader ? nullptr : static_cast<const Follower*>(ahead);
   if (self->stateMachine.GetFramesInState() == 0) {
     if (chara->moveController != nullptr) chara->moveController->Stop(0.0f);
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, self->IsArmed() ? "AniBtlWait" : "AniWait", kLadderWaitBlend, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, self->IsArmed() ? kAniBtlWait : kAniWait, kLadderWaitBlend, 1.0f, 0);
     self->ladder = ahead->GetLadder();
     self->gaitSpeed = 0.0f;
     self->actionMode = kActionField;
@@ -161,7 +156,7 @@ void Follower::StateLadderApproach(Follower* self, float dt) {
                                dt);
   }
   if (arrived) {
-    const char* wait = self->IsArmed() ? "AniBtlWait" : "AniWait";
+    const char* wait = self->IsArmed() ? kAniBtlWait : kAniWait;
     if (!LadderAniRuns(chara, wait)) chara->PlayAni(chara::Actor::ANI_THREAD_0, wait, kLadderWaitBlend, 1.0f, 0);
     self->gaitSpeed = 0.0f;
   }
@@ -182,7 +177,7 @@ void Follower::StateLadderUpStart(Follower* self, float) {
       return;
     }
     chara->groundHit.materialOverride = self->ladder->attr;
-    LadderPlay(chara, kLadderAniUpStart);
+    LadderPlay(chara, kAniLadderUpStart);
     vmath::Vector3 point;
     vmath::Quat rotation;
     self->ladder->GetLadderBottom(point, rotation);
@@ -193,7 +188,7 @@ void Follower::StateLadderUpStart(Follower* self, float) {
     self->ladderPhase = kLadderClimbing;
     return;
   }
-  if (!LadderAniRuns(chara, kLadderAniUpStart) && LadderTurnEnded(chara) && LadderMoveEnded(chara)) {
+  if (!LadderAniRuns(chara, kAniLadderUpStart) && LadderTurnEnded(chara) && LadderMoveEnded(chara)) {
     self->stateMachine.ChangeState(kStateLadderWait);
   }
 }
@@ -203,7 +198,7 @@ void Follower::StateLadderUpEnd(Follower* self, float) {
   if (chara == nullptr) return;
   if (self->stateMachine.GetFramesInState() == 0) {
     self->chainSignal = 0;
-    if (!LadderAniRuns(chara, kLadderAniUpEnd)) {
+    if (!LadderAniRuns(chara, kAniLadderUpEnd)) {
       const float top = self->ladder != nullptr ? LadderTopHeight(*self->ladder) : LadderHeightOf(chara);
       const auto left = static_cast<int32_t>((top - (LadderHeightOf(chara) + kLadderEndReach)) * kLadderThousandths);
       chara->PlayLadderUpEndAni(vrx::script::Value::FromFloat(0.0f).GetWord(),
@@ -213,7 +208,7 @@ void Follower::StateLadderUpEnd(Follower* self, float) {
     self->ladderPhase = kLadderLeavingTop;
     return;
   }
-  if (!LadderAniRuns(chara, kLadderAniUpEnd)) {
+  if (!LadderAniRuns(chara, kAniLadderUpEnd)) {
     self->ladder = nullptr;
     self->SetClimbing(false);
     self->stateMachine.ChangeState(kStateIdle);
@@ -229,7 +224,7 @@ void Follower::StateLadderDownStart(Follower* self, float) {
       return;
     }
     chara->groundHit.materialOverride = self->ladder->attr;
-    LadderPlay(chara, kLadderAniDownStart);
+    LadderPlay(chara, kAniLadderDownStart);
     self->SetClimbing(true);
     vmath::Vector3 point;
     vmath::Quat rotation;
@@ -239,7 +234,7 @@ void Follower::StateLadderDownStart(Follower* self, float) {
     self->ladderPhase = kLadderClimbing;
     return;
   }
-  if (!LadderAniRuns(chara, kLadderAniDownStart)) self->stateMachine.ChangeState(kStateLadderWait);
+  if (!LadderAniRuns(chara, kAniLadderDownStart)) self->stateMachine.ChangeState(kStateLadderWait);
 }
 
 void Follower::StateLadderDownEnd(Follower* self, float) {
@@ -247,7 +242,7 @@ void Follower::StateLadderDownEnd(Follower* self, float) {
   if (chara == nullptr) return;
   if (self->stateMachine.GetFramesInState() == 0) {
     self->chainSignal = 0;
-    LadderPlay(chara, kLadderAniDownEnd);
+    LadderPlay(chara, kAniLadderDownEnd);
     if (self->ladder != nullptr) {
       vmath::Vector3 point;
       vmath::Quat rotation;
@@ -257,7 +252,7 @@ void Follower::StateLadderDownEnd(Follower* self, float) {
     self->ladderPhase = kLadderLeavingBottom;
     return;
   }
-  if (LadderMoveEnded(chara) && !LadderAniRuns(chara, kLadderAniDownEnd)) {
+  if (LadderMoveEnded(chara) && !LadderAniRuns(chara, kAniLadderDownEnd)) {
     self->ladder = nullptr;
     self->SetClimbing(false);
     self->stateMachine.ChangeState(kStateIdle);
@@ -302,11 +297,11 @@ void Follower::StateLadderUp(Follower* self, float) {
     if (self->ladder == nullptr || LadderHeightOf(chara) + kLadderTopReach > LadderTopHeight(*self->ladder)) {
       self->stateMachine.ChangeState(kStateLadderUpEnd);
     } else {
-      LadderPlay(chara, kLadderAniUp);
+      LadderPlay(chara, kAniLadderUp);
     }
     return;
   }
-  if (!LadderAniRuns(chara, kLadderAniUp)) self->stateMachine.ChangeState(kStateLadderWait);
+  if (!LadderAniRuns(chara, kAniLadderUp)) self->stateMachine.ChangeState(kStateLadderWait);
 }
 
 void Follower::StateLadderDown(Follower* self, float) {
@@ -316,11 +311,11 @@ void Follower::StateLadderDown(Follower* self, float) {
     if (self->ladder == nullptr || LadderBottomHeight(*self->ladder) >= LadderHeightOf(chara) - kLadderBottomReach) {
       self->stateMachine.ChangeState(kStateLadderDownEnd);
     } else {
-      LadderPlay(chara, kLadderAniDown);
+      LadderPlay(chara, kAniLadderDown);
     }
     return;
   }
-  if (!LadderAniRuns(chara, kLadderAniDown)) self->stateMachine.ChangeState(kStateLadderWait);
+  if (!LadderAniRuns(chara, kAniLadderDown)) self->stateMachine.ChangeState(kStateLadderWait);
 }
 
 }  // namespace tenvo::fieldmap

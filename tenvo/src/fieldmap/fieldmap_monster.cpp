@@ -23,6 +23,7 @@
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_monster_setting.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_monster_marker.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -49,9 +50,7 @@ constexpr int32_t kPriorityAgainstPlayer = 22;
 constexpr int32_t kPriorityAttackingPlayer = 23;
 constexpr int32_t kPriorityOther = 21;
 
-constexpr char kAniDamageWeak[] = "AniBtlDamageWeak";
 constexpr char kAniDamageSmall[] = "AniDamageSmall";
-constexpr char kAniFieldAttack[] = "AniFieldAttack";
 
 template <typename T>
 StateObjectBase* MakeStates(Monster* owner) {
@@ -346,7 +345,7 @@ bool Monster::ReactToHits() {
   const bool stunned = status->IsStunFull();
   if (object->FindReceivedHit(battle::Object::kHitAttack) != nullptr) {
     if (state == kStateStun) {
-      if (flinch) chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniDamageWeak, 0.0f, 1.0f, chara::AniFlag::kRestart);
+      if (flinch) chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlDamageWeak, 0.0f, 1.0f, chara::AniFlag::kRestart);
     } else if (stunned) {
       RemoveTargetReferences(nullptr);
       ChangeState(kStateStun);

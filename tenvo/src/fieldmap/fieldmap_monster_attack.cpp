@@ -19,6 +19,7 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_monster.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
@@ -27,7 +28,6 @@ namespace tenvo::fieldmap::monster {
 
 namespace {
 
-constexpr char kAtkAniName[] = "AniFieldAttack";
 constexpr char kAtkAniDodge[] = "AniFieldDodge";
 constexpr char kAtkFlashStart[] = "btlcom.OnFieldAttackFlashStart";
 constexpr char kAtkFlashEnd[] = "btlcom.OnFieldAttackFlashEnd";
@@ -227,8 +227,8 @@ void Monster::StartFieldAttack() {
     const int32_t whole = charge > 0.0f && charge < 2.0e9f ? static_cast<int32_t>(charge) : 0;
     SetAniGlobal(chara, "hardattack_charge", vrx::script::Value::FromInt(whole));
   }
-  attack->aniName = kAtkAniName;
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAtkAniName, 0.2f, 1.0f, attack->isHardAttack ? kAtkHardAniFlags : 0);
+  attack->aniName = kAniFieldAttack;
+  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniFieldAttack, 0.2f, 1.0f, attack->isHardAttack ? kAtkHardAniFlags : 0);
   if (attack->isHardAttack) {
     ++attack->hardAttackStreak;
     if (!second && save != nullptr) save->gameState.normalAttackCount = 0;
@@ -277,7 +277,7 @@ void Monster::StateAttackAnime(Monster* self, float dt) {
     self->StopTurning();
     // An invisible chara makes no attack; the state ends on the next frame.
     if ((chara->GetFlags() & vrx::kActorDraw) == 0) {
-      attack->aniName = kAtkAniName;
+      attack->aniName = kAniFieldAttack;
       self->ChangeState(kStateAttack);
       return;
     }

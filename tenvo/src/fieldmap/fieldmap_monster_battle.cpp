@@ -15,6 +15,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_monster_setting.h"
 #include "datatable/datatable_progress.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_monster.h"
 #include "fieldmap/fieldmap_monster_area_actor.h"
@@ -24,12 +25,8 @@ namespace tenvo::fieldmap::monster {
 
 namespace {
 
-constexpr char kBtlAniWait[] = "AniWait";
-constexpr char kBtlAniDamage[] = "AniBtlDamage";
-constexpr char kBtlAniBattleWait[] = "AniBtlWait";
 constexpr char kBtlAniStun[] = "AniBtlStun";
 constexpr char kBtlAniStunEnd[] = "AniBtlStunEnd";
-constexpr char kBtlAniDead[] = "AniBtlDead";
 constexpr char kBtlAniSuicide[] = "AniFieldSuicide";
 // The constant row of the shortest and longest stun (whole seconds), and the stun without it.
 constexpr uint32_t kBtlStunRow = 79;
@@ -88,7 +85,7 @@ int32_t DrawStunLength() {
 void Monster::StopMoving(float blend) {
   chara::MoveController* move = chara->moveController;
   if (move == nullptr || !move->IsMoving()) return;
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, IsArmed() ? kBtlAniBattleWait : kBtlAniWait, blend, 1.0f, 0);
+  chara->PlayAni(chara::Actor::ANI_THREAD_0, IsArmed() ? kAniBtlWait : kAniWait, blend, 1.0f, 0);
   move->Cancel();
 }
 
@@ -109,11 +106,11 @@ void Monster::StateDamage(Monster* self, float) {
   if (self->stateObject->IsFirstFrame()) {
     self->StopMoving(0.1f);
     self->StopTurning();
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, kBtlAniDamage, 0.2f, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlDamage, 0.2f, 1.0f, 0);
     chara->HideEventMarker();
   }
-  if (chara->IsAniRunning(chara::Actor::ANI_THREAD_0, kBtlAniDamage)) return;
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, kBtlAniBattleWait, 0.0f, 1.0f, 14);
+  if (chara->IsAniRunning(chara::Actor::ANI_THREAD_0, kAniBtlDamage)) return;
+  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlWait, 0.0f, 1.0f, 14);
   self->alerted = true;
   self->ChangeState(self->forcedState != kNoForcedState ? self->forcedState : kStateMoveChase);
 }
@@ -155,7 +152,7 @@ void Monster::StateDie(Monster* self, float) {
     self->StopMoving(0.1f);
     self->StopTurning();
     const bool suicide = chara->statusParam != nullptr && (chara->statusParam->letters2 & kFieldFlagSuicide) != 0;
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, suicide ? kBtlAniSuicide : kBtlAniDead, 0.2f, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, suicide ? kBtlAniSuicide : kAniBtlDead, 0.2f, 1.0f, 0);
     StopMainThread(chara);
     chara->NotifyBattleDead();
     chara->HideEventMarker();

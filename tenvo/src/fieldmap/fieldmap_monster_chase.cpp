@@ -14,6 +14,7 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_monster_setting.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_monster.h"
 #include "scenario_flags.h"
@@ -21,8 +22,6 @@
 namespace tenvo::fieldmap::monster {
 namespace {
 
-constexpr char kChaseAniBtlWait[] = "AniBtlWait";
-constexpr char kChaseAniPlainWait[] = "AniWait";
 constexpr int32_t kChaseBtlWaitFlags = 14;
 constexpr float kChaseStopBlend = 0.3f;
 constexpr int32_t kChaseNeutralPushPriority = 20;
@@ -77,12 +76,12 @@ bool ChaseThreadRuns(const script::Thread* thread) {
 void ChaseHaltMove(chara::Actor* chara, float blend) {
   chara::MoveController* mover = chara->moveController;
   if (mover == nullptr) return;
-  if (mover->IsMoving()) chara->PlayAni(chara::Actor::ANI_THREAD_0, kChaseAniPlainWait, blend, 1.0f, 0);
+  if (mover->IsMoving()) chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniWait, blend, 1.0f, 0);
   mover->Cancel();
 }
 
 void ChasePlayBattleWait(chara::Actor* chara) {
-  chara->PlayAni(chara::Actor::ANI_THREAD_0, kChaseAniBtlWait, 0.0f, 1.0f, kChaseBtlWaitFlags);
+  chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlWait, 0.0f, 1.0f, kChaseBtlWaitFlags);
 }
 
 bool ChaseIsMoving(const chara::Actor* chara) {

@@ -16,6 +16,7 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -46,10 +47,6 @@ constexpr float kCameraFollowSpeedFast = 16.0f;
 constexpr float kCameraFollowSpeedTime = 2.0f;
 constexpr int32_t kCameraFollowSpeedEasing = vrx::kEasingQuadraticIn;
 constexpr char kOnLeaderChanged[] = "system.OnLeaderChanged";
-constexpr char kAniWait[] = "AniWait";
-constexpr char kAniBtlWait[] = "AniBtlWait";
-constexpr char kAniBtlDisarm[] = "AniBtlDisarm";
-constexpr char kAniBtlDisarmShort[] = "AniBtlDisarmShort";
 
 bool TurnBattleRunning() {
   const battle::Manager* battles = battle::Manager::GetInstance();

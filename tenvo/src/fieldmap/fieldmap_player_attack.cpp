@@ -21,6 +21,7 @@
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_skill.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_break_object.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_look_point.h"
@@ -76,12 +77,10 @@ constexpr float kAttackBlend = 0.1f;
 constexpr uint32_t kObjectOutOfPlay = ObjectActor::kFlagDisabled | ObjectActor::kFlagNoCollision;
 constexpr uint32_t kPartOutOfPlay = 0x1;
 
-constexpr char kAniFieldAttackEntry[] = "AniFieldAttackEntry";
 constexpr char kAniChargeAttackEntry[] = "AniChargeAttackEntry";
 constexpr char kAniFieldChargeAttack[] = "AniFieldChargeAttack";
 constexpr char kAniFieldAttackJump[] = "AniFieldAttackJump";
 constexpr char kAniFieldCombiAttack[] = "AniFieldCombiAttack";
-constexpr char kAniFieldCombiAttackSingle[] = "AniFieldCombiAttackSingle";
 constexpr char kGetCombiAttackPartner[] = "GetCombiAttackPartner";
 
 Vector3 AttackFlat(const Vector3& v) { return Vector3(v.x, 0.0f, v.z); }

@@ -13,6 +13,7 @@
 #include "core/debug/debug_print.h"
 #include "core/vrx_math.h"
 #include "datatable/datatable_manager.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
@@ -40,7 +41,6 @@ constexpr float kRollBlend = 0.1f;
 constexpr float kRollSteerDelay = 0.1f;
 constexpr float kRollSteerRate = 3.0f;
 constexpr char kAniBtlRolling[] = "AniBtlRolling";
-constexpr char kAniBtlBackRolling[] = "AniBtlBackRolling";
 constexpr char kAniAvoidSuccess[] = "btlcom.AniBtlAvoidSuccess";
 
 float AvoidSeconds(uint32_t constant) { return static_cast<float>(datatable::GetConstantValue(constant)) * 0.001f; }

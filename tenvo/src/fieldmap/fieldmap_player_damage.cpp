@@ -13,6 +13,7 @@
 #include "chara/chara_turn_controller.h"
 #include "core/vrx_math.h"
 #include "datatable/datatable_battle.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_player.h"
 
@@ -47,18 +48,10 @@ constexpr uint32_t kBattleTurnFlags = chara::TurnController::TurnFlag::kAniThrea
 constexpr int32_t kBattleTurnMode = 2;
 
 constexpr char kAniDamage[] = "AniDamage";
-constexpr char kAniBtlDamage[] = "AniBtlDamage";
-constexpr char kAniBtlDamageWeak[] = "AniBtlDamageWeak";
 constexpr char kAniBtlFieldKnockDown[] = "AniBtlFieldKnockDown";
 constexpr char kAniBtlKnockDown[] = "AniBtlKnockDown";
 constexpr char kAniBtlKnockDownEnd[] = "AniBtlKnockDownEnd";
-constexpr char kAniBtlDead[] = "AniBtlDead";
 constexpr char kAniDead[] = "AniDead";
-constexpr char kAniHurtWait[] = "AniWait";
-constexpr char kAniHurtBtlWait[] = "AniBtlWait";
-constexpr char kAniHurtBtlDisarm[] = "AniBtlDisarm";
-constexpr char kAniHurtBtlDisarmShort[] = "AniBtlDisarmShort";
-constexpr char kAniHurtBtlDash[] = "AniBtlDash";
 
 // The states a field hit interrupts.
 bool TakesHits(int32_t state) {
@@ -227,11 +220,11 @@ void Player::StateDisarm(Player* self, float) {
   if (self->states.GetFramesInState() == 0) {
     if (chara->lookIK != nullptr) chara->lookIK->flags &= ~chara::LookIKController::kAutoDisabled;
     self->inputMask = 0;
-    chara->PlayAni(kHurtBody, kAniHurtWait, kDisarmBlend, 1.0f, 0);
-    chara->PlayAni(kHurtWeapon, kAniHurtBtlDisarm, kDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtBody, kAniWait, kDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtWeapon, kAniBtlDisarm, kDisarmBlend, 1.0f, 0);
     return;
   }
-  if (!chara->IsAniRunning(kHurtWeapon, kAniHurtBtlDisarm)) {
+  if (!chara->IsAniRunning(kHurtWeapon, kAniBtlDisarm)) {
     self->states.ChangeState(kStateWait);
   } else if (self->inputMask != 0 && self->IsControlEnabled()) {
     self->HandleFieldInput(kInputAfterDisarm);
@@ -244,10 +237,10 @@ void Player::StateDisarmShort(Player* self, float) {
   if (self->states.GetFramesInState() == 0) {
     if (chara->lookIK != nullptr) chara->lookIK->flags &= ~chara::LookIKController::kAutoDisabled;
     self->inputMask = 0;
-    chara->PlayAni(kHurtBody, kAniHurtBtlDisarmShort, kDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtBody, kAniBtlDisarmShort, kDisarmBlend, 1.0f, 0);
     return;
   }
-  if (!PlaysOnBody(chara, kAniHurtBtlDisarmShort)) self->states.ChangeState(kStateWait);
+  if (!PlaysOnBody(chara, kAniBtlDisarmShort)) self->states.ChangeState(kStateWait);
 }
 
 // ---- The incapacitated leader ----
@@ -337,7 +330,7 @@ void Player::StateBattleDash(Player* self, float dt) {
   const vmath::Vector3 scaled = self->GetScaledMoveInput();
   SlideBy(chara, scaled * (dt * self->speed.current));
   chara->TurnTowards(scaled, kBattleDashTurnFactor * TurnValue(chara), dt, vrx::kPi);
-  chara->PlayAni(kHurtBody, kAniHurtBtlDash, kDisarmBlend, 1.0f, 0);
+  chara->PlayAni(kHurtBody, kAniBtlDash, kDisarmBlend, 1.0f, 0);
 }
 
 void Player::StateBattleTurn(Player* self, float) {
@@ -345,7 +338,7 @@ void Player::StateBattleTurn(Player* self, float) {
   if (chara == nullptr || LeaderDead(chara)) return;
   Chara* target = LockedTarget();
   if (self->states.GetFramesInState() == 0) {
-    chara->PlayAni(kHurtBody, kAniHurtBtlWait, 0.4f, 1.0f, 0);
+    chara->PlayAni(kHurtBody, kAniBtlWait, 0.4f, 1.0f, 0);
     const vmath::Vector3 offset = target != nullptr
                                       ? FlatUnit(target->GetTransform()->position - chara->GetTransform()->position)
                                       : vmath::Vector3(0.0f, 0.0f, 0.0f);

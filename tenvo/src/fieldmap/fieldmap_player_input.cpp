@@ -7,6 +7,7 @@
 #include "core/application.h"
 #include "core/input/input_records.h"
 #include "core/store/store_device.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
@@ -62,7 +63,6 @@ constexpr int32_t kNoNotePage = -1;
 // Look-point kinds the confirm button examines.
 constexpr uint32_t kLookPointKindSign8 = 8;
 
-constexpr char kAniBtlDisarmInput[] = "AniBtlDisarm";
 
 bool Pressed(uint8_t bits) { return (bits & vrx::kKeyStatePressed) != 0; }
 bool Held(uint8_t bits) { return (bits & vrx::kKeyStateHeld) != 0; }
@@ -133,7 +133,7 @@ bool Player::HandleFieldInput(uint32_t categories) {
   const bool eventRunning = EventRunning();
 
   // An event has begun: the weapon goes away first.
-  if (eventRunning && IsArmed() && !chara->IsAniRunning(chara::Actor::ANI_THREAD_1, kAniBtlDisarmInput)) {
+  if (eventRunning && IsArmed() && !chara->IsAniRunning(chara::Actor::ANI_THREAD_1, kAniBtlDisarm)) {
     mode = kModeField;
     states.ChangeState(kStateDisarm);
     return true;

@@ -10,6 +10,7 @@
 #include "chara/chara_turn_controller.h"
 #include "core/script/script_value.h"
 #include "core/vrx_transform.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_player.h"
@@ -54,12 +55,6 @@ constexpr uint32_t kInputLadderExit = 0xBF;
 constexpr uint32_t kInputLanding = 0x1BF;
 
 constexpr uint32_t kLadderBody = Chara::ANI_THREAD_0;
-constexpr char kAniLadderUpStart[] = "AniLadderUpStart";
-constexpr char kAniLadderDownStart[] = "AniLadderDownStart";
-constexpr char kAniLadderUp[] = "AniLadderUp";
-constexpr char kAniLadderDown[] = "AniLadderDown";
-constexpr char kAniLadderUpEnd[] = "AniLadderUpEnd";
-constexpr char kAniLadderDownEnd[] = "AniLadderDownEnd";
 constexpr char kAniFall[] = "AniFall";
 constexpr char kAniLand[] = "AniLand";
 

@@ -10,6 +10,7 @@
 #include "chara/chara_look_ik_controller.h"
 #include "core/input/input.h"
 #include "core/vrx_math.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
@@ -70,16 +71,10 @@ constexpr uint32_t kInputArmedIdle = 0x1DF;
 
 constexpr uint32_t kLookIdle = chara::LookIKController::kAuto2 | chara::LookIKController::kAuto4;
 
-constexpr char kAniLocoWait[] = "AniWait";
-constexpr char kAniLocoBtlWait[] = "AniBtlWait";
-constexpr char kAniLocoBtlDisarm[] = "AniBtlDisarm";
-constexpr char kAniLocoBtlDisarmShort[] = "AniBtlDisarmShort";
 constexpr char kAniStopRun[] = "AniStopRun";
 constexpr char kAniBtlStopRun[] = "AniBtlStopRun";
-constexpr char kAniBtlArmed[] = "AniBtlArmed";
 constexpr char kAniBtlWalk[] = "AniBtlWalk";
 constexpr char kAniBtlRun[] = "AniBtlRun";
-constexpr char kAniBtlDash[] = "AniBtlDash";
 
 constexpr uint32_t kBody = Chara::ANI_THREAD_0;
 constexpr uint32_t kWeapon = Chara::ANI_THREAD_1;
@@ -164,9 +159,9 @@ struct RunStyle {
   float runRate;
 };
 
-constexpr RunStyle kFieldRun = {kAniLocoWait, "AniTurnLLever", "AniTurnRLever", 0.0f, kAniDefaults,
+constexpr RunStyle kFieldRun = {kAniWait, "AniTurnLLever", "AniTurnRLever", 0.0f, kAniDefaults,
                                 vrx::kEasingQuadraticOut, 0.2f, "AniWalk", 0.6f, 0.15f, "AniRun", 0.3f, 0.25f};
-constexpr RunStyle kArmedRun = {kAniLocoBtlWait, "AniBtlTurnLLever", "AniBtlTurnRLever", 0.3f, 0,
+constexpr RunStyle kArmedRun = {kAniBtlWait, "AniBtlTurnLLever", "AniBtlTurnRLever", 0.3f, 0,
                                 vrx::kEasingQuadraticIn, 0.4f, kAniBtlWalk, 0.3f, 0.15f, kAniBtlRun, 0.2f, 0.25f};
 
 }  // namespace
@@ -275,7 +270,7 @@ void Player::StateWait(Player* self, float) {
     self->inputMask = kAllInput;
     StartIdleLook(self);
     self->speed.Set(0.0f);
-    PlayBody(self->chara, kAniLocoWait, 0.4f, chara::AniFlag::kRestart);
+    PlayBody(self->chara, kAniWait, 0.4f, chara::AniFlag::kRestart);
   }
   self->HandleFieldInput(kInputIdle);
 }
@@ -401,7 +396,7 @@ void Player::StateStopRun(Player* self, float dt) {
     StartBrake(self);
     PlayBody(chara, kAniStopRun, 0.2f);
   }
-  const bool armed = self->IsArmed() && !chara->IsAniRunning(kWeapon, kAniLocoBtlDisarm);
+  const bool armed = self->IsArmed() && !chara->IsAniRunning(kWeapon, kAniBtlDisarm);
   const bool handled = self->HandleFieldInput(armed ? kInputArmedIdle : kInputIdle);
   if (!handled && !chara->IsAniRunning(kBody, kAniStopRun)) {
     self->states.ChangeState(self->mode == kModeArmed ? kStateBtlWait : kStateWait);
@@ -437,7 +432,7 @@ void Player::StateBtlWait(Player* self, float dt) {
   const bool locked = LocoFlag(kFlagLocoInputLocked);
   if (self->idleTime >= kDisarmIdleTime || locked) {
     self->mode = kModeField;
-    const bool shortForm = locked && chara->HasAniFunction(kAniLocoBtlDisarmShort);
+    const bool shortForm = locked && chara->HasAniFunction(kAniBtlDisarmShort);
     self->states.ChangeState(shortForm ? kStateDisarmShort : kStateDisarm);
   }
 }
