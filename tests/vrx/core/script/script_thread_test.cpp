@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -740,6 +741,107 @@ TEST_F(ScriptThreadTest, AnInstructionLimitBoundsEachRun) {
   EXPECT_EQ(thread_.GetRegister(1), IntWord(3));
   EXPECT_EQ(thread_.GetRunState(), 0u);
   EXPECT_EQ(thread_.ends, 1);
+}
+
+// The machine runs some pairs of instructions with one dispatch (two local pushes, a constant and
+// an operator, an operator and a local store, a comparison and a conditional jump, ...). Each
+// case runs as written and with a LINE after every instruction, which leaves no pair: both give
+// the same result, stack, state and messages, including the failures in either half of a pair.
+TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
+  const char* const cases[] = {
+      // The arithmetic loop of the benchmarks: sum of i * 7 modulo 1000003 for i below 50.
+      "push 50\npush 0\npush 0\nloop:\npush_local -8\npush_local -16\nlt\njump_if_false done\n"
+      "push_local -4\npush_local -12\npush 7\nmul\nadd\npush 1000003\nmod\npop_local -4\n"
+      "push_local -8\npush 1\nadd\npop_local -8\njump loop\ndone:\npush_local -4\npop_reg 1\n"
+      "drop_values 3\nreturn",
+      // Floats and strings through the operators of every pair.
+      "push 2.5\npush 0\npush_local -8\npush 2\nlt\njump_if_true t\npush 9\npop_reg 1\nreturn\n"
+      "t:\npush_local -8\npush 1.5\nsub\npop_local -4\npush_local -4\npop_reg 1\ndrop_values 2\nreturn",
+      "push \"a\"\npush \"a\"\neq\njump_if_false f\npush_local -4\npush 2\nmul\npop_reg 1\nreturn\n"
+      "f:\npush 5\npop_reg 1\nreturn",
+      "push 3\npush 4\nge\njump_if_true t\npush 1\npush 2\nne\njump_if_false t\npush 6\npop_reg 1\nreturn\n"
+      "t:\npush 7\npop_reg 1\nreturn",
+      "push 12\npush 10\nbit_and\npush 5\nbit_or\npush 0\nlogical_or\npush 1\nlogical_and\npush 7\ndiv\n"
+      "push 2\ngt\npush 1\nle\npop_reg 1\nreturn",
+      // Failures in the first and in the second half of a pair.
+      "push 1\npush_local -400\npush_local -4\npop_reg 1\nreturn",
+      "push 1\npush_local -4\npush_local 4000\npop_reg 1\nreturn",
+      "push 1\npop_local -400\npush_local -4\npop_reg 1\nreturn",
+      "push 1\npush 2\npop_local -4\npush_local 4000\npop_reg 1\nreturn",
+      "push 1\npush 2\npop_local -400\njump 0",
+      "drop_values 1\npush 1\nadd\npop_reg 1\nreturn",
+      "push 1\npush 2\nadd\npop_local -400\nreturn",
+      "drop_values 1\npush 1\nlt\njump_if_false 0",
+      // A full stack, reached in either half of a pair of local pushes.
+      "push 1\nloop:\npush_local -4\npush_local -4\njump loop",
+      "push 1\npush 1\nloop:\npush_local -4\npush_local -4\njump loop",
+      // A jump into the second instruction of a pair.
+      "push 4\npush 0\npush 0\njump second\nloop:\npush_local -4\nsecond:\npush_local -12\nadd\npop_local -4\n"
+      "push_local -8\npush 1\nsub\npop_local -8\npush_local -8\npush 0\ngt\njump_if_true loop\n"
+      "push_local -4\npop_reg 1\ndrop_values 2\nreturn",
+  };
+  thread_.SetInstructionBudget(100000);  // a fault that loops fails fast
+  for (const char* code : cases) {
+    SCOPED_TRACE(code);
+    std::string unpaired;
+    for (size_t from = 0; from < std::string(code).size();) {
+      const size_t end = std::string(code).find('\n', from);
+      const std::string line = std::string(code).substr(from, end - from);
+      unpaired += line + (line.back() == ':' ? "\n" : "\nline 0\n");
+      from = end == std::string::npos ? std::string(code).size() : end + 1;
+    }
+    uint32_t results[2][4] = {};
+    std::string logs[2];
+    for (int variant = 0; variant < 2; ++variant) {
+      capture_.Clear();
+      thread_.ends = 0;
+      thread_.SetRegister(1, Value());
+      CallMain(Add("function Main\n" + (variant == 0 ? std::string(code) : unpaired)));
+      results[variant][0] = thread_.GetRegister(1);
+      results[variant][1] = static_cast<uint32_t>(thread_.GetStackPointer());
+      results[variant][2] = thread_.GetRunState();
+      results[variant][3] = static_cast<uint32_t>(thread_.ends);
+      logs[variant] = Log();
+    }
+    EXPECT_EQ(std::vector<uint32_t>(results[0], results[0] + 4), std::vector<uint32_t>(results[1], results[1] + 4));
+    EXPECT_EQ(logs[0], logs[1]);
+  }
+  EXPECT_EQ(Result("push 50\npush 0\npush 0\nloop:\npush_local -8\npush_local -16\nlt\njump_if_false done\n"
+                   "push_local -4\npush_local -12\npush 7\nmul\nadd\npush 1000003\nmod\npop_local -4\n"
+                   "push_local -8\npush 1\nadd\npop_local -8\njump loop\ndone:\npush_local -4\npop_reg 1\n"
+                   "drop_values 3\nreturn"),
+            IntWord(49 * 50 / 2 * 7));
+  EXPECT_EQ(Result(cases[std::size(cases) - 1]), IntWord(4 + 3 + 2 + 1));
+}
+
+// Limits and budgets count every instruction of a pair: a run may end between the two, and the
+// next run goes on with the second.
+TEST_F(ScriptThreadTest, LimitsCountBothInstructionsOfAPair) {
+  // Five instructions per iteration, run as three dispatches: a local push and a constant, an
+  // addition and a local store, the jump.
+  vrx::script::Script* script =
+      Add("function Main\npush 0\nloop:\npush_local -4\nl1:\npush 1\nl2:\nadd\nl3:\npop_local -4\nl4:\njump loop");
+  const uint32_t starts[5] = {Last().Label("loop"), Last().Label("l1"), Last().Label("l2"), Last().Label("l3"),
+                              Last().Label("l4")};
+  for (uint32_t limit = 1; limit <= 4; ++limit) {
+    SCOPED_TRACE(limit);
+    thread_.SetInstructionLimit(limit);
+    ASSERT_TRUE(CallMain(script));
+    for (uint32_t run = 1; run <= 12; ++run) {
+      if (run > 1) thread_.Run(0.0f);
+      const uint32_t looped = run * limit - 1;  // instructions after the first push
+      ASSERT_EQ(thread_.GetPC(), starts[looped % 5]) << run;
+      EXPECT_EQ(thread_.GetStackWord(4), IntWord(static_cast<int32_t>(looped / 5 + (looped % 5 == 4 ? 1 : 0))));
+    }
+  }
+  thread_.SetInstructionLimit(0);
+  thread_.SetInstructionBudget(23);
+  capture_.Clear();
+  ASSERT_TRUE(CallMain(script));
+  EXPECT_EQ(thread_.GetRunState(), 0u);
+  EXPECT_EQ(thread_.GetPC(), starts[22 % 5]);
+  EXPECT_EQ(thread_.GetStackWord(4), IntWord(4));
+  EXPECT_NE(Log().find("ran 23 instructions without yielding"), std::string::npos) << Log();
 }
 
 // A run that reaches the budget without yielding has run away: the thread stops, without OnEnd,

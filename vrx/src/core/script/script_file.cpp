@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/debug/debug_print.h"
+#include "core/script/script_dispatch.h"
 #include "core/script/script_messages.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
@@ -100,6 +101,8 @@ Script* Script::FromHandle(ScriptHandle handle) { return handle != 0 ? GetRegist
 void Script::Unbind() {
   FreeMemory(globals_);
   globals_ = nullptr;
+  FreeMemory(codes_);
+  codes_ = nullptr;
   globalCount_ = 0;
   image_ = nullptr;
   imageSize_ = 0;
@@ -164,6 +167,13 @@ bool Script::Setup(const void* image, uint32_t size, const char* name) {
     }
     globalCount_ = header.globalCount;
   }
+  codes_ = static_cast<uint8_t*>(AllocateMemory(size));
+  if (codes_ == nullptr) {
+    VRX_LOG(3, message::kRefusedImage, name_.CStr(), "no memory for its dispatch codes");
+    Unbind();
+    return false;
+  }
+  dispatch::BuildCodes(bytes, size, codes_);
   image_ = bytes;
   imageSize_ = size;
   functionTableOffset_ = header.functionTableOffset;

@@ -1,8 +1,9 @@
 // Script files ("#scp" images) and the script object bound to one. An image is used in place:
-// the virtual machine reads its byte code, tables, defaults and texts directly from it; the only
-// mutable state of a script is the array of its global values. Setup checks every table of the
-// image once, so that every later read stays inside it; a refused image reads as a script with no
-// functions and no globals.
+// the virtual machine reads its byte code, tables, defaults and texts directly from it, and the
+// image must not change while bound. The only mutable state of a script is the array of its global
+// values. Setup checks every table of the image once, so that every later read stays inside it,
+// and works out the machine's dispatch code for every byte offset; a refused image reads as a
+// script with no functions and no globals.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,8 @@ class Script {
   const char* GetName() const { return name_.CStr(); }
   const uint8_t* GetImage() const { return image_; }
   uint32_t GetImageSize() const { return imageSize_; }
+  // One dispatch code per image byte (see script_dispatch.h); null without an image.
+  const uint8_t* GetDispatchCodes() const { return codes_; }
 
   uint32_t GetFunctionCount() const { return functionCount_; }
   // The entry of function `index`; false (and `out` untouched) when there is none.
@@ -126,6 +129,7 @@ class Script {
 
   const uint8_t* image_ = nullptr;
   uint32_t imageSize_ = 0;
+  uint8_t* codes_ = nullptr;
   StaticString<32> name_;
   uint32_t functionTableOffset_ = 0;
   uint32_t functionCount_ = 0;

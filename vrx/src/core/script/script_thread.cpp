@@ -5,6 +5,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/script/script_command.h"
+#include "core/script/script_dispatch.h"
 #include "core/script/script_messages.h"
 #include "core/script/script_opcode.h"
 #include "core/vrx_memory.h"
@@ -174,30 +175,65 @@ void Thread::Run(float timeStep) {
 // frame opcodes, calls, commands, references) and read again after it. Every instruction starting
 // at least kLongestInstruction bytes before the image's end has its operands inside the image, so
 // only the last few bytes pay for the operand check. Dispatch goes through a table of label
-// addresses, one indirect jump per opcode handler, which the branch predictor learns per site.
+// addresses indexed by the script's dispatch code at pc, one indirect jump per handler, which the
+// branch predictor learns per site. A pair code runs two instructions' handlers back to back; it
+// is only dispatched with at least two instructions left in the count, so both always count.
 uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   static constexpr int64_t kLongestInstruction = 10;  // CALL_SCRIPT and REPLACE_CALL
-  // Every byte value has an entry, those above the last opcode the refusal, so that dispatch
-  // needs no range check.
-  static const void* const kHandlers[256] = {
+
+// The binary opcodes in opcode order, each with the result word of two integer operands a and b.
+// The payloads are the integers modulo 2^30, so sums, differences and products of the words wrap
+// exactly as the integers do.
+#define VRX_FOR_BINARY(X)                                                                           \
+  X(add, ADD, ((a + b) & Value::kPayloadMask) | Value::kIntTag)                                     \
+  X(sub, SUB, ((a - b) & Value::kPayloadMask) | Value::kIntTag)                                     \
+  X(mul, MUL, ((a * b) & Value::kPayloadMask) | Value::kIntTag)                                     \
+  X(div, DIV, BinaryOperation(Opcode::DIV, Value(a), Value(b), script_).GetWord())                  \
+  X(mod, MOD, IntegerModulo(a, b))                                                                  \
+  VRX_FOR_COMPARE(X)                                                                                \
+  X(bit_and, BIT_AND, a & b)                                                                        \
+  X(bit_or, BIT_OR, a | b)                                                                          \
+  X(logical_and, LOGICAL_AND,                                                                       \
+    Value::FromBool((a & Value::kPayloadMask) != 0 && (b & Value::kPayloadMask) != 0).GetWord())    \
+  X(logical_or, LOGICAL_OR,                                                                         \
+    Value::FromBool((a & Value::kPayloadMask) != 0 || (b & Value::kPayloadMask) != 0).GetWord())
+#define VRX_FOR_COMPARE(X)                                                          \
+  X(eq, EQ, Value::FromBool(a == b).GetWord())                                      \
+  X(ne, NE, Value::FromBool(a != b).GetWord())                                      \
+  X(gt, GT, Value::FromBool(Value(a).GetInt() > Value(b).GetInt()).GetWord())       \
+  X(ge, GE, Value::FromBool(Value(a).GetInt() >= Value(b).GetInt()).GetWord())      \
+  X(lt, LT, Value::FromBool(Value(a).GetInt() < Value(b).GetInt()).GetWord())       \
+  X(le, LE, Value::FromBool(Value(a).GetInt() <= Value(b).GetInt()).GetWord())
+#define VRX_ENTRY_OP(name, opcode, fast) &&name,
+#define VRX_ENTRY_WORD(name, opcode, fast) &&word_##name,
+#define VRX_ENTRY_STORE(name, opcode, fast) &&name##_store,
+#define VRX_ENTRY_IF_FALSE(name, opcode, fast) &&name##_if_false,
+#define VRX_ENTRY_IF_TRUE(name, opcode, fast) &&name##_if_true,
+  static const void* const kHandlers[dispatch::kCodeCount] = {
       &&push_bytes, &&drop_bytes, &&push_local, &&push_deref, &&push_ref, &&pop_local, &&pop_deref,
       &&push_global, &&pop_global, &&push_reg, &&pop_reg, &&jump, &&enter, &&op_return,
-      &&jump_if_true, &&jump_if_false, &&add, &&sub, &&mul, &&div, &&mod, &&eq, &&ne, &&gt, &&ge,
-      &&lt, &&le, &&bit_and, &&bit_or, &&logical_and, &&logical_or, &&neg, &&op_not, &&bit_not,
+      &&jump_if_true, &&jump_if_false, VRX_FOR_BINARY(VRX_ENTRY_OP) &&neg, &&op_not, &&bit_not,
       &&call_script, &&replace_call, &&command, &&push_frame, &&line, &&drop_values, &&debug_print,
-#define VRX_BAD8 &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
-#define VRX_BAD64 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8 VRX_BAD8
-      VRX_BAD64 VRX_BAD64 VRX_BAD64 VRX_BAD8 VRX_BAD8
-      &&bad, &&bad, &&bad, &&bad, &&bad, &&bad, &&bad,
+      &&local_local, &&local_word, &&store_local, &&store_jump,
+      VRX_FOR_BINARY(VRX_ENTRY_WORD)
+      VRX_FOR_BINARY(VRX_ENTRY_STORE)
+      VRX_FOR_COMPARE(VRX_ENTRY_IF_FALSE)
+      VRX_FOR_COMPARE(VRX_ENTRY_IF_TRUE)
+      &&bad,
   };
-#undef VRX_BAD64
-#undef VRX_BAD8
-  static_assert(kOpcodeCount == 41, "one handler per opcode, then the refusal");
+#undef VRX_ENTRY_OP
+#undef VRX_ENTRY_WORD
+#undef VRX_ENTRY_STORE
+#undef VRX_ENTRY_IF_FALSE
+#undef VRX_ENTRY_IF_TRUE
+  static_assert(kOpcodeCount == 41 && dispatch::kCodeCount == 41 + 4 + 15 + 15 + 6 + 6 + 1,
+                "one handler per opcode, the pairs in dispatch code order, then the refusal");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
   const int32_t capacity = capacity_;
   const int64_t slotEnd = int64_t{capacity} - 4;
   const uint8_t* image = nullptr;
+  const uint8_t* codes = nullptr;
   uint32_t size = 0;
   int64_t fastEnd = 0;
   int64_t pc = pc_;
@@ -210,10 +246,11 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   int64_t slot = 0;
 
 // Reads the current script's image again, after anything that may have changed the script.
-#define VRX_LOAD_IMAGE()                      \
-  do {                                        \
-    image = script_->GetImage();              \
-    size = script_->GetImageSize();           \
+#define VRX_LOAD_IMAGE()                           \
+  do {                                             \
+    image = script_->GetImage();                   \
+    codes = script_->GetDispatchCodes();           \
+    size = script_->GetImageSize();                \
     fastEnd = int64_t{size} - kLongestInstruction; \
   } while (0)
 // Writes pc and the stack pointer back for a member that reads them, and reads them after it.
@@ -232,17 +269,24 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     VRX_LOAD_IMAGE();                                                       \
     VRX_NEXT();                                                             \
   } while (0)
-// After an instruction: the next one, or back to Run's loop when the count is spent. The two
-// rare cases share one branch, which the hot path takes once per instruction.
+// After an instruction: the next one, or the careful path. The rare cases share one branch,
+// which the hot path takes once per instruction: the count spent, one instruction left (which
+// the careful path runs alone, never as a pair) or the image's end near.
 #define VRX_NEXT()                                                 \
   do {                                                             \
-    if ((--left == 0) | (pc > fastEnd)) [[unlikely]] {             \
+    if ((--left <= 1) | (pc > fastEnd)) [[unlikely]] {             \
       if (left == 0) goto done;                                    \
       goto careful;                                                \
     }                                                              \
-    op = image[pc];                                                \
     operand = image + pc + 1;                                      \
-    goto* kHandlers[op];                                           \
+    goto* kHandlers[codes[pc]];                                    \
+  } while (0)
+// Between the two instructions of a pair: the first counts, and the second's operands follow it.
+// Its operands lie inside the image, which was checked when the pair code was given.
+#define VRX_BETWEEN()            \
+  do {                           \
+    --left;                      \
+    operand = image + pc + 1;    \
   } while (0)
 // After an instruction that stopped the thread or changed what Run's loop checks.
 #define VRX_LEAVE() \
@@ -275,6 +319,34 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     slot = int64_t{base} + static_cast<int32_t>(ReadU32(operand));         \
     if (slot < 0 || slot > slotEnd) [[unlikely]] VRX_FAIL(message::kStackAccessOutside); \
   } while (0)
+// The bodies of the instructions that pairs are made of, without the step to the next.
+#define VRX_PUSH_LOCAL()                \
+  do {                                  \
+    pc += 5;                            \
+    VRX_SLOT(sp);                       \
+    VRX_PUSH(LoadStackWord(stack, slot)); \
+  } while (0)
+#define VRX_POP_LOCAL()                 \
+  do {                                  \
+    pc += 5;                            \
+    VRX_POP(a);                         \
+    VRX_SLOT(sp);                       \
+    StoreStackWord(stack, slot, a);     \
+  } while (0)
+// PUSH_BYTES with a count of 4.
+#define VRX_PUSH_WORD()              \
+  do {                               \
+    pc += 6;                         \
+    VRX_PUSH(ReadU32(operand + 1));  \
+  } while (0)
+#define VRX_JUMP_IF(whenTrue)                                                                        \
+  do {                                                                                               \
+    pc += 5;                                                                                         \
+    VRX_POP(a);                                                                                      \
+    if (((a >> 30) == 1 ? (a & Value::kPayloadMask) != 0 : IsJumpTrue(Value(a))) == (whenTrue)) {    \
+      pc = ReadU32(operand);                                                                         \
+    }                                                                                                \
+  } while (0)
 // A two-operand opcode: `fast` computes the result word from a and b when both are integers.
 #define VRX_BINARY(opcode, fast)                                                       \
   do {                                                                                 \
@@ -288,7 +360,6 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
       StoreStackWord(stack, sp - 8, BinaryOperation(opcode, Value(a), Value(b), script_).GetWord()); \
     }                                                                                  \
     sp -= 4;                                                                           \
-    VRX_NEXT();                                                                        \
   } while (0)
 #define VRX_UNARY(opcode, fast)                                                             \
   do {                                                                                      \
@@ -308,7 +379,8 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
   VRX_NEXT();
 
 careful:
-  // Within the last bytes of the image: the operands may not fit.
+  // Within the last bytes of the image, where the operands may not fit, or with one instruction
+  // left: the opcode alone, never a pair.
   if (pc >= size) {
     ++left;  // no instruction ran; Run's loop ends the thread
     VRX_LEAVE();
@@ -320,12 +392,12 @@ careful:
   goto* kHandlers[op];
 
 push_bytes: {
-  pc += 6;
   const uint32_t n = operand[0];
   if (n == 4) [[likely]] {
-    VRX_PUSH(ReadU32(operand + 1));
+    VRX_PUSH_WORD();
     VRX_NEXT();
   }
+  pc += 6;
   if (n > 4) VRX_FAIL(message::kPushBytesWidth);
   if (sp + static_cast<int32_t>(n) > capacity) {
     Stop();
@@ -341,9 +413,7 @@ drop_bytes:
   sp -= operand[0];
   VRX_NEXT();
 push_local:
-  pc += 5;
-  VRX_SLOT(sp);
-  VRX_PUSH(LoadStackWord(stack, slot));
+  VRX_PUSH_LOCAL();
   VRX_NEXT();
 push_deref: {
   pc += 5;
@@ -365,10 +435,7 @@ push_ref:
   VRX_PUSH(Value::FromInt(static_cast<int32_t>(slot)).GetWord());
   VRX_NEXT();
 pop_local:
-  pc += 5;
-  VRX_POP(a);
-  VRX_SLOT(sp);
-  StoreStackWord(stack, slot, a);
+  VRX_POP_LOCAL();
   VRX_NEXT();
 pop_deref: {
   pc += 5;
@@ -434,49 +501,17 @@ op_return:
   Return();
   VRX_AFTER_MEMBER();
 jump_if_true:
-  pc += 5;
-  VRX_POP(a);
-  if ((a >> 30) == 1 ? (a & Value::kPayloadMask) != 0 : IsJumpTrue(Value(a))) pc = ReadU32(operand);
+  VRX_JUMP_IF(true);
   VRX_NEXT();
 jump_if_false:
-  pc += 5;
-  VRX_POP(a);
-  if (!((a >> 30) == 1 ? (a & Value::kPayloadMask) != 0 : IsJumpTrue(Value(a)))) pc = ReadU32(operand);
+  VRX_JUMP_IF(false);
   VRX_NEXT();
-// The payloads are the integers modulo 2^30, so sums, differences and products of the words wrap
-// exactly as the integers do.
-add:
-  VRX_BINARY(Opcode::ADD, ((a + b) & Value::kPayloadMask) | Value::kIntTag);
-sub:
-  VRX_BINARY(Opcode::SUB, ((a - b) & Value::kPayloadMask) | Value::kIntTag);
-mul:
-  VRX_BINARY(Opcode::MUL, ((a * b) & Value::kPayloadMask) | Value::kIntTag);
-div:
-  VRX_BINARY(Opcode::DIV, BinaryOperation(Opcode::DIV, Value(a), Value(b), script_).GetWord());
-mod:
-  VRX_BINARY(Opcode::MOD, IntegerModulo(a, b));
-eq:
-  VRX_BINARY(Opcode::EQ, Value::FromBool(a == b).GetWord());
-ne:
-  VRX_BINARY(Opcode::NE, Value::FromBool(a != b).GetWord());
-gt:
-  VRX_BINARY(Opcode::GT, Value::FromBool(Value(a).GetInt() > Value(b).GetInt()).GetWord());
-ge:
-  VRX_BINARY(Opcode::GE, Value::FromBool(Value(a).GetInt() >= Value(b).GetInt()).GetWord());
-lt:
-  VRX_BINARY(Opcode::LT, Value::FromBool(Value(a).GetInt() < Value(b).GetInt()).GetWord());
-le:
-  VRX_BINARY(Opcode::LE, Value::FromBool(Value(a).GetInt() <= Value(b).GetInt()).GetWord());
-bit_and:
-  VRX_BINARY(Opcode::BIT_AND, a & b);
-bit_or:
-  VRX_BINARY(Opcode::BIT_OR, a | b);
-logical_and:
-  VRX_BINARY(Opcode::LOGICAL_AND,
-             Value::FromBool((a & Value::kPayloadMask) != 0 && (b & Value::kPayloadMask) != 0).GetWord());
-logical_or:
-  VRX_BINARY(Opcode::LOGICAL_OR,
-             Value::FromBool((a & Value::kPayloadMask) != 0 || (b & Value::kPayloadMask) != 0).GetWord());
+#define VRX_DEFINE_BINARY(name, opcode, fast) \
+  name:                                       \
+  VRX_BINARY(Opcode::opcode, fast);           \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_BINARY)
+#undef VRX_DEFINE_BINARY
 neg:
   VRX_UNARY(Opcode::NEG, ((0u - a) & Value::kPayloadMask) | Value::kIntTag);
 op_not:
@@ -523,6 +558,54 @@ debug_print:
   VRX_LOG(0, message::kDebugPrint, static_cast<int32_t>(ReadU32(operand)));
   VRX_NEXT();
 
+// The pairs: each the two handlers' bodies, in order.
+local_local:
+  VRX_PUSH_LOCAL();
+  VRX_BETWEEN();
+  VRX_PUSH_LOCAL();
+  VRX_NEXT();
+local_word:
+  VRX_PUSH_LOCAL();
+  VRX_BETWEEN();
+  VRX_PUSH_WORD();
+  VRX_NEXT();
+store_local:
+  VRX_POP_LOCAL();
+  VRX_BETWEEN();
+  VRX_PUSH_LOCAL();
+  VRX_NEXT();
+store_jump:
+  VRX_POP_LOCAL();
+  VRX_BETWEEN();
+  pc = ReadU32(operand);
+  VRX_NEXT();
+#define VRX_DEFINE_PAIRS(name, opcode, fast) \
+  word_##name:                               \
+  VRX_PUSH_WORD();                           \
+  VRX_BETWEEN();                             \
+  VRX_BINARY(Opcode::opcode, fast);          \
+  VRX_NEXT();                                \
+  name##_store:                              \
+  VRX_BINARY(Opcode::opcode, fast);          \
+  VRX_BETWEEN();                             \
+  VRX_POP_LOCAL();                           \
+  VRX_NEXT();
+  VRX_FOR_BINARY(VRX_DEFINE_PAIRS)
+#undef VRX_DEFINE_PAIRS
+#define VRX_DEFINE_COMPARE_JUMPS(name, opcode, fast) \
+  name##_if_false:                                   \
+  VRX_BINARY(Opcode::opcode, fast);                  \
+  VRX_BETWEEN();                                     \
+  VRX_JUMP_IF(false);                                \
+  VRX_NEXT();                                        \
+  name##_if_true:                                    \
+  VRX_BINARY(Opcode::opcode, fast);                  \
+  VRX_BETWEEN();                                     \
+  VRX_JUMP_IF(true);                                 \
+  VRX_NEXT();
+  VRX_FOR_COMPARE(VRX_DEFINE_COMPARE_JUMPS)
+#undef VRX_DEFINE_COMPARE_JUMPS
+
 bad:
   *badOpcode = true;
   ++left;
@@ -531,15 +614,22 @@ done:
   stackPointer_ = sp;
   return limit - left;
 
+#undef VRX_FOR_BINARY
+#undef VRX_FOR_COMPARE
 #undef VRX_LOAD_IMAGE
 #undef VRX_SYNC
 #undef VRX_AFTER_MEMBER
 #undef VRX_NEXT
+#undef VRX_BETWEEN
 #undef VRX_LEAVE
 #undef VRX_FAIL
 #undef VRX_PUSH
 #undef VRX_POP
 #undef VRX_SLOT
+#undef VRX_PUSH_LOCAL
+#undef VRX_POP_LOCAL
+#undef VRX_PUSH_WORD
+#undef VRX_JUMP_IF
 #undef VRX_BINARY
 #undef VRX_UNARY
 }

@@ -1,0 +1,37 @@
+// Dispatch codes: what the virtual machine runs at each byte offset of a script image, worked out
+// once when the script is bound. A code below kOpcodeCount is the opcode at that offset. Above
+// them, a code names a pair of instructions that always run one after the other (the first never
+// jumps, calls or waits) and that the machine runs with one dispatch: each instruction still does
+// all its checks and counts as one. kBadCode marks a byte that is no opcode.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_opcode.h"
+
+namespace vrx::script::dispatch {
+
+// PUSH_LOCAL then PUSH_LOCAL; PUSH_LOCAL then a four-byte PUSH_BYTES; POP_LOCAL then PUSH_LOCAL;
+// POP_LOCAL then JUMP.
+inline constexpr uint8_t kPushLocalPushLocal = kOpcodeCount;
+inline constexpr uint8_t kPushLocalPushWord = kOpcodeCount + 1;
+inline constexpr uint8_t kPopLocalPushLocal = kOpcodeCount + 2;
+inline constexpr uint8_t kPopLocalJump = kOpcodeCount + 3;
+// A four-byte PUSH_BYTES then binary opcode op, at kPushWordBinary + (op - ADD).
+inline constexpr uint8_t kBinaryOpcodeCount = static_cast<uint8_t>(Opcode::LOGICAL_OR) - static_cast<uint8_t>(Opcode::ADD) + 1;
+inline constexpr uint8_t kPushWordBinary = kOpcodeCount + 4;
+// Binary opcode op then POP_LOCAL, at kBinaryPopLocal + (op - ADD).
+inline constexpr uint8_t kBinaryPopLocal = kPushWordBinary + kBinaryOpcodeCount;
+// Comparison op (EQ .. LE) then JUMP_IF_FALSE or JUMP_IF_TRUE, at + (op - EQ).
+inline constexpr uint8_t kCompareOpcodeCount = static_cast<uint8_t>(Opcode::LE) - static_cast<uint8_t>(Opcode::EQ) + 1;
+inline constexpr uint8_t kCompareJumpIfFalse = kBinaryPopLocal + kBinaryOpcodeCount;
+inline constexpr uint8_t kCompareJumpIfTrue = kCompareJumpIfFalse + kCompareOpcodeCount;
+inline constexpr uint8_t kBadCode = kCompareJumpIfTrue + kCompareOpcodeCount;
+inline constexpr uint32_t kCodeCount = kBadCode + 1u;
+
+// Fills codes[0 .. size) for `image`: every offset gets its code, whether or not an instruction
+// starts there, since a jump may land anywhere. A pair is only named when both instructions and
+// their operands lie inside the image.
+void BuildCodes(const uint8_t* image, uint32_t size, uint8_t* codes);
+
+}  // namespace vrx::script::dispatch
