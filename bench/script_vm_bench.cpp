@@ -3,6 +3,8 @@
 // and comparison, and a loop that calls one native command per iteration (a registered command
 // group in ours, a C function in Lua). Each pair computes the same result, which both benchmarks
 // check; every integer stays below 2^29, where the machine's 30-bit integers and Lua's agree.
+// Read the medians of a run whose repetitions interleave, so that both machines see the same load:
+//   script_vm_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>

@@ -230,14 +230,15 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
                 "one handler per opcode, the pairs in dispatch code order, then the refusal");
   const uint32_t entryState = runState_;
   uint8_t* const stack = stack_;
-  const int32_t capacity = capacity_;
-  const int64_t slotEnd = int64_t{capacity} - 4;
+  // Slots start below this byte offset, for reads and writes at an offset and for pushes alike;
+  // as an unsigned bound it also refuses a negative offset, with the same compare.
+  const uint64_t slotBound = capacity_ >= 4 ? static_cast<uint64_t>(capacity_) - 3 : 0;
   const uint8_t* image = nullptr;
   const uint8_t* codes = nullptr;
   uint32_t size = 0;
   int64_t fastEnd = 0;
   int64_t pc = pc_;
-  int32_t sp = stackPointer_;
+  int64_t sp = stackPointer_;
   uint64_t left = limit;
   uint32_t op = 0;
   uint32_t a = 0;
@@ -257,7 +258,7 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
 #define VRX_SYNC()                              \
   do {                                          \
     pc_ = static_cast<uint32_t>(pc);            \
-    stackPointer_ = sp;                         \
+    stackPointer_ = static_cast<int32_t>(sp);   \
   } while (0)
 // After a member that may have returned, called, waited, suspended, stopped, started another
 // function or rebound the script: on in the same run only when none of that changed the state.
@@ -299,14 +300,14 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     Fail(text);        \
     VRX_LEAVE();       \
   } while (0)
-#define VRX_PUSH(word)                       \
-  do {                                       \
-    if (sp > capacity - 4) [[unlikely]] {    \
-      Stop();                                \
-      VRX_LEAVE();                           \
-    }                                        \
-    StoreStackWord(stack, sp, (word));       \
-    sp += 4;                                 \
+#define VRX_PUSH(word)                                         \
+  do {                                                         \
+    if (static_cast<uint64_t>(sp) >= slotBound) [[unlikely]] { \
+      Stop();                                                  \
+      VRX_LEAVE();                                             \
+    }                                                          \
+    StoreStackWord(stack, sp, (word));                         \
+    sp += 4;                                                   \
   } while (0)
 #define VRX_POP(out)                                       \
   do {                                                     \
@@ -314,10 +315,10 @@ uint64_t Thread::Interpret(uint64_t limit, bool* badOpcode) {
     sp -= 4;                                               \
     (out) = LoadStackWord(stack, sp);                      \
   } while (0)
-#define VRX_SLOT(base)                                                     \
-  do {                                                                     \
-    slot = int64_t{base} + static_cast<int32_t>(ReadU32(operand));         \
-    if (slot < 0 || slot > slotEnd) [[unlikely]] VRX_FAIL(message::kStackAccessOutside); \
+#define VRX_SLOT(base)                                                                                 \
+  do {                                                                                                 \
+    slot = int64_t{base} + static_cast<int32_t>(ReadU32(operand));                                     \
+    if (static_cast<uint64_t>(slot) >= slotBound) [[unlikely]] VRX_FAIL(message::kStackAccessOutside); \
   } while (0)
 // The bodies of the instructions that pairs are made of, without the step to the next.
 #define VRX_PUSH_LOCAL()                \
@@ -399,7 +400,7 @@ push_bytes: {
   }
   pc += 6;
   if (n > 4) VRX_FAIL(message::kPushBytesWidth);
-  if (sp + static_cast<int32_t>(n) > capacity) {
+  if (sp + static_cast<int32_t>(n) > capacity_) {
     Stop();
     VRX_LEAVE();
   }
@@ -420,7 +421,7 @@ push_deref: {
   VRX_SLOT(sp);
   bool isGlobal = false;
   uint32_t target = 0;
-  stackPointer_ = sp;
+  stackPointer_ = static_cast<int32_t>(sp);
   if (!ResolveReference(LoadStackWord(stack, slot), &isGlobal, &target)) VRX_LEAVE();
   if (!isGlobal) {
     VRX_PUSH(LoadStackWord(stack, target));
@@ -443,7 +444,7 @@ pop_deref: {
   VRX_SLOT(sp);
   bool isGlobal = false;
   uint32_t target = 0;
-  stackPointer_ = sp;
+  stackPointer_ = static_cast<int32_t>(sp);
   if (!ResolveReference(LoadStackWord(stack, slot), &isGlobal, &target)) VRX_LEAVE();
   if (!isGlobal) {
     StoreStackWord(stack, target, a);
@@ -611,7 +612,7 @@ bad:
   ++left;
 done:
   pc_ = static_cast<uint32_t>(pc);
-  stackPointer_ = sp;
+  stackPointer_ = static_cast<int32_t>(sp);
   return limit - left;
 
 #undef VRX_FOR_BINARY
