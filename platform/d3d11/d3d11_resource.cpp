@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/d3d11/d3d11_environment.h"
+#include "platform/plat_vm.h"
 
 namespace plat::d3d11 {
 namespace {
@@ -18,8 +19,6 @@ constexpr uint64_t kMaxStorageBytes = 1ull << 31;
 // must clear, where a mapping is always fresh zero pages.
 constexpr uint64_t kMappedStorageBytes = 128 * 1024;
 
-constexpr uint64_t kPageBytes = 4096;
-
 bool AllZero(const uint8_t* in, uint64_t bytes) {
   // Equal to itself shifted by one byte and starting with zero: all zero.
   return bytes == 0 || (in[0] == 0 && std::memcmp(in, in + 1, bytes - 1) == 0);
@@ -28,11 +27,12 @@ bool AllZero(const uint8_t* in, uint64_t bytes) {
 }  // namespace
 
 void CopyIntoZeroed(uint8_t* out, const uint8_t* in, uint64_t bytes) {
+  const uint64_t pageBytes = GetVirtualMemoryPageSize();
   uint64_t done = 0;
   while (done < bytes) {
     // Up to the next page boundary of the destination.
     const uint64_t address = reinterpret_cast<uintptr_t>(out + done);
-    const uint64_t span = std::min(bytes - done, kPageBytes - address % kPageBytes);
+    const uint64_t span = std::min(bytes - done, pageBytes - address % pageBytes);
     if (!AllZero(in + done, span)) std::memcpy(out + done, in + done, span);
     done += span;
   }

@@ -10,6 +10,7 @@
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_math.h"
 #include "fieldmap/fieldmap_ai_chara.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_manager.h"
 #include "fieldmap/fieldmap_navi_manager.h"
 #include "fieldmap/fieldmap_navigation_path_actor.h"
@@ -85,7 +86,7 @@ void AiChara::StopMove(float blend) {
   constexpr uint32_t kPointOrCurve = chara::MoveController::MoveFlags::CHR_MOVE_FLAG_POINT |
                                      chara::MoveController::MoveFlags::CHR_MOVE_FLAG_CURVE;
   if ((mover->flags & kPointOrCurve) != 0 && mover->aniMode != chara::MoveController::kAniModeNone) {
-    chara->PlayAni(chara::Actor::ANI_THREAD_0, chara->IsArmed() ? "AniBtlWait" : "AniWait", blend, 1.0f, 0);
+    chara->PlayAni(chara::Actor::ANI_THREAD_0, chara->IsArmed() ? kAniBtlWait : kAniWait, blend, 1.0f, 0);
   }
   mover->Cancel();
 }

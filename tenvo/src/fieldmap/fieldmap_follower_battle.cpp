@@ -111,9 +111,9 @@ constexpr uint32_t kLookHeld = chara::LookIKController::kAutoDisabled;
 constexpr int32_t kDeadAniFlags = 14;
 
 constexpr char kAniFieldAttack2[] = "AniFieldAttack2";
-constexpr const char* kFieldAttackAnis[] = {"AniFieldAttack", "AniFieldAttack2", "AniFieldAttack3",
+constexpr const char* kFieldAttackAnis[] = {kAniFieldAttack, kAniFieldAttack2, "AniFieldAttack3",
                                            "AniFieldChargeAttack", "AniFieldAttackJump"};
-constexpr const char* kDamageAnis[] = {"AniDamage", "AniBtlDamage", "AniBtlDamageWeak"};
+constexpr const char* kDamageAnis[] = {"AniDamage", kAniBtlDamage, kAniBtlDamageWeak};
 
 battle::Manager* BattleManager() { return battle::Manager::GetInstance(); }
 

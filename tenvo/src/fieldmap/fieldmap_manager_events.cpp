@@ -8,6 +8,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "effect_controller.h"
 #include "event_kind_link.h"
+#include "fieldmap/fieldmap_ani_names.h"
 #include "fieldmap/fieldmap_follower.h"
 #include "fieldmap/fieldmap_look_point.h"
 #include "fieldmap/fieldmap_manager.h"
@@ -198,7 +199,7 @@ void Manager::PrepareFieldForBattle(uint32_t flags) {
     if (chara == nullptr) continue;
     if (chara->moveController != nullptr) chara->moveController->Stop(0.3f);
     chara->nearFadeRadius = -1.0f;
-    if (follower->IsOnLadder()) chara->PlayAni(chara::Actor::ANI_THREAD_0, "AniBtlWait", 0.0f, 1.0f, 0);
+    if (follower->IsOnLadder()) chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlWait, 0.0f, 1.0f, 0);
     if (follower->GetCurrentState() != Follower::kStateTurnBattle) follower->stateMachine.ChangeState(Follower::kStateTurnBattle);
   }
   // 4.

@@ -76,10 +76,9 @@ class VirtualMemorySubAllocator {
     return committedCount_.load(std::memory_order_relaxed);
   }
   bool IsBlockCommitted(uint32_t index) const;
-  // Committed blocks without a used range, and how many of them stay committed.
   // The calling thread's stripe, taken at its first call: the one fewest running threads use.
   static uint32_t CallerStripe();
-
+  // Committed blocks without a used range, and how many of them stay committed.
   uint32_t GetEmptyBlockCount() const { return emptyCount_.load(std::memory_order_relaxed); }
   uint32_t GetEmptyBlockLimit() const { return emptyLimit_; }
   // Bytes in use, the allocator objects at the block starts included.

@@ -783,12 +783,13 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
   thread_.SetInstructionBudget(100000);  // a fault that loops fails fast
   for (const char* code : cases) {
     SCOPED_TRACE(code);
+    const std::string text(code);
     std::string unpaired;
-    for (size_t from = 0; from < std::string(code).size();) {
-      const size_t end = std::string(code).find('\n', from);
-      const std::string line = std::string(code).substr(from, end - from);
+    for (size_t from = 0; from < text.size();) {
+      const size_t end = text.find('\n', from);
+      const std::string line = text.substr(from, end - from);
       unpaired += line + (line.back() == ':' ? "\n" : "\nline 0\n");
-      from = end == std::string::npos ? std::string(code).size() : end + 1;
+      from = end == std::string::npos ? text.size() : end + 1;
     }
     uint32_t results[2][4] = {};
     std::string logs[2];
@@ -796,7 +797,7 @@ TEST_F(ScriptThreadTest, PairedInstructionsRunAsTheInstructionsAlone) {
       capture_.Clear();
       thread_.ends = 0;
       thread_.SetRegister(1, Value());
-      CallMain(Add("function Main\n" + (variant == 0 ? std::string(code) : unpaired)));
+      CallMain(Add("function Main\n" + (variant == 0 ? text : unpaired)));
       results[variant][0] = thread_.GetRegister(1);
       results[variant][1] = static_cast<uint32_t>(thread_.GetStackPointer());
       results[variant][2] = thread_.GetRunState();

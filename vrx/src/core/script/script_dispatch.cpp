@@ -26,11 +26,9 @@ uint8_t PairCode(const uint8_t* first, const uint8_t* second) {
     if (IsBinary(b)) return static_cast<uint8_t>(kPushWordBinary + (b - Op(Opcode::ADD)));
   } else if (IsBinary(a)) {
     if (b == Op(Opcode::POP_LOCAL)) return static_cast<uint8_t>(kBinaryPopLocal + (a - Op(Opcode::ADD)));
-    if (IsCompare(a) && b == Op(Opcode::JUMP_IF_FALSE)) {
-      return static_cast<uint8_t>(kCompareJumpIfFalse + (a - Op(Opcode::EQ)));
-    }
-    if (IsCompare(a) && b == Op(Opcode::JUMP_IF_TRUE)) {
-      return static_cast<uint8_t>(kCompareJumpIfTrue + (a - Op(Opcode::EQ)));
+    if (IsCompare(a) && (b == Op(Opcode::JUMP_IF_FALSE) || b == Op(Opcode::JUMP_IF_TRUE))) {
+      const uint8_t base = b == Op(Opcode::JUMP_IF_FALSE) ? kCompareJumpIfFalse : kCompareJumpIfTrue;
+      return static_cast<uint8_t>(base + (a - Op(Opcode::EQ)));
     }
   }
   return a;
