@@ -31,6 +31,7 @@
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 #include "stand_in_monster.h"

@@ -19,6 +19,7 @@
 #include "fieldmap/fieldmap_navigation_path_actor.h"
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
+#include "fieldmap/fieldmap_scene.h"
 
 namespace fieldmap_follower_follow_test {
 namespace {

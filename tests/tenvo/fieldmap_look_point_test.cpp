@@ -23,6 +23,7 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/fieldmap_scene.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 

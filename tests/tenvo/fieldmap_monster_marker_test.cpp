@@ -12,6 +12,7 @@
 #include "chara/chara_actor.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_transform.h"
+#include "datatable/datatable_battle.h"
 #include "effect_controller.h"
 #include "event_kind_link.h"
 #include "field_bench.h"

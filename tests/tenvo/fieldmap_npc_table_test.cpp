@@ -21,6 +21,7 @@
 #include "field_bench.h"
 #include "fieldmap/fieldmap_drop_item.h"
 #include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
