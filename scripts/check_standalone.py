@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Checks that source files and headers compile on their own.
+
+The build compiles each target's sources in unity batches, where a file can lean on what an
+earlier file of its batch included. This check compiles files one by one with -fsyntax-only,
+with the flags their target uses in a build without batches, and names every file that does not
+compile alone, with its first errors.
+
+Which files: by default the C++ files (sources and headers) that the last 50 commits of the
+first-parent history changed and that still exist; --since REV takes those changed since REV
+instead, --all takes every file of the tree, and paths given on the command line are checked
+as they are. The configure of the unbatched build (build/standalone, no compilation) is reused
+when it is there.
+
+Usage: scripts/check_standalone.py [--all | --since REV | FILE...] [-j N] [--build DIR]
+Exits 0 when every file compiles alone, 1 when one does not, 2 on a usage or set-up error.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import shlex
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE_DIRS = ("platform", "vrx", "tenvo", "tools", "app", "tests", "bench", "fuzz")
+SOURCE_SUFFIXES = (".cpp", ".h")
+DEFAULT_COMMITS = 50
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **kwargs)
+
+
+def configure(build):
+    database = os.path.join(build, "compile_commands.json")
+    if os.path.exists(database):
+        return database
+    result = run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+                  "-DCMAKE_UNITY_BUILD=OFF", "-DVRX_BUILD_TESTS=ON", "-DVRX_BUILD_BENCH=ON",
+                  "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+                  "-DCMAKE_CXX_COMPILER_LAUNCHER=env", "-DCMAKE_C_COMPILER_LAUNCHER=env"])
+    if result.returncode != 0 or not os.path.exists(database):
+        sys.stderr.write(result.stdout + result.stderr)
+        sys.exit("check_standalone: the unbatched configure failed")
+    return database
+
+
+def is_source(path):
+    return path.endswith(SOURCE_SUFFIXES) and path.split("/", 1)[0] in SOURCE_DIRS
+
+
+def tree_files():
+    listed = run(["git", "ls-files"]).stdout.split()
+    return sorted(path for path in listed if is_source(path))
+
+
+def changed_files(since):
+    if since is None:
+        count = int(run(["git", "rev-list", "--count", "--first-parent", "HEAD"]).stdout.strip() or 0)
+        if count <= DEFAULT_COMMITS:
+            return tree_files()
+        since = f"HEAD~{DEFAULT_COMMITS}"
+    result = run(["git", "diff", "--name-only", "--diff-filter=d", since, "HEAD"])
+    if result.returncode != 0:
+        sys.exit(f"check_standalone: cannot list the files changed since {since}: {result.stderr.strip()}")
+    return sorted(path for path in result.stdout.split() if is_source(path) and os.path.exists(os.path.join(ROOT, path)))
+
+
+def syntax_command(entry_command, path):
+    """The compile command of a source, turned into a syntax check of `path`."""
+    words = shlex.split(entry_command)
+    command = []
+    skip = False
+    for word in words[:-1] if words[-1].endswith(SOURCE_SUFFIXES + (".cxx", ".cc")) else words:
+        if skip:
+            skip = False
+            continue
+        if word in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            skip = word != "-c"
+            continue
+        if word in ("-MD", "-MMD") or word.startswith("-O"):
+            continue
+        command.append(word)
+    if path.endswith(".h"):
+        command += ["-x", "c++"]
+    return command + ["-O0", "-fsyntax-only", os.path.join(ROOT, path)]
+
+
+def commands_for(files, database):
+    with open(database, encoding="utf-8") as stream:
+        entries = json.load(stream)
+    by_file = {}
+    for entry in entries:
+        source = os.path.relpath(entry["file"], ROOT)
+        if source.startswith(".."):
+            continue
+        command = entry.get("command") or shlex.join(entry["arguments"])
+        by_file[source] = (entry["directory"], command)
+    fallback = next((value for key, value in sorted(by_file.items()) if key.startswith("tests/tenvo/")), None)
+    planned = []
+    missing = []
+    for path in files:
+        # Headers, and sources of no configured target (the fuzz targets, built only with
+        # clang), take the flags of a test program, which sees every include folder.
+        found = by_file.get(path) or fallback
+        if found is None:
+            missing.append(path)
+            continue
+        directory, command = found
+        planned.append((path, directory, syntax_command(command, path)))
+    return planned, missing
+
+
+def check(item):
+    path, directory, command = item
+    result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    return path, result.returncode, result.stderr
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    group = parser.add_mutually_exclusive_group()
+    group.add_argument("--all", action="store_true", help="every source and header of the tree")
+    group.add_argument("--since", metavar="REV", help="the files changed since REV")
+    parser.add_argument("files", nargs="*", help="files to check, relative to the source root")
+    parser.add_argument("-j", type=int, default=len(os.sched_getaffinity(0)), help="parallel compiles")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "standalone"),
+                        help="folder of the unbatched configure")
+    arguments = parser.parse_args()
+    if arguments.files and (arguments.all or arguments.since):
+        parser.error("give files, --all or --since, not several")
+
+    if arguments.files:
+        files = [os.path.relpath(os.path.abspath(path), ROOT) for path in arguments.files]
+    elif arguments.all:
+        files = tree_files()
+    else:
+        files = changed_files(arguments.since)
+    if not files:
+        print("check_standalone: no C++ file to check")
+        return 0
+
+    database = configure(arguments.build)
+    planned, missing = commands_for(files, database)
+    for path in missing:
+        print(f"check_standalone: no compile flags for {path}; not checked")
+    start = time.monotonic()
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, arguments.j)) as pool:
+        for path, status, errors in pool.map(check, planned):
+            if status != 0:
+                failed.append(path)
+                lines = [line for line in errors.splitlines() if "error" in line][:5]
+                print(f"{path} does not compile alone:", flush=True)
+                for line in lines:
+                    print(f"  {line}", flush=True)
+    print(f"check_standalone: {len(planned)} files checked in {time.monotonic() - start:.0f} s, "
+          f"{len(failed)} do not compile alone")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
