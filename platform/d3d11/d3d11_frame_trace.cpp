@@ -32,7 +32,12 @@ std::string ViewText(Format format, const View* view) {
   const uint32_t mip = view->GetRange().firstMip;
   if (resource != nullptr && mip < resource->GetSubresourceCount()) {
     const SubresourceLayout& level = resource->GetSubresourceLayout(mip);
-    text += " " + std::to_string(level.width) + "x" + std::to_string(level.height);
+    // Appended piece by piece: GCC 12 at -O3 misreads `" " + std::string&&` (an insert at the
+    // front) as an overlapping copy and warns.
+    text += ' ';
+    text += std::to_string(level.width);
+    text += 'x';
+    text += std::to_string(level.height);
   }
   return text;
 }

@@ -360,6 +360,37 @@ TEST_F(DataTableManagerTest, TheLanguageChangeReloadsEveryKeptPathFromTheLanguag
   EXPECT_EQ(tables_->GetNpcHolders()[0]->GetTable(), static_cast<vrx::datatable::Table*>(other));
 }
 
+// Under the English rule "table/t_name.tbl" is read from "table_en/": a refusal of the file's
+// content names the file read, not the name the holder asked for.
+TEST_F(DataTableManagerTest, ARefusalNamesTheFileReadFromTheLanguageFolder) {
+  tables_->CreateHolders();
+  UseEnglishTables();
+  WriteNames("table/t_name.tbl", 1);
+  Row row;
+  row.U16(0, 2).Str(8, "name");
+  const table_test::Section names{"NameTableData", sizeof(tenvo::datatable::NameTableData), {row}, {}};
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* refusal;
+  } cases[] = {
+      {"a header cut short", TableBytes({}, table_test::Truncated(6)), "directory: the file is too short"},
+      {"a directory past the end", TableBytes({}, table_test::WithSectionCount(3)), "directory: the file is too short"},
+      {"rows past the end", TableBytes({names}, table_test::Truncated(8 + 80 + 4)),
+       "section NameTableData: its rows lie outside the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("table_en/t_name.tbl", c.bytes);
+    capture_.Clear();
+    tables_->GetHolder(1)->Load("table/t_name.tbl");
+    EXPECT_EQ(tables_->GetTable(1), nullptr);
+    EXPECT_NE(Logged().find(std::string("datatable: table_en/t_name.tbl: ") + c.refusal), std::string::npos)
+        << Logged();
+    EXPECT_EQ(Logged().find("table/t_name.tbl"), std::string::npos) << Logged();
+  }
+}
+
 TEST_F(DataTableManagerTest, MonsterSettingsMergeInOrderAndAgainAfterALanguageChange) {
   tables_->CreateHolders();
   WriteMonsters("table/ms_main.tbl", {1, 2});

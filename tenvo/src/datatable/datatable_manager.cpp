@@ -229,8 +229,9 @@ const HolderEntry* FindEntry(uint32_t index) {
 }
 
 // The loader of a table type: the file read whole into one buffer, which the table takes over
-// and builds; a file that fails its checks gives no table.
-vrx::ResourceBase* LoadTable(const TableType& type, vrx::FileStream& stream, const char* name, uint32_t& size) {
+// and builds; a file that fails its checks gives no table. Its refusal names the file read, which
+// the language rules may have taken from another folder than the name asked for.
+vrx::ResourceBase* LoadTable(const TableType& type, vrx::FileStream& stream, uint32_t& size) {
   const uint64_t fileSize = stream.GetSize();
   void* image = vrx::AllocateMemory(fileSize);
   if (image == nullptr) return nullptr;
@@ -243,7 +244,7 @@ vrx::ResourceBase* LoadTable(const TableType& type, vrx::FileStream& stream, con
     vrx::FreeMemory(image);
     return nullptr;
   }
-  if (!table->Build(name)) {
+  if (!table->Build(stream.GetPath())) {
     delete table;
     return nullptr;
   }
@@ -257,8 +258,8 @@ Manager::TableHolder::TableHolder(const TableType& type) : type_(&type) {
   if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) {
     const TableType* registered = type_;
     cache->RegisterLoader(type.typeId,
-                          [registered](vrx::FileStream& stream, const char* name, uint32_t, uint32_t& size) {
-                            return LoadTable(*registered, stream, name, size);
+                          [registered](vrx::FileStream& stream, const char*, uint32_t, uint32_t& size) {
+                            return LoadTable(*registered, stream, size);
                           });
   }
 }

@@ -90,15 +90,19 @@ void* InclusiveMemoryAllocator::TryMalloc(uint64_t size, uint64_t alignment, uin
   if (space.record == nullptr) return nullptr;
   const uint64_t user = (space.address + kInclusiveOverhead + alignment - 1) & ~(alignment - 1);
   ranges_.Allocate(space.record, need, user);
-  // The record, the header and the requested bytes are open; the rest of the range is not.
-  plat::UnpoisonRange(space.address + kRangeRecordBytes, user + size);
-  plat::PoisonRange(user + size, space.address + space.record->size);
   AllocationHeader* header = HeaderOf(user);
+  plat::UnpoisonRange(reinterpret_cast<uint64_t>(header), user);
   header->magic = kInclusiveMagic;
   header->roundedSize = need;
   header->rangeAddress = space.address;
   header->requestedSize = size;
   header->userPointer = user;
+  // Only the record and the requested bytes are open. The header is the block's front redzone:
+  // a write just before the block is reported instead of corrupting it, and the allocator reads
+  // it unchecked or opens it first.
+  plat::PoisonRange(space.address + kRangeRecordBytes, user);
+  plat::UnpoisonRange(user, user + size);
+  plat::PoisonRange(user + size, space.address + space.record->size);
   usedBytes_ += need;
   return reinterpret_cast<void*>(user);
 }
@@ -128,6 +132,7 @@ bool InclusiveMemoryAllocator::Free(void* pointer) {
     return false;
   }
   AllocationHeader* header = HeaderOf(user);
+  plat::UnpoisonRange(reinterpret_cast<uint64_t>(header), user);
   usedBytes_ = ClampedSub(usedBytes_, header->roundedSize);
   header->magic = 0;
   PoisonFreeRange(ranges_.MarkFreeAndMerge(reinterpret_cast<AddressRange*>(header->rangeAddress)));

@@ -1,7 +1,8 @@
 // A range allocator that keeps all its bookkeeping inside the memory it manages: a range record
 // at the start of every range and a header in front of every block it hands out. The middle tier
 // runs one at the start of every committed block. Under the sanitizer build everything but the
-// records, the headers and the requested bytes of each block is poisoned.
+// range records and the requested bytes of each block is poisoned, the headers included, so that
+// an access just before a block is reported like one just past it.
 #pragma once
 
 #include <cstdint>

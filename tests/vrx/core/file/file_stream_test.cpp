@@ -126,6 +126,35 @@ TEST_F(FileStreamTest, BackslashesBecomeSlashesUnlessThePathIsRaw) {
   vrx::FilePathManager::SetInstance(nullptr);
 }
 
+// A stream names the path its source was found at, after the path rules, whichever source
+// serves it; nothing once it is closed or an open failed.
+TEST_F(FileStreamTest, AStreamNamesThePathItWasFoundAtAfterTheRules) {
+  WriteFile("in_en/loose.txt", "loose");
+  MakePack("p", {{"in_en/pack.txt", Bytes("packed")}});
+  ASSERT_NE(packs_.Mount("p"), vrx::kInvalidPackId);
+  vrx::FilePathManager paths;
+  vrx::FilePathManager::SetInstance(&paths);
+  ASSERT_TRUE(paths.AddReplacePathInfo("in/", "in_en/", 0, 5, 0));
+  const struct Case {
+    const char* path;
+    int32_t flags;
+    const char* found;
+  } cases[] = {{"in/loose.txt", 0, "in_en/loose.txt"},
+               {"in\\loose.txt", vrx::kFileOpenUseCache, "in_en/loose.txt"},
+               {"in/pack.txt", vrx::kFileOpenUsePacks, "in_en/pack.txt"}};
+  for (const Case& c : cases) {
+    FileStream stream;
+    ASSERT_EQ(stream.Open(c.path, vrx::kStreamModeReadBinary, c.flags), 0) << c.path;
+    EXPECT_STREQ(stream.GetPath(), c.found);
+    EXPECT_EQ(stream.Open("in/missing.txt", vrx::kStreamModeReadBinary, c.flags), 1) << c.path;
+    EXPECT_STREQ(stream.GetPath(), "") << c.path;
+    ASSERT_EQ(stream.Open(c.path, vrx::kStreamModeReadBinary, c.flags), 0) << c.path;
+    stream.Close();
+    EXPECT_STREQ(stream.GetPath(), "") << c.path;
+  }
+  vrx::FilePathManager::SetInstance(nullptr);
+}
+
 TEST_F(FileStreamTest, PathsThatDoNotFitFailInsteadOfOpeningACutPath) {
   // 4 folders of 100 bytes, then a name: every path below is a real file, and each one's cut
   // form is one too, so a cut would open the wrong file.

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "core/vrx_address_allocator.h"
 #include "core/vrx_virtual_allocator.h"
+#include "platform/plat_sanitizer.h"
 #include "platform/plat_vm.h"
 
 namespace test {
@@ -31,6 +33,20 @@ inline bool IsReadable(uint64_t address) {
   close(ends[0]);
   close(ends[1]);
   return readable;
+}
+
+// A copy of the header in front of a block, read past the sanitizer: in its build a middle
+// block's header is poisoned, as the block's front redzone.
+PLAT_NO_SANITIZE_ADDRESS inline vrx::AllocationHeader ReadHeader(uint64_t user) {
+  const vrx::AllocationHeader* header = vrx::HeaderOf(user);
+  vrx::AllocationHeader copy;
+  copy.magic = header->magic;
+  copy.recordIndex = header->recordIndex;
+  copy.roundedSize = header->roundedSize;
+  copy.rangeAddress = header->rangeAddress;
+  copy.requestedSize = header->requestedSize;
+  copy.userPointer = header->userPointer;
+  return copy;
 }
 
 // The allocators' report of a refused free: `message` with the pointer and the operation.

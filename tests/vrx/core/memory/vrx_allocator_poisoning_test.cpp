@@ -1,11 +1,15 @@
 // Under the sanitizer build the framework allocator poisons what no caller may touch: an access
-// past the requested bytes of any tier's block, or into a freed block, is reported like one into
-// the C heap's redzones. Elsewhere these tests are skipped.
+// past the requested bytes of any tier's block, just before a middle block, or into a freed block
+// is reported like one into the C heap's redzones. Elsewhere these tests are skipped.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "allocator_test_support.h"
+#include "core/vrx_address_allocator.h"
+#include "core/vrx_inclusive_allocator.h"
 #include "platform/plat_sanitizer.h"
 
 namespace {
@@ -67,6 +71,50 @@ TEST_F(PoisoningTest, OnlyTheRequestedBytesAreOpen) {
   }
 }
 
+// Middle requests: the smallest and the largest the tier serves, and two between.
+constexpr uint64_t kMiddleSizes[] = {vrx::VirtualMemoryAllocator::kLargestPoolRequest + 1, 1000, 100000, 2064248};
+
+// The header in front of a middle block is its front redzone: closed, while the block keeps its
+// alignment and all its requested bytes, and the header still serves the free.
+TEST_F(PoisoningTest, BeforeAMiddleBlockItsHeaderIsClosed) {
+  const vrx::VirtualMemorySubAllocator& middle = allocator_->GetSubAllocator();
+  for (uint64_t size : kMiddleSizes) {
+    char* block = MallocAmongLive(size);
+    ASSERT_NE(block, nullptr) << size;
+    EXPECT_GE(test::Address(block), middle.GetRangeStart()) << size;
+    EXPECT_LT(test::Address(block), middle.GetRangeEnd()) << size;
+    EXPECT_EQ(test::Address(block) % 16, 0u) << size;
+    for (uint64_t before = 1; before <= vrx::kAllocationHeaderBytes; ++before) {
+      EXPECT_TRUE(plat::IsMemoryPoisoned(block - before)) << size << " " << before;
+    }
+    EXPECT_FALSE(Poisoned(block, 0)) << size;
+    EXPECT_FALSE(Poisoned(block, size - 1)) << size;
+    std::memset(block, 0x5A, size);
+    FreeNeighbours();
+    allocator_->Free(block);
+  }
+  EXPECT_EQ(middle.GetUsedRangeCount(), 0);
+
+  // A larger alignment widens the gap between the range's record and the block: all of it is
+  // closed, the record stays open.
+  std::unique_ptr<uint64_t[]> area(new uint64_t[8 * test::kKiB]);
+  vrx::InclusiveMemoryAllocator inclusive;
+  ASSERT_TRUE(inclusive.InitializeLockedByOwner(area.get(), 64 * test::kKiB));
+  for (uint64_t alignment : {16, 64, 256, 4096}) {
+    char* block = static_cast<char*>(inclusive.Malloc(100, alignment));
+    ASSERT_NE(block, nullptr) << alignment;
+    EXPECT_EQ(test::Address(block) % alignment, 0u) << alignment;
+    const uint64_t recordEnd = test::ReadHeader(test::Address(block)).rangeAddress + vrx::kRangeRecordBytes;
+    EXPECT_FALSE(plat::IsMemoryPoisoned(reinterpret_cast<const char*>(recordEnd - 1))) << alignment;
+    for (uint64_t at = recordEnd; at < test::Address(block); ++at) {
+      EXPECT_TRUE(plat::IsMemoryPoisoned(reinterpret_cast<const char*>(at))) << alignment << " " << at;
+    }
+    EXPECT_FALSE(Poisoned(block, 99)) << alignment;
+    EXPECT_TRUE(inclusive.Free(block)) << alignment;
+  }
+  inclusive.Finalize();
+}
+
 TEST_F(PoisoningTest, ReleasedMemoryIsLeftNeutral) {
   // A middle block, a pool page and a large block, all released: nothing stays poisoned, so that
   // the next commit of those addresses starts clean.
@@ -121,6 +169,19 @@ TEST_F(PoisoningDeathTest, AnOverrunPastAnEngineAllocationIsReported) {
         },
         "use-after-poison")
         << c.tier << " " << c.size;
+  }
+}
+
+TEST_F(PoisoningDeathTest, AWriteJustBeforeAMiddleBlockIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (uint64_t size : kMiddleSizes) {
+    EXPECT_DEATH(
+        {
+          char* block = MallocAmongLive(size);
+          block[-1] = 1;
+        },
+        "use-after-poison")
+        << size;
   }
 }
 

@@ -45,13 +45,13 @@ TEST_F(InclusiveAllocatorTest, BlocksFollowTheirRecordAndHeader) {
   void* second = allocator_.Malloc(100, 16);
   ASSERT_EQ(Address(first), Area() + 128);
   ASSERT_EQ(Address(second), Area() + 256 + 128);
-  const vrx::AllocationHeader* header = vrx::HeaderOf(Address(second));
-  EXPECT_EQ(header->magic, vrx::kInclusiveMagic);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header->magic), 4), "HAMI");
-  EXPECT_EQ(header->roundedSize, 256u);
-  EXPECT_EQ(header->rangeAddress, Area() + 256);
-  EXPECT_EQ(header->requestedSize, 100u);
-  EXPECT_EQ(header->userPointer, Address(second));
+  const vrx::AllocationHeader header = test::ReadHeader(Address(second));
+  EXPECT_EQ(header.magic, vrx::kInclusiveMagic);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header.magic), 4), "HAMI");
+  EXPECT_EQ(header.roundedSize, 256u);
+  EXPECT_EQ(header.rangeAddress, Area() + 256);
+  EXPECT_EQ(header.requestedSize, 100u);
+  EXPECT_EQ(header.userPointer, Address(second));
   EXPECT_EQ(allocator_.GetUsedBytes(), 512u);
   EXPECT_EQ(allocator_.GetUsedRangeCount(), 2);
   EXPECT_EQ(allocator_.GetFreeRangeCount(), 1);
@@ -59,7 +59,7 @@ TEST_F(InclusiveAllocatorTest, BlocksFollowTheirRecordAndHeader) {
   // A larger alignment moves the pointer, not the range.
   void* aligned = allocator_.Malloc(100, 256);
   EXPECT_EQ(Address(aligned), (Area() + 512 + 120 + 255) & ~uint64_t{255});
-  EXPECT_EQ(vrx::HeaderOf(Address(aligned))->rangeAddress, Area() + 512);
+  EXPECT_EQ(test::ReadHeader(Address(aligned)).rangeAddress, Area() + 512);
 }
 
 TEST_F(InclusiveAllocatorTest, FreedRangesMergeAndDoubleFreesAreRefused) {

@@ -70,25 +70,25 @@ TEST_F(VirtualAllocatorTest, RequestsAreRoutedByRoundedSize) {
     const uint64_t user = Address(block);
     EXPECT_EQ(user % 16, 0u);
     EXPECT_EQ(test::HeldPoolBlocks(allocator_.get()), c.tier == kPool ? 1u : 0u) << c.size;
-    const vrx::AllocationHeader* header = vrx::HeaderOf(user);
+    const vrx::AllocationHeader header = c.tier != kPool ? test::ReadHeader(user) : vrx::AllocationHeader{};
     if (c.tier == kMiddle) {
       EXPECT_GE(user, SubStart());
       EXPECT_LT(user, LargeStart());
-      EXPECT_EQ(header->magic, vrx::kInclusiveMagic);
-      EXPECT_EQ(header->roundedSize, c.rounded) << c.size;
-      EXPECT_EQ(header->requestedSize, c.size);
-      EXPECT_EQ(header->rangeAddress, user - 128);
+      EXPECT_EQ(header.magic, vrx::kInclusiveMagic);
+      EXPECT_EQ(header.roundedSize, c.rounded) << c.size;
+      EXPECT_EQ(header.requestedSize, c.size);
+      EXPECT_EQ(header.rangeAddress, user - 128);
       EXPECT_EQ(allocator_->GetLargeCommittedSize(), 0u);
     }
     if (c.tier == kLarge) {
       // The first range of the large tier, the pointer 48 bytes in.
       EXPECT_EQ(user, LargeStart() + 48) << c.size;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header->magic), 4), "HAMV");
-      EXPECT_EQ(header->recordIndex, 0);
-      EXPECT_EQ(header->roundedSize, c.rounded) << c.size;
-      EXPECT_EQ(header->rangeAddress, LargeStart());
-      EXPECT_EQ(header->requestedSize, c.size);
-      EXPECT_EQ(header->userPointer, user);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&header.magic), 4), "HAMV");
+      EXPECT_EQ(header.recordIndex, 0);
+      EXPECT_EQ(header.roundedSize, c.rounded) << c.size;
+      EXPECT_EQ(header.rangeAddress, LargeStart());
+      EXPECT_EQ(header.requestedSize, c.size);
+      EXPECT_EQ(header.userPointer, user);
       EXPECT_EQ(allocator_->GetLargeCommittedSize(), c.rounded);
       EXPECT_TRUE(test::IsReadable(LargeStart() + c.rounded - 1));
       EXPECT_FALSE(test::IsReadable(LargeStart() + c.rounded));

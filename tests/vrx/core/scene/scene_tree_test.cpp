@@ -312,6 +312,42 @@ class ChildSceneChainTest : public SceneTreeTest {
     EXPECT_NE(capture_.StandardOutput().find(message), std::string::npos) << capture_.StandardOutput();
     return !loaded;
   }
+
+  // "scene/<name>.json" with one child-scene node for each of `children`, in order.
+  static void WriteScene(const std::string& name, const std::vector<std::string>& children) {
+    std::string nodes;
+    for (size_t i = 0; i < children.size(); ++i) {
+      nodes += (i == 0 ? "" : ", ") + std::string(R"({"type": 3, "hash": )") + std::to_string(i + 1) +
+               R"(, "filename": ")" + children[i] + R"("})";
+    }
+    std::string error;
+    ASSERT_TRUE(tools::WriteJSONBinary("scene/" + name + ".json", R"({"SceneTree": {"Nodes": [)" + nodes + "]}}", {},
+                                       &error))
+        << error;
+  }
+
+  // The child scenes below the scene, at any depth, that loaded a file.
+  static uint32_t CountLoaded(Scene& top) {
+    uint32_t loaded = 0;
+    std::vector<Scene*> pending{&top};
+    while (!pending.empty()) {
+      Scene* scene = pending.back();
+      pending.pop_back();
+      for (Scene* child : scene->GetChildScenes()) {
+        if (child->GetPath()[0] != '\0') ++loaded;
+        pending.push_back(child);
+      }
+    }
+    return loaded;
+  }
+
+  // How often the captured output holds `text`.
+  size_t CountLogged(const std::string& text) const {
+    const std::string logged = capture_.StandardOutput();
+    size_t count = 0;
+    for (size_t at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1)) ++count;
+    return count;
+  }
 };
 
 TEST_F(ChildSceneChainTest, RefusesSelfInclusionDeepNestingAndBadNames) {
@@ -344,20 +380,9 @@ TEST_F(ChildSceneChainTest, RefusesSelfInclusionDeepNestingAndBadNames) {
 // Files that each name the next one twenty times: 20 + 400 + 8000 child scenes below the top.
 // One load of the top scene stops at the limit and says so once.
 TEST_F(ChildSceneChainTest, OneTopLevelLoadStopsAtTheChildSceneLimit) {
-  auto writeFan = [](const std::string& name, const std::string& child) {
-    std::string nodes;
-    for (int i = 0; i < 20; ++i) {
-      nodes += (i == 0 ? "" : ", ") + std::string(R"({"type": 3, "hash": )") + std::to_string(i + 1) +
-               R"(, "filename": ")" + child + R"("})";
-    }
-    std::string error;
-    ASSERT_TRUE(tools::WriteJSONBinary("scene/" + name + ".json", R"({"SceneTree": {"Nodes": [)" + nodes + "]}}", {},
-                                       &error))
-        << error;
-  };
-  writeFan("fan_top", "fan_a");
-  writeFan("fan_a", "fan_b");
-  writeFan("fan_b", "fan_c");
+  WriteScene("fan_top", std::vector<std::string>(20, "fan_a"));
+  WriteScene("fan_a", std::vector<std::string>(20, "fan_b"));
+  WriteScene("fan_b", std::vector<std::string>(20, "fan_c"));
   WriteEmptyScene("fan_c");
 
   Scene top;
@@ -369,24 +394,11 @@ TEST_F(ChildSceneChainTest, OneTopLevelLoadStopsAtTheChildSceneLimit) {
   EXPECT_EQ(top.GetChildSceneLoads(), 51u);  // 50 loaded, one refusal counted
   const std::string refusal = "More than 50 child scenes for one scene; the rest are not loaded(fan_c)\n";
   auto refusals = [&] {
-    const std::string logged = capture_.StandardOutput();
-    size_t count = 0;
-    for (size_t at = logged.find("More than"); at != std::string::npos; at = logged.find("More than", at + 1)) ++count;
-    EXPECT_NE(logged.find(refusal), std::string::npos) << logged;
-    return count;
+    EXPECT_NE(capture_.StandardOutput().find(refusal), std::string::npos) << capture_.StandardOutput();
+    return CountLogged("More than");
   };
   EXPECT_EQ(refusals(), 1u);
-  uint32_t loaded = 0;
-  std::vector<Scene*> pending{&top};
-  while (!pending.empty()) {
-    Scene* scene = pending.back();
-    pending.pop_back();
-    for (Scene* child : scene->GetChildScenes()) {
-      if (child->GetPath()[0] != '\0') ++loaded;
-      pending.push_back(child);
-    }
-  }
-  EXPECT_EQ(loaded, 50u);
+  EXPECT_EQ(CountLoaded(top), 50u);
 
   // The next load of the top scene counts afresh.
   capture_.Clear();
@@ -394,6 +406,54 @@ TEST_F(ChildSceneChainTest, OneTopLevelLoadStopsAtTheChildSceneLimit) {
   EXPECT_EQ(refusals(), 1u);
   EXPECT_EQ(top.GetChildSceneLoads(), 51u);
   top.Cleanup();
+}
+
+// Every node that would load a file already loading above it is refused, the top scene's own file
+// included, and each ring is logged once per load of the top scene however many nodes close it
+// (three nodes per file here, so a ring is closed 3, 9 or 27 times). A file reached twice
+// without a ring loads each time.
+TEST_F(ChildSceneChainTest, ARingOfFilesIsRefusedAndLoggedOncePerLoad) {
+  struct File {
+    std::string name;
+    std::vector<std::string> children;
+  };
+  const struct Case {
+    const char* what;
+    std::vector<File> files;  // the first is the top scene's
+    const char* refused;      // the file named by the one refusal, or null for none
+    uint32_t loaded;
+  } cases[] = {
+      {"a ring of two files below the top",
+       {{"ring_top", {"ring_a", "ring_a", "ring_a"}},
+        {"ring_a", {"ring_b", "ring_b", "ring_b"}},
+        {"ring_b", {"ring_a", "ring_a", "ring_a"}}},
+       "ring_a",
+       3 + 9},
+      {"a ring through the top's file",
+       {{"loop_a", {"loop_b", "loop_b", "loop_b"}}, {"loop_b", {"loop_a", "loop_a", "loop_a"}}},
+       "loop_a",
+       3},
+      {"a child naming the top's file", {{"self", {"self", "self", "self"}}}, "self", 0},
+      {"one child named twice, and again through another",
+       {{"twice", {"leaf", "leaf", "middle"}}, {"middle", {"leaf"}}, {"leaf", {}}},
+       nullptr,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const File& file : c.files) WriteScene(file.name, file.children);
+    Scene top;
+    for (int load = 0; load < 2; ++load) {
+      capture_.Clear();
+      ASSERT_TRUE(top.Load(("scene/" + c.files[0].name + ".json").c_str()));
+      EXPECT_EQ(CountLogged("includes itself"), c.refused != nullptr ? 1u : 0u) << capture_.StandardOutput();
+      if (c.refused != nullptr) {
+        EXPECT_EQ(CountLogged("Child scene includes itself(" + std::string(c.refused) + ")\n"), 1u);
+      }
+      EXPECT_EQ(CountLoaded(top), c.loaded);
+    }
+    top.Cleanup();
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ int32_t FileStream::Open(const char* path, int32_t mode, int32_t flags, uint16_t
   if (source == &file_ && file_.Open(work.CStr(), mode) != 0) return 1;
   source_ = source;
   mode_ = mode;
+  path_ = work.CStr();
   return 0;
 }
 
@@ -52,6 +53,7 @@ bool FileStream::OpenCached(const char* path, int32_t mode, int32_t flags, uint1
 int32_t FileStream::Close() {
   const int32_t result = source_->Close();
   source_ = &file_;
+  path_ = "";
   return result;
 }
 

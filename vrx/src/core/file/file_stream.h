@@ -11,6 +11,7 @@
 #include "core/file/file_pack_entry_stream.h"
 #include "core/file/file_path_resolver.h"
 #include "core/file/file_stream_impl.h"
+#include "core/vrx_string.h"
 
 namespace vrx {
 
@@ -48,6 +49,9 @@ class FileStream : public IOStream {
   const uint8_t* GetMemoryPointer() const override { return source_->GetMemoryPointer(); }
 
   int32_t GetOpenFlags() const { return openFlags_; }
+  // The path the open source was found at, after the path rules: what a message about the
+  // stream's content should name. Empty when nothing is open.
+  const char* GetPath() const { return path_.CStr(); }
 
  private:
   // True when the cache serves the path. `refused` is set when its first read found something
@@ -62,6 +66,7 @@ class FileStream : public IOStream {
   PackEntryStream entry_;
   IOStream* source_ = &file_;
   int32_t openFlags_ = 0;
+  StaticString<kFilePathCapacity> path_;
 };
 
 }  // namespace vrx

@@ -243,6 +243,9 @@ class Scene {
   void SetChildSceneLoadLimit(uint32_t limit) { childSceneLoadLimit_ = limit; }
   uint32_t GetChildSceneLoadLimit() const { return childSceneLoadLimit_; }
   uint32_t GetChildSceneLoads() const { return childSceneLoads_; }
+  // Top-level scene: true the first time in the current Load that a ring of child-scene files
+  // with this key is found, so that a ring closed by many nodes is reported once.
+  bool TakeRingReport(const char* ring);
   bool IsRoot() const { return childSceneNode_ == nullptr; }
   // Not owned; handed down to every child scene.
   void SetCamera(Camera* camera);
@@ -373,6 +376,8 @@ class Scene {
   // Child-scene loads of the current top-level Load, and their limit.
   uint32_t childSceneLoads_ = 0;
   uint32_t childSceneLoadLimit_ = kSceneMaxChildLoads;
+  // The keys of the rings reported in the current top-level Load, sorted.
+  Array<String> reportedRings_;
   float blendElapsed_ = 0.0f;
   float blendDuration_ = 0.0f;
   // Sorted by node hash.

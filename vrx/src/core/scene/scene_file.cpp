@@ -111,8 +111,20 @@ bool Scene::TakeChildSceneLoad(const char* filename) {
   return false;
 }
 
+bool Scene::TakeRingReport(const char* ring) {
+  const uint64_t count = reportedRings_.GetCount();
+  const uint64_t at =
+      LowerBound(count, [&](uint64_t i) { return std::strcmp(reportedRings_[i].CStr(), ring) < 0; });
+  if (at < count && std::strcmp(reportedRings_[at].CStr(), ring) == 0) return false;
+  if (reportedRings_.PushBack(String(ring)) == count + 1) MoveLastTo(reportedRings_.GetData(), count + 1, at);
+  return true;
+}
+
 bool Scene::Load(const char* path) {
-  if (IsRoot()) childSceneLoads_ = 0;
+  if (IsRoot()) {
+    childSceneLoads_ = 0;
+    reportedRings_.RemoveAll();
+  }
   Cleanup();
   Setup();
   ReleaseDocument();

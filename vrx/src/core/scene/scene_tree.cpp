@@ -78,6 +78,51 @@ SceneTreeNode* FindInSiblings(SceneTreeNode* first, const char* name, uint32_t k
   return nullptr;
 }
 
+// The files of a ring of child scenes, the repeated one first and then the ones it includes in
+// turn, as a key that does not depend on the file the load entered the ring by: each name with
+// its length in front (a name may hold any byte but NUL), from the rotation that sorts first.
+// False when the key does not fit.
+constexpr int32_t kMaxRingFiles = kSceneMaxChildDepth + 1;
+using RingKey = StaticString<kMaxRingFiles * 72>;
+
+bool MakeRingKey(const char* const* files, int32_t count, RingKey& key) {
+  auto rotationBelow = [&](int32_t a, int32_t b) {
+    for (int32_t i = 0; i < count; ++i) {
+      const int order = std::strcmp(files[(a + i) % count], files[(b + i) % count]);
+      if (order != 0) return order < 0;
+    }
+    return false;
+  };
+  int32_t first = 0;
+  for (int32_t r = 1; r < count; ++r) {
+    if (rotationBelow(r, first)) first = r;
+  }
+  key = "";
+  for (int32_t i = 0; i < count; ++i) {
+    const char* file = files[(first + i) % count];
+    StaticString<16> length;
+    length.Format("%zu:", std::strlen(file));
+    if (!key.Append(length.CStr()) || !key.Append(file)) return false;
+  }
+  return true;
+}
+
+// Logs the ring `name` closes, once per load of the top-level scene: `above` holds the files of
+// the `count` child-scene nodes between the file that repeats and the node, nearest first.
+void ReportRing(Scene* top, const char* name, const char* const* above, int32_t count) {
+  RingKey key;
+  bool keyed = count < kMaxRingFiles;
+  if (keyed) {
+    const char* files[kMaxRingFiles];
+    files[0] = name;
+    for (int32_t i = 0; i < count; ++i) files[i + 1] = above[count - 1 - i];
+    keyed = MakeRingKey(files, count + 1, key);
+  }
+  if (top == nullptr || !keyed || top->TakeRingReport(key.CStr())) {
+    VRX_LOG(3, "Child scene includes itself(%s)", name);
+  }
+}
+
 }  // namespace
 
 void* SceneTreeNode::operator new(std::size_t size) noexcept { return AllocateMemory(size); }
@@ -295,35 +340,42 @@ bool SceneTreeChildSceneNode::LoadChildScene(const char* filename) {
     return false;
   }
   if (!CheckDataPath(name)) return false;
-  // The chain of child-scene nodes above this one: refuse a file that is already loading
-  // there, and nesting deeper than the limit.
-  int32_t depth = 1;
+  // Large enough for any name that fits `filename_`.
+  StaticString<128> path("scene/");
+  if (!path.Append(name) || !path.Append(".json")) {
+    VRX_LOG(3, "Child scene path too long(%s)", name);
+    return false;
+  }
+  // The files loading above this node: those of the child-scene nodes up the chain, then the
+  // top-level scene's own. A file among them would include itself, and nesting deeper than the
+  // limit is refused too.
   Scene* owner = GetOwnerScene();
+  Scene* top = owner != nullptr ? owner->GetRootScene() : nullptr;
+  const char* chain[kMaxRingFiles];
+  int32_t depth = 1;
   for (SceneTreeChildSceneNode* above = owner != nullptr ? owner->GetChildSceneNode() : nullptr; above != nullptr;
        ++depth) {
     if (std::strcmp(above->GetFilename(), name) == 0) {
-      VRX_LOG(3, "Child scene includes itself(%s)", name);
+      ReportRing(top, name, chain, depth - 1);
       return false;
     }
+    if (depth <= kMaxRingFiles) chain[depth - 1] = above->GetFilename();
     Scene* enclosing = above->GetOwnerScene();
     above = enclosing != nullptr ? enclosing->GetChildSceneNode() : nullptr;
+  }
+  if (top != nullptr && std::strcmp(top->GetPath(), path.CStr()) == 0) {
+    ReportRing(top, name, chain, depth - 1);
+    return false;
   }
   if (depth > kSceneMaxChildDepth) {
     VRX_LOG(3, "Child scenes nested deeper than %d(%s)", kSceneMaxChildDepth, name);
     return false;
   }
   if (name != filename_.CStr()) filename_ = name;
-  // Large enough for any name that fits `filename_`.
-  StaticString<128> path("scene/");
-  if (!path.Append(filename_.CStr()) || !path.Append(".json")) {
-    VRX_LOG(3, "Child scene path too long(%s)", filename_.CStr());
-    return false;
-  }
   if (scene_ == nullptr) {
     VRX_LOG(3, "Child scene node without a scene(%s)", path.CStr());
     return false;
   }
-  Scene* top = owner != nullptr ? owner->GetRootScene() : nullptr;
   if (top != nullptr && !top->TakeChildSceneLoad(filename_.CStr())) return false;
   return scene_->Load(path.CStr());
 }

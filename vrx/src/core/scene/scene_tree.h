@@ -158,7 +158,8 @@ class SceneTreeChildSceneNode : public SceneTreeNode {
   void UpdateTransform();
   // Loads "scene/" + filename + ".json" into the child scene (a given filename replaces the
   // stored one). Refused with a log: a filename longer than 63 bytes or one that leaves the asset
-  // folders, a scene already loading this file further up the chain, nesting deeper than
+  // folders, a file already loading further up the chain (the top-level scene's own file
+  // included; each such ring logged once per top-level load), nesting deeper than
   // kSceneMaxChildDepth, a load past the top-level scene's child-scene load limit (logged once
   // per top-level load), or no child scene.
   bool LoadChildScene(const char* filename);
