@@ -210,6 +210,11 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kBusyGroups = 0x10;
   static constexpr uint32_t kBusyReinitialize = 0x20;
   static constexpr uint32_t kBusyGridLoad = 0x40;
+  // The changes whose loading-thread job rewrites the field scene: its actors, what they show and
+  // collide with (models and their colliders come and go) and its static collision hierarchy.
+  // Each bit is set on the update thread before the job is queued and cleared there once the job
+  // has ended.
+  static constexpr uint32_t kBusySceneJobs = kBusyMapLoad | kBusyEnvironment | kBusyPartyApply | kBusyGroups;
   // `flags` bits.
   static constexpr uint32_t kFlagTerrainStayLow = 0x10;
   static constexpr uint32_t kFlagTerrainStayHigh = 0x20;
@@ -924,6 +929,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t flags = 0;
   // Field work in progress (kBusy* bits).
   uint32_t busy = 0;
+  // While a loading-thread job may be rewriting the scene, what reads its collision on the update
+  // thread (the cameras' sweeps and ground probes) keeps out of it.
+  bool IsSceneChanging() const { return (busy & kBusySceneJobs) != 0; }
   // Held by the render hook while it draws the field scene and by a loading-thread job while it
   // changes the field scene, so that the two never overlap.
   vrx::SpinLock sceneRenderBusy;
