@@ -292,6 +292,33 @@ TEST_F(FieldChangesTest, AWallShownByAGroupChangeStopsTheCamerasOnceTheChangeIsD
   EXPECT_TRUE(hit);
 }
 
+TEST_F(FieldChangesTest, TheEnvironmentJobLeavesItsCameraValuesForTheNextFieldFrame) {
+  LoadSections(tenvo::datatable::kHolderSceneSetting,
+               {{"SceneCommonSetting", 16, {table_test::Row().F32(0, 750.0f)}, {}}, {"SceneSkySetting", 16, {}, {}}});
+  tenvo::fieldmap::Scene& scene = *field_->GetScene();
+  scene.settings.fov = 1.0f;
+  scene.settings.pitch = 0.5f;
+  cameras_.nearClip = 3.0f;
+  cameras_.farClip = 500.0f;
+  auto* wall = new WallActor();
+  scene.AddActor(wall, vrx::kSceneAddNodeLast);
+  field_->ChangeEnvironment(2);
+  // The cameras run while the job goes on to compose the settings of the environment.
+  RunJobAcross(wall, [this] { cameras_.Update(field_bench::kFrame, cameras_.currentSlot); });
+  EXPECT_EQ(Environment(), 2u);
+  EXPECT_FLOAT_EQ(cameras_.farClip, 500.0f);
+  EXPECT_NE(cameras_.slots[0].fov.current, 1.0f);
+  EXPECT_NE(field_->fieldCamera.restPitch.current, 0.5f);
+  // The next field frame puts them in force, before the cameras run in it.
+  Step();
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_FLOAT_EQ(cameras_.nearClip, 0.1f);
+  EXPECT_FLOAT_EQ(cameras_.farClip, 750.0f);
+  EXPECT_FLOAT_EQ(cameras_.camera.farClip, 750.0f);
+  EXPECT_EQ(cameras_.slots[0].fov.current, 1.0f);
+  EXPECT_EQ(field_->fieldCamera.restPitch.current, 0.5f);
+}
+
 TEST_F(FieldChangesTest, ThePartyApplicationRunsAsAJobAndSetsThePlatesUpAgain) {
   Manager::setupPartyPlates = [](bool keepFaces) {
     EXPECT_FALSE(keepFaces);
