@@ -45,6 +45,11 @@ bool LoadingThread::IsWorkerThread() const {
   return id != 0 && id == plat::GetCurrentThreadId();
 }
 
+bool LoadingThread::OnWorker() {
+  const LoadingThread* loading = GetInstance();
+  return loading != nullptr && loading->IsWorkerThread();
+}
+
 uint32_t LoadingThread::AddJob(Job job, uint32_t groupMask, float priority) {
   if (!job) {
     VRX_LOG(3, "LoadingThread::AddJob: empty job");

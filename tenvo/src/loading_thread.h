@@ -68,6 +68,8 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   // The system id of the worker thread, 0 before it started.
   uint32_t GetThreadId() const { return threadId_.load(); }
   bool IsWorkerThread() const;
+  // Whether the caller runs on the worker of the loading thread in force (GetInstance).
+  static bool OnWorker();
 
  private:
   struct JobRecord {

@@ -2,8 +2,11 @@
 // state stack, and the eased intensity of placed lights, on the field bench.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "camera/camera_field_link.h"
+#include "core/collision/collision_collider.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_tree.h"
 #include "datatable/datatable_event.h"
@@ -11,6 +14,8 @@
 #include "event_kind_link.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_scene.h"
+#include "loading_thread.h"
+#include "platform/plat_sync.h"
 
 namespace fieldmap_changes_test {
 namespace {
@@ -33,6 +38,55 @@ class CountingActor : public vrx::Actor {
   int hiddenCalls = 0;
 };
 
+// A static wall of the cameras' collision, 1 x 4 x 8, standing across the x axis at x = 3. Once
+// armed, the first loading-thread job that shows or hides it waits there until the test has seen
+// it arrive and lets it go on: what the test reads after that runs while the rest of the job does.
+class WallActor : public vrx::Actor {
+ public:
+  WallActor() {
+    auto* box = new vrx::BoxCollider();
+    box->size = vmath::Vector3(1.0f, 4.0f, 8.0f);
+    box->category = vrx::Collider::kCategoryStatic;
+    box->group = field_bench::kGroundGroup;
+    box->transform = GetTransform();
+    box->ownerKind = vrx::Collider::kOwnerActor;
+    box->owner = this;
+    SetMainCollider(box);
+    GetTransform()->position = vmath::Vector3(3.0f, 2.0f, 0.0f);
+    RefreshTransform();
+    box->Update();
+  }
+  const char* GetTypeName() const override { return "Wall"; }
+  uint32_t GetTypeHash() const override { return 2; }
+  uint32_t GetTypeId() const override { return 0; }
+  void SetHidden(uint32_t hidden) override {
+    PauseJob();
+    vrx::Actor::SetHidden(hidden);
+  }
+  void OnVisibilityChanged(uint32_t before, uint32_t after) override {
+    PauseJob();
+    vrx::Actor::OnVisibilityChanged(before, after);
+  }
+  // Returns once the job waits in the wall, and lets it go on.
+  void AwaitAndResumeJob() {
+    arrived_.Wait();
+    resume_.Set();
+  }
+
+  bool armed = false;
+
+ private:
+  void PauseJob() {
+    if (!armed || !tenvo::LoadingThread::OnWorker()) return;
+    armed = false;
+    arrived_.Set();
+    resume_.Wait();
+  }
+
+  plat::Event arrived_{true, false};
+  plat::Event resume_{true, false};
+};
+
 class FieldChangesTest : public field_bench::FieldBench {
  protected:
   void SetUp() override {
@@ -53,20 +107,40 @@ class FieldChangesTest : public field_bench::FieldBench {
     }
     Step();
   }
-  // A group node under the scene's root with a counting actor below it.
-  vrx::SceneTreeGroupNode* AddGroup(uint32_t flags, CountingActor** actor) {
+  // A group node under the scene's root with the actor (the scene's from now on) below it.
+  vrx::SceneTreeGroupNode* AddGroup(uint32_t flags, vrx::Actor* actor) {
     auto* group = new vrx::SceneTreeGroupNode();
     group->SetGroupFlags(flags);
     field_->GetScene()->GetTree().GetRoot()->AddChild(group);
-    *actor = new CountingActor();
-    field_->GetScene()->AddActor(*actor, vrx::kSceneAddNoNode);
-    vrx::SceneTreeActorNode* node = vrx::SceneTreeActorNode::Create(*actor);
+    field_->GetScene()->AddActor(actor, vrx::kSceneAddNoNode);
+    vrx::SceneTreeActorNode* node = vrx::SceneTreeActorNode::Create(actor);
     group->AddChild(node);
-    (*actor)->SetTreeNode(node);
-    (*actor)->SetParentNode(group);
+    actor->SetTreeNode(node);
+    actor->SetParentNode(group);
     return group;
   }
+  vrx::SceneTreeGroupNode* AddGroup(uint32_t flags, CountingActor** actor) {
+    *actor = new CountingActor();
+    return AddGroup(flags, *actor);
+  }
   uint32_t Environment() const { return field_->GetScene()->GetCurrentEnvironment()->id; }
+  // Arms the wall and runs the frames that queue the requested change's job; once the job has
+  // reached the wall and goes on, `meanwhile` runs here. Returns when the job has ended: the state
+  // closes the change in the next frame.
+  void RunJobAcross(WallActor* wall, const std::function<void()>& meanwhile) {
+    wall->armed = true;
+    Step(2);  // the grid wait pops, then the change queues its job
+    ASSERT_NE(field_->loadJobId, 0u);
+    wall->AwaitAndResumeJob();
+    meanwhile();
+    RunLoadingJobs();
+  }
+  // Where the cameras' sweep of a sphere from (0, 1, 0) towards (6, 1, 0) stops, across the spot
+  // of a wall, with whether anything stopped it.
+  static float SweepAcross(bool* hit) {
+    return tenvo::camera::SweepFieldSphere(vmath::Vector3(0.0f, 1.0f, 0.0f), vmath::Vector3(6.0f, 1.0f, 0.0f), 0.5f,
+                                           hit).x;
+  }
 
   int eventManager_ = 0;
 };
@@ -177,6 +251,72 @@ TEST_F(FieldChangesTest, GroupChangesKeepOneRecordPerGroupAndApplyOnlyWhatChange
   // Nothing recorded asks for nothing.
   EXPECT_FALSE(field_->RequestApplyGroups());
   EXPECT_EQ(field_->busy, 0u);
+}
+
+TEST_F(FieldChangesTest, TheCamerasKeepOutOfTheSceneWhileTheEnvironmentJobRuns) {
+  auto* wall = new WallActor();
+  field_->GetScene()->AddActor(wall, vrx::kSceneAddNodeLast);
+  field_->GetScene()->BuildBVH();
+  bool hit = false;
+  EXPECT_NEAR(SweepAcross(&hit), 2.0f, 0.1f);
+  EXPECT_TRUE(hit);
+  field_->ChangeEnvironment(2);
+  // The cameras sweep while the job shows and hides the map's actors and their colliders: until
+  // the job has ended they find no scene.
+  bool hitMeanwhile = true;
+  RunJobAcross(wall, [&] { EXPECT_EQ(SweepAcross(&hitMeanwhile), 6.0f); });
+  EXPECT_FALSE(hitMeanwhile);
+  EXPECT_EQ(Environment(), 2u);
+  EXPECT_EQ(tenvo::camera::FieldScene(), nullptr);
+  Step();
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_NEAR(SweepAcross(&hit), 2.0f, 0.1f);
+  EXPECT_TRUE(hit);
+}
+
+TEST_F(FieldChangesTest, AWallShownByAGroupChangeStopsTheCamerasOnceTheChangeIsDone) {
+  bool hit = true;
+  EXPECT_EQ(SweepAcross(&hit), 6.0f);
+  EXPECT_FALSE(hit);
+  auto* wall = new WallActor();
+  field_->RequestGroupChange(AddGroup(vrx::kSceneGroupHidden, wall), false);
+  ASSERT_TRUE(field_->RequestApplyGroups());
+  // The cameras sweep while the job goes on to build the collision hierarchy again: until the job
+  // has ended they find no scene.
+  bool hitMeanwhile = true;
+  RunJobAcross(wall, [&] { EXPECT_EQ(SweepAcross(&hitMeanwhile), 6.0f); });
+  EXPECT_FALSE(hitMeanwhile);
+  Step();
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_NEAR(SweepAcross(&hit), 2.0f, 0.1f);
+  EXPECT_TRUE(hit);
+}
+
+TEST_F(FieldChangesTest, TheEnvironmentJobLeavesItsCameraValuesForTheNextFieldFrame) {
+  LoadSections(tenvo::datatable::kHolderSceneSetting,
+               {{"SceneCommonSetting", 16, {table_test::Row().F32(0, 750.0f)}, {}}, {"SceneSkySetting", 16, {}, {}}});
+  tenvo::fieldmap::Scene& scene = *field_->GetScene();
+  scene.settings.fov = 1.0f;
+  scene.settings.pitch = 0.5f;
+  cameras_.nearClip = 3.0f;
+  cameras_.farClip = 500.0f;
+  auto* wall = new WallActor();
+  scene.AddActor(wall, vrx::kSceneAddNodeLast);
+  field_->ChangeEnvironment(2);
+  // The cameras run while the job goes on to compose the settings of the environment.
+  RunJobAcross(wall, [this] { cameras_.Update(field_bench::kFrame, cameras_.currentSlot); });
+  EXPECT_EQ(Environment(), 2u);
+  EXPECT_FLOAT_EQ(cameras_.farClip, 500.0f);
+  EXPECT_NE(cameras_.slots[0].fov.current, 1.0f);
+  EXPECT_NE(field_->fieldCamera.restPitch.current, 0.5f);
+  // The next field frame puts them in force, before the cameras run in it.
+  Step();
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_FLOAT_EQ(cameras_.nearClip, 0.1f);
+  EXPECT_FLOAT_EQ(cameras_.farClip, 750.0f);
+  EXPECT_FLOAT_EQ(cameras_.camera.farClip, 750.0f);
+  EXPECT_EQ(cameras_.slots[0].fov.current, 1.0f);
+  EXPECT_EQ(field_->fieldCamera.restPitch.current, 0.5f);
 }
 
 TEST_F(FieldChangesTest, ThePartyApplicationRunsAsAJobAndSetsThePlatesUpAgain) {

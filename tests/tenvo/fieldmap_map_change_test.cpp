@@ -15,6 +15,7 @@
 #include "camera/camera_field_link.h"
 #include "core/vrx_hash.h"
 #include "core/graphics/render_resource.h"
+#include "datatable/datatable_manager.h"
 #include "field_bench.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_save_records.h"
@@ -240,6 +241,37 @@ TEST_F(MapChangeTest, CamerasLeaveTheSceneAloneWhileTheLoadingThreadReplacesIt) 
   RunMapChange();
   EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
   EXPECT_NE(tenvo::camera::FieldScene(), nullptr);
+}
+
+TEST_F(MapChangeTest, TheLoadJobLeavesTheMapsCameraValuesForTheNextFieldFrame) {
+  LoadSections(tenvo::datatable::kHolderSceneSetting,
+               {{"SceneCommonSetting", 16, {table_test::Row().F32(0, 750.0f)}, {}}, {"SceneSkySetting", 16, {}, {}}});
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  cameras_.nearClip = 3.0f;
+  cameras_.farClip = 500.0f;
+  field_->fieldCamera.SetFov(1.2f, 0.0f, vrx::kEasingLinear);
+  field_->fieldCamera.restPitch.Start(0.25f, 0.0f, vrx::kEasingLinear);
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
+  ASSERT_NE(field_->loadJobId, 0u);
+  ReleaseLoading();
+  // The cameras run here while the job loads the map on the loading thread.
+  cameras_.Update(field_bench::kFrame, cameras_.currentSlot);
+  RunLoadingJobs();
+  EXPECT_FLOAT_EQ(cameras_.farClip, 500.0f);
+  EXPECT_FLOAT_EQ(cameras_.slots[0].fov.current, 1.2f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.25f);
+  // The next field frame puts the new map's values in force, before the cameras run in it.
+  Step();
+  EXPECT_FLOAT_EQ(cameras_.nearClip, 0.1f);
+  EXPECT_FLOAT_EQ(cameras_.farClip, 750.0f);
+  EXPECT_FLOAT_EQ(cameras_.camera.farClip, 750.0f);
+  EXPECT_FLOAT_EQ(cameras_.slots[0].fov.current, field_->GetScene()->currentSettings.fov);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.0f);
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
 }
 
 TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCachesAreCleared) {

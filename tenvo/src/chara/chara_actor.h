@@ -870,7 +870,10 @@ class Actor : public vrx::Actor {
   // Guards the model instance and its animation set against clip release and the model update.
   vrx::SpinLock modelLock;
   vrx::SpinLock attachLock;
-  int32_t loadJobId = 0;
+  // The delayed load's queued job; 0 none. The thread that queues the job stores the id after
+  // AddJob has returned, by when the job may already run on the loading thread and clear it: both
+  // threads write it. An id left behind by an ended job is harmless, as ids name no other job.
+  std::atomic<uint32_t> loadJobId{0};
   float loadPriorityOverride = -1.0f;
   float loadPriority = 0.0f;
   std::atomic<bool> loadJobPending{false};

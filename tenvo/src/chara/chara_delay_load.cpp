@@ -170,7 +170,8 @@ bool Actor::StartDelayLoad() {
   // 2.
   if (loadJobPending.load() || IsAnyThreadAsync()) {
     LoadingThread* loading = LoadingThread::GetInstance();
-    if (loadJobId != 0 && loading != nullptr) loading->SetJobPriority(static_cast<uint32_t>(loadJobId), kStartPriority);
+    const uint32_t id = loadJobId.load();
+    if (id != 0 && loading != nullptr) loading->SetJobPriority(id, kStartPriority);
     return false;
   }
   // 1.
@@ -207,9 +208,9 @@ bool Actor::FinishDelayLoad() {
     MarkDelayLoadFailed(this);
     return false;
   }
-  if (onLoadingThread && loadJobId != 0) {
-    loading->CancelJob(static_cast<uint32_t>(loadJobId));
-    loadJobId = 0;
+  if (const uint32_t id = loadJobId.load(); onLoadingThread && id != 0) {
+    loading->CancelJob(id);
+    loadJobId.store(0);
     loadJobPending.store(false);
   }
   delayLoadStates.Reset(kDelayLoadStateActive);
@@ -272,9 +273,8 @@ void Actor::DelayLoadStateLoading(Actor* chara, float) {
     // 2.
     if (chara->loadJobPending.load()) {
       LoadingThread* loading = LoadingThread::GetInstance();
-      if (chara->loadJobId != 0 && loading != nullptr) {
-        loading->SetJobPriority(static_cast<uint32_t>(chara->loadJobId), priority);
-      }
+      const uint32_t id = chara->loadJobId.load();
+      if (id != 0 && loading != nullptr) loading->SetJobPriority(id, priority);
       return;
     }
     // The job ended without loading the chara (its model did not load, or it was cancelled).
@@ -424,7 +424,7 @@ void Actor::QueueDelayLoadJob(bool release, float priority) {
         LoadChara(false, nullptr);
       }
     }
-    loadJobId = 0;
+    loadJobId.store(0);
     loadJobPending.exchange(false);
   };
   LoadingThread* loading = LoadingThread::GetRunning();
@@ -435,13 +435,13 @@ void Actor::QueueDelayLoadJob(bool release, float priority) {
   }
   const uint32_t id = loading->AddJob(std::move(job), release ? kReleaseJobGroup : kLoadJobGroup, priority);
   // A job that already ended (or ran at once) leaves no id behind.
-  if (loadJobPending.load()) loadJobId = static_cast<int32_t>(id);
+  if (loadJobPending.load()) loadJobId.store(id);
 }
 
 void Actor::CancelDelayLoadJob() {
   LoadingThread* loading = LoadingThread::GetRunning();
   if (loading == nullptr || !loadJobPending.load()) return;
-  if (loadJobId != 0) loading->CancelJob(static_cast<uint32_t>(loadJobId));
+  if (const uint32_t id = loadJobId.load(); id != 0) loading->CancelJob(id);
   // A cancelled job is still called, first of all, and clears the pending flag.
   while (loadJobPending.load() && !loading->IsWorkerThread()) plat::YieldThread();
 }

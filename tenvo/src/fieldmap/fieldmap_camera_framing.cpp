@@ -206,10 +206,10 @@ void CameraController::UpdateFitTargets(float dt) {
       reach = fitAppliedDistance + (reach - fitAppliedDistance) * j;
     }
   }
-  // 3. Never into the ground: at least the collision radius above what lies below. While a map
-  // load runs, the loading thread empties and refills the scene, so the probe waits for it.
+  // 3. Never into the ground: at least the collision radius above what lies below. While a job
+  // on the loading thread rewrites the scene, the probe waits for it.
   const Manager* field = Manager::GetInstance();
-  if (field != nullptr && (field->busy & Manager::kBusyMapLoad) == 0) {
+  if (field != nullptr && !field->IsSceneChanging()) {
     float ground = 0.0f;
     const Vector3 probe(look.x, data->eye.current.y, look.z);
     if (field->RayCastGround(probe, &ground, nullptr, kFitGroundUp, kFitGroundDown, kFitGroundMask, nullptr)) {

@@ -231,13 +231,15 @@ chara::FieldLink MakeCharaFieldLink() {
 
 const chara::FieldLink kCharaFieldLink = MakeCharaFieldLink();
 
-// The cameras keep out of the loaded map's collision and save its field of view. While a map
-// load is under way the loading thread empties and refills the scene, so no camera reads it: the
-// bit is set on the update thread before the load job is queued and cleared there after the job
-// has ended, so the cameras (which run on the update thread) never overlap the job.
+// The cameras keep out of the loaded map's collision and save its field of view. While a job on
+// the loading thread rewrites the scene (a map load empties and refills it; an environment, group
+// or party change shows and hides actors, whose models and colliders come and go, and builds the
+// collision hierarchy again) no camera reads it: the busy bit is set on the update thread before
+// the job is queued and cleared there after the job has ended, so the cameras (which run on the
+// update thread) never overlap the job. The scene is not drawn meanwhile either.
 const Scene* SceneForCameras() {
   const Manager* field = Manager::GetInstance();
-  if (field == nullptr || (field->busy & Manager::kBusyMapLoad) != 0) return nullptr;
+  if (field == nullptr || field->IsSceneChanging()) return nullptr;
   return field->GetScene();
 }
 

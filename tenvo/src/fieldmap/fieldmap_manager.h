@@ -31,6 +31,7 @@
 #include "fieldmap/fieldmap_party.h"
 #include "fieldmap/fieldmap_player.h"
 #include "fieldmap/fieldmap_renderer.h"
+#include "fieldmap/fieldmap_scene_settings.h"
 #include "fieldmap/fieldmap_wind.h"
 #include "graphics/graphics_render_quality.h"
 #include "graphics/graphics_scene_renderer.h"
@@ -210,6 +211,11 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kBusyGroups = 0x10;
   static constexpr uint32_t kBusyReinitialize = 0x20;
   static constexpr uint32_t kBusyGridLoad = 0x40;
+  // The changes whose loading-thread job rewrites the field scene: its actors, what they show and
+  // collide with (models and their colliders come and go) and its static collision hierarchy.
+  // Each bit is set on the update thread before the job is queued and cleared there once the job
+  // has ended.
+  static constexpr uint32_t kBusySceneJobs = kBusyMapLoad | kBusyEnvironment | kBusyPartyApply | kBusyGroups;
   // `flags` bits.
   static constexpr uint32_t kFlagTerrainStayLow = 0x10;
   static constexpr uint32_t kFlagTerrainStayHigh = 0x20;
@@ -394,6 +400,10 @@ class Manager : public vrx::Singleton<Manager> {
   bool IsInitialized() const { return initialized_; }
   // One field frame (fieldmap_manager_frame.cpp).
   void Update(const UpdateContext& context);
+  // Puts the field scene's camera values in force on the thread that runs the cameras: at once
+  // there; a loading-thread job leaves them (a later part replacing an earlier one) for the start
+  // of the next Update, which runs before the cameras in its frame.
+  void HandOverSceneCamera(const SceneCameraValues& values);
   // The minimap and the field HUD element, through the HUD link.
   void CreateFieldHud();
   // Release: the field HUD goes and the map scripts are forgotten. Reload: the field HUD is made
@@ -924,6 +934,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t flags = 0;
   // Field work in progress (kBusy* bits).
   uint32_t busy = 0;
+  // While a loading-thread job may be rewriting the scene, what reads its collision on the update
+  // thread (the cameras' sweeps and ground probes) keeps out of it.
+  bool IsSceneChanging() const { return (busy & kBusySceneJobs) != 0; }
   // Held by the render hook while it draws the field scene and by a loading-thread job while it
   // changes the field scene, so that the two never overlap.
   vrx::SpinLock sceneRenderBusy;
@@ -1064,6 +1077,8 @@ class Manager : public vrx::Singleton<Manager> {
   void DeleteChara(chara::Actor* chara);
   // Whether a chara whose load runs has still to forget `chara`; under charaListLock.
   bool AwaitsForget(const chara::Actor* chara) const;
+  // Puts in force what loading-thread jobs left for the cameras (HandOverSceneCamera).
+  void TakeSceneCameraHandOver();
 
   // A chara that has to forget a destroyed one once its load on the loading thread is over.
   struct PendingForget {
@@ -1079,6 +1094,9 @@ class Manager : public vrx::Singleton<Manager> {
   uint32_t savedFrameRateLimit_ = 0;
   // Whether the main thread holds sceneRenderBusy for the frame's drawing.
   bool sceneDrawHeld_ = false;
+  // What loading-thread jobs left for the cameras (HandOverSceneCamera); under cameraHandOverLock_.
+  vrx::SpinLock cameraHandOverLock_;
+  SceneCameraValues pendingCamera_;
   // The merge sort's buffer of the serial update; it keeps its capacity from frame to frame.
   vrx::Array<chara::Actor*> sortBuffer_;
 };

@@ -32,11 +32,6 @@ bool IsLocalId(uint32_t chrId) {
   return chrId >= chara::Actor::kLocalChrIdFirst && chrId <= chara::Actor::kLocalChrIdLast;
 }
 
-bool OnLoadingThread() {
-  const LoadingThread* loading = LoadingThread::GetInstance();
-  return loading != nullptr && loading->IsWorkerThread();
-}
-
 // Sets and clears shown bits and tells the actor, as every change of its shown bits does.
 void ChangeShownBits(chara::Actor* chara, uint32_t set, uint32_t clear) {
   const uint32_t before = chara->ChangeFlags(set, clear);
@@ -114,7 +109,7 @@ chara::Actor* Manager::CreateChara(uint32_t chrId, uint32_t kind, CharaCreateMod
   chara->SetScene(scene_);
   // 4. The scene's actor list belongs to the update thread: a chara made on the loading thread
   // joins it with the next update, as one of mode 2 does.
-  const bool joinsLater = mode == CharaCreateMode::NextUpdate || OnLoadingThread();
+  const bool joinsLater = mode == CharaCreateMode::NextUpdate || LoadingThread::OnWorker();
   if (!joinsLater && scene_ != nullptr) scene_->AddActor(chara, vrx::kSceneAddNodeLast);
   // 5.
   ChangeShownBits(chara, 0, kShownBits);
@@ -173,7 +168,7 @@ chara::Actor* Manager::FindChara(int32_t chrId) {
 
 void Manager::DestroyChara(chara::Actor* chara, bool calledFromOwnScript) {
   if (chara == nullptr) return;
-  if (!OnLoadingThread()) {
+  if (!LoadingThread::OnWorker()) {
     DestroyCharaNow(chara, calledFromOwnScript);
     return;
   }

@@ -11,6 +11,7 @@
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vrx_job_manager.h"
+#include "core/vrx_spin_lock.h"
 #include "effect_controller.h"
 #include "event_kind_link.h"
 #include "fieldmap/fieldmap_environment.h"
@@ -18,6 +19,7 @@
 #include "fieldmap/fieldmap_scene.h"
 #include "fieldmap/fieldmap_terrain_actor.h"
 #include "graphics/graphics_offscreen_renderer.h"
+#include "loading_thread.h"
 #include "minigame/minigame_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "scenario_flags.h"
@@ -91,8 +93,31 @@ void MergeSort(chara::Actor** first, uint64_t count, chara::Actor** buffer) {
 
 }  // namespace
 
+void Manager::HandOverSceneCamera(const SceneCameraValues& values) {
+  if (LoadingThread::OnWorker()) {
+    vrx::SpinLockGuard guard(cameraHandOverLock_);
+    pendingCamera_.Merge(values);
+    return;
+  }
+  // What a job left is older: it must not come after these.
+  TakeSceneCameraHandOver();
+  values.Apply(this);
+}
+
+void Manager::TakeSceneCameraHandOver() {
+  SceneCameraValues left;
+  {
+    vrx::SpinLockGuard guard(cameraHandOverLock_);
+    left = pendingCamera_;
+    pendingCamera_ = SceneCameraValues();
+  }
+  left.Apply(this);
+}
+
 void Manager::Update(const UpdateContext& context) {
   const float dt = context.steps[UpdateContext::kFieldStep];
+  // 0. What a loading-thread job left for the cameras, before they run in this frame.
+  TakeSceneCameraHandOver();
   // 1.
   frameWeight = std::min(context.steps[UpdateContext::kRealStep] * 60.0f, 1.0f) * 0.05f;
   // 2.

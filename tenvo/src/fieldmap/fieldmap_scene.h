@@ -120,7 +120,8 @@ class Scene : public vrx::Scene {
   // Copies the groups of `settings` into `out`; a child scene skips those it inherits.
   void InheritSettings(SceneSettings& out) const;
   // Root scene: near clip 0.1 and the scene-setting table's far clip for the camera manager, and,
-  // outside a story event, the field camera's fov from `currentSettings` at once.
+  // outside a story event, the field camera's fov from `currentSettings` at once; handed to the
+  // cameras' thread (HandOverCameraValues).
   void ApplyCameraClipAndFov();
   // The MiniMap group the minimap of `scene` uses: from `scene` (or `other` itself, or with
   // kMiniMapOwnerOfOther the scene enclosing `other`), the first scene up the chain whose group
@@ -250,6 +251,9 @@ class Scene : public vrx::Scene {
   // Root scene, at every environment change: composes `targetSettings` from the shown scene's
   // chain and starts the blend (time > 0) or applies it, and starts the field camera's legs.
   void StartSettingsBlending(const vrx::Scene* active, float time);
+  // The values go to the field's hand-over (Manager::HandOverSceneCamera), which puts them in
+  // force on the thread that runs the cameras; without the field the clips apply at once.
+  static void HandOverCameraValues(const SceneCameraValues& values);
   // One blend frame at t.
   void LerpSettings(float t);
   // Resolves the rules' scenes while unresolved and rebuilds the controlled scenes' draw flags.

@@ -168,6 +168,48 @@ void SceneSettings::Blend(const SceneSettings& from, const SceneSettings& to, fl
   minimap = to.minimap;
 }
 
+void SceneCameraValues::Merge(const SceneCameraValues& later) {
+  if ((later.parts & kClips) != 0) {
+    nearClip = later.nearClip;
+    if (later.farClip > 0.0f) farClip = later.farClip;
+  }
+  if ((later.parts & kFov) != 0) fov = later.fov;
+  if ((later.parts & kLegs) != 0) {
+    legTime = later.legTime;
+    charaDistance = later.charaDistance;
+    restPitch = later.restPitch;
+    lookOffset = later.lookOffset;
+  }
+  parts |= later.parts;
+}
+
+void SceneCameraValues::Apply(Manager* field) const {
+  if ((parts & kClips) != 0) {
+    if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+      cameras->nearClip = nearClip;
+      if (farClip > 0.0f) cameras->farClip = farClip;
+    }
+  }
+  if (field == nullptr) return;
+  CameraController& camera = field->fieldCamera;
+  if ((parts & kFov) != 0 && eventlink::CurrentKind() != kStoryEventKind) {
+    camera.SetFov(fov, 0.0f, vrx::kEasingLinear);
+  }
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if ((parts & kLegs) == 0 || (battles != nullptr && battles->turnBattleActive != 0)) return;
+  const auto startLeg = [this](auto& tween, const auto& target) {
+    tween.target = target;
+    tween.duration = legTime;
+    tween.elapsed = 0.0f;
+    tween.easing = vrx::kEasingLinear;
+    if (legTime <= 0.0f) tween.current = tween.target;
+    tween.start = tween.current;
+  };
+  startLeg(camera.charaDistance, charaDistance);
+  startLeg(camera.restPitch, restPitch);
+  startLeg(camera.lookOffset, lookOffset);
+}
+
 // ---- The scene's side ----
 
 bool Scene::LoadSettings(const vrx::JSON& scene) {
@@ -276,22 +318,14 @@ void Scene::StartSettingsBlending(const vrx::Scene* active, float time) {
     ApplyCameraClipAndFov();
   }
   referenceSettings = currentSettings;
-  const battle::Manager* battles = battle::Manager::GetInstance();
-  Manager* field = Manager::GetInstance();
-  if (field == nullptr || (battles != nullptr && battles->turnBattleActive != 0)) return;
-  CameraController& camera = field->fieldCamera;
-  const auto startLeg = [time](auto& tween, const auto& target) {
-    tween.target = target;
-    tween.duration = time;
-    tween.elapsed = 0.0f;
-    tween.easing = vrx::kEasingLinear;
-    if (time <= 0.0f) tween.current = tween.target;
-    tween.start = tween.current;
-  };
+  SceneCameraValues legs;
+  legs.parts = SceneCameraValues::kLegs;
+  legs.legTime = time;
   // Read before any blend frame: with a blend it is still the distance in force.
-  startLeg(camera.charaDistance, GetCameraCharaDistance());
-  startLeg(camera.restPitch, targetSettings.pitch);
-  startLeg(camera.lookOffset, vmath::Vector3(targetSettings.lookOffsetX, targetSettings.lookOffsetY, 0.0f));
+  legs.charaDistance = GetCameraCharaDistance();
+  legs.restPitch = targetSettings.pitch;
+  legs.lookOffset = vmath::Vector3(targetSettings.lookOffsetX, targetSettings.lookOffsetY, 0.0f);
+  HandOverCameraValues(legs);
 }
 
 void Scene::LerpSettings(float t) {
@@ -301,26 +335,34 @@ void Scene::LerpSettings(float t) {
 
 void Scene::ApplyCameraClipAndFov() {
   if (!IsRoot()) return;
-  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
-    cameras->nearClip = kNearClip;
-    const datatable::Manager* tables = datatable::Manager::GetInstance();
-    const datatable::SceneSettingTable* table = tables != nullptr ? tables->GetSceneSettingTable() : nullptr;
-    if (table != nullptr) {
-      const uint32_t section = table->GetSection(datatable::SceneSettingTable::kSlotCommon);
-      if (table->GetRowCount(section) > 0 && table->GetRowSize(section) >= sizeof(float)) {
-        float farClip = 0.0f;
-        std::memcpy(&farClip, table->GetRow(section, 0), sizeof(farClip));
-        // A table value that would invert or poison the projection keeps the clip in force.
-        if (std::isfinite(farClip) && farClip > kNearClip) {
-          cameras->farClip = farClip;
-        } else {
-          VRX_LOG(3, "SceneCommonSetting: far clip %f is not above the near clip", static_cast<double>(farClip));
-        }
+  SceneCameraValues values;
+  values.parts = SceneCameraValues::kClips | SceneCameraValues::kFov;
+  values.nearClip = kNearClip;
+  values.fov = currentSettings.fov;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SceneSettingTable* table = tables != nullptr ? tables->GetSceneSettingTable() : nullptr;
+  if (table != nullptr) {
+    const uint32_t section = table->GetSection(datatable::SceneSettingTable::kSlotCommon);
+    if (table->GetRowCount(section) > 0 && table->GetRowSize(section) >= sizeof(float)) {
+      float farClip = 0.0f;
+      std::memcpy(&farClip, table->GetRow(section, 0), sizeof(farClip));
+      // A table value that would invert or poison the projection keeps the clip in force.
+      if (std::isfinite(farClip) && farClip > kNearClip) {
+        values.farClip = farClip;
+      } else {
+        VRX_LOG(3, "SceneCommonSetting: far clip %f is not above the near clip", static_cast<double>(farClip));
       }
     }
   }
-  if (eventlink::CurrentKind() == kStoryEventKind) return;
-  if (Manager* field = Manager::GetInstance()) field->fieldCamera.SetFov(currentSettings.fov, 0.0f, vrx::kEasingLinear);
+  HandOverCameraValues(values);
+}
+
+void Scene::HandOverCameraValues(const SceneCameraValues& values) {
+  if (Manager* field = Manager::GetInstance()) {
+    field->HandOverSceneCamera(values);
+  } else {
+    values.Apply(nullptr);
+  }
 }
 
 const SceneMiniMapSettings* Scene::GetMiniMapSettings(const Scene* scene, const Scene* other, uint32_t flags) {

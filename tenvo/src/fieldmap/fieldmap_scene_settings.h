@@ -1,12 +1,14 @@
 // The per-map settings of a field scene: ambient occlusion, the field camera's framing, the NPC
 // draw distance and the minimap, each a group a child scene may inherit from the scene enclosing
 // it, with their reading and writing of the "Scene" block, their composition and their blend;
-// and the draw-control rules by which an active child scene hides or simplifies another.
+// the values a root scene puts in force on the cameras; and the draw-control rules by which an
+// active child scene hides or simplifies another.
 #pragma once
 
 #include <cstdint>
 
 #include "core/vrx_string.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace vrx {
 struct JSON;
@@ -15,6 +17,7 @@ class JSONImpl;
 
 namespace tenvo::fieldmap {
 
+class Manager;
 class Scene;
 
 // Scene-file readers shared by the settings and the environments. A number that no f32 can carry
@@ -77,6 +80,33 @@ struct SceneSettings {
   // flag) and the camera's offsets, pitches and fov are blended, the chara distance, the NPC and
   // MiniMap groups take `to` at once.
   void Blend(const SceneSettings& from, const SceneSettings& to, float t);
+};
+
+// What a root field scene puts in force on the cameras, part by part: each part named in `parts`
+// is applied, the others are left as they are.
+struct SceneCameraValues {
+  // The camera manager's clips; a far clip of 0 keeps the one in force.
+  static constexpr uint32_t kClips = 0x1;
+  // The field camera's fov at once; not while a story event runs.
+  static constexpr uint32_t kFov = 0x2;
+  // The field camera's distance, rest pitch and look offset, each eased over `legTime` (at once
+  // for 0 or less); not while a turn battle runs.
+  static constexpr uint32_t kLegs = 0x4;
+
+  uint32_t parts = 0;
+  float nearClip = 0.0f;
+  float farClip = 0.0f;
+  float fov = 0.0f;
+  float legTime = 0.0f;
+  float charaDistance = 0.0f;
+  float restPitch = 0.0f;
+  vmath::Vector3 lookOffset{0.0f, 0.0f, 0.0f};
+
+  // The parts of `later` replace those of this record.
+  void Merge(const SceneCameraValues& later);
+  // Puts the parts in force: the clips on the camera manager, the fov and the legs on the field
+  // camera of `field` (none without it).
+  void Apply(Manager* field) const;
 };
 
 // While `scene` is active, `flag` is or-ed into the draw flags of `ctrlScene`. The ids are

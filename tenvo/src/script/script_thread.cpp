@@ -31,11 +31,6 @@ LiveThreads& GetLiveThreads() {
   return live;
 }
 
-bool OnLoadingThread() {
-  const LoadingThread* loading = LoadingThread::GetInstance();
-  return loading != nullptr && loading->IsWorkerThread();
-}
-
 // Battle characters and groups (0xFFA0 upward): they name characters of a running battle.
 bool IsBattleChrId(uint32_t id) {
   return id == 0xFFED || id == 0xFFEC || id == 0xFFE3 || id == 0xFFE4 || id == 0xFFEE || id == 0xFFE0 ||
@@ -117,7 +112,7 @@ bool Thread::CallByName(vrx::script::Script* script, const char* name, const uin
   return vrx::script::Thread::CallByName(script, name, args, count);
 }
 
-bool Thread::MayRunHere() const { return !asyncRunning_.load() || OnLoadingThread(); }
+bool Thread::MayRunHere() const { return !asyncRunning_.load() || LoadingThread::OnWorker(); }
 
 bool Thread::EnterRun() {
   int32_t idle = 0;
@@ -184,7 +179,7 @@ bool Thread::TryWithRunExcluded(const std::function<void()>& change) {
   }
   // A run is in progress: on this OS thread (the change comes from inside it) unless the
   // loading thread runs the asynchronous section and this is another thread.
-  if (asyncRunning_.load() && !OnLoadingThread()) return false;
+  if (asyncRunning_.load() && !LoadingThread::OnWorker()) return false;
   change();
   return true;
 }
