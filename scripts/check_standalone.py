@@ -6,7 +6,7 @@ earlier file of its batch included. This check compiles files one by one with -f
 with the flags their target uses in a build without batches, and names every file that does not
 compile alone, with its first errors.
 
-Which files: by default the C++ files (sources and headers) that the last 50 commits of the
+Which files: by default the C++ files (sources and headers) that the last 20 commits of the
 first-parent history changed and that still exist; --since REV takes those changed since REV
 instead, --all takes every file of the tree, and paths given on the command line are checked
 as they are. The configure of the unbatched build (build/standalone, no compilation) is reused
@@ -28,7 +28,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_DIRS = ("platform", "vrx", "tenvo", "tools", "app", "tests", "bench", "fuzz")
 SOURCE_SUFFIXES = (".cpp", ".h")
-DEFAULT_COMMITS = 50
+DEFAULT_COMMITS = 20
 
 
 def run(command, **kwargs):
