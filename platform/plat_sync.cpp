@@ -5,9 +5,11 @@
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <new>
 
@@ -73,8 +75,82 @@ void ConditionVariable::NotifyAll() { condition_.notify_all(); }
 
 // ---- Semaphore
 
+#if defined(__linux__)
 Semaphore::Semaphore(uint32_t initialCount, uint32_t maximumCount)
-    : count_(0), maximum_(maximumCount == 0 ? 1 : maximumCount) {
+    : maximum_(maximumCount == 0 ? 1 : (maximumCount > kMaxCount ? kMaxCount : maximumCount)),
+      state_(initialCount < maximum_ ? initialCount : maximum_) {
+  static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free,
+                "the futex word must be a plain 32-bit word");
+}
+
+bool Semaphore::Signal(uint32_t count) {
+  uint32_t state = state_.load(std::memory_order_relaxed);
+  for (;;) {
+    const uint32_t held = state & ~kSleepers;
+    if (count == 0 || count > maximum_ - held) return false;
+    // The mark goes with the exchange: every sleeper wakes, and those that find nothing left
+    // mark the word again before they sleep.
+    if (state_.compare_exchange_weak(state, held + count, std::memory_order_release, std::memory_order_relaxed)) {
+      break;
+    }
+  }
+  if ((state & kSleepers) != 0) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&state_), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+  }
+  return true;
+}
+
+void Semaphore::Wait() { WaitInternal(false, 0); }
+
+bool Semaphore::WaitFor(uint32_t milliseconds) {
+  return WaitInternal(milliseconds != kInfiniteWait, milliseconds);
+}
+
+bool Semaphore::TryWait() {
+  uint32_t state = state_.load(std::memory_order_relaxed);
+  while ((state & ~kSleepers) != 0) {
+    if (state_.compare_exchange_weak(state, state - 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Semaphore::WaitInternal(bool timed, uint32_t milliseconds) {
+  timespec deadline{};
+  if (timed) {
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_nsec -= 1000000000L;
+      ++deadline.tv_sec;
+    }
+  }
+  uint32_t state = state_.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((state & ~kSleepers) != 0) {
+      if (state_.compare_exchange_weak(state, state - 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        return true;
+      }
+      continue;
+    }
+    if (timed && milliseconds == 0) return false;
+    if ((state & kSleepers) == 0 &&
+        !state_.compare_exchange_weak(state, kSleepers, std::memory_order_relaxed, std::memory_order_relaxed)) {
+      continue;
+    }
+    // Returns at once when the word is no longer the bare mark (a signal came in between);
+    // the deadline is absolute on the monotonic clock.
+    const long slept = syscall(SYS_futex, reinterpret_cast<uint32_t*>(&state_), FUTEX_WAIT_BITSET_PRIVATE, kSleepers,
+                               timed ? &deadline : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
+    if (slept != 0 && errno == ETIMEDOUT) return TryWait();
+    state = state_.load(std::memory_order_relaxed);
+  }
+}
+#else
+Semaphore::Semaphore(uint32_t initialCount, uint32_t maximumCount)
+    : maximum_(maximumCount == 0 ? 1 : (maximumCount > kMaxCount ? kMaxCount : maximumCount)), count_(0) {
   count_ = initialCount < maximum_ ? initialCount : maximum_;
 }
 
@@ -90,23 +166,10 @@ bool Semaphore::Signal(uint32_t count) {
   return true;
 }
 
-void Semaphore::Wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  available_.wait(lock, [this] { return count_ > 0; });
-  --count_;
-}
+void Semaphore::Wait() { WaitInternal(false, 0); }
 
 bool Semaphore::WaitFor(uint32_t milliseconds) {
-  if (milliseconds == kInfiniteWait) {
-    Wait();
-    return true;
-  }
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (!available_.wait_until(lock, DeadlineAfter(milliseconds), [this] { return count_ > 0; })) {
-    return false;
-  }
-  --count_;
-  return true;
+  return WaitInternal(milliseconds != kInfiniteWait, milliseconds);
 }
 
 bool Semaphore::TryWait() {
@@ -115,6 +178,19 @@ bool Semaphore::TryWait() {
   --count_;
   return true;
 }
+
+bool Semaphore::WaitInternal(bool timed, uint32_t milliseconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto available = [this] { return count_ > 0; };
+  if (!timed) {
+    available_.wait(lock, available);
+  } else if (!available_.wait_until(lock, DeadlineAfter(milliseconds), available)) {
+    return false;
+  }
+  --count_;
+  return true;
+}
+#endif
 
 // ---- WakeSet
 

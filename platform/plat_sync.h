@@ -119,13 +119,17 @@ class ConditionVariable {
 
 class Semaphore {
  public:
+  // The largest maximum; one above it is lowered to it.
+  static constexpr uint32_t kMaxCount = 0x7FFFFFFFu;
+
   // An initial count above the maximum is lowered to it; a maximum of 0 is taken as 1.
   Semaphore(uint32_t initialCount, uint32_t maximumCount);
   Semaphore(const Semaphore&) = delete;
   Semaphore& operator=(const Semaphore&) = delete;
 
   // Adds `count`; false, with the count unchanged, when that would pass the maximum (or count
-  // is 0). Hand-overs of one item rely on a second signal failing.
+  // is 0). Hand-overs of one item rely on a second signal failing. Makes a system call only
+  // when a thread sleeps on the semaphore.
   bool Signal(uint32_t count = 1);
   void Wait();
   // False when the time ran out before the count could be taken.
@@ -133,10 +137,20 @@ class Semaphore {
   bool TryWait();
 
  private:
+  bool WaitInternal(bool timed, uint32_t milliseconds);
+
+  const uint32_t maximum_;
+#if defined(__linux__)
+  // The count, and kSleepers while a thread sleeps (or is about to) waiting for it: one word,
+  // so that a signal learns whether to wake anyone from the same exchange that adds its count
+  // and touches the object no more after it.
+  static constexpr uint32_t kSleepers = 0x80000000u;
+  std::atomic<uint32_t> state_;
+#else
   std::mutex mutex_;
   std::condition_variable available_;
   uint32_t count_;
-  const uint32_t maximum_;
+#endif
 };
 
 // Up to 32 sleepers, each with a bit of its own, of which one call wakes any combination: a

@@ -152,6 +152,56 @@ TEST(PlatSync, SemaphoreWaitBlocksUntilSignalled) {
   EXPECT_TRUE(waiter.Join());
 }
 
+// The frame loop's hand-over, many times over: a signal lost between a waiter's last look and its
+// sleep would leave both threads waiting for ever, and the counter shows every step ran in turn.
+TEST(PlatSync, SemaphoreHandsOverBackAndForthWithoutLosingASignal) {
+  plat::Semaphore start(0, 1);
+  plat::Semaphore done(0, 1);
+  constexpr int kFrames = 20000;
+  int updates = 0;  // not atomic: only the hand-over orders the two threads' writes
+  plat::Thread updater;
+  ASSERT_TRUE(updater.Start([&] {
+    for (int i = 0; i < kFrames; ++i) {
+      start.Wait();
+      ++updates;
+      EXPECT_TRUE(done.Signal());
+    }
+  }));
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_TRUE(start.Signal());
+    done.Wait();
+    ASSERT_EQ(updates, i + 1);
+  }
+  ASSERT_TRUE(updater.Join());
+}
+
+TEST(PlatSync, SemaphoreSignalOfSeveralReleasesAsManySleepers) {
+  constexpr uint32_t kSleepers = 3;
+  plat::Semaphore counting(0, kSleepers);
+  plat::Semaphore aboutToWait(0, kSleepers);
+  std::atomic<uint32_t> released{0};
+  plat::Thread sleepers[kSleepers];
+  for (plat::Thread& sleeper : sleepers) {
+    ASSERT_TRUE(sleeper.Start([&] {
+      aboutToWait.Signal();
+      counting.Wait();
+      released.fetch_add(1);
+    }));
+  }
+  for (uint32_t i = 0; i < kSleepers; ++i) aboutToWait.Wait();
+  // Asleep or about to be, they all get through on one signal of two and one of one.
+  EXPECT_TRUE(counting.Signal(2));
+  EXPECT_TRUE(counting.Signal(1));
+  for (plat::Thread& sleeper : sleepers) ASSERT_TRUE(sleeper.Join());
+  EXPECT_EQ(released.load(), kSleepers);
+  EXPECT_FALSE(counting.TryWait());
+
+  // A timed wait that runs out leaves a later signal for the next taker.
+  EXPECT_FALSE(counting.WaitFor(1));
+  EXPECT_TRUE(counting.Signal());
+  EXPECT_TRUE(counting.WaitFor(plat::kInfiniteWait));
+}
+
 TEST(PlatSync, AutoResetEventKeepsASetUntilOneWaiterTakesIt) {
   plat::Event event(false, false);
   EXPECT_FALSE(event.WaitFor(0));

@@ -202,6 +202,12 @@ TEST_F(SceneGridTest, AnUnloadWaitsForThePurgeAndDeletesOnlyInTheLoadingThreadsJ
     HoldLoading();
     for (int frame = 0; frame < 3; ++frame) scene_->UpdateGrids(At(10.0f), 0);
     EXPECT_EQ(grid->unloadStage, SceneGrid::kUnloadRemoved);
+    // While the loading thread holds the batch (a rebuild), the pre-render step leaves the purge
+    // for a later frame instead of waiting.
+    scene_->batchLock.Lock();
+    scene_->ProcessStaticBatchRequests(nullptr);
+    scene_->batchLock.Unlock();
+    EXPECT_EQ(grid->mergeResult.busy.load(), 1u);
     scene_->ProcessStaticBatchRequests(nullptr);
     EXPECT_EQ(grid->mergeResult.offset.load(), StaticMeshBatchMergeResult::kNoRange);
     EXPECT_EQ(grid->mergeResult.busy.load(), 0u);

@@ -586,10 +586,15 @@ void Scene::SetupStaticMeshBatch() {
 }
 
 void Scene::ProcessStaticBatchRequests(vrx::Renderer* renderer) {
-  vrx::SpinLockGuard guard(batchLock);
-  if (staticMeshBatch_ == nullptr) return;
-  staticMeshBatch_->ProcessPurgeRequests(renderer);
-  staticMeshBatch_->ProcessMergeRequests(renderer);
+  // Only the loading thread holds the lock at this point of the frame (the update thread is
+  // between frames), for as long as a whole rebuild of the batch: the requests wait for the next
+  // frame rather than the main thread for the loading thread.
+  if (!batchLock.TryLock()) return;
+  if (staticMeshBatch_ != nullptr) {
+    staticMeshBatch_->ProcessPurgeRequests(renderer);
+    staticMeshBatch_->ProcessMergeRequests(renderer);
+  }
+  batchLock.Unlock();
 }
 
 void Scene::PrepareStaticBatches(const StaticMeshBatchRenderParams& params) {

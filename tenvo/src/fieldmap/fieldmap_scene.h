@@ -189,7 +189,8 @@ class Scene : public vrx::Scene {
   // Rebuilds the batch of this scene (the root, or a child that manages its static instances)
   // and then those of the child scenes; the rebuilt flag holds for the next rendered frame.
   void SetupStaticMeshBatch();
-  // Main thread, once per frame: the batch's queued purges, then its merges.
+  // Main thread, once per frame: the batch's queued purges, then its merges; none while another
+  // thread holds the batch lock.
   void ProcessStaticBatchRequests(vrx::Renderer* renderer);
   // Once per rendered frame: every built batch takes its rebuilt flag and flag B and prepares.
   void PrepareStaticBatches(const StaticMeshBatchRenderParams& params);

@@ -222,6 +222,35 @@ TEST_F(ReleaseRing, ObjectDroppedAfterPresentKIsDestroyedByThePassAfterPresentKP
   EXPECT_EQ(destroyed, 1);
 }
 
+// Presents wake the release thread only while this count is above 0, so it must fall back to 0
+// exactly when the ring has destroyed what it held.
+TEST_F(ReleaseRing, QueuedCountFollowsDropsUntilTheRingDestroysThem) {
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 0u);
+  PresentAndPass();
+  int first = 0;
+  int second = 0;
+  device_.ReleaseResource(new Tracked(&first));
+  device_.ReleaseResource(new Tracked(&second));
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 2u);
+  PresentAndPass();
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 2u);
+  PresentAndPass();
+  EXPECT_EQ(first + second, 2);
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 0u);
+
+  // Kept by its stamp through a flush, the entry still counts; a stopped device drops at once.
+  int kept = 0;
+  device_.ReleaseResource(new Tracked(&kept));
+  device_.FlushReleaseQueue();
+  EXPECT_EQ(kept, 0);
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 1u);
+  device_.StopReleaseThread(true);
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 0u);
+  int late = 0;
+  device_.ReleaseResource(new Tracked(&late));
+  EXPECT_EQ(device_.GetQueuedReleaseCount(), 0u);
+}
+
 TEST_F(ReleaseRing, FlushDestroysWhatWasQueuedBeforeTheLastPresentAndKeepsTheRest) {
   int before = 0;
   int after = 0;

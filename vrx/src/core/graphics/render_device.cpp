@@ -303,6 +303,7 @@ void RenderDevice::ReleaseResource(GraphicsResource* object) {
   }
   plat::ScopedLock<plat::RecursiveMutex> lock(releaseListMutex_);
   releaseLists_[(currentReleaseList_ + 1) % 3].PushBack(entry);
+  queuedReleases_.fetch_add(1);
 }
 
 bool RenderDevice::DestroyResource(const ReleaseEntry& entry, bool force) {
@@ -323,6 +324,7 @@ bool RenderDevice::ProcessReleaseList(bool force) {
     const ReleaseEntry entry = list[i];
     if (!DestroyResource(entry, force)) list[kept++] = entry;
   }
+  queuedReleases_.fetch_sub(static_cast<uint32_t>(list.GetCount() - kept));
   list.Resize(kept);
   if (releaseListMutex_.TryLock()) {
     currentReleaseList_ = (currentReleaseList_ + 1) % 3;
@@ -334,7 +336,9 @@ bool RenderDevice::ProcessReleaseList(bool force) {
 void RenderDevice::NotifyPresent() {
   releasePending_.store(1);
   presentCount_.fetch_add(1);
-  releaseWakeEvent_.Set();
+  // With the ring empty a pass would only turn it: the release thread sleeps on until a present
+  // finds something queued. A drop racing this test waits one more present, never fewer.
+  if (queuedReleases_.load() != 0) releaseWakeEvent_.Set();
 }
 
 void RenderDevice::ReleasePass() {

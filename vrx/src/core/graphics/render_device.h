@@ -182,6 +182,9 @@ class RenderDevice : public Singleton<RenderDevice> {
   // The lock of the device's resources (shadow caster registries are attached under it).
   plat::RecursiveMutex& GetDeviceMutex() { return deviceMutex_; }
   int32_t GetPresentCount() const { return presentCount_.load(); }
+  // Objects waiting in the release ring; a present wakes the release thread only when there are
+  // any.
+  uint32_t GetQueuedReleaseCount() const { return queuedReleases_.load(); }
 
   // The record GetWindowMonitor answers when no monitor holds the window: empty names, no flags
   // and an inverted rectangle.
@@ -204,7 +207,7 @@ class RenderDevice : public Singleton<RenderDevice> {
   int InitializeBase();
   // Destroys the default resources and everything queued.
   int FinalizeBase();
-  // The end of every present: wakes the release ring.
+  // The end of every present: counts it and wakes the release ring when anything is queued.
   void NotifyPresent();
   // One walk of the current release list; false when an entry stayed.
   bool ProcessReleaseList(bool force);
@@ -231,6 +234,8 @@ class RenderDevice : public Singleton<RenderDevice> {
   std::atomic<uint32_t> ownerLock_{0};
   std::atomic<int32_t> presentCount_{0};
   std::atomic<uint8_t> releasePending_{0};
+  // Entries in the three lists together.
+  std::atomic<uint32_t> queuedReleases_{0};
   std::atomic<uint8_t> ownershipRequested_{0};
   bool manualReleasePasses_ = false;
   plat::Thread releaseThread_;
