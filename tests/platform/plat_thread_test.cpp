@@ -203,7 +203,9 @@ TEST(PlatThread, AffinityNamingACpuOutsideTheInheritedSetIsRefused) {
     if (!plat::SetCurrentThreadAffinity(first)) return;
     restricted = plat::GetCurrentThreadAffinity();
     plat::Thread child;
-    if (child.Start([&] { within = plat::GetCurrentThreadAffinity(); }, "within", first)) child.Join();
+    if (child.Start([&] { within = plat::GetCurrentThreadAffinity(); }, "within", first)) {
+      child.Join();
+    }
     if (child.Start([&] { beyond = plat::GetCurrentThreadAffinity(); }, "beyond", first | other)) {
       child.Join();
     }

@@ -201,9 +201,10 @@ void JobManager::Wait(uint32_t groupId) {
   // Finalize waits for the last helping waiter; it is told at once, since this thread may now
   // sleep until Finalize releases it.
   if (--helpingWaiters_ == 0 && stopRequested_) groupDone_.NotifyAll();
-  // Only this group's jobs ran above, so `notify` is set only when it finished: then nothing
-  // sleeps below before the notification goes out. The rest of the group runs on workers: sleep until it is done. The record is looked up again
-  // after every wake-up, since a finished group's record may already serve another group.
+  // The rest of the group runs on workers: sleep until it is done, looking the record up again
+  // after every wake-up, since a finished group's record may already serve another group. Only
+  // this group's jobs ran above, so `notify` is set only when it has finished, and this thread
+  // does not sleep before passing the notification on.
   while ((group = FindActiveGroup(groupId)) != nullptr) {
     group->waitedFor = true;
     groupDone_.Wait(mutex_);
