@@ -159,17 +159,8 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
   }
   freeJobCount_ -= count;
 
-  const auto awake = static_cast<uint32_t>(std::popcount(busyMask_));
-  // When no worker is woken, one is awake: it sees these jobs before it clears its busy bit.
-  uint32_t toWake = awake < workerLimit_ ? std::min(count, workerLimit_ - awake) : 0;
-  uint32_t woken = 0;
-  for (uint32_t k = 0; k < workerCount_ && toWake > 0; ++k) {
-    const uint32_t bit = 1u << k;
-    if ((busyMask_ & bit) != 0) continue;
-    busyMask_ |= bit;
-    woken |= bit;
-    --toWake;
-  }
+  pendingCount_ += count;
+  const uint32_t woken = ChooseWorkerToWake();
   mutex_.Unlock();
   // Woken after the unlock, so that a woken worker does not wake only to wait for the lock; a
   // chosen worker is marked busy under it, so no other dispatch chooses it again meanwhile, and
@@ -196,7 +187,7 @@ void JobManager::Wait(uint32_t groupId) {
   while (!stopRequested_ && group->id == groupId && group->remaining != 0 &&
          !IsListEmpty(pendingJobs_) &&
          static_cast<JobRecord*>(pendingJobs_.next)->group == group) {
-    notify = RunNextJob(notify);
+    notify = RunNextJob(false, notify);
   }
   // Finalize waits for the last helping waiter; it is told at once, since this thread may now
   // sleep until Finalize releases it.
@@ -234,7 +225,7 @@ void JobManager::WorkerLoop(uint32_t worker) {
     bool notify = false;
     mutex_.Lock();
     while (!stopRequested_ && !IsListEmpty(pendingJobs_)) {
-      notify = RunNextJob(notify);
+      notify = RunNextJob(true, notify);
     }
     // Cleared under the same lock that saw the queue empty: a Dispatch either queued before that
     // and its jobs were taken above, or it comes after and finds this worker idle to wake.
@@ -282,13 +273,34 @@ bool JobManager::ReserveJobRecords(uint32_t count) {
   return true;
 }
 
-bool JobManager::RunNextJob(bool notify) {
+uint32_t JobManager::ChooseWorkerToWake() {
+  const auto awake = static_cast<uint32_t>(std::popcount(busyMask_));
+  // Every awake worker that is not running a job takes a queued one before it sleeps again.
+  if (pendingCount_ <= awake - runningWorkers_ || awake >= workerLimit_) return 0;
+  for (uint32_t k = 0; k < workerCount_; ++k) {
+    const uint32_t bit = 1u << k;
+    if ((busyMask_ & bit) != 0) continue;
+    busyMask_ |= bit;
+    return bit;
+  }
+  return 0;
+}
+
+bool JobManager::RunNextJob(bool byWorker, bool notify) {
   JobRecord* job = PopFront<JobRecord>(pendingJobs_);
   AppendToList<Link>(runningJobs_, job);
+  --pendingCount_;
+  uint32_t woken = 0;
+  if (byWorker) {
+    ++runningWorkers_;
+    woken = ChooseWorkerToWake();
+  }
   mutex_.Unlock();
+  wakes_.Wake(woken);
   if (notify) groupDone_.NotifyAll();
   job->function(job->context, job->index);
   mutex_.Lock();
+  if (byWorker) --runningWorkers_;
   return FinishJob(job);
 }
 
@@ -321,6 +333,7 @@ void JobManager::StopWorkers() {
 
 void JobManager::FreeRecords() {
   const uint32_t dropped = DeleteList<JobRecord>(pendingJobs_);
+  pendingCount_ = 0;
   if (dropped != 0) VRX_LOG(3, "JobManager::Finalize: %u queued jobs were dropped", dropped);
   DeleteList<JobRecord>(runningJobs_);
   DeleteList<JobRecord>(freeJobs_);

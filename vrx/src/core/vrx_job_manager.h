@@ -32,8 +32,11 @@ class JobManager : public Singleton<JobManager> {
   // message, when called twice or when a worker cannot be started (then none runs).
   int Initialize();
 
-  // Queues `function` for the indices 0 .. count - 1 and wakes idle workers, the lowest-numbered
-  // first: at most `count`, and no more than keep the workers awake within the worker limit.
+  // Queues `function` for the indices 0 .. count - 1 and wakes the lowest-numbered idle worker
+  // when the queued jobs outnumber the awake workers not running one; each worker that takes a
+  // job while more are queued wakes the next in the same way. So a group brings up at most
+  // `count` workers, lowest-numbered first and within the worker limit, and only as many as find
+  // a job waiting: each wake-up costs the waker a system call, which short jobs do not repay.
   // Returns the group id (1, 2, 3 ... skipping 0 when it wraps), or 0 for count 0 or an empty
   // function. Jobs start first in, first out, for the indices in any interleaving. Without
   // running workers (before Initialize, after Finalize) the jobs run here, on the calling thread,
@@ -76,10 +79,14 @@ class JobManager : public Singleton<JobManager> {
   GroupRecord* FindActiveGroup(uint32_t groupId) const;
   GroupRecord* TakeGroupRecord();
   bool ReserveJobRecords(uint32_t count);
+  // Marks busy and returns the bit of the lowest-numbered idle worker when the queued jobs
+  // outnumber the awake workers not running one and the limit allows another; 0 otherwise.
+  uint32_t ChooseWorkerToWake();
   // Runs the job at the head of the queue, which must not be empty, outside the lock (held on
-  // entry and on return), first notifying groupDone_ when `notify` asks for it. Returns whether
-  // the caller must notify groupDone_ once it lets go of the lock (see FinishJob).
-  bool RunNextJob(bool notify);
+  // entry and on return), first notifying groupDone_ when `notify` asks for it. A worker also
+  // wakes another when jobs are left for it. Returns whether the caller must notify groupDone_
+  // once it lets go of the lock (see FinishJob).
+  bool RunNextJob(bool byWorker, bool notify);
   // True when a group somebody sleeps on has finished: the caller notifies groupDone_ once it has
   // let go of the lock, so that the waiter does not wake only to wait for the lock.
   bool FinishJob(JobRecord* job);
@@ -95,6 +102,9 @@ class JobManager : public Singleton<JobManager> {
   uint32_t workerLimit_ = kWorkerCount;
   // Bit i is set from the moment worker i is woken until it finds the queue empty.
   uint32_t busyMask_ = 0;
+  // Workers running a job, and jobs queued and not taken yet.
+  uint32_t runningWorkers_ = 0;
+  uint32_t pendingCount_ = 0;
   // Waiters running a job of their group; Finalize frees no record while there is one.
   uint32_t helpingWaiters_ = 0;
   // Worker i sleeps on bit i; a dispatch wakes all the workers it chose with one call.
