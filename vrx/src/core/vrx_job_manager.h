@@ -105,9 +105,9 @@ class JobManager : public Singleton<JobManager> {
   // Workers running a job, and jobs queued and not taken yet.
   uint32_t runningWorkers_ = 0;
   uint32_t pendingCount_ = 0;
-  // Waiters running a job of their group; Finalize frees no record while there is one.
+  // Waiters taking and running their group's jobs; Finalize frees no record while there is one.
   uint32_t helpingWaiters_ = 0;
-  // Worker i sleeps on bit i; a dispatch wakes all the workers it chose with one call.
+  // Worker i sleeps on bit i.
   plat::WakeSet wakes_;
   // Broadcast when a group that somebody sleeps on finishes, and when Finalize may go on; every
   // waiter checks for its own group.
