@@ -63,10 +63,9 @@ struct StartBlock {
   bool released = false;  // the creator has filled in the Thread object, so the body may use it
 };
 
-void ApplyAffinity(uint64_t mask) {
-  if (mask == 0) return;
+// The CPUs of `mask` that this machine has; false when it names none of them.
+bool MaskToCpuSet(uint64_t mask, cpu_set_t& set) {
   const long configured = sysconf(_SC_NPROCESSORS_CONF);
-  cpu_set_t set;
   CPU_ZERO(&set);
   bool any = false;
   for (int cpu = 0; cpu < 64 && cpu < CPU_SETSIZE && cpu < configured; ++cpu) {
@@ -75,8 +74,22 @@ void ApplyAffinity(uint64_t mask) {
       any = true;
     }
   }
-  if (!any) return;
-  // Refused when none of the CPUs is in the process's set; the thread then keeps what it has.
+  return any;
+}
+
+void ApplyAffinity(uint64_t mask) {
+  cpu_set_t set;
+  if (mask == 0 || !MaskToCpuSet(mask, set)) return;
+  // A mask that names a CPU outside the set this thread inherited is refused as a whole, and the
+  // thread keeps what it has: the kernel would grant it, so a default mask of "the first n CPUs"
+  // would move the threads of a process started on CPUs 5 to 7 onto CPUs 0 to 2.
+  cpu_set_t inherited;
+  CPU_ZERO(&inherited);
+  if (sched_getaffinity(0, sizeof(inherited), &inherited) != 0) return;
+  cpu_set_t outside;
+  CPU_XOR(&outside, &set, &inherited);
+  CPU_AND(&outside, &outside, &set);
+  if (CPU_COUNT(&outside) != 0) return;
   (void)pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
 }
 
@@ -195,6 +208,23 @@ uint32_t GetHardwareThreadCount() {
   }
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<uint32_t>(online) : 1u;
+}
+
+uint64_t GetCurrentThreadAffinity() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+  uint64_t mask = 0;
+  for (int cpu = 0; cpu < 64 && cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) mask |= uint64_t{1} << cpu;
+  }
+  return mask;
+}
+
+bool SetCurrentThreadAffinity(uint64_t mask) {
+  cpu_set_t set;
+  if (!MaskToCpuSet(mask, set)) return false;
+  return sched_setaffinity(0, sizeof(set), &set) == 0;
 }
 
 void YieldThread() { sched_yield(); }

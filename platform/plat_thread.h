@@ -30,10 +30,11 @@ class Thread {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Runs `body` on a new thread. `affinityMask` has bit i for logical CPU i; 0, or a mask naming
-  // no CPU of this machine, leaves the affinity as inherited. Priority and affinity are applied
-  // before the body runs, as far as the system allows: a refusal (no privilege to raise the
-  // priority, CPUs outside the process's set) is not a failure. Returns false when the object
+  // Runs `body` on a new thread. `affinityMask` has bit i for logical CPU i; 0, a mask naming no
+  // CPU of this machine, or one naming a CPU outside the set the new thread inherits from its
+  // creator leaves the affinity as inherited. Priority and affinity are applied before the body
+  // runs, as far as the system allows: a refusal (no privilege to raise the priority, CPUs
+  // outside the inherited set) is not a failure. Returns false when the object
   // already holds a thread, `body` is empty, or the system cannot create a thread.
   bool Start(std::function<void()> body, std::string_view name = {}, uint64_t affinityMask = 0,
              int priorityCode = kThreadPriorityNormal);
@@ -60,6 +61,15 @@ std::string GetCurrentThreadName();
 
 // Logical CPUs this process may run on (at least 1).
 uint32_t GetHardwareThreadCount();
+
+// The CPUs the calling thread may run on, bit i for logical CPU i (CPUs 0 to 63); 0 when the
+// system does not say.
+uint64_t GetCurrentThreadAffinity();
+
+// Restricts the calling thread to the CPUs of `mask` (bit i for logical CPU i); threads it starts
+// afterwards inherit the set. False, with nothing changed, when the mask names no CPU of this
+// machine or the system refuses it.
+bool SetCurrentThreadAffinity(uint64_t mask);
 
 void YieldThread();
 

@@ -185,4 +185,39 @@ TEST(PlatThread, AffinityMaskAppliedBeforeTheBodyRuns) {
   }
 }
 
+// A thread restricted to its first CPU starts children with a mask within that CPU and with one
+// naming a second CPU as well: the first is applied, the second refused as a whole, as the system
+// the engine was written for does, so that a process started on a few CPUs keeps its threads there.
+TEST(PlatThread, AffinityNamingACpuOutsideTheInheritedSetIsRefused) {
+  if (sysconf(_SC_NPROCESSORS_CONF) < 2) GTEST_SKIP() << "a single CPU";
+  const uint64_t allowed = plat::GetCurrentThreadAffinity();
+  ASSERT_NE(allowed, 0u);
+  const uint64_t first = allowed & (~allowed + 1);
+  const uint64_t other = first == 1 ? 2 : 1;
+
+  uint64_t restricted = 0;
+  uint64_t within = 0;
+  uint64_t beyond = 0;
+  plat::Thread parent;
+  ASSERT_TRUE(parent.Start([&] {
+    if (!plat::SetCurrentThreadAffinity(first)) return;
+    restricted = plat::GetCurrentThreadAffinity();
+    plat::Thread child;
+    if (child.Start([&] { within = plat::GetCurrentThreadAffinity(); }, "within", first)) {
+      child.Join();
+    }
+    if (child.Start([&] { beyond = plat::GetCurrentThreadAffinity(); }, "beyond", first | other)) {
+      child.Join();
+    }
+  }));
+  ASSERT_TRUE(parent.Join());
+  EXPECT_EQ(restricted, first);
+  EXPECT_EQ(within, first);
+  EXPECT_EQ(beyond, first);
+  // The caller's own set was not touched, and a mask naming no CPU changes nothing.
+  EXPECT_EQ(plat::GetCurrentThreadAffinity(), allowed);
+  EXPECT_FALSE(plat::SetCurrentThreadAffinity(0));
+  EXPECT_EQ(plat::GetCurrentThreadAffinity(), allowed);
+}
+
 }  // namespace

@@ -1,10 +1,13 @@
 #include "core/vrx_job_manager.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 
 #include "core/debug/debug_print.h"
 #include "core/vrx_memory.h"
+#include "platform/plat_thread.h"
 
 namespace vrx {
 
@@ -18,6 +21,7 @@ struct JobManager::JobRecord : Link {
 struct JobManager::GroupRecord : Link {
   uint32_t remaining = 0;  // jobs not finished yet
   uint32_t id = 0;
+  bool waitedFor = false;  // a thread sleeps until the group finishes
 };
 
 namespace {
@@ -90,6 +94,9 @@ int JobManager::Initialize() {
       VRX_LOG(3, "JobManager::Initialize: called more than once");
       return 1;
     }
+    // More workers awake than CPUs only take turns on them, and each turn is a switch between
+    // threads that the jobs pay for.
+    workerLimit_ = std::clamp(plat::GetHardwareThreadCount(), 1u, kWorkerCount);
   }
   for (uint32_t i = 0; i < kWorkerCount; ++i) {
     ThreadStartParam param;
@@ -140,6 +147,7 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
 
   group->remaining = count;
   group->id = groupId;
+  group->waitedFor = false;
   AppendToList<Link>(activeGroups_, group);
   for (uint32_t j = 0; j < count; ++j) {
     JobRecord* job = PopFront<JobRecord>(freeJobs_);
@@ -151,15 +159,8 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
   }
   freeJobCount_ -= count;
 
-  uint32_t toWake = count;
-  uint32_t woken = 0;
-  for (uint32_t k = 0; k < workerCount_ && toWake > 0; ++k) {
-    const uint32_t bit = 1u << k;
-    if ((busyMask_ & bit) != 0) continue;
-    busyMask_ |= bit;
-    woken |= bit;
-    --toWake;
-  }
+  pendingCount_ += count;
+  const uint32_t woken = ChooseWorkerToWake();
   mutex_.Unlock();
   // Woken after the unlock, so that a woken worker does not wake only to wait for the lock; a
   // chosen worker is marked busy under it, so no other dispatch chooses it again meanwhile, and
@@ -170,13 +171,49 @@ uint32_t JobManager::Dispatch(JobFunction function, uint32_t count) {
 
 void JobManager::Wait(uint32_t groupId) {
   if (groupId == 0) return;
+  mutex_.Lock();
+  GroupRecord* group = FindActiveGroup(groupId);
+  if (group == nullptr) {
+    mutex_.Unlock();
+    return;
+  }
+  // Jobs of the group at the head of the queue would otherwise wait for a worker that may share
+  // this thread's CPU; taking them from the head only keeps the queue's order, and another
+  // group's job, which may hold locks this thread does not expect, never runs here. The record
+  // cannot be freed meanwhile (Finalize waits for helping waiters), but it is given to a new
+  // group once this one finishes, hence the id check.
+  bool notify = false;
+  ++helpingWaiters_;
+  while (!stopRequested_ && group->id == groupId && group->remaining != 0 &&
+         !IsListEmpty(pendingJobs_) &&
+         static_cast<JobRecord*>(pendingJobs_.next)->group == group) {
+    notify = RunNextJob(false, notify);
+  }
+  // Finalize waits for the last helping waiter; it is told at once, since this thread may now
+  // sleep until Finalize releases it.
+  if (--helpingWaiters_ == 0 && stopRequested_) groupDone_.NotifyAll();
+  // The rest of the group runs on workers: sleep until it is done, looking the record up again
+  // after every wake-up, since a finished group's record may already serve another group. Only
+  // this group's jobs ran above, so `notify` is set only when it has finished, and this thread
+  // does not sleep before passing the notification on.
+  while ((group = FindActiveGroup(groupId)) != nullptr) {
+    group->waitedFor = true;
+    groupDone_.Wait(mutex_);
+  }
+  mutex_.Unlock();
+  if (notify) groupDone_.NotifyAll();
+}
+
+void JobManager::SetWorkerLimit(uint32_t limit) {
   plat::ScopedLock<plat::Mutex> lock(mutex_);
-  while (FindActiveGroup(groupId)) groupDone_.Wait(mutex_);
+  workerLimit_ = std::clamp(limit, 1u, kWorkerCount);
 }
 
 int JobManager::Finalize() {
   StopWorkers();
   plat::ScopedLock<plat::Mutex> lock(mutex_);
+  // A waiter still running a job of its group finishes it before the records go.
+  while (helpingWaiters_ != 0) groupDone_.Wait(mutex_);
   FreeRecords();
   return 0;
 }
@@ -185,20 +222,17 @@ void JobManager::WorkerLoop(uint32_t worker) {
   const uint32_t bit = 1u << worker;
   for (;;) {
     wakes_.Wait(worker);
+    bool notify = false;
     mutex_.Lock();
     while (!stopRequested_ && !IsListEmpty(pendingJobs_)) {
-      JobRecord* job = PopFront<JobRecord>(pendingJobs_);
-      AppendToList<Link>(runningJobs_, job);
-      mutex_.Unlock();
-      job->function(job->context, job->index);
-      mutex_.Lock();
-      FinishJob(job);
+      notify = RunNextJob(true, notify);
     }
     // Cleared under the same lock that saw the queue empty: a Dispatch either queued before that
     // and its jobs were taken above, or it comes after and finds this worker idle to wake.
     busyMask_ &= ~bit;
     const bool stop = stopRequested_;
     mutex_.Unlock();
+    if (notify) groupDone_.NotifyAll();
     if (stop) break;
   }
 }
@@ -212,11 +246,11 @@ void JobManager::RunInline(const JobFunction& function, uint32_t count) {
   for (uint32_t j = 0; j < count; ++j) function(nullptr, j);
 }
 
-bool JobManager::FindActiveGroup(uint32_t groupId) const {
-  for (const Link* link = activeGroups_.next; link != &activeGroups_; link = link->next) {
-    if (static_cast<const GroupRecord*>(link)->id == groupId) return true;
+JobManager::GroupRecord* JobManager::FindActiveGroup(uint32_t groupId) const {
+  for (Link* link = activeGroups_.next; link != &activeGroups_; link = link->next) {
+    if (static_cast<GroupRecord*>(link)->id == groupId) return static_cast<GroupRecord*>(link);
   }
-  return false;
+  return nullptr;
 }
 
 JobManager::GroupRecord* JobManager::TakeGroupRecord() {
@@ -239,7 +273,38 @@ bool JobManager::ReserveJobRecords(uint32_t count) {
   return true;
 }
 
-void JobManager::FinishJob(JobRecord* job) {
+uint32_t JobManager::ChooseWorkerToWake() {
+  const auto awake = static_cast<uint32_t>(std::popcount(busyMask_));
+  // Every awake worker that is not running a job takes a queued one before it sleeps again.
+  if (pendingCount_ <= awake - runningWorkers_ || awake >= workerLimit_) return 0;
+  for (uint32_t k = 0; k < workerCount_; ++k) {
+    const uint32_t bit = 1u << k;
+    if ((busyMask_ & bit) != 0) continue;
+    busyMask_ |= bit;
+    return bit;
+  }
+  return 0;
+}
+
+bool JobManager::RunNextJob(bool byWorker, bool notify) {
+  JobRecord* job = PopFront<JobRecord>(pendingJobs_);
+  AppendToList<Link>(runningJobs_, job);
+  --pendingCount_;
+  uint32_t woken = 0;
+  if (byWorker) {
+    ++runningWorkers_;
+    woken = ChooseWorkerToWake();
+  }
+  mutex_.Unlock();
+  wakes_.Wake(woken);
+  if (notify) groupDone_.NotifyAll();
+  job->function(job->context, job->index);
+  mutex_.Lock();
+  if (byWorker) --runningWorkers_;
+  return FinishJob(job);
+}
+
+bool JobManager::FinishJob(JobRecord* job) {
   GroupRecord* group = job->group;
   Unlink<Link>(job);
   // Let go of what the function captured now rather than at the record's next use.
@@ -247,11 +312,10 @@ void JobManager::FinishJob(JobRecord* job) {
   job->group = nullptr;
   AppendToList<Link>(freeJobs_, job);
   ++freeJobCount_;
-  if (--group->remaining == 0) {
-    Unlink<Link>(group);
-    AppendToList<Link>(freeGroups_, group);
-    groupDone_.NotifyAll();
-  }
+  if (--group->remaining != 0) return false;
+  Unlink<Link>(group);
+  AppendToList<Link>(freeGroups_, group);
+  return group->waitedFor;
 }
 
 void JobManager::StopWorkers() {
@@ -269,6 +333,7 @@ void JobManager::StopWorkers() {
 
 void JobManager::FreeRecords() {
   const uint32_t dropped = DeleteList<JobRecord>(pendingJobs_);
+  pendingCount_ = 0;
   if (dropped != 0) VRX_LOG(3, "JobManager::Finalize: %u queued jobs were dropped", dropped);
   DeleteList<JobRecord>(runningJobs_);
   DeleteList<JobRecord>(freeJobs_);
