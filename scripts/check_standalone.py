@@ -7,10 +7,10 @@ with the flags their target uses in a build without batches, and names every fil
 compile alone, with its first errors.
 
 Which files: by default the C++ files (sources and headers) that the last 20 commits of the
-first-parent history changed and that still exist; --since REV takes those changed since REV
-instead, --all takes every file of the tree, and paths given on the command line are checked
-as they are. The configure of the unbatched build (build/standalone, no compilation) is reused
-when it is there.
+first-parent history changed and that still exist (in a shallow clone, those of the commits
+whose parent it holds); --since REV takes those changed since REV instead, --all takes every
+file of the tree, and paths given on the command line are checked as they are. The configure
+of the unbatched build (build/standalone, no compilation) is reused when it is there.
 
 Usage: scripts/check_standalone.py [--all | --since REV | FILE...] [-j N] [--build DIR]
 Exits 0 when every file compiles alone, 1 when one does not, 2 on a usage or set-up error.
@@ -31,6 +31,11 @@ SOURCE_SUFFIXES = (".cpp", ".h")
 DEFAULT_COMMITS = 20
 
 
+def fail(message):
+    sys.stderr.write(f"check_standalone: {message}\n")
+    sys.exit(2)
+
+
 def run(command, **kwargs):
     return subprocess.run(command, cwd=ROOT, capture_output=True, text=True, **kwargs)
 
@@ -45,7 +50,7 @@ def configure(build):
                   "-DCMAKE_CXX_COMPILER_LAUNCHER=env", "-DCMAKE_C_COMPILER_LAUNCHER=env"])
     if result.returncode != 0 or not os.path.exists(database):
         sys.stderr.write(result.stdout + result.stderr)
-        sys.exit("check_standalone: the unbatched configure failed")
+        fail("the unbatched configure failed")
     return database
 
 
@@ -58,16 +63,35 @@ def tree_files():
     return sorted(path for path in listed if is_source(path))
 
 
+def existing_sources(paths):
+    return sorted(set(path for path in paths if is_source(path) and os.path.exists(os.path.join(ROOT, path))))
+
+
+def recent_files():
+    """The files the last DEFAULT_COMMITS first-parent commits changed. A commit whose parent is
+    not in the clone (the edge of a shallow clone) is left out: it would list every file."""
+    shallow = run(["git", "rev-parse", "--is-shallow-repository"]).stdout.strip() == "true"
+    commits = run(["git", "rev-list", "--first-parent", "-n", str(DEFAULT_COMMITS), "HEAD"]).stdout.split()
+    changed = []
+    for commit in commits:
+        if run(["git", "rev-parse", "--verify", "--quiet", f"{commit}^"]).returncode == 0:
+            listed = run(["git", "diff", "--name-only", "--diff-filter=d", f"{commit}^", commit])
+        elif shallow:
+            print(f"check_standalone: {commit[:12]} has no parent in this shallow clone; its files are not checked")
+            continue
+        else:
+            listed = run(["git", "ls-tree", "-r", "--name-only", commit])
+        changed += listed.stdout.split()
+    return existing_sources(changed)
+
+
 def changed_files(since):
     if since is None:
-        count = int(run(["git", "rev-list", "--count", "--first-parent", "HEAD"]).stdout.strip() or 0)
-        if count <= DEFAULT_COMMITS:
-            return tree_files()
-        since = f"HEAD~{DEFAULT_COMMITS}"
+        return recent_files()
     result = run(["git", "diff", "--name-only", "--diff-filter=d", since, "HEAD"])
     if result.returncode != 0:
-        sys.exit(f"check_standalone: cannot list the files changed since {since}: {result.stderr.strip()}")
-    return sorted(path for path in result.stdout.split() if is_source(path) and os.path.exists(os.path.join(ROOT, path)))
+        fail(f"cannot list the files changed since {since}: {result.stderr.strip()}")
+    return existing_sources(result.stdout.split())
 
 
 def syntax_command(entry_command, path):
