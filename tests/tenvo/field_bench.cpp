@@ -475,14 +475,20 @@ void FieldBench::ClearSoundEffects() {
   engine_->commands.clear();
 }
 
-void FieldBench::RecordRunningFunctions() {
-  std::vector<std::string> seen;
-  tenvo::script::ForEachLiveThread([&seen](tenvo::script::Thread* thread) {
-    if (thread->GetRunState() == 0) return;
-    const char* name = thread->GetCurrentFunctionName();
-    if (name != nullptr && name[0] != '\0') seen.emplace_back(name);
+std::vector<std::string> FieldBench::RunningFunctions() {
+  std::vector<std::string> running;
+  tenvo::script::ForEachLiveThread([&running](tenvo::script::Thread* thread) {
+    // A thread is read as the game changes it from outside: not while another OS thread runs it.
+    thread->TryWithRunExcluded([&running, thread] {
+      const char* name = thread->GetRunState() != 0 ? thread->GetCurrentFunctionName() : nullptr;
+      if (name != nullptr && name[0] != '\0') running.emplace_back(name);
+    });
   });
-  for (const std::string& name : seen) {
+  return running;
+}
+
+void FieldBench::RecordRunningFunctions() {
+  for (const std::string& name : RunningFunctions()) {
     bool known = false;
     for (const std::string& recorded : functionsRun_) known |= recorded == name;
     if (!known) functionsRun_.push_back(name);

@@ -166,6 +166,10 @@ class FieldBench : public chara_test::CharaFixture {
   // The script functions seen running (by name) at the end of a frame, once each, in the order
   // first seen.
   const std::vector<std::string>& FunctionsRun() const { return functionsRun_; }
+  // The functions the live script threads run now, by name, in the order of the list of live
+  // threads; a thread another OS thread runs at this moment (a loading-thread job's call) is
+  // left out.
+  static std::vector<std::string> RunningFunctions();
   // The pad vibrations sent since SetUp.
   std::vector<plat::pad::VibrationCall> Vibrations() const { return plat::pad::GetVibrationLogForTests(); }
 

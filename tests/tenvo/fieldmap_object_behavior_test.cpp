@@ -30,7 +30,6 @@
 #include "minimap/minimap_manager.h"
 #include "model_extra_info.h"
 #include "script/script_manager.h"
-#include "script/script_thread.h"
 
 namespace fieldmap_object_behavior_test {
 namespace {
@@ -131,12 +130,8 @@ class ObjectBehaviorTest : public field_bench::FieldBench {
   }
   // Whether a live script thread runs the function now.
   static bool Running(const char* function) {
-    bool running = false;
-    tenvo::script::ForEachLiveThread([&running, function](tenvo::script::Thread* thread) {
-      const char* name = thread->GetRunState() != 0 ? thread->GetCurrentFunctionName() : nullptr;
-      running = running || (name != nullptr && std::strcmp(name, function) == 0);
-    });
-    return running;
+    const std::vector<std::string> running = RunningFunctions();
+    return std::find(running.begin(), running.end(), function) != running.end();
   }
 
   Actor* leader_ = nullptr;

@@ -144,7 +144,9 @@ TEST_F(MapFlowCommandTest, EnvironmentAndGroupCommandsWaitWhileTheFieldIsBusy) {
   // 254 in an event takes the environment of the event's row; an event without a row logs.
   LoadHolder(tenvo::datatable::kHolderEvent, "EventTableData", sizeof(tenvo::datatable::EventTableData),
              {table_test::Row().U16(0, 12).U8(2, 7)});
-  static int32_t eventId = 12;
+  // Set here, not where it is defined: a repeated run of the test finds the 13 of the last one.
+  static int32_t eventId;
+  eventId = 12;
   static const tenvo::eventlink::Hooks hooks = {nullptr, nullptr, nullptr, [](const void*) { return eventId; }, nullptr};
   int eventManager = 0;
   tenvo::eventlink::Install(&eventManager, &hooks);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "fieldmap/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "now_loading.h"
+#include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 #include "script/script_command_groups.h"
 #include "script/script_command_sys.h"
@@ -366,6 +368,62 @@ TEST_F(ScriptManagerTest, NamedThreadIdsAndSynchronousCalls) {
   EXPECT_EQ(result, IntWord(4));
   EXPECT_FALSE(manager_->CallFunctionSync(nullptr, &result, script, 9, nullptr, 0));
   EXPECT_EQ(result, IntWord(0));
+}
+
+// A synchronous call made on the loading thread, as a chara's load makes them: the call's
+// function stands in its first command (the loading screen's start, linked here) until the
+// helper thread has lost its deferred call, and its second command (the loading screen's end)
+// marks that the function went on to its end.
+struct SyncCallProbe {
+  plat::Event inside{true, false};
+  Thread* helper = nullptr;
+  std::atomic<bool> ended{false};
+};
+SyncCallProbe* g_syncCallProbe = nullptr;
+
+void HoldSyncCallUntilHelperChanged() {
+  g_syncCallProbe->inside.Set();
+  Thread* helper = g_syncCallProbe->helper;
+  for (bool dropped = false; !dropped; plat::YieldThread()) {
+    helper->TryWithRunExcluded([&dropped, helper] { dropped = helper->GetDeferredCount() == 0; });
+  }
+}
+
+void MarkSyncCallEnded() { g_syncCallProbe->ended.store(true); }
+
+// Unloading a script walks every live thread, the temporary thread of a synchronous call on the
+// loading thread too: that one is changed only once its call is over, never while it runs, and
+// the call runs to its end with what it started with.
+TEST_F(ScriptManagerTest, UnloadingWaitsForASynchronousCallRunningOnTheLoadingThread) {
+  manager_->Initialize();
+  vrx::script::Script* released = Load("chr/r", "function End\n  return\n");
+  vrx::script::Script* called =
+      Load("chr/c", "function Main\n  command 0 33 0\n  push 5\n  pop_reg 0\n  command 0 34 0\n  return\n");
+  // Listed before the call's thread, so that one walk of the list reaches it first.
+  Thread* helper = NewThread();
+  ASSERT_TRUE(helper->AddDeferredCall(released, 0, nullptr, 0));
+  SyncCallProbe probe;
+  probe.helper = helper;
+  g_syncCallProbe = &probe;
+  manager_->application.startLoadingScreen = &HoldSyncCallUntilHelperChanged;
+  manager_->application.endLoadingScreen = &MarkSyncCallEnded;
+  const uint64_t loaded = manager_->GetLoadedCount();
+  tenvo::LoadingThread loading;
+  ASSERT_TRUE(loading.Start());
+  bool started = false;
+  uint32_t result = 0;
+  loading.AddJob([&](bool) { started = manager_->CallFunctionSync(nullptr, &result, called, 0, nullptr, 0); }, 0,
+                 0.0f);
+  probe.inside.Wait();
+  manager_->UnloadScripts(released);
+  EXPECT_TRUE(probe.ended.load());
+  EXPECT_EQ(helper->GetDeferredCount(), 0u);
+  EXPECT_EQ(manager_->GetLoadedCount(), loaded - 1);
+  loading.RequestStop();
+  ASSERT_TRUE(loading.JoinAndFlush());
+  EXPECT_TRUE(started);
+  EXPECT_EQ(result, IntWord(5));
+  g_syncCallProbe = nullptr;
 }
 
 // ---- The game thread ----

@@ -32,9 +32,16 @@ bool IsCharaThreadRunning(const Thread* thread) { return thread->GetRunState() !
 const char* CharaThreadFunctionName(const Thread* thread) { return thread->GetCurrentFunctionName(); }
 
 // A thread that runs its asynchronous section on the loading thread is asked to stop there; it
-// counts as running until it has.
+// counts as running until it has. One that another OS thread runs otherwise (a call made on the
+// loading thread) is stopped once that run is over.
 void StopCharaThread(Thread* thread) {
-  if (!thread->TryWithRunExcluded([thread] { thread->Stop(); })) thread->RequestAsyncStop();
+  const auto stop = [thread] { thread->Stop(); };
+  if (thread->TryWithRunExcluded(stop)) return;
+  if (thread->IsAsyncRunning()) {
+    thread->RequestAsyncStop();
+    return;
+  }
+  thread->WithRunExcluded(stop);
 }
 
 bool CallCharaFunctionSync(chara::Actor* owner, vrx::script::Script* script, uint32_t index, const uint32_t* arguments,

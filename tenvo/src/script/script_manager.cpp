@@ -314,13 +314,17 @@ void Manager::ReleaseRecord(ScriptEntry& entry) {
     thread->DropDeferredCalls(script);
     if (thread->UsesScript(script)) thread->Detach();
   };
-  // Threads the loading thread runs right now are waited for after the list's lock is released,
-  // since their run may make threads of its own.
-  vrx::Array<Thread*> busy;
-  ForEachLiveThread([&](Thread* thread) {
-    if (!thread->TryWithRunExcluded([&] { detach(thread); })) busy.PushBack(thread);
-  });
-  for (Thread* thread : busy) thread->WithRunExcluded([&] { detach(thread); });
+  // A thread another OS thread runs right now (the loading thread's asynchronous section, or a
+  // call made there, a synchronous call's temporary thread among them) is waited for with the
+  // list's lock released, since its run may make threads of its own. The list is then walked
+  // again rather than the busy threads kept: a temporary thread is gone once its call returns.
+  // Detaching a thread twice changes nothing.
+  for (;;) {
+    bool busy = false;
+    ForEachLiveThread([&](Thread* thread) { busy |= !thread->TryWithRunExcluded([&] { detach(thread); }); });
+    if (!busy) break;
+    plat::YieldThread();
+  }
   {
     plat::ScopedLock lock(mutex_);
     for (vrx::script::Script*& resident : resident_) {

@@ -26,6 +26,13 @@ struct LiveThreads {
 // The calls running at once on this system thread, each inside a command of the one before.
 thread_local uint32_t t_callDepth = 0;
 
+// What a thread's gate records of the OS thread holding it: the address of a variable of which
+// every OS thread has its own copy. Unlike the system's thread id it costs no system call.
+const void* CurrentOsThreadToken() {
+  thread_local const char token = 0;
+  return &token;
+}
+
 LiveThreads& GetLiveThreads() {
   static LiveThreads live;
   return live;
@@ -100,10 +107,20 @@ bool Thread::Call(vrx::script::Script* script, uint32_t index, const uint32_t* a
     VRX_LOG(3, kMessageCallTooDeep, kMaxCallDepth, scriptName, function);
     return false;
   }
+  // The call holds the thread as a run, as Update does: calls are made on the loading thread too
+  // (a synchronous call's temporary thread, a chara's threads during its load), while another OS
+  // thread may walk the live threads and change them.
+  const RunEntry entry = WaitToEnterRun();
+  if (asyncRunning_.load()) {
+    // The section began while this call waited.
+    LeaveRun(entry);
+    return false;
+  }
   FinishAsyncOnUpdateThread();
   ++t_callDepth;
   const bool started = vrx::script::Thread::Call(script, index, args, count);
   --t_callDepth;
+  LeaveRun(entry);
   return started;
 }
 
@@ -114,17 +131,28 @@ bool Thread::CallByName(vrx::script::Script* script, const char* name, const uin
 
 bool Thread::MayRunHere() const { return !asyncRunning_.load() || LoadingThread::OnWorker(); }
 
-bool Thread::EnterRun() {
-  int32_t idle = 0;
-  return runDepth_.compare_exchange_strong(idle, 1);
+Thread::RunEntry Thread::EnterRun() {
+  const void* self = CurrentOsThreadToken();
+  const void* holder = nullptr;
+  if (runner_.compare_exchange_strong(holder, self)) return RunEntry::kEntered;
+  return holder == self ? RunEntry::kNested : RunEntry::kBusy;
+}
+
+Thread::RunEntry Thread::WaitToEnterRun() {
+  RunEntry entry = EnterRun();
+  while (entry == RunEntry::kBusy) {
+    plat::YieldThread();
+    entry = EnterRun();
+  }
+  return entry;
 }
 
 void Thread::Update(float timeStep) {
-  if (!MayRunHere() || !EnterRun()) return;
+  if (!MayRunHere() || EnterRun() != RunEntry::kEntered) return;
   if (!asyncRunning_.load()) FinishAsyncOnUpdateThread();
   if (timerEnabled != 0) timer += timeStep;
   Run(timeStep);
-  LeaveRun();
+  LeaveRun(RunEntry::kEntered);
   if (asyncRequest_ != AsyncRequest::kNone && !asyncRunning_.load()) {
     StartAsync(asyncRequest_ == AsyncRequest::kRunBehindLoadingScreen);
   }
@@ -172,15 +200,10 @@ void Thread::FinishAsyncOnUpdateThread() {
 }
 
 bool Thread::TryWithRunExcluded(const std::function<void()>& change) {
-  if (EnterRun()) {
-    change();
-    LeaveRun();
-    return true;
-  }
-  // A run is in progress: on this OS thread (the change comes from inside it) unless the
-  // loading thread runs the asynchronous section and this is another thread.
-  if (asyncRunning_.load() && !LoadingThread::OnWorker()) return false;
+  const RunEntry entry = EnterRun();
+  if (entry == RunEntry::kBusy) return false;
   change();
+  LeaveRun(entry);
   return true;
 }
 

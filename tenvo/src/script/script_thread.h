@@ -71,13 +71,15 @@ class Thread : public vrx::script::Thread {
   ~Thread() override;
 
   // Both refuse (false, no message) while the thread runs asynchronously, and (false, with
-  // kMessageCallTooDeep) when kMaxCallDepth calls already run on this system thread.
+  // kMessageCallTooDeep) when kMaxCallDepth calls already run on this system thread. A run or a
+  // change of the thread in progress on another OS thread is waited for; the call then holds the
+  // thread as its run, as Update does.
   bool Call(vrx::script::Script* script, uint32_t index, const uint32_t* args, uint32_t count) override;
   bool CallByName(vrx::script::Script* script, const char* name, const uint32_t* args, uint32_t count) override;
   // One step of the game: the timer, a run, and the start of a requested asynchronous section.
   // While the section runs only the loading thread's job runs the thread; an update from anywhere
-  // else returns at once. Calls deferred to an end during the section run here, on the update
-  // thread, once it is over.
+  // else returns at once, as does one while another OS thread runs or changes the thread. Calls
+  // deferred to an end during the section run here, on the update thread, once it is over.
   virtual void Update(float timeStep);
   bool CallScript(const char* file, const char* function, uint32_t argc) override;
   // Runs the deferred calls, or keeps them for the update thread during the asynchronous section.
@@ -101,9 +103,10 @@ class Thread : public vrx::script::Thread {
   void DropDeferredCalls(const vrx::script::Script* script);
   // Whether the current script or a cross-script frame on the stack is `script`.
   bool UsesScript(const vrx::script::Script* script) const;
-  // Changes the thread while no run of it is in progress on another OS thread: waits for the
-  // loading thread's run to end during the asynchronous section; inside the thread's own run on
-  // this OS thread the change is made at once.
+  // Changes (or reads) the thread while no run of it is in progress on another OS thread: waits
+  // for such a run (an Update or a Call, the loading thread's asynchronous section or a
+  // synchronous call made there) to end; inside the thread's own run on this OS thread the change
+  // is made at once.
   void WithRunExcluded(const std::function<void()>& change);
   // The same without waiting: false, with nothing changed, when it would have to wait.
   bool TryWithRunExcluded(const std::function<void()>& change);
@@ -139,9 +142,17 @@ class Thread : public vrx::script::Thread {
   // True when this OS thread may run the thread now: not during the section, or on the loading
   // thread during it.
   bool MayRunHere() const;
-  // The entry gate of a run, taken with one atomic compare-and-exchange.
-  bool EnterRun();
-  void LeaveRun() { runDepth_.store(0); }
+  // How a run or a change from outside came through the gate: it took the gate, it is inside a
+  // run this OS thread already holds, or another OS thread holds the gate.
+  enum class RunEntry : uint8_t { kEntered, kNested, kBusy };
+  // The gate of runs and changes, taken with one atomic compare-and-exchange that records the
+  // OS thread taking it.
+  RunEntry EnterRun();
+  // Waits while another OS thread holds the gate.
+  RunEntry WaitToEnterRun();
+  void LeaveRun(RunEntry entry) {
+    if (entry == RunEntry::kEntered) runner_.store(nullptr);
+  }
   // What the section left for the update thread: deferred calls and the loading screen's end.
   void FinishAsyncOnUpdateThread();
 
@@ -150,7 +161,10 @@ class Thread : public vrx::script::Thread {
   uint32_t deferredCount_ = 0;
   vrx::Array<CompletionCallback> callbacks_;
   std::atomic<bool> asyncRunning_{false};
-  std::atomic<int32_t> runDepth_{0};
+  // The OS thread that holds the thread for a run or a change (a token of that OS thread), null
+  // when none does. Recording who holds it is what tells a change made from inside the thread's
+  // own run, which goes ahead, from one racing a run on another OS thread, which has to wait.
+  std::atomic<const void*> runner_{nullptr};
   std::atomic<bool> asyncStop_{false};
   uint32_t asyncRequest_ = AsyncRequest::kNone;
   // Set on the loading thread, taken on the update thread after the section.
