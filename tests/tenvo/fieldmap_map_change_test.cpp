@@ -17,6 +17,7 @@
 #include "core/graphics/render_resource.h"
 #include "datatable/datatable_manager.h"
 #include "field_bench.h"
+#include "fieldmap/fieldmap_camera_controller.h"
 #include "fieldmap/fieldmap_event_box.h"
 #include "fieldmap/fieldmap_save_records.h"
 #include "fieldmap/fieldmap_scene.h"
@@ -241,6 +242,35 @@ TEST_F(MapChangeTest, CamerasLeaveTheSceneAloneWhileTheLoadingThreadReplacesIt) 
   RunMapChange();
   EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
   EXPECT_NE(tenvo::camera::FieldScene(), nullptr);
+}
+
+TEST_F(MapChangeTest, TheFieldCameraStandsStillWhileTheLoadJobPlacesTheParty) {
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  tenvo::fieldmap::CameraController& camera = field_->fieldCamera;
+  camera.followSpeed.Start(30.0f, 1.0f, vrx::kEasingLinear);
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && !field_->IsSceneChanging(); ++i) Step();
+  ASSERT_TRUE(field_->IsSceneChanging());
+  // The job (held here) sets the leader's chara and the follow speed: frames that run meanwhile
+  // leave the field camera as it was.
+  const float elapsed = camera.followSpeed.elapsed;
+  const vmath::Vector3 lookAt = camera.data->lookAt.current;
+  camera.targetHoldTime = 1.0f;
+  Step(5);
+  EXPECT_FLOAT_EQ(camera.targetHoldTime, 1.0f);
+  EXPECT_FLOAT_EQ(camera.followSpeed.elapsed, elapsed);
+  EXPECT_FLOAT_EQ(camera.data->lookAt.current.x, lookAt.x);
+  EXPECT_FLOAT_EQ(camera.data->lookAt.current.y, lookAt.y);
+  EXPECT_FLOAT_EQ(camera.data->lookAt.current.z, lookAt.z);
+  ReleaseLoading();
+  RunMapChange();
+  ASSERT_FALSE(field_->IsSceneChanging());
+  // Once the change is over the camera runs again.
+  camera.targetHoldTime = 1.0f;
+  Step();
+  EXPECT_LT(camera.targetHoldTime, 1.0f);
 }
 
 TEST_F(MapChangeTest, TheLoadJobLeavesTheMapsCameraValuesForTheNextFieldFrame) {

@@ -465,6 +465,10 @@ void CameraController::StartReset(const Quat& heading) {
 
 void CameraController::Update(float dt) {
   if (data == nullptr) return;
+  // A loading-thread job that rewrites the field scene also places the party (the leader's chara)
+  // and starts the follow speed: the camera stands still until the job has ended rather than read
+  // them while they change. Nothing is drawn from the field while such a job runs.
+  if (const Manager* field = Manager::GetInstance(); field != nullptr && field->IsSceneChanging()) return;
   const float dtf = dt / GameSpeedFactor();
   targetHoldTime = std::max(0.0f, targetHoldTime - dt);
   chara::Actor* leader = Leader();

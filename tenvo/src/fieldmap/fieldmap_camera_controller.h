@@ -120,7 +120,8 @@ class CameraController : public camera::Controller {
 
   void Reset() override;
   // One field frame; every per-frame quantity runs on the frame time divided by the game-speed
-  // factor, the base record on the frame time itself.
+  // factor, the base record on the frame time itself. Nothing moves while a loading-thread job
+  // rewrites the field scene (Manager::IsSceneChanging).
   void Update(float dt) override;
   // Lets go of a locked target that is going away; a fit target keeps its box.
   void OnActorRemoved(vrx::Actor* actor) override;
