@@ -28,6 +28,12 @@ pthread_rwlock_t* SystemLock(unsigned char* storage) {
 
 }  // namespace
 
+// ---- Mutex, RecursiveMutex
+
+Mutex::~Mutex() { pthread_mutex_destroy(mutex_.native_handle()); }
+
+RecursiveMutex::~RecursiveMutex() { pthread_mutex_destroy(mutex_.native_handle()); }
+
 // ---- RWLock
 
 RWLock::RWLock() {

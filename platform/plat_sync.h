@@ -14,9 +14,13 @@ namespace plat {
 // A timeout that never runs out, for code that passes one through WaitFor.
 constexpr uint32_t kInfiniteWait = 0xFFFFFFFFu;
 
+// The mutexes destroy their system mutex when they end (std::mutex leaves it be), so that tools
+// that follow locks by address, as the thread sanitizer does, take a later mutex at the same
+// address for a new one rather than for the old one and report lock orders that never were.
 class Mutex {
  public:
   Mutex() = default;
+  ~Mutex();
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
@@ -32,6 +36,7 @@ class Mutex {
 class RecursiveMutex {
  public:
   RecursiveMutex() = default;
+  ~RecursiveMutex();
   RecursiveMutex(const RecursiveMutex&) = delete;
   RecursiveMutex& operator=(const RecursiveMutex&) = delete;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 
 #include "platform/plat_thread.h"
 
@@ -43,6 +44,25 @@ TEST(PlatSync, MutexExcludesOtherThreadsUntilUnlocked) {
     if (taken) recursive.Unlock();
   });
   EXPECT_TRUE(taken);
+}
+
+TEST(PlatSync, AMutexMadeWhereAnEndedOneLayIsANewMutex) {
+  // Locked in one order with the first mutex at this place and in the other with a second one
+  // made there after the first ended: no inversion, which the thread sanitizer (scripts/tsan)
+  // would report if the ended mutex were still taken for alive.
+  alignas(plat::Mutex) unsigned char place[sizeof(plat::Mutex)];
+  plat::Mutex outer;
+  for (int round = 0; round < 2; ++round) {
+    auto* inner = new (place) plat::Mutex;
+    if (round == 0) {
+      plat::ScopedLock<plat::Mutex> first(*inner);
+      plat::ScopedLock<plat::Mutex> second(outer);
+    } else {
+      plat::ScopedLock<plat::Mutex> first(outer);
+      plat::ScopedLock<plat::Mutex> second(*inner);
+    }
+    inner->~Mutex();
+  }
 }
 
 TEST(PlatSync, ScopedLockSerialisesConcurrentUpdates) {

@@ -1,10 +1,10 @@
 // Captures what the process writes to the debugger channel and standard output while alive.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "platform/plat_output.h"
+#include "platform/plat_sync.h"
 
 namespace test {
 
@@ -22,7 +22,7 @@ class OutputCapture {
  private:
   static void Hook(plat::OutputChannel channel, const char* text, void* user);
 
-  mutable std::mutex mutex_;
+  mutable plat::Mutex mutex_;
   std::string debugger_;
   std::string stdout_;
 };
