@@ -56,8 +56,9 @@ bool CheckTextureBinding(Format format, uint32_t bindFlags) {
   return true;
 }
 
-// Copies initial data into a freshly laid-out resource. False when an entry is unusable.
-bool CopyInitialData(Resource* resource, const SubresourceData* data) {
+// Copies initial data into a freshly laid-out resource whose storage starts at `storage`: every
+// byte of it, as rows of whole pitches fill each subresource. False when an entry is unusable.
+bool CopyInitialData(Resource* resource, uint8_t* storage, const SubresourceData* data) {
   for (uint32_t i = 0; i < resource->GetSubresourceCount(); ++i) {
     const SubresourceLayout& layout = resource->GetSubresourceLayout(i);
     if (data[i].sysMem == nullptr || data[i].sysMemPitch < layout.rowPitch) return false;
@@ -65,7 +66,7 @@ bool CopyInitialData(Resource* resource, const SubresourceData* data) {
   }
   for (uint32_t i = 0; i < resource->GetSubresourceCount(); ++i) {
     const SubresourceLayout& layout = resource->GetSubresourceLayout(i);
-    uint8_t* out = resource->GetSubresourceData(i);
+    uint8_t* out = storage + layout.offset;
     const uint8_t* in = static_cast<const uint8_t*>(data[i].sysMem);
     for (uint32_t z = 0; z < layout.depth; ++z) {
       for (uint32_t row = 0; row < layout.rowCount; ++row) {
@@ -244,7 +245,7 @@ Result Device::CreateTexture2D(const Texture2DDesc* desc, const SubresourceData*
   created->cpuAccessFlags_ = desc->cpuAccessFlags;
   created->miscFlags_ = desc->miscFlags;
   if (!created->LayOutTexture(desc->format, desc->width, desc->height, 1, mips, desc->arraySize) ||
-      (initialData != nullptr && !CopyInitialData(created, initialData))) {
+      (initialData != nullptr && !CopyInitialData(created, created->storage_.DataToOverwrite(), initialData))) {
     created->Release();
     return kErrorInvalidArg;
   }
@@ -278,7 +279,7 @@ Result Device::CreateTexture3D(const Texture3DDesc* desc, const SubresourceData*
   created->cpuAccessFlags_ = desc->cpuAccessFlags;
   created->miscFlags_ = desc->miscFlags;
   if (!created->LayOutTexture(desc->format, desc->width, desc->height, desc->depth, mips, 1) ||
-      (initialData != nullptr && !CopyInitialData(created, initialData))) {
+      (initialData != nullptr && !CopyInitialData(created, created->storage_.DataToOverwrite(), initialData))) {
     created->Release();
     return kErrorInvalidArg;
   }
@@ -323,13 +324,8 @@ Result Device::CreateBuffer(const BufferDesc* desc, const SubresourceData* initi
   created->bindFlags_ = desc->bindFlags;
   created->cpuAccessFlags_ = desc->cpuAccessFlags;
   created->miscFlags_ = desc->miscFlags;
-  if (!created->LayOutBuffer(desc->byteWidth)) {
-    created->Release();
-    return kErrorOutOfMemory;
-  }
-  if (initialData != nullptr) {
-    CopyIntoZeroed(created->GetSubresourceData(0), static_cast<const uint8_t*>(initialData->sysMem), desc->byteWidth);
-  }
+  created->LayOutBuffer(desc->byteWidth);
+  if (initialData != nullptr) created->storage_.StoreInitial(static_cast<const uint8_t*>(initialData->sysMem));
   *buffer = created;
   return kOk;
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -24,49 +25,65 @@ bool AllZero(const uint8_t* in, uint64_t bytes) {
   return bytes == 0 || (in[0] == 0 && std::memcmp(in, in + 1, bytes - 1) == 0);
 }
 
-}  // namespace
+// A block of `bytes`: fresh zero pages when mapped, from calloc when small and `zeroed`, from
+// malloc otherwise. Null when memory runs out.
+uint8_t* AllocateBlock(uint64_t bytes, bool zeroed) {
+  if (bytes >= kMappedStorageBytes) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : static_cast<uint8_t*>(block);
+  }
+  return static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+}
 
-void CopyIntoZeroed(uint8_t* out, const uint8_t* in, uint64_t bytes) {
-  const uint64_t pageBytes = GetVirtualMemoryPageSize();
-  uint64_t done = 0;
-  while (done < bytes) {
-    // Up to the next page boundary of the destination.
-    const uint64_t address = reinterpret_cast<uintptr_t>(out + done);
-    const uint64_t span = std::min(bytes - done, pageBytes - address % pageBytes);
-    if (!AllZero(in + done, span)) std::memcpy(out + done, in + done, span);
-    done += span;
+void FreeBlock(uint8_t* block, uint64_t bytes) {
+  if (bytes >= kMappedStorageBytes) {
+    munmap(block, bytes);
+  } else {
+    std::free(block);
   }
 }
 
-bool ZeroedStorage::Allocate(uint64_t bytes) {
+}  // namespace
+
+void ZeroedStorage::Reset(uint64_t bytes) {
   Free();
-  if (bytes == 0) return true;
-  void* block = nullptr;
-  if (bytes >= kMappedStorageBytes) {
-    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return false;
-    mapped_ = true;
-  } else {
-    block = std::calloc(bytes, 1);
-    if (block == nullptr) return false;
-  }
-  data_ = static_cast<uint8_t*>(block);
   size_ = bytes;
   Environment::Get().OnStorageBytes(static_cast<int64_t>(size_));
-  return true;
+}
+
+uint8_t* ZeroedStorage::Back(bool zeroed) {
+  uint8_t* block = AllocateBlock(size_, zeroed);
+  if (block == nullptr) {
+    // Nothing can carry on without the contents, as with a device lost for want of memory.
+    std::fprintf(stderr, "d3d11 stand-in: out of memory for %llu bytes of resource storage\n",
+                 static_cast<unsigned long long>(size_));
+    std::abort();
+  }
+  uint8_t* expected = nullptr;
+  if (data_.compare_exchange_strong(expected, block, std::memory_order_acq_rel)) return block;
+  // Another thread backed it first.
+  FreeBlock(block, size_);
+  return expected;
+}
+
+void ZeroedStorage::StoreInitial(const uint8_t* in) {
+  if (size_ < kMappedStorageBytes) {
+    if (!AllZero(in, size_)) std::memcpy(DataToOverwrite(), in, size_);
+    return;
+  }
+  // Mapped storage starts on a page boundary, so the spans are whole pages of it.
+  const uint64_t pageBytes = GetVirtualMemoryPageSize();
+  for (uint64_t done = 0; done < size_; done += pageBytes) {
+    const uint64_t span = std::min(size_ - done, pageBytes);
+    if (!AllZero(in + done, span)) std::memcpy(Data() + done, in + done, span);
+  }
 }
 
 void ZeroedStorage::Free() {
-  if (data_ == nullptr) return;
+  if (size_ == 0) return;
   Environment::Get().OnStorageBytes(-static_cast<int64_t>(size_));
-  if (mapped_) {
-    munmap(data_, size_);
-  } else {
-    std::free(data_);
-  }
-  data_ = nullptr;
+  if (uint8_t* data = data_.exchange(nullptr, std::memory_order_acq_rel)) FreeBlock(data, size_);
   size_ = 0;
-  mapped_ = false;
 }
 
 // One memset when the texel's bytes are all alike; otherwise the first block is built by doubling and copied on, so the cost is that of a plain
@@ -119,14 +136,14 @@ bool Resource::LayOutTexture(Format format, uint32_t width, uint32_t height, uin
       layouts_.push_back(layout);
     }
   }
-  if (!storage_.Allocate(offset)) return false;
+  storage_.Reset(offset);
   mapped_.assign(layouts_.size(), 0);
   pendingClears_.clear();
   pendingClearCount_ = 0;
   return true;
 }
 
-bool Resource::LayOutBuffer(uint32_t byteWidth) {
+void Resource::LayOutBuffer(uint32_t byteWidth) {
   SubresourceLayout layout;
   layout.width = byteWidth;
   layout.height = 1;
@@ -134,11 +151,10 @@ bool Resource::LayOutBuffer(uint32_t byteWidth) {
   layout.depthPitch = byteWidth;
   layout.rowCount = 1;
   layouts_.assign(1, layout);
-  if (!storage_.Allocate(byteWidth)) return false;
+  storage_.Reset(byteWidth);
   mapped_.assign(1, 0);
   pendingClears_.clear();
   pendingClearCount_ = 0;
-  return true;
 }
 
 uint8_t* Resource::GetStorageData() {

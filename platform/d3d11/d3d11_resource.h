@@ -3,6 +3,7 @@
 // objects, queries, fences and command lists.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,8 +28,11 @@ struct SubresourceLayout {
   uint32_t depth = 1;
 };
 
-// Storage whose bytes start as zero without being written: large blocks are fresh pages mapped
-// from the system, small ones come from calloc. Resource contents live here.
+// Storage whose bytes start as zero without being written, and which takes memory only when its
+// contents are first touched: most targets and buffers of a run are never read or written on the
+// CPU side (a frame's clears are recorded, not carried out), and mapping and unmapping their pages
+// for nothing was most of the cost of creating them. Large blocks are fresh pages mapped from the
+// system, small ones come from calloc. Resource contents live here.
 class ZeroedStorage {
  public:
   ZeroedStorage() = default;
@@ -36,23 +40,36 @@ class ZeroedStorage {
   ZeroedStorage(const ZeroedStorage&) = delete;
   ZeroedStorage& operator=(const ZeroedStorage&) = delete;
 
-  // Replaces the storage with `bytes` zero bytes; false, with nothing held, when memory runs out.
-  bool Allocate(uint64_t bytes);
-  uint8_t* Data() const { return data_; }
+  // Replaces the storage with `bytes` zero bytes, which take no memory yet.
+  void Reset(uint64_t bytes);
+  // The bytes, backed with memory on the first call. Safe to call from several threads at once.
+  uint8_t* Data() {
+    uint8_t* data = data_.load(std::memory_order_acquire);
+    return data != nullptr || size_ == 0 ? data : Back(true);
+  }
   uint64_t Size() const { return size_; }
+  // Whether memory backs the bytes yet (stand-in tests).
+  bool IsBacked() const { return data_.load(std::memory_order_acquire) != nullptr; }
+
+  // Stores Size() bytes from `in` into storage that nothing has touched since Reset, taking no
+  // memory when every byte is zero. Otherwise small storage is taken uncleared and copied whole,
+  // and large storage takes memory only for the pages whose source bytes are not all zero (large
+  // buffers are often mostly zero capacity).
+  void StoreInitial(const uint8_t* in);
+  // The bytes for a caller that writes every one of them before anything reads them: storage not
+  // backed yet is taken without being cleared.
+  uint8_t* DataToOverwrite() {
+    uint8_t* data = data_.load(std::memory_order_acquire);
+    return data != nullptr || size_ == 0 ? data : Back(false);
+  }
 
  private:
+  uint8_t* Back(bool zeroed);
   void Free();
 
-  uint8_t* data_ = nullptr;
+  std::atomic<uint8_t*> data_{nullptr};
   uint64_t size_ = 0;
-  bool mapped_ = false;
 };
-
-// Copies `bytes` from `in` to `out`, where `out` still holds zeros (fresh storage): spans of whole
-// pages of `out` whose source bytes are all zero are left out, so fresh storage keeps them
-// unmapped until something writes them (large buffers are often mostly zero capacity).
-void CopyIntoZeroed(uint8_t* out, const uint8_t* in, uint64_t bytes);
 
 class Resource : public Object {
  public:
@@ -70,6 +87,8 @@ class Resource : public Object {
   // All subresources at once, every pending clear carried out.
   uint8_t* GetStorageData();
   uint64_t GetStorageSize() const { return storage_.Size(); }
+  // Stand-in only: whether memory backs the contents yet (they take none until first touched).
+  bool IsStorageBacked() const { return storage_.IsBacked(); }
 
   // Stand-in only: a clear of the first `bytes` bytes of subresource `index` to copies of
   // `texel`, carried out only when something reads or partly writes the subresource; a later
@@ -98,12 +117,10 @@ class Resource : public Object {
   Resource(ObjectKind kind, ResourceDimension dimension);
 
   // Lays out zeroed storage for `mipLevels` x `arraySize` subresources of a texture (mip-major
-  // inside each slice, as subresource index mip + slice * mipLevels). False when too large or
-  // out of memory.
+  // inside each slice, as subresource index mip + slice * mipLevels). False when too large.
   bool LayOutTexture(Format format, uint32_t width, uint32_t height, uint32_t depth,
                      uint32_t mipLevels, uint32_t arraySize);
-  // False when out of memory.
-  bool LayOutBuffer(uint32_t byteWidth);
+  void LayOutBuffer(uint32_t byteWidth);
 
   ResourceDimension dimension_;
   Format format_ = FORMAT_UNKNOWN;

@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d11/d3d11_context.h"
@@ -329,6 +331,75 @@ TEST_F(D3D11Device, BufferInitialDataIsStoredWholeWithoutMappingItsZeroPages) {
   }
   EXPECT_EQ(std::memcmp(stored, initial.data(), size), 0);
   buffer->Release();
+}
+
+TEST_F(D3D11Device, StorageTakesMemoryOnlyWhenItsContentsAreFirstTouched) {
+  // Small (allocated) and large (mapped) storage, without initial data or with initial data of
+  // zeros only: counted whole from creation, backed by nothing until read, then read as zeros.
+  const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+  struct Case {
+    const char* what;
+    uint32_t bytes;
+    bool zeroData;
+  } cases[] = {
+      {"small", 256, false},
+      {"small, zero data", 256, true},
+      {"large", 64 * page, false},
+      {"large, zero data", 64 * page, true},
+  };
+  d3d::Environment& environment = d3d::Environment::Get();
+  for (const Case& c : cases) {
+    d3d::BufferDesc desc;
+    desc.byteWidth = c.bytes;
+    desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
+    const std::vector<uint8_t> zeros(c.bytes, 0);
+    const d3d::SubresourceData data{zeros.data(), 0, 0};
+    const int64_t before = environment.GetStorageBytes();
+    d3d::Buffer* buffer = nullptr;
+    ASSERT_EQ(device_->CreateBuffer(&desc, c.zeroData ? &data : nullptr, &buffer), d3d::kOk) << c.what;
+    EXPECT_EQ(environment.GetStorageBytes() - before, c.bytes) << c.what;
+    EXPECT_FALSE(buffer->IsStorageBacked()) << c.what;
+    EXPECT_EQ(std::memcmp(buffer->GetSubresourceData(0), zeros.data(), c.bytes), 0) << c.what;
+    EXPECT_TRUE(buffer->IsStorageBacked()) << c.what;
+    buffer->Release();
+    EXPECT_EQ(environment.GetStorageBytes(), before) << c.what;
+  }
+  // A cleared target stays unbacked until the clear is carried out by a read.
+  const d3d::Texture2DDesc desc = TextureDesc(d3d::FORMAT_R8G8B8A8_UNORM, 256, 256, 1, 1, d3d::BIND_RENDER_TARGET);
+  d3d::Texture2D* target = nullptr;
+  ASSERT_EQ(device_->CreateTexture2D(&desc, nullptr, &target), d3d::kOk);
+  d3d::RenderTargetView* view = nullptr;
+  ASSERT_EQ(device_->CreateRenderTargetView(target, nullptr, &view), d3d::kOk);
+  const float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  context_->ClearRenderTargetView(view, colour);
+  EXPECT_FALSE(target->IsStorageBacked());
+  EXPECT_EQ(target->GetSubresourceData(0)[256 * 256 * 4 - 1], 0xFF);
+  d3d::SafeRelease(view);
+  d3d::SafeRelease(target);
+}
+
+TEST_F(D3D11Device, ThreadsFirstTouchingStorageAtOnceShareOneBlock) {
+  const uint32_t page = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+  for (uint32_t bytes : {256u, 64 * page}) {
+    d3d::BufferDesc desc;
+    desc.byteWidth = bytes;
+    desc.bindFlags = d3d::BIND_SHADER_RESOURCE;
+    d3d::Buffer* buffer = nullptr;
+    ASSERT_EQ(device_->CreateBuffer(&desc, nullptr, &buffer), d3d::kOk);
+    std::atomic<bool> go{false};
+    uint8_t* seen[2] = {};
+    std::thread other([&] {
+      while (!go.load()) {
+      }
+      seen[1] = buffer->GetSubresourceData(0);
+    });
+    go.store(true);
+    seen[0] = buffer->GetSubresourceData(0);
+    other.join();
+    EXPECT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[0], seen[1]) << bytes;
+    buffer->Release();
+  }
 }
 
 TEST_F(D3D11Device, AnyCreationCanBeMadeToFailOnce) {
