@@ -24,7 +24,7 @@ constexpr float kArrived = 0.001f;
 constexpr float kBoostEase = 0.1f;
 constexpr float kVerticalSpeed = 1.0f;
 constexpr int32_t kOptionPushPriority = -10;
-constexpr float kRateFrames = 30.0f;
+constexpr float kEaseRateFrames = 30.0f;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ vmath::Vector3 OptionController::GetGoal() const {
   return (parent->GetTransform()->worldMatrix * vmath::Vector4(offset, 1.0f)).GetXYZ();
 }
 
-float OptionController::EaseWeight(float dt) const { return std::min(1.0f, dt * settings.easeRate * kRateFrames); }
+float OptionController::EaseWeight(float dt) const { return std::min(1.0f, dt * settings.easeRate * kEaseRateFrames); }
 
 void OptionController::Update(float dt) {
   if (parent == nullptr) return;

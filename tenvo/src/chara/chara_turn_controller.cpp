@@ -11,7 +11,7 @@
 namespace tenvo::chara {
 namespace {
 
-constexpr float kRadiansToDegrees = 57.2957764f;
+constexpr float kTurnRadiansToDegrees = 57.2957764f;
 constexpr float kOneDegree = 0.0174532924f;
 // Two unit facings that are the same give a cosine a rounding below 1.
 constexpr float kSameFacing = 1.0f - 1e-6f;
@@ -118,7 +118,7 @@ void TurnController::Update(float dt) {
     finished = yawTween.IsFinished();
   } else if ((flags & TurnFlag::kByRate) != 0) {
     const float remaining = owner->TurnTowards(FacingOf(rotationTween.current), turnRate, dt, vrx::kPi);
-    finished = remaining * kRadiansToDegrees < kRateTurnDoneDegrees;
+    finished = remaining * kTurnRadiansToDegrees < kRateTurnDoneDegrees;
   } else {
     rotationTween.Update(dt);
     rotation = rotationTween.current;
@@ -167,7 +167,7 @@ void TurnController::PlayTurnAni(Actor* chara, const vmath::Vector3& direction, 
   const float length = vmath::Length(d);
   if (!(length > 0.0f)) return;
   const vmath::Vector3 f = chara->GetFacing();
-  const float degrees = std::acos(std::clamp(vmath::Dot(f, d / length), -1.0f, 1.0f)) * kRadiansToDegrees;
+  const float degrees = std::acos(std::clamp(vmath::Dot(f, d / length), -1.0f, 1.0f)) * kTurnRadiansToDegrees;
   const bool left = f.z * d.x - f.x * d.z >= 0.0f;
   const bool battle =
       (chara->IsArmed() || (aniFlags & kAniFlagBattle) != 0) && chara->HasAniFunction("AniBtlTurnL");

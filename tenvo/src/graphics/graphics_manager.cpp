@@ -134,6 +134,11 @@ const char* const Manager::kComputeShaderNames[kComputeShaderCount] = {
     "occlusion_query",
 };
 
+vrx::ComputeShader* Manager::ComputeProgram(uint32_t index) {
+  Manager* manager = GetInstance();
+  return manager != nullptr ? manager->computeShaders[index] : nullptr;
+}
+
 Manager::~Manager() {
   Finalize();
   pool_.Clear();

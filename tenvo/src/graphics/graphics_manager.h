@@ -166,6 +166,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   vrx::VertexShader* vertexShaders[kVertexShaderCount] = {};
   vrx::PixelShader* pixelShaders[kPixelShaderCount] = {};
+  // The compute shader of a kCompute* index of the running manager; null without a manager.
+  static vrx::ComputeShader* ComputeProgram(uint32_t index);
   vrx::ComputeShader* computeShaders[kComputeShaderCount] = {};
   vrx::Texture* smaaAreaTexture = nullptr;
   vrx::Texture* smaaSearchTexture = nullptr;

@@ -60,11 +60,6 @@ void PutInt(uint8_t* out, uint32_t offset, int32_t value) { std::memcpy(out + of
 // 1 / max(epsilon, end - begin): equal distances give a large factor, never a division by zero.
 float FadeFactor(float begin, float end) { return 1.0f / std::max(ParticleFogRenderer::kEpsilon, end - begin); }
 
-vrx::ComputeShader* Program(uint32_t index) {
-  Manager* manager = Manager::GetInstance();
-  return manager != nullptr ? manager->computeShaders[index] : nullptr;
-}
-
 void UnbindCompute(vrx::Renderer* renderer) {
   for (uint32_t slot = 0; slot < 3; ++slot) renderer->SetCSUnorderedAccess(slot, static_cast<vrx::GPUBuffer*>(nullptr), nullptr);
   for (uint32_t slot = 1; slot < 5; ++slot) renderer->SetCSResource(slot, static_cast<vrx::GPUBuffer*>(nullptr));
@@ -176,7 +171,7 @@ void ParticleFogManager::InitializeFog(vrx::Renderer* renderer, const vrx::Array
     count = kept;
   });
   if (block != nullptr && count > 0) {
-    renderer->SetComputeShader(Program(Manager::kComputeParticleFogBlockInit));
+    renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeParticleFogBlockInit));
     renderer->SetCSUnorderedAccess(0, parameters_, nullptr);
     renderer->SetCSResource(1, block);
     renderer->Dispatch(count, 1, 1);
@@ -185,7 +180,7 @@ void ParticleFogManager::InitializeFog(vrx::Renderer* renderer, const vrx::Array
       vrx::ConstantBuffer* slot = vrx::RenderDevice::GetInstance()->CreateConstantBuffer(16, 1, nullptr);
       const int32_t words[4] = {listed[i]->GetSlot(), 0, 0, 0};
       UploadConstants(renderer, slot, words);
-      renderer->SetComputeShader(Program(Manager::kComputeParticleFogInit));
+      renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeParticleFogInit));
       renderer->SetCSConstantBuffer(2, slot);
       renderer->SetCSUnorderedAccess(0, particles_, nullptr);
       renderer->SetCSResource(1, parameters_);
@@ -209,7 +204,7 @@ void ParticleFogManager::Compute(vrx::Renderer* renderer, const vrx::Array<Parti
   }
   renderer->CopyResource(drawArguments_, initialDrawArguments_);
 
-  renderer->SetComputeShader(Program(Manager::kComputeParticleFog));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeParticleFog));
   renderer->SetCSConstantBuffer(2, frameConstants_);
   renderer->SetCSUnorderedAccess(0, particles_, nullptr);
   renderer->SetCSUnorderedAccess(1, sort_, nullptr);
@@ -219,7 +214,7 @@ void ParticleFogManager::Compute(vrx::Renderer* renderer, const vrx::Array<Parti
   renderer->Dispatch(kSimulateGroupsX, kSimulateGroupsY, 1);
   UnbindCompute(renderer);
 
-  renderer->SetComputeShader(Program(Manager::kComputeParticleFogSort));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeParticleFogSort));
   renderer->SetCSUnorderedAccess(0, particles_, nullptr);
   renderer->SetCSUnorderedAccess(1, sort_, nullptr);
   renderer->SetCSResource(2, parameters_);

@@ -24,11 +24,6 @@ void ClearComputeBindings(vrx::Renderer* renderer) {
   renderer->SetComputeShader(nullptr);
 }
 
-vrx::ComputeShader* Compute(uint32_t index) {
-  Manager* manager = Manager::GetInstance();
-  return manager != nullptr ? manager->computeShaders[index] : nullptr;
-}
-
 }  // namespace
 
 uint32_t ToneMapping::HistogramGroups(uint32_t size) {
@@ -121,13 +116,13 @@ void ToneMapping::Measure(vrx::Renderer* renderer, vrx::Texture* color) {
   renderer->SetPSResource(kExposureSlot, static_cast<vrx::Texture*>(nullptr));
   renderer->SetRenderTargets(0, nullptr, nullptr, false, nullptr, 0);
 
-  renderer->SetComputeShader(Compute(Manager::kToneMapClear));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kToneMapClear));
   renderer->SetCSConstantBuffer(sp::kSlotPassConstants, constants_);
   renderer->SetCSUnorderedAccess(0, histogram_, nullptr);
   renderer->Dispatch(kClearGroups, 1, 1);
   ClearComputeBindings(renderer);
 
-  renderer->SetComputeShader(Compute(Manager::kToneMapHistogram));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kToneMapHistogram));
   renderer->SetCSConstantBuffer(sp::kSlotPassConstants, constants_);
   renderer->SetCSResource(0, luminance->GetTexture());
   renderer->SetCSSampler(0, sp::kSamplerLinear);
@@ -135,7 +130,7 @@ void ToneMapping::Measure(vrx::Renderer* renderer, vrx::Texture* color) {
   renderer->Dispatch(HistogramGroups(luminanceWidth_), HistogramGroups(luminanceHeight_), 1);
   ClearComputeBindings(renderer);
 
-  renderer->SetComputeShader(Compute(Manager::kToneMapUpdate));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kToneMapUpdate));
   renderer->SetCSConstantBuffer(sp::kSlotPassConstants, constants_);
   renderer->SetCSResource(0, histogram_);
   renderer->SetCSUnorderedAccess(1, exposure_->GetTexture(), nullptr, 0);

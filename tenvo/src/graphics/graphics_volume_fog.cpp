@@ -29,17 +29,12 @@ bool IsFinite(const vmath::Matrix4& matrix) {
   return std::isfinite(matrix.col[3].x) && std::isfinite(matrix.col[3].y) && std::isfinite(matrix.col[3].z);
 }
 
-void UnbindCompute(vrx::Renderer* renderer) {
+void UnbindFogCompute(vrx::Renderer* renderer) {
   renderer->SetCSUnorderedAccess(0, static_cast<vrx::Texture*>(nullptr), nullptr, 0);
   for (uint32_t slot = 0; slot < 4; ++slot) renderer->SetCSResource(slot, static_cast<vrx::Texture*>(nullptr));
   renderer->SetCSConstantBuffer(VolumeFog::kConstantSlot, nullptr);
   renderer->SetCSConstantBuffer(VolumeFog::kRaySlot, nullptr);
   renderer->SetComputeShader(nullptr);
-}
-
-vrx::ComputeShader* Program(uint32_t index) {
-  Manager* manager = Manager::GetInstance();
-  return manager != nullptr ? manager->computeShaders[index] : nullptr;
 }
 
 }  // namespace
@@ -223,10 +218,10 @@ void VolumeFog::UpdateConstants(vrx::Renderer* renderer, const VolumeFogRecord* 
 
 void VolumeFog::Clear(vrx::Renderer* renderer, vrx::Texture* volume) {
   if (renderer == nullptr || volume == nullptr) return;
-  renderer->SetComputeShader(Program(Manager::kComputeVolumeFogClear));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeVolumeFogClear));
   renderer->SetCSUnorderedAccess(0, volume, nullptr, 0);
   renderer->Dispatch(Groups(static_cast<float>(size_.width) * 0.03125f), Groups(static_cast<float>(size_.height) / 10.0f), 1);
-  UnbindCompute(renderer);
+  UnbindFogCompute(renderer);
 }
 
 void VolumeFog::ClearScatteringOnce(vrx::Renderer* renderer) {
@@ -240,7 +235,7 @@ void VolumeFog::Inject(vrx::Renderer* renderer, vrx::Texture* shadowMap, vrx::GP
   renderer->SetPSResource(kResultSlot, static_cast<vrx::Texture*>(nullptr));
   const uint32_t width = ScaledExtent(size_.width, lastScale_[0]);
   const uint32_t height = ScaledExtent(size_.height, lastScale_[1]);
-  renderer->SetComputeShader(Program(Manager::kComputeVolumeFogInjection));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeVolumeFogInjection));
   renderer->SetCSConstantBuffer(kConstantSlot, fogConstants_);
   renderer->SetCSConstantBuffer(kRaySlot, rayConstants_);
   renderer->SetCSUnorderedAccess(0, injection_[current_], nullptr, 0);
@@ -252,7 +247,7 @@ void VolumeFog::Inject(vrx::Renderer* renderer, vrx::Texture* shadowMap, vrx::GP
   renderer->Dispatch(Groups(static_cast<float>(width) * 0.125f), Groups(static_cast<float>(height) * 0.5f),
                      Groups(static_cast<float>(size_.depth) * 0.25f));
   renderer->SetCSResource(2, static_cast<vrx::GPUBuffer*>(nullptr));
-  UnbindCompute(renderer);
+  UnbindFogCompute(renderer);
   renderer->AllocateDispatchLabel(label_, 0, true);
 }
 
@@ -262,14 +257,14 @@ void VolumeFog::Scatter(vrx::Renderer* renderer) {
   renderer->SignalDispatchLabel(label_);
   const uint32_t width = ScaledExtent(size_.width, lastScale_[0]);
   const uint32_t height = ScaledExtent(size_.height, lastScale_[1]);
-  renderer->SetComputeShader(Program(Manager::kComputeVolumeFogScatter));
+  renderer->SetComputeShader(Manager::ComputeProgram(Manager::kComputeVolumeFogScatter));
   renderer->SetCSConstantBuffer(kConstantSlot, fogConstants_);
   renderer->SetCSConstantBuffer(kRaySlot, rayConstants_);
   renderer->SetCSUnorderedAccess(0, scattering_, nullptr, 0);
   renderer->SetCSResource(0, injection_[current_]);
   renderer->SetCSSampler(0, sp::kSamplerLinear);
   renderer->Dispatch(Groups(static_cast<float>(width) * 0.0625f), Groups(static_cast<float>(height) * 0.25f), 1);
-  UnbindCompute(renderer);
+  UnbindFogCompute(renderer);
   scatteringCleared_ = false;
   current_ ^= 1;
 }

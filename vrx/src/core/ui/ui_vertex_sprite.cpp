@@ -13,7 +13,7 @@
 namespace vrx::ui {
 namespace {
 
-constexpr float kFullTurn = 6.2831855f;
+constexpr float kFanFullTurn = 6.2831855f;
 
 // `count` floats, filled from `source` when given; false without memory.
 bool MakeArray(Array<float>& array, uint64_t count, const float* source) {
@@ -97,7 +97,7 @@ bool VertexSprite::SetCircleMesh(int32_t segments) {
     VRX_LOG(3, "ui::VertexSprite: %s: no memory for a disc of %d segments", name.CStr(), segments);
     return false;
   }
-  BuildFanVertices(positions.GetData(), coordinates.GetData(), count, 0.0f, kFullTurn / static_cast<float>(count));
+  BuildFanVertices(positions.GetData(), coordinates.GetData(), count, 0.0f, kFanFullTurn / static_cast<float>(count));
   BuildFanIndices(indices.GetData(), count);
   return SetMesh(count + 2, 3 * count, kVertexSpriteTexcoords, positions.GetData(), coordinates.GetData(), nullptr,
                  indices.GetData());
