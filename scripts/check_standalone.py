@@ -45,7 +45,8 @@ def configure(build):
     if os.path.exists(database):
         return database
     result = run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
-                  "-DCMAKE_UNITY_BUILD=OFF", "-DVRX_BUILD_TESTS=ON", "-DVRX_BUILD_BENCH=ON",
+                  "-DCMAKE_UNITY_BUILD=OFF", "-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON",
+                  "-DVRX_BUILD_TESTS=ON", "-DVRX_BUILD_BENCH=ON",
                   "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
                   "-DCMAKE_CXX_COMPILER_LAUNCHER=env", "-DCMAKE_C_COMPILER_LAUNCHER=env"])
     if result.returncode != 0 or not os.path.exists(database):
