@@ -5,6 +5,8 @@
 
 #include "tests/platform/environment_override.h"
 
+namespace plat_clock_test {
+
 namespace {
 
 uint64_t MonotonicNanoseconds() {
@@ -102,3 +104,5 @@ TEST_F(PlatClock, LocalTimeIsTheWallClockInTheUsersZone) {
 }
 
 }  // namespace
+
+}  // namespace plat_clock_test

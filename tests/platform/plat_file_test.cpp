@@ -11,6 +11,8 @@
 #include "support/irregular_files.h"
 #include "support/temp_dir.h"
 
+namespace plat_file_test {
+
 namespace {
 
 std::string ReadWholeFile(const std::string& path) {
@@ -319,3 +321,5 @@ TEST(PlatFile, AtomicWriteRemovesOnlyTheTemporariesOfItsTargetsGoneWriters) {
 }
 
 }  // namespace
+
+}  // namespace plat_file_test

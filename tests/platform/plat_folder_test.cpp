@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "tests/platform/environment_override.h"
 
+namespace plat_folder_test {
+
 namespace {
 
 bool Touch(const std::string& path) {
@@ -140,3 +142,5 @@ TEST(PlatFolder, SavedGamesOverrideCanPointAtATemporaryFolder) {
 }
 
 }  // namespace
+
+}  // namespace plat_folder_test

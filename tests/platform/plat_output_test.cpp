@@ -4,6 +4,8 @@
 
 #include "support/output_capture.h"
 
+namespace plat_output_test {
+
 TEST(PlatOutput, HookReceivesBothChannelsSeparately) {
   test::OutputCapture capture;
   plat::WriteDebugOutput("to the debugger");
@@ -11,3 +13,5 @@ TEST(PlatOutput, HookReceivesBothChannelsSeparately) {
   EXPECT_EQ(capture.Debugger(), "to the debugger");
   EXPECT_EQ(capture.StandardOutput(), "to stdout\n");
 }
+
+}  // namespace plat_output_test

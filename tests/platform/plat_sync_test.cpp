@@ -7,6 +7,8 @@
 
 #include "platform/plat_thread.h"
 
+namespace plat_sync_test {
+
 namespace {
 
 // Runs `body` on another thread and waits for it, for checks that need a second owner.
@@ -315,3 +317,5 @@ TEST(PlatSync, WakeSetReleasesExactlyThePostedSleepers) {
 }
 
 }  // namespace
+
+}  // namespace plat_sync_test

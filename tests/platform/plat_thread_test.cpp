@@ -12,6 +12,8 @@
 
 #include "platform/plat_sync.h"
 
+namespace plat_thread_test {
+
 namespace {
 
 TEST(PlatThread, RunsBodyAndJoinEmptiesTheObject) {
@@ -221,3 +223,5 @@ TEST(PlatThread, AffinityNamingACpuOutsideTheInheritedSetIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace plat_thread_test

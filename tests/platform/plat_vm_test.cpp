@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace plat_vm_test {
+
 namespace {
 
 // Whether the kernel may read the byte at `address`: a fault comes back as EFAULT here instead
@@ -119,3 +121,5 @@ TEST_F(PlatVm, PrefaultKeepsContentsAndStaysInsideTheWholePagesOfItsRange) {
 }
 
 }  // namespace
+
+}  // namespace plat_vm_test

@@ -10,6 +10,8 @@
 #include "platform/d3d11/d3d11_environment.h"
 #include "d3d11_test_fixture.h"
 
+namespace d3d11_context_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -421,3 +423,5 @@ TEST_F(D3D11Context, QueriesAnswerAfterTheirPollsWithTheGpuClock) {
 }
 
 }  // namespace
+
+}  // namespace d3d11_context_test

@@ -16,6 +16,8 @@
 #include "d3d11_test_fixture.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 
+namespace d3d11_device_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -449,3 +451,5 @@ TEST_F(D3D11Device, FencesCompleteWhenTheGpuAdvances) {
 }
 
 }  // namespace
+
+}  // namespace d3d11_device_test

@@ -6,6 +6,8 @@
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/d3d11/d3d11_resource.h"
 
+namespace d3d11_dxgi_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -168,3 +170,5 @@ TEST_F(D3D11Dxgi, SwapChainPresentsResizesAndChangesColourSpace) {
 }
 
 }  // namespace
+
+}  // namespace d3d11_dxgi_test

@@ -7,6 +7,8 @@
 
 #include "platform/window/plat_window_record.h"
 
+namespace plat_display_test {
+
 namespace {
 
 namespace display = plat::display;
@@ -163,3 +165,5 @@ TEST_F(DisplayStandIn, WindowRecordKeepsStyleGeometryShowStateAndPostedMessages)
 }
 
 }  // namespace
+
+}  // namespace plat_display_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plat_raw_input_test {
+
 namespace {
 
 using plat::input::RawInputDevice;
@@ -30,3 +32,5 @@ TEST(RawInputStandInTest, RegistrationsStayOnePerDeviceAndTheLastOneHolds) {
 }
 
 }  // namespace
+
+}  // namespace plat_raw_input_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plat_pad_test {
+
 namespace {
 
 class PadStandInTest : public testing::Test {
@@ -40,3 +42,5 @@ TEST_F(PadStandInTest, MotorSpeedsAreLoggedOnlyWhileRecording) {
 }
 
 }  // namespace
+
+}  // namespace plat_pad_test

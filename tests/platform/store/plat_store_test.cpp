@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace plat_store_test {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -44,3 +46,5 @@ TEST_F(StoreStandInTest, CallsAreLoggedOnlyWhileRecording) {
 }
 
 }  // namespace
+
+}  // namespace plat_store_test

@@ -6,6 +6,8 @@
 
 #include "platform/vectormath/vectormath_expect.h"
 
+namespace vectormath_test {
+
 namespace {
 
 using vmath::Matrix3;
@@ -174,3 +176,5 @@ TEST(VectorMath, SlerpTakesTheShorterArcAndBlendsLinearlyWhenClose) {
 }
 
 }  // namespace
+
+}  // namespace vectormath_test

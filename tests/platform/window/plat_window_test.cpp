@@ -12,6 +12,8 @@
 #include "platform/window/plat_window.h"
 #include "tests/platform/environment_override.h"
 
+namespace plat_window_test {
+
 namespace window = plat::window;
 
 namespace {
@@ -438,3 +440,5 @@ TEST_F(WindowStandIn, InputMethodContextsAreCounted) {
 }
 
 }  // namespace
+
+}  // namespace plat_window_test

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace dds_writer_test {
+
 namespace {
 
 using namespace tools::dds;
@@ -93,3 +95,5 @@ TEST(DdsWriter, EveryDamageHasItsOwnNameAndChangesTheFile) {
 }
 
 }  // namespace
+
+}  // namespace dds_writer_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace dxbc_writer_test {
+
 namespace {
 
 using namespace tools::dxbc;
@@ -177,3 +179,5 @@ TEST(DxbcWriter, SourceListsEveryShaderByName) {
 }
 
 }  // namespace
+
+}  // namespace dxbc_writer_test

@@ -9,6 +9,8 @@
 #include "core/file/json_impl_binary.h"
 #include "core/vrx_hash.h"
 
+namespace json_binary_writer_test {
+
 namespace {
 
 using tools::BuildJSONBinary;
@@ -127,3 +129,5 @@ TEST(JSONBinaryWriter, RefusesWhatItCannotWrite) {
 }
 
 }  // namespace
+
+}  // namespace json_binary_writer_test

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace model_writer_test {
+
 namespace {
 
 using namespace tools::model;
@@ -174,3 +176,5 @@ TEST(ModelWriter, ParseErrorsNameTheLine) {
 }
 
 }  // namespace
+
+}  // namespace model_writer_test

@@ -15,6 +15,8 @@
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 
+namespace pack_writer_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) {
@@ -97,3 +99,5 @@ TEST(PackWriter, PacksAFolderTheEngineCanMount) {
 }
 
 }  // namespace
+
+}  // namespace pack_writer_test

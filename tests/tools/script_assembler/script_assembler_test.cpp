@@ -12,6 +12,8 @@
 #include "core/vrx_hash.h"
 #include "support/temp_dir.h"
 
+namespace script_assembler_test {
+
 namespace {
 
 namespace sa = tools::script;
@@ -274,3 +276,5 @@ TEST(ScriptAssembler, AssembleFileWritesTheImageWithItsFaults) {
 }
 
 }  // namespace
+
+}  // namespace script_assembler_test

@@ -20,6 +20,8 @@
 #include "platform/plat_folder.h"
 #include "support/output_capture.h"
 
+namespace application_test {
+
 namespace {
 
 namespace window = plat::window;
@@ -327,3 +329,5 @@ TEST_F(ApplicationTest, TheUserFolderLiesUnderTheSavedGamesFolder) {
 }
 
 }  // namespace
+
+}  // namespace application_test

@@ -12,6 +12,8 @@
 #include "core/vrx_hash.h"
 #include "support/output_capture.h"
 
+namespace framework_test {
+
 namespace {
 
 using test::ApplicationTest;
@@ -455,3 +457,5 @@ TEST_F(FrameworkTest, ShutDownStopsTheUpdateThreadAndReleasesInOrder) {
 }
 
 }  // namespace
+
+}  // namespace framework_test

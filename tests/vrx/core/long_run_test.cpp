@@ -13,6 +13,8 @@
 #include "platform/store/plat_store.h"
 #include "platform/window/plat_window_record.h"
 
+namespace long_run_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -97,3 +99,5 @@ TEST_F(LongRunTest, HeldMemoryStaysFlatFromTheFirstHundredFramesOn) {
 }
 
 }  // namespace
+
+}  // namespace long_run_test

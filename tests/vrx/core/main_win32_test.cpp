@@ -13,6 +13,8 @@
 #include "platform/plat_folder.h"
 #include "support/output_capture.h"
 
+namespace main_win32_test {
+
 namespace {
 
 namespace window = plat::window;
@@ -763,3 +765,5 @@ TEST_F(WinMainTest, StartUpFailuresEndTheProgramWithOne) {
 }
 
 }  // namespace
+
+}  // namespace main_win32_test

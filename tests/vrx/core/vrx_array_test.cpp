@@ -7,6 +7,8 @@
 
 #include "core/vrx_string.h"
 
+namespace vrx_array_test {
+
 namespace {
 
 TEST(Array, GrowsByHalfItsCount) {
@@ -119,3 +121,5 @@ TEST(FixedArray, RefusesSilentlyWhenFull) {
 }
 
 }  // namespace
+
+}  // namespace vrx_array_test

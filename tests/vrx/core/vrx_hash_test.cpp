@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vrx_hash_test {
+
 namespace {
 
 TEST(NameHash, ReferenceValues) {
@@ -32,3 +34,5 @@ TEST(NameHash, BytesAboveAsciiAndNullText) {
 }
 
 }  // namespace
+
+}  // namespace vrx_hash_test

@@ -9,6 +9,8 @@
 #include "memory/allocator_test_support.h"
 #include "support/output_capture.h"
 
+namespace vrx_memory_test {
+
 namespace {
 
 constexpr uint64_t kBudget = 32ull << 20;
@@ -82,3 +84,5 @@ TEST_F(MemoryTest, AfterTheManagerBlocksComeFromTheCHeapAgain) {
 }
 
 }  // namespace
+
+}  // namespace vrx_memory_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vrx_random_test {
+
 namespace {
 
 // Published MT19937 outputs for a generator seeded with one value: the first ten after seed 5489
@@ -70,3 +72,5 @@ TEST(HashRandom, DrawsHashTheIncrementedCounter) {
 }
 
 }  // namespace
+
+}  // namespace vrx_random_test

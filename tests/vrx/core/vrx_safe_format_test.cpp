@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vrx_safe_format_test {
+
 namespace {
 
 std::string Formatted(const char* format, std::initializer_list<vrx::FormatArg> args) {
@@ -99,3 +101,5 @@ TEST(ScanFormatConversion, ReadsFlagsWidthPrecisionAndLetter) {
 }
 
 }  // namespace
+
+}  // namespace vrx_safe_format_test

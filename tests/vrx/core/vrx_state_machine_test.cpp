@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace vrx_state_machine_test {
+
 namespace {
 
 struct Owner;
@@ -152,3 +154,5 @@ TEST_F(StateMachineTest, ResetDropsToTheBottomLevel) {
 }
 
 }  // namespace
+
+}  // namespace vrx_state_machine_test

@@ -8,6 +8,8 @@
 
 #include "support/output_capture.h"
 
+namespace vrx_string_test {
+
 namespace {
 
 constexpr const char* kLengthOver = "StaticString length over!!\n\n";
@@ -164,3 +166,5 @@ TEST(String, CopyAndMoveOwnTheirStorage) {
 }
 
 }  // namespace
+
+}  // namespace vrx_string_test

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace vrx_utf8_test {
+
 namespace {
 
 TEST(UTF8, ValidationRejectsMalformedForms) {
@@ -151,3 +153,5 @@ TEST(UTF8, FullWidthCutsWholeCharactersWithin127Bytes) {
 }
 
 }  // namespace
+
+}  // namespace vrx_utf8_test

@@ -18,6 +18,8 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_file.h"
 
+namespace animation_curve_test {
+
 namespace {
 
 using vrx::AnimationCurve;
@@ -332,3 +334,5 @@ TEST_F(CurveFileTest, ABinaryKeyCountBeyondTheRecordIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace animation_curve_test

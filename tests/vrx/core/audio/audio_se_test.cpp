@@ -9,6 +9,8 @@
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
 
+namespace audio_se_test {
+
 namespace {
 
 using vmath::Vector3;
@@ -77,3 +79,5 @@ TEST(Audio3dModule, LineBoundsTakeTheBoxCentreAndTheHorizontalRadius) {
 }
 
 }  // namespace
+
+}  // namespace audio_se_test

@@ -8,6 +8,8 @@
 
 #include "support/audio_test_engine.h"
 
+namespace audio_test {
+
 namespace {
 
 using vrx::audio::Audio;
@@ -174,3 +176,5 @@ TEST(AudioVoiceLevel, LevelsReadInDecibelsAndSilenceAsMinus120) {
 }
 
 }  // namespace
+
+}  // namespace audio_test

@@ -12,6 +12,8 @@
 #include "vrx/core/collision/collision_test_mesh.h"
 #include "vrx/core/collision/collision_test_shapes.h"
 
+namespace collision_bvh_test {
+
 namespace {
 
 namespace mdl = tools::model;
@@ -418,3 +420,5 @@ TEST(CollisionBVH, ModelWriterBlocksRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace collision_bvh_test

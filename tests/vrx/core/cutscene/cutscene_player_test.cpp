@@ -11,6 +11,8 @@
 #include "core/cutscene/cutscene_cutscene.h"
 #include "cutscene_fixture.h"
 
+namespace cutscene_player_test {
+
 namespace {
 
 using cutscene_test::Curve;
@@ -250,3 +252,5 @@ TEST_F(CutscenePlayerTest, AWaitedScriptAskingToSkipJumpsToTheNextWaitedKeyWhenI
 }
 
 }  // namespace
+
+}  // namespace cutscene_player_test

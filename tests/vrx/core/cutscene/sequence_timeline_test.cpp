@@ -17,6 +17,8 @@
 #include "core/vrx_hash.h"
 #include "cutscene_fixture.h"
 
+namespace sequence_timeline_test {
+
 namespace {
 
 using cutscene_test::Curve;
@@ -234,3 +236,5 @@ TEST_F(TimelineTest, AKeyedStepFiresEachEntryOnceAtItsKeyAndAgainAfterAReset) {
 }
 
 }  // namespace
+
+}  // namespace sequence_timeline_test

@@ -12,6 +12,8 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_table_test {
+
 namespace {
 
 using table_test::BuildTable;
@@ -344,3 +346,5 @@ TEST(DataTable, RowAlignmentFollowsTheLayout) {
 }
 
 }  // namespace
+
+}  // namespace datatable_table_test

@@ -9,6 +9,8 @@
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 
+namespace datatable_text_table_test {
+
 namespace {
 
 using table_test::Row;
@@ -82,3 +84,5 @@ TEST(TextTable, RowsTooShortForKeyAndTextAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace datatable_text_table_test

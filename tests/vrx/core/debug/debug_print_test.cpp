@@ -8,6 +8,8 @@
 #include "core/debug/debug_dump.h"
 #include "support/output_capture.h"
 
+namespace debug_print_test {
+
 namespace {
 
 TEST(DebugPrint, LevelsBelowTwoPrintNothing) {
@@ -123,3 +125,5 @@ TEST(DebugDump, WritesLinesToItsFile) {
 }
 
 }  // namespace
+
+}  // namespace debug_print_test

@@ -7,6 +7,8 @@
 #include "core/vrx_hash.h"
 #include "file_fixture.h"
 
+namespace file_cache_manager_test {
+
 namespace {
 
 using file_test::Bytes;
@@ -108,3 +110,5 @@ TEST_F(FileCacheTest, ClearFreesEveryCopyAndLaterClosesAreHarmless) {
 }
 
 }  // namespace
+
+}  // namespace file_cache_manager_test

@@ -6,6 +6,8 @@
 
 #include "core/vrx_string.h"
 
+namespace file_memory_stream_test {
+
 namespace {
 
 TEST(MemoryStream, ReadsStopAtTheEndAndSeeksFromTheEnd) {
@@ -121,3 +123,5 @@ TEST(IOStreamReadString, ReadsALengthPrefixedTextUpToItsFirstNul) {
 }
 
 }  // namespace
+
+}  // namespace file_memory_stream_test

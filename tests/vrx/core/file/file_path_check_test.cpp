@@ -6,6 +6,8 @@
 
 #include "support/output_capture.h"
 
+namespace file_path_check_test {
+
 namespace {
 
 TEST(CheckDataPath, RefusesAbsolutePathsAndParentParts) {
@@ -52,3 +54,5 @@ TEST(CheckBareName, AcceptsOneFileNameOnly) {
 }
 
 }  // namespace
+
+}  // namespace file_path_check_test

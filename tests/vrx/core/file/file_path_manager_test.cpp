@@ -9,6 +9,8 @@
 #include "file_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
+namespace file_path_manager_test {
+
 namespace {
 
 using file_test::kLengthOver;
@@ -203,3 +205,5 @@ TEST_F(FilePathManagerTest, MultilangListAddsSortedRulesOfOneLanguageAndPlatform
 }
 
 }  // namespace
+
+}  // namespace file_path_manager_test

@@ -10,6 +10,8 @@
 #include "core/vrx_hash.h"
 #include "file_fixture.h"
 
+namespace file_stream_test {
+
 namespace {
 
 using file_test::Bytes;
@@ -349,3 +351,5 @@ TEST_F(FileStreamTest, PositionsAndSizesBeyondFourGiB) {
 }
 
 }  // namespace
+
+}  // namespace file_stream_test

@@ -16,6 +16,8 @@
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "support/irregular_files.h"
 
+namespace hostile_file_test {
+
 namespace {
 
 using vrx::JSONImpl;
@@ -154,3 +156,5 @@ TEST_F(HostileFileTest, SavingOverAHostileUserFileReplacesItAsSetUpOrKeepsTheGoo
 }
 
 }  // namespace
+
+}  // namespace hostile_file_test

@@ -14,6 +14,8 @@
 #include "file_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
+namespace json_binary_test {
+
 namespace {
 
 using tools::JSONBinaryOptions;
@@ -317,3 +319,5 @@ TEST_F(JSONBinaryTest, SaveReplacesTheFileInsteadOfRewritingItInPlace) {
 }
 
 }  // namespace
+
+}  // namespace json_binary_test

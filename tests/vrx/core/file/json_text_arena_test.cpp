@@ -8,6 +8,8 @@
 #include "core/file/json_text_value.h"
 #include "file_fixture.h"
 
+namespace json_text_arena_test {
+
 namespace {
 
 using file_test::RootOf;
@@ -126,3 +128,5 @@ TEST_F(JSONTextArenaTest, DocumentsFreeWhatTheWriterAddsToALoadedTree) {
 }
 
 }  // namespace
+
+}  // namespace json_text_arena_test

@@ -12,6 +12,8 @@
 #include "file_fixture.h"
 #include "platform/plat_folder.h"
 
+namespace json_text_test {
+
 namespace {
 
 using file_test::RootOf;
@@ -475,3 +477,5 @@ TEST_F(JSONTextTest, CopiesFreeTheTreeTheyReplace) {
 }
 
 }  // namespace
+
+}  // namespace json_text_test

@@ -11,6 +11,8 @@
 #include "file_fixture.h"
 #include "platform/plat_thread.h"
 
+namespace pack_file_manager_test {
+
 namespace {
 
 using file_test::Bytes;
@@ -257,3 +259,5 @@ TEST_F(PackFileTest, MissingAndUnsafeNamesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace pack_file_manager_test

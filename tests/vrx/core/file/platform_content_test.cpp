@@ -5,6 +5,8 @@
 #include "platform/content/plat_archive.h"
 #include "platform/content/plat_package.h"
 
+namespace platform_content_test {
+
 namespace {
 
 class PlatformContentTest : public ::testing::Test {
@@ -59,3 +61,5 @@ TEST_F(PlatformContentTest, TestsCanMakeTheServicesFailOrBusy) {
 }
 
 }  // namespace
+
+}  // namespace platform_content_test

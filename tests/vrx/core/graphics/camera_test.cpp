@@ -6,6 +6,8 @@
 
 #include "core/vrx_math.h"
 
+namespace camera_test {
+
 namespace {
 
 using vmath::Vector3;
@@ -212,3 +214,5 @@ TEST(CameraTest, CopyTakesEveryFieldAndIgnoresNull) {
 }
 
 }  // namespace
+
+}  // namespace camera_test

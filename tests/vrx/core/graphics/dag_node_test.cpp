@@ -12,6 +12,8 @@
 #include "support/output_capture.h"
 #include "tools/model_writer/model_writer_file.h"
 
+namespace dag_node_test {
+
 namespace {
 
 using vrx::DAGNode;
@@ -193,3 +195,5 @@ TEST(DAGNodeTest, JointControllersOffsetThePoseByTheirWeight) {
 }
 
 }  // namespace
+
+}  // namespace dag_node_test

@@ -7,6 +7,8 @@
 
 #include "display_test_modes.h"
 
+namespace display_policy_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -203,3 +205,5 @@ TEST(DisplayPolicy, WindowsStayWhereTheyFitExceptInExclusiveFullScreen) {
 }
 
 }  // namespace
+
+}  // namespace display_policy_test

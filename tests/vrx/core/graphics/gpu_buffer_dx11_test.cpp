@@ -9,6 +9,8 @@
 #include "dx11_test_device.h"
 #include "support/output_capture.h"
 
+namespace gpu_buffer_dx11_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -334,3 +336,5 @@ TEST_F(GPUBufferDX11Test, TimersMeasureBetweenTheirTimestampsUnlessTheIntervalIs
 }
 
 }  // namespace
+
+}  // namespace gpu_buffer_dx11_test

@@ -9,6 +9,8 @@
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 
+namespace graphics_setting_test {
+
 namespace {
 
 // A record far from every default, so that each default shows.
@@ -222,3 +224,5 @@ TEST(GraphicsSetting, TheGraphicsObjectRoundTripsThroughTheSettingsFile) {
 }
 
 }  // namespace
+
+}  // namespace graphics_setting_test

@@ -10,6 +10,8 @@
 #include "core/graphics/light.h"
 #include "core/graphics/model_instance.h"
 
+namespace light_test {
+
 namespace {
 
 struct LightDeleter {
@@ -296,3 +298,5 @@ TEST(LightProbeTest, EvaluatesAndAveragesTheAxes) {
 }
 
 }  // namespace
+
+}  // namespace light_test

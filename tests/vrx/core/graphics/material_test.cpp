@@ -10,6 +10,8 @@
 #include "core/graphics/shader_reflection.h"
 #include "mesh_test_fixture.h"
 
+namespace material_test {
+
 namespace {
 
 using namespace mesh_test;
@@ -515,3 +517,5 @@ TEST_F(MaterialTest, SetSamplerChangesOnlyTheTextureAtThatSlot) {
 }
 
 }  // namespace
+
+}  // namespace material_test

@@ -18,6 +18,8 @@
 #include "mesh_batch_test_fixture.h"
 #include "tools/model_writer/model_writer_file.h"
 
+namespace mesh_batch_test {
+
 namespace {
 
 using namespace batch_test;
@@ -589,3 +591,5 @@ TEST_F(MeshBatchTest, ModelInstancesGiveTheirLODsFirstAndOnlyWhatIsBlendedIn) {
 }
 
 }  // namespace
+
+}  // namespace mesh_batch_test

@@ -18,6 +18,8 @@
 #include "graphics_test_device.h"
 #include "mesh_test_fixture.h"
 
+namespace mesh_test {
+
 namespace {
 
 using namespace mesh_test;
@@ -801,3 +803,5 @@ TEST_F(MeshDrawTest, InstalledFactoriesMakeTheInstances) {
 }
 
 }  // namespace
+
+}  // namespace mesh_test

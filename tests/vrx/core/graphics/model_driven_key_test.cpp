@@ -10,6 +10,8 @@
 #include "core/graphics/dag_node.h"
 #include "core/vrx_math.h"
 
+namespace model_driven_key_test {
+
 namespace {
 
 using vrx::AnimationCurve;
@@ -149,3 +151,5 @@ TEST_F(DrivenKeyTest, AveragedRotationsOfOppositeSignDoNotCancel) {
 }
 
 }  // namespace
+
+}  // namespace model_driven_key_test

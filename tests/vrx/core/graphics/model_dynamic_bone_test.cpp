@@ -12,6 +12,8 @@
 #include "core/graphics/model_instance.h"
 #include "support/output_capture.h"
 
+namespace model_dynamic_bone_test {
+
 namespace {
 
 using vrx::DynamicBone;
@@ -192,3 +194,5 @@ TEST_F(DynamicBoneTest, NeighboursArePairedOnceAndFoundByName) {
 }
 
 }  // namespace
+
+}  // namespace model_dynamic_bone_test

@@ -15,6 +15,8 @@
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace model_file_test {
+
 namespace {
 
 namespace mdl = tools::model;
@@ -413,3 +415,5 @@ TEST_F(ModelFileTest, CountsAboveTheLimitsAreRefusedWithTheirMessage) {
 }
 
 }  // namespace
+
+}  // namespace model_file_test

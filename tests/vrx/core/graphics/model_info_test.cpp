@@ -11,6 +11,8 @@
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace model_info_test {
+
 namespace {
 
 using vrx::ModelInfo;
@@ -220,3 +222,5 @@ TEST_F(ModelInfoTest, TheExtraBlockIsReadOnlyWithAFactory) {
 }
 
 }  // namespace
+
+}  // namespace model_info_test

@@ -16,6 +16,8 @@
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace model_instance_test {
+
 namespace {
 
 namespace mdl = tools::model;
@@ -235,3 +237,5 @@ TEST_F(ModelInstanceTest, AnInstanceStartsWithAnEmptyClipSet) {
 }
 
 }  // namespace
+
+}  // namespace model_instance_test

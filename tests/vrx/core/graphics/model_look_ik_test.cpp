@@ -8,6 +8,8 @@
 #include "core/graphics/dag_node.h"
 #include "core/vrx_math.h"
 
+namespace model_look_ik_test {
+
 namespace {
 
 using vrx::LookIKSolver;
@@ -129,3 +131,5 @@ TEST_F(LookIKTest, ResetSnapsAndDisabledJointsDoNothing) {
 }
 
 }  // namespace
+
+}  // namespace model_look_ik_test

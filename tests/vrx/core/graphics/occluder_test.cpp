@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace occluder_test {
+
 namespace {
 
 using vmath::Matrix4;
@@ -248,3 +250,5 @@ TEST(OccluderTest, ABoxCrossingTheNearPlaneIsClippedThere) {
 }
 
 }  // namespace
+
+}  // namespace occluder_test

@@ -14,6 +14,8 @@
 #include "platform/d3d11/d3d11_resource.h"
 #include "support/output_capture.h"
 
+namespace primitive_mesh_test {
+
 namespace {
 
 struct Shape {
@@ -178,3 +180,5 @@ TEST_F(PrimitiveMeshTest, ShapesWithoutSegmentsOrKindAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace primitive_mesh_test

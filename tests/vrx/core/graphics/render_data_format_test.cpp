@@ -5,6 +5,8 @@
 #include "core/graphics/render_device.h"
 #include "support/output_capture.h"
 
+namespace render_data_format_test {
+
 namespace {
 
 using vrx::RenderDataFormat;
@@ -69,3 +71,5 @@ TEST(RenderDataFormat, MemoryEstimateFollowsTheAccountingRule) {
 }
 
 }  // namespace
+
+}  // namespace render_data_format_test

@@ -16,6 +16,8 @@
 #include "display_test_modes.h"
 #include "support/output_capture.h"
 
+namespace render_device_dx11_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -574,3 +576,5 @@ TEST_F(DX11Device, DeferredRenderersHoldTheirOwnContexts) {
 }
 
 }  // namespace
+
+}  // namespace render_device_dx11_test

@@ -8,6 +8,8 @@
 #include "core/graphics/texture_dx11.h"
 #include "graphics_test_device.h"
 
+namespace render_device_test {
+
 namespace {
 
 using test::TestDevice;
@@ -393,3 +395,5 @@ TEST(RenderDevice, FinalCopiesDrawTheSourceCentredWithTheirConstants) {
 }
 
 }  // namespace
+
+}  // namespace render_device_test

@@ -15,6 +15,8 @@
 #include "core/graphics/scene_renderer.h"
 #include "mesh_batch_test_fixture.h"
 
+namespace render_flow_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -317,3 +319,5 @@ TEST_F(RenderFlowTest, SceneRendererSetupMakesAPlainAccumulatorOnlyWhenTheOwnerB
 }
 
 }  // namespace
+
+}  // namespace render_flow_test

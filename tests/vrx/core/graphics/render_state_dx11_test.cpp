@@ -9,6 +9,8 @@
 #include "dx11_test_device.h"
 #include "support/output_capture.h"
 
+namespace render_state_dx11_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -302,3 +304,5 @@ TEST_F(RenderStateDX11Test, StatesMadeFromTwoThreadsAtOnceGetDistinctConsistentH
 }
 
 }  // namespace
+
+}  // namespace render_state_dx11_test

@@ -13,6 +13,8 @@
 #include "support/output_capture.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 
+namespace renderer_dx11_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -372,3 +374,5 @@ TEST_F(RendererDX11Test, ALabelWhoseFenceCannotBeMadeStaysWithoutOne) {
 }
 
 }  // namespace
+
+}  // namespace renderer_dx11_test

@@ -10,6 +10,8 @@
 #include "support/output_capture.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 
+namespace shader_dx11_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -263,3 +265,5 @@ TEST_F(ShaderDX11Test, ShadersDroppedOffTheRenderThreadWaitInTheReleaseRing) {
 }
 
 }  // namespace
+
+}  // namespace shader_dx11_test

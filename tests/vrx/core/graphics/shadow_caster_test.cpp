@@ -8,6 +8,8 @@
 #include "core/graphics/shadow_caster.h"
 #include "mesh_batch_test_fixture.h"
 
+namespace shadow_caster_test {
+
 namespace {
 
 using batch_test::BatchFixture;
@@ -293,3 +295,5 @@ TEST_F(ShadowCasterTest, UnregisteringPurgesPendingCasters) {
 }
 
 }  // namespace
+
+}  // namespace shadow_caster_test

@@ -11,6 +11,8 @@
 #include "core/graphics/shadowmap_renderer.h"
 #include "mesh_batch_test_fixture.h"
 
+namespace shadowmap_renderer_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -434,3 +436,5 @@ TEST_F(TiledShadowTest, ASmallSceneIsCoveredByTileZeroAlone) {
 }
 
 }  // namespace
+
+}  // namespace shadowmap_renderer_test

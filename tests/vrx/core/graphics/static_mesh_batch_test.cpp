@@ -11,6 +11,8 @@
 #include "core/graphics/model_instance.h"
 #include "mesh_batch_test_fixture.h"
 
+namespace static_mesh_batch_test {
+
 namespace {
 
 using namespace batch_test;
@@ -443,3 +445,5 @@ TEST_F(StaticMeshBatchTest, ANewSetupHandsTheOldBuffersToTheDeferredRelease) {
 }
 
 }  // namespace
+
+}  // namespace static_mesh_batch_test

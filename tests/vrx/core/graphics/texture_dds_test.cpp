@@ -9,6 +9,8 @@
 #include "support/output_capture.h"
 #include "tools/dds_writer/dds_writer.h"
 
+namespace texture_dds_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -168,3 +170,5 @@ TEST(TextureDDSParse, LevelsAreLaidOutFaceByFaceFromTheDataOffset) {
 }
 
 }  // namespace
+
+}  // namespace texture_dds_test

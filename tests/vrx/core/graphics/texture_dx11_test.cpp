@@ -10,6 +10,8 @@
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 
+namespace texture_dx11_test {
+
 namespace {
 
 namespace d3d = plat::d3d11;
@@ -432,3 +434,5 @@ TEST_F(TextureDX11Test, SavedFileLoadsBackThroughAFileStream) {
 }
 
 }  // namespace
+
+}  // namespace texture_dx11_test

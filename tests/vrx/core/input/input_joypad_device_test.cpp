@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace input_joypad_device_test {
+
 namespace {
 
 TEST(StickDeadZoneTest, DeadZonesAtFullSensitivity) {
@@ -45,3 +47,5 @@ TEST(StickDeadZoneTest, ProcessedSticks) {
 }
 
 }  // namespace
+
+}  // namespace input_joypad_device_test

@@ -6,6 +6,8 @@
 
 #include "tests/vrx/core/input/input_key_states.h"
 
+namespace input_records_test {
+
 namespace {
 
 using test::kKeyHeld;
@@ -60,3 +62,5 @@ TEST(KeyRecordTest, FrameLengthShapesTheFirstPulse) {
 }
 
 }  // namespace
+
+}  // namespace input_records_test

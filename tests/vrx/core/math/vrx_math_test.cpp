@@ -7,6 +7,8 @@
 
 #include "platform/vectormath/vectormath_expect.h"
 
+namespace vrx_math_test {
+
 namespace {
 
 using vmath::Matrix3;
@@ -218,3 +220,5 @@ TEST(MathHelpers, RotationFromEulerRows) {
 }
 
 }  // namespace
+
+}  // namespace vrx_math_test

@@ -9,6 +9,8 @@
 #include "core/vrx_random.h"
 #include "platform/vectormath/vectormath_expect.h"
 
+namespace vrx_shake_test {
+
 namespace {
 
 using vrx::kPi;
@@ -125,3 +127,5 @@ TEST(ShakeGenerator, PeriodFarBelowTheStepStillCompletes) {
 }
 
 }  // namespace
+
+}  // namespace vrx_shake_test

@@ -5,6 +5,8 @@
 #include "core/vrx_math.h"
 #include "platform/vectormath/vectormath_expect.h"
 
+namespace vrx_transform_test {
+
 namespace {
 
 using vmath::Matrix4;
@@ -92,3 +94,5 @@ TEST(Transform, WorldIsParentTimesLocal) {
 }
 
 }  // namespace
+
+}  // namespace vrx_transform_test

@@ -7,6 +7,8 @@
 #include "core/vrx_math.h"
 #include "platform/vectormath/vectormath_expect.h"
 
+namespace vrx_tween_test {
+
 namespace {
 
 using vrx::kPi;
@@ -125,3 +127,5 @@ TEST(Tween, VectorsMovePerComponentAndRotationsAlongTheArc) {
 }
 
 }  // namespace
+
+}  // namespace vrx_tween_test

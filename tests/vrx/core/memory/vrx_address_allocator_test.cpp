@@ -8,6 +8,8 @@
 
 #include "support/output_capture.h"
 
+namespace vrx_address_allocator_test {
+
 namespace {
 
 constexpr uint64_t kGranule = 0x10000;
@@ -199,3 +201,5 @@ TEST_F(AddressAllocatorTest, LeakReportListsUsedRangesInAddressOrder) {
 }
 
 }  // namespace
+
+}  // namespace vrx_address_allocator_test

@@ -12,6 +12,8 @@
 #include "core/vrx_inclusive_allocator.h"
 #include "platform/plat_sanitizer.h"
 
+namespace vrx_allocator_poisoning_test {
+
 namespace {
 
 using test::kKiB;
@@ -201,3 +203,5 @@ TEST_F(PoisoningDeathTest, AWriteIntoAFreedBlockIsReported) {
 }
 
 }  // namespace
+
+}  // namespace vrx_allocator_poisoning_test

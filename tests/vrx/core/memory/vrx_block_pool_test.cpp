@@ -12,6 +12,8 @@
 #include "platform/plat_vm.h"
 #include "support/output_capture.h"
 
+namespace vrx_block_pool_test {
+
 namespace {
 
 using test::kMiB;
@@ -174,3 +176,5 @@ TEST_F(BlockPoolTest, RefusalsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace vrx_block_pool_test

@@ -11,6 +11,8 @@
 #include "core/vrx_memory.h"
 #include "support/output_capture.h"
 
+namespace vrx_memory_manager_test {
+
 namespace {
 
 using test::kMiB;
@@ -150,3 +152,5 @@ TEST_F(MemoryManagerTest, CreationFailuresStopStartUp) {
 }
 
 }  // namespace
+
+}  // namespace vrx_memory_manager_test

@@ -15,6 +15,8 @@
 #include "platform/plat_vm.h"
 #include "support/output_capture.h"
 
+namespace vrx_sub_allocator_test {
+
 namespace {
 
 using test::kKiB;
@@ -381,3 +383,5 @@ TEST_F(SubAllocatorTest, PastTheKeptEmptyBlockAnEndedThreadsEmptyBlockGoesFirst)
 }
 
 }  // namespace
+
+}  // namespace vrx_sub_allocator_test

@@ -14,6 +14,8 @@
 #include "platform/plat_thread.h"
 #include "support/output_capture.h"
 
+namespace vrx_thread_cache_test {
+
 namespace {
 
 using test::kMiB;
@@ -190,3 +192,5 @@ TEST_F(ThreadCacheTest, ACacheMovesInBatches) {
 }
 
 }  // namespace
+
+}  // namespace vrx_thread_cache_test

@@ -12,6 +12,8 @@
 #include "allocator_test_support.h"
 #include "support/output_capture.h"
 
+namespace vrx_virtual_allocator_test {
+
 namespace {
 
 using test::kKiB;
@@ -451,3 +453,5 @@ TEST(VirtualAllocator, ThreadsShareTheAllocator) {
 }
 
 }  // namespace
+
+}  // namespace vrx_virtual_allocator_test

@@ -12,7 +12,7 @@ namespace {
 
 using vrx::ResourceCache;
 
-constexpr uint64_t kMiB = 1ull << 20;
+constexpr uint64_t kBudgetMiB = 1ull << 20;
 
 class GPUMemoryTest : public ResourceFixture {
  protected:
@@ -79,7 +79,7 @@ TEST_F(GPUMemoryTest, ModelsWithRenderDataFollowTexturesAndReferencedResourcesSt
   cache_->Release(onCPU);
   vrx::Texture* held = cache_->LoadTexture("mid", 0);
 
-  EXPECT_EQ(cache_->ReleaseGPUResources(10 * kMiB), 262144u + 2 * 16384u + 50000u);
+  EXPECT_EQ(cache_->ReleaseGPUResources(10 * kBudgetMiB), 262144u + 2 * 16384u + 50000u);
   EXPECT_EQ(CachedTextures(), "mid");
   EXPECT_EQ(Find("gpu_model", vrx::kResourceTypeModel), nullptr);
   EXPECT_NE(Find("cpu_model", vrx::kResourceTypeModel, vrx::Model::kLoadFlagDeferRenderData), nullptr);
@@ -93,7 +93,7 @@ TEST_F(GPUMemoryTest, ModelsWithRenderDataFollowTexturesAndReferencedResourcesSt
 
 TEST_F(GPUMemoryTest, ReservingEvictsWhatTakesUseAboveEightyFivePercentOfTheBudget) {
   LoadTextures();
-  device_.budget = 10 * kMiB;
+  device_.budget = 10 * kBudgetMiB;
   const uint64_t limit = 8912896;  // 85 % of 10 MiB, single-precision factor
   const uint64_t used = static_cast<uint64_t>(device_.GetTextureBytes());
   EXPECT_EQ(cache_->ReserveGPUMemory(limit - used - 1), 0u);
@@ -103,7 +103,7 @@ TEST_F(GPUMemoryTest, ReservingEvictsWhatTakesUseAboveEightyFivePercentOfTheBudg
 
   // A device that reports no budget has nothing to keep below.
   device_.budget = 0;
-  EXPECT_EQ(cache_->ReserveGPUMemory(1 * kMiB), 0u);
+  EXPECT_EQ(cache_->ReserveGPUMemory(1 * kBudgetMiB), 0u);
   EXPECT_EQ(CachedTextures(), "big mid");
 }
 

@@ -6,6 +6,8 @@
 #include "core/scene/scene_tree.h"
 #include "scene_fixture.h"
 
+namespace scene_actor_test {
+
 namespace {
 
 using scene_test::TestActor;
@@ -242,3 +244,5 @@ TEST_F(ActorInTreeTest, ChildSceneNodePlacesTheActorsOfItsScene) {
 }
 
 }  // namespace
+
+}  // namespace scene_actor_test

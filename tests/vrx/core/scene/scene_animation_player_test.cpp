@@ -17,6 +17,8 @@
 #include "tools/model_writer/model_writer_file.h"
 #include "vrx/core/resource/resource_fixture.h"
 
+namespace scene_animation_player_test {
+
 namespace {
 
 namespace mdl = tools::model;
@@ -244,3 +246,5 @@ TEST_F(ScenePlayerTest, TheRootSceneUpdatesAndCleansUpItsPlayerSlots) {
 }
 
 }  // namespace
+
+}  // namespace scene_animation_player_test

@@ -12,6 +12,8 @@
 #include "platform/vectormath/vectormath.h"
 #include "scene_collision_fixture.h"
 
+namespace scene_collision_test {
+
 namespace {
 
 using scene_test::TestActor;
@@ -264,3 +266,5 @@ TEST(SceneCollisionParticleTest, ParticleCollidersMeetActorsAndOtherEffectsUnder
 }
 
 }  // namespace
+
+}  // namespace scene_collision_test

@@ -8,6 +8,8 @@
 #include "scene_fixture.h"
 #include "tools/scene_data_writer/scene_data_writer.h"
 
+namespace scene_data_stream_test {
+
 namespace {
 
 using tools::scene_data::Block;
@@ -110,3 +112,5 @@ TEST_F(SceneDataStreamTest, DamagedFilesAreRefusedWithoutReadingPastTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace scene_data_stream_test

@@ -10,6 +10,8 @@
 #include "scene_fixture.h"
 #include "support/audio_test_engine.h"
 
+namespace scene_env_sound_actor_test {
+
 namespace {
 
 using vmath::Vector3;
@@ -308,3 +310,5 @@ TEST_F(EnvSoundTest, SaveWritesTheLineOnlyWhenItIsNotTheDefault) {
 }
 
 }  // namespace
+
+}  // namespace scene_env_sound_actor_test

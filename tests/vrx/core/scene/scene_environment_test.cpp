@@ -11,6 +11,8 @@
 #include "core/vrx_math.h"
 #include "scene_file_fixture.h"
 
+namespace scene_environment_test {
+
 namespace {
 
 using vrx::Scene;
@@ -159,3 +161,5 @@ TEST_F(SceneEnvironmentTest, SaveWritesWhatLoadReadsWithoutTheAlphasAndMissingVa
 }
 
 }  // namespace
+
+}  // namespace scene_environment_test

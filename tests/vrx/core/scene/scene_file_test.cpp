@@ -14,6 +14,8 @@
 #include "core/scene/scene_model_actor.h"
 #include "scene_file_fixture.h"
 
+namespace scene_file_test {
+
 namespace {
 
 using scene_test::BlockActor;
@@ -288,3 +290,5 @@ TEST(SceneAssetList, ModelLoadFlagsFollowTheInfoBits) {
 }
 
 }  // namespace
+
+}  // namespace scene_file_test

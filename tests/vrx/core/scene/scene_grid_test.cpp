@@ -8,6 +8,8 @@
 #include "core/scene/scene_tree.h"
 #include "scene_fixture.h"
 
+namespace scene_grid_test {
+
 namespace {
 
 using scene_test::TestActor;
@@ -107,3 +109,5 @@ TEST_F(SceneGridTest, WithoutASceneFileTheCellLoadsNoActors) {
 }
 
 }  // namespace
+
+}  // namespace scene_grid_test

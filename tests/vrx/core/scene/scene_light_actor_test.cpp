@@ -14,6 +14,8 @@
 #include "scene_file_fixture.h"
 #include "scene_fixture.h"
 
+namespace scene_light_actor_test {
+
 namespace {
 
 using vrx::Actor;
@@ -207,3 +209,5 @@ TEST_F(BasicActorTest, TheModelsActorCollidersAndInstanceFollowTheActor) {
 }
 
 }  // namespace
+
+}  // namespace scene_light_actor_test

@@ -12,6 +12,8 @@
 #include "platform/vectormath/vectormath.h"
 #include "scene_collision_fixture.h"
 
+namespace scene_query_test {
+
 namespace {
 
 using scene_test::TestActor;
@@ -227,3 +229,5 @@ TEST(SceneGridQueryTest, ALoadedCellsStaticCollidersJoinTheSceneHierarchy) {
 }
 
 }  // namespace
+
+}  // namespace scene_query_test

@@ -13,6 +13,8 @@
 #include "core/scene/scene_grid.h"
 #include "scene_fixture.h"
 
+namespace scene_test {
+
 namespace {
 
 using scene_test::TestActor;
@@ -316,3 +318,5 @@ TEST_F(SceneGridsTest, ALoadingCellLeftBehindIsCancelled) {
 }
 
 }  // namespace
+
+}  // namespace scene_test

@@ -10,6 +10,8 @@
 #include "scene_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
+namespace scene_tree_test {
+
 namespace {
 
 using scene_test::TestActor;
@@ -457,3 +459,5 @@ TEST_F(ChildSceneChainTest, ARingOfFilesIsRefusedAndLoggedOncePerLoad) {
 }
 
 }  // namespace
+
+}  // namespace scene_tree_test

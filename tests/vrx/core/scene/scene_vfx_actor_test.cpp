@@ -9,6 +9,8 @@
 #include "core/vfx/vfx_manager.h"
 #include "scene_fixture.h"
 
+namespace scene_vfx_actor_test {
+
 namespace {
 
 using vrx::VFXActor;
@@ -208,3 +210,5 @@ TEST_F(VFXActorTest, TheRegistryCreatesBothSceneSoundAndEffectActors) {
 }
 
 }  // namespace
+
+}  // namespace scene_vfx_actor_test

@@ -7,6 +7,8 @@
 #include "core/vrx_hash.h"
 #include "script_test_support.h"
 
+namespace script_file_test {
+
 namespace {
 
 using namespace script_test;
@@ -202,3 +204,5 @@ TEST(ScriptFile, HandlesNameOnlyLiveScripts) {
 }
 
 }  // namespace
+
+}  // namespace script_file_test

@@ -9,6 +9,8 @@
 
 #include "script_test_support.h"
 
+namespace script_thread_test {
+
 namespace {
 
 using namespace script_test;
@@ -878,3 +880,5 @@ TEST_F(ScriptThreadTest, AnEmptyScriptHasNothingToCall) {
 }
 
 }  // namespace
+
+}  // namespace script_thread_test

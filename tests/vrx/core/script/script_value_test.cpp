@@ -7,6 +7,8 @@
 
 #include "script_test_support.h"
 
+namespace script_value_test {
+
 namespace {
 
 using namespace script_test;
@@ -147,3 +149,5 @@ TEST(ScriptValue, AppendValueTextWritesEachType) {
 }
 
 }  // namespace
+
+}  // namespace script_value_test

@@ -5,6 +5,8 @@
 #include "core/vrx_thread.h"
 #include "support/output_capture.h"
 
+namespace vrx_semaphore_test {
+
 namespace {
 
 TEST(VrxSemaphore, HoldsOneSignalAndLogsASecond) {
@@ -44,3 +46,5 @@ TEST(VrxSemaphore, HandsEachRoundOfWorkToAnotherThreadAndBack) {
 }
 
 }  // namespace
+
+}  // namespace vrx_semaphore_test

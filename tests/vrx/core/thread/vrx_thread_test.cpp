@@ -8,6 +8,8 @@
 #include "platform/plat_sync.h"
 #include "support/output_capture.h"
 
+namespace vrx_thread_test {
+
 namespace {
 
 TEST(VrxThread, RunsTheBodyUnderItsNameAndJoinEmptiesTheObject) {
@@ -108,3 +110,5 @@ TEST(VrxThread, DefaultAffinityCoversEveryLogicalProcessor) {
 }
 
 }  // namespace
+
+}  // namespace vrx_thread_test

@@ -9,6 +9,8 @@
 #include "core/trophy/steam/trophy_manager_steam.h"
 #include "platform/store/plat_store.h"
 
+namespace trophy_manager_test {
+
 namespace {
 
 struct ImplLog {
@@ -81,3 +83,5 @@ TEST(TrophyManagerTest, StoreImplementationSendsNoUnlockAndHandsTheListToItsSink
 }
 
 }  // namespace
+
+}  // namespace trophy_manager_test

@@ -10,6 +10,8 @@
 #include "core/graphics/camera.h"
 #include "core/vfx/vfx_manager.h"
 
+namespace vfx_instance_test {
+
 namespace {
 
 using vrx::vfx::Instance;
@@ -93,3 +95,5 @@ TEST(VfxInstanceTest, TheManagerStepsItsInstancesAndSetsSpeedsByGroup) {
 }
 
 }  // namespace
+
+}  // namespace vfx_instance_test

@@ -8,6 +8,8 @@
 #include "core/video/video_manager.h"
 #include "support/output_capture.h"
 
+namespace vfx_manager_test {
+
 namespace {
 
 const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}, {"vfx_decal_map", vrx::vfx::kShaderDecal}};
@@ -115,3 +117,5 @@ TEST(CameraTest, TheProjectionFollowsTheAspect) {
 }
 
 }  // namespace
+
+}  // namespace vfx_manager_test

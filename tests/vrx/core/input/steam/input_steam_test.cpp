@@ -9,6 +9,8 @@
 #include "input_steam_fixture.h"
 #include "support/output_capture.h"
 
+namespace input_steam_test {
+
 namespace {
 
 using plat::input::MakeRawKeyboardInput;
@@ -339,3 +341,5 @@ TEST(InputSteamLifecycleTest, FailedRawInputRegistrationIsLoggedAndTheDevicesSti
 }
 
 }  // namespace
+
+}  // namespace input_steam_test

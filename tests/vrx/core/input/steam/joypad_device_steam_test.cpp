@@ -6,6 +6,8 @@
 
 #include "input_steam_fixture.h"
 
+namespace joypad_device_steam_test {
+
 namespace {
 
 using plat::pad::PadState;
@@ -276,3 +278,5 @@ TEST_F(JoypadDeviceSteamTest, PadTypeFollowsTheStoreControllerOfTheActivePad) {
 }
 
 }  // namespace
+
+}  // namespace joypad_device_steam_test

@@ -5,6 +5,8 @@
 #include "core/input/input_key_tables.h"
 #include "input_steam_fixture.h"
 
+namespace keyboard_device_steam_test {
+
 namespace {
 
 using plat::input::kRawKeyE0;
@@ -190,3 +192,5 @@ TEST(KeyTablesTest, FirstEntryWinsForKeyCode220) {
 }
 
 }  // namespace
+
+}  // namespace keyboard_device_steam_test

@@ -14,6 +14,8 @@
 #include "support/output_capture.h"
 #include "tests/vrx/core/input/input_key_states.h"
 
+namespace store_steam_test {
+
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -211,3 +213,5 @@ TEST_F(StoreSteamTest, InputStartsAndStopsTheControllerInterfaceAgain) {
 }
 
 }  // namespace
+
+}  // namespace store_steam_test
