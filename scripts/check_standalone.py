@@ -7,10 +7,11 @@ with the flags their target uses in a build without batches, and names every fil
 compile alone, with its first errors.
 
 Which files: by default the C++ files (sources and headers) that the last 20 commits of the
-first-parent history changed and that still exist (in a shallow clone, those of the commits
-whose parent it holds); --since REV takes those changed since REV instead, --all takes every
-file of the tree, and paths given on the command line are checked as they are. The configure
-of the unbatched build (build/standalone, no compilation) is reused when it is there.
+first-parent history changed and that still exist, at most 60, the newest commits' first (in a
+shallow clone, those of the commits whose parent it holds); --since REV takes every file changed
+since REV instead, --all takes every file of the tree, and paths given on the command line are
+checked as they are. The configure of the unbatched build (build/standalone, no compilation)
+is reused when it is there.
 
 Usage: scripts/check_standalone.py [--all | --since REV | FILE...] [-j N] [--build DIR]
 Exits 0 when every file compiles alone, 1 when one does not, 2 on a usage or set-up error.
@@ -29,6 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_DIRS = ("platform", "vrx", "tenvo", "tools", "app", "tests", "bench", "fuzz")
 SOURCE_SUFFIXES = (".cpp", ".h")
 DEFAULT_COMMITS = 20
+DEFAULT_LIMIT = 60
 
 
 def fail(message):
@@ -69,8 +71,10 @@ def existing_sources(paths):
 
 
 def recent_files():
-    """The files the last DEFAULT_COMMITS first-parent commits changed. A commit whose parent is
-    not in the clone (the edge of a shallow clone) is left out: it would list every file."""
+    """The files the last DEFAULT_COMMITS first-parent commits changed, the newest commits' first,
+    at most DEFAULT_LIMIT of them, so that a commit that moves a whole module does not make the
+    check as long as --all. A commit whose parent is not in the clone (the edge of a shallow clone)
+    is left out: it would list every file."""
     shallow = run(["git", "rev-parse", "--is-shallow-repository"]).stdout.strip() == "true"
     commits = run(["git", "rev-list", "--first-parent", "-n", str(DEFAULT_COMMITS), "HEAD"]).stdout.split()
     changed = []
@@ -83,7 +87,14 @@ def recent_files():
         else:
             listed = run(["git", "ls-tree", "-r", "--name-only", commit])
         changed += listed.stdout.split()
-    return existing_sources(changed)
+    ordered = []
+    for path in changed:
+        if path not in ordered and is_source(path) and os.path.exists(os.path.join(ROOT, path)):
+            ordered.append(path)
+    if len(ordered) > DEFAULT_LIMIT:
+        print(f"check_standalone: {len(ordered) - DEFAULT_LIMIT} of the {len(ordered)} files those "
+              f"commits changed are not checked (the oldest changes; --since REV checks them all)")
+    return sorted(ordered[:DEFAULT_LIMIT])
 
 
 def changed_files(since):
