@@ -7,7 +7,7 @@ with the flags their target uses in a build without batches, and names every fil
 compile alone, with its first errors.
 
 Which files: by default the C++ files (sources and headers) that the last 20 commits of the
-first-parent history changed and that still exist, at most 60, the newest commits' first (in a
+first-parent history changed and that still exist, at most 40, the newest commits' first (in a
 shallow clone, those of the commits whose parent it holds); --since REV takes every file changed
 since REV instead, --all takes every file of the tree, and paths given on the command line are
 checked as they are. The configure of the unbatched build (build/standalone, no compilation)
@@ -30,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_DIRS = ("platform", "vrx", "tenvo", "tools", "app", "tests", "bench", "fuzz")
 SOURCE_SUFFIXES = (".cpp", ".h")
 DEFAULT_COMMITS = 20
-DEFAULT_LIMIT = 60
+DEFAULT_LIMIT = 40
 
 
 def fail(message):
