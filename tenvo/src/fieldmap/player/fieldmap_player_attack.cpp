@@ -72,7 +72,7 @@ constexpr float kAttackJumpReach = 5.0f;
 constexpr float kAttackObjectReachShare = 0.8f;
 constexpr float kAttackInputEpsilon = 1.1920929e-7f;
 constexpr float kAttackHomingRate = 0.5f;
-constexpr float kAttackBlend = 0.1f;
+constexpr float kPlayerAttackBlend = 0.1f;
 // Object flags that take a breakable object out of the search; a part's flag that does.
 constexpr uint32_t kObjectOutOfPlay = ObjectActor::kFlagDisabled | ObjectActor::kFlagNoCollision;
 constexpr uint32_t kPartOutOfPlay = 0x1;
@@ -489,10 +489,10 @@ void Player::StateAttack(Player* self, float dt) {
       return;
     }
     if (state == kStateChargeAttack) {
-      chara->PlayAni(kAttackBody, kAniChargeAttackEntry, kAttackBlend, 1.0f, 0);
+      chara->PlayAni(kAttackBody, kAniChargeAttackEntry, kPlayerAttackBlend, 1.0f, 0);
       self->attackEffectFlags &= ~kEffectChargePaid;
     } else {
-      chara->PlayAni(kAttackBody, kAniFieldAttackEntry, kAttackBlend, 1.0f, 0);
+      chara->PlayAni(kAttackBody, kAniFieldAttackEntry, kPlayerAttackBlend, 1.0f, 0);
       self->attackEffectFlags &= ~kEffectPlainHit;
     }
     self->FindAttackTarget(0.0f, true);
