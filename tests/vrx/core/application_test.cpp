@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tenvo/support/application_fixture.h"
+#include "application_fixture.h"
 #include "core/file/file_cache_manager.h"
 #include "core/file/file_path_manager.h"
 #include "core/file/pack_file_manager.h"

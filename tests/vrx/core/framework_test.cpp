@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tenvo/support/application_fixture.h"
+#include "application_fixture.h"
 #include "core/cutscene/sequence_track.h"
 #include "core/file/file_path_manager.h"
 #include "core/scene/scene_actor.h"

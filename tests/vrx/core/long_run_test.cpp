@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "tenvo/support/application_fixture.h"
+#include "application_fixture.h"
 #include "core/vrx_memory_manager.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/display/plat_display.h"

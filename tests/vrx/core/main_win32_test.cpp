@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tenvo/support/application_fixture.h"
+#include "application_fixture.h"
 #include "core/file/json_impl_text.h"
 #include "core/store/steam/store_steam.h"
 #include "core/video/video_manager.h"
