@@ -17,8 +17,8 @@
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/ui/ui_json.h"
-#include "fieldmap/fieldmap_monster_area_actor.h"
-#include "fieldmap/fieldmap_navigation_path_actor.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fuzz_support.h"
 #include "tools/navigation_writer/navigation_writer.h"
 

@@ -22,9 +22,9 @@
 #include "core/vrx_transform.h"
 #include "datatable/datatable_battle.h"
 #include "datatable/datatable_monster_setting.h"
-#include "fieldmap/fieldmap_manager.h"
-#include "fieldmap/fieldmap_monster.h"
-#include "fieldmap/fieldmap_monster_area_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/monster/fieldmap_monster.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fuzz_support.h"
 #include "savedata/savedata_field_monster_record.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fieldmap/fieldmap_party.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "fuzz_support.h"
 
 namespace {

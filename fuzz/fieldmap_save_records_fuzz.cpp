@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chara/chara_actor.h"
-#include "fieldmap/fieldmap_save_records.h"
+#include "fieldmap/manager/fieldmap_save_records.h"
 #include "fuzz_support.h"
 #include "savedata/savedata_manager.h"
 

@@ -13,8 +13,8 @@
 #include "core/file/json_impl_binary.h"
 #include "core/file/json_impl_text.h"
 #include "core/vrx_utf8.h"
-#include "fieldmap/fieldmap_environment.h"
-#include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/scene/fieldmap_environment.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "fuzz_support.h"
 
 namespace {

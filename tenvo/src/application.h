@@ -18,7 +18,7 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
-#include "fieldmap/fieldmap_renderer.h"
+#include "fieldmap/manager/fieldmap_renderer.h"
 #include "graphics/graphics_dynamic_resolution.h"
 #include "graphics/graphics_render_quality.h"
 #include "key_config.h"

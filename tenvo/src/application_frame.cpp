@@ -20,7 +20,7 @@
 #include "event_kind_link.h"
 #include "fade_manager.h"
 #include "core/framework.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"

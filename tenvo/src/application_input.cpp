@@ -3,7 +3,7 @@
 // layout placeholders, the pause switch and the pad vibration request.
 #include "application.h"
 #include "battle/battle_manager.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "core/audio/audio.h"
 #include "core/input/input.h"

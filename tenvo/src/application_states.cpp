@@ -24,7 +24,7 @@
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "fade_manager.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "loading_thread.h"
 #include "minimap/minimap_manager.h"

@@ -18,7 +18,7 @@
 #include "datatable/datatable_name.h"
 #include "datatable/datatable_tips.h"
 #include "fade_manager.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 

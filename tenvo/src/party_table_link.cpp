@@ -5,8 +5,8 @@
 #include "battle/battle_hud.h"
 #include "datatable/datatable_chara.h"
 #include "datatable/datatable_manager.h"
-#include "fieldmap/fieldmap_manager.h"
-#include "fieldmap/fieldmap_party.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "script/script_manager.h"
 
 namespace tenvo {

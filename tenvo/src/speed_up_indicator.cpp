@@ -5,7 +5,7 @@
 #include "core/input/input.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "ui/ui_manager.h"
 

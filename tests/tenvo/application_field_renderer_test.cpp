@@ -3,10 +3,10 @@
 // composition stages of Render.
 #include <gtest/gtest.h>
 
-#include "application_fixture.h"
+#include "tenvo/support/application_fixture.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/shadow_tile_cache.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 
 namespace application_test {
 namespace {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "application.h"
-#include "application_fixture.h"
+#include "tenvo/support/application_fixture.h"
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/material.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/texture_dx11.h"
 #include "core/vrx_hash.h"
 #include "event_kind_link.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/graphics_deferred_manager.h"
 #include "graphics/graphics_manager.h"
 #include "platform/d3d11/d3d11_context.h"

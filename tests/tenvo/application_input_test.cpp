@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "application_fixture.h"
+#include "tenvo/support/application_fixture.h"
 #include "core/audio/audio.h"
 #include "core/input/input.h"
 #include "core/input/input_keyboard_device.h"
@@ -14,8 +14,8 @@
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
 #include "application_button_icons.h"
-#include "fake_input.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "tenvo/support/fake_input.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "platform/input/plat_keyboard_layout.h"
 #include "platform/pad/plat_pad.h"

@@ -18,7 +18,7 @@
 #include "core/main_win32.h"
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_manager.h"
-#include "application_fixture.h"
+#include "tenvo/support/application_fixture.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_progress.h"
 #include "graphics/graphics_deferred_manager.h"

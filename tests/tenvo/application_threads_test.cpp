@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "application_fixture.h"
+#include "tenvo/support/application_fixture.h"
 #include "core/framework.h"
 #include "core/graphics/render_device_dx11.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/d3d11/d3d11_dxgi.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "platform/plat_clock.h"

@@ -9,7 +9,7 @@
 #include "core/graphics/render_resource.h"
 #include "core/ui/ui_manager.h"
 #include "loading_thread.h"
-#include "tenvo/loading_thread_harness.h"
+#include "tenvo/support/loading_thread_harness.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace async_loader_test {

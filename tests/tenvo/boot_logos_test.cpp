@@ -9,7 +9,7 @@
 
 #include "core/video/video_manager.h"
 #include "now_loading.h"
-#include "sound_fixture.h"
+#include "tenvo/support/sound_fixture.h"
 #include "ui/ui_manager.h"
 
 namespace boot_logos_test {

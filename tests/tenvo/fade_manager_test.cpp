@@ -7,7 +7,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "fade_manager.h"
-#include "game_fixture.h"
+#include "tenvo/support/game_fixture.h"
 
 namespace fade_manager_test {
 namespace {

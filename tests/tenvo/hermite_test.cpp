@@ -15,7 +15,7 @@
 #include "core/file/json_impl_text.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
-#include "fieldmap/fieldmap_path_actor.h"
+#include "fieldmap/actors/fieldmap_path_actor.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/path_curve_writer/path_curve_writer.h"
 #include "vrx/core/resource/resource_fixture.h"

@@ -13,7 +13,7 @@
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
 #include "support/output_capture.h"
-#include "tenvo/loading_thread_harness.h"
+#include "tenvo/support/loading_thread_harness.h"
 
 namespace loading_thread_test {
 namespace {

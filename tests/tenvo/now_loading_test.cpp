@@ -10,7 +10,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
 #include "fade_manager.h"
-#include "game_fixture.h"
+#include "tenvo/support/game_fixture.h"
 #include "datatable/datatable_name.h"
 #include "datatable/datatable_tips.h"
 #include "now_loading.h"

@@ -10,8 +10,8 @@
 #include "battle/battle_field_battle.h"
 #include "core/input/input.h"
 #include "core/ui/ui_layout.h"
-#include "fake_input.h"
-#include "game_fixture.h"
+#include "tenvo/support/fake_input.h"
+#include "tenvo/support/game_fixture.h"
 #include "speed_up_indicator.h"
 
 namespace speed_up_indicator_test {

@@ -9,7 +9,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_sound.h"
 #include "event_kind_link.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/plat_clock.h"
 #include "scenario_flags.h"
 

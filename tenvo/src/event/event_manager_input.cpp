@@ -15,7 +15,7 @@
 #include "event/event_manager.h"
 #include "event/event_skip_menu.h"
 #include "fade_manager.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "minigame/minigame_manager.h"
 #include "notemenu/notemenu_quest_manager.h"

@@ -10,9 +10,9 @@
 #include "datatable/datatable_manager.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
-#include "fieldmap/fieldmap_event_box.h"
-#include "fieldmap/fieldmap_look_point.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"
 

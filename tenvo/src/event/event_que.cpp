@@ -5,7 +5,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"
 #include "script/script_thread.h"

@@ -12,7 +12,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_name.h"
 #include "datatable/datatable_notebook.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_tables.h"
 #include "savedata/savedata_manager.h"
 

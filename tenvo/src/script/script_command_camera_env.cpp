@@ -2,8 +2,8 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vrx_math.h"
-#include "fieldmap/fieldmap_manager.h"
-#include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/graphics_offscreen_renderer.h"
 #include "script/script_command_groups.h"
 

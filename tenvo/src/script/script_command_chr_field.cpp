@@ -1,8 +1,8 @@
 // The party followers' share of the field-action commands: the attack animations of a follower
 // open its chain window and its combo window, which its field attack reads to chain.
 #include "chara/chara_actor.h"
-#include "fieldmap/fieldmap_follower.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "script/script_command_chr.h"
 
 namespace tenvo::script {

@@ -1,6 +1,6 @@
 #include "script/script_command_game_menu.h"
 
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "script/script_command_item_game.h"
 

@@ -4,7 +4,7 @@
 #include "core/script/script_value.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_tips.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_command_game_menu.h"
 #include "script/script_manager.h"

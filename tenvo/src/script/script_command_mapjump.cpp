@@ -1,7 +1,7 @@
 #include "script/script_command_mapjump.h"
 
 #include "datatable/datatable_manager.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/minimap_mapjump_spots.h"
 
 namespace tenvo::script {

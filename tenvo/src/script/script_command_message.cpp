@@ -12,7 +12,7 @@
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_skill.h"
 #include "event_kind_link.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "loading_thread.h"
 #include "savedata/savedata_manager.h"

@@ -4,8 +4,8 @@
 
 #include "battle/battle_hud.h"
 #include "chara/chara_actor.h"
-#include "fieldmap/fieldmap_manager.h"
-#include "fieldmap/fieldmap_party.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
 
 namespace tenvo::script {
 namespace {

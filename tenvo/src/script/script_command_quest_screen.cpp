@@ -10,7 +10,7 @@
 #include "core/vrx_safe_format.h"
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_quest.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_board.h"
 #include "notemenu/notemenu_quest_link.h"
 #include "notemenu/notemenu_quest_manager.h"

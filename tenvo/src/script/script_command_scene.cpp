@@ -6,9 +6,9 @@
 #include "chara/chara_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_math.h"
-#include "fieldmap/fieldmap_fog_actor.h"
-#include "fieldmap/fieldmap_manager.h"
-#include "fieldmap/fieldmap_scene.h"
+#include "fieldmap/actors/fieldmap_fog_actor.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "script/script_command_camera_env.h"
 #include "script/script_command_groups.h"
 

@@ -2,7 +2,7 @@
 
 #include "datatable/datatable_manager.h"
 #include "datatable/datatable_shop.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "script/script_manager.h"
 #include "shop/shop_menu.h"
 #include "ui/ui_manager.h"

@@ -12,7 +12,7 @@
 #include "core/script/script_value.h"
 #include "core/trophy/trophy_manager.h"
 #include "core/vrx_math.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "key_config.h"
 #include "savedata/savedata_manager.h"
 #include "script/script_manager.h"

@@ -8,7 +8,7 @@
 #include "core/script/script_command.h"
 #include "core/script/script_file.h"
 #include "core/vrx_string.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "scenario_flags.h"
 #include "platform/plat_thread.h"

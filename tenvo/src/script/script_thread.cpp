@@ -7,7 +7,7 @@
 #include "core/debug/debug_print.h"
 #include "core/script/script_command.h"
 #include "core/script/script_opcode.h"
-#include "fieldmap/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "loading_thread.h"
 #include "platform/plat_thread.h"
 #include "script/script_manager.h"

@@ -1,6 +1,6 @@
 #include "ui/ui_chara_icon.h"
 
-#include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
 
 namespace tenvo::ui {
 

@@ -2,7 +2,7 @@
 // the chara's link to them.
 #include "chara/chara_actor.h"
 #include "chara/chara_links.h"
-#include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 

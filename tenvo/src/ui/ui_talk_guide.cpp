@@ -1,6 +1,6 @@
 #include "ui/ui_talk_guide.h"
 
-#include "fieldmap/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
 
 namespace tenvo::ui {
 

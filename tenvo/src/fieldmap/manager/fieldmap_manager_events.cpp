@@ -1,0 +1,285 @@
+// The field's hooks around story events, turn battles and scene animations, and the field's side
+// of the charas' combat hooks.
+#include "battle/battle_manager.h"
+#include "camera/camera_manager.h"
+#include "chara/chara_actor.h"
+#include "chara/chara_combat.h"
+#include "chara/chara_move_controller.h"
+#include "core/scene/scene_animation_player.h"
+#include "effect_controller.h"
+#include "event_kind_link.h"
+#include "fieldmap/manager/fieldmap_ani_names.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/objects/fieldmap_object_behavior.h"
+#include "fieldmap/scene/fieldmap_scene.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+// ---- The field's side of the charas' combat hooks ----
+
+int32_t CombatFieldState() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->GetCurrentState() : -1;
+}
+
+bool CombatEventRunning() { return eventlink::CurrentKind() != 0; }
+
+chara::Actor* CombatPlayerChara() {
+  Manager* field = Manager::GetInstance();
+  return field != nullptr ? field->player.chara : nullptr;
+}
+
+bool CombatPlayerGuarding() {
+  const Manager* field = Manager::GetInstance();
+  return field != nullptr && field->player.guard;
+}
+
+// The battle's target cursor comes with the battle HUD, so the cursor never takes the target.
+bool CombatPlayerAttackReached(chara::Actor* target, bool) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return false;
+  field->player.attackLanded = true;
+  field->player.fieldHitChara = target;
+  for (uint32_t i = 0; i < field->followerCount; ++i) {
+    if (field->followers[i] != nullptr) field->followers[i]->ChangeActionMode(1);
+  }
+  return false;
+}
+
+void CombatRecordContact(chara::Actor* monster, bool forced) {
+  Manager* field = Manager::GetInstance();
+  if (field == nullptr) return;
+  Player& player = field->player;
+  if (player.chara == nullptr || player.guard || player.contactTarget != nullptr) return;
+  player.contactTarget = monster;
+  player.contactByHit = forced;
+}
+
+void CombatPlayerAttackLanded(const datatable::SkillParam* skill) {
+  if (Manager* field = Manager::GetInstance()) field->player.OnAttackHit(field->player.chara, skill);
+}
+
+void CombatSetPlayerHold() {
+  if (Manager* field = Manager::GetInstance()) field->player.fieldAttackHold = true;
+}
+
+chara::CombatLink MakeCombatLink() {
+  chara::CombatLink link;
+  link.fieldState = &CombatFieldState;
+  link.eventRunning = &CombatEventRunning;
+  link.playerChara = &CombatPlayerChara;
+  link.playerGuarding = &CombatPlayerGuarding;
+  link.playerAttackReached = &CombatPlayerAttackReached;
+  link.recordContact = &CombatRecordContact;
+  link.setPlayerHold = &CombatSetPlayerHold;
+  link.playerAttackLanded = &CombatPlayerAttackLanded;
+  return link;
+}
+
+// A map object's behaviour hears of an event's begin or end.
+void TellObjectBehavior(vrx::Actor* actor, uint32_t kind, bool flag, bool begin) {
+  if (actor->GetTypeHash() != ObjectActor::kTypeHash) return;
+  ObjectBehavior* behavior = static_cast<ObjectActor*>(actor)->behavior;
+  if (behavior == nullptr) return;
+  if (begin) {
+    behavior->OnEventBegin(kind, flag);
+  } else {
+    behavior->OnEventEnd(kind, flag);
+  }
+}
+
+// Hidden and disabled objects stay as they are through a battle.
+bool KeepsShown(const ObjectActor& object) {
+  return (object.objectFlags & (ObjectActor::kFlagHidden | ObjectActor::kFlagDisabled)) != 0;
+}
+
+}  // namespace
+
+void Manager::InstallCombatLink(bool install) {
+  static const chara::CombatLink kLink = MakeCombatLink();
+  chara::CombatLink merged = install ? kLink : chara::CombatLink{};
+  if (install) {
+    // Entries other modules installed stay.
+    const chara::CombatLink& current = chara::GetCombatLink();
+    merged.scriptFlags = current.scriptFlags;
+    merged.requestVoice = current.requestVoice;
+    merged.startBattleFunction = current.startBattleFunction;
+  }
+  chara::InstallCombatLink(&merged);
+}
+
+void Manager::OnEventBegin(uint32_t kind, bool flag) {
+  if (kind == 1) {
+    DisposeDropItems();
+    if (scene_ != nullptr) {
+      vrx::Array<LookPoint*> fieldItems;
+      scene_->ForEachActor(
+          [&fieldItems, kind, flag](vrx::Actor* actor) {
+            TellObjectBehavior(actor, kind, flag, true);
+            if (actor->GetTypeHash() != LookPoint::kTypeHash) return true;
+            auto* point = static_cast<LookPoint*>(actor);
+            point->ReleaseMarker();
+            if (point->lp_type == LookPoint::kTypeFieldItem) fieldItems.PushBack(point);
+            return true;
+          },
+          0);
+      for (LookPoint* point : fieldItems) {
+        point->StopEffect();
+        if (minimapLink.removeAdapter != nullptr) minimapLink.removeAdapter(minimapLink.context, &point->iconAdapter);
+        for (uint64_t i = runtimeLookPoints.GetCount(); i-- > 0;) {
+          if (runtimeLookPoints[i] == point) runtimeLookPoints.Erase(&runtimeLookPoints[i]);
+        }
+        QueueSceneRemoval(point);
+      }
+    }
+    SetMenuBackgroundEffect(false, 0.0f, 0);
+    cutBlendFactor = 1.0f;
+    plat::ScopedLock lock(charaListLock);
+    for (chara::Actor* chara : charas) {
+      if (chara->kind == chara::kCharaKindNpc && chara->delayLoadMode) chara->CollectResources(carriedResources);
+    }
+  } else {
+    {
+      plat::ScopedLock lock(charaListLock);
+      for (chara::Actor* chara : charas) {
+        if (chara->loaded.load() && !chara->hidden) chara->HideEventMarker();
+      }
+    }
+    if (scene_ != nullptr) {
+      scene_->ForEachActor(
+          [](vrx::Actor* actor) {
+            if (actor->GetTypeHash() == LookPoint::kTypeHash) static_cast<LookPoint*>(actor)->ReleaseMarker();
+            return true;
+          },
+          0);
+    }
+  }
+  CloseFieldHudElement();
+}
+
+void Manager::OnEventEnd(uint32_t kind, bool flag) {
+  // After kinds 4 and 6 the battle's place display and the player's place parameters are applied
+  // again; both come with the battle HUD and the player controller's place parameters.
+  if (kind != 1) return;
+  if (scene_ != nullptr) {
+    scene_->ForEachActor(
+        [kind, flag](vrx::Actor* actor) {
+          TellObjectBehavior(actor, kind, flag, false);
+          return true;
+        },
+        0);
+  }
+  playerLight.disable = true;
+  if (scene_ != nullptr) {
+    const SceneSettings& framing = scene_->currentSettings;
+    fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
+                          framing.pitch);
+  }
+  if (!flag && player.chara != nullptr) player.chara->Update(0.0f);
+  sceneRenderer.ResetSceneColor();
+  // The scene lets go of its rain before the effects that do not survive a story event go.
+  if (scene_ != nullptr) scene_->StopRainEffect();
+  if (effects != nullptr) effects->RemoveInstancesExcept(EffectController::kPlaySurvivesReleaseAll);
+  if (scene_ != nullptr) scene_->environmentOverride.Reset();
+  cutBlendFactor = 1.0f;
+}
+
+void Manager::PrepareFieldForBattle(uint32_t flags) {
+  // 1.
+  player.EnterBattleIdle();
+  CloseFieldHudElement();
+  // 2.
+  for (uint32_t i = 0; i < followerCount; ++i) {
+    Follower* follower = followers[i];
+    chara::Actor* chara = follower != nullptr ? follower->GetChara() : nullptr;
+    if (chara == nullptr) continue;
+    if (chara->moveController != nullptr) chara->moveController->Stop(0.3f);
+    chara->nearFadeRadius = -1.0f;
+    if (follower->IsOnLadder()) chara->PlayAni(chara::Actor::ANI_THREAD_0, kAniBtlWait, 0.0f, 1.0f, 0);
+    if (follower->GetCurrentState() != Follower::kStateTurnBattle) follower->stateMachine.ChangeState(Follower::kStateTurnBattle);
+  }
+  // 4.
+  if ((flags & kBattleHideObjects) != 0) {
+    for (ObjectActor* object : flaggedObjects) {
+      if ((object->objectFlags & ObjectActor::kFlagHideInBattle) == 0 || KeepsShown(*object)) continue;
+      object->ChangeObjectFlags(ObjectActor::kFlagHiddenForBattle, 0);
+      object->SetAlpha(0.0f, kBattleFadeTime, -1);
+    }
+  }
+  // 5. A blocker whose behaviour keeps a battle collision of its own stands as it is.
+  for (ObjectActor* object : blockerObjects) {
+    if (object->behavior != nullptr && object->behavior->SetBattleCollision(true)) continue;
+    if ((object->objectFlags & ObjectActor::kFlagNoCollision) == 0) continue;
+    object->ChangeObjectFlags(ObjectActor::kFlagBattleCollisionLifted, ObjectActor::kFlagNoCollision);
+  }
+}
+
+void Manager::RestoreFieldAfterBattle(uint32_t kind) {
+  // 1.
+  if (player.chara != nullptr) player.chara->UpdateColliderPriority();
+  if (kind == 1 || kind == 3 || kind == 4 || kind == 5) player.states.ChangeState(Player::kStateBtlWait);
+  player.afterBattle = true;
+  // 2.
+  for (uint32_t i = 0; i < followerCount; ++i) {
+    if (followers[i] != nullptr) followers[i]->OnTurnBattleEnd(static_cast<int32_t>(kind));
+  }
+  // 3.
+  for (ObjectActor* object : flaggedObjects) {
+    if ((object->objectFlags & ObjectActor::kFlagHiddenForBattle) == 0 || KeepsShown(*object)) continue;
+    object->ChangeObjectFlags(0, ObjectActor::kFlagHiddenForBattle);
+    object->SetAlpha(1.0f, kBattleFadeTime, -1);
+  }
+  // 4.
+  for (ObjectActor* object : blockerObjects) {
+    if (object->behavior != nullptr && object->behavior->SetBattleCollision(false)) continue;
+    if ((object->objectFlags & ObjectActor::kFlagBattleCollisionLifted) == 0) continue;
+    object->ChangeObjectFlags(ObjectActor::kFlagNoCollision, ObjectActor::kFlagBattleCollisionLifted);
+  }
+}
+
+bool Manager::CloseFieldHudElement() {
+  HudElement& element = fieldHudElement;
+  if (element.state == HudElement::kStateClosed) return false;
+  if (element.state == HudElement::kStateClosing) return true;
+  if (element.onStateChange != nullptr) element.onStateChange(element.context, element.state, HudElement::kStateClosing);
+  element.state = HudElement::kStateClosing;
+  return true;
+}
+
+void Manager::ReleaseMayaScene(uint32_t index, bool restoreCamera) {
+  if (index >= kMayaScenePlayerCount || mayaScenePlayers[index] == nullptr) return;
+  vrx::MayaScenePlayer* scenePlayer = mayaScenePlayers[index];
+  if (vrx::ModelInstance* model = scenePlayer->GetInstance()) {
+    if (effects != nullptr) effects->DetachModelInstance(model);
+    plat::ScopedLock lock(charaListLock);
+    for (chara::Actor* chara : charas) {
+      if (chara->loaded.load() && !chara->hidden && chara->effectController != nullptr) {
+        chara->effectController->DetachModelInstance(model);
+      }
+    }
+  }
+  if (restoreCamera) {
+    camera::Manager* cameras = camera::Manager::GetInstance();
+    if (cameras != nullptr && scenePlayer->GetCamera() == &cameras->camera) {
+      cameras->flags &= ~(camera::Manager::kFlagExternalCamera | camera::Manager::kFlagExternalCollision);
+    }
+    if (scenePlayer->IsCameraAttached()) scenePlayer->DetachCamera();
+    ReturnMayaSceneCamera(index);
+  }
+  scenePlayer->Cleanup();
+}
+
+void Manager::ReturnMayaSceneCamera(uint32_t index) {
+  if (index >= kMayaScenePlayerCount || mayaScenePlayers[index] == nullptr) return;
+  // The off-screen views' scene-camera flags come with the off-screen screens' camera records.
+  camera::Manager* cameras = camera::Manager::GetInstance();
+  if (cameras != nullptr && mayaScenePlayers[index]->GetCamera() != &cameras->camera) {
+    mayaScenePlayers[index]->SetCamera(&cameras->camera);
+  }
+}
+
+}  // namespace tenvo::fieldmap

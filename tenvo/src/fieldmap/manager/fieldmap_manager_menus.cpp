@@ -1,0 +1,155 @@
+// The field map's menus on its state stack: opening the camp menu, the message log and the
+// notebook (states 3, 5 and 6), the map menu of the minimap (state 4), and the states that wait
+// for each to finish, delete it, lift the pause and pop.
+#include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
+#include "campmenu/campmenu_camp_menu.h"
+#include "core/debug/debug_print.h"
+#include "event_kind_link.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "messagelog/messagelog_menu.h"
+#include "notemenu/notemenu_note_menu.h"
+#include "savedata/savedata_manager.h"
+#include "scenario_flags.h"
+#include "sound/sound_manager.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+constexpr uint32_t kFlagCampDisabled = 8;
+constexpr uint32_t kFlagCampMenu9Disabled = 33;
+constexpr int32_t kCampMenuGuarded = 9;
+// The scenario flags that unlock notebook types 0-3.
+constexpr uint32_t kNoteFlags[] = {63, 64, 65, 66};
+constexpr int32_t kSeRefused = 10019;
+constexpr uint32_t kMenuPause = 119;
+// A closed menu lifts the pause of UI group 1.
+constexpr uint32_t kMenuPauseUiGroups = 1;
+// The message log's own UI groups go on while it pauses the game.
+constexpr uint32_t kMessageLogUiGroups = 0x100;
+// The map menu's result that travels to its chosen spot.
+constexpr int32_t kMapMenuTravel = 1;
+
+void PlayRefused() { sound::PlaySE(kSeRefused); }
+
+void HideHudCommandPart() {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->hud != nullptr) battles->hud->HideCommandPart();
+}
+
+}  // namespace
+
+bool Manager::OpenCampMenu(int32_t menuId, const char* parameter) {
+  if (campMenu != nullptr) return false;
+  if (scenario::GetFlag(kFlagCampDisabled) || (menuId == kCampMenuGuarded && scenario::GetFlag(kFlagCampMenu9Disabled))) {
+    PlayRefused();
+    return false;
+  }
+  // The state first: with no level left for it nothing is made or paused that no state would
+  // ever close.
+  if (!PushState(kStateCampMenu)) return false;
+  VRX_LOG(0, "Camp Open");
+  campMenu = new campmenu::CampMenu(menuId, parameter != nullptr ? parameter : "");
+  campMenu->Open();
+  if (setPause != nullptr) setPause(kMenuPause, 0);
+  return true;
+}
+
+bool Manager::OpenNoteMenu(int32_t type, int32_t value) {
+  if (noteMenu != nullptr) return false;
+  constexpr int32_t kGuardedTypes = static_cast<int32_t>(sizeof(kNoteFlags) / sizeof(kNoteFlags[0]));
+  if (type >= 0 && type < kGuardedTypes && !scenario::GetFlag(kNoteFlags[type])) {
+    PlayRefused();
+    return false;
+  }
+  if (!PushState(kStateNoteMenu)) return false;
+  noteMenu = new notemenu::NoteMenu(type, value);
+  noteMenu->Open();
+  if (setPause != nullptr) setPause(kMenuPause, 0);
+  return true;
+}
+
+bool Manager::OpenMessageLogMenu() {
+  VRX_LOG(0, "OpenMessageLogMenu");
+  if (!PushState(kStateMessageLog)) return false;
+  messageLogInEvent = eventlink::CurrentKind() != 0;
+  if (setPause != nullptr) setPause(kMenuPause, kMessageLogUiGroups);
+  return true;
+}
+
+void Manager::DestroyMenus() {
+  delete campMenu;
+  campMenu = nullptr;
+  delete messageLogMenu;
+  messageLogMenu = nullptr;
+  delete noteMenu;
+  noteMenu = nullptr;
+}
+
+namespace {
+
+// Once the menu has finished it is deleted, the pause is lifted and the state pops. The menu
+// trees' own updates come with the menus' pages.
+template <typename Menu>
+void FinishMenuState(Manager* self, Menu*& menu) {
+  if (menu != nullptr && !menu->IsFinished()) return;
+  delete menu;
+  menu = nullptr;
+  if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
+  self->stateMachine.PopState();
+}
+
+}  // namespace
+
+void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
+  if (self->IsFirstFrame()) {
+    HideHudCommandPart();
+    // The system log closes and opens again with the game UI's message log.
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->CaptureThumbnail();
+  }
+  FinishMenuState(self, self->campMenu);
+}
+
+void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
+  if (self->IsFirstFrame()) {
+    HideHudCommandPart();
+    delete self->messageLogMenu;
+    // The battle-result page comes with the battle result dialog; until then the log opens at
+    // the mode the field keeps.
+    self->messageLogMenu = new messagelog::MessageLogMenu(static_cast<int32_t>(self->messageLogMode));
+  }
+  messagelog::MessageLogMenu* menu = self->messageLogMenu;
+  if (menu != nullptr && !menu->IsFinished()) menu->Update(context.steps[UpdateContext::kGameStep]);
+  if (menu != nullptr && !menu->IsFinished()) return;
+  delete menu;
+  self->messageLogMenu = nullptr;
+  if (!self->messageLogInEvent && self->setPause != nullptr) self->setPause(0, kMessageLogUiGroups);
+  self->messageLogInEvent = false;
+  self->stateMachine.PopState();
+}
+
+void Manager::StateNoteMenu(Manager* self, const UpdateContext&) {
+  if (self->IsFirstFrame()) HideHudCommandPart();
+  FinishMenuState(self, self->noteMenu);
+}
+
+void Manager::StateMapMenu(Manager* self, const UpdateContext&) {
+  const MinimapLink& minimap = self->minimapLink;
+  if (self->IsFirstFrame()) {
+    HideHudCommandPart();
+    if (minimap.openMapMenu != nullptr) minimap.openMapMenu(minimap.context);
+  }
+  // A travel under way replaces the whole stack with the map change.
+  if ((self->busy & kBusyMapJump) != 0) return;
+  if (minimap.hasMapMenu != nullptr && minimap.hasMapMenu(minimap.context)) return;
+  int32_t spot = 0;
+  const int32_t result = minimap.mapMenuResult != nullptr ? minimap.mapMenuResult(minimap.context, &spot) : 0;
+  // A spot that cannot be travelled to closes the menu as a cancel does, rather than leaving the
+  // world paused behind a menu that is gone. The battle HUD's field flag of a spot comes with the
+  // HUD's field part.
+  if (result == kMapMenuTravel && spot >= 0 && self->FastTravel(static_cast<uint32_t>(spot))) return;
+  if (self->setPause != nullptr) self->setPause(0, kMenuPauseUiGroups);
+  self->stateMachine.PopState();
+}
+
+}  // namespace tenvo::fieldmap

@@ -1,0 +1,136 @@
+// The field map manager's play states and the waits of its stack: the title backdrop, field play,
+// the party down and game over, the loading cancel and the grid wait. The menus' states are in
+// fieldmap_manager_menus.cpp, the loading-thread job states in fieldmap_manager_changes.cpp and
+// fieldmap_party_apply.cpp.
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "chara/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "core/ui/ui_manager.h"
+#include "event_kind_link.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/manager/fieldmap_places.h"
+#include "loading_thread.h"
+#include "menu/menu_title.h"
+#include "savedata/savedata_manager.h"
+#include "scenario_flags.h"
+
+namespace tenvo::fieldmap {
+namespace {
+
+// The title hides the UI groups of bit 0x20.
+constexpr uint32_t kTitleHiddenGroups = 0x20;
+// The party is down this long before the game is over.
+constexpr float kPartyDownSeconds = 2.0f;
+// The loading-thread group the map change cancels: the charas' delayed loads.
+constexpr uint32_t kDelayLoadJobGroup = 2;
+// Scenario flag 1: the player is switched off; no box is touched.
+constexpr uint32_t kFlagBoxesOff = 1;
+
+// Outside a battle, an escort follower whose combat entity is dead puts the party down.
+bool EscortFollowerDown(const Manager& field) {
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles != nullptr && battles->turnBattleActive != 0) return false;
+  for (uint32_t i = 0; i < field.followerCount; ++i) {
+    const chara::Actor* chara = field.followers[i] != nullptr ? field.followers[i]->GetChara() : nullptr;
+    if (chara != nullptr && chara->IsEscortMember() && chara->battleObject != nullptr && chara->battleObject->IsDead()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void Manager::StateTitle(Manager* self, const UpdateContext& context) {
+  if (self->IsFirstFrame()) {
+    // The menu background and the screen bars come with the title menu.
+    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kTitleHiddenGroups;
+    return;
+  }
+  // The title menu's choices come with the title screen.
+  const float dt = context.steps[UpdateContext::kFieldStep];
+  if (self->titleMenu != nullptr) self->titleMenu->Update(dt);
+  if (scenario::GetFlag(Manager::kFlagCharasPaused)) return;
+  plat::ScopedLock lock(self->charaListLock);
+  for (chara::Actor* chara : self->charas) {
+    const uint32_t flags = chara->GetFlags();
+    if ((flags & vrx::kActorUpdate) != 0 && (flags & vrx::kActorNoUpdate) == 0) chara->UpdateStates(dt);
+  }
+}
+
+void Manager::StateField(Manager* self, const UpdateContext& context) {
+  const float dt = context.steps[UpdateContext::kFieldStep];
+  if (eventlink::CurrentKind() == 0) {
+    if (!scenario::GetFlag(kFlagBoxesOff)) {
+      // Along the leader's move since the controller's last recorded position, else where the
+      // player stands.
+      if (self->player.updated && self->player.chara != nullptr) {
+        self->CheckEventBoxesAlongMove(self->player.lastPosition, PlayerPointOf(self->player.chara), 0);
+      } else {
+        for (EventBox* box : self->eventBoxes) {
+          if (box != nullptr) box->CheckTouch(nullptr, 0);
+        }
+      }
+    }
+    if (self->busy != 0) return;
+    self->player.Update(context);
+    self->StepNoteShortcut();
+    self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && save != nullptr) {
+      battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
+    }
+    if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateFieldMonsters(dt);
+    if (EscortFollowerDown(*self)) {
+      self->stateMachine.ChangeState(kStatePartyDown);
+      return;
+    }
+    self->UpdateInteractionTargets();
+    // The battle manager's field update and the charas' battle objects come with the field
+    // characters and the battle.
+  }
+  // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
+  if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
+  self->UpdateCharasSerial(dt);
+}
+
+void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
+  if (self->IsFirstFrame() && self->player.chara != nullptr) {
+    self->player.SetControlEnabled(false);
+    if (self->player.IsOnLadder()) self->player.states.ChangeState(Player::kStateLadderIdle);
+  }
+  if (eventlink::CurrentKind() == 0) {
+    if (self->busy != 0) return;
+    self->player.Update(context);
+    self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
+    // The battle manager's field update comes with the battle.
+  }
+  const float dt = context.steps[UpdateContext::kFieldStep];
+  self->UpdateCharasSerial(dt);
+  self->stateMachine.stateCounter += dt;
+  if (self->stateMachine.stateCounter > kPartyDownSeconds) self->stateMachine.ChangeState(kStateGameOver);
+}
+
+void Manager::StateGameOver(Manager* self, const UpdateContext&) {
+  if (self->IsFirstFrame()) VRX_LOG(3, kMessageNotBuilt, "the battle manager's game-over sequence");
+}
+
+void Manager::StateCancelLoading(Manager* self, const UpdateContext&) {
+  LoadingThread* loading = LoadingThread::GetInstance();
+  if (loading == nullptr) {
+    self->stateMachine.PopState();
+    return;
+  }
+  if (self->IsFirstFrame()) loading->CancelGroup(kDelayLoadJobGroup);
+  if (loading->IsGroupDone(kDelayLoadJobGroup)) self->stateMachine.PopState();
+}
+
+void Manager::StateWaitGrids(Manager* self, const UpdateContext&) {
+  // The renderer's per-frame shadow limits come with the render hooks.
+  if (self->UpdateLoadGridWait()) self->stateMachine.PopState();
+}
+
+}  // namespace tenvo::fieldmap

@@ -1,0 +1,104 @@
+// The sample content's tables: written from their readable form as the build writes them, they
+// are the 47 start-up tables, the manager loads every one without a message, and they hold the
+// rows the program looks up: the texts its code shows, the party's names and status rows, items
+// with their battle skills, skills, places, tips and the title screen's entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/datatable/datatable_text_table.h"
+#include "core/vrx_hash.h"
+#include "datatable/datatable_battle.h"
+#include "datatable/datatable_chara.h"
+#include "datatable/datatable_graphics_preset_table.h"
+#include "datatable/datatable_item.h"
+#include "datatable/datatable_manager.h"
+#include "datatable/datatable_name.h"
+#include "datatable/datatable_place.h"
+#include "datatable/datatable_progress.h"
+#include "datatable/datatable_skill.h"
+#include "datatable/datatable_tips.h"
+#include "tenvo/support/sample_content.h"
+#include "tools/table_writer/table_writer.h"
+#include "vrx/core/resource/resource_fixture.h"
+
+namespace datatable_sample_tables_test {
+namespace {
+
+using tenvo::datatable::Manager;
+
+// Every key the game's code looks up in the text table.
+constexpr const char* kShownKeys[] = {
+    "TXT_HEAL_MACHINE",         "TXT_KEY_HELP_CLOSE",          "TXT_QUEST_START_MES",       "TXT_ITEM_HELP_FORMAT1",
+    "TXT_ITEM_HELP_FORMAT2",    "TXT_ITEM_HELP_FORMAT3",       "TXT_ITEM_HELP_FORMAT4",     "TXT_ITEM_HELP_FORMAT5",
+    "TXT_ITEM_HELP_FORMAT6",    "TXT_ITEM_HELP_FORMAT7",       "TXT_ITEM_HELP_FORMAT8",     "TXT_ITEM_HELP_LINK",
+    "TXT_ITEM_HELP_EFFECT",     "TXT_ITEM_HELP_RANGE_S",       "TXT_ITEM_HELP_RANGE_M",     "TXT_ITEM_HELP_RANGE_L",
+    "TXT_ITEM_HELP_RANGE_LL",   "TXT_ITEM_HELP_PERSENT",       "TXT_ITEM_HELP_ALL",         "TXT_ITEM_HELP_HALF",
+    "TXT_ITEM_HELP_SELF",       "TXT_ITEM_HELP_FRIEND",        "TXT_ITEM_HELP_SMALL",       "TXT_ITEM_HELP_MIDDLE",
+    "TXT_ITEM_HELP_LARGE",      "TXT_ITEM_HELP_MOSTLARGE",     "TXT_ITEM_HELP_WEEK",        "TXT_ITEM_HELP_STRONG_NORMAL",
+    "TXT_ITEM_HELP_STRONG",     "TXT_ITEM_HELP_MOST_STRONG",   "TXT_ITEM_HELP_HITTING",     "TXT_ITEM_HELP_STUN_L",
+    "TXT_ITEM_HELP_STUN_LL",    "TXT_ITEM_HELP_DEBUFF_CANCEL", "TXT_ITEM_HELP_MAIL_ONLY",   "TXT_ITEM_HELP_FEMAIL_ONLY",
+};
+
+class SampleTablesTest : public resource_test::ResourceFixture {};
+
+TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsTheProgramLooksUp) {
+  const std::filesystem::path sources = tenvo_test::SampleTablesFolder();
+  size_t written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(sources)) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string error;
+    const std::string output = "table/" + entry.path().stem().string() + ".tbl";
+    ASSERT_TRUE(tools::table::WriteTableFile(entry.path().string(), output, {}, &error)) << error;
+    ++written;
+  }
+  EXPECT_EQ(written, size_t{Manager::kStartupTableCount});
+
+  auto tables = std::make_unique<Manager>();
+  Manager::SetInstance(tables.get());
+  capture_.Clear();
+  EXPECT_TRUE(tables->Initialize()) << Logged();
+  EXPECT_EQ(Logged().find("datatable"), std::string::npos) << Logged();
+
+  for (const char* key : kShownKeys) EXPECT_STRNE(Manager::FindText(vrx::ComputeNameHash(key)), "") << key;
+
+  const tenvo::datatable::NameTable* names = tables->GetNameTable();
+  const tenvo::datatable::StatusTable* statuses = tables->GetStatusTable();
+  const tenvo::datatable::ChrDataTable* charas = tables->GetChrDataTable();
+  ASSERT_TRUE(names != nullptr && statuses != nullptr && charas != nullptr);
+  for (uint16_t chr = 0; chr < 3; ++chr) {
+    SCOPED_TRACE(chr);
+    const tenvo::datatable::NameTableData* name = names->FindData(chr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(statuses->FindParam(tenvo::datatable::NameTable::GetStatusName(name)), nullptr);
+    EXPECT_NE(charas->FindChara(chr), nullptr);
+  }
+
+  const tenvo::datatable::ItemTable* items = tables->GetItemTable();
+  ASSERT_NE(items, nullptr);
+  ASSERT_NE(items->FindItem(1), nullptr);
+  EXPECT_STREQ(items->FindItem(1)->name, "Healing Salve");
+  // The usable items have battle skills, which copy skill 64's value.
+  ASSERT_EQ(items->GetItemSkills().GetCount(), 2u);
+  EXPECT_EQ(items->GetItemSkills()[0].skill.value134, 30);
+  ASSERT_NE(tables->GetSkillTable(), nullptr);
+  EXPECT_NE(tables->GetSkillTable()->FindSkill(2, 1, -1), nullptr);
+
+  ASSERT_NE(tables->GetPlaceTable(), nullptr);
+  EXPECT_STREQ(tables->GetPlaceTable()->GetPlaceName(1), "Harbor Town");
+  ASSERT_NE(tables->GetTipsTable(), nullptr);
+  EXPECT_EQ(tables->GetTipsTable()->GetCount(), 2u);
+  ASSERT_NE(tables->GetTitleTable(), nullptr);
+  EXPECT_EQ(tables->GetTitleTable()->GetSlotRowCount(0), 1u);
+  int32_t id = -1;
+  ASSERT_NE(tables->GetGraphicsPresetTable(), nullptr);
+  EXPECT_NE(tables->GetGraphicsPresetTable()->GetDefaultPreset(&id), nullptr);
+  EXPECT_EQ(id, 0);
+  Manager::SetInstance(nullptr);
+  tables.reset();
+}
+
+}  // namespace
+}  // namespace datatable_sample_tables_test

@@ -1,0 +1,174 @@
+// The field's hooks around events and battles: what a story event removes and withdraws, the
+// camera after it, the map objects a battle fades and the blockers it lifts, the HUD element's
+// close, the scene-animation release of an index beyond the players, and the map object lookup.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "tenvo/support/map_command_fixture.h"
+#include "ui/ui_chara_icon.h"
+#include "ui/ui_manager.h"
+
+namespace fieldmap_event_hooks_test {
+namespace {
+
+using tenvo::fieldmap::LookPoint;
+using tenvo::fieldmap::Manager;
+using tenvo::fieldmap::ObjectActor;
+
+class EventHooksTest : public map_test::MapCommandFixture {
+ protected:
+  ObjectActor* AddObject(const char* name, uint32_t flags) {
+    auto* object = new ObjectActor();
+    object->SetName(name);
+    object->objectFlags = flags;
+    scene_->AddActor(object, vrx::kSceneAddNoNode);
+    return object;
+  }
+  LookPoint* AddLookPoint(const char* name, uint32_t type) {
+    LookPoint* point = field_->CreateLookPoint(name, vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    point->lp_type = type;
+    point->fade_dist = 5.0f;
+    point->ShowMarker(3);
+    EXPECT_NE(point->marker, nullptr);
+    return point;
+  }
+  bool Listed(const LookPoint* point) const {
+    for (const LookPoint* entry : field_->runtimeLookPoints) {
+      if (entry == point) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(EventHooksTest, AStoryEventRemovesFieldItemPointsAndOtherEventsOnlyWithdrawMarkers) {
+  struct Case {
+    uint32_t kind;
+    bool itemRemoved;
+  };
+  tenvo::ui::Manager ui;
+  tenvo::ui::Manager::SetInstance(&ui);
+  for (const Case& c : {Case{2, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.kind);
+    LookPoint* item = AddLookPoint("item", LookPoint::kTypeFieldItem);
+    LookPoint* plain = AddLookPoint("plain", LookPoint::kTypeNormal);
+    const tenvo::ui::CharaIcon* marker = plain->marker;
+    field_->OnEventBegin(c.kind, false);
+    EXPECT_EQ(plain->marker, nullptr);
+    EXPECT_EQ(item->marker, nullptr);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->state, tenvo::ui::CharaIcon::kStateClosing);
+    EXPECT_TRUE(Listed(plain));
+    EXPECT_EQ(Listed(item), !c.itemRemoved);
+    bool queued = false;
+    for (const vrx::Actor* actor : field_->pendingSceneRemovals) queued |= actor == item;
+    EXPECT_EQ(queued, c.itemRemoved);
+    if (!c.itemRemoved) field_->DestroyLookPoint(item);
+    field_->DestroyLookPoint(plain);
+  }
+  tenvo::ui::Manager::SetInstance(nullptr);
+}
+
+TEST_F(EventHooksTest, AStoryEventEndPutsTheCameraBackAtTheMapsValues) {
+  field_->fieldCamera.SetAtOnce(17.0f, vmath::Vector3(3.0f, 4.0f, 0.0f), 0.9f);
+  field_->cutBlendFactor = 0.0f;
+  // Another kind leaves the camera alone.
+  field_->OnEventEnd(2, false);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, 17.0f);
+  field_->OnEventEnd(1, false);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.charaDistance.current, tenvo::fieldmap::GetCameraCharaDistance());
+  EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, scene_->currentSettings.lookOffsetX);
+  EXPECT_FLOAT_EQ(field_->cutBlendFactor, 1.0f);
+  EXPECT_TRUE(field_->playerLight.disable);
+}
+
+TEST_F(EventHooksTest, ABattleFadesOutExactlyTheObjectsThatHideAndBringsThemBack) {
+  struct Entry {
+    const char* name;
+    uint32_t flags;
+    bool fades;
+  };
+  const Entry entries[] = {
+      {"hides", ObjectActor::kFlagHideInBattle, true},
+      {"hidden", ObjectActor::kFlagHideInBattle | ObjectActor::kFlagHidden, false},
+      {"disabled", ObjectActor::kFlagHideInBattle | ObjectActor::kFlagDisabled, false},
+      {"other", ObjectActor::kFlagHideInBattleType, false},
+  };
+  std::vector<std::pair<ObjectActor*, bool>> objects;
+  for (const Entry& entry : entries) {
+    ObjectActor* object = AddObject(entry.name, entry.flags);
+    field_->flaggedObjects.PushBack(object);
+    objects.emplace_back(object, entry.fades);
+  }
+  // Without flag 0x8 nothing fades.
+  field_->PrepareFieldForBattle(0);
+  for (const auto& [object, fades] : objects) EXPECT_EQ(object->objectFlags & ObjectActor::kFlagHiddenForBattle, 0u);
+  field_->RestoreFieldAfterBattle(0);
+  field_->PrepareFieldForBattle(Manager::kBattleHideObjects);
+  for (const auto& [object, fades] : objects) {
+    SCOPED_TRACE(object->GetName());
+    EXPECT_EQ((object->objectFlags & ObjectActor::kFlagHiddenForBattle) != 0, fades);
+    EXPECT_FLOAT_EQ(object->alpha.target, fades ? 0.0f : 1.0f);
+  }
+  field_->RestoreFieldAfterBattle(0);
+  for (const auto& [object, fades] : objects) {
+    SCOPED_TRACE(object->GetName());
+    EXPECT_EQ(object->objectFlags & ObjectActor::kFlagHiddenForBattle, 0u);
+    EXPECT_FLOAT_EQ(object->alpha.target, 1.0f);
+  }
+  field_->flaggedObjects.RemoveAll();
+}
+
+TEST_F(EventHooksTest, BlockersSwapTheirCollisionFlagForTheBattle) {
+  ObjectActor* blocker = AddObject("blocker", ObjectActor::kFlagNoCollision);
+  ObjectActor* open = AddObject("open", 0);
+  field_->blockerObjects.PushBack(blocker);
+  field_->blockerObjects.PushBack(open);
+  field_->PrepareFieldForBattle(0);
+  EXPECT_EQ(blocker->objectFlags, ObjectActor::kFlagBattleCollisionLifted);
+  EXPECT_EQ(open->objectFlags, 0u);
+  field_->RestoreFieldAfterBattle(1);
+  EXPECT_EQ(blocker->objectFlags, ObjectActor::kFlagNoCollision);
+  EXPECT_EQ(open->objectFlags, 0u);
+  field_->blockerObjects.RemoveAll();
+}
+
+std::vector<std::pair<int32_t, int32_t>> g_changes;
+void RecordChange(void*, int32_t oldState, int32_t newState) { g_changes.emplace_back(oldState, newState); }
+
+TEST_F(EventHooksTest, ClosingTheHudElementTellsItOnceAndAClosedOneNothing) {
+  struct Case {
+    int32_t state;
+    bool answer;
+    bool told;
+  };
+  for (const Case& c : {Case{0, false, false}, Case{3, true, false}, Case{1, true, true}}) {
+    SCOPED_TRACE(c.state);
+    g_changes.clear();
+    field_->fieldHudElement.state = c.state;
+    field_->fieldHudElement.onStateChange = &RecordChange;
+    EXPECT_EQ(field_->CloseFieldHudElement(), c.answer);
+    EXPECT_EQ(field_->fieldHudElement.state, c.state == 0 ? 0 : 3);
+    using Changes = std::vector<std::pair<int32_t, int32_t>>;
+    const Changes expected = c.told ? Changes{{c.state, 3}} : Changes{};
+    EXPECT_EQ(g_changes, expected);
+  }
+}
+
+TEST_F(EventHooksTest, SceneAnimationIndicesBeyondThePlayersAndEmptyObjectNamesFindNothing) {
+  field_->ReleaseMayaScene(Manager::kMayaScenePlayerCount, true);
+  field_->ReturnMayaSceneCamera(Manager::kMayaScenePlayerCount + 3);
+  AddObject("", 0);
+  ObjectActor* named = AddObject("gate", 0);
+  EXPECT_EQ(field_->FindObject(""), nullptr);
+  EXPECT_EQ(field_->FindObject(nullptr), nullptr);
+  EXPECT_EQ(field_->FindObject("gate"), named);
+}
+
+}  // namespace
+}  // namespace fieldmap_event_hooks_test

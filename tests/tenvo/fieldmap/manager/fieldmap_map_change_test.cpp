@@ -1,0 +1,460 @@
+// The map change on the field bench: the request's stacks and refusals, the whole change through
+// the cleanup, the loading-thread job and the grid wait, the map-local flags, the same-map
+// re-initialisation, the title's backdrop map, the load from save data with its checked records,
+// and the arrival box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "camera/camera_field_link.h"
+#include "core/vrx_hash.h"
+#include "core/graphics/render_resource.h"
+#include "datatable/datatable_manager.h"
+#include "tenvo/support/field_bench.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/manager/fieldmap_save_records.h"
+#include "fieldmap/scene/fieldmap_scene.h"
+#include "menu/menu_title.h"
+#include "savedata/savedata_manager.h"
+#include "script/script_manager.h"
+#include "tools/field_save_writer/field_save_writer.h"
+
+namespace fieldmap_map_change_test {
+namespace {
+
+using tenvo::fieldmap::EventBox;
+using tenvo::fieldmap::Manager;
+using tenvo::fieldmap::MapLoadMode;
+
+// What the field asked of the scripts, with whether a probe flag was set at the time.
+struct ScriptCall {
+  std::string name;
+  int32_t argument = -1;
+  bool probeFlagSet = false;
+};
+std::vector<ScriptCall> gCalls;
+Manager::ScriptLink gLink;
+const Manager::ScriptLink* gRealLink = nullptr;
+constexpr uint32_t kProbeFlag = 700;
+
+bool RecordCall(vrx::script::Script* script, const char* name, const int32_t* arguments, uint32_t count,
+                int32_t* result) {
+  const tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  gCalls.push_back({name, count != 0 ? arguments[0] : -1, scripts->GetScenarioFlag(kProbeFlag)});
+  return gRealLink->callFunction(script, name, arguments, count, result);
+}
+
+class MapChangeTest : public field_bench::FieldBench {
+ protected:
+  void SetUp() override {
+    FieldBench::SetUp();
+    gCalls.clear();
+    gRealLink = Manager::scriptLink;
+    gLink = *gRealLink;
+    gLink.callFunction = &RecordCall;
+    Manager::scriptLink = &gLink;
+    WriteScript("scena/system", "function OnMapInit\n  return\nfunction MapReinit\n  return\n"
+                                "function GetMapEnvironmentID\n  push 2\n  pop_reg 0\n  return\n");
+    ASSERT_NE(scripts_->LoadScript("scena/system", tenvo::script::kOwnerKeyAny, 1, false), nullptr);
+  }
+  void TearDown() override {
+    Manager::scriptLink = gRealLink;
+    FieldBench::TearDown();
+  }
+
+  std::vector<std::string> CalledNames() const {
+    std::vector<std::string> names;
+    for (const ScriptCall& call : gCalls) names.push_back(call.name);
+    return names;
+  }
+
+  // The state the bottom level runs (or runs next).
+  // The sound groups the audio was told to stop, with their fades.
+  std::vector<std::pair<uint32_t, float>> StoppedGroups() const {
+    std::vector<std::pair<uint32_t, float>> groups;
+    for (const auto& command : engine_->commands) {
+      if (command->code != vrx::audio::kCommandStopSe) continue;
+      const auto stop = test::AudioTestEngine::BlockOf<vrx::audio::StopSeBlock>(command);
+      if (stop.selector.tagCount == 1 && stop.maxCount == 0) groups.emplace_back(stop.selector.tags[0], stop.fade);
+    }
+    return groups;
+  }
+
+  int32_t BottomState() const { return Field().stateMachine.stack[0].requested; }
+  const Manager& Field() const { return *field_; }
+};
+
+TEST_F(MapChangeTest, RequestsStackTheirStatesAndABusyFieldIgnoresTheNext) {
+  EnterField();
+  field_->MapJump("M01", "Gate", vmath::Vector3(1.0f, 2.0f, 3.0f), 0.5f, 0);
+  EXPECT_EQ(field_->stateMachine.stack[0].requested, Manager::kStateLoadMap);
+  EXPECT_EQ(PushedStates(), (std::vector<int32_t>{Manager::kStateCancelLoading, Manager::kStateFadeOut}));
+  EXPECT_EQ(field_->busy, Manager::kBusyMapJump);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m01");
+  EXPECT_STREQ(field_->entryName.CStr(), "Gate");
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  EXPECT_STREQ(field_->nextMapName.CStr(), "m01");
+
+  struct Case {
+    uint32_t flags;
+    int32_t bottom;
+    std::vector<int32_t> pushed;
+    uint32_t busy;
+  };
+  for (const Case& c : {Case{Manager::kJumpNoFadeOut, Manager::kStateLoadMap, {Manager::kStateCancelLoading}, 0},
+                        Case{Manager::kJumpReinitialize, Manager::kStateReinitMap, {Manager::kStateFadeOut},
+                             Manager::kBusyMapJump}}) {
+    field_->busy = 0;
+    field_->stateMachine.Reset(Manager::kStateField);
+    field_->MapJump("m03", nullptr, vmath::Vector3(0.0f), 0.0f, c.flags);
+    EXPECT_EQ(field_->stateMachine.stack[0].requested, c.bottom) << c.flags;
+    EXPECT_EQ(PushedStates(), c.pushed) << c.flags;
+    EXPECT_EQ(field_->busy, c.busy) << c.flags;
+  }
+}
+
+TEST_F(MapChangeTest, NamesThatAreNotShortBareNamesJumpNowhere) {
+  EnterField();
+  const std::string longest(31, 'a');
+  for (const std::string& name : {std::string("../x"), std::string("a/b"), std::string("a\\b"), std::string(".."),
+                                  longest + "b"}) {
+    ClearLog();
+    field_->MapJump(name.c_str(), nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+    EXPECT_EQ(field_->busy, 0u) << name;
+    EXPECT_TRUE(PushedStates().empty()) << name;
+    EXPECT_TRUE(field_->nextMapName.IsEmpty()) << name;
+    EXPECT_TRUE(Logged(std::string("fieldmap: the map name ") + name +
+                       " is not a bare name of at most 31 characters; no jump"))
+        << name;
+  }
+  // The longest name loads its whole path.
+  ASSERT_NO_FATAL_FAILURE(JumpTo(longest));
+  EXPECT_STREQ(field_->currentMapName.CStr(), longest.c_str());
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  float height = -1.0f;
+  EXPECT_TRUE(field_->RayCastGround(vmath::Vector3(0.0f, 5.0f, 0.0f), &height, nullptr, 0.0f, 10.0f, 0x40, nullptr));
+  EXPECT_FLOAT_EQ(height, 0.0f);
+}
+
+TEST_F(MapChangeTest, AWholeChangeLoadsTheSceneAndItsScriptsAndEndsInPlay) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  EXPECT_TRUE(Logged("Map Load Request (m01)"));
+  EXPECT_TRUE(Logged("Scene Load Finish"));
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Map Load End"), 1);
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(field_->mapScriptCount, 1u);
+  EXPECT_EQ(field_->jumpFlags, 0u);
+  EXPECT_EQ(field_->jumpScriptArgument, -1);
+  EXPECT_EQ(field_->mapNameHash, vrx::ComputeNameHash("m01"));
+  // The party application between them sets the costume flags up.
+  EXPECT_EQ(CalledNames(), (std::vector<std::string>{"Init", "system.OnMapInit", "system.SetupCostumeFlags",
+                                                     "system.GetMapEnvironmentID", "system.MapReinit"}));
+  EXPECT_EQ(gCalls[1].argument, 0);
+  // A normal change stops the map's sounds only.
+  EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}}));
+  // The environment the script answered.
+  ASSERT_NE(field_->GetScene()->GetCurrentEnvironment(), nullptr);
+  EXPECT_EQ(field_->GetScene()->GetCurrentEnvironment()->id, 2u);
+  // A missing scene is named and leaves the map empty; the change still ends in play.
+  ClearLog();
+  field_->MapJump("nomap", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunMapChange();
+  EXPECT_TRUE(Logged("fieldmap: the scene scene/nomap.json could not be loaded; the map is empty"));
+  EXPECT_TRUE(field_->GetScene()->GetActors().IsEmpty());
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(field_->busy, 0u);
+}
+
+TEST_F(MapChangeTest, MapLocalFlagsAreClearedUnlessTheJumpKeepsThem) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  const std::vector<uint32_t> local = {100, 299, 2500, 3499};
+  const std::vector<uint32_t> kept = {99 + 1000, 300, 2499, 3500};
+  for (uint32_t flags : {0u, static_cast<uint32_t>(Manager::kJumpKeepMapFlags)}) {
+    EnterField();
+    for (uint32_t flag : local) scripts_->SetScenarioFlag(flag);
+    for (uint32_t flag : kept) scripts_->SetScenarioFlag(flag);
+    field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, flags);
+    RunMapChange();
+    for (uint32_t flag : local) EXPECT_EQ(scripts_->GetScenarioFlag(flag), flags != 0) << flag << " " << flags;
+    for (uint32_t flag : kept) EXPECT_TRUE(scripts_->GetScenarioFlag(flag)) << flag;
+  }
+}
+
+TEST_F(MapChangeTest, TheSameMapIsReinitialisedWithoutALoad) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  const vrx::Actor* ground = field_->GetScene()->GetActors()[0];
+  gCalls.clear();
+  ClearLog();
+  field_->MapJump("m01", nullptr, vmath::Vector3(4.0f, 0.0f, 0.0f), 1.0f, Manager::kJumpToSpotOnThisMap);
+  EXPECT_EQ(field_->stateMachine.stack[0].requested, Manager::kStateReinitMap);
+  RunMapChange();
+  EXPECT_FALSE(Logged("Map Load Request (m01)"));
+  EXPECT_EQ(field_->GetScene()->GetActors()[0], ground);
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+  EXPECT_EQ(field_->busy, 0u);
+  // The fast travel's script ran with the spot.
+  EXPECT_EQ(CalledNames(), (std::vector<std::string>{"sound.OnMapReinit", "system.MapJumpAfterCallScript"}));
+}
+
+TEST_F(MapChangeTest, AReinitialisationAppliesADeferredPartyChangeBeforePlayResumes) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  scripts_->SetScenarioFlag(99);
+  ClearLog();
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpReinitialize);
+  RunMapChange();
+  EXPECT_FALSE(scripts_->GetScenarioFlag(99));
+  EXPECT_TRUE(Logged("パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=65535）"));
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+}
+
+TEST_F(MapChangeTest, CamerasLeaveTheSceneAloneWhileTheLoadingThreadReplacesIt) {
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NE(tenvo::camera::FieldScene(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  // The worker is held, so the load job queued by the clean-up waits: from the frame that queues
+  // it until the change ends, the cameras see no scene to sweep.
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && (field_->busy & Manager::kBusyMapLoad) == 0; ++i) Step();
+  ASSERT_NE(field_->busy & Manager::kBusyMapLoad, 0u);
+  EXPECT_EQ(tenvo::camera::FieldScene(), nullptr);
+  float fov = -1.0f;
+  EXPECT_FALSE(tenvo::camera::FieldSceneFov(&fov));
+  bool hit = true;
+  const vmath::Vector3 to(0.0f, 1.0f, -5.0f);
+  const vmath::Vector3 stop = tenvo::camera::SweepFieldSphere(vmath::Vector3(0.0f, 1.0f, 0.0f), to, 0.3f, &hit);
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(stop.z, to.z);
+  ReleaseLoading();
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+  EXPECT_NE(tenvo::camera::FieldScene(), nullptr);
+}
+
+TEST_F(MapChangeTest, TheFieldCameraStandsStillWhileTheLoadJobPlacesTheParty) {
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  tenvo::fieldmap::CameraController& camera = field_->fieldCamera;
+  camera.followSpeed.Start(30.0f, 1.0f, vrx::kEasingLinear);
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && !field_->IsSceneChanging(); ++i) Step();
+  ASSERT_TRUE(field_->IsSceneChanging());
+  // The job (held here) sets the leader's chara and the follow speed: frames that run meanwhile
+  // leave the field camera as it was.
+  const float elapsed = camera.followSpeed.elapsed;
+  const vmath::Vector3 lookAt = camera.data->lookAt.current;
+  camera.targetHoldTime = 1.0f;
+  Step(5);
+  EXPECT_FLOAT_EQ(camera.targetHoldTime, 1.0f);
+  EXPECT_FLOAT_EQ(camera.followSpeed.elapsed, elapsed);
+  EXPECT_FLOAT_EQ(camera.data->lookAt.current.x, lookAt.x);
+  EXPECT_FLOAT_EQ(camera.data->lookAt.current.y, lookAt.y);
+  EXPECT_FLOAT_EQ(camera.data->lookAt.current.z, lookAt.z);
+  ReleaseLoading();
+  RunMapChange();
+  ASSERT_FALSE(field_->IsSceneChanging());
+  // Once the change is over the camera runs again.
+  camera.targetHoldTime = 1.0f;
+  Step();
+  EXPECT_LT(camera.targetHoldTime, 1.0f);
+}
+
+TEST_F(MapChangeTest, TheLoadJobLeavesTheMapsCameraValuesForTheNextFieldFrame) {
+  LoadSections(tenvo::datatable::kHolderSceneSetting,
+               {{"SceneCommonSetting", 16, {table_test::Row().F32(0, 750.0f)}, {}}, {"SceneSkySetting", 16, {}, {}}});
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  cameras_.nearClip = 3.0f;
+  cameras_.farClip = 500.0f;
+  field_->fieldCamera.SetFov(1.2f, 0.0f, vrx::kEasingLinear);
+  field_->fieldCamera.restPitch.Start(0.25f, 0.0f, vrx::kEasingLinear);
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
+  ASSERT_NE(field_->loadJobId, 0u);
+  ReleaseLoading();
+  // The cameras run here while the job loads the map on the loading thread.
+  cameras_.Update(field_bench::kFrame, cameras_.currentSlot);
+  RunLoadingJobs();
+  EXPECT_FLOAT_EQ(cameras_.farClip, 500.0f);
+  EXPECT_FLOAT_EQ(cameras_.slots[0].fov.current, 1.2f);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.25f);
+  // The next field frame puts the new map's values in force, before the cameras run in it.
+  Step();
+  EXPECT_FLOAT_EQ(cameras_.nearClip, 0.1f);
+  EXPECT_FLOAT_EQ(cameras_.farClip, 750.0f);
+  EXPECT_FLOAT_EQ(cameras_.camera.farClip, 750.0f);
+  EXPECT_FLOAT_EQ(cameras_.slots[0].fov.current, field_->GetScene()->currentSettings.fov);
+  EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.0f);
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+}
+
+TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCachesAreCleared) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  // The test device's budget: 1 GiB.
+  device_.budget = int64_t{1} << 30;
+  vrx::RenderDevice* device = &device_;
+  vrx::GPUMemoryStatus status;
+  struct Case {
+    double used;  // share of the budget
+    bool cleared;  // above 78% used
+    bool kept;     // 21% or more available
+  };
+  int map = 2;
+  for (const Case& c : {Case{0.5, false, true}, Case{0.77, false, true}, Case{0.785, true, true},
+                        Case{0.8, true, false}, Case{0.95, true, false}}) {
+    device->GetGPUMemoryStatus(&status);
+    const int64_t added = static_cast<int64_t>(c.used * static_cast<double>(status.budget)) - status.used;
+    device->AddTextureBytes(added);
+    const std::string left = field_->currentMapName.CStr();
+    field_->previousMapName = "";
+    ClearLog();
+    ASSERT_NO_FATAL_FAILURE(JumpTo("m0" + std::to_string(map++), Manager::kJumpKeepResources));
+    device->AddTextureBytes(-added);
+    EXPECT_EQ(Logged("clear gpu resource cache"), c.cleared) << c.used;
+    EXPECT_EQ(std::string(field_->previousMapName.CStr()) == left, c.kept) << c.used << " " << left;
+  }
+}
+
+TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleState) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap(tenvo::title::Menu::kBackdropMapName));
+  EnterField();
+  scripts_->SetScenarioFlag(kProbeFlag);
+  field_->MapJump("", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpBootToTitle);
+  ASSERT_NE(field_->titleMenu, nullptr);
+  EXPECT_EQ(field_->loadMode, MapLoadMode::Title);
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "title00");
+  EXPECT_EQ(BottomState(), Manager::kStateTitle);
+  EXPECT_TRUE(PushedStates().empty());
+  EXPECT_NE(field_->titleMenu, nullptr);
+  EXPECT_FALSE(scripts_->GetScenarioFlag(kProbeFlag));
+  EXPECT_FALSE(Logged("パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=65535）"));
+  EXPECT_EQ(field_->loadMode, MapLoadMode::Normal);
+  EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}, {70015u, 0.2f}}));
+}
+
+using tools::field_save::CharaRecord;
+
+// The save image's chara records as the writer lays them out.
+void PutRecords(uint8_t* out, const std::vector<CharaRecord>& records,
+                tools::field_save::Damage damage = tools::field_save::Damage::None) {
+  const std::vector<uint8_t> bytes = tools::field_save::WriteCharaRecords(records, damage);
+  std::memcpy(out, bytes.data(), bytes.size());
+}
+
+TEST_F(MapChangeTest, ALoadFromSaveDataRestoresTheFlagsFirstAndAppliesOnlySoundRecords) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  DeclareCharas({{10}, {11}});
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  tenvo::savedata::FieldSaveData& data = save->field;
+  std::memset(static_cast<void*>(&data), 0, sizeof data);
+  data.scriptBlocks[kProbeFlag / 8] |= static_cast<uint8_t>(1u << (kProbeFlag % 8));
+  data.cameraRotation[1] = std::numeric_limits<float>::quiet_NaN();
+  data.cameraRotation[0] = 1.0f;
+  PutRecords(data.charaRecords, {{10, tenvo::chara::kCharaKindNpc, 0x4, {3.0f, 0.0f, 0.0f}, 0.0f},
+                                 {22001, tenvo::chara::kCharaKindNpc, 0x4, {}, 0.0f},   // a local id
+                                 {11, tenvo::chara::kCharaKindMenu, 0x4, {}, 0.0f}});  // a menu chara
+  EnterField();
+  field_->loadMode = MapLoadMode::FromSaveData;
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunMapChange();
+  ASSERT_GE(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0].name, "Init");
+  EXPECT_TRUE(gCalls[0].probeFlagSet);
+  EXPECT_EQ(gCalls[1].name, "system.OnMapInit");
+  EXPECT_EQ(gCalls[1].argument, 1);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(302));
+  EXPECT_TRUE(Logged("savedata camera rotation is nan"));
+  EXPECT_FLOAT_EQ(field_->savedCameraRotation.x, 0.0f);
+  EXPECT_FLOAT_EQ(field_->savedCameraRotation.y, 0.0f);
+  tenvo::chara::Actor* chara = field_->FindChara(10);
+  ASSERT_NE(chara, nullptr);
+  EXPECT_EQ(field_->FindChara(22001), nullptr);
+  EXPECT_EQ(field_->FindChara(11), nullptr);
+  EXPECT_TRUE(Logged("fieldmap: saved chara record 1 (chrid 22001, kind 0) skipped"));
+  EXPECT_TRUE(Logged("fieldmap: saved chara record 2 (chrid 11, kind 5) skipped"));
+}
+
+TEST(SavedCharaRecordTest, OnlyKnownKindsWithFieldIdsAndFinitePlacementsApply) {
+  using tenvo::fieldmap::SavedCharaCheck;
+  using tools::field_save::Damage;
+  struct Case {
+    uint16_t chrId;
+    uint8_t kind;
+    Damage damage;
+    SavedCharaCheck check;
+  };
+  for (const Case& c : {Case{0xFFFF, 0, Damage::None, SavedCharaCheck::kEmpty},
+                        Case{10, 0, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 3, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 6, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 4, Damage::None, SavedCharaCheck::kBadKind},
+                        Case{10, 5, Damage::None, SavedCharaCheck::kBadKind},
+                        Case{10, 0, Damage::UnknownKind, SavedCharaCheck::kBadKind},
+                        Case{22000, 0, Damage::None, SavedCharaCheck::kLocalId},
+                        Case{22011, 2, Damage::None, SavedCharaCheck::kLocalId},
+                        Case{22012, 2, Damage::None, SavedCharaCheck::kApply},
+                        Case{10, 0, Damage::LocalId, SavedCharaCheck::kLocalId},
+                        Case{10, 0, Damage::NanPosition, SavedCharaCheck::kNotFinite}}) {
+    uint8_t bytes[tools::field_save::kCharaRecordCount * tools::field_save::kCharaRecordSize] = {};
+    PutRecords(bytes, {{c.chrId, c.kind, 0x4, {1.0f, 2.0f, 3.0f}, 0.5f}}, c.damage);
+    tenvo::fieldmap::SavedCharaRecord record;
+    EXPECT_EQ(tenvo::fieldmap::ReadSavedCharaRecord(bytes, &record), c.check)
+        << c.chrId << " " << int{c.kind} << " " << tools::field_save::DamageName(c.damage);
+    if (c.damage == Damage::None) {
+      EXPECT_EQ(record.chrId, c.chrId);
+      EXPECT_FLOAT_EQ(record.position[2], 3.0f);
+      EXPECT_FLOAT_EQ(record.yaw, 0.5f);
+    }
+    // The records after the first are empty.
+    EXPECT_EQ(tenvo::fieldmap::ReadSavedCharaRecord(bytes + tools::field_save::kCharaRecordSize, &record),
+              SavedCharaCheck::kEmpty);
+  }
+}
+
+TEST(ArrivalBoxTest, TheNamedExitElseTheFirstOpenExitElseTheFirstExit) {
+  EventBox plain;
+  EventBox toTown;
+  EventBox open;
+  EventBox ladder;
+  plain.SetName("plain");
+  toTown.SetName("town");
+  toTown.event_type = EventBox::kTypeEntry;
+  toTown.exit.entry_map = "t0100";
+  open.SetName("open");
+  open.event_type = EventBox::kTypeEntry;
+  ladder.SetName("town");
+  ladder.event_type = EventBox::kTypeLinked;
+  vrx::Array<EventBox*> boxes;
+  for (EventBox* box : {&plain, &toTown, &open, &ladder}) boxes.PushBack(box);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "town", 0), &toTown);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "unknown", 0), &open);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "", 0), &open);
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "town", Manager::kJumpLadderTop), &ladder);
+  open.exit.entry_map = "r0100";
+  EXPECT_EQ(Manager::ChooseArrivalBox(boxes, "unknown", 0), &toTown);
+  vrx::Array<EventBox*> none;
+  none.PushBack(&plain);
+  EXPECT_EQ(Manager::ChooseArrivalBox(none, "plain", 0), nullptr);
+}
+
+}  // namespace
+}  // namespace fieldmap_map_change_test

@@ -1,0 +1,159 @@
+// The camp-menu and notebook commands run from scripts: the page-to-menu mapping, the parameter,
+// the wait until the field map has deleted the screen, the refusals by scenario flag, the pause
+// and the notebook's result flags.
+#include "script/script_command_game_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "campmenu/campmenu_camp_menu.h"
+#include "messagelog/messagelog_menu.h"
+#include "notemenu/notemenu_note_menu.h"
+#include "tenvo/support/script_command_fixture.h"
+
+namespace script_command_game_menu_test {
+namespace {
+
+constexpr uint32_t kGame = 27;
+
+uint32_t gPauseFlags = 0xFFFFFFFFu;
+uint32_t gPauseMask = 0xFFFFFFFFu;
+
+class GameMenuCommandTest : public script_test::CommandFixture {
+ protected:
+  void SetUp() override {
+    CommandFixture::SetUp();
+    gPauseFlags = gPauseMask = 0xFFFFFFFFu;
+    field_->setPause = [](uint32_t flags, uint32_t mask) {
+      gPauseFlags = flags;
+      gPauseMask = mask;
+    };
+    field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
+    StepField();
+  }
+  // One field frame: the menu states run.
+  void StepField() { field_->Update(tenvo::UpdateContext{}); }
+};
+
+TEST_F(GameMenuCommandTest, CampMenuOpensThePagesMenuAndTheWaitEndsOnceTheFieldDeletedIt) {
+  struct Case {
+    const char* page;
+    int32_t menu;
+  };
+  const Case cases[] = {{"0", 1}, {"1", 2}, {"7", 8}, {"8", 11}, {"9", 3}, {"10", 1}, {"12", 1}, {"-1", 1}};
+  for (const Case& c : cases) {
+    tenvo::script::Thread* thread = Start(kGame, 3, {c.page, "\"equip\""});
+    EXPECT_TRUE(IsWaiting(thread));
+    ASSERT_NE(field_->campMenu, nullptr) << c.page;
+    EXPECT_EQ(field_->campMenu->GetMenuId(), c.menu) << c.page;
+    EXPECT_STREQ(field_->campMenu->GetParameter(), "equip");
+    EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateCampMenu);
+    EXPECT_EQ(gPauseFlags, 119u);
+    thread->Update(0.1f);
+    EXPECT_TRUE(IsWaiting(thread));
+    // The pages are not built: the menu says so and finishes; its state deletes it, resumes and
+    // pops back to the field.
+    StepField();
+    EXPECT_EQ(field_->campMenu, nullptr);
+    EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+    EXPECT_EQ(gPauseFlags, 0u);
+    thread->Update(0.1f);
+    EXPECT_FALSE(IsWaiting(thread)) << c.page;
+  }
+  EXPECT_NE(Log().find("campmenu: the camp menu pages are not built yet (menu 11)"), std::string::npos);
+
+  // A parameter that is not a string is empty.
+  Start(kGame, 3, {"0", "5"});
+  EXPECT_STREQ(field_->campMenu->GetParameter(), "");
+  // While a menu is open another waits for that one to close.
+  tenvo::script::Thread* second = Start(kGame, 3, {"2"});
+  EXPECT_EQ(field_->campMenu->GetMenuId(), 1);
+  second->Update(0.1f);
+  EXPECT_TRUE(IsWaiting(second));
+  StepField();
+  second->Update(0.1f);
+  EXPECT_FALSE(IsWaiting(second));
+}
+
+TEST_F(GameMenuCommandTest, ScenarioFlagsRefuseTheCampMenuAndTheCommandEndsNextRun) {
+  scripts_->SetScenarioFlag(8);
+  tenvo::script::Thread* thread = Start(kGame, 3, {"0"});
+  EXPECT_EQ(field_->campMenu, nullptr);
+  EXPECT_EQ(gPauseFlags, 0xFFFFFFFFu);
+  thread->Update(0.1f);
+  EXPECT_FALSE(IsWaiting(thread));
+  scripts_->ClearScenarioFlag(8);
+  // Flag 33 guards menu 9 only.
+  scripts_->SetScenarioFlag(33);
+  EXPECT_FALSE(field_->OpenCampMenu(9, ""));
+  EXPECT_TRUE(field_->OpenCampMenu(3, ""));
+  EXPECT_FALSE(field_->OpenCampMenu(3, ""));  // one at a time
+}
+
+TEST_F(GameMenuCommandTest, WithNoStackLevelLeftNeitherMenuIsMadeNorTheGamePaused) {
+  scripts_->SetScenarioFlags(63, 66);
+  // Three states over the field fill the stack.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(field_->PushState(tenvo::fieldmap::Manager::kStateNone));
+  EXPECT_FALSE(field_->OpenCampMenu(0, ""));
+  EXPECT_FALSE(field_->OpenNoteMenu(0, 0));
+  EXPECT_FALSE(field_->OpenMessageLogMenu());
+  EXPECT_EQ(field_->campMenu, nullptr);
+  EXPECT_EQ(field_->noteMenu, nullptr);
+  EXPECT_EQ(gPauseFlags, 0xFFFFFFFFu);
+  EXPECT_NE(Log().find("fieldmap: state 3 not pushed, the state stack is full"), std::string::npos);
+  EXPECT_NE(Log().find("fieldmap: state 6 not pushed, the state stack is full"), std::string::npos);
+  // Once a level is free the menu opens over the others.
+  field_->stateMachine.PopState();
+  EXPECT_TRUE(field_->OpenCampMenu(0, ""));
+  EXPECT_EQ(gPauseFlags, 119u);
+}
+
+TEST_F(GameMenuCommandTest, TheMessageLogPausesTheGameRunsItsMenuAndLiftsThePauseWhenItEnds) {
+  field_->messageLogMode = 1;
+  ASSERT_TRUE(field_->OpenMessageLogMenu());
+  EXPECT_EQ(gPauseFlags, 119u);
+  EXPECT_EQ(gPauseMask, 0x100u);
+  EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateMessageLog);
+  // Its pages are not built: the menu says so and ends; the state deletes it and pops.
+  StepField();
+  EXPECT_EQ(field_->messageLogMenu, nullptr);
+  EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+  EXPECT_EQ(gPauseFlags, 0u);
+  EXPECT_EQ(gPauseMask, 0x100u);
+  EXPECT_NE(Log().find("messagelog: the message log pages are not built yet (mode 1)"), std::string::npos);
+}
+
+TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOpen) {
+  struct Case {
+    const char* type;
+    uint32_t flag;  // that unlocks the type opened (0: none needed)
+    int32_t opened;
+  };
+  const Case cases[] = {{"0", 63, 0}, {"1", 64, 1}, {"3", 66, 3}, {"4", 0, 4}, {"5", 63, 0}, {"-2", 63, 0}};
+  for (const Case& c : cases) {
+    scripts_->ClearScenarioFlags(63, 66);
+    if (c.flag != 0) {
+      // Locked first: refused, and the command ends on its next run.
+      tenvo::script::Thread* refused = Start(kGame, 11, {c.type, "7"});
+      EXPECT_EQ(field_->noteMenu, nullptr) << c.type;
+      refused->Update(0.1f);
+      EXPECT_FALSE(IsWaiting(refused));
+      scripts_->SetScenarioFlag(c.flag);
+    }
+    tenvo::script::Thread* thread = Start(kGame, 11, {c.type, "7"});
+    ASSERT_NE(field_->noteMenu, nullptr) << c.type;
+    EXPECT_EQ(field_->noteMenu->GetType(), c.opened);
+    EXPECT_EQ(field_->noteMenu->GetValue(), 7);
+    EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateNoteMenu);
+    field_->noteMenu->resultFlags = 1;
+    EXPECT_EQ(Int(kGame, 12, {}), 1);
+    thread->Update(0.1f);
+    EXPECT_TRUE(IsWaiting(thread));
+    StepField();
+    thread->Update(0.1f);
+    EXPECT_FALSE(IsWaiting(thread));
+    EXPECT_EQ(Int(kGame, 12, {}), 0);
+  }
+}
+
+}  // namespace
+}  // namespace script_command_game_menu_test

@@ -1,0 +1,266 @@
+// The choice-menu, shop and mini-game commands run from scripts: the remembered cursor, the
+// results of a decision and a cancel, disabled and greyed rows, the cursor function, the shop
+// screen's states and values, and starting and waiting for a mini-game.
+#include "script/script_command_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script/script_command_minigame.h"
+#include "script/script_command_shop.h"
+#include "shop/shop_menu.h"
+#include "ui/ui_menu.h"
+#include "tenvo/support/ui_command_fixture.h"
+
+namespace script_command_menu_test {
+namespace {
+
+using tenvo::ui::ListMenuItem;
+using tenvo::ui::Menu;
+using ui_test::Row;
+using ui_test::Thread;
+using ui_test::Value;
+
+constexpr uint32_t kMenu = 15;
+constexpr uint32_t kShop = 25;
+constexpr uint32_t kMinigame = 26;
+
+class MenuCommandTest : public ui_test::UiCommandFixture {
+ protected:
+  // A list menu in the slot with rows of these ids, opened with the flags.
+  Menu* Open(uint32_t slot, const std::vector<int32_t>& ids, const std::string& flags = "1",
+             const std::string& function = "") {
+    Start(kMenu, 0, {std::to_string(slot), "0", "5", "400"});
+    for (int32_t id : ids) Start(kMenu, 1, {std::to_string(slot), Str("row" + std::to_string(id)), std::to_string(id)});
+    Start(kMenu, 2, {std::to_string(slot), "-1", "-1", flags, Str(function)});
+    return gameUi_.GetMenu(slot);
+  }
+};
+
+TEST_F(MenuCommandTest, AnOpeningStartsAtTheRememberedCursorOnceThenAt0) {
+  Menu* menu = Open(1, {10, 20, 30});
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->cursor, 0);
+  EXPECT_EQ(menu->openFlags, 1u | 8u);
+  EXPECT_FLOAT_EQ(menu->items[1].width, 400.0f);
+  Start(kMenu, 8, {"1", "2"});
+  EXPECT_EQ(Int(kMenu, 9, {"1"}), 0);  // remembered for the next opening only
+  Start(kMenu, 2, {"1", "-1", "-1", "1", Str("")});
+  EXPECT_EQ(Int(kMenu, 9, {"1"}), 2);
+  Start(kMenu, 2, {"1", "-1", "-1", "1", Str("")});
+  EXPECT_EQ(Int(kMenu, 9, {"1"}), 0);
+  // A new menu in the slot replaces the old one; the remembered index belongs to the slot.
+  Start(kMenu, 8, {"1", "1"});
+  menu = Open(1, {5, 6});
+  EXPECT_EQ(menu->cursor, 1);
+  EXPECT_EQ(menu->items.GetCount(), 2u);
+}
+
+TEST_F(MenuCommandTest, TheWaitAnswersTheRowIdOfTheDecisionAnd0ForACancel) {
+  Menu* menu = Open(0, {10, 20, 0});
+  Thread* wait = Start(kMenu, 4, {"0"});
+  EXPECT_TRUE(Waiting(wait));
+  menu->MoveCursor(1);
+  Frame(wait);
+  EXPECT_TRUE(Waiting(wait));
+  ASSERT_TRUE(menu->Decide());
+  Frame(wait);
+  EXPECT_FALSE(Waiting(wait));
+  EXPECT_EQ(Value(wait->GetRegister(0)).GetInt(), 20);
+  EXPECT_EQ(Int(kMenu, 10, {"0"}), 1);
+  EXPECT_EQ(Int(kMenu, 5, {"0"}), 0);
+
+  // A cancel and a decision on a row of id 0 both answer 0; only the flags tell them apart.
+  menu = Open(0, {10, 0});
+  menu->MoveCursor(1);
+  menu->Decide();
+  EXPECT_EQ(Int(kMenu, 4, {"0"}), 0);
+  EXPECT_EQ(Int(kMenu, 10, {"0"}), 1);
+  menu = Open(0, {10, 20});
+  ASSERT_TRUE(menu->Cancel());
+  EXPECT_EQ(Int(kMenu, 4, {"0"}), 0);
+  EXPECT_EQ(Int(kMenu, 5, {"0"}), 1);
+  EXPECT_EQ(Int(kMenu, 10, {"0"}), 0);
+  // Without open flag 1 the player cannot cancel.
+  menu = Open(0, {10}, "0");
+  EXPECT_FALSE(menu->Cancel());
+  // A decision on a menu without rows answers 0.
+  menu = Open(0, {});
+  menu->Decide();
+  EXPECT_EQ(Int(kMenu, 4, {"0"}), 0);
+}
+
+TEST_F(MenuCommandTest, EmptySlotsAndSlotsAbove3AnswerTheirDefaults) {
+  Open(3, {7});
+  for (const char* slot : {"2", "4", "-1"}) {
+    Thread* wait = Start(kMenu, 4, {slot});
+    EXPECT_FALSE(Waiting(wait)) << slot;
+    EXPECT_EQ(Value(wait->GetRegister(0)).GetInt(), 0) << slot;
+    EXPECT_EQ(Int(kMenu, 5, {slot}), 0) << slot;
+    EXPECT_EQ(Int(kMenu, 9, {slot}), 0) << slot;
+    EXPECT_EQ(Int(kMenu, 10, {slot}), 0) << slot;
+    Start(kMenu, 1, {slot, Str("x"), "1"});
+    Start(kMenu, 8, {slot, "3"});
+  }
+  Start(kMenu, 0, {"4", "0", "5", "400"});
+  EXPECT_EQ(gameUi_.GetMenu(4), nullptr);
+  EXPECT_EQ(gameUi_.menuCursorMemory[2], 0);
+}
+
+TEST_F(MenuCommandTest, DisablingAndGreyingFlagEveryRowOfTheIdAndBlockDecisions) {
+  Menu* menu = Open(2, {1, 2, 1, 3});
+  Start(kMenu, 6, {"2", "1"});
+  Start(kMenu, 7, {"2", "3"});
+  const uint32_t want[] = {3, 0, 3, 2};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(menu->items[i].flags, want[i]) << i;
+    EXPECT_EQ(menu->items[i].refreshes, want[i] != 0 ? 1u : 0u) << i;
+  }
+  EXPECT_FALSE(menu->Decide());  // row 0 cannot be chosen
+  menu->MoveCursor(3);
+  EXPECT_TRUE(menu->Decide());  // a greyed row can
+  EXPECT_EQ(Int(kMenu, 4, {"2"}), 3);
+}
+
+TEST_F(MenuCommandTest, AnInactiveOpeningWaitsForActivationAndClosingFinishesTheMenu) {
+  Menu* menu = Open(0, {4, 5}, "129");  // 0x80 | 1
+  EXPECT_EQ(menu->active, 0);
+  EXPECT_FALSE(menu->Decide());
+  EXPECT_EQ(menu->items[0].focused, 0);
+  Start(kMenu, 11, {"0"});
+  EXPECT_EQ(menu->active, 1);
+  EXPECT_EQ(menu->items[0].focused, 1);
+  EXPECT_EQ(menu->openFlags & 0x80u, 0u);
+  EXPECT_TRUE(menu->Decide());
+  Start(kMenu, 3, {"0"});
+  EXPECT_FALSE(menu->IsFinished());
+  gameUi_.Update(0.0f);  // faded out: the UI deletes it
+  EXPECT_EQ(gameUi_.GetMenu(0), nullptr);
+}
+
+std::vector<std::pair<std::string, int32_t>> gCursorCalls;
+
+TEST_F(MenuCommandTest, TheCursorFunctionRunsWithTheRowIdOnOpeningAndOnEachMove) {
+  Menu::SetCursorFunctionRunner([](const char* function, int32_t rowId) { gCursorCalls.emplace_back(function, rowId); });
+  gCursorCalls.clear();
+  Menu* menu = Open(0, {40, 50, 60}, "1", "menucb.OnCursor");
+  menu->MoveCursor(2);
+  menu->MoveCursor(2);  // no move: no call
+  menu->MoveCursor(3);  // wraps to the first row
+  using Call = std::pair<std::string, int32_t>;
+  EXPECT_EQ(gCursorCalls, (std::vector<Call>{{"menucb.OnCursor", 40}, {"menucb.OnCursor", 60}, {"menucb.OnCursor", 40}}));
+  gCursorCalls.clear();
+  menu = Open(1, {1, 2}, "5");  // clamps instead of wrapping; no function runs nothing
+  menu->MoveCursor(-1);
+  EXPECT_EQ(menu->cursor, 0);
+  menu->MoveCursor(7);
+  EXPECT_EQ(menu->cursor, 1);
+  EXPECT_TRUE(gCursorCalls.empty());
+  Menu::SetCursorFunctionRunner(&tenvo::script::CommandMenu::RunCursorFunction);
+
+  // The group's runner runs the script function to its end with the row id.
+  WriteScript("menucb", "global seen\nfunction OnCursor\n  param row\n  push_local -4\n  pop_global 0\n"
+                        "  drop_values 1\n  return\n");
+  vrx::script::Script* script = scripts_.LoadScript("menucb", 0xFFFF, tenvo::script::ScriptKind::kChara, true);
+  ASSERT_NE(script, nullptr);
+  tenvo::script::CommandMenu::RunCursorFunction("menucb.OnCursor", 55);
+  EXPECT_EQ(Value(script->GetGlobalValues()[0]).GetInt(), 55);
+  tenvo::script::CommandMenu::RunCursorFunction("nowhere.Function", 1);
+  EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (nowhere.Function)"), 1u);
+  scripts_.UnloadScripts(script);
+}
+
+TEST_F(MenuCommandTest, ShopCommandsWithoutAShopScreenDoNothingAndAnswerTheirDefaults) {
+  EXPECT_EQ(Int(kShop, 7, {}), 0xFFFF);
+  EXPECT_EQ(Int(kShop, 8, {}), 0);
+  EXPECT_FALSE(Waiting(Start(kShop, 1, {})));
+  Thread* waitClose = Start(kShop, 3, {});
+  EXPECT_TRUE(Waiting(waitClose));
+  Frame(waitClose);
+  EXPECT_FALSE(Waiting(waitClose));
+  Start(kShop, 9, {"4"});
+  Start(kShop, 5, {"0", "77"});
+  EXPECT_EQ(field_.shopMenu, nullptr);
+}
+
+TEST_F(MenuCommandTest, AShopScreenOpensThroughTheSystemScriptAndWaitsForItsStates) {
+  LoadTable(tenvo::datatable::kHolderShop, {{"ShopInfo", 32, {Row().U16(0, 12).Str(8, "Arms").Flags(24, "C")}, {}}});
+  EXPECT_EQ(Int(kShop, 6, {"12"}), 1);
+  EXPECT_EQ(Int(kShop, 6, {"13"}), 0);
+
+  Start(kShop, 0, {"12", "240", "1"});
+  EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (system.ShopMenuOpen)"), 1u);  // no system script here
+  ASSERT_NE(field_.shopMenu, nullptr);
+  tenvo::shop::Menu& shop = *field_.shopMenu;
+  EXPECT_EQ(shop.shopId, 12u);
+  EXPECT_EQ(shop.mode, 4);
+  ASSERT_NE(shop.shopInfo, nullptr);
+  Start(kShop, 0, {"12", "240", "0"});
+  EXPECT_EQ(shop.mode, 1);
+  // A shop the table lacks does not open and its system script is not asked for.
+  Start(kShop, 0, {"13", "240", "1"});
+  EXPECT_EQ(Count(Logged(), "ショップが見つかりません(id = 13)"), 1u);
+  EXPECT_EQ(Count(Logged(), "スクリプト関数名が不正 (system.ShopMenuOpen)"), 2u);
+  EXPECT_EQ(shop.shopId, 12u);
+
+  Start(kShop, 9, {"1"});
+  Start(kShop, 9, {"4"});
+  EXPECT_EQ(Int(kShop, 8, {}), 5);
+  Start(kShop, 5, {"0", "321"});
+  EXPECT_EQ(shop.voiceId, 321);
+  EXPECT_EQ(Int(kShop, 7, {}), 0xFFFF);
+  for (uint32_t chr : {3u, 4u, 9u}) shop.charas.PushBack(chr);
+  EXPECT_EQ(Int(kShop, 7, {}), 9);
+
+  // In the shop: the menu waits through the screen's own states until it closes.
+  Thread* menu = Start(kShop, 1, {});
+  EXPECT_TRUE(Waiting(menu));
+  EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateOpening);
+  EXPECT_EQ(gameUi_.systemLog->closed, 1);
+  for (int32_t state : {1, 5, 19}) {
+    shop.state = state;
+    Frame(menu);
+    EXPECT_TRUE(Waiting(menu)) << state;
+  }
+  Start(kShop, 2, {});
+  EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateClosing);
+  EXPECT_EQ(gameUi_.systemLog->closed, 0);
+  EXPECT_EQ(gameUi_.systemLog->layoutGroupMask, 2049u);
+  Thread* waitClose = Start(kShop, 3, {});
+  Frame(menu);
+  EXPECT_FALSE(Waiting(menu));
+  Frame(waitClose);
+  EXPECT_TRUE(Waiting(waitClose));  // closing is not finished
+  shop.Update(0.0f);
+  Frame(waitClose);
+  EXPECT_FALSE(Waiting(waitClose));
+  Start(kShop, 2, {});  // finished: stays finished
+  EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateFinished);
+}
+
+TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManager) {
+  Start(kMinigame, 0, {"3", "1", "2"});
+  EXPECT_FALSE(games_.IsBusy());
+  EXPECT_FALSE(Waiting(Start(kMinigame, 1, {})));
+
+  Start(kMinigame, 0, {"1", "10", Str("x"), "2.5"});
+  EXPECT_EQ(games_.gameType, tenvo::minigame::Manager::kPoker);
+  ASSERT_EQ(games_.gameValues.GetCount(), 3u);
+  EXPECT_EQ(Value(games_.gameValues[0]).GetInt(), 10);
+  EXPECT_FLOAT_EQ(Value(games_.gameValues[2]).GetFloat(), 2.5f);
+  Thread* wait = Start(kMinigame, 1, {});
+  EXPECT_TRUE(Waiting(wait));
+
+  Start(kMinigame, 0, {"0", "10"});  // fishing keeps no values
+  EXPECT_EQ(games_.gameValues.GetCount(), 0u);
+  games_.Update(0.0f);  // no game is built: the manager says so and is idle again
+  EXPECT_EQ(Count(Logged(), "minigame: the game of type 0 is not built"), 1u);
+  wait->Run(0.0f);
+  EXPECT_FALSE(Waiting(wait));
+}
+
+}  // namespace
+}  // namespace script_command_menu_test

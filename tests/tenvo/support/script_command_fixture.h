@@ -1,0 +1,96 @@
+// Set-up of the tests of the item, game-state, quest and save-data commands: the item fixture's
+// tables, save data and item manager, with the script, UI, quest and achievement managers, and a way to run one
+// command from a script and to run its thread again while it waits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "achievement/achievement_manager.h"
+#include "tenvo/support/item_fixture.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "script/script_command_groups.h"
+#include "script/script_manager.h"
+#include "ui/ui_manager.h"
+
+namespace script_test {
+
+class CommandFixture : public item_test::ItemFixture {
+ protected:
+  void SetUp() override {
+    ItemFixture::SetUp();
+    scripts_ = std::make_unique<tenvo::script::Manager>();
+    tenvo::script::Manager::SetInstance(scripts_.get());
+    tenvo::ui::Manager::SetInstance(&ui_);
+    tenvo::quest::Manager::SetInstance(quests_.get());
+    tenvo::achievement::Manager::SetInstance(&achievements_);
+    achievements_.links.questBook = []() -> const tenvo::quest::QuestBook* {
+      return &tenvo::quest::Manager::GetInstance()->quests;
+    };
+    achievements_.Initialize();
+    tenvo::achievement::Manager::ConnectSaveData(*save_);
+    for (uint32_t id = 0; id < tenvo::script::kCommandGroupCount; ++id) {
+      groupObjects_.emplace_back(tenvo::script::CreateCommandGroup(id));
+      groups_[id] = groupObjects_.back().get();
+    }
+  }
+  void TearDown() override {
+    threads_.clear();
+    // The field's charas give their script threads back to the script manager: the field goes
+    // first.
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
+    tenvo::achievement::Manager::SetInstance(nullptr);
+    tenvo::quest::Manager::SetInstance(nullptr);
+    tenvo::ui::Manager::SetInstance(nullptr);
+    tenvo::script::Manager::SetInstance(nullptr);
+    scripts_.reset();
+    ItemFixture::TearDown();
+  }
+
+  // Starts a thread on `command group index` with the arguments (the first is pushed last), with
+  // register 0 at 77 and `after` run once the command has finished; answers the thread.
+  tenvo::script::Thread* Start(uint32_t group, uint32_t index, const std::vector<std::string>& arguments,
+                               const std::string& after = "") {
+    static int counter = 0;
+    std::string body;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+    body += "  command " + std::to_string(group) + " " + std::to_string(index) + " " +
+            std::to_string(arguments.size()) + "\n";
+    body += "  drop_values " + std::to_string(arguments.size()) + "\n" + after;
+    const std::string name = "t/command" + std::to_string(counter++);
+    WriteText(name, "function Main\n" + body + "  return\n");
+    vrx::script::Script* script = scripts_->LoadScript(name.c_str(), 0xFFFF, tenvo::script::ScriptKind::kChara, true);
+    threads_.push_back(std::make_unique<tenvo::script::Thread>("test"));
+    tenvo::script::Thread* thread = threads_.back().get();
+    thread->SetCommandGroups(groups_, tenvo::script::kCommandGroupCount);
+    thread->SetRegister(0, vrx::script::Value::FromInt(77));
+    EXPECT_TRUE(thread->CallByName(script, "Main", nullptr, 0));
+    return thread;
+  }
+  // Runs the command and answers register 0.
+  vrx::script::Value Call(uint32_t group, uint32_t index, const std::vector<std::string>& arguments) {
+    return vrx::script::Value(Start(group, index, arguments)->GetRegister(0));
+  }
+  int32_t Int(uint32_t group, uint32_t index, const std::vector<std::string>& arguments) {
+    return Call(group, index, arguments).GetInt();
+  }
+  static bool IsWaiting(const tenvo::script::Thread* thread) {
+    return (thread->GetRunState() & vrx::script::ThreadState::kCommandWait) != 0;
+  }
+
+  std::unique_ptr<tenvo::script::Manager> scripts_;
+  tenvo::ui::Manager ui_;
+  std::unique_ptr<tenvo::quest::Manager> quests_ = std::make_unique<tenvo::quest::Manager>();
+  tenvo::achievement::Manager achievements_;
+  vrx::script::command::CommandBase* groups_[tenvo::script::kCommandGroupCount] = {};
+
+ private:
+  std::vector<std::unique_ptr<vrx::script::command::CommandBase>> groupObjects_;
+  std::vector<std::unique_ptr<tenvo::script::Thread>> threads_;
+};
+
+}  // namespace script_test
