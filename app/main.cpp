@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "application.h"
+#include "application/application.h"
 #include "core/framework.h"
 #include "core/main_win32.h"
 #include "core/vrx_string.h"

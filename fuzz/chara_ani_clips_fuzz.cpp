@@ -3,7 +3,7 @@
 // and keep every collected name within its 31 characters.
 #include <cstdint>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/script/script_file.h"
 #include "fuzz_support.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "chara/chara_face_controller.h"
-#include "chara/chara_face_player.h"
+#include "chara/body/chara_face_controller.h"
+#include "chara/body/chara_face_player.h"
 #include "core/ui/ui_text.h"
 #include "fuzz_support.h"
 

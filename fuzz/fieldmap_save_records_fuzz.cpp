@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
 #include "fuzz_support.h"
 #include "savedata/savedata_manager.h"

@@ -8,7 +8,7 @@
 
 #include "core/file/file_memory_stream.h"
 #include "fuzz_support.h"
-#include "hermite.h"
+#include "chara/motion/chara_hermite.h"
 
 namespace {
 

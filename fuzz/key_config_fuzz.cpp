@@ -9,7 +9,7 @@
 #include "core/file/json_impl_text.h"
 #include "core/vrx_array.h"
 #include "fuzz_support.h"
-#include "key_config.h"
+#include "shell/shell_key_config.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_png.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fuzz_support.h"
 #include "tools/dds_writer/dds_writer.h"
 #include "tools/dxbc_writer/dxbc_writer.h"

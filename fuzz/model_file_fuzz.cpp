@@ -15,7 +15,7 @@
 #include "core/graphics/model_info.h"
 #include "core/resource_cache.h"
 #include "fuzz_support.h"
-#include "model_extra_info.h"
+#include "chara/model/chara_model_extra_info.h"
 
 namespace {
 

@@ -13,10 +13,12 @@ Kinds:
   engine-includes-game     a file in vrx/ or platform/ includes one from tenvo/
   module-cycle             an include between two modules that reach each other (every such
                            include of every cycle is listed, so each place to cut is named)
+  loose-game-file          a source file directly in tenvo/src/, outside every game module folder
 
-Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders),
-each other folder directly under vrx/src/ and tenvo/src/, each file group x.h + x.cpp at the top of
-those folders, and app/. tests/, tools/, bench/ and fuzz/ are not checked.
+Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders,
+which are one module with it), each other folder directly under vrx/src/, each file group
+x.h + x.cpp at the top of vrx/src/core/, vrx/src/ and platform/, and app/. tenvo/src/ holds module
+folders only. tests/, tools/, bench/ and fuzz/ are not checked.
 """
 
 import os
@@ -29,6 +31,8 @@ CHECKED_TOPS = ("platform", "vrx", "tenvo", "app")
 # Folders (relative to the root) that own modules: one per sub-folder, one per top-level file group.
 # vrx/src/core comes before vrx/src so that its folders are modules of their own.
 MODULE_PARENTS = ("vrx/src/core", "vrx/src", "tenvo/src", "platform")
+# Where every source file sits in a module folder.
+FOLDERS_ONLY = "tenvo/src"
 # Search roots of quoted and angled includes, after the including file's own folder.
 INCLUDE_ROOTS = ("", "vrx/src", "tenvo/src")
 # Where the back ends are chosen: these may include any back-end header.
@@ -201,6 +205,9 @@ class Checker:
 
     def run(self):
         for path in source_files(self.root):
+            if os.path.dirname(path) == FOLDERS_ONLY:
+                self.report(path, 1, "loose-game-file",
+                            f"{path} sits outside every module folder of {FOLDERS_ONLY}/")
             for line, delimiter, name in includes_of(self.root, path):
                 self.check_include(path, line, delimiter, name)
         self.check_cycles()

@@ -48,7 +48,12 @@ CLEAN_TREE = {
         '#include "core/input/steam/input_steam.h"\n',
     "vrx/src/core/main_win32.cpp": '#include "core/graphics/render_device_dx11.h"\n',
     "tenvo/src/battle/battle_manager.h": '#include "core/application.h"\n#include "platform/plat_thread.h"\n',
-    "tenvo/src/application.cpp": '#include "battle/battle_manager.h"\n',
+    "tenvo/src/application/application.cpp": '#include "battle/battle_manager.h"\n',
+    # Sub-folders of a module are one module: includes between them in both directions are fine.
+    "tenvo/src/fieldmap/manager/fieldmap_manager.h": '#include "fieldmap/player/fieldmap_player.h"\n',
+    "tenvo/src/fieldmap/player/fieldmap_player.h": "#pragma once\n",
+    "tenvo/src/fieldmap/player/fieldmap_player.cpp":
+        '#include "fieldmap/manager/fieldmap_manager.h"\n#include "battle/battle_manager.h"\n',
     "app/main.cpp":
         '#include "core/application.h"\n'
         '#include "core/graphics/render_device_dx11.h"\n'
@@ -87,6 +92,14 @@ VIOLATIONS = [
       "vrx/src/core/trophy/trophy.h": "#pragma once\n",
       "vrx/src/core/trophy/trophy.cpp": '#include "core/trophy/trophy.h"\n#include "core/store/store.h"\n'},
      {("vrx/src/core/store/store.h", 2), ("vrx/src/core/trophy/trophy.cpp", 2)}),
+    # The same between two game modules, reached through their sub-folders.
+    ("module-cycle",
+     {"tenvo/src/battle/battle_hud.cpp":
+         '#include "battle/battle_manager.h"\n#include "fieldmap/manager/fieldmap_manager.h"\n'},
+     {("tenvo/src/battle/battle_hud.cpp", 2), ("tenvo/src/fieldmap/player/fieldmap_player.cpp", 2)}),
+    ("loose-game-file",
+     {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n'},
+     {("tenvo/src/hermite.h", 1), ("tenvo/src/hermite.cpp", 1)}),
 ]
 
 

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_combat.h"
+#include "chara/actor/chara_combat.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_array.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_sound.h"
-#include "event_kind_link.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/plat_clock.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::activevoice {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_object.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
 

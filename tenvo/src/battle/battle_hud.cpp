@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "battle/battle_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
 

@@ -31,8 +31,8 @@ class Hud {
   static constexpr uint32_t kAccompanyMask = 0x03;
 
   // The field map sits above the battle: start-up installs the reader of its selected list, which
-  // writes at most `capacity` members in order and answers how many (party_table_link.h). Unset,
-  // the list reads as empty.
+  // writes at most `capacity` members in order and answers how many
+  // (application/application_party_table_link.h). Unset, the list reads as empty.
   static inline uint32_t (*readParty)(PlateMember* members, uint32_t capacity) = nullptr;
 
   // The number of leading members that get status plates: the first of the first four members

@@ -5,7 +5,7 @@
 
 #include "camera/camera_field_link.h"
 #include "core/vfx/vfx_manager.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::camera {

@@ -3,7 +3,7 @@
 // and runs the event's end function.
 #include <cstring>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/application.h"
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
@@ -11,17 +11,17 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "datatable/datatable_event.h"
+#include "datatable/world/datatable_event.h"
 #include "event/event_manager.h"
 #include "event/event_skip_menu.h"
-#include "fade_manager.h"
+#include "ui/ui_fade_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "minigame/minigame_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 #include "shop/shop_menu.h"
 #include "ui/ui_manager.h"
 

@@ -2,19 +2,19 @@
 // current map are live, which event a trigger starts, and the start and chaining of table events.
 #include <cstring>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
 #include "core/vrx_string.h"
-#include "datatable/datatable_event.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/world/datatable_event.h"
+#include "datatable/manager/datatable_manager.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace tenvo::event {
 namespace {

@@ -7,8 +7,8 @@
 #include "core/script/script_value.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace tenvo::event {
 namespace {

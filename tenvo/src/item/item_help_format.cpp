@@ -1,6 +1,6 @@
 #include "item/item_help_format.h"
 
-#include "datatable/datatable_skill.h"
+#include "datatable/chara/datatable_skill.h"
 #include "item/item_tables.h"
 
 namespace tenvo::item::help {

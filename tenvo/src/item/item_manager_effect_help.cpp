@@ -2,9 +2,9 @@
 // family merged into one phrase, and the stun, hit, companion and deferred cancel notes.
 #include <numeric>
 
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_skill.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/chara/datatable_skill.h"
 #include "item/item_help_format.h"
 #include "item/item_manager.h"
 #include "item/item_tables.h"

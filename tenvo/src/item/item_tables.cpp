@@ -1,8 +1,8 @@
 #include "item/item_tables.h"
 
 #include "core/vrx_hash.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::item {

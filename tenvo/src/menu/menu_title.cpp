@@ -1,7 +1,7 @@
 #include "menu/menu_title.h"
 
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_progress.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/manager/datatable_progress.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::title {

@@ -7,10 +7,10 @@
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
 #include "core/resource_cache.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "minimap_icon_adapter.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::minimap {

@@ -1,7 +1,7 @@
 #include "minimap/minimap_mapjump_spots.h"
 
-#include "datatable/datatable_mapjump.h"
-#include "scenario_flags.h"
+#include "datatable/world/datatable_mapjump.h"
+#include "scenario/scenario_flags.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::minimap {

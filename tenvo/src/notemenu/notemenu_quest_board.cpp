@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "async_loader.h"
+#include "shell/shell_async_loader.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "datatable/datatable_quest.h"
+#include "datatable/text/datatable_quest.h"
 #include "notemenu/notemenu_quest_link.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::quest {

@@ -2,12 +2,12 @@
 
 #include "achievement/achievement_manager.h"
 #include "core/debug/debug_print.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_quest.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_quest.h"
 #include "notemenu/notemenu_quest_board.h"
 #include "notemenu/notemenu_quest_link.h"
 #include "notemenu/notemenu_quest_report.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::quest {
 namespace {

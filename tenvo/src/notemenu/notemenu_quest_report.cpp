@@ -3,12 +3,12 @@
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "datatable/datatable_quest.h"
-#include "loading_thread.h"
+#include "datatable/text/datatable_quest.h"
+#include "shell/shell_loading_thread.h"
 #include "notemenu/notemenu_quest_link.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::quest {

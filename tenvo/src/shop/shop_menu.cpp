@@ -1,8 +1,8 @@
 #include "shop/shop_menu.h"
 
 #include "core/debug/debug_print.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_shop.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/items/datatable_shop.h"
 
 namespace tenvo::shop {
 

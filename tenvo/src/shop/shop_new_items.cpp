@@ -1,8 +1,8 @@
 #include "shop/shop_new_items.h"
 
 #include "core/vrx_array.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_shop.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/items/datatable_shop.h"
 #include "savedata/savedata_manager.h"
 
 namespace tenvo::shop {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/debug/debug_print.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_sound.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
 
 namespace tenvo::sound {
 namespace {

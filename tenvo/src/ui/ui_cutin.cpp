@@ -4,7 +4,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/video/video_manager.h"
-#include "graphics/graphics_offscreen_renderer.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "ui/ui_staging.h"
 
 namespace tenvo::ui {

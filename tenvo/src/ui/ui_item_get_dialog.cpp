@@ -5,7 +5,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
-#include "datatable/datatable_item.h"
+#include "datatable/items/datatable_item.h"
 #include "item/item_manager.h"
 #include "item/item_tables.h"
 #include "savedata/savedata_manager.h"

@@ -7,7 +7,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_string.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_message.h"

@@ -1,7 +1,7 @@
 // The game UI's overhead markers: the icon list, its frame, the markers a chara takes with it, and
 // the chara's link to them.
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"

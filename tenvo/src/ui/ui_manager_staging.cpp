@@ -4,8 +4,8 @@
 
 #include "core/debug/debug_print.h"
 #include "core/vrx_hash.h"
-#include "datatable/datatable_manager.h"
-#include "graphics/graphics_offscreen_renderer.h"
+#include "datatable/manager/datatable_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"

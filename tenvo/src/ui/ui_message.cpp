@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/script/script_file.h"
 #include "core/script/script_thread.h"
 #include "core/vrx_utf8.h"

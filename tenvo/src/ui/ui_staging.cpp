@@ -11,8 +11,8 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_notebook.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_notebook.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::ui {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/trophy/trophy_manager.h"
-#include "datatable/datatable_breakobject.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_progress.h"
-#include "datatable/datatable_quest.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_progress.h"
+#include "datatable/text/datatable_quest.h"
 #include "tenvo/support/script_command_fixture.h"
 
 namespace achievement_manager_test {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "battle/battle_turn_area_actor.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 #include "tenvo/support/navigation_grid.h"
 #include "support/output_capture.h"
 #include "tools/navigation_writer/navigation_writer.h"
-#include "turn_area_link.h"
+#include "application/application_turn_area_link.h"
 
 namespace battle_turn_area_actor_test {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "tenvo/support/camera_fixture.h"
 #include "core/vfx/vfx_manager.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "savedata/savedata_manager.h"
 
 namespace camera_manager_test {

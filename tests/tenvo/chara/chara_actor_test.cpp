@@ -3,7 +3,7 @@
 // the clip registry with its animation controller (load on play, the default group, releases
 // while playing, cuts and fades), the clip walk of LoadAniClips over assembled scripts, and the
 // clip commands of the character group.
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
 #include "tenvo/support/chara_fixture.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_links.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_animation.h"
@@ -23,10 +23,10 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/vrx_hash.h"
-#include "script/script_chara_link.h"
-#include "script/script_command_chr.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/manager/script_chara_link.h"
+#include "script/chara/script_command_chr.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "vrx/core/resource/resource_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_attach_object.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/model/chara_attach_object.h"
+#include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
@@ -17,9 +17,9 @@
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
-#include "datatable/datatable_chara.h"
-#include "effect_controller.h"
-#include "scenario_flags.h"
+#include "datatable/chara/datatable_chara.h"
+#include "chara/model/chara_effect_controller.h"
+#include "scenario/scenario_flags.h"
 
 namespace chara_attach_object_test {
 namespace {

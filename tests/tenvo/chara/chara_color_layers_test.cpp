@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_color_layers.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/model/chara_color_layers.h"
 
 namespace chara_color_layers_test {
 namespace {

@@ -1,13 +1,13 @@
 // The constrain move: the chara moved by a node of its model (as it is, negated, or flattened) or
 // by the node's translation curve in a slot's clip (step by step or from where it started), and
 // the starts that find nothing to follow.
-#include "chara/chara_constrain_move.h"
+#include "chara/motion/chara_constrain_move.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/dag_node.h"

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_npc.h"
+#include "chara/actor/chara_actor.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_npc.h"
 #include "tenvo/support/field_bench.h"
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 
 namespace chara_delay_load_test {
 namespace {

@@ -6,21 +6,21 @@
 #include <cmath>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/vfx/vfx_manager.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_scene.h"
-#include "effect_controller.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_scene.h"
+#include "chara/model/chara_effect_controller.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "graphics/graphics_occlusion_query.h"
-#include "graphics/graphics_scene_accumulator.h"
-#include "script/script_manager.h"
+#include "graphics/visibility/graphics_occlusion_query.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "script/manager/script_manager.h"
 
 namespace chara_draw_test {
 namespace {

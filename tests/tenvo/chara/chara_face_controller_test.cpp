@@ -2,7 +2,7 @@
 // poses become clip weights (blend shares, the next mouth pose, instant switches, frozen and
 // scaled weights), face strings reach the parts, automatic commands come from the face table,
 // lip sync waits for a voice, the eyes follow a look direction and the cheek takes six textures.
-#include "chara/chara_face_controller.h"
+#include "chara/body/chara_face_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_attach_object.h"
-#include "chara/chara_links.h"
-#include "chara/chara_shared_resources.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/model/chara_attach_object.h"
+#include "chara/actor/chara_links.h"
+#include "chara/model/chara_shared_resources.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/animation/animation_curve.h"
 #include "core/audio/audio.h"
@@ -25,7 +25,7 @@
 #include "core/script/script_value.h"
 #include "core/ui/ui_text.h"
 #include "core/vrx_random.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "support/audio_test_engine.h"
 
 namespace chara_face_controller_test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_face_controller.h"
-#include "chara/chara_face_player.h"
+#include "chara/body/chara_face_controller.h"
+#include "chara/body/chara_face_player.h"
 #include "core/vrx_random.h"
 
 namespace chara_face_player_test {

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_instance.h"
 #include "core/vfx/vfx_instance.h"
-#include "effect_controller.h"
+#include "chara/model/chara_effect_controller.h"
 
 namespace chara_flags_test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_arm_ik_controller.h"
-#include "chara/chara_foot_ik_controller.h"
-#include "chara/chara_links.h"
-#include "chara/chara_look_ik_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_arm_ik_controller.h"
+#include "chara/body/chara_foot_ik_controller.h"
+#include "chara/actor/chara_links.h"
+#include "chara/body/chara_look_ik_controller.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
@@ -25,8 +25,8 @@
 #include "core/scene/scene.h"
 #include "core/script/script_file.h"
 #include "core/vrx_transform.h"
-#include "script/script_command_chr.h"
-#include "script/script_thread.h"
+#include "script/chara/script_command_chr.h"
+#include "script/manager/script_thread.h"
 #include "tools/script_assembler/script_assembler.h"
 
 namespace chara_ik_test {

@@ -1,16 +1,16 @@
 // The interaction sphere at a chara's feet: its jitter and weight by the chara's speed, where it
 // sits and how large it is, and its read-back requests through the accumulator's ring.
-#include "chara/chara_interaction_sphere.h"
+#include "chara/motion/chara_interaction_sphere.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/vrx_random.h"
-#include "datatable/datatable_battle.h"
-#include "sphere_feedback.h"
+#include "datatable/chara/datatable_battle.h"
+#include "chara/model/chara_sphere_feedback.h"
 
 namespace chara_interaction_sphere_test {
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_attach_object.h"
-#include "chara/chara_shared_resources.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/model/chara_attach_object.h"
+#include "chara/model/chara_shared_resources.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
@@ -18,9 +18,9 @@
 #include "core/graphics/model_instance.h"
 #include "core/resource_base.h"
 #include "core/resource_cache.h"
-#include "datatable/datatable_chara.h"
-#include "model_part_set.h"
-#include "scenario_flags.h"
+#include "datatable/chara/datatable_chara.h"
+#include "chara/model/chara_model_part_set.h"
+#include "scenario/scenario_flags.h"
 
 namespace chara_model_parts_test {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_dynamic_bone.h"

@@ -1,7 +1,7 @@
 // The move controller on the field bench: warps and jumps, braking, arrival and end clips, start
 // and turn-walk clips, the clip by speed, blocking between charas, the wait state, pausing and
 // resuming chains, the push box and the removal of a followed chara.
-#include "chara/chara_move_controller.h"
+#include "chara/motion/chara_move_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "tenvo/support/field_bench.h"
-#include "script/script_thread.h"
+#include "script/manager/script_thread.h"
 
 namespace chara_move_controller_test {
 namespace {

@@ -1,13 +1,13 @@
 // The option controller: when the option starts following its parent, its speed and turn rate by
 // the distance to its goal, the walk and run clips, passing through the world while far behind,
 // the rise over what it overlaps, the option set-up with its snap, and the parent's hiding copied.
-#include "chara/chara_option_controller.h"
+#include "chara/motion/chara_option_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/script/script_file.h"

@@ -2,7 +2,7 @@
 // test, the capsule sweep, the blocked line tests and the monster's avoid collider.
 #include <gtest/gtest.h>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model_instance.h"
 #include "tenvo/support/field_bench.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "chara/chara_ray_cast.h"
+#include "chara/motion/chara_ray_cast.h"
 #include "core/collision/collision_collider.h"
 #include "core/scene/scene_actor.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_face_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_face_controller.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/model.h"
@@ -17,10 +17,10 @@
 #include "core/graphics/model_instance.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "datatable/datatable_chara.h"
-#include "datatable/datatable_name.h"
-#include "script/script_command_chr.h"
-#include "script/script_thread.h"
+#include "datatable/chara/datatable_chara.h"
+#include "datatable/text/datatable_name.h"
+#include "script/chara/script_command_chr.h"
+#include "script/manager/script_thread.h"
 
 namespace chara_setup_test {
 namespace {

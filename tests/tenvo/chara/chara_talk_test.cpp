@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
-#include "chara/chara_turn_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/script/script_value.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_name.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_npc.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/text/datatable_name.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_npc.h"
 #include "savedata/savedata_manager.h"
 #include "shop/shop_new_items.h"
 #include "ui/ui_chara_icon.h"

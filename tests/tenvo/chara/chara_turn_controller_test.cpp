@@ -1,13 +1,13 @@
 // The turn controller: snapping, timed, relative and rate turns, the turn Ani chosen by angle and
 // side with its speed fitted to the turn time, and turns that last as long as their Ani.
-#include "chara/chara_turn_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"

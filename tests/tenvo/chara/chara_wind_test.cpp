@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_dynamic_bone_modifier.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_dynamic_bone_modifier.h"
+#include "chara/actor/chara_links.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/graphics/model_dynamic_bone.h"
 #include "core/graphics/model_instance.h"

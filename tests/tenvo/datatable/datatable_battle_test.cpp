@@ -1,6 +1,6 @@
 // The status, support-ability, battle-system and condition tables: what their builds write and
 // how their finders answer.
-#include "datatable/datatable_battle.h"
+#include "datatable/chara/datatable_battle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The character tables: the NPC letter sets and their unknown letters, the status name in force,
 // and the outfit and model a character wears under the scenario flags and the roster's choice.
-#include "datatable/datatable_chara.h"
+#include "datatable/chara/datatable_chara.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_name.h"
-#include "datatable/datatable_npc.h"
+#include "datatable/text/datatable_name.h"
+#include "datatable/world/datatable_npc.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

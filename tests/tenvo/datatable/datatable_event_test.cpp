@@ -1,13 +1,13 @@
 // The event, event-box and look-point tables as the event manager reads them, and the game flags
 // that the break-object and treasure-box tables number themselves.
-#include "datatable/datatable_event.h"
+#include "datatable/world/datatable_event.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "datatable/datatable_breakobject.h"
+#include "datatable/world/datatable_breakobject.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

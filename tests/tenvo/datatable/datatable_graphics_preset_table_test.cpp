@@ -1,6 +1,6 @@
 // The graphics presets: the build turns each name into its hash and the platform letters into
 // the mask, and the default preset is the first row of the running platform.
-#include "datatable/datatable_graphics_preset_table.h"
+#include "datatable/manager/datatable_graphics_preset_table.h"
 
 #include <gtest/gtest.h>
 

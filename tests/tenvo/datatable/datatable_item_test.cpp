@@ -1,6 +1,6 @@
 // The item, orbment and shop tables: items sorted by id at build with their skill records in file
 // order, the tab rules, orbment slot lines and element colours, and shops that include shops.
-#include "datatable/datatable_item.h"
+#include "datatable/items/datatable_item.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_item_orbment.h"
-#include "datatable/datatable_shop.h"
+#include "datatable/items/datatable_item_orbment.h"
+#include "datatable/items/datatable_shop.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

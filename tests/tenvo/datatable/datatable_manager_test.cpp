@@ -1,7 +1,7 @@
 // The data-table manager over a live resource cache: the start-up tables in their order, holders
 // sharing one table per path, loads that release first and keep their whole path, the language
 // change, and the per-map NPC tables and monster settings.
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 
 #include "core/datatable/datatable_text_table.h"
 #include "core/file/file_path_manager.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_item_orbment.h"
-#include "datatable/datatable_monster_setting.h"
-#include "datatable/datatable_name.h"
-#include "datatable/datatable_notebook.h"
-#include "datatable/datatable_npc.h"
-#include "datatable/datatable_progress.h"
-#include "datatable/datatable_skill.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/items/datatable_item_orbment.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/text/datatable_name.h"
+#include "datatable/text/datatable_notebook.h"
+#include "datatable/world/datatable_npc.h"
+#include "datatable/manager/datatable_progress.h"
+#include "datatable/chara/datatable_skill.h"
 #include "vrx/core/datatable/table_fixture.h"
 #include "vrx/core/resource/resource_fixture.h"
 

@@ -1,13 +1,13 @@
 // The notebook, help and quest tables: books counted by page, monster records by name, and
 // sections whose strings and arrays are rewritten or refused.
-#include "datatable/datatable_notebook.h"
+#include "datatable/text/datatable_notebook.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "datatable/datatable_quest.h"
+#include "datatable/text/datatable_quest.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

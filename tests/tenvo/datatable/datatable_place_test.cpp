@@ -1,15 +1,15 @@
 // Places and their overrides under scenario flags, markers by key, map-jump spots (ids from 500
 // refused) and the scene tables, built from files as the loader builds them.
-#include "datatable/datatable_place.h"
+#include "datatable/world/datatable_place.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_mapjump.h"
-#include "datatable/datatable_scene.h"
-#include "script/script_manager.h"
+#include "datatable/world/datatable_mapjump.h"
+#include "datatable/world/datatable_scene.h"
+#include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

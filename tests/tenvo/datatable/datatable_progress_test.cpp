@@ -1,14 +1,14 @@
 // The progress and mini-game tables: achievements by global work, the current chapter under the
 // scenario flags, the constant index, and the sections and fields of the other tables.
-#include "datatable/datatable_progress.h"
+#include "datatable/manager/datatable_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/script/script_value.h"
-#include "datatable/datatable_minigame.h"
-#include "script/script_manager.h"
+#include "datatable/world/datatable_minigame.h"
+#include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -1,6 +1,6 @@
 // The skill table: letters, finders by id and owner, the skills learned together, and the type
 // and icon rules derived from a skill's effect, shape and letters.
-#include "datatable/datatable_skill.h"
+#include "datatable/chara/datatable_skill.h"
 
 #include <gtest/gtest.h>
 

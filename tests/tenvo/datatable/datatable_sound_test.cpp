@@ -1,14 +1,14 @@
 // Sound-effect and voice rows sorted at build and found by id, map music falling back to the
 // main place of a sub-area's map, battle music and active-voice runs by key, built from files.
-#include "datatable/datatable_sound.h"
+#include "datatable/world/datatable_sound.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_place.h"
-#include "script/script_manager.h"
+#include "datatable/world/datatable_place.h"
+#include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

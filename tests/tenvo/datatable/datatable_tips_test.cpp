@@ -1,12 +1,12 @@
 // The tips available under the scenario flags: none while flag 48 is set; a row needs its
 // required flag, an 'R' row its own flag, and any set flag of its exclusion list keeps it out.
-#include "datatable/datatable_tips.h"
+#include "datatable/text/datatable_tips.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "chara/chara_option_controller.h"
-#include "datatable/datatable_npc.h"
+#include "chara/motion/chara_option_controller.h"
+#include "datatable/world/datatable_npc.h"
 #include "tenvo/support/event_fixture.h"
-#include "event_kind_link.h"
-#include "script/script_thread.h"
+#include "scenario/scenario_event_kind_link.h"
+#include "script/manager/script_thread.h"
 
 namespace event_manager_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "tenvo/support/event_fixture.h"
-#include "loading_thread.h"
-#include "script/script_thread.h"
+#include "shell/shell_loading_thread.h"
+#include "script/manager/script_thread.h"
 
 namespace event_que_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/graphics/camera.h"
-#include "graphics/graphics_antialiasing.h"
+#include "graphics/post/graphics_antialiasing.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 
 namespace graphics_antialiasing_test {

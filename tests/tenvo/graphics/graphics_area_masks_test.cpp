@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "battle/battle_turn_area.h"
-#include "graphics/graphics_area_masks.h"
-#include "graphics/graphics_frame_constants.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/visibility/graphics_area_masks.h"
+#include "graphics/manager/graphics_frame_constants.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 #include "tenvo/support/navigation_grid.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace graphics_area_masks_test {

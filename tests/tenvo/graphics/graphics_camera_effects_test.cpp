@@ -10,8 +10,8 @@
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
-#include "graphics/graphics_dof.h"
-#include "graphics/graphics_motion_blur.h"
+#include "graphics/post/graphics_dof.h"
+#include "graphics/post/graphics_motion_blur.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 
 namespace graphics_camera_effects_test {

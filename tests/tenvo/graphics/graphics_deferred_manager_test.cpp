@@ -1,4 +1,4 @@
-#include "graphics/graphics_deferred_manager.h"
+#include "graphics/scene/graphics_deferred_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/graphics_dynamic_resolution.h"
+#include "graphics/manager/graphics_dynamic_resolution.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Cube blending on the GPU: the per-mip constants of a cube size, what a blend dispatches and
 // refuses, and the field's environment cube cross-fading from one environment to the next, also
 // as the scene renderer's probe blend brings it up to date.
-#include "graphics/graphics_environment_cube.h"
+#include "graphics/lighting/graphics_environment_cube.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The scene renderer's constant blocks as plain functions: the 296 frame floats, the mirror's
 // copy, the view constants, the turn-area records and the sun direction.
-#include "graphics/graphics_frame_constants.h"
+#include "graphics/manager/graphics_frame_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "core/graphics/camera.h"
 #include "core/graphics/light.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 
 namespace graphics_frame_constants_test {
 namespace {

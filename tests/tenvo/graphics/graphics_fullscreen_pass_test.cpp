@@ -5,7 +5,7 @@
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
-#include "graphics/graphics_manager.h"
+#include "graphics/manager/graphics_manager.h"
 #include "tenvo/support/graphics_fixture.h"
 
 namespace graphics_fullscreen_pass_test {

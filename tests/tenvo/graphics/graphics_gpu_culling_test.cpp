@@ -9,8 +9,8 @@
 
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/texture_dx11.h"
-#include "graphics/graphics_hiz.h"
-#include "graphics/graphics_occlusion_query.h"
+#include "graphics/visibility/graphics_hiz.h"
+#include "graphics/visibility/graphics_occlusion_query.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "platform/d3d11/d3d11_environment.h"

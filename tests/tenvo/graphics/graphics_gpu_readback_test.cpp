@@ -9,8 +9,8 @@
 
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/texture_dx11.h"
-#include "graphics/graphics_depth_height_query.h"
-#include "graphics/graphics_instance_feedback.h"
+#include "graphics/visibility/graphics_depth_height_query.h"
+#include "graphics/visibility/graphics_instance_feedback.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "platform/d3d11/d3d11_environment.h"

@@ -1,4 +1,4 @@
-#include "graphics/graphics_manager.h"
+#include "graphics/manager/graphics_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "core/graphics/model_instance.h"
 #include "core/graphics/render_resource.h"
 #include "core/graphics/shader_dx11.h"
-#include "graphics/graphics_material.h"
-#include "graphics/graphics_mesh_instance.h"
-#include "model_extra_info.h"
+#include "graphics/manager/graphics_material.h"
+#include "graphics/visibility/graphics_mesh_instance.h"
+#include "chara/model/chara_model_extra_info.h"
 #include "platform/d3d11/d3d11_environment.h"
 #include "support/output_capture.h"
 #include "tools/dxbc_writer/dxbc_writer.h"

@@ -1,6 +1,6 @@
 // The game's model materials: deferred slots taken at set-up and given back at destruction, the
 // render flags read from switches, and the immutable constant buffer of map materials.
-#include "graphics/graphics_material.h"
+#include "graphics/manager/graphics_material.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The game's mesh instances and part instances: the draw passes and flags each material kind
 // chooses, the shading vectors they start with, and what Draw adds for water, fur and culling.
-#include "graphics/graphics_mesh_instance.h"
+#include "graphics/visibility/graphics_mesh_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "core/graphics/model_instance.h"
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
-#include "graphics/graphics_hiz.h"
-#include "graphics/graphics_mesh_instance.h"
+#include "graphics/visibility/graphics_hiz.h"
+#include "graphics/visibility/graphics_mesh_instance.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"

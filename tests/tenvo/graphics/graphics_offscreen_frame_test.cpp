@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/graphics/light.h"
 #include "core/graphics/render_device.h"
-#include "graphics/graphics_manager.h"
-#include "graphics/graphics_offscreen_renderer.h"
-#include "graphics/graphics_ssao.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "graphics/lighting/graphics_ssao.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 
 namespace graphics_offscreen_frame_test {

@@ -1,6 +1,6 @@
 // The off-screen renderer: its screens, draw lists, light and resolution settings, and what the
 // render flow prepares and renders.
-#include "graphics/graphics_offscreen_renderer.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_resource.h"
-#include "graphics/graphics_frame_constants.h"
-#include "graphics/graphics_manager.h"
+#include "graphics/manager/graphics_frame_constants.h"
+#include "graphics/manager/graphics_manager.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 

@@ -1,7 +1,7 @@
 // What a change of the graphics options re-creates: each field of the render quality re-creates
 // only what depends on it, the shadow maps follow their quality row, and the anisotropy reaches
 // the device, whose samplers are made again only when it changes.
-#include "graphics/graphics_options.h"
+#include "graphics/manager/graphics_options.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "core/graphics/render_state_dx11.h"
 #include "core/graphics/shadowmap_renderer.h"
-#include "graphics/graphics_render_quality.h"
-#include "graphics/graphics_ssao.h"
-#include "graphics/graphics_ssr.h"
+#include "graphics/manager/graphics_render_quality.h"
+#include "graphics/lighting/graphics_ssao.h"
+#include "graphics/lighting/graphics_ssr.h"
 #include "tenvo/support/graphics_scene_fixture.h"
 #include "savedata/savedata_manager.h"
 

@@ -1,7 +1,7 @@
 // Particle fog over the Direct3D 11 stand-in: the manager's buffers and their initial contents,
 // the slot table with its limit, one initialisation a frame in list order, the parameter block,
 // the material values, the fog texture and the indirect draw of a fog's slot.
-#include "graphics/graphics_particlefogrenderer.h"
+#include "graphics/lighting/graphics_particlefogrenderer.h"
 
 #include <gtest/gtest.h>
 

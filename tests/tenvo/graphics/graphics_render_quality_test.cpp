@@ -1,6 +1,6 @@
 // The render quality the graphics options choose: each option's step as the record holds it, the
 // anti-aliasing modes' three switches, and option bytes outside their tables.
-#include "graphics/graphics_render_quality.h"
+#include "graphics/manager/graphics_render_quality.h"
 
 #include <gtest/gtest.h>
 

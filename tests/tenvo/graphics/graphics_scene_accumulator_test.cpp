@@ -1,6 +1,6 @@
 // The game's scene accumulator: what a clearing resets and keeps, and the frustum test and view
 // depths that gathering actors use.
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/graphics/shadowmap_renderer.h"
-#include "graphics/graphics_scene_renderer.h"
+#include "graphics/scene/graphics_scene_renderer.h"
 #include "tenvo/support/graphics_scene_fixture.h"
 
 namespace graphics_scene_renderer_lighting_test {

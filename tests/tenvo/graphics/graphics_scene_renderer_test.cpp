@@ -1,7 +1,7 @@
 // The game scene renderer over the Direct3D stand-in: its shadow settings per quality, the
 // cascades, the scene-bounds invalidation, the scene targets across resizes and the bake progress
 // it reads from its own shadow-map renderer (the frame it renders: graphics_scene_renderer_frame_test).
-#include "graphics/graphics_scene_renderer.h"
+#include "graphics/scene/graphics_scene_renderer.h"
 
 #include <gtest/gtest.h>
 

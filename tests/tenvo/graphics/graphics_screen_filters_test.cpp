@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "graphics/graphics_deferred_shadow.h"
-#include "graphics/graphics_fxaa.h"
-#include "graphics/graphics_screen_filters.h"
+#include "graphics/scene/graphics_deferred_shadow.h"
+#include "graphics/post/graphics_fxaa.h"
+#include "graphics/post/graphics_screen_filters.h"
 #include "tenvo/support/graphics_screen_pass_fixture.h"
 
 namespace graphics_screen_filters_test {

@@ -1,7 +1,7 @@
 // The sky over the Direct3D 11 stand-in: the stars a seed makes, the constants a sky block gives,
 // when the density, atmosphere and dome passes run, what turning the sky off and on does, and
 // the dome and stars drawn into the G-buffer.
-#include "graphics/graphics_sky.h"
+#include "graphics/lighting/graphics_sky.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The volume fog over the Direct3D 11 stand-in at quality 0: the fog boxes it writes, its fog
 // constants (reset weight, near fade, the stored matrix), the clears a reset runs and the sizes of
 // its injection and scattering dispatches.
-#include "graphics/graphics_volume_fog.h"
+#include "graphics/lighting/graphics_volume_fog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_skill.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/chara/datatable_skill.h"
 #include "item/item_manager.h"
 #include "tenvo/support/item_fixture.h"
 

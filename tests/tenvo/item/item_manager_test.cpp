@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "battle/battle_status.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_chara.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_name.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_chara.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_name.h"
 #include "tenvo/support/item_fixture.h"
 
 namespace item_manager_test {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "minimap_icon_adapter.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 
 namespace minimap_manager_test {
 namespace {

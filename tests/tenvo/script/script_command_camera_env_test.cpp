@@ -1,7 +1,7 @@
 // The camera and environment map commands: the field camera's tweens, the environment overrides
 // with their mask bits, resets to the map's own values, the immediate star and rain overrides,
 // and the overrides' life across environment changes and skipped story events.
-#include "script/script_command_camera_env.h"
+#include "script/field/script_command_camera_env.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "core/vrx_math.h"
 #include "fieldmap/scene/fieldmap_environment_override.h"
-#include "graphics/graphics_offscreen_renderer.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/map_command_fixture.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 

@@ -2,7 +2,7 @@
 // opening and closing boxes, the healing device's set-up and its replay, door states and opening
 // a door for a character, break objects set up from their table rows, fishing boxes, and the
 // touch functions of wall boxes.
-#include "script/script_command_device.h"
+#include "script/system/script_command_device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "core/vrx_hash.h"
-#include "datatable/datatable_breakobject.h"
-#include "event_kind_link.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/objects/fieldmap_break_object.h"
 #include "fieldmap/objects/fieldmap_door.h"
 #include "fieldmap/actors/fieldmap_event_box.h"

@@ -1,7 +1,7 @@
 // The event box, look point and minimap map commands: flag switches and the colliders that follow
 // them, touch functions, placing the leader at an entry box, look point switches, box indices by
 // name, and the minimap log with the minimap's node display.
-#include "script/script_command_eventbox.h"
+#include "script/field/script_command_eventbox.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/vrx_math.h"
 #include "fieldmap/actors/fieldmap_event_box.h"

@@ -1,7 +1,7 @@
 // The camp-menu and notebook commands run from scripts: the page-to-menu mapping, the parameter,
 // the wait until the field map has deleted the screen, the refusals by scenario flag, the pause
 // and the notebook's result flags.
-#include "script/script_command_game_menu.h"
+#include "script/menu/script_command_game_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The item and game-state commands run from scripts: counts, caps and the sepith rules over the
 // save data, mira and medals, the item flags, the item-get dialog's wait, the achievement works
 // in global work, the return to the title screen and the smaller game switches.
-#include "script/script_command_item.h"
+#include "script/menu/script_command_item.h"
 
 #include <gtest/gtest.h>
 
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_tips.h"
-#include "script/script_command_item_game.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_tips.h"
+#include "script/menu/script_command_item_game.h"
 #include "tenvo/support/script_command_fixture.h"
-#include "speed_up_indicator.h"
+#include "ui/ui_speed_up_indicator.h"
 
 namespace script_command_item_test {
 namespace {

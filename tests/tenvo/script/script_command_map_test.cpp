@@ -2,7 +2,7 @@
 // wait, the waits on the field map's request word, the scene-time queries, the place queries,
 // the per-map table and map-script loads (with names from scripts held to one file name) and the
 // delay-load wait.
-#include "script/script_command_map.h"
+#include "script/field/script_command_map.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/scene/scene_tree.h"
-#include "datatable/datatable_event.h"
-#include "datatable/datatable_place.h"
-#include "event_kind_link.h"
+#include "datatable/world/datatable_event.h"
+#include "datatable/world/datatable_place.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "tenvo/support/map_command_fixture.h"
 

@@ -1,7 +1,7 @@
 // The map-jump commands run from scripts over the field minimap's fast-travel lists built from a
 // small map-jump table: reveal, disable, visit and unvisit by spot, area and region with their
 // area rules, the shown region, announcing new spots once, resetting, and the jump to a spot.
-#include "script/script_command_mapjump.h"
+#include "script/field/script_command_mapjump.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_mapjump.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_mapjump.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "minimap/minimap_mapjump_spots.h"
-#include "script/script_command_groups.h"
-#include "script/script_manager.h"
+#include "script/manager/script_command_groups.h"
+#include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
 #include "ui/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "animation_controller.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "core/animation/animation_curve.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "core/scene/scene_tree.h"
 #include "core/vfx/vfx_manager.h"
-#include "effect_controller.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "tenvo/support/map_command_fixture.h"
 #include "objectop/objectop_recorder.h"
-#include "script/script_command_map.h"
+#include "script/field/script_command_map.h"
 
 namespace script_command_mapobject_test {
 namespace {

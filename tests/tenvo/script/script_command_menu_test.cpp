@@ -1,7 +1,7 @@
 // The choice-menu, shop and mini-game commands run from scripts: the remembered cursor, the
 // results of a decision and a cancel, disabled and greyed rows, the cursor function, the shop
 // screen's states and values, and starting and waiting for a mini-game.
-#include "script/script_command_menu.h"
+#include "script/menu/script_command_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "script/script_command_minigame.h"
-#include "script/script_command_shop.h"
+#include "script/field/script_command_minigame.h"
+#include "script/menu/script_command_shop.h"
 #include "shop/shop_menu.h"
 #include "ui/ui_menu.h"
 #include "tenvo/support/ui_command_fixture.h"

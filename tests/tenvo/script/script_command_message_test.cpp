@@ -2,7 +2,7 @@
 // window's callback sets, the message log, voices with and without a speaker, the subtitle that
 // makes its missing speaker, the popup look-ahead that sizes a balloon for a later line, waits,
 // closing, placement and colours.
-#include "script/script_command_message.h"
+#include "script/menu/script_command_message.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_face_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_face_controller.h"
 #include "core/audio/audio.h"
 #include "core/ui/ui_manager.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_skill.h"
-#include "datatable/datatable_sound.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/world/datatable_sound.h"
 #include "event/event_manager.h"
 #include "tenvo/support/item_fixture.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "script/script_command_groups.h"
-#include "script/script_manager.h"
+#include "script/manager/script_command_groups.h"
+#include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 #include "ui/ui_manager.h"

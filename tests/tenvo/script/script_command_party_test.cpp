@@ -1,6 +1,6 @@
 // The party commands run from scripts: which list each names, what the queries answer with and
 // without a list, the weighted pick, the walk that skips excluded members, and copying.
-#include "script/script_command_party.h"
+#include "script/chara/script_command_party.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
-#include "party_table_link.h"
-#include "script/script_command_groups.h"
-#include "script/script_manager.h"
+#include "application/application_party_table_link.h"
+#include "script/manager/script_command_groups.h"
+#include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
 
 namespace script_command_party_test {

@@ -1,6 +1,6 @@
 // The portrait commands run from scripts: the sizes and places of new portraits, ids in use and
 // out of range, the drawing order, the top layer, tweens, and portrait layouts with their clips.
-#include "script/script_command_portrait.h"
+#include "script/chara/script_command_portrait.h"
 
 #include <gtest/gtest.h>
 

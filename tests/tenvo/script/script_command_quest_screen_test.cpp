@@ -2,15 +2,15 @@
 // rank-up with its reward, the rank list, the voices) and the board (the quests it offers, taking
 // one, its grid moves), the commands that open them and wait, the refusal while one is open, and
 // the report voices.
-#include "script/script_command_quest_screen.h"
+#include "script/menu/script_command_quest_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_quest.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/text/datatable_quest.h"
 #include "notemenu/notemenu_quest_board.h"
 #include "notemenu/notemenu_quest_report.h"
 #include "tenvo/support/script_command_fixture.h"

@@ -1,7 +1,7 @@
 // The quest and save-data commands run from scripts: steps, masks and slots of the quest records,
 // the quest ids taken as 16 bits and the all-quests id, the state bits and the fail rule, the
 // title-row queries, and the save requests with their waits.
-#include "script/script_command_quest.h"
+#include "script/menu/script_command_quest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/graphics/render_resource.h"
-#include "datatable/datatable_quest.h"
+#include "datatable/text/datatable_quest.h"
 #include "vrx/core/graphics/graphics_test_device.h"
 #include "tenvo/support/script_command_fixture.h"
 

@@ -1,14 +1,14 @@
 // The scene rendering, fog, placed effect, light and wind map commands: the scene colour and its
 // drive of the placed effects' alpha, fog requests and tweens, effect flags, wind sources by key,
 // placed light intensities and the shadow-bake wait with its thresholds.
-#include "script/script_command_scene.h"
+#include "script/field/script_command_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"

@@ -1,7 +1,7 @@
 // The UI commands run from scripts: name visuals and their wait, the calendar's years and time,
 // the pause for a key with its close icon, phone and vertex-sprite cut-ins on the off-screen
 // renderer, help entries and help flags, the time limit, the system log and the map-name effect.
-#include "script/script_command_ui.h"
+#include "script/menu/script_command_ui.h"
 
 #include <gtest/gtest.h>
 

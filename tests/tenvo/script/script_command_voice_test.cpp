@@ -2,7 +2,7 @@
 // their refusals, the trigger's quiet-field gate and its choice that never repeats the last
 // voice, waits and queries over the sixteen slots, the pad vibration handed to the application's
 // link, and the debug group that runs nothing.
-#include "script/script_command_voice.h"
+#include "script/chara/script_command_voice.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 #include "activevoice/activevoice_manager.h"
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_sound.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
 #include "event/event_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "script/script_command_groups.h"
-#include "script/script_command_pad.h"
-#include "script/script_command_sys.h"
-#include "script/script_manager.h"
+#include "script/manager/script_command_groups.h"
+#include "script/system/script_command_pad.h"
+#include "script/system/script_command_sys.h"
+#include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
 #include "ui/ui_manager.h"
 #include "vrx/core/datatable/table_fixture.h"

@@ -1,4 +1,4 @@
-#include "script/script_entry.h"
+#include "script/manager/script_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/script/script_command.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "loading_thread.h"
-#include "now_loading.h"
+#include "shell/shell_loading_thread.h"
+#include "application/application_now_loading.h"
 #include "platform/plat_sync.h"
 #include "platform/plat_thread.h"
-#include "script/script_command_groups.h"
-#include "script/script_command_sys.h"
-#include "script/script_thread.h"
+#include "script/manager/script_command_groups.h"
+#include "script/system/script_command_sys.h"
+#include "script/manager/script_thread.h"
 #include "tenvo/support/script_file_fixture.h"
 #include "tools/script_assembler/script_assembler.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "application.h"
+#include "application/application.h"
 #include "core/framework.h"
 #include "core/main_win32.h"
 #include "platform/d3d11/d3d11_environment.h"

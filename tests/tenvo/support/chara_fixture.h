@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/script/script_file.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_chara_link.h"
-#include "script/script_manager.h"
+#include "script/manager/script_chara_link.h"
+#include "script/manager/script_manager.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "vrx/core/datatable/table_fixture.h"

@@ -12,9 +12,9 @@
 
 #include "core/file/file_memory_stream.h"
 #include "core/vfx/vfx_fullscreen_quad.h"
-#include "graphics/graphics_deferred_manager.h"
-#include "graphics/graphics_manager.h"
-#include "graphics/graphics_material.h"
+#include "graphics/scene/graphics_deferred_manager.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/manager/graphics_material.h"
 #include "vrx/core/graphics/mesh_test_fixture.h"
 
 namespace graphics_test {

@@ -18,7 +18,7 @@
 #include "core/graphics/texture_dx11.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
-#include "graphics/graphics_scene_renderer.h"
+#include "graphics/scene/graphics_scene_renderer.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 

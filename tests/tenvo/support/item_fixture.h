@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "item/item_manager.h"
 #include "savedata/savedata_manager.h"

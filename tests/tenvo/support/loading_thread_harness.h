@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "platform/plat_sync.h"
 
 namespace test {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/script/script_thread.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "script/script_command_groups.h"
-#include "script/script_manager.h"
+#include "script/manager/script_command_groups.h"
+#include "script/manager/script_manager.h"
 #include "tenvo/support/script_file_fixture.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -12,8 +12,8 @@
 #include "achievement/achievement_manager.h"
 #include "tenvo/support/item_fixture.h"
 #include "notemenu/notemenu_quest_manager.h"
-#include "script/script_command_groups.h"
-#include "script/script_manager.h"
+#include "script/manager/script_command_groups.h"
+#include "script/manager/script_manager.h"
 #include "ui/ui_manager.h"
 
 namespace script_test {

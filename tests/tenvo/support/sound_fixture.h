@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/audio/audio.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_sound.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
 #include "vrx/core/datatable/table_fixture.h"

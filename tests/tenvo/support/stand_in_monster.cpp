@@ -1,6 +1,6 @@
 #include "tenvo/support/stand_in_monster.h"
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 
 namespace stand_in_monster {
 

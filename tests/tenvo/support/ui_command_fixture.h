@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tenvo/support/game_fixture.h"
-#include "graphics/graphics_offscreen_renderer.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "minigame/minigame_manager.h"
-#include "script/script_command_groups.h"
+#include "script/manager/script_command_groups.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "vrx/core/datatable/table_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
-#include "datatable/datatable_item.h"
+#include "datatable/items/datatable_item.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

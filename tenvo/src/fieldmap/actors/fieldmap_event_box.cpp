@@ -23,16 +23,16 @@
 #include "core/file/json_impl.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_state.h"
-#include "chara/chara_actor.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_minigame.h"
-#include "effect_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_minigame.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "core/script/script_value.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_places.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 

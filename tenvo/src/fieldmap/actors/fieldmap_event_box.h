@@ -10,7 +10,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
-#include "minimap_icon_adapter.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -10,9 +10,9 @@
 #include "core/graphics/camera.h"
 #include "core/scene/scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "graphics/graphics_frame_constants.h"
-#include "graphics/graphics_particlefogrenderer.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/manager/graphics_frame_constants.h"
+#include "graphics/lighting/graphics_particlefogrenderer.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/vrx_tween.h"
-#include "graphics/graphics_volume_fog.h"
+#include "graphics/lighting/graphics_volume_fog.h"
 
 namespace tenvo::graphics {
 class ParticleFogManager;

@@ -1,8 +1,8 @@
 #include "fieldmap/actors/fieldmap_godray_actor.h"
 
 #include "core/file/json_impl.h"
-#include "graphics/graphics_manager.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 
 namespace tenvo::fieldmap {
 

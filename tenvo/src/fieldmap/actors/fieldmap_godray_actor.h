@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/scene/scene_actor.h"
-#include "graphics/graphics_godray.h"
+#include "graphics/lighting/graphics_godray.h"
 
 namespace tenvo::fieldmap {
 

@@ -9,7 +9,7 @@
 #include "core/scene/scene_actor.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {

@@ -2,21 +2,21 @@
 
 #include <cstring>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/file/json_impl.h"
 #include "core/script/script_value.h"
 #include "core/ui/ui_json.h"
 #include "core/vfx/vfx_instance.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_shop.h"
-#include "effect_controller.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/items/datatable_shop.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 #include "shop/shop_new_items.h"
 
 namespace tenvo::fieldmap {

@@ -9,7 +9,7 @@
 
 #include "core/scene/scene_actor.h"
 #include "core/vrx_string.h"
-#include "minimap_icon_adapter.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/scene/scene_data_stream.h"
-#include "hermite.h"
+#include "chara/motion/chara_hermite.h"
 
 namespace tenvo::fieldmap {
 

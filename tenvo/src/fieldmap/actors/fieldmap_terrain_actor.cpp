@@ -18,9 +18,9 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
-#include "graphics/graphics_render_quality.h"
-#include "graphics/graphics_scene_accumulator.h"
-#include "loading_thread.h"
+#include "graphics/manager/graphics_render_quality.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "shell/shell_loading_thread.h"
 #include "platform/plat_thread.h"
 
 namespace tenvo::fieldmap {

@@ -6,13 +6,13 @@
 #include <numbers>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
-#include "chara/chara_move_controller.h"
-#include "chara/chara_turn_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_math.h"
-#include "datatable/datatable_battle.h"
+#include "datatable/chara/datatable_battle.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 
 namespace tenvo::fieldmap {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_move_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_math.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_bvh.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"

@@ -6,16 +6,16 @@
 
 #include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "core/vrx_math.h"
-#include "datatable/datatable_battle.h"
+#include "datatable/chara/datatable_battle.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
-#include "script_chara_list.h"
+#include "fieldmap/camera/fieldmap_script_chara_list.h"
 
 namespace tenvo::fieldmap {
 namespace {

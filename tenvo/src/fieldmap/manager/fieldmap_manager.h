@@ -39,8 +39,8 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
-#include "chara/chara_links.h"
-#include "datatable/datatable_place.h"
+#include "chara/actor/chara_links.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/camera/fieldmap_event_camera_controller.h"
 #include "fieldmap/party/fieldmap_party.h"
@@ -48,13 +48,13 @@
 #include "fieldmap/manager/fieldmap_renderer.h"
 #include "fieldmap/scene/fieldmap_scene_settings.h"
 #include "fieldmap/scene/fieldmap_wind.h"
-#include "graphics/graphics_render_quality.h"
-#include "graphics/graphics_scene_renderer.h"
+#include "graphics/manager/graphics_render_quality.h"
+#include "graphics/scene/graphics_scene_renderer.h"
 #include "objectop/objectop_recorder.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 #include "shop/shop_menu.h"
-#include "update_context.h"
+#include "shell/shell_update_context.h"
 
 namespace vrx {
 class Actor;
@@ -821,7 +821,7 @@ class Manager : public vrx::Singleton<Manager> {
   HudElement fieldHudElement;
 
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
-  // at start-up (party_table_link.h); null does nothing.
+  // at start-up (application/application_party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
 
   // ---- Members ----

@@ -7,12 +7,12 @@
 #include "core/graphics/shadowmap_renderer.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_tree.h"
-#include "datatable/datatable_event.h"
-#include "datatable/datatable_manager.h"
-#include "event_kind_link.h"
+#include "datatable/world/datatable_event.h"
+#include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -6,21 +6,21 @@
 #include <utility>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene_animation_player.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/objects/fieldmap_door.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_offscreen_renderer.h"
-#include "loading_thread.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "shell/shell_loading_thread.h"
 
 namespace tenvo::fieldmap {
 namespace {

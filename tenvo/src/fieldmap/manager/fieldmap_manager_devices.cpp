@@ -1,11 +1,11 @@
 // The field's registry of map objects, plants and placed effects: the per-kind lists other code
 // walks every frame, filled as the map or a grid cell loads and emptied as a cell unloads, and the
 // table rows, look points and minimap icons that come with the objects.
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_vfx_actor.h"
-#include "datatable/datatable_breakobject.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/objects/fieldmap_break_object.h"
 #include "fieldmap/objects/fieldmap_healing.h"
 #include "fieldmap/actors/fieldmap_look_point.h"

@@ -1,8 +1,8 @@
 // The field's common effects: the common-effect table loaded into the field's effect controller,
 // and the menus under which effects that ask to be are hidden.
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_sound.h"
-#include "effect_controller.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shop/shop_menu.h"
 

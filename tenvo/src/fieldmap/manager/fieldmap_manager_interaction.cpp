@@ -5,16 +5,16 @@
 #include <cmath>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
-#include "chara/chara_ray_cast.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
+#include "chara/motion/chara_ray_cast.h"
 #include "core/scene/scene.h"
-#include "datatable/datatable_npc.h"
-#include "event_kind_link.h"
+#include "datatable/world/datatable_npc.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/audio/audio.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
@@ -24,9 +24,9 @@
 #include "core/vrx_math.h"
 #include "core/vrx_clock.h"
 #include "core/vrx_hash.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_mapjump.h"
-#include "datatable/datatable_place.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_mapjump.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_light_probe_actor.h"
@@ -39,10 +39,10 @@
 #include "fieldmap/manager/fieldmap_save_records.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

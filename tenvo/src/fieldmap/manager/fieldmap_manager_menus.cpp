@@ -5,12 +5,12 @@
 #include "battle/battle_manager.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::fieldmap {

@@ -5,13 +5,13 @@
 
 #include "battle/battle_manager.h"
 #include "core/debug/debug_print.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_monster_setting.h"
-#include "event_kind_link.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 

@@ -5,24 +5,24 @@
 #include <cstring>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/store/store_device.h"
 #include "core/vfx/vfx_instance.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_monster_setting.h"
-#include "datatable/datatable_npc.h"
-#include "effect_controller.h"
-#include "event_kind_link.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "datatable/world/datatable_npc.h"
+#include "chara/model/chara_effect_controller.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/objects/fieldmap_drop_item.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/graphics/dag_node.h"
@@ -16,16 +16,16 @@
 #include "core/scene/scene_navigation_path.h"
 #include "core/scene/scene_tree.h"
 #include "core/vrx_transform.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_mapjump.h"
-#include "datatable/datatable_place.h"
-#include "event_kind_link.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_mapjump.h"
+#include "datatable/world/datatable_place.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/manager/fieldmap_places.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -13,13 +13,13 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_glow.h"
-#include "graphics/graphics_offscreen_renderer.h"
-#include "graphics/graphics_scene_accumulator.h"
-#include "graphics/graphics_screen_filters.h"
-#include "graphics/graphics_sky.h"
-#include "graphics/graphics_volume_fog.h"
-#include "scenario_flags.h"
+#include "graphics/post/graphics_glow.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/post/graphics_screen_filters.h"
+#include "graphics/lighting/graphics_sky.h"
+#include "graphics/lighting/graphics_volume_fog.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -4,18 +4,18 @@
 // fieldmap_party_apply.cpp.
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/ui/ui_manager.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/manager/fieldmap_places.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

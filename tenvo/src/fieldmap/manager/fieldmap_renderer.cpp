@@ -8,9 +8,9 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
-#include "graphics/graphics_options.h"
-#include "graphics/graphics_screen_capture_filter.h"
-#include "graphics/graphics_screen_filters.h"
+#include "graphics/manager/graphics_options.h"
+#include "graphics/post/graphics_screen_capture_filter.h"
+#include "graphics/post/graphics_screen_filters.h"
 
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_flow.h"

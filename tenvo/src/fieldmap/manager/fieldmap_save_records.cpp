@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 
 namespace tenvo::fieldmap {
 

@@ -8,21 +8,21 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_math.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_monster_setting.h"
-#include "event_kind_link.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/chara/datatable_monster_setting.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "savedata/savedata_field_monster_record.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 

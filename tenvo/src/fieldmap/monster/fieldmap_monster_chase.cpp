@@ -6,18 +6,18 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
-#include "chara/chara_move_controller.h"
-#include "chara/chara_turn_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/vrx_transform.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_monster_setting.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_monster_setting.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap::monster {
 namespace {

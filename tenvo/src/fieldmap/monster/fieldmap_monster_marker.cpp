@@ -5,16 +5,16 @@
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vrx_transform.h"
-#include "datatable/datatable_battle.h"
-#include "effect_controller.h"
-#include "event_kind_link.h"
+#include "datatable/chara/datatable_battle.h"
+#include "chara/model/chara_effect_controller.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::fieldmap {

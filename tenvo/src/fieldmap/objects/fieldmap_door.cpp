@@ -4,7 +4,7 @@
 
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_pair_tests.h"
 #include "core/collision/collision_primitives.h"
@@ -13,10 +13,10 @@
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_instance.h"
-#include "datatable/datatable_battle.h"
+#include "datatable/chara/datatable_battle.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "model_extra_info.h"
+#include "chara/model/chara_model_extra_info.h"
 
 namespace tenvo::fieldmap {
 namespace {

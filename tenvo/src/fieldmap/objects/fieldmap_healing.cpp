@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_combat.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
 #include "core/debug/debug_print.h"
-#include "datatable/datatable_manager.h"
-#include "event_kind_link.h"
+#include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <new>
 
-#include "animation_controller.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "battle/battle_manager.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
@@ -29,15 +29,15 @@
 #include "core/script/script_thread.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vrx_math.h"
-#include "effect_controller.h"
-#include "event_kind_link.h"
+#include "chara/model/chara_effect_controller.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_material.h"
-#include "graphics/graphics_render_quality.h"
-#include "graphics/graphics_scene_accumulator.h"
-#include "model_part_set.h"
+#include "graphics/manager/graphics_material.h"
+#include "graphics/manager/graphics_render_quality.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "chara/model/chara_model_part_set.h"
 
 namespace tenvo::fieldmap {
 namespace {

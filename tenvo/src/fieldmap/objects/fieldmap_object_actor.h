@@ -13,7 +13,7 @@
 #include "core/vrx_transform.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
-#include "minimap_icon_adapter.h"
+#include "fieldmap/actors/fieldmap_minimap_icon_adapter.h"
 
 namespace vrx {
 class Camera;

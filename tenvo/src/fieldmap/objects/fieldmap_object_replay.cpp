@@ -2,10 +2,10 @@
 // a placed effect actor.
 #include <cstring>
 
-#include "animation_controller.h"
+#include "chara/motion/chara_animation_controller.h"
 #include "core/debug/debug_print.h"
 #include "fieldmap/objects/fieldmap_healing.h"
-#include "effect_controller.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -3,21 +3,21 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation_controller.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_combat.h"
+#include "chara/motion/chara_animation_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
 #include "core/collision/collision_ray.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model_instance.h"
-#include "datatable/datatable_breakobject.h"
-#include "event_kind_link.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -6,20 +6,20 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_attach_object.h"
-#include "chara/chara_move_controller.h"
-#include "chara/chara_turn_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/model/chara_attach_object.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/vrx_transform.h"
-#include "datatable/datatable_battle.h"
-#include "event_kind_link.h"
+#include "datatable/chara/datatable_battle.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -2,9 +2,9 @@
 // mounting from the bottom or the top, climbing while keeping its spacing, and stepping off.
 #include <cmath>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_move_controller.h"
-#include "chara/chara_turn_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/script/script_value.h"
 #include "core/vrx_transform.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"

@@ -22,9 +22,10 @@ struct PartySaveRecord {
 };
 static_assert(sizeof(PartySaveRecord) == 392);
 
-// What the party list reads of the character table and changes of the scenario flags. The field
-// map sits below both, so the game's start-up installs these (party_table_link.h); without them
-// the table sort puts every member at the default key and the table pass does nothing.
+// What the party list reads of the character table and changes of the scenario flags. The field map
+// sits below both, so the game's start-up installs these
+// (application/application_party_table_link.h); without them the table sort puts every member at
+// the default key and the table pass does nothing.
 struct PartyTableLink {
   // The number of character rows, and row `row`'s character, out-of-party flag and sort key.
   uint32_t (*getCharaCount)() = nullptr;

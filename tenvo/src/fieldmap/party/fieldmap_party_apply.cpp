@@ -7,11 +7,11 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/model.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 

@@ -7,16 +7,16 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
-#include "chara/chara_move_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_math.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

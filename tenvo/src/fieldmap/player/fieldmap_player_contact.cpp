@@ -3,7 +3,7 @@
 // leader where to place itself.
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"

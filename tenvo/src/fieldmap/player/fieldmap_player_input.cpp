@@ -2,8 +2,8 @@
 // HandleFieldInput, which picks in a fixed order the one thing a frame's input starts (a talk, an
 // examination, a ladder action, a battle, a menu, a leader change or a movement).
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/application.h"
 #include "core/input/input_records.h"
 #include "core/store/store_device.h"
@@ -14,7 +14,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::fieldmap {

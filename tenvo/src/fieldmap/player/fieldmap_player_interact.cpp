@@ -1,14 +1,14 @@
 // The leader's interactions with what stands in reach: talking to an NPC, climbing onto a ladder,
 // examining a look point (its handler, a healing device, a field item, its event), a shop and a
 // treasure box. Each hands the work to a script function of the script runtime.
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
-#include "datatable/datatable_breakobject.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_npc.h"
-#include "datatable/datatable_shop.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_npc.h"
+#include "datatable/items/datatable_shop.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/party/fieldmap_follower.h"

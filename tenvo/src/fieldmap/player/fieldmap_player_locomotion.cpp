@@ -6,15 +6,15 @@
 
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_look_ik_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_look_ik_controller.h"
 #include "core/input/input.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
-#include "scenario_flags.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
 namespace {

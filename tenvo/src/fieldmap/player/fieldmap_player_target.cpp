@@ -9,7 +9,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_target_cursor.h"
 #include "camera/camera_manager.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/input/input.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"

@@ -6,8 +6,8 @@
 #include "core/file/json_impl.h"
 #include "core/scene/scene_json.h"
 #include "core/vrx_math.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_scene.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_scene.h"
 #include "fieldmap/scene/fieldmap_scene_settings.h"
 
 namespace tenvo::fieldmap {

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_combat.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
+#include "chara/actor/chara_links.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_triangle.h"
 #include "core/debug/debug_print.h"
@@ -23,7 +23,7 @@
 #include "core/script/script_value.h"
 #include "core/scene/scene_actor.h"
 #include "core/vfx/vfx_instance.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_light_probe_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
@@ -31,8 +31,8 @@
 #include "fieldmap/actors/fieldmap_plant_actor.h"
 #include "fieldmap/scene/fieldmap_scene_grid.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
-#include "graphics/graphics_scene_accumulator.h"
-#include "graphics/graphics_scene_renderer.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_renderer.h"
 
 namespace tenvo::fieldmap {
 

@@ -15,11 +15,11 @@
 #include "core/scene/scene.h"
 #include "core/vrx_transform.h"
 #include "core/vrx_spin_lock.h"
-#include "datatable/datatable_place.h"
+#include "datatable/world/datatable_place.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_environment_override.h"
 #include "fieldmap/scene/fieldmap_scene_settings.h"
-#include "graphics/graphics_environment_cube.h"
+#include "graphics/lighting/graphics_environment_cube.h"
 
 namespace vrx {
 class ModelInstance;

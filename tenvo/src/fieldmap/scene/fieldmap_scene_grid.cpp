@@ -9,7 +9,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "objectop/objectop_recorder.h"
 #include "platform/plat_thread.h"
 

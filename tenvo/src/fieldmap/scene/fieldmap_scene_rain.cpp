@@ -1,7 +1,7 @@
 // The field scene's rain: the effect the environment in force switches on, scaled by its count
 // scale every frame, let go a second after the switch goes off, and stopped at once on request.
 #include "core/vfx/vfx_instance.h"
-#include "effect_controller.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -23,9 +23,9 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/scene/fieldmap_scene_grid.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
-#include "graphics/graphics_manager.h"
-#include "graphics/graphics_material.h"
-#include "graphics/graphics_render_quality.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/manager/graphics_material.h"
+#include "graphics/manager/graphics_render_quality.h"
 
 namespace tenvo::fieldmap {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_math.h"
 #include "fieldmap/scene/fieldmap_environment.h"

@@ -12,12 +12,12 @@
 #include "core/collision/collision_ray.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "event_kind_link.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace fieldmap_event_box_trigger_test {
 namespace {

@@ -16,8 +16,8 @@
 #include "core/scene/scene.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_particlefogrenderer.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/lighting/graphics_particlefogrenderer.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "tenvo/support/graphics_fixture.h"
 
 namespace fieldmap_fog_actor_test {

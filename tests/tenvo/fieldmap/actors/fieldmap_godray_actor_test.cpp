@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file/json_impl_text.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "tenvo/support/graphics_fixture.h"
 
 namespace fieldmap_godray_actor_test {

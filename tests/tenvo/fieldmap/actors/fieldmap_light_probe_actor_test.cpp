@@ -14,8 +14,8 @@
 #include "core/scene/scene.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_environment_cube.h"
-#include "graphics/graphics_scene_accumulator.h"
+#include "graphics/lighting/graphics_environment_cube.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 
 namespace fieldmap_light_probe_actor_test {

@@ -9,17 +9,17 @@
 #include <utility>
 #include <vector>
 
-#include "chara/chara_links.h"
+#include "chara/actor/chara_links.h"
 #include "core/file/json_impl_text.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/model_instance.h"
 #include "core/script/script_value.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vfx/vfx_manager.h"
-#include "datatable/datatable_item.h"
-#include "datatable/datatable_manager.h"
-#include "datatable/datatable_minigame.h"
-#include "effect_controller.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_minigame.h"
+#include "chara/model/chara_effect_controller.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"

@@ -16,7 +16,7 @@
 #include "core/file/json_impl_binary.h"
 #include "core/scene/scene_data_stream.h"
 #include "core/vfx/vfx_manager.h"
-#include "datatable/datatable_breakobject.h"
+#include "datatable/world/datatable_breakobject.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "datatable/datatable_battle.h"
+#include "datatable/chara/datatable_battle.h"
 
-#include "chara/chara_actor.h"
-#include "chara/chara_move_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/scene/scene_navigation_path.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"

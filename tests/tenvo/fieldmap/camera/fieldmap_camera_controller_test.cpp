@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "battle/battle_field_battle.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_links.h"
 #include "core/vrx_math.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"

@@ -14,7 +14,7 @@
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "script_chara_list.h"
+#include "fieldmap/camera/fieldmap_script_chara_list.h"
 
 namespace fieldmap_camera_framing_test {
 namespace {

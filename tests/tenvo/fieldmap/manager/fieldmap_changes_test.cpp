@@ -9,12 +9,12 @@
 #include "core/collision/collision_collider.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_tree.h"
-#include "datatable/datatable_event.h"
-#include "datatable/datatable_manager.h"
-#include "event_kind_link.h"
+#include "datatable/world/datatable_event.h"
+#include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "loading_thread.h"
+#include "shell/shell_loading_thread.h"
 #include "platform/plat_sync.h"
 
 namespace fieldmap_changes_test {

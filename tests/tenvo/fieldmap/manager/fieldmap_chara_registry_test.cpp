@@ -6,15 +6,15 @@
 
 #include <vector>
 
-#include "chara/chara_links.h"
-#include "datatable/datatable_battle.h"
+#include "chara/actor/chara_links.h"
+#include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/objects/fieldmap_door.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minimap/minimap_manager.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace fieldmap_chara_registry_test {
 namespace {

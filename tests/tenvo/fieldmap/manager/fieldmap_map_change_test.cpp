@@ -15,7 +15,7 @@
 #include "camera/camera_field_link.h"
 #include "core/vrx_hash.h"
 #include "core/graphics/render_resource.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
@@ -23,7 +23,7 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 #include "tools/field_save_writer/field_save_writer.h"
 
 namespace fieldmap_map_change_test {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/vrx_hash.h"
 #include "fieldmap/actors/fieldmap_event_box.h"

@@ -12,9 +12,9 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "script/script_command_map.h"
-#include "script/script_manager.h"
-#include "script/script_thread.h"
+#include "script/field/script_command_map.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace fieldmap_places_test {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/render_device.h"
 #include "core/scene/scene_actor.h"
@@ -19,11 +19,11 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_antialiasing.h"
-#include "graphics/graphics_scene_accumulator.h"
-#include "graphics/graphics_screen_capture_filter.h"
-#include "graphics/graphics_sky.h"
-#include "graphics/graphics_volume_fog.h"
+#include "graphics/post/graphics_antialiasing.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/post/graphics_screen_capture_filter.h"
+#include "graphics/lighting/graphics_sky.h"
+#include "graphics/lighting/graphics_volume_fog.h"
 #include "minimap/minimap_manager.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 

@@ -13,8 +13,8 @@
 #include "core/ui/ui_sprite.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/graphics_screen_capture_filter.h"
-#include "graphics/graphics_screen_filters.h"
+#include "graphics/post/graphics_screen_capture_filter.h"
+#include "graphics/post/graphics_screen_filters.h"
 #include "vrx/core/graphics/dx11_test_device.h"
 
 namespace fieldmap_renderer_test {

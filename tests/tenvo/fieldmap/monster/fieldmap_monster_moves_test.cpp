@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_move_controller.h"
-#include "chara/chara_turn_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/vrx_transform.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_monster_setting.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_monster_setting.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"

@@ -11,7 +11,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/graphics/light.h"
 #include "core/graphics/model_instance.h"
-#include "effect_controller.h"
+#include "chara/model/chara_effect_controller.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "objectop/objectop_recorder.h"

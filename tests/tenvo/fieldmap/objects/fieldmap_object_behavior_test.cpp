@@ -14,12 +14,12 @@
 
 #include "achievement/achievement_manager.h"
 #include "battle/battle_object.h"
-#include "chara/chara_combat.h"
+#include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/graphics/model_info.h"
-#include "datatable/datatable_breakobject.h"
-#include "datatable/datatable_skill.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "datatable/chara/datatable_skill.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/objects/fieldmap_break_object.h"
 #include "fieldmap/objects/fieldmap_door.h"
@@ -28,8 +28,8 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "minimap/minimap_manager.h"
-#include "model_extra_info.h"
-#include "script/script_manager.h"
+#include "chara/model/chara_model_extra_info.h"
+#include "script/manager/script_manager.h"
 
 namespace fieldmap_object_behavior_test {
 namespace {

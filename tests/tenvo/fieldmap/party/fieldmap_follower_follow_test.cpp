@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_move_controller.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/scene/scene.h"
 #include "core/vrx_math.h"
 #include "core/script/script_file.h"

@@ -10,17 +10,17 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
-#include "chara/chara_move_controller.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
-#include "datatable/datatable_battle.h"
-#include "event_kind_link.h"
+#include "datatable/chara/datatable_battle.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
-#include "script/script_command_chr.h"
-#include "script/script_thread.h"
+#include "script/chara/script_command_chr.h"
+#include "script/manager/script_thread.h"
 
 namespace fieldmap_follower_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"

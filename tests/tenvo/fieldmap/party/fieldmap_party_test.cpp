@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "datatable/datatable_chara.h"
-#include "datatable/datatable_manager.h"
-#include "party_table_link.h"
-#include "script/script_manager.h"
+#include "datatable/chara/datatable_chara.h"
+#include "datatable/manager/datatable_manager.h"
+#include "application/application_party_table_link.h"
+#include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "tools/field_save_writer/field_save_writer.h"
 #include "vrx/core/datatable/table_fixture.h"

@@ -11,11 +11,11 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "campmenu/campmenu_camp_menu.h"
-#include "chara/chara_actor.h"
+#include "chara/actor/chara_actor.h"
 #include "core/input/input_records.h"
 #include "core/script/script_value.h"
-#include "datatable/datatable_breakobject.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/world/datatable_breakobject.h"
+#include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
@@ -25,7 +25,7 @@
 #include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 
 namespace fieldmap_player_input_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "chara/chara_actor.h"
-#include "chara/chara_move_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_move_controller.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/party/fieldmap_party.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "battle/battle_manager.h"
-#include "chara/chara_actor.h"
-#include "chara/chara_links.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "core/input/input_records.h"
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
@@ -20,7 +20,7 @@
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 
 namespace fieldmap_player_locomotion_test {
 namespace {

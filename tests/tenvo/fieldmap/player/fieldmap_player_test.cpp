@@ -19,15 +19,15 @@
 #include "core/script/script_file.h"
 #include "core/script/script_value.h"
 #include "core/vrx_math.h"
-#include "datatable/datatable_battle.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/ai/fieldmap_ai_chara.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
-#include "script/script_manager.h"
+#include "script/manager/script_manager.h"
 
 namespace fieldmap_player_test {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/file/json_impl_text.h"
-#include "datatable/datatable_manager.h"
+#include "datatable/manager/datatable_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

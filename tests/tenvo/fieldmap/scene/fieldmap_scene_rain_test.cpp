@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/vfx/vfx_manager.h"
-#include "effect_controller.h"
+#include "chara/model/chara_effect_controller.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "tenvo/support/map_command_fixture.h"
 

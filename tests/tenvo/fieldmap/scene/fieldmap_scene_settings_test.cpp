@@ -13,8 +13,8 @@
 
 #include "core/file/json_impl_binary.h"
 #include "core/file/json_impl_text.h"
-#include "datatable/datatable_manager.h"
-#include "event_kind_link.h"
+#include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/field_bench.h"
 #include "minimap/minimap_manager.h"
 #include "tools/json_binary_writer/json_binary_writer.h"

@@ -22,9 +22,9 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/scene/fieldmap_scene_grid.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
-#include "graphics/graphics_manager.h"
-#include "graphics/graphics_render_quality.h"
-#include "view_record.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/manager/graphics_render_quality.h"
+#include "shell/shell_view_record.h"
 #include "vrx/core/graphics/mesh_batch_test_fixture.h"
 
 namespace fieldmap_static_mesh_batch_test {

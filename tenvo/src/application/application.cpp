@@ -1,0 +1,686 @@
+#include "application/application.h"
+
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "achievement/achievement_manager.h"
+#include "shell/shell_async_loader.h"
+#include "battle/battle_manager.h"
+#include "application/application_boot_logos.h"
+#include "camera/camera_manager.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_combat.h"
+#include "chara/actor/chara_links.h"
+#include "core/debug/debug_print.h"
+#include "core/file/file_path_manager.h"
+#include "core/file/json_impl_text.h"
+#include "core/file/pack_file_manager.h"
+#include "core/framework.h"
+#include "core/graphics/render_device.h"
+#include "core/input/input.h"
+#include "core/scene/scene_actor.h"
+#include "core/store/store_device.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_mouse_dispatcher.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/video/video_manager.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_job_manager.h"
+#include "datatable/manager/datatable_manager.h"
+#include "chara/model/chara_effect_controller.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
+#include "ui/ui_fade_manager.h"
+#include "activevoice/activevoice_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_godray_actor.h"
+#include "fieldmap/actors/fieldmap_light_probe_actor.h"
+#include "fieldmap/actors/fieldmap_fog_actor.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/actors/fieldmap_path_actor.h"
+#include "fieldmap/actors/fieldmap_terrain_actor.h"
+#include "fieldmap/actors/fieldmap_plant_actor.h"
+#include "chara/model/chara_model_part_set.h"
+#include "graphics/scene/graphics_deferred_manager.h"
+#include "graphics/manager/graphics_manager.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "shell/shell_loading_thread.h"
+#include "minimap/minimap_manager.h"
+#include "application/application_now_loading.h"
+#include "application/application_party_table_link.h"
+#include "shop/shop_online_manager.h"
+#include "platform/plat_thread.h"
+#include "platform/window/plat_cursor.h"
+#include "item/item_manager.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "application/application_resource_manager.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
+#include "ui/ui_speed_up_indicator.h"
+#include "application/application_turn_area_link.h"
+#include "ui/ui_manager.h"
+
+namespace tenvo {
+namespace {
+
+Application::LifecycleObserver g_observer = nullptr;
+void* g_observerContext = nullptr;
+
+// The pause switch handed to the script manager and the field map.
+void PauseApplication(uint32_t flags, uint32_t uiGroupMask) {
+  if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->SetPause(flags, uiGroupMask);
+}
+
+// What the charas read of the application: the fast-forward factor (the application has no
+// game-speed switch, so it is always in force) and the level-of-detail distance scale.
+float CharaGameSpeedFactor() {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr && app->speedUpIndicator != nullptr ? app->speedUpIndicator->GetSpeedRate() : 1.0f;
+}
+
+float CharaLodDistanceScale() {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->renderQuality[0].distanceScale : 1.0f;
+}
+
+// The quests' state bytes and progress, which the charas' markers read.
+uint8_t CharaQuestState(uint32_t questId) {
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  const quest::QuestRecord* record = quests != nullptr ? quests->quests.Find(questId) : nullptr;
+  return record != nullptr ? record->state : 0;
+}
+
+bool CharaQuestInProgress() {
+  const quest::Manager* quests = quest::Manager::GetInstance();
+  return quests != nullptr && quests->HasQuestInProgress();
+}
+
+float CharaFrameTime() {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->gameFrameTime : 1.0f;
+}
+
+const chara::GameLink kCharaGameLink = {&CharaGameSpeedFactor, &CharaLodDistanceScale, &CharaQuestState,
+                                        &CharaQuestInProgress, &CharaFrameTime};
+
+// What the effect controllers read of the charas and the field.
+float EffectActorAlpha(const chara::Actor* actor) { return actor->culled ? 0.0f : actor->colorLayers.alphaTween.current; }
+
+vmath::Matrix3 EffectActorRotation(chara::Actor* actor) { return vmath::Matrix3(actor->GetTransform()->rotation); }
+
+vrx::ModelInstance* EffectActorModel(const chara::Actor* actor) { return actor->modelInstance; }
+
+float EffectPlayerLightLevel() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? field->playerLightLevel : 1.0f;
+}
+
+bool EffectMenuCoversField() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr && field->MenuCoversField();
+}
+
+// The field camera's input: actions through the key bindings and pad options. The application
+// keeps no switch that blocks mouse camera input, so the mouse is never blocked.
+uint8_t CameraActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetActionInput(action, 0) : 0;
+}
+
+uint8_t CameraExtActionInput(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
+}
+
+uint8_t CameraExtActionKeys(int32_t action) {
+  const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+  return app != nullptr ? app->GetExtActionInput(action, 1) : 0;
+}
+
+const fieldmap::CameraInputLink kCameraInputLink = {&CameraActionInput, &CameraExtActionInput, nullptr,
+                                                    &CameraExtActionKeys};
+
+// The opening movie plays from the English folder's copy.
+constexpr int32_t kOpeningMovieKey = 1;
+constexpr uint16_t kOpeningMovieAttribute = 1;
+
+// The field map's actor types: name, hash, category bits, type id and, for the classes built so
+// far, the creator.
+struct FieldActorType {
+  const char* name;
+  uint32_t hash;
+  uint32_t category;
+  uint32_t typeId;
+  vrx::ActorTypeInfo::Creator creator = nullptr;
+};
+constexpr FieldActorType kFieldActorTypes[] = {
+    {"FieldTerrain", fieldmap::TerrainActor::kTypeHash, 0, fieldmap::TerrainActor::kTypeId, &fieldmap::TerrainActor::Create},
+    {"MapObject", fieldmap::ObjectActor::kTypeHash, 8, fieldmap::ObjectActor::kTypeId, &fieldmap::ObjectActor::Create},
+    {"PlantActor", fieldmap::PlantActor::kTypeHash, 8, fieldmap::PlantActor::kTypeId, &fieldmap::PlantActor::Create},
+    {"LightProbe", fieldmap::LightProbeActor::kTypeHash, 2, fieldmap::LightProbeActor::kTypeId, &fieldmap::LightProbeActor::Create},
+    {"ParticleFogActor", fieldmap::ParticleFogActor::kTypeHash, 8, fieldmap::ParticleFogActor::kTypeId, &fieldmap::ParticleFogActor::Create},
+    {"GodRayActor", fieldmap::GodRayActor::kTypeHash, 0, fieldmap::GodRayActor::kTypeId, &fieldmap::GodRayActor::Create},
+    {"VolumeFogActor", fieldmap::VolumeFogActor::kTypeHash, 0, fieldmap::VolumeFogActor::kTypeId, &fieldmap::VolumeFogActor::Create},
+    {"EventBox", fieldmap::EventBox::kTypeHash, 2, fieldmap::EventBox::kTypeId, &fieldmap::EventBox::Create},
+    {"MonsterArea", fieldmap::MonsterAreaActor::kTypeHash, 2, fieldmap::MonsterAreaActor::kTypeId, &fieldmap::MonsterAreaActor::Create},
+    {"NavigationPath", fieldmap::NavigationPathActor::kTypeHash, 2, fieldmap::NavigationPathActor::kTypeId, &fieldmap::NavigationPathActor::Create},
+    {"LookPoint", fieldmap::LookPoint::kTypeHash, 2, fieldmap::LookPoint::kTypeId, &fieldmap::LookPoint::Create},
+    {"Path", fieldmap::PathActor::kTypeHash, 0, fieldmap::PathActor::kTypeId, &fieldmap::PathActor::Create},
+};
+// The editors' icon of every field-map type (a box, in the editor icon font).
+constexpr const char* kFieldActorIcon = "\xEF\x86\xB2";
+
+// The effect manager's configuration.
+constexpr vrx::vfx::ShaderEntry kEffectShaders[] = {
+    {"vfx_basic", 0},
+    {"vfx_distortion", 0},
+    {"vfx_multi_color_alpha", 0},
+    {"vfx_multi_color_alpha_alpha", 0},
+    {"vfx_multi_color_alpha_distortion", 0},
+    {"vfx_multi_color_distortion", 0},
+    {"vfx_multi_distortion_alpha", 0},
+    {"vfx_token_basic", 0},
+    {"vfx_gpu_basic", 1},
+    {"vfx_rain_basic", 1},
+    {"vfx_trail_basic", 2},
+    {"vfx_trail_multi_color_alpha", 2},
+    {"vfx_trail_multi_color_alpha_distortion", 2},
+    {"vfx_decal_basic", 3},
+    {"vfx_decal_distortion", 3},
+    {"vfx_decal_multi_color_alpha", 3},
+    {"vfx_decal_multi_color_alpha_distortion", 3},
+    {"vfx_decal_multi_distortion_alpha", 3},
+    {"vfx_decal_chara", 3},
+    {"vfx_decal_map", 3},
+    {"vfx_rain_splash_pos", 4},
+};
+// The user-data size (index 6) holds a field attack's record, which the particles' hits read back.
+constexpr uint32_t kEffectCapacities[vrx::vfx::InitParam::kCapacityCount] = {300,    1500, 3000,    256,    300,
+                                                                              0x8000, 96,   6000000, 7000000};
+static_assert(sizeof(tenvo::chara::FieldAttack) <= kEffectCapacities[vrx::vfx::Manager::kCapacityUserDataSize]);
+struct EffectName {
+  int32_t id;
+  const char* label;
+  uint32_t mask;
+};
+constexpr EffectName kEffectRenderLayers[] = {
+    {10, "半透明よりも手前", 0}, {40, "半透明よりも奥", 0}, {20, "UIよりも前", 0},
+    {30, "UIよりも後", 0},       {25, "UIの背景に重ねる", 0},
+};
+constexpr EffectName kEffectCollisionGroups[] = {
+    {1, "キャラ", 0x40800000}, {2, "マップ", 0x80500050}, {3, "マップ＋キャラ", 0xC0D00050}};
+constexpr EffectName kEffectSoundCategories[] = {
+    {2, "3DシーンSE", 0}, {20, "環境音SE", 0}, {23, "エフェクトSE", 0}, {1, "メニューSE", 0}};
+
+// The full-screen quad: x, y, u, v of four corners.
+constexpr float kQuadVertices[16] = {1, 1, 1, 0, -1, 1, 0, 0, 1, -1, 1, 1, -1, -1, 0, 1};
+constexpr uint32_t kQuadStride = 16;
+
+constexpr const char* kCursorFiles[2] = {"cursor/cursor_off.cur", "cursor/cursor_on.cur"};
+
+template <typename T>
+bool Publish(T* object) {
+  T::SetInstance(object);
+  return object != nullptr;
+}
+
+template <typename T>
+void Destroy(const char* name) {
+  T* object = T::GetInstance();
+  if (object == nullptr) return;
+  delete object;
+  T::SetInstance(nullptr);
+  if (g_observer != nullptr) g_observer(g_observerContext, name, false);
+}
+
+}  // namespace
+
+const char* const Application::kPackNames[kPackCount] = {
+    "asset_common_font",        "asset_common_font_en",     "asset_common_font_de",       "asset_common_font_es",
+    "asset_common_font_fr",     "asset_common_model",       "asset_common_model_en",      "asset_common_model_de",
+    "asset_common_model_es",    "asset_common_model_fr",    "asset_common_model_info",    "asset_common_model_info_en",
+    "asset_common_model_info_de", "asset_common_model_info_es", "asset_common_model_info_fr", "image",
+    "image_en",                 "image_de",                 "image_es",                   "image_fr",
+    "shader",                   "bgm1",                     "bgm2",                       "bgm3",
+    "se",                       "voice",                    "voice_en",                   "movie",
+    "movie_en",                 "layout",                   "scene",                      "table",
+    "table_en",                 "table_de",                 "table_es",                   "table_fr",
+    "script",                   "script_en",                "script_de",                  "script_es",
+    "script_fr",                "vfx",                      "misc",
+};
+
+Application::Application() {
+  keyConfig.ResetKeyConfig();
+  name = "Quellmarch";
+  title = "Quellmarch Demo";
+  width = 1920;
+  height = 1080;
+  minAspect = 1.6f;
+  maxAspect = 43.0f / 18.0f;
+  editorMode = false;
+  stateMachine.user = this;
+  stateMachine.states[kStateInit] = StateInit;
+  stateMachine.states[kStateLoad] = StateLoad;
+  stateMachine.states[kStateInitGame] = StateInitGame;
+  stateMachine.states[kStateLogo] = StateLogo;
+  stateMachine.states[kStateGame] = StateGame;
+  stateMachine.states[kStateResumeLoad] = StateResumeLoad;
+  stateMachine.states[kStateResumeStart] = StateResumeStart;
+  stateMachine.stack[0] = {kStateInit, kStateInit, 0};
+  if (!IsReady()) return;
+  UpdateRenderSize();
+  keyConfig.ResetKeyConfig();
+  LoadSettings();
+  timeScaleTweens[0].current = timeScaleTweens[0].target = timeScaleTweens[0].start = 1.0f;
+  timeScaleTweens[1] = timeScaleTweens[0];
+  vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance();
+  if (packs == nullptr) return;
+  packIds.Reserve(kPackCount);
+  for (const char* pack : kPackNames) packIds.PushBack(packs->Mount(pack));
+}
+
+Application::~Application() {
+  chara::InstallGameLink(nullptr);
+  EffectController::InstallLink(nullptr);
+  ModelPartSet::releaseScreen = nullptr;
+  fieldmap::InstallCameraInputLink(nullptr);
+  RemoveTurnAreaLink();
+  if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
+    for (uint32_t id : packIds) packs->Unmount(id);
+  }
+  packIds.Clear();
+  delete settingsDocument_;
+  settingsDocument_ = nullptr;
+}
+
+void Application::SetLifecycleObserver(LifecycleObserver observer, void* context) {
+  g_observer = observer;
+  g_observerContext = context;
+}
+
+bool Application::Created(const char* step, bool made) {
+  if (!made) {
+    VRX_LOG(3, "%s could not be created", step);
+    return false;
+  }
+  if (g_observer != nullptr) g_observer(g_observerContext, step, true);
+  return true;
+}
+
+void Application::Called(const char* step) {
+  if (g_observer != nullptr) g_observer(g_observerContext, step, true);
+}
+
+void Application::Destroyed(const char* step) {
+  if (g_observer != nullptr) g_observer(g_observerContext, step, false);
+}
+
+void Application::ParseCommandLine(const vrx::Array<vrx::String>& words) {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  for (const vrx::String& word : words) {
+    if (std::strcmp(word.CStr(), "-reset_graphics") == 0) {
+      if (device != nullptr) {
+        vrx::GraphicsSetting& settings = device->GetSettings();
+        settings = vrx::GraphicsSetting();
+        settings.display_name = "";
+        settings.extra_buffering_mode = 0;
+      }
+      useDefaultGraphics2 = true;
+    } else if (std::strcmp(word.CStr(), "-resume_latest") == 0) {
+      resumeLatest = true;
+    } else if (std::strcmp(word.CStr(), "-no_extra_host_buffering") == 0) {
+      if (device != nullptr) device->GetSettings().extra_buffering_mode = 2;
+    }
+  }
+}
+
+void Application::OnDisplayChanged() { displayChanged = true; }
+
+int Application::PreInitialize() {
+  vrx::FilePathManager* paths = vrx::FilePathManager::GetInstance();
+  if (paths == nullptr) return 0;
+  vrx::StaticString<64> target;
+  target.Format("movie_%s/webm/tenvo_1st_ed.webm", vrx::kLanguageCodes[1]);
+  plat::ScopedLock<plat::RecursiveMutex> lock(paths->GetLock());
+  if (vrx::FilePathManager::ReplacePathInfo* rule = paths->FindReplacePathInfo(kOpeningMovie)) {
+    rule->dst = target.CStr();
+  } else {
+    paths->AddReplacePathInfo(kOpeningMovie, target.CStr(), kOpeningMovieAttribute, kOpeningMovieKey, 0);
+  }
+  return 0;
+}
+
+int Application::Initialize() {
+  if (!CreateManagers()) {
+    VRX_LOG(3, "tenvo::Application: start-up stopped");
+    return 1;
+  }
+  return 0;
+}
+
+void Application::LinkScriptManager() {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  scripts->application.startLoadingScreen = [] {
+    if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(false);
+  };
+  scripts->application.endLoadingScreen = [] {
+    if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
+  };
+  scripts->application.timeScales = timeScaleTweens;
+  scripts->application.gameTimeStep = &scaledFrameTime;
+  scripts->application.keyConfig = &keyConfig;
+  // The event inputs and the skip menu's pause.
+  scripts->application.setPause = PauseApplication;
+  scripts->application.actionInput = [](int32_t action, int32_t mode) -> uint8_t {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app != nullptr ? app->GetActionInput(action, mode) : 0;
+  };
+  scripts->application.extActionInput = [](int32_t action) -> uint8_t {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app != nullptr ? app->GetExtActionInput(action, 0) : 0;
+  };
+  scripts->application.isOverlayActive = vrx::store::IsOverlayActive;
+  scripts->application.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
+    if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {
+      app->Vibrate(left, right, duration, fadeIn, fadeOut);
+    }
+  };
+  scripts->application.speedUpIndicator = &speedUpIndicator;
+}
+
+bool Application::CreateManagers() {
+  for (const FieldActorType& type : kFieldActorTypes) {
+    auto* info = new (std::nothrow) vrx::ActorTypeInfo();
+    if (!Created("field actor type", info != nullptr)) return false;
+    info->typeName = type.name;
+    info->icon = kFieldActorIcon;
+    info->typeHash = type.hash;
+    info->category = type.category;
+    info->typeId = type.typeId;
+    // Types whose classes are not built yet have no creator.
+    info->creator = type.creator;
+    vrx::Actor::RegisterType(info);
+  }
+  vrx::JobManager* jobs = vrx::JobManager::GetInstance();
+  jobsStarted_ = jobs != nullptr && jobs->Initialize() == 0;
+  if (!Created("vrx::JobManager", jobsStarted_)) return false;
+  auto* shop = new (std::nothrow) online_shop::Manager();
+  if (shop != nullptr && !shop->HasImpl()) {
+    delete shop;
+    shop = nullptr;
+  }
+  if (!Created("tenvo::online_shop::Manager", Publish(shop))) return false;
+  if (!Created("tenvo::LoadingThread", Publish(new (std::nothrow) LoadingThread()) &&
+                                           LoadingThread::GetInstance()->Start())) {
+    return false;
+  }
+  if (!Created("tenvo::ASyncLoader", Publish(new (std::nothrow) ASyncLoader()))) return false;
+  // The script manager's Initialize runs in the load state; here it only learns what of the
+  // application its commands reach.
+  if (!Created("tenvo::script::Manager", Publish(new (std::nothrow) script::Manager()))) return false;
+  LinkScriptManager();
+  // The data-table manager's own start-up comes with the data tables: wire its Initialize here.
+  if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
+  if (!CreateGraphicsManagers()) return false;
+  if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
+  ui::Manager::GetInstance()->ConfigureFramework();
+  // The game UI's dialogs read the player's actions through the application.
+  ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
+    const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+    return app != nullptr ? app->GetActionInput(action, 0) : 0;
+  };
+  if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
+  if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
+  if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;
+  if (!Created("vrx::video::Manager", Publish(new (std::nothrow) vrx::video::Manager()))) return false;
+  if (!Created("vrx::vfx::Manager", InitializeEffects())) return false;
+  if (!Created("full-screen quads", CreateQuadBuffers())) return false;
+  if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
+  if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    // The field's menus pause the game while they are open; the field HUD (the minimap) is made
+    // and released when the field asks.
+    field->setPause = PauseApplication;
+    field->renderQuality = &renderQuality[0];
+    field->hudLink.create = [] {
+      if (minimap::Manager::GetInstance() != nullptr) return;
+      minimap::Manager::SetInstance(new (std::nothrow) minimap::Manager());
+      Created("tenvo::minimap::Manager", minimap::Manager::GetInstance() != nullptr);
+    };
+    field->hudLink.release = [] { Destroy<minimap::Manager>("tenvo::minimap::Manager"); };
+    // The map change's screen fades and loading screen.
+    field->shellLink.fade = [](bool out, float seconds) {
+      if (FadeManager* fades = FadeManager::GetInstance()) fades->SetFade(0, kFadeBlack, seconds, out ? 1.0f : 0.0f);
+    };
+    field->shellLink.resetFades = [] {
+      FadeManager* fades = FadeManager::GetInstance();
+      for (int32_t layer = 0; fades != nullptr && layer < FadeManager::kLayerCount; ++layer) {
+        fades->SetFade(layer, kFadeBlack, 0.0f, 0.0f);
+      }
+    };
+    // The loading screen's kinds come with it: every change shows the default one.
+    field->shellLink.startLoadingScreen = [](uint32_t) {
+      if (NowLoading* screen = NowLoading::GetInstance()) screen->Start(false);
+    };
+    field->shellLink.closeLoadingScreen = [] {
+      if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
+    };
+    field->shellLink.logGain = &ui::Manager::QueueGainNotice;
+    field->shellLink.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {
+        app->Vibrate(left, right, duration, fadeIn, fadeOut);
+      }
+    };
+    // A rendering scale the options change resizes the render targets.
+    field->applyRenderingScale = [](float scale) {
+      if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) app->ApplyRenderingScale(scale);
+    };
+  }
+  InstallPartyTableLink();
+  InstallTurnAreaLink();
+  chara::InstallGameLink(&kCharaGameLink);
+  EffectLink effectLink;
+  effectLink.actorAlpha = &EffectActorAlpha;
+  effectLink.actorRotation = &EffectActorRotation;
+  effectLink.actorModel = &EffectActorModel;
+  effectLink.playerLightLevel = &EffectPlayerLightLevel;
+  effectLink.menuCoversField = &EffectMenuCoversField;
+  effectLink.speedFlags = &gameSpeedFlags;
+  effectLink.speedFactors[0] = &timeScaleTweens[0].current;
+  effectLink.speedFactors[1] = &timeScaleTweens[1].current;
+  EffectController::InstallLink(&effectLink);
+  ModelPartSet::releaseScreen = [](int32_t screen) {
+    if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+      offScreen->ReleaseScreen(static_cast<uint32_t>(screen));
+    }
+  };
+  fieldmap::InstallCameraInputLink(&kCameraInputLink);
+  if (!Created("GPU timers", CreateGpuTimers())) return false;
+
+  if (vrx::Framework* framework = vrx::Framework::GetInstance()) {
+    framework->minFrameRate = 20;
+    vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+    const int32_t limit = device != nullptr ? device->GetSettings().frame_rate_limit : 0;
+    if (limit != 0) {
+      framework->frameRateLimit = static_cast<uint32_t>(limit);
+      device->SetFrameRateLimit(limit);
+    }
+  }
+  LoadCursors();
+  if (!editorMode) {
+    if (!Created("tenvo::resource::Manager", Publish(new (std::nothrow) resource::Manager()))) return false;
+  }
+  return true;
+}
+
+bool Application::CreateGraphicsManagers() {
+  auto* deferred = new (std::nothrow) graphics::DeferredManager();
+  if (!Created("tenvo::graphics::DeferredManager", Publish(deferred) && deferred->Initialize())) return false;
+  auto* manager = new (std::nothrow) graphics::Manager();
+  if (!Created("tenvo::graphics::Manager", Publish(manager))) return false;
+  manager->SetRenderSize(baseRenderWidth, baseRenderHeight);
+  manager->Initialize();
+  auto* offScreen = new (std::nothrow) graphics::OffScreenRenderer();
+  if (offScreen != nullptr) offScreen->SetMainResolution(&dynamicResolution);
+  return Created("tenvo::graphics::OffScreenRenderer", Publish(offScreen) && offScreen->GetImpl().Initialize());
+}
+
+bool Application::InitializeEffects() {
+  vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance();
+  if (effects == nullptr) return false;
+  vrx::vfx::InitParam param;
+  param.shaders = kEffectShaders;
+  param.shaderCount = static_cast<uint32_t>(std::size(kEffectShaders));
+  for (uint32_t i = 0; i < vrx::vfx::InitParam::kCapacityCount; ++i) param.capacities[i] = kEffectCapacities[i];
+  if (!effects->Initialize(param)) return false;
+  effectsStarted_ = true;
+  effects->SetRenderSize(renderWidth, renderHeight, renderScaleX, renderScaleY);
+  bool registered = true;
+  for (const EffectName& layer : kEffectRenderLayers) registered &= effects->RegisterRenderLayer(layer.id, layer.label);
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
+    offScreen->AssignEffectCameras(*effects);
+  }
+  for (const EffectName& group : kEffectCollisionGroups) {
+    registered &= effects->RegisterCollisionGroup(group.id, group.label, group.mask);
+  }
+  for (const EffectName& category : kEffectSoundCategories) {
+    registered &= effects->RegisterSoundCategory(category.id, category.label);
+  }
+  return registered;
+}
+
+bool Application::CreateQuadBuffers() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return false;
+  vrx::BufferDesc desc;
+  desc.size = sizeof(kQuadVertices);
+  desc.stride = kQuadStride;
+  for (vrx::VertexBuffer*& buffer : quadBuffers) {
+    buffer = device->CreateVertexBuffer(desc, kQuadVertices);
+    if (buffer == nullptr) return false;
+  }
+  return true;
+}
+
+bool Application::CreateGpuTimers() {
+  vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  if (device == nullptr) return false;
+  return gpuFrameTimer.Initialize(*device);
+}
+
+void Application::LoadCursors() {
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (cursors[i] == 0) cursors[i] = plat::window::LoadCursorFromFile(kCursorFiles[i]);
+  }
+  // The UI shows shape 1 over its mouse items and shape 0 elsewhere.
+  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  if (vrx::ui::MouseDispatcher* dispatcher = ui != nullptr ? ui->GetMouseDispatcher() : nullptr) {
+    dispatcher->defaultCursorId = 0;
+    dispatcher->hoverCursorId = 1;
+  }
+  if (cursors[0] == 0) return;
+  cursorIndex = 0;
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input != nullptr && input->keyboardMouseEnabled != 0) plat::window::SetCursor(cursors[0]);
+}
+
+int Application::Finalize() {
+  // A file the player may want back is never replaced by the settings in force (the defaults,
+  // as it could not be read); a refused one was named at start-up.
+  if (settingsFile_ == SettingsFile::Unreadable) {
+    vrx::String path;
+    GetSettingsPath(path);
+    VRX_LOG(2, "The settings file could not be read and is left as it is: %s", path.CStr());
+  } else if (settingsFile_ != SettingsFile::Refused) {
+    SaveSettings();
+  }
+  DestroyManagers();
+  return vrx::Application::Finalize();
+}
+
+void Application::ReleaseDeviceObjects() {
+  if (gpuFrameTimer.Finalize()) Destroyed("GPU timers");
+  bool any = false;
+  for (vrx::VertexBuffer*& buffer : quadBuffers) {
+    any |= buffer != nullptr;
+    vrx::ReleaseGraphicsResource(buffer);
+    buffer = nullptr;
+  }
+  if (any) Destroyed("full-screen quads");
+}
+
+void Application::DestroyManagers() {
+  // The start-up job and the loads still queued reach the managers below: the worker ends first.
+  if (LoadingThread* loading = LoadingThread::GetInstance()) {
+    loading->RequestStop();
+    loading->JoinAndFlush();
+    Destroyed("tenvo::LoadingThread joined");
+  }
+  if (bootLogos != nullptr) {
+    delete bootLogos;
+    bootLogos = nullptr;
+  }
+  if (speedUpIndicator != nullptr) {
+    delete speedUpIndicator;
+    speedUpIndicator = nullptr;
+    Destroyed("tenvo::SpeedUpIndicator");
+  }
+  ReleaseDeviceObjects();
+  Destroy<minimap::Manager>("tenvo::minimap::Manager");
+  if (events != nullptr) {
+    delete events;
+    events = nullptr;
+    Destroyed("tenvo::event::Manager");
+  }
+  delete eventQueue;
+  eventQueue = nullptr;
+  Destroy<savedata::Manager>("tenvo::savedata::Manager");
+  Destroy<online_shop::Manager>("tenvo::online_shop::Manager");
+  Destroy<quest::Manager>("tenvo::quest::Manager");
+  Destroy<achievement::Manager>("tenvo::achievement::Manager");
+  Destroy<item::Manager>("tenvo::item::Manager");
+  Destroy<battle::Manager>("tenvo::battle::Manager");
+  if (ASyncLoader* loader = ASyncLoader::GetInstance()) loader->DestroyReleasedRequests();
+  // The game UI's widgets read the field, the scripts and the tables: they go first.
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
+    gameUi->Finalize();
+    Destroyed("tenvo::ui::Manager::Finalize");
+  }
+  Destroy<fieldmap::Manager>("tenvo::fieldmap::Manager");
+  Destroy<camera::Manager>("tenvo::camera::Manager");
+  Destroy<FadeManager>("tenvo::FadeManager");
+  Destroy<script::Manager>("tenvo::script::Manager");
+  Destroy<activevoice::Manager>("tenvo::activevoice::Manager");
+  Destroy<NowLoading>("tenvo::NowLoading");
+  Destroy<datatable::Manager>("tenvo::datatable::Manager");
+  Destroy<resource::Manager>("tenvo::resource::Manager");
+  if (vrx::vfx::Manager* effects = vrx::vfx::Manager::GetInstance(); effects != nullptr && effectsStarted_) {
+    effects->Finalize();
+    effectsStarted_ = false;
+    Destroyed("vrx::vfx::Manager");
+  }
+  Destroy<ui::Manager>("tenvo::ui::Manager");
+  Destroy<graphics::DeferredManager>("tenvo::graphics::DeferredManager");
+  Destroy<graphics::OffScreenRenderer>("tenvo::graphics::OffScreenRenderer");
+  Destroy<graphics::Manager>("tenvo::graphics::Manager");
+  Destroy<sound::Manager>("tenvo::sound::Manager");
+  Destroy<vrx::video::Manager>("vrx::video::Manager");
+  if (vrx::JobManager* jobs = vrx::JobManager::GetInstance(); jobs != nullptr && jobsStarted_) {
+    jobs->Finalize();
+    jobsStarted_ = false;
+    Destroyed("vrx::JobManager");
+  }
+  Destroy<LoadingThread>("tenvo::LoadingThread");
+  Destroy<ASyncLoader>("tenvo::ASyncLoader");
+  renderQuality[0] = graphics::RenderQuality();
+  renderQuality[1] = graphics::RenderQuality();
+}
+
+}  // namespace tenvo

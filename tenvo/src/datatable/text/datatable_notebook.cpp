@@ -1,0 +1,74 @@
+#include "datatable/text/datatable_notebook.h"
+
+#include <cstddef>
+
+namespace tenvo::datatable {
+namespace {
+
+using vrx::datatable::FieldLayout;
+using vrx::datatable::FlagField;
+using vrx::datatable::Letter;
+using vrx::datatable::StringField;
+
+static_assert(offsetof(NoteMonsRecordData, flags) == 24 && offsetof(NoteMonsRecordData, string32) == 32);
+static_assert(offsetof(BooksText, text) == 16);
+
+constexpr Letter kLetterA[] = {{'A', 0x1}};
+constexpr FieldLayout kHelpIconList[] = {StringField(8), StringField(24), StringField(40), FlagField(48, kLetterA, 1)};
+constexpr FieldLayout kMonsRecord[] = {StringField(0), FlagField(24, kLetterA, 1), StringField(32)};
+constexpr FieldLayout kCookItem[] = {StringField(16), StringField(32), StringField(40)};
+
+constexpr vrx::datatable::SectionLayout kHelpSections[HelpTable::kSlotCount] = {
+    Section("HelpTitle", sizeof(HelpTitle), kStringAt8),
+    Section("HelpPage", 32, kStringsAt8To24),
+    Section("HelpIconList", 56, kHelpIconList),
+    Section("HelpController", 16, kStringAt8),
+    Section("HelpOverlayIcon", 16, kStringAt8),
+    Section("RealTimeHelpTableData", sizeof(RealTimeHelpTableData), kStringAt8),
+};
+constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount] = {
+    Section("NoteMainCategory", 24, kStringsAt8And16),
+    Section("NoteMainBadge", 0),
+    Section("NoteMainAffiliation", 8, kStringAt0),
+    Section("NoteMainHistory", 8, kStringAt0),
+    Section("NoteBattleCategory", 24, kStringsAt8And16),
+    Section("NoteMonsRecordData", sizeof(NoteMonsRecordData), kMonsRecord),
+    Section("NoteCookCategory", 32, kStringsAt8To24),
+    Section("NoteCookChara", 0),
+    Section("NoteCookItem", 48, kCookItem),
+    RowsOf<NoteCookRecipe>("NoteCookRecipe"),
+    Section("NoteCookBonusChara", 0),
+    Section("NoteHelpCategory", 32, kStringsAt8To24),
+};
+constexpr vrx::datatable::SectionLayout kBooksSections[BooksTable::kSlotCount] = {
+    Section("BooksTitle", 16, kStringAt8),
+    Section("BooksText", sizeof(BooksText), kStringsAt8And16),
+    Section("BooksCategory", 24, kStringsAt8And16),
+};
+
+}  // namespace
+
+HelpTable::HelpTable(void* image, uint64_t size) : SectionedTable(image, size, kHelpSections, kSlotCount) {}
+NoteMenuTable::NoteMenuTable(void* image, uint64_t size) : SectionedTable(image, size, kNoteSections, kSlotCount) {}
+BooksTable::BooksTable(void* image, uint64_t size) : SectionedTable(image, size, kBooksSections, kSlotCount) {}
+
+uint32_t BooksTable::GetPageCount(int32_t book) const {
+  uint32_t pages = 0;
+  for (uint32_t i = 0; i < GetSlotRowCount(kText); ++i) {
+    const auto& row = SlotRow<BooksText>(kText, i);
+    if (static_cast<uint16_t>(row.book) == static_cast<uint16_t>(book) && row.page > pages) pages = row.page;
+  }
+  return pages;
+}
+
+const BooksText* BooksTable::FindText(int32_t book, int32_t page) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kText); ++i) {
+    const auto& row = SlotRow<BooksText>(kText, i);
+    if (static_cast<uint16_t>(row.book) == static_cast<uint16_t>(book) && row.page == static_cast<uint16_t>(page)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace tenvo::datatable

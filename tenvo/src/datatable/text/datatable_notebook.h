@@ -1,0 +1,112 @@
+// The notebook and help tables: help titles and pages ("table/t_help.tbl", holder 43), the
+// notebook's pages ("table/t_notemenu.tbl", holder 38) and the books that can be read page by page
+// ("table/t_books.tbl", holder 44). The tips table has its own file (datatable_tips.h).
+#pragma once
+
+#include <cstdint>
+
+#include "datatable/manager/datatable_sectioned.h"
+
+namespace tenvo::datatable {
+
+struct HelpTitle {
+  uint16_t id;
+  uint16_t readFlag;  // scenario flag: the entry has been read
+  uint32_t padding4;
+  const char* title;
+};
+
+struct RealTimeHelpTableData {
+  int32_t key;
+  uint32_t shownFlag;  // scenario flag: the help has been shown
+  const char* text;
+};
+
+class HelpTable : public SectionedTable {
+ public:
+  enum Slot : uint32_t {
+    kHelpTitle,
+    kHelpPage,
+    kHelpIconList,
+    kHelpController,
+    kHelpOverlayIcon,
+    kRealTimeHelp,
+    kSlotCount,
+  };
+  HelpTable(void* image, uint64_t size);
+};
+
+struct NoteMonsRecordData {
+  const char* name;
+  uint64_t fields8[2];
+  uint32_t flags;  // 'A' 0x1
+  uint32_t flagsHigh;
+  const char* string32;
+};
+
+// A row of "NoteCookItem": a dish and the further items it names.
+struct NoteCookItem {
+  int32_t key;
+  int32_t dishItemId;
+  int32_t secondItemId;
+  int32_t thirdItemId;
+};
+
+// A row of "NoteCookRecipe".
+struct NoteCookRecipe {
+  int32_t recipeItemId;
+};
+
+class NoteMenuTable : public SectionedTable {
+ public:
+  enum Slot : uint32_t {
+    kMainCategory,
+    kMainBadge,
+    kMainAffiliation,
+    kMainHistory,
+    kBattleCategory,
+    kMonsRecord,
+    kCookCategory,
+    kCookChara,
+    kCookItem,
+    kCookRecipe,
+    kCookBonusChara,
+    kHelpCategory,
+    kSlotCount,
+  };
+  NoteMenuTable(void* image, uint64_t size);
+
+  // The first recipe row of the item, or null.
+  const NoteCookRecipe* FindCookRecipe(int32_t itemId) const {
+    return reinterpret_cast<const NoteCookRecipe*>(
+        FindRowByLeadingKey(GetSlot(kCookRecipe), sizeof(int32_t), static_cast<uint32_t>(itemId)));
+  }
+  uint32_t GetCookItemCount() const { return GetSlotRowCount(kCookItem); }
+  const NoteCookItem& GetCookItem(uint32_t index) const { return SlotRow<NoteCookItem>(kCookItem, index); }
+  // The first monster record of that name, or null.
+  const NoteMonsRecordData* FindMonsRecord(const char* name) const {
+    return reinterpret_cast<const NoteMonsRecordData*>(FindRowByString(GetSlot(kMonsRecord), 0, name));
+  }
+};
+
+struct BooksText {
+  int16_t book;
+  uint16_t page;
+  uint32_t padding4;
+  const char* string8;
+  const char* text;
+};
+
+class BooksTable : public SectionedTable {
+ public:
+  enum Slot : uint32_t { kTitle, kText, kCategory, kSlotCount };
+  BooksTable(void* image, uint64_t size);
+
+  // The highest page number of the book, 0 when it has none. Books and pages compare as their
+  // low 16 bits.
+  uint32_t GetPageCount(int32_t book) const;
+  // The first text of that book and page, or null.
+  const BooksText* FindText(int32_t book, int32_t page) const;
+};
+
+}  // namespace tenvo::datatable

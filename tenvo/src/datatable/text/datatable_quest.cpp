@@ -1,0 +1,37 @@
+#include "datatable/text/datatable_quest.h"
+
+#include <cstddef>
+
+namespace tenvo::datatable {
+namespace {
+
+using vrx::datatable::ArrayField;
+using vrx::datatable::FieldLayout;
+using vrx::datatable::StringField;
+
+static_assert(offsetof(QuestTitle, basePoints) == 40 && offsetof(QuestTitle, miraReward) == 44);
+static_assert(offsetof(QuestTitle, enablingFlag) == 52 && offsetof(QuestTitle, notInReport) == 96);
+static_assert(offsetof(QuestTitle, withdrawFlag) == 64 && offsetof(QuestTitle, boardMark) == 72);
+static_assert(offsetof(QuestRank, threshold) == 16 && sizeof(QuestRank) == 24);
+static_assert(offsetof(QuestReportVoice, lists) == 8 && sizeof(QuestReportVoice) == 88);
+
+constexpr FieldLayout kTitle[] = {StringField(8), StringField(16), StringField(32), StringField(80), StringField(88)};
+constexpr FieldLayout kText[] = {StringField(8), StringField(24)};
+constexpr FieldLayout kNavi[] = {StringField(8), StringField(16), StringField(24), StringField(40)};
+constexpr FieldLayout kVoices[] = {ArrayField(8, 16, sizeof(uint32_t)), ArrayField(24, 32, sizeof(uint32_t)),
+                                   ArrayField(40, 48, sizeof(uint32_t)), ArrayField(56, 64, sizeof(uint32_t)),
+                                   ArrayField(72, 80, sizeof(uint32_t))};
+constexpr vrx::datatable::SectionLayout kQuestSections[QuestTable::kSlotCount] = {
+    Section("QuestRank", sizeof(QuestRank), kStringAt8),
+    Section("QuestChapterRank", 0),
+    Section("QuestTitle", offsetof(QuestTitle, notInReport) + sizeof(uint16_t), kTitle),
+    Section("QuestText", 32, kText),
+    Section("NaviText", 48, kNavi),
+    Section("QuestReportVoice", 84, kVoices),
+};
+
+}  // namespace
+
+QuestTable::QuestTable(void* image, uint64_t size) : SectionedTable(image, size, kQuestSections, kSlotCount) {}
+
+}  // namespace tenvo::datatable

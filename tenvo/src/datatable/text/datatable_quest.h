@@ -1,0 +1,71 @@
+// The quest table ("table/t_quest.tbl", holder 26): quest ranks, titles, texts, navigation texts
+// and the voices of the quest report, read by the quest code and the quest commands.
+#pragma once
+
+#include <cstdint>
+
+#include "datatable/manager/datatable_sectioned.h"
+
+namespace tenvo::datatable {
+
+// Scenario-flag fields hold 0 for no flag.
+struct QuestTitle {
+  uint16_t id;
+  uint8_t padding2[6];
+  const char* string8;   // the title
+  const char* string16;  // the requester
+  uint64_t field24;
+  const char* string32;  // the map whose quest board lists the quest
+  uint8_t basePoints;    // bracer points
+  uint8_t padding41[3];
+  int32_t miraReward;
+  uint16_t startFlag;  // set when the quest starts or is taken on the board
+  uint16_t startConditionFlag;
+  uint16_t enablingFlag;  // the quest appears while it is set
+  uint16_t notStartedMiddleFlag;
+  uint16_t notStartedShortFlag;
+  uint16_t expireFlag;
+  uint16_t middleFlag;
+  uint16_t shortFlag;
+  uint16_t withdrawFlag;
+  uint16_t padding66;
+  int32_t importance;   // 1..3
+  uint8_t boardMark;    // the board's mark cell, 0..3
+  uint8_t padding73[7];
+  const char* string80;
+  const char* string88;
+  uint16_t notInReport;  // the linked quest; not 0: kept out of the report
+};
+
+// A bracer rank, in ascending order of threshold.
+struct QuestRank {
+  int32_t rankId;
+  uint32_t padding4;
+  const char* name;
+  uint32_t threshold;
+  uint16_t rewardItem;
+  uint16_t alternateRewardItem;  // 0: none
+};
+
+// Five lists of u32 voice ids, each an array with its count 8 bytes after it.
+struct QuestVoiceList {
+  const uint32_t* ids;
+  uint32_t count;
+  uint32_t padding12;
+};
+
+struct QuestReportVoice {
+  static constexpr uint32_t kListCount = 5;
+  uint16_t voiceSet;
+  uint8_t padding2[6];
+  QuestVoiceList lists[kListCount];  // the i32 at 52 (after list 2's count) is FixedVoice()
+  int32_t FixedVoice() const { return static_cast<int32_t>(lists[2].padding12); }
+};
+
+class QuestTable : public SectionedTable {
+ public:
+  enum Slot : uint32_t { kRank, kChapterRank, kTitle, kText, kNaviText, kReportVoice, kSlotCount };
+  QuestTable(void* image, uint64_t size);
+};
+
+}  // namespace tenvo::datatable

@@ -1,0 +1,219 @@
+// The sound, voice and effect tables: sound effects (holder 14) and voices (15), sorted by id at
+// build for a binary search; music tracks (12); the music of places and battles chosen by
+// scenario flags (13), with the place table as fall-back; active-voice lines grouped by key (18);
+// battle and battle-result voices (36, 35); effects (17). The sound code reads rows in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/datatable/datatable_table.h"
+#include "datatable/manager/datatable_single_section.h"
+
+namespace tenvo::datatable {
+
+class PlaceTable;
+
+// A row of the sound-effect table after the build.
+struct SETableData {
+  uint32_t id;
+  uint32_t reserved4;
+  const char* fileName;
+  uint8_t bus;
+  uint8_t reserved17[3];
+  float volume;  // dB, added to the player's
+  uint16_t minInterval;  // frames of 1/30 s
+  uint8_t maxCount;
+  uint8_t loop;
+  float farDistance;
+};
+static_assert(sizeof(SETableData) == 32 && offsetof(SETableData, volume) == 20 &&
+              offsetof(SETableData, farDistance) == 28);
+
+// A row of the voice table after the build.
+struct VoiceTableData {
+  uint32_t id;
+  uint32_t reserved4;
+  const char* fileName;
+  uint8_t bus;
+  uint8_t reserved17[3];
+  float volume;
+  uint16_t minInterval;
+  uint16_t reserved26;
+  float farDistance;
+  const char* string32;
+};
+static_assert(sizeof(VoiceTableData) == 40 && offsetof(VoiceTableData, string32) == 32);
+
+// The sound-effect table; the voice table shares its sorted build and finder with its own record.
+class SETable : public SingleSectionTable {
+ public:
+  SETable(void* image, uint64_t size);
+
+  // Rewrites the strings and sorts the rows ascending by id. Rows shorter than the record are
+  // logged and the section is taken as empty.
+  bool Build(const char* file) override;
+
+  // Binary search by id; null on a miss. Which of two rows of one id is found is not fixed.
+  const SETableData* Find(uint32_t id) const { return reinterpret_cast<const SETableData*>(FindRowSorted(slot_, id)); }
+
+ protected:
+  SETable(void* image, uint64_t size, const vrx::datatable::SectionLayout& layout)
+      : SingleSectionTable(image, size, layout) {}
+};
+
+class VoiceTable : public SETable {
+ public:
+  VoiceTable(void* image, uint64_t size);
+
+  const VoiceTableData* Find(uint32_t id) const {
+    return reinterpret_cast<const VoiceTableData*>(FindRowSorted(slot_, id));
+  }
+};
+
+// A row of the music table after the build.
+struct BGMTableData {
+  uint64_t reserved0;
+  const char* fileName;
+};
+
+class BGMTable : public SingleSectionTable {
+ public:
+  BGMTable(void* image, uint64_t size);
+  const BGMTableData& GetData(uint32_t index) const { return RowAt<BGMTableData>(index); }
+};
+
+// A row of "MapBGM" after the build: the music of a place while its condition holds.
+struct MapBGM {
+  int32_t placeId;
+  uint32_t reserved4;
+  const uint16_t* listA;
+  uint32_t countA;
+  uint32_t reserved20;
+  const uint16_t* listB;
+  uint32_t countB;
+  int32_t bgmId;  // 0: no music
+  float resumeSeconds;
+  uint32_t reserved44;
+};
+static_assert(sizeof(MapBGM) == 48 && offsetof(MapBGM, bgmId) == 36);
+
+// A row of "BattleBGM" after the build.
+struct BattleBGM {
+  int32_t id;
+  uint32_t reserved4;
+  const uint16_t* listA;
+  uint32_t countA;
+  uint32_t reserved20;
+  const uint16_t* listB;
+  uint32_t countB;
+  int32_t extra;  // 0x80000000: none
+  int32_t tracks[3];
+  uint32_t reserved52;
+};
+static_assert(sizeof(BattleBGM) == 56 && offsetof(BattleBGM, tracks) == 40);
+
+class BGMSetTable : public vrx::datatable::Table {
+ public:
+  enum Slot : uint32_t { kSlotMap, kSlotBattle, kSlotCount };
+  // Fall-backs FindMapBGM takes at most: places that send each other on end with null.
+  static constexpr uint32_t kMaxMapFallbacks = 8;
+
+  using vrx::datatable::Table::Table;
+
+  bool Build(const char* file) override;
+
+  uint32_t GetMapCount() const { return GetRowCount(slots_[kSlotMap]); }
+  const MapBGM& GetMap(uint32_t index) const { return *reinterpret_cast<const MapBGM*>(GetRow(slots_[kSlotMap], index)); }
+  uint32_t GetBattleCount() const { return GetRowCount(slots_[kSlotBattle]); }
+  const BattleBGM& GetBattle(uint32_t index) const {
+    return *reinterpret_cast<const BattleBGM*>(GetRow(slots_[kSlotBattle], index));
+  }
+
+  // The map music in force for a place: its first holding row, else (a sub-area without music)
+  // that of its map's main place in force, through the data-table manager's place table.
+  const MapBGM* FindMapBGM(int32_t place) const;
+  const MapBGM* FindMapBGM(int32_t place, const PlaceTable* places) const;
+  // The first holding row of the id; null when none.
+  const BattleBGM* FindBattleBGM(int32_t id) const;
+
+ private:
+  uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};
+};
+
+// Active-voice letters at 40 (bit 0x4 has no letter).
+inline constexpr uint32_t kActiveVoiceLetterW = 0x1;
+inline constexpr uint32_t kActiveVoiceLetterF = 0x2;
+inline constexpr uint32_t kActiveVoiceLetterD = 0x8;
+inline constexpr uint32_t kActiveVoiceLetterC = 0x10;
+inline constexpr uint32_t kActiveVoiceLetterP = 0x20;
+inline constexpr uint32_t kActiveVoiceLetterM = 0x40;
+inline constexpr uint32_t kActiveVoiceLetterE = 0x80;
+inline constexpr uint32_t kActiveVoiceLetterS = 0x100;
+inline constexpr uint32_t kActiveVoiceLetterL = 0x200;
+inline constexpr uint32_t kActiveVoiceLetterR = 0x400;
+inline constexpr uint32_t kActiveVoiceLetterN = 0x800;
+inline constexpr uint32_t kActiveVoiceLetterT = 0x1000;
+inline constexpr uint32_t kActiveVoiceLetterQ = 0x2000;
+
+// A row of "ActiveVoiceTableData" after the build.
+struct ActiveVoiceTableData {
+  int32_t key;  // the rows of one key stand together
+  uint32_t reserved4;
+  const char* string8;
+  uint64_t reserved16;
+  const char* string24;
+  uint64_t reserved32;
+  uint32_t letters;
+  uint32_t lettersHigh;
+  const char* string48;
+  uint64_t reserved56;
+  const char* string64;
+  uint64_t reserved72;
+  const char* string80;
+  uint64_t reserved88;
+  const char* string96;
+  uint64_t reserved104;
+  const char* string112;
+};
+static_assert(sizeof(ActiveVoiceTableData) == 120 && offsetof(ActiveVoiceTableData, letters) == 40);
+
+class ActiveVoiceTable : public SingleSectionTable {
+ public:
+  ActiveVoiceTable(void* image, uint64_t size);
+  const ActiveVoiceTableData& GetData(uint32_t index) const { return RowAt<ActiveVoiceTableData>(index); }
+  // The n-th row (from 0) of the first run of rows carrying the key; null past that run.
+  const ActiveVoiceTableData* FindRow(int32_t key, int32_t n) const;
+};
+
+// Battle voices: string fields at 16, 32, 48, 64 and 72 of the single unnamed section.
+class BtlVoiceTable : public SingleSectionTable {
+ public:
+  BtlVoiceTable(void* image, uint64_t size);
+};
+
+// Battle-result voices: the single unnamed section, read in place without rewriting.
+class BTLResultTable : public SingleSectionTable {
+ public:
+  BTLResultTable(void* image, uint64_t size);
+};
+
+inline constexpr uint32_t kEffectLetterE = 0x1;
+
+// A row of "EffectTableData" after the build.
+struct EffectTableData {
+  uint32_t id;
+  uint32_t reserved0;
+  const char* fileName;
+  uint32_t letters;  // kEffectLetterE
+  uint32_t lettersHigh;
+};
+static_assert(sizeof(EffectTableData) == 24);
+
+class EffectTable : public SingleSectionTable {
+ public:
+  EffectTable(void* image, uint64_t size);
+  const EffectTableData& GetData(uint32_t index) const { return RowAt<EffectTableData>(index); }
+};
+
+}  // namespace tenvo::datatable

@@ -1,0 +1,55 @@
+#include "scenario/scenario_event_kind_link.h"
+
+namespace tenvo::eventlink {
+namespace {
+
+void* gManager = nullptr;
+const Hooks* gHooks = nullptr;
+
+}  // namespace
+
+void Install(void* manager, const Hooks* hooks) {
+  gManager = manager;
+  gHooks = hooks;
+}
+
+void Uninstall(const void* manager) {
+  if (manager != gManager) return;
+  gManager = nullptr;
+  gHooks = nullptr;
+}
+
+uint32_t CurrentKind() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->kind != nullptr ? gHooks->kind(gManager) : 0;
+}
+
+void ComputeSpeakerOrder() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->computeSpeakerOrder != nullptr) {
+    gHooks->computeSpeakerOrder(gManager);
+  }
+}
+
+void AddCreatedChara(chara::Actor* chara) {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->addCreatedChara != nullptr) {
+    gHooks->addCreatedChara(gManager, chara);
+  }
+}
+
+int32_t CurrentEventId() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->eventId != nullptr ? gHooks->eventId(gManager) : 0;
+}
+
+void Update(float dt) {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->update != nullptr) gHooks->update(gManager, dt);
+}
+
+bool IsCreationAllowed(uint32_t mask) {
+  if (gManager == nullptr || gHooks == nullptr || gHooks->creationAllowed == nullptr) return true;
+  return gHooks->creationAllowed(gManager, mask);
+}
+
+bool IsNpcInPlace() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->npcInPlace != nullptr && gHooks->npcInPlace(gManager);
+}
+
+}  // namespace tenvo::eventlink

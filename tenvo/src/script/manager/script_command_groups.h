@@ -1,0 +1,47 @@
+// The 28 command groups by group id, and their creation. Groups with a file of their own
+// (script_command_<group>.h, included below) carry their commands; the others are created here with
+// their sizes and templates, every entry empty (a virtual command does nothing), so the thread skips
+// their commands.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/chara/script_command_chr.h"
+#include "script/menu/script_command_item.h"
+#include "script/menu/script_command_item_game.h"
+#include "script/field/script_command_map.h"
+#include "script/field/script_command_mapjump.h"
+#include "script/menu/script_command_menu.h"
+#include "script/field/script_command_minigame.h"
+#include "script/menu/script_command_message.h"
+#include "script/system/script_command_pad.h"
+#include "script/chara/script_command_party.h"
+#include "script/chara/script_command_portrait.h"
+#include "script/menu/script_command_quest.h"
+#include "script/system/script_command_savedata.h"
+#include "script/menu/script_command_shop.h"
+#include "script/menu/script_command_ui.h"
+#include "script/chara/script_command_voice.h"
+#include "script/manager/script_thread.h"
+
+namespace tenvo::script {
+
+namespace command = vrx::script::command;
+
+class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
+class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
+class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
+class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
+class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
+// Every entry empty, every flag 0.
+class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
+class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
+class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
+class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
+class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
+
+// A new group object of id 0-27 (the caller owns it); null for any other id.
+command::CommandBase* CreateCommandGroup(uint32_t id);
+
+}  // namespace tenvo::script

@@ -1,0 +1,431 @@
+// The top-level states over the sample content: the start-up order of the managers' calls, the
+// two-second wait before the logos, "system.InitGame", the resume paths, the in-game frame and a
+// start-up stopped by missing tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "achievement/achievement_manager.h"
+#include "tenvo/support/application_fixture.h"
+#include "application/application_boot_logos.h"
+#include "chara/actor/chara_links.h"
+#include "core/input/input.h"
+#include "core/vfx/vfx_instance.h"
+#include "core/vfx/vfx_manager.h"
+#include "datatable/manager/datatable_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "item/item_manager.h"
+#include "shell/shell_loading_thread.h"
+#include "menu/menu_title.h"
+#include "platform/pad/plat_pad.h"
+#include "tenvo/support/sample_content.h"
+#include "notemenu/notemenu_quest_manager.h"
+#include "savedata/savedata_manager.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
+#include "support/output_capture.h"
+#include "tools/script_assembler/script_assembler.h"
+#include "tools/table_writer/table_writer.h"
+
+namespace application_states_test {
+namespace {
+
+using application_test::ApplicationTest;
+using application_test::Names;
+using tenvo::Application;
+
+// Exact in binary, so that the elapsed time adds up without rounding.
+constexpr float kFrame = 0.25f;
+
+class ApplicationStatesTest : public ApplicationTest {
+ protected:
+  // The sample tables, scripts and scenes as the build writes them beside the program: in the base
+  // folders and the English ones, which the default text language reads.
+  static void WriteSampleContent() {
+    std::string error;
+    std::filesystem::create_directories("scene");
+    for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleScenesFolder())) {
+      std::ifstream file(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      ASSERT_TRUE(tools::WriteJSONBinary("scene/" + entry.path().filename().string(), text, {}, &error)) << error;
+    }
+    ASSERT_TRUE(tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, &error))
+        << error;
+    for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleTablesFolder())) {
+      if (entry.path().extension() != ".txt") continue;
+      const std::string name = entry.path().stem().string() + ".tbl";
+      ASSERT_TRUE(tools::table::WriteTableFile(entry.path().string(), "table/" + name, {}, &error)) << error;
+      std::filesystem::create_directories("table_en");
+      std::filesystem::copy_file("table/" + name, "table_en/" + name);
+    }
+    const std::filesystem::path scripts = tenvo_test::SampleScriptsFolder();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scripts)) {
+      if (entry.path().extension() != ".txt") continue;
+      std::ifstream file(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      std::filesystem::path relative = std::filesystem::relative(entry.path(), scripts);
+      relative.replace_extension(".dat");
+      WriteScript(relative.string(), text);
+    }
+  }
+
+  static void WriteScript(const std::string& name, const std::string& text) {
+    tools::script::ScriptAssembler assembler;
+    std::string error;
+    ASSERT_TRUE(tools::script::AssembleText(text, &assembler, &error)) << error;
+    tools::script::ScriptImage image;
+    ASSERT_TRUE(assembler.Build(&image, &error)) << error;
+    for (const char* folder : {"script/", "script_en/"}) {
+      const std::filesystem::path path = folder + name;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.bytes.data()),
+                                                   static_cast<std::streamsize>(image.bytes.size()));
+    }
+  }
+
+  int32_t State() const { return application_->stateMachine.GetCurrentState(); }
+
+  // One frame of the update; once the load state has queued its job, the frame after waits for
+  // the loading thread to have run it, so that the test decides when the job is seen as done.
+  void Frame(float dt = kFrame) {
+    application_->Update(dt);
+    states_.push_back(State());
+    if (State() == Application::kStateLoad) {
+      tenvo::LoadingThread* loading = tenvo::LoadingThread::GetInstance();
+      for (int i = 0; i < 100000 && !loading->IsGroupDone(1); ++i) std::this_thread::yield();
+    }
+  }
+
+  // The states visited, each once in order.
+  std::vector<int32_t> Visited() const {
+    std::vector<int32_t> visited;
+    for (int32_t state : states_) {
+      if (visited.empty() || visited.back() != state) visited.push_back(state);
+    }
+    return visited;
+  }
+
+  // "-resume_latest" up to the game: the search and the load answer as the save-data subsystem
+  // would with one save in slot 2 when `saveFound`, else as they do with no save.
+  void RunResume(bool saveFound) {
+    Construct();
+    vrx::Array<vrx::String> words;
+    words.PushBack(vrx::String("-resume_latest"));
+    application_->ParseCommandLine(words);
+    ASSERT_EQ(Start(), 0);
+    RunUntil(Application::kStateResumeLoad);
+    tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+    for (int i = 0; i < 16 && State() != Application::kStateGame; ++i) {
+      const bool resuming = State() == Application::kStateResumeLoad || State() == Application::kStateResumeStart;
+      if (saveFound && resuming && save->saveLoad.state == tenvo::savedata::SaveLoadState::kIdle) {
+        save->saveLoad.lastResult = tenvo::savedata::SaveLoadState::kResultSuccess;
+        save->saveLoad.foundSlot = 2;
+      }
+      Frame();
+    }
+  }
+
+  // Runs frames until `state` or the frame budget ends.
+  void RunUntil(int32_t state, int frames = 64) {
+    for (int i = 0; i < frames && State() != state && application_->startupFailed.load() == 0; ++i) Frame();
+  }
+
+  // Runs frames until the title's backdrop map has loaded (the field's state 1) or the budget ends.
+  // The map load's job is waited for like the load state's.
+  void RunUntilTitleMap(int frames = 240) {
+    const tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+    tenvo::LoadingThread* loading = tenvo::LoadingThread::GetInstance();
+    for (int i = 0; i < frames && field->GetCurrentState() != tenvo::fieldmap::Manager::kStateTitle; ++i) {
+      Frame();
+      for (int j = 0; j < 100000 && !loading->IsGroupDone(1); ++j) std::this_thread::yield();
+    }
+  }
+
+  std::vector<int32_t> states_;
+};
+
+TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  steps_.clear();
+  test::OutputCapture output;
+  float elapsedAtLogos = -1.0f;
+  float fieldStepDuringLogos = -1.0f;
+  for (int i = 0; i < 64 && State() != Application::kStateGame; ++i) {
+    const bool logos = State() == Application::kStateLogo;
+    Frame();
+    if (logos && fieldStepDuringLogos < 0.0f) fieldStepDuringLogos = tenvo::fieldmap::Manager::GetInstance()->frameTime;
+    if (State() == Application::kStateLogo && elapsedAtLogos < 0.0f) elapsedAtLogos = application_->elapsed;
+  }
+  // The field map steps behind the logos with the frame time.
+  EXPECT_FLOAT_EQ(fieldStepDuringLogos, kFrame);
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  // The logos begin once two seconds have passed since the load state began, though the job
+  // ended at once.
+  EXPECT_EQ(elapsedAtLogos, 2.0f);
+
+  // The managers' start-up calls in their order, "system.InitGame" last.
+  const std::vector<std::string> calls = Names(steps_, true);
+  const std::vector<std::string> expected = {
+      "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
+      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager",
+      "tenvo::fieldmap::Manager::Initialize", "tenvo::event::Manager", "tenvo::minimap::Manager",
+      "tenvo::battle::Manager",
+      "tenvo::item::Manager",            "tenvo::quest::Manager",
+      "tenvo::achievement::Manager",     "tenvo::SpeedUpIndicator",
+      "system.InitGame",
+  };
+  EXPECT_EQ(calls, expected);
+  // The sample "system.InitGame" sets scenario flag 1; the sample tables all loaded.
+  EXPECT_TRUE(tenvo::script::Manager::GetInstance()->GetScenarioFlag(1));
+  EXPECT_NE(tenvo::datatable::Manager::GetInstance()->GetGraphicsPresetTable(), nullptr);
+  // The achievement manager reads the quest records and hears of items and mira added.
+  const tenvo::achievement::Manager* achievements = tenvo::achievement::Manager::GetInstance();
+  ASSERT_NE(achievements, nullptr);
+  ASSERT_NE(achievements->links.questBook, nullptr);
+  EXPECT_EQ(achievements->links.questBook(), &tenvo::quest::Manager::GetInstance()->quests);
+  EXPECT_NE(achievements->links.countEquippedInParty, nullptr);
+  EXPECT_NE(tenvo::savedata::Manager::GetInstance()->achievementLink.itemAdded, nullptr);
+  EXPECT_EQ(application_->renderSuspended.load(), 0);
+  EXPECT_EQ(output.Debugger().find("不正"), std::string::npos) << output.Debugger();
+  EXPECT_EQ(output.Debugger().find("failed"), std::string::npos) << output.Debugger();
+  // (The sample content has no images, models or UI layouts: those are missed, not the scripts
+  // and tables.)
+  EXPECT_EQ(output.Debugger().find("file not found: script"), std::string::npos) << output.Debugger();
+  EXPECT_EQ(output.Debugger().find("file not found: table"), std::string::npos) << output.Debugger();
+
+  // Shut-down joins the loading thread before the script manager goes.
+  steps_.clear();
+  Stop();
+  const std::vector<std::string> gone = Names(steps_, false);
+  const auto joined = std::find(gone.begin(), gone.end(), "tenvo::LoadingThread joined");
+  const auto scripts = std::find(gone.begin(), gone.end(), "tenvo::script::Manager");
+  ASSERT_NE(joined, gone.end());
+  ASSERT_NE(scripts, gone.end());
+  EXPECT_LT(joined, scripts);
+  // The field HUD's minimap goes before the save data and unlinks itself from the field map.
+  const auto minimapGone = std::find(gone.begin(), gone.end(), "tenvo::minimap::Manager");
+  ASSERT_NE(minimapGone, gone.end());
+  EXPECT_LT(minimapGone, std::find(gone.begin(), gone.end(), "tenvo::savedata::Manager"));
+  // The active-voice manager goes right after the script manager.
+  const auto voices = std::find(gone.begin(), gone.end(), "tenvo::activevoice::Manager");
+  ASSERT_NE(voices, gone.end());
+  EXPECT_EQ(voices, scripts + 1);
+  // The quest manager goes after the save data and before the battle manager.
+  const auto saves = std::find(gone.begin(), gone.end(), "tenvo::savedata::Manager");
+  const auto quests = std::find(gone.begin(), gone.end(), "tenvo::quest::Manager");
+  const auto battles = std::find(gone.begin(), gone.end(), "tenvo::battle::Manager");
+  ASSERT_NE(quests, gone.end());
+  EXPECT_LT(saves, quests);
+  EXPECT_LT(quests, battles);
+  EXPECT_EQ(tenvo::quest::Manager::GetInstance(), nullptr);
+  // The item manager goes between the quest and the battle managers.
+  const auto items = std::find(gone.begin(), gone.end(), "tenvo::item::Manager");
+  EXPECT_LT(quests, items);
+  EXPECT_LT(items, battles);
+  EXPECT_EQ(tenvo::item::Manager::GetInstance(), nullptr);
+  // The achievement manager goes between the quest and the item managers.
+  const auto achievementsGone = std::find(gone.begin(), gone.end(), "tenvo::achievement::Manager");
+  EXPECT_LT(quests, achievementsGone);
+  EXPECT_LT(achievementsGone, items);
+  EXPECT_EQ(tenvo::achievement::Manager::GetInstance(), nullptr);
+}
+
+TEST_F(ApplicationStatesTest, TheLogosEndInTheTitlesBackdropMapOfTheSampleContent) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  tenvo::fieldmap::Manager* field = tenvo::fieldmap::Manager::GetInstance();
+  test::OutputCapture output;
+  RunUntilTitleMap();
+  EXPECT_EQ(field->GetCurrentState(), tenvo::fieldmap::Manager::kStateTitle);
+  EXPECT_STREQ(field->currentMapName.CStr(), "title00");
+  ASSERT_NE(field->titleMenu, nullptr);
+  EXPECT_NE(field->titleMenu->GetRow(), nullptr);
+  EXPECT_EQ(field->busy, 0u);
+  EXPECT_EQ(field->mapScriptCount, 1u);
+  EXPECT_NE(field->currentPlace, nullptr);
+  // Every file and function the change reads is in the sample content.
+  const std::string log = output.Debugger();
+  const size_t end = log.find("Map Load End");
+  ASSERT_NE(end, std::string::npos) << log;
+  EXPECT_EQ(log.find("Map Load End", end + 1), std::string::npos) << log;
+  EXPECT_LT(log.find("Map Load Request (title00)"), log.find("Scene Load Finish"));
+  EXPECT_EQ(log.find("スクリプト関数名が不正"), std::string::npos) << log;
+  EXPECT_EQ(log.find("could not be loaded"), std::string::npos) << log;
+  EXPECT_EQ(log.find("地名が見つかりません"), std::string::npos) << log;
+}
+
+TEST_F(ApplicationStatesTest, AMissingInitGameIsLoggedAndStartUpGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_NO_FATAL_FAILURE(WriteScript("scena/system.dat", "function Other\n  return\n"));
+  ASSERT_EQ(Start(), 0);
+  test::OutputCapture output;
+  RunUntil(Application::kStateGame);
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_NE(output.Debugger().find("スクリプト関数名が不正 (system.InitGame)"), std::string::npos);
+  EXPECT_FALSE(tenvo::script::Manager::GetInstance()->GetScenarioFlag(1));
+}
+
+TEST_F(ApplicationStatesTest, MissingTablesStopStartUpAndEndTheProgram) {
+  ASSERT_EQ(Start(), 0);
+  test::OutputCapture output;
+  RunUntil(Application::kStateGame, 8);
+  EXPECT_EQ(application_->startupFailed.load(), 1);
+  EXPECT_EQ(State(), Application::kStateLoad);
+  EXPECT_NE(output.Debugger().find("tenvo::datatable::Manager::Initialize failed, start-up stopped"),
+            std::string::npos);
+  // Further frames change nothing; the main thread's next frame asks the program to end.
+  Frame();
+  EXPECT_EQ(State(), Application::kStateLoad);
+  application_->PreUpdate(kFrame);
+  application_->PreUpdate(kFrame);
+  plat::window::Message message;
+  int quits = 0;
+  while (plat::window::PeekMessage(&message, plat::window::kPeekRemove)) {
+    if (message.message != plat::window::kMessageQuit) continue;
+    ++quits;
+    EXPECT_EQ(message.wParam, 1u);
+  }
+  EXPECT_EQ(quits, 1);
+}
+
+// "-resume_latest": the search and the load answer as the save-data subsystem would with one
+// save in slot 2 when `saveFound`, else as they do with no save.
+
+TEST_F(ApplicationStatesTest, ResumeLatestWithoutASaveShowsTheLogos) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_NO_FATAL_FAILURE(RunResume(false));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{0, 1, 2, 5, 3, 4}));
+  EXPECT_FALSE(application_->resumeLatest);
+}
+
+TEST_F(ApplicationStatesTest, ResumeLatestWithASaveStartsFromIt) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_NO_FATAL_FAILURE(RunResume(true));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{0, 1, 2, 5, 6, 4}));
+}
+
+// An effect instance that records its steps.
+class StepLog : public vrx::vfx::Instance {
+ public:
+  bool Update(float dt, bool normal) override {
+    steps.push_back(normal ? dt : -dt);
+    return true;
+  }
+  void UpdatePaused() override { steps.push_back(0.0f); }
+  std::vector<float> steps;
+};
+
+TEST_F(ApplicationStatesTest, TheGameFrameScalesTheStepsUnlessTimeIsPaused) {
+  ASSERT_EQ(Start(), 0);
+  application_->stateMachine.Reset(Application::kStateGame);
+  application_->timeScaleTweens[0].Start(0.5f, 0.0f, 0);
+  application_->timeScaleTweens[1].Start(0.25f, 0.0f, 0);
+  application_->timeScaleTweens[0].Start(1.0f, 1.0f, 0);  // runs from 0.5 to 1.0 over a second
+  StepLog effect;
+  effect.catchUpTime = 0.05f;
+  vrx::vfx::Manager::GetInstance()->AddInstance(&effect);
+  // The field monsters' frame time is 1 until the first in-game frame.
+  EXPECT_EQ(application_->gameFrameTime, 1.0f);
+
+  Frame();
+  const float* context = application_->updateContext.steps;
+  EXPECT_EQ(context[0], kFrame);
+  EXPECT_EQ(context[1], kFrame);
+  EXPECT_EQ(context[2], kFrame * 0.5f * 0.25f);
+  EXPECT_EQ(context[3], kFrame * 0.5f);
+  EXPECT_EQ(context[4], kFrame * 0.25f);
+  EXPECT_EQ(application_->scaledFrameTime, kFrame);
+  EXPECT_EQ(application_->gameFrameTime, kFrame);
+  ASSERT_NE(tenvo::chara::GetGameLink().frameTime, nullptr);
+  EXPECT_EQ(tenvo::chara::GetGameLink().frameTime(), kFrame);
+  // The tweens moved by the frame; the effect caught up with two whole 1/30 s steps first.
+  EXPECT_EQ(application_->timeScaleTweens[0].current, 0.625f);
+  EXPECT_EQ(effect.steps, (std::vector<float>{-1.0f / 30.0f, -1.0f / 30.0f, kFrame}));
+
+  // Pause flag 0x01: the three scaled steps are the game step, the tweens stand still; an
+  // override multiplies them but not the game step.
+  application_->SetPause(Application::kPauseTime, 0);
+  application_->timeScaleOverride[2] = 2.0f;
+  Frame();
+  EXPECT_EQ(context[0], kFrame);
+  EXPECT_EQ(context[2], 2.0f * kFrame);
+  EXPECT_EQ(context[3], 2.0f * kFrame);
+  EXPECT_EQ(context[4], 2.0f * kFrame);
+  EXPECT_EQ(application_->timeScaleTweens[0].current, 0.625f);
+  vrx::vfx::Manager::GetInstance()->RemoveInstance(&effect);
+  EXPECT_EQ(tenvo::script::Manager::GetInstance()->application.gameTimeStep, &application_->scaledFrameTime);
+}
+
+TEST_F(ApplicationStatesTest, ALanguageChangeReloadsTheTablesFromItsFolder) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  const tenvo::datatable::Manager* tables = tenvo::datatable::Manager::GetInstance();
+  ASSERT_NE(tables->GetGraphicsPresetTable(), nullptr);
+  // The German folder holds every table but the graphics presets.
+  std::filesystem::copy("table_en", "table_de");
+  const std::string presets = tenvo::datatable::Manager::GetStartupPath(tenvo::datatable::kHolderGraphicsPreset);
+  ASSERT_TRUE(std::filesystem::remove("table_de/" + presets.substr(presets.find('/') + 1)));
+
+  test::OutputCapture output;
+  Application::SetupLanguagePaths(2);
+  EXPECT_EQ(tables->GetGraphicsPresetTable(), nullptr);
+  EXPECT_NE(tables->GetTipsTable(), nullptr);
+  Application::SetupLanguagePaths(1);
+  EXPECT_NE(tables->GetGraphicsPresetTable(), nullptr);
+}
+
+TEST_F(ApplicationStatesTest, PauseFlag0x10HoldsTheNamedScriptThreads) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  // Waits a tenth of a second, then ends.
+  ASSERT_NO_FATAL_FAILURE(WriteScript("scena/wait.dat", "function Main\n  push 0.1\n  command 0 6 1\n"
+                                                        "  drop_values 1\n  return\n"));
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateGame);
+  ASSERT_EQ(State(), Application::kStateGame);
+  // The title map's change lifts the pause when it cleans the scene up: the test pauses after it.
+  RunUntilTitleMap();
+  ASSERT_EQ(tenvo::fieldmap::Manager::GetInstance()->GetCurrentState(), tenvo::fieldmap::Manager::kStateTitle);
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  vrx::script::Script* script = scripts->LoadScript("scena/wait", tenvo::script::kOwnerKeyAny, 0, false);
+  ASSERT_NE(script, nullptr);
+  ASSERT_TRUE(scripts->RunOnThread(0xF0, script, "Main", nullptr, nullptr, nullptr, 0));
+  const tenvo::script::Thread* thread = scripts->GetNamedThread(0);
+  application_->SetPause(Application::kPauseScripts, 0);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_NE(thread->GetRunState(), 0u);
+  application_->SetPause(0, 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(thread->GetRunState(), 0u);
+}
+
+TEST_F(ApplicationStatesTest, TheLoadStateAppliesTheGraphicsOptionsAndTheirRenderingScale) {
+  ASSERT_NO_FATAL_FAILURE(WriteSampleContent());
+  // The settings file is read once, as the application is made, from its user folder.
+  const std::filesystem::path path = folder_.Join("Vesmar/Quellmarch/setting.json");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << R"({"Graphics2": {"rendering_scale": 0, "anti_aliasing": 3, "lod_distance": 2}})";
+  ASSERT_EQ(Start(), 0);
+  RunUntil(Application::kStateInitGame);
+  ASSERT_EQ(State(), Application::kStateInitGame);
+  const tenvo::graphics::RenderQuality& quality = application_->renderQuality[0];
+  EXPECT_FLOAT_EQ(quality.renderingScale, 0.5f);
+  EXPECT_FLOAT_EQ(quality.lodScale, 3.0f);
+  EXPECT_TRUE(quality.smaa && quality.taa && !quality.fxaa);
+  // Half the window's size is the base and the current render size.
+  EXPECT_EQ(application_->baseRenderWidth, application_->windowWidth / 2);
+  EXPECT_EQ(application_->baseRenderHeight, application_->windowHeight / 2);
+  EXPECT_EQ(application_->renderWidth, application_->windowWidth / 2);
+  EXPECT_EQ(application_->renderHeight, application_->windowHeight / 2);
+}
+
+}  // namespace
+}  // namespace application_states_test

@@ -1,0 +1,416 @@
+// The effect controller: load slots addressed by effect ids, plays under keys, the deferred
+// release, the three kinds of movement, the play speed and the finished test, over a real effect
+// manager with effect files on disk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
+#include "core/vfx/vfx_manager.h"
+#include "core/vrx_math.h"
+#include "chara/model/chara_effect_controller.h"
+#include "vrx/core/file/file_fixture.h"
+
+namespace chara_effect_controller_test {
+namespace {
+
+using tenvo::EffectController;
+using vrx::vfx::Manager;
+
+const vrx::vfx::ShaderEntry kShaders[] = {{"vfx_basic", vrx::vfx::kShaderBasic}};
+
+uint32_t gSpeedFlags = 0;
+float gSpeedA = 1.0f;
+float gSpeedB = 1.0f;
+
+class EffectControllerTest : public file_test::FileFixture {
+ protected:
+  void SetUp() override {
+    FileFixture::SetUp();
+    WriteFile("vfx/fire.vfx", "effect");
+    WriteFile("vfx/smoke.vfx", "effect");
+    vrx::vfx::InitParam param;
+    param.shaders = kShaders;
+    param.shaderCount = 1;
+    param.capacities[Manager::kCapacityInstances] = 8;
+    param.capacities[Manager::kCapacityAutoIdFirst] = 1000000;
+    param.capacities[Manager::kCapacityAutoIdLast] = 1000100;
+    ASSERT_TRUE(manager_.Initialize(param));
+    Manager::SetInstance(&manager_);
+    gSpeedFlags = 0;
+    gSpeedA = gSpeedB = 1.0f;
+    tenvo::EffectLink link;
+    link.speedFlags = &gSpeedFlags;
+    link.speedFactors[0] = &gSpeedA;
+    link.speedFactors[1] = &gSpeedB;
+    EffectController::InstallLink(&link);
+  }
+  void TearDown() override {
+    EffectController::InstallLink(nullptr);
+    Manager::SetInstance(nullptr);
+    FileFixture::TearDown();
+  }
+
+  // An effect that stays alive while it has this emitter.
+  EffectController::Instance* Alive(EffectController& controller, int32_t key) {
+    EffectController::Instance* instance = controller.FindInstance(key);
+    if (instance != nullptr) instance->effect->emitters.PushBack(&emitter_);
+    return instance;
+  }
+
+  Manager manager_;
+  vrx::vfx::Emitter emitter_;
+};
+
+void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected, float tolerance) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST_F(EffectControllerTest, EffectIdsAddressTheSlotsAndTheGlobalTable) {
+  EffectController global(1, 4999);
+  EXPECT_TRUE(global.LoadEffect(1, "fire", false));
+  EXPECT_EQ(global.loadSlots[0].dataId, 1);
+  // 5000 names the same slot 0, which is taken.
+  EXPECT_FALSE(global.LoadEffect(5000, "smoke", false));
+  EXPECT_EQ(capture_.Debugger(), "");
+  EXPECT_FALSE(global.LoadEffect(5000 + 4999, "smoke", false));
+  EXPECT_NE(capture_.Debugger().find("エフェクトIDが不正です(4999)"), std::string::npos);
+  // Names go through the path check.
+  EXPECT_FALSE(global.LoadEffect(2, "../fire", false));
+  EXPECT_NE(capture_.Debugger().find("Refused data path(../fire)"), std::string::npos);
+  EXPECT_FALSE(global.LoadEffect(3, std::string(200, 'a').c_str(), false));
+  EXPECT_EQ(global.loadSlots[2].dataId, -1);
+  EXPECT_FALSE(global.LoadEffect(4, "missing", false));
+  EXPECT_TRUE(global.ReleaseEffect(5000, 0, false));
+  EXPECT_EQ(global.loadSlots[0].dataId, -1);
+  EXPECT_EQ(manager_.GetDataCount(), 0u);
+
+  // A chara with effect id base 3: its own effect 2 is data 5242; 17 plays the global data 17.
+  EffectController chara(5000 + 80 * 3, 80);
+  EXPECT_TRUE(chara.LoadEffect(5002, "fire", false));
+  EXPECT_EQ(chara.loadSlots[2].dataId, 5242);
+  ASSERT_EQ(manager_.LoadData("vfx/smoke.vfx", 17, 0), 17u);
+  EXPECT_EQ(chara.Play(5002, 1, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  EXPECT_EQ(chara.Play(17, 2, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  EXPECT_EQ(chara.FindInstance(1)->effect->GetDataId(), 5242u);
+  EXPECT_EQ(chara.FindInstance(2)->effect->GetDataId(), 17u);
+  EXPECT_EQ(chara.Play(5003, 3, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayNoInstance);
+  EXPECT_EQ(chara.instances.GetCount(), 2u);
+}
+
+TEST_F(EffectControllerTest, KeysPassToTheNewestPlayAndAutomaticKeysSkipTakenOnes) {
+  EffectController controller(1, 4999);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  ASSERT_EQ(controller.Play(1, 7, nullptr, 0x20000 | 0x40, 2.5f, 1, nullptr), EffectController::kPlayed);
+  EffectController::Instance* first = controller.FindInstance(7);
+  // The request: layer 10, the option bit, the value and the screen's order.
+  EXPECT_EQ(first->effect->layerOverride, 10);
+  EXPECT_TRUE(first->effect->ownerOption);
+  EXPECT_FLOAT_EQ(first->effect->startTime, 2.5f);
+  EXPECT_EQ(first->effect->layerOffset, 200);
+  EXPECT_EQ(first->effect->parentTransform, &first->transform);
+  ASSERT_EQ(controller.Play(1, 7, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  EffectController::Instance* second = controller.FindInstance(7);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(first->key, -1);
+  const vmath::Vector3 moved(1.0f, 2.0f, 3.0f);
+  EXPECT_TRUE(controller.SetTransform(7, moved, vmath::Quat::Identity(), vmath::Vector3(1.0f), nullptr, nullptr, 0, true));
+  ExpectNear(second->transform.worldMatrix.GetTranslation(), moved, 0.0f);
+  ExpectNear(first->transform.worldMatrix.GetTranslation(), vmath::Vector3(), 0.0f);
+
+  ASSERT_EQ(controller.Play(1, 1024, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  ASSERT_EQ(controller.Play(1, 1025, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  EXPECT_EQ(controller.PlayAuto(1, nullptr, 0, 0.0f), 1026);
+
+  EXPECT_TRUE(controller.IsMoveEnd(99));
+  EXPECT_NE(capture_.Debugger().find("IsMoveEnd: 存在しないエフェクトスロットです(99)"), std::string::npos);
+  // A blocked controller refuses plays and keeps quiet about missing keys.
+  controller.ControlPlayback(2);
+  capture_.Clear();
+  EXPECT_EQ(controller.Play(1, 8, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayRefused);
+  EXPECT_EQ(controller.Play(1, 8, nullptr, 0x10000, 0.0f, -1, nullptr), EffectController::kPlayed);
+  EXPECT_FALSE(controller.SetTransform(99, moved, vmath::Quat::Identity(), moved, nullptr, nullptr, 0, true));
+  EXPECT_EQ(capture_.Debugger(), "");
+}
+
+TEST_F(EffectControllerTest, ADeferredReleaseKeepsTheDataUntilTheLastInstanceFinishes) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(2, "fire", false));
+  ASSERT_EQ(controller.Play(2, 1, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  ASSERT_EQ(controller.Play(2, 2, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  Alive(controller, 1);
+  EffectController::Instance* second = Alive(controller, 2);
+  EXPECT_TRUE(controller.ReleaseEffect(2, 1, true));
+  EXPECT_EQ(controller.loadSlots[1].useCount, 2);
+  controller.Update(0.1f);
+  EXPECT_EQ(manager_.GetDataCount(), 1u);
+  controller.FindInstance(1)->effect->emitters.Clear();
+  controller.Update(0.1f);
+  EXPECT_EQ(controller.instances.GetCount(), 1u);
+  EXPECT_EQ(manager_.GetDataCount(), 1u);
+  second->effect->emitters.Clear();
+  controller.Update(0.1f);
+  EXPECT_EQ(controller.instances.GetCount(), 0u);
+  EXPECT_EQ(manager_.GetDataCount(), 0u);
+  EXPECT_EQ(controller.loadSlots[1].dataId, -1);
+  EXPECT_EQ(manager_.GetInstanceCount(), 0u);
+
+  // Mode 0 removes the instances at once and frees the data.
+  ASSERT_TRUE(controller.LoadEffect(2, "fire", false));
+  ASSERT_EQ(controller.Play(2, 1, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  EXPECT_TRUE(controller.ReleaseEffect(2, 0, true));
+  EXPECT_EQ(controller.instances.GetCount(), 0u);
+  EXPECT_EQ(manager_.GetDataCount(), 0u);
+}
+
+TEST_F(EffectControllerTest, FinishedInstancesGoUnlessFarClippedKeptAliveOrParents) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  for (int32_t key = 1; key <= 4; ++key) ASSERT_EQ(controller.Play(1, key, nullptr, 0, 0.0f, -1, nullptr), 0);
+  controller.FindInstance(2)->effect->farDistance = 30.0f;  // culled: no emitters while away
+  controller.FindInstance(3)->flags |= EffectController::kPlayKeepAlive;
+  controller.FindInstance(4)->parentInstance = controller.FindInstance(1);
+  ++controller.FindInstance(1)->childCount;
+  controller.Update(0.1f);
+  EXPECT_EQ(controller.FindInstance(4), nullptr);
+  EXPECT_NE(controller.FindInstance(2), nullptr);
+  EXPECT_NE(controller.FindInstance(3), nullptr);
+  ASSERT_NE(controller.FindInstance(1), nullptr);
+  EXPECT_EQ(controller.FindInstance(1)->childCount, 0);
+  controller.Update(0.1f);
+  EXPECT_EQ(controller.FindInstance(1), nullptr);
+}
+
+TEST_F(EffectControllerTest, PlaySpeedFollowsTheApplicationUnlessItsSwitchIsSet) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), 0);
+  ASSERT_EQ(controller.Play(1, 2, nullptr, 0, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* plain = Alive(controller, 1);
+  EffectController::Instance* grouped = Alive(controller, 2);
+  grouped->effect->groupId = 3;
+  grouped->effect->playSpeed = 0.25f;
+  plain->speed.Set(2.0f);
+  controller.speedScale = 1.5f;
+  gSpeedA = 2.0f;
+  gSpeedB = 3.0f;
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(plain->effect->playSpeed, 1.5f * 2.0f * 3.0f * 2.0f);
+  EXPECT_FLOAT_EQ(grouped->effect->playSpeed, 0.25f);
+  gSpeedFlags = 1;
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(plain->effect->playSpeed, 1.5f * 2.0f);
+}
+
+TEST_F(EffectControllerTest, HomingStartsAtTheTargetAndFliesStraightWithoutTurning) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* instance = Alive(controller, 1);
+  const vmath::Vector3 target(3.0f, 4.0f, 0.0f);
+  ASSERT_TRUE(controller.MoveHoming(1, 5.0f, 0.0f, 0.0f, vrx::kPi * 0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, nullptr,
+                                    nullptr, target, 0, true));
+  ExpectNear(instance->homing.direction, vmath::Vector3(0.6f, 0.8f, 0.0f), 1e-5f);
+  // Moving the target does not turn an effect without a turn rate.
+  instance->target = vmath::Vector3(-10.0f, 0.0f, 0.0f);
+  controller.Update(0.2f);
+  ExpectNear(instance->transform.worldMatrix.GetTranslation(), vmath::Vector3(0.6f, 0.8f, 0.0f), 1e-5f);
+  ExpectNear(instance->homing.direction, vmath::Vector3(0.6f, 0.8f, 0.0f), 1e-5f);
+  EXPECT_FALSE(controller.IsMoveEnd(1));
+
+  // Pitch 0 starts straight down; a turn rate brings it round; it ends within the arrive distance.
+  ASSERT_EQ(controller.Play(1, 2, nullptr, 0, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* turning = Alive(controller, 2);
+  ASSERT_TRUE(controller.MoveHoming(2, 4.0f, 0.0f, 0.0f, 0.0f, 20.0f, 0.0f, 0.5f, 0.0f, 0.0f, nullptr, nullptr,
+                                    vmath::Vector3(0.0f, 0.0f, 2.0f), 0, true));
+  ExpectNear(turning->homing.direction, vmath::Vector3(0.0f, -1.0f, 0.0f), 1e-5f);
+  for (int i = 0; i < 30 && !controller.IsMoveEnd(2); ++i) controller.Update(0.05f);
+  EXPECT_TRUE(controller.IsMoveEnd(2));
+  EXPECT_LT(vmath::Length(turning->transform.worldMatrix.GetTranslation() - vmath::Vector3(0.0f, 0.0f, 2.0f)), 0.5f);
+}
+
+TEST_F(EffectControllerTest, ACurveMoveReachesItsTargetInExactlyItsTime) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  const vmath::Vector3 start(1.0f, 0.0f, 0.0f);
+  const vmath::Vector3 target(1.0f, 0.0f, 4.0f);
+  const struct {
+    vmath::Vector3 bend;
+    bool straight;
+  } cases[] = {{vmath::Vector3(), true}, {vmath::Vector3(0.0f, 0.6f, 0.0f), false}};
+  int32_t key = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.straight);
+    ASSERT_EQ(controller.Play(1, key, nullptr, 0, 0.0f, -1, nullptr), 0);
+    EffectController::Instance* instance = Alive(controller, key);
+    controller.SetTransform(key, start, vmath::Quat::Identity(), vmath::Vector3(1.0f), nullptr, nullptr, 0, true);
+    ASSERT_TRUE(controller.MoveCurve(key, 1.0f, c.bend, -1, 0.0f, 1.0f, nullptr, nullptr, target, 0));
+    for (int step = 1; step <= 4; ++step) {
+      controller.Update(0.25f);
+      const vmath::Vector3 at = instance->transform.worldMatrix.GetTranslation();
+      if (c.straight) ExpectNear(at, vmath::Vector3(1.0f, 0.0f, static_cast<float>(step)), 1e-5f);
+      EXPECT_EQ(controller.IsMoveEnd(key), step == 4);
+    }
+    ExpectNear(instance->transform.worldMatrix.GetTranslation(), target, 1e-5f);
+    // Held at the target afterwards.
+    controller.Update(0.25f);
+    ExpectNear(instance->transform.worldMatrix.GetTranslation(), target, 1e-5f);
+    ++key;
+  }
+}
+
+TEST_F(EffectControllerTest, LookingAlongAVerticalStepKeepsTheRotation) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, EffectController::kPlayLookAlongMotion, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* instance = Alive(controller, 1);
+  instance->moveMode = EffectController::kMoveLinear;
+  instance->linear.velocity = vmath::Vector3(0.0f, 0.0f, 2.0f);
+  instance->linear.lifetime = 10.0f;
+  controller.Update(0.5f);
+  const vmath::Quat flat = instance->transform.rotation;
+  EXPECT_NEAR(flat.w, 1.0f, 1e-6f);  // +z is the effect's own forward
+  instance->linear.velocity = vmath::Vector3(0.0f, 3.0f, 0.0f);
+  controller.Update(0.5f);
+  const vmath::Quat& after = instance->transform.rotation;
+  EXPECT_FALSE(std::isnan(after.x) || std::isnan(after.w));
+  EXPECT_NEAR(vmath::Length(after), 1.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(after.w, flat.w);
+  ExpectNear(instance->transform.worldMatrix.GetTranslation(), vmath::Vector3(0.0f, 1.5f, 1.0f), 1e-5f);
+}
+
+TEST_F(EffectControllerTest, EffectsFollowTheirNodeAndAreReboundAfterTheModelReloads) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  vrx::ModelInstance model(nullptr, 0);
+  auto* root = new vrx::DAGNode();
+  auto* hand = new vrx::DAGNode();
+  hand->SetName("hand");
+  root->AddChild(hand);
+  model.SetRoot(root);
+  hand->transform.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 2.0f, 0.0f));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* instance = Alive(controller, 1);
+  controller.SetTransform(1, vmath::Vector3(1.0f, 0.0f, 0.0f), vmath::Quat::Identity(), vmath::Vector3(1.0f), hand,
+                          nullptr, 0, true);
+  ASSERT_TRUE(controller.AttachNode(1, &model, hand, nullptr, EffectController::kPlayFollowNode, true));
+  ExpectNear(instance->transform.worldMatrix.GetTranslation(), vmath::Vector3(1.0f, 2.0f, 0.0f), 1e-6f);
+  EXPECT_NE(instance->effect->playFlags & vrx::vfx::kPlayInheritRotation, 0u);
+  EXPECT_EQ(instance->effect->playFlags & vrx::vfx::kPlayInheritScale, 0u);
+  hand->transform.worldMatrix = vmath::Matrix4::Translation(vmath::Vector3(0.0f, 5.0f, 0.0f));
+  controller.Update(0.1f);
+  ExpectNear(instance->transform.worldMatrix.GetTranslation(), vmath::Vector3(1.0f, 5.0f, 0.0f), 1e-6f);
+
+  controller.DetachModel(&model, nullptr);
+  EXPECT_EQ(instance->node, nullptr);
+  vrx::ModelInstance reloaded(nullptr, 0);
+  auto* newRoot = new vrx::DAGNode();
+  auto* newHand = new vrx::DAGNode();
+  newHand->SetName("hand");
+  newRoot->AddChild(newHand);
+  reloaded.SetRoot(newRoot);
+  controller.ReattachModel(&reloaded, nullptr);
+  EXPECT_EQ(instance->node, newHand);
+  EXPECT_EQ(instance->model, &reloaded);
+  controller.DetachModelInstance(&reloaded);
+  EXPECT_EQ(instance->node, nullptr);
+  EXPECT_EQ(instance->model, nullptr);
+}
+
+float gActorAlpha = 1.0f;
+bool gMenuCovers = false;
+
+TEST_F(EffectControllerTest, AlphaTakesTheCharaThePlayerLightAndTheMenus) {
+  tenvo::EffectLink link;
+  link.actorAlpha = [](const tenvo::chara::Actor*) { return gActorAlpha; };
+  link.playerLightLevel = [] { return 0.5f; };
+  link.menuCoversField = [] { return gMenuCovers; };
+  link.speedFlags = &gSpeedFlags;
+  EffectController::InstallLink(&link);
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  const uint32_t flags = EffectController::kPlayActorAlpha | EffectController::kPlayPlayerLight |
+                         EffectController::kPlayHiddenByMenus;
+  ASSERT_EQ(controller.Play(1, 1, nullptr, flags, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* instance = Alive(controller, 1);
+  // Only compared by the link, never used.
+  instance->attachActor = reinterpret_cast<tenvo::chara::Actor*>(&emitter_);
+  instance->alpha.Set(0.8f);
+  gActorAlpha = 0.5f;
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(instance->effect->alpha.current, 0.8f * 0.5f * 0.5f);
+  gMenuCovers = true;
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(instance->effect->alpha.current, 0.0f);
+  gMenuCovers = false;
+  gActorAlpha = 0.0f;  // a culled chara
+  controller.Update(0.1f);
+  EXPECT_FLOAT_EQ(instance->effect->alpha.current, 0.0f);
+  EXPECT_FLOAT_EQ(controller.GetAlpha(1), 0.8f);
+}
+
+TEST_F(EffectControllerTest, ShiftsMoveFreeEffectsAndWorldParticlesOfAttachedOnes) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  ASSERT_EQ(controller.Play(1, 1, nullptr, 0, 0.0f, -1, nullptr), 0);
+  ASSERT_EQ(controller.Play(1, 2, nullptr, 0, 0.0f, -1, nullptr), 0);
+  EffectController::Instance* free = Alive(controller, 1);
+  EffectController::Instance* attached = controller.FindInstance(2);
+  vrx::DAGNode node;
+  attached->node = &node;
+  vrx::vfx::Emitter recorded;
+  vmath::Vector3 offset;
+  recorded.dataMode = 1;
+  recorded.offsetRecord = &offset;
+  vrx::vfx::Emitter loose;
+  loose.dataMode = 1;
+  vrx::vfx::Particle particle;
+  particle.position = vmath::Vector3(1.0f, 1.0f, 1.0f);
+  loose.particles.PushBack(&particle);
+  vrx::vfx::Emitter local;  // mode 0 moves with its node
+  vrx::vfx::Particle still;
+  local.particles.PushBack(&still);
+  attached->effect->emitters.PushBack(&recorded);
+  attached->effect->emitters.PushBack(&loose);
+  attached->effect->emitters.PushBack(&local);
+  const vmath::Vector3 delta(0.0f, 0.0f, -10.0f);
+  controller.ShiftPositions(delta, nullptr);
+  controller.ShiftPositions(delta, nullptr);
+  ExpectNear(free->effect->positionOffset, delta * 2.0f, 0.0f);
+  ExpectNear(offset, delta, 0.0f);  // the record is set, not added to
+  ExpectNear(particle.position, vmath::Vector3(1.0f, 1.0f, -19.0f), 0.0f);
+  ExpectNear(still.position, vmath::Vector3(), 0.0f);
+  attached->effect->emitters.Clear();
+  attached->node = nullptr;
+}
+
+TEST_F(EffectControllerTest, BlockingPlaybackStopsTheRecordedKeys) {
+  EffectController controller(1, 10);
+  ASSERT_TRUE(controller.LoadEffect(1, "fire", false));
+  controller.ControlPlayback(0);
+  ASSERT_EQ(controller.Play(1, 5, nullptr, 0, 0.0f, -1, nullptr), 0);
+  ASSERT_EQ(controller.Play(1, 6, nullptr, EffectController::kPlayUnblocked, 0.0f, -1, nullptr), 0);
+  EXPECT_EQ(controller.recordedKeys.GetCount(), 1u);
+  controller.FindInstance(5)->effect->farDistance = 9.0f;
+  controller.FindInstance(6)->effect->farDistance = 9.0f;
+  controller.ControlPlayback(2);
+  EXPECT_FLOAT_EQ(controller.FindInstance(5)->effect->farDistance, 0.0f);  // stopped
+  EXPECT_FLOAT_EQ(controller.FindInstance(6)->effect->farDistance, 9.0f);
+  EXPECT_TRUE(controller.recordedKeys.IsEmpty());
+  EXPECT_EQ(controller.Play(1, 7, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayRefused);
+  controller.ControlPlayback(3);
+  EXPECT_EQ(controller.Play(1, 7, nullptr, 0, 0.0f, -1, nullptr), EffectController::kPlayed);
+  // Suspending one key freezes and hides only it; later plays run.
+  controller.Suspend(7);
+  EXPECT_EQ(controller.FindInstance(7)->effect->playFlags & EffectController::kInstanceFrozenHidden,
+            EffectController::kInstanceFrozenHidden);
+  EXPECT_EQ(controller.FindInstance(5)->effect->playFlags & EffectController::kInstanceFrozenHidden, 0u);
+  EXPECT_EQ(controller.flags & EffectController::kFlagSuspended, 0u);
+}
+
+}  // namespace
+}  // namespace chara_effect_controller_test
