@@ -30,9 +30,7 @@ constexpr float kHeightB = 0.5f;
 vmath::Quat Yaw(float angle) { return vmath::Quat(0.0f, std::sin(angle / 2), 0.0f, std::cos(angle / 2)); }
 
 void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected) {
-  EXPECT_NEAR(actual.x, expected.x, kTolerance);
-  EXPECT_NEAR(actual.y, expected.y, kTolerance);
-  EXPECT_NEAR(actual.z, expected.z, kTolerance);
+  chara_test::ExpectNear(actual, expected, kTolerance);
 }
 
 class CharaOffScreenMirrorTest : public chara_test::CharaFixture {

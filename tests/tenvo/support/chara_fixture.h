@@ -14,6 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/script/script_file.h"
+#include "platform/vectormath/vectormath.h"
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_chara_link.h"
@@ -47,6 +48,13 @@ struct CharaModel {
   std::vector<ExtraNode> extraNodes = {};
   std::string extraInfo = {};
 };
+
+// Each component of a position or direction within `tolerance` of the expected one.
+inline void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
 
 // A name-table row.
 struct NameRow {
