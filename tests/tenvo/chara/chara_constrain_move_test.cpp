@@ -19,15 +19,8 @@ namespace chara_constrain_move_test {
 namespace {
 
 using tenvo::chara::Actor;
+using chara_test::ExpectNear;
 using tenvo::chara::ConstrainMove;
-
-constexpr float kTolerance = 1e-5f;
-
-void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected) {
-  EXPECT_NEAR(actual.x, expected.x, kTolerance);
-  EXPECT_NEAR(actual.y, expected.y, kTolerance);
-  EXPECT_NEAR(actual.z, expected.z, kTolerance);
-}
 
 class ConstrainMoveTest : public chara_test::CharaFixture {
  protected:

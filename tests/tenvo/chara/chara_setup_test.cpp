@@ -28,7 +28,6 @@ namespace {
 using chara_test::NameRow;
 using chara_test::StatusRow;
 using chara_test::WriteClipFile;
-using table_test::Row;
 using tenvo::chara::Actor;
 
 constexpr uint32_t kNone = Actor::kChrIdNone;
@@ -108,8 +107,7 @@ TEST_F(CharaSetupTest, ACharaWhoseTablesGiveNoAssetDoesNotLoad) {
 // no script, has no threads and keeps its solvers at weight 0.
 TEST_F(CharaSetupTest, APopupFaceDoubleHasNoThreadsNoInitAndSolversAtZero) {
   LoadNames({{5, "Hero", "hero", "hero", "", "F"}});
-  LoadTable(tenvo::datatable::kHolderPopupFace, "PopupFaceParam", 24,
-            {Row().U16(0, 0xFFFF).Str(8, "root").Str(16, "idle"), Row().U16(0, 5).Str(8, "Head").Str(16, "smile")});
+  LoadPopupFaces({{.id = 0xFFFF, .node = "root", .idleClip = "idle"}, {.id = 5, .node = "Head", .idleClip = "smile"}});
   auto hero = Make(5, tenvo::chara::kCharaKindPlayer);
   ASSERT_TRUE(hero->loaded.load());
   Actor* face = hero->subChara;

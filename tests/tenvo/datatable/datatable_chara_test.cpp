@@ -333,5 +333,37 @@ TEST(FaceAnimeTable, FindersPreferTheCharaAndFallBackToTheLastRowOfAnyone) {
   EXPECT_EQ(empty->GetMouthPatternCount(), 0u);
 }
 
+// Popup-face rows: the row of the id, else the last default row seen; every column read where the
+// file puts it; rows too short for the columns refused.
+TEST(PopupFaceTable, RowsAreFoundByIdOrTheLastDefaultAndReadWhole) {
+  using tenvo::datatable::PopupFaceParam;
+  using tenvo::datatable::PopupFaceTable;
+  auto row = [](uint16_t id, const char* node) { return Row().U16(0, id).Str(8, node).Str(16, "wait"); };
+  Row own = row(4, "own");
+  const float columns[] = {0.25f, 0.5f, 10.0f, 20.0f, 1.5f, 30.0f, 40.0f, 50.0f, 60.0f, 2.5f, 35.0f, 70.0f};
+  for (uint32_t i = 0; i < 12; ++i) own.F32(24 + 4 * i, columns[i]);
+  auto table = table_test::BuildTable<PopupFaceTable>(
+      TableBytes({{"PopupFaceParam", 72, {row(0xFFFF, "first"), own, row(0xFFFF, "last")}, {}}}));
+  ASSERT_NE(table, nullptr);
+  const PopupFaceParam* found = table->FindParam(4);
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->nodeName, "own");
+  EXPECT_STREQ(found->idleClip, "wait");
+  const float read[] = {found->heightOffsetA,         found->heightOffsetB,       found->yaw1,
+                        found->yaw2,                  found->popupCameraDistance, found->popupFieldOfView,
+                        found->yaw3,                  found->yaw4,                found->alternativeYawA,
+                        found->subtitleCameraDistance, found->subtitleFieldOfView, found->alternativeYawB};
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(read[i], columns[i]) << "byte " << 24 + 4 * i;
+  EXPECT_STREQ(table->FindParam(5)->nodeName, "last");
+
+  auto noDefault = table_test::BuildTable<PopupFaceTable>(TableBytes({{"PopupFaceParam", 72, {row(4, "own")}, {}}}));
+  ASSERT_NE(noDefault, nullptr);
+  EXPECT_EQ(noDefault->FindParam(5), nullptr);
+
+  test::OutputCapture capture;
+  EXPECT_EQ(table_test::BuildTable<PopupFaceTable>(TableBytes({{"PopupFaceParam", 24, {row(4, "own")}, {}}})), nullptr);
+  EXPECT_NE(capture.Debugger().find("PopupFaceParam"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace datatable_chara_test

@@ -14,6 +14,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/script/script_file.h"
+#include "platform/vectormath/vectormath.h"
 #include "datatable/manager/datatable_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_chara_link.h"
@@ -48,6 +49,13 @@ struct CharaModel {
   std::string extraInfo = {};
 };
 
+// Each component of a position or direction within `tolerance` of the expected one.
+inline void ExpectNear(const vmath::Vector3& actual, const vmath::Vector3& expected, float tolerance = 1e-5f) {
+  EXPECT_NEAR(actual.x, expected.x, tolerance);
+  EXPECT_NEAR(actual.y, expected.y, tolerance);
+  EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
 // A name-table row.
 struct NameRow {
   NameRow(uint16_t id_, std::string name_, std::string model_ = "", std::string ani_ = "", std::string status_ = "",
@@ -81,6 +89,18 @@ struct StatusRow {
   float height;
   float centerHeight;
   std::string faceAsset;  // the face model
+};
+
+// A popup-face row: the double's node and idle clip, its height offsets for modes 1-2 (A) and 3-6
+// (B), and its yaws 1 to 4 and alternative yaws A and B in degrees.
+struct PopupFaceRow {
+  uint16_t id = 0;
+  std::string node = {};
+  std::string idleClip = {};
+  float heightA = 0.0f;
+  float heightB = 0.0f;
+  float yaws[4] = {};
+  float alternativeYaws[2] = {};
 };
 
 // An animation file: a curve on "hips" over [0, length] and a "LeftLeg" node at `legHeight`.
@@ -262,6 +282,26 @@ class CharaFixture : public resource_test::ResourceFixture {
                           .Str(64, r.status));
     }
     LoadTable(tenvo::datatable::kHolderName, "NameTableData", 120, built);
+  }
+  // The rows in the file layout: strings at 8 and 16, heights at 24 and 28, yaws 1 and 2 at 32 and
+  // 36, yaws 3 and 4 at 48 and 52, the alternative yaws at 56 and 68.
+  void LoadPopupFaces(const std::vector<PopupFaceRow>& rows) {
+    std::vector<Row> built;
+    for (const PopupFaceRow& r : rows) {
+      built.push_back(Row()
+                          .U16(0, r.id)
+                          .Str(8, r.node)
+                          .Str(16, r.idleClip)
+                          .F32(24, r.heightA)
+                          .F32(28, r.heightB)
+                          .F32(32, r.yaws[0])
+                          .F32(36, r.yaws[1])
+                          .F32(48, r.yaws[2])
+                          .F32(52, r.yaws[3])
+                          .F32(56, r.alternativeYaws[0])
+                          .F32(68, r.alternativeYaws[1]));
+    }
+    LoadTable(tenvo::datatable::kHolderPopupFace, "PopupFaceParam", 72, built);
   }
   void LoadStatus(const std::vector<StatusRow>& rows) {
     std::vector<Row> built;

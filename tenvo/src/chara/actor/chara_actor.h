@@ -383,6 +383,11 @@ class Actor : public vrx::Actor {
   // share; the angle still to turn.
   float TurnTowards(const vmath::Vector3& direction, float turnRate, float dt, float maxAngle);
   void SetModelYaw(float angle, float rate, float dt);
+  // Run on a popup-face double by its owner for an off-screen view: turns it by the popup-face
+  // row's yaw for `mode` (an alternative yaw for `variant`) and, for modes 1 to 6, moves it so that
+  // its popup-face node comes to the view's origin lowered by the row's height offset; other modes
+  // only face it ahead. Nothing without the row or the node.
+  void PlaceForView(uint32_t mode, int32_t variant);
   // The unit vector the chara faces.
   vmath::Vector3 GetFacing() const;
   // In [0, 2pi).
@@ -445,7 +450,9 @@ class Actor : public vrx::Actor {
   // What the battle side of a loaded, shown chara does this frame, by its flags and the battle
   // manager's state (the battle side's own step and its popups come with the battle rules).
   BattleObjectStep GetBattleObjectStep() const;
-  // Called by the off-screen renderer when it shows the chara: a sub chara mirrors a mode not 0.
+  // Called by the off-screen renderer when it shows the chara. For a mode not 0 the sub chara
+  // idles with the popup-face row's clip, takes the offsets and flags of the chara's attach
+  // objects and is placed for the view; each model step then places and advances it again.
   void SetOffScreenMode(int32_t mode);
   // The height factor of a damage result's popup by its type.
   static float GetPopupHeightFactor(int32_t resultType);

@@ -1,6 +1,6 @@
-// The chara's small shared operations: stepping and turning toward a target, yaws, angles and
-// surface distances between charas, the starts of its tweens, voices, copying a pose, the slope
-// speed factor and the re-settling of swaying bones.
+// The chara's small shared operations: stepping and turning toward a target, yaws, placing a
+// popup-face double for its view, angles and surface distances between charas, the starts of its
+// tweens, voices, copying a pose, the slope speed factor and the re-settling of swaying bones.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,12 +12,14 @@
 #include "chara/body/chara_foot_ik_controller.h"
 #include "chara/actor/chara_links.h"
 #include "core/collision/collision_collider.h"
+#include "core/graphics/dag_node.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_dynamic_bone.h"
 #include "core/graphics/model_ik_solver.h"
 #include "core/graphics/model_instance.h"
 #include "core/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_chara.h"
 #include "sound/sound_manager.h"
 
 namespace tenvo::chara {
@@ -69,6 +71,35 @@ float SlopeValue(float slope) {
   return 0.0f;
 }
 
+// The popup-face row's yaw (degrees) and height offset for an off-screen mode; false for the
+// modes that leave the double where it stands. Only variant 1 picks the alternative yaw, except
+// in modes 4 and 6, where any variant does.
+bool GetViewPlacement(const datatable::PopupFaceParam& row, uint32_t mode, int32_t variant, float* yaw,
+                      float* height) {
+  switch (mode) {
+    case 1:
+      *yaw = variant == 1 ? row.alternativeYawA : row.yaw1;
+      *height = row.heightOffsetA;
+      return true;
+    case 2:
+      *yaw = variant == 1 ? row.alternativeYawB : row.yaw2;
+      *height = row.heightOffsetA;
+      return true;
+    case 3:
+    case 5:
+      *yaw = variant == 1 ? row.alternativeYawA : row.yaw3;
+      *height = row.heightOffsetB;
+      return true;
+    case 4:
+    case 6:
+      *yaw = variant != 0 ? row.alternativeYawB : row.yaw4;
+      *height = row.heightOffsetB;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 float Actor::MoveTowards(const vmath::Vector3& target, float speed, float turnRate, float dt, bool groundSnap) {
@@ -116,6 +147,28 @@ float Actor::TurnTowards(const vmath::Vector3& direction, float turnRate, float 
 void Actor::SetModelYaw(float angle, float rate, float dt) {
   const vmath::Quat q(0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f));
   modelYaw = rate <= 0.0f ? q : vmath::Slerp(TurnWeight(rate, dt), modelYaw, q);
+}
+
+void Actor::PlaceForView(uint32_t mode, int32_t variant) {
+  if (popupFaceParam == nullptr || popupFaceNode == nullptr) return;
+  float yaw = 0.0f;
+  float height = 0.0f;
+  const vrx::DAGNode* root = modelInstance != nullptr ? modelInstance->GetRoot() : nullptr;
+  if (GetViewPlacement(*popupFaceParam, mode, variant, &yaw, &height) && root != nullptr) {
+    // The node is measured against the placement the model was last advanced at, not against the
+    // actor: the first frame of a view follows an advance at the owner's placement, and measuring
+    // that against the double's own would shift the double by where the owner stands. A model
+    // advanced at a placement scaled to nothing has no frame to measure in; the double stays.
+    const vmath::Matrix4& rootWorld = root->transform.worldMatrix;
+    if (vmath::Determinant(rootWorld) != 0.0f) {
+      const vmath::Vector3 node =
+          (root->transform.localMatrix * vmath::Inverse(rootWorld) * popupFaceNode->transform.worldMatrix)
+              .GetTranslation();
+      transform_.position = vmath::Vector3(-node.x, -node.y - height, -node.z);
+      transform_.previousPosition = transform_.position;
+    }
+  }
+  transform_.rotation = YawQuat(yaw * vrx::kDegreesToRadians);
 }
 
 vmath::Vector3 Actor::GetFacing() const { return vmath::Rotate(transform_.rotation, vmath::Vector3(0.0f, 0.0f, 1.0f)); }

@@ -1,7 +1,7 @@
 // The chara's frame: the state step (delay-load machine, attach hand-over, speed, action states,
 // threads), the actor step (push velocity, collider tweens) and the model step (level of detail,
 // the model transform with sub-steps for swaying bones, the sub chara's mirror, the frame's
-// movement); and the gate of its battle side.
+// movement); the sub chara's set-up for an off-screen view; and the gate of its battle side.
 #include <cmath>
 
 #include "battle/battle_manager.h"
@@ -11,6 +11,7 @@
 #include "chara/motion/chara_constrain_move.h"
 #include "chara/body/chara_face_controller.h"
 #include "chara/actor/chara_links.h"
+#include "chara/model/chara_attach_object.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_option_controller.h"
 #include "chara/motion/chara_turn_controller.h"
@@ -48,6 +49,9 @@ constexpr uint32_t kPartDirtyTweenA = 0x4;
 constexpr uint32_t kPartDirtyAlways = 0x20;
 constexpr uint32_t kPartDirtyTweenB = 0x40;
 constexpr char kDefaultIdleClip[] = "wait";
+// Attach objects of these ids are not drawn on a popup-face double.
+constexpr int32_t kFirstMirrorHiddenAttachId = 10;
+constexpr int32_t kLastMirrorHiddenAttachId = 15;
 
 bool IsIdentity(const vmath::Quat& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f; }
 
@@ -268,6 +272,7 @@ void Actor::UpdateModel(float dt) {
   }
   // 11. The popup-face double follows the chara shown off-screen, with its face.
   if (offScreenMode[0] != 0 && subChara != nullptr) {
+    subChara->PlaceForView(static_cast<uint32_t>(offScreenMode[0]), offScreenMode[1]);
     subChara->Update(dt);
     subChara->UpdateModel(dt);
     if (faceController != nullptr && subChara->faceController != nullptr) {
@@ -349,6 +354,15 @@ void Actor::SetOffScreenMode(int32_t mode) {
   if (subChara->animationController != nullptr) {
     subChara->animationController->Play(idle, 0.0f, AnimationController::kPlayLoop, 0, false);
   }
+  // The double holds the chara's objects as they sit now; those of ids 10 to 15 stay out of view.
+  for (const AttachObject* object : attachObjects) {
+    AttachObject* mirrored = subChara->FindAttachObject(object->id);
+    if (mirrored == nullptr) continue;
+    const bool hidden = object->id >= kFirstMirrorHiddenAttachId && object->id <= kLastMirrorHiddenAttachId;
+    mirrored->offsetMatrix = object->offsetMatrix;
+    mirrored->flags = object->flags | (hidden ? AttachObject::kFlagNotDrawn : 0u);
+  }
+  subChara->PlaceForView(static_cast<uint32_t>(mode), offScreenMode[1]);
   subChara->modelInstance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
 }
 

@@ -56,7 +56,11 @@ constexpr vrx::datatable::SectionLayout kChrDataSections[ChrDataTable::kSlotCoun
     Section("TalkChrData", 0),
     Section("PortraitDataParam", 24, kStringsAt8And16),
 };
-constexpr vrx::datatable::SectionLayout kPopupFaceSection = Section("PopupFaceParam", 24, kStringsAt8And16);
+static_assert(offsetof(PopupFaceParam, heightOffsetA) == 24 && offsetof(PopupFaceParam, popupCameraDistance) == 40 &&
+              offsetof(PopupFaceParam, yaw3) == 48 && offsetof(PopupFaceParam, subtitleCameraDistance) == 60 &&
+              offsetof(PopupFaceParam, alternativeYawB) == 68);
+constexpr vrx::datatable::SectionLayout kPopupFaceSection =
+    Section("PopupFaceParam", sizeof(PopupFaceParam), kStringsAt8And16);
 constexpr vrx::datatable::SectionLayout kAniParamSection = Section(nullptr, sizeof(AniParamTableData), kStringAt0);
 
 constexpr vrx::datatable::Letter kCostumeLetters[] = {

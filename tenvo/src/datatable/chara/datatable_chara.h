@@ -121,15 +121,31 @@ class ChrDataTable : public SectionedTable {
 };
 
 // A row of "PopupFaceParam", in file layout after the build: the node a popup-face double
-// follows and the clip it idles with. Rows of id 0xFFFF are the defaults.
+// follows, the clip it idles with, and how far it is lowered and which way it is turned in each
+// off-screen mode (yaws in degrees; the alternative yaws serve the views' alternative variant).
+// Rows of id 0xFFFF are the defaults.
 struct PopupFaceParam {
   static constexpr uint16_t kDefaultId = 0xFFFF;
   uint16_t id;
   uint8_t padding2[6];
   const char* nodeName;
   const char* idleClip;
+  float heightOffsetA;  // modes 1 and 2
+  float heightOffsetB;  // modes 3 to 6
+  float yaw1;
+  float yaw2;
+  // The balloon face's and the subtitle face's cameras, fields of view in degrees (read when the
+  // message windows' faces come).
+  float popupCameraDistance;
+  float popupFieldOfView;
+  float yaw3;
+  float yaw4;
+  float alternativeYawA;
+  float subtitleCameraDistance;
+  float subtitleFieldOfView;
+  float alternativeYawB;
 };
-static_assert(sizeof(PopupFaceParam) == 24);
+static_assert(sizeof(PopupFaceParam) == 72);
 
 class PopupFaceTable : public SectionedTable {
  public:
