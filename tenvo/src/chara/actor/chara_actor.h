@@ -799,6 +799,13 @@ class Actor : public vrx::Actor {
   vrx::Tween<vrx::Vector2> materialDirectionAngles;
 
   // ---- Movement, ground and time ----
+  // Asked in order before each collision response of the chara (OnActorHit): the first that
+  // answers false makes the chara ignore the contact.
+  struct HitFilter {
+    bool (*accepts)(Actor* chara, vrx::Actor* other, const vrx::collision::HitResult& hit, void* context) = nullptr;
+    void* context = nullptr;
+  };
+  vrx::Array<HitFilter> hitFilters;
   float colliderArea = 0.0f;
   SpeedTween speedTween;
   vrx::Tween<float> modelTimeScale;
