@@ -335,7 +335,8 @@ void FieldBench::WriteFlatMap(const std::string& name, const MapDecl& decl) {
   for (size_t i = 0; i < boxes.size(); ++i) {
     const uint32_t id = static_cast<uint32_t>(i + 1);
     actors += std::string(actors.empty() ? "" : ", ") + "{\"id\": " + std::to_string(id) + ", \"name\": \"box" +
-              std::to_string(id) + "\", \"type\": \"" + kBoxType + "\", \"translation\": " + Vector(boxes[i].center) + "}";
+              std::to_string(id) + "\", \"type\": \"" + kBoxType + "\", \"translation\": " + Vector(boxes[i].center) +
+              ", \"rotation\": " + Vector(boxes[i].rotation) + "}";
     blocks.push_back({vrx::NameHash(kBoxType), id, BoxBlock(boxes[i])});
   }
   if (decl.navigation) {

@@ -44,11 +44,13 @@ inline constexpr uint32_t kGroundGroup = 0x40;
 inline constexpr uint32_t kWallGroup = 0x10;
 inline constexpr uint32_t kWaterGroup = 0x4;
 
-// A static box of the map: its centre, full size and collision group.
+// A static box of the map: its centre, full size, collision group and turn (Euler angles in
+// degrees, as the scene file gives them).
 struct MapBox {
   vmath::Vector3 center;
   vmath::Vector3 size;
   uint32_t group = kGroundGroup;
+  vmath::Vector3 rotation{0.0f, 0.0f, 0.0f};
 };
 
 // The flat map: environments 0 to 2, the ground (64 x 64, top at height 0, group 0x40) and what a

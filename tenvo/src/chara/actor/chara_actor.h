@@ -2,8 +2,9 @@
 // and popup-face double is a chara, a scene actor found by its character id. This file holds its
 // kinds, flags word and members with their owners and locks, its set-up, loading and lifetime
 // (chara_actor_setup.cpp), its flags and time factor (chara_actor_flags.cpp), its frame update
-// (chara_actor_update.cpp), the clip registry and its animation controller, and the scripts and Ani
-// functions it runs; the controllers fill their members in the files of their own parts.
+// (chara_actor_update.cpp) with its ground handling (chara_actor_ground.cpp), the clip registry
+// and its animation controller, and the scripts and Ani functions it runs; the controllers fill
+// their members in the files of their own parts.
 //
 // The chara module (namespace tenvo::chara, one library target) is laid out by concern:
 //   actor/   this class and its parts, the combat record and the links the chara calls upward
@@ -153,6 +154,8 @@ class Actor : public vrx::Actor {
   static constexpr int32_t kClipGroupDefault = 1;  // "ANI_GROUP_DF": loaded with the chara, never released
   // The map collider's mask bit that only the player's carries outside battles.
   static constexpr uint32_t kMapColliderPlayerBit = 0x40;
+  // What gravity takes off the vertical fall velocity per second (ground following).
+  static constexpr float kFallGravity = 39.2f;
 
   // The states of delayLoadStates (their functions come with delayed loading).
   enum DelayLoadState : int32_t {
@@ -447,6 +450,10 @@ class Actor : public vrx::Actor {
   void UpdateModel(float dt);
   // Builds the model's world matrix and advances the model, in sub-steps for swaying bones.
   void UpdateModelTransform(float dt);
+  // The model step's ground handling by moveMode over the scaled frame time `s`
+  // (chara_actor_ground.cpp): ground following, where falls and pushes move the chara by
+  // fallVelocity, gravity pulls it down and touching the ground stops it.
+  void UpdateGround(float s);
   // What the battle side of a loaded, shown chara does this frame, by its flags and the battle
   // manager's state (the battle side's own step and its popups come with the battle rules).
   BattleObjectStep GetBattleObjectStep() const;
@@ -806,6 +813,13 @@ class Actor : public vrx::Actor {
   vrx::Tween<vrx::Vector2> materialDirectionAngles;
 
   // ---- Movement, ground and time ----
+  // Asked in order before each collision response of the chara (OnActorHit): the first that
+  // answers false makes the chara ignore the contact.
+  struct HitFilter {
+    bool (*accepts)(Actor* chara, vrx::Actor* other, const vrx::collision::HitResult& hit, void* context) = nullptr;
+    void* context = nullptr;
+  };
+  vrx::Array<HitFilter> hitFilters;
   float colliderArea = 0.0f;
   SpeedTween speedTween;
   vrx::Tween<float> modelTimeScale;
@@ -847,8 +861,8 @@ class Actor : public vrx::Actor {
   };
   MapObjectLink mapObjectLink;
   // ---- Written by a party member's field controller ----
-  // Set while the chara walks after the leader; the ground step (not built yet) climbs 1.0 rather
-  // than 0.5 while it is set.
+  // Set while the chara walks after the leader: ground following then takes a drop of up to 1.0
+  // (not 0.5) for ground close below and settles onto it rather than falling.
   uint8_t following = 0;
   // The ladder a climb started on: the event box's id (-1 before any climb) and a byte the start
   // clears.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"
@@ -38,6 +39,9 @@ bool PartyEntryHas(uint32_t chrId, uint32_t bits) {
   uint32_t flags = 0;
   return field.partyEntryFlags(chrId, &flags) && (flags & bits) != 0;
 }
+
+// The time factor of the monsters while the leader's combination attack slows them.
+constexpr float kCombinationAttackSlowDown = 0.1f;
 
 bool BattleRuns() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -127,14 +131,27 @@ void Actor::UpdateColliderPriority() {
 }
 
 float Actor::GetTimeFactor() const {
-  if ((charaFlags & CharaFlags::kNoGameSpeed) == 0) return 1.0f;
-  const GameLink& game = GetGameLink();
-  if (game.gameSpeedFactor == nullptr) {
-    ReportMissingLink("game speed");
-    return 1.0f;
+  // 1.
+  float f = 1.0f;
+  if ((charaFlags & CharaFlags::kNoGameSpeed) != 0) {
+    const GameLink& game = GetGameLink();
+    if (game.gameSpeedFactor == nullptr) {
+      ReportMissingLink("game speed");
+    } else {
+      const float factor = game.gameSpeedFactor();
+      f = factor > 0.0f ? 1.0f / factor : 0.0f;
+    }
   }
-  const float factor = game.gameSpeedFactor();
-  return factor > 0.0f ? 1.0f / factor : 0.0f;
+  // 2. The leader's combination attack slows the monsters that are still standing.
+  if (kind == kCharaKindMonster && !BattleRuns() && (battleObject == nullptr || !battleObject->IsDead())) {
+    const FieldLink& field = GetFieldLink();
+    if (field.combinationAttackSlows == nullptr) {
+      ReportMissingLink("combination attack");
+    } else if (field.combinationAttackSlows()) {
+      f *= kCombinationAttackSlowDown;
+    }
+  }
+  return f;
 }
 
 bool Actor::IsGuestMember() const {

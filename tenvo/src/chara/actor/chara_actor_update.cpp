@@ -1,7 +1,8 @@
 // The chara's frame: the state step (delay-load machine, attach hand-over, speed, action states,
-// threads), the actor step (push velocity, collider tweens) and the model step (level of detail,
-// the model transform with sub-steps for swaying bones, the sub chara's mirror, the frame's
-// movement); the sub chara's set-up for an off-screen view; and the gate of its battle side.
+// threads), the actor step (push velocity, collider tweens) and the model step (ground handling,
+// level of detail, the model transform with sub-steps for swaying bones, the sub chara's mirror,
+// the frame's movement); the sub chara's set-up for an off-screen view; and the gate of its battle
+// side.
 #include <cmath>
 
 #include "battle/battle_manager.h"
@@ -198,6 +199,8 @@ void Actor::UpdateModel(float dt) {
   if (!loaded.load() || scenario::GetFlag(kScenarioFlagCharasPaused)) return;
   const float factor = GetTimeFactor();
   const float s = dt * factor * GetTimeScale();
+  // 1.
+  if (kind != kCharaKindSubChara && kind != kCharaKindMenu) UpdateGround(s);
   // 2. Without a working main collider no collision pass moves the chara back.
   const vrx::Collider* main = GetMainCollider();
   if (main == nullptr || (main->flags & vrx::Collider::kFlagDisabled) != 0) {

@@ -173,6 +173,10 @@ struct FieldLink {
   // (its actor bit 0 set and bit 3 clear).
   bool (*lookPointShape)(const fieldmap::LookPoint* point, vmath::Vector3* position, float* radius,
                          float* height) = nullptr;
+
+  // Whether the leader's combination attack slows the field's monsters now (its controller in
+  // the attack's states, no hit of the attack having ended the slow-down).
+  bool (*combinationAttackSlows)() = nullptr;
 };
 
 // The event manager's side: whether an event runs and whether it lists a chara as taking part.

@@ -26,6 +26,7 @@
 #include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
@@ -201,6 +202,14 @@ bool FieldLookPointShape(const LookPoint* point, vmath::Vector3* position, float
 
 int32_t FieldEventMode() { return static_cast<int32_t>(eventlink::CurrentKind()); }
 
+bool FieldCombinationAttackSlows() {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr) return false;
+  const Player& player = field->player;
+  const int32_t state = player.states.GetCurrentState();
+  return (state == Player::kStateCombiAttack || state == Player::kStateCombiAttackFollow) && !player.fieldAttackHold;
+}
+
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -226,6 +235,7 @@ chara::FieldLink MakeCharaFieldLink() {
   link.cameraPosition = &FieldCameraPosition;
   link.lookPointShape = &FieldLookPointShape;
   link.eventMode = &FieldEventMode;
+  link.combinationAttackSlows = &FieldCombinationAttackSlows;
   return link;
 }
 

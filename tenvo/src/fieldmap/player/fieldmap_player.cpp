@@ -263,6 +263,7 @@ void Player::ResetState() {
   attackObjectPart = nullptr;
   combiPartnerChara = nullptr;
   slowMotion = false;
+  fieldAttackHold = false;
   contactTarget = nullptr;
   contactByHit = false;
   onLadder = false;

@@ -538,6 +538,8 @@ void Player::StateCombiAttack(Player* self, float) {
     self->homingFixedAngle = 0.0f;
     self->useFixedHoming = false;
     self->slowMotion = false;
+    // Each combination attack slows the monsters until one of its hits lands.
+    self->fieldAttackHold = false;
     self->bufferedInput = 0;
     self->speed.Set(0.0f);
     chara->SetModelYaw(0.0f, 0.0f, 0.0f);

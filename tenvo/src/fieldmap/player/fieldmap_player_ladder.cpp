@@ -32,7 +32,6 @@ constexpr uint32_t kMountMoveFlags =
 constexpr uint32_t kFallMoveFlags = MoveFlags::CHR_MOVE_FLAG_POINT | MoveFlags::CHR_MOVE_FLAG_NO_TURN;
 // The climb and fall loops keep running until a state plays something else.
 constexpr int32_t kLoopFlags = 14;
-constexpr float kGravity = 39.2f;
 // A climb ends once the top lies within this of the leader's feet, or the bottom within the second
 // below them.
 constexpr float kTopReach = 2.75f;
@@ -91,9 +90,12 @@ bool MountSettled(const Chara* chara) {
          (chara->turnController == nullptr || !chara->turnController->IsTurning());
 }
 
-// The ground-following step zeroes the fall speed when the chara lands and keeps its airborne
-// clock at 0 while it stays on the ground.
-bool Landed(const Chara* chara) { return chara->fallVelocity.y == 0.0f && chara->airborneTimer <= 0.0f; }
+// The chara's ground following zeroes the fall speed when the chara lands and keeps its airborne
+// clock at 0 while it stays on the ground. It runs after the leader's state in each frame, so on a
+// fall's first frame it has not seen the chara leave the ground yet.
+bool Landed(const Player* self, const Chara* chara) {
+  return self->states.GetFramesInState() > 0 && chara->fallVelocity.y == 0.0f && chara->airborneTimer <= 0.0f;
+}
 
 void PlayLoop(Chara* chara, const char* name, float blend) { chara->PlayAni(kLadderBody, name, blend, 1.0f, kLoopFlags); }
 
@@ -302,8 +304,8 @@ void Player::StateLadderFall(Player* self, float) {
         // Across to the exit in the time a fall from this height takes.
         if (distance > 0.0f) {
           move->target = exit;
-          move->Move(distance / std::sqrt(2.0f * drop / kGravity), 0.0f, chara::MoveController::kAniModeNone,
-                     kFallMoveFlags);
+          const float fallTime = std::sqrt(2.0f * drop / Chara::kFallGravity);
+          move->Move(distance / fallTime, 0.0f, chara::MoveController::kAniModeNone, kFallMoveFlags);
         }
       } else {
         // Level with the exit or below it there is no fall to wait for: the leader stands there.
@@ -314,7 +316,7 @@ void Player::StateLadderFall(Player* self, float) {
     self->ladderState = kLadderStillBound;
     self->onLadder = false;
   }
-  if (Landed(chara)) {
+  if (Landed(self, chara)) {
     self->ladderState = 0;
     self->LeaveLadder();
     self->states.ChangeState(kStateLand);
@@ -371,7 +373,7 @@ void Player::StateFall(Player* self, float) {
   Chara* chara = self->chara;
   if (chara == nullptr) return;
   if (self->states.GetFramesInState() == 0) PlayLoop(chara, kAniFall, 0.0f);
-  if (Landed(chara)) {
+  if (Landed(self, chara)) {
     self->ladderState = 0;
     ChangeCharaFlags(chara, 0, kClimbNoCollision);
     self->states.ChangeState(kStateLand);

@@ -156,6 +156,8 @@ class PlaceChangeTest : public field_bench::FieldBench {
       grounds_.push_back(ground);
     }
     leader_ = MakeCharas({{.chrId = 1, .kind = tenvo::chara::kCharaKindPlayer}})[0];
+    // The test writes the leader's ground record itself: no ground following probes it anew.
+    leader_->SetCharaFlags(leader_->charaFlags | tenvo::chara::CharaFlags::kNoGround);
     field_->player.chara = leader_;
     field_->minimapLink.notifyNewMapJumpSpots = [](void*) { ++gNotices; };
   }

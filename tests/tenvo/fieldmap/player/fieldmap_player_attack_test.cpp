@@ -13,8 +13,10 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_status.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
+#include "chara/motion/chara_move_controller.h"
 #include "core/graphics/model_info.h"
 #include "core/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
@@ -417,6 +419,49 @@ TEST_F(PlayerAttackTest, APartnerGoneBeforeTheHandOverLeavesTheLeaderToStrikeAlo
   EndAniFunctions(true);
   EXPECT_TRUE(StepUntil(Player::kStateCombiAttackFollow));
   EXPECT_FLOAT_EQ(follower_->combiYaw, 9.0f);
+}
+
+TEST_F(PlayerAttackTest, ACombinationAttackSlowsTheStandingMonstersToATenthUntilItsHitLands) {
+  // The monster walks on at a steady speed; how far it gets in a frame.
+  using MoveController = tenvo::chara::MoveController;
+  monster_->moveController->target = Vector3(-30.0f, 0.0f, 30.0f);
+  monster_->moveController->Move(3.0f, 0.0f, MoveController::kAniModeNone,
+                                 MoveController::MoveFlags::CHR_MOVE_FLAG_POINT |
+                                     MoveController::MoveFlags::CHR_MOVE_FLAG_NO_ACCEL);
+  const auto stride = [this] {
+    const float before = monster_->GetTransform()->position.x;
+    Step();
+    return before - monster_->GetTransform()->position.x;
+  };
+  const float walking = stride();
+  ASSERT_NEAR(walking, 3.0f * field_bench::kFrame, 1e-4f);
+  const float npcBefore = npc_->GetTimeFactor();
+
+  g_partnerId = kMemberId;
+  hud_.combiGauge = kCombiCost;
+  player().fieldAttackHold = true;  // left over from an earlier combination attack's hit
+  ASSERT_TRUE(player().StartCombiAttack());
+  Step();
+  ASSERT_EQ(State(), Player::kStateCombiAttack);
+  EXPECT_FALSE(player().fieldAttackHold) << "a new combination attack slows the monsters again";
+  EXPECT_NEAR(stride(), 0.1f * walking, 1e-5f);
+  EXPECT_FLOAT_EQ(npc_->GetTimeFactor(), npcBefore) << "only monsters";
+
+  monster_->CreateBattleObject(nullptr);
+  monster_->battleObject->GetStatus()->maxHp = 100;
+  monster_->battleObject->GetStatus()->hp = 0;
+  ASSERT_TRUE(monster_->battleObject->IsDead());
+  EXPECT_NEAR(stride(), walking, 1e-5f) << "a defeated monster";
+  monster_->battleObject->GetStatus()->hp = monster_->battleObject->GetStatus()->maxHp;
+  EXPECT_NEAR(stride(), 0.1f * walking, 1e-5f) << "standing again";
+
+  battles_.running = 1;
+  EXPECT_NEAR(stride(), walking, 1e-5f) << "in a battle";
+  battles_.running = 0;
+
+  // A hit of the combination attack ends the slow-down.
+  player().fieldAttackHold = true;
+  EXPECT_NEAR(stride(), walking, 1e-5f);
 }
 
 TEST_F(PlayerAttackTest, TheScriptWindowsStoreTheirValuesAndTheChainTriesTheBufferedInputsInOrder) {

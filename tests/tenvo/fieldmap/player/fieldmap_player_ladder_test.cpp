@@ -219,30 +219,53 @@ TEST_F(PlayerLadderTest, AMapChangeThroughALadderPutsTheLeaderOnTheLadderOfTheEn
   EXPECT_NEAR(player().chara->GetTransform()->position.z, kBottomPoseZ, 1e-4f);
 }
 
-TEST_F(PlayerLadderTest, LettingGoFallsToTheExitInTheTimeOfTheFallAndLandsAtOnceLevelWithIt) {
+TEST_F(PlayerLadderTest, LettingGoAndFallingLandAfterTheTimeOfTheFallOrNextFrameLevelWithTheGround) {
   const struct {
+    int32_t state;
     float height;
-    float speed;  // of the move across; 0: placed at once
-  } cases[] = {{3.0f, 0.75f / std::sqrt(2.0f * 3.0f / 39.2f)}, {0.0f, 0.0f}, {-0.5f, 0.0f}};
+    float speed;  // of the move across to the exit; 0: placed there at once
+  } cases[] = {{Player::kStateLadderFall, 3.0f, 0.75f / std::sqrt(2.0f * 3.0f / 39.2f)},
+               {Player::kStateLadderFall, 0.0f, 0.0f},
+               {Player::kStateLadderFall, -0.5f, 0.0f},
+               {Player::kStateFall, 2.0f, 0.0f}};
   for (const auto& c : cases) {
-    player().ladder = &box_;
-    player().onLadder = true;
-    player().ladderState = 0;
-    leader_->SetCharaFlags(leader_->charaFlags | kClimbFlags);
+    const bool ladder = c.state == Player::kStateLadderFall;
+    player().ladder = ladder ? &box_ : nullptr;
+    player().onLadder = ladder;
+    player().ladderState = 3;
+    // A drop from a ladder's top has let go of the ladder's track before it falls.
+    leader_->SetCharaFlags(leader_->charaFlags | (ladder ? kClimbFlags : tenvo::chara::CharaFlags::kNoCollision));
     PutAt(Vector3(0.0f, c.height, kBottomPoseZ));
-    player().RestartState(Player::kStateLadderFall);
+    player().RestartState(c.state);
     Step();
     const Vector3 p = Position();
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.height;
     EXPECT_FALSE(player().onLadder) << c.height;
-    EXPECT_EQ(leader_->charaFlags & kClimbFlags, 0u) << c.height;
-    EXPECT_EQ(player().states.GetRequestedState(), Player::kStateLand) << c.height;
     if (c.speed > 0.0f) {
       EXPECT_NEAR(leader_->moveController->speed, c.speed, 1e-4f);
-    } else {
+    } else if (ladder) {
       EXPECT_NEAR(p.x, 0.0f, 1e-5f) << c.height;
       EXPECT_NEAR(p.z, kExitZ, 1e-5f) << c.height;
     }
+    // Where the leader stood when the landing was seen, before its collision came back on.
+    float touchdown = Position().y;
+    int frames = 1;
+    for (; frames < 120 && player().states.GetRequestedState() != Player::kStateLand; ++frames) {
+      touchdown = Position().y;
+      Step();
+    }
+    EXPECT_EQ(player().states.GetRequestedState(), Player::kStateLand) << c.height;
+    if (c.height > 0.0f) {
+      // The landing is seen in the frame after the chara touched the ground.
+      const float fall = std::sqrt(2.0f * c.height / 39.2f);
+      EXPECT_LE(std::fabs(static_cast<float>(frames - 1) * field_bench::kFrame - fall), field_bench::kFrame)
+          << c.height << ": " << frames;
+    } else {
+      EXPECT_LE(frames, 2) << c.height;
+    }
+    EXPECT_NEAR(touchdown, 0.0f, 1e-4f) << c.height;
+    EXPECT_EQ(player().ladderState, 0) << c.height;
+    EXPECT_EQ(leader_->charaFlags & kClimbFlags, 0u) << c.height;
     leader_->moveController->Cancel();
   }
 }
