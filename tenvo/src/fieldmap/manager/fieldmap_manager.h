@@ -391,6 +391,8 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
     // The minimap's reveal-all switch: every icon shows whether found or not.
     bool (*revealsAll)(void* context) = nullptr;
+    // Clears the minimap's pending refresh of its markers.
+    void (*clearPendingRefresh)(void* context) = nullptr;
     // Whether the adapter's icon entry is live and displayed.
     bool (*showsIcon)(void* context, const minimap::IconAdapter* adapter) = nullptr;
   };
