@@ -467,6 +467,10 @@ class Manager : public vrx::Singleton<Manager> {
   void LoadMapASync();
   // The re-initialisation's placement of the leader and the followers at the entry.
   void PlaceLeaderAtEntry();
+  // False while an event shows the event camera before it has placed that camera and applied it
+  // once: the grid streaming and the charas' delayed loads wait for the view the event sets up.
+  // Charas an event waits for load regardless, with an error that the camera comes first.
+  bool EventCameraPlaced();
   // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
   // first ladder of that name; else the first exit without a destination map, else the first exit;
   // null without exits.
