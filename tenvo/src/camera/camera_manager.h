@@ -19,7 +19,8 @@ class Manager : public vrx::Singleton<Manager> {
  public:
   static constexpr uint32_t kSlotCount = 3;
   static constexpr uint32_t kShakeCount = 2;
-  // Bits of `flags`. The camera follows its slot every frame.
+  // Bits of `flags`. The camera follows its slot every frame: set by ResetAll and when the field
+  // runs, cleared while a map is being prepared.
   static constexpr uint32_t kFlagUpdateEnabled = 0x1;
   // Something else (a cutscene, a scene player) writes the camera; the slot is not copied in.
   static constexpr uint32_t kFlagExternalCamera = 0x2;
@@ -31,7 +32,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint8_t kDefaultFovOption = 5;
   static constexpr uint8_t kMaxFovOption = 10;
 
-  // Slots at rest, clips 0.1 and 1000, no controllers, no shakes, slot 0 current.
+  // Slots at rest, clips 0.1 and 1000, no controllers, no shakes, slot 0 current, no flags: the
+  // camera stands still until the field runs.
   Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
@@ -72,7 +74,7 @@ class Manager : public vrx::Singleton<Manager> {
   // Draws the shakes' amplitudes.
   vrx::MersenneTwister shakeRandom;
   uint32_t currentSlot = 0;
-  uint32_t flags = kFlagUpdateEnabled;
+  uint32_t flags = 0;
   // The window's width over its height.
   float aspect = 16.0f / 9.0f;
 };

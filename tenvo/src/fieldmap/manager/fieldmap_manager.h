@@ -471,6 +471,10 @@ class Manager : public vrx::Singleton<Manager> {
   // once: the grid streaming and the charas' delayed loads wait for the view the event sets up.
   // Charas an event waits for load regardless, with an error that the camera comes first.
   bool EventCameraPlaced();
+  // The field camera after a map load or a re-initialisation: behind the leader, or from the
+  // arrival direction of the ladder the leader arrives on; the leader and the camera manager's
+  // current slot are updated at once.
+  void PlaceCameraOnArrival();
   // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
   // first ladder of that name; else the first exit without a destination map, else the first exit;
   // null without exits.
