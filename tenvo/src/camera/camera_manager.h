@@ -23,6 +23,7 @@ class Manager : public vrx::Singleton<Manager> {
   // runs, cleared while a map is being prepared.
   static constexpr uint32_t kFlagUpdateEnabled = 0x1;
   // Something else (a cutscene, a scene player) writes the camera; the slot is not copied in.
+  // The commands that give the camera to a scene player come with the event script commands.
   static constexpr uint32_t kFlagExternalCamera = 0x2;
   // With kFlagExternalCamera: keep that camera's eye out of the field's collision.
   static constexpr uint32_t kFlagExternalCollision = 0x4;
@@ -49,7 +50,8 @@ class Manager : public vrx::Singleton<Manager> {
   void Update(float dt, uint32_t slot);
   // Every controller back to rest, the shakes stopped and only kFlagUpdateEnabled left set.
   void ResetAll();
-  // Hands the camera's present view to the current slot's controller at once.
+  // Hands the camera's present view to the current slot's controller at once. Its caller, the
+  // command that takes the camera back from a scene player, comes with the event script commands.
   void SyncFromCamera();
   // The camera's pitch (-asin of the view direction's y), yaw (atan2 of its x and z) and roll in
   // radians; false (angles untouched) while eye and target coincide.
