@@ -1,7 +1,7 @@
 // The map change on the field bench: the request's stacks and refusals, the whole change through
 // the cleanup, the loading-thread job and the grid wait, the map-local flags, the same-map
 // re-initialisation, the title's backdrop map, the load from save data with its checked records,
-// and the arrival box.
+// the arrival box, and the cameras' reset with the field camera's view of the arriving leader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -333,6 +333,44 @@ TEST_F(MapChangeTest, AMapLoadResetsTheCamerasHoldsThemWhileItPreparesAndShowsTh
   ASSERT_NEAR(leader->GetYaw(), 0.5f, 1e-4f);
   const vmath::Vector3 seen = vmath::Rotate(cameras_.slots[0].yaw.current, vmath::Vector3(0.0f, 0.0f, 1.0f));
   EXPECT_NEAR(std::atan2(seen.x, seen.z), 0.5f, 1e-3f);
+}
+
+TEST_F(MapChangeTest, ALeaderArrivingOnALadderIsSeenAlongTheLaddersArrivalDirection) {
+  DeclareCharas({{1}});
+  field_->GetCurrentParty()->Join(1, 0);
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NE(field_->player.chara, nullptr);
+  ASSERT_NEAR(field_->player.chara->GetYaw(), 0.0f, 1e-4f);
+  EventBox ladder;
+  ladder.event_type = EventBox::kTypeLinked;
+  ladder.entryCameraRotUpper = 1.0f;
+  ladder.entryCameraRotLower = -1.0f;
+  const struct {
+    const char* what;
+    uint32_t jumpFlags;
+    bool onLadder;
+    float yaw;
+  } cases[] = {
+      {"at the top", Manager::kJumpLadderTop, true, 1.0f},
+      {"at the bottom", Manager::kJumpLadderBottom, true, -1.0f},
+      {"a ladder jump that left the leader off the ladder", Manager::kJumpLadderTop, false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    field_->player.ladder = &ladder;
+    field_->player.onLadder = c.onLadder;
+    field_->player.ladderDirection = c.onLadder ? 1 : 0;
+    field_->jumpFlags = c.jumpFlags;
+    field_->fieldCamera.userYaw = vmath::Quat::RotationY(2.0f);
+    field_->PlaceCameraOnArrival();
+    const vmath::Vector3 seen = vmath::Rotate(cameras_.slots[0].yaw.current, vmath::Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(std::atan2(seen.x, seen.z), c.yaw, 1e-3f);
+  }
+  field_->player.ladder = nullptr;
+  field_->player.onLadder = false;
+  field_->player.ladderDirection = 0;
+  field_->jumpFlags = 0;
 }
 
 TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCachesAreCleared) {
