@@ -257,7 +257,8 @@ void Manager::CleanupScene() {
     cameras->ResetAll();
     cameras->flags &= ~tenvo::camera::Manager::kFlagUpdateEnabled;
   }
-  // 6-7. The event manager's per-map reset comes with the event manager.
+  // 6-7. A load other than a plain jump shows the field camera again. The event manager's per-map
+  // reset comes with the event manager.
   if (cameras != nullptr && loadMode != MapLoadMode::Normal) cameras->ChangeCamera(0);
   player.chara = nullptr;
   // 8.
@@ -353,11 +354,12 @@ void Manager::FinishMapLoad() {
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnMapLoaded();
   ReleaseCarriedResources();
   // 2.
-  // 5. A saved rotation must be finite.
+  // 5.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     cameras->flags |= tenvo::camera::Manager::kFlagUpdateEnabled;
   }
   PlaceCameraOnArrival();
+  // A saved rotation must be finite.
   if (loadMode == MapLoadMode::FromSaveData) {
     const savedata::Manager* save = savedata::Manager::GetInstance();
     if (save != nullptr) {
