@@ -19,9 +19,11 @@ class Manager : public vrx::Singleton<Manager> {
  public:
   static constexpr uint32_t kSlotCount = 3;
   static constexpr uint32_t kShakeCount = 2;
-  // Bits of `flags`. The camera follows its slot every frame.
+  // Bits of `flags`. The camera follows its slot every frame: set by ResetAll and when the field
+  // runs, cleared while a map is being prepared.
   static constexpr uint32_t kFlagUpdateEnabled = 0x1;
   // Something else (a cutscene, a scene player) writes the camera; the slot is not copied in.
+  // The commands that give the camera to a scene player come with the event script commands.
   static constexpr uint32_t kFlagExternalCamera = 0x2;
   // With kFlagExternalCamera: keep that camera's eye out of the field's collision.
   static constexpr uint32_t kFlagExternalCollision = 0x4;
@@ -31,7 +33,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint8_t kDefaultFovOption = 5;
   static constexpr uint8_t kMaxFovOption = 10;
 
-  // Slots at rest, clips 0.1 and 1000, no controllers, no shakes, slot 0 current.
+  // Slots at rest, clips 0.1 and 1000, no controllers, no shakes, slot 0 current, no flags: the
+  // camera stands still until the field runs.
   Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
@@ -47,7 +50,8 @@ class Manager : public vrx::Singleton<Manager> {
   void Update(float dt, uint32_t slot);
   // Every controller back to rest, the shakes stopped and only kFlagUpdateEnabled left set.
   void ResetAll();
-  // Hands the camera's present view to the current slot's controller at once.
+  // Hands the camera's present view to the current slot's controller at once. Its caller, the
+  // command that takes the camera back from a scene player, comes with the event script commands.
   void SyncFromCamera();
   // The camera's pitch (-asin of the view direction's y), yaw (atan2 of its x and z) and roll in
   // radians; false (angles untouched) while eye and target coincide.
@@ -72,7 +76,7 @@ class Manager : public vrx::Singleton<Manager> {
   // Draws the shakes' amplitudes.
   vrx::MersenneTwister shakeRandom;
   uint32_t currentSlot = 0;
-  uint32_t flags = kFlagUpdateEnabled;
+  uint32_t flags = 0;
   // The window's width over its height.
   float aspect = 16.0f / 9.0f;
 };

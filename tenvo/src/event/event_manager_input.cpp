@@ -3,6 +3,7 @@
 // and runs the event's end function.
 #include <cstring>
 
+#include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/application.h"
 #include "core/audio/audio.h"
@@ -299,10 +300,15 @@ bool Manager::ResetEventScene() {
     for (int32_t layer = 0; layer < FadeManager::kLayerCount; ++layer) ClearFadeLayer(layer);
   }
   DestroyCreatedCharas();
-  // The field scene's scene players and the camera manager's event flags come with the field
-  // scene and the camera controllers.
-
+  // The event's scene players go and hand the camera back to the slots.
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field != nullptr) {
+    for (uint32_t i = 0; i < fieldmap::Manager::kMayaScenePlayerCount; ++i) field->ReleaseMayaScene(i, true);
+  }
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    cameras->flags &= ~(camera::Manager::kFlagExternalCamera | camera::Manager::kFlagExternalCollision);
+  }
+
   const datatable::EventTableData* row = FindRow(eventId_);
   const uint32_t letters = row != nullptr ? row->letters : 0;
   const bool battleEnd = row != nullptr && row->endKind == datatable::kEventEndBattle;

@@ -48,6 +48,7 @@ Manager::Manager() {
     static_cast<Manager*>(context)->RemoveAdapterMarkers(adapter);
   };
   field->minimapLink.revealsAll = [](void* context) { return static_cast<Manager*>(context)->revealAll; };
+  field->minimapLink.clearPendingRefresh = [](void* context) { static_cast<Manager*>(context)->pendingRefresh = false; };
   field->minimapLink.showsIcon = [](void* context, const IconAdapter* adapter) {
     return static_cast<Manager*>(context)->ShowsAdapterIcon(adapter);
   };

@@ -142,6 +142,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool ShowsAdapterIcon(const IconAdapter* adapter) const;
   // Reveal-all: every icon shows, found or not.
   bool revealAll = false;
+  // A refresh of the markers is pending; the field clears it once it has laid the party's charas
+  // out again.
+  bool pendingRefresh = false;
 
  private:
   void ReleaseClosedMapMenu();

@@ -36,13 +36,12 @@ class CharaIcon {
   // A marker that is still its look point's marker leaves the point first.
   ~CharaIcon();
 
-  // Takes the icon row; false for a negative id (nothing changes). The icon rows with their
-  // layouts and kinds come with the icon table; until then no row carries fade distances.
+  // Takes the icon row of the id; false for an id without a row (nothing changes).
   bool Setup(int32_t id);
   // The marker's event kind: 426 main, 427 sub, other quest kinds; -1 none.
   void SetEventMarker(int32_t kind) { eventMarkerKind = kind; }
-  // Whether the icon row is of the kind that fades by distance.
-  bool HasFadeDistances() const { return rowKind == kRowKindFading; }
+  // Whether the icon row shows the talk layout, the one that fades by distance.
+  bool HasFadeDistances() const { return layout == kLayoutTalk; }
   // Such a row fades from `distance` (when above 0) to 2 beyond it; other rows keep none.
   void SetFadeStart(float distance) {
     if (distance <= 0.0f || !HasFadeDistances()) return;
@@ -60,10 +59,12 @@ class CharaIcon {
   bool IsActive() const { return state == kStateOpening || state == kStateShown; }
   bool IsClosed() const { return state == kStateClosed; }
 
-  static constexpr int32_t kRowKindFading = 11;
+  // The layout of the prompts over NPCs and look points.
+  static constexpr int32_t kLayoutTalk = 11;
 
   int32_t iconId = -1;
-  int32_t rowKind = 0;
+  // The resident layout of the icon row; -1 before a row is taken.
+  int32_t layout = -1;
   int32_t state = kStateNone;
   int32_t eventMarkerKind = -1;
   // The chara the marker is bound to (not owned) and its id, which outlives the binding.

@@ -278,6 +278,8 @@ TEST_F(CameraManagerTest, ChangingSlotsHandsOverBetweenControllers) {
 }
 
 TEST_F(CameraManagerTest, ResetAllReturnsTheCameraToTheSlots) {
+  // A new manager leaves the camera alone until the field runs.
+  EXPECT_EQ(manager_.flags, 0u);
   manager_.flags = Manager::kFlagExternalCamera | Manager::kFlagExternalCollision;
   manager_.shakes[0] = Shake(vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0);
   manager_.shakes[1] = Shake(vmath::Vector4(1.0f, 1.0f, 1.0f, 1.0f), Manager::kShakeLookOnly);

@@ -385,6 +385,43 @@ TEST_F(CharaTalkTest, TheEventMarkerIsOneUiIconPerTypeThatClosesAndGoesWithItsCh
   tenvo::ui::Manager::SetInstance(nullptr);
 }
 
+TEST_F(CharaTalkTest, TheOverheadMarkerWaitsOutTheMarkersOffFlagAndTalkPromptsFadeFromTheRowsDistance) {
+  using tenvo::ui::CharaIcon;
+  tenvo::ui::Manager ui;
+  tenvo::ui::Manager::SetInstance(&ui);
+  row_.markerDistance = 6.0f;
+  Actor chara;
+  chara.chrId = 12;
+  chara.npcPlacement = &row_;
+  chara.talkFunction = "npc.Talk";
+  chara.loaded.store(true);
+  scripts_->SetScenarioFlag(80);
+  chara.UpdateEventMarker();
+  EXPECT_EQ(chara.eventMarker, nullptr);
+  scripts_->ClearScenarioFlag(80);
+  chara.UpdateEventMarker();
+  ASSERT_NE(chara.eventMarker, nullptr);
+  EXPECT_EQ(chara.eventMarker->iconId, Actor::kMarkerNotTalked);
+  EXPECT_EQ(chara.eventMarker->fadeDistances[0], 6.0f);
+  EXPECT_EQ(chara.eventMarker->fadeDistances[1], 8.0f);
+  ui.ForgetChara(&chara);
+  tenvo::ui::Manager::SetInstance(nullptr);
+
+  // Only the prompts over NPCs and look points fade; ids 11 to 21 and past 41 have no row.
+  const struct {
+    int32_t id;
+    bool hasRow;
+    bool fades;
+  } rows[] = {{0, true, true},    {9, true, true},    {10, true, false}, {11, false, false},
+              {21, false, false}, {22, true, false},  {41, true, false}, {42, false, false}};
+  for (const auto& r : rows) {
+    CharaIcon icon;
+    EXPECT_EQ(icon.Setup(r.id), r.hasRow) << r.id;
+    icon.SetFadeStart(6.0f);
+    EXPECT_EQ(icon.fadeDistances[0], r.fades ? 6.0f : -1.0f) << r.id;
+  }
+}
+
 TEST_F(CharaTalkTest, AnEventGivesBackTheFlagsAndTheCharaTurnsBackOnceThePlayerWalksAway) {
   Actor chara;
   chara.charaFlags = 0x20;

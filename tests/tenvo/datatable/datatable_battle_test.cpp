@@ -17,25 +17,27 @@ using table_test::Row;
 using table_test::Section;
 using namespace tenvo::datatable;
 
-TEST(StatusTable, RowsWithoutLetter7Get100InTheirThreeValues) {
-  auto status = [](const char* name, const char* letters) {
+TEST(StatusTable, RowsWithoutLetter7Get100InTheirThreeValuesAndKeepTheirKindByte) {
+  auto status = [](const char* name, const char* letters, uint8_t kind) {
     Row row;
-    row.Str(0, name).Flags(8, letters).Flags(144, "TA").U16(358, 7).U16(360, 8).U16(362, 9).U16(364, 5);
+    row.Str(0, name).Flags(8, letters).U8(16, kind).Flags(144, "TA").U16(358, 7).U16(360, 8).U16(362, 9).U16(364, 5);
     return row;
   };
   auto table = table_test::BuildSections<StatusTable>({{"StatusParam", sizeof(StatusParam),
-                                    {status("Hero", "EM"), status("Boss", "B7"), status("Plain", "")}, {}}});
+                                    {status("Hero", "EM", 0), status("Boss", "B7", 2), status("Plain", "", 1)}, {}}});
   ASSERT_NE(table, nullptr);
   const struct {
     const char* name;
     uint32_t letters;
     uint16_t values[3];
-  } expected[] = {{"Hero", 0x81, {100, 100, 100}}, {"Boss", 0x802, {7, 8, 9}}, {"Plain", 0, {100, 100, 100}}};
+    uint8_t kind;
+  } expected[] = {{"Hero", 0x81, {100, 100, 100}, 0}, {"Boss", 0x802, {7, 8, 9}, 2}, {"Plain", 0, {100, 100, 100}, 1}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.name);
     const StatusParam* row = table->FindParam(e.name);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->letters, e.letters);
+    EXPECT_EQ(row->kind, e.kind);
     EXPECT_EQ(row->letters2, 0x401u);
     EXPECT_EQ(std::vector<uint16_t>(row->values358, row->values358 + 3),
               std::vector<uint16_t>(e.values, e.values + 3));

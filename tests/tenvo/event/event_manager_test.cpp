@@ -1,13 +1,15 @@
 // The event manager: beginning and ending each kind of event, the participant-set stack of
 // nested scenes, the "too many ends" refusal that changes nothing, the culling of NPCs and
 // monsters when a story event begins, the speaker order, unwinding with AbortEvents, entry
-// charas, forgetting destroyed charas and the bounds of the participant set and created charas.
+// charas, forgetting destroyed charas, the bounds of the participant set and created charas, and
+// the camera an event's reset gives back.
 #include "event/event_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "camera/camera_manager.h"
 #include "chara/motion/chara_option_controller.h"
 #include "datatable/world/datatable_npc.h"
 #include "tenvo/support/event_fixture.h"
@@ -218,6 +220,15 @@ TEST_F(EventManagerTest, TheLastSceneEndGivesThePartyCharasTheirKindsDefaults) {
   EXPECT_EQ(leader->charaFlags, 0u);
   EXPECT_EQ(follower->charaFlags, 0x100u);
   EXPECT_EQ(npc->charaFlags, 0x42u);
+  EXPECT_TRUE(events_->EndEvent());
+}
+
+TEST_F(EventManagerTest, AnEventsResetGivesTheCameraBackToTheSlots) {
+  using tenvo::camera::Manager;
+  BeginScene(3, {});
+  camera_.flags = Manager::kFlagUpdateEnabled | Manager::kFlagExternalCamera | Manager::kFlagExternalCollision;
+  EXPECT_TRUE(events_->ResetEventScene());
+  EXPECT_EQ(camera_.flags, Manager::kFlagUpdateEnabled);
   EXPECT_TRUE(events_->EndEvent());
 }
 

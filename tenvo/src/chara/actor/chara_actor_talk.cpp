@@ -52,6 +52,9 @@ constexpr int32_t kIconBoard = 412;
 constexpr int32_t kIconBoardNew = 413;
 constexpr int32_t kIconBoardTalked = 414;
 
+// Scripts turn every overhead marker off with this scenario flag (bit 0 of flag byte 10).
+constexpr uint32_t kScenarioFlagMarkersOff = 10 * 8;
+
 // Chara flags the talk side reads.
 constexpr uint32_t kCharaFlagNoTalkLook = 0x200;
 constexpr uint32_t kCharaFlagNoTalkTurn = 0x400;
@@ -258,7 +261,7 @@ int32_t Actor::GetMapIconId() const {
 }
 
 void Actor::UpdateEventMarker() {
-  if (!loaded.load() || hidden || !talkFunction2.IsEmpty()) return;
+  if (!loaded.load() || hidden || scenario::GetFlag(kScenarioFlagMarkersOff) || !talkFunction2.IsEmpty()) return;
   const uint32_t placement = TalkPlacementFlags(npcPlacement);
   if (talkFunction.IsEmpty() && eventTalkFunction.IsEmpty()) {
     if (npcPlacement != nullptr && HasTalkText(npcPlacement->approachFunction) &&

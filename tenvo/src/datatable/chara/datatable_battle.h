@@ -20,8 +20,11 @@ struct StatusParam {
   const char* name;  // the key characters and monsters find their row by
   uint32_t letters;  // 'E' 0x1 ... 'U' 0x80000
   uint32_t lettersHigh;
+  // What kind of figure the row is: 0 a party chara, 1 a monster. The leader's free movement in a
+  // turn battle turns a kind 2 at half the rate.
+  uint8_t kind;
+  uint8_t reserved17[3];
   int32_t imageMode;  // how the face images are named
-  uint32_t reserved20;
   // What the character actor reads: its model, face images and face model, the material library,
   // the ani and AI scripts and its collision shape and scale range.
   const char* assetName;
@@ -69,6 +72,7 @@ static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, va
               offsetof(StatusParam, string400) == 400);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
+static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20);
 static_assert(offsetof(StatusParam, assetName) == 24 && offsetof(StatusParam, aiScriptName) == 64 &&
               offsetof(StatusParam, radius) == 72 && offsetof(StatusParam, pushDamping) == 96);
 // Status letters the character actor reads.

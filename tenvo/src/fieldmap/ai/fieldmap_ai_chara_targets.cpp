@@ -109,10 +109,14 @@ void AddAttacker(AiChara::TargetCandidate* entry, AiChara::TargetCandidate* atta
   if (entry->attackerCount < AiChara::kMaxAttackers) entry->attackers[entry->attackerCount++] = attacker;
 }
 
-// The leader controller's current field-attack target.
+// What the leader fights: the leader controller's current field-attack target, or the actor the
+// battle's target cursor has locked on.
 bool IsLeaderTarget(const chara::Actor* chara) {
+  if (chara == nullptr) return false;
   const Manager* field = Manager::GetInstance();
-  return field != nullptr && field->player.attackTarget != nullptr && field->player.attackTarget == chara;
+  if (field != nullptr && field->player.attackTarget == chara) return true;
+  const battle::Manager* battles = AiBattles();
+  return battles != nullptr && battles->targetCursor.GetTarget() == chara;
 }
 
 // The recent-hit share of a tick: 1 for a hit now, 0 for one 240 ticks ago or longer.

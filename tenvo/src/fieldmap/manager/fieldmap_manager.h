@@ -391,6 +391,8 @@ class Manager : public vrx::Singleton<Manager> {
     int32_t (*loadMapModel)(void* context, const char* filename, const Scene* scene) = nullptr;
     // The minimap's reveal-all switch: every icon shows whether found or not.
     bool (*revealsAll)(void* context) = nullptr;
+    // Clears the minimap's pending refresh of its markers.
+    void (*clearPendingRefresh)(void* context) = nullptr;
     // Whether the adapter's icon entry is live and displayed.
     bool (*showsIcon)(void* context, const minimap::IconAdapter* adapter) = nullptr;
   };
@@ -465,6 +467,14 @@ class Manager : public vrx::Singleton<Manager> {
   void LoadMapASync();
   // The re-initialisation's placement of the leader and the followers at the entry.
   void PlaceLeaderAtEntry();
+  // False while an event shows the event camera before it has placed that camera and applied it
+  // once: the grid streaming and the charas' delayed loads wait for the view the event sets up.
+  // Charas an event waits for load regardless, with an error that the camera comes first.
+  bool EventCameraPlaced();
+  // The field camera after a map load or a re-initialisation: behind the leader, or from the
+  // arrival direction of the ladder the leader arrives on; the leader and the camera manager's
+  // current slot are updated at once.
+  void PlaceCameraOnArrival();
   // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
   // first ladder of that name; else the first exit without a destination map, else the first exit;
   // null without exits.

@@ -11,6 +11,7 @@
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
@@ -179,7 +180,21 @@ void Manager::OnEventEnd(uint32_t kind, bool flag) {
     fieldCamera.SetAtOnce(GetCameraCharaDistance(), vmath::Vector3(framing.lookOffsetX, framing.lookOffsetY, 0.0f),
                           framing.pitch);
   }
-  if (!flag && player.chara != nullptr) player.chara->Update(0.0f);
+  if (!flag) {
+    // The event's camera work ends with it; the field camera snaps to the leader with the
+    // rotation it was handed.
+    camera::Manager* cameras = camera::Manager::GetInstance();
+    if (cameras != nullptr) cameras->ResetAll();
+    if (player.chara != nullptr) {
+      if (fieldCamera.placement == CameraController::kPlaceNone) {
+        fieldCamera.placement = CameraController::kPlaceKeepRotation;
+      }
+      player.chara->Update(0.0f);
+    }
+    if (cameras != nullptr && (cameras->flags & camera::Manager::kFlagUpdateEnabled) != 0) {
+      cameras->Update(0.0f, cameras->currentSlot);
+    }
+  }
   sceneRenderer.ResetSceneColor();
   // The scene lets go of its rain before the effects that do not survive a story event go.
   if (scene_ != nullptr) scene_->StopRainEffect();

@@ -13,6 +13,7 @@
 #include "core/vrx_job_manager.h"
 #include "core/vrx_spin_lock.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/debug/debug_print.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -37,6 +38,8 @@ constexpr uint64_t kInsertionSortLimit = 32;
 constexpr float kGridFocusRadius = 5.0f;
 constexpr float kScaleEpsilon = 1.1920929e-07f;
 constexpr int32_t kHistorySkipAfterLoad = 2;
+// The camera manager's slot of the event camera.
+constexpr uint32_t kEventCameraSlot = 1;
 
 bool BattleRunning() {
   const battle::Manager* battles = battle::Manager::GetInstance();
@@ -182,9 +185,9 @@ void Manager::Update(const UpdateContext& context) {
     }
     return;
   }
-  // 11. The event camera's set and applied marks come with the event camera: until then the
-  // camera check always passes.
+  // 11.
   UpdateGridFocus();
+  const bool cameraPlaced = EventCameraPlaced();
   // 12. A contact not taken up in its frame is dropped.
   UpdateSceneAndLights(dt);
   player.UpdateContactBattle();
@@ -199,7 +202,7 @@ void Manager::Update(const UpdateContext& context) {
   // 15.
   if (scraftScene == nullptr) UpdatePlace(-1.0f);
   // 16.
-  if (scraftScene == nullptr) UpdateGridsAndDelayLoads();
+  if (scraftScene == nullptr && cameraPlaced) UpdateGridsAndDelayLoads();
   // 17.
   frameFlags[0] = frameFlags[1] = 0;
 }
@@ -299,6 +302,20 @@ void Manager::UpdateCharasParallel(float dt) {
   if (jobs != nullptr) jobs->Wait(group);
   updateSnapshot.RemoveAll();
   parallelUpdateRunning.store(false);
+}
+
+bool Manager::EventCameraPlaced() {
+  if (scraftScene != nullptr || eventlink::CurrentKind() == 0) return true;
+  const camera::Manager* cameras = camera::Manager::GetInstance();
+  if (cameras == nullptr || cameras->currentSlot != kEventCameraSlot) return true;
+  if (eventCamera.cameraSet && eventCamera.cameraApplied) return true;
+  // Charas waited for load only with the streaming this check holds back.
+  {
+    plat::ScopedLock lock(charaListLock);
+    if (loadWaitCharas.IsEmpty()) return false;
+  }
+  VRX_LOG(3, kMessageLoadWaitBeforeCamera);
+  return true;
 }
 
 void Manager::UpdateGridFocus() {

@@ -29,6 +29,7 @@
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_light_probe_actor.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -251,7 +252,14 @@ void Manager::CleanupScene() {
   if (vrx::video::Manager* videos = vrx::video::Manager::GetInstance()) videos->DeleteAllPlayers();
   if (setPause != nullptr) setPause(0, 1);
   worldPaused = false;
-  // 6-7. The event manager's per-map reset comes with the event manager.
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras != nullptr) {
+    cameras->ResetAll();
+    cameras->flags &= ~tenvo::camera::Manager::kFlagUpdateEnabled;
+  }
+  // 6-7. A load other than a plain jump shows the field camera again. The event manager's per-map
+  // reset comes with the event manager.
+  if (cameras != nullptr && loadMode != MapLoadMode::Normal) cameras->ChangeCamera(0);
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
@@ -346,7 +354,12 @@ void Manager::FinishMapLoad() {
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnMapLoaded();
   ReleaseCarriedResources();
   // 2.
-  // 5. The camera's arrival mode comes with the field camera; a saved rotation must be finite.
+  // 5.
+  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
+    cameras->flags |= tenvo::camera::Manager::kFlagUpdateEnabled;
+  }
+  PlaceCameraOnArrival();
+  // A saved rotation must be finite.
   if (loadMode == MapLoadMode::FromSaveData) {
     const savedata::Manager* save = savedata::Manager::GetInstance();
     if (save != nullptr) {
@@ -706,9 +719,30 @@ void Manager::PlaceLeaderAtEntry() {
       }
     }
   }
-  // The followers' warp and the camera's arrival come with the field characters and the field
-  // camera.
+  // The followers' warp comes with the field characters.
   RefreshPlace();
+  if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->ResetAll();
+  PlaceCameraOnArrival();
+}
+
+void Manager::PlaceCameraOnArrival() {
+  if (chara::Actor* leader = player.chara) {
+    // A leader arriving on a ladder is shown from the ladder's arrival direction, any other from
+    // behind.
+    const EventBox* ladder = player.onLadder && player.ladderDirection != 0 ? player.ladder : nullptr;
+    if (ladder != nullptr && (jumpFlags & kLadderFlags) != 0) {
+      fieldCamera.userYaw = (jumpFlags & kJumpLadderTop) != 0 ? ladder->GetUpperCameraRotation()
+                                                               : ladder->GetLowerCameraRotation();
+      fieldCamera.placement = CameraController::kPlaceKeepRotation;
+    } else {
+      fieldCamera.placement = CameraController::kPlaceBehind;
+    }
+    leader->Update(0.0f);
+  }
+  tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
+  if (cameras != nullptr && (cameras->flags & tenvo::camera::Manager::kFlagUpdateEnabled) != 0) {
+    cameras->Update(0.0f, cameras->currentSlot);
+  }
 }
 
 }  // namespace tenvo::fieldmap

@@ -30,7 +30,6 @@ constexpr float kCutAngle = 0.34906584f;
 // The scenario flag that sets the scene renderer's switch.
 constexpr uint32_t kFlagRenderSwitch = 16;
 constexpr float kMirrorFarClip = 50.0f;
-constexpr float kMirrorUpLimit = 0.999f;
 
 bool IsCameraCut(const vmath::Matrix4& lastView, const vmath::Matrix4& view) {
   const vmath::Matrix4 before = vmath::Inverse(lastView);
@@ -39,10 +38,6 @@ bool IsCameraCut(const vmath::Matrix4& lastView, const vmath::Matrix4& view) {
   const vmath::Vector3 a = vmath::Normalize(before.col[2].GetXYZ());
   const vmath::Vector3 b = vmath::Normalize(now.col[2].GetXYZ());
   return std::acos(std::clamp(vmath::Dot(a, b), -1.0f, 1.0f)) > kCutAngle;
-}
-
-vmath::Vector3 Reflect(const vmath::Vector3& point, const vmath::Vector3& normal, float distance) {
-  return point - normal * (2.0f * (vmath::Dot(point, normal) - distance));
 }
 
 // The sky, the stars and the volume fog in force, as the scene renderer reads them.
@@ -165,15 +160,7 @@ void Manager::GatherRenderInputs(graphics::SceneAccumulator* accumulator) {
   }
   // 2.
   if (activeMirror != nullptr) {
-    const vmath::Vector3 normal = activeMirror->worldMirrorPlane.GetXYZ();
-    const float offset = activeMirror->worldMirrorPlane.w;
-    mirrorCamera.Copy(camera);
-    mirrorCamera.eye = Reflect(camera->eye, normal, offset);
-    mirrorCamera.target = Reflect(camera->target, normal, offset);
-    mirrorCamera.farClip = kMirrorFarClip;
-    mirrorCamera.up = std::fabs(normal.y) < kMirrorUpLimit ? vmath::Vector3(0.0f, -1.0f, 0.0f)
-                                                            : vmath::Vector3(0.0f, 1.0f, 0.0f);
-    mirrorCamera.Update();
+    camera::Manager::MakeReflectionCamera(mirrorCamera, *camera, activeMirror->worldMirrorPlane, kMirrorFarClip);
     accumulator->mirrorPlane = activeMirror->worldMirrorPlane;
     accumulator->mirrorCamera = &mirrorCamera;
   }

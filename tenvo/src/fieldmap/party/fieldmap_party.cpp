@@ -257,6 +257,10 @@ void Party::LoadFromSaveData(const PartySaveRecord& record) {
   }
   if (record.leaderIndex >= 0 && static_cast<uint32_t>(record.leaderIndex) < count && record.leaderIndex < 4) {
     SetLeaderIndex(record.leaderIndex);
+  } else {
+    // The index of the list the record replaced would name a slot this list may not fill: the
+    // party's charas and a leader change read the entry there.
+    leaderIndex = 0;
   }
   memberLimit = std::clamp(record.memberLimit, 0, kMaxMemberLimit);
 }

@@ -87,8 +87,8 @@ struct Party {
   bool IsActiveMember(int32_t chrId) const;
   bool IsReserveMember(int32_t chrId) const;
   // Rebuilds the list from the save image's record, skipping its empty slots and repeated
-  // members; the saved leader index is taken only inside the first four members, the member
-  // limit is clamped to 0..8.
+  // members; the saved leader index is taken only inside the first four members (else the first
+  // member leads), the member limit is clamped to 0..8.
   void LoadFromSaveData(const PartySaveRecord& record);
   // Empties the list; the leader index stays.
   void Clear() {

@@ -257,7 +257,8 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       charaListLock.Unlock();
     }
   }
-  // 10. The minimap's pending refresh comes with the minimap's field side.
+  // 10.
+  if (minimapLink.clearPendingRefresh != nullptr) minimapLink.clearPendingRefresh(minimapLink.context);
 }
 
 bool Manager::SwitchLeaderToNext() {

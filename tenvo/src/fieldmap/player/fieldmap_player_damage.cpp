@@ -12,6 +12,7 @@
 #include "chara/body/chara_look_ik_controller.h"
 #include "chara/motion/chara_turn_controller.h"
 #include "core/vrx_math.h"
+#include "core/vrx_tween.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/manager/fieldmap_ani_names.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -42,10 +43,15 @@ constexpr float kBattleWalkFactor = 5.0f;
 constexpr float kBattleDashFactor = 7.0f;
 constexpr float kBattleSpeedLeg = 0.1f;
 constexpr float kBattleTurnFactor = 0.2f;
+// The dash turns toward the input at this share of the turn value, half of it for a status row of
+// the slow-turning kind; the turn toward the target eases out for other kinds.
 constexpr float kBattleDashTurnFactor = 0.4f;
+constexpr float kBattleDashSlowTurnFactor = 0.2f;
+constexpr uint8_t kStatusKindSlowTurn = 2;
+constexpr int32_t kBattleTurnEasing = vrx::kEasingQuadraticOut;
+constexpr int32_t kBattleSlowTurnEasing = vrx::kEasingLinear;
 constexpr float kBattleRunInput = 0.8f;
 constexpr uint32_t kBattleTurnFlags = chara::TurnController::TurnFlag::kAniThread1;
-constexpr int32_t kBattleTurnMode = 2;
 
 constexpr char kAniDamage[] = "AniDamage";
 constexpr char kAniBtlFieldKnockDown[] = "AniBtlFieldKnockDown";
@@ -107,6 +113,9 @@ bool IsOpponent(const Chara* leader, const Chara* target) {
 
 float MoveValue(const Chara* chara) { return chara->statusParam != nullptr ? chara->statusParam->moveSpeed : 0.0f; }
 float TurnValue(const Chara* chara) { return chara->statusParam != nullptr ? chara->statusParam->turnSpeed : 0.0f; }
+bool TurnsSlowly(const Chara* chara) {
+  return chara->statusParam != nullptr && chara->statusParam->kind == kStatusKindSlowTurn;
+}
 
 void StopTurnAnimation(Chara* chara) {
   if (chara->turnController != nullptr) chara->turnController->StopTurnAni();
@@ -329,7 +338,8 @@ void Player::StateBattleDash(Player* self, float dt) {
   self->speed.Update(dt);
   const vmath::Vector3 scaled = self->GetScaledMoveInput();
   SlideBy(chara, scaled * (dt * self->speed.current));
-  chara->TurnTowards(scaled, kBattleDashTurnFactor * TurnValue(chara), dt, vrx::kPi);
+  const float share = TurnsSlowly(chara) ? kBattleDashSlowTurnFactor : kBattleDashTurnFactor;
+  chara->TurnTowards(scaled, share * TurnValue(chara), dt, vrx::kPi);
   chara->PlayAni(kHurtBody, kAniBtlDash, kDisarmBlend, 1.0f, 0);
 }
 
@@ -343,8 +353,9 @@ void Player::StateBattleTurn(Player* self, float) {
                                       ? FlatUnit(target->GetTransform()->position - chara->GetTransform()->position)
                                       : vmath::Vector3(0.0f, 0.0f, 0.0f);
     if (vmath::LengthSqr(offset) > 0.0f && chara->turnController != nullptr) {
+      const int32_t easing = TurnsSlowly(chara) ? kBattleSlowTurnEasing : kBattleTurnEasing;
       chara->turnController->TurnToYaw(std::atan2(offset.x, offset.z), TurnValue(chara) * vrx::kPi, kBattleTurnFlags,
-                                       kBattleTurnMode, 0.25f * vrx::kPi);
+                                       easing, 0.25f * vrx::kPi);
     }
   }
   if (self->hasMoveInput) {

@@ -192,6 +192,29 @@ TEST_F(AiCharaTest, TheCandidatePassLinksThePartyAndAssignsTheLeader) {
   field_->player.attackTarget = nullptr;
 }
 
+TEST_F(AiCharaTest, AFollowerScoresAwayFromWhatTheLeaderFightsByAttackOrLockOn) {
+  Actor* monster = monsters_[0];
+  Actor* other = monsters_[1];
+  const struct {
+    const char* what;
+    Actor* attackTarget;
+    Actor* lockedTarget;
+    float score;
+  } cases[] = {
+      {"the leader fights nothing", nullptr, nullptr, 10.0f},
+      {"the leader attacks it", monster, nullptr, -10.0f},
+      {"the cursor is locked on it", nullptr, monster, -10.0f},
+      {"the cursor is locked on another", nullptr, other, 10.0f},
+  };
+  for (const auto& c : cases) {
+    field_->player.attackTarget = c.attackTarget;
+    battles_.targetCursor.target = c.lockedTarget;
+    EXPECT_FLOAT_EQ(AiChara::CalcTargetScore(member_, monster, 0.0f, 0.0f, 0.0f, 0.0f), c.score) << c.what;
+  }
+  field_->player.attackTarget = nullptr;
+  battles_.targetCursor.target = nullptr;
+}
+
 TEST_F(AiCharaTest, EqualScoresKeepTheEarlierEntry) {
   // Two monsters to either side of the leader, which faces +z: same distance, same angle.
   Place(monsters_[0], vmath::Vector3(3.0f, 0.0f, 0.0f));

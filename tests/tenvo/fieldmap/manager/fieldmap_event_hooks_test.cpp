@@ -1,12 +1,14 @@
 // The field's hooks around events and battles: what a story event removes and withdraws, the
-// camera after it, the map objects a battle fades and the blockers it lifts, the HUD element's
-// close, the scene-animation release of an index beyond the players, and the map object lookup.
+// camera after it and the cameras' reset, the map objects a battle fades and the blockers it
+// lifts, the HUD element's close, the scene-animation release of an index beyond the players, and
+// the map object lookup.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "camera/camera_manager.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
@@ -85,6 +87,27 @@ TEST_F(EventHooksTest, AStoryEventEndPutsTheCameraBackAtTheMapsValues) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, scene_->currentSettings.lookOffsetX);
   EXPECT_FLOAT_EQ(field_->cutBlendFactor, 1.0f);
   EXPECT_TRUE(field_->playerLight.disable);
+}
+
+TEST_F(EventHooksTest, AStoryEventEndResetsTheCamerasUnlessItsViewIsHandedOn) {
+  using tenvo::camera::Manager;
+  Manager cameras;
+  Manager::SetInstance(&cameras);
+  field_->InstallCameras();
+  for (const bool handedOn : {true, false}) {
+    SCOPED_TRACE(handedOn);
+    // A cutscene held the camera and shook it; the field camera was pushed a state.
+    cameras.flags = Manager::kFlagUpdateEnabled | Manager::kFlagExternalCamera | Manager::kFlagExternalCollision;
+    cameras.shakes[1].duration = 3.0f;
+    field_->fieldCamera.PushState();
+    field_->OnEventEnd(1, handedOn);
+    EXPECT_EQ(cameras.flags == Manager::kFlagUpdateEnabled, !handedOn);
+    EXPECT_EQ(cameras.shakes[1].IsActive(), handedOn);
+    EXPECT_EQ(field_->fieldCamera.states.IsEmpty(), !handedOn);
+    field_->fieldCamera.ClearStates();
+  }
+  cameras.controllers[0] = cameras.controllers[1] = nullptr;
+  Manager::SetInstance(nullptr);
 }
 
 TEST_F(EventHooksTest, ABattleFadesOutExactlyTheObjectsThatHideAndBringsThemBack) {

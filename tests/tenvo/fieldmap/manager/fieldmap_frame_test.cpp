@@ -1,21 +1,26 @@
 // The field map manager's frame and map load: the order of the frame's steps (placed effects,
 // lights, scene, wind, then the camera manager's field camera), the world pause and the S-craft
-// space, the placed effects registered from a loaded scene, and the field camera's distance from
-// the map and the player's camera-distance setting.
+// space, the placed effects registered from a loaded scene, the field camera's distance from the
+// map and the player's camera-distance setting, and the streaming an event holds back until it has
+// placed its camera.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
+#include "chara/actor/chara_actor.h"
 #include "core/scene/scene_light_actor.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
+#include "support/output_capture.h"
 
 namespace fieldmap_frame_test {
 namespace {
@@ -249,6 +254,48 @@ TEST_F(FieldFrameTest, CameraDistanceFollowsTheMapAndThePlayersSetting) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.lookOffset.current.x, 0.5f);
   EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.25f);
   Manager::SetInstance(nullptr);
+}
+
+uint32_t gEventKind = 0;
+uint32_t EventKind(const void*) { return gEventKind; }
+const tenvo::eventlink::Hooks kEventHooks{&EventKind, nullptr, nullptr};
+
+TEST_F(FieldFrameTest, AnEventHoldsTheStreamingBackUntilItHasPlacedAndAppliedTheEventCamera) {
+  tenvo::eventlink::Install(&gEventKind, &kEventHooks);
+  tenvo::chara::Actor waiting;
+  const struct {
+    const char* what;
+    uint32_t eventKind;
+    uint32_t slot;
+    bool placed;
+    bool applied;
+    bool charaWaited;
+    bool streams;
+  } cases[] = {
+      {"no event", 0, 1, false, false, false, true},
+      {"the field camera shows the event", 1, 0, false, false, false, true},
+      {"the event camera not placed yet", 1, 1, false, false, false, false},
+      {"placed but not applied", 1, 1, true, false, false, false},
+      {"placed and applied", 1, 1, true, true, false, true},
+      {"a chara waited for before the camera", 1, 1, false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gEventKind = c.eventKind;
+    cameras_->currentSlot = c.slot;
+    field_->eventCamera.cameraSet = c.placed;
+    field_->eventCamera.cameraApplied = c.applied;
+    if (c.charaWaited) field_->loadWaitCharas.PushBack(&waiting);
+    field_->gridsReady = 7;
+    test::OutputCapture capture;
+    Frame(0.1f);
+    EXPECT_EQ(field_->gridsReady != 7, c.streams);
+    EXPECT_EQ(capture.Debugger().find(tenvo::fieldmap::kMessageLoadWaitBeforeCamera) != std::string::npos,
+              c.charaWaited);
+    field_->loadWaitCharas.RemoveAll();
+  }
+  tenvo::eventlink::Uninstall(&gEventKind);
+  gEventKind = 0;
 }
 
 TEST_F(FieldFrameTest, FieldCameraLeavesItsSlotWithTheField) {

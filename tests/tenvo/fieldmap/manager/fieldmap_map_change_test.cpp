@@ -1,7 +1,7 @@
 // The map change on the field bench: the request's stacks and refusals, the whole change through
 // the cleanup, the loading-thread job and the grid wait, the map-local flags, the same-map
 // re-initialisation, the title's backdrop map, the load from save data with its checked records,
-// and the arrival box.
+// the arrival box, and the cameras' reset with the field camera's view of the arriving leader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "camera/camera_field_link.h"
+#include "camera/camera_manager.h"
+#include "chara/actor/chara_actor.h"
 #include "core/vrx_hash.h"
 #include "core/graphics/render_resource.h"
 #include "datatable/manager/datatable_manager.h"
@@ -280,12 +282,13 @@ TEST_F(MapChangeTest, TheLoadJobLeavesTheMapsCameraValuesForTheNextFieldFrame) {
   ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
   cameras_.nearClip = 3.0f;
   cameras_.farClip = 500.0f;
-  field_->fieldCamera.SetFov(1.2f, 0.0f, vrx::kEasingLinear);
   field_->fieldCamera.restPitch.Start(0.25f, 0.0f, vrx::kEasingLinear);
   HoldLoading();
   field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.0f, 0);
   for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
   ASSERT_NE(field_->loadJobId, 0u);
+  // After the clean-up, which put the cameras back to rest.
+  field_->fieldCamera.SetFov(1.2f, 0.0f, vrx::kEasingLinear);
   ReleaseLoading();
   // The cameras run here while the job loads the map on the loading thread.
   cameras_.Update(field_bench::kFrame, cameras_.currentSlot);
@@ -302,6 +305,72 @@ TEST_F(MapChangeTest, TheLoadJobLeavesTheMapsCameraValuesForTheNextFieldFrame) {
   EXPECT_FLOAT_EQ(field_->fieldCamera.restPitch.current, 0.0f);
   RunMapChange();
   EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+}
+
+TEST_F(MapChangeTest, AMapLoadResetsTheCamerasHoldsThemWhileItPreparesAndShowsTheLeaderFromBehind) {
+  using tenvo::camera::Manager;
+  DeclareCharas({{1}});
+  field_->GetCurrentParty()->Join(1, 0);
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NE(field_->player.chara, nullptr);
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  // A cutscene holds the camera, a shake runs and the player has turned the camera aside.
+  cameras_.flags = Manager::kFlagUpdateEnabled | Manager::kFlagExternalCamera;
+  cameras_.shakes[0].duration = 5.0f;
+  field_->fieldCamera.userYaw = vmath::Quat::RotationY(2.0f);
+  HoldLoading();
+  field_->MapJump("m02", nullptr, vmath::Vector3(0.0f, 0.0f, 0.0f), 0.5f, tenvo::fieldmap::Manager::kJumpAtPosition);
+  for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
+  ASSERT_NE(field_->loadJobId, 0u);
+  EXPECT_EQ(cameras_.flags, 0u);
+  EXPECT_FALSE(cameras_.shakes[0].IsActive());
+  ReleaseLoading();
+  RunMapChange();
+  EXPECT_EQ(cameras_.flags, Manager::kFlagUpdateEnabled);
+  const tenvo::chara::Actor* leader = field_->player.chara;
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NEAR(leader->GetYaw(), 0.5f, 1e-4f);
+  const vmath::Vector3 seen = vmath::Rotate(cameras_.slots[0].yaw.current, vmath::Vector3(0.0f, 0.0f, 1.0f));
+  EXPECT_NEAR(std::atan2(seen.x, seen.z), 0.5f, 1e-3f);
+}
+
+TEST_F(MapChangeTest, ALeaderArrivingOnALadderIsSeenAlongTheLaddersArrivalDirection) {
+  DeclareCharas({{1}});
+  field_->GetCurrentParty()->Join(1, 0);
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NE(field_->player.chara, nullptr);
+  ASSERT_NEAR(field_->player.chara->GetYaw(), 0.0f, 1e-4f);
+  EventBox ladder;
+  ladder.event_type = EventBox::kTypeLinked;
+  ladder.entryCameraRotUpper = 1.0f;
+  ladder.entryCameraRotLower = -1.0f;
+  const struct {
+    const char* what;
+    uint32_t jumpFlags;
+    bool onLadder;
+    float yaw;
+  } cases[] = {
+      {"at the top", Manager::kJumpLadderTop, true, 1.0f},
+      {"at the bottom", Manager::kJumpLadderBottom, true, -1.0f},
+      {"a ladder jump that left the leader off the ladder", Manager::kJumpLadderTop, false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    field_->player.ladder = &ladder;
+    field_->player.onLadder = c.onLadder;
+    field_->player.ladderDirection = c.onLadder ? 1 : 0;
+    field_->jumpFlags = c.jumpFlags;
+    field_->fieldCamera.userYaw = vmath::Quat::RotationY(2.0f);
+    field_->PlaceCameraOnArrival();
+    const vmath::Vector3 seen = vmath::Rotate(cameras_.slots[0].yaw.current, vmath::Vector3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(std::atan2(seen.x, seen.z), c.yaw, 1e-3f);
+  }
+  field_->player.ladder = nullptr;
+  field_->player.onLadder = false;
+  field_->player.ladderDirection = 0;
+  field_->jumpFlags = 0;
 }
 
 TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCachesAreCleared) {
@@ -336,10 +405,12 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   ASSERT_NO_FATAL_FAILURE(WriteBenchMap(tenvo::title::Menu::kBackdropMapName));
   EnterField();
   scripts_->SetScenarioFlag(kProbeFlag);
+  cameras_.ChangeCamera(1);
   field_->MapJump("", nullptr, vmath::Vector3(0.0f), 0.0f, Manager::kJumpBootToTitle);
   ASSERT_NE(field_->titleMenu, nullptr);
   EXPECT_EQ(field_->loadMode, MapLoadMode::Title);
   RunMapChange();
+  EXPECT_EQ(cameras_.currentSlot, 0u);  // a load other than a plain jump leaves the event camera
   EXPECT_STREQ(field_->currentMapName.CStr(), "title00");
   EXPECT_EQ(BottomState(), Manager::kStateTitle);
   EXPECT_TRUE(PushedStates().empty());

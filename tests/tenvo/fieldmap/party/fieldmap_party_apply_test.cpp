@@ -10,6 +10,7 @@
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "minimap/minimap_manager.h"
 
 namespace fieldmap_party_apply_test {
 namespace {
@@ -80,10 +81,14 @@ TEST_F(PartyApplyTest, AnUnchangedPartyIsNotRebuiltButFollowersThatStayKeepTheir
   tenvo::fieldmap::Follower* follower = field_->followers[0];
   member->GetTransform()->position = Vector3(-3.0f, 0.0f, 1.0f);
   const uint64_t charas = field_->charas.GetCount();
+  // The minimap's pending refresh ends with the pass, rebuilt or not.
+  tenvo::minimap::Manager minimap;
+  minimap.pendingRefresh = true;
   field_->ApplyPartyCharas(Manager::kPartyApplyWhenChanged);
   EXPECT_EQ(field_->followers[0], follower);
   EXPECT_EQ(field_->charas.GetCount(), charas);
   EXPECT_EQ(member->GetTransform()->position.x, -3.0f);
+  EXPECT_FALSE(minimap.pendingRefresh);
 
   // A new member: the old follower keeps its slot and place, the new one appears beside the leader.
   Join({kC});

@@ -233,15 +233,15 @@ TEST(PartyList, TheSaveRecordRebuildsTheList) {
   struct Case {
     PartyDamage damage;
     std::vector<int32_t> ids;
-    int32_t leaderIndex;  // the list's own, 2, stays unless the saved one is taken
+    int32_t leaderIndex;  // the first member's unless the saved one is taken; never the old list's 2
     int32_t memberLimit;
   };
   const Case cases[] = {
       {PartyDamage::None, {5, 6, 7}, 1, 3},
       {PartyDamage::LimitOver, {5, 6, 7}, 1, 8},
-      {PartyDamage::LeaderNegative, {5, 6, 7}, 2, 3},
-      {PartyDamage::LeaderPastFour, {5, 6, 7}, 2, 3},
-      {PartyDamage::AllEmpty, {}, 2, 3},
+      {PartyDamage::LeaderNegative, {5, 6, 7}, 0, 3},
+      {PartyDamage::LeaderPastFour, {5, 6, 7}, 0, 3},
+      {PartyDamage::AllEmpty, {}, 0, 3},
       {PartyDamage::DuplicateMember, {5, 6, 7}, 1, 3},
   };
   for (const Case& c : cases) {
@@ -256,6 +256,19 @@ TEST(PartyList, TheSaveRecordRebuildsTheList) {
     EXPECT_EQ(party.leaderIndex, c.leaderIndex);
     EXPECT_EQ(party.memberLimit, c.memberLimit);
   }
+  // A short record whose leader index lies past its members, over a longer list led from its
+  // last slot: the first member leads, not the slot the old list's leader stood in.
+  tools::field_save::PartyRecord single;
+  single.leaderIndex = 9;
+  single.memberLimit = 8;
+  single.members = {{8, 0}};
+  Party longer = Make({{1, 0}, {2, 0}, {3, 0}, {4, 0}});
+  longer.leaderIndex = 3;
+  longer.LoadFromSaveData(WriteRecord(single, PartyDamage::None));
+  ASSERT_EQ(Ids(longer), (std::vector<int32_t>{8}));
+  EXPECT_EQ(longer.leaderIndex, 0);
+  EXPECT_EQ(longer.entries[longer.leaderIndex].chrId, 8);
+
   // A negative limit is no limit below zero.
   PartySaveRecord record = WriteRecord(saved, PartyDamage::None);
   record.memberLimit = -5;

@@ -11,7 +11,9 @@
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/vrx_math.h"
+#include "core/vrx_tween.h"
 #include "tenvo/support/field_bench.h"
 #include "datatable/chara/datatable_battle.h"
 #include "fieldmap/party/fieldmap_follower.h"
@@ -403,6 +405,50 @@ TEST_F(PlayerContactTest, TheBattlesFreeMovementWalksAtFiveTimesTheMoveValueAndD
   EXPECT_EQ(State(), Player::kStateBattleDash);
   EXPECT_NEAR(vmath::Length(Position() - at), 0.0f, 1e-6f);
   player().hasMoveInput = false;
+}
+
+TEST_F(PlayerContactTest, TheFreeMovementTurnsAStatusRowOfKindTwoAtHalfTheDashRateAndWithoutEasing) {
+  ASSERT_NO_FATAL_FAILURE(Begin());
+  ASSERT_NE(leader_->statusParam, nullptr);
+  ASSERT_NE(leader_->turnController, nullptr);
+  row_ = *leader_->statusParam;
+  row_.moveSpeed = 1.5f;
+  row_.turnSpeed = 1.0f;
+  leader_->statusParam = &row_;
+  battles_.turnBattleActive = 1;
+  battles_.freeMoveAllowanceMax = 10.0f;
+  player().mode = Player::kModeTurnBattle;
+  const struct {
+    uint8_t kind;
+    float dashTurn;  // the share of a quarter turn toward the input taken in one frame
+    int32_t turnEasing;
+  } cases[] = {
+      {0, 0.2f, vrx::kEasingQuadraticOut},
+      {1, 0.2f, vrx::kEasingQuadraticOut},
+      {2, 0.1f, vrx::kEasingLinear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    row_.kind = c.kind;
+    // Dashing with nothing locked: facing +z, the stick toward +x.
+    battles_.targetCursor.target = nullptr;
+    leader_->GetTransform()->rotation = vmath::Quat::Identity();
+    player().moveInput = Vector3(1.0f, 0.0f, 0.0f);
+    player().hasMoveInput = true;
+    player().RestartState(Player::kStateBattleDash);
+    player().states.Update(field_bench::kFrame);
+    ASSERT_EQ(State(), Player::kStateBattleDash);
+    EXPECT_NEAR(leader_->GetYaw(), c.dashTurn * 0.5f * vrx::kPi, 1e-3f);
+    // The stick let go with the monster locked beside: the turn toward it.
+    battles_.targetCursor.target = monster_;
+    leader_->GetTransform()->rotation = vmath::Quat::Identity();
+    player().hasMoveInput = false;
+    player().RestartState(Player::kStateBattleTurn);
+    player().states.Update(field_bench::kFrame);
+    ASSERT_TRUE(leader_->turnController->IsTurning());
+    EXPECT_EQ(static_cast<int32_t>(leader_->turnController->rotationTween.easing), c.turnEasing);
+  }
+  battles_.targetCursor.target = nullptr;
 }
 
 }  // namespace
