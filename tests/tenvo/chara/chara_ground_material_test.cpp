@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
-#include "chara/actor/chara_links.h"
+#include "core/collision/collision_collider.h"
 #include "core/input/input_records.h"
 #include "datatable/world/datatable_scene.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
@@ -18,7 +17,6 @@
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "graphics/visibility/graphics_instance_feedback.h"
 #include "platform/d3d11/d3d11_environment.h"
-#include "savedata/savedata_manager.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/graphics_draw_log.h"
 
