@@ -266,6 +266,8 @@ void Actor::UpdateModel(float dt) {
       faceController->UpdateEyes(s);
     }
   }
+  // 10.
+  if (pointLightEnabled) UpdatePointLight(s);
   // 11. The popup-face double follows the chara shown off-screen, with its face.
   if (offScreenMode[0] != 0 && subChara != nullptr) {
     subChara->Update(dt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
@@ -201,6 +202,31 @@ bool FieldLookPointShape(const LookPoint* point, vmath::Vector3* position, float
 
 int32_t FieldEventMode() { return static_cast<int32_t>(eventlink::CurrentKind()); }
 
+bool FieldCameraView(chara::FieldCameraView* out) {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr) return false;
+  const CameraController& camera = field->fieldCamera;
+  out->controlFlags = camera.controlFlags;
+  out->target = camera.followActor;
+  out->mode = camera.data != nullptr ? camera.data->mode : camera::CameraData::kModeOrbit;
+  return true;
+}
+
+bool FieldExtraViewBox(vmath::Vector4* planes) {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr || !field->extraViewBox.active) return false;
+  std::copy(std::begin(field->extraViewBox.planes), std::end(field->extraViewBox.planes), planes);
+  return true;
+}
+
+// Rain wets the grounds that have a second footstep entry.
+bool FieldSecondFootsteps() {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  const Environment* environment = scene != nullptr ? scene->GetEnvironmentInForce() : nullptr;
+  return environment != nullptr && environment->rainEnable;
+}
+
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -226,6 +252,9 @@ chara::FieldLink MakeCharaFieldLink() {
   link.cameraPosition = &FieldCameraPosition;
   link.lookPointShape = &FieldLookPointShape;
   link.eventMode = &FieldEventMode;
+  link.fieldCamera = &FieldCameraView;
+  link.extraViewBox = &FieldExtraViewBox;
+  link.secondFootsteps = &FieldSecondFootsteps;
   return link;
 }
 
