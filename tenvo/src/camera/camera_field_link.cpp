@@ -28,9 +28,14 @@ vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3
                             vrx::Scene::SweepFilter(), nullptr, kSweepMaxSteps);
 }
 
-vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups) {
+namespace {
+
+// Every pushing contact of a sphere of `radius` at `point` with the map's colliders of `groups`,
+// handed to `visit`; none without a map or a radius.
+template <typename Visit>
+void ForEachPushingContact(const vmath::Vector3& point, float radius, uint32_t groups, Visit&& visit) {
   vrx::Scene* scene = FieldScene();
-  if (scene == nullptr || !(radius > 0.0f)) return point;
+  if (scene == nullptr || !(radius > 0.0f)) return;
   vrx::Transform transform;
   transform.position = point;
   transform.previousPosition = point;
@@ -43,13 +48,26 @@ vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uin
   sphere.transform = &transform;
   sphere.Update();
   const vrx::collision::AABB box = sphere.bounds;
-  vmath::Vector3 moved = point;
   scene->HitTestImmediately(&sphere, &box, [&](vrx::Actor*, const vrx::collision::HitResult& contact) {
     if (contact.otherCollider != &sphere) return;
     if (contact.collider != nullptr && (contact.collider->flags & vrx::Collider::kFlagNoPush) != 0) return;
-    moved += contact.normal * contact.depth;
+    visit(contact);
   });
+}
+
+}  // namespace
+
+vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups) {
+  vmath::Vector3 moved = point;
+  ForEachPushingContact(point, radius, groups,
+                        [&moved](const vrx::collision::HitResult& contact) { moved += contact.normal * contact.depth; });
   return moved;
+}
+
+bool TouchesFieldCollision(const vmath::Vector3& point, float radius, uint32_t groups) {
+  bool touched = false;
+  ForEachPushingContact(point, radius, groups, [&touched](const vrx::collision::HitResult&) { touched = true; });
+  return touched;
 }
 
 }  // namespace tenvo::camera

@@ -39,5 +39,8 @@ vmath::Vector3 SweepFieldSphere(const vmath::Vector3& from, const vmath::Vector3
 // contact's normal by its depth; colliders that push nothing (collider flag 8) are left alone.
 // Without a map: `point`.
 vmath::Vector3 PushFieldSphereOut(const vmath::Vector3& point, float radius, uint32_t groups);
+// Whether a sphere of `radius` at `point` touches a collider of `groups` that pushes (colliders
+// with collider flag 8 do not count). False without a map.
+bool TouchesFieldCollision(const vmath::Vector3& point, float radius, uint32_t groups = kCameraColliderGroups);
 
 }  // namespace tenvo::camera

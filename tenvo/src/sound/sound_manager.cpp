@@ -54,6 +54,18 @@ void Manager::ApplyVolumeSettings(const uint8_t* levels) const {
 
 vrx::audio::PlayId Manager::PlaySE(int32_t id, float volumeDb, float fadeIn, float pan, float pitch, int32_t bus,
                                    int32_t busPort, int32_t tag, uint32_t /*flags*/) const {
+  return PlayRow(id, volumeDb, fadeIn, pan, pitch, bus, busPort, tag, nullptr, 0.0f);
+}
+
+vrx::audio::PlayId Manager::PlaySEOnActor(int32_t id, const vmath::Vector3& position, float distance, float volumeDb,
+                                          float fadeIn, float pan, float pitch, int32_t bus, int32_t busPort,
+                                          int32_t tag) const {
+  return PlayRow(id, volumeDb, fadeIn, pan, pitch, bus, busPort, tag, &position, distance);
+}
+
+vrx::audio::PlayId Manager::PlayRow(int32_t id, float volumeDb, float fadeIn, float pan, float pitch, int32_t bus,
+                                    int32_t busPort, int32_t tag, const vmath::Vector3* position,
+                                    float distance) const {
   if (id == 0) return vrx::audio::kNoPlayId;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::SETable* table = tables != nullptr ? tables->GetSETable() : nullptr;
@@ -73,6 +85,15 @@ vrx::audio::PlayId Manager::PlaySE(int32_t id, float volumeDb, float fadeIn, flo
   param.pan = pan;
   param.envelope.enabled = 1;
   param.envelope.attackTime = fadeIn;
+  if (position != nullptr) {
+    param.spatial.enabled = 1;
+    param.spatial.position = *position;
+    if (distance > 0.0f) {
+      param.spatial.range = distance;
+    } else if (row->farDistance > 0.0f) {
+      param.spatial.range = row->farDistance;
+    }
+  }
   AddTag(param, static_cast<uint32_t>(tag));
   vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
   return audio != nullptr ? audio->PlaySe(param) : vrx::audio::kNoPlayId;

@@ -1,12 +1,14 @@
 // The game's sound manager: the game's one entry to the audio engine. So far it maps the data
 // tables' bus numbers to voices of the voice graph, applies the option volumes and plays sound
-// effects by table id; voices, 3D sounds and music arrive with the game-sound subsystem.
+// effects by table id, in the world too; voices, environment sounds and music arrive with the
+// game-sound subsystem.
 #pragma once
 
 #include <cstdint>
 
 #include "core/audio/audio.h"
 #include "core/vrx_singleton.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::sound {
 
@@ -38,6 +40,11 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::audio::PlayId PlaySE(int32_t id, float volumeDb = 0.0f, float fadeIn = 0.0f, float pan = 0.0f,
                             float pitch = 1.0f, int32_t bus = -1, int32_t busPort = 0, int32_t tag = -1,
                             uint32_t flags = 0) const;
+  // PlaySE from a point of the world: heard within `distance` when it is above 0, else within the
+  // row's own audible range (when the row gives one).
+  vrx::audio::PlayId PlaySEOnActor(int32_t id, const vmath::Vector3& position, float distance, float volumeDb = 0.0f,
+                                   float fadeIn = 0.0f, float pan = 0.0f, float pitch = 1.0f, int32_t bus = -1,
+                                   int32_t busPort = 0, int32_t tag = -1) const;
 
   // ---- Voices (the message windows and the speakers) ----
   // Plays row `id` of the voice table for the speaker `chrId` (0xFFFF for none), first stopping
@@ -54,6 +61,10 @@ class Manager : public vrx::Singleton<Manager> {
   void StopVoicesOf(uint32_t chrId, float fade) const;
 
  private:
+  // PlaySE, from `position` when one is given (PlaySEOnActor).
+  vrx::audio::PlayId PlayRow(int32_t id, float volumeDb, float fadeIn, float pan, float pitch, int32_t bus,
+                             int32_t busPort, int32_t tag, const vmath::Vector3* position, float distance) const;
+
   vrx::audio::VoiceHandle busVoices_[kBusCount];
 };
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "chara/actor/chara_actor.h"
+#include "core/audio/audio.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/mesh_batch.h"
@@ -15,12 +17,23 @@
 #include "core/vfx/vfx_manager.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"
+#include "datatable/world/datatable_sound.h"
+#include "fieldmap/scene/fieldmap_environment.h"
+#include "fieldmap/scene/fieldmap_scene.h"
 #include "chara/model/chara_effect_controller.h"
 #include "tenvo/support/field_bench.h"
+#include "camera/camera_controller.h"
+#include "chara/actor/chara_links.h"
+#include "core/graphics/light.h"
+#include "core/vrx_tween.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/visibility/graphics_occlusion_query.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
+#include "scenario/scenario_flags.h"
+#include "core/script/script_value.h"
 #include "script/manager/script_manager.h"
+#include "support/audio_test_engine.h"
 
 namespace chara_draw_test {
 namespace {
@@ -31,6 +44,7 @@ using field_bench::kFrame;
 
 constexpr uint32_t kNoQuery = 0xFFFFFFFFu;
 constexpr uint32_t kScenarioFlagNoFades = 20;
+constexpr uint32_t kWorkNearFadeScale = 181;
 
 class CharaDrawTest : public field_bench::FieldBench {
  protected:
@@ -44,13 +58,49 @@ class CharaDrawTest : public field_bench::FieldBench {
     accumulator_.meshBatch = &batch_;
     accumulator_.occlusionQuery = &ring_;
     SetCamera(vmath::Vector3(0.0f, 1.0f, 8.0f), vmath::Vector3(0.0f, 1.0f, 0.0f));
+    SetNearFadeScale(1.0f);
+    fieldLink_ = tenvo::chara::GetFieldLink();
   }
   void TearDown() override {
     scripts_->ClearScenarioFlag(kScenarioFlagNoFades);
+    tenvo::chara::InstallFieldLink(&fieldLink_);
     ring_.Finalize();
     FieldBench::TearDown();
   }
 
+  // The running event's mode the charas read, through the field's link otherwise as it is.
+  void SetEventMode(int32_t mode) {
+    g_eventMode = mode;
+    tenvo::chara::FieldLink link = fieldLink_;
+    link.eventMode = [] { return g_eventMode; };
+    tenvo::chara::InstallFieldLink(&link);
+  }
+  // Whether one visibility step, from a full near fade, starts to fade the chara out.
+  static bool StartsToFade(Actor* chara) {
+    chara->nearFade = 1.0f;
+    chara->UpdateVisibility(kFrame);
+    return chara->nearFade < 1.0f;
+  }
+  static void Place(Actor* chara, const vmath::Vector3& position) {
+    chara->GetTransform()->position = position;
+    chara->RefreshTransform();
+  }
+  // Six planes around a box (inside where a x + b y + c z + d >= 0).
+  static void BoxPlanes(const vmath::Vector3& low, const vmath::Vector3& high, vmath::Vector4* planes) {
+    planes[0] = vmath::Vector4(1.0f, 0.0f, 0.0f, -low.x);
+    planes[1] = vmath::Vector4(-1.0f, 0.0f, 0.0f, high.x);
+    planes[2] = vmath::Vector4(0.0f, 1.0f, 0.0f, -low.y);
+    planes[3] = vmath::Vector4(0.0f, -1.0f, 0.0f, high.y);
+    planes[4] = vmath::Vector4(0.0f, 0.0f, 1.0f, -low.z);
+    planes[5] = vmath::Vector4(0.0f, 0.0f, -1.0f, high.z);
+  }
+
+  static inline int32_t g_eventMode = 0;
+
+  // The system's near-fade scale, which a map change sets to 1.
+  static void SetNearFadeScale(float scale) {
+    tenvo::scenario::SetGlobalWork(kWorkNearFadeScale, vrx::script::Value::FromFloat(scale).GetWord());
+  }
   Actor* Chara(uint32_t id = 5, uint32_t kind = tenvo::chara::kCharaKindNpc) {
     DeclareCharas({{id, kind}});
     Actor* chara = MakeChara(id);
@@ -83,6 +133,7 @@ class CharaDrawTest : public field_bench::FieldBench {
   Ring ring_;
   vrx::MeshBatch batch_;
   tenvo::graphics::SceneAccumulator accumulator_;
+  tenvo::chara::FieldLink fieldLink_;
 };
 
 TEST_F(CharaDrawTest, AQueryIsAnsweredFramesLateAndHidesTheCharaOnlyWhenTheAnswerSaysSo) {
@@ -218,6 +269,128 @@ TEST_F(CharaDrawTest, ScenarioFlag20MakesTheNearFadeJumpAndTurnsTheShaderFadeRan
   EXPECT_EQ(mesh->shadingA.y, 0.25f);
 }
 
+// How near the camera may come before a chara fades: the system's scale for all but the player
+// (for the player too in event mode 1), and nothing for the others in the first-person view.
+TEST_F(CharaDrawTest, TheNearRadiusTakesTheSystemScaleAndLeavesOthersOutOfTheFirstPersonView) {
+  Actor* chara = Chara();
+  ASSERT_NE(chara, nullptr);
+  // The bench model's meshes give no bounds: the chara is the point at its feet.
+  const vmath::Vector3 feet = chara->GetTransform()->position;
+  using tenvo::chara::kCharaKindMenu;
+  using tenvo::chara::kCharaKindMonster;
+  using tenvo::chara::kCharaKindNpc;
+  using tenvo::chara::kCharaKindPlayer;
+  const struct {
+    uint32_t kind;
+    float scale;
+    bool firstPerson;
+    int32_t eventMode;
+    float distance;
+    bool fades;
+  } cases[] = {
+      {kCharaKindNpc, 1.0f, false, 0, 0.2f, true},     {kCharaKindNpc, 0.5f, false, 0, 0.2f, false},
+      {kCharaKindNpc, 2.0f, false, 0, 0.5f, true},     {kCharaKindPlayer, 0.5f, false, 0, 0.2f, true},
+      {kCharaKindPlayer, 4.0f, false, 1, 0.3f, true},  {kCharaKindPlayer, 4.0f, false, 3, 0.3f, false},
+      {kCharaKindNpc, 1.0f, true, 0, 0.2f, false},     {kCharaKindMonster, 1.0f, true, 0, 0.2f, false},
+      {kCharaKindPlayer, 1.0f, true, 0, 0.2f, true},   {kCharaKindMenu, 1.0f, true, 0, 0.2f, true},
+  };
+  for (const auto& c : cases) {
+    chara->kind = c.kind;
+    SetNearFadeScale(c.scale);
+    Field().fieldCamera.controlFlags = c.firstPerson ? tenvo::fieldmap::CameraController::kFirstPerson : 0u;
+    SetEventMode(c.eventMode);
+    SetCamera(feet + vmath::Vector3(0.0f, 0.0f, c.distance), feet);
+    EXPECT_EQ(StartsToFade(chara), c.fades) << c.kind << " " << c.scale << " " << c.firstPerson << " " << c.eventMode;
+  }
+  Field().fieldCamera.controlFlags = 0;
+}
+
+// Near-fade mode 2 fades a chara whose middle stands in the camera's collision, however far the
+// camera is; the other modes leave it.
+TEST_F(CharaDrawTest, InNearFadeMode2ACharaInTheCamerasCollisionFadesFromAfar) {
+  field_bench::MapDecl map;
+  map.blocks = {{vmath::Vector3(4.0f, 2.0f, 0.0f), vmath::Vector3(1.0f, 1.0f, 1.0f), 0x8}};  // camera collision
+  LoadFlatMap(map);
+  Actor* chara = Chara();
+  ASSERT_NE(chara, nullptr);
+  SetCamera(vmath::Vector3(0.0f, 2.0f, 8.0f), vmath::Vector3(2.0f, 2.0f, 0.0f));
+  const struct {
+    int32_t mode;
+    vmath::Vector3 at;
+    bool fades;
+  } cases[] = {{2, {4.0f, 2.0f, 0.0f}, true}, {2, {0.0f, 2.0f, 0.0f}, false}, {0, {4.0f, 2.0f, 0.0f}, false}};
+  for (const auto& c : cases) {
+    chara->nearFadeMode = c.mode;
+    Place(chara, c.at);
+    EXPECT_EQ(StartsToFade(chara), c.fades) << c.mode << " " << c.at.x;
+  }
+}
+
+// While the field's extra view box is active it decides what is seen in place of the camera; the
+// NPC the field camera follows is culled while the camera is out of its orbit modes.
+TEST_F(CharaDrawTest, TheExtraViewBoxStandsInForTheViewAndTheFollowedNpcIsCulledOutsideTheOrbitModes) {
+  Actor* chara = Chara();
+  ASSERT_NE(chara, nullptr);
+  chara->UpdateVisibility(kFrame);
+  EXPECT_FALSE(chara->culled);
+  auto& box = Field().extraViewBox;
+  BoxPlanes(vmath::Vector3(5.0f, -10.0f, -10.0f), vmath::Vector3(7.0f, 10.0f, 10.0f), box.planes);
+  box.active = true;
+  chara->UpdateVisibility(kFrame);
+  EXPECT_TRUE(chara->culled);  // in the camera's view, outside the box
+  BoxPlanes(vmath::Vector3(-1.0f, -1.0f, -1.0f), vmath::Vector3(1.0f, 1.0f, 1.0f), box.planes);
+  SetCamera(vmath::Vector3(0.0f, 1.0f, 8.0f), vmath::Vector3(0.0f, 1.0f, 16.0f));
+  chara->UpdateVisibility(kFrame);
+  EXPECT_FALSE(chara->culled);  // inside the box, behind the camera
+  box.active = false;
+  chara->UpdateVisibility(kFrame);
+  EXPECT_TRUE(chara->culled);
+
+  SetCamera(vmath::Vector3(0.0f, 1.0f, 8.0f), vmath::Vector3(0.0f, 1.0f, 0.0f));
+  tenvo::fieldmap::CameraController& camera = Field().fieldCamera;
+  ASSERT_NE(camera.data, nullptr);
+  camera.followActor = chara;
+  const struct {
+    uint32_t kind;
+    int32_t mode;
+    bool culled;
+  } cases[] = {{tenvo::chara::kCharaKindNpc, 0, false},   {tenvo::chara::kCharaKindNpc, 1, true},
+               {tenvo::chara::kCharaKindNpc, 20, false},  {tenvo::chara::kCharaKindNpc, 21, false},
+               {tenvo::chara::kCharaKindNpc, 22, true},   {tenvo::chara::kCharaKindPlayer, 1, false}};
+  for (const auto& c : cases) {
+    chara->kind = c.kind;
+    camera.data->mode = c.mode;
+    chara->UpdateVisibility(kFrame);
+    EXPECT_EQ(chara->culled, c.culled) << c.kind << " " << c.mode;
+  }
+  camera.followActor = nullptr;
+  camera.data->mode = tenvo::camera::CameraData::kModeOrbit;
+}
+
+TEST_F(CharaDrawTest, AnEnabledPointLightSitsAtItsOffsetInTheCharasColourAmongTheFramesLights) {
+  Actor* chara = Chara();
+  ASSERT_NE(chara, nullptr);
+  Place(chara, vmath::Vector3(2.0f, 0.0f, 0.0f));
+  chara->SetPointLightColor(vmath::Vector3(1.0f, 0.5f, 0.0f), 0.0f, vrx::kEasingLinear);
+  chara->pointLight.offset = vmath::Vector3(0.0f, 1.0f, 0.0f);
+  chara->UpdateModel(kFrame);
+  EXPECT_TRUE(Draw(chara));
+  EXPECT_TRUE(accumulator_.lights.pointLights.IsEmpty());  // off
+  chara->pointLightEnabled = true;
+  chara->UpdateModel(kFrame);
+  EXPECT_TRUE(Draw(chara));
+  ASSERT_EQ(accumulator_.lights.pointLights.GetCount(), 1u);
+  const vrx::PointLight* light = accumulator_.lights.pointLights[0].light;
+  EXPECT_EQ(light, &chara->pointLight.light);
+  EXPECT_EQ(light->position.x, 2.0f);
+  EXPECT_EQ(light->position.y, 1.0f);
+  EXPECT_EQ(light->position.z, 0.0f);
+  EXPECT_EQ(light->color.y, 0.5f);
+  EXPECT_EQ(light->color.z, 0.0f);
+  EXPECT_TRUE(light->active);
+  EXPECT_GT(light->GetIntensityScale(), 0.0f);  // fading in for the camera
+}
+
 TEST(CharaAnimationEvents, AnEventFiresWhenTheClipTimePassesItEitherWay) {
   const struct {
     float time, last, t, speed;
@@ -252,18 +425,29 @@ class CharaFootstepTest : public field_bench::FieldBench {
     FieldBench::SetUp();
     LoadFlatMap();
     LoadSoundEffects({101, 103, 104, 130, 140, 201});
-    // Material 7: set 0 and set 3 (two sounds and an effect-less entry); 130 and 140.
+    // Material 7: set 0 and set 3 (two sounds and an effect-less entry); 130 and 140; material 12
+    // with a second entry; material 13 with a sound heard within 5.
     std::vector<table_test::Row> rows;
     const struct {
       int32_t material, set;
       const char* sounds;
       int32_t count;
-    } steps[] = {{7, 0, "101", 1}, {7, 3, "103, 104", 2}, {130, 0, "130", 1}, {140, 0, "140", 1}, {9, 2, "201", 1}};
+      const char* second;
+    } steps[] = {{7, 0, "101", 1, ""},   {7, 3, "103, 104", 2, ""}, {130, 0, "130", 1, ""}, {140, 0, "140", 1, ""},
+                 {9, 2, "201", 1, ""},   {12, 0, "101", 1, "103"},  {13, 0, "105", 1, ""}};
     for (const auto& s : steps) {
       table_test::Row row;
-      row.I32(0, s.material).I32(4, s.set).Str(8, s.sounds).I32(16, s.count).I32(20, 0).Str(24, "").I32(32, 0);
+      row.I32(0, s.material).I32(4, s.set).Str(8, s.sounds).I32(16, s.count).I32(20, 0).Str(24, s.second);
+      row.I32(32, s.second[0] != '\0' ? 1 : 0);
       rows.push_back(row);
     }
+    std::vector<table_test::Row> sounds;
+    for (const int32_t id : {101, 103, 104, 105, 130, 140, 201}) {
+      table_test::Row row;
+      row.U32(0, static_cast<uint32_t>(id)).Str(8, "se_" + std::to_string(id)).F32(28, id == 105 ? kRange105 : 0.0f);
+      sounds.push_back(row);
+    }
+    LoadRows(tenvo::datatable::kHolderSE, "SETableData", sizeof(tenvo::datatable::SETableData), sounds);
     LoadRows(tenvo::datatable::kHolderCollisionInfo, "CollisionFootStepInfo",
              sizeof(tenvo::datatable::CollisionFootStepInfo), rows);
   }
@@ -276,6 +460,28 @@ class CharaFootstepTest : public field_bench::FieldBench {
     if (chara->groundHit.groundCollider != nullptr) chara->groundHit.groundCollider->attribute = 7;
     return chara;
   }
+  // The camera's eye for the charas' distance and for their line of sight.
+  void Look(const vmath::Vector3& eye) {
+    SetCamera(eye, vmath::Vector3(0.0f, 1.0f, 0.0f));
+    Field().fieldCamera.data->eye.current = eye;
+  }
+  // The last sound effect queued: its id and where it comes from; id 0 when none was.
+  struct Played {
+    int32_t id = 0;
+    vrx::audio::Audio3dParam spatial;
+  };
+  Played LastPlayed() const {
+    Played played;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) {
+      if (command->code != vrx::audio::kCommandPlaySe) continue;
+      const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
+      played.id = std::stoi(std::string(block->name).substr(3));
+      played.spatial = block->param.spatial;
+    }
+    return played;
+  }
+
+  static constexpr float kRange105 = 5.0f;
 };
 
 TEST_F(CharaFootstepTest, TheSetFallsBackToTheMaterialsSetZeroRowAndTheSphereChoosesMaterials140And130) {
@@ -354,6 +560,74 @@ TEST_F(CharaFootstepTest, AnEventOnALoopingClipStepsOncePerLoopAlsoAcrossTheLoop
   ASSERT_TRUE(chara->animationController->Play("AniRun", 0.0f, 0, 0, true));
   chara->UpdateAnimationEvents(kFrame);
   EXPECT_TRUE(chara->animationEvents.IsEmpty());
+}
+
+// Grounds whose collider has flag 0x8 sound their second entry while it rains.
+TEST_F(CharaFootstepTest, RainTurnsGroundsWithASecondEntryToIt) {
+  Actor* chara = Standing(tenvo::chara::kCharaKindNpc);
+  ASSERT_NE(chara, nullptr);
+  vrx::Collider* ground = chara->groundHit.groundCollider;
+  ASSERT_NE(ground, nullptr);
+  ground->attribute = 12;
+  tenvo::fieldmap::Environment* environment = Field().GetScene()->GetEnvironmentInForce();
+  ASSERT_NE(environment, nullptr);
+  const uint32_t flags = ground->flags;
+  const struct {
+    bool flagged, raining;
+    int32_t sound;
+  } cases[] = {{false, false, 101}, {false, true, 101}, {true, false, 101}, {true, true, 103}};
+  for (const auto& c : cases) {
+    ground->flags = c.flagged ? flags | vrx::Collider::kFlagNoPush : flags;
+    environment->rainEnable = c.raining;
+    const tenvo::datatable::CollisionFootStepEntry* entry = chara->FindFootstepEntry(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(tenvo::datatable::CollisionInfoTable::GetSoundId(*entry, 0), c.sound) << c.flagged << c.raining;
+  }
+  ground->flags = flags;
+  environment->rainEnable = false;
+}
+
+// An NPC's footstep comes from the event's node (on the water's surface in water) and is heard
+// within its sound's range; a culled NPC, which has no occlusion query going, is heard unless
+// something of mask 72 stands between the camera and its head.
+TEST_F(CharaFootstepTest, AnNpcsFootstepComesFromItsNodeAndIsHeardWithinRangeAndInSight) {
+  field_bench::MapDecl map;
+  map.blocks = {{vmath::Vector3(0.0f, 1.0f, 4.0f), vmath::Vector3(4.0f, 4.0f, 0.5f), 0x8}};
+  LoadFlatMap(map);
+  Actor* chara = Standing(tenvo::chara::kCharaKindNpc);
+  ASSERT_NE(chara, nullptr);
+  ASSERT_TRUE(chara->groundHit.onGround);
+  chara->groundHit.groundCollider->attribute = 13;
+  const struct {
+    float eyeZ;  // the eye at (0, 1, z), the block's near face at z 3.75
+    bool culled, occluded, always, inWater;
+    bool heard;
+  } cases[] = {
+      {3.0f, false, false, false, false, true},  {8.0f, false, false, false, false, false},
+      {8.0f, false, false, true, false, true},   {4.8f, true, false, false, false, false},
+      {4.8f, false, false, false, false, true},  {3.0f, true, true, false, false, true},
+      {3.0f, false, false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    Look(vmath::Vector3(0.0f, 1.0f, c.eyeZ));
+    chara->culled = c.culled;
+    chara->occluded = c.occluded;
+    chara->groundHit.inWater = c.inWater;
+    chara->groundHit.waterPosition = vmath::Vector3(0.0f, 0.4f, 0.0f);
+    Actor::AnimationEvent event;
+    event.flags = c.always ? Actor::AnimationEvent::kFlagAlways : 0u;
+    ClearSoundEffects();
+    chara->PlayAnimationEvent(event);
+    const Played played = LastPlayed();
+    const std::string what = std::to_string(c.eyeZ) + (c.culled ? " culled" : "") + (c.occluded ? " occluded" : "") +
+                             (c.always ? " always" : "") + (c.inWater ? " in water" : "");
+    EXPECT_EQ(played.id, c.heard ? 105 : 0) << what;
+    if (played.id == 0) continue;
+    EXPECT_EQ(played.spatial.enabled, 1) << what;
+    EXPECT_EQ(played.spatial.range, kRange105) << what;
+    EXPECT_EQ(played.spatial.position.x, 0.0f) << what;
+    EXPECT_EQ(played.spatial.position.y, c.inWater ? 0.4f : 0.0f) << what;
+  }
 }
 
 TEST_F(CharaFootstepTest, ACharaInWaterLeavesRipplesCloserTogetherTheFasterItMoves) {

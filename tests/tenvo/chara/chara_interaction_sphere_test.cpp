@@ -106,19 +106,30 @@ TEST_F(InteractionSphereTest, SitsAtTheFeetRaisedByTheStatusRow) {
 }
 
 TEST_F(InteractionSphereTest, SixteenSpheresAFrameAreAskedForAndEveryOneIsListed) {
+  SphereReadbackRing ring;
   tenvo::InteractionSphereFeedback feedback;
-  feedback.ring.frame = 40;
+  feedback.ring = &ring;
+  ring.frame = 40;
   InteractionSphere spheres[17];
   for (InteractionSphere& sphere : spheres) sphere.Submit(feedback);
   for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(spheres[i].requestId, i | (40u << 16)) << i;
   EXPECT_EQ(spheres[16].requestId, InteractionSphere::kNoRequest);
   ASSERT_EQ(feedback.spheres.GetCount(), 17u);
   EXPECT_EQ(feedback.spheres[16], &spheres[16].record);
+  // A view without a ring (an off-screen screen) lists the sphere and leaves its request and bits.
+  tenvo::InteractionSphereFeedback offScreen;
+  spheres[0].contactBits = 0x2000000;
+  spheres[0].Submit(offScreen);
+  ASSERT_EQ(offScreen.spheres.GetCount(), 1u);
+  EXPECT_EQ(spheres[0].requestId, 40u << 16);
+  EXPECT_EQ(spheres[0].contactBits, 0x2000000u);
+  EXPECT_EQ(ring.slots[4].state, SphereReadbackRing::kSlotRequested);
 }
 
 TEST_F(InteractionSphereTest, APendingRequestKeepsItsBitsAndAnAnswerIsAskedAgain) {
+  SphereReadbackRing ring;
   tenvo::InteractionSphereFeedback feedback;
-  SphereReadbackRing& ring = feedback.ring;
+  feedback.ring = &ring;
   InteractionSphere& sphere = chara_.interactionSphere;
   sphere.contactBits = 0x1000000;
   ring.frame = 7;

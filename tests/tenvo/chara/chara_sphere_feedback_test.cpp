@@ -94,13 +94,12 @@ TEST(SphereReadbackRingTest, FrameNumbersWrapBeforeTheIdLosesThem) {
 TEST(SphereReadbackRingTest, TheAccumulatorClearsTheListAndKeepsTheRing) {
   tenvo::graphics::SceneAccumulator accumulator;
   const tenvo::InteractionSphereRecord record;
+  SphereReadbackRing ring;
   accumulator.interactionSpheres.spheres.PushBack(&record);
-  accumulator.interactionSpheres.ring.frame = 4;
-  accumulator.interactionSpheres.ring.slots[4].state = SphereReadbackRing::kSlotAnswered;
+  accumulator.interactionSpheres.ring = &ring;
   accumulator.Clear();
   EXPECT_EQ(accumulator.interactionSpheres.spheres.GetCount(), 0u);
-  EXPECT_EQ(accumulator.interactionSpheres.ring.frame, 4u);
-  EXPECT_EQ(accumulator.interactionSpheres.ring.slots[4].state, SphereReadbackRing::kSlotAnswered);
+  EXPECT_EQ(accumulator.interactionSpheres.ring, &ring);
 }
 
 }  // namespace

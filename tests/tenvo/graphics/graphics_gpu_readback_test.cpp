@@ -58,7 +58,8 @@ TEST_F(FeedbackTest, TheFirstRequestOfAFrameGetsTheTicketAndTheValuesArriveAfter
   EXPECT_EQ(feedback_.Request(Feedback::kValueCount), Feedback::kNoTicket);
   const uint32_t ticket = feedback_.Request(3);
   EXPECT_EQ(ticket, 3u);
-  EXPECT_EQ(feedback_.Request(4), Feedback::kNoTicket);  // the slot is already requested
+  // The colliders of one frame share its slot, which carries a value for each of them.
+  EXPECT_EQ(feedback_.Request(4), 4u);
   // The requested slot starts from zeros before the culling writes it.
   uint32_t* values = Words(feedback_.GetCurrentBuffer());
   values[3] = 99;
@@ -66,7 +67,7 @@ TEST_F(FeedbackTest, TheFirstRequestOfAFrameGetsTheTicketAndTheValuesArriveAfter
   EXPECT_EQ(values[3], 0u);
   values[3] = 42;  // what the culling found
   feedback_.Update(renderer_);
-  EXPECT_EQ(feedback_.GetSlot(0).state, Feedback::kSignalled);
+  EXPECT_EQ(feedback_.GetRing().slots[0].state, Feedback::kSignalled);
   EXPECT_EQ(feedback_.GetRingCounter(), 1u);
   uint32_t value = 0;
   EXPECT_FALSE(feedback_.Read(ticket, &value));
@@ -74,7 +75,7 @@ TEST_F(FeedbackTest, TheFirstRequestOfAFrameGetsTheTicketAndTheValuesArriveAfter
   d3d::Environment::Get().SetMapsStillDrawing(1);
   AdvanceGpu();
   feedback_.Update(renderer_);
-  EXPECT_EQ(feedback_.GetSlot(0).state, Feedback::kCopied);
+  EXPECT_EQ(feedback_.GetRing().slots[0].state, Feedback::kCopied);
   EXPECT_FALSE(feedback_.Read(ticket, &value));
   feedback_.Update(renderer_);
   ASSERT_TRUE(feedback_.Read(ticket, &value));
@@ -92,10 +93,10 @@ TEST_F(FeedbackTest, ASlotInFlightTakesNoRequestAndAReusedSlotYieldsNothing) {
   feedback_.SetRingCounter(6);
   EXPECT_EQ(feedback_.Request(0), Feedback::kNoTicket);
   AdvanceGpu();
-  feedback_.GetSlot(0).state = Feedback::kSignalled;  // copied but not read: state 3 next
+  feedback_.GetRing().slots[0].state = Feedback::kSignalled;  // copied but not read: state 3 next
   d3d::Environment::Get().SetMapsStillDrawing(1);
   feedback_.Update(renderer_);
-  EXPECT_EQ(feedback_.GetSlot(0).state, Feedback::kCopied);
+  EXPECT_EQ(feedback_.GetRing().slots[0].state, Feedback::kCopied);
   EXPECT_EQ(feedback_.Request(0), Feedback::kNoTicket);
   feedback_.Update(renderer_);
   uint32_t value = 0;
@@ -123,7 +124,7 @@ TEST_F(FeedbackTest, WithoutAFenceNoTicketIsIssued) {
   EXPECT_EQ(feedback.Request(0), Feedback::kNoTicket);
   feedback.Update(renderer_);
   EXPECT_EQ(feedback.GetRingCounter(), 0u);
-  EXPECT_EQ(feedback.GetSlot(0).state, Feedback::kFree);
+  EXPECT_EQ(feedback.GetRing().slots[0].state, Feedback::kFree);
 }
 
 class DepthHeightTest : public ReadbackTest {

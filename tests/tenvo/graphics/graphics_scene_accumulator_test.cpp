@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chara/model/chara_sphere_feedback.h"
 #include "core/graphics/camera.h"
 
 namespace graphics_scene_accumulator_test {
@@ -18,12 +19,12 @@ TEST(SceneAccumulatorTest, AClearingEmptiesTheFramesElementsAndKeepsTheOwnersSet
   for (float word : accumulator.lightDirection) EXPECT_EQ(word, 0.0f);
 
   // A frame's worth of gathering.
-  tenvo::graphics::ColliderRecord collider = {};
+  const tenvo::InteractionSphereRecord sphere;
   const float vector[4] = {1, 2, 3, 4};
   int marker = 0;
   accumulator.staticBatches.PushBack(nullptr);
   accumulator.plantBatches.PushBack(nullptr);
-  accumulator.colliders.PushBack(&collider);
+  accumulator.interactionSpheres.spheres.PushBack(&sphere);
   accumulator.particleFogs.PushBack(nullptr);
   accumulator.godRays.PushBack(nullptr);
   accumulator.lightProbes.PushBack({nullptr, 3.0f});
@@ -44,7 +45,7 @@ TEST(SceneAccumulatorTest, AClearingEmptiesTheFramesElementsAndKeepsTheOwnersSet
   accumulator.Clear();
   EXPECT_TRUE(accumulator.staticBatches.IsEmpty());
   EXPECT_TRUE(accumulator.plantBatches.IsEmpty());
-  EXPECT_TRUE(accumulator.colliders.IsEmpty());
+  EXPECT_TRUE(accumulator.interactionSpheres.spheres.IsEmpty());
   EXPECT_TRUE(accumulator.particleFogs.IsEmpty());
   EXPECT_TRUE(accumulator.godRays.IsEmpty());
   EXPECT_TRUE(accumulator.lightProbes.IsEmpty());
@@ -60,7 +61,7 @@ TEST(SceneAccumulatorTest, AClearingEmptiesTheFramesElementsAndKeepsTheOwnersSet
   EXPECT_EQ(accumulator.skyVisible, 1);
   // The list storage, the owner's feedback, the light direction and the custom renderers (which
   // the field scene renderer empties itself) survive.
-  EXPECT_GE(accumulator.colliders.GetCapacity(), 1u);
+  EXPECT_GE(accumulator.interactionSpheres.spheres.GetCapacity(), 1u);
   EXPECT_NE(accumulator.collisionFeedback, nullptr);
   EXPECT_EQ(accumulator.lightDirection[1], -1.0f);
   EXPECT_EQ(accumulator.customRenderers.GetCount(), 1u);

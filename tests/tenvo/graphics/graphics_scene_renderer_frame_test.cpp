@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chara/motion/chara_interaction_sphere.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/light.h"
@@ -41,6 +42,7 @@
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/post/graphics_screen_filters.h"
 #include "graphics/scene/graphics_scene_renderer.h"
+#include "graphics/visibility/graphics_instance_feedback.h"
 #include "tenvo/support/graphics_draw_log.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "platform/d3d11/d3d11_frame_trace.h"
@@ -94,9 +96,12 @@ class FrameActor : public vrx::Actor {
     if (!areas.empty()) game->activeTurnArea = &areas.back();
     game->outline = outline ? 1 : 0;
     if (godRay != nullptr) game->godRays.PushBack(godRay);
+    for (tenvo::chara::InteractionSphere& sphere : spheres) sphere.Submit(game->interactionSpheres);
   }
 
   PassProbe probe;
+  // Handed over as the charas hand theirs.
+  std::vector<tenvo::chara::InteractionSphere> spheres;
   const vrx::Camera* mirror = nullptr;
   std::vector<tenvo::graphics::TurnAreaRecord> areas;
   bool outline = false;
@@ -603,6 +608,55 @@ TEST_F(SceneFrameTest, ResetsAskTheOcclusionAndToneMapToStartAgainUnlessAnEventK
   EXPECT_EQ(tone->GetConstantWords()[tenvo::graphics::ToneMapping::kWordReset], 1.0f);
   Prepare();
   EXPECT_EQ(tone->GetConstantWords()[tenvo::graphics::ToneMapping::kWordReset], 0.0f);
+}
+
+// The charas' interaction spheres in running frames: the gathered spheres become the instance
+// culling's colliders, the frame that asked hands its feedback slot to the culling, and what the
+// GPU writes there reaches each sphere as contact bits once the slot's label is done.
+TEST_F(SceneFrameTest, TheFramesSpheresAreTheCullingsCollidersAndTheirContactBitsComeBackFramesLater) {
+  tenvo::graphics::InstanceCollisionFeedback* feedback = renderer_.GetCollisionFeedback();
+  ASSERT_NE(feedback, nullptr);
+  actor_->spheres.resize(2);
+  actor_->spheres[0].record = {vmath::Vector3(1.0f, 2.0f, 3.0f), 0.5f, 0.1f};
+  actor_->spheres[1].record = {vmath::Vector3(4.0f, 5.0f, 6.0f), 0.25f, 0.3f};
+  uint32_t frame = 99;
+  Prepare();
+  const uint32_t* colliders = graphics_test::BufferWords(renderer_.GetColliderBuffer());
+  const std::vector<float> expected = {1.0f, 2.0f, 3.0f, 0.5f, 0.1f, 0.0f, 0.0f, 0.0f,
+                                       4.0f, 5.0f, 6.0f, 0.25f, 0.3f, 0.0f, 0.0f, 0.0f, 0.0f};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    float value = 0.0f;
+    std::memcpy(&value, colliders + i, sizeof value);
+    EXPECT_EQ(value, expected[i]) << i;
+  }
+  // Both spheres asked in frame 0's slot, which went on its way with the frame.
+  EXPECT_EQ(actor_->spheres[0].requestId, 0u);
+  EXPECT_EQ(actor_->spheres[1].requestId, 1u);
+  vrx::GPUBuffer* const* buffers = feedback->GetSignalledBuffers(&frame);
+  ASSERT_NE(buffers, nullptr);
+  EXPECT_EQ(frame, 0u);
+  EXPECT_EQ(feedback->GetRingCounter(), 1u);
+  // The culling found a ground of material 140 under the first and 130 under the second.
+  graphics_test::BufferWords(buffers[0])[0] = 0x2000000;
+  graphics_test::BufferWords(buffers[0])[1] = 0x1000000;
+
+  // While the GPU works, the spheres wait and the frame asks nothing: no slot for the culling.
+  Prepare();
+  EXPECT_EQ(feedback->GetSignalledBuffers(&frame), nullptr);
+  EXPECT_EQ(actor_->spheres[0].contactBits, 0u);
+  d3d::Environment::Get().AdvanceGpu();
+  Prepare();
+  EXPECT_EQ(actor_->spheres[0].contactBits, 0u);
+  EXPECT_EQ(actor_->spheres[1].contactBits, 0u);
+  // Read back at the end of that frame, answered at the next gathering, which asks again.
+  Prepare();
+  EXPECT_EQ(actor_->spheres[0].contactBits, 0x2000000u);
+  EXPECT_EQ(actor_->spheres[1].contactBits, 0x1000000u);
+  EXPECT_EQ(actor_->spheres[0].GetContactMaterial(), 140);
+  EXPECT_EQ(actor_->spheres[1].GetContactMaterial(), 130);
+  EXPECT_EQ(actor_->spheres[1].requestId, (1u << 16) | 1u);
+  ASSERT_NE(feedback->GetSignalledBuffers(&frame), nullptr);
+  EXPECT_EQ(frame, 1u);
 }
 
 TEST_F(SceneFrameTest, TheMirrorPassesDrawWithTheMirrorConstantsAndNoClusteredLightsThenRestore) {

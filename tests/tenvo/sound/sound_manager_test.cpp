@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/vectormath/vectormath.h"
 #include "tenvo/support/sound_fixture.h"
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
@@ -105,6 +106,37 @@ TEST_F(PlaySETest, ARowPlaysWithItsOwnVolumeBusAndLoop) {
   EXPECT_EQ(logo.envelope.sustainLevel, 1.0f);
   ASSERT_EQ(logo.tagCount, 1u);
   EXPECT_EQ(logo.tags[0], 77u);
+}
+
+TEST_F(PlaySETest, APlayOnAnActorComesFromItsPointWithinTheGivenElseTheRowsRange) {
+  LoadSETable({sound_test::SERow(300, "step", 2, -1.0f, 0, 12.0f), sound_test::SERow(301, "near", 2)});
+  const vmath::Vector3 at(1.0f, 2.0f, 3.0f);
+  sounds_.PlaySEOnActor(300, at, 0.0f, -6.0f, 0.0f, 0.0f, 1.0f, -1, 0, 7);
+  sounds_.PlaySEOnActor(300, at, 4.0f);
+  sounds_.PlaySEOnActor(301, at, -1.0f);
+  sounds_.PlaySE(300);
+  const std::vector<sound_test::Play> plays = Plays();
+  ASSERT_EQ(plays.size(), 4u);
+  const struct {
+    uint8_t enabled;
+    float range;
+  } expected[] = {{1, 12.0f}, {1, 4.0f}, {1, vrx::audio::Audio3dParam().range}, {0, vrx::audio::Audio3dParam().range}};
+  for (size_t i = 0; i < plays.size(); ++i) {
+    const vrx::audio::Audio3dParam& spatial = plays[i].param.spatial;
+    EXPECT_EQ(spatial.enabled, expected[i].enabled) << i;
+    EXPECT_EQ(spatial.range, expected[i].range) << i;
+    if (spatial.enabled == 0) continue;
+    EXPECT_EQ(spatial.position.x, at.x) << i;
+    EXPECT_EQ(spatial.position.y, at.y) << i;
+    EXPECT_EQ(spatial.position.z, at.z) << i;
+  }
+  // Otherwise the row plays as PlaySE plays it.
+  EXPECT_EQ(plays[0].name, "step");
+  EXPECT_EQ(plays[0].param.volume, -7.0f);
+  EXPECT_EQ(plays[0].param.outputVoice, sounds_.GetBusVoice(2));
+  ASSERT_EQ(plays[0].param.tagCount, 1u);
+  EXPECT_EQ(plays[0].param.tags[0], 7u);
+  EXPECT_EQ(sounds_.PlaySEOnActor(999, at, 1.0f), vrx::audio::kNoPlayId);
 }
 
 TEST_F(PlaySETest, IdZeroMissingRowsAndRefusedPlaysGiveNoPlay) {

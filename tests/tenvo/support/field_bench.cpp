@@ -13,6 +13,7 @@
 #include "core/file/file_io_stream.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/material.h"
+#include "core/graphics/render_device.h"
 #include "core/scene/scene_data_stream.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
@@ -34,6 +35,7 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "scenario/scenario_flags.h"
+#include "shell/shell_view_record.h"
 #include "script/manager/script_thread.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_file.h"
@@ -48,6 +50,8 @@ constexpr const char* kBoxType = "BenchBox";
 constexpr const char* kNavigationType = "NavigationPath";
 constexpr uint32_t kBenchTypeId = 90;
 constexpr uint32_t kGroundSize = 64;
+constexpr uint32_t kRenderWidth = 64;
+constexpr uint32_t kRenderHeight = 36;
 constexpr const char* kStandardAniFunctions[] = {"AniWait", "AniWalk", "AniRun", "AniBtlWait"};
 
 // A static box of the map: its size and group come from its block of the data stream.
@@ -155,11 +159,12 @@ void FieldBench::SetUp() {
   vrx::JobManager::SetInstance(&jobs_);
   tenvo::LoadingThread::SetInstance(&loading_);
   ASSERT_TRUE(loading_.Start());
+  if (rendering_) device_.StartImmediateRenderer();
   field_ = std::make_unique<tenvo::fieldmap::Manager>();
   tenvo::fieldmap::Manager::SetInstance(field_.get());
   tenvo::graphics::SceneRenderer::InitParam renderer;
-  renderer.renderWidth = 64;
-  renderer.renderHeight = 36;
+  renderer.renderWidth = kRenderWidth;
+  renderer.renderHeight = kRenderHeight;
   field_->Initialize(renderer);
   field_->random.seed(1);
   vrx::SetHashRandomCounter(0);
@@ -432,6 +437,17 @@ void FieldBench::Step(int frames) {
     cameras_.Update(kFrame, cameras_.currentSlot);
     RecordRunningFunctions();
   }
+}
+
+void FieldBench::RenderFrame() {
+  vrx::Renderer* renderer = vrx::RenderDevice::GetInstance()->GetImmediateRenderer();
+  if (!rendering_ || renderer == nullptr) return;
+  tenvo::ViewRecord view;
+  view.renderWidth = view.viewWidth = view.displayWidth = kRenderWidth;
+  view.renderHeight = view.viewHeight = view.displayHeight = kRenderHeight;
+  field_->RenderField(renderer, view);
+  field_->sceneRenderer.Render(renderer);
+  field_->EndSceneDraw();
 }
 
 void FieldBench::HoldLoading() {

@@ -147,6 +147,15 @@ class FieldBench : public chara_test::CharaFixture {
   // The states pushed over the bottom level of the stack, from the bottom up.
   std::vector<int32_t> PushedStates() const;
 
+  // ---- Drawing ----
+  // Set by a test's constructor, before SetUp: the device gets an immediate renderer, as the
+  // program's has, so that the field's scene renderer runs its GPU passes and read-backs.
+  bool rendering_ = false;
+  // The application's pre-render and render steps of one frame for the field: the scene gathered
+  // and prepared (the charas hand over their spheres), then the scene drawn and the handshake
+  // let go. Nothing without rendering_.
+  void RenderFrame();
+
   // ---- Time ----
   // Frames of 1/60 s as the game state runs them: the named script threads, the field with every
   // time of the context at 1/60 s, then the camera; the running script functions are recorded.

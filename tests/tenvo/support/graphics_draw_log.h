@@ -1,12 +1,14 @@
 // Readers of the stand-in context's log that the game's graphics tests share: the draws of a
-// pixel program, the resource and format behind a view, floats out of constant bytes, and the
-// texture-coordinate extent of the full-screen quad a draw read.
+// pixel program, the resource and format behind a view, floats out of constant bytes, the
+// texture-coordinate extent of the full-screen quad a draw read, and the words a GPU buffer holds
+// (where a test plays the GPU).
 #pragma once
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/graphics/gpu_buffer_dx11.h"
 #include "platform/d3d11/d3d11_context.h"
 #include "platform/d3d11/d3d11_resource.h"
 
@@ -23,6 +25,11 @@ inline std::vector<const plat::d3d11::StateSnapshot*> DrawsWith(const plat::d3d1
     if (shader != nullptr && shader->GetDebugName() == program) draws.push_back(entry.snapshot.get());
   }
   return draws;
+}
+
+// The contents of a GPU buffer over the stand-in, as 32-bit words.
+inline uint32_t* BufferWords(vrx::GPUBuffer* buffer) {
+  return reinterpret_cast<uint32_t*>(static_cast<vrx::GPUBufferDX11*>(buffer)->GetObjects().buffer->GetSubresourceData(0));
 }
 
 inline const plat::d3d11::Resource* ResourceOf(const plat::d3d11::View* view) {

@@ -19,11 +19,11 @@
 
 namespace sound_test {
 
-// A sound-effect row: id, file name, bus, volume in dB and the loop flag.
+// A sound-effect row: id, file name, bus, volume in dB, the loop flag and the audible range.
 inline table_test::Row SERow(uint32_t id, const std::string& name, uint8_t bus = 0, float volume = 0.0f,
-                             uint8_t loop = 0) {
+                             uint8_t loop = 0, float range = 0.0f) {
   table_test::Row row;
-  row.U32(0, id).Str(8, name).U8(16, bus).F32(20, volume).U8(27, loop);
+  row.U32(0, id).Str(8, name).U8(16, bus).F32(20, volume).U8(27, loop).F32(28, range);
   return row;
 }
 

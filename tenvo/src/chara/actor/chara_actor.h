@@ -22,6 +22,7 @@
 #include "chara/motion/chara_animation_controller.h"
 #include "chara/model/chara_color_layers.h"
 #include "chara/motion/chara_interaction_sphere.h"
+#include "core/graphics/light.h"
 #include "core/scene/scene_actor.h"
 #include "core/vrx_array.h"
 #include "core/vrx_shake.h"
@@ -255,10 +256,13 @@ class Actor : public vrx::Actor {
     vrx::Tween<float> scale;
   };
 
-  // The chara's own point light: its colour and the tween the update copies into it.
+  // The chara's own point light: its colour and the tween the update copies into it, the light
+  // the frame draws and where it sits in the chara's frame.
   struct PointLight {
     vmath::Vector4 color{1.0f, 1.0f, 1.0f, 1.0f};
     vrx::Tween<vmath::Vector3> colorTween;
+    vrx::PointLight light;
+    vmath::Vector3 offset{0.0f, 0.0f, 0.0f};
   };
 
   struct DynamicBoneReset {
@@ -944,6 +948,9 @@ class Actor : public vrx::Actor {
   };
   // The distance and near-camera fades and `culled`, eased by 4 x dt.
   void UpdateVisibility(float dt);
+  // The point light's step of the model update while it is on: placed at its offset on the chara
+  // with the chara's colour, active, and faded for the camera's eye (s: the chara's frame time).
+  void UpdatePointLight(float s);
   // Hands the model, its lights, sphere and attach objects to the frame unless faded out, culled
   // or occluded; keeps the occlusion query going.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
@@ -973,6 +980,9 @@ class Actor : public vrx::Actor {
  private:
   // Shown, not faded out or culled, and within `range` of the camera.
   bool IsSeenNear(float range) const;
+  // Whether the camera hears the footstep sound at `where`: an NPC's is lost on a hidden ground
+  // and, unless the event always plays, beyond the sound's range or behind what hides it.
+  bool IsFootstepHeard(const AnimationEvent& event, int32_t soundId, const vmath::Vector3& where) const;
   // A ripple of the field's effects on the water under the chara, sized and sped by c in [0, 1].
   void PlayRipple(float c);
   // Delayed loading's parts: whether the running event or battle uses the chara, whether one of

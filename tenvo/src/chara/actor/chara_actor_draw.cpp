@@ -3,7 +3,9 @@
 // attach objects to the frame with the per-mesh shader values.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
@@ -11,11 +13,13 @@
 #include "core/framework.h"
 #include "core/graphics/camera.h"
 #include "core/graphics/dag_node.h"
+#include "core/graphics/light.h"
 #include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/model_instance.h"
 #include "core/graphics/scene_elements_accumulator.h"
+#include "core/script/script_value.h"
 #include "scenario/scenario_flags.h"
 #include "chara/model/chara_sphere_feedback.h"
 
@@ -24,9 +28,18 @@ namespace {
 
 // While set, the fades jump instead of easing and the shader fade range is off.
 constexpr uint32_t kScenarioFlagNoFades = 20;
+// The global work holding the system's near-fade scale (a script value).
+constexpr uint32_t kGlobalWorkNearFadeScale = 181;
 constexpr float kFadeRate = 4.0f;
 constexpr float kNearRadiusEvent = 0.1f;
 constexpr float kNearRadiusDefault = 0.3f;
+// Near-fade mode 2 with the model's centre in the camera's collision.
+constexpr float kNearRadiusInCollision = 2.0f;
+constexpr float kNearDistanceInCollision = 1.0f;
+// The field camera's flag of its first-person view, and the modes of its record in which the NPC
+// it follows stays drawn.
+constexpr uint32_t kFieldCameraFirstPerson = 0x400;
+constexpr int32_t kCameraModesShowingFollowed[] = {0, 20, 21};
 constexpr float kFadeRangeEpsilon = 1.1920929e-7f;
 
 float Approach(float value, float target, float step) {
@@ -103,6 +116,22 @@ void ModelBox(const vrx::ModelInstance& model, const vmath::Vector3& where, vmat
   *max = empty ? where : high;
 }
 
+// Whether a sphere (centre, radius) reaches the inside of all six planes (a, b, c, d; inside where
+// a x + b y + c z + d >= 0).
+bool IsInsidePlanes(const vmath::Vector4* planes, const vmath::Vector4& sphere) {
+  for (int i = 0; i < 6; ++i) {
+    const vmath::Vector4& p = planes[i];
+    if (p.x * sphere.x + p.y * sphere.y + p.z * sphere.z + p.w < -sphere.w) return false;
+  }
+  return true;
+}
+
+// The system's near-fade scale; 1 while no script manager keeps the global work.
+float NearFadeScale() {
+  if (!scenario::IsAvailable()) return 1.0f;
+  return vrx::script::Value(scenario::GetGlobalWork(kGlobalWorkNearFadeScale)).AsFloat();
+}
+
 float FrameTime() {
   const vrx::Framework* framework = vrx::Framework::GetInstance();
   return framework != nullptr ? framework->deltaTime : 0.0f;
@@ -121,6 +150,9 @@ void Actor::UpdateVisibility(float dt) {
   }
   const camera::Manager* cameras = camera::Manager::GetInstance();
   const vrx::Camera* camera = cameras != nullptr ? &cameras->camera : nullptr;
+  const FieldLink& field = GetFieldLink();
+  FieldCameraView view;
+  const bool fieldCamera = field.fieldCamera != nullptr && field.fieldCamera(&view);
   // 2. Seen within the distance the chara is loaded within.
   vmath::Vector3 where = transform_.position;
   const vrx::DAGNode* root = modelInstance != nullptr ? modelInstance->GetRoot() : nullptr;
@@ -130,33 +162,54 @@ void Actor::UpdateVisibility(float dt) {
   // 3. The near fade keeps the camera from looking through the model.
   const bool jump = scenario::GetFlag(kScenarioFlagNoFades);
   if (distanceFade > 0.0f && camera != nullptr && modelInstance != nullptr) {
-    const FieldLink& field = GetFieldLink();
     const int32_t mode = field.eventMode != nullptr ? field.eventMode() : 0;
     float radius = nearFadeRadius > 0.0f ? nearFadeRadius : kNearRadiusDefault;
     if (mode == 1 || mode == 3) radius = kNearRadiusEvent;
+    // In the first-person view only the player, the doubles and the menu figures fade.
+    if (fieldCamera && (view.controlFlags & kFieldCameraFirstPerson) != 0 && kind != kCharaKindPlayer &&
+        kind != kCharaKindSubChara && kind != kCharaKindMenu) {
+      radius = 0.0f;
+    }
+    if (kind != kCharaKindPlayer || mode == 1) radius *= NearFadeScale();
     if (nearFadeMode == 1) radius = vmath::Length(camera->target - camera->eye);
     vmath::Vector3 low;
     vmath::Vector3 high;
     ModelBox(*modelInstance, transform_.position, &low, &high);
-    const float inside = DistanceToBox(camera->eye, low, high);
+    float inside = DistanceToBox(camera->eye, low, high);
+    // A chara standing in the camera's collision fades out whatever the distance.
+    if (nearFadeMode == 2 && camera::TouchesFieldCollision((low + high) * 0.5f, camera->nearClip)) {
+      radius = kNearRadiusInCollision;
+      inside = kNearDistanceInCollision;
+    }
     if (radius >= inside) {
       nearFade = jump || camera->nearClip >= inside ? 0.0f : std::max(nearFade - c, 0.0f);
     } else {
       nearFade = jump ? 1.0f : std::min(nearFade + c, 1.0f);
     }
   }
-  // 4. Faded out, or outside the view.
+  // 4. Faded out, or outside the view: the field's extra view box while it is active, else the
+  // camera's frustum.
   if (nearFade * distanceFade * colorLayers.alphaTween.current <= 0.0f) {
     culled = true;
   } else if (camera != nullptr && modelInstance != nullptr) {
     vmath::Vector3 low;
     vmath::Vector3 high;
     ModelBox(*modelInstance, transform_.position, &low, &high);
-    const vmath::Vector3 centre = (low + high) * 0.5f;
-    const float radius = vmath::Length(high - low) * 0.5f;
-    culled = !camera->IsSphereVisible(vmath::Vector4(centre, radius));
+    const vmath::Vector4 sphere((low + high) * 0.5f, vmath::Length(high - low) * 0.5f);
+    vmath::Vector4 box[6];
+    if (field.extraViewBox != nullptr && field.extraViewBox(box)) {
+      culled = !IsInsidePlanes(box, sphere);
+    } else {
+      culled = !camera->IsSphereVisible(sphere);
+    }
   } else {
     culled = false;
+  }
+  // An NPC the field camera looks from would fill the view.
+  if (kind == kCharaKindNpc && fieldCamera && view.target == this &&
+      std::find(std::begin(kCameraModesShowingFollowed), std::end(kCameraModesShowingFollowed), view.mode) ==
+          std::end(kCameraModesShowingFollowed)) {
+    culled = true;
   }
   // 5. A chara riding on this one is never seen more than its holder.
   for (AttachObject* object : attachObjects) {
@@ -167,6 +220,15 @@ void Actor::UpdateVisibility(float dt) {
     rider->distanceFade = std::min(rider->distanceFade, distanceFade);
     rider->culled = rider->culled || culled;
   }
+}
+
+void Actor::UpdatePointLight(float s) {
+  vrx::PointLight& light = pointLight.light;
+  light.position = (transform_.worldMatrix * vmath::Vector4(pointLight.offset, 1.0f)).GetXYZ();
+  light.color = pointLight.color;
+  light.SetActive(true);
+  const camera::Manager* cameras = camera::Manager::GetInstance();
+  light.Update(s, cameras != nullptr ? cameras->camera.eye : light.position, -1.0f);
 }
 
 void Actor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
@@ -201,6 +263,7 @@ void Actor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   // 4.
   ApplyPartSet();
   // 5.
+  if (pointLightEnabled) accumulator->lights.pointLights.PushBack({&pointLight.light, 0.0f, 0});
   accumulator->lights.AddModelLights(*modelInstance);
   // 6.
   if (accumulator->meshBatch != nullptr) accumulator->meshBatch->AddModelInstance(modelInstance);

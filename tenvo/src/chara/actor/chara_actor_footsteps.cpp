@@ -12,6 +12,7 @@
 #include "core/graphics/model_instance.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"
+#include "datatable/world/datatable_sound.h"
 #include "chara/model/chara_effect_controller.h"
 #include "sound/sound_manager.h"
 
@@ -23,6 +24,10 @@ constexpr float kSameEventTime = 1.1920929e-7f;
 // The effect slot footstep effects play in.
 constexpr int32_t kFootstepEffectKey = -2;
 constexpr float kPartyFootstepVolume = -6.0f;
+// Ground colliders with this flag have a second footstep entry.
+constexpr uint32_t kColliderSecondFootstep = vrx::Collider::kFlagNoPush;
+// What hides a culled NPC's footsteps from the camera.
+constexpr uint32_t kFootstepOcclusionMask = 72;
 
 constexpr uint32_t kRippleEffect = 217;
 constexpr float kRippleFullSpeed = 6.0f;
@@ -41,6 +46,14 @@ float RandomOffset(float spread) {
 const datatable::CollisionInfoTable* FootstepTable() {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   return tables != nullptr ? tables->GetCollisionInfoTable() : nullptr;
+}
+
+// The distance a sound effect is heard within; 0 when its row gives none.
+float AudibleRange(int32_t soundId) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SETable* table = tables != nullptr ? tables->GetSETable() : nullptr;
+  const datatable::SETableData* row = table != nullptr ? table->Find(static_cast<uint32_t>(soundId)) : nullptr;
+  return row != nullptr ? row->farDistance : 0.0f;
 }
 
 }  // namespace
@@ -142,7 +155,24 @@ const datatable::CollisionFootStepEntry* Actor::FindFootstepEntry(int32_t footst
   }
   if (groundHit.materialOverride != -1) material = groundHit.materialOverride;
   const datatable::CollisionFootStepInfo* row = table->FindFootStep(material, footstepSet);
-  return row != nullptr ? &row->entries[0] : nullptr;
+  if (row == nullptr) return nullptr;
+  // Grounds flagged for it sound otherwise while the environment says so (wet in the rain).
+  const FieldLink& field = GetFieldLink();
+  const bool second = (ground->flags & kColliderSecondFootstep) != 0 && field.secondFootsteps != nullptr &&
+                      field.secondFootsteps();
+  return &row->entries[second ? 1 : 0];
+}
+
+bool Actor::IsFootstepHeard(const AnimationEvent& event, int32_t soundId, const vmath::Vector3& where) const {
+  if (kind != kCharaKindNpc) return true;
+  const vrx::Actor* groundActor = groundHit.groundActor;
+  if (groundActor != nullptr && (groundActor->GetFlags() & vrx::kActorDraw) == 0) return false;
+  if ((event.flags & AnimationEvent::kFlagAlways) != 0) return true;
+  const float range = AudibleRange(soundId);
+  const camera::Manager* cameras = camera::Manager::GetInstance();
+  if (range > 0.0f && cameras != nullptr && vmath::Length(where - cameras->camera.eye) > range) return false;
+  // A culled chara has no occlusion query going: a line from the camera stands in for it.
+  return culled ? !IsOccluded(kFootstepOcclusionMask, false) : !occluded;
 }
 
 void Actor::PlayAnimationEvent(const AnimationEvent& event) {
@@ -156,18 +186,14 @@ void Actor::PlayAnimationEvent(const AnimationEvent& event) {
   const bool seen = nearFade * distanceFade * colorLayers.alphaTween.current > 0.0f && !culled;
   if (kind == kCharaKindPartyMember && !seen) return;
   if (entry->soundCount > 0) {
-    bool audible = true;
-    if (kind == kCharaKindNpc) {
-      const vrx::Actor* groundActor = groundHit.groundActor;
-      if (groundActor != nullptr && (groundActor->GetFlags() & vrx::kActorDraw) == 0) audible = false;
-      if ((event.flags & AnimationEvent::kFlagAlways) == 0 && occluded) audible = false;
-    }
     const int32_t soundId = datatable::CollisionInfoTable::GetSoundId(
         *entry, footstepCounter % static_cast<uint32_t>(entry->soundCount));
     const sound::Manager* sounds = sound::Manager::GetInstance();
-    if (audible && soundId != 0 && sounds != nullptr) {
+    vmath::Vector3 at = where;
+    if (groundHit.inWater) at.y = groundHit.waterPosition.y;
+    if (soundId != 0 && sounds != nullptr && IsFootstepHeard(event, soundId, at)) {
       const float volume = kind == kCharaKindPartyMember ? kPartyFootstepVolume : 0.0f;
-      sounds->PlaySE(soundId, volume, 0.0f, 0.0f, 1.0f, -1, 0, static_cast<int32_t>(chrId));
+      sounds->PlaySEOnActor(soundId, at, 0.0f, volume, 0.0f, 0.0f, 1.0f, -1, 0, static_cast<int32_t>(chrId));
       ++footstepCounter;
     }
   }

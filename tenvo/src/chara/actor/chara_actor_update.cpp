@@ -273,6 +273,8 @@ void Actor::UpdateModel(float dt) {
       faceController->UpdateEyes(s);
     }
   }
+  // 10.
+  if (pointLightEnabled) UpdatePointLight(s);
   // 11. The popup-face double follows the chara shown off-screen, with its face.
   if (offScreenMode[0] != 0 && subChara != nullptr) {
     subChara->PlaceForView(static_cast<uint32_t>(offScreenMode[0]), offScreenMode[1]);

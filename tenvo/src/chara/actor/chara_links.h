@@ -108,6 +108,14 @@ struct ScriptLink {
 inline constexpr uint32_t kScriptKindChara = 2;
 inline constexpr uint32_t kScriptKindCharaExtra = 4;
 
+// What the charas' visibility reads of the field camera: its control flags, the actor it follows
+// (null for none) and the mode of its camera record.
+struct FieldCameraView {
+  uint32_t controlFlags = 0;
+  const vrx::Actor* target = nullptr;
+  int32_t mode = 0;
+};
+
 // The field map's side: the lock of the field's chara list (recursive; taken for whole walks),
 // the chara registry, the current party and the wind.
 struct FieldLink {
@@ -177,6 +185,13 @@ struct FieldLink {
   // Whether the leader's combination attack slows the field's monsters now (its controller in
   // the attack's states, no hit of the attack having ended the slow-down).
   bool (*combinationAttackSlows)() = nullptr;
+  // Visibility and footsteps: the field camera (false without one); the six planes (a, b, c, d;
+  // inside where a x + b y + c z + d >= 0) of the field's extra view box, false while it is not
+  // active; whether the environment in force asks grounds with collider flag 0x8 for their second
+  // footstep entry.
+  bool (*fieldCamera)(FieldCameraView* out) = nullptr;
+  bool (*extraViewBox)(vmath::Vector4* planes) = nullptr;
+  bool (*secondFootsteps)() = nullptr;
 };
 
 // The event manager's side: whether an event runs and whether it lists a chara as taking part.

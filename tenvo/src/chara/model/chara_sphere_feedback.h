@@ -1,6 +1,7 @@
 // The interaction spheres a frame's charas hand the scene renderer and the ring through which the
 // renderer answers each of them a few frames later with a word of contact bits. Its own module, so
-// that the charas and the renderer's accumulator both use it without one including the other.
+// that the charas and the renderer both use it without one including the other: the renderer's
+// instance-collision feedback keeps the ring as the CPU side of its GPU read-back.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,12 @@ struct InteractionSphereRecord {
 };
 
 // Six frames of read-back: the frame asking uses slot frame mod 6. Only the first 16 spheres of a
-// frame get an answer.
+// frame get an answer. The owner advances the frame once it has sent a requested slot on its way.
 struct SphereReadbackRing {
   static constexpr uint32_t kSlotCount = 6;
   static constexpr uint32_t kAnswerCount = 16;
   static constexpr uint32_t kNoRequest = 0xFFFFFFFFu;
-  static constexpr uint32_t kFrameWrap = 65532;
+  static constexpr uint32_t kFrameWrap = 60000;
 
   enum SlotState : int32_t {
     kSlotFree = 0,
@@ -60,10 +61,11 @@ struct SphereReadbackRing {
 };
 
 // The accumulator's part for the spheres: the frame's list (pointers into the charas, valid until
-// the list is cleared) and the ring.
+// the list is cleared) and the ring of the view's owner, which lives across frames. Without a ring
+// (an off-screen view) the spheres are listed and nothing is asked.
 struct InteractionSphereFeedback {
   vrx::Array<const InteractionSphereRecord*> spheres;
-  SphereReadbackRing ring;
+  SphereReadbackRing* ring = nullptr;
 };
 
 }  // namespace tenvo

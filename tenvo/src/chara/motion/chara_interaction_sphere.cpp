@@ -51,19 +51,20 @@ void InteractionSphere::Update(float dt) {
 }
 
 void InteractionSphere::Submit(InteractionSphereFeedback& feedback) {
-  SphereReadbackRing& ring = feedback.ring;
-  const auto index = static_cast<uint32_t>(std::min<uint64_t>(feedback.spheres.GetCount(), 0xFFFFu));
-  bool ask = true;
-  if (requestId == kNoRequest) {
-    requestId = ring.Request(index);
-    ask = false;
-  } else {
-    uint32_t bits = 0;
-    const SphereReadbackRing::Reply reply = ring.Answer(requestId, &bits);
-    if (reply == SphereReadbackRing::Reply::kAnswered) contactBits = bits;
-    if (reply == SphereReadbackRing::Reply::kPending) ask = false;
+  if (SphereReadbackRing* ring = feedback.ring) {
+    const auto index = static_cast<uint32_t>(std::min<uint64_t>(feedback.spheres.GetCount(), 0xFFFFu));
+    bool ask = true;
+    if (requestId == kNoRequest) {
+      requestId = ring->Request(index);
+      ask = false;
+    } else {
+      uint32_t bits = 0;
+      const SphereReadbackRing::Reply reply = ring->Answer(requestId, &bits);
+      if (reply == SphereReadbackRing::Reply::kAnswered) contactBits = bits;
+      if (reply == SphereReadbackRing::Reply::kPending) ask = false;
+    }
+    if (ask) requestId = ring->Request(index);
   }
-  if (ask) requestId = ring.Request(index);
   feedback.spheres.PushBack(&record);
 }
 

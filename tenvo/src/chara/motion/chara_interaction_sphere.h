@@ -24,7 +24,8 @@ struct InteractionSphere {
   // speed over the last frame (dt: the chara's scaled frame time).
   void Update(float dt);
   // Lists the sphere for this frame and keeps its read-back request going: an answered request
-  // gives new contact bits and is asked again, a pending one is waited for.
+  // gives new contact bits and is asked again, a pending one is waited for. Without a ring the
+  // request and the bits are left as they are.
   void Submit(InteractionSphereFeedback& feedback);
 
   // The ground material the contact bits select, 0 for none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
@@ -210,6 +211,31 @@ bool FieldCombinationAttackSlows() {
   return (state == Player::kStateCombiAttack || state == Player::kStateCombiAttackFollow) && !player.fieldAttackHold;
 }
 
+bool FieldCameraView(chara::FieldCameraView* out) {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr) return false;
+  const CameraController& camera = field->fieldCamera;
+  out->controlFlags = camera.controlFlags;
+  out->target = camera.followActor;
+  out->mode = camera.data != nullptr ? camera.data->mode : camera::CameraData::kModeOrbit;
+  return true;
+}
+
+bool FieldExtraViewBox(vmath::Vector4* planes) {
+  const Manager* field = Manager::GetInstance();
+  if (field == nullptr || !field->extraViewBox.active) return false;
+  std::copy(std::begin(field->extraViewBox.planes), std::end(field->extraViewBox.planes), planes);
+  return true;
+}
+
+// Rain wets the grounds that have a second footstep entry.
+bool FieldSecondFootsteps() {
+  const Manager* field = Manager::GetInstance();
+  const Scene* scene = field != nullptr ? field->GetScene() : nullptr;
+  const Environment* environment = scene != nullptr ? scene->GetEnvironmentInForce() : nullptr;
+  return environment != nullptr && environment->rainEnable;
+}
+
 chara::FieldLink MakeCharaFieldLink() {
   chara::FieldLink link;
   link.lockCharaList = &LockFieldCharaList;
@@ -236,6 +262,9 @@ chara::FieldLink MakeCharaFieldLink() {
   link.lookPointShape = &FieldLookPointShape;
   link.eventMode = &FieldEventMode;
   link.combinationAttackSlows = &FieldCombinationAttackSlows;
+  link.fieldCamera = &FieldCameraView;
+  link.extraViewBox = &FieldExtraViewBox;
+  link.secondFootsteps = &FieldSecondFootsteps;
   return link;
 }
 

@@ -1042,6 +1042,12 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Camera mirrorCamera;
   // The light that follows the camera while enabled.
   vrx::PointLight playerLight;
+  // While active, the charas are culled against these six planes (a, b, c, d; inside where
+  // a x + b y + c z + d >= 0) in place of the camera's.
+  struct ExtraViewBox {
+    bool active = false;
+    vmath::Vector4 planes[6] = {};
+  } extraViewBox;
 
   // ---- Follower formation (fieldmap_follower_follow.cpp) ----
   // Counts every re-pick of a follower's formation spot; its pseudo-random phase comes from it.

@@ -9,6 +9,8 @@
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "graphics/manager/graphics_options.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/visibility/graphics_instance_feedback.h"
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/post/graphics_screen_filters.h"
 
@@ -53,6 +55,9 @@ void DrawOverlay(const FieldComposition& composition, vrx::Renderer* renderer) {
   }
 }
 
+// The culling writes one feedback buffer of the ring per frame in flight.
+static_assert(StaticMeshBatchRenderParams::kQueryRingSize == graphics::InstanceCollisionFeedback::kSlotCount);
+
 void Manager::PrepareStaticBatches(vrx::Renderer* target) {
   if (scene_ == nullptr) return;
   const graphics::SceneAccumulator& frame = sceneRenderer.GetAccumulator();
@@ -60,10 +65,14 @@ void Manager::PrepareStaticBatches(vrx::Renderer* target) {
   params.renderer = target;
   params.camera = frame.camera;
   params.viewProjection = sceneRenderer.GetLastViewProjection();
-  // The interaction volumes are the colliders the renderer gathered for the frame.
+  // The interaction volumes are the charas' spheres the renderer gathered for the frame; what the
+  // culling finds of them goes to the feedback slot the frame asked for.
   params.interactionBuffer = sceneRenderer.GetColliderBuffer();
-  params.interactionCount =
-      static_cast<uint32_t>(std::min<uint64_t>(frame.colliders.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
+  params.interactionCount = static_cast<uint32_t>(
+      std::min<uint64_t>(frame.interactionSpheres.spheres.GetCount(), StaticMeshBatchRenderParams::kMaxInteractions));
+  if (const graphics::InstanceCollisionFeedback* feedback = sceneRenderer.GetCollisionFeedback()) {
+    params.queryRing = feedback->GetSignalledBuffers(&params.queryFrame);
+  }
   params.quality = renderQuality;
   scene_->PrepareStaticBatches(params);
 }

@@ -9,7 +9,6 @@ namespace tenvo::graphics {
 void SceneAccumulator::Clear() {
   staticBatches.RemoveAll();
   plantBatches.RemoveAll();
-  colliders.RemoveAll();
   particleFogs.RemoveAll();
   triangleCulls.RemoveAll();
   godRays.RemoveAll();

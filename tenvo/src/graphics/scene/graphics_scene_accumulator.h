@@ -1,7 +1,8 @@
 // What one view draws in a frame: the framework accumulator (camera, lights, mesh batch, custom
-// renderers) with the lists of the game's own elements (static and plant batches, chara colliders,
-// particle fog, god rays, light probes, volume fog, turn-battle areas, interaction spheres), the
-// mirror seen and the flags the gathering raises; the spheres' read-back ring lives across frames. Its owner clears it, lets the scene's actors add themselves, then reads the lists.
+// renderers) with the lists of the game's own elements (static and plant batches, particle fog,
+// god rays, light probes, volume fog, turn-battle areas, the charas' interaction spheres), the
+// mirror seen and the flags the gathering raises. Its owner clears it, lets the scene's actors add
+// themselves, then reads the lists.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,8 @@ struct TurnAreaRecord {
   float maxZ = 0.0f;
 };
 
-// A chara's collider as its movement controller keeps it: two 16-byte halves.
+// A chara's interaction sphere as the instance culling reads it: two 16-byte halves, the centre
+// and radius, then the weight.
 struct ColliderRecord {
   float first[4];
   float second[4];
@@ -80,7 +82,7 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
 
   // The start of a gathering: every list empty (storage kept), the per-frame pointers null, the
   // outline flag 0 and the sky visible. The camera, batch, lights, probe data, the collision
-  // feedback, the light direction and the sphere ring are the owner's to set.
+  // feedback with the spheres' ring and the light direction are the owner's to set.
   void Clear();
 
   // The frustum test of gathering: false when the sphere lies wholly outside one plane of the
@@ -91,8 +93,6 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
 
   vrx::Array<vrx::StaticMeshBatch*> staticBatches;
   vrx::Array<vrx::StaticMeshBatch*> plantBatches;
-  // In gathering order; a chara's position here is its collider index.
-  vrx::Array<const ColliderRecord*> colliders;
   vrx::Array<ParticleFogRenderer*> particleFogs;
   // Mesh parts whose triangles the GPU culls against the Hi-Z pyramid this frame.
   vrx::Array<MeshPartInstance*> triangleCulls;
@@ -120,7 +120,9 @@ struct SceneAccumulator : public vrx::SceneElementsAccumulator {
   vrx::Array<VolumeFogEntry> volumeFogs;
   vrx::Array<const TurnAreaRecord*> turnAreas;
   const TurnAreaRecord* activeTurnArea = nullptr;
-  // The spheres at the feet of the player and the party members, with the ring that answers them.
+  // The spheres at the feet of the player and the party members in gathering order (a sphere's
+  // position is its collider index), with the collision feedback's ring that answers them (null
+  // without a collision feedback).
   InteractionSphereFeedback interactionSpheres;
   // A value the active area's actor passes to the scene shaders as it is (a bit pattern).
   uint32_t turnAreaValue = 0;

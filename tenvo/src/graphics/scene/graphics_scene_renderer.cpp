@@ -22,6 +22,7 @@
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/lighting/graphics_sky.h"
 #include "graphics/lighting/graphics_ssao.h"
+#include "graphics/visibility/graphics_instance_feedback.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo::graphics {
@@ -304,6 +305,7 @@ vrx::LightList* SceneRenderer::ClearElements() {
   accumulator_.globalCubemap = nullptr;
   accumulator_.occlusionQuery = occlusionQuery_;
   accumulator_.collisionFeedback = collisionFeedback_;
+  accumulator_.interactionSpheres.ring = collisionFeedback_ != nullptr ? &collisionFeedback_->GetRing() : nullptr;
   accumulator_.particleFogManager = particleFog_;
   accumulator_.skyVisible = sceneDrawEnabled ? 1 : 0;
   colorFilterActive_ = false;

@@ -11,6 +11,7 @@
 #include "graphics/visibility/graphics_mesh_instance.h"
 #include "graphics/visibility/graphics_occlusion_query.h"
 #include "graphics/lighting/graphics_particlefogrenderer.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "graphics/scene/graphics_scene_pass.h"
 #include "graphics/scene/graphics_scene_renderer.h"
 
@@ -43,6 +44,9 @@ void SceneRenderer::ReleaseComputePasses() {
   hiz_ = nullptr;
   delete occlusionQuery_;
   occlusionQuery_ = nullptr;
+  // The accumulator keeps no way to the feedback past it.
+  accumulator_.collisionFeedback = nullptr;
+  accumulator_.interactionSpheres.ring = nullptr;
   delete collisionFeedback_;
   collisionFeedback_ = nullptr;
   delete volumeFog_;

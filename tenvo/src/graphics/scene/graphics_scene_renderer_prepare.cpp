@@ -1,9 +1,11 @@
 // The scene renderer's frame preparation: shadows and lights, the split budgets, the screen
-// colour, the frame, mirror and view constants, the turn areas, the colliders and the quad.
+// colour, the frame, mirror and view constants, the turn areas, the charas' interaction spheres as
+// the culling's colliders and the quad.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "chara/model/chara_sphere_feedback.h"
 #include "core/graphics/light.h"
 #include "core/graphics/mesh_batch.h"
 #include "core/graphics/render_resource.h"
@@ -13,6 +15,7 @@
 #include "core/vfx/vfx_fullscreen_quad.h"
 #include "graphics/visibility/graphics_area_masks.h"
 #include "graphics/scene/graphics_negaposi_renderer.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
 #include "graphics/scene/graphics_scene_pass.h"
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "graphics/lighting/graphics_sky.h"
@@ -175,12 +178,15 @@ void SceneRenderer::PrepareTurnAreasAndViewConstants(vrx::Renderer* renderer) {
 }
 
 void SceneRenderer::PrepareColliders(vrx::Renderer* renderer) {
-  uint8_t records[kColliderCount * kColliderBytes] = {};
-  const uint64_t count = std::min<uint64_t>(accumulator_.colliders.GetCount(), kColliderCount);
+  static_assert(sizeof(ColliderRecord) == kColliderBytes);
+  ColliderRecord records[kColliderCount] = {};
+  const vrx::Array<const InteractionSphereRecord*>& spheres = accumulator_.interactionSpheres.spheres;
+  const uint64_t count = std::min<uint64_t>(spheres.GetCount(), kColliderCount);
   for (uint64_t i = 0; i < count; ++i) {
-    if (accumulator_.colliders[i] != nullptr) {
-      std::memcpy(records + i * kColliderBytes, accumulator_.colliders[i], kColliderBytes);
-    }
+    const InteractionSphereRecord* sphere = spheres[i];
+    if (sphere == nullptr) continue;
+    records[i] = {{sphere->centre.x, sphere->centre.y, sphere->centre.z, sphere->radius},
+                  {sphere->weight, 0.0f, 0.0f, 0.0f}};
   }
   Upload(renderer, colliderBuffer_, MapBuffer, records, sizeof records);
 }

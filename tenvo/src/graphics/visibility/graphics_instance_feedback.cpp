@@ -15,6 +15,7 @@ void InstanceCollisionFeedback::Initialize(vrx::Renderer* renderer) {
   if (device == nullptr) return;
   slots_ = new (std::nothrow) Slot[kSlotCount];
   if (slots_ == nullptr) return;
+  bool labelled = renderer != nullptr;
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     Slot& slot = slots_[i];
     vrx::GPUBufferDesc feedback;
@@ -22,15 +23,18 @@ void InstanceCollisionFeedback::Initialize(vrx::Renderer* renderer) {
     feedback.raw = 1;
     feedback.unorderedAccess = 1;
     slot.feedback = device->CreateGPUBuffer(feedback, nullptr, nullptr);
+    buffers_[i] = slot.feedback;
     vrx::GPUBufferDesc readback;
     readback.size = kBufferBytes;
     readback.cpuRead = 1;
     slot.readback = device->CreateGPUBuffer(readback, nullptr, nullptr);
     if (renderer != nullptr) renderer->AllocateDispatchLabel(&slot.label, 0, true);
+    labelled = labelled && slot.label.fence != nullptr;
   }
   vrx::GPUBufferDesc zero;
   zero.size = kBufferBytes;
   zero_ = device->CreateGPUBuffer(zero, nullptr, [](void* data) { std::memset(data, 0, kBufferBytes); });
+  ring_.disabled = !labelled;
 }
 
 void InstanceCollisionFeedback::Finalize() {
@@ -38,60 +42,49 @@ void InstanceCollisionFeedback::Finalize() {
     for (uint32_t i = 0; i < kSlotCount; ++i) {
       vrx::ReleaseAndClear(slots_[i].feedback);
       vrx::ReleaseAndClear(slots_[i].readback);
+      buffers_[i] = nullptr;
     }
     delete[] slots_;
     slots_ = nullptr;
   }
   vrx::ReleaseAndClear(zero_);
-  ring_ = 0;
-}
-
-uint32_t InstanceCollisionFeedback::Request(uint32_t collider) {
-  if (slots_ == nullptr) return kNoTicket;
-  Slot& slot = slots_[ring_ % kSlotCount];
-  if (collider >= kValueCount || slot.label.fence == nullptr || (slot.state != kFree && slot.state != kReady)) {
-    return kNoTicket;
-  }
-  slot.state = kRequested;
-  return (ring_ << 16) | collider;
+  ring_ = SphereReadbackRing{};
+  ring_.disabled = true;
+  signalledFrame_ = kNoTicket;
 }
 
 bool InstanceCollisionFeedback::Read(uint32_t ticket, uint32_t* value) const {
-  if (ticket == kNoTicket || value == nullptr || slots_ == nullptr) return false;
-  const uint32_t frame = ticket >> 16;
-  const uint32_t collider = ticket & 0xFFFFu;
-  const Slot& slot = slots_[frame % kSlotCount];
-  if (collider >= kValueCount || slot.frameId != frame || slot.state != kReady || slot.result == nullptr) {
-    return false;
-  }
-  *value = slot.result[collider];
-  return true;
+  if (value == nullptr) return false;
+  return ring_.Answer(ticket, value) == SphereReadbackRing::Reply::kAnswered;
 }
 
 void InstanceCollisionFeedback::ResetCurrent(vrx::Renderer* renderer) {
   if (slots_ == nullptr) return;
-  Slot& slot = slots_[ring_ % kSlotCount];
-  if (renderer != nullptr && slot.state == kRequested && slot.feedback != nullptr && zero_ != nullptr) {
+  Slot& slot = slots_[ring_.frame % kSlotCount];
+  if (renderer != nullptr && ring_.slots[ring_.frame % kSlotCount].state == kRequested && slot.feedback != nullptr &&
+      zero_ != nullptr) {
     renderer->CopyResource(slot.feedback, zero_);
   }
 }
 
 void InstanceCollisionFeedback::Update(vrx::Renderer* renderer) {
+  signalledFrame_ = kNoTicket;
   if (renderer == nullptr || slots_ == nullptr) return;
-  Slot& current = slots_[ring_ % kSlotCount];
-  if (current.state == kRequested) {
-    renderer->AllocateDispatchLabel(&current.label, 0, true);
-    renderer->SignalDispatchLabel(&current.label);
-    current.state = kSignalled;
-    current.frameId = ring_;
-    ring_ = (ring_ + 1) % kRingModulo;
+  const uint32_t current = ring_.frame % kSlotCount;
+  SphereReadbackRing::Slot& asked = ring_.slots[current];
+  if (asked.state == kRequested) {
+    renderer->AllocateDispatchLabel(&slots_[current].label, 0, true);
+    renderer->SignalDispatchLabel(&slots_[current].label);
+    asked.state = kSignalled;
+    asked.frame = ring_.frame;
+    signalledFrame_ = ring_.frame;
+    ring_.NextFrame();
   }
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     Slot& slot = slots_[i];
-    if (AdvanceReadback(renderer, &slot.label, {kSignalled, kCopied, kReady}, &slot.state, slot.feedback, slot.readback,
-                        slot.resultCopy, kBufferBytes)) {
-      slot.result = slot.resultCopy;
-    }
+    SphereReadbackRing::Slot& state = ring_.slots[i];
+    AdvanceReadback(renderer, &slot.label, {kSignalled, kCopied, kReady}, &state.state, slot.feedback, slot.readback,
+                    state.answers, kBufferBytes);
   }
 }
 

@@ -24,6 +24,10 @@
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "graphics/manager/graphics_manager.h"
 #include "graphics/manager/graphics_render_quality.h"
+#include "graphics/scene/graphics_scene_accumulator.h"
+#include "graphics/scene/graphics_scene_renderer.h"
+#include "graphics/visibility/graphics_instance_feedback.h"
+#include "chara/model/chara_sphere_feedback.h"
 #include "shell/shell_view_record.h"
 #include "vrx/core/graphics/mesh_batch_test_fixture.h"
 
@@ -559,6 +563,43 @@ TEST_F(StaticMeshBatchTest, TheFieldProcessesRequestsBeforeRenderingAndPreparesI
   const auto dispatches = Dispatches();
   ASSERT_FALSE(dispatches.empty());
   EXPECT_EQ(ProgramOf(dispatches.back()), "instance_cull");
+  Field().SetScene(nullptr);
+}
+
+// The field's culling tests the frame's interaction spheres and writes what it finds into the
+// feedback slot the frame asked for; a frame that asked nothing gives it no slot to write.
+TEST_F(StaticMeshBatchTest, TheFieldsCullingWritesTheFeedbackSlotItsFrameAskedForAgainstItsSpheres) {
+  tenvo::graphics::SceneRenderer::InitParam param;
+  param.renderWidth = 32;
+  param.renderHeight = 16;
+  Field().Initialize(param);
+  auto* root = new tenvo::fieldmap::Scene();
+  Field().SetScene(root);
+  root->SetupStaticMeshBatch();
+  StaticMeshBatch* batch = root->GetStaticMeshBatch();
+  SetUpScene(*batch, 2, 64);
+  tenvo::graphics::InstanceCollisionFeedback* feedback = Field().sceneRenderer.GetCollisionFeedback();
+  ASSERT_NE(feedback, nullptr);
+  const tenvo::InteractionSphereRecord spheres[3];
+  for (const tenvo::InteractionSphereRecord& sphere : spheres) {
+    Field().sceneRenderer.GetAccumulator().interactionSpheres.spheres.PushBack(&sphere);
+  }
+  feedback->SetRingCounter(8);
+  ASSERT_NE(feedback->Request(0), tenvo::graphics::InstanceCollisionFeedback::kNoTicket);
+  feedback->Update(renderer_);  // the frame's preparation sends the slot on its way
+
+  for (const bool asked : {true, false}) {
+    context_->ClearLog();
+    Field().PrepareStaticBatches(renderer_);
+    const auto dispatches = Dispatches();
+    ASSERT_FALSE(dispatches.empty());
+    ASSERT_EQ(ProgramOf(dispatches.back()), "instance_cull");
+    const d3d::StateSnapshot& cull = *dispatches.back()->snapshot;
+    EXPECT_EQ(cull.state.computeUavs[3], asked ? Access(feedback->GetSlot(8).feedback) : nullptr) << asked;
+    EXPECT_EQ(cull.Stage(d3d::ShaderStage::Compute).resources[5], View(Field().sceneRenderer.GetColliderBuffer()));
+    EXPECT_EQ(At<uint32_t>(Bytes(batch->GetConstantBlock()), 204), 3u);
+    feedback->Update(renderer_);  // a frame without requests
+  }
   Field().SetScene(nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "core/graphics/model.h"
 #include "core/graphics/render_device_dx11.h"
 #include "core/graphics/render_resource_loader.h"
+#include "core/graphics/renderer_dx11.h"
 #include "core/resource_cache.h"
 #include "core/resource_chunk_reader.h"
 #include "core/vrx_hash.h"
@@ -68,9 +69,20 @@ class TestDevice : public vrx::RenderDeviceDX11 {
   }
   int Finalize() override {
     ReleaseStateCaches();
+    delete immediateRenderer_;
+    immediateRenderer_ = nullptr;
     plat::d3d11::SafeRelease(immediateContext_);
     plat::d3d11::SafeRelease(device_);
     return 0;
+  }
+  // An immediate renderer over the device's context, as the program's device has, for a test that
+  // draws (the resource tests go without one). Only after Initialize.
+  void StartImmediateRenderer() {
+    if (immediateRenderer_ != nullptr || immediateContext_ == nullptr) return;
+    auto* renderer = new vrx::RendererDX11();
+    renderer->Initialize(this);
+    renderer->SetContext(immediateContext_);
+    immediateRenderer_ = renderer;
   }
   int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
   vrx::Renderer* CreateDeferredRenderer() override { return nullptr; }
