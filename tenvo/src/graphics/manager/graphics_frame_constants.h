@@ -88,7 +88,8 @@ struct FieldFrameValues {
 };
 
 // Everything the frame constants are made of. Without a light the floats that need one (100 to
-// 106, 129 to 131, 192 to 231 and the split matrices) keep what the output held.
+// 106, 129 to 131, 192 to 195, 198 to 231 and the split matrices) keep what the output held; the
+// render scale (196 and 197) is written every frame.
 struct FrameConstantInputs {
   const vrx::Camera* camera = nullptr;  // null leaves the camera's floats as they are
   float viewWidth = 0.0f;
