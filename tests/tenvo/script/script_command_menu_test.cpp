@@ -14,6 +14,7 @@
 #include "shop/shop_menu.h"
 #include "ui/ui_menu.h"
 #include "tenvo/support/ui_command_fixture.h"
+#include "tools/table_writer/table_writer_shop.h"
 
 namespace script_command_menu_test {
 namespace {
@@ -187,7 +188,8 @@ TEST_F(MenuCommandTest, ShopCommandsWithoutAShopScreenDoNothingAndAnswerTheirDef
 }
 
 TEST_F(MenuCommandTest, AShopScreenOpensThroughTheSystemScriptAndWaitsForItsStates) {
-  LoadTable(tenvo::datatable::kHolderShop, {{"ShopInfo", 32, {Row().U16(0, 12).Str(8, "Arms").Flags(24, "C")}, {}}});
+  LoadTable(tenvo::datatable::kHolderShop,
+            {{"ShopInfo", tools::table::shop::kInfoRowSize, {Row().U16(0, 12).Str(8, "Arms").Flags(24, "C")}, {}}});
   EXPECT_EQ(Int(kShop, 6, {"12"}), 1);
   EXPECT_EQ(Int(kShop, 6, {"13"}), 0);
 
