@@ -117,6 +117,7 @@ const eventlink::Hooks kEventHooks = {
     [](void* manager, float dt) { static_cast<Manager*>(manager)->UpdateStateMachine(dt); },
     [](const void* manager, uint32_t mask) { return static_cast<const Manager*>(manager)->IsCreationAllowed(mask); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->npcInPlace != 0; },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->beginOption != 0; },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.

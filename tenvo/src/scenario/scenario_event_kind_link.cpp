@@ -52,4 +52,8 @@ bool IsNpcInPlace() {
   return gManager != nullptr && gHooks != nullptr && gHooks->npcInPlace != nullptr && gHooks->npcInPlace(gManager);
 }
 
+bool CurrentFlag() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->flag != nullptr && gHooks->flag(gManager);
+}
+
 }  // namespace tenvo::eventlink

@@ -1,5 +1,5 @@
 // What modules below the event manager read of the running event and ask of it (the event
-// manager includes the script module, whose commands need it): the event's kind and id, the
+// manager includes the script module, whose commands need it): the event's kind, flag and id, the
 // scene's speaker order, the record of charas made for the event and the frame step of its state
 // machine, which the field map's update runs. The event manager installs its hooks while it
 // exists; without one no event runs and nothing is recorded.
@@ -25,6 +25,8 @@ struct Hooks {
   bool (*creationAllowed)(const void* manager, uint32_t mask) = nullptr;
   // Whether the event asks the NPC table to re-bind NPCs where they stand rather than re-create them.
   bool (*npcInPlace)(const void* manager) = nullptr;
+  // The flag the running event began with (a story event's begin option).
+  bool (*flag)(const void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -45,5 +47,8 @@ void Update(float dt);
 bool IsCreationAllowed(uint32_t mask);
 // The event manager's in-place flag for the NPC table; false without an event manager.
 bool IsNpcInPlace();
+// The running event's flag, as the field's event-begin hook passes it on; false without an event
+// manager.
+bool CurrentFlag();
 
 }  // namespace tenvo::eventlink

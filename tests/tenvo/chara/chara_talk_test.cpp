@@ -21,6 +21,7 @@
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
+#include "tools/table_writer/table_writer_shop.h"
 
 namespace chara_talk_test {
 namespace {
@@ -319,7 +320,7 @@ TEST_F(CharaTalkTest, MapIconsFollowKindPlacementShopsAndTalkState) {
 TEST_F(CharaTalkTest, AShopNpcIsNewWhileAnItemOfItsShopsIsUnseenAndIsLabelledByItsFirstShop) {
   using chara_test::Row;
   LoadSections(tenvo::datatable::kHolderShop,
-               {{"ShopInfo", 32, {Row().U16(0, 3).Str(8, "General Store")}, {}},
+               {{"ShopInfo", tools::table::shop::kInfoRowSize, {Row().U16(0, 3).Str(8, "General Store")}, {}},
                 {"ShopItem",
                  40,
                  {Row().U16(0, 3).U16(2, 100).Str(8, "x"), Row().U16(0, 3).U16(2, 4).U8(36, 5).Str(8, "x"),

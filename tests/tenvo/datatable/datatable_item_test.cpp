@@ -12,6 +12,7 @@
 #include "datatable/items/datatable_shop.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
+#include "tools/table_writer/table_writer_shop.h"
 
 namespace datatable_item_test {
 namespace {
@@ -260,8 +261,12 @@ TEST(ShopTable, IncludedShopsExpandInPlaceAndCyclesStop) {
   auto good = [](uint16_t shop, uint16_t item, uint8_t kind = 0) {
     return Row().U16(0, shop).U16(2, item).U8(36, kind).Str(8, "x");
   };
+  const tools::table::shop::Camera camera{{1.0f, 2.0f, 3.0f}, {10.0f, 20.0f, 30.0f}, 4.0f, 50.0f};
   auto table = table_test::BuildTable<tenvo::datatable::ShopTable>(TableBytes({
-      {"ShopInfo", 32, {Row().U16(0, 1).Str(8, "general").Flags(24, "C")}, {}},
+      {"ShopInfo",
+       tools::table::shop::kInfoRowSize,
+       {tools::table::shop::InfoCamera(Row().U16(0, 1).Str(8, "general").Flags(24, "C"), camera)},
+       {}},
       {"ShopItem",
        40,
        {good(1, 100), good(1, 2, 5), good(2, 200), good(1, 101), good(2, 201), good(3, 300), good(3, 4, 5),
@@ -273,6 +278,12 @@ TEST(ShopTable, IncludedShopsExpandInPlaceAndCyclesStop) {
   ASSERT_NE(table->FindShopInfo(1), nullptr);
   EXPECT_STREQ(table->FindShopInfo(1)->name, "general");
   EXPECT_EQ(table->FindShopInfo(1)->flags, 1u);
+  // The camera the writer puts into the row is the one the row gives.
+  const tenvo::datatable::ShopInfo& info = *table->FindShopInfo(1);
+  EXPECT_EQ(std::vector<float>(info.cameraPosition, info.cameraPosition + 3), std::vector<float>({1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(std::vector<float>(info.cameraRotation, info.cameraRotation + 3), std::vector<float>({10.0f, 20.0f, 30.0f}));
+  EXPECT_EQ(info.cameraDistance, 4.0f);
+  EXPECT_EQ(info.cameraFov, 50.0f);
   EXPECT_EQ(table->FindShopTypeDesc(7)->flags, 0x15u);
   EXPECT_EQ(Goods(*table, 1), "100 200 201 101 ");
   EXPECT_EQ(Goods(*table, 9), "");

@@ -169,11 +169,11 @@ TEST_F(FrameConstantsTest, DivisionsByNothingWriteZero) {
   }
 }
 
-TEST_F(FrameConstantsTest, WithoutALightTheLightFloatsKeepWhatTheCopyHeld) {
+TEST_F(FrameConstantsTest, WithoutALightTheLightFloatsKeepWhatTheCopyHeldButTheRenderScaleFollows) {
   // Before any frame with a light they are 0.
   in_.light = nullptr;
   tenvo::graphics::WriteFrameConstants(in_, out_);
-  for (uint32_t i : {100u, 103u, 106u, 129u, 131u, 192u, 196u, 231u, 232u, 295u}) EXPECT_EQ(out_[i], 0.0f) << i;
+  for (uint32_t i : {100u, 103u, 106u, 129u, 131u, 192u, 198u, 231u, 232u, 295u}) EXPECT_EQ(out_[i], 0.0f) << i;
 
   in_.light = &light_;
   tenvo::graphics::WriteFrameConstants(in_, out_);
@@ -185,11 +185,13 @@ TEST_F(FrameConstantsTest, WithoutALightTheLightFloatsKeepWhatTheCopyHeld) {
   in_.viewWidth = 32.0f;
   in_.eventLighting = false;
   tenvo::graphics::WriteFrameConstants(in_, out_);
-  for (uint32_t first : {100u, 129u, 192u}) {
-    const uint32_t last = first == 100u ? 106u : first == 129u ? 131u : 295u;
+  for (uint32_t first : {100u, 129u, 192u, 198u}) {
+    const uint32_t last = first == 100u ? 106u : first == 129u ? 131u : first == 192u ? 195u : 295u;
     for (uint32_t i = first; i <= last; ++i) EXPECT_EQ(Bits(out_[i]), Bits(previous[i])) << i;
   }
   EXPECT_EQ(out_[fc::kViewSize], 32.0f);
+  // A scale that dynamic resolution changed reaches the shaders even without the light.
+  EXPECT_EQ(Slice(out_, fc::kRenderScale, 2), (std::vector<float>{0.25f, 0.75f}));
 }
 
 TEST_F(FrameConstantsTest, TheMirrorCopyTakesTheMirrorCameraPlaneAndSunAndNoClusters) {

@@ -688,7 +688,7 @@ TEST_F(SceneFrameTest, TheMirrorPassesDrawWithTheMirrorConstantsAndNoClusteredLi
   EXPECT_EQ(prePass[0]->state.stages[kVertex].resources[12], View(renderer_.GetClusterLightIndexBuffer()));
 }
 
-TEST_F(SceneFrameTest, TheFrameConstantsReachTheDrawsWholeAndKeepTheLightFloatsWithoutALight) {
+TEST_F(SceneFrameTest, TheFrameConstantsReachTheDrawsWholeAndKeepTheLightFloatsWithoutALightButNotTheScale) {
   view_.renderScaleX = 0.5f;
   view_.renderScaleY = 0.75f;
   Frame();
@@ -702,7 +702,8 @@ TEST_F(SceneFrameTest, TheFrameConstantsReachTheDrawsWholeAndKeepTheLightFloatsW
             (std::vector<float>{64.0f, 36.0f, 1.0f / 64.0f, 1.0f / 36.0f}));
   EXPECT_EQ(Floats(bytes, 192, 6), (std::vector<float>{0.0f, 0.0f, 0.0f, -1.0f, 0.5f, 0.75f}));
 
-  // A frame without a directional light keeps the light's floats of the last one.
+  // A frame without a directional light keeps the light's floats of the last one, but not the
+  // render scale of the last one.
   const std::vector<float> before = Floats(bytes, 100, 7);
   view_.renderScaleX = 1.0f;
   renderer_.Reset();
@@ -710,7 +711,7 @@ TEST_F(SceneFrameTest, TheFrameConstantsReachTheDrawsWholeAndKeepTheLightFloatsW
   renderer_.Prepare(renderer_ptr(), view_);
   const float* copy = renderer_.GetFrameConstantsCopy();
   EXPECT_EQ(std::vector<float>(copy + 100, copy + 107), before);
-  EXPECT_EQ(copy[196], 0.5f);
+  EXPECT_EQ(copy[196], 1.0f);
 }
 
 TEST_F(SceneFrameTest, PreparationWritesTheTurnAreasViewConstantsQuadAndColourFilter) {

@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "camera/camera_controller.h"
+#include "core/vrx_math.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "script/field/script_command_minigame.h"
 #include "script/menu/script_command_shop.h"
 #include "shop/shop_menu.h"
 #include "ui/ui_menu.h"
 #include "tenvo/support/ui_command_fixture.h"
+#include "tools/table_writer/table_writer_shop.h"
 
 namespace script_command_menu_test {
 namespace {
@@ -187,7 +192,8 @@ TEST_F(MenuCommandTest, ShopCommandsWithoutAShopScreenDoNothingAndAnswerTheirDef
 }
 
 TEST_F(MenuCommandTest, AShopScreenOpensThroughTheSystemScriptAndWaitsForItsStates) {
-  LoadTable(tenvo::datatable::kHolderShop, {{"ShopInfo", 32, {Row().U16(0, 12).Str(8, "Arms").Flags(24, "C")}, {}}});
+  LoadTable(tenvo::datatable::kHolderShop,
+            {{"ShopInfo", tools::table::shop::kInfoRowSize, {Row().U16(0, 12).Str(8, "Arms").Flags(24, "C")}, {}}});
   EXPECT_EQ(Int(kShop, 6, {"12"}), 1);
   EXPECT_EQ(Int(kShop, 6, {"13"}), 0);
 
@@ -239,6 +245,36 @@ TEST_F(MenuCommandTest, AShopScreenOpensThroughTheSystemScriptAndWaitsForItsStat
   EXPECT_FALSE(Waiting(waitClose));
   Start(kShop, 2, {});  // finished: stays finished
   EXPECT_EQ(shop.state, tenvo::shop::Menu::kStateFinished);
+}
+
+TEST_F(MenuCommandTest, TheShopCameraPutsTheFieldCameraAtOnceWhereTheShopsRowSays) {
+  using tenvo::camera::CameraData;
+  CameraData camera;
+  field_.fieldCamera.data = &camera;
+  // Without a shop screen nothing moves.
+  Start(kShop, 4, {});
+  EXPECT_EQ(camera.distance.current, CameraData::kDefaultDistance);
+
+  const tools::table::shop::Camera row{{1.0f, 2.0f, 3.0f}, {90.0f, 180.0f, 0.0f}, 4.0f, 30.0f};
+  LoadTable(tenvo::datatable::kHolderShop,
+            {{"ShopInfo",
+              tools::table::shop::kInfoRowSize,
+              {tools::table::shop::InfoCamera(Row().U16(0, 12).Str(8, "Arms"), row)},
+              {}}});
+  Start(kShop, 0, {"12", "240", "0"});
+  ASSERT_NE(field_.shopMenu, nullptr);
+  // A move under way is replaced, not eased from.
+  field_.fieldCamera.SetDistance(9.0f, 2.0f, 0);
+  Start(kShop, 4, {});
+  EXPECT_EQ(camera.lookAt.current.x, 1.0f);
+  EXPECT_EQ(camera.lookAt.current.z, 3.0f);
+  EXPECT_NEAR(camera.pitch.current.x, std::sqrt(0.5f), 1e-6f);  // 90 degrees about x
+  EXPECT_NEAR(camera.yaw.current.y, 1.0f, 1e-6f);               // 180 degrees about y
+  EXPECT_NEAR(camera.roll.current.w, 1.0f, 1e-6f);
+  EXPECT_EQ(camera.distance.current, 4.0f);
+  EXPECT_TRUE(camera.distance.IsFinished());
+  EXPECT_FLOAT_EQ(camera.fov.current, 30.0f * vrx::kDegreesToRadians);
+  field_.fieldCamera.data = nullptr;
 }
 
 TEST_F(MenuCommandTest, MiniGamesStartOnlyForTheirTypesAndTheWaitFollowsTheManager) {

@@ -182,19 +182,24 @@ TEST_F(SceneCommandTest, WindSourcesAreAddedAtTheirCharacterAndRemovedByKey) {
   EXPECT_FLOAT_EQ(sources[0].position.x, 11.0f);
   EXPECT_FLOAT_EQ(sources[0].position.z, 3.0f);
   EXPECT_EQ(sources[0].chara, &first);
-  // No fade-in: full weight; no full time: fading out at once.
+  // Every source starts fading in from nothing. At the first step, without a fade-in it has full
+  // weight, and without a full time it is fading out in that same step.
+  for (const WindSource& source : sources) {
+    EXPECT_EQ(source.stage, WindSource::kStageFadeIn);
+    EXPECT_EQ(source.weight, 0.0f);
+  }
+  field_->wind.Update(0.5f);
   EXPECT_EQ(sources[0].stage, WindSource::kStageFadeOut);
-  EXPECT_FLOAT_EQ(sources[0].weight, 1.0f);
+  EXPECT_FLOAT_EQ(sources[0].weight, 5.0f / 6.0f);
   EXPECT_EQ(sources[1].stage, WindSource::kStageFadeIn);
   EXPECT_EQ(sources[2].stage, WindSource::kStageFull);
 
   // A fade over 1 s takes the key's sources only, from their current weight; the one whose own
   // fade-out is shorter fades over its own time.
-  field_->wind.Update(0.5f);
   Start(88, {"5", "1.0"});
-  EXPECT_FLOAT_EQ(sources[0].fadeDuration, 1.0f);
+  EXPECT_FLOAT_EQ(sources[0].fadeOut.duration, 1.0f);
   EXPECT_EQ(sources[1].stage, WindSource::kStageFadeOut);
-  EXPECT_FLOAT_EQ(sources[1].fadeDuration, 0.5f);
+  EXPECT_FLOAT_EQ(sources[1].fadeOut.duration, 0.5f);
   EXPECT_EQ(sources[2].stage, WindSource::kStageFull);
   field_->wind.Update(0.5f);
   ASSERT_EQ(sources.GetCount(), 2u);  // the short one has ended

@@ -12,7 +12,9 @@ using vrx::datatable::FlagField;
 using vrx::datatable::Letter;
 using vrx::datatable::StringField;
 
-static_assert(offsetof(ShopInfo, flags) == 24 && sizeof(ShopInfo) == 32);
+static_assert(offsetof(ShopInfo, flags) == 24 && offsetof(ShopInfo, cameraPosition) == 36 &&
+              offsetof(ShopInfo, cameraRotation) == 48 && offsetof(ShopInfo, cameraDistance) == 60 &&
+              offsetof(ShopInfo, cameraFov) == 64 && sizeof(ShopInfo) == 72);
 static_assert(offsetof(ShopItem, string24) == 24 && offsetof(ShopItem, kind) == 36);
 static_assert(offsetof(ShopTypeDesc, flags) == 8);
 

@@ -16,6 +16,14 @@ struct ShopInfo {
   uint64_t reserved16;
   uint32_t flags;  // 'C' 0x1
   uint32_t flagsHigh;
+  uint8_t reserved32[4];
+  // The camera the shop command sets: the look-at point, the turns about x, y and z in degrees,
+  // the distance and the field of view in degrees.
+  float cameraPosition[3];
+  float cameraRotation[3];
+  float cameraDistance;
+  float cameraFov;
+  uint32_t reserved68;
 };
 
 struct ShopItem {

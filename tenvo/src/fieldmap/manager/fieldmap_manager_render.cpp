@@ -1,7 +1,7 @@
 // The field's render hooks: the application's pre-render step asks the field whether and how its
 // scene is drawn this frame (camera cuts, the UI and effect cameras, the handshake with the
-// loading thread) and hands the renderer the sky and volume fog in force; the scene's gathering
-// asks it for the mirror, the player light and the wind.
+// loading thread) and hands the renderer the ambient occlusion, glow, sky and volume fog in force;
+// the scene's gathering asks it for the mirror, the player light and the wind.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -13,7 +13,8 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
-#include "graphics/post/graphics_glow.h"
+#include "fieldmap/scene/fieldmap_scene_settings.h"
+#include "graphics/manager/graphics_frame_constants.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "graphics/post/graphics_screen_filters.h"
@@ -38,6 +39,17 @@ bool IsCameraCut(const vmath::Matrix4& lastView, const vmath::Matrix4& view) {
   const vmath::Vector3 a = vmath::Normalize(before.col[2].GetXYZ());
   const vmath::Vector3 b = vmath::Normalize(now.col[2].GetXYZ());
   return std::acos(std::clamp(vmath::Dot(a, b), -1.0f, 1.0f)) > kCutAngle;
+}
+
+// The map's ambient occlusion in force: its colour and radius for the lighting, the rest for the
+// occlusion pass.
+void HandAmbientOcclusion(const SceneSettings& settings, graphics::FieldFrameValues& values) {
+  values.aoColor = vmath::Vector4(settings.aoColor[0], settings.aoColor[1], settings.aoColor[2], settings.aoRadius);
+  values.aoIntensity = settings.aoIntensity;
+  values.aoLimit = settings.aoLimit;
+  values.aoBias = settings.aoBias;
+  values.aoFadeStart = settings.aoFadeStart;
+  values.aoFadeEnd = settings.aoFadeEnd;
 }
 
 // The sky, the stars and the volume fog in force, as the scene renderer reads them.
@@ -112,15 +124,16 @@ void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
       scenario::GetFlag(kFlagRenderSwitch) || (fieldCamera.controlFlags & CameraController::kFirstPerson) != 0;
   graphics::FieldFrameValues& values = sceneRenderer.fieldValues;
   values.fieldTime = scene_->GetTime();
+  HandAmbientOcclusion(scene_->currentSettings, values);
   if (const Environment* environment = scene_->GetEnvironmentInForce()) {
     values.fogHeightMin = environment->fogHeightMin;
     values.fogHeightMax = environment->fogHeightMax;
     values.windForce = environment->windForce;
-    if (graphics::GlowRenderer* glow = sceneRenderer.GetGlow()) {
-      glow->fadeStart = environment->atmosphereFadeStart;
-      glow->fadeEnd = environment->atmosphereFadeEnd;
-      glow->atmosphereIntensity = environment->atmosphereIntensity;
-    }
+    values.glowIntensity = environment->glowIntensity;
+    values.glowThreshold = environment->glowLumThreshold;
+    values.atmosphereFadeStart = environment->atmosphereFadeStart;
+    values.atmosphereFadeEnd = environment->atmosphereFadeEnd;
+    values.atmosphereIntensity = environment->atmosphereIntensity;
     HandSkyAndVolumeFog(*environment, sceneRenderer);
   }
   if (graphics::CrossFadeRenderer* crossFade = sceneRenderer.GetCrossFade()) {

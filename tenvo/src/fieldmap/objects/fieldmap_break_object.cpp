@@ -237,8 +237,10 @@ void BreakObjectBehavior::Setup(const datatable::BreakObjectTableData* row, uint
       states.Reset(kStateBroken);
     }
   }
-  // 4. The event's own flag is not known here: an unbroken object hides during any story event.
-  if (!broken && eventlink::CurrentKind() == 1) owner_->ChangeObjectFlags(ObjectActor::kFlagHidden, 0);
+  // 4. As OnEventBegin would have for a story event that began before the set-up.
+  if (!broken && eventlink::CurrentKind() == 1 && !eventlink::CurrentFlag()) {
+    owner_->ChangeObjectFlags(ObjectActor::kFlagHidden, 0);
+  }
 }
 
 }  // namespace tenvo::fieldmap

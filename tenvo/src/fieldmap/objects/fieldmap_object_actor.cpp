@@ -56,6 +56,10 @@ constexpr uint32_t kAddColorShaders[] = {graphics::kMaterialKindCharaCloth, grap
                                          graphics::kMaterialKindCharaSkin, graphics::kMaterialKindCharaHair};
 // The behaviour is not stepped while an event of this kind runs.
 constexpr uint32_t kEventKindFrozen = 1;
+// The group of a map object's colliders; they collide with nothing by their own mask, so only
+// bodies whose masks take the group meet them, and a static main collider is never pushed.
+constexpr uint32_t kObjectColliderGroup = 0x80000000u;
+constexpr uint32_t kObjectColliderMask = 0;
 
 float ObjectDistanceScale() {
   const Manager* field = Manager::GetInstance();
@@ -297,8 +301,8 @@ bool ObjectActor::BuildInstanceColliders() {
       vrx::Transform* transform = &instanceColliderTransforms[next++];
       transform->worldMatrix = copy;
       if (vrx::Collider* clone = prototype->Clone()) {
-        clone->group = 0x80000000u;
-        clone->mask = 0;
+        clone->group = kObjectColliderGroup;
+        clone->mask = kObjectColliderMask;
         place(clone, transform);
       }
     }
@@ -354,7 +358,8 @@ void ObjectActor::SetupColliders() {
     BuildInstanceColliders();
   } else {
     // 3.
-    SetMainCollider(AttachModelColliders(modelInstance, 0xFFFFFFFFu, 0xFFFFFFFFu));
+    SetMainCollider(AttachModelColliders(modelInstance, kObjectColliderGroup, kObjectColliderMask));
+    if (vrx::Collider* main = GetMainCollider()) main->category = vrx::Collider::kCategoryStatic;
     if (GetMainCollider() == nullptr && (objectFlags & kFlagBoxColliderFromBounds) != 0 && model != nullptr) {
       if (auto* box = new (std::nothrow) vrx::BoxCollider()) {
         const vmath::Vector3 min = model->GetBoundsMin();
@@ -376,8 +381,11 @@ void ObjectActor::SetupColliders() {
       }
     }
   }
-  // 4.
+  // 4. Static colliders are not stepped by the collision pass: they are placed here, before the
+  // scene's static hierarchy takes them.
   modelInstance->Update(0.0f, transform_.worldMatrix, nullptr, nullptr);
+  if (vrx::Collider* main = GetMainCollider()) main->Update();
+  for (vrx::Collider* extra : GetExtraColliders()) extra->Update();
 }
 
 void ObjectActor::ApplyFadeParameters() {

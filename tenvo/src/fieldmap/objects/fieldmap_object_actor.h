@@ -147,8 +147,9 @@ class ObjectActor : public vrx::Actor {
   void ApplyShadowFlags();
   // The object's colliders: with Instanced and placements, clones of the model's colliders (and of
   // its first plain collider definition) for every copy, held by `instanceColliderModel`, which
-  // becomes the actor's collision model; otherwise the model's own colliders, or a box round the
-  // model's bounds with BoxColliderFromBounds.
+  // becomes the actor's collision model; otherwise the model's own colliders (group 0x80000000,
+  // mask 0, the main one static, so that bodies walking into it do not push it), or a box round
+  // the model's bounds with BoxColliderFromBounds.
   void SetupColliders();
   // The fade parameters of every mesh instance (main and LOD instances).
   void ApplyFadeParameters();

@@ -114,6 +114,8 @@ void Scene::Cleanup() {
     staticMeshBatch_ = new (std::nothrow) StaticMeshBatch;
   }
   vrx::Scene::Cleanup();
+  // The id names a model loaded for the map this scene held; it must not outlive that map.
+  settings.minimap.minimapId = -1;
   drawControls.Clear();
   drawFlags = 0;
   previousDrawFlags = 0;
@@ -378,7 +380,10 @@ void Scene::ApplyHideNodesToActor(vrx::Actor* actor) {
   if (actor == nullptr) return;
   const uint32_t type = actor->GetTypeHash();
   if (type != kFieldTerrainTypeHash && type != ObjectActor::kTypeHash) return;
-  vrx::ModelInstance* instance = actor->GetModelInstance();
+  // An instanced static object hands the actor only the holder of its copies' colliders; the
+  // names hide nodes of the model it draws.
+  vrx::ModelInstance* instance = type == ObjectActor::kTypeHash ? static_cast<ObjectActor*>(actor)->modelInstance
+                                                                : actor->GetModelInstance();
   const vrx::Scene* scene = actor->GetScene() != nullptr ? actor->GetScene() : this;
   const auto* environment = static_cast<const Environment*>(scene->GetCurrentEnvironment());
   if (instance == nullptr || environment == nullptr) return;

@@ -61,35 +61,43 @@ vmath::Vector3 SourceDirection(const WindSource& source, const vmath::Vector3& d
   }
 }
 
-void BeginFadeOut(WindSource& source, float duration) {
+// A stage's clock over `duration` seconds towards 1; a stage of no time starts at its end.
+vrx::Tween<float> StageClock(float duration) {
+  vrx::Tween<float> clock;
+  clock.start = clock.current = duration <= 0.0f ? 1.0f : 0.0f;
+  clock.target = 1.0f;
+  clock.duration = duration;
+  return clock;
+}
+
+// The fade-out from `from` to 0 over the duration its clock holds, starting now.
+void BeginFadeOut(WindSource& source, float from) {
   source.stage = WindSource::kStageFadeOut;
-  source.stageTime = 0.0f;
-  source.fadeFrom = source.weight;
-  source.fadeDuration = duration;
+  source.fadeOut.start = source.fadeOut.current = from;
+  source.fadeOut.target = 0.0f;
+  source.fadeOut.elapsed = 0.0f;
+  source.fadeOut.easing = vrx::kEasingLinear;
 }
 
-void EnterFull(WindSource& source) {
-  source.weight = 1.0f;
-  source.stage = WindSource::kStageFull;
-  source.stageTime = 0.0f;
-  if (source.fullTime <= 0.0f) BeginFadeOut(source, source.fadeOutTime);
-}
-
-// Steps the source's fade; false once its fade-out has ended.
+// Steps the source's stage by dt; a stage whose time is used up hands over to the next in the
+// same step, which is stepped by the same dt. False once its fade-out has ended.
 bool StepFade(WindSource& source, float dt) {
-  source.stageTime += dt;
   if (source.stage == WindSource::kStageFadeIn) {
-    source.weight = std::min(source.stageTime / source.fadeInTime, 1.0f);
-    if (source.weight >= 1.0f) EnterFull(source);
-    return true;
+    source.fadeIn.Update(dt);
+    // Any fade-in time of 0 or less gives the full weight, as the clock starting at its end says.
+    const float duration = source.fadeIn.duration;
+    source.weight = duration > 0.0f ? source.fadeIn.elapsed / duration : 1.0f;
+    if (!source.fadeIn.IsFinished()) return true;
+    source.stage = WindSource::kStageFull;
   }
   if (source.stage == WindSource::kStageFull) {
-    if (source.stageTime >= source.fullTime) BeginFadeOut(source, source.fadeOutTime);
-    return true;
+    source.hold.Update(dt);
+    if (!source.hold.IsFinished()) return true;
+    BeginFadeOut(source, source.fadeOut.duration > 0.0f ? source.weight : 0.0f);
   }
-  const float left = source.fadeDuration > 0.0f ? 1.0f - source.stageTime / source.fadeDuration : 0.0f;
-  source.weight = source.fadeFrom * std::max(left, 0.0f);
-  return left > 0.0f;
+  source.fadeOut.Update(dt);
+  source.weight = source.fadeOut.current;
+  return !source.fadeOut.IsFinished();
 }
 
 }  // namespace
@@ -108,8 +116,10 @@ bool WindManager::AddSource(const WindSource& source) {
   added.phase = 0.0f;
   added.weight = 0.0f;
   added.stage = WindSource::kStageFadeIn;
-  added.stageTime = 0.0f;
-  if (added.fadeInTime <= 0.0f) EnterFull(added);
+  added.fadeIn = StageClock(added.fadeInTime);
+  added.hold = StageClock(added.fullTime);
+  added.fadeOut = vrx::Tween<float>{};
+  added.fadeOut.duration = added.fadeOutTime;
   added.renderData[0] = added.position.x;
   added.renderData[1] = added.position.y;
   added.renderData[2] = added.position.z;
@@ -127,7 +137,8 @@ void WindManager::RemoveSource(int32_t key, float time) {
     if (time <= 0.0f) {
       sources_.Erase(&source);
     } else {
-      BeginFadeOut(source, std::min(time, source.fadeOutTime));
+      source.fadeOut.duration = std::min(time, source.fadeOutTime);
+      BeginFadeOut(source, source.weight);
     }
   }
 }

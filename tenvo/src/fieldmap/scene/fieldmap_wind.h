@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {
@@ -55,10 +56,11 @@ struct WindSource {
   float phase = 0.0f;
   float weight = 0.0f;
   uint32_t stage = kStageFadeIn;
-  // Time in the current stage; the fade-out runs from fadeFrom to 0 over fadeDuration.
-  float stageTime = 0.0f;
-  float fadeFrom = 1.0f;
-  float fadeDuration = 0.0f;
+  // The clocks of the three stages: the fade-in's fraction is the weight, the hold only counts,
+  // and the fade-out's value is the weight.
+  vrx::Tween<float> fadeIn;
+  vrx::Tween<float> hold;
+  vrx::Tween<float> fadeOut;
   // What the renderer reads: position x, y, z; radius; weight x 0.2; 80 x phase x speed.
   float renderData[6] = {};
 };
@@ -73,16 +75,17 @@ class WindManager {
   // The environment in force; null without a scene or before its environments exist.
   const Environment* GetEnvironment() const;
 
-  // Appends the source, fading in; a fade-in time of 0 or less starts it at full weight, and a
-  // full-strength time of 0 or less starts its fade-out right after. A radius that is not above
-  // 0 is refused with a log (false).
+  // Appends the source, fading in from weight 0: its first Update gives it its first weight (full
+  // for a fade-in time of 0 or less), and a stage whose time is used up hands over to the next in
+  // the same Update. A radius that is not above 0 is refused with a log (false).
   bool AddSource(const WindSource& source);
   // Time 0 or less removes every source of the key at once. A positive time fades the key's
   // sources out from their current weight: over that time when their own fade-out is longer,
   // else over their own fade-out. Sources of other keys are left alone.
   void RemoveSource(int32_t key, float time);
   // Advances the time and the global phase, then each source's phase, its followed position, its
-  // render data and its fade; removes the sources whose fade-out has ended.
+  // render data and its fade (each stage's clock stepped by dt); removes the sources whose
+  // fade-out has ended.
   void Update(float dt);
   // The phase advanced by dt with the environment's wave speed, slowed where the gusts calm;
   // 0 without an environment.

@@ -92,6 +92,10 @@ void WriteFrameConstants(const FrameConstantInputs& in, float* out) {
   Store3(out + fc::kSunDirection, in.sunDirection);
   out[fc::kWindForce] = in.field.windForce;
   Store4(out + fc::kScreenColor, in.screenColor);
+  // Dynamic resolution moves the scale from frame to frame, light or not; a kept scale would
+  // have the shaders read outside the drawn part of their sources.
+  out[fc::kRenderScale + 0] = in.renderScaleX;
+  out[fc::kRenderScale + 1] = in.renderScaleY;
 
   if (in.light == nullptr) return;
   const vrx::DirectionalLight& light = *in.light;
@@ -102,8 +106,6 @@ void WriteFrameConstants(const FrameConstantInputs& in, float* out) {
   out[fc::kSpecularIntensity] = light.specularIntensity;
   out[fc::kLocalShadowTexel] = SafeReciprocal(static_cast<float>(in.localShadowWidth));
   Store4(out + fc::kClipPlane, in.clipPlane);
-  out[fc::kRenderScale + 0] = in.renderScaleX;
-  out[fc::kRenderScale + 1] = in.renderScaleY;
   out[fc::kShadowTexel + 0] = SafeReciprocal(static_cast<float>(in.shadowMapWidth));
   out[fc::kShadowTexel + 1] = SafeReciprocal(static_cast<float>(in.shadowMapHeight));
   const vmath::Vector3 shadow = in.shadowColor.GetXYZ();

@@ -75,7 +75,8 @@ inline constexpr uint32_t kSplitMatrices = 232;
 extern const float kSampleOffsets[16];
 
 // What the field hands the renderer of its scene each frame, before Prepare: the values of its
-// environment and map settings that the constants carry beside the framework's.
+// environment and map settings that the constants and the screen passes take beside the
+// framework's. Until the field hands them, the passes keep the values they start with.
 struct FieldFrameValues {
   float fieldTime = 0.0f;
   bool hasWind = false;
@@ -85,10 +86,23 @@ struct FieldFrameValues {
   float fogHeightMin = 0.0f;
   float fogHeightMax = 0.0f;
   vmath::Vector4 aoColor{0.0f, 0.0f, 0.0f, 0.0f};  // the map's ambient-occlusion colour and radius
+  // The rest of the map's ambient occlusion, for the occlusion pass.
+  float aoIntensity = 1.0f;
+  float aoLimit = 1.0f;
+  float aoBias = 0.0f;
+  float aoFadeStart = 50.0f;
+  float aoFadeEnd = 100.0f;
+  // The environment's glow and the atmosphere's fade, for the glow pass.
+  float glowIntensity = 1.0f;
+  float glowThreshold = 1.0f;
+  float atmosphereFadeStart = 80.0f;
+  float atmosphereFadeEnd = 120.0f;
+  float atmosphereIntensity = 0.0f;
 };
 
 // Everything the frame constants are made of. Without a light the floats that need one (100 to
-// 106, 129 to 131, 192 to 231 and the split matrices) keep what the output held.
+// 106, 129 to 131, 192 to 195, 198 to 231 and the split matrices) keep what the output held; the
+// render scale (196 and 197) is written every frame.
 struct FrameConstantInputs {
   const vrx::Camera* camera = nullptr;  // null leaves the camera's floats as they are
   float viewWidth = 0.0f;

@@ -246,8 +246,25 @@ void SceneRenderer::PrepareScreenPasses(vrx::Renderer* renderer) {
     outline_->UpdateConstants(renderer, renderWidth_, renderHeight_, 1920, 1080, scaleX, scaleY);
   }
   if (toneMap_ != nullptr) toneMap_->UpdateConstants(renderer);
-  if (glow_ != nullptr) glow_->Update(renderer, scaleX, scaleY);
-  if (ssao_ != nullptr && camera != nullptr) ssao_->UpdateConstants(renderer, *camera, scaleX, scaleY);
+  if (glow_ != nullptr) {
+    glow_->environmentIntensity = fieldValues.glowIntensity;
+    glow_->environmentThreshold = fieldValues.glowThreshold;
+    glow_->fadeStart = fieldValues.atmosphereFadeStart;
+    glow_->fadeEnd = fieldValues.atmosphereFadeEnd;
+    glow_->atmosphereIntensity = fieldValues.atmosphereIntensity;
+    glow_->Update(renderer, scaleX, scaleY);
+  }
+  if (ssao_ != nullptr) {
+    SSAORenderer::MapValues map;
+    map.color = fieldValues.aoColor.GetXYZ();
+    map.pc = fieldValues.aoIntensity;
+    map.pe = fieldValues.aoLimit;
+    map.pf = fieldValues.aoBias;
+    map.rangeStart = fieldValues.aoFadeStart;
+    map.rangeEnd = fieldValues.aoFadeEnd;
+    ssao_->SetMapValues(map);
+    if (camera != nullptr) ssao_->UpdateConstants(renderer, *camera, scaleX, scaleY);
+  }
   // The reflections reproject with the view-projection of the last frame, kept at its end.
   if (ssr_ != nullptr) ssr_->UpdateConstants(renderer, lastViewProjection_, scaleX, scaleY);
   if (camera != nullptr) {

@@ -1,7 +1,10 @@
 #include "script/menu/script_command_shop.h"
 
+#include "core/vrx_math.h"
+#include "core/vrx_tween.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/items/datatable_shop.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/manager/script_manager.h"
 #include "shop/shop_menu.h"
@@ -20,6 +23,7 @@ CommandShop::CommandShop() {
   SetHandler(1, &CommandShop::ScpShopMenu, CommandFlag::kNormal);
   SetHandler(2, &CommandShop::ScpShopClose, CommandFlag::kNormal);
   SetHandler(3, &CommandShop::ScpShopWaitClose, CommandFlag::kNormal);
+  SetHandler(4, &CommandShop::ScpShopSetCamera, CommandFlag::kNormal);
   SetHandler(5, &CommandShop::ScpShopSetVoice, CommandFlag::kNormal);
   SetHandler(6, &CommandShop::ScpShopGetFlags, CommandFlag::kNormal);
   SetHandler(7, &CommandShop::ScpShopGetChara, CommandFlag::kNormal);
@@ -66,6 +70,20 @@ void CommandShop::ScpShopWaitClose(Thread* thread) {
   }
   const shop::Menu* menu = ShopMenu();
   if (menu == nullptr || menu->IsFinished()) thread->ClearRunState(ThreadState::kCommandWait);
+}
+
+void CommandShop::ScpShopSetCamera(Thread*) {
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  const shop::Menu* menu = ShopMenu();
+  const datatable::ShopInfo* row = menu != nullptr ? menu->shopInfo : nullptr;
+  if (field == nullptr || row == nullptr) return;
+  fieldmap::CameraController& camera = field->fieldCamera;
+  const float* at = row->cameraPosition;
+  const float* turn = row->cameraRotation;
+  camera.MoveTo(vmath::Vector3(at[0], at[1], at[2]), 0.0f, vrx::kEasingLinear);
+  camera.Rotate(vmath::Vector3(turn[0], turn[1], turn[2]) * vrx::kDegreesToRadians, 0.0f, vrx::kEasingLinear);
+  camera.SetDistance(row->cameraDistance, 0.0f, vrx::kEasingLinear);
+  camera.SetFov(row->cameraFov * vrx::kDegreesToRadians, 0.0f, vrx::kEasingLinear);
 }
 
 void CommandShop::ScpShopSetVoice(Thread* thread) {

@@ -1,7 +1,7 @@
 // Group 25, the shop commands: opening a shop through the system script, waiting while the player
-// shops, closing the shop screen and a few of its values. The shop screen is the field map's;
-// without one the commands do nothing and answer 0 (0xFFFF for the shop character). Entry 4 (the
-// shop camera) comes with the field camera controller; until then it is empty.
+// shops, closing the shop screen, the shop's camera and a few of its values. The shop screen is
+// the field map's; without one the commands do nothing and answer 0 (0xFFFF for the shop
+// character).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,8 @@ class CommandShop : public vrx::script::command::Command<CommandShop, Thread, 10
   void ScpShopMenu(Thread* thread);
   void ScpShopClose(Thread* thread);
   void ScpShopWaitClose(Thread* thread);
+  // Sets the field camera at once to the camera of the shop's row (angles in degrees).
+  void ScpShopSetCamera(Thread* thread);
   void ScpShopSetVoice(Thread* thread);
   void ScpShopGetFlags(Thread* thread);
   void ScpShopGetChara(Thread* thread);

@@ -1,11 +1,12 @@
 // The field's render hooks: camera cuts, whether the field scene is drawn this frame and the
 // handshake with the loading thread, and the render inputs the field adds to the scene's
 // gathering (the mirror, the player light and the wind), with the scene's own player light and
-// the sky and volume fog handed to the renderer.
+// the ambient occlusion, glow, sky and volume fog handed to the renderer.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,13 +14,18 @@
 
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/camera.h"
+#include "core/graphics/gpu_buffer_dx11.h"
 #include "core/graphics/render_device.h"
 #include "core/scene/scene_actor.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "fieldmap/scene/fieldmap_scene_settings.h"
+#include "graphics/lighting/graphics_ssao.h"
 #include "graphics/post/graphics_antialiasing.h"
+#include "graphics/post/graphics_glow.h"
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/lighting/graphics_sky.h"
@@ -297,6 +303,49 @@ TEST_F(RenderHookTest, TheSkyStarsAndVolumeFogInForceReachTheSceneRenderer) {
   EXPECT_EQ(fog.far, 70.0f);
   EXPECT_EQ(std::vector<float>(fog.color, fog.color + 3), std::vector<float>({0.3f, 0.2f, 0.1f}));
   EXPECT_EQ(fog.nearFadeValue, 0.25f);
+}
+
+TEST_F(RenderHookTest, TheMapsAmbientOcclusionAndTheGlowInForceReachTheirPasses) {
+  tenvo::fieldmap::SceneSettings& settings = scene_->currentSettings;
+  settings.aoColor[0] = 0.5f;
+  settings.aoColor[1] = 0.25f;
+  settings.aoColor[2] = 0.125f;
+  settings.aoRadius = 0.75f;
+  settings.aoIntensity = 2.0f;
+  settings.aoLimit = 3.0f;
+  settings.aoBias = 0.5f;
+  settings.aoFadeStart = 10.0f;
+  settings.aoFadeEnd = 30.0f;
+  tenvo::fieldmap::Environment* environment = scene_->GetEnvironmentInForce();
+  ASSERT_NE(environment, nullptr);
+  environment->glowIntensity = 1.5f;
+  environment->glowLumThreshold = 0.5f;
+  environment->atmosphereFadeStart = 20.0f;
+  environment->atmosphereFadeEnd = 60.0f;
+  environment->atmosphereIntensity = 0.25f;
+  Frame();
+
+  using tenvo::graphics::GlowRenderer;
+  const GlowRenderer* glow = field_.sceneRenderer.GetGlow();
+  ASSERT_NE(glow, nullptr);
+  const float* words = glow->GetConstantWords();
+  EXPECT_EQ(words[GlowRenderer::kWordIntensity], 1.5f);
+  EXPECT_EQ(words[GlowRenderer::kWordThreshold], 0.5f);
+  EXPECT_EQ(words[GlowRenderer::kWordFadeStart], 20.0f);
+  EXPECT_EQ(words[GlowRenderer::kWordFadeScale], 0.025f);
+  EXPECT_EQ(words[GlowRenderer::kWordAtmosphere], 0.25f);
+
+  const tenvo::graphics::SSAORenderer* ssao = field_.sceneRenderer.GetSSAO();
+  ASSERT_NE(ssao, nullptr);
+  EXPECT_EQ(Xyz(ssao->map.color), std::vector<float>({0.5f, 0.25f, 0.125f}));
+  EXPECT_EQ(std::vector<float>({ssao->map.pc, ssao->map.pe, ssao->map.pf, ssao->map.rangeStart, ssao->map.rangeEnd}),
+            std::vector<float>({2.0f, 3.0f, 0.5f, 10.0f, 30.0f}));
+
+  // The lighting takes the colour with the radius (floats 8 to 11 of the view constants).
+  auto* views = static_cast<vrx::ConstantBufferDX11*>(field_.sceneRenderer.GetViewConstants())->GetBuffer();
+  float floats[16];
+  std::memcpy(floats, views->GetSubresourceData(0), sizeof floats);
+  EXPECT_EQ(std::vector<float>(floats + 8, floats + 12), std::vector<float>({0.5f, 0.25f, 0.125f, 0.75f}));
 }
 
 TEST_F(RenderHookTest, ADrawnFrameShowsTheOpenMapMenuOrLetsAClosedOneGo) {

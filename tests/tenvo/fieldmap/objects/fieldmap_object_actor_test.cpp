@@ -1,6 +1,6 @@
 // Map objects placed by a scene file: the keys as stored, the flag word followed by the actor's
-// suppress bits, the distance fade, hiding and showing with the replay of recorded operations,
-// the model lights and the minimap adapter.
+// suppress bits, colliders that bodies do not push, the distance fade, hiding and showing with the
+// replay of recorded operations, the model lights and the minimap adapter.
 #include "fieldmap/objects/fieldmap_object_actor.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "core/collision/collision_collider.h"
 #include "core/graphics/light.h"
 #include "core/graphics/model_instance.h"
+#include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -271,6 +272,35 @@ TEST_F(ObjectActorTest, ABattleThatHidesObjectsHidesThoseThatLoadDuringIt) {
   }
   battles_.turnBattleActive = 0;
   battles_.flags = 0;
+}
+
+TEST_F(ObjectActorTest, AnObjectsModelCollidersStandStillWhenABodyWalksIntoThem) {
+  // A static instance is never stepped unless moved: its collider must be in place from the start.
+  LoadObjects({R"("name": "post", "model_path": "lamp_post")",
+               R"("name": "stone", "model_path": "lamp_post", "flags": 16, "translation": {"x": 10})"});
+  tenvo::chara::Actor* walker = MakeCharas({{1, tenvo::chara::kCharaKindNpc}})[0];
+  ASSERT_NE(walker, nullptr);
+  for (const char* name : {"post", "stone"}) {
+    SCOPED_TRACE(name);
+    ObjectActor* object = Object(name);
+    const vrx::Collider* main = object->GetMainCollider();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->category, vrx::Collider::kCategoryStatic);
+    EXPECT_EQ(main->group, 0x80000000u);
+    EXPECT_EQ(main->mask, 0u);
+
+    // A chara that walks 1.4 units in one frame into the object's sphere (radius 0.5) is stopped
+    // by it, and the object stays where it stood.
+    const vmath::Vector3 stood = object->GetTransform()->position;
+    vrx::Transform* at = walker->GetTransform();
+    at->previousPosition = stood + vmath::Vector3(0.0f, 0.0f, 2.0f);
+    at->position = stood + vmath::Vector3(0.0f, 0.0f, 0.6f);
+    walker->RefreshTransform();
+    Field().GetScene()->Update(0.0f);
+    EXPECT_EQ(object->GetTransform()->position.x, stood.x);
+    EXPECT_EQ(object->GetTransform()->position.z, stood.z);
+    EXPECT_GT(at->position.z, stood.z + 0.6f);
+  }
 }
 
 TEST_F(ObjectActorTest, AModelWithoutCollidersGetsABoxRoundItsBoundsWhenAsked) {

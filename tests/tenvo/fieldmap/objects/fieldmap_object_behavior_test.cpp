@@ -29,6 +29,7 @@
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "minimap/minimap_manager.h"
 #include "chara/model/chara_model_extra_info.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "script/manager/script_manager.h"
 
 namespace fieldmap_object_behavior_test {
@@ -50,6 +51,11 @@ constexpr const char* kArmRight = "AniDoorOpenRightArm";
 
 // The voice triggers the behaviours asked for, in order.
 std::vector<uint32_t> gVoices;
+// The running event as the stand-in event manager answers it.
+uint32_t gEventKind = 0;
+bool gEventFlag = false;
+const tenvo::eventlink::Hooks kEventHooks = {.kind = [](const void*) { return gEventKind; },
+                                             .flag = [](const void*) { return gEventFlag; }};
 
 class ObjectBehaviorTest : public field_bench::FieldBench {
  protected:
@@ -461,6 +467,43 @@ TEST_F(BreakObjectTest, ABrokenObjectLoadsAsItsRowSaysAndComesBackOnlyUnseenAndW
   EXPECT_EQ(crate->GetState(), BreakObjectBehavior::kStateWait);
   EXPECT_EQ(crate->GetOwner()->objectFlags & 0xE00u, 0u);
   EXPECT_FALSE(crate->broken);
+}
+
+TEST_F(BreakObjectTest, AnUnbrokenObjectSetUpDuringAStoryEventHidesOnlyWhenTheEventsFlagIsClear) {
+  struct Case {
+    const char* what;
+    uint32_t kind;
+    bool flag;
+    bool broken;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"no event", 0, false, false, false},
+      {"story event", 1, false, false, true},
+      {"story event with its flag", 1, true, false, false},
+      {"scene", 2, false, false, false},
+      {"broken, story event", 1, false, true, false},
+  };
+  LoadCrates();
+  int eventManager = 0;
+  tenvo::eventlink::Install(&eventManager, &kEventHooks);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gEventKind = c.kind;
+    gEventFlag = c.flag;
+    if (c.broken) {
+      scripts_->SetScenarioFlag(kFlag);
+    } else {
+      scripts_->ClearScenarioFlag(kFlag);
+    }
+    BreakObjectBehavior* crate = SetupCrate("crate", rows_.emplace_back(Row("", 3)));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->broken, c.broken);
+    EXPECT_EQ((crate->GetOwner()->objectFlags & ObjectActor::kFlagHidden) != 0, c.hidden);
+  }
+  tenvo::eventlink::Uninstall(&eventManager);
+  gEventKind = 0;
+  gEventFlag = false;
 }
 
 // ---- Treasure boxes and healing devices ----

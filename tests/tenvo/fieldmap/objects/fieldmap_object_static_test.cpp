@@ -1,6 +1,6 @@
 // Static copies of map objects: the placement block, the copies' colliders, what every copy
-// writes into a static batch (records, instance flags, registrations), the skin-bound refusal
-// and the three kinds of edit that later changes send.
+// writes into a static batch (records, instance flags, registrations), the skin-bound refusal,
+// the three kinds of edit that later changes send, and the hide names reaching the drawn model.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "core/scene/scene_data_stream.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/scene/fieldmap_environment.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/scene/fieldmap_static_mesh_batch.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
@@ -248,6 +249,24 @@ TEST_F(ObjectStaticTest, OnePlacementPlacesTheOnlyCopyAndNoneStandsAtTheObjectsP
     // Without placements the model's own colliders serve the object.
     EXPECT_EQ(object->instanceColliderModel == nullptr, c.logged);
   }
+}
+
+TEST_F(ObjectStaticTest, HideNamesReachTheModelAnInstancedObjectDrawsNotTheHolderOfItsCopiesColliders) {
+  LoadFlatMap();
+  const std::vector<uint8_t> block =
+      scene_data::PlacementBlock({scene_data::MakePlacement(0, 0, 0), scene_data::MakePlacement(3, 0, 0)});
+  ObjectActor* object = Load(Flags(kInstanced), &block);
+  ASSERT_NE(object->modelInstance, nullptr);
+  ASSERT_NE(object->instanceColliderModel, nullptr);
+  ASSERT_EQ(object->GetModelInstance(), object->instanceColliderModel);
+  tenvo::fieldmap::Scene* scene = Field().GetScene();
+  auto* environment = static_cast<tenvo::fieldmap::Environment*>(scene->GetCurrentEnvironment());
+  ASSERT_NE(environment, nullptr);
+  environment->hideNodes.PushBack(vrx::StaticString<32>("moss"));
+  scene->ApplyHideNodesToActor(object);
+  std::string visible;
+  for (vrx::MeshInstance* mesh : object->modelInstance->GetMeshInstances()) visible += mesh->visible ? '1' : '0';
+  EXPECT_EQ(visible, "10");
 }
 
 TEST_F(ObjectStaticTest, ASkinBoundModelIsLoggedOncePerSetupAndBatchesNothing) {

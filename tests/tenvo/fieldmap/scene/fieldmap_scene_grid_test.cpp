@@ -306,6 +306,8 @@ TEST_F(SceneGridTest, TheBatchRebuildHidesTheNodesOfLoadedCellsThatTheEnvironmen
   ASSERT_NE(model, nullptr);
   auto instance = std::make_unique<vrx::ModelInstance>(model, 0);
   ASSERT_EQ(instance->GetMeshInstances().GetCount(), 2u);
+  ASSERT_EQ(crate->modelInstance, nullptr);
+  crate->modelInstance = instance.get();
   crate->AttachModelColliders(instance.get(), 0, 0);
   auto* environment = static_cast<tenvo::fieldmap::Environment*>(scene_->GetCurrentEnvironment());
   environment->hideNodes.PushBack(vrx::StaticString<32>("lid"));
@@ -319,6 +321,7 @@ TEST_F(SceneGridTest, TheBatchRebuildHidesTheNodesOfLoadedCellsThatTheEnvironmen
   EXPECT_TRUE(instance->GetMeshInstances()[0]->visible);
 
   crate->ReleaseColliders();
+  crate->modelInstance = nullptr;  // the test's
   instance.reset();
   cache->Release(model);
 }

@@ -1,6 +1,6 @@
 // The field scene: the push-apart of colliding charas by their weights, a map object's veto of a
 // contact, the place rows of a map's scenes and the armed-area test on them, the numbering of the
-// scenes, and the draw-control rules rebuilt every frame.
+// scenes, the draw-control rules rebuilt every frame, and what clean-up forgets.
 #include "fieldmap/scene/fieldmap_scene.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +317,7 @@ TEST_F(FieldSceneTest, HideNamesHideMatchingNodesWithTheirSubtreesAndTheLightsSo
   ASSERT_EQ(instance->GetLights().GetCount(), 2u);
 
   auto* object = new tenvo::fieldmap::ObjectActor();
+  object->modelInstance = instance.get();
   object->AttachModelColliders(instance.get(), 0, 0);
   Root().AddActor(object, vrx::kSceneAddNoNode);
   auto* environment = static_cast<tenvo::fieldmap::Environment*>(Root().GetCurrentEnvironment());
@@ -364,6 +365,7 @@ TEST_F(FieldSceneTest, HideNamesHideMatchingNodesWithTheirSubtreesAndTheLightsSo
 
   Root().RemoveActor(object, false);
   object->ReleaseColliders();
+  object->modelInstance = nullptr;  // the test's
   delete object;
   instance.reset();
   cache->Release(model);
@@ -442,6 +444,15 @@ TEST_F(FieldSceneTest, DrawFlagsComeOnlyFromRulesOfTheActiveSceneAndAreRebuiltEa
   Root().Cleanup();
   EXPECT_EQ(Root().drawControls.GetCount(), 0u);
   EXPECT_EQ(Root().drawFlags, 0u);
+}
+
+TEST_F(FieldSceneTest, CleanupForgetsTheMinimapModelsIdButNotTheRegisteredOne) {
+  LoadLand();
+  Root().settings.minimap.minimapId = 4;
+  Root().registeredMinimapId = 4;
+  Root().Cleanup();
+  EXPECT_EQ(Root().settings.minimap.minimapId, -1);
+  EXPECT_EQ(Root().registeredMinimapId, 4);
 }
 
 // ---- Global light probe ----

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_environment.h"
@@ -36,26 +37,48 @@ WindSource Calm(int32_t mode, float falloff) {
 
 class FieldWindTest : public field_bench::FieldBench {};
 
-TEST_F(FieldWindTest, ASourceHoldsThenFadesOutLinearlyAndIsRemoved) {
+TEST_F(FieldWindTest, ASourceTakesItsWeightAtItsFirstStepAndEachStageHandsOverWithinTheStep) {
+  struct Case {
+    const char* what;
+    float fadeIn, hold, fadeOut;
+    std::vector<float> weights;  // after each step of 0.25 s; the step after the last removes it
+  };
+  const Case cases[] = {
+      {"no fade-in", 0.0f, 2.0f, 1.0f, {1, 1, 1, 1, 1, 1, 1, 0.75f, 0.5f, 0.25f}},
+      // The hold starts counting in the step that ends the fade-in.
+      {"fade-in", 1.0f, 0.5f, 0.5f, {0.25f, 0.5f, 0.75f, 1, 0.5f}},
+      {"no time at all", 0.0f, 0.0f, 0.0f, {}},
+      {"negative fade-in", -1.0f, 0.5f, 0.0f, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindManager wind;
+    WindSource source = Calm(0, 1.0f);
+    source.fadeInTime = c.fadeIn;
+    source.fullTime = c.hold;
+    source.fadeOutTime = c.fadeOut;
+    source.position = vmath::Vector3(1.0f, 2.0f, 3.0f);
+    ASSERT_TRUE(wind.AddSource(source));
+    EXPECT_EQ(wind.GetSources()[0].weight, 0.0f);
+    EXPECT_EQ(wind.GetSources()[0].stage, WindSource::kStageFadeIn);
+    EXPECT_FLOAT_EQ(wind.GetSources()[0].renderData[3], 4.0f);
+    float before = 0.0f;
+    for (const float expected : c.weights) {
+      wind.Update(0.25f);
+      ASSERT_EQ(wind.GetSources().GetCount(), 1u);
+      const WindSource& added = wind.GetSources()[0];
+      EXPECT_FLOAT_EQ(added.weight, expected);
+      // The render data carry the weight before the step.
+      EXPECT_FLOAT_EQ(added.renderData[4], 0.2f * before);
+      EXPECT_FLOAT_EQ(added.renderData[1], 2.0f);
+      before = added.weight;
+    }
+    wind.Update(0.25f);
+    EXPECT_TRUE(wind.GetSources().IsEmpty());
+  }
+  // Nothing would reach a sample: a radius that is not above 0 is refused.
   WindManager wind;
   WindSource source = Calm(0, 1.0f);
-  source.fullTime = 2.0f;
-  source.fadeOutTime = 1.0f;
-  source.position = vmath::Vector3(1.0f, 2.0f, 3.0f);
-  ASSERT_TRUE(wind.AddSource(source));
-  const WindSource& added = wind.GetSources()[0];
-  EXPECT_FLOAT_EQ(added.weight, 1.0f);
-  EXPECT_FLOAT_EQ(added.renderData[3], 4.0f);
-  for (const float expected : {1.0f, 1.0f, 0.5f}) {
-    wind.Update(expected == 0.5f ? 0.5f : 1.0f);
-    EXPECT_FLOAT_EQ(wind.GetSources()[0].weight, expected);
-  }
-  // The render data carry the weight before the frame's step.
-  EXPECT_FLOAT_EQ(wind.GetSources()[0].renderData[4], 0.2f);
-  EXPECT_FLOAT_EQ(wind.GetSources()[0].renderData[1], 2.0f);
-  wind.Update(0.5f);
-  EXPECT_TRUE(wind.GetSources().IsEmpty());
-  // Nothing would reach a sample: a radius that is not above 0 is refused.
   source.radius = 0.0f;
   EXPECT_FALSE(wind.AddSource(source));
   EXPECT_TRUE(wind.GetSources().IsEmpty());
@@ -64,6 +87,7 @@ TEST_F(FieldWindTest, ASourceHoldsThenFadesOutLinearlyAndIsRemoved) {
 TEST_F(FieldWindTest, ASampleFallsOffWithDistanceAndTakesTheSourcesDirection) {
   WindManager wind;  // no environment: no steady wind
   ASSERT_TRUE(wind.AddSource(Calm(0, 0.0f)));
+  wind.Update(0.0f);  // full weight without moving the time
   const float lift = std::sin(1.5f * kGust) * kGust;
   const struct {
     const char* name;
@@ -84,6 +108,7 @@ TEST_F(FieldWindTest, ASampleFallsOffWithDistanceAndTakesTheSourcesDirection) {
   for (const auto& c : cases) {
     WindManager one;
     ASSERT_TRUE(one.AddSource(Calm(c.mode, c.falloff)));
+    one.Update(0.0f);
     const vmath::Vector3 got = one.Sample(kFrame, c.at, 0.0f, 0.0f, WindManager::kKeyMapObjects);
     EXPECT_NEAR(got.x, c.expected.x, 1e-5f) << c.name;
     EXPECT_NEAR(got.y, c.expected.y, 1e-5f) << c.name;
