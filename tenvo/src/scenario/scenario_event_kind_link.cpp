@@ -52,4 +52,36 @@ bool IsNpcInPlace() {
   return gManager != nullptr && gHooks != nullptr && gHooks->npcInPlace != nullptr && gHooks->npcInPlace(gManager);
 }
 
+void OnMapChanged(bool plainChange) {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->mapChanged != nullptr) {
+    gHooks->mapChanged(gManager, plainChange);
+  }
+}
+
+bool IsEventPending() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->eventPending != nullptr && gHooks->eventPending(gManager);
+}
+
+bool IsChainSkipping() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->chainSkipping != nullptr &&
+         gHooks->chainSkipping(gManager);
+}
+
+bool IsEventRunning() {
+  if (CurrentKind() != 0) return true;
+  return gManager != nullptr && gHooks != nullptr && gHooks->storyActive != nullptr && gHooks->storyActive(gManager);
+}
+
+void PrepareMapEvents() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->prepareMapEvents != nullptr) {
+    gHooks->prepareMapEvents(gManager);
+  }
+}
+
+void RefreshMapEvents() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->refreshMapEvents != nullptr) {
+    gHooks->refreshMapEvents(gManager);
+  }
+}
+
 }  // namespace tenvo::eventlink
