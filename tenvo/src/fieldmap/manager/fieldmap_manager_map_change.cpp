@@ -213,6 +213,8 @@ void Manager::StateFadeOut(Manager* self, const UpdateContext& context) {
 }
 
 void Manager::StateFadeIn(Manager* self, const UpdateContext& context) {
+  // The shadows of the map the screen fades in on may all be drawn at once.
+  self->sceneRenderer.SetFullShadowBudget();
   if (self->IsFirstFrame()) {
     self->stateMachine.stateCounter = 0.0f;
     if (self->shellLink.fade != nullptr) self->shellLink.fade(false, kFadeSeconds);
@@ -599,9 +601,13 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
 
 void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
   if (self->IsFirstFrame()) {
+    vrx::ShadowMapRenderer* shadow = self->sceneRenderer.GetShadowMapRenderer();
+    if (shadow != nullptr) shadow->InvalidateCachedShadows();
     self->busy |= kBusyGridLoad;
     self->UpdateSceneAndLights(0.0f);
   }
+  // 2.
+  self->sceneRenderer.SetFullShadowBudget();
   if (!self->UpdateLoadGridWait()) return;
   // 3.
   if ((self->jumpFlags & kJumpKeepResources) == 0) {
