@@ -36,7 +36,9 @@ void Environment::Reset() {
   AdapterConfig adapter;
   SetWideName(adapter.desc.description, 128, "Stand-in Adapter");
   adapter.desc.vendorId = 0x10DE;
-  adapter.desc.dedicatedVideoMemory = 4ull << 30;
+  // An adapter the program's default options fit: their shadow maps and fog volumes alone hold
+  // about 2.9 GB, which a 4 GiB adapter's budget (3 GiB) counts as memory pressure at every load.
+  adapter.desc.dedicatedVideoMemory = 8ull << 30;
   OutputConfig output;
   SetWideName(output.desc.deviceName, 32, "\\\\.\\DISPLAY1");
   output.desc.desktopCoordinates = Rect{0, 0, 1920, 1080};

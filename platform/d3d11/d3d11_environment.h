@@ -81,7 +81,7 @@ class Environment {
  public:
   static Environment& Get();
 
-  // Back to the defaults: one 4 GiB adapter (vendor 0x10DE) with one 1920x1080 output at 60 Hz,
+  // Back to the defaults: one 8 GiB adapter (vendor 0x10DE) with one 1920x1080 output at 60 Hz,
   // every interface offered, no failures, queries done at once, the GPU clock at 0, nothing
   // recorded.
   void Reset();

@@ -86,12 +86,13 @@ class Manager : public vrx::Singleton<Manager> {
   bool IsPlatformReportEnabled() const { return platformReport_; }
   void SetPlatformReportEnabled(bool on) { platformReport_ = on; }
 
+  // Reports a platform achievement to the application, then to the trophy manager; a load from
+  // save data reports those the save holds again.
+  void ReportPlatform(uint32_t number) const;
+
   Links links;
 
  private:
-  // Reports a platform achievement to the application, then to the trophy manager.
-  void ReportPlatform(uint32_t number) const;
-
   UpdateCallback callbacks_[kWorkCount] = {};
   bool platformReport_ = true;
 };

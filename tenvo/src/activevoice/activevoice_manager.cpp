@@ -114,15 +114,21 @@ bool OnQuietField() {
   return !scenario::GetFlag(kQuietFieldFlag);
 }
 
+void ResetActiveVoices() {
+  if (Manager* voices = Manager::GetInstance()) voices->Reset();
+}
+
 }  // namespace
 
 Manager::Manager() : random(static_cast<uint32_t>(plat::GetPerformanceCounter())) {
   chara::CombatLink link = chara::GetCombatLink();
   link.requestVoice = &RequestVoiceOfTrigger;
   chara::InstallCombatLink(&link);
+  fieldmap::Manager::resetActiveVoices = &ResetActiveVoices;
 }
 
 Manager::~Manager() {
+  if (fieldmap::Manager::resetActiveVoices == &ResetActiveVoices) fieldmap::Manager::resetActiveVoices = nullptr;
   chara::CombatLink link = chara::GetCombatLink();
   if (link.requestVoice != &RequestVoiceOfTrigger) return;
   link.requestVoice = nullptr;

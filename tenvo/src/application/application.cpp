@@ -472,6 +472,12 @@ bool Application::CreateManagers() {
     field->shellLink.closeLoadingScreen = [] {
       if (NowLoading* screen = NowLoading::GetInstance()) screen->RequestClose();
     };
+    // A map load ends a low-resolution pass of the effects a screen command started. The flag is
+    // written only when set: the render step reads it meanwhile.
+    field->shellLink.endLowResolutionEffects = [] {
+      auto* app = static_cast<Application*>(vrx::Application::GetInstance());
+      if (app != nullptr && app->lowResolutionEffects) app->lowResolutionEffects = false;
+    };
     field->shellLink.logGain = &ui::Manager::QueueGainNotice;
     field->shellLink.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
@@ -118,6 +119,12 @@ const eventlink::Hooks kEventHooks = {
     [](const void* manager, uint32_t mask) { return static_cast<const Manager*>(manager)->IsCreationAllowed(mask); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->npcInPlace != 0; },
     [](const void* manager) { return static_cast<const Manager*>(manager)->beginOption != 0; },
+    [](void* manager, bool plainChange) { static_cast<Manager*>(manager)->ResetForMapChange(plainChange); },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->pendingStart != 0; },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->IsChainSkipping(); },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->storyActive != 0; },
+    [](void* manager) { static_cast<Manager*>(manager)->PreparePendingEvent(); },
+    [](void* manager) { static_cast<Manager*>(manager)->RefreshMapEvents(); },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.
@@ -181,12 +188,7 @@ Manager::~Manager() {
     fieldmap::InstallEventBoxEventLink(nullptr);
     chara::InstallEventLink(nullptr);
   }
-  if (skipMenu_ != nullptr) {
-    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {
-      ui->ReleaseLayout(skipMenu_->layout);
-    }
-    delete skipMenu_;
-  }
+  DeleteSkipMenu();
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (field != nullptr && field->charaDestroyedContext == this) {
     field->charaDestroyedListener = nullptr;
@@ -203,6 +205,42 @@ void Manager::StateIdle(Manager* manager, float) {
 }
 
 void Manager::ResetState() { stateMachine_.Reset(kStateIdle); }
+
+void Manager::DeleteSkipMenu() {
+  if (skipMenu_ == nullptr) return;
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && skipMenu_->layout != nullptr) {
+    ui->ReleaseLayout(skipMenu_->layout);
+  }
+  delete skipMenu_;
+  skipMenu_ = nullptr;
+}
+
+void Manager::ResetForMapChange(bool plainChange) {
+  previousEventId_ = 0;
+  kind_ = 0;
+  stack_.RemoveAll();
+  currentSet_.Clear();
+  std::fill(std::begin(created_), std::end(created_), nullptr);
+  createdCount_ = 0;
+  if (queue != nullptr) queue->Clear();
+  // Only a story event that waits to start on the next map goes on there; one whose script ran
+  // on the map left ends with it (its threads stop), or nothing would fade the next map in.
+  if (plainChange && storyActive != 0 && pendingStart != 0) return;
+  eventId_ = 0;
+  for (uint8_t* flag : {&pendingStart, &storyActive, &skipMenuShown, &skipChosen, &chainSkip, &fieldRestored,
+                        &beginOption, &seamlessEnd, &inputEnabled, &ending, &resumeSubScenes, &imageValid,
+                        &fastForwardPulse, &delayLoadWait, &npcInPlace}) {
+    *flag = 0;
+  }
+  heldFrames = 0;
+  pulseCount = 0;
+  speakers_.RemoveAll();
+  entryCharas_.RemoveAll();
+  effects_.RemoveAll();
+  DeleteSkipMenu();
+  kind4Chara_ = nullptr;
+  ResetState();
+}
 
 const datatable::EventTableData* Manager::FindRow(int32_t eventId) const {
   if (eventId == 0) return nullptr;

@@ -151,6 +151,12 @@ class Manager {
   bool IsCreationAllowed(uint32_t mask) const;
   // Back to state 0 with no current state.
   void ResetState();
+  // A map change: no event runs any more and the scenes, the charas made for them and the queue
+  // are forgotten (the map's charas go with its scene). Unless a plain change (load mode 0) takes
+  // a story event to the map where it waits to start, everything else goes too: the event id, the
+  // flags and counters, the speakers, entry charas and effects, the skip menu, and the state
+  // machine returns to state 0.
+  void ResetForMapChange(bool plainChange);
 
   // Adds a chara made only for the event; false, with an error message, beyond 64.
   bool AddCreatedChara(chara::Actor* chara);
@@ -254,6 +260,8 @@ class Manager {
   // Pauses or resumes the current music line and every sound effect, and the game.
   static void PauseSound(bool pause);
   void ClearFastForward();
+  // Releases the skip menu's layout and deletes the menu; nothing without one.
+  void DeleteSkipMenu();
   static void OnCharaDestroyed(void* context, chara::Actor* chara);
 
   // The event's row in the data-table manager's event table; null for id 0, without the table or

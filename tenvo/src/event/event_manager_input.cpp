@@ -196,11 +196,7 @@ void Manager::StateSkipMenu(Manager* manager, float time) {
   if (menu != nullptr) {
     menu->Update(time);
     if (menu->active != 0) return;
-    if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && menu->layout != nullptr) {
-      ui->ReleaseLayout(menu->layout);
-    }
-    delete menu;
-    manager->skipMenu_ = nullptr;
+    manager->DeleteSkipMenu();
   }
   manager->skipMenuShown = 0;
   if (manager->skipChosen == 0) PauseSound(false);

@@ -13,6 +13,14 @@ uint32_t ReadWord(const uint8_t* bytes) {
 
 }  // namespace
 
+void WeedingRecord::Clear() {
+  for (WeedingSlot& slot : slots) {
+    slot.key = 0;
+    std::memset(slot.flags, 0, sizeof slot.flags);
+  }
+  currentSlot = 0;
+}
+
 bool WeedingRecord::IsSet(uint32_t key, uint32_t index) const {
   if (index >= WeedingSlot::kFlagCount) return false;
   const uint32_t current = GetCurrentSlot();

@@ -27,6 +27,8 @@ class WeedingRecord {
   // Sets or clears flag `index` for `key`, making the key's slot current (taking over and clearing
   // the other slot when neither holds it). False, with nothing changed, for an index beyond a slot.
   bool Set(uint32_t key, uint32_t index, bool set);
+  // Both slots empty: no key and no plant cut (a map whose place lets its plants grow back).
+  void Clear();
   // The slot written last; a stored index other than 0 or 1 reads as 0.
   uint32_t GetCurrentSlot() const { return currentSlot < kSlotCount ? currentSlot : 0; }
 

@@ -56,4 +56,36 @@ bool CurrentFlag() {
   return gManager != nullptr && gHooks != nullptr && gHooks->flag != nullptr && gHooks->flag(gManager);
 }
 
+void OnMapChanged(bool plainChange) {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->mapChanged != nullptr) {
+    gHooks->mapChanged(gManager, plainChange);
+  }
+}
+
+bool IsEventPending() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->eventPending != nullptr && gHooks->eventPending(gManager);
+}
+
+bool IsChainSkipping() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->chainSkipping != nullptr &&
+         gHooks->chainSkipping(gManager);
+}
+
+bool IsEventRunning() {
+  if (CurrentKind() != 0) return true;
+  return gManager != nullptr && gHooks != nullptr && gHooks->storyActive != nullptr && gHooks->storyActive(gManager);
+}
+
+void PrepareMapEvents() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->prepareMapEvents != nullptr) {
+    gHooks->prepareMapEvents(gManager);
+  }
+}
+
+void RefreshMapEvents() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->refreshMapEvents != nullptr) {
+    gHooks->refreshMapEvents(gManager);
+  }
+}
+
 }  // namespace tenvo::eventlink

@@ -1,8 +1,8 @@
 // What modules below the event manager read of the running event and ask of it (the event
 // manager includes the script module, whose commands need it): the event's kind, flag and id, the
-// scene's speaker order, the record of charas made for the event and the frame step of its state
-// machine, which the field map's update runs. The event manager installs its hooks while it
-// exists; without one no event runs and nothing is recorded.
+// scene's speaker order, the record of charas made for the event, the frame step of its state
+// machine, which the field map's update runs, and its part in a map change. The event manager
+// installs its hooks while it exists; without one no event runs and nothing is recorded.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,18 @@ struct Hooks {
   bool (*npcInPlace)(const void* manager) = nullptr;
   // The flag the running event began with (a story event's begin option).
   bool (*flag)(const void* manager) = nullptr;
+  // A map change lets go of the events of the map left; `plainChange` is a normal change (load
+  // mode 0), through which a story event waiting to start on the next map keeps what starts it.
+  void (*mapChanged)(void* manager, bool plainChange) = nullptr;
+  // Whether an event waits to start on the map it belongs to, whether a chain of events is being
+  // skipped as a whole, and whether a story event is under way (begun and not ended).
+  bool (*eventPending)(const void* manager) = nullptr;
+  bool (*chainSkipping)(const void* manager) = nullptr;
+  bool (*storyActive)(const void* manager) = nullptr;
+  // A map has loaded: the pending event's condition runs; the map's grids are in: the pending
+  // event starts and the map's look points, event boxes and triggers follow the table.
+  void (*prepareMapEvents)(void* manager) = nullptr;
+  void (*refreshMapEvents)(void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -50,5 +62,16 @@ bool IsNpcInPlace();
 // The running event's flag, as the field's event-begin hook passes it on; false without an event
 // manager.
 bool CurrentFlag();
+// The map change's reset of the event manager; nothing without one.
+void OnMapChanged(bool plainChange);
+// False without an event manager.
+bool IsEventPending();
+bool IsChainSkipping();
+// Whether an event runs: a story event under way or any event kind; false without an event
+// manager.
+bool IsEventRunning();
+// The map load's two steps of the map's events; nothing without an event manager.
+void PrepareMapEvents();
+void RefreshMapEvents();
 
 }  // namespace tenvo::eventlink

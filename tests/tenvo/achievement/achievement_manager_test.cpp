@@ -14,11 +14,13 @@
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/text/datatable_quest.h"
 #include "tenvo/support/script_command_fixture.h"
+#include "tenvo/support/trophy_recorder.h"
 
 namespace achievement_manager_test {
 namespace {
 
 using table_test::Row;
+using trophy_recorder::RecordingTrophies;
 using tenvo::achievement::ReadWork;
 using tenvo::achievement::WriteWork;
 using tenvo::datatable::AchievementTable;
@@ -26,24 +28,6 @@ using tenvo::datatable::AchievementTableData;
 
 constexpr uint32_t kGame = 27;
 constexpr char kRangeMessage[] = "シナリオフラグ範囲外アクセス";
-
-// The trophy implementation, recording the list it was handed and the unlocks.
-class RecordingTrophies : public vrx::trophy::ManagerImpl {
- public:
-  bool Initialize() override { return true; }
-  void Finalize() override {}
-  void Update(float) override {}
-  bool Unlock(uint32_t id) override {
-    unlocked.push_back(id);
-    return true;
-  }
-  void SetAchievementList(const vrx::trophy::AchievementRecord* records, uint32_t count) override {
-    list.assign(records, records + count);
-  }
-
-  std::vector<uint32_t> unlocked;
-  std::vector<vrx::trophy::AchievementRecord> list;
-};
 
 struct RowFields {
   uint32_t save;

@@ -444,6 +444,36 @@ TEST_F(EventManagerTest, CreationIsAllowedOutsideStoryEventsOrByTheRow) {
   EXPECT_FALSE(events_->IsCreationAllowed(Manager::kCreateMonsters));
 }
 
+// A map change ends every event and scene of the map left; only a story event that waits to start
+// on the next map, through a plain change, keeps what starts it there.
+TEST_F(EventManagerTest, AMapChangeEndsTheEventsButAStoryWaitingForTheNextMap) {
+  AddRow(40, 0);
+  // Not an NPC, which the story's begin would take off the map.
+  Actor* a = NewChara(10, Actor::kKindLeader);
+  struct Case {
+    bool plainChange;
+    bool pending;
+    bool kept;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    events_->BeginEvent(1, nullptr, 40, false);
+    BeginScene(2, {a});
+    ASSERT_TRUE(events_->AddCreatedChara(a));
+    queue_.SetEventQue(12, false);
+    events_->pendingStart = c.pending ? 1 : 0;
+    events_->ResetForMapChange(c.plainChange);
+    EXPECT_EQ(events_->GetKind(), 0u);
+    EXPECT_TRUE(events_->GetParticipantStack().IsEmpty());
+    EXPECT_EQ(events_->GetCreatedCount(), 0u);
+    EXPECT_TRUE(queue_.GetEntries().IsEmpty());
+    EXPECT_EQ(events_->GetEventId(), c.kept ? 40 : 0) << c.plainChange << c.pending;
+    EXPECT_EQ(events_->storyActive, c.kept ? 1 : 0) << c.plainChange << c.pending;
+    EXPECT_EQ(events_->pendingStart, c.kept ? 1 : 0) << c.plainChange << c.pending;
+    EXPECT_EQ(events_->GetStateMachine().GetRequestedState(), c.kept ? Manager::kStateEvent : Manager::kStateIdle);
+    EXPECT_EQ(tenvo::eventlink::IsEventRunning(), c.kept);
+  }
+}
+
 // Modules below the event manager reach it through the link it installs while it exists.
 TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnce) {
   Actor* a = NewChara(10);

@@ -124,6 +124,8 @@ class PlantActor : public vrx::Actor {
   StaticMeshBatch* GetRuntimeGrowBatch() const { return runtimeGrowBatch_; }
   // The plant model's instance (the actor's own model instance is the collider holder).
   vrx::ModelInstance* GetPlantModel() const { return model_; }
+  // The plant model's resource; null without one.
+  vrx::Model* GetModelResource() const { return modelResource_; }
   uint32_t GetWeedingEffectId() const { return weedingEffectId_; }
   uint32_t GetActiveEffectCount() const { return static_cast<uint32_t>(effects_.GetCount()); }
   // The placement's matrix in world space (through the child-scene node when there is one).

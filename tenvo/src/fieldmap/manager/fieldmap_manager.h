@@ -335,6 +335,8 @@ class Manager : public vrx::Singleton<Manager> {
     // runOnThread with a map object attached to the thread (the scripts' current object).
     bool (*runWithObject)(uint32_t threadId, const char* name, chara::Actor* owner, ObjectActor* object,
                           const uint32_t* arguments, uint32_t count) = nullptr;
+    // Every named thread stops what it ran (a map change).
+    void (*resetNamedThreads)() = nullptr;
   };
 
   // What the field asks of the application shell, which sits above it: the screen fades, the
@@ -348,6 +350,8 @@ class Manager : public vrx::Singleton<Manager> {
     void (*closeLoadingScreen)() = nullptr;
     // The game UI back to its start.
     void (*resetGameUi)() = nullptr;
+    // The application's low-resolution pass of the effects is switched off (a map has loaded).
+    void (*endLowResolutionEffects)() = nullptr;
     // Whether a full-screen screen of the game UI is open (the field is not drawn under it).
     bool (*fullScreenUiOpen)() = nullptr;
     // A gain in the game UI's system log: an item (kind 0) with its count, CP (kind 2) or EP (kind
@@ -482,7 +486,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Sorts a loaded actor into the field's registries by its type.
   bool RegisterLoadedActor(vrx::Actor* actor);
   // Keeps the heavy resources of an actor of the map being left for a return to it: one more
-  // cache reference each, listed in retainedResources (a light probe's cube map).
+  // cache reference each, listed in retainedResources: a terrain's model and its LOD models, a map
+  // object's or a plant's model, a light probe's cube map.
   bool RetainSceneResources(vrx::Actor* actor);
   // Applies the save image's chara records (kCharaRecordCount of them): a record flagged 0x4
   // creates its chara, one of kind 2 finds its party member, and the chara takes its saved
@@ -833,6 +838,23 @@ class Manager : public vrx::Singleton<Manager> {
   // What the field tells the battle HUD, which sits above it: set up its party plates. Installed
   // at start-up (application/application_party_table_link.h); null does nothing.
   static inline void (*setupPartyPlates)(bool keepFaces) = nullptr;
+  // What a map change that is not a plain one asks of the active voices, which sit above the
+  // field: every slot freed. The active-voice manager installs it while it exists.
+  static inline void (*resetActiveVoices)() = nullptr;
+
+  // ---- Calls at the end of a map load ----
+  static constexpr uint32_t kMaxMapLoadedCallbacks = 32;
+  struct MapLoadedCallback {
+    void (*call)(void* context) = nullptr;
+    void* context = nullptr;
+  };
+  // Adds a call for the end of the map load under way (or the next); false for a null call, and
+  // (logged) when kMaxMapLoadedCallbacks wait already.
+  bool AddMapLoadedCallback(void (*call)(void* context), void* context);
+  // The end of a map load runs every waiting call once, in order (those added meanwhile too),
+  // then forgets them.
+  MapLoadedCallback mapLoadedCallbacks[kMaxMapLoadedCallbacks];
+  uint32_t mapLoadedCallbackCount = 0;
 
   // ---- Members ----
   StateMachine stateMachine;
@@ -1001,7 +1023,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The fast-travel lists of the field HUD's minimap, which links them; null while the field has
   // no minimap.
   minimap::MapJumpSpots* mapJumpSpots = nullptr;
-  // Set after every map load from the event manager's chain-skip test.
+  // Set at the end of every map load from the event manager's chain-skip test: a chain of events
+  // skipped as a whole passes through the map, which skips its re-initialisation and its events.
   uint8_t chainSkipping = 0;
   // Set while the player clicked the HUD's message-log button.
   uint8_t logButton = 0;
@@ -1089,6 +1112,16 @@ class Manager : public vrx::Singleton<Manager> {
   void SetScenarioFlag(uint32_t flag, bool set);
   // The frame-rate limit the change lowered, back on the framework and the device.
   void RestoreFrameRate();
+  // The clean-up's step on the place rows of the map left and the next one: the next one's flag
+  // 0x200 lets its cut plants grow back (a normal change), a left place flagged 0x20 for a next
+  // one flagged 0x40 keeps the left map's heavy resources (jump flag 0x80).
+  void ApplyPlaceChangeFlags();
+  // The field camera's arrival: turned to the ladder's arrival angle of the ladder flag when the
+  // leader arrived on a ladder, else behind the leader.
+  void SetArrivalCamera();
+  // A load from save data: the achievements whose scenario flags (900 and on) the save holds are
+  // reported again.
+  void ReunlockSavedAchievements();
   static void StateWaitGrids(Manager* self, const UpdateContext& context);
   static void StateChangeEnvironment(Manager* self, const UpdateContext& context);
   static void StateApplyNoLoadChangedGroups(Manager* self, const UpdateContext& context);
@@ -1153,5 +1186,7 @@ inline constexpr char kMessageCharaDestroyed[] = "キャラ破棄(0x%llx):%d(%s)
 inline constexpr char kMessagePartyInTurnBattle[] = "fieldmap::Manager::GetPartyCharas Cant Use TurnBattle";
 inline constexpr char kMessageMonsterAreaMissing[] = "モンスターエリアが見つかりません(%s)";
 inline constexpr char kMessageLoadWaitBeforeCamera[] = "NPCの読み込み待ちはカメラを設定してから行ってください";
+inline constexpr char kMessageMapLoadedCallbacksFull[] =
+    "fieldmap: %u calls wait for the map load already; one more is dropped";
 
 }  // namespace tenvo::fieldmap

@@ -7,19 +7,24 @@
 #include <cstring>
 #include <limits>
 
+#include "achievement/achievement_manager.h"
 #include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/audio/audio.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/framework.h"
+#include "core/graphics/model.h"
 #include "core/graphics/render_device.h"
 #include "core/graphics/render_resource.h"
+#include "core/graphics/shadowmap_renderer.h"
 #include "core/resource_cache.h"
 #include "core/script/script_value.h"
+#include "core/ui/ui_manager.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_math.h"
 #include "core/vrx_clock.h"
@@ -31,6 +36,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_light_probe_actor.h"
+#include "fieldmap/actors/fieldmap_plant_actor.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/ai/fieldmap_navi_manager.h"
@@ -38,11 +44,13 @@
 #include "fieldmap/actors/fieldmap_path_actor.h"
 #include "fieldmap/manager/fieldmap_places.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::fieldmap {
@@ -82,6 +90,17 @@ constexpr uint32_t kGroundMask = 0x40;
 constexpr int32_t kHistorySkipAfterChange = 2;
 constexpr uint32_t kScriptArgumentBits = 0x3FFFFFFF;
 constexpr uint32_t kLadderFlags = Manager::kJumpLadderTop | Manager::kJumpLadderBottom;
+// The UI groups hidden while a map loads, and those shown again once it has (the title's too).
+constexpr uint32_t kLoadHiddenGroups = 0x40D;
+constexpr uint32_t kLoadShownGroups = 0x42D;
+// Place flags of a change: the next place lets its cut plants grow back; a place left flagged
+// kPlaceKeepsResources for one flagged kPlaceTakesResources keeps the left map's heavy resources.
+constexpr uint32_t kPlaceRegrowsPlants = datatable::kPlaceLetterW;
+constexpr uint32_t kPlaceKeepsResources = datatable::kPlaceLetterR;
+constexpr uint32_t kPlaceTakesResources = datatable::kPlaceLetterC;
+// The scenario flags of the achievements: achievement n is flag kAchievementFlagFirst + n.
+constexpr uint32_t kAchievementFlagFirst = 900;
+constexpr uint32_t kAchievementFlagLast = 999;
 
 const char kScriptExecuteWarp[] = "system.ExecuteWarp";
 const char kScriptOnMapInit[] = "system.OnMapInit";
@@ -98,6 +117,15 @@ void SetYaw(vrx::Actor* actor, const vmath::Vector3& position, float yaw) {
   transform->previousPosition = position;
   transform->rotation = vmath::Quat::RotationY(yaw);
   actor->RefreshTransform();
+}
+
+// One more cache reference on the resource, listed to be released with the list. A full list
+// keeps nothing more rather than a reference no one would release.
+void RetainResource(vrx::Array<vrx::ResourceBase*>& list, vrx::ResourceBase* resource) {
+  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
+  if (resource == nullptr || cache == nullptr || !cache->AddRef(resource)) return;
+  const uint64_t count = list.GetCount();
+  if (list.PushBack(resource) == count) cache->Release(resource);
 }
 
 bool ValidMapName(const char* map) {
@@ -214,6 +242,8 @@ void Manager::StateFadeOut(Manager* self, const UpdateContext& context) {
 }
 
 void Manager::StateFadeIn(Manager* self, const UpdateContext& context) {
+  // The shadows of the map the screen fades in on may all be drawn at once.
+  self->sceneRenderer.SetFullShadowBudget();
   if (self->IsFirstFrame()) {
     self->stateMachine.stateCounter = 0.0f;
     if (self->shellLink.fade != nullptr) self->shellLink.fade(false, kFadeSeconds);
@@ -242,12 +272,15 @@ void Manager::CleanupScene() {
   // 2.
   DestroyMenus();
   if (loadMode != MapLoadMode::Title) DestroyTitleMenu();
-  // 4. The place rows' plant-cutting and resource-keeping flags come with the places.
+  // 3.
+  ApplyPlaceChangeFlags();
+  // 4.
   busy = (busy & ~kBusyMapJump) | kBusyMapLoad;
   gridQueryFlags = 0;
-  // 5. The UI's group masks, the menu background, the off-screen screens and the colour
+  // 5. The UI's group alpha, the menu background, the off-screen screens and the colour
   // modulation come with their modules.
   if (shellLink.resetGameUi != nullptr) shellLink.resetGameUi();
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kLoadHiddenGroups;
   if (shellLink.resetFades != nullptr) shellLink.resetFades();
   if (vrx::video::Manager* videos = vrx::video::Manager::GetInstance()) videos->DeleteAllPlayers();
   if (setPause != nullptr) setPause(0, 1);
@@ -257,9 +290,15 @@ void Manager::CleanupScene() {
     cameras->ResetAll();
     cameras->flags &= ~tenvo::camera::Manager::kFlagUpdateEnabled;
   }
-  // 6-7. A load other than a plain jump shows the field camera again. The event manager's per-map
-  // reset comes with the event manager.
-  if (cameras != nullptr && loadMode != MapLoadMode::Normal) cameras->ChangeCamera(0);
+  // 6. No event of the map left goes on, but a story event that waits to start on the next map.
+  // A load other than a plain jump shows the field camera again, and so does an event that ends
+  // here, as its end would.
+  const bool eventRan = eventlink::IsEventRunning();
+  eventlink::OnMapChanged(loadMode == MapLoadMode::Normal);
+  if (cameras != nullptr && (loadMode != MapLoadMode::Normal || (eventRan && !eventlink::IsEventRunning()))) {
+    cameras->ChangeCamera(0);
+  }
+  // 7. The system log's reset comes with the game UI's link.
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
@@ -318,15 +357,23 @@ void Manager::CleanupScene() {
   if ((jumpFlags & kJumpKeepMapFlags) == 0 && scriptLink != nullptr && scriptLink->clearScenarioFlags != nullptr) {
     for (const auto& range : kMapFlagRanges) scriptLink->clearScenarioFlags(range[0], range[1]);
   }
-  // 12. The named threads' reset comes with the script runtime's per-map reset.
+  // 12. Nothing the map or its events started on the named threads goes on into the next map.
+  if (scriptLink != nullptr && scriptLink->resetNamedThreads != nullptr) scriptLink->resetNamedThreads();
   std::fill(std::begin(mapScripts), std::end(mapScripts), nullptr);
   mapScriptCount = 0;
   // 13.
   if (naviManager != nullptr) naviManager->CancelAll();
-  // 14. An event pending at the change comes with the event manager: until then none is.
-  for (uint32_t flag : kFlagsClearedWithoutEvent) SetScenarioFlag(flag, false);
+  // 14. The positions the leader left behind belong to the map left (a loaded save brings its own).
+  if (loadMode != MapLoadMode::FromSaveData) {
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->positionTrail.Clear();
+  }
+  // An event waiting for the next map keeps the flags it set up for it.
+  if (!eventlink::IsEventPending()) {
+    for (uint32_t flag : kFlagsClearedWithoutEvent) SetScenarioFlag(flag, false);
+  }
   for (uint32_t flag : kFlagsAlwaysCleared) SetScenarioFlag(flag, false);
   scenario::SetGlobalWork(kGlobalWorkLoadScale, vrx::script::Value::FromFloat(1.0f).GetWord());
+  if (loadMode != MapLoadMode::Normal && resetActiveVoices != nullptr) resetActiveVoices();
   // 15.
   currentMapName = nextMapName;
   mapNameHash = currentMapName.IsEmpty() ? 0xFFFFFFFFu : vrx::ComputeNameHash(currentMapName.CStr());
@@ -348,12 +395,24 @@ void Manager::CleanupScene() {
 }
 
 void Manager::FinishMapLoad() {
+  // A chain of events skipped as a whole passes through this map: neither its initialisation nor
+  // its events run.
+  const bool batchSkip = eventlink::IsChainSkipping();
   // 1.
   loadJobId = 0;
   VRX_LOG(kProgressLogLevel, "Map Load End");
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnMapLoaded();
   ReleaseCarriedResources();
   // 2.
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask &= ~kLoadShownGroups;
+  // A call may add further ones: they run in this loop too.
+  for (uint32_t i = 0; i < mapLoadedCallbackCount; ++i) mapLoadedCallbacks[i].call(mapLoadedCallbacks[i].context);
+  std::fill(std::begin(mapLoadedCallbacks), std::end(mapLoadedCallbacks), MapLoadedCallback{});
+  mapLoadedCallbackCount = 0;
+  // 3. The scene's per-frame state comes with the field scene's frame record.
+  sceneRenderer.ResetForMap();
+  if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
+  // 4. The battle's saved gauges and its result dialog come with the battle HUD.
   // 5.
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) {
     cameras->flags |= tenvo::camera::Manager::kFlagUpdateEnabled;
@@ -376,15 +435,76 @@ void Manager::FinishMapLoad() {
     if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) scene_->SetCamera(&cameras->camera);
   }
   // 7.
+  if (mapScriptCount != 0) eventlink::PrepareMapEvents();
   if (loadMode == MapLoadMode::Title && scriptLink != nullptr && scriptLink->resetStores != nullptr) {
     scriptLink->resetStores();
   }
-  VRX_LOG(0, "Script Reinit Start");
-  CallScript(kScriptMapReinit);
-  VRX_LOG(0, "Script Reinit Finish");
+  if (!batchSkip) {
+    VRX_LOG(0, "Script Reinit Start");
+    CallScript(kScriptMapReinit);
+    VRX_LOG(0, "Script Reinit Finish");
+  }
+  // 8.
+  if (!eventlink::IsEventPending() && !batchSkip) MarkVisitedJumpSpots();
   // 9.
   stateMachine.ChangeState(kStateLoadGrid);
-  if (!noLoadGroupChanges.IsEmpty()) PushState(kStateApplyNoLoadChangedGroups);
+  if (batchSkip) {
+    noLoadGroupChanges.RemoveAll();
+  } else if (!noLoadGroupChanges.IsEmpty()) {
+    PushState(kStateApplyNoLoadChangedGroups);
+  }
+  // 10.
+  chainSkipping = batchSkip ? 1 : 0;
+  // 11.
+  if (loadMode == MapLoadMode::FromSaveData) ReunlockSavedAchievements();
+}
+
+void Manager::ApplyPlaceChangeFlags() {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::PlaceTable* places = tables != nullptr ? tables->GetPlaceTable() : nullptr;
+  if (places == nullptr) return;
+  datatable::PlaceTableData next{};
+  datatable::PlaceTableData left{};
+  const bool nextFound = places->FindPlaceParam(&next, nextMapName.CStr(), "");
+  const bool leftFound = places->FindPlaceParam(&left, currentMapName.CStr(), "");
+  if (nextFound && loadMode == MapLoadMode::Normal && (next.letters & kPlaceRegrowsPlants) != 0) {
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->weeding.Clear();
+  }
+  if (nextFound && leftFound && (left.letters & kPlaceKeepsResources) != 0 &&
+      (next.letters & kPlaceTakesResources) != 0) {
+    jumpFlags |= kJumpKeepResources;
+  }
+}
+
+void Manager::SetArrivalCamera() {
+  if (player.chara == nullptr) return;
+  const EventBox* ladder = player.GetLadder();
+  if (ladder == nullptr || player.ladderDirection == 0 || (jumpFlags & kLadderFlags) == 0) {
+    fieldCamera.placement = CameraController::kPlaceBehind;
+    return;
+  }
+  const bool top = (jumpFlags & kJumpLadderTop) != 0;
+  fieldCamera.RotateYawTo(top ? ladder->GetUpperCameraRotation() : ladder->GetLowerCameraRotation(), 0.0f,
+                          vrx::kEasingLinear);
+  fieldCamera.placement = CameraController::kPlaceKeepRotation;
+}
+
+void Manager::ReunlockSavedAchievements() {
+  achievement::Manager* achievements = achievement::Manager::GetInstance();
+  if (achievements == nullptr) return;
+  for (uint32_t flag = kAchievementFlagFirst; flag <= kAchievementFlagLast; ++flag) {
+    if (scenario::GetFlag(flag)) achievements->ReportPlatform(flag - kAchievementFlagFirst);
+  }
+}
+
+bool Manager::AddMapLoadedCallback(void (*call)(void* context), void* context) {
+  if (call == nullptr) return false;
+  if (mapLoadedCallbackCount >= kMaxMapLoadedCallbacks) {
+    VRX_LOG(3, kMessageMapLoadedCallbacksFull, kMaxMapLoadedCallbacks);
+    return false;
+  }
+  mapLoadedCallbacks[mapLoadedCallbackCount++] = MapLoadedCallback{call, context};
+  return true;
 }
 
 // ---- The loading-thread job ----
@@ -399,6 +519,8 @@ void Manager::LoadMapASync() {
       scriptLink->restoreStores != nullptr) {
     scriptLink->restoreStores(save->field.scriptBlocks);
   }
+  // 3. The map's effects end with it; those played to last across maps go on.
+  if (effects != nullptr) effects->RemoveInstancesExcept(EffectController::kPlaySurvivesReleaseAll);
   // 4. No search may still read the meshes of the scene that goes.
   if (naviManager != nullptr) naviManager->WaitIdle();
   // 5. Heavy resources of the map left stay only while GPU memory is not short.
@@ -581,14 +703,18 @@ EventBox* Manager::ChooseArrivalBox(const vrx::Array<EventBox*>& boxes, const ch
 }
 
 bool Manager::RetainSceneResources(vrx::Actor* actor) {
-  // Terrains, map objects and plants add their models with their classes.
-  vrx::ResourceBase* resource = nullptr;
-  if (actor->GetTypeHash() == LightProbeActor::kTypeHash) resource = static_cast<LightProbeActor*>(actor)->GetCubemap();
-  vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-  if (resource == nullptr || cache == nullptr || !cache->AddRef(resource)) return true;
-  const uint64_t count = retainedResources.GetCount();
-  // A full list keeps nothing more rather than a reference no one would release.
-  if (retainedResources.PushBack(resource) == count) cache->Release(resource);
+  vrx::Array<vrx::ResourceBase*>& list = retainedResources;
+  const uint32_t type = actor->GetTypeHash();
+  if (type == LightProbeActor::kTypeHash) RetainResource(list, static_cast<LightProbeActor*>(actor)->GetCubemap());
+  if (type == ObjectActor::kTypeHash) RetainResource(list, static_cast<ObjectActor*>(actor)->model);
+  if (type == PlantActor::kTypeHash) RetainResource(list, static_cast<PlantActor*>(actor)->GetModelResource());
+  if (type == TerrainActor::kTypeHash) {
+    vrx::Model* model = static_cast<TerrainActor*>(actor)->GetModel();
+    RetainResource(list, model);
+    if (model != nullptr) {
+      for (vrx::Model* level : model->GetLODModels()) RetainResource(list, level);
+    }
+  }
   return true;
 }
 
@@ -612,9 +738,13 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
 
 void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
   if (self->IsFirstFrame()) {
+    vrx::ShadowMapRenderer* shadow = self->sceneRenderer.GetShadowMapRenderer();
+    if (shadow != nullptr) shadow->InvalidateCachedShadows();
     self->busy |= kBusyGridLoad;
     self->UpdateSceneAndLights(0.0f);
   }
+  // 2.
+  self->sceneRenderer.SetFullShadowBudget();
   if (!self->UpdateLoadGridWait()) return;
   // 3.
   if ((self->jumpFlags & kJumpKeepResources) == 0) {
@@ -628,12 +758,17 @@ void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
   self->stateMachine.Reset(title ? kStateTitle : kStateField);
   // 6.
   self->RestoreFrameRate();
-  // 7.
-  if (!title && self->shellLink.closeLoadingScreen != nullptr) self->shellLink.closeLoadingScreen();
+  // 7. The map's pending event starts here, its look points, event boxes and triggers follow the
+  // table.
+  const bool batchSkip = self->chainSkipping != 0;
+  if (!title && !batchSkip && self->shellLink.closeLoadingScreen != nullptr) self->shellLink.closeLoadingScreen();
+  if (self->mapScriptCount != 0) eventlink::RefreshMapEvents();
   // 8.
   const bool handled = (self->jumpFlags & kJumpAfterCallScript) != 0 && self->MapJumpAfterCallScript();
-  // 10. Events come with the event manager: until then none runs.
-  if (!title && !handled) {
+  // 9.
+  if (!title && !batchSkip) self->RefreshTalkEvents();
+  // 10. An event that started here fades the map in itself.
+  if (!title && !handled && !eventlink::IsEventRunning()) {
     self->PushState(kStateFadeIn);
     if (self->loadMode == MapLoadMode::Normal && (self->jumpFlags & kLadderFlags) == 0) {
       if (savedata::Manager* save = savedata::Manager::GetInstance()) save->RequestAutoSave();
@@ -726,19 +861,8 @@ void Manager::PlaceLeaderAtEntry() {
 }
 
 void Manager::PlaceCameraOnArrival() {
-  if (chara::Actor* leader = player.chara) {
-    // A leader arriving on a ladder is shown from the ladder's arrival direction, any other from
-    // behind.
-    const EventBox* ladder = player.onLadder && player.ladderDirection != 0 ? player.ladder : nullptr;
-    if (ladder != nullptr && (jumpFlags & kLadderFlags) != 0) {
-      fieldCamera.userYaw = (jumpFlags & kJumpLadderTop) != 0 ? ladder->GetUpperCameraRotation()
-                                                               : ladder->GetLowerCameraRotation();
-      fieldCamera.placement = CameraController::kPlaceKeepRotation;
-    } else {
-      fieldCamera.placement = CameraController::kPlaceBehind;
-    }
-    leader->Update(0.0f);
-  }
+  SetArrivalCamera();
+  if (chara::Actor* leader = player.chara) leader->Update(0.0f);
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
   if (cameras != nullptr && (cameras->flags & tenvo::camera::Manager::kFlagUpdateEnabled) != 0) {
     cameras->Update(0.0f, cameras->currentSlot);

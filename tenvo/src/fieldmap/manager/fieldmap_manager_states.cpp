@@ -129,7 +129,8 @@ void Manager::StateCancelLoading(Manager* self, const UpdateContext&) {
 }
 
 void Manager::StateWaitGrids(Manager* self, const UpdateContext&) {
-  // The renderer's per-frame shadow limits come with the render hooks.
+  // The cells that come in may draw every shadow they cast at once.
+  self->sceneRenderer.SetFullShadowBudget();
   if (self->UpdateLoadGridWait()) self->stateMachine.PopState();
 }
 

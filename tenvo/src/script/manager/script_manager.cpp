@@ -228,10 +228,15 @@ bool NamedThreadRunsField(uint32_t index, const char* name) {
          thread->GetCurrentFunction() == function;
 }
 
+void ResetFieldNamedThreads() {
+  if (Manager* scripts = Manager::GetInstance()) scripts->ResetNamedThreads();
+}
+
 const fieldmap::Manager::ScriptLink kFieldScriptLink = {
     &ForgetFieldChara,       &CallFieldFunction,   &StartFieldFunction, &LoadFieldMapScripts, &UnloadFieldMapScripts,
     &ClearFieldScenarioFlags, &SetFieldScenarioFlag, &ResetFieldStores,  &RestoreFieldStores,
-    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread, &NamedThreadRunsField, &RunFieldFunctionWithObject};
+    &CallFieldMapScriptFunction, &RunFieldFunctionOnThread, &NamedThreadRunsField, &RunFieldFunctionWithObject,
+    &ResetFieldNamedThreads};
 
 }  // namespace
 
@@ -287,6 +292,20 @@ void Manager::Initialize() {
 void Manager::UpdateNamedThreads(float timeStep) {
   for (Thread* thread : threads_) {
     if (thread != nullptr) thread->Update(timeStep);
+  }
+}
+
+void Manager::ResetNamedThreads() {
+  for (Thread* thread : threads_) {
+    if (thread == nullptr) continue;
+    thread->WithRunExcluded([thread] {
+      thread->waitWord = 0;
+      thread->secondWaitWord = 0;
+      thread->Stop();
+      // The charas and map objects it named go with the map.
+      thread->owner = nullptr;
+      thread->object = nullptr;
+    });
   }
 }
 

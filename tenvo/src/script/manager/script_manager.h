@@ -138,6 +138,10 @@ class Manager : public vrx::Singleton<Manager> {
   void Initialize();
   // Runs the named threads in index order, as the in-game state does every frame.
   void UpdateNamedThreads(float timeStep);
+  // A map change: every named thread stops what it ran (its end calls run, its waits are
+  // cleared), so that nothing a map or an event started goes on into the next map. A run of a
+  // thread on another OS thread (its asynchronous section) is waited for and then ends.
+  void ResetNamedThreads();
 
   // A shared script of `name` and `ownerKey` with one more reference when `reuse` is set and one
   // is loaded; otherwise a new load. Null when the file cannot be loaded.

@@ -1,7 +1,10 @@
 // The map change on the field bench: the request's stacks and refusals, the whole change through
 // the cleanup, the loading-thread job and the grid wait, the map-local flags, the same-map
-// re-initialisation, the title's backdrop map, the load from save data with its checked records,
-// the arrival box, and the cameras' reset with the field camera's view of the arriving leader.
+// re-initialisation, the title's backdrop map, the load from save data with its checked records
+// and achievements, the arrival box, the cameras' reset with the field camera's view of the
+// arriving leader, what the map left takes with it (effects, events, named threads), the event
+// waiting for the next map, the place flags, the calls at the end of a load and the shadow
+// budget of the waits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,20 +15,35 @@
 #include <utility>
 #include <vector>
 
+#include "achievement/achievement_manager.h"
 #include "camera/camera_field_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
+#include "core/graphics/model.h"
+#include "core/graphics/shadowmap_renderer.h"
+#include "core/trophy/trophy_manager.h"
+#include "core/ui/ui_manager.h"
+#include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
 #include "core/graphics/render_resource.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_event.h"
+#include "datatable/world/datatable_place.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "tenvo/support/field_bench.h"
+#include "tenvo/support/trophy_recorder.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 #include "tools/field_save_writer/field_save_writer.h"
 
 namespace fieldmap_map_change_test {
@@ -403,6 +421,10 @@ TEST_F(MapChangeTest, GpuMemoryDecidesWhetherTheLeftMapsResourcesStayAndTheCache
 
 TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleState) {
   ASSERT_NO_FATAL_FAILURE(WriteBenchMap(tenvo::title::Menu::kBackdropMapName));
+  static int voiceResets = 0;
+  voiceResets = 0;
+  const auto installedReset = Manager::resetActiveVoices;
+  Manager::resetActiveVoices = [] { ++voiceResets; };
   EnterField();
   scripts_->SetScenarioFlag(kProbeFlag);
   cameras_.ChangeCamera(1);
@@ -419,6 +441,9 @@ TEST_F(MapChangeTest, TheTitleLoadPlacesNoPartyResetsTheFlagsAndEndsInTheTitleSt
   EXPECT_FALSE(Logged("パーティリーダーが非プレイアブルです。パーティリーダーを設定できません。（chrid=65535）"));
   EXPECT_EQ(field_->loadMode, MapLoadMode::Normal);
   EXPECT_EQ(StoppedGroups(), (std::vector<std::pair<uint32_t, float>>{{70010u, 0.2f}, {70015u, 0.2f}}));
+  // The active voices of the game left go.
+  EXPECT_EQ(voiceResets, 1);
+  Manager::resetActiveVoices = installedReset;
 }
 
 using tools::field_save::CharaRecord;
@@ -526,6 +551,247 @@ TEST(ArrivalBoxTest, TheNamedExitElseTheFirstOpenExitElseTheFirstExit) {
   none.PushBack(&plain);
   EXPECT_EQ(Manager::ChooseArrivalBox(none, "plain", 0), nullptr);
 }
+
+// ---- What the map left takes with it, and the events of the next one ----
+
+using tenvo::EffectController;
+
+constexpr uint32_t kEffectId = 222;
+// Set by the event function of the event that waits for map "m02".
+constexpr uint32_t kArrivalFlag = 710;
+// The fades asked for, true for a fade to black.
+std::vector<bool> gFades;
+
+class MapChangeEventTest : public MapChangeTest {
+ protected:
+  void SetUp() override {
+    MapChangeTest::SetUp();
+    gFades.clear();
+    field_->shellLink.fade = [](bool out, float) { gFades.push_back(out); };
+    ASSERT_TRUE(StartBenchEffects(vfx_, 64, {kEffectId}));
+    events_ = std::make_unique<tenvo::event::Manager>();
+    events_->queue = &queue_;
+  }
+  void TearDown() override {
+    events_.reset();
+    field_->effects->ReleaseAll();
+    MapChangeTest::TearDown();
+    vrx::vfx::Manager::SetInstance(nullptr);
+  }
+
+  vrx::vfx::Manager vfx_;
+  tenvo::event::EventQue queue_;
+  std::unique_ptr<tenvo::event::Manager> events_;
+};
+
+TEST_F(MapChangeEventTest, WhatTheMapLeftStartedEndsWithItButAnEffectKeptAcrossMapsPlaysOn) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  constexpr int32_t kMapEffect = 10;
+  constexpr int32_t kKeptEffect = 11;
+  // The bench effect has no content: both are kept alive until they are removed.
+  constexpr uint32_t kAlive = EffectController::kPlayKeepAlive;
+  ASSERT_EQ(field_->effects->Play(kEffectId, kMapEffect, nullptr, kAlive, 0.0f, 0, nullptr), EffectController::kPlayed);
+  ASSERT_EQ(field_->effects->Play(kEffectId, kKeptEffect, nullptr, kAlive | EffectController::kPlaySurvivesReleaseAll,
+                                  0.0f, 0, nullptr),
+            EffectController::kPlayed);
+  // A story event runs, and a named thread waits in a resident script, which the change keeps.
+  events_->BeginEvent(1, nullptr, 0, false);
+  WriteScript("scena/waits", "function Main\n  push 100.0\n  command 0 6 1\n  drop_values 1\n  return\n");
+  vrx::script::Script* waits = scripts_->LoadScript("scena/waits", tenvo::script::kOwnerKeyAny, 1, false);
+  ASSERT_NE(waits, nullptr);
+  ASSERT_TRUE(scripts_->RunOnThread(0xF1, waits, "Main", nullptr, nullptr, nullptr, 0));
+  const tenvo::script::Thread* thread = scripts_->GetNamedThread(1);
+  Step();
+  ASSERT_NE(thread->GetRunState(), 0u);
+  ASSERT_EQ(tenvo::eventlink::CurrentKind(), 1u);
+  ASSERT_EQ(cameras_.currentSlot, 1u);
+  tenvo::savedata::PositionTrail& trail = tenvo::savedata::Manager::GetInstance()->positionTrail;
+  trail.Record(vmath::Vector3(1.0f, 0.0f, 0.0f));
+  gFades.clear();
+
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  EXPECT_EQ(field_->effects->FindInstance(kMapEffect), nullptr);
+  EXPECT_NE(field_->effects->FindInstance(kKeptEffect), nullptr);
+  EXPECT_EQ(tenvo::eventlink::CurrentKind(), 0u);
+  EXPECT_FALSE(tenvo::eventlink::IsEventRunning());
+  EXPECT_EQ(events_->GetStateMachine().GetCurrentState(), tenvo::event::Manager::kStateIdle);
+  EXPECT_EQ(thread->GetRunState(), 0u);
+  EXPECT_EQ(thread->GetScript(), nullptr);
+  // The leader's trail lay on the map left.
+  EXPECT_EQ(trail.count, 0u);
+  // The field is the map's again: its camera, and the fade-in nothing else would run.
+  EXPECT_EQ(cameras_.currentSlot, 0u);
+  EXPECT_EQ(gFades, (std::vector<bool>{true, false}));
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+}
+
+TEST_F(MapChangeEventTest, AnEventWaitingForTheNextMapStartsOnArrivalAndKeepsItsFlags) {
+  LoadRows(tenvo::datatable::kHolderEvent, "EventTableData", sizeof(tenvo::datatable::EventTableData),
+           {table_test::Row().U16(0, 5).Str(8, "EvArrive").Str(56, "m02").Str(72, "EvCheck")});
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  // The event's condition function sets the probe flag, its event function the arrival flag.
+  WriteScript("scena/m02", "function Init\n  return\nfunction EvCheck\n  push " + std::to_string(kProbeFlag) +
+                               "\n  command 0 1 1\n  drop_values 1\n  return\nfunction EvArrive\n  push " +
+                               std::to_string(kArrivalFlag) + "\n  command 0 1 1\n  drop_values 1\n  return\n");
+  // Flag 2 is one a change clears unless an event waits for the next map.
+  scripts_->SetScenarioFlag(2);
+  events_->SetNextEvent(5);
+  events_->StartEvent();
+  ASSERT_STREQ(field_->nextMapName.CStr(), "m02");
+  gFades.clear();
+  gCalls.clear();
+  RunMapChange();
+  EXPECT_STREQ(field_->currentMapName.CStr(), "m02");
+  // The condition ran once the map had loaded, before the map's re-initialisation.
+  const auto reinit = std::find_if(gCalls.begin(), gCalls.end(),
+                                   [](const ScriptCall& call) { return call.name == "system.MapReinit"; });
+  ASSERT_NE(reinit, gCalls.end());
+  EXPECT_TRUE(reinit->probeFlagSet);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(kArrivalFlag));
+  EXPECT_EQ(events_->pendingStart, 0);
+  EXPECT_EQ(events_->GetEventId(), 5);
+  EXPECT_TRUE(scripts_->GetScenarioFlag(2));
+  // The event fades the map in itself.
+  EXPECT_TRUE(tenvo::eventlink::IsEventRunning());
+  EXPECT_EQ(gFades, (std::vector<bool>{true}));
+  EXPECT_EQ(BottomState(), Manager::kStateField);
+}
+
+class MapChangeUiTest : public MapChangeTest {
+ protected:
+  void SetUp() override {
+    MapChangeTest::SetUp();
+    vrx::ui::Manager::SetInstance(&ui_);
+  }
+  void TearDown() override {
+    vrx::ui::Manager::SetInstance(nullptr);
+    MapChangeTest::TearDown();
+  }
+
+  vrx::ui::Manager ui_;
+};
+
+TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
+  static int lowResolutionEnds = 0;
+  lowResolutionEnds = 0;
+  field_->shellLink.endLowResolutionEffects = [] { ++lowResolutionEnds; };
+  constexpr uint32_t kOtherGroup = 0x1000;
+  ui_.hiddenGroupMask = 0x20 | kOtherGroup;  // the title's groups and one the change leaves alone
+  field_->sceneRenderer.sceneColor.Set(vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  HoldLoading();
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
+  EXPECT_EQ(ui_.hiddenGroupMask.load(), 0x20u | kOtherGroup | 0x40Du);
+  ReleaseLoading();
+  RunMapChange();
+  EXPECT_EQ(ui_.hiddenGroupMask.load(), kOtherGroup);
+  EXPECT_EQ(lowResolutionEnds, 1);
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.0f);
+}
+
+table_test::Row Place(uint32_t id, const char* map, const char* letters) {
+  table_test::Row row;
+  row.U32(0, id).Str(8, map).Str(16, "").Str(96, "name").Flags(88, letters);
+  return row;
+}
+
+TEST_F(MapChangeTest, TheNextPlaceLetsCutPlantsGrowBackAndAPairOfPlacesKeepsTheLeftMapsModels) {
+  // m01 keeps its models for m02 (R then C); m03 lets cut plants grow back (W).
+  LoadPlaces({Place(1, "m01", "R"), Place(2, "m02", "C"), Place(3, "m03", "W")});
+  device_.budget = int64_t{1} << 30;  // nothing short of memory
+  WriteNodeModel("lamp_post", {"post"}, {}, "{}");
+  field_bench::MapDecl withPost;
+  withPost.actors.push_back(R"({"type": "MapObject", "id": 100, "name": "post", "model_path": "lamp_post"})");
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01", 0, withPost));
+  const tenvo::fieldmap::ObjectActor* post = field_->FindObject("post");
+  ASSERT_NE(post, nullptr);
+  ASSERT_NE(post->model, nullptr);
+  const vrx::ResourceBase* postModel = post->model;
+  tenvo::savedata::WeedingRecord& weeding = tenvo::savedata::Manager::GetInstance()->weeding;
+  ASSERT_TRUE(weeding.Set(7, 3, true));
+
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  EXPECT_STREQ(field_->previousMapName.CStr(), "m01");
+  EXPECT_NE(std::find(field_->retainedResources.begin(), field_->retainedResources.end(), postModel),
+            field_->retainedResources.end());
+  EXPECT_TRUE(weeding.IsSet(7, 3));
+
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m03"));
+  EXPECT_TRUE(field_->retainedResources.IsEmpty());
+  EXPECT_FALSE(weeding.IsSet(7, 3));
+  EXPECT_EQ(weeding.slots[0].key, 0u);
+}
+
+TEST_F(MapChangeTest, CallsWaitingForTheMapLoadRunOnceWhenItEnds) {
+  static int calls[2];
+  calls[0] = calls[1] = 0;
+  const auto count = [](void* context) { ++*static_cast<int*>(context); };
+  ASSERT_TRUE(field_->AddMapLoadedCallback(count, &calls[0]));
+  ASSERT_TRUE(field_->AddMapLoadedCallback(count, &calls[1]));
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  EXPECT_EQ(calls[0], 1);
+  EXPECT_EQ(calls[1], 1);
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  EXPECT_EQ(calls[0], 1);
+  // The 33rd waiting call is refused and named.
+  for (uint32_t i = 0; i < Manager::kMaxMapLoadedCallbacks; ++i) {
+    ASSERT_TRUE(field_->AddMapLoadedCallback(count, &calls[0]));
+  }
+  EXPECT_FALSE(field_->AddMapLoadedCallback(count, &calls[1]));
+  EXPECT_TRUE(Logged("fieldmap: 32 calls wait for the map load already; one more is dropped"));
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m03"));
+  EXPECT_EQ(calls[0], 33);
+  EXPECT_EQ(calls[1], 1);
+}
+
+TEST_F(MapChangeTest, TheWaitsForGridsAndTheFadeInLetEveryShadowBeDrawnAtOnce) {
+  EnterField();
+  vrx::ShadowMapRenderer* shadow = field_->sceneRenderer.GetShadowMapRenderer();
+  ASSERT_NE(shadow, nullptr);
+  ASSERT_GT(shadow->GetSettings().splitCount, 0u);
+  for (int32_t state : {Manager::kStateWaitGrids, Manager::kStateFadeIn}) {
+    for (uint32_t i = 0; i < shadow->GetSettings().splitCount; ++i) shadow->GetSplit(i).budget = 1;
+    ASSERT_TRUE(field_->PushState(state));
+    Step();
+    for (uint32_t i = 0; i < shadow->GetSettings().splitCount; ++i) {
+      EXPECT_EQ(shadow->GetSplit(i).budget, 128u) << state << " " << i;
+    }
+    RunMapChange();
+  }
+}
+
+TEST_F(MapChangeTest, ALoadFromSaveDataReportsTheAchievementsTheSaveHoldsAgain) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
+  auto* recorder = new trophy_recorder::RecordingTrophies();
+  vrx::trophy::Manager trophies(recorder);
+  vrx::trophy::Manager::SetInstance(&trophies);
+  tenvo::achievement::Manager achievements;
+  tenvo::achievement::Manager::SetInstance(&achievements);
+  tenvo::savedata::FieldSaveData& data = tenvo::savedata::Manager::GetInstance()->field;
+  std::memset(static_cast<void*>(&data), 0, sizeof data);
+  for (uint32_t flag : {899u, 903u, 999u, 1000u}) {
+    data.scriptBlocks[flag / 8] |= static_cast<uint8_t>(1u << (flag % 8));
+  }
+  EnterField();
+  field_->loadMode = MapLoadMode::FromSaveData;
+  field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunMapChange();
+  EXPECT_EQ(recorder->unlocked, (std::vector<uint32_t>{3, 99}));
+  // A normal change reports nothing.
+  recorder->unlocked.clear();
+  JumpTo("m02");
+  EXPECT_TRUE(recorder->unlocked.empty());
+  tenvo::achievement::Manager::SetInstance(nullptr);
+  vrx::trophy::Manager::SetInstance(nullptr);
+}
+
 
 }  // namespace
 }  // namespace fieldmap_map_change_test

@@ -1,16 +1,18 @@
 // The leader on ladders on the field bench: mounting with the climbing flags, where a climb ends
-// at either end, the ladders that lead to other maps, arriving on a map through a ladder, and
-// letting go above the exit.
+// at either end, the ladders that lead to other maps, arriving on a map through a ladder with the
+// field camera turned to the ladder's angle, and letting go above the exit.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "camera/camera_controller.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
 
@@ -18,6 +20,7 @@ namespace fieldmap_player_ladder_test {
 namespace {
 
 using tenvo::chara::Actor;
+using tenvo::fieldmap::CameraController;
 using tenvo::fieldmap::EventBox;
 using tenvo::fieldmap::Manager;
 using tenvo::fieldmap::Player;
@@ -217,6 +220,38 @@ TEST_F(PlayerLadderTest, AMapChangeThroughALadderPutsTheLeaderOnTheLadderOfTheEn
   EXPECT_EQ(std::string(player().GetLadder()->GetName()), "lad");
   EXPECT_EQ(player().ladderState, 1);
   EXPECT_NEAR(player().chara->GetTransform()->position.z, kBottomPoseZ, 1e-4f);
+}
+
+TEST_F(PlayerLadderTest, ALadderArrivalTurnsTheFieldCameraToTheLaddersAngleForItsEnd) {
+  field_bench::MapDecl map;
+  map.actors.push_back(R"({"id": 70, "name": "lad", "type": "EventBox", "translation": {"x": 0, "y": 0, "z": 5},
+                          "rotation": {"x": 0, "y": 90, "z": 0}, "scale": {"x": 1, "y": 6, "z": 1},
+                          "event_type": 2, "flag": 512, "entry_camera_rot_upper": 1.0,
+                          "entry_camera_rot_lower": -0.5})");
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m32", map));
+  field_->GetCurrentParty()->Join(static_cast<int32_t>(kLeaderId), 0);
+  // The arrival from another map, then the same map again without a load.
+  const struct {
+    uint32_t flags;
+    float turn;  // radians, after the box's own quarter turn
+  } cases[] = {{Manager::kJumpLadderTop, 1.0f},
+               {Manager::kJumpLadderBottom, -0.5f},
+               {Manager::kJumpReinitialize | Manager::kJumpLadderTop, 1.0f}};
+  for (const auto& c : cases) {
+    field_->MapJump("m32", "lad", Vector3(0.0f, 0.0f, 0.0f), 0.0f, c.flags);
+    // Up to the frame the leader is placed: the camera faces the ladder's way then, before the
+    // leader's climb off moves it on.
+    for (int i = 0; i < 300 && field_->fieldCamera.placement == CameraController::kPlaceNone &&
+                    (field_->busy & Manager::kBusyReinitialize) == 0;
+         ++i) {
+      Step();
+      RunLoadingJobs();
+    }
+    ASSERT_NE(player().GetLadder(), nullptr) << c.flags;
+    const vmath::Quat expected = vmath::Quat::RotationY(1.5707964f + c.turn);
+    EXPECT_NEAR(std::fabs(vmath::Dot(field_->fieldCamera.data->yaw.current, expected)), 1.0f, 1e-4f) << c.flags;
+    RunMapChange();
+  }
 }
 
 TEST_F(PlayerLadderTest, LettingGoAndFallingLandAfterTheTimeOfTheFallOrNextFrameLevelWithTheGround) {

@@ -138,7 +138,8 @@ TEST_F(DX11Device, StartsWithTwoFlipBuffersForTheWindowAndTargetsAtTheRenderSize
 
   vrx::GPUMemoryStatus status;
   const int64_t available = device_->GetGPUMemoryStatus(&status);
-  EXPECT_EQ(status.budget, 3ll << 30);
+  // The default adapter's 8 GiB less the 1 GiB kept back.
+  EXPECT_EQ(status.budget, 7ll << 30);
   EXPECT_EQ(status.used, status.textureBytes + status.bufferBytes + status.shaderBytes);
   EXPECT_EQ(available, status.budget - status.used);
   EXPECT_EQ(device_->GetSafeAreaRatio(), 0.9f);
