@@ -42,6 +42,16 @@ class TextWindowTest : public messagelog_fixture::MessageLogFixture {
   void Settle() {
     for (int i = 0; i < 10; ++i) Frame(0.05f);
   }
+  // A message page of `count` nameless one-line messages, open and active with its first line at
+  // the top of the view.
+  TextWindow& OpenAtTop(int count) {
+    LogMessages(count);
+    TextWindow& window = Window(TextWindow::kKindMessages);
+    OpenAndSettle();
+    window.JumpToEdge(-1);
+    Settle();
+    return window;
+  }
   // One frame with the pad code in the state, then all keys up.
   void Input(int32_t padCode, uint8_t bits) {
     Press(padCode, bits);
@@ -299,11 +309,7 @@ TEST_F(TextWindowTest, AtMostTwentyRowsExistAndOnlyLinesOnScreenHoldOne) {
 }
 
 TEST_F(TextWindowTest, DraggingTheThumbToAnEndAlwaysScrollsAndElsewhereByWholeSteps) {
-  LogMessages(600);
-  TextWindow& window = Window(TextWindow::kKindMessages);
-  OpenAndSettle();
-  window.JumpToEdge(-1);
-  Settle();
+  TextWindow& window = OpenAtTop(600);
   // Cursor on line 2 with lines 0 and 1 above the view.
   window.MoveCursor(+2, false);
   window.ScrollBy(-2);
@@ -358,11 +364,7 @@ TEST_F(TextWindowTest, WithNothingToScrollTheThumbFillsTheBarStaysAtTheTopAndDoe
 }
 
 TEST_F(TextWindowTest, TheWheelScrollsByLinesAndAPressedRowTakesTheCursorUnderThePointer) {
-  LogMessages(50);
-  TextWindow& window = Window(TextWindow::kKindMessages);
-  OpenAndSettle();
-  window.JumpToEdge(-1);
-  Settle();
+  TextWindow& window = OpenAtTop(50);
   const int sounds = CursorSounds();
   input_.states[{vrx::kInputWheelBackward, true}] = 0x4;
   Frame();
@@ -394,11 +396,7 @@ TEST_F(TextWindowTest, TheWheelScrollsByLinesAndAPressedRowTakesTheCursorUnderTh
 }
 
 TEST_F(TextWindowTest, ThePointerMovedOverARowTakesTheCursorAndRowsCutByTheViewTakeNoPointer) {
-  LogMessages(50);
-  TextWindow& window = Window(TextWindow::kKindMessages);
-  OpenAndSettle();
-  window.JumpToEdge(-1);
-  Settle();
+  TextWindow& window = OpenAtTop(50);
   // Line 5 ends 72 above the view's bottom, line 6 crosses it.
   for (int32_t line = 0; line <= 6; ++line) {
     const TextWindow::Entry* row = window.FindRowOfLine(line);
