@@ -59,12 +59,16 @@ void SetRowItemHidden(vrx::ui::Item* item, bool hidden) {
   if (item != nullptr) item->SetHidden(hidden);
 }
 
-void PlaceRowItemAtOnce(vrx::ui::Item* item, float x, float y) {
-  if (item != nullptr) item->translation.Set(vmath::Vector3(x, y, item->translation.current.z));
+// The text's place in the row, at once.
+void PlaceRowTextAtOnce(vrx::ui::Item* item, float x, float y) {
+  if (item != nullptr) item->translation.Set(vmath::Vector3(x, y, 0.0f));
 }
 
+// A new y at once, keeping x and z.
 void PlaceRowItemYAtOnce(vrx::ui::Item* item, float y) {
-  if (item != nullptr) PlaceRowItemAtOnce(item, item->translation.current.x, y);
+  if (item == nullptr) return;
+  const vmath::Vector3 at = item->translation.current;
+  item->translation.Set(vmath::Vector3(at.x, y, at.z));
 }
 
 void MarkRowTextForLayout(vrx::ui::Text* text) {
@@ -278,10 +282,10 @@ void TextWindow::Entry::SetText(const char* string, uint32_t color) {
   SetRowTextBox(text, kind == kKindActiveVoices ? textBoxWidth - kFaceWidth : textBoxWidth, textBoxHeight);
   LayOutRowText(text, string);
   if (kind == kKindActiveVoices) {
-    PlaceRowItemAtOnce(text, kActiveVoiceTextX, kShortTextY);
+    PlaceRowTextAtOnce(text, kActiveVoiceTextX, kShortTextY);
   } else {
     const bool named = nameMetrics.letterTotal != 0;
-    PlaceRowItemAtOnce(text, kMessageTextX, named ? kMessageTextYWithName : kMessageTextYWithoutName);
+    PlaceRowTextAtOnce(text, kMessageTextX, named ? kMessageTextYWithName : kMessageTextYWithoutName);
   }
   textMetrics = MeasureText(text);
   if (kind == kKindActiveVoices) {
@@ -298,7 +302,7 @@ void TextWindow::Entry::SetText(const char* string, uint32_t color) {
   if (kind == kKindActiveVoices) {
     const bool longText = text->GetLineRecordCount() >= kLongTextLines;
     SetRowTextSize(text, longText ? kLongTextSize : kShortTextSize, longText ? kLongTextSpacing : kShortTextSpacing);
-    PlaceRowItemAtOnce(text, kActiveVoiceTextX, longText ? kLongTextY : kShortTextY);
+    PlaceRowTextAtOnce(text, kActiveVoiceTextX, longText ? kLongTextY : kShortTextY);
   }
 }
 
