@@ -52,6 +52,7 @@
 #include "shell/shell_loading_thread.h"
 #include "minimap/minimap_manager.h"
 #include "application/application_now_loading.h"
+#include "application/application_message_log_link.h"
 #include "application/application_party_table_link.h"
 #include "shop/shop_online_manager.h"
 #include "platform/plat_thread.h"
@@ -291,6 +292,7 @@ Application::~Application() {
   ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
+  RemoveMessageLogLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
   }
@@ -491,6 +493,7 @@ bool Application::CreateManagers() {
   }
   InstallPartyTableLink();
   InstallTurnAreaLink();
+  InstallMessageLogLink(&keyConfig);
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;
   effectLink.actorAlpha = &EffectActorAlpha;

@@ -21,6 +21,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "ui/ui_manager.h"
@@ -432,6 +433,8 @@ bool Manager::EndEvent() {
     EndKind6();
   }
 
+  // The last line logged ends the conversation: the message log draws its separator there.
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->MarkMessageLogConversationEnd();
   if (quest::Manager* quests = quest::Manager::GetInstance()) quests->RefreshQuests();
   if ((kind == 2 || kind == 3) && !stack_.IsEmpty()) {
     kind_ = stack_[stack_.GetCount() - 1].kind;

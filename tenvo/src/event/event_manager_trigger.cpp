@@ -13,6 +13,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 
@@ -314,6 +315,7 @@ bool Manager::StartEvent() {
   }
   if (chainSkip == 0) ending = 0;
   inputEnabled = 0;
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->MarkMessageLogConversationEnd();
   return true;
 }
 

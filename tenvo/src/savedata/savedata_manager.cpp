@@ -190,16 +190,4 @@ battle::Status* Manager::FindCharaRecord(uint16_t chrId) {
   return slot != 0 && slot < kRosterCount ? &roster[slot] : nullptr;
 }
 
-// ---- Message log ----
-
-void Manager::AddMessageLog(const char* text, const char* speaker, int32_t voiceId, uint32_t textColor) {
-  if (messageLog_.GetCount() >= kMessageLogCapacity) messageLog_.Erase(messageLog_.GetData());
-  MessageLogLine line;
-  line.text = text != nullptr ? text : "";
-  line.speaker = speaker != nullptr ? speaker : "";
-  line.voiceId = voiceId;
-  line.textColor = textColor;
-  messageLog_.PushBack(std::move(line));
-}
-
 }  // namespace tenvo::savedata

@@ -13,6 +13,7 @@
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_message_log.h"
 #include "savedata/savedata_minimap_log.h"
 #include "savedata/savedata_position_trail.h"
 #include "savedata/savedata_weeding.h"
@@ -281,19 +282,30 @@ class Manager : public vrx::Singleton<Manager> {
   void SetAchievementUnlocked(uint32_t index);
   bool IsAchievementUnlocked(uint32_t index) const;
 
-  // ---- Message log ----
-  // One line of the message log: what a window showed, who said it, its voice and colour.
-  struct MessageLogLine {
-    vrx::String text;
-    vrx::String speaker;  // "" for none
-    int32_t voiceId = 0;
-    uint32_t textColor = 0;  // 0xRRGGBB, 0 the window's default
-  };
-  // The log keeps the latest lines; the oldest goes when a line would pass this.
-  static constexpr uint32_t kMessageLogCapacity = 256;
-  // Appends a line (null texts read as "").
-  void AddMessageLog(const char* text, const char* speaker, int32_t voiceId, uint32_t textColor);
-  const vrx::Array<MessageLogLine>& GetMessageLog() const { return messageLog_; }
+  // ---- Message log and active-voice history (savedata_message_log.cpp) ----
+  // Logs a message after the newest entry of the ring (null texts read as ""): the text in chunks
+  // of at most kMessageLogChunkBytes of whole characters, one entry each, the first flagged newest
+  // and the others also as continuing; each entry written turns the newest before it into an
+  // older one. The name keeps at most 95 bytes of whole characters. Sets the field's message-log
+  // page to kMessageLogPageMessages.
+  void AddMessageLog(const char* text, const char* name, int32_t voiceId, uint32_t color);
+  // Flags the newest entry as the last message of a conversation; nothing while none is newest.
+  void MarkMessageLogConversationEnd();
+  // The first entry flagged newest; -1 when none is.
+  int32_t FindNewestMessageLogEntry() const;
+  // Shifts the 99 newest records down and writes this one at the head (the face name keeps at
+  // most 15 bytes of whole characters); sets the field's message-log page to
+  // kMessageLogPageActiveVoices.
+  void PushActiveVoiceRecord(int32_t key, int32_t line, const char* faceName);
+  // Record `index`, newest first. An index of kActiveVoiceRecordCount or more logs
+  // kMessageActiveVoiceIndexOver and gives record 0.
+  const ActiveVoiceRecord& GetActiveVoiceRecord(uint32_t index) const;
+  // The used records: the leading ones with a key other than 0.
+  uint32_t CountActiveVoiceRecords() const;
+  // Told the page the message log should open at whenever a line is logged; the field map, which
+  // sits above the save data and keeps that page, installs it while it exists.
+  static inline void (*setMessageLogPage)(uint32_t page) = nullptr;
+  MessageLogEntry messageLog[kMessageLogEntryCount] = {};
 
   // Told the id after AddItem or RemoveItem changed an item record; the script manager, which
   // sits above the save data, installs it when it is made (it runs "system.OnItemCountChanged").
@@ -349,7 +361,7 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData systemData_;
   ItemRecord items_[kItemRecordCount] = {};
   bool autoSaveRequested_ = false;
-  vrx::Array<MessageLogLine> messageLog_;
+  ActiveVoiceRecord activeVoiceHistory_[kActiveVoiceRecordCount] = {};
 };
 
 inline constexpr char kMessageBadTacticalBonus[] = "savedata: tactical bonus %u is out of range";

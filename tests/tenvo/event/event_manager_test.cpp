@@ -140,6 +140,21 @@ TEST_F(EventManagerTest, EndingMoreThanWasBegunIsRefusedAndChangesNothing) {
   EXPECT_EQ(Count(Log(), kTooMany), 2u);
 }
 
+TEST_F(EventManagerTest, AnEndAndAStartMarkTheNewestLoggedLineAsTheEndOfAConversation) {
+  constexpr uint32_t kEnd = tenvo::savedata::kMessageLogConversationEnd;
+  save_.AddMessageLog("first", nullptr, 0, 0);
+  save_.AddMessageLog("second", nullptr, 0, 0);
+  EXPECT_FALSE(events_->EndEvent());  // a refused end marks nothing
+  EXPECT_EQ(save_.messageLog[1].flags & kEnd, 0u);
+  events_->BeginEvent(1, nullptr, 0, false);
+  EXPECT_TRUE(events_->EndEvent());
+  EXPECT_EQ(save_.messageLog[0].flags & kEnd, 0u);
+  EXPECT_EQ(save_.messageLog[1].flags & kEnd, kEnd);
+  save_.AddMessageLog("third", nullptr, 0, 0);
+  EXPECT_TRUE(events_->StartEvent());
+  EXPECT_EQ(save_.messageLog[2].flags & kEnd, kEnd);
+}
+
 TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   Actor* follower = NewChara(2, Actor::kKindFollower);

@@ -23,6 +23,7 @@
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
 #include "script/manager/script_command_groups.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
@@ -138,9 +139,10 @@ class MessageCommandTest : public item_test::ItemFixture {
     return plays;
   }
 
-  const tenvo::savedata::Manager::MessageLogLine* LastLogLine() const {
-    const auto& log = save_->GetMessageLog();
-    return log.GetCount() != 0 ? &log[log.GetCount() - 1] : nullptr;
+  // The newest entry of the save data's message log; null while the log is empty.
+  const tenvo::savedata::MessageLogEntry* LastLogLine() const {
+    const int32_t newest = save_->FindNewestMessageLogEntry();
+    return newest >= 0 ? &save_->messageLog[newest] : nullptr;
   }
 
   std::unique_ptr<tenvo::script::Manager> scripts_;
@@ -228,20 +230,20 @@ TEST_F(MessageCommandTest, EachWindowsCallbackSetsItsOwnOptionBits) {
 
 TEST_F(MessageCommandTest, LinesAreLoggedWithTheirSpeakerUnlessCode22SaysNot) {
   for (uint32_t command : {kMes, kPopup, kSubtitle}) {
-    const uint64_t before = save_->GetMessageLog().GetCount();
+    const int32_t before = save_->FindNewestMessageLogEntry();
     Run(command, {"5", Quote("hello")});
-    ASSERT_EQ(save_->GetMessageLog().GetCount(), before + 1) << command;
+    ASSERT_EQ(save_->FindNewestMessageLogEntry(), before + 1) << command;
     const auto* line = LastLogLine();
-    EXPECT_STREQ(line->text.CStr(), "hello");
-    EXPECT_STREQ(line->speaker.CStr(), "Rean");
-    EXPECT_EQ(line->textColor, 0x112233u);
+    EXPECT_STREQ(line->text, "hello");
+    EXPECT_STREQ(line->name, "Rean");
+    EXPECT_EQ(line->color, 0x112233u);
     Run(command, {"5", Quote("unlogged"), "22"});
-    EXPECT_EQ(save_->GetMessageLog().GetCount(), before + 1) << command;
+    EXPECT_EQ(save_->FindNewestMessageLogEntry(), before + 1) << command;
   }
   // The effect message never logs.
-  const uint64_t before = save_->GetMessageLog().GetCount();
+  const int32_t before = save_->FindNewestMessageLogEntry();
   Run(kEffect, {"0", Quote("effect")});
-  EXPECT_EQ(save_->GetMessageLog().GetCount(), before);
+  EXPECT_EQ(save_->FindNewestMessageLogEntry(), before);
 }
 
 TEST_F(MessageCommandTest, WithoutASpeakerTheWindowPlaysTheVoiceAndTheLettersAreSilent) {
@@ -252,8 +254,8 @@ TEST_F(MessageCommandTest, WithoutASpeakerTheWindowPlaysTheVoiceAndTheLettersAre
   ASSERT_EQ(VoicePlays().size(), 1u);
   EXPECT_EQ(VoicePlays()[0], std::make_pair(std::string("v077"), 0xFFFFu));
   const auto* line = LastLogLine();
-  EXPECT_STREQ(line->speaker.CStr(), "");
-  EXPECT_EQ(line->textColor, 0u);
+  EXPECT_STREQ(line->name, "");
+  EXPECT_EQ(line->color, 0u);
   EXPECT_EQ(line->voiceId, kVoiceId);
 }
 

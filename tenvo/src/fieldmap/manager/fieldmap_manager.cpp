@@ -33,6 +33,7 @@
 #include "graphics/scene/graphics_scene_accumulator.h"
 #include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
+#include "savedata/savedata_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -293,6 +294,11 @@ bool CameraSceneFov(float* out) {
 
 const tenvo::camera::FieldLink kCameraFieldLink{&CameraCollisionScene, &CameraSceneFov};
 
+// The save data tells the page the message log opens at whenever it logs a line.
+void SetMessageLogPage(uint32_t page) {
+  if (Manager* field = Manager::GetInstance()) field->messageLogMode = page;
+}
+
 }  // namespace
 
 Manager::Manager() : random(WholeCounterSeconds()) {
@@ -334,6 +340,7 @@ Manager::Manager() : random(WholeCounterSeconds()) {
   tenvo::camera::InstallFieldLink(&kCameraFieldLink);
   InstallCombatLink(true);
   Player::InstallBattleLink(true);
+  savedata::Manager::setMessageLogPage = &SetMessageLogPage;
 }
 
 Manager::~Manager() {
@@ -348,6 +355,7 @@ Manager::~Manager() {
   tenvo::camera::InstallFieldLink(nullptr);
   InstallCombatLink(false);
   Player::InstallBattleLink(false);
+  if (savedata::Manager::setMessageLogPage == &SetMessageLogPage) savedata::Manager::setMessageLogPage = nullptr;
   EndSceneDraw();
   // The screens list the charas deleted below.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {

@@ -1042,7 +1042,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The camera rotation of a load from save data (zeros when the save's was not finite); the field
   // camera applies it.
   vmath::Vector3 savedCameraRotation{0.0f, 0.0f, 0.0f};
-  // The message log's mode; a title jump sets 0.
+  // The page the message log opens at: set by the save data as lines are logged (0 messages, 1
+  // active voices); a title jump sets 0.
   uint32_t messageLogMode = 0;
   static inline const ScriptLink* scriptLink = nullptr;
   // The registered map objects by object type and flags (RegisterObjectActor); the field scene

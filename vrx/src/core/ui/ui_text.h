@@ -251,6 +251,9 @@ class Text : public Item {
   vmath::Vector3 GetBoxOffset() const;
   vmath::Vector3 GetBlockOffset() const;
 
+  // The records of the line table the last measure left: one per line, and one more per line when
+  // the text was shrunk (the shrinking pass appends its own).
+  uint32_t GetLineRecordCount() const { return static_cast<uint32_t>(lines_.GetCount()); }
   UpdateContext& GetLiveContext() { return live_; }
   GraphicsResouceHolder* GetHolder() const { return holder_; }
   MaterialInstance* GetLetterMaterial() const { return letterMaterial_; }
