@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -25,15 +24,9 @@
 #include "graphics/visibility/graphics_mesh_instance.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "tenvo/support/sample_content.h"
-#include "tools/dxbc_writer/dxbc_writer.h"
-#include "tools/model_writer/model_writer_file.h"
-#include "tools/tool_text.h"
 
 namespace graphics_sample_models_test {
 namespace {
-
-namespace fs = std::filesystem;
-namespace mdl = tools::model;
 
 // The passes a part instance draws in, as the mesh batch walks them: the G-buffer, the depth
 // pre-pass (opaque programs) and the shadow pass.
@@ -50,34 +43,8 @@ class SampleModelsTest : public graphics_test::GraphicsFixture {
  protected:
   void SetUp() override {
     GraphicsFixture::SetUp();
-    // The shader programs and variants, as the build writes them.
-    std::string text;
-    ASSERT_TRUE(tools::ReadTextFile(std::string(tenvo_test::SampleShadersFolder()) + "/game_shaders.txt", &text));
-    std::vector<tools::dxbc::ShaderDescription> shaders;
     std::string error;
-    ASSERT_TRUE(tools::dxbc::ParseDescriptions(text, &shaders, &error)) << error;
-    for (const tools::dxbc::ShaderDescription& shader : shaders) {
-      WriteFile("asset/dx11/shader/" + shader.name + ".fxo", tools::dxbc::WriteContainer(shader));
-    }
-    WriteTexture("ob_tree_a_leaves");
-    for (const auto& entry : fs::directory_iterator(tenvo_test::SampleModelInfoFolder())) {
-      ASSERT_TRUE(tools::ReadTextFile(entry.path().string(), &text));
-      const std::vector<uint8_t> info = mdl::WriteModelInfo(text, &error);
-      ASSERT_FALSE(info.empty()) << entry.path() << ": " << error;
-      WriteFile("asset/common/model_info/" + entry.path().stem().string() + ".mi", info);
-    }
-    const fs::path models = tenvo_test::SampleModelsFolder();
-    const mdl::IncludeReader readInclude = [&models](const std::string& name, std::string* included) {
-      return tools::ReadTextFile((models / name).string(), included);
-    };
-    for (const auto& entry : fs::directory_iterator(models)) {
-      ASSERT_TRUE(tools::ReadTextFile(entry.path().string(), &text));
-      mdl::ModelFile file;
-      ASSERT_TRUE(mdl::ParseModelFile(text, &file, &error, readInclude)) << entry.path() << ": " << error;
-      const std::string name = entry.path().stem().string();
-      files_[name] = mdl::WriteModelFile(file);
-      WriteFile("asset/common/model/" + name + ".mdl", files_[name]);
-    }
+    ASSERT_TRUE(tenvo_test::WriteSampleModels(&files_, &error)) << error;
     capture_.Clear();
   }
 
