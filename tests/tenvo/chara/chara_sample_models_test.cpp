@@ -1,7 +1,8 @@
 // The sample content's humanoid and monster as the game's charas load them: each of the humanoid's
 // four colourings is the model of a chara, with the head height, stride and points the chara
 // reads from its skeleton; the humanoid's clips, registered by name as an ani script registers
-// them, play on every one, and the monster's on the monster.
+// them, play on every one, and the monster's on the monster; and the shared material libraries
+// give each its three looks, which cover every part.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,13 @@
 #include <string>
 
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_model_part_set.h"
+#include "chara/model/chara_shared_resources.h"
 #include "chara/motion/chara_animation_controller.h"
+#include "core/graphics/mesh.h"
+#include "core/graphics/model.h"
+#include "graphics/manager/graphics_material.h"
+#include "graphics/visibility/graphics_mesh_instance.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
 #include "tenvo/support/chara_fixture.h"
@@ -57,13 +64,24 @@ void ExpectClipsPlay(Actor& chara, const Clip* clips, size_t count, const std::s
 
 class SampleCharaModelsTest : public chara_test::CharaFixture {
  protected:
+  // The game's materials and mesh instances, as the program makes them: a part's material
+  // instance is where a look takes over.
   void SetUp() override {
     CharaFixture::SetUp();
+    vrx::ModelMaterialFactory::Install(&materials_);
+    vrx::MeshInstanceFactory::Install(&meshes_);
     std::string error;
     ASSERT_TRUE(tenvo_test::WriteSampleModels(nullptr, &error)) << error;
     WriteScript("ani/chr_empty", "function Init\n  return\n");
     WriteScript("ai/ai_default", "function Main\n  return\n");
   }
+  void TearDown() override {
+    vrx::MeshInstanceFactory::Install(nullptr);
+    CharaFixture::TearDown();
+  }
+
+  tenvo::graphics::ModelMaterialFactory materials_;
+  tenvo::graphics::MeshInstanceFactory meshes_;
 };
 
 // A chara of the name row set up (and so loaded) now.
@@ -99,6 +117,41 @@ TEST_F(SampleCharaModelsTest, TheMonsterLoadsAsACharaAndPlaysItsClips) {
   EXPECT_EQ(Log().find("not found"), std::string::npos) << Log();
   EXPECT_NEAR(monster->headHeight, 0.4f, 1e-5f);  // its "Head" node
   ExpectClipsPlay(*monster, kMonsterClips, std::size(kMonsterClips), Log());
+}
+
+TEST_F(SampleCharaModelsTest, TheMaterialLibrariesGiveEveryPartOfTheirCharasTheThreeLooks) {
+  tenvo::chara::SharedCharaResources shared;
+  shared.Load();
+  ASSERT_EQ(shared.materialLibraries.GetCount(), 2u);
+  for (const tenvo::chara::MaterialLibraryEntry& entry : shared.materialLibraries) {
+    for (uint32_t look = 1; look < tenvo::chara::MaterialLibraryEntry::kLookCount; ++look) {
+      EXPECT_NE(entry.looks[look], nullptr) << entry.model->GetName() << " " << look;
+    }
+  }
+  tenvo::chara::InstallSharedCharaResources(&shared);
+  LoadNames({{1, "Brenna", "chr001", "", "Brenna"}, {300, "Beetle", "mon000", "", "Beetle"}});
+  LoadTable(tenvo::datatable::kHolderStatus, "StatusParam", 416,
+            {chara_test::Row().Str(0, "Brenna").Str(48, "chrm000_mat").F32(88, 1.0f).F32(92, 1.0f),
+             chara_test::Row().Str(0, "Beetle").Str(48, "monm000_mat").F32(88, 1.0f).F32(92, 1.0f)});
+  for (uint32_t id : {1u, 300u}) {
+    SCOPED_TRACE(id);
+    auto chara = LoadChara(id, tenvo::chara::kCharaKindNpc);
+    ASSERT_TRUE(chara->loaded.load()) << Log();
+    uint64_t parts = 0;
+    for (const vrx::MeshInstance* mesh : chara->modelInstance->GetMeshInstances()) parts += mesh->GetPartInstances().GetCount();
+    for (uint32_t look = 1; look < tenvo::chara::MaterialLibraryEntry::kLookCount; ++look) {
+      capture_.Clear();
+      chara->SetMaterialOverride(look);
+      const tenvo::ModelPartSet::Part* part = chara->modelPartSet->FindPart(tenvo::ModelPartSet::kMaterialPartKey);
+      ASSERT_NE(part, nullptr) << look;
+      EXPECT_EQ(part->bindings.GetCount(), parts) << look;
+      EXPECT_EQ(Log(), "") << look;
+    }
+  }
+  tenvo::chara::InstallSharedCharaResources(nullptr);
+  for (const tenvo::chara::MaterialLibraryEntry& entry : shared.materialLibraries) {
+    vrx::ResourceCache::GetInstance()->Release(entry.model);
+  }
 }
 
 }  // namespace

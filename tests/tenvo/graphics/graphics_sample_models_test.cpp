@@ -57,6 +57,10 @@ class SampleModelsTest : public graphics_test::GraphicsFixture {
     return model;
   }
 
+  // The material libraries' parts only carry their materials to the charas' parts; they are never
+  // drawn themselves.
+  static bool IsMaterialLibrary(const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == "_mat"; }
+
   // A clip is named after the model it was made on.
   static bool IsClip(const std::string& name) {
     for (const auto& [model, users] : kClipUsers) {
@@ -84,6 +88,7 @@ TEST_F(SampleModelsTest, EveryModelFindsItsProgramsAndEveryPartDrawsInItsPasses)
       EXPECT_NE(material->GetConstantBufferLayout(), nullptr) << material->GetName();
       for (const vrx::MaterialTexture& texture : material->GetTextures()) EXPECT_TRUE(texture.ready);
     }
+    if (IsMaterialLibrary(name)) continue;
     vrx::ModelInstance* instance = Keep(new vrx::ModelInstance(model, 0));
     const vmath::Matrix4 world = vmath::Matrix4::Identity();
     instance->Update(0.0f, world, nullptr, nullptr);
