@@ -5,9 +5,9 @@
 // models it is made for, and a cut copy of any model file is refused with the reader's message.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -20,7 +20,6 @@
 #include "core/graphics/model.h"
 #include "core/graphics/model_animation.h"
 #include "core/graphics/model_instance.h"
-#include "graphics/manager/graphics_material.h"
 #include "graphics/visibility/graphics_mesh_instance.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "tenvo/support/sample_content.h"
