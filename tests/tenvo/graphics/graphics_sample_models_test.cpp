@@ -2,7 +2,8 @@
 // by the engine's own readers through the resource cache and the game's material and mesh
 // factories: every model finds its shader variants and textures, every part draws in every pass
 // it is given, skinned meshes rest on their skeleton, every clip binds each of its curves to the
-// models it is made for, and a cut copy of any model file is refused with the reader's message.
+// models it is made for, the door swings away from whoever opens it and the box's lid rises, and a
+// cut copy of any model file is refused with the reader's message.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/animation/animation_curve.h"
+#include "core/graphics/dag_node.h"
 #include "core/file/file_memory_stream.h"
 #include "core/graphics/material.h"
 #include "core/graphics/mesh.h"
@@ -23,6 +25,7 @@
 #include "graphics/visibility/graphics_mesh_instance.h"
 #include "tenvo/support/graphics_fixture.h"
 #include "tenvo/support/sample_content.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace graphics_sample_models_test {
 namespace {
@@ -177,6 +180,40 @@ TEST_F(SampleModelsTest, EveryClipBindsEachCurveToTheModelsItIsMadeFor) {
       EXPECT_EQ(clip->channelIndices.GetCount(), 1u) << clip->name.CStr();
     }
     EXPECT_EQ(names, object.clips);
+  }
+}
+
+// The door's behaviour opens with clip 1 for someone in front of it (+z) and with clip 2 for
+// someone behind; the leaf must swing away from them. The box's lid swings up and back.
+TEST_F(SampleModelsTest, TheDoorSwingsAwayFromWhoeverOpensItAndTheBoxLidRises) {
+  const struct {
+    const char* model;
+    const char* clip;
+    const char* node;
+    vmath::Vector3 point;  // on the moving part, in the node's frame
+    vmath::Vector3 expected;  // where it ends, in the model's
+  } cases[] = {
+      {"ob_door_a", "open1", "leaf", vmath::Vector3(1.2f, 1.0f, 0.0f), vmath::Vector3(-0.6f, 1.0f, -1.2f)},
+      {"ob_door_a", "open2", "leaf", vmath::Vector3(1.2f, 1.0f, 0.0f), vmath::Vector3(-0.6f, 1.0f, 1.2f)},
+      // The lid's front edge, 100 degrees up about its hinge at (0, 0.45, -0.26).
+      {"ob_tbox_a", "open", "lid", vmath::Vector3(0.0f, 0.0f, 0.52f), vmath::Vector3(0.0f, 0.962f, -0.350f)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.clip);
+    vrx::Model* model = Load(c.model);
+    if (model == nullptr) continue;
+    vrx::ModelInstance* instance = Keep(new vrx::ModelInstance(model, 0));
+    vrx::ModelAnimation* animation = instance->GetAnimation();
+    const int clip = animation->FindClip(c.clip);
+    ASSERT_GE(clip, 0);
+    animation->Play(clip, 0.0f, false, -1.0f, -1.0f, 0);
+    for (int frame = 0; frame < 30; ++frame) instance->Update(1.0f / 30.0f, vmath::Matrix4::Identity(), nullptr, nullptr);
+    const vrx::DAGNode* node = instance->GetRoot()->Find(c.node);
+    ASSERT_NE(node, nullptr);
+    const vmath::Vector4 at = node->transform.worldMatrix * vmath::Vector4(c.point, 1.0f);
+    EXPECT_NEAR(at.x, c.expected.x, 1e-3f);
+    EXPECT_NEAR(at.y, c.expected.y, 1e-3f);
+    EXPECT_NEAR(at.z, c.expected.z, 1e-3f);
   }
 }
 
