@@ -1,8 +1,11 @@
 #include "tools/dxbc_writer/dxbc_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+
+#include "core/vrx_hash.h"
 #include "tools/tool_text.h"
 
 namespace tools::dxbc {
@@ -289,7 +292,52 @@ bool ParseResource(const std::vector<std::string>& words, Resource* resource) {
   return ParseNumber(words[3], &resource->bindPoint) && (words.size() == 4 || ParseNumber(words[4], &resource->bindCount));
 }
 
+// The word a material's defines start with for a stage; null for compute, which has no variants.
+const char* CompileWord(Stage stage) {
+  switch (stage) {
+    case Stage::Vertex: return "COMPILE_VS";
+    case Stage::Hull: return "COMPILE_HS";
+    case Stage::Domain: return "COMPILE_DS";
+    case Stage::Pixel: return "COMPILE_PS";
+    case Stage::Compute: return nullptr;
+  }
+  return nullptr;
+}
+
+// The words of a "variant" line as the material runs them together: a switch with a value,
+// written NAME=VALUE, becomes "NAME VALUE". False for a word that is not a define.
+bool VariantDefines(const std::vector<std::string>& words, Stage stage, std::string* defines) {
+  *defines = CompileWord(stage);
+  for (size_t i = 1; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const size_t equals = word.find('=');
+    if (equals == 0) return false;
+    if (equals == std::string::npos) {
+      *defines += word;
+      continue;
+    }
+    const std::string value = word.substr(equals + 1);
+    const size_t digits = !value.empty() && value[0] == '-' ? 1 : 0;
+    if (value.size() == digits || value.size() > 11 ||
+        value.find_first_not_of("0123456789", digits) != std::string::npos) {
+      return false;
+    }
+    *defines += word.substr(0, equals) + " " + value;
+  }
+  return true;
+}
+
+// The longest define string a material builds (its buffer holds 1024 bytes with the terminator).
+constexpr size_t kMaxDefines = 1023;
+
 }  // namespace
+
+std::string VariantName(const std::string& shader, const std::string& defines) {
+  const uint32_t key = vrx::NameHash(defines.c_str(), static_cast<uint32_t>(defines.size()));
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "#%08x", key);
+  return shader + hex;
+}
 
 std::vector<uint8_t> WriteContainer(const ShaderDescription& shader, Damage damage) {
   struct Chunk {
@@ -346,6 +394,9 @@ std::vector<uint8_t> WriteContainer(const ShaderDescription& shader, Damage dama
 
 bool ParseDescriptions(const std::string& text, std::vector<ShaderDescription>* shaders, std::string* error) {
   shaders->clear();
+  // Each block with the define strings of its variants, expanded once every line is read.
+  std::vector<ShaderDescription> blocks;
+  std::vector<std::vector<std::string>> variants;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -362,12 +413,21 @@ bool ParseDescriptions(const std::string& text, std::vector<ShaderDescription>* 
       ShaderDescription shader;
       if (words.size() != 3 || !ParseStage(words[2], &shader.stage)) return fail("expected: shader <name> <stage>");
       shader.name = words[1];
-      shaders->push_back(shader);
+      blocks.push_back(shader);
+      variants.emplace_back();
       continue;
     }
-    if (shaders->empty()) return fail("\"" + keyword + "\" outside a shader block");
-    ShaderDescription& shader = shaders->back();
-    if (keyword == "input" || keyword == "output") {
+    if (blocks.empty()) return fail("\"" + keyword + "\" outside a shader block");
+    ShaderDescription& shader = blocks.back();
+    if (keyword == "variant") {
+      std::string defines;
+      if (shader.stage == Stage::Compute) return fail("a compute shader has no material variants");
+      if (!VariantDefines(words, shader.stage, &defines)) return fail("expected: variant [define or NAME=integer]...");
+      if (defines.size() > kMaxDefines) return fail("the variant's defines run past 1023 characters");
+      std::vector<std::string>& listed = variants.back();
+      if (std::find(listed.begin(), listed.end(), defines) != listed.end()) return fail("variant listed twice");
+      listed.push_back(defines);
+    } else if (keyword == "input" || keyword == "output") {
       SignatureElement element;
       if (!ParseElement(words, &element)) {
         return fail("expected: " + keyword + " <semantic> <index> <type> <components> <register> [system value]");
@@ -394,6 +454,16 @@ bool ParseDescriptions(const std::string& text, std::vector<ShaderDescription>* 
       shader.constantBuffers.back().variables.push_back(variable);
     } else {
       return fail("unknown keyword \"" + keyword + "\"");
+    }
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (variants[i].empty()) {
+      shaders->push_back(blocks[i]);
+      continue;
+    }
+    for (const std::string& defines : variants[i]) {
+      shaders->push_back(blocks[i]);
+      shaders->back().name = VariantName(blocks[i].name, defines);
     }
   }
   return true;

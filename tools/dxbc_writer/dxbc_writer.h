@@ -47,7 +47,7 @@ struct SignatureElement {
 };
 
 struct ShaderDescription {
-  std::string name;
+  std::string name;  // the file name without ".fxo"; a material variant's is "<shader>#<key>"
   Stage stage = Stage::Pixel;
   std::vector<ConstantBuffer> constantBuffers;  // each also listed as a bound resource unless not `listed`
   std::vector<Resource> resources;
@@ -74,8 +74,15 @@ enum class Damage {
 
 std::vector<uint8_t> WriteContainer(const ShaderDescription& shader, Damage damage = Damage::None);
 
+// The name a material looks a shader variant up by: the shader's name, '#' and eight lower-case
+// hexadecimal digits of the key of the defines (the stage word, then the words of the variant,
+// run together; the name hash seeded with the string's length).
+std::string VariantName(const std::string& shader, const std::string& defines);
+
 // Reads descriptions in the text form (one "shader" block per shader; see the engine's
-// render_device_shaders.txt). False with a message naming the line on an error.
+// render_device_shaders.txt). A block with "variant" lines stands for one container per variant,
+// each with the block's reflection and named by VariantName. False with a message naming the line
+// on an error.
 bool ParseDescriptions(const std::string& text, std::vector<ShaderDescription>* shaders, std::string* error);
 
 // A C++ source defining `kBuiltinShaders` (name, code, size) and `kBuiltinShaderCount` in

@@ -2,10 +2,14 @@
 
 #include "tools/model_writer/model_writer_bytes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <sstream>
+
+#include "tools/model_writer/model_writer_collision.h"
+#include "tools/model_writer/model_writer_shapes.h"
+#include "tools/model_writer/model_writer_text.h"
 #include "tools/tool_text.h"
 
 namespace tools::model {
@@ -271,28 +275,6 @@ std::vector<uint8_t> IndexBytes(const std::vector<uint32_t>& indices, uint32_t s
 
 namespace {
 
-bool ParseU32(const std::string& text, uint32_t* value) {
-  char* end = nullptr;
-  const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || parsed > 0xFFFFFFFFull || text[0] == '-') return false;
-  *value = static_cast<uint32_t>(parsed);
-  return true;
-}
-
-bool ParseI32(const std::string& text, int32_t* value) {
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text.c_str(), &end, 0);
-  if (text.empty() || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX) return false;
-  *value = static_cast<int32_t>(parsed);
-  return true;
-}
-
-bool ParseFloat(const std::string& text, float* value) {
-  char* end = nullptr;
-  *value = std::strtof(text.c_str(), &end);
-  return !text.empty() && *end == '\0';
-}
-
 // Words[first...] as numbers, all or nothing.
 template <typename T, typename Parse>
 bool ParseList(const std::vector<std::string>& words, size_t first, Parse parse, std::vector<T>* values) {
@@ -301,14 +283,6 @@ bool ParseList(const std::vector<std::string>& words, size_t first, Parse parse,
     T value{};
     if (!parse(words[i], &value)) return false;
     values->push_back(value);
-  }
-  return true;
-}
-
-bool ParseFloats(const std::vector<std::string>& words, size_t first, size_t count, float* out) {
-  if (words.size() != first + count) return false;
-  for (size_t i = 0; i < count; ++i) {
-    if (!ParseFloat(words[first + i], &out[i])) return false;
   }
   return true;
 }
@@ -367,7 +341,57 @@ bool ParseMaterialLine(const std::vector<std::string>& words, MaterialRecord* ma
   return true;
 }
 
-bool ParseMeshLine(const std::vector<std::string>& words, MeshRecord* mesh, std::string* why) {
+// What a mesh block builds besides its record: the geometry of its parts' shapes, whether its
+// bounds were written, and whether it collides with its shapes.
+struct MeshShapes {
+  std::vector<ShapeGeometry> parts;  // one per part
+  bool boundsGiven = false;
+  bool collidesWithShapes = false;
+};
+
+// A shape line: its numbers, then optionally "bone <joint>" naming a joint of the mesh that the
+// whole shape follows. A mesh with joints binds every shape; one without binds none.
+bool ParseShapeLine(const std::vector<std::string>& words, MeshRecord* mesh, MeshShapes* shapes, std::string* why) {
+  const std::string& keyword = words[0];
+  const size_t numbers = keyword == "box" ? 6 : keyword == "quad" ? 12 : 24;
+  const std::string expected = keyword == "box"    ? "expected: box <min x y z> <max x y z> [bone <joint>]"
+                               : keyword == "quad" ? "expected: quad <4 corners, x y z each> [bone <joint>]"
+                                                   : "expected: block <8 corners, x y z each> [bone <joint>]";
+  if (mesh->parts.empty()) return *why = keyword + " outside a part", false;
+  if (!mesh->parts.back().streams.empty()) return *why = "a part takes shapes or stream lines, not both", false;
+  const bool bound = words.size() == numbers + 3 && words[numbers + 1] == "bone";
+  float values[24];
+  if ((words.size() != numbers + 1 && !bound) ||
+      !ParseFloats(std::vector<std::string>(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(numbers + 1)),
+                   1, numbers, values)) {
+    return *why = expected, false;
+  }
+  int32_t joint = ShapeGeometry::kNoJoint;
+  if (bound) {
+    for (size_t j = 0; j < mesh->joints.size(); ++j) {
+      if (mesh->joints[j].name == words[numbers + 2]) joint = static_cast<int32_t>(j);
+    }
+    if (joint == ShapeGeometry::kNoJoint) return *why = "bone \"" + words[numbers + 2] + "\" is no joint of the mesh (yet)", false;
+  } else if (!mesh->joints.empty()) {
+    return *why = "a mesh with joints binds every shape to one: add bone <joint>", false;
+  }
+  ShapeGeometry& geometry = shapes->parts.back();
+  if (bound != geometry.IsSkinned() && !geometry.IsEmpty()) return *why = "a part's shapes are all bound or none", false;
+  if (keyword == "box") {
+    if (!(values[0] < values[3] && values[1] < values[4] && values[2] < values[5])) {
+      return *why = "a box's minimum must lie below its maximum on every axis", false;
+    }
+    geometry.AddBox(values, values + 3, joint);
+  } else if (keyword == "quad") {
+    if (!geometry.AddQuad(values, joint)) return *why = "the quad has no area", false;
+  } else if (!geometry.AddBlock(values, joint)) {
+    return *why = "the block's bottom corners turn the wrong way (or have no area)", false;
+  }
+  return true;
+}
+
+bool ParseMeshLine(const std::vector<std::string>& words, bool wholeFile, const std::string& where, MeshRecord* mesh,
+                   MeshShapes* shapes, std::string* why) {
   const std::string& keyword = words[0];
   const size_t n = words.size();
   if (keyword == "part") {
@@ -376,9 +400,11 @@ bool ParseMeshLine(const std::vector<std::string>& words, MeshRecord* mesh, std:
                     (n == 2 || (ParseI32(words[2], &part.indexCount) && ParseU32(words[3], &part.layoutFlags)));
     if (!ok) return *why = "expected: part <material> [<index count> <layout flags>]", false;
     mesh->parts.push_back(part);
+    shapes->parts.emplace_back();
   } else if (keyword == "stream") {
     StreamRecord stream;
     if (mesh->parts.empty()) return *why = "stream outside a part", false;
+    if (!shapes->parts.back().IsEmpty()) return *why = "a part takes shapes or stream lines, not both", false;
     if (n < 3 || !ParseU32(words[1], &stream.kind) || !ParseU32(words[2], &stream.stride)) {
       return *why = "expected: stream <kind> <stride> <values...>", false;
     }
@@ -392,20 +418,32 @@ bool ParseMeshLine(const std::vector<std::string>& words, MeshRecord* mesh, std:
       stream.data = FloatBytes(values);
     }
     mesh->parts.back().streams.push_back(stream);
+  } else if (keyword == "box" || keyword == "quad" || keyword == "block") {
+    return ParseShapeLine(words, mesh, shapes, why);
   } else if (keyword == "joint") {
     JointRecord joint;
-    if (n < 2 || (n != 2 && !ParseFloats(words, 2, 16, joint.bind))) {
-      return *why = "expected: joint <name> [16 numbers of the bind matrix, by column]", false;
+    const bool rest = n == 3 && words[2] == "rest";
+    if (n < 2 || (n != 2 && !rest && !ParseFloats(words, 2, 16, joint.bind))) {
+      return *why = "expected: joint <name> [16 numbers of the bind matrix, by column | rest]", false;
     }
+    if (rest && !wholeFile) return *why = "joint ... rest binds to a node: only a whole model file (--mdl) has nodes", false;
     joint.name = words[1];
+    joint.fromRestPose = rest;
+    joint.where = where;
     mesh->joints.push_back(joint);
   } else if (keyword == "bounds") {
     float box[6];
     if (!ParseFloats(words, 1, 6, box)) return *why = "expected: bounds <min x y z> <max x y z>", false;
     std::memcpy(mesh->boundsMin, box, sizeof mesh->boundsMin);
     std::memcpy(mesh->boundsMax, box + 3, sizeof mesh->boundsMax);
+    shapes->boundsGiven = true;
+  } else if (keyword == "collision") {
+    if (n != 1) return *why = "expected: collision (the triangles of the mesh's shapes)", false;
+    if (!mesh->triangles.empty() || !mesh->nodes.empty()) return *why = "collision next to triangle or node lines", false;
+    shapes->collidesWithShapes = true;
   } else if (keyword == "triangle") {
     CollisionTriangle triangle;
+    if (shapes->collidesWithShapes) return *why = "triangle next to a collision line", false;
     if (!ParseFloats(words, 1, 16, triangle.values)) {
       return *why = "expected: triangle <3 vertices, normal, sphere: 16 numbers>", false;
     }
@@ -413,6 +451,7 @@ bool ParseMeshLine(const std::vector<std::string>& words, MeshRecord* mesh, std:
   } else if (keyword == "node") {
     CollisionNode node;
     float box[6];
+    if (shapes->collidesWithShapes) return *why = "node next to a collision line", false;
     std::vector<std::string> boxWords(words.begin(), words.begin() + (n < 7 ? n : 7));
     if (n < 9 || !ParseFloats(boxWords, 1, 6, box) || !ParseI32(words[7], &node.left) ||
         !ParseI32(words[8], &node.right) || !ParseList<uint32_t>(words, 9, ParseU32, &node.items)) {
@@ -429,21 +468,46 @@ bool ParseMeshLine(const std::vector<std::string>& words, MeshRecord* mesh, std:
   return true;
 }
 
+// Turns the shapes of a mesh into its parts' streams, its bounds (unless written) and its
+// collision (when asked for).
+void FinishShapes(const MeshShapes& shapes, MeshRecord* mesh) {
+  std::vector<TriangleCorners> triangles;
+  bool anyShape = false;
+  for (size_t p = 0; p < shapes.parts.size(); ++p) {
+    const ShapeGeometry& geometry = shapes.parts[p];
+    if (geometry.IsEmpty()) continue;
+    mesh->parts[p].streams = geometry.Streams();
+    const std::vector<TriangleCorners> part = geometry.Triangles();
+    triangles.insert(triangles.end(), part.begin(), part.end());
+    float minimum[3];
+    float maximum[3];
+    geometry.GetBounds(minimum, maximum);
+    for (int axis = 0; axis < 3 && !shapes.boundsGiven; ++axis) {
+      mesh->boundsMin[axis] = anyShape ? std::min(mesh->boundsMin[axis], minimum[axis]) : minimum[axis];
+      mesh->boundsMax[axis] = anyShape ? std::max(mesh->boundsMax[axis], maximum[axis]) : maximum[axis];
+    }
+    anyShape = true;
+  }
+  if (shapes.collidesWithShapes) BuildCollision(triangles, mesh);
+}
+
 }  // namespace
 
 bool ParseDescription(const std::string& text, Description* description, std::string* error) {
+  return ParseDescriptionLines(NumberedLines(text), false, description, error);
+}
+
+bool ParseDescriptionLines(const std::vector<SourceLine>& lines, bool wholeFile, Description* description,
+                           std::string* error) {
   *description = Description();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  std::vector<MeshShapes> shapes;  // one per mesh
   enum class Block { None, Material, Mesh } block = Block::None;
-  auto fail = [error, &number](const std::string& why) {
-    if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
-    return false;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const std::vector<std::string> words = LineWords(line);
+  for (const SourceLine& line : lines) {
+    auto fail = [error, &line](const std::string& why) {
+      if (error != nullptr) *error = line.where + ": " + why;
+      return false;
+    };
+    const std::vector<std::string> words = LineWords(line.text);
     if (words.empty()) continue;
     if (words[0] == "material") {
       if (words.size() != 3 && words.size() != 4) return fail("expected: material <name> <shader> [technique]");
@@ -460,15 +524,18 @@ bool ParseDescription(const std::string& text, Description* description, std::st
       MeshRecord mesh;
       mesh.name = words[1];
       description->meshes.push_back(mesh);
+      shapes.emplace_back();
       block = Block::Mesh;
       continue;
     }
     std::string why;
     if (block == Block::None) return fail("\"" + words[0] + "\" outside a material or mesh block");
-    const bool ok = block == Block::Material ? ParseMaterialLine(words, &description->materials.back(), &why)
-                                             : ParseMeshLine(words, &description->meshes.back(), &why);
+    const bool ok = block == Block::Material
+                        ? ParseMaterialLine(words, &description->materials.back(), &why)
+                        : ParseMeshLine(words, wholeFile, line.where, &description->meshes.back(), &shapes.back(), &why);
     if (!ok) return fail(why);
   }
+  for (size_t m = 0; m < shapes.size(); ++m) FinishShapes(shapes[m], &description->meshes[m]);
   return true;
 }
 

@@ -64,6 +64,10 @@ struct PartRecord {
 struct JointRecord {
   std::string name;
   float bind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // columns, as stored
+  // Whole model files only: the bind matrix is the rest pose of the node of the joint's name,
+  // found once the nodes are read; `where` names the line for the refusal when there is none.
+  bool fromRestPose = false;
+  std::string where;
 };
 
 struct CollisionTriangle {
@@ -142,5 +146,11 @@ struct Description {
 // Reads a description in the text form (see model_writer_main.cpp). False with a message naming
 // the line on an error.
 bool ParseDescription(const std::string& text, Description* description, std::string* error);
+
+struct SourceLine;
+// The same over lines that carry their origin; `wholeFile` allows what only a whole model file
+// can resolve (joints bound at a node's rest pose). The whole-file reader's entry.
+bool ParseDescriptionLines(const std::vector<SourceLine>& lines, bool wholeFile, Description* description,
+                           std::string* error);
 
 }  // namespace tools::model

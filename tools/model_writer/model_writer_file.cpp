@@ -1,12 +1,13 @@
 #include "tools/model_writer/model_writer_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <sstream>
 
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_bytes.h"
+#include "tools/model_writer/model_writer_text.h"
 #include "tools/tool_text.h"
 
 namespace tools::model {
@@ -183,20 +184,30 @@ std::vector<uint8_t> WriteModelFile(const ModelFile& file, FileDamage damage) {
 
   // The block read at once ends with the type word of the render-data chunk or the end marker.
   out.Patch(bufferSize, static_cast<uint32_t>(out.bytes.size() - chunksStart));
-  if (file.renderDataChunk || !file.renderData.empty()) {
+  // From version 2 the parts' vertex and index data travel in render-data records, after the
+  // records written as such.
+  std::vector<RenderDataRecord> renderData = file.renderData;
+  for (uint32_t m = 0; m < file.meshes.size() && version >= 2; ++m) {
+    for (uint32_t p = 0; p < file.meshes[m].parts.size(); ++p) {
+      for (const StreamRecord& stream : file.meshes[m].parts[p].streams) {
+        renderData.push_back({stream.kind, stream.stride, m, p, stream.data});
+      }
+    }
+  }
+  if (file.renderDataChunk || !renderData.empty()) {
     Bytes body;
-    body.U32(static_cast<uint32_t>(file.renderData.size()));
-    for (const RenderDataRecord& record : file.renderData) {
+    body.U32(static_cast<uint32_t>(renderData.size()));
+    for (const RenderDataRecord& record : renderData) {
       body.U32(record.kind);
       body.U32(static_cast<uint32_t>(record.data.size()));
       body.U32(record.format);
       body.U32(record.mesh);
       body.U32(record.part);
     }
-    for (const RenderDataRecord& record : file.renderData) body.Append(record.data);
+    for (const RenderDataRecord& record : renderData) body.Append(record.data);
     const size_t at = Chunk(out, 4, body.bytes, &marks);
     marks.renderDataCount = at;
-    if (!file.renderData.empty()) {
+    if (!renderData.empty()) {
       marks.firstRenderDataSize = at + 8;
       marks.firstRenderDataMesh = at + 16;
     }
@@ -232,84 +243,231 @@ std::vector<uint8_t> WriteModelFile(const ModelFile& file, FileDamage damage) {
   return out.bytes;
 }
 
-bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error) {
-  *file = ModelFile();
-  std::istringstream lines(text);
-  std::string line;
-  std::string rest;  // the material and mesh blocks, for the record writer's parser
-  int number = 0;
-  auto fail = [error, &number](const std::string& why) {
-    if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
+namespace {
+
+constexpr int kMaxIncludeDepth = 8;
+
+// The lines of `text`, with every include replaced by the lines of the file it names. `stack`
+// holds the files being expanded, to refuse a file that includes itself.
+bool ExpandIncludes(const std::vector<SourceLine>& lines, const IncludeReader& readInclude,
+                    std::vector<std::string>* stack, std::vector<SourceLine>* out, std::string* error) {
+  for (const SourceLine& line : lines) {
+    const std::vector<std::string> words = LineWords(line.text);
+    if (words.empty() || words[0] != "include") {
+      out->push_back(line);
+      continue;
+    }
+    auto fail = [error, &line](const std::string& why) {
+      if (error != nullptr) *error = line.where + ": " + why;
+      return false;
+    };
+    if (words.size() != 2) return fail("expected: include <file>");
+    const std::string& name = words[1];
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..") {
+      return fail("an included file lies beside the including one: \"" + name + "\"");
+    }
+    if (!readInclude) return fail("include without a folder to read " + name + " from");
+    if (std::find(stack->begin(), stack->end(), name) != stack->end() ||
+        stack->size() >= static_cast<size_t>(kMaxIncludeDepth)) {
+      return fail("include cycle through " + name);
+    }
+    std::string text;
+    if (!readInclude(name, &text)) return fail("cannot read " + name);
+    std::vector<SourceLine> included = NumberedLines(text);
+    for (SourceLine& inner : included) inner.where += " of " + name;
+    stack->push_back(name);
+    if (!ExpandIncludes(included, readInclude, stack, out, error)) return false;
+    stack->pop_back();
+  }
+  return true;
+}
+
+struct Override {
+  std::string where;
+  std::string material;
+  std::string param;
+  std::vector<float> values;
+};
+
+bool ApplyOverride(const Override& change, ModelFile* file, std::string* error) {
+  for (MaterialRecord& material : file->materials) {
+    if (material.name != change.material) continue;
+    for (ParamRecord& param : material.params) {
+      if (param.name != change.param) continue;
+      param.values = change.values;
+      return true;
+    }
+    if (error != nullptr) *error = change.where + ": material " + change.material + " has no parameter " + change.param;
+    return false;
+  }
+  if (error != nullptr) *error = change.where + ": no material " + change.material + " to override";
+  return false;
+}
+
+// The bind matrix of a joint at the rest pose of its node: the node's place in the model, summed
+// up its ancestors' positions.
+bool BindAtRestPose(const std::vector<NodeRecord>& nodes, JointRecord* joint, std::string* error) {
+  auto fail = [error, joint](const std::string& why) {
+    if (error != nullptr) *error = joint->where + ": " + why;
     return false;
   };
-  auto floats = [](const std::vector<std::string>& words, size_t first, float* out, size_t count) {
-    if (words.size() < first + count) return false;
-    for (size_t i = 0; i < count; ++i) out[i] = std::strtof(words[first + i].c_str(), nullptr);
-    return true;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    const std::vector<std::string> words = LineWords(line);
+  size_t at = nodes.size();
+  for (size_t i = 0; i < nodes.size() && at == nodes.size(); ++i) {
+    if (nodes[i].name == joint->name) at = i;
+  }
+  if (at == nodes.size()) return fail("joint \"" + joint->name + "\" rests on no node of that name");
+  float place[3] = {0.0f, 0.0f, 0.0f};
+  // A parent's child list names its children; a walk longer than the nodes goes round a cycle.
+  for (size_t steps = 0; at != nodes.size(); ++steps) {
+    const NodeRecord& node = nodes[at];
+    if (steps > nodes.size()) return fail("the nodes above \"" + joint->name + "\" form a cycle");
+    if (node.pivot[0] != 0.0f || node.pivot[1] != 0.0f || node.pivot[2] != 0.0f) {
+      return fail("node \"" + node.name + "\" has a pivot: a rest pose through it is not written");
+    }
+    for (int axis = 0; axis < 3; ++axis) place[axis] += node.position[axis];
+    size_t parent = nodes.size();
+    for (size_t i = 0; i < nodes.size() && parent == nodes.size(); ++i) {
+      for (int32_t child : nodes[i].children) {
+        if (child >= 0 && static_cast<size_t>(child) == at) parent = i;
+      }
+    }
+    at = parent;
+  }
+  const float bind[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, place[0], place[1], place[2], 1};
+  std::copy(bind, bind + 16, joint->bind);
+  return true;
+}
+
+// The rotation of turns about x, then y, then z (degrees), as a quaternion x y z w.
+void QuaternionFromDegrees(const float degrees[3], float out[4]) {
+  constexpr float kHalfRadians = 3.14159265358979f / 360.0f;
+  float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  for (int axis = 0; axis < 3; ++axis) {
+    const float half = degrees[axis] * kHalfRadians;
+    float turn[4] = {0.0f, 0.0f, 0.0f, std::cos(half)};
+    turn[axis] = std::sin(half);
+    // q = turn * q: the later turn applies after the earlier ones.
+    const float product[4] = {
+        turn[3] * q[0] + turn[0] * q[3] + turn[1] * q[2] - turn[2] * q[1],
+        turn[3] * q[1] - turn[0] * q[2] + turn[1] * q[3] + turn[2] * q[0],
+        turn[3] * q[2] + turn[0] * q[1] - turn[1] * q[0] + turn[2] * q[3],
+        turn[3] * q[3] - turn[0] * q[0] - turn[1] * q[1] - turn[2] * q[2],
+    };
+    std::copy(product, product + 4, q);
+  }
+  std::copy(q, q + 4, out);
+}
+
+}  // namespace
+
+bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error, const IncludeReader& readInclude) {
+  *file = ModelFile();
+  std::vector<SourceLine> lines;
+  std::vector<std::string> stack;
+  if (!ExpandIncludes(NumberedLines(text), readInclude, &stack, &lines, error)) return false;
+  std::vector<SourceLine> records;  // the material and mesh blocks, for the record writer's parser
+  std::vector<Override> overrides;
+  for (const SourceLine& line : lines) {
+    auto fail = [error, &line](const std::string& why) {
+      if (error != nullptr) *error = line.where + ": " + why;
+      return false;
+    };
+    const std::vector<std::string> words = LineWords(line.text);
     const std::string keyword = words.empty() ? "" : words[0];
     const size_t n = words.size();
-    if (keyword == "version" && n == 2) {
-      file->version = static_cast<uint32_t>(std::strtoul(words[1].c_str(), nullptr, 0));
+    if (keyword == "version") {
+      if (n != 2 || !ParseU32(words[1], &file->version) || file->version > 3) return fail("expected: version <0..3>");
     } else if (keyword == "times") {
-      if (!floats(words, 1, &file->startTime, 1) || !floats(words, 2, &file->endTime, 1)) {
-        return fail("expected: times <start> <end>");
-      }
+      float times[2];
+      if (!ParseFloats(words, 1, 2, times)) return fail("expected: times <start> <end>");
+      file->startTime = times[0];
+      file->endTime = times[1];
     } else if (keyword == "dagnode") {
-      if (n < 4) return fail("expected: dagnode <name> <kind> <mesh index> [children...]");
       NodeRecord node;
+      if (n < 4 || !ParseI32(words[2], &node.kind) || !ParseI32(words[3], &node.meshIndex)) {
+        return fail("expected: dagnode <name> <kind> <mesh index> [children...]");
+      }
       node.name = words[1];
-      node.kind = static_cast<int32_t>(std::strtol(words[2].c_str(), nullptr, 0));
-      node.meshIndex = static_cast<int32_t>(std::strtol(words[3].c_str(), nullptr, 0));
-      for (size_t i = 4; i < n; ++i) node.children.push_back(static_cast<int32_t>(std::strtol(words[i].c_str(), nullptr, 0)));
+      for (size_t i = 4; i < n; ++i) {
+        int32_t child = 0;
+        if (!ParseI32(words[i], &child)) return fail("expected: dagnode <name> <kind> <mesh index> [children...]");
+        node.children.push_back(child);
+      }
       file->nodes.push_back(node);
     } else if (keyword == "pivot" || keyword == "position") {
       if (file->nodes.empty()) return fail(keyword + " outside a dagnode");
       NodeRecord& node = file->nodes.back();
-      if (!floats(words, 1, keyword == "pivot" ? node.pivot : node.position, 3)) return fail("expected: " + keyword + " <x> <y> <z>");
+      if (!ParseFloats(words, 1, 3, keyword == "pivot" ? node.pivot : node.position)) {
+        return fail("expected: " + keyword + " <x> <y> <z>");
+      }
     } else if (keyword == "curve") {
-      if (n != 6) return fail("expected: curve <name> <target> <attr> <pre> <post>");
       CurveRecord curve;
+      if (n != 6 || !ParseI32(words[3], &curve.attr) || !ParseI32(words[4], &curve.pre) ||
+          !ParseI32(words[5], &curve.post)) {
+        return fail("expected: curve <name> <target> <attr> <pre> <post>");
+      }
       curve.name = words[1];
       curve.target = words[2];
-      curve.attr = static_cast<int32_t>(std::strtol(words[3].c_str(), nullptr, 0));
-      curve.pre = static_cast<int32_t>(std::strtol(words[4].c_str(), nullptr, 0));
-      curve.post = static_cast<int32_t>(std::strtol(words[5].c_str(), nullptr, 0));
       file->curves.push_back(curve);
-    } else if (keyword == "key") {
-      if (file->curves.empty()) return fail("key outside a curve");
+    } else if (keyword == "key" || keyword == "keydeg") {
+      if (file->curves.empty()) return fail(keyword + " outside a curve");
+      CurveRecord& curve = file->curves.back();
       CurveKey key;
-      const size_t components = static_cast<size_t>(CurveComponents(file->curves.back().attr));
-      if (n != 3 + components || !floats(words, 1, &key.time, 1) || !floats(words, 3, key.value, components)) {
-        return fail("expected: key <time> <interp> <" + std::to_string(components) + " values>");
+      const size_t components = keyword == "keydeg" ? 3 : static_cast<size_t>(CurveComponents(curve.attr));
+      float values[4];
+      if (keyword == "keydeg" && curve.attr != 10) {
+        return fail("keydeg in a curve of attribute " + std::to_string(curve.attr) + ": only rotations (10) take it");
       }
-      key.interp = static_cast<int32_t>(std::strtol(words[2].c_str(), nullptr, 0));
+      if (n != 3 + components || !ParseFloat(words[1], &key.time) || !ParseI32(words[2], &key.interp) ||
+          !ParseFloats(words, 3, components, values)) {
+        return fail("expected: " + keyword + " <time> <interp> <" + std::to_string(components) + " values>");
+      }
+      if (keyword == "keydeg") {
+        QuaternionFromDegrees(values, key.value);
+      } else {
+        std::copy(values, values + components, key.value);
+      }
       key.outX = key.time;
       key.inX = key.time;
-      file->curves.back().keys.push_back(key);
+      curve.keys.push_back(key);
     } else if (keyword == "renderdata") {
-      if (n != 6) return fail("expected: renderdata <kind> <format> <mesh> <part> <byte count>");
       RenderDataRecord record;
-      record.kind = static_cast<uint32_t>(std::strtoul(words[1].c_str(), nullptr, 0));
-      record.format = static_cast<uint32_t>(std::strtoul(words[2].c_str(), nullptr, 0));
-      record.mesh = static_cast<uint32_t>(std::strtoul(words[3].c_str(), nullptr, 0));
-      record.part = static_cast<uint32_t>(std::strtoul(words[4].c_str(), nullptr, 0));
-      const size_t bytes = std::strtoul(words[5].c_str(), nullptr, 0);
+      uint32_t bytes = 0;
+      if (n != 6 || !ParseU32(words[1], &record.kind) || !ParseU32(words[2], &record.format) ||
+          !ParseU32(words[3], &record.mesh) || !ParseU32(words[4], &record.part) || !ParseU32(words[5], &bytes)) {
+        return fail("expected: renderdata <kind> <format> <mesh> <part> <byte count>");
+      }
       if (bytes > (1u << 20)) return fail("render data above 1 MiB");
-      for (size_t i = 0; i < bytes; ++i) record.data.push_back(static_cast<uint8_t>(i));
+      for (uint32_t i = 0; i < bytes; ++i) record.data.push_back(static_cast<uint8_t>(i));
       file->renderData.push_back(record);
+    } else if (keyword == "override") {
+      Override change;
+      if (n < 4) return fail("expected: override <material> <param> <values...>");
+      for (size_t i = 3; i < n; ++i) {
+        float value = 0.0f;
+        if (!ParseFloat(words[i], &value)) return fail("expected: override <material> <param> <values...>");
+        change.values.push_back(value);
+      }
+      change.where = line.where;
+      change.material = words[1];
+      change.param = words[2];
+      overrides.push_back(change);
     } else {
-      rest += line;
+      records.push_back(line);
     }
-    rest += "\n";
   }
-  Description records;
-  if (!ParseDescription(rest, &records, error)) return false;
-  file->materials = records.materials;
-  file->meshes = records.meshes;
+  Description description;
+  if (!ParseDescriptionLines(records, true, &description, error)) return false;
+  file->materials = description.materials;
+  file->meshes = description.meshes;
+  for (const Override& change : overrides) {
+    if (!ApplyOverride(change, file, error)) return false;
+  }
+  for (MeshRecord& mesh : file->meshes) {
+    for (JointRecord& joint : mesh.joints) {
+      if (joint.fromRestPose && !BindAtRestPose(file->nodes, &joint, error)) return false;
+    }
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,18 @@ std::vector<uint8_t> WriteModelFile(const ModelFile& file, FileDamage damage = F
 //   pivot <x> <y> <z>                    position <x> <y> <z>
 //   curve <name> <target> <attr> <pre> <post>, then its keys:
 //     key <time> <interp> <values...>    (as many values as the attribute has components)
+//     keydeg <time> <interp> <x> <y> <z> (a rotation curve's key, attribute 10, as turns in
+//                                         degrees about x, then y, then z)
 //   renderdata <kind> <format> <mesh> <part> <byte count>   (the bytes a counting sequence)
-// False with a message naming the line on an error.
-bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error);
+//   include <file>                       (the lines of another description, in place)
+//   override <material> <param> <values...>   (new values of a parameter the material has)
+// In files of version 2 and later the parts' streams become render-data records. A joint bound
+// "rest" takes the rest pose of the node of its name as its bind matrix. False with a message
+// naming the line (and the included file) on an error; `readInclude` (null: no includes) gives
+// the text of an included file.
+using IncludeReader = std::function<bool(const std::string& name, std::string* text)>;
+bool ParseModelFile(const std::string& text, ModelFile* file, std::string* error,
+                    const IncludeReader& readInclude = nullptr);
 
 // A model-information file: the binary form of the JSON text. Empty with a reason on an error.
 std::vector<uint8_t> WriteModelInfo(const std::string& jsonText, std::string* error = nullptr);

@@ -13,12 +13,20 @@
 //   mesh <name>, then its lines:
 //     part <material> [<index count> <layout flags>]
 //     stream <kind> <stride> <values...>   (kind 7: indices of 2 or 4 bytes; others: floats)
-//     joint <name> [16 numbers of the bind matrix, by column]
-//     bounds <min x y z> <max x y z>
+//     or, in place of a part's streams, shapes (model_writer_shapes.h), each bound whole to a
+//     joint declared before it when the mesh has joints:
+//       box <min x y z> <max x y z> [bone <joint>]
+//       block <8 corners: bottom four, then the four above them> [bone <joint>]
+//       quad <4 corners> [bone <joint>]
+//     joint <name> [16 numbers of the bind matrix, by column | rest (--mdl: its node's rest pose)]
+//     bounds <min x y z> <max x y z>        (without it, a mesh of shapes has the shapes' bounds)
+//     collision                             (the mesh collides with its shapes' triangles)
 //     triangle <16 numbers>                 node <min x y z> <max x y z> <left> <right> [items...]
 //     collisionflags <value>
+// An included file (--mdl) is read from the description's folder.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -99,7 +107,13 @@ int main(int argc, char** argv) {
     bytes = tools::model::WriteModelInfo(text, &error);
   } else if (kind == Kind::File) {
     tools::model::ModelFile model;
-    if (tools::model::ParseModelFile(text, &model, &error)) bytes = tools::model::WriteModelFile(model, fileDamage);
+    const std::filesystem::path folder = std::filesystem::path(input).parent_path();
+    const auto readInclude = [&folder](const std::string& name, std::string* included) {
+      return tools::ReadTextFile((folder / name).string(), included);
+    };
+    if (tools::model::ParseModelFile(text, &model, &error, readInclude)) {
+      bytes = tools::model::WriteModelFile(model, fileDamage);
+    }
   } else {
     tools::model::Description description;
     if (tools::model::ParseDescription(text, &description, &error)) {

@@ -1,6 +1,11 @@
 // Where the sample content's readable sources lie in the source tree, for the tests that write the
-// program's tables, scripts, layouts and scenes from them.
+// program's tables, scripts, layouts, scenes, models and shaders from them.
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace tenvo_test {
 
@@ -10,5 +15,16 @@ const char* SampleScriptsFolder();
 const char* SampleLayoutsFolder();
 // The scenes' JSON sources.
 const char* SampleScenesFolder();
+// The models' descriptions, their model information's JSON sources, and the shader descriptions.
+const char* SampleModelsFolder();
+const char* SampleModelInfoFolder();
+const char* SampleShadersFolder();
+
+// Writes what the sample models need below the current folder, as the build writes it beside the
+// program: the game's shader programs and material variants (asset/dx11/shader/), a plain image
+// for every texture a model's material names (asset/dx11/image/), the model information
+// (asset/common/model_info/) and the models (asset/common/model/), whose bytes go to `models` by
+// name when it is not null. False with the reason on an error.
+bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std::string* error);
 
 }  // namespace tenvo_test

@@ -158,6 +158,13 @@ TEST(DxbcWriter, DescriptionErrorsNameTheirLine) {
       {"shader a ps\nvariable x 0 4\n", "line 2: variable outside a cbuffer"},
       {"shader a ps\nresource t image 0\n", "line 2: expected: resource"},
       {"shader a ps\nfoo\n", "line 2: unknown keyword \"foo\""},
+      {"variant\n", "line 1: \"variant\" outside a shader block"},
+      {"shader a cs\nvariant\n", "line 2: a compute shader has no material variants"},
+      {"shader a vs\nvariant USE_FOG=\n", "line 2: expected: variant"},
+      {"shader a vs\nvariant USE_FOG=1x\n", "line 2: expected: variant"},
+      {"shader a vs\nvariant =1\n", "line 2: expected: variant"},
+      {"shader a vs\nvariant BUILD_SKIN\nvariant BUILD_SKIN\n", "line 3: variant listed twice"},
+      {"shader a vs\nvariant BUILD_SKIN\nvariant BUILD_SKIN # again\n", "line 3: variant listed twice"},
   };
   for (const Case& c : cases) {
     std::vector<ShaderDescription> shaders;
@@ -165,6 +172,44 @@ TEST(DxbcWriter, DescriptionErrorsNameTheirLine) {
     EXPECT_FALSE(ParseDescriptions(c.text, &shaders, &error)) << c.text;
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
+}
+
+// The keys are the ones the engine's materials compute for the same define strings.
+TEST(DxbcWriter, VariantsAreNamedAsMaterialsLookThemUp) {
+  std::vector<ShaderDescription> shaders;
+  std::string error;
+  ASSERT_TRUE(ParseDescriptions("shader fog vs\n"
+                                "variant\n"
+                                "variant BUILD_SKIN\n"
+                                "input POSITION 0 float 3 0\n"
+                                "shader fog ps\n"
+                                "variant\n"
+                                "variant USE_FOG=1\n"
+                                "output SV_Target 0 float 4 0\n"
+                                "shader post_copy ps\n",
+                                &shaders, &error))
+      << error;
+  ASSERT_EQ(shaders.size(), 5u);
+  EXPECT_EQ(shaders[0].name, "fog#92340bc5");  // COMPILE_VS
+  EXPECT_EQ(shaders[1].name, "fog#b0fcde51");  // COMPILE_VSBUILD_SKIN
+  EXPECT_EQ(shaders[2].name, "fog#c46eac43");  // COMPILE_PS
+  EXPECT_EQ(shaders[3].name, "fog#2bc04a73");  // COMPILE_PSUSE_FOG 1
+  EXPECT_EQ(shaders[4].name, "post_copy");
+  // Every variant carries the whole reflection of its block, whichever line came first.
+  ASSERT_EQ(shaders[1].inputs.size(), 1u);
+  EXPECT_EQ(shaders[1].inputs[0].semantic, "POSITION");
+  EXPECT_EQ(shaders[3].outputs.size(), 1u);
+  EXPECT_EQ(shaders[1].stage, Stage::Vertex);
+  EXPECT_EQ(shaders[3].stage, Stage::Pixel);
+}
+
+TEST(DxbcWriter, VariantDefinesBeyondWhatMaterialsHoldAreRefused) {
+  std::vector<ShaderDescription> shaders;
+  std::string error;
+  // "COMPILE_VS" and 1013 more characters fit; one more does not.
+  EXPECT_TRUE(ParseDescriptions("shader a vs\nvariant " + std::string(1013, 'D') + "\n", &shaders, &error)) << error;
+  EXPECT_FALSE(ParseDescriptions("shader a vs\nvariant " + std::string(1014, 'D') + "\n", &shaders, &error));
+  EXPECT_EQ(error, "line 2: the variant's defines run past 1023 characters");
 }
 
 TEST(DxbcWriter, SourceListsEveryShaderByName) {
