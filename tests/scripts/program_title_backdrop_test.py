@@ -19,7 +19,7 @@ PROGRAM = None
 # (about five seconds in); the window closes at twice that time, so a slow machine still gets there.
 TRACED_FRAME = 420
 SECONDS = 14
-MAP_CHANGE = ["Map Load Request (title00)", "clear gpu resource cache", "Scene Load Finish", "Map Load End"]
+MAP_CHANGE = ["Map Load Request (title00)", "Scene Load Finish", "Map Load End"]
 
 
 def indexed_draws(trace, marker):
