@@ -30,7 +30,6 @@
 #include "savedata/savedata_manager.h"
 #include "script/chara/script_command_chr.h"
 #include "script/manager/script_manager.h"
-#include "script/manager/script_thread.h"
 #include "tenvo/support/stand_in_monster.h"
 
 namespace fieldmap_player_attack_test {
@@ -506,16 +505,9 @@ TEST_F(PlayerAttackTest, TheScriptWindowsStoreTheirValuesAndTheChainTriesTheBuff
 
 TEST_F(PlayerAttackTest, TheLeadersAttackScriptsReachThePlayerThroughTheFieldActionCommands) {
   using tenvo::script::CommandChr;
-  // Runs `command 1 index` with the arguments on a thread of `owner` (chr id 0xFFFE: the owner).
+  // The character commands (group 1) on a thread of `owner` (chr id 0xFFFE: the owner).
   const auto run = [this](Actor* owner, uint32_t index, const std::vector<std::string>& arguments) {
-    std::string body;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
-    body += "  command 1 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
-    body += "  drop_values " + std::to_string(arguments.size()) + "\n  return\n";
-    vrx::script::Script* script = AssembleScript("function Main\n" + body);
-    tenvo::script::Thread thread("test", owner);
-    thread.owner = owner;
-    thread.Call(script, 0, nullptr, 0);
+    RunCommand(owner, 1, index, arguments);
   };
   const auto settings = [&](Actor* owner) {
     run(owner, CommandChr::kSetFieldAttackParam, {"0xFFFE", "6", "0", "0.0"});
