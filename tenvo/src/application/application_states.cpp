@@ -74,9 +74,6 @@ void HideLogoGroups() {
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kHiddenGroupLogos;
 }
 
-// The field map's own start-up step, its per-frame update, the battle UI step and the first map
-// jump come with the field map and battle flow subsystems.
-
 }  // namespace
 
 void Application::StopStartup(const char* step) {
@@ -391,6 +388,7 @@ void Application::StateGame(Application* self, float dt) {
   }
   UpdateSaveData(dt);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateClock(s);
+  // The battle UI's own per-frame step comes with the battle HUD.
   UpdateGameUi(s);
   self->StepGameEffects(s);
   // The game sound's per-frame step comes with the game-sound subsystem.

@@ -24,6 +24,7 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
 
 namespace chara_combat_test {
 namespace {
@@ -346,6 +347,40 @@ TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {
   ClearLog();
   monster_->NotifyBattleDead();
   EXPECT_TRUE(Logged("スクリプト関数名が不正 (Missing)"));
+  monster_->monsterSetting = nullptr;
+}
+
+TEST_F(CharaCombatTest, OnlyADefeatSetsTheMonsterSettingsDefeatFlag) {
+  tenvo::datatable::MonsterSettingParam setting;
+  std::memset(&setting, 0, sizeof setting);
+  setting.statusName = "wolf";
+  monster_->monsterSetting = &setting;
+  // Each case its own flag, so that a case sees only what it set.
+  struct Case {
+    uint16_t flag;
+    bool dead;
+    bool setAfter;
+  };
+  const Case cases[] = {
+      {1234, false, false},  // a stun leaves the monster to come back
+      {1235, true, true},
+      {0, true, false},  // no flag: flag 0 is not set
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flag " << c.flag << (c.dead ? " dead" : " stunned"));
+    setting.defeatFlag = c.flag;
+    if (c.dead) {
+      monster_->NotifyBattleDead();
+    } else {
+      monster_->NotifyBattleStun();
+    }
+    EXPECT_EQ(tenvo::scenario::GetFlag(c.flag), c.setAfter);
+  }
+  // A flag outside the store is logged and the defeat goes on.
+  setting.defeatFlag = 0x8000;
+  ClearLog();
+  monster_->NotifyBattleDead();
+  EXPECT_TRUE(Logged("シナリオフラグ範囲外アクセス"));
   monster_->monsterSetting = nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_chara_link.h"
 #include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -256,6 +257,19 @@ class CharaFixture : public resource_test::ResourceFixture {
     scriptObjects_.push_back(std::make_unique<vrx::script::Script>());
     EXPECT_TRUE(scriptObjects_.back()->Setup(images_.back()->data(), static_cast<uint32_t>(images_.back()->size()), "ani"));
     return scriptObjects_.back().get();
+  }
+
+  // Runs `command <group> <index>` with the arguments (script literals, pushed last to first) on a
+  // thread owned by `owner`, so that chr id 0xFFFE names the owner.
+  void RunCommand(tenvo::chara::Actor* owner, uint32_t group, uint32_t index, const std::vector<std::string>& arguments) {
+    std::string body;
+    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+    body += "  command " + std::to_string(group) + " " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
+    body += "  drop_values " + std::to_string(arguments.size()) + "\n  return\n";
+    vrx::script::Script* script = AssembleScript("function Main\n" + body);
+    tenvo::script::Thread thread("test", owner);
+    thread.owner = owner;
+    thread.Call(script, 0, nullptr, 0);
   }
 
   void LoadTable(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<Row>& rows) {

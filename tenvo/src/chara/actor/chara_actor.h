@@ -158,7 +158,7 @@ class Actor : public vrx::Actor {
   // What gravity takes off the vertical fall velocity per second (ground following).
   static constexpr float kFallGravity = 39.2f;
 
-  // The states of delayLoadStates (their functions come with delayed loading).
+  // The states of delayLoadStates (their steps are in chara_delay_load.cpp).
   enum DelayLoadState : int32_t {
     kDelayLoadStateIdle = 0,
     kDelayLoadStateLoading = 1,

@@ -20,6 +20,7 @@
 #include "datatable/chara/datatable_skill.h"
 #include "chara/model/chara_effect_controller.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::chara {
 namespace {
@@ -347,8 +348,10 @@ void Actor::NotifyBattleResult(bool dead) {
       save->SetMonsterNoteFlag(name, status != nullptr ? status->level : 0);
     }
   }
-  // 2. The monster setting's defeat flag comes with the row's typed flag column.
+  // 2. A defeat beats the monster for good: its setting's scenario flag (numbers of 0x8000 or more
+  // are logged by the flag store) keeps the row from spawning again.
   if (monsterSetting == nullptr) return;
+  if (dead && monsterSetting->defeatFlag != 0) scenario::SetFlag(monsterSetting->defeatFlag);
   // 3.
   if (monsterSetting->function != nullptr && monsterSetting->function[0] != '\0') {
     RunMonsterSettingFunction(dead ? kSettingDefeated : kSettingStunned);

@@ -157,10 +157,10 @@ class EventBox : public vrx::Actor {
   // A push volume's (type 6) push on a chara in it: its fall velocity takes the box's forward
   // axis times the speed, added to its vertical speed. Other types: nothing.
   void ApplyPush(chara::Actor* chara) const;
-  // A wall's collider is off while a story event or a turn battle runs; an exit's guide comes with
-  // the guide markers. The transform is not refreshed.
+  // A wall's collider is off while a story event or a turn battle runs; an entry box steps its
+  // exit guide. The transform is not refreshed.
   void Update(float dt) override;
-  // An exit's guide markers come with them; nothing else is drawn.
+  // An exit's guide markers while they show; nothing else is drawn.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
   void ApplyEnvironmentVisibility(uint32_t) override {}
   // A fishing box (type 4) stops and drops its fishing points and scatters new ones over its area

@@ -1,10 +1,12 @@
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_target_cursor.h"
 #include "camera/camera_field_link.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
@@ -42,6 +44,8 @@ constexpr uint32_t kFlagHoldLookAt = 89;
 
 // Actions: the reset is basic, the four camera keys extended.
 constexpr int32_t kActionCameraReset = 7;
+// The target lock, whose pad button the player may give to the camera reset as well.
+constexpr int32_t kActionLockOnTarget = 8;
 constexpr int32_t kActionCameraUp = 20;
 constexpr int32_t kActionCameraDown = 21;
 constexpr int32_t kActionCameraLeft = 22;
@@ -93,6 +97,21 @@ bool Flag(uint32_t flag) { return scenario::GetFlag(flag); }
 const savedata::SystemSaveData* SystemData() {
   const savedata::Manager* save = savedata::Manager::GetInstance();
   return save != nullptr ? &save->GetSystemData() : nullptr;
+}
+
+// With the camera reset and the target lock on one pad button, the button is the target lock's
+// while the cursor holds a target or the leader has one to lock on to.
+bool ResetButtonLocksOn(const chara::Actor* leader) {
+  const savedata::SystemSaveData* options = SystemData();
+  if (options == nullptr ||
+      options->PadButtonOption(kActionCameraReset) != options->PadButtonOption(kActionLockOnTarget)) {
+    return false;
+  }
+  const battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr) return false;
+  const battle::TargetCursor& cursor = battles->targetCursor;
+  if (cursor.GetTarget() != nullptr) return true;
+  return battles->FindLockOnTarget(leader, cursor.targetFlags, cursor.areaFlags, FLT_MAX, true) != nullptr;
 }
 
 bool TurnBattle() {
@@ -569,10 +588,9 @@ void CameraController::Update(float dt) {
   if (locked) {
     UpdateLockOn(userPitch, userYaw, lookPos, lookOffset.current.x, dtf, false);
   } else if (!turnBattle && userTurns && (controlFlags & kNoCameraReset) == 0) {
-    // With one pad button for reset and target lock the button locks instead while there is a
-    // target; the battle's target cursor and lock-on search come with the battle, so for now a
-    // shared button always resets.
-    if ((ReadActionInput(kActionCameraReset) & kInputPressed) != 0) StartReset(heading);
+    if ((ReadActionInput(kActionCameraReset) & kInputPressed) != 0 && !ResetButtonLocksOn(leader)) {
+      StartReset(heading);
+    }
     if (resetRunning || !resetBlend.IsFinished()) {
       // The frame the reset ends lands it exactly.
       const float k = std::pow(resetBlend.current, 60.0f * dtf);

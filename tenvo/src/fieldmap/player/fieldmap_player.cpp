@@ -8,6 +8,8 @@
 #include "battle/battle_object.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/dag_node.h"
@@ -316,8 +318,16 @@ void Player::SetChara(chara::Actor* newChara) {
   justAvoidAfterTime = 0.0f;
   invulnerableTime = 0.0f;
   fieldAttackHoldTime = 0.0f;
-  // The move and turn controllers' stops come with the chara's movement.
-  if (newChara != nullptr && newChara->lookIK != nullptr) newChara->lookIK->Reset(0.0f);
+  // A chara taken over mid-move or mid-turn (a follower made leader) stands still at once: a move
+  // with a locomotion Ani ends in the wait Ani of its stance, and a turn Ani ends with the turn.
+  if (newChara != nullptr) {
+    if (newChara->moveController != nullptr) newChara->moveController->Stop(0.0f);
+    if (chara::TurnController* turn = newChara->turnController) {
+      turn->StopTurnAni();
+      turn->flags &= ~chara::TurnController::TurnFlag::kTurning;
+    }
+    if (newChara->lookIK != nullptr) newChara->lookIK->Reset(0.0f);
+  }
 
   const int32_t state = states.GetCurrentState();
   StopDisarmAnimation();

@@ -20,6 +20,8 @@ CommandChr::CommandChr() {
   SetHandler(kHasAnimeClip, &CommandChr::ScpChrHasAnimeClip, CommandFlag::kNormal);
   SetHandler(kSetFieldAttackParam, &CommandChr::ScpChrSetFieldAttackParam, CommandFlag::kNormal);
   SetHandler(kFieldAttackEntry, &CommandChr::ScpChrFieldAttackEntry, CommandFlag::kNormal);
+  SetHandler(kSetFieldAttackMask, &CommandChr::ScpChrSetFieldAttackMask, CommandFlag::kNormal);
+  SetHandler(kSetAvoidCooldown, &CommandChr::ScpChrSetAvoidCooldown, CommandFlag::kNormal);
   SetIKHandlers();
 }
 

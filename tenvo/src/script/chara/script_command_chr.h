@@ -1,7 +1,7 @@
 // Group 1, the character commands. Built so far: the clip-registry commands, through which the
 // "AnimeClipTable" functions and other scripts register a chara's animation clips, take and drop
 // references on them, load a whole group and ask whether a clip is registered; and the look and IK
-// commands (script_command_chr_ik.cpp); the followers' share of the field-action commands
+// commands (script_command_chr_ik.cpp); the field-action commands of the leader and the followers
 // (script_command_chr_field.cpp). The other entries are empty (a virtual command does
 // nothing) until their commands come.
 #pragma once
@@ -40,6 +40,8 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   static constexpr uint32_t kSetLookDistance = 222;
   static constexpr uint32_t kSetFieldAttackParam = 101;
   static constexpr uint32_t kFieldAttackEntry = 102;
+  static constexpr uint32_t kSetFieldAttackMask = 103;
+  static constexpr uint32_t kSetAvoidCooldown = 199;
   // The kind of kSetFieldAttackParam that sets the attack's flag word, and the attack bit of
   // kFieldAttackEntry's mask.
   static constexpr int32_t kFieldAttackParamFlags = 0;
@@ -64,12 +66,21 @@ class CommandChr : public vrx::script::command::Chr<CommandChr, Thread, 223> {
   // (chr id, name): 1 when the chara registers the clip or its model has one of that name.
   void ScpChrHasAnimeClip(Thread* thread);
 
-  // ---- Field actions (script_command_chr_field.cpp): what reaches a party follower; the
-  // leader's share comes with its field attack ----
-  // (chr id, value, kind, value 2): kind 0 gives a follower's chain signal the value.
+  // ---- Field actions (script_command_chr_field.cpp): the leader's on the player controller,
+  // what reaches a party follower; other charas are ignored. The leader's protection and stagger
+  // timers come with the leader's guard against field hits ----
+  // (chr id, value, kind, value 2). The leader: kind 0 sets the attack's input mask, 1 the fixed
+  // turn (degrees), 2 switches the fixed turn, 3 the homing angle limit (value) and turn rate
+  // (value 2), in degrees, a negative one a half turn. A follower: kind 0 gives its chain signal
+  // the value.
   void ScpChrSetFieldAttackParam(Thread* thread);
-  // (chr id, mask): the attack bit opens a follower's combo window.
+  // (chr id, mask): the leader runs the buffered follow-up the mask accepts (its chain window);
+  // the attack bit opens a follower's combo window.
   void ScpChrFieldAttackEntry(Thread* thread);
+  // (chr id, mask): the leader's window of buffered presses.
+  void ScpChrSetFieldAttackMask(Thread* thread);
+  // (chr id, seconds): the leader's dodge cool-down.
+  void ScpChrSetAvoidCooldown(Thread* thread);
 
   // ---- Look and IK (script_command_chr_ik.cpp) ----
   // Registers the handlers below.

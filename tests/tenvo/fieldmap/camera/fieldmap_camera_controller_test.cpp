@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "battle/battle_field_battle.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_target_cursor.h"
 #include "chara/actor/chara_links.h"
 #include "core/vrx_math.h"
 #include "tenvo/support/field_bench.h"
@@ -250,6 +252,59 @@ TEST_F(FieldCameraTest, TheResetReturnsBehindTheLeaderWithinItsTime) {
   EXPECT_TRUE(SoundEffects().empty());
   EXPECT_TRUE(camera.resetBlend.IsFinished());
   battles_.turnBattleActive = 0;
+}
+
+struct LockableMonsters {
+  static const tenvo::chara::Actor* Chara(const tenvo::fieldmap::monster::Monster* monster) {
+    return reinterpret_cast<const tenvo::chara::Actor*>(monster);
+  }
+  static uint32_t State(const tenvo::fieldmap::monster::Monster*) {
+    return tenvo::battle::FieldMonsterLink::kActive | tenvo::battle::FieldMonsterLink::kTargetable;
+  }
+};
+
+TEST_F(FieldCameraTest, AResetButtonSharedWithTheTargetLockResetsOnlyWithNothingToLockOn) {
+  CameraController& camera = WithLeader(0.0f);
+  tenvo::chara::Actor* monster = MakeCharas({{60001, tenvo::chara::kCharaKindMonster, Vector3(0.0f, 0.0f, 6.0f)}})[0];
+  ASSERT_NE(monster, nullptr);
+  tenvo::battle::FieldMonsterLink monsters;
+  monsters.monsterChara = &LockableMonsters::Chara;
+  monsters.monsterState = &LockableMonsters::State;
+  LoadSoundEffects({CameraController::kResetSound});
+  struct Case {
+    const char* what;
+    uint8_t lockButton;  // the reset's is 4
+    bool cursorHolds;
+    bool monsterListed;
+    bool resets;
+  };
+  const Case cases[] = {
+      {"own buttons, a target held", 5, true, true, true},
+      {"shared, a target held", 4, true, false, false},
+      {"shared, a monster to lock on to", 4, false, true, false},
+      {"shared, nothing to lock on to", 4, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Option(SystemSaveData::kPadButtonsOffset + 8) = c.lockButton;
+    battles_.targetCursor.target = c.cursorHolds ? monster : nullptr;
+    battles_.monsterAreas.Clear();
+    if (c.monsterListed) {
+      battles_.monsterAreas.PushBack(tenvo::battle::MonsterAreaRecord{});
+      battles_.monsterAreas[0].monsters.PushBack(reinterpret_cast<tenvo::fieldmap::monster::Monster*>(monster));
+    }
+    tenvo::battle::InstallFieldMonsterLink(&monsters);
+    camera.resetBlend.Set(0.0f);
+    ClearSoundEffects();
+    gResetBits = 1;
+    camera.Update(kFrame);
+    gResetBits = 0;
+    EXPECT_EQ(!SoundEffects().empty(), c.resets);
+    EXPECT_EQ(!camera.resetBlend.IsFinished(), c.resets);
+  }
+  battles_.targetCursor.target = nullptr;
+  battles_.monsterAreas.Clear();
+  tenvo::battle::InstallFieldMonsterLink(nullptr);
 }
 
 TEST_F(FieldCameraTest, AScriptYawTurnWinsUntilItEnds) {

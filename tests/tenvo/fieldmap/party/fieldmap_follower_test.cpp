@@ -20,7 +20,6 @@
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "script/chara/script_command_chr.h"
-#include "script/manager/script_thread.h"
 
 namespace fieldmap_follower_test {
 namespace {
@@ -324,16 +323,9 @@ TEST_F(FollowerTest, TheTurnBattleStateAndAWarpStopTheCharasMove) {
 TEST_F(FollowerTest, AttackAnimationsOpenAFollowersChainAndComboWindows) {
   using tenvo::script::CommandChr;
   follower_->SetChara(member_);
-  // Runs `command 1 index` with the arguments on a thread of `owner`.
+  // The character commands (group 1) on a thread of `owner`.
   const auto run = [this](Actor* owner, uint32_t index, const std::vector<std::string>& arguments) {
-    std::string body;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
-    body += "  command 1 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
-    body += "  drop_values " + std::to_string(arguments.size()) + "\n  return\n";
-    vrx::script::Script* script = AssembleScript("function Main\n" + body);
-    tenvo::script::Thread thread("test", owner);
-    thread.owner = owner;
-    thread.Call(script, 0, nullptr, 0);
+    RunCommand(owner, 1, index, arguments);
   };
   // Kind 0 of the attack setting gives the chain signal; other kinds leave it.
   run(member_, CommandChr::kSetFieldAttackParam, {"0xFFFE", "0xFFFF", "1", "0.0"});

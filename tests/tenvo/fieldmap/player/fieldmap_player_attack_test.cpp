@@ -28,6 +28,7 @@
 #include "fieldmap/player/fieldmap_player.h"
 #include "chara/model/chara_model_extra_info.h"
 #include "savedata/savedata_manager.h"
+#include "script/chara/script_command_chr.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/support/stand_in_monster.h"
 
@@ -500,6 +501,54 @@ TEST_F(PlayerAttackTest, TheScriptWindowsStoreTheirValuesAndTheChainTriesTheBuff
     EXPECT_EQ(player().states.GetRequestedState(), c.expectedRequest) << c.what;
     EXPECT_EQ(player().bufferedInput, c.bufferedAfter) << c.what;
   }
+}
+
+TEST_F(PlayerAttackTest, TheLeadersAttackScriptsReachThePlayerThroughTheFieldActionCommands) {
+  using tenvo::script::CommandChr;
+  // The character commands (group 1) on a thread of `owner` (chr id 0xFFFE: the owner).
+  const auto run = [this](Actor* owner, uint32_t index, const std::vector<std::string>& arguments) {
+    RunCommand(owner, 1, index, arguments);
+  };
+  const auto settings = [&](Actor* owner) {
+    run(owner, CommandChr::kSetFieldAttackParam, {"0xFFFE", "6", "0", "0.0"});
+    run(owner, CommandChr::kSetFieldAttackParam, {"0xFFFE", "90.0", "1", "0.0"});
+    run(owner, CommandChr::kSetFieldAttackParam, {"0xFFFE", "1", "2", "0.0"});
+    run(owner, CommandChr::kSetFieldAttackParam, {"0xFFFE", "45.0", "3", "-1.0"});
+    run(owner, CommandChr::kSetFieldAttackMask, {"0xFFFE", "1"});
+    run(owner, CommandChr::kSetAvoidCooldown, {"0xFFFE", "1.5"});
+  };
+  Player& p = player();
+  p.ResetState();
+  Step();
+  // Another chara's scripts leave the player as it is.
+  const int32_t maskBefore = p.inputMask;
+  for (Actor* other : {npc_, member_}) {
+    settings(other);
+    EXPECT_EQ(p.inputMask, maskBefore);
+    EXPECT_FLOAT_EQ(p.homingFixedAngle, 0.0f);
+    EXPECT_FALSE(p.useFixedHoming);
+    EXPECT_EQ(p.inputBufferWindow, 0);
+    EXPECT_FLOAT_EQ(p.encountCooldown, 0.0f);
+  }
+  settings(leader_);
+  EXPECT_EQ(p.inputMask, 6);
+  EXPECT_FLOAT_EQ(p.homingFixedAngle, 0.5f * vrx::kPi);
+  EXPECT_TRUE(p.useFixedHoming);
+  EXPECT_FLOAT_EQ(p.homingMaxAngle, 0.25f * vrx::kPi);
+  EXPECT_FLOAT_EQ(p.homingTurnRate, vrx::kPi);  // negative: a half turn
+  // The attack bit of the mask also opens the combination attack's.
+  EXPECT_EQ(p.inputBufferWindow, Player::kBufferedFieldAttack | Player::kBufferedCombiAttack);
+  EXPECT_FLOAT_EQ(p.encountCooldown, 1.5f);
+
+  // The entry runs the buffered follow-up its mask accepts: the roll waits out the cool-down.
+  p.bufferedInput = Player::kBufferedAvoid;
+  run(leader_, CommandChr::kFieldAttackEntry, {"0xFFFE", "2"});
+  EXPECT_EQ(p.states.GetRequestedState(), Player::kStateWait);
+  p.encountCooldown = 0.0f;
+  run(npc_, CommandChr::kFieldAttackEntry, {"0xFFFE", "2"});
+  EXPECT_EQ(p.states.GetRequestedState(), Player::kStateWait);
+  run(leader_, CommandChr::kFieldAttackEntry, {"0xFFFE", "2"});
+  EXPECT_EQ(p.states.GetRequestedState(), Player::kStateBackRolling);
 }
 
 TEST_F(PlayerAttackTest, AJustAvoidDuringARollFillsTheChargeGauge) {

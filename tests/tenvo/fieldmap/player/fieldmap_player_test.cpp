@@ -13,6 +13,8 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_status.h"
+#include "chara/motion/chara_move_controller.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model_instance.h"
@@ -246,6 +248,23 @@ TEST_F(PlayerTest, SetCharaRebuildsTheAvoidColliderAndTellsScriptsOnlyOfANewLead
   EXPECT_EQ(leader_->monsterCollider, nullptr);
   EXPECT_EQ(AvoidColliders(other_), 1u);
   EXPECT_EQ(g_calls, (std::vector<std::pair<std::string, int32_t>>{{"system.OnLeaderChanged", kOtherId}}));
+}
+
+TEST_F(PlayerTest, SetCharaStopsTheNewLeadersMoveAndTurn) {
+  using tenvo::chara::MoveController;
+  using tenvo::chara::TurnController;
+  player().SetChara(leader_);
+  // The member walks away and turns, as a follower does when it is made leader.
+  other_->moveController->target = vmath::Vector3(2.0f, 0.0f, 20.0f);
+  other_->moveController->Move(2.0f, 10.0f, MoveController::kAniModeWalk, MoveController::MoveFlags::CHR_MOVE_FLAG_POINT);
+  other_->turnController->TurnToYaw(1.5f, 2.0f, TurnController::TurnFlag::kDuration, -1, 10.0f);
+  ASSERT_NE(other_->moveController->flags & MoveController::MoveFlags::kMoving, 0u);
+  ASSERT_TRUE(other_->turnController->IsTurning());
+
+  player().SetChara(other_);
+  EXPECT_EQ(other_->moveController->flags, 0u);
+  EXPECT_EQ(other_->moveController->stateMachine.GetRequestedState(), MoveController::kStateIdle);
+  EXPECT_FALSE(other_->turnController->IsTurning());
 }
 
 TEST_F(PlayerTest, SetCharaFromAnIdleStateRestartsInTheIdleOfTheOldLeadersStance) {
