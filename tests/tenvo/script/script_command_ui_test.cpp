@@ -10,6 +10,8 @@
 
 #include "battle/battle_hud.h"
 #include "core/input/input.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "tenvo/support/fake_input.h"
 #include "ui/ui_cutin.h"
