@@ -1,97 +1,182 @@
-// Cut-ins of the game UI: small windows over the scene. A phone cut-in shows up to three
-// characters for a while; a vertex-sprite cut-in shows a screen of the off-screen renderer (or a
-// movie) on a sprite of four movable, coloured corners under a layout root that moves and turns.
+// Cut-ins of the game UI: overlays that show characters an off-screen screen renders live. The
+// phone-call window frames up to three portraits; the vertex-sprite cut-in draws one screen on a
+// free quadrilateral whose corners and corner colours scripts move, optionally over a movie. The
+// game UI manager keeps them in a CutinList, steps them every frame and deletes the closed ones.
 #pragma once
 
 #include <cstdint>
 
-#include "core/vrx_math.h"
+#include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
+
+namespace vrx {
+class Texture;
+namespace ui {
+class Layout;
+class VertexSprite;
+}  // namespace ui
+}  // namespace vrx
+
+namespace tenvo::chara {
+class Actor;
+}
 
 namespace tenvo::ui {
 
 class Cutin {
  public:
-  enum Kind : int32_t { kPhone = 0, kVertexSprite = 1 };
-
   explicit Cutin(int32_t newId) : id(newId) {}
   Cutin(const Cutin&) = delete;
   Cutin& operator=(const Cutin&) = delete;
   virtual ~Cutin() = default;
 
-  // Fades in over the time (0 or less: at once).
-  virtual void Open(float fadeTime);
-  // Fades out; the cut-in is closed once the fade has ended.
-  virtual void Close(float fadeTime);
-  virtual void Update(float dt);
-  virtual bool IsClosed() const { return state_ == kStateClosed; }
-  virtual bool IsOpen() const { return state_ == kStateOpen; }
-  virtual int32_t GetKind() const = 0;
-  virtual bool ContainsChara(uint32_t /*chrId*/) const { return false; }
-  virtual void SetScreenActive(bool /*on*/) {}
-  virtual void SetResolution(float /*scale*/, float /*second*/) {}
+  // Begins showing; false when refused.
+  virtual bool Open(float fadeTime) = 0;
+  // Begins hiding; only while active.
+  virtual void Close(float fadeTime) = 0;
+  // Drops the screens and ends at once.
+  virtual void Release() = 0;
+  virtual void Update(float dt) = 0;
+  // Finished: the list deletes it.
+  virtual bool IsClosed() const = 0;
+  // Between a successful open and the next close.
+  virtual bool IsActive() const = 0;
+  virtual bool IsVertexSprite() const = 0;
+  virtual bool UsesChara(const chara::Actor* chara) const = 0;
+  // The image of its screen; the render device's default texture without one.
+  virtual vrx::Texture* GetTexture() const = 0;
+  // Stops or resumes rendering its screen.
+  virtual void SetPaused(bool paused) = 0;
+  virtual void SetResolutionScale(float scale, float budget) = 0;
 
   int32_t id = 0;
-  vrx::Tween<float> fade;
-
- protected:
-  static constexpr int32_t kStateClosed = 0;
-  static constexpr int32_t kStateOpen = 1;
-  static constexpr int32_t kStateClosing = 2;
-  int32_t state_ = kStateClosed;
 };
+
+// The display values a cut-in sizes its screen by: the output's width over height and the render
+// scale (render resolution over 1920 x 1080). An output aspect or render scale of 0 is unknown.
+struct CutinDisplay {
+  float aspect = 0.0f;
+  float renderScaleX = 1.0f;
+  float renderScaleY = 1.0f;
+};
+// The display as the framework's UI manager keeps it (its render area against 1920 x 1080).
+CutinDisplay GetCutinDisplay();
 
 class CutinPhone final : public Cutin {
  public:
   static constexpr uint32_t kMaxCharas = 3;
-  using Cutin::Cutin;
+  enum State : int32_t { kIdle = 0, kLoad = 1, kOpen = 2, kShown = 3, kClose = 4, kClosed = 5, kStateCount = 6 };
 
-  int32_t GetKind() const override { return kPhone; }
-  bool ContainsChara(uint32_t chrId) const override;
-  void Open(float fadeTime) override;
-  // Closes by itself once its time has passed (a time of 0 or less keeps it open).
+  CutinPhone(int32_t newId, int32_t requested);
+  ~CutinPhone() override;
+
+  bool Open(float fadeTime) override;
+  void Close(float fadeTime) override;
+  void Release() override;
   void Update(float dt) override;
+  bool IsClosed() const override { return stateMachine.GetCurrentState() == kClosed; }
+  bool IsActive() const override { return active; }
+  bool IsVertexSprite() const override { return false; }
+  bool UsesChara(const chara::Actor* chara) const override;
+  vrx::Texture* GetTexture() const override;
+  void SetPaused(bool) override {}
+  void SetResolutionScale(float scale, float budget) override;
 
-  uint8_t flag = 0;
+  vrx::StateMachine<CutinPhone, kStateCount> stateMachine;
   uint32_t charas[kMaxCharas] = {};
   uint32_t charaCount = 0;
-  float time = 0.0f;
+  float scale = 1.0f;
+  bool active = false;
+  bool monotone = false;
+  int32_t requestedScreen = -1;
 
  private:
-  float openFade_ = 0.0f;
-  float shown_ = 0.0f;
+  static void StateIdle(CutinPhone* self, float dt);
+  static void StateLoad(CutinPhone* self, float dt);
+  static void StateOpen(CutinPhone* self, float dt);
+  static void StateShown(CutinPhone* self, float dt);
+  static void StateClose(CutinPhone* self, float dt);
+  static void StateClosed(CutinPhone* self, float dt);
 };
 
 class CutinVertexSprite final : public Cutin {
  public:
   static constexpr uint32_t kCornerCount = 4;
+  enum State : int32_t { kIdle = 0, kOpening = 1, kOpen = 2, kClosing = 3, kClosed = 4, kStateCount = 5 };
 
-  // Takes an off-screen screen of the size type in the slot (-1: the first free one); when the
-  // slot is taken, the first free one with a warning. The screen clears to opaque black.
-  CutinVertexSprite(int32_t newId, int32_t sizeType, int32_t slot);
-  // Frees the screen and closes the movie.
+  // Takes an off-screen screen of the size kind on the requested screen (-1: any free one); a
+  // requested screen in use falls back to a free one with a warning.
+  CutinVertexSprite(int32_t newId, int32_t sizeKind, int32_t requested);
+  // Releases the screen and the movie, then the layout instance.
   ~CutinVertexSprite() override;
 
-  int32_t GetKind() const override { return kVertexSprite; }
+  bool Open(float fadeTime) override;
+  void Close(float fadeTime) override;
+  void Release() override;
   void Update(float dt) override;
-  void SetScreenActive(bool on) override;
-  void SetResolution(float scale, float second) override;
-  // False when a movie is already set; otherwise starts it and shows its frames over the cut-in.
+  bool IsClosed() const override { return stateMachine.GetCurrentState() == kClosed; }
+  bool IsActive() const override { return active; }
+  bool IsVertexSprite() const override { return true; }
+  bool UsesChara(const chara::Actor* chara) const override;
+  vrx::Texture* GetTexture() const override;
+  void SetPaused(bool paused) override;
+  void SetResolutionScale(float scale, float budget) override;
+  // False when a movie is set already or cannot be played; otherwise the movie plays behind the
+  // characters, whose screen then clears to transparent.
   bool PlayMovie(const char* name);
-  // The screen size of a size type: 1 512 x 512, 2 1024 x 1024, 3 the window's 1080 rows, any
-  // other 256 x 256.
-  static void GetScreenSize(int32_t sizeType, int32_t* width, int32_t* height);
 
-  int32_t screen = -1;
-  int32_t movieHandle = -1;
-  vrx::Tween<vrx::Vector2> corners[kCornerCount];
+  // The screen size of a size kind on the display: 1 512², 2 1024², 3 1920 x 1080, else 256²;
+  // the side across the output's aspect widened to it, then times the render scale.
+  static void GetScreenSize(int32_t sizeKind, const CutinDisplay& display, int32_t* width, int32_t* height);
+
+  vrx::Tween<vmath::Vector3> corners[kCornerCount];
   vmath::Vector4 cornerColors[kCornerCount];
-  uint8_t rebuild = 0;
-  vrx::Tween<vmath::Vector3> rootPosition;
-  vrx::Tween<float> rootRotationZ;
-  vrx::Tween<vmath::Vector3> color;
-  vrx::Tween<float> alpha;
+  vrx::StateMachine<CutinVertexSprite, kStateCount> stateMachine;
+  vrx::ui::Layout* layout = nullptr;  // owned
+  vrx::ui::VertexSprite* screenSprite = nullptr;
+  vrx::ui::VertexSprite* movieSprite = nullptr;
+  int32_t movieHandle = -1;
+  int32_t screen = -1;
+  bool meshDirty = true;
+  bool active = false;
+  int32_t requestedScreen = -1;
+
+ private:
+  void ReleaseResources();
+  void RebuildMesh();
+  static void StateIdle(CutinVertexSprite* self, float dt);
+  static void StateOpening(CutinVertexSprite* self, float dt);
+  static void StateOpen(CutinVertexSprite* self, float dt);
+  static void StateClosing(CutinVertexSprite* self, float dt);
+  static void StateClosed(CutinVertexSprite* self, float dt);
+};
+
+// The game UI manager's cut-ins, owned, in creation order, ids unique.
+class CutinList {
+ public:
+  CutinList() = default;
+  CutinList(const CutinList&) = delete;
+  CutinList& operator=(const CutinList&) = delete;
+  ~CutinList() { DeleteAll(); }
+
+  // False when the id is in use. Kind 0 adds a phone, kind 1 a vertex-sprite cut-in, any other
+  // kind nothing.
+  bool Create(int32_t id, int32_t kind, int32_t sizeKind, int32_t requestedScreen);
+  Cutin* Find(int32_t id) const;
+  void DeleteAll();
+  // Places the screen camera of a vertex-sprite cut-in at the chara's position plus the offset,
+  // turned by the angles (radians; the yaw added to the chara's), at once. False without such a
+  // cut-in.
+  bool SetCamera(int32_t id, chara::Actor* chara, const vmath::Vector3& offset, const vmath::Vector3& angles,
+                 float distance);
+  // Steps every cut-in; one that reports closed is deleted.
+  void Update(float dt);
+  uint32_t GetCount() const { return items_.GetCount(); }
+
+ private:
+  vrx::Array<Cutin*> items_;
 };
 
 // Messages of the cut-ins, byte for byte.

@@ -11,9 +11,14 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "platform/vectormath/vectormath.h"
+#include "ui/ui_cutin.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_staging.h"
 #include "ui/ui_talk_guide.h"
+
+namespace vrx::ui {
+class Sprite;
+}
 
 namespace tenvo::chara {
 class Actor;
@@ -24,7 +29,6 @@ namespace tenvo::ui {
 class CharaIcon;
 class EffectMessage;
 class ListMenuBase;
-class Cutin;
 class Menu;
 class PortraitManager;
 class Message;
@@ -34,6 +38,7 @@ class Subtitle;
 // The game's UI shader pairs; their order gives the shader indices items use.
 inline constexpr const char* kUiShaderNames[] = {"ui_basic",        "ui_depth_alpha", "ui_basic_mono",
                                                  "ui_basic_vcolor", "ui_bold",        "ui_bold_depth_alpha"};
+inline constexpr int32_t kUiShaderMono = 2;
 inline constexpr int32_t kUiShaderBold = 4;
 inline constexpr int32_t kUiShaderBoldDepthAlpha = 5;
 
@@ -197,14 +202,9 @@ class Manager : public vrx::Singleton<Manager> {
   // when the id is in use.
   NameVisual* CreateNameVisual(int32_t id);
   NameVisual* FindNameVisual(int32_t id) const;
-  // A new cut-in of kind 0 (phone) or 1 (vertex sprite); false when the id is in use or the kind
-  // is neither.
-  bool CreateCutin(int32_t id, int32_t kind, int32_t sizeType, int32_t slot);
-  Cutin* FindCutin(int32_t id) const;
-  // Places the camera of a vertex-sprite cut-in's screen at the actor's position plus the offset,
-  // turned by the rotations (radians), after setting its distance.
-  void SetCutinCamera(int32_t id, const vmath::Vector3& actorPosition, float actorYaw, const vmath::Vector3& offset,
-                      const vmath::Vector3& rotation, float distance);
+  // The monotone styling of the phone's copies, at once: shader 2, colour (1, 0.91, 0.8), no
+  // specular, alpha 0.65.
+  static void ApplyMonoTone(vrx::ui::Sprite* sprite);
   // Shows the close icon at a design position fading in over 0.1 s with the text, or with the
   // text of "TXT_KEY_HELP_CLOSE" when it is empty; HideCloseIcon fades it out over 0.1 s.
   void ShowCloseIcon(float x, float y, const char* text);
@@ -231,7 +231,7 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t menuCursorMemory[kChoiceMenuSlots] = {};
 
   vrx::Array<NameVisual*> nameVisuals;
-  vrx::Array<Cutin*> cutins;
+  CutinList cutins;
   Calender* calender = nullptr;
   CinemaFrame* cinemaFrame = nullptr;
   CloseIcon* closeIcon = nullptr;

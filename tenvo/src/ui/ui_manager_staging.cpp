@@ -5,7 +5,7 @@
 #include "core/debug/debug_print.h"
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
-#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "core/ui/ui_sprite.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
@@ -43,8 +43,7 @@ void DeleteClosedFrom(vrx::Array<T*>& list) {
 void Manager::DestroyStaging() {
   for (NameVisual* visual : nameVisuals) delete visual;
   nameVisuals.Clear();
-  for (Cutin* cutin : cutins) delete cutin;
-  cutins.Clear();
+  cutins.DeleteAll();
   for (ListMenuBase*& menu : choiceMenus) {
     delete menu;
     menu = nullptr;
@@ -104,39 +103,13 @@ NameVisual* Manager::CreateNameVisual(int32_t id) {
   return visual;
 }
 
-Cutin* Manager::FindCutin(int32_t id) const {
-  for (Cutin* cutin : cutins) {
-    if (cutin->id == id) return cutin;
-  }
-  return nullptr;
-}
-
-bool Manager::CreateCutin(int32_t id, int32_t kind, int32_t sizeType, int32_t slot) {
-  if (FindCutin(id) != nullptr) return false;
-  Cutin* cutin = nullptr;
-  if (kind == Cutin::kPhone) {
-    cutin = new CutinPhone(id);
-  } else if (kind == Cutin::kVertexSprite) {
-    cutin = new CutinVertexSprite(id, sizeType, slot);
-  } else {
-    return false;
-  }
-  cutins.PushBack(cutin);
-  return true;
-}
-
-void Manager::SetCutinCamera(int32_t id, const vmath::Vector3& actorPosition, float actorYaw,
-                             const vmath::Vector3& offset, const vmath::Vector3& rotation, float distance) {
-  Cutin* cutin = FindCutin(id);
-  graphics::OffScreenRenderer* renderer = graphics::OffScreenRenderer::GetInstance();
-  if (cutin == nullptr || cutin->GetKind() != Cutin::kVertexSprite || renderer == nullptr) return;
-  const int32_t screen = static_cast<CutinVertexSprite*>(cutin)->screen;
-  camera::Controller* controller = renderer->GetCameraController(static_cast<uint32_t>(screen));
-  if (controller == nullptr) return;
-  const vmath::Vector3 turned(rotation.x, rotation.y + actorYaw, rotation.z);
-  controller->MoveTo(actorPosition + offset, 0.0f, 0);
-  controller->Rotate(turned, 0.0f, 0);
-  controller->SetDistance(distance, 0.0f, 0);
+void Manager::ApplyMonoTone(vrx::ui::Sprite* sprite) {
+  if (sprite == nullptr) return;
+  sprite->shader = kUiShaderMono;
+  sprite->UpdateMaterial();
+  sprite->color.Set(vmath::Vector3(1.0f, 0.91f, 0.8f));
+  sprite->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  sprite->alpha.Set(0.65f);
 }
 
 void Manager::ShowCloseIcon(float x, float y, const char* text) {
@@ -183,8 +156,7 @@ SystemLog* Manager::GetSystemLog() {
 void Manager::UpdateStaging(float dt) {
   for (NameVisual* visual : nameVisuals) visual->Update(dt);
   DeleteClosedFrom(nameVisuals);
-  for (Cutin* cutin : cutins) cutin->Update(dt);
-  DeleteClosedFrom(cutins);
+  cutins.Update(dt);
   if (calender != nullptr) calender->Update(dt);
   DeleteClosed(calender);
   if (cinemaFrame != nullptr) cinemaFrame->Update();

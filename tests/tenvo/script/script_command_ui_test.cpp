@@ -10,6 +10,8 @@
 
 #include "battle/battle_hud.h"
 #include "core/input/input.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "tenvo/support/fake_input.h"
 #include "ui/ui_cutin.h"
@@ -45,9 +47,8 @@ class UiCommandTest : public ui_test::UiCommandFixture {
     LoadTable(tenvo::datatable::kHolderHelp, {{"HelpTitle", 16, titles, {}}});
   }
   CutinVertexSprite* Vertex(int32_t id) {
-    Cutin* cutin = gameUi_.FindCutin(id);
-    return cutin != nullptr && cutin->GetKind() == Cutin::kVertexSprite ? static_cast<CutinVertexSprite*>(cutin)
-                                                                         : nullptr;
+    Cutin* cutin = gameUi_.cutins.Find(id);
+    return cutin != nullptr && cutin->IsVertexSprite() ? static_cast<CutinVertexSprite*>(cutin) : nullptr;
   }
   const tenvo::graphics::OffScreenRenderer::Screen& Screen(int32_t slot) {
     const tenvo::graphics::OffScreenRenderer::Screen* screen = renderer_.GetScreen(static_cast<uint32_t>(slot));
@@ -243,18 +244,18 @@ TEST_F(UiCommandTest, DesignPositionsFollowTheWindowsAspect) {
   }
 }
 
-TEST_F(UiCommandTest, APhoneCutinKeepsTheGivenCharasAndWaitsWhileOpen) {
-  Thread* phone = Start(kGroup, 10, {"4", "1.0", "1", "65535", "5", "65535"});
-  EXPECT_TRUE(Waiting(phone));
-  Cutin* cutin = gameUi_.FindCutin(4);
+TEST_F(UiCommandTest, APhoneCutinKeepsTheGivenCharasAndClosesThroughTheCloseCommand) {
+  Thread* phone = Start(kGroup, 10, {"4", "0.8", "1", "65535", "5", "65535"});
+  Cutin* cutin = gameUi_.cutins.Find(4);
   ASSERT_NE(cutin, nullptr);
-  ASSERT_EQ(cutin->GetKind(), Cutin::kPhone);
+  ASSERT_FALSE(cutin->IsVertexSprite());
   const auto* made = static_cast<const CutinPhone*>(cutin);
   ASSERT_EQ(made->charaCount, 1u);
   EXPECT_EQ(made->charas[0], 5u);
-  EXPECT_EQ(made->flag, 1);
-  EXPECT_FLOAT_EQ(made->time, 1.0f);
-  EXPECT_EQ(Int(kGroup, 21, {"4"}), 1);
+  EXPECT_TRUE(made->monotone);
+  // The float is the phone's scale, not a time it closes after.
+  EXPECT_FLOAT_EQ(made->scale, 0.8f);
+  EXPECT_EQ(made->requestedScreen, -1);
 
   // The id in use: the message and no wait.
   Thread* again = Start(kGroup, 10, {"4", "1.0", "0", "7", "65535", "65535"});
@@ -265,13 +266,17 @@ TEST_F(UiCommandTest, APhoneCutinKeepsTheGivenCharasAndWaitsWhileOpen) {
   Start(kGroup, 12, {"4", "0", "10.0", "10.0", "0.0", "-1"});
   Start(kGroup, 22, {"4", "1.0", "1.0", "1.0", "1"});
 
-  Frame(phone, 0.5f);
+  gameUi_.Update(0.0f);
+  EXPECT_EQ(Int(kGroup, 21, {"4"}), 1);
+  for (int frame = 0; frame < 20; ++frame) Frame(phone, 1.0f);
   EXPECT_TRUE(Waiting(phone));
-  Frame(phone, 0.6f);  // its time has passed: it closes (at once, opened without a fade)
+  EXPECT_EQ(Int(kGroup, 21, {"4"}), 1);
+  Start(kGroup, 16, {"4", "0.0"});
+  EXPECT_EQ(Int(kGroup, 21, {"4"}), 0);
   Frame(phone, 0.0f);
   EXPECT_FALSE(Waiting(phone));
-  EXPECT_EQ(gameUi_.FindCutin(4), nullptr);
-  EXPECT_EQ(Int(kGroup, 21, {"4"}), 0);
+  for (int frame = 0; frame < 3 && gameUi_.cutins.Find(4) != nullptr; ++frame) gameUi_.Update(0.0f);
+  EXPECT_EQ(gameUi_.cutins.Find(4), nullptr);
 }
 
 TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
@@ -283,7 +288,7 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
     int32_t wantSlot;
     int32_t width;
     int32_t height;
-  } cases[] = {{1, 1, -1, 0, 512, 512}, {2, 2, 5, 5, 1024, 1024}, {3, 3, 5, 1, 1920, 1080}, {4, 9, 2, 2, 256, 256}};
+  } cases[] = {{1, 1, -1, 0, 1920, 512}, {2, 2, 5, 5, 1920, 1024}, {3, 3, 5, 1, 1920, 1080}, {4, 9, 2, 2, 1920, 256}};
   for (const Case& c : cases) {
     Start(kGroup, 11, {std::to_string(c.id), std::to_string(c.sizeType), std::to_string(c.slot)});
     CutinVertexSprite* cutin = Vertex(c.id);
@@ -294,9 +299,10 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
     EXPECT_EQ(screen.height, c.height) << c.id;
     EXPECT_FLOAT_EQ(screen.clearColor.w, 1.0f);
   }
-  EXPECT_EQ(Count(Logged(), "(OFFSCREEN_ID_5)"), 1u);
-  EXPECT_EQ(Count(Logged(), "(OFFSCREEN_ID_2)"), 1u);
-  Start(kGroup, 11, {"1", "2", "6"});  // the id in use: nothing
+  // The warning numbers the requested screen less 4.
+  EXPECT_EQ(Count(Logged(), "(OFFSCREEN_ID_1)"), 1u);
+  EXPECT_EQ(Count(Logged(), "(OFFSCREEN_ID_-2)"), 1u);
+  EXPECT_EQ(Int(kGroup, 11, {"1", "2", "6"}), 0);  // the id in use: nothing
   EXPECT_FALSE(renderer_.GetScreen(6)->InUse());
 
   // Corners: 0-3 move to the window position; 4 does nothing.
@@ -304,13 +310,14 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
   CutinVertexSprite* cutin = Vertex(1);
   EXPECT_FLOAT_EQ(cutin->corners[2].current.x, 480.0f);
   EXPECT_FLOAT_EQ(cutin->corners[2].current.y, 270.0f);
-  EXPECT_EQ(cutin->rebuild, 1);
-  cutin->rebuild = 0;
+  EXPECT_TRUE(cutin->meshDirty);
+  cutin->meshDirty = false;
   Start(kGroup, 12, {"1", "4", "1.0", "1.0", "0.0", "-1"});
   Start(kGroup, 23, {"1", "4", "0.5", "0.5", "0.5", "0.5"});
-  EXPECT_EQ(cutin->rebuild, 0);
+  EXPECT_FALSE(cutin->meshDirty);
   Start(kGroup, 23, {"1", "3", "0.5", "0.25", "0.125", "0.75"});
   EXPECT_FLOAT_EQ(cutin->cornerColors[3].w, 0.75f);
+  EXPECT_TRUE(cutin->meshDirty);
 
   // The clear colour: transparent gives alpha 0.
   Start(kGroup, 22, {"1", "0.25", "0.5", "0.75", "1"});
@@ -321,14 +328,17 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
 
   // Colour and alpha take the easing as a float; rotation turns degrees into radians.
   Start(kGroup, 24, {"1", "0.5", "0.5", "0.5", "0.0", "-1.0"});
-  EXPECT_FLOAT_EQ(cutin->color.current.x, 0.5f);
+  ASSERT_NE(cutin->layout, nullptr);
+  vrx::ui::Item* root = cutin->layout->root;
+  EXPECT_FLOAT_EQ(root->color.current.x, 0.5f);
   Start(kGroup, 25, {"1", "0.25", "2.0", "2.9"});
-  EXPECT_EQ(cutin->alpha.easing, vrx::kEasingQuadraticOut);
-  EXPECT_FLOAT_EQ(cutin->alpha.target, 0.25f);
+  EXPECT_EQ(root->alpha.easing, vrx::kEasingQuadraticOut);
+  EXPECT_FLOAT_EQ(root->alpha.target, 0.25f);
   Start(kGroup, 26, {"1", "90.0", "0.0", "0"});
-  EXPECT_NEAR(cutin->rootRotationZ.current, 1.5707963f, 1e-5f);
+  EXPECT_NEAR(root->rotation.current.z, 0.7071068f, 1e-5f);
+  EXPECT_NEAR(root->rotation.current.w, 0.7071068f, 1e-5f);
   Start(kGroup, 17, {"1", "30.0", "40.0", "0.0", "-1"});
-  EXPECT_FLOAT_EQ(cutin->rootPosition.current.z, 1.0f);
+  EXPECT_FLOAT_EQ(root->translation.current.z, 1.0f);
 
   // The screen: paused and resumed; a resolution scale above 1 keeps the full size as minimum.
   Start(kGroup, 32, {"1", "0"});
@@ -336,18 +346,27 @@ TEST_F(UiCommandTest, VertexCutinsTakeAnOffScreenScreenAndDriveIt) {
   Start(kGroup, 32, {"1", "1"});
   EXPECT_EQ(Screen(0).paused, 0);
   Start(kGroup, 40, {"1", "1.5", "0.25"});
-  EXPECT_EQ(Screen(0).resolution.minimumWidth, 512u);
+  EXPECT_EQ(Screen(0).resolution.minimumWidth, 1920u);
   EXPECT_FLOAT_EQ(Screen(0).resolution.frameBudget, 0.25f);
 
   // Open, is open, close: a closed cut-in is deleted with its screen.
+  // The fade is the layout root's, which the framework's UI manager steps.
+  const auto step = [&](float dt) {
+    ui_->Update(dt);
+    gameUi_.Update(dt);
+  };
   Start(kGroup, 15, {"1", "0.0"});
   EXPECT_EQ(Int(kGroup, 21, {"1"}), 1);
+  step(0.0f);
+  EXPECT_EQ(cutin->layout->visible, 1);
   Start(kGroup, 16, {"1", "0.5"});
-  gameUi_.Update(0.25f);
-  EXPECT_NE(gameUi_.FindCutin(1), nullptr);
-  gameUi_.Update(0.25f);
-  gameUi_.Update(0.0f);
-  EXPECT_EQ(gameUi_.FindCutin(1), nullptr);
+  step(0.0f);
+  step(0.25f);
+  EXPECT_NE(gameUi_.cutins.Find(1), nullptr);
+  step(0.25f);
+  step(0.0f);
+  step(0.0f);
+  EXPECT_EQ(gameUi_.cutins.Find(1), nullptr);
   // The release is asked for; the next preparation frees the screen.
   EXPECT_EQ(Screen(0).releaseRequested, 1);
   renderer_.GetImpl().PrepareScreens(nullptr);

@@ -310,6 +310,16 @@ bool OffScreenRenderer::IsCharaIdInUse(int32_t charaId) {
   return false;
 }
 
+bool OffScreenRenderer::ScreenListsCharaId(uint32_t screen, int32_t charaId) {
+  Lock a(lockA_);
+  Lock b(lockB_);
+  if (screen >= kScreenCount) return false;
+  for (const chara::Actor* listed : screens_[screen].drawList) {
+    if (static_cast<int32_t>(listed->chrId) == charaId) return true;
+  }
+  return false;
+}
+
 int32_t OffScreenRenderer::FindScreenOfChara(const chara::Actor* actor) {
   Lock a(lockA_);
   Lock b(lockB_);

@@ -246,6 +246,8 @@ class OffScreenRenderer : public vrx::Singleton<OffScreenRenderer> {
   void ResumeScreen(uint32_t screen);
   ScreenTexture GetScreenTexture(uint32_t screen);
   bool IsCharaIdInUse(int32_t charaId);
+  // Whether the screen's draw list holds a chara of the id (under both locks).
+  bool ScreenListsCharaId(uint32_t screen, int32_t charaId);
   // The lowest screen listing the actor (in the draw mode), or -1.
   int32_t FindScreenOfChara(const chara::Actor* actor);
   int32_t FindScreenOfCharaInMode(const chara::Actor* actor, int32_t mode);

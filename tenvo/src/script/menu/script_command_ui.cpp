@@ -5,6 +5,8 @@
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/input/input.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vrx_math.h"
@@ -30,6 +32,8 @@ using vrx::script::ThreadState;
 using vrx::script::command::CommandFlag;
 
 constexpr uint32_t kPressed = 0x1;
+constexpr int32_t kCutinKindPhone = 0;
+constexpr int32_t kCutinKindVertexSprite = 1;
 
 ui::Manager* Ui() { return ui::Manager::GetInstance(); }
 
@@ -96,9 +100,8 @@ void CommandUI::WaitWhile(Thread* thread, bool busy) {
 
 ui::CutinVertexSprite* CommandUI::VertexCutin(const Thread* thread) {
   const ui::Manager* gameUi = Ui();
-  ui::Cutin* cutin = gameUi != nullptr ? gameUi->FindCutin(thread->GetArgInt(1)) : nullptr;
-  return cutin != nullptr && cutin->GetKind() == ui::Cutin::kVertexSprite ? static_cast<ui::CutinVertexSprite*>(cutin)
-                                                                           : nullptr;
+  ui::Cutin* cutin = gameUi != nullptr ? gameUi->cutins.Find(thread->GetArgInt(1)) : nullptr;
+  return cutin != nullptr && cutin->IsVertexSprite() ? static_cast<ui::CutinVertexSprite*>(cutin) : nullptr;
 }
 
 const void* CommandUI::FindHelpRow(int32_t helpId, uint16_t* flag) {
@@ -210,8 +213,8 @@ void CommandUI::ScpUICutinPhone(Thread* thread) {
   ui::Manager* gameUi = Ui();
   const int32_t id = thread->GetArgInt(1);
   if (IsWaiting(thread)) {
-    const ui::Cutin* cutin = gameUi != nullptr ? gameUi->FindCutin(id) : nullptr;
-    WaitWhile(thread, cutin != nullptr && cutin->IsOpen());
+    const ui::Cutin* cutin = gameUi != nullptr ? gameUi->cutins.Find(id) : nullptr;
+    WaitWhile(thread, cutin != nullptr && cutin->IsActive());
     return;
   }
   if (gameUi == nullptr) return;
@@ -221,24 +224,26 @@ void CommandUI::ScpUICutinPhone(Thread* thread) {
     const uint32_t chrId = static_cast<uint32_t>(thread->GetArgInt(k));
     if (chrId != ChrId::kNull) charas[count++] = chrId;
   }
-  if (!gameUi->CreateCutin(id, ui::Cutin::kPhone, 0, -1)) {
+  if (!gameUi->cutins.Create(id, kCutinKindPhone, 0, -1)) {
     VRX_LOG(3, kMessageCutinInUse);
     return;
   }
-  ui::Cutin* cutin = gameUi->FindCutin(id);
-  if (cutin == nullptr || cutin->GetKind() != ui::Cutin::kPhone) return;
+  ui::Cutin* cutin = gameUi->cutins.Find(id);
+  if (cutin == nullptr || cutin->IsVertexSprite()) return;
   auto* phone = static_cast<ui::CutinPhone*>(cutin);
-  phone->flag = thread->GetArgInt(3) != 0 ? 1 : 0;
+  phone->monotone = thread->GetArgInt(3) != 0;
   for (uint32_t i = 0; i < count; ++i) phone->charas[i] = charas[i];
   phone->charaCount = count;
-  phone->time = thread->GetArgFloat(2);
+  phone->scale = thread->GetArgFloat(2);
   phone->Open(0.0f);
   thread->AddRunState(ThreadState::kCommandWait);
 }
 
 void CommandUI::ScpUICutinCreate(Thread* thread) {
   if (ui::Manager* gameUi = Ui()) {
-    gameUi->CreateCutin(thread->GetArgInt(1), ui::Cutin::kVertexSprite, thread->GetArgInt(2), thread->GetArgInt(3));
+    const bool made =
+        gameUi->cutins.Create(thread->GetArgInt(1), kCutinKindVertexSprite, thread->GetArgInt(2), thread->GetArgInt(3));
+    thread->SetResultInt(made ? 1 : 0);
   }
 }
 
@@ -249,8 +254,8 @@ void CommandUI::ScpUICutinSetVertex(Thread* thread) {
   float x = 0.0f;
   float y = 0.0f;
   ui::DesignToWindow(thread->GetArgFloat(3), thread->GetArgFloat(4), &x, &y);
-  cutin->corners[corner].Start(vrx::Vector2{x, y}, thread->GetArgFloat(5), thread->GetArgInt(6));
-  cutin->rebuild = 1;
+  cutin->corners[corner].Start(vmath::Vector3(x, y, 0.0f), thread->GetArgFloat(5), thread->GetArgInt(6));
+  cutin->meshDirty = true;
 }
 
 void CommandUI::ScpUICutinSetVertexColor(Thread* thread) {
@@ -259,7 +264,7 @@ void CommandUI::ScpUICutinSetVertexColor(Thread* thread) {
   if (cutin == nullptr || corner >= ui::CutinVertexSprite::kCornerCount) return;
   cutin->cornerColors[corner] = vmath::Vector4(thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgFloat(5),
                                                thread->GetArgFloat(6));
-  cutin->rebuild = 1;
+  cutin->meshDirty = true;
 }
 
 void CommandUI::ScpUICutinAddChara(Thread* thread) {
@@ -273,40 +278,39 @@ void CommandUI::ScpUICutinAddChara(Thread* thread) {
 void CommandUI::ScpUICutinSetCamera(Thread* thread) {
   ui::Manager* gameUi = Ui();
   chara::Actor* actor = thread->GetActor(static_cast<uint32_t>(thread->GetArgInt(2)));
-  if (gameUi == nullptr || VertexCutin(thread) == nullptr || actor == nullptr) return;
+  if (gameUi == nullptr || actor == nullptr) return;
   const vmath::Vector3 offset(thread->GetArgFloat(3), thread->GetArgFloat(4), thread->GetArgFloat(5));
   const vmath::Vector3 rotation(thread->GetArgFloat(6) * vrx::kDegreesToRadians,
                                 thread->GetArgFloat(7) * vrx::kDegreesToRadians,
                                 thread->GetArgFloat(8) * vrx::kDegreesToRadians);
-  // The character actor keeps no facing yet, so the camera turns from yaw 0.
-  gameUi->SetCutinCamera(thread->GetArgInt(1), actor->GetTransform()->position, 0.0f, offset, rotation,
-                         thread->GetArgFloat(9));
+  gameUi->cutins.SetCamera(thread->GetArgInt(1), actor, offset, rotation, thread->GetArgFloat(9));
 }
 
 void CommandUI::ScpUICutinOpen(Thread* thread) {
   const ui::Manager* gameUi = Ui();
-  if (ui::Cutin* cutin = gameUi != nullptr ? gameUi->FindCutin(thread->GetArgInt(1)) : nullptr) {
+  if (ui::Cutin* cutin = gameUi != nullptr ? gameUi->cutins.Find(thread->GetArgInt(1)) : nullptr) {
     cutin->Open(thread->GetArgFloat(2));
   }
 }
 
 void CommandUI::ScpUICutinClose(Thread* thread) {
   const ui::Manager* gameUi = Ui();
-  if (ui::Cutin* cutin = gameUi != nullptr ? gameUi->FindCutin(thread->GetArgInt(1)) : nullptr) {
+  if (ui::Cutin* cutin = gameUi != nullptr ? gameUi->cutins.Find(thread->GetArgInt(1)) : nullptr) {
     cutin->Close(thread->GetArgFloat(2));
   }
 }
 
 void CommandUI::ScpUICutinIsOpen(Thread* thread) {
   const ui::Manager* gameUi = Ui();
-  const ui::Cutin* cutin = gameUi != nullptr ? gameUi->FindCutin(thread->GetArgInt(1)) : nullptr;
-  thread->SetResultInt(cutin != nullptr && cutin->IsOpen() ? 1 : 0);
+  const ui::Cutin* cutin = gameUi != nullptr ? gameUi->cutins.Find(thread->GetArgInt(1)) : nullptr;
+  thread->SetResultInt(cutin != nullptr && cutin->IsActive() ? 1 : 0);
 }
 
 void CommandUI::ScpUICutinSetPos(Thread* thread) {
-  if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) {
-    cutin->rootPosition.Start(vmath::Vector3(thread->GetArgFloat(2), thread->GetArgFloat(3), 1.0f),
-                              thread->GetArgFloat(4), thread->GetArgInt(5));
+  ui::CutinVertexSprite* cutin = VertexCutin(thread);
+  if (cutin != nullptr && cutin->layout != nullptr) {
+    cutin->layout->root->translation.Start(vmath::Vector3(thread->GetArgFloat(2), thread->GetArgFloat(3), 1.0f),
+                                           thread->GetArgFloat(4), thread->GetArgInt(5));
   }
 }
 
@@ -324,32 +328,35 @@ void CommandUI::ScpUICutinSetClearColor(Thread* thread) {
 }
 
 void CommandUI::ScpUICutinSetColor(Thread* thread) {
-  if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) {
-    cutin->color.Start(vmath::Vector3(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4)),
+  ui::CutinVertexSprite* cutin = VertexCutin(thread);
+  if (cutin != nullptr && cutin->layout != nullptr) {
+    cutin->layout->root->color.Start(vmath::Vector3(thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4)),
                        thread->GetArgFloat(5), static_cast<int32_t>(thread->GetArgFloat(6)));
   }
 }
 
 void CommandUI::ScpUICutinSetAlpha(Thread* thread) {
-  if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) {
-    cutin->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), static_cast<int32_t>(thread->GetArgFloat(4)));
+  ui::CutinVertexSprite* cutin = VertexCutin(thread);
+  if (cutin != nullptr && cutin->layout != nullptr) {
+    cutin->layout->root->alpha.Start(thread->GetArgFloat(2), thread->GetArgFloat(3), static_cast<int32_t>(thread->GetArgFloat(4)));
   }
 }
 
 void CommandUI::ScpUICutinRotate(Thread* thread) {
-  if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) {
-    cutin->rootRotationZ.Start(thread->GetArgFloat(2) * vrx::kDegreesToRadians, thread->GetArgFloat(3),
-                               thread->GetArgInt(4));
+  ui::CutinVertexSprite* cutin = VertexCutin(thread);
+  if (cutin != nullptr && cutin->layout != nullptr) {
+    const float angle = thread->GetArgFloat(2) * vrx::kDegreesToRadians;
+    cutin->layout->root->rotation.Start(vmath::Quat::RotationZ(angle), thread->GetArgFloat(3), thread->GetArgInt(4));
   }
 }
 
 void CommandUI::ScpUICutinSetScreenActive(Thread* thread) {
-  if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) cutin->SetScreenActive(thread->GetArgInt(2) != 0);
+  if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) cutin->SetPaused(thread->GetArgInt(2) == 0);
 }
 
 void CommandUI::ScpUICutinSetResolution(Thread* thread) {
   if (ui::CutinVertexSprite* cutin = VertexCutin(thread)) {
-    cutin->SetResolution(thread->GetArgFloat(2), thread->GetArgFloat(3));
+    cutin->SetResolutionScale(thread->GetArgFloat(2), thread->GetArgFloat(3));
   }
 }
 
