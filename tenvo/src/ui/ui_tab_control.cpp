@@ -11,12 +11,12 @@ namespace {
 
 constexpr int32_t kPadShoulderPrev = 267;
 constexpr int32_t kPadShoulderNext = 268;
-constexpr int32_t kPadLeft = 262;
-constexpr int32_t kPadRight = 260;
-constexpr int32_t kExtTabNext = 30;  // "menu_tab_next"
-constexpr int32_t kExtTabPrev = 31;  // "menu_tab_prev"
-constexpr int32_t kExtMenuLeft = 28;
-constexpr int32_t kExtMenuRight = 29;
+constexpr int32_t kTabPadLeft = 262;
+constexpr int32_t kTabPadRight = 260;
+constexpr int32_t kTabExtNext = 30;  // "menu_tab_next"
+constexpr int32_t kTabExtPrev = 31;  // "menu_tab_prev"
+constexpr int32_t kTabExtLeft = 28;
+constexpr int32_t kTabExtRight = 29;
 constexpr float kGreyedTab = 0.5f;
 
 void SetMouseEnabled(vrx::ui::Item* item, bool enable) {
@@ -117,12 +117,12 @@ void TabControll::Update() {
   uint8_t previous = 0;
   uint8_t next = 0;
   if ((tabFlags & kTabShoulder) != 0) {
-    previous |= ReadPadCode(kPadShoulderPrev) | ReadExtAction(kExtTabPrev, kExtKeysAndPad);
-    next |= ReadPadCode(kPadShoulderNext) | ReadExtAction(kExtTabNext, kExtKeysAndPad);
+    previous |= ReadPadCode(kPadShoulderPrev) | ReadExtAction(kTabExtPrev, kExtKeysAndPad);
+    next |= ReadPadCode(kPadShoulderNext) | ReadExtAction(kTabExtNext, kExtKeysAndPad);
   }
   if ((tabFlags & kTabLeftRight) != 0) {
-    previous |= ReadPadCode(kPadLeft) | ReadExtAction(kExtMenuLeft, kExtKeysAndPad);
-    next |= ReadPadCode(kPadRight) | ReadExtAction(kExtMenuRight, kExtKeysAndPad);
+    previous |= ReadPadCode(kTabPadLeft) | ReadExtAction(kTabExtLeft, kExtKeysAndPad);
+    next |= ReadPadCode(kTabPadRight) | ReadExtAction(kTabExtRight, kExtKeysAndPad);
   }
   if ((previous & kKeyRepeat) != 0) {
     Select(-1, (previous & kKeyPressed) != 0);
