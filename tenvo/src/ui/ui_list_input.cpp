@@ -1,6 +1,7 @@
 #include "ui/ui_list_input.h"
 
 #include "core/input/input.h"
+#include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 
@@ -45,6 +46,15 @@ uint32_t ReadPointerAt(vrx::ui::Item* control, int32_t* outIndex) {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   vrx::ui::MouseDispatcher* mouse = ui != nullptr ? ui->GetMouseDispatcher() : nullptr;
   return mouse != nullptr ? static_cast<uint32_t>(mouse->GetItemMouseStateAt(control, outIndex)) : 0;
+}
+
+void SetMouseInputEnabled(vrx::ui::Item* item, bool enable) {
+  if (item == nullptr || item->mouseControl == nullptr) return;
+  if (enable) {
+    item->mouseControl->flags &= ~vrx::ui::kMouseControlDisabled;
+  } else {
+    item->mouseControl->flags |= vrx::ui::kMouseControlDisabled;
+  }
 }
 
 }  // namespace tenvo::ui

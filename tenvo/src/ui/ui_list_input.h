@@ -42,5 +42,7 @@ uint8_t ReadAction(int32_t action);
 uint8_t ReadExtAction(int32_t action, int32_t mode);
 int32_t PadButtonForAction(int32_t action);
 uint32_t ReadPointerAt(vrx::ui::Item* control, int32_t* outIndex);
+// Clears or sets the disabled bit of the item's mouse control; nothing without one.
+void SetMouseInputEnabled(vrx::ui::Item* item, bool enable);
 
 }  // namespace tenvo::ui

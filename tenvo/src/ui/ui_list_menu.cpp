@@ -38,15 +38,6 @@ constexpr int32_t kLeftStick[4] = {281, 283, 284, 282};
 constexpr int32_t kRightStick[4] = {285, 287, 288, 286};
 constexpr int32_t kCameraActions[4] = {20, 21, 22, 23};  // "camera_up" ... "camera_right"
 
-void EnableListMouse(vrx::ui::Item* item, bool enable) {
-  if (item == nullptr || item->mouseControl == nullptr) return;
-  if (enable) {
-    item->mouseControl->flags &= ~vrx::ui::kMouseControlDisabled;
-  } else {
-    item->mouseControl->flags |= vrx::ui::kMouseControlDisabled;
-  }
-}
-
 void ShowRowItem(vrx::ui::Item* item, bool shown) {
   if (item == nullptr) return;
   item->SetHidden(!shown);
@@ -71,17 +62,11 @@ void ListMenuItem::Refresh() {
   if (item == nullptr) return;
   const float shade = (flags & kFlagGreyed) != 0 ? kGreyedRow : 1.0f;
   item->color.Set(vmath::Vector3(shade, shade, shade));
-  EnableListMouse(item, (flags & kFlagSkipped) == 0);
+  SetMouseInputEnabled(item, (flags & kFlagSkipped) == 0);
 }
 
 ListMenuBase::~ListMenuBase() {
-  if (rowHolder != nullptr) {
-    for (vrx::ui::Item* child : rowHolder->children) child->parent = nullptr;
-    rowHolder->children.Clear();
-  }
-  for (ListMenuItem* row : rows) delete row;
-  rows.Clear();
-  DeleteWrapCopies();
+  ClearItems();
   delete rowHolder;
   delete tabControll;
 }
@@ -133,7 +118,7 @@ void ListMenuBase::AddItem(ListMenuItem* row) {
     if (rowHolder != nullptr) rowHolder->AddChild(item, nullptr);
     item->translation.Set(vmath::Vector3(0.0f, static_cast<float>(index) * Step(), 0.0f));
     if (index < topIndex || index > GetLastVisibleIndex(topIndex)) ShowRowItem(item, false);
-    EnableListMouse(item, inputEnabled);
+    SetMouseInputEnabled(item, inputEnabled);
   }
   rows.PushBack(row);
 }
@@ -216,7 +201,7 @@ void ListMenuBase::Update(float dt) {
   if (topIndex != oldTop && !rows.IsEmpty()) {
     const int32_t last = GetLastVisibleIndex(topIndex);
     for (int32_t i = 0; i < GetRowCount(); ++i) {
-      EnableListMouse(rows[static_cast<uint64_t>(i)]->GetItem(), i >= topIndex && i <= last);
+      SetMouseInputEnabled(rows[static_cast<uint64_t>(i)]->GetItem(), i >= topIndex && i <= last);
     }
   }
 }
@@ -233,13 +218,13 @@ void ListMenuBase::SetInputEnable(bool enable) {
 }
 
 void ListMenuBase::UpdateInputState() {
-  EnableListMouse(root, inputEnabled);
+  SetMouseInputEnabled(root, inputEnabled);
   const int32_t last = GetLastVisibleIndex(topIndex);
   for (int32_t i = 0; i < GetRowCount(); ++i) {
-    EnableListMouse(rows[static_cast<uint64_t>(i)]->GetItem(), inputEnabled && i >= topIndex && i <= last);
+    SetMouseInputEnabled(rows[static_cast<uint64_t>(i)]->GetItem(), inputEnabled && i >= topIndex && i <= last);
   }
-  EnableListMouse(scrollThumb, inputEnabled);
-  EnableListMouse(wheelItem, inputEnabled);
+  SetMouseInputEnabled(scrollThumb, inputEnabled);
+  SetMouseInputEnabled(wheelItem, inputEnabled);
   if (tabControll != nullptr) tabControll->SetInputEnable(inputEnabled);
 }
 
@@ -537,7 +522,8 @@ void ListMenuBase::SetCursorIndex(int32_t newCursor, int32_t top, bool animate) 
     target = -static_cast<float>(cursorIndex) * Step();
   } else {
     if (top < 0) top = n > visibleRows ? std::clamp(cursorIndex - topMargin, 0, n - visibleRows) : 0;
-    topIndex = top;
+    // An empty list has no window to place.
+    topIndex = n > 0 ? top : 0;
     target = -static_cast<float>(topIndex) * Step();
   }
   MoveHolder(target, animate);
@@ -608,11 +594,7 @@ void ListMenuBase::UpdateRows(const vrx::Array<vrx::ui::Item*>* copyChildren, fl
       item->SetHidden(true);
       continue;
     }
-    if (alpha == 1.0f) {
-      item->alpha.Set(1.0f);
-    } else {
-      item->alpha.Set(alpha);
-    }
+    item->alpha.Set(alpha);
     item->SetHidden(false);
     UpdateItemAnimation(item, focus, y, i);
   }

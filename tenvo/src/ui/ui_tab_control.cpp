@@ -19,15 +19,6 @@ constexpr int32_t kTabExtLeft = 28;
 constexpr int32_t kTabExtRight = 29;
 constexpr float kGreyedTab = 0.5f;
 
-void SetMouseEnabled(vrx::ui::Item* item, bool enable) {
-  if (item == nullptr || item->mouseControl == nullptr) return;
-  if (enable) {
-    item->mouseControl->flags &= ~vrx::ui::kMouseControlDisabled;
-  } else {
-    item->mouseControl->flags |= vrx::ui::kMouseControlDisabled;
-  }
-}
-
 }  // namespace
 
 TabControll::~TabControll() {
@@ -144,9 +135,9 @@ void TabControll::Update() {
 
 void TabControll::SetInputEnable(bool enable) {
   inputEnabled = enable;
-  SetMouseEnabled(root, enable);
-  SetMouseEnabled(prevButtonItem, enable);
-  SetMouseEnabled(nextButtonItem, enable);
+  SetMouseInputEnabled(root, enable);
+  SetMouseInputEnabled(prevButtonItem, enable);
+  SetMouseInputEnabled(nextButtonItem, enable);
 }
 
 }  // namespace tenvo::ui

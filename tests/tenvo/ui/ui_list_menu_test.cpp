@@ -271,6 +271,7 @@ TEST_F(ListMenuTest, AnEmptyListOnlyCancels) {
   RecordingList& list = List(0, 4);
   list.SetCursorIndex(5, 3, false);
   EXPECT_EQ(list.cursorIndex, 0);
+  EXPECT_EQ(list.topIndex, 0);
   list.Open(ListMenuBase::kOpenCancellable);
   for (const int32_t key : {kDown, kUp, 28, 29}) {
     Ext(key, kFresh);
