@@ -122,6 +122,60 @@ TEST_F(ListMenuTest, HeldStepsStopAtTheEndsAndFreshPressesWrapUnlessClamped) {
   }
 }
 
+TEST_F(ListMenuTest, EachInputModeReadsItsOwnSourcesForEachDirection) {
+  enum Source { kPadCode, kExtAction, kExtKeys };
+  struct Case {
+    const char* what;
+    int32_t mode;
+    uint32_t flags;
+    Source source;
+    int32_t code;
+    int32_t direction;  // the pad code asked
+    bool reads;
+  };
+  const Case cases[] = {
+      {"mode 0 menu key", 0, 0, kExtAction, 26, 259, true},
+      {"mode 0 alternative up", 0, ListMenuBase::kOpenAltVerticalKeys, kExtAction, 42, 259, true},
+      {"mode 0 alternative replaces menu_up", 0, ListMenuBase::kOpenAltVerticalKeys, kExtAction, 26, 259, false},
+      {"mode 1 ignores the alternative", 1, ListMenuBase::kOpenAltVerticalKeys, kExtAction, 41, 261, false},
+      {"mode 0 has no stick fallback", 0, 0, kPadCode, 281, 259, false},
+      {"mode 1 stick fallback", 1, 0, kPadCode, 284, 262, true},
+      {"mode 1 direction pad", 1, 0, kPadCode, 260, 260, true},
+      {"mode 2 right stick", 2, 0, kPadCode, 287, 261, true},
+      {"mode 2 camera action", 2, 0, kExtAction, 23, 260, true},
+      {"mode 2 ignores the menu keys", 2, 0, kExtAction, 27, 261, false},
+      {"mode 3 has no left", 3, 0, kExtAction, 28, 262, false},
+      {"mode 3 down", 3, 0, kExtAction, 27, 261, true},
+      {"mode 4 stick fallback up", 4, 0, kPadCode, 281, 259, true},
+      {"mode 4 has no right", 4, 0, kPadCode, 282, 260, false},
+      {"mode 5 right stick", 5, 0, kPadCode, 288, 262, true},
+      {"mode 5 left stick last", 5, 0, kPadCode, 283, 261, true},
+      {"mode 6 left is the zoom-out pad", 6, 0, kPadCode, 269, 262, true},
+      {"mode 6 right is the tab-next keys", 6, 0, kExtKeys, 30, 260, true},
+      {"mode 6 ignores the tab-next pad button", 6, 0, kExtAction, 30, 260, false},
+      {"mode 6 up is the right stick", 6, 0, kPadCode, 285, 259, true},
+      {"mode 7 reads like mode 2", 7, 0, kPadCode, 286, 260, true},
+      {"a code beyond the directions", 1, 0, kPadCode, 269, 269, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingList& list = List(3, 3);
+    list.inputMode = c.mode;
+    list.openFlags = c.flags;
+    if (c.source == kPadCode) Pad(c.code, kFresh);
+    if (c.source == kExtAction) ExtPad(c.code, kFresh);
+    if (c.source == kExtKeys) Ext(c.code, kFresh);
+    EXPECT_EQ(list.GetDirectionInput(c.direction), c.reads ? kFresh : 0);
+    ReleaseAll();
+  }
+  // Mode 5 takes the right stick alone when it reports anything.
+  RecordingList& list = List(3, 3);
+  list.inputMode = 5;
+  Pad(285, tenvo::ui::kKeyHeld);
+  Ext(26, kFresh);
+  EXPECT_EQ(list.GetDirectionInput(259), tenvo::ui::kKeyHeld);
+}
+
 TEST_F(ListMenuTest, JumpsAreTakenModuloTheRowCountAndAOneRowListNeverMoves) {
   for (const uint32_t flags : {0u, ListMenuBase::kOpenClamp}) {
     RecordingList& list = List(10, 4);
