@@ -65,6 +65,7 @@
 #include "sound/sound_manager.h"
 #include "ui/ui_speed_up_indicator.h"
 #include "application/application_turn_area_link.h"
+#include "ui/ui_list_input.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo {
@@ -438,6 +439,21 @@ bool Application::CreateManagers() {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
     return app != nullptr ? app->GetActionInput(action, 0) : 0;
   };
+  static const ui::ListInputLink listInput = {
+      .actionInput = [](int32_t action) -> uint8_t {
+        const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+        return app != nullptr ? app->GetActionInput(action, 0) : 0;
+      },
+      .extActionInput = [](int32_t action, int32_t mode) -> uint8_t {
+        const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+        return app != nullptr ? app->GetExtActionInput(action, mode) : 0;
+      },
+      .padButtonForAction = [](int32_t action) -> int32_t {
+        const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+        return app != nullptr ? app->GetPadButtonForAction(action) : -1;
+      },
+  };
+  ui::InstallListInputLink(&listInput);
   if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
   if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
   if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;

@@ -1,81 +1,179 @@
-// The list-menu base of the game UI: a menu of rows the player moves a cursor over and decides
-// on. This is the part the events and the script commands ask: the rows with their ids and
-// flags, the cursor, the decided, cancelled and active flags, closing and whether the menu has
-// finished (closed after a decision or a cancel). Input, layout and drawing come with the game UI.
+// The base of every selectable list of the game UI and of its rows. A list is bound to a subtree
+// of a layout; the owner supplies rows, each with its own layout item, and the list moves the
+// cursor, keeps a window of visible rows with margins, pages, loops endlessly in loop mode, fades
+// rows in and out at the window's edges, reads keys and pad by one of eight input modes, drives an
+// optional tab strip, and reports everything through one notification. It plays no sound and
+// shows no cursor: derived lists do that in their notification and row-animation hooks.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/vrx_array.h"
 
+namespace vrx::ui {
+class Item;
+class NullItem;
+}  // namespace vrx::ui
+
 namespace tenvo::ui {
 
-// A row of a list menu.
-struct ListMenuItem {
+class TabControll;
+
+// A row of a list; owned by the list once added.
+class ListMenuItem {
+ public:
+  // The cursor may rest on the row, but deciding on it is refused.
   static constexpr uint32_t kFlagNotSelectable = 0x1;
+  // Drawn at half brightness.
   static constexpr uint32_t kFlagGreyed = 0x2;
+  // The cursor never rests on the row and the row takes no pointer input.
+  static constexpr uint32_t kFlagSkipped = 0x4;
   // A row that a held left click decides with the confirm action's id (kIdConfirmAction) rather
   // than kIdMouseDecide.
   static constexpr uint32_t kFlagConfirmAction = 0x40;
   static constexpr int32_t kIdMouseDecide = 10000;
   static constexpr int32_t kIdConfirmAction = 24;
-  static constexpr uint32_t kTextCapacity = 256;
 
-  char text[kTextCapacity] = {};
-  int32_t id = 0;
+  ListMenuItem() = default;
+  ListMenuItem(const ListMenuItem&) = delete;
+  ListMenuItem& operator=(const ListMenuItem&) = delete;
+  virtual ~ListMenuItem() = default;
+  virtual vrx::ui::Item* GetItem() = 0;
+  virtual void OnFocus() {}
+  virtual void OnUnfocus() {}
+  // Greys the row item or restores it at once, and takes skipped rows out of pointer input.
+  virtual void Refresh();
+
   uint32_t flags = 0;
-  float width = 0.0f;
-  uint8_t focused = 0;
-  // Counts the refreshes that redrew the row with its flags.
-  uint32_t refreshes = 0;
-
-  void Refresh() { ++refreshes; }
+  // What the row stands for to its owner; the held-click confirm reads it too.
+  int32_t id = 0;
 };
 
 class ListMenuBase {
  public:
-  // Open flags.
+  // Open flags read by the base; derived lists define others.
   static constexpr uint32_t kOpenCancellable = 0x1;
+  // A fresh single step stops at the first and last row instead of wrapping.
   static constexpr uint32_t kOpenClamp = 0x4;
   static constexpr uint32_t kOpenScript = 0x8;
   static constexpr uint32_t kOpenNoPaging = 0x20;
   static constexpr uint32_t kOpenInactive = 0x80;
+  static constexpr uint32_t kOpenNoWheel = 0x100;
+  static constexpr uint32_t kOpenNoHoverMove = 0x200;
+  // Up and down read extended actions 42 and 41 instead of 26 and 27 (input modes 0 and 3).
+  static constexpr uint32_t kOpenAltVerticalKeys = 0x400;
+  static constexpr uint32_t kOpenNoHoverWhileHeld = 0x800;
+
+  enum Notify : int32_t {
+    kNotifyCursorMoved = 0,
+    kNotifyTabChanged = 1,
+    kNotifyOpened = 2,
+    kNotifyClosed = 3,
+    kNotifyFinished = 4,
+    kNotifyDecided = 5,
+    kNotifyRefused = 6,
+    kNotifyCancelled = 7,
+  };
+
+  // Input modes: which inputs drive the four directions.
+  static constexpr int32_t kInputModeView = 7;
+
+  using RowLess = std::function<bool(const ListMenuItem*, const ListMenuItem*)>;
 
   ListMenuBase() = default;
   ListMenuBase(const ListMenuBase&) = delete;
   ListMenuBase& operator=(const ListMenuBase&) = delete;
-  virtual ~ListMenuBase() = default;
+  virtual ~ListMenuBase();
 
-  virtual bool IsFinished() const { return finished != 0; }
-  // Fades the menu out; it has finished at the next step.
+  virtual void Open(uint32_t flags);
   virtual void Close();
   virtual void Update(float dt);
+  // Called each frame for every row inside the window (and the fade bands) with its focus, 1 on
+  // the cursor row falling to 0 one row away.
+  virtual void UpdateItemAnimation(vrx::ui::Item* rowItem, float focus, float y, int32_t index);
+  virtual void OnNotify(int32_t kind);
+  virtual bool IsFinished() const { return finished; }
+  virtual void SetInputEnable(bool enable);
+  // Key and pad input of this frame; true when it was consumed.
+  virtual bool HandleInput();
+  // A relative move; with freshPress a single step past an end wraps (or clamps under kOpenClamp),
+  // while a held key stops there.
+  virtual void MoveCursor(int32_t delta, bool freshPress);
+  virtual void MovePage(int32_t direction);
 
-  // The player's moves: the cursor to a row (clamped or wrapped by the open flags), a decision on
-  // the cursor row (refused on a row that is not selectable) and a cancel (only when open flag 1
-  // allows it). Nothing while the menu is inactive.
-  void MoveCursor(int32_t index);
+  // Binds the direct child "items" of `newRoot`; false, with nothing bound, when there is none.
+  bool SetupList(vrx::ui::Item* newRoot, int32_t newVisibleRows, float newRowPitch);
+  // The list's tab strip, made once; null when it has no "items" item to hang the tabs on.
+  TabControll* SetupTabControll(vrx::ui::Item* tabRoot, float tabPitch);
+  // Takes ownership.
+  void AddItem(ListMenuItem* row);
+  void ClearItems();
+  // A stable sort of the first n rows; n above the row count does nothing.
+  void SortItems(const RowLess& less, uint32_t n);
+  // An absolute move; top -1 derives the window from the cursor and the top margin. Raises nothing.
+  void SetCursorIndex(int32_t newCursor, int32_t top, bool animate);
+  void UpdateLayout(float dt);
+  float GetCursorOffsetY() const;
+  int32_t GetLastVisibleIndex(int32_t top) const;
+  uint8_t GetDirectionInput(int32_t padCode) const;
+  int32_t FindSelectableRow(int32_t start, int32_t step, bool wrap) const;
+  void UpdateInputState();
+
+  // The player's decision on the cursor row: refused (false) on a row that is not selectable.
   bool Decide();
+  // A cancel; false, with nothing done, without kOpenCancellable.
   bool Cancel();
-  // Makes the menu take input again and focuses the cursor row.
+  // Makes the list take input again and focuses the cursor row.
   void Activate();
   // The row under the cursor; null without rows.
-  ListMenuItem* GetCursorItem();
-  const ListMenuItem* GetCursorItem() const;
+  ListMenuItem* GetCursorItem() const;
+  int32_t GetRowCount() const { return static_cast<int32_t>(rows.GetCount()); }
 
-  vrx::Array<ListMenuItem> items;
-  int32_t cursor = 0;
+  vrx::ui::Item* root = nullptr;
+  vrx::ui::Item* itemsItem = nullptr;
+  vrx::ui::NullItem* rowHolder = nullptr;
+  // Bound by the scroll bar's set-up.
+  vrx::ui::Item* scrollBarRoot = nullptr;
+  vrx::ui::Item* scrollThumb = nullptr;
+  vrx::Array<ListMenuItem*> rows;
+  TabControll* tabControll = nullptr;
+  int32_t cursorIndex = 0;
+  int32_t topIndex = 0;
+  int32_t topMargin = 0;
+  int32_t bottomMargin = 0;
   uint32_t openFlags = 0;
-  uint8_t decided = 0;
-  uint8_t cancelled = 0;
-  uint8_t active = 0;
-  uint8_t open = 0;
-  uint8_t closing = 0;
-  uint8_t finished = 0;
+  int32_t visibleRows = 0;
+  int32_t loopRowsAbove = 0;
+  int32_t loopRowsBelow = 0;
+  vrx::ui::Item* wrapCopies[2] = {};
+  bool loopMode = false;
+  float scrollBarLength = 0.0f;
+  float scrollTime = 0.1f;
+  float rowPitch = 0.0f;
+  float rowSpacing = 0.0f;
+  bool finished = false;
+  bool skipFirstUpdate = false;
+  bool decided = false;
+  bool cancelled = false;
+  bool inputEnabled = false;
+  int32_t inputMode = 1;
+  vrx::ui::Item* wheelItem = nullptr;
 
  protected:
-  // The cursor came to a row (and once on opening).
-  virtual void OnCursorChanged() {}
+  float Step() const { return rowPitch + rowSpacing; }
+  // Moves the holder to y: glides over scrollTime, or at once.
+  void MoveHolder(float y, bool animate);
+  // The scroll bar follows the window (waits on the list's pointer and scroll-bar side).
+  void UpdateScrollBar(float) {}
+
+ private:
+  bool HeldByModeSources() const;
+  void ChangeCursorFrom(int32_t oldCursor);
+  void UpdateRows(const vrx::Array<vrx::ui::Item*>* copyChildren, float offset, float fullTop, float fullBottom,
+                  float fadeTop, float fadeBottom);
+  void DeleteWrapCopies();
+  void BuildWrapCopies();
 };
 
 }  // namespace tenvo::ui

@@ -15,34 +15,61 @@ constexpr float kDefaultY = 540.0f;
 
 void Menu::SetCursorFunctionRunner(CursorFunctionRunner runner) { gRunner = runner; }
 
-Menu::Menu(int32_t newVisibleRows, int32_t newWidth, int32_t newType)
-    : visibleRows(newVisibleRows), width(newWidth), type(newType) {}
+Menu::Menu(int32_t newVisibleRows, int32_t newWidth, int32_t newType) : width(newWidth), type(newType) {
+  visibleRows = newVisibleRows;
+}
 
 void Menu::AddItem(const char* text, int32_t rowId, uint32_t flags) {
-  ListMenuItem item;
-  CopyText(item.text, ListMenuItem::kTextCapacity, text);
-  item.id = rowId;
-  item.flags = flags;
-  item.width = static_cast<float>(width);
-  items.PushBack(item);
+  auto* row = new ListItem();
+  CopyText(row->text, ListItem::kTextCapacity, text);
+  row->id = rowId;
+  row->flags = flags;
+  row->width = static_cast<float>(width);
+  ListMenuBase::AddItem(row);
 }
 
-void Menu::Open(float newX, float newY, uint32_t flags, int32_t cursorIndex, const char* function) {
+Menu::ListItem* Menu::GetRow(uint32_t index) const {
+  // Every row of the menu is one of its own.
+  return index < rows.GetCount() ? static_cast<ListItem*>(rows[index]) : nullptr;
+}
+
+void Menu::Open(float newX, float newY, uint32_t flags, int32_t cursor, const char* function) {
   x = newX;
   y = newY;
-  openFlags = flags;
   CopyText(cursorFunction, kFunctionCapacity, function);
-  const int32_t count = static_cast<int32_t>(items.GetCount());
-  cursor = cursorIndex >= 0 && cursorIndex < count ? cursorIndex : 0;
-  decided = cancelled = 0;
-  closing = finished = 0;
-  open = 1;
-  active = (flags & kOpenInactive) != 0 ? 0 : 1;
-  if (ListMenuItem* item = GetCursorItem(); item != nullptr && active != 0) item->focused = 1;
-  OnCursorChanged();
+  closing = 0;
+  SetCursorIndex(cursor >= 0 && cursor < GetRowCount() ? cursor : 0, -1, false);
+  ListMenuBase::Open(flags);
+  if ((flags & kOpenInactive) != 0) {
+    inputEnabled = false;
+    UpdateInputState();
+  } else if (ListMenuItem* row = GetCursorItem()) {
+    row->OnFocus();
+  }
+  RunCursorFunction();
 }
 
-void Menu::OnCursorChanged() {
+void Menu::Close() {
+  if (finished) return;
+  inputEnabled = false;
+  UpdateInputState();
+  closing = 1;
+}
+
+void Menu::Update(float dt) {
+  if (closing != 0) {
+    closing = 0;
+    ListMenuBase::Close();
+    return;
+  }
+  ListMenuBase::Update(dt);
+}
+
+void Menu::OnNotify(int32_t kind) {
+  if (kind == kNotifyCursorMoved) RunCursorFunction();
+}
+
+void Menu::RunCursorFunction() const {
   const ListMenuItem* item = GetCursorItem();
   if (item == nullptr || cursorFunction[0] == '\0' || gRunner == nullptr) return;
   gRunner(cursorFunction, item->id);
@@ -50,9 +77,9 @@ void Menu::OnCursorChanged() {
 
 void Menu::WarpMouseToCursor() const {
   vrx::Application* app = vrx::Application::GetInstance();
-  if (app == nullptr || cursor < 0 || static_cast<uint64_t>(cursor) >= items.GetCount()) return;
+  if (app == nullptr || cursorIndex < 0 || cursorIndex >= GetRowCount()) return;
   const float designX = x >= 0.0f ? x : kDefaultX;
-  const float designY = (y >= 0.0f ? y : kDefaultY) + (static_cast<float>(cursor) + 0.5f) * kRowHeight;
+  const float designY = (y >= 0.0f ? y : kDefaultY) + (static_cast<float>(cursorIndex) + 0.5f) * kRowHeight;
   app->SetCursorPosition(designX / 1920.0f, designY / 1080.0f);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/ui/ui_item.h"
 #include "ui/ui_list_menu.h"
 
 namespace tenvo::ui {
@@ -18,28 +19,56 @@ class Menu : public ListMenuBase {
   // Runs a cursor function by name with the row id as its one argument.
   using CursorFunctionRunner = void (*)(const char* function, int32_t rowId);
 
+  // A text row. Its item stands alone until the menu has a layout (waits on the choice menu's
+  // window and rows).
+  class ListItem : public ListMenuItem {
+   public:
+    static constexpr uint32_t kTextCapacity = 256;
+    vrx::ui::Item* GetItem() override { return &rowItem; }
+    void OnFocus() override { focused = 1; }
+    void OnUnfocus() override { focused = 0; }
+    void Refresh() override {
+      ListMenuItem::Refresh();
+      ++refreshes;
+    }
+
+    vrx::ui::NullItem rowItem;
+    char text[kTextCapacity] = {};
+    float width = 0.0f;
+    uint8_t focused = 0;
+    // Counts the refreshes that redrew the row with its flags.
+    uint32_t refreshes = 0;
+  };
+
   Menu(int32_t newVisibleRows, int32_t newWidth, int32_t newType);
 
   // Appends a row; the menu's width goes to the row.
   void AddItem(const char* text, int32_t rowId, uint32_t flags);
   // Opens at (x, y) (-1: the default on that axis) with the flags and the cursor, and runs the
   // cursor function once. Open flag 0x80 leaves the menu inactive.
-  void Open(float x, float y, uint32_t flags, int32_t cursorIndex, const char* cursorFunction);
+  void Open(float x, float y, uint32_t flags, int32_t cursor, const char* cursorFunction);
+  // Fades the menu out; it has finished at the next step.
+  void Close() override;
+  void Update(float dt) override;
   // Moves the mouse pointer onto the cursor row.
   void WarpMouseToCursor() const;
   bool IsButtonType() const { return type >= 2; }
+  ListItem* GetRow(uint32_t index) const;
 
   static void SetCursorFunctionRunner(CursorFunctionRunner runner);
 
-  int32_t visibleRows = 0;
   int32_t width = 0;
   int32_t type = 0;
   float x = -1.0f;
   float y = -1.0f;
   char cursorFunction[kFunctionCapacity] = {};
+  uint8_t closing = 0;
 
  protected:
-  void OnCursorChanged() override;
+  void OnNotify(int32_t kind) override;
+
+ private:
+  void RunCursorFunction() const;
 };
 
 }  // namespace tenvo::ui

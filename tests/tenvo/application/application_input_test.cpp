@@ -24,6 +24,7 @@
 #include "support/audio_test_engine.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_menu.h"
 #include "ui/ui_message.h"
 
 namespace application_input_test {
@@ -242,7 +243,7 @@ TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
   auto* quests = new tenvo::quest::Manager();
   tenvo::quest::Manager::SetInstance(quests);
   tenvo::ui::ListMenuBase menu;
-  menu.items.PushBack(tenvo::ui::ListMenuItem{});
+  menu.AddItem(new tenvo::ui::Menu::ListItem());
 
   struct Case {
     const char* label;
@@ -268,8 +269,8 @@ TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
     field->stateMachine.stack[0].current = c.fieldState;
     if (c.message) gameUi->GetMessage()->Open(nullptr);
     if (c.board) quests->OpenBoard("m");
-    menu.items[0].id = c.itemId;
-    menu.items[0].flags = c.itemFlags;
+    menu.rows[0]->id = c.itemId;
+    menu.rows[0]->flags = c.itemFlags;
     gameUi->activeListMenu = c.activeMenu ? &menu : nullptr;
     EXPECT_EQ(application_->GetActionInput(20, 0), c.confirms ? 4 : 0) << c.label;
     gameUi->activeListMenu = nullptr;

@@ -48,9 +48,9 @@ class MenuCommandTest : public ui_test::UiCommandFixture {
 TEST_F(MenuCommandTest, AnOpeningStartsAtTheRememberedCursorOnceThenAt0) {
   Menu* menu = Open(1, {10, 20, 30});
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->cursor, 0);
+  EXPECT_EQ(menu->cursorIndex, 0);
   EXPECT_EQ(menu->openFlags, 1u | 8u);
-  EXPECT_FLOAT_EQ(menu->items[1].width, 400.0f);
+  EXPECT_FLOAT_EQ(menu->GetRow(1)->width, 400.0f);
   Start(kMenu, 8, {"1", "2"});
   EXPECT_EQ(Int(kMenu, 9, {"1"}), 0);  // remembered for the next opening only
   Start(kMenu, 2, {"1", "-1", "-1", "1", Str("")});
@@ -60,15 +60,15 @@ TEST_F(MenuCommandTest, AnOpeningStartsAtTheRememberedCursorOnceThenAt0) {
   // A new menu in the slot replaces the old one; the remembered index belongs to the slot.
   Start(kMenu, 8, {"1", "1"});
   menu = Open(1, {5, 6});
-  EXPECT_EQ(menu->cursor, 1);
-  EXPECT_EQ(menu->items.GetCount(), 2u);
+  EXPECT_EQ(menu->cursorIndex, 1);
+  EXPECT_EQ(menu->rows.GetCount(), 2u);
 }
 
 TEST_F(MenuCommandTest, TheWaitAnswersTheRowIdOfTheDecisionAnd0ForACancel) {
   Menu* menu = Open(0, {10, 20, 0});
   Thread* wait = Start(kMenu, 4, {"0"});
   EXPECT_TRUE(Waiting(wait));
-  menu->MoveCursor(1);
+  menu->SetCursorIndex(1, -1, false);
   Frame(wait);
   EXPECT_TRUE(Waiting(wait));
   ASSERT_TRUE(menu->Decide());
@@ -80,7 +80,7 @@ TEST_F(MenuCommandTest, TheWaitAnswersTheRowIdOfTheDecisionAnd0ForACancel) {
 
   // A cancel and a decision on a row of id 0 both answer 0; only the flags tell them apart.
   menu = Open(0, {10, 0});
-  menu->MoveCursor(1);
+  menu->SetCursorIndex(1, -1, false);
   menu->Decide();
   EXPECT_EQ(Int(kMenu, 4, {"0"}), 0);
   EXPECT_EQ(Int(kMenu, 10, {"0"}), 1);
@@ -121,23 +121,24 @@ TEST_F(MenuCommandTest, DisablingAndGreyingFlagEveryRowOfTheIdAndBlockDecisions)
   Start(kMenu, 7, {"2", "3"});
   const uint32_t want[] = {3, 0, 3, 2};
   for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(menu->items[i].flags, want[i]) << i;
-    EXPECT_EQ(menu->items[i].refreshes, want[i] != 0 ? 1u : 0u) << i;
+    EXPECT_EQ(menu->GetRow(i)->flags, want[i]) << i;
+    // The opening refreshed every row once.
+    EXPECT_EQ(menu->GetRow(i)->refreshes, want[i] != 0 ? 2u : 1u) << i;
   }
   EXPECT_FALSE(menu->Decide());  // row 0 cannot be chosen
-  menu->MoveCursor(3);
+  menu->SetCursorIndex(3, -1, false);
   EXPECT_TRUE(menu->Decide());  // a greyed row can
   EXPECT_EQ(Int(kMenu, 4, {"2"}), 3);
 }
 
 TEST_F(MenuCommandTest, AnInactiveOpeningWaitsForActivationAndClosingFinishesTheMenu) {
   Menu* menu = Open(0, {4, 5}, "129");  // 0x80 | 1
-  EXPECT_EQ(menu->active, 0);
+  EXPECT_FALSE(menu->inputEnabled);
   EXPECT_FALSE(menu->Decide());
-  EXPECT_EQ(menu->items[0].focused, 0);
+  EXPECT_EQ(menu->GetRow(0)->focused, 0);
   Start(kMenu, 11, {"0"});
-  EXPECT_EQ(menu->active, 1);
-  EXPECT_EQ(menu->items[0].focused, 1);
+  EXPECT_TRUE(menu->inputEnabled);
+  EXPECT_EQ(menu->GetRow(0)->focused, 1);
   EXPECT_EQ(menu->openFlags & 0x80u, 0u);
   EXPECT_TRUE(menu->Decide());
   Start(kMenu, 3, {"0"});
@@ -152,17 +153,18 @@ TEST_F(MenuCommandTest, TheCursorFunctionRunsWithTheRowIdOnOpeningAndOnEachMove)
   Menu::SetCursorFunctionRunner([](const char* function, int32_t rowId) { gCursorCalls.emplace_back(function, rowId); });
   gCursorCalls.clear();
   Menu* menu = Open(0, {40, 50, 60}, "1", "menucb.OnCursor");
-  menu->MoveCursor(2);
-  menu->MoveCursor(2);  // no move: no call
-  menu->MoveCursor(3);  // wraps to the first row
+  menu->MoveCursor(+2, true);
+  menu->MoveCursor(0, true);  // no move: no call
+  menu->MoveCursor(+1, true);  // wraps to the first row
   using Call = std::pair<std::string, int32_t>;
   EXPECT_EQ(gCursorCalls, (std::vector<Call>{{"menucb.OnCursor", 40}, {"menucb.OnCursor", 60}, {"menucb.OnCursor", 40}}));
   gCursorCalls.clear();
   menu = Open(1, {1, 2}, "5");  // clamps instead of wrapping; no function runs nothing
-  menu->MoveCursor(-1);
-  EXPECT_EQ(menu->cursor, 0);
-  menu->MoveCursor(7);
-  EXPECT_EQ(menu->cursor, 1);
+  menu->MoveCursor(-1, true);
+  EXPECT_EQ(menu->cursorIndex, 0);
+  menu->MoveCursor(+1, true);
+  menu->MoveCursor(+1, true);
+  EXPECT_EQ(menu->cursorIndex, 1);
   EXPECT_TRUE(gCursorCalls.empty());
   Menu::SetCursorFunctionRunner(&tenvo::script::CommandMenu::RunCursorFunction);
 

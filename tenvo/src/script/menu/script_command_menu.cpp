@@ -60,10 +60,10 @@ void CommandMenu::FlagRows(const Thread* thread, uint32_t flags) {
   ui::Menu* menu = SlotMenu(thread);
   if (menu == nullptr) return;
   const int32_t rowId = thread->GetArgInt(2);
-  for (ui::ListMenuItem& item : menu->items) {
-    if (item.id != rowId) continue;
-    item.flags = flags;
-    item.Refresh();
+  for (ui::ListMenuItem* row : menu->rows) {
+    if (row->id != rowId) continue;
+    row->flags = flags;
+    row->Refresh();
   }
 }
 
@@ -100,23 +100,23 @@ void CommandMenu::ScpMenuWait(Thread* thread) {
     thread->ClearRunState(ThreadState::kCommandWait);
     return;
   }
-  if (menu->decided == 0 && menu->cancelled == 0) {
+  if (!menu->decided && !menu->cancelled) {
     thread->AddRunState(ThreadState::kCommandWait);
     return;
   }
-  const ui::ListMenuItem* item = menu->cancelled == 0 ? menu->GetCursorItem() : nullptr;
+  const ui::ListMenuItem* item = !menu->cancelled ? menu->GetCursorItem() : nullptr;
   thread->SetResultInt(item != nullptr ? item->id : 0);
   thread->ClearRunState(ThreadState::kCommandWait);
 }
 
 void CommandMenu::ScpMenuIsCancelled(Thread* thread) {
   const ui::Menu* menu = SlotMenu(thread);
-  thread->SetResultInt(menu != nullptr && menu->cancelled != 0 ? 1 : 0);
+  thread->SetResultInt(menu != nullptr && menu->cancelled ? 1 : 0);
 }
 
 void CommandMenu::ScpMenuIsDecided(Thread* thread) {
   const ui::Menu* menu = SlotMenu(thread);
-  thread->SetResultInt(menu != nullptr && menu->decided != 0 ? 1 : 0);
+  thread->SetResultInt(menu != nullptr && menu->decided ? 1 : 0);
 }
 
 void CommandMenu::ScpMenuDisableItem(Thread* thread) {
@@ -132,7 +132,7 @@ void CommandMenu::ScpMenuSetCursor(Thread* thread) {
 
 void CommandMenu::ScpMenuGetCursor(Thread* thread) {
   const ui::Menu* menu = SlotMenu(thread);
-  thread->SetResultInt(menu != nullptr ? menu->cursor : 0);
+  thread->SetResultInt(menu != nullptr ? menu->cursorIndex : 0);
 }
 
 void CommandMenu::ScpMenuActivate(Thread* thread) {
