@@ -997,6 +997,9 @@ class Manager : public vrx::Singleton<Manager> {
   EffectController* effects = nullptr;
   // Set while the charas update (serially or in parallel): nothing is deleted meanwhile.
   std::atomic<bool> parallelUpdateRunning{false};
+  // Set by the end of a map load on the update thread; the render hook resets the scene
+  // renderer's per-map state before it draws the next frame.
+  std::atomic<bool> rendererResetPending{false};
   // Set by the grid wait once the cells around the focus are loaded.
   uint8_t gridsReady = 0;
   // The sphere grids are streamed around: centre and radius 5.
@@ -1004,6 +1007,10 @@ class Manager : public vrx::Singleton<Manager> {
   float gridScale = 1.0f;
   uint32_t gridQueryFlags = 0;
   plat::RecursiveMutex charaListLock;
+  // Guards the follower list's entries and count: the party's charas are applied on the loading
+  // thread while the field's update removes the follower of a chara it destroys. Held only over
+  // the list itself, never while a chara is made or loaded.
+  plat::Mutex followerListLock;
   // Reset at the end of every played frame; the second is set by a UI animation callback.
   uint8_t frameFlags[2] = {};
   // Bit 0 of the application's pause flags: a field menu holds the world still.

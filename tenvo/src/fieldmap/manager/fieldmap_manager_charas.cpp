@@ -359,6 +359,7 @@ void Manager::UpdateFollowers(float dt) {
 }
 
 void Manager::RemoveFollowerOfChara(const chara::Actor* chara) {
+  plat::ScopedLock lock(followerListLock);
   uint32_t kept = 0;
   for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
     Follower* follower = followers[i];

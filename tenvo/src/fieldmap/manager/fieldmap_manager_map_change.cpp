@@ -410,7 +410,8 @@ void Manager::FinishMapLoad() {
   std::fill(std::begin(mapLoadedCallbacks), std::end(mapLoadedCallbacks), MapLoadedCallback{});
   mapLoadedCallbackCount = 0;
   // 3. The scene's per-frame state comes with the field scene's frame record.
-  sceneRenderer.ResetForMap();
+  // The screen passes belong to the render thread, which resets them before its next frame.
+  rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
   // 4. The battle's saved gauges and its result dialog come with the battle HUD.
   // 5.

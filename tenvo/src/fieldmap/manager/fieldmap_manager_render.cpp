@@ -85,6 +85,7 @@ void HandSkyAndVolumeFog(const Environment& environment, graphics::SceneRenderer
 }  // namespace
 
 void Manager::RenderField(vrx::Renderer* target, const ViewRecord& view) {
+  if (rendererResetPending.exchange(false)) sceneRenderer.ResetForMap();
   ApplyPendingGraphicsOptions();
   if (scene_ != nullptr) scene_->ProcessStaticBatchRequests(target);
   if (!RendersField()) return;

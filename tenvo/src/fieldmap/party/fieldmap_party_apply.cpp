@@ -11,6 +11,7 @@
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/model.h"
+#include "platform/plat_sync.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -109,7 +110,11 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
           continue;
         }
         if (PartyReserveActive(*party, i) || id == leaderId) continue;
-        const chara::Actor* follower = cursor < followerCount ? followers[cursor]->GetChara() : nullptr;
+        const chara::Actor* follower = nullptr;
+        {
+          plat::ScopedLock lock(followerListLock);
+          if (cursor < followerCount) follower = followers[cursor]->GetChara();
+        }
         differs = follower == nullptr || static_cast<int32_t>(follower->chrId) != id;
         ++cursor;
       }
@@ -118,11 +123,14 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       // 4.
       OldFollowerPlace oldPlaces[kMaxPartyCharas];
       uint32_t oldPlaceCount = 0;
-      for (uint32_t i = 0; i < followerCount; ++i) {
-        chara::Actor* chara = followers[i]->GetChara();
-        if (chara == nullptr || oldCount >= kMaxPartyCharas) continue;
-        oldCharas[oldCount++] = chara;
-        oldPlaces[oldPlaceCount++] = OldFollowerPlace{chara->GetTransform()->position, chara->GetYaw()};
+      {
+        plat::ScopedLock lock(followerListLock);
+        for (uint32_t i = 0; i < followerCount; ++i) {
+          chara::Actor* chara = followers[i]->GetChara();
+          if (chara == nullptr || oldCount >= kMaxPartyCharas) continue;
+          oldCharas[oldCount++] = chara;
+          oldPlaces[oldPlaceCount++] = OldFollowerPlace{chara->GetTransform()->position, chara->GetYaw()};
+        }
       }
       const int32_t oldLeaderId = player.chara != nullptr ? static_cast<int32_t>(player.chara->chrId) : Party::kNoChara;
       // 5.
@@ -145,11 +153,14 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       }
       const int32_t newLeaderId = party->count > 0 ? party->entries[party->leaderIndex].chrId : Party::kNoChara;
       // 6. The battle's AI records of the followers come with the battle rules.
-      for (uint32_t i = 0; i < followerCount; ++i) {
-        delete followers[i];
-        followers[i] = nullptr;
+      {
+        plat::ScopedLock lock(followerListLock);
+        for (uint32_t i = 0; i < followerCount; ++i) {
+          delete followers[i];
+          followers[i] = nullptr;
+        }
+        followerCount = 0;
       }
-      followerCount = 0;
       // 7.
       const auto forgetOld = [&](const chara::Actor* chara) {
         for (uint32_t k = 0; k < oldCount; ++k) {
@@ -213,13 +224,21 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
           chara->ChangeKind(kind, 0);
           if (reserve) continue;
           ClearPartyFlags(chara, kPartyCharaClearedFlags);
-          if (followerCount < oldPlaceCount) {
-            PlacePartyChara(chara, oldPlaces[followerCount].position, oldPlaces[followerCount].yaw);
+          uint32_t slot = 0;
+          {
+            plat::ScopedLock lock(followerListLock);
+            slot = followerCount;
           }
-          if (followerCount < kMaxFollowers) {
-            auto* follower = new Follower(followerCount);
+          if (slot < oldPlaceCount) PlacePartyChara(chara, oldPlaces[slot].position, oldPlaces[slot].yaw);
+          if (slot < kMaxFollowers) {
+            auto* follower = new Follower(slot);
             follower->SetChara(chara);
-            followers[followerCount++] = follower;
+            plat::ScopedLock lock(followerListLock);
+            if (followerCount < kMaxFollowers) {
+              followers[followerCount++] = follower;
+            } else {
+              delete follower;
+            }
           }
         }
         chara->Reset(0);
@@ -228,7 +247,10 @@ void Manager::ApplyPartyCharas(uint32_t flags) {
       }
       const int32_t warpMode = ((flags & kPartyApplyNoFadeIn) != 0 ? 0 : Follower::kWarpFadeIn) |
                                ((flags & kPartyApplyFaceLeader) != 0 ? Follower::kWarpFaceLeader : 0);
-      for (uint32_t i = oldPlaceCount; i < followerCount; ++i) followers[i]->WarpToLeader(warpMode);
+      {
+        plat::ScopedLock lock(followerListLock);
+        for (uint32_t i = oldPlaceCount; i < followerCount; ++i) followers[i]->WarpToLeader(warpMode);
+      }
       // The battle's field-battle slots follow the leader id with the battle rules.
     }
   }

@@ -691,7 +691,10 @@ TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
   RunMapChange();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), kOtherGroup);
   EXPECT_EQ(lowResolutionEnds, 1);
-  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.0f);
+  // The screen passes are the render thread's: the load's end leaves them to it and asks its render
+  // hook for their reset before the next frame.
+  EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 0.0f);
+  EXPECT_TRUE(field_->rendererResetPending.load());
 }
 
 table_test::Row Place(uint32_t id, const char* map, const char* letters) {
