@@ -81,7 +81,9 @@ TEST(ModelWriter, DescriptionsWriteTheRecordsTheyDescribe) {
   part.layoutFlags = 2;
   part.streams = {{0, 12, FloatBytes({0, 0, 0, 1, 0, 0, 0, 1, 0})}, {7, 2, IndexBytes({0, 1, 2}, 2)}};
   mesh.parts = {part};
-  mesh.joints = {JointRecord{"root"}};
+  JointRecord joint;
+  joint.name = "root";
+  mesh.joints = {joint};
   const float minimum[3] = {-1, -1, -1}, maximum[3] = {1, 1, 1};
   std::memcpy(mesh.boundsMin, minimum, sizeof minimum);
   std::memcpy(mesh.boundsMax, maximum, sizeof maximum);

@@ -78,7 +78,11 @@ class ObjectStaticTest : public field_bench::FieldBench {
       mdl::PartRecord part;
       part.material = static_cast<uint32_t>(i);
       mesh.parts.push_back(part);
-      if (skinned) mesh.joints.push_back(mdl::JointRecord{"root", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}});
+      if (skinned) {
+        mdl::JointRecord joint;  // an identity bind matrix
+        joint.name = "root";
+        mesh.joints.push_back(joint);
+      }
       mesh.boundsMin[0] = mesh.boundsMin[1] = mesh.boundsMin[2] = -1.0f;
       mesh.boundsMax[0] = mesh.boundsMax[1] = mesh.boundsMax[2] = 1.0f;
       file.meshes.push_back(mesh);
