@@ -407,7 +407,6 @@ bool Application::CreateManagers() {
     info->typeHash = type.hash;
     info->category = type.category;
     info->typeId = type.typeId;
-    // Types whose classes are not built yet have no creator.
     info->creator = type.creator;
     vrx::Actor::RegisterType(info);
   }
@@ -429,7 +428,7 @@ bool Application::CreateManagers() {
   // application its commands reach.
   if (!Created("tenvo::script::Manager", Publish(new (std::nothrow) script::Manager()))) return false;
   LinkScriptManager();
-  // The data-table manager's own start-up comes with the data tables: wire its Initialize here.
+  // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;

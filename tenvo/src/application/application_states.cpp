@@ -225,8 +225,9 @@ void Application::FinishLoading() {
       save->thumbnailTarget = device->CreateRenderTarget(desc);
     }
   }
-  // The game-save blocks, the system icon, the field HUD's element, the game UI's own start-up and
-  // the quest records' reset come with their subsystems.
+  // The game-save blocks come with the save flow, the system icon and the field HUD's element with
+  // the game UI's screens, and the game UI's own start-up with its manager's set-up; a new quest
+  // manager's records start clear.
   if (activevoice::Manager::GetInstance() == nullptr) {
     // Its pop-up layout comes with the game sound and UI.
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());

@@ -1124,9 +1124,6 @@ class Manager : public vrx::Singleton<Manager> {
   // 0x200 lets its cut plants grow back (a normal change), a left place flagged 0x20 for a next
   // one flagged 0x40 keeps the left map's heavy resources (jump flag 0x80).
   void ApplyPlaceChangeFlags();
-  // The field camera's arrival: turned to the ladder's arrival angle of the ladder flag when the
-  // leader arrived on a ladder, else behind the leader.
-  void SetArrivalCamera();
   // A load from save data: the achievements whose scenario flags (900 and on) the save holds are
   // reported again.
   void ReunlockSavedAchievements();

@@ -477,19 +477,6 @@ void Manager::ApplyPlaceChangeFlags() {
   }
 }
 
-void Manager::SetArrivalCamera() {
-  if (player.chara == nullptr) return;
-  const EventBox* ladder = player.GetLadder();
-  if (ladder == nullptr || player.ladderDirection == 0 || (jumpFlags & kLadderFlags) == 0) {
-    fieldCamera.placement = CameraController::kPlaceBehind;
-    return;
-  }
-  const bool top = (jumpFlags & kJumpLadderTop) != 0;
-  fieldCamera.RotateYawTo(top ? ladder->GetUpperCameraRotation() : ladder->GetLowerCameraRotation(), 0.0f,
-                          vrx::kEasingLinear);
-  fieldCamera.placement = CameraController::kPlaceKeepRotation;
-}
-
 void Manager::ReunlockSavedAchievements() {
   achievement::Manager* achievements = achievement::Manager::GetInstance();
   if (achievements == nullptr) return;
@@ -862,8 +849,18 @@ void Manager::PlaceLeaderAtEntry() {
 }
 
 void Manager::PlaceCameraOnArrival() {
-  SetArrivalCamera();
-  if (chara::Actor* leader = player.chara) leader->Update(0.0f);
+  if (chara::Actor* leader = player.chara) {
+    const EventBox* ladder = player.GetLadder();
+    if (ladder != nullptr && player.ladderDirection != 0 && (jumpFlags & kLadderFlags) != 0) {
+      const bool top = (jumpFlags & kJumpLadderTop) != 0;
+      fieldCamera.RotateYawTo(top ? ladder->GetUpperCameraRotation() : ladder->GetLowerCameraRotation(), 0.0f,
+                              vrx::kEasingLinear);
+      fieldCamera.placement = CameraController::kPlaceKeepRotation;
+    } else {
+      fieldCamera.placement = CameraController::kPlaceBehind;
+    }
+    leader->Update(0.0f);
+  }
   tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance();
   if (cameras != nullptr && (cameras->flags & tenvo::camera::Manager::kFlagUpdateEnabled) != 0) {
     cameras->Update(0.0f, cameras->currentSlot);
