@@ -141,6 +141,8 @@ void CharaSelectTab::Load(int32_t newLayoutId) {
 }
 
 void CharaSelectTab::Create() {
+  // A second call would build a second tree over tabs the first one holds.
+  if (tree != nullptr) return;
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   layout = ui != nullptr ? ui->CreateLayout(layoutId, kStripGroupMask, false) : nullptr;
   tree = layout != nullptr && layout->root != nullptr ? ui->CloneItem(layout->root, true) : nullptr;

@@ -76,6 +76,7 @@ class CharaSelectTab {
   void Load(int32_t newLayoutId);
   // Once loading is done: the layout instance, the tree (a clone of its root that the owner
   // attaches to its own layout), the tab control with the tabs, the arrows and the scroll bar.
+  // Once only: later calls do nothing.
   void Create();
   // Every frame while the owner takes input; true when the selected character changed.
   bool Update(float dt);

@@ -183,6 +183,9 @@ TEST_F(CharaSelectTabTest, APartyOfOneHasStillArrowsNoScrollBarAndIgnoresWheelAn
   EXPECT_TRUE(strip.scrollBar->IsHidden());
   EXPECT_EQ(strip.rightArrow->translation.current.x, 104.0f + 24.0f);
   EXPECT_FLOAT_EQ(strip.stripWidth, 104.0f + 24.0f + 12.0f);
+  const vrx::ui::Item* tree = strip.tree;
+  strip.Create();
+  EXPECT_EQ(strip.tree, tree) << "built once";
 
   strip.OnWheelMouse(nullptr, Action(vrx::ui::kMouseWheelDown), nullptr);
   EXPECT_FALSE(strip.Update(0.1f));
