@@ -149,6 +149,76 @@ TEST_F(MixerTest, StoppedEngineRunsNoPassesAndCallsNothing) {
   EXPECT_EQ(engineLog.Count("pass-end"), 10u);
 }
 
+// Streams the way the external ports do: each buffer end hands the next buffer over from the
+// callback, and a thread of its own asks for the voice's state meanwhile, which it gets only if
+// the stand-in holds no lock while calling back.
+class Refiller final : public CallbackLog {
+ public:
+  Refiller(SourceVoice** voice, const std::vector<float>* block) : voice_(voice), block_(block) {}
+  void OnBufferEnd(void* context) override {
+    CallbackLog::OnBufferEnd(context);
+    if (refills_ == 0) return;
+    --refills_;
+    const Buffer next = MixerTest::Whole(block_->data(), block_->size() * 4);
+    refused_ += Failed((*voice_)->SubmitSourceBuffer(&next)) ? 1 : 0;
+    plat::Event answered(true, false);
+    plat::Thread asker;
+    asker.Start([&] {
+      VoiceState state;
+      (*voice_)->GetState(&state);
+      answered.Set();
+    });
+    unanswered_ += answered.WaitFor(10000) ? 0 : 1;
+    asker.Join();
+  }
+
+  int refills_ = 3;
+  int refused_ = 0;
+  int unanswered_ = 0;
+
+ private:
+  SourceVoice** voice_;
+  const std::vector<float>* block_;
+};
+
+TEST_F(MixerTest, CallbacksMayCallBackIntoTheStandIn) {
+  const std::vector<float> block(480, 0.5f);
+  SourceVoice* voice = nullptr;
+  Refiller refiller(&voice, &block);
+  voice = FloatSource(1, &refiller);
+  ASSERT_EQ(Submit(voice, Whole(block.data(), block.size() * 4)), kOk);
+  voice->Start();
+  engine_->StepPasses(6);
+  EXPECT_EQ(refiller.refused_, 0);
+  EXPECT_EQ(refiller.unanswered_, 0);
+  // Four blocks back to back, then the queue ran dry.
+  EXPECT_EQ(State(voice).samplesPlayed, 1920u);
+  EXPECT_EQ(refiller.Count("end:null"), 4u);
+}
+
+// Ends its voice from the voice's own buffer end; what the pass had still to say about the
+// voice is not said.
+class SelfDestroyer final : public CallbackLog {
+ public:
+  void OnBufferEnd(void* context) override {
+    CallbackLog::OnBufferEnd(context);
+    if (voice != nullptr) voice->DestroyVoice();
+    voice = nullptr;
+  }
+  SourceVoice* voice = nullptr;
+};
+
+TEST_F(MixerTest, VoiceEndedFromItsOwnCallbackHearsNothingMore) {
+  SelfDestroyer log;
+  log.voice = FloatSource(1, &log);
+  const std::vector<float> block(240, 0.5f);
+  Submit(log.voice, Whole(block.data(), block.size() * 4, kFirst, kEndOfStream));
+  log.voice->Start();
+  engine_->StepPasses(2);
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"start:first", "end:first"}));
+  EXPECT_EQ(log.voice, nullptr);
+}
+
 TEST_F(MixerTest, DeferredCallsWaitForTheirCommit) {
   SourceVoice* first = FloatSource(1);
   SourceVoice* second = FloatSource(1);
