@@ -94,7 +94,8 @@ TEST_F(MixerTest, CreateSourceVoiceAcceptsPcmAndFloatOnly) {
     Guid subFormat;
     Result expected;
   };
-  const Guid atrac = {0x47E142D2, 0x36BA, 0x4D8D, {0x88, 0xFC, 0x61, 0x65, 0x4F, 0x8C, 0x83, 0x6C}};
+  // A compressed sub-format, as an encoded stream's header would carry.
+  const Guid compressed = {0x12345678, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
   const Case cases[] = {
       {"pcm 8", kFormatPcm, 8, 0, {}, kOk},
       {"pcm 16", kFormatPcm, 16, 0, {}, kOk},
@@ -105,7 +106,7 @@ TEST_F(MixerTest, CreateSourceVoiceAcceptsPcmAndFloatOnly) {
       {"float 64", kFormatFloat, 64, 0, {}, kErrorInvalidArg},
       {"extensible pcm", kFormatExtensible, 16, 22, kSubFormatPcm, kOk},
       {"extensible float", kFormatExtensible, 32, 22, kSubFormatFloat, kOk},
-      {"extensible other", kFormatExtensible, 16, 22, atrac, kErrorInvalidArg},
+      {"extensible compressed", kFormatExtensible, 16, 22, compressed, kErrorInvalidArg},
       {"extensible short header", kFormatExtensible, 16, 0, kSubFormatPcm, kErrorInvalidArg},
       {"tag 0", 0, 16, 0, {}, kErrorInvalidArg},
       {"adpcm", 2, 4, 0, {}, kErrorInvalidArg},
