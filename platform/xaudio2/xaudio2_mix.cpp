@@ -12,6 +12,8 @@ namespace plat::xaudio2 {
 
 namespace {
 
+constexpr int kPhaseBits = 34;
+
 int Rank(const Voice* voice) {
   switch (voice->GetKind()) {
     case VoiceKind::Source:
@@ -70,10 +72,14 @@ void Engine::RenderSource(SourceVoice* voice) {
   std::fill(voice->mix_.begin(), voice->mix_.end(), 0.0f);
   if (!voice->started_) return;
   const uint32_t channels = voice->channels_;
-  const double step =
-      static_cast<double>(voice->ratio_) * voice->format_.format.samplesPerSecond / mastering_->sampleRate_;
-  // Each output frame holds the source frame under the read position; the position then moves
-  // on by the step, whole frames leaving the fraction behind for the next frame.
+  // The read position moves by ratio x source rate / device rate frames per output frame, in
+  // exact fixed point: a ratio (at least 2^-10, 24 significant bits) times 2^34 is a whole
+  // number, so the step is a fraction of two integers and no rounding builds up over hours.
+  const uint64_t denominator = static_cast<uint64_t>(mastering_->sampleRate_) << kPhaseBits;
+  const uint64_t numerator = static_cast<uint64_t>(voice->format_.format.samplesPerSecond) *
+                             static_cast<uint64_t>(std::ldexp(static_cast<double>(voice->ratio_), kPhaseBits));
+  // Each output frame holds the source frame under the read position; whole frames passed
+  // leave the fraction behind for the next frame.
   for (uint32_t frame = 0; frame < quantum_ && voice->count_ != 0; ++frame) {
     SourceVoice::Queued& queued = voice->Front();
     if (!queued.begun) {
@@ -81,10 +87,10 @@ void Engine::RenderSource(SourceVoice* voice) {
       Notify(NoticeKind::BufferStart, voice->callback_, voice->serial_, queued.buffer.context);
     }
     DecodeFrame(voice, queued, voice->mix_.data() + static_cast<size_t>(frame) * channels);
-    voice->position_ += step;
-    const double whole = std::floor(voice->position_);
-    voice->position_ -= whole;
-    AdvanceSource(voice, static_cast<uint64_t>(whole));
+    voice->phase_ += numerator;
+    const uint64_t whole = voice->phase_ / denominator;
+    voice->phase_ -= whole * denominator;
+    AdvanceSource(voice, whole);
   }
 }
 

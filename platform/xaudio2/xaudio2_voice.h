@@ -139,7 +139,7 @@ class SourceVoice final : public Voice {
   uint32_t head_ = 0;
   uint32_t count_ = 0;
   uint64_t samplesPlayed_ = 0;
-  double position_ = 0.0;  // the fraction of a frame the read position is past its cursor
+  uint64_t phase_ = 0;  // how far the read position is past its cursor, in 1 / (device rate x 2^34) frames
 };
 
 class SubmixVoice final : public Voice {

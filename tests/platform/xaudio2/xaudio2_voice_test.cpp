@@ -168,8 +168,9 @@ TEST_F(MixerTest, IntegerSamplesComeOutAsTheirFloatValues) {
 TEST_F(MixerTest, LoopsCountInSamplesPlayedAndCallBackAtEachLoopEnd) {
   CallbackLog log;
   SourceVoice* voice = FloatSource(1, &log);
-  const std::vector<float> samples(960, 0.5f);
-  // Frames 0-960, looping 480-960 twice more: 960 + 2 x 480 frames in all.
+  const std::vector<float> samples(900, 0.5f);
+  // Frames 0-900, then 480-900 twice more: 900 + 2 x 420 = 1740 frames; the next buffer takes
+  // over within the fourth pass.
   Buffer looped = Whole(samples.data(), samples.size() * 4, kLooped, kEndOfStream);
   looped.loopBegin = 480;
   looped.loopCount = 2;
@@ -180,9 +181,14 @@ TEST_F(MixerTest, LoopsCountInSamplesPlayedAndCallBackAtEachLoopEnd) {
 
   engine_->StepPasses(4);
   EXPECT_EQ(State(voice).samplesPlayed, 1920u);
+  EXPECT_EQ(State(voice).buffersQueued, 1u);
   EXPECT_EQ(State(voice).currentBufferContext, kSecond);
+  const std::vector<float> output = Environment::Get().GetOutput();
+  ASSERT_EQ(output.size(), 4u * 960u);
+  EXPECT_FLOAT_EQ(output[2 * 1739], 0.5f);
+  EXPECT_FLOAT_EQ(output[2 * 1740], 0.25f);
   engine_->StepPasses(1);
-  EXPECT_EQ(State(voice).samplesPlayed, 2160u);
+  EXPECT_EQ(State(voice).samplesPlayed, 1980u);
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"start:looped", "loop:looped", "loop:looped", "end:looped",
                                                     "stream-end", "start:second", "end:second"}));
 
@@ -190,10 +196,10 @@ TEST_F(MixerTest, LoopsCountInSamplesPlayedAndCallBackAtEachLoopEnd) {
   voice->Stop();
   ASSERT_EQ(Submit(voice, Whole(next.data(), next.size() * 4)), kOk);
   engine_->StepPasses(3);
-  EXPECT_EQ(State(voice).samplesPlayed, 2160u);
+  EXPECT_EQ(State(voice).samplesPlayed, 1980u);
   voice->Start();
   engine_->StepPasses(1);
-  EXPECT_EQ(State(voice).samplesPlayed, 2400u);
+  EXPECT_EQ(State(voice).samplesPlayed, 2220u);
 }
 
 TEST_F(MixerTest, ConsumptionFollowsRatioAndSourceRate) {
@@ -203,7 +209,8 @@ TEST_F(MixerTest, ConsumptionFollowsRatioAndSourceRate) {
     uint64_t perTenPasses;
   };
   for (const Case& c : {Case{1.0f, 48000, 4800}, Case{2.0f, 48000, 9600}, Case{1.0f, 24000, 2400},
-                        Case{0.75f, 16000, 1200}, Case{8.0f, 48000, 19200}}) {
+                        Case{1.0f, 44100, 4410}, Case{0.5f, 44100, 2205}, Case{1.1f, 22050, 2425},
+                        Case{8.0f, 48000, 19200}}) {
     SourceVoice* voice = FloatSource(1, nullptr, c.rate);
     const std::vector<float> samples(48000, 0.5f);
     ASSERT_EQ(Submit(voice, Whole(samples.data(), samples.size() * 4)), kOk);
