@@ -32,6 +32,7 @@
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "ui/ui_fade_manager.h"
+#include "ui/ui_icon_data_finder.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
@@ -453,6 +454,14 @@ bool Application::CreateManagers() {
       },
   };
   ui::InstallListInputLink(&listInput);
+  // The pictures of texts show the keys and buttons bound to actions.
+  static const ui::ButtonIconLink buttonIcons = {
+      .buttonIcon = [](int32_t placeholder, int32_t mode) -> int32_t {
+        const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+        return app != nullptr ? app->GetButtonIcon(placeholder, nullptr, mode, true) : 0;
+      },
+  };
+  ui::InstallButtonIconLink(&buttonIcons);
   if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
   if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
   if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;
