@@ -432,8 +432,8 @@ bool Application::CreateManagers() {
   // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
+  // The framework UI is configured in the load state, on the language's text table.
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
-  ui::Manager::GetInstance()->ConfigureFramework();
   // The game UI's dialogs read the player's actions through the application.
   ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
