@@ -1,7 +1,8 @@
-// The game's UI manager: the owner of the game's windows (messages, popups, subtitles, menus).
-// This is the part the application shell and the events ask: the message window state, the queue
-// of notices the system log shows, the script-waiting flag and the full-screen movie display; the
-// windows come with the game UI.
+// The game's UI manager: configures the UI framework for the game and owns the game's windows
+// (messages, popups, subtitles, menus) and HUD widgets, which it makes at start-up, clears on a
+// field change, rebuilds after a language switch and deletes at shut-down. The application shell
+// and the events ask it for the message window state, the queue of notices the system log shows,
+// the message-wait flag and the full-screen movie display.
 #pragma once
 
 #include <atomic>
