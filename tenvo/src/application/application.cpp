@@ -32,6 +32,7 @@
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "ui/ui_fade_manager.h"
+#include "ui/ui_icon_data_finder.h"
 #include "activevoice/activevoice_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
@@ -431,8 +432,8 @@ bool Application::CreateManagers() {
   // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
+  // The framework UI is configured in the load state, on the language's text table.
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
-  ui::Manager::GetInstance()->ConfigureFramework();
   // The game UI's dialogs read the player's actions through the application.
   ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
@@ -453,6 +454,14 @@ bool Application::CreateManagers() {
       },
   };
   ui::InstallListInputLink(&listInput);
+  // The pictures of texts show the keys and buttons bound to actions.
+  static const ui::ButtonIconLink buttonIcons = {
+      .buttonIcon = [](int32_t placeholder, int32_t mode) -> int32_t {
+        const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
+        return app != nullptr ? app->GetButtonIcon(placeholder, nullptr, mode, true) : 0;
+      },
+  };
+  ui::InstallButtonIconLink(&buttonIcons);
   if (!Created("tenvo::NowLoading", Publish(new (std::nothrow) NowLoading()))) return false;
   if (!Created("tenvo::FadeManager", Publish(new (std::nothrow) FadeManager()))) return false;
   if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;

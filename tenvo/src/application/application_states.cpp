@@ -149,6 +149,7 @@ void Application::StateLoad(Application* self, float dt) {
       return;
     }
     Called("tenvo::datatable::Manager::Initialize");
+    if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ConfigureFramework();
     if (NowLoading* loading = NowLoading::GetInstance()) loading->Initialize();
     if (FadeManager* fades = FadeManager::GetInstance()) fades->Initialize();
     if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->movieFolder = "movie";
@@ -312,6 +313,12 @@ void Application::FinishLoading() {
       return;
     }
     speedUpIndicator->Initialize(GetActionInputs);
+  }
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) {
+    gameUi->Initialize();
+    if (const savedata::Manager* save = savedata::Manager::GetInstance()) {
+      gameUi->ApplyMessageOptions(save->GetSystemData().GetSettings());
+    }
   }
   stateMachine.ChangeState(kStateInitGame);
 }

@@ -1,7 +1,9 @@
 #include "shell/shell_button_icons.h"
 
 #include "core/input/input.h"
+#include "core/input/input_joypad_device.h"
 #include "core/input/input_keyboard_device.h"
+#include "core/input/input_pad_config.h"
 
 namespace tenvo::input {
 namespace {
@@ -104,6 +106,13 @@ int32_t LayoutKeyGlyph(int32_t code) {
     if (input != nullptr && input->keyboard != nullptr) code = input->keyboard->GetLayoutKeyCode(code);
   }
   return KeyGlyphOfCode(code);
+}
+
+int32_t KeyOfPadInput(int32_t padCode) {
+  const vrx::Input* input = vrx::Input::GetInstance();
+  if (input == nullptr || input->pad == nullptr || input->pad->profile == nullptr) return -1;
+  const int32_t entry = vrx::PadConfig::FindEntryForCode(padCode);
+  return entry >= 0 ? input->pad->profile->entries[entry].keyboardKey : -1;
 }
 
 int32_t BasicActionOfPlaceholder(int32_t placeholder) {

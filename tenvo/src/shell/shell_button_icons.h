@@ -25,6 +25,10 @@ int32_t KeyGlyphOfCode(int32_t code);
 // the mouse buttons (1-6, 256-258) and the wheel (289-292) go through the keyboard device first.
 int32_t LayoutKeyGlyph(int32_t code);
 
+// The key code of the keyboard key that drives a pad input (259-276, 281-288) in the profile of
+// the pad device; -1 without a pad device or for an input its profile has no entry for.
+int32_t KeyOfPadInput(int32_t padCode);
+
 // Placeholders 900-919: the basic action (0-19), 20 confirm, 21 cancel; -1 for 909-912 and any
 // other id.
 int32_t BasicActionOfPlaceholder(int32_t placeholder);

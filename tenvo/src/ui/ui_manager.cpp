@@ -127,52 +127,11 @@ const Manager::ResidentLayout Manager::kResidentLayouts[kResidentLayoutCount] = 
     {"layout/message_auto.lay", 95},
 };
 
-Manager::~Manager() {
-  Finalize();
-  for (CharaIcon* icon : charaIcons_) delete icon;
-  charaIcons_.Clear();
-  LinkCharaMarkers(false);
-  vrx::ui::Manager* framework = vrx::ui::Manager::GetInstance();
-  for (uint64_t slot = 0; framework != nullptr && slot < iconTextures_.GetCount() && slot < 2; ++slot) {
-    framework->SetIconSlot(static_cast<int32_t>(slot), nullptr, 0.0f);
-  }
-  if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) {
-    for (vrx::Texture* texture : iconTextures_) {
-      if (texture != nullptr) cache->Release(texture);
-    }
-  }
-  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && frameworkConfigured_) ui->Finalize();
-}
-
-void Manager::ConfigureFramework() {
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  if (ui == nullptr || frameworkConfigured_) return;
-  vrx::ui::ManagerConfig config;
-  for (const char* name : kUiShaderNames) config.shaderNames.Add(name);
-  config.defaultLayerCapacity = 2000;
-  config.referenceSize = 27;
-  config.defaultShadowOffset[0] = 2.0f;
-  config.defaultShadowOffset[1] = 2.0f;
-  config.defaultShadowOffset[2] = 0.0f;
-  config.defaultRubyOffset = -12.0f;
-  config.rubyLetterSize = 18;
-  config.iconScale = 1.3333334f;
-  config.monoSpaceCellWidth = 48;
-  config.outlineShaderIndex = kUiShaderBold;
-  config.depthFadeOutlineShaderIndex = kUiShaderBoldDepthAlpha;
-  ui->Initialize(config);
-  frameworkConfigured_ = true;
-}
-
 void Manager::LoadResources() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (ui == nullptr) return;
   ui->AddPresetLayout("layout/preset_number.lay");
-  PreloadLayouts(iconTextures_);
-  for (uint64_t slot = 0; slot < iconTextures_.GetCount() && slot < 2; ++slot) {
-    ui->SetIconSlot(static_cast<int32_t>(slot), iconTextures_[slot], kIconCellSize);
-  }
-  residentLayoutsLoaded_.store(1);
+  RegisterResidentResources();
 }
 
 void Manager::PreloadLayouts(vrx::Array<vrx::Texture*>& textures) {
@@ -188,19 +147,6 @@ bool Manager::IsResidentLayoutId(int32_t id) {
     if (row.id == id) return true;
   }
   return false;
-}
-
-void Manager::Finalize() {
-  DestroyStaging();
-  itemGetDialog_.reset();
-  for (Popup* popup : popups_) delete popup;
-  popups_.Clear();
-  delete message_;
-  message_ = nullptr;
-  delete subtitle_;
-  subtitle_ = nullptr;
-  delete effectMessage_;
-  effectMessage_ = nullptr;
 }
 
 void Manager::UpdateTextWindows(float dt) {

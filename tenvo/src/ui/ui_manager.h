@@ -1,7 +1,8 @@
-// The game's UI manager: the owner of the game's windows (messages, popups, subtitles, menus).
-// This is the part the application shell and the events ask: the message window state, the queue
-// of notices the system log shows, the script-waiting flag and the full-screen movie display; the
-// windows come with the game UI.
+// The game's UI manager: configures the UI framework for the game and owns the game's windows
+// (messages, popups, subtitles, menus) and HUD widgets, which it makes at start-up, clears on a
+// field change, rebuilds after a language switch and deletes at shut-down. The application shell
+// and the events ask it for the message window state, the queue of notices the system log shows,
+// the message-wait flag and the full-screen movie display.
 #pragma once
 
 #include <atomic>
@@ -19,8 +20,11 @@
 #include "ui/ui_talk_guide.h"
 
 namespace vrx::ui {
+class Item;
+class Layout;
+class Manager;
 class Sprite;
-}
+}  // namespace vrx::ui
 
 namespace tenvo::chara {
 class Actor;
@@ -34,12 +38,14 @@ namespace tenvo::ui {
 
 class CharaIcon;
 class EffectMessage;
+class IconDataFinder;
 class ListMenuBase;
 class Menu;
 class PortraitManager;
 class Message;
 class Popup;
 class Subtitle;
+class TextTagParser;
 
 // The game's UI shader pairs; their order gives the shader indices items use.
 inline constexpr const char* kUiShaderNames[] = {"ui_basic",        "ui_depth_alpha", "ui_basic_mono",
@@ -58,14 +64,90 @@ class Manager : public vrx::Singleton<Manager> {
   Manager& operator=(const Manager&) = delete;
 
   // Configures the framework UI once with the game's values: its six UI shader pairs, 2000
-  // meshes on the default layer and the game's text defaults. The destructor ends the framework
-  // UI when this configured it.
+  // meshes on the default layer, the game's text defaults on the current language's text table
+  // (fixed pitch for language 0 or without save data), the game's render layers, the separator
+  // and emphasis marks, the ten colour presets, the middle font sizes, 28 letters a second, and
+  // the game's tag parser and icon finder. The destructor ends the framework UI when this
+  // configured it.
   void ConfigureFramework();
 
-  // Deletes every widget the game UI holds: the staging widgets, the choice menus, the portraits,
-  // the item-get dialog, the popups and the text windows. Shut-down runs it before the field
-  // map, the scripts and the tables the widgets read go; the manager stays usable.
+  // Deletes every widget the game UI holds, in the order they were made, and releases the
+  // screen bars; the resident layouts, the parser and the finder stay. Shut-down runs it before
+  // the field map, the scripts and the tables the widgets read go; the manager stays usable.
   void Finalize();
+
+  // ---- Set-up, reset and language reload (ui_manager_setup.cpp) ----
+  // Creates the HUD widgets in their order: the subtitle and the message window, the message-auto
+  // indicator (layout 95), the portraits, the effect message, the system log, the entry-name
+  // marker (layout 13, hidden) and the four black screen bars (alpha 0, on layer 95). Widgets
+  // that exist already are kept.
+  void Initialize();
+  // A field change: popups, menus, markers and every on-demand widget go, the text windows and
+  // the talk guide are reset, the message-wait flag and the script auto mode clear. The system
+  // log, the message-auto indicator and the screen bars stay.
+  void Reset();
+  // Around a language switch: true runs Finalize and lets the resident layouts and icon textures
+  // go; false takes the new language's text table and marks, registers the resident layouts and
+  // icon textures again, runs Initialize and fades the screen bars in over 0.2 s.
+  void ReloadForLanguage(bool release);
+
+  // ---- Message options (ui_manager_options.cpp) ----
+  // Places of the options in the system settings block.
+  static constexpr uint32_t kSettingTextSize = 44;
+  static constexpr uint32_t kSettingMessageSpeed = 70;
+  static constexpr uint32_t kSettingAutoSpeed = 72;
+  // The font-size presets of the text-size option, the letter speed scale of the message speed
+  // and the automatic-advance unit of the auto speed, from the system settings block; nothing
+  // for null.
+  void ApplyMessageOptions(const uint8_t* settings);
+  // The ten font-size presets of a text-size option: 0 small, 2 large, any other the middle.
+  static const int32_t* GetFontSizePresets(uint8_t textSize);
+  // Message speed 0-10: 0.5 .. 1 .. 9; 10 shows a page at once.
+  static float GetLetterSpeedScale(uint8_t speed);
+  // Auto speed 0-10: 3 .. 1 .. 0.25.
+  static float GetAutoAdvanceUnit(uint8_t speed);
+
+  // The colours the phone's copies take.
+  struct MonoTone {
+    float color[3] = {1.0f, 0.91f, 0.8f};
+    float specular[3] = {0.0f, 0.0f, 0.0f};
+    float alpha = 0.65f;
+  };
+  // The indicator of the automatic message mode (layout 95) and the option state its "in" clip
+  // last showed.
+  struct MessageAutoIndicator {
+    vrx::ui::Layout* layout = nullptr;
+    bool autoShown = false;
+  };
+  // The name over the nearest event box (layout 13).
+  struct EntryNameMarker {
+    vrx::ui::Layout* layout = nullptr;
+    vrx::ui::Item* name = nullptr;  // in the layout
+    const void* target = nullptr;   // not owned
+    int32_t state = 0;
+  };
+  static constexpr int32_t kScreenBarCount = 4;
+  static constexpr int32_t kScreenBarLayer = 95;
+  static constexpr float kScreenBarDepthOffset = 300.0f;
+
+  // The automatic advance of the message windows waits in this unit (seconds).
+  float autoAdvanceUnit = 1.0f;
+  // Set by a message command: the windows advance on their own and refuse to hide.
+  uint8_t scriptAutoMode = 0;
+  // Some menu took the hide-message request this frame.
+  uint8_t menuHide = 0;
+  // The message-log state the update applied last.
+  uint8_t messageLogState = 0;
+  // The hide-UI input has faded the HUD layouts out.
+  uint8_t uiHidden = 0;
+  MonoTone monoTone;
+  // Owned; null while not made.
+  MessageAutoIndicator* messageAuto = nullptr;
+  EntryNameMarker* entryName = nullptr;
+  vrx::ui::Layout* screenBars = nullptr;
+  // The game's parsers, also the framework's; null before ConfigureFramework.
+  TextTagParser* GetTextTagParser() const { return textTagParser_; }
+  IconDataFinder* GetIconDataFinder() const { return iconDataFinder_; }
 
   // The layouts every screen of the game instantiates by id, in registration order.
   struct ResidentLayout {
@@ -118,6 +200,7 @@ class Manager : public vrx::Singleton<Manager> {
   // window is open and not closing.
   bool IsMessageBusy() const;
   // Where popups open (x, y, z; -1, -1, 0 places them by their speaker); copied in at opening.
+  // Reset leaves (-1, -1, 1).
   float popupPosition[3] = {-1.0f, -1.0f, 0.0f};
   // While set the player can neither advance a message nor toggle the automatic mode, and the
   // automatic mode does not advance.
@@ -151,7 +234,8 @@ class Manager : public vrx::Singleton<Manager> {
   bool TakeNotice(Notice* notice);
   uint32_t GetNoticeCount() const { return systemLog != nullptr ? systemLog->GetCount() : 0; }
 
-  // Set while a script waits for messages; events read and clear it.
+  // The message-wait flag: set while a script waits for messages; events read and clear it, and
+  // so does Reset.
   uint8_t scriptWaiting = 0;
   // The choice menus a script opened, by slot; null when the slot is empty. The UI deletes a menu
   // once it has finished.
@@ -256,6 +340,21 @@ class Manager : public vrx::Singleton<Manager> {
 
  private:
   void UpdateTextWindows(float dt);
+  // ---- ui_manager_setup.cpp ----
+  // The separator and emphasis marks of the framework from its text table by their key hashes.
+  static void ResolveMarkTexts(vrx::ui::Manager* ui);
+  // Fixed pitch by default: without save data or for text language 0.
+  static int32_t DefaultFixedPitch();
+  // The resident layouts and icon textures into the framework, and out of it again.
+  void RegisterResidentResources();
+  void ReleaseResidentResources();
+  void CreateScreenBars();
+  // Every marker is deleted; with `detach` it first leaves its chara and look point.
+  void DeleteCharaIcons(bool detach);
+  void DeletePopups();
+  void DeleteMenus();
+  // The widgets other subsystems open on demand, as Reset and Finalize let them go.
+  void DeleteOnDemandWidgets();
   // Installs (or removes) the chara's and the look points' links to the markers (and the talk
   // guide) of the published manager.
   static void LinkCharaMarkers(bool install);
@@ -271,6 +370,8 @@ class Manager : public vrx::Singleton<Manager> {
   EffectMessage* effectMessage_ = nullptr;
   vrx::Array<Popup*> popups_;
   vrx::Array<CharaIcon*> charaIcons_;
+  TextTagParser* textTagParser_ = nullptr;    // owned
+  IconDataFinder* iconDataFinder_ = nullptr;  // owned
 };
 
 }  // namespace tenvo::ui

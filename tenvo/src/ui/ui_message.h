@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/vrx_string.h"
+#include "ui/ui_text_tag_parser.h"
 
 namespace vrx::script {
 class Script;
@@ -35,7 +36,8 @@ struct WindowState {
 
 inline constexpr uint32_t kNoSpeaker = 0xFFFF;
 
-class MessageBase {
+// Each window parses the game tags of its own text, so the hooks land in the window showing it.
+class MessageBase : public TextTagParser {
  public:
   // Option bits every window reads.
   static constexpr uint32_t kOptionNoLetterSound = 0x2;
@@ -73,7 +75,16 @@ class MessageBase {
   uint32_t GetTextColor() const { return textColor_; }
   int32_t GetVoiceHandle() const { return voiceHandle_; }
 
+  // An emotion tag of the text becomes the pending emotion marker, shown with the page.
+  void SetEmotion(int32_t id, int32_t flags) override {
+    pendingEmotion = id;
+    pendingEmotionFlags = flags;
+  }
+
   uint32_t options = 0;
+  // -1: none.
+  int32_t pendingEmotion = -1;
+  int32_t pendingEmotionFlags = 0;
 
  protected:
   void SetSpeaker(const chara::Actor* speaker);

@@ -206,13 +206,14 @@ TEST_F(GameUiManagerTest, TheFrameworkUiIsConfiguredOnceWithTheGamesValues) {
   EXPECT_EQ(text.outlineShaderIndex, 4);
   EXPECT_EQ(text.depthFadeOutlineShaderIndex, 5);
   EXPECT_EQ(ui_->GetFontSizePreset(9), 67);
-  ASSERT_EQ(ui_->GetRenderLayers().GetCount(), 1u);
+  // The default layer, the game's twelve and the sixteen off-screen ones.
+  ASSERT_EQ(ui_->GetRenderLayers().GetCount(), 29u);
   EXPECT_STREQ(ui_->GetRenderLayers()[0].name.CStr(), "default");
   // A second call changes nothing.
   ui_->SetFontSizePreset(9, 1);
   gameUi_.ConfigureFramework();
   EXPECT_EQ(ui_->GetFontSizePreset(9), 1);
-  EXPECT_EQ(ui_->GetRenderLayers().GetCount(), 1u);
+  EXPECT_EQ(ui_->GetRenderLayers().GetCount(), 29u);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ struct ItemFactoryEntry {
 
 // The text defaults the text items read, which the game configures once.
 struct TextDefaults {
-  datatable::TextTable* textTable = nullptr;  // where text items look their keys up
+  const datatable::TextTable* textTable = nullptr;  // where text items look their keys up
   int32_t referenceSize = 48;      // base of the font-size presets
   float defaultShadowOffset[3] = {1.0f, 1.0f, 1.0f};
   float defaultRubyOffset = -7.0f;
