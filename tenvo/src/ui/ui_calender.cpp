@@ -288,7 +288,7 @@ void Calender::StateFadeOut(Calender* self, float) {
 
 void Calender::StateRelease(Calender* self, float) {
   self->ReleaseResources();
-  self->stateMachine_.Reset(kStateDone);
+  self->stateMachine_.ChangeState(kStateDone);
 }
 
 void Calender::StateDone(Calender*, float) {}

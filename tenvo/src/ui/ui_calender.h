@@ -78,6 +78,9 @@ class Calender {
   // One frame of the state machine, then dt is added to the time spent in the state.
   void Update(float dt);
   int32_t GetState() const { return stateMachine_.GetCurrentState(); }
+  // Asks for the release state on the next update (the UI manager's reset).
+  void RequestRelease() { stateMachine_.ChangeState(kStateRelease); }
+  int32_t GetRequestedState() const { return stateMachine_.GetRequestedState(); }
   // The layout is released: the owner deletes the calendar.
   bool IsClosed() const { return GetState() == kStateRelease || GetState() == kStateDone; }
 

@@ -354,7 +354,7 @@ class Manager : public vrx::Singleton<Manager> {
   void DeletePopups();
   void DeleteMenus();
   // The widgets other subsystems open on demand, as Reset and Finalize let them go.
-  void DeleteOnDemandWidgets();
+  void DeleteOnDemandWidgets(bool finalizing);
   // Installs (or removes) the chara's and the look points' links to the markers (and the talk
   // guide) of the published manager.
   static void LinkCharaMarkers(bool install);

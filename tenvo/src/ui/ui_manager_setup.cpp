@@ -274,11 +274,16 @@ void Manager::DeleteCharaIcons(bool detach) {
   charaIcons_.Clear();
 }
 
-void Manager::DeleteOnDemandWidgets() {
+void Manager::DeleteOnDemandWidgets(bool finalizing) {
   for (NameVisual* visual : nameVisuals) delete visual;
   nameVisuals.Clear();
-  // The calendar's own closing state comes with the calendar widget; until then it goes at once.
-  DeleteWidget(calender);
+  // On a reset the calendar releases itself in its own state, and the next update deletes it, so
+  // a script waiting on it sees it end the usual way.
+  if (finalizing) {
+    DeleteWidget(calender);
+  } else if (calender != nullptr) {
+    calender->RequestRelease();
+  }
   DeleteWidget(cinemaFrame);
   itemGetDialog_.reset();
   if (closeIcon != nullptr) ReleaseAcquiredLayout(closeIcon->layout);
@@ -307,7 +312,7 @@ void Manager::Reset() {
   DeleteCharaIcons(true);
   talkGuide.Hide(0.0f);
   if (effectMessage_ != nullptr && !effectMessage_->IsIdle()) effectMessage_->ChangeState(EffectMessage::kStateFinished);
-  DeleteOnDemandWidgets();
+  DeleteOnDemandWidgets(false);
   if (portraits != nullptr) {
     for (uint32_t id = 0; id < PortraitManager::kCount; ++id) {
       if (portraits->Get(id) != nullptr) portraits->Remove(id);
@@ -335,7 +340,7 @@ void Manager::Finalize() {
   DeleteWidget(systemLog);
   DeleteWidget(portraits);
   DeleteWidget(effectMessage_);
-  DeleteOnDemandWidgets();
+  DeleteOnDemandWidgets(true);
   if (entryName != nullptr) ReleaseOwnedLayout(entryName->layout);
   DeleteWidget(entryName);
   ReleaseOwnedLayout(screenBars);

@@ -254,7 +254,9 @@ TEST_F(GameUiSetupTest, ResetClearsTheFieldsWidgetsAndKeepsTheLogIndicatorAndScr
   EXPECT_EQ(gameUi_.GetCharaIcons().GetCount(), 0u);
   EXPECT_EQ(point.marker, nullptr);
   EXPECT_EQ(gameUi_.nameVisuals.GetCount(), 0u);
-  EXPECT_EQ(gameUi_.calender, nullptr);
+  // The calendar releases itself in its own state and goes with the next update.
+  ASSERT_NE(gameUi_.calender, nullptr);
+  EXPECT_EQ(gameUi_.calender->GetRequestedState(), tenvo::ui::Calender::kStateRelease);
   EXPECT_EQ(gameUi_.helpWindow, nullptr);
   EXPECT_EQ(gameUi_.timeLimit, nullptr);
   EXPECT_EQ(gameUi_.mapNameEffect, nullptr);
@@ -270,6 +272,8 @@ TEST_F(GameUiSetupTest, ResetClearsTheFieldsWidgetsAndKeepsTheLogIndicatorAndScr
   EXPECT_EQ(gameUi_.systemLog, log);
   EXPECT_EQ(gameUi_.screenBars, bars);
   EXPECT_NE(gameUi_.messageAuto, nullptr);
+  gameUi_.UpdateStaging(1.0f / 60.0f);
+  EXPECT_EQ(gameUi_.calender, nullptr);
 }
 
 TEST_F(GameUiSetupTest, FinalizeAndResetRunTwiceAndInAnyOrder) {
