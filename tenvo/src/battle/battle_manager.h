@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 
+#include "battle/battle_flow_link.h"
 #include "battle/battle_hud_slot.h"
 #include "battle/battle_target_cursor.h"
 #include "battle/battle_turn_area.h"
@@ -317,6 +318,8 @@ class Manager : public vrx::Singleton<Manager> {
   HudSlot hudSlots[kHudSlotCount];
   // Grows by one whenever a chara begins an action; damage records and summons are stamped with it.
   int32_t actionCount = 0;
+  // The battle's frame, handed over to the battle flow (its charas, while a battle runs).
+  void Update(float dt) { FlowUpdate(*this, dt); }
   // Whether the chara is in the battle list or the standby list.
   bool IsCharaListed(const Chara* chara) const;
   // The battle chara of an actor, made (Chara::Initialize with `flags`) and listed when the actor

@@ -8,6 +8,12 @@ namespace {
 
 void Finalize(Manager& manager) { manager.RemoveAllCharas(); }
 
+// Waits on the battle flow's states: for now the frame runs the listed charas while a battle runs.
+void Update(Manager& manager, float dt) {
+  if (manager.running == 0) return;
+  for (Chara* chara : manager.charas) chara->Update(dt);
+}
+
 void ActorReleased(Manager& manager, chara::Actor* actor) {
   for (Chara* chara : manager.charas) chara->OnCharaRemoved(nullptr, actor);
   for (Chara* chara : manager.standbyCharas) chara->OnCharaRemoved(nullptr, actor);
@@ -27,6 +33,7 @@ CharaInfo Info(const Chara* chara) {
 FlowLink MakeLink() {
   FlowLink link;
   link.finalize = &Finalize;
+  link.update = &Update;
   link.actorReleased = &ActorReleased;
   link.charaInfo = &Info;
   return link;

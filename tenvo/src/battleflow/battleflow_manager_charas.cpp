@@ -34,6 +34,7 @@ void Manager::RemoveChara(Chara* chara) {
     }
   }
   for (Chara* other : charas) other->OnCharaRemoved(chara, nullptr);
+  for (Chara* other : standbyCharas) other->OnCharaRemoved(chara, nullptr);
   delete chara;
 }
 

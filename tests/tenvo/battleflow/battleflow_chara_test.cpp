@@ -9,7 +9,9 @@
 #include "battle/battle_hud_slot.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_flow_link.h"
 #include "battleflow/battleflow_ai.h"
+#include "battleflow/battleflow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/manager/datatable_manager.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -290,6 +292,20 @@ TEST_F(BattleCharaTest, AnUnbuiltStateLogsOnceAndGoesIdle) {
   const size_t first = log.find(line);
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST_F(BattleCharaTest, TheManagersFrameRunsItsCharasOnlyWhileABattleRuns) {
+  LoadAiRows({"testfile"});
+  Chara* chara = MakeChara(1, "Ai0");
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+  chara->ai->states.ChangeState(tenvo::battle::BattleAI::kStateThink);
+  battles_.Update(0.1f);
+  EXPECT_NE(chara->ai->states.GetCurrentState(), tenvo::battle::BattleAI::kStateThink);
+  battles_.running = 1;
+  battles_.Update(0.1f);
+  EXPECT_EQ(chara->ai->states.GetCurrentState(), tenvo::battle::BattleAI::kStateThink);
+  battles_.running = 0;
+  tenvo::battle::InstallFlowLink(nullptr);
 }
 
 TEST_F(BattleCharaTest, TurnBattleReadyTakesTheHomePlaceAndClearsTheSBreakMarksWhenResumed) {
