@@ -357,10 +357,12 @@ void AddAssembledSeeds(const fs::path& folder, const fs::path& output, const cha
   }
 }
 
-// The script machine's seeds from scripts/, the chara's clip walk's from ani_clips/.
+// The script machine's seeds from scripts/, the chara's clip walk's from ani_clips/, the battle
+// AI's from ai_files/.
 void AddScriptSeeds(const fs::path& sources, const fs::path& output) {
   AddAssembledSeeds(sources / "scripts", output, "script_vm_fuzz");
   AddAssembledSeeds(sources / "ani_clips", output, "chara_ani_clips_fuzz");
+  AddAssembledSeeds(sources / "ai_files", output, "battle_ai_file_fuzz");
 }
 
 // Navigation blocks from one-line descriptions: <shape> <width> <depth> [cell=<size>] [damage=<name>].

@@ -382,7 +382,7 @@ void Probe(const Table& t, uint32_t holder) {
       const auto& costumes = As<dt::CostumeTable>(t);
       for (uint32_t i = 0; i < k0.count; ++i) {
         const auto chr = static_cast<uint16_t>(k0.values[i]);
-        gSink = gSink + (costumes.GetCurrentCostume(chr) != nullptr) +
+        gSink = gSink + (costumes.GetCurrentCostume(chr, k0.values[i] >> 8) != nullptr) +
                 (costumes.FindAttachItem(chr, static_cast<uint16_t>(k0.values[i] >> 16)) != nullptr);
         Touch(costumes.FindModelName(chr, "suit"));
         Touch(costumes.FindModelName(chr, ""));
@@ -456,7 +456,10 @@ void Probe(const Table& t, uint32_t holder) {
       if (const dt::GraphicsPresetTableData* preset = presets.GetDefaultPreset(&id)) {
         gSink = gSink + preset->settings[dt::GraphicsPresetTableData::kSettingCount - 1];
       }
-      gSink = gSink + static_cast<uint32_t>(presets.FindMatchingPreset());
+      if (const dt::GraphicsPresetTableData* first = presets.GetDefaultPreset(nullptr)) {
+        gSink = gSink + static_cast<uint32_t>(presets.FindMatchingPreset(first->settings));
+      }
+      gSink = gSink + static_cast<uint32_t>(presets.FindMatchingPreset(nullptr));
       break;
     }
     default:

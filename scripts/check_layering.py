@@ -14,6 +14,9 @@ Kinds:
   module-cycle             an include between two modules that reach each other (every such
                            include of every cycle is listed, so each place to cut is named)
   loose-game-file          a source file directly in tenvo/src/, outside every game module folder
+  battleflow-header        a header of tenvo/src/battleflow/ included outside it and the
+                           application (everything else reaches the battle charas through the
+                           battle manager and its flow link)
 
 Modules: each folder directly under vrx/src/core/, tenvo/src/ and platform/ (with its sub-folders,
 which are one module with it), each other folder directly under vrx/src/, each file group
@@ -38,6 +41,10 @@ INCLUDE_ROOTS = ("", "vrx/src", "tenvo/src")
 # Where the back ends are chosen: these may include any back-end header.
 COMPOSITION_ROOT_FILES = ("vrx/src/core/application.cpp", "vrx/src/core/main_win32.cpp")
 COMPOSITION_ROOT_FOLDERS = ("app/",)
+# The battle flow, and who besides itself may include its headers: the application, which
+# installs it.
+BATTLEFLOW_FOLDER = "tenvo/src/battleflow/"
+BATTLEFLOW_INCLUDERS = (BATTLEFLOW_FOLDER, "tenvo/src/application/", "app/")
 
 # Headers of the operating system that only platform/ may include (the C and C++ standard
 # libraries may be included anywhere). A name ending in '/' stands for every header under it.
@@ -185,6 +192,9 @@ class Checker:
             self.report(path, line, "backend-header",
                         f"the back-end header {shown} is included outside its module "
                         f"{target_module} and the composition root")
+        if target.startswith(BATTLEFLOW_FOLDER) and not path.startswith(BATTLEFLOW_INCLUDERS):
+            self.report(path, line, "battleflow-header",
+                        f"{shown} is included outside {BATTLEFLOW_FOLDER} and the application")
         if target_module != source_module:
             self.edges[(source_module, target_module)].append((path, line, shown))
 

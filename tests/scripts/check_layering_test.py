@@ -48,7 +48,12 @@ CLEAN_TREE = {
         '#include "core/input/steam/input_steam.h"\n',
     "vrx/src/core/main_win32.cpp": '#include "core/graphics/render_device_dx11.h"\n',
     "tenvo/src/battle/battle_manager.h": '#include "core/application.h"\n#include "platform/plat_thread.h"\n',
-    "tenvo/src/application/application.cpp": '#include "battle/battle_manager.h"\n',
+    "tenvo/src/application/application.cpp":
+        '#include "battle/battle_manager.h"\n#include "battleflow/battleflow_link.h"\n',
+    # The battle flow includes what it needs; the application installs it.
+    "tenvo/src/battleflow/battleflow_link.h": '#include "battle/battle_manager.h"\n',
+    "tenvo/src/battleflow/battleflow_chara.cpp":
+        '#include "battleflow/battleflow_link.h"\n#include "fieldmap/player/fieldmap_player.h"\n',
     # Sub-folders of a module are one module: includes between them in both directions are fine.
     "tenvo/src/fieldmap/manager/fieldmap_manager.h": '#include "fieldmap/player/fieldmap_player.h"\n',
     "tenvo/src/fieldmap/player/fieldmap_player.h": "#pragma once\n",
@@ -97,6 +102,11 @@ VIOLATIONS = [
      {"tenvo/src/battle/battle_hud.cpp":
          '#include "battle/battle_manager.h"\n#include "fieldmap/manager/fieldmap_manager.h"\n'},
      {("tenvo/src/battle/battle_hud.cpp", 2), ("tenvo/src/fieldmap/player/fieldmap_player.cpp", 2)}),
+    # Below the battle flow, a battle chara is reached through the manager and its flow link only.
+    ("battleflow-header",
+     {"tenvo/src/menu/menu_battle.cpp": '#include "battle/battle_manager.h"\n#include "battleflow/battleflow_link.h"\n',
+      "tenvo/src/ui/ui_gauge.cpp": '#include "battleflow/battleflow_link.h"\n'},
+     {("tenvo/src/menu/menu_battle.cpp", 2), ("tenvo/src/ui/ui_gauge.cpp", 1)}),
     ("loose-game-file",
      {"tenvo/src/hermite.h": "#pragma once\n", "tenvo/src/hermite.cpp": '#include "hermite.h"\n'},
      {("tenvo/src/hermite.h", 1), ("tenvo/src/hermite.cpp", 1)}),

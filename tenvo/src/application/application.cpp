@@ -6,7 +6,10 @@
 
 #include "achievement/achievement_manager.h"
 #include "shell/shell_async_loader.h"
+#include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
+#include "battleflow/battleflow_command_btl.h"
+#include "battleflow/battleflow_link.h"
 #include "application/application_boot_logos.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
@@ -294,6 +297,7 @@ Application::~Application() {
   ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
+  battle::InstallFlowLink(nullptr);
   RemoveMessageLogLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -429,6 +433,8 @@ bool Application::CreateManagers() {
   // application its commands reach.
   if (!Created("tenvo::script::Manager", Publish(new (std::nothrow) script::Manager()))) return false;
   LinkScriptManager();
+  // The battle commands sit above the scripts: they take group 13 before Initialize fills the rest.
+  script::Manager::GetInstance()->SetCommandGroup(script::CommandBtl::kGroupId, new (std::nothrow) script::CommandBtl);
   // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;
@@ -517,6 +523,7 @@ bool Application::CreateManagers() {
   }
   InstallPartyTableLink();
   InstallTurnAreaLink();
+  battle::InstallFlowLink(&battle::GetFlowLink());
   InstallMessageLogLink(&keyConfig);
   chara::InstallGameLink(&kCharaGameLink);
   EffectLink effectLink;

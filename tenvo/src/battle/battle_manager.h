@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <random>
 
+#include "battle/battle_flow_link.h"
+#include "battle/battle_hud_slot.h"
 #include "battle/battle_target_cursor.h"
 #include "battle/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
+#include "core/vrx_format.h"
 #include "core/vrx_singleton.h"
+#include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx {
@@ -33,6 +37,7 @@ class Script;
 
 namespace tenvo::battle {
 
+class Chara;
 class FieldBattle;
 class Hud;
 class Object;
@@ -300,6 +305,37 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Target lock ----
   TargetCursor targetCursor;
+
+  // ---- Battle charas ----
+  static constexpr uint32_t kMaxCharas = 70;
+  static constexpr uint32_t kHudSlotCount = 8;
+  // The battle's charas in order, the standby list and the charas that joined during the battle;
+  // changed under `battleLock`. The manager owns the charas of the first two lists.
+  vrx::FixedArray<Chara*, kMaxCharas> charas;
+  vrx::FixedArray<Chara*, kMaxCharas> standbyCharas;
+  vrx::FixedArray<Chara*, kMaxCharas> joinedCharas;
+  mutable plat::Mutex battleLock;
+  HudSlot hudSlots[kHudSlotCount];
+  // Grows by one whenever a chara begins an action; damage records and summons are stamped with it.
+  int32_t actionCount = 0;
+  // The battle's frame, handed over to the battle flow (its charas, while a battle runs).
+  void Update(float dt) { FlowUpdate(*this, dt); }
+  // Whether the chara is in the battle list or the standby list.
+  bool IsCharaListed(const Chara* chara) const;
+  // The battle chara of an actor, made (Chara::Initialize with `flags`) and listed when the actor
+  // has none; null without an actor or when the list is full. Defined with the battle flow.
+  Chara* AddChara(chara::Actor* actor, uint32_t flags);
+  // Takes the chara out of the lists, lets the others forget it, releases and frees it. Defined
+  // with the battle flow.
+  void RemoveChara(Chara* chara);
+  void RemoveAllCharas();
+
+  // Diagnostic lines of the AI and of the battle rules, for the hooks to take (none in the game;
+  // tests record them).
+  static inline void (*traceHook)(int32_t level, const char* text) = nullptr;
+  static inline void (*battleLogHook)(int32_t level, const char* text) = nullptr;
+  void TraceAI(int32_t level, const char* format, ...) const VRX_PRINTF_FORMAT(3, 4);
+  static void BattleLog(int32_t level, const char* format, ...) VRX_PRINTF_FORMAT(2, 3);
 
   // ---- The leader's free movement and the battle's place (battle_start_position.cpp) ----
   // The movement allowance of a turn battle's free-move phase: what is left and its maximum.

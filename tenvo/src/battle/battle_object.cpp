@@ -7,6 +7,40 @@ namespace tenvo::battle {
 
 bool Object::IsDead() const { return status_ != nullptr && status_->maxHp >= 1 && status_->hp <= 0; }
 
+int32_t Object::GetParam(uint32_t id) const {
+  const int32_t hp = status_ != nullptr ? status_->hp : 0;
+  const int32_t maxHp = status_ != nullptr ? status_->maxHp : 0;
+  switch (id) {
+    case kParamHp: return hp;
+    case kParamMaxHp: return maxHp;
+    case kParamHpPercent: {
+      if (hp <= 0 || maxHp <= 0) return 0;
+      const auto percent = static_cast<int32_t>(static_cast<int64_t>(hp) * 100 / maxHp);
+      return percent < 1 ? 1 : percent;
+    }
+    case kParamEp: return ep;
+    case kParamCp: return cp;
+    case kParamSpd: return spd;
+    case kParamMov: return mov;
+    case kParamItemReach: return itemReachOverride;
+    case kParamCounterRate: return counterRate;
+    default: return 0;
+  }
+}
+
+bool Object::IsPlayerSide(bool countGuests) const {
+  if (charaKind == kKindPlayer || charaKind == kKindReserve) return true;
+  return charaKind == kKindPartyMember && (!guest || countGuests);
+}
+
+void Object::EndBattle() {
+  flags &= ~(kFlagDefending | kFlagBattleOnly);
+  EndStun(1);
+  for (uint32_t i = conditions.entries.GetCount(); i-- > 0;) {
+    if (conditions.entries[i].keep == 0) conditions.RemoveEntry(i);
+  }
+}
+
 void Object::EndStun(int32_t mode) {
   if (status_ == nullptr) return;
   status_->stunGauge = 0;

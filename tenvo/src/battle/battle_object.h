@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "battle/battle_condition.h"
 #include "core/vrx_array.h"
 
 namespace tenvo::chara {
@@ -88,6 +89,10 @@ class Object {
   static constexpr uint32_t kFlagNoForcedEncounter = 0x4;
   static constexpr uint32_t kFlagReflected = 0x10;
   static constexpr uint32_t kFlagNoFieldHits = 0x8000000;
+  static constexpr uint32_t kFlagDefending = 0x8;
+  static constexpr uint32_t kFlagBattleOnly = 0x20;
+  // The chara's look-at driver stands still.
+  static constexpr uint32_t kFlagLookAtFrozen = 0x1000000;
   // Bits of ApplySkillHit's hit flags: a reflected hit (never reflected again).
   static constexpr uint32_t kHitReflected = 0x10;
   // ApplySkillHit's answers.
@@ -119,6 +124,8 @@ class Object {
   void ForgetActor(const chara::Actor* actor, const Object* actorObject);
 
   uint32_t flags = 0;
+  // The second flag word, cleared for the player's side at a turn battle's start.
+  uint32_t flags2 = 0;
   // The letters of the chara's status row, set by the chara.
   uint32_t statusLetters = 0;
   int32_t cp = 0;
@@ -126,6 +133,39 @@ class Object {
   // The entities this one aims at and the charas it acts with; none owned.
   vrx::Array<Object*> targets;
   vrx::Array<chara::Actor*> actors;
+
+  // ---- Parameters and side ----
+  static constexpr uint32_t kParamHp = 1;
+  static constexpr uint32_t kParamMaxHp = 2;
+  static constexpr uint32_t kParamHpPercent = 3;
+  static constexpr uint32_t kParamEp = 4;
+  static constexpr uint32_t kParamCp = 7;
+  static constexpr uint32_t kParamSpd = 17;
+  static constexpr uint32_t kParamMov = 18;
+  static constexpr uint32_t kParamItemReach = 19;
+  static constexpr uint32_t kParamCounterRate = 24;
+  // A parameter by id: HP, max HP, HP in percent (at least 1 while any HP is left), EP, CP, SPD,
+  // MOV, the item reach override and the counter rate in percent; 0 for other ids and without
+  // a status where the status holds it.
+  int32_t GetParam(uint32_t id) const;
+  // The player's side: the player, party members (guests only when `countGuests`) and reserve
+  // members, by the chara's kind and guest mark, which its battle chara copies in. Npcs taking
+  // the player's side wait on their status-row letter.
+  bool IsPlayerSide(bool countGuests) const;
+  static constexpr uint32_t kKindPlayer = 1;
+  static constexpr uint32_t kKindPartyMember = 2;
+  static constexpr uint32_t kKindReserve = 6;
+  uint32_t charaKind = 0;
+  bool guest = false;
+  // The end of a battle: defending and the battle's own flags cleared, the stun ended and the
+  // conditions not kept removed.
+  void EndBattle();
+  // What the battle rules will derive from the status; set directly until they come.
+  int32_t spd = 0;
+  int32_t mov = 0;
+  int32_t itemReachOverride = 0;
+  int32_t counterRate = 0;
+  ConditionList conditions;
 
   // ---- Field battle (battle_field_queries.cpp) ----
   // The field-action code of a chara that takes no part.

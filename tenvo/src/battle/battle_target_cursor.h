@@ -46,6 +46,8 @@ class TargetCursor {
   // The flags the lock-on search passes on: the targets and the area it looks for.
   uint32_t targetFlags = 0;
   uint32_t areaFlags = 0;
+  // How far the pointed charas' highlight pulses (0..1); the cursor's presentation drives it.
+  float highlightBlend = 0.0f;
 };
 
 }  // namespace tenvo::battle

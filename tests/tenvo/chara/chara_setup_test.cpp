@@ -234,8 +234,11 @@ TEST_F(CharaSetupTest, ScriptNamesThatDoNotFitOrLeaveTheirFolderFallBack) {
   const std::string longName(60, 'n');
   LoadNames({{1, "Long", "hero", longName}, {2, "Away", "hero", "../hero"}, {3, "Gone", "hero", "missing"},
              {4, "Fighter", "hero", "hero", "Fighter"}, {5, "Short", "hero", "hero", "Short"},
-             {6, "Stray", "hero", "hero", "Stray"}});
-  LoadStatus({{"Fighter", "", "", "", "heroai"}, {"Short", "", "", "", "abcd"}, {"Stray", "", "", "", "nowhere"}});
+             {6, "Stray", "hero", "hero", "Stray"}, {7, "Escape", "hero", "hero", "Escape"}});
+  LoadStatus({{"Fighter", "", "", "", "heroai"},
+               {"Short", "", "", "", "abcd"},
+               {"Stray", "", "", "", "nowhere"},
+               {"Escape", "", "", "", "x/../../ai/ai_heroai"}});
   const struct {
     uint32_t id;
     uint32_t kind;
@@ -249,6 +252,7 @@ TEST_F(CharaSetupTest, ScriptNamesThatDoNotFitOrLeaveTheirFolderFallBack) {
       {4, 1, "ani/hero", "ai/ai_heroai", nullptr},
       {5, 1, "ani/hero", "", nullptr},  // four characters or fewer load no AI
       {6, 2, "ani/hero", "ai/ai_default", nullptr},
+      {7, 2, "ani/hero", "ai/ai_default", "Refused data path"},  // a name leaving the AI folder
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

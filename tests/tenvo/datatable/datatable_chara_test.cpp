@@ -10,7 +10,6 @@
 
 #include "datatable/text/datatable_name.h"
 #include "datatable/world/datatable_npc.h"
-#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "support/output_capture.h"
 #include "vrx/core/datatable/table_fixture.h"
@@ -129,8 +128,7 @@ std::unique_ptr<CostumeTable> Costumes(const std::vector<Row>& rows) {
   return table_test::BuildTable<CostumeTable>(TableBytes({{"CostumeParam", sizeof(CostumeParam), rows, {}}}));
 }
 
-// The roster's choice is the outfit slot of the character's record in the save data, found by
-// its chr id or through the name table's roster slot.
+// The roster's choice is the costume item the caller read from the character's roster record.
 TEST_F(ScenarioFlags, CurrentCostumeIsForcedThenRosterThenLastFlagged) {
   auto table = Costumes({
       Outfit(1, 500, 20, ""),   // 0: flagged
@@ -141,37 +139,22 @@ TEST_F(ScenarioFlags, CurrentCostumeIsForcedThenRosterThenLastFlagged) {
       Attach(1, 504, "head"),   // attach items are no outfits
   });
   ASSERT_NE(table, nullptr);
-  auto current = [&]() -> int {
-    const CostumeParam* row = table->GetCurrentCostume(1);
+  auto current = [&](uint32_t choice) -> int {
+    const CostumeParam* row = table->GetCurrentCostume(1, choice);
     return row == nullptr ? -1 : row->itemId;
   };
-  EXPECT_EQ(current(), -1);
+  EXPECT_EQ(current(0), -1);
   flags_.SetScenarioFlag(20);
   flags_.SetScenarioFlag(23);
-  EXPECT_EQ(current(), 503);  // no save data: the last outfit whose flag is set
-
-  tenvo::savedata::Manager save;
-  tenvo::savedata::Manager::SetInstance(&save);
-  EXPECT_EQ(current(), 503);  // no record of the character
-  tenvo::battle::Status& record = save.roster[3];
-  record.chrId = 1;
-  record.equip[tenvo::battle::Status::kOutfitSlot] = 502;
-  EXPECT_EQ(current(), 502);  // the roster's choice, though its flag is clear
-  record.equip[tenvo::battle::Status::kOutfitSlot] = 999;
-  EXPECT_EQ(current(), 503);  // an item without an outfit row
-  record.equip[tenvo::battle::Status::kOutfitSlot] = 600;
-  EXPECT_EQ(current(), 503);  // another character's outfit
-  // A record reached through the name table's roster slot.
-  record.chrId = tenvo::battle::Status::kUnusedChrId;
-  save.roster[7].equip[tenvo::battle::Status::kOutfitSlot] = 502;
-  save.tableLookups.rosterSlot = [](uint16_t chrId) -> uint32_t { return chrId == 1 ? 7 : 0; };
-  EXPECT_EQ(current(), 502);
+  EXPECT_EQ(current(0), 503);    // no choice: the last outfit whose flag is set
+  EXPECT_EQ(current(502), 502);  // the roster's choice, though its flag is clear
+  EXPECT_EQ(current(999), 503);  // an item without an outfit row
+  EXPECT_EQ(current(600), 503);  // another character's outfit
   flags_.SetScenarioFlag(96);
-  EXPECT_EQ(current(), 503);  // the roster's choice is ignored
+  EXPECT_EQ(current(502), 503);  // the roster's choice is ignored
   flags_.ClearScenarioFlag(96);
   flags_.SetScenarioFlag(21);
-  EXPECT_EQ(current(), 501);  // the forced outfit wins
-  tenvo::savedata::Manager::SetInstance(nullptr);
+  EXPECT_EQ(current(502), 501);  // the forced outfit wins
 }
 
 TEST_F(ScenarioFlags, AttachItemsAndModelNames) {

@@ -113,26 +113,28 @@ TEST_F(GraphicsPresetTableTest, TheMatchingPresetIsTheFirstWhoseNineSettingsAreC
   auto table = BuildPresets({preset(1, {0, 0, 0, 0, 0, 0, 0, 0, 0}), preset(2, {2, 3, 2, 3, 2, 3, 1, 1, 3}),
                              preset(3, {2, 3, 2, 3, 2, 3, 1, 1, 3})});
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->FindMatchingPreset(), -1);  // no save data yet
+  EXPECT_EQ(table->FindMatchingPreset(nullptr), -1);  // no settings read yet
 
+  // The settings come from the save data's graphics block, in the presets' order.
   tenvo::savedata::Manager saveData;
   tenvo::savedata::Manager::SetInstance(&saveData);
   uint8_t* graphics =
       saveData.GetSystemData().GetSettings() + tenvo::savedata::SystemSaveData::kSettingGraphicsFirst;
+  auto matching = [&]() {
+    uint8_t current[GraphicsPresetTableData::kSettingCount];
+    saveData.GetSystemData().GetPresetSettings(current);
+    return table->FindMatchingPreset(current);
+  };
   // The block's order: draw, LOD, light, rendering scale, shadow, volumetric, SSAO, SSR,
   // anisotropic filtering, anti-aliasing, depth of field.
   const uint8_t block[11] = {2, 3, 2, 17, 3, 2, 1, 1, 3, 3, 1};
   std::memcpy(graphics, block, sizeof block);
-  // The manager exists, but its system data is neither read nor given its defaults yet.
-  EXPECT_EQ(table->FindMatchingPreset(), -1);
-  saveData.Update(0.0f);
-  ASSERT_NE(saveData.saveLoad.systemDataLoaded, 0);
-  EXPECT_EQ(table->FindMatchingPreset(), 2);
+  EXPECT_EQ(matching(), 2);
   graphics[6] = 2;  // SSAO differs from every preset
-  EXPECT_EQ(table->FindMatchingPreset(), -1);
+  EXPECT_EQ(matching(), -1);
   std::memset(graphics, 0, 11);
   graphics[3] = 9;  // the rendering scale is no preset setting
-  EXPECT_EQ(table->FindMatchingPreset(), 1);
+  EXPECT_EQ(matching(), 1);
   tenvo::savedata::Manager::SetInstance(nullptr);
 }
 

@@ -510,6 +510,10 @@ class Actor : public vrx::Actor {
   bool PlayAni(uint32_t threadIndex, const char* name, float value1, float value2, int32_t flags);
   // Runs an Ani function to its end at once; a chara without it skips it without a word.
   void CallAniFunctionSync(const char* name);
+  // Loads the AI file "ai/ai_<name>" of the status row's AI name (its own name when the row names
+  // none or `alternative` asks for it); a name of four characters or less loads none, one that
+  // would leave the AI folder or names no file loads "ai/ai_default".
+  void LoadAiScript(bool alternative);
   // Whether the script thread runs the function `name`.
   bool IsAniRunning(uint32_t threadIndex, const char* name) const;
   // Stops the script thread when it runs the function `name`.
@@ -1006,7 +1010,6 @@ class Actor : public vrx::Actor {
   void RestoreLookWeight();
   void CreateStatusColliders();
   void LoadAniScript(const char* path);
-  void LoadAiScript(bool alternative);
   // Runs a function of the ani script to its end with the chara as owner; `logMissing` reports a
   // function the script lacks.
   bool RunAniScriptFunction(const char* name, bool logMissing);

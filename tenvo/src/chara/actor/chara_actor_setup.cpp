@@ -22,6 +22,7 @@
 #include "chara/motion/chara_turn_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_check.h"
 #include "core/graphics/dag_node.h"
 #include "core/graphics/model.h"
 #include "core/graphics/model_dynamic_bone.h"
@@ -241,8 +242,12 @@ const char* Actor::GetAssetName() const {
   if (!assetName.IsEmpty()) return assetName.CStr();
   const datatable::Manager* tables = Tables();
   const datatable::CostumeTable* costumes = tables != nullptr ? tables->GetCostumeTable() : nullptr;
+  // The costume chosen in the costume menu, kept in the chara's roster record.
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
+  const uint32_t rosterChoice = record != nullptr ? record->GetSelectedCostume() : 0;
   const datatable::CostumeParam* costume =
-      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId)) : nullptr;
+      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId), rosterChoice) : nullptr;
   if (costume != nullptr && !IsEmpty(costume->model)) return costume->model;
   if (statusAsset) return statusParam->assetName;
   return nameRow->model != nullptr ? nameRow->model : "";
@@ -514,6 +519,8 @@ void Actor::LoadAiScript(bool alternative) {
   if (statusParam == nullptr) return;
   const char* name = !alternative && !IsEmpty(statusParam->aiScriptName) ? statusParam->aiScriptName : statusParam->name;
   if (name == nullptr || std::strlen(name) <= kLongestIgnoredAiName) return;
+  // The name comes from the table: one that would leave the AI folder takes the default file.
+  if (!vrx::CheckDataPath(name)) name = kDefaultAiScript;
   vrx::StaticString<64> file;
   if (!JoinName(file, "ai/ai_", name)) return;
   if (aiScript != nullptr && std::strcmp(aiScript->GetName(), file.CStr()) == 0) return;

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
 namespace tenvo::datatable {
@@ -133,13 +132,8 @@ const PopupFaceParam* PopupFaceTable::FindParam(uint16_t id) const {
 AniParamTable::AniParamTable(void* image, uint64_t size) : SectionedTable(image, size, &kAniParamSection, 1) {}
 CostumeTable::CostumeTable(void* image, uint64_t size) : SectionedTable(image, size, kCostumeSections, 2) {}
 
-const CostumeParam* CostumeTable::GetCurrentCostume(uint16_t chrId) const {
-  uint32_t rosterChoice = 0;
-  if (!IsFlagSet(kIgnoreRosterChoiceFlag)) {
-    savedata::Manager* save = savedata::Manager::GetInstance();
-    const battle::Status* record = save != nullptr ? save->FindCharaRecord(chrId) : nullptr;
-    if (record != nullptr) rosterChoice = record->GetSelectedCostume();
-  }
+const CostumeParam* CostumeTable::GetCurrentCostume(uint16_t chrId, uint32_t rosterChoice) const {
+  if (IsFlagSet(kIgnoreRosterChoiceFlag)) rosterChoice = 0;
   for (uint32_t i = 0; i < GetCount(); ++i) {
     const CostumeParam& row = Row(i);
     if (row.chrId != chrId || row.kind != CostumeParam::kKindOutfit) continue;

@@ -211,11 +211,11 @@ class CostumeTable : public SectionedTable {
 
   CostumeTable(void* image, uint64_t size);
 
-  // The outfit the character wears: a forced outfit whose flag is set, else the outfit of the
-  // costume item the character's roster record has selected (unless kIgnoreRosterChoiceFlag is
-  // set; none without save data or a record), else the last outfit whose flag is set; null when
-  // none is.
-  const CostumeParam* GetCurrentCostume(uint16_t chrId) const;
+  // The outfit the character wears: a forced outfit whose flag is set, else the outfit of
+  // `rosterChoice`, the costume item the character's roster record has selected (0 none; ignored
+  // while kIgnoreRosterChoiceFlag is set), else the last outfit whose flag is set; null when none
+  // is.
+  const CostumeParam* GetCurrentCostume(uint16_t chrId, uint32_t rosterChoice) const;
   // The first attach-item row of the item for the character or for anyone.
   const CostumeParam* FindAttachItem(uint16_t chrId, uint16_t itemId) const;
   // The model of the character's first row whose flag is set; else of the last outfit named

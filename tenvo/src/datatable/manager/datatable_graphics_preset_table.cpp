@@ -4,7 +4,6 @@
 
 #include "core/store/store_device.h"
 #include "core/vrx_hash.h"
-#include "savedata/savedata_manager.h"
 
 namespace tenvo::datatable {
 namespace {
@@ -44,13 +43,11 @@ const GraphicsPresetTableData* GraphicsPresetTable::GetDefaultPreset(int32_t* id
   return reinterpret_cast<const GraphicsPresetTableData*>(GetRow(slot_, 0));
 }
 
-int32_t GraphicsPresetTable::FindMatchingPreset() const {
-  // Before the system data is read (or given its defaults) there are no current settings.
-  const savedata::Manager* saveData = savedata::Manager::GetInstance();
-  if (saveData == nullptr || saveData->saveLoad.systemDataLoaded == 0) return -1;
+int32_t GraphicsPresetTable::FindMatchingPreset(const uint8_t* settings) const {
+  if (settings == nullptr) return -1;
   GraphicsPresetTableData current;
   std::memset(&current, 0, sizeof current);
-  saveData->GetSystemData().GetPresetSettings(current.settings);
+  std::memcpy(current.settings, settings, sizeof current.settings);
   // Only the settings are compared: the other fields are copied from each row, and the name
   // field is the whole 8-byte hash rather than a pointer half.
   for (uint32_t i = 0; i < GetRowCount(slot_); ++i) {

@@ -46,9 +46,9 @@ class GraphicsPresetTable : public vrx::datatable::Table {
   // row, with `id` unchanged, when no row is; null when there are no rows.
   const GraphicsPresetTableData* GetDefaultPreset(int32_t* id) const;
 
-  // The id of the first row whose nine settings equal the current ones kept by the save data;
-  // -1 when none does (custom settings) or there is no save data yet.
-  int32_t FindMatchingPreset() const;
+  // The id of the first row whose nine settings equal `current` (the save data's, in the preset
+  // order); -1 when none does (custom settings) or without settings (null: none read yet).
+  int32_t FindMatchingPreset(const uint8_t* current) const;
 
  private:
   uint32_t slot_ = vrx::datatable::kNoSection;

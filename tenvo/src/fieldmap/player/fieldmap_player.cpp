@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "battle/battle_chara.h"
+#include "battle/battle_flow_link.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
@@ -305,8 +305,9 @@ bool Player::IsControlEnabled() const {
   const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr || battles->turnBattleActive == 0) return controlEnabled;
   if (chara == nullptr) return false;
-  const battle::Chara* side = chara->battleChara;
-  if (side == nullptr || !side->IsPlayerSide() || side->acting || side->skipped) return false;
+  if (chara->battleChara == nullptr) return false;
+  const battle::CharaInfo side = battle::FlowCharaInfo(chara->battleChara);
+  if (!side.playerSide || side.acting || side.skipped) return false;
   if (battles->hud == nullptr || !battles->hud->IsCommandInputOpen()) return false;
   return controlEnabled;
 }

@@ -37,7 +37,7 @@ constexpr float kWeakShare = 0.2f;
 constexpr float kKnockBackSpeed = 6.0f;
 constexpr float kKnockBackTime = 0.8f;
 constexpr float kDeadTime = 1.2f;
-constexpr float kDisarmBlend = 0.3f;
+constexpr float kHurtDisarmBlend = 0.3f;
 // The battle's free movement: move value × 5 walking, × 7 dashing, reached over 0.1 s.
 constexpr float kBattleWalkFactor = 5.0f;
 constexpr float kBattleDashFactor = 7.0f;
@@ -112,7 +112,7 @@ bool IsOpponent(const Chara* leader, const Chara* target) {
 }
 
 float MoveValue(const Chara* chara) { return chara->statusParam != nullptr ? chara->statusParam->moveSpeed : 0.0f; }
-float TurnValue(const Chara* chara) { return chara->statusParam != nullptr ? chara->statusParam->turnSpeed : 0.0f; }
+float HurtTurnValue(const Chara* chara) { return chara->statusParam != nullptr ? chara->statusParam->turnSpeed : 0.0f; }
 bool TurnsSlowly(const Chara* chara) {
   return chara->statusParam != nullptr && chara->statusParam->kind == kStatusKindSlowTurn;
 }
@@ -229,8 +229,8 @@ void Player::StateDisarm(Player* self, float) {
   if (self->states.GetFramesInState() == 0) {
     if (chara->lookIK != nullptr) chara->lookIK->flags &= ~chara::LookIKController::kAutoDisabled;
     self->inputMask = 0;
-    chara->PlayAni(kHurtBody, kAniWait, kDisarmBlend, 1.0f, 0);
-    chara->PlayAni(kHurtWeapon, kAniBtlDisarm, kDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtBody, kAniWait, kHurtDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtWeapon, kAniBtlDisarm, kHurtDisarmBlend, 1.0f, 0);
     return;
   }
   if (!chara->IsAniRunning(kHurtWeapon, kAniBtlDisarm)) {
@@ -246,7 +246,7 @@ void Player::StateDisarmShort(Player* self, float) {
   if (self->states.GetFramesInState() == 0) {
     if (chara->lookIK != nullptr) chara->lookIK->flags &= ~chara::LookIKController::kAutoDisabled;
     self->inputMask = 0;
-    chara->PlayAni(kHurtBody, kAniBtlDisarmShort, kDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtBody, kAniBtlDisarmShort, kHurtDisarmBlend, 1.0f, 0);
     return;
   }
   if (!PlaysOnBody(chara, kAniBtlDisarmShort)) self->states.ChangeState(kStateWait);
@@ -259,7 +259,7 @@ void Player::StateDead(Player* self, float) {
   if (chara == nullptr) return;
   if (self->states.GetFramesInState() == 0) {
     const bool battle = self->mode == kModeArmed || self->mode == kModeTurnBattle;
-    chara->PlayAni(kHurtBody, battle ? kAniBtlDead : kAniDead, kDisarmBlend, 1.0f, 0);
+    chara->PlayAni(kHurtBody, battle ? kAniBtlDead : kAniDead, kHurtDisarmBlend, 1.0f, 0);
     return;
   }
   if (self->states.stateCounter < kDeadTime) return;
@@ -284,7 +284,7 @@ void Player::StateBattleWait(Player* self, float) {
   Chara* chara = self->chara;
   if (chara == nullptr || LeaderDead(chara)) return;
   if (self->states.GetFramesInState() == 0) {
-    chara->PlayBtlWaitAni(kDisarmBlend, 0);
+    chara->PlayBtlWaitAni(kHurtDisarmBlend, 0);
     StopTurnAnimation(chara);
   }
   if (self->hasMoveInput) StartBattleMove(self);
@@ -309,7 +309,7 @@ void Player::StateBattleWalk(Player* self, float dt) {
       target != nullptr ? FlatUnit(target->GetTransform()->position - chara->GetTransform()->position)
                         : vmath::Vector3(0.0f, 0.0f, 0.0f);
   const vmath::Vector3 facing = vmath::LengthSqr(toTarget) > 0.0f ? toTarget : self->moveInput;
-  chara->TurnTowards(facing, TurnValue(chara) * kBattleTurnFactor, dt, vrx::kPi);
+  chara->TurnTowards(facing, HurtTurnValue(chara) * kBattleTurnFactor, dt, vrx::kPi);
   const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->freeMoveAllowance > 0.25f * battles->freeMoveAllowanceMax) {
     self->states.ChangeState(kStateBattleDash);
@@ -321,7 +321,7 @@ void Player::StateBattleWalk(Player* self, float dt) {
     self->states.ChangeState(kStateBattleDash);
     return;
   }
-  chara->PlayAni(kHurtBody, name, kDisarmBlend, 1.0f, 0);
+  chara->PlayAni(kHurtBody, name, kHurtDisarmBlend, 1.0f, 0);
 }
 
 void Player::StateBattleDash(Player* self, float dt) {
@@ -339,8 +339,8 @@ void Player::StateBattleDash(Player* self, float dt) {
   const vmath::Vector3 scaled = self->GetScaledMoveInput();
   SlideBy(chara, scaled * (dt * self->speed.current));
   const float share = TurnsSlowly(chara) ? kBattleDashSlowTurnFactor : kBattleDashTurnFactor;
-  chara->TurnTowards(scaled, share * TurnValue(chara), dt, vrx::kPi);
-  chara->PlayAni(kHurtBody, kAniBtlDash, kDisarmBlend, 1.0f, 0);
+  chara->TurnTowards(scaled, share * HurtTurnValue(chara), dt, vrx::kPi);
+  chara->PlayAni(kHurtBody, kAniBtlDash, kHurtDisarmBlend, 1.0f, 0);
 }
 
 void Player::StateBattleTurn(Player* self, float) {
@@ -354,7 +354,7 @@ void Player::StateBattleTurn(Player* self, float) {
                                       : vmath::Vector3(0.0f, 0.0f, 0.0f);
     if (vmath::LengthSqr(offset) > 0.0f && chara->turnController != nullptr) {
       const int32_t easing = TurnsSlowly(chara) ? kBattleSlowTurnEasing : kBattleTurnEasing;
-      chara->turnController->TurnToYaw(std::atan2(offset.x, offset.z), TurnValue(chara) * vrx::kPi, kBattleTurnFlags,
+      chara->turnController->TurnToYaw(std::atan2(offset.x, offset.z), HurtTurnValue(chara) * vrx::kPi, kBattleTurnFlags,
                                        easing, 0.25f * vrx::kPi);
     }
   }

@@ -19,7 +19,7 @@ command::CommandBase* CreateCommandGroup(uint32_t id) {
     case 10: return new CommandDebug;
     case 11: return new CommandMap;
     case 12: return new CommandParty;
-    case 13: return new CommandBtl;
+    case 13: return new CommandBtlSlot;
     case 14: return new CommandEffect;
     case 15: return new CommandMenu;
     case 16: return new CommandItem;

@@ -36,7 +36,8 @@ class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
 class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
-class CommandBtl : public command::Command<CommandBtl, Thread, 132> {};
+// Group 13 until the application registers the battle commands in its place.
+class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};

@@ -277,7 +277,10 @@ Manager::~Manager() {
 void Manager::Initialize() {
   if (initialized_) return;
   initialized_ = true;
-  for (uint32_t id : kGroupCreationOrder) groups_[id] = CreateCommandGroup(id);
+  for (uint32_t id : kGroupCreationOrder) {
+    // A group registered before keeps its place.
+    if (groups_[id] == nullptr) groups_[id] = CreateCommandGroup(id);
+  }
   SetScenarioFlag(kScenarioFlagInitialized);
   for (uint32_t slot : kResidentLoadOrder) {
     ScriptEntry entry;
@@ -287,6 +290,17 @@ void Manager::Initialize() {
     scripts_.PushBack(entry);
   }
   for (uint32_t i = 0; i < kNamedThreadCount; ++i) threads_[i] = new Thread(kNamedThreadNames[i]);
+}
+
+bool Manager::SetCommandGroup(uint32_t id, vrx::script::command::CommandBase* group) {
+  if (id >= kCommandGroupCount) {
+    delete group;
+    return false;
+  }
+  plat::ScopedLock lock(mutex_);
+  delete groups_[id];
+  groups_[id] = group;
+  return true;
 }
 
 void Manager::UpdateNamedThreads(float timeStep) {

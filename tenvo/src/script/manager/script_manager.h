@@ -203,6 +203,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Zeroes the three stores (a map re-initialisation in reset mode).
   void ResetStores();
 
+  // Puts `group` (owned from now on) in place of group `id`, deleting the one there; the groups
+  // of modules above the scripts come this way. False, with `group` deleted, for a bad id.
+  bool SetCommandGroup(uint32_t id, vrx::script::command::CommandBase* group);
   vrx::script::command::CommandBase* GetCommandGroup(uint32_t id) const {
     return id < kCommandGroupCount ? groups_[id] : nullptr;
   }

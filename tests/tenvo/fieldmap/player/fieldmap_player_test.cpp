@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_chara.h"
+#include "battle/battle_flow_link.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_link.h"
 #include "battlestatus/battlestatus_record.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
@@ -503,6 +505,8 @@ TEST_F(PlayerTest, ANewLeaderInAMovingStateKeepsItAndRunsTheWeaponFunctionOfTheS
 TEST_F(PlayerTest, InATurnBattleControlNeedsAPlayerSideCharaAtAnOpenCommandInput) {
   player().SetChara(leader_);
   player().SetControlEnabled(true);
+  // The field reads the battle side through the flow's link.
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
   tenvo::battle::Chara side;
   tenvo::battle::Hud hud;
   tenvo::battle::Hud* previousHud = battles_.hud;
@@ -530,6 +534,7 @@ TEST_F(PlayerTest, InATurnBattleControlNeedsAPlayerSideCharaAtAnOpenCommandInput
   leader_->battleChara = nullptr;
   battles_.turnBattleActive = 0;
   battles_.hud = previousHud;
+  tenvo::battle::InstallFlowLink(nullptr);
 }
 
 TEST_F(PlayerTest, ADestroyedCharaLeavesNoReferenceInTheController) {

@@ -1,0 +1,115 @@
+#include "battle/battle_flow_link.h"
+
+#include <atomic>
+
+#include "core/debug/debug_print.h"
+
+namespace tenvo::battle {
+namespace {
+
+enum Entry : uint32_t {
+  kInitialize,
+  kFinalize,
+  kUpdate,
+  kTurnBattleStart,
+  kActorReleased,
+  kResolveTarget,
+  kOnHit,
+  kCancelAria,
+  kTurnTiming,
+  kSetAtDelay,
+  kAtBonus,
+  kCharaFunction,
+  kCharaVisual,
+  kCharaInfo,
+  kEntryCount
+};
+
+const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",       "turnBattleStart",
+                                              "actorReleased", "resolveTarget", "onHit",    "cancelAria",
+                                              "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
+                                              "charaVisual", "charaInfo"};
+
+std::atomic<const FlowLink*> g_link{nullptr};
+std::atomic<bool> g_reported[kEntryCount];
+
+// The installed entry, or null after logging its absence the first time.
+template <typename Function>
+Function Find(Function FlowLink::*member, Entry entry) {
+  const FlowLink* link = g_link.load(std::memory_order_acquire);
+  Function function = link != nullptr ? link->*member : nullptr;
+  if (function == nullptr && !g_reported[entry].exchange(true)) VRX_LOG(2, kMessageFlowEntryMissing, kEntryNames[entry]);
+  return function;
+}
+
+}  // namespace
+
+void InstallFlowLink(const FlowLink* link) {
+  g_link.store(link, std::memory_order_release);
+  for (std::atomic<bool>& reported : g_reported) reported.store(false);
+}
+
+bool FlowInitialize(Manager& manager) {
+  auto function = Find(&FlowLink::initialize, kInitialize);
+  return function != nullptr && function(manager);
+}
+
+void FlowFinalize(Manager& manager) {
+  if (auto function = Find(&FlowLink::finalize, kFinalize)) function(manager);
+}
+
+void FlowUpdate(Manager& manager, float dt) {
+  if (auto function = Find(&FlowLink::update, kUpdate)) function(manager, dt);
+}
+
+bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags) {
+  auto function = Find(&FlowLink::turnBattleStart, kTurnBattleStart);
+  return function != nullptr && function(manager, contact, startFlags);
+}
+
+void FlowActorReleased(Manager& manager, chara::Actor* actor) {
+  if (auto function = Find(&FlowLink::actorReleased, kActorReleased)) function(manager, actor);
+}
+
+bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) {
+  auto function = Find(&FlowLink::resolveTarget, kResolveTarget);
+  return function != nullptr && function(code, relative, position);
+}
+
+void FlowOnHit(Chara* chara, Object* attacker, int32_t kind) {
+  if (auto function = Find(&FlowLink::onHit, kOnHit)) function(chara, attacker, kind);
+}
+
+void FlowCancelAria(Chara* chara, bool goIdle) {
+  if (auto function = Find(&FlowLink::cancelAria, kCancelAria)) function(chara, goIdle);
+}
+
+void FlowTurnTiming(Chara* chara, int32_t timing) {
+  if (auto function = Find(&FlowLink::turnTiming, kTurnTiming)) function(chara, timing);
+}
+
+void FlowSetAtDelay(Chara* chara, float delay) {
+  if (auto function = Find(&FlowLink::setAtDelay, kSetAtDelay)) function(chara, delay);
+}
+
+bool FlowAtBonus(const Chara* chara, int32_t kind, int32_t* value) {
+  auto function = Find(&FlowLink::atBonus, kAtBonus);
+  return function != nullptr && function(chara, kind, value);
+}
+
+bool FlowCharaFunction(Chara* chara, const char* name) {
+  auto function = Find(&FlowLink::charaFunction, kCharaFunction);
+  return function != nullptr && function(chara, name);
+}
+
+void FlowCharaVisual(Chara* chara, int32_t mode) {
+  if (auto function = Find(&FlowLink::charaVisual, kCharaVisual)) function(chara, mode);
+}
+
+CharaInfo FlowCharaInfo(const Chara* chara) {
+  if (chara == nullptr) return CharaInfo{};
+  auto function = Find(&FlowLink::charaInfo, kCharaInfo);
+  return function != nullptr ? function(chara) : CharaInfo{};
+}
+
+}  // namespace tenvo::battle

@@ -1,0 +1,247 @@
+// The AI of one battle chara: what its AI file ("ai/ai_<name>") registers through the battle
+// commands (its own skills, up to four routines of algorithms, a summon table) and the working
+// state with which it chooses an action when its battle chara asks it to think.
+#pragma once
+
+#include <cstdint>
+
+#include "chara/motion/chara_hermite.h"
+#include "core/vrx_array.h"
+#include "core/vrx_state_machine.h"
+#include "core/vrx_string.h"
+#include "datatable/chara/datatable_skill.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace tenvo::chara {
+class Actor;
+}
+
+namespace tenvo::battle {
+
+class Chara;
+
+// One target of a battle action.
+struct TargetEntry {
+  Chara* chara = nullptr;
+  uint32_t blocked = 0;  // 1: the line of sight is blocked
+  uint32_t side = 0;     // side the attacker faces: 1 front, 2 side, 4 back
+};
+
+// A route the battle manager set up: kind 0 failed, 1 success, 2 partway, 3 same position.
+struct FindRouteResult {
+  int32_t kind = 0;
+  int32_t value = 0;
+  vmath::Vector3 end{0.0f, 0.0f, 0.0f};
+  float length = 0.0f;
+};
+
+class BattleAI {
+ public:
+  static constexpr uint32_t kMaxSkills = 32;
+  static constexpr uint32_t kMaxAlgos = 32;
+  static constexpr uint32_t kRoutineCount = 4;
+  static constexpr uint32_t kMaxSuspended = 32;
+  static constexpr uint32_t kMaxCandidates = 70;
+  static constexpr uint32_t kMaxTargets = 70;
+  static constexpr uint32_t kMaxSummons = 70;
+  // Skill 62 in an AI file stands for the chara's own attack skill.
+  static constexpr uint32_t kSkillAttack = 62;
+  // Use conditions this record acts on itself.
+  static constexpr uint32_t kUseWhenSBreak = 16;
+  static constexpr uint32_t kUseTurnEndCount = 21;
+  static constexpr uint32_t kUnlimitedUses = 255;
+  static constexpr uint32_t kNoChara = 0xFFFF;
+
+  // Letters of an algorithm.
+  struct AlgoFlag {
+    static constexpr uint32_t kNoCost = 0x1;          // C
+    static constexpr uint32_t kOwnCraftsOnly = 0x2;   // S
+    static constexpr uint32_t kEndConditions = 0x8;   // A
+    static constexpr uint32_t kWithdraw = 0x10;       // E
+    static constexpr uint32_t kSpecifyMovePos = 0x20; // M
+    static constexpr uint32_t kWhileHolding = 0x40;   // Q
+    static constexpr uint32_t kWhileNoneHeld = 0x80;  // P
+  };
+  // Sight letters of an AI skill.
+  static constexpr uint32_t kSightC = 0x2;
+  static constexpr uint32_t kSightM = 0x1;
+
+  // States of the machine.
+  enum State : int32_t { kStateIdle = 0, kStateThink = 1, kStateDone = 2 };
+
+  // Action kinds of a decision.
+  struct ActionKind {
+    static constexpr uint32_t kNothing = 0;
+    static constexpr uint32_t kWait = 1;
+    static constexpr uint32_t kSkill = 3;
+    static constexpr uint32_t kApproach = 4;
+    static constexpr uint32_t kCraft = 5;
+    static constexpr uint32_t kArts = 6;
+  };
+
+  // One algorithm of a routine.
+  struct Algo {
+    uint32_t skillId = 0;
+    uint32_t reserved4 = 0;
+    uint32_t flags = 0;
+    uint32_t reserved12 = 0;
+    uint32_t percent = 0;
+    uint32_t maxUses = 0;
+    uint32_t useCondition = 0;
+    uint32_t targetKind = 0;
+    int32_t condParam1 = 0;
+    int32_t condParam2 = 0;
+    int32_t targetParam1 = 0;
+    int32_t targetParam2 = 0;
+    int32_t uses = 0;
+    int32_t elapsed = 0;  // turns since its last use
+    int32_t lastUseStamp = 0;
+    uint32_t reserved60 = 0;
+  };
+
+  struct Routine {
+    int32_t id = 0;
+    vrx::FixedArray<Algo, kMaxAlgos> algos;
+  };
+
+  struct RoutineReturn {
+    Routine* routine = nullptr;
+    uint32_t algoIndex = 0;
+  };
+
+  struct SummonEntry {
+    int32_t id = 0;                // one bit: 1, 2, 4 ... 128
+    vrx::StaticString<64> name;    // status-row name of the chara to create; a copy
+    int32_t value2 = 0;
+    int32_t value3 = 0;            // handed to each summoned chara
+  };
+
+  // An AI skill: the skill row with copies of its texts, which the row's pointers point into.
+  struct Skill {
+    datatable::SkillParam row{};
+    vrx::StaticString<64> texts[3];
+  };
+
+  // The texts command 33 hands over with a skill row; the AI copies them.
+  struct SkillTexts {
+    const char* flagLetters = "";
+    const char* sightLetters = "";
+    const char* texts[3] = {"", "", ""};  // the second is the skill's name
+  };
+
+  struct Candidate {
+    chara::Actor* target = nullptr;
+    vmath::Vector3 aimPos{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 standPos{0.0f, 0.0f, 0.0f};
+    float distance = 0.0f;
+    int32_t reachKind = 0;
+    int32_t routeValue = 0;
+    vmath::Vector3 routeEnd{0.0f, 0.0f, 0.0f};
+    float routeLength = 0.0f;
+    Hermite routeCurve;
+    uint8_t reserved = 0;
+    bool partway = false;
+  };
+
+  struct AreaPoint {
+    vmath::Vector3 aimPos{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 standPos{0.0f, 0.0f, 0.0f};
+    int32_t hitCount = 0;
+    float order1 = 0.0f;
+    float order2 = 0.0f;
+  };
+
+  struct Decision {
+    uint32_t actionKind = ActionKind::kNothing;
+    FindRouteResult route;
+    const datatable::SkillParam* skill = nullptr;
+    Algo* algo = nullptr;
+    bool approachOnly = false;
+    vrx::FixedArray<TargetEntry, kMaxTargets> targets;
+    vmath::Vector3 targetPos{0.0f, 0.0f, 0.0f};
+  };
+
+  explicit BattleAI(chara::Actor* owner);
+  // Clear.
+  ~BattleAI();
+  BattleAI(const BattleAI&) = delete;
+  BattleAI& operator=(const BattleAI&) = delete;
+
+  // Runs the AI file's "SkillTable" and then the routine functions 0 to 3 it defines, with the
+  // owner as the thread's chara; the first routine registered becomes current. Nothing without
+  // an AI file.
+  void Load();
+  // Empties the summon table and runs the AI file's "SummonTable" when it defines it.
+  void LoadSummonTable();
+  // Registers a skill row built by command 33 with its texts; false (logged) at kMaxSkills.
+  bool AddSkill(const datatable::SkillParam& row, const SkillTexts& texts);
+  // Registers an algorithm built by command 34 under routine `routineId` (from the running
+  // function's name, RoutineIdFromName); false (logged) for an invalid id or a full routine.
+  bool AddAlgo(uint32_t routineId, const Algo& algo, const char* letters);
+  // Registers a summon entry (command 35); false (logged) for an id already listed or a full table.
+  bool AddSummonEntry(int32_t id, const char* name, int32_t value2, int32_t value3);
+  // Command 16: a summon of the entries named. Waits on the summon rules: logs once, makes nothing.
+  void CreateSummonChara(const char* name, const char* secondName);
+  // The routine of `id`, or null (logged).
+  Routine* FindRoutine(int32_t id);
+  // Frees every skill and routine; empties the skills, routines and summon table.
+  void Clear();
+  // Appends the AI skills of kind 1-3, then the table rows of kind 2 or 3 that algorithms name,
+  // each once.
+  void CollectCrafts(vrx::Array<const datatable::SkillParam*>& crafts) const;
+  // A chara ended its turn (null ignored).
+  void OnTurnEnd(const chara::Actor* actor);
+  // The start of a battle: every algorithm's use count and stamp, and the hostile-turn count, at 0.
+  void ResetForBattle();
+  // The frame of the machine, with its time.
+  void Update(float dt);
+
+  // The routine id in a function's name: the decimal digits after its seventh character up to
+  // the first non-digit; 0 without any. Values past the range read as UINT32_MAX.
+  static uint32_t RoutineIdFromName(const char* name);
+  static uint32_t ParseAlgoLetters(const char* letters);
+  static uint32_t ParseSightLetters(const char* letters);
+
+  chara::Actor* GetOwner() const { return owner; }
+  // The AI file's name for the messages; "" without one.
+  const char* GetScriptName() const;
+
+  vmath::Vector3 specifiedMovePos{0.0f, 0.0f, 0.0f};
+  vrx::StateMachine<BattleAI, 3> states;
+  chara::Actor* owner = nullptr;
+  vrx::Array<Skill*> skills;
+  vrx::Array<Routine*> routines;
+  vrx::Array<SummonEntry> summonTable;
+  vrx::FixedArray<RoutineReturn, kMaxSuspended> routineStack;
+  Routine* currentRoutine = nullptr;
+  uint32_t algoIndex = 0;
+  uint32_t scanPhase = 0;
+  uint32_t scanCursor = 0;
+  uint32_t step = 0;
+  bool stepEntered = true;
+  vrx::FixedArray<Candidate, kMaxCandidates> candidates;
+  vrx::Array<AreaPoint> areaPoints;
+  Algo work;
+  int32_t hostileTurns = 0;
+  int32_t waitTurns = 0;
+  uint32_t concentratedTargetId = kNoChara;
+  Decision decision;
+
+ private:
+  static void StateIdle(BattleAI* ai, float dt);
+  static void StateThink(BattleAI* ai, float dt);
+  static void StateDone(BattleAI* ai, float dt);
+  // Runs a function of the AI file to its end with the owner as the thread's chara; false when
+  // the file does not define it.
+  bool RunFunction(const char* name);
+};
+
+inline constexpr char kMessageAiSkillLimit[] = "AIファイル(%s): 登録できるスキルの上限を超えています。上限%d";
+inline constexpr char kMessageAiAlgoLimit[] = "AIファイル(%s): 登録できるアルゴの上限を超えています。上限%d";
+inline constexpr char kMessageAiRoutineInvalid[] = "BattleAI::routine_id %d is invalid";
+inline constexpr char kMessageAiSummonDuplicate[] = "%s:召喚キャラIDが重複しています";
+inline constexpr char kMessageAiRoutineMissing[] = "ターンバトル：%d(%s) 指定のルーチンID(%02d)がありません。";
+inline constexpr char kMessageAiSummonNotBuilt[] = "BattleAI: summons are not built yet (%s)";
+inline constexpr char kMessageAiThinkNotBuilt[] = "BattleAI: the think loop is not built yet; the decision is nothing";
+
+}  // namespace tenvo::battle

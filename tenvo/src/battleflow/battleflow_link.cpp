@@ -1,0 +1,48 @@
+#include "battleflow/battleflow_link.h"
+
+#include "battle/battle_manager.h"
+#include "battleflow/battleflow_chara.h"
+
+namespace tenvo::battle {
+namespace {
+
+void Finalize(Manager& manager) { manager.RemoveAllCharas(); }
+
+// Waits on the battle flow's states: for now the frame runs the listed charas while a battle runs.
+void Update(Manager& manager, float dt) {
+  if (manager.running == 0) return;
+  for (Chara* chara : manager.charas) chara->Update(dt);
+}
+
+void ActorReleased(Manager& manager, chara::Actor* actor) {
+  for (Chara* chara : manager.charas) chara->OnCharaRemoved(nullptr, actor);
+  for (Chara* chara : manager.standbyCharas) chara->OnCharaRemoved(nullptr, actor);
+}
+
+CharaInfo Info(const Chara* chara) {
+  CharaInfo info;
+  info.playerSide = chara->IsPlayerSide();
+  info.acting = chara->acting;
+  info.skipped = chara->skipped;
+  info.state = chara->GetState();
+  return info;
+}
+
+// Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
+// entries stay empty until they come.
+FlowLink MakeLink() {
+  FlowLink link;
+  link.finalize = &Finalize;
+  link.update = &Update;
+  link.actorReleased = &ActorReleased;
+  link.charaInfo = &Info;
+  return link;
+}
+
+const FlowLink kLink = MakeLink();
+
+}  // namespace
+
+const FlowLink& GetFlowLink() { return kLink; }
+
+}  // namespace tenvo::battle

@@ -1,0 +1,96 @@
+// Set-up of the battle chara and AI tests: the chara fixture with the battle commands registered
+// as group 13, a battle manager, the charas' script link, and makers of AI files and of charas
+// whose status row names them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/battle_manager.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_command_btl.h"
+#include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_battle.h"
+#include "script/manager/script_chara_link.h"
+#include "tenvo/support/chara_fixture.h"
+
+namespace battleflow_test {
+
+// Script lines that run command 13 `index` with the arguments (script literals, first first).
+inline std::string Command(uint32_t index, const std::vector<std::string>& arguments) {
+  std::string body;
+  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+  body += "  command 13 " + std::to_string(index) + " " + std::to_string(arguments.size()) + "\n";
+  body += "  drop_values " + std::to_string(arguments.size()) + "\n";
+  return body;
+}
+
+// Command 33 for a skill of `id` and `kind` with the flag and sight letters and the name; every
+// other argument 0.
+inline std::string SkillLine(int id, int kind, const std::string& letters = "", const std::string& sight = "",
+                             const std::string& name = "skill") {
+  std::vector<std::string> arguments = {std::to_string(id), "\"" + letters + "\"", std::to_string(kind), "0",
+                                        "\"" + sight + "\""};
+  while (arguments.size() < 33) arguments.push_back("0");
+  arguments.insert(arguments.end(), {"\"first\"", "\"" + name + "\"", "\"third\""});
+  return Command(tenvo::script::CommandBtl::kAiSkill, arguments);
+}
+
+// Command 34 for an algorithm of the skill with the letters and use condition.
+inline std::string AlgoLine(int skill, const std::string& letters = "", int condition = 0) {
+  return Command(tenvo::script::CommandBtl::kAiAlgo, {std::to_string(skill), "\"" + letters + "\"", "100", "255",
+                                                      std::to_string(condition), "0", "0", "0", "0", "0"});
+}
+
+inline std::string Function(const std::string& name, const std::string& body) {
+  return "function " + name + "\n" + body + "  return\n";
+}
+
+class BattleFixture : public chara_test::CharaFixture {
+ protected:
+  void SetUp() override {
+    CharaFixture::SetUp();
+    tenvo::script::InstallCharaScriptLink();
+    scripts_->SetCommandGroup(tenvo::script::CommandBtl::kGroupId, new tenvo::script::CommandBtl);
+    tenvo::battle::Manager::SetInstance(&battles_);
+  }
+  void TearDown() override {
+    battles_.RemoveAllCharas();
+    actors_.clear();
+    tenvo::battle::Manager::SetInstance(nullptr);
+    tenvo::script::UninstallCharaScriptLink();
+    CharaFixture::TearDown();
+  }
+
+  // Status rows "Ai<i>" naming the AI files "ai/ai_<name>" given, radius 1.
+  void LoadAiRows(const std::vector<std::string>& aiNames, float radius = 1.0f) {
+    std::vector<chara_test::StatusRow> rows;
+    for (size_t i = 0; i < aiNames.size(); ++i) {
+      rows.emplace_back("Ai" + std::to_string(i), "", "", "", aiNames[i], radius);
+    }
+    LoadStatus(rows);
+  }
+  // A chara actor with the status row, owned by the fixture.
+  tenvo::chara::Actor* MakeActor(uint32_t chrId, const std::string& statusName,
+                                 uint32_t kind = tenvo::chara::kCharaKindMonster) {
+    actors_.push_back(std::make_unique<tenvo::chara::Actor>());
+    tenvo::chara::Actor* actor = actors_.back().get();
+    actor->chrId = chrId;
+    actor->kind = kind;
+    actor->SetStatusParam(tables_.GetStatusTable()->FindParam(statusName.c_str()));
+    return actor;
+  }
+  // The listed battle chara of a new actor.
+  tenvo::battle::Chara* MakeChara(uint32_t chrId, const std::string& statusName,
+                                  uint32_t kind = tenvo::chara::kCharaKindMonster) {
+    return battles_.AddChara(MakeActor(chrId, statusName, kind), 0);
+  }
+
+  tenvo::battle::Manager battles_;
+  std::vector<std::unique_ptr<tenvo::chara::Actor>> actors_;
+};
+
+}  // namespace battleflow_test
