@@ -17,7 +17,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/vrx_transform.h"
 #include "datatable/chara/datatable_battle.h"

@@ -1,6 +1,6 @@
 #include "battle/battle_object.h"
 
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 
 namespace tenvo::battle {

@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 
 namespace tenvo::battle {
 namespace {

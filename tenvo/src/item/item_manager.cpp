@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "achievement/achievement_manager.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"

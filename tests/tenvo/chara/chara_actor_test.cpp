@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "tenvo/support/chara_fixture.h"
 #include "chara/actor/chara_links.h"
 #include "core/animation/animation_curve.h"

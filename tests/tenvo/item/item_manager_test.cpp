@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/items/datatable_item.h"

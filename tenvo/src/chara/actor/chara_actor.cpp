@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/body/chara_face_controller.h"
 #include "chara/actor/chara_links.h"
 #include "core/debug/debug_print.h"

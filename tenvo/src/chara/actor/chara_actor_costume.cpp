@@ -2,7 +2,7 @@
 // 6 to 8 from the save data, and the hiding of what hangs on an accessory's node.
 #include <cstring>
 
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_attach_object.h"
 #include "chara/actor/chara_links.h"

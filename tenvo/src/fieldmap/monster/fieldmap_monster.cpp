@@ -9,7 +9,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_color_layers.h"
 #include "chara/actor/chara_links.h"

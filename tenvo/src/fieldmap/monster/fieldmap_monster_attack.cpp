@@ -8,7 +8,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/motion/chara_move_controller.h"

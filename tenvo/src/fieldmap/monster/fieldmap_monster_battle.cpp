@@ -4,7 +4,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "chara/body/chara_look_ik_controller.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/vrx_state_machine.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "battle/battle_manager.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "core/vrx_math.h"

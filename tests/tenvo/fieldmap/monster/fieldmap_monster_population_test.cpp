@@ -11,7 +11,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/vrx_math.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_monster_setting.h"

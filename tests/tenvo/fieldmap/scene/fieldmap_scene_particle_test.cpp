@@ -8,7 +8,7 @@
 #include <string>
 
 #include "battle/battle_object.h"
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_combat.h"
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_triangle.h"

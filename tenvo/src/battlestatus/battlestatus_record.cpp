@@ -1,4 +1,4 @@
-#include "battle/battle_status.h"
+#include "battlestatus/battlestatus_record.h"
 
 #include <algorithm>
 
