@@ -10,6 +10,7 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_item_get_dialog.h"
@@ -22,6 +23,10 @@ class Sprite;
 
 namespace tenvo::chara {
 class Actor;
+}
+
+namespace tenvo::datatable {
+struct StatusParam;
 }
 
 namespace tenvo::ui {
@@ -82,6 +87,13 @@ class Manager : public vrx::Singleton<Manager> {
   // The icon textures PreloadLayouts loaded, released by the destructor.
   const vrx::Array<vrx::Texture*>& GetIconTextures() const { return iconTextures_; }
   static constexpr float kIconCellSize = 48.0f;
+
+  // The file name of a chara's 2D image (ui_manager_chara_images.cpp): kinds 0 to 5 ("fc_",
+  // "avf", "st_", "cn_", "sn_", "at_") over the status row's face image name, then the costume's
+  // model suffix when it fits in 63 characters; any other kind answers true and leaves `out` as it
+  // was. False for no row, and with a message for a row without a face image name.
+  static bool GetCharaImageName(vrx::StaticString<64>& out, int32_t chrId, const datatable::StatusParam* status,
+                                const char* costumeName, int32_t kind);
 
   // Whether the message window is open (opening or showing).
   bool IsMessageWindowOpen() const;
