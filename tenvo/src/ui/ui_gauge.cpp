@@ -15,27 +15,27 @@ namespace tenvo::ui {
 namespace {
 
 // Two floats closer than this are the same value.
-constexpr float kSameValue = 1.1920929e-7f;
+constexpr float kGaugeSameValue = 1.1920929e-7f;
 // An empty arc begins at 212 degrees and a full one 103 degrees earlier, at 109.
 constexpr float kArcEmptyBegin = 3.700098f;
 constexpr float kArcSweep = 1.7976892f;
 constexpr float kArcSpan = 100.0f;
 
-const vmath::Vector3 kWhite(1.0f, 1.0f, 1.0f);
+const vmath::Vector3 kGaugeWhite(1.0f, 1.0f, 1.0f);
 
-vmath::Vector3 Tint(const float (&rgb)[3]) { return vmath::Vector3(rgb[0], rgb[1], rgb[2]); }
+vmath::Vector3 GaugeTint(const float (&rgb)[3]) { return vmath::Vector3(rgb[0], rgb[1], rgb[2]); }
 
 // Truncation towards zero, held inside the int32 range so that no float converts out of range.
-int32_t Truncate(float value) {
+int32_t TruncateGaugeValue(float value) {
   if (std::isnan(value)) return 0;
   if (value < -2147483520.0f) return INT32_MIN;
   if (value > 2147483520.0f) return INT32_MAX;
   return static_cast<int32_t>(value);
 }
 
-void ShowNumber(vrx::ui::Number* number, float value, const vmath::Vector3& tint) {
+void ShowGaugeNumber(vrx::ui::Number* number, float value, const vmath::Vector3& tint) {
   if (number == nullptr) return;
-  number->SetValue(Truncate(value));
+  number->SetValue(TruncateGaugeValue(value));
   number->color.Set(tint);
 }
 
@@ -113,13 +113,13 @@ void HPGauge::Update() {
   HPGaugeBase::Update();
   if (number == nullptr) return;
   // The low tint wins over the full one.
-  vmath::Vector3 tint = kWhite;
+  vmath::Vector3 tint = kGaugeWhite;
   if (displayed <= lowThreshold) {
-    tint = Tint(kGaugeLowTint);
+    tint = GaugeTint(kGaugeLowTint);
   } else if (displayed >= max) {
-    tint = Tint(kGaugeFullTint);
+    tint = GaugeTint(kGaugeFullTint);
   }
-  ShowNumber(number, displayed, tint);
+  ShowGaugeNumber(number, displayed, tint);
 }
 
 void CPGauge::Update() {
@@ -135,7 +135,7 @@ void CPGauge::Update() {
 
 void CPGaugeCircle::SetValue(int32_t newValue, float seconds) {
   const auto wanted = static_cast<float>(newValue);
-  if (std::fabs(wanted - value.target) > kSameValue) {
+  if (std::fabs(wanted - value.target) > kGaugeSameValue) {
     value.Start(wanted, seconds, vrx::kEasingQuadraticOut);
   } else {
     value.Set(wanted);
@@ -144,7 +144,7 @@ void CPGaugeCircle::SetValue(int32_t newValue, float seconds) {
 
 void CPGaugeCircle::Refresh() {
   const float current = value.current;
-  ShowNumber(number, current, current >= fullThreshold ? Tint(kGaugeFullTint) : kWhite);
+  ShowGaugeNumber(number, current, current >= fullThreshold ? GaugeTint(kGaugeFullTint) : kGaugeWhite);
   const float ratios[2] = {std::clamp(current / kArcSpan, 0.0f, 1.0f),
                            std::clamp((current - kArcSpan) / kArcSpan, 0.0f, 1.0f)};
   vrx::ui::Circle* arcs[2] = {lowerArc, upperArc};
