@@ -60,6 +60,7 @@
 #include "item/item_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "application/application_resource_manager.h"
+#include "application/application_status_table_link.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
@@ -293,6 +294,7 @@ Application::~Application() {
   ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
+  RemoveStatusTableLink();
   RemoveMessageLogLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -507,6 +509,7 @@ bool Application::CreateManagers() {
     };
   }
   InstallPartyTableLink();
+  InstallStatusTableLink();
   InstallTurnAreaLink();
   InstallMessageLogLink(&keyConfig);
   chara::InstallGameLink(&kCharaGameLink);
