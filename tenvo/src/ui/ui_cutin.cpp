@@ -7,6 +7,7 @@
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_device.h"
+#include "core/graphics/render_resource.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_vertex_sprite.h"
@@ -28,23 +29,8 @@ constexpr uint16_t kQuadIndices[6] = {0, 3, 1, 1, 3, 2};
 constexpr int32_t kVertexColorShader = 3;
 constexpr int32_t kPivotCentre = 8;
 
-vrx::Texture* DeviceDefaultTexture() {
-  const vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
-  return device != nullptr ? device->GetWhiteTexture() : nullptr;
-}
-
 // The requested screen as the in-use warning numbers it.
 int32_t WarnedScreenNumber(int32_t requested) { return requested == -1 ? -5 : requested - 4; }
-
-// A screen on the requested one, else on any free one with the warning.
-int32_t TakeScreen(OffScreenRenderer& renderer, int32_t width, int32_t height, int32_t requested) {
-  int32_t screen = renderer.CreateScreen(width, height, static_cast<uint32_t>(requested));
-  if (screen < 0) {
-    screen = renderer.CreateScreen(width, height, OffScreenRenderer::kAnySlot);
-    VRX_LOG(2, kMessageScreenInUse, WarnedScreenNumber(requested));
-  }
-  return screen;
-}
 
 // A fresh sprite of the cut-in's quad: unit size, alpha from the root, centred, mesh of the flags.
 vrx::ui::VertexSprite* NewQuadSprite(uint32_t meshFlags) {
@@ -84,6 +70,22 @@ CutinDisplay GetCutinDisplay() {
     display.aspect = static_cast<float>((kCutinDesignWidth * ui->screenScaleX) / (kCutinDesignHeight * ui->screenScaleY));
   }
   return display;
+}
+
+vrx::Texture* GetCutinDefaultTexture() {
+  const vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+  return device != nullptr ? device->GetWhiteTexture() : nullptr;
+}
+
+int32_t TakeCutinScreen(int32_t width, int32_t height, int32_t requested) {
+  OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
+  if (renderer == nullptr) return -1;
+  int32_t screen = renderer->CreateScreen(width, height, static_cast<uint32_t>(requested));
+  if (screen < 0) {
+    screen = renderer->CreateScreen(width, height, OffScreenRenderer::kAnySlot);
+    VRX_LOG(2, kMessageScreenInUse, WarnedScreenNumber(requested));
+  }
+  return screen;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -183,18 +185,15 @@ CutinVertexSprite::CutinVertexSprite(int32_t newId, int32_t sizeKind, int32_t re
   stateMachine.states[kClosed] = StateClosed;
   stateMachine.Reset(kIdle);
 
-  OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
   OffScreenRenderer::ScreenTexture image;
-  if (renderer != nullptr) {
-    int32_t width = 0;
-    int32_t height = 0;
-    GetScreenSize(sizeKind, GetCutinDisplay(), &width, &height);
-    screen = TakeScreen(*renderer, width, height, requested);
-    if (screen >= 0) {
-      static constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-      renderer->SetClearColor(static_cast<uint32_t>(screen), kOpaqueBlack);
-      image = renderer->GetScreenTexture(static_cast<uint32_t>(screen));
-    }
+  int32_t width = 0;
+  int32_t height = 0;
+  GetScreenSize(sizeKind, GetCutinDisplay(), &width, &height);
+  screen = TakeCutinScreen(width, height, requested);
+  if (OffScreenRenderer* renderer = OffScreenRenderer::GetInstance(); renderer != nullptr && screen >= 0) {
+    static constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    renderer->SetClearColor(static_cast<uint32_t>(screen), kOpaqueBlack);
+    image = renderer->GetScreenTexture(static_cast<uint32_t>(screen));
   }
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   layout = ui != nullptr ? ui->CreateLayout(0, kLayoutGroupMask, false) : nullptr;
@@ -268,7 +267,7 @@ bool CutinVertexSprite::UsesChara(const chara::Actor* chara) const {
 
 vrx::Texture* CutinVertexSprite::GetTexture() const {
   OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
-  if (renderer == nullptr || screen < 0) return DeviceDefaultTexture();
+  if (renderer == nullptr || screen < 0) return GetCutinDefaultTexture();
   return renderer->GetScreenTexture(static_cast<uint32_t>(screen)).texture;
 }
 
@@ -300,15 +299,19 @@ bool CutinVertexSprite::PlayMovie(const char* name) {
     if (layout != nullptr) layout->root->AddChild(movieSprite, screenSprite);
     meshDirty = true;
   }
-  // Waits for movie players that hand out a texture: until then the movie sprite shows none.
-  vrx::Texture* movieTexture = nullptr;
+  vrx::video::Player* player = video->GetPlayer(movieHandle);
+  vrx::Texture* movieTexture = player != nullptr ? player->GetTexture() : nullptr;
   ShowTexture(movieSprite, movieTexture);
   movieSprite->textureRect = vmath::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+  if (movieTexture != nullptr) {
+    const vrx::TextureDesc& desc = movieTexture->GetDesc();
+    movieSprite->textureRect = vmath::Vector4(0.0f, 0.0f, static_cast<float>(desc.width), static_cast<float>(desc.height));
+  }
   if (OffScreenRenderer* renderer = OffScreenRenderer::GetInstance(); renderer != nullptr && screen >= 0) {
     static constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     renderer->SetClearColor(static_cast<uint32_t>(screen), kTransparent);
   }
-  if (vrx::video::Player* player = video->GetPlayer(movieHandle)) player->Play();
+  if (player != nullptr) player->Play();
   return true;
 }
 
@@ -404,75 +407,5 @@ void CutinVertexSprite::StateClosing(CutinVertexSprite* self, float) {
 }
 
 void CutinVertexSprite::StateClosed(CutinVertexSprite*, float) {}
-
-// ---------------------------------------------------------------------------------------------
-// The phone cut-in.
-
-CutinPhone::CutinPhone(int32_t newId, int32_t requested) : Cutin(newId), requestedScreen(requested) {
-  stateMachine.user = this;
-  stateMachine.states[kIdle] = StateIdle;
-  stateMachine.states[kLoad] = StateLoad;
-  stateMachine.states[kOpen] = StateOpen;
-  stateMachine.states[kShown] = StateShown;
-  stateMachine.states[kClose] = StateClose;
-  stateMachine.states[kClosed] = StateClosed;
-  stateMachine.Reset(kIdle);
-}
-
-CutinPhone::~CutinPhone() = default;
-
-bool CutinPhone::Open(float) {
-  const int32_t state = stateMachine.GetCurrentState();
-  if (state == kOpen || state == kShown) return false;
-  stateMachine.Reset(kLoad);
-  return true;
-}
-
-void CutinPhone::Close(float) {
-  if (!active) return;
-  active = false;
-  stateMachine.ChangeState(kClose);
-}
-
-void CutinPhone::Release() { stateMachine.ChangeState(kClosed); }
-
-void CutinPhone::Update(float dt) { stateMachine.Update(dt); }
-
-bool CutinPhone::UsesChara(const chara::Actor* chara) const {
-  if (chara == nullptr) return false;
-  for (uint32_t i = 0; i < charaCount; ++i) {
-    if (charas[i] == chara->chrId) return true;
-  }
-  return false;
-}
-
-vrx::Texture* CutinPhone::GetTexture() const {
-  OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
-  if (renderer == nullptr || requestedScreen == -1) return DeviceDefaultTexture();
-  return renderer->GetScreenTexture(static_cast<uint32_t>(requestedScreen)).texture;
-}
-
-void CutinPhone::SetResolutionScale(float scale, float budget) {
-  OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
-  if (renderer != nullptr && requestedScreen != -1) {
-    renderer->SetResolutionScale(static_cast<uint32_t>(requestedScreen), scale, budget);
-  }
-}
-
-void CutinPhone::StateIdle(CutinPhone*, float) {}
-
-// Waits for the phone's layout and frames: until they are built the phone opens and closes at once.
-void CutinPhone::StateLoad(CutinPhone* self, float) {
-  self->active = true;
-  self->stateMachine.ChangeState(kOpen);
-}
-
-void CutinPhone::StateOpen(CutinPhone* self, float) { self->stateMachine.ChangeState(kShown); }
-
-void CutinPhone::StateShown(CutinPhone*, float) {}
-
-void CutinPhone::StateClose(CutinPhone* self, float) { self->stateMachine.ChangeState(kClosed); }
-
-void CutinPhone::StateClosed(CutinPhone*, float) {}
 
 }  // namespace tenvo::ui

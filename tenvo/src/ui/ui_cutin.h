@@ -1,7 +1,8 @@
 // Cut-ins of the game UI: overlays that show characters an off-screen screen renders live. The
-// phone-call window frames up to three portraits; the vertex-sprite cut-in draws one screen on a
-// free quadrilateral whose corners and corner colours scripts move, optionally over a movie. The
-// game UI manager keeps them in a CutinList, steps them every frame and deletes the closed ones.
+// phone-call window frames up to three portraits (its frames live in ui_cutin_phone.h); the
+// vertex-sprite cut-in draws one screen on a free quadrilateral whose corners and corner colours
+// scripts move, optionally over a movie. The game UI manager keeps them in a CutinList, steps them
+// every frame and deletes the closed ones.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,16 @@
 namespace vrx {
 class Texture;
 namespace ui {
+class Item;
 class Layout;
+class Sprite;
 class VertexSprite;
 }  // namespace ui
 }  // namespace vrx
+
+namespace tenvo {
+struct ASyncLoadRequest;
+}
 
 namespace tenvo::chara {
 class Actor;
@@ -63,15 +70,28 @@ struct CutinDisplay {
 };
 // The display as the framework's UI manager keeps it (its render area against 1920 x 1080).
 CutinDisplay GetCutinDisplay();
+// The render device's default texture, which a cut-in without a screen hands out.
+vrx::Texture* GetCutinDefaultTexture();
+// An off-screen screen of the size on the requested one (-1: any free one); a requested screen in
+// use falls back to any free one with the in-use warning. -1 when there is none.
+int32_t TakeCutinScreen(int32_t width, int32_t height, int32_t requested);
 
+class CutinFrame;
+
+// The phone-call window: layout 83 ("layout/cutin.lay", loaded on the loading thread) with one
+// framed portrait per character found on the field. Opened by the open command, closed by the
+// close commands; it reports closed once its "close" clip and every frame's fade-out are over.
 class CutinPhone final : public Cutin {
  public:
   static constexpr uint32_t kMaxCharas = 3;
+  static constexpr int32_t kLayoutId = 83;
   enum State : int32_t { kIdle = 0, kLoad = 1, kOpen = 2, kShown = 3, kClose = 4, kClosed = 5, kStateCount = 6 };
 
   CutinPhone(int32_t newId, int32_t requested);
+  // Releases the frames and the layout instance, and hands the load request back.
   ~CutinPhone() override;
 
+  // Refused while open or shown; the fade time is not used.
   bool Open(float fadeTime) override;
   void Close(float fadeTime) override;
   void Release() override;
@@ -80,19 +100,37 @@ class CutinPhone final : public Cutin {
   bool IsActive() const override { return active; }
   bool IsVertexSprite() const override { return false; }
   bool UsesChara(const chara::Actor* chara) const override;
+  // The texture of the screen the first frame holds (which may be a fall-back screen).
   vrx::Texture* GetTexture() const override;
   void SetPaused(bool) override {}
   void SetResolutionScale(float scale, float budget) override;
 
+  // The inner frame of character index i of `count`: "inner_frame1" alone, else "inner_frame%d"
+  // with 0 and 2 for two, 0, 1 and 2 for three; that number is the frame's side.
+  static int32_t GetSide(uint32_t index, uint32_t count);
+
   vrx::StateMachine<CutinPhone, kStateCount> stateMachine;
+  ASyncLoadRequest* loadRequest = nullptr;
+  vrx::ui::Layout* layout = nullptr;  // owned
+  // Monotone copies of the inner frames, made on demand under them (the layout owns them).
+  vrx::ui::Sprite* monoFrames[kMaxCharas] = {};
   uint32_t charas[kMaxCharas] = {};
   uint32_t charaCount = 0;
+  CutinFrame* frames[kMaxCharas] = {};  // owned
+  uint32_t frameCount = 0;
   float scale = 1.0f;
   bool active = false;
   bool monotone = false;
   int32_t requestedScreen = -1;
 
  private:
+  // Whether the layout load has come to an end, loaded or not.
+  bool LoadEnded() const;
+  void Instantiate();
+  void BuildFrames();
+  void UpdateMonoFrames();
+  void ReleaseFrames();
+  vrx::ui::Item* FindInnerFrame(uint32_t index) const;
   static void StateIdle(CutinPhone* self, float dt);
   static void StateLoad(CutinPhone* self, float dt);
   static void StateOpen(CutinPhone* self, float dt);

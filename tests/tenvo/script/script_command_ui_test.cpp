@@ -14,6 +14,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
 #include "tenvo/support/fake_input.h"
+#include "tenvo/support/game_fixture.h"
 #include "ui/ui_cutin.h"
 #include "tenvo/support/ui_command_fixture.h"
 
@@ -245,6 +246,10 @@ TEST_F(UiCommandTest, DesignPositionsFollowTheWindowsAspect) {
 }
 
 TEST_F(UiCommandTest, APhoneCutinKeepsTheGivenCharasAndClosesThroughTheCloseCommand) {
+  // The phone's layout, registered already, so that the phone needs no loading thread.
+  WriteLayout("layout/cutin.lay", std::string(R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"children": [
+    {"type": )") + game_test::kNullType + R"(, "name": "frame", "alpha": 1}]}})");
+  ASSERT_TRUE(ui_->RegisterLayout("layout/cutin.lay", CutinPhone::kLayoutId));
   Thread* phone = Start(kGroup, 10, {"4", "0.8", "1", "65535", "5", "65535"});
   Cutin* cutin = gameUi_.cutins.Find(4);
   ASSERT_NE(cutin, nullptr);
@@ -268,6 +273,8 @@ TEST_F(UiCommandTest, APhoneCutinKeepsTheGivenCharasAndClosesThroughTheCloseComm
 
   gameUi_.Update(0.0f);
   EXPECT_EQ(Int(kGroup, 21, {"4"}), 1);
+  ASSERT_NE(made->layout, nullptr);
+  EXPECT_FLOAT_EQ(made->layout->root->Find("frame", 1, false)->scale.current.x, 0.8f);
   for (int frame = 0; frame < 20; ++frame) Frame(phone, 1.0f);
   EXPECT_TRUE(Waiting(phone));
   EXPECT_EQ(Int(kGroup, 21, {"4"}), 1);

@@ -1,12 +1,21 @@
 // Cut-ins: the list's ids, kinds and deletion of closed cut-ins, the vertex-sprite cut-in's screen
-// size by output aspect and render scale, its centred texture coordinates and rebuild rules, and
-// the monotone styling of the phone's copies.
+// size by output aspect and render scale, its centred texture coordinates and rebuild rules, its
+// movie and camera, the screens given back, and the monotone styling of the phone's copies.
 #include "ui/ui_cutin.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
+#include "camera/camera_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "core/graphics/render_resource.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_vertex_sprite.h"
+#include "core/video/video_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/ui_manager.h"
@@ -19,6 +28,24 @@ using tenvo::ui::Cutin;
 using tenvo::ui::CutinDisplay;
 using tenvo::ui::CutinList;
 using tenvo::ui::CutinVertexSprite;
+
+// A movie whose frames go to a texture of the test's; counts its starts.
+class TexturedMovie : public vrx::video::Player {
+ public:
+  static inline vrx::Texture* texture = nullptr;
+  static inline int plays = 0;
+  bool Play() override {
+    ++plays;
+    return true;
+  }
+  bool Stop() override { return true; }
+  void Update(float) override {}
+  bool IsFinished() const override { return false; }
+  void UpdateTexture(vrx::Renderer*) override {}
+  vrx::Texture* GetTexture() const override { return texture; }
+};
+
+vrx::video::Player* CreateTexturedMovie(const char*, const char*, uint32_t) { return new TexturedMovie; }
 
 class CutinTest : public game_test::GameFixture {
  protected:
@@ -137,6 +164,91 @@ TEST_F(CutinTest, AMovingCornerRebuildsEveryFrameUntilItsTweenEnds) {
   cutin->Update(0.0f);
   EXPECT_FALSE(cutin->IsClosed());
   EXPECT_EQ(cutin->stateMachine.GetCurrentState(), CutinVertexSprite::kIdle);
+}
+
+TEST_F(CutinTest, TheFirstMoviePlaysBehindTheScreenAndASecondIsRefused) {
+  vrx::video::Manager video;
+  vrx::video::Manager::SetInstance(&video);
+  video.SetPlayerCreator(CreateTexturedMovie);
+  vrx::TextureDesc desc;
+  desc.format = vrx::RenderDataFormat::R8G8B8A8_UNORM;
+  desc.width = 320;
+  desc.height = 180;
+  desc.mipLevels = 1;
+  desc.arraySize = 1;
+  desc.shaderResource = 1;
+  TexturedMovie::texture = device_.CreateTexture(desc);
+  TexturedMovie::plays = 0;
+  ASSERT_NE(TexturedMovie::texture, nullptr);
+
+  ASSERT_TRUE(list_.Create(1, 1, 3, -1));
+  auto* cutin = static_cast<CutinVertexSprite*>(list_.Find(1));
+  ASSERT_NE(cutin->layout, nullptr);
+  EXPECT_TRUE(cutin->PlayMovie("opening"));
+  EXPECT_EQ(TexturedMovie::plays, 1);
+  ASSERT_NE(cutin->movieSprite, nullptr);
+  const vrx::Array<vrx::ui::Item*>& children = cutin->layout->root->children;
+  ASSERT_EQ(children.GetCount(), 2u);
+  EXPECT_EQ(children[0], cutin->movieSprite);
+  EXPECT_EQ(children[1], cutin->screenSprite);
+  EXPECT_EQ(cutin->movieSprite->texture, TexturedMovie::texture);
+  EXPECT_FLOAT_EQ(cutin->movieSprite->textureRect.z, 320.0f);
+  EXPECT_FLOAT_EQ(cutin->movieSprite->textureRect.w, 180.0f);
+  const vmath::Vector4 clear = renderer_.GetScreen(static_cast<uint32_t>(cutin->screen))->clearColor;
+  EXPECT_FLOAT_EQ(clear.x + clear.y + clear.z + clear.w, 0.0f);
+  // The movie quad takes the screen quad's texture coordinates.
+  cutin->Update(0.0f);
+  EXPECT_FLOAT_EQ(cutin->movieSprite->GetTexcoords()[0], cutin->screenSprite->GetTexcoords()[0]);
+
+  EXPECT_FALSE(cutin->PlayMovie("second"));
+  EXPECT_EQ(TexturedMovie::plays, 1);
+  EXPECT_NE(video.GetPlayer(cutin->movieHandle), nullptr);
+  const int32_t handle = cutin->movieHandle;
+  list_.DeleteAll();  // the movie closes with the cut-in
+  EXPECT_EQ(video.GetPlayer(handle), nullptr);
+  vrx::video::Manager::SetInstance(nullptr);
+  vrx::ReleaseGraphicsResource(TexturedMovie::texture);
+  TexturedMovie::texture = nullptr;
+}
+
+TEST_F(CutinTest, TheCameraIsPlacedAtTheCharaTurnedByItsYawAtOnce) {
+  tenvo::chara::Actor chara;
+  chara.GetTransform()->position = vmath::Vector3(1.0f, 2.0f, 3.0f);
+  const float charaYaw = 0.75f;
+  chara.GetTransform()->rotation = vmath::Quat(0.0f, std::sin(charaYaw * 0.5f), 0.0f, std::cos(charaYaw * 0.5f));
+  ASSERT_TRUE(list_.Create(1, 1, 1, -1));
+  ASSERT_TRUE(list_.Create(2, 0, 0, -1));
+  const vmath::Vector3 offset(0.0f, 1.5f, -0.5f);
+  const vmath::Vector3 angles(0.2f, 0.5f, 0.1f);
+  EXPECT_FALSE(list_.SetCamera(2, &chara, offset, angles, 4.0f));  // a phone has no such camera
+  EXPECT_FALSE(list_.SetCamera(9, &chara, offset, angles, 4.0f));
+  ASSERT_TRUE(list_.SetCamera(1, &chara, offset, angles, 4.0f));
+
+  const int32_t screen = static_cast<CutinVertexSprite*>(list_.Find(1))->screen;
+  const tenvo::camera::CameraData& camera = *renderer_.GetCameraController(static_cast<uint32_t>(screen))->data;
+  EXPECT_FLOAT_EQ(camera.lookAt.current.x, 1.0f);
+  EXPECT_FLOAT_EQ(camera.lookAt.current.y, 3.5f);
+  EXPECT_FLOAT_EQ(camera.lookAt.current.z, 2.5f);
+  EXPECT_FLOAT_EQ(camera.distance.current, 4.0f);
+  const float yaw = angles.y + chara.GetYaw();
+  EXPECT_NEAR(camera.yaw.current.y, std::sin(yaw * 0.5f), 1e-5f);
+  EXPECT_NEAR(camera.yaw.current.w, std::cos(yaw * 0.5f), 1e-5f);
+  EXPECT_NEAR(camera.pitch.current.x, std::sin(angles.x * 0.5f), 1e-5f);
+  EXPECT_NEAR(camera.roll.current.z, std::sin(angles.z * 0.5f), 1e-5f);
+  for (bool finished : {camera.lookAt.IsFinished(), camera.distance.IsFinished(), camera.yaw.IsFinished(),
+                        camera.pitch.IsFinished(), camera.roll.IsFinished()}) {
+    EXPECT_TRUE(finished);
+  }
+}
+
+TEST_F(CutinTest, ADeletedVertexSpriteCutinGivesItsScreenBack) {
+  ASSERT_TRUE(list_.Create(1, 1, 2, -1));
+  const int32_t screen = static_cast<CutinVertexSprite*>(list_.Find(1))->screen;
+  ASSERT_GE(screen, 0);
+  list_.DeleteAll();
+  EXPECT_EQ(renderer_.GetScreen(static_cast<uint32_t>(screen))->releaseRequested, 1);
+  renderer_.GetImpl().PrepareScreens(nullptr);
+  EXPECT_FALSE(renderer_.GetScreen(static_cast<uint32_t>(screen))->InUse());
 }
 
 TEST_F(CutinTest, TheMonotoneStylingIsSetAtOnce) {

@@ -10,6 +10,7 @@
 
 namespace vrx {
 class Renderer;
+class Texture;
 }
 
 namespace vrx::video {
@@ -32,6 +33,8 @@ class Player {
   virtual bool IsFinished() const = 0;
   // Copies the current frame into the player's texture; on the render thread.
   virtual void UpdateTexture(Renderer* renderer) = 0;
+  // The texture the frames are copied into; null while the player has none.
+  virtual Texture* GetTexture() const { return nullptr; }
 };
 
 class Manager : public Singleton<Manager> {
