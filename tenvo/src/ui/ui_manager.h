@@ -12,6 +12,7 @@
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
 #include "platform/vectormath/vectormath.h"
+#include "ui/ui_calender.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_staging.h"

@@ -1,7 +1,6 @@
 #include "ui/ui_staging.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -39,16 +38,6 @@ AcquiredTemplate* FindTemplate(int32_t id) {
     if (entry.instances != 0 && entry.id == id) return &entry;
   }
   return nullptr;
-}
-
-// Days since a fixed origin for a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra;
 }
 
 }  // namespace
@@ -157,46 +146,6 @@ void NameVisual::GetVariant(char* out, uint32_t capacity) const {
     case kMap: CopyText(out, capacity, style != 0 ? "down" : "up"); break;
     case kBoss: std::snprintf(out, capacity, "%d", style); break;
     default: CopyText(out, capacity, ""); break;
-  }
-}
-
-// The calendar.
-
-bool Calender::Open(int32_t newStartMonth, int32_t newStartDay, int32_t firstDayName, int32_t newEndMonth,
-                    int32_t newEndDay, int32_t secondDayName, int32_t newX, int32_t newStartYear, int32_t newEndYear) {
-  if (running != 0) {
-    VRX_LOG(3, "カレンダーを多重起動しています。");
-    return false;
-  }
-  startYear = newStartYear != 0 ? newStartYear : kCalenderDefaultYear;
-  endYear = newEndYear != 0 ? newEndYear : kCalenderDefaultYear;
-  startMonth = newStartMonth;
-  startDay = newStartDay;
-  endMonth = newEndMonth;
-  endDay = newEndDay;
-  dayNames[0] = firstDayName;
-  dayNames[1] = secondDayName;
-  x = newX;
-  const int32_t days = GetDayCount();
-  duration = std::clamp(static_cast<float>(std::abs(days)) * kSecondsPerDay, kMinSeconds, kMaxSeconds);
-  scroll = vrx::Tween<float>{};
-  scroll.Start(static_cast<float>(days) * kStepPixels, duration, vrx::kEasingLinear);
-  running = 1;
-  closed = 0;
-  return true;
-}
-
-int32_t Calender::GetDayCount() const {
-  const int64_t days = DaysFromCivil(endYear, endMonth, endDay) - DaysFromCivil(startYear, startMonth, startDay);
-  return static_cast<int32_t>(std::clamp<int64_t>(days, -100000, 100000));
-}
-
-void Calender::Update(float dt) {
-  if (running == 0) return;
-  scroll.Update(dt);
-  if (scroll.IsFinished()) {
-    running = 0;
-    closed = 1;
   }
 }
 

@@ -1,5 +1,5 @@
 // The staging widgets of the game UI that event scripts put on screen: name visuals, the
-// calendar, the cinema frame, the close icon, the help window, the time-limit display, the system
+// cinema frame, the close icon, the help window, the time-limit display, the system
 // log and the map-name effect. Each is plain state with a per-frame step; the UI manager makes
 // each on first use and deletes it once it has closed. Their layouts are loaded when the UI
 // framework is there; without one a widget keeps its state and draws nothing.
@@ -20,9 +20,6 @@ class Layout;
 }
 
 namespace tenvo::ui {
-
-// The year a calendar of year 0 runs in.
-inline constexpr int32_t kCalenderDefaultYear = 1208;
 
 // Copies at most capacity - 1 bytes of `text` (null: "") and terminates.
 void CopyText(char* out, uint32_t capacity, const char* text);
@@ -61,36 +58,6 @@ class NameVisual {
   uint8_t closed = 0;
   vrx::ui::Layout* layout = nullptr;
   vrx::Texture* texture = nullptr;
-};
-
-class Calender {
- public:
-  static constexpr float kStepPixels = 153.0f;
-  static constexpr float kSecondsPerDay = 0.275f;
-  static constexpr float kMinSeconds = 1.25f;
-  static constexpr float kMaxSeconds = 4.0f;
-
-  // Scrolls from the start date to the end date, one day per step; a year of 0 is 1208. Refused
-  // with "カレンダーを多重起動しています。" while running.
-  bool Open(int32_t newStartMonth, int32_t newStartDay, int32_t firstDayName, int32_t newEndMonth, int32_t newEndDay,
-            int32_t secondDayName, int32_t newX, int32_t newStartYear, int32_t newEndYear);
-  void Update(float dt);
-  bool IsClosed() const { return closed != 0; }
-  // Days from the start date to the end date (negative when the end lies before).
-  int32_t GetDayCount() const;
-
-  int32_t startYear = 0;
-  int32_t startMonth = 0;
-  int32_t startDay = 0;
-  int32_t endYear = 0;
-  int32_t endMonth = 0;
-  int32_t endDay = 0;
-  int32_t dayNames[2] = {0, -1};
-  int32_t x = 0;
-  float duration = 0.0f;
-  vrx::Tween<float> scroll;
-  uint8_t running = 0;
-  uint8_t closed = 0;
 };
 
 // The cinema frame: the letterbox bars of cut-scenes over an instance of the resident layout 77,

@@ -1,6 +1,7 @@
-// The UI commands run from scripts: name visuals and their wait, the calendar's years and time,
-// the pause for a key with its close icon, phone and vertex-sprite cut-ins on the off-screen
-// renderer, help entries and help flags, the time limit, the system log and the map-name effect.
+// The UI commands run from scripts: name visuals and their wait, the cinema frame, the pause
+// for a key with its close icon, phone and vertex-sprite cut-ins on the off-screen renderer (the
+// calendar's commands are tested with the calendar), help entries and help flags, the time
+// limit, the system log and the map-name effect.
 #include "script/menu/script_command_ui.h"
 
 #include <gtest/gtest.h>
@@ -111,42 +112,6 @@ TEST_F(UiCommandTest, NameVisualStylesPickTheirKindsVariant) {
     visual.GetVariant(variant, sizeof(variant));
     EXPECT_STREQ(variant, c.variant) << c.kind << " " << c.style;
   }
-}
-
-TEST_F(UiCommandTest, TheCalendarRunsInTheDefaultYearForYear0AndScrollsForItsClampedTime) {
-  struct Case {
-    std::vector<std::string> arguments;  // start month, day, name, end month, day, name, x, years
-    int32_t startYear;
-    int32_t endYear;
-    int32_t days;
-    float seconds;
-  } cases[] = {
-      {{"3", "1", "0", "3", "2", "-1", "0", "0", "0"}, 1208, 1208, 1, 1.25f},
-      {{"3", "1", "0", "3", "11", "-1", "0", "0", "0"}, 1208, 1208, 10, 2.75f},
-      {{"1", "1", "0", "3", "1", "-1", "0", "1210", "0"}, 1210, 1208, -671, 4.0f},
-      {{"2", "28", "0", "3", "1", "-1", "0", "1204", "1204"}, 1204, 1204, 2, 1.25f},  // a leap year
-  };
-  for (const Case& c : cases) {
-    gameUi_.DestroyStaging();
-    Start(kGroup, 3, c.arguments);
-    const tenvo::ui::Calender* calender = gameUi_.calender;
-    ASSERT_NE(calender, nullptr);
-    EXPECT_EQ(calender->startYear, c.startYear);
-    EXPECT_EQ(calender->endYear, c.endYear);
-    EXPECT_EQ(calender->GetDayCount(), c.days);
-    EXPECT_FLOAT_EQ(calender->duration, c.seconds);
-    EXPECT_FLOAT_EQ(calender->scroll.target, static_cast<float>(c.days) * 153.0f);
-  }
-
-  // A second opening while it runs is refused; the wait lasts until the UI deleted it.
-  Start(kGroup, 3, {"3", "1", "0", "3", "2", "-1", "0", "0", "0"});
-  EXPECT_EQ(Count(Logged(), "カレンダーを多重起動しています。"), 1u);
-  Thread* wait = Start(kGroup, 4, {});
-  Frame(wait, 1.0f);
-  EXPECT_TRUE(Waiting(wait));
-  Frame(wait, 1.0f);
-  EXPECT_FALSE(Waiting(wait));
-  EXPECT_EQ(gameUi_.calender, nullptr);
 }
 
 TEST_F(UiCommandTest, TheCinemaFrameOpensOnceAndClosesFromItsShownState) {

@@ -22,14 +22,14 @@ namespace chara_image_test {
 using table_test::Row;
 
 // A character of the tables: its id, status name, face image base name ("" none) and name-table
-// flags.
+// flag letters ("I" is 0x2).
 struct Chara {
-  Chara(uint16_t newId, std::string newStatus, std::string newFace = "", uint32_t newFlags = 0)
-      : id(newId), status(std::move(newStatus)), face(std::move(newFace)), flags(newFlags) {}
+  Chara(uint16_t newId, std::string newStatus, std::string newFace = "", std::string newFlags = "")
+      : id(newId), status(std::move(newStatus)), face(std::move(newFace)), flags(std::move(newFlags)) {}
   uint16_t id;
   std::string status;
   std::string face;
-  uint32_t flags;
+  std::string flags;
 };
 
 class CharaImageFixture : public game_test::GameFixture {
@@ -50,7 +50,7 @@ class CharaImageFixture : public game_test::GameFixture {
     std::vector<Row> statuses;
     for (const Chara& chara : charas) {
       names.push_back(
-          Row().U16(0, chara.id).Str(8, "name").Str(16, "model").U32(48, chara.flags).Str(64, chara.status));
+          Row().U16(0, chara.id).Str(8, "name").Str(16, "model").Flags(48, chara.flags).Str(64, chara.status));
       if (chara.status != "-") statuses.push_back(Row().Str(0, chara.status).Str(32, chara.face));
     }
     LoadTable(tenvo::datatable::kHolderName, "NameTableData", sizeof(tenvo::datatable::NameTableData), names);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/plat_thread.h"
 #include "tenvo/support/chara_image_fixture.h"
 
 namespace ui_chara_resource_holder_test {
@@ -73,6 +74,29 @@ TEST_F(CharaResourceHolderTest, AFailedLoadLogsWhyAndTheFaceIconMessage) {
       EXPECT_LT(imageName, faceIcon) << "the reason comes first";
     }
   }
+}
+
+TEST_F(CharaResourceHolderTest, ALoadThatFindsItsIdAddedMeanwhileKeepsThatEntryAndGivesItsTextureBack) {
+  CharaResourceHolder holder;
+  vrx::Texture* first = nullptr;
+  // The test thread holds the cache while the other load waits for it inside its texture load,
+  // past the holder's first look; then the test thread loads the id itself (the cache's lock is
+  // recursive) and lets the other go on.
+  cache_->Lock();
+  std::thread other([&] {
+    SetUpdateThread(plat::GetCurrentThreadId());
+    EXPECT_TRUE(holder.Load(1));
+  });
+  while (cache_->GetWaiterCount() == 0) {
+  }
+  EXPECT_TRUE(holder.Load(1));
+  first = holder.Find(1);
+  EXPECT_EQ(TextureRefs("fc_rean"), 1);
+  cache_->Unlock();
+  other.join();
+  EXPECT_EQ(holder.GetCount(), 1u);
+  EXPECT_EQ(holder.Find(1), first);
+  EXPECT_EQ(TextureRefs("fc_rean"), 1);
 }
 
 TEST_F(CharaResourceHolderTest, TwoThreadsLoadingOneIdEndWithOneEntryAndOneReference) {

@@ -16,6 +16,7 @@
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
+#include "ui/ui_calender.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_manager.h"
 
@@ -158,10 +159,17 @@ void CommandUI::ScpUINameVisualWait(Thread* thread) {
 void CommandUI::ScpUICalendarOpen(Thread* thread) {
   ui::Manager* gameUi = Ui();
   if (gameUi == nullptr) return;
-  if (gameUi->calender == nullptr) gameUi->calender = new ui::Calender;
-  gameUi->calender->Open(thread->GetArgInt(1), thread->GetArgInt(2), thread->GetArgInt(3), thread->GetArgInt(4),
-                         thread->GetArgInt(5), thread->GetArgInt(6), thread->GetArgInt(7), thread->GetArgInt(8),
-                         thread->GetArgInt(9));
+  const bool created = gameUi->calender == nullptr;
+  if (created) gameUi->calender = new ui::Calender;
+  const bool opened =
+      gameUi->calender->Open(thread->GetArgInt(1), thread->GetArgInt(2), thread->GetArgInt(3), thread->GetArgInt(4),
+                             thread->GetArgInt(5), thread->GetArgInt(6), thread->GetArgInt(7), thread->GetArgInt(8),
+                             thread->GetArgInt(9));
+  // A calendar that never started would never close, and the wait on it would never end.
+  if (!opened && created) {
+    delete gameUi->calender;
+    gameUi->calender = nullptr;
+  }
 }
 
 void CommandUI::ScpUICalendarWait(Thread* thread) {
