@@ -26,7 +26,7 @@ namespace tenvo::ui {
 namespace {
 
 constexpr uint32_t kStatusListLayoutGroup = 4;
-constexpr int32_t kFaceBlinkMode = 2;
+constexpr int32_t kRowFaceBlinkMode = 2;
 constexpr float kRowGaugeMarginPx = 2.0f;
 constexpr float kStatusCursorGlide = 0.1f;
 // The scroll bar's track is shorter than the visible rows by this much.
@@ -66,7 +66,7 @@ StatusListItem::StatusListItem(vrx::ui::Item* newRowRoot, vrx::Texture* faceText
   faceImage = FindRowSprite(FindNamedItem(rowRoot, "face"), "image");
   if (faceImage != nullptr) {
     if (faceTexture != nullptr) faceImage->SetTexture(faceTexture, true);
-    faceBlink = new plugin::BlinkColor(kFaceBlinkMode, true);
+    faceBlink = new plugin::BlinkColor(kRowFaceBlinkMode, true);
     faceImage->AddPlugin(faceBlink);
   }
   cover = FindNamedItem(rowRoot, "cover");
