@@ -64,6 +64,7 @@
 #include "item/item_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "application/application_resource_manager.h"
+#include "application/application_status_table_link.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "sound/sound_manager.h"
@@ -298,6 +299,7 @@ Application::~Application() {
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
   battle::InstallFlowLink(nullptr);
+  RemoveStatusTableLink();
   RemoveMessageLogLink();
   if (vrx::PackFileManager* packs = vrx::PackFileManager::GetInstance()) {
     for (uint32_t id : packIds) packs->Unmount(id);
@@ -522,6 +524,7 @@ bool Application::CreateManagers() {
     };
   }
   InstallPartyTableLink();
+  InstallStatusTableLink();
   InstallTurnAreaLink();
   battle::InstallFlowLink(&battle::GetFlowLink());
   InstallMessageLogLink(&keyConfig);

@@ -42,6 +42,19 @@ struct Status {
   // Whether the stun gauge has reached a threshold above 0.
   bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
 
+  // ---- Experience ----
+  // The experience total that reaches `level`, L (L + 3) x 100 on the character's curve with L
+  // held to the level cap; and what the next level still needs (0 at the cap).
+  int32_t GetLevelExp(int32_t level) const;
+  int32_t GetNextLevelExp() const;
+  // A character's curve: its status row's experience rate and level cap. The tables sit above
+  // this record, so the game's start-up installs the lookup; without it or a row: rate 1, cap 120.
+  struct LevelCurve {
+    float rate = 1.0f;
+    int32_t cap = 120;
+  };
+  static inline void (*findLevelCurve)(int32_t chrId, LevelCurve* curve) = nullptr;
+
   // ---- Field monsters ----
   // The level a field monster takes when it is made: `level` (at least 1), or the level the
   // record holds already when it is kKeepLevel (a monster restored from a save). The parameters
@@ -61,7 +74,14 @@ struct Status {
   // How a party member picks its field target: 0 its own choice, 1 the leader's target, 2 the
   // leader's target without attacks of its own (script commands keep it within 0..2).
   uint8_t directive = 0;
-  uint8_t reserved109[547] = {};
+  uint8_t reserved109[3] = {};
+  // The experience total; current and maximum EP and CP; the parameters the status panel shows:
+  // STR to MOV, the range shown after MOV, accuracy, evasion, magic evasion and critical rate.
+  int32_t exp = 0;
+  int32_t ep = 0, maxEp = 0, cp = 0, maxCp = 0;
+  int32_t str = 0, def = 0, ats = 0, adf = 0, spd = 0, agl = 0, dex = 0, mov = 0, range = 0;
+  int32_t accuracy = 0, evasion = 0, magicEvasion = 0, critical = 0;
+  uint8_t reserved184[472] = {};
   // The stun gauge fills with hits; the entity is stunned once it reaches the threshold (0: never).
   int32_t stunThreshold = 0;
   int32_t stunGauge = 0;

@@ -51,7 +51,10 @@ struct StatusParam {
   float attackAngle;
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
-  uint8_t reserved152[152];
+  uint8_t reserved152[72];
+  // Party charas: how much more (above 1) or less experience each level takes.
+  float experienceRate;
+  uint8_t reserved228[76];
   // The escaping kind's seconds from alert to escape; field attacks per second.
   float escapeDelay;
   float attackFrequency;
@@ -72,7 +75,8 @@ static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, va
               offsetof(StatusParam, string400) == 400);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
-static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20);
+static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20 &&
+              offsetof(StatusParam, experienceRate) == 224);
 static_assert(offsetof(StatusParam, assetName) == 24 && offsetof(StatusParam, aiScriptName) == 64 &&
               offsetof(StatusParam, radius) == 72 && offsetof(StatusParam, pushDamping) == 96);
 // Status letters the character actor reads.
