@@ -369,6 +369,8 @@ void Menu::Update(float dt) {
   ListMenuBase::Update(dt);
 }
 
+void Menu::OfferHideRequest(bool hide) { hideRequested = hide && inputEnabled && (openFlags & kOpenHideable) != 0; }
+
 void Menu::Close() {
   if (root != nullptr) root->alpha.Start(0.0f, kFadeOutTime, vrx::kEasingLinear);
   SetInputEnable(false);

@@ -101,6 +101,9 @@ class Menu : public ListMenuBase {
   bool IsFinished() const override;
   // Takes input and updates again after an inactive opening, and shows the cursor row selected.
   void Activate();
+  // The game UI's hide request of this frame, which reaches only a menu opened hideable that takes
+  // input (the UI's per-frame update computes the request: waits on its hide-message step).
+  void OfferHideRequest(bool hide);
   // Moves the system mouse pointer onto the cursor row.
   void WarpMouseToCursor() const;
   // Runs the cursor function with the cursor row's id (0 without rows).

@@ -23,6 +23,7 @@
 #include "tenvo/support/menu_layout_fixture.h"
 #include "tenvo/support/ui_command_fixture.h"
 #include "ui/ui_item_size.h"
+#include "ui/ui_plugin.h"
 
 namespace ui_menu_test {
 namespace {
@@ -181,6 +182,9 @@ TEST_F(MenuTest, TheCursorGlidesToItsRowAndTheArrowShowsOnlyWhenAsked) {
   EXPECT_FLOAT_EQ(menu.cursorItem->translation.target.y, 67.5f);
   EXPECT_FLOAT_EQ(menu.cursorItem->translation.duration, 0.1f);
   EXPECT_NE(menu.GetRow(0)->GetItem()->mouseControl, nullptr);  // rows take the pointer
+  EXPECT_NE(menu.arrowItem->Find("sprite", 1, false)->FindPlugin(tenvo::ui::plugin::kTypeCursorMotion), nullptr);
+  EXPECT_TRUE(menu.layout->IsAnimationClipPlaying("brink"));
+  EXPECT_EQ(menu.wheelItem, menu.windowItem);
 
   Menu& plain = Make(0, 3, 0);
   plain.Open(-1, -1, 0, 0, "");
@@ -249,16 +253,22 @@ TEST_F(MenuTest, OpeningRunsTheFunctionOnceForTheCursorRowAndAnEmptyNameRunsNoth
 }
 
 TEST_F(MenuTest, AHideRequestFadesTheMenuOutAndHoldsInputUntilItStops) {
-  Menu& menu = OpenShown(Make(0, 2, 2), Menu::kOpenHideable);
+  // A menu not opened hideable ignores the request.
+  Menu& fixed = OpenShown(Make(0, 2, 2), 0);
   Frame(0.0f);  // past the frame in which input started
+  fixed.OfferHideRequest(true);
+  EXPECT_FALSE(fixed.hideRequested);
+
+  Menu& menu = OpenShown(Make(0, 2, 2), Menu::kOpenHideable);
+  Frame(0.0f);
   Action(kConfirm, kFresh);
   // The UI asks every frame; a new fade starts once the last one has ended.
-  menu.hideRequested = true;
+  menu.OfferHideRequest(true);
   Frame(0.1f);
   EXPECT_FLOAT_EQ(menu.root->alpha.target, 0.0f);
   EXPECT_FLOAT_EQ(menu.root->alpha.duration, 0.1f);
   EXPECT_FALSE(menu.decided);
-  menu.hideRequested = true;
+  menu.OfferHideRequest(true);
   Frame(0.1f);
   EXPECT_FLOAT_EQ(menu.root->alpha.current, 0.0f);
   EXPECT_FALSE(menu.decided);
@@ -312,9 +322,24 @@ TEST_F(MenuTest, ButtonMenusMarkTheCursorButtonWithTheArtBelowAndGreyWithMonoton
   EXPECT_FLOAT_EQ(first->buttonSprite->textureRect.y, 538.0f);
 }
 
+TEST_F(MenuTest, AWheelStepTheCursorCannotFollowKeepsItsButtonMarked) {
+  Menu& menu = Make(2, 3, 5, {{2, ListMenuItem::kFlagSkipped}});
+  menu.Open(-1, -1, 0, 1, "");
+  menu.SetCursorIndex(1, 0, false);
+  menu.ScrollByWheel(+1, false);  // row 2 is skipped: the cursor waits on row 1, the window moves
+  ASSERT_EQ(menu.topIndex, 1);
+  ASSERT_EQ(menu.cursorIndex, 1);
+  const auto* button = static_cast<Menu::ButtonItem*>(menu.GetRow(1));
+  EXPECT_NE(button->buttonRoot->flags & 0x8000u, 0u);
+  EXPECT_FLOAT_EQ(button->buttonSprite->textureRect.y, button->uvOrigin[1] + 98.0f);
+}
+
 TEST_F(MenuTest, AButtonMenuWithoutRowsOpensWithoutASelection) {
   Menu& menu = Make(2, 0, 0);
+  capture_.Clear();
   menu.Open(-1, -1, 0, 0, "menu.OnCursor");
+  // The button layout has no "brink" clip: only logged.
+  EXPECT_NE(Logged().find("UIアニメーションクリップが見つかりません(brink)"), std::string::npos);
   Frame(Menu::kFadeInTime);
   Action(kConfirm, kFresh);
   Frame(0.0f);
