@@ -48,7 +48,7 @@ inline float GetItemHeight(vrx::ui::Item* item) {
 }
 
 // A negative value keeps that side; a text is marked for a new layout when its box changed.
-inline void SetItemSize(vrx::ui::Item* item, float newWidth, float newHeight) {
+inline void ResizeItem(vrx::ui::Item* item, float newWidth, float newHeight) {
   float* width = nullptr;
   float* height = nullptr;
   FindItemSizeFields(item, &width, &height);
@@ -59,6 +59,6 @@ inline void SetItemSize(vrx::ui::Item* item, float newWidth, float newHeight) {
   if (changed && item->GetTypeHash() == vrx::ui::kTextTypeHash) static_cast<vrx::ui::Text*>(item)->relayout = true;
 }
 
-inline void SetItemHeight(vrx::ui::Item* item, float newHeight) { SetItemSize(item, -1.0f, newHeight); }
+inline void SetItemHeight(vrx::ui::Item* item, float newHeight) { ResizeItem(item, -1.0f, newHeight); }
 
 }  // namespace tenvo::ui

@@ -280,7 +280,7 @@ void Menu::LayoutList(int32_t cursor, uint32_t flags) {
   if (windowItem != nullptr && windowItem->GetTypeHash() == vrx::ui::kWindowTypeHash) {
     static_cast<vrx::ui::Window*>(windowItem)->SetContentSize(textW, contentHeight);
   } else {
-    SetItemSize(windowItem, textW, contentHeight);
+    ResizeItem(windowItem, textW, contentHeight);
   }
   const float windowWidth = GetItemWidth(windowItem);
   if (vrx::ui::Item* vscroll = FindAnywhere(root, "vscroll")) {
@@ -291,7 +291,7 @@ void Menu::LayoutList(int32_t cursor, uint32_t flags) {
   const float cursorWidth = windowWidth - 2.0f * kCursorInset;
   const float cursorHeight = textH + rowSpacing;
   if (cursorItem != nullptr) {
-    SetItemSize(cursorItem, cursorWidth, cursorHeight);
+    ResizeItem(cursorItem, cursorWidth, cursorHeight);
     cursorItem->translation.Set(vmath::Vector3(kCursorInset, GetCursorOffsetY(), 0.0f));
     cursorItem->SetHidden(rows.IsEmpty());
   }

@@ -1,4 +1,4 @@
-// The choice menu's two layouts as small test files: "layout/menu0.lay" (a window holding the
+// The choice menu's two layouts as small test files: "layout/menu0.lay" (a nine-part window holding the
 // cursor with its arrow, the rows' "items" and a scroll bar) and "layout/button_menu.lay" (the
 // rows' "items" and a hidden "item_template" of a button sprite and a text), both 1920 x 1080 with
 // a "brink" clip on the list form.
@@ -16,10 +16,11 @@ namespace menu_layout_test {
 
 inline constexpr const char* kWindowType = "1941373716";  // the name hash of "Window"
 
+// `extra` adds properties of the item's kind (", \"key\": value" pairs).
 inline std::string Node(const char* type, const std::string& name, const std::string& children = "",
-                        int flag = 0) {
+                        int flag = 0, const std::string& extra = "") {
   std::string node = std::string(R"({"type": )") + type + R"(, "name": ")" + name + R"(", "flag": )" +
-                     std::to_string(flag) + R"(, "alpha": 1)";
+                     std::to_string(flag) + R"(, "alpha": 1)" + extra;
   if (!children.empty()) node += R"(, "children": [)" + children + "]";
   return node + "}";
 }
@@ -31,7 +32,7 @@ inline std::string ListMenuLayout() {
   const std::string scroll =
       Node(kNullType, "vscroll", Node(kSpriteType, "bar") + ", " + Node(kNullType, "track", Node(kSpriteType, "cursor")));
   return R"({"Layout": {"width": 1920, "height": 1080}, "Root": )" +
-         Node(kNullType, "root", Node(kWindowType, "window", cursor) + ", " + Node(kNullType, "items") + ", " + scroll) +
+         Node(kNullType, "root", Node(kWindowType, "window", cursor, 0, R"(, "window_type": 1)") + ", " + Node(kNullType, "items") + ", " + scroll) +
          R"(, "AnimationClips": [{"name": "brink", "end_time": 0.5}]})";
 }
 

@@ -16,6 +16,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/ui/ui_window.h"
 #include "datatable/world/datatable_sound.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
@@ -148,6 +149,19 @@ TEST_F(MenuTest, RowsAreTextsDarkOnType0AndWhiteOnType1WithTheTextSize) {
     EXPECT_FLOAT_EQ(row->textItem->shadowColor[0], type == 1 ? 0.0f : 199.0f / 255.0f);
     EXPECT_EQ(row->textItem->parent, menu.rowHolder);
   }
+}
+
+TEST_F(MenuTest, Type1FramesItsWindowWithBordersOf36) {
+  Menu& menu = Make(1, 2, 2);
+  menu.Open(-1, -1, 0, 0, "");
+  auto* window = static_cast<vrx::ui::Window*>(menu.windowItem);
+  ASSERT_EQ(window->GetTypeHash(), vrx::ui::kWindowTypeHash);
+  float contentWidth = 0.0f;
+  float contentHeight = 0.0f;
+  window->GetContentSize(&contentWidth, &contentHeight);
+  EXPECT_FLOAT_EQ(window->width - contentWidth, 72.0f);
+  EXPECT_FLOAT_EQ(window->height - contentHeight, 72.0f);
+  EXPECT_FLOAT_EQ(contentHeight, 2.0f * 33.75f + 6.75f);
 }
 
 TEST_F(MenuTest, ThePositionPicksTheAnchorAndMinusOneCentresOnThatAxis) {
