@@ -1,7 +1,8 @@
 // What the list menus and tab strips read of the player's input: pad codes straight from the input
 // device, and the basic and extended actions of the key configuration through the application,
 // which installs the link (the UI sits below the application). Pointer states come from the UI's
-// mouse dispatcher unless the link answers them.
+// mouse dispatcher through a replaceable pointer source, and mouse buttons, wheel and motion from
+// the input device.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +29,34 @@ struct ListInputLink {
   uint8_t (*extActionInput)(int32_t action, int32_t mode) = nullptr;
   // The pad code bound to a basic action; -1 when none.
   int32_t (*padButtonForAction)(int32_t action) = nullptr;
-  // The mouse state of a list control and the index of its hit sub-item (-1 none); null asks the
-  // UI manager's mouse dispatcher.
-  uint32_t (*pointerStateAt)(vrx::ui::Item* control, int32_t* outIndex) = nullptr;
 };
 
 // The link stays the caller's; null reads nothing.
 void InstallListInputLink(const ListInputLink* link);
+
+// What the lists ask the pointer. The base answers from the UI manager's mouse dispatcher; without
+// one every state reads 0, every hit index -1 and the pointer (0, 0).
+class ListPointer {
+ public:
+  ListPointer() = default;
+  ListPointer(const ListPointer&) = delete;
+  ListPointer& operator=(const ListPointer&) = delete;
+  virtual ~ListPointer() = default;
+  // The dispatcher is there and switched on.
+  virtual bool IsActive() const;
+  // The mouse-state bits (vrx::ui::MouseAction) of an item.
+  virtual uint32_t GetItemState(const vrx::ui::Item* item) const;
+  // The bits of a list control and the index of its hit sub-item (-1 none).
+  virtual uint32_t GetItemStateAt(vrx::ui::Item* control, int32_t* outIndex) const;
+  // The pointer in the coordinates of the layout that holds the item.
+  virtual void GetPointerInLayout(const vrx::ui::Item* item, float out[2]) const;
+  // Whether the point (layout coordinates) lies in the item's hit area under its own mouse control.
+  virtual bool IsPointInItem(const vrx::ui::Item* item, const float point[2]) const;
+};
+
+// The source stays the caller's; null goes back to the dispatcher.
+void InstallListPointer(const ListPointer* pointer);
+const ListPointer& GetListPointer();
 
 uint8_t ReadPadCode(int32_t code);
 uint8_t ReadKeyCode(int32_t code);
@@ -42,6 +64,13 @@ uint8_t ReadAction(int32_t action);
 uint8_t ReadExtAction(int32_t action, int32_t mode);
 int32_t PadButtonForAction(int32_t action);
 uint32_t ReadPointerAt(vrx::ui::Item* control, int32_t* outIndex);
+// A mouse is attached and usable: the input's keyboard-and-mouse switch is on or no pad is there.
+bool IsMouseUsable();
+// This frame's wheel: +1 forward, -1 backward, 0 none.
+int32_t ReadWheelDelta();
+// The squared length of this frame's mouse motion; 0 without a usable mouse.
+float ReadMouseMotionSquared();
+bool IsLeftButtonHeld();
 // Clears or sets the disabled bit of the item's mouse control; nothing without one.
 void SetMouseInputEnabled(vrx::ui::Item* item, bool enable);
 

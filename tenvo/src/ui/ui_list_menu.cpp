@@ -4,10 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/input/input.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_manager.h"
-#include "core/ui/ui_mouse_dispatcher.h"
 #include "core/vrx_tween.h"
 #include "ui/ui_list_input.h"
 #include "ui/ui_tab_control.h"
@@ -347,15 +345,11 @@ bool ListMenuBase::HandleInput() {
     return true;
   }
   if (rows.IsEmpty()) return false;
-  int32_t wheel = 0;
-  const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  const vrx::ui::MouseDispatcher* mouse = ui != nullptr ? ui->GetMouseDispatcher() : nullptr;
-  const vrx::Input* input = vrx::Input::GetInstance();
-  if ((mouse == nullptr || !mouse->IsEnabled()) && (inputMode == 2 || inputMode == kInputModeView || loopMode) &&
-      input != nullptr && input->mouse != nullptr && input->mouseCount > 0) {
-    if (IsHeld(input->GetKeyState(vrx::kInputWheelForward, true))) wheel = 1;
-    if (IsHeld(input->GetKeyState(vrx::kInputWheelBackward, true))) wheel = -1;
-  }
+  // Without the dispatcher's rows to aim at, the wheel of a view or a loop steps like a key.
+  const int32_t wheel = !GetListPointer().IsActive() && (inputMode == 2 || inputMode == kInputModeView || loopMode) &&
+                                IsMouseUsable()
+                            ? ReadWheelDelta()
+                            : 0;
   const uint8_t up = GetDirectionInput(kPadUp);
   if ((up & kKeyRepeat) != 0 || wheel > 0) {
     MoveCursor(-1, (up & kKeyPressed) != 0);
@@ -380,8 +374,7 @@ bool ListMenuBase::HandleInput() {
     if (GetCursorItem() != nullptr) Decide();
     return true;
   }
-  // The pointer's part (rows, wheel, scroll bar) waits on the list's pointer and scroll-bar side.
-  return false;
+  return HandlePointer();
 }
 
 // ---- Cursor and window ----
@@ -428,6 +421,7 @@ void ListMenuBase::ChangeCursorFrom(int32_t oldCursor) {
 
 void ListMenuBase::MoveCursor(int32_t delta, bool freshPress) {
   const int32_t n = std::max(GetRowCount(), 1);
+  pendingCursorSteps = 0;
   const int32_t oldCursor = cursorIndex;
   const int32_t oldTop = topIndex;
   int32_t c = inputMode == kInputModeView ? oldCursor : oldCursor + delta;

@@ -1,14 +1,16 @@
 // The base of every selectable list of the game UI and of its rows. A list is bound to a subtree
 // of a layout; the owner supplies rows, each with its own layout item, and the list moves the
 // cursor, keeps a window of visible rows with margins, pages, loops endlessly in loop mode, fades
-// rows in and out at the window's edges, reads keys and pad by one of eight input modes, drives an
-// optional tab strip, and reports everything through one notification. It plays no sound and
-// shows no cursor: derived lists do that in their notification and row-animation hooks.
+// rows in and out at the window's edges, reads keys and pad by one of eight input modes and the
+// pointer (hover, click, wheel, a draggable scroll-bar thumb), drives an optional tab strip, and
+// reports everything through one notification. It plays no sound and shows no cursor: derived
+// lists do that in their notification and row-animation hooks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "core/ui/ui_mouse_action.h"
 #include "core/vrx_array.h"
 
 namespace vrx::ui {
@@ -60,9 +62,11 @@ class ListMenuBase {
   static constexpr uint32_t kOpenNoPaging = 0x20;
   static constexpr uint32_t kOpenInactive = 0x80;
   static constexpr uint32_t kOpenNoWheel = 0x100;
+  // Pointer movement over rows does not move the cursor.
   static constexpr uint32_t kOpenNoHoverMove = 0x200;
   // Up and down read extended actions 42 and 41 instead of 26 and 27 (input modes 0 and 3).
   static constexpr uint32_t kOpenAltVerticalKeys = 0x400;
+  // Pointer movement does not move the cursor while the left mouse button is held.
   static constexpr uint32_t kOpenNoHoverWhileHeld = 0x800;
 
   enum Notify : int32_t {
@@ -130,6 +134,24 @@ class ListMenuBase {
   ListMenuItem* GetCursorItem() const;
   int32_t GetRowCount() const { return static_cast<int32_t>(rows.GetCount()); }
 
+  // The scroll bar under `barRoot`, whose thumb is the first item named "cursor" below one of its
+  // children; placed at `x`, `y`, with a track of `barLength` (thumb included) and a thumb no
+  // shorter than `minThumbHeight`. Call it once the rows are there: the thumb's height and whether
+  // the bar shows are decided here. False, without a thumb, when there is no "cursor".
+  bool SetupScrollBar(vrx::ui::Item* barRoot, float x, float y, float barLength, float minThumbHeight);
+  // Moves the thumb to the window's top row over `time` (at once for 0 or less).
+  void UpdateScrollBar(float time);
+  // The item whose area scrolls the list by the wheel; not owned.
+  void SetMouseWheelItem(vrx::ui::Item* item);
+  // Scrolls the window by whole rows and carries the cursor along so that it keeps its place in
+  // the window; with followPointer, a wheel turned over a row takes the cursor to that row.
+  void ScrollByWheel(int32_t steps, bool followPointer);
+  // The pointer over a list whose root reports the hit row, and over one row with its own control.
+  bool HandleMouse();
+  bool HandleRowMouse(uint32_t row);
+  // The thumb's mouse callback: a press starts a drag, movement while held asks for a new window.
+  void OnScrollThumbMouse(vrx::ui::Item* item, vrx::ui::MouseAction action, const void* userData);
+
   vrx::ui::Item* root = nullptr;
   vrx::ui::Item* itemsItem = nullptr;
   vrx::ui::NullItem* rowHolder = nullptr;
@@ -158,16 +180,37 @@ class ListMenuBase {
   bool cancelled = false;
   bool inputEnabled = false;
   int32_t inputMode = 1;
+  // The thumb drag: the pointer's y at the last step, its travel since the press, and the thumb's
+  // y at the press (layout units).
+  float dragPointerY = 0.0f;
+  float dragOffset = 0.0f;
+  float dragStartY = 0.0f;
   vrx::ui::Item* wheelItem = nullptr;
+  // The thumb moved under the pointer this frame.
+  bool thumbDragged = false;
+  // What the drag asks of the window and of the cursor; the next input step applies both.
+  int32_t dragTopDelta = 0;
+  int32_t dragCursorDelta = 0;
+  // Wheel steps the cursor could not follow yet; any MoveCursor drops them.
+  int32_t pendingCursorSteps = 0;
 
  protected:
   float Step() const { return rowPitch + rowSpacing; }
   // Moves the holder to y: glides over scrollTime, or at once.
   void MoveHolder(float y, bool animate);
-  // The scroll bar follows the window (waits on the list's pointer and scroll-bar side).
-  void UpdateScrollBar(float) {}
 
  private:
+  // The pointer's part of HandleInput, after the keys found nothing.
+  bool HandlePointer();
+  // Hover filtered by the open flags.
+  uint32_t FilterHover(uint32_t state) const;
+  // A click on a row inside the window: moves there unless it is skipped, then decides or refuses.
+  bool ClickRow(int32_t row);
+  // The row whose item is the holder's child `index`; the index itself when no row owns it.
+  int32_t RowOfHolderChild(int32_t index) const;
+  bool IsSkipped(int32_t row) const;
+  // The row inside the window under the pointer; -1 for none.
+  int32_t RowUnderPointer() const;
   bool HeldByModeSources() const;
   void ChangeCursorFrom(int32_t oldCursor);
   void UpdateRows(const vrx::Array<vrx::ui::Item*>* copyChildren, float offset, float fullTop, float fullBottom,

@@ -243,7 +243,7 @@ TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
   auto* quests = new tenvo::quest::Manager();
   tenvo::quest::Manager::SetInstance(quests);
   tenvo::ui::ListMenuBase menu;
-  menu.AddItem(new tenvo::ui::Menu::ListItem());
+  menu.AddItem(new tenvo::ui::Menu::ListItem("row", 0, 27, 0, 0));
 
   struct Case {
     const char* label;

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "camera/camera_controller.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_text.h"
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "script/field/script_command_minigame.h"
 #include "script/menu/script_command_shop.h"
 #include "shop/shop_menu.h"
 #include "ui/ui_menu.h"
+#include "tenvo/support/menu_layout_fixture.h"
 #include "tenvo/support/ui_command_fixture.h"
 #include "tools/table_writer/table_writer_shop.h"
 
@@ -35,12 +38,19 @@ constexpr uint32_t kMinigame = 26;
 
 class MenuCommandTest : public ui_test::UiCommandFixture {
  protected:
-  // A list menu in the slot with rows of these ids, opened with the flags.
+  void SetUp() override {
+    UiCommandFixture::SetUp();
+    menu_layout_test::RegisterMenuLayouts(ui_.get());
+  }
+  // A list menu in the slot with rows of these ids, opened with the flags and faded in (the menus
+  // take input from then on).
   Menu* Open(uint32_t slot, const std::vector<int32_t>& ids, const std::string& flags = "1",
              const std::string& function = "") {
     Start(kMenu, 0, {std::to_string(slot), "0", "5", "400"});
     for (int32_t id : ids) Start(kMenu, 1, {std::to_string(slot), Str("row" + std::to_string(id)), std::to_string(id)});
     Start(kMenu, 2, {std::to_string(slot), "-1", "-1", flags, Str(function)});
+    ui_->Update(Menu::kFadeInTime);
+    gameUi_.Update(0.0f);
     return gameUi_.GetMenu(slot);
   }
 };
@@ -50,7 +60,8 @@ TEST_F(MenuCommandTest, AnOpeningStartsAtTheRememberedCursorOnceThenAt0) {
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->cursorIndex, 0);
   EXPECT_EQ(menu->openFlags, 1u | 8u);
-  EXPECT_FLOAT_EQ(menu->GetRow(1)->width, 400.0f);
+  // The width the script gives is the rows' text size.
+  EXPECT_EQ(static_cast<Menu::ListItem*>(menu->GetRow(1))->textItem->fontSize, 400u);
   Start(kMenu, 8, {"1", "2"});
   EXPECT_EQ(Int(kMenu, 9, {"1"}), 0);  // remembered for the next opening only
   Start(kMenu, 2, {"1", "-1", "-1", "1", Str("")});
@@ -122,8 +133,8 @@ TEST_F(MenuCommandTest, DisablingAndGreyingFlagEveryRowOfTheIdAndBlockDecisions)
   const uint32_t want[] = {3, 0, 3, 2};
   for (uint32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(menu->GetRow(i)->flags, want[i]) << i;
-    // The opening refreshed every row once.
-    EXPECT_EQ(menu->GetRow(i)->refreshes, want[i] != 0 ? 2u : 1u) << i;
+    // Greyed rows are drawn at half brightness.
+    EXPECT_FLOAT_EQ(menu->GetRow(i)->GetItem()->color.current.x, want[i] != 0 ? 0.5f : 1.0f) << i;
   }
   EXPECT_FALSE(menu->Decide());  // row 0 cannot be chosen
   menu->SetCursorIndex(3, -1, false);
@@ -135,14 +146,15 @@ TEST_F(MenuCommandTest, AnInactiveOpeningWaitsForActivationAndClosingFinishesThe
   Menu* menu = Open(0, {4, 5}, "129");  // 0x80 | 1
   EXPECT_FALSE(menu->inputEnabled);
   EXPECT_FALSE(menu->Decide());
-  EXPECT_EQ(menu->GetRow(0)->focused, 0);
+  EXPECT_FALSE(menu->selfUpdate);
   Start(kMenu, 11, {"0"});
   EXPECT_TRUE(menu->inputEnabled);
-  EXPECT_EQ(menu->GetRow(0)->focused, 1);
+  EXPECT_TRUE(menu->selfUpdate);
   EXPECT_EQ(menu->openFlags & 0x80u, 0u);
   EXPECT_TRUE(menu->Decide());
   Start(kMenu, 3, {"0"});
   EXPECT_FALSE(menu->IsFinished());
+  ui_->Update(Menu::kFadeOutTime);
   gameUi_.Update(0.0f);  // faded out: the UI deletes it
   EXPECT_EQ(gameUi_.GetMenu(0), nullptr);
 }

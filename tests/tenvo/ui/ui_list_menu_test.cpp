@@ -57,14 +57,12 @@ class TabItem : public tenvo::ui::TabControllItem {
 class ListMenuTest : public test::ListInputFixture {
  protected:
   void SetUp() override {
-    ListInputFixture::SetUp();
-    auto* items = new vrx::ui::NullItem();
-    items->name = "items";
-    root_.AddChild(items, nullptr);
+    test::ListInputFixture::SetUp();
+    test::AddItemsChild(root_);
   }
   void TearDown() override {
     list_.reset();
-    ListInputFixture::TearDown();
+    test::ListInputFixture::TearDown();
   }
 
   RecordingList& List(int32_t count, int32_t visible, const std::set<int32_t>& skipped = {}, uint32_t rowFlags = 0) {

@@ -39,7 +39,7 @@ class Tab : public TabControllItem {
 class TabStripTest : public test::ListInputFixture {
  protected:
   void SetUp() override {
-    ListInputFixture::SetUp();
+    test::ListInputFixture::SetUp();
     auto* frame = new vrx::ui::NullItem();
     frame->name = "frame";
     items_ = new vrx::ui::NullItem();
@@ -50,7 +50,7 @@ class TabStripTest : public test::ListInputFixture {
 
   void TearDown() override {
     strip_.reset();
-    ListInputFixture::TearDown();
+    test::ListInputFixture::TearDown();
   }
 
   TabControll& Strip(int32_t count, float pitch, const std::vector<float>& widths = {}) {

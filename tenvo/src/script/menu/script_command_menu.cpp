@@ -82,7 +82,7 @@ void CommandMenu::ScpMenuOpen(Thread* thread) {
   ui::Menu* menu = SlotMenu(thread);
   if (menu == nullptr) return;
   int32_t& remembered = gameUi->menuCursorMemory[Slot(thread)];
-  menu->Open(static_cast<float>(thread->GetArgInt(2)), static_cast<float>(thread->GetArgInt(3)),
+  menu->Open(thread->GetArgInt(2), thread->GetArgInt(3),
              static_cast<uint32_t>(thread->GetArgInt(4)) | ui::ListMenuBase::kOpenScript, remembered,
              thread->GetArgString(5));
   remembered = 0;
