@@ -30,6 +30,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
@@ -142,6 +143,8 @@ void FieldBench::SetUp() {
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
   RegisterBenchType("LookPoint", &tenvo::fieldmap::LookPoint::Create, tenvo::fieldmap::LookPoint::kTypeId);
+  RegisterBenchType("MonsterArea", &tenvo::fieldmap::MonsterAreaActor::Create,
+                    tenvo::fieldmap::MonsterAreaActor::kTypeId);
   RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
   RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
   RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);
