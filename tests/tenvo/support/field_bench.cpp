@@ -36,8 +36,10 @@
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "scenario/scenario_flags.h"
+#include "script/manager/script_manager.h"
 #include "shell/shell_view_record.h"
 #include "script/manager/script_thread.h"
+#include "tenvo/support/sample_content.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -260,6 +262,21 @@ bool FieldBench::StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, c
   return true;
 }
 
+void FieldBench::LoadSampleContent() {
+  // The resident scripts a map change and the field's objects call into.
+  static const char* const kResidentScripts[] = {"scena/system", "scena/sound", "scena/npc_setting",
+                                                 "scena/talk_common", "obj/tbox", "obj/door", "ani/common"};
+  std::string error;
+  ASSERT_TRUE(tenvo_test::WriteSampleModels(nullptr, &error)) << error;
+  ASSERT_TRUE(tenvo_test::WriteSampleContent(&error)) << error;
+  ASSERT_TRUE(tables_.Initialize()) << LogText();
+  for (const char* name : kResidentScripts) {
+    ASSERT_NE(scripts_->LoadScript(name, tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false),
+              nullptr)
+        << name;
+  }
+}
+
 void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
   std::vector<table_test::Row> rows;
   for (int32_t id : ids) {
@@ -470,6 +487,12 @@ std::vector<std::string> FieldBench::LogLines() const {
   std::istringstream in(capture_.StandardOutput());
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::string FieldBench::LogText() const {
+  std::string text;
+  for (const std::string& line : LogLines()) text += line + "\n";
+  return text;
 }
 
 bool FieldBench::Logged(const std::string& line) const {

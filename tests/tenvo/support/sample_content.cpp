@@ -71,6 +71,20 @@ bool WriteSampleScenes(std::string* error) {
   return true;
 }
 
+bool WriteSampleLayouts(std::string* error) {
+  std::string text;
+  std::error_code ignored;
+  fs::create_directories("layout", ignored);
+  for (const auto& entry : fs::directory_iterator(SampleLayoutsFolder())) {
+    const std::string output = "layout/" + entry.path().stem().string() + ".lay";
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteJSONBinary(output, text, {}, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WriteSampleTables(std::string* error) {
   for (const fs::path& folder : {fs::path(SampleTablesFolder()), fs::path(SampleTablesFolder()) / "map"}) {
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -168,7 +182,7 @@ bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std:
 
 
 bool WriteSampleContent(std::string* error) {
-  return WriteSampleScenes(error) && WriteSampleTables(error) && WriteSampleScripts(error) &&
+  return WriteSampleScenes(error) && WriteSampleLayouts(error) && WriteSampleTables(error) && WriteSampleScripts(error) &&
          tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, error);
 }
 

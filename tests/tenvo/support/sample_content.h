@@ -33,7 +33,7 @@ inline constexpr uint32_t kSampleNavigationActorId = 100;
 
 // Writes the rest of the sample content below the current folder, as the build writes it beside
 // the program: the scene descriptions in binary JSON with the sample maps' data streams (scene/),
-// the start-up and map tables (table/ and table_en/), the scripts (script/ and script_en/) and the
+// the UI layouts (layout/), the start-up and map tables (table/ and table_en/), the scripts (script/ and script_en/) and the
 // language file list. False with the reason on an error.
 bool WriteSampleContent(std::string* error);
 

@@ -22,7 +22,6 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "tenvo/support/field_bench.h"
-#include "tenvo/support/sample_content.h"
 
 namespace fieldmap_sample_maps_test {
 namespace {
@@ -46,18 +45,10 @@ class SampleMapsTest : public field_bench::FieldBench {
  protected:
   void SetUp() override {
     FieldBench::SetUp();
-    std::string error;
-    ASSERT_TRUE(tenvo_test::WriteSampleModels(nullptr, &error)) << error;
-    ASSERT_TRUE(tenvo_test::WriteSampleContent(&error)) << error;
-    ASSERT_TRUE(tables_.Initialize()) << LogText();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
     ClearLog();
   }
 
-  std::string LogText() const {
-    std::string text;
-    for (const std::string& line : LogLines()) text += line + "\n";
-    return text;
-  }
 
   // The actors of the field's scene of the type.
   template <typename T>
