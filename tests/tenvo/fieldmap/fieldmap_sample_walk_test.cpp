@@ -18,10 +18,15 @@
 #include "core/vrx_math.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/objects/fieldmap_tbox.h"
+#include "item/item_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "platform/vectormath/vectormath.h"
+#include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
+#include "ui/ui_item_get_dialog.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
 
@@ -49,6 +54,8 @@ constexpr int32_t kExtDecide = 24;
 
 // The leader's walk speed, from its constant row, in metres a second.
 constexpr float kWalkSpeed = 1.5f;
+// The item the treasure box holds two of.
+constexpr uint32_t kSalve = 1;
 // The villager of sample01.
 constexpr uint32_t kVillager = 100;
 
@@ -67,6 +74,9 @@ class SampleWalkTest : public field_bench::FieldBench {
     vrx::ui::Manager::SetInstance(ui_.get());
     tenvo::ui::Manager::SetInstance(&gameUi_);
     gameUi_.LoadResources();
+    gameUi_.actionInput = &ActionBits;
+    tenvo::item::Manager::SetInstance(&items_);
+    items_.ConnectSaveData(*save_);
     const tenvo::fieldmap::CameraInputLink link = {&ActionBits, &ExtActionBits, nullptr, &ExtActionBits};
     tenvo::fieldmap::InstallCameraInputLink(&link);
     gActions.clear();
@@ -81,6 +91,7 @@ class SampleWalkTest : public field_bench::FieldBench {
     RunLoadingJobs();
     tenvo::fieldmap::Manager::SetInstance(nullptr);
     field_.reset();
+    tenvo::item::Manager::SetInstance(nullptr);
     gameUi_.Finalize();
     tenvo::ui::Manager::SetInstance(nullptr);
     ui_.reset();
@@ -97,10 +108,12 @@ class SampleWalkTest : public field_bench::FieldBench {
     RunCommand(nullptr, 12, 3, {std::to_string(kParty[0]), "-1"});
   }
 
-  // One frame of the game: the field's update, the loading thread's queued jobs, and the scene
-  // renderer's preparation and drawing of the frame.
+  // One frame of the game: the field's update, the game UI's and the framework UI's, the loading
+  // thread's queued jobs, and the scene renderer's preparation and drawing of the frame.
   void Frame() {
     Step();
+    gameUi_.Update(field_bench::kFrame);
+    ui_->Update(field_bench::kFrame);
     RunLoadingJobs();
     RenderFrame();
   }
@@ -123,6 +136,7 @@ class SampleWalkTest : public field_bench::FieldBench {
 
   std::unique_ptr<vrx::ui::Manager> ui_;
   tenvo::ui::Manager gameUi_;
+  tenvo::item::Manager items_;
   vmath::Vector3 LeaderAt() { return Leader()->GetTransform()->position; }
 
   // Holds the left stick (y negative: away from the camera) for `frames` frames, then lets go.
@@ -244,6 +258,28 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   message->Close();
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_FALSE(message->IsOpen());
+
+  // To the treasure box west of the path, which faces east: the use button opens it and gives
+  // its two Healing Salves once the item dialog is confirmed; a second press gives nothing.
+  ASSERT_TRUE(WalkTo(vmath::Vector3(-1.8f, 0.0f, -1.0f), 0.2f, 600));
+  ASSERT_TRUE(WalkTo(vmath::Vector3(-3.0f, 0.0f, -1.0f), 0.7f, 120));
+  tenvo::fieldmap::ObjectActor* box = field_->FindObject("tbox01");
+  ASSERT_NE(box, nullptr);
+  auto* chest = dynamic_cast<tenvo::fieldmap::TBoxBehavior*>(box->behavior);
+  ASSERT_NE(chest, nullptr);
+  EXPECT_EQ(save_->GetItemCount(kSalve), 0u);
+  ASSERT_EQ(field_->player.lookPoint, chest->lookPoint);
+  PressUse(30);
+  ASSERT_NE(gameUi_.GetItemGetDialog(), nullptr) << LogText();
+  EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  Press(gActions, tenvo::ui::ItemGetDialog::kActionConfirm, 60);
+  EXPECT_EQ(gameUi_.GetItemGetDialog(), nullptr);
+  EXPECT_EQ(chest->GetState(), tenvo::fieldmap::TBoxBehavior::kStateOpened);
+  EXPECT_TRUE(tenvo::scenario::GetFlag(chest->openedFlag));
+  PressUse(30);
+  EXPECT_EQ(gameUi_.GetItemGetDialog(), nullptr);
+  EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  EXPECT_EQ(LoggedWarnings(), "");
 }
 
 }  // namespace
