@@ -280,6 +280,43 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   EXPECT_EQ(gameUi_.GetItemGetDialog(), nullptr);
   EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
   EXPECT_EQ(LoggedWarnings(), "");
+
+  // The beetle keeps to its area north-east of the house. A turn battle starts when its field
+  // attack hits the leader; the attack's hit entries come from the monster's ani script commands,
+  // which the sample beetle does not have yet, so the walk passes it by.
+  std::vector<tenvo::chara::Actor*> monsters = CharasOfKind(tenvo::chara::kCharaKindMonster);
+  ASSERT_EQ(monsters.size(), 1u);
+  const vmath::Vector3 beetle = monsters[0]->GetTransform()->position;
+  EXPECT_LT(vmath::Length(vmath::Vector3(beetle.x - 7.0f, 0.0f, beetle.z - 6.0f)), 3.0f);
+
+  // South to the exit across the map's edge: the map changes to sample02 and the party stands 2
+  // metres north of its exit back, facing north.
+  ASSERT_TRUE(WalkTo(vmath::Vector3(0.0f, 0.0f, -8.0f), 0.3f, 1200));
+  for (int i = 0; i < 600 && std::string(field_->currentMapName.CStr()) != "sample02"; ++i) WalkTo(vmath::Vector3(0.0f, 0.0f, -12.0f), 0.0f, 1);
+  RunUntilSettled();
+  EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample02")) << LogText();
+  ASSERT_NE(Leader(), nullptr);
+  EXPECT_NEAR(LeaderAt().x, 0.0f, 1e-3f);
+  EXPECT_NEAR(LeaderAt().z, -9.0f, 1e-3f);
+  EXPECT_EQ(field_->followerCount, 2u);
+  EXPECT_TRUE(CharasOfKind(tenvo::chara::kCharaKindMonster).empty());
+  EXPECT_EQ(field_->FindChara(kVillager), nullptr);
+
+  // And back: sample01 again, at the north side of its exit, the box still open and the beetle
+  // in its area again.
+  for (int i = 0; i < 600 && std::string(field_->currentMapName.CStr()) != "sample01"; ++i) WalkTo(vmath::Vector3(0.0f, 0.0f, -12.0f), 0.0f, 1);
+  RunUntilSettled();
+  EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample01")) << LogText();
+  EXPECT_NEAR(LeaderAt().z, -9.0f, 1e-3f);
+  box = field_->FindObject("tbox01");
+  ASSERT_NE(box, nullptr);
+  chest = dynamic_cast<tenvo::fieldmap::TBoxBehavior*>(box->behavior);
+  ASSERT_NE(chest, nullptr);
+  EXPECT_EQ(chest->GetState(), tenvo::fieldmap::TBoxBehavior::kStateOpened);
+  EXPECT_EQ(chest->lookPoint, nullptr);
+  EXPECT_EQ(CharasOfKind(tenvo::chara::kCharaKindMonster).size(), 1u);
+  EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  EXPECT_EQ(LoggedWarnings(), "");
 }
 
 }  // namespace
