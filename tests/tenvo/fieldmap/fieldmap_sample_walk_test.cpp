@@ -20,9 +20,9 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
-#include "item/item_manager.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
+#include "item/item_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
@@ -32,8 +32,6 @@
 
 namespace fieldmap_sample_walk_test {
 namespace {
-
-using tenvo::fieldmap::Manager;
 
 // The stick's tilt of a walk (the run starts above 0.6).
 constexpr float kWalkTilt = 0.5f;
