@@ -87,6 +87,22 @@ Grid BridgeGrid(int32_t width, int32_t depth, float height = 3.0f);
 // gapZ is outside the grid).
 Grid WalledGrid(int32_t width, int32_t depth, int32_t gapZ);
 
+// The readable form of a one-layer grid, one statement a line; '#' starts a comment:
+//   size W D          nodes along x and along z (1 to 8192 each; required, before the rows)
+//   cell S            distance between neighbouring nodes (default 1)
+//   origin X Z        world x and z of node (0, 0) (default 0 0)
+//   max_step H        neighbours further apart in height are not linked (default 0.5)
+//   height C H        the character C in a row stands for a node at height H
+//   hole C            the character C stands for no node
+//   row TEXT          the next row of W characters along x, rows from z 0 upwards (D rows)
+// Every character of a row must have been given a height or made the hole. False with
+// "line N: reason" for the first bad line, or "line N: ..." naming the last line when rows are
+// missing.
+bool ParseGridText(const std::string& text, Grid* grid, std::string* error);
+// Reads the text file at `input` and writes its grid's block to `output`. A bad line is reported
+// as "<input>: line N: reason".
+bool WriteGridFile(const std::string& input, const std::string& output, std::string* error);
+
 // Nodes (layer by layer, x-major), links between neighbours within maxStep (in-layer bits when the
 // neighbour cell of the same layer holds one, else cross-layer bits with link records), each
 // layer's rectangle around its nodes and a quad-tree of regions over it (parents first).

@@ -1,5 +1,6 @@
-// Command-line front of the navigation block writer: a flat grid, a two-layer bridge or a walled
-// grid with one gap, optionally damaged, written as one version-5 block.
+// Command-line front of the navigation block writer: a map's grid from its readable form, or a
+// flat grid, a two-layer bridge or a walled grid with one gap, optionally damaged, written as one
+// version-5 block.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: navigation_writer [--flat|--bridge|--wall] [--width W] [--depth D] [--cell-size S]\n"
+               "usage: navigation_writer --grid GRID.txt OUT.bin\n"
+               "       navigation_writer [--flat|--bridge|--wall] [--width W] [--depth D] [--cell-size S]\n"
                "                         [--damage NAME] OUT.bin\n");
   return 2;
 }
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
   float cellSize = 1.0f;
   tools::nav::Damage damage = tools::nav::Damage::None;
   std::string output;
+  if (argc == 4 && std::string(argv[1]) == "--grid") {
+    std::string error;
+    if (tools::nav::WriteGridFile(argv[2], argv[3], &error)) return 0;
+    std::fprintf(stderr, "navigation_writer: %s\n", error.c_str());
+    return 1;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;

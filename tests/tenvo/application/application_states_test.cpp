@@ -30,7 +30,6 @@
 #include "script/manager/script_thread.h"
 #include "support/output_capture.h"
 #include "tools/script_assembler/script_assembler.h"
-#include "tools/table_writer/table_writer.h"
 
 namespace application_states_test {
 namespace {
@@ -48,30 +47,7 @@ class ApplicationStatesTest : public ApplicationTest {
   // folders and the English ones, which the default text language reads.
   static void WriteSampleContent() {
     std::string error;
-    std::filesystem::create_directories("scene");
-    for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleScenesFolder())) {
-      std::ifstream file(entry.path());
-      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      ASSERT_TRUE(tools::WriteJSONBinary("scene/" + entry.path().filename().string(), text, {}, &error)) << error;
-    }
-    ASSERT_TRUE(tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, &error))
-        << error;
-    for (const auto& entry : std::filesystem::directory_iterator(tenvo_test::SampleTablesFolder())) {
-      if (entry.path().extension() != ".txt") continue;
-      const std::string name = entry.path().stem().string() + ".tbl";
-      ASSERT_TRUE(tools::table::WriteTableFile(entry.path().string(), "table/" + name, {}, &error)) << error;
-      std::filesystem::create_directories("table_en");
-      std::filesystem::copy_file("table/" + name, "table_en/" + name);
-    }
-    const std::filesystem::path scripts = tenvo_test::SampleScriptsFolder();
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(scripts)) {
-      if (entry.path().extension() != ".txt") continue;
-      std::ifstream file(entry.path());
-      const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      std::filesystem::path relative = std::filesystem::relative(entry.path(), scripts);
-      relative.replace_extension(".dat");
-      WriteScript(relative.string(), text);
-    }
+    ASSERT_TRUE(tenvo_test::WriteSampleContent(&error)) << error;
   }
 
   static void WriteScript(const std::string& name, const std::string& text) {

@@ -30,13 +30,16 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_fog_actor.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/actors/fieldmap_navigation_path_actor.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
 #include "scenario/scenario_flags.h"
+#include "script/manager/script_manager.h"
 #include "shell/shell_view_record.h"
 #include "script/manager/script_thread.h"
+#include "tenvo/support/sample_content.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -142,6 +145,8 @@ void FieldBench::SetUp() {
                     tenvo::fieldmap::NavigationPathActor::kTypeId);
   RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
   RegisterBenchType("LookPoint", &tenvo::fieldmap::LookPoint::Create, tenvo::fieldmap::LookPoint::kTypeId);
+  RegisterBenchType("MonsterArea", &tenvo::fieldmap::MonsterAreaActor::Create,
+                    tenvo::fieldmap::MonsterAreaActor::kTypeId);
   RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
   RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
   RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);
@@ -255,6 +260,21 @@ bool FieldBench::StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, c
     }
   }
   return true;
+}
+
+void FieldBench::LoadSampleContent() {
+  // The resident scripts a map change and the field's objects call into.
+  static const char* const kResidentScripts[] = {"scena/system", "scena/sound", "scena/npc_setting",
+                                                 "scena/talk_common", "obj/tbox", "obj/door", "ani/common"};
+  std::string error;
+  ASSERT_TRUE(tenvo_test::WriteSampleModels(nullptr, &error)) << error;
+  ASSERT_TRUE(tenvo_test::WriteSampleContent(&error)) << error;
+  ASSERT_TRUE(tables_.Initialize()) << LogText();
+  for (const char* name : kResidentScripts) {
+    ASSERT_NE(scripts_->LoadScript(name, tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false),
+              nullptr)
+        << name;
+  }
 }
 
 void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
@@ -467,6 +487,12 @@ std::vector<std::string> FieldBench::LogLines() const {
   std::istringstream in(capture_.StandardOutput());
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::string FieldBench::LogText() const {
+  std::string text;
+  for (const std::string& line : LogLines()) text += line + "\n";
+  return text;
 }
 
 bool FieldBench::Logged(const std::string& line) const {

@@ -107,6 +107,12 @@ class FieldBench : public chara_test::CharaFixture {
   // Constant-value rows of (id, value).
   void LoadConstantValues(const std::vector<std::pair<int32_t, int32_t>>& values);
 
+  // ---- The sample content ----
+  // Writes the program's sample content as the build writes it (models, maps, layouts, tables,
+  // scripts), loads the start-up tables and the resident scripts the field reaches, so that map
+  // changes load the sample maps as the program does.
+  void LoadSampleContent();
+
   // ---- The map ----
   // Writes the scene description and its data stream and loads them into the field's scene
   // (which deletes what the scene held, charas too: load the map before making charas); the
@@ -170,6 +176,8 @@ class FieldBench : public chara_test::CharaFixture {
   // order, each exactly as written.
   std::vector<std::string> LogLines() const;
   bool Logged(const std::string& line) const;
+  // The same lines, each ended by a new line.
+  std::string LogText() const;
   void ClearLog() { capture_.Clear(); }
   // The ids of the sound effects played since the last ClearSoundEffects.
   std::vector<int32_t> SoundEffects() const;

@@ -5,11 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "tools/dds_writer/dds_writer.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
+#include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/model_writer/model_writer_file.h"
+#include "tools/navigation_writer/navigation_writer.h"
+#include "tools/scene_data_writer/scene_data_writer.h"
+#include "tools/script_assembler/script_assembler.h"
+#include "tools/table_writer/table_writer.h"
 #include "tools/tool_text.h"
 
 namespace tenvo_test {
@@ -27,12 +33,99 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std:
   return false;
 }
 
+// The file at `path` and its copy in the English folder beside `folder` ("table/" to "table_en/").
+bool WriteWithEnglishCopy(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
+                          std::string* error) {
+  const std::string english = folder.substr(0, folder.size() - 1) + "_en/";
+  return WriteBytes(folder + name, bytes, error) && WriteBytes(english + name, bytes, error);
+}
+
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return static_cast<bool>(file) || file.eof();
+}
+
+bool WriteSampleScenes(std::string* error) {
+  std::string text;
+  for (const auto& entry : fs::directory_iterator(SampleScenesFolder())) {
+    const std::string output = "scene/" + entry.path().filename().string();
+    std::error_code ignored;
+    fs::create_directories("scene", ignored);
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteJSONBinary(output, text, {}, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(SampleNavigationFolder())) {
+    tools::nav::Grid grid;
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::nav::ParseGridText(text, &grid, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
+    }
+    const tools::scene_data::Block block = {tools::scene_data::TypeHash("NavigationPath"), kSampleNavigationActorId,
+                                            tools::nav::WriteBlock(tools::nav::BuildBlock(grid))};
+    const std::string output = "scene/" + entry.path().stem().string() + ".bin";
+    if (!WriteBytes(output, tools::scene_data::WriteSceneData({block}, true), error)) return false;
+  }
+  return true;
+}
+
+bool WriteSampleLayouts(std::string* error) {
+  std::string text;
+  std::error_code ignored;
+  fs::create_directories("layout", ignored);
+  for (const auto& entry : fs::directory_iterator(SampleLayoutsFolder())) {
+    const std::string output = "layout/" + entry.path().stem().string() + ".lay";
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::WriteJSONBinary(output, text, {}, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteSampleTables(std::string* error) {
+  for (const fs::path& folder : {fs::path(SampleTablesFolder()), fs::path(SampleTablesFolder()) / "map"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".txt") continue;
+      const std::string name = entry.path().stem().string() + ".tbl";
+      std::vector<uint8_t> bytes;
+      if (!tools::table::WriteTableFile(entry.path().string(), "table/" + name, {}, error) ||
+          !ReadBytes("table/" + name, &bytes) || !WriteWithEnglishCopy("table/", name, bytes, error)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool WriteSampleScripts(std::string* error) {
+  const fs::path scripts = SampleScriptsFolder();
+  std::string text;
+  for (const auto& entry : fs::recursive_directory_iterator(scripts)) {
+    if (entry.path().extension() != ".txt") continue;
+    tools::script::ScriptAssembler assembler;
+    tools::script::ScriptImage image;
+    if (!tools::ReadTextFile(entry.path().string(), &text) || !tools::script::AssembleText(text, &assembler, error) ||
+        !assembler.Build(&image, error)) {
+      *error = entry.path().string() + ": " + *error;
+      return false;
+    }
+    fs::path relative = fs::relative(entry.path(), scripts);
+    relative.replace_extension(".dat");
+    if (!WriteWithEnglishCopy("script/", relative.string(), image.bytes, error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* SampleTablesFolder() { return TENVO_SAMPLE_TABLES; }
 const char* SampleScriptsFolder() { return TENVO_SAMPLE_SCRIPTS; }
 const char* SampleLayoutsFolder() { return TENVO_SAMPLE_LAYOUTS; }
 const char* SampleScenesFolder() { return TENVO_SAMPLE_SCENES; }
+const char* SampleNavigationFolder() { return TENVO_SAMPLE_NAVIGATION; }
 const char* SampleModelsFolder() { return TENVO_SAMPLE_MODELS; }
 const char* SampleModelInfoFolder() { return TENVO_SAMPLE_MODEL_INFO; }
 const char* SampleShadersFolder() { return TENVO_SAMPLE_SHADERS; }
@@ -85,6 +178,12 @@ bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std:
     if (!WriteBytes("asset/dx11/image/" + name + ".dds", tools::dds::WriteDDS(image), error)) return false;
   }
   return true;
+}
+
+
+bool WriteSampleContent(std::string* error) {
+  return WriteSampleScenes(error) && WriteSampleLayouts(error) && WriteSampleTables(error) && WriteSampleScripts(error) &&
+         tools::WriteJSONBinary("multilang_resource_list.json", R"({"ReplaceList": []})", {}, error);
 }
 
 }  // namespace tenvo_test

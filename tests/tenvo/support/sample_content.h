@@ -13,8 +13,9 @@ const char* SampleTablesFolder();
 const char* SampleScriptsFolder();
 // The layouts' JSON sources.
 const char* SampleLayoutsFolder();
-// The scenes' JSON sources.
+// The scenes' JSON sources, and the readable navigation grids of the sample maps.
 const char* SampleScenesFolder();
+const char* SampleNavigationFolder();
 // The models' descriptions, their model information's JSON sources, and the shader descriptions.
 const char* SampleModelsFolder();
 const char* SampleModelInfoFolder();
@@ -26,5 +27,14 @@ const char* SampleShadersFolder();
 // (asset/common/model_info/) and the models (asset/common/model/), whose bytes go to `models` by
 // name when it is not null. False with the reason on an error.
 bool WriteSampleModels(std::map<std::string, std::vector<uint8_t>>* models, std::string* error);
+
+// The actor id of every sample map's "NavigationPath" actor, whose block its data stream holds.
+inline constexpr uint32_t kSampleNavigationActorId = 100;
+
+// Writes the rest of the sample content below the current folder, as the build writes it beside
+// the program: the scene descriptions in binary JSON with the sample maps' data streams (scene/),
+// the UI layouts (layout/), the start-up and map tables (table/ and table_en/), the scripts (script/ and script_en/) and the
+// language file list. False with the reason on an error.
+bool WriteSampleContent(std::string* error);
 
 }  // namespace tenvo_test

@@ -118,7 +118,6 @@ int32_t Manager::UnregisterObjectActor(vrx::Actor* actor) {
     case ObjectActor::kTypeHash: {
       auto* object = static_cast<ObjectActor*>(actor);
       if (LookPoint** kept = BehaviorLookPoint(object); kept != nullptr && *kept != nullptr) {
-        if (player.lookPoint == *kept) player.lookPoint = nullptr;
         DestroyLookPoint(*kept);
         *kept = nullptr;
       }
@@ -194,6 +193,8 @@ bool Manager::SetupBreakObject(ObjectActor* object) {
 
 void Manager::DestroyLookPoint(LookPoint* point) {
   if (point == nullptr) return;
+  // The player's examine target is compared against on the next frame: it must not outlive it.
+  if (player.lookPoint == point) player.lookPoint = nullptr;
   RemoveEvery(runtimeLookPoints, point);
   if (scene_ != nullptr) scene_->RemoveActor(point, true);
   delete point;

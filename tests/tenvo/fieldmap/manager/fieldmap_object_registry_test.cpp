@@ -228,6 +228,20 @@ TEST_F(ObjectRegistryTest, UnregisteringClearsThePlayersTargetsAndTheCharasLinks
   field_->charas.RemoveAll();
 }
 
+TEST_F(ObjectRegistryTest, ADestroyedLookPointIsNoLongerThePlayersExamineTargetButAnotherStays) {
+  // As a treasure box's point goes once its contents are taken, while the player examines it.
+  LookPoint* examined = field_->CreateLookPoint("examined", vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+  LookPoint* other = field_->CreateLookPoint("other", vmath::Vector3(5.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+  ASSERT_NE(examined, nullptr);
+  ASSERT_NE(other, nullptr);
+  field_->player.lookPoint = examined;
+  field_->DestroyLookPoint(other);
+  EXPECT_EQ(field_->player.lookPoint, examined);
+  field_->DestroyLookPoint(examined);
+  EXPECT_EQ(field_->player.lookPoint, nullptr);
+  EXPECT_TRUE(field_->runtimeLookPoints.IsEmpty());
+}
+
 TEST_F(ObjectRegistryTest, AnObjectWhoseBehaviourWantsAnIconGetsOneMarkerUnlessItsIconIsHidden) {
   tenvo::minimap::Manager minimap;
   struct Case {

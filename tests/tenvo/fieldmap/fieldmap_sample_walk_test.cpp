@@ -1,0 +1,321 @@
+// A walk through the sample world, end to end, over the field test bench with the real loading
+// thread and the sample content's tables, scripts, models and maps as the build writes them: the
+// party of three is set up by the game's own party commands, the map change to "sample01" runs to
+// its end, and injected pad input walks the leader about the map while every frame also prepares
+// the scene renderer's frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/camera_manager.h"
+#include "chara/actor/chara_actor.h"
+#include "core/input/input.h"
+#include "core/ui/ui_manager.h"
+#include "core/vrx_math.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/objects/fieldmap_tbox.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/player/fieldmap_player.h"
+#include "item/item_manager.h"
+#include "platform/vectormath/vectormath.h"
+#include "scenario/scenario_flags.h"
+#include "tenvo/support/field_bench.h"
+#include "ui/ui_item_get_dialog.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_message.h"
+
+namespace fieldmap_sample_walk_test {
+namespace {
+
+// The stick's tilt of a walk (the run starts above 0.6).
+constexpr float kWalkTilt = 0.5f;
+
+// The pad's action states, as the application's input link answers them, by action.
+std::map<int32_t, uint8_t> gActions;
+uint8_t ActionBits(int32_t action) {
+  const auto found = gActions.find(action);
+  return found != gActions.end() ? found->second : 0;
+}
+std::map<int32_t, uint8_t> gExtActions;
+uint8_t ExtActionBits(int32_t action) {
+  const auto found = gExtActions.find(action);
+  return found != gExtActions.end() ? found->second : 0;
+}
+// The extended action that confirms (talks, advances messages).
+constexpr int32_t kExtDecide = 24;
+
+// The leader's walk speed, from its constant row, in metres a second.
+constexpr float kWalkSpeed = 1.5f;
+// The item the treasure box holds two of.
+constexpr uint32_t kSalve = 1;
+// The villager of sample01.
+constexpr uint32_t kVillager = 100;
+
+// The party of a new game, by chara id, leader first.
+constexpr uint32_t kParty[] = {0, 1, 2};
+
+class SampleWalkTest : public field_bench::FieldBench {
+ protected:
+  SampleWalkTest() { rendering_ = true; }
+
+  void SetUp() override {
+    FieldBench::SetUp();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleContent());
+    // The game's UI, whose message window the talk opens, over the framework's UI.
+    ui_ = std::make_unique<vrx::ui::Manager>();
+    vrx::ui::Manager::SetInstance(ui_.get());
+    tenvo::ui::Manager::SetInstance(&gameUi_);
+    gameUi_.LoadResources();
+    gameUi_.actionInput = &ActionBits;
+    tenvo::item::Manager::SetInstance(&items_);
+    items_.ConnectSaveData(*save_);
+    const tenvo::fieldmap::CameraInputLink link = {&ActionBits, &ExtActionBits, nullptr, &ExtActionBits};
+    tenvo::fieldmap::InstallCameraInputLink(&link);
+    gActions.clear();
+    gExtActions.clear();
+    ClearLog();
+  }
+
+  void TearDown() override {
+    tenvo::fieldmap::InstallCameraInputLink(nullptr);
+    input_.leftStick = vrx::InputVector{};
+    // The field's charas go before the UI their markers and windows use.
+    RunLoadingJobs();
+    tenvo::fieldmap::Manager::SetInstance(nullptr);
+    field_.reset();
+    tenvo::item::Manager::SetInstance(nullptr);
+    gameUi_.Finalize();
+    tenvo::ui::Manager::SetInstance(nullptr);
+    ui_.reset();
+    vrx::ui::Manager::SetInstance(nullptr);
+    FieldBench::TearDown();
+  }
+
+
+  // A new game's party: the current list cleared, the three joined and the first made leader,
+  // each by its party command (group 12) as the game's scripts run them.
+  void SetUpParty() {
+    RunCommand(nullptr, 12, 0, {"-1"});
+    for (uint32_t id : kParty) RunCommand(nullptr, 12, 1, {std::to_string(id), "-1", "0"});
+    RunCommand(nullptr, 12, 3, {std::to_string(kParty[0]), "-1"});
+  }
+
+  // One frame of the game: the field's update, the game UI's and the framework UI's, the loading
+  // thread's queued jobs, and the scene renderer's preparation and drawing of the frame.
+  void Frame() {
+    Step();
+    gameUi_.Update(field_bench::kFrame);
+    ui_->Update(field_bench::kFrame);
+    RunLoadingJobs();
+    RenderFrame();
+  }
+
+  // Frames until the field has no change in progress and runs in play.
+  void RunUntilSettled(int limit = 600) {
+    for (int i = 0; i < limit && (field_->busy != 0 || !PushedStates().empty()); ++i) Frame();
+  }
+
+  // The lines logged at the warning level and above (the field's progress lines stay out).
+  std::string LoggedWarnings() const {
+    std::string text;
+    for (const std::string& line : LogLines()) {
+      if (line.rfind("Map Load", 0) != 0 && line != "Scene Load Finish") text += line + "\n";
+    }
+    return text;
+  }
+
+  tenvo::chara::Actor* Leader() { return field_->player.chara; }
+
+  std::unique_ptr<vrx::ui::Manager> ui_;
+  tenvo::ui::Manager gameUi_;
+  tenvo::item::Manager items_;
+  vmath::Vector3 LeaderAt() { return Leader()->GetTransform()->position; }
+
+  // Holds the left stick (y negative: away from the camera) for `frames` frames, then lets go.
+  void Walk(float x, float y, int frames) {
+    input_.leftStick = vrx::InputVector{x, y};
+    for (int i = 0; i < frames; ++i) Frame();
+    input_.leftStick = vrx::InputVector{};
+  }
+
+  // Walks the leader toward `target` with the stick at walking tilt, steered each frame against
+  // the camera's view as a player would, until it is within `near` of it (on the ground plane) or
+  // `frames` have passed; answers whether it got there.
+  bool WalkTo(const vmath::Vector3& target, float near, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      vmath::Vector3 to = target - LeaderAt();
+      to.y = 0.0f;
+      if (vmath::Length(to) <= near) {
+        input_.leftStick = vrx::InputVector{};
+        Frame();
+        return true;
+      }
+      vmath::Vector3 forward = cameras_.camera.target - cameras_.camera.eye;
+      forward.y = 0.0f;
+      forward = vmath::Normalize(forward);
+      const vmath::Vector3 right = vmath::Cross(forward, vmath::Vector3(0.0f, 1.0f, 0.0f));
+      const vmath::Vector3 d = vmath::Normalize(to);
+      input_.leftStick = vrx::InputVector{kWalkTilt * vmath::Dot(d, right), -kWalkTilt * vmath::Dot(d, forward)};
+      Frame();
+    }
+    input_.leftStick = vrx::InputVector{};
+    return false;
+  }
+
+  // Presses a button for one frame (the use button, an action, or the confirm button, an
+  // extended action), then lets it go for `after` frames.
+  void Press(std::map<int32_t, uint8_t>& actions, int32_t action, int after) {
+    actions[action] = vrx::kKeyStatePressed | vrx::kKeyStateHeld;
+    Frame();
+    actions.clear();
+    for (int i = 0; i < after; ++i) Frame();
+  }
+  void PressUse(int after = 1) { Press(gActions, tenvo::fieldmap::Player::kActionUse, after); }
+  void PressConfirm(int after = 1) { Press(gExtActions, kExtDecide, after); }
+
+  // The charas of the kind on the field.
+  std::vector<tenvo::chara::Actor*> CharasOfKind(uint32_t kind) {
+    std::vector<tenvo::chara::Actor*> found;
+    for (tenvo::chara::Actor* chara : field_->charas) {
+      if (chara->kind == kind) found.push_back(chara);
+    }
+    return found;
+  }
+};
+
+TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
+  // A new game's party, and the map change to the first map.
+  SetUpParty();
+  EnterField();
+  field_->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
+  RunUntilSettled();
+  EXPECT_TRUE(Logged("Map Load End")) << LogText();
+  EXPECT_EQ(LoggedWarnings(), "");
+  EXPECT_EQ(field_->busy, 0u);
+  EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample01"));
+  ASSERT_NE(Leader(), nullptr) << LogText();
+  EXPECT_EQ(Leader()->chrId, kParty[0]);
+  ASSERT_EQ(field_->followerCount, 2u);
+  // The leader stands at the entry box "start", facing north.
+  const vmath::Vector3 start = LeaderAt();
+  EXPECT_NEAR(start.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(start.z, -6.0f, 1e-3f);
+  ASSERT_NE(field_->FindChara(kVillager), nullptr);
+  EXPECT_EQ(CharasOfKind(tenvo::chara::kCharaKindMonster).size(), 1u);
+  ClearLog();
+
+  // Two seconds of walking north, the stick at a walk's tilt. The leader makes good the walk
+  // speed of its constant row (1.5 m/s) times the share a walk's input gives (its scaled length
+  // 0.7 over cos 30 degrees), less the speed's ease in over its first 0.2 s (two thirds of it
+  // lost), within one frame's step.
+  cameras_.flags &= ~tenvo::camera::Manager::kFlagExternalCamera;
+  const vmath::Vector3 eye = cameras_.camera.eye;
+  Walk(0.0f, -kWalkTilt, 120);
+  const float share = 0.7f / std::cos(vrx::kPi / 6.0f);
+  const float expected = kWalkSpeed * share * (2.0f - 0.2f * 2.0f / 3.0f);
+  const vmath::Vector3 walked = LeaderAt() - start;
+  EXPECT_NEAR(walked.z, expected, kWalkSpeed * share * field_bench::kFrame);
+  EXPECT_NEAR(walked.x, 0.0f, 1e-3f);
+  // The camera follows, the followers too, each keeping its distance behind the leader.
+  EXPECT_NEAR(cameras_.camera.eye.z - eye.z, walked.z, 0.5f);
+  for (uint32_t i = 0; i < field_->followerCount; ++i) {
+    const vmath::Vector3 at = field_->followers[i]->GetChara()->GetTransform()->position;
+    const float apart = vmath::Length(at - LeaderAt());
+    EXPECT_GT(at.z, start.z + 1.0f) << i;
+    EXPECT_GT(apart, 0.6f) << i;
+    EXPECT_LT(apart, 3.0f) << i;
+  }
+
+  // On north into the house's back wall (z 3.5): the leader stops a body's radius short of it.
+  Walk(0.0f, -kWalkTilt, 360);
+  EXPECT_NEAR(LeaderAt().z, 3.5f - 0.3f, 0.05f);
+  const float atWall = LeaderAt().z;
+  Walk(0.0f, -kWalkTilt, 60);
+  EXPECT_FLOAT_EQ(LeaderAt().z, atWall);
+
+  // To the villager east of the path, and a word with her: her talk function runs and opens the
+  // message window with her line.
+  ASSERT_TRUE(WalkTo(vmath::Vector3(1.6f, 0.0f, -1.0f), 0.2f, 600));
+  ASSERT_TRUE(WalkTo(vmath::Vector3(3.0f, 0.0f, -1.0f), 1.2f, 120));
+  tenvo::chara::Actor* villager = field_->FindChara(kVillager);
+  ASSERT_EQ(field_->player.talkTarget, villager);
+  PressConfirm(10);
+  tenvo::ui::Message* message = gameUi_.FindMessage();
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->IsOpen());
+  EXPECT_STREQ(message->GetText(), "Good afternoon! The path ends at my house; the meadow's edge lies back south.");
+  EXPECT_EQ(LoggedWarnings(), "");
+  // The player's confirm that advances the window is the game UI's (not built yet): the window
+  // is closed as it would, which ends the talk's wait.
+  message->Close();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_FALSE(message->IsOpen());
+
+  // To the treasure box west of the path, which faces east: the use button opens it and gives
+  // its two Healing Salves once the item dialog is confirmed; a second press gives nothing.
+  ASSERT_TRUE(WalkTo(vmath::Vector3(-1.8f, 0.0f, -1.0f), 0.2f, 600));
+  ASSERT_TRUE(WalkTo(vmath::Vector3(-3.0f, 0.0f, -1.0f), 0.7f, 120));
+  tenvo::fieldmap::ObjectActor* box = field_->FindObject("tbox01");
+  ASSERT_NE(box, nullptr);
+  auto* chest = dynamic_cast<tenvo::fieldmap::TBoxBehavior*>(box->behavior);
+  ASSERT_NE(chest, nullptr);
+  EXPECT_EQ(save_->GetItemCount(kSalve), 0u);
+  ASSERT_EQ(field_->player.lookPoint, chest->lookPoint);
+  PressUse(30);
+  ASSERT_NE(gameUi_.GetItemGetDialog(), nullptr) << LogText();
+  EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  Press(gActions, tenvo::ui::ItemGetDialog::kActionConfirm, 60);
+  EXPECT_EQ(gameUi_.GetItemGetDialog(), nullptr);
+  EXPECT_EQ(chest->GetState(), tenvo::fieldmap::TBoxBehavior::kStateOpened);
+  EXPECT_TRUE(tenvo::scenario::GetFlag(chest->openedFlag));
+  PressUse(30);
+  EXPECT_EQ(gameUi_.GetItemGetDialog(), nullptr);
+  EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  EXPECT_EQ(LoggedWarnings(), "");
+
+  // The beetle keeps to its area north-east of the house. A turn battle starts when its field
+  // attack hits the leader; the attack's hit entries come from the monster's ani script commands,
+  // which the sample beetle does not have yet, so the walk passes it by.
+  std::vector<tenvo::chara::Actor*> monsters = CharasOfKind(tenvo::chara::kCharaKindMonster);
+  ASSERT_EQ(monsters.size(), 1u);
+  const vmath::Vector3 beetle = monsters[0]->GetTransform()->position;
+  EXPECT_LT(vmath::Length(vmath::Vector3(beetle.x - 7.0f, 0.0f, beetle.z - 6.0f)), 3.0f);
+
+  // South to the exit across the map's edge: the map changes to sample02 and the party stands 2
+  // metres north of its exit back, facing north.
+  ASSERT_TRUE(WalkTo(vmath::Vector3(0.0f, 0.0f, -8.0f), 0.3f, 1200));
+  for (int i = 0; i < 600 && std::string(field_->currentMapName.CStr()) != "sample02"; ++i) WalkTo(vmath::Vector3(0.0f, 0.0f, -12.0f), 0.0f, 1);
+  RunUntilSettled();
+  EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample02")) << LogText();
+  ASSERT_NE(Leader(), nullptr);
+  EXPECT_NEAR(LeaderAt().x, 0.0f, 1e-3f);
+  EXPECT_NEAR(LeaderAt().z, -9.0f, 1e-3f);
+  EXPECT_EQ(field_->followerCount, 2u);
+  EXPECT_TRUE(CharasOfKind(tenvo::chara::kCharaKindMonster).empty());
+  EXPECT_EQ(field_->FindChara(kVillager), nullptr);
+
+  // And back: sample01 again, at the north side of its exit, the box still open and the beetle
+  // in its area again.
+  for (int i = 0; i < 600 && std::string(field_->currentMapName.CStr()) != "sample01"; ++i) WalkTo(vmath::Vector3(0.0f, 0.0f, -12.0f), 0.0f, 1);
+  RunUntilSettled();
+  EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample01")) << LogText();
+  EXPECT_NEAR(LeaderAt().z, -9.0f, 1e-3f);
+  box = field_->FindObject("tbox01");
+  ASSERT_NE(box, nullptr);
+  chest = dynamic_cast<tenvo::fieldmap::TBoxBehavior*>(box->behavior);
+  ASSERT_NE(chest, nullptr);
+  EXPECT_EQ(chest->GetState(), tenvo::fieldmap::TBoxBehavior::kStateOpened);
+  EXPECT_EQ(chest->lookPoint, nullptr);
+  EXPECT_EQ(CharasOfKind(tenvo::chara::kCharaKindMonster).size(), 1u);
+  EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  EXPECT_EQ(LoggedWarnings(), "");
+}
+
+}  // namespace
+}  // namespace fieldmap_sample_walk_test
