@@ -479,6 +479,10 @@ class Manager : public vrx::Singleton<Manager> {
   // arrival direction of the ladder the leader arrives on; the leader and the camera manager's
   // current slot are updated at once.
   void PlaceCameraOnArrival();
+  // The party at the end of a map load: followers of a plain change warp beside the leader, every
+  // member's swaying bones settle, scenario flag 4 follows the place's bit 0, and the leader and
+  // then each follower put their weapons away as the arrival's area wants.
+  void SettlePartyOnArrival();
   // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
   // first ladder of that name; else the first exit without a destination map, else the first exit;
   // null without exits.

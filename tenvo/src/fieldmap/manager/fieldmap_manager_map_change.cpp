@@ -33,6 +33,7 @@
 #include "datatable/world/datatable_mapjump.h"
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_light_probe_actor.h"
@@ -88,6 +89,9 @@ constexpr float kGroundRayUp = 1.5f;
 constexpr float kGroundRayDown = 1000.0f;
 constexpr uint32_t kGroundMask = 0x40;
 constexpr int32_t kHistorySkipAfterChange = 2;
+// The party's swaying bones settle over this many frames after an arrival.
+constexpr uint32_t kArrivalBoneFrames = 30;
+constexpr int32_t kArrivalBoneMode = 1;
 constexpr uint32_t kScriptArgumentBits = 0x3FFFFFFF;
 constexpr uint32_t kLadderFlags = Manager::kJumpLadderTop | Manager::kJumpLadderBottom;
 // The UI groups hidden while a map loads, and those shown again once it has (the title's too).
@@ -738,8 +742,9 @@ void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
   if ((self->jumpFlags & kJumpKeepResources) == 0) {
     ReleaseResourceList(self->retainedResources);
   }
-  // 4. The followers' warp, the weapons and the place's run settings come with the field
-  // characters.
+  // 4. The player controller's place parameter and run ability wait for the player's place
+  // parameters.
+  self->SettlePartyOnArrival();
   // 5.
   self->busy &= ~(kBusyGridLoad | kBusyMapLoad);
   const bool title = self->loadMode == MapLoadMode::Title;
@@ -842,10 +847,48 @@ void Manager::PlaceLeaderAtEntry() {
       }
     }
   }
-  // The followers' warp comes with the field characters.
+  // The followers start over beside the leader, as neutral as it is.
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+    Follower* follower = followers[i];
+    chara::Actor* chara = follower != nullptr ? follower->GetChara() : nullptr;
+    if (chara == nullptr) continue;
+    follower->ResetState();
+    follower->WarpToLeader(Follower::kWarpFaceLeader);
+    chara->SetCharaFlags(chara->charaFlags & ~kLeaderMovementFlags);
+    if (chara->loaded.load()) chara->Reset(0);
+  }
   RefreshPlace();
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->ResetAll();
   PlaceCameraOnArrival();
+}
+
+void Manager::SettlePartyOnArrival() {
+  chara::Actor* leader = player.chara;
+  if (leader == nullptr) return;
+  if (loadMode == MapLoadMode::Normal) {
+    for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+      if (followers[i] != nullptr) followers[i]->WarpToLeader(Follower::kWarpFaceLeader);
+    }
+  }
+  leader->ResetDynamicBone(kArrivalBoneFrames, kArrivalBoneMode);
+  if (currentPlace != nullptr) SetScenarioFlag(kFlagPlaceBit, (currentPlace->letters & 1u) != 0);
+  // One choice for the whole party: the leader's, so that no member arrives armed beside an
+  // unarmed leader.
+  const char* weapon = Player::WeaponAwayFunction(leader);
+  const auto putAway = [weapon](chara::Actor* chara) {
+    if (chara->HasAniFunction(weapon)) {
+      chara->CallAniFunctionSync(weapon);
+    } else {
+      VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(chara->chrId), weapon);
+    }
+  };
+  putAway(leader);
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+    chara::Actor* chara = followers[i] != nullptr ? followers[i]->GetChara() : nullptr;
+    if (chara == nullptr) continue;
+    putAway(chara);
+    chara->ResetDynamicBone(kArrivalBoneFrames, kArrivalBoneMode);
+  }
 }
 
 void Manager::PlaceCameraOnArrival() {

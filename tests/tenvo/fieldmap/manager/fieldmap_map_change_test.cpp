@@ -26,6 +26,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_math.h"
 #include "core/graphics/render_resource.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_event.h"
@@ -38,6 +39,8 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
@@ -795,6 +798,106 @@ TEST_F(MapChangeTest, ALoadFromSaveDataReportsTheAchievementsTheSaveHoldsAgain) 
   vrx::trophy::Manager::SetInstance(nullptr);
 }
 
+// The weapon functions of a party chara set a flag each: kArmedAway + chr id when the weapon is
+// put away, kTakenOff + chr id when it is taken off.
+constexpr uint32_t kArmedAway = 750;
+constexpr uint32_t kTakenOff = 760;
+constexpr uint32_t kWeaponsOffFlag = 55;
+
+std::string SetsFlag(const char* function, uint32_t flag) {
+  return std::string("function ") + function + "\n  push " + std::to_string(flag) +
+         "\n  command 0 1 1\n  drop_values 1\n  return\n";
+}
+
+std::string WeaponFunctions(uint32_t chrId) {
+  return SetsFlag("AniAttachWeaponDisarm", kArmedAway + chrId) + SetsFlag("AniDetachWeapon", kTakenOff + chrId);
+}
+
+class ArrivingPartyTest : public MapChangeTest {
+ protected:
+  void SetUp() override {
+    MapChangeTest::SetUp();
+    // Chara 3 has no weapon functions.
+    DeclareCharas({{.chrId = 1, .aniScript = WeaponFunctions(1)}, {.chrId = 2, .aniScript = WeaponFunctions(2)}, {3}});
+    for (int32_t id : {1, 2, 3}) field_->GetCurrentParty()->Join(id, 0);
+    EnterField();
+    ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+    ASSERT_NE(field_->player.chara, nullptr);
+    ASSERT_EQ(field_->followerCount, 2u);
+  }
+  // The followers somewhere far from the leader, their weapon flags clear.
+  static void ScatterFollowers(void* context) {
+    auto* self = static_cast<ArrivingPartyTest*>(context);
+    for (uint32_t i = 0; i < self->field_->followerCount; ++i) {
+      tenvo::chara::Actor* chara = self->field_->followers[i]->GetChara();
+      chara->GetTransform()->position = vmath::Vector3(-25.0f, 0.0f, -25.0f + 2.0f * static_cast<float>(i));
+      chara->RefreshTransform();
+    }
+    for (uint32_t id : {1u, 2u, 3u}) {
+      self->scripts_->ClearScenarioFlag(kArmedAway + id);
+      self->scripts_->ClearScenarioFlag(kTakenOff + id);
+    }
+  }
+  void ExpectGatheredBy(const vmath::Vector3& where) {
+    tenvo::chara::Actor* leader = field_->player.chara;
+    // The leader has settled on the ground there.
+    EXPECT_LT(vmath::Length(leader->GetTransform()->position - where), 1.0f);
+    for (uint32_t i = 0; i < field_->followerCount; ++i) {
+      tenvo::chara::Actor* chara = field_->followers[i]->GetChara();
+      SCOPED_TRACE(chara->chrId);
+      const vmath::Vector3 toLeader = leader->GetTransform()->position - chara->GetTransform()->position;
+      EXPECT_LT(vmath::Length(toLeader), 6.0f);
+      // Facing the leader.
+      EXPECT_NEAR(std::remainder(chara->GetYaw() - std::atan2(toLeader.x, toLeader.z), 2.0f * vrx::kPi), 0.0f, 1e-3f);
+    }
+  }
+};
+
+TEST_F(ArrivingPartyTest, TheFollowersGatherByTheLeaderAndTheWholePartyPutsItsWeaponsAsTheLeaderDoes) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m03"));
+  const struct {
+    const char* map;
+    bool weaponsOff;
+    uint32_t flags;        // the flags the party's weapon functions set
+    const char* function;  // the one chara 3 lacks
+  } cases[] = {
+      {"m02", false, kArmedAway, "AniAttachWeaponDisarm"},
+      {"m03", true, kTakenOff, "AniDetachWeapon"},
+  };
+  const vmath::Vector3 arrival(20.0f, 0.0f, 10.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    if (c.weaponsOff) {
+      scripts_->SetScenarioFlag(kWeaponsOffFlag);
+    } else {
+      scripts_->ClearScenarioFlag(kWeaponsOffFlag);
+    }
+    // What the load itself did is undone once the map has loaded: what is seen after is the end
+    // of the change's own doing.
+    ASSERT_TRUE(field_->AddMapLoadedCallback(&ScatterFollowers, this));
+    ClearLog();
+    field_->MapJump(c.map, nullptr, arrival, 0.5f, Manager::kJumpAtPosition);
+    RunMapChange();
+    ASSERT_EQ(BottomState(), Manager::kStateField);
+    ExpectGatheredBy(arrival);
+    for (uint32_t id : {1u, 2u}) {
+      EXPECT_TRUE(scripts_->GetScenarioFlag(c.flags + id)) << id;
+      EXPECT_FALSE(scripts_->GetScenarioFlag((c.flags == kArmedAway ? kTakenOff : kArmedAway) + id)) << id;
+    }
+    EXPECT_TRUE(Logged(std::string("Ani関数が見つかりません (chrid=3)(") + c.function + ")"));
+  }
+  scripts_->ClearScenarioFlag(kWeaponsOffFlag);
+}
+
+TEST_F(ArrivingPartyTest, AReinitialisationBringsTheFollowersToTheLeadersNewPlace) {
+  ScatterFollowers(this);
+  const vmath::Vector3 spot(-10.0f, 0.0f, 12.0f);
+  field_->MapJump("m01", nullptr, spot, 1.0f, Manager::kJumpToSpotOnThisMap);
+  RunMapChange();
+  ASSERT_EQ(BottomState(), Manager::kStateField);
+  ExpectGatheredBy(spot);
+}
 
 }  // namespace
 }  // namespace fieldmap_map_change_test
