@@ -48,6 +48,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
@@ -97,6 +98,10 @@ constexpr uint32_t kLadderFlags = Manager::kJumpLadderTop | Manager::kJumpLadder
 // The UI groups hidden while a map loads, and those shown again once it has (the title's too).
 constexpr uint32_t kLoadHiddenGroups = 0x40D;
 constexpr uint32_t kLoadShownGroups = 0x42D;
+// The UI group a change shows at full alpha at once, and the menu background's fade-out.
+constexpr uint32_t kLoadShownAlphaGroup = 1;
+constexpr float kMenuBackgroundOffSeconds = 0.25f;
+constexpr int32_t kMenuBackgroundKeepVariant = -1;
 // Place flags of a change: the next place lets its cut plants grow back; a place left flagged
 // kPlaceKeepsResources for one flagged kPlaceTakesResources keeps the left map's heavy resources.
 constexpr uint32_t kPlaceRegrowsPlants = datatable::kPlaceLetterW;
@@ -281,11 +286,16 @@ void Manager::CleanupScene() {
   // 4.
   busy = (busy & ~kBusyMapJump) | kBusyMapLoad;
   gridQueryFlags = 0;
-  // 5. The UI's group alpha, the menu background, the off-screen screens and the colour
-  // modulation come with their modules.
+  // 5. The five global colour-modulation entries wait for what owns them.
   if (shellLink.resetGameUi != nullptr) shellLink.resetGameUi();
-  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kLoadHiddenGroups;
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    ui->hiddenGroupMask |= kLoadHiddenGroups;
+    ui->SetGroupAlpha(kLoadShownAlphaGroup, 1.0f, 0.0f);
+  }
+  SetMenuBackgroundEffect(false, kMenuBackgroundOffSeconds, kMenuBackgroundKeepVariant);
   if (shellLink.resetFades != nullptr) shellLink.resetFades();
+  // The screens list charas of the map left, which the load job deletes.
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) offScreen->ReleaseAllScreens();
   if (vrx::video::Manager* videos = vrx::video::Manager::GetInstance()) videos->DeleteAllPlayers();
   if (setPause != nullptr) setPause(0, 1);
   worldPaused = false;

@@ -3,8 +3,8 @@
 // re-initialisation, the title's backdrop map, the load from save data with its checked records
 // and achievements, the arrival box, the cameras' reset with the field camera's view of the
 // arriving leader, what the map left takes with it (effects, events, named threads), the event
-// waiting for the next map, the place flags, the calls at the end of a load and the shadow
-// budget of the waits.
+// waiting for the next map, the place flags, the calls at the end of a load, the shadow budget of
+// the waits, and the arriving party (followers by the leader, weapons as the leader's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +42,8 @@
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "graphics/post/graphics_screen_capture_filter.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -684,12 +686,28 @@ TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
   constexpr uint32_t kOtherGroup = 0x1000;
   ui_.hiddenGroupMask = 0x20 | kOtherGroup;  // the title's groups and one the change leaves alone
   field_->sceneRenderer.sceneColor.Set(vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+  // A menu left the HUD faded out, the menu background up and a chara on an off-screen screen.
+  ui_.SetGroupAlpha(1, 0.0f, 0.0f);
+  field_->SetMenuBackgroundEffect(true, 0.0f, 0);
+  const tenvo::graphics::ScreenCaptureFilter* filter = field_->sceneRenderer.GetCaptureFilter();
+  ASSERT_NE(filter, nullptr);
+  tenvo::graphics::OffScreenRenderer offScreen;
+  tenvo::graphics::OffScreenRenderer::SetInstance(&offScreen);
+  ASSERT_EQ(offScreen.CreateScreen(32, 32, 4), 4);
+  tenvo::chara::Actor listed;
+  ASSERT_TRUE(offScreen.AddChara(4, &listed));
   EnterField();
   ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
   HoldLoading();
   field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
   for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), 0x20u | kOtherGroup | 0x40Du);
+  EXPECT_FLOAT_EQ(ui_.groupFades[0].current, 1.0f);
+  EXPECT_FLOAT_EQ(filter->cover.target, 0.0f);
+  EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
+  EXPECT_FALSE(offScreen.GetScreen(4)->InUse());
+  EXPECT_EQ(offScreen.GetScreen(4)->drawList.GetCount(), 0u);
+  tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
   ReleaseLoading();
   RunMapChange();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), kOtherGroup);
