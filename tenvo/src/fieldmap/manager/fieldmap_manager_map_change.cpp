@@ -176,7 +176,7 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
     messageLogMode = 0;
   }
   if (name != nullptr) nextMapName = name;
-  // The chapter snapshot of the live save data comes with the save flow.
+  // The chapter snapshot of the live save data comes with the save flow's save image.
   jumpPosition = position;
   jumpYaw = yaw;
   jumpFlags = flags;
@@ -286,7 +286,7 @@ void Manager::CleanupScene() {
   // 4.
   busy = (busy & ~kBusyMapJump) | kBusyMapLoad;
   gridQueryFlags = 0;
-  // 5. The five global colour-modulation entries wait for what owns them.
+  // 5. The five global colour-modulation entries have no holder yet; their reset comes with it.
   if (shellLink.resetGameUi != nullptr) shellLink.resetGameUi();
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
     ui->hiddenGroupMask |= kLoadHiddenGroups;
@@ -312,7 +312,7 @@ void Manager::CleanupScene() {
   if (cameras != nullptr && (loadMode != MapLoadMode::Normal || (eventRan && !eventlink::IsEventRunning()))) {
     cameras->ChangeCamera(0);
   }
-  // 7. The system log's reset comes with the game UI's link.
+  // 7. The system log's reset comes with the game UI manager's system log.
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
@@ -423,7 +423,8 @@ void Manager::FinishMapLoad() {
   for (uint32_t i = 0; i < mapLoadedCallbackCount; ++i) mapLoadedCallbacks[i].call(mapLoadedCallbacks[i].context);
   std::fill(std::begin(mapLoadedCallbacks), std::end(mapLoadedCallbacks), MapLoadedCallback{});
   mapLoadedCallbackCount = 0;
-  // 3. The scene's per-frame state comes with the field scene's frame record.
+  // 3. Nothing a script eased on the map left (wind, light, fog) steers the new map's environment.
+  if (scene_ != nullptr) scene_->ClearFrameState();
   // The screen passes belong to the render thread, which resets them before its next frame.
   rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
@@ -601,7 +602,8 @@ void Manager::LoadMapASync() {
   for (EventBox* box : eventBoxes) box->CreateLadderPoints();
   // 16.
   EventBox* arrival = ChooseArrivalBox(eventBoxes, entryName.CStr(), jumpFlags);
-  // 15-17. Map objects, environment sounds and the minimap's set-up come with them.
+  // 15-17. Map objects, plants and the minimap; the environment sounds' gathering comes with the
+  // sound manager's environment-sound list.
   SetupLoadedMap();
   // 18.
   if (loadMode != MapLoadMode::Title) PlaceLeaderAfterLoad(arrival);
@@ -732,7 +734,7 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
   if (type == NavigationPathActor::kTypeHash) navigationPaths.PushBack(static_cast<NavigationPathActor*>(actor));
   if (type == TerrainActor::kTypeHash) terrains.PushBack(static_cast<TerrainActor*>(actor));
   if (type == PathActor::kTypeHash) paths.PushBack(static_cast<PathActor*>(actor));
-  // Map objects and plants come with their registries.
+  // Map objects and plants are registered by SetupLoadedMap, once the whole scene is listed.
   return true;
 }
 
@@ -752,7 +754,7 @@ void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
   if ((self->jumpFlags & kJumpKeepResources) == 0) {
     ReleaseResourceList(self->retainedResources);
   }
-  // 4. The player controller's place parameter and run ability wait for the player's place
+  // 4. The player controller's place factor and run switch come with the player's place
   // parameters.
   self->SettlePartyOnArrival();
   // 5.

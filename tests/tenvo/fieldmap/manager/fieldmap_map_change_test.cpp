@@ -41,6 +41,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/party/fieldmap_party.h"
+#include "fieldmap/scene/fieldmap_environment_override.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "graphics/post/graphics_screen_capture_filter.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
@@ -750,6 +751,24 @@ TEST_F(MapChangeTest, TheNextPlaceLetsCutPlantsGrowBackAndAPairOfPlacesKeepsTheL
   EXPECT_TRUE(field_->retainedResources.IsEmpty());
   EXPECT_FALSE(weeding.IsSet(7, 3));
   EXPECT_EQ(weeding.slots[0].key, 0u);
+}
+
+TEST_F(MapChangeTest, TheNewMapStartsWithoutTheEnvironmentOverridesOfTheMapLeft) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  tenvo::fieldmap::Scene* scene = field_->GetScene();
+  scene->environmentOverride.SetStarCount(5);
+  scene->environmentOverride.SetWindForce(3.0f, 10.0f);
+  ASSERT_EQ(scene->environmentOverride.GetMask(),
+            tenvo::fieldmap::EnvironmentOverride::kStarCount | tenvo::fieldmap::EnvironmentOverride::kWindForce);
+  Step(30);
+  ASSERT_GT(scene->GetTime(), 0.0f);
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  EXPECT_EQ(scene->environmentOverride.GetMask(), 0u);
+  // The wind no longer eases toward the left map's force.
+  const float wind = scene->environmentOverride.windForce.current;
+  Step(30);
+  EXPECT_FLOAT_EQ(scene->environmentOverride.windForce.current, wind);
 }
 
 TEST_F(MapChangeTest, CallsWaitingForTheMapLoadRunOnceWhenItEnds) {
