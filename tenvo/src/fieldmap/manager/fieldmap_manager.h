@@ -651,7 +651,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Releases every resource of the list through the resource cache and empties it.
   static void ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list);
   // A chara's model is being replaced (released true before the old one goes, false after the new
-  // one loaded). What follows its nodes (effects, the renderer's node followers) comes with those.
+  // one loaded): the field's effects on its nodes let go and bind again by node name. Its caller
+  // comes with the chara command that changes a chara's skin.
   void OnCharaModelReplaced(chara::Actor* chara, bool released);
 
   // ---- Map flow, places and map objects ----
