@@ -5,9 +5,8 @@
 // updates, grid streaming), hands environment, group and party changes to the loading thread, and
 // keeps the registry of field charas with the recursive lock that guards it (create, find,
 // destroy now or later). It also holds the party lists, the map's look points, event boxes and
-// map scripts, the stored map-change request and what the map commands and events steer. Map
-// loading, the field scene's settings and the field characters' controllers come with the field
-// map and its characters.
+// map scripts, the stored map-change request and what the map commands and events steer, and it
+// runs the map change that loads the field scene and places the party's controllers.
 //
 // The field module (namespace tenvo::fieldmap, one library target) is laid out by concern:
 //   manager/  this manager: its states, frame, map change, places, chara and object registry,
