@@ -362,15 +362,8 @@ class CharaEffectsTest : public CharaRegistryTest {
   static constexpr uint32_t kEffectId = 222;
   void SetUp() override {
     CharaRegistryTest::SetUp();
-    ASSERT_TRUE(StartBenchEffects(vfx_, 8, {kEffectId}));
+    ASSERT_NO_FATAL_FAILURE(StartEvents({kEffectId}));
   }
-  void TearDown() override {
-    field_->effects->ReleaseAll();
-    CharaRegistryTest::TearDown();
-    vrx::vfx::Manager::SetInstance(nullptr);
-  }
-
-  vrx::vfx::Manager vfx_;
 };
 
 TEST_F(CharaEffectsTest, FieldEffectsOnACharasNodeFollowItsNewModelAndLetGoOfTheCharaWhenItGoes) {

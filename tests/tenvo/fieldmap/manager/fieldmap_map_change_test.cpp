@@ -574,20 +574,8 @@ class MapChangeEventTest : public MapChangeTest {
     MapChangeTest::SetUp();
     gFades.clear();
     field_->shellLink.fade = [](bool out, float) { gFades.push_back(out); };
-    ASSERT_TRUE(StartBenchEffects(vfx_, 64, {kEffectId}));
-    events_ = std::make_unique<tenvo::event::Manager>();
-    events_->queue = &queue_;
+    ASSERT_NO_FATAL_FAILURE(StartEvents({kEffectId}));
   }
-  void TearDown() override {
-    events_.reset();
-    field_->effects->ReleaseAll();
-    MapChangeTest::TearDown();
-    vrx::vfx::Manager::SetInstance(nullptr);
-  }
-
-  vrx::vfx::Manager vfx_;
-  tenvo::event::EventQue queue_;
-  std::unique_ptr<tenvo::event::Manager> events_;
 };
 
 TEST_F(MapChangeEventTest, WhatTheMapLeftStartedEndsWithItButAnEffectKeptAcrossMapsPlaysOn) {
