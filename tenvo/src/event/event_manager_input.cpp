@@ -5,6 +5,7 @@
 
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/application.h"
 #include "core/audio/audio.h"
 #include "core/debug/debug_print.h"
@@ -39,6 +40,10 @@ constexpr int32_t kMediumPeriod = 5;
 constexpr uint32_t kSettingOptions = 54;
 // The command that stops every sound effect at a skip, and its fade.
 constexpr float kSkipStopFade = 0.5f;
+// The field effects a skip stops: the event staging's local ids.
+constexpr int32_t kSkipStoppedKeyFirst = 500;
+constexpr int32_t kSkipStoppedKeyLast = 600;
+constexpr int32_t kReleaseAtOnce = 0;
 // Chara flags of a kept NPC and the event-row letters of what a skip keeps.
 constexpr uint32_t kRowKeepNpcs = datatable::kEventKeepNpcs;
 constexpr uint32_t kRowKeepMonsters = datatable::kEventKeepMonsters;
@@ -253,9 +258,7 @@ bool Manager::SkipEvent(bool seamless) {
   beginOption = 0;
   seamlessEnd = seamless ? 1 : 0;
   ResetEventScene();
-  // The message window, the game UI's reset and the field's effect controller (the event's own
-  // effects and those of local ids 500 to 600) come with their subsystems; the event effects are
-  // forgotten.
+  // The message window's and the game UI's resets come with the game UI's windows.
   if (!seamless) {
     vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
     vrx::audio::AudioCommand* command =
@@ -267,6 +270,13 @@ bool Manager::SkipEvent(bool seamless) {
       vrx::audio::Audio::AttachCommandBlock(command, &block, sizeof block);
       if (!audio->EnqueueCommand(vrx::audio::kCommandGroupSe, command)) vrx::audio::Audio::FreeCommand(command);
     }
+  }
+  // Nothing the skipped part of the event played goes on: the staging's effects stop, and the
+  // effects the event loaded go with their instances.
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (EffectController* fieldEffects = field != nullptr ? field->effects : nullptr) {
+    fieldEffects->StopKeys(kSkipStoppedKeyFirst, kSkipStoppedKeyLast);
+    for (uint32_t id : effects_) fieldEffects->ReleaseEffect(id, kReleaseAtOnce, true);
   }
   effects_.RemoveAll();
   ending = 1;

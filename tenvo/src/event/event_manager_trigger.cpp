@@ -13,6 +13,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_party.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
@@ -237,10 +238,12 @@ void Manager::EnableEventTrigger(const datatable::EventTableData* row, bool pend
       if (IsEmpty(row->trigger)) SetEventBoxLive(row->function, true);
       break;
     case kTriggerTalk:
-      // Selecting and refreshing the chara's event marker (skipped for party members) come with
-      // the character actor's markers; the talk function is set for every chara.
+      // Every chara takes the talk function; a party member shows no event marker over its head.
       if (chara::Actor* chara = field != nullptr ? field->FindChara(row->chrId) : nullptr) {
         chara->talkFunction.Format("map.%s", row->function != nullptr ? row->function : "");
+        chara->SelectMarkerEvent();
+        const fieldmap::Party* party = field->GetCurrentParty();
+        if (party == nullptr || party->Find(static_cast<int32_t>(row->chrId)) < 0) chara->UpdateEventMarker();
       }
       break;
     case kTriggerLookPoint: {
@@ -263,7 +266,15 @@ void Manager::EnableEventTrigger(const datatable::EventTableData* row, bool pend
 
 void Manager::DisableEventTrigger(const datatable::EventTableData* row) {
   if (row == nullptr || !IsEmpty(row->trigger)) return;
-  // A talk row only refreshes the NPC's event marker, which comes with the character actor.
+  // A talk row only refreshes the marker of an NPC that shows one.
+  if (row->triggerKind == kTriggerTalk) {
+    fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    chara::Actor* chara = field != nullptr ? field->FindChara(row->chrId) : nullptr;
+    if (chara != nullptr && chara->kind == chara::kCharaKindNpc) {
+      chara->SelectMarkerEvent();
+      if (chara->eventMarker != nullptr || chara->GetMapIconId() != 0) chara->UpdateEventMarker();
+    }
+  }
   if (row->triggerKind == kTriggerEventBox) SetEventBoxLive(row->function, false);
   if (row->triggerKind == kTriggerLookPoint) SetLookPointLive(row->function, false);
 }

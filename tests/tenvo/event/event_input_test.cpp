@@ -10,8 +10,14 @@
 
 #include "core/audio/audio.h"
 #include "core/input/input_records.h"
+#include "chara/model/chara_effect_controller.h"
+#include "core/vfx/vfx_instance.h"
+#include "core/vfx/vfx_manager.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "event/event_skip_menu.h"
 #include "tenvo/support/event_fixture.h"
+#include "tenvo/support/field_bench.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minigame/minigame_manager.h"
@@ -356,6 +362,43 @@ TEST_F(EventInputTest, SkippingAStoryEventStopsTheFieldOverridesAndANormalEndKee
   EXPECT_TRUE(events_->SkipEvent(false));
   EXPECT_EQ(scene->environmentOverride.GetMask(), 0u);
   EXPECT_FLOAT_EQ(field_->sceneRenderer.sceneColor.current.x, 1.0f);
+}
+
+// A skip on the field bench, whose effect controller plays the bench effect under any id.
+using SkipEffectsTest = field_bench::FieldBench;
+constexpr uint32_t kStagingEffect = 222;
+constexpr uint32_t kLoadedEffect = 223;
+
+// Plays the effect under the key, kept alive (the bench effect has no content), and marks it
+// running by a far distance, which a stop drops to 0.
+vrx::vfx::Instance* PlayMarked(tenvo::EffectController& effects, uint32_t effect, int32_t key) {
+  EXPECT_EQ(effects.Play(effect, key, nullptr, tenvo::EffectController::kPlayKeepAlive, 0.0f, 0, nullptr),
+            tenvo::EffectController::kPlayed);
+  tenvo::EffectController::Instance* instance = effects.FindInstance(key);
+  if (instance == nullptr || instance->effect == nullptr) return nullptr;
+  instance->effect->farDistance = 100.0f;
+  return instance->effect;
+}
+
+TEST_F(SkipEffectsTest, ASkipStopsTheStagingsEffectsAndReleasesTheEffectsTheEventLoaded) {
+  ASSERT_NO_FATAL_FAILURE(StartEvents({kStagingEffect, kLoadedEffect}));
+  tenvo::EffectController& effects = *field_->effects;
+  const std::pair<int32_t, bool> staged[] = {{499, false}, {500, true}, {600, true}, {601, false}};
+  std::vector<vrx::vfx::Instance*> playing;
+  for (const auto& entry : staged) {
+    playing.push_back(PlayMarked(effects, kStagingEffect, entry.first));
+    ASSERT_NE(playing.back(), nullptr) << entry.first;
+  }
+  ASSERT_NE(PlayMarked(effects, kLoadedEffect, 10), nullptr);
+  events_->GetEventEffects().PushBack(kLoadedEffect);
+  EXPECT_TRUE(events_->SkipEvent(true));
+  for (size_t i = 0; i < playing.size(); ++i) {
+    EXPECT_EQ(playing[i]->farDistance == 0.0f, staged[i].second) << staged[i].first;
+  }
+  // The loaded effect's instance went with it, and the event forgot it.
+  EXPECT_EQ(effects.FindInstance(10), nullptr);
+  EXPECT_TRUE(effects.IsEffectReady(kStagingEffect));
+  EXPECT_TRUE(events_->GetEventEffects().IsEmpty());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "tenvo/support/event_fixture.h"
 #include "core/collision/collision_collider.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 
@@ -211,6 +213,19 @@ TEST_F(EventTriggerTest, EventRowsSwitchTheirTriggersByKind) {
   Actor* member = NewChara(6, Actor::kKindFollower);
   field_->parties[0].entries[0] = {6, 0};
   field_->parties[0].count = 1;
+  // Both are loaded; the UI opens a marker for whoever asks and records who did.
+  static std::vector<uint32_t> marked;
+  marked.clear();
+  static tenvo::chara::UiLink previous;
+  previous = tenvo::chara::GetUiLink();
+  tenvo::chara::UiLink ui = previous;
+  ui.openEventMarker = [](Actor* chara, int32_t, const vmath::Vector3*, float) {
+    marked.push_back(chara->chrId);
+    return static_cast<tenvo::ui::CharaIcon*>(nullptr);
+  };
+  tenvo::chara::InstallUiLink(&ui);
+  npc->loaded = true;
+  member->loaded = true;
   EventBox* box3 = AddEventBox("box3");
   EventBox* boxOff = AddEventBox("boxOff");
   EventBox* boxNamed = AddEventBox("boxNamed");
@@ -243,6 +258,8 @@ TEST_F(EventTriggerTest, EventRowsSwitchTheirTriggersByKind) {
   EXPECT_FALSE(boxNamed->IsLive()) << "rows with a trigger name act only when triggered";
   EXPECT_STREQ(npc->talkFunction.CStr(), "map.Talk");
   EXPECT_STREQ(member->talkFunction.CStr(), "map.TalkMember");
+  EXPECT_EQ(marked, std::vector<uint32_t>{5}) << "a party member shows no event marker";
+  tenvo::chara::InstallUiLink(&previous);
   EXPECT_TRUE(Live(lp5));
   ASSERT_NE(lp5->marker, nullptr);
   EXPECT_EQ(lp5->marker->iconId, 7);

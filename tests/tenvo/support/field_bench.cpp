@@ -178,7 +178,16 @@ void FieldBench::SetUp() {
   capture_.Clear();
 }
 
+void FieldBench::StartEvents(const std::vector<uint32_t>& effectIds) {
+  benchEffects_ = StartBenchEffects(benchVfx_, 64, effectIds);
+  ASSERT_TRUE(benchEffects_);
+  events_ = std::make_unique<tenvo::event::Manager>();
+  events_->queue = &eventQueue_;
+}
+
 void FieldBench::TearDown() {
+  events_.reset();
+  if (benchEffects_ && field_ != nullptr && field_->effects != nullptr) field_->effects->ReleaseAll();
   // The jobs still queued reach the field: they end, cancelled, before it goes.
   if (held_) ReleaseLoading();
   loading_.RequestStop();
@@ -188,6 +197,7 @@ void FieldBench::TearDown() {
   // first.
   tenvo::fieldmap::Manager::SetInstance(nullptr);
   field_.reset();
+  if (benchEffects_) vrx::vfx::Manager::SetInstance(nullptr);
   vrx::JobManager::SetInstance(nullptr);
   tenvo::battle::Manager::SetInstance(nullptr);
   tenvo::camera::Manager::SetInstance(nullptr);

@@ -19,7 +19,10 @@
 #include "chara/actor/chara_actor.h"
 #include "tenvo/support/chara_fixture.h"
 #include "core/audio/audio.h"
+#include "core/vfx/vfx_manager.h"
 #include "core/vrx_job_manager.h"
+#include "event/event_manager.h"
+#include "event/event_que.h"
 #include "tenvo/support/fake_input.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "shell/shell_loading_thread.h"
@@ -28,10 +31,6 @@
 #include "platform/vectormath/vectormath.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
-
-namespace vrx::vfx {
-class Manager;
-}
 
 namespace field_bench {
 
@@ -96,6 +95,10 @@ class FieldBench : public chara_test::CharaFixture {
   // manager, and has the field's effect controller load each id from one bench effect file
   // ("vfx/spark.vfx"). False, with the failure reported, when a step fails.
   bool StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, const std::vector<uint32_t>& ids);
+  // The bench effects of the ids on the bench's own effect manager and `events_`, an event manager
+  // over its own queue, for tests that run events or charas with effects playing. TearDown lets
+  // both go before the field.
+  void StartEvents(const std::vector<uint32_t>& effectIds);
   // A holder loaded with one section of the rows.
   void LoadRows(uint32_t holder, const char* section, uint32_t rowSize, const std::vector<table_test::Row>& rows) {
     LoadTable(holder, section, rowSize, rows);
@@ -195,6 +198,7 @@ class FieldBench : public chara_test::CharaFixture {
   tenvo::fieldmap::Manager& Field() { return *field_; }
 
   std::unique_ptr<tenvo::fieldmap::Manager> field_;
+  std::unique_ptr<tenvo::event::Manager> events_;
   tenvo::camera::Manager cameras_;
   tenvo::battle::Manager battles_;
   vrx::JobManager jobs_;
@@ -209,6 +213,9 @@ class FieldBench : public chara_test::CharaFixture {
 
   test::LoadingThreadHarness harness_;
   bool held_ = false;
+  vrx::vfx::Manager benchVfx_;
+  tenvo::event::EventQue eventQueue_;
+  bool benchEffects_ = false;
   std::vector<CharaDecl> declared_;
   std::vector<std::string> functionsRun_;
   int mapFiles_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -696,9 +697,11 @@ void EffectController::Suspend(int32_t key) {
   }
 }
 
-void EffectController::StopAll() {
+void EffectController::StopAll() { StopKeys(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()); }
+
+void EffectController::StopKeys(int32_t firstKey, int32_t lastKey) {
   for (Instance* instance : instances) {
-    if (instance->effect != nullptr) instance->effect->Stop(0);
+    if (instance->effect != nullptr && instance->key >= firstKey && instance->key <= lastKey) instance->effect->Stop(0);
   }
 }
 

@@ -216,6 +216,8 @@ class EffectController {
   void Suspend(int32_t key);
   // Stops every playing effect instance; the records go once their effects have finished.
   void StopAll();
+  // StopAll for the instances whose keys lie in [firstKey, lastKey].
+  void StopKeys(int32_t firstKey, int32_t lastKey);
   // Removes at once every instance whose play flags have none of `keptFlags`; loaded slots stay.
   void RemoveInstancesExcept(uint32_t keptFlags);
   // The reverse of Suspend(-1): clears kFlagSuspended and thaws every instance.

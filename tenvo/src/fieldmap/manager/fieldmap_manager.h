@@ -5,9 +5,8 @@
 // updates, grid streaming), hands environment, group and party changes to the loading thread, and
 // keeps the registry of field charas with the recursive lock that guards it (create, find,
 // destroy now or later). It also holds the party lists, the map's look points, event boxes and
-// map scripts, the stored map-change request and what the map commands and events steer. Map
-// loading, the field scene's settings and the field characters' controllers come with the field
-// map and its characters.
+// map scripts, the stored map-change request and what the map commands and events steer, and it
+// runs the map change that loads the field scene and places the party's controllers.
 //
 // The field module (namespace tenvo::fieldmap, one library target) is laid out by concern:
 //   manager/  this manager: its states, frame, map change, places, chara and object registry,
@@ -479,6 +478,10 @@ class Manager : public vrx::Singleton<Manager> {
   // arrival direction of the ladder the leader arrives on; the leader and the camera manager's
   // current slot are updated at once.
   void PlaceCameraOnArrival();
+  // The party at the end of a map load: followers of a plain change warp beside the leader, every
+  // member's swaying bones settle, scenario flag 4 follows the place's bit 0, and the leader and
+  // then each follower put their weapons away as the arrival's area wants.
+  void SettlePartyOnArrival();
   // The box a change arrives at: without ladder flags the first exit named `entry`, with them the
   // first ladder of that name; else the first exit without a destination map, else the first exit;
   // null without exits.
@@ -647,7 +650,8 @@ class Manager : public vrx::Singleton<Manager> {
   // Releases every resource of the list through the resource cache and empties it.
   static void ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list);
   // A chara's model is being replaced (released true before the old one goes, false after the new
-  // one loaded). What follows its nodes (effects, the renderer's node followers) comes with those.
+  // one loaded): the field's effects on its nodes let go and bind again by node name. Its caller
+  // comes with the chara command that changes a chara's skin.
   void OnCharaModelReplaced(chara::Actor* chara, bool released);
 
   // ---- Map flow, places and map objects ----

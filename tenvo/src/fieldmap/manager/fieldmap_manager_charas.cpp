@@ -8,6 +8,7 @@
 #include "battle/battle_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
+#include "chara/model/chara_effect_controller.h"
 #include "core/debug/debug_print.h"
 #include "core/resource_cache.h"
 #include "core/scene/scene_animation_player.h"
@@ -187,9 +188,9 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // 1.
   VRX_LOG(0, kMessageCharaDestroyed, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(chara)),
           static_cast<int>(chara->chrId), chara->GetDisplayName());
-  // 2. The holders outside the registry forget it. The game UI's, the effect controller's and the
-  // battle manager's references come with those parts.
+  // 2. The holders outside the registry forget it: no field effect is left on its nodes.
   if (charaDestroyedListener != nullptr) charaDestroyedListener(charaDestroyedContext, chara);
+  if (effects != nullptr) effects->DetachActor(chara);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseFieldMonster(chara);
   ForgetAiCharaTarget(chara);
   if (battle::Manager* battles = battle::Manager::GetInstance()) battles->targetCursor.OnActorRemoved(chara);
@@ -247,13 +248,13 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   }
   // 5.
   if (minimapLink.removeChara != nullptr) minimapLink.removeChara(minimapLink.context, chara);
-  // 6. The scene renderer's node followers come with the render hooks.
+  // 6. The scene renderer's chara-node followers come with the staging commands that set them.
   // 7.
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) offScreen->RemoveChara(chara);
-  // 8. The camera controllers' hook comes with the field cameras.
+  // 8. The camera controllers were told in step 2.
   // 9.
   player.RemoveActorReferences(chara);
-  // 10. The followers' own target lists come with the AI charas.
+  // 10. The remaining followers' target lists were cleared in step 2.
   RemoveFollowerOfChara(chara);
   // 11.
   if (placeReferenceChara == chara) placeReferenceChara = nullptr;
@@ -391,9 +392,15 @@ void Manager::ReleaseResourceList(vrx::Array<vrx::ResourceBase*>& list) {
   list.RemoveAll();
 }
 
-void Manager::OnCharaModelReplaced(chara::Actor*, bool) {
-  // Nothing of the field follows a chara's model nodes yet: the effect controller's bindings and
-  // the scene renderer's node followers, which this re-binds, come with those parts.
+void Manager::OnCharaModelReplaced(chara::Actor* chara, bool released) {
+  // The field's effects on the old model keep their node names and find them again on the new
+  // one. The scene renderer's chara-node followers come with the staging commands that set them.
+  if (chara == nullptr || effects == nullptr) return;
+  if (released) {
+    effects->DetachModel(chara->modelInstance, chara);
+  } else {
+    effects->ReattachModel(chara->modelInstance, chara);
+  }
 }
 
 }  // namespace tenvo::fieldmap

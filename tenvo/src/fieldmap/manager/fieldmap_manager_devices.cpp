@@ -1,6 +1,6 @@
 // The field's registry of map objects, plants and placed effects: the per-kind lists other code
 // walks every frame, filled as the map or a grid cell loads and emptied as a cell unloads, and the
-// table rows, look points and minimap icons that come with the objects.
+// table rows, look points and minimap icons that belong to the objects.
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_vfx_actor.h"

@@ -5,6 +5,7 @@
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_combat.h"
 #include "chara/motion/chara_move_controller.h"
+#include "core/graphics/camera.h"
 #include "core/scene/scene_animation_player.h"
 #include "chara/model/chara_effect_controller.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -16,6 +17,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_object_behavior.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -39,7 +41,8 @@ bool CombatPlayerGuarding() {
   return field != nullptr && field->player.guard;
 }
 
-// The battle's target cursor comes with the battle HUD, so the cursor never takes the target.
+// Pointing the battle's target cursor at the hit chara comes with the save data's option byte
+// that allows it, so the cursor never takes the target here.
 bool CombatPlayerAttackReached(chara::Actor* target, bool) {
   Manager* field = Manager::GetInstance();
   if (field == nullptr) return false;
@@ -290,7 +293,16 @@ void Manager::ReleaseMayaScene(uint32_t index, bool restoreCamera) {
 
 void Manager::ReturnMayaSceneCamera(uint32_t index) {
   if (index >= kMayaScenePlayerCount || mayaScenePlayers[index] == nullptr) return;
-  // The off-screen views' scene-camera flags come with the off-screen screens' camera records.
+  // A script's screen that the scene drove through its camera goes back to its own camera data.
+  const vrx::Camera* sceneCamera = mayaScenePlayers[index]->GetCamera();
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance(); offScreen != nullptr) {
+    for (uint32_t screen = graphics::OffScreenRenderer::kFirstExplicitSlot; screen < graphics::OffScreenRenderer::kScreenCount; ++screen) {
+      const graphics::OffScreenRenderer::Screen* record = offScreen->GetScreen(screen);
+      if (record != nullptr && &record->camera == sceneCamera) {
+        offScreen->SetOptions(screen, graphics::OffScreenRenderer::kOptionDirectCamera, false);
+      }
+    }
+  }
   camera::Manager* cameras = camera::Manager::GetInstance();
   if (cameras != nullptr && mayaScenePlayers[index]->GetCamera() != &cameras->camera) {
     mayaScenePlayers[index]->SetCamera(&cameras->camera);

@@ -33,6 +33,7 @@
 #include "datatable/world/datatable_mapjump.h"
 #include "datatable/world/datatable_place.h"
 #include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/player/fieldmap_player.h"
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_light_probe_actor.h"
@@ -47,6 +48,7 @@
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "fieldmap/actors/fieldmap_terrain_actor.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "shell/shell_loading_thread.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
@@ -88,11 +90,18 @@ constexpr float kGroundRayUp = 1.5f;
 constexpr float kGroundRayDown = 1000.0f;
 constexpr uint32_t kGroundMask = 0x40;
 constexpr int32_t kHistorySkipAfterChange = 2;
+// The party's swaying bones settle over this many frames after an arrival.
+constexpr uint32_t kArrivalBoneFrames = 30;
+constexpr int32_t kArrivalBoneMode = 1;
 constexpr uint32_t kScriptArgumentBits = 0x3FFFFFFF;
 constexpr uint32_t kLadderFlags = Manager::kJumpLadderTop | Manager::kJumpLadderBottom;
 // The UI groups hidden while a map loads, and those shown again once it has (the title's too).
 constexpr uint32_t kLoadHiddenGroups = 0x40D;
 constexpr uint32_t kLoadShownGroups = 0x42D;
+// The UI group a change shows at full alpha at once, and the menu background's fade-out.
+constexpr uint32_t kLoadShownAlphaGroup = 1;
+constexpr float kMenuBackgroundOffSeconds = 0.25f;
+constexpr int32_t kMenuBackgroundKeepVariant = -1;
 // Place flags of a change: the next place lets its cut plants grow back; a place left flagged
 // kPlaceKeepsResources for one flagged kPlaceTakesResources keeps the left map's heavy resources.
 constexpr uint32_t kPlaceRegrowsPlants = datatable::kPlaceLetterW;
@@ -167,7 +176,7 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
     messageLogMode = 0;
   }
   if (name != nullptr) nextMapName = name;
-  // The chapter snapshot of the live save data comes with the save flow.
+  // The chapter snapshot of the live save data comes with the save flow's save image.
   jumpPosition = position;
   jumpYaw = yaw;
   jumpFlags = flags;
@@ -277,11 +286,16 @@ void Manager::CleanupScene() {
   // 4.
   busy = (busy & ~kBusyMapJump) | kBusyMapLoad;
   gridQueryFlags = 0;
-  // 5. The UI's group alpha, the menu background, the off-screen screens and the colour
-  // modulation come with their modules.
+  // 5. The five global colour-modulation entries have no holder yet; their reset comes with it.
   if (shellLink.resetGameUi != nullptr) shellLink.resetGameUi();
-  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->hiddenGroupMask |= kLoadHiddenGroups;
+  if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
+    ui->hiddenGroupMask |= kLoadHiddenGroups;
+    ui->SetGroupAlpha(kLoadShownAlphaGroup, 1.0f, 0.0f);
+  }
+  SetMenuBackgroundEffect(false, kMenuBackgroundOffSeconds, kMenuBackgroundKeepVariant);
   if (shellLink.resetFades != nullptr) shellLink.resetFades();
+  // The screens list charas of the map left, which the load job deletes.
+  if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) offScreen->ReleaseAllScreens();
   if (vrx::video::Manager* videos = vrx::video::Manager::GetInstance()) videos->DeleteAllPlayers();
   if (setPause != nullptr) setPause(0, 1);
   worldPaused = false;
@@ -298,7 +312,7 @@ void Manager::CleanupScene() {
   if (cameras != nullptr && (loadMode != MapLoadMode::Normal || (eventRan && !eventlink::IsEventRunning()))) {
     cameras->ChangeCamera(0);
   }
-  // 7. The system log's reset comes with the game UI's link.
+  // 7. The system log's reset comes with the game UI manager's system log.
   player.chara = nullptr;
   // 8.
   eventBoxes.RemoveAll();
@@ -409,7 +423,8 @@ void Manager::FinishMapLoad() {
   for (uint32_t i = 0; i < mapLoadedCallbackCount; ++i) mapLoadedCallbacks[i].call(mapLoadedCallbacks[i].context);
   std::fill(std::begin(mapLoadedCallbacks), std::end(mapLoadedCallbacks), MapLoadedCallback{});
   mapLoadedCallbackCount = 0;
-  // 3. The scene's per-frame state comes with the field scene's frame record.
+  // 3. Nothing a script eased on the map left (wind, light, fog) steers the new map's environment.
+  if (scene_ != nullptr) scene_->ClearFrameState();
   // The screen passes belong to the render thread, which resets them before its next frame.
   rendererResetPending.store(true);
   if (shellLink.endLowResolutionEffects != nullptr) shellLink.endLowResolutionEffects();
@@ -587,7 +602,8 @@ void Manager::LoadMapASync() {
   for (EventBox* box : eventBoxes) box->CreateLadderPoints();
   // 16.
   EventBox* arrival = ChooseArrivalBox(eventBoxes, entryName.CStr(), jumpFlags);
-  // 15-17. Map objects, environment sounds and the minimap's set-up come with them.
+  // 15-17. Map objects, plants and the minimap; the environment sounds' gathering comes with the
+  // sound manager's environment-sound list.
   SetupLoadedMap();
   // 18.
   if (loadMode != MapLoadMode::Title) PlaceLeaderAfterLoad(arrival);
@@ -718,7 +734,7 @@ bool Manager::RegisterLoadedActor(vrx::Actor* actor) {
   if (type == NavigationPathActor::kTypeHash) navigationPaths.PushBack(static_cast<NavigationPathActor*>(actor));
   if (type == TerrainActor::kTypeHash) terrains.PushBack(static_cast<TerrainActor*>(actor));
   if (type == PathActor::kTypeHash) paths.PushBack(static_cast<PathActor*>(actor));
-  // Map objects and plants come with their registries.
+  // Map objects and plants are registered by SetupLoadedMap, once the whole scene is listed.
   return true;
 }
 
@@ -738,8 +754,9 @@ void Manager::StateLoadGrid(Manager* self, const UpdateContext&) {
   if ((self->jumpFlags & kJumpKeepResources) == 0) {
     ReleaseResourceList(self->retainedResources);
   }
-  // 4. The followers' warp, the weapons and the place's run settings come with the field
-  // characters.
+  // 4. The player controller's place factor and run switch come with the player's place
+  // parameters.
+  self->SettlePartyOnArrival();
   // 5.
   self->busy &= ~(kBusyGridLoad | kBusyMapLoad);
   const bool title = self->loadMode == MapLoadMode::Title;
@@ -842,10 +859,48 @@ void Manager::PlaceLeaderAtEntry() {
       }
     }
   }
-  // The followers' warp comes with the field characters.
+  // The followers start over beside the leader, as neutral as it is.
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+    Follower* follower = followers[i];
+    chara::Actor* chara = follower != nullptr ? follower->GetChara() : nullptr;
+    if (chara == nullptr) continue;
+    follower->ResetState();
+    follower->WarpToLeader(Follower::kWarpFaceLeader);
+    chara->SetCharaFlags(chara->charaFlags & ~kLeaderMovementFlags);
+    if (chara->loaded.load()) chara->Reset(0);
+  }
   RefreshPlace();
   if (tenvo::camera::Manager* cameras = tenvo::camera::Manager::GetInstance()) cameras->ResetAll();
   PlaceCameraOnArrival();
+}
+
+void Manager::SettlePartyOnArrival() {
+  chara::Actor* leader = player.chara;
+  if (leader == nullptr) return;
+  if (loadMode == MapLoadMode::Normal) {
+    for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+      if (followers[i] != nullptr) followers[i]->WarpToLeader(Follower::kWarpFaceLeader);
+    }
+  }
+  leader->ResetDynamicBone(kArrivalBoneFrames, kArrivalBoneMode);
+  if (currentPlace != nullptr) SetScenarioFlag(kFlagPlaceBit, (currentPlace->letters & 1u) != 0);
+  // One choice for the whole party: the leader's, so that no member arrives armed beside an
+  // unarmed leader.
+  const char* weapon = Player::WeaponAwayFunction(leader);
+  const auto putAway = [weapon](chara::Actor* chara) {
+    if (chara->HasAniFunction(weapon)) {
+      chara->CallAniFunctionSync(weapon);
+    } else {
+      VRX_LOG(3, chara::kMessageAniNotFound, static_cast<int>(chara->chrId), weapon);
+    }
+  };
+  putAway(leader);
+  for (uint32_t i = 0; i < followerCount && i < kMaxFollowers; ++i) {
+    chara::Actor* chara = followers[i] != nullptr ? followers[i]->GetChara() : nullptr;
+    if (chara == nullptr) continue;
+    putAway(chara);
+    chara->ResetDynamicBone(kArrivalBoneFrames, kArrivalBoneMode);
+  }
 }
 
 void Manager::PlaceCameraOnArrival() {

@@ -42,6 +42,17 @@ bool EscortFollowerDown(const Manager& field) {
   return false;
 }
 
+// The battle manager's share of a field frame: the attack-interval clocks of the game state and
+// the field monsters.
+void UpdateBattleField(float dt) {
+  battle::Manager* battles = battle::Manager::GetInstance();
+  if (battles == nullptr) return;
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
+  }
+  battles->UpdateFieldMonsters(dt);
+}
+
 }  // namespace
 
 void Manager::StateTitle(Manager* self, const UpdateContext& context) {
@@ -79,18 +90,13 @@ void Manager::StateField(Manager* self, const UpdateContext& context) {
     self->player.Update(context);
     self->StepNoteShortcut();
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
-    savedata::Manager* save = savedata::Manager::GetInstance();
-    if (battle::Manager* battles = battle::Manager::GetInstance(); battles != nullptr && save != nullptr) {
-      battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
-    }
-    if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateFieldMonsters(dt);
+    UpdateBattleField(dt);
     if (EscortFollowerDown(*self)) {
       self->stateMachine.ChangeState(kStatePartyDown);
       return;
     }
     self->UpdateInteractionTargets();
-    // The battle manager's field update and the charas' battle objects come with the field
-    // characters and the battle.
+    // The charas' battle-object step comes with the chara's battle side.
   }
   // The active voices' and the battle voice's steps come with the game sound and the battle HUD.
   if (self->shopMenu != nullptr) self->shopMenu->Update(dt);
@@ -106,7 +112,9 @@ void Manager::StatePartyDown(Manager* self, const UpdateContext& context) {
     if (self->busy != 0) return;
     self->player.Update(context);
     self->UpdateFollowers(context.steps[UpdateContext::kFieldStep]);
-    // The battle manager's field update comes with the battle.
+    // The monsters and the attack clocks go on while the party falls; the charas' battle-object
+    // step comes with the chara's battle side.
+    UpdateBattleField(context.steps[UpdateContext::kFieldStep]);
   }
   const float dt = context.steps[UpdateContext::kFieldStep];
   self->UpdateCharasSerial(dt);

@@ -1,12 +1,16 @@
 // The field's chara registry on the field bench: a chara made once per id, monsters with ids
 // chosen for them, local charas per owner, the creation modes, and destruction at once, from a
 // chara's own script, from the loading thread and of an owner with its local charas, after which
-// no chara refers to the destroyed one.
+// no chara refers to the destroyed one, and the field effects on a chara's nodes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "chara/actor/chara_links.h"
+#include "chara/model/chara_effect_controller.h"
+#include "core/graphics/dag_node.h"
+#include "core/graphics/model_instance.h"
+#include "core/vfx/vfx_manager.h"
 #include "datatable/chara/datatable_battle.h"
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/objects/fieldmap_door.h"
@@ -20,6 +24,7 @@ namespace fieldmap_chara_registry_test {
 namespace {
 
 using field_bench::CharaDecl;
+using tenvo::EffectController;
 using tenvo::chara::Actor;
 using tenvo::fieldmap::CharaCreateMode;
 using tenvo::fieldmap::Manager;
@@ -350,6 +355,43 @@ TEST_F(CharaRegistryTest, NoCharaLoadedOrNotRefersToADestroyedOneOnEitherPath) {
   tenvo::chara::InstallFieldLink(nullptr);
   link.sampleWind = nullptr;
   tenvo::chara::InstallFieldLink(&link);
+}
+
+class CharaEffectsTest : public CharaRegistryTest {
+ protected:
+  static constexpr uint32_t kEffectId = 222;
+  void SetUp() override {
+    CharaRegistryTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartEvents({kEffectId}));
+  }
+};
+
+TEST_F(CharaEffectsTest, FieldEffectsOnACharasNodeFollowItsNewModelAndLetGoOfTheCharaWhenItGoes) {
+  DeclareCharas({{5}});
+  Actor* chara = MakeChara(5);
+  ASSERT_NE(chara->modelInstance, nullptr);
+  vrx::DAGNode* head = chara->modelInstance->GetRoot()->Find("Head");
+  ASSERT_NE(head, nullptr);
+  EffectController& effects = *field_->effects;
+  // The bench effect has no content: it is kept alive until removed.
+  ASSERT_EQ(effects.Play(kEffectId, 10, nullptr, EffectController::kPlayKeepAlive, 0.0f, 0, nullptr),
+            EffectController::kPlayed);
+  ASSERT_TRUE(effects.AttachNode(10, chara->modelInstance, head, chara, 0, true));
+  const EffectController::Instance* instance = effects.FindInstance(10);
+  ASSERT_NE(instance, nullptr);
+  // The old model goes: the effect keeps the node's name, not the node.
+  field_->OnCharaModelReplaced(chara, true);
+  EXPECT_EQ(instance->node, nullptr);
+  EXPECT_EQ(instance->model, nullptr);
+  EXPECT_STREQ(instance->nodeName.CStr(), "Head");
+  // The new model (here the same one back) gives the node again.
+  field_->OnCharaModelReplaced(chara, false);
+  EXPECT_EQ(instance->node, head);
+  EXPECT_EQ(instance->model, chara->modelInstance);
+  // The chara goes: nothing of the effect points at it or its nodes.
+  field_->DestroyChara(chara, false);
+  EXPECT_EQ(instance->attachActor, nullptr);
+  EXPECT_EQ(instance->node, nullptr);
 }
 
 }  // namespace

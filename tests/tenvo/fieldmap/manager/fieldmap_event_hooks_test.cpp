@@ -12,9 +12,12 @@
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/map_command_fixture.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
+#include "core/scene/scene_animation_player.h"
+#include "vrx/core/graphics/dx11_test_device.h"
 
 namespace fieldmap_event_hooks_test {
 namespace {
@@ -191,6 +194,29 @@ TEST_F(EventHooksTest, SceneAnimationIndicesBeyondThePlayersAndEmptyObjectNamesF
   EXPECT_EQ(field_->FindObject(""), nullptr);
   EXPECT_EQ(field_->FindObject(nullptr), nullptr);
   EXPECT_EQ(field_->FindObject("gate"), named);
+}
+
+TEST_F(EventHooksTest, ASceneGivingItsCameraBackReturnsTheScriptScreenItDroveToItsOwnCameraData) {
+  // A screen's target and constants need a device.
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  using tenvo::graphics::OffScreenRenderer;
+  OffScreenRenderer offScreen;
+  OffScreenRenderer::SetInstance(&offScreen);
+  vrx::MayaScenePlayer scene;
+  constexpr uint32_t kDirect = OffScreenRenderer::kOptionDirectCamera;
+  for (uint32_t screen : {5u, 6u}) {
+    ASSERT_EQ(offScreen.CreateScreen(32, 32, screen), static_cast<int32_t>(screen));
+    offScreen.SetOptions(screen, kDirect, true);
+  }
+  // The scene drove screen 5's camera; screen 6 is another user's.
+  scene.SetCamera(offScreen.GetImpl().GetCamera(5));
+  field_->mayaScenePlayers[0] = &scene;
+  field_->ReturnMayaSceneCamera(0);
+  field_->mayaScenePlayers[0] = nullptr;
+  EXPECT_EQ(offScreen.GetScreen(5)->options & kDirect, 0u);
+  EXPECT_EQ(offScreen.GetScreen(6)->options & kDirect, kDirect);
+  OffScreenRenderer::SetInstance(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/scene/scene_vfx_actor.h"
 #include "core/script/script_value.h"
@@ -24,6 +25,7 @@
 #include "tenvo/support/field_bench.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minimap/minimap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 
 namespace fieldmap_manager_test {
@@ -362,9 +364,15 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   EnterField();
   field_->player.SetControlEnabled(true);
   field_->stateMachine.ChangeState(Manager::kStatePartyDown);
+  // The battle's field clocks run on while the party falls.
+  const int32_t tick = battles_.fieldTick;
+  float& interval = tenvo::savedata::Manager::GetInstance()->gameState.attackIntervals[0];
+  interval = 0.0f;
   Step();
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
   EXPECT_FALSE(field_->player.controlEnabled);
+  EXPECT_EQ(battles_.fieldTick, tick + 1);
+  EXPECT_FLOAT_EQ(interval, field_bench::kFrame);
   Step(114);  // 1.9 s in the state
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
   ClearLog();

@@ -3,8 +3,8 @@
 // re-initialisation, the title's backdrop map, the load from save data with its checked records
 // and achievements, the arrival box, the cameras' reset with the field camera's view of the
 // arriving leader, what the map left takes with it (effects, events, named threads), the event
-// waiting for the next map, the place flags, the calls at the end of a load and the shadow
-// budget of the waits.
+// waiting for the next map, the place flags, the calls at the end of a load, the shadow budget of
+// the waits, and the arriving party (followers by the leader, weapons as the leader's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/vfx/vfx_manager.h"
 #include "core/vrx_hash.h"
+#include "core/vrx_math.h"
 #include "core/graphics/render_resource.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_event.h"
@@ -38,7 +39,12 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/manager/fieldmap_save_records.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
+#include "fieldmap/party/fieldmap_follower.h"
+#include "fieldmap/party/fieldmap_party.h"
+#include "fieldmap/scene/fieldmap_environment_override.h"
 #include "fieldmap/scene/fieldmap_scene.h"
+#include "graphics/post/graphics_screen_capture_filter.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
 #include "menu/menu_title.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -568,20 +574,8 @@ class MapChangeEventTest : public MapChangeTest {
     MapChangeTest::SetUp();
     gFades.clear();
     field_->shellLink.fade = [](bool out, float) { gFades.push_back(out); };
-    ASSERT_TRUE(StartBenchEffects(vfx_, 64, {kEffectId}));
-    events_ = std::make_unique<tenvo::event::Manager>();
-    events_->queue = &queue_;
+    ASSERT_NO_FATAL_FAILURE(StartEvents({kEffectId}));
   }
-  void TearDown() override {
-    events_.reset();
-    field_->effects->ReleaseAll();
-    MapChangeTest::TearDown();
-    vrx::vfx::Manager::SetInstance(nullptr);
-  }
-
-  vrx::vfx::Manager vfx_;
-  tenvo::event::EventQue queue_;
-  std::unique_ptr<tenvo::event::Manager> events_;
 };
 
 TEST_F(MapChangeEventTest, WhatTheMapLeftStartedEndsWithItButAnEffectKeptAcrossMapsPlaysOn) {
@@ -681,12 +675,28 @@ TEST_F(MapChangeUiTest, ALoadHidesTheHudGroupsAndItsEndSetsTheScreenBack) {
   constexpr uint32_t kOtherGroup = 0x1000;
   ui_.hiddenGroupMask = 0x20 | kOtherGroup;  // the title's groups and one the change leaves alone
   field_->sceneRenderer.sceneColor.Set(vmath::Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+  // A menu left the HUD faded out, the menu background up and a chara on an off-screen screen.
+  ui_.SetGroupAlpha(1, 0.0f, 0.0f);
+  field_->SetMenuBackgroundEffect(true, 0.0f, 0);
+  const tenvo::graphics::ScreenCaptureFilter* filter = field_->sceneRenderer.GetCaptureFilter();
+  ASSERT_NE(filter, nullptr);
+  tenvo::graphics::OffScreenRenderer offScreen;
+  tenvo::graphics::OffScreenRenderer::SetInstance(&offScreen);
+  ASSERT_EQ(offScreen.CreateScreen(32, 32, 4), 4);
+  tenvo::chara::Actor listed;
+  ASSERT_TRUE(offScreen.AddChara(4, &listed));
   EnterField();
   ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m01"));
   HoldLoading();
   field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
   for (int i = 0; i < 200 && field_->loadJobId == 0; ++i) Step();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), 0x20u | kOtherGroup | 0x40Du);
+  EXPECT_FLOAT_EQ(ui_.groupFades[0].current, 1.0f);
+  EXPECT_FLOAT_EQ(filter->cover.target, 0.0f);
+  EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
+  EXPECT_FALSE(offScreen.GetScreen(4)->InUse());
+  EXPECT_EQ(offScreen.GetScreen(4)->drawList.GetCount(), 0u);
+  tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
   ReleaseLoading();
   RunMapChange();
   EXPECT_EQ(ui_.hiddenGroupMask.load(), kOtherGroup);
@@ -729,6 +739,24 @@ TEST_F(MapChangeTest, TheNextPlaceLetsCutPlantsGrowBackAndAPairOfPlacesKeepsTheL
   EXPECT_TRUE(field_->retainedResources.IsEmpty());
   EXPECT_FALSE(weeding.IsSet(7, 3));
   EXPECT_EQ(weeding.slots[0].key, 0u);
+}
+
+TEST_F(MapChangeTest, TheNewMapStartsWithoutTheEnvironmentOverridesOfTheMapLeft) {
+  EnterField();
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+  tenvo::fieldmap::Scene* scene = field_->GetScene();
+  scene->environmentOverride.SetStarCount(5);
+  scene->environmentOverride.SetWindForce(3.0f, 10.0f);
+  ASSERT_EQ(scene->environmentOverride.GetMask(),
+            tenvo::fieldmap::EnvironmentOverride::kStarCount | tenvo::fieldmap::EnvironmentOverride::kWindForce);
+  Step(30);
+  ASSERT_GT(scene->GetTime(), 0.0f);
+  ASSERT_NO_FATAL_FAILURE(JumpTo("m02"));
+  EXPECT_EQ(scene->environmentOverride.GetMask(), 0u);
+  // The wind no longer eases toward the left map's force.
+  const float wind = scene->environmentOverride.windForce.current;
+  Step(30);
+  EXPECT_FLOAT_EQ(scene->environmentOverride.windForce.current, wind);
 }
 
 TEST_F(MapChangeTest, CallsWaitingForTheMapLoadRunOnceWhenItEnds) {
@@ -795,6 +823,106 @@ TEST_F(MapChangeTest, ALoadFromSaveDataReportsTheAchievementsTheSaveHoldsAgain) 
   vrx::trophy::Manager::SetInstance(nullptr);
 }
 
+// The weapon functions of a party chara set a flag each: kArmedAway + chr id when the weapon is
+// put away, kTakenOff + chr id when it is taken off.
+constexpr uint32_t kArmedAway = 750;
+constexpr uint32_t kTakenOff = 760;
+constexpr uint32_t kWeaponsOffFlag = 55;
+
+std::string SetsFlag(const char* function, uint32_t flag) {
+  return std::string("function ") + function + "\n  push " + std::to_string(flag) +
+         "\n  command 0 1 1\n  drop_values 1\n  return\n";
+}
+
+std::string WeaponFunctions(uint32_t chrId) {
+  return SetsFlag("AniAttachWeaponDisarm", kArmedAway + chrId) + SetsFlag("AniDetachWeapon", kTakenOff + chrId);
+}
+
+class ArrivingPartyTest : public MapChangeTest {
+ protected:
+  void SetUp() override {
+    MapChangeTest::SetUp();
+    // Chara 3 has no weapon functions.
+    DeclareCharas({{.chrId = 1, .aniScript = WeaponFunctions(1)}, {.chrId = 2, .aniScript = WeaponFunctions(2)}, {3}});
+    for (int32_t id : {1, 2, 3}) field_->GetCurrentParty()->Join(id, 0);
+    EnterField();
+    ASSERT_NO_FATAL_FAILURE(JumpTo("m01"));
+    ASSERT_NE(field_->player.chara, nullptr);
+    ASSERT_EQ(field_->followerCount, 2u);
+  }
+  // The followers somewhere far from the leader, their weapon flags clear.
+  static void ScatterFollowers(void* context) {
+    auto* self = static_cast<ArrivingPartyTest*>(context);
+    for (uint32_t i = 0; i < self->field_->followerCount; ++i) {
+      tenvo::chara::Actor* chara = self->field_->followers[i]->GetChara();
+      chara->GetTransform()->position = vmath::Vector3(-25.0f, 0.0f, -25.0f + 2.0f * static_cast<float>(i));
+      chara->RefreshTransform();
+    }
+    for (uint32_t id : {1u, 2u, 3u}) {
+      self->scripts_->ClearScenarioFlag(kArmedAway + id);
+      self->scripts_->ClearScenarioFlag(kTakenOff + id);
+    }
+  }
+  void ExpectGatheredBy(const vmath::Vector3& where) {
+    tenvo::chara::Actor* leader = field_->player.chara;
+    // The leader has settled on the ground there.
+    EXPECT_LT(vmath::Length(leader->GetTransform()->position - where), 1.0f);
+    for (uint32_t i = 0; i < field_->followerCount; ++i) {
+      tenvo::chara::Actor* chara = field_->followers[i]->GetChara();
+      SCOPED_TRACE(chara->chrId);
+      const vmath::Vector3 toLeader = leader->GetTransform()->position - chara->GetTransform()->position;
+      EXPECT_LT(vmath::Length(toLeader), 6.0f);
+      // Facing the leader.
+      EXPECT_NEAR(std::remainder(chara->GetYaw() - std::atan2(toLeader.x, toLeader.z), 2.0f * vrx::kPi), 0.0f, 1e-3f);
+    }
+  }
+};
+
+TEST_F(ArrivingPartyTest, TheFollowersGatherByTheLeaderAndTheWholePartyPutsItsWeaponsAsTheLeaderDoes) {
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m02"));
+  ASSERT_NO_FATAL_FAILURE(WriteBenchMap("m03"));
+  const struct {
+    const char* map;
+    bool weaponsOff;
+    uint32_t flags;        // the flags the party's weapon functions set
+    const char* function;  // the one chara 3 lacks
+  } cases[] = {
+      {"m02", false, kArmedAway, "AniAttachWeaponDisarm"},
+      {"m03", true, kTakenOff, "AniDetachWeapon"},
+  };
+  const vmath::Vector3 arrival(20.0f, 0.0f, 10.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    if (c.weaponsOff) {
+      scripts_->SetScenarioFlag(kWeaponsOffFlag);
+    } else {
+      scripts_->ClearScenarioFlag(kWeaponsOffFlag);
+    }
+    // What the load itself did is undone once the map has loaded: what is seen after is the end
+    // of the change's own doing.
+    ASSERT_TRUE(field_->AddMapLoadedCallback(&ScatterFollowers, this));
+    ClearLog();
+    field_->MapJump(c.map, nullptr, arrival, 0.5f, Manager::kJumpAtPosition);
+    RunMapChange();
+    ASSERT_EQ(BottomState(), Manager::kStateField);
+    ExpectGatheredBy(arrival);
+    for (uint32_t id : {1u, 2u}) {
+      EXPECT_TRUE(scripts_->GetScenarioFlag(c.flags + id)) << id;
+      EXPECT_FALSE(scripts_->GetScenarioFlag((c.flags == kArmedAway ? kTakenOff : kArmedAway) + id)) << id;
+    }
+    EXPECT_TRUE(Logged(std::string("Ani関数が見つかりません (chrid=3)(") + c.function + ")"));
+  }
+  scripts_->ClearScenarioFlag(kWeaponsOffFlag);
+}
+
+TEST_F(ArrivingPartyTest, AReinitialisationBringsTheFollowersToTheLeadersNewPlace) {
+  ScatterFollowers(this);
+  const vmath::Vector3 spot(-10.0f, 0.0f, 12.0f);
+  field_->MapJump("m01", nullptr, spot, 1.0f, Manager::kJumpToSpotOnThisMap);
+  RunMapChange();
+  ASSERT_EQ(BottomState(), Manager::kStateField);
+  ExpectGatheredBy(spot);
+}
 
 }  // namespace
 }  // namespace fieldmap_map_change_test
