@@ -512,6 +512,11 @@ bool Application::CreateManagers() {
       auto* app = static_cast<Application*>(vrx::Application::GetInstance());
       if (app != nullptr && app->lowResolutionEffects) app->lowResolutionEffects = false;
     };
+    // A map's clean-up and a re-initialisation close what the game UI showed of the map left,
+    // before its charas go.
+    field->shellLink.resetGameUi = [] {
+      if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->Reset();
+    };
     field->shellLink.logGain = &ui::Manager::QueueGainNotice;
     field->shellLink.vibrate = [](float left, float right, float duration, float fadeIn, float fadeOut) {
       if (auto* app = static_cast<Application*>(vrx::Application::GetInstance())) {

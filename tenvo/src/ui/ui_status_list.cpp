@@ -20,6 +20,7 @@
 #include "savedata/savedata_manager.h"
 #include "ui/ui_chara_resource_holder.h"
 #include "ui/ui_item_access.h"
+#include "ui/ui_item_size.h"
 #include "ui/ui_plugin.h"
 
 namespace tenvo::ui {
@@ -204,7 +205,7 @@ void StatusList::SetupItems(CharaResourceHolder* faces, int32_t newPartyIndex,
   menu->MoveCursorItem(0.0f);
   if ((listFlags & kListScrollBar) != 0) {
     vrx::ui::Item* scrollBar = FindNamedItem(listRoot, "scroll_bar");
-    SetItemSize(FindNamedItem(scrollBar, "bar"), -1.0f, static_cast<float>(menu->visibleRows) * kRowPitch - kStatusScrollBarInset);
+    ResizeItem(FindNamedItem(scrollBar, "bar"), -1.0f, static_cast<float>(menu->visibleRows) * kRowPitch - kStatusScrollBarInset);
     // Binding the thumb to the rows waits on the list base's scroll bar.
   }
   menu->onCursorMoved = onCursorMoved;

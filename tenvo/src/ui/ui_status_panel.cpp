@@ -18,6 +18,7 @@
 #include "savedata/savedata_manager.h"
 #include "ui/ui_gauge.h"
 #include "ui/ui_item_access.h"
+#include "ui/ui_item_size.h"
 
 namespace tenvo::ui {
 namespace {
@@ -189,7 +190,7 @@ bool StatusPanel::Create(int32_t flags) {
     HidePanelItem(separator);
     HidePanelItem(param);
   }
-  SetItemSize(windowItem, -1.0f, paramHeight + y + kPanelWindowMargin);
+  ResizeItem(windowItem, -1.0f, paramHeight + y + kPanelWindowMargin);
   return true;
 }
 
@@ -213,7 +214,7 @@ float StatusPanel::BuildParamRows(vrx::ui::Item* param) {
     } else {
       PlacePanelItem(row, templateX, kFullLineY[i - kFirstFullLineRow]);
       vrx::ui::Item* split = FindNamedItem(row, "split");
-      SetItemSize(split, kSplitWidth, -1.0f);
+      ResizeItem(split, kSplitWidth, -1.0f);
       PlacePanelItemAtX(split, kSplitX);
       PlacePanelItemAtX(FindNamedItem(row, "name"), kNameX);
       PlacePanelItemAtX(FindNamedItem(row, "num"), kNumberX);
