@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_flow_link.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/input/input.h"
@@ -73,8 +74,11 @@ class SampleWalkTest : public field_bench::FieldBench {
     tenvo::ui::Manager::SetInstance(&gameUi_);
     gameUi_.LoadResources();
     gameUi_.actionInput = &ActionBits;
-    // As the application links them: a map's clean-up resets the game UI before its charas go.
+    // As the application links them: a map's clean-up resets the game UI before its charas go,
+    // and the field hands the battle its frame (no battle runs on this walk).
     field_->shellLink.resetGameUi = [] { tenvo::ui::Manager::GetInstance()->Reset(); };
+    battleFlow_.update = [](tenvo::battle::Manager&, float) {};
+    tenvo::battle::InstallFlowLink(&battleFlow_);
     tenvo::item::Manager::SetInstance(&items_);
     items_.ConnectSaveData(*save_);
     const tenvo::fieldmap::CameraInputLink link = {&ActionBits, &ExtActionBits, nullptr, &ExtActionBits};
@@ -85,6 +89,7 @@ class SampleWalkTest : public field_bench::FieldBench {
   }
 
   void TearDown() override {
+    tenvo::battle::InstallFlowLink(nullptr);
     tenvo::fieldmap::InstallCameraInputLink(nullptr);
     input_.leftStick = vrx::InputVector{};
     // The UI lets go of the field's charas before they go, as a map's clean-up makes it.
@@ -138,6 +143,7 @@ class SampleWalkTest : public field_bench::FieldBench {
   std::unique_ptr<vrx::ui::Manager> ui_;
   tenvo::ui::Manager gameUi_;
   tenvo::item::Manager items_;
+  tenvo::battle::FlowLink battleFlow_;
   vmath::Vector3 LeaderAt() { return Leader()->GetTransform()->position; }
 
   // Holds the left stick (y negative: away from the camera) for `frames` frames, then lets go.

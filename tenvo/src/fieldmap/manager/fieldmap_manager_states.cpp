@@ -42,8 +42,8 @@ bool EscortFollowerDown(const Manager& field) {
   return false;
 }
 
-// The battle manager's share of a field frame: the attack-interval clocks of the game state and
-// the field monsters.
+// The battle manager's share of a field frame: the attack-interval clocks of the game state, the
+// field monsters and the battle's own frame (its charas while a battle runs).
 void UpdateBattleField(float dt) {
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr) return;
@@ -51,6 +51,7 @@ void UpdateBattleField(float dt) {
     battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
   }
   battles->UpdateFieldMonsters(dt);
+  battles->Update(dt);
 }
 
 }  // namespace

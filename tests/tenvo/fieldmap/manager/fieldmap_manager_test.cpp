@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/battle_flow_link.h"
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "campmenu/campmenu_camp_menu.h"
@@ -357,7 +358,13 @@ TEST_F(FieldManagerTest, ThePlayerLightGivesThePlacedEffectsItsLevel) {
   battles_.running = 0;
 }
 
+int gBattleFrames = 0;
+
 TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSeconds) {
+  // The battle's own frame is handed to the battle flow from the field's frame.
+  tenvo::battle::FlowLink flow;
+  flow.update = [](tenvo::battle::Manager&, float) { ++gBattleFrames; };
+  tenvo::battle::InstallFlowLink(&flow);
   LoadFlatMap();
   Actor* leader = MakeCharas({{5, tenvo::chara::kCharaKindPlayer}})[0];
   field_->player.chara = leader;
@@ -368,11 +375,14 @@ TEST_F(FieldManagerTest, PartyDownTakesControlAwayAndEndsInTheGameOverAfterTwoSe
   const int32_t tick = battles_.fieldTick;
   float& interval = tenvo::savedata::Manager::GetInstance()->gameState.attackIntervals[0];
   interval = 0.0f;
+  gBattleFrames = 0;
   Step();
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
   EXPECT_FALSE(field_->player.controlEnabled);
   EXPECT_EQ(battles_.fieldTick, tick + 1);
   EXPECT_FLOAT_EQ(interval, field_bench::kFrame);
+  EXPECT_EQ(gBattleFrames, 1);
+  tenvo::battle::InstallFlowLink(nullptr);
   Step(114);  // 1.9 s in the state
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStatePartyDown);
   ClearLog();
