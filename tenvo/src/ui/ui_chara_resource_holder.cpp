@@ -52,8 +52,9 @@ vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   return cache != nullptr ? cache->LoadTexture(imageName.CStr(), 0) : nullptr;
 }
 
+// Nothing else uses a holder that is being destroyed, so its textures go back to the cache
+// without its lock (the holder never holds its lock while it waits on the cache's).
 CharaResourceHolder::~CharaResourceHolder() {
-  plat::ScopedLock lock(lock_);
   for (const Entry& entry : entries_) ReleaseTexture(entry.texture);
   entries_.Clear();
 }
@@ -76,18 +77,23 @@ bool CharaResourceHolder::Load(int32_t chrId) {
     VRX_LOG(3, "ステータスプレート：フェイスアイコンが読み取れません(chrid = %d)", chrId);
     return false;
   }
-  plat::ScopedLock lock(lock_);
-  if (Find(chrId) != nullptr) {
-    ReleaseTexture(texture);
-    return true;
+  // The texture goes back to the resource cache only after the holder's lock is let go, so the
+  // holder never waits on the cache's lock while holding its own.
+  bool kept = false;
+  bool full = false;
+  {
+    plat::ScopedLock lock(lock_);
+    if (Find(chrId) == nullptr) {
+      const uint64_t count = entries_.GetCount();
+      kept = entries_.PushBack(Entry{texture, chrId}) != count;
+      full = !kept;
+    }
   }
-  const uint64_t count = entries_.GetCount();
-  if (entries_.PushBack(Entry{texture, chrId}) == count) {
-    ReleaseTexture(texture);
-    VRX_LOG(3, "ステータスプレート：フェイスアイコンが読み取れません(chrid = %d)", chrId);
-    return false;
-  }
-  return true;
+  if (kept) return true;
+  ReleaseTexture(texture);
+  if (!full) return true;
+  VRX_LOG(3, "ステータスプレート：フェイスアイコンが読み取れません(chrid = %d)", chrId);
+  return false;
 }
 
 uint64_t CharaResourceHolder::GetCount() {
