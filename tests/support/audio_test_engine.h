@@ -1,11 +1,13 @@
 // An audio engine for tests: keeps every command queued to it, in order, and frees them when it
-// goes; told to, it refuses commands as a full or stopped engine would.
+// goes; told to, it refuses commands as a full or stopped engine would, or fails to start.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/audio/audio.h"
@@ -17,11 +19,24 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
   ~AudioTestEngine() override {
     for (vrx::audio::AudioCommand* command : commands) vrx::audio::Audio::FreeCommand(command);
   }
-  void Finalize() override {}
+  bool Initialize(vrx::audio::Audio::InitParam* configuration) override {
+    initializedWith = configuration;
+    return startSucceeds;
+  }
+  void Finalize() override {
+    if (finalized != nullptr) ++*finalized;
+  }
+  // Safe from several threads at once.
   bool EnqueueCommand(uint32_t group, vrx::audio::AudioCommand* command) override {
     if (refuse || group > vrx::audio::kCommandGroupBgm) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
     commands.push_back(command);
     return true;
+  }
+  // The test engine never takes a command: a wait is recorded and returns.
+  void WaitForCommand(uint32_t group, uint32_t key) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waits.emplace_back(group, key);
   }
 
   // The level a test gave the chara's voice; silence for others.
@@ -51,11 +66,47 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
     if (command->block != nullptr && command->blockSize == sizeof(Block)) std::memcpy(&block, command->block, sizeof(Block));
     return block;
   }
+  // The parameters of a queued play, whose name and points are the command's own; null for
+  // another command or a play queued without its block.
+  static const vrx::audio::PlayParam* PlayOf(const vrx::audio::AudioCommand* command) {
+    if (command->code != vrx::audio::kCommandPlaySe || command->blockSize != sizeof(vrx::audio::PlayParam)) {
+      return nullptr;
+    }
+    return static_cast<const vrx::audio::PlayParam*>(command->block);
+  }
 
   bool refuse = false;
+  bool startSucceeds = true;
+  int* finalized = nullptr;  // counts Finalize calls when set; outlives the engine
+  vrx::audio::Audio::InitParam* initializedWith = nullptr;
   std::map<uint32_t, float> voiceLevels;  // linear, by chr id
   std::set<vrx::audio::PlayId> endedPlays;  // plays that no longer sound
   std::vector<vrx::audio::AudioCommand*> commands;
+  std::vector<std::pair<uint32_t, uint32_t>> waits;  // group and key
+
+ private:
+  std::mutex mutex_;
+};
+
+// A facade that starts a test engine of its own, as the game's would start the real one.
+class AudioWithTestEngine : public vrx::audio::Audio {
+ public:
+  // The engine goes while the count it reports to still exists.
+  ~AudioWithTestEngine() override { DestroyImpl(); }
+  AudioTestEngine* Engine() const { return static_cast<AudioTestEngine*>(GetImpl()); }
+
+  bool engineStarts = true;
+  bool engineCreated = true;
+  int finalized = 0;
+
+ protected:
+  vrx::audio::AudioImpl* CreateImpl() override {
+    if (!engineCreated) return nullptr;
+    auto* engine = new AudioTestEngine();
+    engine->startSucceeds = engineStarts;
+    engine->finalized = &finalized;
+    return engine;
+  }
 };
 
 }  // namespace test

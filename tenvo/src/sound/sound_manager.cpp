@@ -22,7 +22,7 @@ void AddTag(vrx::audio::PlayParam& param, uint32_t tag) {
   for (uint32_t i = 0; i < param.tagCount; ++i) {
     if (param.tags[i] == tag) return;
   }
-  if (param.tagCount < vrx::audio::SeSelector::kMaxTags) param.tags[param.tagCount++] = tag;
+  if (param.tagCount < vrx::audio::PlayParam::kMaxTags) param.tags[param.tagCount++] = tag;
 }
 
 }  // namespace
@@ -89,9 +89,9 @@ vrx::audio::PlayId Manager::PlayRow(int32_t id, float volumeDb, float fadeIn, fl
     param.spatial.enabled = 1;
     param.spatial.position = *position;
     if (distance > 0.0f) {
-      param.spatial.range = distance;
+      param.spatial.farDistance = distance;
     } else if (row->farDistance > 0.0f) {
-      param.spatial.range = row->farDistance;
+      param.spatial.farDistance = row->farDistance;
     }
   }
   AddTag(param, static_cast<uint32_t>(tag));

@@ -474,9 +474,9 @@ class CharaFootstepTest : public field_bench::FieldBench {
     Played played;
     for (const vrx::audio::AudioCommand* command : engine_->commands) {
       if (command->code != vrx::audio::kCommandPlaySe) continue;
-      const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
-      played.id = std::stoi(std::string(block->name).substr(3));
-      played.spatial = block->param.spatial;
+      const vrx::audio::PlayParam* play = test::AudioTestEngine::PlayOf(command);
+      played.id = std::stoi(std::string(play->name).substr(3));
+      played.spatial = play->spatial;
     }
     return played;
   }
@@ -624,7 +624,7 @@ TEST_F(CharaFootstepTest, AnNpcsFootstepComesFromItsNodeAndIsHeardWithinRangeAnd
     EXPECT_EQ(played.id, c.heard ? 105 : 0) << what;
     if (played.id == 0) continue;
     EXPECT_EQ(played.spatial.enabled, 1) << what;
-    EXPECT_EQ(played.spatial.range, kRange105) << what;
+    EXPECT_EQ(played.spatial.farDistance, kRange105) << what;
     EXPECT_EQ(played.spatial.position.x, 0.0f) << what;
     EXPECT_EQ(played.spatial.position.y, c.inWater ? 0.4f : 0.0f) << what;
   }

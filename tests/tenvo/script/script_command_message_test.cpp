@@ -133,8 +133,8 @@ class MessageCommandTest : public item_test::ItemFixture {
     std::vector<std::pair<std::string, uint32_t>> plays;
     for (const vrx::audio::AudioCommand* command : engine_->commands) {
       if (command->code != vrx::audio::kCommandPlaySe) continue;
-      const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
-      plays.emplace_back(block->name, block->param.tags[0]);
+      const vrx::audio::PlayParam* play = test::AudioTestEngine::PlayOf(command);
+      plays.emplace_back(play->name, play->tags[0]);
     }
     return plays;
   }

@@ -82,7 +82,7 @@ TEST_F(PlaySETest, ARowPlaysWithItsOwnVolumeBusAndLoop) {
 
   const vrx::audio::PlayParam& menu = plays[0].param;
   EXPECT_EQ(plays[0].name, "cursor");
-  EXPECT_EQ(menu.name, nullptr);
+  EXPECT_STREQ(menu.name, "cursor");  // the command's own copy
   EXPECT_EQ(menu.baseDirId, 1);
   EXPECT_EQ(menu.volume, -2.0f);
   EXPECT_EQ(menu.loopMode, 1);
@@ -120,11 +120,11 @@ TEST_F(PlaySETest, APlayOnAnActorComesFromItsPointWithinTheGivenElseTheRowsRange
   const struct {
     uint8_t enabled;
     float range;
-  } expected[] = {{1, 12.0f}, {1, 4.0f}, {1, vrx::audio::Audio3dParam().range}, {0, vrx::audio::Audio3dParam().range}};
+  } expected[] = {{1, 12.0f}, {1, 4.0f}, {1, vrx::audio::Audio3dParam().farDistance}, {0, vrx::audio::Audio3dParam().farDistance}};
   for (size_t i = 0; i < plays.size(); ++i) {
     const vrx::audio::Audio3dParam& spatial = plays[i].param.spatial;
     EXPECT_EQ(spatial.enabled, expected[i].enabled) << i;
-    EXPECT_EQ(spatial.range, expected[i].range) << i;
+    EXPECT_EQ(spatial.farDistance, expected[i].range) << i;
     if (spatial.enabled == 0) continue;
     EXPECT_EQ(spatial.position.x, at.x) << i;
     EXPECT_EQ(spatial.position.y, at.y) << i;
@@ -144,16 +144,19 @@ TEST_F(PlaySETest, IdZeroMissingRowsAndRefusedPlaysGiveNoPlay) {
   EXPECT_EQ(sounds_.PlaySE(0), vrx::audio::kNoPlayId);
   EXPECT_EQ(sounds_.PlaySE(6000), vrx::audio::kNoPlayId);
   EXPECT_NE(capture_.Debugger().find("SEパラメータが見つかりません(id = 6000)\n"), std::string::npos);
-  // Values the engine cannot take, a name past 260 characters, a full engine.
+  // Values the engine cannot take, a full engine.
   EXPECT_EQ(sounds_.PlaySE(5000, std::nanf("")), vrx::audio::kNoPlayId);
   EXPECT_EQ(sounds_.PlaySE(5000, 0.0f, INFINITY), vrx::audio::kNoPlayId);
-  EXPECT_EQ(sounds_.PlaySE(5001), vrx::audio::kNoPlayId);
   engine_->refuse = true;
   EXPECT_EQ(sounds_.PlaySE(5000), vrx::audio::kNoPlayId);
   EXPECT_TRUE(Plays().empty());
   engine_->refuse = false;
   EXPECT_NE(sounds_.PlaySE(5000), vrx::audio::kNoPlayId);
   ASSERT_EQ(Plays().size(), 1u);
+  // A name past 260 characters plays cut to 260.
+  EXPECT_NE(sounds_.PlaySE(5001), vrx::audio::kNoPlayId);
+  ASSERT_EQ(Plays().size(), 2u);
+  EXPECT_EQ(Plays()[1].name, std::string(260, 'x'));
   // Without an engine nothing plays.
   audio_.DestroyImpl();
   engine_ = nullptr;

@@ -516,8 +516,7 @@ std::vector<int32_t> FieldBench::SoundEffects() const {
   std::vector<int32_t> ids;
   for (const vrx::audio::AudioCommand* command : engine_->commands) {
     if (command->code != vrx::audio::kCommandPlaySe) continue;
-    const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
-    const std::string name = block->name;
+    const std::string name = test::AudioTestEngine::PlayOf(command)->name;
     if (name.rfind("se_", 0) == 0) ids.push_back(std::stoi(name.substr(3)));
   }
   return ids;

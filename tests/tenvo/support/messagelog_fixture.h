@@ -239,8 +239,7 @@ class MessageLogFixture : public ui_text_fixture::TextFixture {
     int count = 0;
     for (const vrx::audio::AudioCommand* command : engine_->commands) {
       if (command->code != vrx::audio::kCommandPlaySe) continue;
-      const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
-      count += std::string(block->name) == "se_cursor" ? 1 : 0;
+      count += std::string(test::AudioTestEngine::PlayOf(command)->name) == "se_cursor" ? 1 : 0;
     }
     return count;
   }

@@ -66,8 +66,8 @@ class SoundFixture : public resource_test::ResourceFixture {
     std::vector<Play> plays;
     for (const vrx::audio::AudioCommand* command : engine_->commands) {
       if (command->code != vrx::audio::kCommandPlaySe) continue;
-      const auto* block = static_cast<const vrx::audio::PlaySeBlock*>(command->block);
-      plays.push_back({command->key, block->param, block->name});
+      const vrx::audio::PlayParam* play = test::AudioTestEngine::PlayOf(command);
+      plays.push_back({command->key, *play, play->name});
     }
     return plays;
   }

@@ -235,8 +235,10 @@ class RecordingDevice : public vrx::RenderDeviceDX11 {
 
 class RecordingAudioImpl : public vrx::audio::AudioImpl {
  public:
+  bool Initialize(vrx::audio::Audio::InitParam*) override { return true; }
   void Finalize() override { Events().Add("audio"); }
   bool EnqueueCommand(uint32_t, vrx::audio::AudioCommand*) override { return false; }
+  void WaitForCommand(uint32_t, uint32_t) override {}
 };
 
 // Replaces a singleton (a facade with its implementation, a device) with another object.

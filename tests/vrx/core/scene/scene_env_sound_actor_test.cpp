@@ -108,12 +108,12 @@ TEST_F(EnvSoundTest, TheSoundStartsKeepsAndStopsAtTheRangeMargins) {
   ASSERT_EQ(plays_.size(), 1u);
   EXPECT_EQ(names_[0], "river");
   EXPECT_EQ(plays_[0].requester, 2);
-  EXPECT_EQ(plays_[0].outputVoiceId, 20);
+  EXPECT_EQ(plays_[0].bus, 20u);
   EXPECT_EQ(plays_[0].play.baseDirId, 1);
   EXPECT_EQ(plays_[0].play.loopMode, vrx::audio::PlayParam::kLoopWhole);
   EXPECT_EQ(plays_[0].play.spatial.enabled, 1);
-  EXPECT_EQ(plays_[0].play.spatial.radius, 2.0f);
-  EXPECT_EQ(plays_[0].play.spatial.range, 10.0f);
+  EXPECT_EQ(plays_[0].play.spatial.nearDistance, 2.0f);
+  EXPECT_EQ(plays_[0].play.spatial.farDistance, 10.0f);
   EXPECT_EQ(actor->voice, 7u);
 
   engine_->listener = Vector3(0.0f, 0.0f, 17.0f);

@@ -1,16 +1,75 @@
 #include "core/audio/audio.h"
 
-#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
-#include <new>
+#include <initializer_list>
 
+#include "core/audio/audio_utility_internal.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_clock.h"
 #include "core/vrx_memory.h"
 
 namespace vrx::audio {
 
-Audio::~Audio() { DestroyImpl(); }
+namespace {
+
+bool AllFinite(std::initializer_list<float> values) {
+  for (float value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+bool IsFinite(const vmath::Vector3& v) { return AllFinite({v.x, v.y, v.z}); }
+
+// The checks of a play: envelope values only with the envelope on, 3D values only with 3D on.
+bool IsPlayFinite(const PlayParam& param) {
+  if (!AllFinite({param.loadTimeout, param.volume, param.pitch, param.pan})) return false;
+  const Envelope& envelope = param.envelope;
+  if (envelope.enabled != 0 && !AllFinite({envelope.attackTime, envelope.attackLevel, envelope.decayTime,
+                                           envelope.sustainLevel, envelope.releaseTime})) {
+    return false;
+  }
+  const Audio3dParam& spatial = param.spatial;
+  if (spatial.enabled == 0) return true;
+  for (const vmath::Vector3& axis : spatial.axes) {
+    if (!IsFinite(axis)) return false;
+  }
+  if (!IsFinite(spatial.position) || !AllFinite({spatial.nearDistance, spatial.farDistance})) return false;
+  if (spatial.points == nullptr) return true;
+  for (uint32_t i = 0; i < spatial.pointCount; ++i) {
+    if (!IsFinite(spatial.points[i])) return false;
+  }
+  return true;
+}
+
+bool IsReverbFinite(const ReverbParam& r) {
+  return AllFinite({r.room, r.roomHF, r.hfReference, r.decayTime, r.decayHFRatio, r.reflections, r.reflectionsDelay,
+                    r.reverb, r.reverbDelay, r.diffusion, r.density});
+}
+
+// 0 becomes 1 and a count above the limit the limit; true when it was above.
+bool ClampCount(uint32_t* count, uint32_t limit) {
+  if (*count == 0) *count = 1;
+  if (*count <= limit) return false;
+  *count = limit;
+  return true;
+}
+
+// Points the selector at the command's own copy of its name; false when it cannot be had.
+bool CopySelectorName(AudioCommand* command, SeSelector* selector) {
+  if (selector->name == nullptr) return true;
+  selector->name = StoreCommandString(&command->storage, selector->name, kMaxCommandName);
+  return selector->name != nullptr;
+}
+
+}  // namespace
+
+Audio::~Audio() {
+  DestroyImpl();
+  FreeMemory(pathPool_);
+}
 
 void Audio::DestroyImpl() {
   if (impl_ == nullptr) return;
@@ -19,27 +78,68 @@ void Audio::DestroyImpl() {
   impl_ = nullptr;
 }
 
-AudioCommand* Audio::AllocateCommand() {
-  void* memory = AllocateMemory(sizeof(AudioCommand));
-  return memory != nullptr ? new (memory) AudioCommand() : nullptr;
+// Waits on the engine core: until it is built there is no engine to create.
+AudioImpl* Audio::CreateImpl() { return nullptr; }
+
+bool Audio::CopyBaseDirectories() {
+  FreeMemory(pathPool_);
+  pathPool_ = nullptr;
+  uint64_t size = 0;
+  for (const BaseDirectory& entry : configuration_.baseDirectories) {
+    if (entry.path != nullptr) size += std::strlen(entry.path) + 1;
+  }
+  if (size > 0) {
+    pathPool_ = static_cast<char*>(AllocateMemory(size));
+    if (pathPool_ == nullptr) return false;
+  }
+  char* write = pathPool_;
+  for (BaseDirectory& entry : configuration_.baseDirectories) {
+    if (entry.path == nullptr) continue;
+    const std::size_t length = std::strlen(entry.path);
+    std::memcpy(write, entry.path, length + 1);
+    entry.path = write;
+    write += length + 1;
+  }
+  return true;
 }
 
-void Audio::FreeCommand(AudioCommand* command) {
-  if (command == nullptr) return;
-  FreeMemory(command->block);
-  command->~AudioCommand();
-  FreeMemory(command);
+bool Audio::Initialize(const InitParam& configuration) {
+  if (impl_ != nullptr) {
+    VRX_LOG(2, "オーディオシステムは既に初期化済みです。");
+    return false;
+  }
+  configuration_ = configuration;
+  // A copy cut short by a lack of memory is no configuration to start with, and the paths must
+  // not stay the caller's.
+  if (configuration_.baseDirectories.GetCount() != configuration.baseDirectories.GetCount() ||
+      configuration_.buses.GetCount() != configuration.buses.GetCount() || !CopyBaseDirectories()) {
+    configuration_.baseDirectories.Clear();
+    return false;
+  }
+  const uint32_t maxSe = configuration_.maxSimultaneousSe;
+  if (ClampCount(&configuration_.maxSimultaneousSe, kMaxSimultaneousSe)) {
+    VRX_LOG(2, "SEの最大同時再生数に%dが指定されましたが、許容最大値は%dです", static_cast<int>(maxSe),
+            static_cast<int>(kMaxSimultaneousSe));
+  }
+  const uint32_t lines = configuration_.streamLineCount;
+  if (ClampCount(&configuration_.streamLineCount, kMaxStreamLines)) {
+    VRX_LOG(2, "ストリーミングライン数に%dが指定されましたが、許容最大値は%dです", static_cast<int>(lines),
+            static_cast<int>(kMaxStreamLines));
+  }
+  impl_ = CreateImpl();
+  if (impl_ != nullptr && impl_->Initialize(&configuration_)) return true;
+  DestroyImpl();
+  return false;
 }
+
+// The command interface -------------------------------------------------------------------------
+
+AudioCommand* Audio::AllocateCommand(bool withKey) { return AllocateCommandNode(withKey); }
+
+void Audio::FreeCommand(AudioCommand* command) { FreeCommandNode(command); }
 
 bool Audio::AttachCommandBlock(AudioCommand* command, const void* data, uint32_t size) {
-  if (command == nullptr || data == nullptr || size == 0) return false;
-  void* block = AllocateMemory(size);
-  if (block == nullptr) return false;
-  std::memcpy(block, data, size);
-  FreeMemory(command->block);
-  command->block = block;
-  command->blockSize = size;
-  return true;
+  return SetCommandBlock(command, data, size);
 }
 
 bool Audio::EnqueueCommand(uint32_t group, AudioCommand* command) {
@@ -47,27 +147,205 @@ bool Audio::EnqueueCommand(uint32_t group, AudioCommand* command) {
   return impl_->EnqueueCommand(group, command);
 }
 
-void Audio::QueueSeCommand(uint32_t code, const void* block, uint32_t size, uint32_t flags) {
-  QueueCommand(kCommandGroupSe, code, block, size, flags);
-}
+AudioCommand* AudioImpl::AllocateCommand(bool withKey) { return AllocateCommandNode(withKey); }
 
-void Audio::QueueCommand(uint32_t group, uint32_t code, const void* block, uint32_t size, uint32_t flags) {
-  if (impl_ == nullptr) return;
-  AudioCommand* command = AllocateCommand();
-  if (command == nullptr) return;
+void AudioImpl::FreeCommand(AudioCommand* command) { FreeCommandNode(command); }
+
+AudioCommand* Audio::NewCommand(uint32_t group, uint32_t code, uint32_t flags, bool withKey) const {
+  if (impl_ == nullptr) return nullptr;
+  AudioCommand* command = impl_->AllocateCommand(withKey);
+  if (command == nullptr) return nullptr;
   command->group = group;
   command->code = code;
   command->flags = flags;
-  // Without its block the command still goes: its handler then does nothing.
-  AttachCommandBlock(command, block, size);
-  if (!EnqueueCommand(group, command)) FreeCommand(command);
+  return command;
 }
 
-void Audio::SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade) {
-  if (!std::isfinite(volumeDb) || !std::isfinite(fade)) return;
-  const VoiceVolumeBlock block{voice, volumeDb, fade, 0};
-  QueueSeCommand(kCommandSetVoiceVolume, &block, sizeof(block));
+bool Audio::Submit(uint32_t group, AudioCommand* command) const {
+  if (impl_->EnqueueCommand(group, command)) return true;
+  impl_->FreeCommand(command);
+  return false;
 }
+
+// Without its block a command still goes: its handler then does nothing.
+template <typename Block>
+void Audio::QueueBlock(uint32_t group, uint32_t code, const Block& block, uint32_t flags) {
+  AudioCommand* command = NewCommand(group, code, flags, false);
+  if (command == nullptr) return;
+  AttachCommandBlock(command, &block, sizeof(block));
+  Submit(group, command);
+}
+
+// A selector whose name could not be copied would match more than was asked: it is dropped.
+template <typename Block>
+void Audio::QueueSelectorBlock(uint32_t code, Block block) {
+  if (block.selector.tagCount > SeSelector::kMaxTags) return;
+  AudioCommand* command = NewCommand(kCommandGroupSe, code, 0, false);
+  if (command == nullptr) return;
+  if (!CopySelectorName(command, &block.selector)) {
+    impl_->FreeCommand(command);
+    return;
+  }
+  AttachCommandBlock(command, &block, sizeof(block));
+  Submit(kCommandGroupSe, command);
+}
+
+// Voices and effects ----------------------------------------------------------------------------
+
+void Audio::SetVoiceVolume(VoiceHandle voice, float volumeDb, float fade) {
+  if (!AllFinite({volumeDb, fade})) return;
+  QueueBlock(kCommandGroupSe, kCommandSetVoiceVolume, VoiceVolumeBlock{voice, volumeDb, fade, 0});
+}
+
+void Audio::SetGroupVolume(int32_t port, float volumeDb, float fade) {
+  if (!AllFinite({volumeDb, fade})) return;
+  QueueBlock(kCommandGroupSe, kCommandSetGroupVolume, GroupVolumeBlock{port, volumeDb, fade, 0});
+}
+
+void Audio::SetReverbParam(VoiceHandle voice, const ReverbParam& reverb) {
+  if (!IsReverbFinite(reverb)) return;
+  QueueBlock(kCommandGroupSe, kCommandSetReverbParam, ReverbBlock{voice, reverb});
+}
+
+void Audio::SetCompressorParam(VoiceHandle voice, const CompressorParam& compressor, float fade) {
+  const CompressorParam& c = compressor;
+  if (!AllFinite({c.threshold, c.ratio, c.attackTime, c.releaseTime, c.makeUpGain, fade})) return;
+  QueueBlock(kCommandGroupSe, kCommandSetCompressorParam, CompressorBlock{voice, compressor, fade, 0});
+}
+
+// Sound effects ---------------------------------------------------------------------------------
+
+PlayId Audio::PlaySe(const PlayParam& param) {
+  if (impl_ == nullptr || !IsPlayFinite(param) || param.tagCount > PlayParam::kMaxTags) return kNoPlayId;
+  AudioCommand* command = NewCommand(kCommandGroupSe, kCommandPlaySe,
+                                     kCommandFlagSelectorTarget | kCommandFlagPassesEquals | kCommandFlagEndsBatch, true);
+  if (command == nullptr) return kNoPlayId;
+  PlayParam copy = param;
+  copy.name = StoreCommandString(&command->storage, param.name, kMaxCommandName);
+  const Audio3dParam& spatial = param.spatial;
+  const bool hasPoints = spatial.points != nullptr && spatial.pointCount > 0;
+  copy.spatial.points = hasPoints ? static_cast<const vmath::Vector3*>(StoreCommandBlob(
+                                        &command->storage, spatial.points,
+                                        static_cast<uint64_t>(spatial.pointCount) * sizeof(vmath::Vector3)))
+                                  : nullptr;
+  if (!hasPoints) copy.spatial.pointCount = 0;
+  // A play that lost its name or points would sound as something else.
+  if ((param.name != nullptr && copy.name == nullptr) || (hasPoints && copy.spatial.points == nullptr)) {
+    impl_->FreeCommand(command);
+    return kNoPlayId;
+  }
+  // The timeout counts from queueing, on the clock the command threads stamp with.
+  if (param.loadTimeout > 0.0f) command->firstAttemptTime = GetTimeSeconds() + 1.0;
+  AttachCommandBlock(command, &copy, sizeof(copy));
+  // The engine may run and free the command as soon as it has it.
+  const PlayId playId = command->key;
+  if (!Submit(kCommandGroupSe, command)) return kNoPlayId;
+  if (param.waitUntilTaken != 0) impl_->WaitForCommand(kCommandGroupSe, playId);
+  return playId;
+}
+
+void Audio::StopSe(const SeSelector& selector, uint32_t maxCount, float fade) {
+  if (!std::isfinite(fade)) return;
+  QueueSelectorBlock(kCommandStopSe, StopSeBlock{selector, maxCount, fade, 0});
+}
+
+void Audio::StopGroup(uint32_t group, float fade) {
+  SeSelector selector;
+  selector.tags[0] = group;
+  selector.tagCount = 1;
+  StopSe(selector, 0, fade);
+}
+
+void Audio::PauseSe(const SeSelector& selector, float fade) {
+  if (!std::isfinite(fade)) return;
+  QueueSelectorBlock(kCommandPauseSe, SeSelectorFadeBlock{selector, fade, 0});
+}
+
+void Audio::ResumeSe(const SeSelector& selector, float fade) {
+  if (!std::isfinite(fade)) return;
+  QueueSelectorBlock(kCommandResumeSe, SeSelectorFadeBlock{selector, fade, 0});
+}
+
+void Audio::QueueAllSeCommand(uint32_t code, float fade) {
+  if (!std::isfinite(fade)) return;
+  QueueBlock(kCommandGroupSe, code, FadeBlock{fade, 0}, fade <= 0.0f ? kCommandFlagEndsBatch : 0);
+}
+
+void Audio::PauseAllSe(float fade) { QueueAllSeCommand(kCommandPauseAllSe, fade); }
+
+void Audio::ResumeAllSe(float fade) { QueueAllSeCommand(kCommandResumeAllSe, fade); }
+
+void Audio::SetSeVolume(const SeSelector& selector, float volumeDb, float fade) {
+  if (!AllFinite({volumeDb, fade})) return;
+  QueueSelectorBlock(kCommandSetSeVolume, SeVolumeBlock{selector, volumeDb, fade, 0});
+}
+
+void Audio::SetSePitch(const SeSelector& selector, float pitch, float fade, int32_t curve) {
+  if (!AllFinite({pitch, fade})) return;
+  QueueSelectorBlock(kCommandSetSePitch, SePitchBlock{selector, pitch, fade, curve});
+}
+
+void Audio::SetListener(const vmath::Vector3& position, const vmath::Vector3& front) {
+  if (!IsFinite(position) || !IsFinite(front)) return;
+  QueueBlock(kCommandGroupSe, kCommandSetListener,
+             ListenerBlock{{position.x, position.y, position.z}, {front.x, front.y, front.z}});
+}
+
+void Audio::SetSoundParams(const SoundParam* records, uint32_t count) {
+  if (impl_ == nullptr) return;
+  if (records != nullptr) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const SoundDefaults& d = records[i].defaults;
+      if (!AllFinite({d.minInterval, d.limitDistance, d.distanceWeight, d.ageWeight, d.stealFade})) return;
+    }
+  }
+  AudioCommand* command = NewCommand(kCommandGroupSe, kCommandSetSoundParams, 0, false);
+  if (command == nullptr) return;
+  StoreSoundParamArray(command, records, count);
+  Submit(kCommandGroupSe, command);
+}
+
+// Music -----------------------------------------------------------------------------------------
+
+void Audio::PlayBgmMultiTrack(const StreamPlayParam* entries, uint32_t count) {
+  if (impl_ == nullptr || entries == nullptr) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(entries[i].startVolume)) return;
+  }
+  bool repeated = false;
+  for (uint32_t i = 1; i < count; ++i) {
+    for (uint32_t j = 0; j < i; ++j) {
+      if (entries[j].line != entries[i].line) continue;
+      VRX_LOG(2, "マルチトラック再生パラメータに、ストリームラインID(%d)を使用するトラックが複数あります",
+              static_cast<int>(entries[i].line));
+      repeated = true;
+      break;
+    }
+  }
+  if (repeated) return;
+  AudioCommand* command = NewCommand(kCommandGroupBgm, kCommandPlayBgmMultiTrack, 0, true);
+  if (command == nullptr) return;
+  StoreMultiTrackArray(command, entries, count);
+  Submit(kCommandGroupBgm, command);
+}
+
+void Audio::QueueBgmLineCommand(uint32_t code, StreamLineId line, float fade) {
+  if (!std::isfinite(fade)) return;
+  QueueBlock(kCommandGroupBgm, code, StreamLineFadeBlock{line, fade, 0});
+}
+
+void Audio::PauseBgm(StreamLineId line, float fade) { QueueBgmLineCommand(kCommandPauseBgm, line, fade); }
+
+void Audio::ResumeBgm(StreamLineId line, float fade) { QueueBgmLineCommand(kCommandResumeBgm, line, fade); }
+
+void Audio::StopBgm(StreamLineId line, float fade) { QueueBgmLineCommand(kCommandStopBgm, line, fade); }
+
+void Audio::SetBgmVolume(StreamLineId line, float volumeDb, float fade) {
+  if (!AllFinite({volumeDb, fade})) return;
+  QueueBlock(kCommandGroupBgm, kCommandSetBgmVolume, BgmVolumeBlock{line, volumeDb, fade, 0});
+}
+
+// Queries ---------------------------------------------------------------------------------------
 
 bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
 
@@ -83,128 +361,5 @@ float Audio::GetVoiceLevelDb(uint32_t chrId) const {
   if (!(level >= 1e-5f)) return kSilentDb;
   return 20.0f * std::log10(level);
 }
-
-namespace {
-
-// A selector's name would point outside the command once queued; a tag count past the array
-// would make the engine read beyond it.
-bool IsCarried(const SeSelector& selector, const char* command) {
-  if (selector.tagCount > SeSelector::kMaxTags) return false;
-  if (selector.name == nullptr) return true;
-  VRX_LOG(3, "Audio::%s: sound names in selectors are not supported", command);
-  return false;
-}
-
-}  // namespace
-
-void Audio::StopSe(const SeSelector& selector, uint32_t maxCount, float fade) {
-  if (!std::isfinite(fade) || !IsCarried(selector, "StopSe")) return;
-  const StopSeBlock block{selector, maxCount, fade, 0};
-  QueueSeCommand(kCommandStopSe, &block, sizeof(block));
-}
-
-void Audio::StopGroup(uint32_t group, float fade) {
-  SeSelector selector;
-  selector.tags[0] = group;
-  selector.tagCount = 1;
-  StopSe(selector, 0, fade);
-}
-
-void Audio::SetSeVolume(const SeSelector& selector, float volumeDb, float fade) {
-  if (!std::isfinite(volumeDb) || !std::isfinite(fade) || !IsCarried(selector, "SetSeVolume")) return;
-  const SeVolumeBlock block{selector, volumeDb, fade, 0};
-  QueueSeCommand(kCommandSetSeVolume, &block, sizeof(block));
-}
-
-void Audio::SetGroupVolume(int32_t port, float volumeDb, float fade) {
-  if (!std::isfinite(volumeDb) || !std::isfinite(fade)) return;
-  const GroupVolumeBlock block{port, volumeDb, fade, 0};
-  QueueSeCommand(kCommandSetGroupVolume, &block, sizeof(block));
-}
-
-void Audio::QueueSelectorCommand(uint32_t code, const SeSelector& selector, float fade, const char* command) {
-  if (!std::isfinite(fade) || !IsCarried(selector, command)) return;
-  const SeSelectorFadeBlock block{selector, fade, 0};
-  QueueSeCommand(code, &block, sizeof(block));
-}
-
-uint32_t Audio::NextCommandKey() {
-  static std::atomic<uint32_t> counter{0};
-  uint32_t key = counter.fetch_add(1, std::memory_order_relaxed);
-  while (key == kNoPlayId) key = counter.fetch_add(1, std::memory_order_relaxed);
-  return key;
-}
-
-PlayId Audio::PlaySe(const PlayParam& param) {
-  if (impl_ == nullptr) return kNoPlayId;
-  bool finite = std::isfinite(param.volume) && std::isfinite(param.pitch) && std::isfinite(param.pan);
-  const Envelope& envelope = param.envelope;
-  if (envelope.enabled != 0) {
-    for (float value : {envelope.attackTime, envelope.attackLevel, envelope.decayTime, envelope.sustainLevel,
-                        envelope.releaseTime}) {
-      finite = finite && std::isfinite(value);
-    }
-  }
-  const Audio3dParam& spatial = param.spatial;
-  if (spatial.enabled != 0) {
-    for (const vmath::Vector3& v : {spatial.axes[0], spatial.axes[1], spatial.axes[2], spatial.position}) {
-      finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    }
-    finite = finite && std::isfinite(spatial.radius) && std::isfinite(spatial.range);
-  }
-  if (!finite || param.tagCount > SeSelector::kMaxTags) return kNoPlayId;
-  if (spatial.points != nullptr || spatial.pointCount != 0) {
-    VRX_LOG(3, "Audio::PlaySe: 3D points are not supported");
-    return kNoPlayId;
-  }
-  const size_t nameLength = param.name != nullptr ? std::strlen(param.name) : 0;
-  if (nameLength > PlaySeBlock::kMaxName) return kNoPlayId;
-
-  AudioCommand* command = AllocateCommand();
-  if (command == nullptr) return kNoPlayId;
-  command->key = NextCommandKey();
-  command->group = kCommandGroupSe;
-  command->code = kCommandPlaySe;
-  command->flags = 0x1 | 0x2 | kCommandFlagEndsBatch;
-  auto* block = static_cast<PlaySeBlock*>(AllocateMemory(sizeof(PlaySeBlock)));
-  if (block != nullptr) {
-    new (block) PlaySeBlock{param, {}};
-    block->param.name = nullptr;
-    if (nameLength > 0) std::memcpy(block->name, param.name, nameLength);
-    command->block = block;
-    command->blockSize = sizeof(PlaySeBlock);
-  }
-  const PlayId id = command->key;
-  if (!EnqueueCommand(kCommandGroupSe, command)) {
-    FreeCommand(command);
-    return kNoPlayId;
-  }
-  return id;
-}
-
-void Audio::PauseSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandPauseSe, selector, fade, "PauseSe"); }
-
-void Audio::ResumeSe(const SeSelector& selector, float fade) { QueueSelectorCommand(kCommandResumeSe, selector, fade, "ResumeSe");
-}
-
-void Audio::QueueAllSeCommand(uint32_t code, float fade) {
-  if (!std::isfinite(fade)) return;
-  const FadeBlock block{fade, 0};
-  QueueSeCommand(code, &block, sizeof(block), fade <= 0.0f ? kCommandFlagEndsBatch : 0);
-}
-
-void Audio::PauseAllSe(float fade) { QueueAllSeCommand(kCommandPauseAllSe, fade); }
-
-void Audio::ResumeAllSe(float fade) { QueueAllSeCommand(kCommandResumeAllSe, fade); }
-
-void Audio::QueueBgmLineCommand(uint32_t code, int32_t line, float fade) {
-  if (!std::isfinite(fade)) return;
-  const StreamLineFadeBlock block{line, fade, 0};
-  QueueCommand(kCommandGroupBgm, code, &block, sizeof(block), 0);
-}
-
-void Audio::PauseBgm(int32_t line, float fade) { QueueBgmLineCommand(kCommandPauseBgm, line, fade); }
-
-void Audio::ResumeBgm(int32_t line, float fade) { QueueBgmLineCommand(kCommandResumeBgm, line, fade); }
 
 }  // namespace vrx::audio

@@ -92,7 +92,7 @@ void EnvSoundActor::ResetPlayParam(audio::PlayParam& param) {
   param = audio::PlayParam();
   param.loopMode = audio::PlayParam::kLoopWhole;
   param.spatial.enabled = 1;
-  param.spatial.radius = kDefaultRadius;
+  param.spatial.nearDistance = kDefaultRadius;
 }
 
 void EnvSoundActor::StopVoice(float fade) {
@@ -113,15 +113,14 @@ bool EnvSoundActor::Load(const JSON& object, SceneDataStream* stream) {
   outputVoiceId = JSON::GetInt(object, "output_voice_id", -1);
   playParam.volume = JSON::GetFloat(object, "volume", playParam.volume);
   playParam.pitch = JSON::GetFloat(object, "pitch_ratio", playParam.pitch);
-  playParam.startSample = JSON::GetInt(object, "start_sample", playParam.startSample);
+  playParam.startPosition = JSON::GetInt(object, "start_sample", playParam.startPosition);
   fadeTime = JSON::GetFloat(object, "fade_time", 1.0f);
-  playParam.spatial.radius = JSON::GetFloat(object, "radius", kDefaultRadius);
-  playParam.spatial.range = JSON::GetFloat(object, "range", 50.0f);
+  playParam.spatial.nearDistance = JSON::GetFloat(object, "radius", kDefaultRadius);
+  playParam.spatial.farDistance = JSON::GetFloat(object, "range", 50.0f);
   autoStop = JSON::GetBool(object, "auto_stop", true);
   is2D = JSON::GetBool(object, "2d", false);
-  playParam.spatial.noDirection = JSON::GetBool(object, "no_direction", playParam.spatial.noDirection != 0) ? 1 : 0;
-  playParam.spatial.noAttenuation =
-      JSON::GetBool(object, "no_attenuation", playParam.spatial.noAttenuation != 0) ? 1 : 0;
+  playParam.spatial.noPan = JSON::GetBool(object, "no_direction", playParam.spatial.noPan != 0) ? 1 : 0;
+  playParam.spatial.useNear = JSON::GetBool(object, "no_attenuation", playParam.spatial.useNear != 0) ? 1 : 0;
   mute = JSON::GetBool(object, "mute", false);
 
   JSON vertices;
@@ -149,14 +148,14 @@ bool EnvSoundActor::Save(JSONImpl& writer) {
   failed |= writer.WriteInt("output_voice_id", outputVoiceId);
   failed |= writer.WriteFloat("volume", playParam.volume);
   failed |= writer.WriteFloat("pitch_ratio", playParam.pitch);
-  failed |= writer.WriteInt("start_sample", playParam.startSample);
+  failed |= writer.WriteInt("start_sample", playParam.startPosition);
   failed |= writer.WriteFloat("fade_time", fadeTime);
-  failed |= writer.WriteFloat("radius", playParam.spatial.radius);
-  failed |= writer.WriteFloat("range", playParam.spatial.range);
+  failed |= writer.WriteFloat("radius", playParam.spatial.nearDistance);
+  failed |= writer.WriteFloat("range", playParam.spatial.farDistance);
   failed |= writer.WriteBool("auto_stop", autoStop);
   failed |= writer.WriteBool("2d", is2D);
-  failed |= writer.WriteBool("no_direction", playParam.spatial.noDirection != 0);
-  failed |= writer.WriteBool("no_attenuation", playParam.spatial.noAttenuation != 0);
+  failed |= writer.WriteBool("no_direction", playParam.spatial.noPan != 0);
+  failed |= writer.WriteBool("no_attenuation", playParam.spatial.useNear != 0);
   failed |= writer.WriteBool("mute", mute);
   if (soundMode == kModeLine || !line.IsDefaultLine(transform_.worldMatrix.GetTranslation())) {
     failed |= writer.WriteInt("line_revision", kLineParentSpace);
@@ -230,7 +229,7 @@ audio::PlayId EnvSoundActor::StartSound() {
   }
   audio::PlaySeCallbackParam param;
   param.requester = 2;
-  param.outputVoiceId = outputVoiceId;
+  param.bus = static_cast<uint32_t>(outputVoiceId);
   param.play = playParam;
   param.play.name = fileName.CStr();
   audio::Audio3dParam& spatial = param.play.spatial;
@@ -239,7 +238,7 @@ audio::PlayId EnvSoundActor::StartSound() {
     spatial.enabled = 0;
   } else {
     spatial.enabled = 1;
-    spatial.shape = soundMode;
+    spatial.mode = soundMode;
     if (soundMode == kModeLine && line.points.GetCount() >= 2) {
       const Array<Vector3>& points = line.worldPoints.IsEmpty() ? line.points : line.worldPoints;
       spatial.points = points.GetData();
@@ -263,7 +262,7 @@ bool EnvSoundActor::IsListenerInRange(float margin) const {
   const audio::AudioImpl* impl = audio != nullptr ? audio->GetImpl() : nullptr;
   Vector3 listener;
   if (impl == nullptr || !impl->GetListenerPosition(&listener)) return false;
-  const float reach = margin + playParam.spatial.range;
+  const float reach = margin + playParam.spatial.farDistance;
   if (soundMode == kModeLine) return reach > vmath::Length(listener - line.centre) - line.radius;
   const vmath::Matrix4& world = transform_.worldMatrix;
   const Vector3 position = world.GetTranslation();

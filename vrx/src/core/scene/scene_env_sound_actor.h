@@ -41,10 +41,10 @@ class EnvSoundActor : public Actor {
   static constexpr uint32_t kTypeId = 4;
   static constexpr int32_t kStateWait = 0;
   static constexpr int32_t kStatePlay = 1;
-  static constexpr int32_t kModePoint = audio::Audio3dParam::kShapePoint;
-  static constexpr int32_t kModeLine = audio::Audio3dParam::kShapeLine;
-  static constexpr int32_t kModeBox = audio::Audio3dParam::kShapeBox;
-  static constexpr int32_t kModeCylinder = audio::Audio3dParam::kShapeCylinder;
+  static constexpr int32_t kModePoint = audio::Audio3dParam::kModePoint;
+  static constexpr int32_t kModeLine = audio::Audio3dParam::kModeLine;
+  static constexpr int32_t kModeBox = audio::Audio3dParam::kModeBox;
+  static constexpr int32_t kModeCylinder = audio::Audio3dParam::kModeCylinder;
   // Listener margins beyond the range: starting within the first, stopping beyond the second.
   static constexpr float kStartMargin = 4.0f;
   static constexpr float kStopMargin = 8.0f;
