@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/video/video_manager.h"
+#include "../graphics/dx11_test_device.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tools/movie_writer/movie_writer.h"
@@ -326,6 +328,42 @@ TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThe
     EXPECT_EQ(capture.Debugger(), "VideoPlayerImplWebM: Something went wrong while loading cluster of damaged.webm\n");
     player.Close();
     EXPECT_TRUE(player.IsClosed());
+  }
+}
+
+TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {
+  MovieSpec spec;
+  spec.width = 34;
+  spec.height = 18;
+  spec.audio = false;
+  Write("texture.webm", spec);
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  {
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("texture.webm", 0));
+    vrx::Texture* texture = player.GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDesc().width, 34u);
+    player.UpdateTexture(device.Immediate());
+    std::unique_ptr<vrx::TextureData> data(texture->ReadSubresource(0, 0));
+    ASSERT_NE(data, nullptr);
+    const VideoFrame& picture = player.GetCurrentPicture();
+    for (uint32_t row : {0u, 7u, 17u}) {
+      for (uint32_t x : {0u, 1u, 20u, 33u}) {
+        const float y = 1.1644f * picture.y[row * 34 + x];
+        const float u = picture.u[(row / 2) * 17 + x / 2];
+        const float v = picture.v[(row / 2) * 17 + x / 2];
+        const float want[3] = {y + 1.7927f * v - 248.1f, y - 0.21325f * u - 0.53291f * v + 76.878f, y + 2.1124f * u - 289.02f};
+        const uint8_t* pixel = data->data + row * data->rowPitch + x * 4;
+        for (int channel = 0; channel < 3; ++channel) {
+          EXPECT_EQ(pixel[channel], static_cast<uint8_t>(std::clamp(want[channel], 0.0f, 255.0f))) << row << " " << x;
+        }
+        EXPECT_EQ(pixel[3], 255);
+      }
+    }
+    player.Close();
+    EXPECT_EQ(player.GetTexture(), nullptr);
   }
 }
 

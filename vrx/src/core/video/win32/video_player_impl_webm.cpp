@@ -371,6 +371,7 @@ void VideoPlayerImplWebM::Close() {
   videoReader_.Close();
   index_ = MovieIndex();
   indexed_ = false;
+  converted_ = std::vector<uint8_t>();
   hasSound_ = false;
   ReleaseDecoders();
   clock_ = 0;
@@ -523,9 +524,55 @@ void VideoPlayerImplWebM::Update(float dt) {
   if (!loop && (finished || (current_.last & 1) != 0)) state_ = kStateFinished;
 }
 
-void VideoPlayerImplWebM::UpdateTexture(Renderer*) {
-  // Converting the picture into the texture waits on the render device's mapped texture writes
-  // (the movie texture upload).
+void VideoPlayerImplWebM::ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows) {
+  const VideoFrame& picture = current_;
+  const uint32_t chromaWidth = (picture.width + 1) / 2;
+  const uint8_t* u = picture.u.data() + static_cast<size_t>(pair) * chromaWidth;
+  const uint8_t* v = picture.v.data() + static_cast<size_t>(pair) * chromaWidth;
+  for (uint32_t row = pair * 2; row < pair * 2 + 2 && row < rows; ++row) {
+    const uint8_t* y = picture.y.data() + static_cast<size_t>(row) * picture.width;
+    uint8_t* out = converted_.data() + static_cast<size_t>(row) * pitch;
+    for (uint32_t x = 0; x < pixels; ++x) {
+      // BT.709 video range; the constants fold in the offsets 16 and 128.
+      const float luma = 1.1644f * static_cast<float>(y[x]);
+      const float cb = static_cast<float>(u[x / 2]);
+      const float cr = static_cast<float>(v[x / 2]);
+      const float rgb[3] = {luma + 1.7927f * cr - 248.1f, luma - 0.21325f * cb - 0.53291f * cr + 76.878f,
+                            luma + 2.1124f * cb - 289.02f};
+      for (int channel = 0; channel < 3; ++channel) {
+        out[x * 4 + channel] = static_cast<uint8_t>(std::clamp(rgb[channel], 0.0f, 255.0f));
+      }
+      out[x * 4 + 3] = 255;
+    }
+  }
+}
+
+void VideoPlayerImplWebM::UpdateTexture(Renderer* renderer) {
+  if (index_.width == 0 || index_.height == 0 || !opened_ || texture_ == nullptr) return;
+  uint32_t pitch = 0;
+  uint32_t depthPitch = 0;
+  auto* mapped = static_cast<uint8_t*>(texture_->Map(renderer, &pitch, &depthPitch));
+  if (mapped == nullptr) return;
+  const size_t bytes = static_cast<size_t>(pitch) * index_.height;
+  if (current_.width == 0 || current_.height == 0) {
+    std::memset(mapped, 0, bytes);
+    VRX_LOG(0, "VideoPlayerImplWebM: Empty frame.");
+  } else {
+    // A picture smaller than the track (or odd-sized) is converted only as far as it reaches;
+    // the rest of the texture stays black.
+    const uint32_t pixels = std::min({pitch / 4, index_.width, current_.width});
+    const uint32_t rows = std::min(index_.height, current_.height);
+    converted_.assign(bytes, 0);
+    const uint32_t pairs = (rows + 1) / 2;
+    JobManager* jobs = JobManager::GetInstance();
+    if (jobs != nullptr) {
+      jobs->Wait(jobs->Dispatch([&](void*, uint32_t pair) { ConvertRowPair(pair, pitch, pixels, rows); }, pairs));
+    } else {
+      for (uint32_t pair = 0; pair < pairs; ++pair) ConvertRowPair(pair, pitch, pixels, rows);
+    }
+    std::memcpy(mapped, converted_.data(), bytes);
+  }
+  texture_->Unmap(renderer);
 }
 
 }  // namespace vrx::video

@@ -121,6 +121,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void DecodeAudioJob(bool useFloat);
   bool StartThread(Thread& thread, const char* name, std::function<void()> body);
   void ReleaseDecoders();
+  // Converts rows 2 x pair and 2 x pair + 1 of the current picture into converted_.
+  void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
 
   std::atomic<bool> opened_{false};
   MovieReader videoReader_;
@@ -134,6 +136,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   MovieQueue<VideoFrame> pictures_;
   VideoFrame current_;
   Texture* texture_ = nullptr;
+  std::vector<uint8_t> converted_;  // the RGBA picture before it is copied into the texture
   OpusDecoder* opus_ = nullptr;
   Thread audioThread_;
   bool hasSound_ = false;
