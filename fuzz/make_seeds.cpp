@@ -32,6 +32,7 @@
 #include "tools/model_writer/model_writer.h"
 #include "tools/model_writer/model_writer_collision.h"
 #include "tools/model_writer/model_writer_file.h"
+#include "tools/movie_writer/movie_writer.h"
 #include "tools/field_save_writer/field_save_writer.h"
 #include "tools/navigation_writer/navigation_writer.h"
 #include "tools/pack_writer/pack_writer.h"
@@ -705,6 +706,39 @@ void AddFaceStepSeeds(const fs::path& output) {
 
 }  // namespace
 
+// Small movies from the movie writer, whole and in its broken variants.
+void AddMovieSeeds(const fs::path& output) {
+  SeedFolder seeds(output, "webm_open_fuzz");
+  struct Variant {
+    const char* name;
+    void (*shape)(tools::movie::MovieSpec&);
+  };
+  const Variant variants[] = {
+      {"plain", [](tools::movie::MovieSpec&) {}},
+      {"no_audio", [](tools::movie::MovieSpec& spec) { spec.audio = false; }},
+      {"no_video", [](tools::movie::MovieSpec& spec) { spec.video = false; }},
+      {"float_mono_laced", [](tools::movie::MovieSpec& spec) {
+         spec.bitDepth = 32;
+         spec.channels = 1;
+         spec.lacedAudio = true;
+       }},
+      {"unknown_size_cluster", [](tools::movie::MovieSpec& spec) { spec.unknownSizeCluster = true; }},
+      {"truncated_cluster", [](tools::movie::MovieSpec& spec) { spec.broken = tools::movie::Broken::kTruncatedCluster; }},
+      {"bad_element_size", [](tools::movie::MovieSpec& spec) { spec.broken = tools::movie::Broken::kBadElementSize; }},
+  };
+  for (const Variant& variant : variants) {
+    tools::movie::MovieSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    spec.frameCount = 4;
+    spec.framesPerCluster = 2;
+    variant.shape(spec);
+    tools::movie::Movie movie;
+    if (!tools::movie::MakeMovie(spec, &movie)) Fail(std::string("movie seed ") + variant.name);
+    seeds.Add(std::string(variant.name) + ".webm", movie.bytes);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 5) {
     Fail("usage: make_seeds <seed sources> <render device shader description> <sample tables> <output folder>");
@@ -733,5 +767,6 @@ int main(int argc, char** argv) {
   AddSafeFormatSeeds(output);
   AddTextSeeds(output);
   AddFaceStepSeeds(output);
+  AddMovieSeeds(output);
   return 0;
 }

@@ -39,7 +39,7 @@ void BootLogos::StartLogo(const Logo& logo) {
   if (NowLoading* loading = NowLoading::GetInstance()) loading->RequestClose();
   movieHandle = -1;
   if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) {
-    movieHandle = video->Play(logo.movie, 0);
+    movieHandle = video->Play(logo.movie, 0, -1);
     if (vrx::video::Player* player = video->GetPlayer(movieHandle)) player->Play();
   }
   if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(logo.soundEffect);

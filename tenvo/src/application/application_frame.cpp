@@ -220,7 +220,7 @@ int Application::Update(float dt) {
   if (NowLoading* loading = NowLoading::GetInstance(); loading != nullptr && loading->initialized != 0) {
     loading->Update(dt);
   }
-  if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->UpdatePlayers(dt);
+  if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->UpdateAll(dt);
   resizedThisFrame = false;
   displayChanged = false;
   return 0;

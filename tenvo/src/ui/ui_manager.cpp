@@ -86,8 +86,12 @@ void Manager::Update(float dt) {
   UpdateCharaIcons(dt);
   talkGuide.Update(dt);
   if (movieHandle_ < 0) return;
-  const vrx::video::Manager* video = vrx::video::Manager::GetInstance();
-  if (video == nullptr || video->GetPlayer(movieHandle_) == nullptr) movieHandle_ = -1;
+  vrx::video::Manager* video = vrx::video::Manager::GetInstance();
+  vrx::video::Player* player = video != nullptr ? video->GetPlayer(movieHandle_) : nullptr;
+  if (player == nullptr || player->IsStopped()) {
+    if (player != nullptr) player->Close();
+    movieHandle_ = -1;
+  }
 }
 
 // ---- Text windows ----

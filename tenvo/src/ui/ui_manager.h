@@ -261,8 +261,8 @@ class Manager : public vrx::Singleton<Manager> {
   // The handle shown, -1 once the display closed.
   int32_t GetMovieHandle() const { return movieHandle_; }
   bool IsMovieSkipped() const { return movieSkipped_; }
-  // Once per frame: the display closes when its movie's player is gone, the item-get dialog steps
-  // and is deleted once it has finished, the staging widgets and text windows step, and closed widgets and popups
+  // Once per frame: the display closes when its movie has stopped (closing its player) or its
+  // player is gone, the item-get dialog steps and is deleted once it has finished, the staging widgets and text windows step, and closed widgets and popups
   // are deleted.
   void Update(float dt);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/video/video_manager.h"
+#include "support/movie_test_player.h"
 #include "application/application_now_loading.h"
 #include "tenvo/support/sound_fixture.h"
 #include "ui/ui_manager.h"
@@ -28,23 +29,26 @@ std::vector<MovieStart>* g_starts = nullptr;
 int g_frame = 0;
 
 // A movie lasting half a second.
-class HalfSecondMovie : public vrx::video::Player {
+class HalfSecondMovie : public movie_test::Player {
  public:
-  bool Play() override { return true; }
-  bool Stop() override { return true; }
-  void Update(float dt) override { remaining_ -= dt; }
-  bool IsFinished() const override { return remaining_ <= 0.0f; }
-  void UpdateTexture(vrx::Renderer*) override {}
+  bool Open(const char* path, uint32_t) override {
+    const std::string text = path;
+    const std::string prefix = "movie/webm/";
+    EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
+    g_starts->push_back({text.substr(prefix.size(), text.size() - prefix.size() - 5), g_frame});
+    return true;
+  }
+  void Update(float dt) override {
+    if (!playing) return;
+    remaining_ -= dt;
+    if (remaining_ <= 0.0f) playing = false;
+  }
 
  private:
   float remaining_ = 0.5f;
 };
 
-vrx::video::Player* CreateMovie(const char* folder, const char* name, uint32_t) {
-  EXPECT_STREQ(folder, "movie");
-  g_starts->push_back({name, g_frame});
-  return new HalfSecondMovie();
-}
+vrx::video::Player* CreateMovie() { return new HalfSecondMovie(); }
 
 class BootLogosTest : public sound_test::SoundFixture {
  protected:
@@ -70,7 +74,7 @@ class BootLogosTest : public sound_test::SoundFixture {
     ++g_frame;
     logos_.Update(kFrame);
     gameUi_.Update(kFrame);
-    video_.UpdatePlayers(kFrame);
+    video_.UpdateAll(kFrame);
   }
 
   int RunToEnd() {
@@ -121,6 +125,7 @@ TEST_F(BootLogosTest, SkippingThePublisherLogoDropsThePause) {
 
 TEST_F(BootLogosTest, MoviesThatCannotPlayCountAsFinished) {
   // No movie player: every Play answers -1.
+  video_.SetPlayerCreator([]() -> vrx::video::Player* { return nullptr; });
   const int frames = RunToEnd();
   EXPECT_TRUE(logos_.IsDone());
   EXPECT_EQ(logos_.movieHandle, -1);

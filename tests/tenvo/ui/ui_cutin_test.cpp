@@ -16,6 +16,7 @@
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_vertex_sprite.h"
 #include "core/video/video_manager.h"
+#include "support/movie_test_player.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/ui_manager.h"
@@ -30,22 +31,18 @@ using tenvo::ui::CutinList;
 using tenvo::ui::CutinVertexSprite;
 
 // A movie whose frames go to a texture of the test's; counts its starts.
-class TexturedMovie : public vrx::video::Player {
+class TexturedMovie : public movie_test::Player {
  public:
   static inline vrx::Texture* texture = nullptr;
   static inline int plays = 0;
   bool Play() override {
     ++plays;
-    return true;
+    return movie_test::Player::Play();
   }
-  bool Stop() override { return true; }
-  void Update(float) override {}
-  bool IsFinished() const override { return false; }
-  void UpdateTexture(vrx::Renderer*) override {}
   vrx::Texture* GetTexture() const override { return texture; }
 };
 
-vrx::video::Player* CreateTexturedMovie(const char*, const char*, uint32_t) { return new TexturedMovie; }
+vrx::video::Player* CreateTexturedMovie() { return new TexturedMovie; }
 
 class CutinTest : public game_test::GameFixture {
  protected:

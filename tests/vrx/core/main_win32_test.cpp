@@ -9,6 +9,7 @@
 #include "core/file/json_impl_text.h"
 #include "core/store/steam/store_steam.h"
 #include "core/video/video_manager.h"
+#include "support/movie_test_player.h"
 #include "platform/plat_file.h"
 #include "platform/plat_folder.h"
 #include "support/output_capture.h"
@@ -382,7 +383,7 @@ TEST_F(MainWin32Test, TheMouseHookSwallowsSystemMovesUnlessAMenuADragOrTheOverla
   }
 }
 
-class RecordingPlayer : public vrx::video::Player {
+class RecordingPlayer : public movie_test::Player {
  public:
   bool Play() override {
     Events().Add("play");
@@ -392,9 +393,6 @@ class RecordingPlayer : public vrx::video::Player {
     Events().Add("stop");
     return true;
   }
-  void Update(float) override {}
-  bool IsFinished() const override { return false; }
-  void UpdateTexture(vrx::Renderer*) override {}
 };
 
 int64_t DialogProc(window::WindowHandle handle, uint32_t message, uint64_t wParam, int64_t lParam) {

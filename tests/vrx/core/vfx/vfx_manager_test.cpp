@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/graphics/camera.h"
-#include "core/video/video_manager.h"
 #include "support/output_capture.h"
 
 namespace vfx_manager_test {
@@ -66,43 +65,6 @@ TEST(VfxManagerTest, RegistrationsRefuseTakenIdsAndFullTablesAndFinalizeDropsThe
   EXPECT_EQ(manager.FindCollisionGroup(1), nullptr);
   EXPECT_EQ(manager.GetRenderLayerCount(), 0u);
   EXPECT_EQ(manager.GetCamera(8), nullptr);
-}
-
-// A movie of a given length that counts its texture updates.
-class CountingPlayer : public vrx::video::Player {
- public:
-  CountingPlayer(float length, int* destroyed) : length_(length), destroyed_(destroyed) {}
-  ~CountingPlayer() override { ++*destroyed_; }
-  bool Play() override { return true; }
-  bool Stop() override { return true; }
-  void Update(float dt) override { time_ += dt; }
-  bool IsFinished() const override { return time_ >= length_; }
-  void UpdateTexture(vrx::Renderer*) override { ++textureUpdates; }
-  int textureUpdates = 0;
-
- private:
-  float time_ = 0.0f;
-  float length_;
-  int* destroyed_;
-};
-
-TEST(VideoManagerTest, AFinishedPlayerIsDestroyedAndItsSlotFreed) {
-  int destroyed = 0;
-  vrx::video::Manager manager;
-  auto* shortMovie = new CountingPlayer(0.5f, &destroyed);
-  auto* longMovie = new CountingPlayer(2.0f, &destroyed);
-  manager.players[1] = shortMovie;
-  manager.players[5] = longMovie;
-  manager.UpdateTextures(nullptr);
-  EXPECT_EQ(longMovie->textureUpdates, 1);
-  manager.UpdatePlayers(0.25f);
-  EXPECT_EQ(destroyed, 0);
-  manager.UpdatePlayers(0.25f);
-  EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(manager.players[1], nullptr);
-  EXPECT_EQ(manager.players[5], longMovie);
-  manager.UpdateTextures(nullptr);
-  EXPECT_EQ(longMovie->textureUpdates, 2);
 }
 
 TEST(CameraTest, TheProjectionFollowsTheAspect) {

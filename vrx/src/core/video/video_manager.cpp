@@ -1,8 +1,18 @@
 #include "core/video/video_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_manager.h"
+#include "core/video/win32/video_player_win32.h"
 
 namespace vrx::video {
+
+namespace {
+
+constexpr uint32_t kPathCapacity = 512;
+
+}  // namespace
+
+Manager::Manager() : creator_(CreatePlayerWin32) {}
 
 Manager::~Manager() { DeleteAllPlayers(); }
 
@@ -25,11 +35,11 @@ void Manager::PlayAll() {
   }
 }
 
-void Manager::UpdatePlayers(float dt) {
+void Manager::UpdateAll(float dt) {
   for (Player*& player : players) {
     if (player == nullptr) continue;
     player->Update(dt);
-    if (player->IsFinished()) {
+    if (player->IsClosed()) {
       delete player;
       player = nullptr;
     }
@@ -42,24 +52,49 @@ void Manager::UpdateTextures(Renderer* renderer) {
   }
 }
 
+void Manager::SetPlayerCreator(PlayerCreator creator) {
+  creator_ = creator != nullptr ? creator : CreatePlayerWin32;
+}
+
 void Manager::Close(int32_t handle) {
   if (GetPlayer(handle) == nullptr) return;
   delete players[handle];
   players[handle] = nullptr;
 }
 
-int32_t Manager::Play(const char* name, uint32_t flags) {
-  if (name == nullptr) return -1;
-  for (uint32_t slot = 0; slot < kPlayerCount; ++slot) {
-    if (players[slot] != nullptr) continue;
-    if (creator_ == nullptr) {
-      VRX_LOG(0, "video: no movie player, %s is not played", name);
+int32_t Manager::Play(const char* name, uint32_t flags, int32_t handle) {
+  // The slot table has eight entries; anything beyond would index past it.
+  if (name == nullptr || handle < -1 || handle >= static_cast<int32_t>(kPlayerCount)) {
+    VRX_LOG(3, "video: movie handle %d is out of range", handle);
+    return -1;
+  }
+  if (handle == -1) {
+    for (uint32_t slot = 0; slot < kPlayerCount && handle == -1; ++slot) {
+      if (players[slot] == nullptr) handle = static_cast<int32_t>(slot);
+    }
+    if (handle == -1) {
+      VRX_LOG(3, "動画再生の空きがありません");
       return -1;
     }
-    players[slot] = creator_(movieFolder.CStr(), name, flags);
-    return players[slot] != nullptr ? static_cast<int32_t>(slot) : -1;
+  } else if (players[handle] != nullptr) {
+    VRX_LOG(3, "指定ハンドルで既に動画が再生されています(%d)", handle);
+    return -1;
   }
-  return -1;
+  Player* player = creator_();
+  if (player == nullptr) return -1;
+  StaticString<kPathCapacity> path;
+  path.Format("%s/%s/%s%s", movieFolder.CStr(), "webm", name, ".webm");
+  if (FilePathManager* paths = FilePathManager::GetInstance()) {
+    StaticString<FilePathManager::kPathCapacity> resolved;
+    uint16_t attribute = 0;
+    if (paths->Resolve(resolved, attribute, path.CStr(), false) >= 0) path = resolved.CStr();
+  }
+  if (!player->Open(path.CStr(), flags)) {
+    delete player;
+    return -1;
+  }
+  players[handle] = player;
+  return handle;
 }
 
 }  // namespace vrx::video

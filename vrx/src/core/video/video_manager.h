@@ -15,6 +15,10 @@ class Texture;
 
 namespace vrx::video {
 
+// Open flags.
+inline constexpr uint32_t kPlayNoSound = 1;
+inline constexpr uint32_t kPlayLoop = 2;
+
 // One movie player; the platform's player implements it.
 class Player {
  public:
@@ -23,14 +27,21 @@ class Player {
   Player& operator=(const Player&) = delete;
   virtual ~Player() = default;
 
+  // Opens the movie file; flags are kPlayNoSound and kPlayLoop, other bits are ignored. An opened
+  // player shows its first frame and waits for Play.
+  virtual bool Open(const char* path, uint32_t flags) = 0;
+  // Stops and releases everything the player holds; the manager deletes it at its next update.
+  virtual void Close() = 0;
   // Starts or resumes playback.
   virtual bool Play() = 0;
   // Halts the movie clock and the sound; Play resumes.
   virtual bool Stop() = 0;
+  // True unless playing: stopped, not started yet or played to its end.
+  virtual bool IsStopped() const = 0;
+  // True once the player holds nothing any more.
+  virtual bool IsClosed() const = 0;
   // Advances the movie clock by dt seconds.
   virtual void Update(float dt) = 0;
-  // The movie has played to its end; the manager then destroys the player.
-  virtual bool IsFinished() const = 0;
   // Copies the current frame into the player's texture; on the render thread.
   virtual void UpdateTexture(Renderer* renderer) = 0;
   // The texture the frames are copied into; null while the player has none.
@@ -40,10 +51,10 @@ class Player {
 class Manager : public Singleton<Manager> {
  public:
   static constexpr uint32_t kPlayerCount = 8;
-  // Makes the player of a movie of the folder, or null when it cannot.
-  using PlayerCreator = Player* (*)(const char* folder, const char* name, uint32_t flags);
+  // Makes an unopened player; the default makes the platform's WebM player.
+  using PlayerCreator = Player* (*)();
 
-  Manager() = default;
+  Manager();
   // Deletes every player and empties the slots.
   ~Manager() override;
   Manager(const Manager&) = delete;
@@ -54,31 +65,33 @@ class Manager : public Singleton<Manager> {
   // Stop or Play on every player held.
   void StopAll();
   void PlayAll();
-  // Once per frame on the update thread: every player advances by dt; one that finished is
-  // destroyed and its slot freed.
-  void UpdatePlayers(float dt);
+  // Once per frame on the update thread: every player advances by dt; one that has been closed is
+  // deleted and its slot freed. A movie that played to its end stays until someone closes it.
+  void UpdateAll(float dt);
   // Once per frame before drawing: every player's texture takes its current frame.
   void UpdateTextures(Renderer* renderer);
 
-  // A player for the movie in the first free slot: its slot as the handle, or -1 when no slot is
-  // free or no player can be made (the movie player is installed with SetPlayerCreator). The
-  // caller starts it with Play.
-  int32_t Play(const char* name, uint32_t flags);
-  void SetPlayerCreator(PlayerCreator creator) { creator_ = creator; }
-  // Destroys the player of a handle and frees its slot; nothing for a free slot or a bad handle.
+  // Opens the movie <root>/webm/<name>.webm in a player, in the slot `handle` or with -1 in the
+  // first free one. Returns the slot, or -1 when no slot is free, the slot is taken, the handle
+  // is outside -1..7 or the movie does not open. The caller starts it with the player's Play.
+  int32_t Play(const char* name, uint32_t flags, int32_t handle = -1);
+  // For tests: players come from `creator` instead.
+  void SetPlayerCreator(PlayerCreator creator);
+  // Deletes the player of a handle at once and frees its slot; nothing for a free slot or a bad
+  // handle.
   void Close(int32_t handle);
   // The player of a handle, null for a free slot or a handle outside 0-7.
   Player* GetPlayer(int32_t handle) const {
     return handle >= 0 && handle < static_cast<int32_t>(kPlayerCount) ? players[handle] : nullptr;
   }
 
-  // The folder movies are read from.
+  // The root folder movies are read from.
   StaticString<32> movieFolder;
   // Owned; null for a free slot.
   Player* players[kPlayerCount] = {};
 
  private:
-  PlayerCreator creator_ = nullptr;
+  PlayerCreator creator_;
 };
 
 }  // namespace vrx::video

@@ -1,0 +1,103 @@
+// Movie decoding: the WebM player's VP9 and Opus decoding (the file index, positional reads,
+// the decoders and the hand-over through the bounded queues) against libvpx's and libopus's own
+// decode loops over the same packets held in memory. A generated 640 x 360 movie of 30 pictures
+// with stereo sound.
+#include <benchmark/benchmark.h>
+#include <opus/opus.h>
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/video/video_manager.h"
+#include "core/video/win32/video_player_impl_webm.h"
+#include "tools/movie_writer/movie_writer.h"
+
+namespace {
+
+constexpr const char* kMovie = "movie_decode_bench.webm";
+
+// The movie written once into the temporary folder, which is the current folder meanwhile.
+const tools::movie::Movie& BenchMovie() {
+  static const tools::movie::Movie movie = [] {
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    tools::movie::MovieSpec spec;
+    spec.width = 640;
+    spec.height = 360;
+    spec.frameCount = 30;
+    tools::movie::Movie made;
+    tools::movie::MakeMovie(spec, &made);
+    std::ofstream file(kMovie, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(made.bytes.data()), static_cast<std::streamsize>(made.bytes.size()));
+    return made;
+  }();
+  return movie;
+}
+
+void BM_PlayerVideo(benchmark::State& state) {
+  BenchMovie();
+  for (auto _ : state) {
+    vrx::video::VideoPlayerImplWebM player;
+    player.Open(kMovie, vrx::video::kPlayNoSound);
+    vrx::video::VideoFrame frame;
+    while (!player.IsVideoFinished() || player.GetPictureQueue().Size() != 0) {
+      if (player.GetPictureQueue().PopFront(&frame)) benchmark::DoNotOptimize(frame.y.data());
+    }
+    player.Close();
+  }
+}
+BENCHMARK(BM_PlayerVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibvpxVideo(benchmark::State& state) {
+  const tools::movie::Movie& movie = BenchMovie();
+  for (auto _ : state) {
+    vpx_codec_ctx_t codec;
+    vpx_codec_dec_cfg_t config = {1, 640, 360};
+    vpx_codec_dec_init(&codec, vpx_codec_vp9_dx(), &config, 0);
+    for (const std::vector<uint8_t>& packet : movie.videoPackets) {
+      vpx_codec_decode(&codec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0);
+      vpx_codec_iter_t iter = nullptr;
+      while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iter)) benchmark::DoNotOptimize(image->planes[0]);
+    }
+    vpx_codec_destroy(&codec);
+  }
+}
+BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlayerSound(benchmark::State& state) {
+  BenchMovie();
+  for (auto _ : state) {
+    vrx::video::VideoPlayerImplWebM player;
+    player.Open(kMovie, 0);
+    // Every block up to the two seconds of silence that end the sound.
+    vrx::video::PcmBlock<int16_t> block;
+    for (;;) {
+      if (!player.GetPcm16Queue().PopFront(&block)) continue;
+      if (block.samples.size() == 2 * 2 * 48000) break;
+      benchmark::DoNotOptimize(block.samples.data());
+    }
+    player.Close();
+  }
+}
+BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LibopusSound(benchmark::State& state) {
+  const tools::movie::Movie& movie = BenchMovie();
+  for (auto _ : state) {
+    int error = 0;
+    OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
+    std::vector<int16_t> pcm(5760 * 2);
+    for (const std::vector<uint8_t>& packet : movie.audioPackets) {
+      benchmark::DoNotOptimize(
+          opus_decode(decoder, packet.data(), static_cast<int32_t>(packet.size()), pcm.data(), 5760, 0));
+    }
+    opus_decoder_destroy(decoder);
+  }
+}
+BENCHMARK(BM_LibopusSound)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,372 @@
+#include "core/video/win32/video_player_impl_webm.h"
+
+#include <gtest/gtest.h>
+#include <opus/opus.h>
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <type_traits>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/video/video_manager.h"
+#include "../graphics/dx11_test_device.h"
+#include "support/output_capture.h"
+#include "support/temp_dir.h"
+#include "tools/movie_writer/movie_writer.h"
+
+namespace video_player_impl_webm_test {
+
+namespace {
+
+using tools::movie::Broken;
+using tools::movie::Movie;
+using tools::movie::MovieSpec;
+using vrx::video::VideoFrame;
+using vrx::video::VideoPlayerImplWebM;
+
+// libvpx's own decode of the packets: the pictures as the player should hold them.
+std::vector<VideoFrame> ReferencePictures(const std::vector<std::vector<uint8_t>>& packets) {
+  std::vector<VideoFrame> pictures;
+  vpx_codec_ctx_t codec;
+  vpx_codec_dec_cfg_t config = {1, 0, 0};
+  EXPECT_EQ(vpx_codec_dec_init(&codec, vpx_codec_vp9_dx(), &config, 0), VPX_CODEC_OK);
+  for (const std::vector<uint8_t>& packet : packets) {
+    EXPECT_EQ(vpx_codec_decode(&codec, packet.data(), static_cast<unsigned>(packet.size()), nullptr, 0), VPX_CODEC_OK);
+    vpx_codec_iter_t iter = nullptr;
+    while (const vpx_image_t* image = vpx_codec_get_frame(&codec, &iter)) {
+      VideoFrame frame;
+      frame.width = image->d_w;
+      frame.height = image->d_h;
+      auto copy = [](std::vector<uint8_t>& out, const uint8_t* plane, int stride, uint32_t w, uint32_t h) {
+        for (uint32_t row = 0; row < h; ++row) out.insert(out.end(), plane + row * stride, plane + row * stride + w);
+      };
+      copy(frame.y, image->planes[0], image->stride[0], image->d_w, image->d_h);
+      copy(frame.u, image->planes[1], image->stride[1], (image->d_w + 1) / 2, (image->d_h + 1) / 2);
+      copy(frame.v, image->planes[2], image->stride[2], (image->d_w + 1) / 2, (image->d_h + 1) / 2);
+      pictures.push_back(std::move(frame));
+    }
+  }
+  vpx_codec_destroy(&codec);
+  return pictures;
+}
+
+// libopus's own decode of the packets, one block per packet.
+template <typename Sample>
+std::vector<std::vector<Sample>> ReferencePcm(const std::vector<std::vector<uint8_t>>& packets, int channels) {
+  std::vector<std::vector<Sample>> blocks;
+  int error = 0;
+  OpusDecoder* decoder = opus_decoder_create(48000, channels, &error);
+  for (const std::vector<uint8_t>& packet : packets) {
+    const int n = opus_decoder_get_nb_samples(decoder, packet.data(), static_cast<int32_t>(packet.size()));
+    std::vector<Sample> samples(static_cast<size_t>(n * channels));
+    if constexpr (std::is_same_v<Sample, float>) {
+      EXPECT_EQ(opus_decode_float(decoder, packet.data(), static_cast<int32_t>(packet.size()), samples.data(), n, 0), n);
+    } else {
+      EXPECT_EQ(opus_decode(decoder, packet.data(), static_cast<int32_t>(packet.size()), samples.data(), n, 0), n);
+    }
+    blocks.push_back(std::move(samples));
+  }
+  opus_decoder_destroy(decoder);
+  return blocks;
+}
+
+void ExpectSamePicture(const VideoFrame& got, const VideoFrame& want, size_t index) {
+  EXPECT_EQ(got.width, want.width) << index;
+  EXPECT_EQ(got.height, want.height) << index;
+  EXPECT_TRUE(got.y == want.y) << index;
+  EXPECT_TRUE(got.u == want.u) << index;
+  EXPECT_TRUE(got.v == want.v) << index;
+}
+
+class WebMPlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // Writes the movie to `name` and returns what the writer made.
+  Movie Write(const std::string& name, const MovieSpec& spec) {
+    Movie movie;
+    EXPECT_TRUE(tools::movie::MakeMovie(spec, &movie));
+    WriteBytes(name, movie.bytes);
+    return movie;
+  }
+  static void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(name, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Every picture the player holds now and will decode: the current one, then the queue's.
+  static std::vector<VideoFrame> DrainPictures(VideoPlayerImplWebM& player) {
+    std::vector<VideoFrame> pictures;
+    pictures.push_back(player.GetCurrentPicture());
+    for (;;) {
+      VideoFrame frame;
+      if (player.GetPictureQueue().PopFront(&frame)) {
+        pictures.push_back(std::move(frame));
+      } else if (player.IsVideoFinished()) {
+        break;
+      }
+    }
+    return pictures;
+  }
+  // Every PCM block up to the silent tail (timestamp 0, two seconds of zeros), which ends it.
+  template <typename Sample>
+  static std::vector<std::vector<Sample>> DrainPcm(vrx::video::MovieQueue<vrx::video::PcmBlock<Sample>>& queue) {
+    std::vector<std::vector<Sample>> blocks;
+    for (;;) {
+      vrx::video::PcmBlock<Sample> block;
+      if (!queue.PopFront(&block)) continue;
+      if (block.samples.size() == 2 * 2 * 48000) {
+        EXPECT_EQ(block.timestamp, 0);
+        break;
+      }
+      blocks.push_back(std::move(block.samples));
+    }
+    return blocks;
+  }
+
+  test::TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(WebMPlayerTest, AThreePictureMovieOpensOnItsFirstPictureAndPlaysToItsEnd) {
+  MovieSpec spec;
+  Write("three.webm", spec);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("three.webm", vrx::video::kPlayNoSound));
+  EXPECT_FALSE(player.IsClosed());
+  EXPECT_TRUE(player.IsStopped());
+  EXPECT_TRUE(player.IsVideoFinished());  // fewer than ten pictures: the thread ran to the end
+  EXPECT_EQ(player.GetIndex().width, 64u);
+  EXPECT_EQ(player.GetIndex().height, 48u);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 0);
+  EXPECT_EQ(player.GetCurrentPicture().width, 64u);
+  EXPECT_EQ(player.GetPictureQueue().Size(), 2u);
+
+  // Opened but not played: the picture does not advance.
+  player.Update(1.0f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 0);
+  ASSERT_TRUE(player.Play());
+  player.Update(0.04f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 33000);
+  EXPECT_FALSE(player.IsStopped());
+  player.Update(0.04f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 66000);
+  EXPECT_EQ(player.GetCurrentPicture().last, 1);
+  EXPECT_EQ(player.GetState(), VideoPlayerImplWebM::kStateFinished);
+  EXPECT_TRUE(player.IsStopped());
+
+  player.Close();
+  EXPECT_TRUE(player.IsClosed());
+}
+
+TEST_F(WebMPlayerTest, AHitchShowsOnlyTheLastDuePictureAndStopHoldsTheClock) {
+  MovieSpec spec;
+  spec.frameCount = 8;
+  spec.audio = false;
+  Write("eight.webm", spec);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("eight.webm", 0));
+  player.Play();
+  player.Update(0.1f);  // 100 ms: pictures 1 and 2 are due, picture 3 (at 100 ms) not yet
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 66000);
+  player.Stop();
+  player.Update(1.0f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 66000);
+  player.Play();
+  player.Update(0.01f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 100000);
+  player.Update(1.0f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 233000);
+  EXPECT_TRUE(player.IsStopped());
+}
+
+TEST_F(WebMPlayerTest, ALoopingMovieRestartsItsClockAtTheFirstPictureOfTheNextPass) {
+  MovieSpec spec;
+  Write("loop.webm", spec);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("loop.webm", vrx::video::kPlayLoop));
+  // The decoder runs round and round: Open waited for a full queue and took its front.
+  EXPECT_EQ(player.GetPictureQueue().Size(), 9u);
+  EXPECT_FALSE(player.IsVideoFinished());
+  player.Play();
+  player.Update(0.06f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 33000);
+  // Picture 2 is due, and the next pass's first picture shows as soon as it reaches the front.
+  player.Update(0.01f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 0);
+  EXPECT_EQ(player.GetCurrentPicture().last, 0);
+  player.Update(0.04f);
+  EXPECT_EQ(player.GetCurrentPicture().timestamp, 33000);
+  EXPECT_FALSE(player.IsStopped());
+  // Closing wakes the decoders blocked on their full queues.
+  player.Close();
+  EXPECT_TRUE(player.IsClosed());
+}
+
+TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
+  struct Case {
+    const char* name;
+    uint32_t bitDepth;
+    uint32_t channels;
+    bool laced;
+    bool unknownSizeCluster;
+  };
+  const Case cases[] = {
+      {"plain16", 16, 2, false, false},
+      {"float", 32, 2, false, false},
+      {"mono_laced", 16, 1, true, false},
+      {"unknown_cluster", 32, 2, false, true},
+  };
+  for (const Case& c : cases) {
+    MovieSpec spec;
+    spec.frameCount = 4;
+    spec.width = 34;  // odd chroma width
+    spec.height = 18;
+    spec.bitDepth = c.bitDepth;
+    spec.channels = c.channels;
+    spec.lacedAudio = c.laced;
+    spec.unknownSizeCluster = c.unknownSizeCluster;
+    spec.framesPerCluster = 2;
+    const std::string name = std::string(c.name) + ".webm";
+    const Movie movie = Write(name, spec);
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open(name.c_str(), 0)) << c.name;
+    const std::vector<VideoFrame> want = ReferencePictures(movie.videoPackets);
+    const std::vector<VideoFrame> got = DrainPictures(player);
+    ASSERT_EQ(got.size(), want.size()) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) ExpectSamePicture(got[i], want[i], i);
+    if (c.bitDepth == 32) {
+      const auto pcm = DrainPcm(player.GetPcmFloatQueue());
+      const auto reference = ReferencePcm<float>(movie.audioPackets, static_cast<int>(c.channels));
+      ASSERT_EQ(pcm.size(), reference.size()) << c.name;
+      for (size_t i = 0; i < pcm.size(); ++i) {
+        ASSERT_EQ(pcm[i].size(), reference[i].size()) << c.name;
+        EXPECT_EQ(std::memcmp(pcm[i].data(), reference[i].data(), pcm[i].size() * sizeof(float)), 0) << c.name;
+      }
+    } else {
+      const auto pcm = DrainPcm(player.GetPcm16Queue());
+      EXPECT_TRUE(pcm == ReferencePcm<int16_t>(movie.audioPackets, static_cast<int>(c.channels))) << c.name;
+    }
+    player.Close();
+  }
+}
+
+TEST_F(WebMPlayerTest, AMovieWithoutSoundWarnsAndOneWithoutPicturesFails) {
+  MovieSpec silent;
+  silent.audio = false;
+  Write("silent.webm", silent);
+  MovieSpec blind;
+  blind.video = false;
+  Write("blind.webm", blind);
+  {
+    test::OutputCapture capture;
+    VideoPlayerImplWebM player;
+    EXPECT_TRUE(player.Open("silent.webm", 0));
+    EXPECT_EQ(capture.Debugger(), "VideoPlayerWebM: No audio track found in silent.webm\n");
+  }
+  test::OutputCapture capture;
+  VideoPlayerImplWebM player;
+  EXPECT_FALSE(player.Open("blind.webm", 0));
+  EXPECT_EQ(capture.Debugger(), "VideoPlayerWebM: No video track found in blind.webm\n");
+  EXPECT_TRUE(player.IsClosed());
+}
+
+TEST_F(WebMPlayerTest, BrokenFilesFailWithTheirMessage) {
+  MovieSpec spec;
+  Movie movie;
+  ASSERT_TRUE(tools::movie::MakeMovie(spec, &movie));
+  // Cut inside the track list.
+  const uint8_t kTracks[] = {0x16, 0x54, 0xAE, 0x6B};
+  const auto tracks = std::search(movie.bytes.begin(), movie.bytes.end(), std::begin(kTracks), std::end(kTracks));
+  ASSERT_NE(tracks, movie.bytes.end());
+  std::vector<uint8_t> headerOnly(movie.bytes.begin(), tracks + 20);
+  WriteBytes("cut_header.webm", headerOnly);
+  WriteBytes("text.webm", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'v', 'i', 'e'});
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing.webm", "VideoPlayerImplWebM: Failed to open missing.webm\n"},
+      {"../three.webm", "Refused data path(../three.webm)\nVideoPlayerImplWebM: Failed to open ../three.webm\n"},
+      {"text.webm", "VideoPlayerImplWebM: Failed to retrieve segment info.\n"},
+      {"cut_header.webm", "VideoPlayerImplWebM: Failed to load first segment.\n"},
+  };
+  for (const Case& c : cases) {
+    test::OutputCapture capture;
+    VideoPlayerImplWebM player;
+    EXPECT_FALSE(player.Open(c.path, 0)) << c.path;
+    EXPECT_EQ(capture.Debugger(), c.message) << c.path;
+    EXPECT_TRUE(player.IsClosed()) << c.path;
+  }
+}
+
+TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThere) {
+  for (Broken broken : {Broken::kTruncatedCluster, Broken::kBadElementSize}) {
+    MovieSpec spec;
+    spec.frameCount = 6;
+    spec.framesPerCluster = 2;
+    spec.broken = broken;
+    const Movie movie = Write("damaged.webm", spec);
+    test::OutputCapture capture;
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("damaged.webm", vrx::video::kPlayNoSound));
+    const std::vector<VideoFrame> got = DrainPictures(player);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_LT(got.size(), 6u);
+    EXPECT_EQ(got.back().last, 1);  // so the movie finishes instead of freezing
+    EXPECT_EQ(capture.Debugger(), "VideoPlayerImplWebM: Something went wrong while loading cluster of damaged.webm\n");
+    player.Close();
+    EXPECT_TRUE(player.IsClosed());
+  }
+}
+
+TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {
+  MovieSpec spec;
+  spec.width = 34;
+  spec.height = 18;
+  spec.audio = false;
+  Write("texture.webm", spec);
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  {
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("texture.webm", 0));
+    vrx::Texture* texture = player.GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDesc().width, 34u);
+    player.UpdateTexture(device.Immediate());
+    std::unique_ptr<vrx::TextureData> data(texture->ReadSubresource(0, 0));
+    ASSERT_NE(data, nullptr);
+    const VideoFrame& picture = player.GetCurrentPicture();
+    for (uint32_t row : {0u, 7u, 17u}) {
+      for (uint32_t x : {0u, 1u, 20u, 33u}) {
+        const float y = 1.1644f * picture.y[row * 34 + x];
+        const float u = picture.u[(row / 2) * 17 + x / 2];
+        const float v = picture.v[(row / 2) * 17 + x / 2];
+        const float want[3] = {y + 1.7927f * v - 248.1f, y - 0.21325f * u - 0.53291f * v + 76.878f, y + 2.1124f * u - 289.02f};
+        const uint8_t* pixel = data->data + row * data->rowPitch + x * 4;
+        for (int channel = 0; channel < 3; ++channel) {
+          EXPECT_EQ(pixel[channel], static_cast<uint8_t>(std::clamp(want[channel], 0.0f, 255.0f))) << row << " " << x;
+        }
+        EXPECT_EQ(pixel[3], 255);
+      }
+    }
+    player.Close();
+    EXPECT_EQ(player.GetTexture(), nullptr);
+  }
+}
+
+}  // namespace
+
+}  // namespace video_player_impl_webm_test

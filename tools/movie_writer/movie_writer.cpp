@@ -1,0 +1,336 @@
+#include "tools/movie_writer/movie_writer.h"
+
+#include <opus/opus.h>
+#include <vpx/vp8cx.h>
+#include <vpx/vpx_encoder.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace tools::movie {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kOpusRate = 48000;
+constexpr uint32_t kOpusFrame = 960;  // 20 ms
+constexpr uint32_t kOpusFrameMs = 20;
+constexpr uint64_t kVideoTrack = 1;
+constexpr uint64_t kAudioTrack = 2;
+
+void PutId(Bytes& out, uint32_t id) {
+  int shift = 24;
+  while (shift > 0 && (id >> shift) == 0) shift -= 8;
+  for (; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(id >> shift));
+}
+
+// Sizes always take eight bytes, so a size can be patched in place.
+void PutSize(Bytes& out, uint64_t size) {
+  out.push_back(0x01);
+  for (int shift = 48; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(size >> shift));
+}
+
+void PutElement(Bytes& out, uint32_t id, const Bytes& body) {
+  PutId(out, id);
+  PutSize(out, body.size());
+  out.insert(out.end(), body.begin(), body.end());
+}
+
+void PutUint(Bytes& out, uint32_t id, uint64_t value) {
+  Bytes body;
+  int shift = 56;
+  while (shift > 0 && (value >> shift) == 0) shift -= 8;
+  for (; shift >= 0; shift -= 8) body.push_back(static_cast<uint8_t>(value >> shift));
+  PutElement(out, id, body);
+}
+
+void PutFloat(Bytes& out, uint32_t id, double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof(bits));
+  Bytes body;
+  for (int shift = 56; shift >= 0; shift -= 8) body.push_back(static_cast<uint8_t>(bits >> shift));
+  PutElement(out, id, body);
+}
+
+void PutString(Bytes& out, uint32_t id, const std::string& text) {
+  PutElement(out, id, Bytes(text.begin(), text.end()));
+}
+
+// The start of a TrackEntry: number (also its uid), type and codec.
+Bytes TrackHeader(uint64_t number, uint64_t type, const char* codec) {
+  Bytes entry;
+  PutUint(entry, 0xD7, number);
+  PutUint(entry, 0x73C5, number);
+  PutUint(entry, 0x83, type);
+  PutString(entry, 0x86, codec);
+  return entry;
+}
+
+struct Block {
+  uint64_t track;
+  uint64_t timeMs;
+  std::vector<const Bytes*> frames;
+};
+
+bool EncodeVideo(const MovieSpec& spec, std::vector<Bytes>* packets) {
+  vpx_codec_enc_cfg_t config;
+  if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) return false;
+  config.g_w = spec.width;
+  config.g_h = spec.height;
+  config.g_timebase.num = 1;
+  config.g_timebase.den = static_cast<int>(spec.fps);
+  config.g_lag_in_frames = 0;
+  config.g_threads = 1;
+  config.rc_target_bitrate = 200;
+  vpx_codec_ctx_t codec;
+  if (vpx_codec_enc_init(&codec, vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) return false;
+  vpx_codec_control(&codec, VP8E_SET_CPUUSED, 8);
+  vpx_image_t image;
+  bool ok = vpx_img_alloc(&image, VPX_IMG_FMT_I420, spec.width, spec.height, 1) != nullptr;
+  auto drain = [&] {
+    vpx_codec_iter_t iter = nullptr;
+    while (const vpx_codec_cx_pkt_t* packet = vpx_codec_get_cx_data(&codec, &iter)) {
+      if (packet->kind != VPX_CODEC_CX_FRAME_PKT) continue;
+      const auto* data = static_cast<const uint8_t*>(packet->data.frame.buf);
+      packets->emplace_back(data, data + packet->data.frame.sz);
+    }
+  };
+  for (uint32_t index = 0; ok && index < spec.frameCount; ++index) {
+    const Bytes picture = MakePicture(spec.width, spec.height, index);
+    const uint32_t chromaWidth = (spec.width + 1) / 2;
+    const uint32_t chromaHeight = (spec.height + 1) / 2;
+    const uint8_t* source = picture.data();
+    for (uint32_t y = 0; y < spec.height; ++y) std::memcpy(image.planes[0] + y * image.stride[0], source + y * spec.width, spec.width);
+    source += spec.width * spec.height;
+    for (int plane = 1; plane <= 2; ++plane) {
+      for (uint32_t y = 0; y < chromaHeight; ++y) {
+        std::memcpy(image.planes[plane] + y * image.stride[plane], source + y * chromaWidth, chromaWidth);
+      }
+      source += chromaWidth * chromaHeight;
+    }
+    ok = vpx_codec_encode(&codec, &image, index, 1, 0, VPX_DL_REALTIME) == VPX_CODEC_OK;
+    drain();
+  }
+  if (ok) ok = vpx_codec_encode(&codec, nullptr, 0, 1, 0, VPX_DL_REALTIME) == VPX_CODEC_OK;
+  drain();
+  if (image.img_data != nullptr) vpx_img_free(&image);
+  vpx_codec_destroy(&codec);
+  return ok && packets->size() == spec.frameCount;
+}
+
+bool EncodeAudio(const MovieSpec& spec, uint32_t frames, std::vector<Bytes>* packets) {
+  int error = 0;
+  OpusEncoder* encoder = opus_encoder_create(kOpusRate, static_cast<int>(spec.channels), OPUS_APPLICATION_AUDIO, &error);
+  if (encoder == nullptr) return false;
+  bool ok = true;
+  for (uint32_t index = 0; ok && index < frames; ++index) {
+    const std::vector<int16_t> tone = MakeTone(spec.channels, kOpusFrame, index * kOpusFrame);
+    uint8_t packet[1500];
+    const int size = opus_encode(encoder, tone.data(), kOpusFrame, packet, sizeof(packet));
+    ok = size > 0;
+    if (ok) packets->emplace_back(packet, packet + size);
+  }
+  opus_encoder_destroy(encoder);
+  return ok;
+}
+
+Bytes OpusHead(uint32_t channels) {
+  Bytes head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, static_cast<uint8_t>(channels), 0x38, 0x01};
+  for (int shift = 0; shift < 32; shift += 8) head.push_back(static_cast<uint8_t>(kOpusRate >> shift));
+  head.push_back(0);
+  head.push_back(0);
+  head.push_back(0);
+  return head;
+}
+
+Bytes SimpleBlock(const Block& block, uint64_t clusterMs) {
+  Bytes body;
+  body.push_back(static_cast<uint8_t>(0x80 | block.track));
+  const auto relative = static_cast<int16_t>(block.timeMs - clusterMs);
+  body.push_back(static_cast<uint8_t>(static_cast<uint16_t>(relative) >> 8));
+  body.push_back(static_cast<uint8_t>(relative & 0xFF));
+  const bool laced = block.frames.size() > 1;
+  body.push_back(static_cast<uint8_t>(0x80 | (laced ? 0x02 : 0x00)));
+  if (laced) {
+    body.push_back(static_cast<uint8_t>(block.frames.size() - 1));
+    for (size_t i = 0; i + 1 < block.frames.size(); ++i) {
+      size_t size = block.frames[i]->size();
+      for (; size >= 255; size -= 255) body.push_back(255);
+      body.push_back(static_cast<uint8_t>(size));
+    }
+  }
+  for (const Bytes* frame : block.frames) body.insert(body.end(), frame->begin(), frame->end());
+  Bytes out;
+  PutElement(out, 0xA3, body);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakePicture(uint32_t width, uint32_t height, uint32_t index) {
+  const uint32_t chromaWidth = (width + 1) / 2;
+  const uint32_t chromaHeight = (height + 1) / 2;
+  Bytes picture;
+  picture.reserve(width * height + 2 * chromaWidth * chromaHeight);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) picture.push_back(static_cast<uint8_t>(16 + (x * 3 + y * 2 + index * 24) % 220));
+  }
+  for (uint32_t plane = 0; plane < 2; ++plane) {
+    for (uint32_t y = 0; y < chromaHeight; ++y) {
+      for (uint32_t x = 0; x < chromaWidth; ++x) {
+        picture.push_back(static_cast<uint8_t>(64 + (plane == 0 ? x * 4 + index * 16 : y * 4 + index * 8) % 128));
+      }
+    }
+  }
+  return picture;
+}
+
+std::vector<int16_t> MakeTone(uint32_t channels, uint32_t frames, uint32_t first) {
+  std::vector<int16_t> samples;
+  samples.reserve(static_cast<size_t>(channels) * frames);
+  for (uint32_t i = 0; i < frames; ++i) {
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+      const double hertz = 440.0 * (channel + 1);
+      const double phase = 2.0 * 3.14159265358979 * hertz * (first + i) / kOpusRate;
+      samples.push_back(static_cast<int16_t>(8000.0 * std::sin(phase)));
+    }
+  }
+  return samples;
+}
+
+bool MakeMovie(const MovieSpec& spec, Movie* movie) {
+  *movie = Movie();
+  if (spec.fps == 0 || spec.width == 0 || spec.height == 0 || spec.channels == 0 || spec.channels > 2) {
+    std::fprintf(stderr, "movie_writer: bad movie spec\n");
+    return false;
+  }
+  if (spec.video && !EncodeVideo(spec, &movie->videoPackets)) {
+    std::fprintf(stderr, "movie_writer: the VP9 encoder failed\n");
+    return false;
+  }
+  uint32_t audioMs = spec.audioMilliseconds != 0 ? spec.audioMilliseconds : spec.frameCount * 1000 / spec.fps;
+  const uint32_t audioFrames = spec.audio ? (audioMs + kOpusFrameMs - 1) / kOpusFrameMs : 0;
+  if (spec.audio && !EncodeAudio(spec, audioFrames, &movie->audioPackets)) {
+    std::fprintf(stderr, "movie_writer: the Opus encoder failed\n");
+    return false;
+  }
+
+  std::vector<Block> blocks;
+  for (size_t i = 0; i < movie->videoPackets.size(); ++i) {
+    blocks.push_back({kVideoTrack, i * 1000 / spec.fps, {&movie->videoPackets[i]}});
+  }
+  const size_t perBlock = spec.lacedAudio ? 2 : 1;
+  for (size_t i = 0; i < movie->audioPackets.size(); i += perBlock) {
+    Block block{kAudioTrack, i * kOpusFrameMs, {&movie->audioPackets[i]}};
+    if (i + 1 < movie->audioPackets.size() && perBlock == 2) block.frames.push_back(&movie->audioPackets[i + 1]);
+    blocks.push_back(block);
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.timeMs < b.timeMs; });
+
+  Bytes segment;
+  Bytes info;
+  PutUint(info, 0x2AD7B1, 1000000);
+  PutString(info, 0x4D80, "movie_writer");
+  PutString(info, 0x5741, "movie_writer");
+  PutFloat(info, 0x4489, static_cast<double>(std::max(audioMs, spec.frameCount * 1000 / spec.fps)));
+  PutElement(segment, 0x1549A966, info);
+
+  Bytes tracks;
+  if (spec.video) {
+    Bytes entry = TrackHeader(kVideoTrack, 1, "V_VP9");
+    Bytes video;
+    PutUint(video, 0xB0, spec.width);
+    PutUint(video, 0xBA, spec.height);
+    PutElement(entry, 0xE0, video);
+    PutElement(tracks, 0xAE, entry);
+  }
+  if (spec.audio) {
+    Bytes entry = TrackHeader(kAudioTrack, 2, "A_OPUS");
+    PutElement(entry, 0x63A2, OpusHead(spec.channels));
+    Bytes audio;
+    PutFloat(audio, 0xB5, spec.sampleRate);
+    PutUint(audio, 0x9F, spec.channels);
+    PutUint(audio, 0x6264, spec.bitDepth);
+    PutElement(entry, 0xE1, audio);
+    PutElement(tracks, 0xAE, entry);
+  }
+  PutElement(segment, 0x1654AE6B, tracks);
+
+  // Clusters start at every framesPerCluster-th block of the leading track.
+  const uint64_t leadTrack = spec.video ? kVideoTrack : kAudioTrack;
+  const uint32_t perCluster = std::max<uint32_t>(spec.framesPerCluster, 1);
+  std::vector<size_t> clusterStarts;  // offsets of the clusters within the segment body
+  size_t next = 0;
+  uint32_t clusterIndex = 0;
+  while (next < blocks.size()) {
+    size_t end = next;
+    uint32_t leads = 0;
+    while (end < blocks.size() && !(blocks[end].track == leadTrack && leads == perCluster)) {
+      if (blocks[end].track == leadTrack) ++leads;
+      ++end;
+    }
+    const uint64_t clusterMs = blocks[next].timeMs;
+    Bytes cluster;
+    PutUint(cluster, 0xE7, clusterMs);
+    for (size_t i = next; i < end; ++i) {
+      const Bytes block = SimpleBlock(blocks[i], clusterMs);
+      cluster.insert(cluster.end(), block.begin(), block.end());
+    }
+    clusterStarts.push_back(segment.size());
+    if (spec.unknownSizeCluster && clusterIndex == 0) {
+      PutId(segment, 0x1F43B675);
+      segment.insert(segment.end(), {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+      segment.insert(segment.end(), cluster.begin(), cluster.end());
+    } else {
+      PutElement(segment, 0x1F43B675, cluster);
+    }
+    next = end;
+    ++clusterIndex;
+  }
+
+  Bytes header;
+  PutUint(header, 0x4286, 1);
+  PutUint(header, 0x42F7, 1);
+  PutUint(header, 0x42F2, 4);
+  PutUint(header, 0x42F3, 8);
+  PutString(header, 0x4282, "webm");
+  PutUint(header, 0x4287, 4);
+  PutUint(header, 0x4285, 2);
+  PutElement(movie->bytes, 0x1A45DFA3, header);
+  PutId(movie->bytes, 0x18538067);
+  PutSize(movie->bytes, segment.size());
+  const size_t segmentBody = movie->bytes.size();
+  movie->bytes.insert(movie->bytes.end(), segment.begin(), segment.end());
+
+  // The damage goes into the second cluster, or the first when there is only one.
+  if (spec.broken != Broken::kNone && !clusterStarts.empty()) {
+    const size_t cluster = segmentBody + clusterStarts[clusterStarts.size() > 1 ? 1 : 0];
+    if (spec.broken == Broken::kTruncatedCluster) {
+      const size_t end = clusterStarts.size() > 2 ? segmentBody + clusterStarts[2] : movie->bytes.size();
+      movie->bytes.resize(cluster + (end - cluster) / 2);
+    } else {
+      // The size field follows the four-byte cluster id.
+      const uint64_t huge = 0x00FFFFFFFFFFF0ULL;
+      for (int i = 0; i < 7; ++i) movie->bytes[cluster + 5 + i] = static_cast<uint8_t>(huge >> (48 - 8 * i));
+    }
+  }
+  return true;
+}
+
+bool SaveMovie(const MovieSpec& spec, const std::string& path) {
+  Movie movie;
+  if (!MakeMovie(spec, &movie)) return false;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(movie.bytes.data()), static_cast<std::streamsize>(movie.bytes.size()));
+  if (!file) {
+    std::fprintf(stderr, "movie_writer: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tools::movie

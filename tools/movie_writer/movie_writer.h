@@ -1,0 +1,52 @@
+// WebM movies for tests and the sample content: an EBML writer (header, Segment, Info, Tracks,
+// Clusters of SimpleBlocks) fed by libvpx's VP9 encoder with generated pictures and by libopus's
+// encoder with a generated tone. It can also write the broken files the movie reader must refuse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools::movie {
+
+enum class Broken {
+  kNone,
+  kTruncatedCluster,  // the file ends inside the second cluster
+  kBadElementSize,    // a cluster's size runs past its segment
+};
+
+struct MovieSpec {
+  uint32_t width = 64;
+  uint32_t height = 48;
+  uint32_t frameCount = 3;
+  uint32_t fps = 30;
+  bool video = true;
+  bool audio = true;
+  uint32_t channels = 2;
+  uint32_t bitDepth = 16;        // what the audio track states; 32 asks for float samples
+  uint32_t sampleRate = 48000;   // what the audio track states; the Opus stream is always 48 kHz
+  uint32_t audioMilliseconds = 0;  // 0: as long as the pictures
+  uint32_t framesPerCluster = 10;  // pictures (or 20 ms sound frames without pictures) per cluster
+  bool lacedAudio = false;         // two sound frames to a block, Xiph lacing
+  bool unknownSizeCluster = false;  // the first cluster's size is left unknown
+  Broken broken = Broken::kNone;
+};
+
+struct Movie {
+  std::vector<uint8_t> bytes;
+  // What the encoders made, in stream order: the packets each track carries.
+  std::vector<std::vector<uint8_t>> videoPackets;
+  std::vector<std::vector<uint8_t>> audioPackets;
+};
+
+// Encodes and writes the movie; false (with a message on stderr) when an encoder fails.
+bool MakeMovie(const MovieSpec& spec, Movie* movie);
+// MakeMovie into a file.
+bool SaveMovie(const MovieSpec& spec, const std::string& path);
+
+// The generated sources, so tests can reason about them: the I420 picture `index` (planes packed
+// Y, U, V) and the tone's interleaved samples.
+std::vector<uint8_t> MakePicture(uint32_t width, uint32_t height, uint32_t index);
+std::vector<int16_t> MakeTone(uint32_t channels, uint32_t frames, uint32_t first);
+
+}  // namespace tools::movie

@@ -1,0 +1,578 @@
+#include "core/video/win32/video_player_impl_webm.h"
+
+#include <opus/opus.h>
+#include <vpx/vp8dx.h>
+#include <vpx/vpx_decoder.h>
+#include <webm/callback.h>
+#include <webm/id.h>
+#include <webm/reader.h>
+#include <webm/status.h>
+#include <webm/webm_parser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "core/debug/debug_print.h"
+#include "core/file/file_path_check.h"
+#include "core/graphics/render_device.h"
+#include "core/graphics/render_resource.h"
+#include "core/video/video_manager.h"
+#include "core/vrx_job_manager.h"
+#include "platform/plat_thread.h"
+
+namespace vrx::video {
+
+namespace {
+
+constexpr uint32_t kOpusRate = 48000;
+// The longest Opus packet: 120 ms at 48 kHz.
+constexpr int kOpusMaxSamples = 5760;
+// Two seconds of stereo at 48 kHz, so the sound port plays out what it holds.
+constexpr size_t kTailSamples = 2 * 2 * kOpusRate;
+// The largest texture side the device takes.
+constexpr uint64_t kMaxPictureSide = 16384;
+
+// libwebm's reader over a MovieReader, from the start of the file.
+class FeedReader : public webm::Reader {
+ public:
+  explicit FeedReader(MovieReader& file) : file_(file), size_(file.GetSize()) {}
+
+  webm::Status Read(std::size_t count, std::uint8_t* buffer, std::uint64_t* done) override {
+    *done = 0;
+    const uint64_t n = std::min<uint64_t>(count, size_ - position_);
+    if (n == 0) return webm::Status(webm::Status::kEndOfFile);
+    if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
+    position_ += n;
+    *done = n;
+    return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+  }
+  webm::Status Skip(std::uint64_t count, std::uint64_t* done) override {
+    *done = std::min<uint64_t>(count, size_ - position_);
+    if (*done == 0) return webm::Status(webm::Status::kEndOfFile);
+    position_ += *done;
+    return webm::Status(*done == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+  }
+  std::uint64_t Position() const override { return position_; }
+  uint64_t Remaining() const { return size_ - position_; }
+
+ private:
+  MovieReader& file_;
+  uint64_t size_;
+  uint64_t position_ = 0;
+};
+
+// Collects the index in one Feed pass.
+class IndexCallback : public webm::Callback {
+ public:
+  IndexCallback(MovieIndex& index, const FeedReader& reader) : index_(index), reader_(reader) {}
+
+  webm::Status OnElementBegin(const webm::ElementMetadata& metadata, webm::Action* action) override {
+    *action = webm::Action::kRead;
+    // A value element claiming more than the file holds would make the parser allocate its
+    // size before finding the file short; the segment and clusters may be cut (their frames
+    // before the cut are kept).
+    if (metadata.id != webm::Id::kSegment && metadata.id != webm::Id::kCluster &&
+        metadata.size != webm::kUnknownElementSize && metadata.size > reader_.Remaining()) {
+      return webm::Status(webm::Status::kElementOverflow);
+    }
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+  webm::Status OnSegmentBegin(const webm::ElementMetadata&, webm::Action* action) override {
+    index_.hasSegment = true;
+    *action = webm::Action::kRead;
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+  webm::Status OnInfo(const webm::ElementMetadata&, const webm::Info& info) override {
+    index_.hasInfo = true;
+    index_.timecodeScale = info.timecode_scale.value();
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+  webm::Status OnTrackEntry(const webm::ElementMetadata&, const webm::TrackEntry& entry) override {
+    const uint64_t number = entry.track_number.value();
+    if (number == 0) {
+      index_.badTrackEntry = true;
+      return webm::Status(webm::Status::kOkCompleted);
+    }
+    if (entry.track_type.value() == webm::TrackType::kVideo && index_.videoTrack == 0) {
+      const uint64_t width = entry.video.value().pixel_width.value();
+      const uint64_t height = entry.video.value().pixel_height.value();
+      if (width > kMaxPictureSide || height > kMaxPictureSide) {
+        index_.badTrackEntry = true;
+        return webm::Status(webm::Status::kOkCompleted);
+      }
+      index_.videoTrack = number;
+      index_.width = static_cast<uint32_t>(width);
+      index_.height = static_cast<uint32_t>(height);
+    } else if (entry.track_type.value() == webm::TrackType::kAudio && index_.audioTrack == 0) {
+      const webm::Audio& audio = entry.audio.value();
+      index_.audioTrack = number;
+      index_.channels = static_cast<uint32_t>(std::min<uint64_t>(audio.channels.value(), 255));
+      index_.bitDepth = static_cast<uint32_t>(std::min<uint64_t>(audio.bit_depth.value(), 255));
+      const double rate = audio.sampling_frequency.value();
+      index_.sampleRate = rate >= 1.0 && rate <= 1e6 ? static_cast<uint32_t>(rate) : kOpusRate;
+    }
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+  webm::Status OnClusterBegin(const webm::ElementMetadata&, const webm::Cluster& cluster,
+                              webm::Action* action) override {
+    index_.hasClusters = true;
+    clusterTimecode_ = cluster.timecode.value();
+    *action = webm::Action::kRead;
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+  webm::Status OnSimpleBlockBegin(const webm::ElementMetadata&, const webm::SimpleBlock& block,
+                                  webm::Action* action) override {
+    return BeginBlock(block, action);
+  }
+  webm::Status OnBlockBegin(const webm::ElementMetadata&, const webm::Block& block, webm::Action* action) override {
+    return BeginBlock(block, action);
+  }
+  webm::Status OnFrame(const webm::FrameMetadata& metadata, webm::Reader* reader, std::uint64_t* remaining) override {
+    while (*remaining > 0) {
+      uint64_t skipped = 0;
+      const webm::Status status = reader->Skip(*remaining, &skipped);
+      *remaining -= skipped;
+      if (!status.ok()) return status;
+    }
+    // Only frames that lie whole inside the file reach the index.
+    ++framesSeen_;
+    index_.frames.push_back({block_.track_number, blockTimeNs_, metadata.position, metadata.size,
+                             framesSeen_ >= block_.num_frames});
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+
+ private:
+  webm::Status BeginBlock(const webm::Block& block, webm::Action* action) {
+    *action = webm::Action::kRead;
+    block_ = block;
+    framesSeen_ = 0;
+    // The time must fit 64 bits of nanoseconds.
+    int64_t ticks = 0;
+    if (clusterTimecode_ > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2) ||
+        __builtin_add_overflow(static_cast<int64_t>(clusterTimecode_), static_cast<int64_t>(block.timecode), &ticks) ||
+        index_.timecodeScale > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
+        __builtin_mul_overflow(ticks, static_cast<int64_t>(index_.timecodeScale), &blockTimeNs_)) {
+      return webm::Status(webm::Status::kInvalidElementValue);
+    }
+    return webm::Status(webm::Status::kOkCompleted);
+  }
+
+  MovieIndex& index_;
+  const FeedReader& reader_;
+  uint64_t clusterTimecode_ = 0;
+  webm::Block block_{};
+  int framesSeen_ = 0;
+  int64_t blockTimeNs_ = 0;
+};
+
+// The user data handed to each VP9 decode and returned with its pictures.
+struct PictureTag {
+  int64_t timeNs = 0;
+  bool last = false;
+};
+
+bool MakeVideoFrame(const vpx_image_t& image, VideoFrame* frame) {
+  if (image.fmt != VPX_IMG_FMT_I420 || image.d_w == 0 || image.d_h == 0) return false;
+  const auto* tag = static_cast<const PictureTag*>(image.user_priv);
+  frame->timestamp = tag != nullptr ? tag->timeNs / 1000 : 0;
+  frame->last = tag != nullptr && tag->last ? 1 : 0;
+  frame->width = image.d_w;
+  frame->height = image.d_h;
+  const uint32_t chromaWidth = (image.d_w + 1) / 2;
+  const uint32_t chromaHeight = (image.d_h + 1) / 2;
+  auto copy = [](std::vector<uint8_t>& out, const uint8_t* plane, int stride, uint32_t width, uint32_t height) {
+    out.resize(static_cast<size_t>(width) * height);
+    for (uint32_t row = 0; row < height; ++row) {
+      std::memcpy(out.data() + static_cast<size_t>(row) * width, plane + static_cast<ptrdiff_t>(row) * stride, width);
+    }
+  };
+  copy(frame->y, image.planes[VPX_PLANE_Y], image.stride[VPX_PLANE_Y], image.d_w, image.d_h);
+  copy(frame->u, image.planes[VPX_PLANE_U], image.stride[VPX_PLANE_U], chromaWidth, chromaHeight);
+  copy(frame->v, image.planes[VPX_PLANE_V], image.stride[VPX_PLANE_V], chromaWidth, chromaHeight);
+  return true;
+}
+
+}  // namespace
+
+// ---- MovieReader ----
+
+bool MovieReader::Open(const char* path) {
+  return stream_.Open(path, 0, kFileOpenUsePacks) == 0 && stream_.IsOpen();
+}
+
+bool MovieReader::ReadAt(uint64_t position, uint64_t length, void* buffer) {
+  if (!stream_.IsOpen()) return false;
+  const uint64_t size = stream_.GetSize();
+  if (position > size || length > size - position) return false;
+  if (length == 0) return true;
+  if (!stream_.Seek(static_cast<int64_t>(position), 0)) return false;
+  return stream_.Read(buffer, length) == length;
+}
+
+bool MovieReader::BuildIndex(MovieIndex* index) {
+  *index = MovieIndex();
+  FeedReader reader(*this);
+  IndexCallback callback(*index, reader);
+  webm::WebmParser parser;
+  const webm::Status status = parser.Feed(&callback, &reader);
+  if (status.completed_ok()) return true;
+  // Damage inside the clusters keeps what came before it.
+  index->damaged = true;
+  return index->hasClusters;
+}
+
+// ---- VideoPlayerImplWebM ----
+
+VideoPlayerImplWebM::~VideoPlayerImplWebM() {
+  Close();
+  current_ = VideoFrame();
+}
+
+bool VideoPlayerImplWebM::StartThread(Thread& thread, const char* name, std::function<void()> body) {
+  ThreadStartParam param;
+  param.body = std::move(body);
+  param.name = name;
+  param.affinityMask = MakeThreadAffinityMask(plat::GetHardwareThreadCount());
+  param.stackSize = kThreadDefaultStackSize;
+  param.priorityCode = plat::kThreadPriorityNormal;
+  return thread.Start(param);
+}
+
+bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
+  Close();
+  path_ = path != nullptr ? path : "";
+  if (path == nullptr || !CheckDataPath(path) || !videoReader_.Open(path) || !audioReader_.Open(path)) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Failed to open %s", path_.CStr());
+    videoReader_.Close();
+    audioReader_.Close();
+    return false;
+  }
+  indexed_ = true;
+  const bool loaded = videoReader_.BuildIndex(&index_);
+  if (!index_.hasSegment) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Failed to retrieve segment info.");
+    Close();
+    return false;
+  }
+  if (!loaded) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Failed to load first segment.");
+    Close();
+    return false;
+  }
+  if (!index_.hasInfo) {
+    VRX_LOG(3, "VideoPlayerWebM: Failed to parse segment info.");
+    Close();
+    return false;
+  }
+  if (index_.badTrackEntry) {
+    VRX_LOG(3, "VideoPlayerWebM: Unknown infomation retrieved from %s", path_.CStr());
+    Close();
+    return false;
+  }
+  hasSound_ = index_.audioTrack != 0;
+  if (!hasSound_) VRX_LOG(2, "VideoPlayerWebM: No audio track found in %s", path_.CStr());
+  if (index_.videoTrack == 0) {
+    VRX_LOG(3, "VideoPlayerWebM: No video track found in %s", path_.CStr());
+    Close();
+    return false;
+  }
+
+  vpx_ = new (std::nothrow) vpx_codec_ctx_t();
+  vpx_codec_dec_cfg_t config = {1, index_.width, index_.height};
+  if (vpx_ == nullptr || vpx_codec_dec_init(vpx_, vpx_codec_vp9_dx(), &config, 0) != VPX_CODEC_OK) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Given algorithm not capable.");
+    delete vpx_;
+    vpx_ = nullptr;
+    Close();
+    return false;
+  }
+  if (hasSound_) {
+    int error = 0;
+    opus_ = opus_decoder_create(kOpusRate, static_cast<int>(index_.channels), &error);
+    if (opus_ == nullptr) {
+      VRX_LOG(3, "VideoPlayerImplWebM: Unable to initialize opus decoder. Error code %d", error);
+      Close();
+      return false;
+    }
+  }
+
+  pictures_.Reset();
+  pcm16_.Reset();
+  pcmFloat_.Reset();
+  opened_ = true;
+  flags_ = flags;
+  if ((flags & kPlayNoSound) == 0 && hasSound_) {
+    const bool useFloat = index_.bitDepth == 32;
+    StartThread(audioThread_, "webm_audio_decoder", [this, useFloat] { DecodeAudioJob(useFloat); });
+  }
+  videoFinished_ = false;
+  videoWrapped_ = false;
+  if (!StartThread(videoThread_, "webm_video_decoder", [this] { DecodeVideoJob(); })) videoFinished_ = true;
+
+  // A looping movie whose pictures all fail to decode would never fill the queue: a whole pass
+  // without a picture ends the wait (nothing takes pictures from the queue meanwhile).
+  for (;;) {
+    const size_t queued = pictures_.Size();
+    if (queued == MovieQueue<VideoFrame>::kCapacity || videoFinished_ || (videoWrapped_ && queued == 0)) break;
+    plat::YieldThread();
+  }
+  pictures_.PopFront(&current_);
+
+  if (RenderDevice* device = RenderDevice::GetInstance(); device != nullptr && index_.width != 0 && index_.height != 0) {
+    TextureDesc desc;
+    desc.format = RenderDataFormat::R8G8B8A8_UNORM;
+    desc.width = index_.width;
+    desc.height = index_.height;
+    desc.mipLevels = 1;
+    desc.arraySize = 1;
+    desc.shaderResource = 1;
+    desc.cpuWrite = 1;
+    texture_ = device->CreateTexture(desc);
+  }
+  state_ = kStateStopped;
+  return true;
+}
+
+bool VideoPlayerImplWebM::Play() {
+  state_ = kStatePlaying;
+  // The sound thread feeding the audio engine's external port waits on those ports
+  // (the external audio output ports of the audio engine).
+  return true;
+}
+
+bool VideoPlayerImplWebM::Stop() {
+  state_ = kStateStopped;
+  return true;
+}
+
+void VideoPlayerImplWebM::Close() {
+  if (texture_ != nullptr) {
+    ReleaseGraphicsResource(texture_);
+    texture_ = nullptr;
+  }
+  state_ = kStateStopped;
+  if (opened_) {
+    opened_ = false;
+    // Aborting wakes a producer blocked on a full queue and keeps it from blocking again.
+    pictures_.Abort();
+    pcm16_.Abort();
+    pcmFloat_.Abort();
+  }
+  audioThread_.Join();
+  videoThread_.Join();
+  pictures_.Clear();
+  pcm16_.Clear();
+  pcmFloat_.Clear();
+  videoFinished_ = true;
+  audioReader_.Close();
+  videoReader_.Close();
+  index_ = MovieIndex();
+  indexed_ = false;
+  converted_ = std::vector<uint8_t>();
+  hasSound_ = false;
+  ReleaseDecoders();
+  clock_ = 0;
+  lastShown_ = -1;
+}
+
+void VideoPlayerImplWebM::ReleaseDecoders() {
+  if (opus_ != nullptr) {
+    opus_decoder_destroy(opus_);
+    opus_ = nullptr;
+  }
+  if (vpx_ != nullptr) {
+    vpx_codec_destroy(vpx_);
+    delete vpx_;
+    vpx_ = nullptr;
+  }
+}
+
+bool VideoPlayerImplWebM::IsClosed() const {
+  return texture_ == nullptr && vpx_ == nullptr && !videoReader_.IsOpen() && !audioReader_.IsOpen() && !indexed_ &&
+         opus_ == nullptr;
+}
+
+void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, const BlockVisitor& visit) {
+  const std::vector<MovieFrame>& frames = index_.frames;
+  // The end of the track's last block; the block ending there is the movie's last.
+  size_t lastEnd = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].track == track) lastEnd = i + 1;
+  }
+  const bool loop = (flags_ & kPlayLoop) != 0;
+  std::vector<uint8_t> buffer;
+  size_t next = 0;
+  while (opened_ && lastEnd != 0) {
+    const size_t begin = next;
+    while (next < frames.size() && !frames[next++].lastOfBlock) {
+    }
+    if (frames[begin].track == track) {
+      bool last = next >= lastEnd;
+      if (last && loop && !index_.damaged) last = false;
+      for (size_t i = begin; i < next && opened_; ++i) {
+        buffer.resize(frames[i].size);
+        if (!reader.ReadAt(frames[i].position, frames[i].size, buffer.data())) {
+          VRX_LOG(3, "VideoPlayerImplWebM: Something went wrong while loading cluster of %s", path_.CStr());
+          return;
+        }
+        visit(frames[i], buffer, last && i + 1 == next);
+      }
+      if (last) break;
+    }
+    if (next >= lastEnd) {
+      if (!loop || index_.damaged) break;
+      if (track == index_.videoTrack) videoWrapped_ = true;
+      next = 0;
+    }
+  }
+  // A damaged file ends its walk where the damage began.
+  if (index_.damaged && opened_) {
+    VRX_LOG(3, "VideoPlayerImplWebM: Something went wrong while loading cluster of %s", path_.CStr());
+  }
+}
+
+void VideoPlayerImplWebM::DecodeVideoJob() {
+  // Pictures left for the flush carry the tag of the last decode, so the tag outlives them all.
+  PictureTag tag;
+  bool warned = false;
+  auto takePictures = [&] {
+    vpx_codec_iter_t iter = nullptr;
+    while (const vpx_image_t* image = vpx_codec_get_frame(vpx_, &iter)) {
+      VideoFrame frame;
+      if (MakeVideoFrame(*image, &frame)) {
+        pictures_.Push(std::move(frame));
+      } else if (!warned) {
+        VRX_LOG(2, "VideoPlayerImplWebM: Unsupported picture format in %s", path_.CStr());
+        warned = true;
+      }
+    }
+  };
+  ForEachBlock(index_.videoTrack, videoReader_, [&](const MovieFrame& frame, const std::vector<uint8_t>& data, bool last) {
+    tag = {frame.timeNs, last};
+    // A frame that does not decode leaves its picture out.
+    if (vpx_codec_decode(vpx_, data.data(), static_cast<unsigned int>(data.size()), &tag, 0) == VPX_CODEC_OK) {
+      takePictures();
+    }
+  });
+  if (vpx_codec_decode(vpx_, nullptr, 0, &tag, 0) == VPX_CODEC_OK) takePictures();
+  videoFinished_ = true;
+}
+
+void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
+  const int channels = static_cast<int>(index_.channels);
+  ForEachBlock(index_.audioTrack, audioReader_, [&](const MovieFrame& frame, const std::vector<uint8_t>& data, bool) {
+    const int32_t size = static_cast<int32_t>(std::min<size_t>(data.size(), std::numeric_limits<int32_t>::max()));
+    int expected = opus_decoder_get_nb_samples(opus_, data.data(), size);
+    if (expected <= 0) {
+      VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", expected, expected);
+      return;
+    }
+    expected = std::min(expected, kOpusMaxSamples);
+    const int64_t time = frame.timeNs / 1000;
+    const size_t count = static_cast<size_t>(expected) * static_cast<size_t>(channels);
+    int decoded = 0;
+    if (useFloat) {
+      PcmBlock<float> block{time, std::vector<float>(count)};
+      decoded = opus_decode_float(opus_, data.data(), size, block.samples.data(), expected, 0);
+      if (decoded != expected) {
+        VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
+      }
+      if (decoded > 0) pcmFloat_.Push(std::move(block));
+    } else {
+      PcmBlock<int16_t> block{time, std::vector<int16_t>(count)};
+      decoded = opus_decode(opus_, data.data(), size, block.samples.data(), expected, 0);
+      if (decoded != expected) {
+        VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
+      }
+      if (decoded > 0) pcm16_.Push(std::move(block));
+    }
+  });
+  if (!opened_) return;
+  if (useFloat) {
+    pcmFloat_.Push(PcmBlock<float>{0, std::vector<float>(kTailSamples)});
+  } else {
+    pcm16_.Push(PcmBlock<int16_t>{0, std::vector<int16_t>(kTailSamples)});
+  }
+}
+
+void VideoPlayerImplWebM::Update(float dt) {
+  if (state_ != kStatePlaying) return;
+  clock_ += static_cast<int64_t>(static_cast<double>(dt) * 1e9);
+  const bool loop = (flags_ & kPlayLoop) != 0;
+  bool finished = false;
+  for (;;) {
+    bool due = false;
+    bool restart = false;
+    // The picture on screen, not the one of the last frame, tells a new pass: otherwise the
+    // first update after a short looping movie opened would run through every queued pass.
+    pictures_.PeekFront([&](const VideoFrame& front) {
+      due = front.timestamp < clock_ / 1000;
+      restart = loop && front.timestamp < current_.timestamp;
+    });
+    if (!due) break;
+    pictures_.PopFront(&current_);
+    if (restart) {
+      clock_ = 0;
+      break;
+    }
+    if (!loop && (current_.last & 1) != 0) finished = true;
+  }
+  lastShown_ = current_.timestamp;
+  if (!loop && (finished || (current_.last & 1) != 0)) state_ = kStateFinished;
+}
+
+void VideoPlayerImplWebM::ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows) {
+  const VideoFrame& picture = current_;
+  const uint32_t chromaWidth = (picture.width + 1) / 2;
+  const uint8_t* u = picture.u.data() + static_cast<size_t>(pair) * chromaWidth;
+  const uint8_t* v = picture.v.data() + static_cast<size_t>(pair) * chromaWidth;
+  for (uint32_t row = pair * 2; row < pair * 2 + 2 && row < rows; ++row) {
+    const uint8_t* y = picture.y.data() + static_cast<size_t>(row) * picture.width;
+    uint8_t* out = converted_.data() + static_cast<size_t>(row) * pitch;
+    for (uint32_t x = 0; x < pixels; ++x) {
+      // BT.709 video range; the constants fold in the offsets 16 and 128.
+      const float luma = 1.1644f * static_cast<float>(y[x]);
+      const float cb = static_cast<float>(u[x / 2]);
+      const float cr = static_cast<float>(v[x / 2]);
+      const float rgb[3] = {luma + 1.7927f * cr - 248.1f, luma - 0.21325f * cb - 0.53291f * cr + 76.878f,
+                            luma + 2.1124f * cb - 289.02f};
+      for (int channel = 0; channel < 3; ++channel) {
+        out[x * 4 + channel] = static_cast<uint8_t>(std::clamp(rgb[channel], 0.0f, 255.0f));
+      }
+      out[x * 4 + 3] = 255;
+    }
+  }
+}
+
+void VideoPlayerImplWebM::UpdateTexture(Renderer* renderer) {
+  if (index_.width == 0 || index_.height == 0 || !opened_ || texture_ == nullptr) return;
+  uint32_t pitch = 0;
+  uint32_t depthPitch = 0;
+  auto* mapped = static_cast<uint8_t*>(texture_->Map(renderer, &pitch, &depthPitch));
+  if (mapped == nullptr) return;
+  const size_t bytes = static_cast<size_t>(pitch) * index_.height;
+  if (current_.width == 0 || current_.height == 0) {
+    std::memset(mapped, 0, bytes);
+    VRX_LOG(0, "VideoPlayerImplWebM: Empty frame.");
+  } else {
+    // A picture smaller than the track (or odd-sized) is converted only as far as it reaches;
+    // the rest of the texture stays black.
+    const uint32_t pixels = std::min({pitch / 4, index_.width, current_.width});
+    const uint32_t rows = std::min(index_.height, current_.height);
+    converted_.assign(bytes, 0);
+    const uint32_t pairs = (rows + 1) / 2;
+    JobManager* jobs = JobManager::GetInstance();
+    if (jobs != nullptr) {
+      jobs->Wait(jobs->Dispatch([&](void*, uint32_t pair) { ConvertRowPair(pair, pitch, pixels, rows); }, pairs));
+    } else {
+      for (uint32_t pair = 0; pair < pairs; ++pair) ConvertRowPair(pair, pitch, pixels, rows);
+    }
+    std::memcpy(mapped, converted_.data(), bytes);
+  }
+  texture_->Unmap(renderer);
+}
+
+}  // namespace vrx::video

@@ -1,0 +1,152 @@
+// The WebM movie player: one pass of libwebm's parser indexes the frames of the file, then two
+// threads decode ahead of playback (VP9 pictures with libvpx, Opus sound with libopus), each
+// reading the file through its own positional reader, into bounded queues the frame consumes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/file/file_stream.h"
+#include "core/video/video_player_impl.h"
+#include "core/video/win32/video_movie_queue.h"
+#include "core/vrx_string.h"
+#include "core/vrx_thread.h"
+
+struct OpusDecoder;
+struct vpx_codec_ctx;
+
+namespace vrx::video {
+
+// One frame of the file, as the index holds it.
+struct MovieFrame {
+  uint64_t track = 0;
+  int64_t timeNs = 0;  // (cluster + block timecode) x timecode scale
+  uint64_t position = 0;
+  uint64_t size = 0;
+  bool lastOfBlock = false;  // the last frame of its block
+};
+
+// What the parser found: the first video and audio tracks and every complete frame.
+struct MovieIndex {
+  bool hasSegment = false;
+  bool hasInfo = false;
+  bool hasClusters = false;
+  bool badTrackEntry = false;
+  // The file ended or broke inside the clusters; the frames before the damage are kept.
+  bool damaged = false;
+  uint64_t timecodeScale = 1000000;
+  uint64_t videoTrack = 0;  // 0: none
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint64_t audioTrack = 0;  // 0: none
+  uint32_t channels = 0;
+  uint32_t bitDepth = 0;
+  uint32_t sampleRate = 48000;
+  std::vector<MovieFrame> frames;
+};
+
+// Reads a movie file at any position; each decoding thread has its own.
+class MovieReader {
+ public:
+  // Through the mounted packs; false when the file cannot be opened.
+  bool Open(const char* path);
+  void Close() { stream_.Close(); }
+  bool IsOpen() const { return stream_.IsOpen(); }
+  uint64_t GetSize() const { return stream_.IsOpen() ? stream_.GetSize() : 0; }
+  // Reads exactly `length` bytes at `position`; false when the stream is closed or the range
+  // does not lie inside the file.
+  bool ReadAt(uint64_t position, uint64_t length, void* buffer);
+  // Builds the index in one pass of the parser from the start of the file.
+  bool BuildIndex(MovieIndex* index);
+
+ private:
+  FileStream stream_;
+};
+
+// One picture: planes packed, chroma planes of (width + 1) / 2 by (height + 1) / 2.
+struct VideoFrame {
+  int64_t timestamp = 0;  // microseconds
+  uint8_t last = 0;       // bit 0: from the last block of a movie that does not loop
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> y;
+  std::vector<uint8_t> u;
+  std::vector<uint8_t> v;
+};
+
+template <typename Sample>
+struct PcmBlock {
+  int64_t timestamp = 0;  // microseconds
+  std::vector<Sample> samples;  // interleaved
+};
+
+class VideoPlayerImplWebM : public VideoPlayerImpl {
+ public:
+  static constexpr int32_t kStateStopped = 0;
+  static constexpr int32_t kStatePlaying = 1;
+  static constexpr int32_t kStateFinished = 3;
+
+  VideoPlayerImplWebM() = default;
+  ~VideoPlayerImplWebM() override;
+
+  bool Open(const char* path, uint32_t flags) override;
+  bool Play() override;
+  bool Stop() override;
+  bool IsStopped() const override { return state_.load() != kStatePlaying; }
+  void Close() override;
+  bool IsClosed() const override;
+  void Update(float dt) override;
+  void UpdateTexture(Renderer* renderer) override;
+  Texture* GetTexture() const override { return texture_; }
+
+  // For tests and the decoding threads: what Open found.
+  const MovieIndex& GetIndex() const { return index_; }
+  const VideoFrame& GetCurrentPicture() const { return current_; }
+  int32_t GetState() const { return state_.load(); }
+  MovieQueue<VideoFrame>& GetPictureQueue() { return pictures_; }
+  MovieQueue<PcmBlock<int16_t>>& GetPcm16Queue() { return pcm16_; }
+  MovieQueue<PcmBlock<float>>& GetPcmFloatQueue() { return pcmFloat_; }
+  bool IsVideoFinished() const { return videoFinished_.load(); }
+
+ private:
+  // One block of a track: its frames, its time and whether it is the last one delivered.
+  using BlockVisitor = std::function<void(const MovieFrame& frame, const std::vector<uint8_t>& data, bool last)>;
+  // Hands every frame of `track` to `visit` with its bytes, block by block in file order, from
+  // the first block again after the last with the loop flag, until the player closes. `last`
+  // marks the frames of the movie's last block when it does not loop.
+  void ForEachBlock(uint64_t track, MovieReader& reader, const BlockVisitor& visit);
+  void DecodeVideoJob();
+  void DecodeAudioJob(bool useFloat);
+  bool StartThread(Thread& thread, const char* name, std::function<void()> body);
+  void ReleaseDecoders();
+  // Converts rows 2 x pair and 2 x pair + 1 of the current picture into converted_.
+  void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
+
+  std::atomic<bool> opened_{false};
+  MovieReader videoReader_;
+  MovieReader audioReader_;
+  MovieIndex index_;
+  bool indexed_ = false;
+  vpx_codec_ctx* vpx_ = nullptr;
+  Thread videoThread_;
+  std::atomic<bool> videoFinished_{true};
+  std::atomic<bool> videoWrapped_{false};  // the looping video walk went round once
+  MovieQueue<VideoFrame> pictures_;
+  VideoFrame current_;
+  Texture* texture_ = nullptr;
+  std::vector<uint8_t> converted_;  // the RGBA picture before it is copied into the texture
+  OpusDecoder* opus_ = nullptr;
+  Thread audioThread_;
+  bool hasSound_ = false;
+  MovieQueue<PcmBlock<int16_t>> pcm16_;
+  MovieQueue<PcmBlock<float>> pcmFloat_;
+  int64_t clock_ = 0;  // nanoseconds
+  std::atomic<int32_t> state_{kStateStopped};
+  uint32_t flags_ = 0;
+  int64_t lastShown_ = -1;  // microseconds
+  StaticString<512> path_;
+};
+
+}  // namespace vrx::video
