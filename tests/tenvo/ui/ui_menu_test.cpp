@@ -96,9 +96,9 @@ class MenuTest : public test::ListInputFixtureOver<ui_test::UiCommandFixture> {
   std::vector<std::string> Played() {
     std::vector<std::string> names;
     for (size_t i = played_; i < engine_->commands.size(); ++i) {
-      const vrx::audio::AudioCommand* command = engine_->commands[i];
-      if (command->code != vrx::audio::kCommandPlaySe) continue;
-      names.emplace_back(static_cast<const vrx::audio::PlaySeBlock*>(command->block)->name);
+      if (const vrx::audio::PlayParam* play = test::AudioTestEngine::PlayOf(engine_->commands[i])) {
+        names.emplace_back(play->name);
+      }
     }
     played_ = engine_->commands.size();
     return names;
