@@ -1,5 +1,7 @@
 #include "battle/battle_passive_effect.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 #include "battle/battle_manager.h"
@@ -10,6 +12,7 @@ namespace {
 constexpr uint8_t kSkillKindSCraft = 3;
 constexpr uint8_t kSkillKindArts = 4;
 constexpr int32_t kWholePercent = 100;
+constexpr int64_t kRatioBound = 1 << 20;
 
 bool InTurnBattle() {
   const Manager* manager = Manager::GetInstance();
@@ -24,8 +27,15 @@ void Ratio::MultiplyPercent(int32_t percent) {
     return;
   }
   const int32_t g = std::gcd(percent, kWholePercent);
-  num *= percent / g;
-  den *= kWholePercent / g;
+  int64_t n = int64_t{num} * (percent / g);
+  int64_t d = int64_t{den} * (kWholePercent / g);
+  // Many stacked factors would overflow; past the bound the pair keeps its value approximately.
+  while (std::max(std::abs(n), d) > kRatioBound) {
+    n /= 2;
+    d = std::max<int64_t>(d / 2, 1);
+  }
+  num = static_cast<int32_t>(n);
+  den = static_cast<int32_t>(d);
 }
 
 Ratio PassiveEffect::Collect(uint16_t id) const {

@@ -16,7 +16,8 @@ struct Ratio {
   int32_t num = 1;
   int32_t den = 1;
   // Multiplies by `percent` %, reduced by the greatest common divisor of the percentage and 100;
-  // 0 % gives a factor of 0/1.
+  // 0 % gives a factor of 0/1. A pair grown past 2^20 is halved until it is not, so stacked
+  // factors never overflow.
   void MultiplyPercent(int32_t percent);
 };
 

@@ -210,6 +210,9 @@ class Chara {
   static constexpr int32_t kSBreakShort = 1;
   static constexpr int32_t kSBreakUnavailable = 2;
 
+  // The skill-table row of the id owned by `chrId`, else the first row of the id; for chrid
+  // 0xFFFF the first row of the id. Only rows of `kind` (kAnySkillKind: all) count.
+  static const datatable::SkillParam* FindTableRow(uint32_t id, uint32_t chrId, int32_t kind);
   // The row of a skill id as this chara uses it (ids 1090-1095 all as 1090): its AI's skill first,
   // then its own table row, then the generic row; null when none.
   const datatable::SkillParam* FindSkill(uint32_t id) const;

@@ -13,6 +13,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
+#include "core/script/script_file.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -49,17 +50,6 @@ const char* SkillName(const datatable::SkillParam* skill) {
 const char* DisplayName(const chara::Actor* actor) {
   const char* name = actor != nullptr ? actor->GetDisplayName() : nullptr;
   return name != nullptr ? name : "";
-}
-
-// The first row of the id, whatever its owner.
-const datatable::SkillParam* FindFirstRow(uint16_t id) {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::SkillTable* table = tables != nullptr ? tables->GetSkillTable() : nullptr;
-  if (table == nullptr) return nullptr;
-  for (uint32_t i = 0; i < table->GetSkillCount(); ++i) {
-    if (table->GetSkill(i).id == id) return &table->GetSkill(i);
-  }
-  return nullptr;
 }
 
 bool IsChargingArts(const Chara& chara) {
@@ -102,7 +92,8 @@ float Chara::ComputeDelay(const datatable::SkillParam* skill, bool drive, bool l
   float base = 0.0f;
   Ratio ratio;
   if (!CanTakeTurn() || (actionFlags & ActionFlags::kCannotTakeTurn) != 0) {
-    const datatable::SkillParam* stiffness = FindFirstRow(kSkillStunStiffness);
+    const datatable::SkillParam* stiffness =
+        FindTableRow(kSkillStunStiffness, datatable::kNoSkillOwner, datatable::kAnySkillKind);
     base = stiffness != nullptr ? static_cast<float>(stiffness->stiffnessTime) : 0.0f;
     // The smallest delay still ahead of a chara that can act keeps the incapable one behind it.
     float smallest = 0.0f;

@@ -26,19 +26,6 @@ uint32_t LookupId(uint32_t id) {
   return id >= Chara::kSkillRoutineFirst && id <= Chara::kSkillRoutineLast ? Chara::kSkillRoutineFirst : id;
 }
 
-// The chara's own row of the id, else the first row of the id; a chara of no id takes the first.
-const datatable::SkillParam* FindTableRow(uint32_t id, uint32_t chrId, int32_t kind) {
-  const datatable::SkillTable* table = Skills();
-  if (table == nullptr || id > 0xFFFF) return nullptr;
-  const auto row = static_cast<uint16_t>(id);
-  if (chrId != datatable::kNoSkillOwner) return table->FindSkill(row, chrId, kind);
-  for (uint32_t i = 0; i < table->GetSkillCount(); ++i) {
-    const datatable::SkillParam& skill = table->GetSkill(i);
-    if (skill.id == row && (kind == datatable::kAnySkillKind || skill.kind == kind)) return &skill;
-  }
-  return nullptr;
-}
-
 const Status* StatusOf(const Chara& chara) {
   const Object* object = chara.GetObject();
   return object != nullptr ? object->GetStatus() : nullptr;
@@ -52,6 +39,18 @@ bool IdListed(const vrx::Array<int32_t>& ids, uint32_t id) {
 }
 
 }  // namespace
+
+const datatable::SkillParam* Chara::FindTableRow(uint32_t id, uint32_t chrId, int32_t kind) {
+  const datatable::SkillTable* table = Skills();
+  if (table == nullptr || id > 0xFFFF) return nullptr;
+  const auto row = static_cast<uint16_t>(id);
+  if (chrId != datatable::kNoSkillOwner) return table->FindSkill(row, chrId, kind);
+  for (uint32_t i = 0; i < table->GetSkillCount(); ++i) {
+    const datatable::SkillParam& skill = table->GetSkill(i);
+    if (skill.id == row && (kind == datatable::kAnySkillKind || skill.kind == kind)) return &skill;
+  }
+  return nullptr;
+}
 
 const datatable::SkillParam* Chara::FindSkill(uint32_t id) const {
   id = LookupId(id);

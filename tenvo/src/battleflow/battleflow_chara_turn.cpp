@@ -173,8 +173,7 @@ void Chara::StateCommand(Chara* chara, float) {
   if (fromHud) {
     if (manager->hud == nullptr) return;
     const Hud::Command& command = manager->hud->command;
-    chara->commandKind = object->IsDead() && command.kind != 0 ? CommandKind::kPass
-                                                                : static_cast<CommandKind>(command.kind);
+    chara->commandKind = object->IsDead() ? CommandKind::kPass : static_cast<CommandKind>(command.kind);
     chara->currentSkill = command.skill;
   } else if (chara->ai != nullptr) {
     auto& thinking = chara->ai->states;

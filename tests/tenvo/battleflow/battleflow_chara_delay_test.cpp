@@ -12,11 +12,7 @@
 
 namespace {
 
-using battleflow_test::SkillRow;
 using tenvo::battle::Chara;
-
-using battleflow_test::kMonster;
-using battleflow_test::kParty;
 
 class BattleCharaDelayTest : public battleflow_test::TurnFixture {};
 

@@ -9,12 +9,8 @@
 
 namespace {
 
-using battleflow_test::SkillRow;
 using tenvo::battle::Chara;
 using tenvo::datatable::SkillParam;
-
-using battleflow_test::kMonster;
-using battleflow_test::kParty;
 
 class BattleCharaSkillsTest : public battleflow_test::TurnFixture {};
 

@@ -13,12 +13,8 @@
 
 namespace {
 
-using battleflow_test::SkillRow;
 using tenvo::battle::Chara;
 using tenvo::battle::CommandKind;
-
-using battleflow_test::kMonster;
-using battleflow_test::kParty;
 
 class BattleCharaTurnTest : public battleflow_test::TurnFixture {
  protected:

@@ -19,9 +19,6 @@
 
 namespace battleflow_test {
 
-inline constexpr uint32_t kParty = tenvo::chara::kCharaKindPartyMember;
-inline constexpr uint32_t kMonster = tenvo::chara::kCharaKindMonster;
-
 // A skill-table row.
 struct SkillRow {
   uint16_t id = 0;
@@ -35,6 +32,9 @@ struct SkillRow {
 
 class TurnFixture : public BattleFixture {
  protected:
+  static constexpr uint32_t kParty = tenvo::chara::kCharaKindPartyMember;
+  static constexpr uint32_t kMonster = tenvo::chara::kCharaKindMonster;
+
   void SetUp() override {
     BattleFixture::SetUp();
     battleLog().clear();
