@@ -132,4 +132,27 @@ TEST_F(BattleCharaSkillsTest, CostsByKindWithTheFreeArtsBonusAndTheAisNoCostLett
   chara->ai->decision.algo = nullptr;
 }
 
+TEST_F(BattleCharaSkillsTest, MoveRangeComesFromTheReachOrTheMov) {
+  LoadSkills({{90, 0xFFFF, 2, "I"}, {91, 0xFFFF, 6, "I"}, {92, 0xFFFF, 2, ""}});
+  Chara* chara = MakePlain(1, kParty);
+  tenvo::battle::Object* object = chara->GetObject();
+  // Letter 'I': the reach is the range; an item's reach override replaces it.
+  SkillParam craft = *Row(90);
+  SkillParam item = *Row(91);
+  craft.value36 = item.value36 = 4.5f;
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(&craft), 4.5f);
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(&item), 4.5f);
+  object->itemReachOverride = 7;
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(&item), 7.0f);
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(&craft), 4.5f);
+  object->mov = 6;
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 6.0f);
+  object->mov = 0;
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 0.0f);
+  StatusOf(chara).mov = 3;
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 1.0f);
+  chara->actor->SetCharaFlags(chara->actor->charaFlags | 0x10000);  // fixed in place
+  EXPECT_FLOAT_EQ(chara->GetMoveRange(Row(92)), 0.0f);
+}
+
 }  // namespace
