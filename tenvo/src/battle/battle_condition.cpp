@@ -1,5 +1,7 @@
 #include "battle/battle_condition.h"
 
+#include <initializer_list>
+
 namespace tenvo::battle {
 
 ConditionEntry* ConditionList::Add(uint32_t type, int32_t rate, int32_t turns, int32_t value) {
@@ -17,6 +19,25 @@ const ConditionEntry* ConditionList::Find(uint32_t type) const {
     if (entry.type == type && entry.suspended == 0) return &entry;
   }
   return nullptr;
+}
+
+const ConditionEntry* ConditionList::FindFirst(uint32_t type) const {
+  for (const ConditionEntry& entry : entries) {
+    if (entry.type == type) return &entry;
+  }
+  return nullptr;
+}
+
+const ConditionEntry* ConditionList::FindFirstActive(uint32_t type) const {
+  const ConditionEntry* entry = FindFirst(type);
+  return entry != nullptr && entry->suspended == 0 ? entry : nullptr;
+}
+
+bool ConditionList::CanTakeTurn() const {
+  for (const uint32_t type : {2u, 3u, 4u, 23u}) {
+    if (Has(type)) return false;
+  }
+  return true;
 }
 
 bool ConditionList::EndCondition(uint32_t type, bool remove) {

@@ -31,6 +31,13 @@ class ConditionList {
   // The first active entry of the type, or null.
   const ConditionEntry* Find(uint32_t type) const;
   bool Has(uint32_t type) const { return Find(type) != nullptr; }
+  // The first entry of the type, suspended or not, or null.
+  const ConditionEntry* FindFirst(uint32_t type) const;
+  // The first entry of the type when it is not suspended (a suspended first entry hides later
+  // ones), or null.
+  const ConditionEntry* FindFirstActive(uint32_t type) const;
+  // The turn gate: none of the types that hold a chara's turn (2, 3, 4, 23) is active.
+  bool CanTakeTurn() const;
   // Ends the conditions of the type, removing their entries when `remove`; whether one was active.
   // The end effects come with the battle rules.
   bool EndCondition(uint32_t type, bool remove);
@@ -44,6 +51,7 @@ class ConditionList {
   }
 
   vrx::FixedArray<ConditionEntry, kMaxEntries> entries;
+  // The type of the sealing condition that refused the last action; 0 none.
   uint32_t blockingTypes = 0;
   int32_t battleCounters[2] = {};
   uint8_t battleFlags = 0;

@@ -81,4 +81,9 @@ void Hud::AddChargeGauge(int32_t amount) {
   chargeGaugeShown.Start(static_cast<float>(chargeGauge), kGaugeDisplayTime, vrx::kEasingQuadraticOut);
 }
 
+void Hud::RequestVoice(int32_t type, const chara::Actor* actor) {
+  if (voiceRequests.IsFull()) voiceRequests.Erase(voiceRequests.GetData());
+  voiceRequests.Add(VoiceRequest{type, actor});
+}
+
 }  // namespace tenvo::battle

@@ -6,7 +6,13 @@
 
 #include <cstdint>
 
+#include "core/vrx_array.h"
 #include "core/vrx_tween.h"
+#include "datatable/chara/datatable_skill.h"
+
+namespace tenvo::chara {
+class Actor;
+}
 
 namespace tenvo::battle {
 
@@ -87,6 +93,25 @@ class Hud {
 
   // While a turn battle waits for the player's command; the command panel opens and closes it.
   bool IsCommandInputOpen() const { return commandInputOpen; }
+
+  // The command the player chose in the command panel: a command kind of the battle chara (0 none
+  // yet) and its skill. The acting chara takes it over; the panel writes it.
+  struct Command {
+    uint32_t kind = 0;
+    const datatable::SkillParam* skill = nullptr;
+  };
+  Command command;
+
+  // Battle voices the battle asks for (type 1 turn start, 2 many targets, 3 attack from behind
+  // or the side), waiting for the voice presentation to take them; when it lags, the oldest
+  // request gives way.
+  struct VoiceRequest {
+    int32_t type = 0;
+    const chara::Actor* actor = nullptr;
+  };
+  static constexpr uint32_t kMaxVoiceRequests = 8;
+  void RequestVoice(int32_t type, const chara::Actor* actor);
+  vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
 
   // ---- Field gauges ----
   static constexpr int32_t kCombiGaugeMax = 500;

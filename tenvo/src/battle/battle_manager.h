@@ -15,6 +15,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_format.h"
 #include "core/vrx_singleton.h"
+#include "datatable/chara/datatable_skill.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -42,6 +43,7 @@ class FieldBattle;
 class Hud;
 class Object;
 struct TurnState;
+class TurnATBar;
 
 // What the battle asks of the field's monster areas; the field, which sits above the battle,
 // installs it.
@@ -241,6 +243,8 @@ class Manager : public vrx::Singleton<Manager> {
   // ---- Field attacks (battle_field_hits.cpp) ----
   // Bit of `flags`: no tactical bonus is counted.
   static constexpr uint32_t kFlagNoTacticalBonus = 0x80000;
+  // The same bit as the battle charas read it: the player's side takes its commands from the AI.
+  static constexpr uint32_t kFlagPlayerSideByAi = kFlagNoTacticalBonus;
   // A field attack of `attacker` hit `chara` with the hit flags. The field battle's reaction comes
   // with the battle flow; until then the hits are counted and the last flags kept.
   void OnFieldAttackHit(chara::Actor* attacker, chara::Actor* chara, uint32_t hitFlags);
@@ -318,6 +322,25 @@ class Manager : public vrx::Singleton<Manager> {
   HudSlot hudSlots[kHudSlotCount];
   // Grows by one whenever a chara begins an action; damage records and summons are stamped with it.
   int32_t actionCount = 0;
+  // The chara whose action runs and the chrid of the current turn; none between turns.
+  Chara* actingChara = nullptr;
+  uint32_t turnChrId = 0xFFFF;
+  // Actions inserted before or after a chara's own (counters, support abilities, interrupts),
+  // run in order by the turn flow.
+  struct InsertEntry {
+    Chara* chara = nullptr;
+    const void* data = nullptr;
+    uint64_t kind = 0;
+    const datatable::SkillParam* skill = nullptr;
+  };
+  vrx::FixedArray<InsertEntry, kMaxCharas> insertQueue;
+  // Set once a missing delay scale (ConstantValue row 23) has been reported.
+  bool delayScaleMissingReported = false;
+  // The turn order bar of the running turn battle; owned by the battle flow, null when none.
+  TurnATBar* atBar = nullptr;
+  // The manager's step before an action starts, which may queue support-ability actions. Defined
+  // with the battle flow.
+  void RunPreAction();
   // The battle's frame, handed over to the battle flow (its charas, while a battle runs).
   void Update(float dt) { FlowUpdate(*this, dt); }
   // Whether the chara is in the battle list or the standby list.

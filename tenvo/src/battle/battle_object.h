@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "battle/battle_condition.h"
+#include "battle/battle_passive_effect.h"
 #include "core/vrx_array.h"
+#include "datatable/chara/datatable_skill.h"
 
 namespace tenvo::chara {
 class Actor;
@@ -166,6 +168,21 @@ class Object {
   int32_t itemReachOverride = 0;
   int32_t counterRate = 0;
   ConditionList conditions;
+
+  // ---- Skill costs and overdrive (battle_object_costs.cpp) ----
+  // What `skill` costs: cost[0] CP, cost[1] EP (each 0 or more); the answer is the skill's
+  // effective cost. Arts cost EP; crafts CP, or EP with skill letter 'A' (0x20000); an S-craft
+  // takes all CP, at least its cost; other kinds cost nothing and answer the cost field. No
+  // skill: 0 and no costs.
+  int32_t GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]) const;
+  static constexpr uint32_t kSkillEpCraft = 0x20000;
+  // Overdrive points, kept within 0..100.
+  static constexpr int32_t kMaxODPoints = 100;
+  void AddODPoints(int32_t points);
+  int32_t odPoints = 0;
+  // The entity that takes this one's overdrive points; null when none. The battle rules set it.
+  Object* overdriveHolder = nullptr;
+  PassiveEffect passive;
 
   // ---- Field battle (battle_field_queries.cpp) ----
   // The field-action code of a chara that takes no part.

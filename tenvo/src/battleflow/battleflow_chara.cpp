@@ -62,9 +62,18 @@ bool Contains(const int32_t* list, uint32_t count, int32_t state) {
   return false;
 }
 
+bool IsListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
+  for (const Chara* listed : list) {
+    if (listed == chara) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // Runs a battle script function of the actor to its end with the actor as owner; a chara without
 // an Ani script or a function no script defines is logged.
-void RunBattleFunction(chara::Actor* actor, const char* name) {
+void Chara::RunActorFunction(chara::Actor* actor, const char* name) {
   script::Manager* scripts = script::Manager::GetInstance();
   uint32_t index = vrx::script::kNoFunction;
   vrx::script::Script* script = nullptr;
@@ -77,15 +86,6 @@ void RunBattleFunction(chara::Actor* actor, const char* name) {
   }
   scripts->CallFunctionSync(actor, nullptr, script, index, nullptr, 0);
 }
-
-bool IsListed(const vrx::FixedArray<Chara*, Manager::kMaxCharas>& list, const Chara* chara) {
-  for (const Chara* listed : list) {
-    if (listed == chara) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 LookAtDriver::LookAtDriver(chara::Actor* owner) : actor(owner) {
   states.user = this;
@@ -117,7 +117,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
     if (Contains(kNoFunctionStates, 3, s)) continue;
     stateMachine.states[state] = Contains(kEmptyStates, 5, s) ? &StateEmpty : &StateNotBuilt;
   }
-  stateMachine.states[kStateIdle] = &StateIdle;
+  InstallTurnStates();
   // The reactions come with the hit rules; until then each runs empty.
   for (auto& state : reactionMachine.states) state = &StateEmpty;
 
@@ -153,8 +153,6 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
     actor->SetCharaFlags(actor->charaFlags & ~kCharaFlagLooking);
   }
   actor->CallAniFunctionSync("AniBtlInit");
-  // Waits on the skill lookup (CollectSkills): the S-break craft is found among the usable
-  // skills once they are collected.
   SelectSBreakSkill(0);
   if (hpGauge != nullptr) hpGauge->Bind(actor);
   return this;
@@ -314,7 +312,7 @@ void Chara::EnterBattle() {
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
   if (actor->lookIK != nullptr) actor->lookIK->flags |= kLookHoldBit;
   // Waits on the passive effects: a player or an active party member recomputes them here.
-  RunBattleFunction(actor, "btlcom.AniBtlStartChr");
+  RunActorFunction(actor, "btlcom.AniBtlStartChr");
   if (ai != nullptr) {
     for (BattleAI::Routine* routine : ai->routines) {
       for (BattleAI::Algo& algo : routine->algos) algo.uses = 0;
@@ -346,7 +344,7 @@ void Chara::OnTurnBattleReady(bool resumed) {
 void Chara::LeaveBattle(bool skipScript) {
   battleEnded = 1;
   if (actor == nullptr) return;
-  if (!skipScript) RunBattleFunction(actor, "btlcom.AniBtlEndChr");
+  if (!skipScript) RunActorFunction(actor, "btlcom.AniBtlEndChr");
   // Waits on the charge rules (CancelAria) and the effect slots.
   if (Object* object = GetObject()) object->EndBattle();
   if (lookAtDriver != nullptr) lookAtDriver->Stop();
@@ -400,29 +398,6 @@ void Chara::OnCharaRemoved(Chara* removed, chara::Actor* removedActor) {
   }
 }
 
-const datatable::SkillParam* Chara::GetAttackSkill() const {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::SkillTable* table = tables != nullptr ? tables->GetSkillTable() : nullptr;
-  const datatable::SkillParam* row =
-      table != nullptr ? table->FindSkill(BattleAI::kSkillAttack, chrId, datatable::kAnySkillKind) : nullptr;
-  const bool aiDriven = aiControlled != 0 || (actor != nullptr && actor->kind == chara::kCharaKindMonster);
-  if (!aiDriven || ai == nullptr) return row;
-  for (const BattleAI::Skill* skill : ai->skills) {
-    if (skill->row.kind == 1) return &skill->row;
-  }
-  return nullptr;
-}
-
-void Chara::SelectSBreakSkill(uint32_t id) {
-  if (id == 0) return;
-  for (const datatable::SkillParam* skill : usableSkills) {
-    if (skill != nullptr && skill->id == id) {
-      sbreakSkill = skill;
-      return;
-    }
-  }
-}
-
 void Chara::StateNotBuilt(Chara* chara, float) {
   const int32_t state = chara->stateMachine.GetCurrentState();
   if (state >= 0 && !g_reportedStates[state].exchange(true)) VRX_LOG(2, kMessageCharaStateNotBuilt, static_cast<int>(state));
@@ -430,8 +405,5 @@ void Chara::StateNotBuilt(Chara* chara, float) {
 }
 
 void Chara::StateEmpty(Chara*, float) {}
-
-// Waits on the turn flow: an idle chara waits for the manager to hand it a turn.
-void Chara::StateIdle(Chara*, float) {}
 
 }  // namespace tenvo::battle

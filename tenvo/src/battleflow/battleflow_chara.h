@@ -126,15 +126,30 @@ class Chara {
     kStateEntryBackStep = 6,
     kStateEntryExpand = 7,
     kStateIdle = 11,
+    kStateReserve = 12,
+    kStateCommandReady = 13,
+    kStateWaitInsertQueue = 14,
     kStateCommand = 15,
+    kStateHold = 16,
+    kStatePreAction = 17,
     kStateExecSkill = 18,
+    kStateWaitSkillScript = 19,
     kStateBraveAttack = 20,
+    kStateCharge = 22,
     kStateCharging = 23,
+    kStateArtsBegin = 24,
+    kStateDefend = 26,
+    kStateItem = 27,
+    kStateRecipeUnlock = 28,
     kStateStun = 30,
+    kStatePass = 34,
+    kStateCannotAct = 35,
+    kStateSkipTurn = 36,
     kStateDying = 37,
     kStateDeadHold = 39,
     kStateFadeOut = 41,
     kStateRemoved = 43,
+    kStateLeave = 46,
     kStateSupportAbility = 47,
     kStateInterruptSkill = 51,
     kStateCounter = 52,
@@ -169,12 +184,98 @@ class Chara {
   // Another chara (`removed`) or an actor leaves; either may be null.
   void OnCharaRemoved(Chara* removed, chara::Actor* actor);
 
+  // ---- Skills and costs (battleflow_chara_skills.cpp) ----
+  // Skill ids with a fixed role.
+  static constexpr uint32_t kSkillWait = 60;
+  static constexpr uint32_t kSkillAttack = 62;
+  static constexpr uint32_t kSkillStunStiffness = 65;
+  static constexpr uint32_t kSkillCounter = 66;
+  static constexpr uint32_t kSkillRoutineFirst = 1090;
+  static constexpr uint32_t kSkillRoutineLast = 1095;
+  // Skill letters the lists and costs read.
+  static constexpr uint32_t kSkillMoveByReach = 0x2000;
+  static constexpr uint32_t kSkillListed = 0x4000;
+  static constexpr uint32_t kSkillHidden = 0x10000;
+  static constexpr uint32_t kSkillEpCraft = 0x20000;
+  // Skill kinds.
+  static constexpr uint8_t kKindCraft = 1;
+  static constexpr uint8_t kKindSCraft = 3;
+  static constexpr uint8_t kKindArts = 4;
+  static constexpr uint8_t kKindItem = 6;
+  // The AT bonus effects the chara reads during its turn: sepith per hit, free arts.
+  static constexpr int32_t kBonusSepith = 5;
+  static constexpr int32_t kBonusFreeArts = 6;
+  // Answers of GetSBreakAvailability.
+  static constexpr int32_t kSBreakAvailable = 0;
+  static constexpr int32_t kSBreakShort = 1;
+  static constexpr int32_t kSBreakUnavailable = 2;
+
+  // The skill-table row of the id owned by `chrId`, else the first row of the id; for chrid
+  // 0xFFFF the first row of the id. Only rows of `kind` (kAnySkillKind: all) count.
+  static const datatable::SkillParam* FindTableRow(uint32_t id, uint32_t chrId, int32_t kind);
+  // The row of a skill id as this chara uses it (ids 1090-1095 all as 1090): its AI's skill first,
+  // then its own table row, then the generic row; null when none.
+  const datatable::SkillParam* FindSkill(uint32_t id) const;
+  // The same restricted to one kind.
+  const datatable::SkillParam* FindSkillOfKind(uint32_t id, uint8_t kind) const;
   // The normal attack: the skill-table row 62 of this chara (else the first row 62); for a chara
   // the AI drives, its first AI skill of kind 1 instead (null without one).
   const datatable::SkillParam* GetAttackSkill() const;
-  // The S-break craft: the usable skill of `id`. Id 0 (the status record's S-break craft) waits on
-  // that id in the status record.
+  // The follow-up attack row (66), this chara's own first.
+  const datatable::SkillParam* FindCounterSkill() const;
+  // The crafts the craft menu lists (hidden ones only when asked), the extra skills the battle
+  // script gave, then the AI's crafts; `out` is emptied first.
+  void CollectSkills(vrx::Array<const datatable::SkillParam*>& out, bool includeHidden) const;
+  // The arts the arts menu lists, then the AI's arts; `out` is emptied first.
+  void CollectArts(vrx::Array<const datatable::SkillParam*>& out) const;
+  // The S-break craft: the usable skill of `id` (0: the status record's S-break craft); unchanged
+  // when none is usable.
   void SelectSBreakSkill(uint32_t id);
+  // SelectSBreakSkill(0), then the HUD's command display is redrawn when this chara acts.
+  void RefreshSBreakSkill();
+  // What `skill` costs this chara: cost[0] CP, cost[1] EP; the answer is the cost amount. A skill
+  // the AI decided on with an algorithm of letter C costs 0 (cost untouched); arts and EP crafts
+  // cost no EP under a free-arts AT bonus.
+  int32_t GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]) const;
+  // Whether the S-break may be used now (kSBreak*).
+  int32_t GetSBreakAvailability() const;
+  // How far the chara may move for `skill`.
+  float GetMoveRange(const datatable::SkillParam* skill) const;
+  // The chara's ground radius of the target rings and area tests.
+  float GetCollisionRadius() const;
+
+  // ---- Delay and turn boundaries (battleflow_chara_delay.cpp) ----
+  static constexpr uint32_t kConstantDelayScale = 23;
+  static constexpr uint32_t kConstantODPoints = 34;
+  static constexpr uint32_t kConstantODPointsPinch = 35;
+  static constexpr uint32_t kConditionOverdrive = 52;
+  static constexpr float kWaitCameraTime = 2.0f;
+  // The AT delay after an action with `skill` (stiffness), or with `drive` before a charged skill
+  // goes off; `zeroed`, when given, tells whether a free-arts bonus made the drive time 0. The
+  // corrections are written to the battle log when `log` is set.
+  float ComputeDelay(const datatable::SkillParam* skill, bool drive, bool log, bool* zeroed) const;
+  // A base time as AT delay by the chara's SPD.
+  float ScaleDelay(float base) const;
+  // The action (or the start of its charge) is over: the delay is stored and the next state
+  // chosen; `waitScript` waits for the skill's script.
+  void EndAction(bool waitScript);
+  // `acting` begins its action: the per-action resets of every chara, and the acting chara's
+  // overdrive points, turn-start scripts, voice (unless `silent`), field leader and look-at.
+  void BeginAction(const Chara* acting, bool silent);
+  // The player side, guests counted as `countGuests` asks.
+  bool IsPlayerSide(bool countGuests) const;
+
+  // ---- Turn flow (battleflow_chara_turn.cpp) ----
+  // The command phase of the chara's turn begins.
+  void BeginCommand();
+  // The chosen command is carried out: refusals, then the action state with its preludes.
+  void StartAction();
+  // Controlled by the player: player side with guests, not AI-controlled, no 0x80 control flag.
+  bool IsPlayerControlled() const;
+  // Stun turns above 0.
+  bool IsStunned() const;
+  // Not stunned and the turn gate is open.
+  bool CanTakeTurn() const;
   // Removes `removed` from a target list, keeping the order of the rest.
   static void RemoveTargets(vrx::FixedArray<TargetEntry, kMaxTargets>& list, const Chara* removed);
 
@@ -295,6 +396,29 @@ class Chara {
   static void StateNotBuilt(Chara* chara, float dt);
   static void StateEmpty(Chara* chara, float dt);
   static void StateIdle(Chara* chara, float dt);
+  static void StateCheckOnly(Chara* chara, float dt);
+  static void StateWaitInsertQueue(Chara* chara, float dt);
+  static void StateCommand(Chara* chara, float dt);
+  static void StateHold(Chara* chara, float dt);
+  static void StatePreAction(Chara* chara, float dt);
+  static void StatePass(Chara* chara, float dt);
+  static void StateCannotAct(Chara* chara, float dt);
+  static void StateSkipTurn(Chara* chara, float dt);
+  static void StateWaitCamera(Chara* chara, float dt);
+  static void OnStateChanged(Chara* chara, int32_t previous, int32_t next);
+  static void OnStateChangeRequest(Chara* chara, int32_t current, int32_t requested);
+  // Runs a battle script function of the actor to its end with the actor as owner; a chara
+  // without an Ani script or a function no script defines is logged.
+  static void RunActorFunction(chara::Actor* actor, const char* name);
+  // Fills the state table with the states this file group builds.
+  void InstallTurnStates();
+  // A defeated chara goes dying; a newly stunned one goes to its stun. Waits on the defeat and
+  // stun rules: nothing until they come.
+  void CheckDeathOrStun() {}
+  // Resets the action machine to `state` and pushes up to two preludes.
+  void EnterActionState(int32_t state, int32_t prelude, int32_t secondPrelude);
+  // Takes over the AI's decision.
+  void TakeAiDecision();
   void TakeHudSlot();
   void CreateAreas();
   void FreeFollowers(const Chara* only);
@@ -305,5 +429,15 @@ class Chara {
 
 inline constexpr char kMessageAniNotFound[] = "Ani関数が見つかりません (chrid=%d)(%s)";
 inline constexpr char kMessageCharaStateNotBuilt[] = "battle::Chara: state %d is not built yet; the chara goes idle";
+inline constexpr char kMessageInterruptSkillCut[] = "割り込みスキルが中断されました。進行不能の可能性があります。";
+inline constexpr char kMessageCharaDisabled[] = "エラー：キャラ%d:%sはCHR_FLAG_DISABLE状態で行動しようとしています。";
+inline constexpr char kMessageScriptFunctionInvalid[] = "スクリプト関数名が不正 (%s)";
+inline constexpr char kMessageConstantMissing[] = "battle::Chara: ConstantValue row %u is missing; every AT delay is 0";
+inline constexpr char kLogDelay[] = "| ディレイ値 %d(%s): %.1f";
+inline constexpr char kLogDriveRatio[] = "| 駆動時間(%s)：補正 %.1f -> %.1f (%d/%d)";
+inline constexpr char kLogStiffnessRatio[] = "| 硬直時間(%s)：補正 %.1f -> %.1f (%d/%d)";
+inline constexpr char kLogActionEnd[] = "| %d(%s)の行動終了(%s)(delay=%.1f)";
+inline constexpr char kLogOverdriveAtStart[] = "+---オーバードライブポイント行動開始時加算(%s)------";
+inline constexpr char kLogCommand[] = "+ %sは「%s」（詠唱%d, 硬直%d)";
 
 }  // namespace tenvo::battle

@@ -65,9 +65,9 @@ void CommandBtl::ScpBtlAiSkill(Thread* thread) {
     effect.c = thread->GetArgInt(k++);
   }
   row.value128 = static_cast<float>(thread->GetArgInt(k++));
-  row.reserved132 = ArgU16(thread, k++);
-  row.value134 = ArgU16(thread, k++);
-  row.reserved136[0] = ArgByte(thread, k++);
+  row.driveTime = static_cast<int16_t>(ArgU16(thread, k++));
+  row.stiffnessTime = static_cast<int16_t>(ArgU16(thread, k++));
+  row.cost = ArgByte(thread, k++);
   for (const char*& text : texts.texts) text = thread->GetArgString(k++);
   row.chrId = static_cast<uint16_t>(thread->owner->chrId);
   ai->AddSkill(row, texts);

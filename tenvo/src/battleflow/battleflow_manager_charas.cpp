@@ -1,4 +1,5 @@
-// The battle manager's members that make and remove battle charas, which sit with the charas.
+// The battle manager's members that make and remove battle charas and step their actions, which
+// sit with the charas.
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
@@ -43,5 +44,8 @@ void Manager::RemoveAllCharas() {
   while (!standbyCharas.IsEmpty()) RemoveChara(standbyCharas[standbyCharas.GetCount() - 1]);
   joinedCharas.Clear();
 }
+
+// Waits on the support abilities: they queue their actions here once they come.
+void Manager::RunPreAction() {}
 
 }  // namespace tenvo::battle

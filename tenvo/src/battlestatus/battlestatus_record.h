@@ -81,7 +81,14 @@ struct Status {
   int32_t ep = 0, maxEp = 0, cp = 0, maxCp = 0;
   int32_t str = 0, def = 0, ats = 0, adf = 0, spd = 0, agl = 0, dex = 0, mov = 0, range = 0;
   int32_t accuracy = 0, evasion = 0, magicEvasion = 0, critical = 0;
-  uint8_t reserved184[472] = {};
+  // The crafts set for battle and the arts the orbment gives (0 = empty), and the craft the
+  // chara's S-break uses.
+  static constexpr uint32_t kCraftCount = 16;
+  static constexpr uint32_t kArtsCount = 80;
+  uint16_t crafts[kCraftCount] = {};
+  uint16_t arts[kArtsCount] = {};
+  uint16_t sbreakCraftId = 0;
+  uint8_t reserved378[278] = {};
   // The stun gauge fills with hits; the entity is stunned once it reaches the threshold (0: never).
   int32_t stunThreshold = 0;
   int32_t stunGauge = 0;

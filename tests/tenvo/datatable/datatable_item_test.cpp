@@ -33,7 +33,7 @@ Row ItemRow(uint32_t id, const char* letters, uint16_t effect = 0) {
   return row;
 }
 
-// A skill table whose "SkillParam" rows are (id, value134).
+// A skill table whose "SkillParam" rows are (id, stiffness time).
 std::unique_ptr<SkillTable> Skills(const std::vector<std::pair<uint16_t, uint16_t>>& rows) {
   std::vector<Row> out;
   for (const auto& [id, value] : rows) {
@@ -93,7 +93,7 @@ TEST(ItemTable, RowsAreSortedByIdAndSkillRecordsFollowTheFileOrder) {
     EXPECT_EQ(skill.chrId, 0xFFFF);
     EXPECT_EQ(skill.kind, 6);
     EXPECT_EQ(skill.useFlags, 3u);
-    EXPECT_EQ(skill.value134, 777);  // the first row of skill 64
+    EXPECT_EQ(skill.stiffnessTime, 777);  // the first row of skill 64
   }
   const SkillParam& fromEffect = records[1].skill;
   EXPECT_EQ(fromEffect.letters, 0u);
@@ -121,7 +121,7 @@ TEST(ItemTable, WithoutSkill64TheRecordsTakeZeroAfterOneMessage) {
     auto table = BuildItems(items, skills);
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->GetItemSkills().GetCount(), 2u);
-    EXPECT_EQ(table->GetItemSkills()[1].skill.value134, 0);
+    EXPECT_EQ(table->GetItemSkills()[1].skill.stiffnessTime, 0);
     const std::string log = capture.Debugger();
     const size_t first = log.find("skill 64 is missing");
     EXPECT_NE(first, std::string::npos) << log;
@@ -153,7 +153,7 @@ TEST(ItemTable, MakeSkillParamNeedsTheFirstEffect) {
   EXPECT_EQ(out.element, 2);
   EXPECT_EQ(out.effects[0].id, 7);
   EXPECT_EQ(out.effects[0].c, 9);  // value c of the first effect
-  EXPECT_EQ(out.value134, 0);
+  EXPECT_EQ(out.stiffnessTime, 0);
   EXPECT_EQ(out.name, nullptr);
 }
 

@@ -82,7 +82,7 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   EXPECT_STREQ(items->FindItem(1)->name, "Healing Salve");
   // The usable items have battle skills, which copy skill 64's value.
   ASSERT_EQ(items->GetItemSkills().GetCount(), 2u);
-  EXPECT_EQ(items->GetItemSkills()[0].skill.value134, 30);
+  EXPECT_EQ(items->GetItemSkills()[0].skill.stiffnessTime, 30);
   ASSERT_NE(tables->GetSkillTable(), nullptr);
   EXPECT_NE(tables->GetSkillTable()->FindSkill(2, 1, -1), nullptr);
 

@@ -123,10 +123,15 @@ struct ATBonusParam {
   uint8_t reserved2[6];
   uint32_t letters;  // 'A' 0x1, 'S' 0x4
   uint32_t lettersHigh;
-  uint8_t reserved16[16];
+  uint8_t effect;  // what the bonus does (1-7)
+  uint8_t reserved17[3];
+  int32_t playerValue;  // its value for a holder on the player side
+  int32_t enemyValue;   // and on the enemy side
+  int32_t iconCell;
   const char* string32;
 };
-static_assert(sizeof(ATBonusParam) == 40);
+static_assert(sizeof(ATBonusParam) == 40 && offsetof(ATBonusParam, effect) == 16 &&
+              offsetof(ATBonusParam, enemyValue) == 24);
 
 // The record FindATBonusSet hands out: the first 20 bytes of an "ATBonusSet" row.
 struct ATBonusSet {

@@ -56,9 +56,10 @@ struct SkillParam {
   float rangeAngle;  // above 0 for shaped areas
   SkillEffect effects[5];
   float value128;
-  uint16_t reserved132;
-  uint16_t value134;
-  uint8_t reserved136[6];
+  int16_t driveTime;      // the cast time before the skill goes off; 0 acts at once
+  int16_t stiffnessTime;  // the time the user stands after it
+  int16_t cost;           // CP of a craft, EP of an art, before the user's own rules
+  uint8_t reserved138[4];
   uint16_t icon;
   const char* string144;
   const char* name;
@@ -75,7 +76,8 @@ static_assert(offsetof(SkillParam, letters) == 8 && offsetof(SkillParam, kind) =
               offsetof(SkillParam, useFlags) == 24 && offsetof(SkillParam, targetShape) == 32 &&
               offsetof(SkillParam, rangeRadius) == 40 && offsetof(SkillParam, rangeAngle) == 44 &&
               offsetof(SkillParam, effects) == 48 && offsetof(SkillParam, value128) == 128 &&
-              offsetof(SkillParam, value134) == 134 && offsetof(SkillParam, icon) == 142 &&
+              offsetof(SkillParam, stiffnessTime) == 134 &&
+              offsetof(SkillParam, driveTime) == 132 && offsetof(SkillParam, cost) == 136 && offsetof(SkillParam, icon) == 142 &&
               offsetof(SkillParam, name) == 152 && offsetof(SkillParam, help) == 168);
 
 // A row of "SkillGetParam": the skills a character learns together (0: none).

@@ -54,7 +54,7 @@ constexpr vrx::datatable::SectionLayout kItemHelpSections[ItemHelpTable::kSlotCo
 
 constexpr vrx::datatable::SectionLayout kFieldItemSection = Section("FieldItemTableData", sizeof(FieldItemTableData), kStringAt0);
 
-// The skill whose value134 every item skill record copies.
+// The skill whose stiffness time every item skill record copies.
 constexpr uint16_t kItemSkillTemplateId = 64;
 
 }  // namespace
@@ -72,7 +72,7 @@ bool ItemTable::Build(const char* file, const SkillTable* skills) {
   const SkillParam* templateSkill =
       skills != nullptr ? skills->FindSkill(kItemSkillTemplateId, kNoSkillOwner, kAnySkillKind) : nullptr;
   const bool haveTemplate = templateSkill != nullptr;
-  const uint16_t value134 = haveTemplate ? templateSkill->value134 : 0;
+  const int16_t stiffnessTime = haveTemplate ? templateSkill->stiffnessTime : int16_t{0};
   bool reported = false;
   for (uint32_t i = 0; i < GetItemCount(); ++i) {
     const ItemTableData& item = GetItem(i);
@@ -88,12 +88,12 @@ bool ItemTable::Build(const char* file, const SkillTable* skills) {
       VRX_LOG(3, "datatable: %s: too many item skills; item %u has none", file, item.id);
       continue;
     }
-    BuildItemSkill(item, value134);
+    BuildItemSkill(item, stiffnessTime);
   }
   return SortItems(file);
 }
 
-void ItemTable::BuildItemSkill(const ItemTableData& item, uint16_t value134) {
+void ItemTable::BuildItemSkill(const ItemTableData& item, int16_t stiffnessTime) {
   ItemSkillParam record = {};
   SkillParam& skill = record.skill;
   skill.id = static_cast<uint16_t>(kFirstItemSkillId + itemSkills_.GetCount());
@@ -107,7 +107,7 @@ void ItemTable::BuildItemSkill(const ItemTableData& item, uint16_t value134) {
   skill.rangeRadius = item.rangeRadius;
   static_assert(sizeof item.effects == sizeof skill.effects);
   std::memcpy(skill.effects, item.effects, sizeof item.effects);
-  skill.value134 = value134;
+  skill.stiffnessTime = stiffnessTime;
   skill.icon = item.skillIcon;
   skill.string144 = item.string192;
   skill.name = item.name;

@@ -96,7 +96,7 @@ class ItemTable : public SectionedTable {
 
   // Builds with the skill table of the data-table manager.
   bool Build(const char* file) override;
-  // Rewrites the rows, builds the item skill records (their value134 from skill 64 of `skills`;
+  // Rewrites the rows, builds the item skill records (their stiffness time from skill 64 of `skills`;
   // 0, logged once, when the table or the skill is missing) and sorts the items by id.
   bool Build(const char* file, const SkillTable* skills);
 
@@ -120,7 +120,7 @@ class ItemTable : public SectionedTable {
   const vrx::Array<ItemSkillParam>& GetItemSkills() const { return itemSkills_; }
 
  private:
-  void BuildItemSkill(const ItemTableData& item, uint16_t value134);
+  void BuildItemSkill(const ItemTableData& item, int16_t stiffnessTime);
   bool SortItems(const char* file);
 
   vrx::Array<ItemSkillParam> itemSkills_;

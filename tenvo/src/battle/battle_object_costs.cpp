@@ -1,0 +1,40 @@
+// The combat entity's skill costs and overdrive points.
+#include <algorithm>
+
+#include "battle/battle_object.h"
+
+namespace tenvo::battle {
+namespace {
+
+constexpr uint8_t kKindFirstCraft = 1;
+constexpr uint8_t kKindSecondCraft = 2;
+constexpr uint8_t kKindSCraft = 3;
+constexpr uint8_t kKindArts = 4;
+
+}  // namespace
+
+int32_t Object::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]) const {
+  cost[0] = 0;
+  cost[1] = 0;
+  if (skill == nullptr) return 0;
+  const int32_t base = std::max<int32_t>(skill->cost, 0);
+  switch (skill->kind) {
+    case kKindArts:
+      // The equipment's art-cost factors come with the passive rules.
+      cost[1] = base;
+      return base;
+    case kKindFirstCraft:
+    case kKindSecondCraft:
+      cost[(skill->letters & kSkillEpCraft) != 0 ? 1 : 0] = base;
+      return base;
+    case kKindSCraft:
+      cost[0] = std::max(base, cp);
+      return cost[0];
+    default:
+      return base;
+  }
+}
+
+void Object::AddODPoints(int32_t points) { odPoints = std::clamp(odPoints + points, 0, kMaxODPoints); }
+
+}  // namespace tenvo::battle
