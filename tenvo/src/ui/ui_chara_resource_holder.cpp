@@ -8,6 +8,7 @@
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/text/datatable_name.h"
+#include "savedata/savedata_manager.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::ui {
@@ -28,8 +29,12 @@ vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   const datatable::NameTableData* nameRow = names != nullptr ? names->FindData(static_cast<uint32_t>(chrId)) : nullptr;
   if (nameRow == nullptr) return nullptr;
   const datatable::CostumeTable* costumes = tables->GetCostumeTable();
+  // The costume chosen in the costume menu, kept in the chara's roster record.
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
+  const uint32_t rosterChoice = record != nullptr ? record->GetSelectedCostume() : 0;
   const datatable::CostumeParam* costume =
-      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId)) : nullptr;
+      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId), rosterChoice) : nullptr;
   const char* assetName = costume != nullptr ? costume->name : nameRow->model;
   const char* statusName = datatable::NameTable::GetStatusName(nameRow);
   const datatable::StatusTable* statuses = tables->GetStatusTable();
