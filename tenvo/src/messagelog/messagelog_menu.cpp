@@ -269,13 +269,13 @@ MessageLogMenu::~MessageLogMenu() {
   }
   faceTextures.Clear();
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) {
-    if (loaded_.load() != 0) {
+    if (layoutsRegistered_ != 0) {
       ui->UnregisterLayout(kTemplateLayoutId);
       ui->UnregisterLayout(kBattleResultLayoutId);
     }
     if (mainLayout_ != nullptr) ui->ReleaseLayout(mainLayout_);
     mainLayout_ = nullptr;
-    if (loaded_.load() != 0) ui->UnregisterLayout(kMainLayoutId);
+    if (layoutsRegistered_ != 0) ui->UnregisterLayout(kMainLayoutId);
   }
 }
 
@@ -285,6 +285,7 @@ void MessageLogMenu::LoadResources(bool cancelled) {
       ui->RegisterLayout(kMainLayoutPath, kMainLayoutId);
       ui->RegisterLayout(kTemplateLayoutPath, kTemplateLayoutId);
       ui->RegisterLayout(kBattleResultLayoutPath, kBattleResultLayoutId);
+      layoutsRegistered_ = 1;
     }
     const savedata::Manager* save = savedata::Manager::GetInstance();
     if (save != nullptr && charaImages_ != nullptr) {

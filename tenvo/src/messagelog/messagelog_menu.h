@@ -167,6 +167,8 @@ class MessageLogMenu {
   TabControll* tabs_ = nullptr;                     // owned
   ui::CharaResourceHolder* charaImages_ = nullptr;  // owned
   std::atomic<uint8_t> loaded_{0};
+  // Written by the job before loaded_, read after it.
+  uint8_t layoutsRegistered_ = 0;
   uint8_t ready_ = 0;
   // Whether a loading job was queued, and its id.
   uint8_t jobQueued_ = 0;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/audio/audio.h"
@@ -143,6 +144,17 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     manager_.ReleaseLayout(layout);
     return true;
   }
+  // The play ids and fades of the stops by play id.
+  std::vector<std::pair<int32_t, float>> Stops() const {
+    std::vector<std::pair<int32_t, float>> stops;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) {
+      if (command->code != vrx::audio::kCommandStopSe) continue;
+      const auto* block = static_cast<const vrx::audio::StopSeBlock*>(command->block);
+      if (block->selector.playId == vrx::audio::kNoPlayId) continue;
+      stops.emplace_back(static_cast<int32_t>(block->selector.playId), block->fade);
+    }
+    return stops;
+  }
   int Commands(uint32_t code) const {
     int count = 0;
     for (const vrx::audio::AudioCommand* command : engine_->commands) count += command->code == code ? 1 : 0;
@@ -241,6 +253,60 @@ TEST_F(MessageLogMenuTest, TabStepsWrapAndChangeThePageWithTheirSound) {
   }
 }
 
+TEST_F(MessageLogMenuTest, ConfirmReplaysTheCursorLinesVoiceWhichTabsKeepAndClosingFadesOut) {
+  LoadTable("table/t_voice.tbl", tenvo::datatable::kHolderVoice, "", 48, {table_test::Row().U32(0, 77).Str(8, "v77")});
+  save_->AddMessageLog("A", "N", 77, 0);
+  save_->AddMessageLog("B", "N", 0, 0);
+  Open(0);
+  RunTo(MessageLogMenu::kStateMessageLog);
+  Settle();
+  tenvo::messagelog::TextWindow* window = logMenu_->GetMessageWindow();
+  ASSERT_EQ(window->GetLineCount(), 2);
+  window->MoveCursor(-1, false);
+  Settle();
+  gActions[20] = 0x1;
+  Step();
+  const int32_t handle = logMenu_->replayVoiceHandle;
+  ASSERT_NE(handle, -1);
+  EXPECT_EQ(logMenu_->GetReplayVoiceId(), 77);
+  EXPECT_EQ(window->playingLine, 0);
+  EXPECT_EQ(Plays("v77"), 1);
+
+  // A tab there and back keeps the voice.
+  gExtActions[30] = 0x1;
+  Step();
+  gExtActions[31] = 0x1;
+  Step();
+  Settle();
+  EXPECT_EQ(logMenu_->replayVoiceHandle, handle);
+  EXPECT_TRUE(Stops().empty());
+
+  // A line without a voice stops the one replayed, at once, and plays nothing.
+  window->MoveCursor(1, false);
+  Settle();
+  gActions[20] = 0x1;
+  Step();
+  ASSERT_EQ(Stops().size(), 1u);
+  EXPECT_EQ(Stops()[0].first, handle);
+  EXPECT_FLOAT_EQ(Stops()[0].second, 0.0f);
+  EXPECT_EQ(logMenu_->replayVoiceHandle, -1);
+  EXPECT_EQ(Plays("v77"), 1);
+
+  // Closing fades a replayed voice out over 0.1 s.
+  window->MoveCursor(-1, false);
+  Settle();
+  gActions[20] = 0x1;
+  Step();
+  const int32_t second = logMenu_->replayVoiceHandle;
+  ASSERT_NE(second, -1);
+  gActions[21] = 0x1;
+  Step();
+  Step();
+  ASSERT_EQ(Stops().size(), 2u);
+  EXPECT_EQ(Stops()[1].first, second);
+  EXPECT_FLOAT_EQ(Stops()[1].second, 0.1f);
+}
+
 TEST_F(MessageLogMenuTest, AnEmptyLogShowsNoRowsConfirmDoesNothingAndCancelClosesAtOnce) {
   Open(0);
   RunTo(MessageLogMenu::kStateMessageLog);
@@ -282,6 +348,15 @@ TEST_F(MessageLogMenuTest, OnlyATableEventsSoundIsPausedAndTheDestructorResumesJ
     const bool paused = logMenu_->PausedEffects();
     logMenu_.reset();
     EXPECT_EQ(Commands(vrx::audio::kCommandResumeAllSe) - resumesBefore, paused ? 1 : 0);
+  }
+}
+
+TEST_F(MessageLogMenuTest, AMenuDeletedWhileItsJobIsQueuedTakesTheJobBackFirst) {
+  for (int i = 0; i < 3; ++i) {
+    logMenu_ = std::make_unique<MessageLogMenu>(0);
+    Step();
+    logMenu_.reset();
+    EXPECT_FALSE(Registered(65));
   }
 }
 
