@@ -176,12 +176,16 @@ void MessageLogMenu::TabControll::SelectTab(int32_t delta, bool wrap) {
     if (i < 0) i = count - 1;
     if (i >= count) i = 0;
   }
-  i = std::clamp(i, 0, count - 1);
+  MoveTo(std::clamp(i, 0, count - 1));
+}
+
+void MessageLogMenu::TabControll::MoveTo(int32_t index) {
+  const int32_t count = static_cast<int32_t>(tabs.GetCount());
   const int32_t old = pendingIndex;
-  pendingIndex = i;
-  currentTab = i;
-  if (i != old && old >= 0 && old < count) tabs[static_cast<uint64_t>(old)]->OnUnfocus();
-  tabs[static_cast<uint64_t>(i)]->OnFocus();
+  pendingIndex = index;
+  currentTab = index;
+  if (index != old && old >= 0 && old < count) tabs[static_cast<uint64_t>(old)]->OnUnfocus();
+  tabs[static_cast<uint64_t>(index)]->OnFocus();
 }
 
 void MessageLogMenu::TabControll::UpdateInput() {
@@ -198,11 +202,7 @@ void MessageLogMenu::TabControll::UpdateInput() {
   int32_t index = -1;
   const uint32_t action = ui::ReadPointerAt(root, &index);
   if ((action & vrx::ui::kMouseButtonDown) == 0 || index < 0 || index >= count || index == pendingIndex) return;
-  const int32_t old = pendingIndex;
-  pendingIndex = index;
-  currentTab = index;
-  if (old >= 0 && old < count) tabs[static_cast<uint64_t>(old)]->OnUnfocus();
-  tabs[static_cast<uint64_t>(index)]->OnFocus();
+  MoveTo(index);
 }
 
 // ---- The menu ----

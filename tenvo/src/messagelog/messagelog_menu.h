@@ -100,6 +100,10 @@ class MessageLogMenu {
     int32_t pendingIndex = 0;
     vrx::ui::Item* leftButton = nullptr;
     vrx::ui::Item* rightButton = nullptr;
+
+   private:
+    // Makes tab `index` (a valid one) the pending and current tab, unfocusing the one before.
+    void MoveTo(int32_t index);
   };
 
   // Builds the menu in state 0: the pages' objects, the covered groups fading out, the field's

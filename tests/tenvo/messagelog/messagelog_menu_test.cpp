@@ -14,6 +14,7 @@
 #include "core/audio/audio.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
+#include "core/ui/ui_mouse_action.h"
 #include "messagelog/messagelog_text_window.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "shell/shell_loading_thread.h"
@@ -43,6 +44,12 @@ uint32_t gEventKind = 0;
 uint8_t ActionBits(int32_t action) { return action >= 0 && action < 32 ? gActions[action] : 0; }
 uint8_t ExtActionBits(int32_t action, int32_t) { return action >= 0 && action < 64 ? gExtActions[action] : 0; }
 uint32_t EventKind(const void*) { return gEventKind; }
+// A left-button press on the tab of this index for one frame; -1 for none.
+int32_t gClickedTab = -1;
+uint32_t PointerState(vrx::ui::Item*, int32_t* outIndex) {
+  *outIndex = gClickedTab;
+  return gClickedTab >= 0 ? static_cast<uint32_t>(vrx::ui::kMouseButtonDown) : 0u;
+}
 
 // The main layout: the tab strip "category" with its template, arrows and base, the two page
 // roots (each as the text window's page written by the fixture) and the scroll area.
@@ -79,6 +86,8 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     std::fill(std::begin(gExtActions), std::end(gExtActions), 0);
     inputLink_.actionInput = &ActionBits;
     inputLink_.extActionInput = &ExtActionBits;
+    inputLink_.pointerStateAt = &PointerState;
+    gClickedTab = -1;
     tenvo::ui::InstallListInputLink(&inputLink_);
     gEventKind = 0;
     hooks_.kind = &EventKind;
@@ -111,6 +120,7 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     manager_.Update(dt);
     std::fill(std::begin(gActions), std::end(gActions), 0);
     std::fill(std::begin(gExtActions), std::end(gExtActions), 0);
+    gClickedTab = -1;
   }
   // A new menu on the page, run until it is past its loading (the job run to its end).
   void Open(int32_t page) {
@@ -251,6 +261,15 @@ TEST_F(MessageLogMenuTest, TabStepsWrapAndChangeThePageWithTheirSound) {
     EXPECT_EQ(logMenu_->GetMode(), step.tab);
     EXPECT_EQ(Plays("se_tab"), ++sounds);
   }
+  // A click on a tab selects it; on the current tab it changes nothing.
+  gClickedTab = 2;
+  Step();
+  Step();
+  EXPECT_EQ(logMenu_->GetState(), MessageLogMenu::kStateBattleResult);
+  EXPECT_EQ(Plays("se_tab"), ++sounds);
+  gClickedTab = 2;
+  Step();
+  EXPECT_EQ(Plays("se_tab"), sounds);
 }
 
 TEST_F(MessageLogMenuTest, ConfirmReplaysTheCursorLinesVoiceWhichTabsKeepAndClosingFadesOut) {
