@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_link.h"
+#include "messagelog/messagelog_menu.h"
 #include "ui/ui_plugin.h"
 
 namespace tenvo {
@@ -12,6 +14,16 @@ vrx::ui::ItemPlugin* CreateMessageLogCursorMotion(int32_t mode) {
   return new (std::nothrow) ui::plugin::CursorMotion(mode);
 }
 
+messagelog::MessageLogMenu* CreateMessageLogMenu(int32_t page) {
+  return new (std::nothrow) messagelog::MessageLogMenu(page);
+}
+
+void UpdateMessageLogMenu(messagelog::MessageLogMenu* menu, float dt) { menu->Update(dt); }
+
+bool IsMessageLogMenuFinished(const messagelog::MessageLogMenu* menu) { return menu->IsFinished(); }
+
+void DestroyMessageLogMenu(messagelog::MessageLogMenu* menu) { delete menu; }
+
 }  // namespace
 
 void InstallMessageLogLink(const KeyConfig* keyConfig) {
@@ -19,8 +31,17 @@ void InstallMessageLogLink(const KeyConfig* keyConfig) {
   link.keyConfig = keyConfig;
   link.createCursorMotion = &CreateMessageLogCursorMotion;
   messagelog::InstallLink(&link);
+  fieldmap::MessageLogMenuLink menuLink;
+  menuLink.create = &CreateMessageLogMenu;
+  menuLink.update = &UpdateMessageLogMenu;
+  menuLink.isFinished = &IsMessageLogMenuFinished;
+  menuLink.destroy = &DestroyMessageLogMenu;
+  fieldmap::InstallMessageLogMenuLink(&menuLink);
 }
 
-void RemoveMessageLogLink() { messagelog::InstallLink(nullptr); }
+void RemoveMessageLogLink() {
+  messagelog::InstallLink(nullptr);
+  fieldmap::InstallMessageLogMenuLink(nullptr);
+}
 
 }  // namespace tenvo

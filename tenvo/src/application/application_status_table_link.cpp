@@ -27,8 +27,20 @@ void FindStatusLevelCurve(int32_t chrId, battle::Status::LevelCurve* curve) {
   curve->cap = row->kind == kMonsterRow ? kMonsterLevelCap : kLevelCap;
 }
 
-void InstallStatusTableLink() { battle::Status::findLevelCurve = FindStatusLevelCurve; }
+int32_t FindSupportLevel(int32_t chrId, int32_t points) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SupportAbilityTable* support = tables != nullptr ? tables->GetSupportAbilityTable() : nullptr;
+  return support != nullptr ? support->GetSupportLevel(chrId, points) : 0;
+}
 
-void RemoveStatusTableLink() { battle::Status::findLevelCurve = nullptr; }
+void InstallStatusTableLink() {
+  battle::Status::findLevelCurve = FindStatusLevelCurve;
+  battle::Status::findSupportLevel = FindSupportLevel;
+}
+
+void RemoveStatusTableLink() {
+  battle::Status::findLevelCurve = nullptr;
+  battle::Status::findSupportLevel = nullptr;
+}
 
 }  // namespace tenvo

@@ -41,6 +41,7 @@ namespace tenvo::battle {
 class Chara;
 class FieldBattle;
 class Hud;
+class ResultDialog;
 class Object;
 struct TurnState;
 class TurnATBar;
@@ -175,6 +176,8 @@ class Manager : public vrx::Singleton<Manager> {
   vmath::Vector3 turnAreaCenter{0.0f, 0.0f, 0.0f};
   // Owned; made by Initialize.
   Hud* hud = nullptr;
+  // The turn battle's result dialog; owned by the battle presentation, which does not make it yet.
+  ResultDialog* resultDialog = nullptr;
   // The current turn battle's start flags.
   uint32_t startFlags = 0;
   // The turn loop of the running turn battle; owned, made by the battle flow; null when none.

@@ -54,6 +54,12 @@ struct Status {
     int32_t cap = 120;
   };
   static inline void (*findLevelCurve)(int32_t chrId, LevelCurve* curve) = nullptr;
+  // The support level a character reaches with `points` support points. The support table sits
+  // above this record: start-up installs the lookup; without it every character is at level 0.
+  static int32_t GetSupportLevel(int32_t chrId, int32_t points) {
+    return findSupportLevel != nullptr ? findSupportLevel(chrId, points) : 0;
+  }
+  static inline int32_t (*findSupportLevel)(int32_t chrId, int32_t points) = nullptr;
 
   // ---- Field monsters ----
   // The level a field monster takes when it is made: `level` (at least 1), or the level the

@@ -1,8 +1,7 @@
-// What the message log's pages take from modules that sit above them (the field map, which opens
-// the log, includes this module): the player's key bindings, which the application owns, and the
-// game UI's cursor-motion plug-in. The application installs the link at start-up; while it is not
-// installed the pages read the pad codes alone and their cursors keep still, and the first want
-// of each part is logged.
+// What the message log's pages take from the application: the player's key bindings, which the
+// application owns, and the cursor-motion plug-in the pages' cursors take. The application
+// installs the link at start-up; while it is not installed the pages read the pad codes alone and
+// their cursors keep still, and the first want of each part is logged.
 #pragma once
 
 #include <cstdint>

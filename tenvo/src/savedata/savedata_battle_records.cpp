@@ -38,4 +38,8 @@ void Manager::AddTacticalBonus(uint32_t bonus) {
   ++tacticalBonuses[bonus];
 }
 
+void Manager::ResetBattleResultCharas() {
+  for (BattleResultChara& chara : battleResultCharas) chara = BattleResultChara{};
+}
+
 }  // namespace tenvo::savedata

@@ -12,6 +12,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
+#include "savedata/savedata_battle_result_log.h"
 #include "savedata/savedata_field_monster_record.h"
 #include "savedata/savedata_message_log.h"
 #include "savedata/savedata_minimap_log.h"
@@ -345,6 +346,14 @@ class Manager : public vrx::Singleton<Manager> {
   void AddTacticalBonus(uint32_t bonus);
   vrx::Array<MonsterNote> monsterNotes;
   uint32_t tacticalBonuses[kTacticalBonusCount] = {};
+
+  // ---- The last turn battle's result (savedata_battle_records.cpp) ----
+  // Marks every character record unused; the result dialog does it before writing its records.
+  void ResetBattleResultCharas();
+  // Whether a battle has been logged: the first character record is in use.
+  bool HasBattleResultLog() const { return battleResultCharas[0].chrId != kBattleResultNoChara; }
+  BattleResultLog battleResultLog = {};
+  BattleResultChara battleResultCharas[kBattleResultCharaCount] = {};
 
   // ---- Game state ----
   GameState gameState;

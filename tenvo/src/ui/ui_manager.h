@@ -145,6 +145,9 @@ class Manager : public vrx::Singleton<Manager> {
   MessageAutoIndicator* messageAuto = nullptr;
   EntryNameMarker* entryName = nullptr;
   vrx::ui::Layout* screenBars = nullptr;
+  // Shows or hides the bars around the screen over `time` seconds (0: at once); type 2 acts on
+  // all four. The other types and the bar size come with the manager's per-frame services.
+  void SetScreenBars(bool show, float time, int32_t type, float size);
   // The game's parsers, also the framework's; null before ConfigureFramework.
   TextTagParser* GetTextTagParser() const { return textTagParser_; }
   IconDataFinder* GetIconDataFinder() const { return iconDataFinder_; }

@@ -60,5 +60,17 @@ TEST_F(StatusTableLinkTest, TheCurveIsTheStatusRowsRateWithTheCapOfItsKind) {
   EXPECT_EQ(Status::findLevelCurve, nullptr);
 }
 
+TEST_F(StatusTableLinkTest, TheSupportLevelIsTheSupportTablesAndZeroWithoutTheLink) {
+  Load(tenvo::datatable::kHolderSupportAbility, "SupportLevelData", sizeof(tenvo::datatable::SupportLevelData),
+       {table_test::Row().U16(0, 1).U8(2, 1).I32(4, 0), table_test::Row().U16(0, 1).U8(2, 2).I32(4, 30)});
+  EXPECT_EQ(Status::GetSupportLevel(1, 40), 0);
+  tenvo::InstallStatusTableLink();
+  EXPECT_EQ(Status::GetSupportLevel(1, 40), 2);
+  EXPECT_EQ(Status::GetSupportLevel(1, 29), 1);
+  EXPECT_EQ(Status::GetSupportLevel(4, 29), 0);
+  tenvo::RemoveStatusTableLink();
+  EXPECT_EQ(Status::findSupportLevel, nullptr);
+}
+
 }  // namespace
 }  // namespace application_status_table_link_test

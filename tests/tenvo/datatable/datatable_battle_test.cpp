@@ -62,6 +62,38 @@ TEST(SupportAbilityTable, TheBuildReadsItsLettersAndStrings) {
   EXPECT_EQ(table->GetRowCount(table->GetSection(SupportAbilityTable::kSlotLevel)), 1u);
 }
 
+Row SupportLevel(uint16_t chrId, uint8_t level, int32_t points) {
+  Row row;
+  row.U16(0, chrId).U8(2, level).I32(4, points);
+  return row;
+}
+
+TEST(SupportAbilityTable, LevelsAreTheCharactersRowsInTableOrder) {
+  auto table = table_test::BuildSections<SupportAbilityTable>(
+      {{"SupportAbilityParam", 64, {}, {}},
+       {"SupportLevelData",
+        8,
+        {SupportLevel(1, 1, 0), SupportLevel(2, 1, 0), SupportLevel(1, 2, 100), SupportLevel(1, 3, 250),
+         SupportLevel(2, 2, 50)},
+        {}}});
+  ASSERT_NE(table, nullptr);
+  const struct {
+    int32_t chrId;
+    int32_t points;
+    int32_t level;
+  } cases[] = {{1, -1, 0}, {1, 0, 1}, {1, 99, 1}, {1, 100, 2}, {1, 9999, 3}, {2, 60, 2}, {7, 500, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(table->GetSupportLevel(c.chrId, c.points), c.level) << c.chrId << " " << c.points;
+  }
+  EXPECT_EQ(table->GetHighestSupportLevel(1), 3);
+  EXPECT_EQ(table->GetHighestSupportLevel(7), 0);
+  const SupportLevelData* rows[2] = {};
+  ASSERT_EQ(table->CollectSupportLevels(1, rows, 2), 2u);
+  EXPECT_EQ(rows[0]->level, 1);
+  EXPECT_EQ(rows[1]->points, 100);
+  EXPECT_EQ(table->CollectSupportLevels(7, rows, 2), 0u);
+}
+
 Row ATBonus(uint8_t id, uint8_t predecessor) {
   Row row;
   row.U8(0, id).U8(1, predecessor).Flags(8, "AS").Str(32, "bonus");

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "application/application_message_log_link.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_result_dialog.h"
 #include "campmenu/campmenu_camp_menu.h"
+#include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "messagelog/messagelog_menu.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "tenvo/support/script_command_fixture.h"
@@ -17,6 +23,9 @@ constexpr uint32_t kGame = 27;
 
 uint32_t gPauseFlags = 0xFFFFFFFFu;
 uint32_t gPauseMask = 0xFFFFFFFFu;
+int32_t gMessageLogPage = -1;
+int gMenuUpdates = 0;
+bool gMenuFinished = false;
 
 class GameMenuCommandTest : public script_test::CommandFixture {
  protected:
@@ -29,6 +38,26 @@ class GameMenuCommandTest : public script_test::CommandFixture {
     };
     field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
     StepField();
+    tenvo::InstallMessageLogLink(nullptr);
+  }
+  void TearDown() override {
+    tenvo::RemoveMessageLogLink();
+    CommandFixture::TearDown();
+  }
+  // A link to real menus whose end the test decides, counting their frames.
+  static void InstallCountingMenuLink() {
+    gMessageLogPage = -1;
+    gMenuUpdates = 0;
+    gMenuFinished = false;
+    tenvo::fieldmap::MessageLogMenuLink link;
+    link.create = [](int32_t page) {
+      gMessageLogPage = page;
+      return new tenvo::messagelog::MessageLogMenu(page);
+    };
+    link.update = [](tenvo::messagelog::MessageLogMenu*, float) { ++gMenuUpdates; };
+    link.isFinished = [](const tenvo::messagelog::MessageLogMenu*) { return gMenuFinished; };
+    link.destroy = [](tenvo::messagelog::MessageLogMenu* menu) { delete menu; };
+    tenvo::fieldmap::InstallMessageLogMenuLink(&link);
   }
   // One field frame: the menu states run.
   void StepField() { field_->Update(tenvo::UpdateContext{}); }
@@ -108,18 +137,65 @@ TEST_F(GameMenuCommandTest, WithNoStackLevelLeftNeitherMenuIsMadeNorTheGamePause
 }
 
 TEST_F(GameMenuCommandTest, TheMessageLogPausesTheGameRunsItsMenuAndLiftsThePauseWhenItEnds) {
+  InstallCountingMenuLink();
   field_->messageLogMode = 1;
   ASSERT_TRUE(field_->OpenMessageLogMenu());
   EXPECT_EQ(gPauseFlags, 119u);
   EXPECT_EQ(gPauseMask, 0x100u);
   EXPECT_EQ(field_->stateMachine.GetRequestedState(), tenvo::fieldmap::Manager::kStateMessageLog);
-  // Its pages are not built: the menu says so and ends; the state deletes it and pops.
+  StepField();
+  StepField();
+  ASSERT_NE(field_->messageLogMenu, nullptr);
+  EXPECT_EQ(field_->messageLogMenu->GetMode(), 1);
+  EXPECT_EQ(gMenuUpdates, 2);
+  EXPECT_EQ(gPauseFlags, 119u);
+  // Once the menu has finished the state deletes it, lifts the pause and pops.
+  gMenuFinished = true;
   StepField();
   EXPECT_EQ(field_->messageLogMenu, nullptr);
   EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
   EXPECT_EQ(gPauseFlags, 0u);
   EXPECT_EQ(gPauseMask, 0x100u);
-  EXPECT_NE(Log().find("messagelog: the message log pages are not built yet (mode 1)"), std::string::npos);
+}
+
+TEST_F(GameMenuCommandTest, WithoutTheMenuLinkedTheMessageLogStateGoesBackAndLiftsThePause) {
+  tenvo::RemoveMessageLogLink();
+  ASSERT_TRUE(field_->OpenMessageLogMenu());
+  EXPECT_EQ(gPauseFlags, 119u);
+  StepField();
+  EXPECT_EQ(field_->messageLogMenu, nullptr);
+  EXPECT_EQ(field_->GetCurrentState(), tenvo::fieldmap::Manager::kStateField);
+  EXPECT_EQ(gPauseFlags, 0u);
+  EXPECT_NE(Log().find(tenvo::fieldmap::kMessageNoMessageLogMenu), std::string::npos);
+}
+
+TEST_F(GameMenuCommandTest, TheMessageLogOpensOnTheBattleResultWhileTheResultDialogShowsIt) {
+  struct BattleInstance {
+    BattleInstance() { tenvo::battle::Manager::SetInstance(&battles); }
+    ~BattleInstance() { tenvo::battle::Manager::SetInstance(nullptr); }
+    tenvo::battle::Manager battles;
+  } instance;
+  tenvo::battle::ResultDialog dialog;
+  InstallCountingMenuLink();
+  gMenuFinished = true;
+  struct Case {
+    uint32_t mode;
+    bool dialog;
+    int32_t state;
+    int32_t page;
+  };
+  const Case cases[] = {{1, false, 0, 1}, {0, true, 2, 0}, {1, true, 3, 2}, {0, true, 4, 2},
+                        {1, true, 6, 2},  {0, true, 7, 0}};
+  for (const Case& c : cases) {
+    field_->messageLogMode = c.mode;
+    dialog.state = c.state;
+    instance.battles.resultDialog = c.dialog ? &dialog : nullptr;
+    ASSERT_TRUE(field_->OpenMessageLogMenu());
+    StepField();
+    EXPECT_EQ(gMessageLogPage, c.page) << c.state;
+    EXPECT_EQ(field_->messageLogMenu, nullptr);
+  }
+  instance.battles.resultDialog = nullptr;
 }
 
 TEST_F(GameMenuCommandTest, NotebookTypesNeedTheirFlagsAndTheResultIsReadWhileOpen) {

@@ -36,7 +36,7 @@ constexpr FieldLayout kSupportFields[] = {FlagField(32, kSupportLetters, 4), Str
                                           StringField(56)};
 constexpr SectionLayout kSupportSections[] = {
     {"SupportAbilityParam", 64, kSupportFields, CountOf(kSupportFields)},
-    Section("SupportLevelData", 0),
+    RowsOf<SupportLevelData>("SupportLevelData"),
 };
 
 constexpr Letter kATBonusLetters[] = {{'A', 0x1}, {'S', 0x4}};
@@ -91,6 +91,37 @@ bool StatusTable::Build(const char* file) {
 
 bool SupportAbilityTable::Build(const char* file) {
   return BuildSections(file, kSupportSections, kSlotCount, slots_);
+}
+
+uint32_t SupportAbilityTable::CollectSupportLevels(int32_t chrId, const SupportLevelData** out,
+                                                   uint32_t capacity) const {
+  const uint32_t section = slots_[kSlotLevel];
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < GetRowCount(section) && found < capacity; ++i) {
+    const auto* row = reinterpret_cast<const SupportLevelData*>(GetRow(section, i));
+    if (row->chrId == chrId) out[found++] = row;
+  }
+  return found;
+}
+
+int32_t SupportAbilityTable::GetHighestSupportLevel(int32_t chrId) const {
+  const uint32_t section = slots_[kSlotLevel];
+  int32_t level = 0;
+  for (uint32_t i = 0; i < GetRowCount(section); ++i) {
+    const auto* row = reinterpret_cast<const SupportLevelData*>(GetRow(section, i));
+    if (row->chrId == chrId) level = row->level;
+  }
+  return level;
+}
+
+int32_t SupportAbilityTable::GetSupportLevel(int32_t chrId, int32_t points) const {
+  const uint32_t section = slots_[kSlotLevel];
+  int32_t level = 0;
+  for (uint32_t i = 0; i < GetRowCount(section); ++i) {
+    const auto* row = reinterpret_cast<const SupportLevelData*>(GetRow(section, i));
+    if (row->chrId == chrId && row->points <= points) level = row->level;
+  }
+  return level;
 }
 
 bool BattleSysTable::Build(const char* file) { return BuildSections(file, kBattleSysSections, kSlotCount, slots_); }

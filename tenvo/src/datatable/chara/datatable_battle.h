@@ -103,6 +103,16 @@ class StatusTable : public vrx::datatable::Table {
   uint32_t slot_ = vrx::datatable::kNoSection;
 };
 
+// A row of "SupportLevelData": the support points a character needs for a support level; a
+// character's rows come in level order.
+struct SupportLevelData {
+  uint16_t chrId;
+  uint8_t level;
+  uint8_t reserved3;
+  int32_t points;
+};
+static_assert(sizeof(SupportLevelData) == 8);
+
 class SupportAbilityTable : public vrx::datatable::Table {
  public:
   enum Slot : uint32_t { kSlotParam, kSlotLevel, kSlotCount };
@@ -111,6 +121,13 @@ class SupportAbilityTable : public vrx::datatable::Table {
 
   bool Build(const char* file) override;
   uint32_t GetSection(Slot slot) const { return slots_[slot]; }
+
+  // The character's first `capacity` level rows, in table order; how many there are.
+  uint32_t CollectSupportLevels(int32_t chrId, const SupportLevelData** out, uint32_t capacity) const;
+  // The level of the character's last level row (its highest support level); 0 when it has none.
+  int32_t GetHighestSupportLevel(int32_t chrId) const;
+  // The level of the character's last row whose points `points` reach; 0 when none is reached.
+  int32_t GetSupportLevel(int32_t chrId, int32_t points) const;
 
  private:
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};

@@ -3,11 +3,12 @@
 // for each to finish, delete it, lift the pause and pop.
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_result_dialog.h"
 #include "campmenu/campmenu_camp_menu.h"
 #include "core/debug/debug_print.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/manager/fieldmap_manager.h"
-#include "messagelog/messagelog_menu.h"
+#include "fieldmap/manager/fieldmap_message_log_link.h"
 #include "notemenu/notemenu_note_menu.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
@@ -27,6 +28,8 @@ constexpr uint32_t kMenuPause = 119;
 constexpr uint32_t kMenuPauseUiGroups = 1;
 // The message log's own UI groups go on while it pauses the game.
 constexpr uint32_t kMessageLogUiGroups = 0x100;
+// The message log's page of the last battle's result.
+constexpr int32_t kMessageLogBattleResultPage = 2;
 // The map menu's result that travels to its chosen spot.
 constexpr int32_t kMapMenuTravel = 1;
 
@@ -80,7 +83,9 @@ bool Manager::OpenMessageLogMenu() {
 void Manager::DestroyMenus() {
   delete campMenu;
   campMenu = nullptr;
-  delete messageLogMenu;
+  if (messageLogMenu != nullptr) {
+    if (const MessageLogMenuLink* link = GetMessageLogMenuLink()) link->destroy(messageLogMenu);
+  }
   messageLogMenu = nullptr;
   delete noteMenu;
   noteMenu = nullptr;
@@ -111,17 +116,21 @@ void Manager::StateCampMenu(Manager* self, const UpdateContext&) {
 }
 
 void Manager::StateMessageLog(Manager* self, const UpdateContext& context) {
+  const MessageLogMenuLink* link = GetMessageLogMenuLink();
   if (self->IsFirstFrame()) {
     HideHudCommandPart();
-    delete self->messageLogMenu;
-    // The battle-result page comes with the battle result dialog; until then the log opens at
-    // the mode the field keeps.
-    self->messageLogMenu = new messagelog::MessageLogMenu(static_cast<int32_t>(self->messageLogMode));
+    if (link != nullptr && self->messageLogMenu != nullptr) link->destroy(self->messageLogMenu);
+    self->messageLogMenu = nullptr;
+    // While the turn battle's result is on screen the log opens on that result.
+    const battle::Manager* battles = battle::Manager::GetInstance();
+    const bool result = battles != nullptr && battles->resultDialog != nullptr && battles->resultDialog->IsShowingResult();
+    const int32_t page = result ? kMessageLogBattleResultPage : static_cast<int32_t>(self->messageLogMode);
+    if (link != nullptr) self->messageLogMenu = link->create(page);
   }
   messagelog::MessageLogMenu* menu = self->messageLogMenu;
-  if (menu != nullptr && !menu->IsFinished()) menu->Update(context.steps[UpdateContext::kGameStep]);
-  if (menu != nullptr && !menu->IsFinished()) return;
-  delete menu;
+  if (menu != nullptr && !link->isFinished(menu)) link->update(menu, context.steps[UpdateContext::kGameStep]);
+  if (menu != nullptr && !link->isFinished(menu)) return;
+  if (menu != nullptr) link->destroy(menu);
   self->messageLogMenu = nullptr;
   if (!self->messageLogInEvent && self->setPause != nullptr) self->setPause(0, kMessageLogUiGroups);
   self->messageLogInEvent = false;
