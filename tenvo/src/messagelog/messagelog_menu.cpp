@@ -28,6 +28,7 @@
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_resource_holder.h"
 #include "ui/ui_item_access.h"
+#include "ui/ui_item_size.h"
 #include "ui/ui_list_input.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_plugin.h"
@@ -165,7 +166,7 @@ MessageLogMenu::TabControll::TabControll(vrx::ui::Item* category) {
     rightButton->AddPlugin(new ui::plugin::CursorMotion(kArrowMotionRight));
     rightButton->AddPlugin(new ui::plugin::BlinkColor(kArrowBlink, false));
   }
-  ui::SetItemSize(DirectChild(category, "base"), w + kBaseExtraWidth, -1.0f);
+  ui::ResizeItem(DirectChild(category, "base"), w + kBaseExtraWidth, -1.0f);
 }
 
 void MessageLogMenu::TabControll::SelectTab(int32_t delta, bool wrap) {
