@@ -7,7 +7,9 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_chara.h"
 #include "datatable/manager/datatable_manager.h"
+#include "battlestatus/battlestatus_record.h"
 #include "datatable/text/datatable_name.h"
+#include "savedata/savedata_manager.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::ui {
@@ -22,6 +24,13 @@ void ReleaseTexture(vrx::Texture* texture) {
 
 }  // namespace
 
+// The costume the costume menu chose for the chara, kept in its roster record.
+uint32_t RosterCostume(int32_t chrId) {
+  savedata::Manager* save = savedata::Manager::GetInstance();
+  const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
+  return record != nullptr ? record->GetSelectedCostume() : 0;
+}
+
 vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
@@ -29,7 +38,7 @@ vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   if (nameRow == nullptr) return nullptr;
   const datatable::CostumeTable* costumes = tables->GetCostumeTable();
   const datatable::CostumeParam* costume =
-      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId)) : nullptr;
+      costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId), RosterCostume(chrId)) : nullptr;
   const char* assetName = costume != nullptr ? costume->name : nameRow->model;
   const char* statusName = datatable::NameTable::GetStatusName(nameRow);
   const datatable::StatusTable* statuses = tables->GetStatusTable();
