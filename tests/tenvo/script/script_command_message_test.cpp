@@ -260,6 +260,25 @@ TEST_F(MessageCommandTest, WithoutASpeakerTheWindowPlaysTheVoiceAndTheLettersAre
   EXPECT_EQ(line->voiceId, kVoiceId);
 }
 
+TEST_F(MessageCommandTest, ResettingTheFlagsStopsTheWindowsVoiceOnlyWhileItStillPlays) {
+  const auto stops = [this] {
+    size_t count = 0;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) count += command->code == vrx::audio::kCommandStopSe;
+    return count;
+  };
+  for (const bool stillPlaying : {true, false}) {
+    Run(kMes, {"0xFFFF", "11", std::to_string(kVoiceId), Quote("x")});
+    tenvo::ui::Message* message = gameUi_.GetMessage();
+    const int32_t handle = message->GetVoiceHandle();
+    ASSERT_NE(handle, -1);
+    if (!stillPlaying) engine_->endedPlays.insert(static_cast<vrx::audio::PlayId>(handle));
+    const size_t before = stops();
+    message->ResetFlags();
+    EXPECT_EQ(message->GetVoiceHandle(), -1);
+    EXPECT_EQ(stops(), before + (stillPlaying ? 1u : 0u)) << stillPlaying;
+  }
+}
+
 TEST_F(MessageCommandTest, WithASpeakerTheSpeakersVoicePlaysUnlessItIsDisabled) {
   const struct {
     const char* code;

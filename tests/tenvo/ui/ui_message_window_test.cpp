@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chara/actor/chara_actor.h"
+#include "chara/body/chara_face_controller.h"
 #include "core/input/input_records.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
@@ -159,6 +160,69 @@ TEST_F(MessageWindowTest, AutomaticAdvanceWaitsTheMinimumUnitsAndFlag0x10NeverAd
   Run(60, 0.1f);
   EXPECT_EQ(message->GetState(), WindowState::kShowing);
   EXPECT_FALSE(message->SetHidden(true));
+}
+
+TEST_F(MessageWindowTest, TheLetterWaitFollowsTheTextLanguageAndAVoicedLineWaitsForTheVoice) {
+  RegisterLayout8();
+  Settings()[tenvo::ui::Manager::kSettingMessageAuto] = 1;
+  gameUi_.autoAdvanceUnit = 1.0f;
+  gameUi_.scriptWaiting = 1;
+  // 50 letters that type only when the test says so.
+  ui_->lettersPerSecond = 0.0f;
+  const struct {
+    uint8_t language;
+    float closesAt;
+  } cases[] = {{0, 7.0f}, {1, 3.5f}};
+  for (const auto& c : cases) {
+    Settings()[47] = c.language;
+    Message* message = ShowPage(0);
+    vrx::ui::Text* text = message->GetTextItem();
+    text->letterTotal = 50;
+    text->shownLetters = 0.0f;
+    Run(3, kStep);
+    text->shownLetters = 50.0f;
+    while (message->GetElapsed() < c.closesAt) {
+      EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u) << message->GetElapsed();
+      Run(1, kStep);
+    }
+    EXPECT_EQ(message->GetElapsed(), c.closesAt);
+    EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u) << int(c.language);
+    Run(4, kStep);
+    ASSERT_EQ(message->GetState(), WindowState::kClosed);
+  }
+
+  // A speaker speaking a lip-synced line: 0.4 units after it stops, but never before 1.8.
+  tenvo::chara::Actor speaker;
+  speaker.chrId = 3;
+  speaker.faceController = new tenvo::chara::FaceController(&speaker, nullptr);
+  speaker.faceController->lipSync = true;
+  Message* message = gameUi_.GetMessage();
+  message->ResetFlags();
+  message->SetText("");
+  message->Open(&speaker);
+  message->GetTextItem()->letterTotal = 0;  // the page without letters again
+  Run(3, kStep);
+  ASSERT_EQ(message->GetState(), WindowState::kShowing);
+  Run(1, kStep);  // elapsed 0.5
+  speaker.faceController->lipSync = false;
+  Run(5, kStep);  // 1.75: the voice ended long ago, the minimum holds
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  Run(1, kStep);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  Run(4, kStep);
+  speaker.faceController->lipSync = true;
+  message->ResetFlags();
+  message->Open(&speaker);
+  message->GetTextItem()->letterTotal = 0;
+  Run(3, kStep);
+  Run(12, kStep);  // 3.25 s with the voice on
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  speaker.faceController->lipSync = false;
+  Run(1, kStep);  // the wait was set to 3.25 + 0.4
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  Run(1, kStep);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  gameUi_.ForgetChara(&speaker);
 }
 
 TEST_F(MessageWindowTest, TheHideRequestStopsTheShowingTimeAndFadesTheWindowOut) {
