@@ -230,12 +230,9 @@ Message::Message() {
     text_item_->textFlag |= vrx::ui::Text::WhiteIcons;
   }
   if (!IsInert()) return;
-  const char* missing = frame_ == nullptr ? "window" : text_item_ == nullptr ? "text" : "send_icon";
-  if (root == nullptr) {
-    VRX_LOG(3, "レイアウトが見つかりません(id = %d)", kLayoutId);
-  } else {
-    VRX_LOG(3, "UIアイテムが見つかりません(%s)", missing);
-  }
+  // Without its frame, text and page icon the window stays inert: it never opens, so no script
+  // waits on it and no input is read for it.
+  VRX_LOG(3, "レイアウトが見つかりません(id = %d)", kLayoutId);
   frame_ = nullptr;
 }
 

@@ -10,13 +10,16 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_face_controller.h"
+#include "core/input/input.h"
 #include "core/input/input_records.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
 #include "core/ui/ui_window.h"
 #include "savedata/savedata_manager.h"
+#include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "tenvo/support/message_layout.h"
 #include "ui/ui_manager.h"
@@ -31,6 +34,10 @@ using tenvo::ui::WindowState;
 
 uint8_t confirmState = 0;
 uint8_t ConfirmInput(int32_t action) { return action == MessageBase::kActionConfirm ? confirmState : 0; }
+constexpr int32_t kAutoKey = 24;
+tenvo::ActionInputs AutoBinding(int32_t action) {
+  return action == MessageBase::kActionAutoMessage ? tenvo::ActionInputs{kAutoKey, -1, -1} : tenvo::ActionInputs{};
+}
 
 class MessageWindowTest : public game_test::GameFixture {
  protected:
@@ -38,8 +45,13 @@ class MessageWindowTest : public game_test::GameFixture {
     GameFixture::SetUp();
     confirmState = 0;
     gameUi_.actionInput = &ConfirmInput;
+    gameUi_.actionBindings = &AutoBinding;
+    vrx::Input::SetInstance(&input_);
   }
-  void DestroyGameObjects() override { gameUi_.Finalize(); }
+  void DestroyGameObjects() override {
+    gameUi_.Finalize();
+    vrx::Input::SetInstance(nullptr);
+  }
   void RegisterLayout8() { message_test::RegisterMessageLayout(*ui_); }
   uint8_t* Settings() { return save_.GetSystemData().GetSettings(); }
   // Frames of the game UI with the frame time, the framework's step (tweens, clips) first.
@@ -67,6 +79,7 @@ class MessageWindowTest : public game_test::GameFixture {
     return message;
   }
   static constexpr float kStep = 0.25f;
+  test::FakeInput input_;
 };
 
 TEST_F(MessageWindowTest, WithoutLayout8TheWindowIsInertAndSaysSoOnce) {
@@ -223,6 +236,80 @@ TEST_F(MessageWindowTest, TheLetterWaitFollowsTheTextLanguageAndAVoicedLineWaits
   Run(1, kStep);
   EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
   gameUi_.ForgetChara(&speaker);
+}
+
+TEST_F(MessageWindowTest, AutoMessageTogglesTheOptionRestartsTheTimeAndShowsTheAutoIconUnlessRefused) {
+  RegisterLayout8();
+  gameUi_.scriptWaiting = 1;
+  const struct {
+    uint32_t flags;
+    uint8_t scriptAuto;
+    bool logPage;
+    bool toggles;
+  } cases[] = {
+      {0, 0, false, true},
+      {0, 1, false, false},
+      {MessageBase::kOptionNoAuto, 0, false, false},
+      {MessageBase::kOptionNoSendIcon, 0, false, false},
+      {0, 0, true, false},
+      {MessageBase::kOptionNoInput, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    Settings()[tenvo::ui::Manager::kSettingMessageAuto] = 0;
+    Message* message = ShowPage(c.flags);
+    gameUi_.scriptAutoMode = c.scriptAuto;
+    if (c.logPage) field_.stateMachine.stack[0].current = tenvo::fieldmap::Manager::kStateMessageLog;
+    input_.states[{kAutoKey, true}] = vrx::kKeyStatePressed;
+    message->Update(kStep);  // the window alone: the manager leaves windows still on the log page
+    input_.states[{kAutoKey, true}] = 0;
+    field_.stateMachine.stack[0].current = tenvo::fieldmap::Manager::kStateField;
+    EXPECT_EQ(Settings()[tenvo::ui::Manager::kSettingMessageAuto], c.toggles ? 1 : 0) << c.flags;
+    EXPECT_EQ(message->GetElapsed(), c.toggles ? 0.0f : 2 * kStep) << c.flags;
+    const vrx::ui::Item* autoIcon = message->GetSendIcon()->Find("auto_icon", vrx::ui::kFindWholeTree, false);
+    EXPECT_EQ(autoIcon->IsHidden(), !c.toggles) << c.flags;
+    gameUi_.scriptAutoMode = 0;
+    message->Reset();
+    Run(1, kStep);
+  }
+}
+
+TEST_F(MessageWindowTest, AWholePageShowsItsIconOnTheFirstFrameWhenInputIsTaken) {
+  RegisterLayout8();
+  for (const uint8_t waiting : {1, 0}) {
+    gameUi_.scriptWaiting = waiting;
+    Message* message = ShowPage(MessageBase::kOptionNoSequence);
+    EXPECT_EQ(message->GetTextItem()->textFlag & vrx::ui::Text::Sequence, 0u);
+    EXPECT_EQ(message->GetSendIcon()->alpha.target, waiting != 0 ? 1.0f : 0.0f) << int(waiting);
+    message->Reset();
+    Run(1, kStep);
+  }
+}
+
+TEST_F(MessageWindowTest, AMoveTimeGlidesFrameTextAndIconTogetherFromThePreviousPage) {
+  RegisterLayout8();
+  Message* message = gameUi_.GetMessage();
+  message->SetPosition(100.0f, 200.0f);
+  message = ShowPage(0);
+  const vmath::Vector3 frameBefore = message->GetFrame()->translation.current;
+  const vmath::Vector3 textBefore = message->GetTextItem()->translation.current;
+  const vmath::Vector3 iconBefore = message->GetSendIcon()->translation.current;
+  EXPECT_EQ(textBefore.x, 160.0f);
+  EXPECT_EQ(textBefore.y, 224.0f);
+  message->SetPosition(300.0f, 400.0f);
+  message->moveTime = 0.5f;
+  message->SetText("");
+  message->Open(nullptr);
+  EXPECT_EQ(message->GetLayout()->root->alpha.current, 1.0f);  // no second fade-in
+  for (const vrx::ui::Item* item : {static_cast<const vrx::ui::Item*>(message->GetFrame()),
+                                    static_cast<const vrx::ui::Item*>(message->GetTextItem()),
+                                    static_cast<const vrx::ui::Item*>(message->GetSendIcon())}) {
+    EXPECT_EQ(item->translation.duration, 0.5f);
+    EXPECT_EQ(item->translation.target.x - item->translation.start.x, 200.0f);
+    EXPECT_EQ(item->translation.target.y - item->translation.start.y, 200.0f);
+  }
+  EXPECT_EQ(message->GetFrame()->translation.start.x, frameBefore.x);
+  EXPECT_EQ(message->GetTextItem()->translation.start.y, textBefore.y);
+  EXPECT_EQ(message->GetSendIcon()->translation.start.x, iconBefore.x);
 }
 
 TEST_F(MessageWindowTest, TheHideRequestStopsTheShowingTimeAndFadesTheWindowOut) {
