@@ -156,6 +156,8 @@ void Manager::ForgetChara(const chara::Actor* chara) {
   }
   if (message_ != nullptr && message_->GetSpeaker() == chara) message_->Reset();
   if (subtitle_ != nullptr && subtitle_->IsActive() && subtitle_->GetSpeakerId() == chara->chrId) subtitle_->Reset();
+  // The talk guide holds look points only; its chara target joins with the talk guide's charas.
+  cutins.DeleteUsing(chara);
 }
 
 bool Manager::ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time,
