@@ -447,6 +447,7 @@ bool Application::CreateManagers() {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());
     return app != nullptr ? app->GetActionInput(action, 0) : 0;
   };
+  ui::Manager::GetInstance()->actionBindings = &Application::GetActionInputs;
   static const ui::ListInputLink listInput = {
       .actionInput = [](int32_t action) -> uint8_t {
         const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());

@@ -113,6 +113,17 @@ void CutinList::DeleteAll() {
   items_.Clear();
 }
 
+void CutinList::DeleteUsing(const chara::Actor* chara) {
+  for (uint64_t i = 0; i < items_.GetCount();) {
+    if (items_[i]->UsesChara(chara)) {
+      delete items_[i];
+      items_.Erase(items_.GetData() + i);
+    } else {
+      ++i;
+    }
+  }
+}
+
 bool CutinList::SetCamera(int32_t id, chara::Actor* chara, const vmath::Vector3& offset,
                           const vmath::Vector3& angles, float distance) {
   Cutin* cutin = Find(id);

@@ -209,6 +209,8 @@ class CutinList {
   // cut-in.
   bool SetCamera(int32_t id, chara::Actor* chara, const vmath::Vector3& offset, const vmath::Vector3& angles,
                  float distance);
+  // Deletes every cut-in that shows the chara, so that none keeps a pointer to it.
+  void DeleteUsing(const chara::Actor* chara);
   // Steps every cut-in; one that reports closed is deleted.
   void Update(float dt);
   uint32_t GetCount() const { return items_.GetCount(); }

@@ -76,24 +76,6 @@ void Manager::SkipMovie() {
   movieSkipped_ = true;
 }
 
-void Manager::Update(float dt) {
-  if (itemGetDialog_ != nullptr) {
-    itemGetDialog_->Update(dt, actionInput != nullptr ? actionInput(ItemGetDialog::kActionConfirm) : 0);
-    if (itemGetDialog_->IsFinished()) itemGetDialog_.reset();
-  }
-  UpdateStaging(dt);
-  UpdateTextWindows(dt);
-  UpdateCharaIcons(dt);
-  talkGuide.Update(dt);
-  if (movieHandle_ < 0) return;
-  vrx::video::Manager* video = vrx::video::Manager::GetInstance();
-  vrx::video::Player* player = video != nullptr ? video->GetPlayer(movieHandle_) : nullptr;
-  if (player == nullptr || player->IsStopped()) {
-    if (player != nullptr) player->Close();
-    movieHandle_ = -1;
-  }
-}
-
 // ---- Text windows ----
 
 const Manager::ResidentLayout Manager::kResidentLayouts[kResidentLayoutCount] = {
@@ -153,22 +135,6 @@ bool Manager::IsResidentLayoutId(int32_t id) {
   return false;
 }
 
-void Manager::UpdateTextWindows(float dt) {
-  if (message_ != nullptr) message_->Update(dt);
-  if (subtitle_ != nullptr) subtitle_->Update(dt);
-  if (effectMessage_ != nullptr) effectMessage_->Update(dt);
-  for (uint64_t i = 0; i < popups_.GetCount();) {
-    Popup* popup = popups_[i];
-    popup->Update(dt);
-    if (popup->GetState() == WindowState::kClosed) {
-      delete popup;
-      popups_.Erase(popups_.GetData() + i);
-    } else {
-      ++i;
-    }
-  }
-}
-
 bool Manager::IsMessageWindowOpen() const { return message_ != nullptr && message_->IsOpen(); }
 
 Message* Manager::GetMessage() {
@@ -203,13 +169,6 @@ void Manager::ClosePopups(uint32_t chrId) {
   for (Popup* popup : popups_) {
     if (chrId == kNoSpeaker || popup->GetSpeakerId() == chrId) popup->Close();
   }
-}
-
-bool Manager::IsMessageBusy() const {
-  for (const Popup* popup : popups_) {
-    if (!popup->IsFinished()) return true;
-  }
-  return (subtitle_ != nullptr && subtitle_->IsOpen()) || (message_ != nullptr && message_->IsOpen());
 }
 
 }  // namespace tenvo::ui

@@ -16,6 +16,7 @@
 #include "ui/ui_calender.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_item_get_dialog.h"
+#include "ui/ui_speed_up_indicator.h"
 #include "ui/ui_staging.h"
 #include "ui/ui_talk_guide.h"
 
@@ -96,6 +97,8 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kSettingTextSize = 44;
   static constexpr uint32_t kSettingMessageSpeed = 70;
   static constexpr uint32_t kSettingAutoSpeed = 72;
+  // The message-auto option the message windows toggle (0 off).
+  static constexpr uint32_t kSettingMessageAuto = 71;
   // The font-size presets of the text-size option, the letter speed scale of the message speed
   // and the automatic-advance unit of the auto speed, from the system settings block; nothing
   // for null.
@@ -145,9 +148,6 @@ class Manager : public vrx::Singleton<Manager> {
   MessageAutoIndicator* messageAuto = nullptr;
   EntryNameMarker* entryName = nullptr;
   vrx::ui::Layout* screenBars = nullptr;
-  // Shows or hides the bars around the screen over `time` seconds (0: at once); type 2 acts on
-  // all four. The other types and the bar size come with the manager's per-frame services.
-  void SetScreenBars(bool show, float time, int32_t type, float size);
   // The game's parsers, also the framework's; null before ConfigureFramework.
   TextTagParser* GetTextTagParser() const { return textTagParser_; }
   IconDataFinder* GetIconDataFinder() const { return iconDataFinder_; }
@@ -199,8 +199,8 @@ class Manager : public vrx::Singleton<Manager> {
   const vrx::Array<Popup*>& GetPopups() const { return popups_; }
   // Starts closing the popups of that speaker id (0xFFFF: all).
   void ClosePopups(uint32_t chrId);
-  // True while a popup has not finished, the subtitle is open and not closing, or the message
-  // window is open and not closing.
+  // True while a popup has no close request, the subtitle is open and not closing, or the message
+  // window is opening or open and not closing.
   bool IsMessageBusy() const;
   // Where popups open (x, y, z; -1, -1, 0 places them by their speaker); copied in at opening.
   // Reset leaves (-1, -1, 1).
@@ -264,10 +264,20 @@ class Manager : public vrx::Singleton<Manager> {
   // The handle shown, -1 once the display closed.
   int32_t GetMovieHandle() const { return movieHandle_; }
   bool IsMovieSkipped() const { return movieSkipped_; }
-  // Once per frame: the display closes when its movie has stopped (closing its player) or its
-  // player is gone, the item-get dialog steps and is deleted once it has finished, the staging widgets and text windows step, and closed widgets and popups
-  // are deleted.
+  // Once per frame (ui_manager_update.cpp), in this order: the hide-UI input, the hide-message
+  // request, the message windows (frozen while the message log is open; closed popups go), the
+  // talk guide, the item-get dialog, the markers, the effect message and the staging widgets; a
+  // faded-out close icon goes, and the movie display closes when its movie has stopped (closing
+  // its player) or its player is gone.
   void Update(float dt);
+  // Two rows (text0 id 0, text1 id 1) in a new menu of the slot, opened centred at y with cursor
+  // 0; null for a slot above 3.
+  Menu* OpenChoiceMenu(uint32_t slot, float y, const char* text0, const char* text1, uint32_t openFlags);
+  // "TXT_YES" and "TXT_NO", cancellable.
+  Menu* OpenYesNoMenu(uint32_t slot, float y);
+  // Shows the bars of a type (0 left and right, 1 top and bottom, 2 all four; the others go at
+  // once) over `time`, with the priority as the bars' depth offset; hiding fades all four out.
+  void SetScreenBars(bool show, float time, int32_t type, float priority);
 
   // ---- Overhead markers (ui_manager_chara_icons.cpp) ----
   // A new marker, kept (owned) in the icon list until it has closed.
@@ -276,7 +286,8 @@ class Manager : public vrx::Singleton<Manager> {
   void UpdateCharaIcons(float dt);
   // Every active marker of the chara id closes over `time`.
   void CloseCharaIconsOf(uint32_t chrId, float time);
-  // A chara that goes takes its markers with it: they are deleted at once.
+  // A chara that goes leaves nothing behind: its markers and its popup are deleted at once, and the
+  // message window and the subtitle it speaks in are reset.
   void ForgetChara(const chara::Actor* chara);
   // The chara's first active marker whose secondary bit equals flag 0x4 leaves the list (the
   // chara forgets it when it is its event marker) and is deleted; then a new marker of the icon
@@ -294,6 +305,12 @@ class Manager : public vrx::Singleton<Manager> {
   // The state bits of a basic action this frame (the application's GetActionInput, mode 0), which
   // the item-get dialog reads for its confirm; installed by the application, null reads nothing.
   uint8_t (*actionInput)(int32_t action) = nullptr;
+  // The key bindings of an extended action (the application's key configuration), which the
+  // windows and the hide inputs read; null reads nothing.
+  ActionInputQuery actionBindings = nullptr;
+  // The key states of an extended action this frame: its keys (keyboard alias) and its pad button
+  // together; 0 without bindings or input.
+  uint8_t ReadAction(int32_t action) const;
   // Null once the dialog has closed and been deleted.
   ItemGetDialog* GetItemGetDialog() const { return itemGetDialog_.get(); }
   // The staging widgets of the UI commands (ui_manager_staging.cpp). Each is made on first use
@@ -342,7 +359,13 @@ class Manager : public vrx::Singleton<Manager> {
   PortraitManager* portraits = nullptr;
 
  private:
-  void UpdateTextWindows(float dt);
+  // ---- ui_manager_update.cpp ----
+  // The hide-UI chord or key fades the HUD layouts out and back.
+  void UpdateHideUi();
+  // The frame's hide request of the message windows and whether the hide key makes it.
+  void ReadHideMessage(bool* request, bool* keyHeld) const;
+  // The message log opened (closed): the showing windows' letters and page icons stop (go on).
+  void ApplyMessageLogPause(bool open);
   // ---- ui_manager_setup.cpp ----
   // The separator and emphasis marks of the framework from its text table by their key hashes.
   static void ResolveMarkTexts(vrx::ui::Manager* ui);
@@ -363,6 +386,8 @@ class Manager : public vrx::Singleton<Manager> {
   static void LinkCharaMarkers(bool install);
 
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
+  bool hideKeyHeld_ = false;
+  bool anyHideable_ = false;
   vrx::Array<vrx::Texture*> iconTextures_;
   std::atomic<uint8_t> residentLayoutsLoaded_{0};
   bool frameworkConfigured_ = false;

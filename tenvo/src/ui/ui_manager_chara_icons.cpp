@@ -5,6 +5,7 @@
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_message.h"
 
 namespace tenvo::ui {
 namespace {
@@ -146,6 +147,17 @@ void Manager::ForgetChara(const chara::Actor* chara) {
     charaIcons_.Erase(&charaIcons_[i]);
     delete icon;
   }
+  if (chara == nullptr) return;
+  for (uint64_t i = 0; i < popups_.GetCount(); ++i) {
+    if (popups_[i]->GetSpeakerId() != chara->chrId) continue;
+    delete popups_[i];
+    popups_.Erase(popups_.GetData() + i);
+    break;
+  }
+  if (message_ != nullptr && message_->GetSpeaker() == chara) message_->Reset();
+  if (subtitle_ != nullptr && subtitle_->IsActive() && subtitle_->GetSpeakerId() == chara->chrId) subtitle_->Reset();
+  // The talk guide holds look points only; its chara target joins with the talk guide's charas.
+  cutins.DeleteUsing(chara);
 }
 
 bool Manager::ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time,

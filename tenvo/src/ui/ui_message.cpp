@@ -121,14 +121,24 @@ void Popup::Open() {
   state_ = WindowState::kOpening;
 }
 
+void Popup::Close() {
+  if (IsOpen()) options |= kOptionCloseRequested;
+  MessageBase::Close();
+}
+
 void Popup::Reset() {
   MessageBase::Reset();
-  if (state_ == WindowState::kClosed) options |= kOptionFinished;
+  if (state_ == WindowState::kClosed) options |= kOptionCloseRequested;
 }
 
 void Popup::Update(float dt) {
   MessageBase::Update(dt);
-  if (state_ == WindowState::kClosed) options |= kOptionFinished;
+  if (state_ == WindowState::kClosed) options |= kOptionCloseRequested;
+}
+
+void Popup::ResetFlags() {
+  MessageBase::ResetFlags();
+  options = 0;
 }
 
 void Popup::MeasureText(const char* text, float* width, float* height) {
@@ -273,8 +283,13 @@ int32_t Popup::Measure(Popup* popup, const vrx::script::Thread* thread, const Sc
 
 void Subtitle::Close() {
   if (!IsOpen()) return;
-  options |= kOptionFadeOut;
+  options |= kOptionCloseRequested;
   MessageBase::Close();
+}
+
+void Subtitle::ResetFlags() {
+  MessageBase::ResetFlags();
+  options = 0;
 }
 
 // ---- EffectMessage ----

@@ -15,6 +15,7 @@
 #include "core/vfx/vfx_manager.h"
 #include "shell/shell_button_icons.h"
 #include "tenvo/support/fake_input.h"
+#include "tenvo/support/message_layout.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "notemenu/notemenu_quest_manager.h"
 #include "platform/input/plat_keyboard_layout.h"
@@ -265,6 +266,7 @@ TEST_F(ApplicationInputTest, AHeldLeftClickConfirmsOnlyWhereAClickDecides) {
       {"id 24 without the flag", 2, false, false, true, 24, 0, false},
       {"id 10000 with the flag", 2, false, false, true, 10000, 0x40, false},
   };
+  message_test::RegisterMessageLayout(*vrx::ui::Manager::GetInstance());
   for (const Case& c : cases) {
     field->stateMachine.stack[0].current = c.fieldState;
     if (c.message) gameUi->GetMessage()->Open(nullptr);

@@ -21,6 +21,8 @@
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
+#include "tenvo/support/message_layout.h"
+#include "core/ui/ui_manager.h"
 #include "tools/table_writer/table_writer_shop.h"
 
 namespace chara_talk_test {
@@ -121,12 +123,18 @@ TEST_F(CharaTalkTest, TheDisplayNameFallsFromTheOverrideToTheRowsAndTheirScenari
     chara.displayName = "override";
     EXPECT_STREQ(chara.GetDisplayName(), "override");
   }
-  // The message window names its speaker by it.
+  // The message window (over a layout 8 of its own) names its speaker by it.
   Actor speaker;
   speaker.nameRow = &name;
-  tenvo::ui::Message window;
-  window.Open(&speaker);
-  EXPECT_STREQ(window.GetSpeakerName(), "named");
+  vrx::ui::Manager framework;
+  vrx::ui::Manager::SetInstance(&framework);
+  message_test::RegisterMessageLayout(framework);
+  {
+    tenvo::ui::Message window;
+    window.Open(&speaker);
+    EXPECT_STREQ(window.GetSpeakerName(), "named");
+  }
+  vrx::ui::Manager::SetInstance(nullptr);
 }
 
 TEST_F(CharaTalkTest, TalkFlagsUseTheTalkScenarioFlagElseTheGeneralByteAndRefuseOutOfRange) {

@@ -22,6 +22,7 @@
 #include "tenvo/support/item_fixture.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
+#include "tenvo/support/message_layout.h"
 #include "script/manager/script_command_groups.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
@@ -210,7 +211,7 @@ TEST_F(MessageCommandTest, EachWindowsCallbackSetsItsOwnOptionBits) {
       {26, 0x40000, 0x200000, 0, 0},  {27, 0, 0x400000, 0, 0},
       {28, 0x80000, 0, 0, 0},         {99, 0, 0, 0, 0},
   };
-  constexpr uint32_t kAdvance = MessageBase::kOptionPlayerAdvance;
+  constexpr uint32_t kAdvance = MessageBase::kOptionHideable;
   for (const auto& c : cases) {
     const std::string code = std::to_string(c.code);
     Run(kMes, {"0xFFFF", code, Quote("t")});
@@ -257,6 +258,25 @@ TEST_F(MessageCommandTest, WithoutASpeakerTheWindowPlaysTheVoiceAndTheLettersAre
   EXPECT_STREQ(line->name, "");
   EXPECT_EQ(line->color, 0u);
   EXPECT_EQ(line->voiceId, kVoiceId);
+}
+
+TEST_F(MessageCommandTest, ResettingTheFlagsStopsTheWindowsVoiceOnlyWhileItStillPlays) {
+  const auto stops = [this] {
+    size_t count = 0;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) count += command->code == vrx::audio::kCommandStopSe;
+    return count;
+  };
+  for (const bool stillPlaying : {true, false}) {
+    Run(kMes, {"0xFFFF", "11", std::to_string(kVoiceId), Quote("x")});
+    tenvo::ui::Message* message = gameUi_.GetMessage();
+    const int32_t handle = message->GetVoiceHandle();
+    ASSERT_NE(handle, -1);
+    if (!stillPlaying) engine_->endedPlays.insert(static_cast<vrx::audio::PlayId>(handle));
+    const size_t before = stops();
+    message->ResetFlags();
+    EXPECT_EQ(message->GetVoiceHandle(), -1);
+    EXPECT_EQ(stops(), before + (stillPlaying ? 1u : 0u)) << stillPlaying;
+  }
 }
 
 TEST_F(MessageCommandTest, WithASpeakerTheSpeakersVoicePlaysUnlessItIsDisabled) {
@@ -416,6 +436,7 @@ TEST_F(MessageCommandTest, MeasuringCountsColumnsAndLinesButNotTags) {
 }
 
 TEST_F(MessageCommandTest, WaitsHoldWhileTheirWindowIsBusyAndCloseEndsThem) {
+  message_test::RegisterMessageLayout(ui_);
   Thread* wait = Run(kWait, {});
   EXPECT_FALSE(Waiting(wait));
   EXPECT_EQ(gameUi_.scriptWaiting, 0);
@@ -435,10 +456,14 @@ TEST_F(MessageCommandTest, WaitsHoldWhileTheirWindowIsBusyAndCloseEndsThem) {
   // Fading out: the windows are no longer busy, but they are closing until the next update.
   Run(kClose, {"5", "0"});
   EXPECT_EQ(gameUi_.FindMessage()->GetState(), WindowState::kClosing);
-  EXPECT_NE(gameUi_.FindSubtitle()->options & tenvo::ui::Subtitle::kOptionFadeOut, 0u);
+  EXPECT_NE(gameUi_.FindSubtitle()->options & tenvo::ui::Subtitle::kOptionCloseRequested, 0u);
   EXPECT_TRUE(Waiting(Run(kWaitMessage, {"5"})));
   EXPECT_TRUE(Waiting(Run(kWaitPopup, {"5"})));
-  gameUi_.Update(0.0f);
+  // The message window fades out over 0.2 s.
+  for (int i = 0; i < 4; ++i) {
+    ui_.Update(0.1f);
+    gameUi_.Update(0.1f);
+  }
   EXPECT_TRUE(gameUi_.GetPopups().IsEmpty());  // deleted once closed
   for (uint32_t command : {kWait, kWaitMessage, kWaitPopup, kWaitSubtitle}) {
     EXPECT_FALSE(Waiting(Run(command, {"5"}))) << command;

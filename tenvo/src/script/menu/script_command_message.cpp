@@ -257,11 +257,11 @@ void CommandMes::ScpMes(Thread* thread) {
   ui::Manager* gameUi = ui::Manager::GetInstance();
   if (!Speaker(thread, &chr, &speaker) || gameUi == nullptr) return;
   ui::Message* message = gameUi->GetMessage();
-  message->ResetOptions();
+  message->ResetFlags();
   TextLocals locals;
   TextBuffer text;
   const MessageEventCallback callback = [message, &locals](int code, Thread*, int index) {
-    message->options |= OptionBits(kMessageOptions, code);
+    message->SetFlags(OptionBits(kMessageOptions, code));
     if (code == MesCode::kNoLog) locals.noLog = true;
     // Code 28: the player cannot advance the message; a script closes it.
     if (code == MesCode::kItemColorB) locals.mayAdvance = false;
@@ -269,10 +269,10 @@ void CommandMes::ScpMes(Thread* thread) {
   };
   AssembleText(callback, text, thread, speaker, locals);
   if (locals.voiceId != 0) {
-    message->options |= ui::MessageBase::kOptionNoLetterSound;
+    message->SetFlags(ui::MessageBase::kOptionNoLetterSound);
     if (chr == kNoChr) message->PlayVoice(locals.voiceId);
   }
-  if (locals.mayAdvance) message->options |= ui::MessageBase::kOptionPlayerAdvance;
+  if (locals.mayAdvance) message->SetFlags(ui::MessageBase::kOptionHideable);
   message->SetText(text.CStr());
   message->Open(speaker);
   AddToLog(text.CStr(), speaker, locals);
@@ -284,14 +284,14 @@ void CommandMes::ScpMesPopup(Thread* thread) {
   ui::Manager* gameUi = ui::Manager::GetInstance();
   if (!Speaker(thread, &chr, &speaker) || gameUi == nullptr) return;
   ui::Popup* popup = gameUi->GetPopup(speaker);
-  popup->ResetOptions();
+  popup->ResetFlags();
   popup->LookAhead(thread, static_cast<uint32_t>(chr));
   TextLocals locals;
   TextBuffer text;
   AssembleText(OptionCallback(&popup->options, kPopupOptions, &locals, true), text, thread, speaker, locals);
   if (eventlink::CurrentKind() == kSceneKindA) popup->options |= kPopupInScene;
   if (locals.voiceId != 0) popup->options |= ui::MessageBase::kOptionNoLetterSound;
-  popup->options |= ui::MessageBase::kOptionPlayerAdvance;
+  popup->options |= ui::MessageBase::kOptionHideable;
   // Laid out anew even when the text is unchanged.
   popup->SetText("");
   popup->SetText(text.CStr());
@@ -335,7 +335,7 @@ void CommandMes::ScpMesSubtitle(Thread* thread) {
   const uint32_t kind = eventlink::CurrentKind();
   if (kind == kSceneKindA || kind == kSceneKindB) eventlink::ComputeSpeakerOrder();
   ui::Subtitle* subtitle = gameUi->GetSubtitle();
-  subtitle->ResetOptions();
+  subtitle->ResetFlags();
   TextLocals locals;
   TextBuffer text;
   AssembleText(OptionCallback(&subtitle->options, kSubtitleOptions, &locals, true), text, thread, speaker, locals);
@@ -343,7 +343,7 @@ void CommandMes::ScpMesSubtitle(Thread* thread) {
     subtitle->options |= ui::MessageBase::kOptionNoLetterSound;
     if (chr == kNoChr) subtitle->PlayVoice(locals.voiceId);
   }
-  subtitle->options |= ui::MessageBase::kOptionPlayerAdvance;
+  subtitle->options |= ui::MessageBase::kOptionHideable;
   subtitle->SetText("");
   subtitle->SetText(text.CStr());
   subtitle->Open(speaker);

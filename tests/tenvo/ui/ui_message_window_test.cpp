@@ -1,0 +1,375 @@
+// The dialogue window over a layout 8 built in the test: the inert window without its items,
+// placement and frame styles, the showing state's input and automatic advance with injected
+// times, and the game UI's services around it (busy test, yes/no menu, screen bars, a speaker
+// that goes).
+#include "ui/ui_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chara/actor/chara_actor.h"
+#include "chara/body/chara_face_controller.h"
+#include "core/input/input.h"
+#include "core/input/input_records.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_text.h"
+#include "core/ui/ui_window.h"
+#include "savedata/savedata_manager.h"
+#include "tenvo/support/fake_input.h"
+#include "tenvo/support/game_fixture.h"
+#include "tenvo/support/message_layout.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_menu.h"
+
+namespace ui_message_window_test {
+namespace {
+
+using tenvo::ui::Message;
+using tenvo::ui::MessageBase;
+using tenvo::ui::WindowState;
+
+uint8_t confirmState = 0;
+uint8_t ConfirmInput(int32_t action) { return action == MessageBase::kActionConfirm ? confirmState : 0; }
+constexpr int32_t kAutoKey = 24;
+tenvo::ActionInputs AutoBinding(int32_t action) {
+  return action == MessageBase::kActionAutoMessage ? tenvo::ActionInputs{kAutoKey, -1, -1} : tenvo::ActionInputs{};
+}
+
+class MessageWindowTest : public game_test::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    confirmState = 0;
+    gameUi_.actionInput = &ConfirmInput;
+    gameUi_.actionBindings = &AutoBinding;
+    vrx::Input::SetInstance(&input_);
+  }
+  void DestroyGameObjects() override {
+    gameUi_.Finalize();
+    vrx::Input::SetInstance(nullptr);
+  }
+  void RegisterLayout8() { message_test::RegisterMessageLayout(*ui_); }
+  uint8_t* Settings() { return save_.GetSystemData().GetSettings(); }
+  // Frames of the game UI with the frame time, the framework's step (tweens, clips) first.
+  void Run(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) {
+      ui_->Update(dt);
+      gameUi_.Update(dt);
+    }
+  }
+  // A page without letters (the test layout has no font) opened and shown.
+  Message* OpenPage(uint32_t flags) {
+    Message* message = gameUi_.GetMessage();
+    message->ResetFlags();
+    message->SetText("");
+    message->SetFlags(flags);
+    message->Open(nullptr);
+    return message;
+  }
+  // The same, through the 0.2 s fade-in: the first showing frame has counted 0.25 s.
+  Message* ShowPage(uint32_t flags) {
+    Message* message = OpenPage(flags);
+    Run(3, kStep);
+    EXPECT_EQ(message->GetState(), WindowState::kShowing);
+    EXPECT_EQ(message->GetElapsed(), kStep);
+    return message;
+  }
+  static constexpr float kStep = 0.25f;
+  test::FakeInput input_;
+};
+
+TEST_F(MessageWindowTest, WithoutLayout8TheWindowIsInertAndSaysSoOnce) {
+  capture_.Clear();
+  Message* message = gameUi_.GetMessage();
+  EXPECT_TRUE(message->IsInert());
+  EXPECT_NE(Logged().find("レイアウトが見つかりません(id = 8)"), std::string::npos) << Logged();
+  message->SetText("hello");
+  message->Open(nullptr);
+  EXPECT_EQ(message->options & MessageBase::kOptionOpen, 0u);
+  EXPECT_FALSE(gameUi_.IsMessageBusy());
+  Run(3, 0.1f);
+  EXPECT_EQ(message->GetState(), WindowState::kIdle);
+}
+
+TEST_F(MessageWindowTest, OpeningPlacesTheFrameByThePositionAndPicksTheFrameStyle) {
+  RegisterLayout8();
+  const struct {
+    float x, y;
+    uint32_t flags;
+    int32_t anchor;
+    float sourceX, sourceY;
+  } cases[] = {
+      {-1.0f, -1.0f, 0, 0, 1540.0f, 0.0f},
+      {100.0f, 200.0f, Message::kOptionFrameB, 8, 1832.0f, 296.0f},
+      {100.0f, -1.0f, Message::kOptionFrameC, 6, 1396.0f, 0.0f},
+      {-1.0f, 200.0f, 0, 4, 1540.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    Message* message = gameUi_.GetMessage();
+    message->Reset();
+    message->ResetFlags();
+    message->SetPosition(c.x, c.y);
+    message->SetText("");
+    message->SetFlags(c.flags);
+    message->Open(nullptr);
+    const vrx::ui::Window* frame = message->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->widescreenAnchor, c.anchor) << c.x << "," << c.y;
+    EXPECT_EQ(frame->width, 120.0f);
+    EXPECT_EQ(frame->height, 42.0f + 18.0f);
+    const float wantX = c.x != -1.0f ? c.x : (1920.0f - frame->width) / 2.0f;
+    const float wantY = c.y != -1.0f ? c.y : (1080.0f - frame->height) / 2.0f;
+    EXPECT_EQ(frame->translation.current.x, wantX);
+    EXPECT_EQ(frame->translation.current.y, wantY);
+    ASSERT_EQ(frame->GetPartCount(), 9u);
+    EXPECT_EQ(frame->GetPart(0)->textureRect.x, c.sourceX) << c.flags;
+    EXPECT_EQ(frame->GetPart(0)->textureRect.y, c.sourceY) << c.flags;
+    EXPECT_TRUE(gameUi_.IsMessageBusy());
+  }
+}
+
+TEST_F(MessageWindowTest, ConfirmClosesACompletePageAndTheWindowEndsClosedWithItsFlagsReset) {
+  RegisterLayout8();
+  Message* message = OpenPage(MessageBase::kOptionHideable);
+  Run(1, kStep);  // opening: the fade-in starts
+  EXPECT_EQ(message->GetState(), WindowState::kOpening);
+  Run(2, kStep);
+  EXPECT_EQ(message->GetState(), WindowState::kShowing);
+  // No script waits and no flag 0x8000: the input is not read.
+  confirmState = vrx::kKeyStatePressed;
+  Run(2, 0.1f);
+  EXPECT_EQ(message->GetState(), WindowState::kShowing);
+  gameUi_.scriptWaiting = 1;
+  Run(1, 0.1f);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  EXPECT_FALSE(gameUi_.IsMessageBusy());
+  confirmState = 0;
+  Run(4, 0.1f);
+  EXPECT_EQ(message->GetState(), WindowState::kClosed);
+  EXPECT_EQ(message->options, 0u);
+}
+
+TEST_F(MessageWindowTest, AutomaticAdvanceWaitsTheMinimumUnitsAndFlag0x10NeverAdvances) {
+  RegisterLayout8();
+  Settings()[tenvo::ui::Manager::kSettingMessageAuto] = 1;
+  gameUi_.autoAdvanceUnit = 1.0f;
+  gameUi_.scriptWaiting = 1;
+  Message* message = ShowPage(0);
+  // Never before 1.8 units of showing time (the letter wait of a page without letters is 0).
+  Run(6, kStep);
+  EXPECT_EQ(message->GetElapsed(), 1.75f);
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  Run(1, kStep);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+
+  Run(4, kStep);
+  EXPECT_EQ(message->GetState(), WindowState::kClosed);
+  message = ShowPage(0x801D);
+  confirmState = vrx::kKeyStatePressed;
+  Run(60, 0.1f);
+  EXPECT_EQ(message->GetState(), WindowState::kShowing);
+  EXPECT_FALSE(message->SetHidden(true));
+}
+
+TEST_F(MessageWindowTest, TheLetterWaitFollowsTheTextLanguageAndAVoicedLineWaitsForTheVoice) {
+  RegisterLayout8();
+  Settings()[tenvo::ui::Manager::kSettingMessageAuto] = 1;
+  gameUi_.autoAdvanceUnit = 1.0f;
+  gameUi_.scriptWaiting = 1;
+  // 50 letters that type only when the test says so.
+  ui_->lettersPerSecond = 0.0f;
+  const struct {
+    uint8_t language;
+    float closesAt;
+  } cases[] = {{0, 7.0f}, {1, 3.5f}};
+  for (const auto& c : cases) {
+    Settings()[47] = c.language;
+    Message* message = ShowPage(0);
+    vrx::ui::Text* text = message->GetTextItem();
+    text->letterTotal = 50;
+    text->shownLetters = 0.0f;
+    Run(3, kStep);
+    text->shownLetters = 50.0f;
+    while (message->GetElapsed() < c.closesAt) {
+      EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u) << message->GetElapsed();
+      Run(1, kStep);
+    }
+    EXPECT_EQ(message->GetElapsed(), c.closesAt);
+    EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u) << int(c.language);
+    Run(4, kStep);
+    ASSERT_EQ(message->GetState(), WindowState::kClosed);
+  }
+
+  // A speaker speaking a lip-synced line: 0.4 units after it stops, but never before 1.8.
+  tenvo::chara::Actor speaker;
+  speaker.chrId = 3;
+  speaker.faceController = new tenvo::chara::FaceController(&speaker, nullptr);
+  speaker.faceController->lipSync = true;
+  Message* message = gameUi_.GetMessage();
+  message->ResetFlags();
+  message->SetText("");
+  message->Open(&speaker);
+  message->GetTextItem()->letterTotal = 0;  // the page without letters again
+  Run(3, kStep);
+  ASSERT_EQ(message->GetState(), WindowState::kShowing);
+  Run(1, kStep);  // elapsed 0.5
+  speaker.faceController->lipSync = false;
+  Run(5, kStep);  // 1.75: the voice ended long ago, the minimum holds
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  Run(1, kStep);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  Run(4, kStep);
+  speaker.faceController->lipSync = true;
+  message->ResetFlags();
+  message->Open(&speaker);
+  message->GetTextItem()->letterTotal = 0;
+  Run(3, kStep);
+  Run(12, kStep);  // 3.25 s with the voice on
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  speaker.faceController->lipSync = false;
+  Run(1, kStep);  // the wait was set to 3.25 + 0.4
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  Run(1, kStep);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  gameUi_.ForgetChara(&speaker);
+}
+
+TEST_F(MessageWindowTest, AutoMessageTogglesTheOptionRestartsTheTimeAndShowsTheAutoIconUnlessRefused) {
+  RegisterLayout8();
+  gameUi_.scriptWaiting = 1;
+  const struct {
+    uint32_t flags;
+    uint8_t scriptAuto;
+    bool logPage;
+    bool toggles;
+  } cases[] = {
+      {0, 0, false, true},
+      {0, 1, false, false},
+      {MessageBase::kOptionNoAuto, 0, false, false},
+      {MessageBase::kOptionNoSendIcon, 0, false, false},
+      {0, 0, true, false},
+      {MessageBase::kOptionNoInput, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    Settings()[tenvo::ui::Manager::kSettingMessageAuto] = 0;
+    Message* message = ShowPage(c.flags);
+    gameUi_.scriptAutoMode = c.scriptAuto;
+    if (c.logPage) field_.stateMachine.stack[0].current = tenvo::fieldmap::Manager::kStateMessageLog;
+    input_.states[{kAutoKey, true}] = vrx::kKeyStatePressed;
+    message->Update(kStep);  // the window alone: the manager leaves windows still on the log page
+    input_.states[{kAutoKey, true}] = 0;
+    field_.stateMachine.stack[0].current = tenvo::fieldmap::Manager::kStateField;
+    EXPECT_EQ(Settings()[tenvo::ui::Manager::kSettingMessageAuto], c.toggles ? 1 : 0) << c.flags;
+    EXPECT_EQ(message->GetElapsed(), c.toggles ? 0.0f : 2 * kStep) << c.flags;
+    const vrx::ui::Item* autoIcon = message->GetSendIcon()->Find("auto_icon", vrx::ui::kFindWholeTree, false);
+    EXPECT_EQ(autoIcon->IsHidden(), !c.toggles) << c.flags;
+    gameUi_.scriptAutoMode = 0;
+    message->Reset();
+    Run(1, kStep);
+  }
+}
+
+TEST_F(MessageWindowTest, AWholePageShowsItsIconOnTheFirstFrameWhenInputIsTaken) {
+  RegisterLayout8();
+  for (const uint8_t waiting : {1, 0}) {
+    gameUi_.scriptWaiting = waiting;
+    Message* message = ShowPage(MessageBase::kOptionNoSequence);
+    EXPECT_EQ(message->GetTextItem()->textFlag & vrx::ui::Text::Sequence, 0u);
+    EXPECT_EQ(message->GetSendIcon()->alpha.target, waiting != 0 ? 1.0f : 0.0f) << int(waiting);
+    message->Reset();
+    Run(1, kStep);
+  }
+}
+
+TEST_F(MessageWindowTest, AMoveTimeGlidesFrameTextAndIconTogetherFromThePreviousPage) {
+  RegisterLayout8();
+  Message* message = gameUi_.GetMessage();
+  message->SetPosition(100.0f, 200.0f);
+  message = ShowPage(0);
+  const vmath::Vector3 frameBefore = message->GetFrame()->translation.current;
+  const vmath::Vector3 textBefore = message->GetTextItem()->translation.current;
+  const vmath::Vector3 iconBefore = message->GetSendIcon()->translation.current;
+  EXPECT_EQ(textBefore.x, 160.0f);
+  EXPECT_EQ(textBefore.y, 224.0f);
+  message->SetPosition(300.0f, 400.0f);
+  message->moveTime = 0.5f;
+  message->SetText("");
+  message->Open(nullptr);
+  EXPECT_EQ(message->GetLayout()->root->alpha.current, 1.0f);  // no second fade-in
+  for (const vrx::ui::Item* item : {static_cast<const vrx::ui::Item*>(message->GetFrame()),
+                                    static_cast<const vrx::ui::Item*>(message->GetTextItem()),
+                                    static_cast<const vrx::ui::Item*>(message->GetSendIcon())}) {
+    EXPECT_EQ(item->translation.duration, 0.5f);
+    EXPECT_EQ(item->translation.target.x - item->translation.start.x, 200.0f);
+    EXPECT_EQ(item->translation.target.y - item->translation.start.y, 200.0f);
+  }
+  EXPECT_EQ(message->GetFrame()->translation.start.x, frameBefore.x);
+  EXPECT_EQ(message->GetTextItem()->translation.start.y, textBefore.y);
+  EXPECT_EQ(message->GetSendIcon()->translation.start.x, iconBefore.x);
+}
+
+TEST_F(MessageWindowTest, TheHideRequestStopsTheShowingTimeAndFadesTheWindowOut) {
+  RegisterLayout8();
+  gameUi_.scriptWaiting = 1;
+  Message* message = ShowPage(MessageBase::kOptionHideable | MessageBase::kOptionNoSendIcon);
+  const float before = message->GetElapsed();
+  // The hide request the manager hands over each frame, here directly before the step.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(message->SetHidden(true));
+    confirmState = vrx::kKeyStatePressed;
+    ui_->Update(0.05f);
+    message->Update(0.05f);
+  }
+  EXPECT_EQ(message->GetElapsed(), before);
+  EXPECT_EQ(message->GetHideFade().target, 0.0f);
+  EXPECT_EQ(message->GetState(), WindowState::kShowing);  // not advanced while hidden
+  EXPECT_LT(message->GetLayout()->root->alpha.current, 1.0f);
+  // Released: the fade turns back to 1 and the time runs again.
+  confirmState = 0;
+  for (int i = 0; i < 3; ++i) message->Update(0.05f);
+  EXPECT_EQ(message->GetHideFade().target, 1.0f);
+  EXPECT_EQ(message->GetHideFade().current, 1.0f);
+  EXPECT_GT(message->GetElapsed(), before);
+}
+
+TEST_F(MessageWindowTest, ServicesYesNoMenuScreenBarsAndASpeakerThatGoes) {
+  RegisterLayout8();
+  EXPECT_EQ(gameUi_.CreateMenu(4, 2, 27, 0), nullptr);
+  EXPECT_EQ(gameUi_.OpenYesNoMenu(4, 100.0f), nullptr);
+  tenvo::ui::Menu* menu = gameUi_.OpenYesNoMenu(0, 100.0f);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->GetRowCount(), 2);
+  EXPECT_NE(menu->openFlags & 0x1u, 0u);
+
+  gameUi_.Initialize();
+  ASSERT_NE(gameUi_.screenBars, nullptr);
+  gameUi_.SetScreenBars(true, 0.0f, 0, 7.0f);
+  vrx::ui::Item* const* bars = gameUi_.screenBars->root->children.GetData();
+  EXPECT_EQ(bars[0]->alpha.current, 0.0f);
+  EXPECT_EQ(bars[2]->alpha.current, 1.0f);
+  EXPECT_EQ(bars[3]->alpha.current, 1.0f);
+  gameUi_.SetScreenBars(true, 0.0f, 1, 7.0f);
+  EXPECT_EQ(bars[0]->alpha.current, 1.0f);
+  EXPECT_EQ(bars[2]->alpha.current, 0.0f);
+
+  auto* speaker = new tenvo::chara::Actor();
+  speaker->chrId = 9;
+  Message* message = gameUi_.GetMessage();
+  message->ResetFlags();
+  message->SetText("");
+  message->Open(speaker);
+  gameUi_.GetPopup(speaker);
+  gameUi_.ForgetChara(speaker);
+  EXPECT_EQ(message->GetSpeaker(), nullptr);
+  EXPECT_EQ(message->GetState(), WindowState::kClosed);
+  EXPECT_TRUE(gameUi_.GetPopups().IsEmpty());
+  delete speaker;
+  Run(3, 0.1f);
+}
+
+}  // namespace
+}  // namespace ui_message_window_test
