@@ -27,7 +27,7 @@ namespace {
 constexpr float kWindowVoiceFade = 0.1f;
 constexpr float kSendIconFade = 0.1f;
 constexpr uint32_t kSettingTextSize = Manager::kSettingTextSize;
-constexpr uint32_t kSettingTextLanguage = 47;
+constexpr uint32_t kTextLanguageSetting = 47;
 // The frame around the page and the places of the text and the page icon in it.
 constexpr float kFramePadWidth = 120.0f;
 constexpr float kFramePadHeight = 42.0f;
@@ -186,7 +186,7 @@ bool MessageBase::ShouldAdvance(const chara::Actor* speaker) {
     } else if (!allShown) {
       const vrx::ui::Text* text = GetTextItem();
       const float letters = text != nullptr ? static_cast<float>(text->letterTotal) : 0.0f;
-      const bool firstLanguage = settings == nullptr || settings[kSettingTextLanguage] == 0;
+      const bool firstLanguage = settings == nullptr || settings[kTextLanguageSetting] == 0;
       autoWaitUntil_ = letters * (firstLanguage ? kAutoPerLetterUnits : kAutoPerLetterOtherUnits) * unit;
     } else {
       timed = elapsed_ >= std::max(autoWaitUntil_, kAutoMinimumUnits * unit);

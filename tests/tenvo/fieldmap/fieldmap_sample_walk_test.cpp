@@ -27,6 +27,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
+#include "tenvo/support/message_layout.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
@@ -73,6 +74,9 @@ class SampleWalkTest : public field_bench::FieldBench {
     vrx::ui::Manager::SetInstance(ui_.get());
     tenvo::ui::Manager::SetInstance(&gameUi_);
     gameUi_.LoadResources();
+    // The sample layouts are empty roots; the dialogue window's layout 8 is the tests' own.
+    ui_->UnregisterLayout(8);
+    ASSERT_NO_FATAL_FAILURE(message_test::RegisterMessageLayout(*ui_));
     gameUi_.actionInput = &ActionBits;
     // As the application links them: a map's clean-up resets the game UI before its charas go,
     // and the field hands the battle its frame (no battle runs on this walk).

@@ -20,6 +20,7 @@
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/messagelog_fixture.h"
+#include "support/audio_test_engine.h"
 #include "ui/ui_list_input.h"
 #include "ui/ui_manager.h"
 
@@ -46,10 +47,16 @@ uint8_t ExtActionBits(int32_t action, int32_t) { return action >= 0 && action < 
 uint32_t EventKind(const void*) { return gEventKind; }
 // A left-button press on the tab of this index for one frame; -1 for none.
 int32_t gClickedTab = -1;
-uint32_t PointerState(vrx::ui::Item*, int32_t* outIndex) {
-  *outIndex = gClickedTab;
-  return gClickedTab >= 0 ? static_cast<uint32_t>(vrx::ui::kMouseButtonDown) : 0u;
-}
+// The pointer as the tab strip reads it: a button press on tab gClickedTab, or nothing.
+class ClickPointer : public tenvo::ui::ListPointer {
+ public:
+  bool IsActive() const override { return true; }
+  uint32_t GetItemStateAt(vrx::ui::Item*, int32_t* outIndex) const override {
+    if (outIndex != nullptr) *outIndex = gClickedTab;
+    return gClickedTab >= 0 ? static_cast<uint32_t>(vrx::ui::kMouseButtonDown) : 0u;
+  }
+};
+ClickPointer gClickPointer;
 
 // The main layout: the tab strip "category" with its template, arrows and base, the two page
 // roots (each as the text window's page written by the fixture) and the scroll area.
@@ -86,7 +93,7 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     std::fill(std::begin(gExtActions), std::end(gExtActions), 0);
     inputLink_.actionInput = &ActionBits;
     inputLink_.extActionInput = &ExtActionBits;
-    inputLink_.pointerStateAt = &PointerState;
+    tenvo::ui::InstallListPointer(&gClickPointer);
     gClickedTab = -1;
     tenvo::ui::InstallListInputLink(&inputLink_);
     gEventKind = 0;
@@ -111,6 +118,7 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     gameUi_.screenBars = nullptr;
     tenvo::eventlink::Install(nullptr, nullptr);
     tenvo::ui::InstallListInputLink(nullptr);
+    tenvo::ui::InstallListPointer(nullptr);
     MessageLogFixture::TearDown();
   }
 
@@ -142,8 +150,9 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
   int Plays(const char* name) const {
     int count = 0;
     for (const vrx::audio::AudioCommand* command : engine_->commands) {
-      if (command->code != vrx::audio::kCommandPlaySe) continue;
-      count += std::string(static_cast<const vrx::audio::PlaySeBlock*>(command->block)->name) == name ? 1 : 0;
+      if (const vrx::audio::PlayParam* play = test::AudioTestEngine::PlayOf(command)) {
+        count += std::string(play->name) == name ? 1 : 0;
+      }
     }
     return count;
   }

@@ -195,8 +195,10 @@ TEST_F(WebMPlayerTest, ALoopingMovieRestartsItsClockAtTheFirstPictureOfTheNextPa
   Write("loop.webm", spec);
   VideoPlayerImplWebM player;
   ASSERT_TRUE(player.Open("loop.webm", vrx::video::kPlayLoop));
-  // The decoder runs round and round: Open waited for a full queue and took its front.
-  EXPECT_EQ(player.GetPictureQueue().Size(), 9u);
+  // The decoder runs round and round: Open waited for a full queue and took its front (the
+  // decoder may have refilled that place already).
+  EXPECT_GE(player.GetPictureQueue().Size(), 9u);
+  EXPECT_LE(player.GetPictureQueue().Size(), 10u);
   EXPECT_FALSE(player.IsVideoFinished());
   player.Play();
   player.Update(0.06f);
