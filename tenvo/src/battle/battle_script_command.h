@@ -25,8 +25,8 @@ class ScriptCommand {
 
   // `reference` is the rotation of the character the code is resolved for (null without one).
   // Every output given is first cleared (position 0, rotation identity, yaw 0). The chara-based
-  // codes read the reference's battle chara; battle charas come with the battle flow, so for now
-  // none has one and those codes answer as without one: 0xFFFE, 0xFFEF, 0xFFE9, 0xFFE4 and 0xFFCE
+  // codes read the reference's battle chara; reaching it from here comes with the battle script
+  // commands' services, so for now none has one and those codes answer as without one: 0xFFFE, 0xFFEF, 0xFFE9, 0xFFE4 and 0xFFCE
   // give false, 0xFFF0, 0xFFE8, 0xFFE5 and 0xFFD1 true with the cleared outputs. 0xFFFF is true.
   // 0xFFD0 gives the turn-area centre with the battle area's rotation and the yaw of its forward
   // axis; 0xFFCF with a reference gives the centre turned by the reference's yaw, without one as

@@ -80,7 +80,7 @@ bool ItemGetDialog::Open(const ItemGetEntry* entries, uint32_t count, uint32_t o
   }
   if (vrx::ui::Item* info = FindElement(root, "info")) info->SetHidden(rowCount_ != 1);
   if (rowCount_ == 0) {
-    // Mira alone has been given; its message comes with the message window's player input.
+    // Mira alone has been given; its message through the message window comes with the dialog's mira step.
     stateMachine.ChangeState(kStateFinished);
     return mira != 0;
   }
@@ -135,7 +135,7 @@ void ItemGetDialog::StateShown(ItemGetDialog* self, float) {
 
 void ItemGetDialog::StateClosing(ItemGetDialog* self, float) {
   if (!self->ClipRunning("out") && self->stateMachine.GetFramesInState() > 0) {
-    // The mira message after the list comes with the message window's player input.
+    // The mira message after the list comes with the dialog's mira step.
     self->stateMachine.ChangeState(kStateFinished);
   }
 }
