@@ -459,6 +459,9 @@ TEST_F(ScriptManagerTest, ActorsOfReservedIds) {
   EXPECT_EQ(thread->GetActor(65053), &owner);
   field_->player.chara = &member;
   EXPECT_EQ(thread->GetActor(0xFFFD), &member);
+  // The field's controllers: the leader's first, then the followers' (none here).
+  EXPECT_EQ(thread->GetActor(65050), &member);
+  EXPECT_EQ(thread->GetActor(65051), nullptr);
 
   vrx::Array<tenvo::chara::Actor*> list;
   EXPECT_FALSE(thread->GetActorList(0xFFFF, list));

@@ -8,6 +8,7 @@
 #include "core/script/script_command.h"
 #include "core/script/script_opcode.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
 #include "shell/shell_loading_thread.h"
 #include "platform/plat_thread.h"
 #include "script/manager/script_manager.h"
@@ -324,8 +325,13 @@ chara::Actor* Thread::GetActor(uint32_t chrId) const {
     return field->FindChara(party->entries[i].chrId);
   }
   if (chrId >= 65050 && chrId <= 65052) {
-    // The field's character controllers come with the field characters.
-    return nullptr;
+    // The field's character controllers: the leader's, then the followers' in list order.
+    if (field == nullptr) return nullptr;
+    const uint32_t i = chrId - 65050;
+    if (i == 0) return field->player.chara;
+    const uint32_t follower = i - 1;
+    if (follower >= field->followerCount || follower >= fieldmap::Manager::kMaxFollowers) return nullptr;
+    return field->followers[follower] != nullptr ? field->followers[follower]->GetChara() : nullptr;
   }
   if (chrId == 65053 || chrId == 65054) {
     const fieldmap::Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
