@@ -30,6 +30,8 @@ constexpr uint32_t kStatusListLayoutGroup = 4;
 constexpr int32_t kRowFaceBlinkMode = 2;
 constexpr float kRowGaugeMarginPx = 2.0f;
 constexpr float kStatusCursorGlide = 0.1f;
+// The scroll bar's thumb is never shorter than this.
+constexpr float kStatusMinThumb = 10.0f;
 // The scroll bar's track is shorter than the visible rows by this much.
 constexpr float kStatusScrollBarInset = 20.0f;
 // Members a status row never shows: guests, companions and the benched.
@@ -205,8 +207,12 @@ void StatusList::SetupItems(CharaResourceHolder* faces, int32_t newPartyIndex,
   menu->MoveCursorItem(0.0f);
   if ((listFlags & kListScrollBar) != 0) {
     vrx::ui::Item* scrollBar = FindNamedItem(listRoot, "scroll_bar");
-    ResizeItem(FindNamedItem(scrollBar, "bar"), -1.0f, static_cast<float>(menu->visibleRows) * kRowPitch - kStatusScrollBarInset);
-    // Binding the thumb to the rows waits on the list base's scroll bar.
+    const float barLength = static_cast<float>(menu->visibleRows) * kRowPitch - kStatusScrollBarInset;
+    ResizeItem(FindNamedItem(scrollBar, "bar"), -1.0f, barLength);
+    if (scrollBar != nullptr) {
+      const vmath::Vector3 at = scrollBar->translation.current;
+      menu->SetupScrollBar(scrollBar, at.x, at.y, barLength, kStatusMinThumb);
+    }
   }
   menu->onCursorMoved = onCursorMoved;
 }
