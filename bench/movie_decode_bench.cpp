@@ -23,12 +23,12 @@ constexpr const char* kMovie = "movie_decode_bench.webm";
 const tools::movie::Movie& BenchMovie() {
   static const tools::movie::Movie movie = [] {
     std::filesystem::current_path(std::filesystem::temp_directory_path());
-    tools::movie::MovieSpec spec;
-    spec.width = 640;
-    spec.height = 360;
-    spec.frameCount = 30;
+    tools::movie::MovieRecipe recipe;
+    recipe.width = 640;
+    recipe.height = 360;
+    recipe.frameCount = 30;
     tools::movie::Movie made;
-    tools::movie::MakeMovie(spec, &made);
+    tools::movie::MakeMovie(recipe, &made);
     std::ofstream file(kMovie, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(made.bytes.data()), static_cast<std::streamsize>(made.bytes.size()));
     return made;

@@ -711,30 +711,30 @@ void AddMovieSeeds(const fs::path& output) {
   SeedFolder seeds(output, "webm_open_fuzz");
   struct Variant {
     const char* name;
-    void (*shape)(tools::movie::MovieSpec&);
+    void (*shape)(tools::movie::MovieRecipe&);
   };
   const Variant variants[] = {
-      {"plain", [](tools::movie::MovieSpec&) {}},
-      {"no_audio", [](tools::movie::MovieSpec& spec) { spec.audio = false; }},
-      {"no_video", [](tools::movie::MovieSpec& spec) { spec.video = false; }},
-      {"float_mono_laced", [](tools::movie::MovieSpec& spec) {
-         spec.bitDepth = 32;
-         spec.channels = 1;
-         spec.lacedAudio = true;
+      {"plain", [](tools::movie::MovieRecipe&) {}},
+      {"no_audio", [](tools::movie::MovieRecipe& recipe) { recipe.audio = false; }},
+      {"no_video", [](tools::movie::MovieRecipe& recipe) { recipe.video = false; }},
+      {"float_mono_laced", [](tools::movie::MovieRecipe& recipe) {
+         recipe.bitDepth = 32;
+         recipe.channels = 1;
+         recipe.lacedAudio = true;
        }},
-      {"unknown_size_cluster", [](tools::movie::MovieSpec& spec) { spec.unknownSizeCluster = true; }},
-      {"truncated_cluster", [](tools::movie::MovieSpec& spec) { spec.broken = tools::movie::Broken::kTruncatedCluster; }},
-      {"bad_element_size", [](tools::movie::MovieSpec& spec) { spec.broken = tools::movie::Broken::kBadElementSize; }},
+      {"unknown_size_cluster", [](tools::movie::MovieRecipe& recipe) { recipe.unknownSizeCluster = true; }},
+      {"truncated_cluster", [](tools::movie::MovieRecipe& recipe) { recipe.broken = tools::movie::Broken::kTruncatedCluster; }},
+      {"bad_element_size", [](tools::movie::MovieRecipe& recipe) { recipe.broken = tools::movie::Broken::kBadElementSize; }},
   };
   for (const Variant& variant : variants) {
-    tools::movie::MovieSpec spec;
-    spec.width = 16;
-    spec.height = 16;
-    spec.frameCount = 4;
-    spec.framesPerCluster = 2;
-    variant.shape(spec);
+    tools::movie::MovieRecipe recipe;
+    recipe.width = 16;
+    recipe.height = 16;
+    recipe.frameCount = 4;
+    recipe.framesPerCluster = 2;
+    variant.shape(recipe);
     tools::movie::Movie movie;
-    if (!tools::movie::MakeMovie(spec, &movie)) Fail(std::string("movie seed ") + variant.name);
+    if (!tools::movie::MakeMovie(recipe, &movie)) Fail(std::string("movie seed ") + variant.name);
     seeds.Add(std::string(variant.name) + ".webm", movie.bytes);
   }
 }

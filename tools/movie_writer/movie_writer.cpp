@@ -76,13 +76,13 @@ struct Block {
   std::vector<const Bytes*> frames;
 };
 
-bool EncodeVideo(const MovieSpec& spec, std::vector<Bytes>* packets) {
+bool EncodeVideo(const MovieRecipe& recipe, std::vector<Bytes>* packets) {
   vpx_codec_enc_cfg_t config;
   if (vpx_codec_enc_config_default(vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) return false;
-  config.g_w = spec.width;
-  config.g_h = spec.height;
+  config.g_w = recipe.width;
+  config.g_h = recipe.height;
   config.g_timebase.num = 1;
-  config.g_timebase.den = static_cast<int>(spec.fps);
+  config.g_timebase.den = static_cast<int>(recipe.fps);
   config.g_lag_in_frames = 0;
   config.g_threads = 1;
   config.rc_target_bitrate = 200;
@@ -90,7 +90,7 @@ bool EncodeVideo(const MovieSpec& spec, std::vector<Bytes>* packets) {
   if (vpx_codec_enc_init(&codec, vpx_codec_vp9_cx(), &config, 0) != VPX_CODEC_OK) return false;
   vpx_codec_control(&codec, VP8E_SET_CPUUSED, 8);
   vpx_image_t image;
-  bool ok = vpx_img_alloc(&image, VPX_IMG_FMT_I420, spec.width, spec.height, 1) != nullptr;
+  bool ok = vpx_img_alloc(&image, VPX_IMG_FMT_I420, recipe.width, recipe.height, 1) != nullptr;
   auto drain = [&] {
     vpx_codec_iter_t iter = nullptr;
     while (const vpx_codec_cx_pkt_t* packet = vpx_codec_get_cx_data(&codec, &iter)) {
@@ -99,13 +99,13 @@ bool EncodeVideo(const MovieSpec& spec, std::vector<Bytes>* packets) {
       packets->emplace_back(data, data + packet->data.frame.sz);
     }
   };
-  for (uint32_t index = 0; ok && index < spec.frameCount; ++index) {
-    const Bytes picture = MakePicture(spec.width, spec.height, index);
-    const uint32_t chromaWidth = (spec.width + 1) / 2;
-    const uint32_t chromaHeight = (spec.height + 1) / 2;
+  for (uint32_t index = 0; ok && index < recipe.frameCount; ++index) {
+    const Bytes picture = MakePicture(recipe.width, recipe.height, index);
+    const uint32_t chromaWidth = (recipe.width + 1) / 2;
+    const uint32_t chromaHeight = (recipe.height + 1) / 2;
     const uint8_t* source = picture.data();
-    for (uint32_t y = 0; y < spec.height; ++y) std::memcpy(image.planes[0] + y * image.stride[0], source + y * spec.width, spec.width);
-    source += spec.width * spec.height;
+    for (uint32_t y = 0; y < recipe.height; ++y) std::memcpy(image.planes[0] + y * image.stride[0], source + y * recipe.width, recipe.width);
+    source += recipe.width * recipe.height;
     for (int plane = 1; plane <= 2; ++plane) {
       for (uint32_t y = 0; y < chromaHeight; ++y) {
         std::memcpy(image.planes[plane] + y * image.stride[plane], source + y * chromaWidth, chromaWidth);
@@ -119,16 +119,16 @@ bool EncodeVideo(const MovieSpec& spec, std::vector<Bytes>* packets) {
   drain();
   if (image.img_data != nullptr) vpx_img_free(&image);
   vpx_codec_destroy(&codec);
-  return ok && packets->size() == spec.frameCount;
+  return ok && packets->size() == recipe.frameCount;
 }
 
-bool EncodeAudio(const MovieSpec& spec, uint32_t frames, std::vector<Bytes>* packets) {
+bool EncodeAudio(const MovieRecipe& recipe, uint32_t frames, std::vector<Bytes>* packets) {
   int error = 0;
-  OpusEncoder* encoder = opus_encoder_create(kOpusRate, static_cast<int>(spec.channels), OPUS_APPLICATION_AUDIO, &error);
+  OpusEncoder* encoder = opus_encoder_create(kOpusRate, static_cast<int>(recipe.channels), OPUS_APPLICATION_AUDIO, &error);
   if (encoder == nullptr) return false;
   bool ok = true;
   for (uint32_t index = 0; ok && index < frames; ++index) {
-    const std::vector<int16_t> tone = MakeTone(spec.channels, kOpusFrame, index * kOpusFrame);
+    const std::vector<int16_t> tone = MakeTone(recipe.channels, kOpusFrame, index * kOpusFrame);
     uint8_t packet[1500];
     const int size = opus_encode(encoder, tone.data(), kOpusFrame, packet, sizeof(packet));
     ok = size > 0;
@@ -202,28 +202,28 @@ std::vector<int16_t> MakeTone(uint32_t channels, uint32_t frames, uint32_t first
   return samples;
 }
 
-bool MakeMovie(const MovieSpec& spec, Movie* movie) {
+bool MakeMovie(const MovieRecipe& recipe, Movie* movie) {
   *movie = Movie();
-  if (spec.fps == 0 || spec.width == 0 || spec.height == 0 || spec.channels == 0 || spec.channels > 2) {
-    std::fprintf(stderr, "movie_writer: bad movie spec\n");
+  if (recipe.fps == 0 || recipe.width == 0 || recipe.height == 0 || recipe.channels == 0 || recipe.channels > 2) {
+    std::fprintf(stderr, "movie_writer: bad movie recipe\n");
     return false;
   }
-  if (spec.video && !EncodeVideo(spec, &movie->videoPackets)) {
+  if (recipe.video && !EncodeVideo(recipe, &movie->videoPackets)) {
     std::fprintf(stderr, "movie_writer: the VP9 encoder failed\n");
     return false;
   }
-  uint32_t audioMs = spec.audioMilliseconds != 0 ? spec.audioMilliseconds : spec.frameCount * 1000 / spec.fps;
-  const uint32_t audioFrames = spec.audio ? (audioMs + kOpusFrameMs - 1) / kOpusFrameMs : 0;
-  if (spec.audio && !EncodeAudio(spec, audioFrames, &movie->audioPackets)) {
+  uint32_t audioMs = recipe.audioMilliseconds != 0 ? recipe.audioMilliseconds : recipe.frameCount * 1000 / recipe.fps;
+  const uint32_t audioFrames = recipe.audio ? (audioMs + kOpusFrameMs - 1) / kOpusFrameMs : 0;
+  if (recipe.audio && !EncodeAudio(recipe, audioFrames, &movie->audioPackets)) {
     std::fprintf(stderr, "movie_writer: the Opus encoder failed\n");
     return false;
   }
 
   std::vector<Block> blocks;
   for (size_t i = 0; i < movie->videoPackets.size(); ++i) {
-    blocks.push_back({kVideoTrack, i * 1000 / spec.fps, {&movie->videoPackets[i]}});
+    blocks.push_back({kVideoTrack, i * 1000 / recipe.fps, {&movie->videoPackets[i]}});
   }
-  const size_t perBlock = spec.lacedAudio ? 2 : 1;
+  const size_t perBlock = recipe.lacedAudio ? 2 : 1;
   for (size_t i = 0; i < movie->audioPackets.size(); i += perBlock) {
     Block block{kAudioTrack, i * kOpusFrameMs, {&movie->audioPackets[i]}};
     if (i + 1 < movie->audioPackets.size() && perBlock == 2) block.frames.push_back(&movie->audioPackets[i + 1]);
@@ -236,33 +236,33 @@ bool MakeMovie(const MovieSpec& spec, Movie* movie) {
   PutUint(info, 0x2AD7B1, 1000000);
   PutString(info, 0x4D80, "movie_writer");
   PutString(info, 0x5741, "movie_writer");
-  PutFloat(info, 0x4489, static_cast<double>(std::max(audioMs, spec.frameCount * 1000 / spec.fps)));
+  PutFloat(info, 0x4489, static_cast<double>(std::max(audioMs, recipe.frameCount * 1000 / recipe.fps)));
   PutElement(segment, 0x1549A966, info);
 
   Bytes tracks;
-  if (spec.video) {
+  if (recipe.video) {
     Bytes entry = TrackHeader(kVideoTrack, 1, "V_VP9");
     Bytes video;
-    PutUint(video, 0xB0, spec.width);
-    PutUint(video, 0xBA, spec.height);
+    PutUint(video, 0xB0, recipe.width);
+    PutUint(video, 0xBA, recipe.height);
     PutElement(entry, 0xE0, video);
     PutElement(tracks, 0xAE, entry);
   }
-  if (spec.audio) {
+  if (recipe.audio) {
     Bytes entry = TrackHeader(kAudioTrack, 2, "A_OPUS");
-    PutElement(entry, 0x63A2, OpusHead(spec.channels));
+    PutElement(entry, 0x63A2, OpusHead(recipe.channels));
     Bytes audio;
-    PutFloat(audio, 0xB5, spec.sampleRate);
-    PutUint(audio, 0x9F, spec.channels);
-    PutUint(audio, 0x6264, spec.bitDepth);
+    PutFloat(audio, 0xB5, recipe.sampleRate);
+    PutUint(audio, 0x9F, recipe.channels);
+    PutUint(audio, 0x6264, recipe.bitDepth);
     PutElement(entry, 0xE1, audio);
     PutElement(tracks, 0xAE, entry);
   }
   PutElement(segment, 0x1654AE6B, tracks);
 
   // Clusters start at every framesPerCluster-th block of the leading track.
-  const uint64_t leadTrack = spec.video ? kVideoTrack : kAudioTrack;
-  const uint32_t perCluster = std::max<uint32_t>(spec.framesPerCluster, 1);
+  const uint64_t leadTrack = recipe.video ? kVideoTrack : kAudioTrack;
+  const uint32_t perCluster = std::max<uint32_t>(recipe.framesPerCluster, 1);
   std::vector<size_t> clusterStarts;  // offsets of the clusters within the segment body
   size_t next = 0;
   uint32_t clusterIndex = 0;
@@ -281,7 +281,7 @@ bool MakeMovie(const MovieSpec& spec, Movie* movie) {
       cluster.insert(cluster.end(), block.begin(), block.end());
     }
     clusterStarts.push_back(segment.size());
-    if (spec.unknownSizeCluster && clusterIndex == 0) {
+    if (recipe.unknownSizeCluster && clusterIndex == 0) {
       PutId(segment, 0x1F43B675);
       segment.insert(segment.end(), {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
       segment.insert(segment.end(), cluster.begin(), cluster.end());
@@ -307,9 +307,9 @@ bool MakeMovie(const MovieSpec& spec, Movie* movie) {
   movie->bytes.insert(movie->bytes.end(), segment.begin(), segment.end());
 
   // The damage goes into the second cluster, or the first when there is only one.
-  if (spec.broken != Broken::kNone && !clusterStarts.empty()) {
+  if (recipe.broken != Broken::kNone && !clusterStarts.empty()) {
     const size_t cluster = segmentBody + clusterStarts[clusterStarts.size() > 1 ? 1 : 0];
-    if (spec.broken == Broken::kTruncatedCluster) {
+    if (recipe.broken == Broken::kTruncatedCluster) {
       const size_t end = clusterStarts.size() > 2 ? segmentBody + clusterStarts[2] : movie->bytes.size();
       movie->bytes.resize(cluster + (end - cluster) / 2);
     } else {
@@ -321,9 +321,9 @@ bool MakeMovie(const MovieSpec& spec, Movie* movie) {
   return true;
 }
 
-bool SaveMovie(const MovieSpec& spec, const std::string& path) {
+bool SaveMovie(const MovieRecipe& recipe, const std::string& path) {
   Movie movie;
-  if (!MakeMovie(spec, &movie)) return false;
+  if (!MakeMovie(recipe, &movie)) return false;
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(movie.bytes.data()), static_cast<std::streamsize>(movie.bytes.size()));
   if (!file) {

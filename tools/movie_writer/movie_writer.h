@@ -15,7 +15,7 @@ enum class Broken {
   kBadElementSize,    // a cluster's size runs past its segment
 };
 
-struct MovieSpec {
+struct MovieRecipe {
   uint32_t width = 64;
   uint32_t height = 48;
   uint32_t frameCount = 3;
@@ -40,9 +40,9 @@ struct Movie {
 };
 
 // Encodes and writes the movie; false (with a message on stderr) when an encoder fails.
-bool MakeMovie(const MovieSpec& spec, Movie* movie);
+bool MakeMovie(const MovieRecipe& recipe, Movie* movie);
 // MakeMovie into a file.
-bool SaveMovie(const MovieSpec& spec, const std::string& path);
+bool SaveMovie(const MovieRecipe& recipe, const std::string& path);
 
 // The generated sources, so tests can reason about them: the I420 picture `index` (planes packed
 // Y, U, V) and the tone's interleaved samples.

@@ -7,21 +7,21 @@
 #include "tools/tool_options.h"
 
 int main(int argc, char** argv) {
-  tools::movie::MovieSpec spec;
+  tools::movie::MovieRecipe recipe;
   const char* out = nullptr;
   for (int i = 1; i < argc; ++i) {
     uint64_t value = 0;
     const char* arg = argv[i];
     if (tools::NumberOption(arg, "--width", &value)) {
-      spec.width = static_cast<uint32_t>(value);
+      recipe.width = static_cast<uint32_t>(value);
     } else if (tools::NumberOption(arg, "--height", &value)) {
-      spec.height = static_cast<uint32_t>(value);
+      recipe.height = static_cast<uint32_t>(value);
     } else if (tools::NumberOption(arg, "--frames", &value)) {
-      spec.frameCount = static_cast<uint32_t>(value);
+      recipe.frameCount = static_cast<uint32_t>(value);
     } else if (tools::NumberOption(arg, "--fps", &value)) {
-      spec.fps = static_cast<uint32_t>(value);
+      recipe.fps = static_cast<uint32_t>(value);
     } else if (std::strcmp(arg, "--no-audio") == 0) {
-      spec.audio = false;
+      recipe.audio = false;
     } else if (arg[0] != '-' && out == nullptr) {
       out = arg;
     } else {
@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: movie_writer [--width=W] [--height=H] [--frames=N] [--fps=F] [--no-audio] OUT.webm\n");
     return 2;
   }
-  return tools::movie::SaveMovie(spec, out) ? 0 : 1;
+  return tools::movie::SaveMovie(recipe, out) ? 0 : 1;
 }

@@ -14,16 +14,16 @@ namespace movie_writer_test {
 namespace {
 
 using tools::movie::Movie;
-using tools::movie::MovieSpec;
+using tools::movie::MovieRecipe;
 
 TEST(MovieWriterTest, ThePacketsDecodeToThePicturesAndToneAsked) {
-  MovieSpec spec;
-  spec.width = 48;
-  spec.height = 32;
-  spec.frameCount = 5;
-  spec.channels = 1;
+  MovieRecipe recipe;
+  recipe.width = 48;
+  recipe.height = 32;
+  recipe.frameCount = 5;
+  recipe.channels = 1;
   Movie movie;
-  ASSERT_TRUE(tools::movie::MakeMovie(spec, &movie));
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &movie));
   ASSERT_EQ(movie.videoPackets.size(), 5u);
   // 5 pictures at 30 fps last 166 ms: nine 20 ms sound frames.
   ASSERT_EQ(movie.audioPackets.size(), 9u);
@@ -63,23 +63,23 @@ TEST(MovieWriterTest, ThePacketsDecodeToThePicturesAndToneAsked) {
   EXPECT_EQ(movie.bytes[3], 0xA3);
 }
 
-TEST(MovieWriterTest, BrokenVariantsDamageTheFileAndBadSpecsAreRefused) {
-  MovieSpec spec;
-  spec.frameCount = 6;
-  spec.framesPerCluster = 2;
+TEST(MovieWriterTest, BrokenVariantsDamageTheFileAndBadRecipesAreRefused) {
+  MovieRecipe recipe;
+  recipe.frameCount = 6;
+  recipe.framesPerCluster = 2;
   Movie whole;
-  ASSERT_TRUE(tools::movie::MakeMovie(spec, &whole));
-  spec.broken = tools::movie::Broken::kTruncatedCluster;
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &whole));
+  recipe.broken = tools::movie::Broken::kTruncatedCluster;
   Movie truncated;
-  ASSERT_TRUE(tools::movie::MakeMovie(spec, &truncated));
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &truncated));
   EXPECT_LT(truncated.bytes.size(), whole.bytes.size());
-  spec.broken = tools::movie::Broken::kBadElementSize;
+  recipe.broken = tools::movie::Broken::kBadElementSize;
   Movie badSize;
-  ASSERT_TRUE(tools::movie::MakeMovie(spec, &badSize));
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &badSize));
   EXPECT_EQ(badSize.bytes.size(), whole.bytes.size());
   EXPECT_NE(badSize.bytes, whole.bytes);
 
-  MovieSpec bad;
+  MovieRecipe bad;
   bad.channels = 3;
   Movie none;
   EXPECT_FALSE(tools::movie::MakeMovie(bad, &none));

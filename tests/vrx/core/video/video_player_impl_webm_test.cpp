@@ -27,7 +27,7 @@ namespace {
 
 using tools::movie::Broken;
 using tools::movie::Movie;
-using tools::movie::MovieSpec;
+using tools::movie::MovieRecipe;
 using vrx::video::VideoFrame;
 using vrx::video::VideoPlayerImplWebM;
 
@@ -94,9 +94,9 @@ class WebMPlayerTest : public ::testing::Test {
   void TearDown() override { std::filesystem::current_path(previous_); }
 
   // Writes the movie to `name` and returns what the writer made.
-  Movie Write(const std::string& name, const MovieSpec& spec) {
+  Movie Write(const std::string& name, const MovieRecipe& recipe) {
     Movie movie;
-    EXPECT_TRUE(tools::movie::MakeMovie(spec, &movie));
+    EXPECT_TRUE(tools::movie::MakeMovie(recipe, &movie));
     WriteBytes(name, movie.bytes);
     return movie;
   }
@@ -139,8 +139,8 @@ class WebMPlayerTest : public ::testing::Test {
 };
 
 TEST_F(WebMPlayerTest, AThreePictureMovieOpensOnItsFirstPictureAndPlaysToItsEnd) {
-  MovieSpec spec;
-  Write("three.webm", spec);
+  MovieRecipe recipe;
+  Write("three.webm", recipe);
   VideoPlayerImplWebM player;
   ASSERT_TRUE(player.Open("three.webm", vrx::video::kPlayNoSound));
   EXPECT_FALSE(player.IsClosed());
@@ -170,10 +170,10 @@ TEST_F(WebMPlayerTest, AThreePictureMovieOpensOnItsFirstPictureAndPlaysToItsEnd)
 }
 
 TEST_F(WebMPlayerTest, AHitchShowsOnlyTheLastDuePictureAndStopHoldsTheClock) {
-  MovieSpec spec;
-  spec.frameCount = 8;
-  spec.audio = false;
-  Write("eight.webm", spec);
+  MovieRecipe recipe;
+  recipe.frameCount = 8;
+  recipe.audio = false;
+  Write("eight.webm", recipe);
   VideoPlayerImplWebM player;
   ASSERT_TRUE(player.Open("eight.webm", 0));
   player.Play();
@@ -191,8 +191,8 @@ TEST_F(WebMPlayerTest, AHitchShowsOnlyTheLastDuePictureAndStopHoldsTheClock) {
 }
 
 TEST_F(WebMPlayerTest, ALoopingMovieRestartsItsClockAtTheFirstPictureOfTheNextPass) {
-  MovieSpec spec;
-  Write("loop.webm", spec);
+  MovieRecipe recipe;
+  Write("loop.webm", recipe);
   VideoPlayerImplWebM player;
   ASSERT_TRUE(player.Open("loop.webm", vrx::video::kPlayLoop));
   // The decoder runs round and round: Open waited for a full queue and took its front (the
@@ -230,17 +230,17 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
       {"unknown_cluster", 32, 2, false, true},
   };
   for (const Case& c : cases) {
-    MovieSpec spec;
-    spec.frameCount = 4;
-    spec.width = 34;  // odd chroma width
-    spec.height = 18;
-    spec.bitDepth = c.bitDepth;
-    spec.channels = c.channels;
-    spec.lacedAudio = c.laced;
-    spec.unknownSizeCluster = c.unknownSizeCluster;
-    spec.framesPerCluster = 2;
+    MovieRecipe recipe;
+    recipe.frameCount = 4;
+    recipe.width = 34;  // odd chroma width
+    recipe.height = 18;
+    recipe.bitDepth = c.bitDepth;
+    recipe.channels = c.channels;
+    recipe.lacedAudio = c.laced;
+    recipe.unknownSizeCluster = c.unknownSizeCluster;
+    recipe.framesPerCluster = 2;
     const std::string name = std::string(c.name) + ".webm";
-    const Movie movie = Write(name, spec);
+    const Movie movie = Write(name, recipe);
     VideoPlayerImplWebM player;
     ASSERT_TRUE(player.Open(name.c_str(), 0)) << c.name;
     const std::vector<VideoFrame> want = ReferencePictures(movie.videoPackets);
@@ -264,10 +264,10 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
 }
 
 TEST_F(WebMPlayerTest, AMovieWithoutSoundWarnsAndOneWithoutPicturesFails) {
-  MovieSpec silent;
+  MovieRecipe silent;
   silent.audio = false;
   Write("silent.webm", silent);
-  MovieSpec blind;
+  MovieRecipe blind;
   blind.video = false;
   Write("blind.webm", blind);
   {
@@ -284,9 +284,9 @@ TEST_F(WebMPlayerTest, AMovieWithoutSoundWarnsAndOneWithoutPicturesFails) {
 }
 
 TEST_F(WebMPlayerTest, BrokenFilesFailWithTheirMessage) {
-  MovieSpec spec;
+  MovieRecipe recipe;
   Movie movie;
-  ASSERT_TRUE(tools::movie::MakeMovie(spec, &movie));
+  ASSERT_TRUE(tools::movie::MakeMovie(recipe, &movie));
   // Cut inside the track list.
   const uint8_t kTracks[] = {0x16, 0x54, 0xAE, 0x6B};
   const auto tracks = std::search(movie.bytes.begin(), movie.bytes.end(), std::begin(kTracks), std::end(kTracks));
@@ -315,11 +315,11 @@ TEST_F(WebMPlayerTest, BrokenFilesFailWithTheirMessage) {
 
 TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThere) {
   for (Broken broken : {Broken::kTruncatedCluster, Broken::kBadElementSize}) {
-    MovieSpec spec;
-    spec.frameCount = 6;
-    spec.framesPerCluster = 2;
-    spec.broken = broken;
-    const Movie movie = Write("damaged.webm", spec);
+    MovieRecipe recipe;
+    recipe.frameCount = 6;
+    recipe.framesPerCluster = 2;
+    recipe.broken = broken;
+    const Movie movie = Write("damaged.webm", recipe);
     test::OutputCapture capture;
     VideoPlayerImplWebM player;
     ASSERT_TRUE(player.Open("damaged.webm", vrx::video::kPlayNoSound));
@@ -334,11 +334,11 @@ TEST_F(WebMPlayerTest, ADamagedClusterKeepsThePicturesBeforeItAndEndsTheMovieThe
 }
 
 TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {
-  MovieSpec spec;
-  spec.width = 34;
-  spec.height = 18;
-  spec.audio = false;
-  Write("texture.webm", spec);
+  MovieRecipe recipe;
+  recipe.width = 34;
+  recipe.height = 18;
+  recipe.audio = false;
+  Write("texture.webm", recipe);
   test::DX11TestDevice device;
   ASSERT_EQ(device.Initialize(), 0);
   {
