@@ -276,6 +276,11 @@ class Manager : public vrx::Singleton<Manager> {
   // The roster record of the character: the record with its chr id, else the record at the name
   // table's roster slot (1-99); null when neither.
   battle::Status* FindCharaRecord(uint16_t chrId);
+  // The costume chosen in the costume menu for the chara (its roster record's); 0 without one.
+  uint32_t GetSelectedCostume(uint16_t chrId) {
+    const battle::Status* record = FindCharaRecord(chrId);
+    return record != nullptr ? record->GetSelectedCostume() : 0;
+  }
 
   // The achievement byte of a save index below kAchievementCount: set ORs in bit 0; the test is
   // whether the byte is not zero. Other indices log kMessageBadAchievementIndex; the set stores

@@ -1,6 +1,5 @@
 #include "ui/ui_chara_resource_holder.h"
 
-#include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
@@ -32,8 +31,7 @@ vrx::Texture* LoadCharaFaceTexture(int32_t chrId) {
   const datatable::CostumeTable* costumes = tables->GetCostumeTable();
   // The costume chosen in the costume menu, kept in the chara's roster record.
   savedata::Manager* save = savedata::Manager::GetInstance();
-  const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
-  const uint32_t rosterChoice = record != nullptr ? record->GetSelectedCostume() : 0;
+  const uint32_t rosterChoice = save != nullptr ? save->GetSelectedCostume(static_cast<uint16_t>(chrId)) : 0;
   const datatable::CostumeParam* costume =
       costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId), rosterChoice) : nullptr;
   const char* assetName = costume != nullptr ? costume->name : nameRow->model;

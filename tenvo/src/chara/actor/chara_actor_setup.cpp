@@ -244,8 +244,7 @@ const char* Actor::GetAssetName() const {
   const datatable::CostumeTable* costumes = tables != nullptr ? tables->GetCostumeTable() : nullptr;
   // The costume chosen in the costume menu, kept in the chara's roster record.
   savedata::Manager* save = savedata::Manager::GetInstance();
-  const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
-  const uint32_t rosterChoice = record != nullptr ? record->GetSelectedCostume() : 0;
+  const uint32_t rosterChoice = save != nullptr ? save->GetSelectedCostume(static_cast<uint16_t>(chrId)) : 0;
   const datatable::CostumeParam* costume =
       costumes != nullptr ? costumes->GetCurrentCostume(static_cast<uint16_t>(chrId), rosterChoice) : nullptr;
   if (costume != nullptr && !IsEmpty(costume->model)) return costume->model;
