@@ -914,6 +914,10 @@ class Actor : public vrx::Actor {
   float loadPriorityOverride = -1.0f;
   float loadPriority = 0.0f;
   std::atomic<bool> loadJobPending{false};
+  // Set while the loading thread still sets up a chara it made: the update thread leaves such a
+  // chara alone as it does one whose load job runs.
+  std::atomic<bool> setupOnLoader{false};
+  bool BusyOnLoadingThread() const { return loadJobPending.load() || setupOnLoader.load(); }
   std::atomic<bool> loaded{false};
   bool hidden = false;
   bool attachedToChara = false;

@@ -112,6 +112,10 @@ chara::Actor* Manager::CreateChara(uint32_t chrId, uint32_t kind, CharaCreateMod
   // joins it with the next update, as one of mode 2 does.
   const bool joinsLater = mode == CharaCreateMode::NextUpdate || LoadingThread::OnWorker();
   if (!joinsLater && scene_ != nullptr) scene_->AddActor(chara, vrx::kSceneAddNodeLast);
+  // Registered before its set-up, a chara the loading thread makes is seen by the update thread's
+  // walks of the registry: they leave it alone until the set-up is over.
+  const bool onLoader = LoadingThread::OnWorker();
+  if (onLoader) chara->setupOnLoader.store(true);
   // 5.
   ChangeShownBits(chara, 0, kShownBits);
   // 6.
@@ -136,6 +140,7 @@ chara::Actor* Manager::CreateChara(uint32_t chrId, uint32_t kind, CharaCreateMod
     minimapLink.addChara(minimapLink.context, chara);
   }
   ChangeShownBits(chara, mode == CharaCreateMode::DelayLoad ? vrx::kActorUpdate : kShownBits, 0);
+  if (onLoader) chara->setupOnLoader.store(false);
   return chara;
 }
 
@@ -214,14 +219,14 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
     plat::ScopedLock lock(charaListLock);
     const auto forget = [this, chara](chara::Actor* other) {
       if (other == chara) return;
-      if (other->loadJobPending.load()) {
+      if (other->BusyOnLoadingThread()) {
         pendingForgets_.PushBack(PendingForget{other, chara});
       } else {
         other->OnActorRemoved(chara);
       }
     };
     for (chara::Actor* other : charas) {
-      if (other == chara->owner) EraseAll(other->localCharas, chara);
+      if (other == chara->owner && !other->BusyOnLoadingThread()) EraseAll(other->localCharas, chara);
       forget(other);
     }
     for (const PendingDestroy& entry : pendingDestroys) forget(entry.chara);
@@ -274,7 +279,7 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
   // 15. A chara that still has to forget this one (its load runs) keeps it alive until it has.
   const bool busyScene = scene_ != nullptr && scene_->IsUpdating();
   const bool running = AnyThreadRunning(chara);
-  if (!chara->loadJobPending.load() && !running && !calledFromOwnScript && !busyScene &&
+  if (!chara->BusyOnLoadingThread() && !running && !calledFromOwnScript && !busyScene &&
       !parallelUpdateRunning.load() && !AwaitsForget(chara)) {
     DeleteChara(chara);
     return;
@@ -300,14 +305,14 @@ void Manager::ProcessPendingDestroys() {
   plat::ScopedLock lock(charaListLock);
   for (uint64_t i = pendingForgets_.GetCount(); i-- > 0;) {
     const PendingForget forget = pendingForgets_[i];
-    if (forget.chara->loadJobPending.load()) continue;
+    if (forget.chara->BusyOnLoadingThread()) continue;
     pendingForgets_.Erase(&pendingForgets_[i]);
     forget.chara->OnActorRemoved(forget.removed);
   }
   for (uint64_t i = 0; i < pendingDestroys.GetCount();) {
     const PendingDestroy entry = pendingDestroys[i];
     const bool forgotten = entry.stage == PendingDestroy::kStageForget || !AwaitsForget(entry.chara);
-    if (entry.chara->loadJobPending.load() || AnyThreadRunning(entry.chara) || !forgotten) {
+    if (entry.chara->BusyOnLoadingThread() || AnyThreadRunning(entry.chara) || !forgotten) {
       ++i;
       continue;
     }

@@ -369,7 +369,7 @@ void Manager::UpdateGridsAndDelayLoads() {
   plat::ScopedLock lock(charaListLock);
   const vmath::Vector3 focus = gridFocus.GetXYZ();
   for (chara::Actor* chara : charas) {
-    if (!Contains(loadWaitCharas, chara)) chara->UpdateDelayLoad(focus);
+    if (!chara->setupOnLoader.load() && !Contains(loadWaitCharas, chara)) chara->UpdateDelayLoad(focus);
   }
   // A chara whose load job ended without loading it is not waited for either.
   for (uint64_t i = loadWaitCharas.GetCount(); i-- > 0;) {

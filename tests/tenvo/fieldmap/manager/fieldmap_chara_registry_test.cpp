@@ -322,29 +322,35 @@ TEST_F(CharaRegistryTest, NoCharaLoadedOrNotRefersToADestroyedOneOnEitherPath) {
   link.sampleWind = &SampleWindReadingThePhaser;
   tenvo::chara::InstallFieldLink(&link);
   std::vector<CharaDecl> decls;
-  for (uint32_t id = 1; id <= 6; ++id) decls.push_back(CharaDecl{id, tenvo::chara::kCharaKindNpc, {}, true});
+  for (uint32_t id = 1; id <= 7; ++id) decls.push_back(CharaDecl{id, tenvo::chara::kCharaKindNpc, {}, true});
   DeclareCharas(decls);
   Actor* swaying = MakeChara(1);                              // loaded, its bones sampled every frame
   Actor* hidden = MakeChara(2);                               // loaded and hidden
   Actor* unloaded = MakeChara(3, CharaCreateMode::DelayLoad);  // never loaded
   Actor* loading = MakeChara(4);                              // its load runs on the loading thread
+  Actor* settingUp = MakeChara(7);                            // the loading thread still sets it up
   hidden->hidden = true;
   Actor* doomed = MakeChara(5);
   Actor* doomedOnLoader = MakeChara(6);
   for (Actor* chara : {swaying, hidden, unloaded}) chara->windInfluence.owner = doomed;
   loading->windInfluence.owner = doomed;
   loading->loadJobPending.store(true);
+  settingUp->windInfluence.owner = doomed;
+  settingUp->setupOnLoader.store(true);
   ASSERT_TRUE(unloaded->localCharas.PushBack(doomed) == 1u);
 
   field_->DestroyChara(doomed);
   for (Actor* chara : {swaying, hidden, unloaded}) EXPECT_FALSE(RefersTo(chara, doomed)) << chara->chrId;
-  // The loading chara forgets once its load is over.
+  // The loading chara and the one still being set up forget once the loading thread is done with them.
   EXPECT_EQ(loading->windInfluence.owner, doomed);
   Step(3);
   EXPECT_EQ(loading->windInfluence.owner, doomed);
+  EXPECT_EQ(settingUp->windInfluence.owner, doomed);
   loading->loadJobPending.store(false);
+  settingUp->setupOnLoader.store(false);
   Step();
   EXPECT_FALSE(RefersTo(loading, doomed));
+  EXPECT_FALSE(RefersTo(settingUp, doomed));
 
   // The same for a chara destroyed on the loading thread.
   for (Actor* chara : {swaying, hidden, unloaded, loading}) chara->windInfluence.owner = doomedOnLoader;
