@@ -165,9 +165,12 @@ chara::Actor* Manager::CreateMonster(const char* statusName, CharaCreateMode mod
 }
 
 chara::Actor* Manager::FindChara(int32_t chrId) {
+  // A chara the loading thread is still setting up is found only there.
+  const bool onLoader = LoadingThread::OnWorker();
   plat::ScopedLock lock(charaListLock);
   for (chara::Actor* actor : charas) {
-    if (actor != nullptr && static_cast<int32_t>(actor->chrId) == chrId) return actor;
+    if (actor == nullptr || (!onLoader && actor->setupOnLoader.load())) continue;
+    if (static_cast<int32_t>(actor->chrId) == chrId) return actor;
   }
   return nullptr;
 }
