@@ -126,6 +126,7 @@ const eventlink::Hooks kEventHooks = {
     [](const void* manager) { return static_cast<const Manager*>(manager)->storyActive != 0; },
     [](void* manager) { static_cast<Manager*>(manager)->PreparePendingEvent(); },
     [](void* manager) { static_cast<Manager*>(manager)->RefreshMapEvents(); },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->logSoundPaused != 0; },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.

@@ -235,6 +235,9 @@ class Manager {
   // Set by an event command: the NPC table re-binds NPCs where they stand instead of re-creating
   // them.
   uint8_t npcInPlace = 0;
+  // Set while the event has paused the music and the sound effects for the message log itself;
+  // the message log menu then leaves the sound alone. The event's log state pauses nothing yet.
+  uint8_t logSoundPaused = 0;
   int32_t heldFrames = 0;
   int32_t pulseCount = 0;
 

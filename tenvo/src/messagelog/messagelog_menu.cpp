@@ -16,6 +16,7 @@
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "messagelog/messagelog_battle_result.h"
 #include "messagelog/messagelog_log_reader.h"
 #include "messagelog/messagelog_text_window.h"
 #include "messagelog/messagelog_text_window_entry.h"
@@ -87,9 +88,10 @@ void SetCoveredGroupsAlpha(float alpha) {
   }
 }
 
-// Whether an event of the event table runs; the menu pauses its sound while it is open.
-bool TableEventRuns() {
-  return eventlink::CurrentKind() == kTableEventKind;
+// Whether an event of the event table runs without having paused the sound for the log itself;
+// the menu pauses that sound while it is open.
+bool SoundToPause() {
+  return eventlink::CurrentKind() == kTableEventKind && !eventlink::IsLogSoundPaused();
 }
 
 vrx::ui::Item* DirectChild(vrx::ui::Item* item, const char* name) {
@@ -212,11 +214,10 @@ MessageLogMenu::MessageLogMenu(int32_t page) : page_(page) {
   charaImages_ = new (std::nothrow) ui::CharaResourceHolder();
   messageWindow_ = new (std::nothrow) TextWindow(this, TextWindow::kKindMessages);
   activeVoiceWindow_ = new (std::nothrow) TextWindow(this, TextWindow::kKindActiveVoices);
-  // The battle-result page (page 2) waits on the battle-result log page; until it comes that
-  // page shows the strip alone.
+  battleResult_ = new (std::nothrow) BattleResult(this);
   SetCoveredGroupsAlpha(0.0f);
   SetMenuBackground(true);
-  if (TableEventRuns()) {
+  if (SoundToPause()) {
     vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
     const script::Manager* scripts = script::Manager::GetInstance();
     // The first stream line of the current music bank; the banks come with the game's music.
@@ -262,6 +263,8 @@ MessageLogMenu::~MessageLogMenu() {
   messageWindow_ = nullptr;
   delete activeVoiceWindow_;
   activeVoiceWindow_ = nullptr;
+  delete battleResult_;
+  battleResult_ = nullptr;
   delete charaImages_;
   charaImages_ = nullptr;
   vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
@@ -328,6 +331,7 @@ void MessageLogMenu::Update(float dt) {
   stateMachine.Update(dt);
   if (messageWindow_ != nullptr) messageWindow_->Update(dt);
   if (activeVoiceWindow_ != nullptr) activeVoiceWindow_->Update(dt);
+  if (battleResult_ != nullptr) battleResult_->Update(dt);
   if (ready_ == 0) return;
   if (replayVoiceHandle == -1) {
     replayVoiceId_ = 0;
@@ -403,6 +407,7 @@ void MessageLogMenu::SetupPages() {
   activeVoiceRoot_ = root != nullptr ? root->Find("active_voice_root", vrx::ui::kFindWholeTree, false) : nullptr;
   if (messageWindow_ != nullptr) messageWindow_->Setup(messageRoot_);
   if (activeVoiceWindow_ != nullptr) activeVoiceWindow_->Setup(activeVoiceRoot_);
+  if (battleResult_ != nullptr) battleResult_->Setup();
   OpenPage(page_);
 }
 
@@ -414,10 +419,12 @@ TextWindow* MessageLogMenu::WindowOfPage(int32_t page) const {
 
 void MessageLogMenu::OpenPage(int32_t page) {
   if (TextWindow* window = WindowOfPage(page)) window->Open();
+  if (page == kModeBattleResult && battleResult_ != nullptr) battleResult_->Open();
 }
 
 void MessageLogMenu::ClosePage(int32_t page) {
   if (TextWindow* window = WindowOfPage(page)) window->Close();
+  if (page == kModeBattleResult && battleResult_ != nullptr) battleResult_->Close();
 }
 
 void MessageLogMenu::StateOpen(MessageLogMenu* menu, float) {
@@ -469,6 +476,8 @@ bool MessageLogMenu::HandleConfirm(TextWindow* window) {
 void MessageLogMenu::StatePage(MessageLogMenu* menu, float) {
   if (menu->UpdateTabs()) return;
   if (menu->HandleConfirm(menu->WindowOfPage(menu->page_))) return;
+  // The result page takes its cancel only once it has come in.
+  if (menu->page_ == kModeBattleResult && menu->battleResult_ != nullptr && !menu->battleResult_->IsShown()) return;
   if (!IsPressed(ui::ReadAction(kActionCancel))) return;
   sound::PlaySE(kSeClose);
   menu->stateMachine.ChangeState(kStateClose);

@@ -27,6 +27,7 @@ class CharaResourceHolder;
 
 namespace tenvo::messagelog {
 
+class BattleResult;
 class TextWindow;
 
 class MessageLogMenu {
@@ -127,6 +128,7 @@ class MessageLogMenu {
 
   TextWindow* GetMessageWindow() const { return messageWindow_; }
   TextWindow* GetActiveVoiceWindow() const { return activeVoiceWindow_; }
+  BattleResult* GetBattleResult() const { return battleResult_; }
   TabControll* GetTabs() const { return tabs_; }
   vrx::ui::Layout* GetMainLayout() const { return mainLayout_; }
   ui::CharaResourceHolder* GetCharaImages() const { return charaImages_; }
@@ -166,6 +168,7 @@ class MessageLogMenu {
   vrx::ui::Item* activeVoiceRoot_ = nullptr;
   TextWindow* messageWindow_ = nullptr;      // owned
   TextWindow* activeVoiceWindow_ = nullptr;  // owned
+  BattleResult* battleResult_ = nullptr;     // owned
   int32_t replayVoiceId_ = 0;
   int32_t page_ = 0;
   TabControll* tabs_ = nullptr;                     // owned

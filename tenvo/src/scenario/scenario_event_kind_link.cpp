@@ -71,6 +71,11 @@ bool IsChainSkipping() {
          gHooks->chainSkipping(gManager);
 }
 
+bool IsLogSoundPaused() {
+  return gManager != nullptr && gHooks != nullptr && gHooks->logSoundPaused != nullptr &&
+         gHooks->logSoundPaused(gManager);
+}
+
 bool IsEventRunning() {
   if (CurrentKind() != 0) return true;
   return gManager != nullptr && gHooks != nullptr && gHooks->storyActive != nullptr && gHooks->storyActive(gManager);

@@ -39,6 +39,8 @@ struct Hooks {
   // event starts and the map's look points, event boxes and triggers follow the table.
   void (*prepareMapEvents)(void* manager) = nullptr;
   void (*refreshMapEvents)(void* manager) = nullptr;
+  // Whether the event manager has paused the sound for the message log itself.
+  bool (*logSoundPaused)(const void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -67,6 +69,8 @@ void OnMapChanged(bool plainChange);
 // False without an event manager.
 bool IsEventPending();
 bool IsChainSkipping();
+// Whether the event manager has paused the sound for the message log itself; false without one.
+bool IsLogSoundPaused();
 // Whether an event runs: a story event under way or any event kind; false without an event
 // manager.
 bool IsEventRunning();

@@ -498,10 +498,15 @@ TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnc
   tenvo::eventlink::AddCreatedChara(a);
   tenvo::eventlink::AddCreatedChara(nullptr);
   EXPECT_EQ(events_->GetCreatedCount(), 1u);
+  // The message log reads whether the manager paused the sound for it itself.
+  EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
+  events_->logSoundPaused = 1;
+  EXPECT_TRUE(tenvo::eventlink::IsLogSoundPaused());
   events_->EndEvent();
   events_->DestroyCreatedCharas();
   events_.reset();
   EXPECT_EQ(tenvo::eventlink::CurrentKind(), 0u);
+  EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
   tenvo::eventlink::AddCreatedChara(nullptr);  // no manager: nothing to call
 }
 

@@ -15,8 +15,12 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_action.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "graphics/post/graphics_screen_capture_filter.h"
+#include "messagelog/messagelog_battle_result.h"
 #include "messagelog/messagelog_text_window.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "script/manager/script_manager.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/loading_thread_harness.h"
 #include "tenvo/support/messagelog_fixture.h"
@@ -45,6 +49,9 @@ uint32_t gEventKind = 0;
 uint8_t ActionBits(int32_t action) { return action >= 0 && action < 32 ? gActions[action] : 0; }
 uint8_t ExtActionBits(int32_t action, int32_t) { return action >= 0 && action < 64 ? gExtActions[action] : 0; }
 uint32_t EventKind(const void*) { return gEventKind; }
+// Whether the event manager has paused the sound for the log itself.
+bool gEventPausedSound = false;
+bool EventPausedSound(const void*) { return gEventPausedSound; }
 // A left-button press on the tab of this index for one frame; -1 for none.
 int32_t gClickedTab = -1;
 // The pointer as the tab strip reads it: a button press on tab gClickedTab, or nothing.
@@ -85,7 +92,8 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     // The menu registers the template itself.
     manager_.UnregisterLayout(tenvo::messagelog::TextWindow::kTemplateLayoutId);
     WriteLayout("layout/messagelog_main.lay", MainLayout());
-    WriteLayout("layout/btl_result_log.lay", LayoutOf(Node(kNull, "title")));
+    WriteLayout("layout/btl_result_log.lay",
+                LayoutOf(Node(kNull, "title") + ", " + Node(kNull, "status") + ", " + Node(kNull, "bonus_list")));
     LoadTable("table/t_se.tbl", tenvo::datatable::kHolderSE, "SETableData", sizeof(tenvo::datatable::SETableData),
               {table_test::Row().U32(0, 10001).Str(8, "se_close"), table_test::Row().U32(0, 10004).Str(8, "se_tab"),
                table_test::Row().U32(0, 10008).Str(8, "se_open"), table_test::Row().U32(0, kCursorSe).Str(8, "se_cursor")});
@@ -97,7 +105,9 @@ class MessageLogMenuTest : public messagelog_fixture::MessageLogFixture {
     gClickedTab = -1;
     tenvo::ui::InstallListInputLink(&inputLink_);
     gEventKind = 0;
+    gEventPausedSound = false;
     hooks_.kind = &EventKind;
+    hooks_.logSoundPaused = &EventPausedSound;
     tenvo::eventlink::Install(&events_, &hooks_);
     // The screen bars: four items of their own layout.
     WriteLayout("layout/bars.lay", LayoutOf(Node(kNull, "0") + ", " + Node(kNull, "1") + ", " + Node(kNull, "2") +
@@ -396,6 +406,104 @@ TEST_F(MessageLogMenuTest, WithoutALoadingThreadTheMenuEndsInsteadOfWaiting) {
   Step();
   EXPECT_TRUE(logMenu_->IsFinished());
   EXPECT_NE(Logged().find(tenvo::messagelog::kMessageNoLoadingThread), std::string::npos);
+}
+
+}  // namespace
+}  // namespace messagelog_logMenu_test
+
+namespace messagelog_logMenu_test {
+namespace {
+
+TEST_F(MessageLogMenuTest, TheMusicPausesOnlyWithFlag17AndNeverWhenTheEventPausedTheSoundItself) {
+  tenvo::script::Manager scripts;
+  tenvo::script::Manager::SetInstance(&scripts);
+  const struct {
+    bool flag17;
+    bool eventPausedSound;
+    bool music;
+    bool effects;
+  } cases[] = {{true, false, true, true}, {false, false, false, true}, {true, true, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flag17 << c.eventPausedSound);
+    if (c.flag17) {
+      scripts.SetScenarioFlag(17);
+    } else {
+      scripts.ClearScenarioFlag(17);
+    }
+    gEventKind = kTableEvent;
+    gEventPausedSound = c.eventPausedSound;
+    const int pauses = Commands(vrx::audio::kCommandPauseBgm);
+    const int resumes = Commands(vrx::audio::kCommandResumeBgm);
+    const int effectResumes = Commands(vrx::audio::kCommandResumeAllSe);
+    logMenu_ = std::make_unique<MessageLogMenu>(0);
+    EXPECT_EQ(logMenu_->PausedMusic(), c.music);
+    EXPECT_EQ(logMenu_->PausedEffects(), c.effects);
+    EXPECT_EQ(Commands(vrx::audio::kCommandPauseBgm) - pauses, c.music ? 1 : 0);
+    // What the destructor resumes is what was paused, whatever holds by then.
+    scripts.ClearScenarioFlag(17);
+    gEventPausedSound = !c.eventPausedSound;
+    logMenu_.reset();
+    EXPECT_EQ(Commands(vrx::audio::kCommandResumeBgm) - resumes, c.music ? 1 : 0);
+    EXPECT_EQ(Commands(vrx::audio::kCommandResumeAllSe) - effectResumes, c.effects ? 1 : 0);
+  }
+  tenvo::script::Manager::SetInstance(nullptr);
+}
+
+TEST_F(MessageLogMenuTest, TheFieldBehindIsDimmedWhileTheMenuIsOpen) {
+  tenvo::fieldmap::Manager field;
+  tenvo::graphics::SceneRenderer::InitParam param;
+  param.renderWidth = 32;
+  param.renderHeight = 16;
+  field.sceneRenderer.Initialize(param);
+  tenvo::fieldmap::Manager::SetInstance(&field);
+  tenvo::graphics::ScreenCaptureFilter* filter = field.sceneRenderer.GetCaptureFilter();
+  ASSERT_NE(filter, nullptr);
+  Open(0);
+  EXPECT_EQ(filter->requestState, tenvo::graphics::ScreenCaptureFilter::kRequesting);
+  EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
+  EXPECT_FLOAT_EQ(filter->cover.target, 0.5f);
+  RunTo(MessageLogMenu::kStateMessageLog);
+  Settle();
+  gActions[21] = 0x1;
+  Step();
+  Step();
+  EXPECT_EQ(filter->requestState, 0);
+  EXPECT_FLOAT_EQ(filter->cover.duration, 0.25f);
+  EXPECT_FLOAT_EQ(filter->cover.target, 0.0f);
+  logMenu_.reset();
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+}
+
+TEST_F(MessageLogMenuTest, TheBattleResultPageTakesCancelOnlyWhileShownAndTabsOpenAndCloseIt) {
+  Open(MessageLogMenu::kModeBattleResult);
+  RunTo(MessageLogMenu::kStateBattleResult);
+  Step();
+  tenvo::messagelog::BattleResult* page = logMenu_->GetBattleResult();
+  ASSERT_NE(page, nullptr);
+  // No battle has been logged: the page's sections stay hidden.
+  EXPECT_TRUE(page->title->IsHidden());
+  EXPECT_TRUE(page->status->IsHidden());
+  EXPECT_TRUE(page->IsShown());
+
+  // A tab away closes the page and a tab back opens it again.
+  gExtActions[30] = 0x1;
+  Step();
+  Step();
+  EXPECT_EQ(page->GetState(), tenvo::messagelog::BattleResult::kStateClosed);
+  gExtActions[31] = 0x1;
+  Step();
+  EXPECT_FALSE(page->IsShown());
+  // Until the page is shown again cancel is not taken.
+  gActions[21] = 0x1;
+  Step();
+  EXPECT_EQ(logMenu_->GetState(), MessageLogMenu::kStateBattleResult);
+  ASSERT_TRUE(page->IsShown());
+  gActions[21] = 0x1;
+  Step();
+  Step();
+  EXPECT_EQ(logMenu_->GetState(), MessageLogMenu::kStateClose);
+  RunTo(MessageLogMenu::kStateEnd);
+  EXPECT_EQ(page->GetState(), tenvo::messagelog::BattleResult::kStateClosed);
 }
 
 }  // namespace

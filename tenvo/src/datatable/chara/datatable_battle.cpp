@@ -130,6 +130,11 @@ const ATBonusParam* BattleSysTable::FindATBonus(uint8_t id) const {
   return reinterpret_cast<const ATBonusParam*>(FindRowByLeadingKey(slots_[kSlotATBonusParam], 1, id));
 }
 
+const TacticalBonusRow* BattleSysTable::GetTacticalBonus(uint32_t kind) const {
+  const uint32_t section = slots_[kSlotTacticalBonus];
+  return kind < GetRowCount(section) ? reinterpret_cast<const TacticalBonusRow*>(GetRow(section, kind)) : nullptr;
+}
+
 int32_t BattleSysTable::CompareATBonus(int32_t a, int32_t b) const {
   if (a == b) return 10;
   if (a == 0 || b == 0) return 0;

@@ -158,6 +158,15 @@ struct ATBonusSet {
 };
 static_assert(sizeof(ATBonusSet) == 20);
 
+// A row of "TacticalBonus": row i describes tactical bonus kind i.
+struct TacticalBonusRow {
+  uint32_t reserved0;
+  uint8_t rate;  // tenths of the battle's reward rate the bonus adds
+  uint8_t reserved5[3];
+  const char* name;
+};
+static_assert(sizeof(TacticalBonusRow) == 16 && offsetof(TacticalBonusRow, name) == 8);
+
 class BattleSysTable : public vrx::datatable::Table {
  public:
   enum Slot : uint32_t {
@@ -188,6 +197,8 @@ class BattleSysTable : public vrx::datatable::Table {
   // The percentage of the last "BattleEnemyDamageAdjust" row whose threshold is at most v; 0 when
   // none.
   int32_t GetEnemyDamageAdjust(int32_t v) const;
+  // The row of tactical bonus kind `kind`; null past the section's end.
+  const TacticalBonusRow* GetTacticalBonus(uint32_t kind) const;
 
  private:
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection, vrx::datatable::kNoSection,
