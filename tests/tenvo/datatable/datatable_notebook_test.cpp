@@ -64,7 +64,7 @@ TEST(NoteMenuTable, MonsterRecordsAreFoundByName) {
 
 TEST(HelpAndQuestTables, StringsAndVoiceListsAreRewritten) {
   auto help = table_test::BuildTable<tenvo::datatable::HelpTable>(TableBytes({
-      {"HelpTitle", 16, {Row().U16(0, 4).U16(2, 300).Str(8, "Moving")}, {}},
+      {"HelpTitle", 24, {Row().U16(0, 4).U16(2, 300).Str(8, "Moving")}, {}},
       {"RealTimeHelpTableData", 16, {Row().I32(0, -2).U32(4, 301).Str(8, "Guard")}, {}},
       {"HelpIconList", 56, {Row().Str(40, "icon").Flags(48, "AZ")}, {}},
   }));
