@@ -20,7 +20,7 @@
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
-#include "script/manager/script_manager.h"
+#include "scenario/scenario_flags.h"
 #include "shell/shell_async_loader.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_icon_data_finder.h"
@@ -243,9 +243,9 @@ void HelpWindow::StateShow(HelpWindow* self, float) {
   if (self->main_.GetFramesInState() == 0) {
     self->layout->visible = 1;
     root->alpha.Start(1.0f, kFadeSeconds, vrx::kEasingLinear);
-    // Setting the entry's flag marks it as read; the script manager logs a flag out of range.
+    // Setting the entry's flag marks it as read; the flags' store logs a flag out of range.
     if (!self->isTips && self->titleRow != nullptr && self->titleRow->readFlag != 0) {
-      if (script::Manager* scripts = script::Manager::GetInstance()) scripts->SetScenarioFlag(self->titleRow->readFlag);
+      scenario::SetFlag(self->titleRow->readFlag);
     }
   }
   self->HandleInput();

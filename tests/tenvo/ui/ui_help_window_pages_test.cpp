@@ -156,6 +156,7 @@ TEST_F(HelpPagesTest, KeyboardPlayersSeeKeyboardPicturesInHelpTexts) {
       {true, 0, 0, 9, "A<I1537>B<I1543>C<I1541>", "A<I1543>C<I1541>"},
       {true, 0, 0, 9, "A<I1537>B<I1569>C", "A<I1569>C"},
       {true, 0, 0, 7, "A<I1537>B<I1541>C", "A<I1537>B<I1541>C"},
+      {true, 0, 0, 0, "A<I1541>B<I1537>C", "A<I1541>B<I1537>C"},  // nothing to cut after it
       {true, 0, 0, 0, "go <I1022>", "go <I1355>"},
       {true, 0, 0, 3, "move <I1021> now", "move <I1500><I1503><I1501><I1502> now"},
       {true, 0, 0, 3, longText, std::string(1990, 'x') + "<I1500><I1503><I1501><I1502>yz"},

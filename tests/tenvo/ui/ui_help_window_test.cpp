@@ -211,7 +211,12 @@ TEST_F(HelpWindowTest, ShowingMarksTheEntryReadAndAFlagOutOfRangeIsLogged) {
 
 TEST_F(HelpWindowTest, TheSamePictureLoadsOnceAndFadesInAgain) {
   WriteTexture("pic_a", 32, 16);
-  LoadHelp(ThreeEntries());
+  const std::string stem(70, 'p');
+  HelpRows rows = ThreeEntries();
+  rows.titles.push_back(Title(4, 0, 0));
+  rows.pages.push_back(Page(4, 1, 0, stem + "1"));
+  rows.pages.push_back(Page(4, 2, 0, stem + "2"));
+  LoadHelp(rows);
   HelpWindow* window = Show(1, 1, true);
   for (int i = 0; i < 6; ++i) Step(window);
   EXPECT_EQ(TextureRequests(), 1u);
@@ -228,6 +233,13 @@ TEST_F(HelpWindowTest, TheSamePictureLoadsOnceAndFadesInAgain) {
   EXPECT_EQ(TextureRequests(), 1u);
   EXPECT_EQ(window->image->texture, window->imageRequest->texture);
   EXPECT_STREQ(window->imagePath.CStr(), "pic_a");
+
+  // Long names that differ only past 63 bytes are two pictures.
+  HelpWindow* longNames = Show(4, 1, true);
+  const uint32_t before = TextureRequests();
+  PressPad(longNames, kPadRight);
+  EXPECT_EQ(TextureRequests(), before + 1);
+  EXPECT_STREQ(longNames->imagePath.CStr(), (stem + "2").c_str());
 }
 
 }  // namespace
