@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/datatable/datatable_text_table.h"
 #include "core/graphics/render_resource.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
