@@ -220,6 +220,18 @@ struct GameState {
   uint8_t normalAttackCount2 = 0;
 };
 
+// The help entry (or tip) shown or announced last, which the notebook preselects: one record for
+// the field and one for a turn battle.
+struct LastHelpRecord {
+  uint8_t page = 0;
+  uint8_t category = 0;
+  uint8_t reserved[2] = {};
+  int32_t id = 0;
+};
+static_assert(sizeof(LastHelpRecord) == 8);
+inline constexpr uint32_t kLastHelpField = 0;
+inline constexpr uint32_t kLastHelpBattle = 1;
+
 class Manager : public vrx::Singleton<Manager> {
  public:
   Manager() = default;
@@ -362,6 +374,8 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Game state ----
   GameState gameState;
+  // Indexed by kLastHelpField and kLastHelpBattle.
+  LastHelpRecord lastHelp[2];
 
   // ---- Sepith picked up on the field ----
   // How many of each sepith type the field's drops have given; the field keeps each at

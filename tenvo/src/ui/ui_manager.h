@@ -15,6 +15,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "ui/ui_calender.h"
 #include "ui/ui_cutin.h"
+#include "ui/ui_help_window.h"
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_speed_up_indicator.h"
 #include "ui/ui_staging.h"

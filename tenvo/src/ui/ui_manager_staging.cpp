@@ -162,7 +162,7 @@ void Manager::UpdateStaging(float dt) {
   if (cinemaFrame != nullptr) cinemaFrame->Update();
   DeleteClosed(cinemaFrame);
   if (closeIcon != nullptr) closeIcon->alpha.Update(dt);
-  if (helpWindow != nullptr) helpWindow->Update();
+  if (helpWindow != nullptr) helpWindow->Update(dt);
   DeleteClosed(helpWindow);
   if (timeLimit != nullptr) timeLimit->Update(dt);
   DeleteClosed(timeLimit);

@@ -10,8 +10,6 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "datatable/manager/datatable_manager.h"
-#include "datatable/text/datatable_notebook.h"
 #include "ui/ui_manager.h"
 
 namespace tenvo::ui {
@@ -216,33 +214,6 @@ void CinemaFrame::StateClosing(CinemaFrame* self, float) {
 }
 
 void CinemaFrame::StateClosed(CinemaFrame*, float) {}
-
-// The help window.
-
-bool HelpWindow::Open(int32_t newHelpId, bool newRecordFlag, float newX, float newY, int32_t tableChoice,
-                      int32_t /*dimming*/) {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::HelpTable* help = tables != nullptr && tableChoice == 0 ? tables->GetHelpTable() : nullptr;
-  if (help == nullptr) return false;
-  bool found = false;
-  for (uint32_t i = 0; i < help->GetSlotRowCount(datatable::HelpTable::kHelpTitle) && !found; ++i) {
-    found = help->SlotRow<datatable::HelpTitle>(datatable::HelpTable::kHelpTitle, i).id ==
-            static_cast<uint16_t>(newHelpId);
-  }
-  if (!found) return false;
-  helpId = newHelpId;
-  recordFlag = newRecordFlag ? 1 : 0;
-  x = newX;
-  y = newY;
-  page = 0;
-  state = kOpen;
-  closed = 0;
-  return true;
-}
-
-void HelpWindow::Update() {
-  if (state == kClosing) closed = 1;
-}
 
 // The time limit.
 

@@ -1,6 +1,5 @@
 // The staging widgets of the game UI that event scripts put on screen: name visuals, the
-// cinema frame, the close icon, the help window, the time-limit display, the system
-// log and the map-name effect. Each is plain state with a per-frame step; the UI manager makes
+// cinema frame, the close icon, the time-limit display, the system log and the map-name effect. Each is plain state with a per-frame step; the UI manager makes
 // each on first use and deletes it once it has closed. Their layouts are loaded when the UI
 // framework is there; without one a widget keeps its state and draws nothing.
 #pragma once
@@ -113,26 +112,6 @@ struct CloseIcon {
   vrx::Tween<float> alpha;
   uint8_t shown = 0;
   vrx::ui::Layout* layout = nullptr;
-};
-
-class HelpWindow {
- public:
-  static constexpr int32_t kOpen = 1;
-  static constexpr int32_t kClosing = 3;
-
-  // Opens on the help table's entry of the id; false when there is none.
-  bool Open(int32_t newHelpId, bool newRecordFlag, float newX, float newY, int32_t tableChoice, int32_t dimming);
-  // A closing window has closed by the next step.
-  void Update();
-  bool IsClosed() const { return closed != 0; }
-
-  int32_t helpId = 0;
-  uint8_t recordFlag = 0;
-  float x = -1.0f;
-  float y = -1.0f;
-  int32_t page = 0;
-  int32_t state = 0;
-  uint8_t closed = 0;
 };
 
 class TimeLimitController {

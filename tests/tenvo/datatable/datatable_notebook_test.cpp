@@ -62,9 +62,29 @@ TEST(NoteMenuTable, MonsterRecordsAreFoundByName) {
   EXPECT_EQ(table->FindMonsRecord(nullptr), nullptr);
 }
 
+TEST(HelpTable, EntriesAreFoundByIdAndCountTheirHighestPage) {
+  auto page = [](uint16_t id, uint8_t number) { return Row().U16(0, id).U8(3, number).Str(8, "image"); };
+  auto help = table_test::BuildTable<tenvo::datatable::HelpTable>(TableBytes({
+      {"HelpTitle", 24, {Row().U16(0, 5).Str(8, "five").U8(16, 3), Row().U16(0, 5).Str(8, "again")}, {}},
+      {"HelpPage", 32, {page(5, 2), page(7, 9), page(5, 1), page(5, 3)}, {}},
+  }));
+  ASSERT_NE(help, nullptr);
+  const struct {
+    uint32_t id, pages;
+  } cases[] = {{5, 3}, {0x10005, 3}, {7, 9}, {6, 0}};
+  for (const auto& c : cases) EXPECT_EQ(help->GetPageCount(c.id), c.pages) << c.id;
+  ASSERT_NE(help->FindTitle(5), nullptr);
+  EXPECT_STREQ(help->FindTitle(5)->title, "five");
+  EXPECT_EQ(help->FindTitle(5)->category, 3);
+  EXPECT_EQ(help->FindTitle(6), nullptr);
+  ASSERT_NE(help->FindPage(5, 1), nullptr);
+  EXPECT_EQ(help->FindPage(5, 1)->page, 1);
+  EXPECT_EQ(help->FindPage(7, 1), nullptr);
+}
+
 TEST(HelpAndQuestTables, StringsAndVoiceListsAreRewritten) {
   auto help = table_test::BuildTable<tenvo::datatable::HelpTable>(TableBytes({
-      {"HelpTitle", 16, {Row().U16(0, 4).U16(2, 300).Str(8, "Moving")}, {}},
+      {"HelpTitle", 24, {Row().U16(0, 4).U16(2, 300).Str(8, "Moving")}, {}},
       {"RealTimeHelpTableData", 16, {Row().I32(0, -2).U32(4, 301).Str(8, "Guard")}, {}},
       {"HelpIconList", 56, {Row().Str(40, "icon").Flags(48, "AZ")}, {}},
   }));

@@ -14,6 +14,9 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
+#include "datatable/text/datatable_notebook.h"
+#include "shell/shell_async_loader.h"
+#include "shell/shell_loading_thread.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/ui_cutin.h"
@@ -46,7 +49,7 @@ class UiCommandTest : public ui_test::UiCommandFixture {
   void LoadHelp(std::initializer_list<std::pair<uint16_t, uint16_t>> rows) {
     std::vector<Row> titles;
     for (const auto& [id, flag] : rows) titles.push_back(Row().U16(0, id).U16(2, flag).Str(8, "title"));
-    LoadTable(tenvo::datatable::kHolderHelp, {{"HelpTitle", 16, titles, {}}});
+    LoadTable(tenvo::datatable::kHolderHelp, {{"HelpTitle", 24, titles, {}}});
   }
   CutinVertexSprite* Vertex(int32_t id) {
     Cutin* cutin = gameUi_.cutins.Find(id);
@@ -401,6 +404,11 @@ TEST_F(UiCommandTest, TheBattleHudShowsRealtimeHelpAndTimedTips) {
 
 TEST_F(UiCommandTest, TheHelpWindowWaitsOnlyForAnEntryThatExistsAndCloses) {
   LoadHelp({{10, 100}});
+  // A loading thread that is never started keeps the window's layout load pending.
+  tenvo::LoadingThread loading;
+  tenvo::LoadingThread::SetInstance(&loading);
+  tenvo::ASyncLoader loader;
+  tenvo::ASyncLoader::SetInstance(&loader);
   Thread* missing = Start(kGroup, 19, {"99", "0", "-1.0", "-1.0"});
   EXPECT_FALSE(Waiting(missing));
   EXPECT_EQ(gameUi_.helpWindow, nullptr);
@@ -408,20 +416,24 @@ TEST_F(UiCommandTest, TheHelpWindowWaitsOnlyForAnEntryThatExistsAndCloses) {
   Thread* open = Start(kGroup, 19, {"10", "1", "-1.0", "200.0"});
   EXPECT_TRUE(Waiting(open));
   ASSERT_NE(gameUi_.helpWindow, nullptr);
-  EXPECT_EQ(gameUi_.helpWindow->helpId, 10);
-  EXPECT_EQ(gameUi_.helpWindow->recordFlag, 1);
+  ASSERT_NE(gameUi_.helpWindow->titleRow, nullptr);
+  EXPECT_EQ(gameUi_.helpWindow->titleRow->id, 10);
+  EXPECT_TRUE(gameUi_.helpWindow->inBattle);
   EXPECT_FLOAT_EQ(gameUi_.helpWindow->y, 200.0f);
   Frame(open);
   EXPECT_TRUE(Waiting(open));
 
   Thread* close = Start(kGroup, 20, {});
   EXPECT_TRUE(Waiting(close));
-  EXPECT_EQ(gameUi_.helpWindow->state, tenvo::ui::HelpWindow::kClosing);
+  // A window whose layout never came closes without a fade on its next steps.
+  Frame(close);
   Frame(close);
   EXPECT_FALSE(Waiting(close));
   Frame(open);
   EXPECT_FALSE(Waiting(open));
   EXPECT_FALSE(Waiting(Start(kGroup, 20, {})));  // no window: nothing to wait for
+  tenvo::ASyncLoader::SetInstance(nullptr);
+  tenvo::LoadingThread::SetInstance(nullptr);
 }
 
 TEST_F(UiCommandTest, TheTimeLimitCountsDownToOverAndStops) {

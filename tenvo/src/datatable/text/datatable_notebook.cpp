@@ -20,10 +20,10 @@ constexpr FieldLayout kCookItem[] = {StringField(16), StringField(32), StringFie
 
 constexpr vrx::datatable::SectionLayout kHelpSections[HelpTable::kSlotCount] = {
     Section("HelpTitle", sizeof(HelpTitle), kStringAt8),
-    Section("HelpPage", 32, kStringsAt8To24),
-    Section("HelpIconList", 56, kHelpIconList),
-    Section("HelpController", 16, kStringAt8),
-    Section("HelpOverlayIcon", 16, kStringAt8),
+    Section("HelpPage", sizeof(HelpPage), kStringsAt8To24),
+    Section("HelpIconList", sizeof(HelpIconList), kHelpIconList),
+    Section("HelpController", sizeof(HelpController), kStringAt8),
+    Section("HelpOverlayIcon", sizeof(HelpOverlayIcon), kStringAt8),
     Section("RealTimeHelpTableData", sizeof(RealTimeHelpTableData), kStringAt8),
 };
 constexpr vrx::datatable::SectionLayout kNoteSections[NoteMenuTable::kSlotCount] = {
@@ -51,6 +51,31 @@ constexpr vrx::datatable::SectionLayout kBooksSections[BooksTable::kSlotCount] =
 HelpTable::HelpTable(void* image, uint64_t size) : SectionedTable(image, size, kHelpSections, kSlotCount) {}
 NoteMenuTable::NoteMenuTable(void* image, uint64_t size) : SectionedTable(image, size, kNoteSections, kSlotCount) {}
 BooksTable::BooksTable(void* image, uint64_t size) : SectionedTable(image, size, kBooksSections, kSlotCount) {}
+
+const HelpTitle* HelpTable::FindTitle(uint32_t id) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kHelpTitle); ++i) {
+    const auto& row = SlotRow<HelpTitle>(kHelpTitle, i);
+    if (row.id == static_cast<uint16_t>(id)) return &row;
+  }
+  return nullptr;
+}
+
+const HelpPage* HelpTable::FindPage(uint32_t id, uint32_t page) const {
+  for (uint32_t i = 0; i < GetSlotRowCount(kHelpPage); ++i) {
+    const auto& row = SlotRow<HelpPage>(kHelpPage, i);
+    if (row.id == static_cast<uint16_t>(id) && row.page == page) return &row;
+  }
+  return nullptr;
+}
+
+uint32_t HelpTable::GetPageCount(uint32_t id) const {
+  uint32_t pages = 0;
+  for (uint32_t i = 0; i < GetSlotRowCount(kHelpPage); ++i) {
+    const auto& row = SlotRow<HelpPage>(kHelpPage, i);
+    if (row.id == static_cast<uint16_t>(id) && row.page > pages) pages = row.page;
+  }
+  return pages;
+}
 
 uint32_t BooksTable::GetPageCount(int32_t book) const {
   uint32_t pages = 0;

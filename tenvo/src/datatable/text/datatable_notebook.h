@@ -12,9 +12,70 @@ namespace tenvo::datatable {
 struct HelpTitle {
   uint16_t id;
   uint16_t readFlag;  // scenario flag: the entry has been read
-  uint32_t padding4;
+  int32_t sortKey;
   const char* title;
+  uint8_t category;  // the entry's group in the notebook
+  uint8_t padding17[7];
 };
+static_assert(sizeof(HelpTitle) == 24);
+
+// One page of a help entry; kind 0 normal, 1 picture list, 2 controller.
+struct HelpPage {
+  uint16_t id;
+  uint8_t kind;
+  uint8_t page;  // 1-based
+  uint32_t padding4;
+  const char* image;
+  const char* text;
+  const char* subText;
+};
+static_assert(sizeof(HelpPage) == 32);
+
+// A row of a picture-list page.
+struct HelpIconList {
+  static constexpr uint32_t kFlagATBonus = 0x1;  // the picture is an AT-bonus picture
+  uint16_t id;
+  uint8_t page;
+  uint8_t padding3;
+  int32_t picture;
+  const char* text1;
+  float text2X;
+  uint32_t padding20;
+  const char* text2;
+  float text3X;
+  uint32_t padding36;
+  const char* text3;
+  uint32_t flags;
+  uint32_t padding52;
+};
+static_assert(sizeof(HelpIconList) == 56);
+
+// A slot (0-21) of a controller page.
+struct HelpController {
+  uint16_t id;
+  uint8_t page;
+  uint8_t slot;
+  uint32_t padding4;
+  const char* text;
+};
+static_assert(sizeof(HelpController) == 16);
+
+// A picture drawn over a page's picture: kind 0 a text, 1 a copy of the held-item template, 2 the
+// same copy dimmed.
+struct HelpOverlayIcon {
+  uint16_t id;
+  uint8_t page;
+  uint8_t padding3[5];
+  const char* text;
+  float x;
+  float y;
+  uint8_t fontSize;
+  uint8_t padding25[3];
+  float scale;
+  uint8_t kind;
+  uint8_t padding33[7];
+};
+static_assert(sizeof(HelpOverlayIcon) == 40);
 
 struct RealTimeHelpTableData {
   int32_t key;
@@ -34,6 +95,14 @@ class HelpTable : public SectionedTable {
     kSlotCount,
   };
   HelpTable(void* image, uint64_t size);
+
+  // The first title row of the id; null when none.
+  const HelpTitle* FindTitle(uint32_t id) const;
+  // The first page row of the id and page; null when none.
+  const HelpPage* FindPage(uint32_t id, uint32_t page) const;
+  // The highest page number among the id's page rows, 0 when it has none. Ids compare as their
+  // low 16 bits.
+  uint32_t GetPageCount(uint32_t id) const;
 };
 
 struct NoteMonsRecordData {

@@ -34,7 +34,9 @@ struct TipsTableData {
   uint16_t padding22;
   uint32_t flags;  // kTipNeedsGameFlag
   uint32_t flagsHigh;
-  uint64_t reserved32;
+  uint8_t category;  // the tip's group in the notebook
+  uint8_t padding33[3];
+  int32_t sortKey;
   const char* title;
   const char* text;
 };

@@ -379,8 +379,8 @@ void CommandUI::ScpUIHelpOpen(Thread* thread) {
   }
   const bool made = gameUi->helpWindow == nullptr;
   if (made) gameUi->helpWindow = new ui::HelpWindow;
-  if (gameUi->helpWindow->Open(thread->GetArgInt(1), thread->GetArgInt(2) != 0, thread->GetArgFloat(3),
-                               thread->GetArgFloat(4), 0, 0)) {
+  if (gameUi->helpWindow->Open(static_cast<uint32_t>(thread->GetArgInt(1)), thread->GetArgInt(2) != 0,
+                               thread->GetArgFloat(3), thread->GetArgFloat(4), false, false)) {
     thread->AddRunState(ThreadState::kCommandWait);
   } else if (made) {
     // A window made for an entry that does not exist would never close.
@@ -393,7 +393,7 @@ void CommandUI::ScpUIHelpClose(Thread* thread) {
   ui::Manager* gameUi = Ui();
   if (gameUi == nullptr) return;
   if (!IsWaiting(thread) && gameUi->helpWindow != nullptr) {
-    gameUi->helpWindow->state = ui::HelpWindow::kClosing;
+    gameUi->helpWindow->RequestClose();
     thread->AddRunState(ThreadState::kCommandWait);
     return;
   }
