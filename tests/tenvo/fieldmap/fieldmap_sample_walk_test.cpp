@@ -94,6 +94,7 @@ class SampleWalkTest : public field_bench::FieldBench {
     tenvo::fieldmap::InstallCameraInputLink(&link);
     gActions.clear();
     gExtActions.clear();
+    world_.frame = [this] { Frame(); };
     ClearLog();
   }
 
@@ -155,36 +156,10 @@ class SampleWalkTest : public field_bench::FieldBench {
   tenvo::battle::FlowLink battleFlow_;
   vmath::Vector3 LeaderAt() { return Leader()->GetTransform()->position; }
 
-  // Holds the left stick (y negative: away from the camera) for `frames` frames, then lets go.
-  void Walk(float x, float y, int frames) {
-    input_.leftStick = vrx::InputVector{x, y};
-    for (int i = 0; i < frames; ++i) Frame();
-    input_.leftStick = vrx::InputVector{};
-  }
-
-  // Walks the leader toward `target` with the stick at walking tilt, steered each frame against
-  // the camera's view as a player would, until it is within `near` of it (on the ground plane) or
-  // `frames` have passed; answers whether it got there.
-  bool WalkTo(const vmath::Vector3& target, float near, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      vmath::Vector3 to = target - LeaderAt();
-      to.y = 0.0f;
-      if (vmath::Length(to) <= near) {
-        input_.leftStick = vrx::InputVector{};
-        Frame();
-        return true;
-      }
-      vmath::Vector3 forward = cameras_.camera.target - cameras_.camera.eye;
-      forward.y = 0.0f;
-      forward = vmath::Normalize(forward);
-      const vmath::Vector3 right = vmath::Cross(forward, vmath::Vector3(0.0f, 1.0f, 0.0f));
-      const vmath::Vector3 d = vmath::Normalize(to);
-      input_.leftStick = vrx::InputVector{kWalkTilt * vmath::Dot(d, right), -kWalkTilt * vmath::Dot(d, forward)};
-      Frame();
-    }
-    input_.leftStick = vrx::InputVector{};
-    return false;
-  }
+  // The world's walks, each of their frames one of the game's (Frame): the stick held, or steered
+  // at walking tilt toward a point.
+  void Walk(float x, float y, int frames) { world_.Walk(x, y, frames); }
+  bool WalkTo(const vmath::Vector3& target, float near, int frames) { return world_.WalkTo(target, near, frames, kWalkTilt); }
 
   // Presses a button for one frame (the use button, an action, or the confirm button, an
   // extended action), then lets it go for `after` frames.
