@@ -20,8 +20,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "battle/battle_flow_link.h"
+#include "chara/actor/chara_actor.h"
 #include "core/audio/audio.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "tenvo/support/field_world.h"
@@ -31,6 +33,8 @@ namespace {
 // The party of a new game, leader first.
 const std::vector<uint32_t> kParty = {0, 1, 2};
 constexpr float kWalkTilt = 0.5f;
+// The villager of sample01.
+constexpr uint32_t kVillager = 100;
 
 double ThreadCpuSeconds() {
   timespec now;
@@ -67,8 +71,11 @@ bool RunWalk(field_world::World& world, Timing* timing, std::string* error) {
   };
   world.field->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
   for (int i = 0; i < 600 && (world.field->busy != 0 || !world.PushedStates().empty()); ++i) world.frame();
-  if (std::string(world.field->currentMapName.CStr()) != "sample01" || world.Leader() == nullptr) {
-    *error = "sample01 did not load with its leader";
+  bool monster = false;
+  for (const tenvo::chara::Actor* chara : world.field->charas) monster |= chara->kind == tenvo::chara::kCharaKindMonster;
+  if (std::string(world.field->currentMapName.CStr()) != "sample01" || world.Leader() == nullptr ||
+      world.field->followerCount != kParty.size() - 1 || world.field->FindChara(kVillager) == nullptr || !monster) {
+    *error = "sample01 did not load with the party, the villager and the beetle";
     return false;
   }
   *timing = Timing{};
