@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,11 +118,10 @@ class SampleWalkTest : public field_bench::FieldBench {
 
 
   // A new game's party: the current list cleared, the three joined and the first made leader,
-  // each by its party command (group 12) as the game's scripts run them.
+  // each by its party command as the game's scripts run them.
   void SetUpParty() {
-    RunCommand(nullptr, 12, 0, {"-1"});
-    for (uint32_t id : kParty) RunCommand(nullptr, 12, 1, {std::to_string(id), "-1", "0"});
-    RunCommand(nullptr, 12, 3, {std::to_string(kParty[0]), "-1"});
+    std::string error;
+    ASSERT_TRUE(world_.SetUpParty(std::vector<uint32_t>(std::begin(kParty), std::end(kParty)), &error)) << error;
   }
 
   // One frame of the game: the field's update, the game UI's and the framework UI's, the loading
@@ -210,7 +210,7 @@ class SampleWalkTest : public field_bench::FieldBench {
 
 TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   // A new game's party, and the map change to the first map.
-  SetUpParty();
+  ASSERT_NO_FATAL_FAILURE(SetUpParty());
   EnterField();
   field_->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
   RunUntilSettled();
