@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,13 +20,17 @@
 #include "core/ui/ui_manager.h"
 #include "core/vrx_math.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/monster/fieldmap_monster.h"
 #include "fieldmap/objects/fieldmap_object_actor.h"
 #include "fieldmap/objects/fieldmap_tbox.h"
 #include "fieldmap/party/fieldmap_follower.h"
 #include "fieldmap/player/fieldmap_player.h"
 #include "item/item_manager.h"
 #include "platform/vectormath/vectormath.h"
+#include "savedata/savedata_field_monster_record.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/message_layout.h"
@@ -89,6 +95,7 @@ class SampleWalkTest : public field_bench::FieldBench {
     tenvo::fieldmap::InstallCameraInputLink(&link);
     gActions.clear();
     gExtActions.clear();
+    world_.frame = [this] { Frame(); };
     ClearLog();
   }
 
@@ -111,11 +118,10 @@ class SampleWalkTest : public field_bench::FieldBench {
 
 
   // A new game's party: the current list cleared, the three joined and the first made leader,
-  // each by its party command (group 12) as the game's scripts run them.
+  // each by its party command as the game's scripts run them.
   void SetUpParty() {
-    RunCommand(nullptr, 12, 0, {"-1"});
-    for (uint32_t id : kParty) RunCommand(nullptr, 12, 1, {std::to_string(id), "-1", "0"});
-    RunCommand(nullptr, 12, 3, {std::to_string(kParty[0]), "-1"});
+    std::string error;
+    ASSERT_TRUE(world_.SetUpParty(std::vector<uint32_t>(std::begin(kParty), std::end(kParty)), &error)) << error;
   }
 
   // One frame of the game: the field's update, the game UI's and the framework UI's, the loading
@@ -150,36 +156,10 @@ class SampleWalkTest : public field_bench::FieldBench {
   tenvo::battle::FlowLink battleFlow_;
   vmath::Vector3 LeaderAt() { return Leader()->GetTransform()->position; }
 
-  // Holds the left stick (y negative: away from the camera) for `frames` frames, then lets go.
-  void Walk(float x, float y, int frames) {
-    input_.leftStick = vrx::InputVector{x, y};
-    for (int i = 0; i < frames; ++i) Frame();
-    input_.leftStick = vrx::InputVector{};
-  }
-
-  // Walks the leader toward `target` with the stick at walking tilt, steered each frame against
-  // the camera's view as a player would, until it is within `near` of it (on the ground plane) or
-  // `frames` have passed; answers whether it got there.
-  bool WalkTo(const vmath::Vector3& target, float near, int frames) {
-    for (int i = 0; i < frames; ++i) {
-      vmath::Vector3 to = target - LeaderAt();
-      to.y = 0.0f;
-      if (vmath::Length(to) <= near) {
-        input_.leftStick = vrx::InputVector{};
-        Frame();
-        return true;
-      }
-      vmath::Vector3 forward = cameras_.camera.target - cameras_.camera.eye;
-      forward.y = 0.0f;
-      forward = vmath::Normalize(forward);
-      const vmath::Vector3 right = vmath::Cross(forward, vmath::Vector3(0.0f, 1.0f, 0.0f));
-      const vmath::Vector3 d = vmath::Normalize(to);
-      input_.leftStick = vrx::InputVector{kWalkTilt * vmath::Dot(d, right), -kWalkTilt * vmath::Dot(d, forward)};
-      Frame();
-    }
-    input_.leftStick = vrx::InputVector{};
-    return false;
-  }
+  // The world's walks, each of their frames one of the game's (Frame): the stick held, or steered
+  // at walking tilt toward a point.
+  void Walk(float x, float y, int frames) { world_.Walk(x, y, frames); }
+  bool WalkTo(const vmath::Vector3& target, float near, int frames) { return world_.WalkTo(target, near, frames, kWalkTilt); }
 
   // Presses a button for one frame (the use button, an action, or the confirm button, an
   // extended action), then lets it go for `after` frames.
@@ -191,6 +171,32 @@ class SampleWalkTest : public field_bench::FieldBench {
   }
   void PressUse(int after = 1) { Press(gActions, tenvo::fieldmap::Player::kActionUse, after); }
   void PressConfirm(int after = 1) { Press(gExtActions, kExtDecide, after); }
+
+  // What a save made on the current map keeps of the monster: its area's entry (one alive of one)
+  // and its own record as the monster writes it, standing at `spawn`, its spawn point.
+  void SaveMonster(const tenvo::fieldmap::monster::Monster& monster, const vmath::Vector3& spawn) {
+    using Entry = tenvo::savedata::AreaEntryRecordLayout;
+    using Record = tenvo::savedata::FieldMonsterRecordLayout;
+    tenvo::savedata::FieldSaveData& saved = save_->field;
+    std::memset(saved.mapName, 0, sizeof saved.mapName);
+    std::strncpy(saved.mapName, field_->currentMapName.CStr(), sizeof saved.mapName - 1);
+    std::memset(saved.areaEntries, 0, sizeof saved.areaEntries);
+    std::memset(saved.monsterRecords, 0, sizeof saved.monsterRecords);
+    const uint32_t area = monster.chara->monsterArea->GetNameHash();
+    const uint16_t one = 1;
+    std::memcpy(saved.areaEntries + Entry::kAreaHash, &area, sizeof area);
+    std::memcpy(saved.areaEntries + Entry::kAlive, &one, sizeof one);
+    const uint32_t target = 1;
+    std::memcpy(saved.areaEntries + Entry::kTarget, &target, sizeof target);
+    monster.SaveRecord(saved.monsterRecords);
+    const uint16_t row = 0;
+    std::memcpy(saved.monsterRecords + Record::kAreaHash, &area, sizeof area);
+    saved.monsterRecords[Record::kEntryIndex] = 0;
+    std::memcpy(saved.monsterRecords + Record::kRowIndex, &row, sizeof row);
+    const float at[3] = {spawn.x, spawn.y, spawn.z};
+    std::memcpy(saved.monsterRecords + Record::kPosition, at, sizeof at);
+    std::memcpy(saved.monsterRecords + Record::kSpawnPosition, at, sizeof at);
+  }
 
   // The charas of the kind on the field.
   std::vector<tenvo::chara::Actor*> CharasOfKind(uint32_t kind) {
@@ -204,7 +210,7 @@ class SampleWalkTest : public field_bench::FieldBench {
 
 TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   // A new game's party, and the map change to the first map.
-  SetUpParty();
+  ASSERT_NO_FATAL_FAILURE(SetUpParty());
   EnterField();
   field_->MapJump("sample01", nullptr, vmath::Vector3(0.0f), 0.0f, 0);
   RunUntilSettled();
@@ -294,12 +300,20 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   EXPECT_EQ(LoggedWarnings(), "");
 
   // The beetle keeps to its area north-east of the house. A turn battle starts when its field
-  // attack hits the leader; the attack's hit entries come from the monster's ani script commands,
-  // which the sample beetle does not have yet, so the walk passes it by.
+  // attack's particles hit the leader; no command of an ani script emits attack particles yet
+  // (field attack effects), so the walk passes it by.
   std::vector<tenvo::chara::Actor*> monsters = CharasOfKind(tenvo::chara::kCharaKindMonster);
   ASSERT_EQ(monsters.size(), 1u);
   const vmath::Vector3 beetle = monsters[0]->GetTransform()->position;
   EXPECT_LT(vmath::Length(vmath::Vector3(beetle.x - 7.0f, 0.0f, beetle.z - 6.0f)), 3.0f);
+  // A save made here keeps the beetle, recorded at a point of its area of the test's choosing.
+  // The walk through the exits places the monsters anew; a map change that asks for the save's
+  // monsters brings the recorded one back.
+  const tenvo::fieldmap::monster::Monster* saved = battles_.FindMonster(monsters[0]);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_NE(monsters[0]->monsterArea, nullptr);
+  const vmath::Vector3 recorded(8.5f, saved->spawnPos.y, 7.5f);
+  SaveMonster(*saved, recorded);
 
   // South to the exit across the map's edge: the map changes to sample02 and the party stands 2
   // metres north of its exit back, facing north.
@@ -326,8 +340,26 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   ASSERT_NE(chest, nullptr);
   EXPECT_EQ(chest->GetState(), tenvo::fieldmap::TBoxBehavior::kStateOpened);
   EXPECT_EQ(chest->lookPoint, nullptr);
-  EXPECT_EQ(CharasOfKind(tenvo::chara::kCharaKindMonster).size(), 1u);
+  monsters = CharasOfKind(tenvo::chara::kCharaKindMonster);
+  ASSERT_EQ(monsters.size(), 1u);
+  const tenvo::fieldmap::monster::Monster* placed = battles_.FindMonster(monsters[0]);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_GT(vmath::Length(placed->spawnPos - recorded), 1e-3f);
   EXPECT_EQ(save_->GetItemCount(kSalve), 2u);
+  EXPECT_EQ(LoggedWarnings(), "");
+
+  // The map again, asking for the save's monsters: the beetle is the recorded one, at its
+  // recorded spawn point, and no other.
+  field_->MapJump("sample01", nullptr, LeaderAt(), 0.0f,
+                  tenvo::fieldmap::Manager::kJumpAtPosition | tenvo::fieldmap::Manager::kJumpRestoreMonsters);
+  RunUntilSettled();
+  EXPECT_EQ(field_->currentMapName.CStr(), std::string("sample01")) << LogText();
+  monsters = CharasOfKind(tenvo::chara::kCharaKindMonster);
+  ASSERT_EQ(monsters.size(), 1u);
+  const tenvo::fieldmap::monster::Monster* restored = battles_.FindMonster(monsters[0]);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_LT(vmath::Length(restored->spawnPos - recorded), 1e-3f);
+  EXPECT_EQ(field_->monsterRestoreCopy, nullptr);
   EXPECT_EQ(LoggedWarnings(), "");
 }
 

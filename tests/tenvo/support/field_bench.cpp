@@ -53,8 +53,6 @@ constexpr const char* kBoxType = "BenchBox";
 constexpr const char* kNavigationType = "NavigationPath";
 constexpr uint32_t kBenchTypeId = 90;
 constexpr uint32_t kGroundSize = 64;
-constexpr uint32_t kRenderWidth = 64;
-constexpr uint32_t kRenderHeight = 36;
 constexpr const char* kStandardAniFunctions[] = {"AniWait", "AniWalk", "AniRun", "AniBtlWait"};
 
 // A static box of the map: its size and group come from its block of the data stream.
@@ -88,11 +86,6 @@ class BoxActor : public vrx::Actor {
     return true;
   }
 };
-
-void RegisterBenchType(const char* name, vrx::ActorTypeInfo::Creator creator, uint32_t id) {
-  if (const vrx::ActorTypeInfo* known = vrx::Actor::FindType(vrx::NameHash(name)); known != nullptr) return;
-  vrx::Actor::RegisterType(new (std::nothrow) vrx::ActorTypeInfo{name, "", vrx::NameHash(name), creator, 0, id});
-}
 
 std::vector<uint8_t> BoxBlock(const MapBox& box) {
   std::vector<uint8_t> bytes(16);
@@ -131,48 +124,15 @@ std::string ModelName(const CharaDecl& decl) {
 
 std::string CharaName(uint32_t chrId) { return "bench" + std::to_string(chrId); }
 
-float GameSpeedFactor() { return 1.0f; }
-float LodDistanceScale() { return 1.0f; }
-const tenvo::chara::GameLink kBenchGameLink = {&GameSpeedFactor, &LodDistanceScale};
-
 }  // namespace
 
 void FieldBench::SetUp() {
   CharaFixture::SetUp();
-  vrx::Actor::RegisterBuiltinTypes();
-  RegisterBenchType(kBoxType, &BoxActor::Create, kBenchTypeId);
-  RegisterBenchType(kNavigationType, &tenvo::fieldmap::NavigationPathActor::Create,
-                    tenvo::fieldmap::NavigationPathActor::kTypeId);
-  RegisterBenchType("EventBox", &tenvo::fieldmap::EventBox::Create, tenvo::fieldmap::EventBox::kTypeId);
-  RegisterBenchType("LookPoint", &tenvo::fieldmap::LookPoint::Create, tenvo::fieldmap::LookPoint::kTypeId);
-  RegisterBenchType("MonsterArea", &tenvo::fieldmap::MonsterAreaActor::Create,
-                    tenvo::fieldmap::MonsterAreaActor::kTypeId);
-  RegisterBenchType("MapObject", &tenvo::fieldmap::ObjectActor::Create, tenvo::fieldmap::ObjectActor::kTypeId);
-  RegisterBenchType("ParticleFogActor", &tenvo::fieldmap::ParticleFogActor::Create, tenvo::fieldmap::ParticleFogActor::kTypeId);
-  RegisterBenchType("VolumeFogActor", &tenvo::fieldmap::VolumeFogActor::Create, tenvo::fieldmap::VolumeFogActor::kTypeId);
-  RegisterBenchType("FieldTerrain", &tenvo::fieldmap::TerrainActor::Create, tenvo::fieldmap::TerrainActor::kTypeId);
-  tenvo::chara::InstallGameLink(&kBenchGameLink);
-  engine_ = new test::AudioTestEngine();
-  audio_.SetImpl(engine_);
-  vrx::audio::Audio::SetInstance(&audio_);
-  tenvo::sound::Manager::SetInstance(&sounds_);
-  vrx::Input::SetInstance(&input_);
   plat::pad::SetRecordingForTests(true);
-  tenvo::camera::Manager::SetInstance(&cameras_);
-  tenvo::battle::Manager::SetInstance(&battles_);
-  jobs_.SetRunInline(true);
-  vrx::JobManager::SetInstance(&jobs_);
-  tenvo::LoadingThread::SetInstance(&loading_);
-  ASSERT_TRUE(loading_.Start());
   if (rendering_) device_.StartImmediateRenderer();
-  field_ = std::make_unique<tenvo::fieldmap::Manager>();
-  tenvo::fieldmap::Manager::SetInstance(field_.get());
-  tenvo::graphics::SceneRenderer::InitParam renderer;
-  renderer.renderWidth = kRenderWidth;
-  renderer.renderHeight = kRenderHeight;
-  field_->Initialize(renderer);
-  field_->random.seed(1);
-  vrx::SetHashRandomCounter(0);
+  std::string error;
+  ASSERT_TRUE(world_.Start(rendering_, &error)) << error;
+  field_world::World::RegisterActorType(kBoxType, &BoxActor::Create, kBenchTypeId);
   WriteScript("ai/ai_default", "function Main\n  return\n");
   SetCamera(vmath::Vector3(0.0f, 5.0f, 10.0f), vmath::Vector3(0.0f, 0.0f, 0.0f));
   capture_.Clear();
@@ -188,25 +148,8 @@ void FieldBench::StartEvents(const std::vector<uint32_t>& effectIds) {
 void FieldBench::TearDown() {
   events_.reset();
   if (benchEffects_ && field_ != nullptr && field_->effects != nullptr) field_->effects->ReleaseAll();
-  // The jobs still queued reach the field: they end, cancelled, before it goes.
-  if (held_) ReleaseLoading();
-  loading_.RequestStop();
-  loading_.JoinAndFlush();
-  tenvo::LoadingThread::SetInstance(nullptr);
-  // The field's charas give their script threads back to the script manager: the field goes
-  // first.
-  tenvo::fieldmap::Manager::SetInstance(nullptr);
-  field_.reset();
+  world_.Stop();
   if (benchEffects_) vrx::vfx::Manager::SetInstance(nullptr);
-  vrx::JobManager::SetInstance(nullptr);
-  tenvo::battle::Manager::SetInstance(nullptr);
-  tenvo::camera::Manager::SetInstance(nullptr);
-  plat::pad::ResetPadsForTests();
-  vrx::Input::SetInstance(nullptr);
-  tenvo::sound::Manager::SetInstance(nullptr);
-  vrx::audio::Audio::SetInstance(nullptr);
-  audio_.DestroyImpl();
-  vrx::Actor::ReleaseTypes();
   CharaFixture::TearDown();
 }
 
@@ -273,18 +216,8 @@ bool FieldBench::StartBenchEffects(vrx::vfx::Manager& vfx, uint32_t instances, c
 }
 
 void FieldBench::LoadSampleContent() {
-  // The resident scripts a map change and the field's objects call into.
-  static const char* const kResidentScripts[] = {"scena/system", "scena/sound", "scena/npc_setting",
-                                                 "scena/talk_common", "obj/tbox", "obj/door", "ani/common"};
   std::string error;
-  ASSERT_TRUE(tenvo_test::WriteSampleModels(nullptr, &error)) << error;
-  ASSERT_TRUE(tenvo_test::WriteSampleContent(&error)) << error;
-  ASSERT_TRUE(tables_.Initialize()) << LogText();
-  for (const char* name : kResidentScripts) {
-    ASSERT_NE(scripts_->LoadScript(name, tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false),
-              nullptr)
-        << name;
-  }
+  ASSERT_TRUE(world_.LoadSampleContent(&error)) << error << "\n" << LogText();
 }
 
 void FieldBench::LoadSoundEffects(const std::vector<int32_t>& ids) {
@@ -401,20 +334,9 @@ void FieldBench::JumpTo(const std::string& map, uint32_t flags, const MapDecl& d
   RunMapChange();
 }
 
-void FieldBench::RunMapChange() {
-  for (int i = 0; i < 300 && (field_->busy != 0 || !PushedStates().empty()); ++i) {
-    Step();
-    RunLoadingJobs();
-  }
-}
+void FieldBench::RunMapChange() { world_.RunMapChange(); }
 
-void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) {
-  // The test drives the camera from outside, as a cutscene does: the slots leave it alone.
-  cameras_.flags |= tenvo::camera::Manager::kFlagExternalCamera;
-  cameras_.camera.eye = eye;
-  cameras_.camera.target = target;
-  cameras_.camera.Update();
-}
+void FieldBench::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) { world_.SetCamera(eye, target); }
 
 tenvo::chara::Actor* FieldBench::MakeChara(uint32_t chrId, tenvo::fieldmap::CharaCreateMode mode) {
   for (const CharaDecl& decl : declared_) {
@@ -446,51 +368,26 @@ void FieldBench::EndAniFunctions(bool end) {
 }
 
 void FieldBench::EnterField() {
-  field_->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
-  Step();
+  world_.EnterField();
+  RecordRunningFunctions();
 }
 
-std::vector<int32_t> FieldBench::PushedStates() const {
-  std::vector<int32_t> states;
-  for (int32_t level = 1; level <= field_->stateMachine.depth; ++level) {
-    states.push_back(field_->stateMachine.stack[level].requested);
-  }
-  return states;
-}
+std::vector<int32_t> FieldBench::PushedStates() const { return world_.PushedStates(); }
 
 void FieldBench::Step(int frames) {
   for (int i = 0; i < frames; ++i) {
-    tenvo::UpdateContext context;
-    for (float& step : context.steps) step = kFrame;
-    scripts_->UpdateNamedThreads(kFrame);
-    field_->Update(context);
-    cameras_.Update(kFrame, cameras_.currentSlot);
+    world_.Step();
     RecordRunningFunctions();
   }
 }
 
-void FieldBench::RenderFrame() {
-  vrx::Renderer* renderer = vrx::RenderDevice::GetInstance()->GetImmediateRenderer();
-  if (!rendering_ || renderer == nullptr) return;
-  tenvo::ViewRecord view;
-  view.renderWidth = view.viewWidth = view.displayWidth = kRenderWidth;
-  view.renderHeight = view.viewHeight = view.displayHeight = kRenderHeight;
-  field_->RenderField(renderer, view);
-  field_->sceneRenderer.Render(renderer);
-  field_->EndSceneDraw();
-}
+void FieldBench::RenderFrame() { world_.RenderFrame(); }
 
-void FieldBench::HoldLoading() {
-  harness_.Hold(loading_);
-  held_ = true;
-}
+void FieldBench::HoldLoading() { world_.HoldLoading(); }
 
-void FieldBench::ReleaseLoading() {
-  harness_.Release();
-  held_ = false;
-}
+void FieldBench::ReleaseLoading() { world_.ReleaseLoading(); }
 
-void FieldBench::RunLoadingJobs() { test::LoadingThreadHarness::Drain(loading_); }
+void FieldBench::RunLoadingJobs() { world_.RunLoadingJobs(); }
 
 std::vector<std::string> FieldBench::LogLines() const {
   std::vector<std::string> lines;

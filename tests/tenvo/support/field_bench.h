@@ -1,7 +1,8 @@
 // The field test bench: the set-up every field test builds on. Over the chara fixture (files,
-// device, resource cache, script manager, data tables, save data) it brings the field map manager
-// after Initialize, the camera and battle managers, the sound manager over the test audio engine,
-// a started loading thread the test can hold, job groups run inline, and seeded random draws; a
+// device, resource cache, script manager, data tables, save data) it wraps a field world
+// (field_world.h: the field map manager after Initialize, the camera and battle managers, the sound
+// manager over the test audio engine, a started loading thread the test can hold, job groups run
+// inline, and seeded random draws) and adds a
 // flat 64 x 64 map loaded through the scene file reader (extra walls, water and a navigation block
 // on request); charas created through CreateChara on a bench model with looping Ani functions;
 // frames of 1/60 s; and recorders of the log, sound effects, running script functions and pad
@@ -31,11 +32,12 @@
 #include "platform/vectormath/vectormath.h"
 #include "sound/sound_manager.h"
 #include "support/audio_test_engine.h"
+#include "tenvo/support/field_world.h"
 
 namespace field_bench {
 
 // One frame of the bench.
-inline constexpr float kFrame = 1.0f / 60.0f;
+inline constexpr float kFrame = field_world::kFrame;
 // The scenario flag that ends the bench's Ani functions (each checks it once a frame).
 inline constexpr uint32_t kAniEndFlag = 4000;
 // Collision groups of the flat map.
@@ -197,22 +199,22 @@ class FieldBench : public chara_test::CharaFixture {
 
   tenvo::fieldmap::Manager& Field() { return *field_; }
 
-  std::unique_ptr<tenvo::fieldmap::Manager> field_;
+  // The field the bench runs, and its parts under the names the tests use.
+  field_world::World world_;
+  std::unique_ptr<tenvo::fieldmap::Manager>& field_ = world_.field;
   std::unique_ptr<tenvo::event::Manager> events_;
-  tenvo::camera::Manager cameras_;
-  tenvo::battle::Manager battles_;
-  vrx::JobManager jobs_;
-  tenvo::LoadingThread loading_;
-  test::FakeInput input_;
-  vrx::audio::Audio audio_;
-  test::AudioTestEngine* engine_ = nullptr;  // owned by audio_
-  tenvo::sound::Manager sounds_;
+  tenvo::camera::Manager& cameras_ = world_.cameras;
+  tenvo::battle::Manager& battles_ = world_.battles;
+  vrx::JobManager& jobs_ = world_.jobs;
+  tenvo::LoadingThread& loading_ = world_.loading;
+  test::FakeInput& input_ = world_.input;
+  vrx::audio::Audio& audio_ = world_.audio;
+  test::AudioTestEngine*& engine_ = world_.engine;  // owned by audio_
+  tenvo::sound::Manager& sounds_ = world_.sounds;
 
  private:
   void RecordRunningFunctions();
 
-  test::LoadingThreadHarness harness_;
-  bool held_ = false;
   vrx::vfx::Manager benchVfx_;
   tenvo::event::EventQue eventQueue_;
   bool benchEffects_ = false;

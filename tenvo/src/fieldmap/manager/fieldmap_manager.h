@@ -101,6 +101,9 @@ class MapJumpSpots;
 namespace tenvo::notemenu {
 class NoteMenu;
 }
+namespace tenvo::savedata {
+struct FieldSaveData;
+}
 namespace tenvo::title {
 class Menu;
 }
@@ -671,7 +674,9 @@ class Manager : public vrx::Singleton<Manager> {
   // Hands the monster rows whose conditions hold to their areas; unless restoring (mode 1 never
   // restores; a load from save data restores from the loaded save), lets "system.SetRandomMonstetFlag"
   // decide the random monster flags and marks one of the areas with special rows as holding them.
-  // A save made on this map gives the areas' counters and the monsters that were present back.
+  // A save made on this map gives the areas' counters and the monsters that were present back:
+  // the loaded save on a load from save data, else, after a jump with kJumpRestoreMonsters, the
+  // copy of the save's field records taken at the jump (forgotten once used or not).
   // Then every area takes the current place and, during an event, runs its respawn step. Nothing
   // while the running event forbids monsters.
   void SetupMapMonsters(int32_t mode);
@@ -876,6 +881,9 @@ class Manager : public vrx::Singleton<Manager> {
   vmath::Vector3 jumpPosition{0.0f, 0.0f, 0.0f};
   float jumpYaw = 0.0f;  // radians
   uint32_t jumpFlags = 0;
+  // The save's field records as they were at a jump with kJumpRestoreMonsters, which the monster
+  // set-up of the map reached restores from; null otherwise.
+  std::unique_ptr<savedata::FieldSaveData> monsterRestoreCopy;
   // The fast-travel spot handed to "system.MapJumpAfterCallScript"; -1 none.
   int32_t jumpScriptArgument = -1;
   MapLoadMode loadMode = MapLoadMode::Normal;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "achievement/achievement_manager.h"
 #include "battle/battle_manager.h"
@@ -180,6 +181,13 @@ void Manager::MapJump(const char* map, const char* entry, const vmath::Vector3& 
   jumpPosition = position;
   jumpYaw = yaw;
   jumpFlags = flags;
+  // The monsters come back as the save's field records say now, whatever the load changes in them.
+  monsterRestoreCopy.reset();
+  if ((flags & kJumpRestoreMonsters) != 0) {
+    if (const savedata::Manager* save = savedata::Manager::GetInstance()) {
+      monsterRestoreCopy = std::make_unique<savedata::FieldSaveData>(save->field);
+    }
+  }
   LowerCase(nextMapName);
   entryName = entry != nullptr ? entry : "";
   if ((flags & kJumpReinitialize) != 0) {

@@ -1,6 +1,7 @@
 // The map's field monsters: the monster rows handed to their areas, the random monster flags and
 // the area that holds the special monsters, and the areas' counters and monsters brought back
-// from a save made on the same map.
+// from a save made on the same map (a loaded save, or the save's records kept at a jump that asks
+// for them).
 #include <cstring>
 
 #include "battle/battle_manager.h"
@@ -107,9 +108,13 @@ void Manager::SetupMapMonsters(int32_t mode) {
   if (!eventlink::IsCreationAllowed(4)) return;
   battle::Manager* battles = battle::Manager::GetInstance();
   const savedata::FieldSaveData* work = nullptr;
+  const bool restoreJump = (jumpFlags & kJumpRestoreMonsters) != 0;
   if (mode != kModeAfterBattle && loadMode == MapLoadMode::FromSaveData) {
     if (const savedata::Manager* save = savedata::Manager::GetInstance()) work = &save->field;
     if (battles != nullptr) battles->OnMapLoaded();
+  } else if (mode != kModeAfterBattle && restoreJump && monsterRestoreCopy != nullptr &&
+             std::strncmp(monsterRestoreCopy->mapName, currentMapName.CStr(), sizeof monsterRestoreCopy->mapName) == 0) {
+    work = monsterRestoreCopy.get();
   }
   if (work == nullptr) CallScript(kScriptSetRandomMonsterFlag);
 
@@ -136,6 +141,9 @@ void Manager::SetupMapMonsters(int32_t mode) {
   if (work != nullptr && std::strncmp(work->mapName, currentMapName.CStr(), sizeof work->mapName) == 0) {
     RestoreMonsterRecords(work->areaEntries, work->monsterRecords);
   }
+
+  // The jump's copy serves this set-up only.
+  if (restoreJump) monsterRestoreCopy.reset();
 
   if (battles == nullptr) return;
   const uint32_t eventKind = eventlink::CurrentKind();

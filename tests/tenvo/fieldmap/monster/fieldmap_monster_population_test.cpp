@@ -501,6 +501,50 @@ TEST_F(MapMonsters, AnotherMapsSaveAndModeOneRestoreNothingAndRunTheScript) {
   }
 }
 
+TEST_F(MapMonsters, AJumpAskingForTheMonstersRestoresTheRecordsTheSaveHeldAtTheJumpOnce) {
+  LoadRows({RowDecl{}});
+  MonsterAreaActor* area = Area("area");
+  battles_.OnMapLoaded();
+  const uint32_t hash = area->GetNameHash();
+  const save::FieldMonsterRecord beetle{"bench9", 0, hash, 0, 0xFFFF, 0xFFFF, {12.0f, 0.0f, 13.0f}, {14.0f, 0.0f, 15.0f}, 1.0f};
+  struct Case {
+    const char* name;
+    const char* savedMap;
+    uint32_t flags;
+    size_t restored;
+  };
+  const Case cases[] = {
+      {"the same map, asked", "m01", tenvo::fieldmap::Manager::kJumpRestoreMonsters, 1},
+      {"the same map, not asked", "m01", 0, 0},
+      {"another map's records", "m02", tenvo::fieldmap::Manager::kJumpRestoreMonsters, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    area->entries.RemoveAll();
+    Save(c.savedMap, {{hash, 0, 1, 0, 0, 1}}, {beetle});
+    field_->loadMode = tenvo::fieldmap::MapLoadMode::Normal;
+    field_->MapJump("m01", nullptr, vmath::Vector3(0.0f), 0.0f, c.flags);
+    // What the save holds after the jump does not count: the records at the jump do.
+    Save("m02", {}, {});
+    field_->loadMode = tenvo::fieldmap::MapLoadMode::Normal;
+    ClearLog();
+    field_->SetupMapMonsters(0);
+    EXPECT_EQ(Logged(kRandomFlagScript), c.restored == 0);
+    ASSERT_EQ(Monsters().size(), c.restored);
+    if (c.restored != 0) {
+      EXPECT_FLOAT_EQ(Monsters()[0]->GetTransform()->position.x, 12.0f);
+    }
+    EXPECT_EQ(field_->monsterRestoreCopy, nullptr);
+    for (tenvo::chara::Actor* monster : Monsters()) field_->DestroyChara(monster);
+    // The copy served one set-up: the next one places the monsters anew.
+    area->entries.RemoveAll();
+    field_->SetupMapMonsters(0);
+    EXPECT_TRUE(Monsters().empty());
+    field_->stateMachine.Reset(tenvo::fieldmap::Manager::kStateField);
+    field_->busy = 0;
+  }
+}
+
 TEST_F(MapMonsters, BrokenRecordsRestoreNothingAndCorruptNoEntry) {
   LoadRows({RowDecl{.minCount = 2, .maxCount = 2}});
   MonsterAreaActor* area = Area("area");

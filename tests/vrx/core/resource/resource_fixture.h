@@ -30,6 +30,7 @@
 #include "core/vrx_hash.h"
 #include "core/vrx_string.h"
 #include "tools/dds_writer/dds_writer.h"
+#include "vrx/core/resource/resource_test_device.h"
 #include "tools/model_writer/model_writer_file.h"
 #include "tools/pack_writer/pack_writer.h"
 #include "platform/d3d11/d3d11_context.h"
@@ -43,78 +44,6 @@
 #include "support/temp_dir.h"
 
 namespace resource_test {
-
-// The device as the program makes it, reduced to what the resource tests use: the stand-in
-// device for textures and shaders, no default resources, a video-memory budget the test sets,
-// and a present that runs one pass of the release ring as the release thread would.
-class TestDevice : public vrx::RenderDeviceDX11 {
- public:
-  TestDevice() {
-    plat::d3d11::Environment::Get().Reset();
-    SetManualReleasePasses(true);
-    SetInstance(this);
-  }
-  ~TestDevice() override {
-    StopReleaseThread(true);
-    Finalize();
-    SetInstance(nullptr);
-  }
-
-  int Initialize() override {
-    namespace d3d = plat::d3d11;
-    return d3d::Failed(d3d::CreateDevice(nullptr, d3d::DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, d3d::kSdkVersion,
-                                         &device_, nullptr, &immediateContext_))
-               ? 1
-               : 0;
-  }
-  int Finalize() override {
-    ReleaseStateCaches();
-    delete immediateRenderer_;
-    immediateRenderer_ = nullptr;
-    plat::d3d11::SafeRelease(immediateContext_);
-    plat::d3d11::SafeRelease(device_);
-    return 0;
-  }
-  // An immediate renderer over the device's context, as the program's device has, for a test that
-  // draws (the resource tests go without one). Only after Initialize.
-  void StartImmediateRenderer() {
-    if (immediateRenderer_ != nullptr || immediateContext_ == nullptr) return;
-    auto* renderer = new vrx::RendererDX11();
-    renderer->Initialize(this);
-    renderer->SetContext(immediateContext_);
-    immediateRenderer_ = renderer;
-  }
-  int ResizeBackBuffer(uint32_t, uint32_t) override { return 1; }
-  vrx::Renderer* CreateDeferredRenderer() override { return nullptr; }
-  void DestroyDeferredRenderer(vrx::Renderer*) override {}
-  void Present(uint8_t) override {
-    NotifyPresent();
-    RunReleasePass();
-  }
-  void SetFrameRateLimit(int32_t) override {}
-  float GetSafeAreaRatio() override { return 1.0f; }
-  int32_t GetFrameLatency() override { return 3; }
-  void SetGamma(float) override {}
-  // Records the options a vertex shader is made with.
-  vrx::VertexShader* CreateVertexShader(const void* code, uint64_t size, bool separateStreams, uint32_t flag,
-                                        const char* name) override {
-    vertexSeparateStreams = separateStreams;
-    vertexFlag = flag;
-    return RenderDeviceDX11::CreateVertexShader(code, size, separateStreams, flag, name);
-  }
-  // The three counters, with `budget` and what follows from it.
-  int64_t GetGPUMemoryStatus(vrx::GPUMemoryStatus* status) override {
-    RenderDevice::GetGPUMemoryStatus(status);
-    status->budget = budget;
-    status->used = status->textureBytes + status->bufferBytes + status->shaderBytes;
-    status->available = budget - status->used;
-    return status->shaderBytes;
-  }
-
-  int64_t budget = 0;
-  bool vertexSeparateStreams = false;
-  uint32_t vertexFlag = 0;
-};
 
 // What a test model file holds.
 struct TestModel {

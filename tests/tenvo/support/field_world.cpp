@@ -1,0 +1,344 @@
+#include "tenvo/support/field_world.h"
+
+#include <unistd.h>
+
+#include <new>
+#include <system_error>
+
+#include "chara/actor/chara_actor.h"
+#include "chara/actor/chara_links.h"
+#include "core/graphics/material.h"
+#include "core/graphics/render_device.h"
+#include "core/graphics/render_resource_loader.h"
+#include "core/input/input.h"
+#include "core/resource_cache.h"
+#include "core/script/script_file.h"
+#include "core/vrx_hash.h"
+#include "core/vrx_random.h"
+#include "fieldmap/actors/fieldmap_event_box.h"
+#include "fieldmap/actors/fieldmap_fog_actor.h"
+#include "fieldmap/actors/fieldmap_look_point.h"
+#include "fieldmap/actors/fieldmap_monster_area_actor.h"
+#include "fieldmap/actors/fieldmap_navigation_path_actor.h"
+#include "fieldmap/actors/fieldmap_terrain_actor.h"
+#include "fieldmap/objects/fieldmap_object_actor.h"
+#include "platform/pad/plat_pad.h"
+#include "platform/plat_thread.h"
+#include "script/manager/script_thread.h"
+#include "shell/shell_view_record.h"
+#include "tenvo/support/sample_content.h"
+#include "tools/script_assembler/script_assembler.h"
+
+namespace field_world {
+namespace {
+
+// Every model read gets a plain material: the sample models' shader variants are not compiled
+// for the stand-in device.
+class PlainMaterials : public vrx::ModelMaterialFactory {
+ public:
+  vrx::Material* CreateMaterial() override { return new vrx::Material; }
+  vrx::MaterialInstance* CreateMaterialInstance(vrx::Material*, int32_t) override { return nullptr; }
+};
+
+uint32_t gMainThread = 0;
+bool OnMainThread(void*) { return plat::GetCurrentThreadId() == gMainThread; }
+
+float WorldGameSpeed() { return 1.0f; }
+float WorldLodDistanceScale() { return 1.0f; }
+const tenvo::chara::GameLink kWorldGameLink = {&WorldGameSpeed, &WorldLodDistanceScale};
+
+// The resident scripts a map change and the field's objects call into.
+constexpr const char* kResidentScripts[] = {"scena/system", "scena/sound", "scena/npc_setting",
+                                            "scena/talk_common", "obj/tbox", "obj/door", "ani/common"};
+
+bool Fail(std::string* error, const std::string& reason) {
+  *error = reason;
+  return false;
+}
+
+}  // namespace
+
+// ---- Environment ----
+
+Environment::Environment() = default;
+
+Environment::~Environment() { Stop(); }
+
+bool Environment::Start(bool rendering, std::string* error) {
+  started_ = true;
+  std::error_code failed;
+  previous_ = std::filesystem::current_path(failed);
+  folder_ = std::filesystem::temp_directory_path(failed) /
+            ("vrx_field_world_" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder_, failed);
+  if (!std::filesystem::create_directories(folder_, failed)) return Fail(error, "cannot make " + folder_.string());
+  std::filesystem::current_path(folder_, failed);
+  if (failed) return Fail(error, "cannot enter " + folder_.string());
+  vrx::FileCacheManager::SetInstance(&fileCache_);
+  vrx::PackFileManager::SetInstance(&packs_);
+  device_ = std::make_unique<resource_test::TestDevice>();
+  if (device_->Initialize() != 0) return Fail(error, "the render device does not start");
+  if (rendering) device_->StartImmediateRenderer();
+  cache_ = new vrx::ResourceCache;
+  vrx::ResourceCache::SetInstance(cache_);
+  if (cache_->Initialize() != 0) return Fail(error, "the resource cache does not start");
+  vrx::RegisterGraphicsResourceTypes(*cache_);
+  gMainThread = plat::GetCurrentThreadId();
+  cache_->SetThreadTests(&OnMainThread, &OnMainThread, nullptr);
+  materials_ = std::make_unique<PlainMaterials>();
+  vrx::ModelMaterialFactory::Install(materials_.get());
+  scripts = std::make_unique<tenvo::script::Manager>();
+  tenvo::script::Manager::SetInstance(scripts.get());
+  scripts->Initialize();
+  tables.CreateHolders();
+  tenvo::datatable::Manager::SetInstance(&tables);
+  save = std::make_unique<tenvo::savedata::Manager>();
+  tenvo::savedata::Manager::SetInstance(save.get());
+  return true;
+}
+
+void Environment::Stop() {
+  if (!started_) return;
+  started_ = false;
+  tenvo::savedata::Manager::SetInstance(nullptr);
+  save.reset();
+  tenvo::datatable::Manager::SetInstance(nullptr);
+  tenvo::chara::InstallFieldLink(nullptr);
+  tenvo::chara::InstallGameLink(nullptr);
+  tenvo::script::Manager::SetInstance(nullptr);
+  scripts.reset();
+  if (cache_ != nullptr) {
+    cache_->Finalize();
+    delete cache_;
+    cache_ = nullptr;
+    vrx::ResourceCache::SetInstance(nullptr);
+  }
+  vrx::ModelMaterialFactory::Install(nullptr);
+  materials_.reset();
+  device_.reset();
+  vrx::PackFileManager::SetInstance(nullptr);
+  vrx::FileCacheManager::SetInstance(nullptr);
+  std::error_code ignored;
+  if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  folder_.clear();
+}
+
+// ---- World ----
+
+World::World() {
+  frame = [this] {
+    Step();
+    RunLoadingJobs();
+    RenderFrame();
+  };
+}
+
+World::~World() { Stop(); }
+
+void World::RegisterActorType(const char* name, vrx::ActorTypeInfo::Creator creator, uint32_t id) {
+  if (vrx::Actor::FindType(vrx::NameHash(name)) != nullptr) return;
+  vrx::Actor::RegisterType(new (std::nothrow) vrx::ActorTypeInfo{name, "", vrx::NameHash(name), creator, 0, id});
+}
+
+bool World::Start(bool rendering, std::string* error) {
+  using namespace tenvo::fieldmap;
+  started_ = true;
+  rendering_ = rendering;
+  vrx::Actor::RegisterBuiltinTypes();
+  RegisterActorType("NavigationPath", &NavigationPathActor::Create, NavigationPathActor::kTypeId);
+  RegisterActorType("EventBox", &EventBox::Create, EventBox::kTypeId);
+  RegisterActorType("LookPoint", &LookPoint::Create, LookPoint::kTypeId);
+  RegisterActorType("MonsterArea", &MonsterAreaActor::Create, MonsterAreaActor::kTypeId);
+  RegisterActorType("MapObject", &ObjectActor::Create, ObjectActor::kTypeId);
+  RegisterActorType("ParticleFogActor", &ParticleFogActor::Create, ParticleFogActor::kTypeId);
+  RegisterActorType("VolumeFogActor", &VolumeFogActor::Create, VolumeFogActor::kTypeId);
+  RegisterActorType("FieldTerrain", &TerrainActor::Create, TerrainActor::kTypeId);
+  tenvo::chara::InstallGameLink(&kWorldGameLink);
+  engine = new test::AudioTestEngine();
+  audio.SetImpl(engine);
+  vrx::audio::Audio::SetInstance(&audio);
+  tenvo::sound::Manager::SetInstance(&sounds);
+  vrx::Input::SetInstance(&input);
+  tenvo::camera::Manager::SetInstance(&cameras);
+  tenvo::battle::Manager::SetInstance(&battles);
+  jobs.SetRunInline(true);
+  vrx::JobManager::SetInstance(&jobs);
+  tenvo::LoadingThread::SetInstance(&loading);
+  if (!loading.Start()) return Fail(error, "the loading thread does not start");
+  field = std::make_unique<Manager>();
+  Manager::SetInstance(field.get());
+  tenvo::graphics::SceneRenderer::InitParam renderer;
+  renderer.renderWidth = kRenderWidth;
+  renderer.renderHeight = kRenderHeight;
+  field->Initialize(renderer);
+  field->random.seed(1);
+  vrx::SetHashRandomCounter(0);
+  return true;
+}
+
+void World::Stop() {
+  if (!started_) return;
+  started_ = false;
+  // The jobs still queued reach the field: they end, cancelled, before it goes.
+  if (held_) ReleaseLoading();
+  loading.RequestStop();
+  loading.JoinAndFlush();
+  tenvo::LoadingThread::SetInstance(nullptr);
+  // The field's charas give their script threads back to the script manager: the field goes
+  // first.
+  tenvo::fieldmap::Manager::SetInstance(nullptr);
+  field.reset();
+  vrx::JobManager::SetInstance(nullptr);
+  tenvo::battle::Manager::SetInstance(nullptr);
+  tenvo::camera::Manager::SetInstance(nullptr);
+  plat::pad::ResetPadsForTests();
+  vrx::Input::SetInstance(nullptr);
+  tenvo::sound::Manager::SetInstance(nullptr);
+  vrx::audio::Audio::SetInstance(nullptr);
+  audio.DestroyImpl();
+  engine = nullptr;
+  vrx::Actor::ReleaseTypes();
+  scriptObjects_.clear();
+  images_.clear();
+}
+
+bool World::LoadSampleContent(std::string* error) {
+  if (!tenvo_test::WriteSampleModels(nullptr, error) || !tenvo_test::WriteSampleContent(error)) return false;
+  tenvo::datatable::Manager* tables = tenvo::datatable::Manager::GetInstance();
+  if (tables == nullptr || !tables->Initialize()) return Fail(error, "the start-up tables do not load");
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  for (const char* name : kResidentScripts) {
+    if (scripts == nullptr ||
+        scripts->LoadScript(name, tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false) == nullptr) {
+      return Fail(error, std::string("the script ") + name + " does not load");
+    }
+  }
+  return true;
+}
+
+bool World::RunCommand(uint32_t group, uint32_t index, const std::vector<std::string>& arguments, std::string* error) {
+  std::string body;
+  for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
+  body += "  command " + std::to_string(group) + " " + std::to_string(index) + " " + std::to_string(arguments.size()) +
+          "\n  drop_values " + std::to_string(arguments.size()) + "\n  return\n";
+  tools::script::ScriptAssembler assembler;
+  tools::script::ScriptImage image;
+  if (!tools::script::AssembleText("function Main\n" + body, &assembler, error) || !assembler.Build(&image, error)) {
+    return false;
+  }
+  // The thread's script keeps pointing into its image: both live as long as the world.
+  images_.push_back(std::make_unique<std::vector<uint8_t>>(image.bytes));
+  scriptObjects_.push_back(std::make_unique<vrx::script::Script>());
+  vrx::script::Script* script = scriptObjects_.back().get();
+  if (!script->Setup(images_.back()->data(), static_cast<uint32_t>(images_.back()->size()), "command")) {
+    return Fail(error, "the command's script does not set up");
+  }
+  tenvo::script::Thread thread("command", nullptr);
+  thread.Call(script, 0, nullptr, 0);
+  return true;
+}
+
+bool World::SetUpParty(const std::vector<uint32_t>& charas, std::string* error) {
+  // The party commands (group 12): 0 clears the list, 1 joins a chara, 3 makes one the leader.
+  if (charas.empty() || !RunCommand(12, 0, {"-1"}, error)) return false;
+  for (uint32_t id : charas) {
+    if (!RunCommand(12, 1, {std::to_string(id), "-1", "0"}, error)) return false;
+  }
+  return RunCommand(12, 3, {std::to_string(charas[0]), "-1"}, error);
+}
+
+void World::EnterField() {
+  field->stateMachine.ChangeState(tenvo::fieldmap::Manager::kStateField);
+  Step();
+}
+
+std::vector<int32_t> World::PushedStates() const {
+  std::vector<int32_t> states;
+  for (int32_t level = 1; level <= field->stateMachine.depth; ++level) {
+    states.push_back(field->stateMachine.stack[level].requested);
+  }
+  return states;
+}
+
+void World::SetCamera(const vmath::Vector3& eye, const vmath::Vector3& target) {
+  // Driven from outside, as a cutscene does: the slots leave the camera alone.
+  cameras.flags |= tenvo::camera::Manager::kFlagExternalCamera;
+  cameras.camera.eye = eye;
+  cameras.camera.target = target;
+  cameras.camera.Update();
+}
+
+void World::Step(int frames) {
+  tenvo::script::Manager* scripts = tenvo::script::Manager::GetInstance();
+  for (int i = 0; i < frames; ++i) {
+    tenvo::UpdateContext context;
+    for (float& step : context.steps) step = kFrame;
+    if (scripts != nullptr) scripts->UpdateNamedThreads(kFrame);
+    field->Update(context);
+    cameras.Update(kFrame, cameras.currentSlot);
+  }
+}
+
+void World::RenderFrame() {
+  vrx::Renderer* renderer = vrx::RenderDevice::GetInstance()->GetImmediateRenderer();
+  if (!rendering_ || renderer == nullptr) return;
+  tenvo::ViewRecord view;
+  view.renderWidth = view.viewWidth = view.displayWidth = kRenderWidth;
+  view.renderHeight = view.viewHeight = view.displayHeight = kRenderHeight;
+  field->RenderField(renderer, view);
+  field->sceneRenderer.Render(renderer);
+  field->EndSceneDraw();
+}
+
+void World::HoldLoading() {
+  harness_.Hold(loading);
+  held_ = true;
+}
+
+void World::ReleaseLoading() {
+  harness_.Release();
+  held_ = false;
+}
+
+void World::RunLoadingJobs() { test::LoadingThreadHarness::Drain(loading); }
+
+void World::RunMapChange(int limit) {
+  for (int i = 0; i < limit && (field->busy != 0 || !PushedStates().empty()); ++i) {
+    Step();
+    RunLoadingJobs();
+  }
+}
+
+tenvo::chara::Actor* World::Leader() const { return field != nullptr ? field->player.chara : nullptr; }
+
+vmath::Vector3 World::LeaderAt() const { return Leader()->GetTransform()->position; }
+
+void World::Walk(float x, float y, int frames) {
+  input.leftStick = vrx::InputVector{x, y};
+  for (int i = 0; i < frames; ++i) frame();
+  input.leftStick = vrx::InputVector{};
+}
+
+bool World::WalkTo(const vmath::Vector3& target, float near, int frames, float tilt) {
+  for (int i = 0; i < frames && Leader() != nullptr; ++i) {
+    vmath::Vector3 to = target - LeaderAt();
+    to.y = 0.0f;
+    if (vmath::Length(to) <= near) {
+      input.leftStick = vrx::InputVector{};
+      frame();
+      return true;
+    }
+    vmath::Vector3 forward = cameras.camera.target - cameras.camera.eye;
+    forward.y = 0.0f;
+    forward = vmath::Normalize(forward);
+    const vmath::Vector3 right = vmath::Cross(forward, vmath::Vector3(0.0f, 1.0f, 0.0f));
+    const vmath::Vector3 d = vmath::Normalize(to);
+    input.leftStick = vrx::InputVector{tilt * vmath::Dot(d, right), -tilt * vmath::Dot(d, forward)};
+    frame();
+  }
+  input.leftStick = vrx::InputVector{};
+  return false;
+}
+
+}  // namespace field_world
