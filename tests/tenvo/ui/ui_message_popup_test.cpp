@@ -221,6 +221,12 @@ TEST_F(PopupTest, TheAutomaticSideFollowsTheFacingAndAFacingSpeakerTheHalfOfTheS
     EXPECT_EQ(popup->GetBalloonPosition(), c.position) << c.x << " " << c.yaw << " " << c.face;
     Clear();
   }
+  // A camera whose eye sits on its target gives no direction: the position stays automatic and the
+  // balloon opens above with the tail it starts with.
+  cameras_.camera.eye = cameras_.camera.target;
+  Popup* popup = Show(&speaker_, "Hi");
+  EXPECT_EQ(popup->GetBalloonPosition(), 0);
+  EXPECT_EQ(popup->GetTail(), 2);
 }
 
 TEST_F(PopupTest, ASpeakerAtTheRightEdgeClampsTheBalloonAndTheTailStaysInsideTheCorner) {
