@@ -17,6 +17,10 @@
 #include "platform/vectormath/vectormath.h"
 #include "ui/ui_text_tag_parser.h"
 
+namespace vrx {
+class Texture;
+}
+
 namespace vrx::script {
 class Script;
 class Thread;
@@ -353,7 +357,9 @@ class Popup : public MessageBase {
 
   chara::Actor* GetSpeaker() const { return speaker_; }
   vrx::ui::Layout* GetLayout() const { return layout_; }
-  vrx::ui::Sprite* GetPiece(int32_t index) const { return index >= 0 && index < kPieceCount ? pieces_[index] : nullptr; }
+  vrx::ui::Sprite* GetPiece(int32_t index) const {
+    return index >= 0 && index < kPieceCount ? pieces_[index] : nullptr;
+  }
   vrx::ui::Sprite* GetFaceSprite() const { return faceSprite_; }
   vrx::ui::Sprite* GetMonoFaceSprite() const { return monoFaceSprite_; }
   vrx::ui::Item* GetSendIcon() const { return sendIcon_; }
@@ -426,6 +432,9 @@ class Popup : public MessageBase {
   float offset_[2] = {};
   bool wasOpen_ = false;
   bool showedFace_ = false;
+  // The portrait texture the face sprites were last given; set again after each Open.
+  vrx::Texture* faceTexture_ = nullptr;
+  bool faceTextureSet_ = false;
 };
 
 // The subtitle belt of scenes.

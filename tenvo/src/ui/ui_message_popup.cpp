@@ -117,7 +117,8 @@ void PlaceAtOnce(vrx::ui::Item* item, float x, float y, float z) {
 float PopupColliderHeight(const vrx::Collider* collider) {
   if (collider == nullptr) return 0.0f;
   if (collider->kind == vrx::Collider::kKindCapsule) return static_cast<const vrx::CapsuleCollider*>(collider)->height;
-  if (collider->kind == vrx::Collider::kKindCylinder) return static_cast<const vrx::CylinderCollider*>(collider)->height;
+  if (collider->kind == vrx::Collider::kKindCylinder)
+    return static_cast<const vrx::CylinderCollider*>(collider)->height;
   return 0.0f;
 }
 
@@ -138,14 +139,19 @@ const vrx::Camera* PopupCamera() {
 int32_t TailOfPosition(int32_t position) {
   switch (position) {
     case 1:
-    case 5: return 4;
+    case 5:
+      return 4;
     case 2:
-    case 6: return 2;
+    case 6:
+      return 2;
     case 3:
-    case 7: return 3;
+    case 7:
+      return 3;
     case 4:
-    case 8: return 1;
-    default: return 0;
+    case 8:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -178,8 +184,8 @@ Popup::Popup(chara::Actor* speaker) {
     textItem_->lineSpacing = 0;
     textItem_->textFlag |= vrx::ui::Text::WhiteIcons;
     vrx::ui::Item* copy = ui->CloneItem(textItem_, true);
-    measuringText_ = copy != nullptr && copy->GetTypeHash() == vrx::ui::kTextTypeHash ? static_cast<vrx::ui::Text*>(copy)
-                                                                                       : nullptr;
+    measuringText_ =
+        copy != nullptr && copy->GetTypeHash() == vrx::ui::kTextTypeHash ? static_cast<vrx::ui::Text*>(copy) : nullptr;
     if (measuringText_ == nullptr) delete copy;
   }
   balloon_ = FindNamedItem(root, "popup");
@@ -239,8 +245,8 @@ void Popup::PageExtent(float* outWidth, float* outHeight) const {
 void Popup::Open() {
   if (const Manager* gameUi = Manager::GetInstance()) std::copy_n(gameUi->popupPosition, 3, position);
   const int32_t current = stateMachine_.GetCurrentState();
-  wasOpen_ = current >= static_cast<int32_t>(WindowState::kOpening) &&
-             current <= static_cast<int32_t>(WindowState::kClosing);
+  wasOpen_ =
+      current >= static_cast<int32_t>(WindowState::kOpening) && current <= static_cast<int32_t>(WindowState::kClosing);
   pendingEmotion = -1;
   balloonPosition_ = 0;
   offset_[0] = offset_[1] = 0.0f;
@@ -296,6 +302,7 @@ void Popup::Open() {
   }
   previousFaceSide_ = faceSide_;
 
+  faceTextureSet_ = false;
   if (wasOpen_) {
     root->alpha.Start(1.0f, kFadeSeconds, vrx::kEasingLinear);
   } else {
@@ -398,7 +405,8 @@ void Popup::ReleaseFaceScreen() {
 void Popup::StopSpeakerVoice() {
   if (speaker_ == nullptr) return;
   if (speaker_->voiceHandles[0] != -1 || speaker_->voiceHandles[1] != -1) {
-    if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker_->chrId, kPopupVoiceFade);
+    if (const sound::Manager* sounds = sound::Manager::GetInstance())
+      sounds->StopVoicesOf(speaker_->chrId, kPopupVoiceFade);
     speaker_->voiceHandles[0] = speaker_->voiceHandles[1] = -1;
   }
   if (speaker_->faceController != nullptr) speaker_->faceController->EndLipSync();
@@ -406,7 +414,8 @@ void Popup::StopSpeakerVoice() {
 
 void Popup::CloseSpeakerMarkers() {
   if (speaker_ == nullptr) return;
-  if (Manager* gameUi = Manager::GetInstance()) gameUi->CloseCharaIconsOf(speaker_->chrId, CharaIcon::kDefaultCloseTime);
+  if (Manager* gameUi = Manager::GetInstance())
+    gameUi->CloseCharaIconsOf(speaker_->chrId, CharaIcon::kDefaultCloseTime);
 }
 
 void Popup::Close() {
@@ -680,10 +689,12 @@ void Popup::LayoutBalloon() {
   const float hb = PieceHeight(1);
   const float xr = w - wr;
   const auto moveX = [](vrx::ui::Item* item, float x) {
-    if (item != nullptr) item->translation.Set(vmath::Vector3(x, item->translation.current.y, item->translation.current.z));
+    if (item != nullptr)
+      item->translation.Set(vmath::Vector3(x, item->translation.current.y, item->translation.current.z));
   };
   const auto moveY = [](vrx::ui::Item* item, float y) {
-    if (item != nullptr) item->translation.Set(vmath::Vector3(item->translation.current.x, y, item->translation.current.z));
+    if (item != nullptr)
+      item->translation.Set(vmath::Vector3(item->translation.current.x, y, item->translation.current.z));
   };
   for (int32_t i : {2, 3, 6, 7, 10}) moveX(pieces_[i], xr);
   const float hi = h - (hb + ht);
@@ -710,12 +721,17 @@ void Popup::LayoutBalloon() {
 
   if (faceSprite_ != nullptr && faceScreen_ >= 0) {
     OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
-    const OffScreenRenderer::ScreenTexture image =
-        renderer != nullptr ? renderer->GetScreenTexture(static_cast<uint32_t>(faceScreen_)) : OffScreenRenderer::ScreenTexture{};
+    const OffScreenRenderer::ScreenTexture image = renderer != nullptr
+                                                       ? renderer->GetScreenTexture(static_cast<uint32_t>(faceScreen_))
+                                                       : OffScreenRenderer::ScreenTexture{};
     const bool mono = (options & kOptionMonoFace) != 0 && monoFaceSprite_ != nullptr;
+    // A new texture rebuilds the sprites' materials (and a missing one is reported): only on a change.
+    const bool newTexture = !faceTextureSet_ || image.texture != faceTexture_;
+    faceTexture_ = image.texture;
+    faceTextureSet_ = true;
     for (vrx::ui::Sprite* sprite : {faceSprite_, mono ? monoFaceSprite_ : nullptr}) {
       if (sprite == nullptr) continue;
-      sprite->SetTexture(image.texture, false);
+      if (newTexture) sprite->SetTexture(image.texture, false);
       sprite->textureRect = vmath::Vector4(image.x, image.y, image.width, image.height);
     }
     PlaceAtOnce(faceSprite_, faceSide_ == 1 ? w - kFaceSize + kFaceOverhang : -kFaceOverhang, h - kFaceDrop, 0.0f);

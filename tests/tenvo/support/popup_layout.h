@@ -10,8 +10,8 @@
 
 #include "core/ui/ui_manager.h"
 #include "tools/font_writer/font_writer.h"
-#include "ui/ui_message.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
+#include "ui/ui_message.h"
 #include "vrx/core/resource/resource_fixture.h"
 
 namespace popup_test {
@@ -25,8 +25,8 @@ inline std::string PopupPiece(int index) {
   const bool tail = index >= 11;
   const std::string size = tail ? R"("width": 48, "height": 40)" : R"("width": 40, "height": 40)";
   return std::string(R"({"type": -850496169, "name": ")") + tenvo::ui::Popup::kPieceNames[index] +
-         R"(", "flag": 0, "alpha": 1, "sprite_flag": 0, )" + size + R"(, "uv": {"x": )" +
-         std::to_string(100 * index) + R"(, "y": 10, "z": 40, "w": 40}})";
+         R"(", "flag": 0, "alpha": 1, "sprite_flag": 0, )" + size + R"(, "uv": {"x": )" + std::to_string(100 * index) +
+         R"(, "y": 10, "z": 40, "w": 40}})";
 }
 
 // Writes "layout/popup.lay" into the test's folder and registers it as layout 6.
@@ -35,7 +35,8 @@ inline void RegisterPopupLayout(vrx::ui::Manager& ui) {
   for (int i = 0; i < 15; ++i) pieces += (i == 0 ? "" : ", ") + PopupPiece(i);
   const std::string layout = R"({"Layout": {"width": 1920, "height": 1080},
  "Root": {"flag": 1, "alpha": 1, "children": [
-   {"type": -1526526060, "name": "popup", "flag": 0, "alpha": 1, "children": [)" + pieces + R"(]},
+   {"type": -1526526060, "name": "popup", "flag": 0, "alpha": 1, "children": [)" +
+                             pieces + R"(]},
    {"type": 1682372358, "name": "text", "flag": 0, "alpha": 1, "width": 1600, "height": 600},
    {"type": -850496169, "name": "face_sprite", "flag": 0, "alpha": 1, "sprite_flag": 0},
    {"type": -850496169, "name": "face_sprite_mono", "flag": 0, "alpha": 1, "sprite_flag": 0},

@@ -2,8 +2,6 @@
 // the camera manager's default camera (eye at z 10 looking at the origin) and a live off-screen
 // renderer: tags, tail and side, skins, placement and clamping, the face portrait's screen, the
 // stay flag, the glides and the look-ahead run by the popup command.
-#include "ui/ui_message.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +26,7 @@
 #include "tenvo/support/popup_layout.h"
 #include "tools/script_assembler/script_assembler.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_message.h"
 
 namespace ui_message_popup_test {
 namespace {
@@ -140,7 +139,8 @@ TEST_F(PopupTest, WithoutASpeakerThereIsNoTailNoPlateAndTheBalloonSitsAtThePopup
   EXPECT_EQ(At(Root(popup)).y, 200.0f);
   Run(1);
   EXPECT_TRUE(popup->GetNamePlate()->IsHidden());
-  for (int32_t i = Popup::kFirstTailPiece; i < Popup::kPieceCount; ++i) EXPECT_TRUE(popup->GetPiece(i)->IsHidden()) << i;
+  for (int32_t i = Popup::kFirstTailPiece; i < Popup::kPieceCount; ++i)
+    EXPECT_TRUE(popup->GetPiece(i)->IsHidden()) << i;
   EXPECT_EQ(popup->GetState(), WindowState::kOpening);
 }
 
@@ -152,7 +152,10 @@ TEST_F(PopupTest, TheDarkSkinMovesEveryPieceDownAndTurnsTheTextWhiteUnlessTheSpe
     float text[3];
     float shadow[3];
   } cases[] = {
-      {0, 0, popup_test::kPieceRectY, {58.0f / 255.0f, 59.0f / 255.0f, 63.0f / 255.0f},
+      {0,
+       0,
+       popup_test::kPieceRectY,
+       {58.0f / 255.0f, 59.0f / 255.0f, 63.0f / 255.0f},
        {199.0f / 255.0f, 196.0f / 255.0f, 186.0f / 255.0f}},
       {Popup::kOptionDarkSkin, 0, popup_test::kPieceRectY + 190.0f, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}},
       {Popup::kOptionDarkSkin, 0x336699, popup_test::kPieceRectY + 190.0f, {0.2f, 0.4f, 0.6f}, {0.0f, 0.0f, 0.0f}},
@@ -184,9 +187,9 @@ TEST_F(PopupTest, TagsSetThePositionTheTailAndTheFaceSideAndABalloonBelowAFaceHa
     int32_t tail;
     int32_t faceSide;
   } cases[] = {
-      {"<P1>Hi", 1, 4, 0},   {"<P6>Hi", 6, 2, 1},   {"<T><P2>Hi", 2, 0, 1},  {"<K><P2>Hi", 2, 2, 1},
-      {"<K><P5>Hi", 5, 4, 0}, {"<K><P3>Hi", 3, 0, 0}, {"<K><P4>Hi", 4, 0, 1}, {"<K><P7>Hi", 7, 0, 0},
-      {"<KR8>Hi", 8, 0, 1},
+      {"<P1>Hi", 1, 4, 0},    {"<P6>Hi", 6, 2, 1},    {"<T><P2>Hi", 2, 0, 1},
+      {"<K><P2>Hi", 2, 2, 1}, {"<K><P5>Hi", 5, 4, 0}, {"<K><P3>Hi", 3, 0, 0},
+      {"<K><P4>Hi", 4, 0, 1}, {"<K><P7>Hi", 7, 0, 0}, {"<KR8>Hi", 8, 0, 1},
   };
   for (const auto& c : cases) {
     Popup* popup = Show(&speaker_, c.text);
@@ -207,12 +210,10 @@ TEST_F(PopupTest, TheAutomaticSideFollowsTheFacingAndAFacingSpeakerTheHalfOfTheS
     bool face;
     int32_t position;
   } cases[] = {
-      {-2.0f, 0.0f, false, 1},  // facing the camera, on the left half
-      {2.0f, 0.0f, false, 2},
-      {-2.0f, 0.0f, true, 3},   // with a face the balloon goes below
-      {2.0f, 0.0f, true, 4},
-      {2.0f, -90.0f, false, 1},  // turned to its left: the camera sees it face left
-      {-2.0f, 100.0f, true, 2},  // turned away: not facing the camera, a face stays above
+      {-2.0f, 0.0f, false, 1},                             // facing the camera, on the left half
+      {2.0f, 0.0f, false, 2},   {-2.0f, 0.0f, true, 3},    // with a face the balloon goes below
+      {2.0f, 0.0f, true, 4},    {2.0f, -90.0f, false, 1},  // turned to its left: the camera sees it face left
+      {-2.0f, 100.0f, true, 2},                            // turned away: not facing the camera, a face stays above
   };
   for (const auto& c : cases) {
     if (c.face) GiveFace();
@@ -294,6 +295,11 @@ TEST_F(PopupTest, TheTextAndThePortraitSitByTheFaceSideAndTheMonoCopyStaysLeft) 
       EXPECT_EQ(screen->drawList.GetCount(), 1u);
       EXPECT_EQ(screen->renderScale, 1.0f);
       EXPECT_FLOAT_EQ(screen->renderSecond, 0.6666667f);
+      const OffScreenRenderer::ScreenTexture image =
+          renderer_.GetScreenTexture(static_cast<uint32_t>(popup->GetFaceScreen()));
+      ASSERT_NE(image.texture, nullptr);
+      EXPECT_EQ(popup->GetFaceSprite()->texture, image.texture);
+      EXPECT_EQ(popup->GetFaceSprite()->textureRect.z, image.width);
       const float w = popup->GetWidthGlide().current;
       const float h = popup->GetHeightGlide().current;
       EXPECT_EQ(At(popup->GetFaceSprite()).x, c.faceRight ? w - 384.0f + 50.0f : -50.0f) << c.text;
