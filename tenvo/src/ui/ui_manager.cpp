@@ -152,7 +152,7 @@ EffectMessage* Manager::GetEffectMessage() {
   return effectMessage_;
 }
 
-Popup* Manager::GetPopup(const chara::Actor* speaker) {
+Popup* Manager::GetPopup(chara::Actor* speaker) {
   const uint32_t id = speaker != nullptr ? speaker->chrId : kNoSpeaker;
   for (Popup* popup : popups_) {
     if (popup->GetSpeakerId() == id) {

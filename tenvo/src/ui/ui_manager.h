@@ -196,7 +196,7 @@ class Manager : public vrx::Singleton<Manager> {
   EffectMessage* FindEffectMessage() const { return effectMessage_; }
   // The popup bound to the speaker (none: the popup of no speaker), made when there is none. A
   // popup is deleted by the update once it has closed.
-  Popup* GetPopup(const chara::Actor* speaker);
+  Popup* GetPopup(chara::Actor* speaker);
   const vrx::Array<Popup*>& GetPopups() const { return popups_; }
   // Starts closing the popups of that speaker id (0xFFFF: all).
   void ClosePopups(uint32_t chrId);

@@ -4,7 +4,8 @@
 // states a script waits on, the window's own voice, and the popup's look-ahead over the calls of
 // the running function that sizes a balloon for the longest line its speaker says next. The
 // dialogue window (ui_message_window.cpp) draws, types, waits for the player or the automatic
-// advance and hides; the balloon and the belt still finish opening or closing on their next update.
+// advance and hides; the balloon (ui_message_popup.cpp) is laid out over its speaker; the belt
+// still finishes opening or closing on its next update.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,12 @@
 #include "core/vrx_state_machine.h"
 #include "core/vrx_string.h"
 #include "core/vrx_tween.h"
+#include "platform/vectormath/vectormath.h"
 #include "ui/ui_text_tag_parser.h"
+
+namespace vrx {
+class Texture;
+}
 
 namespace vrx::script {
 class Script;
@@ -24,6 +30,7 @@ struct CallRecord;
 namespace vrx::ui {
 class Item;
 class Layout;
+class Sprite;
 class Text;
 class Window;
 }  // namespace vrx::ui
@@ -243,32 +250,95 @@ class Message : public MessageBase {
   float textWidth_ = 0.0f;
 };
 
-// A speech balloon over its speaker.
+// A speech balloon over its speaker on resident layout 6: fifteen frame pieces with a tail toward
+// the speaker, a name plate, a live face portrait from an off-screen screen, the page icon and the
+// page. It is sized ahead for the lines its speaker says next (the look-ahead over the calls of
+// the running function), opens on the speaker's side facing the camera and stays on screen.
+// Without layout 6 it keeps only its states and measures with the column estimate.
 class Popup : public MessageBase {
  public:
-  // Set once the balloon was asked to close (or has closed); a new line clears it with the flags.
+  static constexpr int32_t kLayoutId = 6;
+  static constexpr uint32_t kLayoutGroups = 0x802;
+  // The flag word's balloon bits.
+  static constexpr uint32_t kOptionFollow = 0x2000;      // the anchor is projected every frame
+  static constexpr uint32_t kOptionFollowHead = 0x4000;  // and the head measured every frame
+  static constexpr uint32_t kOptionFace = 0x8000;        // face portrait (tags K and k)
+  static constexpr uint32_t kOptionMonoFace = 0x10000;   // a mono-tone copy of the face as well
+  // Set by every Close; the UI manager counts the popup busy until it is set.
   static constexpr uint32_t kOptionCloseRequested = 0x20000;
-  // What MeasureCallRecord answers.
+  static constexpr uint32_t kOptionNoTail = 0x40000;
+  static constexpr uint32_t kOptionNoFrame = 0x80000;
+  static constexpr uint32_t kOptionNoNamePlate = 0x100000;
+  static constexpr uint32_t kOptionDarkSkin = 0x200000;  // pieces 190 texels lower, white text
+  static constexpr uint32_t kOptionStay = 0x400000;      // Close only records the request
+  // The fifteen pieces under "popup"; tail t (1-4) is piece kFirstTailPiece - 1 + t.
+  static constexpr int32_t kPieceCount = 15;
+  static constexpr int32_t kFirstTailPiece = 11;
+  static constexpr const char* kPieceNames[kPieceCount] = {
+      "left_top",         "left_bottom",         "right_top",           "right_bottom",
+      "stretch_left_top", "stretch_left_bottom", "stretch_right_top",   "stretch_right_bottom",
+      "stretch_center",   "stretch_center_left", "stretch_center_right", "toge_left_top",
+      "toge_left_bottom", "toge_right_top",      "toge_right_bottom"};
+  static constexpr float kFaceSize = 384.0f;
+  static constexpr float kDarkSkinShift = 190.0f;
+  static constexpr float kFadeSeconds = 0.2f;
+  static constexpr float kSendIconFade = 0.1f;
+  // Name plate text colour.
+  static constexpr float kNameColor[3] = {1.0f, 0.9764706f, 0.70980394f};
+  // What MeasureCallRecord answers: 4 goes on; 0 another speaker, 1 another command, 2 another
+  // function (or calls too deep), 3 control flow stop the look-ahead there.
   static constexpr int32_t kMeasureContinue = 4;
   // Look-ahead through calls of the same script stops this deep.
   static constexpr uint32_t kMaxMeasureDepth = 16;
-  // The half-width column and the line of a measured text, in design pixels.
+  // The half-width column and the line of the estimate without layout 6, in design pixels.
   static constexpr float kColumnWidth = 12.0f;
   static constexpr float kLineHeight = 24.0f;
 
-  explicit Popup(const chara::Actor* speaker) { Bind(speaker); }
+  // The instance of layout 6, hidden, with its text, measuring copy and pieces.
+  explicit Popup(chara::Actor* speaker);
+  // Gives the face screen back, closes the speaker's markers and releases the layout.
+  ~Popup() override;
 
-  // Takes the speaker's id and its current text colour.
-  void Bind(const chara::Actor* speaker) { SetSpeaker(speaker); }
-  // Shows the balloon with its text: the popup position preset of the UI is copied in and the
-  // balloon is sized for the larger of its own text and the largest line the look-ahead measured.
+  // Takes the speaker, its id and its current text colour.
+  void Bind(chara::Actor* speaker);
+  // The page, laid out anew (the text element's tag parser is cleared first).
+  void SetText(const char* text) override;
+  // Opens the balloon for the text already set: tags, size, side, place, face and fade-in.
   void Open();
   void Close() override;
+  // Ends the page at once: closed, hidden, the speaker's voice and markers stopped.
   void Reset() override;
+  // One frame: the state machine, the size glides, the anchor while following, the pieces.
   void Update(float dt) override;
-  // Its own bits come with the balloon: until then every bit goes.
   void ResetFlags() override;
+  void ShowSendIcon() override;
+  void Advance() override;
+  bool ShowsFace() const override;
+  void ApplyTextStyle(const chara::Actor* speaker, vrx::ui::Text* text) override;
+  void SetAlpha(float alpha) override;
+  vrx::ui::Text* GetTextItem() const override { return textItem_; }
   bool IsCloseRequested() const { return (options & kOptionCloseRequested) != 0; }
+
+  // Tag hooks: the face flag, the balloon position (below 9), the tail, and the speaker's face.
+  void OnFaceTag(int32_t side) override;
+  void OnAutoFaceTag(int32_t side) override;
+  void SetBalloonPosition(int32_t value) override;
+  void HideTail() override;
+  const char* ParseFaceTags(const char* text) override;
+  const char* ParseFaceCommand(const char* text) override;
+
+  // The balloon's size for the page: text extent plus the frame, room for the face and the
+  // corner pieces.
+  void ComputeBalloonSize(float* outWidth, float* outHeight);
+  // The balloon position from the speaker's facing against the camera (only while it is 0).
+  void ChooseBalloonPosition();
+  // Places the layout root over the anchor: at once from Open (start) unless it was open, else
+  // only the glide's target moves.
+  void UpdatePosition(bool start);
+  // Keeps a corner (x, y) of the balloon inside the screen, and the portrait with a face.
+  void ClampToScreen(float* x, float* y) const;
+  // Pieces, tail, bottom row, face sprites and plate for the glides' current size.
+  void LayoutBalloon();
 
   // The index of the first call record of the thread's running function that is group 5,
   // command 0 with the thread's argument count + 2 values and holds at some argument position a
@@ -279,25 +349,92 @@ class Popup : public MessageBase {
   // the look-ahead, which becomes the look-ahead end. A popup still inside its look-ahead for the
   // same speaker is not measured again. Nothing when the running call has no record.
   void LookAhead(const vrx::script::Thread* thread, uint32_t chrId);
-  // Measures one call record of the running function (see the .cpp for the answers); 4 goes on.
+  // Measures one call record of the running function (see the .cpp for the answers).
   static int32_t MeasureCallRecord(Popup* popup, const vrx::script::Thread* thread, const vrx::script::CallRecord& record);
-  // The size of a text laid out in the balloon: the widest line in half-width columns and the
-  // line count; tags ("<C5>", "<I12>", ...) take no room.
+  // The column estimate of a text: the widest line in half-width columns and the line count;
+  // tags ("<C5>", "<I12>", ...) take no room.
   static void MeasureText(const char* text, float* width, float* height);
+
+  chara::Actor* GetSpeaker() const { return speaker_; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
+  vrx::ui::Sprite* GetPiece(int32_t index) const {
+    return index >= 0 && index < kPieceCount ? pieces_[index] : nullptr;
+  }
+  vrx::ui::Sprite* GetFaceSprite() const { return faceSprite_; }
+  vrx::ui::Sprite* GetMonoFaceSprite() const { return monoFaceSprite_; }
+  vrx::ui::Item* GetSendIcon() const { return sendIcon_; }
+  vrx::ui::Item* GetNamePlate() const { return namePlate_; }
+  vrx::ui::Text* GetNameText() const { return nameText_; }
+  int32_t GetFaceScreen() const { return faceScreen_; }
+  int32_t GetTail() const { return tail_; }
+  int32_t GetBalloonPosition() const { return balloonPosition_; }
+  int32_t GetFaceSide() const { return faceSide_; }
+  const vrx::Tween<float>& GetWidthGlide() const { return widthGlide_; }
+  const vrx::Tween<float>& GetHeightGlide() const { return heightGlide_; }
+  float GetAnchorScreenX() const { return anchorScreen_[0]; }
+  float GetAnchorScreenY() const { return anchorScreen_[1]; }
 
   // The look-ahead's state, kept from one line to the next.
   uint32_t rememberedSpeaker = kNoSpeaker;
   uint32_t lookAheadEnd = 0;
+  // The largest text extents seen for this balloon (they only grow).
   float largestWidth = 0.0f;
   float largestHeight = 0.0f;
-  // Where and how large the balloon opened.
+  // Where the balloon opens, copied from the UI at Open; -1 on an axis follows the speaker.
   float position[3] = {-1.0f, -1.0f, 0.0f};
+  // The text extent the balloon was last sized for.
   float width = 0.0f;
   float height = 0.0f;
 
  private:
+  static void StateIdle(Popup* self, float dt);
+  static void StateOpen(Popup* self, float dt);
+  static void StateShow(Popup* self, float dt);
+  static void StateClose(Popup* self, float dt);
   static int32_t Measure(Popup* popup, const vrx::script::Thread* thread, const vrx::script::Script& script,
                          const vrx::script::CallRecord& record, uint32_t depth);
+  // Raises the largest extents to those of a coming line.
+  void MeasureComingLine(const char* text);
+  // The extent of the page the text element holds (the estimate without the element).
+  void PageExtent(float* outWidth, float* outHeight) const;
+  void FindOpenItems();
+  // The face portrait's screen, made on demand for the speaker.
+  void PrepareFace(int32_t kind);
+  void ReleaseFaceScreen();
+  void StopSpeakerVoice();
+  void CloseSpeakerMarkers();
+  float PieceWidth(int32_t index) const;
+  float PieceHeight(int32_t index) const;
+
+  vrx::StateMachine<Popup, 5> stateMachine_;
+  vrx::ui::Layout* layout_ = nullptr;
+  vrx::ui::Text* textItem_ = nullptr;
+  vrx::ui::Text* measuringText_ = nullptr;  // owned, never in the tree
+  vrx::ui::Sprite* faceSprite_ = nullptr;
+  vrx::ui::Sprite* monoFaceSprite_ = nullptr;
+  vrx::ui::Item* balloon_ = nullptr;
+  vrx::ui::Item* sendIcon_ = nullptr;
+  vrx::ui::Item* namePlate_ = nullptr;
+  vrx::ui::Text* nameText_ = nullptr;
+  vrx::ui::Window* nameFrame_ = nullptr;
+  chara::Actor* speaker_ = nullptr;
+  int32_t faceScreen_ = -1;
+  float anchorScreen_[2] = {};
+  vmath::Vector3 anchorPoint_{0.0f, 0.0f, 0.0f};
+  vrx::ui::Sprite* pieces_[kPieceCount] = {};
+  vmath::Vector4 loadedRects_[kPieceCount];
+  int32_t tail_ = 2;
+  vrx::Tween<float> widthGlide_;
+  vrx::Tween<float> heightGlide_;
+  int32_t faceSide_ = 0;
+  int32_t previousFaceSide_ = 0;
+  int32_t balloonPosition_ = 0;
+  float offset_[2] = {};
+  bool wasOpen_ = false;
+  bool showedFace_ = false;
+  // The portrait texture the face sprites were last given; set again after each Open.
+  vrx::Texture* faceTexture_ = nullptr;
+  bool faceTextureSet_ = false;
 };
 
 // The subtitle belt of scenes.
