@@ -379,6 +379,13 @@ TEST(AudioImplVoiceHandles, AHandleOfAnEarlierSetupIsRejectedThoughItsSlotIsTake
   EXPECT_EQ(setVolume(fresh), kCommandDone);
   EXPECT_EQ(engine.voiceChanges, 1);
   EXPECT_EQ(capture.Debugger().find(kInvalidHandle), std::string::npos);
+  // A block shorter than its record is no block: nothing is read past it.
+  AudioCommand* shortBlock = NewCommand(kCommandGroupSe, vrx::audio::kCommandSetVoiceVolume);
+  vrx::audio::SetCommandBlock(shortBlock, &fresh, 2);
+  EXPECT_EQ(engine.ExecuteCommand(*shortBlock), kCommandDone);
+  vrx::audio::FreeCommandNode(shortBlock);
+  EXPECT_EQ(engine.voiceChanges, 1);
+  EXPECT_EQ(capture.Debugger().find(kInvalidHandle), std::string::npos);
 
   // Only the low 12 bits of the generation go into a handle, so handles work past 4096 setups.
   for (uint32_t i = 0; i < 5000; ++i) engine.ForgetVoiceHandles();

@@ -122,7 +122,8 @@ struct AudioCommand {
   // Seconds of the framework clock plus 1.0, so that 0 means not stamped yet.
   double firstAttemptTime = 0.0;
   double lastAttemptTime = 0.0;
-  // The sampler tracks the command matched, and the pass in which they were found.
+  // The sampler tracks the command matched, and one more than the pass in which they were found
+  // (0: not yet).
   uint64_t matchedTracks[4] = {};
   uint32_t matchPass = 0;
   AudioCommand* previous = nullptr;

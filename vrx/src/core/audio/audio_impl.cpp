@@ -14,9 +14,9 @@ namespace vrx::audio {
 
 namespace {
 
-using VoiceLock = plat::ScopedLock<plat::RecursiveMutex>;
+using ImplVoiceLock = plat::ScopedLock<plat::RecursiveMutex>;
 
-constexpr uint32_t kMaxSeTracks = 256;
+constexpr uint32_t kMaxEngineSeTracks = 256;
 constexpr uint32_t kEngineStarting = 0;
 constexpr uint32_t kEngineRunning = 1;
 constexpr uint32_t kEngineShutDown = 2;
@@ -26,15 +26,24 @@ constexpr uint32_t kHandleSlotMask = 0xFFF;
 constexpr uint32_t kHandleGenerationShift = 12;
 
 // Appends `text` at `*length`, cut at the buffer's end; the buffer stays terminated.
-void AppendBounded(char* buffer, uint32_t size, uint32_t* length, const char* text) {
+void AppendPathBounded(char* buffer, uint32_t size, uint32_t* length, const char* text) {
   if (text == nullptr) return;
   while (*text != '\0' && *length + 1 < size) buffer[(*length)++] = *text++;
   buffer[*length] = '\0';
 }
 
+// The slot of a handle made in the current setup generation, or kVoiceHandleCount. Only the low
+// 12 bits of the generation are kept in a handle and compared.
+uint32_t CurrentHandleSlot(VoiceHandle handle, uint32_t generation) {
+  if (handle == kNoVoice) return kVoiceHandleCount;
+  const uint32_t slot = handle & kHandleSlotMask;
+  const bool current = ((handle >> kHandleGenerationShift) & kHandleSlotMask) == (generation & kHandleSlotMask);
+  return current && slot < kVoiceHandleCount ? slot : kVoiceHandleCount;
+}
+
 std::unique_ptr<plat::Event> NewAutoResetEvent() { return std::make_unique<plat::Event>(false, false); }
 
-void SetEvent(const std::unique_ptr<plat::Event>& event) {
+void SetAudioEvent(const std::unique_ptr<plat::Event>& event) {
   if (event != nullptr) event->Set();
 }
 
@@ -87,7 +96,7 @@ void AudioImpl::Reset() {
   voiceSetupFlag_.store(0);
   setupCommitRequest_ = 0;
   {
-    VoiceLock lock(voiceLock_);
+    ImplVoiceLock lock(voiceLock_);
     for (VoiceHandleEntry& entry : voiceHandles_) entry = VoiceHandleEntry{};
     voiceSetupGeneration_.store(0);
   }
@@ -116,10 +125,10 @@ bool AudioImpl::Initialize(Audio::InitParam* configuration) {
   configuration_ = configuration;
   BuildPathPool();
   const uint32_t configured = configuration != nullptr ? configuration->maxSimultaneousSe : 0;
-  maxSimultaneousSe_ = configured < kMaxSeTracks ? configured : kMaxSeTracks;
+  maxSimultaneousSe_ = configured < kMaxEngineSeTracks ? configured : kMaxEngineSeTracks;
   const uint32_t wanted = maxSimultaneousSe_ * 3 / 2 > maxSimultaneousSe_ + 16 ? maxSimultaneousSe_ * 3 / 2
                                                                                  : maxSimultaneousSe_ + 16;
-  samplerTrackCount_ = wanted < kMaxSeTracks ? wanted : kMaxSeTracks;
+  samplerTrackCount_ = wanted < kMaxEngineSeTracks ? wanted : kMaxEngineSeTracks;
   systemEvent_ = NewAutoResetEvent();
   seCommandEvent_ = NewAutoResetEvent();
   bgmCommandEvent_ = NewAutoResetEvent();
@@ -189,11 +198,11 @@ bool AudioImpl::BuildPath(char* buffer, const Audio::BaseDirectory* entry, const
   if (!CheckDataPath(reference.name)) return false;
   uint32_t length = 0;
   if (entry != nullptr) {
-    AppendBounded(buffer, size, &length, entry->path);
-    AppendBounded(buffer, size, &length, "wav\\");
+    AppendPathBounded(buffer, size, &length, entry->path);
+    AppendPathBounded(buffer, size, &length, "wav\\");
   }
-  AppendBounded(buffer, size, &length, reference.name);
-  AppendBounded(buffer, size, &length, ".wav");
+  AppendPathBounded(buffer, size, &length, reference.name);
+  AppendPathBounded(buffer, size, &length, ".wav");
   return entry != nullptr;
 }
 
@@ -240,14 +249,14 @@ void AudioImpl::WaitForCommand(uint32_t group, uint32_t key) {
   }
 }
 
-void AudioImpl::WakeSeCommandThread() { SetEvent(seCommandEvent_); }
+void AudioImpl::WakeSeCommandThread() { SetAudioEvent(seCommandEvent_); }
 
-void AudioImpl::WakeBgmCommandThread() { SetEvent(bgmCommandEvent_); }
+void AudioImpl::WakeBgmCommandThread() { SetAudioEvent(bgmCommandEvent_); }
 
 // Voice handles ----------------------------------------------------------------------------------
 
 VoiceHandle AudioImpl::AllocateVoiceHandle() {
-  VoiceLock lock(voiceLock_);
+  ImplVoiceLock lock(voiceLock_);
   for (uint32_t slot = 0; slot < kVoiceHandleCount; ++slot) {
     if (voiceHandles_[slot].inUse != 0) continue;
     voiceHandles_[slot].inUse = 1;
@@ -259,19 +268,14 @@ VoiceHandle AudioImpl::AllocateVoiceHandle() {
 
 void AudioImpl::FreeVoiceHandle(VoiceHandle handle) {
   if (handle == kNoVoice) return;
-  VoiceLock lock(voiceLock_);
-  const uint32_t slot = handle & kHandleSlotMask;
-  const uint32_t generation = (handle >> kHandleGenerationShift) & kHandleSlotMask;
-  if (generation != (voiceSetupGeneration_.load() & kHandleSlotMask) || slot >= kVoiceHandleCount) return;
-  voiceHandles_[slot] = VoiceHandleEntry{};
+  ImplVoiceLock lock(voiceLock_);
+  const uint32_t slot = CurrentHandleSlot(handle, voiceSetupGeneration_.load());
+  if (slot < kVoiceHandleCount) voiceHandles_[slot] = VoiceHandleEntry{};
 }
 
 AudioVoice* AudioImpl::ResolveVoiceHandle(VoiceHandle handle) const {
-  if (handle == kNoVoice) return nullptr;
-  const uint32_t slot = handle & kHandleSlotMask;
-  const uint32_t generation = (handle >> kHandleGenerationShift) & kHandleSlotMask;
-  if (generation != (voiceSetupGeneration_.load() & kHandleSlotMask) || slot >= kVoiceHandleCount) return nullptr;
-  return voiceHandles_[slot].voice;
+  const uint32_t slot = CurrentHandleSlot(handle, voiceSetupGeneration_.load());
+  return slot < kVoiceHandleCount ? voiceHandles_[slot].voice : nullptr;
 }
 
 AudioVoice* AudioImpl::ResolveVoiceHandleOrLog(VoiceHandle handle) const {
@@ -284,14 +288,14 @@ AudioVoice* AudioImpl::ResolveVoiceHandleOrLog(VoiceHandle handle) const {
 }
 
 void AudioImpl::ForgetVoiceHandles() {
-  VoiceLock lock(voiceLock_);
+  ImplVoiceLock lock(voiceLock_);
   for (VoiceHandleEntry& entry : voiceHandles_) entry = VoiceHandleEntry{};
   voiceSetupGeneration_.fetch_add(1);
 }
 
 uint32_t AudioImpl::ListVoiceHandles(VoiceHandle* out, uint32_t capacity, bool includeSystem) {
   if (out == nullptr) return 0;
-  VoiceLock lock(voiceLock_);
+  ImplVoiceLock lock(voiceLock_);
   if (rootVoice_ == nullptr) return 0;
   AudioVoice* voices[kMaxCollectedVoices] = {};
   const uint32_t voiceCount = rootVoice_->CollectVoices(voices, includeSystem, 0);
@@ -317,7 +321,7 @@ float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
 
 // Engine hooks -----------------------------------------------------------------------------------
 
-void AudioImpl::SignalSystemEvent() { SetEvent(systemEvent_); }
+void AudioImpl::SignalSystemEvent() { SetAudioEvent(systemEvent_); }
 
 bool AudioImpl::CreateEngine() {
   engineState_.store(kEngineFailed);

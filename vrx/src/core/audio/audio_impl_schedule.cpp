@@ -14,17 +14,17 @@ namespace vrx::audio {
 
 namespace {
 
-using QueueLock = plat::ScopedLock<plat::RecursiveMutex>;
+using ImplQueueLock = plat::ScopedLock<plat::RecursiveMutex>;
 
 constexpr uint32_t kSeCommandWaitMilliseconds = 16;
 constexpr uint32_t kBgmCommandWaitMilliseconds = 33;
 constexpr uint32_t kLoadingWaitMilliseconds = 100;
 constexpr uint32_t kStreamingBusyWaitMilliseconds = 10;
 constexpr uint32_t kStreamingIdleWaitMilliseconds = 100;
-constexpr uint32_t kMaskBits = 256;
+constexpr uint32_t kTrackMaskBits = 256;
 
 // Without its event (before Initialize, after Finalize) a thread still must not spin.
-void WaitOn(const std::unique_ptr<plat::Event>& event, uint32_t milliseconds) {
+void WaitOnAudioEvent(const std::unique_ptr<plat::Event>& event, uint32_t milliseconds) {
   if (event != nullptr) {
     event->WaitFor(milliseconds);
   } else {
@@ -32,15 +32,15 @@ void WaitOn(const std::unique_ptr<plat::Event>& event, uint32_t milliseconds) {
   }
 }
 
-bool CodeIn(uint32_t code, std::initializer_list<uint32_t> codes) {
+bool IsCodeAmong(uint32_t code, std::initializer_list<uint32_t> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-bool SameName(const NameRecord& a, const NameRecord& b) {
+bool IsSameSoundName(const NameRecord& a, const NameRecord& b) {
   return a.hash == b.hash && std::strncmp(a.name, b.name, kSoundNameSize) == 0;
 }
 
-bool ShareTag(const uint32_t* a, uint32_t aCount, const uint32_t* b, uint32_t bCount) {
+bool ShareAnyTag(const uint32_t* a, uint32_t aCount, const uint32_t* b, uint32_t bCount) {
   for (uint32_t i = 0; i < aCount; ++i) {
     for (uint32_t j = 0; j < bCount; ++j) {
       if (a[i] == b[j]) return true;
@@ -49,7 +49,7 @@ bool ShareTag(const uint32_t* a, uint32_t aCount, const uint32_t* b, uint32_t bC
   return false;
 }
 
-void SetMatchName(SeMatch* out, const char* path) {
+void SetMatchSoundName(SeMatch* out, const char* path) {
   char soundName[kSoundNameSize];
   MakeSoundName(soundName, path);
   SetNameRecord(&out->name, soundName);
@@ -63,7 +63,7 @@ void SetMatchTags(SeMatch* out, const uint32_t* tags, uint32_t count) {
 }
 
 template <typename Block>
-bool ReadBlock(const AudioCommand& command, Block* out) {
+bool ReadCommandBlock(const AudioCommand& command, Block* out) {
   if (command.block == nullptr || command.blockSize < sizeof(Block)) return false;
   std::memcpy(out, command.block, sizeof(Block));
   return true;
@@ -79,7 +79,7 @@ void AudioImpl::MakeSelectorMatch(const SeSelector& selector, SeMatch* out) cons
     out->playId = selector.playId;
     out->hasPlayId = true;
   }
-  if (selector.name != nullptr) SetMatchName(out, selector.name);
+  if (selector.name != nullptr) SetMatchSoundName(out, selector.name);
   SetMatchTags(out, selector.tags, selector.tagCount);
   if (selector.voice != kNoVoice) {
     out->voice = ResolveVoiceHandle(selector.voice);
@@ -91,33 +91,33 @@ void AudioImpl::MakeCommandTarget(const AudioCommand& command, SeMatch* out) con
   *out = SeMatch{};
   if (command.group != kCommandGroupSe) return;
   const uint32_t code = command.code;
-  if (CodeIn(code, {1, 2, 3, 4, 5, 20, 21, 27, 29, 30, 31, 36, 37, 41})) {
+  if (IsCodeAmong(code, {1, 2, 3, 4, 5, 20, 21, 27, 29, 30, 31, 36, 37, 41})) {
     out->matchesEverything = true;
   } else if (code == kCommandPrepareSe) {
     FileReference reference;
-    if (ReadBlock(command, &reference) && reference.name != nullptr) SetMatchName(out, reference.name);
+    if (ReadCommandBlock(command, &reference) && reference.name != nullptr) SetMatchSoundName(out, reference.name);
   } else if (code == kCommandPlaySe) {
     out->playId = command.key;
     out->hasPlayId = true;
     PlayParam play;
-    if (!ReadBlock(command, &play)) return;
-    if (play.name != nullptr) SetMatchName(out, play.name);
+    if (!ReadCommandBlock(command, &play)) return;
+    if (play.name != nullptr) SetMatchSoundName(out, play.name);
     SetMatchTags(out, play.tags, play.tagCount);
     if (AudioVoice* voice = ResolveVoiceHandle(play.outputVoice); voice != nullptr) {
       out->voice = voice;
       out->hasVoice = true;
     }
-  } else if (CodeIn(code, {24, 25, 26, 28, 32, 33, 34, 35, 38, 39})) {
+  } else if (IsCodeAmong(code, {24, 25, 26, 28, 32, 33, 34, 35, 38, 39})) {
     SeSelector selector;
-    if (ReadBlock(command, &selector)) MakeSelectorMatch(selector, out);
+    if (ReadCommandBlock(command, &selector)) MakeSelectorMatch(selector, out);
   }
 }
 
 bool AudioImpl::AreTargetsDisjoint(const SeMatch& a, const SeMatch& b) {
   if (a.matchesEverything || b.matchesEverything) return false;
   if (a.hasPlayId && b.hasPlayId && a.playId == b.playId) return false;
-  if (a.hasName && b.hasName && SameName(a.name, b.name)) return false;
-  if (a.hasTags && b.hasTags && ShareTag(a.tags, a.tagCount, b.tags, b.tagCount)) return false;
+  if (a.hasName && b.hasName && IsSameSoundName(a.name, b.name)) return false;
+  if (a.hasTags && b.hasTags && ShareAnyTag(a.tags, a.tagCount, b.tags, b.tagCount)) return false;
   if (a.hasVoice && b.hasVoice) {
     if (a.voice == b.voice) return false;
     if (a.voice != nullptr && a.voice->Reaches(b.voice)) return false;
@@ -133,8 +133,8 @@ bool AudioImpl::TrackMatches(uint32_t index, const SeMatch& match) const {
   if (match.matchesEverything) return true;
   if (!match.hasPlayId && !match.hasName && !match.hasTags && !match.hasVoice) return false;
   if (match.hasPlayId && track.playId != match.playId) return false;
-  if (match.hasName && !SameName(track.name, match.name)) return false;
-  if (match.hasTags && !ShareTag(track.tags, std::min(track.tagCount, kMaxTrackTags), match.tags, match.tagCount)) {
+  if (match.hasName && !IsSameSoundName(track.name, match.name)) return false;
+  if (match.hasTags && !ShareAnyTag(track.tags, std::min(track.tagCount, kMaxTrackTags), match.tags, match.tagCount)) {
     return false;
   }
   if (match.hasVoice) {
@@ -165,7 +165,7 @@ void AudioImpl::ComputeTrackMask(AudioCommand& command, uint32_t pass) const {
   if (!matched || seSampler_ == nullptr) return;
   SeMatch target;
   MakeCommandTarget(command, &target);
-  const uint32_t tracks = std::min(seSampler_->trackCount, kMaskBits);
+  const uint32_t tracks = std::min(seSampler_->trackCount, kTrackMaskBits);
   for (uint32_t i = 0; i < tracks; ++i) {
     if (TrackMatches(i, target)) command.matchedTracks[i / 64] |= uint64_t{1} << (i % 64);
   }
@@ -186,7 +186,7 @@ bool AudioImpl::AreIndependent(AudioCommand& a, AudioCommand& b, uint32_t pass) 
   }
   ComputeTrackMask(a, pass);
   ComputeTrackMask(b, pass);
-  const uint32_t tracks = std::min(seSampler_ != nullptr ? seSampler_->trackCount : kMaskBits, kMaskBits);
+  const uint32_t tracks = std::min(seSampler_ != nullptr ? seSampler_->trackCount : kTrackMaskBits, kTrackMaskBits);
   for (uint32_t word = 0; word * 64 < tracks; ++word) {
     const uint32_t bits = std::min(tracks - word * 64, 64u);
     const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
@@ -255,8 +255,8 @@ int32_t AudioImpl::RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop
     AudioCommand* command = mergeNeeded ? nullptr : PeekCommand(&working, passTime);
     if (command == nullptr) {
       {
-        QueueLock incomingLock(incoming.mutex);
-        QueueLock workingLock(working.mutex);
+        ImplQueueLock incomingLock(incoming.mutex);
+        ImplQueueLock workingLock(working.mutex);
         if (incoming.first != nullptr) {
           AudioCommand* chain = incoming.first;
           incoming.first = nullptr;
@@ -269,7 +269,7 @@ int32_t AudioImpl::RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop
       mergeNeeded = false;
       command = PeekCommand(&working, passTime);
       if (command == nullptr) {
-        WaitOn(*loop.event, loop.waitMilliseconds);
+        WaitOnAudioEvent(*loop.event, loop.waitMilliseconds);
         mergeNeeded = true;
         batchEnded = true;
       }
@@ -278,7 +278,7 @@ int32_t AudioImpl::RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop
       const int32_t result = ExecuteCommand(*command);
       ++executed;
       if (result == kCommandNotReady || result == kCommandRetry || (result == kCommandWaitData && !loop.soundEffects)) {
-        WaitOn(*loop.event, loop.waitMilliseconds);
+        WaitOnAudioEvent(*loop.event, loop.waitMilliseconds);
         mergeNeeded = true;
         batchEnded = true;
       } else if (result == kCommandDone) {
@@ -287,12 +287,12 @@ int32_t AudioImpl::RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop
       } else if (result == kCommandWaitData) {
         int32_t mark = -1;
         {
-          QueueLock voiceLock(voiceLock_);
-          QueueLock workingLock(working.mutex);
+          ImplQueueLock voiceLock(voiceLock_);
+          ImplQueueLock workingLock(working.mutex);
           if (seSampler_ != nullptr) mark = PromoteIndependentCommand(pass);
         }
         if (mark == -1 || (lastMark != -1 && mark != lastMark)) {
-          WaitOn(*loop.event, loop.waitMilliseconds);
+          WaitOnAudioEvent(*loop.event, loop.waitMilliseconds);
           mergeNeeded = true;
           batchEnded = true;
         }
@@ -326,7 +326,7 @@ void AudioImpl::RunSeLoadingThread(AudioThreadSlot* slot) {
     if (LoadNextSeData()) {
       WakeSeCommandThread();
     } else {
-      WaitOn(seLoadingEvent_, kLoadingWaitMilliseconds);
+      WaitOnAudioEvent(seLoadingEvent_, kLoadingWaitMilliseconds);
     }
   }
 }
@@ -337,7 +337,7 @@ void AudioImpl::RunStreamingThread(AudioThreadSlot* slot) {
   if (slot == nullptr) return;
   while (slot->stop.load() == 0) {
     const bool worked = UpdateStreaming(bgmSampler_, &voiceLock_);
-    WaitOn(streamingEvent_, worked ? kStreamingBusyWaitMilliseconds : kStreamingIdleWaitMilliseconds);
+    WaitOnAudioEvent(streamingEvent_, worked ? kStreamingBusyWaitMilliseconds : kStreamingIdleWaitMilliseconds);
   }
 }
 
