@@ -271,6 +271,17 @@ TEST(AudioImplSetup, TheSamplerHasHalfAgainOrSixteenMoreTracksThanSoundsAtMost25
   }
 }
 
+TEST(AudioImplSetup, TheCoreHasNoDeviceSoItsEngineFailsWithoutBeingWaitedFor) {
+  AudioImpl engine;
+  EXPECT_FALSE(engine.CreateEngine());
+  EXPECT_FALSE(engine.WaitForEngine());
+  engine.ShutdownEngine();
+  EXPECT_FALSE(engine.WaitForEngine());
+  EXPECT_FALSE(engine.IsEngineRunning());
+  EXPECT_FALSE(engine.CreateSystemVoices());
+  EXPECT_FALSE(engine.CreateAudioOut());
+}
+
 TEST(AudioImplPaths, BaseDirectoriesEndInOneBackslashUntilTheEngineGoes) {
   const char* const given[] = {"bgm1", "se/", "se\\", "", "voice/jp"};
   ImplRecordingEngine engine;
