@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/audio/audio.h"
+#include "core/audio/audio_impl.h"
 
 namespace test {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/audio/audio_impl.h"
 #include "core/debug/debug_print.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_sound.h"

@@ -17,6 +17,7 @@
 #include "core/activity/activity_manager.h"
 #include "core/application.h"
 #include "core/audio/audio.h"
+#include "core/audio/audio_impl.h"
 #include "core/file/archive_manager.h"
 #include "core/file/package_installer.h"
 #include "core/framework.h"

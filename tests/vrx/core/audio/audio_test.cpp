@@ -1,4 +1,5 @@
 #include "core/audio/audio.h"
+#include "core/audio/audio_impl.h"
 
 #include <gtest/gtest.h>
 

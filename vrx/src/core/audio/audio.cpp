@@ -5,9 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/audio/audio_impl.h"
 #include "core/audio/audio_utility_internal.h"
 #include "core/debug/debug_print.h"
-#include "core/vrx_clock.h"
 #include "core/vrx_memory.h"
 
 namespace vrx::audio {
@@ -78,7 +78,7 @@ void Audio::DestroyImpl() {
   impl_ = nullptr;
 }
 
-// Waits on the engine core: until it is built there is no engine to create.
+// Waits on the engine back end: the core alone has no device to play on.
 AudioImpl* Audio::CreateImpl() { return nullptr; }
 
 bool Audio::CopyBaseDirectories() {
@@ -146,10 +146,6 @@ bool Audio::EnqueueCommand(uint32_t group, AudioCommand* command) {
   if (impl_ == nullptr || command == nullptr) return false;
   return impl_->EnqueueCommand(group, command);
 }
-
-AudioCommand* AudioImpl::AllocateCommand(bool withKey) { return AllocateCommandNode(withKey); }
-
-void AudioImpl::FreeCommand(AudioCommand* command) { FreeCommandNode(command); }
 
 AudioCommand* Audio::NewCommand(uint32_t group, uint32_t code, uint32_t flags, bool withKey) const {
   if (impl_ == nullptr) return nullptr;
@@ -235,7 +231,7 @@ PlayId Audio::PlaySe(const PlayParam& param) {
     return kNoPlayId;
   }
   // The timeout counts from queueing, on the clock the command threads stamp with.
-  if (param.loadTimeout > 0.0f) command->firstAttemptTime = GetTimeSeconds() + 1.0;
+  if (param.loadTimeout > 0.0f) command->firstAttemptTime = CommandTime();
   AttachCommandBlock(command, &copy, sizeof(copy));
   // The engine may run and free the command as soon as it has it.
   const PlayId playId = command->key;
@@ -346,12 +342,6 @@ void Audio::SetBgmVolume(StreamLineId line, float volumeDb, float fade) {
 }
 
 // Queries ---------------------------------------------------------------------------------------
-
-bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
-
-bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
-
-float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
 
 float Audio::GetVoiceLevelDb(uint32_t chrId) const {
   constexpr float kSilentDb = -120.0f;

@@ -122,7 +122,8 @@ struct AudioCommand {
   // Seconds of the framework clock plus 1.0, so that 0 means not stamped yet.
   double firstAttemptTime = 0.0;
   double lastAttemptTime = 0.0;
-  // The sampler tracks the command matched, and the pass in which they were found.
+  // The sampler tracks the command matched, and one more than the pass in which they were found
+  // (0: not yet).
   uint64_t matchedTracks[4] = {};
   uint32_t matchPass = 0;
   AudioCommand* previous = nullptr;
@@ -478,36 +479,6 @@ class Audio : public Singleton<Audio> {
   InitParam configuration_;
   char* pathPool_ = nullptr;
   AudioImpl* impl_ = nullptr;
-};
-
-// The audio engine behind the facade.
-class AudioImpl {
- public:
-  AudioImpl() = default;
-  AudioImpl(const AudioImpl&) = delete;
-  AudioImpl& operator=(const AudioImpl&) = delete;
-  virtual ~AudioImpl() = default;
-
-  // Starts the engine with the facade's configuration, which stays in place while the engine
-  // lives (the engine may point its base-directory paths at copies of its own).
-  virtual bool Initialize(Audio::InitParam* configuration) = 0;
-  // Stops the engine's threads and releases the device.
-  virtual void Finalize() = 0;
-  // A zeroed node, keyed when asked; null when memory runs out.
-  virtual AudioCommand* AllocateCommand(bool withKey);
-  virtual void FreeCommand(AudioCommand* command);
-  // Takes the node into the queue of `group`; false leaves it with the caller.
-  virtual bool EnqueueCommand(uint32_t group, AudioCommand* command) = 0;
-  // Returns once no command with the key is left in the queues of `group`.
-  virtual void WaitForCommand(uint32_t group, uint32_t key) = 0;
-
-  // The listener's position; false while the engine does not know it (the base never does).
-  virtual bool GetListenerPosition(vmath::Vector3* out) const;
-  // True while a sound with the play id plays or waits in a queue; the base knows of none.
-  virtual bool QuerySe(PlayId playId, SeStatus* out) const;
-  // The linear level (1 full scale) of the voice a chara speaks, keyed by its chr id; the base
-  // hears none (0).
-  virtual float GetVoiceLevel(uint32_t chrId) const;
 };
 
 }  // namespace vrx::audio

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/audio/audio_3d_module.h"
+#include "core/audio/audio_impl.h"
 #include "core/file/file_path_check.h"
 #include "core/file/json_impl.h"
 #include "core/scene/scene.h"

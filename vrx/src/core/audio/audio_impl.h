@@ -1,0 +1,373 @@
+// The audio engine behind the facade: the two command groups with their queues and the loops of
+// their command threads, the voice-handle table, the base directories sounds are found in, and the
+// dispatch of every command to its handler. A platform back end derives from it, creates the
+// device, the system voices and the threads, and supplies the commands only it can carry out.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <cstdint>
+#include <memory>
+
+#include "core/audio/audio.h"
+#include "core/audio/audio_sampler_voice.h"
+#include "core/audio/audio_utility_internal.h"
+#include "core/audio/audio_voice.h"
+#include "core/vrx_array.h"
+#include "platform/plat_sync.h"
+#include "platform/vectormath/vectormath.h"
+
+namespace vrx::audio {
+
+class AudioOut;
+
+// What ExecuteCommand and every handler answer.
+inline constexpr int32_t kCommandNotReady = 0;
+inline constexpr int32_t kCommandDone = 1;
+inline constexpr int32_t kCommandRetry = 2;
+inline constexpr int32_t kCommandWaitData = 3;  // the sound's data is still loading
+
+inline constexpr uint32_t kVoiceHandleCount = 128;
+inline constexpr uint32_t kExternalPortCount = 4;
+inline constexpr uint32_t kMaxPathLength = 260;
+
+// The linear gain of a volume in dB: silence below -100 dB and for NaN.
+float DecibelsToGain(float decibels);
+
+// The seconds command times are stamped in: the framework clock plus 1.0, so that a stamp is never
+// 0 (not stamped yet).
+double CommandTime();
+
+// The record a thread body runs under; the body returns once `stop` is not 0. Naming, priority
+// and the native thread wait on the back end.
+struct AudioThreadSlot {
+  std::atomic<int32_t> stop{0};
+};
+
+// A sound file named by a base directory's id and a name relative to it, without extension.
+struct FileReference {
+  int32_t baseDirId = -1;
+  const char* name = nullptr;
+};
+
+// What a command or a selector applies to, made comparable with tracks and with other targets.
+struct SeMatch {
+  uint32_t playId = kNoPlayId;
+  NameRecord name = {};
+  uint32_t tags[kMaxTrackTags] = {};
+  uint32_t tagCount = 0;
+  const AudioVoice* voice = nullptr;  // null with hasVoice: a handle that did not resolve
+  bool hasPlayId = false;
+  bool hasName = false;
+  bool hasTags = false;
+  bool hasVoice = false;
+  bool matchesEverything = false;
+};
+
+// A volume fade of an external input port.
+struct PortFade {
+  float startVolume = 1.0f;
+  float targetVolume = 1.0f;
+  float currentVolume = 1.0f;
+  float fadeTime = 0.0f;
+  float elapsed = 0.0f;
+  int32_t curve = 0;
+};
+
+struct ExternalPortRecord {
+  uint32_t uid = 0xFFFFFFFF;  // free
+  int32_t portIndex = -1;
+  PortFade fade;
+};
+
+// What every voice shares with the engine; the back end fills it.
+struct VoiceContext {
+  void* device = nullptr;
+  void* masteringVoice = nullptr;
+  uint32_t sampleRate = 0;
+  uint32_t channelCount = 0;
+  bool deferred = false;
+};
+
+// A test-and-set lock for the short statistics records, backing off with pause instructions.
+class AudioSpinLock {
+ public:
+  void Lock();
+  void Unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+struct PassTimingRecord {
+  double timeStep = 0.0;
+  double duration = 0.0;
+};
+
+struct CommandRateRecord {
+  uint32_t executedAtSample = 0;
+  uint32_t lastSecond = 0;
+  double sampleTime = 0.0;
+};
+
+struct CacheStatisticsRecord {
+  uint64_t capacity = 0;
+  uint64_t used = 0;
+  uint32_t entryCount = 0;
+  uint32_t entriesInUse = 0;
+};
+
+struct ListenerRecord {
+  vmath::Vector3 position{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 front{0.0f, 0.0f, -1.0f};
+};
+
+class AudioImpl {
+ public:
+  AudioImpl();
+  AudioImpl(const AudioImpl&) = delete;
+  AudioImpl& operator=(const AudioImpl&) = delete;
+  // Frees every command still queued.
+  virtual ~AudioImpl();
+
+  // Takes the facade's configuration, which stays in place while the engine lives (its
+  // base-directory paths are pointed at the engine's normalised copies until Finalize), sizes the
+  // sampler and creates the events. False when an event cannot be had.
+  virtual bool Initialize(Audio::InitParam* configuration);
+  // Closes the events, frees every queued command and gives the configuration its paths back.
+  // The back end stops its threads first.
+  virtual void Finalize();
+
+  // The path of a sound: the base directory of the reference's id, "wav\\", the name and ".wav".
+  // An id that is not configured logs an error and gives the bare name with ".wav" and false.
+  virtual bool ResolvePath(char* buffer, const FileReference& reference, uint32_t size);
+  // As ResolvePath with the directory given (or none: the bare name and false). The buffer is
+  // always terminated; false for no buffer. A name that could leave the data folders (a "..", a
+  // drive, a leading separator) gives an empty path and false.
+  virtual bool BuildPath(char* buffer, const Audio::BaseDirectory* entry, const FileReference& reference,
+                         uint32_t size);
+  // Copies the configured base directories into `out`; returns their number.
+  virtual uint32_t GetBaseDirectories(Array<Audio::BaseDirectory>* out) const;
+
+  // A zeroed node, keyed when asked; null when memory runs out.
+  virtual AudioCommand* AllocateCommand(bool withKey);
+  virtual void FreeCommand(AudioCommand* command);
+  // Appends the node (and the chain it is part of) to the group's queue and wakes the group's
+  // command thread; false for a group other than 0 and 1, the node then stays the caller's.
+  virtual bool EnqueueCommand(uint32_t group, AudioCommand* command);
+  // Returns once no command with the key is left in the queues of `group`.
+  virtual void WaitForCommand(uint32_t group, uint32_t key);
+
+  // The first free slot of the handle table, or kNoVoice with an error when all are taken.
+  virtual VoiceHandle AllocateVoiceHandle();
+  virtual void FreeVoiceHandle(VoiceHandle handle);
+  // The handles of the voices below the root, in connection order, at most `capacity`.
+  virtual uint32_t ListVoiceHandles(VoiceHandle* out, uint32_t capacity, bool includeSystem);
+
+  // The listener's position; false while the engine does not know it (the base never does).
+  virtual bool GetListenerPosition(vmath::Vector3* out) const;
+  // True while a sound with the play id plays or waits in a queue; the base knows of none.
+  virtual bool QuerySe(PlayId playId, SeStatus* out) const;
+  // The linear level (1 full scale) of the voice a chara speaks, keyed by its chr id; the base
+  // hears none (0).
+  virtual float GetVoiceLevel(uint32_t chrId) const;
+
+  // The device callback's wake-up of the system thread after every processing pass.
+  virtual void SignalSystemEvent();
+
+  // Engine hooks: the base has no device, so creating one fails.
+  virtual bool CreateEngine();
+  // Polls until the engine has started or failed; true when it runs.
+  virtual bool WaitForEngine();
+  virtual bool IsEngineRunning() const;
+  virtual void ShutdownEngine();
+  virtual bool CreateSystemVoices();
+  virtual void DestroySystemVoices();
+  virtual bool CreateAudioOut();
+  virtual void DestroyAudioOut();
+
+  // Thread bodies a back end starts; each returns once its slot's stop value is set (and its
+  // event set, or the wait runs out).
+  virtual void RunSystemThread(AudioThreadSlot* slot);
+  virtual int32_t RunSeCommandThread(AudioThreadSlot* slot);
+  virtual void RunSeLoadingThread(AudioThreadSlot* slot);
+  virtual void RunBgmCommandThread(AudioThreadSlot* slot);
+  virtual void RunStreamingThread(AudioThreadSlot* slot);
+
+  // The command threads' statistics wait on the engine statistics.
+  virtual void UpdateSeCommandRate(uint32_t executed);
+  virtual void UpdateCacheStatistics();
+  virtual void UpdateBgmCommandRate(uint32_t executed);
+
+  // Runs the command's handler by group and code and returns its result; a group or code without
+  // a handler is Done without effect.
+  virtual int32_t ExecuteCommand(AudioCommand& command);
+
+  // The handlers, group 0. Every one is Done without a parameter block. The base's handlers do
+  // nothing (Done) until their subject is built: the voice graph, its effects and the listener
+  // wait on the voice-graph commands, the sound effects on the sound-effect commands.
+  virtual int32_t BeginVoiceSetup(AudioCommand& command);
+  virtual int32_t EndVoiceSetup(AudioCommand& command);
+  virtual int32_t CreateVoice(AudioCommand& command);
+  virtual int32_t ConnectVoice(AudioCommand& command);
+  virtual int32_t ConnectVoiceToMaster(AudioCommand& command);
+  virtual int32_t SetVoiceVolume(AudioCommand& command);
+  virtual int32_t SetVoicePortVolume(AudioCommand& command);
+  virtual int32_t SetGroupVolume(AudioCommand& command);
+  virtual int32_t SetMasterVolume(AudioCommand& command);
+  virtual int32_t SetReverbParam(AudioCommand& command);
+  virtual int32_t DisableReverb(AudioCommand& command);
+  virtual int32_t SetDelayParam(AudioCommand& command);
+  virtual int32_t DisableDelay(AudioCommand& command);
+  virtual int32_t SetFilterParam(AudioCommand& command);
+  virtual int32_t DisableFilter(AudioCommand& command);
+  virtual int32_t SetCompressorParam(AudioCommand& command);
+  virtual int32_t DisableCompressor(AudioCommand& command);
+  // The pad speaker and the play of a sound need a device: the base logs that it cannot.
+  virtual int32_t SetPadSpeaker(AudioCommand& command);
+  virtual int32_t MutePadSpeaker(AudioCommand& command);
+  virtual int32_t SetVoiceFlags(AudioCommand& command);
+  virtual int32_t ClearVoiceFlags(AudioCommand& command);
+  virtual int32_t PlaySe(AudioCommand& command);
+  virtual int32_t PrepareSe(AudioCommand& command);
+  virtual int32_t StopSe(AudioCommand& command);
+  virtual int32_t ReleaseSe(AudioCommand& command);
+  virtual int32_t StopAllSe(AudioCommand& command);
+  virtual int32_t UnloadSeData(AudioCommand& command);
+  virtual int32_t SetSeVolume(AudioCommand& command);
+  virtual int32_t SetSePan(AudioCommand& command);
+  virtual int32_t SetSePitch(AudioCommand& command);
+  virtual int32_t PauseSe(AudioCommand& command);
+  virtual int32_t PauseAllSe(AudioCommand& command);
+  virtual int32_t ResumeSe(AudioCommand& command);
+  virtual int32_t ResumeAllSe(AudioCommand& command);
+  virtual int32_t SetSePosition(AudioCommand& command);
+  virtual int32_t SetSePositions(AudioCommand& command);
+  virtual int32_t SetSePositionsByHandle(AudioCommand& command);
+  virtual int32_t SetSeEmitterPoints(AudioCommand& command);
+  virtual int32_t SetSeEmitterAxes(AudioCommand& command);
+  virtual int32_t SetListener(AudioCommand& command);
+  virtual int32_t SetSoundParams(AudioCommand& command);
+  // Group 1; the music handlers wait on the stream-line commands.
+  virtual int32_t PlayBgm(AudioCommand& command);
+  virtual int32_t PlayBgmMultiTrack(AudioCommand& command);
+  virtual int32_t PauseBgm(AudioCommand& command);
+  virtual int32_t ResumeBgm(AudioCommand& command);
+  virtual int32_t StopBgm(AudioCommand& command);
+  virtual int32_t StopAllBgm(AudioCommand& command);
+  virtual int32_t SetBgmVolume(AudioCommand& command);
+
+  // One pass of the music lines; true when it did work. Waits on the stream lines: the base has
+  // none.
+  virtual bool UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock);
+
+  uint32_t GetMaxSimultaneousSe() const { return maxSimultaneousSe_; }
+  uint32_t GetSamplerTrackCount() const { return samplerTrackCount_; }
+
+ protected:
+  enum QueueIndex : uint32_t { kIncomingSe = 0, kIncomingBgm = 1, kWorkingSe = 2, kWorkingBgm = 3 };
+
+  // Clears what Initialize sets up; the constructor and Initialize start from it.
+  void Reset();
+
+  // The voice a handle names, or null; the caller holds the voice lock.
+  AudioVoice* ResolveVoiceHandle(VoiceHandle handle) const;
+  // As ResolveVoiceHandle, logging the invalid-handle error for null.
+  AudioVoice* ResolveVoiceHandleOrLog(VoiceHandle handle) const;
+  // Forgets every handle at once: the slots are cleared and the generation advances, so handles
+  // made before no longer resolve, even where their slot is taken again.
+  void ForgetVoiceHandles();
+
+  // The shared frame of the handlers that take a parameter block: Done without effect for a
+  // missing or short block; otherwise `work` runs on a copy of the block under the voice lock.
+  template <typename Block, typename Work>
+  int32_t RunWithBlock(const AudioCommand& command, Work work) {
+    if (command.block == nullptr || command.blockSize < sizeof(Block)) return kCommandDone;
+    Block block;
+    std::memcpy(&block, command.block, sizeof(Block));
+    plat::ScopedLock<plat::RecursiveMutex> lock(voiceLock_);
+    work(block);
+    return kCommandDone;
+  }
+
+  // Matching. The caller holds the voice lock.
+  void MakeSelectorMatch(const SeSelector& selector, SeMatch* out) const;
+  // The target of a command decoded from its code and block.
+  void MakeCommandTarget(const AudioCommand& command, SeMatch* out) const;
+  static bool AreTargetsDisjoint(const SeMatch& a, const SeMatch& b);
+  // Whether track `index` of the sound-effect sampler matches.
+  bool TrackMatches(uint32_t index, const SeMatch& match) const;
+  // Sorts track numbers by their tracks' start times, earliest first; numbers without a track last.
+  void SortTracksByAge(uint32_t* tracks, uint32_t count) const;
+  // The tracks a command applies to in pass `pass`, computed once per pass.
+  void ComputeTrackMask(AudioCommand& command, uint32_t pass) const;
+  // Whether two commands may run in either order.
+  bool AreIndependent(AudioCommand& a, AudioCommand& b, uint32_t pass) const;
+  // With the working sound-effect queue's head waiting for data: moves the first later command
+  // that may pass it to the front and returns its mark, else -1. The caller holds the voice lock
+  // and the working queue's mutex.
+  int32_t PromoteIndependentCommand(uint32_t pass);
+
+  // Sets the event a command thread waits on, so that it looks at its queue at once.
+  void WakeSeCommandThread();
+  void WakeBgmCommandThread();
+
+  // Fields, in the order the back end and the queries rely on.
+  std::atomic<uint32_t> engineState_{0};  // 0 starting, 1 running, 2 shut down, 3 failed
+  Audio::InitParam* configuration_ = nullptr;
+  char* pathPool_ = nullptr;
+  // The paths the configuration had before they were pointed into the pool.
+  Array<const char*> configuredPaths_;
+  std::unique_ptr<plat::Event> systemEvent_;
+  std::unique_ptr<plat::Event> seCommandEvent_;
+  std::unique_ptr<plat::Event> bgmCommandEvent_;
+  std::unique_ptr<plat::Event> seLoadingEvent_;
+  std::unique_ptr<plat::Event> streamingEvent_;
+  CommandQueue queues_[4];
+  ExternalPortRecord externalPorts_[kExternalPortCount];
+  AudioOut* audioOut_ = nullptr;
+  plat::RecursiveMutex portMutex_;
+  // The sound-effect data cache and its loader wait on the data cache.
+  uint32_t maxSimultaneousSe_ = 0;
+  uint32_t samplerTrackCount_ = 0;
+  VoiceContext voiceContext_;
+  // The per-sound defaults wait on the sound-effect commands.
+  AudioVoice* rootVoice_ = nullptr;
+  AudioSamplerVoice* seSampler_ = nullptr;
+  AudioSamplerVoice* bgmSampler_ = nullptr;
+  AudioVoice* masterMix_ = nullptr;
+  struct VoiceHandleEntry {
+    AudioVoice* voice = nullptr;
+    uint8_t inUse = 0;
+  };
+  VoiceHandleEntry voiceHandles_[kVoiceHandleCount];
+  std::atomic<uint32_t> voiceSetupGeneration_{0};
+  std::atomic<uint8_t> voiceSetupFlag_{0};
+  uint8_t setupCommitRequest_ = 0;
+  mutable plat::RecursiveMutex voiceLock_;
+  // The stream lines wait on the stream-line commands.
+  plat::RecursiveMutex streamMutex_;
+  std::atomic<uint64_t> deviceLoad_{0};  // two f32 figures, stored in one exchange
+  AudioSpinLock passTimingLock_;
+  PassTimingRecord passTiming_;
+  AudioSpinLock seCommandRateLock_;
+  CommandRateRecord seCommandRate_;
+  AudioSpinLock bgmCommandRateLock_;
+  CommandRateRecord bgmCommandRate_;
+  AudioSpinLock cacheStatisticsLock_;
+  CacheStatisticsRecord cacheStatistics_;
+  AudioSpinLock listenerLock_;
+  ListenerRecord listener_;
+
+ private:
+  struct CommandLoop;
+  // The loop both command threads run on their group's queues.
+  int32_t RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop);
+  void DoAfterPassWork(bool soundEffects, uint32_t executed);
+  // One step of the sound-effect loader; true when it did work. Waits on the data cache.
+  bool LoadNextSeData();
+  void BuildPathPool();
+  void ReleasePathPool();
+};
+
+}  // namespace vrx::audio
