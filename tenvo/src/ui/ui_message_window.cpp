@@ -16,6 +16,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
@@ -196,8 +197,9 @@ bool MessageBase::ShouldAdvance(const chara::Actor* speaker) {
   if (gameUi != nullptr) {
     const bool confirm =
         gameUi->actionInput != nullptr && (gameUi->actionInput(kActionConfirm) & vrx::kKeyStatePressed) != 0;
-    // The event manager's skip pulse joins with a hook of the event link.
-    if (confirm || (gameUi->ReadAction(kActionNextMessage) & vrx::kKeyStatePressed) != 0) return true;
+    if (confirm || eventlink::IsSkipPulse() || (gameUi->ReadAction(kActionNextMessage) & vrx::kKeyStatePressed) != 0) {
+      return true;
+    }
   }
   return timed;
 }
