@@ -12,6 +12,7 @@
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
@@ -64,7 +65,8 @@ void Manager::UpdateHideUi() {
            (KeyState(hideUi.pad, false) & vrx::kKeyStateHeld) != 0;
     hide = hide || ((KeyState(hideUi.key, true) | KeyState(hideUi.keySub, true)) & vrx::kKeyStateHeld) != 0;
   }
-  // The field camera's first-person mode joins here with its link to the game UI.
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  hide = hide || (field != nullptr && (field->fieldCamera.controlFlags & fieldmap::CameraController::kFirstPerson) != 0);
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (hide && uiHidden == 0) {
     if (ui != nullptr) ui->SetGroupAlpha(kHudGroups, 0.0f, kHideUiFadeSeconds);

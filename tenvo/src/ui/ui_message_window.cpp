@@ -19,6 +19,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_icon.h"
+#include "ui/ui_list_input.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
 
@@ -335,6 +336,10 @@ void Message::Open(chara::Actor* speaker) {
   sendIcon_->alpha.Set(0.0f);
   stateMachine_.Reset(WindowState::kOpening);
   state_ = WindowState::kOpening;
+  // A whole page in frame C and a window without input take no clicks. The application's
+  // mouse-input switch, which would also turn them off, comes with its pointer settings.
+  const uint32_t wholeInC = kOptionFrameC | kOptionNoSequence;
+  SetMouseInputEnabled(root, (options & wholeInC) != wholeInC && (options & kOptionNoInput) == 0);
 }
 
 void Message::CloseSpeakerVoice() {
@@ -361,6 +366,7 @@ void Message::Close() {
   stateMachine_.ChangeState(WindowState::kClosing);
   state_ = WindowState::kClosing;
   fixedAnchor = -1;
+  SetMouseInputEnabled(layout_->root, false);
 }
 
 void Message::Reset() {

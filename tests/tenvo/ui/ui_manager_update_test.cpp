@@ -1,4 +1,4 @@
-// The game UI manager's frame: the hide-UI chord and key, the hide-message request (the key, a
+// The game UI manager's frame: the hide-UI chord, key and first-person view, the hide-message request (the key, a
 // battle, a story event that holds its inputs, the field's full-screen log page), the choice
 // menus' hide request and the key-help wish, the windows standing still while the event has the
 // message log open, popups removed in one frame, the close icon released once faded out.
@@ -11,6 +11,7 @@
 #include "core/input/input_records.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "tenvo/support/fake_event_link.h"
 #include "tenvo/support/fake_input.h"
@@ -81,19 +82,22 @@ class GameUiFrameTest : public game_test::GameFixture {
   bool layoutRegistered_ = false;
 };
 
-TEST_F(GameUiFrameTest, TheHideUiChordOrKeyFadesTheHudGroupOutAndBack) {
+TEST_F(GameUiFrameTest, TheHideUiChordKeyOrFirstPersonViewFadesTheHudGroupOutAndBack) {
   const struct {
-    bool notePad, hideUiPad, hideUiKey, hidden;
+    bool notePad, hideUiPad, hideUiKey, firstPerson, hidden;
   } cases[] = {
-      {true, true, false, true},
-      {false, true, false, false},  // the chord needs both buttons
-      {false, false, true, true},
-      {false, false, false, false},
+      {true, true, false, false, true},
+      {false, true, false, false, false},  // the chord needs both buttons
+      {false, false, true, false, true},
+      {false, false, false, false, false},
+      {false, false, false, true, true},  // the field camera looks through the leader's eyes
+      {false, false, false, false, false},
   };
   for (const auto& c : cases) {
     Hold(kNotePad, false, c.notePad);
     Hold(kHideUiPad, false, c.hideUiPad);
     Hold(kHideUiKey, true, c.hideUiKey);
+    field_.fieldCamera.controlFlags = c.firstPerson ? tenvo::fieldmap::CameraController::kFirstPerson : 0;
     gameUi_.Update(0.0f);
     EXPECT_EQ(gameUi_.uiHidden != 0, c.hidden);
     EXPECT_EQ(ui_->groupFades[11].target, c.hidden ? 0.0f : 1.0f);

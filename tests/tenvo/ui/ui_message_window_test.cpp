@@ -171,6 +171,33 @@ TEST_F(MessageWindowTest, OpeningPlacesTheFrameByThePositionAndPicksTheFrameStyl
   }
 }
 
+TEST_F(MessageWindowTest, TheRootTakesClicksWhileOpenUnlessTheWindowTakesNoInput) {
+  RegisterLayout8();
+  Message* message = gameUi_.GetMessage();
+  vrx::ui::Item::MouseControl control;
+  message->GetLayout()->root->SetMouseControl(control);
+  const struct {
+    uint32_t flags;
+    bool clicks;
+  } cases[] = {
+      {0, true},
+      {MessageBase::kOptionNoInput, false},
+      {Message::kOptionFrameC | MessageBase::kOptionNoSequence, false},
+      {Message::kOptionFrameC, true},
+      {MessageBase::kOptionNoSequence, true},
+  };
+  const auto clicks = [message] {
+    return (message->GetLayout()->root->mouseControl->flags & vrx::ui::kMouseControlDisabled) == 0;
+  };
+  for (const auto& c : cases) {
+    OpenPage(c.flags);
+    EXPECT_EQ(clicks(), c.clicks) << c.flags;
+    message->Close();
+    EXPECT_FALSE(clicks()) << c.flags;
+    message->Reset();
+  }
+}
+
 TEST_F(MessageWindowTest, ConfirmClosesACompletePageAndTheWindowEndsClosedWithItsFlagsReset) {
   RegisterLayout8();
   Message* message = OpenPage(MessageBase::kOptionHideable);
