@@ -53,8 +53,14 @@ float TextExtent(const vrx::ui::Text* text, int axis) {
   return high > low ? static_cast<float>(high - low) : 0.0f;
 }
 
+// The speaker's own voice moves its mouth by its level; the window then leaves the mouth alone.
 bool SpeakerLipSynced(const chara::Actor* speaker) {
-  return speaker != nullptr && speaker->faceController != nullptr && speaker->faceController->lipSync;
+  return speaker != nullptr && (speaker->voiceHandles[0] != -1 || speaker->voiceHandles[1] != -1);
+}
+
+// The mouth flaps while the letters of an unvoiced line type.
+chara::FaceController* FlappingFace(chara::Actor* speaker) {
+  return speaker != nullptr && !SpeakerLipSynced(speaker) ? speaker->faceController : nullptr;
 }
 
 bool MessageLogShown() {
@@ -140,9 +146,12 @@ void MessageBase::UpdateShowing(bool first, float dt, chara::Actor* speaker, vrx
     }
     elapsed_ = 0.0f;
     autoWaitUntil_ = 0.0f;
-    // The speaker's lip flap joins with the face controller's mouth-flap switch.
+    if (chara::FaceController* face = FlappingFace(speaker)) face->BeginLipSync();
   }
   if (!hideRequest_) elapsed_ += dt;
+  // Once, when the page is complete: the mouth goes back to its own expression.
+  chara::FaceController* face = FlappingFace(speaker);
+  if (face != nullptr && face->lipSync && AllLettersShown()) face->EndLipSync();
   if (ShowsFace() && speaker != nullptr && pendingEmotion >= 0) {
     speaker->ShowMarker(pendingEmotion + 22, vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, pendingEmotionFlags);
     pendingEmotion = -1;
@@ -346,8 +355,9 @@ void Message::CloseSpeakerVoice() {
   if (speaker_ != nullptr) {
     if (SpeakerLipSynced(speaker_)) {
       if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker_->chrId, kWindowVoiceFade);
-      speaker_->faceController->lipSync = false;
+      speaker_->voiceHandles[0] = speaker_->voiceHandles[1] = -1;
     }
+    if (speaker_->faceController != nullptr) speaker_->faceController->EndLipSync();
   }
   StopOwnVoice();
 }

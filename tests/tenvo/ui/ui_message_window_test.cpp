@@ -327,7 +327,7 @@ TEST_F(MessageWindowTest, TheLetterWaitFollowsTheTextLanguageAndAVoicedLineWaits
   tenvo::chara::Actor speaker;
   speaker.chrId = 3;
   speaker.faceController = new tenvo::chara::FaceController(&speaker, nullptr);
-  speaker.faceController->lipSync = true;
+  speaker.voiceHandles[0] = 7;  // its voice plays
   Message* message = gameUi_.GetMessage();
   message->ResetFlags();
   message->SetText("");
@@ -336,24 +336,62 @@ TEST_F(MessageWindowTest, TheLetterWaitFollowsTheTextLanguageAndAVoicedLineWaits
   Run(3, kStep);
   ASSERT_EQ(message->GetState(), WindowState::kShowing);
   Run(1, kStep);  // elapsed 0.5
-  speaker.faceController->lipSync = false;
+  speaker.voiceHandles[0] = -1;
   Run(5, kStep);  // 1.75: the voice ended long ago, the minimum holds
   EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
   Run(1, kStep);
   EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
   Run(4, kStep);
-  speaker.faceController->lipSync = true;
+  speaker.voiceHandles[0] = 7;  // its voice plays
   message->ResetFlags();
   message->Open(&speaker);
   message->GetTextItem()->letterTotal = 0;
   Run(3, kStep);
   Run(12, kStep);  // 3.25 s with the voice on
   EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
-  speaker.faceController->lipSync = false;
+  speaker.voiceHandles[0] = -1;
   Run(1, kStep);  // the wait was set to 3.25 + 0.4
   EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
   Run(1, kStep);
   EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  gameUi_.ForgetChara(&speaker);
+}
+
+TEST_F(MessageWindowTest, TheSpeakersMouthFlapsWhileAnUnvoicedPageTypesAndAVoicedLineStopsAtTheClose) {
+  RegisterLayout8();
+  gameUi_.scriptWaiting = 1;
+  ui_->lettersPerSecond = 0.0f;
+  tenvo::chara::Actor speaker;
+  speaker.chrId = 3;
+  speaker.faceController = new tenvo::chara::FaceController(&speaker, nullptr);
+  tenvo::chara::FaceController* face = speaker.faceController;
+  for (const bool voiced : {false, true}) {
+    SCOPED_TRACE(voiced);
+    speaker.voiceHandles[0] = voiced ? 7 : -1;
+    Message* message = gameUi_.GetMessage();
+    message->ResetFlags();
+    message->SetText("");
+    message->SetFlags(MessageBase::kOptionNoSendIcon);
+    message->Open(&speaker);
+    Run(2, kStep);  // faded in; the page is laid out
+    vrx::ui::Text* text = message->GetTextItem();
+    text->letterTotal = 50;
+    text->shownLetters = 0.0f;
+    Run(1, kStep);
+    ASSERT_EQ(message->GetState(), WindowState::kShowing);
+    EXPECT_EQ(face->lipSync, !voiced) << "the window flaps only a mouth no voice moves";
+    text->shownLetters = 50.0f;
+    Run(1, kStep);
+    EXPECT_FALSE(face->lipSync);
+    face->lipSync = voiced;  // the voice's own lip sync
+    confirmState = vrx::kKeyStatePressed;
+    Run(1, kStep);
+    confirmState = 0;
+    ASSERT_NE(message->options & MessageBase::kOptionClosing, 0u);
+    EXPECT_FALSE(face->lipSync);
+    EXPECT_EQ(speaker.voiceHandles[0], -1);
+    Run(4, kStep);
+  }
   gameUi_.ForgetChara(&speaker);
 }
 
