@@ -65,6 +65,10 @@ class MessageWindowTest : public game_test::GameFixture {
         table_test::Row().U32(0, MessageBase::kSoundTyping).Str(8, "se_typing")};
     WriteFile("table/t_se.tbl", table_test::TableBytes({{"SETableData", sizeof(tenvo::datatable::SETableData), rows, {}}}));
     tables_.GetHolder(tenvo::datatable::kHolderSE)->Load("table/t_se.tbl");
+    // And a voice for the window's own lines.
+    WriteFile("table/t_voice.tbl", table_test::TableBytes({{"VoiceTableData", sizeof(tenvo::datatable::VoiceTableData),
+                                                             {table_test::Row().U32(0, kVoiceId).Str(8, "v077")}, {}}}));
+    tables_.GetHolder(tenvo::datatable::kHolderVoice)->Load("table/t_voice.tbl");
     engine_ = new test::AudioTestEngine();
     audio_.SetImpl(engine_);
     vrx::audio::Audio::SetInstance(&audio_);
@@ -114,6 +118,7 @@ class MessageWindowTest : public game_test::GameFixture {
     return message;
   }
   static constexpr float kStep = 0.25f;
+  static constexpr int32_t kVoiceId = 77;
   test::FakeInput input_;
   test::FakeEventLink event_;
   vrx::audio::Audio audio_;
@@ -355,6 +360,39 @@ TEST_F(MessageWindowTest, TheLetterWaitFollowsTheTextLanguageAndAVoicedLineWaits
   Run(1, kStep);
   EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
   gameUi_.ForgetChara(&speaker);
+}
+
+TEST_F(MessageWindowTest, TheWindowsOwnVoiceHoldsTheAutomaticAdvanceAndAResetStopsIt) {
+  RegisterLayout8();
+  Settings()[tenvo::ui::Manager::kSettingMessageAuto] = 1;
+  gameUi_.autoAdvanceUnit = 1.0f;
+  gameUi_.scriptWaiting = 1;
+  Message* message = gameUi_.GetMessage();
+  message->ResetFlags();
+  message->SetText("");
+  message->PlayVoice(kVoiceId);
+  const int32_t voice = message->GetVoiceHandle();
+  ASSERT_NE(voice, -1);
+  message->Open(nullptr);
+  Run(3, kStep);
+  Run(10, kStep);  // 2.75 s with the voice on
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  engine_->endedPlays.insert(static_cast<vrx::audio::PlayId>(voice));
+  Run(1, kStep);  // the wait was set to 2.75 + 0.4
+  EXPECT_EQ(message->options & MessageBase::kOptionClosing, 0u);
+  Run(1, kStep);
+  EXPECT_NE(message->options & MessageBase::kOptionClosing, 0u);
+  Run(4, kStep);
+  ASSERT_EQ(message->GetState(), WindowState::kClosed);
+
+  // A voice still playing when the page's flags reset is stopped, not forgotten.
+  message->PlayVoice(kVoiceId);
+  ASSERT_NE(message->GetVoiceHandle(), -1);
+  const size_t before = engine_->commands.size();
+  message->ResetFlags();
+  EXPECT_EQ(message->GetVoiceHandle(), -1);
+  ASSERT_EQ(engine_->commands.size(), before + 1);
+  EXPECT_EQ(engine_->commands.back()->code, vrx::audio::kCommandStopSe);
 }
 
 TEST_F(MessageWindowTest, TheSpeakersMouthFlapsWhileAnUnvoicedPageTypesAndAVoicedLineStopsAtTheClose) {
