@@ -539,6 +539,9 @@ TEST_F(MessageWindowTest, ServicesYesNoMenuScreenBarsAndASpeakerThatGoes) {
   tenvo::ui::Menu* menu = gameUi_.OpenYesNoMenu(0, 100.0f);
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->GetRowCount(), 2);
+  EXPECT_EQ(menu->GetRow(0)->id, 0);
+  EXPECT_EQ(menu->GetRow(1)->id, 1);
+  EXPECT_EQ(menu->cursorIndex, 0);
   EXPECT_NE(menu->openFlags & 0x1u, 0u);
 
   gameUi_.Initialize();
@@ -551,6 +554,13 @@ TEST_F(MessageWindowTest, ServicesYesNoMenuScreenBarsAndASpeakerThatGoes) {
   gameUi_.SetScreenBars(true, 0.0f, 1, 7.0f);
   EXPECT_EQ(bars[0]->alpha.current, 1.0f);
   EXPECT_EQ(bars[2]->alpha.current, 0.0f);
+  gameUi_.SetScreenBars(true, 0.5f, 2, 3.0f);
+  EXPECT_EQ(gameUi_.screenBars->root->depthOffset, 3.0f);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bars[i]->alpha.target, 1.0f) << i;
+  EXPECT_EQ(bars[2]->alpha.duration, 0.5f);
+  gameUi_.SetScreenBars(false, 0.5f, 0, 9.0f);
+  EXPECT_EQ(gameUi_.screenBars->root->depthOffset, 3.0f);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bars[i]->alpha.target, 0.0f) << i;
 
   auto* speaker = new tenvo::chara::Actor();
   speaker->chrId = 9;
