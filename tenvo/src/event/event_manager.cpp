@@ -127,6 +127,10 @@ const eventlink::Hooks kEventHooks = {
     [](void* manager) { static_cast<Manager*>(manager)->PreparePendingEvent(); },
     [](void* manager) { static_cast<Manager*>(manager)->RefreshMapEvents(); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->logSoundPaused != 0; },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->fastForwardPulse != 0; },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->IsMessageLogOpen(); },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->CanOpenMessageLog(); },
+    [](const void* manager) { return static_cast<const Manager*>(manager)->inputEnabled != 0; },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.

@@ -193,6 +193,8 @@ class Manager {
   // Whether the skip menu (forLog false) or the message log (forLog true) may open now.
   bool CanOpenEventMenu(bool forLog) const;
   bool CanOpenMessageLog() const;
+  // While the event's message-log state runs: the log it opened is up.
+  bool IsMessageLogOpen() const { return stateMachine_.GetCurrentState() == kStateMessageLog; }
   // Clears the scene and runs the current event's end function ("<function>_END") on script
   // thread 0, setting the row's scenario flag. Always true.
   bool SkipEvent(bool seamless);

@@ -93,4 +93,20 @@ void RefreshMapEvents() {
   }
 }
 
+namespace {
+
+bool Ask(bool (*Hooks::*hook)(const void*)) {
+  return gManager != nullptr && gHooks != nullptr && gHooks->*hook != nullptr && (gHooks->*hook)(gManager);
+}
+
+}  // namespace
+
+bool IsSkipPulse() { return Ask(&Hooks::skipPulse); }
+
+bool IsMessageLogOpen() { return Ask(&Hooks::messageLogOpen); }
+
+bool IsMessageLogAvailable() { return Ask(&Hooks::messageLogAvailable); }
+
+bool IsInputReleased() { return Ask(&Hooks::inputReleased); }
+
 }  // namespace tenvo::eventlink

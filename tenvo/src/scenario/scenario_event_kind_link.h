@@ -41,6 +41,13 @@ struct Hooks {
   void (*refreshMapEvents)(void* manager) = nullptr;
   // Whether the event manager has paused the sound for the message log itself.
   bool (*logSoundPaused)(const void* manager) = nullptr;
+  // What the message windows read of the running event: the fast-forward pulse of a held cancel,
+  // whether the event has the message log open and whether the log may open now, and whether the
+  // event has let the player's inputs in (an event command does; a new event closes them again).
+  bool (*skipPulse)(const void* manager) = nullptr;
+  bool (*messageLogOpen)(const void* manager) = nullptr;
+  bool (*messageLogAvailable)(const void* manager) = nullptr;
+  bool (*inputReleased)(const void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -77,5 +84,10 @@ bool IsEventRunning();
 // The map load's two steps of the map's events; nothing without an event manager.
 void PrepareMapEvents();
 void RefreshMapEvents();
+// The message windows' view of the event; all false without an event manager.
+bool IsSkipPulse();
+bool IsMessageLogOpen();
+bool IsMessageLogAvailable();
+bool IsInputReleased();
 
 }  // namespace tenvo::eventlink

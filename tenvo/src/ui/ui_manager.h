@@ -267,10 +267,17 @@ class Manager : public vrx::Singleton<Manager> {
   bool IsMovieSkipped() const { return movieSkipped_; }
   // Once per frame (ui_manager_update.cpp), in this order: the hide-UI input, the hide-message
   // request, the message windows (frozen while the message log is open; closed popups go), the
-  // talk guide, the item-get dialog, the markers, the effect message and the staging widgets; a
-  // faded-out close icon goes, and the movie display closes when its movie has stopped (closing
-  // its player) or its player is gone.
+  // talk guide, the choice menus with the hide request (finished ones go), the key-help wish, the
+  // item-get dialog, the markers, the effect message and the staging widgets; a faded-out close
+  // icon goes, and the movie display closes when its movie has stopped (closing its player) or
+  // its player is gone.
   void Update(float dt);
+  // Whether the key-help strip is wanted this frame and in which form (0 the dialogue's keys, 1 a
+  // choice menu's), as the last Update found: a menu taking input opened with Menu::kOpenKeyHelp
+  // asks for the menu form; holding the hide key asks for it when something took the hide request
+  // and the message log is closed.
+  bool IsKeyHelpWanted() const { return keyHelpWanted_; }
+  int32_t GetKeyHelpKind() const { return keyHelpKind_; }
   // Two rows (text0 id 0, text1 id 1) in a new menu of the slot, opened centred at y with cursor
   // 0; null for a slot above 3.
   Menu* OpenChoiceMenu(uint32_t slot, float y, const char* text0, const char* text1, uint32_t openFlags);
@@ -335,7 +342,7 @@ class Manager : public vrx::Singleton<Manager> {
   void CloseCinemaFrame();
   // Makes the system log when there is none.
   SystemLog* GetSystemLog();
-  // The widgets' step; deletes the ones that have closed and the choice menus that finished.
+  // The widgets' step; deletes the ones that have closed.
   void UpdateStaging(float dt);
   // Deletes every staging widget, choice menu and portrait at once.
   void DestroyStaging();
@@ -367,6 +374,9 @@ class Manager : public vrx::Singleton<Manager> {
   void ReadHideMessage(bool* request, bool* keyHeld) const;
   // The message log opened (closed): the showing windows' letters and page icons stop (go on).
   void ApplyMessageLogPause(bool open);
+  // Each choice menu takes the frame's hide request (when it is open to it) and steps; finished
+  // menus go. Sets the menu-hide flag and the key-help wishes of the menus.
+  void UpdateChoiceMenus(float dt, bool hideRequest);
   // ---- ui_manager_setup.cpp ----
   // The separator and emphasis marks of the framework from its text table by their key hashes.
   static void ResolveMarkTexts(vrx::ui::Manager* ui);
@@ -389,6 +399,8 @@ class Manager : public vrx::Singleton<Manager> {
   std::unique_ptr<ItemGetDialog> itemGetDialog_;
   bool hideKeyHeld_ = false;
   bool anyHideable_ = false;
+  bool keyHelpWanted_ = false;
+  int32_t keyHelpKind_ = 0;
   vrx::Array<vrx::Texture*> iconTextures_;
   std::atomic<uint8_t> residentLayoutsLoaded_{0};
   bool frameworkConfigured_ = false;

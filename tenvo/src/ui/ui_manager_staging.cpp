@@ -169,13 +169,6 @@ void Manager::UpdateStaging(float dt) {
   if (mapNameEffect != nullptr) mapNameEffect->Update(dt);
   DeleteClosed(mapNameEffect);
   if (portraits != nullptr) portraits->Update(dt);
-  for (ListMenuBase*& menu : choiceMenus) {
-    if (menu != nullptr) menu->Update(dt);
-    if (menu != nullptr && menu->IsFinished()) {
-      delete menu;
-      menu = nullptr;
-    }
-  }
 }
 
 }  // namespace tenvo::ui

@@ -12,6 +12,7 @@
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
@@ -32,13 +33,6 @@ constexpr uint32_t kYesNoOpenFlags = 0x1;
 uint8_t KeyState(int32_t code, bool keyboardAlias) {
   const vrx::Input* input = vrx::Input::GetInstance();
   return code >= 0 && input != nullptr ? input->GetKeyState(code, keyboardAlias) : 0;
-}
-
-// The field's full-screen page of the log; the event manager's own log flag joins with a hook of
-// the event link.
-bool MessageLogOpen() {
-  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
-  return field != nullptr && field->GetCurrentState() == fieldmap::Manager::kStateMessageLog;
 }
 
 }  // namespace
@@ -71,7 +65,8 @@ void Manager::UpdateHideUi() {
            (KeyState(hideUi.pad, false) & vrx::kKeyStateHeld) != 0;
     hide = hide || ((KeyState(hideUi.key, true) | KeyState(hideUi.keySub, true)) & vrx::kKeyStateHeld) != 0;
   }
-  // The field camera's first-person mode joins here with its link to the game UI.
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  hide = hide || (field != nullptr && (field->fieldCamera.controlFlags & fieldmap::CameraController::kFirstPerson) != 0);
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (hide && uiHidden == 0) {
     if (ui != nullptr) ui->SetGroupAlpha(kHudGroups, 0.0f, kHideUiFadeSeconds);
@@ -93,7 +88,8 @@ void Manager::ReadHideMessage(bool* request, bool* keyHeld) const {
   }
   const battle::Manager* battles = battle::Manager::GetInstance();
   if (battles != nullptr && battles->running != 0) return;
-  // The release flag of story events joins with the event command that sets it.
+  // A story event holds the key back until one of its commands lets the player's inputs in.
+  if (eventlink::CurrentKind() == 1 && !eventlink::IsInputReleased()) return;
   if ((ReadAction(MessageBase::kActionHideMessage) & vrx::kKeyStateHeld) != 0) {
     *request = true;
     *keyHeld = true;
@@ -108,11 +104,9 @@ void Manager::Update(float dt) {
   UpdateHideUi();
   bool hideRequest = false;
   ReadHideMessage(&hideRequest, &hideKeyHeld_);
-  anyHideable_ = false;
-  // During an event the message log's availability joins with a hook of the event link.
-  if (eventlink::CurrentKind() != 0) anyHideable_ = false;
+  anyHideable_ = eventlink::CurrentKind() != 0 && eventlink::IsMessageLogAvailable();
   menuHide = 0;
-  const bool logOpen = MessageLogOpen();
+  const bool logOpen = eventlink::IsMessageLogOpen();
   if ((logOpen ? 1 : 0) != messageLogState) {
     ApplyMessageLogPause(logOpen);
     messageLogState = logOpen ? 1 : 0;
@@ -141,7 +135,10 @@ void Manager::Update(float dt) {
     }
   }
   talkGuide.Update(dt);
-  // The menus' hide requests and the key-help strip join with the choice menu and the strip.
+  UpdateChoiceMenus(dt, hideRequest);
+  // The hide key shows the strip only when something it hides answered, and never over the log.
+  if (hideKeyHeld_ && anyHideable_ && !logOpen) keyHelpWanted_ = true;
+  // The key-help strip's widget takes keyHelpWanted_ and keyHelpKind_ here once it exists.
   if (itemGetDialog_ != nullptr) {
     itemGetDialog_->Update(dt, actionInput != nullptr ? actionInput(ItemGetDialog::kActionConfirm) : 0);
     if (itemGetDialog_->IsFinished()) itemGetDialog_.reset();
@@ -161,6 +158,28 @@ void Manager::Update(float dt) {
     // A finished movie keeps its player until it is closed: the display closes it.
     if (player != nullptr) player->Close();
     movieHandle_ = -1;
+  }
+}
+
+void Manager::UpdateChoiceMenus(float dt, bool hideRequest) {
+  keyHelpWanted_ = false;
+  keyHelpKind_ = 0;
+  for (ListMenuBase*& slot : choiceMenus) {
+    if (slot == nullptr) continue;
+    if (Menu* menu = dynamic_cast<Menu*>(slot)) {
+      menu->OfferHideRequest(hideRequest);
+      if (menu->hideRequested) menuHide = 1;
+    }
+    anyHideable_ = anyHideable_ || menuHide != 0;
+    if (slot->inputEnabled && (slot->openFlags & Menu::kOpenKeyHelp) != 0) {
+      keyHelpKind_ = 1;
+      keyHelpWanted_ = true;
+    }
+    slot->Update(dt);
+    if (slot->IsFinished()) {
+      delete slot;
+      slot = nullptr;
+    }
   }
 }
 

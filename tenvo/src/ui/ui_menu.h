@@ -27,6 +27,8 @@ class Menu : public ListMenuBase {
   static constexpr uint32_t kOpenNoDecideSound = 0x2;
   static constexpr uint32_t kOpenHideable = kOpenScript;
   static constexpr uint32_t kOpenArrow = 0x40;
+  // While it takes input the game UI shows the key-help strip in its menu form.
+  static constexpr uint32_t kOpenKeyHelp = 0x10;
   static constexpr uint32_t kFunctionCapacity = 128;
   // Sound-effect rows.
   static constexpr int32_t kSoundCursor = 10002;
@@ -102,7 +104,7 @@ class Menu : public ListMenuBase {
   // Takes input and updates again after an inactive opening, and shows the cursor row selected.
   void Activate();
   // The game UI's hide request of this frame, which reaches only a menu opened hideable that takes
-  // input (the UI's per-frame update computes the request: waits on its hide-message step).
+  // input.
   void OfferHideRequest(bool hide);
   // Moves the system mouse pointer onto the cursor row.
   void WarpMouseToCursor() const;

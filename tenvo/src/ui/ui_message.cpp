@@ -50,7 +50,7 @@ void MessageBase::Reset() {
 void MessageBase::PlayVoice(int32_t voiceId) {
   const sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
-  sounds->StopVoice(voiceHandle_, kVoiceFade);
+  if (sounds->IsPlaying(voiceHandle_)) sounds->StopVoice(voiceHandle_, kVoiceFade);
   voiceHandle_ = sounds->PlayVoice(voiceId, kNoSpeaker);
 }
 

@@ -16,8 +16,10 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_chara_icon.h"
+#include "ui/ui_list_input.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
 
@@ -51,8 +53,14 @@ float TextExtent(const vrx::ui::Text* text, int axis) {
   return high > low ? static_cast<float>(high - low) : 0.0f;
 }
 
+// The speaker's own voice moves its mouth by its level; the window then leaves the mouth alone.
 bool SpeakerLipSynced(const chara::Actor* speaker) {
-  return speaker != nullptr && speaker->faceController != nullptr && speaker->faceController->lipSync;
+  return speaker != nullptr && (speaker->voiceHandles[0] != -1 || speaker->voiceHandles[1] != -1);
+}
+
+// The mouth flaps while the letters of an unvoiced line type.
+chara::FaceController* FlappingFace(chara::Actor* speaker) {
+  return speaker != nullptr && !SpeakerLipSynced(speaker) ? speaker->faceController : nullptr;
 }
 
 bool MessageLogShown() {
@@ -138,9 +146,12 @@ void MessageBase::UpdateShowing(bool first, float dt, chara::Actor* speaker, vrx
     }
     elapsed_ = 0.0f;
     autoWaitUntil_ = 0.0f;
-    // The speaker's lip flap joins with the face controller's mouth-flap switch.
+    if (chara::FaceController* face = FlappingFace(speaker)) face->BeginLipSync();
   }
   if (!hideRequest_) elapsed_ += dt;
+  // Once, when the page is complete: the mouth goes back to its own expression.
+  chara::FaceController* face = FlappingFace(speaker);
+  if (face != nullptr && face->lipSync && AllLettersShown()) face->EndLipSync();
   if (ShowsFace() && speaker != nullptr && pendingEmotion >= 0) {
     speaker->ShowMarker(pendingEmotion + 22, vmath::Vector3(0.0f, 0.0f, 0.0f), 1.0f, pendingEmotionFlags);
     pendingEmotion = -1;
@@ -196,8 +207,9 @@ bool MessageBase::ShouldAdvance(const chara::Actor* speaker) {
   if (gameUi != nullptr) {
     const bool confirm =
         gameUi->actionInput != nullptr && (gameUi->actionInput(kActionConfirm) & vrx::kKeyStatePressed) != 0;
-    // The event manager's skip pulse joins with a hook of the event link.
-    if (confirm || (gameUi->ReadAction(kActionNextMessage) & vrx::kKeyStatePressed) != 0) return true;
+    if (confirm || eventlink::IsSkipPulse() || (gameUi->ReadAction(kActionNextMessage) & vrx::kKeyStatePressed) != 0) {
+      return true;
+    }
   }
   return timed;
 }
@@ -333,14 +345,19 @@ void Message::Open(chara::Actor* speaker) {
   sendIcon_->alpha.Set(0.0f);
   stateMachine_.Reset(WindowState::kOpening);
   state_ = WindowState::kOpening;
+  // A whole page in frame C and a window without input take no clicks. The application's
+  // mouse-input switch, which would also turn them off, comes with its pointer settings.
+  const uint32_t wholeInC = kOptionFrameC | kOptionNoSequence;
+  SetMouseInputEnabled(root, (options & wholeInC) != wholeInC && (options & kOptionNoInput) == 0);
 }
 
 void Message::CloseSpeakerVoice() {
   if (speaker_ != nullptr) {
     if (SpeakerLipSynced(speaker_)) {
       if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker_->chrId, kWindowVoiceFade);
-      speaker_->faceController->lipSync = false;
+      speaker_->voiceHandles[0] = speaker_->voiceHandles[1] = -1;
     }
+    if (speaker_->faceController != nullptr) speaker_->faceController->EndLipSync();
   }
   StopOwnVoice();
 }
@@ -359,6 +376,7 @@ void Message::Close() {
   stateMachine_.ChangeState(WindowState::kClosing);
   state_ = WindowState::kClosing;
   fixedAnchor = -1;
+  SetMouseInputEnabled(layout_->root, false);
 }
 
 void Message::Reset() {

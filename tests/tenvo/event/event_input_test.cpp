@@ -21,6 +21,7 @@
 #include "fieldmap/actors/fieldmap_event_box.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "minigame/minigame_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "shop/shop_menu.h"
 #include "support/audio_test_engine.h"
 #include "ui/ui_list_menu.h"
@@ -122,6 +123,37 @@ TEST_F(EventInputTest, AHeldCancelPulsesEveryTenThenEveryFiveThenEveryFrame) {
   EXPECT_EQ(events_->fastForwardPulse, 0);
   EXPECT_EQ(events_->heldFrames, 0);
   EXPECT_EQ(events_->pulseCount, 0);
+}
+
+TEST_F(EventInputTest, TheEventLinkTellsTheMessageWindowsThePulseTheLogAndTheLetInInputs) {
+  events_->BeginEvent(1, nullptr, 0, false);
+  EXPECT_EQ(tenvo::eventlink::CurrentKind(), 1u);
+  EXPECT_FALSE(tenvo::eventlink::IsInputReleased()) << "a new event holds its inputs";
+  events_->inputEnabled = 1;
+  EXPECT_TRUE(tenvo::eventlink::IsInputReleased());
+  EXPECT_EQ(tenvo::eventlink::IsMessageLogAvailable(), events_->CanOpenMessageLog());
+  EXPECT_TRUE(tenvo::eventlink::IsMessageLogAvailable());
+  tenvo::ui::ListMenuBase openMenu;
+  ui_.choiceMenus[0] = &openMenu;
+  EXPECT_FALSE(tenvo::eventlink::IsMessageLogAvailable());
+  ui_.choiceMenus[0] = nullptr;
+
+  ui_.scriptWaiting = 1;
+  g_extended[Manager::kActionCancel] = kHeld;
+  Frame();
+  EXPECT_TRUE(tenvo::eventlink::IsSkipPulse());
+  Frame();
+  EXPECT_FALSE(tenvo::eventlink::IsSkipPulse());
+  g_extended[Manager::kActionCancel] = 0;
+
+  // The event's log state runs while the field shows the log.
+  auto& machine = const_cast<vrx::StateMachine<Manager, Manager::kStateCount>&>(events_->GetStateMachine());
+  ASSERT_TRUE(machine.PushState(Manager::kStateMessageLog));
+  EXPECT_FALSE(tenvo::eventlink::IsMessageLogOpen());
+  Frame();
+  EXPECT_TRUE(tenvo::eventlink::IsMessageLogOpen());
+  Frame();  // the field never showed it: the state pops
+  EXPECT_FALSE(tenvo::eventlink::IsMessageLogOpen());
 }
 
 TEST_F(EventInputTest, TheMenusOpenOnlyWhenNothingElseHoldsThePlayer) {

@@ -1,0 +1,38 @@
+// An event the UI tests set by hand behind the event link: its kind, the fast-forward pulse, the
+// message log it has open or may open, and whether its inputs are let in. Installed for the
+// lifetime of the object.
+#pragma once
+
+#include <cstdint>
+
+#include "scenario/scenario_event_kind_link.h"
+
+namespace test {
+
+class FakeEventLink {
+ public:
+  FakeEventLink();
+  ~FakeEventLink() { tenvo::eventlink::Uninstall(this); }
+  FakeEventLink(const FakeEventLink&) = delete;
+  FakeEventLink& operator=(const FakeEventLink&) = delete;
+
+  uint32_t kind = 0;
+  bool skipPulse = false;
+  bool messageLogOpen = false;
+  bool messageLogAvailable = false;
+  bool inputReleased = false;
+};
+
+inline const FakeEventLink& FakeEventOf(const void* manager) { return *static_cast<const FakeEventLink*>(manager); }
+
+inline constexpr tenvo::eventlink::Hooks kFakeEventHooks = {
+    .kind = [](const void* manager) { return FakeEventOf(manager).kind; },
+    .skipPulse = [](const void* manager) { return FakeEventOf(manager).skipPulse; },
+    .messageLogOpen = [](const void* manager) { return FakeEventOf(manager).messageLogOpen; },
+    .messageLogAvailable = [](const void* manager) { return FakeEventOf(manager).messageLogAvailable; },
+    .inputReleased = [](const void* manager) { return FakeEventOf(manager).inputReleased; },
+};
+
+inline FakeEventLink::FakeEventLink() { tenvo::eventlink::Install(this, &kFakeEventHooks); }
+
+}  // namespace test
