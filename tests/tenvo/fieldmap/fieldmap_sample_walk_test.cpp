@@ -271,10 +271,9 @@ TEST_F(SampleWalkTest, ThePartyWalksTheSampleWorld) {
   EXPECT_TRUE(message->IsOpen());
   EXPECT_STREQ(message->GetText(), "Good afternoon! The path ends at my house; the meadow's edge lies back south.");
   EXPECT_EQ(LoggedWarnings(), "");
-  // The player's confirm that advances the window is the game UI's (not built yet): the window
-  // is closed as it would, which ends the talk's wait.
-  message->Close();
-  for (int i = 0; i < 5; ++i) Frame();
+  // The talk waits for the player: a confirm shows the rest of the page, the next closes the
+  // window, which ends the talk's wait.
+  for (int press = 0; press < 4 && message->IsOpen(); ++press) Press(gActions, tenvo::ui::Message::kActionConfirm, 15);
   EXPECT_FALSE(message->IsOpen());
 
   // To the treasure box west of the path, which faces east: the use button opens it and gives

@@ -1,5 +1,6 @@
 // Resident layout 8 of the dialogue window built in code (the content's layouts are empty roots):
-// the frame "window", the "text" and the page icon "send_icon" with its child "auto_icon".
+// the frame "window", the "text" and the page icon "send_icon" with its child "auto_icon", and the
+// page icon's looping clip.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ inline constexpr const char* kMessageLayout = R"({"Layout": {"width": 1920, "hei
    {"type": 1941373716, "name": "window", "flag": 0, "alpha": 1},
    {"type": 1682372358, "name": "text", "flag": 0, "alpha": 1},
    {"type": -1526526060, "name": "send_icon", "flag": 0, "alpha": 1, "children": [
-     {"type": -1526526060, "name": "auto_icon", "flag": 0, "alpha": 1}]}]}})";
+     {"type": -1526526060, "name": "auto_icon", "flag": 0, "alpha": 1}]}]},
+ "AnimationClips": [{"name": "send_icon_loop", "end_time": 1, "flag": 1}]})";
 
 // Writes "layout/message.lay" into the test's folder and registers it as layout 8.
 inline void RegisterMessageLayout(vrx::ui::Manager& ui) {
