@@ -26,6 +26,7 @@
 #include "script/manager/script_thread.h"
 #include "shop/shop_menu.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_message.h"
 
 namespace tenvo::event {
 namespace {
@@ -258,7 +259,13 @@ bool Manager::SkipEvent(bool seamless) {
   beginOption = 0;
   seamlessEnd = seamless ? 1 : 0;
   ResetEventScene();
-  // The message window's and the game UI's resets come with the game UI's windows.
+  ui::Manager* gameUi = ui::Manager::GetInstance();
+  ui::Message* message = gameUi != nullptr ? gameUi->FindMessage() : nullptr;
+  if (message != nullptr && message->GetState() != ui::WindowState::kIdle &&
+      message->GetState() != ui::WindowState::kClosed) {
+    message->Reset();
+  }
+  if (!seamless && gameUi != nullptr) gameUi->Reset();
   if (!seamless) {
     vrx::audio::Audio* audio = vrx::audio::Audio::GetInstance();
     vrx::audio::AudioCommand* command =

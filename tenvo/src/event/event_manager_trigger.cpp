@@ -17,6 +17,7 @@
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::event {
 namespace {
@@ -305,7 +306,7 @@ void Manager::PreparePendingEvent() {
 bool Manager::StartEvent() {
   seamlessEnd = 0;
   if (kind_ == 2 || kind_ == 3 || kind_ == 4) AbortEvents(kAbortBoth);
-  // Resetting the game UI comes with its windows.
+  if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->Reset();
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   if (const datatable::EventTableData* row = FindRow(eventId_)) {
     if (BelongsToMap(row->map) && field != nullptr && field->chainSkipping == 0) {

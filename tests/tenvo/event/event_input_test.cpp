@@ -329,7 +329,7 @@ TEST_F(EventInputTest, ASkipMenuWithoutALevelLeftOnTheStackResumesTheSoundAndThe
   EXPECT_EQ(g_pauses, (std::vector<std::pair<uint32_t, uint32_t>>{{0x77, 0x101}, {0, 0x101}}));
 }
 
-TEST_F(EventInputTest, SkipEventRunsTheEndFunctionAndSetsTheFlag) {
+TEST_F(EventInputTest, SkipEventResetsTheGameUiRunsTheEndFunctionAndSetsTheFlag) {
   LoadEvents({{1, "mapa", "Ev1", "", Manager::kTriggerEventBox, 0, 0, 0, "", {}, {}, "", 80}});
   tenvo::fieldmap::EventBox box;
   box.SetName("Ev1");
@@ -345,9 +345,11 @@ TEST_F(EventInputTest, SkipEventRunsTheEndFunctionAndSetsTheFlag) {
   timeScales_[1].Start(0.25f, 3.0f, 0);
   events_->skipChosen = 1;
   ClearCommands();
+  ui_.popupPosition[0] = 0.5f;
 
   EXPECT_TRUE(events_->SkipEvent(true));
   EXPECT_EQ(events_->seamlessEnd, 0) << "a skip the player chose is never seamless";
+  EXPECT_EQ(ui_.popupPosition[0], -1.0f) << "the game UI is reset";
   EXPECT_TRUE(scripts_->GetScenarioFlag(80));
   EXPECT_EQ(events_->ending, 1);
   EXPECT_EQ(events_->skipChosen, 0);
@@ -365,11 +367,13 @@ TEST_F(EventInputTest, SkipEventRunsTheEndFunctionAndSetsTheFlag) {
   EXPECT_EQ(Work(5), 12) << "Ev1_END ran on thread 0";
   field_->eventBoxes.RemoveAll();
 
-  // A seamless skip keeps its seamless end and queues no stop.
+  // A seamless skip keeps its seamless end and the game UI, and queues no stop.
   ClearCommands();
+  ui_.popupPosition[0] = 0.5f;
   EXPECT_TRUE(events_->SkipEvent(true));
   EXPECT_EQ(events_->seamlessEnd, 1);
   EXPECT_TRUE(engine_->commands.empty());
+  EXPECT_EQ(ui_.popupPosition[0], 0.5f);
 }
 
 // The field's event-end hook: a skipped story event stops the environment overrides and puts the

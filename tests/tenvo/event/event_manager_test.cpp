@@ -140,7 +140,7 @@ TEST_F(EventManagerTest, EndingMoreThanWasBegunIsRefusedAndChangesNothing) {
   EXPECT_EQ(Count(Log(), kTooMany), 2u);
 }
 
-TEST_F(EventManagerTest, AnEndAndAStartMarkTheNewestLoggedLineAsTheEndOfAConversation) {
+TEST_F(EventManagerTest, AnEndAndAStartMarkTheNewestLoggedLineAsTheEndOfAConversationAndAStartResetsTheGameUi) {
   constexpr uint32_t kEnd = tenvo::savedata::kMessageLogConversationEnd;
   save_.AddMessageLog("first", nullptr, 0, 0);
   save_.AddMessageLog("second", nullptr, 0, 0);
@@ -151,8 +151,10 @@ TEST_F(EventManagerTest, AnEndAndAStartMarkTheNewestLoggedLineAsTheEndOfAConvers
   EXPECT_EQ(save_.messageLog[0].flags & kEnd, 0u);
   EXPECT_EQ(save_.messageLog[1].flags & kEnd, kEnd);
   save_.AddMessageLog("third", nullptr, 0, 0);
+  ui_.popupPosition[0] = 0.5f;
   EXPECT_TRUE(events_->StartEvent());
   EXPECT_EQ(save_.messageLog[2].flags & kEnd, kEnd);
+  EXPECT_EQ(ui_.popupPosition[0], -1.0f) << "a start resets the game UI";
 }
 
 TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
