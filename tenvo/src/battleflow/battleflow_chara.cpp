@@ -260,7 +260,7 @@ void Chara::Update(float dt) {
     for (int i = 0; i < 3; ++i) blended[i] = base[i] * kHighlightBase + base[i] * kHighlightPulse * k;
     ApplyHighlight(blended);
   }
-  // Waits on the knock-back motion (the standing and movement queries).
+  UpdateKnockBack(dt);
 }
 
 void Chara::ApplyHighlight(const float (&values)[3]) {
