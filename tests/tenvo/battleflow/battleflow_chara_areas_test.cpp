@@ -32,15 +32,7 @@ class BattleCharaAreasTest : public battleflow_test::TurnFixture {
     LoadStatus({{"Plain", "", "", "", "", 1.0f, 1.0f}, {"Tiny", "", "", "", "", 0.1f, 0.1f}, {"Big", "", "", "", "", 4.0f, 4.0f}});
   }
   static SkillParam Skill(uint32_t letters, uint16_t shape, float reach, float size, float angle = 0.0f) {
-    SkillParam skill{};
-    skill.id = 900;
-    skill.kind = 2;
-    skill.letters = letters;
-    skill.targetShape = shape;
-    skill.value36 = reach;
-    skill.rangeRadius = size;
-    skill.rangeAngle = angle;
-    return skill;
+    return battleflow_test::MakeSkill(letters, shape, reach, size, angle);
   }
   static void Place(Chara* chara, float x, float z) {
     chara->actor->GetTransform()->position = vmath::Vector3(x, 0.0f, z);

@@ -16,6 +16,7 @@
 #include "core/collision/collision_collider.h"
 #include "datatable/chara/datatable_battle.h"
 #include "script/manager/script_thread.h"
+#include "tenvo/battleflow/battleflow_fixture.h"
 #include "tenvo/support/field_bench.h"
 #include "tenvo/support/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -74,14 +75,7 @@ class BattleCharaQueriesTest : public field_bench::FieldBench {
   }
   static vmath::Vector3 Position(const Chara* chara) { return chara->actor->GetTransform()->position; }
   static SkillParam Skill(uint32_t sight, uint32_t letters = 0x200, uint16_t shape = 0x1, float reach = 0.0f) {
-    SkillParam skill{};
-    skill.id = 900;
-    skill.kind = 2;
-    skill.useFlags = sight;
-    skill.letters = letters;
-    skill.targetShape = shape;
-    skill.value36 = reach;
-    return skill;
+    return battleflow_test::MakeSkill(letters, shape, reach, 0.0f, 0.0f, sight);
   }
 
   std::vector<std::unique_ptr<tenvo::datatable::StatusParam>> rows_;

@@ -30,14 +30,7 @@ class BattleCharaTargetsTest : public battleflow_test::TurnFixture {
     StatusOf(chara).hp = 0;
     chara->stateMachine.stack[chara->stateMachine.depth].current = state;
   }
-  static SkillParam Skill(uint32_t letters, uint16_t shape) {
-    SkillParam skill{};
-    skill.id = 900;
-    skill.kind = 2;
-    skill.letters = letters;
-    skill.targetShape = shape;
-    return skill;
-  }
+  static SkillParam Skill(uint32_t letters, uint16_t shape) { return battleflow_test::MakeSkill(letters, shape); }
   static std::vector<const Chara*> Order(const Chara::TargetList& list) {
     std::vector<const Chara*> order;
     for (const TargetEntry& entry : list) order.push_back(entry.chara);
