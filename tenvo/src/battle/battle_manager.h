@@ -376,6 +376,11 @@ class Manager : public vrx::Singleton<Manager> {
   void CollectActorsInRange(const chara::Actor* actor, const datatable::SkillParam* skill, uint32_t targetFlags,
                             uint32_t shape, float range, vrx::FixedArray<chara::Actor*, kMaxCharas>& out,
                             const vmath::Vector3* from) const;
+  // Appends the listed charas that the actor's battle chara may target with `skill` and that lie
+  // within its reach of `point` (its area size with shape bit 0x1000), horizontally less their
+  // body radius, in list order. Nothing without a skill, a point or the actor's battle chara.
+  void CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor, const vmath::Vector3* point,
+                           vrx::FixedArray<Chara*, kMaxCharas>& out) const;
   // The route `user` walks to act with `skill` on `target` (or at `targetPos`), from `start` (its
   // own position when null). A target already within reach needs no walk (same position); the
   // search over the navigation grid waits on the battle's routing: until then any other answer is

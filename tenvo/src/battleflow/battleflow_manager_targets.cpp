@@ -17,6 +17,8 @@ namespace {
 
 constexpr char kMessageRouteSearchNotBuilt[] = "battle::Manager::SetupAttackRoute: the route search is not built yet";
 std::atomic<bool> g_routeSearchReported{false};
+// Shape bit: the skill reaches as far as its area size.
+constexpr uint16_t kShapeAreaSizeReach = 0x1000;
 
 bool ManagerTargetsIsMonster(const Chara* chara) {
   return chara != nullptr && chara->actor != nullptr && chara->actor->kind == chara::kCharaKindMonster;
@@ -88,6 +90,19 @@ void Manager::CollectActorsInRange(const chara::Actor* actor, const datatable::S
   };
   if (ManagerTargetsConfused(user) && pass(ManagerTargetsExchangeSides(targetFlags))) return;
   pass(targetFlags);
+}
+
+void Manager::CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor,
+                                  const vmath::Vector3* point, vrx::FixedArray<Chara*, kMaxCharas>& out) const {
+  const Chara* user = actor != nullptr ? actor->battleChara : nullptr;
+  if (skill == nullptr || point == nullptr || user == nullptr) return;
+  const float range = (skill->targetShape & kShapeAreaSizeReach) != 0 ? skill->rangeRadius : skill->value36;
+  for (Chara* chara : charas) {
+    if (chara == nullptr || chara->actor == nullptr || !user->CanTarget(chara, skill->letters, skill)) continue;
+    if (ManagerTargetsPlanar(*point, chara->actor->GetTransform()->position) - chara->GetBodyRadius() <= range) {
+      out.Add(chara);
+    }
+  }
 }
 
 FindRouteResult Manager::SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,

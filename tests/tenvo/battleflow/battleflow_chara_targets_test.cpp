@@ -279,4 +279,49 @@ TEST_F(BattleCharaTargetsTest, RestoringAContextTakesItBackAndClearsIt) {
   EXPECT_EQ(user->savedContexts[1].skill, nullptr);
 }
 
+TEST_F(BattleCharaTargetsTest, ManagerSelectsCharasByMaskAndSkillTargetsByReach) {
+  Chara* user = MakePlain(1, kParty);
+  Chara* ally = MakePlain(2, kParty);
+  Chara* near = MakePlain(3, kMonster);
+  Chara* far = MakePlain(4, kMonster);
+  Chara* dead = MakePlain(5, kMonster);
+  Kill(dead, Chara::kStateDeadHold);
+  struct Case {
+    const Chara* given;
+    uint32_t mask;
+    std::vector<const Chara*> selected;
+  };
+  const Case cases[] = {
+      {nullptr, 0x4, {near, far, dead}},
+      {nullptr, 0x4 | 0x8000, {near, far}},
+      {user, 0x8, {ally}},
+      {user, 0x8 | 0x20, {user, ally}},
+      {near, 0x8 | 0x8000, {far}},
+      {nullptr, 0x8 | 0x20, {}},
+  };
+  vrx::FixedArray<Chara*, tenvo::battle::Manager::kMaxCharas> out;
+  for (const Case& c : cases) {
+    EXPECT_EQ(battles_.SelectCharas(c.given, out, c.mask), c.selected.size()) << c.mask;
+    EXPECT_EQ(std::vector<const Chara*>(out.begin(), out.end()), c.selected) << c.mask;
+  }
+
+  Place(near, 2.0f, 0.0f);
+  Place(far, 8.0f, 0.0f);
+  Place(dead, 1.0f, 0.0f);
+  SkillParam skill = Skill(0x200, 0x1);
+  skill.value36 = 2.0f;
+  skill.rangeRadius = 8.0f;
+  const vmath::Vector3 point(0.0f, 0.0f, 0.0f);
+  out.Clear();
+  battles_.CollectSkillTargets(&skill, user->actor, &point, out);
+  EXPECT_EQ(std::vector<const Chara*>(out.begin(), out.end()), (std::vector<const Chara*>{near}));
+  skill.targetShape = 0x1001;  // reaching as far as the area size
+  out.Clear();
+  battles_.CollectSkillTargets(&skill, user->actor, &point, out);
+  EXPECT_EQ(std::vector<const Chara*>(out.begin(), out.end()), (std::vector<const Chara*>{near, far}));
+  out.Clear();
+  battles_.CollectSkillTargets(&skill, user->actor, nullptr, out);
+  EXPECT_TRUE(out.IsEmpty());
+}
+
 }  // namespace
