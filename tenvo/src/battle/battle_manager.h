@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "battle/battle_flow_link.h"
 #include "battle/battle_hud_slot.h"
+#include "battle/battle_route_result.h"
 #include "battle/battle_target_cursor.h"
 #include "battle/battle_turn_area.h"
 #include "core/scene/scene_navigation_path.h"
@@ -355,6 +357,39 @@ class Manager : public vrx::Singleton<Manager> {
   // with the battle flow.
   void RemoveChara(Chara* chara);
   void RemoveAllCharas();
+
+  // ---- Targets and routes of the battle charas (defined with the battle flow) ----
+  // Bits of SelectCharas' mask: monsters; the given chara's side (the given chara left out); the
+  // given chara itself; and, as a filter, living charas only.
+  static constexpr uint32_t kSelectMonsters = 0x4;
+  static constexpr uint32_t kSelectSameSide = 0x8;
+  static constexpr uint32_t kSelectGiven = 0x20;
+  static constexpr uint32_t kSelectLiving = 0x8000;
+  // The listed charas the mask selects, in list order, into `out` (emptied first); their count.
+  // The summon bits 0x200 and 0x800 wait on the summons.
+  uint32_t SelectCharas(const Chara* given, vrx::FixedArray<Chara*, kMaxCharas>& out, uint32_t mask) const;
+  // Appends the actors of the listed charas that the actor's battle chara may target with the
+  // flags (a user under condition 9 first tries its side bits exchanged) and that lie within
+  // `range`: with shape bit 0x800 by surface distance, from `from` when given by the horizontal
+  // distance less both body radii, else by their distance to the battle area's centre less both
+  // body radii against the area's radius plus the range. Nothing for an actor without battle chara.
+  void CollectActorsInRange(const chara::Actor* actor, const datatable::SkillParam* skill, uint32_t targetFlags,
+                            uint32_t shape, float range, vrx::FixedArray<chara::Actor*, kMaxCharas>& out,
+                            const vmath::Vector3* from) const;
+  // Appends the listed charas that the actor's battle chara may target with `skill` and that lie
+  // within its reach of `point` (its area size with shape bit 0x1000), horizontally less their
+  // body radius, in list order. Nothing without a skill, a point or the actor's battle chara.
+  void CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor, const vmath::Vector3* point,
+                           vrx::FixedArray<Chara*, kMaxCharas>& out) const;
+  // The route `user` walks to act with `skill` on `target` (or at `targetPos`), from `start` (its
+  // own position when null). A target already within reach needs no walk (same position); the
+  // search over the navigation grid waits on the battle's routing: until then any other answer is
+  // a failure, reported once.
+  FindRouteResult SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
+                                   const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last);
+  // One 32-bit draw of the battle: from `randomSource` when a test set one, else from `random`.
+  std::function<uint32_t()> randomSource;
+  uint32_t Draw() { return randomSource ? randomSource() : static_cast<uint32_t>(random()); }
 
   // Diagnostic lines of the AI and of the battle rules, for the hooks to take (none in the game;
   // tests record them).

@@ -28,6 +28,7 @@ void InstallTurnAreaGraphicsLink(const TurnAreaGraphicsLink* link) {
 void TurnAreaActor::Setup(const TurnAreaInfo& info, int32_t type, float bottom, float top) {
   info_ = info;
   type_ = type;
+  rebuild = false;
   const TurnAreaGraphicsLink* link = GraphicsLink();
   if (link == nullptr) return;
   if (graphics_ == nullptr) graphics_ = link->create();
@@ -41,6 +42,23 @@ void TurnAreaActor::Accumulate(vrx::SceneElementsAccumulator* accumulator) {
   vrx::Actor::Accumulate(accumulator);
   if (graphics_ == nullptr || accumulator == nullptr) return;
   if (const TurnAreaGraphicsLink* link = GraphicsLink()) link->accumulate(graphics_.get(), *this, accumulator);
+}
+
+void TurnAreaActor::Update(float dt) {
+  fade.Update(dt);
+  vrx::Actor::Update(dt);
+}
+
+void TurnAreaActor::Show(float time) {
+  SetHiddenFlags(false);
+  fade.Start(1.0f, time, vrx::kEasingLinear);
+}
+
+void TurnAreaActor::FadeOut(float time) { fade.Start(0.0f, time, vrx::kEasingLinear); }
+
+void TurnAreaActor::SetHiddenFlags(bool hidden) {
+  const uint32_t before = hidden ? ChangeFlags(kHiddenFlags, 0) : ChangeFlags(0, kHiddenFlags);
+  if (before != GetFlags()) OnVisibilityChanged(before, GetFlags());
 }
 
 }  // namespace tenvo::battle

@@ -9,6 +9,7 @@
 
 #include "battle/battle_turn_area.h"
 #include "core/scene/scene_actor.h"
+#include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
 
 namespace tenvo::battle {
@@ -50,9 +51,33 @@ class TurnAreaActor : public vrx::Actor {
   void Setup(const TurnAreaInfo& info, int32_t type, float bottom, float top);
   // After the set-up, the area's record joins the frame; the mask too once it is built.
   void Accumulate(vrx::SceneElementsAccumulator* accumulator) override;
+  // The fade runs on.
+  void Update(float dt) override;
+
+  // The actor flag bits that hide an area, set and cleared together.
+  static constexpr uint32_t kHiddenFlags = vrx::kActorNoUpdate | vrx::kActorNoDraw;
+  // The actor flag bit of a move marker that is shown.
+  static constexpr uint32_t kMarkerFlag = vrx::kActorCollide;
+  // Unhidden, the area fades in over `time` seconds (at once for 0).
+  void Show(float time);
+  // The area fades out over `time` seconds.
+  void FadeOut(float time);
+  // Sets or clears the hidden bits, with the visibility notification.
+  void SetHiddenFlags(bool hidden);
+  bool IsHiddenByFlags() const { return (GetFlags() & kHiddenFlags) == kHiddenFlags; }
+  // Whether the point lies inside the area grown by `margin`.
+  bool IsInside(const vmath::Vector3& point, float margin) const { return info_.IsInside(point, margin); }
+  float GetRadius() const { return info_.radius; }
 
   const TurnAreaInfo& GetInfo() const { return info_; }
   int32_t GetType() const { return type_; }
+
+  // The area's opacity, 0 to 1.
+  vrx::Tween<float> fade;
+  // The area is drawn at half strength (a skill the chara cannot pay for).
+  bool dimmed = false;
+  // The next Setup builds the area's shape anew; Setup clears it.
+  bool rebuild = false;
 
   // What the scene shaders read of the area, and the key the frame orders the areas by.
   vmath::Matrix4 matrix = vmath::Matrix4::Identity();

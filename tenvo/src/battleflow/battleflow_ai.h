@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "battle/battle_route_result.h"
 #include "chara/motion/chara_hermite.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
@@ -25,14 +26,6 @@ struct TargetEntry {
   Chara* chara = nullptr;
   uint32_t blocked = 0;  // 1: the line of sight is blocked
   uint32_t side = 0;     // side the attacker faces: 1 front, 2 side, 4 back
-};
-
-// A route the battle manager set up: kind 0 failed, 1 success, 2 partway, 3 same position.
-struct FindRouteResult {
-  int32_t kind = 0;
-  int32_t value = 0;
-  vmath::Vector3 end{0.0f, 0.0f, 0.0f};
-  float length = 0.0f;
 };
 
 class BattleAI {

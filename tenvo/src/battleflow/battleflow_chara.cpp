@@ -176,7 +176,8 @@ void Chara::TakeHudSlot() {
 }
 
 void Chara::CreateAreas() {
-  // Waits on the skill-area display: the areas are kept here, placed in the field scene with it.
+  // Kept here, outside any scene: placing them in the field scene (CreateTurnAreaActor) waits on
+  // the turn battle's scene set-up, which will take them out again.
   skillArea = new TurnAreaActor;
   movePoint = new TurnAreaActor;
   if (actor->GetCollisionRadius() > kLargeCharaRadius) charaSize = new TurnAreaActor;
@@ -260,7 +261,7 @@ void Chara::Update(float dt) {
     for (int i = 0; i < 3; ++i) blended[i] = base[i] * kHighlightBase + base[i] * kHighlightPulse * k;
     ApplyHighlight(blended);
   }
-  // Waits on the knock-back motion (the standing and movement queries).
+  UpdateKnockBack(dt);
 }
 
 void Chara::ApplyHighlight(const float (&values)[3]) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "battle/battle_turn_area.h"
 #include "battleflow/battleflow_ai.h"
+#include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
 #include "datatable/chara/datatable_skill.h"
@@ -16,6 +18,12 @@
 
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::script {
+class Thread;
+}
+namespace vrx {
+class Scene;
 }
 
 namespace tenvo::battle {
@@ -279,6 +287,161 @@ class Chara {
   // Removes `removed` from a target list, keeping the order of the rest.
   static void RemoveTargets(vrx::FixedArray<TargetEntry, kMaxTargets>& list, const Chara* removed);
 
+  // ---- Target rules and target lists (battleflow_chara_targets.cpp) ----
+  using TargetList = vrx::FixedArray<TargetEntry, kMaxTargets>;
+  // Target flags of a skill (its letters).
+  static constexpr uint32_t kTargetDead = 0x40;
+  static constexpr uint32_t kTargetOwnSide = 0x100;
+  static constexpr uint32_t kTargetOtherSide = 0x200;
+  static constexpr uint32_t kTargetSelf = 0x400;
+  static constexpr uint32_t kTargetDeadStaying = 0x800;
+  static constexpr uint32_t kTargetReserve = 0x40000;
+  static constexpr uint32_t kTargetGuests = 0x100000;
+  static constexpr uint32_t kTargetHeld = 0x2000000;
+  // Area shape bits and values of a skill.
+  static constexpr uint16_t kShapeSingle = 0x1;
+  static constexpr uint16_t kShapeCentred = 0x2;
+  static constexpr uint16_t kShapeArea = 0x4;
+  static constexpr uint16_t kShapeLine = 0x10;
+  static constexpr uint16_t kShapeCircle = 0x20;
+  static constexpr uint16_t kShapeWideLine = 0x40;
+  static constexpr uint16_t kShapeAll = 0x80;
+  static constexpr uint16_t kShapeMoveLine = 0x11E;
+  static constexpr uint16_t kShapeNoNavigationTest = 0x200;
+  static constexpr uint16_t kShapeSurfaceDistance = 0x800;
+  static constexpr uint16_t kShapeSubAll = 0xA6;
+  static constexpr uint16_t kShapeSubSingle = 0x101;
+  static constexpr uint16_t kShapeAroundUser = 0x1124;
+  // Condition types the target rules read: held by another chara, kept to its own side, side
+  // bits exchanged.
+  static constexpr uint32_t kConditionHeld = 23;
+  static constexpr uint32_t kConditionOwnSideOnly = 51;
+  static constexpr uint32_t kConditionConfused = 9;
+  // Answers of SetupSkillTargets.
+  static constexpr int32_t kTargetsUsable = 0;
+  static constexpr int32_t kTargetsBlocked = 1;
+  static constexpr int32_t kTargetsNone = 2;
+  // Side bits of a target entry.
+  static constexpr uint32_t kSideFront = 1;
+  static constexpr uint32_t kSideSide = 2;
+  static constexpr uint32_t kSideBack = 4;
+  // Sort modes of SortTargets.
+  static constexpr uint32_t kSortNearest = 0;
+  static constexpr uint32_t kSortFarthest = 1;
+  static constexpr uint32_t kSortShuffle = 2;
+  static constexpr uint32_t kSortRightFirst = 3;
+  static constexpr uint32_t kSortLeftFirst = 4;
+
+  // Whether this chara may act on `target` with the target flags; the rules run in a fixed order
+  // and the first that decides wins. False without a target.
+  bool CanTarget(const Chara* target, uint32_t targetFlags, const datatable::SkillParam* skill) const;
+  // The charas `skill` acts on by its shape (every chara, those inside the skill area, or the one
+  // of `target`), into `out`, which is emptied first.
+  void CollectTargets(const datatable::SkillParam* skill, const chara::Actor* target, TargetList& out) const;
+  // Which side of this chara faces `from`: kSideFront, kSideSide or kSideBack by the status row's
+  // arcs; 0 when `from` stands on the chara.
+  uint32_t GetHitDirection(const vmath::Vector3& from) const;
+  // The current skill's target flags, with 0x4 for a side hit and 0x2 for a back hit of a skill
+  // that cares about them.
+  uint32_t GetSkillFlagsForTarget(const Chara* target) const;
+  // Builds and checks the target lists for `skill` at `targetActor` / `targetPos` (kTargets*).
+  int32_t SetupSkillTargets(const datatable::SkillParam* skill);
+  // The reach test of `target` (or the aim `point`) and the sight test from `from`; with a list
+  // and sight bit 2 every entry is tested, the blocked ones marked.
+  bool CheckReachAndSight(const datatable::SkillParam* skill, const vmath::Vector3& from, TargetList* list,
+                          const Chara* target, const vmath::Vector3* point, uint32_t sightFlags);
+  // The sub-skill's targets, from this chara towards `point` (its own position when null), into
+  // `subTargets`, nearest first. Only the shapes every chara, around the user and the user alone
+  // are supported; others are logged and change nothing.
+  void SetSubSkillTargets(const datatable::SkillParam* subSkill, const vmath::Vector3* point);
+  // Reorders the list (`targets` when null) by kSort*; other modes leave it.
+  void SortTargets(uint32_t mode, TargetList* list);
+  // `defeated` has fallen: a charge aimed at it looks for another target.
+  void OnCharaDefeated(const Chara* defeated);
+  // Takes back the targeting put aside in saved context `index` and clears it.
+  void RestoreActionContext(uint32_t index);
+  // The first other listed chara held by a condition 23 this chara applied; null when none.
+  Chara* FindHeldChara() const;
+  // The turn battle's area, when the manager has one.
+  static const TurnAreaActor* GetBattleArea();
+
+  // ---- Sight, standing and movement (battleflow_chara_queries.cpp) ----
+  // Collision masks of the queries.
+  static constexpr uint32_t kMaskWorld = 0x80000010;
+  static constexpr uint32_t kMaskCharas = 0x40000000;
+  static constexpr uint32_t kMaskStand = 0x80000050;
+  static constexpr uint32_t kMaskGround = 0x40;
+  // Chara flags the queries read: keeps its height above the ground; fixed in place.
+  static constexpr uint32_t kCharaFlagKeepHeight = 0x8;
+  static constexpr uint32_t kCharaFlagFixedInPlace = 0x10000;
+  // The measures of the chara from its status row and scale (0 without a row): the body radius
+  // (first radius, else the second), the collider radius (second radius, else the first), the
+  // centre height (mean of the two heights) and the low height (the first).
+  float GetBodyRadius() const;
+  float GetColliderRadius() const;
+  float GetCenterHeight() const;
+  float GetLowHeight() const;
+  // Whether this chara sees `target` (or `point`) from `from` for `skill` (kMaskWorld with sight
+  // bit 0, kMaskCharas with bit 1).
+  bool CanSeeTarget(const datatable::SkillParam* skill, vmath::Vector3 from, const Chara* target,
+                    const vmath::Vector3* point, uint32_t sightFlags) const;
+  // Whether the chara's body moves straight from `from` to `to` without meeting anything of
+  // `mask` but `ignore` and itself.
+  bool CanMoveDirect(vmath::Vector3 from, vmath::Vector3 to, const chara::Actor* ignore, uint32_t mask) const;
+  // Whether the chara's collider fits at `pos` among colliders of `mask` (the navigation cell too
+  // when the mask has kMaskCharas, unless skipped; inside the battle area when asked).
+  bool CanStandPosition(vmath::Vector3 pos, uint32_t mask, float margin, bool skipNavigationTest,
+                        bool testBattleArea) const;
+  // Whether the battle's navigation node at `pos` is standable and not taken; `outNode` gets the
+  // node found (null when none).
+  static bool IsNavigationCellFree(const vmath::Vector3& pos, const vrx::SceneNavigationPath::Node** outNode = nullptr);
+  // A point near the chara where a capsule of `radius` overlaps no wall, dropped to the ground;
+  // false when the chara overlaps nothing (`out` = its position without a collider).
+  bool GetSafetyStandPosition(float radius, vmath::Vector3& out) const;
+  // Where a small sphere from the chara stops on its way to `to`.
+  void SweepToward(vmath::Vector3& out, const vmath::Vector3& to) const;
+  // `targetPos`, moved by the displacement of the current warp when there is one.
+  void GetDestinationPosition(vmath::Vector3& out) const;
+  // Walks from `start` along `dir` in steps of 0.1 while the chara can stand and the ground does
+  // not drop by more than 1.0; `out` = the last good point. False when it cannot stand at the start.
+  bool FindStandPositionAlong(const vmath::Vector3& start, const vmath::Vector3& dir, float maxDistance,
+                              vmath::Vector3& out, uint32_t mask) const;
+  // Tries FindStandPositionAlong outward from `target` at its yaw + `baseAngle`, then alternately
+  // left and right in fifths of `spread`.
+  bool FindStandPositionAround(const Chara* target, float baseAngle, float spread, float maxDistance,
+                               vmath::Vector3& out, uint32_t mask) const;
+  // A temporary warp to `newPosition`, followers moved along; UndoWarp takes it back.
+  void WarpBy(const vmath::Vector3& newPosition);
+  void UndoWarp();
+  // The knock-back motion of the frame.
+  void UpdateKnockBack(float dt);
+  // Option-controlled followers far off (or all with `force`) snap back to their places.
+  void ResetFollowers(bool force);
+  // A point beside the chara, turned 30 degrees from its line to `targetPos`.
+  vmath::Vector3& GetSidePosition(vmath::Vector3& out, const Chara* other) const;
+  // The vertical angle (radians, negative upwards) to the chara or point a script names.
+  bool GetElevationAngleTo(uint32_t charaCode, float& out, script::Thread* thread) const;
+
+  // ---- Skill area display (battleflow_chara_areas.cpp) ----
+  // Area types of the turn-area actors.
+  static constexpr int32_t kAreaNone = 0;
+  static constexpr int32_t kAreaMovePoint = 3;
+  static constexpr int32_t kAreaCharaSize = 4;
+  static constexpr float kAreaShowTime = 0.15f;
+  static constexpr float kAreaHideTime = 0.1f;
+  // The area `skill` covers for a user at `user` aiming at `aim` or at `target`.
+  void ComputeSkillArea(TurnAreaInfo& out, const datatable::SkillParam* skill, const chara::Actor* target,
+                        const vmath::Vector3& aim, const vmath::Vector3& user) const;
+  // The area type of `skill` for this chara.
+  int32_t GetSkillAreaType(const datatable::SkillParam* skill) const;
+  void AimSingleSkill(const datatable::SkillParam* skill, chara::Actor* target);
+  void AimLineSkill(const datatable::SkillParam* skill, chara::Actor* target, const vmath::Vector3& pos);
+  void AimAreaSkill(const datatable::SkillParam* skill, chara::Actor* target, const vmath::Vector3& pos);
+  void ApplySkillArea(const datatable::SkillParam* skill, const TurnAreaInfo& area);
+  void ShowSkillAreas();
+  void HideSkillAreas();
+  void ShowCharaSizeRings(const datatable::SkillParam* skill);
+
   // What the field reads, through the flow link.
   bool IsPlayerSide() const { return playerSide; }
   int32_t GetState() const { return stateMachine.GetCurrentState(); }
@@ -427,6 +590,19 @@ class Chara {
   bool initialized_ = false;
 };
 
+// Makes a turn-area actor named `name` in `scene`, numbered by the scene's counter of the
+// turn-area type; null when that type is not registered or without a scene.
+TurnAreaActor* CreateTurnAreaActor(vrx::Scene* scene, const char* name);
+
+// The battle charas `skill` hits when `user` lays it from `origin` towards `point`, with `target`
+// as the single target, into `out` (emptied first), in the manager's list order.
+void CollectSkillAreaTargets(const chara::Actor* user, const datatable::SkillParam* skill,
+                             const chara::Actor* target, const vmath::Vector3* origin, const vmath::Vector3* point,
+                             Chara::TargetList& out);
+
+inline constexpr char kMessageColliderTypeInvalid[] = "battle::Chara::CanStandPosition collider type invalid!!";
+inline constexpr char kMessageSubSkillAreaInvalid[] =
+    "%s: btl_set_targets(): サブスキルの効果範囲が無効です。（「全体」「自分中心円」「単体（移動なし）」のみ対応）";
 inline constexpr char kMessageAniNotFound[] = "Ani関数が見つかりません (chrid=%d)(%s)";
 inline constexpr char kMessageCharaStateNotBuilt[] = "battle::Chara: state %d is not built yet; the chara goes idle";
 inline constexpr char kMessageInterruptSkillCut[] = "割り込みスキルが中断されました。進行不能の可能性があります。";

@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_skill.h"
 #include "script/manager/script_chara_link.h"
 #include "tenvo/support/chara_fixture.h"
 
@@ -47,6 +48,22 @@ inline std::string AlgoLine(int skill, const std::string& letters = "", int cond
 
 inline std::string Function(const std::string& name, const std::string& body) {
   return "function " + name + "\n" + body + "  return\n";
+}
+
+// A skill row of kind 2 (a craft other than the attack) with the target letters, area shape,
+// reach, area size, fan angle and sight letters given; every other field 0.
+inline tenvo::datatable::SkillParam MakeSkill(uint32_t letters, uint16_t shape, float reach = 0.0f, float size = 0.0f,
+                                              float angle = 0.0f, uint32_t sight = 0) {
+  tenvo::datatable::SkillParam skill{};
+  skill.id = 900;
+  skill.kind = 2;
+  skill.letters = letters;
+  skill.targetShape = shape;
+  skill.value36 = reach;
+  skill.rangeRadius = size;
+  skill.rangeAngle = angle;
+  skill.useFlags = sight;
+  return skill;
 }
 
 class BattleFixture : public chara_test::CharaFixture {

@@ -44,7 +44,11 @@ struct StatusParam {
   // and the attack cone (degrees).
   float noticeRange;
   float noticeAngle;
-  uint8_t reserved108[20];
+  // The battle's arcs (full angles, degrees) in which a hit counts as from the front and from the
+  // back.
+  float frontArc;
+  float backArc;
+  uint8_t reserved116[12];
   float strollSpeed;  // the field monster's slow walk
   float moveSpeed;
   float turnSpeed;
@@ -73,6 +77,7 @@ struct StatusParam {
 static_assert(sizeof(StatusParam) == 416);
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
+static_assert(offsetof(StatusParam, frontArc) == 108 && offsetof(StatusParam, backArc) == 112);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
 static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20 &&
