@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 
+#include "battle/battle_flow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/graphics/material.h"
@@ -162,6 +163,14 @@ bool World::Start(bool rendering, std::string* error) {
   vrx::Input::SetInstance(&input);
   tenvo::camera::Manager::SetInstance(&cameras);
   tenvo::battle::Manager::SetInstance(&battles);
+  // The battle flow sits above the field: its per-frame entry does nothing here, so that no
+  // frame logs the missing entry (a test that needs the flow installs its own link).
+  static const tenvo::battle::FlowLink kWorldFlowLink = [] {
+    tenvo::battle::FlowLink link;
+    link.update = [](tenvo::battle::Manager&, float) {};
+    return link;
+  }();
+  tenvo::battle::InstallFlowLink(&kWorldFlowLink);
   jobs.SetRunInline(true);
   vrx::JobManager::SetInstance(&jobs);
   tenvo::LoadingThread::SetInstance(&loading);
@@ -191,6 +200,7 @@ void World::Stop() {
   field.reset();
   vrx::JobManager::SetInstance(nullptr);
   tenvo::battle::Manager::SetInstance(nullptr);
+  tenvo::battle::InstallFlowLink(nullptr);
   tenvo::camera::Manager::SetInstance(nullptr);
   plat::pad::ResetPadsForTests();
   vrx::Input::SetInstance(nullptr);

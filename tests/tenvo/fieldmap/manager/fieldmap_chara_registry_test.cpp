@@ -269,7 +269,7 @@ TEST_F(CharaRegistryTest, TheHoldersOutsideTheRegistryLetGoOfADestroyedChara) {
   EXPECT_EQ(field_->player.chara, nullptr);
   EXPECT_EQ(field_->placeReferenceChara, nullptr);
   // The destruction is said at trace level, which the log drops.
-  EXPECT_TRUE(LogLines().empty());
+  EXPECT_TRUE(LogLines().empty()) << (LogLines().empty() ? "" : LogLines()[0]);
   Step();
   EXPECT_EQ(minimap.markers.GetCount(), 1u);
 }
