@@ -172,24 +172,10 @@ bool SystemLog::PushText(const char* text) {
   return Push(notices_, entry);
 }
 
-bool SystemLog::PushHelp(int32_t helpId) {
+bool SystemLog::PushNotice(int32_t kind, int32_t a) {
   Entry entry;
-  entry.kind = kKindHelp;
-  entry.a = helpId;
-  return Push(notices_, entry);
-}
-
-bool SystemLog::PushPlayRecord(int32_t index) {
-  Entry entry;
-  entry.kind = kKindAchievement;
-  entry.a = index;
-  return Push(notices_, entry);
-}
-
-bool SystemLog::PushMapJumpSpot(int32_t spotId) {
-  Entry entry;
-  entry.kind = kKindMapJumpSpot;
-  entry.a = spotId;
+  entry.kind = kind;
+  entry.a = a;
   return Push(notices_, entry);
 }
 
@@ -253,7 +239,7 @@ void SystemLog::Clear() {
   FreeAllRows();
   closed = 0;
   notices_.Clear();
-  // The announcement banner restarts here once it is shown.
+  // The announcement banner's own machine is put back here once the banner is shown.
   SetGroupMask(kShownGroupMask);
   stateMachine_.Reset(kStateIdle);
 }

@@ -140,10 +140,10 @@ class SystemLog {
   // Banner notices: a text (cut at 2047 bytes on a whole character), a help entry, a play record
   // reached and a newly usable map-jump spot.
   bool PushText(const char* text);
-  bool PushHelp(int32_t helpId);
-  bool PushPlayRecord(int32_t index);
+  bool PushHelp(int32_t helpId) { return PushNotice(kKindHelp, helpId); }
+  bool PushPlayRecord(int32_t index) { return PushNotice(kKindAchievement, index); }
   bool PushAchievement(int32_t index) { return PushPlayRecord(index); }
-  bool PushMapJumpSpot(int32_t spotId);
+  bool PushMapJumpSpot(int32_t spotId) { return PushNotice(kKindMapJumpSpot, spotId); }
 
   // Drops both queues, frees every row at once and returns to the idle state; the layout follows
   // the menus' fade again.
@@ -182,6 +182,7 @@ class SystemLog {
   void FreeAllRows();
   void SetGroupMask(uint32_t mask);
   bool Push(EntryArray& queue, Entry& entry);
+  bool PushNotice(int32_t kind, int32_t a);
   // The queue and index of the oldest entry over both queues after skipping `skip` of them.
   bool Locate(uint32_t skip, const EntryArray** queue, uint32_t* index) const;
   // A battle-reward line stands still while the result dialog holds the rewards.
