@@ -1,8 +1,8 @@
 // The staging widgets of the game UI that event scripts put on screen: name visuals, the
 // cinema frame, the close icon, the time-limit display and the map-name effect. Each is plain
-// state with a per-frame step; the UI manager makes
-// each on first use and deletes it once it has closed. Their layouts are loaded when the UI
-// framework is there; without one a widget keeps its state and draws nothing.
+// state with a per-frame step; the UI manager makes each on first use and deletes it once it has
+// closed. Their layouts are loaded when the UI framework is there; without one a widget keeps its
+// state and draws nothing.
 #pragma once
 
 #include <cstdint>
