@@ -45,6 +45,7 @@ class SystemLogTest : public item_test::ItemFixture {
     ASSERT_NE(log_->GetLayout(), nullptr);
   }
   void TearDown() override {
+    tenvo::battle::Manager::SetInstance(nullptr);
     log_.reset();
     vrx::ui::Manager::SetInstance(nullptr);
     ui_.reset();
@@ -73,6 +74,7 @@ class SystemLogTest : public item_test::ItemFixture {
 
   std::unique_ptr<vrx::ui::Manager> ui_;
   std::unique_ptr<SystemLog> log_;
+  tenvo::battle::Manager battles_;
 };
 
 TEST_F(SystemLogTest, OneLineSlidesInStaysTwoSecondsThenFadesRightAndTheLogHides) {
@@ -166,13 +168,9 @@ TEST_F(SystemLogTest, SevenLinesFillFiveRowsAndTheSixthWaitsForAFreedRow) {
 }
 
 TEST_F(SystemLogTest, BattleRewardLinesWaitWhileTheResultDialogHoldsThem) {
-  struct BattleInstance {
-    BattleInstance() { tenvo::battle::Manager::SetInstance(&battles); }
-    ~BattleInstance() { tenvo::battle::Manager::SetInstance(nullptr); }
-    tenvo::battle::Manager battles;
-  } instance;
   tenvo::battle::ResultDialog dialog;
-  instance.battles.resultDialog = &dialog;
+  battles_.resultDialog = &dialog;
+  tenvo::battle::Manager::SetInstance(&battles_);
   struct Case {
     int32_t state;
     int32_t next;
@@ -197,6 +195,7 @@ TEST_F(SystemLogTest, BattleRewardLinesWaitWhileTheResultDialogHoldsThem) {
   log_->PushEntry(100, 1, true, SystemLog::kBattleLayer);
   Run(3.0f);
   EXPECT_EQ(log_->GetLines().GetCount(), 0u);
+  battles_.resultDialog = nullptr;
 }
 
 TEST_F(SystemLogTest, ClearDuringASlideFreesEveryRowAtOnce) {
