@@ -1,5 +1,7 @@
-// The turn battle's result dialog as the field reads it: the state it is in. While it shows the
-// result (states 3 to 6) the message log opens on its battle-result page. Its layouts, its states'
+// The turn battle's result dialog as the field and the HUD read it: the state it is in and the one
+// it is about to enter. While it shows the result (states 3 to 6) the message log opens on its
+// battle-result page; while it is in or about to enter states 2 to 7 the HUD's log holds the
+// battle-reward lines. Its layouts, its states'
 // work and the writing of the battle-result log come with the battle HUD's presentation.
 #pragma once
 
@@ -13,8 +15,13 @@ class ResultDialog {
   static constexpr int32_t kLastResultState = 6;
 
   bool IsShowingResult() const { return state >= kFirstResultState && state <= kLastResultState; }
+  // The current or the requested state lies in [first, last].
+  bool IsInOrEntering(int32_t first, int32_t last) const {
+    return (state >= first && state <= last) || (nextState >= first && nextState <= last);
+  }
 
   int32_t state = 0;
+  int32_t nextState = 0;
 };
 
 }  // namespace tenvo::battle

@@ -26,7 +26,7 @@ bool Manager::QueueAchievementNotice(uint32_t id) {
 }
 
 bool Manager::QueueItemNotice(uint32_t item, int32_t count) {
-  return GetSystemLog()->PushEntry(static_cast<int32_t>(item), count, 0, -1);
+  return GetSystemLog()->PushEntry(static_cast<int32_t>(item), count, false, -1);
 }
 
 void Manager::QueueGainNotice(int32_t kind, int32_t value, int32_t count) {
@@ -60,7 +60,7 @@ bool Manager::OpenItemGetDialog(const ItemGetEntry* entries, uint32_t count, uin
 bool Manager::TakeNotice(Notice* notice) {
   SystemLog::Entry entry;
   if (notice == nullptr || systemLog == nullptr || !systemLog->Take(&entry)) return false;
-  *notice = {entry.kind, static_cast<uint32_t>(entry.values[0]), entry.values[1]};
+  *notice = {entry.kind, static_cast<uint32_t>(entry.a), entry.b};
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "ui/ui_item_get_dialog.h"
 #include "ui/ui_speed_up_indicator.h"
 #include "ui/ui_staging.h"
+#include "ui/ui_system_log.h"
 #include "ui/ui_talk_guide.h"
 
 namespace vrx::ui {
@@ -222,7 +223,7 @@ class Manager : public vrx::Singleton<Manager> {
   static constexpr uint32_t kNoticeCapacity = SystemLog::kCapacity;
 
   // Each queues into the system log (made when there is none): an achievement notice (kind 6),
-  // the line of an item gain (kind 0: item, count, 0, -1) and a newly usable map-jump spot (kind
+  // the line of a field item gain (kind 0: item, count, on the log's layer) and a newly usable map-jump spot (kind
   // 7). Refused with a message when the queue is full.
   bool QueueAchievementNotice(uint32_t id);
   bool QueueItemNotice(uint32_t item, int32_t count);

@@ -154,6 +154,7 @@ SystemLog* Manager::GetSystemLog() {
 }
 
 void Manager::UpdateStaging(float dt) {
+  if (systemLog != nullptr) systemLog->Update(dt);
   for (NameVisual* visual : nameVisuals) visual->Update(dt);
   DeleteClosedFrom(nameVisuals);
   cutins.Update(dt);

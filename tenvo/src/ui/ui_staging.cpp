@@ -248,60 +248,6 @@ void TimeLimitController::GetText(char* minutes, char* seconds, char* hundredths
   std::snprintf(hundredths, 4, "%02u", total % 100u);
 }
 
-// The system log.
-
-SystemLog::Entry* SystemLog::Push(int32_t kind) {
-  if (count_ >= kCapacity) {
-    VRX_LOG(3, "ui::SystemLog: the queue is full, an entry of kind %d was dropped", kind);
-    return nullptr;
-  }
-  Entry* entry = &entries_[(first_ + count_) % kCapacity];
-  *entry = Entry{};
-  entry->kind = kind;
-  ++count_;
-  return entry;
-}
-
-bool SystemLog::PushEntry(int32_t a, int32_t b, int32_t c, int32_t d) {
-  Entry* entry = Push(kKindItem);
-  if (entry == nullptr) return false;
-  entry->values[0] = a;
-  entry->values[1] = b;
-  entry->values[2] = c;
-  entry->values[3] = d;
-  return true;
-}
-
-bool SystemLog::PushText(const char* text) {
-  Entry* entry = Push(kKindText);
-  if (entry != nullptr) CopyText(entry->text, kTextCapacity, text);
-  return entry != nullptr;
-}
-
-bool SystemLog::PushHelp(int32_t helpId) { return PushId(kKindHelp, helpId); }
-
-bool SystemLog::PushId(int32_t kind, int32_t id) {
-  Entry* entry = Push(kind);
-  if (entry != nullptr) entry->values[0] = id;
-  return entry != nullptr;
-}
-
-bool SystemLog::Take(Entry* entry) {
-  if (count_ == 0 || entry == nullptr) return false;
-  *entry = entries_[first_];
-  first_ = (first_ + 1) % kCapacity;
-  --count_;
-  return true;
-}
-
-void SystemLog::Close() { closed = 1; }
-
-void SystemLog::ShowLayout() {
-  closed = 0;
-  layoutItemFlags = 0;
-  layoutGroupMask = kShownGroupMask;
-}
-
 // The map-name effect.
 
 void MapNameEffect::Show(const char* newText, float newX, float newY, float time) {

@@ -1,7 +1,8 @@
 // The staging widgets of the game UI that event scripts put on screen: name visuals, the
-// cinema frame, the close icon, the time-limit display, the system log and the map-name effect. Each is plain state with a per-frame step; the UI manager makes
-// each on first use and deletes it once it has closed. Their layouts are loaded when the UI
-// framework is there; without one a widget keeps its state and draws nothing.
+// cinema frame, the close icon, the time-limit display and the map-name effect. Each is plain
+// state with a per-frame step; the UI manager makes each on first use and deletes it once it has
+// closed. Their layouts are loaded when the UI framework is there; without one a widget keeps its
+// state and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -140,64 +141,6 @@ class TimeLimitController {
   int32_t state = kLoading;
   vrx::Tween<float> alpha;
   uint8_t closed = 0;
-};
-
-// The HUD's one queue of short notices, in arrival order: item gains, help entries, free texts,
-// play records reached and new map-jump spots. Game code anywhere queues them; the log shows them.
-class SystemLog {
- public:
-  static constexpr uint32_t kCapacity = 32;
-  static constexpr uint32_t kTextCapacity = 2048;
-  static constexpr int32_t kKindItem = 0;
-  static constexpr int32_t kKindCP = 2;
-  static constexpr int32_t kKindEP = 3;
-  static constexpr int32_t kKindHelp = 4;
-  static constexpr int32_t kKindText = 5;
-  static constexpr int32_t kKindAchievement = 6;
-  static constexpr int32_t kKindMapJumpSpot = 7;
-  // The group mask of the log's layout while shown.
-  static constexpr uint32_t kShownGroupMask = 2049;
-
-  struct Entry {
-    int32_t kind = 0;
-    int32_t values[4] = {};
-    char text[kTextCapacity] = {};
-  };
-
-  // Queues a line of kind 0 with the four values; false when the queue is full (logged).
-  bool PushEntry(int32_t a, int32_t b, int32_t c, int32_t d);
-  // A line of kind 5 with the text (at most 2047 bytes).
-  bool PushText(const char* text);
-  // A line of kind 4 announcing a help entry.
-  bool PushHelp(int32_t helpId);
-  // A notice of kind 6 (a play record reached) or 7 (a newly usable map-jump spot) with its id.
-  bool PushAchievement(int32_t id) { return PushId(kKindAchievement, id); }
-  bool PushMapJumpSpot(int32_t id) { return PushId(kKindMapJumpSpot, id); }
-  // A gain of EP (kind 3) or CP (kind 2) with its amount.
-  bool PushEP(int32_t amount) { return PushId(kKindEP, amount); }
-  bool PushCP(int32_t amount) { return PushId(kKindCP, amount); }
-  // Takes the oldest entry; false when none waits.
-  bool Take(Entry* entry);
-  // Stops after the current entry and hides the log's layout.
-  void Close();
-  // Shows the log's layout again: its item flags cleared, its group mask 2049.
-  void ShowLayout();
-  void Clear() { first_ = count_ = 0; }
-  uint32_t GetCount() const { return count_; }
-  // The queued entry i (0 the oldest); null past the count.
-  const Entry* GetEntry(uint32_t i) const { return i < count_ ? &entries_[(first_ + i) % kCapacity] : nullptr; }
-
-  uint8_t closed = 0;
-  uint32_t layoutItemFlags = 0;
-  uint32_t layoutGroupMask = kShownGroupMask;
-
- private:
-  Entry* Push(int32_t kind);
-  bool PushId(int32_t kind, int32_t id);
-
-  Entry entries_[kCapacity];
-  uint32_t first_ = 0;
-  uint32_t count_ = 0;
 };
 
 // A map's name shown as an effect for a while.

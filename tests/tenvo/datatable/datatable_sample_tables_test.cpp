@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ios>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,10 @@ constexpr const char* kShownKeys[] = {
     "TXT_ITEM_HELP_LARGE",      "TXT_ITEM_HELP_MOSTLARGE",     "TXT_ITEM_HELP_WEEK",        "TXT_ITEM_HELP_STRONG_NORMAL",
     "TXT_ITEM_HELP_STRONG",     "TXT_ITEM_HELP_MOST_STRONG",   "TXT_ITEM_HELP_HITTING",     "TXT_ITEM_HELP_STUN_L",
     "TXT_ITEM_HELP_STUN_LL",    "TXT_ITEM_HELP_DEBUFF_CANCEL", "TXT_ITEM_HELP_MAIL_ONLY",   "TXT_ITEM_HELP_FEMAIL_ONLY",
+    "TXT_ITEM_GET_MIRA",        "TXT_ITEM_GET_NUM_OVER",
 };
+// Texts the code reads by hash alone: the system log's CP and EP captions.
+constexpr uint32_t kShownHashes[] = {0xA9BEB0AD, 0x021CAF8E};
 
 class SampleTablesTest : public resource_test::ResourceFixture {};
 
@@ -63,6 +67,7 @@ TEST_F(SampleTablesTest, TheSampleContentHoldsEveryStartupTableWithTheRowsThePro
   EXPECT_EQ(Logged().find("datatable"), std::string::npos) << Logged();
 
   for (const char* key : kShownKeys) EXPECT_STRNE(Manager::FindText(vrx::ComputeNameHash(key)), "") << key;
+  for (uint32_t hash : kShownHashes) EXPECT_STRNE(Manager::FindText(hash), "") << std::hex << hash;
 
   const tenvo::datatable::NameTable* names = tables->GetNameTable();
   const tenvo::datatable::StatusTable* statuses = tables->GetStatusTable();

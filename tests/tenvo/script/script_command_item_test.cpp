@@ -241,11 +241,15 @@ TEST_F(ItemCommandTest, TheItemGetDialogWaitsUntilItHasClosed) {
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
 
-  // Going over the stack limit refuses the list: nothing given, no dialog, the wait ends at once.
+  // Going over the stack limit refuses the list: nothing given, no list; the refusal waits for
+  // the message window (here without its layout, so done at once) and the wait ends after it.
   thread = Start(kItem, 14, {"0", "100", "9"});
   EXPECT_EQ(Value(thread->GetRegister(0)).GetInt(), 0);
-  EXPECT_EQ(ui_.GetItemGetDialog(), nullptr);
+  ASSERT_NE(ui_.GetItemGetDialog(), nullptr);
+  EXPECT_EQ(ui_.GetItemGetDialog()->GetRowCount(), 0u);
   EXPECT_EQ(save_->GetItemRecord(100)->count, 1);
+  ui_.Update(0.1f);
+  EXPECT_EQ(ui_.GetItemGetDialog(), nullptr);
   thread->Update(0.1f);
   EXPECT_FALSE(IsWaiting(thread));
 }

@@ -357,7 +357,7 @@ TEST_F(UiCommandTest, HelpFlagsAreSetOnceAndAnnouncedOnce) {
   ASSERT_NE(gameUi_.systemLog, nullptr);
   ASSERT_EQ(gameUi_.systemLog->GetCount(), 1u);
   EXPECT_EQ(gameUi_.systemLog->GetEntry(0)->kind, tenvo::ui::SystemLog::kKindHelp);
-  EXPECT_EQ(gameUi_.systemLog->GetEntry(0)->values[0], 10);
+  EXPECT_EQ(gameUi_.systemLog->GetEntry(0)->a, 10);
   Start(kGroup, 34, {"10", "1"});  // already set: no second entry
   EXPECT_EQ(gameUi_.systemLog->GetCount(), 1u);
   Start(kGroup, 34, {"12", "0"});  // set without an announcement
@@ -491,9 +491,9 @@ TEST_F(UiCommandTest, SystemLogTextsNoticesAndTheMapNameEffect) {
   ASSERT_EQ(gameUi_.GetNoticeCount(), 3u);
   const tenvo::ui::SystemLog::Entry* item = gameUi_.systemLog->GetEntry(1);
   EXPECT_EQ(item->kind, tenvo::ui::SystemLog::kKindItem);
-  EXPECT_EQ(item->values[0], 100);
-  EXPECT_EQ(item->values[1], 3);
-  EXPECT_EQ(item->values[3], -1);
+  EXPECT_EQ(item->a, 100);
+  EXPECT_EQ(item->b, 3);
+  EXPECT_EQ(item->layer, -1);
   tenvo::ui::Manager::Notice notice;
   ASSERT_TRUE(gameUi_.TakeNotice(&notice));
   EXPECT_EQ(notice.kind, tenvo::ui::SystemLog::kKindText);

@@ -161,7 +161,7 @@ class NpcTableTest : public field_bench::FieldBench {
     const tenvo::ui::SystemLog* log = gameUi_.GetSystemLog();
     for (uint32_t i = 0; i < log->GetCount(); ++i) {
       const tenvo::ui::SystemLog::Entry* entry = log->GetEntry(i);
-      lines.push_back({entry->kind, entry->values[0], entry->values[1]});
+      lines.push_back({entry->kind, entry->a, entry->b});
     }
     return lines;
   }
