@@ -82,7 +82,11 @@ void BM_PlayerSound(benchmark::State& state) {
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
     player.Open(kSoundMovie, 0);
-    // Every block up to the two seconds of silence that end the sound.
+    // Every block up to and including the two seconds of silence that end the sound. The silence
+    // is timed with the rest and nothing is subtracted for it: every movie with sound makes it,
+    // so leaving it out would time less than a player does, and the ratio keeps it as an upper
+    // bound. The decoding threads outlive the player and wait for the next movie, as they do
+    // between the game's movies: only the first iteration makes them.
     vrx::video::PcmBlock<int16_t> block;
     for (;;) {
       if (!player.GetPcm16Queue().PopFront(&block)) continue;

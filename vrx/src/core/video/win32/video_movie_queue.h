@@ -29,7 +29,8 @@ class MovieQueue {
     using std::swap;
     swap(items_[(head_ + count) % kCapacity], item);
     count_.store(count + 1, std::memory_order_release);
-    condition_.notify_all();
+    // Only a full queue can end a wait (WaitUntil); waking for less only costs the producer time.
+    if (count + 1 == kCapacity) condition_.notify_all();
   }
   void Push(T&& item) {
     T taken = std::move(item);
@@ -48,7 +49,8 @@ class MovieQueue {
     swap(items_[head_], *out);
     head_ = (head_ + 1) % kCapacity;
     count_.store(count - 1, std::memory_order_release);
-    condition_.notify_all();
+    // Only a producer held by a full queue waits for a place.
+    if (count == kCapacity) condition_.notify_all();
     return true;
   }
   // Runs `visit` on the front item under the lock; false when the queue is empty.
@@ -61,8 +63,8 @@ class MovieQueue {
     return true;
   }
   size_t Size() const { return count_.load(std::memory_order_acquire); }
-  // Waits until `done`(items queued) is true, looking again at every Push and PopFront and at
-  // every Notify. Whatever else `done` looks at is changed before a call of Notify.
+  // Waits until `done`(items queued) is true, looking again when the queue becomes full or
+  // leaves full and at every Notify. Whatever else `done` looks at is changed before a Notify.
   template <typename Done>
   void WaitUntil(Done&& done) {
     std::unique_lock<std::mutex> lock(mutex_);

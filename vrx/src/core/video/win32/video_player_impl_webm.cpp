@@ -16,6 +16,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
@@ -45,7 +46,22 @@ class FeedReader : public webm::Reader {
     *done = 0;
     const uint64_t n = std::min<uint64_t>(count, size_ - position_);
     if (n == 0) return webm::Status(webm::Status::kEndOfFile);
-    if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
+    // The parser asks for a few bytes at a time; they come out of a run read ahead in one go.
+    if (position_ < runStart_ || position_ - runStart_ + n > run_.size()) {
+      if (n >= kRunBytes) {
+        if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
+        position_ += n;
+        *done = n;
+        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+      }
+      run_.resize(std::min<uint64_t>(kRunBytes, size_ - position_));
+      if (!file_.ReadAt(position_, run_.size(), run_.data())) {
+        run_.clear();
+        return webm::Status(webm::Status::kEndOfFile);
+      }
+      runStart_ = position_;
+    }
+    std::memcpy(buffer, run_.data() + (position_ - runStart_), n);
     position_ += n;
     *done = n;
     return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
@@ -60,9 +76,13 @@ class FeedReader : public webm::Reader {
   uint64_t Remaining() const { return size_ - position_; }
 
  private:
+  static constexpr uint64_t kRunBytes = 65536;
+
   MovieReader& file_;
   uint64_t size_;
   uint64_t position_ = 0;
+  std::vector<uint8_t> run_;
+  uint64_t runStart_ = 0;
 };
 
 // Collects the index in one Feed pass.
