@@ -44,6 +44,26 @@ TEST(MovieDecodeJobTest, AJoinedJobsThreadRunsTheNextJobOfItsNameAndOnlyThat) {
   EXPECT_EQ(second.threadId, first.threadId);
   EXPECT_NE(other.threadId, first.threadId);
   EXPECT_TRUE(job.Join());  // nothing held
+
+  // Ending the waiting threads leaves a held job running; later jobs get new threads.
+  MovieDecodeJob held;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  ASSERT_TRUE(held.Start("decode_test_a", [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return released; });
+  }));
+  MovieDecodeJob::EndWaitingThreads();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(held.Join());
+  Seen after;
+  RunJob(job, "decode_test_b", &after);
+  EXPECT_EQ(after.name, "decode_test_b");
 }
 
 TEST(MovieDecodeJobTest, JobsHeldAtOnceRunTogetherAndJoinWaitsForTheBody) {

@@ -22,15 +22,24 @@ struct MovieDecodeWorker {
   std::condition_variable changed;
   std::function<void()> body;
   bool done = false;
+  bool quit = false;  // ends the thread instead of waiting for another job
 };
 
 namespace {
 
+struct MovieDecodePool;
+void EndWaitingMovieDecodeWorkers(MovieDecodePool& pool);
+
 struct MovieDecodePool {
-  // Never destroyed: its threads wait for jobs until the process ends, and no player can outlive it.
   static MovieDecodePool& Get() {
-    static MovieDecodePool* const pool = new MovieDecodePool();
-    return *pool;
+    static MovieDecodePool pool;
+    return pool;
+  }
+  // Threads still waiting for jobs when the process ends are ended here. A thread still running
+  // the job of a player nobody closed is left to the end of the process rather than waited for.
+  ~MovieDecodePool() {
+    EndWaitingMovieDecodeWorkers(*this);
+    for (std::unique_ptr<MovieDecodeWorker>& worker : workers) static_cast<void>(worker.release());
   }
 
   std::mutex mutex;
@@ -43,7 +52,8 @@ void RunMovieDecodeWorker(MovieDecodeWorker* worker) {
     std::function<void()> body;
     {
       std::unique_lock<std::mutex> lock(worker->mutex);
-      worker->changed.wait(lock, [worker] { return static_cast<bool>(worker->body); });
+      worker->changed.wait(lock, [worker] { return static_cast<bool>(worker->body) || worker->quit; });
+      if (!worker->body) return;
       body = std::move(worker->body);
       worker->body = nullptr;
     }
@@ -55,6 +65,26 @@ void RunMovieDecodeWorker(MovieDecodeWorker* worker) {
       worker->done = true;
     }
     worker->changed.notify_all();
+  }
+}
+
+void EndWaitingMovieDecodeWorkers(MovieDecodePool& pool) {
+  std::vector<std::unique_ptr<MovieDecodeWorker>> waiting;
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::vector<std::unique_ptr<MovieDecodeWorker>> held;
+    for (std::unique_ptr<MovieDecodeWorker>& worker : pool.workers) {
+      (worker->busy ? held : waiting).push_back(std::move(worker));
+    }
+    pool.workers = std::move(held);
+  }
+  for (const std::unique_ptr<MovieDecodeWorker>& worker : waiting) {
+    {
+      std::lock_guard<std::mutex> lock(worker->mutex);
+      worker->quit = true;
+    }
+    worker->changed.notify_all();
+    worker->thread.Join();
   }
 }
 
@@ -113,5 +143,7 @@ bool MovieDecodeJob::Join() {
   worker_ = nullptr;
   return true;
 }
+
+void MovieDecodeJob::EndWaitingThreads() { EndWaitingMovieDecodeWorkers(MovieDecodePool::Get()); }
 
 }  // namespace vrx::video

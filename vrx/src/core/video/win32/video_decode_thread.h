@@ -26,6 +26,10 @@ class MovieDecodeJob {
   bool Join();
   bool IsHeld() const { return worker_ != nullptr; }
 
+  // Ends and frees the threads that wait for a job; a later Start makes new ones. The movie
+  // manager calls it when it goes, so no thread outlives the engine's memory.
+  static void EndWaitingThreads();
+
  private:
   MovieDecodeWorker* worker_ = nullptr;
 };
