@@ -1,7 +1,9 @@
 // Movie decoding: the WebM player's VP9 and Opus decoding (the file index, positional reads,
 // the decoders and the hand-over through the bounded queues) against libvpx's and libopus's own
 // decode loops over the same packets held in memory. A generated 640 x 360 movie of 30 pictures
-// with stereo sound.
+// with stereo sound for the pictures; for the sound, the same second of stereo beside 64 x 48
+// pictures, because a player that plays sound also decodes pictures until its picture queue is
+// full, and at 640 x 360 that would time ten VP9 pictures the Opus loop does not decode.
 #include <benchmark/benchmark.h>
 #include <opus/opus.h>
 #include <vpx/vp8dx.h>
@@ -18,21 +20,30 @@
 namespace {
 
 constexpr const char* kMovie = "movie_decode_bench.webm";
+constexpr const char* kSoundMovie = "movie_decode_bench_sound.webm";
 
-// The movie written once into the temporary folder, which is the current folder meanwhile.
+// Writes a movie of 30 pictures at `width` x `height` with a second of stereo sound into the
+// temporary folder, which is the current folder meanwhile.
+tools::movie::Movie WriteMovie(const char* path, uint32_t width, uint32_t height) {
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  tools::movie::MovieRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.frameCount = 30;
+  tools::movie::Movie made;
+  tools::movie::MakeMovie(recipe, &made);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(made.bytes.data()), static_cast<std::streamsize>(made.bytes.size()));
+  return made;
+}
+
 const tools::movie::Movie& BenchMovie() {
-  static const tools::movie::Movie movie = [] {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    tools::movie::MovieRecipe recipe;
-    recipe.width = 640;
-    recipe.height = 360;
-    recipe.frameCount = 30;
-    tools::movie::Movie made;
-    tools::movie::MakeMovie(recipe, &made);
-    std::ofstream file(kMovie, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(made.bytes.data()), static_cast<std::streamsize>(made.bytes.size()));
-    return made;
-  }();
+  static const tools::movie::Movie movie = WriteMovie(kMovie, 640, 360);
+  return movie;
+}
+
+const tools::movie::Movie& SoundMovie() {
+  static const tools::movie::Movie movie = WriteMovie(kSoundMovie, 64, 48);
   return movie;
 }
 
@@ -67,11 +78,15 @@ void BM_LibvpxVideo(benchmark::State& state) {
 BENCHMARK(BM_LibvpxVideo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlayerSound(benchmark::State& state) {
-  BenchMovie();
+  SoundMovie();
   for (auto _ : state) {
     vrx::video::VideoPlayerImplWebM player;
-    player.Open(kMovie, 0);
-    // Every block up to the two seconds of silence that end the sound.
+    player.Open(kSoundMovie, 0);
+    // Every block up to and including the two seconds of silence that end the sound. The silence
+    // is timed with the rest and nothing is subtracted for it: every movie with sound makes it,
+    // so leaving it out would time less than a player does, and the ratio keeps it as an upper
+    // bound. The decoding threads outlive the player and wait for the next movie, as they do
+    // between the game's movies: only the first iteration makes them.
     vrx::video::PcmBlock<int16_t> block;
     for (;;) {
       if (!player.GetPcm16Queue().PopFront(&block)) continue;
@@ -84,7 +99,7 @@ void BM_PlayerSound(benchmark::State& state) {
 BENCHMARK(BM_PlayerSound)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LibopusSound(benchmark::State& state) {
-  const tools::movie::Movie& movie = BenchMovie();
+  const tools::movie::Movie& movie = SoundMovie();
   for (auto _ : state) {
     int error = 0;
     OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);

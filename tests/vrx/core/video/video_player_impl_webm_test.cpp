@@ -85,6 +85,24 @@ void ExpectSamePicture(const VideoFrame& got, const VideoFrame& want, size_t ind
   EXPECT_TRUE(got.v == want.v) << index;
 }
 
+// Every PCM block up to the silent tail, taken into one block that is scribbled over and resized
+// before each take, so the player refills storage it gets back.
+template <typename Sample>
+std::vector<std::vector<Sample>> DrainGivingBack(vrx::video::MovieQueue<vrx::video::PcmBlock<Sample>>& queue) {
+  std::vector<std::vector<Sample>> blocks;
+  vrx::video::PcmBlock<Sample> block;
+  for (;;) {
+    block.samples.assign(block.samples.size() % 5000 + 5, Sample{99});
+    if (!queue.PopFront(&block)) continue;
+    if (block.samples.size() == 2 * 2 * 48000) {
+      EXPECT_TRUE(std::all_of(block.samples.begin(), block.samples.end(), [](Sample s) { return s == 0; }));
+      break;
+    }
+    blocks.push_back(block.samples);
+  }
+  return blocks;
+}
+
 class WebMPlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -260,6 +278,49 @@ TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {
       EXPECT_TRUE(pcm == ReferencePcm<int16_t>(movie.audioPackets, static_cast<int>(c.channels))) << c.name;
     }
     player.Close();
+  }
+}
+
+TEST_F(WebMPlayerTest, StorageAConsumerGivesBackIsFilledAgainWithExactPicturesAndSound) {
+  for (const uint32_t bitDepth : {16u, 32u}) {
+    MovieRecipe recipe;
+    recipe.frameCount = 14;  // more pictures and sound blocks than a queue holds
+    recipe.width = 34;
+    recipe.height = 18;
+    recipe.bitDepth = bitDepth;
+    const Movie movie = Write("given_back.webm", recipe);
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("given_back.webm", 0));
+    // One picture and one block taken again and again, scribbled over and resized between takes.
+    std::vector<VideoFrame> pictures{player.GetCurrentPicture()};
+    VideoFrame frame;
+    for (;;) {
+      frame.y.assign(frame.y.size() + 7, 0xAB);
+      frame.u.clear();
+      frame.v.assign(3, 0xCD);
+      if (player.GetPictureQueue().PopFront(&frame)) {
+        pictures.push_back(frame);
+      } else if (player.IsVideoFinished() && player.GetPictureQueue().Size() == 0) {
+        break;
+      }
+    }
+    const std::vector<VideoFrame> want = ReferencePictures(movie.videoPackets);
+    ASSERT_EQ(pictures.size(), want.size()) << bitDepth;
+    for (size_t i = 0; i < want.size(); ++i) ExpectSamePicture(pictures[i], want[i], i);
+
+    if (bitDepth == 32) {
+      const auto pcm = DrainGivingBack(player.GetPcmFloatQueue());
+      const auto reference = ReferencePcm<float>(movie.audioPackets, 2);
+      ASSERT_EQ(pcm.size(), reference.size());
+      for (size_t i = 0; i < pcm.size(); ++i) {
+        ASSERT_EQ(pcm[i].size(), reference[i].size()) << i;
+        EXPECT_EQ(std::memcmp(pcm[i].data(), reference[i].data(), pcm[i].size() * sizeof(float)), 0) << i;
+      }
+    } else {
+      EXPECT_TRUE(DrainGivingBack(player.GetPcm16Queue()) == ReferencePcm<int16_t>(movie.audioPackets, 2));
+    }
+    player.Close();
+    EXPECT_TRUE(player.IsClosed());
   }
 }
 

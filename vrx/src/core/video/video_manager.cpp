@@ -2,6 +2,7 @@
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_manager.h"
+#include "core/video/win32/video_decode_thread.h"
 #include "core/video/win32/video_player_win32.h"
 
 namespace vrx::video {
@@ -14,7 +15,10 @@ constexpr uint32_t kPathCapacity = 512;
 
 Manager::Manager() : creator_(CreatePlayerWin32) {}
 
-Manager::~Manager() { DeleteAllPlayers(); }
+Manager::~Manager() {
+  DeleteAllPlayers();
+  MovieDecodeJob::EndWaitingThreads();
+}
 
 void Manager::DeleteAllPlayers() {
   for (Player*& player : players) {

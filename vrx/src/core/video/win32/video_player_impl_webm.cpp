@@ -10,10 +10,13 @@
 #include <webm/webm_parser.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
@@ -21,7 +24,6 @@
 #include "core/graphics/render_resource.h"
 #include "core/video/video_manager.h"
 #include "core/vrx_job_manager.h"
-#include "platform/plat_thread.h"
 
 namespace vrx::video {
 
@@ -44,7 +46,22 @@ class FeedReader : public webm::Reader {
     *done = 0;
     const uint64_t n = std::min<uint64_t>(count, size_ - position_);
     if (n == 0) return webm::Status(webm::Status::kEndOfFile);
-    if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
+    // The parser asks for a few bytes at a time; they come out of a run read ahead in one go.
+    if (position_ < runStart_ || position_ - runStart_ + n > run_.size()) {
+      if (n >= kRunBytes) {
+        if (!file_.ReadAt(position_, n, buffer)) return webm::Status(webm::Status::kEndOfFile);
+        position_ += n;
+        *done = n;
+        return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
+      }
+      run_.resize(std::min<uint64_t>(kRunBytes, size_ - position_));
+      if (!file_.ReadAt(position_, run_.size(), run_.data())) {
+        run_.clear();
+        return webm::Status(webm::Status::kEndOfFile);
+      }
+      runStart_ = position_;
+    }
+    std::memcpy(buffer, run_.data() + (position_ - runStart_), n);
     position_ += n;
     *done = n;
     return webm::Status(n == count ? webm::Status::kOkCompleted : webm::Status::kOkPartial);
@@ -59,9 +76,13 @@ class FeedReader : public webm::Reader {
   uint64_t Remaining() const { return size_ - position_; }
 
  private:
+  static constexpr uint64_t kRunBytes = 65536;
+
   MovieReader& file_;
   uint64_t size_;
   uint64_t position_ = 0;
+  std::vector<uint8_t> run_;
+  uint64_t runStart_ = 0;
 };
 
 // Collects the index in one Feed pass.
@@ -231,16 +252,6 @@ VideoPlayerImplWebM::~VideoPlayerImplWebM() {
   current_ = VideoFrame();
 }
 
-bool VideoPlayerImplWebM::StartThread(Thread& thread, const char* name, std::function<void()> body) {
-  ThreadStartParam param;
-  param.body = std::move(body);
-  param.name = name;
-  param.affinityMask = MakeThreadAffinityMask(plat::GetHardwareThreadCount());
-  param.stackSize = kThreadDefaultStackSize;
-  param.priorityCode = plat::kThreadPriorityNormal;
-  return thread.Start(param);
-}
-
 bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   Close();
   path_ = path != nullptr ? path : "";
@@ -306,19 +317,19 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
   flags_ = flags;
   if ((flags & kPlayNoSound) == 0 && hasSound_) {
     const bool useFloat = index_.bitDepth == 32;
-    StartThread(audioThread_, "webm_audio_decoder", [this, useFloat] { DecodeAudioJob(useFloat); });
+    audioJob_.Start("webm_audio_decoder", [this, useFloat] { DecodeAudioJob(useFloat); });
   }
   videoFinished_ = false;
   videoWrapped_ = false;
-  if (!StartThread(videoThread_, "webm_video_decoder", [this] { DecodeVideoJob(); })) videoFinished_ = true;
+  if (!videoJob_.Start("webm_video_decoder", [this] { DecodeVideoJob(); })) videoFinished_ = true;
 
   // A looping movie whose pictures all fail to decode would never fill the queue: a whole pass
-  // without a picture ends the wait (nothing takes pictures from the queue meanwhile).
-  for (;;) {
-    const size_t queued = pictures_.Size();
-    if (queued == MovieQueue<VideoFrame>::kCapacity || videoFinished_ || (videoWrapped_ && queued == 0)) break;
-    plat::YieldThread();
-  }
+  // without a picture ends the wait (nothing takes pictures from the queue meanwhile). Sleeping
+  // on the queue instead of yielding in a loop keeps this thread from handing its processor to
+  // whatever else runs while the decoding threads need one.
+  pictures_.WaitUntil([this](size_t queued) {
+    return queued == MovieQueue<VideoFrame>::kCapacity || videoFinished_ || (videoWrapped_ && queued == 0);
+  });
   pictures_.PopFront(&current_);
 
   if (RenderDevice* device = RenderDevice::GetInstance(); device != nullptr && index_.width != 0 && index_.height != 0) {
@@ -361,8 +372,8 @@ void VideoPlayerImplWebM::Close() {
     pcm16_.Abort();
     pcmFloat_.Abort();
   }
-  audioThread_.Join();
-  videoThread_.Join();
+  audioJob_.Join();
+  videoJob_.Join();
   pictures_.Clear();
   pcm16_.Clear();
   pcmFloat_.Clear();
@@ -424,7 +435,10 @@ void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, cons
     }
     if (next >= lastEnd) {
       if (!loop || index_.damaged) break;
-      if (track == index_.videoTrack) videoWrapped_ = true;
+      if (track == index_.videoTrack) {
+        videoWrapped_ = true;
+        pictures_.Notify();
+      }
       next = 0;
     }
   }
@@ -438,12 +452,13 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
   // Pictures left for the flush carry the tag of the last decode, so the tag outlives them all.
   PictureTag tag;
   bool warned = false;
+  // After each Push it holds a picture the consumer has given back, whose planes are filled again.
+  VideoFrame frame;
   auto takePictures = [&] {
     vpx_codec_iter_t iter = nullptr;
     while (const vpx_image_t* image = vpx_codec_get_frame(vpx_, &iter)) {
-      VideoFrame frame;
       if (MakeVideoFrame(*image, &frame)) {
-        pictures_.Push(std::move(frame));
+        pictures_.Push(frame);
       } else if (!warned) {
         VRX_LOG(2, "VideoPlayerImplWebM: Unsupported picture format in %s", path_.CStr());
         warned = true;
@@ -457,12 +472,25 @@ void VideoPlayerImplWebM::DecodeVideoJob() {
       takePictures();
     }
   });
-  if (vpx_codec_decode(vpx_, nullptr, 0, &tag, 0) == VPX_CODEC_OK) takePictures();
+  // A closing player takes no more pictures.
+  if (opened_ && vpx_codec_decode(vpx_, nullptr, 0, &tag, 0) == VPX_CODEC_OK) takePictures();
   videoFinished_ = true;
+  pictures_.Notify();
 }
 
 void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
+  if (useFloat) {
+    DecodePcm(pcmFloat_);
+  } else {
+    DecodePcm(pcm16_);
+  }
+}
+
+template <typename Sample>
+void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   const int channels = static_cast<int>(index_.channels);
+  // After each Push it holds a block the consumer has given back, whose samples are filled again.
+  PcmBlock<Sample> block;
   ForEachBlock(index_.audioTrack, audioReader_, [&](const MovieFrame& frame, const std::vector<uint8_t>& data, bool) {
     const int32_t size = static_cast<int32_t>(std::min<size_t>(data.size(), std::numeric_limits<int32_t>::max()));
     int expected = opus_decoder_get_nb_samples(opus_, data.data(), size);
@@ -471,31 +499,26 @@ void VideoPlayerImplWebM::DecodeAudioJob(bool useFloat) {
       return;
     }
     expected = std::min(expected, kOpusMaxSamples);
-    const int64_t time = frame.timeNs / 1000;
-    const size_t count = static_cast<size_t>(expected) * static_cast<size_t>(channels);
+    block.timestamp = frame.timeNs / 1000;
+    block.samples.resize(static_cast<size_t>(expected) * static_cast<size_t>(channels));
     int decoded = 0;
-    if (useFloat) {
-      PcmBlock<float> block{time, std::vector<float>(count)};
+    if constexpr (std::is_same_v<Sample, float>) {
       decoded = opus_decode_float(opus_, data.data(), size, block.samples.data(), expected, 0);
-      if (decoded != expected) {
-        VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
-      }
-      if (decoded > 0) pcmFloat_.Push(std::move(block));
     } else {
-      PcmBlock<int16_t> block{time, std::vector<int16_t>(count)};
       decoded = opus_decode(opus_, data.data(), size, block.samples.data(), expected, 0);
-      if (decoded != expected) {
-        VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
-      }
-      if (decoded > 0) pcm16_.Push(std::move(block));
     }
+    if (decoded != expected) {
+      VRX_LOG(2, "VideoPlayerImplWebM: Inconsistent audio stream. %d samples should be %d", decoded, expected);
+    }
+    if (decoded <= 0) return;
+    // Samples a short decode did not write are silence, not what the storage held before.
+    std::fill(block.samples.begin() + static_cast<ptrdiff_t>(decoded) * channels, block.samples.end(), Sample{0});
+    queue.Push(block);
   });
   if (!opened_) return;
-  if (useFloat) {
-    pcmFloat_.Push(PcmBlock<float>{0, std::vector<float>(kTailSamples)});
-  } else {
-    pcm16_.Push(PcmBlock<int16_t>{0, std::vector<int16_t>(kTailSamples)});
-  }
+  block.timestamp = 0;
+  block.samples.assign(kTailSamples, Sample{0});
+  queue.Push(block);
 }
 
 void VideoPlayerImplWebM::Update(float dt) {

@@ -10,9 +10,9 @@
 
 #include "core/file/file_stream.h"
 #include "core/video/video_player_impl.h"
+#include "core/video/win32/video_decode_thread.h"
 #include "core/video/win32/video_movie_queue.h"
 #include "core/vrx_string.h"
-#include "core/vrx_thread.h"
 
 struct OpusDecoder;
 struct vpx_codec_ctx;
@@ -119,7 +119,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void ForEachBlock(uint64_t track, MovieReader& reader, const BlockVisitor& visit);
   void DecodeVideoJob();
   void DecodeAudioJob(bool useFloat);
-  bool StartThread(Thread& thread, const char* name, std::function<void()> body);
+  template <typename Sample>
+  void DecodePcm(MovieQueue<PcmBlock<Sample>>& queue);
   void ReleaseDecoders();
   // Converts rows 2 x pair and 2 x pair + 1 of the current picture into converted_.
   void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
@@ -130,7 +131,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   MovieIndex index_;
   bool indexed_ = false;
   vpx_codec_ctx* vpx_ = nullptr;
-  Thread videoThread_;
+  MovieDecodeJob videoJob_;
   std::atomic<bool> videoFinished_{true};
   std::atomic<bool> videoWrapped_{false};  // the looping video walk went round once
   MovieQueue<VideoFrame> pictures_;
@@ -138,7 +139,7 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   Texture* texture_ = nullptr;
   std::vector<uint8_t> converted_;  // the RGBA picture before it is copied into the texture
   OpusDecoder* opus_ = nullptr;
-  Thread audioThread_;
+  MovieDecodeJob audioJob_;
   bool hasSound_ = false;
   MovieQueue<PcmBlock<int16_t>> pcm16_;
   MovieQueue<PcmBlock<float>> pcmFloat_;

@@ -1,0 +1,78 @@
+#include "core/video/win32/video_movie_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace video_movie_queue_test {
+
+namespace {
+
+using Queue = vrx::video::MovieQueue<std::vector<int>>;
+
+TEST(MovieQueueTest, ItemsLeaveInOrderAndWhatAConsumerGivesBackIsFilledAgain) {
+  Queue queue;
+  std::vector<int> out;
+  EXPECT_FALSE(queue.PopFront(&out));
+  // Five ahead, then round the ten places more than once, so the order holds across the wrap.
+  for (int i = 0; i < 30; ++i) {
+    queue.Push(std::vector<int>(3, i));
+    if (i < 5) continue;
+    ASSERT_TRUE(queue.PopFront(&out));
+    EXPECT_EQ(out, std::vector<int>(3, i - 5));
+  }
+  EXPECT_EQ(queue.Size(), 5u);
+
+  // A consumer's finished item goes to the place its new item came from; the producer gets that
+  // storage back once it pushes into the place.
+  Queue fresh;
+  std::vector<int> given;
+  for (int i = 0; i < 10; ++i) {
+    given.assign(1, i);
+    fresh.Push(given);
+  }
+  std::vector<int> finished(64, -1);
+  const int* storage = finished.data();
+  ASSERT_TRUE(fresh.PopFront(&finished));
+  EXPECT_EQ(finished, std::vector<int>(1, 0));
+  given.assign(1, 10);
+  fresh.Push(given);
+  EXPECT_EQ(given.data(), storage);
+  EXPECT_EQ(given.size(), 64u);
+}
+
+TEST(MovieQueueTest, AFullQueueHoldsItsProducerUntilAConsumerTakesAnItemOrTheQueueAborts) {
+  for (const bool abort : {false, true}) {
+    Queue queue;
+    for (int i = 0; i < 10; ++i) queue.Push(std::vector<int>(1, i));
+    EXPECT_EQ(queue.Size(), Queue::kCapacity);
+    std::thread producer([&queue] { queue.Push(std::vector<int>(1, 10)); });
+    std::vector<int> out;
+    if (abort) {
+      queue.Abort();
+      producer.join();
+      EXPECT_EQ(queue.Size(), 0u) << "the eleventh item is dropped";
+      queue.Push(std::vector<int>(1, 11));
+      EXPECT_EQ(queue.Size(), 0u);
+      queue.Reset();
+      queue.Push(std::vector<int>(1, 12));
+      ASSERT_TRUE(queue.PopFront(&out));
+      EXPECT_EQ(out, std::vector<int>(1, 12));
+    } else {
+      ASSERT_TRUE(queue.PopFront(&out));
+      producer.join();
+      EXPECT_EQ(queue.Size(), Queue::kCapacity);
+      for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(queue.PopFront(&out));
+        EXPECT_EQ(out, std::vector<int>(1, i));
+      }
+    }
+    queue.Clear();
+    EXPECT_FALSE(queue.PopFront(&out));
+  }
+}
+
+}  // namespace
+
+}  // namespace video_movie_queue_test
