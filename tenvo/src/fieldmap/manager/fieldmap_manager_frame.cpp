@@ -412,7 +412,11 @@ void Manager::SetupLoadedMap() {
     for (vrx::Actor* actor : loaded) RegisterObjectActor(actor);
   }
   if (minimapLink.mapLoaded != nullptr) minimapLink.mapLoaded(minimapLink.context);
-  fieldCamera.charaDistance.Start(GetCameraCharaDistance(), 0.0f, vrx::kKeepEasing);
+  // The update thread owns the camera: from the loading thread the distance is handed over.
+  SceneCameraValues place;
+  place.parts = SceneCameraValues::kPlaceDistance;
+  place.placeDistance = GetCameraCharaDistance();
+  HandOverSceneCamera(place);
 }
 
 }  // namespace tenvo::fieldmap

@@ -179,7 +179,9 @@ void SceneCameraValues::Merge(const SceneCameraValues& later) {
     charaDistance = later.charaDistance;
     restPitch = later.restPitch;
     lookOffset = later.lookOffset;
+    parts &= ~kPlaceDistance;  // the later legs set the distance
   }
+  if ((later.parts & kPlaceDistance) != 0) placeDistance = later.placeDistance;
   parts |= later.parts;
 }
 
@@ -196,18 +198,22 @@ void SceneCameraValues::Apply(Manager* field) const {
     camera.SetFov(fov, 0.0f, vrx::kEasingLinear);
   }
   const battle::Manager* battles = battle::Manager::GetInstance();
-  if ((parts & kLegs) == 0 || (battles != nullptr && battles->turnBattleActive != 0)) return;
-  const auto startLeg = [this](auto& tween, const auto& target) {
-    tween.target = target;
-    tween.duration = legTime;
-    tween.elapsed = 0.0f;
-    tween.easing = vrx::kEasingLinear;
-    if (legTime <= 0.0f) tween.current = tween.target;
-    tween.start = tween.current;
-  };
-  startLeg(camera.charaDistance, charaDistance);
-  startLeg(camera.restPitch, restPitch);
-  startLeg(camera.lookOffset, lookOffset);
+  const bool legs = (parts & kLegs) != 0 && (battles == nullptr || battles->turnBattleActive == 0);
+  if (legs) {
+    const auto startLeg = [this](auto& tween, const auto& target) {
+      tween.target = target;
+      tween.duration = legTime;
+      tween.elapsed = 0.0f;
+      tween.easing = vrx::kEasingLinear;
+      if (legTime <= 0.0f) tween.current = tween.target;
+      tween.start = tween.current;
+    };
+    startLeg(camera.charaDistance, charaDistance);
+    startLeg(camera.restPitch, restPitch);
+    startLeg(camera.lookOffset, lookOffset);
+  }
+  // Merged after any legs it is kept with, so it is put in force last.
+  if ((parts & kPlaceDistance) != 0) camera.charaDistance.Start(placeDistance, 0.0f, vrx::kKeepEasing);
 }
 
 // ---- The scene's side ----

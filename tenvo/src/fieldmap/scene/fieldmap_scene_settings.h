@@ -92,6 +92,9 @@ struct SceneCameraValues {
   // The field camera's distance, rest pitch and look offset, each eased over `legTime` (at once
   // for 0 or less); not while a turn battle runs.
   static constexpr uint32_t kLegs = 0x4;
+  // The field camera's distance to the chara at once (`placeDistance`), keeping its easing: what
+  // a loaded map's place asks.
+  static constexpr uint32_t kPlaceDistance = 0x8;
 
   uint32_t parts = 0;
   float nearClip = 0.0f;
@@ -101,6 +104,7 @@ struct SceneCameraValues {
   float charaDistance = 0.0f;
   float restPitch = 0.0f;
   vmath::Vector3 lookOffset{0.0f, 0.0f, 0.0f};
+  float placeDistance = 0.0f;
 
   // The parts of `later` replace those of this record.
   void Merge(const SceneCameraValues& later);

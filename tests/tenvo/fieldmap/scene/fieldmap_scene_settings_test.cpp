@@ -342,6 +342,31 @@ TEST_F(SceneSettingsTest, ABlendOfNoTimeAppliesEverythingAtOnceAndATurnBattleLea
   battles_.turnBattleActive = 0;
 }
 
+// What the loading thread hands over (a scene's legs, a loaded place's distance) takes effect on
+// the update thread in the order it was handed over.
+TEST_F(SceneSettingsTest, HandedOverLegsAndAPlaceDistanceTakeEffectInTheOrderTheyCame) {
+  using Values = tenvo::fieldmap::SceneCameraValues;
+  Values legs;
+  legs.parts = Values::kLegs;
+  legs.charaDistance = 9.0f;
+  legs.restPitch = 0.5f;
+  Values place;
+  place.parts = Values::kPlaceDistance;
+  place.placeDistance = 4.0f;
+  const struct {
+    bool placeLast;
+    float distance;
+  } cases[] = {{true, 4.0f}, {false, 9.0f}};
+  for (const auto& entry : cases) {
+    Values pending;
+    pending.Merge(entry.placeLast ? legs : place);
+    pending.Merge(entry.placeLast ? place : legs);
+    pending.Apply(field_.get());
+    EXPECT_FLOAT_EQ(Camera().charaDistance.current, entry.distance) << entry.placeLast;
+    EXPECT_FLOAT_EQ(Camera().restPitch.current, 0.5f) << entry.placeLast;
+  }
+}
+
 TEST_F(SceneSettingsTest, TheClipsComeFromTheSceneTableAndAStoryEventKeepsItsFov) {
   LoadSections(tenvo::datatable::kHolderSceneSetting,
                {{"SceneCommonSetting", 16, {table_test::Row().F32(0, 750.0f)}, {}}, {"SceneSkySetting", 16, {}, {}}});
