@@ -74,11 +74,11 @@ float QueryBoxEntry(const AABB& box, float radius, const Vector3& from, const Ve
       if (start[i] < lo[i] || start[i] > hi[i]) return 0.0f;
       continue;
     }
-    float near = (lo[i] - start[i]) / step[i];
-    float far = (hi[i] - start[i]) / step[i];
-    if (near > far) std::swap(near, far);
-    enter = std::max(enter, near);
-    leave = std::min(leave, far);
+    float across = (lo[i] - start[i]) / step[i];
+    float past = (hi[i] - start[i]) / step[i];
+    if (across > past) std::swap(across, past);
+    enter = std::max(enter, across);
+    leave = std::min(leave, past);
   }
   return enter <= leave ? enter : 0.0f;
 }
@@ -267,7 +267,7 @@ Vector3 Scene::SweepSphere(const Vector3& from, const Vector3& to, float radius,
   }
   if (!contact) return to;
 
-  // Steps shorter than the radius from a place touching nothing: the first step that meets a
+  // From a place touching nothing, with steps shorter than the radius, the first step that meets a
   // collider has its centre still outside it, so the push leads back out of the near face.
   const Vector3 start = from + dir * best;
   uint64_t steps = static_cast<uint64_t>(stepsPerRadius) *
