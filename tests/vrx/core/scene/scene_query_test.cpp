@@ -6,11 +6,13 @@
 
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_ray.h"
+#include "core/collision/collision_vector_ops.h"
 #include "core/scene/scene.h"
 #include "core/scene/scene_actor.h"
 #include "core/scene/scene_grid.h"
 #include "platform/vectormath/vectormath.h"
 #include "scene_collision_fixture.h"
+#include "vrx/core/collision/collision_test_mesh.h"
 
 namespace scene_query_test {
 
@@ -111,6 +113,90 @@ TEST_F(SceneQueryTest, ASweepStopsAtAWallAndNeverGoesBehindItsStart) {
       EXPECT_GT(end.x, 4.5f - 0.26f);  // within one step of the face
     }
     EXPECT_NEAR(end.y, 0.0f, 1e-5f);
+  }
+}
+
+// The twelve triangles of the box [lo, hi], each facing out of it.
+std::vector<collision_test::TriangleCorners> QueryBoxTriangles(const Vector3& lo, const Vector3& hi) {
+  const float bounds[2][3] = {{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};
+  std::vector<collision_test::TriangleCorners> out;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (int side = 0; side < 2; ++side) {
+      // The face's corners in turn round it; the order is flipped on the low side to face out.
+      float corners[4][3];
+      for (int i = 0; i < 4; ++i) {
+        float* c = corners[side == 0 ? 3 - i : i];
+        c[axis] = bounds[side][axis];
+        c[(axis + 1) % 3] = bounds[(i == 1 || i == 2) ? 1 : 0][(axis + 1) % 3];
+        c[(axis + 2) % 3] = bounds[i >= 2 ? 1 : 0][(axis + 2) % 3];
+      }
+      const int order[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (const auto& t : order) {
+        const float* p = corners[t[0]];
+        const float* q = corners[t[1]];
+        const float* r = corners[t[2]];
+        out.push_back(collision_test::TriangleCorners{p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]});
+      }
+    }
+  }
+  return out;
+}
+
+// A wall two thick (x from 4 to 6, y from 0 to 2, z from -4 to 4) standing on a wide ground box,
+// as a flat field map lays them out, swept at several heights and from both sides by a sphere of
+// radius 0.5: one that meets the wall stops with its centre outside the face it comes at; one
+// that passes over it reaches its target.
+TEST_F(SceneQueryTest, ASweepAgainstAWallStopsBeforeItsFaceAtEveryHeight) {
+  struct Case {
+    Vector3 from;
+    Vector3 to;
+    bool hits;
+  };
+  const Case cases[] = {
+      {Vector3(0.0f, 0.4f, 0.0f), Vector3(10.0f, 0.4f, 0.0f), true},  // grazing the ground
+      {Vector3(0.0f, 1.0f, 0.0f), Vector3(10.0f, 1.0f, 0.0f), true},
+      {Vector3(0.0f, 1.8f, 0.0f), Vector3(10.0f, 1.8f, 0.0f), true},
+      {Vector3(0.0f, 2.3f, 0.0f), Vector3(10.0f, 2.3f, 0.0f), true},  // over the top edge
+      {Vector3(10.0f, 1.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), true},
+      {Vector3(10.0f, 1.9f, 1.0f), Vector3(0.0f, 1.9f, -1.0f), true},
+      {Vector3(0.0f, 1.0f, -3.0f), Vector3(10.0f, 1.0f, 3.0f), true},
+      {Vector3(0.0f, 2.6f, 0.0f), Vector3(10.0f, 2.6f, 0.0f), false},  // above it
+      {Vector3(0.0f, 1.0f, 5.0f), Vector3(10.0f, 1.0f, 5.0f), false},  // beside it
+  };
+  const Vector3 lo(4.0f, 0.0f, -4.0f);
+  const Vector3 hi(6.0f, 2.0f, 4.0f);
+  vrx::collision::BVH tree;
+  ASSERT_TRUE(collision_test::LoadMeshTree(QueryBoxTriangles(lo, hi), &tree));
+  AddWall(Vector3(0.0f, -0.5f, 0.0f), Vector3(100.0f, 1.0f, 100.0f));  // the ground
+  TestActor* box = AddWall((lo + hi) * 0.5f, hi - lo);
+  for (bool mesh : {false, true}) {
+    if (mesh) {
+      // The same wall as a static mesh in place of the box.
+      box->GetMainCollider()->flags |= Collider::kFlagDisabled;
+      auto* actor = new TestActor();
+      auto* collider = scene_test::OwnedCollider<vrx::MeshCollider>(actor, Collider::kCategoryStatic);
+      collider->SetMesh(nullptr, &tree, nullptr);
+      actor->SetMainCollider(collider);
+      scene_test::Place(actor, Vector3(0.0f));
+      scene_.AddActor(actor, vrx::kSceneAddNoNode);
+    }
+    Ready();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (mesh ? "mesh" : "box") << " from " << c.from.x << "," << c.from.y << ","
+                                      << c.from.z << " to " << c.to.x << "," << c.to.y << "," << c.to.z);
+      bool hit = !c.hits;
+      const Vector3 end = Sweep(c.from, c.to, &hit);
+      EXPECT_EQ(hit, c.hits);
+      if (!c.hits) {
+        EXPECT_NEAR(vmath::Length(end - c.to), 0.0f, 1e-5f);
+        continue;
+      }
+      // The distance from the wall's box: at least the radius, and within a step of it.
+      const Vector3 nearest = vrx::collision::MaxPerElem(lo, vrx::collision::MinPerElem(hi, end));
+      const float gap = vmath::Length(end - nearest);
+      EXPECT_GE(gap, 0.5f - 1e-3f);
+      EXPECT_LE(gap, 0.5f + 0.26f);
+    }
   }
 }
 

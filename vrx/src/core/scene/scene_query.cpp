@@ -1,7 +1,9 @@
 // The scene's queries: ray casts, sphere sweeps and immediate hit tests against the static
 // hierarchy and the colliders of the collision actor list.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <utility>
 
 #include "core/collision/collision_collider.h"
 #include "core/collision/collision_pair_tests.h"
@@ -57,8 +59,32 @@ AABB CarryBox(const AABB& box, const vmath::Matrix4& matrix) {
   return out;
 }
 
-// The nearest distance along `dir` from `from` of a contact of the swept capsule with the mesh's
-// triangles; false when it meets none.
+// How far along `dir` from `from` a sphere of `radius` first touches `box`: a bound below its
+// first touch of anything inside the box. 0 when it starts touching the box or the line never
+// enters it, so that a caller stepping from there misses nothing.
+float QueryBoxEntry(const AABB& box, float radius, const Vector3& from, const Vector3& dir) {
+  const float start[3] = {from.x, from.y, from.z};
+  const float step[3] = {dir.x, dir.y, dir.z};
+  const float lo[3] = {box.min.x - radius, box.min.y - radius, box.min.z - radius};
+  const float hi[3] = {box.max.x + radius, box.max.y + radius, box.max.z + radius};
+  float enter = 0.0f;
+  float leave = FLT_MAX;
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(step[i]) <= collision::kEpsilon) {
+      if (start[i] < lo[i] || start[i] > hi[i]) return 0.0f;
+      continue;
+    }
+    float across = (lo[i] - start[i]) / step[i];
+    float past = (hi[i] - start[i]) / step[i];
+    if (across > past) std::swap(across, past);
+    enter = std::max(enter, across);
+    leave = std::min(leave, past);
+  }
+  return enter <= leave ? enter : 0.0f;
+}
+
+// The least distance along `dir` from `from` at which the sphere of the swept capsule may touch
+// one of the mesh's triangles that the capsule meets; false when it meets none.
 bool FirstMeshContact(const MeshCollider& mesh, const collision::Capsule& capsule, const AABB& box,
                       const Vector3& from, const Vector3& dir, float* best) {
   if (mesh.bvh == nullptr) return false;
@@ -72,12 +98,16 @@ bool FirstMeshContact(const MeshCollider& mesh, const collision::Capsule& capsul
       [&](const collision::BVH::Node* leaf) {
         for (const collision::BVH::Entry* entry : leaf->items) {
           if (entry->kind != collision::BVH::kEntryTriangle || entry->object == nullptr) continue;
+          const auto& triangle = *static_cast<const collision::Triangle*>(entry->object);
           HitResult hit;
-          if (!collision::IntersectCapsuleTriangle(&hit, local,
-                                                   *static_cast<const collision::Triangle*>(entry->object))) {
-            continue;
+          if (!collision::IntersectCapsuleTriangle(&hit, local, triangle)) continue;
+          AABB corners;
+          for (int i = 0; i < 3; ++i) {
+            const Vector3 corner = collision::TransformPoint(world, triangle.Vertex(i));
+            corners.min = collision::MinPerElem(corners.min, corner);
+            corners.max = collision::MaxPerElem(corners.max, corner);
           }
-          *best = std::min(*best, vmath::Dot(dir, collision::TransformPoint(world, hit.position) - from));
+          *best = std::min(*best, QueryBoxEntry(corners, capsule.radius, from, dir));
           contact = true;
         }
         return true;
@@ -228,15 +258,18 @@ Vector3 Scene::SweepSphere(const Vector3& from, const Vector3& to, float radius,
                 contact;
       continue;
     }
-    HitResult first;
-    if (collision::HitTestColliders(&first, &path, collider, true)) {
-      best = std::min(best, vmath::Dot(dir, first.position - from));
+    // The pair test's contact point may lie anywhere on the part of the collider the path
+    // crosses, even its far side; the collider's bounds give where the sphere may first touch it.
+    if (collision::HitTestColliders(nullptr, &path, collider, true)) {
+      best = std::min(best, QueryBoxEntry(collider->bounds, radius, from, dir));
       contact = true;
     }
   }
   if (!contact) return to;
 
-  const Vector3 start = from + dir * std::max(best - 4.0f * radius, 0.0f);
+  // From a place touching nothing, with steps shorter than the radius, the first step that meets a
+  // collider has its centre still outside it, so the push leads back out of the near face.
+  const Vector3 start = from + dir * best;
   uint64_t steps = static_cast<uint64_t>(stepsPerRadius) *
                    static_cast<uint64_t>(std::ceil(vmath::Length(to - start) / radius));
   if (maxSteps >= 1 && static_cast<uint64_t>(maxSteps) < steps) steps = static_cast<uint64_t>(maxSteps);
