@@ -272,6 +272,24 @@ TEST_F(BattleCharaQueriesTest, AWalkAlongStopsBeforeADropAndAtWalls) {
   EXPECT_FALSE(user->FindStandPositionAlong(vmath::Vector3(15.0f, 0.0f, 10.0f), east, 5.0f, out, Chara::kMaskWorld));
 }
 
+// A sweep from the chara's low body height stops a sweep radius before a wall at every height it
+// is aimed, and runs on where nothing stands.
+TEST_F(BattleCharaQueriesTest, ASweepTowardAPointStopsBeforeAWall) {
+  MapDecl map;
+  map.walls.push_back(MapBox{vmath::Vector3(15.0f, 1.0f, 0.0f), vmath::Vector3(1.0f, 2.0f, 4.0f)});
+  const std::vector<Chara*> charas = MakeBattle(map, {At(1, 10.0f, 0.0f)});
+  Chara* user = charas[0];
+  for (const float height : {0.4f, 1.0f, 1.6f}) {
+    vmath::Vector3 out;
+    user->SweepToward(out, vmath::Vector3(20.0f, height, 0.0f));
+    EXPECT_GE(out.x, 14.5f - 0.3f - 0.16f) << height;
+    EXPECT_LE(out.x, 14.5f - 0.3f + 1e-3f) << height;
+  }
+  vmath::Vector3 out;
+  user->SweepToward(out, vmath::Vector3(10.0f, 1.0f, 8.0f));
+  EXPECT_FLOAT_EQ(out.z, 8.0f);
+}
+
 TEST_F(BattleCharaQueriesTest, WarpsCarryFollowersAndAFixedCharaComesBackExactly) {
   const std::vector<Chara*> charas = MakeBattle({}, {At(1, 1.0f, 2.0f), At(2, 4.0f, 2.0f)});
   Chara* leader = charas[0];
