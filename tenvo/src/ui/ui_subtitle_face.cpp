@@ -118,13 +118,13 @@ void SubtitleFace::Open(chara::Actor* speaker, int32_t type, bool withMono) {
 
 // Without a free screen the sprites keep what they had and the face runs on without a picture.
 void SubtitleFace::ShowScreen(chara::Actor* speaker, int32_t type) {
-  OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
-  if (renderer == nullptr) return;
   const SubFaceRow& row = kSubFaceRows[SubFaceTypeKnown(type) ? type : 1];
-  const float shift = SubFaceTextShift();
-  float x = row.left ? (SubFaceSmall(type) ? kSmallLeftX : kLeftX) + shift : kRightX - shift;
   faceSprite_->width = faceSprite_->height = row.size;
   shadowSprite_->width = shadowSprite_->height = row.size;
+  OffScreenRenderer* renderer = OffScreenRenderer::GetInstance();
+  if (renderer == nullptr) return;
+  const float shift = SubFaceTextShift();
+  float x = row.left ? (SubFaceSmall(type) ? kSmallLeftX : kLeftX) + shift : kRightX - shift;
   const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   const double scaleX = ui != nullptr ? ui->screenScaleX : 1.0;
   const double scaleY = ui != nullptr ? ui->screenScaleY : 1.0;

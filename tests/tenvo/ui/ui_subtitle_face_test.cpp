@@ -261,6 +261,7 @@ TEST_F(SubtitleFaceTest, WithoutAFreeScreenTheFaceStillRunsItsStatesAndClosesCle
   EXPECT_EQ(face.faceType, 3);
   EXPECT_EQ(face.actor, &speaker_);
   EXPECT_EQ(face.GetFaceSprite()->texture, nullptr);
+  EXPECT_EQ(face.GetFaceSprite()->GetDrawnSize().x, 384.0f);
   Run(face, 4);
   EXPECT_EQ(face.GetState(), SubtitleFace::kStateShown);
   face.Close();
