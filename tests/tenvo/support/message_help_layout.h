@@ -1,5 +1,6 @@
 // Resident layouts 68 (the key-help strip: "default", "menu" and "highspeed", each with a "text"
-// and a "base" plate, the last with its key-icon text "button") and 95 (the auto indicator) built
+// and a "base" plate, the last with its key-icon text "button", the menu with the texts of
+// "TXT_KEY_HELP_BACKLOG_PLUS" and "TXT_STEAM_BUTTON_HIDE_MESSAGE" by key hash) and 95 (the auto indicator) built
 // in code, each with its clip "in".
 #pragma once
 
@@ -19,7 +20,9 @@ inline constexpr const char* kLogHelpLayout = R"({"Layout": {"width": 1920, "hei
      {"type": -850496169, "name": "base", "flag": 0, "alpha": 1, "width": 400, "height": 64}]},
    {"type": -1526526060, "name": "menu", "flag": 0, "alpha": 1, "children": [
      {"type": 1682372358, "name": "text", "flag": 0, "alpha": 1},
-     {"type": -850496169, "name": "base", "flag": 0, "alpha": 1, "width": 400, "height": 80}]},
+     {"type": -850496169, "name": "base", "flag": 0, "alpha": 1, "width": 400, "height": 80},
+     {"type": 1682372358, "name": "backlog", "flag": 0, "alpha": 1, "str_key_hash": 16503771},
+     {"type": 1682372358, "name": "hide", "flag": 0, "alpha": 1, "str_key_hash": 1353441028}]},
    {"type": -1526526060, "name": "highspeed", "flag": 0, "alpha": 1, "children": [
      {"type": 1682372358, "name": "text", "flag": 0, "alpha": 1},
      {"type": -850496169, "name": "base", "flag": 0, "alpha": 1, "width": 400, "height": 30},

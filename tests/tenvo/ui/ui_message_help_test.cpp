@@ -14,6 +14,7 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_text.h"
+#include "datatable/manager/datatable_manager.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "savedata/savedata_manager.h"
 #include "tenvo/support/fake_input.h"
@@ -25,6 +26,7 @@
 #include "ui/ui_menu.h"
 #include "ui/ui_message.h"
 #include "ui/ui_speed_up_indicator.h"
+#include "vrx/core/datatable/table_fixture.h"
 
 namespace ui_message_help_test {
 namespace {
@@ -37,10 +39,21 @@ class MessageHelpTest : public game_test::GameFixture {
     GameFixture::SetUp();
     input_.lastInputDevice = vrx::kLastInputPad;
     vrx::Input::SetInstance(&input_);
+    // The menu form finds its shortcut entries by the language's texts.
+    tables_.CreateHolders();
+    WriteFile("table/t_text.tbl",
+              table_test::TableBytes({{"TextTableData", 16,
+                                       {table_test::Row().Str(0, "TXT_KEY_HELP_BACKLOG_PLUS").Str(8, "log+"),
+                                        table_test::Row().Str(0, "TXT_STEAM_BUTTON_HIDE_MESSAGE").Str(8, "hide")},
+                                       {}}}));
+    tables_.GetHolder(tenvo::datatable::kHolderText)->Load("table/t_text.tbl");
+    ui_->textDefaults.textTable = tables_.GetTextTable();
     message_help_test::RegisterMessageHelpLayouts(*ui_);
   }
   void DestroyGameObjects() override {
     gameUi_.Finalize();
+    ui_->textDefaults.textTable = nullptr;
+    tables_.GetHolder(tenvo::datatable::kHolderText)->Release();
     vrx::Input::SetInstance(nullptr);
   }
   static void SetTextWidth(vrx::ui::Item* entry, int32_t width) {
@@ -122,6 +135,34 @@ TEST_F(MessageHelpTest, TheStripShowsFollowsTheDeviceAndDimsWhileFastForwardIsLo
   for (int i = 0; i < 8 && help.GetState() != MessageLogHelp::kStateHidden; ++i) Step(help);
   EXPECT_EQ(help.GetState(), MessageLogHelp::kStateHidden);
   EXPECT_EQ(help.layout->visible, 0);
+}
+
+TEST_F(MessageHelpTest, TheMenuFormShowsItsShortcutEntriesOnAPadOrWithTheOneKeyOption) {
+  struct Case {
+    int32_t device;
+    uint8_t options;
+    bool shown;
+  };
+  const Case cases[] = {{0, 0, false},
+                        {0, MessageLogHelp::kOptionOneKeyShortcut, true},
+                        {vrx::kLastInputPad, 0, true},
+                        {0, static_cast<uint8_t>(~MessageLogHelp::kOptionOneKeyShortcut), false}};
+  MessageLogHelp help;
+  ASSERT_NE(help.backlogPlusEntry, nullptr);
+  ASSERT_NE(help.hideMessageEntry, nullptr);
+  EXPECT_STREQ(help.backlogPlusEntry->name.CStr(), "backlog");
+  EXPECT_STREQ(help.hideMessageEntry->name.CStr(), "hide");
+  help.SetMode(MessageLogHelp::kModeMenu);
+  for (const Case& c : cases) {
+    input_.lastInputDevice = c.device;
+    save_.GetSystemData().GetSettings()[MessageLogHelp::kSettingOptions] = c.options;
+    Step(help);
+    EXPECT_EQ(help.backlogPlusEntry->IsHidden(), !c.shown) << c.device << " " << int(c.options);
+    EXPECT_EQ(help.hideMessageEntry->IsHidden(), !c.shown) << c.device << " " << int(c.options);
+  }
+  // The menu form leaves the fast-forward icons as they were and only notes the device.
+  EXPECT_STREQ(help.buttonText->GetText(), "<I1545>+<I1543>");
+  EXPECT_EQ(help.padForm, 0);
 }
 
 TEST_F(MessageHelpTest, ClicksAskTheFieldForTheLogOrTheFastForwardToggle) {
