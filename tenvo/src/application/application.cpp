@@ -442,6 +442,7 @@ bool Application::CreateManagers() {
   if (!CreateGraphicsManagers()) return false;
   // The framework UI is configured in the load state, on the language's text table.
   if (!Created("tenvo::ui::Manager", Publish(new (std::nothrow) ui::Manager()))) return false;
+  ui::Manager::GetInstance()->speedUpIndicator = &speedUpIndicator;
   // The game UI's dialogs read the player's actions through the application.
   ui::Manager::GetInstance()->actionInput = [](int32_t action) -> uint8_t {
     const auto* app = static_cast<const Application*>(vrx::Application::GetInstance());

@@ -17,6 +17,7 @@
 #include "ui/ui_cutin.h"
 #include "ui/ui_help_window.h"
 #include "ui/ui_item_get_dialog.h"
+#include "ui/ui_message_help.h"
 #include "ui/ui_speed_up_indicator.h"
 #include "ui/ui_staging.h"
 #include "ui/ui_system_log.h"
@@ -81,13 +82,13 @@ class Manager : public vrx::Singleton<Manager> {
 
   // ---- Set-up, reset and language reload (ui_manager_setup.cpp) ----
   // Creates the HUD widgets in their order: the subtitle and the message window, the message-auto
-  // indicator (layout 95), the portraits, the effect message, the system log, the entry-name
-  // marker (layout 13, hidden) and the four black screen bars (alpha 0, on layer 95). Widgets
-  // that exist already are kept.
+  // indicator (layout 95), the portraits, the effect message, the system log, the key-help strip
+  // (layout 68), the entry-name marker (layout 13, hidden) and the four black screen bars (alpha
+  // 0, on layer 95). Widgets that exist already are kept.
   void Initialize();
   // A field change: popups, menus, markers and every on-demand widget go, the text windows and
   // the talk guide are reset, the message-wait flag and the script auto mode clear. The system
-  // log, the message-auto indicator and the screen bars stay.
+  // log, the key-help strip, the message-auto indicator and the screen bars stay.
   void Reset();
   // Around a language switch: true runs Finalize and lets the resident layouts and icon textures
   // go; false takes the new language's text table and marks, registers the resident layouts and
@@ -118,12 +119,6 @@ class Manager : public vrx::Singleton<Manager> {
     float specular[3] = {0.0f, 0.0f, 0.0f};
     float alpha = 0.65f;
   };
-  // The indicator of the automatic message mode (layout 95) and the option state its "in" clip
-  // last showed.
-  struct MessageAutoIndicator {
-    vrx::ui::Layout* layout = nullptr;
-    bool autoShown = false;
-  };
   // The name over the nearest event box (layout 13).
   struct EntryNameMarker {
     vrx::ui::Layout* layout = nullptr;
@@ -148,6 +143,9 @@ class Manager : public vrx::Singleton<Manager> {
   MonoTone monoTone;
   // Owned; null while not made.
   MessageAutoIndicator* messageAuto = nullptr;
+  MessageLogHelp* messageLogHelp = nullptr;
+  // The application's fast-forward toggle, whose script lock dims the strip's entry; not owned.
+  SpeedUpIndicator* const* speedUpIndicator = nullptr;
   EntryNameMarker* entryName = nullptr;
   vrx::ui::Layout* screenBars = nullptr;
   // The game's parsers, also the framework's; null before ConfigureFramework.

@@ -73,8 +73,6 @@ constexpr uint32_t kSeparatorKeyHash = vrx::NameHash("TXT_SEPARATOR");
 constexpr uint32_t kEmphasisKeyHash = vrx::NameHash("TXT_EMPHASIS");
 constexpr uint32_t kSettingTextLanguage = 47;
 
-constexpr int32_t kMessageAutoLayoutId = 95;
-constexpr uint32_t kMessageAutoGroups = 0x900;
 constexpr int32_t kEntryNameLayoutId = 13;
 constexpr uint32_t kEntryNameGroups = 0x801;
 constexpr uint32_t kScreenBarGroups = 0x2;
@@ -204,14 +202,14 @@ void Manager::Initialize() {
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (messageAuto == nullptr) {
     messageAuto = new MessageAutoIndicator();
-    messageAuto->layout = ui != nullptr ? ui->CreateLayout(kMessageAutoLayoutId, kMessageAutoGroups, true) : nullptr;
+    messageAuto->layout = ui != nullptr ? ui->CreateLayout(MessageAutoIndicator::kLayoutId, MessageAutoIndicator::kGroups, true) : nullptr;
     if (messageAuto->layout != nullptr && messageAuto->layout->root != nullptr) messageAuto->layout->root->alpha.Set(0.0f);
   }
   // The portraits keep their host layout themselves.
   GetPortraitManager();
   GetEffectMessage();
   GetSystemLog();
-  // The message-log help strip joins here with the key-help strip.
+  if (messageLogHelp == nullptr) messageLogHelp = new MessageLogHelp();
   if (entryName == nullptr) {
     entryName = new EntryNameMarker();
     entryName->layout = ui != nullptr ? ui->CreateLayout(kEntryNameLayoutId, kEntryNameGroups, true) : nullptr;
@@ -341,6 +339,7 @@ void Manager::Finalize() {
   DeleteWidget(portraits);
   DeleteWidget(effectMessage_);
   DeleteOnDemandWidgets(true);
+  DeleteWidget(messageLogHelp);
   if (entryName != nullptr) ReleaseOwnedLayout(entryName->layout);
   DeleteWidget(entryName);
   ReleaseOwnedLayout(screenBars);

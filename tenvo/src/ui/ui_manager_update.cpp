@@ -133,12 +133,23 @@ void Manager::Update(float dt) {
       anyHideable_ = message_->SetHidden(hideRequest) || anyHideable_;
       message_->Update(dt);
     }
+    if (messageAuto != nullptr) messageAuto->Update(*this);
   }
   talkGuide.Update(dt);
   UpdateChoiceMenus(dt, hideRequest);
   // The hide key shows the strip only when something it hides answered, and never over the log.
   if (hideKeyHeld_ && anyHideable_ && !logOpen) keyHelpWanted_ = true;
-  // The key-help strip's widget takes keyHelpWanted_ and keyHelpKind_ here once it exists.
+  if (messageLogHelp != nullptr) {
+    if (keyHelpWanted_) {
+      messageLogHelp->SetMode(keyHelpKind_);
+    } else if (messageLogHelp->GetState() != MessageLogHelp::kStateHidden &&
+               messageLogHelp->GetState() != MessageLogHelp::kStateHiding) {
+      messageLogHelp->RequestState(MessageLogHelp::kStateHiding);
+    }
+    const SpeedUpIndicator* speedUp = speedUpIndicator != nullptr ? *speedUpIndicator : nullptr;
+    messageLogHelp->fastForwardLocked = speedUp != nullptr && speedUp->locked != 0;
+    messageLogHelp->Update(dt);
+  }
   if (itemGetDialog_ != nullptr) {
     itemGetDialog_->Update(dt, actionInput != nullptr ? actionInput(ItemGetDialog::kActionConfirm) : 0);
     if (itemGetDialog_->IsFinished()) itemGetDialog_.reset();
