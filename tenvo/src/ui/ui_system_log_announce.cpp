@@ -193,6 +193,8 @@ bool SystemLog::Announce::Fill(const Entry& entry) {
 }
 
 void SystemLog::Announce::StateIdle(Announce* self, float) {
+  // Without its item (a layout that lacks the banner) notices only wait in the queue.
+  if (self->announce == nullptr) return;
   if (self->machine_.GetFramesInState() == 0) {
     self->RestClipAtStart(kAnnounceInClip);
     AnnounceSetHidden(self->announce, true);
