@@ -22,6 +22,8 @@
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_progress.h"
 #include "datatable/world/datatable_mapjump.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/item_fixture.h"
 #include "tenvo/support/system_log_layout.h"
@@ -363,10 +365,14 @@ TEST_F(AnnounceTest, ANoticeHoldsTenSecondsAloneAndTwoOnceAnotherWaits) {
   }
 }
 
-TEST_F(AnnounceTest, AFadedOutHideHoldsTheClockASecondShortOfTheHold) {
-  // While "hide" is faded out nothing starts.
-  Banner().hide->alpha.Set(0.0f);
+TEST_F(AnnounceTest, AMapLoadOrAFadedOutHideHoldsTheBannerBack) {
+  // While a map loads or "hide" is faded out nothing starts.
   log_->PushText("held");
+  field_->busy = tenvo::fieldmap::Manager::kBusyMapLoad;
+  Run(1.0f);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+  field_->busy = 0;
+  Banner().hide->alpha.Set(0.0f);
   Run(1.0f);
   EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
   Banner().hide->alpha.Set(1.0f);
