@@ -83,6 +83,7 @@ SystemLog::SystemLog() {
   stateMachine_.Reset(kStateIdle);
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   layout_ = ui != nullptr ? ui->CreateLayout(kLayoutId, kShownGroupMask, true) : nullptr;
+  announce_ = std::make_unique<Announce>(this);
   vrx::ui::Item* root = layout_ != nullptr ? layout_->root : nullptr;
   log_ = FindNamedItem(root, "log");
   items_ = FindNamedItem(log_, "items");
@@ -109,6 +110,7 @@ SystemLog::SystemLog() {
 }
 
 SystemLog::~SystemLog() {
+  announce_.reset();
   vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
   if (ui != nullptr && layout_ != nullptr) ui->ReleaseLayout(layout_);
   layout_ = nullptr;
@@ -239,13 +241,14 @@ void SystemLog::Clear() {
   FreeAllRows();
   closed = 0;
   notices_.Clear();
-  // The announcement banner's own machine is put back here once the banner is shown.
+  announce_->Reset();
   SetGroupMask(kShownGroupMask);
   stateMachine_.Reset(kStateIdle);
 }
 
 void SystemLog::Close() {
   closed = 1;
+  announce_->Interrupt();
   SetGroupMask(kClosedGroupMask);
 }
 
@@ -253,6 +256,7 @@ void SystemLog::ClearLines() {
   lines_.Clear();
   FreeAllRows();
   stateMachine_.Reset(kStateIdle);
+  announce_->Interrupt();
 }
 
 void SystemLog::ShowLayout() {
@@ -262,7 +266,10 @@ void SystemLog::ShowLayout() {
 
 // ---- States ----
 
-void SystemLog::Update(float dt) { stateMachine_.Update(dt); }
+void SystemLog::Update(float dt) {
+  stateMachine_.Update(dt);
+  announce_->Update(dt);
+}
 
 bool SystemLog::ResultHoldsRewards() {
   const battle::Manager* battles = battle::Manager::GetInstance();

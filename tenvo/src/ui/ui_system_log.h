@@ -1,10 +1,12 @@
 // The HUD's system log: short lines of items obtained, tactical bonuses, CP and EP that slide into
-// five rows of layout 28 ("log") and leave after their display time, and the announcement
-// banner's queue of help entries, free texts, play records and map-jump spots in the same layout.
+// five rows of layout 28 ("log") and leave after their display time, and the announcement banner
+// ("announce" of the same layout) that shows help entries, free texts, play records and map-jump
+// spots one at a time.
 // Game code anywhere queues entries; the game UI manager steps the log once per frame.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/vrx_state_machine.h"
 #include "core/vrx_math.h"
@@ -110,11 +112,69 @@ class SystemLog {
     void Clear() { count_ = 0; }
     uint32_t GetCount() const { return count_; }
     Entry& operator[](uint32_t index) { return entries_[index]; }
+    Entry* begin() { return entries_; }
+    Entry* end() { return entries_ + count_; }
     const Entry& operator[](uint32_t index) const { return entries_[index]; }
 
    private:
     Entry entries_[kCapacity];
     uint32_t count_ = 0;
+  };
+
+  // The announcement banner: the front notice of the banner queue plays its in-clip, holds and
+  // plays its out-clip, waiting for map loads, visible fades, a faded-out "hide" and, except for
+  // play records, story events and the log's closing.
+  class Announce {
+   public:
+    static constexpr int32_t kStateIdle = 0;
+    static constexpr int32_t kStateIn = 1;
+    static constexpr int32_t kStateShow = 2;
+    static constexpr int32_t kStateOut = 3;
+    // A notice holds this long, or kBusyHoldSeconds while another one waits behind it.
+    static constexpr float kHoldSeconds = 10.0f;
+    static constexpr float kBusyHoldSeconds = 2.0f;
+    static constexpr int32_t kSound = 1011;
+    // The text's x beside the button or icon, and for a free text.
+    static constexpr float kTextX = 127.0f;
+    static constexpr float kFreeTextX = 65.0f;
+    static constexpr uint32_t kFormatCapacity = 1024;
+
+    // Finds "announce" and its members in the owner's layout and hides it.
+    explicit Announce(SystemLog* owner);
+    Announce(const Announce&) = delete;
+    Announce& operator=(const Announce&) = delete;
+
+    void Update(float dt) { machine_.Update(dt); }
+    // Back to the idle state from any state.
+    void Reset() { machine_.Reset(kStateIdle); }
+    // What Close and ClearLines do to a shown notice other than a play record: it is dropped (in
+    // or holding) and the banner goes idle.
+    void Interrupt();
+    int32_t GetState() const { return machine_.GetCurrentState(); }
+
+    vrx::ui::Item* announce = nullptr;
+    vrx::ui::Text* text = nullptr;
+    vrx::ui::Text* button = nullptr;
+    vrx::ui::Sprite* playRecordIcon = nullptr;
+    vrx::ui::Item* hide = nullptr;
+
+   private:
+    static void StateIdle(Announce* self, float dt);
+    static void StateIn(Announce* self, float dt);
+    static void StateShow(Announce* self, float dt);
+    static void StateOut(Announce* self, float dt);
+    // Whether the front notice may start now; orders the queue when only some kinds may.
+    bool PickFront();
+    // Fills the banner from the front notice; false when its row is missing.
+    bool Fill(const Entry& entry);
+    bool HideFadedOut() const;
+    void PlayClip(const char* clip);
+    void RestClipAtStart(const char* clip);
+    bool IsClipPlaying(const char* clip) const;
+
+    SystemLog* owner_ = nullptr;
+    vmath::Vector4 iconCell_{0.0f, 0.0f, 0.0f, 0.0f};
+    vrx::StateMachine<Announce, 4> machine_;
   };
 
   // Instantiates layout 28 (group mask 0x801, visible) and builds the five rows; without the
@@ -124,7 +184,7 @@ class SystemLog {
   SystemLog(const SystemLog&) = delete;
   SystemLog& operator=(const SystemLog&) = delete;
 
-  // One frame of the log's lines (the banner comes with the announcement work).
+  // One frame of the log's lines, then of the banner.
   void Update(float dt);
 
   // The pushes answer false when the queue is full (logged).
@@ -168,8 +228,9 @@ class SystemLog {
   int32_t GetState() const { return stateMachine_.GetCurrentState(); }
   vrx::ui::Layout* GetLayout() const { return layout_; }
   vrx::ui::Item* GetLogItem() const { return log_; }
+  Announce& GetAnnounce() { return *announce_; }
 
-  // The banner's closing flag.
+  // The banner's closing flag: while set only play records are announced.
   uint8_t closed = 0;
   // Mirrors the layout's group mask (kept without a layout too).
   uint32_t layoutGroupMask = kShownGroupMask;
@@ -195,8 +256,10 @@ class SystemLog {
   int32_t shownCount_ = 0;
   vrx::StateMachine<SystemLog, 2> stateMachine_;
   EntryArray lines_;
+  // The banner's queue, kept here beside the lines so that both take part in the arrival order.
   EntryArray notices_;
   uint32_t nextSequence_ = 0;
+  std::unique_ptr<Announce> announce_;
 };
 
 inline constexpr char kMessageTacticalBonusNotFound[] = "リザルト：タクティカルボーナステーブルが見つかりません(id = %d)";

@@ -1,7 +1,8 @@
 // Layout 28 of the HUD's system log built in code (the content's layouts are empty roots): "log"
 // with the row list "items" and the row template (the item line with its picture text, name,
 // count, plate, field/battle mark and sign, and the tactical-bonus line), and the banner
-// "announce" with its text, button caption, play-record icon and "hide", with the banner's clips.
+// "announce" with its text, button caption, play-record icon and "hide", with the banner's in and
+// out clips and its two looks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ inline std::string SystemLogLayout() {
                                    "," + node(null, "hide"));
   return R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"flag": 0, "alpha": 1, "children": [)" + log + "," +
          announce + R"(]}, "AnimationClips": [{"name": "help_log_in", "end_time": 0.5}, )" +
-         R"({"name": "help_log_out", "end_time": 0.5}]})";
+         R"({"name": "help_log_out", "end_time": 0.5}, {"name": "announce_normal", "end_time": 0.1}, )" +
+         R"({"name": "announce_play_record", "end_time": 0.1}]})";
 }
 
 // Writes "layout/system_log.lay" into the test's folder and registers it as layout 28.

@@ -1,6 +1,7 @@
 // The HUD's system log over its layout built in code: lines sliding into the five rows, their
 // slots and pushes, the display time at the front and the leaving fade, the battle-reward lines
-// held while the result dialog is up, Clear, lines that cannot be shown, and the pushes' checks.
+// held while the result dialog is up, Clear, lines that cannot be shown, and the pushes' checks;
+// the announcement banner: its hold, "hide", the order under events and closing, and each kind's look.
 #include "ui/ui_system_log.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,13 @@
 #include "core/ui/ui_number.h"
 #include "core/ui/ui_sprite.h"
 #include "core/ui/ui_text.h"
+#include "core/vrx_hash.h"
 #include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_progress.h"
+#include "datatable/world/datatable_mapjump.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "savedata/savedata_manager.h"
+#include "scenario/scenario_event_kind_link.h"
 #include "tenvo/support/item_fixture.h"
 #include "tenvo/support/system_log_layout.h"
 
@@ -257,6 +264,240 @@ TEST_F(SystemLogTest, PushesCheckTheirInput) {
   EXPECT_EQ(std::string(log_->GetNotices()[0].text), std::string(2045, 'a'));
   ASSERT_TRUE(log_->PushText(nullptr));
   EXPECT_STREQ(log_->GetNotices()[1].text, "");
+}
+
+// ---- The announcement banner ----
+
+using Announce = SystemLog::Announce;
+
+uint32_t gAnnounceEventKind = 0;
+
+class AnnounceTest : public SystemLogTest {
+ protected:
+  void SetUp() override {
+    SystemLogTest::SetUp();
+    hooks_.kind = [](const void*) { return gAnnounceEventKind; };
+    tenvo::eventlink::Install(this, &hooks_);
+  }
+  void TearDown() override {
+    gAnnounceEventKind = 0;
+    tenvo::eventlink::Uninstall(this);
+    SystemLogTest::TearDown();
+  }
+  Announce& Banner() { return log_->GetAnnounce(); }
+  // Frames until the banner is in `state`; the seconds it took.
+  float RunUntil(int32_t state, float limit = 30.0f) {
+    float t = 0.0f;
+    while (Banner().GetState() != state && t < limit) {
+      Frame();
+      t += kFrame;
+    }
+    return t;
+  }
+  std::vector<int32_t> QueuedKinds() const {
+    std::vector<int32_t> kinds;
+    for (uint32_t i = 0; i < log_->GetNotices().GetCount(); ++i) kinds.push_back(log_->GetNotices()[i].kind);
+    return kinds;
+  }
+  std::vector<int32_t> QueuedIds() const {
+    std::vector<int32_t> ids;
+    for (uint32_t i = 0; i < log_->GetNotices().GetCount(); ++i) ids.push_back(log_->GetNotices()[i].a);
+    return ids;
+  }
+  void LoadBannerTables() {
+    Load(tenvo::datatable::kHolderHelp,
+         {{"HelpTitle", 24, {Row().U16(0, 7).Str(8, "Camping").U8(16, 4), Row().U16(0, 8).Str(8, "Fishing")}, {}}});
+    Load(tenvo::datatable::kHolderAchievement,
+         {{"PlayRecordData", sizeof(tenvo::datatable::PlayRecordData), {Row().U8(0, 1).Str(16, "Walker"),
+                                                                     Row().U8(0, 3).Str(16, "Collector")},
+           {}}});
+    Load(tenvo::datatable::kHolderMapJump,
+         {{"MapJumpSpotData", sizeof(tenvo::datatable::MapJumpSpotData), {Row().U32(0, 12).Str(16, "Harbor")}, {}}});
+    LoadTexts({{"TXT_HUD_ADD_HELP", "Help added: %s"},
+               {"TXT_HUD_ADD_MAPJUMP_SPOT", "%n%s%d"},
+               {"TXT_STEAM_BUTTON_OPEN_HELP", "Open help"},
+               {"TXT_MINIMAP_KEY_HELP_MENU", "Map"}});
+    ui_->textDefaults.textTable = tables_.GetTextTable();
+  }
+
+  tenvo::eventlink::Hooks hooks_;
+};
+
+TEST_F(AnnounceTest, ANoticeHoldsTenSecondsAloneAndTwoOnceAnotherWaits) {
+  EXPECT_TRUE(Banner().announce->IsHidden());
+  // Alone: in-clip, 10 s, out-clip, idle and hidden again.
+  log_->PushText("Quest started");
+  Frame();  // idle sees the notice
+  Frame();
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIn);
+  EXPECT_FALSE(Banner().announce->IsHidden());
+  EXPECT_STREQ(Banner().text->GetText(), "Quest started");
+  EXPECT_FLOAT_EQ(Banner().text->translation.current.x, Announce::kFreeTextX);
+  EXPECT_TRUE(Banner().button->IsHidden());
+  EXPECT_TRUE(Banner().playRecordIcon->IsHidden());
+  EXPECT_TRUE(log_->GetLayout()->IsAnimationClipPlaying("help_log_in"));
+  const float in = RunUntil(Announce::kStateShow);
+  EXPECT_NEAR(in, 0.5f, 3 * kFrame);
+  EXPECT_NEAR(RunUntil(Announce::kStateOut), Announce::kHoldSeconds, 2 * kFrame);
+  EXPECT_EQ(log_->GetNotices().GetCount(), 0u);
+  EXPECT_TRUE(log_->GetLayout()->IsAnimationClipPlaying("help_log_out"));
+  EXPECT_NEAR(RunUntil(Announce::kStateIdle), 0.5f, 3 * kFrame);
+  Frame();
+  EXPECT_TRUE(Banner().announce->IsHidden());
+
+  // A second notice after 3 s ends the first at once; after 1 s the first stays until 2 s.
+  struct Case {
+    float queuedAfter;
+    float shownFor;
+  };
+  for (const Case& c : {Case{3.0f, 3.0f}, Case{1.0f, 2.0f}}) {
+    SCOPED_TRACE(c.queuedAfter);
+    log_->Clear();
+    log_->PushText("first");
+    RunUntil(Announce::kStateShow);
+    Run(c.queuedAfter);
+    log_->PushText("second");
+    const float left = RunUntil(Announce::kStateOut);
+    EXPECT_NEAR(c.queuedAfter + left, c.shownFor, 2 * kFrame);
+    EXPECT_EQ(QueuedKinds(), std::vector<int32_t>{SystemLog::kKindText});
+    RunUntil(Announce::kStateIn);
+    EXPECT_STREQ(Banner().text->GetText(), "second");
+  }
+}
+
+TEST_F(AnnounceTest, AMapLoadOrAFadedOutHideHoldsTheBannerBack) {
+  // While a map loads or "hide" is faded out nothing starts.
+  log_->PushText("held");
+  field_->busy = tenvo::fieldmap::Manager::kBusyMapLoad;
+  Run(1.0f);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+  field_->busy = 0;
+  Banner().hide->alpha.Set(0.0f);
+  Run(1.0f);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+  Banner().hide->alpha.Set(1.0f);
+  RunUntil(Announce::kStateShow);
+  Run(9.5f);
+  Banner().hide->alpha.Start(0.0f, 0.3f, 0);
+  Run(20.0f);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateShow);
+  EXPECT_LE(log_->GetNotices()[0].timer, Announce::kHoldSeconds - 1.0f);
+  Banner().hide->alpha.Set(1.0f);
+  EXPECT_NEAR(RunUntil(Announce::kStateOut), 1.0f, 2 * kFrame);
+}
+
+TEST_F(AnnounceTest, EventsAndClosingLetOnlyPlayRecordsThroughInAStableOrder) {
+  LoadBannerTables();
+  // During a story event: play records first among all but map-jump spots, which go last in their
+  // own order.
+  gAnnounceEventKind = 1;
+  log_->PushMapJumpSpot(12);
+  log_->PushHelp(7);
+  log_->PushMapJumpSpot(13);
+  log_->PushPlayRecord(1);
+  log_->PushText("t");
+  Frame();
+  EXPECT_EQ(QueuedKinds(), (std::vector<int32_t>{4, 6, 5, 7, 7}));
+  EXPECT_EQ(QueuedIds()[3], 12);
+  EXPECT_EQ(QueuedIds()[4], 13);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);  // the help at the front waits
+  log_->Clear();
+  log_->PushMapJumpSpot(12);
+  log_->PushPlayRecord(1);
+  log_->PushHelp(7);
+  Frame();
+  Frame();
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIn);
+  EXPECT_EQ(QueuedKinds(), (std::vector<int32_t>{6, 4, 7}));
+  RunUntil(Announce::kStateIdle);
+  Run(1.0f);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+  gAnnounceEventKind = 0;
+  Frame();
+  Frame();
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIn);
+  EXPECT_EQ(log_->GetNotices()[0].kind, SystemLog::kKindHelp);
+
+  // Close drops a shown help notice; only play records show until Clear drops the rest.
+  RunUntil(Announce::kStateShow);
+  log_->PushText("waits");
+  log_->PushPlayRecord(0);
+  log_->Close();
+  EXPECT_EQ(QueuedKinds(), (std::vector<int32_t>{7, 5, 6}));
+  Frame();
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+  EXPECT_EQ(QueuedKinds(), (std::vector<int32_t>{6, 7, 5}));
+  Frame();
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIn);
+  // A shown play record keeps playing through Close and ClearLines.
+  log_->Close();
+  log_->ClearLines();
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIn);
+  RunUntil(Announce::kStateIdle);
+  Run(3.0f);
+  EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+  EXPECT_EQ(QueuedKinds(), (std::vector<int32_t>{7, 5}));
+  log_->Clear();
+  EXPECT_EQ(log_->GetNotices().GetCount(), 0u);
+  EXPECT_EQ(log_->closed, 0);
+}
+
+TEST_F(AnnounceTest, EachKindFillsTheBannerAndUnknownIdsAreDroppedSilently) {
+  LoadBannerTables();
+  tenvo::battle::Manager::SetInstance(&battles_);
+  struct Case {
+    int32_t kind;
+    int32_t a;
+    bool battle;
+    const char* text;     // null: dropped
+    const char* button;   // null: hidden
+    float iconX;          // < 0: hidden
+  };
+  const Case cases[] = {
+      {SystemLog::kKindHelp, 7, false, "Help added: Camping", "TXT_STEAM_BUTTON_OPEN_HELP", -1.0f},
+      {SystemLog::kKindHelp, 7, true, "Help added: Camping", "TXT_STEAM_BUTTON_OPEN_HELP", -1.0f},
+      {SystemLog::kKindAchievement, 1, false, "Collector", nullptr, 3.0f * 64.0f},
+      {SystemLog::kKindMapJumpSpot, 12, false, "%nHarbor%d", "TXT_MINIMAP_KEY_HELP_MENU", -1.0f},
+      {SystemLog::kKindHelp, 99, false, nullptr, nullptr, -1.0f},
+      {SystemLog::kKindHelp, 0x10007, false, nullptr, nullptr, -1.0f},
+      {SystemLog::kKindAchievement, 2, false, nullptr, nullptr, -1.0f},
+      {SystemLog::kKindAchievement, -1, false, nullptr, nullptr, -1.0f},
+      {SystemLog::kKindMapJumpSpot, 42, false, nullptr, nullptr, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << " " << c.a << " " << c.battle);
+    log_->Clear();
+    save_->lastHelp[0] = {};
+    save_->lastHelp[1] = {};
+    battles_.running = c.battle ? 1 : 0;
+    if (c.kind == SystemLog::kKindHelp) log_->PushHelp(c.a);
+    if (c.kind == SystemLog::kKindAchievement) log_->PushPlayRecord(c.a);
+    if (c.kind == SystemLog::kKindMapJumpSpot) log_->PushMapJumpSpot(c.a);
+    const std::string before = Log();
+    Frame();
+    Frame();
+    if (c.text == nullptr) {
+      Frame();
+      EXPECT_EQ(Banner().GetState(), Announce::kStateIdle);
+      EXPECT_EQ(log_->GetNotices().GetCount(), 0u);
+      EXPECT_EQ(Log(), before);
+      EXPECT_EQ(save_->lastHelp[0].id, 0);
+      continue;
+    }
+    ASSERT_EQ(Banner().GetState(), Announce::kStateIn);
+    EXPECT_STREQ(Banner().text->GetText(), c.text);
+    EXPECT_FLOAT_EQ(Banner().text->translation.current.x, Announce::kTextX);
+    EXPECT_EQ(Banner().button->IsHidden(), c.button == nullptr);
+    if (c.button != nullptr) EXPECT_EQ(Banner().button->strKeyHash, vrx::NameHash(c.button));
+    EXPECT_EQ(Banner().playRecordIcon->IsHidden(), c.iconX < 0.0f);
+    if (c.iconX >= 0.0f) EXPECT_FLOAT_EQ(Banner().playRecordIcon->textureRect.x, c.iconX);
+    const bool help = c.kind == SystemLog::kKindHelp;
+    const tenvo::savedata::LastHelpRecord& record = save_->lastHelp[c.battle ? 1 : 0];
+    EXPECT_EQ(record.id, help ? 7 : 0);
+    EXPECT_EQ(record.category, help ? 4 : 0);
+    EXPECT_EQ(record.page, 0);
+    EXPECT_EQ(save_->lastHelp[c.battle ? 0 : 1].id, 0);
+  }
 }
 
 }  // namespace
