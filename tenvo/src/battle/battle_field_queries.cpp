@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "battle/battle_field_battle.h"
+#include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 
@@ -81,7 +82,14 @@ bool Manager::IsEngagingCombatant(const chara::Actor* chara) const {
 }
 
 chara::Actor* Manager::GetTargetOf(const chara::Actor* chara) const {
-  if (chara == nullptr || turnBattleActive != 0) return nullptr;
+  if (chara == nullptr) return nullptr;
+  if (turnBattleActive != 0) {
+    for (const Chara* battleChara : charas) {
+      const CharaInfo info = FlowCharaInfo(battleChara);
+      if (info.actor == chara) return info.target;
+    }
+    return nullptr;
+  }
   const FieldAiLink* field = g_fieldAiLink;
   return field != nullptr && field->fieldTargetOf != nullptr ? field->fieldTargetOf(chara) : nullptr;
 }

@@ -24,6 +24,8 @@ struct CharaInfo {
   bool acting = false;      // its action is running
   bool skipped = false;     // its command is skipped
   int32_t state = -1;       // current state of its action machine, -1 none
+  chara::Actor* actor = nullptr;   // its field chara
+  chara::Actor* target = nullptr;  // the target of its current action, null none
 };
 
 struct FlowLink {

@@ -306,8 +306,8 @@ class Manager : public vrx::Singleton<Manager> {
   bool HasEngagingMonster() const;
   // Whether the monster of `chara` holds a combatant slot with its engaging flag set.
   bool IsEngagingCombatant(const chara::Actor* chara) const;
-  // The chara's current battle target; null in a turn battle (the turn battle's targets come with
-  // the battle flow) and without one.
+  // The chara's current battle target: in a turn battle the target of its battle chara's current
+  // action; null without one.
   chara::Actor* GetTargetOf(const chara::Actor* chara) const;
   // Frames of the field, the phase of the AI's periodic work.
   int32_t fieldTick = 0;

@@ -25,6 +25,8 @@ CharaInfo Info(const Chara* chara) {
   info.acting = chara->acting;
   info.skipped = chara->skipped;
   info.state = chara->GetState();
+  info.actor = chara->actor;
+  info.target = chara->targetActor;
   return info;
 }
 

@@ -308,6 +308,20 @@ TEST_F(BattleCharaTest, TheManagersFrameRunsItsCharasOnlyWhileABattleRuns) {
   tenvo::battle::InstallFlowLink(nullptr);
 }
 
+TEST_F(BattleCharaTest, InATurnBattleACharasTargetIsTheTargetOfItsCurrentAction) {
+  LoadAiRows({"testfile"});
+  Chara* chara = MakeChara(1, "Ai0");
+  Chara* other = MakeChara(2, "Ai0");
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+  chara->targetActor = other->actor;
+  battles_.turnBattleActive = 1;
+  EXPECT_EQ(battles_.GetTargetOf(chara->actor), other->actor);
+  chara->targetActor = nullptr;
+  EXPECT_EQ(battles_.GetTargetOf(chara->actor), nullptr);
+  battles_.turnBattleActive = 0;
+  tenvo::battle::InstallFlowLink(nullptr);
+}
+
 TEST_F(BattleCharaTest, TurnBattleReadyTakesTheHomePlaceAndClearsTheSBreakMarksWhenResumed) {
   LoadAiRows({"testfile"});
   Chara* chara = MakeChara(1, "Ai0");
