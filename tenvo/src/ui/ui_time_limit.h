@@ -65,7 +65,8 @@ class TimeLimitController {
   bool IsTimeUp() const { return display_.remaining <= 0.0f; }
 
   int32_t GetState() const { return machine_.GetCurrentState(); }
-  bool IsLoading() const { return GetState() == kLoading || machine_.GetRequestedState() == kLoading; }
+  // Loading, and not about to leave the load.
+  bool IsLoading() const { return machine_.GetRequestedState() == kLoading; }
   bool IsClosed() const { return GetState() == kClosed; }
   const Display& GetDisplay() const { return display_; }
 

@@ -443,11 +443,8 @@ TEST_F(UiCommandTest, TheTimeLimitCountsDownToOverAndStops) {
   Start(kGroup, 28, {"5.0", "1.0", "0.0", "0.0"});  // no display: nothing
   EXPECT_EQ(gameUi_.timeLimit, nullptr);
 
-  // Without a loading thread the layout is registered on the first step, and the display is
-  // shown on the next.
+  // Without a loading thread the layout is registered on the first step.
   Thread* open = Start(kGroup, 27, {});
-  EXPECT_TRUE(Waiting(open));
-  Frame(open);
   EXPECT_TRUE(Waiting(open));
   Frame(open);
   EXPECT_FALSE(Waiting(open));
