@@ -158,8 +158,14 @@ TEST_F(TimeLimitTest, ClosingFadesOutThenTheDisplayGoesWithItsTemplate) {
 
 TEST_F(TimeLimitTest, ALayoutThatCannotBeHadEndsTheDisplaySoThatTheOpenCommandGoesOn) {
   gameUi_.timeLimit = new TimeLimitController;
+  // The worker waits until the first step has queued the registration and looked for it.
+  test::LoadingThreadHarness hold;
+  hold.Hold(*loading_);
+  gameUi_.Update(0.0f);
+  hold.Release();
+  test::LoadingThreadHarness::Drain(*loading_);
   Frame(0.0f);
-  Frame(0.0f);
+  ASSERT_NE(gameUi_.timeLimit, nullptr);
   EXPECT_EQ(gameUi_.timeLimit->GetState(), TimeLimitController::kLoading);
   EXPECT_FALSE(gameUi_.timeLimit->IsLoading());
   Frame(0.0f);
