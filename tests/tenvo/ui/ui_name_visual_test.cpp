@@ -194,6 +194,19 @@ TEST_F(NameVisualTest, FailedLoadsAreLoggedAndEndTheCard) {
   EXPECT_TRUE(gameUi_.nameVisuals.IsEmpty());
 }
 
+TEST(NameVisualStart, ALongTextureNameIsCutOnAWholeCharacter) {
+  // 22 three-byte characters: the 63 bytes kept hold 21 of them.
+  std::string name;
+  for (int i = 0; i < 22; ++i) name += "\xe3\x81\x82";
+  NameVisual visual;
+  visual.Start(1, name.c_str(), 0.0f, 0.0f, 0, 1.0f, NameVisual::kChara);
+  EXPECT_EQ(std::string(visual.GetTextureName()), name.substr(0, 63));
+  visual.Start(1, ("a" + name).c_str(), 0.0f, 0.0f, 0, 1.0f, NameVisual::kChara);
+  EXPECT_EQ(std::string(visual.GetTextureName()), "a" + name.substr(0, 60));
+  visual.Start(1, nullptr, 0.0f, 0.0f, 0, 1.0f, NameVisual::kChara);
+  EXPECT_EQ(std::string(visual.GetTextureName()), "a" + name.substr(0, 60));
+}
+
 TEST_F(NameVisualTest, ASecondCardOfAKindShowsOnTheTemplateOfTheFirst) {
   WriteNameVisualLayouts();
   WriteTexture("first", 64, 32);
