@@ -5,12 +5,12 @@
 #include "core/graphics/render_resource.h"
 #include "core/resource_cache.h"
 #include "core/ui/ui_manager.h"
-#include "core/video/video_manager.h"
 #include "core/vrx_string.h"
 #include "chara/actor/chara_actor.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_message.h"
+#include "ui/ui_movie_display.h"
 
 namespace tenvo::ui {
 
@@ -64,17 +64,21 @@ bool Manager::TakeNotice(Notice* notice) {
   return true;
 }
 
-void Manager::ShowMovie(int32_t handle, uint32_t) {
-  movieHandle_ = handle;
+void Manager::ShowMovie(int32_t handle, uint32_t flags) {
+  if (movieDisplay == nullptr) movieDisplay = new MovieDisplay;
   movieSkipped_ = false;
+  movieDisplay->Start(handle, flags);
 }
 
 void Manager::SkipMovie() {
-  if (movieHandle_ < 0) return;
-  if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->Close(movieHandle_);
-  movieHandle_ = -1;
+  if (movieDisplay == nullptr || movieDisplay->GetHandle() < 0) return;
+  movieDisplay->Skip();
   movieSkipped_ = true;
 }
+
+int32_t Manager::GetMovieHandle() const { return movieDisplay != nullptr ? movieDisplay->GetHandle() : -1; }
+
+bool Manager::IsMovieSkipped() const { return movieSkipped_ || (movieDisplay != nullptr && movieDisplay->IsSkipped()); }
 
 // ---- Text windows ----
 

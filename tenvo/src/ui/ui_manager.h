@@ -44,12 +44,16 @@ class CharaIcon;
 class EffectMessage;
 class IconDataFinder;
 class ListMenuBase;
+class MapNameEffect;
 class Menu;
 class PortraitManager;
 class Message;
+class MovieDisplay;
+class NameVisual;
 class Popup;
 class Subtitle;
 class TextTagParser;
+class TimeLimitController;
 
 // The game's UI shader pairs; their order gives the shader indices items use.
 inline constexpr const char* kUiShaderNames[] = {"ui_basic",        "ui_depth_alpha", "ui_basic_mono",
@@ -255,21 +259,24 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t logAllowed = 0;
   // True when every occupied choice-menu slot holds a finished menu.
   bool AreChoiceMenusFinished() const;
-  // The full-screen movie display (the only mode, kMovieFullScreen): shows the movie of a video
-  // handle (-1 when none could be made) until its player finished or the player skips it.
+  // The movie display (ui_movie_display.h), made on first use and reused while it lives: shows
+  // the movie of a video handle (-1 when none could be made) with the display's flags; the update
+  // deletes it once it has closed. kMovieFullScreen lets every listed key skip.
   static constexpr uint32_t kMovieFullScreen = 0x8000;
   void ShowMovie(int32_t handle, uint32_t flags);
   // The player's skip: the movie's player is closed and the skip reported.
   void SkipMovie();
   // The handle shown, -1 once the display closed.
-  int32_t GetMovieHandle() const { return movieHandle_; }
-  bool IsMovieSkipped() const { return movieSkipped_; }
+  int32_t GetMovieHandle() const;
+  // Whether the player skipped the movie shown last.
+  bool IsMovieSkipped() const;
+  // The extended action whose binding skips a movie ("event_skip").
+  static constexpr int32_t kActionMovieSkip = 73;
   // Once per frame (ui_manager_update.cpp), in this order: the hide-UI input, the hide-message
   // request, the message windows (frozen while the message log is open; closed popups go), the
   // talk guide, the choice menus with the hide request (finished ones go), the key-help wish, the
   // item-get dialog, the markers, the effect message and the staging widgets; a faded-out close
-  // icon goes, and the movie display closes when its movie has stopped (closing its player) or
-  // its player is gone.
+  // icon goes, and the movie display steps and is deleted once it has closed.
   void Update(float dt);
   // Whether the key-help strip is wanted this frame and in which form (0 the dialogue's keys, 1 a
   // choice menu's), as the last Update found: a menu taking input opened with Menu::kOpenKeyHelp
@@ -364,6 +371,8 @@ class Manager : public vrx::Singleton<Manager> {
   SystemLog* systemLog = nullptr;
   MapNameEffect* mapNameEffect = nullptr;
   PortraitManager* portraits = nullptr;
+  // Non-null while a movie shows.
+  MovieDisplay* movieDisplay = nullptr;
 
  private:
   // ---- ui_manager_update.cpp ----
@@ -403,7 +412,6 @@ class Manager : public vrx::Singleton<Manager> {
   vrx::Array<vrx::Texture*> iconTextures_;
   std::atomic<uint8_t> residentLayoutsLoaded_{0};
   bool frameworkConfigured_ = false;
-  int32_t movieHandle_ = -1;
   bool movieSkipped_ = false;
   Message* message_ = nullptr;
   Subtitle* subtitle_ = nullptr;

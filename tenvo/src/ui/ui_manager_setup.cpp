@@ -11,7 +11,6 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
-#include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_tween.h"
 #include "chara/actor/chara_actor.h"
@@ -22,10 +21,14 @@
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_icon_data_finder.h"
 #include "ui/ui_list_menu.h"
+#include "ui/ui_map_name_effect.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
+#include "ui/ui_movie_display.h"
+#include "ui/ui_name_visual.h"
 #include "ui/ui_portrait_manager.h"
 #include "ui/ui_text_tag_parser.h"
+#include "ui/ui_time_limit.h"
 
 namespace tenvo::ui {
 namespace {
@@ -286,10 +289,7 @@ void Manager::DeleteOnDemandWidgets(bool finalizing) {
   itemGetDialog_.reset();
   if (closeIcon != nullptr) ReleaseAcquiredLayout(closeIcon->layout);
   DeleteWidget(closeIcon);
-  if (movieHandle_ >= 0) {
-    if (vrx::video::Manager* video = vrx::video::Manager::GetInstance()) video->Close(movieHandle_);
-    movieHandle_ = -1;
-  }
+  DeleteWidget(movieDisplay);
   DeleteWidget(helpWindow);
   DeleteWidget(timeLimit);
   DeleteWidget(mapNameEffect);
@@ -311,12 +311,7 @@ void Manager::Reset() {
   talkGuide.Hide(0.0f);
   if (effectMessage_ != nullptr && !effectMessage_->IsIdle()) effectMessage_->ChangeState(EffectMessage::kStateFinished);
   DeleteOnDemandWidgets(false);
-  if (portraits != nullptr) {
-    for (uint32_t id = 0; id < PortraitManager::kCount; ++id) {
-      if (portraits->Get(id) != nullptr) portraits->Remove(id);
-      if (portraits->GetLayout(id) != nullptr) portraits->RemoveLayout(id);
-    }
-  }
+  if (portraits != nullptr) portraits->Clear();
   if (entryName != nullptr) {
     if (entryName->layout != nullptr && entryName->layout->root != nullptr) entryName->layout->root->SetHidden(true);
     entryName->target = nullptr;

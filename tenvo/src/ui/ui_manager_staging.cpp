@@ -8,9 +8,12 @@
 #include "core/ui/ui_sprite.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_list_menu.h"
+#include "ui/ui_map_name_effect.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_menu.h"
+#include "ui/ui_name_visual.h"
 #include "ui/ui_portrait_manager.h"
+#include "ui/ui_time_limit.h"
 
 namespace tenvo::ui {
 namespace {

@@ -8,7 +8,6 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
-#include "core/video/video_manager.h"
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "scenario/scenario_event_kind_link.h"
@@ -18,6 +17,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_menu.h"
 #include "ui/ui_message.h"
+#include "ui/ui_movie_display.h"
 
 namespace tenvo::ui {
 namespace {
@@ -162,13 +162,12 @@ void Manager::Update(float dt) {
     delete closeIcon;
     closeIcon = nullptr;
   }
-  if (movieHandle_ < 0) return;
-  vrx::video::Manager* video = vrx::video::Manager::GetInstance();
-  vrx::video::Player* player = video != nullptr ? video->GetPlayer(movieHandle_) : nullptr;
-  if (player == nullptr || player->IsStopped()) {
-    // A finished movie keeps its player until it is closed: the display closes it.
-    if (player != nullptr) player->Close();
-    movieHandle_ = -1;
+  if (movieDisplay == nullptr) return;
+  movieDisplay->Update(ReadAction(kActionMovieSkip));
+  if (movieDisplay->IsClosed()) {
+    movieSkipped_ = movieSkipped_ || movieDisplay->IsSkipped();
+    delete movieDisplay;
+    movieDisplay = nullptr;
   }
 }
 

@@ -1,12 +1,10 @@
 #include "ui/ui_staging.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "core/debug/debug_print.h"
-#include "core/graphics/render_resource.h"
-#include "core/resource_cache.h"
+#include "core/ui/ui_animationclip.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -18,10 +16,6 @@ namespace {
 constexpr float kDesignWidth = 1920.0f;
 constexpr float kDesignHeight = 1080.0f;
 constexpr float kDesignAspect = kDesignWidth / kDesignHeight;
-
-const char* const kNameVisualLayouts[] = {"layout/chara_name_visual.lay", "layout/map_name_visual.lay",
-                                          "layout/boss_name_visual.lay", "layout/chapter_name_visual.lay"};
-constexpr int32_t kNameVisualLayoutIds[] = {71, 72, 73, 74};
 
 // Templates registered by AcquireLayout with the count of their live instances.
 struct AcquiredTemplate {
@@ -55,6 +49,22 @@ void DesignToWindow(float x, float y, float* outX, float* outY) {
   const float r = GetWindowAspect();
   *outX = x / kDesignWidth * (r < kDesignAspect ? kDesignWidth : r * kDesignHeight);
   *outY = y / kDesignHeight * (r < kDesignAspect ? kDesignWidth / r : kDesignHeight);
+}
+
+vrx::ui::AnimationClipPlayer* FindClipPlayer(vrx::ui::Layout& layout, const char* clipName, bool logMissing) {
+  if (clipName != nullptr) {
+    for (vrx::ui::AnimationClipPlayer& player : layout.players) {
+      if (player.clip != nullptr && std::strcmp(player.clip->name.CStr(), clipName) == 0) return &player;
+    }
+  }
+  if (logMissing) VRX_LOG(3, "UIアニメーションクリップが見つかりません(%s)", clipName != nullptr ? clipName : "");
+  return nullptr;
+}
+
+void StartClipPlayer(vrx::ui::AnimationClipPlayer& player, float time) {
+  player.time = time;
+  player.speed = 1.0f;
+  player.flags = vrx::ui::kClipPlaying;
 }
 
 vrx::ui::Layout* AcquireLayout(const char* path, int32_t id) {
@@ -94,56 +104,6 @@ void ReleaseAcquiredLayout(vrx::ui::Layout* layout) {
   if (entry != nullptr && --entry->instances == 0) {
     ui->DestroyReleasedLayouts();
     ui->UnregisterLayout(id);
-  }
-}
-
-// Name visuals.
-
-NameVisual::~NameVisual() {
-  if (texture != nullptr) {
-    if (vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance()) cache->Release(texture);
-  }
-  ReleaseAcquiredLayout(layout);
-}
-
-bool NameVisual::Open(int32_t newId, const char* image, float newX, float newY, int32_t newStyle, float time,
-                      int32_t newKind) {
-  id = newId;
-  kind = newKind;
-  CopyText(imageName, kImageCapacity, image);
-  x = newX;
-  y = newY;
-  style = newStyle;
-  remaining = time;
-  closed = 0;
-  bool loaded = false;
-  if (kind >= kChara && kind <= kChapter) {
-    layout = AcquireLayout(kNameVisualLayouts[kind], kNameVisualLayoutIds[kind]);
-    vrx::ResourceCache* cache = vrx::ResourceCache::GetInstance();
-    if (layout != nullptr && cache != nullptr) {
-      texture = cache->LoadTexture(imageName, 0);
-      loaded = texture != nullptr;
-    }
-  }
-  if (!loaded) {
-    VRX_LOG(3, "ネームビジュアルのロードに失敗しました。");
-    closed = 1;
-  }
-  return loaded;
-}
-
-void NameVisual::Update(float dt) {
-  if (closed != 0) return;
-  remaining -= dt;
-  if (remaining <= 0.0f) closed = 1;
-}
-
-void NameVisual::GetVariant(char* out, uint32_t capacity) const {
-  switch (kind) {
-    case kChara: CopyText(out, capacity, style != 0 ? "large" : "small"); break;
-    case kMap: CopyText(out, capacity, style != 0 ? "down" : "up"); break;
-    case kBoss: std::snprintf(out, capacity, "%d", style); break;
-    default: CopyText(out, capacity, ""); break;
   }
 }
 
@@ -214,49 +174,5 @@ void CinemaFrame::StateClosing(CinemaFrame* self, float) {
 }
 
 void CinemaFrame::StateClosed(CinemaFrame*, float) {}
-
-// The time limit.
-
-void TimeLimitController::Start(float time, float alert, float newX, float newY) {
-  remaining = time;
-  alertTime = alert;
-  x = newX;
-  y = newY;
-  stopped = 0;
-  alpha = vrx::Tween<float>{};
-  alpha.Start(1.0f, kFadeInSeconds, vrx::kKeepEasing);
-}
-
-void TimeLimitController::Update(float dt) {
-  if (state == kLoading) {
-    state = kShown;
-    return;
-  }
-  if (state == kClosing) {
-    closed = 1;
-    return;
-  }
-  alpha.Update(dt);
-  if (stopped == 0) remaining = std::max(0.0f, remaining - dt);
-}
-
-void TimeLimitController::GetText(char* minutes, char* seconds, char* hundredths) const {
-  // Capped well past what the display shows, so that the conversion stays in range.
-  const uint32_t total = static_cast<uint32_t>(std::clamp(remaining, 0.0f, 1.0e7f) * 100.0f);
-  std::snprintf(minutes, 4, "%02u", std::min(total / 6000u, 99u));
-  std::snprintf(seconds, 4, "%02u", total / 100u % 60u);
-  std::snprintf(hundredths, 4, "%02u", total % 100u);
-}
-
-// The map-name effect.
-
-void MapNameEffect::Show(const char* newText, float newX, float newY, float time) {
-  CopyText(text, kTextCapacity, newText);
-  x = newX;
-  y = newY;
-  remaining = time;
-}
-
-void MapNameEffect::Update(float dt) { remaining -= dt; }
 
 }  // namespace tenvo::ui

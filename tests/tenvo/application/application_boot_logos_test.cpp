@@ -28,9 +28,12 @@ struct MovieStart {
 std::vector<MovieStart>* g_starts = nullptr;
 int g_frame = 0;
 
+movie_test::FrameTexture g_frameTexture(64, 36);
+
 // A movie lasting half a second.
 class HalfSecondMovie : public movie_test::Player {
  public:
+  HalfSecondMovie() { frame = &g_frameTexture; }
   bool Open(const char* path, uint32_t) override {
     const std::string text = path;
     const std::string prefix = "movie/webm/";
@@ -99,9 +102,10 @@ TEST_F(BootLogosTest, ThePublisherLogoThenASecondThenTheMakerLogo) {
   ASSERT_EQ(starts_.size(), 2u);
   EXPECT_EQ(starts_[0].name, "pardelle_logo");
   EXPECT_EQ(starts_[1].name, "vesmar_logo");
-  // The first movie (frame 2) ends on frame 3, the display closes on frame 4, the logo leaves on
-  // frame 5; the pause counts four frames of 0.25 s and ends on frame 10; the maker's on 11.
-  EXPECT_EQ(starts_[1].frame - starts_[0].frame, 9);
+  // The first movie (frame 2) ends on frame 3, the display sees it on frame 4, ends on frame 5
+  // (no fade manager to fade with) and closes on frame 6, the logo leaves on frame 7; the pause
+  // counts four frames of 0.25 s and ends on frame 12; the maker's on 13.
+  EXPECT_EQ(starts_[1].frame - starts_[0].frame, 11);
   EXPECT_EQ(gameUi_.GetMovieHandle(), -1);
   // Each logo plays its sound effect once, as its movie starts.
   const std::vector<sound_test::Play> plays = Plays();

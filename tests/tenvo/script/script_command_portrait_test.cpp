@@ -42,16 +42,18 @@ class PortraitCommandTest : public ui_test::UiCommandFixture {
 TEST_F(PortraitCommandTest, NewPortraitsTakeTheirSizeFromTheTextureOrTheSvisRule) {
   WriteTexture("face", 64, 32);
   WriteTexture("svis_sky", 8, 8);
+  // The rectangle is the part of the texture shown; option 1 pivots the sprite on its centre.
   struct Case {
     const char* texture;
     std::string x, y, width, height, options;
     float left, top, w, h;
+    int32_t pivot;
   } cases[] = {
-      {"face", "10.0", "20.0", "-1.0", "-1.0", "0", 10.0f, 20.0f, 64.0f, 32.0f},
-      {"face", "10.0", "20.0", "100.0", "-5.0", "0", 10.0f, 20.0f, 100.0f, 32.0f},
-      {"svis_sky", "0.0", "0.0", "-1.0", "-1.0", "0", 0.0f, 0.0f, 2048.0f, 1024.0f},
-      {"face", "-3.0", "-4.0", "-1.0", "-1.0", "0", 0.0f, 0.0f, 64.0f, 32.0f},   // negative places become 0
-      {"face", "960.0", "540.0", "-1.0", "-1.0", "1", 928.0f, 524.0f, 64.0f, 32.0f},  // centred
+      {"face", "10.0", "20.0", "-1.0", "-1.0", "0", 10.0f, 20.0f, 64.0f, 32.0f, 0},
+      {"face", "10.0", "20.0", "100.0", "-5.0", "0", 10.0f, 20.0f, 100.0f, 32.0f, 0},
+      {"svis_sky", "0.0", "0.0", "-1.0", "-1.0", "0", 0.0f, 0.0f, 2048.0f, 1024.0f, 0},
+      {"face", "-3.0", "-4.0", "-1.0", "-1.0", "0", 0.0f, 0.0f, 64.0f, 32.0f, 0},  // negative corners become 0
+      {"face", "0.0", "0.0", "-1.0", "-1.0", "1", 0.0f, 0.0f, 64.0f, 32.0f, 8},     // centred
   };
   uint32_t id = 0;
   for (const Case& c : cases) {
@@ -60,10 +62,16 @@ TEST_F(PortraitCommandTest, NewPortraitsTakeTheirSizeFromTheTextureOrTheSvisRule
     ASSERT_NE(sprite, nullptr) << id;
     EXPECT_FLOAT_EQ(sprite->width, c.w) << id;
     EXPECT_FLOAT_EQ(sprite->height, c.h) << id;
-    EXPECT_FLOAT_EQ(sprite->translation.current.x, c.left) << id;
-    EXPECT_FLOAT_EQ(sprite->translation.current.y, c.top) << id;
+    EXPECT_FLOAT_EQ(sprite->textureRect.x, c.left) << id;
+    EXPECT_FLOAT_EQ(sprite->textureRect.y, c.top) << id;
+    EXPECT_FLOAT_EQ(sprite->textureRect.z, c.w) << id;
+    EXPECT_FLOAT_EQ(sprite->textureRect.w, c.h) << id;
+    EXPECT_EQ(sprite->pivot, c.pivot) << id;
     ++id;
   }
+  // Added portraits wait for their Show.
+  EXPECT_TRUE(Order().empty());
+  for (const char* shown : {"0", "1", "2", "3", "4"}) Start(kGroup, 2, {shown});
   EXPECT_EQ(Order(), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
 
   // An id in use is refused with the message; a texture that does not load adds nothing; an id
@@ -82,7 +90,10 @@ TEST_F(PortraitCommandTest, NewPortraitsTakeTheirSizeFromTheTextureOrTheSvisRule
 
 TEST_F(PortraitCommandTest, ShowHideAndBringToFrontSetTheDrawingOrder) {
   WriteTexture("face", 4, 4);
-  for (const char* id : {"0", "1", "2"}) Start(kGroup, 0, {id, Str("face"), "0.0", "0.0", "-1.0", "-1.0", "0"});
+  for (const char* id : {"0", "1", "2"}) {
+    Start(kGroup, 0, {id, Str("face"), "0.0", "0.0", "-1.0", "-1.0", "0"});
+    Start(kGroup, 2, {id});
+  }
   Start(kGroup, 6, {"0"});
   EXPECT_EQ(Order(), (std::vector<uint32_t>{1, 2, 0}));
   Start(kGroup, 3, {"1"});
@@ -100,6 +111,11 @@ TEST_F(PortraitCommandTest, ShowHideAndBringToFrontSetTheDrawingOrder) {
 TEST_F(PortraitCommandTest, TheTopLayerIsOnlyForOn1AndTweensFollowTheirArguments) {
   WriteTexture("face", 100, 50);
   Start(kGroup, 0, {"4", Str("face"), "0.0", "0.0", "-1.0", "-1.0", "0"});
+  // Without the top layer the portrait stays where it is.
+  Start(kGroup, 13, {"4", "1"});
+  EXPECT_EQ(Sprite(4)->renderLayerId, 0);
+  ASSERT_TRUE(ui_->AddRenderLayer(0, "default", 16, 0));
+  ASSERT_TRUE(ui_->AddRenderLayer(95, "top", 16, 0));
   struct Case {
     const char* on;
     int32_t layer;
@@ -133,10 +149,11 @@ TEST_F(PortraitCommandTest, LayoutsLoadUnderTheirIdPlayClipsAndRefuseOutsidePath
   vrx::ui::Layout* layout = Portraits()->GetLayout(2);
   ASSERT_NE(layout, nullptr);
   EXPECT_EQ(layout->id, 98);
-  EXPECT_EQ(layout->visible, 0);
+  EXPECT_EQ(layout->visible, 1);
+  EXPECT_TRUE(layout->root->IsHidden());
 
   Start(kGroup, 11, {"2", Str("in"), "0.0"});
-  EXPECT_EQ(layout->visible, 1);
+  EXPECT_FALSE(layout->root->IsHidden());
   Thread* wait = Start(kGroup, 12, {"2", Str("in")});
   EXPECT_TRUE(Waiting(wait));
   ui_->Update(0.25f);

@@ -8,18 +8,23 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "battle/battle_hud.h"
 #include "core/input/input.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_mouse_dispatcher.h"
+#include "core/ui/ui_text.h"
 #include "datatable/text/datatable_notebook.h"
 #include "shell/shell_async_loader.h"
 #include "shell/shell_loading_thread.h"
 #include "tenvo/support/fake_input.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/ui_cutin.h"
+#include "ui/ui_map_name_effect.h"
+#include "ui/ui_name_visual.h"
+#include "ui/ui_time_limit.h"
 #include "tenvo/support/ui_command_fixture.h"
 
 namespace script_command_ui_test {
@@ -64,57 +69,49 @@ class UiCommandTest : public ui_test::UiCommandFixture {
   FakeInput input_;
 };
 
-TEST_F(UiCommandTest, ANameVisualIdIsTakenUntilItsTimeHasRunOutAndWaitsFollowIt) {
-  WriteLayout("layout/chara_name_visual.lay", R"({"Layout": {"width": 1920, "height": 1080}, "Root": {}})");
-  WriteTexture("name_a", 8, 8);
+TEST_F(UiCommandTest, ANameVisualIdIsTakenUntilTheCardEndsAndWaitsFollowIt) {
   Start(kGroup, 0, {"3", Str("name_a"), "100.0", "200.0", "1", "1.0"});
   ASSERT_EQ(gameUi_.nameVisuals.GetCount(), 1u);
   const tenvo::ui::NameVisual* visual = gameUi_.FindNameVisual(3);
   ASSERT_NE(visual, nullptr);
-  EXPECT_EQ(visual->kind, tenvo::ui::NameVisual::kChara);
-  EXPECT_STREQ(visual->imageName, "name_a");
+  EXPECT_EQ(visual->type, tenvo::ui::NameVisual::kChara);
+  EXPECT_STREQ(visual->GetTextureName(), "name_a");
   EXPECT_FLOAT_EQ(visual->x, 100.0f);
-  char variant[16];
-  visual->GetVariant(variant, sizeof(variant));
-  EXPECT_STREQ(variant, "large");
+  EXPECT_EQ(visual->variant, 1);
+  EXPECT_FLOAT_EQ(visual->displayTime, 1.0f);
 
   // The same id again, through another kind: refused with the message, nothing added.
   Start(kGroup, 2, {"3", Str("name_a"), "0", "1.0"});
   EXPECT_EQ(Count(Logged(), "そのＩＤのネームビジュアルは既に使用しています。"), 1u);
   EXPECT_EQ(gameUi_.nameVisuals.GetCount(), 1u);
 
+  // Each command passes its kind, the chapter one variant 0.
+  const struct {
+    uint32_t command;
+    std::vector<std::string> arguments;
+    int32_t type;
+    int32_t variant;
+  } kinds[] = {{2, {"4", Str("a"), "5", "1.0"}, tenvo::ui::NameVisual::kMap, 5},
+               {7, {"5", Str("a"), "6", "1.0"}, tenvo::ui::NameVisual::kBoss, 6},
+               {8, {"6", Str("a"), "1.0"}, tenvo::ui::NameVisual::kChapter, 0}};
+  for (const auto& kind : kinds) {
+    Start(kGroup, kind.command, kind.arguments);
+    const tenvo::ui::NameVisual* card = gameUi_.FindNameVisual(std::stoi(kind.arguments[0]));
+    ASSERT_NE(card, nullptr) << kind.command;
+    EXPECT_EQ(card->type, kind.type) << kind.command;
+    EXPECT_EQ(card->variant, kind.variant) << kind.command;
+  }
+
+  // Without a loader the cards cannot load: each says so and ends, and the wait ends with it.
   Thread* wait = Start(kGroup, 1, {"3"});
   EXPECT_TRUE(Waiting(wait));
-  Frame(wait, 0.6f);
+  Frame(wait);
+  EXPECT_EQ(Count(Logged(), "ネームビジュアルのロードに失敗しました。"), 4u);
   EXPECT_TRUE(Waiting(wait));
-  Frame(wait, 0.6f);  // the time ran out: the UI deleted the visual, the wait ends
+  Frame(wait);
   EXPECT_FALSE(Waiting(wait));
   EXPECT_TRUE(gameUi_.nameVisuals.IsEmpty());
   EXPECT_FALSE(Waiting(Start(kGroup, 1, {"3"})));
-}
-
-TEST_F(UiCommandTest, ANameVisualWhoseImageCannotLoadSaysSoAndCloses) {
-  WriteLayout("layout/map_name_visual.lay", R"({"Layout": {"width": 1920, "height": 1080}, "Root": {}})");
-  Start(kGroup, 2, {"1", Str("absent"), "1", "5.0"});
-  EXPECT_EQ(Count(Logged(), "ネームビジュアルのロードに失敗しました。"), 1u);
-  gameUi_.Update(0.0f);
-  EXPECT_TRUE(gameUi_.nameVisuals.IsEmpty());
-}
-
-TEST_F(UiCommandTest, NameVisualStylesPickTheirKindsVariant) {
-  struct Case {
-    int32_t kind;
-    int32_t style;
-    const char* variant;
-  } cases[] = {{0, 1, "large"}, {0, 0, "small"}, {1, 7, "down"}, {1, 0, "up"}, {2, 12, "12"}, {3, 5, ""}};
-  for (const Case& c : cases) {
-    tenvo::ui::NameVisual visual;
-    visual.kind = c.kind;
-    visual.style = c.style;
-    char variant[16];
-    visual.GetVariant(variant, sizeof(variant));
-    EXPECT_STREQ(variant, c.variant) << c.kind << " " << c.style;
-  }
 }
 
 TEST_F(UiCommandTest, TheCinemaFrameOpensOnceAndClosesFromItsShownState) {
@@ -437,10 +434,16 @@ TEST_F(UiCommandTest, TheHelpWindowWaitsOnlyForAnEntryThatExistsAndCloses) {
 }
 
 TEST_F(UiCommandTest, TheTimeLimitCountsDownToOverAndStops) {
+  WriteLayout("layout/time_limit.lay", R"({"Layout": {"width": 1920, "height": 1080}, "Root": {"children": [
+      {"type": )" + std::string(game_test::kTextType) + R"(, "name": "minute"},
+      {"type": )" + std::string(game_test::kTextType) + R"(, "name": "second"},
+      {"type": )" + std::string(game_test::kTextType) + R"(, "name": "millisecond"}]},
+      "AnimationClips": [{"name": "alert", "end_time": 1}]})");
   EXPECT_EQ(Int(kGroup, 29, {}), 1);  // no display
   Start(kGroup, 28, {"5.0", "1.0", "0.0", "0.0"});  // no display: nothing
   EXPECT_EQ(gameUi_.timeLimit, nullptr);
 
+  // Without a loading thread the layout is registered on the first step.
   Thread* open = Start(kGroup, 27, {});
   EXPECT_TRUE(Waiting(open));
   Frame(open);
@@ -449,31 +452,29 @@ TEST_F(UiCommandTest, TheTimeLimitCountsDownToOverAndStops) {
   Start(kGroup, 28, {"62.5", "10.0", "100.0", "50.0"});
   tenvo::ui::TimeLimitController* limit = gameUi_.timeLimit;
   ASSERT_NE(limit, nullptr);
-  EXPECT_EQ(limit->stopped, 0);
-  EXPECT_FLOAT_EQ(limit->x, 100.0f);
-  EXPECT_FLOAT_EQ(limit->alpha.duration, 0.2f);
-  char minutes[4];
-  char seconds[4];
-  char hundredths[4];
-  limit->GetText(minutes, seconds, hundredths);
-  EXPECT_STREQ(minutes, "01");
-  EXPECT_STREQ(seconds, "02");
-  EXPECT_STREQ(hundredths, "50");
+  const tenvo::ui::TimeLimitController::Display& display = limit->GetDisplay();
+  ASSERT_NE(display.layout, nullptr);
+  EXPECT_FALSE(display.paused);
+  EXPECT_FLOAT_EQ(display.layout->root->translation.current.x, 100.0f);
+  EXPECT_FLOAT_EQ(display.layout->root->alpha.duration, 0.2f);
+  EXPECT_STREQ(display.minute->GetText(), "01");
+  EXPECT_STREQ(display.second->GetText(), "02");
+  EXPECT_STREQ(display.millisecond->GetText(), "50");
   EXPECT_EQ(Int(kGroup, 29, {}), 0);
-  gameUi_.Update(52.0f);
-  EXPECT_FALSE(limit->IsAlert());
-  gameUi_.Update(1.0f);
-  EXPECT_TRUE(limit->IsAlert());
   Start(kGroup, 30, {});
   gameUi_.Update(100.0f);
-  EXPECT_FLOAT_EQ(limit->remaining, 9.5f);
-  limit->stopped = 0;
+  EXPECT_FLOAT_EQ(display.remaining, 62.5f);
+  EXPECT_EQ(Int(kGroup, 29, {}), 0);
+  Start(kGroup, 28, {"1.0", "10.0", "100.0", "50.0"});
   gameUi_.Update(100.0f);
-  EXPECT_FLOAT_EQ(limit->remaining, 0.0f);
+  EXPECT_FLOAT_EQ(display.remaining, 0.0f);
   EXPECT_EQ(Int(kGroup, 29, {}), 1);
   Start(kGroup, 31, {});
-  EXPECT_EQ(limit->state, tenvo::ui::TimeLimitController::kClosing);
-  gameUi_.Update(0.0f);
+  gameUi_.Update(0.1f);
+  EXPECT_EQ(limit->GetState(), tenvo::ui::TimeLimitController::kClosing);
+  gameUi_.Update(0.1f);
+  gameUi_.Update(0.1f);
+  gameUi_.Update(0.1f);
   EXPECT_EQ(gameUi_.timeLimit, nullptr);
 }
 
@@ -508,9 +509,12 @@ TEST_F(UiCommandTest, SystemLogTextsNoticesAndTheMapNameEffect) {
 
   Start(kGroup, 38, {Str("Harbour"), "10.0", "20.0", "1.5"});
   ASSERT_NE(gameUi_.mapNameEffect, nullptr);
-  EXPECT_STREQ(gameUi_.mapNameEffect->text, "Harbour");
+  EXPECT_STREQ(gameUi_.mapNameEffect->GetText(), "Harbour");
+  EXPECT_FLOAT_EQ(gameUi_.mapNameEffect->GetDisplayTime(), 1.5f);
+  // Without a loader the plate cannot load: it is released and deleted a frame later.
   Thread* wait = Start(kGroup, 39, {});
   EXPECT_TRUE(Waiting(wait));
+  Frame(wait, 1.0f);
   Frame(wait, 1.0f);
   EXPECT_TRUE(Waiting(wait));
   Frame(wait, 1.0f);

@@ -19,6 +19,8 @@
 #include "ui/ui_calender.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_name_visual.h"
+#include "ui/ui_time_limit.h"
 
 namespace tenvo::script {
 namespace {
@@ -126,7 +128,7 @@ void CommandUI::OpenNameVisual(int32_t id, const char* image, float x, float y, 
                                int32_t kind) {
   ui::Manager* gameUi = Ui();
   if (gameUi == nullptr) return;
-  if (ui::NameVisual* visual = gameUi->CreateNameVisual(id)) visual->Open(id, image, x, y, style, time, kind);
+  if (ui::NameVisual* visual = gameUi->CreateNameVisual(id)) visual->Start(id, image, x, y, style, time, kind);
 }
 
 void CommandUI::ScpUINameVisualChara(Thread* thread) {
@@ -460,7 +462,7 @@ void CommandUI::ScpUITimeLimitOpen(Thread* thread) {
   ui::Manager* gameUi = Ui();
   if (gameUi == nullptr) return;
   if (gameUi->timeLimit == nullptr) gameUi->timeLimit = new ui::TimeLimitController;
-  WaitWhile(thread, gameUi->timeLimit->state == ui::TimeLimitController::kLoading);
+  WaitWhile(thread, gameUi->timeLimit->IsLoading());
 }
 
 void CommandUI::ScpUITimeLimitStart(Thread* thread) {
@@ -473,12 +475,12 @@ void CommandUI::ScpUITimeLimitStart(Thread* thread) {
 void CommandUI::ScpUITimeLimitIsOver(Thread* thread) {
   const ui::Manager* gameUi = Ui();
   const ui::TimeLimitController* limit = gameUi != nullptr ? gameUi->timeLimit : nullptr;
-  thread->SetResultInt(limit == nullptr || limit->remaining <= 0.0f ? 1 : 0);
+  thread->SetResultInt(limit == nullptr || limit->IsTimeUp() ? 1 : 0);
 }
 
 void CommandUI::ScpUITimeLimitStop(Thread*) {
   const ui::Manager* gameUi = Ui();
-  if (gameUi != nullptr && gameUi->timeLimit != nullptr) gameUi->timeLimit->Stop();
+  if (gameUi != nullptr && gameUi->timeLimit != nullptr) gameUi->timeLimit->Pause();
 }
 
 void CommandUI::ScpUITimeLimitClose(Thread*) {
