@@ -23,13 +23,13 @@
 #include "script/menu/script_command_shop.h"
 #include "script/menu/script_command_ui.h"
 #include "script/chara/script_command_voice.h"
+#include "script/staging/script_command_camera.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::script {
 
 namespace command = vrx::script::command;
 
-class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
 class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
 class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
