@@ -24,6 +24,8 @@
 #include "script/menu/script_command_ui.h"
 #include "script/chara/script_command_voice.h"
 #include "script/staging/script_command_camera.h"
+#include "script/staging/script_command_fade.h"
+#include "script/staging/script_command_movie.h"
 #include "script/staging/script_command_screen.h"
 #include "script/manager/script_thread.h"
 
@@ -32,9 +34,7 @@ namespace tenvo::script {
 namespace command = vrx::script::command;
 
 class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
-class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
-class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 // Group 13 until the application registers the battle commands in its place.
