@@ -17,7 +17,7 @@
 #include "core/vrx_math.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/staging_command_fixture.h"
 
 namespace script_command_camera_test {
 namespace {
@@ -25,16 +25,14 @@ namespace {
 using tenvo::camera::Controller;
 using tenvo::script::Thread;
 using vmath::Vector3;
-using vrx::script::ThreadState;
 using vrx::script::Value;
 
 constexpr uint32_t kCameraGroup = 2;
 
-class CameraCommandTest : public field_bench::FieldBench {
+class CameraCommandTest : public staging_test::StagingCommandFixture {
  protected:
   void SetUp() override {
-    FieldBench::SetUp();
-    LoadFlatMap();
+    StagingCommandFixture::SetUp();
     offScreen_ = std::make_unique<tenvo::graphics::OffScreenRenderer>();
     tenvo::graphics::OffScreenRenderer::SetInstance(offScreen_.get());
     ASSERT_EQ(offScreen_->CreateScreen(64, 64, tenvo::graphics::OffScreenRenderer::kAnySlot), 0);
@@ -42,31 +40,14 @@ class CameraCommandTest : public field_bench::FieldBench {
     cameras_.ChangeCamera(1);
   }
   void TearDown() override {
-    threads_.clear();
     tenvo::graphics::OffScreenRenderer::SetInstance(nullptr);
     offScreen_.reset();
-    FieldBench::TearDown();
+    StagingCommandFixture::TearDown();
   }
 
-  // Starts `command 2 index` with the arguments (pushed last to first) on a thread owned by
-  // `owner`; register 1 becomes 99 once the script goes on past the command.
   Thread* Start(uint32_t index, const std::vector<std::string>& arguments, tenvo::chara::Actor* owner = nullptr) {
-    std::string body;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
-    body += "  command " + std::to_string(kCameraGroup) + " " + std::to_string(index) + " " +
-            std::to_string(arguments.size()) + "\n";
-    body += "  drop_values " + std::to_string(arguments.size()) + "\n  push 99\n  pop_reg 1\n  return\n";
-    vrx::script::Script* script = AssembleScript("function Main\n" + body);
-    threads_.push_back(std::make_unique<Thread>("test", owner));
-    Thread* thread = threads_.back().get();
-    thread->owner = owner;
-    thread->SetRegister(0, Value::FromInt(kUnset));
-    EXPECT_TRUE(thread->Call(script, 0, nullptr, 0));
-    return thread;
+    return StagingCommandFixture::Start(kCameraGroup, index, arguments, owner);
   }
-  static bool Waiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
-  static bool WentOn(const Thread* thread) { return Value(thread->GetRegister(1)).GetInt() == 99; }
-
   Controller* Current() { return cameras_.controllers[cameras_.currentSlot]; }
   Controller* Screen0() { return offScreen_->GetCameraController(0); }
   static void ExpectNear(const Vector3& a, const Vector3& b) {
@@ -75,9 +56,7 @@ class CameraCommandTest : public field_bench::FieldBench {
     EXPECT_NEAR(a.z, b.z, 1e-4f);
   }
 
-  static constexpr int32_t kUnset = 77;
   std::unique_ptr<tenvo::graphics::OffScreenRenderer> offScreen_;
-  std::vector<std::unique_ptr<Thread>> threads_;
 };
 
 TEST_F(CameraCommandTest, SelectorsReachTheCurrentCameraOrAScreenInUseAndNothingElse) {
@@ -185,16 +164,16 @@ TEST_F(CameraCommandTest, ShakesFillTheirSlotAndSlotsSwitchTheCamera) {
 
 TEST_F(CameraCommandTest, DistanceAndPitchQueriesAndAClampedDistance) {
   Start(3, {"5.0", "0", "0", "-1"});
-  EXPECT_FLOAT_EQ(Value(Start(42, {"-1"})->GetRegister(0)).GetFloat(), 5.0f);
+  EXPECT_FLOAT_EQ(Result(kCameraGroup, 42, {"-1"}).GetFloat(), 5.0f);
   ClearLog();
   Start(13, {"-10.0", "0", "0", "-1"});
   EXPECT_FLOAT_EQ(Current()->data->distance.current, 0.01f);
   EXPECT_TRUE(Logged("カメラ距離に0を入れてはいけません！nan発生の原因になります！"));
 
   Start(7, {"30", "0", "0", "-1"});
-  EXPECT_NEAR(Value(Start(43, {"-1"})->GetRegister(0)).GetFloat(), 30.0f, 1e-3f);
+  EXPECT_NEAR(Result(kCameraGroup, 43, {"-1"}).GetFloat(), 30.0f, 1e-3f);
   // A screen not in use answers nothing.
-  EXPECT_EQ(Value(Start(43, {"5"})->GetRegister(0)).GetInt(), kUnset);
+  EXPECT_EQ(Result(kCameraGroup, 43, {"5"}).GetInt(), kUnset);
 }
 
 TEST_F(CameraCommandTest, TurnsFollowTheCharaYawAndTheCharaPoint) {

@@ -15,7 +15,7 @@
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/post/graphics_screen_filters.h"
 #include "support/movie_test_player.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/staging_command_fixture.h"
 #include "ui/ui_fade_manager.h"
 #include "ui/ui_manager.h"
 
@@ -24,7 +24,6 @@ namespace {
 
 using tenvo::FadeManager;
 using tenvo::script::Thread;
-using vrx::script::ThreadState;
 using vrx::script::Value;
 
 constexpr uint32_t kFadeGroup = 4;
@@ -51,11 +50,10 @@ class TimedPlayer : public movie_test::Player {
 
 vrx::video::Player* CreateTimedPlayer() { return new TimedPlayer(); }
 
-class FadeMovieCommandTest : public field_bench::FieldBench {
+class FadeMovieCommandTest : public staging_test::StagingCommandFixture {
  protected:
   void SetUp() override {
-    FieldBench::SetUp();
-    LoadFlatMap();
+    StagingCommandFixture::SetUp();
     ui_ = std::make_unique<vrx::ui::Manager>();
     vrx::ui::Manager::SetInstance(ui_.get());
     fades_ = std::make_unique<FadeManager>();
@@ -69,7 +67,6 @@ class FadeMovieCommandTest : public field_bench::FieldBench {
     ASSERT_NE(capture_, nullptr);
   }
   void TearDown() override {
-    threads_.clear();
     vrx::video::Manager::SetInstance(nullptr);
     video_.DeleteAllPlayers();
     tenvo::ui::Manager::SetInstance(nullptr);
@@ -77,23 +74,9 @@ class FadeMovieCommandTest : public field_bench::FieldBench {
     fades_.reset();
     vrx::ui::Manager::SetInstance(nullptr);
     ui_.reset();
-    FieldBench::TearDown();
+    StagingCommandFixture::TearDown();
   }
 
-  Thread* Start(uint32_t group, uint32_t index, const std::vector<std::string>& arguments) {
-    std::string body;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
-    body += "  command " + std::to_string(group) + " " + std::to_string(index) + " " +
-            std::to_string(arguments.size()) + "\n";
-    body += "  drop_values " + std::to_string(arguments.size()) + "\n  push 99\n  pop_reg 1\n  return\n";
-    vrx::script::Script* script = AssembleScript("function Main\n" + body);
-    threads_.push_back(std::make_unique<Thread>("test"));
-    Thread* thread = threads_.back().get();
-    EXPECT_TRUE(thread->Call(script, 0, nullptr, 0));
-    return thread;
-  }
-  static bool Waiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
-  static bool WentOn(const Thread* thread) { return Value(thread->GetRegister(1)).GetInt() == 99; }
   vrx::ui::Sprite& Layer(int layer) { return *fades_->layers[layer].sprite; }
   // A frame of the fades: the UI's tweens and the capture fade.
   void FadeFrame(float dt) {
@@ -111,7 +94,6 @@ class FadeMovieCommandTest : public field_bench::FieldBench {
   tenvo::ui::Manager gameUi_;
   vrx::video::Manager video_;
   tenvo::graphics::CrossFadeRenderer* capture_ = nullptr;
-  std::vector<std::unique_ptr<Thread>> threads_;
 };
 
 TEST_F(FadeMovieCommandTest, LayerFadesAndTheirWaits) {

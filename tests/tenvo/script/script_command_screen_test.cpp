@@ -20,7 +20,7 @@
 #include "graphics/scene/graphics_negaposi_renderer.h"
 #include "graphics/scene/graphics_scene_renderer.h"
 #include "graphics/visibility/graphics_area_masks.h"
-#include "tenvo/support/field_bench.h"
+#include "tenvo/support/staging_command_fixture.h"
 
 namespace script_command_screen_test {
 namespace {
@@ -29,16 +29,14 @@ using tenvo::graphics::DOFRenderer;
 using tenvo::graphics::MotionBlurRenderer;
 using tenvo::script::Thread;
 using vmath::Vector3;
-using vrx::script::ThreadState;
 using vrx::script::Value;
 
 constexpr uint32_t kScreenGroup = 19;
 
-class ScreenCommandTest : public field_bench::FieldBench {
+class ScreenCommandTest : public staging_test::StagingCommandFixture {
  protected:
   void SetUp() override {
-    FieldBench::SetUp();
-    LoadFlatMap();
+    StagingCommandFixture::SetUp();
     renderer_ = &Field().sceneRenderer;
     ASSERT_NE(renderer_->GetMotionBlur(), nullptr);
     ASSERT_NE(renderer_->GetDOF(), nullptr);
@@ -48,25 +46,10 @@ class ScreenCommandTest : public field_bench::FieldBench {
     camera_.target = Vector3(0.0f, 0.0f, 0.0f);
     camera_.Update();
   }
-  void TearDown() override {
-    threads_.clear();
-    FieldBench::TearDown();
-  }
 
   Thread* Start(uint32_t index, const std::vector<std::string>& arguments) {
-    std::string body;
-    for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
-    body += "  command " + std::to_string(kScreenGroup) + " " + std::to_string(index) + " " +
-            std::to_string(arguments.size()) + "\n";
-    body += "  drop_values " + std::to_string(arguments.size()) + "\n  push 99\n  pop_reg 1\n  return\n";
-    vrx::script::Script* script = AssembleScript("function Main\n" + body);
-    threads_.push_back(std::make_unique<Thread>("test"));
-    Thread* thread = threads_.back().get();
-    thread->SetRegister(0, Value::FromInt(77));
-    EXPECT_TRUE(thread->Call(script, 0, nullptr, 0));
-    return thread;
+    return StagingCommandFixture::Start(kScreenGroup, index, arguments);
   }
-  static bool Waiting(const Thread* thread) { return (thread->GetRunState() & ThreadState::kCommandWait) != 0; }
   MotionBlurRenderer& Blur() { return *renderer_->GetMotionBlur(); }
   DOFRenderer& Dof() { return *renderer_->GetDOF(); }
   // The blur's frames without a device: the fade and the constant words.
@@ -76,7 +59,6 @@ class ScreenCommandTest : public field_bench::FieldBench {
 
   tenvo::graphics::SceneRenderer* renderer_ = nullptr;
   vrx::Camera camera_;
-  std::vector<std::unique_ptr<Thread>> threads_;
 };
 
 TEST_F(ScreenCommandTest, CameraBlurHoldsUntilEndedAndItsEnvelopeEndsOnItsOwn) {
@@ -175,13 +157,13 @@ TEST_F(ScreenCommandTest, TheCapturedBackgroundShowsOnceCapturedAndItsWaitTakesA
   EXPECT_FLOAT_EQ(filter.blurAmount.current, 4.0f);
   EXPECT_TRUE(capture.captureRequest);
   EXPECT_FALSE(capture.captured);
-  EXPECT_EQ(Value(Start(27, {})->GetRegister(0)).GetInt(), 0);
+  EXPECT_EQ(Result(kScreenGroup, 27, {}).GetInt(), 0);
   capture.captured = true;
-  EXPECT_EQ(Value(Start(27, {})->GetRegister(0)).GetInt(), 1);
+  EXPECT_EQ(Result(kScreenGroup, 27, {}).GetInt(), 1);
 
   Start(18, {"0"});
   EXPECT_FLOAT_EQ(filter.cover.current, 0.0f);
-  EXPECT_EQ(Value(Start(27, {})->GetRegister(0)).GetInt(), 0);
+  EXPECT_EQ(Result(kScreenGroup, 27, {}).GetInt(), 0);
   Thread* thread = Start(19, {});
   EXPECT_TRUE(Waiting(thread));
   thread->Run(0.0f);
