@@ -284,6 +284,44 @@ TEST_F(CameraCommandTest, EndFitModesKeepOrClearTheFraming) {
   EXPECT_EQ(field.fitTargetCount, 0u);
 }
 
+TEST_F(CameraCommandTest, FieldCameraLightAndReturnCommandsReachTheField) {
+  tenvo::fieldmap::CameraController& field = Field().fieldCamera;
+  Start(38, {"0"});
+  EXPECT_FALSE(field.data->collision);
+  Start(38, {"1"});
+  EXPECT_TRUE(field.data->collision);
+  Start(41, {"9", "1.0", "0"});
+  EXPECT_FLOAT_EQ(field.followSpeed.target, 9.0f);
+  Start(35, {"0"});
+  EXPECT_TRUE(Field().playerLight.IsDisabled());
+  Start(35, {"1"});
+  EXPECT_FALSE(Field().playerLight.IsDisabled());
+  Start(36, {"0.1", "0.2", "0.3", "2", "5", "0.5"});
+  EXPECT_FLOAT_EQ(Field().playerLight.color.z, 0.3f);
+  EXPECT_FLOAT_EQ(Field().playerLight.color.w, 1.0f);
+  EXPECT_FLOAT_EQ(Field().playerLight.intensity, 2.0f);
+  EXPECT_FLOAT_EQ(Field().playerLight.animatedRadius, 5.0f);
+  EXPECT_FLOAT_EQ(Field().playerLight.attenuation, 0.5f);
+
+  // The current camera eases from where it looks to the field camera's view, turned as asked.
+  MakeCharas({{5, tenvo::chara::kCharaKindNpc, Vector3(3.0f, 0.0f, 2.0f)}});
+  field.data->distance.Set(6.0f);
+  const Vector3 look = field.CalcLookPos(0.0f);
+  Start(0, {"1", "1", "1", "0", "0", "-1"});
+  Start(45, {"5", "10", "90", "1.0", "0", "-1"});
+  ExpectNear(Current()->data->lookAt.start, Vector3(1.0f, 1.0f, 1.0f));
+  ExpectNear(Current()->data->lookAt.target, look);
+  EXPECT_FLOAT_EQ(Current()->data->distance.target, 6.0f);
+  EXPECT_NEAR(Current()->data->yaw.target.y, vmath::Quat::RotationY(vrx::kPi / 2.0f).y, 1e-5f);
+  EXPECT_NEAR(Current()->data->pitch.target.x, vmath::Quat::RotationX(10.0f * vrx::kDegreesToRadians).x, 1e-5f);
+
+  // Turned a quarter to the left, the camera's own +z is the world's +x.
+  Start(2, {"0", "90", "0", "0", "0", "-1"});
+  Start(0, {"0", "0", "0", "0", "0", "-1"});
+  Start(11, {"0", "0", "2", "0", "0", "-1"});
+  ExpectNear(Current()->data->lookAt.current, Vector3(2.0f, 0.0f, 0.0f));
+}
+
 TEST_F(CameraCommandTest, ARecordedPathReachesItsLastKeyAfterItsTimes) {
   Start(39, {"-1"});
   Start(0, {"1", "0", "0", "1.0", "0", "-1"});
