@@ -49,14 +49,15 @@ class EventQue;
 class Manager;
 }  // namespace event
 
-// Where Render draws: the UI layers, the effect layers, the two scene composition stages and the
-// field renderer's overlay, in the order of kRenderPlan.
+// Where Render draws: the UI layers, the effect layers, the two scene composition stages, the
+// field renderer's blur over the UI and its overlay, in the order of kRenderPlan.
 class FrameLayers {
  public:
   virtual ~FrameLayers() = default;
   virtual void DrawUi(int32_t layer) = 0;
   virtual void DrawEffects(int32_t layer) = 0;
   virtual void ComposeStage(int32_t stage) = 0;
+  virtual void DrawFieldBlur() = 0;
   virtual void DrawFieldOverlay() = 0;
 };
 
@@ -94,7 +95,7 @@ class Application : public vrx::Application {
 
   // One step of Render: a UI layer range, an effect layer, a composition stage or the overlay.
   struct RenderStep {
-    enum Kind : int32_t { kUi, kEffects, kStage, kFieldOverlay };
+    enum Kind : int32_t { kUi, kEffects, kStage, kFieldBlur, kFieldOverlay };
     Kind kind;
     int32_t first;
     int32_t last;  // inclusive
@@ -102,8 +103,9 @@ class Application : public vrx::Application {
   static constexpr RenderStep kRenderPlan[] = {
       {RenderStep::kUi, 0, 0},      {RenderStep::kStage, 1, 1},        {RenderStep::kUi, 5, 15},
       {RenderStep::kUi, 19, 19},    {RenderStep::kEffects, 25, 25},    {RenderStep::kStage, 2, 2},
-      {RenderStep::kUi, 20, 21},    {RenderStep::kFieldOverlay, 0, 0}, {RenderStep::kUi, 85, 85},
-      {RenderStep::kEffects, 20, 20}, {RenderStep::kUi, 90, 95},       {RenderStep::kUi, 96, 100},
+      {RenderStep::kUi, 20, 21},    {RenderStep::kFieldBlur, 0, 0},    {RenderStep::kFieldOverlay, 0, 0},
+      {RenderStep::kUi, 85, 85},    {RenderStep::kEffects, 20, 20},    {RenderStep::kUi, 90, 95},
+      {RenderStep::kUi, 96, 100},
   };
 
   // The top-level states.

@@ -61,6 +61,18 @@ class ManagerLayers : public FrameLayers {
                              application_->backBufferHeight, &application_->rememberedBackBuffer);
     }
   }
+  void DrawFieldBlur() override {
+    fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+    vrx::RenderDevice* device = vrx::RenderDevice::GetInstance();
+    vrx::RenderTarget* backBuffer = device != nullptr ? device->GetMainColorTarget() : nullptr;
+    if (field == nullptr || backBuffer == nullptr || !field->sceneRenderer.RenderBlurOverUi(renderer_, backBuffer)) {
+      return;
+    }
+    // The layers above draw into the back buffer again.
+    renderer_->SetRenderTargets(1, &backBuffer, nullptr, false, nullptr, 0);
+    renderer_->SetViewport(0, 0, static_cast<int32_t>(application_->backBufferWidth),
+                           static_cast<int32_t>(application_->backBufferHeight));
+  }
   void DrawFieldOverlay() override {
     if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) fieldmap::DrawOverlay(field->composition, renderer_);
   }
@@ -123,6 +135,9 @@ void Application::ComposeLayers(FrameLayers& layers) {
           break;
         case RenderStep::kStage:
           layers.ComposeStage(layer);
+          break;
+        case RenderStep::kFieldBlur:
+          layers.DrawFieldBlur();
           break;
         case RenderStep::kFieldOverlay:
           layers.DrawFieldOverlay();

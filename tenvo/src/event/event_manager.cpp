@@ -131,6 +131,9 @@ const eventlink::Hooks kEventHooks = {
     [](const void* manager) { return static_cast<const Manager*>(manager)->IsMessageLogOpen(); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->CanOpenMessageLog(); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->inputEnabled != 0; },
+    [](const void* manager, chara::Actor** charas, uint8_t* skips, uint32_t capacity) {
+      return static_cast<const Manager*>(manager)->GetFrameCharas(charas, skips, capacity);
+    },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.
@@ -390,6 +393,16 @@ void Manager::BeginStory(int32_t eventId, bool option) {
     }
   }
   DestroyCharas(doomed);
+}
+
+uint32_t Manager::GetFrameCharas(chara::Actor** charas, uint8_t* skips, uint32_t capacity) const {
+  const ParticipantSet& set = stack_.IsEmpty() ? currentSet_ : stack_[stack_.GetCount() - 1];
+  const uint32_t count = std::min(set.count, capacity);
+  for (uint32_t i = 0; i < count; ++i) {
+    charas[i] = set.entries[i].chara;
+    skips[i] = set.entries[i].option;
+  }
+  return count;
 }
 
 void Manager::PushCurrentSet(uint32_t kind) {

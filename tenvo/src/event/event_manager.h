@@ -208,6 +208,10 @@ class Manager {
   int32_t GetPreviousEventId() const { return previousEventId_; }
   const vrx::Array<ParticipantSet>& GetParticipantStack() const { return stack_; }
   ParticipantSet& GetCurrentSet() { return currentSet_; }
+  // The charas of the top frame of the stack, or of the current set while the stack is empty,
+  // with each entry's option byte (the framings skip a non-zero one); at most `capacity`, their
+  // count.
+  uint32_t GetFrameCharas(chara::Actor** charas, uint8_t* skips, uint32_t capacity) const;
   const vrx::Array<Speaker>& GetSpeakerOrder() const { return speakers_; }
   const vrx::Array<EntryChara>& GetEntryCharas() const { return entryCharas_; }
   vrx::Array<uint32_t>& GetEventEffects() { return effects_; }

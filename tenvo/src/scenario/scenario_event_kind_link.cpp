@@ -109,4 +109,9 @@ bool IsMessageLogAvailable() { return Ask(&Hooks::messageLogAvailable); }
 
 bool IsInputReleased() { return Ask(&Hooks::inputReleased); }
 
+uint32_t FrameCharas(chara::Actor** charas, uint8_t* skips, uint32_t capacity) {
+  if (gManager == nullptr || gHooks == nullptr || gHooks->frameCharas == nullptr) return 0;
+  return gHooks->frameCharas(gManager, charas, skips, capacity);
+}
+
 }  // namespace tenvo::eventlink

@@ -48,6 +48,9 @@ struct Hooks {
   bool (*messageLogOpen)(const void* manager) = nullptr;
   bool (*messageLogAvailable)(const void* manager) = nullptr;
   bool (*inputReleased)(const void* manager) = nullptr;
+  // The charas of the innermost open event frame (the scene's base list while none is open),
+  // with each entry's skip byte, at most `capacity` of them; their count.
+  uint32_t (*frameCharas)(const void* manager, chara::Actor** charas, uint8_t* skips, uint32_t capacity) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -89,5 +92,7 @@ bool IsSkipPulse();
 bool IsMessageLogOpen();
 bool IsMessageLogAvailable();
 bool IsInputReleased();
+// The innermost event frame's charas and skip bytes into the arrays; 0 without an event manager.
+uint32_t FrameCharas(chara::Actor** charas, uint8_t* skips, uint32_t capacity);
 
 }  // namespace tenvo::eventlink

@@ -11,6 +11,7 @@
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "graphics/post/graphics_screen_filters.h"
 
 namespace tenvo {
 namespace {
@@ -74,6 +75,12 @@ void FadeManager::SetFade(int32_t layer, int32_t type, float duration, float val
     if (fadeTarget == nullptr) return;
     fadeTarget->SetValue(1.0f);
     fadeTarget->restart = true;
+    // The renderer restarts the cross-fade only at its next frame; until then the record still
+    // says an earlier frame was taken, and a wait for the capture would end before it is made.
+    if (graphics::CrossFadeRenderer* capture = GetCaptureRecord()) {
+      capture->captured = false;
+      capture->captureRequest = true;
+    }
     fadeTween = vrx::Tween<float>{};
     fadeTween.current = duration > 0.0f ? 1.0f : 0.0f;
     fadeTween.Start(0.0f, duration, vrx::kEasingLinear);
@@ -96,6 +103,17 @@ void FadeManager::Update(float dt) {
   if (fadeTarget == nullptr || !(fadeTween.elapsed < fadeTween.duration)) return;
   fadeTween.Update(dt);
   fadeTarget->SetValue(fadeTween.current);
+}
+
+bool FadeManager::IsLayerFading(int32_t layer) const {
+  if (layer < 0 || layer >= kLayerCount || layers[layer].sprite == nullptr) return false;
+  return !layers[layer].sprite->alpha.IsFinished();
+}
+
+graphics::CrossFadeRenderer* FadeManager::GetCaptureRecord() const {
+  if (fadeTarget == nullptr) return nullptr;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? field->sceneRenderer.GetCrossFade() : nullptr;
 }
 
 bool FadeManager::AreLayersClear() const {

@@ -19,6 +19,9 @@ namespace tenvo {
 namespace fieldmap {
 struct FadeParameter;
 }
+namespace graphics {
+class CrossFadeRenderer;
+}
 
 // Fade types: sprite layers to black or white, or the field renderer's parameter.
 inline constexpr int32_t kFadeBlack = 0;
@@ -50,13 +53,21 @@ class FadeManager : public vrx::Singleton<FadeManager> {
   // Sizes every sprite to the layout (also on every resize).
   void UpdateSizes();
   // Type 2: the field parameter goes from 1 to 0 over `duration`, or to 0 at once for 0 or less
-  // (layer and value unused; nothing without a fade target). Other types, layer 0-2: types 0 and 1 set the colour at once, and
+  // (layer and value unused; nothing without a fade target), and the capture record takes a new
+  // frame: its captured flag is cleared at once. Other types, layer 0-2: types 0 and 1 set the colour at once, and
   // the alpha goes from its current value to `value` over `duration` (at once for 0 or less).
   void SetFade(int32_t layer, int32_t type, float duration, float value);
   // The per-frame step of the field parameter's fade.
   void Update(float dt);
   // True when every layer's alpha tween has finished and no layer covers anything (alpha <= 0).
   bool AreLayersClear() const;
+  // Whether the type-2 fade still runs.
+  bool IsCaptureFading() const { return fadeTween.elapsed < fadeTween.duration; }
+  // Whether the layer's alpha tween still runs; false for a layer outside 0-2 or without sprite.
+  bool IsLayerFading(int32_t layer) const;
+  // The capture record a type-2 fade fades from: the field renderer's cross-fade while a fade
+  // target is given, else null.
+  graphics::CrossFadeRenderer* GetCaptureRecord() const;
 
   Layer layers[kLayerCount];
   vrx::ui::Layout* layout = nullptr;

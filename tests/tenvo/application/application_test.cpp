@@ -321,6 +321,7 @@ class LayerLog : public tenvo::FrameLayers {
   void DrawUi(int32_t layer) override { log.push_back("ui " + std::to_string(layer)); }
   void DrawEffects(int32_t layer) override { log.push_back("vfx " + std::to_string(layer)); }
   void ComposeStage(int32_t stage) override { log.push_back("stage " + std::to_string(stage)); }
+  void DrawFieldBlur() override { log.push_back("blur"); }
   void DrawFieldOverlay() override { log.push_back("overlay"); }
   std::vector<std::string> log;
 };
@@ -330,7 +331,7 @@ TEST(ApplicationRenderTest, TheLayersAreDrawnInTheirOrder) {
   Application::ComposeLayers(layers);
   std::vector<std::string> expected = {"ui 0", "stage 1"};
   for (int layer = 5; layer <= 15; ++layer) expected.push_back("ui " + std::to_string(layer));
-  for (const char* step : {"ui 19", "vfx 25", "stage 2", "ui 20", "ui 21", "overlay", "ui 85", "vfx 20"}) {
+  for (const char* step : {"ui 19", "vfx 25", "stage 2", "ui 20", "ui 21", "blur", "overlay", "ui 85", "vfx 20"}) {
     expected.push_back(step);
   }
   for (int layer = 90; layer <= 100; ++layer) expected.push_back("ui " + std::to_string(layer));

@@ -200,6 +200,28 @@ TEST_F(EventManagerTest, NestedScenesPopOneSetEachAndOnlyTheOuterEndHandsBack) {
   EXPECT_NE(Log().find("fieldmap::Manager::GetPartyCharas Cant Use TurnBattle"), std::string::npos);
 }
 
+TEST_F(EventManagerTest, TheFramingsTakeTheInnermostFrameOrTheSetBeingGathered) {
+  Actor* a = NewChara(10);
+  Actor* b = NewChara(11);
+  Actor* c = NewChara(12);
+  Actor* charas[4] = {};
+  uint8_t skips[4] = {};
+  ASSERT_TRUE(events_->GetCurrentSet().Add(a, 0, 1));
+  EXPECT_EQ(tenvo::eventlink::FrameCharas(charas, skips, 4), 1u);  // no frame open yet
+  EXPECT_EQ(charas[0], a);
+  EXPECT_EQ(skips[0], 1u);
+  events_->BeginEvent(3, nullptr, 0, false);
+  BeginScene(2, {b, c});
+  ASSERT_EQ(tenvo::eventlink::FrameCharas(charas, skips, 4), 2u);
+  EXPECT_EQ(charas[0], b);
+  EXPECT_EQ(charas[1], c);
+  EXPECT_EQ(skips[1], 0u);
+  EXPECT_EQ(tenvo::eventlink::FrameCharas(charas, skips, 1), 1u);  // bounded by the room given
+  EXPECT_TRUE(events_->EndEvent());
+  ASSERT_EQ(tenvo::eventlink::FrameCharas(charas, skips, 4), 1u);
+  EXPECT_EQ(charas[0], a);
+}
+
 TEST_F(EventManagerTest, ASceneSavesItsCharasStatesAndReleasingItGivesThemBack) {
   Actor* leader = NewChara(1, Actor::kKindLeader);
   field_->player.chara = leader;

@@ -830,10 +830,12 @@ TEST_F(SceneFrameTest, TheLateScreenPassesRunInTheirStepsWhenTheirSwitchesAllow)
   Frame();
   EXPECT_TRUE(DrawsWith("post_dof_bokeh").empty());
   EXPECT_TRUE(DrawsWith("post_fxaa_opaque").empty());
-  // A blur of the application's layer is not the scene's to draw; the application draws it over
-  // the frame image.
+  // A blur of the application's layer is not the scene's to draw, nor part of what goes over the
+  // frame image before the UI: the application draws it once UI layers 20 and 21 are on.
   EXPECT_TRUE(DrawsWith("post_motion_blur_radial").empty());
   renderer_.RenderOverFrame(renderer_ptr(), backBuffer_);
+  EXPECT_TRUE(DrawsWith("post_motion_blur_radial").empty());
+  EXPECT_TRUE(renderer_.RenderBlurOverUi(renderer_ptr(), backBuffer_));
   EXPECT_EQ(DrawsWith("post_motion_blur_radial").size(), 1u);
   ASSERT_EQ(DrawsWith("post_monotone").size(), 1u);
 

@@ -97,6 +97,14 @@ bool DOFRenderer::FocusOnNode(vrx::ModelInstance* model, const char* name, const
   return true;
 }
 
+void DOFRenderer::FocusOnPoint(const vmath::Vector3& point, float time, int32_t easing) {
+  mode_ = kFocusFixed;
+  model_ = nullptr;
+  node_ = nullptr;
+  nodeName_[0] = '\0';
+  focus.Start(point, time, easing);
+}
+
 void DOFRenderer::SetFocusRange(float nearRange, float farRange, float time, int32_t easing) {
   if (nearRange >= farRange) farRange = nearRange + kMinFocusRange;
   focusNear.Start(nearRange, time, easing);

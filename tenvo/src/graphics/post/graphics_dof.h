@@ -53,6 +53,8 @@ class DOFRenderer {
   // it when `follow` is set. False, with nothing changed, when a name is given and not found.
   bool FocusOnNode(vrx::ModelInstance* model, const char* name, const vmath::Vector3& local, bool follow, float time,
                    int32_t easing);
+  // Focuses on a fixed world point, following nothing.
+  void FocusOnPoint(const vmath::Vector3& point, float time, int32_t easing);
   void SetFocusRange(float nearRange, float farRange, float time, int32_t easing);
   // Back to Reset's state when the model is the one followed (it is being destroyed).
   void ForgetModel(const vrx::ModelInstance* model);

@@ -99,11 +99,30 @@ bool MotionBlurRenderer::StartAtNode(vrx::ModelInstance* model, const char* name
   return true;
 }
 
-void MotionBlurRenderer::Stop() {
-  mode = kModeOff;
+void MotionBlurRenderer::StartFadeOut(float time) {
+  Leg(fadeOut_, fadeOut_.current, 0.0f, time);
+  phase_ = kPhaseFadeOut;
+}
+
+bool MotionBlurRenderer::AttachToNode(vrx::ModelInstance* model, const char* name) {
+  vrx::DAGNode* node = FindModelNode(model, name);
+  if (node == nullptr) return false;
+  model_ = model;
+  node_ = node;
+  std::strncpy(nodeName_, name != nullptr ? name : "", kMaxNodeName);
+  nodeName_[kMaxNodeName] = '\0';
+  return true;
+}
+
+void MotionBlurRenderer::DetachNode() {
   model_ = nullptr;
   node_ = nullptr;
   nodeName_[0] = '\0';
+}
+
+void MotionBlurRenderer::Stop() {
+  mode = kModeOff;
+  DetachNode();
 }
 
 void MotionBlurRenderer::ForgetModel(const vrx::ModelInstance* model) {

@@ -58,6 +58,14 @@ class MotionBlurRenderer {
   bool StartAtNode(vrx::ModelInstance* model, const char* name, const vmath::Vector3& point, float angle,
                    float length, float intensity, float fadeIn, float hold, float fadeOut, float depthStart,
                    float depthEnd);
+  // The fade-out over `time` from the fade-out's present weight (1 when the blur was started with
+  // a fade-out, else 0); the blur ends with it.
+  void StartFadeOut(float time);
+  // Puts the point in the space of the model's node `name` (empty: its root), which the blur
+  // then follows; false, with nothing changed, when the model lacks the node.
+  bool AttachToNode(vrx::ModelInstance* model, const char* name);
+  // The point stands on its own again (in the world or on the screen).
+  void DetachNode();
   // Off, without a model to follow.
   void Stop();
   // Forgets the model when it is the one followed (it is being destroyed): the blur stops.

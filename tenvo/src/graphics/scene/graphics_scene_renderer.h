@@ -232,9 +232,13 @@ class SceneRenderer : public vrx::SceneRenderer {
   // again from its defaults, a motion blur at one of its nodes stops.
   void ForgetModel(const vrx::ModelInstance* model);
   // What the application draws over the finished frame image: the cross-fade (which takes the
-  // capture-filter's frames of variants 1 and 2), the motion blur of the application's layer, and
-  // the capture filter in variants 1 and 2. The frame is at full size: all of it is drawn over.
+  // capture-filter's frames of variants 1 and 2) and the capture filter in variants 1 and 2. The
+  // frame is at full size: all of it is drawn over.
   void RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame);
+  // The motion blur of the application's layer, which the application draws over the frame once
+  // UI layers 20 and 21 are on it, so that it blurs them too. True when it drew (its own targets
+  // are then bound).
+  bool RenderBlurOverUi(vrx::Renderer* renderer, vrx::RenderTarget* frame);
   // Writes the mark into every gathered element.
   void SetPrePassMark(int32_t mark);
 

@@ -181,16 +181,21 @@ void SceneRenderer::ForgetModel(const vrx::ModelInstance* model) {
 
 void SceneRenderer::RenderOverFrame(vrx::Renderer* renderer, vrx::RenderTarget* frame) {
   if (crossFade_ != nullptr) crossFade_->Render(renderer, frame, 1.0f, 1.0f);
-  if (motionBlur_ != nullptr && motionBlur_->GetAppliedMode() != MotionBlurRenderer::kModeOff &&
-      motionBlur_->GetAppliedLayer() == MotionBlurRenderer::kLayerApplication) {
-    motionBlur_->Render(renderer, frame, scene_pass::TextureOf(frame), nullptr, nullptr);
-  }
   if (captureFilter_ != nullptr && captureFilter_->DrawsOverFrame()) {
     // Over a scene the live frame shows through the filter as it fades; without one (the filter
     // stood in for it, or the field did not draw) the capture does.
     vrx::Texture* under = sceneDrawn_ ? scene_pass::TextureOf(frame) : nullptr;
     captureFilter_->Render(renderer, under, frame, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
   }
+}
+
+bool SceneRenderer::RenderBlurOverUi(vrx::Renderer* renderer, vrx::RenderTarget* frame) {
+  if (motionBlur_ == nullptr || motionBlur_->GetAppliedMode() == MotionBlurRenderer::kModeOff ||
+      motionBlur_->GetAppliedLayer() != MotionBlurRenderer::kLayerApplication) {
+    return false;
+  }
+  motionBlur_->Render(renderer, frame, scene_pass::TextureOf(frame), nullptr, nullptr);
+  return true;
 }
 
 bool SceneRenderer::RenderCaptureInPlaceOfScene(vrx::Renderer* renderer, vrx::RenderDevice& device) {

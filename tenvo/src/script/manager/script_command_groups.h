@@ -23,23 +23,23 @@
 #include "script/menu/script_command_shop.h"
 #include "script/menu/script_command_ui.h"
 #include "script/chara/script_command_voice.h"
+#include "script/staging/script_command_camera.h"
+#include "script/staging/script_command_fade.h"
+#include "script/staging/script_command_movie.h"
+#include "script/staging/script_command_screen.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::script {
 
 namespace command = vrx::script::command;
 
-class CommandCamera : public command::Camera<CommandCamera, Thread, 48> {};
 class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
-class CommandFade : public command::Fade<CommandFade, Thread, 3> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
-class CommandMovie : public command::Movie<CommandMovie, Thread, 3> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 // Group 13 until the application registers the battle commands in its place.
 class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
 class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
-class CommandScreen : public command::Command<CommandScreen, Thread, 29> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.

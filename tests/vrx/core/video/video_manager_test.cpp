@@ -103,6 +103,19 @@ TEST_F(VideoManagerTest, TheWebMPlayerIsTheDefaultAndAMissingFileFailsItsPlay) {
   EXPECT_EQ(manager.GetPlayer(0), nullptr);
 }
 
+TEST_F(VideoManagerTest, NamesThatLeaveTheMovieFolderAreRefusedBeforeAnyOpen) {
+  test::OutputCapture capture;
+  for (const char* name : {"../x", "/abs/x", "a/../../x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(manager_.Play(name, 0, 0), -1);
+    EXPECT_EQ(manager_.GetPlayer(0), nullptr);
+  }
+  EXPECT_TRUE(paths_.empty());
+  EXPECT_NE(capture.Debugger().find("Refused data path(../x)"), std::string::npos);
+  EXPECT_EQ(manager_.Play("sub/logo", 0, 0), 0);
+  EXPECT_EQ(paths_.back(), "movie/webm/sub/logo.webm");
+}
+
 }  // namespace
 
 }  // namespace video_manager_test

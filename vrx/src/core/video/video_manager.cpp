@@ -1,6 +1,7 @@
 #include "core/video/video_manager.h"
 
 #include "core/debug/debug_print.h"
+#include "core/file/file_path_check.h"
 #include "core/file/file_path_manager.h"
 #include "core/video/win32/video_decode_thread.h"
 #include "core/video/win32/video_player_win32.h"
@@ -72,6 +73,8 @@ int32_t Manager::Play(const char* name, uint32_t flags, int32_t handle) {
     VRX_LOG(3, "video: movie handle %d is out of range", handle);
     return -1;
   }
+  // Names come from scripts: the path formed from them must stay below the movie folder.
+  if (!CheckDataPath(name)) return -1;
   if (handle == -1) {
     for (uint32_t slot = 0; slot < kPlayerCount && handle == -1; ++slot) {
       if (players[slot] == nullptr) handle = static_cast<int32_t>(slot);
