@@ -387,6 +387,23 @@ class Manager : public vrx::Singleton<Manager> {
   // a failure, reported once.
   FindRouteResult SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
                                    const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last);
+  // The route set-ups of the battle charas (battleflow_manager_routes.cpp), over the turn area's
+  // navigation path and `routeContext`. A move towards `position` as far as the chara's movement
+  // allowance goes (partway when it stops short).
+  FindRouteResult SetupCloseMoveRoute(Chara* chara, const vmath::Vector3& position);
+  // A move of `actor` to `position`, the nodes `avoid` stands on left out; the same position when
+  // it stands there.
+  FindRouteResult SetupMoveRoute(const chara::Actor* actor, const vmath::Vector3& position,
+                                 const chara::Actor* avoid);
+  // Where a move-line skill of `user` through `target` can end on free ground: `aim` is moved
+  // there (turns of up to 40 degrees in steps of 10, then shorter lines in steps of 0.05). False
+  // when no end is free.
+  bool FindMoveLineEnd(const chara::Actor* user, const datatable::SkillParam* skill, const chara::Actor* target,
+                       vmath::Vector3& aim) const;
+  // A free position for a body of `radius` on rings around `centre` between the two distances
+  // (0 and 0: around the centre as far as the turn area goes); false when none.
+  bool FindMovePosition(const Chara* chara, float radius, const vmath::Vector3& centre, float minDistance,
+                        float maxDistance, vmath::Vector3& out, uint32_t flags) const;
   // One 32-bit draw of the battle: from `randomSource` when a test set one, else from `random`.
   std::function<uint32_t()> randomSource;
   uint32_t Draw() { return randomSource ? randomSource() : static_cast<uint32_t>(random()); }
