@@ -132,8 +132,9 @@ void CollectSkillAreaTargets(const chara::Actor* user, const datatable::SkillPar
   const vmath::Vector3 userPos = const_cast<chara::Actor*>(user)->GetTransform()->position;
   const vmath::Vector3 from = origin != nullptr ? *origin : userPos;
   const vmath::Vector3 to = point != nullptr ? *point : from;
+  // `origin` is where the area is aimed and `point` where its user stands, whose sight it takes.
   TurnAreaInfo area;
-  chara->ComputeSkillArea(area, skill, target, to, from);
+  chara->ComputeSkillArea(area, skill, target, from, to);
   const uint16_t shape = skill->targetShape;
   const uint32_t sight = ((skill->useFlags & 0x1) != 0 ? 0x1u : 0u) | ((skill->useFlags & 0x2) != 0 ? 0x4u : 0u);
   const auto pass = [&](uint32_t flags) {
