@@ -38,6 +38,10 @@ namespace vrx::script {
 class Script;
 }
 
+namespace tenvo {
+class Hermite;
+}
+
 namespace tenvo::battle {
 
 class Chara;
@@ -382,11 +386,13 @@ class Manager : public vrx::Singleton<Manager> {
   void CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor, const vmath::Vector3* point,
                            vrx::FixedArray<Chara*, kMaxCharas>& out) const;
   // The route `user` walks to act with `skill` on `target` (or at `targetPos`), from `start` (its
-  // own position when null). A target already within reach needs no walk (same position); the
-  // search over the navigation grid waits on the battle's routing: until then any other answer is
-  // a failure, reported once.
+  // own position when null). A target already within reach needs no walk (same position);
+  // otherwise the route over the turn area's navigation path ends where the skill first reaches
+  // (success) or where the chara's movement allowance runs out (partway); no route is a failure.
+  // `curve`, when given, gets the points of the walk (emptied first).
   FindRouteResult SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
-                                   const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last);
+                                   const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last,
+                                   Hermite* curve = nullptr);
   // The route set-ups of the battle charas (battleflow_manager_routes.cpp), over the turn area's
   // navigation path and `routeContext`. A move towards `position` as far as the chara's movement
   // allowance goes (partway when it stops short).

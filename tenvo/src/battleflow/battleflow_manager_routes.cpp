@@ -3,11 +3,13 @@
 // body on rings around a point.
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_hermite.h"
 #include "core/scene/scene_navigation_path.h"
 
 namespace tenvo::battle {
@@ -17,6 +19,8 @@ using RoutesPath = vrx::SceneNavigationPath;
 
 // Closer than this a chara already stands where it is sent.
 constexpr float kRoutesSamePosition = 0.01f;
+// The step of a walk along a route.
+constexpr float kRoutesStep = 0.1f;
 constexpr float kRoutesDegree = 3.14159265358979f / 180.0f;
 
 float RoutesPlanar(const vmath::Vector3& a, const vmath::Vector3& b) {
@@ -29,70 +33,147 @@ vmath::Vector3 RoutesPosition(const chara::Actor* actor) {
   return const_cast<chara::Actor*>(actor)->GetTransform()->position;
 }
 
-// A search from `from` to `to` over the path; `allowance` above 0 cuts the route at that distance.
-// Kind 1 ends at `to`, kind 2 at the last node within the allowance.
-FindRouteResult RoutesSearch(Manager& manager, const vmath::Vector3& from, const vmath::Vector3& to, float allowance) {
-  FindRouteResult result;
-  result.end = from;
-  if (RoutesPlanar(from, to) < kRoutesSamePosition) {
-    result.kind = FindRouteResult::kSamePosition;
-    return result;
-  }
+// The walk from `from` to `to` over the path: `from`, the route's nodes, then `to`. False when no
+// route joins them.
+bool RoutesWaypoints(Manager& manager, const vmath::Vector3& from, const vmath::Vector3& to,
+                     std::vector<vmath::Vector3>& out) {
+  out.clear();
   const RoutesPath* path = manager.turnAreaInfo.path;
-  if (path == nullptr) return result;
+  if (path == nullptr) return false;
   RoutesPath::Context& context = manager.routeContext;
   Manager::ResetRouteWork(context);
   const float tolerance = manager.turnAreaInfo.heightTolerance;
   context.start = path->FindNearestReachableNode(from, context, tolerance);
   context.goal = path->FindNearestReachableNode(to, context, tolerance);
-  const int32_t found = path->FindPath(context, allowance);
-  if (found == RoutesPath::kPathSameNode) {
-    result.kind = FindRouteResult::kSuccess;
-    result.end = to;
-    result.length = RoutesPlanar(from, to);
-  } else if ((found == RoutesPath::kPathFound || found == RoutesPath::kPathCut) && context.result != nullptr) {
-    const RoutesPath::Context::Entry* entry = context.result;
-    vmath::Vector3 at = from;
-    float length = 0.0f;
-    for (;;) {
-      const vmath::Vector3 node = path->GetNodePosition(*entry->node);
-      length += RoutesPlanar(at, node);
-      at = node;
+  const int32_t found = path->FindPath(context, 0.0f);
+  bool joined = found == RoutesPath::kPathSameNode;
+  out.push_back(from);
+  if (found == RoutesPath::kPathFound && context.result != nullptr) {
+    joined = true;
+    for (const RoutesPath::Context::Entry* entry = context.result;;) {
+      out.push_back(path->GetNodePosition(*entry->node));
       if (entry->parent < 0) break;
       entry = &context.entries[static_cast<uint64_t>(entry->parent)];
     }
-    if (found == RoutesPath::kPathFound) {
-      length += RoutesPlanar(at, to);
-      at = to;
-    }
-    result.kind = found == RoutesPath::kPathFound ? FindRouteResult::kSuccess : FindRouteResult::kPartway;
-    result.end = at;
-    result.length = length;
   }
+  out.push_back(to);
   Manager::ResetRouteWork(context);
+  return joined;
+}
+
+// Walks the waypoints in steps of kRoutesStep: success where `arrived` first holds, partway where
+// `allowance` (when above 0) runs out first, success at the last waypoint otherwise. The points
+// walked go into `curve` when given.
+template <typename Arrived>
+FindRouteResult RoutesWalk(const std::vector<vmath::Vector3>& points, float allowance, Arrived arrived,
+                           Hermite* curve) {
+  FindRouteResult result;
+  result.kind = FindRouteResult::kSuccess;
+  result.end = points.front();
+  if (curve != nullptr) curve->AddPoint(points.front());
+  float walked = 0.0f;
+  for (size_t i = 1; i < points.size(); ++i) {
+    const vmath::Vector3 a = points[i - 1];
+    const vmath::Vector3 b = points[i];
+    const float length = RoutesPlanar(a, b);
+    float previous = 0.0f;
+    for (float along = kRoutesStep;; along += kRoutesStep) {
+      const float d = along < length ? along : length;
+      const float moved = d - previous;
+      if (allowance > 0.0f && walked + moved > allowance) {
+        result.kind = FindRouteResult::kPartway;
+        if (curve != nullptr) curve->AddPoint(result.end);
+        return result;
+      }
+      walked += moved;
+      previous = d;
+      const vmath::Vector3 at = length > 0.0f ? a + (b - a) * (d / length) : b;
+      result.end = at;
+      result.length = walked;
+      if (arrived(at)) {
+        if (curve != nullptr) curve->AddPoint(at);
+        return result;
+      }
+      if (d >= length) break;
+    }
+    if (curve != nullptr && i + 1 < points.size()) curve->AddPoint(b);
+  }
+  if (curve != nullptr) curve->AddPoint(result.end);
   return result;
 }
 
-}  // namespace
-
-FindRouteResult Manager::SetupCloseMoveRoute(Chara* chara, const vmath::Vector3& position) {
-  if (chara == nullptr || chara->actor == nullptr) return FindRouteResult{};
+// How far the chara may walk: its movement range, at most twice the turn area's radius.
+float RoutesAllowance(const Chara* chara) {
   float allowance = chara->GetMoveRange(nullptr);
   if (const TurnAreaActor* area = Chara::GetBattleArea()) {
     if (allowance > area->GetRadius() * 2.0f) allowance = area->GetRadius() * 2.0f;
   }
-  const vmath::Vector3 from = RoutesPosition(chara->actor);
-  if (RoutesPlanar(from, position) >= kRoutesSamePosition && allowance <= 0.0f) return FindRouteResult{};
-  FindRouteResult result = RoutesSearch(*this, from, position, allowance);
-  // A goal within the allowance but past the search's last node is still reached.
-  if (result.kind == FindRouteResult::kSuccess && result.length > allowance) result.kind = FindRouteResult::kPartway;
+  return allowance;
+}
+
+}  // namespace
+
+FindRouteResult Manager::SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
+                                          const vmath::Vector3* start, const vmath::Vector3* targetPos, bool,
+                                          Hermite* curve) {
+  if (curve != nullptr) *curve = Hermite();
+  FindRouteResult result;
+  if (user == nullptr || user->actor == nullptr || (target == nullptr && targetPos == nullptr)) return result;
+  const vmath::Vector3 from = start != nullptr ? *start : RoutesPosition(user->actor);
+  const bool hasTarget = target != nullptr && target->actor != nullptr;
+  const vmath::Vector3 aim = hasTarget ? RoutesPosition(target->actor) : *targetPos;
+  const float reach = skill != nullptr ? skill->value36 : 0.0f;
+  const float radii = user->GetBodyRadius() + (hasTarget ? target->GetBodyRadius() : 0.0f);
+  const auto inReach = [&](const vmath::Vector3& at) { return RoutesPlanar(at, aim) - radii < reach; };
+  result.end = from;
+  if (inReach(from)) {
+    result.kind = FindRouteResult::kSamePosition;
+    return result;
+  }
+  const float allowance = RoutesAllowance(user);
+  std::vector<vmath::Vector3> points;
+  if (allowance <= 0.0f || !RoutesWaypoints(*this, from, aim, points)) return result;
+  result = RoutesWalk(points, allowance, inReach, curve);
+  // The end of the walk that never came within reach, within the allowance, still is short.
+  if (result.kind == FindRouteResult::kSuccess && !inReach(result.end)) result.kind = FindRouteResult::kPartway;
+  if (curve != nullptr) {
+    if (result.Reaches()) {
+      curve->Build();
+    } else {
+      *curve = Hermite();
+    }
+  }
   return result;
+}
+
+FindRouteResult Manager::SetupCloseMoveRoute(Chara* chara, const vmath::Vector3& position) {
+  FindRouteResult result;
+  if (chara == nullptr || chara->actor == nullptr) return result;
+  const vmath::Vector3 from = RoutesPosition(chara->actor);
+  result.end = from;
+  if (RoutesPlanar(from, position) < kRoutesSamePosition) {
+    result.kind = FindRouteResult::kSamePosition;
+    return result;
+  }
+  const float allowance = RoutesAllowance(chara);
+  std::vector<vmath::Vector3> points;
+  if (allowance <= 0.0f || !RoutesWaypoints(*this, from, position, points)) return result;
+  return RoutesWalk(points, allowance, [](const vmath::Vector3&) { return false; }, nullptr);
 }
 
 FindRouteResult Manager::SetupMoveRoute(const chara::Actor* actor, const vmath::Vector3& position,
                                         const chara::Actor*) {
-  if (actor == nullptr) return FindRouteResult{};
-  return RoutesSearch(*this, RoutesPosition(actor), position, 0.0f);
+  FindRouteResult result;
+  if (actor == nullptr) return result;
+  const vmath::Vector3 from = RoutesPosition(actor);
+  result.end = from;
+  if (RoutesPlanar(from, position) < kRoutesSamePosition) {
+    result.kind = FindRouteResult::kSamePosition;
+    return result;
+  }
+  std::vector<vmath::Vector3> points;
+  if (!RoutesWaypoints(*this, from, position, points)) return result;
+  return RoutesWalk(points, 0.0f, [](const vmath::Vector3&) { return false; }, nullptr);
 }
 
 bool Manager::FindMoveLineEnd(const chara::Actor* user, const datatable::SkillParam* skill,
