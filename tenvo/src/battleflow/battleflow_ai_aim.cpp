@@ -59,9 +59,7 @@ bool AimMoveLineStand(const Chara* chara, const datatable::SkillParam* skill, co
   return chara->CanStandPosition(stand, mask, 1.0f, false, true);
 }
 
-void AimRelease(vrx::Array<AimPoint>& points) {
-  points.RemoveAll();
-}
+void AimRelease(vrx::Array<AimPoint>& points) { points.Clear(); }
 
 }  // namespace
 
@@ -83,7 +81,7 @@ bool BattleAI::ThinkAreaAim() {
   if (stepEntered) {
     stepEntered = false;
     scanCursor = 0;
-    areaPoints.Clear();
+    areaPoints.RemoveAll();
     areaPoints.Reserve(kMaxAimPoints);
     float range = skill->rangeRadius + GetMoveAllowance();
     if (AimIsMoveLine(shape)) {
@@ -157,7 +155,7 @@ bool BattleAI::ThinkAreaAim() {
     vmath::Vector3 aim = shape == Chara::kShapeAroundUser && skill->rangeAngle < 0.1f ? best.stand : best.aim;
     vmath::Vector3 stand = best.stand;
     if ((shape & Chara::kShapeLine) != 0 || (shape == Chara::kShapeAroundUser && skill->rangeAngle > 0.0f)) {
-      areaPoints.Clear();
+      areaPoints.RemoveAll();
       datatable::SkillParam around = *skill;
       around.targetShape = Chara::kShapeAroundUser;
       around.rangeAngle = 0.0f;
@@ -219,7 +217,7 @@ bool BattleAI::ThinkFindWithdrawRoute() {
   if (stepEntered) {
     stepEntered = false;
     scanCursor = 0;
-    areaPoints.Clear();
+    areaPoints.RemoveAll();
     areaPoints.Reserve(kMaxWithdrawPoints);
     const vrx::SceneNavigationPath* path = manager->turnAreaInfo.path;
     if (path == nullptr) return leave();

@@ -87,6 +87,10 @@ bool BattleAI::ThinkCollectTargets() {
     Candidate candidate;
     candidate.target = actor;
     candidate.distance = TargetsPlanar(ownerPos, TargetsPosition(actor));
+    // Aimed at the chara from where the owner stands until the reach test says otherwise: a
+    // candidate that is never tested (letter E) is then used from here, not from the origin.
+    candidate.aimPos = TargetsPosition(actor);
+    candidate.standPos = ownerPos;
     if (!candidates.Add(candidate)) break;
   }
   scanCursor = 0;
@@ -121,8 +125,7 @@ bool BattleAI::ThinkCheckReach() {
     int32_t kind = FindRouteResult::kSamePosition;
     bool testSight = true;
     if ((shape & kShapeMoveToAct) != 0) {
-      c.routeCurve = Hermite();
-      route = manager->SetupAttackRoute(skill, chara, targetChara, nullptr, &targetPos, false);
+      route = manager->SetupAttackRoute(skill, chara, targetChara, nullptr, &targetPos, false, &c.routeCurve);
       routeAsked = true;
       kind = route.kind;
       if (route.Reaches()) {

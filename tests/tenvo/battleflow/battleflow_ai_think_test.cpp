@@ -1,10 +1,13 @@
 // The battle AI's think without a field: the use conditions with scripted draws, the scan of the
 // routines (S-break, gates, routine calls and their cycles), the forced attack, letter A, the
-// candidates and their reach, and the target choice.
+// candidates and their reach, the target choice, and over a small navigation grid the area aim,
+// the withdraw position and the decision with its move.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,12 @@
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
+#include "tenvo/support/navigation_grid.h"
+#include "tools/navigation_writer/navigation_writer.h"
 
 namespace {
 
@@ -65,8 +71,8 @@ class BattleAIThinkTest : public battleflow_test::TurnFixture {
     return chara;
   }
   // An AI skill of the owner: listed, with the target letters, shape, reach and sight letters.
-  static const SkillParam* Skill(Chara* owner, uint16_t id, uint8_t kind = 2, uint32_t letters = kOther | kListed,
-                                 uint16_t shape = 0x1, float reach = 100.0f, uint32_t sight = kSeeAll) {
+  static SkillParam* Skill(Chara* owner, uint16_t id, uint8_t kind = 2, uint32_t letters = kOther | kListed,
+                           uint16_t shape = 0x1, float reach = 100.0f, uint32_t sight = kSeeAll) {
     SkillParam row = battleflow_test::MakeSkill(letters, shape, reach, 0.0f, 0.0f, 0);
     row.id = id;
     row.kind = kind;
@@ -607,6 +613,281 @@ TEST_F(BattleAISelectTest, AConcentratedTargetIsKeptWhileItIsACandidate) {
   const uint32_t redrawn = Select()[0];
   EXPECT_NE(redrawn, chosen);
   EXPECT_EQ(owner_->ai->concentratedTargetId, redrawn);
+}
+
+// ---- Positions and decisions over a 20 x 20 navigation grid (1-unit cells from the origin) ----
+
+class BattleAIRouteTest : public BattleAIThinkTest {
+ protected:
+  void SetUp() override {
+    BattleAIThinkTest::SetUp();
+    grid_ = navigation_test::LoadGrid(tools::nav::FlatGrid(20, 20));
+    battles_.turnAreaInfo.path = grid_.get();
+  }
+  void TearDown() override {
+    battles_.turnAreaInfo.path = nullptr;
+    BattleAIThinkTest::TearDown();
+  }
+  // One frame of the think; in the point tests of steps 3 and 5 `mostTested` keeps the most
+  // points one frame took on (kept ones advance the cursor, dropped ones leave the list).
+  static void Frame(BattleAI* ai, uint32_t* mostTested) {
+    const bool testing = (ai->step == BattleAI::Step::kAreaAim || ai->step == BattleAI::Step::kWithdraw) &&
+                         ai->scanPhase == 1 && !ai->stepEntered;
+    const uint64_t before = testing ? ai->areaPoints.GetCount() - ai->scanCursor : 0;
+    ai->Update(1.0f / 30.0f);
+    if (testing) {
+      const uint64_t after = ai->scanPhase == 1 ? ai->areaPoints.GetCount() - ai->scanCursor : 0;
+      if (before - after > *mostTested) *mostTested = static_cast<uint32_t>(before - after);
+    }
+  }
+  // The whole think a frame at a time, then back to idle.
+  static void ThinkCounting(Chara* owner, uint32_t* mostTested) {
+    BattleAI* ai = owner->ai;
+    ai->states.ChangeState(BattleAI::kStateThink);
+    for (int frame = 0; frame < 500 && ai->states.GetRequestedState() == BattleAI::kStateThink; ++frame) {
+      Frame(ai, mostTested);
+    }
+    EXPECT_NE(ai->states.GetRequestedState(), BattleAI::kStateThink) << "the think did not end";
+    for (int i = 0; i < 2; ++i) ai->Update(1.0f / 30.0f);
+  }
+  static vmath::Vector3 Pos(const Chara* chara) { return chara->actor->GetTransform()->position; }
+  static float PlanarSqr(const vmath::Vector3& a, const vmath::Vector3& b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
+  }
+
+  std::unique_ptr<vrx::SceneNavigationPath> grid_;
+};
+
+TEST_F(BattleAIRouteTest, ATargetOutOfReachIsApproachedAndOneInReachIsWalkedTo) {
+  Chara* owner = At(1, kMonster, 1.0f, 1.0f);
+  Chara* far = At(2, kParty, 15.0f, 1.0f);
+  owner->GetObject()->mov = 3;
+  Skill(owner, 61, 2, kListed);
+  Skill(owner, 500, 2, kOther | kListed, 0x101, 1.0f);
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kNear);
+  Think(owner);
+  const BattleAI::Decision& decision = owner->ai->decision;
+  EXPECT_EQ(DecidedSkill(owner), 61u);
+  EXPECT_TRUE(decision.approachOnly);
+  EXPECT_EQ(decision.actionKind, BattleAI::ActionKind::kApproach);
+  EXPECT_EQ(TargetIds(owner), std::vector<uint32_t>{far->chrId});
+  EXPECT_NE(decision.route.kind, 0);
+  EXPECT_NEAR(decision.route.end.x, 4.0f, 0.15f);  // three units of walk
+  EXPECT_NEAR(decision.route.end.z, 1.0f, 0.15f);
+  // Within the allowance: the skill itself, used from where its reach begins.
+  owner->GetObject()->mov = 20;
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_FALSE(decision.approachOnly);
+  EXPECT_EQ(decision.actionKind, BattleAI::ActionKind::kCraft);
+  EXPECT_EQ(decision.route.kind, 1);
+  EXPECT_NEAR(decision.route.end.x, 14.0f, 0.15f);
+  EXPECT_EQ(TargetIds(owner), std::vector<uint32_t>{far->chrId});
+}
+
+TEST_F(BattleAIRouteTest, TheMainTargetLeadsTheListAndASkillHittingNobodyIsDropped) {
+  Chara* owner = At(1, kMonster, 1.0f, 1.0f);
+  At(2, kParty, 5.0f, 1.0f);
+  Chara* main = At(3, kParty, 6.0f, 1.0f);
+  Skill(owner, 500, 2, kOther | kListed, 0x26, 10.0f)->rangeRadius = 1.5f;  // a circle at the aim
+  Skill(owner, 501, 2, kOther | kListed, 0x1, 10.0f);  // on itself it hits nobody
+  Algo& area = AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kChara);
+  area.targetParam1 = static_cast<int32_t>(main->chrId);
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_EQ(TargetIds(owner), (std::vector<uint32_t>{3, 2}));
+  EXPECT_FLOAT_EQ(owner->ai->decision.targetPos.x, 6.0f);
+  EXPECT_EQ(area.uses, 1);
+  EXPECT_EQ(area.elapsed, 1);  // set to 0 by the use, aged by the end of the think
+  EXPECT_EQ(area.lastUseStamp, battles_.actionCount);
+  area.percent = 0;
+  Algo& self = AddAlgo(owner, 0, 501, "", 0, BattleAI::Target::kSelf);
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kNear);
+  Think(owner);
+  EXPECT_EQ(self.uses, 0);
+  EXPECT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_EQ(TargetIds(owner), (std::vector<uint32_t>{2, 3}));
+}
+
+TEST_F(BattleAIRouteTest, SpecifyMovePosRedirectsTheMoveOnlyWhenItAnswersOne) {
+  const char* answers[] = {"0", "1", "2", "1.5"};
+  std::vector<chara_test::StatusRow> rows = {{"Plain"}};
+  for (int i = 0; i < 4; ++i) {
+    const std::string file = "moverfile" + std::to_string(i);
+    rows.emplace_back("Mover" + std::to_string(i), "", "", "", file);
+    WriteScript("ai/ai_" + file,
+                battleflow_test::Function("SpecifyMovePos", battleflow_test::Command(tenvo::script::CommandBtl::kSetAiPoint, {"0xFFFE", "8.0", "0.0", "3.0"}) +
+                                               "  push " + answers[i] + "\n  pop_reg 0\n"));
+  }
+  LoadStatus(rows);
+  At(2, kParty, 5.0f, 1.0f);
+  const bool moves[] = {false, true, false, true};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(answers[i]);
+    Chara* owner = MakeChara(static_cast<uint32_t>(10 + i), "Mover" + std::to_string(i), kMonster);
+    owner->actor->GetTransform()->position = vmath::Vector3(1.0f, 0.0f, 1.0f);
+    owner->actor->RefreshTransform();
+    Skill(owner, 500, 2, kOther | kListed, 0x1, 10.0f);
+    AddAlgo(owner, 0, 500, "M", 0, BattleAI::Target::kNear);
+    Think(owner);
+    const BattleAI::Decision& decision = owner->ai->decision;
+    EXPECT_EQ(DecidedSkill(owner), 500u);
+    if (moves[i]) {
+      EXPECT_EQ(decision.route.kind, 1);
+      EXPECT_FLOAT_EQ(decision.route.end.x, 8.0f);
+      EXPECT_FLOAT_EQ(decision.route.end.z, 3.0f);
+    } else {
+      EXPECT_EQ(decision.route.kind, 3);
+      EXPECT_FLOAT_EQ(decision.route.end.x, 1.0f);
+    }
+    battles_.RemoveChara(owner);
+  }
+}
+
+TEST_F(BattleAIRouteTest, AWithdrawStandsFarthestFromTheTargetWithinReachAndAllowance) {
+  Chara* owner = At(1, kMonster, 5.0f, 5.0f);
+  Chara* target = At(2, kParty, 8.0f, 6.0f);
+  owner->GetObject()->mov = 3;
+  Skill(owner, 500, 2, kOther | kListed, 0x1, 5.0f);
+  Skill(owner, 501, 2, kListed, 0x1, 5.0f);
+  AddAlgo(owner, 0, 500, "E", 0, BattleAI::Target::kNear);
+  AddAlgo(owner, 0, 501, "", 0, BattleAI::Target::kNone);
+  uint32_t most = 0;
+  ThinkCounting(owner, &most);
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, BattleAI::kPointsPerFrame);
+  // The farthest grid node from the target within 3 of the owner and nearer than 5 to the target.
+  float best = 0.0f;
+  for (int x = 0; x < 20; ++x) {
+    for (int z = 0; z < 20; ++z) {
+      const vmath::Vector3 node(static_cast<float>(x), 0.0f, static_cast<float>(z));
+      const float d = PlanarSqr(node, Pos(target));
+      if (PlanarSqr(node, Pos(owner)) <= 9.0f && d < 25.0f && d > best) best = d;
+    }
+  }
+  const BattleAI::Decision& decision = owner->ai->decision;
+  ASSERT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_EQ(decision.route.kind, 1);
+  EXPECT_FLOAT_EQ(PlanarSqr(decision.route.end, Pos(target)), best);
+  EXPECT_EQ(TargetIds(owner), std::vector<uint32_t>{2});
+
+  // No allowance: only a node right under the owner counts.
+  owner->GetObject()->mov = 0;
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_EQ(decision.route.kind, 3);
+  owner->actor->GetTransform()->position = vmath::Vector3(5.5f, 0.0f, 5.5f);
+  owner->actor->RefreshTransform();
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 501u);
+}
+
+TEST_F(BattleAIRouteTest, AFailedWithdrawRouteKeepsTheChosenTargetWhereTheOwnerStands) {
+  Chara* owner = At(1, kMonster, 5.0f, 5.0f);
+  At(2, kParty, 8.0f, 6.0f);
+  owner->GetObject()->mov = 3;
+  Skill(owner, 500, 2, kOther | kListed, 0x1, 5.0f);
+  AddAlgo(owner, 0, 500, "E", 0, BattleAI::Target::kNear);
+  BattleAI* ai = owner->ai;
+  ai->states.ChangeState(BattleAI::kStateThink);
+  for (int frame = 0; frame < 20 && !(ai->step == BattleAI::Step::kWithdraw && ai->scanPhase == 1); ++frame) {
+    ai->Update(1.0f / 30.0f);
+  }
+  ASSERT_EQ(ai->step, BattleAI::Step::kWithdraw);
+  battles_.turnAreaInfo.path = nullptr;  // the move route to the withdraw point fails
+  for (int frame = 0; frame < 20 && ai->states.GetRequestedState() == BattleAI::kStateThink; ++frame) {
+    ai->Update(1.0f / 30.0f);
+  }
+  EXPECT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_EQ(ai->decision.route.kind, 3);
+  EXPECT_FLOAT_EQ(ai->decision.route.end.x, 5.0f);
+  EXPECT_EQ(TargetIds(owner), std::vector<uint32_t>{2});
+}
+
+TEST_F(BattleAIRouteTest, AreaAimPrefersTheNearerSampleAmongEqualHitsAndCapsItsPoints) {
+  Chara* owner = At(1, kMonster, 1.0f, 1.0f);
+  At(2, kParty, 12.0f, 1.0f);  // listed first, sampled first
+  At(3, kParty, 5.0f, 1.0f);
+  owner->GetObject()->mov = 20;
+  Skill(owner, 500, 2, kOther | kListed, 0x26, 10.0f)->rangeRadius = 1.5f;
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kMany);
+  uint32_t most = 0;
+  ThinkCounting(owner, &most);
+  ASSERT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_FLOAT_EQ(owner->ai->decision.targetPos.x, 5.0f);
+  EXPECT_EQ(TargetIds(owner), std::vector<uint32_t>{3});
+  EXPECT_TRUE(owner->ai->areaPoints.IsEmpty());
+  EXPECT_EQ(owner->ai->areaPoints.GetCapacity(), 0u);
+
+  // 350 units away: 300 points, at most 16 tested a frame, and the search ends.
+  owner->ai->Clear();
+  Skill(owner, 500, 2, kOther | kListed, 0x26, 10.0f)->rangeRadius = 400.0f;
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kMany);
+  battles_.RemoveAllCharas();
+  owner = At(1, kMonster, 0.0f, 0.0f);
+  At(4, kParty, 350.0f, 0.0f);
+  Skill(owner, 500, 2, kOther | kListed, 0x26, 10.0f)->rangeRadius = 400.0f;
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kMany);
+  BattleAI* ai = owner->ai;
+  ai->states.ChangeState(BattleAI::kStateThink);
+  uint64_t sampled = 0;
+  most = 0;
+  int frames = 0;
+  for (; frames < 100 && ai->states.GetRequestedState() == BattleAI::kStateThink; ++frames) {
+    Frame(ai, &most);
+    if (ai->step == BattleAI::Step::kAreaAim && sampled == 0) sampled = ai->areaPoints.GetCount();
+  }
+  EXPECT_EQ(sampled, BattleAI::kMaxAimPoints);
+  EXPECT_EQ(most, BattleAI::kPointsPerFrame);
+  EXPECT_GE(frames, 300 / 16);
+  EXPECT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_FLOAT_EQ(ai->decision.targetPos.x, 350.0f);
+}
+
+TEST_F(BattleAIRouteTest, AnAreaAimWhosePointsAreAllDroppedTriesTheNextAlgorithm) {
+  Chara* owner = At(1, kMonster, 1.0f, 1.0f);
+  At(2, kParty, 2.0f, 1.0f);
+  Skill(owner, 500, 2, kOther | kListed, 0x126, 0.0f)->rangeRadius = 1.5f;  // moves to act, cannot move
+  Skill(owner, 501, 2, kListed, 0x1, 5.0f);
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kMany);
+  AddAlgo(owner, 0, 501, "", 0, BattleAI::Target::kNone);
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 501u);
+}
+
+TEST_F(BattleAIRouteTest, AWholeThinkDecidesTheSameOnEveryRunWithTheSameDraws) {
+  Chara* owner = At(1, kMonster, 3.0f, 3.0f);
+  At(2, kMonster, 4.0f, 3.0f);
+  At(3, kParty, 12.0f, 6.0f);
+  At(4, kParty, 13.0f, 7.0f);
+  At(5, kParty, 6.0f, 14.0f);
+  owner->GetObject()->mov = 4;
+  Skill(owner, 61, 2, kListed);
+  Skill(owner, 500, 2, kOther | kListed, 0x26, 12.0f)->rangeRadius = 2.0f;
+  Skill(owner, 501, 2, kOther | kListed, 0x101, 1.5f);
+  Skill(owner, 502, 2, kOther | kListed, 0x1, 6.0f);
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kMany).percent = 40;
+  AddAlgo(owner, 0, 502, "E", 0, BattleAI::Target::kRandom).percent = 50;
+  AddAlgo(owner, 0, 501, "", 0, BattleAI::Target::kMostHp);
+  std::vector<std::string> runs[2];
+  for (auto& run : runs) {
+    std::mt19937 random(1234);
+    battles_.randomSource = [&random] { return static_cast<uint32_t>(random()); };
+    for (BattleAI::Routine* routine : owner->ai->routines) {
+      for (Algo& algo : routine->algos) algo.uses = algo.elapsed = 0;
+    }
+    for (int think = 0; think < 6; ++think) {
+      uint32_t most = 0;
+      ThinkCounting(owner, &most);
+      EXPECT_LE(most, BattleAI::kPointsPerFrame);
+      const BattleAI::Decision& d = owner->ai->decision;
+      std::string line = std::to_string(DecidedSkill(owner)) + " kind " + std::to_string(d.route.kind) + " end " +
+                         std::to_string(d.route.end.x) + "," + std::to_string(d.route.end.z) + " targets";
+      for (uint32_t id : TargetIds(owner)) line += " " + std::to_string(id);
+      run.push_back(line);
+    }
+  }
+  EXPECT_EQ(runs[0], runs[1]);
 }
 
 }  // namespace
