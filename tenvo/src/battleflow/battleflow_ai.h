@@ -377,6 +377,8 @@ class BattleAI {
   static void StateIdle(BattleAI* ai, float dt);
   static void StateThink(BattleAI* ai, float dt);
   static void StateDone(BattleAI* ai, float dt);
+  // Back to the routine suspended last, at the algorithm after its call; false when none is.
+  bool ResumeSuspendedRoutine();
   // Runs a function of the AI file to its end with the owner as the thread's chara; false when
   // the file does not define it.
   bool RunFunction(const char* name);

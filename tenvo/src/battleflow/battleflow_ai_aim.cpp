@@ -61,6 +61,33 @@ bool AimMoveLineStand(const Chara* chara, const datatable::SkillParam* skill, co
 
 void AimRelease(vrx::Array<AimPoint>& points) { points.Clear(); }
 
+// The charas the skill hits from the point (laid around its stand for the shape around the user,
+// else at its aim); false when it hits nobody.
+bool AimCountHits(const chara::Actor* owner, const datatable::SkillParam* skill, AimPoint& point) {
+  Chara::TargetList hits;
+  const vmath::Vector3& origin = skill->targetShape == Chara::kShapeAroundUser ? point.stand : point.aim;
+  CollectSkillAreaTargets(owner, skill, nullptr, &origin, &point.stand, hits);
+  point.hits = hits.GetCount();
+  return point.hits > 0;
+}
+
+// Up to kPointsPerFrame points from `cursor` through `keep`: a kept point advances the cursor, a
+// dropped one leaves the list. At the end of the points the phase becomes 2 and the cursor 0.
+template <typename Keep>
+void AimTestPoints(vrx::Array<AimPoint>& points, uint32_t& cursor, uint32_t& phase, Keep keep) {
+  for (uint32_t tested = 0; tested < BattleAI::kPointsPerFrame && cursor < points.GetCount(); ++tested) {
+    if (keep(points[cursor])) {
+      ++cursor;
+    } else {
+      points.Erase(points.GetData() + cursor);
+    }
+  }
+  if (cursor >= points.GetCount()) {
+    phase = 2;
+    cursor = 0;
+  }
+}
+
 }  // namespace
 
 bool BattleAI::ThinkAreaAim() {
@@ -116,36 +143,19 @@ bool BattleAI::ThinkAreaAim() {
   }
 
   if (scanPhase == 1) {
-    Chara::TargetList hits;
-    for (uint32_t tested = 0; tested < kPointsPerFrame && scanCursor < areaPoints.GetCount(); ++tested) {
-      AreaPoint& point = areaPoints[scanCursor];
-      bool keep = true;
+    AimTestPoints(areaPoints, scanCursor, scanPhase, [&](AreaPoint& point) {
       if (AimIsMoveLine(shape)) {
-        keep = AimMoveLineStand(chara, skill, point.aim, point.aim);
         point.stand = point.aim;
+        if (!AimMoveLineStand(chara, skill, point.aim, point.aim)) return false;
       } else if ((shape & kShapeMoveToAct) == 0) {
         point.stand = ownerPos;
       } else {
         const FindRouteResult route = manager->SetupAttackRoute(skill, chara, nullptr, nullptr, &point.aim, false);
-        keep = route.Reaches();
         point.stand = route.end;
+        if (!route.Reaches()) return false;
       }
-      if (keep) {
-        const vmath::Vector3& origin = shape == Chara::kShapeAroundUser ? point.stand : point.aim;
-        CollectSkillAreaTargets(owner, skill, nullptr, &origin, &point.stand, hits);
-        point.hits = hits.GetCount();
-        keep = point.hits > 0;
-      }
-      if (keep) {
-        ++scanCursor;
-      } else {
-        areaPoints.Erase(areaPoints.GetData() + scanCursor);
-      }
-    }
-    if (scanCursor >= areaPoints.GetCount()) {
-      scanPhase = 2;
-      scanCursor = 0;
-    }
+      return AimCountHits(owner, skill, point);
+    });
     return false;
   }
 
@@ -253,43 +263,27 @@ bool BattleAI::ThinkFindWithdrawRoute() {
   }
 
   if (scanPhase == 1) {
-    Chara::TargetList hits;
     vrx::FixedArray<chara::Actor*, Manager::kMaxCharas> listed;
-    for (uint32_t tested = 0; tested < kPointsPerFrame && scanCursor < areaPoints.GetCount(); ++tested) {
-      AreaPoint& point = areaPoints[scanCursor];
-      bool keep = true;
+    AimTestPoints(areaPoints, scanCursor, scanPhase, [&](AreaPoint& point) {
       if ((shape & Chara::kShapeArea) == 0) {
         listed.Clear();
         manager->CollectActorsInRange(owner, skill, skill->letters, shape, reach, listed, &point.stand);
-        keep = false;
-        for (const chara::Actor* actor : listed) keep = keep || actor == target;
         point.hits = listed.GetCount();
-      } else {
-        if (AimIsMoveLine(shape)) {
-          keep = AimMoveLineStand(chara, skill, point.stand, point.aim);
-        } else if ((shape & kShapeMoveToAct) == 0) {
-          point.stand = ownerPos;
+        for (const chara::Actor* actor : listed) {
+          if (actor == target) return true;
         }
-        if (keep) {
-          const vmath::Vector3& origin = shape == Chara::kShapeAroundUser ? point.stand : point.aim;
-          CollectSkillAreaTargets(owner, skill, nullptr, &origin, &point.stand, hits);
-          point.hits = hits.GetCount();
-          keep = point.hits > 0;
-        }
+        return false;
       }
-      if (keep) {
-        ++scanCursor;
-      } else {
-        areaPoints.Erase(areaPoints.GetData() + scanCursor);
+      if (AimIsMoveLine(shape)) {
+        if (!AimMoveLineStand(chara, skill, point.stand, point.aim)) return false;
+      } else if ((shape & kShapeMoveToAct) == 0) {
+        point.stand = ownerPos;
       }
-    }
-    if (scanCursor >= areaPoints.GetCount()) {
-      scanPhase = 2;
-      scanCursor = 0;
-      if (areaPoints.IsEmpty()) {
-        candidates.Clear();
-        return leave();
-      }
+      return AimCountHits(owner, skill, point);
+    });
+    if (scanPhase == 2 && areaPoints.IsEmpty()) {
+      candidates.Clear();
+      return leave();
     }
     return false;
   }

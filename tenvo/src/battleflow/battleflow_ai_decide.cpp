@@ -143,14 +143,8 @@ bool BattleAI::ThinkDecide() {
   if (currentRoutine != nullptr && algoIndex < currentRoutine->algos.GetCount()) {
     ++algoIndex;
     step = Step::kSelectAlgo;
-  } else if (!routineStack.IsEmpty()) {
-    const RoutineReturn back = routineStack[routineStack.GetCount() - 1];
-    routineStack.Erase(routineStack.GetData() + routineStack.GetCount() - 1);
-    currentRoutine = back.routine;
-    algoIndex = back.algoIndex + 1;
-    step = Step::kSelectAlgo;
   } else {
-    step = Step::kFinish;
+    step = ResumeSuspendedRoutine() ? Step::kSelectAlgo : Step::kFinish;
   }
   stepEntered = true;
   return true;

@@ -269,15 +269,16 @@ bool BattleAI::ThinkSelectAlgo() {
     step = Step::kCollectTargets;
     return true;
   }
-  if (!routineStack.IsEmpty()) {
-    const RoutineReturn back = routineStack[routineStack.GetCount() - 1];
-    routineStack.Erase(routineStack.GetData() + routineStack.GetCount() - 1);
-    currentRoutine = back.routine;
-    algoIndex = back.algoIndex + 1;
-    step = Step::kSelectAlgo;
-    return true;
-  }
-  step = Step::kFinish;
+  step = ResumeSuspendedRoutine() ? Step::kSelectAlgo : Step::kFinish;
+  return true;
+}
+
+bool BattleAI::ResumeSuspendedRoutine() {
+  if (routineStack.IsEmpty()) return false;
+  const RoutineReturn back = routineStack[routineStack.GetCount() - 1];
+  routineStack.Erase(routineStack.GetData() + routineStack.GetCount() - 1);
+  currentRoutine = back.routine;
+  algoIndex = back.algoIndex + 1;
   return true;
 }
 
