@@ -890,4 +890,65 @@ TEST_F(BattleAIRouteTest, AWholeThinkDecidesTheSameOnEveryRunWithTheSameDraws) {
   EXPECT_EQ(runs[0], runs[1]);
 }
 
+TEST_F(BattleAIRouteTest, ACheckFunctionAnswersByItsIntegerPart) {
+  const char* answers[] = {"1", "0", "2.5", "0.5", ""};
+  const bool expected[] = {true, false, true, false, false};
+  std::vector<chara_test::StatusRow> rows = {{"Plain"}};
+  for (int i = 0; i < 5; ++i) {
+    const std::string file = "checkfile" + std::to_string(i);
+    rows.emplace_back("Check" + std::to_string(i), "", "", "", file);
+    const std::string body = std::string(answers[i]).empty()
+                                 ? battleflow_test::Function("Other", "")
+                                 : battleflow_test::Function("CheckAlgoUse", "  push " + std::string(answers[i]) +
+                                                                                 "\n  pop_reg 0\n");
+    WriteScript("ai/ai_" + file, body);
+  }
+  LoadStatus(rows);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(answers[i]);
+    Chara* owner = MakeChara(static_cast<uint32_t>(10 + i), "Check" + std::to_string(i), kMonster);
+    Algo algo;
+    algo.useCondition = BattleAI::Use::kCheckFunction;
+    algo.percent = 100;
+    algo.maxUses = 255;
+    EXPECT_EQ(owner->ai->CheckAlgo(owner->actor, nullptr, &algo, &algo, true, 2, false), expected[i]);
+  }
+  EXPECT_NE(Log().find("AIファイル(ai/ai_checkfile4): AI_USE_CHECK_FUNCTIONを使用する場合はCheckAlgoUseという名前の関数が必要です。"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(BattleAIRouteTest, AMovingSkillWhoseTargetIsHiddenFromTheRouteEndApproaches) {
+  Chara* owner = At(1, kMonster, 1.0f, 1.0f);
+  At(2, kParty, 7.0f, 1.0f);  // four units of walk bring it within reach
+  owner->GetObject()->mov = 5;
+  Skill(owner, 61, 2, kListed, 0x1, 0.0f);
+  Skill(owner, 500, 2, kOther | kListed, 0x101, 2.0f, 0);  // no scene: nothing is in sight
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kNear);
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 61u);
+  EXPECT_TRUE(owner->ai->decision.approachOnly);
+  EXPECT_NE(traces().find("ターゲット「Plain」との間に障害物あり"), std::string::npos) << traces();
+  EXPECT_NE(traces().find("ターゲット「Plain」に届く？=Partway is_see=0"), std::string::npos) << traces();
+  // Unable to move, the hidden target is no candidate.
+  owner->GetObject()->mov = 0;
+  Think(owner);
+  EXPECT_EQ(owner->ai->decision.actionKind, BattleAI::ActionKind::kWait);
+}
+
+TEST_F(BattleAIRouteTest, ALineSkillIsAimedAtACharaWhoseLineHitsTheMost) {
+  Chara* owner = At(1, kMonster, 1.0f, 1.0f);
+  At(2, kParty, 12.0f, 9.0f);  // alone off the line
+  At(3, kParty, 1.0f, 6.0f);
+  At(4, kParty, 1.0f, 11.0f);
+  owner->GetObject()->mov = 2;
+  Skill(owner, 500, 2, kOther | kListed, 0x14, 15.0f)->rangeRadius = 1.0f;
+  AddAlgo(owner, 0, 500, "", 0, BattleAI::Target::kMany);
+  Think(owner);
+  ASSERT_EQ(DecidedSkill(owner), 500u);
+  EXPECT_FLOAT_EQ(owner->ai->decision.targetPos.x, 1.0f);
+  EXPECT_FLOAT_EQ(owner->ai->decision.targetPos.z, 6.0f);
+  EXPECT_EQ(TargetIds(owner), (std::vector<uint32_t>{3, 4}));
+}
+
 }  // namespace
