@@ -377,6 +377,9 @@ class BattleAI {
   static void StateIdle(BattleAI* ai, float dt);
   static void StateThink(BattleAI* ai, float dt);
   static void StateDone(BattleAI* ai, float dt);
+  // The widest second body radius of the summon-table charas the skill's first summon effect
+  // names; -1 when it names none.
+  float SummonPlacementRadius(const datatable::SkillParam* skill) const;
   // Back to the routine suspended last, at the algorithm after its call; false when none is.
   bool ResumeSuspendedRoutine();
   // Runs a function of the AI file to its end with the owner as the thread's chara; false when

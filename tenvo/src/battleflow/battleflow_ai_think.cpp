@@ -1,6 +1,7 @@
 // The AI's think state: the chain of steps over frames, the choice of an algorithm from the
 // routines (routine calls, gates, costs, use tests, summon checks), the closing step and the use
 // conditions shared with the interrupt choice.
+#include <algorithm>
 #include <cstdint>
 
 #include "battle/battle_manager.h"
@@ -258,9 +259,13 @@ bool BattleAI::ThinkSelectAlgo() {
       return true;
     }
     if (ThinkSummonEffect(skill) != nullptr) {
-      if (Chara::GetBattleArea() == nullptr) continue;
-      // The placement of the summoned charas (a free spot around the battle area's centre as
-      // wide as the widest of them, else kMessageAiSummonNoPlace) comes with the summons.
+      if (Chara::GetBattleArea() == nullptr || manager == nullptr) continue;
+      vmath::Vector3 spot;
+      if (!manager->FindMovePosition(nullptr, SummonPlacementRadius(skill), manager->turnAreaCenter, 0.0f, 0.0f, spot,
+                                     0)) {
+        VRX_LOG(2, kMessageAiSummonNoPlace, skill->name != nullptr ? skill->name : "");
+        continue;
+      }
     }
     if (!CanUseSummonSkill(skill)) continue;
     algoIndex = index;
@@ -271,6 +276,22 @@ bool BattleAI::ThinkSelectAlgo() {
   }
   step = ResumeSuspendedRoutine() ? Step::kSelectAlgo : Step::kFinish;
   return true;
+}
+
+float BattleAI::SummonPlacementRadius(const datatable::SkillParam* skill) const {
+  const datatable::SkillEffect* placing = nullptr;
+  for (const datatable::SkillEffect& effect : skill->effects) {
+    if (placing == nullptr && effect.id == kEffectSummon) placing = &effect;
+  }
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::StatusTable* status = tables != nullptr ? tables->GetStatusTable() : nullptr;
+  float radius = -1.0f;
+  if (placing == nullptr || status == nullptr) return radius;
+  for (const SummonEntry& entry : summonTable) {
+    if ((entry.id & placing->a) == 0) continue;
+    if (const datatable::StatusParam* row = status->FindParam(entry.name.CStr())) radius = std::max(radius, row->mapRadius);
+  }
+  return radius;
 }
 
 bool BattleAI::ResumeSuspendedRoutine() {

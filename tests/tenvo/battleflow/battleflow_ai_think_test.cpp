@@ -447,6 +447,26 @@ TEST_F(BattleAIThinkTest, ATargetOutOfReachIsApproachedWithTheMoveSkill) {
   EXPECT_EQ(owner->ai->decision.actionKind, BattleAI::ActionKind::kWait);
 }
 
+TEST_F(BattleAIThinkTest, SummonSkillsNeedATurnAreaAndRoomForOneMoreMonster) {
+  Chara* owner = At(1, kMonster, 0.0f, 0.0f);
+  At(2, kParty, 3.0f, 0.0f);
+  Skill(owner, 500)->effects[1].id = BattleAI::kEffectSummonOther;
+  Skill(owner, 501);
+  AddAlgo(owner, 0, 500);
+  AddAlgo(owner, 0, 501);
+  Think(owner);
+  EXPECT_EQ(DecidedSkill(owner), 501u);  // no turn area: the summon is skipped
+
+  SkillParam summon = battleflow_test::MakeSkill(kOther, 0x1);
+  summon.effects[0].id = BattleAI::kEffectSummon;
+  const SkillParam plain = battleflow_test::MakeSkill(kOther, 0x1);
+  for (uint32_t id = 10; id < 10 + 30; ++id) At(id, kMonster, 0.0f, 0.0f);
+  EXPECT_TRUE(BattleAI::CanUseSummonSkill(&summon));  // 31 monsters
+  At(99, kMonster, 0.0f, 0.0f);
+  EXPECT_FALSE(BattleAI::CanUseSummonSkill(&summon));
+  EXPECT_TRUE(BattleAI::CanUseSummonSkill(&plain));
+}
+
 // ---- Target selection over candidates laid out by the test ----
 
 class BattleAISelectTest : public BattleAIThinkTest {
