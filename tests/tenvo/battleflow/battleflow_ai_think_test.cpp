@@ -4,6 +4,7 @@
 // the withdraw position and the decision with its move.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
+#include "datatable/items/datatable_item.h"
 #include "script/manager/script_manager.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "tenvo/support/navigation_grid.h"
@@ -590,6 +592,17 @@ TEST_F(BattleAISelectTest, AttractAndEvadeWeightsDrawBeforeTheTargetKind) {
   Lay({b}, {1}, BattleAI::Target::kNear);
   draws_ = {0, 0};
   EXPECT_EQ(Select(), std::vector<uint32_t>{3});
+  // An equipped item with effect 1077 draws attention on any side.
+  const uint32_t effect = offsetof(tenvo::datatable::ItemTableData, effects);
+  LoadTable(tenvo::datatable::kHolderItem, "ItemTableData", sizeof(tenvo::datatable::ItemTableData),
+            {table_test::Row().U32(0, 300).U16(effect, BattleAI::kItemEffectAttract).I32(
+                effect + offsetof(tenvo::datatable::ItemEffect, a), 100)});
+  bList.entries.Clear();
+  ally->GetObject()->conditions.entries.Clear();
+  StatusOf(ally).equip[0] = 300;
+  Lay({b, ally}, {1, 1}, BattleAI::Target::kNear);
+  draws_ = {0, 0};
+  EXPECT_EQ(Select(), (std::vector<uint32_t>{4, 3}));
 }
 
 TEST_F(BattleAISelectTest, WeightsOfOneAndOneDrawEachForHalfTheValues) {
