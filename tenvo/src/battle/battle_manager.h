@@ -38,6 +38,10 @@ namespace vrx::script {
 class Script;
 }
 
+namespace tenvo {
+class Hermite;
+}
+
 namespace tenvo::battle {
 
 class Chara;
@@ -382,11 +386,30 @@ class Manager : public vrx::Singleton<Manager> {
   void CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor, const vmath::Vector3* point,
                            vrx::FixedArray<Chara*, kMaxCharas>& out) const;
   // The route `user` walks to act with `skill` on `target` (or at `targetPos`), from `start` (its
-  // own position when null). A target already within reach needs no walk (same position); the
-  // search over the navigation grid waits on the battle's routing: until then any other answer is
-  // a failure, reported once.
+  // own position when null). A target already within reach needs no walk (same position);
+  // otherwise the route over the turn area's navigation path ends where the skill first reaches
+  // (success) or where the chara's movement allowance runs out (partway); no route is a failure.
+  // `curve`, when given, gets the points of the walk (emptied first).
   FindRouteResult SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
-                                   const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last);
+                                   const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last,
+                                   Hermite* curve = nullptr);
+  // The route set-ups of the battle charas (battleflow_manager_routes.cpp), over the turn area's
+  // navigation path and `routeContext`. A move towards `position` as far as the chara's movement
+  // allowance goes (partway when it stops short).
+  FindRouteResult SetupCloseMoveRoute(Chara* chara, const vmath::Vector3& position);
+  // A move of `actor` to `position`, the nodes `avoid` stands on left out; the same position when
+  // it stands there.
+  FindRouteResult SetupMoveRoute(const chara::Actor* actor, const vmath::Vector3& position,
+                                 const chara::Actor* avoid);
+  // Where a move-line skill of `user` through `target` can end on free ground: `aim` is moved
+  // there (turns of up to 40 degrees in steps of 10, then shorter lines in steps of 0.05). False
+  // when no end is free.
+  bool FindMoveLineEnd(const chara::Actor* user, const datatable::SkillParam* skill, const chara::Actor* target,
+                       vmath::Vector3& aim) const;
+  // A free position for a body of `radius` on rings around `centre` between the two distances
+  // (0 and 0: around the centre as far as the turn area goes); false when none.
+  bool FindMovePosition(const Chara* chara, float radius, const vmath::Vector3& centre, float minDistance,
+                        float maxDistance, vmath::Vector3& out, uint32_t flags) const;
   // One 32-bit draw of the battle: from `randomSource` when a test set one, else from `random`.
   std::function<uint32_t()> randomSource;
   uint32_t Draw() { return randomSource ? randomSource() : static_cast<uint32_t>(random()); }

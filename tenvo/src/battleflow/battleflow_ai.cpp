@@ -253,20 +253,6 @@ void BattleAI::Update(float dt) {
 
 void BattleAI::StateIdle(BattleAI*, float) {}
 
-void BattleAI::StateThink(BattleAI* ai, float) {
-  // Waits on the think loop: until it comes every think decides nothing, which the battle chara
-  // takes as the wait skill.
-  static std::atomic<bool> reported{false};
-  if (!reported.exchange(true)) VRX_LOG(2, "%s", kMessageAiThinkNotBuilt);
-  ai->decision.actionKind = ActionKind::kNothing;
-  ai->decision.skill = nullptr;
-  ai->decision.algo = nullptr;
-  ai->decision.targets.Clear();
-  ai->hostileTurns = 0;
-  ai->waitTurns = 0;
-  ai->states.ChangeState(kStateDone);
-}
-
 void BattleAI::StateDone(BattleAI* ai, float) { ai->states.ChangeState(kStateIdle); }
 
 }  // namespace tenvo::battle

@@ -44,6 +44,113 @@ class BattleAI {
   static constexpr uint32_t kUseTurnEndCount = 21;
   static constexpr uint32_t kUnlimitedUses = 255;
   static constexpr uint32_t kNoChara = 0xFFFF;
+  // Skill ids with a role in the think: the wait, the approach move, the routine calls
+  // (1090 + routine id) and the gate.
+  static constexpr uint32_t kSkillWait = 60;
+  static constexpr uint32_t kSkillMove = 61;
+  static constexpr uint32_t kSkillCallFirst = 1090;
+  static constexpr uint32_t kSkillGate = 1095;
+  // The algorithm index of the forced attack: past the end of every routine.
+  static constexpr uint32_t kForcedAlgoIndex = 1000;
+  // Routine switches one think allows before it gives up (calls that cycle).
+  static constexpr uint32_t kMaxRoutineSwitches = 64;
+  // Condition types the think reads on the owner and the candidates.
+  static constexpr uint32_t kConditionConfused = 9;
+  static constexpr uint32_t kConditionHeld = 23;
+  static constexpr uint32_t kConditionAttract = 45;
+  static constexpr uint32_t kConditionEvade = 46;
+  // Item effects that draw attention or turn it away.
+  static constexpr uint32_t kItemEffectAttract = 1077;
+  static constexpr uint32_t kItemEffectEvade = 1078;
+  // Skill effects that summon.
+  static constexpr uint32_t kEffectSummon = 135;
+  static constexpr uint32_t kEffectSummonOther = 137;
+  // Summoned charas of one side a summon skill leaves room for.
+  static constexpr uint32_t kMaxSummonedCharas = 32;
+
+  // Think contexts of the use test.
+  struct Context {
+    static constexpr uint32_t kBattleStart = 1;
+    static constexpr uint32_t kOwnTurn = 2;
+    static constexpr uint32_t kAfterTurn = 3;
+    static constexpr uint32_t kOwnerDied = 4;
+    static constexpr uint32_t kSlipDamage = 5;
+  };
+  // Use conditions.
+  struct Use {
+    static constexpr uint32_t kRandom = 0;
+    static constexpr uint32_t kTurn = 1;
+    static constexpr uint32_t kHp = 2;
+    static constexpr uint32_t kFriendHp = 3;
+    static constexpr uint32_t kAfterReceiveDamage = 4;
+    static constexpr uint32_t kSelfCondition = 5;
+    static constexpr uint32_t kSelfNotCondition = 6;
+    static constexpr uint32_t kFriendNum = 7;
+    static constexpr uint32_t kAtBonus = 8;
+    static constexpr uint32_t kSummonCountLessThan = 9;
+    static constexpr uint32_t kCheckFunction = 10;
+    static constexpr uint32_t kSummonedThere = 12;
+    static constexpr uint32_t kSummonedNotThere = 13;
+    static constexpr uint32_t kHostileTurn = 14;
+    static constexpr uint32_t kWaitTurn = 15;
+    static constexpr uint32_t kWhenSBreak = 16;
+    static constexpr uint32_t kCounterAtMost = 17;   // named "counter ge" in the AI files
+    static constexpr uint32_t kCounterAtLeast = 18;  // named "counter le" in the AI files
+    static constexpr uint32_t kScenarioFlag = 19;
+    static constexpr uint32_t kTurnEndHp = 20;
+    static constexpr uint32_t kTurnEndCount = 21;
+    static constexpr uint32_t kBattleStarting = 22;
+    static constexpr uint32_t kAfterAllTurns = 23;
+    static constexpr uint32_t kTurnEndHpValue = 24;
+    static constexpr uint32_t kTurnEndHpSlip = 25;
+    static constexpr uint32_t kTurnEndDie = 26;
+    static constexpr uint32_t kTurnEndAttacked = 27;
+    static constexpr uint32_t kTurnEndHpSlipValue = 29;
+    static constexpr uint32_t kTurnEndCounterAtLeast = 30;
+    static constexpr uint32_t kTurnEndCounterAtMost = 31;
+    static constexpr uint32_t kTurnEndSelfCondition = 32;
+  };
+  // Target kinds.
+  struct Target {
+    static constexpr uint32_t kRandom = 0;
+    static constexpr uint32_t kNear = 1;
+    static constexpr uint32_t kFar = 2;
+    static constexpr uint32_t kCharging = 3;
+    static constexpr uint32_t kMany = 4;
+    static constexpr uint32_t kSelf = 5;
+    static constexpr uint32_t kCondition = 7;
+    static constexpr uint32_t kNotCondition = 8;
+    static constexpr uint32_t kHp = 9;
+    static constexpr uint32_t kNone = 10;
+    static constexpr uint32_t kSummon = 11;
+    static constexpr uint32_t kMostHp = 13;
+    static constexpr uint32_t kLeastHp = 14;
+    static constexpr uint32_t kConcentrate = 15;
+    static constexpr uint32_t kFemale = 16;
+    static constexpr uint32_t kMale = 17;
+    static constexpr uint32_t kAtFast = 18;
+    static constexpr uint32_t kAtDelay = 19;
+    static constexpr uint32_t kDeadEnemy = 20;
+    static constexpr uint32_t kMostCp = 21;
+    static constexpr uint32_t kChara = 22;
+  };
+  // Think steps.
+  struct Step {
+    static constexpr uint32_t kSelectAlgo = 0;
+    static constexpr uint32_t kCollectTargets = 1;
+    static constexpr uint32_t kCheckReach = 2;
+    static constexpr uint32_t kWithdraw = 3;
+    static constexpr uint32_t kSelectTarget = 4;
+    static constexpr uint32_t kAreaAim = 5;
+    static constexpr uint32_t kDecide = 6;
+    static constexpr uint32_t kFinish = 7;
+  };
+  // Points an area search tests in one frame; points an area aim samples; withdraw points kept.
+  static constexpr uint32_t kPointsPerFrame = 16;
+  static constexpr uint32_t kMaxAimPoints = 300;
+  static constexpr uint32_t kMaxWithdrawPoints = 2048;
+  // Area shape bits the think reads: the user moves to act; the area is laid around the user.
+  static constexpr uint16_t kShapeMoveToAct = 0x100;
 
   // Letters of an algorithm.
   struct AlgoFlag {
@@ -136,12 +243,13 @@ class BattleAI {
     bool partway = false;
   };
 
+  // An aiming point of an area skill or a withdraw position.
   struct AreaPoint {
-    vmath::Vector3 aimPos{0.0f, 0.0f, 0.0f};
-    vmath::Vector3 standPos{0.0f, 0.0f, 0.0f};
-    int32_t hitCount = 0;
-    float order1 = 0.0f;
-    float order2 = 0.0f;
+    vmath::Vector3 aim{0.0f, 0.0f, 0.0f};
+    vmath::Vector3 stand{0.0f, 0.0f, 0.0f};
+    uint32_t hits = 0;
+    float rank = 0.0f;     // ordering distance (smaller first among equal hits)
+    float rankTie = 0.0f;  // always 0
   };
 
   struct Decision {
@@ -189,6 +297,48 @@ class BattleAI {
   // The frame of the machine, with its time.
   void Update(float dt);
 
+  // ---- The think and its algorithm choice (battleflow_ai_think.cpp) ----
+  // Step 0: the decision cleared, then the forced attack of a confused owner or the scan of the
+  // current routine (routine calls, gates, costs, use tests, summon checks). Always true.
+  bool ThinkSelectAlgo();
+  // Step 7: the action kind, letter A's end of conditions, the ageing of every algorithm; the
+  // machine goes to its done state.
+  void ThinkFinish();
+  // The use test of `work`'s parameters with `algo`'s counters (the same record for an
+  // interrupt); `actor` is the chara whose turn or death asks and is not read.
+  bool CheckAlgo(const chara::Actor* actor, const datatable::SkillParam* skill, const Algo* algo, const Algo* work,
+                 bool strict, uint32_t context, bool sbreak);
+  // The AI file's "CheckAlgoUse" for (skill id, first parameter, context); false (logged) when the
+  // file does not define it.
+  bool CheckAlgoUse(const Algo& algo, uint32_t context);
+  // A summoning skill leaves room for one more monster-side chara.
+  static bool CanUseSummonSkill(const datatable::SkillParam* skill);
+
+  // ---- Target candidates and reach (battleflow_ai_targets.cpp) ----
+  // Step 1: the charas the decided skill may act on as candidates (the owner alone for
+  // Target::kSelf, a position only for Target::kNone). True.
+  bool ThinkCollectTargets();
+  // Step 2: the route and sight test of one candidate; false (the think goes on next frame).
+  bool ThinkCheckReach();
+  // How far the owner may walk: MOV (at least 1 when its status has some), 0 when it is fixed or
+  // option-controlled, at most twice the turn area's radius.
+  float GetMoveAllowance() const;
+
+  // ---- Target selection (battleflow_ai_select.cpp) ----
+  // Step 4: attract and evade draws, then the target kind's order. True.
+  bool ThinkSelectTarget();
+  // Moves the candidate whose use would hit the most charas to the front.
+  static void PickMostHits(const chara::Actor* owner, const datatable::SkillParam* skill,
+                           vrx::FixedArray<Candidate, kMaxCandidates>& list);
+
+  // ---- Area aim, withdraw and decision (battleflow_ai_aim.cpp, battleflow_ai_decide.cpp) ----
+  // Step 5: the aiming point that hits the most charas, at most kPointsPerFrame tests a frame.
+  bool ThinkAreaAim();
+  // Step 3: the standing point farthest from the target that still reaches it.
+  bool ThinkFindWithdrawRoute();
+  // Step 6: the move, the target list and the use count of the first candidate. True.
+  bool ThinkDecide();
+
   // The routine id in a function's name: the decimal digits after its seventh character up to
   // the first non-digit; 0 without any. Values past the range read as UINT32_MAX.
   static uint32_t RoutineIdFromName(const char* name);
@@ -219,11 +369,19 @@ class BattleAI {
   int32_t waitTurns = 0;
   uint32_t concentratedTargetId = kNoChara;
   Decision decision;
+  // Within one think: a gate that failed hides the next algorithm; routine switches so far.
+  bool gateClosed = false;
+  uint32_t routineSwitches = 0;
 
  private:
   static void StateIdle(BattleAI* ai, float dt);
   static void StateThink(BattleAI* ai, float dt);
   static void StateDone(BattleAI* ai, float dt);
+  // The widest second body radius of the summon-table charas the skill's first summon effect
+  // names; -1 when it names none.
+  float SummonPlacementRadius(const datatable::SkillParam* skill) const;
+  // Back to the routine suspended last, at the algorithm after its call; false when none is.
+  bool ResumeSuspendedRoutine();
   // Runs a function of the AI file to its end with the owner as the thread's chara; false when
   // the file does not define it.
   bool RunFunction(const char* name);
@@ -235,6 +393,14 @@ inline constexpr char kMessageAiRoutineInvalid[] = "BattleAI::routine_id %d is i
 inline constexpr char kMessageAiSummonDuplicate[] = "%s:召喚キャラIDが重複しています";
 inline constexpr char kMessageAiRoutineMissing[] = "ターンバトル：%d(%s) 指定のルーチンID(%02d)がありません。";
 inline constexpr char kMessageAiSummonNotBuilt[] = "BattleAI: summons are not built yet (%s)";
-inline constexpr char kMessageAiThinkNotBuilt[] = "BattleAI: the think loop is not built yet; the decision is nothing";
+inline constexpr char kMessageAiRoutineCycle[] = "BattleAI: routine calls exceed 64 in one think (%s)";
+inline constexpr char kMessageAiCheckFunctionMissing[] =
+    "AIファイル(%s): AI_USE_CHECK_FUNCTIONを使用する場合はCheckAlgoUseという名前の関数が必要です。";
+inline constexpr char kMessageAiSummonNoPlace[] = "召喚：配置できる位置が見つからない為、(%s)はスキップします。";
+inline constexpr char kTraceAiThinkStart[] = "+ AIの行動選考(%s) (HP%d％)--------------------";
+inline constexpr char kTraceAiAlgo[] = "| | アルゴ:%2d:[%4d] %3d％ 回数[%3d/%3d] 経過[%2d]「%s」";
+inline constexpr char kTraceAiBlocked[] = "| |   ターゲット「%s」との間に障害物あり";
+inline constexpr char kTraceAiReach[] = "| |   ターゲット「%s」に届く？=%s is_see=%d";
+inline constexpr char kTraceAiDecided[] = "| |   使用確定 >>「%d:%s」: [%s] 射程[%.1f] 範囲[%.1f]";
 
 }  // namespace tenvo::battle

@@ -80,6 +80,7 @@ struct DamageRecord {
   int32_t stamp = 0;           // the manager's action count
   int32_t kind = 0;
   bool used = false;
+  int32_t amount = 0;  // HP the hit took
 };
 
 // The targeting of an action put aside while an inserted action runs.

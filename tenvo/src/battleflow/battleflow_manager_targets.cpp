@@ -1,6 +1,5 @@
 // The battle manager's members that pick battle charas for the charas' target rules and set up
 // the routes they walk, which sit with the charas; and the area hits of a laid skill.
-#include <atomic>
 #include <cmath>
 
 #include "battle/battle_condition.h"
@@ -9,14 +8,11 @@
 #include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
-#include "core/debug/debug_print.h"
 #include "core/scene/scene.h"
 
 namespace tenvo::battle {
 namespace {
 
-constexpr char kMessageRouteSearchNotBuilt[] = "battle::Manager::SetupAttackRoute: the route search is not built yet";
-std::atomic<bool> g_routeSearchReported{false};
 // Shape bit: the skill reaches as far as its area size.
 constexpr uint16_t kShapeAreaSizeReach = 0x1000;
 
@@ -105,24 +101,6 @@ void Manager::CollectSkillTargets(const datatable::SkillParam* skill, const char
   }
 }
 
-FindRouteResult Manager::SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
-                                          const vmath::Vector3* start, const vmath::Vector3* targetPos, bool) {
-  FindRouteResult result;
-  if (user == nullptr || user->actor == nullptr || (target == nullptr && targetPos == nullptr)) return result;
-  const vmath::Vector3 from = start != nullptr ? *start : user->actor->GetTransform()->position;
-  const bool hasTarget = target != nullptr && target->actor != nullptr;
-  const vmath::Vector3 aim = hasTarget ? target->actor->GetTransform()->position : *targetPos;
-  const float reach = skill != nullptr ? skill->value36 : 0.0f;
-  const float radii = user->GetBodyRadius() + (hasTarget ? target->GetBodyRadius() : 0.0f);
-  if (ManagerTargetsPlanar(from, aim) - radii < reach) {
-    result.kind = FindRouteResult::kSamePosition;
-    result.end = from;
-    return result;
-  }
-  if (!g_routeSearchReported.exchange(true)) VRX_LOG(2, kMessageRouteSearchNotBuilt);
-  return result;
-}
-
 void CollectSkillAreaTargets(const chara::Actor* user, const datatable::SkillParam* skill, const chara::Actor* target,
                              const vmath::Vector3* origin, const vmath::Vector3* point, Chara::TargetList& out) {
   out.Clear();
@@ -132,8 +110,9 @@ void CollectSkillAreaTargets(const chara::Actor* user, const datatable::SkillPar
   const vmath::Vector3 userPos = const_cast<chara::Actor*>(user)->GetTransform()->position;
   const vmath::Vector3 from = origin != nullptr ? *origin : userPos;
   const vmath::Vector3 to = point != nullptr ? *point : from;
+  // `origin` is where the area is aimed and `point` where its user stands, whose sight it takes.
   TurnAreaInfo area;
-  chara->ComputeSkillArea(area, skill, target, to, from);
+  chara->ComputeSkillArea(area, skill, target, from, to);
   const uint16_t shape = skill->targetShape;
   const uint32_t sight = ((skill->useFlags & 0x1) != 0 ? 0x1u : 0u) | ((skill->useFlags & 0x2) != 0 ? 0x4u : 0u);
   const auto pass = [&](uint32_t flags) {

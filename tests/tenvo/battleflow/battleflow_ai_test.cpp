@@ -212,14 +212,14 @@ TEST_F(BattleAITest, CollectCraftsListsAiCraftsFirstThenTableCraftsOnce) {
   EXPECT_EQ(ids, "800 802 900 ");
 }
 
-TEST_F(BattleAITest, ThinkingDecidesNothingUntilTheThinkLoopComesAndReturnsToIdle) {
+TEST_F(BattleAITest, AThinkWithoutAUsableAlgorithmEndsWithTheWaitAndReturnsToIdle) {
   BattleAI* ai = LoadAi(Function("Routine00", AlgoLine(60)));
   ASSERT_NE(ai, nullptr);
   ai->waitTurns = 3;
   ai->states.ChangeState(BattleAI::kStateThink);
   for (int frame = 0; frame < 3; ++frame) ai->Update(1.0f / 30.0f);
   EXPECT_EQ(ai->states.GetCurrentState(), BattleAI::kStateIdle);
-  EXPECT_EQ(ai->decision.actionKind, BattleAI::ActionKind::kNothing);
+  EXPECT_EQ(ai->decision.actionKind, BattleAI::ActionKind::kWait);
   EXPECT_EQ(ai->waitTurns, 0);
 }
 
