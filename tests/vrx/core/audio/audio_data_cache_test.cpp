@@ -21,7 +21,8 @@ using vrx::audio::AudioDataCache;
 using vrx::audio::AudioSamplerVoice;
 using vrx::audio::kNoCacheEntry;
 
-constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kKiB = 1024;
+constexpr uint64_t kMiB = 1024 * kKiB;
 const char kNoEntryWarning[] =
     "ファイル(se/new.wav) を読み込むためのキャッシュ管理数が不足しています。SEキャッシュ数を確認してください。";
 const char kUnsupported[] = "が開けないか、サポートされていない形式です";
@@ -161,23 +162,23 @@ TEST_F(AudioDataCacheTest, PlayingSoundsGoLastAndEndlessLoopsNever) {
 }
 
 TEST_F(AudioDataCacheTest, SpaceIsMadeByAsManyEvictionsAsNeeded) {
-  ASSERT_TRUE(cache_.Initialize(32 * kMiB, 8));
-  for (const char* name : {"a", "b", "c"}) ASSERT_NE(Insert(name, 10 * kMiB), kNoCacheEntry);
+  ASSERT_TRUE(cache_.Initialize(32 * kKiB, 8));
+  for (const char* name : {"a", "b", "c"}) ASSERT_NE(Insert(name, 10 * kKiB), kNoCacheEntry);
   sampler_.Play(0, "a", true);  // looping: stays
   cache_.RefreshUsage(&sampler_);
-  ASSERT_NE(Insert("big", 20 * kMiB), kNoCacheEntry);
+  ASSERT_NE(Insert("big", 20 * kKiB), kNoCacheEntry);
   EXPECT_EQ(sampler_.stopped, (std::vector<std::string>{"b", "c"}));
-  EXPECT_EQ(cache_.GetUsed(), 30 * kMiB);
+  EXPECT_EQ(cache_.GetUsed(), 30 * kKiB);
 
   // Data of the whole capacity or more is never taken, and no entry is left behind.
   test::OutputCapture capture;
-  EXPECT_EQ(Insert("huge", 32 * kMiB), kNoCacheEntry);
+  EXPECT_EQ(Insert("huge", 32 * kKiB), kNoCacheEntry);
   EXPECT_NE(capture.StandardOutput().find("ファイル(se/huge.wav) を読み込むための空き容量が不足しています "
-                                          "(必要容量:32768KB)。SEキャッシュ容量を確認してください。"),
+                                          "(必要容量:32KB)。SEキャッシュ容量を確認してください。"),
             std::string::npos)
       << capture.StandardOutput();
   EXPECT_EQ(IndexOf("huge"), kNoCacheEntry);
-  EXPECT_EQ(cache_.GetUsed(), 30 * kMiB);
+  EXPECT_EQ(cache_.GetUsed(), 30 * kKiB);
 }
 
 // Files the parsers refuse never reach an entry, and nothing is read past their bytes.

@@ -309,6 +309,15 @@ TEST(AudioDataParserNXOpusTest, VaryingFramesThroughTheSeekTable) {
           << start << " " << bytes;
     }
   }
+  // A sample count far past the table: the search stays within the table's frames (the writer
+  // repeats the end offset in the last entry's unused slots, up to frame 47).
+  AudioFormatInfo endless = info;
+  endless.sampleCount = 0xFFFFFFFF;
+  endless.nxopus.frameSamples = 1;
+  endless.nxopus.frameDurationMs = 1;
+  endless.bitRate = 1;
+  EXPECT_EQ(vrx::audio::NXOpusSamplesInBytes(&table, endless, 0, 0xFFFFFFFF), 47);
+  EXPECT_EQ(vrx::audio::NXOpusSamplesInBytes(&table, endless, 0, 0), 0);
   AudioFormatInfo silent = info;
   silent.bitRate = 0;
   EXPECT_EQ(vrx::audio::NXOpusSamplesInBytes(&table, silent, 0, 1000), -1);

@@ -72,7 +72,7 @@ void AudioDataParserNXOpus::GetFormat(AudioFormatInfo* out) const {
 
 uint32_t NXOpusFrameOffset(const AudioByteBuffer* table, const AudioFormatInfo& info, uint32_t frame) {
   const uint32_t frameSamples = info.nxopus.frameSamples;
-  if (frameSamples == 0 || frame >= info.sampleCount / frameSamples + 1) return kNoFrameOffset;
+  if (frameSamples == 0 || frame >= uint64_t{info.sampleCount / frameSamples} + 1) return kNoFrameOffset;
   const uint32_t frameBytes = info.nxopus.frameBytes;
   const bool hasTable = table != nullptr && table->data != nullptr && table->size != 0;
   if (!hasTable || frameBytes != 0) {
@@ -107,7 +107,10 @@ int32_t NXOpusSamplesInBytes(const AudioByteBuffer* table, const AudioFormatInfo
   const uint32_t firstOffset = NXOpusFrameOffset(table, info, first);
   if (firstOffset == kNoFrameOffset) return -1;
   const uint64_t estimate = first + bytes * kNXOpusEstimateFactor / info.bitRate / info.nxopus.frameDurationMs;
-  uint32_t frame = static_cast<uint32_t>(std::min<uint64_t>(total, estimate));
+  // Frames past the table have no offset: the search starts no further than its last frame, so
+  // that a stored sample count far beyond the table cannot make it step back for ever.
+  const uint64_t tableFrames = table->size / kNXOpusSeekEntrySize * kNXOpusFramesPerEntry;
+  uint32_t frame = static_cast<uint32_t>(std::min<uint64_t>({total, estimate, tableFrames - 1}));
   const uint64_t target = static_cast<uint64_t>(bytes) + firstOffset;
   // A frame without an offset counts as lying past the target.
   auto within = [&](uint32_t k) {
