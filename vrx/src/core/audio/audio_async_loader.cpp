@@ -12,14 +12,6 @@ namespace vrx::audio {
 
 namespace {
 
-NameRecord LoaderNameOf(const char* path) {
-  char stem[kSoundNameSize];
-  MakeSoundName(stem, path);
-  NameRecord record;
-  SetNameRecord(&record, stem);
-  return record;
-}
-
 // ASCII capitals and lower case compare equal, as the file system treats them.
 bool LoaderSamePath(const char* a, const char* b) {
   for (uint32_t i = 0; i < kSeLoadPathSize; ++i) {
@@ -63,11 +55,10 @@ void AudioAsyncLoader::FinalizeLoader() {
 
 SeLoadRequest* AudioAsyncLoader::FindRequest(const char* path) {
   if (path == nullptr || path[0] == '\0') return nullptr;
-  const NameRecord name = LoaderNameOf(path);
+  const NameRecord name = SoundNameOf(path);
   for (uint32_t i = 0; i < requestCount_; ++i) {
     SeLoadRequest& request = requests_[i];
-    if (request.state != kSeLoadFree && request.name.hash == name.hash &&
-        std::strncmp(request.name.name, name.name, kSoundNameSize) == 0) {
+    if (request.state != kSeLoadFree && SameSoundName(request.name, name)) {
       return &request;
     }
   }
@@ -91,7 +82,7 @@ int32_t AudioAsyncLoader::RequestLoad(const char* path) {
     SeLoadRequest& request = requests_[(serveIndex_ + step) % requestCount_];
     if (request.state != kSeLoadFree) continue;
     request = SeLoadRequest{};
-    request.name = LoaderNameOf(path);
+    request.name = SoundNameOf(path);
     std::strncpy(request.path, path, kSeLoadPathSize - 1);
     request.path[kSeLoadPathSize - 1] = '\0';
     request.state = kSeLoadQueued;

@@ -12,16 +12,7 @@ namespace vrx::audio {
 namespace {
 
 bool CacheEntryHasName(const SeCacheEntry& entry, const NameRecord& name) {
-  return entry.info.kind != 0 && entry.name.hash == name.hash &&
-         std::strncmp(entry.name.name, name.name, kSoundNameSize) == 0;
-}
-
-NameRecord CacheNameOf(const char* path) {
-  char stem[kSoundNameSize];
-  MakeSoundName(stem, path);
-  NameRecord record;
-  SetNameRecord(&record, stem);
-  return record;
+  return entry.info.kind != 0 && SameSoundName(entry.name, name);
 }
 
 }  // namespace
@@ -88,7 +79,7 @@ void AudioDataCache::ResetEntry(SeCacheEntry* entry) {
 
 uint32_t AudioDataCache::Find(const char* path) const {
   if (path == nullptr || path[0] == '\0') return kNoCacheEntry;
-  const NameRecord name = CacheNameOf(path);
+  const NameRecord name = SoundNameOf(path);
   for (uint32_t i = 0; i < entryCount_; ++i) {
     if (CacheEntryHasName(entries_[i], name)) return i;
   }
@@ -139,9 +130,7 @@ void AudioDataCache::RefreshUsage(AudioSamplerVoice* seSampler) {
     for (uint32_t t = 0; t < seSampler->trackCount; ++t) {
       const SamplerTrack& track = seSampler->tracks[t];
       if (track.inUse == 0 || track.started == 0) continue;
-      if (track.name.hash != entry.name.hash || std::strncmp(track.name.name, entry.name.name, kSoundNameSize) != 0) {
-        continue;
-      }
+      if (!SameSoundName(track.name, entry.name)) continue;
       entry.playing = 1;
       if (track.playLength == -1) entry.looping = 1;
     }
@@ -184,7 +173,7 @@ uint32_t AudioDataCache::Insert(const char* path, const void* fileData, uint64_t
   } else {
     SeCacheEntry& entry = entries_[index];
     ResetEntry(&entry);
-    entry.name = CacheNameOf(path);
+    entry.name = SoundNameOf(path);
     entry.dataSize = parser->GetDataSize();
     void* data = nullptr;
     if (entry.dataSize < capacity_) {

@@ -11,6 +11,14 @@
 
 namespace vrx::audio {
 
+NameRecord SoundNameOf(const char* path) {
+  char stem[kSoundNameSize];
+  MakeSoundName(stem, path);
+  NameRecord record;
+  SetNameRecord(&record, stem);
+  return record;
+}
+
 uint32_t GetAudioFileKind(const char* path) {
   if (path == nullptr) return kAudioFileUnknown;
   const char* dot = std::strrchr(path, '.');
@@ -126,9 +134,7 @@ int32_t AudioFileIO::OpenFile(const char* path, int32_t mode, int32_t flags) {
     file_ = nullptr;
     return result;
   }
-  char stem[kSoundNameSize];
-  MakeSoundName(stem, path);
-  SetNameRecord(&name_, stem);
+  name_ = SoundNameOf(path);
   return 0;
 }
 
@@ -143,9 +149,7 @@ int32_t AudioFileIO::OpenMemory(const char* name, const void* data, uint64_t siz
     memory_ = nullptr;
     return result;
   }
-  char stem[kSoundNameSize];
-  MakeSoundName(stem, name);
-  SetNameRecord(&name_, stem);
+  name_ = SoundNameOf(name);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/audio/audio_utility_internal.h"
 #include "core/file/file_io_stream.h"
@@ -24,6 +25,20 @@ inline constexpr uint32_t kAudioFileNXOpus = 3;
 
 inline constexpr uint32_t kEndlessLoop = 0xFFFFFFFFu;
 inline constexpr uint32_t kNoFrameOffset = 0xFFFFFFFFu;
+
+// The sound name of a path (MakeSoundName) with its hash: what the cache and the loader match.
+NameRecord SoundNameOf(const char* path);
+// Equal hashes and equal names.
+inline bool SameSoundName(const NameRecord& a, const NameRecord& b) {
+  return a.hash == b.hash && std::strncmp(a.name, b.name, kSoundNameSize) == 0;
+}
+
+// A little-endian value as stored in the sound files.
+inline uint32_t LoadLittle32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+}
+inline uint16_t LoadLittle16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // The kind of a path by the text from its last '.', compared without regard to case over at most
 // 8 characters: ".wav", ".at9", ".nxopus"; anything else, or no '.', is kAudioFileUnknown.

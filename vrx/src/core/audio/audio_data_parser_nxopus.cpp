@@ -14,20 +14,11 @@ constexpr uint32_t kNXOpusDecodeUnitSamples = 3840;
 // the search for the last frame that fits starts.
 constexpr uint64_t kNXOpusEstimateFactor = 6400;
 
-uint32_t NXOpusLoadU32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
-         static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint16_t NXOpusLoadU16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 }  // namespace
 
-uint16_t AudioDataParserNXOpus::U16(uint32_t offset) const { return NXOpusLoadU16(header_ + offset); }
+uint16_t AudioDataParserNXOpus::U16(uint32_t offset) const { return LoadLittle16(header_ + offset); }
 
-uint32_t AudioDataParserNXOpus::U32(uint32_t offset) const { return NXOpusLoadU32(header_ + offset); }
+uint32_t AudioDataParserNXOpus::U32(uint32_t offset) const { return LoadLittle32(header_ + offset); }
 
 uint16_t AudioDataParserNXOpus::GetSamplesPerBlock() const {
   return static_cast<uint16_t>(static_cast<uint64_t>(U16(0x2C)) * GetSampleRate() / 1000);
@@ -84,7 +75,7 @@ uint32_t NXOpusFrameOffset(const AudioByteBuffer* table, const AudioFormatInfo& 
   const uint64_t entry = static_cast<uint64_t>(frame / kNXOpusFramesPerEntry) * kNXOpusSeekEntrySize;
   if (entry + kNXOpusSeekEntrySize > table->size) return kNoFrameOffset;
   const uint8_t* record = table->data + entry;
-  return NXOpusLoadU32(record) + NXOpusLoadU16(record + 4 + 2 * (frame % kNXOpusFramesPerEntry));
+  return LoadLittle32(record) + LoadLittle16(record + 4 + 2 * (frame % kNXOpusFramesPerEntry));
 }
 
 int32_t NXOpusSamplesInBytes(const AudioByteBuffer* table, const AudioFormatInfo& info, uint32_t startSample,

@@ -21,11 +21,6 @@ constexpr uint32_t kRiffSamplerHeaderSize = 36;
 constexpr uint32_t kRiffSamplerLoopCountOffset = 28;
 constexpr uint32_t kRiffSampleLoopSize = 24;
 
-uint32_t RiffLoadU32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
-         static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 }  // namespace
 
 // The RIFF walk -------------------------------------------------------------------------------------
@@ -55,7 +50,7 @@ uint64_t AudioDataParserRiff::FindChunk(uint32_t id, RiffChunkHeader* out) {
       *out = {};
       return kNoChunk;
     }
-    const RiffChunkHeader header{RiffLoadU32(bytes), RiffLoadU32(bytes + 4)};
+    const RiffChunkHeader header{LoadLittle32(bytes), LoadLittle32(bytes + 4)};
     // 64-bit positions: a stored size cannot wrap the end around to an earlier position, and a
     // chunk that claims more than the stream holds ends the walk.
     const uint64_t end = Tell() + header.size;
@@ -77,7 +72,7 @@ bool AudioDataParserRiff::CheckRiffHeader() {
   if (FindChunk(kRiffChunkRiff, &header) == kNoChunk) return false;
   uint8_t form[4];
   const uint64_t read = Read(form, sizeof form);
-  return read != 0 && read == sizeof form && RiffLoadU32(form) == kRiffChunkWave;
+  return read != 0 && read == sizeof form && LoadLittle32(form) == kRiffChunkWave;
 }
 
 bool AudioDataParserRiff::ReadCommonFmt(const RiffChunkHeader& header) {
@@ -97,7 +92,7 @@ bool AudioDataParserRiff::ReadSmplChunk(const RiffChunkHeader& header) {
   if (header.size < kRiffSamplerHeaderSize) return false;
   uint8_t sampler[kRiffSamplerHeaderSize];
   if (Read(sampler, sizeof sampler) != sizeof sampler) return false;
-  const uint32_t loops = RiffLoadU32(sampler + kRiffSamplerLoopCountOffset);
+  const uint32_t loops = LoadLittle32(sampler + kRiffSamplerLoopCountOffset);
   if (loops == 0) return false;
   if (loops > 1) {
     VRX_LOG(2, "複数のループ情報を持つオーディオデータは未サポートです。(%s: %d loop datas)", StreamNameText(),
@@ -107,9 +102,9 @@ bool AudioDataParserRiff::ReadSmplChunk(const RiffChunkHeader& header) {
   if (header.size < kRiffSamplerHeaderSize + kRiffSampleLoopSize) return false;
   uint8_t loop[kRiffSampleLoopSize];
   if (Read(loop, sizeof loop) != sizeof loop) return false;
-  const uint32_t start = RiffLoadU32(loop + 8);
-  const uint32_t end = RiffLoadU32(loop + 12);
-  const uint32_t playCount = RiffLoadU32(loop + 20);
+  const uint32_t start = LoadLittle32(loop + 8);
+  const uint32_t end = LoadLittle32(loop + 12);
+  const uint32_t playCount = LoadLittle32(loop + 20);
   if (start != 0 && start >= end) {
     VRX_LOG(2, "オーディオデータのループ情報が変です。(%s, Start:%d, End:%d, Count:%d)", StreamNameText(),
             static_cast<int>(start), static_cast<int>(end), static_cast<int>(playCount));
@@ -191,7 +186,7 @@ bool AudioDataParserWave::ReadFactChunk(const RiffChunkHeader& header) {
   if (header.size < 4) return false;
   uint8_t count[4];
   if (Read(count, sizeof count) != sizeof count) return false;
-  sampleCount_ = RiffLoadU32(count);
+  sampleCount_ = LoadLittle32(count);
   return true;
 }
 
@@ -246,7 +241,7 @@ uint32_t AudioDataParserAtrac9::GetConfigData(bool bigEndian) const {
     return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
            static_cast<uint32_t>(b[3]);
   }
-  return RiffLoadU32(b);
+  return LoadLittle32(b);
 }
 
 bool AudioDataParserAtrac9::HasSuperframes() const { return ((GetConfigData(true) >> 3) & 3u) != 0; }
