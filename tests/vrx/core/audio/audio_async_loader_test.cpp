@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/audio/audio_data_cache.h"
+#include "core/audio/audio_impl.h"
 #include "core/audio/audio_sampler_voice.h"
+#include "core/vrx_thread.h"
 #include "platform/plat_sync.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
@@ -130,6 +132,46 @@ TEST_F(AudioAsyncLoaderTest, ARefusedFileFailsItsRequest) {
   }
   EXPECT_EQ(cache.Find(cut.c_str()), vrx::audio::kNoCacheEntry);
   EXPECT_EQ(cache.GetUsed(), 0u);
+}
+
+// The engine's loading thread body, with the loader and the events it uses in reach.
+class LoadingEngine : public vrx::audio::AudioImpl {
+ public:
+  using AudioImpl::seCache_;
+  using AudioImpl::seCommandEvent_;
+  using AudioImpl::seLoader_;
+  using AudioImpl::seLoadingEvent_;
+};
+
+// The engine makes its cache and a loader of eight requests from the configuration; its loading
+// thread reads a queued file and wakes the sound-effect command thread.
+TEST_F(AudioAsyncLoaderTest, TheLoadingThreadReadsAndWakesTheCommandThread) {
+  LoadingEngine engine;
+  vrx::audio::Audio::InitParam configuration;
+  configuration.cacheCapacity = 1 * kMiB;
+  configuration.cacheEntryLimit = 3;
+  ASSERT_TRUE(engine.Initialize(&configuration));
+  EXPECT_EQ(engine.seCache_->GetCapacity(), 1 * kMiB);
+  EXPECT_EQ(engine.seCache_->GetEntryCount(), 3u);
+  EXPECT_EQ(engine.seLoader_->GetRequestCount(), vrx::audio::kSeLoadRequestCount);
+  const std::string path = Write("tone.wav", Wave(400));
+  ASSERT_EQ(engine.seLoader_->RequestLoad(path.c_str()), vrx::audio::kSeRequestQueued);
+
+  vrx::audio::AudioThreadSlot slot;
+  vrx::Thread thread;
+  vrx::ThreadStartParam param;
+  param.body = [&engine, &slot] { engine.RunSeLoadingThread(&slot); };
+  ASSERT_TRUE(thread.Start(param));
+  EXPECT_TRUE(engine.seCommandEvent_->WaitFor(20000));
+  slot.stop.store(1);
+  engine.seLoadingEvent_->Set();
+  thread.Join();
+  {
+    plat::ScopedLock<plat::RecursiveMutex> lock(engine.seLoader_->GetMutex());
+    ASSERT_NE(engine.seLoader_->FindRequest(path.c_str()), nullptr);
+    EXPECT_EQ(engine.seLoader_->FindRequest(path.c_str())->state, vrx::audio::kSeLoadReady);
+  }
+  engine.Finalize();
 }
 
 }  // namespace
