@@ -79,7 +79,9 @@ TEST_F(AudioAsyncLoaderTest, RequestsAreQueuedOncePerSoundInATableOfEight) {
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(loader_.LoadNext(), 0u);
     EXPECT_EQ(StateOf("se/q" + std::to_string(i) + ".wav"), vrx::audio::kSeLoadFailed) << i;
-    if (i < 6) EXPECT_EQ(StateOf("se/q" + std::to_string(i + 1) + ".wav"), vrx::audio::kSeLoadQueued) << i;
+    if (i < 6) {
+      EXPECT_EQ(StateOf("se/q" + std::to_string(i + 1) + ".wav"), vrx::audio::kSeLoadQueued) << i;
+    }
   }
   EXPECT_EQ(loader_.LoadNext(), 0u);  // nothing queued
 }
