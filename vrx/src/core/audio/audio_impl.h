@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "core/audio/audio.h"
+#include "core/audio/audio_async_loader.h"
+#include "core/audio/audio_data_cache.h"
 #include "core/audio/audio_sampler_voice.h"
 #include "core/audio/audio_utility_internal.h"
 #include "core/audio/audio_voice.h"
@@ -30,6 +32,7 @@ inline constexpr int32_t kCommandWaitData = 3;  // the sound's data is still loa
 inline constexpr uint32_t kVoiceHandleCount = 128;
 inline constexpr uint32_t kExternalPortCount = 4;
 inline constexpr uint32_t kMaxPathLength = 260;
+inline constexpr uint32_t kSeLoadRequestCount = 8;
 
 // The linear gain of a volume in dB: silence below -100 dB and for NaN.
 float DecibelsToGain(float decibels);
@@ -327,7 +330,8 @@ class AudioImpl {
   ExternalPortRecord externalPorts_[kExternalPortCount];
   AudioOut* audioOut_ = nullptr;
   plat::RecursiveMutex portMutex_;
-  // The sound-effect data cache and its loader wait on the data cache.
+  std::unique_ptr<AudioDataCache> seCache_;
+  std::unique_ptr<AudioAsyncLoader> seLoader_;
   uint32_t maxSimultaneousSe_ = 0;
   uint32_t samplerTrackCount_ = 0;
   VoiceContext voiceContext_;
@@ -364,7 +368,7 @@ class AudioImpl {
   // The loop both command threads run on their group's queues.
   int32_t RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop);
   void DoAfterPassWork(bool soundEffects, uint32_t executed);
-  // One step of the sound-effect loader; true when it did work. Waits on the data cache.
+  // One step of the sound-effect loader; true when it read a file.
   bool LoadNextSeData();
   void BuildPathPool();
   void ReleasePathPool();

@@ -1,6 +1,7 @@
 #include "core/audio/audio_sampler_voice.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vrx::audio {
 
@@ -9,6 +10,16 @@ AudioSamplerVoice::AudioSamplerVoice(uint32_t portCount, int32_t samplerType, co
   kind = kVoiceKindSampler;
   tracks = std::make_unique<SamplerTrack[]>(trackCount);
   for (uint32_t i = 0; i < trackCount; ++i) tracks[i].index = static_cast<int32_t>(i);
+}
+
+void AudioSamplerVoice::StopTracksByName(const NameRecord& name) {
+  for (uint32_t i = 0; i < trackCount; ++i) {
+    SamplerTrack& track = tracks[i];
+    if (track.name.hash != name.hash || std::strncmp(track.name.name, name.name, kSoundNameSize) != 0) continue;
+    const int32_t index = track.index;
+    track = SamplerTrack{};
+    track.index = index;
+  }
 }
 
 }  // namespace vrx::audio
