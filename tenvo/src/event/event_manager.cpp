@@ -131,6 +131,7 @@ const eventlink::Hooks kEventHooks = {
     [](const void* manager) { return static_cast<const Manager*>(manager)->IsMessageLogOpen(); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->CanOpenMessageLog(); },
     [](const void* manager) { return static_cast<const Manager*>(manager)->inputEnabled != 0; },
+    [](void* manager) { static_cast<Manager*>(manager)->DestroyCreatedCharas(); },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.

@@ -48,6 +48,8 @@ struct Hooks {
   bool (*messageLogOpen)(const void* manager) = nullptr;
   bool (*messageLogAvailable)(const void* manager) = nullptr;
   bool (*inputReleased)(const void* manager) = nullptr;
+  // Destroys the charas recorded as made for the event and empties the record.
+  void (*destroyCreatedCharas)(void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -59,6 +61,8 @@ uint32_t CurrentKind();
 // The left-to-right order of the scene's speakers; nothing without an event manager.
 void ComputeSpeakerOrder();
 void AddCreatedChara(chara::Actor* chara);
+// The charas made only to speak go once the subtitle has closed; nothing without an event manager.
+void DestroyCreatedCharas();
 // The id of the current event; 0 without an event manager.
 int32_t CurrentEventId();
 // One frame of the event manager's state machine; nothing without an event manager.

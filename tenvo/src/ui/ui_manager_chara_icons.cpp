@@ -155,7 +155,7 @@ void Manager::ForgetChara(const chara::Actor* chara) {
     break;
   }
   if (message_ != nullptr && message_->GetSpeaker() == chara) message_->Reset();
-  if (subtitle_ != nullptr && subtitle_->IsActive() && subtitle_->GetSpeakerId() == chara->chrId) subtitle_->Reset();
+  if (subtitle_ != nullptr) subtitle_->Forget(chara);
   // The talk guide holds look points only; its chara target joins with the talk guide's charas.
   cutins.DeleteUsing(chara);
 }

@@ -62,19 +62,6 @@ void MessageBase::Update(float) {
   }
 }
 
-// ---- Subtitle ----
-
-void Subtitle::Close() {
-  if (!IsOpen()) return;
-  options |= kOptionCloseRequested;
-  MessageBase::Close();
-}
-
-void Subtitle::ResetFlags() {
-  MessageBase::ResetFlags();
-  options = 0;
-}
-
 // ---- EffectMessage ----
 
 void EffectMessage::ChangeState(int32_t state) {

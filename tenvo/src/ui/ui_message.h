@@ -5,7 +5,7 @@
 // the running function that sizes a balloon for the longest line its speaker says next. The
 // dialogue window (ui_message_window.cpp) draws, types, waits for the player or the automatic
 // advance and hides; the balloon (ui_message_popup.cpp) is laid out over its speaker; the belt
-// still finishes opening or closing on its next update.
+// (ui_message_subtitle.cpp) shows centred lines with the speaker's name and face.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,8 @@ class Actor;
 }
 
 namespace tenvo::ui {
+
+class SubtitleFace;
 
 // States of the message window, the popups and the subtitle.
 struct WindowState {
@@ -150,6 +152,8 @@ class MessageBase : public TextTagParser {
  protected:
   void SetSpeaker(const chara::Actor* speaker);
   void StopVoices();
+  // The speaker's lip-synced voice stops and its mouth stops flapping; then the window's own voice.
+  void EndSpeakerVoice(chara::Actor* speaker);
   // Stops the window's own voice over 0.1 s when it still plays, and forgets it.
   void StopOwnVoice();
   // The shared showing state of the dialogue windows (see the .cpp).
@@ -437,15 +441,115 @@ class Popup : public MessageBase {
   bool faceTextureSet_ = false;
 };
 
-// The subtitle belt of scenes.
+// The subtitle belt of scenes on resident layout 7: centred lines over a dark belt, the speaker's
+// name above them (the previous name fading out when the speaker changes), the page icon and up to
+// four live faces of the speakers at the lower left or right. A disabled speaker is let into the
+// scene for as long as it speaks. Without layout 7 it keeps only its states.
 class Subtitle : public MessageBase {
  public:
+  static constexpr int32_t kLayoutId = 7;
+  static constexpr uint32_t kLayoutGroups = 0x801;
+  // The flag word's belt bits (kOptionOpen, 0x2000, is set while the belt is open).
+  static constexpr uint32_t kOptionNoBelt = 0x4000;  // white outlined text without the belt
+  static constexpr uint32_t kOptionNoName = 0x8000;
+  static constexpr uint32_t kOptionNameCentred = 0x10000;
+  static constexpr uint32_t kOptionFace = 0x20000;      // tags K and k
+  static constexpr uint32_t kOptionMonoFace = 0x40000;  // a mono-tone copy of the face as well
   // Set by Close: the belt is on its way out.
   static constexpr uint32_t kOptionCloseRequested = 0x80000;
+  static constexpr uint32_t kOptionMiddleLine = 0x100000;  // the line at y 896 whatever the text size
+  static constexpr int32_t kFaceCount = 4;
+  static constexpr float kFadeSeconds = 0.2f;
+  static constexpr float kSendIconFade = 0.1f;
+  // The name's distance from the edge at the name positions 0 and 1.
+  static constexpr float kNameEdge = 744.0f;
+  static constexpr float kNameColor[3] = {1.0f, 0.9764706f, 0.70980394f};
+  // Lines of text from which the block moves up and closes its lines.
+  static constexpr uint32_t kManyLines = 4;
+  static constexpr float kManyLinesLift = 15.0f;
+  static constexpr int32_t kManyLinesSpacing = -6;
+  static constexpr int32_t kLineSpacing = 8;
+  // The chara flags a disabled speaker speaks with.
+  static constexpr uint32_t kSpeakerDisabledFlag = 0x1;
+  static constexpr uint32_t kSpeakerShownFlags = 0x2 | 0x4;
 
+  // The instance of layout 7 (root hidden) with its items and the four faces.
+  Subtitle();
+  // Frees the faces and releases the layout instance.
+  ~Subtitle() override;
+
+  // The line, laid out anew (the text element's tag parser is cleared first).
+  void SetText(const char* text) override;
+  // Shows the text already set for the speaker (none: no speaker): size, style, name, face, and
+  // the fade-in unless the belt is open already.
+  void Open(chara::Actor* speaker);
   void Close() override;
-  // Its own bits come with the belt: until then every bit goes.
+  // Ends the belt at once; the speaker gets its chara flags back.
+  void Reset() override;
+  // One frame of the five-state machine, then of every face.
+  void Update(float dt) override;
   void ResetFlags() override;
+  void ShowSendIcon() override;
+  void Advance() override;
+  bool ShowsFace() const override;
+  void ApplyTextStyle(const chara::Actor* speaker, vrx::ui::Text* text) override;
+  void SetAlpha(float alpha) override;
+  vrx::ui::Text* GetTextItem() const override { return text_item_; }
+  // While the message log is open the letters and the page icon's loop stand still.
+  void SetPaused(bool paused);
+  // The chara is going away: no face shows it any more and a line it speaks ends at once.
+  void Forget(const chara::Actor* gone);
+
+  // Tag hooks: the face on a side, or on the side the speaker faces the camera from.
+  void OnFaceTag(int32_t side) override;
+  void OnAutoFaceTag(int32_t side) override;
+  const char* ParseFaceTags(const char* text) override;
+  const char* ParseFaceCommand(const char* text) override;
+
+  chara::Actor* GetSpeaker() const { return speaker_; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
+  vrx::ui::Item* GetBelt() const { return belt_; }
+  vrx::ui::Item* GetSendIcon() const { return sendIcon_; }
+  vrx::ui::Text* GetNameText() const { return nameText_; }
+  vrx::ui::Text* GetPreviousNameText() const { return previousNameText_; }
+  SubtitleFace* GetFace(int32_t index) const {
+    return index >= 0 && index < kFaceCount ? faces_[index] : nullptr;
+  }
+  SubtitleFace* GetCurrentFace() const { return currentFace_; }
+  const char* GetPreviousName() const { return previousName_.CStr(); }
+  int32_t GetFaceSide() const { return faceSide_; }
+  uint32_t GetSavedCharaFlags() const { return savedCharaFlags_; }
+
+  // 0 left, 0.5 centre, 1 right.
+  float namePosition = 0.5f;
+
+ private:
+  static void StateIdle(Subtitle* self, float dt);
+  static void StateOpen(Subtitle* self, float dt);
+  static void StateShow(Subtitle* self, float dt);
+  static void StateClose(Subtitle* self, float dt);
+  void PlaceName(const char* name, bool wasOpen);
+  void PlaceText(uint8_t textSize);
+  void ChooseFace();
+  // The speaker gets back the chara flags its line changed.
+  void RestoreSpeakerFlags();
+  void ForgetSpeaker();
+
+  vrx::StateMachine<Subtitle, 5> stateMachine_;
+  vrx::ui::Layout* layout_ = nullptr;
+  vrx::ui::Text* text_item_ = nullptr;
+  vrx::ui::Item* belt_ = nullptr;
+  vrx::ui::Item* sendIcon_ = nullptr;
+  vrx::ui::Text* nameText_ = nullptr;
+  vrx::ui::Text* previousNameText_ = nullptr;
+  SubtitleFace* faces_[kFaceCount] = {};
+  chara::Actor* speaker_ = nullptr;
+  // 0: the speaker's flags are its own.
+  uint32_t savedCharaFlags_ = 0;
+  SubtitleFace* currentFace_ = nullptr;
+  // Kept whole, so that two names compare as they are.
+  vrx::String previousName_;
+  int32_t faceSide_ = 0;
 };
 
 // A large animated text in the middle of the screen.

@@ -351,16 +351,18 @@ void Message::Open(chara::Actor* speaker) {
   SetMouseInputEnabled(root, (options & wholeInC) != wholeInC && (options & kOptionNoInput) == 0);
 }
 
-void Message::CloseSpeakerVoice() {
-  if (speaker_ != nullptr) {
-    if (SpeakerLipSynced(speaker_)) {
-      if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker_->chrId, kWindowVoiceFade);
-      speaker_->voiceHandles[0] = speaker_->voiceHandles[1] = -1;
+void MessageBase::EndSpeakerVoice(chara::Actor* speaker) {
+  if (speaker != nullptr) {
+    if (SpeakerLipSynced(speaker)) {
+      if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker->chrId, kWindowVoiceFade);
+      speaker->voiceHandles[0] = speaker->voiceHandles[1] = -1;
     }
-    if (speaker_->faceController != nullptr) speaker_->faceController->EndLipSync();
+    if (speaker->faceController != nullptr) speaker->faceController->EndLipSync();
   }
   StopOwnVoice();
 }
+
+void Message::CloseSpeakerVoice() { EndSpeakerVoice(speaker_); }
 
 void Message::CloseSpeakerMarkers() {
   if (speaker_ == nullptr) return;

@@ -220,7 +220,7 @@ TEST_F(MessageCommandTest, EachWindowsCallbackSetsItsOwnOptionBits) {
     Run(kPopup, {"0xFFFF", code, Quote("t")});
     EXPECT_EQ(gameUi_.GetPopup(nullptr)->options, c.popup | kAdvance) << c.code;
     Run(kSubtitle, {"0xFFFF", code, Quote("t")});
-    EXPECT_EQ(gameUi_.FindSubtitle()->options, c.subtitle | kAdvance) << c.code;
+    EXPECT_EQ(gameUi_.FindSubtitle()->options, c.subtitle | kAdvance | MessageBase::kOptionOpen) << c.code;
     tenvo::ui::EffectMessage* effect = gameUi_.GetEffectMessage();
     effect->ChangeState(tenvo::ui::EffectMessage::kStateFinished);
     effect->options = 0;
