@@ -5,7 +5,8 @@
 // the running function that sizes a balloon for the longest line its speaker says next. The
 // dialogue window (ui_message_window.cpp) draws, types, waits for the player or the automatic
 // advance and hides; the balloon (ui_message_popup.cpp) is laid out over its speaker; the belt
-// (ui_message_subtitle.cpp) shows centred lines with the speaker's name and face.
+// (ui_message_subtitle.cpp) shows centred lines with the speaker's name and face; the effect
+// message (ui_message_effect.cpp) types one large line over a layout loaded for it.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,10 @@ class Sprite;
 class Text;
 class Window;
 }  // namespace vrx::ui
+
+namespace tenvo {
+struct ASyncLoadRequest;
+}
 
 namespace tenvo::chara {
 class Actor;
@@ -552,34 +557,72 @@ class Subtitle : public MessageBase {
   int32_t faceSide_ = 0;
 };
 
-// A large animated text in the middle of the screen.
-class EffectMessage {
+// A large line typed out in the middle of the screen without a window, with its own typing sound
+// and a blinking mark after the last letter; it stays for the display time and fades away. Its
+// layout 70 is loaded for each line and released after it.
+class EffectMessage : public MessageBase {
  public:
-  // States 6 (finished) and 7 (never shown) are idle.
-  static constexpr int32_t kStateStart = 1;
-  static constexpr int32_t kStateShowing = 2;
-  static constexpr int32_t kStateFinished = 6;
-  static constexpr int32_t kStateNone = 7;
+  enum State : int32_t {
+    kStateNone = 0,
+    kStateLoad = 1,
+    kStateFadeIn = 2,
+    kStateType = 3,
+    kStateHold = 4,
+    kStateFadeOut = 5,
+    kStateRelease = 6,
+    kStateDone = 7,
+  };
+  static constexpr int32_t kStateCount = 8;
+  static constexpr int32_t kLayoutId = 70;
+  static constexpr const char* kLayoutPath = "layout/message_effect.lay";
+  static constexpr uint32_t kLayoutGroups = 0x1;
+  static constexpr int32_t kSoundLetter = 1010;
   static constexpr float kDefaultDisplayTime = 2.0f;
+  static constexpr float kFadeSeconds = 0.2f;
+  // The letter size the wait mark is drawn for.
+  static constexpr float kMarkLetterSize = 36.0f;
 
-  bool IsIdle() const { return state_ == kStateFinished || state_ == kStateNone; }
-  int32_t GetState() const { return state_; }
-  // Changes the state, telling the change callback the old state and the new one.
-  void ChangeState(int32_t state);
-  // Once per frame: a started text shows for the display time and then finishes; its position
-  // then goes back to centred.
-  void Update(float dt);
+  // Done, centred, shown for the default time.
+  EffectMessage();
+  // Releases the layout instance and the load request.
+  ~EffectMessage() override;
 
-  vrx::String text;
-  uint32_t options = 0;
-  // -1: centred on that axis. Used for one show.
+  // Starts a line (the text with its prefix); refused (false) while a line shows.
+  bool Show(const char* text);
+  // States 6 and 7: no line shows.
+  bool IsIdle() const { return GetState() == kStateRelease || GetState() == kStateDone; }
+  // The state the machine is in or goes to at its next step.
+  int32_t GetState() const { return machine_.stack[0].requested; }
+  // Ends a showing line at its next step (its layout goes).
+  void Release();
+  // One frame of the line while it shows; the time in the state counts after it.
+  void Update(float dt) override;
+  vrx::ui::Text* GetTextItem() const override { return textItem_; }
+  float GetTimeInState() const { return machine_.stateCounter; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
+  vrx::ui::Item* GetWaitMark() const { return waitMark_; }
+
+  // -1: centred on that axis. Used for one line.
   float position[3] = {-1.0f, -1.0f, 0.0f};
+  float markPosition[3] = {};
   float displayTime = kDefaultDisplayTime;
-  std::function<void(int32_t from, int32_t to)> onStateChange;
 
  private:
-  int32_t state_ = kStateNone;
-  float shown_ = 0.0f;
+  static void StateLoad(EffectMessage* self, float dt);
+  static void StateFadeIn(EffectMessage* self, float dt);
+  static void StateType(EffectMessage* self, float dt);
+  static void StateHold(EffectMessage* self, float dt);
+  static void StateFadeOut(EffectMessage* self, float dt);
+  static void StateRelease(EffectMessage* self, float dt);
+  void SetupText();
+  void PlaceMark();
+  void ReleaseLayout();
+
+  vrx::StateMachine<EffectMessage, kStateCount> machine_;
+  ASyncLoadRequest* request_ = nullptr;
+  vrx::ui::Layout* layout_ = nullptr;
+  vrx::ui::Item* waitMark_ = nullptr;
+  vrx::ui::Text* textItem_ = nullptr;
 };
 
 }  // namespace tenvo::ui
