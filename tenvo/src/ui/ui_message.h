@@ -166,6 +166,13 @@ class MessageBase : public TextTagParser {
   bool ShouldAdvance(const chara::Actor* speaker);
   // All letters of the page are visible.
   bool AllLettersShown() const;
+  // The rest of the page at once, without its pauses.
+  void ShowWholePage();
+  // The page icon's loop clip and its fade-in over 0.1 s, unless it shows already.
+  static void FadeInSendIcon(vrx::ui::Layout* layout, vrx::ui::Item* icon, const char* clip);
+  // The face tags and commands through the speaker's face controller, else the defaults.
+  const char* ParseSpeakerFaceTags(chara::Actor* speaker, const char* text);
+  const char* ParseSpeakerFaceCommand(chara::Actor* speaker, const char* text);
 
   vrx::String text_;
   uint32_t state_ = WindowState::kIdle;

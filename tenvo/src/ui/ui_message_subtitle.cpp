@@ -5,7 +5,6 @@
 
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
-#include "chara/body/chara_face_controller.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
@@ -290,20 +289,14 @@ void Subtitle::ResetFlags() {
   }
 }
 
-void Subtitle::ShowSendIcon() {
-  if (sendIcon_ == nullptr || sendIcon_->alpha.current > 0.0f) return;
-  layout_->PlayAnimationClip("send_icon_loop");
-  sendIcon_->alpha.Start(1.0f, kSendIconFade, vrx::kEasingLinear);
-}
+void Subtitle::ShowSendIcon() { FadeInSendIcon(layout_, sendIcon_, "send_icon_loop"); }
 
 void Subtitle::Advance() {
   if (AllLettersShown()) {
     Close();
     return;
   }
-  text_item_->shownLetters = static_cast<float>(text_item_->letterTotal);
-  text_item_->pauseCount = 0;
-  text_item_->GetLiveContext().pause = -1.0f;
+  ShowWholePage();
 }
 
 bool Subtitle::ShowsFace() const {
@@ -370,15 +363,9 @@ void Subtitle::OnAutoFaceTag(int32_t side) {
   OnFaceTag(namePosition > 0.5f ? 1 : side);
 }
 
-const char* Subtitle::ParseFaceTags(const char* text) {
-  if (speaker_ == nullptr || speaker_->faceController == nullptr) return TextTagParser::ParseFaceTags(text);
-  return ParseHeadTags(text, speaker_->faceController->onFaceCode);
-}
+const char* Subtitle::ParseFaceTags(const char* text) { return ParseSpeakerFaceTags(speaker_, text); }
 
-const char* Subtitle::ParseFaceCommand(const char* text) {
-  if (speaker_ == nullptr || speaker_->faceController == nullptr) return TextTagParser::ParseFaceCommand(text);
-  return speaker_->faceController->SetAutoFace(text);
-}
+const char* Subtitle::ParseFaceCommand(const char* text) { return ParseSpeakerFaceCommand(speaker_, text); }
 
 // ---- States ----
 
