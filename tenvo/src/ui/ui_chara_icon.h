@@ -1,11 +1,17 @@
 // The overhead marker of a chara: an icon row shown over the chara's head (or at a point of its
-// own), opening, shown and closing over a time. The UI manager makes them and keeps the live ones;
-// the chara's event marker is one of them.
+// own) on the row's layout, opening, shown and closing over a time, with the event marker and the
+// "new" mark of the talk prompts. The UI manager makes them and keeps the live ones; the chara's
+// event marker is one of them.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/vectormath/vectormath.h"
+
+namespace vrx::ui {
+class Item;
+class Layout;
+}  // namespace vrx::ui
 
 namespace tenvo::chara {
 class Actor;
@@ -33,13 +39,35 @@ class CharaIcon {
   CharaIcon() = default;
   CharaIcon(const CharaIcon&) = delete;
   CharaIcon& operator=(const CharaIcon&) = delete;
-  // A marker that is still its look point's marker leaves the point first.
+  // A marker that is still its look point's marker leaves the point first; the layout goes.
   ~CharaIcon();
 
-  // Takes the icon row of the id; false for an id without a row (nothing changes).
+  // One row of the icon table: the id users ask for, its resident layout, the clip played at
+  // set-up and the one it loops on when it stays, its scale and y offset on a portrait screen, the
+  // sound it is shown with (0 none) and its layout groups (0x800 is added).
+  struct IconParam {
+    int32_t id;
+    int32_t layout;
+    const char* introClip;
+    const char* loopClip;
+    float scale;
+    float yOffset;
+    int32_t se;
+    uint32_t group;
+  };
+  // The row of an id; null for 11-21 and anything above 41 or below 0.
+  static const IconParam* FindIconParam(int32_t id);
+  // The map icon ids of the event markers.
+  static constexpr int32_t kEventMarkerMain = 426;
+  static constexpr int32_t kEventMarkerQuest = 427;
+  static constexpr int32_t kEventMarkerSub = 428;
+
+  // Takes the icon row of the id and makes its layout instance, playing the row's intro clip; false
+  // for an id without a row (no layout is made and the earlier row stays).
   bool Setup(int32_t id);
-  // The marker's event kind: 426 main, 427 sub, other quest kinds; -1 none.
-  void SetEventMarker(int32_t kind) { eventMarkerKind = kind; }
+  // The marker's event: 426 "ev_main", 427 "ev_quest", 428 "ev_sub"; any other id hides it. Nothing
+  // on an icon without an event marker (the emotions).
+  void SetEventMarker(int32_t kind);
   // Whether the icon row shows the talk layout, the one that fades by distance.
   bool HasFadeDistances() const { return layout == kLayoutTalk; }
   // Such a row fades from `distance` (when above 0) to 2 beyond it; other rows keep none.
@@ -62,6 +90,11 @@ class CharaIcon {
   // The layout of the prompts over NPCs and look points.
   static constexpr int32_t kLayoutTalk = 11;
 
+  const IconParam* row = nullptr;
+  // The row's layout instance (owned) and its event marker and "new" mark (talk layout only).
+  vrx::ui::Layout* instance = nullptr;
+  vrx::ui::Item* evMarker = nullptr;
+  vrx::ui::Item* newMark = nullptr;
   int32_t iconId = -1;
   // The resident layout of the icon row; -1 before a row is taken.
   int32_t layout = -1;

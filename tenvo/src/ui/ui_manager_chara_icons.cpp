@@ -2,6 +2,7 @@
 // the chara's link to them.
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
+#include "core/ui/ui_item.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
@@ -43,7 +44,10 @@ CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath:
 
 void SetIconEventMarkerKind(CharaIcon* marker, int32_t kind) { marker->SetEventMarker(kind); }
 
-void SetIconBadgeHidden(CharaIcon* marker, bool hidden) { marker->badgeHidden = hidden; }
+void SetIconBadgeHidden(CharaIcon* marker, bool hidden) {
+  marker->badgeHidden = hidden;
+  if (marker->newMark != nullptr) marker->newMark->SetHidden(hidden);
+}
 
 bool ShowIconMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) {
   Manager* ui = Manager::GetInstance();
@@ -155,7 +159,7 @@ void Manager::ForgetChara(const chara::Actor* chara) {
     break;
   }
   if (message_ != nullptr && message_->GetSpeaker() == chara) message_->Reset();
-  if (subtitle_ != nullptr && subtitle_->IsActive() && subtitle_->GetSpeakerId() == chara->chrId) subtitle_->Reset();
+  if (subtitle_ != nullptr) subtitle_->Forget(chara);
   // The talk guide holds look points only; its chara target joins with the talk guide's charas.
   cutins.DeleteUsing(chara);
 }

@@ -309,7 +309,7 @@ void Manager::Reset() {
   DeleteMenus();
   DeleteCharaIcons(true);
   talkGuide.Hide(0.0f);
-  if (effectMessage_ != nullptr && !effectMessage_->IsIdle()) effectMessage_->ChangeState(EffectMessage::kStateFinished);
+  if (effectMessage_ != nullptr) effectMessage_->Release();
   DeleteOnDemandWidgets(false);
   if (portraits != nullptr) portraits->Clear();
   if (entryName != nullptr) {

@@ -43,9 +43,9 @@ class Actor;
 struct MarkerEvent {
   static constexpr uint8_t kTargetChara = 1;
   static constexpr uint16_t kKindMain = 426;
-  static constexpr uint16_t kKindSub = 427;
+  static constexpr uint16_t kKindQuest = 427;
   uint16_t iconId = 0;
-  uint16_t markerKind = 0;  // smaller kinds win; 426 main, 427 sub, others quest markers
+  uint16_t markerKind = 0;  // smaller kinds win; 426 main, 427 quest, 428 sub event, others hide
   const uint16_t* requiredFlags = nullptr;
   uint32_t requiredCount = 0;
   const uint16_t* forbiddenFlags = nullptr;
