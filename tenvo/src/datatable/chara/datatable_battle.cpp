@@ -79,6 +79,11 @@ int32_t ReadI32(const uint8_t* at) {
 
 }  // namespace
 
+int32_t StatusParam::GetFixedValue(uint32_t index) const {
+  if (index >= kFixedValueCount) return 0;
+  return ReadI32(reinterpret_cast<const uint8_t*>(this) + 304 + index * sizeof(int32_t));
+}
+
 bool StatusTable::Build(const char* file) {
   if (!BuildSections(file, &kStatusSection, 1, &slot_)) return false;
   for (uint32_t i = 0; i < GetCount(); ++i) {
@@ -122,6 +127,16 @@ int32_t SupportAbilityTable::GetSupportLevel(int32_t chrId, int32_t points) cons
     if (row->chrId == chrId && row->points <= points) level = row->level;
   }
   return level;
+}
+
+int32_t SupportAbilityTable::GetMaxSupportPoints(int32_t chrId) const {
+  const uint32_t section = slots_[kSlotLevel];
+  int32_t points = 0;
+  for (uint32_t i = 0; i < GetRowCount(section); ++i) {
+    const auto* row = reinterpret_cast<const SupportLevelData*>(GetRow(section, i));
+    if (row->chrId == chrId) points = row->points;
+  }
+  return points;
 }
 
 bool BattleSysTable::Build(const char* file) { return BuildSections(file, kBattleSysSections, kSlotCount, slots_); }
