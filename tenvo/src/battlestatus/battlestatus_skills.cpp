@@ -2,6 +2,7 @@
 // craft, and the arts the quartz of each orbment line gives.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 
 #include "battlestatus/battlestatus_record.h"
