@@ -18,6 +18,7 @@ class Actor;
 namespace tenvo::battle {
 
 struct Status;
+class Object;
 
 // What a hit reads of its skill row (the chara side fills it from the skill table, which sits above
 // the battle): its letters, its type bits and its effects.
@@ -27,6 +28,55 @@ struct SkillHit {
   uint32_t type = 0;
   uint32_t effectIds[kEffectCount] = {};
   int32_t effectValues[kEffectCount] = {};
+};
+
+// The outcome of one effect or one hit: its amount, extra amounts of the same hit (element damage,
+// further damage entries merged under id 0), flags, the art's element and the result kind.
+struct DamageResult {
+  static constexpr uint32_t kMaxExtras = 7;
+  // Bits of `flags`.
+  static constexpr uint32_t kFieldRandomRate = 0x1;
+  static constexpr uint32_t kCritical = 0x2;
+  static constexpr uint32_t kArts = 0x10;
+  static constexpr uint32_t kFieldBoost = 0x20;
+  static constexpr uint32_t kElementWeak = 0x40;
+  static constexpr uint32_t kMagical = 0x200;
+  // Result kinds this file sets.
+  static constexpr int32_t kKindHpDamage = 1;
+  static constexpr int32_t kKindHpRecovery = 4;
+  static constexpr int32_t kKindEpRecovery = 5;
+  static constexpr int32_t kKindCpRecovery = 6;
+  static constexpr int32_t kKindGuard = 10;
+  struct Extra {
+    int32_t id = 0;
+    int32_t amount = 0;
+  };
+
+  int32_t value = 0;
+  Extra extras[kMaxExtras] = {};
+  uint32_t extraCount = 0;
+  uint32_t flags = 0;
+  uint16_t element = 0;
+  int32_t kind = 0;
+};
+
+// A result of this frame with the attacker or caster that caused it (may be null).
+struct ResultEntry {
+  DamageResult result;
+  Object* source = nullptr;
+};
+
+// This entity as attacker: the hit check's outcome against one target of the current action.
+struct HitEntry {
+  static constexpr uint32_t kHit = 0x1;
+  static constexpr uint32_t kCritical = 0x2;
+  static constexpr uint32_t kDefended = 0x4;
+  static constexpr uint32_t kTargetGuarding = 0x8;
+  static constexpr uint32_t kBuffsCancelled = 0x10;
+  static constexpr uint32_t kReflected = 0x20;
+  uint32_t flags = 0;
+  int32_t defenceCondition = 0;
+  const Object* target = nullptr;
 };
 
 class Object {
@@ -183,6 +233,61 @@ class Object {
   // The entity that takes this one's overdrive points; null when none. The battle rules set it.
   Object* overdriveHolder = nullptr;
   PassiveEffect passive;
+
+  // ---- Damage and recovery (battle_object_damage.cpp) ----
+  // Damage types of CalcDamage: field physical and magical, turn physical and magical.
+  static constexpr int32_t kDamageFieldPhysical = 1;
+  static constexpr int32_t kDamageFieldMagical = 2;
+  static constexpr int32_t kDamageTurnFirst = 12;
+  static constexpr int32_t kDamageTurnLast = 18;
+  // Bits of CalcDamage's flags.
+  static constexpr uint32_t kDamageChargedStrong = 0x2;
+  static constexpr uint32_t kDamageChargedWeak = 0x4;
+  static constexpr uint32_t kDamageStunBonus = 0x8;
+  static constexpr uint32_t kDamageFieldBoost = 0x80;
+  // Parameters the formulas read besides those above.
+  static constexpr uint32_t kParamLevel = 0;
+  static constexpr uint32_t kParamStr = 11;
+  static constexpr uint32_t kParamDef = 12;
+  static constexpr uint32_t kParamAts = 13;
+  static constexpr uint32_t kParamAdf = 14;
+  // Conditions the formulas read.
+  static constexpr uint32_t kConditionConfused = 9;
+  static constexpr uint32_t kConditionPierce = 11;
+  static constexpr uint32_t kConditionShield = 14;
+  // The status-row letter that keeps a monster out of the level-difference damage adjustment.
+  static constexpr uint32_t kLetterNoLevelAdjust = 0x200;
+  static constexpr uint32_t kMaxHitEntries = 70;
+
+  // The damage this entity takes from `attacker`'s skill hit; 0 with the result untouched when
+  // either side is not a chara. `fixed` draws nothing and leaves the forced values alone.
+  int32_t CalcDamage(Object* attacker, const datatable::SkillParam* skill, int32_t damageType, int32_t power,
+                     int32_t rate, DamageResult* result, uint32_t damageFlags, bool fixed);
+  // Recovery of `amount` from `caster` (may be null); mode other than 0 changes nothing.
+  int32_t RecoverHP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                    uint8_t mode);
+  int32_t RecoverEP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                    uint8_t mode);
+  int32_t RecoverCP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                    uint8_t mode);
+  // The S-craft power percentage of the current CP; 100 without a matching row.
+  int32_t UpdateSCraftRatio();
+  // `value` scaled by the status row's efficacy of `element` (1..7) for a chara; else unchanged.
+  int32_t GetElementRate(uint32_t element, int32_t value) const;
+  // Whether the damaging skill's element is one this chara's status row is weak to.
+  bool IsElementWeak(const datatable::SkillParam* skill) const;
+  // HP changed by `delta` within 0..max HP; `keepAlive` leaves at least 1.
+  void AddHP(int32_t delta, bool keepAlive);
+  // The hit entry of this entity's current action against `target`; null when none.
+  const HitEntry* FindHitEntry(const Object* target) const;
+  void AddResult(const DamageResult& result, Object* source);
+
+  vrx::Array<ResultEntry> results;
+  // Values that replace the next damage or HP recovery in a turn battle, used first in, first out.
+  vrx::Array<int32_t> forcedValues;
+  HitEntry hits[kMaxHitEntries];
+  uint32_t hitCount = 0;
+  int32_t sCraftRatio = 0;
 
   // ---- Field battle (battle_field_queries.cpp) ----
   // The field-action code of a chara that takes no part.

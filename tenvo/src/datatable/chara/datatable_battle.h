@@ -85,7 +85,7 @@ struct StatusParam {
   float hardAttackCharge;
   float hardAttackScale;
   uint8_t reserved328[30];
-  uint16_t values358[3];
+  uint16_t values358[3];  // the efficacies of elements 5 to 7 (see GetElementEfficacy)
   uint8_t sepithBase[8];  // a monster's dropped sepith at level 0, per sepith kind
   uint8_t sepithPerLevel[8];
   uint8_t reserved380[20];
@@ -97,6 +97,9 @@ struct StatusParam {
   // the first six words as its own float tuning values, so the battle reads them as raw words.
   static constexpr uint32_t kFixedValueCount = 8;
   int32_t GetFixedValue(uint32_t index) const;
+  // The percentage damage of element 1 to 7 takes (100 normal, above 100 weak): u16 values from
+  // 350; 100 for other elements.
+  int32_t GetElementEfficacy(uint32_t element) const;
 };
 static_assert(sizeof(StatusParam) == 416);
 static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam, baseLevel) == 216 &&
@@ -232,6 +235,9 @@ class BattleSysTable : public vrx::datatable::Table {
   // The percentage of the last "BattleEnemyDamageAdjust" row whose threshold is at most v; 0 when
   // none.
   int32_t GetEnemyDamageAdjust(int32_t v) const;
+  // The ratio of the last "BattleSCraftDamageRatio" row (i16 CP, i16 ratio) whose CP is at most
+  // `cp`; `fallback` when none.
+  int32_t GetSCraftDamageRatio(int32_t cp, int32_t fallback) const;
   // The row of tactical bonus kind `kind`; null past the section's end.
   const TacticalBonusRow* GetTacticalBonus(uint32_t kind) const;
 
