@@ -26,6 +26,12 @@ int32_t Object::GetParam(uint32_t id) const {
     case kParamDef: return status_ != nullptr ? std::max(status_->def, 0) : 0;
     case kParamAts: return status_ != nullptr ? std::max(status_->ats, 0) : 0;
     case kParamAdf: return status_ != nullptr ? std::max(status_->adf, 0) : 0;
+    case 15: return status_ != nullptr ? status_->dex : 0;
+    case 16: return status_ != nullptr ? status_->agl : 0;
+    case 20: return status_ != nullptr ? std::max(status_->accuracy, 0) : 0;
+    case 21: return status_ != nullptr ? std::max(status_->evasion, 0) : 0;
+    case 22: return status_ != nullptr ? std::max(status_->magicEvasion, 0) : 0;
+    case 23: return status_ != nullptr ? std::max(status_->critical, 0) : 0;
     case kParamEp: return ep;
     case kParamCp: return cp;
     case kParamSpd: return spd;

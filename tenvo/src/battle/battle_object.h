@@ -20,16 +20,6 @@ namespace tenvo::battle {
 struct Status;
 class Object;
 
-// What a hit reads of its skill row (the chara side fills it from the skill table, which sits above
-// the battle): its letters, its type bits and its effects.
-struct SkillHit {
-  static constexpr uint32_t kEffectCount = 5;
-  uint32_t letters = 0;
-  uint32_t type = 0;
-  uint32_t effectIds[kEffectCount] = {};
-  int32_t effectValues[kEffectCount] = {};
-};
-
 // The outcome of one effect or one hit: its amount, extra amounts of the same hit (element damage,
 // further damage entries merged under id 0), flags, the art's element and the result kind.
 struct DamageResult {
@@ -115,8 +105,12 @@ class Object {
   // A support effect's value in percent; effect 262 reads 100 (no change) until a skill sets it,
   // effects the field does not read give 0.
   int32_t GetSupportEffect(uint32_t effect) const { return effect == kSupportAvoidScale ? avoidScalePercent : 0; }
-  // Advances the clock that field recovery runs on; what it restores comes with the battle rules.
-  void UpdateFieldRecovery(float dt) { fieldRecoveryTime += dt; }
+  // Advances the clock that field recovery runs on, and the field hit cooldowns; what it restores
+  // comes with the battle rules.
+  void UpdateFieldRecovery(float dt) {
+    fieldRecoveryTime += dt;
+    UpdateHitCooldowns(dt);
+  }
 
   Status* GetStatus() const { return status_; }
   chara::Actor* GetChara() const { return chara_; }
@@ -158,17 +152,52 @@ class Object {
   static constexpr uint32_t kReflectPhysical = 0x10;
   static constexpr uint32_t kReflectMagical = 0x20;
 
-  // The hit check of this (the attacker) against `target` on the field: 1 hit, 0 miss; 0 without
-  // a target or a skill, or with `noCheck`. The accuracy and evasion rolls come with the battle
-  // rules: until then every checked hit lands.
-  uint32_t CheckHit(const Object* target, const SkillHit* skill, uint32_t hitFlags, bool noCheck) const;
-  // One skill hitting this entity on the field. 0 nothing applied (no skill, warded off by flag
-  // 0x1 unless the skill has 0x2000, which sets the guard flag, or hit id -1); 2 when
-  // `statusLetters` reflect the skill's damage type and the hit is not itself a reflection; else 1.
-  // The fixed-damage effect (24) lowers the HP; the other skill effects come with the battle rules.
-  // Each applied hit is recorded as received.
-  int32_t ApplySkillHit(Object* attacker, const SkillHit* skill, uint32_t hitFlags, int32_t hitId, float hitInterval,
-                        int32_t bonusRate, uint32_t resultFlags);
+  // The hit check of this (the attacker) against `target`. In a turn battle: the flags of the
+  // action's hit entry for the target, made once per action and stored (HitEntry bits; 0 a miss).
+  // On the field: 1 hit, 0 miss. 0 without a target or a skill, or with `noCheck`.
+  uint32_t CheckHit(const Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck);
+  // One skill hitting this entity. 0 nothing applied (no skill; a turn-battle miss or a hit none of
+  // whose effects applied; on the field a hit id within its cooldown, a hit warded off by flag 0x1
+  // unless the skill has 0x2000, which sets 0x2, or hit id -1); 2 when `statusLetters` reflect the
+  // skill's damage type on the field and the hit is not itself a reflection; else 1. The damage
+  // effects run through the damage formulas, their HP damage summed into one result; the other
+  // effects wait on the skill-effect rules. Each applied hit is recorded as received.
+  int32_t ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
+                        float hitInterval, int32_t bonusRate, uint32_t resultFlags);
+  // One effect entry on this entity, as far as the damage types go (24 fixed damage, 3/4 field
+  // damage, 12-18 turn damage); other types answer 0 until the skill-effect rules come.
+  int32_t CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
+                   DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t stunMode);
+  // CP for taking (dealt false) or dealing a hit, with the kill and overkill extras.
+  void AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill);
+  // Whether a hit of `damage` that brought a monster from `hpBefore` to 0 is an overkill.
+  static bool IsOverkill(int32_t hpBefore, int32_t maxHp, int32_t damage);
+  // Hit flags of ApplySkillHit and CheckHit.
+  static constexpr uint32_t kHitNoDefence = 0x100;
+  static constexpr uint32_t kHitNoSelfDefence = 0x400;
+  static constexpr uint32_t kHitSure = 0x2000;
+  // Bits of `flags` the hits read besides kFlagWarded (evading: the hit is blocked), kFlagGuard (a
+  // block was reported) and kFlagNoForcedEncounter (on the field: cannot be hit).
+  static constexpr uint32_t kFlagAlwaysMissed = 0x400000;
+  static constexpr uint32_t kFlagStunBegan = 0x240;
+  // Result kinds of the hits.
+  static constexpr int32_t kResultMiss = 7;
+  static constexpr int32_t kResultFieldEvade = 8;
+  // Field attack ids that hit this entity lately, each held for its interval.
+  struct HitCooldown {
+    int32_t hitId = -1;
+    float elapsed = 0.0f;
+    float duration = 0.0f;
+  };
+  static constexpr uint32_t kMaxHitCooldowns = 64;
+  HitCooldown hitCooldowns[kMaxHitCooldowns];
+  uint32_t hitCooldownNext = 0;
+  // Ages the cooldowns by `dt` seconds and frees those past their interval.
+  void UpdateHitCooldowns(float dt);
+  // HP damage this entity dealt in the current action.
+  int32_t damageDealt = 0;
+  // Set by the last applied hit that was an overkill.
+  bool lastHitOverkill = false;
   // CP and EP, kept at 0 or above.
   void AddCP(int32_t amount);
   void AddEP(int32_t amount);
