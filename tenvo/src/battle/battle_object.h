@@ -294,11 +294,20 @@ class Object {
                      int32_t rate, DamageResult* result, uint32_t damageFlags, bool fixed);
   // Recovery of `amount` from `caster` (may be null); mode other than 0 changes nothing.
   int32_t RecoverHP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
-                    uint8_t mode);
+                    uint8_t mode) {
+    return Recover(caster, skill, amount, result, mode, DamageResult::kKindHpRecovery);
+  }
   int32_t RecoverEP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
-                    uint8_t mode);
+                    uint8_t mode) {
+    return Recover(caster, skill, amount, result, mode, DamageResult::kKindEpRecovery);
+  }
   int32_t RecoverCP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
-                    uint8_t mode);
+                    uint8_t mode) {
+    return Recover(caster, skill, amount, result, mode, DamageResult::kKindCpRecovery);
+  }
+  // The recovery of one result kind (4 HP, 5 EP, 6 CP); only HP takes a forced value.
+  int32_t Recover(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                  uint8_t mode, int32_t kind);
   // The S-craft power percentage of the current CP; 100 without a matching row.
   int32_t UpdateSCraftRatio();
   // `value` scaled by the status row's efficacy of `element` (1..7) for a chara; else unchanged.

@@ -307,39 +307,22 @@ int64_t DamageRecoveryAmount(Object& target, Object* caster, const datatable::Sk
 
 }  // namespace
 
-int32_t Object::RecoverHP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
-                          uint8_t mode) {
+int32_t Object::Recover(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                       uint8_t mode, int32_t kind) {
   if (mode != 0 || chara_ == nullptr) return 0;
   DamageResult scratch;
   DamageResult& out = result != nullptr ? *result : scratch;
-  const int32_t given = DamageNarrow(DamageRecoveryAmount(*this, caster, skill, amount, out, true));
+  const bool hp = kind == DamageResult::kKindHpRecovery;
+  const int32_t given = DamageNarrow(DamageRecoveryAmount(*this, caster, skill, amount, out, hp));
   out.value = given;
-  out.kind = DamageResult::kKindHpRecovery;
-  AddHP(given, false);
-  return given;
-}
-
-int32_t Object::RecoverEP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
-                          uint8_t mode) {
-  if (mode != 0 || chara_ == nullptr) return 0;
-  DamageResult scratch;
-  DamageResult& out = result != nullptr ? *result : scratch;
-  const int32_t given = DamageNarrow(DamageRecoveryAmount(*this, caster, skill, amount, out, false));
-  out.value = given;
-  out.kind = DamageResult::kKindEpRecovery;
-  AddEP(given);
-  return given;
-}
-
-int32_t Object::RecoverCP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
-                          uint8_t mode) {
-  if (mode != 0 || chara_ == nullptr) return 0;
-  DamageResult scratch;
-  DamageResult& out = result != nullptr ? *result : scratch;
-  const int32_t given = DamageNarrow(DamageRecoveryAmount(*this, caster, skill, amount, out, false));
-  out.value = given;
-  out.kind = DamageResult::kKindCpRecovery;
-  AddCP(given);
+  out.kind = kind;
+  if (hp) {
+    AddHP(given, false);
+  } else if (kind == DamageResult::kKindEpRecovery) {
+    AddEP(given);
+  } else {
+    AddCP(given);
+  }
   return given;
 }
 

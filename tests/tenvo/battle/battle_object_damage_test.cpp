@@ -12,8 +12,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
-#include "tenvo/support/game_fixture.h"
-#include "vrx/core/datatable/table_fixture.h"
+#include "tenvo/support/battle_rules_fixture.h"
 
 namespace battle_object_damage_test {
 namespace {
@@ -24,40 +23,17 @@ using tenvo::battle::HitEntry;
 using tenvo::battle::Object;
 using tenvo::battle::Status;
 
-// The combat entity only tells a chara owner from none here; the marker is never followed.
-tenvo::chara::Actor* const kCharaMarker = reinterpret_cast<tenvo::chara::Actor*>(0x10);
-constexpr uint32_t kMonsterKind = 3;
+using battle_rules_test::kMonsterKind;
 
-class DamageTest : public game_test::GameFixture {
+class DamageTest : public battle_rules_test::RulesFixture {
  protected:
   void SetUp() override {
-    GameFixture::SetUp();
-    tables_.CreateHolders();
+    RulesFixture::SetUp();
     // Constant 20: critical 150 %; 76: the party's field random rate, 50 to 50 %.
     Load(tenvo::datatable::kHolderConstantValue,
          {{"ConstantValue", 12, {Row().I32(0, 20).I32(4, 150).I32(8, 150), Row().I32(0, 76).I32(4, 50).I32(8, 50)}, {}}});
     Load(tenvo::datatable::kHolderBattleSys,
          {{"BattleSCraftDamageRatio", 4, {Row().U16(0, 50).U16(2, 120), Row().U16(0, 100).U16(2, 150)}, {}}});
-    battles_.randomSource = [this] {
-      if (draws_.empty()) return 0u;
-      const uint32_t draw = draws_.front();
-      draws_.erase(draws_.begin());
-      return draw;
-    };
-    battles_.turnBattleActive = 1;
-    for (Status* status : {&attackerStatus_, &targetStatus_}) {
-      status->maxHp = 1000;
-      status->hp = 1000;
-      for (int32_t& rate : status->damageRate) rate = 100;
-    }
-    attacker_.charaKind = kMonsterKind;
-    target_.charaKind = kMonsterKind;
-  }
-  void Load(uint32_t holder, const std::vector<table_test::Section>& sections) {
-    const std::string path = "table/damage_" + std::to_string(holder) + ".tbl";
-    WriteFile(path, table_test::TableBytes(sections));
-    tables_.GetHolder(holder)->Load(path.c_str());
-    ASSERT_NE(tables_.GetTable(holder), nullptr) << path;
   }
   // A hit of STR `str` against DEF `def` with power 100.
   int32_t Hit(int32_t str, int32_t def, bool fixed, DamageResult* result = nullptr, int32_t type = 12) {
@@ -65,13 +41,6 @@ class DamageTest : public game_test::GameFixture {
     targetStatus_.def = def;
     return target_.CalcDamage(&attacker_, &skill_, type, 100, 0, result, 0, fixed);
   }
-
-  std::vector<uint32_t> draws_;
-  Status attackerStatus_;
-  Status targetStatus_;
-  Object attacker_{&attackerStatus_, kCharaMarker};
-  Object target_{&targetStatus_, kCharaMarker};
-  tenvo::datatable::SkillParam skill_{};
 };
 
 TEST_F(DamageTest, TheBaseDamageVariesByATenthEitherWay) {

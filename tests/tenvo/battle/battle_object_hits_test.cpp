@@ -13,8 +13,7 @@
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
-#include "tenvo/support/game_fixture.h"
-#include "vrx/core/datatable/table_fixture.h"
+#include "tenvo/support/battle_rules_fixture.h"
 
 namespace battle_object_hits_test {
 namespace {
@@ -25,50 +24,26 @@ using tenvo::battle::HitEntry;
 using tenvo::battle::Object;
 using tenvo::battle::Status;
 
-// The combat entity only tells a chara owner from none here; the marker is never followed.
-tenvo::chara::Actor* const kCharaMarker = reinterpret_cast<tenvo::chara::Actor*>(0x10);
-constexpr uint32_t kMonsterKind = 3;
+using battle_rules_test::kCharaMarker;
 
 std::vector<std::string>* gTrace = nullptr;
 
-class HitTest : public game_test::GameFixture {
+class HitTest : public battle_rules_test::RulesFixture {
  protected:
   void SetUp() override {
-    GameFixture::SetUp();
-    tables_.CreateHolders();
+    RulesFixture::SetUp();
     // Constant 16: overkill at twice the HP left; 17: at more than half the max HP from 0.
     Load(tenvo::datatable::kHolderConstantValue,
          {{"ConstantValue", 8, {Row().I32(0, 16).I32(4, 2), Row().I32(0, 17).I32(4, 50)}, {}}});
-    battles_.randomSource = [this] {
-      ++drawCount_;
-      if (draws_.empty()) return 0u;
-      const uint32_t draw = draws_.front();
-      draws_.erase(draws_.begin());
-      return draw;
-    };
-    battles_.turnBattleActive = 1;
     gTrace = &trace_;
     tenvo::battle::Manager::battleLogHook = [](int32_t, const char* text) { gTrace->push_back(text); };
-    for (Status* status : {&attackerStatus_, &targetStatus_}) {
-      status->maxHp = 1000;
-      status->hp = 1000;
-      for (int32_t& rate : status->damageRate) rate = 100;
-    }
-    attacker_.charaKind = kMonsterKind;
-    target_.charaKind = kMonsterKind;
     skill_.kind = 1;
     skill_.effects[0] = {12, 0, 100, 0, 0};  // turn physical damage: a physical damage type
   }
   void TearDown() override {
     tenvo::battle::Manager::battleLogHook = nullptr;
     gTrace = nullptr;
-    GameFixture::TearDown();
-  }
-  void Load(uint32_t holder, const std::vector<table_test::Section>& sections) {
-    const std::string path = "table/hits_" + std::to_string(holder) + ".tbl";
-    WriteFile(path, table_test::TableBytes(sections));
-    tables_.GetHolder(holder)->Load(path.c_str());
-    ASSERT_NE(tables_.GetTable(holder), nullptr) << path;
+    RulesFixture::TearDown();
   }
   bool Traced(const std::string& text) const {
     for (const std::string& line : trace_) {
@@ -77,14 +52,7 @@ class HitTest : public game_test::GameFixture {
     return false;
   }
 
-  std::vector<uint32_t> draws_;
-  uint32_t drawCount_ = 0;
   std::vector<std::string> trace_;
-  Status attackerStatus_;
-  Status targetStatus_;
-  Object attacker_{&attackerStatus_, kCharaMarker};
-  Object target_{&targetStatus_, kCharaMarker};
-  tenvo::datatable::SkillParam skill_{};
 };
 
 TEST_F(HitTest, EqualAccuracyAndEvasionGoToTheDexterityRoll) {
