@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_png.h"
@@ -436,6 +439,24 @@ void AddMonsterRecordSeeds(const fs::path& output) {
     bytes.insert(bytes.end(), records.begin(), records.begin() + 2 * 744);
     seeds.Add(std::string("monsters_") + tools::field_save::MonsterDamageName(damage) + ".bin", bytes);
   }
+  // A sound record whose battle status holds hostile values: a NaN stun gauge, a maximum HP past
+  // every cap, a negative level and an art without a row.
+  tenvo::battle::Status hostile;
+  hostile.level = -5;
+  hostile.maxHp = 2000000000;
+  hostile.hp = 1999999999;
+  hostile.stunGauge = std::numeric_limits<float>::quiet_NaN();
+  hostile.stunThreshold = std::numeric_limits<float>::infinity();
+  hostile.arts[0] = 4242;
+  tools::field_save::FieldMonsterRecord hostileMonster = monster;
+  hostileMonster.status.resize(sizeof hostile);
+  std::memcpy(hostileMonster.status.data(), &hostile, sizeof hostile);
+  std::vector<uint8_t> bytes = tools::field_save::WriteAreaEntries(entries, tools::field_save::MonsterDamage::None);
+  bytes.resize(8 * 16);
+  const std::vector<uint8_t> records =
+      tools::field_save::WriteFieldMonsters({hostileMonster, byRow}, tools::field_save::MonsterDamage::None);
+  bytes.insert(bytes.end(), records.begin(), records.begin() + 2 * 744);
+  seeds.Add("monsters_hostile_status.bin", bytes);
 }
 
 // The save image's record of cut plants: two places with a few cuts, once per damage of the writer.

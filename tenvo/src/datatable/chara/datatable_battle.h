@@ -55,10 +55,26 @@ struct StatusParam {
   float attackAngle;
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
-  uint8_t reserved152[72];
-  // Party charas: how much more (above 1) or less experience each level takes.
+  uint8_t reserved152[48];
+  int32_t stunPercent;  // the stun threshold as a percentage of max HP
+  uint8_t reserved204[12];
+  uint8_t baseLevel;  // a monster's level before its offset
+  uint8_t reserved217[3];
+  // Monsters: the experience awarded at level 0; party charas: unused.
+  int32_t experienceBase;
+  // Party charas: how much more (above 1) or less experience each level takes; monsters: the
+  // experience awarded per level.
   float experienceRate;
-  uint8_t reserved228[76];
+  int32_t hpBase;
+  float hpPerLevel;
+  int32_t maxEp;
+  int32_t maxCp;
+  int32_t initialCp;
+  // STR, DEF, ATS, ADF, SPD, AGL, DEX: base + level x rate each.
+  struct Growth {
+    int32_t base;
+    float perLevel;
+  } growth[7];
   // The escaping kind's seconds from alert to escape; field attacks per second.
   float escapeDelay;
   float attackFrequency;
@@ -69,12 +85,27 @@ struct StatusParam {
   float hardAttackCharge;
   float hardAttackScale;
   uint8_t reserved328[30];
-  uint16_t values358[3];
-  uint8_t reserved364[36];
+  uint16_t values358[3];  // the efficacies of elements 5 to 7 (see GetElementEfficacy)
+  uint8_t sepithBase[8];  // a monster's dropped sepith at level 0, per sepith kind
+  uint8_t sepithPerLevel[8];
+  uint8_t reserved380[20];
   const char* string400;
   const char* string408;
+
+  // The battle's fixed whole-number values from 304: MOV, range, attack reach, magic evasion,
+  // accuracy, evasion, critical and the fifth parameter (index 0 to 7). The field monster reads
+  // the first six words as its own float tuning values, so the battle reads them as raw words.
+  static constexpr uint32_t kFixedValueCount = 8;
+  int32_t GetFixedValue(uint32_t index) const;
+  // The percentage damage of element 1 to 7 takes (100 normal, above 100 weak): u16 values from
+  // 350; 100 for other elements.
+  int32_t GetElementEfficacy(uint32_t element) const;
 };
 static_assert(sizeof(StatusParam) == 416);
+static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam, baseLevel) == 216 &&
+              offsetof(StatusParam, experienceBase) == 220 && offsetof(StatusParam, hpBase) == 228 &&
+              offsetof(StatusParam, initialCp) == 244 && offsetof(StatusParam, growth) == 248 &&
+              offsetof(StatusParam, sepithBase) == 364 && offsetof(StatusParam, sepithPerLevel) == 372);
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
 static_assert(offsetof(StatusParam, frontArc) == 108 && offsetof(StatusParam, backArc) == 112);
@@ -133,6 +164,8 @@ class SupportAbilityTable : public vrx::datatable::Table {
   int32_t GetHighestSupportLevel(int32_t chrId) const;
   // The level of the character's last row whose points `points` reach; 0 when none is reached.
   int32_t GetSupportLevel(int32_t chrId, int32_t points) const;
+  // The points of the character's last level row; 0 when it has none.
+  int32_t GetMaxSupportPoints(int32_t chrId) const;
 
  private:
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};
@@ -202,6 +235,9 @@ class BattleSysTable : public vrx::datatable::Table {
   // The percentage of the last "BattleEnemyDamageAdjust" row whose threshold is at most v; 0 when
   // none.
   int32_t GetEnemyDamageAdjust(int32_t v) const;
+  // The ratio of the last "BattleSCraftDamageRatio" row (i16 CP, i16 ratio) whose CP is at most
+  // `cp`; `fallback` when none.
+  int32_t GetSCraftDamageRatio(int32_t cp, int32_t fallback) const;
   // The row of tactical bonus kind `kind`; null past the section's end.
   const TacticalBonusRow* GetTacticalBonus(uint32_t kind) const;
 
