@@ -40,11 +40,14 @@ class Script;
 
 namespace tenvo::battle {
 
+class ActionNameWindow;
+struct BraveAttack;
 class Chara;
 class FieldBattle;
 class Hud;
 class ResultDialog;
 class Object;
+struct SkipAction;
 struct TurnState;
 class TurnATBar;
 
@@ -343,6 +346,15 @@ class Manager : public vrx::Singleton<Manager> {
   bool delayScaleMissingReported = false;
   // The turn order bar of the running turn battle; owned by the battle flow, null when none.
   TurnATBar* atBar = nullptr;
+  // The action-name window, the brave attack and the skip control of the running turn battle;
+  // owned by the battle flow, null when none.
+  ActionNameWindow* actionNameWindow = nullptr;
+  BraveAttack* braveAttack = nullptr;
+  SkipAction* skipAction = nullptr;
+  // Set while the battle holds the charas' wait animations back (charging and guarding ones too).
+  uint8_t waitAnimationOverride = 0;
+  // Whether inserted actions wait in the queue.
+  bool IsInsertQueueBusy() const { return !insertQueue.IsEmpty(); }
   // The manager's step before an action starts, which may queue support-ability actions. Defined
   // with the battle flow.
   void RunPreAction();

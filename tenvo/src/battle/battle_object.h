@@ -17,6 +17,7 @@ class Actor;
 
 namespace tenvo::battle {
 
+class Chara;
 struct Status;
 
 // What a hit reads of its skill row (the chara side fills it from the skill table, which sits above
@@ -83,6 +84,11 @@ class Object {
   bool defeatCounted = false;
   ReceivedHit receivedHits[kMaxReceivedHits];
   uint32_t receivedHitCount = 0;
+  // The battle chara of the entity while it fights in a turn battle (not owned): every applied hit
+  // is told to it through the flow link.
+  Chara* battleChara = nullptr;
+  // Hits of the current action; emptied when an action starts.
+  uint32_t actionHitCount = 0;
 
   // ---- Field hits (battle_object_hits.cpp) ----
   // Bits of `flags`.
@@ -116,7 +122,7 @@ class Object {
   // 0x1 unless the skill has 0x2000, which sets the guard flag, or hit id -1); 2 when
   // `statusLetters` reflect the skill's damage type and the hit is not itself a reflection; else 1.
   // The fixed-damage effect (24) lowers the HP; the other skill effects come with the battle rules.
-  // Each applied hit is recorded as received.
+  // Each applied hit is recorded as received and told to the battle chara.
   int32_t ApplySkillHit(Object* attacker, const SkillHit* skill, uint32_t hitFlags, int32_t hitId, float hitInterval,
                         int32_t bonusRate, uint32_t resultFlags);
   // CP and EP, kept at 0 or above.

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "battle/battle_flow_link.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 
@@ -44,6 +45,8 @@ int32_t Object::ApplySkillHit(Object* attacker, const SkillHit* skill, uint32_t 
   }
   if (status_ != nullptr && damage > 0) status_->hp = AddClamped(status_->hp, -damage);
   if (receivedHitCount < kMaxReceivedHits) receivedHits[receivedHitCount++] = ReceivedHit{kHitAttack, attacker};
+  ++actionHitCount;
+  if (battleChara != nullptr) FlowOnHit(battleChara, attacker, kHitAttack, hitFlags);
   return kHitApplied;
 }
 

@@ -118,8 +118,8 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
     stateMachine.states[state] = Contains(kEmptyStates, 5, s) ? &StateEmpty : &StateNotBuilt;
   }
   InstallTurnStates();
-  // The reactions come with the hit rules; until then each runs empty.
-  for (auto& state : reactionMachine.states) state = &StateEmpty;
+  InstallExecStates();
+  InstallReactionStates();
 
   actor = owner;
   if (actor == nullptr) return this;
@@ -137,6 +137,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   if (Object* object = GetObject()) {
     object->charaKind = actor->kind;
     object->guest = actor->IsGuestMember();
+    object->battleChara = this;
   }
   if ((flags & kInitDummy) == 0) {
     TakeHudSlot();
@@ -219,6 +220,7 @@ void Chara::Release() {
   delete charaSize;
   skillArea = movePoint = charaSize = nullptr;
   if (actor != nullptr && actor->battleChara == this) actor->battleChara = nullptr;
+  if (Object* object = GetObject(); object != nullptr && object->battleChara == this) object->battleChara = nullptr;
   FreeFollowers(nullptr);
   for (SavedActionContext& context : savedContexts) context = SavedActionContext{};
   followers.Clear();
