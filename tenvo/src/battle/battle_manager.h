@@ -353,6 +353,14 @@ class Manager : public vrx::Singleton<Manager> {
   SkipAction* skipAction = nullptr;
   // Set while the battle holds the charas' wait animations back (charging and guarding ones too).
   uint8_t waitAnimationOverride = 0;
+  // Opponents of the player's side defeated this battle, the battle's turn counter, and the mark
+  // that the battle has finished (the flow sets them).
+  int32_t defeatedEnemyCount = 0;
+  int32_t turnCount = 0;
+  uint8_t battleFinished = 0;
+  // A chara fell: the battle's defeat scripts run with its chrid and its queued support abilities
+  // of kind 3 are dropped. Defined with the battle flow.
+  void NotifyCharaDefeated(Chara* chara);
   // Whether inserted actions wait in the queue.
   bool IsInsertQueueBusy() const { return !insertQueue.IsEmpty(); }
   // The manager's step before an action starts, which may queue support-ability actions. Defined

@@ -120,6 +120,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   InstallTurnStates();
   InstallExecStates();
   InstallReactionStates();
+  InstallDefeatStates();
 
   actor = owner;
   if (actor == nullptr) return this;

@@ -496,6 +496,13 @@ class Chara {
   // Where cursors and effects aim at the chara.
   void GetTargetPoint(vmath::Vector3& out);
 
+  // ---- Conditions, stun, defeat and chara change (battleflow_chara_defeat.cpp) ----
+  // Actions of the condition list at the start of a turn (mode 2 for the acting chara, 0 for the
+  // others).
+  void ProcessConditions(uint32_t mode, uint32_t value);
+  // CP a defeat costs.
+  static constexpr int32_t kDefeatCpLoss = 200;
+
   // What the field reads, through the flow link.
   bool IsPlayerSide() const { return playerSide; }
   int32_t GetState() const { return stateMachine.GetCurrentState(); }
@@ -633,6 +640,18 @@ class Chara {
   static void StateDefend(Chara* chara, float dt);
   static void StateItem(Chara* chara, float dt);
   static void StateRecipeUnlock(Chara* chara, float dt);
+  static void StateFrozen(Chara* chara, float dt);
+  static void StateStun(Chara* chara, float dt);
+  static void StateStunEnd(Chara* chara, float dt);
+  static void StateDying(Chara* chara, float dt);
+  static void StateDead(Chara* chara, float dt);
+  static void StateDeadHold(Chara* chara, float dt);
+  static void StateDeadWait(Chara* chara, float dt);
+  static void StateFadeOut(Chara* chara, float dt);
+  static void StateHide(Chara* chara, float dt);
+  static void StateLeave(Chara* chara, float dt);
+  static void StateChangeIn(Chara* chara, float dt);
+  static void StateChangeOut(Chara* chara, float dt);
   static void ReactionDamage(Chara* chara, float dt);
   static void ReactionKnockDown(Chara* chara, float dt);
   static void ReactionGetUp(Chara* chara, float dt);
@@ -645,6 +664,12 @@ class Chara {
   void InstallTurnStates();
   void InstallExecStates();
   void InstallReactionStates();
+  void InstallDefeatStates();
+  // The first frame of StateDying and of StateDead.
+  void EnterDying();
+  void EnterDead();
+  // The kill of this chara counted for its opponents' records and its attacker's multi-kill.
+  void CountDefeat();
   // The first frame of StateExecSkill.
   void EnterExecSkill();
   // A craft's move ran too long: the chara is put at its end.
@@ -698,5 +723,6 @@ inline constexpr char kMessageChargeRouteFailed[] = "%s(chrid[%d])の[%s]は移�
 inline constexpr char kMessageItemSkillWithoutItem[] = "battle::Chara: item skill %u of chara %d(%s) names no item";
 inline constexpr char kMessageAnimSlotInvalid[] = "アニメスロット番号が不正(%d)";
 inline constexpr char kTextArtsFailed[] = "TXT_BTL_ARTS_FAILED";
+inline constexpr char kLogDefeated[] = "戦闘不能：%d(%s)(%s) ";
 
 }  // namespace tenvo::battle

@@ -24,7 +24,8 @@ namespace battleflow_test {
 inline const std::vector<std::string> kBattleAnimations = {
     "AniSkill",        "AniBtlWait",      "AniWait",         "AniBtlWeak",         "AniBtlArts",
     "AniBtlAria",      "AniBtlCharge",    "AniBtlDefend",    "AniBtlItem",         "AniDamage",
-    "AniBtlDamage",    "AniBtlDamageWeak", "AniBtlKnockDown", "AniBtlKnockDownEnd", "AniBtlStun"};
+    "AniBtlDamage",    "AniBtlDamageWeak", "AniBtlKnockDown", "AniBtlKnockDownEnd", "AniBtlStun",
+    "AniBtlDead"};
 
 class ActionFixture : public TurnFixture {
  protected:
@@ -49,12 +50,16 @@ class ActionFixture : public TurnFixture {
     std::string ani;
     float resistance = 0.0f;
     uint8_t deathType = 0;
+    std::string letters = {};   // 'E' 0x1 stays on the field when defeated
+    std::string letters2 = {};  // 'P' 0x2 a rare kill
   };
   void LoadActionRows(const std::vector<ActionRow>& rows) {
     std::vector<table_test::Row> built;
     for (const ActionRow& r : rows) {
       built.push_back(table_test::Row()
                           .Str(0, r.name)
+                          .Flags(8, r.letters)
+                          .Flags(144, r.letters2)
                           .Str(56, r.ani)
                           .U8(116, r.deathType)
                           .F32(120, r.resistance)
