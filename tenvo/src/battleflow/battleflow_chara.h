@@ -660,6 +660,8 @@ class Chara {
   // Runs a battle script function of the actor to its end with the actor as owner; a chara
   // without an Ani script or a function no script defines is logged.
   static void RunActorFunction(chara::Actor* actor, const char* name);
+  // Whether the actor's Ani thread 0 (its script thread 2) runs a function.
+  static bool IsAniThreadBusy(const chara::Actor* actor);
   // Fill the state tables with the states each file group builds.
   void InstallTurnStates();
   void InstallExecStates();

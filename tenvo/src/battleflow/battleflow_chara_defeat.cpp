@@ -67,11 +67,6 @@ uint32_t RowLetters(const Actor* actor) {
   return actor != nullptr && actor->statusParam != nullptr ? actor->statusParam->letters : 0;
 }
 
-bool DefeatAniRunning(const Actor* actor) {
-  const script::Thread* thread = actor != nullptr ? actor->scriptThreads[kDefeatAniThread] : nullptr;
-  return thread != nullptr && thread->GetRunState() != 0;
-}
-
 bool HeldDown(const Chara& chara) {
   const int32_t reaction = chara.reactionMachine.GetCurrentState();
   return reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp;
@@ -193,8 +188,11 @@ void Chara::EnterDying() {
                      (actor->charaFlags & kDefeatCharaDisabled) != 0;
   const bool presented = aiInterruptSkill != nullptr || (RowLetters(actor) & kRowDeathInterrupt) != 0;
   if (!quiet && !presented) {
-    // The manager's own states 3 and 4 (flags 64) come with the battle flow's states.
-    actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, 0);
+    // The manager's own states 3 and 4 (flags 64) come with the battle flow's states. A chara
+    // without the animation would wait on its looping wait animation for ever: the thread stops.
+    if (!actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, 0) && !actor->HasAniFunction("AniBtlDead")) {
+      if (script::Thread* thread = actor->scriptThreads[kDefeatAniThread]) thread->Stop();
+    }
   } else if (quiet && actor->kind == chara::kCharaKindReserve && IsPlayerSide(true) && aiControlled == 0) {
     actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, kDeadAniFlags);
   }
@@ -226,7 +224,7 @@ void Chara::StateDying(Chara* chara, float) {
     return;
   }
   const bool presented = chara->aiInterruptSkill != nullptr || (RowLetters(chara->actor) & kRowDeathInterrupt) != 0;
-  if ((chara->actionFlags & ActionFlags::kDefeatNotAwaited) == 0 && !presented && DefeatAniRunning(chara->actor)) {
+  if ((chara->actionFlags & ActionFlags::kDefeatNotAwaited) == 0 && !presented && IsAniThreadBusy(chara->actor)) {
     return;
   }
   if (Object* object = chara->GetObject()) object->DropItems();
@@ -296,7 +294,7 @@ void Chara::StateDead(Chara* chara, float) {
   if (object != nullptr && object->IsDead()) {
     const bool leaves =
         (RowLetters(actor) & kRowStaysOnField) == 0 || (chara->controlFlags & kControlLeavesWhenDefeated) != 0;
-    const bool settled = !DefeatAniRunning(actor) || (chara->actionFlags & ActionFlags::kDefeatNotAwaited) != 0;
+    const bool settled = !IsAniThreadBusy(actor) || (chara->actionFlags & ActionFlags::kDefeatNotAwaited) != 0;
     if (leaves && settled) {
       chara->stateMachine.Reset(kStateRemoved);
       if (chara->aiInterruptSkill != nullptr) chara->stateMachine.PushState(kStateDeadHold);

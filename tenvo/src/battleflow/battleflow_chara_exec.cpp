@@ -61,11 +61,6 @@ const script::Thread* ExecAniThread(const Actor* actor) {
   return actor != nullptr ? actor->scriptThreads[kExecAniThread] : nullptr;
 }
 
-bool ExecAniRunning(const Actor* actor) {
-  const script::Thread* thread = ExecAniThread(actor);
-  return thread != nullptr && thread->GetRunState() != 0;
-}
-
 const char* WaitAniName(const Actor* actor) { return actor->IsArmed() ? "AniBtlWait" : "AniWait"; }
 
 // Where the running move ends: the end of its curve (its start when it runs the curve backwards),
@@ -212,7 +207,7 @@ void Chara::StateExecSkill(Chara* chara, float dt) {
     chara->EnterExecSkill();
     return;
   }
-  if (ExecAniRunning(chara->actor)) {
+  if (IsAniThreadBusy(chara->actor)) {
     const chara::MoveController* mover = chara->actor->moveController;
     const uint8_t kind = chara->currentSkill->kind;
     if (mover != nullptr && mover->IsMoving() && (kind == kKindCraft || kind == kExecKindCraft2)) {
@@ -242,7 +237,7 @@ void Chara::StateWaitSkillScript(Chara* chara, float) {
     const vrx::script::Script* script = thread != nullptr ? thread->GetScript() : nullptr;
     Manager::BattleLog(3, kMessageSkillScriptTimeOut, script != nullptr ? ExecName(script->GetName()) : "",
                        thread != nullptr ? ExecName(thread->GetCurrentFunctionName()) : "");
-  } else if (ExecAniRunning(actor)) {
+  } else if (IsAniThreadBusy(actor)) {
     return;
   }
   ExecCancelMove(actor);
@@ -282,7 +277,7 @@ void Chara::StateCharge(Chara* chara, float) {
     }
     return;
   }
-  if (ExecAniRunning(actor)) return;
+  if (IsAniThreadBusy(actor)) return;
   chara->ShowSkillAreas();
   chara->EndAction(false);
 }
@@ -314,7 +309,7 @@ void Chara::PlayReleaseAnimation() {
 
 void Chara::StateArtsBegin(Chara* chara, float) {
   if (chara->stateMachine.GetFramesInState() != 0) {
-    if (!ExecAniRunning(chara->actor)) chara->stateMachine.ChangeState(kStateExecSkill);
+    if (!IsAniThreadBusy(chara->actor)) chara->stateMachine.ChangeState(kStateExecSkill);
     return;
   }
   Manager* manager = Manager::GetInstance();
@@ -365,7 +360,7 @@ void Chara::StateArtsFailed(Chara* chara, float) {
     chara->PlayReleaseAnimation();
     return;
   }
-  if (machine.stateCounter > kArtsFailedMinTime && !ExecAniRunning(chara->actor) &&
+  if (machine.stateCounter > kArtsFailedMinTime && !IsAniThreadBusy(chara->actor) &&
       ExecThreadIdle(script::ThreadId::kBtl0)) {
     chara->EndAction(false);
   }
@@ -384,7 +379,7 @@ void Chara::StateDefend(Chara* chara, float) {
         actor->PlayAni(kExecAniThread, "AniBtlDefend", 0.1f, 1.0f, 0);
       }
     }
-  } else if (!ExecAniRunning(actor)) {
+  } else if (!IsAniThreadBusy(actor)) {
     chara->EndAction(false);
   }
   chara->CheckDeathOrStun();
@@ -407,7 +402,7 @@ void Chara::StateItem(Chara* chara, float) {
   SkipAction* skip = manager != nullptr ? manager->skipAction : nullptr;
   if (chara->stateMachine.GetFramesInState() != 0) {
     if (skip != nullptr) skip->CheckInput(chara);
-    if (!ExecAniRunning(chara->actor)) chara->stateMachine.ChangeState(kStateExecSkill);
+    if (!IsAniThreadBusy(chara->actor)) chara->stateMachine.ChangeState(kStateExecSkill);
     return;
   }
   Actor* actor = chara->actor;

@@ -232,9 +232,7 @@ void Chara::ReactionGetUp(Chara* chara, float) {
   }
   if (actor->IsAniRunning(kReactAniThread, "AniBtlKnockDownEnd")) return;
   machine.ChangeState(kReactionNone);
-  const script::Thread* thread = actor->scriptThreads[kReactAniThread];
-  const bool idle = thread == nullptr || thread->GetRunState() == 0;
-  if (idle && AllowsReaction(chara->GetState())) chara->PlayIdleAnimation(0.7f, false, false);
+  if (!IsAniThreadBusy(actor) && AllowsReaction(chara->GetState())) chara->PlayIdleAnimation(0.7f, false, false);
 }
 
 void Chara::PlayIdleAnimation(float blend, bool keepCurrent, bool respectReaction) {

@@ -50,12 +50,6 @@ bool BattleThreadIdle() {
   return thread == nullptr || thread->GetRunState() == 0;
 }
 
-// Ani thread 0 is the actor's script thread 2.
-bool AniThreadRunning(const chara::Actor* actor) {
-  const script::Thread* thread = actor != nullptr ? actor->scriptThreads[2] : nullptr;
-  return thread != nullptr && thread->GetRunState() != 0;
-}
-
 bool InsertQueueEmpty() {
   const Manager* manager = Manager::GetInstance();
   return manager == nullptr || manager->insertQueue.IsEmpty();
@@ -320,7 +314,7 @@ void Chara::StateIdle(Chara* chara, float) {
       chara->actionFlags &= ~ActionFlags::kReplayWaitAfterKnockDown;
       chara->PlayIdleAnimation(0.2f, false, true);
     } else if ((chara->actionFlags & ActionFlags::kReplayWaitOnce) != 0 &&
-               !AniThreadRunning(chara->actor)) {
+               !IsAniThreadBusy(chara->actor)) {
       chara->actionFlags &= ~ActionFlags::kReplayWaitOnce;
       chara->PlayIdleAnimation(0.2f, false, true);
     }

@@ -19,7 +19,8 @@ class BattleCharaDefeatTest : public battleflow_test::ActionFixture {
  protected:
   void SetUp() override {
     ActionFixture::SetUp();
-    LoadActionRows({{"Hero", "full", 0.0f, 0, "E"}, {"Mob", "full"}, {"Rare", "full", 0.0f, 0, "", "P"}});
+    LoadActionRows(
+        {{"Hero", "full", 0.0f, 0, "E"}, {"Mob", "full"}, {"Rare", "full", 0.0f, 0, "", "P"}, {"Bare", "bare"}});
     LoadConstants({{23, 100}});
     tenvo::achievement::Manager::SetInstance(&works_);
     works_.Initialize();
@@ -123,6 +124,17 @@ TEST_F(BattleCharaDefeatTest, AStayingMemberRestsDeadUntilRevivedWhileAMonsterIs
     }
     battles_.RemoveAllCharas();
   }
+}
+
+TEST_F(BattleCharaDefeatTest, ADefeatWithoutItsAnimationEndsOnceTheAniThreadIsIdle) {
+  Chara* chara = MakeIdle(1, "Bare", kMonster);
+  ASSERT_TRUE(Plays(chara, "AniBtlWait"));
+  Defeat(chara);
+  EXPECT_TRUE(AniIdle(chara));
+  chara->Update(0.1f);
+  EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateDead);
+  chara->Update(0.1f);
+  EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateRemoved);
 }
 
 TEST_F(BattleCharaDefeatTest, PartnersFallOnTheSameFrameAndKillsCountForTheAttacker) {

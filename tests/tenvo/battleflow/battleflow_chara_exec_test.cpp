@@ -223,9 +223,10 @@ TEST_F(BattleCharaExecTest, ADefendWhileDefendingEndsOnTheNextFrame) {
 
 TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNothing) {
   LoadTable(tenvo::datatable::kHolderItem, "ItemTableData", sizeof(tenvo::datatable::ItemTableData),
-            {table_test::Row().U32(0, 100).Flags(8, "B").U32(184, 99).Str(200, "potion")});
+            {table_test::Row().U32(0, 100).Flags(8, "B").U32(184, 99).Str(200, "potion"),
+             table_test::Row().U32(0, 6000).Flags(8, "B").U32(184, 99).Str(200, "beyond the records")});
   const tenvo::datatable::ItemTable* items = tables_.GetItemTable();
-  ASSERT_EQ(items->GetItemSkills().GetCount(), 1u);
+  ASSERT_EQ(items->GetItemSkills().GetCount(), 2u);
   const tenvo::datatable::SkillParam* use = &items->GetItemSkills()[0].skill;
   tenvo::item::Manager::ConnectSaveData(*save_);
   ASSERT_TRUE(save_->AddItem(100, 2));
@@ -243,6 +244,14 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   chara->Update(0.1f);
   EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateExecSkill);
 
+  // An item id past the save data's records touches none of them and is told.
+  capture_.Clear();
+  Enter(chara, Chara::kStateItem, &items->GetItemSkills()[1].skill);
+  EXPECT_TRUE(Plays(chara, "AniBtlItem"));
+  EXPECT_NE(Log().find("不正なアイテムIDでセーブデータにアクセスしようとしています(6000)"), std::string::npos) << Log();
+  EXPECT_EQ(save_->tacticalBonuses[2], bonus + 2);
+  EndAni(chara);
+
   // A use skill whose id no item generated is a data fault: nothing is used up or executed.
   tenvo::datatable::SkillParam orphan = *use;
   orphan.id = 1180;
@@ -251,18 +260,28 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateCannotAct);
   EXPECT_FALSE(Plays(chara, "AniBtlItem"));
   EXPECT_EQ(save_->GetItemCount(100), 1u);
-  EXPECT_EQ(save_->tacticalBonuses[2], bonus + 1);
+  EXPECT_EQ(save_->tacticalBonuses[2], bonus + 2);
   EXPECT_NE(Log().find("item skill 1180 of chara 1"), std::string::npos) << Log();
 }
 
 TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) {
   Chara* starter = MakeActing(1, "Hero", kParty);
   Chara* partner = MakeActing(2, "Hero", kParty);
+  Chara* foe = MakeActing(3, "Mob", kMonster);
   brave_.active = 1;
   brave_.mode = 3;
+  brave_.starter = starter;
   starter->savedContexts[0].skill = Row(80);
   starter->savedContexts[0].targetPos = vmath::Vector3(1.0f, 0.0f, 2.0f);
-  Enter(starter, Chara::kStateBraveAttack, Row(82));
+  // The turn battle gets ready: the starter takes its target and opens the attack.
+  starter->targetActor = foe->actor;
+  partner->OnTurnBattleReady(false);
+  EXPECT_TRUE(partner->targets.IsEmpty());
+  starter->OnTurnBattleReady(false);
+  ASSERT_EQ(starter->targets.GetCount(), 1u);
+  EXPECT_EQ(starter->targets[0].chara, foe);
+  EXPECT_EQ(starter->stateMachine.GetRequestedState(), Chara::kStateBraveAttack);
+  starter->Update(0.1f);
   EXPECT_EQ(brave_.mode, 0u);
   EXPECT_EQ(brave_.requestedState, tenvo::battle::BraveAttack::kStateOpening);
   partner->stateMachine.Reset(Chara::kStateIdle);
