@@ -169,6 +169,32 @@ TEST_F(BattleCharaDefeatTest, PartnersFallOnTheSameFrameAndKillsCountForTheAttac
   EXPECT_EQ(battles_.defeatedEnemyCount, 2);
 }
 
+TEST_F(BattleCharaDefeatTest, TheOwnSideConditionEndsWithTheActionOfTheSkillThatAskedForIt) {
+  LoadTable(tenvo::datatable::kHolderSkill, "SkillParam", 176, {SkillRowOf(82, 4, 0)});
+  const struct {
+    const char* name;
+    uint32_t mode;
+    bool asked;  // the skill's action asked for the end
+    bool suspended;
+    bool chargingArts;
+    bool ends;
+  } cases[] = {{"asked", 1, true, false, false, true},       {"not asked", 1, false, false, false, false},
+               {"acting chara's turn start", 2, true, false, false, false},
+               {"suspended", 1, true, true, false, false}, {"charging arts", 1, true, false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chara* chara = MakeActing(1, "Hero", kParty);
+    tenvo::battle::ConditionEntry* entry = chara->GetObject()->conditions.Add(51, 100, 3, 0);
+    entry->suspended = c.suspended ? 1 : 0;
+    if (c.asked) chara->actionFlags |= 0x20000;
+    if (c.chargingArts) chara->chargedSkill = Row(82);
+    chara->ProcessConditions(c.mode, 0);
+    EXPECT_EQ(chara->GetObject()->conditions.entries.IsEmpty(), c.ends);
+    EXPECT_EQ(chara->actionFlags & 0x20000, 0u);
+    battles_.RemoveAllCharas();
+  }
+}
+
 TEST_F(BattleCharaDefeatTest, LeavingFadesOutAndDisablesTheChara) {
   Chara* chara = MakeActing(1, "Mob", kMonster);
   chara->actor->colorLayers.alphaTween.Set(1.0f);
