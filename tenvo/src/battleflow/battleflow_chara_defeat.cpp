@@ -54,12 +54,12 @@ constexpr int32_t kWorkMultiKill = 82;
 constexpr uint32_t kTacticalBonusMultiKill = 5;
 // Ani flags of the stun and defeat animations and of the chara change.
 constexpr int32_t kStunAniFlags = 3;
-constexpr int32_t kDeadAniFlags = 64;
+constexpr int32_t kDefeatAniFlags = 64;
 constexpr int32_t kChangeAniFlags = 14;
-constexpr float kFadeTime = 0.2f;
-constexpr float kFadeInTime = 0.1f;
-constexpr float kFadeDone = 0.01f;
-constexpr uint32_t kAnimationSlots = 5;
+constexpr float kDefeatFadeTime = 0.2f;
+constexpr float kChangeInFadeTime = 0.1f;
+constexpr float kDefeatFadeDone = 0.01f;
+constexpr uint32_t kFrozenAnimationSlots = 5;
 
 const char* DefeatName(const char* text) { return text != nullptr ? text : ""; }
 
@@ -72,9 +72,9 @@ bool HeldDown(const Chara& chara) {
   return reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp;
 }
 
-void FadeOut(Actor* actor) { actor->colorLayers.alphaTween.Start(0.0f, kFadeTime, 0); }
+void DefeatFadeOut(Actor* actor) { actor->colorLayers.alphaTween.Start(0.0f, kDefeatFadeTime, 0); }
 
-bool FadedOut(const Actor* actor) { return actor->colorLayers.alphaTween.current <= kFadeDone; }
+bool DefeatFadedOut(const Actor* actor) { return actor->colorLayers.alphaTween.current <= kDefeatFadeDone; }
 
 bool ListedForDefeatSupport(const Chara*) {
   // Waits on the support abilities: until their entries come no chara is listed in one.
@@ -125,7 +125,7 @@ void Chara::StateFrozen(Chara* chara, float) {
   const ConditionEntry* frozen = object != nullptr ? object->conditions.FindFirst(kConditionFrozen) : nullptr;
   if (frozen != nullptr && (frozen->flags & kFrozenHoldsClips) != 0 && actor != nullptr &&
       actor->animationController != nullptr) {
-    for (uint32_t slot = 0; slot < kAnimationSlots; ++slot) {
+    for (uint32_t slot = 0; slot < kFrozenAnimationSlots; ++slot) {
       Actor::CharaAnimationController::Slot* held = actor->animationController->GetSlot(slot);
       if (held == nullptr) {
         VRX_LOG(3, kMessageAnimSlotInvalid, static_cast<int>(slot));
@@ -194,7 +194,7 @@ void Chara::EnterDying() {
       if (script::Thread* thread = actor->scriptThreads[kDefeatAniThread]) thread->Stop();
     }
   } else if (quiet && actor->kind == chara::kCharaKindReserve && IsPlayerSide(true) && aiControlled == 0) {
-    actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, kDeadAniFlags);
+    actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.3f, 1.0f, kDefeatAniFlags);
   }
   sbreakTurn = 0;
   skipConditionStep = 0;
@@ -269,7 +269,7 @@ void Chara::EnterDead() {
   // The redraw of the HUD's party plates and gauges bound to the actor comes with the HUD widgets.
   if ((actor->charaFlags & kDefeatCharaDisabled) == 0 && (RowLetters(actor) & kRowStaysOnField) != 0 &&
       (actionFlags & ActionFlags::kNoDeadAnimation) == 0) {
-    actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.1f, 1.0f, kDeadAniFlags);
+    actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.1f, 1.0f, kDefeatAniFlags);
   }
   if (!IsPlayerSide(true)) CountDefeat();
   if (object != nullptr && !ListedForDefeatSupport(this)) {
@@ -317,8 +317,8 @@ void Chara::StateDeadWait(Chara* chara, float) {
 void Chara::StateFadeOut(Chara* chara, float) {
   Actor* actor = chara->actor;
   if (actor == nullptr) return;
-  if (chara->stateMachine.GetFramesInState() == 0) FadeOut(actor);
-  if (!FadedOut(actor)) return;
+  if (chara->stateMachine.GetFramesInState() == 0) DefeatFadeOut(actor);
+  if (!DefeatFadedOut(actor)) return;
   actor->SetCharaFlags(actor->charaFlags | kDefeatCharaDisabled);
   chara->stateMachine.Reset(kStateRemoved);
 }
@@ -326,15 +326,15 @@ void Chara::StateFadeOut(Chara* chara, float) {
 void Chara::StateHide(Chara* chara, float) {
   Actor* actor = chara->actor;
   if (actor == nullptr || (actor->charaFlags & kDefeatCharaDisabled) != 0) return;
-  if (chara->stateMachine.GetFramesInState() == 0) FadeOut(actor);
-  if (FadedOut(actor)) actor->SetCharaFlags(actor->charaFlags | kDefeatCharaDisabled);
+  if (chara->stateMachine.GetFramesInState() == 0) DefeatFadeOut(actor);
+  if (DefeatFadedOut(actor)) actor->SetCharaFlags(actor->charaFlags | kDefeatCharaDisabled);
 }
 
 void Chara::StateLeave(Chara* chara, float) {
   Actor* actor = chara->actor;
   if (actor == nullptr) return;
-  if (chara->stateMachine.GetFramesInState() == 0) FadeOut(actor);
-  if (FadedOut(actor)) chara->stateMachine.Reset(kStateFadeOut);
+  if (chara->stateMachine.GetFramesInState() == 0) DefeatFadeOut(actor);
+  if (DefeatFadedOut(actor)) chara->stateMachine.Reset(kStateFadeOut);
 }
 
 void Chara::StateChangeIn(Chara* chara, float) {
@@ -344,7 +344,7 @@ void Chara::StateChangeIn(Chara* chara, float) {
     actor->PlayAni(kDefeatAniThread, "AniBtlChangeCharaIn", 0.0f, 1.0f, kChangeAniFlags);
   }
   if (actor->IsAniRunning(kDefeatAniThread, "AniBtlChangeCharaIn")) return;
-  actor->colorLayers.alphaTween.Start(1.0f, kFadeInTime, 0);
+  actor->colorLayers.alphaTween.Start(1.0f, kChangeInFadeTime, 0);
   vrx::Transform* transform = actor->GetTransform();
   transform->position = chara->homePos;
   transform->previousPosition = chara->homePos;

@@ -65,7 +65,7 @@ const char* WaitAniName(const Actor* actor) { return actor->IsArmed() ? "AniBtlW
 
 // Where the running move ends: the end of its curve (its start when it runs the curve backwards),
 // else its target point, else where the chara stands.
-vmath::Vector3 MoveDestination(Actor* actor, const chara::MoveController& mover) {
+vmath::Vector3 ExecMoveDestination(Actor* actor, const chara::MoveController& mover) {
   using Flags = chara::MoveController::MoveFlags;
   const Hermite* path = mover.currentPath;
   if ((mover.flags & Flags::CHR_MOVE_FLAG_CURVE) != 0 && path != nullptr && !path->CtrlPoints.IsEmpty()) {
@@ -181,7 +181,7 @@ void Chara::EnterExecSkill() {
 void Chara::CutLongMove() {
   chara::MoveController* mover = actor->moveController;
   moveWaitTime = 0.0f;
-  const vmath::Vector3 destination = MoveDestination(actor, *mover);
+  const vmath::Vector3 destination = ExecMoveDestination(actor, *mover);
   ExecCancelMove(actor);
   vrx::Transform* transform = actor->GetTransform();
   transform->position = destination;
