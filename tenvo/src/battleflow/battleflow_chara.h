@@ -476,7 +476,7 @@ class Chara {
   // The shake of a hit that plays no reaction.
   static constexpr float kHitShakeTime = 0.2f;
   static constexpr float kHitShakePeriod = 1.0f / 30.0f;
-  // Hit kinds the damage records keep, and the hit flag the records compare.
+  // The hit flag of a record that holds the chara's fall until its attacker's action is over.
   static constexpr uint32_t kHitFlagLanded = 0x100;
   // The hit of `attacker` landed on this chara: a damage reaction where the chara rests, else a
   // short shake; then the hit's sepith bonus.
