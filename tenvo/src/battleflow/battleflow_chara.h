@@ -723,7 +723,6 @@ inline constexpr char kMessageSkillScriptTimeOut[] =
     "技スクリプトの終了待ちがタイムアウトしました！！！技スクリプトの終了処理を確認してください(%s.%s)";
 inline constexpr char kMessageChargeRouteFailed[] = "%s(chrid[%d])の[%s]は移動失敗の為不発";
 inline constexpr char kMessageItemSkillWithoutItem[] = "battle::Chara: item skill %u of chara %d(%s) names no item";
-inline constexpr char kMessageAnimSlotInvalid[] = "アニメスロット番号が不正(%d)";
 inline constexpr char kTextArtsFailed[] = "TXT_BTL_ARTS_FAILED";
 inline constexpr char kLogDefeated[] = "戦闘不能：%d(%s)(%s) ";
 

@@ -11,7 +11,6 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
-#include "core/debug/debug_print.h"
 #include "datatable/chara/datatable_battle.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_thread.h"
@@ -125,13 +124,9 @@ void Chara::StateFrozen(Chara* chara, float) {
   const ConditionEntry* frozen = object != nullptr ? object->conditions.FindFirst(kConditionFrozen) : nullptr;
   if (frozen != nullptr && (frozen->flags & kFrozenHoldsClips) != 0 && actor != nullptr &&
       actor->animationController != nullptr) {
+    // A slot the controller lacks is logged by GetSlot and skipped.
     for (uint32_t slot = 0; slot < kFrozenAnimationSlots; ++slot) {
-      Actor::CharaAnimationController::Slot* held = actor->animationController->GetSlot(slot);
-      if (held == nullptr) {
-        VRX_LOG(3, kMessageAnimSlotInvalid, static_cast<int>(slot));
-        continue;
-      }
-      held->clip = -1;
+      if (Actor::CharaAnimationController::Slot* held = actor->animationController->GetSlot(slot)) held->clip = -1;
     }
   }
   chara->CheckDeathOrStun();

@@ -355,12 +355,9 @@ void Chara::AddDamageRecord(Object* attacker, int32_t kind, uint32_t hitFlags) {
 void Chara::GetTargetPoint(vmath::Vector3& out) {
   const Actor::CharaAnimationController* animation = actor != nullptr ? actor->animationController : nullptr;
   if (animation != nullptr && !actor->hidden) {
-    int32_t slot = -1;
-    if (animation->slots.IsEmpty()) {
-      VRX_LOG(3, kMessageAnimSlotInvalid, 0);
-    } else {
-      slot = animation->slots[0].clip;
-    }
+    // A controller without slots is logged by GetSlot; the id is then -1.
+    const Actor::CharaAnimationController::Slot* first = animation->GetSlot(0);
+    const int32_t slot = first != nullptr ? first->clip : -1;
     if (GetState() != kStateCommand && slot != lastAnimSlot) {
       lastAnimSlot = slot;
       const float base = actor->GetTransform()->position.y;

@@ -195,6 +195,26 @@ TEST_F(BattleCharaDefeatTest, TheOwnSideConditionEndsWithTheActionOfTheSkillThat
   }
 }
 
+TEST_F(BattleCharaDefeatTest, AFrozenCharaHoldsItsClipsAndSkipsTheSlotsItLacks) {
+  Chara* chara = MakeActing(1, "Hero", kParty);
+  auto* animation = new tenvo::chara::Actor::CharaAnimationController(chara->actor, nullptr);
+  chara->actor->animationController = animation;
+  animation->slotCount = 3;
+  for (uint32_t slot = 0; slot < 3; ++slot) animation->slots[slot].clip = 5;
+  chara->GetObject()->conditions.Add(2, 100, 3, 0)->flags |= 0x4;
+  chara->GetObject()->flags |= tenvo::battle::Object::kFlagDefending;
+  capture_.Clear();
+  chara->stateMachine.Reset(Chara::kStateFrozen);
+  chara->Update(0.1f);
+  EXPECT_TRUE(Plays(chara, "AniBtlStun"));
+  EXPECT_EQ(chara->GetObject()->flags & tenvo::battle::Object::kFlagDefending, 0u);
+  for (uint32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(animation->slots[slot].clip, -1) << slot;
+  for (const char* line : {"アニメスロット番号が不正(3)", "アニメスロット番号が不正(4)"}) {
+    EXPECT_NE(Log().find(line), std::string::npos) << Log();
+  }
+  EXPECT_EQ(chara->GetState(), Chara::kStateFrozen);
+}
+
 TEST_F(BattleCharaDefeatTest, LeavingFadesOutAndDisablesTheChara) {
   Chara* chara = MakeActing(1, "Mob", kMonster);
   chara->actor->colorLayers.alphaTween.Set(1.0f);
