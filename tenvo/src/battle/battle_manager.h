@@ -44,11 +44,14 @@ class Hermite;
 
 namespace tenvo::battle {
 
+class ActionNameWindow;
+struct BraveAttack;
 class Chara;
 class FieldBattle;
 class Hud;
 class ResultDialog;
 class Object;
+struct SkipAction;
 struct TurnState;
 class TurnATBar;
 
@@ -347,6 +350,23 @@ class Manager : public vrx::Singleton<Manager> {
   bool delayScaleMissingReported = false;
   // The turn order bar of the running turn battle; owned by the battle flow, null when none.
   TurnATBar* atBar = nullptr;
+  // The action-name window, the brave attack and the skip control of the running turn battle;
+  // owned by the battle flow, null when none.
+  ActionNameWindow* actionNameWindow = nullptr;
+  BraveAttack* braveAttack = nullptr;
+  SkipAction* skipAction = nullptr;
+  // Set while the battle holds the charas' wait animations back (charging and guarding ones too).
+  uint8_t waitAnimationOverride = 0;
+  // Opponents of the player's side defeated this battle, the battle's turn counter, and the mark
+  // that the battle has finished (the flow sets them).
+  int32_t defeatedEnemyCount = 0;
+  int32_t turnCount = 0;
+  uint8_t battleFinished = 0;
+  // A chara fell: the battle's defeat scripts run with its chrid and its queued support abilities
+  // of kind 3 are dropped. Defined with the battle flow.
+  void NotifyCharaDefeated(Chara* chara);
+  // Whether inserted actions wait in the queue.
+  bool IsInsertQueueBusy() const { return !insertQueue.IsEmpty(); }
   // The manager's step before an action starts, which may queue support-ability actions. Defined
   // with the battle flow.
   void RunPreAction();

@@ -17,6 +17,7 @@ class Actor;
 
 namespace tenvo::battle {
 
+class Chara;
 struct Status;
 class Object;
 
@@ -127,6 +128,11 @@ class Object {
   bool defeatCounted = false;
   ReceivedHit receivedHits[kMaxReceivedHits];
   uint32_t receivedHitCount = 0;
+  // The battle chara of the entity while it fights in a turn battle (not owned): every applied hit
+  // is told to it through the flow link.
+  Chara* battleChara = nullptr;
+  // Hits of the current action; emptied when an action starts.
+  uint32_t actionHitCount = 0;
 
   // ---- Field hits (battle_object_hits.cpp) ----
   // Bits of `flags`.

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "battle/battle_manager.h"
+#include "battle/battle_flow_link.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_skill.h"
@@ -355,13 +356,19 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
   }
   if (!applied) return finish(kHitMissed);
   if (receivedHitCount < kMaxReceivedHits) receivedHits[receivedHitCount++] = ReceivedHit{kHitAttack, attacker};
-  if ((datatable::GetSkillType(*skill) & (0x40 | 0x80)) != 0) return finish(kHitApplied);
+  ++actionHitCount;
+  // The battle chara hears of the hit once its effects are on the entity.
+  auto finishApplied = [&]() {
+    if (battleChara != nullptr) FlowOnHit(battleChara, attacker, kHitAttack, hitFlags);
+    return finish(kHitApplied);
+  };
+  if ((datatable::GetSkillType(*skill) & (0x40 | 0x80)) != 0) return finishApplied();
 
   const auto dealt = static_cast<int32_t>(std::min<int64_t>(damage, INT32_MAX));
   lastHitOverkill = false;
   if (chara_ == nullptr) {
     AddHP(-dealt, false);
-    return finish(kHitApplied);
+    return finishApplied();
   }
   int32_t taken = dealt;
   if (turn && conditions.Has(Object::kConditionPierce)) {
@@ -382,7 +389,7 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
     AddCPOnHit(skill, false, false, false);
   }
   if (stunBefore <= 0 && status_ != nullptr && status_->stunTurns > 0) flags |= kFlagStunBegan;
-  return finish(kHitApplied);
+  return finishApplied();
 }
 
 void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill) {

@@ -48,7 +48,12 @@ struct StatusParam {
   // back.
   float frontArc;
   float backArc;
-  uint8_t reserved116[12];
+  // How a defeated chara lies: 1 stays down for good (monsters).
+  uint8_t deathType;
+  uint8_t reserved117[3];
+  // How much of a hit's shake the chara takes off (0 none, 1 all).
+  float knockBackResistance;
+  uint8_t reserved124[4];
   float strollSpeed;  // the field monster's slow walk
   float moveSpeed;
   float turnSpeed;
@@ -109,6 +114,7 @@ static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam,
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
 static_assert(offsetof(StatusParam, frontArc) == 108 && offsetof(StatusParam, backArc) == 112);
+static_assert(offsetof(StatusParam, deathType) == 116 && offsetof(StatusParam, knockBackResistance) == 120);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
 static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20 &&
