@@ -77,7 +77,9 @@ TEST_F(BattleCharaExecTest, ExecutionPaysItsCostOnceNamesTheSkillAndCountsThePla
     EXPECT_EQ(tenvo::achievement::ReadWork(79), c.work79);
     EXPECT_EQ(tenvo::achievement::ReadWork(80), c.work80);
     EXPECT_EQ(nameWindow_.shown, c.named);
-    if (c.named) EXPECT_EQ(nameWindow_.skill, Row(c.skill));
+    if (c.named) {
+      EXPECT_EQ(nameWindow_.skill, Row(c.skill));
+    }
     ASSERT_EQ(chara->targets.GetCount(), 1u);
     EXPECT_EQ(chara->targets[0].chara, open);
     EXPECT_TRUE(Plays(chara, "AniSkill"));
