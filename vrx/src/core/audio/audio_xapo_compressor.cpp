@@ -1,0 +1,254 @@
+#include "core/audio/audio_xapo_compressor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/xaudio2/xaudio2_effects.h"
+#include "platform/xaudio2/xaudio2_voice.h"
+
+namespace vrx::audio {
+namespace {
+
+plat::xaudio2::XapoRegistration CompressorRegistration() {
+  plat::xaudio2::XapoRegistration registration;
+  registration.classId = kXapoCompressorClassId;
+  std::strncpy(registration.friendlyName, "AudioCompVRX", sizeof(registration.friendlyName) - 1);
+  registration.majorVersion = 1;
+  registration.minorVersion = 0;
+  registration.flags = plat::xaudio2::kXapoChannelsMustMatch | plat::xaudio2::kXapoFrameRateMustMatch |
+                       plat::xaudio2::kXapoBitsPerSampleMustMatch | plat::xaudio2::kXapoBufferCountMustMatch |
+                       plat::xaudio2::kXapoInPlaceSupported;
+  registration.minInputBufferCount = 1;
+  registration.maxInputBufferCount = 1;
+  registration.minOutputBufferCount = 1;
+  registration.maxOutputBufferCount = 1;
+  return registration;
+}
+
+const XapoCompressorParams kCompressorDefaults{};
+
+// The gain that brings level h down to the threshold's curve; 1.0 below the threshold and for
+// near silence, NaN for a NaN level (which then changes nothing).
+float CompressorTargetGain(float h, float threshold, float exponent) {
+  if (h < 0.00001f || h <= threshold) return 1.0f;
+  return std::pow(threshold / h, exponent);
+}
+
+// Four lanes at a time, so that the compiler can keep each lane in a vector register.
+struct CompressorScan {
+  float peak = 0.0f;          // largest absolute sample
+  double sumSquares = 0.0;
+  bool nonZero = false;       // a sample was not 0 (NaN included)
+  bool notANumber = false;
+};
+
+CompressorScan ScanCompressorInput(const float* x, uint64_t count, bool squares) {
+  float peak[4] = {}, sum[4] = {};
+  uint32_t nonZero[4] = {}, nan[4] = {};
+  uint64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const float v = x[i + k];
+      const float a = std::fabs(v);
+      peak[k] = peak[k] < a ? a : peak[k];
+      sum[k] += v * v;
+      nonZero[k] |= v != 0.0f ? 1u : 0u;
+      nan[k] |= v != v ? 1u : 0u;
+    }
+  }
+  CompressorScan scan;
+  double total = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    scan.peak = std::max(scan.peak, peak[k]);
+    total += sum[k];
+    scan.nonZero = scan.nonZero || nonZero[k] != 0;
+    scan.notANumber = scan.notANumber || nan[k] != 0;
+  }
+  for (; i < count; ++i) {
+    const float v = x[i];
+    scan.peak = std::max(scan.peak, std::fabs(v));
+    total += static_cast<double>(v) * v;
+    scan.nonZero = scan.nonZero || v != 0.0f;
+    scan.notANumber = scan.notANumber || v != v;
+  }
+  if (squares) scan.sumSquares = total;
+  return scan;
+}
+
+// x *= gain over the samples; returns the largest result (signed), at least `peak`.
+float ApplyCompressorGain(float* x, uint64_t count, float gain, float peak) {
+  float lanes[4] = {peak, peak, peak, peak};
+  uint64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const float v = x[i + k] * gain;
+      x[i + k] = v;
+      lanes[k] = lanes[k] < v ? v : lanes[k];
+    }
+  }
+  for (; i < count; ++i) {
+    x[i] *= gain;
+    lanes[0] = std::max(lanes[0], x[i]);
+  }
+  return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+}
+
+}  // namespace
+
+XapoCompressor::XapoCompressor()
+    : plat::xaudio2::XapoParametersBase(CompressorRegistration(), sizeof(XapoCompressorParams), &kCompressorDefaults) {}
+
+void XapoCompressor::ResetState() {
+  gain_ = Tween<float>{1.0f, 1.0f, 1.0f};
+  previousLevel_ = 0.0f;
+  previousAttack_ = 0.0f;
+  previousRelease_ = 0.0f;
+  fresh_ = 1;
+}
+
+plat::xaudio2::Result XapoCompressor::Initialize(const void*, uint32_t) {
+  ResetState();
+  sideChainLevel_ = 0.0f;
+  channels_ = 0;
+  sampleRate_ = 0;
+  Publish(CompressorMeter{});
+  SetParameters(&kCompressorDefaults, sizeof(kCompressorDefaults));
+  return plat::xaudio2::kOk;
+}
+
+plat::xaudio2::Result XapoCompressor::LockForProcess(uint32_t inputCount, const plat::xaudio2::LockParameters* inputs,
+                                                     uint32_t outputCount,
+                                                     const plat::xaudio2::LockParameters* outputs) {
+  const plat::xaudio2::Result result = XapoParametersBase::LockForProcess(inputCount, inputs, outputCount, outputs);
+  if (plat::xaudio2::Succeeded(result) && inputCount == 1 && inputs != nullptr && inputs[0].format != nullptr) {
+    channels_ = inputs[0].format->channels;
+    sampleRate_ = inputs[0].format->samplesPerSecond;
+  }
+  return result;
+}
+
+CompressorMeter XapoCompressor::GetMeter() {
+  meterLock_.Lock();
+  const CompressorMeter meter = meter_;
+  meterLock_.Unlock();
+  return meter;
+}
+
+void XapoCompressor::Publish(const CompressorMeter& meter) {
+  meterLock_.Lock();
+  meter_ = meter;
+  meterLock_.Unlock();
+}
+
+float XapoCompressor::ReadSideChainLevel(const XapoCompressorParams& params) const {
+  if (params.sideChain == 0 || params.sideChainVoice == nullptr || params.sideChainChannels == 0 ||
+      params.sideChainMeterIndex < 0) {
+    return 0.0f;
+  }
+  float values[plat::xaudio2::kXapoMaxChannels] = {};
+  plat::xaudio2::VolumeMeterLevels levels;
+  levels.peakLevels = params.rms != 0 ? nullptr : values;
+  levels.rmsLevels = params.rms != 0 ? values : nullptr;
+  levels.channelCount = plat::xaudio2::kXapoMaxChannels;
+  if (plat::xaudio2::Failed(params.sideChainVoice->GetEffectParameters(
+          static_cast<uint32_t>(params.sideChainMeterIndex), &levels, sizeof(levels)))) {
+    return 0.0f;
+  }
+  float sum = 0.0f;
+  for (uint32_t i = 0; i < std::min(channels_, plat::xaudio2::kXapoMaxChannels); ++i) sum += values[i];
+  return sum / static_cast<float>(params.sideChainChannels);
+}
+
+void XapoCompressor::Process(uint32_t inputCount, const plat::xaudio2::ProcessBuffer* inputs, uint32_t outputCount,
+                             plat::xaudio2::ProcessBuffer* outputs, bool) {
+  if (!IsLocked() || inputCount != 1 || outputCount != 1 || inputs == nullptr || outputs == nullptr ||
+      inputs[0].buffer != outputs[0].buffer || sampleRate_ == 0) {
+    return;
+  }
+  XapoCompressorParams params;
+  std::memcpy(&params, BeginProcess(), sizeof(params));
+  CompressorMeter meter;
+  if (params.enabled != 0) {
+    sideChainLevel_ = ReadSideChainLevel(params);
+    const uint32_t frames = inputs[0].validFrameCount;
+    if (inputs[0].flags == plat::xaudio2::BufferFlags::Silent) {
+      // Silence releases the gain towards unity; the next signal starts from its own level.
+      if (gain_.target < 1.0f) gain_.Start(1.0f, params.releaseTime, kEasingLinear);
+      gain_.Update(static_cast<float>(frames) / static_cast<float>(sampleRate_));
+      meter.gain = gain_.current;
+      previousLevel_ = 0.0f;
+      previousAttack_ = 0.0f;
+      previousRelease_ = 0.0f;
+      fresh_ = 1;
+    } else {
+      Compress(static_cast<float*>(inputs[0].buffer), frames, params, &meter);
+    }
+  } else if (fresh_ == 0) {
+    ResetState();
+  }
+  EndProcess();
+  Publish(meter);
+}
+
+void XapoCompressor::Compress(float* samples, uint32_t frames, const XapoCompressorParams& params,
+                              CompressorMeter* meter) {
+  const uint32_t channels = channels_ > 0 ? channels_ : 1;
+  const uint64_t count = static_cast<uint64_t>(frames) * channels;
+  const uint32_t ramp = std::min(sampleRate_ / 1000, frames);
+  const float ratio = std::max(params.ratio, 1.0f);
+  const float exponent = (ratio - 1.0f) / ratio;
+  const float attack = params.attackTime, release = params.releaseTime;
+  const float step = 1.0f / static_cast<float>(sampleRate_);
+
+  const CompressorScan scan = ScanCompressorInput(samples, count, params.rms != 0 && params.sideChain == 0);
+  float level = 0.0f;
+  if (params.sideChain != 0) {
+    level = sideChainLevel_;
+  } else if (count > 0) {
+    level = params.rms != 0 ? static_cast<float>(std::sqrt(scan.sumSquares / static_cast<double>(count))) : scan.peak;
+  }
+  // A buffer holding a NaN leaves the gain where it was.
+  if (scan.notANumber) level = std::numeric_limits<float>::quiet_NaN();
+  level = std::fabs(level);
+
+  const float levelGain = CompressorTargetGain(level, params.threshold, exponent);
+  const bool sameTimes = attack == previousAttack_ && release == previousRelease_;
+  float peak = 0.0f;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const bool ramping = fresh_ == 0 && i < ramp;
+    // The level moves from the last buffer's to this one's over the first millisecond.
+    const float h = ramping ? previousLevel_ + (static_cast<float>(i) / static_cast<float>(ramp)) * (level - previousLevel_)
+                            : level;
+    const float g = ramping ? CompressorTargetGain(h, params.threshold, exponent) : levelGain;
+    if (!ramping && gain_.IsFinished() && gain_.current == g) {
+      // Steady from here on: no ramp can start, the gain stays.
+      peak = ApplyCompressorGain(samples + static_cast<uint64_t>(i) * channels,
+                                 static_cast<uint64_t>(frames - i) * channels, gain_.current * params.makeUpGain, peak);
+      break;
+    }
+    const float cur = gain_.current, tgt = gain_.target;
+    const bool startAttack = sameTimes ? (cur > g && tgt > g) : cur > g;
+    const bool startRelease = sameTimes ? (g > cur && g > tgt) : g > cur;
+    if (startAttack) {
+      gain_.Start(g, attack, kEasingLinear);
+    } else if (startRelease) {
+      gain_.Start(g, release, kEasingLinear);
+    }
+    gain_.Update(step);
+    peak = ApplyCompressorGain(samples + static_cast<uint64_t>(i) * channels, channels,
+                               gain_.current * params.makeUpGain, peak);
+  }
+
+  if (!std::isnan(level)) previousLevel_ = level;
+  if (scan.nonZero) fresh_ = 0;
+  if (fresh_ == 0) {
+    previousAttack_ = attack;
+    previousRelease_ = release;
+  }
+  meter->gain = gain_.current;
+  meter->level = level;
+  meter->peak = peak;
+}
+
+}  // namespace vrx::audio
