@@ -21,6 +21,23 @@ plat::xaudio2::ModuleProc FindEffectFactory(uint16_t ordinal) {
   return module != 0 ? plat::xaudio2::FindEntryByOrdinal(module, ordinal) : nullptr;
 }
 
+void ApplyEfxEffect(const VoiceContext& context, const EffectSlot& slot, plat::xaudio2::Xapo* effect, bool enabled,
+                    const void* parameters, uint32_t bytes, const EfxEffectMessages& messages) {
+  if (slot.voice == nullptr) return;
+  const uint32_t set = ContextOperationSet(&context);
+  if (!enabled) {
+    if (plat::xaudio2::Failed(slot.voice->DisableEffect(slot.effectIndex, set))) VRX_LOG(3, "%s", messages.disable);
+    slot.voice->SetVolume(0.0f, set);
+    return;
+  }
+  if (effect != nullptr) effect->Reset();
+  if (plat::xaudio2::Failed(slot.voice->SetEffectParameters(slot.effectIndex, parameters, bytes, set))) {
+    VRX_LOG(3, "%s", messages.parameters);
+  }
+  if (plat::xaudio2::Failed(slot.voice->EnableEffect(slot.effectIndex, set))) VRX_LOG(3, "%s", messages.enable);
+  slot.voice->SetVolume(1.0f, set);
+}
+
 // Side chain -----------------------------------------------------------------------------------
 
 bool AudioSideChainModuleXAudio2::Create(uint32_t stage, uint32_t) {

@@ -53,6 +53,17 @@ uint32_t ContextOperationSet(const VoiceContext* context);
 // The mixer library's effect factory with that ordinal, or null.
 plat::xaudio2::ModuleProc FindEffectFactory(uint16_t ordinal);
 
+// The failure messages of an EFX voice's effect: parameters, enabling, disabling.
+struct EfxEffectMessages {
+  const char* parameters;
+  const char* enable;
+  const char* disable;
+};
+// Enabled: resets the effect, sends the parameter block, enables the effect and opens the voice;
+// disabled: disables the effect and silences the voice. Nothing without a native voice.
+void ApplyEfxEffect(const VoiceContext& context, const EffectSlot& slot, plat::xaudio2::Xapo* effect, bool enabled,
+                    const void* parameters, uint32_t bytes, const EfxEffectMessages& messages);
+
 // Side chain: a submix voice without outputs whose volume meter tells what is sent to it.
 class AudioSideChainModule {
  public:

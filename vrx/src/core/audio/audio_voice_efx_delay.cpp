@@ -4,7 +4,6 @@
 
 #include "core/debug/debug_print.h"
 #include "platform/xaudio2/xaudio2_module.h"
-#include "platform/xaudio2/xaudio2_voice.h"
 
 namespace vrx::audio {
 
@@ -28,25 +27,12 @@ void AudioDelayModuleXAudio2::Destroy() {
 
 void AudioDelayModuleXAudio2::Apply(const VoiceContext& context, const EffectSlot& slot, bool on,
                                     const DelayParam& delay) {
-  if (slot.voice == nullptr) return;
-  const uint32_t set = ContextOperationSet(&context);
-  if (!on) {
-    if (plat::xaudio2::Failed(slot.voice->DisableEffect(slot.effectIndex, set))) {
-      VRX_LOG(3, "EFXディレイモジュール エフェクトの無効化に失敗しました");
-    }
-    slot.voice->SetVolume(0.0f, set);
-    return;
-  }
+  static constexpr EfxEffectMessages kMessages{"EFXディレイモジュール パラメータの設定に失敗しました",
+                                               "EFXディレイモジュール エフェクトの有効化に失敗しました",
+                                               "EFXディレイモジュール エフェクトの無効化に失敗しました"};
   const plat::xaudio2::EchoParameters parameters{1.0f, std::clamp(delay.feedback, 0.0f, 0.9f),
                                                  std::clamp(delay.delay, 1.0f, plat::xaudio2::kEchoMaxDelay)};
-  if (effect_ != nullptr) effect_->Reset();
-  if (plat::xaudio2::Failed(slot.voice->SetEffectParameters(slot.effectIndex, &parameters, sizeof(parameters), set))) {
-    VRX_LOG(3, "EFXディレイモジュール パラメータの設定に失敗しました");
-  }
-  if (plat::xaudio2::Failed(slot.voice->EnableEffect(slot.effectIndex, set))) {
-    VRX_LOG(3, "EFXディレイモジュール エフェクトの有効化に失敗しました");
-  }
-  slot.voice->SetVolume(1.0f, set);
+  ApplyEfxEffect(context, slot, effect_, on, &parameters, sizeof(parameters), kMessages);
 }
 
 }  // namespace vrx::audio

@@ -5,7 +5,6 @@
 
 #include "core/debug/debug_print.h"
 #include "platform/xaudio2/xaudio2_module.h"
-#include "platform/xaudio2/xaudio2_voice.h"
 
 namespace vrx::audio {
 namespace {
@@ -78,24 +77,11 @@ plat::xaudio2::ReverbParameters AudioReverbModuleXAudio2::ConvertReverb(const Re
 
 void AudioReverbModuleXAudio2::Apply(const VoiceContext& context, const EffectSlot& slot, bool on,
                                      const ReverbParam& reverb) {
-  if (slot.voice == nullptr) return;
-  const uint32_t set = ContextOperationSet(&context);
-  if (!on) {
-    if (plat::xaudio2::Failed(slot.voice->DisableEffect(slot.effectIndex, set))) {
-      VRX_LOG(3, "EFXリバーブモジュール エフェクトの無効化に失敗しました");
-    }
-    slot.voice->SetVolume(0.0f, set);
-    return;
-  }
+  static constexpr EfxEffectMessages kMessages{"EFXリバーブモジュール パラメータの設定に失敗しました",
+                                               "EFXリバーブモジュール エフェクトの有効化に失敗しました",
+                                               "EFXリバーブモジュール エフェクトの無効化に失敗しました"};
   const plat::xaudio2::ReverbParameters parameters = ConvertReverb(reverb);
-  if (effect_ != nullptr) effect_->Reset();
-  if (plat::xaudio2::Failed(slot.voice->SetEffectParameters(slot.effectIndex, &parameters, sizeof(parameters), set))) {
-    VRX_LOG(3, "EFXリバーブモジュール パラメータの設定に失敗しました");
-  }
-  if (plat::xaudio2::Failed(slot.voice->EnableEffect(slot.effectIndex, set))) {
-    VRX_LOG(3, "EFXリバーブモジュール エフェクトの有効化に失敗しました");
-  }
-  slot.voice->SetVolume(1.0f, set);
+  ApplyEfxEffect(context, slot, effect_, on, &parameters, sizeof(parameters), kMessages);
 }
 
 }  // namespace vrx::audio
