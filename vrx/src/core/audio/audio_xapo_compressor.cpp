@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/xaudio2/xaudio2_effects.h"
 #include "platform/xaudio2/xaudio2_voice.h"
@@ -37,43 +38,52 @@ float CompressorTargetGain(float h, float threshold, float exponent) {
 
 // Four lanes at a time, so that the compiler can keep each lane in a vector register.
 struct CompressorScan {
-  float peak = 0.0f;          // largest absolute sample
-  double sumSquares = 0.0;
-  bool nonZero = false;       // a sample was not 0 (NaN included)
+  float peak = 0.0f;        // the largest absolute sample
+  float highest = 0.0f;     // the largest sample, at least 0
+  double sumSquares = 0.0;  // only when asked
   bool notANumber = false;
 };
 
-CompressorScan ScanCompressorInput(const float* x, uint64_t count, bool squares) {
-  float peak[4] = {}, sum[4] = {};
-  uint32_t nonZero[4] = {}, nan[4] = {};
+template <bool kSquares>
+CompressorScan ScanCompressorInput(const float* x, uint64_t count) {
+  float peak[4] = {}, highest[4] = {}, sum[4] = {}, finite[4] = {};
   uint64_t i = 0;
   for (; i + 4 <= count; i += 4) {
     for (int k = 0; k < 4; ++k) {
       const float v = x[i + k];
       const float a = std::fabs(v);
       peak[k] = peak[k] < a ? a : peak[k];
-      sum[k] += v * v;
-      nonZero[k] |= v != 0.0f ? 1u : 0u;
-      nan[k] |= v != v ? 1u : 0u;
+      highest[k] = highest[k] < v ? v : highest[k];
+      finite[k] += v - v;  // stays 0 unless a sample is not finite
+      if constexpr (kSquares) sum[k] += v * v;
     }
-  }
-  CompressorScan scan;
-  double total = 0.0;
-  for (int k = 0; k < 4; ++k) {
-    scan.peak = std::max(scan.peak, peak[k]);
-    total += sum[k];
-    scan.nonZero = scan.nonZero || nonZero[k] != 0;
-    scan.notANumber = scan.notANumber || nan[k] != 0;
   }
   for (; i < count; ++i) {
     const float v = x[i];
-    scan.peak = std::max(scan.peak, std::fabs(v));
-    total += static_cast<double>(v) * v;
-    scan.nonZero = scan.nonZero || v != 0.0f;
-    scan.notANumber = scan.notANumber || v != v;
+    peak[0] = std::max(peak[0], std::fabs(v));
+    highest[0] = std::max(highest[0], v);
+    finite[0] += v - v;
+    if constexpr (kSquares) sum[0] += v * v;
   }
-  if (squares) scan.sumSquares = total;
+  CompressorScan scan;
+  double total = 0.0;
+  bool allFinite = true;
+  for (int k = 0; k < 4; ++k) {
+    scan.peak = std::max(scan.peak, peak[k]);
+    scan.highest = std::max(scan.highest, highest[k]);
+    total += sum[k];
+    allFinite = allFinite && finite[k] == 0.0f;
+  }
+  scan.sumSquares = total;
+  if (!allFinite) {
+    for (uint64_t j = 0; j < count && !scan.notANumber; ++j) scan.notANumber = std::isnan(x[j]);
+  }
   return scan;
+}
+
+// x *= gain over whole frames.
+void ScaleCompressorSamples(float* x, uint64_t count, float gain) {
+  for (uint64_t i = 0; i < count; ++i) x[i] *= gain;
 }
 
 // x *= gain over the samples; returns the largest result (signed), at least `peak`.
@@ -201,7 +211,9 @@ void XapoCompressor::Compress(float* samples, uint32_t frames, const XapoCompres
   const float attack = params.attackTime, release = params.releaseTime;
   const float step = 1.0f / static_cast<float>(sampleRate_);
 
-  const CompressorScan scan = ScanCompressorInput(samples, count, params.rms != 0 && params.sideChain == 0);
+  const bool squares = params.rms != 0 && params.sideChain == 0;
+  const CompressorScan scan =
+      squares ? ScanCompressorInput<true>(samples, count) : ScanCompressorInput<false>(samples, count);
   float level = 0.0f;
   if (params.sideChain != 0) {
     level = sideChainLevel_;
@@ -216,15 +228,23 @@ void XapoCompressor::Compress(float* samples, uint32_t frames, const XapoCompres
   const bool sameTimes = attack == previousAttack_ && release == previousRelease_;
   float peak = 0.0f;
   for (uint32_t i = 0; i < frames; ++i) {
-    const bool ramping = fresh_ == 0 && i < ramp;
+    // (Where the last buffer's level is this one's, the ramp changes nothing.)
+    const bool ramping = fresh_ == 0 && i < ramp && previousLevel_ != level;
     // The level moves from the last buffer's to this one's over the first millisecond.
     const float h = ramping ? previousLevel_ + (static_cast<float>(i) / static_cast<float>(ramp)) * (level - previousLevel_)
                             : level;
     const float g = ramping ? CompressorTargetGain(h, params.threshold, exponent) : levelGain;
     if (!ramping && gain_.IsFinished() && gain_.current == g) {
-      // Steady from here on: no ramp can start, the gain stays.
-      peak = ApplyCompressorGain(samples + static_cast<uint64_t>(i) * channels,
-                                 static_cast<uint64_t>(frames - i) * channels, gain_.current * params.makeUpGain, peak);
+      // Steady from here on: no ramp can start, the gain stays. A positive gain keeps the order of
+      // the samples, so the whole buffer's output peak is the gain times its highest sample.
+      const float steady = gain_.current * params.makeUpGain;
+      if (i == 0 && steady > 0.0f) {
+        ScaleCompressorSamples(samples, count, steady);
+        peak = scan.highest * steady;
+      } else {
+        peak = ApplyCompressorGain(samples + static_cast<uint64_t>(i) * channels,
+                                   static_cast<uint64_t>(frames - i) * channels, steady, peak);
+      }
       break;
     }
     const float cur = gain_.current, tgt = gain_.target;
@@ -241,7 +261,7 @@ void XapoCompressor::Compress(float* samples, uint32_t frames, const XapoCompres
   }
 
   if (!std::isnan(level)) previousLevel_ = level;
-  if (scan.nonZero) fresh_ = 0;
+  if (scan.peak != 0.0f || scan.notANumber) fresh_ = 0;
   if (fresh_ == 0) {
     previousAttack_ = attack;
     previousRelease_ = release;
