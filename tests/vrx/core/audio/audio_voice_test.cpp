@@ -351,5 +351,41 @@ TEST_F(AudioVoiceSends, AMissingInputIsLeftOutWithItsMessage) {
             std::string::npos);
 }
 
+TEST_F(AudioVoiceSends, MeterLevelsAreReadFromTheVoicesMeter) {
+  using namespace plat::xaudio2;
+  Xapo* meter = nullptr;
+  ASSERT_EQ(CreateVolumeMeter(&meter), kOk);
+  const EffectDescriptor descriptor{meter, true, 2};
+  const EffectChain chain{1, &descriptor};
+  ASSERT_EQ(source_->SetEffectChain(&chain), kOk);
+  meter->Release();
+  SourceVoice* tone = nullptr;
+  const WaveFormat format{kFormatFloat, 2, 48000, 48000 * 8, 8, 32, 0};
+  SendDescriptor send{0, source_};
+  const VoiceSends sends{1, &send};
+  ASSERT_EQ(engine_->CreateSourceVoice(&tone, &format, 0, 2.0f, nullptr, &sends, nullptr), kOk);
+  std::vector<float> samples(4800 * 2);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 == 0 ? 0.5f : -0.25f;  // left 0.5, right -0.25
+  Buffer buffer;
+  buffer.audioData = reinterpret_cast<const uint8_t*>(samples.data());
+  buffer.audioBytes = static_cast<uint32_t>(samples.size() * sizeof(float));
+  ASSERT_EQ(tone->SubmitSourceBuffer(&buffer), kOk);
+  ASSERT_EQ(tone->Start(), kOk);
+  engine_->StepPasses(2);
+  const struct {
+    uint32_t channels, kind;
+    float level;
+  } cases[] = {
+      {2, 0, 0.5f}, {2, 1, 0.5f}, {1, 2, 0.5f}, {2, 2, std::sqrt((0.25f + 0.0625f) / 2.0f)}, {0, 2, 0.0f}, {2, 3, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, kind " << c.kind);
+    EXPECT_NEAR(AudioVoice::ReadMeterLevel(source_, c.channels, 0, c.kind), c.level, 1e-5f);
+  }
+  EXPECT_EQ(AudioVoice::ReadMeterLevel(nullptr, 2, 0, 1), 0.0f);
+  EXPECT_EQ(AudioVoice::ReadMeterLevel(source_, 2, 3, 1), 0.0f);  // no such effect
+  tone->DestroyVoice();
+}
+
 }  // namespace
 }  // namespace audio_voice_test
