@@ -4,7 +4,7 @@
 // should stay within a few times the reference.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,13 +38,14 @@ void BM_XapoCompressorProcess(benchmark::State& state) {
   params.ratio = 4.0f;
   params.attackTime = 0.01f;
   params.releaseTime = 0.1f;
-  // The make-up gain undoes the compression, so that the buffer, processed over and over in
-  // place, keeps its level and the gain stays settled.
   const bool compressing = state.range(0) != 0;
-  params.makeUpGain = compressing ? 1.0f / std::pow(0.5f / 0.9f, 0.75f) : 1.0f;
   compressor->SetParameters(&params, sizeof(params));
-  std::vector<float> samples = BenchSignal(compressing ? 0.9f : 0.2f);
+  const std::vector<float> signal = BenchSignal(compressing ? 0.9f : 0.2f);
+  std::vector<float> samples = signal;
   for (auto _ : state) {
+    // The same buffer every time (the copy is timed in the reference too): after the first
+    // passes the gain has settled.
+    std::copy(signal.begin(), signal.end(), samples.begin());
     plat::xaudio2::ProcessBuffer buffer{samples.data(), plat::xaudio2::BufferFlags::Valid, kBenchFrames};
     compressor->Process(1, &buffer, 1, &buffer, true);
     benchmark::DoNotOptimize(samples.data());
@@ -53,9 +54,11 @@ void BM_XapoCompressorProcess(benchmark::State& state) {
 }
 
 void BM_PlainGainLoop(benchmark::State& state) {
-  std::vector<float> samples = BenchSignal(0.9f);
-  float gain = 1.0f;  // hidden from the optimiser, so that the multiply is done
+  const std::vector<float> signal = BenchSignal(0.9f);
+  std::vector<float> samples = signal;
+  float gain = 0.5946f;
   for (auto _ : state) {
+    std::copy(signal.begin(), signal.end(), samples.begin());
     benchmark::DoNotOptimize(gain);
     for (float& sample : samples) sample *= gain;
     benchmark::DoNotOptimize(samples.data());

@@ -15,7 +15,7 @@ uint32_t PcmSampleBytes(uint32_t format) {
 
 // Formats other than the two leave the frame as it was.
 void ReadPcmFrame(const uint8_t* at, uint32_t format, uint32_t channels, float (&frame)[2]) {
-  for (uint32_t c = 0; c < channels; ++c) {
+  for (uint32_t c = 0; c < channels && c < 2; ++c) {
     if (format == kPcmInt16) {
       int16_t sample = 0;
       std::memcpy(&sample, at + c * 2, sizeof(sample));
@@ -27,7 +27,7 @@ void ReadPcmFrame(const uint8_t* at, uint32_t format, uint32_t channels, float (
 }
 
 void WritePcmFrame(uint8_t* at, uint32_t format, uint32_t channels, const float (&frame)[2]) {
-  for (uint32_t c = 0; c < channels; ++c) {
+  for (uint32_t c = 0; c < channels && c < 2; ++c) {
     const float value = std::clamp(frame[c], -1.0f, 1.0f);
     if (format == kPcmInt16) {
       const int32_t scaled = std::clamp(static_cast<int32_t>(value * 32768.0f), -32768, 32767);

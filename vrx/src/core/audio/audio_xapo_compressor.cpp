@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/xaudio2/xaudio2_effects.h"
 #include "platform/xaudio2/xaudio2_voice.h"
 
@@ -36,7 +40,18 @@ float CompressorTargetGain(float h, float threshold, float exponent) {
   return std::pow(threshold / h, exponent);
 }
 
-// Four lanes at a time, so that the compiler can keep each lane in a vector register.
+// Four samples at a time in one vector register: the scan and the gain run once per sample on
+// the mixer thread, so they must cost little more than a plain multiply.
+typedef float CompressorLanes __attribute__((vector_size(16)));
+
+CompressorLanes LoadCompressorLanes(const float* x) {
+  CompressorLanes v;
+  std::memcpy(&v, x, sizeof(v));
+  return v;
+}
+
+float HighestCompressorLane(CompressorLanes v) { return std::max(std::max(v[0], v[1]), std::max(v[2], v[3])); }
+
 struct CompressorScan {
   float peak = 0.0f;        // the largest absolute sample
   float highest = 0.0f;     // the largest sample, at least 0
@@ -44,35 +59,43 @@ struct CompressorScan {
   bool notANumber = false;
 };
 
+// Lane-wise larger value, `candidate` when it is larger, so that a NaN candidate is passed over.
+CompressorLanes LargerCompressorLanes(CompressorLanes candidate, CompressorLanes current) {
+#if defined(__SSE2__)
+  return _mm_max_ps(candidate, current);
+#else
+  return current < candidate ? candidate : current;
+#endif
+}
+
+// NaN samples raise neither peak; a sample that is not finite makes the sum of magnitudes not
+// finite (as does a sum beyond the float range, which the exact check below then clears).
 template <bool kSquares>
 CompressorScan ScanCompressorInput(const float* x, uint64_t count) {
-  float peak[4] = {}, highest[4] = {}, sum[4] = {}, finite[4] = {};
+  typedef uint32_t CompressorBits __attribute__((vector_size(16)));
+  const CompressorBits magnitude = {0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu};
+  CompressorLanes peak = {}, highest = {}, sum = {}, magnitudes = {};
   uint64_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    for (int k = 0; k < 4; ++k) {
-      const float v = x[i + k];
-      const float a = std::fabs(v);
-      peak[k] = peak[k] < a ? a : peak[k];
-      highest[k] = highest[k] < v ? v : highest[k];
-      finite[k] += v - v;  // stays 0 unless a sample is not finite
-      if constexpr (kSquares) sum[k] += v * v;
-    }
-  }
-  for (; i < count; ++i) {
-    const float v = x[i];
-    peak[0] = std::max(peak[0], std::fabs(v));
-    highest[0] = std::max(highest[0], v);
-    finite[0] += v - v;
-    if constexpr (kSquares) sum[0] += v * v;
+    const CompressorLanes v = LoadCompressorLanes(x + i);
+    const CompressorLanes a = reinterpret_cast<CompressorLanes>(reinterpret_cast<CompressorBits>(v) & magnitude);
+    peak = LargerCompressorLanes(a, peak);
+    highest = LargerCompressorLanes(v, highest);
+    magnitudes += a;
+    if constexpr (kSquares) sum += v * v;
   }
   CompressorScan scan;
-  double total = 0.0;
-  bool allFinite = true;
-  for (int k = 0; k < 4; ++k) {
-    scan.peak = std::max(scan.peak, peak[k]);
-    scan.highest = std::max(scan.highest, highest[k]);
-    total += sum[k];
-    allFinite = allFinite && finite[k] == 0.0f;
+  scan.peak = HighestCompressorLane(peak);
+  scan.highest = HighestCompressorLane(highest);
+  double total = static_cast<double>(sum[0]) + sum[1] + sum[2] + sum[3];
+  bool allFinite = std::isfinite(magnitudes[0]) && std::isfinite(magnitudes[1]) && std::isfinite(magnitudes[2]) &&
+                   std::isfinite(magnitudes[3]);
+  for (; i < count; ++i) {
+    const float v = x[i];
+    scan.peak = std::max(scan.peak, std::fabs(v));
+    scan.highest = std::max(scan.highest, v);
+    allFinite = allFinite && std::isfinite(v);
+    if constexpr (kSquares) total += static_cast<double>(v) * v;
   }
   scan.sumSquares = total;
   if (!allFinite) {
@@ -88,20 +111,12 @@ void ScaleCompressorSamples(float* x, uint64_t count, float gain) {
 
 // x *= gain over the samples; returns the largest result (signed), at least `peak`.
 float ApplyCompressorGain(float* x, uint64_t count, float gain, float peak) {
-  float lanes[4] = {peak, peak, peak, peak};
-  uint64_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    for (int k = 0; k < 4; ++k) {
-      const float v = x[i + k] * gain;
-      x[i + k] = v;
-      lanes[k] = lanes[k] < v ? v : lanes[k];
-    }
-  }
-  for (; i < count; ++i) {
+  float highest = peak;
+  for (uint64_t i = 0; i < count; ++i) {
     x[i] *= gain;
-    lanes[0] = std::max(lanes[0], x[i]);
+    highest = highest < x[i] ? x[i] : highest;
   }
-  return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+  return highest;
 }
 
 }  // namespace
