@@ -24,6 +24,7 @@
 #include "ui/ui_message.h"
 #include "ui/ui_portrait_manager.h"
 #include "ui/ui_text_tag_parser.h"
+#include "ui/ui_time_limit.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace ui_manager_setup_test {
