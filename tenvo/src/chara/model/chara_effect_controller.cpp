@@ -104,7 +104,7 @@ EffectController::~EffectController() {
 int32_t EffectController::SlotIndex(uint32_t id) const {
   const uint32_t index = id < kOwnIdFirst ? id - 1 : id - kOwnIdFirst;
   if (index >= slotCount) {
-    VRX_LOG(3, kMessageInvalidEffectId, static_cast<int32_t>(id));
+    VRX_LOG(3, kMessageInvalidEffectId, static_cast<int32_t>(index));
     return -1;
   }
   return static_cast<int32_t>(index);
