@@ -9,6 +9,9 @@ AudioVoice::AudioVoice(uint32_t portCount, const char* name)
 
 AudioVoice::~AudioVoice() = default;
 
+void AudioVoice::SetOutputVolume(uint32_t, float, float, int32_t) {}
+void AudioVoice::SetOutputPan(uint32_t, float, float, int32_t) {}
+
 bool AudioVoice::Reaches(const AudioVoice* voice) const { return ReachesWithin(voice, 0); }
 
 // A graph being set up may hold a cycle: no route is longer than the graph has voices.

@@ -40,11 +40,17 @@ class AudioVoice {
   // kMaxCollectedVoices entries; returns the number appended.
   uint32_t CollectVoices(AudioVoice** list, bool includeSystem, uint32_t count);
 
+  // The volume and pan of one output port; the fades and the native matrix wait on the voice
+  // graph, so the base does nothing.
+  virtual void SetOutputVolume(uint32_t port, float volume, float fadeTime, int32_t easing);
+  virtual void SetOutputPan(uint32_t port, float pan, float fadeTime, int32_t easing);
+
   int32_t kind = kVoiceKindBase;
   bool system = false;
   std::unique_ptr<OutputPort[]> ports;
   uint32_t portCount = 0;
   NameRecord name = {};
+  double clock = 0.0;  // seconds of the voice's updates since construction
 
  private:
   bool ReachesWithin(const AudioVoice* voice, uint32_t depth) const;
