@@ -161,6 +161,7 @@ void AudioImpl::Finalize() {
     ImplVoiceLock lock(voiceLock_);
     seCache_->Finalize();
   }
+  soundParams_.Clear();
   ReleasePathPool();
 }
 
@@ -361,12 +362,6 @@ bool AudioImpl::CreateAudioOut() { return false; }
 void AudioImpl::DestroyAudioOut() {}
 
 void AudioImpl::RunSystemThread(AudioThreadSlot*) {}
-
-void AudioImpl::UpdateSeCommandRate(uint32_t) {}
-
-void AudioImpl::UpdateCacheStatistics() {}
-
-void AudioImpl::UpdateBgmCommandRate(uint32_t) {}
 
 bool AudioImpl::UpdateStreaming(AudioSamplerVoice*, plat::RecursiveMutex*) { return false; }
 
