@@ -299,7 +299,9 @@ void TalkGuide::Hide(float time) {
     if (time <= 0.0f) root->alpha.current = 0.0f;
     root->alpha.Start(0.0f, time, vrx::kEasingLinear);
   }
-  if (hudLayout != nullptr) {
+  // "in" and "loop" play only while the guide is bound (each show starts them); an unbound guide
+  // has nothing to stop, and layouts without the clips would only report them missing.
+  if (hudLayout != nullptr && active_) {
     hudLayout->StopAnimationClip("in");
     hudLayout->StopAnimationClip("loop");
   }
