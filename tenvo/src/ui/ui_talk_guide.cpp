@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chara/actor/chara_actor.h"
+#include "core/datatable/datatable_text_table.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
