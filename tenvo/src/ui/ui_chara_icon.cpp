@@ -1,9 +1,14 @@
 #include "ui/ui_chara_icon.h"
 
+#include "chara/actor/chara_actor.h"
+#include "core/graphics/camera.h"
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
+#include "core/vrx_tween.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
+#include "graphics/scene/graphics_offscreen_renderer.h"
+#include "sound/sound_manager.h"
 
 namespace tenvo::ui {
 namespace {
@@ -72,11 +77,14 @@ CharaIcon::~CharaIcon() {
 }
 
 bool CharaIcon::Setup(int32_t id) {
-  const IconParam* param = FindIconParam(id);
-  if (param == nullptr) return false;
   ReleaseIconLayout(instance);
   evMarker = nullptr;
   newMark = nullptr;
+  chara = nullptr;
+  lookPoint = nullptr;
+  followHead = false;
+  const IconParam* param = FindIconParam(id);
+  if (param == nullptr || param->layout < 0) return false;
   row = param;
   iconId = id;
   layout = param->layout;
@@ -92,6 +100,54 @@ bool CharaIcon::Setup(int32_t id) {
   return true;
 }
 
+bool CharaIcon::Show(int32_t id, chara::Actor* actor, const vmath::Vector3& offsetFromHead, float scale,
+                     int32_t flags) {
+  if (!Setup(id)) return false;
+  chara = actor;
+  chrId = actor != nullptr ? actor->chrId : 0xFFFF;
+  offset = offsetFromHead;
+  const vmath::Vector3 head = actor != nullptr ? actor->GetHeadPosition() : vmath::Vector3(0.0f, 0.0f, 0.0f);
+  PlaceAt(head + offset);
+  if (vrx::ui::Item* root = Root()) root->scale.Set(vmath::Vector3(scale, scale, scale));
+  Open((flags & kFlagLoop) != 0);
+  emotion = true;
+  onPortraitScreen = false;
+  secondary = (flags & kFlagSecondary) != 0;
+  graphics::OffScreenRenderer* screens = graphics::OffScreenRenderer::GetInstance();
+  if (actor != nullptr && screens != nullptr) {
+    if (secondary) {
+      const int32_t screen = screens->FindScreenOfCharaInMode(actor, graphics::OffScreenRenderer::kDrawModeChara);
+      if (screen >= 0) {
+        const vmath::Vector3 subHead =
+            actor->subChara != nullptr ? actor->subChara->GetHeadPosition() : vmath::Vector3(0.0f, 0.0f, 0.0f);
+        PlaceAt(subHead + vmath::Vector3(0.0f, row->yOffset, 0.0f));
+        if (vrx::ui::Item* root = Root()) root->scale.Set(vmath::Vector3(row->scale, row->scale, row->scale));
+        UseScreen(screen);
+        onPortraitScreen = true;
+      }
+    } else if (screens->IsCharaIdInUse(static_cast<int32_t>(actor->chrId))) {
+      const int32_t screen = screens->FindScreenOfCharaInMode(actor, graphics::OffScreenRenderer::kDrawModeActor);
+      if (screen >= 0) UseScreen(screen);
+    }
+  }
+  if ((flags & kFlagSilent) == 0 && row->se != 0) sound::PlaySE(row->se);
+  if ((flags & kFlagFollowHead) != 0) followHead = true;
+  return true;
+}
+
+void CharaIcon::UseScreen(int32_t screen) {
+  vrx::ui::Item* root = Root();
+  if (root == nullptr) return;
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  const int32_t layer = kPortraitLayerBase + screen;
+  if (ui != nullptr && ui->FindRenderLayerIndex(layer) >= 0) root->SetRenderLayer(layer);
+  graphics::OffScreenRenderer* screens = graphics::OffScreenRenderer::GetInstance();
+  vrx::Camera* camera = screens->GetImpl().GetCamera(static_cast<uint32_t>(screen));
+  if (ui != nullptr && instance->camera != nullptr) ui->UnregisterCamera(instance->camera);
+  instance->camera = camera;
+  if (ui != nullptr && camera != nullptr) instance->cameraSlot = ui->RegisterCamera(camera, 1.0f, 1.0f);
+}
+
 void CharaIcon::SetEventMarker(int32_t kind) {
   eventMarkerKind = kind;
   if (evMarker == nullptr) return;
@@ -103,35 +159,104 @@ void CharaIcon::SetEventMarker(int32_t kind) {
   if (clip != nullptr) instance->PlayAnimationClip(clip);
 }
 
-void CharaIcon::Open() {
+void CharaIcon::SetFadeStart(float distance) {
+  if (distance <= 0.0f || !HasFadeDistances()) return;
+  fadeDistances[0] = distance;
+  fadeDistances[1] = distance + 2.0f;
+  if (vrx::ui::Item* root = Root()) {
+    root->flags |= vrx::ui::kItemFlagFarFade;
+    root->farFadeBegin = fadeDistances[0];
+    root->farFadeEnd = fadeDistances[1];
+  }
+}
+
+void CharaIcon::PlaceAt(const vmath::Vector3& point) {
+  position = point;
+  if (vrx::ui::Item* root = Root()) root->translation.Set(point);
+}
+
+vrx::ui::Item* CharaIcon::Root() const { return instance != nullptr ? instance->root : nullptr; }
+
+void CharaIcon::ChangeState(int32_t next) {
+  state = next;
+  stateEntered = true;
+}
+
+void CharaIcon::Open(bool stays) {
   if (iconId < 0) return;
-  state = kStateOpening;
-  elapsed = 0.0f;
+  loop = stays;
+  ChangeState(kStateOpening);
 }
 
-void CharaIcon::Close(float time) {
+void CharaIcon::Close() {
   if (state == kStateClosing || state == kStateClosed) return;
-  state = kStateClosing;
-  closeTime = time > 0.0f ? time : 0.0f;
-  elapsed = 0.0f;
+  ChangeState(kStateClosing);
 }
 
-void CharaIcon::Update(float dt) {
+void CharaIcon::StepOpening() {
+  vrx::ui::Item* root = Root();
+  if (root == nullptr) {
+    ChangeState(kStateShown);
+    return;
+  }
+  if (stateEntered) {
+    stateEntered = false;
+    root->alpha.Set(0.0f);
+    root->alpha.Start(1.0f, kFadeInTime, vrx::kEasingLinear);
+    return;
+  }
+  if (!root->alpha.IsFinished() && !root->IsHidden()) return;
+  // A missing intro clip (an empty name among them) is reported by the layout and counts as over.
+  if (!instance->IsAnimationClipPlaying(row->introClip)) ChangeState(kStateShown);
+}
+
+void CharaIcon::StepShown() {
+  if (!stateEntered) return;
+  stateEntered = false;
+  if (!loop) {
+    ChangeState(kStateClosing);
+    return;
+  }
+  if (instance == nullptr || row->loopClip[0] == '\0') return;
+  // A row without an intro has nothing to stop (its empty name was reported once while opening).
+  if (row->introClip[0] != '\0') instance->StopAnimationClip(row->introClip);
+  instance->PlayAnimationClip(row->loopClip);
+}
+
+void CharaIcon::StepClosing() {
+  vrx::ui::Item* root = Root();
+  if (root == nullptr) {
+    ChangeState(kStateClosed);
+    return;
+  }
+  if (stateEntered) {
+    stateEntered = false;
+    root->alpha.Start(0.0f, emotion ? kEmotionFadeOutTime : kFadeOutTime, vrx::kEasingLinear);
+    return;
+  }
+  if (!root->alpha.IsFinished() && !root->IsHidden()) return;
+  root->alpha.Set(0.0f);
+  ChangeState(kStateClosed);
+}
+
+void CharaIcon::Update(float /*dt*/) {
   switch (state) {
     case kStateOpening:
-      state = kStateShown;
-      elapsed = 0.0f;
+      StepOpening();
       break;
     case kStateShown:
-      elapsed += dt;
-      if (showTime > 0.0f && elapsed >= showTime) Close(kDefaultCloseTime);
+      StepShown();
       break;
     case kStateClosing:
-      elapsed += dt;
-      if (elapsed >= closeTime) state = kStateClosed;
+      StepClosing();
       break;
     default:
       break;
+  }
+  if (!followHead || chara == nullptr) return;
+  if (vrx::ui::Item* root = Root()) {
+    root->SetHidden(chara->culled);
+    root->translation.Set(chara->GetHeadPosition() + offset);
   }
 }
 

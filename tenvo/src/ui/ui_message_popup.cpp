@@ -415,7 +415,7 @@ void Popup::StopSpeakerVoice() {
 void Popup::CloseSpeakerMarkers() {
   if (speaker_ == nullptr) return;
   if (Manager* gameUi = Manager::GetInstance())
-    gameUi->CloseCharaIconsOf(speaker_->chrId, CharaIcon::kDefaultCloseTime);
+    gameUi->CloseCharaIconsOf(speaker_->chrId);
 }
 
 void Popup::Close() {

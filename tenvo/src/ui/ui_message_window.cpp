@@ -391,7 +391,7 @@ void Message::CloseSpeakerVoice() { EndSpeakerVoice(speaker_); }
 
 void Message::CloseSpeakerMarkers() {
   if (speaker_ == nullptr) return;
-  if (Manager* gameUi = Manager::GetInstance()) gameUi->CloseCharaIconsOf(speaker_->chrId, CharaIcon::kDefaultCloseTime);
+  if (Manager* gameUi = Manager::GetInstance()) gameUi->CloseCharaIconsOf(speaker_->chrId);
 }
 
 void Message::Close() {
