@@ -346,6 +346,17 @@ class Manager : public vrx::Singleton<Manager> {
     const datatable::SkillParam* skill = nullptr;
   };
   vrx::FixedArray<InsertEntry, kMaxCharas> insertQueue;
+  // Kinds of insert entries the battle charas ask for.
+  static constexpr uint64_t kInsertCounter = 4;
+  static constexpr uint64_t kInsertSkill = 6;
+  static constexpr uint64_t kInsertDeathCamera = 8;
+  // Appends an entry and keeps the queue in the order of the kinds; false (logged) when it is
+  // full. Defined with the battle flow, as are the two below.
+  bool AppendInsert(const InsertEntry& entry);
+  // A stable sort of the queue by kind.
+  void SortInsertQueue();
+  // Queues a skill of `chara` (kind 6) with the data word, logged.
+  bool InsertSkill(Chara* chara, const datatable::SkillParam* skill, const void* data);
   // Set once a missing delay scale (ConstantValue row 23) has been reported.
   bool delayScaleMissingReported = false;
   // The turn order bar of the running turn battle; owned by the battle flow, null when none.

@@ -55,10 +55,11 @@ void Object::EndBattle() {
   }
 }
 
-void Object::EndStun(int32_t mode) {
+void Object::EndStun(int32_t) {
+  // The stun count a counted end raises comes with the stun rules.
   if (status_ == nullptr) return;
   status_->stunGauge = 0;
-  if (mode == 1) status_->stunTurns = 0;
+  status_->stunTurns = 0;
 }
 
 const Object::ReceivedHit* Object::FindReceivedHit(int32_t kind) const {

@@ -350,7 +350,7 @@ class Object {
   static constexpr uint32_t kReactionHit = 0x2;
   static constexpr uint32_t kReactionNoFlinch = 0x10;
   uint32_t hitReactionFlags = 0;
-  // Ends a stun: the stun gauge is emptied (with `mode` 1 the stun turns too).
+  // Ends a stun: the stun gauge and the stun turns are emptied (`mode` 1: without counting it).
   void EndStun(int32_t mode);
   // The first received hit of `kind`, or null.
   const ReceivedHit* FindReceivedHit(int32_t kind) const;

@@ -292,6 +292,17 @@ class Chara {
   void BeginCommand();
   // The chosen command is carried out: refusals, then the action state with its preludes.
   void StartAction();
+  // ---- Inserted actions (battleflow_chara_insert.cpp) ----
+  // After an attack on this chara: a counter on `counterTarget` is queued when the chara may act,
+  // reaches it and draws under its counter rate.
+  bool TryCounterAttack();
+  // Before the fall: true while busy; otherwise the AI keeps an interrupt for the death and the
+  // status row may ask for the death camera; false.
+  bool PrepareInterruptSkill();
+  // After `actingActor`'s action (`reason`: the AI's moment): queues an AI interrupt, else the kept
+  // interrupt once, else the death camera once; whether something was queued.
+  bool TryInsertAction(chara::Actor* actingActor, int32_t reason);
+
   // Controlled by the player: player side with guests, not AI-controlled, no 0x80 control flag.
   bool IsPlayerControlled() const;
   // Stun turns above 0.
@@ -726,5 +737,8 @@ inline constexpr char kMessageChargeRouteFailed[] = "%s(chrid[%d])の[%s]は移�
 inline constexpr char kMessageItemSkillWithoutItem[] = "battle::Chara: item skill %u of chara %d(%s) names no item";
 inline constexpr char kTextArtsFailed[] = "TXT_BTL_ARTS_FAILED";
 inline constexpr char kLogDefeated[] = "戦闘不能：%d(%s)(%s) ";
+inline constexpr char kLogSkillInserted[] = "技挿入(%s)(%d:%s)";
+inline constexpr char kLogDeathCameraInserted[] = "死亡カメラ演出挿入(%s)";
+inline constexpr char kLogInsertQueueFull[] = "Insert queue full: an entry of kind %d is dropped";
 
 }  // namespace tenvo::battle
