@@ -72,7 +72,10 @@ struct HitEntry {
 
 class Object {
  public:
-  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) {}
+  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) { conditions.owner = this; }
+  // The condition list points back at its entity.
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
 
   // Dead when the maximum HP is at least 1 and the HP is 0 or less; false without a status.
   bool IsDead() const;

@@ -97,7 +97,7 @@ void Chara::InstallDefeatStates() {
   stateMachine.states[kStateChangeOut] = &StateChangeOut;
 }
 
-void Chara::ProcessConditions(uint32_t mode, uint32_t) {
+void Chara::ProcessConditions(uint32_t mode, uint32_t type) {
   Object* object = GetObject();
   if (object == nullptr) return;
   if ((mode & 0x1) != 0) {
@@ -108,8 +108,10 @@ void Chara::ProcessConditions(uint32_t mode, uint32_t) {
       object->conditions.EndCondition(kConditionEndedWithAction, true);
     }
   }
-  // The turn countdown and the two per-turn steps of the condition list come with the condition
-  // rules.
+  ConditionList& conditions = object->conditions;
+  if (!object->IsDead()) conditions.ApplyRegeneration(mode, type);
+  conditions.CountDown(mode, type);
+  conditions.RemoveExpired(type);
   actionFlags &= ~ActionFlags::kRemoveCondition51;
 }
 

@@ -91,6 +91,11 @@ int32_t StatusParam::GetElementEfficacy(uint32_t element) const {
   return value;
 }
 
+int32_t StatusParam::GetResistance(uint32_t index) const {
+  if (index >= kResistanceCount) return 100;
+  return reinterpret_cast<const uint8_t*>(this)[336 + index];
+}
+
 bool StatusTable::Build(const char* file) {
   if (!BuildSections(file, &kStatusSection, 1, &slot_)) return false;
   for (uint32_t i = 0; i < GetCount(); ++i) {
@@ -211,6 +216,11 @@ bool ConditionInfoTable::Build(const char* file) {
     if (row[4] < kConditionTypeCount) conditions_[row[4]].Add(row[0]);
   }
   return true;
+}
+
+const ConditionInfoTableData* ConditionInfoTable::FindInfo(int32_t id) const {
+  return reinterpret_cast<const ConditionInfoTableData*>(
+      FindRowByLeadingKey(slots_[kSlotInfo], 4, static_cast<uint32_t>(id)));
 }
 
 const OverDriveEffect* ConditionInfoTable::FindOverDriveEffect(int32_t chrId) const {

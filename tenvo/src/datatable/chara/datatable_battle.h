@@ -105,6 +105,10 @@ struct StatusParam {
   // The percentage damage of element 1 to 7 takes (100 normal, above 100 weak): u16 values from
   // 350; 100 for other elements.
   int32_t GetElementEfficacy(uint32_t element) const;
+  // The percentage of an inflict chance that gets through resistance index 0 to 12 (bytes from
+  // 336; 0 immune); 100 for other indexes.
+  static constexpr uint32_t kResistanceCount = 13;
+  int32_t GetResistance(uint32_t index) const;
 };
 static_assert(sizeof(StatusParam) == 416);
 static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam, baseLevel) == 216 &&
@@ -258,13 +262,24 @@ struct ConditionInfoTableData {
   int32_t id;
   uint32_t reserved4;
   const char* name;
-  uint64_t reserved16;
-  int32_t defaultValue;  // used by the effect texts when an effect leaves its value 0
-  uint8_t reserved28[52];
+  int32_t maxLevel;
+  uint32_t defaultFlags;
+  // The default turns; also used by the effect texts when an effect leaves its value 0.
+  int32_t defaultValue;
+  int32_t value1[4];  // per level 1 to 4
+  int32_t value2[4];
+  float hpLossFactor;  // applies to owners whose status row has flag 0x200
+  int32_t icon;
+  int32_t altIcon;  // shown when the first value is negative
+  int32_t oppositeType;
+  uint32_t reserved76;
   uint32_t letters;  // 'Z' 0x1, '1' 0x2, 'N' 0x4, 'P' 0x8, 'C' 0x20
   uint32_t lettersHigh;
 };
-static_assert(sizeof(ConditionInfoTableData) == 88 && offsetof(ConditionInfoTableData, letters) == 80);
+static_assert(sizeof(ConditionInfoTableData) == 88 && offsetof(ConditionInfoTableData, letters) == 80 &&
+              offsetof(ConditionInfoTableData, defaultValue) == 24 &&
+              offsetof(ConditionInfoTableData, hpLossFactor) == 60 &&
+              offsetof(ConditionInfoTableData, oppositeType) == 72);
 
 // A row of "OverDriveEffect": five (effect id, value) pairs; readers add up the values of the
 // pairs that carry an effect.
@@ -292,6 +307,8 @@ class ConditionInfoTable : public vrx::datatable::Table {
 
   // The condition ids of a type (below kConditionTypeCount).
   const vrx::Array<uint8_t>& GetConditions(uint32_t type) const { return conditions_[type]; }
+  // The info row of a condition id; null when none.
+  const ConditionInfoTableData* FindInfo(int32_t id) const;
   // The first "OverDriveEffect" row of the character; null when none.
   const OverDriveEffect* FindOverDriveEffect(int32_t chrId) const;
 
