@@ -147,8 +147,12 @@ TEST_F(TalkGuideTest, ACharaShowsTheTalkShopReportOrCheckPromptByItsPlacementAnd
     EXPECT_TRUE(guide_.IsActive());
     EXPECT_EQ(guide_.GetActor(), &chara_);
     EXPECT_EQ(guide_.mainText->strKeyHash, c.mainKey);
-    if (c.mainKey == 0) EXPECT_STREQ(guide_.mainText->GetText(), c.checkText);
-    if (c.subKey != 0) EXPECT_EQ(guide_.subText->strKeyHash, c.subKey);
+    if (c.mainKey == 0) {
+      EXPECT_STREQ(guide_.mainText->GetText(), c.checkText);
+    }
+    if (c.subKey != 0) {
+      EXPECT_EQ(guide_.subText->strKeyHash, c.subKey);
+    }
     EXPECT_EQ(guide_.newMark->IsHidden(), !c.newShown);
     EXPECT_EQ(guide_.simpleButton->IsHidden(), !c.simpleShown);
     EXPECT_STREQ(guide_.nameShop->GetText(), c.shop ? "<c990>Bakery</c>" : "");
@@ -207,8 +211,12 @@ TEST_F(TalkGuideTest, ALookPointShowsThePromptOfItsType) {
     EXPECT_EQ(guide_.mainText->strKeyHash, c.mainKey);
     EXPECT_EQ(guide_.button->strKeyHash, c.buttonKey);
     EXPECT_EQ(guide_.simpleButton->IsHidden(), !c.simpleShown);
-    if (c.simpleShown) EXPECT_EQ(guide_.simpleButton->strKeyHash, TalkGuide::kUseButtonHash);
-    if (c.withShop) EXPECT_STREQ(guide_.name->GetText(), "Arms");
+    if (c.simpleShown) {
+      EXPECT_EQ(guide_.simpleButton->strKeyHash, TalkGuide::kUseButtonHash);
+    }
+    if (c.withShop) {
+      EXPECT_STREQ(guide_.name->GetText(), "Arms");
+    }
     EXPECT_EQ(guide_.GetLookPoint(), &point);
     guide_.Forget(&point);
     EXPECT_EQ(guide_.GetLookPoint(), nullptr);
