@@ -11,6 +11,7 @@
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
+#include "datatable/chara/datatable_battle.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
 
