@@ -56,7 +56,7 @@ void Object::EndBattle() {
 }
 
 void Object::EndStun(int32_t) {
-  // The stun count a counted end raises comes with the stun rules.
+  // The stun count a counted end raises comes with the stun, drop and overdrive rules.
   if (status_ == nullptr) return;
   status_->stunGauge = 0;
   status_->stunTurns = 0;
