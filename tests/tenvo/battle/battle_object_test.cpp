@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "battle/battle_condition.h"
 #include "battle/battle_hud.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_flags.h"
+#include "support/output_capture.h"
 #include "tenvo/support/battle_rules_fixture.h"
 
 namespace {
@@ -109,7 +112,10 @@ using tenvo::battle::Object;
 
 using battle_rules_test::kMonsterKind;
 
-class EntityTest : public battle_rules_test::RulesFixture {};
+class EntityTest : public battle_rules_test::RulesFixture {
+ protected:
+  test::OutputCapture capture_;
+};
 
 TEST_F(EntityTest, ParametersApplyTheirConditionsAndFloors) {
   tenvo::battle::Status& s = targetStatus_;
@@ -142,6 +148,17 @@ TEST_F(EntityTest, ParametersApplyTheirConditionsAndFloors) {
   const int32_t expected[25] = {7, 5, 100, 5, 50, 200, 25, 30, 300, 0,  0,  160, 0,
                                 120, 60, 15, 16, 1, 4, 3, 20, 21, 22, 0, 24};
   for (uint32_t id = 0; id < 25; ++id) EXPECT_EQ(target_.GetParam(id), expected[id]) << id;
+  // The effective status shows the same values and keeps the stored stun gauge.
+  s.stunGauge = 12.5f;
+  tenvo::battle::Status shown;
+  target_.GetEffectiveStatus(&shown);
+  EXPECT_EQ(shown.str, 160);
+  EXPECT_EQ(shown.def, 0);
+  EXPECT_EQ(shown.spd, 1);
+  EXPECT_EQ(shown.ep, 50);
+  EXPECT_EQ(shown.critical, 0);
+  EXPECT_EQ(shown.stunGauge, 12.5f);
+  EXPECT_EQ(s.str, 200);
 
   target_.conditions.entries[1].value = -150;
   EXPECT_EQ(target_.GetParam(Object::kParamStr), 0);
@@ -175,6 +192,21 @@ TEST_F(EntityTest, HoldEntriesAndTheFieldFloorKeepHp) {
   EXPECT_FALSE(target_.IsDead());
   target_.holdHp.Clear();
   EXPECT_TRUE(target_.IsDead());
+  // An entry holds while its scenario flag is clear; a flag out of range is refused by the flag
+  // store, logged, and holds.
+  tenvo::scenario::SetFlag(7);
+  target_.AddHoldHp(1, 7);
+  targetStatus_.hp = 10;
+  target_.AddHP(-50, false);
+  EXPECT_EQ(targetStatus_.hp, 0);
+  target_.AddHoldHp(1, 0x8000);
+  targetStatus_.hp = 10;
+  capture_.Clear();
+  target_.AddHP(-50, false);
+  EXPECT_EQ(targetStatus_.hp, 1);
+  const std::string log = capture_.StandardOutput() + capture_.Debugger();
+  EXPECT_NE(log.find("シナリオフラグ範囲外アクセス"), std::string::npos) << log;
+  target_.holdHp.Clear();
 
   // On the field a party chara does not fall through damage, unless its party entry says so.
   battles_.turnBattleActive = 0;
@@ -324,6 +356,26 @@ TEST_F(EntityTest, ResettingTheBattleStateSettlesOverdriveByTheTurnsLeft) {
   EXPECT_EQ(target_.flags, Object::kFlagWarded | Object::kFlagStunPending);
   EXPECT_EQ(targetStatus_.stunTurns, 0);
   EXPECT_TRUE(target_.forcedValues.IsEmpty());
+  EXPECT_TRUE(target_.passive.entries.IsEmpty());
+}
+
+TEST_F(EntityTest, SettingTheStatusStartsTheEntityOver) {
+  tenvo::battle::Status source;
+  source.chrId = 9;
+  source.maxHp = 40;
+  source.hp = 30;
+  source.stunTurns = 2;
+  target_.flags = Object::kFlagDefending;
+  target_.dropFlags = 1;
+  target_.conditions.Add(5, 100, 3, 0);
+  target_.passive.entries.Add({1021, 50});
+  target_.SetStatus(&source);
+  EXPECT_EQ(targetStatus_.chrId, 9u);
+  EXPECT_EQ(targetStatus_.hp, 30);
+  EXPECT_EQ(targetStatus_.stunTurns, 0);
+  EXPECT_EQ(target_.flags, 0u);
+  EXPECT_EQ(target_.dropFlags, 0u);
+  EXPECT_TRUE(target_.conditions.entries.IsEmpty());
   EXPECT_TRUE(target_.passive.entries.IsEmpty());
 }
 
