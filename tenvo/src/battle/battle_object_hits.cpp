@@ -507,8 +507,9 @@ bool Object::ReflectDamage(Object* attacker, const datatable::SkillParam* skill,
     CheckEff(attacker, skill, effect.id, values, &preview, hitFlags | skill->letters, 0, 1, 0);
     if (preview.kind == DamageResult::kKindHpDamage) predicted += std::max(preview.value, 0);
   }
-  datatable::SkillParam returned = *skill;
-  for (datatable::SkillEffect& effect : returned.effects) effect = datatable::SkillEffect{};
+  datatable::SkillParam returned{};
+  returned.id = skill->id;
+  returned.name = skill->name;
   returned.effects[0].id = kHitsEffectFixedDamage;
   returned.effects[0].a = static_cast<int32_t>(std::clamp<int64_t>(percent * predicted / 100, 0, INT32_MAX));
   return attacker->ApplySkillHit(this, &returned, hitFlags | kHitReflected, hitId, hitInterval, 0, 0) == kHitApplied;

@@ -325,6 +325,28 @@ TEST_F(HitTest, AccuracyAndCriticalConditionsJoinTheRolls) {
   EXPECT_EQ(attacker_.CheckHit(&target_, &skill_, 0, false), HitEntry::kHit);
 }
 
+TEST_F(HitTest, AFieldHitOnAReflectingStatusGoesBackAtItsShare) {
+  // Constant 110: physical damage goes back at 50 %.
+  Load(tenvo::datatable::kHolderConstantValue, {{"ConstantValue", 8, {Row().I32(0, 110).I32(4, 50)}, {}}});
+  battles_.turnBattleActive = 0;
+  skill_.kind = 0;
+  skill_.effects[0] = {3, 0, 100, 100, 0};  // field physical damage, power and rate 100
+  attackerStatus_.str = 80;
+  targetStatus_.def = 40;
+  target_.statusLetters = Object::kReflectPhysical;
+  // Without draws the hit would deal 135: the attacker takes 67, the target nothing.
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitReflectedBack);
+  EXPECT_EQ(attackerStatus_.hp, 933);
+  EXPECT_EQ(targetStatus_.hp, 1000);
+  ASSERT_EQ(target_.results.GetCount(), 1u);
+  EXPECT_EQ(target_.results[0].result.kind, DamageResult::kKindGuard);
+  // A returned hit is never returned again; magical damage needs the other letter.
+  attacker_.statusLetters = Object::kReflectPhysical;
+  EXPECT_FALSE(attacker_.ReflectDamage(&target_, &skill_, Object::kHitReflected, 6, 1.0f));
+  skill_.effects[0].id = 2;
+  EXPECT_FALSE(target_.ReflectDamage(&attacker_, &skill_, 0, 7, 1.0f));
+}
+
 class BravePointsTest : public battle_rules_test::RulesFixture {
  protected:
   void SetUp() override {
