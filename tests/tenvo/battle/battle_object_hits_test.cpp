@@ -347,6 +347,39 @@ TEST_F(HitTest, AFieldHitOnAReflectingStatusGoesBackAtItsShare) {
   EXPECT_FALSE(target_.ReflectDamage(&attacker_, &skill_, 0, 7, 1.0f));
 }
 
+TEST_F(HitTest, EffectNinetyFourCancelsTheTargetsUnprotectedBuffs) {
+  // Types 27 and 28 are buffs of group 1, 29 of group 3; type 5 is neither.
+  auto group = [](uint32_t type, uint8_t listed) { return Row().U8(0, static_cast<uint8_t>(type)).U8(4, listed); };
+  Load(tenvo::datatable::kHolderConditionInfo, {{"ConditionInfoTableData", 88, {}, {}},
+                                                 {"ConditionTypeParam", 8, {group(27, 1), group(28, 1), group(29, 3)}, {}}});
+  const struct {
+    int32_t chance;
+    bool guardedByCondition43;
+    std::vector<uint32_t> draws;
+    uint32_t flags;
+    std::vector<uint32_t> left;
+  } cases[] = {
+      {0, false, {0, 99}, HitEntry::kHit | HitEntry::kBuffsCancelled | HitEntry::kTargetGuarding, {28, 5}},
+      {60, false, {0, 99, 59}, HitEntry::kHit | HitEntry::kBuffsCancelled | HitEntry::kTargetGuarding, {28, 5}},
+      {60, false, {0, 99, 60}, HitEntry::kHit | HitEntry::kTargetGuarding, {27, 28, 29, 5}},
+      {0, true, {0, 99}, HitEntry::kHit | HitEntry::kTargetGuarding, {27, 28, 29, 5, 43}},
+  };
+  for (const auto& c : cases) {
+    attacker_.hitCount = 0;
+    target_.conditions.entries.Clear();
+    target_.flags = Object::kFlagDefending;
+    for (const uint32_t type : {27u, 28u, 29u, 5u}) target_.conditions.Add(type, 100, 3, 10);
+    target_.conditions.entries[1].flags = tenvo::battle::ConditionEntry::kInnate;
+    if (c.guardedByCondition43) target_.conditions.Add(43, 100, 3, 0);
+    skill_.effects[1] = {94, 0, c.chance, 0, 0};
+    draws_ = c.draws;
+    EXPECT_EQ(attacker_.CheckHit(&target_, &skill_, 0, false), c.flags) << c.chance << c.guardedByCondition43;
+    std::vector<uint32_t> left;
+    for (const tenvo::battle::ConditionEntry& entry : target_.conditions.entries) left.push_back(entry.type);
+    EXPECT_EQ(left, c.left) << c.chance << c.guardedByCondition43;
+  }
+}
+
 class BravePointsTest : public battle_rules_test::RulesFixture {
  protected:
   void SetUp() override {
