@@ -298,6 +298,8 @@ void Object::ResetBattleState() {
   passive.entries.Clear();
   support.Clear();
   forcedValues.Clear();
+  // A reflection queued in one battle has no attacker to go back to in the next.
+  reflectQueue.Clear();
 }
 
 void Object::EndBattle() {

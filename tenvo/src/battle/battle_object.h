@@ -112,8 +112,8 @@ class Object {
   // effects the field does not read give 0.
   int32_t GetSupportEffect(uint32_t effect) const { return effect == kSupportAvoidScale ? avoidScalePercent : 0; }
   // The field's recovery tick of a chara owner: a player-side chara at 0 HP comes back with 1, and
-  // the equipment's HP and EP regeneration (effects 1081 and 1082: per mille of the maximum every
-  // so many seconds) runs on timers that keep the remainder. Also advances `fieldRecoveryTime`.
+  // the equipment's HP and EP regeneration (effects 1081 and 1082: hundredths of a percent of the
+  // maximum every so many seconds) runs on timers that keep the remainder. Also advances `fieldRecoveryTime`.
   void UpdateFieldRecovery(float dt);
 
   Status* GetStatus() const { return status_; }
@@ -241,7 +241,7 @@ class Object {
   void GetEffectiveStatus(Status* out) const;
   // The end of a turn battle for this entity: guard and the battle's own flags cleared (0x4000 set
   // while stun turns remain), the stun ended, the overdrive points settled by the turns left,
-  // every condition ended and the passive, support and forced-value lists emptied.
+  // every condition ended and the passive, support, forced-value and reflect lists emptied.
   void ResetBattleState();
   static constexpr uint32_t kFlagStunPending = 0x4000;
   static constexpr uint32_t kFlagLethalPierce = 0x2000000;

@@ -522,8 +522,11 @@ void Object::AddBravePoints(Object* attacker, bool killed) {
   int64_t points = 0;
   if (!HitsTurnBattle()) {
     if (attacker->charaKind == kKindPlayer) {
-      points = datatable::GetConstantValue(chara_ == nullptr ? 52 : killed ? 55 : 54);
-      if (chara_ == nullptr && !killed) points = 0;
+      if (chara_ != nullptr) {
+        points = datatable::GetConstantValue(killed ? 55 : 54);
+      } else if (killed) {
+        points = datatable::GetConstantValue(52);
+      }
     } else if (!attacker->IsPlayerSide(true) && charaKind == kKindPlayer) {
       points = datatable::GetConstantValue(56);
     }

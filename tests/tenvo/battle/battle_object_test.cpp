@@ -272,13 +272,14 @@ class EntityRecoveryTest : public EntityTest {
   void SetUp() override {
     EntityTest::SetUp();
     // Item 50 regenerates 1 % of the max HP every 10 s; item 51 half of it every 2 s; item 52 10 %
-    // of the max EP every 2 s.
+    // of the max EP every 2 s; item 53 has no interval.
     auto regen = [](uint32_t id, uint16_t effect, int32_t amount, int32_t seconds) {
       return Row().U32(0, id).U32(4, 0xFFFF).U16(44, effect).I32(48, amount).I32(52, seconds);
     };
     Load(tenvo::datatable::kHolderItem, {{"ItemTableData",
                                           sizeof(tenvo::datatable::ItemTableData),
-                                          {regen(50, 1081, 100, 10), regen(51, 1081, 5000, 2), regen(52, 1082, 1000, 2)},
+                                          {regen(50, 1081, 100, 10), regen(51, 1081, 5000, 2), regen(52, 1082, 1000, 2),
+                                           regen(53, 1081, 100, 0)},
                                           {}}});
     battles_.turnBattleActive = 0;
     targetStatus_.hp = 500;
@@ -303,6 +304,13 @@ TEST_F(EntityRecoveryTest, FieldRegenerationKeepsTheFractionBetweenTicks) {
   target_.hpRegenTimer = 0.0f;
   target_.UpdateFieldRecovery(2.0f);
   EXPECT_EQ(targetStatus_.hp, 5000000);
+
+  // An entry without an interval never ticks, and its timer stays usable.
+  targetStatus_.equip[1] = 53;
+  target_.hpRegenTimer = 0.0f;
+  target_.UpdateFieldRecovery(3.0f);
+  EXPECT_EQ(targetStatus_.hp, 5000000);
+  EXPECT_EQ(target_.hpRegenTimer, 0.0f);
 
   // EP the same way, from quartz.
   targetStatus_.equip[1] = 0;
@@ -352,11 +360,13 @@ TEST_F(EntityTest, ResettingTheBattleStateSettlesOverdriveByTheTurnsLeft) {
   targetStatus_.stunTurns = 2;
   target_.forcedValues.Add(5);
   target_.passive.entries.Add({1021, 50});
+  target_.reflectQueue.Add({});
   target_.ResetBattleState();
   EXPECT_EQ(target_.flags, Object::kFlagWarded | Object::kFlagStunPending);
   EXPECT_EQ(targetStatus_.stunTurns, 0);
   EXPECT_TRUE(target_.forcedValues.IsEmpty());
   EXPECT_TRUE(target_.passive.entries.IsEmpty());
+  EXPECT_TRUE(target_.reflectQueue.IsEmpty());
 }
 
 TEST_F(EntityTest, SettingTheStatusStartsTheEntityOver) {
