@@ -380,6 +380,32 @@ TEST_F(HitTest, EffectNinetyFourCancelsTheTargetsUnprotectedBuffs) {
   }
 }
 
+bool HitsForceBonus(const tenvo::battle::Chara*, int32_t kind, int32_t* value) {
+  *value = 0;
+  return kind == 7;
+}
+
+TEST_F(HitLinkTest, AnAtBonusOfSevenForcesOneConditionOfAShuffledList) {
+  Load(tenvo::datatable::kHolderConditionInfo,
+       {{"ConditionInfoTableData",
+         88,
+         {Row().I32(0, 2).Str(8, "cond2").I32(16, 1).I32(24, 3).Flags(80, "").I32(28, 10),
+          Row().I32(0, 5).Str(8, "cond5").I32(16, 1).I32(24, 3).Flags(80, "").I32(28, 10)},
+         {}},
+        {"ConditionTypeParam", 8, {}, {}}});
+  link_.atBonus = &HitsForceBonus;
+  tenvo::battle::InstallFlowLink(&link_);
+  attacker_.battleChara = HitsFakeChara();
+  skill_.kind = 0;
+  skill_.effects[0] = {24, 0, 10, 0, 0};
+  // Draws of 0 shuffle {1, 2, 5, 6, 7, 8, 3, 9} into {2, 5, ...}: type 2 comes first and lands.
+  draws_ = {};
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0), Object::kHitApplied);
+  EXPECT_TRUE(target_.conditions.Has(2));
+  EXPECT_FALSE(target_.conditions.Has(5));
+  EXPECT_EQ(targetStatus_.hp, 990);
+}
+
 class BravePointsTest : public battle_rules_test::RulesFixture {
  protected:
   void SetUp() override {
