@@ -163,16 +163,7 @@ int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill,
 SkillSelectCommand::MenuItem::MenuItem(const datatable::SkillParam* rowSkill, vrx::ui::Item* rowTemplate,
                                        const Chara* rowActing)
     : skill(rowSkill) {
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  row = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
-  if (row == nullptr || skill == nullptr) return;
-  row->SetHidden(false);
-  baseSel = SkillListChild(row, "base_sel");
-  base = SkillListChild(row, "base");
-  name = SkillListText(SkillListChild(row, "name"));
-  weak = SkillListChild(row, "weak");
-  consume = SkillListChild(row, "consume");
-  if (name != nullptr) name->SetText(skill->name != nullptr ? skill->name : "");
+  if (skill == nullptr || !BindRow(rowTemplate, skill->name)) return;
   vrx::ui::Item* icon = SkillListChild(row, "icon");
   if (skill->kind == kSkillListKindCraft) {
     const uint32_t kindIcon = skill->GetKindIconId();
@@ -188,8 +179,7 @@ SkillSelectCommand::MenuItem::MenuItem(const datatable::SkillParam* rowSkill, vr
     if (orbments != nullptr) SkillListIcon(attr, orbments->GetAttrIconId(skill->element));
     SkillListCell(SkillListChild(row, "consume_txt"), 1.0f);
   }
-  SkillListIcon(SkillListChild(row, "power_icon"), skill->icon);
-  SkillListIcon(SkillListChild(row, "range_icon"), skill->GetRangeIconId());
+  ShowSkillIcons();
   int32_t cost[2] = {0, 0};
   const int32_t amount = rowActing != nullptr ? rowActing->GetSkillCost(skill, cost) : skill->cost;
   if (vrx::ui::Text* number = SkillListText(consume)) {
@@ -209,10 +199,7 @@ SkillSelectCommand::MenuItem::MenuItem(const datatable::SkillParam* rowSkill, vr
 
 SkillSelectCommand::MenuItem::MenuItem(const datatable::ItemTableData* rowItem, vrx::ui::Item* rowTemplate)
     : item(rowItem) {
-  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
-  row = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
-  if (row == nullptr || item == nullptr) return;
-  row->SetHidden(false);
+  if (item == nullptr || !BindRow(rowTemplate, item->name)) return;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
   if (items != nullptr) {
@@ -223,21 +210,31 @@ SkillSelectCommand::MenuItem::MenuItem(const datatable::ItemTableData* rowItem, 
       }
     }
   }
+  SkillListShow(SkillListChild(row, "consume_txt"), false);
+  SkillListShow(consume, false);
+  SkillListShow(SkillListChild(row, "icon"), false);
+  SkillListShow(weak, false);
+  if (skill != nullptr) ShowSkillIcons();
+  SkillListIcon(SkillListChild(row, "attr_icon"), item->icon);
+}
+
+bool SkillSelectCommand::MenuItem::BindRow(vrx::ui::Item* rowTemplate, const char* label) {
+  vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance();
+  row = ui != nullptr && rowTemplate != nullptr ? ui->CloneItem(rowTemplate, true) : nullptr;
+  if (row == nullptr) return false;
+  row->SetHidden(false);
   baseSel = SkillListChild(row, "base_sel");
   base = SkillListChild(row, "base");
   name = SkillListText(SkillListChild(row, "name"));
   weak = SkillListChild(row, "weak");
   consume = SkillListChild(row, "consume");
-  if (name != nullptr) name->SetText(item->name != nullptr ? item->name : "");
-  SkillListShow(SkillListChild(row, "consume_txt"), false);
-  SkillListShow(consume, false);
-  SkillListShow(SkillListChild(row, "icon"), false);
-  SkillListShow(weak, false);
-  if (skill != nullptr) {
-    SkillListIcon(SkillListChild(row, "power_icon"), skill->icon);
-    SkillListIcon(SkillListChild(row, "range_icon"), skill->GetRangeIconId());
-  }
-  SkillListIcon(SkillListChild(row, "attr_icon"), item->icon);
+  if (name != nullptr) name->SetText(label != nullptr ? label : "");
+  return true;
+}
+
+void SkillSelectCommand::MenuItem::ShowSkillIcons() {
+  SkillListIcon(SkillListChild(row, "power_icon"), skill->icon);
+  SkillListIcon(SkillListChild(row, "range_icon"), skill->GetRangeIconId());
 }
 
 SkillSelectCommand::MenuItem::~MenuItem() {

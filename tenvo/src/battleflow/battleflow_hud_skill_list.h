@@ -126,6 +126,11 @@ class SkillSelectCommand : public ui::ListMenuBase {
     vrx::ui::Item* consume = nullptr;
     const datatable::SkillParam* skill = nullptr;
     const datatable::ItemTableData* item = nullptr;
+
+   private:
+    // The copy of the template, shown, with its parts found and its name set; false without one.
+    bool BindRow(vrx::ui::Item* rowTemplate, const char* label);
+    void ShowSkillIcons();
   };
 
   // Binds the items under the list root and sets the list up; `ring` (may be null) is the

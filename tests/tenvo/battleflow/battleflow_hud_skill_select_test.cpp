@@ -119,16 +119,7 @@ class SkillSelectTest : public test::ListInputFixtureOver<battleflow_test::TurnF
     Frame();
   }
   // The sound effects played since the last look.
-  std::vector<std::string> Played() {
-    std::vector<std::string> names;
-    for (size_t i = played_; i < engine_->commands.size(); ++i) {
-      if (const vrx::audio::PlayParam* play = test::AudioTestEngine::PlayOf(engine_->commands[i])) {
-        names.emplace_back(play->name);
-      }
-    }
-    played_ = engine_->commands.size();
-    return names;
-  }
+  std::vector<std::string> Played() { return engine_->TakePlayedNames(&played_); }
   SkillSelectCommand::MenuItem* RowAt(int32_t i) {
     return static_cast<SkillSelectCommand::MenuItem*>(list_->rows[static_cast<uint64_t>(i)]);
   }
