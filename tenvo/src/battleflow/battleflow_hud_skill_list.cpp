@@ -81,6 +81,12 @@ namespace {
 constexpr uint32_t kSkillListConditionArtsSeal = 7;
 constexpr uint32_t kSkillListConditionCraftSeal = 6;
 constexpr uint32_t kSkillListNotAllowedFlag = 0x200000;
+// Scenario flags a tutorial or scene sets to hold skills back: only damaging skills (86, 87),
+// no normal attack (86, 76, 77, 61) and no other skill (75).
+constexpr uint32_t kSkillListFlagOnlyDamaging = 86;
+constexpr uint32_t kSkillListFlagOnlyDamagingToo = 87;
+constexpr uint32_t kSkillListAttackFlags[] = {86, 76, 77, 61};
+constexpr uint32_t kSkillListFlagNoSkills = 75;
 constexpr uint8_t kSkillListKindCraft = 2;
 constexpr uint8_t kSkillListKindSCraft = 3;
 constexpr uint8_t kSkillListKindArt = 4;
@@ -151,11 +157,22 @@ int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill,
       return skill_list::kSealed;
     }
   }
-  if ((skill->letters & kSkillListNotAllowedFlag) != 0) return 2;
+  if ((skill->letters & kSkillListNotAllowedFlag) != 0) return skill_list::kNotAllowed;
   for (const int32_t sealed : chara->sealedSkillIds) {
-    if (sealed == skill->id) return 2;
+    if (sealed == skill->id) return skill_list::kNotAllowed;
   }
-  return skill_list::kUsable;
+  // The summons' refusal waits on the AI's summon settings being read here.
+  const bool damaging = (datatable::GetSkillType(*skill) & skill_list::kDamagingSkill) != 0;
+  if ((scenario::GetFlag(kSkillListFlagOnlyDamaging) || scenario::GetFlag(kSkillListFlagOnlyDamagingToo)) && !damaging) {
+    return skill_list::kNotAllowed;
+  }
+  if (skill->kind == 1) {
+    for (const uint32_t flag : kSkillListAttackFlags) {
+      if (scenario::GetFlag(flag)) return skill_list::kNotAllowed;
+    }
+    return skill_list::kUsable;
+  }
+  return scenario::GetFlag(kSkillListFlagNoSkills) ? skill_list::kNotAllowed : skill_list::kUsable;
 }
 
 // ---- Rows ----

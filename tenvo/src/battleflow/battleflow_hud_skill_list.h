@@ -22,6 +22,7 @@ inline constexpr int32_t kNoElement = -1;  // a row without a skill
 // The usability answers of the HUD's skill check the rows show.
 inline constexpr int32_t kUsable = 0;
 inline constexpr int32_t kShortOfCost = 1;  // missing skill, too little EP or CP
+inline constexpr int32_t kNotAllowed = 2;
 inline constexpr int32_t kSealed = 3;
 
 // The x of a row `y` pixels below the view centre (negative: above): left of the ring below it,
@@ -72,8 +73,10 @@ class CommandRing;
 class Hud;
 
 // The HUD's answer for a skill row: 0 usable, 1 no skill or too little EP or CP, 2 not allowed
-// now, 3 sealed (arts under condition 7, crafts under condition 6, an S-craft while the chara is
-// dead or stunned). The target cursor's and the summons' refusals wait on the HUD's command phase.
+// now (skill flag 0x200000, a skill the chara has sealed, the scenario's holds), 3 sealed (arts
+// under condition 7, crafts under condition 6, an S-craft while the chara is dead or stunned).
+// The S-break's targets, the summons' and the target cursor's refusals wait on the HUD's command
+// phase.
 int32_t CheckSkillUsable(const Chara* chara, const datatable::SkillParam* skill, bool deciding);
 
 // The list of crafts (mode 0, S-crafts during an S-break), arts (mode 1) or the selected item

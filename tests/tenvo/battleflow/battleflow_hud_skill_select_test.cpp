@@ -80,9 +80,11 @@ class SkillSelectTest : public test::ListInputFixtureOver<battleflow_test::TurnF
     audio_.SetImpl(engine_);
     vrx::audio::Audio::SetInstance(&audio_);
     tenvo::sound::Manager::SetInstance(&sounds_);
-    // Crafts 100 (CP 40) and 101; S-crafts 70 and 71; arts 300, 301 (element 1) and 302 (element 2).
+    // Crafts 100 (CP 40) and 101; S-crafts 70 and 71; arts 300, 301, 302 and 303 (EP 5); the
+    // normal attack 62.
     LoadSkills({{100, 0xFFFF, 2, "", 0, 0, 40}, {101, 0xFFFF, 2}, {70, 0xFFFF, 3}, {71, 0xFFFF, 3},
-                {300, 0xFFFF, 4}, {301, 0xFFFF, 4}, {302, 0xFFFF, 4}});
+                {300, 0xFFFF, 4}, {301, 0xFFFF, 4}, {302, 0xFFFF, 4}, {303, 0xFFFF, 4, "", 0, 0, 5},
+                {62, 0xFFFF, 1}});
     chara_ = MakePlain(1, kParty);
   }
   void TearDown() override {
@@ -267,6 +269,47 @@ TEST_F(SkillSelectTest, OpeningRunsTheBattleScriptsHookOrFallsBackToTheSystemScr
   Make(SkillSelectCommand::kModeCraft).crafts.PushBack(Row(101));
   OpenShown();
   EXPECT_NE(capture.Debugger().find("(btlsys.BattleCommandCraft)"), std::string::npos);
+}
+
+TEST_F(SkillSelectTest, UsabilityAnswersFollowCostsConditionsSealsAndScenarioHolds) {
+  const struct {
+    const char* what;
+    uint16_t skill;  // 0: none
+    int32_t cp;
+    int32_t ep;
+    uint32_t condition;
+    int32_t stunTurns;
+    int32_t sealedId;
+    uint32_t flag;
+    int32_t answer;
+  } cases[] = {
+      {"no skill", 0, 100, 100, 0, 0, 0, 0, 1},
+      {"CP short", 100, 39, 100, 0, 0, 0, 0, 1},
+      {"CP exact", 100, 40, 0, 0, 0, 0, 0, 0},
+      {"EP short", 303, 0, 4, 0, 0, 0, 0, 1},
+      {"art under condition 7", 303, 0, 5, 7, 0, 0, 0, 3},
+      {"art under condition 6", 303, 0, 5, 6, 0, 0, 0, 0},
+      {"craft under condition 6", 101, 0, 0, 6, 0, 0, 0, 3},
+      {"stunned S-craft", 70, 0, 0, 0, 1, 0, 0, 3},
+      {"stunned craft", 101, 0, 0, 0, 1, 0, 0, 0},
+      {"sealed id", 101, 0, 0, 0, 0, 101, 0, 2},
+      {"flag 75 holds crafts", 101, 0, 0, 0, 0, 0, 75, 2},
+      {"flag 75 leaves the attack", 62, 0, 0, 0, 0, 0, 75, 0},
+      {"flag 61 holds the attack", 62, 0, 0, 0, 0, 0, 61, 2},
+      {"flag 86 holds what does no damage", 101, 0, 0, 0, 0, 0, 86, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tenvo::battle::Chara* chara = MakePlain(static_cast<uint32_t>(10 + (&c - cases)), kParty);
+    chara->GetObject()->cp = c.cp;
+    chara->GetObject()->ep = c.ep;
+    if (c.condition != 0) chara->GetObject()->conditions.Add(c.condition, 100, 3, 0);
+    StatusOf(chara).stunTurns = c.stunTurns;
+    if (c.sealedId != 0) chara->sealedSkillIds.PushBack(c.sealedId);
+    if (c.flag != 0) scripts_->SetScenarioFlag(c.flag);
+    EXPECT_EQ(tenvo::battle::CheckSkillUsable(chara, c.skill != 0 ? Row(c.skill) : nullptr, false), c.answer);
+    if (c.flag != 0) scripts_->ClearScenarioFlag(c.flag);
+  }
 }
 
 }  // namespace
