@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,16 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
       return nullptr;
     }
     return static_cast<const vrx::audio::PlayParam*>(command->block);
+  }
+
+  // The names of the plays queued from command `*since` on; `*since` moves past them.
+  std::vector<std::string> TakePlayedNames(size_t* since) const {
+    std::vector<std::string> names;
+    for (size_t i = *since; i < commands.size(); ++i) {
+      if (const vrx::audio::PlayParam* play = PlayOf(commands[i])) names.emplace_back(play->name);
+    }
+    *since = commands.size();
+    return names;
   }
 
   bool refuse = false;

@@ -176,6 +176,7 @@ void Chara::TakeHudSlot() {
     slot.hpGauge.Bind(actor);
     slot.conditionIcons.Clear();
     slot.conditionIcons.Bind(actor);
+    slot.conditionIcons.SetOwner(actor);
     hpGauge = &slot.hpGauge;
     conditionIcons = &slot.conditionIcons;
     hudSlotItem = &slot.item;
@@ -207,6 +208,7 @@ void Chara::Release() {
       slot.hpGauge.Hide();
       slot.hpGauge.Reset();
       slot.conditionIcons.Bind(nullptr);
+      slot.conditionIcons.SetOwner(nullptr);
     }
   }
   hpGauge = nullptr;

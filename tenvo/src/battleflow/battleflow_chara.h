@@ -30,7 +30,7 @@ namespace tenvo::battle {
 
 class Object;
 class TurnAreaActor;
-struct ConditionIconList;
+class ConditionIconList;
 struct HPGauge;
 struct HudSlotItem;
 

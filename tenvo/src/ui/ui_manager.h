@@ -42,6 +42,7 @@ namespace tenvo::ui {
 
 class CharaIcon;
 class EffectMessage;
+class EntryNameMarker;
 class IconDataFinder;
 class ListMenuBase;
 class MapNameEffect;
@@ -123,13 +124,6 @@ class Manager : public vrx::Singleton<Manager> {
     float specular[3] = {0.0f, 0.0f, 0.0f};
     float alpha = 0.65f;
   };
-  // The name over the nearest event box (layout 13).
-  struct EntryNameMarker {
-    vrx::ui::Layout* layout = nullptr;
-    vrx::ui::Item* name = nullptr;  // in the layout
-    const void* target = nullptr;   // not owned
-    int32_t state = 0;
-  };
   static constexpr int32_t kScreenBarCount = 4;
   static constexpr int32_t kScreenBarLayer = 95;
   static constexpr float kScreenBarDepthOffset = 300.0f;
@@ -150,6 +144,7 @@ class Manager : public vrx::Singleton<Manager> {
   MessageLogHelp* messageLogHelp = nullptr;
   // The application's fast-forward toggle, whose script lock dims the strip's entry; not owned.
   SpeedUpIndicator* const* speedUpIndicator = nullptr;
+  // The plate naming the place behind the nearest map exit; owned, stepped by Update.
   EntryNameMarker* entryName = nullptr;
   vrx::ui::Layout* screenBars = nullptr;
   // The game's parsers, also the framework's; null before ConfigureFramework.
@@ -276,7 +271,8 @@ class Manager : public vrx::Singleton<Manager> {
   // request, the message windows (frozen while the message log is open; closed popups go), the
   // talk guide, the choice menus with the hide request (finished ones go), the key-help wish, the
   // item-get dialog, the markers, the effect message and the staging widgets; a faded-out close
-  // icon goes, and the movie display steps and is deleted once it has closed.
+  // icon goes, the entry-name marker steps, and the movie display steps and is deleted once it has
+  // closed.
   void Update(float dt);
   // Whether the key-help strip is wanted this frame and in which form (0 the dialogue's keys, 1 a
   // choice menu's), as the last Update found: a menu taking input opened with Menu::kOpenKeyHelp

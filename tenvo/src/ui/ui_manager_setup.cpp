@@ -19,6 +19,7 @@
 #include "platform/vectormath/vectormath.h"
 #include "savedata/savedata_manager.h"
 #include "ui/ui_chara_icon.h"
+#include "ui/ui_entry_name_marker.h"
 #include "ui/ui_icon_data_finder.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_map_name_effect.h"
@@ -76,8 +77,6 @@ constexpr uint32_t kSeparatorKeyHash = vrx::NameHash("TXT_SEPARATOR");
 constexpr uint32_t kEmphasisKeyHash = vrx::NameHash("TXT_EMPHASIS");
 constexpr uint32_t kSettingTextLanguage = 47;
 
-constexpr int32_t kEntryNameLayoutId = 13;
-constexpr uint32_t kEntryNameGroups = 0x801;
 constexpr uint32_t kScreenBarGroups = 0x2;
 constexpr int32_t kCentreAnchor = 8;
 constexpr float kScreenBarFadeSeconds = 0.2f;
@@ -216,12 +215,7 @@ void Manager::Initialize() {
   talkGuide.Initialize();
   if (entryName == nullptr) {
     entryName = new EntryNameMarker();
-    entryName->layout = ui != nullptr ? ui->CreateLayout(kEntryNameLayoutId, kEntryNameGroups, true) : nullptr;
-    if (entryName->layout != nullptr && entryName->layout->root != nullptr) {
-      vrx::ui::Item* root = entryName->layout->root;
-      entryName->name = root->Find("name", vrx::ui::kFindWholeTree, false);
-      root->SetHidden(true);
-    }
+    entryName->Initialize();
   }
   CreateScreenBars();
 }
@@ -313,11 +307,7 @@ void Manager::Reset() {
   if (effectMessage_ != nullptr) effectMessage_->Release();
   DeleteOnDemandWidgets(false);
   if (portraits != nullptr) portraits->Clear();
-  if (entryName != nullptr) {
-    if (entryName->layout != nullptr && entryName->layout->root != nullptr) entryName->layout->root->SetHidden(true);
-    entryName->target = nullptr;
-    entryName->state = 0;
-  }
+  if (entryName != nullptr) entryName->Reset();
   scriptWaiting = 0;
   scriptAutoMode = 0;
 }
@@ -337,7 +327,6 @@ void Manager::Finalize() {
   DeleteWidget(effectMessage_);
   DeleteOnDemandWidgets(true);
   DeleteWidget(messageLogHelp);
-  if (entryName != nullptr) ReleaseOwnedLayout(entryName->layout);
   DeleteWidget(entryName);
   ReleaseOwnedLayout(screenBars);
 }

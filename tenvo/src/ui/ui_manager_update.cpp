@@ -13,6 +13,7 @@
 #include "scenario/scenario_event_kind_link.h"
 #include "fieldmap/camera/fieldmap_camera_controller.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "ui/ui_entry_name_marker.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_menu.h"
@@ -163,6 +164,7 @@ void Manager::Update(float dt) {
     delete closeIcon;
     closeIcon = nullptr;
   }
+  if (entryName != nullptr) entryName->Update(dt);
   if (movieDisplay == nullptr) return;
   movieDisplay->Update(ReadAction(kActionMovieSkip));
   if (movieDisplay->IsClosed()) {

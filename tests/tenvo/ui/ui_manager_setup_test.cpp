@@ -13,11 +13,13 @@
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_manager.h"
 #include "core/ui/ui_sprite.h"
+#include "core/ui/ui_text.h"
 #include "core/vrx_hash.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "tenvo/support/game_fixture.h"
 #include "ui/ui_chara_icon.h"
+#include "ui/ui_entry_name_marker.h"
 #include "ui/ui_icon_data_finder.h"
 #include "ui/ui_list_menu.h"
 #include "ui/ui_manager.h"
@@ -179,8 +181,8 @@ TEST_F(GameUiSetupTest, ConstructionValuesAndTheWidgetsAndScreenBarsOfInitialize
   ASSERT_NE(gameUi_.entryName->layout, nullptr);
   EXPECT_EQ(gameUi_.entryName->layout->groupMask, 0x801u);
   EXPECT_TRUE(gameUi_.entryName->layout->root->IsHidden());
-  ASSERT_NE(gameUi_.entryName->name, nullptr);
-  EXPECT_STREQ(gameUi_.entryName->name->name.CStr(), "name");
+  ASSERT_NE(gameUi_.entryName->nameText, nullptr);
+  EXPECT_STREQ(gameUi_.entryName->nameText->name.CStr(), "name");
 
   ASSERT_NE(gameUi_.screenBars, nullptr);
   EXPECT_EQ(gameUi_.screenBars->groupMask, 0x2u);
@@ -238,8 +240,8 @@ TEST_F(GameUiSetupTest, ResetClearsTheFieldsWidgetsAndKeepsTheLogIndicatorAndScr
   ASSERT_TRUE(gameUi_.GetEffectMessage()->Show("line"));
   gameUi_.FindMessage()->SetPosition(100.0f, 200.0f);
   gameUi_.entryName->layout->root->SetHidden(false);
-  gameUi_.entryName->target = &point;
-  gameUi_.entryName->state = 2;
+  gameUi_.entryName->machine.ChangeState(tenvo::ui::EntryNameMarker::kHiding);
+  gameUi_.entryName->machine.Update(0.0f);
   gameUi_.scriptWaiting = 1;
   gameUi_.scriptAutoMode = 1;
   gameUi_.popupPosition[2] = 0.0f;
@@ -266,8 +268,8 @@ TEST_F(GameUiSetupTest, ResetClearsTheFieldsWidgetsAndKeepsTheLogIndicatorAndScr
   EXPECT_EQ(gameUi_.FindMessage()->positionX, -1.0f);
   EXPECT_EQ(gameUi_.FindMessage()->positionY, -1.0f);
   EXPECT_TRUE(gameUi_.entryName->layout->root->IsHidden());
-  EXPECT_EQ(gameUi_.entryName->target, nullptr);
-  EXPECT_EQ(gameUi_.entryName->state, 0);
+  gameUi_.entryName->machine.Update(0.0f);
+  EXPECT_EQ(gameUi_.entryName->GetState(), tenvo::ui::EntryNameMarker::kHidden);
   EXPECT_EQ(gameUi_.scriptWaiting, 0);
   EXPECT_EQ(gameUi_.scriptAutoMode, 0);
   EXPECT_EQ(gameUi_.systemLog, log);
