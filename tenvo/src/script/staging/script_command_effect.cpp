@@ -12,8 +12,11 @@
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
 #include "core/debug/debug_print.h"
+#include "datatable/world/datatable_scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
+#include "ui/ui_cutin.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::script {
 namespace {
@@ -69,10 +72,6 @@ void EffectHoldForEvent(uint32_t id) {
 }  // namespace
 
 CommandEffect::CommandEffect() {
-  // Rows not built yet do nothing: the node placements (5-11, 33), homing and curved moves
-  // (16, 17) and the player-target aim (28) come with the effect placement commands, the foot
-  // step (25) with the ground's foot-step table and the cut-in texture (29) with the cut-in
-  // pictures.
   for (uint32_t i = 0; i < kCount; ++i) SetEmptyHandler(i, CommandFlag::kNormal);
   RegisterPlacement();
   SetHandler(0, &CommandEffect::ScpEffectLoad, CommandFlag::kAsync);
@@ -85,6 +84,8 @@ CommandEffect::CommandEffect() {
   SetHandler(18, &CommandEffect::ScpEffectWaitMove, CommandFlag::kNormal);
   SetHandler(23, &CommandEffect::ScpEffectIsPlaying, CommandFlag::kNormal);
   SetHandler(24, &CommandEffect::ScpEffectIsLoaded, CommandFlag::kNormal);
+  SetHandler(25, &CommandEffect::ScpEffectPlayFootStep, CommandFlag::kNormal);
+  SetHandler(29, &CommandEffect::ScpEffectSetCutinTexture, CommandFlag::kNormal);
   SetHandler(31, &CommandEffect::ScpEffectBarrier, CommandFlag::kNormal);
   SetHandler(32, &CommandEffect::ScpEffectGetAlpha, CommandFlag::kNormal);
   SetHandler(34, &CommandEffect::ScpEffectLoadResident, CommandFlag::kAsync);
@@ -222,6 +223,31 @@ void CommandEffect::ScpEffectPlayHit(Thread* thread) {
 void CommandEffect::ScpEffectWaitMove(Thread* thread) {
   EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), false, nullptr);
   EffectHold(thread, controller != nullptr && !controller->IsMoveEnd(thread->GetArgInt(2)));
+}
+
+void CommandEffect::ScpEffectPlayFootStep(Thread* thread) {
+  chara::Actor* chara = nullptr;
+  EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), true, &chara);
+  if (controller == nullptr) return;
+  const datatable::CollisionFootStepEntry* entry = chara->FindFootstepEntry(thread->GetArgInt(3));
+  if (entry == nullptr || entry->effectId == 0) return;
+  controller->Play(static_cast<uint32_t>(entry->effectId), thread->GetArgInt(2), nullptr, 0, 0.0f, -1, nullptr);
+}
+
+void CommandEffect::ScpEffectSetCutinTexture(Thread* thread) {
+  EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), false, nullptr);
+  if (controller == nullptr) return;
+  ui::Manager* ui = ui::Manager::GetInstance();
+  const ui::Cutin* cutin = ui != nullptr ? ui->cutins.Find(thread->GetArgInt(4)) : nullptr;
+  vrx::Texture* texture = cutin != nullptr ? cutin->GetTexture() : nullptr;
+  if (texture == nullptr) {
+    VRX_LOG(3, kMessageEffectCutinTexture);
+    return;
+  }
+  EffectController::Instance* instance = controller->FindInstance(thread->GetArgInt(2));
+  vrx::vfx::Manager* manager = vrx::vfx::Manager::GetInstance();
+  if (instance == nullptr || manager == nullptr) return;
+  manager->ReplaceEmitterTexture(instance->effect, thread->GetArgString(3), texture);
 }
 
 void CommandEffect::ScpEffectIsPlaying(Thread* thread) {
