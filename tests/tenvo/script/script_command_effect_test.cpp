@@ -11,6 +11,7 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/vfx/vfx_instance.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"
