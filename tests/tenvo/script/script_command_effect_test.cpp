@@ -13,6 +13,7 @@
 #include "chara/model/chara_effect_controller.h"
 #include "core/collision/collision_collider.h"
 #include "core/vfx/vfx_instance.h"
+#include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"
 #include "event/event_manager.h"
@@ -255,6 +256,9 @@ TEST_F(EffectCommandTest, AlphaAndTransformGetters) {
 }
 
 TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
+  // Skill 7: a row of another chara first, then the hero's own; the hero's is taken.
+  LoadRows(tenvo::datatable::kHolderSkill, "SkillParam", sizeof(tenvo::datatable::SkillParam),
+           {table_test::Row().U16(0, 7).U16(2, 99), table_test::Row().U16(0, 7).U16(2, kHeroId)});
   Start(0, {kHero, "5002", "\"spark\"", "0"});
   tenvo::SetNextEffectHitSerial(41);
   const std::vector<std::string> hit = {kHero, "5002", "7", "11", "-4", "\"OnHit\"", "2.5", "90.0", "0.0", "-180.0"};
@@ -274,6 +278,9 @@ TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
     EXPECT_EQ(context->paramB, -4);
     EXPECT_STREQ(context->hitFunction, "OnHit");
     EXPECT_EQ(context->owner, hero_);
+    ASSERT_NE(context->skill, nullptr);
+    EXPECT_EQ(context->skill->chrId, kHeroId);
+    EXPECT_EQ(context->flags & EffectHitContext::kFlagOwnerDodging, 0u);
     EXPECT_FLOAT_EQ(context->value, 2.5f);
     EXPECT_NEAR(context->angles[0], 1.5707964f, 1e-5f);
     EXPECT_NEAR(context->angles[2], -3.1415927f, 1e-5f);

@@ -12,8 +12,11 @@
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
 #include "core/debug/debug_print.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
 #include "datatable/world/datatable_scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
 #include "ui/ui_cutin.h"
 #include "ui/ui_manager.h"
@@ -26,6 +29,9 @@ using vrx::script::command::CommandFlag;
 EffectEventLink g_effectEventLink;
 
 constexpr float kEffectDegreesToRadians = 3.14159265358979f / 180.0f;
+// The field controller states in which a hit effect carries kFlagOwnerDodging.
+constexpr int32_t kEffectHitStateFirst = 24;
+constexpr int32_t kEffectHitStateLast = 25;
 
 EffectController* EffectFieldController() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -53,6 +59,21 @@ void EffectHold(Thread* thread, bool waiting) {
 int32_t EffectSlotIndex(const EffectController& controller, uint32_t id) {
   const uint32_t index = id < EffectController::kOwnIdFirst ? id - 1 : id - EffectController::kOwnIdFirst;
   return index < controller.GetSlotCount() ? static_cast<int32_t>(index) : -1;
+}
+
+// Whether the chara's field controller, the player's or a follower's, is in state 24 or 25.
+bool EffectOnLadderStep(const chara::Actor* chara) {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || chara == nullptr) return false;
+  int32_t state = -1;
+  if (field->player.GetChara() == chara) {
+    state = field->player.states.GetCurrentState();
+  } else if (chara->kind == chara::kCharaKindPartyMember) {
+    if (const fieldmap::CharaInterface* controller = field->FindCharaInterface(chara)) {
+      state = static_cast<const fieldmap::Follower*>(controller)->stateMachine.GetCurrentState();
+    }
+  }
+  return state == kEffectHitStateFirst || state == kEffectHitStateLast;
 }
 
 // Lists an event-held id once with the running kind-1 event.
@@ -210,9 +231,14 @@ void CommandEffect::ScpEffectPlayHit(Thread* thread) {
   context.value = thread->GetArgFloat(7);
   context.owner = chara;
   if (const battle::Manager* battle = battle::Manager::GetInstance()) context.target = battle->GetTargetOf(chara);
-  // The skill row (skill id, argument 3) and the dodge-state flag come with the skill table and
-  // the field controller's states.
+  if (const datatable::Manager* tables = datatable::Manager::GetInstance()) {
+    if (const datatable::SkillTable* skills = tables->GetSkillTable()) {
+      context.skill = skills->FindSkill(static_cast<uint16_t>(thread->GetArgInt(3)), chara->chrId,
+                                        datatable::kAnySkillKind);
+    }
+  }
   context.flags = EffectHitContext::kFlagHit;
+  if (EffectOnLadderStep(chara)) context.flags |= EffectHitContext::kFlagOwnerDodging;
   context.serial = NextEffectHitSerial();
   context.paramA = thread->GetArgInt(4);
   context.paramB = thread->GetArgInt(5);
