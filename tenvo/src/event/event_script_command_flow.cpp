@@ -51,6 +51,10 @@ constexpr float kFlowLookBlend = 0.2f;
 constexpr uint32_t kFlowMode3Flags = 0x10;
 constexpr uint32_t kFlowMode3LaterFlags = 0x2;
 constexpr uint32_t kFlowMemberLookFlag = 0x100;
+// The player's automatic look modes that a speaker's look replaces.
+constexpr uint32_t kFlowLookAutoBits = 0x6;
+// Chara flags of a follower held on a ladder.
+constexpr uint32_t kFlowLadderFlags = 0xC;
 constexpr int32_t kFlowWaitAniFlags = 14;
 constexpr float kFlowLoadPriority = 99999.0f;
 constexpr uint32_t kFlowEventSelf = 0xFFFE;
@@ -533,18 +537,37 @@ void CommandEvent::ScpEventPartyReady(script::Thread* thread) {
   float& elapsed = *reinterpret_cast<float*>(&thread->waitWord);
   if (!FlowWaiting(thread)) {
     elapsed = 0.0f;
+    chara::Actor* player = field->player.GetChara();
+    if (mode == 4 && player != nullptr) {
+      if (player->moveController != nullptr) {
+        if (player->moveController->IsMoving()) FlowPlayWait(player, kFlowLookBlend);
+        player->moveController->Cancel();
+      }
+      if (target != nullptr && player->lookIK != nullptr) {
+        player->lookIK->flags &= ~kFlowLookAutoBits;
+        player->lookIK->LookAtActor(target, kFlowLookBlend);
+      }
+    }
     for (uint32_t i = 0; i < count; ++i) {
       chara::Actor* member = party[i]->GetChara();
       if (member == nullptr) continue;
-      if (target != nullptr && member->lookIK != nullptr) {
-        if (member->kind != chara::kCharaKindPlayer) member->SetCharaFlags(member->charaFlags & ~kFlowMemberLookFlag);
-        member->lookIK->LookAtActor(target, kFlowLookBlend);
+      if (mode != 4 && speaker != nullptr && member->lookIK != nullptr) {
+        if (member == player) {
+          member->lookIK->flags &= ~kFlowLookAutoBits;
+        } else {
+          member->SetCharaFlags(member->charaFlags & ~kFlowMemberLookFlag);
+        }
+        member->lookIK->LookAtActor(speaker, kFlowLookBlend);
       }
       member->SetModelYaw(0.0f, 0.0f, 0.0f);
       if (!counted(member)) continue;
       if (member->moveController != nullptr && member->moveController->IsMoving()) {
         FlowPlayWait(member, kFlowLookBlend);
         member->moveController->Cancel();
+      }
+      if (member->kind == chara::kCharaKindPartyMember && party[i]->IsOnLadder()) {
+        member->SetCharaFlags(member->charaFlags & ~kFlowLadderFlags);
+        if (party[i]->IsOnLadder()) static_cast<fieldmap::Follower*>(party[i])->WarpToLeader(fieldmap::Follower::kWarpFadeIn);
       }
       if (!keepStill) {
         if (party[i]->IsArmed()) {
@@ -578,6 +601,10 @@ void CommandEvent::ScpEventPartyReady(script::Thread* thread) {
     if (member->kind == chara::kCharaKindPartyMember) static_cast<fieldmap::Follower*>(party[i])->ResetState();
     if (mode == 3) {
       member->PlayAni(chara::Actor::ANI_THREAD_0, "AniWait", 0.0f, 1.0f, kFlowWaitAniFlags);
+      // The stop shows at once, not a frame later.
+      member->UpdateStates(0.0f);
+      member->Update(0.0f);
+      member->UpdateModel(0.0f);
       member->SetCharaFlags(member->charaFlags | kFlowMode3Flags);
       member->SetCharaFlags(member->charaFlags | kFlowMode3LaterFlags);
       continue;
