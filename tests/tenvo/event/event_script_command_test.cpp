@@ -18,6 +18,7 @@
 #include "core/scene/scene_animation_player.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
+#include "datatable/world/datatable_npc.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "savedata/savedata_manager.h"
@@ -258,6 +259,49 @@ TEST_F(EventCommandTest, TalkFlagIdsOutsideTheBytesAreRefused) {
   EXPECT_EQ(scripts.talkFlags[5], 1);
   Run(33, {"5", "1"});
   EXPECT_EQ(scripts.talkFlags[5], 0);
+}
+
+// A chara whose placement names a scenario flag clears that flag, not its talk byte.
+TEST_F(EventCommandTest, TalkFlagClearTakesThePlacementsScenarioFlag) {
+  DeclareCharas({{kCharaId}});
+  tenvo::chara::Actor* chara = MakeChara(kCharaId);
+  ASSERT_NE(chara, nullptr);
+  tenvo::script::Manager& scripts = *tenvo::script::Manager::GetInstance();
+  tenvo::datatable::NPCTableData placement{};
+  placement.talkScenarioFlag = 300;
+  const tenvo::datatable::NPCTableData* kept = chara->npcPlacement;
+  chara->npcPlacement = &placement;
+  scripts.SetScenarioFlag(300);
+  scripts.talkFlags[kCharaId] = 1;
+  Run(33, {std::to_string(kCharaId), "1"});
+  chara->npcPlacement = kept;
+  EXPECT_FALSE(scripts.GetScenarioFlag(300));
+  EXPECT_EQ(scripts.talkFlags[kCharaId], 1);
+}
+
+// A chara in delayed-load mode is loaded first, then entered with the flags to set.
+TEST_F(EventCommandTest, ChrEntryLoadsADelayedCharaThenEntersIt) {
+  DeclareCharas({{kCharaId}});
+  tenvo::chara::Actor* chara = MakeChara(kCharaId, tenvo::fieldmap::CharaCreateMode::DelayLoad);
+  ASSERT_NE(chara, nullptr);
+  ASSERT_TRUE(chara->delayLoadMode);
+  ASSERT_FALSE(chara->loaded.load());
+  EnterField();
+  Thread* thread = Run(29, {std::to_string(kCharaId), "0x10", "0"});
+  EXPECT_TRUE(Waiting(thread));
+  for (int frame = 0; frame < 120 && !WentOn(thread); ++frame) {
+    Step();
+    RunLoadingJobs();
+    thread->Run(0.0f);
+  }
+  ASSERT_TRUE(WentOn(thread));
+  EXPECT_TRUE(chara->loaded.load());
+  EXPECT_NE(chara->charaFlags & 0x10u, 0u);
+  bool entered = false;
+  for (const tenvo::event::Manager::EntryChara& entry : events_->GetEntryCharas()) {
+    entered = entered || (entry.chrId == static_cast<int32_t>(kCharaId) && entry.entered == 1);
+  }
+  EXPECT_TRUE(entered);
 }
 
 TEST_F(EventCommandTest, StashesTakeOnlyTheNumbersOneToThree) {
