@@ -304,6 +304,42 @@ TEST_F(EventCommandTest, ChrEntryLoadsADelayedCharaThenEntersIt) {
   EXPECT_TRUE(entered);
 }
 
+// The leader turns toward the speaker when it faces more than 70 degrees away, over 0.5 s; with
+// flags 1 nobody turns.
+TEST_F(EventCommandTest, PartyReadyTurnsTheLeaderTowardTheSpeaker) {
+  constexpr uint32_t kSpeakerId = 6;
+  DeclareCharas({{kCharaId, tenvo::chara::kCharaKindPlayer}, {kSpeakerId, tenvo::chara::kCharaKindNpc}});
+  tenvo::chara::Actor* leader = MakeChara(kCharaId);
+  tenvo::chara::Actor* speaker = MakeChara(kSpeakerId);
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NE(speaker, nullptr);
+  ASSERT_NE(leader->turnController, nullptr);
+  leader->GetTransform()->position = Vector3(0.0f, 0.0f, 0.0f);
+  speaker->GetTransform()->position = Vector3(0.0f, 0.0f, 5.0f);  // straight along +Z
+  Field().player.chara = leader;
+  struct Case {
+    const char* what;
+    float facingDegrees;  // away from the speaker
+    const char* flags;
+    bool turns;
+  };
+  const Case cases[] = {
+      {"90 degrees away", 90.0f, "0", true},
+      {"60 degrees away", 60.0f, "0", false},
+      {"flags 1", 90.0f, "1", false},
+  };
+  for (const Case& c : cases) {
+    leader->turnController->flags = 0;
+    leader->GetTransform()->rotation = vmath::Quat::RotationY(c.facingDegrees / 57.295776f);
+    Thread* thread = Start(kGroup, 36, {"0", c.flags}, speaker);
+    EXPECT_TRUE(Waiting(thread)) << c.what;
+    thread->Run(0.0f);
+    EXPECT_TRUE(WentOn(thread)) << c.what;
+    EXPECT_EQ(leader->turnController->IsTurning(), c.turns) << c.what;
+  }
+  Field().player.chara = nullptr;
+}
+
 TEST_F(EventCommandTest, StashesTakeOnlyTheNumbersOneToThree) {
   tenvo::script::Manager& scripts = *tenvo::script::Manager::GetInstance();
   tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
