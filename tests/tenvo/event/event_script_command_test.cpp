@@ -11,6 +11,7 @@
 
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
+#include "chara/motion/chara_turn_controller.h"
 #include "core/cutscene/cutscene_cutscene.h"
 #include "core/cutscene/cutscene_player.h"
 #include "core/graphics/model_animation.h"
