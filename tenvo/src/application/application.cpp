@@ -33,6 +33,7 @@
 #include "datatable/manager/datatable_manager.h"
 #include "chara/model/chara_effect_controller.h"
 #include "event/event_manager.h"
+#include "event/event_script_command.h"
 #include "event/event_que.h"
 #include "ui/ui_fade_manager.h"
 #include "ui/ui_icon_data_finder.h"
@@ -439,6 +440,8 @@ bool Application::CreateManagers() {
   LinkScriptManager();
   // The battle commands sit above the scripts: they take group 13 before Initialize fills the rest.
   script::Manager::GetInstance()->SetCommandGroup(script::CommandBtl::kGroupId, new (std::nothrow) script::CommandBtl);
+  // So do the event commands, which drive the event manager.
+  script::Manager::GetInstance()->SetCommandGroup(event::CommandEvent::kGroupId, new (std::nothrow) event::CommandEvent);
   // Its tables load in the load state, once the packs are mounted.
   if (!Created("tenvo::datatable::Manager", Publish(new (std::nothrow) datatable::Manager()))) return false;
   if (!CreateGraphicsManagers()) return false;

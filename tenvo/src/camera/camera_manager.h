@@ -50,8 +50,8 @@ class Manager : public vrx::Singleton<Manager> {
   void Update(float dt, uint32_t slot);
   // Every controller back to rest, the shakes stopped and only kFlagUpdateEnabled left set.
   void ResetAll();
-  // Hands the camera's present view to the current slot's controller at once. Its caller, the
-  // command that takes the camera back from a scene player, comes with the event script commands.
+  // Hands the camera's present view to the current slot's controller at once (the event command
+  // that takes the camera back from a scene player).
   void SyncFromCamera();
   // The camera's pitch (-asin of the view direction's y), yaw (atan2 of its x and z) and roll in
   // radians; false (angles untouched) while eye and target coincide.

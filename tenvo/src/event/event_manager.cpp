@@ -191,6 +191,8 @@ Manager::Manager() {
   chara::InstallEventLink(&kCharaEventLink);
 }
 
+Manager* Manager::GetInstalled() { return gBoxEvents; }
+
 Manager::~Manager() {
   eventlink::Uninstall(this);
   if (gBoxEvents == this) {
@@ -307,6 +309,7 @@ bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bo
     option = true;
   }
   beginOption = 0;
+  skipEnabled = 0;
   if (ui::Manager* ui = ui::Manager::GetInstance()) {
     ui->ClearSystemLog();
     ui->scriptWaiting = 0;

@@ -14,6 +14,8 @@
 
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
+#include "core/vrx_string.h"
+#include "platform/vectormath/vectormath.h"
 
 namespace tenvo::chara {
 class Actor;
@@ -115,6 +117,15 @@ class Manager {
     float position = 0.0f;
     int32_t chrId = 0;
   };
+  // A map jump an event leaves for a script to carry out.
+  struct PendingMapJump {
+    uint8_t set = 0;
+    vrx::StaticString<32> map;
+    vmath::Vector3 position;
+    float rotation = 0.0f;
+    uint32_t flags = 0;
+  };
+
   struct EntryChara {
     int32_t chrId = 0;
     uint8_t keep = 0;
@@ -126,6 +137,9 @@ class Manager {
   ~Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
+
+  // The manager the links ask (the one created last); null while none exists.
+  static Manager* GetInstalled();
 
   // Begins an event of a kind (100: a story event with the begin option). Always true.
   bool BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bool option);
@@ -179,6 +193,13 @@ class Manager {
   void PreparePendingEvent();
   // Starts the event of the current id, here or through a map change. Always true.
   bool StartEvent();
+  // Clears the finish flag and starts the event of the current id. Always true.
+  bool StartNextEvent();
+  // Finishes the running event: the flag (false while a skip was asked for) is kept as the finish
+  // flag; the staging's effects stop and the event's loaded effects go; the scene players are
+  // released; entry charas neither in the party nor kept are destroyed; the row's scenario flag
+  // is set and its end function runs. Always true.
+  bool FinishEvent(bool flag);
   // Chooses the next event: the row of `id`, or for 0 the current row's next id. Always true.
   bool SetNextEvent(int32_t id);
   // The end kind of the current event's row; 0 without one.
@@ -214,6 +235,7 @@ class Manager {
   uint32_t GetFrameCharas(chara::Actor** charas, uint8_t* skips, uint32_t capacity) const;
   const vrx::Array<Speaker>& GetSpeakerOrder() const { return speakers_; }
   const vrx::Array<EntryChara>& GetEntryCharas() const { return entryCharas_; }
+  vrx::Array<EntryChara>& GetEntryCharas() { return entryCharas_; }
   vrx::Array<uint32_t>& GetEventEffects() { return effects_; }
   uint32_t GetCreatedCount() const { return createdCount_; }
   chara::Actor* GetCreatedChara(uint32_t i) const { return i < createdCount_ ? created_[i] : nullptr; }
@@ -246,6 +268,11 @@ class Manager {
   uint8_t logSoundPaused = 0;
   int32_t heldFrames = 0;
   int32_t pulseCount = 0;
+  // The flag the last FinishEvent kept; cleared by StartNextEvent.
+  uint8_t finishFlag = 0;
+  // Set by a script to let the running event be skipped; BeginEvent clears it.
+  uint8_t skipEnabled = 0;
+  PendingMapJump mapJump;
 
  private:
   static void StateIdle(Manager* manager, float time);

@@ -81,6 +81,14 @@ script::Thread* NamedThread(uint32_t index) {
   return scripts != nullptr ? scripts->GetNamedThread(index) : nullptr;
 }
 
+// Whether the chara is a member of the party (null: none is).
+bool EventPartyHas(const fieldmap::Party* party, int32_t chrId) {
+  for (uint32_t i = 0; party != nullptr && i < party->count && i < fieldmap::Party::kCapacity; ++i) {
+    if (party->entries[i].chrId == chrId) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint8_t ReadActionInput(int32_t action, int32_t mode) {
@@ -295,6 +303,45 @@ bool Manager::SkipEvent(bool seamless) {
   return true;
 }
 
+bool Manager::StartNextEvent() {
+  finishFlag = 0;
+  return StartEvent();
+}
+
+bool Manager::FinishEvent(bool flag) {
+  if (skipChosen != 0 || chainSkip != 0) flag = false;
+  finishFlag = flag ? 1 : 0;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (EffectController* fieldEffects = field != nullptr ? field->effects : nullptr) {
+    fieldEffects->StopKeys(kSkipStoppedKeyFirst, kSkipStoppedKeyLast);
+    for (uint32_t id : effects_) fieldEffects->ReleaseEffect(id, kReleaseAtOnce, true);
+  }
+  effects_.RemoveAll();
+  if (field != nullptr) {
+    for (uint32_t i = 0; i < fieldmap::Manager::kMayaScenePlayerCount; ++i) field->ReleaseMayaScene(i, true);
+  }
+  if (camera::Manager* cameras = camera::Manager::GetInstance()) {
+    cameras->flags &= ~(camera::Manager::kFlagExternalCamera | camera::Manager::kFlagExternalCollision);
+  }
+  vrx::Array<chara::Actor*> doomed;
+  const fieldmap::Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
+  for (EntryChara* entry = entryCharas_.begin(); entry != entryCharas_.end();) {
+    if (EventPartyHas(party, entry->chrId) || entry->keep != 0) {
+      ++entry;
+      continue;
+    }
+    chara::Actor* chara = field != nullptr ? field->FindChara(entry->chrId) : nullptr;
+    entry = entryCharas_.Erase(entry);
+    if (chara != nullptr) doomed.PushBack(chara);
+  }
+  DestroyCharas(doomed);
+  if (const datatable::EventTableData* row = FindRow(eventId_)) {
+    if (script::Manager* scripts = script::Manager::GetInstance()) scripts->SetScenarioFlag(row->scenarioFlag);
+    RunEndFunction(*row);
+  }
+  return true;
+}
+
 bool Manager::ResetEventScene() {
   script::Manager* scripts = script::Manager::GetInstance();
   if (scripts != nullptr && scripts->application.timeScales != nullptr) {
@@ -328,11 +375,7 @@ bool Manager::ResetEventScene() {
   vrx::Array<chara::Actor*> doomed;
   for (EntryChara* entry = entryCharas_.begin(); entry != entryCharas_.end();) {
     const fieldmap::Party* party = field != nullptr ? field->GetCurrentParty() : nullptr;
-    bool inParty = false;
-    for (uint32_t i = 0; party != nullptr && i < party->count && i < fieldmap::Party::kCapacity; ++i) {
-      inParty = inParty || party->entries[i].chrId == entry->chrId;
-    }
-    if (inParty || entry->keep != 0) {
+    if (EventPartyHas(party, entry->chrId) || entry->keep != 0) {
       ++entry;
       continue;
     }

@@ -332,6 +332,11 @@ class Manager : public vrx::Singleton<Manager> {
   SaveLoadState saveLoad;
   // The field's part of the loaded save, which a map load from save data reads.
   FieldSaveData field;
+  // Copies of the script manager's talk flags that event scripts keep and bring back (stash
+  // numbers 1 to 3).
+  static constexpr uint32_t kTalkFlagStashCount = 3;
+  static constexpr uint32_t kTalkFlagStashBytes = 65536;
+  uint8_t talkFlagStashes[kTalkFlagStashCount][kTalkFlagStashBytes] = {};
   TableLookups tableLookups;
   AchievementLink achievementLink;
   uint8_t achievements[kAchievementCount] = {};

@@ -92,6 +92,13 @@ void LoadingThread::SetJobPriority(uint32_t id, float priority) {
   if (JobRecord* record = FindJob(id)) record->priority = priority;
 }
 
+void LoadingThread::RaiseGroupPriority(uint32_t mask, float priority) {
+  plat::ScopedLock lock(mutex_);
+  for (JobRecord* record = head_; record != nullptr; record = record->next) {
+    if ((record->groupMask & mask) != 0) record->priority = priority;
+  }
+}
+
 bool LoadingThread::CancelJob(uint32_t id) {
   mutex_.Lock();
   JobRecord* record = FindJob(id);

@@ -49,6 +49,8 @@ class LoadingThread : public vrx::Singleton<LoadingThread> {
   uint32_t AddJob(Job job, uint32_t groupMask, float priority);
   // Changes the priority of the first queued job with the id for the next choice of the worker.
   void SetJobPriority(uint32_t id, float priority);
+  // Gives every queued job that shares a bit with `mask` the priority, under the lock.
+  void RaiseGroupPriority(uint32_t mask, float priority);
   // Marks the first job with the id cancelled. From another thread: true when it had not started
   // (the worker runs it next, cancelled); false when it is running (the flag is a hint the job
   // may read) or not queued. On the worker: a job that has not started is called at once with

@@ -11,7 +11,11 @@
 
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
+#include "core/collision/collision_collider.h"
 #include "core/vfx/vfx_instance.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_scene.h"
 #include "event/event_manager.h"
 #include "event/event_que.h"
 #include "fieldmap/manager/fieldmap_manager.h"
@@ -252,6 +256,9 @@ TEST_F(EffectCommandTest, AlphaAndTransformGetters) {
 }
 
 TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
+  // Skill 7: a row of another chara first, then the hero's own; the hero's is taken.
+  LoadRows(tenvo::datatable::kHolderSkill, "SkillParam", sizeof(tenvo::datatable::SkillParam),
+           {table_test::Row().U16(0, 7).U16(2, 99), table_test::Row().U16(0, 7).U16(2, kHeroId)});
   Start(0, {kHero, "5002", "\"spark\"", "0"});
   tenvo::SetNextEffectHitSerial(41);
   const std::vector<std::string> hit = {kHero, "5002", "7", "11", "-4", "\"OnHit\"", "2.5", "90.0", "0.0", "-180.0"};
@@ -271,6 +278,9 @@ TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
     EXPECT_EQ(context->paramB, -4);
     EXPECT_STREQ(context->hitFunction, "OnHit");
     EXPECT_EQ(context->owner, hero_);
+    ASSERT_NE(context->skill, nullptr);
+    EXPECT_EQ(context->skill->chrId, kHeroId);
+    EXPECT_EQ(context->flags & EffectHitContext::kFlagOwnerDodging, 0u);
     EXPECT_FLOAT_EQ(context->value, 2.5f);
     EXPECT_NEAR(context->angles[0], 1.5707964f, 1e-5f);
     EXPECT_NEAR(context->angles[2], -3.1415927f, 1e-5f);
@@ -281,6 +291,56 @@ TEST_F(EffectCommandTest, HitPlaysCarryAContextWithFreshSerials) {
   field.push_back("3");
   Start(14, field);
   EXPECT_EQ(Effects().FindInstance(3), nullptr);
+}
+
+// The foot-step effect of the ground under the chara: the row of the set, else the material's
+// set-0 row; a row without an effect and the field map as owner play nothing.
+TEST_F(EffectCommandTest, FootStepsPlayTheGroundsEffect) {
+  std::vector<table_test::Row> rows;
+  const struct {
+    int32_t material, set, effect;
+  } steps[] = {{7, 0, 20}, {7, 3, 21}, {7, 4, 0}};
+  for (const auto& step : steps) {
+    rows.push_back(table_test::Row().I32(0, step.material).I32(4, step.set).Str(8, "").I32(16, 0).I32(20, step.effect)
+                       .Str(24, "").I32(32, 0).I32(36, 0));
+  }
+  LoadRows(tenvo::datatable::kHolderCollisionInfo, "CollisionFootStepInfo",
+           sizeof(tenvo::datatable::CollisionFootStepInfo), rows);
+  Start(0, {kField, "20", "\"spark\"", "0"});
+  Start(0, {kField, "21", "\"smoke\"", "0"});
+  float height = 0.0f;
+  hero_->ProbeGround(hero_->GetTransform()->position, &height, 1.0f, &hero_->groundHit);
+  ASSERT_NE(hero_->groundHit.groundCollider, nullptr);
+  hero_->groundHit.groundCollider->attribute = 7;
+  struct Case {
+    const char* set;
+    int32_t dataId;  // 0: nothing plays
+  };
+  const Case cases[] = {{"3", 21}, {"5", 20}, {"0", 20}, {"4", 0}};
+  int32_t slot = 0;
+  for (const Case& c : cases) {
+    Start(25, {kHero, std::to_string(++slot), c.set});
+    const EffectController::Instance* instance = hero_->effectController->FindInstance(slot);
+    if (c.dataId == 0) {
+      EXPECT_EQ(instance, nullptr) << c.set;
+    } else {
+      ASSERT_NE(instance, nullptr) << c.set;
+      EXPECT_EQ(instance->dataId, c.dataId) << c.set;
+    }
+  }
+  Start(25, {kField, "9", "0"});
+  EXPECT_EQ(Effects().FindInstance(9), nullptr);
+}
+
+TEST_F(EffectCommandTest, AnUnknownCutinLeavesTheEffectAlone) {
+  Start(0, {kField, "20", "\"spark\"", "0"});
+  Start(2, {kField, "20", "1", "0", "0.0", "0"});
+  EffectController::Instance* instance = Effects().FindInstance(1);
+  ASSERT_NE(instance, nullptr);
+  ClearLog();
+  Start(29, {kField, "1", "\"face\"", "12"});
+  EXPECT_TRUE(Logged(tenvo::script::kMessageEffectCutinTexture)) << LogText();
+  EXPECT_EQ(instance->effect->stateFlags & vrx::vfx::kInstanceOwnMaterials, 0u);
 }
 
 TEST(EffectHitSerial, SkipsTheAllOnesValue) {

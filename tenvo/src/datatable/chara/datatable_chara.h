@@ -107,6 +107,14 @@ struct ChrDataParam {
 };
 static_assert(sizeof(ChrDataParam) == 56);
 
+// A row of "TalkChrData": a character and the talk group whose flags the event scripts set together.
+struct TalkChrData {
+  uint16_t chrId;
+  uint8_t padding2[2];
+  int32_t group;
+};
+static_assert(sizeof(TalkChrData) == 8);
+
 class ChrDataTable : public SectionedTable {
  public:
   enum Slot : uint32_t { kChrData, kTalkChrData, kPortraitData, kSlotCount };
@@ -114,6 +122,11 @@ class ChrDataTable : public SectionedTable {
 
   uint32_t GetCharaCount() const { return GetSlotRowCount(kChrData); }
   const ChrDataParam& GetChara(uint32_t row) const { return SlotRow<ChrDataParam>(kChrData, row); }
+  // The talk-group rows; none when the file's rows are too short to hold one.
+  uint32_t GetTalkCharaCount() const {
+    return GetRowSize(GetSlot(kTalkChrData)) >= sizeof(TalkChrData) ? GetSlotRowCount(kTalkChrData) : 0;
+  }
+  const TalkChrData& GetTalkChara(uint32_t row) const { return SlotRow<TalkChrData>(kTalkChrData, row); }
   // The first row of the character; null when none.
   const ChrDataParam* FindChara(uint32_t chrId) const {
     return reinterpret_cast<const ChrDataParam*>(FindRowByLeadingKey(GetSlot(kChrData), sizeof(uint16_t), chrId));

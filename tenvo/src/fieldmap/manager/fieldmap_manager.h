@@ -839,6 +839,8 @@ class Manager : public vrx::Singleton<Manager> {
   // A scene animation player lets go of its effects and, with `restoreCamera`, of the camera;
   // an index beyond the players does nothing.
   void ReleaseMayaScene(uint32_t index, bool restoreCamera);
+  // The off-screen screens the player's camera drove go back to their own camera data.
+  void ReleaseMayaSceneScreens(uint32_t index);
   // The off-screen views that show the scene's camera take the current camera again; an index
   // beyond the players does nothing.
   void ReturnMayaSceneCamera(uint32_t index);

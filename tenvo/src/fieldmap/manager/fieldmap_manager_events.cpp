@@ -293,6 +293,15 @@ void Manager::ReleaseMayaScene(uint32_t index, bool restoreCamera) {
 
 void Manager::ReturnMayaSceneCamera(uint32_t index) {
   if (index >= kMayaScenePlayerCount || mayaScenePlayers[index] == nullptr) return;
+  ReleaseMayaSceneScreens(index);
+  camera::Manager* cameras = camera::Manager::GetInstance();
+  if (cameras != nullptr && mayaScenePlayers[index]->GetCamera() != &cameras->camera) {
+    mayaScenePlayers[index]->SetCamera(&cameras->camera);
+  }
+}
+
+void Manager::ReleaseMayaSceneScreens(uint32_t index) {
+  if (index >= kMayaScenePlayerCount || mayaScenePlayers[index] == nullptr) return;
   // A script's screen that the scene drove through its camera goes back to its own camera data.
   const vrx::Camera* sceneCamera = mayaScenePlayers[index]->GetCamera();
   if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance(); offScreen != nullptr) {
@@ -302,10 +311,6 @@ void Manager::ReturnMayaSceneCamera(uint32_t index) {
         offScreen->SetOptions(screen, graphics::OffScreenRenderer::kOptionDirectCamera, false);
       }
     }
-  }
-  camera::Manager* cameras = camera::Manager::GetInstance();
-  if (cameras != nullptr && mayaScenePlayers[index]->GetCamera() != &cameras->camera) {
-    mayaScenePlayers[index]->SetCamera(&cameras->camera);
   }
 }
 

@@ -9,7 +9,7 @@ command::CommandBase* CreateCommandGroup(uint32_t id) {
     case 0: return new CommandSys;
     case 1: return new CommandChr;
     case 2: return new CommandCamera;
-    case 3: return new CommandEvent;
+    case 3: return new CommandEventSlot;
     case 4: return new CommandFade;
     case 5: return new CommandMes;
     case 6: return new CommandSound;

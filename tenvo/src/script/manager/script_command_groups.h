@@ -34,7 +34,8 @@ namespace tenvo::script {
 
 namespace command = vrx::script::command;
 
-class CommandEvent : public command::Event<CommandEvent, Thread, 52> {};
+// Group 3 until the application registers the event commands in its place.
+class CommandEventSlot : public command::Event<CommandEventSlot, Thread, 52> {};
 class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};

@@ -12,8 +12,14 @@
 #include "core/vrx_string.h"
 #include "platform/plat_sync.h"
 #include "core/debug/debug_print.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_scene.h"
 #include "fieldmap/manager/fieldmap_manager.h"
+#include "fieldmap/party/fieldmap_follower.h"
 #include "graphics/scene/graphics_offscreen_renderer.h"
+#include "ui/ui_cutin.h"
+#include "ui/ui_manager.h"
 
 namespace tenvo::script {
 namespace {
@@ -23,6 +29,9 @@ using vrx::script::command::CommandFlag;
 EffectEventLink g_effectEventLink;
 
 constexpr float kEffectDegreesToRadians = 3.14159265358979f / 180.0f;
+// The field controller states in which a hit effect carries kFlagOwnerDodging.
+constexpr int32_t kEffectHitStateFirst = 24;
+constexpr int32_t kEffectHitStateLast = 25;
 
 EffectController* EffectFieldController() {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
@@ -52,6 +61,21 @@ int32_t EffectSlotIndex(const EffectController& controller, uint32_t id) {
   return index < controller.GetSlotCount() ? static_cast<int32_t>(index) : -1;
 }
 
+// Whether the chara's field controller, the player's or a follower's, is in state 24 or 25.
+bool EffectOnLadderStep(const chara::Actor* chara) {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  if (field == nullptr || chara == nullptr) return false;
+  int32_t state = -1;
+  if (field->player.GetChara() == chara) {
+    state = field->player.states.GetCurrentState();
+  } else if (chara->kind == chara::kCharaKindPartyMember) {
+    if (const fieldmap::CharaInterface* controller = field->FindCharaInterface(chara)) {
+      state = static_cast<const fieldmap::Follower*>(controller)->stateMachine.GetCurrentState();
+    }
+  }
+  return state == kEffectHitStateFirst || state == kEffectHitStateLast;
+}
+
 // Lists an event-held id once with the running kind-1 event.
 void EffectHoldForEvent(uint32_t id) {
   if (id < CommandEffect::kEventIdFirst || id > CommandEffect::kEventIdLast) return;
@@ -69,10 +93,6 @@ void EffectHoldForEvent(uint32_t id) {
 }  // namespace
 
 CommandEffect::CommandEffect() {
-  // Rows not built yet do nothing: the node placements (5-11, 33), homing and curved moves
-  // (16, 17) and the player-target aim (28) come with the effect placement commands, the foot
-  // step (25) with the ground's foot-step table and the cut-in texture (29) with the cut-in
-  // pictures.
   for (uint32_t i = 0; i < kCount; ++i) SetEmptyHandler(i, CommandFlag::kNormal);
   RegisterPlacement();
   SetHandler(0, &CommandEffect::ScpEffectLoad, CommandFlag::kAsync);
@@ -85,6 +105,8 @@ CommandEffect::CommandEffect() {
   SetHandler(18, &CommandEffect::ScpEffectWaitMove, CommandFlag::kNormal);
   SetHandler(23, &CommandEffect::ScpEffectIsPlaying, CommandFlag::kNormal);
   SetHandler(24, &CommandEffect::ScpEffectIsLoaded, CommandFlag::kNormal);
+  SetHandler(25, &CommandEffect::ScpEffectPlayFootStep, CommandFlag::kNormal);
+  SetHandler(29, &CommandEffect::ScpEffectSetCutinTexture, CommandFlag::kNormal);
   SetHandler(31, &CommandEffect::ScpEffectBarrier, CommandFlag::kNormal);
   SetHandler(32, &CommandEffect::ScpEffectGetAlpha, CommandFlag::kNormal);
   SetHandler(34, &CommandEffect::ScpEffectLoadResident, CommandFlag::kAsync);
@@ -209,9 +231,14 @@ void CommandEffect::ScpEffectPlayHit(Thread* thread) {
   context.value = thread->GetArgFloat(7);
   context.owner = chara;
   if (const battle::Manager* battle = battle::Manager::GetInstance()) context.target = battle->GetTargetOf(chara);
-  // The skill row (skill id, argument 3) and the dodge-state flag come with the skill table and
-  // the field controller's states.
+  if (const datatable::Manager* tables = datatable::Manager::GetInstance()) {
+    if (const datatable::SkillTable* skills = tables->GetSkillTable()) {
+      context.skill = skills->FindSkill(static_cast<uint16_t>(thread->GetArgInt(3)), chara->chrId,
+                                        datatable::kAnySkillKind);
+    }
+  }
   context.flags = EffectHitContext::kFlagHit;
+  if (EffectOnLadderStep(chara)) context.flags |= EffectHitContext::kFlagOwnerDodging;
   context.serial = NextEffectHitSerial();
   context.paramA = thread->GetArgInt(4);
   context.paramB = thread->GetArgInt(5);
@@ -222,6 +249,31 @@ void CommandEffect::ScpEffectPlayHit(Thread* thread) {
 void CommandEffect::ScpEffectWaitMove(Thread* thread) {
   EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), false, nullptr);
   EffectHold(thread, controller != nullptr && !controller->IsMoveEnd(thread->GetArgInt(2)));
+}
+
+void CommandEffect::ScpEffectPlayFootStep(Thread* thread) {
+  chara::Actor* chara = nullptr;
+  EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), true, &chara);
+  if (controller == nullptr) return;
+  const datatable::CollisionFootStepEntry* entry = chara->FindFootstepEntry(thread->GetArgInt(3));
+  if (entry == nullptr || entry->effectId == 0) return;
+  controller->Play(static_cast<uint32_t>(entry->effectId), thread->GetArgInt(2), nullptr, 0, 0.0f, -1, nullptr);
+}
+
+void CommandEffect::ScpEffectSetCutinTexture(Thread* thread) {
+  EffectController* controller = ResolveOwner(thread, EffectArgU32(thread, 1), false, nullptr);
+  if (controller == nullptr) return;
+  ui::Manager* ui = ui::Manager::GetInstance();
+  const ui::Cutin* cutin = ui != nullptr ? ui->cutins.Find(thread->GetArgInt(4)) : nullptr;
+  vrx::Texture* texture = cutin != nullptr ? cutin->GetTexture() : nullptr;
+  if (texture == nullptr) {
+    VRX_LOG(3, kMessageEffectCutinTexture);
+    return;
+  }
+  EffectController::Instance* instance = controller->FindInstance(thread->GetArgInt(2));
+  vrx::vfx::Manager* manager = vrx::vfx::Manager::GetInstance();
+  if (instance == nullptr || manager == nullptr) return;
+  manager->ReplaceEmitterTexture(instance->effect, thread->GetArgString(3), texture);
 }
 
 void CommandEffect::ScpEffectIsPlaying(Thread* thread) {

@@ -20,6 +20,7 @@ inline constexpr char kMessageEffectPlayNotLoaded[] =
     "エフェクト再生に失敗。エフェクトがロードされていません。(chr(%d)=%s, id=%d)";
 inline constexpr char kMessageEffectAutoIdFailed[] = "エフェクトIDの自動割り当てに失敗";
 inline constexpr char kMessageEffectNodeMissing[] = "ノードが見つかりません(%s)";
+inline constexpr char kMessageEffectMapObjectMissing[] = "マップオブジェクトが見つかりません(obj = %s)";
 inline constexpr char kMessageEffectCutinTexture[] =
     "エフェクトのテクスチャをカットインテクスチャに置き換えられませんでした";
 
@@ -67,10 +68,23 @@ class CommandEffect : public vrx::script::command::Command<CommandEffect, Thread
   void ScpEffectLoadResident(Thread* thread);
   void ScpEffectLoadAuto(Thread* thread);
   void ScpEffectGetTransform(Thread* thread);
+  void ScpEffectPlayFootStep(Thread* thread);
+  void ScpEffectSetCutinTexture(Thread* thread);
 
   // The placement, movement, tween and aim rows (script_command_effect_place.cpp).
   void ScpEffectSetTransform(Thread* thread);
+  void ScpEffectSetTransformChr(Thread* thread);
+  void ScpEffectSetTransformChrObj(Thread* thread);
+  void ScpEffectAttachChr(Thread* thread);
+  void ScpEffectAttachChrObj(Thread* thread);
+  void ScpEffectAttachMaya(Thread* thread);
+  void ScpEffectSetTransformMapObj(Thread* thread);
+  void ScpEffectSetTransformSurface(Thread* thread);
+  void ScpEffectSetTransformBetween(Thread* thread);
   void ScpEffectThrow(Thread* thread);
+  void ScpEffectMoveHoming(Thread* thread);
+  void ScpEffectMoveCurve(Thread* thread);
+  void ScpEffectAimTarget(Thread* thread);
   void ScpEffectSetColor(Thread* thread);
   void ScpEffectSetAlpha(Thread* thread);
   void ScpEffectSetSpecular(Thread* thread);

@@ -86,15 +86,21 @@ TEST_F(CutscenePlayerTest, ALoadFailureIsReportedAndKeepsWhatWasLoaded) {
   EXPECT_EQ(player_->GetEndTime(), 12.0f);
 }
 
-TEST_F(CutscenePlayerTest, WithoutACallbackPlayDoesNotStart) {
+// Without a callback nobody is told, but the time runs to the end, so that a waiting script goes on.
+TEST_F(CutscenePlayerTest, WithoutACallbackPlayStillRunsToTheEnd) {
   Player bare(nullptr);
-  WriteCutscene("cutscene/a.cut", OneTimeline(R"({"type": "Actor", "chrid": 1})"));
+  WriteCutscene("cutscene/a.cut", R"({"Cutscene": {"Timeline": [{"time_length": 1}]}})");
   ASSERT_TRUE(bare.Load("cutscene/a.cut"));
   bare.Bind();
   bare.Play();
-  EXPECT_FALSE(bare.IsPlaying());
+  EXPECT_TRUE(bare.IsPlaying());
+  EXPECT_EQ(bare.GetEndTime(), 1.0f);
   bare.Update(0.5f);
-  EXPECT_EQ(bare.GetTime(), 0.0f);
+  EXPECT_EQ(bare.GetTime(), 0.5f);
+  bare.Update(0.75f);
+  EXPECT_TRUE(bare.IsFinished());
+  bare.Update(0.0f);
+  EXPECT_FALSE(bare.IsPlaying());
   bare.Stop();
 }
 

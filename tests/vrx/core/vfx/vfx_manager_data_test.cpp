@@ -135,4 +135,60 @@ TEST_F(VfxDataTest, PlayTakesTheSettingsAndCopiesTheUserData) {
   EXPECT_EQ(manager_.GetDataCount(), 0u);
 }
 
+// A render module that records the first texture of the material instance it holds.
+class TextureModule : public vrx::vfx::RenderModule {
+ public:
+  explicit TextureModule(bool hasMaterial) : hasMaterial_(hasMaterial) {}
+  void Accumulate(vrx::SceneElementsAccumulator*, float) override {}
+  bool RecreateMaterial(vrx::Texture* texture) override {
+    if (!hasMaterial_) return false;
+    held = texture;
+    return true;
+  }
+  void ReleaseMaterial() override {
+    if (held != nullptr) ++releases;
+    held = nullptr;
+  }
+  vrx::Texture* held = nullptr;
+  int releases = 0;
+
+ private:
+  bool hasMaterial_;
+};
+
+TEST_F(VfxDataTest, AnEmittersTextureSwapIsReleasedWithTheInstance) {
+  Start(1, 0, 1, 100);
+  Instance* instance = manager_.CreateInstance(manager_.LoadData("vfx/fire.vfx", 0, 0));
+  ASSERT_NE(instance, nullptr);
+  vrx::vfx::Emitter named;
+  vrx::vfx::Emitter other;
+  named.name = "face";
+  other.name = "glow";
+  TextureModule drawn(true);
+  TextureModule plain(false);
+  TextureModule untouched(true);
+  named.renderModules.PushBack(&drawn);
+  named.renderModules.PushBack(&plain);
+  other.renderModules.PushBack(&untouched);
+  instance->emitters.PushBack(&named);
+  instance->emitters.PushBack(&other);
+  auto* first = reinterpret_cast<vrx::Texture*>(0x1000);
+  auto* second = reinterpret_cast<vrx::Texture*>(0x2000);
+
+  EXPECT_FALSE(manager_.ReplaceEmitterTexture(instance, "none", first));
+  EXPECT_EQ(instance->stateFlags & vrx::vfx::kInstanceOwnMaterials, 0u);
+  ASSERT_TRUE(manager_.ReplaceEmitterTexture(instance, "face", first));
+  EXPECT_EQ(drawn.held, first);
+  EXPECT_EQ(untouched.held, nullptr);
+  // A second swap drops the first material instance before making the next.
+  ASSERT_TRUE(manager_.ReplaceEmitterTexture(instance, "face", second));
+  EXPECT_EQ(drawn.held, second);
+  EXPECT_EQ(drawn.releases, 1);
+  manager_.DestroyInstance(instance);
+  EXPECT_EQ(drawn.held, nullptr);
+  EXPECT_EQ(drawn.releases, 2);
+  EXPECT_EQ(untouched.releases, 0);
+  instance->emitters.Clear();
+}
+
 }  // namespace vfx_manager_data_test

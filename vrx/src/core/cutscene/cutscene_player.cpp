@@ -52,8 +52,11 @@ void Player::Bind() {
 }
 
 void Player::Play() {
-  if (callback_ == nullptr) return;
-  for (Track* track : tracks_) track->Reset();
+  // Without a binding context the tracks have nothing bound to reset and nobody to tell; the
+  // time still runs, so that whoever waits for the end is let go.
+  if (callback_ != nullptr) {
+    for (Track* track : tracks_) track->Reset();
+  }
   playing_ = true;
   finished_ = waiting_ = skip_ = false;
   time_ = 0.0f;
@@ -63,7 +66,7 @@ void Player::Play() {
       if (timeline->timeLength > endTime_) endTime_ = timeline->timeLength;
     }
   }
-  callback_->SetPlaying(true);
+  if (callback_ != nullptr) callback_->SetPlaying(true);
 }
 
 void Player::ClearFlags() { playing_ = finished_ = waiting_ = skip_ = false; }
@@ -92,14 +95,14 @@ bool Player::FindSkipDistance(float* distance) const {
 }
 
 void Player::Update(float dt) {
-  if (!playing_ || callback_ == nullptr) return;
+  if (!playing_) return;
   SpinLockGuard guard(lock_);
   if (finished_) {
     ClearFlags();
-    callback_->SetPlaying(false);
+    if (callback_ != nullptr) callback_->SetPlaying(false);
     return;
   }
-  if (callback_->IsScriptRunning() && WaitedCallDue(time_ + dt)) {
+  if (callback_ != nullptr && callback_->IsScriptRunning() && WaitedCallDue(time_ + dt)) {
     waiting_ = true;
     return;
   }

@@ -36,7 +36,8 @@ class Player {
   bool Load(const char* path);
   // Binds every listed track.
   void Bind();
-  // Resets the tracks and starts from time 0; without a callback nothing starts.
+  // Resets the tracks and starts from time 0; without a callback the time runs to the end with no
+  // track reset and no notice.
   void Play();
   bool IsPlaying() const { return playing_; }
   // Advances the time by `dt` and updates the timelines; the update after the end stops.

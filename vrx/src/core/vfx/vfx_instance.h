@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/vrx_array.h"
+#include "core/vrx_string.h"
 #include "core/vrx_transform.h"
 #include "core/vrx_tween.h"
 #include "platform/vectormath/vectormath.h"
@@ -17,6 +18,7 @@
 namespace vrx {
 class Collider;
 class SceneElementsAccumulator;
+class Texture;
 namespace collision {
 struct HitResult;
 }  // namespace collision
@@ -40,6 +42,8 @@ inline constexpr uint32_t kPlayDefaultFlags = kPlayFollowParent | kPlayInheritSc
 
 // State flags of an instance.
 inline constexpr uint32_t kInstanceDataReleased = 0x4;
+// Some render module holds a material instance made for this instance; the manager releases it.
+inline constexpr uint32_t kInstanceOwnMaterials = 0x8;
 
 // The settings a play starts with.
 struct PlayParam {
@@ -77,6 +81,14 @@ class RenderModule {
  public:
   virtual ~RenderModule() = default;
   virtual void Accumulate(SceneElementsAccumulator* accumulator, float alpha) = 0;
+  // Makes a material instance of the module's material whose first texture is `texture`; false
+  // for a module that draws without a material.
+  virtual bool RecreateMaterial(Texture* texture) {
+    (void)texture;
+    return false;
+  }
+  // Drops the material instance RecreateMaterial made; the data's material draws again.
+  virtual void ReleaseMaterial() {}
 };
 
 class Emitter {
@@ -88,6 +100,7 @@ class Emitter {
   float GetAlpha(float ambientAlpha) const;
 
   Instance* instance = nullptr;
+  StaticString<32> name;  // from the emitter's data
   Array<Particle*> particles;  // not owned
   uint32_t flags = 0;
   float alpha = 1.0f;

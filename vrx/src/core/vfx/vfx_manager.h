@@ -129,6 +129,10 @@ class Manager : public Singleton<Manager> {
   Instance* CreateInstance(uint32_t id);
   // Stops the instance and returns it to the pool; null or a foreign pointer does nothing.
   void DestroyInstance(Instance* instance);
+  // Gives every render module of the instance's emitters named `emitter` a material instance
+  // whose first texture is `texture` (dropping one made before), under the mutex. True when a
+  // module took it; the instance then holds its own materials until it is destroyed.
+  bool ReplaceEmitterTexture(Instance* instance, const char* emitter, Texture* texture);
   // False only for registered data that is not ready yet; searched under the registry lock.
   bool IsDataReady(uint32_t id);
   uint32_t GetDataCount() const { return static_cast<uint32_t>(data_.GetCount()); }
@@ -171,6 +175,8 @@ class Manager : public Singleton<Manager> {
   void CreateInstancePool();
   void ReleaseInstancePool();
   Data* FindData(uint32_t id) const;
+  // Drops the material instances of ReplaceEmitterTexture; the caller holds the mutex.
+  static void ReleaseOwnMaterials(Instance* instance);
 
   static bool Register(NamedId* table, uint32_t& count, uint32_t capacity, int32_t id, const char* label,
                        uint32_t value, const char* what);

@@ -1,6 +1,7 @@
 // The effect manager's data registry and instance pool. Owners load, release, create and destroy
 // from the update thread and from the charas' parallel update, under the registry lock.
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "core/debug/debug_print.h"
@@ -163,6 +164,10 @@ void Manager::DestroyInstance(Instance* instance) {
   const uintptr_t first = reinterpret_cast<uintptr_t>(instancePool_);
   const uintptr_t end = reinterpret_cast<uintptr_t>(instancePool_ + instanceCapacity_);
   if (instance == nullptr || instancePool_ == nullptr || address < first || address >= end) return;
+  if ((instance->stateFlags & kInstanceOwnMaterials) != 0) {
+    plat::ScopedLock<plat::Mutex> materials(mutex_);
+    ReleaseOwnMaterials(instance);
+  }
   plat::ScopedLock<plat::Mutex> lock(registryMutex_);
   for (Instance*& entry : instances_) {
     if (entry != instance) continue;
@@ -171,6 +176,29 @@ void Manager::DestroyInstance(Instance* instance) {
     freeInstances_.PushBack(instance);
     return;
   }
+}
+
+bool Manager::ReplaceEmitterTexture(Instance* instance, const char* emitter, Texture* texture) {
+  if (instance == nullptr || emitter == nullptr) return false;
+  plat::ScopedLock<plat::Mutex> lock(mutex_);
+  bool replaced = false;
+  for (Emitter* entry : instance->emitters) {
+    if (entry == nullptr || std::strcmp(entry->name.CStr(), emitter) != 0) continue;
+    for (RenderModule* module : entry->renderModules) {
+      module->ReleaseMaterial();
+      if (module->RecreateMaterial(texture)) replaced = true;
+    }
+  }
+  if (replaced) instance->stateFlags |= kInstanceOwnMaterials;
+  return replaced;
+}
+
+void Manager::ReleaseOwnMaterials(Instance* instance) {
+  for (Emitter* entry : instance->emitters) {
+    if (entry == nullptr) continue;
+    for (RenderModule* module : entry->renderModules) module->ReleaseMaterial();
+  }
+  instance->stateFlags &= ~kInstanceOwnMaterials;
 }
 
 }  // namespace vrx::vfx
