@@ -30,13 +30,14 @@ class BattleCharaInsertTest : public battleflow_test::ActionFixture {
       draws_.pop_front();
       return draw;
     };
-    // Row 62, the attack, reaches 1.5 on the other side; row 66 is the generic counter.
+    // Row 62, the attack, reaches 1.5 on the other side; row 66 is the generic counter. The charas
+    // have no collider, so the mob stands 1.0 from the hero's surface.
     table_test::Row attack = SkillRowOf(62, 1, 0, 0x1);
     attack.Flags(8, "E").F32(36, 1.5f);
     LoadTable(tenvo::datatable::kHolderSkill, "SkillParam", 176, {attack, SkillRowOf(66, 1, 0, 0x1)});
     hero_ = MakeActing(1, "Hero", kParty);
     mob_ = MakeActing(2, "Mob", kMonster);
-    Place(mob_, 2.0f);
+    Place(mob_, 1.0f);
     hero_->counterTarget = mob_;
     hero_->GetObject()->counterRate = 100;
   }
@@ -137,6 +138,49 @@ TEST_F(BattleCharaInsertTest, PreparingTheFallKeepsTheAisDeathInterrupt) {
   ASSERT_TRUE(hero_->ai->AddAlgo(0, algo, ""));
   EXPECT_FALSE(hero_->PrepareInterruptSkill());
   EXPECT_EQ(hero_->aiInterruptSkill, nullptr);
+}
+
+TEST_F(BattleCharaInsertTest, CounterDrawsBelowTheRateAndNeverFromABlockedChara) {
+  // A draw r counters when r < rate: rate 30 for 30 draws of 100.
+  struct Case {
+    int32_t rate;
+    uint32_t draw;
+    bool counters;
+  };
+  for (const Case& c : {Case{30, 0, true}, Case{30, 29, true}, Case{30, 30, false}, Case{30, 129, true},
+                        Case{0, 0, false}, Case{100, 99, true}}) {
+    battles_.insertQueue.Clear();
+    hero_->GetObject()->counterRate = c.rate;
+    draws_ = {c.draw};
+    EXPECT_EQ(hero_->TryCounterAttack(), c.counters) << c.rate << " " << c.draw;
+    ASSERT_EQ(battles_.insertQueue.GetCount(), c.counters ? 1u : 0u);
+    if (c.counters) {
+      EXPECT_EQ(battles_.insertQueue[0].kind, Manager::kInsertCounter);
+    }
+  }
+
+  // Blocked charas draw nothing at rate 100: stunned, covering, ending a cover, charging, or out
+  // of reach.
+  battles_.insertQueue.Clear();
+  hero_->GetObject()->counterRate = 100;
+  StatusOf(hero_).stunTurns = 1;
+  EXPECT_FALSE(hero_->TryCounterAttack());
+  StatusOf(hero_).stunTurns = 0;
+  for (const int32_t state : {Chara::kStateCovering, Chara::kStateCoverEnd}) {
+    hero_->stateMachine.Reset(state);
+    hero_->Update(0.0f);
+    EXPECT_FALSE(hero_->TryCounterAttack()) << state;
+  }
+  hero_->stateMachine.Reset(Chara::kStateIdle);
+  hero_->Update(0.0f);
+  hero_->chargedSkill = Row(62);
+  EXPECT_FALSE(hero_->TryCounterAttack());
+  hero_->chargedSkill = nullptr;
+  Place(mob_, 6.0f);
+  EXPECT_FALSE(hero_->TryCounterAttack());
+  EXPECT_TRUE(battles_.insertQueue.IsEmpty());
+  Place(mob_, 1.0f);
+  EXPECT_TRUE(hero_->TryCounterAttack());
 }
 
 }  // namespace
