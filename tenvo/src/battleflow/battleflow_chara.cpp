@@ -128,6 +128,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   InstallExecStates();
   InstallReactionStates();
   InstallDefeatStates();
+  InstallInsertStates();
 
   actor = owner;
   if (actor == nullptr) return this;
