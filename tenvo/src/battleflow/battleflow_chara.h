@@ -26,6 +26,10 @@ namespace vrx {
 class Scene;
 }
 
+namespace tenvo::datatable {
+struct ItemTableData;
+}
+
 namespace tenvo::battle {
 
 class Object;
@@ -311,6 +315,9 @@ class Chara {
   // The battle script's defeat at once: HP 0, the sepith dropped and, for a party chara that has
   // not begun anything yet, the fall.
   void ForceDefeat();
+  // The first item the chara wears (equipment, then quartz) with the once-revive effect; null
+  // when none.
+  const datatable::ItemTableData* FindOnceReviveItem() const;
   // Runs "btlcom.AniBtlPauseFilterOff" to its end (logged when no script defines it).
   static void PauseFilterOff();
   // Puts the targeting (target point and chara, targets, skill) aside in saved context `index`.

@@ -480,33 +480,41 @@ void Chara::StateResurrectItem(Chara* chara, float) {
   if (manager == nullptr || manager->battleFinished == 0) chara->stateMachine.ChangeState(kStateIdle);
 }
 
-void Chara::UseOnceReviveItem() {
-  Object* object = GetObject();
-  Status* status = object != nullptr ? object->GetStatus() : nullptr;
+const datatable::ItemTableData* Chara::FindOnceReviveItem() const {
+  const Object* object = GetObject();
+  const Status* status = object != nullptr ? object->GetStatus() : nullptr;
   const datatable::Manager* tables = datatable::Manager::GetInstance();
   const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
-  if (status == nullptr || items == nullptr) return;
+  if (status == nullptr || items == nullptr) return nullptr;
   uint32_t ids[Status::kEquipSlotCount + Status::kQuartzSlotCount] = {};
   const uint32_t count = status->GetEquipIds(ids, Status::kEquipSlotCount + Status::kQuartzSlotCount);
   for (uint32_t i = 0; i < count; ++i) {
     const datatable::ItemTableData* item = items->FindItem(ids[i]);
-    if (item == nullptr) continue;
-    const bool revives = std::any_of(std::begin(item->effects), std::end(item->effects),
-                                     [](const datatable::ItemEffect& e) { return e.id == kEffectOnceRevive; });
-    if (!revives) continue;
-    // The first slot of each list that holds the item is emptied, no other.
-    uint32_t* equip = std::find(std::begin(status->equip), std::end(status->equip), item->id);
-    if (equip != std::end(status->equip)) *equip = 0;
-    uint32_t* quartz = std::find(std::begin(status->quartz), std::end(status->quartz), item->id);
-    if (quartz != std::end(status->quartz)) *quartz = 0;
-    status->UpdateParams(actor != nullptr ? actor->statusParam : nullptr, true);
-    for (const datatable::ItemSkillParam& row : items->GetItemSkills()) {
-      if (row.itemId == item->id) {
-        object->ApplySkillHit(object, &row.skill, 0, -1, 0.0f, 0, 0);
-        break;
-      }
+    if (item != nullptr && std::any_of(std::begin(item->effects), std::end(item->effects),
+                                       [](const datatable::ItemEffect& e) { return e.id == kEffectOnceRevive; })) {
+      return item;
     }
-    return;
+  }
+  return nullptr;
+}
+
+void Chara::UseOnceReviveItem() {
+  const datatable::ItemTableData* item = FindOnceReviveItem();
+  Object* object = GetObject();
+  if (item == nullptr || object == nullptr) return;
+  Status* status = object->GetStatus();
+  // The first slot of each list that holds the item is emptied, no other.
+  uint32_t* equip = std::find(std::begin(status->equip), std::end(status->equip), item->id);
+  if (equip != std::end(status->equip)) *equip = 0;
+  uint32_t* quartz = std::find(std::begin(status->quartz), std::end(status->quartz), item->id);
+  if (quartz != std::end(status->quartz)) *quartz = 0;
+  status->UpdateParams(actor != nullptr ? actor->statusParam : nullptr, true);
+  const datatable::ItemTable* items = datatable::Manager::GetInstance()->GetItemTable();
+  for (const datatable::ItemSkillParam& row : items->GetItemSkills()) {
+    if (row.itemId == item->id) {
+      object->ApplySkillHit(object, &row.skill, 0, -1, 0.0f, 0, 0);
+      break;
+    }
   }
 }
 

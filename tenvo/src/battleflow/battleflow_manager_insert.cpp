@@ -21,8 +21,6 @@ namespace tenvo::battle {
 namespace {
 
 constexpr uint64_t kInsertNoActiveKind = ~uint64_t{0};
-// The item effect of a once-revive accessory.
-constexpr uint16_t kInsertEffectOnceRevive = 1046;
 // Skill letters and type bits the support triggers read.
 constexpr uint32_t kInsertSkillOffensive = 0x200;
 constexpr uint32_t kInsertSkillNoAllyTrigger = 0x8000000;
@@ -370,26 +368,12 @@ void Manager::TriggerSupportOnActorDeath() {
 }
 
 void Manager::QueueEquipmentRevives() {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::ItemTable* items = tables != nullptr ? tables->GetItemTable() : nullptr;
-  if (items == nullptr) return;
   CharaList all;
   for (Chara* chara : charas) {
     if (chara != nullptr) all.Add(chara);
   }
   for (Chara* chara : all) {
-    const Object* object = chara->GetObject();
-    const Status* status = object != nullptr ? object->GetStatus() : nullptr;
-    if (status == nullptr) continue;
-    uint32_t ids[Status::kEquipSlotCount + Status::kQuartzSlotCount] = {};
-    const uint32_t count = status->GetEquipIds(ids, Status::kEquipSlotCount + Status::kQuartzSlotCount);
-    bool revives = false;
-    for (uint32_t i = 0; i < count && !revives; ++i) {
-      const datatable::ItemTableData* item = items->FindItem(ids[i]);
-      if (item == nullptr) continue;
-      for (const datatable::ItemEffect& effect : item->effects) revives = revives || effect.id == kInsertEffectOnceRevive;
-    }
-    if (revives) AppendInsert(InsertEntry{chara, nullptr, kInsertRevive, nullptr});
+    if (chara->FindOnceReviveItem() != nullptr) AppendInsert(InsertEntry{chara, nullptr, kInsertRevive, nullptr});
   }
 }
 
