@@ -293,6 +293,28 @@ TEST_F(BattleCharaInsertTest, AOnceReviveItemWornTwiceLeavesOnlyTheFirstSlotOfEa
   EXPECT_EQ(hero_->defeatTurn, -1);
   hero_->Update(0.1f);
   EXPECT_EQ(hero_->GetState(), Chara::kStateIdle);
+
+  // The insert queue asks every wearer, alive or not, for a revival.
+  battles_.QueueEquipmentRevives();
+  ASSERT_EQ(battles_.insertQueue.GetCount(), 1u);
+  EXPECT_EQ(battles_.insertQueue[0].chara, hero_);
+  EXPECT_EQ(battles_.insertQueue[0].kind, Manager::kInsertRevive);
+}
+
+TEST_F(BattleCharaInsertTest, AScriptedFallPlaysTheDeathAndReleasesTheDeadWait) {
+  StatusOf(mob_).hp = 0;
+  mob_->stateMachine.Reset(Chara::kStateDeadWait);
+  mob_->Update(0.1f);
+  ASSERT_TRUE(mob_->stateMachine.PushState(Chara::kStateDeathInterrupt));
+  mob_->Update(0.1f);
+  EXPECT_TRUE(Plays(mob_, "AniBtlDead"));
+  mob_->Update(0.1f);
+  EXPECT_EQ(mob_->actionFlags & ActionFlags::kDefeatShown, 0u);
+  EndAni(mob_);
+  mob_->Update(0.1f);
+  EXPECT_NE(mob_->actionFlags & ActionFlags::kDefeatShown, 0u);
+  EXPECT_EQ(mob_->insertDone, 1);
+  EXPECT_EQ(mob_->stateMachine.depth, 0);
 }
 
 TEST_F(BattleCharaInsertTest, ACoverReplacesTheCoveredCharaUnlessTheChargedArtLostItsTargets) {
@@ -404,6 +426,25 @@ TEST_F(BattleCharaInsertTest, AScriptDefeatEndsTheHpAndFellsAPartyCharaThatHasNo
   mob_->ForceDefeat();
   EXPECT_EQ(StatusOf(mob_).hp, 100);
   EXPECT_NE(mob_->GetObject()->flags & 0x2000u, 0u);
+}
+
+TEST_F(BattleCharaInsertTest, ACounterOrAReflectionWithoutItsRowEndsOnTheNextFrame) {
+  // Only the attack is in the skill table: no counter row 66, no reflection row 67.
+  table_test::Row attack = SkillRowOf(62, 1, 0, 0x1);
+  LoadTable(tenvo::datatable::kHolderSkill, "SkillParam", 176, {attack});
+  for (const int32_t state : {Chara::kStateCounter, Chara::kStateReflect}) {
+    hero_->insertDone = 0;
+    hero_->stateMachine.Reset(Chara::kStateIdle);
+    hero_->Update(0.1f);
+    EndAni(hero_);
+    ASSERT_TRUE(hero_->stateMachine.PushState(state));
+    hero_->Update(0.1f);
+    EXPECT_TRUE(AniIdle(hero_)) << state;
+    EXPECT_EQ(hero_->insertDone, 0) << state;
+    hero_->Update(0.1f);
+    EXPECT_EQ(hero_->insertDone, 1) << state;
+    EXPECT_EQ(hero_->stateMachine.depth, 0) << state;
+  }
 }
 
 }  // namespace
