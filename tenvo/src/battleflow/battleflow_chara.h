@@ -10,6 +10,7 @@
 
 #include "battle/battle_turn_area.h"
 #include "battleflow/battleflow_ai.h"
+#include "battleflow/battleflow_look_at.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
@@ -98,19 +99,6 @@ struct SavedActionContext {
 };
 
 class Chara;
-
-// Turns a battle chara's head towards what it looks at; its modes come with the look-at rules.
-struct LookAtDriver {
-  explicit LookAtDriver(chara::Actor* actor);
-  // Look IK back over 0.2 s, the chara's look flag cleared, no target, state 0.
-  void Stop();
-
-  vrx::StateMachine<LookAtDriver, 3> states;
-  chara::Actor* actor = nullptr;
-  chara::Actor* target = nullptr;
-  vmath::Vector3 lastPoint{0.0f, 0.0f, 0.0f};
-  uint8_t enabled = 1;
-};
 
 class Chara {
  public:
