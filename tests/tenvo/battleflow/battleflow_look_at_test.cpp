@@ -44,8 +44,9 @@ class BattleLookAtTest : public battleflow_test::BattleFixture {
   }
   // A listed chara of a looker at (x, 0, z) facing +z.
   Chara* Looker(uint32_t id, uint32_t kind, float x, float z) {
-    owned_.push_back(std::make_unique<tenvo::chara::Actor>());
-    tenvo::chara::Actor* actor = owned_.back().get();
+    // The fixture's own list lets the actors go before the script link does.
+    actors_.push_back(std::make_unique<tenvo::chara::Actor>());
+    tenvo::chara::Actor* actor = actors_.back().get();
     actor->Setup(id, kind, false, "", "", 0, tenvo::chara::Actor::kChrIdNone, nullptr);
     actor->GetTransform()->position = vmath::Vector3(x, 0.0f, z);
     actor->RefreshTransform();
@@ -64,7 +65,6 @@ class BattleLookAtTest : public battleflow_test::BattleFixture {
   }
 
   tenvo::battle::TurnState turnState_;
-  std::vector<std::unique_ptr<tenvo::chara::Actor>> owned_;
 };
 
 TEST_F(BattleLookAtTest, TheCursorIsFollowedOnlyWhenItMovedAndLiesInFront) {
