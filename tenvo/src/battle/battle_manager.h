@@ -341,22 +341,61 @@ class Manager : public vrx::Singleton<Manager> {
   // run in order by the turn flow.
   struct InsertEntry {
     Chara* chara = nullptr;
+    // The AI's chosen target of a skill insert, else null.
     const void* data = nullptr;
     uint64_t kind = 0;
     const datatable::SkillParam* skill = nullptr;
+    // kInsertWaiting or kInsertStarted.
+    int32_t state = 0;
+    // The support-ability row of kinds 1 and 5, else null.
+    const void* ability = nullptr;
   };
-  vrx::FixedArray<InsertEntry, kMaxCharas> insertQueue;
-  // Kinds of insert entries the battle charas ask for.
+  // Grows as entries come; it empties as they are carried out.
+  vrx::Array<InsertEntry> insertQueue;
+  // Kinds of insert entries, in the order they run.
+  static constexpr uint64_t kInsertCoverEnd = 0;
+  static constexpr uint64_t kInsertSupportAbility = 1;
+  static constexpr uint64_t kInsertReflect = 3;
   static constexpr uint64_t kInsertCounter = 4;
+  static constexpr uint64_t kInsertSupportAbilitySelf = 5;
   static constexpr uint64_t kInsertSkill = 6;
+  static constexpr uint64_t kInsertRevive = 7;
   static constexpr uint64_t kInsertDeathCamera = 8;
-  // Appends an entry and keeps the queue in the order of the kinds; false (logged) when it is
-  // full. Defined with the battle flow, as are the two below.
+  static constexpr int32_t kInsertWaiting = 0;
+  static constexpr int32_t kInsertStarted = 1;
+  // Appends an entry and keeps the queue in the order of the kinds; false (logged) when no
+  // memory could be had. Defined with the battle flow, as are the members below.
   bool AppendInsert(const InsertEntry& entry);
   // A stable sort of the queue by kind.
   void SortInsertQueue();
   // Queues a skill of `chara` (kind 6) with the data word, logged.
   bool InsertSkill(Chara* chara, const datatable::SkillParam* skill, const void* data);
+  // Once a frame of a turn battle: retires the finished entries and starts the next ones (one
+  // kind at a time; the reflects of a batch together).
+  void ProcessInsertQueue();
+  // `chara` has finished its action: fills the queue with what follows it.
+  void ProcessAfterAction(Chara* chara);
+  // The support-ability triggers of the battle flow: the acting chara begins its skill, has
+  // finished its action, or has fallen.
+  void TriggerSupportOnActionStart();
+  void TriggerSupportAfterAction();
+  void TriggerSupportOnActorDeath();
+  // A revive entry for every chara that wears a once-revive item.
+  void QueueEquipmentRevives();
+  // Every chara's insert check against the acting chara (else the next to act) for `reason`.
+  void RequestInsertChecks(int32_t reason);
+  // Asks `chara`'s support abilities for `reason`; whether one fired.
+  bool TriggerSupport(Chara* chara, int32_t reason);
+  // Tests watch the asks (and answer for the abilities) through this hook.
+  static inline bool (*supportTriggerHook)(Chara* chara, int32_t reason) = nullptr;
+  // The charas a support ability of `owner` (its row) applies to, into `out`.
+  void CollectSupportTargets(const Chara* owner, const void* row, vrx::FixedArray<Chara*, kMaxCharas>& out) const;
+  static inline void (*supportTargetsHook)(const Chara* owner, const void* row,
+                                           vrx::FixedArray<Chara*, kMaxCharas>& out) = nullptr;
+  // A queued support ability of the kind that strikes at the acting chara.
+  static bool IsOwnStrikeEntry(const InsertEntry& entry);
+  // The chara whose support ability ran last.
+  Chara* lastSupportActor = nullptr;
   // Set once a missing delay scale (ConstantValue row 23) has been reported.
   bool delayScaleMissingReported = false;
   // The turn order bar of the running turn battle; owned by the battle flow, null when none.

@@ -25,10 +25,7 @@ namespace {
 constexpr int32_t kNoFunctionStates[] = {5, 32, 33};
 constexpr int32_t kEmptyStates[] = {0, 4, 9, 43, 49};
 
-constexpr float kLookResetTime = 0.2f;
 constexpr uint32_t kLookHoldBit = 0x80;
-// The chara flag of a chara whose head the look-at driver turns.
-constexpr uint32_t kCharaFlagLooking = 0x100;
 // Party members hidden or without ground at creation skip the formation run.
 constexpr uint32_t kCharaFlagsFormationSkip = 0x4 | 0x8;
 // The innate conditions a status-row letter gives, with their values from the constant table.
@@ -94,20 +91,6 @@ bool Chara::IsAniThreadBusy(const chara::Actor* actor) {
   return thread != nullptr && thread->GetRunState() != 0;
 }
 
-LookAtDriver::LookAtDriver(chara::Actor* owner) : actor(owner) {
-  states.user = this;
-  states.Reset(0);
-}
-
-void LookAtDriver::Stop() {
-  if (actor != nullptr) {
-    if (actor->lookIK != nullptr) actor->lookIK->Reset(kLookResetTime);
-    actor->SetCharaFlags(actor->charaFlags & ~kCharaFlagLooking);
-  }
-  target = nullptr;
-  states.Reset(0);
-}
-
 Chara::Chara() {
   stateMachine.user = this;
   reactionMachine.user = this;
@@ -128,6 +111,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   InstallExecStates();
   InstallReactionStates();
   InstallDefeatStates();
+  InstallInsertStates();
 
   actor = owner;
   if (actor == nullptr) return this;
@@ -158,8 +142,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
       ai->LoadSummonTable();
     }
     lookAtDriver = new LookAtDriver(actor);
-    if (actor->lookIK != nullptr) actor->lookIK->Reset(kLookResetTime);
-    actor->SetCharaFlags(actor->charaFlags & ~kCharaFlagLooking);
+    lookAtDriver->Stop();
   }
   actor->CallAniFunctionSync("AniBtlInit");
   SelectSBreakSkill(0);

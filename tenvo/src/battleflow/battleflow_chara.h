@@ -10,6 +10,7 @@
 
 #include "battle/battle_turn_area.h"
 #include "battleflow/battleflow_ai.h"
+#include "battleflow/battleflow_look_at.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
@@ -24,6 +25,10 @@ class Thread;
 }
 namespace vrx {
 class Scene;
+}
+
+namespace tenvo::datatable {
+struct ItemTableData;
 }
 
 namespace tenvo::battle {
@@ -95,19 +100,6 @@ struct SavedActionContext {
 
 class Chara;
 
-// Turns a battle chara's head towards what it looks at; its modes come with the look-at rules.
-struct LookAtDriver {
-  explicit LookAtDriver(chara::Actor* actor);
-  // Look IK back over 0.2 s, the chara's look flag cleared, no target, state 0.
-  void Stop();
-
-  vrx::StateMachine<LookAtDriver, 3> states;
-  chara::Actor* actor = nullptr;
-  chara::Actor* target = nullptr;
-  vmath::Vector3 lastPoint{0.0f, 0.0f, 0.0f};
-  uint8_t enabled = 1;
-};
-
 class Chara {
  public:
   static constexpr uint32_t kStateCount = 57;
@@ -176,6 +168,7 @@ class Chara {
     kStateInterruptSkill = 51,
     kStateCounter = 52,
     kStateReflect = 53,
+    kStateResurrectItem = 54,
     kStateDeathInterrupt = 55,
     kStateWaitCamera = 56,
   };
@@ -302,6 +295,21 @@ class Chara {
   // After `actingActor`'s action (`reason`: the AI's moment): queues an AI interrupt, else the kept
   // interrupt once, else the death camera once; whether something was queued.
   bool TryInsertAction(chara::Actor* actingActor, int32_t reason);
+
+  // The brave attack's chase takes this chara in (mode 2 chase, 3 rush, 4 burst, 5 full burst):
+  // a burst first ends its conditions of groups 0 and 2; the targeting is put aside and a chara
+  // other than the acting one waits in StateBraveAttackWait over what it was doing.
+  void PrepareBraveAttackAction(int32_t mode);
+  // The battle script's defeat at once: HP 0, the sepith dropped and, for a party chara that has
+  // not begun anything yet, the fall.
+  void ForceDefeat();
+  // The first item the chara wears (equipment, then quartz) with the once-revive effect; null
+  // when none.
+  const datatable::ItemTableData* FindOnceReviveItem() const;
+  // Runs "btlcom.AniBtlPauseFilterOff" to its end (logged when no script defines it).
+  static void PauseFilterOff();
+  // Puts the targeting (target point and chara, targets, skill) aside in saved context `index`.
+  void SaveActionContext(uint32_t index);
 
   // Controlled by the player: player side with guests, not AI-controlled, no 0x80 control flag.
   bool IsPlayerControlled() const;
@@ -501,8 +509,8 @@ class Chara {
   void CancelAria(bool toWait, uint8_t reason);
   // A defeated chara goes dying, a newly stunned one to its stun; called by the waiting states.
   void CheckDeathOrStun();
-  // Whether a defeated chara may fall now.
-  bool IsReadyToDie() const;
+  // Whether a defeated chara may fall now (its AI may keep an interrupt for the fall meanwhile).
+  bool IsReadyToDie();
   // Keeps a hit of kind 1, 11, 12 or 46 (the oldest dropped past kMaxDamageRecords).
   void AddDamageRecord(Object* attacker, int32_t kind, uint32_t hitFlags);
   // Where cursors and effects aim at the chara.
@@ -664,6 +672,14 @@ class Chara {
   static void StateLeave(Chara* chara, float dt);
   static void StateChangeIn(Chara* chara, float dt);
   static void StateChangeOut(Chara* chara, float dt);
+  static void StateSupportAbility(Chara* chara, float dt);
+  static void StateSupportAbilityEnd(Chara* chara, float dt);
+  static void StateCoverEnd(Chara* chara, float dt);
+  static void StateInterruptSkill(Chara* chara, float dt);
+  static void StateCounter(Chara* chara, float dt);
+  static void StateReflect(Chara* chara, float dt);
+  static void StateResurrectItem(Chara* chara, float dt);
+  static void StateDeathInterrupt(Chara* chara, float dt);
   static void ReactionDamage(Chara* chara, float dt);
   static void ReactionKnockDown(Chara* chara, float dt);
   static void ReactionGetUp(Chara* chara, float dt);
@@ -679,6 +695,11 @@ class Chara {
   void InstallExecStates();
   void InstallReactionStates();
   void InstallDefeatStates();
+  void InstallInsertStates();
+  // An inserted action is over: `insertDone`, and back to what it interrupted.
+  void FinishInsert();
+  // The first once-revive item the chara wears is used up and its skill applied to the chara.
+  void UseOnceReviveItem();
   // The first frame of StateDying and of StateDead.
   void EnterDying();
   void EnterDead();
@@ -739,6 +760,11 @@ inline constexpr char kTextArtsFailed[] = "TXT_BTL_ARTS_FAILED";
 inline constexpr char kLogDefeated[] = "戦闘不能：%d(%s)(%s) ";
 inline constexpr char kLogSkillInserted[] = "技挿入(%s)(%d:%s)";
 inline constexpr char kLogDeathCameraInserted[] = "死亡カメラ演出挿入(%s)";
-inline constexpr char kLogInsertQueueFull[] = "Insert queue full: an entry of kind %d is dropped";
+inline constexpr char kLogCover[] = "サポートアビリティ「かばう」(%s > %s)";
+inline constexpr char kLogCounter[] = "+--- カウンター発動(%s)";
+inline constexpr char kLogReflect[] = "+--- 反射実行(%s) --------------------";
+inline constexpr char kMessageSupportScriptMissing[] = "サポートアビリティスクリプトが実行できません(%s)";
+inline constexpr char kLogInsertNoMemory[] = "Insert queue: no memory for an entry of kind %d; it is dropped";
+inline constexpr char kLogInsertStackFull[] = "Insert queue: the state stack of chara %d is full; an entry of kind %d is dropped";
 
 }  // namespace tenvo::battle

@@ -248,16 +248,7 @@ void Chara::BeginAction(const Chara* acting, bool silent) {
   routeTargetPos = vmath::Vector3(0.0f, 0.0f, 0.0f);
   routeSkill = nullptr;
   if (object != nullptr) object->flags &= ~kObjectDefending;
-  if (script::Manager* scripts = script::Manager::GetInstance()) {
-    uint32_t index = vrx::script::kNoFunction;
-    vrx::script::Script* script = scripts->FindFunction("btlcom.AniBtlPauseFilterOff", nullptr, &index,
-                                                        script::kOwnerKeyAny);
-    if (script == nullptr || index == vrx::script::kNoFunction) {
-      VRX_LOG(3, kMessageScriptFunctionInvalid, "btlcom.AniBtlPauseFilterOff");
-    } else {
-      scripts->CallFunctionSync(nullptr, nullptr, script, index, nullptr, 0);
-    }
-  }
+  PauseFilterOff();
   if (actor != nullptr) RunActorFunction(actor, "btlcom.AniBtlTurnStart");
   const Manager* manager = Manager::GetInstance();
   if (!silent && !IsChargingArts(*this) && CanTakeTurn() && manager != nullptr && manager->hud != nullptr) {

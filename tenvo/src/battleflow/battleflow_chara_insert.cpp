@@ -1,9 +1,11 @@
 // The battle chara's inserted actions: the counter after an attack, the interrupt skill its AI
-// keeps for its fall, and what it asks the insert queue for after another chara's action (an AI
-// interrupt, the kept interrupt, the death camera).
+// keeps for its fall, what it asks the insert queue for after another chara's action (an AI
+// interrupt, the kept interrupt, the death camera), its part in a brave attack and the battle
+// script's defeat at once.
 #include <cmath>
 #include <cstdint>
 
+#include "battle/battle_condition.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_area.h"
@@ -12,6 +14,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
 
@@ -24,6 +27,12 @@ constexpr uint32_t kInsertRowDeathCamera = 0x40000;
 constexpr uint16_t kInsertShapeAreaReach = 0x1000;
 // The battle's flag word: every chara is left to its AI.
 constexpr uint32_t kInsertAllByAi = 0x80000;
+// Brave attack modes that burst: the chara's conditions of groups 0 and 2 end first.
+constexpr int32_t kBraveBurst = 4;
+constexpr int32_t kBraveFullBurst = 5;
+constexpr uint32_t kBraveEndedGroups[] = {0, 2};
+// Object flag of a chara the battle script defeated after the battle ended.
+constexpr uint32_t kInsertDefeatedAfterEnd = 0x2000;
 
 const char* InsertText(const char* text) { return text != nullptr ? text : ""; }
 
@@ -114,6 +123,47 @@ bool Chara::TryInsertAction(chara::Actor* actingActor, int32_t reason) {
     return true;
   }
   return false;
+}
+
+void Chara::PrepareBraveAttackAction(int32_t mode) {
+  Object* object = GetObject();
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ConditionInfoTable* infos = tables != nullptr ? tables->GetConditionInfoTable() : nullptr;
+  if ((mode == kBraveBurst || mode == kBraveFullBurst) && object != nullptr && infos != nullptr) {
+    for (const uint32_t group : kBraveEndedGroups) {
+      for (const uint8_t type : infos->GetConditions(group)) {
+        if (object->conditions.Has(type)) object->conditions.Remove(type, true);
+      }
+    }
+  }
+  // Hiding the other charas' models waits on the actors' visibility word.
+  SaveActionContext(0);
+  subTargetIndex = 0;
+  if (object != nullptr) object->actionHitCount = 0;
+  if (actor != nullptr) actionStartPos = actor->GetTransform()->position;
+  // Filling the copy for the mode, the field's presentation flag and the chara's target come with
+  // the brave attack.
+  currentSkill = &insertSkillCopy;
+  const Manager* manager = Manager::GetInstance();
+  if (manager == nullptr || manager->actingChara != this) stateMachine.PushState(kStateBraveAttackWait);
+}
+
+void Chara::ForceDefeat() {
+  Object* object = GetObject();
+  if (battleEnded != 0) {
+    if (object != nullptr) object->flags |= kInsertDefeatedAfterEnd;
+    return;
+  }
+  // Emptying the battle script's cannot-die list waits on the combat entity's list.
+  if (object != nullptr) {
+    object->AddHP(-object->GetParam(Object::kParamHp), false);
+    object->DropSepith(0, 1, 100, true);
+  }
+  actionFlags |= ActionFlags::kNoDyingAnimation;
+  // The redraw of the HUD's plates showing the actor comes with the HUD widgets.
+  const bool party = actor != nullptr && (actor->kind == chara::kCharaKindPlayer ||
+                                          actor->kind == chara::kCharaKindPartyMember);
+  if (party && !actor->IsGuestMember() && GetState() == kStateNone) stateMachine.ChangeState(kStateDying);
 }
 
 }  // namespace tenvo::battle

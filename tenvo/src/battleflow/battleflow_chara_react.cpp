@@ -310,7 +310,7 @@ void Chara::CheckDeathOrStun() {
   if (object->FindReceivedHit(kHitReplaysWait) != nullptr) PlayIdleAnimation(0.5f, false, true);
 }
 
-bool Chara::IsReadyToDie() const {
+bool Chara::IsReadyToDie() {
   const Object* object = GetObject();
   const Manager* manager = Manager::GetInstance();
   if (object != nullptr && object->IsDead()) {
@@ -331,8 +331,8 @@ bool Chara::IsReadyToDie() const {
   for (const int32_t reaction : {reactionMachine.GetCurrentState(), reactionMachine.GetRequestedState()}) {
     if (reaction == kReactionKnockDown || reaction == kReactionGetUp) return false;
   }
-  // The interrupt preparation of the inserted actions comes with them.
-  return !SkipRunning();
+  // The preparation may let the AI keep an interrupt for the fall.
+  return !SkipRunning() && !PrepareInterruptSkill();
 }
 
 void Chara::AddDamageRecord(Object* attacker, int32_t kind, uint32_t hitFlags) {

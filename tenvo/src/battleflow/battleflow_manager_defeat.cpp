@@ -10,13 +10,6 @@
 #include "script/manager/script_manager.h"
 
 namespace tenvo::battle {
-namespace {
-
-// The insert-queue kind of a chara's own support ability, dropped when it falls.
-constexpr uint64_t kInsertOwnSupport = 3;
-
-}  // namespace
-
 void Manager::NotifyCharaDefeated(Chara* chara) {
   if (chara == nullptr) return;
   const uint32_t argument = vrx::script::Value::FromInt(static_cast<int32_t>(chara->chrId)).GetWord();
@@ -35,7 +28,7 @@ void Manager::NotifyCharaDefeated(Chara* chara) {
   }
   plat::ScopedLock lock(battleLock);
   for (uint32_t i = insertQueue.GetCount(); i-- > 0;) {
-    if (insertQueue[i].chara == chara && insertQueue[i].kind == kInsertOwnSupport) {
+    if (insertQueue[i].chara == chara && IsOwnStrikeEntry(insertQueue[i])) {
       insertQueue.Erase(insertQueue.GetData() + i);
     }
   }

@@ -214,6 +214,9 @@ TEST_F(BattleCharaTurnTest, BeginCommandPassesAHeldCharaAndSkipsAnUnaffordableSB
 
 TEST_F(BattleCharaTurnTest, ARequestDuringAnUnfinishedInterruptSkillIsLogged) {
   Chara* chara = MakePlain(1, kMonster);
+  tenvo::datatable::SkillParam skill{};
+  skill.kind = 1;
+  chara->insertSkill = &skill;
   chara->stateMachine.Reset(Chara::kStateInterruptSkill);
   chara->Update(0.1f);
   capture_.Clear();
