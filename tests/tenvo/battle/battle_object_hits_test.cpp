@@ -255,7 +255,9 @@ TEST_F(HitLinkTest, TheHitHookAndTheEvadedRecordFollowEveryCheckedHit) {
   EXPECT_EQ(Heard(Object::kOnHitNotEvaded), 1u);
   ASSERT_EQ(Heard(Object::kOnHitAttackHook), 1u);
   for (const auto& [kind, flags] : heard_) {
-    if (kind == Object::kOnHitAttackHook) EXPECT_EQ(flags, HitEntry::kHit);
+    if (kind == Object::kOnHitAttackHook) {
+      EXPECT_EQ(flags, HitEntry::kHit);
+    }
   }
   // A miss records the evasion and runs no hook.
   heard_.clear();
