@@ -7,6 +7,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_skill.h"
+#include "platform/plat_sync.h"
 
 namespace tenvo::battle {
 
@@ -31,6 +32,26 @@ bool Manager::InsertSkill(Chara* chara, const datatable::SkillParam* skill, cons
   BattleLog(0, kLogSkillInserted, name != nullptr ? name : "", skill != nullptr ? static_cast<int>(skill->id) : 0,
             skill != nullptr && skill->name != nullptr ? skill->name : "");
   return true;
+}
+
+void Manager::ProcessAfterAction(Chara* chara) {
+  // A chara that has just begun charging acts later.
+  if (chara != nullptr && chara->chargedSkill != nullptr) return;
+  // The overdrive points, the support abilities, the revivals, the counters, the reflections and
+  // the death reactions after an action wait on the after-action processing; the death camera
+  // waits on the battle camera.
+  RequestInsertChecks(kInsertCheckAfterAction);
+}
+
+void Manager::RequestInsertChecks(int32_t reason) {
+  Chara* reference = actingChara != nullptr ? actingChara : GetNextTurnChara(true);
+  if (reference == nullptr || reference->actor == nullptr) return;
+  vrx::FixedArray<Chara*, kMaxCharas> listed;
+  {
+    plat::ScopedLock lock(battleLock);
+    listed = charas;
+  }
+  for (Chara* chara : listed) chara->TryInsertAction(reference->actor, reason);
 }
 
 }  // namespace tenvo::battle
