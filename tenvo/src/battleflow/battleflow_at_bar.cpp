@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kAtBarLeftOrder = 0x2;
 constexpr uint32_t kAtBarNoAria = 0x80;
 constexpr uint32_t kAtBarStoleBonus = 0x40000;
+// Control flag of a chara the player does not command.
+constexpr uint32_t kAtBarAiControl = 0x80;
 constexpr float kAtBarEpsilon = 1.1920929e-7f;
 // The last of the inserted-action states a chara keeps when its turn is inserted.
 constexpr int32_t kAtBarLastInsertState = 54;
@@ -177,6 +179,7 @@ TurnATBar::TurnATBar() {
 void TurnATBar::Reset() {
   for (Icon& icon : pool) icon.Reset();
   order.Clear();
+  savedTargets.Clear();
   actor = nullptr;
   previewSkill = nullptr;
   inserted = false;
@@ -189,9 +192,21 @@ void TurnATBar::StateAppearing(TurnATBar* bar, float) {
 }
 
 void TurnATBar::StateTurn(TurnATBar* bar, float) {
-  // The targets' tints and the preview that follows the target list come with the bar's HUD and
-  // the command ring's target choice.
-  static_cast<void>(bar);
+  if (bar->actor != nullptr) bar->RefreshTargets();
+}
+
+void TurnATBar::RefreshTargets() {
+  // The faces' shades and the targets' tints come with the bar's HUD.
+  const bool otherInFront = inserted && !order.IsEmpty() && order[0]->chara != actor;
+  const bool commanded = actor->IsPlayerSide(true) && !AtBarReserve(actor) && (actor->controlFlags & kAtBarAiControl) == 0;
+  if (otherInFront || !commanded) return;
+  bool changed = actor->targets.GetCount() != savedTargets.GetCount();
+  for (const TargetEntry& entry : actor->targets) {
+    changed = changed || std::find(savedTargets.begin(), savedTargets.end(), entry.chara) == savedTargets.end();
+  }
+  if (changed) PreviewDelay(previewSkill);
+  savedTargets.Clear();
+  for (const TargetEntry& entry : actor->targets) savedTargets.Add(entry.chara);
 }
 
 void TurnATBar::StateTurnEnded(TurnATBar* bar, float) {
@@ -381,6 +396,7 @@ bool TurnATBar::Refresh() {
 }
 
 void TurnATBar::BeginTurn(Chara* chara) {
+  savedTargets.Clear();
   actor = chara;
   Refresh();
   for (Icon& icon : pool) {

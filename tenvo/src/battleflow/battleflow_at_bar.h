@@ -178,6 +178,8 @@ class TurnATBar {
   vrx::FixedArray<uint32_t, kMaxEntries> fixedOrder;
   Chara* actor = nullptr;
   const datatable::SkillParam* previewSkill = nullptr;
+  // The actor's targets when the preview last followed them.
+  vrx::FixedArray<const Chara*, kMaxEntries> savedTargets;
   bool inserted = false;
   double time = 0.0;
   // Raised when a chara's turn begins.
@@ -189,6 +191,8 @@ class TurnATBar {
   static void StateTurn(TurnATBar* bar, float dt);
   static void StateTurnEnded(TurnATBar* bar, float dt);
   static void StateDisappearing(TurnATBar* bar, float dt);
+  // While a turn runs: the preview follows a changed target list of a chara the player commands.
+  void RefreshTargets();
   // Drops the icon from the order.
   void DropIcon(const Icon* icon);
   void MarkGhost(Icon* ghost, float delay);

@@ -173,6 +173,50 @@ TEST_F(AtBarTest, GhostsPreviewTheActorsDelayAndGoWhenTheyDoNotComeTrue) {
   EXPECT_EQ(bar_.FindIcon(acting, TurnATBar::kFindReal), nullptr);
 }
 
+TEST_F(AtBarTest, WhileATurnRunsThePreviewFollowsTheTargetsOfACommandedChara) {
+  LoadSkills({{500}});
+  for (const bool commanded : {true, false}) {
+    battles_.RemoveAllCharas();
+    Chara* acting = Taker(1, kParty, 0.0f);
+    Chara* other = Taker(2, kMonster, 5.0f);
+    acting->controlFlags = commanded ? 0u : 0x80u;
+    bar_.fixedOrder.Clear();
+    bar_.AddForcedOrder(1);
+    bar_.SetupForBattle();
+    bar_.BeginTurn(acting);
+    bar_.PreviewDelay(Row(500));
+    TurnATBar::Icon* ghost = bar_.FindIcon(acting, TurnATBar::kFindGhost);
+    ASSERT_NE(ghost, nullptr);
+    const float previewed = ghost->previewDelay;
+    bar_.Update(0.0f);
+    ghost->previewDelay = 99.0f;
+    bar_.Update(0.0f);
+    EXPECT_FLOAT_EQ(ghost->previewDelay, 99.0f) << "an unchanged target list keeps the preview";
+    acting->targets.Add(tenvo::battle::TargetEntry{other, 0, 0});
+    bar_.Update(0.0f);
+    EXPECT_FLOAT_EQ(ghost->previewDelay, commanded ? previewed : 99.0f) << commanded;
+  }
+}
+
+TEST_F(AtBarTest, LeavingIconsFadeOutAndReturnToThePool) {
+  Chara* acting = Taker(1, kParty, 0.0f);
+  Chara* other = Taker(2, kMonster, 5.0f);
+  bar_.SetupForBattle();
+  bar_.Update(0.0f);
+  bar_.BeginTurn(acting);
+  acting->atDelay = 12.0f;
+  bar_.OnTurnEnd(acting);
+  // The acted turn turns off the front and fades; once it is gone the pool has it back.
+  ASSERT_EQ(bar_.order.GetCount(), 2u);
+  bar_.Update(0.1f);
+  EXPECT_EQ(bar_.order.GetCount(), 2u);
+  bar_.Update(0.2f);
+  EXPECT_EQ(Order(), (std::vector<Chara*>{other}));
+  EXPECT_TRUE(bar_.Refresh());
+  EXPECT_EQ(bar_.order.GetCount(), 2u);
+  EXPECT_EQ(bar_.stateMachine.GetCurrentState(), TurnATBar::kStateIdle);
+}
+
 TEST_F(AtBarTest, TheDelayBehindTheNextTurnSkipsGhostsAndIsZeroWithoutARealTurn) {
   Chara* chara = Taker(1, kParty, 2.0f);
   Taker(2, kMonster, 10.0f);
