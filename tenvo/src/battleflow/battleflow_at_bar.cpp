@@ -7,6 +7,11 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "chara/actor/chara_actor.h"
+#include "core/ui/ui_item.h"
+#include "core/ui/ui_layout.h"
+#include "core/ui/ui_manager.h"
+#include "core/ui/ui_number.h"
+#include "ui/ui_plugin.h"
 #include "platform/plat_sync.h"
 #include "battleflow/battleflow_chara.h"
 #include "datatable/chara/datatable_battle.h"
@@ -19,6 +24,21 @@ namespace {
 constexpr uint32_t kAtBarLeftOrder = 0x2;
 constexpr uint32_t kAtBarNoAria = 0x80;
 constexpr uint32_t kAtBarStoleBonus = 0x40000;
+// The gears: tooth pitches, the active pair's constant turn and the teeth of a turn end.
+constexpr float kAtBarTwoPi = 6.2831853f;
+constexpr float kMainGearTooth = kAtBarTwoPi / 185.0f;
+constexpr float kMainPartnerTooth = kAtBarTwoPi / 12.0f;
+constexpr float kActiveGearTooth = kAtBarTwoPi / 23.0f;
+constexpr float kActivePartnerTooth = kAtBarTwoPi / 8.0f;
+constexpr float kActiveGearSpeed = -0.17453292f;
+constexpr float kTurnEndTeeth = 3.0f;
+// The icons: the arrow's bounce, the fades, the entry slides and the draw priorities.
+constexpr int32_t kArrowBounce = 4;
+constexpr float kAriaFadeTime = 0.1f;
+constexpr float kInsertedSlideFrom = 700.0f;
+constexpr float kSlideFrom = -150.0f;
+constexpr float kFrontPriority = 6500.0f;
+constexpr float kPriorityStep = 500.0f;
 // Control flag of a chara the player does not command.
 constexpr uint32_t kAtBarAiControl = 0x80;
 constexpr float kAtBarEpsilon = 1.1920929e-7f;
@@ -34,6 +54,14 @@ bool AtBarMayHoldTurn(const Chara* chara) {
 bool AtBarReserve(const Chara* chara) {
   return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true) &&
          !chara->actor->IsGuestMember();
+}
+
+vrx::ui::Item* AtBarFind(vrx::ui::Item* parent, const char* name) {
+  return parent != nullptr ? parent->Find(name, vrx::ui::kFindWholeTree, false) : nullptr;
+}
+
+void AtBarAlpha(vrx::ui::Item* item, float target, float duration) {
+  if (item != nullptr) item->alpha.Start(target, duration, vrx::kEasingLinear);
 }
 
 // A status row without base SPD keeps its chara off the bar.
@@ -85,6 +113,14 @@ void TurnATBar::MoveToIdleDelay(Chara* chara) {
 
 void TurnATBar::Icon::Reset() {
   visible = false;
+  if (root != nullptr) {
+    root->SetHidden(true);
+    root->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+    root->alpha.Set(0.0f);
+  }
+  for (vrx::ui::Item* item : {ariaItem, delayArrow, delayItem}) {
+    if (item != nullptr) item->alpha.Set(0.0f);
+  }
   chara = nullptr;
   insertTime = kNoInsertTime;
   previewDelay = 0.0f;
@@ -104,8 +140,14 @@ void TurnATBar::Icon::Reset() {
 void TurnATBar::Icon::Attach(Chara* newChara) {
   chara = newChara;
   delayAtTurnBegin = newChara != nullptr ? newChara->atDelay : 0.0f;
-  // The face texture, the monster's base and the face shade come with the bar's HUD.
+  // The portrait texture waits on the charas' face images.
   visible = true;
+  if (root != nullptr) {
+    root->SetHidden(false);
+    root->alpha.Set(1.0f);
+    root->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
+  }
+  if (delayItem != nullptr) delayItem->alpha.Set(0.0f);
   alpha.Set(1.0f);
   numberAlpha = 0.0f;
   removal = kLive;
@@ -148,16 +190,44 @@ void TurnATBar::Icon::BeginRemove() {
   chara = nullptr;
 }
 
+void TurnATBar::Icon::SetAria(int32_t type) {
+  aria = type;
+  AtBarAlpha(ariaItem, type == 0 ? 0.0f : 1.0f, kAriaFadeTime);
+}
+
 void TurnATBar::Icon::Update(float dt) {
   appearWait -= dt;
   if (appearWait > 0.0f) return;
   angle.Update(dt);
-  // The entry slide and the landing shake of an inserted icon come with the bar's HUD.
-  slide.Update(dt);
+  const vmath::Vector3 point = bar != nullptr ? bar->PointOnArc(angle.current) : vmath::Vector3(0.0f, 0.0f, 0.0f);
+  float x = point.x;
+  if (!slide.IsFinished()) {
+    slide.Update(dt);
+    const float from = isInserted ? point.x + kInsertedSlideFrom : point.x + kSlideFrom;
+    x = from + (point.x - from) * slide.current;
+  }
+  // The landing shake and flash of an inserted icon wait on the bar's shake generator.
   alpha.Update(dt);
   delayNumber = static_cast<int32_t>(DisplayDelay());
   const float reach = std::clamp((angle.current - kNumberFadeAngle) / -kCompressedStep, 0.0f, 1.0f);
   numberAlpha = reach * alpha.current * highlight;
+  if (root == nullptr) return;
+  root->translation.Set(vmath::Vector3(x, point.y, point.z));
+  root->alpha.Set(alpha.current);
+  root->depthOffset = kFrontPriority - kPriorityStep * static_cast<float>(slot);
+  if (delayNumberItem != nullptr) delayNumberItem->SetValue(delayNumber);
+  if (delayItem != nullptr && std::fabs(numberAlpha - delayItem->alpha.target) > kAtBarEpsilon) {
+    delayItem->alpha.Start(numberAlpha, kAriaFadeTime, vrx::kEasingLinear);
+  }
+}
+
+vmath::Vector3 TurnATBar::PointOnArc(float angle) const {
+  if (gearPivot == nullptr || barRoot == nullptr) return vmath::Vector3(0.0f, 0.0f, 0.0f);
+  const vmath::Vector3 pivot = gearPivot->translation.current;
+  const vmath::Vector3 arm = barRoot->translation.current - pivot;
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  return pivot + vmath::Vector3(arm.x * c - arm.y * s, arm.x * s + arm.y * c, arm.z);
 }
 
 float TurnATBar::Icon::DisplayDelay() const {
@@ -166,7 +236,45 @@ float TurnATBar::Icon::DisplayDelay() const {
 
 // ---- The bar ----
 
-TurnATBar::TurnATBar() {
+TurnATBar::TurnATBar(vrx::ui::Layout* layout) : hudLayout(layout) {
+  atbarItem = AtBarFind(layout != nullptr ? layout->root : nullptr, "atbar");
+  barRoot = AtBarFind(atbarItem, "bar_root");
+  vrx::ui::Item* gear = AtBarFind(atbarItem, "gear");
+  gearPivot = AtBarFind(gear, "pivot");
+  vrx::ui::Item* active = AtBarFind(atbarItem, "active");
+  mainGears.gear = gearPivot;
+  mainGears.partner = AtBarFind(atbarItem, "gear_sub");
+  mainGears.gearToothAngle = kMainGearTooth;
+  mainGears.partnerToothAngle = kMainPartnerTooth;
+  activeGears.gear = AtBarFind(active, "gear");
+  activeGears.partner = AtBarFind(active, "gear_sub");
+  activeGears.gearToothAngle = kActiveGearTooth;
+  activeGears.partnerToothAngle = kActivePartnerTooth;
+  vrx::ui::Item* iconTemplate = AtBarFind(atbarItem, "icon_template");
+  vrx::ui::Manager* uiManager = vrx::ui::Manager::GetInstance();
+  for (Icon& icon : pool) {
+    icon.bar = this;
+    if (iconTemplate == nullptr || uiManager == nullptr) continue;
+    icon.root = uiManager->CloneItem(iconTemplate, true);
+    if (icon.root == nullptr) continue;
+    icon.bonusAttach = AtBarFind(icon.root, "bonus_attach");
+    icon.face = AtBarFind(icon.root, "face");
+    icon.base = AtBarFind(icon.root, "base");
+    icon.ariaItem = AtBarFind(icon.root, "aria");
+    icon.delayArrow = AtBarFind(icon.root, "delay_arrow");
+    icon.arrowIn = AtBarFind(icon.delayArrow, "in");
+    icon.arrowOut = AtBarFind(icon.delayArrow, "out");
+    icon.delayItem = AtBarFind(icon.root, "delay");
+    vrx::ui::Item* number = AtBarFind(icon.delayItem, "num");
+    if (number != nullptr && number->GetTypeHash() == vrx::ui::kNumberTypeHash) {
+      icon.delayNumberItem = static_cast<vrx::ui::Number*>(number);
+    }
+    if (vrx::ui::Item* pivot = AtBarFind(icon.delayArrow, "pivot")) {
+      icon.arrowAnime = new ui::plugin::CursorMotion(kArrowBounce);
+      pivot->AddPlugin(icon.arrowAnime);
+    }
+    atbarItem->AddChild(icon.root, nullptr);
+  }
   stateMachine.user = this;
   stateMachine.states[kStateAppearing] = &StateAppearing;
   stateMachine.states[kStateTurn] = &StateTurn;
@@ -183,12 +291,29 @@ void TurnATBar::Reset() {
   actor = nullptr;
   previewSkill = nullptr;
   inserted = false;
-  // The gears and the bonus icons come with the bar's HUD and the AT bonuses.
+  mainGears.Reset();
+  activeGears.Reset();
+  activeGears.speedMode = true;
+  activeGears.speed.Set(kActiveGearSpeed);
+  // The bonus icons come with the AT bonuses.
 }
 
 void TurnATBar::StateAppearing(TurnATBar* bar, float) {
-  // The clip "atbar_in" and the gears' sweep come with the bar's HUD; without them the bar is in.
-  bar->stateMachine.ChangeState(kStateIdle);
+  ui::GearPair& gears = bar->mainGears;
+  if (bar->stateMachine.GetFramesInState() == 0) {
+    const float target = gears.angle.target;
+    const float count = static_cast<float>(bar->order.GetCount());
+    gears.angle.Set(target - 2.0f * count * kMainGearTooth);
+    gears.angle.Start(target, std::min(1.0f, 0.2f * count), vrx::kEasingQuadraticOut);
+    if (bar->hudLayout != nullptr) {
+      bar->hudLayout->PlayAnimationClip(kAtBarClip);
+      bar->hudLayout->SetAnimationClipTime(kAtBarClip, 0.0f);
+    }
+    return;
+  }
+  // A missing clip counts as stopped.
+  const bool playing = bar->hudLayout != nullptr && bar->hudLayout->IsAnimationClipPlaying(kAtBarClip);
+  if (!playing && gears.angle.IsFinished()) bar->stateMachine.ChangeState(kStateIdle);
 }
 
 void TurnATBar::StateTurn(TurnATBar* bar, float) {
@@ -216,6 +341,11 @@ void TurnATBar::StateTurnEnded(TurnATBar* bar, float) {
 }
 
 void TurnATBar::StateDisappearing(TurnATBar* bar, float) {
+  if (bar->stateMachine.GetFramesInState() == 0) {
+    if (bar->hudLayout != nullptr) bar->hudLayout->PlayAnimationClipReverse(kAtBarClip);
+    return;
+  }
+  if (bar->hudLayout != nullptr && bar->hudLayout->IsAnimationClipPlaying(kAtBarClip)) return;
   bar->Reset();
   bar->stateMachine.ChangeState(kStateHidden);
 }
@@ -223,6 +353,8 @@ void TurnATBar::StateDisappearing(TurnATBar* bar, float) {
 void TurnATBar::Update(float dt) {
   stateMachine.Update(dt);
   if (stateMachine.GetCurrentState() == kStateHidden) return;
+  mainGears.Update(dt);
+  activeGears.Update(dt);
   for (uint32_t i = 0; i < order.GetCount();) {
     Icon* icon = order[i];
     icon->Update(dt);
@@ -512,6 +644,7 @@ void TurnATBar::OnTurnEnd(Chara* chara) {
     if (!changed && icon->IsGhost()) icon->removal = kRemoveFade;
   }
   if (chara != nullptr && (chara->actionFlags & kAtBarStoleBonus) != 0) chara->actionFlags &= ~kAtBarStoleBonus;
+  mainGears.angle.Start(mainGears.angle.target + kTurnEndTeeth * kMainGearTooth, kOpeningTime, vrx::kEasingCosineInOut);
   Relayout(kOpeningTime, kRelayoutTurnEnd, false);
   inserted = false;
   stateMachine.ChangeState(kStateTurnEnded);

@@ -10,7 +10,18 @@
 #include "core/vrx_array.h"
 #include "core/vrx_state_machine.h"
 #include "core/vrx_tween.h"
+#include "platform/vectormath/vectormath.h"
+#include "ui/ui_gauge.h"
 #include "datatable/chara/datatable_skill.h"
+
+namespace vrx::ui {
+class Item;
+class Layout;
+class Number;
+}  // namespace vrx::ui
+namespace tenvo::ui::plugin {
+class CursorMotion;
+}
 
 namespace tenvo::battle {
 
@@ -92,8 +103,22 @@ class TurnATBar {
     float DisplayDelay() const;
     bool IsGhost() const { return previewDelay > 0.0f; }
     // Shows the aria mark: 0 none, 1 arts, 2 another skill with a drive time.
-    void SetAria(int32_t type) { aria = type; }
+    void SetAria(int32_t type);
 
+    TurnATBar* bar = nullptr;
+    // The icon's clone of "icon_template" and the children it shows; null without the HUD layout.
+    vrx::ui::Item* root = nullptr;
+    vrx::ui::Item* bonusAttach = nullptr;
+    vrx::ui::Item* face = nullptr;
+    vrx::ui::Item* base = nullptr;
+    vrx::ui::Item* ariaItem = nullptr;
+    vrx::ui::Item* delayArrow = nullptr;
+    vrx::ui::Item* arrowIn = nullptr;
+    vrx::ui::Item* arrowOut = nullptr;
+    vrx::ui::Item* delayItem = nullptr;
+    vrx::ui::Number* delayNumberItem = nullptr;
+    // Owned by the arrow's pivot.
+    ui::plugin::CursorMotion* arrowAnime = nullptr;
     Chara* chara = nullptr;
     int32_t slot = 0;
     double insertTime = kNoInsertTime;
@@ -115,7 +140,11 @@ class TurnATBar {
   };
   static constexpr double kNoInsertTime = 1.7976931348623157e308;
 
-  TurnATBar();
+  // Finds the bar's items in the HUD layout (null: none, the bar keeps the order alone) and clones
+  // an icon for each place of the pool.
+  explicit TurnATBar(vrx::ui::Layout* layout = nullptr);
+  TurnATBar(const TurnATBar&) = delete;
+  TurnATBar& operator=(const TurnATBar&) = delete;
 
   // The position of `chrId` in the preset order; -1 when it is not listed.
   int32_t FindFixedOrder(uint32_t chrId) const;
@@ -168,9 +197,17 @@ class TurnATBar {
   float GetDelayBehindNextTurn(const Chara* chara) const;
   // The angle of a slot on the arc.
   static float SlotAngle(int32_t slot, bool compress);
+  // The point at `angle` on the arc: "bar_root" turned about the gear's pivot.
+  vmath::Vector3 PointOnArc(float angle) const;
   void RequestState(int32_t state) { stateMachine.ChangeState(state); }
 
   vrx::StateMachine<TurnATBar, kStateCount> stateMachine;
+  vrx::ui::Layout* hudLayout = nullptr;
+  vrx::ui::Item* atbarItem = nullptr;
+  vrx::ui::Item* barRoot = nullptr;
+  vrx::ui::Item* gearPivot = nullptr;
+  ui::GearPair mainGears;
+  ui::GearPair activeGears;
   Icon pool[kMaxIcons];
   // The icons in turn order (front first).
   vrx::FixedArray<Icon*, kMaxIcons> order;
@@ -199,5 +236,6 @@ class TurnATBar {
 };
 
 inline constexpr char kLogAtBarIcons[] = "icons.size = %d";
+inline constexpr char kAtBarClip[] = "atbar_in";
 
 }  // namespace tenvo::battle
