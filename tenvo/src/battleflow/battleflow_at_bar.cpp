@@ -34,6 +34,8 @@ constexpr float kActiveGearSpeed = -0.17453292f;
 constexpr float kTurnEndTeeth = 3.0f;
 // The icons: the arrow's bounce, the fades, the entry slides and the draw priorities.
 constexpr int32_t kArrowBounce = 4;
+constexpr int32_t kArrowBounceLanding = 3;
+constexpr float kStunnedShade = 0.5f;
 constexpr float kAriaFadeTime = 0.1f;
 constexpr float kInsertedSlideFrom = 700.0f;
 constexpr float kSlideFrom = -150.0f;
@@ -148,6 +150,7 @@ void TurnATBar::Icon::Attach(Chara* newChara) {
     root->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
   }
   if (delayItem != nullptr) delayItem->alpha.Set(0.0f);
+  UpdateFaceShade();
   alpha.Set(1.0f);
   numberAlpha = 0.0f;
   removal = kLive;
@@ -181,6 +184,10 @@ void TurnATBar::Icon::SetSlot(int32_t newSlot, bool compress, float duration, in
     alpha.Start(1.0f, duration, vrx::kEasingLinear);
   }
   isNew = false;
+  if (duration <= 0.0f && root != nullptr && bar != nullptr) {
+    const vmath::Vector3 point = bar->PointOnArc(target);
+    root->translation.Set(point);
+  }
 }
 
 void TurnATBar::Icon::BeginRemove() {
@@ -188,6 +195,26 @@ void TurnATBar::Icon::BeginRemove() {
   if (removal == kRemoveFront) SetSlot(-1, true, kMoveTime, vrx::kEasingLinear);
   alpha.Start(0.0f, kMoveTime, vrx::kEasingLinear);
   chara = nullptr;
+}
+
+void TurnATBar::Icon::ShowArrow(bool landing) {
+  if (arrowAnime != nullptr) arrowAnime->mode = landing ? kArrowBounceLanding : kArrowBounce;
+  AtBarAlpha(delayArrow, 1.0f, kAriaFadeTime);
+  if (arrowIn != nullptr) arrowIn->SetHidden(!landing);
+  if (arrowOut != nullptr) arrowOut->SetHidden(landing);
+  if (landing) highlight = 1.0f;
+}
+
+void TurnATBar::Icon::HideArrow() {
+  AtBarAlpha(delayArrow, 0.0f, kAriaFadeTime);
+  highlight = 0.0f;
+}
+
+void TurnATBar::Icon::UpdateFaceShade() {
+  if (face == nullptr) return;
+  const float shade = chara != nullptr && chara->IsStunned() ? kStunnedShade : 1.0f;
+  face->color.Set(vmath::Vector3(shade, shade, shade));
+  face->specular.Set(vmath::Vector3(0.0f, 0.0f, 0.0f));
 }
 
 void TurnATBar::Icon::SetAria(int32_t type) {
@@ -321,7 +348,8 @@ void TurnATBar::StateTurn(TurnATBar* bar, float) {
 }
 
 void TurnATBar::RefreshTargets() {
-  // The faces' shades and the targets' tints come with the bar's HUD.
+  for (Icon* icon : order) icon->UpdateFaceShade();
+  // The targets' tints wait on the command ring's target choice.
   const bool otherInFront = inserted && !order.IsEmpty() && order[0]->chara != actor;
   const bool commanded = actor->IsPlayerSide(true) && !AtBarReserve(actor) && (actor->controlFlags & kAtBarAiControl) == 0;
   if (otherInFront || !commanded) return;
@@ -564,18 +592,18 @@ void TurnATBar::PreviewDelay(const datatable::SkillParam* skill) {
     ghost = NewIcon(actor);
     if (ghost != nullptr) ghost->isNew = true;
   }
+  if (live != nullptr) live->ShowArrow(false);
   if (ghost != nullptr) {
     ghost->SetAria(!aria || (actor->actionFlags & kAtBarNoAria) != 0 ? 0 : (skill->kind == Chara::kKindArts ? 1 : 2));
+    ghost->ShowArrow(true);
     MarkGhost(ghost, delay);
   }
   // Moving the AT bonuses between the live icon and the ghost waits on the AT bonuses; the
   // targets' predicted delays wait on the skill effects' delay prediction.
   for (Icon* icon : order) {
     if (icon->chara == actor || icon->chara == nullptr) continue;
-    if (icon->IsGhost()) {
-      icon->highlight = 0.0f;
-      icon->removal = kRemoveAbandoned;
-    }
+    icon->HideArrow();
+    if (icon->IsGhost()) icon->removal = kRemoveAbandoned;
   }
   Relayout(kMoveTime, kRelayoutReorder, false);
 }
@@ -599,7 +627,7 @@ void TurnATBar::InsertTurn(Chara* chara, bool allowPass) {
       if (icon->chara == chara || (icon->chara == actor && actor != nullptr && icon->IsGhost())) {
         icon->removal = kRemoveFade;
       }
-      icon->highlight = 0.0f;
+      icon->HideArrow();
     }
   } else if (Icon* old = FindIcon(chara, kFindNotActorsFirst)) {
     old->removal = kRemoveFade;
@@ -630,7 +658,7 @@ void TurnATBar::OnTurnEnd(Chara* chara) {
   if (actor != nullptr && live != nullptr) live->removal = kRemoveFront;
   // The turn-end steps, steals and waiting bonuses of the AT bonuses wait on the AT bonuses.
   for (Icon* icon : order) {
-    icon->highlight = 0.0f;
+    icon->HideArrow();
     if (icon->chara == nullptr) continue;
     if (!AtBarMayHoldTurn(icon->chara)) {
       icon->removal = kRemoveFade;
@@ -662,8 +690,8 @@ void TurnATBar::RemoveChara(const Chara* chara) {
 }
 
 void TurnATBar::RefreshFaceShades() {
-  // The faces' shades come with the bar's HUD.
   stateMachine.ChangeState(kStateIdle);
+  for (Icon* icon : order) icon->UpdateFaceShade();
 }
 
 void TurnATBar::Close() {

@@ -104,6 +104,12 @@ class TurnATBar {
     bool IsGhost() const { return previewDelay > 0.0f; }
     // Shows the aria mark: 0 none, 1 arts, 2 another skill with a drive time.
     void SetAria(int32_t type);
+    // The delay arrow comes in: pointing in on a ghost (where the turn lands), out on the turn it
+    // leaves; or it fades out.
+    void ShowArrow(bool landing);
+    void HideArrow();
+    // A stunned chara's face is greyed.
+    void UpdateFaceShade();
 
     TurnATBar* bar = nullptr;
     // The icon's clone of "icon_template" and the children it shows; null without the HUD layout.

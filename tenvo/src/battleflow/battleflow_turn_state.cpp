@@ -293,6 +293,7 @@ void TurnSlotActionStart(TurnState* turn, float) {
     // The HUD's memory of the party's last skill waits on the command ring.
     if (manager->atBar != nullptr) {
       manager->atBar->PreviewDelay(chara->currentSkill);
+      for (TurnATBar::Icon* icon : manager->atBar->order) icon->highlight = 0.0f;
       manager->atBar->RequestState(TurnATBar::kStateAction);
     }
     if (manager->hud != nullptr) manager->hud->HideRealtimeHelp();

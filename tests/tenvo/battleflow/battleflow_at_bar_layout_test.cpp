@@ -10,6 +10,7 @@
 #include "core/ui/ui_item.h"
 #include "core/ui/ui_layout.h"
 #include "core/ui/ui_number.h"
+#include "ui/ui_plugin.h"
 #include "tenvo/support/game_fixture.h"
 
 namespace battleflow_at_bar_layout_test {
@@ -106,6 +107,25 @@ TEST_F(AtBarLayoutTest, IconsStandOnTheArcAroundTheGearsPivot) {
   EXPECT_FLOAT_EQ(icon->root->depthOffset, 5000.0f);
   EXPECT_FLOAT_EQ(icon->delayItem->alpha.target, 1.0f);
   EXPECT_EQ(icon->delayNumber, 37);
+}
+
+TEST_F(AtBarLayoutTest, TheDelayArrowPointsInOnTheLandingTurnAndOutOnTheOneItLeaves) {
+  Build(true);
+  TurnATBar::Icon* live = bar_->NewIcon(nullptr);
+  TurnATBar::Icon* ghost = bar_->NewIcon(nullptr);
+  live->ShowArrow(false);
+  ghost->ShowArrow(true);
+  EXPECT_EQ(live->arrowAnime->mode, 4);
+  EXPECT_EQ(ghost->arrowAnime->mode, 3);
+  EXPECT_TRUE(live->arrowIn->IsHidden());
+  EXPECT_FALSE(live->arrowOut->IsHidden());
+  EXPECT_FALSE(ghost->arrowIn->IsHidden());
+  EXPECT_TRUE(ghost->arrowOut->IsHidden());
+  EXPECT_FLOAT_EQ(ghost->delayArrow->alpha.target, 1.0f);
+  EXPECT_FLOAT_EQ(ghost->highlight, 1.0f);
+  ghost->HideArrow();
+  EXPECT_FLOAT_EQ(ghost->delayArrow->alpha.target, 0.0f);
+  EXPECT_FLOAT_EQ(ghost->highlight, 0.0f);
 }
 
 TEST_F(AtBarLayoutTest, TheBarAppearsAndDisappearsWithItsClipOrWithoutIt) {

@@ -304,6 +304,18 @@ TEST_F(TurnStateTest, TheActionsEndAsksForInsertChecksAndWaitsForWhatTheyQueue) 
   EXPECT_EQ(turn_.state, TurnState::kSlotWaitInsertQueue);
 }
 
+TEST_F(TurnStateTest, WithNobodyToTakeTheTurnTheResultCheckDecides) {
+  Chara* fallen = Fighter(1, kParty, 0.0f);
+  StatusOf(fallen).hp = 0;
+  Run(TurnState::kSlotTurnBegin, 1);
+  EXPECT_EQ(turn_.chara, nullptr);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotCheckResult);
+  Step(1);
+  EXPECT_EQ(turn_.machine.GetRequestedState(), TurnState::kSlotGameOver);
+  Step(1);
+  EXPECT_EQ(turn_.result, TurnState::kResultDefeat);
+}
+
 TEST_F(TurnStateTest, ARemovedCharaStopsBeingTheActingOne) {
   Chara* actor = Fighter(1, kParty, 0.0f);
   Fighter(2, kMonster, 5.0f);
