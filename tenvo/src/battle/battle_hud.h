@@ -53,6 +53,18 @@ class Hud {
   void SetupPartyPlates(bool keepFaces);
   void ClearPlates();
 
+  // ---- The HUD's presentation state ----
+  // Idle while nothing plays. The turn loop asks for the command ring's closing and the end of an
+  // action; those presentations come with the HUD's panels, so until then the HUD stays idle and
+  // keeps the last request.
+  static constexpr int32_t kStateIdle = 2;
+  static constexpr int32_t kStateCommandClose = 10;
+  static constexpr int32_t kStateActionEnd = 15;
+  void RequestState(int32_t requested) { requestedState = requested; }
+  bool IsIdle() const { return state == kStateIdle; }
+  int32_t state = kStateIdle;
+  int32_t requestedState = kStateIdle;
+
   // ---- Information panels ----
   // A short help text a script shows ("realtime_help"): the state its machine is asked for (0
   // hidden, 1 in, 2 shown, 3 out), the text and the display time (seconds; 0 until hidden).

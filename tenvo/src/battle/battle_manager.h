@@ -47,6 +47,7 @@ namespace tenvo::battle {
 class ActionNameWindow;
 struct BraveAttack;
 class Chara;
+class EscapeGauge;
 class FieldBattle;
 class Hud;
 class ResultDialog;
@@ -71,6 +72,9 @@ struct MonsterAreaLink {
 // Installs the link (static storage); null removes it.
 void InstallMonsterAreaLink(const MonsterAreaLink* link);
 
+inline constexpr char kLogEnemiesWipedOut[] = "ターンバトル：敵全滅";
+inline constexpr char kLogEscortLost[] = "ターンバトル：護衛失敗";
+inline constexpr char kLogPartyWipedOut[] = "ターンバトル：パーティ全滅";
 inline constexpr char kMessageClipTurnBattleAreaFailed[] = "MonsterArea::ClipTurnBattleArea failed(%s)";
 inline constexpr char kMessageNoMonsterAreaLink[] = "battle: the field's monster-area link is not installed";
 
@@ -500,6 +504,32 @@ class Manager : public vrx::Singleton<Manager> {
   vmath::Vector3 lastTurnBattlePosition{0.0f, 0.0f, 0.0f};
   // The place of a battle started without a position.
   vmath::Vector3 ResolveTurnBattlePosition(const vmath::Vector3* position) const;
+
+  // ---- The turn loop's work (defined with the battle flow) ----
+  // The chrid of the chara whose turn came before the current one (0xFFFF none) and the count of
+  // turns that did not follow an inserted action.
+  uint32_t previousTurnChrId = 0xFFFF;
+  int32_t ownTurnCount = 0;
+  // Owned by the battle flow; null when none.
+  EscapeGauge* escapeGauge = nullptr;
+  // A chara's turn begins: the acting chara, the turn counters and the per-turn resets.
+  void BeginCharaTurn(Chara* chara);
+  // The HUD, the target cursor and the areas show the chara's turn.
+  void SetupTurnPresentation(Chara* chara);
+  // The command is chosen: the bar, the command ring, the camera and the target cursor let go.
+  void EndCommandInput(Chara* chara);
+  // The action of `chara` (null: none) is over: every chara's after-action step, then the bar.
+  void FinishAction(Chara* chara);
+  // The first usable chara of the AT bar (`useATBar`), else the able chara with the smallest AT
+  // delay, the earlier one on equal delays; null when none.
+  Chara* GetNextTurnChara(bool useATBar) const;
+  // Whether an opponent of the player's side that counts as an enemy still stands.
+  bool EnemiesRemain() const;
+  // 0 the party stands, 1 it is wiped out, 2 its escort fell.
+  int32_t CheckPartyDefeat() const;
+  // Reasons of the insert checks: after an action, and at its end.
+  static constexpr int32_t kInsertCheckAfterAction = 3;
+  static constexpr int32_t kInsertCheckActionEnd = 5;
 
   // The lock-on search (battle_target_cursor.cpp): the field monsters that can be targeted,
   // within 50 units of the searcher and in front of the camera (outside turn battles), whose

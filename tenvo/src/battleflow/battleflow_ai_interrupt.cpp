@@ -36,7 +36,8 @@ bool InterruptIsDead(const Chara* chara) {
 // delay among the bar's charas that are neither dead nor stunned.
 const Chara* InterruptNextTurnChara(const Manager& manager) {
   if (manager.atBar == nullptr) return nullptr;
-  for (const Chara* chara : manager.atBar->icons) {
+  for (const TurnATBar::Icon* icon : manager.atBar->order) {
+    const Chara* chara = icon->chara;
     const Object* object = InterruptObject(chara);
     if (chara == nullptr || InterruptIsDead(chara)) continue;
     if (object != nullptr && object->conditions.Has(kInterruptFrozen)) continue;

@@ -613,6 +613,11 @@ class Chara {
   } knockBack;
   SavedActionContext savedContexts[2];
   uint8_t insertDone = 0;
+  // Set while the chara takes an extra turn: the turn counters stand still.
+  uint8_t extraTurn = 0;
+  // Set by the AT bar when the chara's turn jumps the queue, and whether it may pass the actor.
+  uint8_t insertedTurn = 0;
+  uint8_t insertedTurnPass = 0;
   uint8_t formationSkip = 0;
   float moveWaitTime = 0.0f;
   int32_t defeatTurn = -1;

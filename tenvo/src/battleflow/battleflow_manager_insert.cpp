@@ -247,7 +247,7 @@ void Manager::ProcessAfterAction(Chara* chara) {
     for (Chara* other : charas) {
       if (other != nullptr && InsertIsDead(other)) other->PrepareInterruptSkill();
     }
-    RequestInsertChecks(3);
+    RequestInsertChecks(kInsertCheckAfterAction);
   }
   // The death camera of the falling charas comes with the battle camera.
 }
@@ -378,10 +378,8 @@ void Manager::QueueEquipmentRevives() {
 }
 
 void Manager::RequestInsertChecks(int32_t reason) {
-  chara::Actor* reference = actingChara != nullptr ? actingChara->actor : nullptr;
-  if (reference == nullptr && atBar != nullptr && !atBar->icons.IsEmpty() && atBar->icons[0] != nullptr) {
-    reference = atBar->icons[0]->actor;
-  }
+  const Chara* referenceChara = actingChara != nullptr ? actingChara : GetNextTurnChara(true);
+  chara::Actor* reference = referenceChara != nullptr ? referenceChara->actor : nullptr;
   if (reference == nullptr) return;
   CharaList all;
   for (Chara* chara : charas) {

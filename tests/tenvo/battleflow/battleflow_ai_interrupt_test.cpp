@@ -260,13 +260,13 @@ TEST_F(BattleAIInterruptTest, TargetKindsAndAniFunctionsDecideWhatIsKept) {
 TEST_F(BattleAIInterruptTest, Skill1074NeverInterruptsRightBeforeTheOwnersTurn) {
   Algo& interrupt = AddAlgo(0, 1074, Use::kAfterAllTurns);
   Chara* other = MakeActing(2, "Mob", kParty);
-  bar_.icons.Clear();
-  bar_.icons.Add(owner_);
-  bar_.icons.Add(other);
+  bar_.Reset();
+  bar_.NewIcon(owner_);
+  bar_.NewIcon(other);
   EXPECT_EQ(Choose(3), 0u);
-  bar_.icons.Clear();
-  bar_.icons.Add(other);
-  bar_.icons.Add(owner_);
+  bar_.Reset();
+  bar_.NewIcon(other);
+  bar_.NewIcon(owner_);
   EXPECT_EQ(Choose(3), 1074u);
   EXPECT_EQ(interrupt.uses, 1);
 }

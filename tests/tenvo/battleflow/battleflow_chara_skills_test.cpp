@@ -83,7 +83,7 @@ TEST_F(BattleCharaSkillsTest, SBreakAvailabilityTellsShortFromUnavailable) {
   EXPECT_EQ(chara->GetSBreakAvailability(), Chara::kSBreakShort);
   object->cp = 200;
   EXPECT_EQ(chara->GetSBreakAvailability(), Chara::kSBreakUnavailable);  // no turn on the bar
-  bar_.icons.Add(chara);
+  bar_.NewIcon(chara);
   EXPECT_EQ(chara->GetSBreakAvailability(), Chara::kSBreakAvailable);
   chara->sealedSkillIds.PushBack(310);
   EXPECT_EQ(chara->GetSBreakAvailability(), Chara::kSBreakUnavailable);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,17 @@ class TurnFixture : public BattleFixture {
     chara->GetObject()->spd = spd;
     return chara;
   }
+  // A standing chara whose status row gives it turns on the AT bar (base SPD set), at the delay.
+  tenvo::battle::Chara* MakeTurnTaker(uint32_t chrId, uint32_t kind, float delay) {
+    tenvo::battle::Chara* chara = MakePlain(chrId, kind);
+    turnRows_.push_back(std::make_unique<tenvo::datatable::StatusParam>(*chara->actor->statusParam));
+    turnRows_.back()->growth[4].base = 100;
+    chara->actor->statusParam = turnRows_.back().get();
+    chara->atDelay = delay;
+    StatusOf(chara).maxHp = 10;
+    StatusOf(chara).hp = 10;
+    return chara;
+  }
   static tenvo::battle::Status& StatusOf(tenvo::battle::Chara* chara) { return *chara->GetObject()->GetStatus(); }
   const tenvo::datatable::SkillParam* Row(uint16_t id) const {
     return tables_.GetSkillTable()->FindSkill(id, 0xFFFF, tenvo::datatable::kAnySkillKind);
@@ -96,6 +108,7 @@ class TurnFixture : public BattleFixture {
 
   tenvo::battle::Hud hud_;
   tenvo::battle::TurnATBar bar_;
+  std::vector<std::unique_ptr<tenvo::datatable::StatusParam>> turnRows_;
 };
 
 }  // namespace battleflow_test
