@@ -85,9 +85,10 @@ const DamageRecord* InsertNewestHit(const Chara* chara) {
   return nullptr;
 }
 
-bool InsertSkillHits(Chara* user, const datatable::SkillParam* skill, const Chara* target) {
+// Not const: the hit check may leave its records on the target.
+bool InsertSkillHits(Chara* user, const datatable::SkillParam* skill, Chara* target) {
   Object* object = user->GetObject();
-  const Object* targetObject = target->GetObject();
+  Object* targetObject = target->GetObject();
   if (object == nullptr || targetObject == nullptr) return false;
   return (object->CheckHit(targetObject, skill, user->GetSkillFlagsForTarget(target), false) & HitEntry::kHit) != 0;
 }
@@ -296,7 +297,7 @@ void Manager::TriggerSupportAfterAction() {
         }
       } else if (chara != partner) {
         for (const TargetEntry& entry : acting->targets) {
-          const Chara* target = entry.chara;
+          Chara* target = entry.chara;
           if (target == nullptr || target == chara || InsertSameSide(target, chara)) continue;
           if (InsertSkillHits(acting, skill, target)) {
             InsertAddUnique(follows, chara);
