@@ -17,10 +17,6 @@ namespace {
 using ImplVoiceLock = plat::ScopedLock<plat::RecursiveMutex>;
 
 constexpr uint32_t kMaxEngineSeTracks = 256;
-constexpr uint32_t kEngineStarting = 0;
-constexpr uint32_t kEngineRunning = 1;
-constexpr uint32_t kEngineShutDown = 2;
-constexpr uint32_t kEngineFailed = 3;
 constexpr uint32_t kEnginePollMilliseconds = 4;
 constexpr uint32_t kHandleSlotMask = 0xFFF;
 constexpr uint32_t kHandleGenerationShift = 12;
@@ -340,18 +336,18 @@ float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
 void AudioImpl::SignalSystemEvent() { SetAudioEvent(systemEvent_); }
 
 bool AudioImpl::CreateEngine() {
-  engineState_.store(kEngineFailed);
+  engineState_.store(kEngineStateFailed);
   return false;
 }
 
 bool AudioImpl::WaitForEngine() {
-  while (engineState_.load() == kEngineStarting) plat::SleepMilliseconds(kEnginePollMilliseconds);
+  while (engineState_.load() == kEngineStateStarting) plat::SleepMilliseconds(kEnginePollMilliseconds);
   return IsEngineRunning();
 }
 
-bool AudioImpl::IsEngineRunning() const { return engineState_.load() == kEngineRunning; }
+bool AudioImpl::IsEngineRunning() const { return engineState_.load() == kEngineStateRunning; }
 
-void AudioImpl::ShutdownEngine() { engineState_.store(kEngineShutDown); }
+void AudioImpl::ShutdownEngine() { engineState_.store(kEngineStateShutDown); }
 
 bool AudioImpl::CreateSystemVoices() { return false; }
 

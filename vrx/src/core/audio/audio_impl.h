@@ -40,10 +40,53 @@ float DecibelsToGain(float decibels);
 // 0 (not stamped yet).
 double CommandTime();
 
-// The record a thread body runs under; the body returns once `stop` is not 0. Naming, priority
-// and the native thread wait on the back end.
+// The engine state word: starting until the system thread has tried to create the device, then
+// running or failed; shut down after the device is gone; lost when the device failed while
+// running (the threads go on, the device no longer plays).
+inline constexpr uint32_t kEngineStateStarting = 0;
+inline constexpr uint32_t kEngineStateRunning = 1;
+inline constexpr uint32_t kEngineStateShutDown = 2;
+inline constexpr uint32_t kEngineStateFailed = 3;
+inline constexpr uint32_t kEngineStateLost = 4;
+
+class AudioImpl;
+class NativeThreadInfo;
+
+// Thread types, which are also the slots of the back end's thread table.
+inline constexpr int32_t kAudioThreadSystem = 0;
+inline constexpr int32_t kAudioThreadSeCommand = 3;
+inline constexpr int32_t kAudioThreadSeLoading = 4;
+inline constexpr int32_t kAudioThreadSeLoading2 = 5;
+inline constexpr int32_t kAudioThreadBgmCommand = 6;
+inline constexpr int32_t kAudioThreadStreaming = 7;
+inline constexpr int32_t kAudioThreadFree = 13;
+inline constexpr uint32_t kAudioThreadSlotCount = 12;
+
+// The record a thread body runs under; the body returns once `stop` is not 0.
 struct AudioThreadSlot {
+  AudioImpl* owner = nullptr;
+  char name[32] = {};
+  int32_t type = kAudioThreadFree;
+  NativeThreadInfo* native = nullptr;  // the running thread, null when none
   std::atomic<int32_t> stop{0};
+};
+
+// What the back end reports of its load, its command rates and its cache.
+struct AudioStatistics {
+  float engineLoad = 0.0f;
+  float peakEngineLoad = 0.0f;
+  float systemPassLoad = 0.0f;  // pass duration / time step, at most 2
+  uint32_t reserved = 0;
+  uint32_t seCommandsPerSecond = 0;
+  uint32_t bgmCommandsPerSecond = 0;
+  uint64_t cacheCapacity = 0;
+  uint64_t cacheUsed = 0;
+  uint32_t cacheEntryCount = 0;
+  uint32_t cacheEntriesInUse = 0;
+  uint32_t sampleRate = 0;
+  uint32_t channelCount = 0;
+  uint32_t maxSimultaneousSe = 0;
+  uint32_t streamLineCount = 0;
 };
 
 // A sound file named by a base directory's id and a name relative to it, without extension.
@@ -304,6 +347,30 @@ class AudioImpl {
   // The play ids of the started sound-effect tracks in track order, at most `capacity`.
   virtual uint32_t ListPlayIds(PlayId* out, uint32_t capacity);
 
+  // Fills the record; false without a device.
+  virtual bool GetStatistics(AudioStatistics* out);
+  // Voice calls between the two go to the mixer together, at the commit. Nothing without a back
+  // end.
+  virtual void BeginDeferred();
+  virtual void CommitDeferred();
+
+  // The voice graph, under the voice lock. DestroyChildVoices acts on the voices on `voice`'s ports
+  // (system voices only when asked), shallowest first: their native voices only, or the voices
+  // themselves with their ports freed. BuildVoiceUpdateOrder refuses a graph with a cycle (true,
+  // nothing changed), numbers the depths and creates the native voices deepest first; true when
+  // all were made. ApplyVoiceSetup binds a handle to the master mix and builds the order.
+  virtual void DestroyChildVoices(AudioVoice* voice, bool includeSystem, bool nativeOnly);
+  virtual bool BuildVoiceUpdateOrder(AudioVoice* root, bool includeSystem);
+  virtual void ApplyVoiceSetup();
+  // One pass over the graph: a committed setup (the pass then uses dt 0), both samplers, then
+  // every voice below the root from the shallowest.
+  virtual void UpdateVoices(AudioVoice* root, float dt, bool pass, bool includeSystem, bool force);
+  // The music lines' part of the pass; they wait on the stream lines: the base has none.
+  virtual void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler);
+  virtual void UpdateStreamPause();
+  virtual bool CreateStreamLines();
+  virtual void DestroyStreamLines();
+
   // Runs the command's handler by group and code and returns its result; a group or code without
   // a handler is Done without effect.
   virtual int32_t ExecuteCommand(AudioCommand& command);
@@ -463,7 +530,7 @@ class AudioImpl {
   void WakeBgmCommandThread();
 
   // Fields, in the order the back end and the queries rely on.
-  std::atomic<uint32_t> engineState_{0};  // 0 starting, 1 running, 2 shut down, 3 failed
+  std::atomic<uint32_t> engineState_{kEngineStateStarting};
   Audio::InitParam* configuration_ = nullptr;
   char* pathPool_ = nullptr;
   // The paths the configuration had before they were pointed into the pool.

@@ -49,6 +49,8 @@ class AudioOut {
   virtual int32_t Submit(uint32_t port, const void* data, uint64_t bytes) = 0;
   virtual void RequestClose(uint32_t port) = 0;
   virtual void SetVolume(uint32_t port, float volume) = 0;
+  // Whether any port has sound queued that the mixer has not played yet.
+  virtual bool HasQueuedBuffers() { return false; }
 
   // Converts whole frames while both sides have room: sample format, one or two channels, and the
   // rate by linear interpolation within this call's data (the call's last frame is repeated, not

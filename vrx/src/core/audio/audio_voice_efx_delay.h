@@ -1,11 +1,13 @@
-// The delay module of the EFX delay voice: the mixer library's echo effect with the voice's
+// The EFX delay voice and its delay module: the mixer library's echo effect with the voice's
 // feedback and delay. A disabled delay silences its voice.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/audio/audio_effect_modules.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_voice_efx.h"
 #include "platform/xaudio2/xaudio2_effects.h"
 
 namespace vrx::audio {
@@ -42,6 +44,47 @@ class AudioDelayModuleXAudio2 final : public AudioDelayModule {
 
  private:
   plat::xaudio2::Xapo* effect_ = nullptr;  // one reference
+};
+
+// The EFX delay voice (kind 5): a bus whose echo and compressor modules process what is sent to
+// it; parameter changes reach the mixer at the voice's next apply, without fades.
+class AudioEfxDelayVoice : public AudioVoice {
+ public:
+  AudioEfxDelayVoice(VoiceContext* context, uint32_t portCount, const char* name);
+  ~AudioEfxDelayVoice() override;
+
+  void UpdateFades(uint32_t port, float dt, bool force) override;
+  AudioCompressorModule* GetCompressor() override { return compressor.get(); }
+
+  // Takes the values and enables the effect; the module, or null without one.
+  virtual AudioDelayModule* SetDelayParam(const DelayParam& param);
+  virtual bool GetDelayParam(DelayParam* out);
+  // Disables an enabled effect.
+  virtual void DisableDelay();
+  virtual bool IsDelayDisabled();
+  virtual AudioDelayModule* GetEffectModule() { return effect.get(); }
+
+  std::unique_ptr<AudioDelayModule> effect;
+  std::unique_ptr<AudioCompressorModule> compressor;
+};
+
+class AudioEfxDelayVoiceXAudio2 final : public AudioEfxDelayVoice {
+ public:
+  AudioEfxDelayVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name);
+  ~AudioEfxDelayVoiceXAudio2() override;
+
+  // The effect and the compressor when forced or changed, then the port matrices; false without
+  // a native voice.
+  bool ApplyOutputMatrix(uint32_t port, bool force) override;
+  plat::xaudio2::Voice* GetInputVoice(uint32_t inputPort) override;
+  plat::xaudio2::Voice* GetOutputVoice(uint32_t port) override;
+  bool CreateNativeVoice() override;
+  void DestroyNativeVoice() override;
+  float GetInputLevel(uint32_t inputPort) override;
+  float GetOutputLevel(int32_t port, bool raw) override;
+
+ private:
+  EfxNativeVoice native_;
 };
 
 }  // namespace vrx::audio

@@ -1,11 +1,13 @@
-// The reverb module of the EFX reverb voice: the mixer library's reverb effect, given the voice's
+// The EFX reverb voice and its reverb module: the mixer library's reverb effect, given the voice's
 // I3DL2 record converted to the effect's own parameters. A disabled reverb silences its voice.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/audio/audio_effect_modules.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_voice_efx.h"
 #include "core/audio/audio_reverb_param.h"
 #include "platform/xaudio2/xaudio2_effects.h"
 
@@ -46,6 +48,47 @@ class AudioReverbModuleXAudio2 final : public AudioReverbModule {
 
  private:
   plat::xaudio2::Xapo* effect_ = nullptr;  // one reference
+};
+
+// The EFX reverb voice (kind 4): a bus whose reverb and compressor modules process what is sent to
+// it; parameter changes reach the mixer at the voice's next apply, without fades.
+class AudioEfxReverbVoice : public AudioVoice {
+ public:
+  AudioEfxReverbVoice(VoiceContext* context, uint32_t portCount, const char* name);
+  ~AudioEfxReverbVoice() override;
+
+  void UpdateFades(uint32_t port, float dt, bool force) override;
+  AudioCompressorModule* GetCompressor() override { return compressor.get(); }
+
+  // Takes the values and enables the effect; the module, or null without one.
+  virtual AudioReverbModule* SetReverbParam(const ReverbParam& param);
+  virtual bool GetReverbParam(ReverbParam* out);
+  // Disables an enabled effect.
+  virtual void DisableReverb();
+  virtual bool IsReverbDisabled();
+  virtual AudioReverbModule* GetEffectModule() { return effect.get(); }
+
+  std::unique_ptr<AudioReverbModule> effect;
+  std::unique_ptr<AudioCompressorModule> compressor;
+};
+
+class AudioEfxReverbVoiceXAudio2 final : public AudioEfxReverbVoice {
+ public:
+  AudioEfxReverbVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name);
+  ~AudioEfxReverbVoiceXAudio2() override;
+
+  // The effect and the compressor when forced or changed, then the port matrices; false without
+  // a native voice.
+  bool ApplyOutputMatrix(uint32_t port, bool force) override;
+  plat::xaudio2::Voice* GetInputVoice(uint32_t inputPort) override;
+  plat::xaudio2::Voice* GetOutputVoice(uint32_t port) override;
+  bool CreateNativeVoice() override;
+  void DestroyNativeVoice() override;
+  float GetInputLevel(uint32_t inputPort) override;
+  float GetOutputLevel(int32_t port, bool raw) override;
+
+ private:
+  EfxNativeVoice native_;
 };
 
 }  // namespace vrx::audio
