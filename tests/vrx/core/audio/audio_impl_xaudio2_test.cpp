@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "platform/xaudio2/xaudio2_voice.h"
 #include "support/output_capture.h"
+#include "support/temp_dir.h"
+#include "tools/audio_writer/audio_writer.h"
 
 namespace audio_impl_xaudio2_test {
 namespace {
@@ -29,6 +33,8 @@ uint64_t BackEndClock() { return g_backEndClock.load(); }
 // threads stop in.
 class TestBackEnd : public AudioImpl_XAudio2 {
  public:
+  using AudioImpl::seCache_;
+  using AudioImpl::seLoader_;
   bool IsApplicationAudible() const override { return audible.load(); }
   std::atomic<bool> audible{true};
   std::vector<int32_t> stopped;
@@ -243,6 +249,125 @@ TEST_F(AudioBackEndTest, TheFiveThreadsRunNamedAndStopInOrder) {
                                                    kAudioThreadSeCommand, kAudioThreadBgmCommand,
                                                    kAudioThreadSystem}));
   EXPECT_EQ(xa::Environment::Get().GetLiveEngineCount(), 0u);
+}
+
+// Sounds of the "se" folder (base directory 1) played on the device as the system thread has it.
+class AudioBackEndPlayTest : public AudioBackEndTest {
+ protected:
+  void SetUp() override {
+    AudioBackEndTest::SetUp();
+    std::filesystem::create_directories(dir.Join("wav"));
+    directories[0] = Audio::BaseDirectory{1, dir.Path().c_str()};
+    configuration.baseDirectories.Add(directories[0]);
+    configuration.cacheCapacity = 1 << 20;
+    configuration.cacheEntryLimit = 8;
+    StartDevice(backEnd);
+    VoiceHandle handles[1] = {};
+    backEnd.ApplyVoiceSetup();
+    ASSERT_EQ(backEnd.ListVoiceHandles(handles, 1, true), 1u);
+    masterHandle = handles[0];
+  }
+  void TearDown() override {
+    StopDevice(backEnd);
+    AudioBackEndTest::TearDown();
+  }
+  // A 16-bit stereo file of `frames` frames at 44100 Hz.
+  void Write(const char* name, uint32_t frames, std::vector<tools::audio::Loop> loops = {}) {
+    tools::audio::WaveDescription description;
+    description.data.resize(static_cast<size_t>(frames) * 4, 0x11);
+    description.writeSmpl = !loops.empty();
+    description.loops = std::move(loops);
+    const std::vector<uint8_t> bytes = tools::audio::WriteWave(description);
+    std::ofstream(dir.Join("wav/") + name + ".wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  int32_t Play(const PlayParam& param, double waited = 0.0) {
+    AudioCommand* command = backEnd.AllocateCommand(true);
+    SetCommandBlock(command, &param, sizeof(param));
+    command->firstAttemptTime = 1.0;
+    command->lastAttemptTime = 1.0 + waited;
+    playId = command->key;
+    const int32_t result = backEnd.PlaySe(*command);
+    backEnd.FreeCommand(command);
+    return result;
+  }
+  PlayParam Request(const char* name) const {
+    PlayParam param;
+    param.baseDirId = 1;
+    param.name = name;
+    param.outputVoice = masterHandle;
+    param.volume = -6.0f;
+    return param;
+  }
+  static std::vector<xa::BufferRecord> Buffers() { return xa::Environment::Get().GetBuffers(); }
+
+  test::TempDir dir;
+  Audio::BaseDirectory directories[1] = {};
+  TestBackEnd backEnd;
+  VoiceHandle masterHandle = kNoVoice;
+  uint32_t playId = 0;
+};
+
+TEST_F(AudioBackEndPlayTest, ASoundWaitsForItsDataThenPlaysTheFileOnOneSourceVoice) {
+  Write("bell", 100);
+  const PlayParam request = Request("bell");
+  EXPECT_EQ(Play(request), kCommandWaitData);
+  EXPECT_TRUE(Buffers().empty());
+  ASSERT_NE(backEnd.seLoader_->LoadNext(), 0u);
+  ASSERT_EQ(Play(request), kCommandDone);
+  const std::vector<xa::BufferRecord> buffers = Buffers();
+  ASSERT_EQ(buffers.size(), 1u);
+  EXPECT_EQ(buffers[0].result, xa::kOk);
+  EXPECT_EQ(buffers[0].buffer.audioBytes, 400u);
+  EXPECT_EQ(buffers[0].buffer.flags, xa::kEndOfStream);
+  EXPECT_EQ(buffers[0].buffer.loopCount, 0u);
+  uint32_t sources = 0;
+  for (const xa::VoiceRecord& voice : xa::Environment::Get().GetVoices()) {
+    if (voice.kind != xa::VoiceKind::Source) continue;
+    ++sources;
+    EXPECT_EQ(voice.format.samplesPerSecond, 44100u);
+    EXPECT_EQ(voice.format.channels, 2u);
+  }
+  EXPECT_EQ(sources, 1u);
+  AudioSamplerVoice* sampler = backEnd.GetSeSampler();
+  uint32_t track = kMaxSamplerTracks;
+  for (uint32_t i = 0; i < sampler->trackCount; ++i) {
+    if (sampler->tracks[i].playId == playId) track = i;
+  }
+  ASSERT_NE(track, kMaxSamplerTracks);
+  EXPECT_EQ(sampler->tracks[track].started, 1);
+  EXPECT_FLOAT_EQ(sampler->GetOutputVolume(track), DecibelsToGain(-6.0f));
+  EXPECT_EQ(sampler->ports[track].target, backEnd.GetMasterMix());
+  EXPECT_EQ(backEnd.seCache_->GetEntry(0)->playing, 1);
+}
+
+TEST_F(AudioBackEndPlayTest, DataReadyOnlyAfterTheLoadTimeoutIsNotPlayed) {
+  Write("late", 100);
+  PlayParam request = Request("late");
+  request.loadTimeout = 0.5f;
+  EXPECT_EQ(Play(request), kCommandWaitData);
+  backEnd.seLoader_->LoadNext();
+  EXPECT_EQ(Play(request, 0.6), kCommandDone);
+  EXPECT_TRUE(Buffers().empty());
+  EXPECT_EQ(Play(request, 0.1), kCommandDone);
+  EXPECT_EQ(Buffers().size(), 1u);
+}
+
+TEST_F(AudioBackEndPlayTest, AnEndlessFileLoopReachesTheMixerAndMarksTheCachedData) {
+  Write("hum", 1000, {tools::audio::Loop{100, 900, 0}});
+  PlayParam request = Request("hum");
+  request.startPosition = -5;
+  Play(request);
+  backEnd.seLoader_->LoadNext();
+  ASSERT_EQ(Play(request), kCommandDone);
+  const std::vector<xa::BufferRecord> buffers = Buffers();
+  ASSERT_EQ(buffers.size(), 1u);
+  EXPECT_EQ(buffers[0].result, xa::kOk);
+  EXPECT_EQ(buffers[0].buffer.playBegin, 0u);
+  EXPECT_EQ(buffers[0].buffer.loopCount, xa::kLoopInfinite);
+  EXPECT_EQ(buffers[0].buffer.loopBegin, 100u);
+  EXPECT_EQ(backEnd.seCache_->GetEntry(0)->looping, 1);
+  EXPECT_EQ(backEnd.GetSeSampler()->tracks[0].playLength, -1);
 }
 
 }  // namespace

@@ -516,3 +516,89 @@ int32_t AudioImpl_XAudio2::MutePadSpeaker(AudioCommand& command) {
 }
 
 }  // namespace vrx::audio
+
+namespace vrx::audio {
+
+plat::xaudio2::WaveFormatExtensible AudioImpl_XAudio2::MakeSourceFormat(const AudioFormatInfo& info) {
+  plat::xaudio2::WaveFormatExtensible format;
+  format.format.formatTag = info.formatTag;
+  format.format.channels = info.channels;
+  format.format.samplesPerSecond = info.sampleRate;
+  format.format.averageBytesPerSecond = info.bitRate / 8;
+  format.format.blockAlign = info.blockAlign;
+  format.format.bitsPerSample = info.bitsPerSample;
+  format.format.extraBytes = 0;
+  if (info.formatTag == plat::xaudio2::kFormatExtensible) {
+    format.format.extraBytes = 24;
+    format.validBitsPerSample = info.wave.validBitsPerSample;
+    format.channelMask = info.wave.channelMask;
+    static_assert(sizeof(format.subFormat) == sizeof(info.wave.subFormat));
+    std::memcpy(&format.subFormat, info.wave.subFormat, sizeof(format.subFormat));
+  }
+  return format;
+}
+
+int32_t AudioImpl_XAudio2::PlaySe(AudioCommand& command) {
+  if (command.block == nullptr || command.blockSize < sizeof(PlayParam)) return kCommandDone;
+  const PlayParam& request = *static_cast<const PlayParam*>(command.block);
+  char path[kMaxPathLength + 1] = {};
+  ResolvePath(path, FileReference{request.baseDirId, request.name}, sizeof(path));
+  uint32_t index = kNoCacheEntry;
+  SeCacheEntry* entry = nullptr;
+  const int32_t data = AcquireSeData(&index, &entry, path);
+  if (data == kSeDataPending) return kCommandWaitData;
+  if (data != kSeDataReady || entry == nullptr) return kCommandDone;
+  if (request.loadTimeout > 0.0f && command.lastAttemptTime - command.firstAttemptTime >= request.loadTimeout) {
+    return kCommandDone;
+  }
+  const plat::xaudio2::WaveFormatExtensible format = MakeSourceFormat(entry->info);
+  const SePlayRegion region = ComputeSePlayRegion(entry->info, request.startPosition, request.loopMode,
+                                                  entry->name.name);
+  plat::xaudio2::Buffer buffer;
+  buffer.flags = plat::xaudio2::kEndOfStream;
+  buffer.audioData = static_cast<const uint8_t*>(entry->data);
+  buffer.audioBytes = static_cast<uint32_t>(std::min<uint64_t>(entry->dataSize, plat::xaudio2::kMaxBufferBytes));
+  buffer.playBegin = region.playBegin;
+  buffer.playLength = region.playLength;
+  buffer.loopBegin = region.loopBegin;
+  buffer.loopLength = region.loopLength;
+  buffer.loopCount = region.loopCount;
+  NameRecord name;
+  MakeSoundName(name.name, request.name);
+  name.hash = SoundNameHash(name.name);
+  const SoundDefaults* defaults = soundParams_.Find(request.soundParamId, name);
+
+  BackEndVoiceLock lock(voiceLock_);
+  auto* sampler = static_cast<AudioSamplerVoiceXAudio2*>(seSampler_);
+  if (sampler == nullptr) return kCommandDone;
+  const uint32_t track = AllocateSeTrack(sampler, name, request.soundParamId, request.spatial, defaults);
+  if (track == kNoTrack) return kCommandDone;
+  AudioVoice* output = ResolveVoiceHandle(request.outputVoice);
+  const uint32_t routeFlags = output != nullptr ? output->CollectFlags() : 0;
+  if (!sampler->SetupTrack(track, request.name, command.key, request.soundParamId, request.priority, request.tags,
+                           request.tagCount, routeFlags, &format.format, &buffer)) {
+    return kCommandDone;
+  }
+  sampler->Connect(static_cast<int32_t>(track), DecibelsToGain(request.volume), output, request.outputPort);
+  sampler->ApplyTrackSends(track);
+  sampler->trackStates[track].meterKind = request.meterMode;
+  sampler->CreateTrackMeter(track);
+  sampler->SetTrackPitch(track, request.pitch, 0.0f, 0);
+  sampler->SetOutputPan(track, request.pan, 0.0f, 0);
+  if (request.envelope.enabled != 0) sampler->SetTrackEnvelope(track, request.envelope);
+  if (request.spatial.enabled != 0 && (routeFlags & kVoiceFlagNo3d) == 0) {
+    sampler->SetTrack3DParams(track, request.spatial);
+  }
+  if (!sampler->StartTrack(track, false)) {
+    sampler->StopTrackImmediate(track);
+    return kCommandDone;
+  }
+  // The entry may have moved while the lock was not held: it is found again by its index.
+  if (SeCacheEntry* started = seCache_->GetEntry(index)) {
+    started->playing = 1;
+    if (region.loopCount == kSeLoopEndless) started->looping = 1;
+  }
+  return kCommandDone;
+}
+
+}  // namespace vrx::audio

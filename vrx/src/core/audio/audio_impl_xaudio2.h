@@ -91,6 +91,11 @@ class AudioImpl_XAudio2 : public AudioImpl {
   virtual void UpdateEngineLoad();
   int32_t SetPadSpeaker(AudioCommand& command) override;
   int32_t MutePadSpeaker(AudioCommand& command) override;
+  // Starts a sound on a track of the sound-effect sampler once its data is in the cache: WaitData
+  // while it loads; Done when it started, and when it cannot (no data, too late, no track).
+  int32_t PlaySe(AudioCommand& command) override;
+  // The mixer's format of a cached sound.
+  static plat::xaudio2::WaveFormatExtensible MakeSourceFormat(const AudioFormatInfo& info);
 
   virtual bool StartThread(const AudioThreadParam& param, AudioThreadSlot* slot);
   // Fades the master level out over 0.1 s while the application is inaudible and in again when it
