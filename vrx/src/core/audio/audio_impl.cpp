@@ -323,13 +323,14 @@ uint32_t AudioImpl::ListVoiceHandles(VoiceHandle* out, uint32_t capacity, bool i
   return written;
 }
 
-// Queries ----------------------------------------------------------------------------------------
-
-bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
-
-bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
-
-float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
+VoiceHandle AudioImpl::FindVoiceHandle(const AudioVoice* voice) const {
+  if (voice == nullptr) return kNoVoice;
+  const uint32_t generation = (voiceSetupGeneration_.load() & kHandleSlotMask) << kHandleGenerationShift;
+  for (uint32_t slot = 0; slot < kVoiceHandleCount; ++slot) {
+    if (voiceHandles_[slot].inUse != 0 && voiceHandles_[slot].voice == voice) return generation | slot;
+  }
+  return kNoVoice;
+}
 
 // Engine hooks -----------------------------------------------------------------------------------
 

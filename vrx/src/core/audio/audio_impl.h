@@ -214,6 +214,70 @@ struct ExternalPortRecord {
   PortFade fade;
 };
 
+struct FilterParam;
+struct DelayParam;
+struct ReverbParam;
+struct CompressorParam;
+struct CompressorMeter;
+
+// A level in dB: 20 log10(level), -120 below 0.00001 (and for NaN).
+float LevelToDecibels(float level);
+
+inline constexpr uint32_t kMaxVoiceInfoOutputs = 16;
+struct VoiceOutputInfo {
+  VoiceHandle voice = kNoVoice;  // the connected voice's handle, kNoVoice when it has none
+  int32_t inputPort = 0;
+  float volumeDb = -120.0f;
+};
+struct VoiceInfo {
+  int32_t kind = 0;
+  uint32_t flags = 0;
+  char name[64] = {};
+  float volumeDb = -120.0f;
+  uint32_t outputCount = 0;  // at most kMaxVoiceInfoOutputs
+  VoiceOutputInfo outputs[kMaxVoiceInfoOutputs];
+};
+
+// A sound that is queued (pending) or playing.
+struct SePlayInfo {
+  uint8_t playing = 0;
+  uint8_t pending = 0;
+  char name[64] = {};
+  PlayId playId = kNoPlayId;
+  int32_t soundParamId = -1;
+  int32_t priority = 0;
+  uint32_t tags[kMaxTrackTags] = {};
+  uint32_t tagCount = 0;
+  uint32_t sampleRate = 0;
+  uint32_t channels = 0;
+  uint32_t playBegin = 0;
+  int64_t playLength = 0;  // -1 endless
+  uint64_t position = 0;
+  Envelope envelope;
+  float volumeDb = -120.0f;
+  float pan = 0.0f;
+};
+// Where a playing sound goes; a queued one reads the defaults. The 3D values carry no points.
+struct SePlayDetails {
+  VoiceHandle outputVoice = kNoVoice;
+  int32_t port = 0;
+  uint32_t meterMode = 0;
+  Audio3dParam spatial;
+};
+
+struct StreamLineInfo {
+  uint8_t playing = 0;
+  uint8_t pending = 0;
+  char name[64] = {};
+  StreamLineId line = 0;
+  float volumeDb = -120.0f;
+};
+struct StreamLineDetails {
+  VoiceHandle outputVoice = kNoVoice;
+  int32_t port = 0;
+  uint32_t meterMode = 0;
+};
+
 // What every voice shares with the engine; the back end fills it.
 struct VoiceContext {
   void* device = nullptr;
@@ -298,13 +362,45 @@ class AudioImpl {
   // The handles of the voices below the root, in connection order, at most `capacity`.
   virtual uint32_t ListVoiceHandles(VoiceHandle* out, uint32_t capacity, bool includeSystem);
 
-  // The listener's position; false while the engine does not know it (the base never does).
+  // The listener's position as GetListener has it.
   virtual bool GetListenerPosition(vmath::Vector3* out) const;
-  // True while a sound with the play id plays or waits in a queue; the base knows of none.
+  // True while a sound with the play id plays or waits in a queue (QueryPlay).
   virtual bool QuerySe(PlayId playId, SeStatus* out) const;
-  // The linear level (1 full scale) of the voice a chara speaks, keyed by its chr id; the base
-  // hears none (0).
+  // The linear level (1 full scale) of the sounds a chara speaks, the sounds tagged with its chr
+  // id (GetSeLevel over the newest meter sample).
   virtual float GetVoiceLevel(uint32_t chrId) const;
+
+  // Queries from any thread; the queue mutexes are released before the voice lock is taken.
+  // False (0, -120 dB) for a handle that does not resolve, a voice of another kind or without
+  // the module.
+  virtual bool GetVoiceInfo(VoiceHandle handle, VoiceInfo* out) const;
+  virtual bool GetFilterParam(VoiceHandle handle, uint32_t module, FilterParam* out, bool* enabled) const;
+  virtual bool GetCompressorParam(VoiceHandle handle, CompressorParam* out, bool* enabled) const;
+  virtual bool GetCompressorStatus(VoiceHandle handle, CompressorMeter* out) const;
+  virtual bool GetReverbParam(VoiceHandle handle, ReverbParam* out, bool* enabled) const;
+  virtual bool GetDelayParam(VoiceHandle handle, DelayParam* out, bool* enabled) const;
+  virtual float GetMasterPortVolumeDb(uint32_t port) const;
+  virtual float GetMasterVolumeDb() const;
+  // The in-use tracks the selector matches (every one for null) and, when asked, the queued plays
+  // it agrees with; a selector without a criterion matches no track but every queued play.
+  virtual uint32_t CountSe(const SeSelector* selector, bool includeQueued) const;
+  // True while the play is queued (pending) or its track plays.
+  virtual bool QueryPlay(PlayId playId, SePlayInfo* info, SePlayDetails* details) const;
+  // True while the line's play is queued or its track plays. The stream figures and the group's
+  // lines come with the music streaming.
+  virtual bool QueryStreamLine(StreamLineId line, StreamLineInfo* info, StreamLineDetails* details) const;
+  // Over the listed tracks' meter samples of the last `window` seconds: the larger of the peak
+  // tracks' maximum and the root mean square of the RMS tracks; unmetered tracks add nothing.
+  virtual float MeasureTrackLevel(const AudioSamplerVoice* sampler, const uint32_t* tracks, uint32_t count,
+                                  double window, bool raw) const;
+  virtual float GetSeLevel(const SeSelector& selector, double window, bool raw) const;
+  virtual float GetSeLevelDb(const SeSelector& selector, double window, bool raw) const;
+  virtual float GetStreamLineLevel(StreamLineId line, double window, bool raw) const;
+  virtual float GetStreamLineLevelDb(StreamLineId line, double window, bool raw) const;
+  virtual float GetVoicePortLevel(VoiceHandle handle, uint32_t port) const;
+  virtual float GetVoicePortLevelDb(VoiceHandle handle, uint32_t port) const;
+  virtual float GetVoiceOutputLevel(VoiceHandle handle, int32_t port, bool raw) const;
+  virtual float GetVoiceOutputLevelDb(VoiceHandle handle, int32_t port, bool raw) const;
 
   // The device callback's wake-up of the system thread after every processing pass.
   virtual void SignalSystemEvent();
@@ -468,6 +564,8 @@ class AudioImpl {
 
   // The voice a handle names, or null; the caller holds the voice lock.
   AudioVoice* ResolveVoiceHandle(VoiceHandle handle) const;
+  // The handle bound to the voice, kNoVoice when none; the caller holds the voice lock.
+  VoiceHandle FindVoiceHandle(const AudioVoice* voice) const;
   // As ResolveVoiceHandle, logging the invalid-handle error for null.
   AudioVoice* ResolveVoiceHandleOrLog(VoiceHandle handle) const;
   // Forgets every handle at once: the slots are cleared and the generation advances, so handles
@@ -540,7 +638,7 @@ class AudioImpl {
   std::unique_ptr<plat::Event> bgmCommandEvent_;
   std::unique_ptr<plat::Event> seLoadingEvent_;
   std::unique_ptr<plat::Event> streamingEvent_;
-  CommandQueue queues_[4];
+  mutable CommandQueue queues_[4];
   ExternalPortRecord externalPorts_[kExternalPortCount];
   AudioOut* audioOut_ = nullptr;
   plat::RecursiveMutex portMutex_;
@@ -574,7 +672,7 @@ class AudioImpl {
   CommandRateRecord bgmCommandRate_;
   AudioSpinLock cacheStatisticsLock_;
   CacheStatisticsRecord cacheStatistics_;
-  AudioSpinLock listenerLock_;
+  mutable AudioSpinLock listenerLock_;
   ListenerRecord listener_;
 
  private:
