@@ -16,6 +16,7 @@
 #include "platform/xaudio2/xaudio2_engine.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "platform/xaudio2/xaudio2_voice.h"
+#include "support/audio_back_end_fixture.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tools/audio_writer/audio_writer.h"
@@ -26,57 +27,8 @@ namespace {
 using namespace vrx::audio;
 namespace xa = plat::xaudio2;
 
-std::atomic<uint64_t> g_backEndClock{1'000'000'000};
-uint64_t BackEndClock() { return g_backEndClock.load(); }
-
-// The back end with the application's audibility in the test's hands, recording the order its
-// threads stop in.
-class TestBackEnd : public AudioImpl_XAudio2 {
- public:
-  using AudioImpl::seCache_;
-  using AudioImpl::seLoader_;
-  bool IsApplicationAudible() const override { return audible.load(); }
-  std::atomic<bool> audible{true};
-  std::vector<int32_t> stopped;
-
- protected:
-  void OnThreadStopped(int32_t type) override { stopped.push_back(type); }
-};
-
-class AudioBackEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    xa::Environment::Get().Reset();
-    xa::Environment::Get().SetManualPasses(true);
-    xa::Environment::Get().SetRecording(true);
-  }
-  void TearDown() override {
-    plat::SetPerformanceCounterSourceForTests(nullptr);
-    xa::Environment::Get().Reset();
-  }
-  // The device and the system voices as the system thread makes them, on this thread, with the
-  // clock in the test's hands.
-  void StartDevice(TestBackEnd& backEnd) {
-    plat::SetPerformanceCounterSourceForTests(&BackEndClock);
-    ASSERT_TRUE(backEnd.AudioImpl::Initialize(&configuration));
-    ASSERT_TRUE(backEnd.CreateEngine());
-    backEnd.RunSystemStep();
-  }
-  static void StopDevice(TestBackEnd& backEnd) {
-    backEnd.ShutdownEngine();
-    backEnd.AudioImpl::Finalize();
-  }
-  static void Advance(double seconds) { g_backEndClock += static_cast<uint64_t>(seconds * 1e9); }
-  static int32_t RunPortCommand(TestBackEnd& backEnd, bool mute, uint32_t port) {
-    AudioCommand* command = backEnd.AllocateCommand(false);
-    SetCommandBlock(command, &port, sizeof(port));
-    const int32_t result = mute ? backEnd.MutePadSpeaker(*command) : backEnd.SetPadSpeaker(*command);
-    backEnd.FreeCommand(command);
-    return result;
-  }
-
-  Audio::InitParam configuration;
-};
+using test::AudioBackEndTest;
+using test::TestBackEnd;
 
 TEST_F(AudioBackEndTest, WithoutAnAudioEndpointNothingStartsAndTheFacadeStaysIdle) {
   test::OutputCapture capture;

@@ -142,6 +142,66 @@ struct SeEmitterAxesBlock {
   vmath::Vector3 axes[3];
 };
 
+// Blocks of the voice-graph commands.
+struct CreateVoiceBlock {
+  const char* name;  // the command's own copy
+  int32_t kind;      // 3 submix, 4 EFX reverb, 5 EFX delay
+  VoiceHandle handle;
+  uint8_t sideChain;
+};
+struct ConnectVoiceBlock {
+  VoiceHandle source;
+  int32_t sourcePort;  // -1: the first free port
+  float volume;        // dB
+  VoiceHandle destination;
+  int32_t destinationPort;
+};
+struct ConnectToMasterBlock {
+  VoiceHandle voice;
+  int32_t port;
+  float volume;  // dB
+  int32_t masterPort;
+};
+struct VoicePortVolumeBlock {
+  VoiceHandle voice;
+  int32_t port;
+  float volume;  // dB
+  float fade;
+  int32_t curve;
+};
+struct MasterVolumeBlock {
+  float volume;  // dB
+  float fade;
+  int32_t curve;
+};
+struct VoiceBlock {
+  VoiceHandle voice;
+};
+struct DelayParamBlock {
+  VoiceHandle voice;
+  float feedback;
+  float delay;  // ms
+};
+struct FilterParamBlock {
+  VoiceHandle voice;
+  int32_t module;
+  uint32_t kind;
+  float cutoff;  // Hz
+  float q;
+  float fade;
+  int32_t curve;
+};
+struct FilterFadeBlock {
+  VoiceHandle voice;
+  int32_t module;
+  float fade;
+  int32_t curve;
+};
+struct VoiceFlagsBlock {
+  VoiceHandle voice;
+  uint32_t bits;
+};
+
 // One registered sound: its name (or an empty one), its id (-1: found by name) and defaults.
 struct SoundParamEntry {
   NameRecord name = {};
@@ -461,6 +521,12 @@ class AudioImpl {
   // One pass over the graph: a committed setup (the pass then uses dt 0), both samplers, then
   // every voice below the root from the shallowest.
   virtual void UpdateVoices(AudioVoice* root, float dt, bool pass, bool includeSystem, bool force);
+  // The graph's listing: every voice with its kind, the system and user counts, and every route
+  // from a voice nothing user-made feeds down to where it ends. Run under the voice lock.
+  virtual void DumpVoices(DebugDump* dump, AudioVoice* root, bool includeSystem);
+  // Writes the routes leaving `voice` through `port`, the path so far in the arrays up to `index`.
+  virtual void DumpVoiceRoute(DebugDump* dump, AudioVoice* voice, uint32_t port, AudioVoice** voices,
+                              uint32_t* ports, uint32_t index, uint32_t capacity);
   // The music lines' part of the pass; they wait on the stream lines: the base has none.
   virtual void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler);
   virtual void UpdateStreamPause();
@@ -471,9 +537,9 @@ class AudioImpl {
   // a handler is Done without effect.
   virtual int32_t ExecuteCommand(AudioCommand& command);
 
-  // The handlers, group 0. Every one is Done without a parameter block. The base's handlers do
-  // nothing (Done) until their subject is built: the voice graph, its effects and the listener
-  // wait on the voice-graph commands, the sound effects on the sound-effect commands.
+  // The handlers, group 0. Every one is Done without a parameter block. A voice setup opens with
+  // BeginVoiceSetup (every user voice and handle goes), creates and connects voices, and closes
+  // with EndVoiceSetup once the system thread has applied it.
   virtual int32_t BeginVoiceSetup(AudioCommand& command);
   virtual int32_t EndVoiceSetup(AudioCommand& command);
   virtual int32_t CreateVoice(AudioCommand& command);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/audio/audio_effect_modules.h"
+#include "core/audio/audio_out_xaudio2.h"
 #include "core/audio/audio_voice_mastermix.h"
 #include "core/audio/audio_voice_sampler_xaudio2.h"
 #include "core/debug/debug_print.h"
@@ -285,12 +286,14 @@ bool AudioImpl_XAudio2::CreateEngine() {
     deviceChannels_ = details.inputChannels;
   }
   mastering_->SetVolume(1.0f);
+  mixerPlays_.store(true);
   if (!CreateAudioOut() || !CreateSystemVoices() || !CreateStreamLines()) return fail(nullptr);
   engineState_.store(kEngineStateRunning);
   return true;
 }
 
 void AudioImpl_XAudio2::ShutdownEngine() {
+  mixerPlays_.store(false);
   DestroyStreamLines();
   DestroySystemVoices();
   DestroyAudioOut();
@@ -304,6 +307,7 @@ void AudioImpl_XAudio2::ShutdownEngine() {
 void AudioImpl_XAudio2::OnDeviceLost(plat::xaudio2::Result error) {
   uint32_t running = kEngineStateRunning;
   if (!engineState_.compare_exchange_strong(running, kEngineStateLost)) return;
+  mixerPlays_.store(false);
   VRX_LOG(3, "オーディオデバイスでエラーが発生しました (result = 0x%08x)", static_cast<unsigned>(error));
   // Whoever waits for the next pass hears of it now; none will come.
   SignalSystemEvent();
@@ -321,7 +325,7 @@ bool AudioImpl_XAudio2::CreateSystemVoices() {
       new (std::nothrow) AudioSamplerVoiceXAudio2(&voiceContext_, lines, AudioSamplerVoice::kTypeBgm, "sys_bgm_sampler");
   auto* masterMix = new (std::nothrow) AudioMasterMixVoiceXAudio2(&voiceContext_, kMasterMixPortCount, "sys_mastermix");
   masterMix_ = masterMix;
-  // The external ports' hand-over of the master mix comes with the external output ports.
+  if (audioOut_ != nullptr) static_cast<AudioOutXAudio2*>(audioOut_)->SetMasterMix(masterMix_);
   if (rootVoice_ == nullptr || seSampler_ == nullptr || bgmSampler_ == nullptr || masterMix == nullptr) return false;
   for (AudioVoice* voice : {rootVoice_, static_cast<AudioVoice*>(seSampler_), static_cast<AudioVoice*>(bgmSampler_),
                             masterMix_}) {
@@ -338,6 +342,11 @@ bool AudioImpl_XAudio2::CreateSystemVoices() {
 
 void AudioImpl_XAudio2::DestroySystemVoices() {
   BackEndVoiceLock lock(voiceLock_);
+  // The ports send into the master mix: they close before it goes.
+  if (audioOut_ != nullptr) {
+    audioOut_->CloseAll();
+    static_cast<AudioOutXAudio2*>(audioOut_)->SetMasterMix(nullptr);
+  }
   delete seSampler_;
   seSampler_ = nullptr;
   delete bgmSampler_;
@@ -350,10 +359,29 @@ void AudioImpl_XAudio2::DestroySystemVoices() {
   voiceContext_ = VoiceContext{};
 }
 
-// The external ports' device side comes with the external output ports: until then there is none.
-bool AudioImpl_XAudio2::CreateAudioOut() { return true; }
+bool AudioImpl_XAudio2::CreateAudioOut() {
+  DestroyAudioOut();
+  auto* out = new (std::nothrow) AudioOutXAudio2(&voiceContext_, &mixerPlays_);
+  if (out == nullptr) return false;
+  {
+    plat::ScopedLock<plat::RecursiveMutex> lock(portMutex_);
+    audioOut_ = out;
+  }
+  return out->Initialize(deviceChannels_, deviceRate_, deviceRate_ / 100);
+}
 
-void AudioImpl_XAudio2::DestroyAudioOut() {}
+void AudioImpl_XAudio2::DestroyAudioOut() {
+  AudioOut* out = nullptr;
+  {
+    plat::ScopedLock<plat::RecursiveMutex> lock(portMutex_);
+    out = audioOut_;
+    audioOut_ = nullptr;
+    for (ExternalPortRecord& record : externalPorts_) record = ExternalPortRecord{};
+  }
+  if (out == nullptr) return;
+  out->CloseAll();
+  delete out;
+}
 
 void AudioImpl_XAudio2::BeginDeferred() {
   BackEndVoiceLock lock(voiceLock_);
@@ -395,12 +423,14 @@ void AudioImpl_XAudio2::RunSystemStep() {
   const bool portsBusy = audioOut_ != nullptr && audioOut_->HasQueuedBuffers();
   if (!audible && masterLevel_ <= 0.0f && !portsBusy) {
     if (mixerRunning_) {
+      mixerPlays_.store(false);
       engine_->StopEngine();
       mixerRunning_ = false;
     }
   } else if (!mixerRunning_) {
     engine_->StartEngine();
     mixerRunning_ = true;
+    if (engineState_.load() == kEngineStateRunning) mixerPlays_.store(true);
   }
   const double now = GetTimeSeconds();
   const float dt = std::clamp(static_cast<float>(now - previousStepTime_), 0.0f, kMaxSystemStep);

@@ -127,6 +127,8 @@ class AudioImpl_XAudio2 : public AudioImpl {
   AudioVoice* GetRootVoice() const { return rootVoice_; }
 
  protected:
+  // True while the mixer plays passes (started and not lost).
+  bool DoesMixerPlay() const { return mixerPlays_.load(); }
   // Called as Finalize stops each thread, in the order they stop.
   virtual void OnThreadStopped(int32_t type);
 
@@ -151,6 +153,8 @@ class AudioImpl_XAudio2 : public AudioImpl {
   uint32_t peakRingIndex_ = 0;
   // The system thread's own.
   bool mixerRunning_ = true;
+  // Whether the mixer plays passes: not while stopped or after the device was lost.
+  std::atomic<bool> mixerPlays_{false};
   double previousStepTime_ = 0.0;
 };
 

@@ -43,6 +43,15 @@ class AudioOut {
   static constexpr uint32_t kPortCount = 4;
 
   virtual ~AudioOut() = default;
+  // The device's channels, rate and frames per 10 ms; true.
+  virtual bool Initialize(uint32_t channels, uint32_t sampleRate, uint32_t framesPer10ms);
+  virtual void CloseAll() {}
+  // The ports of a platform's own audio outputs, which this platform has none of: opening one
+  // warns and fails.
+  virtual bool OpenPlatformPort();
+  virtual bool IsPlatformPortOpen() { return false; }
+  virtual int32_t SubmitPlatformPort() { return 0; }
+  virtual void ClosePlatformPort() {}
   virtual bool Open(uint32_t port, const ExternalPortFormat& format) = 0;
   virtual bool IsOpen(uint32_t port) = 0;
   // Queues the PCM; null data with a close requested carries the close out.
@@ -57,6 +66,10 @@ class AudioOut {
   // paired with the next call's). Identical formats are copied. More than two channels (or none)
   // convert nothing and leave both counts as they were.
   static void ConvertPcm(PcmConversion& conversion);
+
+  uint32_t deviceChannels = 0;
+  uint32_t deviceSampleRate = 0;
+  uint32_t framesPer10ms = 0;
 };
 
 }  // namespace vrx::audio
