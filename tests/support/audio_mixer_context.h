@@ -58,19 +58,24 @@ class AudioMixerContext : public ::testing::Test {
     }
     return found;
   }
+  // 32-bit float frames at the device rate.
+  plat::xaudio2::WaveFormat FloatFormat(uint16_t channels) const {
+    plat::xaudio2::WaveFormat format;
+    format.formatTag = plat::xaudio2::kFormatFloat;
+    format.channels = channels;
+    format.samplesPerSecond = context.sampleRate;
+    format.bitsPerSample = 32;
+    format.blockAlign = static_cast<uint16_t>(channels * 4);
+    format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
+    return format;
+  }
   // A float source voice playing `value` on every channel for `frames` frames, sending into
   // `target` (the mastering voice for null).
   plat::xaudio2::SourceVoice* ConstantSource(uint16_t channels, float value, uint32_t frames,
                                              plat::xaudio2::Voice* target) {
     namespace xa = plat::xaudio2;
     samples.assign(static_cast<size_t>(frames) * channels, value);
-    xa::WaveFormat format;
-    format.formatTag = xa::kFormatFloat;
-    format.channels = channels;
-    format.samplesPerSecond = context.sampleRate;
-    format.bitsPerSample = 32;
-    format.blockAlign = static_cast<uint16_t>(channels * 4);
-    format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
+    const xa::WaveFormat format = FloatFormat(channels);
     const xa::SendDescriptor send{0, target};
     const xa::VoiceSends sends{1, &send};
     xa::SourceVoice* voice = nullptr;

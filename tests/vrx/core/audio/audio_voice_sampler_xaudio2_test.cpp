@@ -39,16 +39,6 @@ class AudioSamplerXAudio2Test : public test::AudioMixerContext {
     test::AudioMixerContext::TearDown();
   }
 
-  xa::WaveFormat Float(uint16_t channels) const {
-    xa::WaveFormat format;
-    format.formatTag = xa::kFormatFloat;
-    format.channels = channels;
-    format.samplesPerSecond = context.sampleRate;
-    format.bitsPerSample = 32;
-    format.blockAlign = static_cast<uint16_t>(channels * 4);
-    format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
-    return format;
-  }
   // Sets the track up with `frames` frames of `value` on every channel, connected to the mix.
   bool Setup(uint32_t track, uint16_t channels, float value, uint32_t frames, uint32_t routeFlags,
              uint32_t bufferFlags = xa::kEndOfStream) {
@@ -57,7 +47,7 @@ class AudioSamplerXAudio2Test : public test::AudioMixerContext {
     buffer.flags = bufferFlags;
     buffer.audioData = reinterpret_cast<const uint8_t*>(data[track].data());
     buffer.audioBytes = static_cast<uint32_t>(data[track].size() * sizeof(float));
-    const xa::WaveFormat format = Float(channels);
+    const xa::WaveFormat format = FloatFormat(channels);
     if (!sampler->SetupTrack(track, "se/Sound_A.wav", 100 + track, -1, 0, nullptr, 0, routeFlags, &format, &buffer)) {
       return false;
     }
@@ -145,7 +135,7 @@ TEST_F(AudioSamplerXAudio2Test, APausedStartKeepsTheVoiceStoppedUntilResumed) {
 TEST_F(AudioSamplerXAudio2Test, RefusedFormatsAndBuffersLeaveTheTrackWithoutAVoice) {
   test::OutputCapture capture;
   const uint32_t before = engine->GetVoiceCount();
-  xa::WaveFormat opus = Float(2);
+  xa::WaveFormat opus = FloatFormat(2);
   opus.formatTag = 0x3039;
   EXPECT_FALSE(sampler->SetupTrack(0, "bgm", 1, -1, 0, nullptr, 0, 0, &opus, nullptr));
   EXPECT_NE(capture.Debugger().find(

@@ -9,7 +9,6 @@
 #include "core/audio/audio_voice_mastermix.h"
 #include "core/audio/audio_voice_sampler_xaudio2.h"
 #include "core/debug/debug_print.h"
-#include "core/framework.h"
 #include "core/vrx_clock.h"
 #include "platform/plat_thread.h"
 #include "platform/xaudio2/xaudio2_engine.h"
@@ -396,10 +395,15 @@ void AudioImpl_XAudio2::CommitDeferred() {
 
 // The system thread -------------------------------------------------------------------------------
 
+namespace {
+std::atomic<AudibilityQuery> g_audibilityQuery{nullptr};
+}  // namespace
+
+void SetAudibilityQuery(AudibilityQuery query) { g_audibilityQuery.store(query); }
+
 bool AudioImpl_XAudio2::IsApplicationAudible() const {
-  const Framework* framework = Framework::GetInstance();
-  if (framework == nullptr) return true;
-  return IsAudible(framework->active.load(), framework->minimized.load(), framework->runInBackground.load());
+  const AudibilityQuery query = g_audibilityQuery.load();
+  return query == nullptr || query();
 }
 
 void AudioImpl_XAudio2::RunSystemThread(AudioThreadSlot* slot) {
@@ -514,15 +518,24 @@ bool AudioImpl_XAudio2::GetStatistics(AudioStatistics* out) {
 
 // Commands ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The pad-speaker port of the command's block; false (with the warning for a port that is not
+// one) when there is nothing to do.
+bool ReadPadSpeakerPort(const AudioCommand& command, const AudioVoice* masterMix, uint32_t* port) {
+  if (command.block == nullptr || command.blockSize < sizeof(*port) || masterMix == nullptr) return false;
+  std::memcpy(port, command.block, sizeof(*port));
+  if (*port >= kMasterMixFirstPadPort && *port <= kMasterMixLastPadPort) return true;
+  VRX_LOG(2, "指定されたマスターミックスボイスポート(%d)はパッドスピーカー用のポートではありません。",
+          static_cast<int>(*port));
+  return false;
+}
+
+}  // namespace
+
 int32_t AudioImpl_XAudio2::SetPadSpeaker(AudioCommand& command) {
   uint32_t port = 0;
-  if (command.block == nullptr || command.blockSize < sizeof(port) || masterMix_ == nullptr) return kCommandDone;
-  std::memcpy(&port, command.block, sizeof(port));
-  if (port < kMasterMixFirstPadPort || port > kMasterMixLastPadPort) {
-    VRX_LOG(2, "指定されたマスターミックスボイスポート(%d)はパッドスピーカー用のポートではありません。",
-            static_cast<int>(port));
-    return kCommandDone;
-  }
+  if (!ReadPadSpeakerPort(command, masterMix_, &port)) return kCommandDone;
   BackEndVoiceLock lock(voiceLock_);
   static_cast<AudioMasterMixVoice*>(masterMix_)->EnablePort(port);
   return kCommandDone;
@@ -530,13 +543,7 @@ int32_t AudioImpl_XAudio2::SetPadSpeaker(AudioCommand& command) {
 
 int32_t AudioImpl_XAudio2::MutePadSpeaker(AudioCommand& command) {
   uint32_t port = 0;
-  if (command.block == nullptr || command.blockSize < sizeof(port) || masterMix_ == nullptr) return kCommandDone;
-  std::memcpy(&port, command.block, sizeof(port));
-  if (port < kMasterMixFirstPadPort || port > kMasterMixLastPadPort) {
-    VRX_LOG(2, "指定されたマスターミックスボイスポート(%d)はパッドスピーカー用のポートではありません。",
-            static_cast<int>(port));
-    return kCommandDone;
-  }
+  if (!ReadPadSpeakerPort(command, masterMix_, &port)) return kCommandDone;
   BackEndVoiceLock lock(voiceLock_);
   auto* masterMix = static_cast<AudioMasterMixVoice*>(masterMix_);
   masterMix->MutePort(port);

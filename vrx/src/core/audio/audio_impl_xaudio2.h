@@ -20,6 +20,11 @@ namespace vrx::audio {
 
 class AudioImpl_XAudio2;
 
+// Answers whether the application may be heard now; the frame driver, which keeps the
+// application's activity flags, registers it (null: always audible).
+using AudibilityQuery = bool (*)();
+void SetAudibilityQuery(AudibilityQuery query);
+
 // What a slot knows of its running thread.
 class NativeThreadInfo {
  public:
@@ -105,7 +110,7 @@ class AudioImpl_XAudio2 : public AudioImpl {
   // application's audibility, then updates the voices, the master fade, the external ports, the
   // load and the pass timing.
   void RunSystemStep();
-  // The framework's activity flags as IsAudible reads them; always audible without a framework.
+  // The registered audibility query's answer; always audible without one.
   virtual bool IsApplicationAudible() const;
   // Sound is heard while (active or allowed in the background) and (not minimized or allowed in
   // the background).

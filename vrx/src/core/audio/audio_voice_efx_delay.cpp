@@ -38,94 +38,18 @@ void AudioDelayModuleXAudio2::Apply(const VoiceContext& context, const EffectSlo
 
 // The voice ----------------------------------------------------------------------------------------
 
-AudioEfxDelayVoice::AudioEfxDelayVoice(VoiceContext* context, uint32_t portCount, const char* name)
-    : AudioVoice(context, portCount, name) {
-  kind = kVoiceKindEfxDelay;
-}
-
-AudioEfxDelayVoice::~AudioEfxDelayVoice() = default;
-
-void AudioEfxDelayVoice::UpdateFades(uint32_t port, float dt, bool force) {
-  AudioVoice::UpdateFades(port, dt, force);
-  UpdateCompressor(dt);
-}
-
-AudioDelayModule* AudioEfxDelayVoice::SetDelayParam(const DelayParam& param) {
-  if (effect == nullptr) return nullptr;
-  effect->param = param;
-  effect->enabled = 1;
-  effect->changed = 1;
-  return effect.get();
-}
-
-bool AudioEfxDelayVoice::GetDelayParam(DelayParam* out) {
-  if (effect == nullptr || out == nullptr) return false;
-  *out = effect->param;
-  return true;
-}
-
-void AudioEfxDelayVoice::DisableDelay() {
-  if (effect == nullptr || effect->enabled == 0) return;
-  effect->enabled = 0;
-  effect->changed = 1;
-}
-
-bool AudioEfxDelayVoice::IsDelayDisabled() { return effect != nullptr && effect->enabled == 0; }
+namespace {
+constexpr EfxVoiceMessages kEfxDelayMessages{
+    "EFXディレイボイス(%s) ボイスの作成に失敗しました", "EFXディレイボイス(%s) ボリュームメーター(Input)の作成に失敗しました",
+    "EFXディレイボイス(%s) ボリュームメーター(Output)の作成に失敗しました",
+    "EFXディレイボイス(%s) エフェクトチェインの接続に失敗しました", "EFXディレイボイス(%s) ボイスの接続に失敗しました",
+    "AudioEfxDelayVoice"};
+}  // namespace
 
 AudioEfxDelayVoiceXAudio2::AudioEfxDelayVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name)
-    : AudioEfxDelayVoice(context, portCount, name) {
+    : AudioEfxVoiceXAudio2(context, portCount, name, kEfxDelayMessages) {
   effect.reset(new (std::nothrow) AudioDelayModuleXAudio2());
   if (effect != nullptr) effect->param = DelayParam{0.5f, 500.0f};
-  compressor.reset(new (std::nothrow) AudioCompressorModuleXAudio2(context, this->name));
-}
-
-AudioEfxDelayVoiceXAudio2::~AudioEfxDelayVoiceXAudio2() { DestroyNativeVoice(); }
-
-bool AudioEfxDelayVoiceXAudio2::CreateNativeVoice() {
-  static constexpr EfxVoiceMessages kMessages{
-      "EFXディレイボイス(%s) ボイスの作成に失敗しました", "EFXディレイボイス(%s) ボリュームメーター(Input)の作成に失敗しました",
-      "EFXディレイボイス(%s) ボリュームメーター(Output)の作成に失敗しました",
-      "EFXディレイボイス(%s) エフェクトチェインの接続に失敗しました", "EFXディレイボイス(%s) ボイスの接続に失敗しました",
-      "AudioEfxDelayVoice"};
-  DestroyNativeVoice();
-  return native_.Create(*this, effect.get(), compressor.get(), kMessages);
-}
-
-void AudioEfxDelayVoiceXAudio2::DestroyNativeVoice() {
-  DisableSideChain();
-  if (effect != nullptr) effect->Destroy();
-  if (compressor != nullptr) compressor->Destroy();
-  native_.Destroy();
-}
-
-bool AudioEfxDelayVoiceXAudio2::ApplyOutputMatrix(uint32_t port, bool force) {
-  plat::xaudio2::Voice* voice = native_.GetVoice();
-  if (voice == nullptr || context == nullptr) return false;
-  if (effect != nullptr && (force || effect->changed != 0)) {
-    effect->Apply(*context, EffectSlot{voice, kEfxEffectIndex, nullptr, 0}, effect->enabled != 0, effect->param);
-    effect->changed = 0;
-  }
-  if (compressor != nullptr) {
-    compressor->Update(EffectSlot{voice, kEfxCompressorIndex, GetSideChainVoice(), 0}, force);
-  }
-  return ApplyPortMatrices(voice, port, force);
-}
-
-plat::xaudio2::Voice* AudioEfxDelayVoiceXAudio2::GetInputVoice(uint32_t inputPort) {
-  if (inputPort == 0) return native_.GetVoice();
-  return inputPort == 1 ? GetSideChainVoice() : nullptr;
-}
-
-plat::xaudio2::Voice* AudioEfxDelayVoiceXAudio2::GetOutputVoice(uint32_t) { return native_.GetVoice(); }
-
-float AudioEfxDelayVoiceXAudio2::GetInputLevel(uint32_t inputPort) {
-  if (inputPort == 0) return native_.ReadInputLevel(context);
-  if (inputPort != 1 || context == nullptr) return 0.0f;
-  return ReadMeterLevel(GetSideChainVoice(), context->channelCount, 0, 1);
-}
-
-float AudioEfxDelayVoiceXAudio2::GetOutputLevel(int32_t port, bool raw) {
-  return ScaleOutputLevel(native_.ReadOutputLevel(context), port, raw);
 }
 
 }  // namespace vrx::audio

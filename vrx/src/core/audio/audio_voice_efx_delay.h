@@ -46,45 +46,21 @@ class AudioDelayModuleXAudio2 final : public AudioDelayModule {
   plat::xaudio2::Xapo* effect_ = nullptr;  // one reference
 };
 
-// The EFX delay voice (kind 5): a bus whose echo and compressor modules process what is sent to
-// it; parameter changes reach the mixer at the voice's next apply, without fades.
-class AudioEfxDelayVoice : public AudioVoice {
+// The EFX delay voice (kind 5): a bus whose echo and compressor modules process what is sent to it.
+class AudioEfxDelayVoice : public AudioEfxVoice<AudioDelayModule, DelayParam> {
  public:
-  AudioEfxDelayVoice(VoiceContext* context, uint32_t portCount, const char* name);
-  ~AudioEfxDelayVoice() override;
+  AudioEfxDelayVoice(VoiceContext* context, uint32_t portCount, const char* name)
+      : AudioEfxVoice(context, portCount, name, kVoiceKindEfxDelay) {}
 
-  void UpdateFades(uint32_t port, float dt, bool force) override;
-  AudioCompressorModule* GetCompressor() override { return compressor.get(); }
-
-  // Takes the values and enables the effect; the module, or null without one.
-  virtual AudioDelayModule* SetDelayParam(const DelayParam& param);
-  virtual bool GetDelayParam(DelayParam* out);
-  // Disables an enabled effect.
-  virtual void DisableDelay();
-  virtual bool IsDelayDisabled();
-  virtual AudioDelayModule* GetEffectModule() { return effect.get(); }
-
-  std::unique_ptr<AudioDelayModule> effect;
-  std::unique_ptr<AudioCompressorModule> compressor;
+  virtual AudioDelayModule* SetDelayParam(const DelayParam& param) { return SetEffectParam(param); }
+  virtual bool GetDelayParam(DelayParam* out) { return GetEffectParam(out); }
+  virtual void DisableDelay() { DisableEffect(); }
+  virtual bool IsDelayDisabled() { return IsEffectDisabled(); }
 };
 
-class AudioEfxDelayVoiceXAudio2 final : public AudioEfxDelayVoice {
+class AudioEfxDelayVoiceXAudio2 final : public AudioEfxVoiceXAudio2<AudioEfxDelayVoice> {
  public:
   AudioEfxDelayVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name);
-  ~AudioEfxDelayVoiceXAudio2() override;
-
-  // The effect and the compressor when forced or changed, then the port matrices; false without
-  // a native voice.
-  bool ApplyOutputMatrix(uint32_t port, bool force) override;
-  plat::xaudio2::Voice* GetInputVoice(uint32_t inputPort) override;
-  plat::xaudio2::Voice* GetOutputVoice(uint32_t port) override;
-  bool CreateNativeVoice() override;
-  void DestroyNativeVoice() override;
-  float GetInputLevel(uint32_t inputPort) override;
-  float GetOutputLevel(int32_t port, bool raw) override;
-
- private:
-  EfxNativeVoice native_;
 };
 
 }  // namespace vrx::audio

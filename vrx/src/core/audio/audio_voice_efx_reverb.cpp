@@ -87,93 +87,17 @@ void AudioReverbModuleXAudio2::Apply(const VoiceContext& context, const EffectSl
 
 // The voice ----------------------------------------------------------------------------------------
 
-AudioEfxReverbVoice::AudioEfxReverbVoice(VoiceContext* context, uint32_t portCount, const char* name)
-    : AudioVoice(context, portCount, name) {
-  kind = kVoiceKindEfxReverb;
-}
-
-AudioEfxReverbVoice::~AudioEfxReverbVoice() = default;
-
-void AudioEfxReverbVoice::UpdateFades(uint32_t port, float dt, bool force) {
-  AudioVoice::UpdateFades(port, dt, force);
-  UpdateCompressor(dt);
-}
-
-AudioReverbModule* AudioEfxReverbVoice::SetReverbParam(const ReverbParam& param) {
-  if (effect == nullptr) return nullptr;
-  effect->param = param;
-  effect->enabled = 1;
-  effect->changed = 1;
-  return effect.get();
-}
-
-bool AudioEfxReverbVoice::GetReverbParam(ReverbParam* out) {
-  if (effect == nullptr || out == nullptr) return false;
-  *out = effect->param;
-  return true;
-}
-
-void AudioEfxReverbVoice::DisableReverb() {
-  if (effect == nullptr || effect->enabled == 0) return;
-  effect->enabled = 0;
-  effect->changed = 1;
-}
-
-bool AudioEfxReverbVoice::IsReverbDisabled() { return effect != nullptr && effect->enabled == 0; }
+namespace {
+constexpr EfxVoiceMessages kEfxReverbMessages{
+    "EFXリバーブボイス(%s) ボイスの作成に失敗しました", "EFXリバーブボイス(%s) ボリュームメーター(Input)の作成に失敗しました",
+    "EFXリバーブボイス(%s) ボリュームメーター(Output)の作成に失敗しました",
+    "EFXリバーブボイス(%s) エフェクトチェインの接続に失敗しました", "EFXリバーブボイス(%s) ボイスの接続に失敗しました",
+    "AudioEfxReverbVoice"};
+}  // namespace
 
 AudioEfxReverbVoiceXAudio2::AudioEfxReverbVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name)
-    : AudioEfxReverbVoice(context, portCount, name) {
+    : AudioEfxVoiceXAudio2(context, portCount, name, kEfxReverbMessages) {
   effect.reset(new (std::nothrow) AudioReverbModuleXAudio2());
-  compressor.reset(new (std::nothrow) AudioCompressorModuleXAudio2(context, this->name));
-}
-
-AudioEfxReverbVoiceXAudio2::~AudioEfxReverbVoiceXAudio2() { DestroyNativeVoice(); }
-
-bool AudioEfxReverbVoiceXAudio2::CreateNativeVoice() {
-  static constexpr EfxVoiceMessages kMessages{
-      "EFXリバーブボイス(%s) ボイスの作成に失敗しました", "EFXリバーブボイス(%s) ボリュームメーター(Input)の作成に失敗しました",
-      "EFXリバーブボイス(%s) ボリュームメーター(Output)の作成に失敗しました",
-      "EFXリバーブボイス(%s) エフェクトチェインの接続に失敗しました", "EFXリバーブボイス(%s) ボイスの接続に失敗しました",
-      "AudioEfxReverbVoice"};
-  DestroyNativeVoice();
-  return native_.Create(*this, effect.get(), compressor.get(), kMessages);
-}
-
-void AudioEfxReverbVoiceXAudio2::DestroyNativeVoice() {
-  DisableSideChain();
-  if (effect != nullptr) effect->Destroy();
-  if (compressor != nullptr) compressor->Destroy();
-  native_.Destroy();
-}
-
-bool AudioEfxReverbVoiceXAudio2::ApplyOutputMatrix(uint32_t port, bool force) {
-  plat::xaudio2::Voice* voice = native_.GetVoice();
-  if (voice == nullptr || context == nullptr) return false;
-  if (effect != nullptr && (force || effect->changed != 0)) {
-    effect->Apply(*context, EffectSlot{voice, kEfxEffectIndex, nullptr, 0}, effect->enabled != 0, effect->param);
-    effect->changed = 0;
-  }
-  if (compressor != nullptr) {
-    compressor->Update(EffectSlot{voice, kEfxCompressorIndex, GetSideChainVoice(), 0}, force);
-  }
-  return ApplyPortMatrices(voice, port, force);
-}
-
-plat::xaudio2::Voice* AudioEfxReverbVoiceXAudio2::GetInputVoice(uint32_t inputPort) {
-  if (inputPort == 0) return native_.GetVoice();
-  return inputPort == 1 ? GetSideChainVoice() : nullptr;
-}
-
-plat::xaudio2::Voice* AudioEfxReverbVoiceXAudio2::GetOutputVoice(uint32_t) { return native_.GetVoice(); }
-
-float AudioEfxReverbVoiceXAudio2::GetInputLevel(uint32_t inputPort) {
-  if (inputPort == 0) return native_.ReadInputLevel(context);
-  if (inputPort != 1 || context == nullptr) return 0.0f;
-  return ReadMeterLevel(GetSideChainVoice(), context->channelCount, 0, 1);
-}
-
-float AudioEfxReverbVoiceXAudio2::GetOutputLevel(int32_t port, bool raw) {
-  return ScaleOutputLevel(native_.ReadOutputLevel(context), port, raw);
 }
 
 }  // namespace vrx::audio

@@ -50,45 +50,21 @@ class AudioReverbModuleXAudio2 final : public AudioReverbModule {
   plat::xaudio2::Xapo* effect_ = nullptr;  // one reference
 };
 
-// The EFX reverb voice (kind 4): a bus whose reverb and compressor modules process what is sent to
-// it; parameter changes reach the mixer at the voice's next apply, without fades.
-class AudioEfxReverbVoice : public AudioVoice {
+// The EFX reverb voice (kind 4): a bus whose reverb and compressor modules process what is sent to it.
+class AudioEfxReverbVoice : public AudioEfxVoice<AudioReverbModule, ReverbParam> {
  public:
-  AudioEfxReverbVoice(VoiceContext* context, uint32_t portCount, const char* name);
-  ~AudioEfxReverbVoice() override;
+  AudioEfxReverbVoice(VoiceContext* context, uint32_t portCount, const char* name)
+      : AudioEfxVoice(context, portCount, name, kVoiceKindEfxReverb) {}
 
-  void UpdateFades(uint32_t port, float dt, bool force) override;
-  AudioCompressorModule* GetCompressor() override { return compressor.get(); }
-
-  // Takes the values and enables the effect; the module, or null without one.
-  virtual AudioReverbModule* SetReverbParam(const ReverbParam& param);
-  virtual bool GetReverbParam(ReverbParam* out);
-  // Disables an enabled effect.
-  virtual void DisableReverb();
-  virtual bool IsReverbDisabled();
-  virtual AudioReverbModule* GetEffectModule() { return effect.get(); }
-
-  std::unique_ptr<AudioReverbModule> effect;
-  std::unique_ptr<AudioCompressorModule> compressor;
+  virtual AudioReverbModule* SetReverbParam(const ReverbParam& param) { return SetEffectParam(param); }
+  virtual bool GetReverbParam(ReverbParam* out) { return GetEffectParam(out); }
+  virtual void DisableReverb() { DisableEffect(); }
+  virtual bool IsReverbDisabled() { return IsEffectDisabled(); }
 };
 
-class AudioEfxReverbVoiceXAudio2 final : public AudioEfxReverbVoice {
+class AudioEfxReverbVoiceXAudio2 final : public AudioEfxVoiceXAudio2<AudioEfxReverbVoice> {
  public:
   AudioEfxReverbVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name);
-  ~AudioEfxReverbVoiceXAudio2() override;
-
-  // The effect and the compressor when forced or changed, then the port matrices; false without
-  // a native voice.
-  bool ApplyOutputMatrix(uint32_t port, bool force) override;
-  plat::xaudio2::Voice* GetInputVoice(uint32_t inputPort) override;
-  plat::xaudio2::Voice* GetOutputVoice(uint32_t port) override;
-  bool CreateNativeVoice() override;
-  void DestroyNativeVoice() override;
-  float GetInputLevel(uint32_t inputPort) override;
-  float GetOutputLevel(int32_t port, bool raw) override;
-
- private:
-  EfxNativeVoice native_;
 };
 
 }  // namespace vrx::audio
