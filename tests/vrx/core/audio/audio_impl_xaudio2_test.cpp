@@ -11,6 +11,7 @@
 
 #include "core/audio/audio.h"
 #include "core/audio/audio_utility_internal.h"
+#include "core/audio/audio_out.h"
 #include "core/audio/audio_voice_mastermix.h"
 #include "platform/plat_clock.h"
 #include "platform/xaudio2/xaudio2_engine.h"
@@ -112,6 +113,28 @@ TEST_F(AudioBackEndTest, TheMasterFadesOutAndStopsTheMixerWhileInaudibleAndFades
   Advance(5.0);
   backEnd.RunSystemStep();
   EXPECT_EQ(backEnd.GetMasterLevel(), 0.0f);
+  StopDevice(backEnd);
+}
+
+TEST_F(AudioBackEndTest, SoundQueuedOnAnExternalPortKeepsTheMixerRunningUntilPlayed) {
+  TestBackEnd backEnd;
+  StartDevice(backEnd);
+  const uint32_t uid = backEnd.OpenExternalPort(ExternalPortFormat{4, 2, kPcmFloat32, 256, 48000});
+  ASSERT_NE(uid, kNoExternalPort);
+  const std::vector<float> frames(256 * 2 * 3, 0.25f);
+  backEnd.SubmitExternalPort(uid, frames.data(), frames.size() * sizeof(float));
+  backEnd.audible = false;
+  for (int i = 0; i < 10; ++i) {
+    Advance(0.02);
+    backEnd.RunSystemStep();
+  }
+  EXPECT_EQ(backEnd.GetMasterLevel(), 0.0f);
+  EXPECT_TRUE(backEnd.IsMixerRunning());
+  backEnd.GetEngine()->StepPasses(4);  // the three buffers play out
+  Advance(0.02);
+  backEnd.RunSystemStep();
+  EXPECT_FALSE(backEnd.IsMixerRunning());
+  backEnd.CloseExternalPort(uid);
   StopDevice(backEnd);
 }
 

@@ -111,6 +111,30 @@ TEST_F(AudioSamplerXAudio2Test, ATrackEndsWhenItsLastBufferHasPlayedAndIsFreedAt
   EXPECT_EQ(track.inUse, 0);
 }
 
+// The frames a track plays in all: its play region, and every repeat of a finite loop again.
+TEST_F(AudioSamplerXAudio2Test, ATracksLengthCountsEveryRepeatOfItsLoop) {
+  struct Case {
+    uint32_t playBegin, loopBegin, loopLength, loopCount;
+    int64_t length;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0, 1000}, Case{100, 200, 300, 2, 1500}, Case{0, 0, 0, 1, 2000},
+                        Case{0, 200, 300, xa::kLoopInfinite, -1}}) {
+    data[0].assign(2000, 0.0f);  // 1000 stereo frames
+    xa::Buffer buffer;
+    buffer.audioData = reinterpret_cast<const uint8_t*>(data[0].data());
+    buffer.audioBytes = static_cast<uint32_t>(data[0].size() * sizeof(float));
+    buffer.playBegin = c.playBegin;
+    buffer.playLength = 1000 - c.playBegin;
+    buffer.loopBegin = c.loopBegin;
+    buffer.loopLength = c.loopLength;
+    buffer.loopCount = c.loopCount;
+    const xa::WaveFormat format = FloatFormat(2);
+    ASSERT_TRUE(sampler->SetupTrack(0, "loop", 1, -1, 0, nullptr, 0, 0, &format, &buffer));
+    EXPECT_EQ(sampler->tracks[0].playLength, c.length) << c.loopCount;
+    sampler->FreeTrack(0);
+  }
+}
+
 TEST_F(AudioSamplerXAudio2Test, APausedStartKeepsTheVoiceStoppedUntilResumed) {
   EXPECT_FALSE(sampler->PauseTrackImmediate(2));
   ASSERT_TRUE(Setup(2, 2, 0.5f, 48000, 0, 0));
