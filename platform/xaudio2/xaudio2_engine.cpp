@@ -318,6 +318,11 @@ uint64_t Engine::GetPassCount() {
   return passes_;
 }
 
+uint32_t Engine::GetVoiceCount() {
+  plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
+  return static_cast<uint32_t>(voices_.size());
+}
+
 uint64_t Engine::GetClockFrames() {
   plat::ScopedLock<plat::RecursiveMutex> lock(mutex_);
   return passes_ * quantum_;

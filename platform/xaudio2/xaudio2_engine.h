@@ -60,6 +60,8 @@ class Engine {
   bool IsManual() const { return manual_; }
   // Passes run so far, and the virtual clock in device frames (passes x quantum).
   uint64_t GetPassCount();
+  // Voices alive on the engine, the mastering voice included.
+  uint32_t GetVoiceCount();
   uint64_t GetClockFrames();
   uint32_t GetQuantumFrames();
   // The system id of the real-time mixer thread; 0 in manual mode.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "application_fixture.h"
+#include "core/audio/audio_impl_xaudio2.h"
 #include "core/cutscene/sequence_track.h"
 #include "core/file/file_path_manager.h"
 #include "core/scene/scene_actor.h"
@@ -123,6 +124,20 @@ TEST_F(FrameworkTest, StartUpStopsAtTheFirstFailingStepWithItsMessage) {
     EXPECT_EQ(vrx::sequence::Track::GetTypes().GetCount(), 0u);
     EXPECT_EQ(plat::d3d11::Environment::Get().GetLiveObjectCount(), 0);
   }
+}
+
+TEST_F(FrameworkTest, TheAudioEngineHearsTheApplicationsActivity) {
+  vrx::audio::AudioImpl_XAudio2 engine;
+  vrx::Framework* frame = framework();
+  ASSERT_NE(frame, nullptr);
+  frame->active = true;
+  frame->minimized = false;
+  frame->runInBackground = false;
+  EXPECT_TRUE(engine.IsApplicationAudible());
+  frame->minimized = true;
+  EXPECT_FALSE(engine.IsApplicationAudible());
+  frame->runInBackground = true;
+  EXPECT_TRUE(engine.IsApplicationAudible());
 }
 
 TEST_F(FrameworkTest, StartUpRegistersTheFrameworkActorAndTrackTypes) {

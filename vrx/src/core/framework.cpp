@@ -4,6 +4,7 @@
 
 #include "core/activity/activity_manager.h"
 #include "core/audio/audio.h"
+#include "core/audio/audio_impl_xaudio2.h"
 #include "core/cutscene/cutscene_track_types.h"
 #include "core/cutscene/sequence_track.h"
 #include "core/debug/debug_print.h"
@@ -70,9 +71,25 @@ bool InitializeImpl() {
 
 }  // namespace
 
-Framework::Framework(FrameworkClient* client) : client_(client), idleWait_(SleepUntilDue) {}
+namespace {
+
+// The audio system thread asks this on every step: sound fades out while the application is not
+// to be heard.
+bool IsFrameworkAudible() {
+  const Framework* framework = Framework::GetInstance();
+  if (framework == nullptr) return true;
+  return audio::AudioImpl_XAudio2::IsAudible(framework->active.load(), framework->minimized.load(),
+                                             framework->runInBackground.load());
+}
+
+}  // namespace
+
+Framework::Framework(FrameworkClient* client) : client_(client), idleWait_(SleepUntilDue) {
+  audio::SetAudibilityQuery(&IsFrameworkAudible);
+}
 
 Framework::~Framework() {
+  audio::SetAudibilityQuery(nullptr);
   if (parallelUpdateThread.IsJoinable()) {
     stopRequested.store(true);
     updateStartSemaphore.Signal();

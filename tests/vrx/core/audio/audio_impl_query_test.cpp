@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/audio/audio_impl.h"
 #include "core/audio/audio_out.h"
 #include "core/audio/audio_sampler_voice.h"
+#include "core/audio/audio_utility_internal.h"
 #include "support/output_capture.h"
 
 namespace audio_impl_query_test {
@@ -172,6 +174,110 @@ TEST(AudioImplQueryTest, PlayIdsListTheStartedTracksUpToTheCapacity) {
   EXPECT_EQ(out[0], 40u);
   EXPECT_EQ(out[1], 41u);
   EXPECT_EQ(engine.ListPlayIds(nullptr, 2), 0u);
+}
+
+// A started track of the sound effects, metered as asked, its last meter sample at `level`.
+void QueryPlayTrack(QueryEngine& engine, uint32_t track, vrx::audio::PlayId playId, const char* name, uint32_t tag,
+                    uint32_t meter, float level) {
+  vrx::audio::SamplerTrack& t = engine.sampler.tracks[track];
+  t.inUse = 1;
+  t.started = 1;
+  t.playId = playId;
+  vrx::audio::SetNameRecord(&t.name, name);
+  t.tags[0] = tag;
+  t.tagCount = 1;
+  t.appliedGain = 1.0f;
+  engine.sampler.trackStates[track].meterKind = meter;
+  engine.sampler.trackStates[track].levels[0] = vrx::audio::TrackLevelSample{0.0, level, 1};
+}
+
+vrx::audio::AudioCommand* QueryQueuePlay(QueryEngine& engine, const char* name, uint32_t tag) {
+  vrx::audio::AudioCommand* command = engine.AllocateCommand(true);
+  command->group = vrx::audio::kCommandGroupSe;
+  command->code = vrx::audio::kCommandPlaySe;
+  vrx::audio::PlayParam play;
+  play.name = name;
+  play.tags[0] = tag;
+  play.tagCount = 1;
+  play.priority = 3;
+  vrx::audio::SetCommandBlock(command, &play, sizeof(play));
+  engine.EnqueueCommand(vrx::audio::kCommandGroupSe, command);
+  return command;
+}
+
+TEST(AudioImplQueryTest, APlayIsPendingWhileQueuedThenPlayingUntilItsTrackEnds) {
+  QueryEngine engine;
+  const vrx::audio::PlayId id = QueryQueuePlay(engine, "se\\Bell", 9)->key;
+  vrx::audio::SePlayInfo info;
+  vrx::audio::SePlayDetails details;
+  ASSERT_TRUE(engine.QueryPlay(id, &info, &details));
+  EXPECT_EQ(info.pending, 1);
+  EXPECT_EQ(info.playing, 0);
+  EXPECT_STREQ(info.name, "bell");
+  EXPECT_EQ(info.priority, 3);
+  EXPECT_EQ(info.tags[0], 9u);
+  EXPECT_EQ(details.outputVoice, vrx::audio::kNoVoice);
+  EXPECT_EQ(details.spatial.farDistance, 50.0f);
+
+  const vrx::audio::PlayId played = id + 1000;
+  QueryPlayTrack(engine, 2, played, "bell", 9, 2, 0.5f);
+  engine.sampler.SetOutputVolume(2, 0.5f, 0.0f, 0);
+  ASSERT_TRUE(engine.QueryPlay(played, &info, &details));
+  EXPECT_EQ(info.playing, 1);
+  EXPECT_EQ(info.pending, 0);
+  EXPECT_NEAR(info.volumeDb, -6.0206f, 1e-3f);
+  EXPECT_EQ(details.meterMode, 2u);
+  vrx::audio::SeStatus status;
+  EXPECT_TRUE(engine.QuerySe(played, &status));
+  engine.sampler.tracks[2].started = 0;  // played out
+  EXPECT_FALSE(engine.QueryPlay(played, &info, nullptr));
+  EXPECT_FALSE(engine.QueryPlay(vrx::audio::kNoPlayId, &info, nullptr));
+}
+
+TEST(AudioImplQueryTest, CountingTakesTracksAndQueuedPlaysAsTheSelectorAgrees) {
+  QueryEngine engine;
+  QueryPlayTrack(engine, 0, 50, "door", 1, 0, 0.0f);
+  QueryPlayTrack(engine, 1, 51, "step", 2, 0, 0.0f);
+  QueryQueuePlay(engine, "door", 1);
+  QueryQueuePlay(engine, "wind", 3);
+  EXPECT_EQ(engine.CountSe(nullptr, true), 4u);
+  EXPECT_EQ(engine.CountSe(nullptr, false), 2u);
+  const vrx::audio::SeSelector none;
+  EXPECT_EQ(engine.CountSe(&none, true), 2u);  // no track, every queued play
+  vrx::audio::SeSelector door;
+  door.name = "DOOR";
+  EXPECT_EQ(engine.CountSe(&door, true), 2u);
+  vrx::audio::SeSelector tagged;
+  tagged.tags[0] = 3;
+  tagged.tagCount = 1;
+  EXPECT_EQ(engine.CountSe(&tagged, true), 1u);
+}
+
+TEST(AudioImplQueryTest, LevelsTakeThePeakOrTheRootMeanSquareOfTheMeteredTracks) {
+  struct Case {
+    const char* what;
+    uint32_t meters[2];
+    float levels[2];
+    float db;
+  };
+  const Case cases[] = {
+      {"one peak track at 0.5", {1, 0}, {0.5f, 0.9f}, -6.0206f},
+      {"unmetered tracks only", {0, 0}, {0.5f, 0.5f}, -120.0f},
+      {"peak below the RMS", {1, 2}, {0.2f, 0.4f}, 20.0f * std::log10(0.4f)},
+      {"two RMS tracks", {2, 2}, {0.3f, 0.4f}, 20.0f * std::log10(std::sqrt((0.09f + 0.16f) / 2.0f))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QueryEngine engine;
+    QueryPlayTrack(engine, 0, 60, "voice", 7, c.meters[0], c.levels[0]);
+    QueryPlayTrack(engine, 1, 61, "voice", 7, c.meters[1], c.levels[1]);
+    vrx::audio::SeSelector selector;
+    selector.tags[0] = 7;
+    selector.tagCount = 1;
+    EXPECT_NEAR(engine.GetSeLevelDb(selector, 0.0, false), c.db, 1e-3f);
+    // The chara's voice level is the level of the sounds tagged with its id.
+    EXPECT_NEAR(vrx::audio::LevelToDecibels(engine.GetVoiceLevel(7)), c.db, 1e-3f);
+  }
 }
 
 }  // namespace

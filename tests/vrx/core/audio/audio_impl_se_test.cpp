@@ -220,6 +220,33 @@ TEST(AudioImplSeTest, PositionsMoveTheMatchingTracksAndHandlesSkipTheEmptyId) {
   EXPECT_FLOAT_EQ(sampler.tracks[0].spatial.position.x, 1.0f);
 }
 
+// Emitter points replace a track's own copy of its points (none for an empty list); axes drop
+// the points and orient the emitter.
+TEST(AudioImplSeTest, EmitterPointsAndAxesReplaceTheMatchingTracksSources) {
+  SeEngine engine;
+  SeRecordingSampler& sampler = engine.sampler;
+  sampler.Play(0, "river", 1.0);
+  sampler.Play(1, "fire", 1.0);
+  const vmath::Vector3 points[] = {vmath::Vector3(0.0f, 0.0f, 0.0f), vmath::Vector3(4.0f, 0.0f, 0.0f)};
+  engine.Run(vrx::audio::kCommandSetSeEmitterPoints, vrx::audio::SeEmitterPointsBlock{SelectName("river"), points, 2});
+  const vrx::audio::Audio3dParam& river = sampler.tracks[0].spatial;
+  ASSERT_EQ(river.pointCount, 2u);
+  EXPECT_NE(river.points, points);
+  EXPECT_FLOAT_EQ(river.points[1].x, 4.0f);
+  EXPECT_EQ(sampler.tracks[1].spatial.pointCount, 0u);
+
+  vrx::audio::SeEmitterAxesBlock axes{SelectName("river"), {}};
+  axes.axes[0] = vmath::Vector3(2.0f, 0.0f, 0.0f);
+  engine.Run(vrx::audio::kCommandSetSeEmitterAxes, axes);
+  EXPECT_EQ(river.pointCount, 0u);
+  EXPECT_EQ(river.points, nullptr);
+  EXPECT_FLOAT_EQ(river.axes[0].x, 2.0f);
+
+  engine.Run(vrx::audio::kCommandSetSeEmitterPoints, vrx::audio::SeEmitterPointsBlock{SelectName("fire"), points, 2});
+  engine.Run(vrx::audio::kCommandSetSeEmitterPoints, vrx::audio::SeEmitterPointsBlock{SelectName("fire"), nullptr, 2});
+  EXPECT_EQ(sampler.tracks[1].spatial.pointCount, 0u);
+}
+
 TEST(AudioImplSeTest, SoundParamsAreIndexedUnsignedAndFoundByIdOrName) {
   SeEngine engine;
   vrx::audio::SoundParam records[3];

@@ -250,11 +250,13 @@ TEST(AudioSeCommands, StopAndVolumeQueueTheirBlocksForTheSelectedPlay) {
   EXPECT_EQ(named.selector.playId, 42u);
 }
 
-TEST(AudioSeCommands, TheBaseEngineKnowsNoListenerAndNoPlay) {
+TEST(AudioSeCommands, TheBaseEngineHasTheListenerAtTheOriginAndNoPlay) {
   test::AudioTestEngine engine;
   Vector3 listener(1.0f, 2.0f, 3.0f);
   vrx::audio::SeStatus status;
-  EXPECT_FALSE(engine.GetListenerPosition(&listener));
+  EXPECT_TRUE(engine.GetListenerPosition(&listener));
+  EXPECT_EQ(listener.x, 0.0f);
+  EXPECT_EQ(listener.z, 0.0f);
   EXPECT_FALSE(engine.QuerySe(7, &status));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xaudio2/xaudio2_environment.h"
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
 
@@ -288,10 +289,14 @@ TEST(AudioInitialize, TheConfigurationIsKeptWithItsOwnPathsBusNamesAndCallback) 
 }
 
 TEST(AudioInitialize, AnEngineThatCannotBeHadLeavesEveryOperationIdle) {
-  // Until the engine core is built the facade creates none.
+  // A machine without an audio device gives no engine.
+  plat::xaudio2::Environment::Get().Reset();
+  plat::xaudio2::Environment::Get().SetFailure(plat::xaudio2::Fault::CreateMasteringVoice,
+                                               plat::xaudio2::kErrorNotFound);
   Audio plain;
   EXPECT_FALSE(plain.Initialize(Audio::InitParam{}));
   EXPECT_EQ(plain.GetImpl(), nullptr);
+  plat::xaudio2::Environment::Get().Reset();
 
   test::AudioWithTestEngine failing;
   failing.engineStarts = false;

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_impl_xaudio2.h"
 #include "core/audio/audio_utility_internal.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_memory.h"
@@ -78,8 +80,7 @@ void Audio::DestroyImpl() {
   impl_ = nullptr;
 }
 
-// Waits on the engine back end: the core alone has no device to play on.
-AudioImpl* Audio::CreateImpl() { return nullptr; }
+AudioImpl* Audio::CreateImpl() { return new (std::nothrow) AudioImpl_XAudio2(); }
 
 bool Audio::CopyBaseDirectories() {
   FreeMemory(pathPool_);

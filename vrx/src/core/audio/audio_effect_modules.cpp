@@ -21,6 +21,27 @@ plat::xaudio2::ModuleProc FindEffectFactory(uint16_t ordinal) {
   return module != 0 ? plat::xaudio2::FindEntryByOrdinal(module, ordinal) : nullptr;
 }
 
+plat::xaudio2::Xapo* CreateVolumeMeterEffect() {
+  const auto create = plat::xaudio2::EntryAs<plat::xaudio2::CreateVolumeMeterProc>(
+      FindEffectFactory(plat::xaudio2::kOrdinalCreateVolumeMeter));
+  plat::xaudio2::Xapo* meter = nullptr;
+  if (create == nullptr || plat::xaudio2::Failed(create(&meter))) return nullptr;
+  return meter;
+}
+
+void ReleaseEffect(plat::xaudio2::Xapo** effect) {
+  if (*effect != nullptr) (*effect)->Release();
+  *effect = nullptr;
+}
+
+void DestroyNativeVoiceAndSends(plat::xaudio2::Voice** voice) {
+  if (*voice == nullptr) return;
+  const plat::xaudio2::VoiceSends none{0, nullptr};
+  (*voice)->SetOutputVoices(&none);
+  (*voice)->DestroyVoice();
+  *voice = nullptr;
+}
+
 void ApplyEfxEffect(const VoiceContext& context, const EffectSlot& slot, plat::xaudio2::Xapo* effect, bool enabled,
                     const void* parameters, uint32_t bytes, const EfxEffectMessages& messages) {
   if (slot.voice == nullptr) return;

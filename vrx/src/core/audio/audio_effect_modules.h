@@ -53,6 +53,14 @@ uint32_t ContextOperationSet(const VoiceContext* context);
 // The mixer library's effect factory with that ordinal, or null.
 plat::xaudio2::ModuleProc FindEffectFactory(uint16_t ordinal);
 
+// A new volume meter from the mixer library (one reference), or null.
+plat::xaudio2::Xapo* CreateVolumeMeterEffect();
+// Drops the reference held and clears the pointer.
+void ReleaseEffect(plat::xaudio2::Xapo** effect);
+// Gives the native voice an empty send list, destroys it and clears the pointer, so that no voice
+// it fed is kept alive by it.
+void DestroyNativeVoiceAndSends(plat::xaudio2::Voice** voice);
+
 // The failure messages of an EFX voice's effect: parameters, enabling, disabling.
 struct EfxEffectMessages {
   const char* parameters;

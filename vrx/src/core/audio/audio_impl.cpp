@@ -17,10 +17,6 @@ namespace {
 using ImplVoiceLock = plat::ScopedLock<plat::RecursiveMutex>;
 
 constexpr uint32_t kMaxEngineSeTracks = 256;
-constexpr uint32_t kEngineStarting = 0;
-constexpr uint32_t kEngineRunning = 1;
-constexpr uint32_t kEngineShutDown = 2;
-constexpr uint32_t kEngineFailed = 3;
 constexpr uint32_t kEnginePollMilliseconds = 4;
 constexpr uint32_t kHandleSlotMask = 0xFFF;
 constexpr uint32_t kHandleGenerationShift = 12;
@@ -327,31 +323,32 @@ uint32_t AudioImpl::ListVoiceHandles(VoiceHandle* out, uint32_t capacity, bool i
   return written;
 }
 
-// Queries ----------------------------------------------------------------------------------------
-
-bool AudioImpl::GetListenerPosition(vmath::Vector3*) const { return false; }
-
-bool AudioImpl::QuerySe(PlayId, SeStatus*) const { return false; }
-
-float AudioImpl::GetVoiceLevel(uint32_t) const { return 0.0f; }
+VoiceHandle AudioImpl::FindVoiceHandle(const AudioVoice* voice) const {
+  if (voice == nullptr) return kNoVoice;
+  const uint32_t generation = (voiceSetupGeneration_.load() & kHandleSlotMask) << kHandleGenerationShift;
+  for (uint32_t slot = 0; slot < kVoiceHandleCount; ++slot) {
+    if (voiceHandles_[slot].inUse != 0 && voiceHandles_[slot].voice == voice) return generation | slot;
+  }
+  return kNoVoice;
+}
 
 // Engine hooks -----------------------------------------------------------------------------------
 
 void AudioImpl::SignalSystemEvent() { SetAudioEvent(systemEvent_); }
 
 bool AudioImpl::CreateEngine() {
-  engineState_.store(kEngineFailed);
+  engineState_.store(kEngineStateFailed);
   return false;
 }
 
 bool AudioImpl::WaitForEngine() {
-  while (engineState_.load() == kEngineStarting) plat::SleepMilliseconds(kEnginePollMilliseconds);
+  while (engineState_.load() == kEngineStateStarting) plat::SleepMilliseconds(kEnginePollMilliseconds);
   return IsEngineRunning();
 }
 
-bool AudioImpl::IsEngineRunning() const { return engineState_.load() == kEngineRunning; }
+bool AudioImpl::IsEngineRunning() const { return engineState_.load() == kEngineStateRunning; }
 
-void AudioImpl::ShutdownEngine() { engineState_.store(kEngineShutDown); }
+void AudioImpl::ShutdownEngine() { engineState_.store(kEngineStateShutDown); }
 
 bool AudioImpl::CreateSystemVoices() { return false; }
 

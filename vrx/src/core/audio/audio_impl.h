@@ -40,10 +40,53 @@ float DecibelsToGain(float decibels);
 // 0 (not stamped yet).
 double CommandTime();
 
-// The record a thread body runs under; the body returns once `stop` is not 0. Naming, priority
-// and the native thread wait on the back end.
+// The engine state word: starting until the system thread has tried to create the device, then
+// running or failed; shut down after the device is gone; lost when the device failed while
+// running (the threads go on, the device no longer plays).
+inline constexpr uint32_t kEngineStateStarting = 0;
+inline constexpr uint32_t kEngineStateRunning = 1;
+inline constexpr uint32_t kEngineStateShutDown = 2;
+inline constexpr uint32_t kEngineStateFailed = 3;
+inline constexpr uint32_t kEngineStateLost = 4;
+
+class AudioImpl;
+class NativeThreadInfo;
+
+// Thread types, which are also the slots of the back end's thread table.
+inline constexpr int32_t kAudioThreadSystem = 0;
+inline constexpr int32_t kAudioThreadSeCommand = 3;
+inline constexpr int32_t kAudioThreadSeLoading = 4;
+inline constexpr int32_t kAudioThreadSeLoading2 = 5;
+inline constexpr int32_t kAudioThreadBgmCommand = 6;
+inline constexpr int32_t kAudioThreadStreaming = 7;
+inline constexpr int32_t kAudioThreadFree = 13;
+inline constexpr uint32_t kAudioThreadSlotCount = 12;
+
+// The record a thread body runs under; the body returns once `stop` is not 0.
 struct AudioThreadSlot {
+  AudioImpl* owner = nullptr;
+  char name[32] = {};
+  int32_t type = kAudioThreadFree;
+  NativeThreadInfo* native = nullptr;  // the running thread, null when none
   std::atomic<int32_t> stop{0};
+};
+
+// What the back end reports of its load, its command rates and its cache.
+struct AudioStatistics {
+  float engineLoad = 0.0f;
+  float peakEngineLoad = 0.0f;
+  float systemPassLoad = 0.0f;  // pass duration / time step, at most 2
+  uint32_t reserved = 0;
+  uint32_t seCommandsPerSecond = 0;
+  uint32_t bgmCommandsPerSecond = 0;
+  uint64_t cacheCapacity = 0;
+  uint64_t cacheUsed = 0;
+  uint32_t cacheEntryCount = 0;
+  uint32_t cacheEntriesInUse = 0;
+  uint32_t sampleRate = 0;
+  uint32_t channelCount = 0;
+  uint32_t maxSimultaneousSe = 0;
+  uint32_t streamLineCount = 0;
 };
 
 // A sound file named by a base directory's id and a name relative to it, without extension.
@@ -97,6 +140,66 @@ struct SeEmitterPointsBlock {
 struct SeEmitterAxesBlock {
   SeSelector selector;
   vmath::Vector3 axes[3];
+};
+
+// Blocks of the voice-graph commands.
+struct CreateVoiceBlock {
+  const char* name;  // the command's own copy
+  int32_t kind;      // 3 submix, 4 EFX reverb, 5 EFX delay
+  VoiceHandle handle;
+  uint8_t sideChain;
+};
+struct ConnectVoiceBlock {
+  VoiceHandle source;
+  int32_t sourcePort;  // -1: the first free port
+  float volume;        // dB
+  VoiceHandle destination;
+  int32_t destinationPort;
+};
+struct ConnectToMasterBlock {
+  VoiceHandle voice;
+  int32_t port;
+  float volume;  // dB
+  int32_t masterPort;
+};
+struct VoicePortVolumeBlock {
+  VoiceHandle voice;
+  int32_t port;
+  float volume;  // dB
+  float fade;
+  int32_t curve;
+};
+struct MasterVolumeBlock {
+  float volume;  // dB
+  float fade;
+  int32_t curve;
+};
+struct VoiceBlock {
+  VoiceHandle voice;
+};
+struct DelayParamBlock {
+  VoiceHandle voice;
+  float feedback;
+  float delay;  // ms
+};
+struct FilterParamBlock {
+  VoiceHandle voice;
+  int32_t module;
+  uint32_t kind;
+  float cutoff;  // Hz
+  float q;
+  float fade;
+  int32_t curve;
+};
+struct FilterFadeBlock {
+  VoiceHandle voice;
+  int32_t module;
+  float fade;
+  int32_t curve;
+};
+struct VoiceFlagsBlock {
+  VoiceHandle voice;
+  uint32_t bits;
 };
 
 // One registered sound: its name (or an empty one), its id (-1: found by name) and defaults.
@@ -169,6 +272,70 @@ struct ExternalPortRecord {
   uint32_t uid = 0xFFFFFFFF;  // free
   int32_t portIndex = -1;
   PortFade fade;
+};
+
+struct FilterParam;
+struct DelayParam;
+struct ReverbParam;
+struct CompressorParam;
+struct CompressorMeter;
+
+// A level in dB: 20 log10(level), -120 below 0.00001 (and for NaN).
+float LevelToDecibels(float level);
+
+inline constexpr uint32_t kMaxVoiceInfoOutputs = 16;
+struct VoiceOutputInfo {
+  VoiceHandle voice = kNoVoice;  // the connected voice's handle, kNoVoice when it has none
+  int32_t inputPort = 0;
+  float volumeDb = -120.0f;
+};
+struct VoiceInfo {
+  int32_t kind = 0;
+  uint32_t flags = 0;
+  char name[64] = {};
+  float volumeDb = -120.0f;
+  uint32_t outputCount = 0;  // at most kMaxVoiceInfoOutputs
+  VoiceOutputInfo outputs[kMaxVoiceInfoOutputs];
+};
+
+// A sound that is queued (pending) or playing.
+struct SePlayInfo {
+  uint8_t playing = 0;
+  uint8_t pending = 0;
+  char name[64] = {};
+  PlayId playId = kNoPlayId;
+  int32_t soundParamId = -1;
+  int32_t priority = 0;
+  uint32_t tags[kMaxTrackTags] = {};
+  uint32_t tagCount = 0;
+  uint32_t sampleRate = 0;
+  uint32_t channels = 0;
+  uint32_t playBegin = 0;
+  int64_t playLength = 0;  // -1 endless
+  uint64_t position = 0;
+  Envelope envelope;
+  float volumeDb = -120.0f;
+  float pan = 0.0f;
+};
+// Where a playing sound goes; a queued one reads the defaults. The 3D values carry no points.
+struct SePlayDetails {
+  VoiceHandle outputVoice = kNoVoice;
+  int32_t port = 0;
+  uint32_t meterMode = 0;
+  Audio3dParam spatial;
+};
+
+struct StreamLineInfo {
+  uint8_t playing = 0;
+  uint8_t pending = 0;
+  char name[64] = {};
+  StreamLineId line = 0;
+  float volumeDb = -120.0f;
+};
+struct StreamLineDetails {
+  VoiceHandle outputVoice = kNoVoice;
+  int32_t port = 0;
+  uint32_t meterMode = 0;
 };
 
 // What every voice shares with the engine; the back end fills it.
@@ -255,13 +422,45 @@ class AudioImpl {
   // The handles of the voices below the root, in connection order, at most `capacity`.
   virtual uint32_t ListVoiceHandles(VoiceHandle* out, uint32_t capacity, bool includeSystem);
 
-  // The listener's position; false while the engine does not know it (the base never does).
+  // The listener's position as GetListener has it.
   virtual bool GetListenerPosition(vmath::Vector3* out) const;
-  // True while a sound with the play id plays or waits in a queue; the base knows of none.
+  // True while a sound with the play id plays or waits in a queue (QueryPlay).
   virtual bool QuerySe(PlayId playId, SeStatus* out) const;
-  // The linear level (1 full scale) of the voice a chara speaks, keyed by its chr id; the base
-  // hears none (0).
+  // The linear level (1 full scale) of the sounds a chara speaks, the sounds tagged with its chr
+  // id (GetSeLevel over the newest meter sample).
   virtual float GetVoiceLevel(uint32_t chrId) const;
+
+  // Queries from any thread; the queue mutexes are released before the voice lock is taken.
+  // False (0, -120 dB) for a handle that does not resolve, a voice of another kind or without
+  // the module.
+  virtual bool GetVoiceInfo(VoiceHandle handle, VoiceInfo* out) const;
+  virtual bool GetFilterParam(VoiceHandle handle, uint32_t module, FilterParam* out, bool* enabled) const;
+  virtual bool GetCompressorParam(VoiceHandle handle, CompressorParam* out, bool* enabled) const;
+  virtual bool GetCompressorStatus(VoiceHandle handle, CompressorMeter* out) const;
+  virtual bool GetReverbParam(VoiceHandle handle, ReverbParam* out, bool* enabled) const;
+  virtual bool GetDelayParam(VoiceHandle handle, DelayParam* out, bool* enabled) const;
+  virtual float GetMasterPortVolumeDb(uint32_t port) const;
+  virtual float GetMasterVolumeDb() const;
+  // The in-use tracks the selector matches (every one for null) and, when asked, the queued plays
+  // it agrees with; a selector without a criterion matches no track but every queued play.
+  virtual uint32_t CountSe(const SeSelector* selector, bool includeQueued) const;
+  // True while the play is queued (pending) or its track plays.
+  virtual bool QueryPlay(PlayId playId, SePlayInfo* info, SePlayDetails* details) const;
+  // True while the line's play is queued or its track plays. The stream figures and the group's
+  // lines come with the music streaming.
+  virtual bool QueryStreamLine(StreamLineId line, StreamLineInfo* info, StreamLineDetails* details) const;
+  // Over the listed tracks' meter samples of the last `window` seconds: the larger of the peak
+  // tracks' maximum and the root mean square of the RMS tracks; unmetered tracks add nothing.
+  virtual float MeasureTrackLevel(const AudioSamplerVoice* sampler, const uint32_t* tracks, uint32_t count,
+                                  double window, bool raw) const;
+  virtual float GetSeLevel(const SeSelector& selector, double window, bool raw) const;
+  virtual float GetSeLevelDb(const SeSelector& selector, double window, bool raw) const;
+  virtual float GetStreamLineLevel(StreamLineId line, double window, bool raw) const;
+  virtual float GetStreamLineLevelDb(StreamLineId line, double window, bool raw) const;
+  virtual float GetVoicePortLevel(VoiceHandle handle, uint32_t port) const;
+  virtual float GetVoicePortLevelDb(VoiceHandle handle, uint32_t port) const;
+  virtual float GetVoiceOutputLevel(VoiceHandle handle, int32_t port, bool raw) const;
+  virtual float GetVoiceOutputLevelDb(VoiceHandle handle, int32_t port, bool raw) const;
 
   // The device callback's wake-up of the system thread after every processing pass.
   virtual void SignalSystemEvent();
@@ -304,13 +503,43 @@ class AudioImpl {
   // The play ids of the started sound-effect tracks in track order, at most `capacity`.
   virtual uint32_t ListPlayIds(PlayId* out, uint32_t capacity);
 
+  // Fills the record; false without a device.
+  virtual bool GetStatistics(AudioStatistics* out);
+  // Voice calls between the two go to the mixer together, at the commit. Nothing without a back
+  // end.
+  virtual void BeginDeferred();
+  virtual void CommitDeferred();
+
+  // The voice graph, under the voice lock. DestroyChildVoices acts on the voices on `voice`'s ports
+  // (system voices only when asked), shallowest first: their native voices only, or the voices
+  // themselves with their ports freed. BuildVoiceUpdateOrder refuses a graph with a cycle (true,
+  // nothing changed), numbers the depths and creates the native voices deepest first; true when
+  // all were made. ApplyVoiceSetup binds a handle to the master mix and builds the order.
+  virtual void DestroyChildVoices(AudioVoice* voice, bool includeSystem, bool nativeOnly);
+  virtual bool BuildVoiceUpdateOrder(AudioVoice* root, bool includeSystem);
+  virtual void ApplyVoiceSetup();
+  // One pass over the graph: a committed setup (the pass then uses dt 0), both samplers, then
+  // every voice below the root from the shallowest.
+  virtual void UpdateVoices(AudioVoice* root, float dt, bool pass, bool includeSystem, bool force);
+  // The graph's listing: every voice with its kind, the system and user counts, and every route
+  // from a voice nothing user-made feeds down to where it ends. Run under the voice lock.
+  virtual void DumpVoices(DebugDump* dump, AudioVoice* root, bool includeSystem);
+  // Writes the routes leaving `voice` through `port`, the path so far in the arrays up to `index`.
+  virtual void DumpVoiceRoute(DebugDump* dump, AudioVoice* voice, uint32_t port, AudioVoice** voices,
+                              uint32_t* ports, uint32_t index, uint32_t capacity);
+  // The music lines' part of the pass; they wait on the stream lines: the base has none.
+  virtual void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler);
+  virtual void UpdateStreamPause();
+  virtual bool CreateStreamLines();
+  virtual void DestroyStreamLines();
+
   // Runs the command's handler by group and code and returns its result; a group or code without
   // a handler is Done without effect.
   virtual int32_t ExecuteCommand(AudioCommand& command);
 
-  // The handlers, group 0. Every one is Done without a parameter block. The base's handlers do
-  // nothing (Done) until their subject is built: the voice graph, its effects and the listener
-  // wait on the voice-graph commands, the sound effects on the sound-effect commands.
+  // The handlers, group 0. Every one is Done without a parameter block. A voice setup opens with
+  // BeginVoiceSetup (every user voice and handle goes), creates and connects voices, and closes
+  // with EndVoiceSetup once the system thread has applied it.
   virtual int32_t BeginVoiceSetup(AudioCommand& command);
   virtual int32_t EndVoiceSetup(AudioCommand& command);
   virtual int32_t CreateVoice(AudioCommand& command);
@@ -401,6 +630,8 @@ class AudioImpl {
 
   // The voice a handle names, or null; the caller holds the voice lock.
   AudioVoice* ResolveVoiceHandle(VoiceHandle handle) const;
+  // The handle bound to the voice, kNoVoice when none; the caller holds the voice lock.
+  VoiceHandle FindVoiceHandle(const AudioVoice* voice) const;
   // As ResolveVoiceHandle, logging the invalid-handle error for null.
   AudioVoice* ResolveVoiceHandleOrLog(VoiceHandle handle) const;
   // Forgets every handle at once: the slots are cleared and the generation advances, so handles
@@ -463,7 +694,7 @@ class AudioImpl {
   void WakeBgmCommandThread();
 
   // Fields, in the order the back end and the queries rely on.
-  std::atomic<uint32_t> engineState_{0};  // 0 starting, 1 running, 2 shut down, 3 failed
+  std::atomic<uint32_t> engineState_{kEngineStateStarting};
   Audio::InitParam* configuration_ = nullptr;
   char* pathPool_ = nullptr;
   // The paths the configuration had before they were pointed into the pool.
@@ -473,7 +704,7 @@ class AudioImpl {
   std::unique_ptr<plat::Event> bgmCommandEvent_;
   std::unique_ptr<plat::Event> seLoadingEvent_;
   std::unique_ptr<plat::Event> streamingEvent_;
-  CommandQueue queues_[4];
+  mutable CommandQueue queues_[4];
   ExternalPortRecord externalPorts_[kExternalPortCount];
   AudioOut* audioOut_ = nullptr;
   plat::RecursiveMutex portMutex_;
@@ -507,7 +738,7 @@ class AudioImpl {
   CommandRateRecord bgmCommandRate_;
   AudioSpinLock cacheStatisticsLock_;
   CacheStatisticsRecord cacheStatistics_;
-  AudioSpinLock listenerLock_;
+  mutable AudioSpinLock listenerLock_;
   ListenerRecord listener_;
 
  private:

@@ -65,27 +65,7 @@ int32_t AudioImpl::PlaySe(AudioCommand&) {
   return kCommandDone;
 }
 
-// Handlers of later subjects: done without effect until built.
-int32_t AudioImpl::BeginVoiceSetup(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::EndVoiceSetup(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::CreateVoice(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::ConnectVoice(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::ConnectVoiceToMaster(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetVoiceVolume(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetVoicePortVolume(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetGroupVolume(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetMasterVolume(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetReverbParam(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::DisableReverb(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetDelayParam(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::DisableDelay(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetFilterParam(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::DisableFilter(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetCompressorParam(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::DisableCompressor(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetVoiceFlags(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::ClearVoiceFlags(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetListener(AudioCommand&) { return kCommandDone; }
+// The music handlers wait on the stream-line commands: done without effect until then.
 int32_t AudioImpl::PlayBgm(AudioCommand&) { return kCommandDone; }
 int32_t AudioImpl::PlayBgmMultiTrack(AudioCommand&) { return kCommandDone; }
 int32_t AudioImpl::PauseBgm(AudioCommand&) { return kCommandDone; }

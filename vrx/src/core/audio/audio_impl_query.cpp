@@ -1,8 +1,15 @@
 // What the engine answers without queueing: the listener, the playing sounds' ids and the
 // statistics its threads keep; and the external input ports other producers of sound feed.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "core/audio/audio_effect_modules.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_voice_efx_delay.h"
+#include "core/audio/audio_voice_efx_reverb.h"
+#include "core/audio/audio_voice_submix.h"
 #include "core/audio/audio_out.h"
 #include "core/debug/debug_print.h"
 #include "core/vrx_tween.h"
@@ -12,6 +19,35 @@ namespace vrx::audio {
 namespace {
 
 using QueryPortLock = plat::ScopedLock<plat::RecursiveMutex>;
+using QueryLock = plat::ScopedLock<plat::RecursiveMutex>;
+
+void QueryCopyName(char (&out)[64], const char* name) {
+  std::strncpy(out, name != nullptr ? name : "", sizeof(out) - 1);
+  out[sizeof(out) - 1] = '\0';
+}
+
+// Whether a queued play's target gives every criterion the selector gives, agreeing with it.
+bool QueryTargetAgrees(const SeMatch& selector, const SeMatch& target) {
+  if (selector.matchesEverything || target.matchesEverything) return true;
+  if (selector.hasPlayId && (!target.hasPlayId || target.playId != selector.playId)) return false;
+  if (selector.hasName && (!target.hasName || target.name.hash != selector.name.hash ||
+                           std::strncmp(target.name.name, selector.name.name, kSoundNameSize) != 0)) {
+    return false;
+  }
+  if (selector.hasTags) {
+    if (!target.hasTags) return false;
+    bool shared = false;
+    for (uint32_t i = 0; i < selector.tagCount && !shared; ++i) {
+      for (uint32_t j = 0; j < target.tagCount; ++j) shared = shared || selector.tags[i] == target.tags[j];
+    }
+    if (!shared) return false;
+  }
+  // A selector voice that did not resolve agrees with every target.
+  if (selector.hasVoice && selector.voice != nullptr) {
+    if (!target.hasVoice || target.voice == nullptr || !target.voice->Reaches(selector.voice)) return false;
+  }
+  return true;
+}
 
 void QueryResetPort(ExternalPortRecord* record) { *record = ExternalPortRecord{}; }
 
@@ -197,6 +233,329 @@ uint32_t AudioImpl::ListPlayIds(PlayId* out, uint32_t capacity) {
     if (seSampler_->tracks[i].inUse != 0 && seSampler_->tracks[i].started != 0) out[count++] = seSampler_->tracks[i].playId;
   }
   return count;
+}
+
+// Voices -----------------------------------------------------------------------------------------
+
+float LevelToDecibels(float level) { return level >= 1e-5f ? 20.0f * std::log10(level) : -120.0f; }
+
+bool AudioImpl::GetVoiceInfo(VoiceHandle handle, VoiceInfo* out) const {
+  QueryLock lock(voiceLock_);
+  const AudioVoice* voice = ResolveVoiceHandle(handle);
+  if (voice == nullptr) return false;
+  if (out == nullptr) return true;
+  *out = VoiceInfo{};
+  out->kind = voice->kind;
+  out->flags = voice->flags;
+  QueryCopyName(out->name, voice->name.name);
+  out->volumeDb = LevelToDecibels(voice->GetVolume());
+  out->outputCount = std::min(voice->portCount, kMaxVoiceInfoOutputs);
+  for (uint32_t i = 0; i < out->outputCount; ++i) {
+    out->outputs[i].voice = FindVoiceHandle(voice->ports[i].target);
+    out->outputs[i].inputPort = voice->ports[i].targetInputPort;
+    out->outputs[i].volumeDb = LevelToDecibels(voice->GetOutputVolume(i));
+  }
+  return true;
+}
+
+bool AudioImpl::GetFilterParam(VoiceHandle handle, uint32_t module, FilterParam* out, bool* enabled) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  if (voice == nullptr || voice->kind != kVoiceKindSubmix) return false;
+  auto* submix = static_cast<AudioSubmixVoice*>(voice);
+  const AudioFilterModule* filter = submix->GetFilterModule(module);
+  if (filter == nullptr) return false;
+  if (out != nullptr) submix->GetFilterParam(module, out);
+  if (enabled != nullptr) *enabled = filter->enabled != 0;
+  return true;
+}
+
+bool AudioImpl::GetCompressorParam(VoiceHandle handle, CompressorParam* out, bool* enabled) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  const AudioCompressorModule* compressor = voice != nullptr ? voice->GetCompressor() : nullptr;
+  if (compressor == nullptr) return false;
+  if (out != nullptr) voice->GetCompressorParam(out);
+  if (enabled != nullptr) *enabled = compressor->enabled != 0;
+  return true;
+}
+
+bool AudioImpl::GetCompressorStatus(VoiceHandle handle, CompressorMeter* out) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  if (voice == nullptr || voice->GetCompressor() == nullptr) return false;
+  if (out != nullptr) voice->GetCompressorLevel(out);
+  return true;
+}
+
+bool AudioImpl::GetReverbParam(VoiceHandle handle, ReverbParam* out, bool* enabled) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  if (voice == nullptr || voice->kind != kVoiceKindEfxReverb) return false;
+  auto* reverb = static_cast<AudioEfxReverbVoice*>(voice);
+  if (reverb->effect == nullptr) return false;
+  if (out != nullptr) reverb->GetReverbParam(out);
+  if (enabled != nullptr) *enabled = reverb->effect->enabled != 0;
+  return true;
+}
+
+bool AudioImpl::GetDelayParam(VoiceHandle handle, DelayParam* out, bool* enabled) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  if (voice == nullptr || voice->kind != kVoiceKindEfxDelay) return false;
+  auto* delay = static_cast<AudioEfxDelayVoice*>(voice);
+  if (delay->effect == nullptr) return false;
+  if (out != nullptr) delay->GetDelayParam(out);
+  if (enabled != nullptr) *enabled = delay->effect->enabled != 0;
+  return true;
+}
+
+float AudioImpl::GetMasterPortVolumeDb(uint32_t port) const {
+  QueryLock lock(voiceLock_);
+  return LevelToDecibels(masterMix_ != nullptr ? masterMix_->GetOutputVolume(port) : 0.0f);
+}
+
+float AudioImpl::GetMasterVolumeDb() const {
+  QueryLock lock(voiceLock_);
+  return LevelToDecibels(masterMix_ != nullptr ? masterMix_->GetVolume() : 0.0f);
+}
+
+float AudioImpl::GetVoicePortLevel(VoiceHandle handle, uint32_t port) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  return voice != nullptr ? voice->GetInputLevel(port) : 0.0f;
+}
+
+float AudioImpl::GetVoicePortLevelDb(VoiceHandle handle, uint32_t port) const {
+  return LevelToDecibels(GetVoicePortLevel(handle, port));
+}
+
+float AudioImpl::GetVoiceOutputLevel(VoiceHandle handle, int32_t port, bool raw) const {
+  QueryLock lock(voiceLock_);
+  AudioVoice* voice = ResolveVoiceHandle(handle);
+  return voice != nullptr ? voice->GetOutputLevel(port, raw) : 0.0f;
+}
+
+float AudioImpl::GetVoiceOutputLevelDb(VoiceHandle handle, int32_t port, bool raw) const {
+  return LevelToDecibels(GetVoiceOutputLevel(handle, port, raw));
+}
+
+// Sounds and lines ---------------------------------------------------------------------------------
+
+uint32_t AudioImpl::CountSe(const SeSelector* selector, bool includeQueued) const {
+  // The voice lock comes first, as on the command threads: the queue mutexes are never held while
+  // it is waited for.
+  QueryLock voice(voiceLock_);
+  SeMatch match;
+  if (selector != nullptr) {
+    MakeSelectorMatch(*selector, &match);
+  } else {
+    match.matchesEverything = true;
+  }
+  uint32_t count = 0;
+  if (includeQueued) {
+    QueryLock incoming(queues_[kIncomingSe].mutex);
+    QueryLock working(queues_[kWorkingSe].mutex);
+    for (const CommandQueue* queue : {&queues_[kIncomingSe], &queues_[kWorkingSe]}) {
+      for (const AudioCommand* node = queue->first; node != nullptr; node = node->next) {
+        if (node->group != kCommandGroupSe || node->code != kCommandPlaySe) continue;
+        SeMatch target;
+        MakeCommandTarget(*node, &target);
+        if (QueryTargetAgrees(match, target)) ++count;
+      }
+    }
+  }
+  if (seSampler_ == nullptr) return count;
+  for (uint32_t i = 0; i < seSampler_->trackCount && i < kMaxSamplerTracks; ++i) {
+    if (TrackMatches(i, match)) ++count;
+  }
+  return count;
+}
+
+bool AudioImpl::QueryPlay(PlayId playId, SePlayInfo* info, SePlayDetails* details) const {
+  if (playId == kNoPlayId) return false;
+  {
+    QueryLock incoming(queues_[kIncomingSe].mutex);
+    QueryLock working(queues_[kWorkingSe].mutex);
+    for (const CommandQueue* queue : {&queues_[kIncomingSe], &queues_[kWorkingSe]}) {
+      for (const AudioCommand* node = queue->first; node != nullptr; node = node->next) {
+        if (node->group != kCommandGroupSe || node->code != kCommandPlaySe || node->key != playId) continue;
+        if (info != nullptr) {
+          *info = SePlayInfo{};
+          info->pending = 1;
+          info->playId = playId;
+          if (node->block != nullptr && node->blockSize >= sizeof(PlayParam)) {
+            const auto* play = static_cast<const PlayParam*>(node->block);
+            char name[kSoundNameSize];
+            MakeSoundName(name, play->name);
+            QueryCopyName(info->name, name);
+            info->soundParamId = play->soundParamId;
+            info->priority = play->priority;
+            info->tagCount = std::min(play->tagCount, kMaxTrackTags);
+            for (uint32_t i = 0; i < info->tagCount; ++i) info->tags[i] = play->tags[i];
+          }
+        }
+        if (details != nullptr) *details = SePlayDetails{};
+        return true;
+      }
+    }
+  }
+  QueryLock voice(voiceLock_);
+  if (seSampler_ == nullptr) return false;
+  for (uint32_t i = 0; i < seSampler_->trackCount; ++i) {
+    const SamplerTrack& track = seSampler_->tracks[i];
+    if (track.playId != playId) continue;
+    if (track.inUse == 0 || track.started == 0) return false;
+    if (info != nullptr) {
+      *info = SePlayInfo{};
+      info->playing = 1;
+      QueryCopyName(info->name, track.name.name);
+      info->playId = playId;
+      info->soundParamId = track.soundParamId;
+      info->priority = track.priority;
+      info->tagCount = std::min(track.tagCount, kMaxTrackTags);
+      for (uint32_t t = 0; t < info->tagCount; ++t) info->tags[t] = track.tags[t];
+      info->sampleRate = track.sampleRate;
+      info->channels = track.channels;
+      info->playBegin = track.playBegin;
+      info->playLength = track.playLength;
+      info->position = track.position;
+      info->envelope = track.envelope;
+      info->volumeDb = LevelToDecibels(seSampler_->GetOutputVolume(i));
+      info->pan = seSampler_->GetOutputPan(i);
+    }
+    if (details != nullptr) {
+      *details = SePlayDetails{};
+      details->outputVoice = i < seSampler_->portCount ? FindVoiceHandle(seSampler_->ports[i].target) : kNoVoice;
+      details->port = seSampler_->GetOutputTargetPort(i);
+      details->meterMode = i < seSampler_->trackStateCount ? seSampler_->trackStates[i].meterKind : 0;
+      details->spatial = track.spatial;
+      details->spatial.points = nullptr;
+      details->spatial.pointCount = 0;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool AudioImpl::QueryStreamLine(StreamLineId line, StreamLineInfo* info, StreamLineDetails* details) const {
+  bool pending = false;
+  char pendingName[kSoundNameSize] = {};
+  {
+    QueryLock incoming(queues_[kIncomingBgm].mutex);
+    QueryLock working(queues_[kWorkingBgm].mutex);
+    for (const CommandQueue* queue : {&queues_[kIncomingBgm], &queues_[kWorkingBgm]}) {
+      for (const AudioCommand* node = queue->first; node != nullptr && !pending; node = node->next) {
+        if (node->block == nullptr) continue;
+        if (node->code == kCommandPlayBgm && node->blockSize >= sizeof(StreamPlayParam)) {
+          const auto* play = static_cast<const StreamPlayParam*>(node->block);
+          if (play->line != line) continue;
+          pending = true;
+          MakeSoundName(pendingName, play->name);
+        } else if (node->code == kCommandPlayBgmMultiTrack && node->blockSize >= sizeof(MultiTrackBlock)) {
+          const auto* block = static_cast<const MultiTrackBlock*>(node->block);
+          for (uint32_t i = 0; i < block->count && block->entries != nullptr && !pending; ++i) {
+            if (block->entries[i].line != line) continue;
+            pending = true;
+            MakeSoundName(pendingName, block->entries[i].name);
+          }
+        }
+      }
+    }
+  }
+  QueryLock voice(voiceLock_);
+  if (bgmSampler_ == nullptr || line < 0 || static_cast<uint32_t>(line) >= bgmSampler_->trackCount) return false;
+  const uint32_t index = static_cast<uint32_t>(line);
+  const SamplerTrack& track = bgmSampler_->tracks[index];
+  const bool playing = track.inUse != 0 && track.started != 0;
+  if (!playing && !pending) return false;
+  if (info != nullptr) {
+    *info = StreamLineInfo{};
+    info->line = line;
+    info->playing = playing ? 1 : 0;
+    info->pending = playing ? 0 : 1;
+    QueryCopyName(info->name, playing ? track.name.name : pendingName);
+    if (playing) info->volumeDb = LevelToDecibels(bgmSampler_->GetOutputVolume(index));
+  }
+  if (details != nullptr) {
+    *details = StreamLineDetails{};
+    if (playing) {
+      details->outputVoice = index < bgmSampler_->portCount ? FindVoiceHandle(bgmSampler_->ports[index].target) : kNoVoice;
+      details->port = bgmSampler_->GetOutputTargetPort(index);
+      details->meterMode = index < bgmSampler_->trackStateCount ? bgmSampler_->trackStates[index].meterKind : 0;
+    }
+  }
+  return true;
+}
+
+float AudioImpl::MeasureTrackLevel(const AudioSamplerVoice* sampler, const uint32_t* tracks, uint32_t count,
+                                   double window, bool raw) const {
+  if (sampler == nullptr || tracks == nullptr) return 0.0f;
+  float peak = 0.0f;
+  double squares = 0.0;
+  uint32_t rmsTracks = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t track = tracks[i];
+    if (track >= sampler->trackCount || track >= sampler->trackStateCount) continue;
+    const uint32_t mode = sampler->trackStates[track].meterKind;
+    const float level = sampler->GetTrackLevelOverWindow(track, window, raw);
+    if (mode == 1) {
+      peak = std::max(peak, level);
+    } else if (mode == 2) {
+      squares += static_cast<double>(level) * level;
+      ++rmsTracks;
+    }
+  }
+  const float rms = rmsTracks == 0 ? 0.0f : static_cast<float>(std::sqrt(squares / rmsTracks));
+  return std::max(peak, rms);
+}
+
+float AudioImpl::GetSeLevel(const SeSelector& selector, double window, bool raw) const {
+  QueryLock voice(voiceLock_);
+  if (seSampler_ == nullptr) return 0.0f;
+  uint32_t list[kMaxSamplerTracks];
+  const uint32_t count = CollectSeMatches(&selector, list);
+  return MeasureTrackLevel(seSampler_, list, count, window, raw);
+}
+
+float AudioImpl::GetSeLevelDb(const SeSelector& selector, double window, bool raw) const {
+  return LevelToDecibels(GetSeLevel(selector, window, raw));
+}
+
+float AudioImpl::GetStreamLineLevel(StreamLineId line, double window, bool raw) const {
+  QueryLock voice(voiceLock_);
+  if (bgmSampler_ == nullptr) return 0.0f;
+  if (line < 0) return 0.0f;
+  const uint32_t track = static_cast<uint32_t>(line);
+  return MeasureTrackLevel(bgmSampler_, &track, 1, window, raw);
+}
+
+float AudioImpl::GetStreamLineLevelDb(StreamLineId line, double window, bool raw) const {
+  return LevelToDecibels(GetStreamLineLevel(line, window, raw));
+}
+
+// What the game asked before these queries ---------------------------------------------------------
+
+bool AudioImpl::GetListenerPosition(vmath::Vector3* out) const {
+  if (out == nullptr) return true;
+  listenerLock_.Lock();
+  *out = listener_.position;
+  listenerLock_.Unlock();
+  return true;
+}
+
+bool AudioImpl::QuerySe(PlayId playId, SeStatus* out) const {
+  SePlayInfo info;
+  if (!QueryPlay(playId, &info, nullptr)) return false;
+  if (out != nullptr) *out = SeStatus{1, info.pending};
+  return true;
+}
+
+float AudioImpl::GetVoiceLevel(uint32_t chrId) const {
+  SeSelector selector;
+  selector.tags[0] = chrId;
+  selector.tagCount = 1;
+  return GetSeLevel(selector, 0.0, false);
 }
 
 }  // namespace vrx::audio

@@ -502,8 +502,25 @@ int32_t AudioImpl::SetSePositionsByHandle(AudioCommand& command) {
   });
 }
 
-// The emitter point lists and axes wait on the 3D module's point lists, which tracks own.
-int32_t AudioImpl::SetSeEmitterPoints(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetSeEmitterAxes(AudioCommand&) { return kCommandDone; }
+int32_t AudioImpl::SetSeEmitterPoints(AudioCommand& command) {
+  return ForEachSeMatch<SeEmitterPointsBlock>(command, [&](uint32_t track, const SeEmitterPointsBlock& block) {
+    Audio3dParam& spatial = seSampler_->tracks[track].spatial;
+    if (block.points == nullptr || block.count == 0) {
+      Audio3dModule::ClearParamPoints(spatial);
+    } else {
+      Audio3dModule::SetParamPoints(spatial, block.points, block.count, true);
+    }
+    seSampler_->SetTrack3DSource(track, spatial);
+  });
+}
+
+int32_t AudioImpl::SetSeEmitterAxes(AudioCommand& command) {
+  return ForEachSeMatch<SeEmitterAxesBlock>(command, [&](uint32_t track, const SeEmitterAxesBlock& block) {
+    Audio3dParam& spatial = seSampler_->tracks[track].spatial;
+    Audio3dModule::ClearParamPoints(spatial);
+    for (int i = 0; i < 3; ++i) spatial.axes[i] = block.axes[i];
+    seSampler_->SetTrack3DSource(track, spatial);
+  });
+}
 
 }  // namespace vrx::audio

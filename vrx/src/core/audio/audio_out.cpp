@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/debug/debug_print.h"
+
 namespace vrx::audio {
 namespace {
 
@@ -40,6 +42,18 @@ void WritePcmFrame(uint8_t* at, uint32_t format, uint32_t channels, const float 
 }
 
 }  // namespace
+
+bool AudioOut::Initialize(uint32_t channels, uint32_t sampleRate, uint32_t frames) {
+  deviceChannels = channels;
+  deviceSampleRate = sampleRate;
+  framesPer10ms = frames;
+  return true;
+}
+
+bool AudioOut::OpenPlatformPort() {
+  VRX_LOG(2, "このプラットフォームではオーディオポートに対応していません。");
+  return false;
+}
 
 void AudioOut::ConvertPcm(PcmConversion& c) {
   if (c.source == nullptr || c.destination == nullptr || c.sourceSize == 0 || c.destinationSize == 0) return;

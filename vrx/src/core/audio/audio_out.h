@@ -43,18 +43,33 @@ class AudioOut {
   static constexpr uint32_t kPortCount = 4;
 
   virtual ~AudioOut() = default;
+  // The device's channels, rate and frames per 10 ms; true.
+  virtual bool Initialize(uint32_t channels, uint32_t sampleRate, uint32_t framesPer10ms);
+  virtual void CloseAll() {}
+  // The ports of a platform's own audio outputs, which this platform has none of: opening one
+  // warns and fails.
+  virtual bool OpenPlatformPort();
+  virtual bool IsPlatformPortOpen() { return false; }
+  virtual int32_t SubmitPlatformPort() { return 0; }
+  virtual void ClosePlatformPort() {}
   virtual bool Open(uint32_t port, const ExternalPortFormat& format) = 0;
   virtual bool IsOpen(uint32_t port) = 0;
   // Queues the PCM; null data with a close requested carries the close out.
   virtual int32_t Submit(uint32_t port, const void* data, uint64_t bytes) = 0;
   virtual void RequestClose(uint32_t port) = 0;
   virtual void SetVolume(uint32_t port, float volume) = 0;
+  // Whether any port has sound queued that the mixer has not played yet.
+  virtual bool HasQueuedBuffers() { return false; }
 
   // Converts whole frames while both sides have room: sample format, one or two channels, and the
   // rate by linear interpolation within this call's data (the call's last frame is repeated, not
   // paired with the next call's). Identical formats are copied. More than two channels (or none)
   // convert nothing and leave both counts as they were.
   static void ConvertPcm(PcmConversion& conversion);
+
+  uint32_t deviceChannels = 0;
+  uint32_t deviceSampleRate = 0;
+  uint32_t framesPer10ms = 0;
 };
 
 }  // namespace vrx::audio

@@ -333,6 +333,39 @@ void AudioVoice::SortByDepth(AudioVoice** list, uint32_t count) {
             [](const AudioVoice* a, const AudioVoice* b) { return a->depth < b->depth; });
 }
 
+bool AudioVoice::ApplyPortMatrices(plat::xaudio2::Voice* from, uint32_t port, bool force) {
+  if (from == nullptr || context == nullptr) return false;
+  const uint32_t channels = context->channelCount;
+  if (channels == 0 || channels > plat::xaudio2::kMaxChannels) return false;
+  const uint32_t first = port < portCount ? port : 0;
+  const uint32_t last = port < portCount ? port + 1 : portCount;
+  float matrix[plat::xaudio2::kMaxChannels * plat::xaudio2::kMaxChannels];
+  bool applied = false;
+  for (uint32_t i = first; i < last; ++i) {
+    OutputPort& out = ports[i];
+    if (out.target == nullptr) continue;
+    const float wanted = out.volume.current * volume.current;
+    if (!force && out.appliedVolume == wanted && out.appliedPanAngle == out.panAngle.current) continue;
+    out.appliedVolume = wanted;
+    out.appliedPanAngle = out.panAngle.current;
+    const float gain = std::isnan(wanted) ? 0.0f : std::clamp(wanted, 0.0f, 4.0f);
+    const float side = std::sin(out.panAngle.current);
+    BuildOutputMatrix(matrix, channels, (1.0f + side) * gain, (1.0f - side) * gain, channels);
+    plat::xaudio2::Voice* input = out.target->GetInputVoice(static_cast<uint32_t>(out.targetInputPort));
+    if (input == nullptr) continue;
+    if (plat::xaudio2::Succeeded(
+            from->SetOutputMatrix(input, channels, channels, matrix, ContextOperationSet(context)))) {
+      applied = true;
+    }
+  }
+  return applied;
+}
+
+float AudioVoice::ScaleOutputLevel(float level, int32_t port, bool raw) const {
+  if (port != -1) level *= port >= 0 ? GetOutputVolume(static_cast<uint32_t>(port)) : 0.0f;
+  return raw ? level : level * GetVolume();
+}
+
 // Level matrices ---------------------------------------------------------------------------------
 
 uint32_t AudioVoice::BuildOutputMatrix(float* out, uint32_t destinationChannels, float left, float right,

@@ -147,6 +147,15 @@ class AudioVoice {
   // Orders the first min(count, kMaxCollectedVoices) voices by depth, shallowest first.
   static void SortByDepth(AudioVoice** list, uint32_t count);
 
+  // For the native mix voices: sets the level matrix of `port` (every port for a number not below
+  // portCount) from `from` into each target's input voice, skipping ports whose volume and pan are
+  // applied already unless forced; g = port volume x voice volume within 0..4, left (1 + sin a)g
+  // and right (1 - sin a)g for pan angle a. True when at least one matrix was set.
+  bool ApplyPortMatrices(plat::xaudio2::Voice* from, uint32_t port, bool force);
+  // An output meter's reading scaled by the volume of `port` (unless -1; 0 for a bad port) and,
+  // unless raw, by the voice's volume.
+  float ScaleOutputLevel(float level, int32_t port, bool raw) const;
+
   // Level matrices, destination-major (source s into destination d at d * S + s): a mono source is
   // split into left and right, a stereo one folded for a mono destination; channels beyond the
   // first two get 0. The result is the matrix's size D x S, 0 without channels.

@@ -1,6 +1,7 @@
 #include "core/audio/audio_voice_efx_delay.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/debug/debug_print.h"
 #include "platform/xaudio2/xaudio2_module.h"
@@ -33,6 +34,22 @@ void AudioDelayModuleXAudio2::Apply(const VoiceContext& context, const EffectSlo
   const plat::xaudio2::EchoParameters parameters{1.0f, std::clamp(delay.feedback, 0.0f, 0.9f),
                                                  std::clamp(delay.delay, 1.0f, plat::xaudio2::kEchoMaxDelay)};
   ApplyEfxEffect(context, slot, effect_, on, &parameters, sizeof(parameters), kMessages);
+}
+
+// The voice ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr EfxVoiceMessages kEfxDelayMessages{
+    "EFXディレイボイス(%s) ボイスの作成に失敗しました", "EFXディレイボイス(%s) ボリュームメーター(Input)の作成に失敗しました",
+    "EFXディレイボイス(%s) ボリュームメーター(Output)の作成に失敗しました",
+    "EFXディレイボイス(%s) エフェクトチェインの接続に失敗しました", "EFXディレイボイス(%s) ボイスの接続に失敗しました",
+    "AudioEfxDelayVoice"};
+}  // namespace
+
+AudioEfxDelayVoiceXAudio2::AudioEfxDelayVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name)
+    : AudioEfxVoiceXAudio2(context, portCount, name, kEfxDelayMessages) {
+  effect.reset(new (std::nothrow) AudioDelayModuleXAudio2());
+  if (effect != nullptr) effect->param = DelayParam{0.5f, 500.0f};
 }
 
 }  // namespace vrx::audio

@@ -1,11 +1,13 @@
-// The delay module of the EFX delay voice: the mixer library's echo effect with the voice's
+// The EFX delay voice and its delay module: the mixer library's echo effect with the voice's
 // feedback and delay. A disabled delay silences its voice.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/audio/audio_effect_modules.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_voice_efx.h"
 #include "platform/xaudio2/xaudio2_effects.h"
 
 namespace vrx::audio {
@@ -42,6 +44,23 @@ class AudioDelayModuleXAudio2 final : public AudioDelayModule {
 
  private:
   plat::xaudio2::Xapo* effect_ = nullptr;  // one reference
+};
+
+// The EFX delay voice (kind 5): a bus whose echo and compressor modules process what is sent to it.
+class AudioEfxDelayVoice : public AudioEfxVoice<AudioDelayModule, DelayParam> {
+ public:
+  AudioEfxDelayVoice(VoiceContext* context, uint32_t portCount, const char* name)
+      : AudioEfxVoice(context, portCount, name, kVoiceKindEfxDelay) {}
+
+  virtual AudioDelayModule* SetDelayParam(const DelayParam& param) { return SetEffectParam(param); }
+  virtual bool GetDelayParam(DelayParam* out) { return GetEffectParam(out); }
+  virtual void DisableDelay() { DisableEffect(); }
+  virtual bool IsDelayDisabled() { return IsEffectDisabled(); }
+};
+
+class AudioEfxDelayVoiceXAudio2 final : public AudioEfxVoiceXAudio2<AudioEfxDelayVoice> {
+ public:
+  AudioEfxDelayVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name);
 };
 
 }  // namespace vrx::audio

@@ -1,6 +1,7 @@
 #include "core/audio/audio_voice_efx_reverb.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 
 #include "core/debug/debug_print.h"
@@ -82,6 +83,21 @@ void AudioReverbModuleXAudio2::Apply(const VoiceContext& context, const EffectSl
                                                "EFXリバーブモジュール エフェクトの無効化に失敗しました"};
   const plat::xaudio2::ReverbParameters parameters = ConvertReverb(reverb);
   ApplyEfxEffect(context, slot, effect_, on, &parameters, sizeof(parameters), kMessages);
+}
+
+// The voice ----------------------------------------------------------------------------------------
+
+namespace {
+constexpr EfxVoiceMessages kEfxReverbMessages{
+    "EFXリバーブボイス(%s) ボイスの作成に失敗しました", "EFXリバーブボイス(%s) ボリュームメーター(Input)の作成に失敗しました",
+    "EFXリバーブボイス(%s) ボリュームメーター(Output)の作成に失敗しました",
+    "EFXリバーブボイス(%s) エフェクトチェインの接続に失敗しました", "EFXリバーブボイス(%s) ボイスの接続に失敗しました",
+    "AudioEfxReverbVoice"};
+}  // namespace
+
+AudioEfxReverbVoiceXAudio2::AudioEfxReverbVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name)
+    : AudioEfxVoiceXAudio2(context, portCount, name, kEfxReverbMessages) {
+  effect.reset(new (std::nothrow) AudioReverbModuleXAudio2());
 }
 
 }  // namespace vrx::audio

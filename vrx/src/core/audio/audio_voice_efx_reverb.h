@@ -1,11 +1,13 @@
-// The reverb module of the EFX reverb voice: the mixer library's reverb effect, given the voice's
+// The EFX reverb voice and its reverb module: the mixer library's reverb effect, given the voice's
 // I3DL2 record converted to the effect's own parameters. A disabled reverb silences its voice.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/audio/audio_effect_modules.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_voice_efx.h"
 #include "core/audio/audio_reverb_param.h"
 #include "platform/xaudio2/xaudio2_effects.h"
 
@@ -46,6 +48,23 @@ class AudioReverbModuleXAudio2 final : public AudioReverbModule {
 
  private:
   plat::xaudio2::Xapo* effect_ = nullptr;  // one reference
+};
+
+// The EFX reverb voice (kind 4): a bus whose reverb and compressor modules process what is sent to it.
+class AudioEfxReverbVoice : public AudioEfxVoice<AudioReverbModule, ReverbParam> {
+ public:
+  AudioEfxReverbVoice(VoiceContext* context, uint32_t portCount, const char* name)
+      : AudioEfxVoice(context, portCount, name, kVoiceKindEfxReverb) {}
+
+  virtual AudioReverbModule* SetReverbParam(const ReverbParam& param) { return SetEffectParam(param); }
+  virtual bool GetReverbParam(ReverbParam* out) { return GetEffectParam(out); }
+  virtual void DisableReverb() { DisableEffect(); }
+  virtual bool IsReverbDisabled() { return IsEffectDisabled(); }
+};
+
+class AudioEfxReverbVoiceXAudio2 final : public AudioEfxVoiceXAudio2<AudioEfxReverbVoice> {
+ public:
+  AudioEfxReverbVoiceXAudio2(VoiceContext* context, uint32_t portCount, const char* name);
 };
 
 }  // namespace vrx::audio
