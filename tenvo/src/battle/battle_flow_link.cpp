@@ -49,6 +49,8 @@ void InstallFlowLink(const FlowLink* link) {
   for (std::atomic<bool>& reported : g_reported) reported.store(false);
 }
 
+bool IsFlowLinkInstalled() { return g_link.load(std::memory_order_acquire) != nullptr; }
+
 bool FlowInitialize(Manager& manager) {
   auto function = Find(&FlowLink::initialize, kInitialize);
   return function != nullptr && function(manager);

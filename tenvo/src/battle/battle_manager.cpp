@@ -1,43 +1,127 @@
 #include "battle/battle_manager.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <new>
 
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "battle/battle_hud.h"
+#include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
 #include "core/debug/debug_print.h"
+#include "core/vrx_clock.h"
 #include "core/vrx_format.h"
+#include "core/vrx_tween.h"
 
 namespace tenvo::battle {
 
+namespace {
+
+uint32_t BattleSeed() {
+  // The whole seconds of the clock, truncated to 64 bits; their low 32 bits seed the generator.
+  return static_cast<uint32_t>(static_cast<uint64_t>(vrx::GetTimeSeconds()));
+}
+
+const char* const kPartNames[static_cast<int32_t>(ManagerPart::kCount)] = {
+    "turn state",   "HUD",           "field battle",  "result dialog", "target cursor",
+    "damage pop-ups", "escape gauge", "wave controller", "brave attack",  "skip controller",
+    "S-craft space", "battle camera", "chara UI slots"};
+
+// Makes `*part` unless it is there; false (logged) when the hook refuses or memory runs out.
+template <typename T>
+bool MakePart(T*& part, ManagerPart which) {
+  if (part != nullptr) return true;
+  if (Manager::MayCreatePart(which)) part = new (std::nothrow) T;
+  if (part != nullptr) return true;
+  VRX_LOG(3, kMessagePartNotMade, kPartNames[static_cast<int32_t>(which)]);
+  return false;
+}
+
+template <typename T>
+void ReleasePart(T*& part, ManagerPart which) {
+  if (part == nullptr) return;
+  delete part;
+  part = nullptr;
+  Manager::PartReleased(which);
+}
+
+}  // namespace
+
+Manager::Manager() : random(BattleSeed()) {}
+
 Manager::~Manager() { Finalize(); }
 
+bool Manager::MayCreatePart(ManagerPart part) { return partHook == nullptr || partHook(part, true); }
+
+void Manager::PartReleased(ManagerPart part) {
+  if (partHook != nullptr) partHook(part, false);
+}
+
 bool Manager::Initialize() {
-  if (fieldBattle == nullptr) fieldBattle = new (std::nothrow) FieldBattle;
-  if (fieldBattle == nullptr) {
-    VRX_LOG(3, "battle::Manager::Initialize: no memory for the field battle");
+  if (!MakePart(turnState, ManagerPart::kTurnState) || !MakePart(hud, ManagerPart::kHud) ||
+      !MakePart(fieldBattle, ManagerPart::kFieldBattle) || !MakePart(resultDialog, ManagerPart::kResultDialog)) {
     return false;
   }
-  if (hud == nullptr) hud = new (std::nothrow) Hud;
-  if (hud == nullptr) {
-    VRX_LOG(3, "battle::Manager::Initialize: no memory for the HUD");
-    return false;
+  if (!targetCursorReady) {
+    // The cursor lives in place: making it is starting it empty.
+    if (!MayCreatePart(ManagerPart::kTargetCursor)) {
+      VRX_LOG(3, kMessagePartNotMade, kPartNames[static_cast<int32_t>(ManagerPart::kTargetCursor)]);
+      return false;
+    }
+    targetCursor = TargetCursor{};
+    targetCursorReady = true;
   }
-  return true;
+  // The flow's parts; without the link the battle data alone is ready.
+  return !IsFlowLinkInstalled() || FlowInitialize(*this);
+}
+
+bool Manager::HasFlowParts() const {
+  return popups != nullptr || escapeGauge != nullptr || waves != nullptr || braveAttack != nullptr ||
+         skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr;
 }
 
 void Manager::Finalize() {
-  // The battle charas belong to the flow, which releases them.
-  if (!charas.IsEmpty() || !standbyCharas.IsEmpty()) FlowFinalize(*this);
-  delete fieldBattle;
-  fieldBattle = nullptr;
-  delete hud;
-  hud = nullptr;
-  delete turnState;
-  turnState = nullptr;
+  // The battle charas and the flow's parts belong to the flow, which releases them.
+  if (!charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts()) FlowFinalize(*this);
+  ReleasePart(turnState, ManagerPart::kTurnState);
+  ReleasePart(hud, ManagerPart::kHud);
+  ReleasePart(fieldBattle, ManagerPart::kFieldBattle);
+  ReleasePart(resultDialog, ManagerPart::kResultDialog);
+  if (targetCursorReady) {
+    targetCursor = TargetCursor{};
+    targetCursorReady = false;
+    PartReleased(ManagerPart::kTargetCursor);
+  }
   DeleteFieldMonsters();
+}
+
+int32_t Manager::DrawRange(int32_t lo, int32_t hi) {
+  if (hi < lo) return lo;
+  const uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo) + 1u;
+  // A span of the whole 32-bit range wraps to 0: every draw is then in range as it is.
+  const uint32_t offset = span == 0 ? Draw() : Draw() % span;
+  return static_cast<int32_t>(static_cast<uint32_t>(lo) + offset);
+}
+
+float Manager::DrawFloat(float min, float max) {
+  if (max == min) return min;
+  const float draw = static_cast<float>(Draw());
+  return min + draw / (4294967296.0f / (max - min));
+}
+
+void Manager::RestoreGauges(int32_t chargeGauge, int32_t bravePoints) {
+  if (hud == nullptr) return;
+  hud->chargeGauge = std::clamp(chargeGauge, 0, Hud::kChargeGaugeMax);
+  hud->chargeGaugeShown.Start(static_cast<float>(hud->chargeGauge), Hud::kGaugeDisplayTime,
+                              vrx::kEasingQuadraticOut);
+  // The brave points are the HUD's combination gauge.
+  const int32_t brave = std::clamp(bravePoints, 0, Hud::kCombiGaugeMax);
+  if (brave != hud->combiGauge) {
+    hud->combiGauge = brave;
+    hud->combiGaugeChanged = true;
+    hud->combiGaugeShown.Set(static_cast<float>(brave));
+  }
 }
 
 bool Manager::IsCharaListed(const Chara* chara) const {

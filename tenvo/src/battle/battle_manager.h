@@ -44,8 +44,16 @@ class Hermite;
 
 namespace tenvo::battle {
 
+class BraveAttack;
+class CameraController;
 class Chara;
+class CharaUiPool;
+class EscapeGauge;
 class FieldBattle;
+class PopupPool;
+class SCraftSpace;
+class SkipAction;
+class WaveController;
 class Hud;
 class ResultDialog;
 class Object;
@@ -138,25 +146,109 @@ struct FieldAiLink {
 void InstallFieldAiLink(const FieldAiLink* link);
 const FieldAiLink* GetFieldAiLink();
 
+// The start flags of a turn battle, kept in the manager for the whole battle (the start may add
+// bits while it runs).
+struct TurnBattleStartFlag {
+  static constexpr uint32_t kNoContact = 0x01;        // the player's own chara starts without a draw
+  static constexpr uint32_t kFirstStrike = 0x02;      // the party strikes first
+  static constexpr uint32_t kTouch = 0x04;            // contact with a target
+  static constexpr uint32_t kEventBattle = 0x08;      // started by the event script command
+  static constexpr uint32_t kEscapeAllowed = 0x10;
+  static constexpr uint32_t kHitFirst = 0x20;         // the player's field attack hit first
+  static constexpr uint32_t kPlacementFlagged = 0x80;  // event battle: only flagged monsters re-place
+  static constexpr uint32_t kKeepNpcs = 0x100;        // event battle: NPCs are not hidden
+  static constexpr uint32_t kMayLose = 0x400;
+  static constexpr uint32_t kScripted = 0x1000;
+  static constexpr uint32_t kGoAheadChoice = 0x2000;  // the game-over menu offers going ahead
+  static constexpr uint32_t kKeepWeaken = 0x4000;
+  static constexpr uint32_t kNoPlayerCommands = 0x80000;
+  static constexpr uint32_t kNoClosingFade = 0x100000;
+  static constexpr uint32_t kResultDialog = 0x200000;
+  // What the field passes.
+  static constexpr uint32_t kEncount = kNoContact | kEscapeAllowed;
+  static constexpr uint32_t kContact = kTouch | kEscapeAllowed;
+  static constexpr uint32_t kContactByHit = kTouch | kEscapeAllowed | kHitFirst;
+};
+
+// The result of a turn battle.
+struct TurnBattleResult {
+  static constexpr int32_t kRunning = 0;
+  static constexpr int32_t kVictory = 1;
+  static constexpr int32_t kDefeat = 2;
+  static constexpr int32_t kEscape = 3;
+  static constexpr int32_t kAllowedDefeat = 5;
+};
+
+// The parts the manager owns, in the order Initialize makes them (Finalize releases them in the
+// same order). The first five are battle data; the rest belong to the battle flow, which makes
+// and releases them through the flow link.
+enum class ManagerPart : int32_t {
+  kTurnState,
+  kHud,
+  kFieldBattle,
+  kResultDialog,
+  kTargetCursor,
+  kPopups,
+  kEscapeGauge,
+  kWaves,
+  kBraveAttack,
+  kSkipAction,
+  kSCraftSpace,
+  kCamera,
+  kCharaUi,
+  kCount
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
+  using TurnBattleStartFlag = tenvo::battle::TurnBattleStartFlag;
   // Start flag: a battle without player commands (the party plates stay empty).
-  static constexpr uint32_t kStartNoPlayerCommands = 0x80000;
+  static constexpr uint32_t kStartNoPlayerCommands = TurnBattleStartFlag::kNoPlayerCommands;
   // Bit of `flags` the charas read: while it is clear in turn state 4, a hidden chara's battle
   // side only advances.
   static constexpr uint32_t kFlagShowHiddenResults = 0x1;
   // Bit of `flags`: map objects with HideInBattle load hidden while a turn battle runs.
   static constexpr uint32_t kFlagHideObjects = 0x8;
 
-  Manager() = default;
+  // Seeds the battle's generator with the whole seconds of the monotonic clock.
+  Manager();
   // Finalize.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Creates the parts of the battle; false when one could not be made.
+  // Creates the parts of the battle in ManagerPart order (the flow's parts through the flow
+  // link); false when one could not be made, the parts made so far kept for Finalize. A part
+  // already held is kept. The manager owns every part it holds.
   bool Initialize();
+  // Releases every part held, each once (the flow's with the charas first, then the battle's in
+  // order); the pointers become null. Safe to call again; Initialize builds everything anew.
   void Finalize();
+  // Tests watch the parts being made and released through this hook: with `create` set it runs
+  // before a part is made and false makes that creation fail; otherwise it runs as a made part
+  // is released.
+  static inline bool (*partHook)(ManagerPart part, bool create) = nullptr;
+  // Whether the part may be made now (the hook's answer, true without one).
+  static bool MayCreatePart(ManagerPart part);
+  static void PartReleased(ManagerPart part);
+  // Whether the target cursor (held in place) was started by Initialize.
+  bool targetCursorReady = false;
+  // Whether any part of the flow is held.
+  bool HasFlowParts() const;
+
+  // Saved gauges back after a load: the HUD's charge gauge into 0..200 (eased over 0.2 s) and
+  // the brave points into 0..500. Nothing without the HUD.
+  void RestoreGauges(int32_t chargeGauge, int32_t bravePoints);
+
+  // ---- Parts owned by the battle flow (made and released by it; null when not made) ----
+  PopupPool* popups = nullptr;
+  EscapeGauge* escapeGauge = nullptr;
+  WaveController* waves = nullptr;
+  BraveAttack* braveAttack = nullptr;
+  SkipAction* skipAction = nullptr;
+  SCraftSpace* scraftSpace = nullptr;
+  CameraController* camera = nullptr;
+  CharaUiPool* charaUi = nullptr;
 
   // Set by the turn-battle start, cleared by its end.
   uint8_t turnBattleActive = 0;
@@ -263,7 +355,8 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t CanStartTurnBattle() const;
   // Whether field monsters are still fighting.
   bool IsFieldBattleActive() const { return engagedMonsterCount != 0; }
-  // The battle's draws (chance rolls of the field).
+  // The battle's generator (chance rolls of the field and every battle rule), seeded at
+  // construction; draw through Draw and the range forms below.
   std::mt19937 random;
   // A field attack's critical hit runs its hook while this is 1 or more; the hook's run clears it.
   float criticalRatio = 0.0f;
@@ -271,13 +364,6 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t turnBattleStarting = 0;
 
   // ---- Turn-battle start (battle_field_hits.cpp) ----
-  // Start flags the field passes (bits of the start: 0x01 without contact, 0x04 and 0x10 from the
-  // field, 0x20 a forced encounter by a hit).
-  struct TurnBattleStartFlag {
-    static constexpr uint32_t kEncount = 0x11;
-    static constexpr uint32_t kContact = 0x14;
-    static constexpr uint32_t kContactByHit = 0x34;
-  };
   // Starts a turn battle against `contact` (null: without contact) with the start flags; the area
   // name, position and entry list are optional (null). False when a battle cannot start now
   // (`CanStartTurnBattle`) or `refuseTurnBattleStart` is set; else the turn battle runs. The battle
@@ -413,6 +499,12 @@ class Manager : public vrx::Singleton<Manager> {
   // One 32-bit draw of the battle: from `randomSource` when a test set one, else from `random`.
   std::function<uint32_t()> randomSource;
   uint32_t Draw() { return randomSource ? randomSource() : static_cast<uint32_t>(random()); }
+  // lo + draw mod (hi - lo + 1) in unsigned arithmetic; lo without a draw when hi < lo.
+  int32_t DrawRange(int32_t lo, int32_t hi);
+  // min + draw / (2^32 / (max - min)); min without a draw when max equals min.
+  float DrawFloat(float min, float max);
+  // draw mod 100.
+  int32_t DrawPercent() { return static_cast<int32_t>(Draw() % 100u); }
 
   // Diagnostic lines of the AI and of the battle rules, for the hooks to take (none in the game;
   // tests record them).
@@ -440,6 +532,8 @@ class Manager : public vrx::Singleton<Manager> {
                                  float maxDistance, bool testOcclusion) const;
   static constexpr float kLockOnRange = 50.0f;
 };
+
+inline constexpr char kMessagePartNotMade[] = "battle::Manager::Initialize: the %s could not be made";
 
 // Where the field's leader places a battle it starts; the field installs it.
 struct StartPositionLink {

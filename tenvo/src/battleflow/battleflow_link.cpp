@@ -2,11 +2,14 @@
 
 #include "battle/battle_manager.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_manager.h"
 
 namespace tenvo::battle {
 namespace {
 
-void Finalize(Manager& manager) { manager.RemoveAllCharas(); }
+bool Initialize(Manager& manager) { return InitializeFlowParts(manager); }
+
+void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
 // Waits on the battle flow's states: for now the frame runs the listed charas while a battle runs.
 void Update(Manager& manager, float dt) {
@@ -34,6 +37,7 @@ CharaInfo Info(const Chara* chara) {
 // entries stay empty until they come.
 FlowLink MakeLink() {
   FlowLink link;
+  link.initialize = &Initialize;
   link.finalize = &Finalize;
   link.update = &Update;
   link.actorReleased = &ActorReleased;

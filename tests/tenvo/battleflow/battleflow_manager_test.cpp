@@ -1,0 +1,100 @@
+// The battle manager with the battle flow installed: all thirteen parts made in order and each
+// released once, a failing flow part, and the settled test without charas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "battle/battle_flow_link.h"
+#include "battle/battle_manager.h"
+#include "battleflow/battleflow_link.h"
+#include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_popup_pool.h"
+#include "battleflow/battleflow_skip_action.h"
+
+namespace battleflow_manager_test {
+namespace {
+
+using tenvo::battle::Manager;
+using tenvo::battle::ManagerPart;
+
+struct FlowPartRecorder {
+  static inline std::vector<std::pair<ManagerPart, bool>> events;
+  static inline ManagerPart failAt = ManagerPart::kCount;
+  static bool Hook(ManagerPart part, bool create) {
+    if (create && part == failAt) return false;
+    events.emplace_back(part, create);
+    return true;
+  }
+};
+
+class BattleflowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+    FlowPartRecorder::events.clear();
+    FlowPartRecorder::failAt = ManagerPart::kCount;
+    Manager::partHook = &FlowPartRecorder::Hook;
+  }
+  void TearDown() override {
+    Manager::partHook = nullptr;
+    tenvo::battle::InstallFlowLink(nullptr);
+  }
+};
+
+TEST_F(BattleflowManager, MakesEveryPartInOrderAndReleasesEachOnce) {
+  Manager battles;
+  ASSERT_TRUE(battles.Initialize());
+  ASSERT_EQ(FlowPartRecorder::events.size(), static_cast<size_t>(ManagerPart::kCount));
+  for (int32_t i = 0; i < static_cast<int32_t>(ManagerPart::kCount); ++i) {
+    EXPECT_EQ(FlowPartRecorder::events[i], std::pair(static_cast<ManagerPart>(i), true));
+  }
+  ASSERT_NE(battles.popups, nullptr);
+  EXPECT_EQ(sizeof(battles.popups->records) / sizeof(battles.popups->records[0]), 256u);
+  ASSERT_NE(battles.skipAction, nullptr);
+  EXPECT_TRUE(battles.skipAction->IsIdle());
+  EXPECT_NE(battles.charaUi, nullptr);
+
+  FlowPartRecorder::events.clear();
+  battles.Finalize();
+  battles.Finalize();
+  std::vector<ManagerPart> released;
+  for (const auto& [part, create] : FlowPartRecorder::events) {
+    EXPECT_FALSE(create);
+    released.push_back(part);
+  }
+  std::sort(released.begin(), released.end());
+  ASSERT_EQ(released.size(), static_cast<size_t>(ManagerPart::kCount));
+  for (int32_t i = 0; i < static_cast<int32_t>(ManagerPart::kCount); ++i) EXPECT_EQ(released[i], static_cast<ManagerPart>(i));
+  EXPECT_EQ(battles.popups, nullptr);
+  EXPECT_EQ(battles.camera, nullptr);
+
+  FlowPartRecorder::events.clear();
+  ASSERT_TRUE(battles.Initialize());
+  EXPECT_EQ(FlowPartRecorder::events.size(), static_cast<size_t>(ManagerPart::kCount));
+}
+
+TEST_F(BattleflowManager, AFailingFlowPartKeepsThoseMadeForOneRelease) {
+  FlowPartRecorder::failAt = ManagerPart::kBraveAttack;
+  Manager battles;
+  EXPECT_FALSE(battles.Initialize());
+  const size_t made = FlowPartRecorder::events.size();
+  EXPECT_EQ(made, static_cast<size_t>(ManagerPart::kBraveAttack));
+  EXPECT_EQ(battles.braveAttack, nullptr);
+  FlowPartRecorder::events.clear();
+  battles.Finalize();
+  battles.Finalize();
+  EXPECT_EQ(FlowPartRecorder::events.size(), made);
+}
+
+TEST_F(BattleflowManager, WithoutCharasTheBattleIsSettled) {
+  Manager battles;
+  EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
+  ASSERT_TRUE(battles.Initialize());
+  battles.skipAction->skipping = true;
+  EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
+}
+
+}  // namespace
+}  // namespace battleflow_manager_test
