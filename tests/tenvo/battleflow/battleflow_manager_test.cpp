@@ -12,6 +12,7 @@
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_popup_pool.h"
 #include "battleflow/battleflow_skip_action.h"
+#include "tenvo/battleflow/battleflow_fixture.h"
 
 namespace battleflow_manager_test {
 namespace {
@@ -94,6 +95,35 @@ TEST_F(BattleflowManager, WithoutCharasTheBattleIsSettled) {
   ASSERT_TRUE(battles.Initialize());
   battles.skipAction->skipping = true;
   EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
+}
+
+class BattleflowManagerSettled : public battleflow_test::BattleFixture {};
+
+TEST_F(BattleflowManagerSettled, EveryCharaMustHaveFinishedOutsideTheHoldingStatesWhileTheSkipRests) {
+  LoadAiRows({""});
+  tenvo::battle::Chara* first = MakeChara(1, "Ai0");
+  tenvo::battle::Chara* second = MakeChara(2, "Ai0");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  tenvo::battle::SkipAction skip;
+  battles_.skipAction = &skip;
+  struct Case {
+    int32_t secondState;
+    uint8_t secondFinished;
+    bool skipping;
+    bool settled;
+  };
+  for (const Case& c : {Case{0, 1, false, true}, Case{5, 1, false, true}, Case{41, 1, false, false},
+                        Case{46, 1, false, false}, Case{0, 0, false, false}, Case{0, 1, true, false}}) {
+    first->stateMachine.stack[0].current = 0;
+    first->actionFinished = 1;
+    second->stateMachine.stack[0].current = c.secondState;
+    second->actionFinished = c.secondFinished;
+    skip.skipping = c.skipping;
+    EXPECT_EQ(tenvo::battle::IsBattleSettled(battles_), c.settled)
+        << c.secondState << " " << int{c.secondFinished} << " " << c.skipping;
+  }
+  battles_.skipAction = nullptr;
 }
 
 }  // namespace
