@@ -7,6 +7,7 @@
 #include "battle/battle_field_battle.h"
 #include "battle/battle_flow_link.h"
 #include "battle/battle_hud.h"
+#include "battle/battle_manager_parts.h"
 #include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
 #include "core/debug/debug_print.h"
@@ -23,30 +24,17 @@ uint32_t BattleSeed() {
   return static_cast<uint32_t>(static_cast<uint64_t>(vrx::GetTimeSeconds()));
 }
 
-const char* const kPartNames[static_cast<int32_t>(ManagerPart::kCount)] = {
-    "turn state",   "HUD",           "field battle",  "result dialog", "target cursor",
-    "damage pop-ups", "escape gauge", "wave controller", "brave attack",  "skip controller",
-    "S-craft space", "battle camera", "chara UI slots"};
-
-// Makes `*part` unless it is there; false (logged) when the hook refuses or memory runs out.
-template <typename T>
-bool MakePart(T*& part, ManagerPart which) {
-  if (part != nullptr) return true;
-  if (Manager::MayCreatePart(which)) part = new (std::nothrow) T;
-  if (part != nullptr) return true;
-  VRX_LOG(3, kMessagePartNotMade, kPartNames[static_cast<int32_t>(which)]);
-  return false;
-}
-
-template <typename T>
-void ReleasePart(T*& part, ManagerPart which) {
-  if (part == nullptr) return;
-  delete part;
-  part = nullptr;
-  Manager::PartReleased(which);
-}
+const char* const kManagerPartNames[static_cast<int32_t>(ManagerPart::kCount)] = {
+    "turn state",      "HUD",          "field battle",  "result dialog", "target cursor",
+    "damage pop-ups",  "escape gauge", "wave controller", "brave attack", "skip controller",
+    "S-craft space",   "battle camera", "chara UI slots"};
 
 }  // namespace
+
+const char* ManagerPartName(ManagerPart part) {
+  const int32_t index = static_cast<int32_t>(part);
+  return index >= 0 && index < static_cast<int32_t>(ManagerPart::kCount) ? kManagerPartNames[index] : "part";
+}
 
 Manager::Manager() : random(BattleSeed()) {}
 
@@ -59,14 +47,15 @@ void Manager::PartReleased(ManagerPart part) {
 }
 
 bool Manager::Initialize() {
-  if (!MakePart(turnState, ManagerPart::kTurnState) || !MakePart(hud, ManagerPart::kHud) ||
-      !MakePart(fieldBattle, ManagerPart::kFieldBattle) || !MakePart(resultDialog, ManagerPart::kResultDialog)) {
+  if (!MakeManagerPart(turnState, ManagerPart::kTurnState) || !MakeManagerPart(hud, ManagerPart::kHud) ||
+      !MakeManagerPart(fieldBattle, ManagerPart::kFieldBattle) ||
+      !MakeManagerPart(resultDialog, ManagerPart::kResultDialog)) {
     return false;
   }
   if (!targetCursorReady) {
     // The cursor lives in place: making it is starting it empty.
     if (!MayCreatePart(ManagerPart::kTargetCursor)) {
-      VRX_LOG(3, kMessagePartNotMade, kPartNames[static_cast<int32_t>(ManagerPart::kTargetCursor)]);
+      VRX_LOG(3, kMessagePartNotMade, ManagerPartName(ManagerPart::kTargetCursor));
       return false;
     }
     targetCursor = TargetCursor{};
@@ -84,10 +73,10 @@ bool Manager::HasFlowParts() const {
 void Manager::Finalize() {
   // The battle charas and the flow's parts belong to the flow, which releases them.
   if (!charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts()) FlowFinalize(*this);
-  ReleasePart(turnState, ManagerPart::kTurnState);
-  ReleasePart(hud, ManagerPart::kHud);
-  ReleasePart(fieldBattle, ManagerPart::kFieldBattle);
-  ReleasePart(resultDialog, ManagerPart::kResultDialog);
+  ReleaseManagerPart(turnState, ManagerPart::kTurnState);
+  ReleaseManagerPart(hud, ManagerPart::kHud);
+  ReleaseManagerPart(fieldBattle, ManagerPart::kFieldBattle);
+  ReleaseManagerPart(resultDialog, ManagerPart::kResultDialog);
   if (targetCursorReady) {
     targetCursor = TargetCursor{};
     targetCursorReady = false;

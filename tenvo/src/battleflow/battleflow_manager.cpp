@@ -3,9 +3,8 @@
 // space, camera, chara UI slots) and the settled test over the battle charas.
 #include "battleflow/battleflow_manager.h"
 
-#include <new>
-
 #include "battle/battle_manager.h"
+#include "battle/battle_manager_parts.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_camera_controller.h"
@@ -17,61 +16,36 @@
 #include "battleflow/battleflow_skip_action.h"
 #include "battleflow/battleflow_wave_controller.h"
 #include "chara/actor/chara_actor.h"
-#include "core/debug/debug_print.h"
 
 namespace tenvo::battle {
 namespace {
 
-const char* const kFlowPartNames[] = {"damage pop-ups", "escape gauge", "wave controller", "brave attack",
-                                      "skip controller", "S-craft space", "battle camera", "chara UI slots"};
-
-const char* FlowPartName(ManagerPart part) {
-  return kFlowPartNames[static_cast<int32_t>(part) - static_cast<int32_t>(ManagerPart::kPopups)];
-}
-
-template <typename T>
-bool MakeFlowPart(T*& part, ManagerPart which) {
-  if (part != nullptr) return true;
-  if (Manager::MayCreatePart(which)) part = new (std::nothrow) T;
-  if (part != nullptr) return true;
-  VRX_LOG(3, kMessagePartNotMade, FlowPartName(which));
-  return false;
-}
-
-template <typename T>
-void ReleaseFlowPart(T*& part, ManagerPart which) {
-  if (part == nullptr) return;
-  delete part;
-  part = nullptr;
-  Manager::PartReleased(which);
-}
-
 // Battle-chara states a fallen chara may rest in.
-bool IsRestingState(int32_t state) { return state == 0 || (state >= 38 && state <= 43); }
+bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 && state <= 43); }
 
 }  // namespace
 
 bool InitializeFlowParts(Manager& manager) {
-  return MakeFlowPart(manager.popups, ManagerPart::kPopups) &&
-         MakeFlowPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
-         MakeFlowPart(manager.waves, ManagerPart::kWaves) &&
-         MakeFlowPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
-         MakeFlowPart(manager.skipAction, ManagerPart::kSkipAction) &&
-         MakeFlowPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
-         MakeFlowPart(manager.camera, ManagerPart::kCamera) &&
-         MakeFlowPart(manager.charaUi, ManagerPart::kCharaUi);
+  return MakeManagerPart(manager.popups, ManagerPart::kPopups) &&
+         MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
+         MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
+         MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
+         MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
+         MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
+         MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
+         MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
 }
 
 void FinalizeFlowParts(Manager& manager) {
   manager.RemoveAllCharas();
-  ReleaseFlowPart(manager.popups, ManagerPart::kPopups);
-  ReleaseFlowPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
-  ReleaseFlowPart(manager.waves, ManagerPart::kWaves);
-  ReleaseFlowPart(manager.braveAttack, ManagerPart::kBraveAttack);
-  ReleaseFlowPart(manager.skipAction, ManagerPart::kSkipAction);
-  ReleaseFlowPart(manager.scraftSpace, ManagerPart::kSCraftSpace);
-  ReleaseFlowPart(manager.camera, ManagerPart::kCamera);
-  ReleaseFlowPart(manager.charaUi, ManagerPart::kCharaUi);
+  ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
+  ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
+  ReleaseManagerPart(manager.waves, ManagerPart::kWaves);
+  ReleaseManagerPart(manager.braveAttack, ManagerPart::kBraveAttack);
+  ReleaseManagerPart(manager.skipAction, ManagerPart::kSkipAction);
+  ReleaseManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace);
+  ReleaseManagerPart(manager.camera, ManagerPart::kCamera);
+  ReleaseManagerPart(manager.charaUi, ManagerPart::kCharaUi);
 }
 
 bool IsBattleSettled(const Manager& manager) {
@@ -80,7 +54,7 @@ bool IsBattleSettled(const Manager& manager) {
   for (const Chara* chara : manager.charas) {
     const int32_t state = chara->GetState();
     const Object* object = chara->GetObject();
-    if (object != nullptr && object->IsDead() && !IsRestingState(state)) {
+    if (object != nullptr && object->IsDead() && !IsSettledRestingState(state)) {
       const bool hidden = chara->actor != nullptr && (chara->actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
       if (!hidden) return false;
     }

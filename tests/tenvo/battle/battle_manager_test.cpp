@@ -15,6 +15,7 @@
 #include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
 #include "platform/plat_clock.h"
+#include "tenvo/battle/battle_part_recorder.h"
 
 namespace battle_manager_test {
 namespace {
@@ -75,7 +76,8 @@ TEST(BattleManager, DrawFormsFollowTheirFormulasOverTheDrawSource) {
     EXPECT_FLOAT_EQ(battles.DrawFloat(c.min, c.max), c.expected) << c.min << ".." << c.max;
     EXPECT_EQ(taken, c.draws);
   }
-  for (const auto& [draw, expected] : {std::pair{0u, 0}, std::pair{99u, 99}, std::pair{100u, 0}, std::pair{4321u, 21}}) {
+  for (const auto& [draw, expected] :
+       {std::pair{0u, 0}, std::pair{99u, 99}, std::pair{100u, 0}, std::pair{4321u, 21}}) {
     script = {draw};
     EXPECT_EQ(battles.DrawPercent(), expected) << draw;
   }
@@ -88,26 +90,15 @@ TEST(BattleManager, DrawFormsFollowTheirFormulasOverTheDrawSource) {
   }
 }
 
-// Records every part made and released; refuses the part named by `failAt`.
-struct PartRecorder {
-  static inline std::vector<std::pair<ManagerPart, bool>> events;
-  static inline ManagerPart failAt = ManagerPart::kCount;
-  static bool Hook(ManagerPart part, bool create) {
-    if (create && part == failAt) return false;
-    events.emplace_back(part, create);
-    return true;
-  }
-};
+using battle_test::PartRecorder;
 
 class BattleManagerParts : public ::testing::Test {
  protected:
   void SetUp() override {
     tenvo::battle::InstallFlowLink(nullptr);
-    PartRecorder::events.clear();
-    PartRecorder::failAt = ManagerPart::kCount;
-    Manager::partHook = &PartRecorder::Hook;
+    PartRecorder::Install();
   }
-  void TearDown() override { Manager::partHook = nullptr; }
+  void TearDown() override { PartRecorder::Remove(); }
 };
 
 TEST_F(BattleManagerParts, WithoutTheFlowMakesTheBattlePartsInOrderAndReleasesEachOnce) {

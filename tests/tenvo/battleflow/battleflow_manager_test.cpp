@@ -12,6 +12,7 @@
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_popup_pool.h"
 #include "battleflow/battleflow_skip_action.h"
+#include "tenvo/battle/battle_part_recorder.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
 namespace battleflow_manager_test {
@@ -20,26 +21,16 @@ namespace {
 using tenvo::battle::Manager;
 using tenvo::battle::ManagerPart;
 
-struct FlowPartRecorder {
-  static inline std::vector<std::pair<ManagerPart, bool>> events;
-  static inline ManagerPart failAt = ManagerPart::kCount;
-  static bool Hook(ManagerPart part, bool create) {
-    if (create && part == failAt) return false;
-    events.emplace_back(part, create);
-    return true;
-  }
-};
+using FlowPartRecorder = battle_test::PartRecorder;
 
 class BattleflowManager : public ::testing::Test {
  protected:
   void SetUp() override {
     tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
-    FlowPartRecorder::events.clear();
-    FlowPartRecorder::failAt = ManagerPart::kCount;
-    Manager::partHook = &FlowPartRecorder::Hook;
+    FlowPartRecorder::Install();
   }
   void TearDown() override {
-    Manager::partHook = nullptr;
+    FlowPartRecorder::Remove();
     tenvo::battle::InstallFlowLink(nullptr);
   }
 };
@@ -67,7 +58,9 @@ TEST_F(BattleflowManager, MakesEveryPartInOrderAndReleasesEachOnce) {
   }
   std::sort(released.begin(), released.end());
   ASSERT_EQ(released.size(), static_cast<size_t>(ManagerPart::kCount));
-  for (int32_t i = 0; i < static_cast<int32_t>(ManagerPart::kCount); ++i) EXPECT_EQ(released[i], static_cast<ManagerPart>(i));
+  for (int32_t i = 0; i < static_cast<int32_t>(ManagerPart::kCount); ++i) {
+    EXPECT_EQ(released[i], static_cast<ManagerPart>(i));
+  }
   EXPECT_EQ(battles.popups, nullptr);
   EXPECT_EQ(battles.camera, nullptr);
 
