@@ -49,7 +49,10 @@ void InstallFlowLink(const FlowLink* link) {
   for (std::atomic<bool>& reported : g_reported) reported.store(false);
 }
 
-bool IsFlowLinkInstalled() { return g_link.load(std::memory_order_acquire) != nullptr; }
+bool IsFlowLinkInstalled() {
+  const FlowLink* link = g_link.load(std::memory_order_acquire);
+  return link != nullptr && link->initialize != nullptr;
+}
 
 bool FlowInitialize(Manager& manager) {
   auto function = Find(&FlowLink::initialize, kInitialize);

@@ -60,7 +60,8 @@ struct FlowLink {
 // Installs the link (static storage); null removes it. Every entry missing from the new link logs
 // again once when it is called.
 void InstallFlowLink(const FlowLink* link);
-// Whether a link is installed (the battle data works alone without it).
+// Whether a link with the initialize entry is installed (the battle data works alone without
+// it).
 bool IsFlowLinkInstalled();
 
 // The entries as their callers use them.
