@@ -78,8 +78,10 @@ void RestoreOne(World& world, const uint8_t* record) {
     const uint32_t at = returning ? MonsterLayout::kSpawnPosition : MonsterLayout::kPosition;
     Require(position.x == tenvo::savedata::ReadRecordField<float>(record, at));
     Require(monster->spawnPos.z == tenvo::savedata::ReadRecordField<float>(record, MonsterLayout::kSpawnPosition + 8));
-    Require(status->hp == saved.hp && status->maxHp == saved.maxHp && status->level == saved.level);
-    Require(status->stunGauge == 0);
+    // The saved record is held to its bounds before use.
+    Require(status->maxHp >= 0 && status->hp >= 0 && status->hp <= status->maxHp);
+    Require(status->level >= 0 && status->level <= 120);
+    Require(status->stunGauge == 0 && std::isfinite(status->stunThreshold));
   } else {
     Require(position.x == 1.0f && monster->spawnPos.z == 3.0f);
   }

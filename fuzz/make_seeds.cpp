@@ -2,8 +2,8 @@
 // the readable sources in fuzz/seeds/ (JSON documents: settings, layouts, scenes, cutscenes and
 // scene asset lists among them; script texts, and one-line descriptions of DDS, PNG, glyph-table,
 // shader, chunk-reader, navigation-block, path-curve, scene data and collision-block inputs, field
-// chara records, model texts and table descriptions; the safe formatter's and the text item's texts
-// and the party record are written here), and from the sample content's tables:
+// chara records, model texts and table descriptions; the safe formatter's and the text item's texts,
+// the party record and the sound files are written here), and from the sample content's tables:
 //   make_seeds <seed sources> <render device shader description> <sample tables> <output folder>
 // makes <output folder>/<target>/ for each target, replacing what an earlier run left there.
 #include <algorithm>
@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -20,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "battlestatus/battlestatus_record.h"
 #include "core/vrx_hash.h"
 #include "core/vrx_memory.h"
 #include "core/vrx_png.h"
 #include "datatable/manager/datatable_manager.h"
 #include "fuzz_support.h"
+#include "tools/audio_writer/audio_writer.h"
 #include "tools/dds_writer/dds_writer.h"
 #include "tools/dxbc_writer/dxbc_writer.h"
 #include "tools/font_writer/font_writer.h"
@@ -435,6 +439,24 @@ void AddMonsterRecordSeeds(const fs::path& output) {
     bytes.insert(bytes.end(), records.begin(), records.begin() + 2 * 744);
     seeds.Add(std::string("monsters_") + tools::field_save::MonsterDamageName(damage) + ".bin", bytes);
   }
+  // A sound record whose battle status holds hostile values: a NaN stun gauge, a maximum HP past
+  // every cap, a negative level and an art without a row.
+  tenvo::battle::Status hostile;
+  hostile.level = -5;
+  hostile.maxHp = 2000000000;
+  hostile.hp = 1999999999;
+  hostile.stunGauge = std::numeric_limits<float>::quiet_NaN();
+  hostile.stunThreshold = std::numeric_limits<float>::infinity();
+  hostile.arts[0] = 4242;
+  tools::field_save::FieldMonsterRecord hostileMonster = monster;
+  hostileMonster.status.resize(sizeof hostile);
+  std::memcpy(hostileMonster.status.data(), &hostile, sizeof hostile);
+  std::vector<uint8_t> bytes = tools::field_save::WriteAreaEntries(entries, tools::field_save::MonsterDamage::None);
+  bytes.resize(8 * 16);
+  const std::vector<uint8_t> records =
+      tools::field_save::WriteFieldMonsters({hostileMonster, byRow}, tools::field_save::MonsterDamage::None);
+  bytes.insert(bytes.end(), records.begin(), records.begin() + 2 * 744);
+  seeds.Add("monsters_hostile_status.bin", bytes);
 }
 
 // The save image's record of cut plants: two places with a few cuts, once per damage of the writer.
@@ -739,6 +761,44 @@ void AddMovieSeeds(const fs::path& output) {
   }
 }
 
+// Sound files of every kind the parsers read, valid ones in their main shapes and every broken
+// form of the writer that applies to the kind.
+void AddAudioSeeds(const fs::path& output) {
+  namespace audio = tools::audio;
+  SeedFolder seeds(output, "audio_parser_fuzz");
+  audio::WaveDescription wave;
+  wave.data = audio::Tone(440.0, 64, 22050, 2);
+  audio::WaveDescription looped = wave;
+  looped.writeFact = true;
+  looped.factSamples = 64;
+  looped.writeSmpl = true;
+  looped.loops = {{4, 60, 0}};
+  looped.formatTag = 0xFFFE;
+  looped.data.push_back(0);  // odd size
+  looped.order = {audio::kChunkFmt, audio::kChunkData, audio::kChunkSmpl, audio::kChunkFact};
+  audio::NXOpusDescription constant;
+  constant.frameCount = 4;
+  constant.frameBytes = 40;
+  audio::NXOpusDescription table;
+  table.frameSizes = {30, 50, 20, 40, 60, 10, 30, 50, 20, 40, 60, 10, 30, 50, 20, 40, 60, 10};
+  table.loopStart = 960;
+  table.loopEnd = 9600;
+  table.loopCount = 255;
+  for (const audio::Damage damage : {audio::Damage::None, audio::Damage::TruncatedData, audio::Damage::WrappingChunkSize,
+                                     audio::Damage::TableOutsideFile, audio::Damage::ZeroBitRate}) {
+    const std::string suffix = audio::DamageName(damage);
+    if (damage != audio::Damage::TableOutsideFile) {
+      seeds.Add("wave_" + suffix + ".wav", audio::WriteWave(wave, damage));
+      seeds.Add("wave_looped_" + suffix + ".wav", audio::WriteWave(looped, damage));
+      seeds.Add("atrac9_" + suffix + ".at9", audio::WriteAtrac9({}, damage));
+    }
+    if (damage != audio::Damage::WrappingChunkSize) {
+      seeds.Add("nxopus_" + suffix + ".nxopus", audio::WriteNXOpus(constant, damage));
+      seeds.Add("nxopus_table_" + suffix + ".nxopus", audio::WriteNXOpus(table, damage));
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 5) {
     Fail("usage: make_seeds <seed sources> <render device shader description> <sample tables> <output folder>");
@@ -768,5 +828,6 @@ int main(int argc, char** argv) {
   AddTextSeeds(output);
   AddFaceStepSeeds(output);
   AddMovieSeeds(output);
+  AddAudioSeeds(output);
   return 0;
 }

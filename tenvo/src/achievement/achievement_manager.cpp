@@ -98,7 +98,7 @@ int32_t OpenedSlots(uint32_t chrId) {
   savedata::Manager* save = Save();
   const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chrId)) : nullptr;
   if (record == nullptr) return -1;
-  return static_cast<int32_t>(std::count_if(std::begin(record->slotState), std::end(record->slotState),
+  return static_cast<int32_t>(std::count_if(std::begin(record->slotLevel), std::end(record->slotLevel),
                                             [](uint32_t state) { return state != 0; }));
 }
 

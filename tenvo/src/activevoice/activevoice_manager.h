@@ -2,8 +2,8 @@
 // for. Sixteen request slots hold the voice being shown (its id, 0 when the slot is free) and its
 // line, a row of the active-voice table found by (id, line). This is the part the scripts use:
 // requests by id and by trigger, advancing multi-line voices and the slot queries; the pop-up
-// display that shows a slot's line and frees the slot when it has been shown comes with the game
-// sound and UI.
+// display that shows a slot's line and frees the slot when it has been shown comes with the active
+// voices' line machine and pop-up windows.
 #pragma once
 
 #include <cstdint>

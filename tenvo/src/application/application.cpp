@@ -67,6 +67,7 @@
 #include "application/application_status_table_link.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "script/staging/script_command_effect.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_speed_up_indicator.h"
 #include "application/application_turn_area_link.h"
@@ -295,6 +296,7 @@ Application::Application() {
 Application::~Application() {
   chara::InstallGameLink(nullptr);
   EffectController::InstallLink(nullptr);
+  script::CommandEffect::InstallEventLink(nullptr);
   ModelPartSet::releaseScreen = nullptr;
   fieldmap::InstallCameraInputLink(nullptr);
   RemoveTurnAreaLink();
@@ -546,6 +548,17 @@ bool Application::CreateManagers() {
   effectLink.speedFactors[0] = &timeScaleTweens[0].current;
   effectLink.speedFactors[1] = &timeScaleTweens[1].current;
   EffectController::InstallLink(&effectLink);
+  script::EffectEventLink effectEvents;
+  effectEvents.context = this;
+  effectEvents.runningKind = [](void* app) {
+    const event::Manager* running = static_cast<Application*>(app)->events;
+    return running != nullptr ? running->GetKind() : 0u;
+  };
+  effectEvents.heldEffects = [](void* app) -> vrx::Array<uint32_t>* {
+    event::Manager* running = static_cast<Application*>(app)->events;
+    return running != nullptr ? &running->GetEventEffects() : nullptr;
+  };
+  script::CommandEffect::InstallEventLink(&effectEvents);
   ModelPartSet::releaseScreen = [](int32_t screen) {
     if (graphics::OffScreenRenderer* offScreen = graphics::OffScreenRenderer::GetInstance()) {
       offScreen->ReleaseScreen(static_cast<uint32_t>(screen));

@@ -230,7 +230,7 @@ void Application::FinishLoading() {
   // the game UI's screens, and the game UI's own start-up with its manager's set-up; a new quest
   // manager's records start clear.
   if (activevoice::Manager::GetInstance() == nullptr) {
-    // Its pop-up layout comes with the game sound and UI.
+    // Its pop-up layout comes with the active voices' pop-up windows.
     activevoice::Manager::SetInstance(new (std::nothrow) activevoice::Manager());
     if (!Created("tenvo::activevoice::Manager", activevoice::Manager::GetInstance() != nullptr)) {
       StopStartup("tenvo::activevoice::Manager");
@@ -399,7 +399,7 @@ void Application::StateGame(Application* self, float dt) {
   // The battle UI's own per-frame step comes with the battle HUD.
   UpdateGameUi(s);
   self->StepGameEffects(s);
-  // The game sound's per-frame step comes with the game-sound subsystem.
+  // The game sound's per-frame step comes with the game sound manager.
   if ((self->pauseFlags & kPauseTime) == 0) {
     self->timeScaleTweens[0].Update(s);
     self->timeScaleTweens[1].Update(s);

@@ -1,22 +1,13 @@
-// Links the status record's experience curve to the character's status row, and its support
-// level to the support table, both in the data tables above the record.
-// Installed at start-up and removed when the application goes.
+// Links the status record's progress hook to the achievement works, which sit above the save data
+// that stores the record. Installed at start-up and removed when the application goes.
 #pragma once
 
 #include <cstdint>
 
-#include "battlestatus/battlestatus_record.h"
-
 namespace tenvo {
 
-// The curve of the character's status row (through its name-table row): the row's experience
-// rate, and the level cap 100 for a monster row, 120 for any other. Without a row the curve
-// stays as given.
-void FindStatusLevelCurve(int32_t chrId, battle::Status::LevelCurve* curve);
-
-// The support level of the character's rows of the support table; 0 without the table or a
-// reached row.
-int32_t FindSupportLevel(int32_t chrId, int32_t points);
+// Runs the achievement work for the chara; nothing without an achievement manager.
+void ReportStatusProgress(int32_t work, int32_t chrId);
 
 void InstallStatusTableLink();
 void RemoveStatusTableLink();

@@ -81,8 +81,8 @@ bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vecto
   return function != nullptr && function(code, relative, position);
 }
 
-void FlowOnHit(Chara* chara, Object* attacker, int32_t kind) {
-  if (auto function = Find(&FlowLink::onHit, kOnHit)) function(chara, attacker, kind);
+void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) {
+  if (auto function = Find(&FlowLink::onHit, kOnHit)) function(chara, attacker, kind, hitFlags);
 }
 
 void FlowCancelAria(Chara* chara, bool goIdle) {

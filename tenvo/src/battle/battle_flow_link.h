@@ -40,7 +40,8 @@ struct FlowLink {
   bool (*resolveTarget)(uint32_t code, const chara::Actor* relative, vmath::Vector3* position) = nullptr;
 
   // ---- What the combat rules ask of the acting side ----
-  void (*onHit)(Chara* chara, Object* attacker, int32_t kind) = nullptr;
+  // A hit of `kind` with the hit flags was applied to the chara's combat entity.
+  void (*onHit)(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) = nullptr;
   // Ends a charge; `goIdle` sends the chara back to idle.
   void (*cancelAria)(Chara* chara, bool goIdle) = nullptr;
   // A turn boundary of the chara (begin or end, by `timing`).
@@ -71,7 +72,7 @@ void FlowUpdate(Manager& manager, float dt);
 bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags);
 void FlowActorReleased(Manager& manager, chara::Actor* actor);
 bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
-void FlowOnHit(Chara* chara, Object* attacker, int32_t kind);
+void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags);
 void FlowCancelAria(Chara* chara, bool goIdle);
 void FlowTurnTiming(Chara* chara, int32_t timing);
 void FlowSetAtDelay(Chara* chara, float delay);

@@ -44,7 +44,8 @@ class Hermite;
 
 namespace tenvo::battle {
 
-class BraveAttack;
+class ActionNameWindow;
+struct BraveAttack;
 class CameraController;
 class Chara;
 class CharaUiPool;
@@ -52,11 +53,11 @@ class EscapeGauge;
 class FieldBattle;
 class PopupPool;
 class SCraftSpace;
-class SkipAction;
 class WaveController;
 class Hud;
 class ResultDialog;
 class Object;
+struct SkipAction;
 struct TurnState;
 class TurnATBar;
 
@@ -429,10 +430,36 @@ class Manager : public vrx::Singleton<Manager> {
     const datatable::SkillParam* skill = nullptr;
   };
   vrx::FixedArray<InsertEntry, kMaxCharas> insertQueue;
+  // Kinds of insert entries the battle charas ask for.
+  static constexpr uint64_t kInsertCounter = 4;
+  static constexpr uint64_t kInsertSkill = 6;
+  static constexpr uint64_t kInsertDeathCamera = 8;
+  // Appends an entry and keeps the queue in the order of the kinds; false (logged) when it is
+  // full. Defined with the battle flow, as are the two below.
+  bool AppendInsert(const InsertEntry& entry);
+  // A stable sort of the queue by kind.
+  void SortInsertQueue();
+  // Queues a skill of `chara` (kind 6) with the data word, logged.
+  bool InsertSkill(Chara* chara, const datatable::SkillParam* skill, const void* data);
   // Set once a missing delay scale (ConstantValue row 23) has been reported.
   bool delayScaleMissingReported = false;
   // The turn order bar of the running turn battle; owned by the battle flow, null when none.
   TurnATBar* atBar = nullptr;
+  // The action-name window of the running turn battle; owned by the battle flow, null when none.
+  // The brave attack and the skip control are among the flow's parts above.
+  ActionNameWindow* actionNameWindow = nullptr;
+  // Set while the battle holds the charas' wait animations back (charging and guarding ones too).
+  uint8_t waitAnimationOverride = 0;
+  // Opponents of the player's side defeated this battle, the battle's turn counter, and the mark
+  // that the battle has finished (the flow sets them).
+  int32_t defeatedEnemyCount = 0;
+  int32_t turnCount = 0;
+  uint8_t battleFinished = 0;
+  // A chara fell: the battle's defeat scripts run with its chrid and its queued support abilities
+  // of kind 3 are dropped. Defined with the battle flow.
+  void NotifyCharaDefeated(Chara* chara);
+  // Whether inserted actions wait in the queue.
+  bool IsInsertQueueBusy() const { return !insertQueue.IsEmpty(); }
   // The manager's step before an action starts, which may queue support-ability actions. Defined
   // with the battle flow.
   void RunPreAction();

@@ -1,5 +1,7 @@
 #include "battle/battle_object.h"
 
+#include <algorithm>
+
 #include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
 
@@ -18,6 +20,18 @@ int32_t Object::GetParam(uint32_t id) const {
       const auto percent = static_cast<int32_t>(static_cast<int64_t>(hp) * 100 / maxHp);
       return percent < 1 ? 1 : percent;
     }
+    case kParamLevel: return status_ != nullptr ? status_->level : 0;
+    // Condition ups and downs on these wait on the condition rules.
+    case kParamStr: return status_ != nullptr ? std::max(status_->str, 0) : 0;
+    case kParamDef: return status_ != nullptr ? std::max(status_->def, 0) : 0;
+    case kParamAts: return status_ != nullptr ? std::max(status_->ats, 0) : 0;
+    case kParamAdf: return status_ != nullptr ? std::max(status_->adf, 0) : 0;
+    case 15: return status_ != nullptr ? status_->dex : 0;
+    case 16: return status_ != nullptr ? status_->agl : 0;
+    case 20: return status_ != nullptr ? std::max(status_->accuracy, 0) : 0;
+    case 21: return status_ != nullptr ? std::max(status_->evasion, 0) : 0;
+    case 22: return status_ != nullptr ? std::max(status_->magicEvasion, 0) : 0;
+    case 23: return status_ != nullptr ? std::max(status_->critical, 0) : 0;
     case kParamEp: return ep;
     case kParamCp: return cp;
     case kParamSpd: return spd;
@@ -41,10 +55,11 @@ void Object::EndBattle() {
   }
 }
 
-void Object::EndStun(int32_t mode) {
+void Object::EndStun(int32_t) {
+  // The stun count a counted end raises comes with the stun, drop and overdrive rules.
   if (status_ == nullptr) return;
   status_->stunGauge = 0;
-  if (mode == 1) status_->stunTurns = 0;
+  status_->stunTurns = 0;
 }
 
 const Object::ReceivedHit* Object::FindReceivedHit(int32_t kind) const {

@@ -17,21 +17,65 @@ class Actor;
 
 namespace tenvo::battle {
 
+class Chara;
 struct Status;
+class Object;
 
-// What a hit reads of its skill row (the chara side fills it from the skill table, which sits above
-// the battle): its letters, its type bits and its effects.
-struct SkillHit {
-  static constexpr uint32_t kEffectCount = 5;
-  uint32_t letters = 0;
-  uint32_t type = 0;
-  uint32_t effectIds[kEffectCount] = {};
-  int32_t effectValues[kEffectCount] = {};
+// The outcome of one effect or one hit: its amount, extra amounts of the same hit (element damage,
+// further damage entries merged under id 0), flags, the art's element and the result kind.
+struct DamageResult {
+  static constexpr uint32_t kMaxExtras = 7;
+  // Bits of `flags`.
+  static constexpr uint32_t kFieldRandomRate = 0x1;
+  static constexpr uint32_t kCritical = 0x2;
+  static constexpr uint32_t kArts = 0x10;
+  static constexpr uint32_t kFieldBoost = 0x20;
+  static constexpr uint32_t kElementWeak = 0x40;
+  static constexpr uint32_t kMagical = 0x200;
+  // Result kinds this file sets.
+  static constexpr int32_t kKindHpDamage = 1;
+  static constexpr int32_t kKindHpRecovery = 4;
+  static constexpr int32_t kKindEpRecovery = 5;
+  static constexpr int32_t kKindCpRecovery = 6;
+  static constexpr int32_t kKindGuard = 10;
+  struct Extra {
+    int32_t id = 0;
+    int32_t amount = 0;
+  };
+
+  int32_t value = 0;
+  Extra extras[kMaxExtras] = {};
+  uint32_t extraCount = 0;
+  uint32_t flags = 0;
+  uint16_t element = 0;
+  int32_t kind = 0;
+};
+
+// A result of this frame with the attacker or caster that caused it (may be null).
+struct ResultEntry {
+  DamageResult result;
+  Object* source = nullptr;
+};
+
+// This entity as attacker: the hit check's outcome against one target of the current action.
+struct HitEntry {
+  static constexpr uint32_t kHit = 0x1;
+  static constexpr uint32_t kCritical = 0x2;
+  static constexpr uint32_t kDefended = 0x4;
+  static constexpr uint32_t kTargetGuarding = 0x8;
+  static constexpr uint32_t kBuffsCancelled = 0x10;
+  static constexpr uint32_t kReflected = 0x20;
+  uint32_t flags = 0;
+  int32_t defenceCondition = 0;
+  const Object* target = nullptr;
 };
 
 class Object {
  public:
-  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) {}
+  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) { conditions.owner = this; }
+  // The condition list points back at its entity.
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
 
   // Dead when the maximum HP is at least 1 and the HP is 0 or less; false without a status.
   bool IsDead() const;
@@ -65,8 +109,12 @@ class Object {
   // A support effect's value in percent; effect 262 reads 100 (no change) until a skill sets it,
   // effects the field does not read give 0.
   int32_t GetSupportEffect(uint32_t effect) const { return effect == kSupportAvoidScale ? avoidScalePercent : 0; }
-  // Advances the clock that field recovery runs on; what it restores comes with the battle rules.
-  void UpdateFieldRecovery(float dt) { fieldRecoveryTime += dt; }
+  // Advances the clock that field recovery runs on, and the field hit cooldowns; what it restores
+  // comes with the battle rules.
+  void UpdateFieldRecovery(float dt) {
+    fieldRecoveryTime += dt;
+    UpdateHitCooldowns(dt);
+  }
 
   Status* GetStatus() const { return status_; }
   chara::Actor* GetChara() const { return chara_; }
@@ -83,6 +131,11 @@ class Object {
   bool defeatCounted = false;
   ReceivedHit receivedHits[kMaxReceivedHits];
   uint32_t receivedHitCount = 0;
+  // The battle chara of the entity while it fights in a turn battle (not owned): every applied hit
+  // is told to it through the flow link.
+  Chara* battleChara = nullptr;
+  // Hits of the current action; emptied when an action starts.
+  uint32_t actionHitCount = 0;
 
   // ---- Field hits (battle_object_hits.cpp) ----
   // Bits of `flags`.
@@ -108,17 +161,52 @@ class Object {
   static constexpr uint32_t kReflectPhysical = 0x10;
   static constexpr uint32_t kReflectMagical = 0x20;
 
-  // The hit check of this (the attacker) against `target` on the field: 1 hit, 0 miss; 0 without
-  // a target or a skill, or with `noCheck`. The accuracy and evasion rolls come with the battle
-  // rules: until then every checked hit lands.
-  uint32_t CheckHit(const Object* target, const SkillHit* skill, uint32_t hitFlags, bool noCheck) const;
-  // One skill hitting this entity on the field. 0 nothing applied (no skill, warded off by flag
-  // 0x1 unless the skill has 0x2000, which sets the guard flag, or hit id -1); 2 when
-  // `statusLetters` reflect the skill's damage type and the hit is not itself a reflection; else 1.
-  // The fixed-damage effect (24) lowers the HP; the other skill effects come with the battle rules.
-  // Each applied hit is recorded as received.
-  int32_t ApplySkillHit(Object* attacker, const SkillHit* skill, uint32_t hitFlags, int32_t hitId, float hitInterval,
-                        int32_t bonusRate, uint32_t resultFlags);
+  // The hit check of this (the attacker) against `target`. In a turn battle: the flags of the
+  // action's hit entry for the target, made once per action and stored (HitEntry bits; 0 a miss).
+  // On the field: 1 hit, 0 miss. 0 without a target or a skill, or with `noCheck`.
+  uint32_t CheckHit(const Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck);
+  // One skill hitting this entity. 0 nothing applied (no skill; a turn-battle miss or a hit none of
+  // whose effects applied; on the field a hit id within its cooldown, a hit warded off by flag 0x1
+  // unless the skill has 0x2000, which sets 0x2, or hit id -1); 2 when `statusLetters` reflect the
+  // skill's damage type on the field and the hit is not itself a reflection; else 1. The damage
+  // effects run through the damage formulas, their HP damage summed into one result; the other
+  // effects wait on the skill-effect rules. Each applied hit is recorded as received.
+  int32_t ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
+                        float hitInterval, int32_t bonusRate, uint32_t resultFlags);
+  // One effect entry on this entity, as far as the damage types go (24 fixed damage, 3/4 field
+  // damage, 12-18 turn damage); other types answer 0 until the skill-effect rules come.
+  int32_t CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
+                   DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t stunMode);
+  // CP for taking (dealt false) or dealing a hit, with the kill and overkill extras.
+  void AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill);
+  // Whether a hit of `damage` that brought a monster from `hpBefore` to 0 is an overkill.
+  static bool IsOverkill(int32_t hpBefore, int32_t maxHp, int32_t damage);
+  // Hit flags of ApplySkillHit and CheckHit.
+  static constexpr uint32_t kHitNoDefence = 0x100;
+  static constexpr uint32_t kHitNoSelfDefence = 0x400;
+  static constexpr uint32_t kHitSure = 0x2000;
+  // Bits of `flags` the hits read besides kFlagWarded (evading: the hit is blocked), kFlagGuard (a
+  // block was reported) and kFlagNoForcedEncounter (on the field: cannot be hit).
+  static constexpr uint32_t kFlagAlwaysMissed = 0x400000;
+  static constexpr uint32_t kFlagStunBegan = 0x240;
+  // Result kinds of the hits.
+  static constexpr int32_t kResultMiss = 7;
+  static constexpr int32_t kResultFieldEvade = 8;
+  // Field attack ids that hit this entity lately, each held for its interval.
+  struct HitCooldown {
+    int32_t hitId = -1;
+    float elapsed = 0.0f;
+    float duration = 0.0f;
+  };
+  static constexpr uint32_t kMaxHitCooldowns = 64;
+  HitCooldown hitCooldowns[kMaxHitCooldowns];
+  uint32_t hitCooldownNext = 0;
+  // Ages the cooldowns by `dt` seconds and frees those past their interval.
+  void UpdateHitCooldowns(float dt);
+  // HP damage this entity dealt in the current action.
+  int32_t damageDealt = 0;
+  // Set by the last applied hit that was an overkill.
+  bool lastHitOverkill = false;
   // CP and EP, kept at 0 or above.
   void AddCP(int32_t amount);
   void AddEP(int32_t amount);
@@ -184,6 +272,70 @@ class Object {
   Object* overdriveHolder = nullptr;
   PassiveEffect passive;
 
+  // ---- Damage and recovery (battle_object_damage.cpp) ----
+  // Damage types of CalcDamage: field physical and magical, turn physical and magical.
+  static constexpr int32_t kDamageFieldPhysical = 1;
+  static constexpr int32_t kDamageFieldMagical = 2;
+  static constexpr int32_t kDamageTurnFirst = 12;
+  static constexpr int32_t kDamageTurnLast = 18;
+  // Bits of CalcDamage's flags.
+  static constexpr uint32_t kDamageChargedStrong = 0x2;
+  static constexpr uint32_t kDamageChargedWeak = 0x4;
+  static constexpr uint32_t kDamageStunBonus = 0x8;
+  static constexpr uint32_t kDamageFieldBoost = 0x80;
+  // Parameters the formulas read besides those above.
+  static constexpr uint32_t kParamLevel = 0;
+  static constexpr uint32_t kParamStr = 11;
+  static constexpr uint32_t kParamDef = 12;
+  static constexpr uint32_t kParamAts = 13;
+  static constexpr uint32_t kParamAdf = 14;
+  // Conditions the formulas read.
+  static constexpr uint32_t kConditionConfused = 9;
+  static constexpr uint32_t kConditionPierce = 11;
+  static constexpr uint32_t kConditionShield = 14;
+  // The status-row letter that keeps a monster out of the level-difference damage adjustment.
+  static constexpr uint32_t kLetterNoLevelAdjust = 0x200;
+  static constexpr uint32_t kMaxHitEntries = 70;
+
+  // The damage this entity takes from `attacker`'s skill hit; 0 with the result untouched when
+  // either side is not a chara. `fixed` draws nothing and leaves the forced values alone.
+  int32_t CalcDamage(Object* attacker, const datatable::SkillParam* skill, int32_t damageType, int32_t power,
+                     int32_t rate, DamageResult* result, uint32_t damageFlags, bool fixed);
+  // Recovery of `amount` from `caster` (may be null); mode other than 0 changes nothing.
+  int32_t RecoverHP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                    uint8_t mode) {
+    return Recover(caster, skill, amount, result, mode, DamageResult::kKindHpRecovery);
+  }
+  int32_t RecoverEP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                    uint8_t mode) {
+    return Recover(caster, skill, amount, result, mode, DamageResult::kKindEpRecovery);
+  }
+  int32_t RecoverCP(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                    uint8_t mode) {
+    return Recover(caster, skill, amount, result, mode, DamageResult::kKindCpRecovery);
+  }
+  // The recovery of one result kind (4 HP, 5 EP, 6 CP); only HP takes a forced value.
+  int32_t Recover(Object* caster, const datatable::SkillParam* skill, int32_t amount, DamageResult* result,
+                  uint8_t mode, int32_t kind);
+  // The S-craft power percentage of the current CP; 100 without a matching row.
+  int32_t UpdateSCraftRatio();
+  // `value` scaled by the status row's efficacy of `element` (1..7) for a chara; else unchanged.
+  int32_t GetElementRate(uint32_t element, int32_t value) const;
+  // Whether the damaging skill's element is one this chara's status row is weak to.
+  bool IsElementWeak(const datatable::SkillParam* skill) const;
+  // HP changed by `delta` within 0..max HP; `keepAlive` leaves at least 1.
+  void AddHP(int32_t delta, bool keepAlive);
+  // The hit entry of this entity's current action against `target`; null when none.
+  const HitEntry* FindHitEntry(const Object* target) const;
+  void AddResult(const DamageResult& result, Object* source);
+
+  vrx::Array<ResultEntry> results;
+  // Values that replace the next damage or HP recovery in a turn battle, used first in, first out.
+  vrx::Array<int32_t> forcedValues;
+  HitEntry hits[kMaxHitEntries];
+  uint32_t hitCount = 0;
+  int32_t sCraftRatio = 0;
+
   // ---- Field battle (battle_field_queries.cpp) ----
   // The field-action code of a chara that takes no part.
   static constexpr int32_t kFieldActionNone = 12;
@@ -201,7 +353,7 @@ class Object {
   static constexpr uint32_t kReactionHit = 0x2;
   static constexpr uint32_t kReactionNoFlinch = 0x10;
   uint32_t hitReactionFlags = 0;
-  // Ends a stun: the stun gauge is emptied (with `mode` 1 the stun turns too).
+  // Ends a stun: the stun gauge and the stun turns are emptied (`mode` 1: without counting it).
   void EndStun(int32_t mode);
   // The first received hit of `kind`, or null.
   const ReceivedHit* FindReceivedHit(int32_t kind) const;

@@ -1,55 +1,431 @@
+// The combat entity's hit check and skill hit: sure hits, evasion and accuracy rolls, the DEX/AGL
+// roll, criticals and the defence step, stored per target for an action; field hit ids with their
+// cooldown ring and warding; the damage effects summed into one result, overkill and CP.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
+#include "battle/battle_manager.h"
+#include "battle/battle_flow_link.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
 namespace {
 
-// Skill letter 'I': the hit is not warded off.
-constexpr uint32_t kSkillUnwardable = 0x2000;
-constexpr uint32_t kTypePhysical = 0x21;
-constexpr uint32_t kTypeMagical = 0x22;
+constexpr uint32_t kHitsTypePhysical = 0x21;
+constexpr uint32_t kHitsTypeMagical = 0x22;
+constexpr uint32_t kHitsSureHitFlag = 74;
+constexpr uint32_t kHitsNoCriticalFlag = 78;
+constexpr uint32_t kHitsEffectUnblockable = 23;
+constexpr uint32_t kHitsEffectFixedDamage = 24;
+constexpr uint32_t kHitsEffectElementFirst = 41;
+constexpr uint32_t kHitsSkillUnwardable = 0x2000;
+constexpr uint32_t kHitsMonsterKind = 3;
 
-bool HasAll(uint32_t value, uint32_t bits) { return (value & bits) == bits; }
+bool HitsTurnBattle() {
+  const Manager* manager = Manager::GetInstance();
+  return manager != nullptr && manager->turnBattleActive != 0;
+}
 
-int32_t AddClamped(int32_t value, int32_t amount) {
-  const int64_t sum = int64_t{value} + amount;
-  return sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+uint32_t HitsDraw() {
+  Manager* manager = Manager::GetInstance();
+  return manager != nullptr ? manager->Draw() : 0;
+}
+
+bool HitsHasEffect(const datatable::SkillParam& skill, uint32_t type) {
+  return std::any_of(std::begin(skill.effects), std::end(skill.effects),
+                     [type](const datatable::SkillEffect& effect) { return effect.id == type; });
+}
+
+int64_t HitsEquipmentSum(const Object& object, uint16_t id) {
+  int64_t sum = 0;
+  for (uint64_t i = 0; i < object.passive.entries.GetCount(); ++i) {
+    if (object.passive.entries[i].id == id) sum += object.passive.entries[i].a;
+  }
+  return sum;
+}
+
+int32_t HitsAdd(int32_t value, int64_t amount) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + amount, 0, INT32_MAX));
+}
+
+// The skill type with the weapon class's correction for kinds 0 and 1.
+uint32_t HitsSkillType(const Object& user, const datatable::SkillParam& skill) {
+  uint32_t type = datatable::GetSkillType(skill);
+  const Status* status = user.GetStatus();
+  if (status != nullptr && skill.kind <= 1) {
+    if (status->weaponClass == 1) type = (type | 0x1) & ~0x2u;
+    if (status->weaponClass == 2) type = (type | 0x2) & ~0x1u;
+  }
+  return type;
 }
 
 }  // namespace
 
-uint32_t Object::CheckHit(const Object* target, const SkillHit* skill, uint32_t, bool noCheck) const {
-  if (target == nullptr || skill == nullptr || noCheck) return 0;
-  return 1;
-}
-
-int32_t Object::ApplySkillHit(Object* attacker, const SkillHit* skill, uint32_t hitFlags, int32_t hitId, float,
-                              int32_t, uint32_t) {
-  if (skill == nullptr) return kHitMissed;
-  const bool blocked = attacker != nullptr && (skill->letters & kSkillUnwardable) == 0 && (flags & kFlagWarded) != 0;
-  if (blocked) flags |= kFlagGuard;
-  if (hitId == -1 || blocked) return kHitMissed;
-  if ((hitFlags & kHitReflected) == 0) {
-    const bool magical = (statusLetters & kReflectMagical) != 0 && HasAll(skill->type, kTypeMagical);
-    const bool physical = (statusLetters & kReflectPhysical) != 0 && HasAll(skill->type, kTypePhysical);
-    if (magical || physical) return kHitReflectedBack;
+uint32_t Object::CheckHit(const Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck) {
+  if (target == nullptr) return 0;
+  const bool turn = HitsTurnBattle();
+  if (turn) {
+    if (const HitEntry* stored = FindHitEntry(target)) return stored->flags;
   }
-  int32_t damage = 0;
-  for (uint32_t i = 0; i < SkillHit::kEffectCount; ++i) {
-    if (skill->effectIds[i] == kEffectFixedDamage && skill->effectValues[i] > 0) {
-      damage = AddClamped(damage, skill->effectValues[i]);
+  if (noCheck || skill == nullptr) return 0;
+  Manager::BattleLog(2, "+--- 命中判定（for %s） --------------------", "");
+  const uint32_t type = HitsSkillType(*this, *skill);
+  const Status* targetStatus = target->GetStatus();
+  bool hit = false;
+  const bool sure = (hitFlags & kHitSure) != 0 || scenario::GetFlag(kHitsSureHitFlag) || skill->kind == 6 ||
+                    skill->kind == 11 || conditions.Has(26) ||
+                    (targetStatus != nullptr && targetStatus->stunTurns > 0) || !target->conditions.CanTakeTurn() ||
+                    target == this || (type & (0x40 | 0x80)) != 0;
+  // Evasion bonuses of equipment wait on the passive rules.
+  const int32_t evasion = std::max(0, target->GetParam((type & 0x2) != 0 ? 22 : 21));
+  if (sure) {
+    hit = true;
+  } else if (skill->kind == 4) {
+    if (evasion == 0) {
+      hit = true;
+    } else {
+      const auto r = static_cast<int32_t>(HitsDraw() % 100);
+      hit = r >= evasion;
+      Manager::BattleLog(2, "| rand(%d) < 回避率(%d) = %s", r, evasion, hit ? "hit" : "miss");
+    }
+  } else {
+    const int32_t accuracy = GetParam(20);
+    bool rollDexterity = accuracy == evasion;
+    if (accuracy < evasion) {
+      const auto r = static_cast<int32_t>(HitsDraw() % 100);
+      Manager::BattleLog(2, "| rand(%d) < 回避率(%d) = %s", r, evasion - accuracy, r < evasion - accuracy ? "miss" : "hit");
+      rollDexterity = r >= evasion - accuracy;
+    } else if (accuracy > evasion) {
+      const auto r = static_cast<int32_t>(HitsDraw() % 100);
+      Manager::BattleLog(2, "| rand(%d) < 命中率(%d) = %s", r, accuracy - evasion, r < accuracy - evasion ? "hit" : "miss");
+      hit = r < accuracy - evasion;
+      rollDexterity = !hit;
+    }
+    if (rollDexterity) {
+      const int64_t dex = GetParam(15);
+      const int64_t agl = target->GetParam(16);
+      const int64_t span = 5 * std::max<int64_t>(dex, 0);
+      const auto r = static_cast<int64_t>(HitsDraw() % static_cast<uint64_t>(span + 1));
+      hit = agl <= r;
+      Manager::BattleLog(2, "| rand(DEX%d * 5)=(%d) >= AGL(%d) = %s (ミス確率%d％)", static_cast<int>(dex),
+                         static_cast<int>(r), static_cast<int>(agl), hit ? "hit" : "miss",
+                         span != 0 ? static_cast<int>(agl * 100 / span) : 0);
     }
   }
-  if (status_ != nullptr && damage > 0) status_->hp = AddClamped(status_->hp, -damage);
-  if (receivedHitCount < kMaxReceivedHits) receivedHits[receivedHitCount++] = ReceivedHit{kHitAttack, attacker};
-  return kHitApplied;
+  if ((target->flags & kFlagAlwaysMissed) != 0) hit = false;
+  if (HitsHasEffect(*skill, kHitsEffectUnblockable)) hit = true;
+  if (!turn) return hit ? 1 : 0;
+
+  HitEntry entry{0, 0, target};
+  if (hit) {
+    entry.flags = HitEntry::kHit;
+    if (skill->kind != 12 && !scenario::GetFlag(kHitsNoCriticalFlag) && (type & (0x20 | 0x40)) != 0) {
+      const auto r = static_cast<int64_t>(HitsDraw() % 100);
+      int64_t rate = skill->kind >= 1 && skill->kind <= 3 ? GetParam(23) : 0;
+      // Conditions and AT bonuses that raise the rate wait on their rules.
+      if (skill->kind == 4) rate += HitsEquipmentSum(*this, 1072);
+      if (GetParam(kParamHpPercent) >= 100) rate += HitsEquipmentSum(*this, 1083);
+      if (target->conditions.Has(4)) rate = 100;
+      if (r < rate) entry.flags |= HitEntry::kCritical;
+    }
+    const bool skipDefence = (hitFlags & kHitNoDefence) != 0 || ((hitFlags & kHitNoSelfDefence) != 0 && target == this) ||
+                             HitsHasEffect(*skill, kHitsEffectUnblockable);
+    const bool guarding = (target->flags & kFlagDefending) != 0;
+    if (!skipDefence) {
+      // The buff cancel of effect 94 waits on the condition rules.
+      if (skill->kind == 12) {
+        if (guarding) entry.flags |= HitEntry::kTargetGuarding;
+      } else if (target->conditions.Has(16)) {
+        entry.flags |= HitEntry::kDefended | HitEntry::kReflected;
+        entry.defenceCondition = 16;
+      } else if (target->conditions.Has(17) && (type & kHitsTypePhysical) == kHitsTypePhysical) {
+        entry.flags |= HitEntry::kDefended | HitEntry::kReflected;
+        entry.defenceCondition = 17;
+      } else if (target->conditions.Has(18) && (type & kHitsTypeMagical) == kHitsTypeMagical) {
+        entry.flags |= HitEntry::kDefended | HitEntry::kReflected;
+        entry.defenceCondition = 18;
+      } else if (target->conditions.Has(15)) {
+        entry.flags |= HitEntry::kDefended;
+        entry.defenceCondition = 15;
+      } else if (guarding) {
+        entry.flags |= HitEntry::kTargetGuarding;
+      }
+    }
+  }
+  if (hitCount < kMaxHitEntries) hits[hitCount++] = entry;
+  return entry.flags;
 }
 
-void Object::AddCP(int32_t amount) { cp = AddClamped(cp, amount); }
+void Object::UpdateHitCooldowns(float dt) {
+  for (HitCooldown& cooldown : hitCooldowns) {
+    if (cooldown.hitId == -1) continue;
+    cooldown.elapsed += dt;
+    if (cooldown.elapsed >= cooldown.duration) cooldown = HitCooldown{};
+  }
+}
 
-void Object::AddEP(int32_t amount) { ep = AddClamped(ep, amount); }
+bool Object::IsOverkill(int32_t hpBefore, int32_t maxHp, int32_t damage) {
+  if (hpBefore == 0) return damage > int64_t{datatable::GetConstantValue(17)} * maxHp / 100;
+  return damage >= int64_t{datatable::GetConstantValue(16)} * hpBefore;
+}
+
+int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
+                         DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t) {
+  const bool fixed = mode != 0;
+  if (type == static_cast<int32_t>(kHitsEffectFixedDamage)) {
+    result->value = values[0];
+    result->kind = DamageResult::kKindHpDamage;
+    return 1;
+  }
+  const bool turn = HitsTurnBattle();
+  if ((type == 3 || type == 4) && !turn) {
+    const int32_t rate = (effFlags & 0x8) != 0 && (effFlags & 0x1) == 0 ? values[2] : values[1];
+    CalcDamage(attacker, skill, type == 3 ? kDamageFieldPhysical : kDamageFieldMagical, values[0], rate, result,
+               effFlags, fixed);
+    return result->kind == DamageResult::kKindHpDamage ? 1 : 0;
+  }
+  if (type >= kDamageTurnFirst && type <= kDamageTurnLast && turn) {
+    CalcDamage(attacker, skill, type, values[0], 100 + bonusRate, result, effFlags, fixed);
+    // The stun gauge the damage feeds waits on the stun rules.
+    return result->kind == DamageResult::kKindHpDamage ? 1 : 0;
+  }
+  // Every other effect type waits on the skill-effect rules.
+  return 0;
+}
+
+int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
+                              float hitInterval, int32_t bonusRate, uint32_t resultFlags) {
+  if (skill == nullptr) return kHitMissed;
+  const bool turn = HitsTurnBattle();
+  if (turn && chara_ == nullptr) return kHitMissed;
+  const uint64_t resultsBefore = results.GetCount();
+  auto finish = [&](int32_t outcome) {
+    for (uint64_t i = resultsBefore; i < results.GetCount(); ++i) results[i].result.flags |= resultFlags;
+    return outcome;
+  };
+
+  if (turn && attacker != nullptr) {
+    if (attacker->CheckHit(this, skill, hitFlags, false) == 0) {
+      DamageResult miss;
+      miss.kind = kResultMiss;
+      AddResult(miss, attacker);
+      return finish(kHitMissed);
+    }
+  } else if (!turn) {
+    // Flag 0x4 keeps the entity out of forced encounters, which the chara reads after an applied
+    // hit, so it does not turn the hit away here.
+    if ((hitFlags & kHitReflected) == 0) {
+      for (const HitCooldown& cooldown : hitCooldowns) {
+        if (hitId != -1 && cooldown.hitId == hitId && cooldown.elapsed < cooldown.duration) return kHitMissed;
+      }
+    }
+    const bool blocked =
+        attacker != nullptr && (skill->letters & kHitsSkillUnwardable) == 0 && (flags & kFlagWarded) != 0;
+    if (blocked) {
+      DamageResult blockedResult;
+      if ((flags & kFlagGuard) == 0) {
+        flags |= kFlagGuard;
+        blockedResult.kind = kResultFieldEvade;
+        AddResult(blockedResult, attacker);
+      }
+      if (attacker->IsPlayerSide(true)) {
+        blockedResult.kind = kResultMiss;
+        AddResult(blockedResult, attacker);
+      }
+    }
+    if (hitId == -1) return finish(kHitMissed);
+    uint32_t slot = hitCooldownNext;
+    for (uint32_t i = 0; i < kMaxHitCooldowns; ++i) {
+      if (hitCooldowns[i].hitId == -1) {
+        slot = i;
+        break;
+      }
+    }
+    hitCooldowns[slot] = HitCooldown{hitId, 0.0f, hitInterval};
+    hitCooldownNext = (slot + 1) % kMaxHitCooldowns;
+    if (blocked) return finish(kHitMissed);
+  }
+
+  Manager::BattleLog(8, "| [%d]%s(%s) -> [%d]%s (HP:%d)",
+                     attacker != nullptr && attacker->GetStatus() != nullptr ? static_cast<int>(attacker->GetStatus()->chrId)
+                                                                              : 0xFFFF,
+                     "", skill->name != nullptr ? skill->name : "",
+                     status_ != nullptr ? static_cast<int>(status_->chrId) : 0xFFFF, "", GetParam(kParamHp));
+  const int32_t hpBefore = GetParam(kParamHp);
+  const bool deadBefore = IsDead();
+  const int32_t stunBefore = status_ != nullptr ? status_->stunTurns : 0;
+
+  bool nullified = false;
+  if (!turn) {
+    if ((hitFlags & kHitReflected) == 0) {
+      // Reflection by the status row's letters; the returned hit itself waits on the effect
+      // preview of the skill-effect rules.
+      const uint32_t type = datatable::GetSkillType(*skill);
+      const bool magical = (statusLetters & kReflectMagical) != 0 && (type & kHitsTypeMagical) == kHitsTypeMagical;
+      const bool physical = (statusLetters & kReflectPhysical) != 0 && (type & kHitsTypePhysical) == kHitsTypePhysical;
+      if (magical || physical) {
+        DamageResult reflected;
+        reflected.kind = DamageResult::kKindGuard;
+        AddResult(reflected, attacker);
+        return finish(kHitReflectedBack);
+      }
+    }
+  } else if (attacker != nullptr && chara_ != nullptr) {
+    const HitEntry* entry = attacker->FindHitEntry(this);
+    if (entry != nullptr && (entry->flags & HitEntry::kDefended) != 0) {
+      // The reflect queue and the consumption of the defending condition wait on the condition rules.
+      nullified = true;
+      DamageResult guarded;
+      guarded.kind = DamageResult::kKindGuard;
+      AddResult(guarded, nullptr);
+    }
+  }
+
+  bool applied = false;
+  int32_t total = 0;
+  int64_t damage = 0;
+  int64_t damageResult = -1;  // index of the hit's HP damage result
+  if (!nullified) {
+    datatable::SkillEffect effects[5];
+    std::copy(std::begin(skill->effects), std::end(skill->effects), effects);
+    std::stable_partition(std::begin(effects), std::end(effects),
+                          [](const datatable::SkillEffect& e) { return e.id == kHitsEffectElementFirst; });
+    for (const datatable::SkillEffect& effect : effects) {
+      if (effect.id == 0) continue;
+      DamageResult result;
+      const int32_t values[3] = {effect.a, effect.b, effect.c};
+      const int32_t r = CheckEff(attacker, skill, effect.id, values, &result, hitFlags | skill->letters, bonusRate, 0, 1);
+      total |= r;
+      if ((r & 0x13) != 0) applied = true;
+      if (result.kind == DamageResult::kKindHpDamage) {
+        const int64_t amount = std::max<int64_t>(result.value, 0);
+        if (damageResult < 0) {
+          damageResult = static_cast<int64_t>(results.GetCount());
+          AddResult(result, attacker);
+          damage += amount;
+          for (uint32_t i = 0; i < result.extraCount; ++i) damage += std::max(result.extras[i].amount, 0);
+        } else {
+          // Later damage of the same hit shows in the first result, under extra id 0.
+          DamageResult& first = results[static_cast<uint64_t>(damageResult)].result;
+          DamageResult::Extra* merged = std::find_if(first.extras, first.extras + first.extraCount,
+                                                     [](const DamageResult::Extra& e) { return e.id == 0; });
+          if (merged == first.extras + first.extraCount && first.extraCount < DamageResult::kMaxExtras) {
+            merged = &first.extras[first.extraCount++];
+            *merged = DamageResult::Extra{0, 0};
+          }
+          if (merged != first.extras + first.extraCount) merged->amount = HitsAdd(merged->amount, amount);
+          damage += amount;
+        }
+      } else if (result.kind == kResultMiss || result.kind == kResultFieldEvade) {
+        AddResult(result, attacker);
+        applied = false;
+        break;
+      } else if (result.kind == DamageResult::kKindGuard) {
+        AddResult(result, attacker);
+        applied = false;
+      } else if (result.kind != 0) {
+        AddResult(result, attacker);
+      }
+    }
+  }
+  // On the field most effect types wait on the skill-effect rules: a hit that got through counts as
+  // applied there, as it did before them.
+  if (!turn && !nullified) applied = true;
+  if (turn && total == 0 && !nullified) {
+    bool harmful = false;
+    bool damaging = false;
+    for (const datatable::SkillEffect& effect : skill->effects) {
+      const uint32_t bits = datatable::FindSkillTypeByEffect(effect.id);
+      harmful = harmful || (bits & 0x100) != 0;
+      damaging = damaging || (bits & 0x20) != 0;
+    }
+    bool resisted = false;
+    for (uint64_t i = resultsBefore; i < results.GetCount(); ++i) {
+      resisted = resisted || results[i].result.kind == 13 || results[i].result.kind == kResultMiss;
+    }
+    if (harmful && !damaging && !resisted) {
+      DamageResult miss;
+      miss.kind = kResultMiss;
+      AddResult(miss, attacker);
+    }
+  }
+  if (!applied) return finish(kHitMissed);
+  if (receivedHitCount < kMaxReceivedHits) receivedHits[receivedHitCount++] = ReceivedHit{kHitAttack, attacker};
+  ++actionHitCount;
+  // The battle chara hears of the hit once its effects are on the entity.
+  auto finishApplied = [&]() {
+    if (battleChara != nullptr) FlowOnHit(battleChara, attacker, kHitAttack, hitFlags);
+    return finish(kHitApplied);
+  };
+  if ((datatable::GetSkillType(*skill) & (0x40 | 0x80)) != 0) return finishApplied();
+
+  const auto dealt = static_cast<int32_t>(std::min<int64_t>(damage, INT32_MAX));
+  lastHitOverkill = false;
+  if (chara_ == nullptr) {
+    AddHP(-dealt, false);
+    return finishApplied();
+  }
+  int32_t taken = dealt;
+  if (turn && conditions.Has(Object::kConditionPierce)) {
+    conditions.EndCondition(Object::kConditionPierce, true);
+    flags |= 0x2000000;
+    taken = std::max(taken, GetParam(kParamHp));
+  }
+  AddHP(-taken, false);
+  if (turn && damageResult >= 0) {
+    if (attacker != nullptr) attacker->damageDealt = HitsAdd(attacker->damageDealt, taken);
+    if (GetParam(kParamHp) == 0 && charaKind == kHitsMonsterKind) {
+      lastHitOverkill = IsOverkill(hpBefore, GetParam(kParamMaxHp), taken);
+    }
+  }
+  const bool killed = !deadBefore && IsDead();
+  if (attacker != nullptr && attacker != this) {
+    attacker->AddCPOnHit(skill, true, killed, lastHitOverkill);
+    AddCPOnHit(skill, false, false, false);
+  }
+  if (stunBefore <= 0 && status_ != nullptr && status_->stunTurns > 0) flags |= kFlagStunBegan;
+  return finishApplied();
+}
+
+void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill) {
+  const bool turn = HitsTurnBattle();
+  int64_t gain = 0;
+  if (turn) {
+    if (!dealt) {
+      gain = datatable::GetConstantValue(3);
+    } else {
+      const bool brave = skill != nullptr && skill->id >= 69 && skill->id <= 71;
+      gain = brave ? datatable::GetConstantValue(118)
+                   : datatable::GetConstantValue(skill != nullptr && skill->kind == 1 ? 7 : 2);
+      if (killed) gain += datatable::GetConstantValue(5);
+      if (overkill) gain += datatable::GetConstantValue(4);
+    }
+  } else {
+    gain = dealt ? datatable::GetConstantValue(0) : datatable::GetConstantValue(1);
+    if (dealt && killed) gain += datatable::GetConstantValue(5);
+  }
+  if (IsPlayerSide(true)) {
+    int64_t e = 100;
+    for (uint64_t i = 0; i < passive.entries.GetCount(); ++i) {
+      const PassiveEffect::Entry& entry = passive.entries[i];
+      if (entry.id == 1076 || (entry.id == 1075 && !dealt)) e += entry.a - 100;
+    }
+    if (turn && skill != nullptr && skill->kind == 3) e += datatable::GetConstantValue(8) - 100;
+    e = std::max<int64_t>(e, 0);
+    const int64_t scaled = gain * e / 100;
+    gain = scaled == gain && gain != 0 && e > 100 ? gain + 1 : std::max<int64_t>(1, scaled);
+  }
+  if (gain != 0) AddCP(static_cast<int32_t>(std::clamp<int64_t>(gain, INT32_MIN, INT32_MAX)));
+}
+
+void Object::AddCP(int32_t amount) { cp = HitsAdd(cp, amount); }
+
+void Object::AddEP(int32_t amount) { ep = HitsAdd(ep, amount); }
 
 void Object::ForgetActor(const chara::Actor* actor, const Object* actorObject) {
   if (actor == nullptr) return;

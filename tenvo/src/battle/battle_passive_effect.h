@@ -36,6 +36,9 @@ class PassiveEffect {
   Ratio GetDriveTimeRatio(const datatable::SkillParam* skill) const;
   // Factor 1026 (a %) for S-crafts; 1/1 outside a turn battle.
   Ratio GetStiffnessRatio(const datatable::SkillParam* skill) const;
+  // Whether the equipment wards off a condition of the type; the effects that do wait on the
+  // passive-effect rules.
+  bool ResistCondition(uint32_t) const { return false; }
 
   vrx::Array<Entry> entries;
 

@@ -133,6 +133,7 @@ class BattleAI {
     static constexpr uint32_t kDeadEnemy = 20;
     static constexpr uint32_t kMostCp = 21;
     static constexpr uint32_t kChara = 22;
+    static constexpr uint32_t kTurnChara = 23;
   };
   // Think steps.
   struct Step {
@@ -314,6 +315,14 @@ class BattleAI {
   // A summoning skill leaves room for one more monster-side chara.
   static bool CanUseSummonSkill(const datatable::SkillParam* skill);
 
+  // ---- The interrupt choice (battleflow_ai_interrupt.cpp) ----
+  // The interrupt that holds back every other while it waits in the insert queue.
+  static constexpr uint32_t kSkillInterrupt = 1074;
+  // The interrupt skill routine 0 offers for the moment `context` (battle start, after `actor`'s
+  // turn, the owner's death, slip damage), or null. `target` gets the acting chara for a skill of
+  // target kind 23 that acts on it, null otherwise.
+  const datatable::SkillParam* ChooseInterrupt(chara::Actor* actor, uint32_t context, Chara** target);
+
   // ---- Target candidates and reach (battleflow_ai_targets.cpp) ----
   // Step 1: the charas the decided skill may act on as candidates (the owner alone for
   // Target::kSelf, a position only for Target::kNone). True.
@@ -382,6 +391,8 @@ class BattleAI {
   float SummonPlacementRadius(const datatable::SkillParam* skill) const;
   // Back to the routine suspended last, at the algorithm after its call; false when none is.
   bool ResumeSuspendedRoutine();
+  // Letter A: the owner's active conditions that are not kept are ended and removed.
+  void EndRemovableConditions();
   // Runs a function of the AI file to its end with the owner as the thread's chara; false when
   // the file does not define it.
   bool RunFunction(const char* name);
@@ -397,6 +408,9 @@ inline constexpr char kMessageAiRoutineCycle[] = "BattleAI: routine calls exceed
 inline constexpr char kMessageAiCheckFunctionMissing[] =
     "AIファイル(%s): AI_USE_CHECK_FUNCTIONを使用する場合はCheckAlgoUseという名前の関数が必要です。";
 inline constexpr char kMessageAiSummonNoPlace[] = "召喚：配置できる位置が見つからない為、(%s)はスキップします。";
+inline constexpr char kMessageAiInterruptTarget[] = "AIデータエラー：割り込み技のターゲット指定は「自分」のみ。%s:%s";
+inline constexpr char kMessageAiAniMissing[] = "Aniファンクションが見つかりません(%s:%s)";
+inline constexpr char kTraceAiInterruptStart[] = "+ 割り込み行動選考(ターン後)：「%s」HP%d％";
 inline constexpr char kTraceAiThinkStart[] = "+ AIの行動選考(%s) (HP%d％)--------------------";
 inline constexpr char kTraceAiAlgo[] = "| | アルゴ:%2d:[%4d] %3d％ 回数[%3d/%3d] 経過[%2d]「%s」";
 inline constexpr char kTraceAiBlocked[] = "| |   ターゲット「%s」との間に障害物あり";

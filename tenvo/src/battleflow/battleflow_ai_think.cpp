@@ -319,16 +319,7 @@ void BattleAI::ThinkFinish() {
       default: decision.actionKind = ActionKind::kNothing; break;
     }
   }
-  Object* object = ThinkObject(owner);
-  if (decision.algo != nullptr && (decision.algo->flags & AlgoFlag::kEndConditions) != 0 && object != nullptr) {
-    ConditionList& list = object->conditions;
-    for (uint32_t i = list.entries.GetCount(); i-- > 0;) {
-      if (i >= list.entries.GetCount()) continue;
-      const ConditionEntry entry = list.entries[i];
-      if (entry.type == 0 || entry.keep != 0) continue;
-      if (list.EndCondition(entry.type, false)) list.RemoveEntry(i);
-    }
-  }
+  if (decision.algo != nullptr && (decision.algo->flags & AlgoFlag::kEndConditions) != 0) EndRemovableConditions();
   for (Routine* routine : routines) {
     for (Algo& algo : routine->algos) {
       if (algo.useCondition != Use::kTurnEndCount) ++algo.elapsed;
@@ -338,6 +329,18 @@ void BattleAI::ThinkFinish() {
   waitTurns = 0;
   routineStack.Clear();
   states.ChangeState(kStateDone);
+}
+
+void BattleAI::EndRemovableConditions() {
+  Object* object = ThinkObject(owner);
+  if (object == nullptr) return;
+  ConditionList& list = object->conditions;
+  for (uint32_t i = list.entries.GetCount(); i-- > 0;) {
+    if (i >= list.entries.GetCount()) continue;
+    const ConditionEntry entry = list.entries[i];
+    if (entry.type == 0 || entry.keep != 0) continue;
+    if (list.EndCondition(entry.type, false)) list.RemoveEntry(i);
+  }
 }
 
 bool BattleAI::CheckAlgo(const chara::Actor*, const datatable::SkillParam*, const Algo* algo, const Algo* tested,

@@ -8,6 +8,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
 #include "core/debug/debug_print.h"
@@ -15,6 +16,7 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
 #include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
 
 namespace tenvo::battle {
 namespace {
@@ -87,6 +89,11 @@ void Chara::RunActorFunction(chara::Actor* actor, const char* name) {
   scripts->CallFunctionSync(actor, nullptr, script, index, nullptr, 0);
 }
 
+bool Chara::IsAniThreadBusy(const chara::Actor* actor) {
+  const script::Thread* thread = actor != nullptr ? actor->scriptThreads[chara::Actor::ANI_THREAD_0] : nullptr;
+  return thread != nullptr && thread->GetRunState() != 0;
+}
+
 LookAtDriver::LookAtDriver(chara::Actor* owner) : actor(owner) {
   states.user = this;
   states.Reset(0);
@@ -118,8 +125,9 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
     stateMachine.states[state] = Contains(kEmptyStates, 5, s) ? &StateEmpty : &StateNotBuilt;
   }
   InstallTurnStates();
-  // The reactions come with the hit rules; until then each runs empty.
-  for (auto& state : reactionMachine.states) state = &StateEmpty;
+  InstallExecStates();
+  InstallReactionStates();
+  InstallDefeatStates();
 
   actor = owner;
   if (actor == nullptr) return this;
@@ -137,6 +145,7 @@ Chara* Chara::Initialize(chara::Actor* owner, uint32_t flags) {
   if (Object* object = GetObject()) {
     object->charaKind = actor->kind;
     object->guest = actor->IsGuestMember();
+    object->battleChara = this;
   }
   if ((flags & kInitDummy) == 0) {
     TakeHudSlot();
@@ -219,6 +228,7 @@ void Chara::Release() {
   delete charaSize;
   skillArea = movePoint = charaSize = nullptr;
   if (actor != nullptr && actor->battleChara == this) actor->battleChara = nullptr;
+  if (Object* object = GetObject(); object != nullptr && object->battleChara == this) object->battleChara = nullptr;
   FreeFollowers(nullptr);
   for (SavedActionContext& context : savedContexts) context = SavedActionContext{};
   followers.Clear();
@@ -339,7 +349,15 @@ void Chara::OnTurnBattleReady(bool resumed) {
     skipConditionStep = 0;
     sbreakInserted = 0;
   }
-  // Waits on the brave attack: its starter's first target and state come with it.
+  const Manager* manager = Manager::GetInstance();
+  const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
+  if (brave == nullptr || brave->active == 0 || brave->starter != this) return;
+  if (!resumed && !targets.IsFull()) {
+    // Without a target chara the nearest opponent waits on the manager's nearest-enemy search.
+    Chara* first = targetActor != nullptr ? targetActor->battleChara : nullptr;
+    if (first != nullptr) targets.Add(TargetEntry{first, 0, 0});
+  }
+  stateMachine.ChangeState(kStateBraveAttack);
 }
 
 void Chara::LeaveBattle(bool skipScript) {

@@ -74,13 +74,14 @@ struct ActionFlags {
   static constexpr uint32_t kPerAction = 0xFFF;
 };
 
-// A hit received during the current action.
+// A hit the chara received, kept across actions (the last kMaxDamageRecords).
 struct DamageRecord {
   Object* attacker = nullptr;  // not owned; forgotten when its chara goes
-  int32_t stamp = 0;           // the manager's action count
+  int32_t stamp = 0;           // the manager's action count when it was recorded
   int32_t kind = 0;
-  bool used = false;
+  bool used = false;  // handled by the battle flow
   int32_t amount = 0;  // HP the hit took
+  uint32_t hitFlags = 0;
 };
 
 // The targeting of an action put aside while an inserted action runs.
@@ -144,22 +145,34 @@ class Chara {
     kStateExecSkill = 18,
     kStateWaitSkillScript = 19,
     kStateBraveAttack = 20,
+    kStateBraveAttackWait = 21,
     kStateCharge = 22,
     kStateCharging = 23,
     kStateArtsBegin = 24,
+    kStateArtsFailed = 25,
     kStateDefend = 26,
     kStateItem = 27,
     kStateRecipeUnlock = 28,
+    kStateFrozen = 29,
     kStateStun = 30,
+    kStateStunEnd = 31,
     kStatePass = 34,
     kStateCannotAct = 35,
     kStateSkipTurn = 36,
     kStateDying = 37,
+    kStateDead = 38,
     kStateDeadHold = 39,
+    kStateDeadWait = 40,
     kStateFadeOut = 41,
+    kStateHide = 42,
     kStateRemoved = 43,
+    kStateChangeIn = 44,
+    kStateChangeOut = 45,
     kStateLeave = 46,
     kStateSupportAbility = 47,
+    kStateSupportAbilityEnd = 48,
+    kStateCovering = 49,
+    kStateCoverEnd = 50,
     kStateInterruptSkill = 51,
     kStateCounter = 52,
     kStateReflect = 53,
@@ -279,6 +292,17 @@ class Chara {
   void BeginCommand();
   // The chosen command is carried out: refusals, then the action state with its preludes.
   void StartAction();
+  // ---- Inserted actions (battleflow_chara_insert.cpp) ----
+  // After an attack on this chara: a counter on `counterTarget` is queued when the chara may act,
+  // reaches it and draws under its counter rate.
+  bool TryCounterAttack();
+  // Before the fall: true while busy; otherwise the AI keeps an interrupt for the death and the
+  // status row may ask for the death camera; false.
+  bool PrepareInterruptSkill();
+  // After `actingActor`'s action (`reason`: the AI's moment): queues an AI interrupt, else the kept
+  // interrupt once, else the death camera once; whether something was queued.
+  bool TryInsertAction(chara::Actor* actingActor, int32_t reason);
+
   // Controlled by the player: player side with guests, not AI-controlled, no 0x80 control flag.
   bool IsPlayerControlled() const;
   // Stun turns above 0.
@@ -443,6 +467,54 @@ class Chara {
   void HideSkillAreas();
   void ShowCharaSizeRings(const datatable::SkillParam* skill);
 
+  // ---- Skill execution (battleflow_chara_exec.cpp) ----
+  // A craft whose move keeps its script waiting longer than this is put at the move's end.
+  static constexpr float kMoveCutTime = 15.0f;
+  // How long the end of an action waits for the skill's script: only the wait or weak animation
+  // running, or anything else.
+  static constexpr float kScriptWaitRestingTime = 3.0f;
+  static constexpr float kScriptWaitTime = 6.0f;
+  // Re-aims a charged skill at `targetActor` / `targetPos` by its area shape.
+  void AimChargedSkill(const datatable::SkillParam* skill);
+
+  // ---- Hit reactions and wait animations (battleflow_chara_react.cpp) ----
+  // States of the reaction machine.
+  static constexpr int32_t kReactionNone = 0;
+  static constexpr int32_t kReactionDamage = 1;
+  static constexpr int32_t kReactionKnockDown = 2;
+  static constexpr int32_t kReactionGetUp = 3;
+  // A knock-down ends after this long in its state at the latest.
+  static constexpr float kKnockDownMaxTime = 4.0f;
+  // The shake of a hit that plays no reaction.
+  static constexpr float kHitShakeTime = 0.2f;
+  static constexpr float kHitShakePeriod = 1.0f / 30.0f;
+  // The hit flag of a record that holds the chara's fall until its attacker's action is over.
+  static constexpr uint32_t kHitFlagLanded = 0x100;
+  // The hit of `attacker` landed on this chara: a damage reaction where the chara rests, else a
+  // short shake; then the hit's sepith bonus.
+  void StartDamageReaction(const Chara* attacker, int32_t amount);
+  // Under an AT bonus of kind 5 of the acting `attacker`, the hit drops sepith.
+  void GiveHitBonus(const Chara* attacker, int32_t amount);
+  // The wait animation that fits the chara's situation (stunned, charging, guarding, weak).
+  void PlayIdleAnimation(float blend, bool keepCurrent, bool respectReaction);
+  // Ends the charge of a skill; `toWait` sends the chara idle.
+  void CancelAria(bool toWait, uint8_t reason);
+  // A defeated chara goes dying, a newly stunned one to its stun; called by the waiting states.
+  void CheckDeathOrStun();
+  // Whether a defeated chara may fall now.
+  bool IsReadyToDie() const;
+  // Keeps a hit of kind 1, 11, 12 or 46 (the oldest dropped past kMaxDamageRecords).
+  void AddDamageRecord(Object* attacker, int32_t kind, uint32_t hitFlags);
+  // Where cursors and effects aim at the chara.
+  void GetTargetPoint(vmath::Vector3& out);
+
+  // ---- Conditions, stun, defeat and chara change (battleflow_chara_defeat.cpp) ----
+  // Actions of the condition list at the start of a turn (mode 2 for the acting chara, 0 for the
+  // others).
+  void ProcessConditions(uint32_t mode, uint32_t value);
+  // CP a defeat costs.
+  static constexpr int32_t kDefeatCpLoss = 200;
+
   // What the field reads, through the flow link.
   bool IsPlayerSide() const { return playerSide; }
   int32_t GetState() const { return stateMachine.GetCurrentState(); }
@@ -569,16 +641,57 @@ class Chara {
   static void StateCannotAct(Chara* chara, float dt);
   static void StateSkipTurn(Chara* chara, float dt);
   static void StateWaitCamera(Chara* chara, float dt);
+  static void StateExecSkill(Chara* chara, float dt);
+  static void StateWaitSkillScript(Chara* chara, float dt);
+  static void StateBraveAttack(Chara* chara, float dt);
+  static void StateBraveAttackWait(Chara* chara, float dt);
+  static void StateCharge(Chara* chara, float dt);
+  static void StateCharging(Chara* chara, float dt);
+  static void StateArtsBegin(Chara* chara, float dt);
+  static void StateArtsFailed(Chara* chara, float dt);
+  static void StateDefend(Chara* chara, float dt);
+  static void StateItem(Chara* chara, float dt);
+  static void StateRecipeUnlock(Chara* chara, float dt);
+  static void StateFrozen(Chara* chara, float dt);
+  static void StateStun(Chara* chara, float dt);
+  static void StateStunEnd(Chara* chara, float dt);
+  static void StateDying(Chara* chara, float dt);
+  static void StateDead(Chara* chara, float dt);
+  static void StateDeadHold(Chara* chara, float dt);
+  static void StateDeadWait(Chara* chara, float dt);
+  static void StateFadeOut(Chara* chara, float dt);
+  static void StateHide(Chara* chara, float dt);
+  static void StateLeave(Chara* chara, float dt);
+  static void StateChangeIn(Chara* chara, float dt);
+  static void StateChangeOut(Chara* chara, float dt);
+  static void ReactionDamage(Chara* chara, float dt);
+  static void ReactionKnockDown(Chara* chara, float dt);
+  static void ReactionGetUp(Chara* chara, float dt);
   static void OnStateChanged(Chara* chara, int32_t previous, int32_t next);
   static void OnStateChangeRequest(Chara* chara, int32_t current, int32_t requested);
   // Runs a battle script function of the actor to its end with the actor as owner; a chara
   // without an Ani script or a function no script defines is logged.
   static void RunActorFunction(chara::Actor* actor, const char* name);
-  // Fills the state table with the states this file group builds.
+  // Whether the actor's Ani thread 0 (its script thread 2) runs a function.
+  static bool IsAniThreadBusy(const chara::Actor* actor);
+  // Fill the state tables with the states each file group builds.
   void InstallTurnStates();
-  // A defeated chara goes dying; a newly stunned one goes to its stun. Waits on the defeat and
-  // stun rules: nothing until they come.
-  void CheckDeathOrStun() {}
+  void InstallExecStates();
+  void InstallReactionStates();
+  void InstallDefeatStates();
+  // The first frame of StateDying and of StateDead.
+  void EnterDying();
+  void EnterDead();
+  // The kill of this chara counted for its opponents' records and its attacker's multi-kill.
+  void CountDefeat();
+  // The first frame of StateExecSkill.
+  void EnterExecSkill();
+  // A craft's move ran too long: the chara is put at its end.
+  void CutLongMove();
+  // "AniBtlArts" for an art, "btlcom.AniBtlChargeCraft" otherwise.
+  void PlayReleaseAnimation();
+  // Names the skill (or tells the text) in the action-name window for the acting side.
+  void ShowActionName(const datatable::SkillParam* skill, const char* text) const;
   // Resets the action machine to `state` and pushes up to two preludes.
   void EnterActionState(int32_t state, int32_t prelude, int32_t secondPrelude);
   // Takes over the AI's decision.
@@ -616,5 +729,16 @@ inline constexpr char kLogStiffnessRatio[] = "| 硬直時間(%s)：補正 %.1f -
 inline constexpr char kLogActionEnd[] = "| %d(%s)の行動終了(%s)(delay=%.1f)";
 inline constexpr char kLogOverdriveAtStart[] = "+---オーバードライブポイント行動開始時加算(%s)------";
 inline constexpr char kLogCommand[] = "+ %sは「%s」（詠唱%d, 硬直%d)";
+inline constexpr char kMessageNoSkillChosen[] = "技が選択されていない";
+inline constexpr char kMessageMoveTimeOut[] = "StateExecSkill: chr_wait_move() is time out!";
+inline constexpr char kMessageSkillScriptTimeOut[] =
+    "技スクリプトの終了待ちがタイムアウトしました！！！技スクリプトの終了処理を確認してください(%s.%s)";
+inline constexpr char kMessageChargeRouteFailed[] = "%s(chrid[%d])の[%s]は移動失敗の為不発";
+inline constexpr char kMessageItemSkillWithoutItem[] = "battle::Chara: item skill %u of chara %d(%s) names no item";
+inline constexpr char kTextArtsFailed[] = "TXT_BTL_ARTS_FAILED";
+inline constexpr char kLogDefeated[] = "戦闘不能：%d(%s)(%s) ";
+inline constexpr char kLogSkillInserted[] = "技挿入(%s)(%d:%s)";
+inline constexpr char kLogDeathCameraInserted[] = "死亡カメラ演出挿入(%s)";
+inline constexpr char kLogInsertQueueFull[] = "Insert queue full: an entry of kind %d is dropped";
 
 }  // namespace tenvo::battle

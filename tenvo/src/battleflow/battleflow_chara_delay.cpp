@@ -220,8 +220,8 @@ void Chara::BeginAction(const Chara* acting, bool silent) {
     for (ConditionEntry& entry : object->conditions.entries) entry.flags &= ~kConditionPerActionBit;
   }
   actionFlags &= ~ActionFlags::kRefusedByCondition;
-  // The start-of-turn condition steps wait on the condition rules. The script runtime's flag that
-  // holds overdrive points back waits on its flag block.
+  if (skipConditionStep == 0) ProcessConditions(isActing ? 2 : 0, 0);
+  // The script runtime's flag that holds overdrive points back waits on its flag block.
   if (skipConditionStep == 0 && isActing && object != nullptr && object->overdriveHolder != nullptr) {
     Object* holder = object->overdriveHolder;
     Manager::BattleLog(kLogLevelDelay, kLogOverdriveAtStart, DisplayName(holder->GetChara()));

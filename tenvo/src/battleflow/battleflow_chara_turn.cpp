@@ -22,9 +22,6 @@ constexpr uint32_t kConditionSealArts = 7;
 constexpr uint32_t kConditionConfused = 9;
 // The bit a sealing condition gets when it refuses an action.
 constexpr uint32_t kConditionRefusedBit = 0x1;
-// Reaction states that hold a chara down.
-constexpr int32_t kReactionKnockDown = 2;
-constexpr int32_t kReactionGetUp = 3;
 // A skill of this kind keeps the look-at driver running.
 constexpr uint8_t kKindKeepsLook = 5;
 // A single-target skill aims at its target's place.
@@ -51,12 +48,6 @@ script::Thread* BattleThread() {
 bool BattleThreadIdle() {
   const script::Thread* thread = BattleThread();
   return thread == nullptr || thread->GetRunState() == 0;
-}
-
-// Ani thread 0 is the actor's script thread 2.
-bool AniThreadRunning(const chara::Actor* actor) {
-  const script::Thread* thread = actor != nullptr ? actor->scriptThreads[2] : nullptr;
-  return thread != nullptr && thread->GetRunState() != 0;
 }
 
 bool InsertQueueEmpty() {
@@ -225,7 +216,7 @@ void Chara::StartAction() {
       skill == nullptr || (object != nullptr && SealRefuses(object->conditions, *skill)) || !CanTakeTurn();
   if (refused) {
     actionFlags |= ActionFlags::kRefusedByCondition | ActionFlags::kCannotTakeTurn;
-    // Cancelling a charge comes with the hit reactions.
+    if (chargedSkill != nullptr) CancelAria(false, 0);
     EnterActionState(kStateCannotAct, kNoPrelude, kNoPrelude);
     return;
   }
@@ -305,15 +296,15 @@ void Chara::StateWaitInsertQueue(Chara* chara, float) {
 
 void Chara::StateIdle(Chara* chara, float) {
   const int32_t reaction = chara->reactionMachine.GetCurrentState();
-  const bool heldDown = reaction == kReactionKnockDown || reaction == kReactionGetUp;
+  const bool heldDown = reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp;
   const Object* object = chara->GetObject();
   if (chara->stateMachine.GetFramesInState() == 0) {
     if (chara->actor != nullptr) chara->actor->SetCharaFlags(chara->actor->charaFlags & ~kCharaFlagActing);
     if ((object == nullptr || !object->IsDead()) && !chara->IsStunned()) {
-      // The wait animation itself is played with the hit reactions' animation rules.
       if (heldDown) {
         chara->actionFlags |= ActionFlags::kReplayWaitAfterKnockDown;
       } else {
+        chara->PlayIdleAnimation(0.2f, (chara->actionFlags & ActionFlags::kReplayWaitAtIdle) != 0, true);
         chara->actionFlags &= ~ActionFlags::kReplayWaitAtIdle;
       }
     }
@@ -321,9 +312,11 @@ void Chara::StateIdle(Chara* chara, float) {
   if (!heldDown) {
     if ((chara->actionFlags & ActionFlags::kReplayWaitAfterKnockDown) != 0) {
       chara->actionFlags &= ~ActionFlags::kReplayWaitAfterKnockDown;
+      chara->PlayIdleAnimation(0.2f, false, true);
     } else if ((chara->actionFlags & ActionFlags::kReplayWaitOnce) != 0 &&
-               !AniThreadRunning(chara->actor)) {
+               !IsAniThreadBusy(chara->actor)) {
       chara->actionFlags &= ~ActionFlags::kReplayWaitOnce;
+      chara->PlayIdleAnimation(0.2f, false, true);
     }
   }
   chara->CheckDeathOrStun();

@@ -22,6 +22,12 @@ void ActorReleased(Manager& manager, chara::Actor* actor) {
   for (Chara* chara : manager.standbyCharas) chara->OnCharaRemoved(nullptr, actor);
 }
 
+void OnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) {
+  chara->AddDamageRecord(attacker, kind, hitFlags);
+}
+
+void CancelAria(Chara* chara, bool goIdle) { chara->CancelAria(goIdle, 0); }
+
 CharaInfo Info(const Chara* chara) {
   CharaInfo info;
   info.playerSide = chara->IsPlayerSide();
@@ -41,6 +47,8 @@ FlowLink MakeLink() {
   link.finalize = &Finalize;
   link.update = &Update;
   link.actorReleased = &ActorReleased;
+  link.onHit = &OnHit;
+  link.cancelAria = &CancelAria;
   link.charaInfo = &Info;
   return link;
 }

@@ -6,14 +6,13 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_manager_parts.h"
 #include "battle/battle_object.h"
-#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_chara_ui.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_popup_pool.h"
+#include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
-#include "battleflow/battleflow_skip_action.h"
 #include "battleflow/battleflow_wave_controller.h"
 #include "chara/actor/chara_actor.h"
 
@@ -49,7 +48,7 @@ void FinalizeFlowParts(Manager& manager) {
 }
 
 bool IsBattleSettled(const Manager& manager) {
-  const bool skipIdle = manager.skipAction == nullptr || manager.skipAction->IsIdle();
+  const bool skipIdle = manager.skipAction == nullptr || !manager.skipAction->IsRunning();
   plat::ScopedLock lock(manager.battleLock);
   for (const Chara* chara : manager.charas) {
     const int32_t state = chara->GetState();

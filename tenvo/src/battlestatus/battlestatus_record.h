@@ -1,109 +1,216 @@
 // The combat status record of a character, also the roster record the save data keeps for every
-// saved character: its level, orbment quartz and slot states, and equipment. The rules that
-// derive the battle parameters and the usable arts come with the battle rules.
+// saved character: level and experience, HP/EP/CP, the derived parameters, stun state, permanent
+// bonuses, crafts and arts, quartz, slot levels and equipment. It is plain data of a fixed layout,
+// copied and stored byte for byte, and it reads the data tables itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tenvo::datatable {
 struct StatusParam;
-}
+struct SkillParam;
+}  // namespace tenvo::datatable
 
 namespace tenvo::battle {
 
+// What the status changes of `Status::Apply` do, by number.
+enum StatusChangeKind : uint32_t {
+  kStatusRaiseLevel = 0,
+  kStatusRefillHp = 1,
+  kStatusRefillEp = 2,
+  kStatusRefillCp = 3,
+  kStatusRefillAll = 4,
+  kStatusRefillHpEp = 5,
+  kStatusRefillHpCp = 6,
+  kStatusSetHp = 7,
+  kStatusAddHp = 8,
+  kStatusSetEp = 9,
+  kStatusAddEp = 10,
+  kStatusSetCp = 11,
+  kStatusAddCp = 12,
+  kStatusHpPercent = 13,
+  kStatusSetLevel = 14,
+  kStatusStunPercent = 15,
+  kStatusRaiseSupportLevel = 16,
+  kStatusSetSupportLevel = 17,
+  kStatusAddSupportPoints = 18,
+  kStatusBonus1First = 20,  // 20-27: max HP, STR, DEF, ATS, ADF, DEX, AGL, SPD
+  kStatusBonus1Last = 27,
+  kStatusBonus2First = 30,  // 30-39: max HP, STR, DEF, ATS, ADF, SPD, accuracy, critical, evasion, magic evasion
+  kStatusBonus2Last = 39,
+  kStatusAddSupportPoints2 = 40,
+};
+
+// The difficulty's and battle level's rows the monster levels read, kept beside the record: the
+// battle manager writes them when it refreshes its battle levels or sets the difficulty. Each row
+// is the seven 32-bit values of a "BattleLevelTurn" / "BattleLevelField" row, the key first.
+struct BattleLevelRows {
+  bool hasTurn = false;
+  int32_t turn[7] = {};
+  bool hasField = false;
+  int32_t field[7] = {};
+  int32_t difficulty = 0;
+};
+BattleLevelRows& CurrentBattleLevels();
+
 struct Status {
-  static constexpr int32_t kUnusedChrId = 0xFFFF;
+  static constexpr uint32_t kUnusedChrId = 0xFFFF;
   static constexpr uint32_t kQuartzSlotCount = 6;
   static constexpr uint32_t kEquipSlotCount = 10;
+  static constexpr uint32_t kCraftCount = 16;
+  static constexpr uint32_t kArtsCount = 80;
+  static constexpr uint32_t kBonusCount = 12;
+  static constexpr uint32_t kSepithKinds = 8;
   // The equipment slot of the outfit, the costume chosen in the costume menu.
   static constexpr uint32_t kOutfitSlot = 5;
+  // Refill bits of SetLevel and ChangeLevel.
+  static constexpr uint32_t kRefillHp = 1;
+  static constexpr uint32_t kRefillEp = 2;
+  static constexpr uint32_t kRefillCp = 4;
+  // SetupMonsterLevel's level offset that keeps the stored one.
+  static constexpr int32_t kKeepLevel = 255;
+  // Achievement works the record reports progress of.
+  static constexpr int32_t kWorkSupportPoints = 58;
+  static constexpr int32_t kWorkArts = 65;
+  // Orbment lines a character has at most.
+  static constexpr uint32_t kMaxLines = 4;
 
-  // Recomputes the derived parameters from the status row, equipment, quartz and opened orbment
-  // slots. The rules are not built yet: the call logs a warning and changes nothing.
-  void UpdateParams(int32_t mode, bool full);
-  // Recomputes the usable arts from the set quartz. Not built yet: a warning, no change.
-  void UpdateArts();
+  Status() = default;
 
+  // Every field zero, the chara id unused; a roster slot above 0 takes the id of the name row
+  // with that roster slot.
+  void Reset(int32_t rosterSlot);
+  // A status change by kind (StatusChangeKind).
+  void Apply(uint32_t kind, int32_t n = 0);
+  // A raw value for scripts: 0 level, 7 HP, 9 EP, 11 CP, 13 HP percent, 16 support level, 80-84
+  // STR, DEF, ATS, ADF, SPD; other kinds 0.
+  int32_t GetValue(uint32_t kind) const;
+
+  // ---- Levels and experience ----
+  // false for a record without a chara, name row or status row; a monster row logs and refuses.
+  bool SetLevel(const datatable::StatusParam* row, int32_t newLevel, uint32_t refill, bool resetExp);
+  bool ChangeLevel(int32_t newLevel, uint32_t refill, bool resetExp);
+  // The experience total that reaches `level` on the character's curve (the level held to 0..cap).
+  static int32_t GetLevelExp(uint32_t charaId, int32_t newLevel);
+  // The same on this record's own curve.
+  int32_t GetLevelExp(int32_t newLevel) const { return GetLevelExp(chrId, newLevel); }
+  int32_t GetNextLevelExp() const;
+  int32_t GetLevelForExp(int32_t total) const;
+  // true when the level rose.
+  bool AddExp(int32_t n);
+  // The level cap of the chara: 100 for a monster row, else 120.
+  static int32_t GetLevelCap(uint32_t charaId);
+
+  // ---- Monsters ----
+  void SetupMonsterLevel(const datatable::StatusParam* row, int32_t newLevel, int32_t newLevelOffset,
+                         int32_t adjustType, int32_t weaken, bool applyLevelAdjust);
+  static int32_t GetAdjustedEnemyLevel(int32_t newLevel, const char* name);
+  // The record's values from `level` through the stun fields, as SetupMonsterLevel keeps them.
+  struct Snapshot {
+    int32_t hp;
+    int32_t maxHp;
+    float stunGauge;
+    float stunThreshold;
+  };
+  void ApplyEnemyAdjust(const datatable::StatusParam* row, const Snapshot& before, int32_t adjustType,
+                        int32_t weaken);
+
+  // ---- Parameters ----
+  // Rebuilds the derived parameters from the row (the chara's own when null), the bonuses, the
+  // orbment slots, the equipment and quartz. A record without a row stays as it is.
+  void UpdateParams(const datatable::StatusParam* row, bool clamp);
+  void ApplyStatusRow(const datatable::StatusParam& row);
+  void AddBonuses();
+  // Holds every value within its bounds; also makes a record read from a save safe to use.
+  void ClampParams(const datatable::StatusParam* row);
+  // Whether the stun gauge has reached a threshold above 0.
+  bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
   // The item id of the outfit chosen in the costume menu; 0 for none.
   uint32_t GetSelectedCostume() const { return equip[kOutfitSlot]; }
 
-  // ---- Level and restore (what the charas ask before the battle rules come) ----
-  // Kinds of Apply.
-  static constexpr int32_t kApplyFullRestore = 4;
-  // Sets the level (at least 1). The parameters a level derives, which `mode` and `full` steer,
-  // come with the battle rules.
-  void ChangeLevel(int32_t newLevel, int32_t mode, int32_t full);
-  // Kind 4: HP back to the maximum and the stun gauge emptied. Other kinds come with the battle
-  // rules (a warning, no change).
-  void Apply(int32_t kind);
-  // Kind 7: HP set to `value`, kept within 0 and the maximum; other kinds as Apply(kind).
-  static constexpr int32_t kApplySetHp = 7;
-  void Apply(int32_t kind, int32_t value);
-  // Whether the stun gauge has reached a threshold above 0.
-  bool IsStunFull() const { return stunThreshold > 0 && stunThreshold <= stunGauge; }
-
-  // ---- Experience ----
-  // The experience total that reaches `level`, L (L + 3) x 100 on the character's curve with L
-  // held to the level cap; and what the next level still needs (0 at the cap).
-  int32_t GetLevelExp(int32_t level) const;
-  int32_t GetNextLevelExp() const;
-  // A character's curve: its status row's experience rate and level cap. The tables sit above
-  // this record, so the game's start-up installs the lookup; without it or a row: rate 1, cap 120.
-  struct LevelCurve {
-    float rate = 1.0f;
-    int32_t cap = 120;
+  // ---- Crafts and arts ----
+  struct CraftChange {
+    uint16_t learned;
+    uint16_t replaced;
   };
-  static inline void (*findLevelCurve)(int32_t chrId, LevelCurve* curve) = nullptr;
-  // The support level a character reaches with `points` support points. The support table sits
-  // above this record: start-up installs the lookup; without it every character is at level 0.
-  static int32_t GetSupportLevel(int32_t chrId, int32_t points) {
-    return findSupportLevel != nullptr ? findSupportLevel(chrId, points) : 0;
-  }
-  static inline int32_t (*findSupportLevel)(int32_t chrId, int32_t points) = nullptr;
+  bool add_craft(uint16_t skillId, CraftChange* out, bool logMissing, bool ignoreUpgradeLine);
+  // Learns every craft of the chara up to its level; `out` takes up to 16 changes (may be null).
+  bool LearnCrafts(CraftChange* out, uint32_t* outCount);
+  void set_sbreak_craft(uint32_t skillId);
+  void UpdateArts();
+  bool add_arts(uint16_t skillId);
+  struct LineValues {
+    uint32_t lineCount;
+    int32_t values[kMaxLines][7];
+  };
+  void GetQuartzElementValues(LineValues* out) const;
+  // Sorts a craft or art list: rows by sort key then id, ids without a row after them, empty slots
+  // last; a total order, so any sort gives the same list.
+  void SortSkillList(uint16_t* list, uint32_t count) const;
+  // Equipment slots 0-9, then quartz slots 0-5, non-empty ones only; how many were written.
+  uint32_t GetEquipIds(uint32_t* out, uint32_t capacity) const;
+  void CopyForSummon(const Status& master, int32_t hpPercent, const datatable::StatusParam* row);
+  bool CanSkillAffect(const datatable::SkillParam& skill) const;
 
-  // ---- Field monsters ----
-  // The level a field monster takes when it is made: `level` (at least 1), or the level the
-  // record holds already when it is kKeepLevel (a monster restored from a save). The parameters
-  // the row and `mode` derive come with the battle rules.
-  static constexpr int32_t kKeepLevel = 255;
-  void SetupMonsterLevel(const datatable::StatusParam* row, int32_t base, int32_t level, int32_t mode,
-                         int32_t option, bool full);
+  // ---- Support points ----
+  bool AddSupportPoints(int32_t n);
+  void SetSupportLevel(int32_t supportLevel);
+  static int32_t GetSupportLevel(uint32_t charaId, int32_t points);
 
-  int32_t chrId = kUnusedChrId;
+  // The status row of the chara through its name row; null without either.
+  static const datatable::StatusParam* FindStatusRow(uint32_t charaId);
+  // The record's one progress hook for achievement works (installed by the application, which
+  // sits above the achievements); null reports nothing.
+  static inline void (*reportProgress)(int32_t work, int32_t chrId) = nullptr;
+
+  uint32_t chrId = kUnusedChrId;
   int32_t level = 0;
-  int32_t hp = 0;
+  int32_t exp = 0;
+  int32_t hp = 0, maxHp = 0;
+  int32_t ep = 0, maxEp = 0;
+  int32_t cp = 0, maxCp = 0;
+  int32_t str = 0, def = 0, ats = 0, adf = 0, spd = 0, agl = 0, dex = 0, mov = 0;
+  int32_t range = 0;
+  int32_t attackReach = 0;
+  int32_t reserved76[5] = {};
+  int32_t accuracy = 0, evasion = 0, magicEvasion = 0, critical = 0, extraParam = 0;
+  float stunGauge = 0;
+  float stunThreshold = 0;
   int32_t stunTurns = 0;
+  int32_t stunCount = 0;
+  int32_t weaponClass = 0;
+  int16_t sepithDrop[kSepithKinds] = {};
+  uint8_t reserved152[4] = {};
+  // Permanent bonuses: max HP, STR, DEF, ATS, ADF, AGL, DEX, SPD, accuracy, critical, evasion,
+  // magic evasion.
+  int32_t bonusSet1[kBonusCount] = {};
+  uint8_t reserved204[32] = {};
+  int32_t bonusSet2[kBonusCount] = {};
+  uint8_t reserved284[32] = {};
+  // [0] damage dealt to player-side targets, [2] and [3] the turn battle's rates (percent).
+  int32_t damageRate[4] = {};
+  uint8_t reserved332[32] = {};
+  uint16_t crafts[kCraftCount] = {};  // 0 = empty, kept sorted
+  uint16_t arts[kArtsCount] = {};     // 0 = empty, kept sorted
   uint32_t quartz[kQuartzSlotCount] = {};     // item id per orbment slot, 0 = empty
-  uint32_t slotState[kQuartzSlotCount] = {};  // opening state per orbment slot, 0 = not opened
-  uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot, 0 = empty
-  int32_t maxHp = 0;
+  uint32_t slotLevel[kQuartzSlotCount] = {};  // level per orbment slot, 0 = closed
+  uint32_t equip[kEquipSlotCount] = {};       // item id per equipment slot (0 the weapon), 0 = empty
+  uint8_t reserved644[2] = {};
   // How a party member picks its field target: 0 its own choice, 1 the leader's target, 2 the
   // leader's target without attacks of its own (script commands keep it within 0..2).
-  uint8_t directive = 0;
-  uint8_t reserved109[3] = {};
-  // The experience total; current and maximum EP and CP; the parameters the status panel shows:
-  // STR to MOV, the range shown after MOV, accuracy, evasion, magic evasion and critical rate.
-  int32_t exp = 0;
-  int32_t ep = 0, maxEp = 0, cp = 0, maxCp = 0;
-  int32_t str = 0, def = 0, ats = 0, adf = 0, spd = 0, agl = 0, dex = 0, mov = 0, range = 0;
-  int32_t accuracy = 0, evasion = 0, magicEvasion = 0, critical = 0;
-  // The crafts set for battle and the arts the orbment gives (0 = empty), and the craft the
-  // chara's S-break uses.
-  static constexpr uint32_t kCraftCount = 16;
-  static constexpr uint32_t kArtsCount = 80;
-  uint16_t crafts[kCraftCount] = {};
-  uint16_t arts[kArtsCount] = {};
-  uint16_t sbreakCraftId = 0;
-  uint8_t reserved378[278] = {};
-  // The stun gauge fills with hits; the entity is stunned once it reaches the threshold (0: never).
-  int32_t stunThreshold = 0;
-  int32_t stunGauge = 0;
+  uint8_t controlMode = 0;
+  uint8_t placementFlag = 0;
+  uint16_t sbreakCraftId = 0;  // the craft the S-break uses, 0 = none
+  int8_t levelOffset = 0;      // monsters: added to the row's base level when no level is given
+  uint8_t overdrivePoints = 0;
+  int32_t supportPoints = 0;
+  uint8_t reserved656[8] = {};
 };
 static_assert(sizeof(Status) == 664);
-
-inline constexpr char kMessageUpdateParamsNotBuilt[] =
-    "battle::Status::UpdateParams: the parameter rules are not built yet";
-inline constexpr char kMessageApplyKindNotBuilt[] = "battle::Status::Apply: kind %d is not built yet";
-inline constexpr char kMessageUpdateArtsNotBuilt[] = "battle::Status::UpdateArts: the arts rules are not built yet";
+static_assert(offsetof(Status, crafts) == 364 && offsetof(Status, arts) == 396 && offsetof(Status, quartz) == 556 &&
+              offsetof(Status, equip) == 604 && offsetof(Status, supportPoints) == 652);
+static_assert(offsetof(Status, stunGauge) == 116 && offsetof(Status, damageRate) == 316 &&
+              offsetof(Status, controlMode) == 646);
 
 }  // namespace tenvo::battle

@@ -134,6 +134,7 @@ const eventlink::Hooks kEventHooks = {
     [](const void* manager, chara::Actor** charas, uint8_t* skips, uint32_t capacity) {
       return static_cast<const Manager*>(manager)->GetFrameCharas(charas, skips, capacity);
     },
+    [](void* manager) { static_cast<Manager*>(manager)->DestroyCreatedCharas(); },
 };
 
 // The event boxes' side of the story events: the manager made last, while it lives.

@@ -343,7 +343,7 @@ void Manager::SetOrbmentSlotState(int32_t chrId, uint32_t slot, int32_t state) c
   battle::Status* record = FindRecord(chrId);
   if (record == nullptr) return;
   if (slot < battle::Status::kQuartzSlotCount) {
-    record->slotState[slot] = static_cast<uint32_t>(state);
+    record->slotLevel[slot] = static_cast<uint32_t>(state);
     // The orbment-slot achievement works recount for this character.
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {
       for (int32_t work = 66; work <= 74; ++work) achievements->UpdateWork(work, chrId);
@@ -361,7 +361,7 @@ bool Manager::CanOpenOrbmentSlot(int32_t chrId, int32_t slot, bool checkCost) co
     const int32_t predecessor = orbments->GetSlotLineIndex(chrId, slot);
     // A slot whose predecessor is missing from the table has none to wait for.
     if (predecessor >= 0 && (predecessor >= static_cast<int32_t>(battle::Status::kQuartzSlotCount) ||
-                             record->slotState[predecessor] == 0)) {
+                             record->slotLevel[predecessor] == 0)) {
       return false;
     }
   }
@@ -385,7 +385,7 @@ int32_t Manager::CheckQuartz(int32_t chrId, uint32_t slot, int32_t itemId) const
   if (row == nullptr || quartz == nullptr || param == nullptr || record == nullptr) return kQuartzRefused;
   if (!AllowsChara(*row, chrId)) return kQuartzRefused;
   if (param->elementRestriction != 0 && param->elementRestriction != row->element) return kQuartzRefused;
-  if (param->initialState == 0 && record->slotState[slot] == 0) return kQuartzRefused;
+  if (param->initialState == 0 && record->slotLevel[slot] == 0) return kQuartzRefused;
   const uint32_t limits = quartz->flags & (datatable::kQuartzOnePerOrbment | datatable::kQuartzOnePerLine);
   if (limits != 0) {
     for (uint32_t i = 0; i < battle::Status::kQuartzSlotCount; ++i) {

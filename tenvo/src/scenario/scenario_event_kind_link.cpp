@@ -35,6 +35,12 @@ void AddCreatedChara(chara::Actor* chara) {
   }
 }
 
+void DestroyCreatedCharas() {
+  if (gManager != nullptr && gHooks != nullptr && gHooks->destroyCreatedCharas != nullptr) {
+    gHooks->destroyCreatedCharas(gManager);
+  }
+}
+
 int32_t CurrentEventId() {
   return gManager != nullptr && gHooks != nullptr && gHooks->eventId != nullptr ? gHooks->eventId(gManager) : 0;
 }

@@ -51,6 +51,8 @@ struct Hooks {
   // The charas of the innermost open event frame (the scene's base list while none is open),
   // with each entry's skip byte, at most `capacity` of them; their count.
   uint32_t (*frameCharas)(const void* manager, chara::Actor** charas, uint8_t* skips, uint32_t capacity) = nullptr;
+  // Destroys the charas recorded as made for the event and empties the record.
+  void (*destroyCreatedCharas)(void* manager) = nullptr;
 };
 
 // Makes `manager` the one asked; the last installed wins. `hooks` must outlive the install.
@@ -62,6 +64,8 @@ uint32_t CurrentKind();
 // The left-to-right order of the scene's speakers; nothing without an event manager.
 void ComputeSpeakerOrder();
 void AddCreatedChara(chara::Actor* chara);
+// The charas made only to speak go once the subtitle has closed; nothing without an event manager.
+void DestroyCreatedCharas();
 // The id of the current event; 0 without an event manager.
 int32_t CurrentEventId();
 // One frame of the event manager's state machine; nothing without an event manager.

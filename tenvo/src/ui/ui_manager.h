@@ -298,15 +298,16 @@ class Manager : public vrx::Singleton<Manager> {
   CharaIcon* CreateCharaIcon();
   // Every marker steps; the closed ones are deleted (Update runs it).
   void UpdateCharaIcons(float dt);
-  // Every active marker of the chara id closes over `time`.
-  void CloseCharaIconsOf(uint32_t chrId, float time);
+  // Every active marker of the chara id is dismissed.
+  void CloseCharaIconsOf(uint32_t chrId);
   // A chara that goes leaves nothing behind: its markers and its popup are deleted at once, and the
   // message window and the subtitle it speaks in are reset.
   void ForgetChara(const chara::Actor* chara);
   // The chara's first active marker whose secondary bit equals flag 0x4 leaves the list (the
   // chara forgets it when it is its event marker) and is deleted; then a new marker of the icon
-  // is opened at `offset` for `time` (0: until closed). False when the icon cannot be set up.
-  bool ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags);
+  // is shown (CharaIcon::Show) at `offset` from the head at `scale`. False when the icon cannot
+  // be set up.
+  bool ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float scale, int32_t flags);
   const vrx::Array<CharaIcon*>& GetCharaIcons() const { return charaIcons_; }
   // The talk guide, stepped by Update.
   TalkGuide talkGuide;

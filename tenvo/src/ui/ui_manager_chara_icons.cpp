@@ -2,18 +2,20 @@
 // the chara's link to them.
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
+#include "core/ui/ui_item.h"
 #include "fieldmap/actors/fieldmap_look_point.h"
 #include "ui/ui_chara_icon.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_message.h"
+#include "ui/ui_talk_guide.h"
 
 namespace tenvo::ui {
 namespace {
 
-void CloseIconMarker(CharaIcon* marker) { marker->Close(CharaIcon::kDefaultCloseTime); }
+void CloseIconMarker(CharaIcon* marker) { marker->Close(); }
 
 void CloseIconMarkersOf(uint32_t chrId) {
-  if (Manager* ui = Manager::GetInstance()) ui->CloseCharaIconsOf(chrId, CharaIcon::kDefaultCloseTime);
+  if (Manager* ui = Manager::GetInstance()) ui->CloseCharaIconsOf(chrId);
 }
 
 // A new marker of the published manager set up with the icon row; null (the marker closed, so
@@ -35,19 +37,22 @@ CharaIcon* OpenIconEventMarker(chara::Actor* chara, int32_t iconId, const vmath:
   icon->chara = chara;
   icon->chrId = chara->chrId;
   icon->followHead = position == nullptr;
-  icon->position = position != nullptr ? *position : chara->GetHeadPosition();
+  icon->PlaceAt(position != nullptr ? *position : chara->GetHeadPosition());
   icon->SetFadeStart(fadeDistance);
-  icon->Open();
+  icon->Open(true);
   return icon;
 }
 
 void SetIconEventMarkerKind(CharaIcon* marker, int32_t kind) { marker->SetEventMarker(kind); }
 
-void SetIconBadgeHidden(CharaIcon* marker, bool hidden) { marker->badgeHidden = hidden; }
+void SetIconBadgeHidden(CharaIcon* marker, bool hidden) {
+  marker->badgeHidden = hidden;
+  if (marker->newMark != nullptr) marker->newMark->SetHidden(hidden);
+}
 
-bool ShowIconMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) {
+bool ShowIconMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float scale, int32_t flags) {
   Manager* ui = Manager::GetInstance();
-  return ui != nullptr && ui->ShowCharaMarker(chara, iconId, offset, time, flags);
+  return ui != nullptr && ui->ShowCharaMarker(chara, iconId, offset, scale, flags);
 }
 
 void ForgetIconChara(const chara::Actor* chara) {
@@ -58,21 +63,32 @@ void HideIconTalkGuide(float time) {
   if (Manager* ui = Manager::GetInstance()) ui->talkGuide.Hide(time);
 }
 
+void OfferIconTalkGuide(chara::Actor* chara) {
+  Manager* ui = Manager::GetInstance();
+  if (ui == nullptr) return;
+  TalkGuide& guide = ui->talkGuide;
+  if (!(guide.GetFade() > 0.0f)) {
+    guide.ShowForActor(chara);
+  } else if (guide.GetActor() != chara && (guide.IsActive() || guide.GetLookPoint() != nullptr)) {
+    guide.Hide(TalkGuide::kHideTime);
+  }
+}
+
 CharaIcon* OpenLookPointMarker(fieldmap::LookPoint* point, int32_t iconId, const vmath::Vector3& position,
                                float fadeDistance, int32_t eventKind) {
   CharaIcon* icon = CreateSetUpIcon(iconId);
   if (icon == nullptr) return nullptr;
   icon->lookPoint = point;
-  icon->position = position;
+  icon->PlaceAt(position);
   icon->SetFadeStart(fadeDistance);
-  icon->Open();
+  icon->Open(true);
   icon->SetEventMarker(eventKind);
   return icon;
 }
 
 void ReleaseLookPointMarker(CharaIcon* marker) {
   marker->lookPoint = nullptr;
-  marker->Close(CharaIcon::kDefaultCloseTime);
+  marker->Close();
 }
 
 void ShowLookPointTalkGuide(const fieldmap::LookPoint* point) {
@@ -83,6 +99,10 @@ float LookPointTalkGuideFade(const fieldmap::LookPoint** shown) {
   Manager* ui = Manager::GetInstance();
   *shown = ui != nullptr ? ui->talkGuide.GetLookPoint() : nullptr;
   return ui != nullptr ? ui->talkGuide.GetFade() : 0.0f;
+}
+
+void ForgetLookPointTalkGuide(const fieldmap::LookPoint* point) {
+  if (Manager* ui = Manager::GetInstance()) ui->talkGuide.Forget(point);
 }
 
 bool UiInputCaptured() {
@@ -100,13 +120,14 @@ chara::UiLink MakeIconCharaUiLink() {
   link.showMarker = &ShowIconMarker;
   link.forgetChara = &ForgetIconChara;
   link.hideTalkGuide = &HideIconTalkGuide;
+  link.offerTalkGuide = &OfferIconTalkGuide;
   return link;
 }
 
 const chara::UiLink kCharaUiLink = MakeIconCharaUiLink();
 const fieldmap::LookPointMarkerLink kLookPointMarkerLink = {&OpenLookPointMarker, &ReleaseLookPointMarker,
                                                               &ShowLookPointTalkGuide, &LookPointTalkGuideFade,
-                                                              &UiInputCaptured};
+                                                              &UiInputCaptured, &ForgetLookPointTalkGuide};
 
 }  // namespace
 
@@ -134,9 +155,9 @@ void Manager::UpdateCharaIcons(float dt) {
   }
 }
 
-void Manager::CloseCharaIconsOf(uint32_t chrId, float time) {
+void Manager::CloseCharaIconsOf(uint32_t chrId) {
   for (CharaIcon* icon : charaIcons_) {
-    if (icon->chrId == chrId && icon->IsActive()) icon->Close(time);
+    if (icon->chrId == chrId && icon->IsActive()) icon->Close();
   }
 }
 
@@ -155,12 +176,12 @@ void Manager::ForgetChara(const chara::Actor* chara) {
     break;
   }
   if (message_ != nullptr && message_->GetSpeaker() == chara) message_->Reset();
-  if (subtitle_ != nullptr && subtitle_->IsActive() && subtitle_->GetSpeakerId() == chara->chrId) subtitle_->Reset();
-  // The talk guide holds look points only; its chara target joins with the talk guide's charas.
+  if (subtitle_ != nullptr) subtitle_->Forget(chara);
+  talkGuide.Forget(chara);
   cutins.DeleteUsing(chara);
 }
 
-bool Manager::ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time,
+bool Manager::ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::Vector3& offset, float scale,
                               int32_t flags) {
   const bool secondary = (flags & CharaIcon::kFlagSecondary) != 0;
   for (uint64_t i = 0; i < charaIcons_.GetCount(); ++i) {
@@ -172,17 +193,10 @@ bool Manager::ShowCharaMarker(chara::Actor* chara, int32_t iconId, const vmath::
     break;
   }
   CharaIcon* icon = CreateCharaIcon();
-  if (!icon->Setup(iconId)) {
+  if (!icon->Show(iconId, chara, offset, scale, flags)) {
     icon->state = CharaIcon::kStateClosed;
     return false;
   }
-  icon->chara = chara;
-  icon->chrId = chara->chrId;
-  icon->offset = offset;
-  icon->followHead = true;
-  icon->secondary = secondary;
-  icon->showTime = time > 0.0f ? time : 0.0f;
-  icon->Open();
   return true;
 }
 

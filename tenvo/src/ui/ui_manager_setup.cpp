@@ -213,6 +213,7 @@ void Manager::Initialize() {
   GetEffectMessage();
   GetSystemLog();
   if (messageLogHelp == nullptr) messageLogHelp = new MessageLogHelp();
+  talkGuide.Initialize();
   if (entryName == nullptr) {
     entryName = new EntryNameMarker();
     entryName->layout = ui != nullptr ? ui->CreateLayout(kEntryNameLayoutId, kEntryNameGroups, true) : nullptr;
@@ -309,7 +310,7 @@ void Manager::Reset() {
   DeleteMenus();
   DeleteCharaIcons(true);
   talkGuide.Hide(0.0f);
-  if (effectMessage_ != nullptr && !effectMessage_->IsIdle()) effectMessage_->ChangeState(EffectMessage::kStateFinished);
+  if (effectMessage_ != nullptr) effectMessage_->Release();
   DeleteOnDemandWidgets(false);
   if (portraits != nullptr) portraits->Clear();
   if (entryName != nullptr) {
@@ -330,6 +331,7 @@ void Manager::Finalize() {
   DeleteMenus();
   DeleteCharaIcons(true);
   talkGuide.Hide(0.0f);
+  talkGuide.Finalize();
   DeleteWidget(systemLog);
   DeleteWidget(portraits);
   DeleteWidget(effectMessage_);

@@ -47,8 +47,8 @@ bool Manager::IsMessageBusy() const {
   for (const Popup* popup : popups_) {
     if (!popup->IsCloseRequested()) return true;
   }
-  // The belt's own open bit comes with it: until then its record's state stands for it.
-  if (subtitle_ != nullptr && subtitle_->IsOpen() && (subtitle_->options & Subtitle::kOptionCloseRequested) == 0) {
+  if (subtitle_ != nullptr &&
+      (subtitle_->options & (MessageBase::kOptionOpen | Subtitle::kOptionCloseRequested)) == MessageBase::kOptionOpen) {
     return true;
   }
   return message_ != nullptr &&
@@ -98,6 +98,7 @@ void Manager::ReadHideMessage(bool* request, bool* keyHeld) const {
 
 void Manager::ApplyMessageLogPause(bool open) {
   if (message_ != nullptr && message_->GetState() == WindowState::kShowing) message_->SetPaused(open);
+  if (subtitle_ != nullptr && subtitle_->GetState() == WindowState::kShowing) subtitle_->SetPaused(open);
 }
 
 void Manager::Update(float dt) {

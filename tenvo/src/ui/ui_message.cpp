@@ -62,39 +62,4 @@ void MessageBase::Update(float) {
   }
 }
 
-// ---- Subtitle ----
-
-void Subtitle::Close() {
-  if (!IsOpen()) return;
-  options |= kOptionCloseRequested;
-  MessageBase::Close();
-}
-
-void Subtitle::ResetFlags() {
-  MessageBase::ResetFlags();
-  options = 0;
-}
-
-// ---- EffectMessage ----
-
-void EffectMessage::ChangeState(int32_t state) {
-  const int32_t from = state_;
-  state_ = state;
-  shown_ = 0.0f;
-  if (onStateChange) onStateChange(from, state);
-}
-
-void EffectMessage::Update(float dt) {
-  if (state_ == kStateStart) {
-    ChangeState(kStateShowing);
-  } else if (state_ == kStateShowing) {
-    shown_ += dt;
-    if (shown_ >= displayTime) {
-      position[0] = position[1] = -1.0f;
-      position[2] = 0.0f;
-      ChangeState(kStateFinished);
-    }
-  }
-}
-
 }  // namespace tenvo::ui

@@ -5,7 +5,8 @@
 // the running function that sizes a balloon for the longest line its speaker says next. The
 // dialogue window (ui_message_window.cpp) draws, types, waits for the player or the automatic
 // advance and hides; the balloon (ui_message_popup.cpp) is laid out over its speaker; the belt
-// still finishes opening or closing on its next update.
+// (ui_message_subtitle.cpp) shows centred lines with the speaker's name and face; the effect
+// message (ui_message_effect.cpp) types one large line over a layout loaded for it.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +36,17 @@ class Text;
 class Window;
 }  // namespace vrx::ui
 
+namespace tenvo {
+struct ASyncLoadRequest;
+}
+
 namespace tenvo::chara {
 class Actor;
 }
 
 namespace tenvo::ui {
+
+class SubtitleFace;
 
 // States of the message window, the popups and the subtitle.
 struct WindowState {
@@ -150,6 +157,8 @@ class MessageBase : public TextTagParser {
  protected:
   void SetSpeaker(const chara::Actor* speaker);
   void StopVoices();
+  // The speaker's lip-synced voice stops and its mouth stops flapping; then the window's own voice.
+  void EndSpeakerVoice(chara::Actor* speaker);
   // Stops the window's own voice over 0.1 s when it still plays, and forgets it.
   void StopOwnVoice();
   // The shared showing state of the dialogue windows (see the .cpp).
@@ -157,6 +166,13 @@ class MessageBase : public TextTagParser {
   bool ShouldAdvance(const chara::Actor* speaker);
   // All letters of the page are visible.
   bool AllLettersShown() const;
+  // The rest of the page at once, without its pauses.
+  void ShowWholePage();
+  // The page icon's loop clip and its fade-in over 0.1 s, unless it shows already.
+  static void FadeInSendIcon(vrx::ui::Layout* layout, vrx::ui::Item* icon, const char* clip);
+  // The face tags and commands through the speaker's face controller, else the defaults.
+  const char* ParseSpeakerFaceTags(chara::Actor* speaker, const char* text);
+  const char* ParseSpeakerFaceCommand(chara::Actor* speaker, const char* text);
 
   vrx::String text_;
   uint32_t state_ = WindowState::kIdle;
@@ -437,45 +453,183 @@ class Popup : public MessageBase {
   bool faceTextureSet_ = false;
 };
 
-// The subtitle belt of scenes.
+// The subtitle belt of scenes on resident layout 7: centred lines over a dark belt, the speaker's
+// name above them (the previous name fading out when the speaker changes), the page icon and up to
+// four live faces of the speakers at the lower left or right. A disabled speaker is let into the
+// scene for as long as it speaks. Without layout 7 it keeps only its states.
 class Subtitle : public MessageBase {
  public:
+  static constexpr int32_t kLayoutId = 7;
+  static constexpr uint32_t kLayoutGroups = 0x801;
+  // The flag word's belt bits (kOptionOpen, 0x2000, is set while the belt is open).
+  static constexpr uint32_t kOptionNoBelt = 0x4000;  // white outlined text without the belt
+  static constexpr uint32_t kOptionNoName = 0x8000;
+  static constexpr uint32_t kOptionNameCentred = 0x10000;
+  static constexpr uint32_t kOptionFace = 0x20000;      // tags K and k
+  static constexpr uint32_t kOptionMonoFace = 0x40000;  // a mono-tone copy of the face as well
   // Set by Close: the belt is on its way out.
   static constexpr uint32_t kOptionCloseRequested = 0x80000;
+  static constexpr uint32_t kOptionMiddleLine = 0x100000;  // the line at y 896 whatever the text size
+  static constexpr int32_t kFaceCount = 4;
+  static constexpr float kFadeSeconds = 0.2f;
+  static constexpr float kSendIconFade = 0.1f;
+  // The name's distance from the edge at the name positions 0 and 1.
+  static constexpr float kNameEdge = 744.0f;
+  static constexpr float kNameColor[3] = {1.0f, 0.9764706f, 0.70980394f};
+  // Lines of text from which the block moves up and closes its lines.
+  static constexpr uint32_t kManyLines = 4;
+  static constexpr float kManyLinesLift = 15.0f;
+  static constexpr int32_t kManyLinesSpacing = -6;
+  static constexpr int32_t kLineSpacing = 8;
+  // The chara flags a disabled speaker speaks with.
+  static constexpr uint32_t kSpeakerDisabledFlag = 0x1;
+  static constexpr uint32_t kSpeakerShownFlags = 0x2 | 0x4;
 
+  // The instance of layout 7 (root hidden) with its items and the four faces.
+  Subtitle();
+  // Frees the faces and releases the layout instance.
+  ~Subtitle() override;
+
+  // The line, laid out anew (the text element's tag parser is cleared first).
+  void SetText(const char* text) override;
+  // Shows the text already set for the speaker (none: no speaker): size, style, name, face, and
+  // the fade-in unless the belt is open already.
+  void Open(chara::Actor* speaker);
   void Close() override;
-  // Its own bits come with the belt: until then every bit goes.
+  // Ends the belt at once; the speaker gets its chara flags back.
+  void Reset() override;
+  // One frame of the five-state machine, then of every face.
+  void Update(float dt) override;
   void ResetFlags() override;
-};
+  void ShowSendIcon() override;
+  void Advance() override;
+  bool ShowsFace() const override;
+  void ApplyTextStyle(const chara::Actor* speaker, vrx::ui::Text* text) override;
+  void SetAlpha(float alpha) override;
+  vrx::ui::Text* GetTextItem() const override { return text_item_; }
+  // While the message log is open the letters and the page icon's loop stand still.
+  void SetPaused(bool paused);
+  // The chara is going away: no face shows it any more and a line it speaks ends at once.
+  void Forget(const chara::Actor* gone);
 
-// A large animated text in the middle of the screen.
-class EffectMessage {
- public:
-  // States 6 (finished) and 7 (never shown) are idle.
-  static constexpr int32_t kStateStart = 1;
-  static constexpr int32_t kStateShowing = 2;
-  static constexpr int32_t kStateFinished = 6;
-  static constexpr int32_t kStateNone = 7;
-  static constexpr float kDefaultDisplayTime = 2.0f;
+  // Tag hooks: the face on a side, or on the side the speaker faces the camera from.
+  void OnFaceTag(int32_t side) override;
+  void OnAutoFaceTag(int32_t side) override;
+  const char* ParseFaceTags(const char* text) override;
+  const char* ParseFaceCommand(const char* text) override;
 
-  bool IsIdle() const { return state_ == kStateFinished || state_ == kStateNone; }
-  int32_t GetState() const { return state_; }
-  // Changes the state, telling the change callback the old state and the new one.
-  void ChangeState(int32_t state);
-  // Once per frame: a started text shows for the display time and then finishes; its position
-  // then goes back to centred.
-  void Update(float dt);
+  chara::Actor* GetSpeaker() const { return speaker_; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
+  vrx::ui::Item* GetBelt() const { return belt_; }
+  vrx::ui::Item* GetSendIcon() const { return sendIcon_; }
+  vrx::ui::Text* GetNameText() const { return nameText_; }
+  vrx::ui::Text* GetPreviousNameText() const { return previousNameText_; }
+  SubtitleFace* GetFace(int32_t index) const {
+    return index >= 0 && index < kFaceCount ? faces_[index] : nullptr;
+  }
+  SubtitleFace* GetCurrentFace() const { return currentFace_; }
+  const char* GetPreviousName() const { return previousName_.CStr(); }
+  int32_t GetFaceSide() const { return faceSide_; }
+  uint32_t GetSavedCharaFlags() const { return savedCharaFlags_; }
 
-  vrx::String text;
-  uint32_t options = 0;
-  // -1: centred on that axis. Used for one show.
-  float position[3] = {-1.0f, -1.0f, 0.0f};
-  float displayTime = kDefaultDisplayTime;
-  std::function<void(int32_t from, int32_t to)> onStateChange;
+  // 0 left, 0.5 centre, 1 right.
+  float namePosition = 0.5f;
 
  private:
-  int32_t state_ = kStateNone;
-  float shown_ = 0.0f;
+  static void StateIdle(Subtitle* self, float dt);
+  static void StateOpen(Subtitle* self, float dt);
+  static void StateShow(Subtitle* self, float dt);
+  static void StateClose(Subtitle* self, float dt);
+  void PlaceName(const char* name, bool wasOpen);
+  void PlaceText(uint8_t textSize);
+  void ChooseFace();
+  // The speaker gets back the chara flags its line changed.
+  void RestoreSpeakerFlags();
+  void ForgetSpeaker();
+
+  vrx::StateMachine<Subtitle, 5> stateMachine_;
+  vrx::ui::Layout* layout_ = nullptr;
+  vrx::ui::Text* text_item_ = nullptr;
+  vrx::ui::Item* belt_ = nullptr;
+  vrx::ui::Item* sendIcon_ = nullptr;
+  vrx::ui::Text* nameText_ = nullptr;
+  vrx::ui::Text* previousNameText_ = nullptr;
+  SubtitleFace* faces_[kFaceCount] = {};
+  chara::Actor* speaker_ = nullptr;
+  // 0: the speaker's flags are its own.
+  uint32_t savedCharaFlags_ = 0;
+  SubtitleFace* currentFace_ = nullptr;
+  // Kept whole, so that two names compare as they are.
+  vrx::String previousName_;
+  int32_t faceSide_ = 0;
+};
+
+// A large line typed out in the middle of the screen without a window, with its own typing sound
+// and a blinking mark after the last letter; it stays for the display time and fades away. Its
+// layout 70 is loaded for each line and released after it.
+class EffectMessage : public MessageBase {
+ public:
+  enum State : int32_t {
+    kStateNone = 0,
+    kStateLoad = 1,
+    kStateFadeIn = 2,
+    kStateType = 3,
+    kStateHold = 4,
+    kStateFadeOut = 5,
+    kStateRelease = 6,
+    kStateDone = 7,
+  };
+  static constexpr int32_t kStateCount = 8;
+  static constexpr int32_t kLayoutId = 70;
+  static constexpr const char* kLayoutPath = "layout/message_effect.lay";
+  static constexpr uint32_t kLayoutGroups = 0x1;
+  static constexpr int32_t kSoundLetter = 1010;
+  static constexpr float kDefaultDisplayTime = 2.0f;
+  static constexpr float kFadeSeconds = 0.2f;
+  // The letter size the wait mark is drawn for.
+  static constexpr float kMarkLetterSize = 36.0f;
+
+  // Done, centred, shown for the default time.
+  EffectMessage();
+  // Releases the layout instance and the load request.
+  ~EffectMessage() override;
+
+  // Starts a line (the text with its prefix); refused (false) while a line shows.
+  bool Show(const char* text);
+  // States 6 and 7: no line shows.
+  bool IsIdle() const { return GetState() == kStateRelease || GetState() == kStateDone; }
+  // The state the machine is in or goes to at its next step.
+  int32_t GetState() const { return machine_.stack[0].requested; }
+  // Ends a showing line at its next step (its layout goes).
+  void Release();
+  // One frame of the line while it shows; the time in the state counts after it.
+  void Update(float dt) override;
+  vrx::ui::Text* GetTextItem() const override { return textItem_; }
+  float GetTimeInState() const { return machine_.stateCounter; }
+  vrx::ui::Layout* GetLayout() const { return layout_; }
+  vrx::ui::Item* GetWaitMark() const { return waitMark_; }
+
+  // -1: centred on that axis. Used for one line.
+  float position[3] = {-1.0f, -1.0f, 0.0f};
+  float markPosition[3] = {};
+  float displayTime = kDefaultDisplayTime;
+
+ private:
+  static void StateLoad(EffectMessage* self, float dt);
+  static void StateFadeIn(EffectMessage* self, float dt);
+  static void StateType(EffectMessage* self, float dt);
+  static void StateHold(EffectMessage* self, float dt);
+  static void StateFadeOut(EffectMessage* self, float dt);
+  static void StateRelease(EffectMessage* self, float dt);
+  void SetupText();
+  void PlaceMark();
+  void ReleaseLayout();
+
+  vrx::StateMachine<EffectMessage, kStateCount> machine_;
+  ASyncLoadRequest* request_ = nullptr;
+  vrx::ui::Layout* layout_ = nullptr;
+  vrx::ui::Item* waitMark_ = nullptr;
+  vrx::ui::Text* textItem_ = nullptr;
 };
 
 }  // namespace tenvo::ui

@@ -415,7 +415,7 @@ void Popup::StopSpeakerVoice() {
 void Popup::CloseSpeakerMarkers() {
   if (speaker_ == nullptr) return;
   if (Manager* gameUi = Manager::GetInstance())
-    gameUi->CloseCharaIconsOf(speaker_->chrId, CharaIcon::kDefaultCloseTime);
+    gameUi->CloseCharaIconsOf(speaker_->chrId);
 }
 
 void Popup::Close() {
@@ -457,21 +457,14 @@ void Popup::ResetFlags() {
                kOptionDarkSkin | kOptionStay);
 }
 
-void Popup::ShowSendIcon() {
-  if (sendIcon_ == nullptr || sendIcon_->alpha.current > 0.0f) return;
-  // A layout without the clip says so through the framework; the icon fades in all the same.
-  layout_->PlayAnimationClip("okuri_icon_loop");
-  sendIcon_->alpha.Start(1.0f, kSendIconFade, vrx::kEasingLinear);
-}
+void Popup::ShowSendIcon() { FadeInSendIcon(layout_, sendIcon_, "okuri_icon_loop"); }
 
 void Popup::Advance() {
   if (AllLettersShown()) {
     Close();
     return;
   }
-  textItem_->shownLetters = static_cast<float>(textItem_->letterTotal);
-  textItem_->pauseCount = 0;
-  textItem_->GetLiveContext().pause = -1.0f;
+  ShowWholePage();
 }
 
 bool Popup::ShowsFace() const {
@@ -512,15 +505,9 @@ void Popup::SetBalloonPosition(int32_t value) {
 
 void Popup::HideTail() { options |= kOptionNoTail; }
 
-const char* Popup::ParseFaceTags(const char* text) {
-  if (speaker_ == nullptr || speaker_->faceController == nullptr) return TextTagParser::ParseFaceTags(text);
-  return ParseHeadTags(text, speaker_->faceController->onFaceCode);
-}
+const char* Popup::ParseFaceTags(const char* text) { return ParseSpeakerFaceTags(speaker_, text); }
 
-const char* Popup::ParseFaceCommand(const char* text) {
-  if (speaker_ == nullptr || speaker_->faceController == nullptr) return TextTagParser::ParseFaceCommand(text);
-  return speaker_->faceController->SetAutoFace(text);
-}
+const char* Popup::ParseFaceCommand(const char* text) { return ParseSpeakerFaceCommand(speaker_, text); }
 
 // ---- States ----
 

@@ -136,6 +136,31 @@ bool MessageBase::AllLettersShown() const {
   return text->shownLetters >= static_cast<float>(text->letterTotal);
 }
 
+void MessageBase::ShowWholePage() {
+  vrx::ui::Text* text = GetTextItem();
+  if (text == nullptr) return;
+  text->shownLetters = static_cast<float>(text->letterTotal);
+  text->pauseCount = 0;
+  text->GetLiveContext().pause = -1.0f;
+}
+
+void MessageBase::FadeInSendIcon(vrx::ui::Layout* layout, vrx::ui::Item* icon, const char* clip) {
+  if (layout == nullptr || icon == nullptr || icon->alpha.current > 0.0f) return;
+  // A layout without the clip says so through the framework; the icon fades in all the same.
+  layout->PlayAnimationClip(clip);
+  icon->alpha.Start(1.0f, kSendIconFade, vrx::kEasingLinear);
+}
+
+const char* MessageBase::ParseSpeakerFaceTags(chara::Actor* speaker, const char* text) {
+  if (speaker == nullptr || speaker->faceController == nullptr) return TextTagParser::ParseFaceTags(text);
+  return ParseHeadTags(text, speaker->faceController->onFaceCode);
+}
+
+const char* MessageBase::ParseSpeakerFaceCommand(chara::Actor* speaker, const char* text) {
+  if (speaker == nullptr || speaker->faceController == nullptr) return TextTagParser::ParseFaceCommand(text);
+  return speaker->faceController->SetAutoFace(text);
+}
+
 void MessageBase::UpdateShowing(bool first, float dt, chara::Actor* speaker, vrx::ui::Item* sendIcon, bool gated) {
   vrx::ui::Text* text = GetTextItem();
   Manager* gameUi = Manager::GetInstance();
@@ -351,20 +376,22 @@ void Message::Open(chara::Actor* speaker) {
   SetMouseInputEnabled(root, (options & wholeInC) != wholeInC && (options & kOptionNoInput) == 0);
 }
 
-void Message::CloseSpeakerVoice() {
-  if (speaker_ != nullptr) {
-    if (SpeakerLipSynced(speaker_)) {
-      if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker_->chrId, kWindowVoiceFade);
-      speaker_->voiceHandles[0] = speaker_->voiceHandles[1] = -1;
+void MessageBase::EndSpeakerVoice(chara::Actor* speaker) {
+  if (speaker != nullptr) {
+    if (SpeakerLipSynced(speaker)) {
+      if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->StopVoicesOf(speaker->chrId, kWindowVoiceFade);
+      speaker->voiceHandles[0] = speaker->voiceHandles[1] = -1;
     }
-    if (speaker_->faceController != nullptr) speaker_->faceController->EndLipSync();
+    if (speaker->faceController != nullptr) speaker->faceController->EndLipSync();
   }
   StopOwnVoice();
 }
 
+void Message::CloseSpeakerVoice() { EndSpeakerVoice(speaker_); }
+
 void Message::CloseSpeakerMarkers() {
   if (speaker_ == nullptr) return;
-  if (Manager* gameUi = Manager::GetInstance()) gameUi->CloseCharaIconsOf(speaker_->chrId, CharaIcon::kDefaultCloseTime);
+  if (Manager* gameUi = Manager::GetInstance()) gameUi->CloseCharaIconsOf(speaker_->chrId);
 }
 
 void Message::Close() {
@@ -407,11 +434,7 @@ void Message::ResetFlags() {
   }
 }
 
-void Message::ShowSendIcon() {
-  if (sendIcon_->alpha.current > 0.0f) return;
-  layout_->PlayAnimationClip("send_icon_loop");
-  sendIcon_->alpha.Start(1.0f, kSendIconFade, vrx::kEasingLinear);
-}
+void Message::ShowSendIcon() { FadeInSendIcon(layout_, sendIcon_, "send_icon_loop"); }
 
 void Message::Advance() {
   if (AllLettersShown()) {
@@ -419,9 +442,7 @@ void Message::Advance() {
     Close();
     return;
   }
-  text_item_->shownLetters = static_cast<float>(text_item_->letterTotal);
-  text_item_->pauseCount = 0;
-  text_item_->GetLiveContext().pause = -1.0f;
+  ShowWholePage();
 }
 
 void Message::ApplyTextStyle(const chara::Actor* speaker, vrx::ui::Text* text) {

@@ -281,14 +281,14 @@ TEST_F(BattleCharaTest, AnUnbuiltStateLogsOnceAndGoesIdle) {
   Chara* other = MakeChara(2, "Ai0");
   capture_.Clear();
   for (Chara* c : {chara, other}) {
-    c->stateMachine.ChangeState(27);
+    c->stateMachine.ChangeState(54);
     c->Update(0.1f);
-    EXPECT_EQ(c->stateMachine.GetCurrentState(), 27);
+    EXPECT_EQ(c->stateMachine.GetCurrentState(), 54);
     c->Update(0.1f);
     EXPECT_EQ(c->GetState(), Chara::kStateIdle);
   }
   const std::string log = capture_.StandardOutput();
-  const std::string line = "state 27 is not built yet";
+  const std::string line = "state 54 is not built yet";
   const size_t first = log.find(line);
   ASSERT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;

@@ -11,7 +11,7 @@
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_popup_pool.h"
-#include "battleflow/battleflow_skip_action.h"
+#include "battleflow/battleflow_presentation.h"
 #include "tenvo/battle/battle_part_recorder.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
@@ -45,7 +45,7 @@ TEST_F(BattleflowManager, MakesEveryPartInOrderAndReleasesEachOnce) {
   ASSERT_NE(battles.popups, nullptr);
   EXPECT_EQ(sizeof(battles.popups->records) / sizeof(battles.popups->records[0]), 256u);
   ASSERT_NE(battles.skipAction, nullptr);
-  EXPECT_TRUE(battles.skipAction->IsIdle());
+  EXPECT_FALSE(battles.skipAction->IsRunning());
   EXPECT_NE(battles.charaUi, nullptr);
 
   FlowPartRecorder::events.clear();
@@ -86,7 +86,7 @@ TEST_F(BattleflowManager, WithoutCharasTheBattleIsSettled) {
   Manager battles;
   EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
   ASSERT_TRUE(battles.Initialize());
-  battles.skipAction->skipping = true;
+  battles.skipAction->busy = 1;
   EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
 }
 
@@ -112,7 +112,7 @@ TEST_F(BattleflowManagerSettled, EveryCharaMustHaveFinishedOutsideTheHoldingStat
     first->actionFinished = 1;
     second->stateMachine.stack[0].current = c.secondState;
     second->actionFinished = c.secondFinished;
-    skip.skipping = c.skipping;
+    skip.busy = c.skipping ? 1 : 0;
     EXPECT_EQ(tenvo::battle::IsBattleSettled(battles_), c.settled)
         << c.secondState << " " << int{c.secondFinished} << " " << c.skipping;
   }

@@ -310,7 +310,8 @@ TEST_F(CharaCombatTest, CreateBattleObjectKeepsTheFirstAndRaisesLevelZero) {
   Object* first = monster_->battleObject;
   monster_->CreateBattleObject(nullptr);
   EXPECT_EQ(monster_->battleObject, first);
-  // A fresh chara over a status of level 0: level 1, fully restored.
+  // A fresh chara over a status of level 0: raised to level 1 when the record's chara has rows (this
+  // one has none, so it stays at 0) and refilled; the stun gauge is the battle's to empty.
   Status status;
   status.level = 0;
   status.maxHp = 70;
@@ -321,9 +322,9 @@ TEST_F(CharaCombatTest, CreateBattleObjectKeepsTheFirstAndRaisesLevelZero) {
   ASSERT_EQ(extra->battleObject, nullptr);
   extra->CreateBattleObject(&status);
   EXPECT_EQ(extra->battleObject->GetStatus(), &status);
-  EXPECT_EQ(status.level, 1);
+  EXPECT_EQ(status.level, 0);
   EXPECT_EQ(status.hp, 70);
-  EXPECT_EQ(status.stunGauge, 0);
+  EXPECT_EQ(status.stunGauge, 3);
 }
 
 TEST_F(CharaCombatTest, DefeatAndStunRunTheMonsterSettingFunction) {

@@ -378,7 +378,7 @@ TEST_F(CharaTalkTest, TheEventMarkerIsOneUiIconPerTypeThatClosesAndGoesWithItsCh
   EXPECT_FALSE(second->followHead);
   EXPECT_EQ(first->state, tenvo::ui::CharaIcon::kStateClosing);
   EXPECT_EQ(ui.GetCharaIcons().GetCount(), 2u);
-  ui.UpdateCharaIcons(tenvo::ui::CharaIcon::kDefaultCloseTime);
+  ui.UpdateCharaIcons(tenvo::ui::CharaIcon::kFadeOutTime);
   EXPECT_EQ(ui.GetCharaIcons().GetCount(), 1u);
   EXPECT_EQ(second->state, tenvo::ui::CharaIcon::kStateShown);
   // Every marker of the chara id closes; a timed marker replaces the one of its kind.

@@ -418,6 +418,12 @@ TEST_F(DataTableManagerTest, MonsterSettingsMergeInOrderAndAgainAfterALanguageCh
   EXPECT_TRUE(tables_->LoadMonsterSetting("ms_extra2"));
   EXPECT_EQ(MergedIds(), (std::vector<uint16_t>{1, 2, 3, 4}));
   EXPECT_EQ(tables_->GetMonsterSettingTable()->GetAreas().GetCount(), 3u);
+  // A row's place in the merged list, which the save data stores; -1 for a row of no list.
+  const tenvo::datatable::MonsterSettingTable* merged = tables_->GetMonsterSettingTable();
+  EXPECT_EQ(merged->GetRowIndex(merged->GetParam(2)), 2);
+  const tenvo::datatable::MonsterSettingParam stranger{};
+  EXPECT_EQ(merged->GetRowIndex(&stranger), -1);
+  EXPECT_EQ(merged->GetRowIndex(nullptr), -1);
 
   UseEnglishTables();
   tables_->ReloadTables();

@@ -41,10 +41,12 @@ constexpr const char* kShownKeys[] = {
     "TXT_ITEM_HELP_LARGE",      "TXT_ITEM_HELP_MOSTLARGE",     "TXT_ITEM_HELP_WEEK",        "TXT_ITEM_HELP_STRONG_NORMAL",
     "TXT_ITEM_HELP_STRONG",     "TXT_ITEM_HELP_MOST_STRONG",   "TXT_ITEM_HELP_HITTING",     "TXT_ITEM_HELP_STUN_L",
     "TXT_ITEM_HELP_STUN_LL",    "TXT_ITEM_HELP_DEBUFF_CANCEL", "TXT_ITEM_HELP_MAIL_ONLY",   "TXT_ITEM_HELP_FEMAIL_ONLY",
-    "TXT_ITEM_GET_MIRA",        "TXT_ITEM_GET_NUM_OVER",
+    "TXT_ITEM_GET_MIRA",        "TXT_ITEM_GET_NUM_OVER",       "TXT_TALK_GUIDE_TALK",       "TXT_TALK_GUIDE_REPORT",
+    "TXT_TALK_GUIDE_CHECK",     "TXT_TALK_GUIDE_SHOP",         "TXT_USE_HEAL_MACHINE",
 };
-// Texts the code reads by hash alone: the system log's CP and EP captions.
-constexpr uint32_t kShownHashes[] = {0xA9BEB0AD, 0x021CAF8E};
+// Texts the code reads by hash alone: the system log's CP and EP captions, the talk guide's talk
+// and use buttons.
+constexpr uint32_t kShownHashes[] = {0xA9BEB0AD, 0x021CAF8E, 0x0281888E, 0x2020A30A};
 
 class SampleTablesTest : public resource_test::ResourceFixture {};
 

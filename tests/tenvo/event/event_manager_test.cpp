@@ -522,6 +522,10 @@ TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnc
   tenvo::eventlink::AddCreatedChara(a);
   tenvo::eventlink::AddCreatedChara(nullptr);
   EXPECT_EQ(events_->GetCreatedCount(), 1u);
+  // The closed subtitle has the charas made to speak destroyed.
+  tenvo::eventlink::DestroyCreatedCharas();
+  EXPECT_EQ(events_->GetCreatedCount(), 0u);
+  EXPECT_FALSE(OnField(a));
   // The message log reads whether the manager paused the sound for it itself.
   EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
   events_->logSoundPaused = 1;
@@ -532,6 +536,7 @@ TEST_F(EventManagerTest, TheEventLinkAnswersForTheLiveManagerAndRecordsACharaOnc
   EXPECT_EQ(tenvo::eventlink::CurrentKind(), 0u);
   EXPECT_FALSE(tenvo::eventlink::IsLogSoundPaused());
   tenvo::eventlink::AddCreatedChara(nullptr);  // no manager: nothing to call
+  tenvo::eventlink::DestroyCreatedCharas();
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(ItemManagerTest, QuartzChecksGiveTheirCodes) {
 
   EXPECT_EQ(items_.CheckQuartz(1, 4, 204), Manager::kQuartzRefused) << "closed slot";
   items_.SetOrbmentSlotState(1, 4, 1);
-  EXPECT_EQ(Record(1).slotState[4], 1u);
+  EXPECT_EQ(Record(1).slotLevel[4], 1u);
   EXPECT_EQ(items_.CheckQuartz(1, 4, 204), Manager::kQuartzAllowed);
 }
 

@@ -69,6 +69,8 @@ class FadeMovieCommandTest : public staging_test::StagingCommandFixture {
   void TearDown() override {
     vrx::video::Manager::SetInstance(nullptr);
     video_.DeleteAllPlayers();
+    // The game UI's widgets hold sprites of the framework's layouts: they go first.
+    gameUi_.Finalize();
     tenvo::ui::Manager::SetInstance(nullptr);
     FadeManager::SetInstance(nullptr);
     fades_.reset();

@@ -220,9 +220,9 @@ TEST_F(MessageCommandTest, EachWindowsCallbackSetsItsOwnOptionBits) {
     Run(kPopup, {"0xFFFF", code, Quote("t")});
     EXPECT_EQ(gameUi_.GetPopup(nullptr)->options, c.popup | kAdvance) << c.code;
     Run(kSubtitle, {"0xFFFF", code, Quote("t")});
-    EXPECT_EQ(gameUi_.FindSubtitle()->options, c.subtitle | kAdvance) << c.code;
+    EXPECT_EQ(gameUi_.FindSubtitle()->options, c.subtitle | kAdvance | MessageBase::kOptionOpen) << c.code;
     tenvo::ui::EffectMessage* effect = gameUi_.GetEffectMessage();
-    effect->ChangeState(tenvo::ui::EffectMessage::kStateFinished);
+    effect->Release();
     effect->options = 0;
     Run(kEffect, {"0", code, Quote("t")});
     EXPECT_EQ(effect->options, c.effect) << c.code;
@@ -479,22 +479,21 @@ TEST_F(MessageCommandTest, WaitsHoldWhileTheirWindowIsBusyAndCloseEndsThem) {
 }
 
 TEST_F(MessageCommandTest, TheEffectMessageStartsWithItsSpeedAndIsDroppedWhileShowing) {
-  std::vector<std::pair<int32_t, int32_t>> changes;
-  gameUi_.GetEffectMessage()->onStateChange = [&](int32_t from, int32_t to) { changes.emplace_back(from, to); };
+  EXPECT_EQ(gameUi_.GetEffectMessage()->GetState(), tenvo::ui::EffectMessage::kStateDone);
   Run(kEffect, {"-5", Quote("Chapter"), "9"});
   const tenvo::ui::EffectMessage* effect = gameUi_.FindEffectMessage();
-  EXPECT_STREQ(effect->text.CStr(), "<s36><W1000>Chapter");
-  EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{7, 1}}));
+  EXPECT_STREQ(effect->GetText(), "<s36><W1000>Chapter");
+  EXPECT_EQ(effect->GetState(), tenvo::ui::EffectMessage::kStateLoad);
   EXPECT_TRUE(Waiting(Run(kEffectWait, {})));
 
   Run(kEffect, {"20", Quote("dropped")});
-  EXPECT_STREQ(effect->text.CStr(), "<s36><W1000>Chapter");
+  EXPECT_STREQ(effect->GetText(), "<s36><W1000>Chapter");
 
   for (int i = 0; i < 4; ++i) gameUi_.Update(1.0f);
   EXPECT_TRUE(effect->IsIdle());
   EXPECT_FALSE(Waiting(Run(kEffectWait, {})));
   Run(kEffect, {"20", Quote("next")});
-  EXPECT_STREQ(effect->text.CStr(), "<s36><W20>next");
+  EXPECT_STREQ(effect->GetText(), "<s36><W20>next");
 }
 
 TEST_F(MessageCommandTest, PlacementAndInputLockAreStoredForTheWindows) {

@@ -1,6 +1,6 @@
 // An event the UI tests set by hand behind the event link: its kind, the fast-forward pulse, the
-// message log it has open or may open, and whether its inputs are let in. Installed for the
-// lifetime of the object.
+// message log it has open or may open, whether its inputs are let in and how often its made
+// charas were destroyed. Installed for the lifetime of the object.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,8 @@ class FakeEventLink {
   bool messageLogOpen = false;
   bool messageLogAvailable = false;
   bool inputReleased = false;
+  // How often the charas made for the event were asked to go.
+  int createdCharasDestroyed = 0;
 };
 
 inline const FakeEventLink& FakeEventOf(const void* manager) { return *static_cast<const FakeEventLink*>(manager); }
@@ -31,6 +33,7 @@ inline constexpr tenvo::eventlink::Hooks kFakeEventHooks = {
     .messageLogOpen = [](const void* manager) { return FakeEventOf(manager).messageLogOpen; },
     .messageLogAvailable = [](const void* manager) { return FakeEventOf(manager).messageLogAvailable; },
     .inputReleased = [](const void* manager) { return FakeEventOf(manager).inputReleased; },
+    .destroyCreatedCharas = [](void* manager) { ++static_cast<FakeEventLink*>(manager)->createdCharasDestroyed; },
 };
 
 inline FakeEventLink::FakeEventLink() { tenvo::eventlink::Install(this, &kFakeEventHooks); }

@@ -30,15 +30,16 @@ class StagingCommandFixture : public field_bench::FieldBench {
   }
 
   // Starts `command group index` with the arguments (script literals, pushed last to first) on a
-  // thread owned by `owner` and runs it to its first stop.
+  // thread owned by `owner` and runs it to its first stop; `prelude` (global declarations) goes
+  // before the function.
   tenvo::script::Thread* Start(uint32_t group, uint32_t index, const std::vector<std::string>& arguments,
-                               tenvo::chara::Actor* owner = nullptr) {
+                               tenvo::chara::Actor* owner = nullptr, const std::string& prelude = "") {
     std::string body;
     for (auto it = arguments.rbegin(); it != arguments.rend(); ++it) body += "  push " + *it + "\n";
     body += "  command " + std::to_string(group) + " " + std::to_string(index) + " " +
             std::to_string(arguments.size()) + "\n";
     body += "  drop_values " + std::to_string(arguments.size()) + "\n  push 99\n  pop_reg 1\n  return\n";
-    vrx::script::Script* script = AssembleScript("function Main\n" + body);
+    vrx::script::Script* script = AssembleScript(prelude + "function Main\n" + body);
     threads_.push_back(std::make_unique<tenvo::script::Thread>("test", owner));
     tenvo::script::Thread* thread = threads_.back().get();
     thread->owner = owner;

@@ -24,6 +24,7 @@
 #include "ui/ui_message.h"
 #include "ui/ui_portrait_manager.h"
 #include "ui/ui_text_tag_parser.h"
+#include "ui/ui_time_limit.h"
 #include "vrx/core/datatable/table_fixture.h"
 
 namespace ui_manager_setup_test {
@@ -234,7 +235,7 @@ TEST_F(GameUiSetupTest, ResetClearsTheFieldsWidgetsAndKeepsTheLogIndicatorAndScr
   gameUi_.timeLimit = new tenvo::ui::TimeLimitController();
   gameUi_.ShowMapNameEffect("Town", 0.0f, 0.0f, 3.0f);
   gameUi_.ShowCloseIcon(10.0f, 10.0f, "x");
-  gameUi_.GetEffectMessage()->ChangeState(tenvo::ui::EffectMessage::kStateShowing);
+  ASSERT_TRUE(gameUi_.GetEffectMessage()->Show("line"));
   gameUi_.FindMessage()->SetPosition(100.0f, 200.0f);
   gameUi_.entryName->layout->root->SetHidden(false);
   gameUi_.entryName->target = &point;
@@ -261,7 +262,7 @@ TEST_F(GameUiSetupTest, ResetClearsTheFieldsWidgetsAndKeepsTheLogIndicatorAndScr
   EXPECT_EQ(gameUi_.timeLimit, nullptr);
   EXPECT_EQ(gameUi_.mapNameEffect, nullptr);
   EXPECT_EQ(gameUi_.closeIcon, nullptr);
-  EXPECT_EQ(gameUi_.FindEffectMessage()->GetState(), tenvo::ui::EffectMessage::kStateFinished);
+  EXPECT_EQ(gameUi_.FindEffectMessage()->GetState(), tenvo::ui::EffectMessage::kStateRelease);
   EXPECT_EQ(gameUi_.FindMessage()->positionX, -1.0f);
   EXPECT_EQ(gameUi_.FindMessage()->positionY, -1.0f);
   EXPECT_TRUE(gameUi_.entryName->layout->root->IsHidden());

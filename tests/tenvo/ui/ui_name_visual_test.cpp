@@ -141,7 +141,9 @@ TEST_F(NameVisualTest, EachKindAndVariantPicksItsItemAndShowsTheImage) {
     ASSERT_TRUE(RunTo(id, NameVisual::kFadingIn));
     EXPECT_EQ(visual->GetChosenItem(), Item(*visual, c.chosen));
     EXPECT_TRUE(visual->GetChosenItem()->IsHidden());  // until the opening
-    if (c.hidden != nullptr) EXPECT_TRUE(Item(*visual, c.hidden)->IsHidden());
+    if (c.hidden != nullptr) {
+      EXPECT_TRUE(Item(*visual, c.hidden)->IsHidden());
+    }
     if (c.type == NameVisual::kMap || c.type == NameVisual::kBoss) {
       // The whole image at its size.
       const vrx::ui::Sprite& name = *visual->GetNameSprite();
@@ -149,7 +151,9 @@ TEST_F(NameVisualTest, EachKindAndVariantPicksItsItemAndShowsTheImage) {
       EXPECT_FLOAT_EQ(name.width, 200.0f);
       EXPECT_FLOAT_EQ(name.height, 100.0f);
     }
-    if (c.type == NameVisual::kBoss) EXPECT_TRUE(visual->GetLayout()->IsAnimationClipPlaying("3"));
+    if (c.type == NameVisual::kBoss) {
+      EXPECT_TRUE(visual->GetLayout()->IsAnimationClipPlaying("3"));
+    }
     if (c.type == NameVisual::kChapter) {
       // Every part shows the image in its own rectangle.
       for (const char* part : {"upper_frame", "lower_frame", "chapter_title", "proverb"}) {

@@ -488,9 +488,13 @@ TEST_F(AnnounceTest, EachKindFillsTheBannerAndUnknownIdsAreDroppedSilently) {
     EXPECT_STREQ(Banner().text->GetText(), c.text);
     EXPECT_FLOAT_EQ(Banner().text->translation.current.x, Announce::kTextX);
     EXPECT_EQ(Banner().button->IsHidden(), c.button == nullptr);
-    if (c.button != nullptr) EXPECT_EQ(Banner().button->strKeyHash, vrx::NameHash(c.button));
+    if (c.button != nullptr) {
+      EXPECT_EQ(Banner().button->strKeyHash, vrx::NameHash(c.button));
+    }
     EXPECT_EQ(Banner().playRecordIcon->IsHidden(), c.iconX < 0.0f);
-    if (c.iconX >= 0.0f) EXPECT_FLOAT_EQ(Banner().playRecordIcon->textureRect.x, c.iconX);
+    if (c.iconX >= 0.0f) {
+      EXPECT_FLOAT_EQ(Banner().playRecordIcon->textureRect.x, c.iconX);
+    }
     const bool help = c.kind == SystemLog::kKindHelp;
     const tenvo::savedata::LastHelpRecord& record = save_->lastHelp[c.battle ? 1 : 0];
     EXPECT_EQ(record.id, help ? 7 : 0);

@@ -714,7 +714,8 @@ class Actor : public vrx::Actor {
   // A marker of that type at `position` (null: over the head); nothing while an event of mode 1
   // runs or when one of that type shows.
   void ShowEventMarker(int32_t type, const vmath::Vector3* position);
-  bool ShowMarker(int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags);
+  // An icon over the head at `offset` and `scale` (the UI's icon rows; flags as the UI reads them).
+  bool ShowMarker(int32_t iconId, const vmath::Vector3& offset, float scale, int32_t flags);
   vmath::Vector3 GetHeadPosition() const;
   vmath::Vector3 GetCenterPosition() const;
   // The shop label: eventFunctions[1], else the name of the placement's first shop, else "".
@@ -750,6 +751,9 @@ class Actor : public vrx::Actor {
   vrx::StaticString<64> eventTalkFunction;
   void* talkTurnSetting = nullptr;  // owned record of the talk commands; none until they come
   vrx::StaticString<64> eventFunctions[3];
+  // The caption of a chara that is examined rather than talked to (the talk guide shows it); empty
+  // for none. Its script command is not built yet.
+  vrx::StaticString<64> checkText;
   // Display-name override; empty means the table names.
   vrx::StaticString<64> displayName;
   uint32_t kind = kCharaKindNpc;

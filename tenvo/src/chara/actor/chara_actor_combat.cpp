@@ -120,17 +120,6 @@ vmath::Vector3 ColliderPoint(const vrx::Collider* collider, const vmath::Vector3
 
 }  // namespace
 
-battle::SkillHit MakeSkillHit(const datatable::SkillParam& skill) {
-  battle::SkillHit hit;
-  hit.letters = skill.letters;
-  hit.type = datatable::GetSkillType(skill);
-  for (uint32_t i = 0; i < battle::SkillHit::kEffectCount; ++i) {
-    hit.effectIds[i] = skill.effects[i].id;
-    hit.effectValues[i] = skill.effects[i].a;
-  }
-  return hit;
-}
-
 void InstallCombatLink(const CombatLink* link) { gCombatLink = link != nullptr ? *link : CombatLink{}; }
 
 const CombatLink& GetCombatLink() { return gCombatLink; }
@@ -210,9 +199,8 @@ bool Actor::OnFieldAttackHit(FieldAttack* attack, const vrx::collision::HitResul
   const bool stunnedBefore = status != nullptr && status->IsStunFull();
   const bool wasDead = status != nullptr && Dead(*status);
   // 10.
-  const battle::SkillHit skill = MakeSkillHit(*attack->skill);
   const int32_t outcome =
-      battleObject->ApplySkillHit(attacker->battleObject, &skill, hitFlags, skillParam, 0.0f, 0, 0);
+      battleObject->ApplySkillHit(attacker->battleObject, attack->skill, hitFlags, skillParam, 0.0f, 0, 0);
   if (outcome == battle::Object::kHitMissed) {
     if (result && isPlayer) attack->flags |= FieldAttack::kWardedOff;
     return result;

@@ -227,7 +227,7 @@ void Actor::CreateBattleObject(battle::Status* status) {
   }
   if (status->level == 0) {
     status->ChangeLevel(1, 7, 1);
-    status->Apply(battle::Status::kApplyFullRestore);
+    status->Apply(battle::kStatusRefillAll);
   }
   battleObject = new battle::Object(status, this);
   battleObject->statusLetters = statusParam != nullptr ? statusParam->letters : 0;

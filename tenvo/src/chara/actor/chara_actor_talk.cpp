@@ -316,13 +316,13 @@ void Actor::ShowEventMarker(int32_t type, const vmath::Vector3* position) {
   eventMarkerType = eventMarker != nullptr ? type : -1;
 }
 
-bool Actor::ShowMarker(int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) {
+bool Actor::ShowMarker(int32_t iconId, const vmath::Vector3& offset, float scale, int32_t flags) {
   const UiLink& ui = GetUiLink();
   if (ui.showMarker == nullptr) {
     ReportMissingLink("marker");
     return false;
   }
-  return ui.showMarker(this, iconId, offset, time, flags);
+  return ui.showMarker(this, iconId, offset, scale, flags);
 }
 
 vmath::Vector3 Actor::GetHeadPosition() const {

@@ -10,9 +10,6 @@
 namespace tenvo::datatable {
 struct SkillParam;
 }
-namespace tenvo::battle {
-struct SkillHit;
-}
 
 namespace tenvo::chara {
 
@@ -75,8 +72,6 @@ struct CombatLink {
 // Installs a copy of the record; null removes it.
 void InstallCombatLink(const CombatLink* link);
 
-// What a field hit reads of the skill row: its letters, type and effects.
-battle::SkillHit MakeSkillHit(const datatable::SkillParam& skill);
 const CombatLink& GetCombatLink();
 
 inline constexpr char kMessageForcedEncounterCheck[] = "フィールド：強制エンカウントチェック　HP%d％ 確率%d％ 乱数%d";

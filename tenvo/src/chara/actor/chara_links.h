@@ -43,9 +43,9 @@ class Actor;
 struct MarkerEvent {
   static constexpr uint8_t kTargetChara = 1;
   static constexpr uint16_t kKindMain = 426;
-  static constexpr uint16_t kKindSub = 427;
+  static constexpr uint16_t kKindQuest = 427;
   uint16_t iconId = 0;
-  uint16_t markerKind = 0;  // smaller kinds win; 426 main, 427 sub, others quest markers
+  uint16_t markerKind = 0;  // smaller kinds win; 426 main, 427 quest, 428 sub event, others hide
   const uint16_t* requiredFlags = nullptr;
   uint32_t requiredCount = 0;
   const uint16_t* forbiddenFlags = nullptr;
@@ -230,10 +230,14 @@ struct UiLink {
   void (*setEventMarkerKind)(ui::CharaIcon* marker, int32_t kind) = nullptr;
   void (*setMarkerBadgeHidden)(ui::CharaIcon* marker, bool hidden) = nullptr;
   // Replaces the chara's first active marker whose secondary bit equals bit 2 of `flags` by a
-  // new one of that icon, opened at `offset` for `time`; false when none could be opened.
-  bool (*showMarker)(Actor* chara, int32_t iconId, const vmath::Vector3& offset, float time, int32_t flags) = nullptr;
+  // new one of that icon, shown at `offset` from the head at `scale`; false when none could be
+  // opened.
+  bool (*showMarker)(Actor* chara, int32_t iconId, const vmath::Vector3& offset, float scale, int32_t flags) = nullptr;
   // The talk guide disappears (over `time`).
   void (*hideTalkGuide)(float time) = nullptr;
+  // The chara is the one the player may talk to: the talk guide shows it once the guide has faded
+  // out; while the guide shows anything else it fades out first.
+  void (*offerTalkGuide)(Actor* chara) = nullptr;
   // The markers bound to a chara that is being destroyed go with it.
   void (*forgetChara)(const Actor* chara) = nullptr;
 };

@@ -115,6 +115,23 @@ const EffectController::LoadSlot* EffectController::GetSlot(uint32_t id) const {
   return index < slotCount ? &loadSlots[index] : nullptr;
 }
 
+namespace {
+uint32_t g_effectHitSerial = 0;
+}  // namespace
+
+uint32_t NextEffectHitSerial() {
+  const uint32_t serial = g_effectHitSerial;
+  g_effectHitSerial = serial >= 0xFFFFFFFEu ? 0 : serial + 1;
+  return serial;
+}
+
+void SetNextEffectHitSerial(uint32_t next) { g_effectHitSerial = next == 0xFFFFFFFFu ? 0 : next; }
+
+std::mutex& GetEffectLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 bool EffectController::LoadEffect(uint32_t id, const char* name, bool flag) {
   const int32_t index = SlotIndex(id);
   if (index < 0) return false;
@@ -168,6 +185,7 @@ bool EffectController::ReleaseEffect(uint32_t id, int32_t mode, bool withInstanc
                                                            : vrx::vfx::Manager::kReleaseUnknown;
   if (result == vrx::vfx::Manager::kReleaseFreed) {
     slot.dataId = -1;
+    slot.pathHash = 0;
     slot.effectId = -1;
     slot.releasePending = false;
     return true;
@@ -182,6 +200,7 @@ void EffectController::ReleaseAll() {
     if (slot.dataId < 0) continue;
     if (manager != nullptr) manager->ReleaseData(static_cast<uint32_t>(slot.dataId), true);
     slot.dataId = -1;
+    slot.pathHash = 0;
   }
 }
 
@@ -515,6 +534,7 @@ void EffectController::Update(float dt) {
     if (manager == nullptr) continue;
     if (manager->ReleaseData(static_cast<uint32_t>(slot.dataId)) == vrx::vfx::Manager::kReleaseFreed) {
       slot.dataId = -1;
+      slot.pathHash = 0;
       slot.effectId = -1;
       slot.releasePending = false;
     }

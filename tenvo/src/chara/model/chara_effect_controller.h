@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "core/vrx_array.h"
 #include "core/vrx_string.h"
@@ -88,6 +89,8 @@ class EffectController {
   struct LoadSlot {
     int32_t dataId = -1;
     int32_t effectId = -1;
+    // The name hash of the effect path; kept only for automatically assigned ids.
+    uint32_t pathHash = 0;
     // Instances still to finish before a deferred release.
     int32_t useCount = 0;
     bool releasePending = false;
@@ -260,6 +263,40 @@ class EffectController {
                              bool normalise) const;
   void DropTargetNode(Instance& instance);
 };
+
+namespace datatable {
+struct SkillParam;
+}
+
+// What a hit effect carries to the particle-hit handling of the field and of the charas; the effect
+// instance keeps its own copy.
+struct EffectHitContext {
+  static constexpr uint32_t kFlagHit = 0x1;
+  // The owner's field controller was in a dodge state when it played the effect.
+  static constexpr uint32_t kFlagOwnerDodging = 0x8;
+
+  float angles[3] = {};  // radians
+  float value = 0.0f;
+  chara::Actor* owner = nullptr;
+  void* target = nullptr;
+  const datatable::SkillParam* skill = nullptr;
+  uint32_t flags = 0;
+  uint32_t serial = 0;
+  int32_t paramA = 0;
+  int32_t paramB = 0;
+  // The owner's script function that a hit calls.
+  const char* hitFunction = nullptr;
+};
+
+// The next hit serial: one more than the last, counting on from 0 after 0xFFFFFFFE, so 0xFFFFFFFF
+// is never handed out. Only the update thread calls it.
+uint32_t NextEffectHitSerial();
+// Sets the counter so that the next serial is `next` (tests).
+void SetNextEffectHitSerial(uint32_t next);
+
+// Held while an owner's loaded effect is torn down and reloaded in place, so that no other thread
+// plays from the slot in between.
+std::mutex& GetEffectLock();
 
 inline constexpr char kMessageInvalidEffectId[] = "エフェクトIDが不正です(%d)";
 inline constexpr char kMessageNoAutoSlot[] = "エフェクトスロットの自動割り当てに失敗";

@@ -79,6 +79,23 @@ int32_t ReadI32(const uint8_t* at) {
 
 }  // namespace
 
+int32_t StatusParam::GetFixedValue(uint32_t index) const {
+  if (index >= kFixedValueCount) return 0;
+  return ReadI32(reinterpret_cast<const uint8_t*>(this) + 304 + index * sizeof(int32_t));
+}
+
+int32_t StatusParam::GetElementEfficacy(uint32_t element) const {
+  if (element < 1 || element > 7) return 100;
+  uint16_t value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(this) + 348 + element * sizeof(uint16_t), sizeof value);
+  return value;
+}
+
+int32_t StatusParam::GetResistance(uint32_t index) const {
+  if (index >= kResistanceCount) return 100;
+  return reinterpret_cast<const uint8_t*>(this)[336 + index];
+}
+
 bool StatusTable::Build(const char* file) {
   if (!BuildSections(file, &kStatusSection, 1, &slot_)) return false;
   for (uint32_t i = 0; i < GetCount(); ++i) {
@@ -124,10 +141,32 @@ int32_t SupportAbilityTable::GetSupportLevel(int32_t chrId, int32_t points) cons
   return level;
 }
 
+int32_t SupportAbilityTable::GetMaxSupportPoints(int32_t chrId) const {
+  const uint32_t section = slots_[kSlotLevel];
+  int32_t points = 0;
+  for (uint32_t i = 0; i < GetRowCount(section); ++i) {
+    const auto* row = reinterpret_cast<const SupportLevelData*>(GetRow(section, i));
+    if (row->chrId == chrId) points = row->points;
+  }
+  return points;
+}
+
 bool BattleSysTable::Build(const char* file) { return BuildSections(file, kBattleSysSections, kSlotCount, slots_); }
 
 const ATBonusParam* BattleSysTable::FindATBonus(uint8_t id) const {
   return reinterpret_cast<const ATBonusParam*>(FindRowByLeadingKey(slots_[kSlotATBonusParam], 1, id));
+}
+
+int32_t BattleSysTable::GetSCraftDamageRatio(int32_t cp, int32_t fallback) const {
+  const uint32_t section = slots_[kSlotSCraftDamageRatio];
+  if (GetRowSize(section) < 2 * sizeof(int16_t)) return fallback;
+  int32_t ratio = fallback;
+  for (uint32_t i = 0; i < GetRowCount(section); ++i) {
+    int16_t pair[2];
+    std::memcpy(pair, GetRow(section, i), sizeof pair);
+    if (pair[0] <= cp) ratio = pair[1];
+  }
+  return ratio;
 }
 
 const TacticalBonusRow* BattleSysTable::GetTacticalBonus(uint32_t kind) const {
@@ -177,6 +216,11 @@ bool ConditionInfoTable::Build(const char* file) {
     if (row[4] < kConditionTypeCount) conditions_[row[4]].Add(row[0]);
   }
   return true;
+}
+
+const ConditionInfoTableData* ConditionInfoTable::FindInfo(int32_t id) const {
+  return reinterpret_cast<const ConditionInfoTableData*>(
+      FindRowByLeadingKey(slots_[kSlotInfo], 4, static_cast<uint32_t>(id)));
 }
 
 const OverDriveEffect* ConditionInfoTable::FindOverDriveEffect(int32_t chrId) const {

@@ -48,17 +48,38 @@ struct StatusParam {
   // back.
   float frontArc;
   float backArc;
-  uint8_t reserved116[12];
+  // How a defeated chara lies: 1 stays down for good (monsters).
+  uint8_t deathType;
+  uint8_t reserved117[3];
+  // How much of a hit's shake the chara takes off (0 none, 1 all).
+  float knockBackResistance;
+  uint8_t reserved124[4];
   float strollSpeed;  // the field monster's slow walk
   float moveSpeed;
   float turnSpeed;
   float attackAngle;
   uint32_t letters2;  // 'T' 0x1 ... 'A' 0x400
   uint32_t letters2High;
-  uint8_t reserved152[72];
-  // Party charas: how much more (above 1) or less experience each level takes.
+  uint8_t reserved152[48];
+  int32_t stunPercent;  // the stun threshold as a percentage of max HP
+  uint8_t reserved204[12];
+  uint8_t baseLevel;  // a monster's level before its offset
+  uint8_t reserved217[3];
+  // Monsters: the experience awarded at level 0; party charas: unused.
+  int32_t experienceBase;
+  // Party charas: how much more (above 1) or less experience each level takes; monsters: the
+  // experience awarded per level.
   float experienceRate;
-  uint8_t reserved228[76];
+  int32_t hpBase;
+  float hpPerLevel;
+  int32_t maxEp;
+  int32_t maxCp;
+  int32_t initialCp;
+  // STR, DEF, ATS, ADF, SPD, AGL, DEX: base + level x rate each.
+  struct Growth {
+    int32_t base;
+    float perLevel;
+  } growth[7];
   // The escaping kind's seconds from alert to escape; field attacks per second.
   float escapeDelay;
   float attackFrequency;
@@ -69,15 +90,35 @@ struct StatusParam {
   float hardAttackCharge;
   float hardAttackScale;
   uint8_t reserved328[30];
-  uint16_t values358[3];
-  uint8_t reserved364[36];
+  uint16_t values358[3];  // the efficacies of elements 5 to 7 (see GetElementEfficacy)
+  uint8_t sepithBase[8];  // a monster's dropped sepith at level 0, per sepith kind
+  uint8_t sepithPerLevel[8];
+  uint8_t reserved380[20];
   const char* string400;
   const char* string408;
+
+  // The battle's fixed whole-number values from 304: MOV, range, attack reach, magic evasion,
+  // accuracy, evasion, critical and the fifth parameter (index 0 to 7). The field monster reads
+  // the first six words as its own float tuning values, so the battle reads them as raw words.
+  static constexpr uint32_t kFixedValueCount = 8;
+  int32_t GetFixedValue(uint32_t index) const;
+  // The percentage damage of element 1 to 7 takes (100 normal, above 100 weak): u16 values from
+  // 350; 100 for other elements.
+  int32_t GetElementEfficacy(uint32_t element) const;
+  // The percentage of an inflict chance that gets through resistance index 0 to 12 (bytes from
+  // 336; 0 immune); 100 for other indexes.
+  static constexpr uint32_t kResistanceCount = 13;
+  int32_t GetResistance(uint32_t index) const;
 };
 static_assert(sizeof(StatusParam) == 416);
+static_assert(offsetof(StatusParam, stunPercent) == 200 && offsetof(StatusParam, baseLevel) == 216 &&
+              offsetof(StatusParam, experienceBase) == 220 && offsetof(StatusParam, hpBase) == 228 &&
+              offsetof(StatusParam, initialCp) == 244 && offsetof(StatusParam, growth) == 248 &&
+              offsetof(StatusParam, sepithBase) == 364 && offsetof(StatusParam, sepithPerLevel) == 372);
 static_assert(offsetof(StatusParam, letters2) == 144 && offsetof(StatusParam, values358) == 358 &&
               offsetof(StatusParam, string400) == 400);
 static_assert(offsetof(StatusParam, frontArc) == 108 && offsetof(StatusParam, backArc) == 112);
+static_assert(offsetof(StatusParam, deathType) == 116 && offsetof(StatusParam, knockBackResistance) == 120);
 static_assert(offsetof(StatusParam, noticeRange) == 100 && offsetof(StatusParam, moveSpeed) == 132 &&
               offsetof(StatusParam, attackAngle) == 140 && offsetof(StatusParam, attackReach) == 312);
 static_assert(offsetof(StatusParam, kind) == 16 && offsetof(StatusParam, imageMode) == 20 &&
@@ -133,6 +174,8 @@ class SupportAbilityTable : public vrx::datatable::Table {
   int32_t GetHighestSupportLevel(int32_t chrId) const;
   // The level of the character's last row whose points `points` reach; 0 when none is reached.
   int32_t GetSupportLevel(int32_t chrId, int32_t points) const;
+  // The points of the character's last level row; 0 when it has none.
+  int32_t GetMaxSupportPoints(int32_t chrId) const;
 
  private:
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};
@@ -202,6 +245,9 @@ class BattleSysTable : public vrx::datatable::Table {
   // The percentage of the last "BattleEnemyDamageAdjust" row whose threshold is at most v; 0 when
   // none.
   int32_t GetEnemyDamageAdjust(int32_t v) const;
+  // The ratio of the last "BattleSCraftDamageRatio" row (i16 CP, i16 ratio) whose CP is at most
+  // `cp`; `fallback` when none.
+  int32_t GetSCraftDamageRatio(int32_t cp, int32_t fallback) const;
   // The row of tactical bonus kind `kind`; null past the section's end.
   const TacticalBonusRow* GetTacticalBonus(uint32_t kind) const;
 
@@ -216,13 +262,24 @@ struct ConditionInfoTableData {
   int32_t id;
   uint32_t reserved4;
   const char* name;
-  uint64_t reserved16;
-  int32_t defaultValue;  // used by the effect texts when an effect leaves its value 0
-  uint8_t reserved28[52];
+  int32_t maxLevel;
+  uint32_t defaultFlags;
+  // The default turns; also used by the effect texts when an effect leaves its value 0.
+  int32_t defaultValue;
+  int32_t value1[4];  // per level 1 to 4
+  int32_t value2[4];
+  float hpLossFactor;  // applies to owners whose status row has flag 0x200
+  int32_t icon;
+  int32_t altIcon;  // shown when the first value is negative
+  int32_t oppositeType;
+  uint32_t reserved76;
   uint32_t letters;  // 'Z' 0x1, '1' 0x2, 'N' 0x4, 'P' 0x8, 'C' 0x20
   uint32_t lettersHigh;
 };
-static_assert(sizeof(ConditionInfoTableData) == 88 && offsetof(ConditionInfoTableData, letters) == 80);
+static_assert(sizeof(ConditionInfoTableData) == 88 && offsetof(ConditionInfoTableData, letters) == 80 &&
+              offsetof(ConditionInfoTableData, defaultValue) == 24 &&
+              offsetof(ConditionInfoTableData, hpLossFactor) == 60 &&
+              offsetof(ConditionInfoTableData, oppositeType) == 72);
 
 // A row of "OverDriveEffect": five (effect id, value) pairs; readers add up the values of the
 // pairs that carry an effect.
@@ -250,6 +307,8 @@ class ConditionInfoTable : public vrx::datatable::Table {
 
   // The condition ids of a type (below kConditionTypeCount).
   const vrx::Array<uint8_t>& GetConditions(uint32_t type) const { return conditions_[type]; }
+  // The info row of a condition id; null when none.
+  const ConditionInfoTableData* FindInfo(int32_t id) const;
   // The first "OverDriveEffect" row of the character; null when none.
   const OverDriveEffect* FindOverDriveEffect(int32_t chrId) const;
 

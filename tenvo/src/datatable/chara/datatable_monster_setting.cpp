@@ -42,6 +42,14 @@ const MonsterSettingParam* MonsterSettingTable::GetParam(uint32_t index) const {
   return reinterpret_cast<const MonsterSettingParam*>(row);
 }
 
+int32_t MonsterSettingTable::GetRowIndex(const MonsterSettingParam* row) const {
+  if (row == nullptr) return -1;
+  for (uint32_t i = 0; i < GetParamCount(); ++i) {
+    if (GetParam(i) == row) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 void MonsterSettingTable::Append(vrx::Array<const uint8_t*>& list, const MonsterSettingTable& table, uint32_t section) {
   const uint32_t count = table.GetRowCount(section);
   list.Reserve(list.GetCount() + count);

@@ -93,6 +93,9 @@ class MonsterSettingTable : public vrx::datatable::Table {
   // GetParam is null at or beyond GetParamCount.
   uint32_t GetParamCount() const;
   const MonsterSettingParam* GetParam(uint32_t index) const;
+  // The row's place in the merged list (or this table's own section); -1 when it is in neither.
+  // The save data stores it for the monsters on the map.
+  int32_t GetRowIndex(const MonsterSettingParam* row) const;
   const vrx::Array<const uint8_t*>& GetAreas() const { return areas_; }
 
  private:

@@ -59,7 +59,8 @@ struct SkillParam {
   int16_t driveTime;      // the cast time before the skill goes off; 0 acts at once
   int16_t stiffnessTime;  // the time the user stands after it
   int16_t cost;           // CP of a craft, EP of an art, before the user's own rules
-  uint8_t reserved138[4];
+  int16_t learnLevel;     // the level a craft is learned at; the sign bit keeps it through a reset
+  uint16_t sortKey;       // the order of crafts and arts in a character's lists
   uint16_t icon;
   const char* string144;
   const char* name;
@@ -77,7 +78,8 @@ static_assert(offsetof(SkillParam, letters) == 8 && offsetof(SkillParam, kind) =
               offsetof(SkillParam, rangeRadius) == 40 && offsetof(SkillParam, rangeAngle) == 44 &&
               offsetof(SkillParam, effects) == 48 && offsetof(SkillParam, value128) == 128 &&
               offsetof(SkillParam, stiffnessTime) == 134 &&
-              offsetof(SkillParam, driveTime) == 132 && offsetof(SkillParam, cost) == 136 && offsetof(SkillParam, icon) == 142 &&
+              offsetof(SkillParam, driveTime) == 132 && offsetof(SkillParam, cost) == 136 &&
+              offsetof(SkillParam, learnLevel) == 138 && offsetof(SkillParam, sortKey) == 140 && offsetof(SkillParam, icon) == 142 &&
               offsetof(SkillParam, name) == 152 && offsetof(SkillParam, help) == 168);
 
 // A row of "SkillGetParam": the skills a character learns together (0: none).

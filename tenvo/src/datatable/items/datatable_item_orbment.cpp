@@ -7,7 +7,9 @@ namespace {
 
 using vrx::datatable::FieldLayout;
 
-static_assert(offsetof(OrbmentSlotParam, sepithCosts) == 12);
+static_assert(offsetof(OrbmentSlotParam, sepithCosts) == 12 && offsetof(OrbmentSlotParam, epBonus) == 8 &&
+              offsetof(OrbmentSlotParam, atsBonus) == 10);
+static_assert(offsetof(ArtsParam, required) == 4);
 static_assert(offsetof(QuartzParam, flags) == 8 && offsetof(QuartzParam, elements) == 30);
 static_assert(offsetof(AttrData, red) == 8 && offsetof(AttrData, name) == 16);
 
@@ -17,7 +19,7 @@ constexpr FieldLayout kAttrFields[] = {vrx::datatable::StringField(16)};
 constexpr vrx::datatable::SectionLayout kOrbmentSections[OrbmentTable::kSlotCount] = {
     RowsOf<OrbmentSlotParam>("OrbmentSlotParam"),
     Section("QuartzParam", offsetof(QuartzParam, elements) + QuartzParam::kElementCount, kQuartzFields),
-    Section("ArtsParam", 0),
+    Section("ArtsParam", offsetof(ArtsParam, required) + 7),
     Section("AttrData", sizeof(AttrData), kAttrFields),
 };
 

@@ -10,13 +10,24 @@ namespace tenvo::datatable {
 
 struct OrbmentSlotParam {
   static constexpr uint32_t kSepithCount = 7;
+  // A line byte of 0xFF puts the slot on every line.
+  static constexpr uint8_t kEveryLine = 0xFF;
+
   int32_t chrId;  // a character's n-th row is its slot n
   uint8_t line;
   uint8_t position;            // 0 the centre slot, 1 the first after it, ...
   uint8_t elementRestriction;  // 0: any
   uint8_t initialState;
-  uint32_t padding8;
+  uint16_t epBonus;   // max EP an opened slot adds
+  uint16_t atsBonus;  // ATS an opened slot adds
   uint16_t sepithCosts[kSepithCount];
+};
+
+// A row of "ArtsParam": an art and the element values a line of quartz must reach for it.
+struct ArtsParam {
+  int32_t skillId;
+  uint8_t required[7];  // elements 1 to 7
+  uint8_t padding11;
 };
 
 struct QuartzParam {

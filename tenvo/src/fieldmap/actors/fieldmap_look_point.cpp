@@ -54,7 +54,10 @@ void LookPoint::OfferTalkGuide() const {
 
 vrx::Actor* LookPoint::Create() { return new LookPoint(); }
 
-LookPoint::~LookPoint() { ReleaseMarker(); }
+LookPoint::~LookPoint() {
+  ReleaseMarker();
+  if (gMarkerLink.forgetTalkGuide != nullptr) gMarkerLink.forgetTalkGuide(this);
+}
 
 bool LookPoint::Load(const vrx::JSON& object, vrx::SceneDataStream* stream) {
   vrx::Actor::Load(object, stream);
@@ -120,9 +123,12 @@ void LookPoint::ShowMarker(int32_t icon) {
   if (!IsShown()) return;
   ReleaseMarker();
   if (fade_dist <= 0.0f || gMarkerLink.open == nullptr) return;
-  const vmath::Vector4 world = transform_.worldMatrix * vmath::Point3(markerPosition);
   const int32_t eventKind = eventEntry != nullptr ? static_cast<int32_t>(eventEntry->markerKind) : -1;
-  marker = gMarkerLink.open(this, icon, world.GetXYZ(), fade_dist, eventKind);
+  marker = gMarkerLink.open(this, icon, GetMarkerWorldPosition(), fade_dist, eventKind);
+}
+
+vmath::Vector3 LookPoint::GetMarkerWorldPosition() const {
+  return (transform_.worldMatrix * vmath::Point3(markerPosition)).GetXYZ();
 }
 
 void LookPoint::ReleaseMarker() {

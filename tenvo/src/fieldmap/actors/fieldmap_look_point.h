@@ -44,6 +44,8 @@ struct LookPointMarkerLink {
   float (*talkGuideFade)(const LookPoint** shown) = nullptr;
   // Whether the game UI holds the player's input (the leader then only moves).
   bool (*inputCaptured)() = nullptr;
+  // The point goes away: the talk guide lets go of it when it follows it.
+  void (*forgetTalkGuide)(const LookPoint* point) = nullptr;
 };
 // The game UI holds the player's input, through the link; false without it.
 bool IsUiInputCaptured();
@@ -122,6 +124,8 @@ class LookPoint : public vrx::Actor {
   void ShowMarker(int32_t icon);
   // Closes the marker and forgets it.
   void ReleaseMarker();
+  // The marker position carried by the point's world matrix (where markers and prompts stand).
+  vmath::Vector3 GetMarkerWorldPosition() const;
   // The first of the field's look-point events (kind 4) for this point's name whose scenario
   // condition holds and whose quest is not under way or done; a shop point then learns whether
   // its shop has unseen items.

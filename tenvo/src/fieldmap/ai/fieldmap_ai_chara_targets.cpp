@@ -78,11 +78,11 @@ AiChara* ControllerOf(const chara::Actor* chara) {
   return field != nullptr ? dynamic_cast<AiChara*>(field->FindCharaInterface(chara)) : nullptr;
 }
 
-// The follow-mode directive of the chara's roster record; 0 without one.
+// The control mode of the chara's roster record; 0 without one.
 uint8_t DirectiveOf(const chara::Actor* chara) {
   savedata::Manager* save = savedata::Manager::GetInstance();
   const battle::Status* record = save != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chara->chrId)) : nullptr;
-  return record != nullptr ? record->directive : 0;
+  return record != nullptr ? record->controlMode : 0;
 }
 
 int32_t CheckCodeOf(const chara::Actor* chara) {

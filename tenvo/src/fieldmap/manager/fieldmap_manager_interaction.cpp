@@ -39,6 +39,11 @@ void HideTalkGuide() {
   if (ui.hideTalkGuide != nullptr) ui.hideTalkGuide(kGuideFadeTime);
 }
 
+void OfferCharaTalkGuide(chara::Actor* chara) {
+  const chara::UiLink& ui = chara::GetUiLink();
+  if (ui.offerTalkGuide != nullptr) ui.offerTalkGuide(chara);
+}
+
 // The marker a look point shows while it is not the examine target: plain points 7, shops 3.
 void ShowRestingMarker(LookPoint* point) {
   if (point->lp_type == LookPoint::kTypeNormal) point->ShowMarker(LookPoint::kMarkerNormal);
@@ -164,6 +169,7 @@ void Manager::UpdateInteractionTargets() {
       player.talkTarget = nullptr;
     } else {
       t->HideEventMarker();
+      OfferCharaTalkGuide(t);
       if (e->marker == nullptr) ShowRestingMarker(e);
       if (!keepExamine) player.lookPoint = nullptr;
     }
@@ -172,6 +178,7 @@ void Manager::UpdateInteractionTargets() {
     e->OfferTalkGuide();
   } else if (t != nullptr) {
     t->HideEventMarker();
+    OfferCharaTalkGuide(t);
   }
 }
 

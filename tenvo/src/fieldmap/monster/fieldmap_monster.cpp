@@ -244,6 +244,8 @@ bool Monster::Restore(const uint8_t* record) {
   if (chara->battleObject != nullptr && chara->battleObject->GetStatus() != nullptr) {
     battle::Status* own = chara->battleObject->GetStatus();
     *own = status;
+    // The saved record is outside input: its values are held to their bounds before use.
+    own->ClampParams(chara->statusParam);
     own->SetupMonsterLevel(chara->statusParam, -1, battle::Status::kKeepLevel, kRestoredLevelMode, 0, true);
     chara->battleObject->EndStun(1);
   }

@@ -245,7 +245,7 @@ void Monster::LeaveTurnBattle(bool returnToField) {
       ChangeState(kStateNeutral);
     } else if (object != nullptr && (object->flags & kObjectDiesOnField) != 0) {
       // The next frame outside the turn battle sends the monster to Die.
-      if (status != nullptr) status->Apply(battle::Status::kApplySetHp, 0);
+      if (status != nullptr) status->Apply(battle::kStatusSetHp, 0);
     } else {
       inCombat = true;
       alerted = true;
@@ -259,7 +259,7 @@ void Monster::LeaveTurnBattle(bool returnToField) {
 
 void Monster::ResetAfterBattle(uint32_t flags) {
   if ((flags & kResetRestore) != 0) {
-    if (battle::Status* status = StatusOf(chara)) status->Apply(battle::Status::kApplyFullRestore);
+    if (battle::Status* status = StatusOf(chara)) status->Apply(battle::kStatusRefillAll);
     if (chara->battleObject != nullptr) chara->battleObject->EndStun(0);
   }
   if ((flags & kResetToSpawn) != 0) {

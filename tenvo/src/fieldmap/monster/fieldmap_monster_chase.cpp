@@ -28,7 +28,7 @@ constexpr int32_t kChaseNeutralPushPriority = 20;
 constexpr uint32_t kChaseCharaFlagReturnFade = 0x4;
 // The notice marker over the monster and how long Notice lasts.
 constexpr int32_t kChaseNoticeMarker = 22;
-constexpr float kChaseNoticeMarkerTime = 1.0f;
+constexpr float kChaseNoticeMarkerScale = 1.0f;
 constexpr int32_t kChaseNoticeMarkerFlags = 8;
 constexpr float kChaseNoticeTime = 0.35f;
 constexpr int32_t kChaseStuckLimit = 11;
@@ -176,7 +176,7 @@ void Monster::StateNotice(float dt) {
     workAttack->Reset();
     ChasePlayBattleWait(chara);
     if (IsSelfInAreaWithMargin()) anchorPos = ChaseWhere(chara);
-    chara->ShowMarker(kChaseNoticeMarker, vmath::Vector3(0.0f, 0.0f, 0.0f), kChaseNoticeMarkerTime, kChaseNoticeMarkerFlags);
+    chara->ShowMarker(kChaseNoticeMarker, vmath::Vector3(0.0f, 0.0f, 0.0f), kChaseNoticeMarkerScale, kChaseNoticeMarkerFlags);
   }
   if (TakeForcedState()) return;
   if (target != nullptr) {

@@ -175,9 +175,8 @@ bool BreakObjectBehavior::OnParticleHit(chara::FieldAttack* attack, const vrx::c
   // 3.
   chara::Actor* attacker = attack->attacker;
   if (attacker == nullptr || attack->skill == nullptr || combatObject == nullptr) return true;
-  const battle::SkillHit skill = chara::MakeSkillHit(*attack->skill);
   const uint32_t hitFlags = attacker->kind == chara::kCharaKindPlayer ? kHitByPlayer : 0;
-  if (combatObject->ApplySkillHit(attacker->battleObject, &skill, hitFlags, attack->skillParam, 0.0f, 0, 0) ==
+  if (combatObject->ApplySkillHit(attacker->battleObject, attack->skill, hitFlags, attack->skillParam, 0.0f, 0, 0) ==
       battle::Object::kHitMissed) {
     return true;
   }

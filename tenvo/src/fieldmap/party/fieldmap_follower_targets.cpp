@@ -170,7 +170,7 @@ uint8_t Follower::GetDirective() const {
   savedata::Manager* save = savedata::Manager::GetInstance();
   const battle::Status* record =
       save != nullptr && chara != nullptr ? save->FindCharaRecord(static_cast<uint16_t>(chara->chrId)) : nullptr;
-  return record != nullptr ? record->directive : kDirectiveFree;
+  return record != nullptr ? record->controlMode : kDirectiveFree;
 }
 
 int32_t Follower::GetStaggerTick() const {

@@ -24,6 +24,7 @@
 #include "script/menu/script_command_ui.h"
 #include "script/chara/script_command_voice.h"
 #include "script/staging/script_command_camera.h"
+#include "script/staging/script_command_effect.h"
 #include "script/staging/script_command_fade.h"
 #include "script/staging/script_command_movie.h"
 #include "script/staging/script_command_screen.h"
@@ -39,7 +40,6 @@ class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 // Group 13 until the application registers the battle commands in its place.
 class CommandBtlSlot : public command::Command<CommandBtlSlot, Thread, 132> {};
-class CommandEffect : public command::Command<CommandEffect, Thread, 37> {};
 class CommandChrStatus : public command::Command<CommandChrStatus, Thread, 25> {};
 
 // A new group object of id 0-27 (the caller owns it); null for any other id.

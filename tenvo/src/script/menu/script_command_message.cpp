@@ -362,8 +362,7 @@ void CommandMes::ScpMesEffect(Thread* thread) {
   TextBuffer text;
   text.Format("<s36><W%d>", speed);
   AssembleText(OptionCallback(&effect->options, kEffectOptions, &locals, false), text, thread, nullptr, locals);
-  effect->text = text.CStr();
-  effect->ChangeState(ui::EffectMessage::kStateStart);
+  effect->Show(text.CStr());
 }
 
 // ---- Waits and closing ----

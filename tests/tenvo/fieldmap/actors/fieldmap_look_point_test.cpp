@@ -177,7 +177,7 @@ TEST_F(LookPointTest, AScenePointStartsDisabledAndShowsItsMarkerOnlyWithAFadeDis
   sign->SetLive(true);
   second = sign->marker;
   ASSERT_NE(second, nullptr);
-  second->Close(0.0f);
+  second->Close();
   ui_.Update(field_bench::kFrame);
   EXPECT_EQ(sign->marker, nullptr) << "the UI freed the marker and the point forgot it";
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -142,6 +143,9 @@ class MonsterTest : public field_bench::FieldBench {
     tenvo::chara::Actor* chara = MakeChara(nextChr_++, mode);
     statusRows_.push_back(*chara->statusParam);
     statusRows_.back().letters2 = fieldFlags;
+    // A monster row whose level follows the setting's drawn offset; 100 HP at every level.
+    statusRows_.back().kind = 1;
+    statusRows_.back().hpBase = 100;
     chara->statusParam = &statusRows_.back();
     chara->monsterSetting = &setting_;
     Monster* monster = Monster::NewMonster(chara, record);
@@ -309,7 +313,7 @@ TEST_F(MonsterTest, ASavedRecordRestoresPlacementYawFlagsAndStatus) {
   transform->position = vmath::Vector3(7.0f, 1.0f, -2.0f);
   transform->rotation = vmath::Quat::RotationY(-1.0f);
   monster->alerted = true;
-  Status(monster)->level = 12;
+  Status(monster)->levelOffset = 12;  // the restored level is the row's base 0 + the saved offset
   Status(monster)->stunGauge = 4;
   std::vector<uint8_t> record(Layout::kSize, 0xAB);
   monster->SaveRecord(record.data());
@@ -338,10 +342,11 @@ TEST_F(MonsterTest, ASavedRecordRestoresPlacementYawFlagsAndStatus) {
 }
 
 TEST_F(MonsterTest, ABrokenRecordIsRefusedAndTheMonsterStartsAsANewOne) {
+  constexpr size_t kHp = offsetof(tenvo::battle::Status, hp);
   tenvo::battle::Status status;
   status.maxHp = 10;
   status.hp = 5;
-  status.level = 30;
+  status.levelOffset = 30;
   std::vector<uint8_t> statusBytes(sizeof status);
   std::memcpy(statusBytes.data(), &status, sizeof status);
   const float nan = std::nanf("");
@@ -353,8 +358,8 @@ TEST_F(MonsterTest, ABrokenRecordIsRefusedAndTheMonsterStartsAsANewOne) {
   } cases[] = {
       {"nan position", [&] { auto r = sound; r.position[1] = nan; return r; }()},
       {"nan yaw", [&] { auto r = sound; r.yaw = nan; return r; }()},
-      {"hp above maximum", [&] { auto r = sound; std::memcpy(r.status.data() + 8, "\x0B\0\0\0", 4); return r; }()},
-      {"negative hp", [&] { auto r = sound; std::memcpy(r.status.data() + 8, "\xFF\xFF\xFF\xFF", 4); return r; }()},
+      {"hp above maximum", [&] { auto r = sound; std::memcpy(r.status.data() + kHp, "\x0B\0\0\0", 4); return r; }()},
+      {"negative hp", [&] { auto r = sound; std::memcpy(r.status.data() + kHp, "\xFF\xFF\xFF\xFF", 4); return r; }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

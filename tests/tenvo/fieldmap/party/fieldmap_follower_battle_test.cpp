@@ -141,7 +141,7 @@ class FollowerBattleTest : public field_bench::FieldBench {
   void SetDirective(uint8_t directive) {
     tenvo::battle::Status& record = tenvo::savedata::Manager::GetInstance()->roster[1];
     record.chrId = static_cast<uint16_t>(kMemberId);
-    record.directive = directive;
+    record.controlMode = directive;
   }
   Actor* Foe(uint32_t i) const { return monsters_[i]->chara; }
   void Target(Follower* follower, Actor* target) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "core/audio/audio_reverb_param.h"
 #include "core/vrx_array.h"
 #include "core/vrx_singleton.h"
 #include "core/vrx_string.h"
@@ -238,21 +239,6 @@ struct SoundParam {
   const char* name = nullptr;
   int32_t id = -1;
   SoundDefaults defaults;
-};
-
-// The record of a reverb voice, in I3DL2 units. The presets wait on the reverb presets.
-struct ReverbParam {
-  float room = 0.0f;    // mB
-  float roomHF = 0.0f;  // mB
-  float hfReference = 0.0f;  // Hz
-  float decayTime = 0.0f;    // s
-  float decayHFRatio = 0.0f;
-  float reflections = 0.0f;       // mB
-  float reflectionsDelay = 0.0f;  // s
-  float reverb = 0.0f;            // mB
-  float reverbDelay = 0.0f;       // s
-  float diffusion = 0.0f;         // %
-  float density = 0.0f;           // %
 };
 
 struct CompressorParam {

@@ -78,6 +78,11 @@ AudioImpl::AudioImpl() {
 
 AudioImpl::~AudioImpl() {
   for (CommandQueue& queue : queues_) ClearCommandQueue(&queue);
+  if (seLoader_ != nullptr) seLoader_->FinalizeLoader();
+  if (seCache_ != nullptr) {
+    ImplVoiceLock lock(voiceLock_);
+    seCache_->Finalize();
+  }
   ReleasePathPool();
 }
 
@@ -134,7 +139,12 @@ bool AudioImpl::Initialize(Audio::InitParam* configuration) {
   bgmCommandEvent_ = NewAutoResetEvent();
   seLoadingEvent_ = NewAutoResetEvent();
   streamingEvent_ = NewAutoResetEvent();
-  // The data cache and its loader's request table wait on the data cache.
+  seCache_ = std::make_unique<AudioDataCache>();
+  seLoader_ = std::make_unique<AudioAsyncLoader>();
+  const uint64_t capacity = configuration != nullptr ? configuration->cacheCapacity : 0;
+  // Neither failing stops the engine: sounds then fail to load, one by one, with their messages.
+  seCache_->Initialize(capacity, configuration != nullptr ? configuration->cacheEntryLimit : 0);
+  seLoader_->InitializeLoader(kSeLoadRequestCount, capacity);
   return true;
 }
 
@@ -146,6 +156,12 @@ void AudioImpl::Finalize() {
   streamingEvent_.reset();
   // Commands nobody will run any more are freed now, not with the engine.
   for (CommandQueue& queue : queues_) ClearCommandQueue(&queue);
+  if (seLoader_ != nullptr) seLoader_->FinalizeLoader();
+  if (seCache_ != nullptr) {
+    ImplVoiceLock lock(voiceLock_);
+    seCache_->Finalize();
+  }
+  soundParams_.Clear();
   ReleasePathPool();
 }
 
@@ -346,12 +362,6 @@ bool AudioImpl::CreateAudioOut() { return false; }
 void AudioImpl::DestroyAudioOut() {}
 
 void AudioImpl::RunSystemThread(AudioThreadSlot*) {}
-
-void AudioImpl::UpdateSeCommandRate(uint32_t) {}
-
-void AudioImpl::UpdateCacheStatistics() {}
-
-void AudioImpl::UpdateBgmCommandRate(uint32_t) {}
 
 bool AudioImpl::UpdateStreaming(AudioSamplerVoice*, plat::RecursiveMutex*) { return false; }
 

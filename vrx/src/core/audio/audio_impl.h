@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "core/audio/audio.h"
+#include "core/audio/audio_async_loader.h"
+#include "core/audio/audio_data_cache.h"
+#include "core/audio/audio_out.h"
 #include "core/audio/audio_sampler_voice.h"
 #include "core/audio/audio_utility_internal.h"
 #include "core/audio/audio_voice.h"
@@ -18,8 +21,6 @@
 #include "platform/vectormath/vectormath.h"
 
 namespace vrx::audio {
-
-class AudioOut;
 
 // What ExecuteCommand and every handler answer.
 inline constexpr int32_t kCommandNotReady = 0;
@@ -30,6 +31,7 @@ inline constexpr int32_t kCommandWaitData = 3;  // the sound's data is still loa
 inline constexpr uint32_t kVoiceHandleCount = 128;
 inline constexpr uint32_t kExternalPortCount = 4;
 inline constexpr uint32_t kMaxPathLength = 260;
+inline constexpr uint32_t kSeLoadRequestCount = 8;
 
 // The linear gain of a volume in dB: silence below -100 dB and for NaN.
 float DecibelsToGain(float decibels);
@@ -63,6 +65,95 @@ struct SeMatch {
   bool hasVoice = false;
   bool matchesEverything = false;
 };
+
+// Blocks of the sound-effect commands that only the engine's own callers queue.
+struct SePanBlock {
+  SeSelector selector;
+  float pan;  // -1 left .. 1 right
+  float fade;
+  int32_t curve;
+};
+struct SePositionBlock {
+  SeSelector selector;
+  vmath::Vector3 position;
+};
+struct SePositionsBlock {
+  const SePositionBlock* entries;
+  uint32_t count;
+};
+struct SeHandlePosition {
+  PlayId playId;  // kNoPlayId: the entry is skipped
+  vmath::Vector3 position;
+};
+struct SeHandlePositionsBlock {
+  const SeHandlePosition* entries;
+  uint32_t count;
+};
+struct SeEmitterPointsBlock {
+  SeSelector selector;
+  const vmath::Vector3* points;
+  uint32_t count;
+};
+struct SeEmitterAxesBlock {
+  SeSelector selector;
+  vmath::Vector3 axes[3];
+};
+
+// One registered sound: its name (or an empty one), its id (-1: found by name) and defaults.
+struct SoundParamEntry {
+  NameRecord name = {};
+  int32_t id = -1;
+  SoundDefaults defaults;
+};
+
+// The per-sound defaults the game registers once, indexed by name hash and by id, both sorted
+// as unsigned numbers (so that id -1 sorts last).
+class SoundParamTable {
+ public:
+  SoundParamTable() = default;
+  SoundParamTable(const SoundParamTable&) = delete;
+  SoundParamTable& operator=(const SoundParamTable&) = delete;
+  ~SoundParamTable();
+
+  // Replaces the content; without ids only the hash index is built. Empty when the defaults are
+  // null, the count is 0 or memory runs out.
+  void Set(const NameRecord* names, const int32_t* ids, const SoundDefaults* defaults, uint32_t count);
+  // Frees the entries and empties the indexes, keeping their storage.
+  void Clear();
+  // The defaults of the id (not -1), else those of the entry with id -1 and the sound's name;
+  // null when none is registered.
+  const SoundDefaults* Find(int32_t id, const NameRecord& name) const;
+
+  const Array<SoundParamEntry*>& GetHashIndex() const { return hashIndex_; }
+  const Array<SoundParamEntry*>& GetIdIndex() const { return idIndex_; }
+  uint32_t GetCount() const { return count_; }
+  // Half the smallest power of two at least the count; 0 for fewer than two entries.
+  uint32_t GetSearchStep() const { return searchStep_; }
+
+ private:
+  std::unique_ptr<SoundParamEntry[]> entries_;
+  Array<SoundParamEntry*> hashIndex_;
+  Array<SoundParamEntry*> idIndex_;
+  uint32_t count_ = 0;
+  uint32_t searchStep_ = 0;
+};
+
+// Where a sound plays, in sample frames, as the source voice's buffer takes it. A loop count of
+// kSeLoopEndless loops for ever; 0 has no loop region.
+inline constexpr uint32_t kSeLoopEndless = 255;
+inline constexpr uint32_t kSeMaxFiniteLoops = 254;
+struct SePlayRegion {
+  uint32_t playBegin = 0;
+  uint32_t playLength = 0;
+  uint32_t loopBegin = 0;
+  uint32_t loopLength = 0;
+  uint32_t loopCount = 0;
+};
+// The region of a cached sound for a start position and loop mode (0 the file's loop, 2 the
+// file's loop or else the whole sound for ever, others never loop). Warns, naming the sound,
+// when the file asks for more finite loops than a buffer holds.
+SePlayRegion ComputeSePlayRegion(const AudioFormatInfo& info, int32_t startPosition, int32_t loopMode,
+                                 const char* soundName);
 
 // A volume fade of an external input port.
 struct PortFade {
@@ -194,10 +285,24 @@ class AudioImpl {
   virtual void RunBgmCommandThread(AudioThreadSlot* slot);
   virtual void RunStreamingThread(AudioThreadSlot* slot);
 
-  // The command threads' statistics wait on the engine statistics.
+  // The external input ports. Open answers the port's uid, or kNoExternalPort without an
+  // AudioOut, a free record or a free device port; the others warn about a uid not open.
+  virtual uint32_t OpenExternalPort(const ExternalPortFormat& format);
+  virtual void CloseExternalPort(uint32_t uid);
+  virtual void SubmitExternalPort(uint32_t uid, const void* data, uint64_t bytes);
+  virtual void SetExternalPortVolume(uint32_t uid, float volumeDb, float fade, int32_t curve);
+  // On the system thread: advances the ports' fades and gives the device their volumes.
+  virtual void UpdateExternalPorts(float timeStep);
+
+  // Statistics. The command rates take a new sample once a second has passed since the last.
+  virtual void SetSystemPassTiming(double timeStep, double duration);
   virtual void UpdateSeCommandRate(uint32_t executed);
   virtual void UpdateCacheStatistics();
   virtual void UpdateBgmCommandRate(uint32_t executed);
+  // The listener the engine was last given.
+  virtual bool GetListener(ListenerRecord* out);
+  // The play ids of the started sound-effect tracks in track order, at most `capacity`.
+  virtual uint32_t ListPlayIds(PlayId* out, uint32_t capacity);
 
   // Runs the command's handler by group and code and returns its result; a group or code without
   // a handler is Done without effect.
@@ -257,6 +362,25 @@ class AudioImpl {
   virtual int32_t StopAllBgm(AudioCommand& command);
   virtual int32_t SetBgmVolume(AudioCommand& command);
 
+  // Sound-effect data and tracks, on the sound-effect command thread. AcquireSeData answers
+  // kSeDataPending (a load is queued), kSeDataReady (both outs set) or kSeDataFailed; the outs
+  // are kNoCacheEntry and null unless ready.
+  static constexpr int32_t kSeDataPending = 0;
+  static constexpr int32_t kSeDataReady = 1;
+  static constexpr int32_t kSeDataFailed = 2;
+  virtual int32_t AcquireSeData(uint32_t* outIndex, SeCacheEntry** outEntry, const char* path);
+  // The track a new sound of the name starts on, after the same-sound limit (which may stop a
+  // victim) and stealing the lowest-priority, oldest finite track when all are busy; reset and
+  // ready. kNoTrack when the sound must not start or no track can be had. Takes the voice lock.
+  static constexpr uint32_t kNoTrack = 0xFFFFFFFF;
+  virtual uint32_t AllocateSeTrack(AudioSamplerVoice* sampler, const NameRecord& name, int32_t soundParamId,
+                                   const Audio3dParam& spatial, const SoundDefaults* defaults);
+  // True when the same-sound limit refuses the new start; `victim` is the track to steal, or
+  // kNoTrack. The caller holds the voice lock.
+  virtual bool CheckSeLimit(AudioSamplerVoice* sampler, const NameRecord& name, int32_t soundParamId,
+                            const Audio3dParam& spatial, const SoundDefaults* defaults, uint32_t* victim);
+  const SoundParamTable& GetSoundParams() const { return soundParams_; }
+
   // One pass of the music lines; true when it did work. Waits on the stream lines: the base has
   // none.
   virtual bool UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock);
@@ -266,6 +390,11 @@ class AudioImpl {
 
  protected:
   enum QueueIndex : uint32_t { kIncomingSe = 0, kIncomingBgm = 1, kWorkingSe = 2, kWorkingBgm = 3 };
+
+  // The seconds the command rates are sampled in (CommandTime); tests step their own.
+  virtual double StatisticsTime() const;
+  // Takes a command-rate sample once a second has passed since the record's last.
+  void SampleCommandRate(AudioSpinLock* lock, CommandRateRecord* record, uint32_t executed);
 
   // Clears what Initialize sets up; the constructor and Initialize start from it.
   void Reset();
@@ -308,6 +437,27 @@ class AudioImpl {
   // and the working queue's mutex.
   int32_t PromoteIndependentCommand(uint32_t pass);
 
+  // The in-use tracks of the sound-effect sampler that the selector matches (all of them for
+  // null), in ascending order; at most kMaxSamplerTracks. The caller holds the voice lock.
+  uint32_t CollectSeMatches(const SeSelector* selector, uint32_t* out) const;
+  // Calls op(track, block) for every track the block's selector matches, or every track in use
+  // for a block without a selector; Done, as RunWithBlock.
+  template <typename Block, typename Op>
+  int32_t ForEachSeMatch(const AudioCommand& command, Op op) {
+    return RunWithBlock<Block>(command, [&](const Block& block) {
+      uint32_t list[kMaxSamplerTracks];
+      uint32_t count = 0;
+      if constexpr (requires { block.selector; }) {
+        count = CollectSeMatches(&block.selector, list);
+      } else {
+        count = CollectSeMatches(nullptr, list);
+      }
+      for (uint32_t i = 0; i < count; ++i) op(list[i], block);
+    });
+  }
+  // StopSe and ReleaseSe: the oldest matching tracks that are started and not stopping.
+  int32_t StopOldestSe(AudioCommand& command, bool release);
+
   // Sets the event a command thread waits on, so that it looks at its queue at once.
   void WakeSeCommandThread();
   void WakeBgmCommandThread();
@@ -327,11 +477,12 @@ class AudioImpl {
   ExternalPortRecord externalPorts_[kExternalPortCount];
   AudioOut* audioOut_ = nullptr;
   plat::RecursiveMutex portMutex_;
-  // The sound-effect data cache and its loader wait on the data cache.
+  std::unique_ptr<AudioDataCache> seCache_;
+  std::unique_ptr<AudioAsyncLoader> seLoader_;
   uint32_t maxSimultaneousSe_ = 0;
   uint32_t samplerTrackCount_ = 0;
   VoiceContext voiceContext_;
-  // The per-sound defaults wait on the sound-effect commands.
+  SoundParamTable soundParams_;
   AudioVoice* rootVoice_ = nullptr;
   AudioSamplerVoice* seSampler_ = nullptr;
   AudioSamplerVoice* bgmSampler_ = nullptr;
@@ -364,7 +515,7 @@ class AudioImpl {
   // The loop both command threads run on their group's queues.
   int32_t RunCommandLoop(AudioThreadSlot* slot, const CommandLoop& loop);
   void DoAfterPassWork(bool soundEffects, uint32_t executed);
-  // One step of the sound-effect loader; true when it did work. Waits on the data cache.
+  // One step of the sound-effect loader; true when it read a file.
   bool LoadNextSeData();
   void BuildPathPool();
   void ReleasePathPool();

@@ -314,7 +314,11 @@ void AudioImpl::DoAfterPassWork(bool soundEffects, uint32_t executed) {
     UpdateBgmCommandRate(executed);
     return;
   }
-  // Which cached sounds the sampler still plays waits on the data cache.
+  if (seCache_ != nullptr) {
+    // A sound stopped in the batch no longer protects its data from eviction.
+    plat::ScopedLock<plat::RecursiveMutex> lock(voiceLock_);
+    seCache_->RefreshUsage(seSampler_);
+  }
   UpdateSeCommandRate(executed);
   UpdateCacheStatistics();
 }
@@ -331,7 +335,7 @@ void AudioImpl::RunSeLoadingThread(AudioThreadSlot* slot) {
   }
 }
 
-bool AudioImpl::LoadNextSeData() { return false; }
+bool AudioImpl::LoadNextSeData() { return seLoader_ != nullptr && seLoader_->LoadNext() != 0; }
 
 void AudioImpl::RunStreamingThread(AudioThreadSlot* slot) {
   if (slot == nullptr) return;
