@@ -36,7 +36,7 @@ const char* ManagerPartName(ManagerPart part) {
   return index >= 0 && index < static_cast<int32_t>(ManagerPart::kCount) ? kManagerPartNames[index] : "part";
 }
 
-Manager::Manager() : random(BattleSeed()) {}
+Manager::Manager() : random(BattleSeed()) { stateMachine.user = this; }
 
 Manager::~Manager() { Finalize(); }
 
@@ -61,8 +61,10 @@ bool Manager::Initialize() {
     targetCursor = TargetCursor{};
     targetCursorReady = true;
   }
-  // The flow's parts; without the link the battle data alone is ready.
-  return !IsFlowLinkInstalled() || FlowInitialize(*this);
+  // The flow's parts (and the states); without the link the battle data alone is ready.
+  if (IsFlowLinkInstalled() && !FlowInitialize(*this)) return false;
+  stateMachine.ChangeState(kStateField);
+  return true;
 }
 
 bool Manager::HasFlowParts() const {
@@ -70,9 +72,12 @@ bool Manager::HasFlowParts() const {
          skipAction != nullptr || scraftSpace != nullptr || camera != nullptr || charaUi != nullptr;
 }
 
+bool Manager::HasFlowState() const { return !charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts(); }
+
 void Manager::Finalize() {
+  Reset();
   // The battle charas and the flow's parts belong to the flow, which releases them.
-  if (!charas.IsEmpty() || !standbyCharas.IsEmpty() || HasFlowParts()) FlowFinalize(*this);
+  if (HasFlowState()) FlowFinalize(*this);
   ReleaseManagerPart(turnState, ManagerPart::kTurnState);
   ReleaseManagerPart(hud, ManagerPart::kHud);
   ReleaseManagerPart(fieldBattle, ManagerPart::kFieldBattle);
@@ -83,6 +88,82 @@ void Manager::Finalize() {
     PartReleased(ManagerPart::kTargetCursor);
   }
   DeleteFieldMonsters();
+}
+
+void Manager::Update(float dt) {
+  stateMachine.Update(dt);
+  stateMachine.stateCounter += dt;
+  // The monsters of the groups, those leaving them and those playing out their end.
+  UpdateFieldMonsters(dt);
+  if (fieldBattle != nullptr && turnBattleActive == 0) fieldBattle->stateMachine.Update(dt);
+  if (turnBattleActive != 0) {
+    // The map's music as the battle found it, kept once per battle (a retry keeps the first).
+    if (retryInProgress == 0 && savedMusic.IsEmpty() && readMapMusic != nullptr) readMapMusic(&savedMusic);
+    turnBattleTime += dt;
+  }
+  // The field monsters' engaged marks, the save data's field-battle time, the voices of the
+  // field battle and of the battle come with the field battle's services and the battle voices.
+  FlowUpdate(*this, dt);
+}
+
+void Manager::ResetTargetCursor() {
+  if (!targetCursorReady) return;
+  targetCursor.SetTarget(nullptr);
+  targetCursor = TargetCursor{};
+}
+
+void Manager::Reset() {
+  // Summoned charas, the battle charas, the AT bar and the pop-ups are the flow's.
+  if (HasFlowState()) FlowReset(*this);
+  DeleteFieldMonsters();
+  monsterAreas.RemoveAll();
+  if (hud != nullptr) {
+    hud->ClearPlates();
+    hud->ResetPanels();
+  }
+  if (fieldBattle != nullptr) {
+    for (FieldBattle::Combatant& slot : fieldBattle->combatants) slot = FieldBattle::Combatant{};
+    fieldBattle->stateMachine.Reset(0);
+  }
+  ResetTargetCursor();
+  frameCounter = 0;
+  turnBattleTime = 0.0f;
+  enemyWeakenCount = 0;
+  if (resultDialog != nullptr) {
+    resultDialog->skip = 0;
+    resultDialog->showing = 0;
+  }
+}
+
+void Manager::CloseWindows() {
+  if (hud != nullptr) {
+    hud->HideRealtimeHelp();
+    if (hud->tips.state == Hud::Tips::kShowing || hud->tips.state == Hud::Tips::kTimed) {
+      hud->tips.state = Hud::Tips::kHiding;
+    }
+  }
+  ResetTargetCursor();
+  if (resultDialog != nullptr) {
+    // Resetting the save data's battle record and easing the party plates back come with the
+    // result dialog's presentation.
+    if (resultDialog->state >= 2 && resultDialog->state <= 6) {
+      resultDialog->showing = 0;
+      resultDialog->Request(7);
+    } else if (resultDialog->state == 1) {
+      resultDialog->showing = 0;
+      resultDialog->Request(0);
+    }
+  }
+  if (HasFlowParts()) FlowCloseWindows(*this);
+}
+
+void Manager::ClearMonsterTargets(int32_t mode) {
+  if (mode == 1 && fieldBattle != nullptr) fieldBattle->stateMachine.Reset(0);
+  const FieldMonsterLink* link = GetFieldMonsterLink();
+  if (link == nullptr || link->clearTargets == nullptr) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    for (fieldmap::monster::Monster* monster : group.monsters) link->clearTargets(monster);
+  }
 }
 
 int32_t Manager::DrawRange(int32_t lo, int32_t hi) {

@@ -17,7 +17,9 @@
 #include "core/vrx_array.h"
 #include "core/vrx_format.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_state_machine.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/world/datatable_place.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -72,6 +74,9 @@ struct MonsterAreaLink {
                              const vmath::Vector3& anchor, vrx::SceneNavigationPath::Context& context,
                              TurnAreaInfo& info, bool shift, bool push) = nullptr;
   const char* (*areaName)(const fieldmap::MonsterAreaActor* area) = nullptr;
+  // The player entered the place `placeId`: the area's pop entries bound to it become active
+  // (forced). Optional: without it the areas do not hear of places.
+  void (*placeChanged)(fieldmap::MonsterAreaActor* area, int32_t placeId) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -121,6 +126,8 @@ struct FieldMonsterLink {
   // The turn battle's hand-over of a monster: it takes part or waits; it comes back to the field.
   void (*enterTurnBattle)(fieldmap::monster::Monster* monster, bool joins) = nullptr;
   void (*leaveTurnBattle)(fieldmap::monster::Monster* monster, bool returnToField) = nullptr;
+  // The monster forgets every target and fight (an event has ended). Optional.
+  void (*clearTargets)(fieldmap::monster::Monster* monster) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -234,12 +241,130 @@ class Manager : public vrx::Singleton<Manager> {
   static void PartReleased(ManagerPart part);
   // Whether the target cursor (held in place) was started by Initialize.
   bool targetCursorReady = false;
-  // Whether any part of the flow is held.
+  // Whether any part of the flow is held; whether the flow holds parts or charas.
   bool HasFlowParts() const;
+  bool HasFlowState() const;
+  // The target cursor (when started) back to nothing locked.
+  void ResetTargetCursor();
 
   // Saved gauges back after a load: the HUD's charge gauge into 0..200 (eased over 0.2 s) and
   // the brave points into 0..500. Nothing without the HUD.
   void RestoreGauges(int32_t chargeGauge, int32_t bravePoints);
+
+  // ---- The manager's states and frame ----
+  // Slots of the state machine: the field, the encounter, the battle's begin, the turn battle,
+  // its pre-end and end, an event battle's end, the retry's wait and the retry, and two pushed
+  // fades. Slots 1 and 2 keep their numbers for the game-over menu's states.
+  static constexpr int32_t kStateCount = 13;
+  static constexpr int32_t kStateField = 0;
+  static constexpr int32_t kStateGameOver = 2;
+  static constexpr int32_t kStateEncounter = 3;
+  static constexpr int32_t kStateBattleBegin = 4;
+  static constexpr int32_t kStateTurnBattle = 5;
+  static constexpr int32_t kStatePreEnd = 6;
+  static constexpr int32_t kStateEnd = 7;
+  static constexpr int32_t kStateEventBattleEnd = 8;
+  static constexpr int32_t kStateRetryWait = 9;
+  static constexpr int32_t kStateRetry = 10;
+  static constexpr int32_t kStateFadeOut = 11;
+  static constexpr int32_t kStateFadeIn = 12;
+  // The state functions are the battle flow's, which fills the slots when it makes its parts.
+  vrx::StateMachine<Manager, kStateCount> stateMachine;
+  // The states (battleflow_manager_states.cpp); InstallStates fills the slots, 1 and 12 included
+  // though nothing asks for them.
+  void InstallStates();
+  static void StateField(Manager* self, float dt);
+  static void StateFieldBattleRetry(Manager* self, float dt);
+  static void StateGameOverMenu(Manager* self, float dt);
+  static void StateEncount(Manager* self, float dt);
+  static void StateBattleBegin(Manager* self, float dt);
+  static void StateTurnBattle(Manager* self, float dt);
+  static void StatePreEnd(Manager* self, float dt);
+  static void StateEnd(Manager* self, float dt);
+  static void StateEventBattleEnd(Manager* self, float dt);
+  static void StateRetryWait(Manager* self, float dt);
+  static void StateRetry(Manager* self, float dt);
+  static void StateFadeOut(Manager* self, float dt);
+  static void StateFadeIn(Manager* self, float dt);
+  // Set on the first frame of state 5 that sees the turn battle's result, so that the result's
+  // one-time work runs once while a defeat waits for reacting charas.
+  uint8_t resultSeen = 0;
+
+  // The battle's share of the field frame, in order: the state machine (and its time in state);
+  // the field monsters' frame (their engaged marks cleared while the field battle watch rests);
+  // the save data's field-battle time; the monsters that leave their groups; the field battle
+  // watch (not during a turn battle); the map music kept at a turn battle's start and the turn
+  // battle's time; then the battle flow's parts through the flow link.
+  void Update(float dt);
+  // The battle's UI frame, beside UpdateClock: the HUD, the brave attack, the result dialog, the
+  // target cursor, the pop-ups and the charas' gauges and icon rows. Defined with the battle flow.
+  void UpdateUi(float dt);
+  // Before a map load and in Finalize: every battle chara goes, every field monster is deleted
+  // and the groups emptied, the HUD's plates and place name, the field battle watch, the target
+  // cursor, the pop-ups and the result dialog return to rest, and the per-map counters clear.
+  void Reset();
+  // An event begins: the HUD's realtime help and tips go, the target cursor resets, the result
+  // dialog closes (the save data's battle record reset when it was showing a result) and the
+  // pop-ups go.
+  void CloseWindows();
+  // An event ends: every field monster forgets its targets; mode 1 also restarts the field
+  // battle watch.
+  void ClearMonsterTargets(int32_t mode);
+  // The player entered a place (null: none): outside events, turn battles and the game-over menu
+  // the HUD's place-name panel shows a named place once until another named one or an unnamed
+  // one comes between; with `changed` every monster area hears the place id.
+  void OnEnterArea(const datatable::PlaceTableData* place, bool changed);
+
+  // Frames in the field and turn-battle states (read by the field monsters); seconds of the
+  // running turn battle.
+  uint32_t frameCounter = 0;
+  float turnBattleTime = 0.0f;
+  // Monsters of a retried battle at lower difficulty are weakened by this count.
+  int32_t enemyWeakenCount = 0;
+  // Set while a retry runs and while the game-over menu is open.
+  uint8_t retryInProgress = 0;
+  uint8_t gameOverActive = 0;
+  // The field battle's voice timer, cleared when the field battle watch calms.
+  float fieldBattleVoiceTimer = 0.0f;
+  uint8_t fieldBattleVoiceActive = 0;
+
+  // The map music a turn battle replaces, kept at its start to be played again at its end: the
+  // sound manager's map-BGM record (three ids and a priority), a value, the variant playing (-1
+  // none) and two words kept as they come. Empty: the first two words 0 and the variant -1.
+  struct SavedMusicState {
+    static constexpr uint32_t kNoPriority = 0x80000000u;
+    uint32_t ids[3] = {0, 0, 0};
+    uint32_t priority = kNoPriority;
+    uint32_t value = 0;
+    int32_t variant = -1;
+    uint32_t spare[2] = {0, 0};
+    bool IsEmpty() const { return ids[0] == 0 && ids[1] == 0 && variant == -1; }
+  };
+  SavedMusicState savedMusic;
+  // What the battle reads of the game's music, installed by the sound side: the current map-BGM
+  // record. Unset, nothing is kept.
+  static inline bool (*readMapMusic)(SavedMusicState* state) = nullptr;
+
+  // The battle's charas at its begin, kept for a retry.
+  struct EntryRecord {
+    uint32_t chrId = 0xFFFF;
+    uint32_t charaFlags = 0;
+    uint32_t objectFlags = 0;
+    uint32_t kind = 0;
+  };
+  vrx::FixedArray<EntryRecord, 70> entryRecords;
+
+  // The game-over menu's choice (0 none, 1 retry, 2 leave); the staging flags (bit 0: scripted
+  // staging runs); the chr id of the chara that acted before the current one and of the first
+  // brave-attack participant, kept across retries (0xFFFF none); set once the experience-gain
+  // item applied in this battle; set while the battle stands at its area's stage point.
+  int32_t gameOverChoice = 0;
+  uint32_t stagingFlags = 0;
+  uint32_t previousActorId = 0xFFFF;
+  uint32_t bravePartnerId = 0xFFFF;
+  uint32_t secondTurnCount = 0;
+  uint8_t experienceItemApplied = 0;
+  uint8_t atStagePoint = 0;
 
   // ---- Parts owned by the battle flow (made and released by it; null when not made) ----
   PopupPool* popups = nullptr;
@@ -463,8 +588,6 @@ class Manager : public vrx::Singleton<Manager> {
   // The manager's step before an action starts, which may queue support-ability actions. Defined
   // with the battle flow.
   void RunPreAction();
-  // The battle's frame, handed over to the battle flow (its charas, while a battle runs).
-  void Update(float dt) { FlowUpdate(*this, dt); }
   // Whether the chara is in the battle list or the standby list.
   bool IsCharaListed(const Chara* chara) const;
   // The battle chara of an actor, made (Chara::Initialize with `flags`) and listed when the actor

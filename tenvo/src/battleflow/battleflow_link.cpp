@@ -11,11 +11,6 @@ bool Initialize(Manager& manager) { return InitializeFlowParts(manager); }
 
 void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
-// Waits on the battle flow's states: for now the frame runs the listed charas while a battle runs.
-void Update(Manager& manager, float dt) {
-  if (manager.running == 0) return;
-  for (Chara* chara : manager.charas) chara->Update(dt);
-}
 
 void ActorReleased(Manager& manager, chara::Actor* actor) {
   for (Chara* chara : manager.charas) chara->OnCharaRemoved(nullptr, actor);
@@ -45,7 +40,9 @@ FlowLink MakeLink() {
   FlowLink link;
   link.initialize = &Initialize;
   link.finalize = &Finalize;
-  link.update = &Update;
+  link.update = &UpdateFlowParts;
+  link.reset = &ResetFlowParts;
+  link.closeWindows = &CloseFlowWindows;
   link.actorReleased = &ActorReleased;
   link.onHit = &OnHit;
   link.cancelAria = &CancelAria;

@@ -90,7 +90,37 @@ TEST_F(BattleflowManager, WithoutCharasTheBattleIsSettled) {
   EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
 }
 
+TEST_F(BattleflowManager, ResetAndAnEventReleaseThePopupsAndTheUiFrameStepsTheHudAndDialog) {
+  Manager battles;
+  ASSERT_TRUE(battles.Initialize());
+  battles.popups->records[3].active = true;
+  battles.CloseWindows();
+  EXPECT_FALSE(battles.popups->records[3].active);
+  battles.popups->records[200].active = true;
+  battles.Reset();
+  EXPECT_FALSE(battles.popups->records[200].active);
+
+  battles.RestoreGauges(100, 0);
+  battles.resultDialog->Request(3);
+  battles.UpdateUi(0.1f);
+  EXPECT_EQ(battles.resultDialog->state, 3);
+  EXPECT_GT(battles.hud->chargeGaugeShown.current, 0.0f);
+  EXPECT_LT(battles.hud->chargeGaugeShown.current, 100.0f);
+  battles.UpdateUi(0.1f);
+  EXPECT_FLOAT_EQ(battles.hud->chargeGaugeShown.current, 100.0f);
+}
+
 class BattleflowManagerSettled : public battleflow_test::BattleFixture {};
+
+TEST_F(BattleflowManagerSettled, ResetReleasesTheBattleCharas) {
+  LoadAiRows({""});
+  ASSERT_NE(MakeChara(1, "Ai0"), nullptr);
+  ASSERT_NE(MakeChara(2, "Ai0"), nullptr);
+  tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+  battles_.Reset();
+  tenvo::battle::InstallFlowLink(nullptr);
+  EXPECT_TRUE(battles_.charas.IsEmpty());
+}
 
 TEST_F(BattleflowManagerSettled, EveryCharaMustHaveFinishedOutsideTheHoldingStatesWhileTheSkipRests) {
   LoadAiRows({""});
