@@ -1,5 +1,6 @@
 // The battle manager with the battle flow installed: all thirteen parts made in order and each
-// released once, a failing flow part, and the settled test without charas.
+// released once, a failing flow part, the reset, closed windows and UI frame over the flow's parts,
+// and the settled test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_popup_pool.h"
