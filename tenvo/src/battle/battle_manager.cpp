@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <new>
 
 #include "battle/battle_field_battle.h"
@@ -10,10 +11,15 @@
 #include "battle/battle_manager_parts.h"
 #include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
+#include "battlestatus/battlestatus_record.h"
 #include "core/debug/debug_print.h"
+#include "core/script/script_value.h"
 #include "core/vrx_clock.h"
 #include "core/vrx_format.h"
 #include "core/vrx_tween.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/manager/datatable_manager.h"
+#include "scenario/scenario_flags.h"
 
 namespace tenvo::battle {
 
@@ -164,6 +170,53 @@ void Manager::ClearMonsterTargets(int32_t mode) {
   for (MonsterAreaRecord& group : monsterAreas) {
     for (fieldmap::monster::Monster* monster : group.monsters) link->clearTargets(monster);
   }
+}
+
+int32_t Manager::DecodeScriptNumber(uint32_t word, bool* decoded) {
+  const vrx::script::Value value(word);
+  *decoded = value.IsInt() || value.IsFloat();
+  if (value.IsInt()) return value.GetInt();
+  return value.IsFloat() ? static_cast<int32_t>(value.GetFloat()) : 0;
+}
+
+int32_t Manager::GetDifficulty() {
+  bool decoded = false;
+  return std::clamp(DecodeScriptNumber(scenario::GetGlobalWork(kDifficultyGlobal), &decoded), 0, kMaxDifficulty);
+}
+
+namespace {
+
+// The first row of the section whose leading 32-bit key is `key`, its seven values into `out`.
+bool CopyBattleLevelRow(const datatable::BattleSysTable& table, datatable::BattleSysTable::Slot slot, int32_t key,
+                        int32_t (&out)[7]) {
+  const uint32_t section = table.GetSection(slot);
+  const uint32_t size = std::min<uint32_t>(table.GetRowSize(section), sizeof out);
+  if (size < sizeof(int32_t)) return false;
+  for (uint32_t i = 0; i < table.GetRowCount(section); ++i) {
+    const uint8_t* row = table.GetRow(section, i);
+    int32_t rowKey = 0;
+    std::memcpy(&rowKey, row, sizeof rowKey);
+    if (rowKey != key) continue;
+    std::memset(out, 0, sizeof out);
+    std::memcpy(out, row, size);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Manager::SelectBattleLevelRows() {
+  BattleLevelRows& rows = CurrentBattleLevels();
+  rows.difficulty = GetDifficulty();
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::BattleSysTable* table = tables != nullptr ? tables->GetBattleSysTable() : nullptr;
+  if (table == nullptr) return;
+  bool decoded = false;
+  const int32_t fieldLevel =
+      std::max(std::min(DecodeScriptNumber(scenario::GetGlobalWork(kFieldLevelGlobal), &decoded), 3), 1);
+  rows.hasField = CopyBattleLevelRow(*table, datatable::BattleSysTable::kSlotLevelField, fieldLevel, rows.field);
+  rows.hasTurn = CopyBattleLevelRow(*table, datatable::BattleSysTable::kSlotLevelTurn, rows.difficulty, rows.turn);
 }
 
 int32_t Manager::DrawRange(int32_t lo, int32_t hi) {

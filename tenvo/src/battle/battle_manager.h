@@ -286,6 +286,37 @@ class Manager : public vrx::Singleton<Manager> {
   static void StateRetry(Manager* self, float dt);
   static void StateFadeOut(Manager* self, float dt);
   static void StateFadeIn(Manager* self, float dt);
+  // The game-over menu's retry: the enemy weaken count grows by `step`, the retry is marked and
+  // the bottom level waits for the charas (state 9) under a fade out (11 pushed). Its other
+  // choices: every player-side chara is restored and the battle ends (7 under a fade out), or,
+  // outside the menu, the field reloads its map. Defined with the battle flow.
+  void RetryBattle(uint8_t step);
+  void LeaveBattle(bool fromMenu);
+
+  // ---- Difficulty and battle levels ----
+  // Script globals of the difficulty (0..4, 4 the highest) and of the field level (1..3).
+  static constexpr uint32_t kDifficultyGlobal = 10;
+  static constexpr uint32_t kFieldLevelGlobal = 11;
+  static constexpr int32_t kMaxDifficulty = 4;
+  // A script value as a number: an integer's value, a float truncated; `decoded` false and 0 for
+  // anything else.
+  static int32_t DecodeScriptNumber(uint32_t word, bool* decoded);
+  // The difficulty global clamped to 0..4 (0 when it holds no number).
+  static int32_t GetDifficulty();
+  // Stores `level` clamped to 0..4 (scenario flag 303 set when it crosses between 4 and below),
+  // then refreshes the battle levels with re-levelling. Defined with the battle flow.
+  void SetDifficulty(int32_t level);
+  // Picks the battle-level rows of the field level and the difficulty into the rows the monster
+  // levels read (a missing row is none); with `relevel` every field chara's monster level is set
+  // up again under the field's chara lock. Defined with the battle flow.
+  void RefreshBattleLevels(bool relevel);
+  // The rows alone (RefreshBattleLevels without re-levelling).
+  static void SelectBattleLevelRows();
+  // Starts the battle script's function on named thread `threadId` (0xF0 | n, n up to 10) with
+  // the owner; false when there is no such function, for a bad id (logged) or a busy thread.
+  // Defined with the battle flow.
+  bool CallCharaScript(uint32_t threadId, const char* name, chara::Actor* owner);
+
   // Set on the first frame of state 5 that sees the turn battle's result, so that the result's
   // one-time work runs once while a defeat waits for reacting charas.
   uint8_t resultSeen = 0;

@@ -44,8 +44,9 @@ void Manager::OnMapLoaded() {
   entryRecords.Clear();
   // Out of any pushed fade: the bottom level, back to the field state.
   stateMachine.Reset(kStateField);
-  // The battle-level rows are chosen again with the difficulty; the field's own steps of a map
-  // load set up the party plates and forget the player's battle target.
+  SelectBattleLevelRows();
+  // The field's own steps of a map load set up the party plates and forget the player's battle
+  // target.
   const MonsterAreaLink* link = AreaLink();
   if (link == nullptr) return;
   link->forEachArea(

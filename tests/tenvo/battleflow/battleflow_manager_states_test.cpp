@@ -103,7 +103,9 @@ TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) 
     EXPECT_EQ(Global(common_, 0), 6) << c.flags;
     EXPECT_EQ(Global(common_, 1), c.contact) << c.flags;
     EXPECT_EQ(Global(system_, 0), c.systemLog) << c.flags;
-    if (own != nullptr) EXPECT_EQ(Global(own, 0), c.battleLog);
+    if (own != nullptr) {
+      EXPECT_EQ(Global(own, 0), c.battleLog);
+    }
     battles_.TurnBattleEnd(true);
     battles_.battleScript = nullptr;
     Steps(1);
@@ -166,11 +168,10 @@ TEST_F(BattleManagerStates, ADefeatWaitsForTheReactingPartyAndRunsItsPauseFilter
 }
 
 TEST_F(BattleManagerStates, TheRetryFadesOutWaitsRestartsAndEncountersAgain) {
-  // As the game-over menu's retry enters it.
-  battles_.stateMachine.Reset(Manager::kStateRetryWait);
-  battles_.retryInProgress = 1;
-  ASSERT_TRUE(battles_.stateMachine.PushState(Manager::kStateFadeOut));
-  battles_.stateMachine.stack[0].current = -1;
+  // The game-over menu's retry, from its state.
+  battles_.stateMachine.Reset(Manager::kStateGameOver);
+  Steps(1);
+  battles_.RetryBattle(0);
   const std::vector<int32_t> path = Steps(7);
   EXPECT_EQ(path, (std::vector<int32_t>{Manager::kStateFadeOut, Manager::kStateRetryWait, Manager::kStateRetry,
                                         Manager::kStateEncounter, Manager::kStateBattleBegin,
