@@ -169,6 +169,9 @@ class Hud {
   int32_t accompanyPlates[kAccompanyPlateCount] = {kEmptyPlate, kEmptyPlate};
   // Scenario flag 30 at the last set-up.
   uint8_t plateFlag30 = 0;
+  // Plates whose values changed (the status plates, then the accompany plates); the plates'
+  // presentation redraws and clears them.
+  bool plateRedraw[kStatusPlateCount + kAccompanyPlateCount] = {};
 };
 
 // The HUD of the battle manager sets up its party plates; nothing while either is missing.

@@ -8,6 +8,7 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_passive_effect.h"
+#include "battle/battle_support_ability.h"
 #include "core/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
 
@@ -77,7 +78,8 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  // Dead when the maximum HP is at least 1 and the HP is 0 or less; false without a status.
+  // Dead when the maximum HP is at least 1 and the HP is 0 or less; false without a status and
+  // while an active hold entry keeps 0 HP or less.
   bool IsDead() const;
 
   // Bits of `avoidFlags`: the player controller writes the first three.
@@ -109,12 +111,10 @@ class Object {
   // A support effect's value in percent; effect 262 reads 100 (no change) until a skill sets it,
   // effects the field does not read give 0.
   int32_t GetSupportEffect(uint32_t effect) const { return effect == kSupportAvoidScale ? avoidScalePercent : 0; }
-  // Advances the clock that field recovery runs on, and the field hit cooldowns; what it restores
-  // comes with the battle rules.
-  void UpdateFieldRecovery(float dt) {
-    fieldRecoveryTime += dt;
-    UpdateHitCooldowns(dt);
-  }
+  // The field's recovery tick of a chara owner: a player-side chara at 0 HP comes back with 1, and
+  // the equipment's HP and EP regeneration (effects 1081 and 1082: hundredths of a percent of the
+  // maximum every so many seconds) runs on timers that keep the remainder. Also advances `fieldRecoveryTime`.
+  void UpdateFieldRecovery(float dt);
 
   Status* GetStatus() const { return status_; }
   chara::Actor* GetChara() const { return chara_; }
@@ -164,19 +164,35 @@ class Object {
   // The hit check of this (the attacker) against `target`. In a turn battle: the flags of the
   // action's hit entry for the target, made once per action and stored (HitEntry bits; 0 a miss).
   // On the field: 1 hit, 0 miss. 0 without a target or a skill, or with `noCheck`.
-  uint32_t CheckHit(const Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck);
+  uint32_t CheckHit(Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck);
   // One skill hitting this entity. 0 nothing applied (no skill; a turn-battle miss or a hit none of
   // whose effects applied; on the field a hit id within its cooldown, a hit warded off by flag 0x1
-  // unless the skill has 0x2000, which sets 0x2, or hit id -1); 2 when `statusLetters` reflect the
-  // skill's damage type on the field and the hit is not itself a reflection; else 1. The damage
-  // effects run through the damage formulas, their HP damage summed into one result; the other
-  // effects wait on the skill-effect rules. Each applied hit is recorded as received.
+  // unless the skill has 0x2000, which sets 0x2, or hit id -1); 2 when the hit went back to its
+  // attacker on the field (ReflectDamage); else 1. In a turn battle a hit a condition defends is
+  // nullified (a reflecting one queued in `reflectQueue`) and the battle chara's hit hook runs.
+  // The damage effects run through the damage formulas, their HP damage summed into one result;
+  // the other effects wait on the skill-effect rules. Each applied hit is recorded as received and
+  // told to the battle chara, with its overkill and defeat records, CP and brave points.
   int32_t ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
                         float hitInterval, int32_t bonusRate, uint32_t resultFlags);
   // One effect entry on this entity, as far as the damage types go (24 fixed damage, 3/4 field
   // damage, 12-18 turn damage); other types answer 0 until the skill-effect rules come.
   int32_t CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
                    DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t stunMode);
+  // On the field: sends a hit back at `attacker` when the status row's letters reflect the
+  // skill's damage (0x10 physical at constant 110 %, 0x20 magical at constant 111 %), as fixed
+  // damage of the share of the damage this hit would deal; whether the returned hit applied.
+  bool ReflectDamage(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
+                     float hitInterval);
+  // The brave points a hit on this entity by `attacker` gives (kept within 0..500 by the HUD).
+  void AddBravePoints(Object* attacker, bool killed);
+  // Kinds the flow link's hit entry takes besides the records' result kinds: the battle chara's
+  // hit hook (hit flags: the hit entry's flags) and its evaded record set and cleared.
+  static constexpr int32_t kOnHitAttackHook = -1;
+  static constexpr int32_t kOnHitEvaded = -2;
+  static constexpr int32_t kOnHitNotEvaded = -3;
+  static constexpr int32_t kRecordOverkill = 11;
+  static constexpr int32_t kRecordDefeated = 12;
   // CP for taking (dealt false) or dealing a hit, with the kill and overkill extras.
   void AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill);
   // Whether a hit of `damage` that brought a monster from `hpBefore` to 0 is an overkill.
@@ -207,11 +223,72 @@ class Object {
   int32_t damageDealt = 0;
   // Set by the last applied hit that was an overkill.
   bool lastHitOverkill = false;
-  // CP and EP, kept at 0 or above.
+  // CP and EP, kept at 0 or above; in a turn battle the plates showing the owner are redrawn.
   void AddCP(int32_t amount);
   void AddEP(int32_t amount);
   // Forgets a chara that is going away: its entity leaves the target list, it leaves the actors.
   void ForgetActor(const chara::Actor* actor, const Object* actorObject);
+
+  // ---- Frame step and lifecycle ----
+  // The frame's step: the script timer runs down, the frame's reactions and results are emptied,
+  // the condition looks are replayed and the field hit cooldowns age.
+  void Update(float dt);
+  // Overwrites the whole status with `source` (when given) and starts the entity over: flags, drop
+  // flags, conditions and passive entries cleared, any stun ended without counting it.
+  void SetStatus(const Status* source);
+  // The status as the HUD and the enemy page show it: the stored record with HP, EP, CP, the
+  // parameters, MOV, the attack reach and ids 21 to 24 replaced by their effective values.
+  void GetEffectiveStatus(Status* out) const;
+  // The end of a turn battle for this entity: guard and the battle's own flags cleared (0x4000 set
+  // while stun turns remain), the stun ended, the overdrive points settled by the turns left,
+  // every condition ended and the passive, support, forced-value and reflect lists emptied.
+  void ResetBattleState();
+  static constexpr uint32_t kFlagStunPending = 0x4000;
+  static constexpr uint32_t kFlagLethalPierce = 0x2000000;
+  static constexpr uint32_t kConditionOverdrive = 53;
+  // Whether the entity holds overdrive points: a player-side chara. The overdrive rules refine it.
+  bool CanOverDrive() const { return chara_ != nullptr && IsPlayerSide(true); }
+
+  // Changes of one kind: 1 HP loss, 3 CP loss, 4 HP gain, 5 EP gain, 6 CP gain; other kinds
+  // change nothing. With `addResult` the change shows as a result of that kind with flag 1.
+  void ApplyValueChange(int32_t kind, int32_t amount, bool addResult);
+  static constexpr int32_t kResultCpDamage = 3;
+  // Marks the HUD plates showing the owner (every plate for an owner that is no chara) for redraw.
+  void RefreshPlates() const;
+  // A result of `kind` (value 0) unless one of that kind is already listed this frame.
+  void AddResultCode(int32_t kind, Object* source);
+
+  // A floor the HP cannot fall below while its scenario flag is clear (flag 0: always). An entry
+  // of 0 or less keeps the entity from counting as dead.
+  struct HoldHpEntry {
+    int32_t minHp = 0;
+    uint32_t scenarioFlag = 0;
+  };
+  void AddHoldHp(int32_t minHp, uint32_t scenarioFlag) { holdHp.Add(HoldHpEntry{minHp, scenarioFlag}); }
+  static bool IsHoldActive(const HoldHpEntry& entry);
+  vrx::Array<HoldHpEntry> holdHp;
+
+  // A skill reflected back at its attacker, replayed later by the reflecting effect.
+  struct ReflectEntry {
+    chara::Actor* attacker = nullptr;
+    const datatable::SkillParam* skill = nullptr;
+    int32_t power = 100;
+  };
+  vrx::Array<ReflectEntry> reflectQueue;
+
+  // Bits of `dropFlags`: the defeat drop and the overkill drop were given; the item drop rolled.
+  uint32_t dropFlags = 0;
+  // Reactions the skill effects asked for this frame.
+  uint32_t frameFlags = 0;
+  float hpRegenTimer = 0.0f;
+  float epRegenTimer = 0.0f;
+  // Seconds the battle scripts count down and test.
+  float scriptTimer = 0.0f;
+  // The last sepith drop, one amount per kind.
+  int32_t lastSepith[8] = {};
+  // Set by the chara owner: its party entry keeps it out of the field's floor and recovery.
+  bool partyFlag8 = false;
+  SupportAbility support;
 
   uint32_t flags = 0;
   // The second flag word, cleared for the player's side at a turn battle's start.
@@ -234,9 +311,10 @@ class Object {
   static constexpr uint32_t kParamMov = 18;
   static constexpr uint32_t kParamItemReach = 19;
   static constexpr uint32_t kParamCounterRate = 24;
-  // A parameter by id: HP, max HP, HP in percent (at least 1 while any HP is left), EP, CP, SPD,
-  // MOV, the item reach override and the counter rate in percent; 0 for other ids and without
-  // a status where the status holds it.
+  // A parameter by id (0 level ... 24 counter rate): the status's values, STR, DEF, ATS, ADF and
+  // SPD raised and lowered by their up and down conditions (and overdrive's bonuses), never below
+  // 0 (SPD 1); EP, CP, SPD, MOV, the item reach and the counter rate from the entity's own values.
+  // 0 for other ids and without a status where the status holds it.
   int32_t GetParam(uint32_t id) const;
   // The player's side: the player, party members (guests only when `countGuests`) and reserve
   // members, by the chara's kind and guest mark, which its battle chara copies in. Npcs taking
@@ -323,7 +401,8 @@ class Object {
   int32_t GetElementRate(uint32_t element, int32_t value) const;
   // Whether the damaging skill's element is one this chara's status row is weak to.
   bool IsElementWeak(const datatable::SkillParam* skill) const;
-  // HP changed by `delta` within 0..max HP; `keepAlive` leaves at least 1.
+  // HP changed by `delta` within 0..max HP, not below the floor of the active hold entries, of a
+  // party chara on the field (1) or of `keepAlive` (1).
   void AddHP(int32_t delta, bool keepAlive);
   // The hit entry of this entity's current action against `target`; null when none.
   const HitEntry* FindHitEntry(const Object* target) const;

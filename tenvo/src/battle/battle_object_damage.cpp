@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "battle/battle_flow_link.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
@@ -81,12 +82,22 @@ bool DamageHasEffect(const datatable::SkillParam* skill, uint32_t type) {
                      [type](const datatable::SkillEffect& effect) { return effect.id == type; });
 }
 
-// What the passive and support rules add wait on those rules: effect 260 reads 100, the damage,
-// recovery and skill bonuses 0, absorption never takes a hit, and AT bonuses of effects 4 and 6
-// are none.
+// What the passive equipment rules add waits on those rules: effect 260 reads 100, the damage and
+// recovery bonuses 0, and absorption never takes a hit.
 int64_t DamagePassiveRate260(const Object&) { return 100; }
 int64_t DamageBonusNone(const Object&, const datatable::SkillParam*) { return 0; }
 bool DamageTryAbsorb(Object&) { return false; }
+
+constexpr int32_t kDamageAtBonusCritical = 4;
+constexpr int32_t kDamageAtBonusArts = 6;
+
+// The AT bonus of `effect` the entity's battle chara holds, into `value`; false when none.
+bool DamageAtBonus(const Object& object, int32_t effect, int64_t* value) {
+  int32_t held = 0;
+  if (object.battleChara == nullptr || !FlowAtBonus(object.battleChara, effect, &held)) return false;
+  *value = held;
+  return true;
+}
 
 }  // namespace
 
@@ -98,12 +109,6 @@ const HitEntry* Object::FindHitEntry(const Object* target) const {
 }
 
 void Object::AddResult(const DamageResult& result, Object* source) { results.Add(ResultEntry{result, source}); }
-
-void Object::AddHP(int32_t delta, bool keepAlive) {
-  if (status_ == nullptr) return;
-  if (keepAlive && int64_t{status_->hp} + delta < 1) delta = DamageNarrow(1 - int64_t{status_->hp});
-  status_->Apply(kStatusAddHp, delta);
-}
 
 int32_t Object::GetElementRate(uint32_t element, int32_t value) const {
   if (chara_ == nullptr || status_ == nullptr || element < 1 || element > 7) return value;
@@ -194,7 +199,8 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
       out.element = static_cast<uint16_t>(element);
       if (IsElementWeak(skill)) out.flags |= DamageResult::kElementWeak;
     }
-    f += DamagePercentOf(DamageBonusNone(*this, skill), d) + DamagePercentOf(DamageBonusNone(*attacker, skill), d);
+    // The cover activations of the target's support abilities add with the support-ability rules.
+    f += DamagePercentOf(DamageBonusNone(*this, skill), d) + DamagePercentOf(attacker->support.GetSkillBonus(skill), d);
     const bool attackerPlayer = attacker->IsPlayerSide(true);
     if (attackerPlayer && kind == kDamageKindSCraft && attacker->sCraftRatio > 100) {
       f += DamagePercentOf(attacker->sCraftRatio - 100, d);
@@ -207,8 +213,14 @@ int32_t Object::CalcDamage(Object* attacker, const datatable::SkillParam* skill,
     if (!fixed && hit != nullptr && (hit->flags & HitEntry::kCritical) != 0) {
       int64_t c = DamageConstant(20);
       if (DamageTurnBattle() && kind >= 1 && kind <= 3) c += DamageEquipmentSum(*attacker, kDamageEffectCraftCritical);
+      int64_t bonus = 0;
+      if (DamageAtBonus(*attacker, kDamageAtBonusCritical, &bonus)) c += bonus;
       f += DamagePercentOf(c - 100, d);
       out.flags |= DamageResult::kCritical;
+    }
+    int64_t artsBonus = 0;
+    if (kind == kDamageKindArts && DamageAtBonus(*attacker, kDamageAtBonusArts, &artsBonus) && artsBonus > 0) {
+      f += DamagePercentOf(artsBonus - 100, d);
     }
     if ((flags & kFlagDefending) != 0) f += f * -50 / 100;
     if (!IsPlayerSide(true)) {
@@ -291,18 +303,26 @@ int64_t DamageRecoveryAmount(Object& target, Object* caster, const datatable::Sk
   if (caster == nullptr) return amount;
   int64_t d = amount + amount * DamageBonusNone(*caster, skill) / 100;
   const HitEntry* hit = caster->FindHitEntry(&target);
+  const bool turn = DamageTurnBattle();
   if (hit != nullptr && (hit->flags & HitEntry::kCritical) != 0) {
-    const int64_t c = DamageConstant(20);
+    int64_t c = DamageConstant(20);
+    int64_t bonus = 0;
+    if (turn && DamageAtBonus(*caster, kDamageAtBonusCritical, &bonus)) c += bonus;
     out.flags |= DamageResult::kCritical;
     d += amount * (c - 100) / 100;
   }
-  if (!DamageTurnBattle()) return d;
+  if (!turn) return d;
+  int64_t artsBonus = 0;
+  if (skill != nullptr && skill->kind == kDamageKindArts && DamageAtBonus(*caster, kDamageAtBonusArts, &artsBonus) &&
+      artsBonus > 0) {
+    d += amount * (artsBonus - 100) / 100;
+  }
   if (forced && !target.forcedValues.IsEmpty()) {
     const int64_t value = target.forcedValues[0];
     target.forcedValues.Erase(&target.forcedValues[0]);
     return value;
   }
-  return d + amount * DamageBonusNone(*caster, skill) / 100;
+  return d + amount * caster->support.GetSkillBonus(skill) / 100;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
 #include "datatable/chara/datatable_skill.h"
@@ -25,6 +26,17 @@ constexpr uint32_t kHitsEffectFixedDamage = 24;
 constexpr uint32_t kHitsEffectElementFirst = 41;
 constexpr uint32_t kHitsSkillUnwardable = 0x2000;
 constexpr uint32_t kHitsMonsterKind = 3;
+constexpr uint32_t kHitsStartNoTactics = 1u << 19;
+constexpr uint32_t kHitsConditionSureHit = 26;
+constexpr uint32_t kHitsConditionAccuracy = 10;
+constexpr uint32_t kHitsConditionAccuracy2 = 8;
+constexpr uint32_t kHitsConditionCritical = 47;
+constexpr uint32_t kHitsConditionCritical2 = 48;
+constexpr uint32_t kHitsConditionPhysicalCritical = 51;
+constexpr uint32_t kHitsConditionBuffGuard = 43;
+constexpr uint32_t kHitsEffectBuffCancel = 94;
+constexpr int32_t kHitsAtBonusCritical = 4;
+constexpr int32_t kHitsAtBonusForce = 7;
 
 bool HitsTurnBattle() {
   const Manager* manager = Manager::GetInstance();
@@ -64,9 +76,91 @@ uint32_t HitsSkillType(const Object& user, const datatable::SkillParam& skill) {
   return type;
 }
 
+// The attacker's AT bonus of effect 7 forces one condition of a shuffled list on the target: the
+// first one it does not nullify.
+void HitsForceCondition(Object* attacker, Object& target) {
+  int32_t value = 0;
+  if (attacker == nullptr || attacker->battleChara == nullptr || !FlowAtBonus(attacker->battleChara, kHitsAtBonusForce, &value)) {
+    return;
+  }
+  uint32_t types[] = {1, 2, 5, 6, 7, 8, 3, 9};
+  for (uint32_t i = std::size(types) - 1; i > 0; --i) std::swap(types[i], types[HitsDraw() % (i + 1)]);
+  for (const uint32_t type : types) {
+    if (target.conditions.CheckResist(type, 100, false) == ConditionList::kNullified) continue;
+    target.conditions.AddCondition(attacker, nullptr, type, 1, ConditionList::kForcedChance, 0, 0, 0, 0, 0, nullptr);
+    return;
+  }
+}
+
+// The critical roll of a turn-battle hit: HitEntry::kCritical or 0.
+uint32_t HitsCriticalRoll(const Object& attacker, const Object& target, const datatable::SkillParam& skill,
+                          uint32_t type) {
+  if (skill.kind == 12 || scenario::GetFlag(kHitsNoCriticalFlag) || (type & (0x20 | 0x40)) == 0) return 0;
+  const auto r = static_cast<int64_t>(HitsDraw() % 100);
+  int64_t rate = skill.kind >= 1 && skill.kind <= 3 ? attacker.GetParam(23) : 0;
+  if ((type & kHitsTypePhysical) == kHitsTypePhysical) {
+    if (const ConditionEntry* focus = attacker.conditions.Find(kHitsConditionPhysicalCritical)) rate += focus->value2;
+  }
+  int32_t atBonus = 0;
+  if (attacker.battleChara != nullptr && FlowAtBonus(attacker.battleChara, kHitsAtBonusCritical, &atBonus)) rate = 100;
+  for (const uint32_t condition : {kHitsConditionCritical, kHitsConditionCritical2}) {
+    if (const ConditionEntry* raised = attacker.conditions.Find(condition)) rate += raised->value;
+  }
+  if (attacker.conditions.Has(Object::kConditionOverdrive)) rate += datatable::GetConstantValue(32);
+  if (skill.kind == 4) rate += HitsEquipmentSum(attacker, 1072);
+  if (attacker.GetParam(Object::kParamHpPercent) >= 100) rate += HitsEquipmentSum(attacker, 1083);
+  if (target.conditions.Has(4)) rate = 100;
+  return r < rate ? HitEntry::kCritical : 0;
+}
+
+// The defence step of a turn-battle hit on `target`: effect 94's buff cancel, then guard stance or
+// the first defending condition.
+void HitsDefenceStep(Object& target, const datatable::SkillParam& skill, uint32_t type, HitEntry& entry) {
+  const bool guarding = (target.flags & Object::kFlagDefending) != 0;
+  for (const datatable::SkillEffect& effect : skill.effects) {
+    if (effect.id != kHitsEffectBuffCancel) continue;
+    if (target.conditions.Has(kHitsConditionBuffGuard)) break;
+    if (effect.a != 0 && static_cast<int64_t>(HitsDraw() % 100) >= effect.a) break;
+    uint32_t cancelled[ConditionList::kMaxEntries];
+    uint32_t count = 0;
+    for (const ConditionEntry& condition : target.conditions.entries) {
+      const bool buff = ConditionList::InGroup(condition.type, 1) || ConditionList::InGroup(condition.type, 3);
+      if (buff && condition.suspended == 0 && (condition.flags & ConditionEntry::kInnate) == 0 &&
+          count < ConditionList::kMaxEntries) {
+        cancelled[count++] = condition.type;
+      }
+    }
+    bool removed = false;
+    for (uint32_t i = 0; i < count; ++i) removed = target.conditions.Remove(cancelled[i], true) || removed;
+    if (!removed) break;
+    entry.flags |= HitEntry::kBuffsCancelled | (guarding ? HitEntry::kTargetGuarding : 0);
+    return;
+  }
+  if (skill.kind == 12) {
+    if (guarding) entry.flags |= HitEntry::kTargetGuarding;
+    return;
+  }
+  const uint32_t reflecting = HitEntry::kDefended | HitEntry::kReflected;
+  if (target.conditions.Has(16) && target.conditions.IsConditionEffective(16, &skill)) {
+    entry.flags |= reflecting;
+    entry.defenceCondition = 16;
+  } else if (target.conditions.Has(17) && (type & kHitsTypePhysical) == kHitsTypePhysical) {
+    entry.flags |= reflecting;
+    entry.defenceCondition = 17;
+  } else if (target.conditions.Has(18) && (type & kHitsTypeMagical) == kHitsTypeMagical) {
+    entry.flags |= reflecting;
+    entry.defenceCondition = 18;
+  } else if (target.conditions.Has(15)) {
+    entry.flags |= HitEntry::kDefended;
+    entry.defenceCondition = 15;
+  } else if (guarding) {
+    entry.flags |= HitEntry::kTargetGuarding;
+  }
+}
+
 }  // namespace
 
-uint32_t Object::CheckHit(const Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck) {
+uint32_t Object::CheckHit(Object* target, const datatable::SkillParam* skill, uint32_t hitFlags, bool noCheck) {
   if (target == nullptr) return 0;
   const bool turn = HitsTurnBattle();
   if (turn) {
@@ -78,32 +172,44 @@ uint32_t Object::CheckHit(const Object* target, const datatable::SkillParam* ski
   const Status* targetStatus = target->GetStatus();
   bool hit = false;
   const bool sure = (hitFlags & kHitSure) != 0 || scenario::GetFlag(kHitsSureHitFlag) || skill->kind == 6 ||
-                    skill->kind == 11 || conditions.Has(26) ||
+                    skill->kind == 11 || conditions.Has(kHitsConditionSureHit) ||
                     (targetStatus != nullptr && targetStatus->stunTurns > 0) || !target->conditions.CanTakeTurn() ||
                     target == this || (type & (0x40 | 0x80)) != 0;
   // Evasion bonuses of equipment wait on the passive rules.
-  const int32_t evasion = std::max(0, target->GetParam((type & 0x2) != 0 ? 22 : 21));
+  int64_t evasion = std::max(0, target->GetParam((type & 0x2) != 0 ? 22 : 21));
   if (sure) {
     hit = true;
   } else if (skill->kind == 4) {
     if (evasion == 0) {
       hit = true;
     } else {
-      const auto r = static_cast<int32_t>(HitsDraw() % 100);
+      const auto r = static_cast<int64_t>(HitsDraw() % 100);
       hit = r >= evasion;
-      Manager::BattleLog(2, "| rand(%d) < 回避率(%d) = %s", r, evasion, hit ? "hit" : "miss");
+      Manager::BattleLog(2, "| rand(%d) < 回避率(%d) = %s", static_cast<int>(r), static_cast<int>(evasion),
+                         hit ? "hit" : "miss");
     }
   } else {
-    const int32_t accuracy = GetParam(20);
+    int64_t accuracy = GetParam(20);
+    if (turn) {
+      // Accuracy conditions: the attacker's first value aims, the target's second value dodges.
+      for (const uint32_t condition : {kHitsConditionAccuracy, kHitsConditionAccuracy2}) {
+        if (const ConditionEntry* own = conditions.Find(condition)) accuracy += own->value;
+        if (const ConditionEntry* theirs = target->conditions.Find(condition)) evasion += theirs->value2;
+      }
+    }
     bool rollDexterity = accuracy == evasion;
     if (accuracy < evasion) {
-      const auto r = static_cast<int32_t>(HitsDraw() % 100);
-      Manager::BattleLog(2, "| rand(%d) < 回避率(%d) = %s", r, evasion - accuracy, r < evasion - accuracy ? "miss" : "hit");
-      rollDexterity = r >= evasion - accuracy;
+      const int64_t chance = evasion - accuracy;
+      const auto r = static_cast<int64_t>(HitsDraw() % 100);
+      Manager::BattleLog(2, "| rand(%d) < 回避率(%d) = %s", static_cast<int>(r), static_cast<int>(chance),
+                         r < chance ? "miss" : "hit");
+      rollDexterity = r >= chance;
     } else if (accuracy > evasion) {
-      const auto r = static_cast<int32_t>(HitsDraw() % 100);
-      Manager::BattleLog(2, "| rand(%d) < 命中率(%d) = %s", r, accuracy - evasion, r < accuracy - evasion ? "hit" : "miss");
-      hit = r < accuracy - evasion;
+      const int64_t chance = accuracy - evasion;
+      const auto r = static_cast<int64_t>(HitsDraw() % 100);
+      Manager::BattleLog(2, "| rand(%d) < 命中率(%d) = %s", static_cast<int>(r), static_cast<int>(chance),
+                         r < chance ? "hit" : "miss");
+      hit = r < chance;
       rollDexterity = !hit;
     }
     if (rollDexterity) {
@@ -123,39 +229,10 @@ uint32_t Object::CheckHit(const Object* target, const datatable::SkillParam* ski
 
   HitEntry entry{0, 0, target};
   if (hit) {
-    entry.flags = HitEntry::kHit;
-    if (skill->kind != 12 && !scenario::GetFlag(kHitsNoCriticalFlag) && (type & (0x20 | 0x40)) != 0) {
-      const auto r = static_cast<int64_t>(HitsDraw() % 100);
-      int64_t rate = skill->kind >= 1 && skill->kind <= 3 ? GetParam(23) : 0;
-      // Conditions and AT bonuses that raise the rate wait on their rules.
-      if (skill->kind == 4) rate += HitsEquipmentSum(*this, 1072);
-      if (GetParam(kParamHpPercent) >= 100) rate += HitsEquipmentSum(*this, 1083);
-      if (target->conditions.Has(4)) rate = 100;
-      if (r < rate) entry.flags |= HitEntry::kCritical;
-    }
+    entry.flags = HitEntry::kHit | HitsCriticalRoll(*this, *target, *skill, type);
     const bool skipDefence = (hitFlags & kHitNoDefence) != 0 || ((hitFlags & kHitNoSelfDefence) != 0 && target == this) ||
                              HitsHasEffect(*skill, kHitsEffectUnblockable);
-    const bool guarding = (target->flags & kFlagDefending) != 0;
-    if (!skipDefence) {
-      // The buff cancel of effect 94 waits on the condition rules.
-      if (skill->kind == 12) {
-        if (guarding) entry.flags |= HitEntry::kTargetGuarding;
-      } else if (target->conditions.Has(16)) {
-        entry.flags |= HitEntry::kDefended | HitEntry::kReflected;
-        entry.defenceCondition = 16;
-      } else if (target->conditions.Has(17) && (type & kHitsTypePhysical) == kHitsTypePhysical) {
-        entry.flags |= HitEntry::kDefended | HitEntry::kReflected;
-        entry.defenceCondition = 17;
-      } else if (target->conditions.Has(18) && (type & kHitsTypeMagical) == kHitsTypeMagical) {
-        entry.flags |= HitEntry::kDefended | HitEntry::kReflected;
-        entry.defenceCondition = 18;
-      } else if (target->conditions.Has(15)) {
-        entry.flags |= HitEntry::kDefended;
-        entry.defenceCondition = 15;
-      } else if (guarding) {
-        entry.flags |= HitEntry::kTargetGuarding;
-      }
-    }
+    if (!skipDefence) HitsDefenceStep(*target, *skill, type, entry);
   }
   if (hitCount < kMaxHitEntries) hits[hitCount++] = entry;
   return entry.flags;
@@ -210,7 +287,11 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
   };
 
   if (turn && attacker != nullptr) {
-    if (attacker->CheckHit(this, skill, hitFlags, false) == 0) {
+    const bool missed = attacker->CheckHit(this, skill, hitFlags, false) == 0;
+    if ((skill->kind == 1 || skill->kind == 2) && battleChara != nullptr) {
+      FlowOnHit(battleChara, attacker, missed ? kOnHitEvaded : kOnHitNotEvaded, 0);
+    }
+    if (missed) {
       DamageResult miss;
       miss.kind = kResultMiss;
       AddResult(miss, attacker);
@@ -262,28 +343,27 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
 
   bool nullified = false;
   if (!turn) {
-    if ((hitFlags & kHitReflected) == 0) {
-      // Reflection by the status row's letters; the returned hit itself waits on the effect
-      // preview of the skill-effect rules.
-      const uint32_t type = datatable::GetSkillType(*skill);
-      const bool magical = (statusLetters & kReflectMagical) != 0 && (type & kHitsTypeMagical) == kHitsTypeMagical;
-      const bool physical = (statusLetters & kReflectPhysical) != 0 && (type & kHitsTypePhysical) == kHitsTypePhysical;
-      if (magical || physical) {
-        DamageResult reflected;
-        reflected.kind = DamageResult::kKindGuard;
-        AddResult(reflected, attacker);
-        return finish(kHitReflectedBack);
-      }
+    if (ReflectDamage(attacker, skill, hitFlags, hitId, hitInterval)) {
+      DamageResult reflected;
+      reflected.kind = DamageResult::kKindGuard;
+      AddResult(reflected, attacker);
+      return finish(kHitReflectedBack);
     }
-  } else if (attacker != nullptr && chara_ != nullptr) {
-    const HitEntry* entry = attacker->FindHitEntry(this);
+  } else if (chara_ != nullptr) {
+    const HitEntry* entry = attacker != nullptr ? attacker->FindHitEntry(this) : nullptr;
     if (entry != nullptr && (entry->flags & HitEntry::kDefended) != 0) {
-      // The reflect queue and the consumption of the defending condition wait on the condition rules.
+      const auto defence = static_cast<uint32_t>(entry->defenceCondition);
+      if ((entry->flags & HitEntry::kReflected) != 0) {
+        const ConditionEntry* reflecting = conditions.Find(defence);
+        reflectQueue.Add(ReflectEntry{attacker->GetChara(), skill, reflecting != nullptr ? reflecting->value : 100});
+      }
       nullified = true;
+      conditions.Consume(defence);
       DamageResult guarded;
       guarded.kind = DamageResult::kKindGuard;
       AddResult(guarded, nullptr);
     }
+    if (battleChara != nullptr) FlowOnHit(battleChara, attacker, kOnHitAttackHook, entry != nullptr ? entry->flags : 0);
   }
 
   bool applied = false;
@@ -368,28 +448,105 @@ int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* ski
   lastHitOverkill = false;
   if (chara_ == nullptr) {
     AddHP(-dealt, false);
+    AddBravePoints(attacker, !deadBefore && IsDead());
     return finishApplied();
   }
   int32_t taken = dealt;
-  if (turn && conditions.Has(Object::kConditionPierce)) {
-    conditions.EndCondition(Object::kConditionPierce, true);
-    flags |= 0x2000000;
-    taken = std::max(taken, GetParam(kParamHp));
+  if (turn) {
+    HitsForceCondition(attacker, *this);
+    if (conditions.Has(Object::kConditionPierce)) {
+      conditions.EndCondition(Object::kConditionPierce, true);
+      flags |= kFlagLethalPierce;
+      taken = std::max(taken, GetParam(kParamHp));
+    }
+    // Condition 26's theft of the target's AT bonus comes with the AT bonuses.
   }
   AddHP(-taken, false);
+  // The play data's damage-taken mark and the tactical bonuses (art weakness, overkill) come with
+  // the play records.
   if (turn && damageResult >= 0) {
     if (attacker != nullptr) attacker->damageDealt = HitsAdd(attacker->damageDealt, taken);
     if (GetParam(kParamHp) == 0 && charaKind == kHitsMonsterKind) {
       lastHitOverkill = IsOverkill(hpBefore, GetParam(kParamMaxHp), taken);
     }
+    if (battleChara != nullptr) {
+      // The overkill effect at the target's place comes with the battle's effect slots.
+      if (lastHitOverkill) FlowOnHit(battleChara, attacker, kRecordOverkill, resultFlags);
+      if (GetParam(kParamHp) == 0) FlowOnHit(battleChara, attacker, kRecordDefeated, resultFlags);
+    }
+    if (lastHitOverkill) DropSepith(4, 0, 0, false);
   }
   const bool killed = !deadBefore && IsDead();
   if (attacker != nullptr && attacker != this) {
     attacker->AddCPOnHit(skill, true, killed, lastHitOverkill);
     AddCPOnHit(skill, false, false, false);
+    AddBravePoints(attacker, killed);
   }
   if (stunBefore <= 0 && status_ != nullptr && status_->stunTurns > 0) flags |= kFlagStunBegan;
   return finishApplied();
+}
+
+bool Object::ReflectDamage(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,
+                           float hitInterval) {
+  if (attacker == nullptr || skill == nullptr || chara_ == nullptr || (hitFlags & kHitReflected) != 0) return false;
+  const uint32_t type = HitsSkillType(*attacker, *skill);
+  int64_t percent = -1;
+  if ((statusLetters & kReflectMagical) != 0 && (type & kHitsTypeMagical) == kHitsTypeMagical) {
+    percent = datatable::GetConstantValue(111);
+  } else if ((statusLetters & kReflectPhysical) != 0 && (type & kHitsTypePhysical) == kHitsTypePhysical) {
+    percent = datatable::GetConstantValue(110);
+  }
+  if (percent < 0) return false;
+  // The damage this hit would deal, without draws; the full preview of every effect comes with the
+  // skill-effect rules.
+  int64_t predicted = 0;
+  for (const datatable::SkillEffect& effect : skill->effects) {
+    if (effect.id == 0) continue;
+    DamageResult preview;
+    const int32_t values[3] = {effect.a, effect.b, effect.c};
+    CheckEff(attacker, skill, effect.id, values, &preview, hitFlags | skill->letters, 0, 1, 0);
+    if (preview.kind == DamageResult::kKindHpDamage) predicted += std::max(preview.value, 0);
+  }
+  datatable::SkillParam returned{};
+  returned.id = skill->id;
+  returned.name = skill->name;
+  returned.effects[0].id = kHitsEffectFixedDamage;
+  returned.effects[0].a = static_cast<int32_t>(std::clamp<int64_t>(percent * predicted / 100, 0, INT32_MAX));
+  return attacker->ApplySkillHit(this, &returned, hitFlags | kHitReflected, hitId, hitInterval, 0, 0) == kHitApplied;
+}
+
+void Object::AddBravePoints(Object* attacker, bool killed) {
+  if (attacker == nullptr) return;
+  const Manager* manager = Manager::GetInstance();
+  Hud* hud = manager != nullptr ? manager->hud : nullptr;
+  int64_t points = 0;
+  if (!HitsTurnBattle()) {
+    if (attacker->charaKind == kKindPlayer) {
+      if (chara_ != nullptr) {
+        points = datatable::GetConstantValue(killed ? 55 : 54);
+      } else if (killed) {
+        points = datatable::GetConstantValue(52);
+      }
+    } else if (!attacker->IsPlayerSide(true) && charaKind == kKindPlayer) {
+      points = datatable::GetConstantValue(56);
+    }
+  } else {
+    if (manager == nullptr || (manager->startFlags & kHitsStartNoTactics) != 0) return;
+    if (attacker->IsPlayerSide(true)) {
+      if (chara_ == nullptr) {
+        points = killed ? datatable::GetConstantValue(61) : 0;
+      } else if (killed) {
+        points = datatable::GetConstantValue(60);
+      } else {
+        const bool first = attacker->battleChara != nullptr && FlowCharaInfo(attacker->battleChara).target == chara_;
+        points = datatable::GetConstantValue(first ? 58 : 59);
+      }
+      // The halving during a burst of the brave attack comes with the brave attack.
+    } else if (!attacker->IsPlayerSide(true) && IsPlayerSide(false)) {
+      points = datatable::GetConstantValue(56);
+    }
+  }
+  if (hud != nullptr && points != 0) hud->AddCombiGauge(static_cast<int32_t>(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX)));
 }
 
 void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill) {
@@ -423,9 +580,15 @@ void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool kil
   if (gain != 0) AddCP(static_cast<int32_t>(std::clamp<int64_t>(gain, INT32_MIN, INT32_MAX)));
 }
 
-void Object::AddCP(int32_t amount) { cp = HitsAdd(cp, amount); }
+void Object::AddCP(int32_t amount) {
+  if (HitsTurnBattle()) RefreshPlates();
+  cp = HitsAdd(cp, amount);
+}
 
-void Object::AddEP(int32_t amount) { ep = HitsAdd(ep, amount); }
+void Object::AddEP(int32_t amount) {
+  if (HitsTurnBattle()) RefreshPlates();
+  ep = HitsAdd(ep, amount);
+}
 
 void Object::ForgetActor(const chara::Actor* actor, const Object* actorObject) {
   if (actor == nullptr) return;

@@ -237,5 +237,37 @@ TEST_F(DamageTest, TheSCraftRatioFollowsTheCurrentCp) {
   EXPECT_EQ(Hit(80, 40, false), 150 + 75);
 }
 
+// AT bonuses the attacker's battle chara holds: effect 4 raises criticals, effect 6 arts.
+bool DamageAtBonuses(const tenvo::battle::Chara*, int32_t kind, int32_t* value) {
+  if (kind != 4 && kind != 6) return false;
+  *value = kind == 4 ? 50 : 130;
+  return true;
+}
+
+TEST_F(DamageTest, AtBonusesRaiseCriticalsAndArtsOfDamageAndRecovery) {
+  tenvo::battle::FlowLink link;
+  link.atBonus = &DamageAtBonuses;
+  tenvo::battle::InstallFlowLink(&link);
+  static int chara = 0;
+  attacker_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(&chara);
+  // D = 150; a critical takes constant 20 (150) plus the bonus of 50: +100 % of D.
+  attacker_.hits[0] = HitEntry{HitEntry::kHit | HitEntry::kCritical, 0, &target_};
+  attacker_.hitCount = 1;
+  draws_ = {15};
+  EXPECT_EQ(Hit(80, 40, false), 300);
+  // An art adds the bonus of 130 - 100 = 30 % of D.
+  attacker_.hitCount = 0;
+  skill_.kind = 4;
+  draws_ = {15};
+  EXPECT_EQ(Hit(80, 40, false), 195);
+  // Recovery: critical 200 % and the art's 30 % of the amount; outside a turn battle neither bonus.
+  attacker_.hitCount = 1;
+  targetStatus_.hp = 1;
+  EXPECT_EQ(target_.RecoverHP(&attacker_, &skill_, 100, nullptr, 0), 230);
+  battles_.turnBattleActive = 0;
+  EXPECT_EQ(target_.RecoverHP(&attacker_, &skill_, 100, nullptr, 0), 150);
+  tenvo::battle::InstallFlowLink(nullptr);
+}
+
 }  // namespace
 }  // namespace battle_object_damage_test

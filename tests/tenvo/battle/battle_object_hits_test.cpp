@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
@@ -25,6 +28,7 @@ using tenvo::battle::Object;
 using tenvo::battle::Status;
 
 using battle_rules_test::kCharaMarker;
+using battle_rules_test::kMonsterKind;
 
 std::vector<std::string>* gTrace = nullptr;
 
@@ -209,6 +213,260 @@ TEST_F(HitTest, OverkillNeedsTheConstantsShareOfTheHp) {
   targetStatus_.hp = 120;
   target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0);
   EXPECT_FALSE(target_.lastHitOverkill);
+}
+
+// What the battle chara hears through the flow link: (kind, flags) per call.
+std::vector<std::pair<int32_t, uint32_t>>* gHeard = nullptr;
+void HitsHeard(tenvo::battle::Chara*, Object*, int32_t kind, uint32_t flags) { gHeard->emplace_back(kind, flags); }
+tenvo::battle::Chara* HitsFakeChara() {
+  static int storage = 0;
+  return reinterpret_cast<tenvo::battle::Chara*>(&storage);
+}
+
+class HitLinkTest : public HitTest {
+ protected:
+  void SetUp() override {
+    HitTest::SetUp();
+    gHeard = &heard_;
+    link_.onHit = &HitsHeard;
+    tenvo::battle::InstallFlowLink(&link_);
+    target_.battleChara = HitsFakeChara();
+  }
+  void TearDown() override {
+    tenvo::battle::InstallFlowLink(nullptr);
+    gHeard = nullptr;
+    HitTest::TearDown();
+  }
+  uint32_t Heard(int32_t kind) const {
+    uint32_t n = 0;
+    for (const auto& [k, flags] : heard_) n += k == kind ? 1 : 0;
+    return n;
+  }
+
+  tenvo::battle::FlowLink link_;
+  std::vector<std::pair<int32_t, uint32_t>> heard_;
+};
+
+TEST_F(HitLinkTest, TheHitHookAndTheEvadedRecordFollowEveryCheckedHit) {
+  // A craft that lands: the evade record is cleared and the hook runs once with the entry's flags.
+  skill_.effects[1] = {24, 0, 10, 0, 0};
+  draws_ = {0, 99};  // DEX 0 against AGL 0 lands; no critical
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, -1, 0.0f, 0, 0), Object::kHitApplied);
+  EXPECT_EQ(Heard(Object::kOnHitNotEvaded), 1u);
+  ASSERT_EQ(Heard(Object::kOnHitAttackHook), 1u);
+  for (const auto& [kind, flags] : heard_) {
+    if (kind == Object::kOnHitAttackHook) EXPECT_EQ(flags, HitEntry::kHit);
+  }
+  // A miss records the evasion and runs no hook.
+  heard_.clear();
+  attacker_.hitCount = 0;
+  targetStatus_.agl = 1;
+  draws_ = {0};
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, -1, 0.0f, 0, 0), Object::kHitMissed);
+  EXPECT_EQ(Heard(Object::kOnHitEvaded), 1u);
+  EXPECT_EQ(Heard(Object::kOnHitAttackHook), 0u);
+}
+
+TEST_F(HitLinkTest, AReflectingConditionNullifiesTheHitAndQueuesIt) {
+  tenvo::battle::ConditionEntry* reflect = target_.conditions.Add(17, 100, 2, 80);
+  reflect->level = 1;
+  draws_ = {0, 99};
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, -1, 0.0f, 0, 0), Object::kHitMissed);
+  EXPECT_EQ(targetStatus_.hp, 1000);
+  ASSERT_EQ(target_.reflectQueue.GetCount(), 1u);
+  EXPECT_EQ(target_.reflectQueue[0].skill, &skill_);
+  EXPECT_EQ(target_.reflectQueue[0].power, 80);
+  ASSERT_EQ(target_.results.GetCount(), 1u);
+  EXPECT_EQ(target_.results[0].result.kind, DamageResult::kKindGuard);
+  EXPECT_EQ(target_.results[0].source, nullptr);
+  const uint32_t entry = HitEntry::kHit | HitEntry::kDefended | HitEntry::kReflected;
+  EXPECT_EQ(heard_, (std::vector<std::pair<int32_t, uint32_t>>{{Object::kOnHitNotEvaded, 0}, {Object::kOnHitAttackHook, entry}}));
+}
+
+TEST_F(HitLinkTest, AKillingHitIsRecordedAsDefeatAndOverkill) {
+  skill_.kind = 0;
+  const struct {
+    int32_t damage;
+    uint32_t overkills;
+  } cases[] = {{240, 1}, {239, 0}};
+  for (const auto& c : cases) {
+    heard_.clear();
+    attacker_.hitCount = 0;
+    targetStatus_.hp = 120;
+    skill_.effects[0] = {24, 0, c.damage, 0, 0};
+    EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0x8), Object::kHitApplied);
+    EXPECT_EQ(Heard(Object::kRecordOverkill), c.overkills) << c.damage;
+    EXPECT_EQ(Heard(Object::kRecordDefeated), 1u) << c.damage;
+  }
+}
+
+TEST_F(HitTest, AccuracyAndCriticalConditionsJoinTheRolls) {
+  attackerStatus_.accuracy = 30;
+  targetStatus_.evasion = 30;
+  // The attacker's condition 10 aims 10 better: the accuracy roll of 10 comes first.
+  attacker_.conditions.Add(10, 100, 2, 10);
+  draws_ = {9, 99};
+  EXPECT_NE(attacker_.CheckHit(&target_, &skill_, 0, false) & HitEntry::kHit, 0u);
+  EXPECT_TRUE(Traced("| rand(9) < 命中率(10) = hit"));
+  // The target's condition 8 dodges by its second value.
+  attacker_.hitCount = 0;
+  target_.conditions.Add(8, 100, 2, 0)->value2 = 30;
+  draws_ = {19};
+  EXPECT_EQ(attacker_.CheckHit(&target_, &skill_, 0, false), 0u);
+  EXPECT_TRUE(Traced("| rand(19) < 回避率(20) = miss"));
+  // Condition 47 raises the critical rate by its value.
+  attacker_.hitCount = 0;
+  target_.conditions.entries.Clear();
+  attacker_.conditions.Add(47, 100, 2, 60);
+  draws_ = {0, 59};
+  EXPECT_EQ(attacker_.CheckHit(&target_, &skill_, 0, false), HitEntry::kHit | HitEntry::kCritical);
+  attacker_.hitCount = 0;
+  draws_ = {0, 60};
+  EXPECT_EQ(attacker_.CheckHit(&target_, &skill_, 0, false), HitEntry::kHit);
+}
+
+TEST_F(HitTest, AFieldHitOnAReflectingStatusGoesBackAtItsShare) {
+  // Constant 110: physical damage goes back at 50 %.
+  Load(tenvo::datatable::kHolderConstantValue, {{"ConstantValue", 8, {Row().I32(0, 110).I32(4, 50)}, {}}});
+  battles_.turnBattleActive = 0;
+  skill_.kind = 0;
+  skill_.effects[0] = {3, 0, 100, 100, 0};  // field physical damage, power and rate 100
+  attackerStatus_.str = 80;
+  targetStatus_.def = 40;
+  target_.statusLetters = Object::kReflectPhysical;
+  // Without draws the hit would deal 135: the attacker takes 67, the target nothing.
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, 0, 5, 1.0f, 0, 0), Object::kHitReflectedBack);
+  EXPECT_EQ(attackerStatus_.hp, 933);
+  EXPECT_EQ(targetStatus_.hp, 1000);
+  ASSERT_EQ(target_.results.GetCount(), 1u);
+  EXPECT_EQ(target_.results[0].result.kind, DamageResult::kKindGuard);
+  // A returned hit is never returned again; magical damage needs the other letter.
+  attacker_.statusLetters = Object::kReflectPhysical;
+  EXPECT_FALSE(attacker_.ReflectDamage(&target_, &skill_, Object::kHitReflected, 6, 1.0f));
+  skill_.effects[0].id = 2;
+  EXPECT_FALSE(target_.ReflectDamage(&attacker_, &skill_, 0, 7, 1.0f));
+}
+
+TEST_F(HitTest, EffectNinetyFourCancelsTheTargetsUnprotectedBuffs) {
+  // Types 27 and 28 are buffs of group 1, 29 of group 3; type 5 is neither.
+  auto group = [](uint32_t type, uint8_t listed) { return Row().U8(0, static_cast<uint8_t>(type)).U8(4, listed); };
+  Load(tenvo::datatable::kHolderConditionInfo, {{"ConditionInfoTableData", 88, {}, {}},
+                                                 {"ConditionTypeParam", 8, {group(27, 1), group(28, 1), group(29, 3)}, {}}});
+  const struct {
+    int32_t chance;
+    bool guardedByCondition43;
+    std::vector<uint32_t> draws;
+    uint32_t flags;
+    std::vector<uint32_t> left;
+  } cases[] = {
+      {0, false, {0, 99}, HitEntry::kHit | HitEntry::kBuffsCancelled | HitEntry::kTargetGuarding, {28, 5}},
+      {60, false, {0, 99, 59}, HitEntry::kHit | HitEntry::kBuffsCancelled | HitEntry::kTargetGuarding, {28, 5}},
+      {60, false, {0, 99, 60}, HitEntry::kHit | HitEntry::kTargetGuarding, {27, 28, 29, 5}},
+      {0, true, {0, 99}, HitEntry::kHit | HitEntry::kTargetGuarding, {27, 28, 29, 5, 43}},
+  };
+  for (const auto& c : cases) {
+    attacker_.hitCount = 0;
+    target_.conditions.entries.Clear();
+    target_.flags = Object::kFlagDefending;
+    for (const uint32_t type : {27u, 28u, 29u, 5u}) target_.conditions.Add(type, 100, 3, 10);
+    target_.conditions.entries[1].flags = tenvo::battle::ConditionEntry::kInnate;
+    if (c.guardedByCondition43) target_.conditions.Add(43, 100, 3, 0);
+    skill_.effects[1] = {94, 0, c.chance, 0, 0};
+    draws_ = c.draws;
+    EXPECT_EQ(attacker_.CheckHit(&target_, &skill_, 0, false), c.flags) << c.chance << c.guardedByCondition43;
+    std::vector<uint32_t> left;
+    for (const tenvo::battle::ConditionEntry& entry : target_.conditions.entries) left.push_back(entry.type);
+    EXPECT_EQ(left, c.left) << c.chance << c.guardedByCondition43;
+  }
+}
+
+bool HitsForceBonus(const tenvo::battle::Chara*, int32_t kind, int32_t* value) {
+  *value = 0;
+  return kind == 7;
+}
+
+TEST_F(HitLinkTest, AnAtBonusOfSevenForcesOneConditionOfAShuffledList) {
+  Load(tenvo::datatable::kHolderConditionInfo,
+       {{"ConditionInfoTableData",
+         88,
+         {Row().I32(0, 2).Str(8, "cond2").I32(16, 1).I32(24, 3).Flags(80, "").I32(28, 10),
+          Row().I32(0, 5).Str(8, "cond5").I32(16, 1).I32(24, 3).Flags(80, "").I32(28, 10)},
+         {}},
+        {"ConditionTypeParam", 8, {}, {}}});
+  link_.atBonus = &HitsForceBonus;
+  tenvo::battle::InstallFlowLink(&link_);
+  attacker_.battleChara = HitsFakeChara();
+  skill_.kind = 0;
+  skill_.effects[0] = {24, 0, 10, 0, 0};
+  // Draws of 0 shuffle {1, 2, 5, 6, 7, 8, 3, 9} into {2, 5, ...}: type 2 comes first and lands.
+  draws_ = {};
+  EXPECT_EQ(target_.ApplySkillHit(&attacker_, &skill_, Object::kHitSure, -1, 0.0f, 0, 0), Object::kHitApplied);
+  EXPECT_TRUE(target_.conditions.Has(2));
+  EXPECT_FALSE(target_.conditions.Has(5));
+  EXPECT_EQ(targetStatus_.hp, 990);
+}
+
+class BravePointsTest : public battle_rules_test::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    std::vector<Row> rows;
+    for (const int32_t id : {52, 54, 55, 56, 58, 59, 60, 61}) rows.push_back(Row().I32(0, id).I32(4, id));
+    rows.push_back(Row().I32(0, 99).I32(4, 0));
+    Load(tenvo::datatable::kHolderConstantValue, {{"ConstantValue", 8, rows, {}}});
+    battles_.hud = &hud_;
+  }
+  void TearDown() override {
+    battles_.hud = nullptr;
+    RulesFixture::TearDown();
+  }
+  tenvo::battle::Hud hud_;
+};
+
+TEST_F(BravePointsTest, HitsFillTheGaugeBySidesAndKills) {
+  Object mapObject(&targetStatus_, nullptr);
+  const struct {
+    bool turn;
+    uint32_t attackerKind;
+    uint32_t targetKind;
+    bool mapTarget;
+    bool killed;
+    int32_t points;
+  } cases[] = {
+      {false, Object::kKindPlayer, kMonsterKind, false, false, 54},
+      {false, Object::kKindPlayer, kMonsterKind, false, true, 55},
+      {false, Object::kKindPlayer, 0, true, true, 52},
+      {false, kMonsterKind, Object::kKindPlayer, false, false, 56},
+      {false, Object::kKindPartyMember, kMonsterKind, false, false, 0},
+      {true, Object::kKindPartyMember, kMonsterKind, false, false, 59},
+      {true, Object::kKindPartyMember, kMonsterKind, false, true, 60},
+      {true, Object::kKindPartyMember, 0, true, true, 61},
+      {true, kMonsterKind, Object::kKindPartyMember, false, false, 56},
+      {true, kMonsterKind, kMonsterKind, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    battles_.turnBattleActive = c.turn ? 1 : 0;
+    hud_.combiGauge = 0;
+    attacker_.charaKind = c.attackerKind;
+    Object& target = c.mapTarget ? mapObject : target_;
+    target.charaKind = c.targetKind;
+    target.AddBravePoints(&attacker_, c.killed);
+    EXPECT_EQ(hud_.combiGauge, c.points) << c.turn << " " << c.attackerKind << " " << c.targetKind << c.killed;
+  }
+  // The gauge holds 500 at most; the battle's no-tactics start flag gives nothing; no attacker,
+  // nothing.
+  battles_.turnBattleActive = 1;
+  attacker_.charaKind = Object::kKindPartyMember;
+  target_.charaKind = kMonsterKind;
+  hud_.combiGauge = 480;
+  target_.AddBravePoints(&attacker_, true);
+  EXPECT_EQ(hud_.combiGauge, 500);
+  hud_.combiGauge = 0;
+  battles_.startFlags = 1u << 19;
+  target_.AddBravePoints(&attacker_, true);
+  target_.AddBravePoints(nullptr, true);
+  EXPECT_EQ(hud_.combiGauge, 0);
+  battles_.startFlags = 0;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(BattleCharaDelayTest, DelaysScaleBySpeedWithTheirCorrections) {
   } cases[] = {
       {"0.3 rounds up to 1", 10, false, 1000, {}, 1.0f, nullptr},
       {"0 stays 0", 12, false, 100, {}, 0.0f, nullptr},
-      {"SPD 0", 11, false, 0, {}, 100.0f, nullptr},
+      {"SPD 0 reads as 1", 11, false, 0, {}, 4000.0f, nullptr},
       {"drive time", 10, true, 100, {}, 40.0f, nullptr},
       {"haste halves drive", 10, true, 100, {{26, 0, false}}, 20.0f, "駆動時間(skill10)：補正 40.0 -> 20.0 (1/2)"},
       {"haste halves stiffness", 11, false, 100, {{26, 0, false}}, 20.0f, "硬直時間(skill11)：補正 40.0 -> 20.0 (1/2)"},

@@ -634,7 +634,9 @@ class Manager : public vrx::Singleton<Manager> {
   void DestroyChara(chara::Actor* chara, bool calledFromOwnScript = false);
   // Charas whose load has ended forget the destroyed ones they were told of; then the queued charas
   // whose threads and loads have ended (and that no chara has still to forget) are deleted,
-  // stage-0 entries first getting the full destruction. Takes the chara-list lock itself.
+  // stage-0 entries first getting the full destruction. Takes the chara-list lock itself. Nothing
+  // moves while a job of the field's state stack runs on the loading thread: that job (a map load,
+  // a party application) sets the player's chara and the followers that a destruction clears.
   void ProcessPendingDestroys();
   // The first follower controller whose chara is `chara` (the player's is not searched); null.
   CharaInterface* FindCharaInterface(const chara::Actor* chara) const;

@@ -305,6 +305,10 @@ void Manager::DestroyCharaNow(chara::Actor* chara, bool calledFromOwnScript) {
 }
 
 void Manager::ProcessPendingDestroys() {
+  if (loadJobId != 0) {
+    LoadingThread* loading = LoadingThread::GetInstance();
+    if (loading != nullptr && !loading->IsJobDone(loadJobId)) return;
+  }
   plat::ScopedLock lock(charaListLock);
   for (uint64_t i = pendingForgets_.GetCount(); i-- > 0;) {
     const PendingForget forget = pendingForgets_[i];

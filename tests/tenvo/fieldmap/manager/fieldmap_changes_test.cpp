@@ -338,6 +338,30 @@ TEST_F(FieldChangesTest, ThePartyApplicationRunsAsAJobAndSetsThePlatesUpAgain) {
   EXPECT_EQ(field_->GetCurrentState(), Manager::kStateField);
 }
 
+// The party application's job sets the player's chara while it runs: a destruction queued before
+// it finishes only once the job has ended, never beside it.
+TEST_F(FieldChangesTest, QueuedDestructionsWaitUntilTheFieldsJobHasEnded) {
+  DeclareCharas({{5}});
+  tenvo::chara::Actor* chara = MakeChara(5);
+  field_->SetPlaceReference(Manager::kPlaceAtChara, chara);
+  loading_.AddJob([this, chara](bool) { field_->DestroyChara(chara); }, 0, 0.0f);
+  RunLoadingJobs();
+  ASSERT_EQ(field_->pendingDestroys.GetCount(), 1u);
+
+  HoldLoading();
+  ASSERT_TRUE(field_->RequestPartyApplication(0x18));
+  Step(2);
+  ASSERT_EQ(field_->busy, Manager::kBusyPartyApply);
+  ASSERT_EQ(field_->pendingDestroys.GetCount(), 1u);
+  EXPECT_EQ(field_->pendingDestroys[0].stage, Manager::PendingDestroy::kStageForget);
+  EXPECT_EQ(field_->placeReferenceChara, chara);
+
+  ReleaseLoading();
+  StepUntilIdle();
+  EXPECT_TRUE(field_->pendingDestroys.IsEmpty());
+  EXPECT_EQ(field_->placeReferenceChara, nullptr);
+}
+
 TEST_F(FieldChangesTest, LightTweensScaleTheBaseValuesAndGoOnFromTheCurrentMultiplier) {
   auto* lamp = new vrx::PointLightActor();
   lamp->SetName("lamp");
