@@ -348,6 +348,7 @@ void Application::StateLogo(Application* self, float dt) {
   if (self->bootLogos != nullptr) self->bootLogos->Update(dt);
   // The field already runs behind the logos.
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->Update(self->updateContext);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateUi(dt);
   UpdateGameUi(dt);
   // The logos wait for the loading screen, whose layout clips play on as in the load state.
   if (vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance()) ui->Update(dt);
@@ -395,8 +396,10 @@ void Application::StateGame(Application* self, float dt) {
     }
   }
   UpdateSaveData(dt);
-  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->UpdateClock(s);
-  // The battle UI's own per-frame step comes with the battle HUD.
+  if (battle::Manager* battles = battle::Manager::GetInstance()) {
+    battles->UpdateClock(s);
+    battles->UpdateUi(s);
+  }
   UpdateGameUi(s);
   self->StepGameEffects(s);
   // The game sound's per-frame step comes with the game sound manager.

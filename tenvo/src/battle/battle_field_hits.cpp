@@ -16,13 +16,16 @@ bool Manager::TurnBattleStart(chara::Actor* contact, int32_t arg, uint32_t start
   lastTurnBattleStart = {contact, arg, startFlags};
   lastTurnBattlePosition = ResolveTurnBattlePosition(position);
   turnBattleActive = 1;
+  this->startFlags = startFlags;
   HandMonstersIntoTurnBattle(contact);
+  stateMachine.ChangeState(kStateEncounter);
   return true;
 }
 
 void Manager::TurnBattleEnd(bool returnToField) {
   turnBattleActive = 0;
   HandMonstersOutOfTurnBattle(returnToField);
+  stateMachine.ChangeState(kStateField);
 }
 
 }  // namespace tenvo::battle

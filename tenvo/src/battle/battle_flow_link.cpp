@@ -11,6 +11,8 @@ enum Entry : uint32_t {
   kInitialize,
   kFinalize,
   kUpdate,
+  kReset,
+  kCloseWindows,
   kTurnBattleStart,
   kActorReleased,
   kResolveTarget,
@@ -25,7 +27,7 @@ enum Entry : uint32_t {
   kEntryCount
 };
 
-const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",       "turnBattleStart",
+const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",  "reset", "closeWindows", "turnBattleStart",
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
                                               "charaVisual", "charaInfo"};
@@ -49,6 +51,11 @@ void InstallFlowLink(const FlowLink* link) {
   for (std::atomic<bool>& reported : g_reported) reported.store(false);
 }
 
+bool IsFlowLinkInstalled() {
+  const FlowLink* link = g_link.load(std::memory_order_acquire);
+  return link != nullptr && link->initialize != nullptr;
+}
+
 bool FlowInitialize(Manager& manager) {
   auto function = Find(&FlowLink::initialize, kInitialize);
   return function != nullptr && function(manager);
@@ -60,6 +67,14 @@ void FlowFinalize(Manager& manager) {
 
 void FlowUpdate(Manager& manager, float dt) {
   if (auto function = Find(&FlowLink::update, kUpdate)) function(manager, dt);
+}
+
+void FlowReset(Manager& manager) {
+  if (auto function = Find(&FlowLink::reset, kReset)) function(manager);
+}
+
+void FlowCloseWindows(Manager& manager) {
+  if (auto function = Find(&FlowLink::closeWindows, kCloseWindows)) function(manager);
 }
 
 bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags) {

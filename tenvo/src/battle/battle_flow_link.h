@@ -1,5 +1,5 @@
 // The battle's way up to the battle flow (the battle charas, their AI, the flow's states and the
-// HUD widgets), which sits above the field, UI and scripts: fourteen entries the application
+// HUD widgets), which sits above the field, UI and scripts: sixteen entries the application
 // installs. Everything below the flow reaches a battle chara through these and the manager's lists.
 // An entry that is not installed answers "nothing there" (false, zero, null) and logs once.
 #pragma once
@@ -33,6 +33,10 @@ struct FlowLink {
   bool (*initialize)(Manager& manager) = nullptr;
   void (*finalize)(Manager& manager) = nullptr;
   void (*update)(Manager& manager, float dt) = nullptr;
+  // The flow's share of the manager's Reset (its charas, the AT bar, the pop-ups) and of
+  // CloseWindows (the pop-ups).
+  void (*reset)(Manager& manager) = nullptr;
+  void (*closeWindows)(Manager& manager) = nullptr;
   bool (*turnBattleStart)(Manager& manager, chara::Actor* contact, uint32_t startFlags) = nullptr;
   // A chara actor goes away (the field releases it): every battle chara forgets it.
   void (*actorReleased)(Manager& manager, chara::Actor* actor) = nullptr;
@@ -61,11 +65,16 @@ struct FlowLink {
 // Installs the link (static storage); null removes it. Every entry missing from the new link logs
 // again once when it is called.
 void InstallFlowLink(const FlowLink* link);
+// Whether a link with the initialize entry is installed (the battle data works alone without
+// it).
+bool IsFlowLinkInstalled();
 
 // The entries as their callers use them.
 bool FlowInitialize(Manager& manager);
 void FlowFinalize(Manager& manager);
 void FlowUpdate(Manager& manager, float dt);
+void FlowReset(Manager& manager);
+void FlowCloseWindows(Manager& manager);
 bool FlowTurnBattleStart(Manager& manager, chara::Actor* contact, uint32_t startFlags);
 void FlowActorReleased(Manager& manager, chara::Actor* actor);
 bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);

@@ -62,6 +62,17 @@ void Hud::ShowTips(const char* title, const char* text, uint32_t seenFlag, bool 
   tips.text = text != nullptr ? text : "";
 }
 
+void Hud::Update(float dt) {
+  chargeGaugeShown.Update(dt);
+  combiGaugeShown.Update(dt);
+}
+
+void Hud::ResetPanels() {
+  realtimeHelp = RealtimeHelp{};
+  tips = Tips{};
+  placeName.Reset();
+}
+
 void SetupBattlePartyPlates(bool keepFaces) {
   Manager* battles = Manager::GetInstance();
   if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);

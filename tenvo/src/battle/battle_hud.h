@@ -9,6 +9,7 @@
 #include "core/vrx_array.h"
 #include "core/vrx_tween.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/world/datatable_place.h"
 
 namespace tenvo::chara {
 class Actor;
@@ -81,6 +82,7 @@ class Hud {
   struct Tips {
     static constexpr int32_t kIdle = 0;
     static constexpr int32_t kShowing = 1;
+    static constexpr int32_t kHiding = 2;
     static constexpr int32_t kTimed = 3;
     int32_t state = kIdle;
     float timer = 0.0f;
@@ -98,6 +100,33 @@ class Hud {
   // Shows a tip's title and text (as a first tip the panel comes in) and sets its seen flag (0:
   // none); the caller sets the timer and the state.
   void ShowTips(const char* title, const char* text, uint32_t seenFlag, bool first);
+
+  // The place-name panel: shows the name of a place the player enters (0 resting, 1 in, 2 out).
+  // The battle manager decides which places it shows and keeps the first unnamed place and the
+  // last named one shown here; the panel's layout and animation come with the HUD's panels.
+  struct PlaceName {
+    static constexpr int32_t kResting = 0;
+    static constexpr int32_t kIn = 1;
+    int32_t state = kResting;
+    const datatable::PlaceTableData* firstArea = nullptr;
+    const datatable::PlaceTableData* lastArea = nullptr;
+    // The place last shown.
+    const datatable::PlaceTableData* shown = nullptr;
+    // A place with a name comes in; one without shows nothing.
+    void Show(const datatable::PlaceTableData* place) {
+      if (place == nullptr || place->displayName == nullptr || place->displayName[0] == '\0') return;
+      shown = place;
+      state = kIn;
+    }
+    // Forgets both places, hides and rests.
+    void Reset() { *this = PlaceName{}; }
+  };
+  PlaceName placeName;
+
+  // The HUD's frame: the gauges ease towards their values.
+  void Update(float dt);
+  // Back to rest between maps: the realtime help and tips hidden, the place name reset.
+  void ResetPanels();
 
   // The field's menus hide the command part when they open; it shows again with the battle
   // HUD's presentation.

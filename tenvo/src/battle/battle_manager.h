@@ -17,7 +17,9 @@
 #include "core/vrx_array.h"
 #include "core/vrx_format.h"
 #include "core/vrx_singleton.h"
+#include "core/vrx_state_machine.h"
 #include "datatable/chara/datatable_skill.h"
+#include "datatable/world/datatable_place.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
 
@@ -46,9 +48,14 @@ namespace tenvo::battle {
 
 class ActionNameWindow;
 struct BraveAttack;
+class CameraController;
 class Chara;
+class CharaUiPool;
 class EscapeGauge;
 class FieldBattle;
+class PopupPool;
+class SCraftSpace;
+class WaveController;
 class Hud;
 class ResultDialog;
 class Object;
@@ -67,6 +74,9 @@ struct MonsterAreaLink {
                              const vmath::Vector3& anchor, vrx::SceneNavigationPath::Context& context,
                              TurnAreaInfo& info, bool shift, bool push) = nullptr;
   const char* (*areaName)(const fieldmap::MonsterAreaActor* area) = nullptr;
+  // The player entered the place `placeId`: the area's pop entries bound to it become active
+  // (forced). Optional: without it the areas do not hear of places.
+  void (*placeChanged)(fieldmap::MonsterAreaActor* area, int32_t placeId) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -119,6 +129,8 @@ struct FieldMonsterLink {
   // The turn battle's hand-over of a monster: it takes part or waits; it comes back to the field.
   void (*enterTurnBattle)(fieldmap::monster::Monster* monster, bool joins) = nullptr;
   void (*leaveTurnBattle)(fieldmap::monster::Monster* monster, bool returnToField) = nullptr;
+  // The monster forgets every target and fight (an event has ended). Optional.
+  void (*clearTargets)(fieldmap::monster::Monster* monster) = nullptr;
 };
 
 // Installs the link (static storage); null removes it.
@@ -145,25 +157,258 @@ struct FieldAiLink {
 void InstallFieldAiLink(const FieldAiLink* link);
 const FieldAiLink* GetFieldAiLink();
 
+// The start flags of a turn battle, kept in the manager for the whole battle (the start may add
+// bits while it runs).
+struct TurnBattleStartFlag {
+  static constexpr uint32_t kNoContact = 0x01;        // the player's own chara starts without a draw
+  static constexpr uint32_t kFirstStrike = 0x02;      // the party strikes first
+  static constexpr uint32_t kTouch = 0x04;            // contact with a target
+  static constexpr uint32_t kEventBattle = 0x08;      // started by the event script command
+  static constexpr uint32_t kEscapeAllowed = 0x10;
+  static constexpr uint32_t kHitFirst = 0x20;         // the player's field attack hit first
+  static constexpr uint32_t kPlacementFlagged = 0x80;  // event battle: only flagged monsters re-place
+  static constexpr uint32_t kKeepNpcs = 0x100;        // event battle: NPCs are not hidden
+  static constexpr uint32_t kMayLose = 0x400;
+  static constexpr uint32_t kScripted = 0x1000;
+  static constexpr uint32_t kGoAheadChoice = 0x2000;  // the game-over menu offers going ahead
+  static constexpr uint32_t kKeepWeaken = 0x4000;
+  static constexpr uint32_t kNoPlayerCommands = 0x80000;
+  static constexpr uint32_t kNoClosingFade = 0x100000;
+  static constexpr uint32_t kResultDialog = 0x200000;
+  // What the field passes.
+  static constexpr uint32_t kEncount = kNoContact | kEscapeAllowed;
+  static constexpr uint32_t kContact = kTouch | kEscapeAllowed;
+  static constexpr uint32_t kContactByHit = kTouch | kEscapeAllowed | kHitFirst;
+};
+
+// The result of a turn battle.
+struct TurnBattleResult {
+  static constexpr int32_t kRunning = 0;
+  static constexpr int32_t kVictory = 1;
+  static constexpr int32_t kDefeat = 2;
+  static constexpr int32_t kEscape = 3;
+  static constexpr int32_t kAllowedDefeat = 5;
+};
+
+// The parts the manager owns, in the order Initialize makes them (Finalize releases them in the
+// same order). The first five are battle data; the rest belong to the battle flow, which makes
+// and releases them through the flow link.
+enum class ManagerPart : int32_t {
+  kTurnState,
+  kHud,
+  kFieldBattle,
+  kResultDialog,
+  kTargetCursor,
+  kPopups,
+  kEscapeGauge,
+  kWaves,
+  kBraveAttack,
+  kSkipAction,
+  kSCraftSpace,
+  kCamera,
+  kCharaUi,
+  kCount
+};
+
 class Manager : public vrx::Singleton<Manager> {
  public:
+  using TurnBattleStartFlag = tenvo::battle::TurnBattleStartFlag;
   // Start flag: a battle without player commands (the party plates stay empty).
-  static constexpr uint32_t kStartNoPlayerCommands = 0x80000;
+  static constexpr uint32_t kStartNoPlayerCommands = TurnBattleStartFlag::kNoPlayerCommands;
   // Bit of `flags` the charas read: while it is clear in turn state 4, a hidden chara's battle
   // side only advances.
   static constexpr uint32_t kFlagShowHiddenResults = 0x1;
   // Bit of `flags`: map objects with HideInBattle load hidden while a turn battle runs.
   static constexpr uint32_t kFlagHideObjects = 0x8;
 
-  Manager() = default;
+  // Seeds the battle's generator with the whole seconds of the monotonic clock.
+  Manager();
   // Finalize.
   ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Creates the parts of the battle; false when one could not be made.
+  // Creates the parts of the battle in ManagerPart order (the flow's parts through the flow
+  // link); false when one could not be made, the parts made so far kept for Finalize. A part
+  // already held is kept. The manager owns every part it holds.
   bool Initialize();
+  // Releases every part held, each once (the flow's with the charas first, then the battle's in
+  // order); the pointers become null. Safe to call again; Initialize builds everything anew.
   void Finalize();
+  // Tests watch the parts being made and released through this hook: with `create` set it runs
+  // before a part is made and false makes that creation fail; otherwise it runs as a made part
+  // is released.
+  static inline bool (*partHook)(ManagerPart part, bool create) = nullptr;
+  // Whether the part may be made now (the hook's answer, true without one).
+  static bool MayCreatePart(ManagerPart part);
+  static void PartReleased(ManagerPart part);
+  // Whether the target cursor (held in place) was started by Initialize.
+  bool targetCursorReady = false;
+  // Whether any part of the flow is held; whether the flow holds parts or charas.
+  bool HasFlowParts() const;
+  bool HasFlowState() const;
+  // The target cursor (when started) back to nothing locked.
+  void ResetTargetCursor();
+
+  // Saved gauges back after a load: the HUD's charge gauge into 0..200 (eased over 0.2 s) and
+  // the brave points into 0..500. Nothing without the HUD.
+  void RestoreGauges(int32_t chargeGauge, int32_t bravePoints);
+
+  // ---- The manager's states and frame ----
+  // Slots of the state machine: the field, the encounter, the battle's begin, the turn battle,
+  // its pre-end and end, an event battle's end, the retry's wait and the retry, and two pushed
+  // fades. Slots 1 and 2 keep their numbers for the game-over menu's states.
+  static constexpr int32_t kStateCount = 13;
+  static constexpr int32_t kStateField = 0;
+  static constexpr int32_t kStateGameOver = 2;
+  static constexpr int32_t kStateEncounter = 3;
+  static constexpr int32_t kStateBattleBegin = 4;
+  static constexpr int32_t kStateTurnBattle = 5;
+  static constexpr int32_t kStatePreEnd = 6;
+  static constexpr int32_t kStateEnd = 7;
+  static constexpr int32_t kStateEventBattleEnd = 8;
+  static constexpr int32_t kStateRetryWait = 9;
+  static constexpr int32_t kStateRetry = 10;
+  static constexpr int32_t kStateFadeOut = 11;
+  static constexpr int32_t kStateFadeIn = 12;
+  // The state functions are the battle flow's, which fills the slots when it makes its parts.
+  vrx::StateMachine<Manager, kStateCount> stateMachine;
+  // The states (battleflow_manager_states.cpp); InstallStates fills the slots, 1 and 12 included
+  // though nothing asks for them.
+  void InstallStates();
+  static void StateField(Manager* self, float dt);
+  static void StateFieldBattleRetry(Manager* self, float dt);
+  static void StateGameOverMenu(Manager* self, float dt);
+  static void StateEncount(Manager* self, float dt);
+  static void StateBattleBegin(Manager* self, float dt);
+  static void StateTurnBattle(Manager* self, float dt);
+  static void StatePreEnd(Manager* self, float dt);
+  static void StateEnd(Manager* self, float dt);
+  static void StateEventBattleEnd(Manager* self, float dt);
+  static void StateRetryWait(Manager* self, float dt);
+  static void StateRetry(Manager* self, float dt);
+  static void StateFadeOut(Manager* self, float dt);
+  static void StateFadeIn(Manager* self, float dt);
+  // The game-over menu's retry: the enemy weaken count grows by `step`, the retry is marked and
+  // the bottom level waits for the charas (state 9) under a fade out (11 pushed). Its other
+  // choices: every player-side chara is restored and the battle ends (7 under a fade out), or,
+  // outside the menu, the field reloads its map. Defined with the battle flow.
+  void RetryBattle(uint8_t step);
+  void LeaveBattle(bool fromMenu);
+
+  // ---- Difficulty and battle levels ----
+  // Script globals of the difficulty (0..4, 4 the highest) and of the field level (1..3).
+  static constexpr uint32_t kDifficultyGlobal = 10;
+  static constexpr uint32_t kFieldLevelGlobal = 11;
+  static constexpr int32_t kMaxDifficulty = 4;
+  // A script value as a number: an integer's value, a float truncated; `decoded` false and 0 for
+  // anything else.
+  static int32_t DecodeScriptNumber(uint32_t word, bool* decoded);
+  // The difficulty global clamped to 0..4 (0 when it holds no number).
+  static int32_t GetDifficulty();
+  // Stores `level` clamped to 0..4 (scenario flag 303 set when it crosses between 4 and below),
+  // then refreshes the battle levels with re-levelling. Defined with the battle flow.
+  void SetDifficulty(int32_t level);
+  // Picks the battle-level rows of the field level and the difficulty into the rows the monster
+  // levels read (a missing row is none); with `relevel` every field chara's monster level is set
+  // up again under the field's chara lock. Defined with the battle flow.
+  void RefreshBattleLevels(bool relevel);
+  // The rows alone (RefreshBattleLevels without re-levelling).
+  static void SelectBattleLevelRows();
+  // Starts the battle script's function on named thread `threadId` (0xF0 | n, n up to 10) with
+  // the owner; false when there is no such function, for a bad id (logged) or a busy thread.
+  // Defined with the battle flow.
+  bool CallCharaScript(uint32_t threadId, const char* name, chara::Actor* owner);
+
+  // Set on the first frame of state 5 that sees the turn battle's result, so that the result's
+  // one-time work runs once while a defeat waits for reacting charas.
+  uint8_t resultSeen = 0;
+
+  // The battle's share of the field frame, in order: the state machine (and its time in state);
+  // the field monsters' frame (their engaged marks cleared while the field battle watch rests);
+  // the save data's field-battle time; the monsters that leave their groups; the field battle
+  // watch (not during a turn battle); the map music kept at a turn battle's start and the turn
+  // battle's time; then the battle flow's parts through the flow link.
+  void Update(float dt);
+  // The battle's UI frame, beside UpdateClock: the HUD, the brave attack, the result dialog, the
+  // target cursor, the pop-ups and the charas' gauges and icon rows. Defined with the battle flow.
+  void UpdateUi(float dt);
+  // Before a map load and in Finalize: every battle chara goes, every field monster is deleted
+  // and the groups emptied, the HUD's plates and place name, the field battle watch, the target
+  // cursor, the pop-ups and the result dialog return to rest, and the per-map counters clear.
+  void Reset();
+  // An event begins: the HUD's realtime help and tips go, the target cursor resets, the result
+  // dialog closes (the save data's battle record reset when it was showing a result) and the
+  // pop-ups go.
+  void CloseWindows();
+  // An event ends: every field monster forgets its targets; mode 1 also restarts the field
+  // battle watch.
+  void ClearMonsterTargets(int32_t mode);
+  // The player entered a place (null: none): outside events, turn battles and the game-over menu
+  // the HUD's place-name panel shows a named place once until another named one or an unnamed
+  // one comes between; with `changed` every monster area hears the place id.
+  void OnEnterArea(const datatable::PlaceTableData* place, bool changed);
+
+  // Frames in the field and turn-battle states (read by the field monsters); seconds of the
+  // running turn battle.
+  uint32_t frameCounter = 0;
+  float turnBattleTime = 0.0f;
+  // Monsters of a retried battle at lower difficulty are weakened by this count.
+  int32_t enemyWeakenCount = 0;
+  // Set while a retry runs and while the game-over menu is open.
+  uint8_t retryInProgress = 0;
+  uint8_t gameOverActive = 0;
+  // The field battle's voice timer, cleared when the field battle watch calms.
+  float fieldBattleVoiceTimer = 0.0f;
+  uint8_t fieldBattleVoiceActive = 0;
+
+  // The map music a turn battle replaces, kept at its start to be played again at its end: the
+  // sound manager's map-BGM record (three ids and a priority), a value, the variant playing (-1
+  // none) and two words kept as they come. Empty: the first two words 0 and the variant -1.
+  struct SavedMusicState {
+    static constexpr uint32_t kNoPriority = 0x80000000u;
+    uint32_t ids[3] = {0, 0, 0};
+    uint32_t priority = kNoPriority;
+    uint32_t value = 0;
+    int32_t variant = -1;
+    uint32_t spare[2] = {0, 0};
+    bool IsEmpty() const { return ids[0] == 0 && ids[1] == 0 && variant == -1; }
+  };
+  SavedMusicState savedMusic;
+  // What the battle reads of the game's music, installed by the sound side: the current map-BGM
+  // record. Unset, nothing is kept.
+  static inline bool (*readMapMusic)(SavedMusicState* state) = nullptr;
+
+  // The battle's charas at its begin, kept for a retry.
+  struct EntryRecord {
+    uint32_t chrId = 0xFFFF;
+    uint32_t charaFlags = 0;
+    uint32_t objectFlags = 0;
+    uint32_t kind = 0;
+  };
+  vrx::FixedArray<EntryRecord, 70> entryRecords;
+
+  // The game-over menu's choice (0 none, 1 retry, 2 leave); the staging flags (bit 0: scripted
+  // staging runs); the chr id of the chara that acted before the current one and of the first
+  // brave-attack participant, kept across retries (0xFFFF none); set once the experience-gain
+  // item applied in this battle; set while the battle stands at its area's stage point.
+  int32_t gameOverChoice = 0;
+  uint32_t stagingFlags = 0;
+  uint32_t previousActorId = 0xFFFF;
+  uint32_t bravePartnerId = 0xFFFF;
+  uint32_t secondTurnCount = 0;
+  uint8_t experienceItemApplied = 0;
+  uint8_t atStagePoint = 0;
+
+  // ---- Parts owned by the battle flow (made and released by it; null when not made) ----
+  PopupPool* popups = nullptr;
+  EscapeGauge* escapeGauge = nullptr;
+  WaveController* waves = nullptr;
+  BraveAttack* braveAttack = nullptr;
+  SkipAction* skipAction = nullptr;
+  SCraftSpace* scraftSpace = nullptr;
+  CameraController* camera = nullptr;
+  CharaUiPool* charaUi = nullptr;
 
   // Set by the turn-battle start, cleared by its end.
   uint8_t turnBattleActive = 0;
@@ -270,7 +515,8 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t CanStartTurnBattle() const;
   // Whether field monsters are still fighting.
   bool IsFieldBattleActive() const { return engagedMonsterCount != 0; }
-  // The battle's draws (chance rolls of the field).
+  // The battle's generator (chance rolls of the field and every battle rule), seeded at
+  // construction; draw through Draw and the range forms below.
   std::mt19937 random;
   // A field attack's critical hit runs its hook while this is 1 or more; the hook's run clears it.
   float criticalRatio = 0.0f;
@@ -278,13 +524,6 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t turnBattleStarting = 0;
 
   // ---- Turn-battle start (battle_field_hits.cpp) ----
-  // Start flags the field passes (bits of the start: 0x01 without contact, 0x04 and 0x10 from the
-  // field, 0x20 a forced encounter by a hit).
-  struct TurnBattleStartFlag {
-    static constexpr uint32_t kEncount = 0x11;
-    static constexpr uint32_t kContact = 0x14;
-    static constexpr uint32_t kContactByHit = 0x34;
-  };
   // Starts a turn battle against `contact` (null: without contact) with the start flags; the area
   // name, position and entry list are optional (null). False when a battle cannot start now
   // (`CanStartTurnBattle`) or `refuseTurnBattleStart` is set; else the turn battle runs. The battle
@@ -404,11 +643,9 @@ class Manager : public vrx::Singleton<Manager> {
   bool delayScaleMissingReported = false;
   // The turn order bar of the running turn battle; owned by the battle flow, null when none.
   TurnATBar* atBar = nullptr;
-  // The action-name window, the brave attack and the skip control of the running turn battle;
-  // owned by the battle flow, null when none.
+  // The action-name window of the running turn battle; owned by the battle flow, null when none.
+  // The brave attack and the skip control are among the flow's parts above.
   ActionNameWindow* actionNameWindow = nullptr;
-  BraveAttack* braveAttack = nullptr;
-  SkipAction* skipAction = nullptr;
   // Set while the battle holds the charas' wait animations back (charging and guarding ones too).
   uint8_t waitAnimationOverride = 0;
   // Opponents of the player's side defeated this battle, the battle's turn counter, and the mark
@@ -424,8 +661,6 @@ class Manager : public vrx::Singleton<Manager> {
   // The manager's step before an action starts, which may queue support-ability actions. Defined
   // with the battle flow.
   void RunPreAction();
-  // The battle's frame, handed over to the battle flow (its charas, while a battle runs).
-  void Update(float dt) { FlowUpdate(*this, dt); }
   // Whether the chara is in the battle list or the standby list.
   bool IsCharaListed(const Chara* chara) const;
   // The battle chara of an actor, made (Chara::Initialize with `flags`) and listed when the actor
@@ -487,6 +722,12 @@ class Manager : public vrx::Singleton<Manager> {
   // One 32-bit draw of the battle: from `randomSource` when a test set one, else from `random`.
   std::function<uint32_t()> randomSource;
   uint32_t Draw() { return randomSource ? randomSource() : static_cast<uint32_t>(random()); }
+  // lo + draw mod (hi - lo + 1) in unsigned arithmetic; lo without a draw when hi < lo.
+  int32_t DrawRange(int32_t lo, int32_t hi);
+  // min + draw / (2^32 / (max - min)); min without a draw when max equals min.
+  float DrawFloat(float min, float max);
+  // draw mod 100.
+  int32_t DrawPercent() { return static_cast<int32_t>(Draw() % 100u); }
 
   // Diagnostic lines of the AI and of the battle rules, for the hooks to take (none in the game;
   // tests record them).
@@ -510,8 +751,6 @@ class Manager : public vrx::Singleton<Manager> {
   // turns that did not follow an inserted action.
   uint32_t previousTurnChrId = 0xFFFF;
   int32_t ownTurnCount = 0;
-  // Owned by the battle flow; null when none.
-  EscapeGauge* escapeGauge = nullptr;
   // A chara's turn begins: the acting chara, the turn counters and the per-turn resets.
   void BeginCharaTurn(Chara* chara);
   // The HUD, the target cursor and the areas show the chara's turn.
@@ -540,6 +779,8 @@ class Manager : public vrx::Singleton<Manager> {
                                  float maxDistance, bool testOcclusion) const;
   static constexpr float kLockOnRange = 50.0f;
 };
+
+inline constexpr char kMessagePartNotMade[] = "battle::Manager::Initialize: the %s could not be made";
 
 // Where the field's leader places a battle it starts; the field installs it.
 struct StartPositionLink {

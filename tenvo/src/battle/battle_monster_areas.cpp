@@ -1,7 +1,10 @@
 // The battle manager's side of the monster areas: their list after a map load, and the turn
 // area laid over an area's navigation mesh for a turn battle, through the field's link.
+#include "battle/battle_field_battle.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "core/debug/debug_print.h"
+#include "scenario/scenario_event_kind_link.h"
 
 namespace tenvo::battle {
 
@@ -28,6 +31,22 @@ void InstallMonsterAreaLink(const MonsterAreaLink* link) { g_areaLink = link; }
 
 void Manager::OnMapLoaded() {
   ReleaseMonsterAreas();
+  if (fieldBattle != nullptr) {
+    for (FieldBattle::Combatant& slot : fieldBattle->combatants) slot = FieldBattle::Combatant{};
+    fieldBattle->stateMachine.Reset(0);
+  }
+  frameCounter = 0;
+  turnBattleTime = 0.0f;
+  fieldBattleVoiceTimer = 0.0f;
+  fieldBattleVoiceActive = 0;
+  gameOverActive = 0;
+  ResetRouteWork(routeContext);
+  entryRecords.Clear();
+  // Out of any pushed fade: the bottom level, back to the field state.
+  stateMachine.Reset(kStateField);
+  SelectBattleLevelRows();
+  // The field's own steps of a map load set up the party plates and forget the player's battle
+  // target.
   const MonsterAreaLink* link = AreaLink();
   if (link == nullptr) return;
   link->forEachArea(
@@ -39,6 +58,30 @@ void Manager::OnMapLoaded() {
         self->monsterAreas.PushBack(std::move(record));
       },
       this);
+}
+
+void Manager::OnEnterArea(const datatable::PlaceTableData* place, bool changed) {
+  if (place == nullptr) return;
+  Hud::PlaceName* panel = hud != nullptr ? &hud->placeName : nullptr;
+  if (!eventlink::IsEventRunning() && turnBattleActive == 0 && gameOverActive == 0 && panel != nullptr &&
+      panel->state == Hud::PlaceName::kResting && (place->letters & datatable::kPlaceLetterN) == 0) {
+    const bool named = place->displayName != nullptr && place->displayName[0] != '\0';
+    if (!named) {
+      // An unnamed place lets the next named one show again, even the one just left.
+      if (panel->firstArea == nullptr) {
+        panel->Show(place);
+        panel->firstArea = place;
+      }
+      panel->lastArea = nullptr;
+    } else if (panel->lastArea == nullptr || panel->lastArea->id != place->id) {
+      panel->Show(place);
+      panel->lastArea = place;
+    }
+  }
+  if (!changed || g_areaLink == nullptr || g_areaLink->placeChanged == nullptr) return;
+  for (MonsterAreaRecord& group : monsterAreas) {
+    if (group.area != nullptr) g_areaLink->placeChanged(group.area, static_cast<int32_t>(place->id));
+  }
 }
 
 void Manager::ReleaseMonsterAreas() {

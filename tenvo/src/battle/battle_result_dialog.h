@@ -20,8 +20,17 @@ class ResultDialog {
     return (state >= first && state <= last) || (nextState >= first && nextState <= last);
   }
 
+  // Asks for `next` at the dialog's next frame.
+  void Request(int32_t next) { nextState = next; }
+  // The dialog's frame: it enters the state asked for. Its states' own work comes with the
+  // battle HUD's presentation.
+  void Update() { state = nextState; }
+
   int32_t state = 0;
   int32_t nextState = 0;
+  // Set while it shows; the skip mark of its display.
+  uint8_t showing = 0;
+  uint8_t skip = 0;
 };
 
 }  // namespace tenvo::battle

@@ -5,6 +5,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_file.h"
@@ -14,13 +15,9 @@
 namespace tenvo::battle {
 namespace {
 
-void Finalize(Manager& manager) { manager.RemoveAllCharas(); }
+bool Initialize(Manager& manager) { return InitializeFlowParts(manager); }
 
-// Waits on the battle flow's states: for now the frame runs the listed charas while a battle runs.
-void Update(Manager& manager, float dt) {
-  if (manager.running == 0) return;
-  for (Chara* chara : manager.charas) chara->Update(dt);
-}
+void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
 void ActorReleased(Manager& manager, chara::Actor* actor) {
   for (Chara* chara : manager.charas) chara->OnCharaRemoved(nullptr, actor);
@@ -77,8 +74,11 @@ CharaInfo Info(const Chara* chara) {
 // entries stay empty until they come.
 FlowLink MakeLink() {
   FlowLink link;
+  link.initialize = &Initialize;
   link.finalize = &Finalize;
-  link.update = &Update;
+  link.update = &UpdateFlowParts;
+  link.reset = &ResetFlowParts;
+  link.closeWindows = &CloseFlowWindows;
   link.actorReleased = &ActorReleased;
   link.onHit = &OnHit;
   link.cancelAria = &CancelAria;

@@ -314,6 +314,7 @@ bool Manager::BeginEvent(uint32_t kind, chara::Actor* owner, int32_t eventId, bo
     ui->ClearSystemLog();
     ui->scriptWaiting = 0;
   }
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->CloseWindows();
   if (queue != nullptr) queue->Clear();
 
   if (kind == 1) {
@@ -533,6 +534,7 @@ void Manager::EndScene(uint32_t kind) {
     speakers_.RemoveAll();
     RestorePartyAfterEvent(kind);
     if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventEnd(kind, false);
+    if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ClearMonsterTargets(static_cast<int32_t>(kind));
     SetPlayerControl(true);
   }
 }
@@ -542,11 +544,13 @@ void Manager::EndKind4() {
   kind4Chara_ = nullptr;
   RestorePartyAfterEvent(4);
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventEnd(4, false);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ClearMonsterTargets(4);
   SetPlayerControl(true);
 }
 
 void Manager::EndKind6() {
   if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) field->OnEventEnd(6, false);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ClearMonsterTargets(6);
   ResetCharasForEvent(false, false);
 }
 

@@ -3,6 +3,7 @@
 // and runs the event's end function.
 #include <cstring>
 
+#include "battle/battle_manager.h"
 #include "camera/camera_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
@@ -402,8 +403,8 @@ bool Manager::ResetEventScene() {
       if (chara != nullptr) chara->ApplyKindDefaults(static_cast<int32_t>(kind_), seamlessEnd != 0 && !battleEnd);
     }
   }
-  // The battle's event-end hook comes with the battle.
   if (field != nullptr) field->OnEventEnd(kind_, seamlessEnd != 0);
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ClearMonsterTargets(static_cast<int32_t>(kind_));
   return true;
 }
 

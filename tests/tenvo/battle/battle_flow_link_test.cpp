@@ -42,6 +42,8 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
     EXPECT_FALSE(tenvo::battle::FlowAtBonus(FakeChara(), 5, &value));
     EXPECT_FALSE(tenvo::battle::FlowCharaFunction(FakeChara(), "AniBtlWait"));
     tenvo::battle::FlowUpdate(manager_, 0.1f);
+    tenvo::battle::FlowReset(manager_);
+    tenvo::battle::FlowCloseWindows(manager_);
     tenvo::battle::FlowCancelAria(FakeChara(), true);
     const CharaInfo info = tenvo::battle::FlowCharaInfo(FakeChara());
     EXPECT_FALSE(info.playerSide);
@@ -50,7 +52,7 @@ TEST_F(FlowLinkTest, EntriesNotInstalledAnswerNothingAndLogOnce) {
   EXPECT_EQ(value, 5);
   const std::string log = capture_.StandardOutput();
   for (const char* entry : {"initialize", "turnBattleStart", "resolveTarget", "atBonus", "charaFunction", "update",
-                            "cancelAria", "charaInfo"}) {
+                            "reset", "closeWindows", "cancelAria", "charaInfo"}) {
     EXPECT_EQ(Count(log, std::string("entry ") + entry + " is not"), 1u) << entry << "\n" << log;
   }
   // A null chara reads as nobody, without a word.

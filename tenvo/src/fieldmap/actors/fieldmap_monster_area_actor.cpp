@@ -94,6 +94,7 @@ constexpr battle::MonsterAreaLink kBattleLink = {
       return area->ClipTurnBattleArea(centre, anchor, context, info, shift, push);
     },
     [](const MonsterAreaActor* area) { return area->GetName(); },
+    [](MonsterAreaActor* area, int32_t placeId) { area->OnPlaceChanged(placeId, true); },
 };
 
 constexpr battle::FieldMonsterLink kFieldMonsterLink = {
@@ -121,6 +122,7 @@ constexpr battle::FieldMonsterLink kFieldMonsterLink = {
     },
     [](monster::Monster* monster, bool joins) { monster->EnterTurnBattle(joins); },
     [](monster::Monster* monster, bool returnToField) { monster->LeaveTurnBattle(returnToField); },
+    [](monster::Monster* monster) { monster->ClearTargets(); },
 };
 
 }  // namespace

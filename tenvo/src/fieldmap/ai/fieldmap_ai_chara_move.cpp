@@ -93,7 +93,7 @@ vmath::Vector3 PositionOf(const chara::Actor& actor) {
 float BattleRandomUnit() {
   battle::Manager* battles = battle::Manager::GetInstance();
   if (battles == nullptr) return 0.0f;
-  return static_cast<float>(battles->random() >> 8) * (1.0f / 16777216.0f);
+  return static_cast<float>(battles->Draw() >> 8) * (1.0f / 16777216.0f);
 }
 
 }  // namespace

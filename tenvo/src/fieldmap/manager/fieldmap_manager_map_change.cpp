@@ -412,8 +412,8 @@ void Manager::CleanupScene() {
   if ((jumpFlags & kJumpNoLoadingScreen) == 0 && shellLink.startLoadingScreen != nullptr) {
     shellLink.startLoadingScreen(jumpFlags & kJumpLoadingType);
   }
-  // The battle's reset: the areas of the map left go with its scene.
-  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->ReleaseMonsterAreas();
+  // The battle's reset: its charas, the monsters and the areas of the map left go with its scene.
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->Reset();
 }
 
 void Manager::FinishMapLoad() {

@@ -307,7 +307,7 @@ int32_t Manager::SpawnDrops(const vmath::Vector3& position, int32_t countA, int3
   const int32_t low = std::clamp(std::min(countA, countB), 0, kMaxDrops);
   const int32_t high = std::clamp(std::max(countA, countB), 0, kMaxDrops);
   battle::Manager* battles = battle::Manager::GetInstance();
-  const uint32_t draw = battles != nullptr ? static_cast<uint32_t>(battles->random()) : static_cast<uint32_t>(random());
+  const uint32_t draw = battles != nullptr ? battles->Draw() : static_cast<uint32_t>(random());
   const int32_t count = low + static_cast<int32_t>(draw % static_cast<uint32_t>(high - low + 1));
 
   struct SepithGain {

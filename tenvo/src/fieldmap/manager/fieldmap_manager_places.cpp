@@ -159,6 +159,7 @@ void Manager::EnterPlace(const datatable::PlaceTableData* place, bool changed, b
   // The player's place parameter and ability come with the player controller.
   if (changed && place != nullptr) SetScenarioFlag(kFlagPlaceFlagBit, (place->letters & datatable::kPlaceLetterA) != 0);
   currentPlace = place;
+  if (battle::Manager* battles = battle::Manager::GetInstance()) battles->OnEnterArea(place, changed);
   if (markSpots) MarkVisitedJumpSpots();
 }
 
@@ -172,7 +173,6 @@ void Manager::UpdatePlace(float blendTime) {
   const bool changed = place != currentPlace;
   const bool notify = changed && !BattleActiveOrStarting();
   if (notify) AnnouncePlaceChange(place, blendTime);
-  // The battle HUD's place name comes with it.
   EnterPlace(place, changed, notify);
 }
 

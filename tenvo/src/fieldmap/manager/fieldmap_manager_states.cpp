@@ -50,7 +50,6 @@ void UpdateBattleField(float dt) {
   if (savedata::Manager* save = savedata::Manager::GetInstance()) {
     battles->UpdateFieldTick(dt, save->gameState.attackIntervals);
   }
-  battles->UpdateFieldMonsters(dt);
   battles->Update(dt);
 }
 

@@ -1,0 +1,98 @@
+// The battle manager's members that make, reset, step and release the flow's parts and read the
+// charas' state: the parts the battle data cannot see (pop-ups, escape gauge, waves, brave attack,
+// skip, S-craft space, camera, chara UI slots), the UI frame and the settled test over the charas.
+#include "battleflow/battleflow_manager.h"
+
+#include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_manager_parts.h"
+#include "battle/battle_object.h"
+#include "battle/battle_result_dialog.h"
+#include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_camera_controller.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_chara_ui.h"
+#include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_popup_pool.h"
+#include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_wave_controller.h"
+#include "chara/actor/chara_actor.h"
+
+namespace tenvo::battle {
+namespace {
+
+// Battle-chara states a fallen chara may rest in.
+bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 && state <= 43); }
+
+}  // namespace
+
+bool InitializeFlowParts(Manager& manager) {
+  manager.InstallStates();
+  return MakeManagerPart(manager.popups, ManagerPart::kPopups) &&
+         MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
+         MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
+         MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
+         MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
+         MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
+         MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
+         MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+}
+
+void FinalizeFlowParts(Manager& manager) {
+  manager.RemoveAllCharas();
+  ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
+  ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
+  ReleaseManagerPart(manager.waves, ManagerPart::kWaves);
+  ReleaseManagerPart(manager.braveAttack, ManagerPart::kBraveAttack);
+  ReleaseManagerPart(manager.skipAction, ManagerPart::kSkipAction);
+  ReleaseManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace);
+  ReleaseManagerPart(manager.camera, ManagerPart::kCamera);
+  ReleaseManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+}
+
+void ResetFlowParts(Manager& manager) {
+  // Summoned charas are released with the chara registry.
+  manager.RemoveAllCharas();
+  if (manager.atBar != nullptr) manager.atBar->icons.Clear();
+  if (manager.popups != nullptr) manager.popups->ReleaseAll();
+}
+
+void CloseFlowWindows(Manager& manager) {
+  // The battle voices' reset comes with the battle voices.
+  if (manager.popups != nullptr) manager.popups->ReleaseAll();
+}
+
+void UpdateFlowParts(Manager& manager, float dt) {
+  // The sepith pick-ups and the skip controller's states come with them.
+  if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
+  // Outside the states that step them, the charas run while a battle runs.
+  if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;
+  for (Chara* chara : manager.charas) chara->Update(dt);
+}
+
+void Manager::UpdateUi(float dt) {
+  if (hud != nullptr) hud->Update(dt);
+  if (resultDialog != nullptr) resultDialog->Update();
+  // The brave attack's machine and cut-in, the target cursor's panel, the pop-ups' motion and
+  // the charas' gauges and condition icon rows come with the battle HUD's widgets.
+}
+
+bool IsBattleSettled(const Manager& manager) {
+  const bool skipIdle = manager.skipAction == nullptr || !manager.skipAction->IsRunning();
+  plat::ScopedLock lock(manager.battleLock);
+  for (const Chara* chara : manager.charas) {
+    const int32_t state = chara->GetState();
+    const Object* object = chara->GetObject();
+    if (object != nullptr && object->IsDead() && !IsSettledRestingState(state)) {
+      const bool hidden = chara->actor != nullptr && (chara->actor->charaFlags & chara::CharaFlags::kDisabled) != 0;
+      if (!hidden) return false;
+    }
+    if (state == 41 || state == 46) return false;
+    if (!skipIdle) return false;
+    if (chara->actionFinished == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace tenvo::battle

@@ -1,0 +1,29 @@
+// The battle flow's share of the battle manager's life: making and releasing the parts that belong
+// to the flow, and the settled test the end, retry and turn states wait on.
+#pragma once
+
+#include <cstdint>
+
+namespace tenvo::battle {
+
+class Manager;
+
+// Makes the flow's parts not made yet, in order; false when one could not be made (the parts
+// made so far stay for FinalizeFlowParts).
+bool InitializeFlowParts(Manager& manager);
+// Releases the battle charas, then each flow part made, once, in order.
+void FinalizeFlowParts(Manager& manager);
+// The flow's share of the manager's Reset: the charas go, the AT bar empties, the pop-ups go.
+void ResetFlowParts(Manager& manager);
+// The flow's share of CloseWindows: the pop-ups go.
+void CloseFlowWindows(Manager& manager);
+// The flow's share of the manager's frame: the S-craft space's states, and the listed charas
+// while a battle runs.
+void UpdateFlowParts(Manager& manager, float dt);
+// Whether the manager's state `state` steps the battle charas itself.
+bool StatesStepCharas(int32_t state);
+// Every battle chara is settled: a fallen chara rests (or is hidden), none is in states 41 or 46,
+// the presentation skip is at rest, and each finished its action. True without charas.
+bool IsBattleSettled(const Manager& manager);
+
+}  // namespace tenvo::battle

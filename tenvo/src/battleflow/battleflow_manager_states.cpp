@@ -1,0 +1,456 @@
+// The battle manager's thirteen states: the field, the encounter and the battle's begin, the turn
+// battle and its result, the wind-down through pre-end and end, an event battle's closing, the
+// retry's wait and restart, and the pushed fades over the screen.
+#include <cstdint>
+#include <cstdio>
+
+#include "battle/battle_hud.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battle/battle_result_dialog.h"
+#include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_manager.h"
+#include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_wave_controller.h"
+#include "battlestatus/battlestatus_record.h"
+#include "chara/actor/chara_actor.h"
+#include "core/debug/debug_print.h"
+#include "core/script/script_file.h"
+#include "core/script/script_thread.h"
+#include "core/script/script_value.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "platform/plat_sync.h"
+#include "script/manager/script_manager.h"
+#include "script/manager/script_thread.h"
+#include "ui/ui_fade_manager.h"
+
+namespace tenvo::battle {
+namespace {
+
+// Named script threads of the encounter's staging and of the battle script's hooks.
+constexpr uint32_t kMgrThreadEncount = 0xF3;
+constexpr uint32_t kMgrThreadBattle = 0xF8;
+// The script system's in-battle flag.
+constexpr uint32_t kMgrFlagInBattle = 11;
+constexpr float kMgrFadeTime = 0.5f;
+// The result dialog's closing state.
+constexpr int32_t kMgrDialogClosing = 7;
+// Battle-chara states: the stance after a retry, and a fallen chara's rest.
+constexpr int32_t kMgrCharaRetryStance = 3;
+constexpr int32_t kMgrCharaFallen = 38;
+constexpr int32_t kMgrCharaWaiting = 4;
+// Chara kind of a reserve party member; the condition that freezes.
+constexpr uint32_t kMgrKindReserve = 6;
+constexpr uint32_t kMgrConditionFrozen = 23;
+// The wait of an event battle's end before its closing: after an escape, else.
+constexpr float kMgrEventEndEscapeWait = 0.2f;
+constexpr float kMgrEventEndWait = 1.0f;
+
+chara::Actor* MgrPlayerChara() {
+  const fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? field->player.chara : nullptr;
+}
+
+bool MgrThreadBusy(uint32_t threadId) {
+  const script::Manager* scripts = script::Manager::GetInstance();
+  const script::Thread* thread = scripts != nullptr ? scripts->FindNamedThread(threadId) : nullptr;
+  return thread != nullptr && (thread->GetRunState() & vrx::script::ThreadState::kRunning) != 0;
+}
+
+// Runs a qualified function to its end on a temporary thread; a missing one is logged and skipped.
+void MgrCallSync(const char* name, chara::Actor* owner, const uint32_t* arguments, uint32_t count) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  uint32_t index = script::kNoFunction;
+  vrx::script::Script* script =
+      scripts->FindFunction(name, nullptr, &index, owner != nullptr ? owner->chrId : script::kOwnerKeyAny);
+  if (script == nullptr || index == script::kNoFunction) {
+    VRX_LOG(3, kMessageScriptFunctionInvalid, name);
+    return;
+  }
+  scripts->CallFunctionSync(owner, nullptr, script, index, arguments, count);
+}
+
+// The battle script's own function `name` to its end, when the script defines it.
+void MgrCallBattleScript(const Manager& manager, const char* name, chara::Actor* owner, const uint32_t* arguments,
+                         uint32_t count) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr || manager.battleScript == nullptr) return;
+  const uint32_t index = manager.battleScript->FindFunctionIndex(name);
+  if (index != vrx::script::kNoFunction) scripts->CallFunctionSync(owner, nullptr, manager.battleScript, index, arguments, count);
+}
+
+// Starts the battle script's `name` on named thread 8, or "btlsys.<name>" when the script lacks
+// it or the thread refuses it.
+void MgrStartBattleHook(const Manager& manager, const char* name, chara::Actor* owner) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  if (manager.battleScript != nullptr && manager.battleScript->FindFunctionIndex(name) != vrx::script::kNoFunction &&
+      scripts->RunOnThread(kMgrThreadBattle, manager.battleScript, name, owner, nullptr, nullptr, 0)) {
+    return;
+  }
+  char qualified[64];
+  std::snprintf(qualified, sizeof qualified, "btlsys.%s", name);
+  scripts->RunFunctionOnThread(kMgrThreadBattle, qualified, owner, nullptr, nullptr, 0);
+}
+
+// The chara's own Ani function to its end; a missing one is logged and skipped.
+void MgrCallAni(chara::Actor* actor, const char* name) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (actor == nullptr || scripts == nullptr) return;
+  const uint32_t index =
+      actor->aniScript != nullptr ? actor->aniScript->FindFunctionIndex(name) : vrx::script::kNoFunction;
+  if (index == vrx::script::kNoFunction) {
+    VRX_LOG(3, kMessageAniNotFound, static_cast<int>(actor->chrId), name);
+    return;
+  }
+  scripts->CallFunctionSync(actor, nullptr, actor->aniScript, index, nullptr, 0);
+}
+
+void MgrSetInBattleFlag(bool set) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return;
+  if (set) {
+    scripts->SetScenarioFlag(kMgrFlagInBattle);
+  } else {
+    scripts->ClearScenarioFlag(kMgrFlagInBattle);
+  }
+}
+
+// Starts layer `layer`'s fade from its current value to `alpha`.
+void MgrFade(int32_t layer, float alpha) {
+  if (FadeManager* fades = FadeManager::GetInstance()) fades->SetFade(layer, fades->layers[layer].type, kMgrFadeTime, alpha);
+}
+
+bool MgrFadeDone(int32_t layer) {
+  const FadeManager* fades = FadeManager::GetInstance();
+  return fades == nullptr || !fades->IsLayerFading(layer);
+}
+
+// Every battle chara's frame, over a copy of the list.
+void MgrUpdateCharas(Manager& manager, float dt) {
+  vrx::FixedArray<Chara*, Manager::kMaxCharas> copy;
+  {
+    plat::ScopedLock lock(manager.battleLock);
+    for (Chara* chara : manager.charas) copy.Add(chara);
+  }
+  for (Chara* chara : copy) chara->Update(dt);
+}
+
+bool MgrIsFrozen(const Chara* chara) {
+  const Object* object = chara->GetObject();
+  return object != nullptr && object->conditions.Has(kMgrConditionFrozen);
+}
+
+// A player-side chara of the active party (not a guest, not in reserve, not frozen) still plays a
+// knock-down or its getting up.
+bool MgrPartyReacting(const Manager& manager) {
+  plat::ScopedLock lock(manager.battleLock);
+  for (const Chara* chara : manager.charas) {
+    if (!chara->IsPlayerSide(false) || chara->actor == nullptr || chara->actor->kind == kMgrKindReserve ||
+        MgrIsFrozen(chara)) {
+      continue;
+    }
+    const int32_t reaction = chara->reactionMachine.GetCurrentState();
+    if (reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp) return true;
+  }
+  return false;
+}
+
+int32_t MgrResult(const Manager& manager) { return manager.turnState != nullptr ? manager.turnState->result : 0; }
+
+void MgrEndTurnBattle(Manager& manager) { manager.TurnBattleEnd(true); }
+
+}  // namespace
+
+bool StatesStepCharas(int32_t state) {
+  switch (state) {
+    case Manager::kStateGameOver:
+    case Manager::kStateEncounter:
+    case Manager::kStateBattleBegin:
+    case Manager::kStateTurnBattle:
+    case Manager::kStatePreEnd:
+    case Manager::kStateEnd:
+    case Manager::kStateRetryWait:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Manager::InstallStates() {
+  stateMachine.user = this;
+  stateMachine.states[kStateField] = &StateField;
+  stateMachine.states[1] = &StateFieldBattleRetry;
+  stateMachine.states[kStateGameOver] = &StateGameOverMenu;
+  stateMachine.states[kStateEncounter] = &StateEncount;
+  stateMachine.states[kStateBattleBegin] = &StateBattleBegin;
+  stateMachine.states[kStateTurnBattle] = &StateTurnBattle;
+  stateMachine.states[kStatePreEnd] = &StatePreEnd;
+  stateMachine.states[kStateEnd] = &StateEnd;
+  stateMachine.states[kStateEventBattleEnd] = &StateEventBattleEnd;
+  stateMachine.states[kStateRetryWait] = &StateRetryWait;
+  stateMachine.states[kStateRetry] = &StateRetry;
+  stateMachine.states[kStateFadeOut] = &StateFadeOut;
+  stateMachine.states[kStateFadeIn] = &StateFadeIn;
+}
+
+void Manager::StateField(Manager* self, float) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    self->frameCounter = 0;
+    self->fieldBattleVoiceTimer = 0.0f;
+    self->fieldBattleVoiceActive = 0;
+  }
+  ++self->frameCounter;
+}
+
+void Manager::StateFieldBattleRetry(Manager* self, float) {
+  MgrCallSync("btlsys.FieldBattleRetry", nullptr, nullptr, 0);
+  self->stateMachine.ChangeState(kStateField);
+  self->gameOverActive = 0;
+}
+
+void Manager::StateGameOverMenu(Manager* self, float dt) {
+  // The game-over menu, its camera and its choices come with the game-over menu; meanwhile the
+  // charas play on.
+  if (self->stateMachine.GetFramesInState() == 0) self->gameOverActive = 1;
+  MgrUpdateCharas(*self, dt);
+}
+
+void Manager::StateEncount(Manager* self, float dt) {
+  chara::Actor* player = MgrPlayerChara();
+  if (self->stateMachine.GetFramesInState() == 0) {
+    // The battle voices, the HUD's preparation, the system log, the battle camera's take-over,
+    // the event battle's placements, the encounter voice and a first-strike brave attack come
+    // with their parts.
+    self->ResetTargetCursor();
+    self->turnCount = 0;
+    self->secondTurnCount = 0;
+    self->frameCounter = 0;
+    self->stagingFlags = 0;
+    self->defeatedEnemyCount = 0;
+    self->turnBattleTime = 0.0f;
+    self->atStagePoint = 0;
+    self->actingChara = nullptr;
+    self->previousActorId = 0xFFFF;
+    self->experienceItemApplied = 0;
+    self->resultSeen = 0;
+    if (self->retryInProgress == 0) {
+      if (!MgrThreadBusy(kMgrThreadEncount)) {
+        if (script::Manager* scripts = script::Manager::GetInstance()) {
+          const uint32_t contact =
+              vrx::script::Value::FromInt((self->startFlags & TurnBattleStartFlag::kTouch) != 0 ? 1 : 0).GetWord();
+          scripts->RunFunctionOnThread(kMgrThreadEncount, "btlcom.AniBtlEncount", player, nullptr, &contact, 1);
+        }
+      }
+      if (ResultDialog* dialog = self->resultDialog) {
+        dialog->Request(dialog->IsInOrEntering(2, kMgrDialogClosing) ? kMgrDialogClosing : 0);
+        dialog->skip = 0;
+        dialog->showing = 0;
+      }
+    }
+    if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
+    if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
+    MgrSetInBattleFlag(true);
+    MgrStartBattleHook(*self, "BattleStart", player);
+    MgrFade(0, 0.0f);
+    if (self->retryInProgress == 0) self->savedMusic = SavedMusicState{};
+    if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
+  }
+  MgrUpdateCharas(*self, dt);
+  // The field player's battle mode, the HUD's readiness and the AT bar's gliding icons are
+  // waited on with their parts.
+  if (MgrThreadBusy(kMgrThreadEncount) || MgrThreadBusy(kMgrThreadBattle)) return;
+  // The field camera's hand-over, the charas' battle stance and their usable skills come with
+  // the battle camera and the charas' turn.
+  self->stateMachine.ChangeState(kStateBattleBegin);
+}
+
+void Manager::StateBattleBegin(Manager* self, float dt) {
+  MgrUpdateCharas(*self, dt);
+  {
+    plat::ScopedLock lock(self->battleLock);
+    for (const Chara* chara : self->charas) {
+      const int32_t state = chara->GetState();
+      if (state != 0 && state != kMgrCharaWaiting && state < 8) return;
+    }
+  }
+  const bool keepFirst = (self->startFlags & TurnBattleStartFlag::kKeepWeaken) != 0 && !self->entryRecords.IsEmpty();
+  if (!keepFirst) {
+    // The play data's snapshot into the retry block comes with the save data's retry block.
+    self->entryRecords.Clear();
+    plat::ScopedLock lock(self->battleLock);
+    for (const Chara* chara : self->charas) {
+      const chara::Actor* actor = chara->actor;
+      const Object* object = chara->GetObject();
+      EntryRecord record;
+      record.chrId = actor != nullptr ? actor->chrId : 0xFFFF;
+      record.charaFlags = actor != nullptr ? actor->charaFlags : 0;
+      record.objectFlags = object != nullptr ? object->flags : 0;
+      record.kind = actor != nullptr ? actor->kind : 0;
+      self->entryRecords.Add(record);
+    }
+  }
+  // Telling the charas that the battle begins and a pending brave attack come with the charas'
+  // turn and the brave attack.
+  self->stateMachine.ChangeState(kStateTurnBattle);
+}
+
+void Manager::StateTurnBattle(Manager* self, float dt) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    if (self->turnState != nullptr) {
+      self->turnState->result = 0;
+      self->turnState->forcedResult = 0;
+      self->turnState->chara = nullptr;
+    }
+    self->resultSeen = 0;
+  }
+  // The turn loop's steps, the waves and the insert queue run here with the turn state machine.
+  MgrUpdateCharas(*self, dt);
+  const int32_t result = MgrResult(*self);
+  if (result != 0) {
+    if (self->resultSeen == 0) {
+      // Once per result, not on every frame a defeat waits for the charas.
+      self->resultSeen = 1;
+      MgrCallSync("btlcom.AniBtlPauseFilterOff", nullptr, nullptr, 0);
+      // Resetting the save data's battle record comes with the save data's battle record.
+    }
+    if (result == TurnBattleResult::kDefeat || result == TurnBattleResult::kAllowedDefeat) {
+      if (!MgrPartyReacting(*self)) {
+        self->stateMachine.ChangeState(result == TurnBattleResult::kDefeat ? kStateGameOver : kStatePreEnd);
+      }
+    } else {
+      self->stateMachine.ChangeState(kStatePreEnd);
+    }
+  }
+  ++self->frameCounter;
+}
+
+void Manager::StatePreEnd(Manager* self, float dt) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    // The field player's return to its stance comes with the field player's battle states.
+    MgrStartBattleHook(*self, "BattlePreEnd", MgrPlayerChara());
+  }
+  MgrUpdateCharas(*self, dt);
+  // The turn area's mask is waited on with the turn-battle area.
+  if (IsBattleSettled(*self) && !MgrThreadBusy(kMgrThreadBattle)) self->stateMachine.ChangeState(kStateEnd);
+}
+
+void Manager::StateEnd(Manager* self, float dt) {
+  const int32_t result = MgrResult(*self);
+  const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
+  if (self->stateMachine.GetFramesInState() == 0) {
+    // The S-craft checks, the leader's and the camera's return, the cannot-die lists, the defeat
+    // records, the HUD's closing, the cut-in, the charas' end of battle and the tactical bonus
+    // come with their parts.
+    self->ResetTargetCursor();
+    if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
+    if (!eventBattle) MgrSetInBattleFlag(false);
+    if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
+    if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
+    MgrStartBattleHook(*self, "BattleEnd", nullptr);
+  }
+  MgrUpdateCharas(*self, dt);
+  if (MgrThreadBusy(kMgrThreadBattle)) return;
+  {
+    plat::ScopedLock lock(self->battleLock);
+    for (const Chara* chara : self->charas) {
+      if (chara->GetState() != kMgrCharaWaiting) return;
+    }
+  }
+  if (self->scraftSpace != nullptr && self->scraftSpace->stateMachine.GetCurrentState() > 0) return;
+  if (self->resultDialog != nullptr && self->resultDialog->state != 0) return;
+  if (eventBattle) {
+    const float wait = result == TurnBattleResult::kEscape ? kMgrEventEndEscapeWait : kMgrEventEndWait;
+    if (self->stateMachine.stateCounter < wait) return;
+    self->stateMachine.ChangeState(kStateEventBattleEnd);
+    return;
+  }
+  // The field camera's tween is waited on with the battle camera.
+  MgrEndTurnBattle(*self);
+}
+
+void Manager::StateEventBattleEnd(Manager* self, float) {
+  const int32_t result = MgrResult(*self);
+  if (self->stateMachine.GetFramesInState() == 0) {
+    const bool keepScreen =
+        (self->startFlags & TurnBattleStartFlag::kNoClosingFade) != 0 && result != TurnBattleResult::kEscape;
+    if (!keepScreen) MgrFade(1, 1.0f);
+    if ((self->startFlags & TurnBattleStartFlag::kResultDialog) != 0 && self->resultDialog != nullptr) {
+      self->resultDialog->skip = 1;
+      self->resultDialog->showing = 1;
+      self->resultDialog->Request(2);
+    }
+    return;
+  }
+  if (!MgrFadeDone(1)) return;
+  if (self->resultDialog != nullptr && self->resultDialog->IsInOrEntering(2, kMgrDialogClosing)) return;
+  MgrEndTurnBattle(*self);
+}
+
+void Manager::StateRetryWait(Manager* self, float dt) {
+  MgrUpdateCharas(*self, dt);
+  if (!IsBattleSettled(*self)) return;
+  // Releasing the summoned charas and each chara's finishing of its action, effects, turn mark
+  // and cannot-die list come with the chara registry and the charas' turn.
+  self->stateMachine.ChangeState(kStateRetry);
+}
+
+void Manager::StateRetry(Manager* self, float) {
+  if (self->stateMachine.GetFramesInState() != 0) return;
+  // The restore from the retry block, the field player's state, the charas' field interface,
+  // stance, targets and stun, the HUD's command buttons and the battle camera's opening come with
+  // their parts.
+  {
+    plat::ScopedLock lock(self->battleLock);
+    for (Chara* chara : self->charas) {
+      Object* object = chara->GetObject();
+      Status* status = object != nullptr ? object->GetStatus() : nullptr;
+      const bool dead = object != nullptr && object->IsDead();
+      if (status != nullptr && chara->IsPlayerSide(true)) {
+        const int32_t fifth = status->maxHp / 5;
+        if (dead || status->hp <= fifth) status->Apply(kStatusSetHp, fifth);
+      }
+      if (object != nullptr) object->conditions.Reset();
+      chara->stateMachine.Reset(object != nullptr && object->IsDead() ? kMgrCharaFallen : kMgrCharaRetryStance);
+    }
+  }
+  if (self->atBar != nullptr) self->atBar->icons.Clear();
+  chara::Actor* player = MgrPlayerChara();
+  const uint32_t retry = vrx::script::Value::FromInt(1).GetWord();
+  MgrCallSync("btlsys.BattleSetting", player, &retry, 1);
+  MgrCallBattleScript(*self, "BattleSetting", player, &retry, 1);
+  vrx::FixedArray<Chara*, kMaxCharas> copy;
+  {
+    plat::ScopedLock lock(self->battleLock);
+    for (Chara* chara : self->charas) copy.Add(chara);
+  }
+  for (Chara* chara : copy) {
+    // The chara's collider and pose are set anew with the charas' turn.
+    MgrCallAni(chara->actor, "AniBtlReinit");
+  }
+  self->stateMachine.ChangeState(kStateEncounter);
+  // Replaying the saved music comes with the sound manager's music.
+}
+
+void Manager::StateFadeOut(Manager* self, float) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    MgrFade(0, 1.0f);
+    return;
+  }
+  if (MgrFadeDone(0)) self->stateMachine.PopState();
+}
+
+void Manager::StateFadeIn(Manager* self, float) {
+  if (self->stateMachine.GetFramesInState() == 0) {
+    MgrFade(0, 0.0f);
+    return;
+  }
+  if (MgrFadeDone(0)) self->stateMachine.PopState();
+}
+
+}  // namespace tenvo::battle

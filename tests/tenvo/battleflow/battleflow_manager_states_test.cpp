@@ -1,0 +1,231 @@
+// The battle manager's states: the start through the encounter to the turn battle with its script
+// hooks, the end hooks in order, an event battle's wait, the result of a defeat that waits for the
+// party, and the retry's path and restored HP. Script hooks record their calls as digits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "battle/battle_flow_link.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_link.h"
+#include "battlestatus/battlestatus_record.h"
+#include "core/script/script_file.h"
+#include "core/script/script_value.h"
+#include "script/manager/script_manager.h"
+#include "tenvo/battleflow/battleflow_fixture.h"
+
+namespace battleflow_manager_states_test {
+namespace {
+
+using tenvo::battle::Chara;
+using tenvo::battle::Manager;
+
+// Each hook appends its digit to global 0 ("log = log * 10 + digit"); the encounter keeps its
+// argument in global 1.
+std::string Hook(const std::string& name, int digit) {
+  return "function " + name + "\n  push_global 0\n  push 10\n  mul\n  push " + std::to_string(digit) +
+         "\n  add\n  pop_global 0\n  return\n";
+}
+
+const std::string kSystemScript = "global log\n" + Hook("BattleStart", 1) + Hook("BattlePreEnd", 2) +
+                                  Hook("BattleEnd", 3) + Hook("BattleSetting", 4);
+const std::string kCommonScript = "global log\nglobal contact\n" +
+                                  std::string("function AniBtlEncount\n  param flag\n  push_local -4\n  pop_global 1\n"
+                                              "  push_global 0\n  push 10\n  mul\n  push 6\n  add\n  pop_global 0\n"
+                                              "  return\n") +
+                                  Hook("AniBtlPauseFilterOff", 7);
+const std::string kBattleScript = "global log\n" + Hook("BattleStart", 8) + Hook("BattleSetting", 9);
+
+class BattleManagerStates : public battleflow_test::BattleFixture {
+ protected:
+  void SetUp() override {
+    BattleFixture::SetUp();
+    WriteScript("battle/btlsys", kSystemScript);
+    WriteScript("ani/btlcom", kCommonScript);
+    WriteScript("battle/teststates", kBattleScript);
+    system_ = Load("battle/btlsys");
+    common_ = Load("ani/btlcom");
+    ASSERT_NE(system_, nullptr);
+    ASSERT_NE(common_, nullptr);
+    tenvo::battle::InstallFlowLink(&tenvo::battle::GetFlowLink());
+    ASSERT_TRUE(battles_.Initialize());
+  }
+  void TearDown() override {
+    battles_.battleScript = nullptr;
+    battles_.Finalize();
+    tenvo::battle::InstallFlowLink(nullptr);
+    BattleFixture::TearDown();
+  }
+  vrx::script::Script* Load(const char* name) {
+    return scripts_->LoadScript(name, tenvo::script::kOwnerKeyAny, tenvo::script::ScriptKind::kResident, false);
+  }
+  static int32_t Global(vrx::script::Script* script, uint32_t index) {
+    return vrx::script::Value(script->GetGlobalValues()[index]).GetInt();
+  }
+  // Steps frames of `dt` and lists each state entered, `frames` frames in all.
+  std::vector<int32_t> Steps(int frames, float dt = 0.1f) {
+    std::vector<int32_t> entered;
+    for (int i = 0; i < frames; ++i) {
+      battles_.Update(dt);
+      const int32_t state = battles_.stateMachine.GetCurrentState();
+      if (state >= 0 && (entered.empty() || entered.back() != state)) entered.push_back(state);
+    }
+    return entered;
+  }
+  int32_t State() const { return battles_.stateMachine.GetCurrentState(); }
+
+  vrx::script::Script* system_ = nullptr;
+  vrx::script::Script* common_ = nullptr;
+};
+
+TEST_F(BattleManagerStates, AStartRunsTheEncounterHooksThenBeginsTheTurnBattle) {
+  struct Case {
+    uint32_t flags;
+    bool battleScript;
+    int32_t contact;
+    int32_t systemLog;
+    int32_t battleLog;
+  };
+  for (const Case& c : {Case{0x14, false, 1, 1, 0}, Case{0x11, false, 0, 1, 0}, Case{0x14, true, 1, 0, 8}}) {
+    vrx::script::Script* own = c.battleScript ? Load("battle/teststates") : nullptr;
+    battles_.battleScript = own;
+    for (vrx::script::Script* script : {system_, common_}) {
+      script->GetGlobalValues()[0] = vrx::script::Value::FromInt(0).GetWord();
+    }
+    ASSERT_TRUE(battles_.TurnBattleStart(nullptr, 0, c.flags));
+    EXPECT_EQ(Steps(3), (std::vector<int32_t>{Manager::kStateEncounter, Manager::kStateBattleBegin,
+                                              Manager::kStateTurnBattle}))
+        << c.flags;
+    EXPECT_EQ(Global(common_, 0), 6) << c.flags;
+    EXPECT_EQ(Global(common_, 1), c.contact) << c.flags;
+    EXPECT_EQ(Global(system_, 0), c.systemLog) << c.flags;
+    if (own != nullptr) {
+      EXPECT_EQ(Global(own, 0), c.battleLog);
+    }
+    battles_.TurnBattleEnd(true);
+    battles_.battleScript = nullptr;
+    Steps(1);
+    EXPECT_EQ(State(), Manager::kStateField);
+  }
+}
+
+TEST_F(BattleManagerStates, AVictoryWindsDownThroughPreEndAndEndWithTheEndHooksInOrder) {
+  battles_.turnBattleActive = 1;
+  battles_.stateMachine.Reset(Manager::kStateTurnBattle);
+  Steps(1);
+  battles_.turnState->result = tenvo::battle::TurnBattleResult::kVictory;
+  EXPECT_EQ(Steps(4), (std::vector<int32_t>{Manager::kStateTurnBattle, Manager::kStatePreEnd, Manager::kStateEnd,
+                                            Manager::kStateField}));
+  EXPECT_EQ(Global(system_, 0), 23);
+  EXPECT_EQ(Global(common_, 0), 7);
+  EXPECT_EQ(battles_.turnBattleActive, 0);
+}
+
+TEST_F(BattleManagerStates, AnEventBattleWaitsInItsEndBeforeItsClosing) {
+  struct Case {
+    int32_t result;
+    int frames;  // frames of 0.25 s in state 7: 0.2 s after an escape, 1 s after anything else
+  };
+  for (const Case& c : {Case{tenvo::battle::TurnBattleResult::kEscape, 2}, Case{tenvo::battle::TurnBattleResult::kVictory, 5}}) {
+    battles_.startFlags =
+        tenvo::battle::TurnBattleStartFlag::kEventBattle | tenvo::battle::TurnBattleStartFlag::kNoClosingFade;
+    battles_.turnState->result = c.result;
+    battles_.stateMachine.Reset(Manager::kStateEnd);
+    Steps(c.frames - 1, 0.25f);
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEnd) << c.result;
+    Steps(1, 0.25f);
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEventBattleEnd) << c.result;
+    EXPECT_EQ(Steps(3), (std::vector<int32_t>{Manager::kStateEventBattleEnd, Manager::kStateField})) << c.result;
+  }
+}
+
+TEST_F(BattleManagerStates, ADefeatWaitsForTheReactingPartyAndRunsItsPauseFilterOnce) {
+  LoadAiRows({""});
+  Chara* member = MakeChara(1, "Ai0", tenvo::chara::kCharaKindPartyMember);
+  ASSERT_NE(member, nullptr);
+  ASSERT_TRUE(member->IsPlayerSide(false));
+  battles_.stateMachine.Reset(Manager::kStateTurnBattle);
+  Steps(1);
+  member->reactionMachine.stack[0].current = Chara::kReactionKnockDown;
+  member->reactionMachine.stack[0].requested = Chara::kReactionKnockDown;
+  battles_.turnState->result = tenvo::battle::TurnBattleResult::kAllowedDefeat;
+  for (int i = 0; i < 3; ++i) {
+    battles_.Update(0.1f);
+    member->reactionMachine.stack[0].current = Chara::kReactionKnockDown;
+    member->reactionMachine.stack[0].requested = Chara::kReactionKnockDown;
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateTurnBattle);
+  }
+  EXPECT_EQ(Global(common_, 0), 7);
+  member->reactionMachine.stack[0].current = Chara::kReactionNone;
+  member->reactionMachine.stack[0].requested = Chara::kReactionNone;
+  battles_.Update(0.1f);
+  EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStatePreEnd);
+  EXPECT_EQ(Global(common_, 0), 7);
+}
+
+TEST_F(BattleManagerStates, TheRetryFadesOutWaitsRestartsAndEncountersAgain) {
+  // The game-over menu's retry, from its state.
+  battles_.stateMachine.Reset(Manager::kStateGameOver);
+  Steps(1);
+  battles_.RetryBattle(0);
+  const std::vector<int32_t> path = Steps(7);
+  EXPECT_EQ(path, (std::vector<int32_t>{Manager::kStateFadeOut, Manager::kStateRetryWait, Manager::kStateRetry,
+                                        Manager::kStateEncounter, Manager::kStateBattleBegin,
+                                        Manager::kStateTurnBattle}));
+  // The retry's settings ran with 1; the retry keeps the encounter's own staging back.
+  EXPECT_EQ(Global(system_, 0), 41);
+  EXPECT_EQ(Global(common_, 0), 0);
+}
+
+TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheFirstAttemptsEntriesOnlyForAKeptWeakenRetry) {
+  LoadAiRows({""});
+  ASSERT_NE(MakeChara(5, "Ai0"), nullptr);
+  for (const uint32_t flags : {tenvo::battle::TurnBattleStartFlag::kKeepWeaken, 0u}) {
+    battles_.entryRecords.Clear();
+    Manager::EntryRecord first;
+    first.chrId = 77;
+    battles_.entryRecords.Add(first);
+    battles_.startFlags = flags;
+    battles_.charas[0]->stateMachine.Reset(0);
+    battles_.stateMachine.Reset(Manager::kStateBattleBegin);
+    battles_.Update(0.1f);
+    ASSERT_EQ(battles_.entryRecords.GetCount(), 1u) << flags;
+    EXPECT_EQ(battles_.entryRecords[0].chrId, flags != 0 ? 77u : 5u) << flags;
+  }
+}
+
+TEST_F(BattleManagerStates, TheRetryBringsFallenAndWeakMembersBackWithAFifthOfTheirHp) {
+  LoadAiRows({""});
+  struct Case {
+    uint32_t kind;
+    int32_t hp;
+    int32_t expected;
+  };
+  const Case cases[] = {{tenvo::chara::kCharaKindPartyMember, 0, 20},
+                        {tenvo::chara::kCharaKindPartyMember, 20, 20},
+                        {tenvo::chara::kCharaKindPartyMember, 21, 21},
+                        {tenvo::chara::kCharaKindMonster, 0, 0}};
+  std::vector<Chara*> charas;
+  uint32_t id = 1;
+  for (const Case& c : cases) {
+    Chara* chara = MakeChara(id++, "Ai0", c.kind);
+    ASSERT_NE(chara, nullptr);
+    tenvo::battle::Status& status = *chara->GetObject()->GetStatus();
+    status.maxHp = 100;
+    status.hp = c.hp;
+    charas.push_back(chara);
+  }
+  battles_.stateMachine.Reset(Manager::kStateRetry);
+  battles_.Update(0.1f);
+  for (size_t i = 0; i < charas.size(); ++i) {
+    EXPECT_EQ(charas[i]->GetObject()->GetStatus()->hp, cases[i].expected) << i;
+  }
+  EXPECT_EQ(battles_.stateMachine.GetRequestedState(), Manager::kStateEncounter);
+}
+
+}  // namespace
+}  // namespace battleflow_manager_states_test
