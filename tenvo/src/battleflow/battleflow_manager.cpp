@@ -54,7 +54,7 @@ void FinalizeFlowParts(Manager& manager) {
 void ResetFlowParts(Manager& manager) {
   // Summoned charas are released with the chara registry.
   manager.RemoveAllCharas();
-  if (manager.atBar != nullptr) manager.atBar->icons.Clear();
+  if (manager.atBar != nullptr) manager.atBar->Reset();
   if (manager.popups != nullptr) manager.popups->ReleaseAll();
 }
 

@@ -419,7 +419,7 @@ void Manager::StateRetry(Manager* self, float) {
       chara->stateMachine.Reset(object != nullptr && object->IsDead() ? kMgrCharaFallen : kMgrCharaRetryStance);
     }
   }
-  if (self->atBar != nullptr) self->atBar->icons.Clear();
+  if (self->atBar != nullptr) self->atBar->Reset();
   chara::Actor* player = MgrPlayerChara();
   const uint32_t retry = vrx::script::Value::FromInt(1).GetWord();
   MgrCallSync("btlsys.BattleSetting", player, &retry, 1);
