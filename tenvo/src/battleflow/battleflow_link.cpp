@@ -1,7 +1,9 @@
 #include "battleflow/battleflow_link.h"
 
 #include "battle/battle_manager.h"
+#include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_condition_hooks.h"
 
 namespace tenvo::battle {
 namespace {
@@ -33,7 +35,22 @@ CharaInfo Info(const Chara* chara) {
   info.state = chara->GetState();
   info.actor = chara->actor;
   info.target = chara->targetActor;
+  info.object = chara->GetObject();
+  info.atDelay = chara->atDelay;
+  const Manager* manager = Manager::GetInstance();
+  info.onAtBar = manager != nullptr && manager->atBar != nullptr && manager->atBar->HasIcon(chara);
+  info.pendingSkill = chara->chargedSkill;
   return info;
+}
+
+void SetAtDelay(Chara* chara, float delay) { chara->atDelay = delay; }
+
+float CalcDelay(const Chara* chara, uint16_t skillId) {
+  const datatable::SkillParam* skill = chara->FindSkill(skillId);
+  float delay = skill != nullptr ? chara->ComputeDelay(skill, false, false, nullptr) : 0.0f;
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->atBar != nullptr) manager->atBar->GetFixedOrderDelay(chara->chrId, &delay);
+  return delay;
 }
 
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
@@ -46,6 +63,11 @@ FlowLink MakeLink() {
   link.onHit = &OnHit;
   link.cancelAria = &CancelAria;
   link.charaInfo = &Info;
+  link.charaFunction = &RunCharaFunction;
+  link.charaVisual = &ApplyCharaLook;
+  link.conditionEnded = &OnCharaConditionEnded;
+  link.setAtDelay = &SetAtDelay;
+  link.calcDelay = &CalcDelay;
   return link;
 }
 
