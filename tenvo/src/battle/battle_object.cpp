@@ -55,13 +55,6 @@ void Object::EndBattle() {
   }
 }
 
-void Object::EndStun(int32_t) {
-  // The stun count a counted end raises comes with the stun, drop and overdrive rules.
-  if (status_ == nullptr) return;
-  status_->stunGauge = 0;
-  status_->stunTurns = 0;
-}
-
 const Object::ReceivedHit* Object::FindReceivedHit(int32_t kind) const {
   for (uint32_t i = 0; i < receivedHitCount && i < kMaxReceivedHits; ++i) {
     if (receivedHits[i].kind == kind) return &receivedHits[i];
