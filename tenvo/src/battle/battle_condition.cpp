@@ -34,6 +34,7 @@ constexpr uint32_t kCondCancelsAria = 7;
 constexpr int32_t kCondStateResistsAll = 49;
 constexpr uint32_t kCondStatusOneTurn = 0x200;
 constexpr uint32_t kCondLetterKeepsLarger = 0x2;
+constexpr uint32_t kCondLetterUpperRow = 0x8;
 constexpr uint32_t kCondSkillRefused = 0x80000000u;
 constexpr uint32_t kCondSkillIgnoresPermanent = 0x20;
 constexpr uint32_t kCondOverdriveMovBonus = 1009;
@@ -202,7 +203,10 @@ ConditionEntry* ConditionList::AddCondition(Object* source, const datatable::Ski
   if ((flags & 7) != 0 && CondOneTurnOwner(owner) && (InGroup(type, 0) || InGroup(type, 2) || InGroup(type, 4))) {
     turns = 1;
   }
-  // Support abilities that lengthen upper-row conditions wait on the support-ability rules.
+  if ((flags & 7) != 0 && (info->letters & kCondLetterUpperRow) != 0 && source != nullptr && skill != nullptr) {
+    const int32_t longer = source->support.GetSkillTurnBonus(skill);
+    if (longer > 0) turns = CondNarrow(int64_t{turns} + longer);
+  }
   if (chance == 0) chance = 100;
   if (chance != kForcedChance && (InGroup(type, 0) || InGroup(type, 2))) {
     for (const uint32_t scale : {kCondChanceScale, kCondChanceScale2}) {

@@ -24,13 +24,14 @@ enum Entry : uint32_t {
   kCharaInfo,
   kConditionEnded,
   kCalcDelay,
+  kCharaTargets,
   kEntryCount
 };
 
 const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",       "turnBattleStart",
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
-                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay"};
+                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -118,6 +119,12 @@ CharaInfo FlowCharaInfo(const Chara* chara) {
   if (chara == nullptr) return CharaInfo{};
   auto function = Find(&FlowLink::charaInfo, kCharaInfo);
   return function != nullptr ? function(chara) : CharaInfo{};
+}
+
+uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity) {
+  if (chara == nullptr) return 0;
+  auto function = Find(&FlowLink::charaTargets, kCharaTargets);
+  return function != nullptr ? function(chara, out, capacity) : 0;
 }
 
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {

@@ -1,5 +1,5 @@
 // The battle's way up to the battle flow (the battle charas, their AI, the flow's states and the
-// HUD widgets), which sits above the field, UI and scripts: sixteen entries the application
+// HUD widgets), which sits above the field, UI and scripts: seventeen entries the application
 // installs. Everything below the flow reaches a battle chara through these and the manager's lists.
 // An entry that is not installed answers "nothing there" (false, zero, null) and logs once.
 #pragma once
@@ -34,6 +34,18 @@ struct CharaInfo {
   bool onAtBar = false;            // it holds a turn on the AT bar
   // The skill it charges (a pending command), null none.
   const datatable::SkillParam* pendingSkill = nullptr;
+  // The skill of its current action and its normal attack; null none.
+  const datatable::SkillParam* currentSkill = nullptr;
+  const datatable::SkillParam* attackSkill = nullptr;
+  // A player-side chara escorted by the party (party flag bit 8).
+  bool escort = false;
+};
+
+// One entry of a chara's target list: the target and its hit-direction flags (1 front, 2 side,
+// 4 back).
+struct CharaTarget {
+  Chara* chara = nullptr;
+  uint8_t flags = 0;
 };
 
 struct FlowLink {
@@ -69,6 +81,8 @@ struct FlowLink {
   // A change of the chara's look (a CharaLook mode; `seconds` for the animation-speed legs).
   void (*charaVisual)(Chara* chara, int32_t mode, float seconds) = nullptr;
   CharaInfo (*charaInfo)(const Chara* chara) = nullptr;
+  // Copies up to `capacity` entries of the chara's target list into `out`; how many it copied.
+  uint32_t (*charaTargets)(const Chara* chara, CharaTarget* out, uint32_t capacity) = nullptr;
   // A condition of the chara ended (the chara that inflicted it by chr id, 0xFFFF none): a chara
   // frozen in a stopped action goes idle, a chara freed from being carried off stands beside its
   // inflicter.
@@ -107,6 +121,7 @@ bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args = nul
 void FlowCharaVisual(Chara* chara, int32_t mode, float seconds = 0.0f);
 // A null chara reads as the default record, without a log.
 CharaInfo FlowCharaInfo(const Chara* chara);
+uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";

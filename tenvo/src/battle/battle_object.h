@@ -8,6 +8,7 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_passive_effect.h"
+#include "battle/battle_support_ability.h"
 #include "core/vrx_array.h"
 #include "datatable/chara/datatable_skill.h"
 
@@ -72,8 +73,11 @@ struct HitEntry {
 
 class Object {
  public:
-  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) { conditions.owner = this; }
-  // The condition list points back at its entity.
+  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) {
+    conditions.owner = this;
+    support.owner = this;
+  }
+  // The condition list and the support abilities point back at their entity.
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -271,6 +275,7 @@ class Object {
   // The entity that takes this one's overdrive points; null when none. The battle rules set it.
   Object* overdriveHolder = nullptr;
   PassiveEffect passive;
+  SupportAbility support;
 
   // ---- Damage and recovery (battle_object_damage.cpp) ----
   // Damage types of CalcDamage: field physical and magical, turn physical and magical.

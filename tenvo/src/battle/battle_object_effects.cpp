@@ -7,6 +7,7 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_flow_link.h"
+#include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_skill_effect.h"
@@ -182,6 +183,15 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       fieldEffectFlags |= type == 5 ? 0x2u : kFieldOnlySkillEffect;
       return 0;
     case 8: fieldEffectFlags |= 0x10; return 0;
+    case 9: {
+      logTurnRefusal();
+      Manager* manager = Manager::GetInstance();
+      // The equipment's rate of effect 263 on the charge waits on the passive-effect rules.
+      if (attacker != nullptr && attacker->charaKind == kKindPlayer && manager != nullptr && manager->hud != nullptr) {
+        manager->hud->AddChargeGauge(a);
+      }
+      return 0;
+    }
     case 12:
     case 13:
     case 14:
@@ -424,6 +434,10 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
       if (refusedOnField() || test || !EffRolled(a, mode)) return 0;
       DropSepith(3, 0, b, false);
       return 0;
+    case 141:
+      // The party's level experience from a skill waits on the passive-effect rules.
+      if (refusedOnField() || test) return 0;
+      return 0;
     case 150:
     case 151:
     case 152:
@@ -492,7 +506,7 @@ int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, i
     case 225: {
       if (refusedOnField()) return 0;
       int64_t amount = a;
-      // The support abilities' skill bonus to the barrier waits on the support-ability rules.
+      if (attacker != nullptr) amount += int64_t{a} * attacker->support.GetSkillBonus(skill) / 100;
       if (attacker != nullptr && attacker->IsPlayerSide(true) && skill != nullptr && skill->kind == kEffKindSCraft &&
           attacker->sCraftRatio > 100) {
         amount += amount * (attacker->sCraftRatio - 100) / 100;

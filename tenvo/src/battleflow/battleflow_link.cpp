@@ -40,7 +40,19 @@ CharaInfo Info(const Chara* chara) {
   const Manager* manager = Manager::GetInstance();
   info.onAtBar = manager != nullptr && manager->atBar != nullptr && manager->atBar->HasIcon(chara);
   info.pendingSkill = chara->chargedSkill;
+  info.currentSkill = chara->currentSkill;
+  info.attackSkill = chara->GetAttackSkill();
+  // The escort mark waits on the party flags of the chara actor.
   return info;
+}
+
+uint32_t Targets(const Chara* chara, CharaTarget* out, uint32_t capacity) {
+  uint32_t count = 0;
+  for (const TargetEntry& entry : chara->targets) {
+    if (count == capacity) break;
+    out[count++] = CharaTarget{entry.chara, static_cast<uint8_t>(entry.side)};
+  }
+  return count;
 }
 
 void SetAtDelay(Chara* chara, float delay) { chara->atDelay = delay; }
@@ -68,6 +80,7 @@ FlowLink MakeLink() {
   link.conditionEnded = &OnCharaConditionEnded;
   link.setAtDelay = &SetAtDelay;
   link.calcDelay = &CalcDelay;
+  link.charaTargets = &Targets;
   return link;
 }
 
