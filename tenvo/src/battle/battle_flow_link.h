@@ -39,6 +39,8 @@ struct CharaInfo {
   const datatable::SkillParam* attackSkill = nullptr;
   // A player-side chara escorted by the party (party flag bit 8).
   bool escort = false;
+  // The entity whose hit felled it (its last defeat record with a source); null none.
+  Object* defeatedBy = nullptr;
 };
 
 // One entry of a chara's target list: the target and its hit-direction flags (1 front, 2 side,

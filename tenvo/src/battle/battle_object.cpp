@@ -62,8 +62,4 @@ const Object::ReceivedHit* Object::FindReceivedHit(int32_t kind) const {
   return nullptr;
 }
 
-void Object::DropSepith(int32_t, int32_t, int32_t, bool) { VRX_LOG(2, kMessageDropsNotBuilt, "DropSepith"); }
-
-void Object::DropItems() { VRX_LOG(2, kMessageDropsNotBuilt, "DropItems"); }
-
 }  // namespace tenvo::battle

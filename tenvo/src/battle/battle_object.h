@@ -367,10 +367,9 @@ class Object {
   // The yaw (radians) the leader turns to for the knock-down hit marked by kKnockDownHit.
   float knockDownYaw = 0.0f;
 
-  // ---- Drops of a defeat ----
+  // ---- Drops of a defeat (battle_object_stun.cpp) ----
   // Sepith (`mode` 0 defeat, 1 partial defeat, 2 scaled, 3 steal, 4 overkill bonus; `flag` goes
-  // to the pick-up) and the entity's items. What drops comes with the battle rules: until then
-  // each call logs a warning and drops nothing.
+  // to the pick-up) and the entity's items, into the save data's battle record.
   void DropSepith(int32_t mode, int32_t scale, int32_t percentage, bool flag);
   void DropItems();
 
@@ -401,6 +400,18 @@ class Object {
   void StartStun(Object* attacker);
   void PlayStunAnimation(bool noCount);
   static constexpr uint32_t kMaxStunCount = 10;
+  // The end of an action, for every battle chara but one waiting on a skill script: the action's
+  // damage and hits are forgotten, and the actor's stun runs down (and may wear off early).
+  void OnActionEnd(Object* actor);
+
+  // ---- Overdrive (battle_object_stun.cpp) ----
+  // A chara whose status row may overdrive, fighting on the player's side (guests aside) or as a
+  // monster.
+  bool CanOverDrive() const;
+  // Condition 53 with its cleansing; false when it did not take. The caller shows the move area.
+  bool EnterOverdrive();
+  // Sepith of each kind the last defeat drop showed as pick-ups (at most 3 each).
+  int32_t lastSepith[8] = {};
   // Bits of `dropFlags`: the defeat drop, the overkill bonus and the items were given.
   static constexpr uint32_t kDroppedSepith = 0x1;
   static constexpr uint32_t kDroppedBonus = 0x2;
@@ -419,6 +430,6 @@ class Object {
   chara::Actor* chara_ = nullptr;
 };
 
-inline constexpr char kMessageDropsNotBuilt[] = "battle::Object::%s: the drop rules are not built yet";
+inline constexpr char kMessageResultItemsFull[] = "リザルト：これ以上倒した敵を登録出来ません。";
 
 }  // namespace tenvo::battle

@@ -8,6 +8,8 @@
 namespace tenvo::battle {
 namespace {
 
+constexpr int32_t kRecordDefeated = 12;
+
 void Finalize(Manager& manager) { manager.RemoveAllCharas(); }
 
 // Waits on the battle flow's states: for now the frame runs the listed charas while a battle runs.
@@ -42,6 +44,13 @@ CharaInfo Info(const Chara* chara) {
   info.pendingSkill = chara->chargedSkill;
   info.currentSkill = chara->currentSkill;
   info.attackSkill = chara->GetAttackSkill();
+  for (uint32_t i = chara->damageRecords.GetCount(); i-- > 0;) {
+    const DamageRecord& record = chara->damageRecords[i];
+    if (record.kind == kRecordDefeated && record.attacker != nullptr) {
+      info.defeatedBy = record.attacker;
+      break;
+    }
+  }
   // The escort mark waits on the party flags of the chara actor.
   return info;
 }

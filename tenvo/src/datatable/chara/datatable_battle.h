@@ -93,7 +93,16 @@ struct StatusParam {
   uint16_t values358[3];  // the efficacies of elements 5 to 7 (see GetElementEfficacy)
   uint8_t sepithBase[8];  // a monster's dropped sepith at level 0, per sepith kind
   uint8_t sepithPerLevel[8];
-  uint8_t reserved380[20];
+  // An item a defeated chara may drop: it counts when the id, a count and the chance are set.
+  struct DropEntry {
+    uint32_t itemId;
+    uint8_t countLow;
+    uint8_t countHigh;
+    uint8_t chance;  // percent
+    uint8_t reserved7;
+  };
+  DropEntry drops[2];
+  uint8_t reserved396[4];
   const char* string400;
   const char* string408;
 
