@@ -386,6 +386,8 @@ class Object {
   static constexpr int32_t kEffHarmful = 0x4;
   static constexpr int32_t kEffPositive = 0x8;
   static constexpr int32_t kEffLasting = 0x10;
+  // The status name of the entity's chara in force; "" without one.
+  const char* GetStatusName() const;
   // Traces the skill against this entity and runs its five effects in test mode: `result` gets
   // the predicted damage.
   void PreviewSkillEffects(Object* attacker, const datatable::SkillParam* skill, DamageResult* result,

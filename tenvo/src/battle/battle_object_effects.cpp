@@ -618,23 +618,24 @@ void Object::PreviewSkillEffects(Object* attacker, const datatable::SkillParam* 
   if (skill == nullptr) return;
   const Status* targetStatus = status_;
   const Status* attackerStatus = attacker != nullptr ? attacker->GetStatus() : nullptr;
-  const auto nameOf = [](const Status* status) {
-    const datatable::Manager* tables = datatable::Manager::GetInstance();
-    const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
-    const datatable::NameTableData* row =
-        names != nullptr && status != nullptr ? names->FindData(status->chrId) : nullptr;
-    const char* name = row != nullptr ? datatable::NameTable::GetStatusName(row) : nullptr;
-    return name != nullptr ? name : "";
-  };
   Manager::BattleLog(log ? 2 : 0, "| [%d]%s(%s）-> [%d]%s (HP:%d)",
-                     targetStatus != nullptr ? static_cast<int>(targetStatus->chrId) : -1, nameOf(targetStatus),
+                     targetStatus != nullptr ? static_cast<int>(targetStatus->chrId) : -1, GetStatusName(),
                      skill->name != nullptr ? skill->name : "",
-                     attackerStatus != nullptr ? static_cast<int>(attackerStatus->chrId) : -1, nameOf(attackerStatus),
+                     attackerStatus != nullptr ? static_cast<int>(attackerStatus->chrId) : -1,
+                     attacker != nullptr ? attacker->GetStatusName() : "",
                      GetParam(kParamHp));
   for (const datatable::SkillEffect& effect : skill->effects) {
     const int32_t values[3] = {effect.a, effect.b, effect.c};
     CheckEff(attacker, skill, effect.id, values, result, effFlags, 0, kEffTest, 0);
   }
+}
+
+const char* Object::GetStatusName() const {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
+  const datatable::NameTableData* row = names != nullptr && status_ != nullptr ? names->FindData(status_->chrId) : nullptr;
+  const char* name = row != nullptr ? datatable::NameTable::GetStatusName(row) : nullptr;
+  return name != nullptr ? name : "";
 }
 
 float Object::PredictDelay(const datatable::SkillParam* skill) const {

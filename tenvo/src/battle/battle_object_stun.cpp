@@ -16,7 +16,6 @@
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
-#include "datatable/text/datatable_name.h"
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_flags.h"
 
@@ -54,14 +53,6 @@ constexpr uint32_t kMonsterKindForOverdrive = 3;
 bool StunTurnBattle() {
   const Manager* manager = Manager::GetInstance();
   return manager != nullptr && manager->turnBattleActive != 0;
-}
-
-const char* StunName(const Status& status) {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
-  const datatable::NameTableData* row = names != nullptr ? names->FindData(status.chrId) : nullptr;
-  const char* name = row != nullptr ? datatable::NameTable::GetStatusName(row) : nullptr;
-  return name != nullptr ? name : "";
 }
 
 // The sum of the first values of an equipment effect of the entity that felled the dropper; 0
@@ -165,7 +156,7 @@ void Object::OnActionEnd(Object* actor) {
     const bool listed = constants != nullptr && constants->Find(kStunRecoveryConstant) != nullptr;
     const int32_t base = listed ? datatable::GetConstantValue(kStunRecoveryConstant) : kStunRecoveryWithoutRow;
     const int32_t chance = status.stunTurns <= 2 ? base : 0;
-    Manager::BattleLog(2, "%d(%s)スタン残りターン [%d] 回復確率[%d％]", static_cast<int>(status.chrId), StunName(status),
+    Manager::BattleLog(2, "%d(%s)スタン残りターン [%d] 回復確率[%d％]", static_cast<int>(status.chrId), GetStatusName(),
                        status.stunTurns, chance);
     recovered = static_cast<int64_t>(DropDraw() % 100) < chance;
   }

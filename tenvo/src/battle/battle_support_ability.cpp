@@ -11,7 +11,6 @@
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/chara/datatable_skill.h"
 #include "datatable/manager/datatable_manager.h"
-#include "datatable/text/datatable_name.h"
 
 namespace tenvo::battle {
 namespace {
@@ -75,15 +74,6 @@ Object* SupFindByChrId(int32_t chrId) {
 
 bool SupHasTarget(const SupportActivation& activation, int32_t chrId) {
   return std::find(activation.targets.begin(), activation.targets.end(), chrId) != activation.targets.end();
-}
-
-const char* SupDisplayName(const Object& object) {
-  const datatable::Manager* tables = datatable::Manager::GetInstance();
-  const datatable::NameTable* names = tables != nullptr ? tables->GetNameTable() : nullptr;
-  const Status* status = object.GetStatus();
-  const datatable::NameTableData* row = names != nullptr && status != nullptr ? names->FindData(status->chrId) : nullptr;
-  const char* name = row != nullptr ? datatable::NameTable::GetStatusName(row) : nullptr;
-  return name != nullptr ? name : "";
 }
 
 }  // namespace
@@ -180,7 +170,7 @@ bool SupportAbility::Trigger(int32_t reason) {
         std::stable_sort(manager->insertQueue.begin(), manager->insertQueue.end(),
                          [](const Manager::InsertEntry& a, const Manager::InsertEntry& b) { return a.kind < b.kind; });
       }
-      Manager::BattleLog(0, "サポートアビリティ挿入(%s)(%d:%s)", SupDisplayName(*owner), row.id,
+      Manager::BattleLog(0, "サポートアビリティ挿入(%s)(%d:%s)", owner->GetStatusName(), row.id,
                          row.name != nullptr ? row.name : "");
     }
     ++entry.uses;
