@@ -63,11 +63,15 @@ TEST_F(StunTest, TheGaugeStepByBattleKind) {
     float gauge;
     int32_t amount;
     float expected;
+    uint32_t objectFlags = 0;
   };
   const Case cases[] = {
       {"turn hit", true, 3, 80.0f, 30, 100.0f},
       {"follower field hit stops short", false, Object::kKindPartyMember, 80.0f, 30, 99.0f},
       {"player field hit completes", false, Object::kKindPlayer, 80.0f, 30, 100.0f},
+      // A gauge that may not fill stops a point short and never steps back.
+      {"held short", true, 3, 50.0f, 80, 99.0f, 0x200000},
+      {"held short, never back", true, 3, 99.5f, 80, 99.5f, 0x200000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +79,7 @@ TEST_F(StunTest, TheGaugeStepByBattleKind) {
     attacker_.charaKind = c.attackerKind;
     targetStatus_.stunGauge = c.gauge;
     targetStatus_.stunTurns = 0;
+    target_.flags = c.objectFlags;
     // Other modes answer without touching the gauge.
     EXPECT_FLOAT_EQ(target_.AddStunGauge(&attacker_, &skill_, c.amount, 1), c.turn ? c.expected - c.gauge : 0.0f);
     EXPECT_FLOAT_EQ(targetStatus_.stunGauge, c.gauge);
