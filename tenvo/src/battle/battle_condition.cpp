@@ -18,7 +18,9 @@ namespace tenvo::battle {
 
 namespace {
 
+constexpr uint32_t kCondFrozen = 2;
 constexpr uint32_t kCondStone = 3;
+constexpr uint32_t kCondCarried = 23;
 constexpr uint32_t kCondEffectAtOnce = 11;
 constexpr uint32_t kCondMovDown = 12;
 constexpr uint32_t kCondShield = 14;
@@ -32,6 +34,7 @@ constexpr uint32_t kCondCancelsAria = 7;
 constexpr int32_t kCondStateResistsAll = 49;
 constexpr uint32_t kCondStatusOneTurn = 0x200;
 constexpr uint32_t kCondLetterKeepsLarger = 0x2;
+constexpr uint32_t kCondLetterUpperRow = 0x8;
 constexpr uint32_t kCondSkillRefused = 0x80000000u;
 constexpr uint32_t kCondSkillIgnoresPermanent = 0x20;
 constexpr uint32_t kCondOverdriveMovBonus = 1009;
@@ -89,6 +92,13 @@ int32_t CondResultKind(uint32_t type, int32_t value1) {
   if (type >= 27 && type <= 32) return static_cast<int32_t>(type) + (value1 > 0 ? -11 : 0);
   if (type >= 37 && type <= 42) return static_cast<int32_t>(type) - 10 + (value1 > 0 ? -11 : 0);
   return 0;
+}
+
+// How long a condition's change of animation speed takes: a battle draw in [0, 0.5) seconds.
+float CondLookSeconds() {
+  Manager* manager = Manager::GetInstance();
+  if (manager == nullptr) return 0.0f;
+  return static_cast<float>(manager->Draw()) / (4294967296.0f / 0.5f);
 }
 
 int64_t CondPercentOf(int64_t value, int64_t percent) { return value * percent / 100; }
@@ -175,9 +185,9 @@ bool ConditionList::InGroup(uint32_t type, uint32_t group) {
   return false;
 }
 
-void ConditionList::RunAni(const char* name) const {
+void ConditionList::RunAni(const char* name, const int32_t* args, uint32_t count) const {
   if (owner == nullptr || owner->battleChara == nullptr) return;
-  if (FlowCharaFunction(owner->battleChara, name)) return;
+  if (FlowCharaFunction(owner->battleChara, name, args, count)) return;
   const int32_t chrId = owner->GetStatus() != nullptr ? static_cast<int32_t>(owner->GetStatus()->chrId) : -1;
   vrx::DebugPrint(3, __FILE__, __LINE__, kCondAniMissing, chrId, name);
 }
@@ -193,7 +203,10 @@ ConditionEntry* ConditionList::AddCondition(Object* source, const datatable::Ski
   if ((flags & 7) != 0 && CondOneTurnOwner(owner) && (InGroup(type, 0) || InGroup(type, 2) || InGroup(type, 4))) {
     turns = 1;
   }
-  // Support abilities that lengthen upper-row conditions wait on the support-ability rules.
+  if ((flags & 7) != 0 && (info->letters & kCondLetterUpperRow) != 0 && source != nullptr && skill != nullptr) {
+    const int32_t longer = source->support.GetSkillTurnBonus(skill);
+    if (longer > 0) turns = CondNarrow(int64_t{turns} + longer);
+  }
   if (chance == 0) chance = 100;
   if (chance != kForcedChance && (InGroup(type, 0) || InGroup(type, 2))) {
     for (const uint32_t scale : {kCondChanceScale, kCondChanceScale2}) {
@@ -253,7 +266,8 @@ bool ConditionList::AlwaysResists() const {
 int32_t ConditionList::RollChance(int32_t chance, int32_t rate, bool predict) const {
   const int64_t effective = chance < 1000 ? CondPercentOf(chance, rate) : 100;
   int64_t roll = 0;
-  if (!predict) {
+  // A sure chance takes no draw: the roll could not change it.
+  if (!predict && effective < 100) {
     Manager* manager = Manager::GetInstance();
     roll = manager != nullptr ? manager->Draw() % 100 : 0;
   }
@@ -269,22 +283,21 @@ int32_t ConditionList::CheckResist(uint32_t type, int32_t chance, bool predict) 
   } else if (type == 49) {
     index = 12;
   } else {
-    index = InGroup(type, 2) ? 10 : 13;
+    index = InGroup(type, 2) ? 10 : kResistIndexUnlisted;
   }
-  const bool common = index != 13;
-  int32_t r;
-  if (!common) {
-    r = RollChance(chance, 100, predict);
-  } else {
-    const datatable::StatusParam* row = CondStatusRow(owner);
-    const int32_t rate = row != nullptr ? row->GetResistance(index) : 100;
-    r = rate == 0 ? kNullified : RollChance(chance, rate, predict);
-    if (AlwaysResists()) r = kNullified;
-  }
+  const int32_t r = CheckResistRate(index, chance, predict);
   if (r != kInflicted) return r;
   if (owner != nullptr && owner->passive.ResistCondition(type)) return kNullified;
-  if (!common) return kInflicted;
+  if (index == kResistIndexUnlisted) return kInflicted;
   return AlwaysResists() ? kNullified : kInflicted;
+}
+
+int32_t ConditionList::CheckResistRate(uint32_t index, int32_t chance, bool predict) {
+  if (index == kResistIndexUnlisted) return RollChance(chance, 100, predict);
+  const datatable::StatusParam* row = CondStatusRow(owner);
+  const int32_t rate = row != nullptr ? row->GetResistance(index) : 100;
+  const int32_t r = rate == 0 ? kNullified : RollChance(chance, rate, predict);
+  return AlwaysResists() ? kNullified : r;
 }
 
 ConditionEntry* ConditionList::AddEntry(Object* source, const datatable::SkillParam* skill, uint32_t type,
@@ -398,11 +411,12 @@ bool ConditionList::Remove(uint32_t type, bool erase) {
   ConditionEntry* entry = FindEntry(type);
   if (entry == nullptr) return false;
   entry->level = 0;
-  // Moving a chara freed from type 2 out of its stopped action state waits on the battle chara's
-  // states. Placing a chara freed from type 23 beside its inflicter waits on the battle chara's placement
-  // search.
+  if ((type == kCondFrozen || type == kCondCarried) && owner != nullptr && owner->battleChara != nullptr) {
+    FlowConditionEnded(owner->battleChara, type, entry->sourceChrId);
+  }
   if (erase) Erase(entry);
-  RunAni("btlcom.AniBtlConditionEndEffect");
+  const int32_t arg = static_cast<int32_t>(type);
+  RunAni("btlcom.AniBtlConditionEndEffect", &arg, 1);
   changed = 1;
   RefreshHud();
   return true;
@@ -416,7 +430,11 @@ void ConditionList::Erase(const ConditionEntry* entry) {
 void ConditionList::Reset() {
   entries.Clear();
   RefreshHud();
-  // Restoring the model's animation speed, materials and frozen flag waits on the chara visuals.
+  if (owner != nullptr && owner->battleChara != nullptr) {
+    FlowCharaVisual(owner->battleChara, kLookAnimationRun, 0.0f);
+    FlowCharaVisual(owner->battleChara, kLookMaterialNone);
+    FlowCharaVisual(owner->battleChara, kLookUnfrozenModel);
+  }
   RunAni("btlcom.AniBtlConditionReset");
 }
 
@@ -490,7 +508,8 @@ void ConditionList::ApplyRegeneration(uint32_t mask, uint32_t type) {
     }
   }
   // The CP of equipment effect 1016 waits on the passive-effect rules.
-  const auto apply = [&](int64_t amount, int32_t kind, const char* ani) {
+  // `regene` is the argument of the regeneration script; -1 runs none.
+  const auto apply = [&](int64_t amount, int32_t kind, int32_t regene) {
     if (amount == 0) return;
     DamageResult result;
     result.kind = kind;
@@ -502,12 +521,12 @@ void ConditionList::ApplyRegeneration(uint32_t mask, uint32_t type) {
       default: owner->AddCP(result.value); break;
     }
     owner->AddResult(result, nullptr);
-    if (ani != nullptr) RunAni(ani);
+    if (regene >= 0) RunAni("btlcom.AniBtlRegene", &regene, 1);
   };
-  apply(hpLoss, DamageResult::kKindHpDamage, nullptr);
-  apply(hpGain, DamageResult::kKindHpRecovery, "btlcom.AniBtlRegene");
-  apply(epGain, DamageResult::kKindEpRecovery, "btlcom.AniBtlRegene");
-  apply(cpGain, DamageResult::kKindCpRecovery, "btlcom.AniBtlRegene");
+  apply(hpLoss, DamageResult::kKindHpDamage, -1);
+  apply(hpGain, DamageResult::kKindHpRecovery, 0);
+  apply(epGain, DamageResult::kKindEpRecovery, 1);
+  apply(cpGain, DamageResult::kKindCpRecovery, 2);
 }
 
 void ConditionList::Consume(uint32_t type) {
@@ -519,7 +538,24 @@ void ConditionList::Consume(uint32_t type) {
 void ConditionList::UpdateVisuals() {
   if (changed == 0) return;
   RunAni("btlcom.AniBtlConditionReset");
-  // The frozen model, material overrides and animation-speed tween wait on the chara visuals.
+  if (owner != nullptr && owner->battleChara != nullptr) {
+    Chara* chara = owner->battleChara;
+    if (FindFirst(kCondCarried) != nullptr) {
+      FlowCharaVisual(chara, kLookFrozenModel);
+      FlowCharaVisual(chara, kLookMaterialNone);
+      FlowCharaVisual(chara, kLookAnimationRun, CondLookSeconds());
+    } else {
+      FlowCharaVisual(chara, kLookUnfrozenModel);
+      const bool stone = FindFirst(kCondStone) != nullptr;
+      if (stone || FindFirst(kCondFrozen) != nullptr) {
+        FlowCharaVisual(chara, stone ? kLookMaterialStone : kLookMaterialIce);
+        FlowCharaVisual(chara, kLookAnimationStop, CondLookSeconds());
+      } else {
+        FlowCharaVisual(chara, kLookMaterialNone);
+        FlowCharaVisual(chara, kLookAnimationRun, CondLookSeconds());
+      }
+    }
+  }
   for (ConditionEntry& entry : entries) {
     if (entry.levelChanged != 0) {
       PlayEffect(entry);
@@ -530,7 +566,10 @@ void ConditionList::UpdateVisuals() {
   changed = 0;
 }
 
-void ConditionList::PlayEffect(const ConditionEntry&) { RunAni("btlcom.AniBtlConditionEffect"); }
+void ConditionList::PlayEffect(const ConditionEntry& entry) {
+  const int32_t args[4] = {static_cast<int32_t>(entry.type), entry.level, entry.prevLevel, entry.isNew};
+  RunAni("btlcom.AniBtlConditionEffect", args, 4);
+}
 
 void ConditionList::RefreshHud() { hudRefresh = 1; }
 

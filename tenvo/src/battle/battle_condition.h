@@ -119,6 +119,13 @@ class ConditionList {
   void Reset();
   // kInflicted, kNullified or kResistedByChance for inflicting `type` with `chance`.
   int32_t CheckResist(uint32_t type, int32_t chance, bool predict);
+  // The same for resistance index `index` of the status row (kResistIndexUnlisted: only the roll),
+  // before the equipment has its say.
+  int32_t CheckResistRate(uint32_t index, int32_t chance, bool predict);
+  static constexpr uint32_t kResistIndexUnlisted = 13;
+  // Whether the owner turns away every resistable condition (condition 43 at 0 or below, the
+  // covering action state, overdrive).
+  bool AlwaysResists() const;
   // The steps of a turn boundary, each over the entries whose phase mask meets `mask`; type 0
   // means every type.
   void CountDown(uint32_t mask, uint32_t type);
@@ -162,8 +169,7 @@ class ConditionList {
  private:
   ConditionEntry* FindEntry(uint32_t type);
   int32_t RollChance(int32_t chance, int32_t rate, bool predict) const;
-  bool AlwaysResists() const;
-  void RunAni(const char* name) const;
+  void RunAni(const char* name, const int32_t* args = nullptr, uint32_t count = 0) const;
 };
 
 }  // namespace tenvo::battle

@@ -24,13 +24,16 @@ enum Entry : uint32_t {
   kCharaFunction,
   kCharaVisual,
   kCharaInfo,
+  kConditionEnded,
+  kCalcDelay,
+  kCharaTargets,
   kEntryCount
 };
 
 const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",  "reset", "closeWindows", "turnBattleStart",
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
-                                              "charaVisual", "charaInfo"};
+                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -99,8 +102,14 @@ void FlowCancelAria(Chara* chara, bool goIdle) {
   if (auto function = Find(&FlowLink::cancelAria, kCancelAria)) function(chara, goIdle);
 }
 
-void FlowTurnTiming(Chara* chara, int32_t timing) {
-  if (auto function = Find(&FlowLink::turnTiming, kTurnTiming)) function(chara, timing);
+float FlowTurnTiming(const Chara* chara) {
+  auto function = Find(&FlowLink::turnTiming, kTurnTiming);
+  return function != nullptr ? function(chara) : 0.0f;
+}
+
+float FlowCalcDelay(const Chara* chara, uint16_t skillId) {
+  auto function = Find(&FlowLink::calcDelay, kCalcDelay);
+  return function != nullptr ? function(chara, skillId) : 0.0f;
 }
 
 void FlowSetAtDelay(Chara* chara, float delay) {
@@ -112,19 +121,29 @@ bool FlowAtBonus(const Chara* chara, int32_t kind, int32_t* value) {
   return function != nullptr && function(chara, kind, value);
 }
 
-bool FlowCharaFunction(Chara* chara, const char* name) {
+bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args, uint32_t count) {
   auto function = Find(&FlowLink::charaFunction, kCharaFunction);
-  return function != nullptr && function(chara, name);
+  return function != nullptr && function(chara, name, args, count);
 }
 
-void FlowCharaVisual(Chara* chara, int32_t mode) {
-  if (auto function = Find(&FlowLink::charaVisual, kCharaVisual)) function(chara, mode);
+void FlowCharaVisual(Chara* chara, int32_t mode, float seconds) {
+  if (auto function = Find(&FlowLink::charaVisual, kCharaVisual)) function(chara, mode, seconds);
 }
 
 CharaInfo FlowCharaInfo(const Chara* chara) {
   if (chara == nullptr) return CharaInfo{};
   auto function = Find(&FlowLink::charaInfo, kCharaInfo);
   return function != nullptr ? function(chara) : CharaInfo{};
+}
+
+uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity) {
+  if (chara == nullptr) return 0;
+  auto function = Find(&FlowLink::charaTargets, kCharaTargets);
+  return function != nullptr ? function(chara, out, capacity) : 0;
+}
+
+void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
+  if (auto function = Find(&FlowLink::conditionEnded, kConditionEnded)) function(chara, type, sourceChrId);
 }
 
 }  // namespace tenvo::battle

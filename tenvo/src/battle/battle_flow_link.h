@@ -1,5 +1,5 @@
 // The battle's way up to the battle flow (the battle charas, their AI, the flow's states and the
-// HUD widgets), which sits above the field, UI and scripts: sixteen entries the application
+// HUD widgets), which sits above the field, UI and scripts: entries the application
 // installs. Everything below the flow reaches a battle chara through these and the manager's lists.
 // An entry that is not installed answers "nothing there" (false, zero, null) and logs once.
 #pragma once
@@ -10,6 +10,9 @@
 
 namespace tenvo::chara {
 class Actor;
+}
+namespace tenvo::datatable {
+struct SkillParam;
 }
 
 namespace tenvo::battle {
@@ -26,6 +29,25 @@ struct CharaInfo {
   int32_t state = -1;       // current state of its action machine, -1 none
   chara::Actor* actor = nullptr;   // its field chara
   chara::Actor* target = nullptr;  // the target of its current action, null none
+  Object* object = nullptr;        // its combat entity
+  float atDelay = 0.0f;            // its turn-order key: smaller is sooner
+  bool onAtBar = false;            // it holds a turn on the AT bar
+  // The skill it charges (a pending command), null none.
+  const datatable::SkillParam* pendingSkill = nullptr;
+  // The skill of its current action and its normal attack; null none.
+  const datatable::SkillParam* currentSkill = nullptr;
+  const datatable::SkillParam* attackSkill = nullptr;
+  // A player-side chara escorted by the party (party flag bit 8).
+  bool escort = false;
+  // The entity whose hit felled it (its last defeat record with a source); null none.
+  Object* defeatedBy = nullptr;
+};
+
+// One entry of a chara's target list: the target and its hit-direction flags (1 front, 2 side,
+// 4 back).
+struct CharaTarget {
+  Chara* chara = nullptr;
+  uint8_t flags = 0;
 };
 
 struct FlowLink {
@@ -48,18 +70,40 @@ struct FlowLink {
   void (*onHit)(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags) = nullptr;
   // Ends a charge; `goIdle` sends the chara back to idle.
   void (*cancelAria)(Chara* chara, bool goIdle) = nullptr;
-  // A turn boundary of the chara (begin or end, by `timing`).
-  void (*turnTiming)(Chara* chara, int32_t timing) = nullptr;
+  // The delay to add to the chara so that it lands just behind the next turn on the AT bar; 0 when
+  // no turn follows its own.
+  float (*turnTiming)(const Chara* chara) = nullptr;
+  // The chara's AT delay after its own skill `skillId` (the stiffness time), or its place in the
+  // preset turn order when it is listed there; 0 without either.
+  float (*calcDelay)(const Chara* chara, uint16_t skillId) = nullptr;
   void (*setAtDelay)(Chara* chara, float delay) = nullptr;
   // The AT bonus of `kind` the chara holds, into `value`; false when none.
   bool (*atBonus)(const Chara* chara, int32_t kind, int32_t* value) = nullptr;
 
   // ---- A chara's own functions, looks and facts ----
-  // Runs one of the chara's named battle functions; false when it did not run.
-  bool (*charaFunction)(Chara* chara, const char* name) = nullptr;
-  // A change of the chara's look (highlight mode and the like).
-  void (*charaVisual)(Chara* chara, int32_t mode) = nullptr;
+  // Runs one of the chara's named battle functions with `count` integer arguments; false when it
+  // did not run.
+  bool (*charaFunction)(Chara* chara, const char* name, const int32_t* args, uint32_t count) = nullptr;
+  // A change of the chara's look (a CharaLook mode; `seconds` for the animation-speed legs).
+  void (*charaVisual)(Chara* chara, int32_t mode, float seconds) = nullptr;
   CharaInfo (*charaInfo)(const Chara* chara) = nullptr;
+  // Copies up to `capacity` entries of the chara's target list into `out`; how many it copied.
+  uint32_t (*charaTargets)(const Chara* chara, CharaTarget* out, uint32_t capacity) = nullptr;
+  // A condition of the chara ended (the chara that inflicted it by chr id, 0xFFFF none): a chara
+  // frozen in a stopped action goes idle, a chara freed from being carried off stands beside its
+  // inflicter.
+  void (*conditionEnded)(Chara* chara, uint32_t type, uint32_t sourceChrId) = nullptr;
+};
+
+// The looks charaVisual applies to a chara's model.
+enum CharaLook : int32_t {
+  kLookFrozenModel = 1,    // chara flag 0x40000 set
+  kLookUnfrozenModel = 2,  // and cleared
+  kLookMaterialNone = 10,  // material override 0, 1 (ice) or 2 (stone) on the model and attachments
+  kLookMaterialIce = 11,
+  kLookMaterialStone = 12,
+  kLookAnimationStop = 20,  // the animation-speed tween toward 0 over `seconds`
+  kLookAnimationRun = 21,   // and toward 1
 };
 
 // Installs the link (static storage); null removes it. Every entry missing from the new link logs
@@ -80,13 +124,16 @@ void FlowActorReleased(Manager& manager, chara::Actor* actor);
 bool FlowResolveTarget(uint32_t code, const chara::Actor* relative, vmath::Vector3* position);
 void FlowOnHit(Chara* chara, Object* attacker, int32_t kind, uint32_t hitFlags);
 void FlowCancelAria(Chara* chara, bool goIdle);
-void FlowTurnTiming(Chara* chara, int32_t timing);
+float FlowTurnTiming(const Chara* chara);
+float FlowCalcDelay(const Chara* chara, uint16_t skillId);
 void FlowSetAtDelay(Chara* chara, float delay);
 bool FlowAtBonus(const Chara* chara, int32_t kind, int32_t* value);
-bool FlowCharaFunction(Chara* chara, const char* name);
-void FlowCharaVisual(Chara* chara, int32_t mode);
+bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args = nullptr, uint32_t count = 0);
+void FlowCharaVisual(Chara* chara, int32_t mode, float seconds = 0.0f);
 // A null chara reads as the default record, without a log.
 CharaInfo FlowCharaInfo(const Chara* chara);
+uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
+void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

@@ -154,6 +154,17 @@ class Hud {
   void RequestVoice(int32_t type, const chara::Actor* actor);
   vrx::FixedArray<VoiceRequest, kMaxVoiceRequests> voiceRequests;
 
+  // Sepith pick-ups the drops ask for at a chara, taken by the pick-up controller on its next
+  // update; requests beyond the capacity are dropped.
+  struct SepithSpawn {
+    const chara::Actor* actor = nullptr;
+    int32_t kind = 0;
+    int32_t count = 0;
+    bool flag = false;
+  };
+  static constexpr uint32_t kMaxSepithSpawns = 64;
+  vrx::FixedArray<SepithSpawn, kMaxSepithSpawns> sepithSpawns;
+
   // ---- Field gauges ----
   static constexpr int32_t kCombiGaugeMax = 500;
   // Adds `amount` to the combination gauge, kept within 0..500; the changed mark is set when the

@@ -310,22 +310,11 @@ void Object::EndBattle() {
   }
 }
 
-void Object::EndStun(int32_t) {
-  // The stun count a counted end raises comes with the stun, drop and overdrive rules.
-  if (status_ == nullptr) return;
-  status_->stunGauge = 0;
-  status_->stunTurns = 0;
-}
-
 const Object::ReceivedHit* Object::FindReceivedHit(int32_t kind) const {
   for (uint32_t i = 0; i < receivedHitCount && i < kMaxReceivedHits; ++i) {
     if (receivedHits[i].kind == kind) return &receivedHits[i];
   }
   return nullptr;
 }
-
-void Object::DropSepith(int32_t, int32_t, int32_t, bool) { VRX_LOG(2, kMessageDropsNotBuilt, "DropSepith"); }
-
-void Object::DropItems() { VRX_LOG(2, kMessageDropsNotBuilt, "DropItems"); }
 
 }  // namespace tenvo::battle

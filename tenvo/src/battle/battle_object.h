@@ -73,8 +73,11 @@ struct HitEntry {
 
 class Object {
  public:
-  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) { conditions.owner = this; }
-  // The condition list points back at its entity.
+  Object(Status* status, chara::Actor* chara) : status_(status), chara_(chara) {
+    conditions.owner = this;
+    support.owner = this;
+  }
+  // The condition list and the support abilities point back at their entity.
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -441,18 +444,71 @@ class Object {
   // The yaw (radians) the leader turns to for the knock-down hit marked by kKnockDownHit.
   float knockDownYaw = 0.0f;
 
-  // ---- Drops of a defeat ----
+  // ---- Drops of a defeat (battle_object_stun.cpp) ----
   // Sepith (`mode` 0 defeat, 1 partial defeat, 2 scaled, 3 steal, 4 overkill bonus; `flag` goes
-  // to the pick-up) and the entity's items. What drops comes with the battle rules: until then
-  // each call logs a warning and drops nothing.
+  // to the pick-up) and the entity's items, into the save data's battle record.
   void DropSepith(int32_t mode, int32_t scale, int32_t percentage, bool flag);
   void DropItems();
 
+  // ---- Skill effects (battle_object_effects.cpp) ----
+  // CheckEff's call modes: apply with every roll; test only (nothing changes, damage without
+  // randomness); apply without rolls.
+  static constexpr uint8_t kEffApply = 0;
+  static constexpr uint8_t kEffTest = 1;
+  static constexpr uint8_t kEffNoRandom = 2;
+  // Bits of CheckEff's answer: damage or HP loss; recovery or removal; a harmful condition or
+  // changed action; a positive condition or AT change; a lasting change.
+  static constexpr int32_t kEffDamage = 0x1;
+  static constexpr int32_t kEffRecovery = 0x2;
+  static constexpr int32_t kEffHarmful = 0x4;
+  static constexpr int32_t kEffPositive = 0x8;
+  static constexpr int32_t kEffLasting = 0x10;
+  // The status name of the entity's chara in force; "" without one.
+  const char* GetStatusName() const;
+  // Traces the skill against this entity and runs its five effects in test mode: `result` gets
+  // the predicted damage.
+  void PreviewSkillEffects(Object* attacker, const datatable::SkillParam* skill, DamageResult* result,
+                           uint32_t effFlags, bool log);
+  // The AT delay the entity's battle chara would have after `skill` hits it; 0 without one.
+  float PredictDelay(const datatable::SkillParam* skill) const;
+
+  // ---- Stun (battle_object_stun.cpp) ----
+  // Adds the stun a hit of `amount` with `skill` deals (mode 0), or answers what it would add
+  // (other modes) without touching the gauge.
+  float AddStunGauge(Object* attacker, const datatable::SkillParam* skill, int32_t amount, uint8_t mode);
+  void StartStun(Object* attacker);
+  void PlayStunAnimation(bool noCount);
+  static constexpr uint32_t kMaxStunCount = 10;
+  // The end of an action, for every battle chara but one waiting on a skill script: the action's
+  // damage and hits are forgotten, and the actor's stun runs down (and may wear off early).
+  void OnActionEnd(Object* actor);
+
+  // ---- Overdrive (battle_object_stun.cpp) ----
+  // A chara whose status row may overdrive, fighting on the player's side (guests aside) or as a
+  // monster.
+  bool CanOverDrive() const;
+  // Condition 53 with its cleansing; false when it did not take. The caller shows the move area.
+  bool EnterOverdrive();
+  // Sepith of each kind the last defeat drop showed as pick-ups (at most 3 each).
+  int32_t lastSepith[8] = {};
+  // Bits of `dropFlags`: the defeat drop, the overkill bonus and the items were given.
+  static constexpr uint32_t kDroppedSepith = 0x1;
+  static constexpr uint32_t kDroppedBonus = 0x2;
+  static constexpr uint32_t kDroppedItems = 0x8;
+  uint32_t dropFlags = 0;
+
  private:
+  // Steps of the skill effects: the AT delay effect, the ATS-based recovery amount, the removal
+  // of the conditions of groups 0 (bit 0x1) and 2 (bit 0x4), and a revived chara's turn.
+  int32_t ApplyDelay(Object* attacker, const datatable::SkillParam* skill, int32_t chance, int32_t base, uint8_t mode);
+  int32_t ArtsRecoveryAmount(const Object* caster, int32_t a, int32_t b, uint8_t mode) const;
+  void RemoveConditionGroups(uint32_t groupBits);
+  void PlaceRevivedOnAtBar();
+
   Status* status_ = nullptr;
   chara::Actor* chara_ = nullptr;
 };
 
-inline constexpr char kMessageDropsNotBuilt[] = "battle::Object::%s: the drop rules are not built yet";
+inline constexpr char kMessageResultItemsFull[] = "リザルト：これ以上倒した敵を登録出来ません。";
 
 }  // namespace tenvo::battle

@@ -35,6 +35,11 @@ int32_t Object::GetSkillCost(const datatable::SkillParam* skill, int32_t cost[2]
   }
 }
 
-void Object::AddODPoints(int32_t points) { odPoints = std::clamp(odPoints + points, 0, kMaxODPoints); }
+void Object::AddODPoints(int32_t points) {
+  // Points wait while the overdrive they lead to is running.
+  constexpr uint32_t kConditionOverdrive = 53;
+  if (conditions.Has(kConditionOverdrive)) return;
+  odPoints = std::clamp(odPoints + points, 0, kMaxODPoints);
+}
 
 }  // namespace tenvo::battle

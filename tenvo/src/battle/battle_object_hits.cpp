@@ -22,7 +22,6 @@ constexpr uint32_t kHitsTypeMagical = 0x22;
 constexpr uint32_t kHitsSureHitFlag = 74;
 constexpr uint32_t kHitsNoCriticalFlag = 78;
 constexpr uint32_t kHitsEffectUnblockable = 23;
-constexpr uint32_t kHitsEffectFixedDamage = 24;
 constexpr uint32_t kHitsEffectElementFirst = 41;
 constexpr uint32_t kHitsSkillUnwardable = 0x2000;
 constexpr uint32_t kHitsMonsterKind = 3;
@@ -249,30 +248,6 @@ void Object::UpdateHitCooldowns(float dt) {
 bool Object::IsOverkill(int32_t hpBefore, int32_t maxHp, int32_t damage) {
   if (hpBefore == 0) return damage > int64_t{datatable::GetConstantValue(17)} * maxHp / 100;
   return damage >= int64_t{datatable::GetConstantValue(16)} * hpBefore;
-}
-
-int32_t Object::CheckEff(Object* attacker, const datatable::SkillParam* skill, int32_t type, const int32_t values[3],
-                         DamageResult* result, uint32_t effFlags, int32_t bonusRate, uint8_t mode, uint8_t) {
-  const bool fixed = mode != 0;
-  if (type == static_cast<int32_t>(kHitsEffectFixedDamage)) {
-    result->value = values[0];
-    result->kind = DamageResult::kKindHpDamage;
-    return 1;
-  }
-  const bool turn = HitsTurnBattle();
-  if ((type == 3 || type == 4) && !turn) {
-    const int32_t rate = (effFlags & 0x8) != 0 && (effFlags & 0x1) == 0 ? values[2] : values[1];
-    CalcDamage(attacker, skill, type == 3 ? kDamageFieldPhysical : kDamageFieldMagical, values[0], rate, result,
-               effFlags, fixed);
-    return result->kind == DamageResult::kKindHpDamage ? 1 : 0;
-  }
-  if (type >= kDamageTurnFirst && type <= kDamageTurnLast && turn) {
-    CalcDamage(attacker, skill, type, values[0], 100 + bonusRate, result, effFlags, fixed);
-    // The stun gauge the damage feeds waits on the stun rules.
-    return result->kind == DamageResult::kKindHpDamage ? 1 : 0;
-  }
-  // Every other effect type waits on the skill-effect rules.
-  return 0;
 }
 
 int32_t Object::ApplySkillHit(Object* attacker, const datatable::SkillParam* skill, uint32_t hitFlags, int32_t hitId,

@@ -7,6 +7,7 @@
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_skill_effect.h"
 #include "battle/battle_passive_effect.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
@@ -163,9 +164,7 @@ float Chara::ScaleDelay(float base) const {
       VRX_LOG(3, kMessageConstantMissing, kConstantDelayScale);
     }
   }
-  const auto scale = static_cast<float>(datatable::GetConstantValue(kConstantDelayScale));
-  const float delay = base / speed * scale;
-  return delay > 0.0f && delay < 1.0f ? 1.0f : delay;
+  return ScaleDelayBySpeed(base, object != nullptr ? object->GetParam(Object::kParamSpd) : 0);
 }
 
 void Chara::EndAction(bool waitScript) {

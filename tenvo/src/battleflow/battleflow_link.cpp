@@ -4,7 +4,9 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
+#include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
@@ -16,6 +18,8 @@ namespace tenvo::battle {
 namespace {
 
 bool Initialize(Manager& manager) { return InitializeFlowParts(manager); }
+
+constexpr int32_t kRecordDefeated = 12;
 
 void Finalize(Manager& manager) { FinalizeFlowParts(manager); }
 
@@ -67,7 +71,41 @@ CharaInfo Info(const Chara* chara) {
   info.state = chara->GetState();
   info.actor = chara->actor;
   info.target = chara->targetActor;
+  info.object = chara->GetObject();
+  info.atDelay = chara->atDelay;
+  const Manager* manager = Manager::GetInstance();
+  info.onAtBar = manager != nullptr && manager->atBar != nullptr && manager->atBar->HasIcon(chara);
+  info.pendingSkill = chara->chargedSkill;
+  info.currentSkill = chara->currentSkill;
+  info.attackSkill = chara->GetAttackSkill();
+  for (uint32_t i = chara->damageRecords.GetCount(); i-- > 0;) {
+    const DamageRecord& record = chara->damageRecords[i];
+    if (record.kind == kRecordDefeated && record.attacker != nullptr) {
+      info.defeatedBy = record.attacker;
+      break;
+    }
+  }
+  // The escort mark waits on the party flags of the chara actor.
   return info;
+}
+
+uint32_t Targets(const Chara* chara, CharaTarget* out, uint32_t capacity) {
+  uint32_t count = 0;
+  for (const TargetEntry& entry : chara->targets) {
+    if (count == capacity) break;
+    out[count++] = CharaTarget{entry.chara, static_cast<uint8_t>(entry.side)};
+  }
+  return count;
+}
+
+void SetAtDelay(Chara* chara, float delay) { chara->atDelay = delay; }
+
+float CalcDelay(const Chara* chara, uint16_t skillId) {
+  const datatable::SkillParam* skill = chara->FindSkill(skillId);
+  float delay = skill != nullptr ? chara->ComputeDelay(skill, false, false, nullptr) : 0.0f;
+  const Manager* manager = Manager::GetInstance();
+  if (manager != nullptr && manager->atBar != nullptr) manager->atBar->GetFixedOrderDelay(chara->chrId, &delay);
+  return delay;
 }
 
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
@@ -83,6 +121,12 @@ FlowLink MakeLink() {
   link.onHit = &OnHit;
   link.cancelAria = &CancelAria;
   link.charaInfo = &Info;
+  link.charaFunction = &RunCharaFunction;
+  link.charaVisual = &ApplyCharaLook;
+  link.conditionEnded = &OnCharaConditionEnded;
+  link.setAtDelay = &SetAtDelay;
+  link.calcDelay = &CalcDelay;
+  link.charaTargets = &Targets;
   return link;
 }
 

@@ -375,6 +375,15 @@ class Manager : public vrx::Singleton<Manager> {
   // Whether a battle has been logged: the first character record is in use.
   bool HasBattleResultLog() const { return battleResultCharas[0].chrId != kBattleResultNoChara; }
   BattleResultLog battleResultLog = {};
+  // The turn battle being fought: its sepith gains and the items its defeated enemies dropped.
+  struct BattleRecord {
+    static constexpr int32_t kSepithGainLimit = 999;
+    int32_t sepithGains[kSepithKindCount] = {};       // each within ±kSepithGainLimit
+    int32_t bonusSepithGains[kSepithKindCount] = {};  // likewise
+    BattleResultLog::Drop items[kBattleResultDropCount] = {};
+    void Reset() { *this = BattleRecord{}; }
+  };
+  BattleRecord battleRecord;
   BattleResultChara battleResultCharas[kBattleResultCharaCount] = {};
 
   // ---- Game state ----

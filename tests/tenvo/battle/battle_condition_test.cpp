@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_condition.h"
@@ -34,6 +35,9 @@ constexpr uint32_t kStack = 60;       // maximum level 3
 constexpr uint32_t kDown = 61;        // opposite of kUp
 constexpr uint32_t kUp = 62;
 constexpr uint32_t kPlain = 63;       // no group: rolled at rate 100
+constexpr uint32_t kFrozen = 2;
+constexpr uint32_t kStone = 3;
+constexpr uint32_t kCarried = 23;
 constexpr uint32_t kOwnerChrId = 1;
 
 Row CondRow(uint32_t id, int32_t maxLevel, uint32_t flags, int32_t turns, int32_t opposite = 0) {
@@ -48,9 +52,18 @@ Row CondRow(uint32_t id, int32_t maxLevel, uint32_t flags, int32_t turns, int32_
 
 Row GroupRow(uint32_t type, uint8_t group) { return Row().U8(0, static_cast<uint8_t>(type)).U8(4, group); }
 
+// Each ani call as "name" followed by " argument" per argument; each look as its mode.
 std::vector<std::string>& AniCalls() {
   static std::vector<std::string> calls;
   return calls;
+}
+std::vector<int32_t>& Looks() {
+  static std::vector<int32_t> looks;
+  return looks;
+}
+std::vector<std::pair<uint32_t, uint32_t>>& EndedConditions() {
+  static std::vector<std::pair<uint32_t, uint32_t>> ended;
+  return ended;
 }
 
 class ConditionTest : public battle_rules_test::RulesFixture {
@@ -63,15 +76,28 @@ class ConditionTest : public battle_rules_test::RulesFixture {
            88,
            {CondRow(kPoison, 1, 2, 3), CondRow(kHpRegen, 1, 2, 3), CondRow(kChanceScale, 1, 2, 3),
             CondRow(kOverdrive, 1, 2, 3), CondRow(kStack, 3, 2, 2), CondRow(kDown, 4, 2, 3, kUp),
-            CondRow(kUp, 4, 2, 3, kDown), CondRow(kPlain, 1, 2, 3)},
+            CondRow(kUp, 4, 2, 3, kDown), CondRow(kPlain, 1, 2, 3), CondRow(kFrozen, 1, 2, 3),
+            CondRow(kStone, 1, 2, 3), CondRow(kCarried, 1, 2, 3)},
            {}},
           {"ConditionTypeParam", 8, {GroupRow(kPoison, 0)}, {}}});
     targetStatus_.chrId = kOwnerChrId;
     target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
     AniCalls().clear();
-    link_.charaFunction = [](tenvo::battle::Chara*, const char* name) {
-      AniCalls().push_back(name);
+    Looks().clear();
+    EndedConditions().clear();
+    link_.charaFunction = [](tenvo::battle::Chara*, const char* name, const int32_t* args, uint32_t count) {
+      std::string call = name;
+      for (uint32_t i = 0; i < count; ++i) call += " " + std::to_string(args[i]);
+      AniCalls().push_back(call);
       return true;
+    };
+    link_.charaVisual = [](tenvo::battle::Chara*, int32_t mode, float seconds) {
+      EXPECT_GE(seconds, 0.0f);
+      EXPECT_LE(seconds, 0.5f);
+      Looks().push_back(mode);
+    };
+    link_.conditionEnded = [](tenvo::battle::Chara*, uint32_t type, uint32_t source) {
+      EndedConditions().emplace_back(type, source);
     };
     link_.charaInfo = [](const tenvo::battle::Chara*) { return tenvo::battle::CharaInfo{}; };
     tenvo::battle::InstallFlowLink(&link_);
@@ -241,7 +267,7 @@ TEST_F(ConditionTest, RegenerationHealsOnceTheConditionIsNoLongerNew) {
   ASSERT_EQ(target_.results.GetCount(), 1u);
   EXPECT_EQ(target_.results[0].result.kind, tenvo::battle::DamageResult::kKindHpRecovery);
   EXPECT_EQ(target_.results[0].result.value, 100);
-  EXPECT_NE(std::find(AniCalls().begin(), AniCalls().end(), "btlcom.AniBtlRegene"), AniCalls().end());
+  EXPECT_NE(std::find(AniCalls().begin(), AniCalls().end(), "btlcom.AniBtlRegene 0"), AniCalls().end());
 }
 
 TEST_F(ConditionTest, TurnAndJoinPredicatesAndMoveModifier) {
@@ -255,6 +281,62 @@ TEST_F(ConditionTest, TurnAndJoinPredicatesAndMoveModifier) {
   List().Add(23, 100, 3, 0);
   EXPECT_FALSE(List().CanTakeTurn());
   EXPECT_FALSE(List().LacksType23());
+}
+
+TEST_F(ConditionTest, VisualsFollowTheStoppingConditions) {
+  using tenvo::battle::CharaLook;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> types;
+    std::vector<int32_t> looks;
+  };
+  const Case cases[] = {
+      {"none", {kPlain}, {tenvo::battle::kLookUnfrozenModel, tenvo::battle::kLookMaterialNone, tenvo::battle::kLookAnimationRun}},
+      {"frozen", {kFrozen}, {tenvo::battle::kLookUnfrozenModel, tenvo::battle::kLookMaterialIce, tenvo::battle::kLookAnimationStop}},
+      {"stone over frozen", {kFrozen, kStone}, {tenvo::battle::kLookUnfrozenModel, tenvo::battle::kLookMaterialStone, tenvo::battle::kLookAnimationStop}},
+      {"carried over stone", {kStone, kCarried}, {tenvo::battle::kLookFrozenModel, tenvo::battle::kLookMaterialNone, tenvo::battle::kLookAnimationRun}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List().entries.Clear();
+    for (const uint32_t type : c.types) List().AddEntry(nullptr, nullptr, type, 1, 3, 0, 0, 0, 2);
+    AniCalls().clear();
+    Looks().clear();
+    List().UpdateVisuals();
+    EXPECT_EQ(Looks(), c.looks);
+    ASSERT_FALSE(AniCalls().empty());
+    EXPECT_EQ(AniCalls().front(), "btlcom.AniBtlConditionReset");
+    // Every entry plays its effect with type, level, previous level and newness.
+    EXPECT_EQ(AniCalls()[1], "btlcom.AniBtlConditionEffect " + std::to_string(c.types[0]) + " 1 0 1");
+    EXPECT_EQ(List().changed, 0);
+    Looks().clear();
+    List().UpdateVisuals();
+    EXPECT_TRUE(Looks().empty());
+  }
+  Looks().clear();
+  List().Reset();
+  EXPECT_EQ(Looks(), (std::vector<int32_t>{tenvo::battle::kLookAnimationRun, tenvo::battle::kLookMaterialNone,
+                                           tenvo::battle::kLookUnfrozenModel}));
+}
+
+TEST_F(ConditionTest, EndingAConditionTellsTheBattleCharaAndPlaysTheEndEffect) {
+  attackerStatus_.chrId = 7;
+  for (const uint32_t type : {kFrozen, kCarried, kPlain}) {
+    SCOPED_TRACE(type);
+    EndedConditions().clear();
+    AniCalls().clear();
+    List().AddEntry(&attacker_, nullptr, type, 1, 3, 0, 0, 0, 2);
+    ASSERT_TRUE(List().Remove(type, true));
+    EXPECT_EQ(List().FindFirst(type), nullptr);
+    // Only the stopping and carrying conditions are the battle chara's business.
+    const std::vector<std::pair<uint32_t, uint32_t>> expected =
+        type == kPlain ? std::vector<std::pair<uint32_t, uint32_t>>{}
+                       : std::vector<std::pair<uint32_t, uint32_t>>{{type, 7u}};
+    EXPECT_EQ(EndedConditions(), expected);
+    EXPECT_NE(std::find(AniCalls().begin(), AniCalls().end(), "btlcom.AniBtlConditionEndEffect " + std::to_string(type)),
+              AniCalls().end());
+  }
+  EXPECT_FALSE(List().Remove(kPlain, true));
 }
 
 }  // namespace

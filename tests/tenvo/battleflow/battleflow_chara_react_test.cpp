@@ -10,6 +10,7 @@
 #include "battleflow/battleflow_link.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_skill.h"
+#include "savedata/savedata_manager.h"
 #include "tenvo/battleflow/battleflow_action_fixture.h"
 
 namespace {
@@ -246,9 +247,10 @@ TEST_F(BattleCharaReactTest, HitsDropSepithOnlyUnderTheActingAttackersSepithBonu
     bar_.bonus.held.Add({attacker, c.bonus});
     bar_.bonus.active = c.active;
     battles_.actingChara = c.acting ? attacker : nullptr;
-    capture_.Clear();
+    StatusOf(chara).sepithDrop[0] = 1;
+    tenvo::savedata::Manager::GetInstance()->battleRecord.Reset();
     chara->StartDamageReaction(attacker, 40);
-    EXPECT_EQ(Log().find("DropSepith") != std::string::npos, c.drops) << Log();
+    EXPECT_EQ(tenvo::savedata::Manager::GetInstance()->battleRecord.sepithGains[0] != 0, c.drops);
     battles_.actingChara = nullptr;
     battles_.RemoveAllCharas();
   }

@@ -151,6 +151,16 @@ int32_t SupportAbilityTable::GetMaxSupportPoints(int32_t chrId) const {
   return points;
 }
 
+const SupportAbilityParam* SupportAbilityTable::FindAbility(uint8_t id) const {
+  return reinterpret_cast<const SupportAbilityParam*>(FindRowByLeadingKey(slots_[kSlotParam], 1, id));
+}
+
+uint8_t SupportAbilityTable::GetUnlockedAbility(const SupportLevelData* row) const {
+  constexpr uint32_t kAbilityOffset = 8;
+  if (row == nullptr || GetRowSize(slots_[kSlotLevel]) <= kAbilityOffset) return 0;
+  return reinterpret_cast<const uint8_t*>(row)[kAbilityOffset];
+}
+
 bool BattleSysTable::Build(const char* file) { return BuildSections(file, kBattleSysSections, kSlotCount, slots_); }
 
 const ATBonusParam* BattleSysTable::FindATBonus(uint8_t id) const {

@@ -93,7 +93,16 @@ struct StatusParam {
   uint16_t values358[3];  // the efficacies of elements 5 to 7 (see GetElementEfficacy)
   uint8_t sepithBase[8];  // a monster's dropped sepith at level 0, per sepith kind
   uint8_t sepithPerLevel[8];
-  uint8_t reserved380[20];
+  // An item a defeated chara may drop: it counts when the id, a count and the chance are set.
+  struct DropEntry {
+    uint32_t itemId;
+    uint8_t countLow;
+    uint8_t countHigh;
+    uint8_t chance;  // percent
+    uint8_t reserved7;
+  };
+  DropEntry drops[2];
+  uint8_t reserved396[4];
   const char* string400;
   const char* string408;
 
@@ -159,6 +168,29 @@ struct SupportLevelData {
 };
 static_assert(sizeof(SupportLevelData) == 8);
 
+// A row of "SupportAbilityParam" (64 bytes): one support ability.
+struct SupportAbilityParam {
+  uint8_t id;
+  uint8_t superiorId;  // a related ability; 0 none
+  uint8_t trigger;     // the trigger reason it fires on
+  uint8_t kind;        // what it aims at (1 finishing blow ... 8 kind-6 skill bonus)
+  int32_t bonus;       // percent
+  int32_t bonus2;      // turns added to the conditions of the targeted chara's skills
+  uint8_t reserved12[4];
+  int32_t rate;   // firing chance in percent
+  int32_t rate2;  // the alternative chance
+  uint8_t priority;
+  uint8_t reserved25[7];
+  uint32_t letters;  // '1' 0x1 once per battle, 'C' 0x2, 'S' 0x4, 'N' 0x8
+  uint32_t lettersHigh;
+  const char* script;  // the function that performs it; empty: only recorded
+  const char* name;
+  const char* string56;
+};
+static_assert(sizeof(SupportAbilityParam) == 64 && offsetof(SupportAbilityParam, rate) == 16 &&
+              offsetof(SupportAbilityParam, priority) == 24 && offsetof(SupportAbilityParam, letters) == 32 &&
+              offsetof(SupportAbilityParam, script) == 40 && offsetof(SupportAbilityParam, name) == 48);
+
 class SupportAbilityTable : public vrx::datatable::Table {
  public:
   enum Slot : uint32_t { kSlotParam, kSlotLevel, kSlotCount };
@@ -176,6 +208,10 @@ class SupportAbilityTable : public vrx::datatable::Table {
   int32_t GetSupportLevel(int32_t chrId, int32_t points) const;
   // The points of the character's last level row; 0 when it has none.
   int32_t GetMaxSupportPoints(int32_t chrId) const;
+  // The first ability row of the id; null when none.
+  const SupportAbilityParam* FindAbility(uint8_t id) const;
+  // The ability a level row unlocks (its byte at 8); 0 when the rows are too short to hold it.
+  uint8_t GetUnlockedAbility(const SupportLevelData* row) const;
 
  private:
   uint32_t slots_[kSlotCount] = {vrx::datatable::kNoSection, vrx::datatable::kNoSection};

@@ -382,12 +382,12 @@ TEST_F(MonsterAttackTest, TheEndOfATurnBattleSendsTheMonsterWhereItsSettingsAndT
   // Back on the field with HP 0, the monster dies there and asks for its drops.
   Monster* fallen = monsters_[4];
   EXPECT_EQ(Status(fallen)->hp, 0);
-  ClearLog();
+  Status(fallen)->sepithDrop[0] = 2;
   fallen->Update(kFrame);
   fallen->Update(kFrame);
   EXPECT_EQ(fallen->GetState(), Monster::kStateDie);
-  EXPECT_TRUE(Logged("battle::Object::DropSepith: the drop rules are not built yet"));
-  EXPECT_TRUE(Logged("battle::Object::DropItems: the drop rules are not built yet"));
+  EXPECT_GT(fallen->chara->battleObject->lastSepith[0], 0);
+  EXPECT_NE(fallen->chara->battleObject->dropFlags & tenvo::battle::Object::kDroppedItems, 0u);
 }
 
 TEST_F(MonsterAttackTest, TheBattleManagerHandsItsMonstersIntoAndOutOfTheTurnBattle) {

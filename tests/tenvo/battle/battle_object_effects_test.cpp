@@ -1,0 +1,226 @@
+// The skill effect table over scripted draws: test mode leaves the target alone, one roll for a
+// group of conditions, revival and recovery of the dead, drains, the delay effects and their
+// prediction, the refusals by battle kind and the stun the damage types feed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "battle/battle_condition.h"
+#include "battle/battle_flow_link.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/manager/datatable_manager.h"
+#include "support/output_capture.h"
+#include "tenvo/support/battle_rules_fixture.h"
+
+namespace battle_object_effects_test {
+namespace {
+
+using table_test::Row;
+using tenvo::battle::DamageResult;
+using tenvo::battle::Object;
+
+// What the fake battle flow answers and records for the target's battle chara.
+struct FakeFlow {
+  Object* object = nullptr;
+  float atDelay = 0.0f;
+  float behindNextTurn = 0.0f;
+  std::vector<float> setDelays;
+};
+FakeFlow& Flow() {
+  static FakeFlow flow;
+  return flow;
+}
+
+Row EffCondRow(uint32_t id) {
+  Row row;
+  row.I32(0, static_cast<int32_t>(id)).Str(8, "cond" + std::to_string(id)).I32(16, 1).U32(20, 2).I32(24, 3);
+  return row.Flags(80, "");
+}
+
+class EffectTest : public battle_rules_test::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    std::vector<Row> rows;
+    for (const uint32_t id : {1u, 27u, 28u, 29u, 30u, 31u, 32u}) rows.push_back(EffCondRow(id));
+    Load(tenvo::datatable::kHolderConditionInfo, {{"ConditionInfoTableData", 88, rows, {}}});
+    // Constant 23: the delay scale.
+    Load(tenvo::datatable::kHolderConstantValue, {{"ConstantValue", 8, {Row().I32(0, 23).I32(4, 10)}, {}}});
+    Flow() = FakeFlow{};
+    Flow().object = &target_;
+    link_.charaInfo = [](const tenvo::battle::Chara*) {
+      tenvo::battle::CharaInfo info;
+      info.object = Flow().object;
+      info.atDelay = Flow().atDelay;
+      info.onAtBar = true;
+      return info;
+    };
+    link_.turnTiming = [](const tenvo::battle::Chara*) { return Flow().behindNextTurn; };
+    link_.setAtDelay = [](tenvo::battle::Chara*, float delay) { Flow().setDelays.push_back(delay); };
+    link_.calcDelay = [](const tenvo::battle::Chara*, uint16_t skillId) { return skillId == 60 ? 12.0f : 0.0f; };
+    link_.charaFunction = [](tenvo::battle::Chara*, const char*, const int32_t*, uint32_t) { return true; };
+    tenvo::battle::InstallFlowLink(&link_);
+    target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
+    attackerStatus_.str = 80;
+    targetStatus_.def = 40;
+  }
+  void TearDown() override {
+    tenvo::battle::InstallFlowLink(nullptr);
+    RulesFixture::TearDown();
+  }
+  int32_t Eff(int32_t type, int32_t a, int32_t b = 0, int32_t c = 0, uint8_t mode = Object::kEffApply,
+              DamageResult* result = nullptr, uint8_t stunMode = 0) {
+    const int32_t values[3] = {a, b, c};
+    DamageResult scratch;
+    return target_.CheckEff(&attacker_, &skill_, type, values, result != nullptr ? result : &scratch, 0, 0, mode,
+                            stunMode);
+  }
+
+  tenvo::battle::FlowLink link_;
+};
+
+TEST_F(EffectTest, TestModeComputesDamageButChangesNothing) {
+  // A condition type answers 0 at once.
+  EXPECT_EQ(Eff(31, 100, 3, 1, Object::kEffTest), 0);
+  EXPECT_TRUE(target_.conditions.entries.IsEmpty());
+  // A damage type fills the result with the low end of the variance, draws nothing and leaves the
+  // HP and the stun gauge alone.
+  targetStatus_.stunThreshold = 1000.0f;
+  skill_.value128 = 100.0f;
+  DamageResult predicted;
+  EXPECT_EQ(Eff(12, 100, 0, 0, Object::kEffTest, &predicted), Object::kEffDamage);
+  EXPECT_EQ(predicted.kind, DamageResult::kKindHpDamage);
+  EXPECT_EQ(predicted.value, 135);  // E = 150, less a tenth
+  EXPECT_EQ(drawCount_, 0u);
+  EXPECT_EQ(targetStatus_.hp, 1000);
+  EXPECT_EQ(targetStatus_.stunGauge, 0.0f);
+  // The preview runs every entry in test mode.
+  skill_.effects[0] = {12, 0, 100, 0, 0};
+  skill_.effects[1] = {31, 0, 100, 3, 1};
+  DamageResult previewed;
+  target_.PreviewSkillEffects(&attacker_, &skill_, &previewed, 0, true);
+  EXPECT_EQ(previewed.value, 135);
+  EXPECT_TRUE(target_.conditions.entries.IsEmpty());
+  EXPECT_EQ(targetStatus_.hp, 1000);
+}
+
+TEST_F(EffectTest, StatUpsOfOneEffectShareASingleRoll) {
+  draws_ = {10};
+  EXPECT_EQ(Eff(92, 50, 3, 1), Object::kEffPositive);
+  EXPECT_EQ(drawCount_, 1u);
+  EXPECT_EQ(target_.conditions.entries.GetCount(), 6u);
+  // A failed roll adds none of them.
+  target_.conditions.entries.Clear();
+  draws_ = {60};
+  EXPECT_EQ(Eff(92, 50, 3, 1), 0);
+  EXPECT_EQ(drawCount_, 2u);
+  EXPECT_TRUE(target_.conditions.entries.IsEmpty());
+}
+
+TEST_F(EffectTest, RecoveryOfTheDeadOnlyByRevival) {
+  struct Case {
+    int32_t type;
+    int32_t a;
+    int32_t hpAfter;
+  };
+  const Case cases[] = {{122, 300, 0}, {123, 30, 0}, {120, 25, 250}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    targetStatus_.hp = 0;
+    EXPECT_EQ(Eff(c.type, c.a), Object::kEffRecovery);
+    EXPECT_EQ(targetStatus_.hp, c.hpAfter);
+  }
+  // The revived chara's turn comes after its revival skill's delay.
+  ASSERT_EQ(Flow().setDelays.size(), 1u);
+  EXPECT_EQ(Flow().setDelays[0], 12.0f);
+}
+
+TEST_F(EffectTest, EpDrainTakesWhatTheTargetHas) {
+  target_.ep = 25;
+  attacker_.ep = 0;
+  DamageResult result;
+  EXPECT_EQ(Eff(211, 80, 0, 0, Object::kEffApply, &result), Object::kEffDamage);
+  EXPECT_EQ(result.value, 25);
+  EXPECT_EQ(target_.ep, 0);
+  EXPECT_EQ(attacker_.ep, 25);
+}
+
+TEST_F(EffectTest, DelayEffectsPushOrZeroTheTurn) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> types;  // effects 45 with B = 20, 46
+    int32_t speed;
+    float behindNextTurn;
+    float expected;  // the AT delay set, and the prediction
+  };
+  const Case cases[] = {
+      {"scaled push", {45}, 10, 3.0f, 5.0f + 20.0f},                // 20 / 10 x 10 = 20
+      {"at least behind the next turn", {45}, 100, 30.0f, 35.0f},  // 2 < 30
+      {"zero delay", {46}, 10, 3.0f, 0.00001f},
+      {"both", {45, 46}, 10, 3.0f, 0.00001f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    target_.spd = c.speed;
+    Flow().atDelay = 5.0f;
+    Flow().behindNextTurn = c.behindNextTurn;
+    Flow().setDelays.clear();
+    skill_ = {};
+    for (uint32_t i = 0; i < c.types.size(); ++i) skill_.effects[i] = {static_cast<uint16_t>(c.types[i]), 0, 100, 20, 0};
+    EXPECT_FLOAT_EQ(target_.PredictDelay(&skill_), c.expected);
+    for (const int32_t type : c.types) Eff(type, 100, 20);
+    ASSERT_FALSE(Flow().setDelays.empty());
+    EXPECT_FLOAT_EQ(Flow().setDelays.back(), c.types.back() == 46 ? 0.00001f : c.expected);
+  }
+  // Overdrive turns the delay away with the resist code.
+  target_.conditions.Add(53, 100, 3, 0);
+  Flow().setDelays.clear();
+  target_.results.Clear();
+  EXPECT_EQ(Eff(45, 100, 20), 0);
+  EXPECT_TRUE(Flow().setDelays.empty());
+  ASSERT_EQ(target_.results.GetCount(), 1u);
+  EXPECT_EQ(target_.results[0].result.kind, 13);
+}
+
+TEST_F(EffectTest, EffectsOfTheOtherBattleKindAreRefused) {
+  test::OutputCapture capture;
+  EXPECT_EQ(Eff(3, 100, 100), 0);
+  EXPECT_NE(capture.Debugger().find("CheckEff:: this skill dont use on turn battle"), std::string::npos);
+  battles_.turnBattleActive = 0;
+  capture.Clear();
+  EXPECT_EQ(Eff(31, 100, 3, 1), 0);
+  EXPECT_TRUE(target_.conditions.entries.IsEmpty());
+  EXPECT_NE(capture.Debugger().find("CheckEff:: this skill dont use on field"), std::string::npos);
+  // Unknown types and type 0 do nothing.
+  EXPECT_EQ(Eff(0, 1), 0);
+  EXPECT_EQ(Eff(2000, 1), 0);
+}
+
+TEST_F(EffectTest, PercentDamageFeedsTheStunGaugeWithWhatItDealt) {
+  skill_.value128 = 100.0f;
+  // Types 20 and 23: 10 % of 1000 HP; type 210: power 100 of E = 150, less a tenth at draw 0.
+  const struct {
+    int32_t type;
+    int32_t a;
+  } cases[] = {{20, 10}, {23, 10}, {210, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    targetStatus_.stunThreshold = 10000.0f;
+    targetStatus_.stunGauge = 0.0f;
+    targetStatus_.stunTurns = 0;
+    DamageResult result;
+    draws_ = {0};
+    EXPECT_EQ(Eff(c.type, c.a, 0, 0, Object::kEffApply, &result), Object::kEffDamage);
+    EXPECT_EQ(result.value, c.type == 210 ? 135 : 100);
+    EXPECT_FLOAT_EQ(targetStatus_.stunGauge, static_cast<float>(result.value));
+  }
+}
+
+}  // namespace
+}  // namespace battle_object_effects_test

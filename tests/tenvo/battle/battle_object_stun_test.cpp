@@ -1,0 +1,175 @@
+// Stun, drops and overdrive over scripted draws: the gauge step by battle kind, the stun's length
+// and count, the run-down after an action, sepith and item drops into the battle record, and the
+// overdrive points held while overdrive runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "battle/battle_condition.h"
+#include "battle/battle_flow_link.h"
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_battle.h"
+#include "datatable/chara/datatable_skill.h"
+#include "datatable/items/datatable_item.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_name.h"
+#include "savedata/savedata_manager.h"
+#include "tenvo/support/battle_rules_fixture.h"
+
+namespace battle_object_stun_test {
+namespace {
+
+using table_test::Row;
+using tenvo::battle::Object;
+
+constexpr uint32_t kMonsterId = 30;
+
+// The entity the fake battle flow names as having felled the dropper.
+Object*& Felled() {
+  static Object* felled = nullptr;
+  return felled;
+}
+
+class StunTest : public battle_rules_test::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    targetStatus_.chrId = kMonsterId;
+    skill_.value128 = 100.0f;  // the gauge takes the amount as it is
+    targetStatus_.stunThreshold = 100.0f;
+  }
+  // The monster's status row: stun threshold 10 % of max HP and two drop entries.
+  void LoadMonsterRow(uint8_t chance1, uint8_t chance2) {
+    Load(tenvo::datatable::kHolderName,
+         {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {Row().U16(0, kMonsterId).Str(64, "mon")}, {}}});
+    Row status = Row().Str(0, "mon").Flags(8, "").I32(200, 10);
+    status.U32(380, 501).U8(384, 1).U8(385, 1).U8(386, chance1);
+    status.U32(388, 502).U8(392, 2).U8(393, 2).U8(394, chance2);
+    Load(tenvo::datatable::kHolderStatus, {{"StatusParam", sizeof(tenvo::datatable::StatusParam), {status}, {}}});
+  }
+
+  tenvo::battle::FlowLink link_;
+};
+
+TEST_F(StunTest, TheGaugeStepByBattleKind) {
+  struct Case {
+    const char* name;
+    bool turn;
+    uint32_t attackerKind;
+    float gauge;
+    int32_t amount;
+    float expected;
+    uint32_t objectFlags = 0;
+  };
+  const Case cases[] = {
+      {"turn hit", true, 3, 80.0f, 30, 100.0f},
+      {"follower field hit stops short", false, Object::kKindPartyMember, 80.0f, 30, 99.0f},
+      {"player field hit completes", false, Object::kKindPlayer, 80.0f, 30, 100.0f},
+      // A gauge that may not fill stops a point short and never steps back.
+      {"held short", true, 3, 50.0f, 80, 99.0f, 0x200000},
+      {"held short, never back", true, 3, 99.5f, 80, 99.5f, 0x200000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    battles_.turnBattleActive = c.turn ? 1 : 0;
+    attacker_.charaKind = c.attackerKind;
+    targetStatus_.stunGauge = c.gauge;
+    targetStatus_.stunTurns = 0;
+    target_.flags = c.objectFlags;
+    // Other modes answer without touching the gauge.
+    EXPECT_FLOAT_EQ(target_.AddStunGauge(&attacker_, &skill_, c.amount, 1), c.turn ? c.expected - c.gauge : 0.0f);
+    EXPECT_FLOAT_EQ(targetStatus_.stunGauge, c.gauge);
+    target_.AddStunGauge(&attacker_, &skill_, c.amount, 0);
+    EXPECT_FLOAT_EQ(targetStatus_.stunGauge, c.expected);
+    EXPECT_EQ(targetStatus_.stunTurns, c.expected >= 100.0f ? (c.turn ? 3 : 1) : 0);
+  }
+}
+
+TEST_F(StunTest, CountedStunsStopAtTenAndTheRunDownEndsThem) {
+  LoadMonsterRow(0, 0);
+  targetStatus_.stunCount = 9;
+  for (const int32_t expected : {10, 10}) {
+    targetStatus_.stunTurns = 0;
+    targetStatus_.stunGauge = 0.0f;
+    target_.AddStunGauge(&attacker_, &skill_, 200, 0);
+    ASSERT_EQ(targetStatus_.stunTurns, 3);
+    // Three turns of its own run the stun down without a recovery roll (constant 30 absent: 60 %
+    // for the last two turns; draws of 99 miss).
+    draws_ = {99, 99};
+    for (int turn = 0; turn < 3; ++turn) target_.OnActionEnd(&target_);
+    EXPECT_EQ(targetStatus_.stunTurns, 0);
+    EXPECT_EQ(targetStatus_.stunCount, expected);
+    EXPECT_FLOAT_EQ(targetStatus_.stunGauge, 0.0f);
+    EXPECT_FLOAT_EQ(targetStatus_.stunThreshold, 100.0f);  // 10 % of 1000
+  }
+  // Another chara's action leaves the stun alone; a recovery draw ends it early.
+  targetStatus_.stunTurns = 3;
+  target_.OnActionEnd(&attacker_);
+  EXPECT_EQ(targetStatus_.stunTurns, 3);
+  draws_ = {59};
+  target_.OnActionEnd(&target_);
+  EXPECT_EQ(targetStatus_.stunTurns, 0);
+}
+
+TEST_F(StunTest, ADefeatDropOfHalfOfOneSepithStillGivesOne) {
+  LoadMonsterRow(0, 0);
+  targetStatus_.sepithDrop[2] = 1;
+  target_.DropSepith(0, 0, 50, false);
+  tenvo::savedata::Manager* save = tenvo::savedata::Manager::GetInstance();
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->battleRecord.sepithGains[2], 1);
+  EXPECT_EQ(target_.lastSepith[2], 1);
+  // A defeat drops once.
+  target_.DropSepith(0, 0, 50, false);
+  EXPECT_EQ(save->battleRecord.sepithGains[2], 1);
+}
+
+TEST_F(StunTest, ItemDropChancesTakeTheBonusAndSaturate) {
+  // The felling entity carries equipment effect 1042 of 20.
+  attacker_.passive.entries.Add(tenvo::battle::PassiveEffect::Entry{1042, 20});
+  link_.charaInfo = [](const tenvo::battle::Chara*) {
+    tenvo::battle::CharaInfo info;
+    info.defeatedBy = Felled();
+    return info;
+  };
+  Felled() = &attacker_;
+  tenvo::battle::InstallFlowLink(&link_);
+  target_.battleChara = reinterpret_cast<tenvo::battle::Chara*>(0x20);
+  Load(tenvo::datatable::kHolderItem, {{"ItemTableData", sizeof(tenvo::datatable::ItemTableData),
+                                        {Row().U32(0, 501).Str(200, "first"), Row().U32(0, 502).Str(200, "second")},
+                                        {}}});
+  struct Case {
+    uint8_t chance1;
+    uint8_t chance2;
+    uint32_t draw;
+    int32_t item;  // 0 none
+  };
+  // 40 and 20 with the bonus of 20 shared become 50 and 30.
+  const Case cases[] = {{40, 20, 0, 501}, {40, 20, 49, 501}, {40, 20, 50, 502}, {40, 20, 79, 502},
+                        {40, 20, 80, 0},  {40, 20, 99, 0},   {250, 0, 254, 501}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draw << " of " << int(c.chance1) << "/" << int(c.chance2));
+    LoadMonsterRow(c.chance1, c.chance2);
+    tenvo::savedata::Manager::GetInstance()->battleRecord.Reset();
+    target_.dropFlags = 0;
+    draws_ = {c.draw, 0};
+    target_.DropItems();
+    EXPECT_EQ(tenvo::savedata::Manager::GetInstance()->battleRecord.items[0].itemId, c.item);
+  }
+  tenvo::battle::InstallFlowLink(nullptr);
+}
+
+TEST_F(StunTest, OverdrivePointsHoldWhileOverdriveRuns) {
+  target_.AddODPoints(30);
+  EXPECT_EQ(target_.odPoints, 30);
+  target_.conditions.Add(53, 100, 3, 0);
+  target_.AddODPoints(30);
+  EXPECT_EQ(target_.odPoints, 30);
+}
+
+}  // namespace
+}  // namespace battle_object_stun_test
