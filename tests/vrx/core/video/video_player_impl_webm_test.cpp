@@ -437,6 +437,50 @@ TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {
   }
 }
 
+TEST_F(WebMPlayerTest, OddAndShrunkPicturesConvertAsFarAsTheyReachAndTheRestIsCleared) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, shrinkFrom;
+    uint32_t wantWidth, wantHeight;  // of the last picture
+  };
+  const Case cases[] = {
+      {"odd", 33, 17, 0, 33, 17},
+      {"shrinking", 34, 18, 1, 17, 9},
+  };
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  for (const Case& c : cases) {
+    MovieRecipe recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    recipe.shrinkFrom = c.shrinkFrom;
+    recipe.audio = false;
+    Write("sized.webm", recipe);
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("sized.webm", 0)) << c.name;
+    player.Play();
+    player.Update(1.0f);
+    const VideoFrame& picture = player.GetCurrentPicture();
+    ASSERT_EQ(picture.width, c.wantWidth) << c.name;
+    ASSERT_EQ(picture.height, c.wantHeight) << c.name;
+    player.UpdateTexture(device.Immediate());
+    std::unique_ptr<vrx::TextureData> data(player.GetTexture()->ReadSubresource(0, 0));
+    ASSERT_NE(data, nullptr);
+    const uint32_t chromaWidth = (picture.width + 1) / 2;
+    for (uint32_t row = 0; row < c.height; ++row) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        uint8_t want[4] = {};
+        if (row < picture.height && x < picture.width) {
+          vrx::video::ConvertYuvPixel(picture.y[row * picture.width + x], picture.u[(row / 2) * chromaWidth + x / 2],
+                                      picture.v[(row / 2) * chromaWidth + x / 2], want);
+        }
+        const uint8_t* pixel = data->data + row * data->rowPitch + x * 4;
+        ASSERT_EQ(std::memcmp(pixel, want, 4), 0) << c.name << " " << row << " " << x;
+      }
+    }
+  }
+}
+
 TEST(WebMPixelTest, VideoRangeYuvBecomesFullRangeRgba) {
   struct Case {
     uint8_t y, u, v;
