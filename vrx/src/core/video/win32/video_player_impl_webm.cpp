@@ -555,6 +555,7 @@ void VideoPlayerImplWebM::FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
+    // Without an engine (the audio engine's back end not started) the block is dropped.
     audio::AudioImpl* engine = facade->GetImpl();
     if (engine == nullptr || block.samples.empty()) continue;
     const uint64_t bytes = block.samples.size() * sizeof(Sample);
