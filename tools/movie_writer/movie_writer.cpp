@@ -99,13 +99,27 @@ bool EncodeVideo(const MovieRecipe& recipe, std::vector<Bytes>* packets) {
       packets->emplace_back(data, data + packet->data.frame.sz);
     }
   };
+  uint32_t width = recipe.width;
+  uint32_t height = recipe.height;
   for (uint32_t index = 0; ok && index < recipe.frameCount; ++index) {
-    const Bytes picture = MakePicture(recipe.width, recipe.height, index);
-    const uint32_t chromaWidth = (recipe.width + 1) / 2;
-    const uint32_t chromaHeight = (recipe.height + 1) / 2;
+    if (recipe.shrinkFrom != 0 && index == recipe.shrinkFrom) {
+      // The encoder takes a smaller size without starting a new stream.
+      width = (width + 1) / 2;
+      height = (height + 1) / 2;
+      config.g_w = width;
+      config.g_h = height;
+      vpx_img_free(&image);
+      image.img_data = nullptr;
+      ok = vpx_codec_enc_config_set(&codec, &config) == VPX_CODEC_OK &&
+           vpx_img_alloc(&image, VPX_IMG_FMT_I420, width, height, 1) != nullptr;
+      if (!ok) break;
+    }
+    const Bytes picture = MakePicture(width, height, index);
+    const uint32_t chromaWidth = (width + 1) / 2;
+    const uint32_t chromaHeight = (height + 1) / 2;
     const uint8_t* source = picture.data();
-    for (uint32_t y = 0; y < recipe.height; ++y) std::memcpy(image.planes[0] + y * image.stride[0], source + y * recipe.width, recipe.width);
-    source += recipe.width * recipe.height;
+    for (uint32_t y = 0; y < height; ++y) std::memcpy(image.planes[0] + y * image.stride[0], source + y * width, width);
+    source += width * height;
     for (int plane = 1; plane <= 2; ++plane) {
       for (uint32_t y = 0; y < chromaHeight; ++y) {
         std::memcpy(image.planes[plane] + y * image.stride[plane], source + y * chromaWidth, chromaWidth);

@@ -29,6 +29,9 @@ struct MovieRecipe {
   uint32_t framesPerCluster = 10;  // pictures (or 20 ms sound frames without pictures) per cluster
   bool lacedAudio = false;         // two sound frames to a block, Xiph lacing
   bool unknownSizeCluster = false;  // the first cluster's size is left unknown
+  // From this picture on the stream is encoded at half the size, rounded up (a stream that changes
+  // size, as the track header does not); 0: never.
+  uint32_t shrinkFrom = 0;
   Broken broken = Broken::kNone;
 };
 

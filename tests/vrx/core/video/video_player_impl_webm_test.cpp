@@ -6,17 +6,24 @@
 #include <vpx/vpx_decoder.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <iterator>
 #include <memory>
 #include <type_traits>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/audio/audio.h"
+#include "core/audio/audio_out.h"
 #include "core/video/video_manager.h"
 #include "../graphics/dx11_test_device.h"
+#include "support/audio_test_engine.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tools/movie_writer/movie_writer.h"
@@ -428,6 +435,233 @@ TEST_F(WebMPlayerTest, TheTextureTakesThePictureConvertedToRgba) {
     player.Close();
     EXPECT_EQ(player.GetTexture(), nullptr);
   }
+}
+
+TEST_F(WebMPlayerTest, OddAndShrunkPicturesConvertAsFarAsTheyReachAndTheRestIsCleared) {
+  struct Case {
+    const char* name;
+    uint32_t width, height, shrinkFrom;
+    uint32_t wantWidth, wantHeight;  // of the last picture
+  };
+  const Case cases[] = {
+      {"odd", 33, 17, 0, 33, 17},
+      {"shrinking", 34, 18, 1, 17, 9},
+  };
+  test::DX11TestDevice device;
+  ASSERT_EQ(device.Initialize(), 0);
+  for (const Case& c : cases) {
+    MovieRecipe recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    recipe.shrinkFrom = c.shrinkFrom;
+    recipe.audio = false;
+    Write("sized.webm", recipe);
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("sized.webm", 0)) << c.name;
+    player.Play();
+    player.Update(1.0f);
+    const VideoFrame& picture = player.GetCurrentPicture();
+    ASSERT_EQ(picture.width, c.wantWidth) << c.name;
+    ASSERT_EQ(picture.height, c.wantHeight) << c.name;
+    player.UpdateTexture(device.Immediate());
+    std::unique_ptr<vrx::TextureData> data(player.GetTexture()->ReadSubresource(0, 0));
+    ASSERT_NE(data, nullptr);
+    const uint32_t chromaWidth = (picture.width + 1) / 2;
+    for (uint32_t row = 0; row < c.height; ++row) {
+      for (uint32_t x = 0; x < c.width; ++x) {
+        uint8_t want[4] = {};
+        if (row < picture.height && x < picture.width) {
+          vrx::video::ConvertYuvPixel(picture.y[row * picture.width + x], picture.u[(row / 2) * chromaWidth + x / 2],
+                                      picture.v[(row / 2) * chromaWidth + x / 2], want);
+        }
+        const uint8_t* pixel = data->data + row * data->rowPitch + x * 4;
+        ASSERT_EQ(std::memcmp(pixel, want, 4), 0) << c.name << " " << row << " " << x;
+      }
+    }
+  }
+}
+
+TEST(WebMPixelTest, VideoRangeYuvBecomesFullRangeRgba) {
+  struct Case {
+    uint8_t y, u, v;
+    uint8_t rgba[4];
+  };
+  const Case cases[] = {
+      {16, 128, 128, {0, 0, 0, 255}},        // video black
+      {235, 128, 128, {254, 255, 255, 255}},  // video white, truncated rather than rounded
+      {0, 0, 0, {0, 76, 0, 255}},             // below the range: clamped, not wrapped
+      {255, 255, 255, {255, 183, 255, 255}},  // above the range
+      {81, 90, 240, {255, 24, 0, 255}},        // strong red: R clamped high, B low
+  };
+  for (const Case& c : cases) {
+    uint8_t got[4] = {};
+    vrx::video::ConvertYuvPixel(c.y, c.u, c.v, got);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 4), std::vector<uint8_t>(c.rgba, c.rgba + 4)) << int(c.y) << " " << int(c.u)
+                                                                                           << " " << int(c.v);
+  }
+}
+
+// Takes the movie's sound as the engine's external port would: records the port's format, every
+// byte submitted and the closes; while `hold` is set a submit waits, as a full port does.
+class PortRecorder : public test::AudioTestEngine {
+ public:
+  static constexpr uint32_t kUid = 77;
+
+  uint32_t OpenExternalPort(const vrx::audio::ExternalPortFormat& format) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    formats.push_back(format);
+    return kUid;
+  }
+  void SubmitExternalPort(uint32_t uid, const void* data, uint64_t bytes) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    EXPECT_EQ(uid, kUid);
+    pcm.insert(pcm.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+    ++submits;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !hold; });
+  }
+  void CloseExternalPort(uint32_t uid) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed.push_back(uid);
+  }
+  // Waits (ten seconds at most) until `done` holds; false when it never did.
+  template <typename Done>
+  bool WaitFor(Done done) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), done);
+  }
+  void SetHold(bool value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold = value;
+    changed_.notify_all();
+  }
+  template <typename Read>
+  auto Locked(Read read) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return read();
+  }
+
+  std::vector<vrx::audio::ExternalPortFormat> formats;
+  std::vector<uint8_t> pcm;
+  std::vector<uint32_t> closed;
+  int submits = 0;
+  bool hold = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+class WebMSoundTest : public WebMPlayerTest {
+ protected:
+  void SetUp() override {
+    WebMPlayerTest::SetUp();
+    port_ = new PortRecorder();
+    audio_.SetImpl(port_);
+    vrx::audio::Audio::SetInstance(&audio_);
+  }
+  void TearDown() override {
+    vrx::audio::Audio::SetInstance(nullptr);
+    WebMPlayerTest::TearDown();
+  }
+
+  vrx::audio::Audio audio_;
+  PortRecorder* port_ = nullptr;  // owned by audio_
+};
+
+// The reference decode as the bytes a port receives, then the two seconds of silence that end it.
+template <typename Sample>
+std::vector<uint8_t> ReferencePortBytes(const Movie& movie, int channels, uint32_t* firstBlockBytes) {
+  std::vector<uint8_t> bytes;
+  const auto blocks = ReferencePcm<Sample>(movie.audioPackets, channels);
+  *firstBlockBytes = static_cast<uint32_t>(blocks.at(0).size() * sizeof(Sample));
+  for (const std::vector<Sample>& block : blocks) {
+    const auto* data = reinterpret_cast<const uint8_t*>(block.data());
+    bytes.insert(bytes.end(), data, data + block.size() * sizeof(Sample));
+  }
+  bytes.resize(bytes.size() + 2 * 2 * 48000 * sizeof(Sample), 0);
+  return bytes;
+}
+
+TEST_F(WebMSoundTest, ThePortOpensAt48kHzInTheTracksSampleFormatAndTakesTheWholeSound) {
+  struct Case {
+    uint32_t bitDepth;
+    uint32_t channels;
+    uint32_t statedRate;
+    uint32_t wantFormat;
+  };
+  const Case cases[] = {
+      {16, 2, 48000, vrx::audio::kPcmInt16},
+      {32, 1, 44100, vrx::audio::kPcmFloat32},  // Opus decodes at 48 kHz whatever the track says
+  };
+  for (const Case& c : cases) {
+    MovieRecipe recipe;
+    recipe.bitDepth = c.bitDepth;
+    recipe.channels = c.channels;
+    recipe.sampleRate = c.statedRate;
+    const Movie movie = Write("sound.webm", recipe);
+    uint32_t firstBlock = 0;
+    const std::vector<uint8_t> want = c.bitDepth == 32
+                                          ? ReferencePortBytes<float>(movie, static_cast<int>(c.channels), &firstBlock)
+                                          : ReferencePortBytes<int16_t>(movie, static_cast<int>(c.channels), &firstBlock);
+    port_->Locked([&] {
+      port_->formats.clear();
+      port_->pcm.clear();
+      port_->closed.clear();
+      return 0;
+    });
+    {
+      VideoPlayerImplWebM player;
+      ASSERT_TRUE(player.Open("sound.webm", 0)) << c.bitDepth;
+      player.Play();
+      ASSERT_TRUE(port_->WaitFor([&] { return port_->pcm.size() >= want.size(); })) << c.bitDepth;
+      player.Close();
+      EXPECT_TRUE(player.IsClosed());
+    }
+    port_->Locked([&] {
+      ASSERT_EQ(port_->formats.size(), 1u) << c.bitDepth;
+      const vrx::audio::ExternalPortFormat& format = port_->formats[0];
+      EXPECT_EQ(format.masterMixPort, 4u);
+      EXPECT_EQ(format.channels, c.channels);
+      EXPECT_EQ(format.sampleFormat, c.wantFormat);
+      EXPECT_EQ(format.bufferLengthHint, firstBlock);
+      EXPECT_EQ(format.sampleRate, 48000u);
+      EXPECT_TRUE(port_->pcm == want) << c.bitDepth;
+      EXPECT_EQ(port_->closed, std::vector<uint32_t>{PortRecorder::kUid});
+    });
+  }
+}
+
+TEST_F(WebMSoundTest, StopHoldsTheSoundPlayGoesOnAndWithoutSoundNoPortOpens) {
+  MovieRecipe recipe;
+  recipe.audioMilliseconds = 1000;  // more sound blocks than a queue holds
+  Write("long.webm", recipe);
+  {
+    VideoPlayerImplWebM player;
+    ASSERT_TRUE(player.Open("long.webm", 0));
+    port_->SetHold(true);
+    player.Play();
+    ASSERT_TRUE(port_->WaitFor([&] { return port_->submits == 1; }));
+    player.Stop();
+    port_->SetHold(false);
+    // The decoder fills the queue again while nothing more reaches the port.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (player.GetPcm16Queue().Size() < vrx::video::MovieQueue<int>::kCapacity &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(player.GetPcm16Queue().Size(), vrx::video::MovieQueue<int>::kCapacity);
+    EXPECT_EQ(port_->Locked([&] { return port_->submits; }), 1);
+    player.Play();
+    EXPECT_TRUE(port_->WaitFor([&] { return port_->submits > 1; }));
+  }
+  EXPECT_EQ(port_->Locked([&] { return port_->closed.size(); }), 1u);
+
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("long.webm", vrx::video::kPlayNoSound));
+  player.Play();
+  player.Close();
+  EXPECT_EQ(port_->Locked([&] { return port_->formats.size(); }), 1u);
 }
 
 }  // namespace

@@ -10,14 +10,19 @@
 #include <webm/webm_parser.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/audio/audio.h"
+#include "core/audio/audio_impl.h"
+#include "core/audio/audio_out.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
 #include "core/graphics/render_device.h"
@@ -349,8 +354,11 @@ bool VideoPlayerImplWebM::Open(const char* path, uint32_t flags) {
 
 bool VideoPlayerImplWebM::Play() {
   state_ = kStatePlaying;
-  // The sound thread feeding the audio engine's external port waits on those ports
-  // (the external audio output ports of the audio engine).
+  // Without decoded sound the thread would only poll an empty queue.
+  if (opened_ && hasSound_ && (flags_ & kPlayNoSound) == 0 && !soundRunning_) {
+    soundRunning_ = true;
+    if (!soundJob_.Start("MovieAudio", [this] { FeedSoundJob(); })) soundRunning_ = false;
+  }
   return true;
 }
 
@@ -365,6 +373,9 @@ void VideoPlayerImplWebM::Close() {
     texture_ = nullptr;
   }
   state_ = kStateStopped;
+  // The sound thread closes its port before the queue it reads goes.
+  soundRunning_ = false;
+  soundJob_.Join();
   if (opened_) {
     opened_ = false;
     // Aborting wakes a producer blocked on a full queue and keeps it from blocking again.
@@ -403,7 +414,7 @@ void VideoPlayerImplWebM::ReleaseDecoders() {
 
 bool VideoPlayerImplWebM::IsClosed() const {
   return texture_ == nullptr && vpx_ == nullptr && !videoReader_.IsOpen() && !audioReader_.IsOpen() && !indexed_ &&
-         opus_ == nullptr;
+         opus_ == nullptr && !soundJob_.IsHeld();
 }
 
 void VideoPlayerImplWebM::ForEachBlock(uint64_t track, MovieReader& reader, const BlockVisitor& visit) {
@@ -521,6 +532,45 @@ void VideoPlayerImplWebM::DecodePcm(MovieQueue<PcmBlock<Sample>>& queue) {
   queue.Push(block);
 }
 
+void VideoPlayerImplWebM::FeedSoundJob() {
+  if (index_.bitDepth == 32) {
+    FeedSound(pcmFloat_, audio::kPcmFloat32);
+  } else {
+    FeedSound(pcm16_, audio::kPcmInt16);
+  }
+}
+
+template <typename Sample>
+void VideoPlayerImplWebM::FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_t sampleFormat) {
+  audio::Audio* facade = audio::Audio::GetInstance();
+  if (facade == nullptr) return;
+  uint32_t port = audio::kNoExternalPort;
+  audio::AudioImpl* portEngine = nullptr;
+  // Taken out of the queue before the submit, so the decoder is not held while the port paces
+  // this thread; the storage goes back to the decoder at the next take.
+  PcmBlock<Sample> block;
+  while (opened_ && soundRunning_) {
+    if (state_ != kStatePlaying || !queue.PopFront(&block)) {
+      // The queue signals only when it fills or leaves full; a short sleep keeps the look cheap.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    // Without an engine (the audio engine's back end not started) the block is dropped.
+    audio::AudioImpl* engine = facade->GetImpl();
+    if (engine == nullptr || block.samples.empty()) continue;
+    const uint64_t bytes = block.samples.size() * sizeof(Sample);
+    if (port == audio::kNoExternalPort) {
+      // Opus always decodes at 48 kHz, whatever rate the track states.
+      const audio::ExternalPortFormat format{4, index_.channels, sampleFormat, static_cast<uint32_t>(bytes), kOpusRate};
+      port = engine->OpenExternalPort(format);
+      portEngine = engine;
+      if (port == audio::kNoExternalPort) continue;
+    }
+    engine->SubmitExternalPort(port, block.samples.data(), bytes);
+  }
+  if (port != audio::kNoExternalPort && facade->GetImpl() == portEngine) portEngine->CloseExternalPort(port);
+}
+
 void VideoPlayerImplWebM::Update(float dt) {
   if (state_ != kStatePlaying) return;
   clock_ += static_cast<int64_t>(static_cast<double>(dt) * 1e9);
@@ -547,6 +597,17 @@ void VideoPlayerImplWebM::Update(float dt) {
   if (!loop && (finished || (current_.last & 1) != 0)) state_ = kStateFinished;
 }
 
+void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba) {
+  // The constants fold in the video range's offsets 16 and 128.
+  const float luma = 1.1644f * static_cast<float>(y);
+  const float cb = static_cast<float>(u);
+  const float cr = static_cast<float>(v);
+  const float rgb[3] = {luma + 1.7927f * cr - 248.1f, luma - 0.21325f * cb - 0.53291f * cr + 76.878f,
+                        luma + 2.1124f * cb - 289.02f};
+  for (int channel = 0; channel < 3; ++channel) rgba[channel] = static_cast<uint8_t>(std::clamp(rgb[channel], 0.0f, 255.0f));
+  rgba[3] = 255;
+}
+
 void VideoPlayerImplWebM::ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows) {
   const VideoFrame& picture = current_;
   const uint32_t chromaWidth = (picture.width + 1) / 2;
@@ -555,18 +616,7 @@ void VideoPlayerImplWebM::ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t
   for (uint32_t row = pair * 2; row < pair * 2 + 2 && row < rows; ++row) {
     const uint8_t* y = picture.y.data() + static_cast<size_t>(row) * picture.width;
     uint8_t* out = converted_.data() + static_cast<size_t>(row) * pitch;
-    for (uint32_t x = 0; x < pixels; ++x) {
-      // BT.709 video range; the constants fold in the offsets 16 and 128.
-      const float luma = 1.1644f * static_cast<float>(y[x]);
-      const float cb = static_cast<float>(u[x / 2]);
-      const float cr = static_cast<float>(v[x / 2]);
-      const float rgb[3] = {luma + 1.7927f * cr - 248.1f, luma - 0.21325f * cb - 0.53291f * cr + 76.878f,
-                            luma + 2.1124f * cb - 289.02f};
-      for (int channel = 0; channel < 3; ++channel) {
-        out[x * 4 + channel] = static_cast<uint8_t>(std::clamp(rgb[channel], 0.0f, 255.0f));
-      }
-      out[x * 4 + 3] = 255;
-    }
+    for (uint32_t x = 0; x < pixels; ++x) ConvertYuvPixel(y[x], u[x / 2], v[x / 2], out + static_cast<size_t>(x) * 4);
   }
 }
 

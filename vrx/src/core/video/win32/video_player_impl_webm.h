@@ -76,6 +76,9 @@ struct VideoFrame {
   std::vector<uint8_t> v;
 };
 
+// One pixel of a BT.709 video-range picture as R, G, B, A bytes.
+void ConvertYuvPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgba);
+
 template <typename Sample>
 struct PcmBlock {
   int64_t timestamp = 0;  // microseconds
@@ -121,6 +124,11 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   void DecodeAudioJob(bool useFloat);
   template <typename Sample>
   void DecodePcm(MovieQueue<PcmBlock<Sample>>& queue);
+  // The "MovieAudio" thread: hands the decoded sound to an external port of the audio engine,
+  // whose submit paces it to real time.
+  void FeedSoundJob();
+  template <typename Sample>
+  void FeedSound(MovieQueue<PcmBlock<Sample>>& queue, uint32_t sampleFormat);
   void ReleaseDecoders();
   // Converts rows 2 x pair and 2 x pair + 1 of the current picture into converted_.
   void ConvertRowPair(uint32_t pair, uint32_t pitch, uint32_t pixels, uint32_t rows);
@@ -141,6 +149,8 @@ class VideoPlayerImplWebM : public VideoPlayerImpl {
   OpusDecoder* opus_ = nullptr;
   MovieDecodeJob audioJob_;
   bool hasSound_ = false;
+  MovieDecodeJob soundJob_;
+  std::atomic<bool> soundRunning_{false};
   MovieQueue<PcmBlock<int16_t>> pcm16_;
   MovieQueue<PcmBlock<float>> pcmFloat_;
   int64_t clock_ = 0;  // nanoseconds
