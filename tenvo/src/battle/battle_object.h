@@ -249,8 +249,6 @@ class Object {
   static constexpr uint32_t kFlagStunPending = 0x4000;
   static constexpr uint32_t kFlagLethalPierce = 0x2000000;
   static constexpr uint32_t kConditionOverdrive = 53;
-  // Whether the entity holds overdrive points: a player-side chara. The overdrive rules refine it.
-  bool CanOverDrive() const { return chara_ != nullptr && IsPlayerSide(true); }
 
   // Changes of one kind: 1 HP loss, 3 CP loss, 4 HP gain, 5 EP gain, 6 CP gain; other kinds
   // change nothing. With `addResult` the change shows as a result of that kind with flag 1.
@@ -279,16 +277,12 @@ class Object {
   };
   vrx::Array<ReflectEntry> reflectQueue;
 
-  // Bits of `dropFlags`: the defeat drop and the overkill drop were given; the item drop rolled.
-  uint32_t dropFlags = 0;
   // Reactions the skill effects asked for this frame.
   uint32_t frameFlags = 0;
   float hpRegenTimer = 0.0f;
   float epRegenTimer = 0.0f;
   // Seconds the battle scripts count down and test.
   float scriptTimer = 0.0f;
-  // The last sepith drop, one amount per kind.
-  int32_t lastSepith[8] = {};
   // Set by the chara owner: its party entry keeps it out of the field's floor and recovery.
   bool partyFlag8 = false;
   SupportAbility support;

@@ -485,7 +485,7 @@ bool Object::ReflectDamage(Object* attacker, const datatable::SkillParam* skill,
   datatable::SkillParam returned{};
   returned.id = skill->id;
   returned.name = skill->name;
-  returned.effects[0].id = kHitsEffectFixedDamage;
+  returned.effects[0].id = kEffectFixedDamage;
   returned.effects[0].a = static_cast<int32_t>(std::clamp<int64_t>(percent * predicted / 100, 0, INT32_MAX));
   return attacker->ApplySkillHit(this, &returned, hitFlags | kHitReflected, hitId, hitInterval, 0, 0) == kHitApplied;
 }

@@ -161,10 +161,10 @@ bool SupportAbility::Trigger(int32_t reason) {
     }
     activations.Add(activation);
     if (row.script != nullptr && row.script[0] != '\0' && manager != nullptr) {
-      // The flow reads the row from the data word when it starts the entry.
+      // The flow's support-ability states read the row from the entry.
       Manager::InsertEntry insert;
       insert.chara = owner->battleChara;
-      insert.data = &row;
+      insert.ability = &row;
       insert.kind = reason == kSupportOwnActionEnd ? kInsertSupportAbilitySelf : kInsertSupportAbility;
       if (manager->insertQueue.Add(insert)) {
         std::stable_sort(manager->insertQueue.begin(), manager->insertQueue.end(),
@@ -216,7 +216,7 @@ void SupportAbility::CollectTargets(const SupportAbilityEntry& entry, SupTargets
   const auto matches = [&](const Object& object) {
     return entry.targetFilter == -1 || SupChrId(&object) == entry.targetFilter;
   };
-  const auto hitByActor = [&](const Object& object) {
+  const auto hitByActor = [&](Object& object) {
     return actor->CheckHit(&object, acting.currentSkill, 0, false) != 0;
   };
   Object* others[kSupMaxCharas];
@@ -274,7 +274,7 @@ void SupportAbility::CollectTargets(const SupportAbilityEntry& entry, SupTargets
       if (!SupOpponents(*actor, *owner)) break;
       const Object* weakest = nullptr;
       for (uint32_t i = 0; i < targetCount; ++i) {
-        const Object* target = FlowCharaInfo(targets[i].chara).object;
+        Object* target = FlowCharaInfo(targets[i].chara).object;
         if (target == nullptr || target == owner || target->IsDead() || SupOpponents(*target, *owner)) continue;
         if (!matches(*target) || !hitByActor(*target)) continue;
         if (weakest == nullptr || target->GetParam(Object::kParamHp) < weakest->GetParam(Object::kParamHp)) {
@@ -294,7 +294,7 @@ void SupportAbility::CollectTargets(const SupportAbilityEntry& entry, SupTargets
       float closestGap = 0.0f;
       for (uint32_t i = 0; i < targetCount; ++i) {
         const CharaInfo info = FlowCharaInfo(targets[i].chara);
-        const Object* target = info.object;
+        Object* target = info.object;
         if (target == nullptr || target == owner || !target->IsDead() || SupOpponents(*target, *owner)) continue;
         if (!hitByActor(*target)) continue;
         const float gap = info.atDelay > ownDelay ? info.atDelay - ownDelay : ownDelay - info.atDelay;

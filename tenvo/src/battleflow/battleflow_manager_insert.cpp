@@ -6,8 +6,10 @@
 
 #include "battle/battle_condition.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_support_ability.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_battle.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
@@ -28,15 +30,6 @@ constexpr uint32_t kInsertSkillNoOpponentTrigger = 0x80000;
 constexpr uint32_t kInsertTypeDamage = 0x20;
 // Conditions that keep the acting chara from being followed up.
 constexpr uint32_t kInsertFollowBlockers[] = {2, 3, 4, 23};
-// The support-ability triggers.
-constexpr int32_t kSupportFollowUp = 0;
-constexpr int32_t kSupportOpponentBegins = 1;
-constexpr int32_t kSupportAllyHit = 2;
-constexpr int32_t kSupportAllyKilled = 3;
-constexpr int32_t kSupportAllyCraft = 4;
-constexpr int32_t kSupportAllyArts = 5;
-constexpr int32_t kSupportAllyItem = 6;
-constexpr int32_t kSupportOwnActionEnd = 7;
 // Byte 3 of a support-ability row: what the ability aims at (3: a strike at the acting chara).
 constexpr uint32_t kInsertAbilityKindOffset = 3;
 constexpr uint8_t kInsertAbilityStrike = 3;
@@ -255,16 +248,27 @@ void Manager::ProcessAfterAction(Chara* chara) {
 
 bool Manager::TriggerSupport(Chara* chara, int32_t reason) {
   if (chara == nullptr) return false;
-  // Whether an ability fires is the support abilities' own rule; until they come none does.
-  return supportTriggerHook != nullptr && supportTriggerHook(chara, reason);
+  if (supportTriggerHook != nullptr) return supportTriggerHook(chara, reason);
+  Object* object = chara->GetObject();
+  return object != nullptr && object->support.Trigger(reason);
 }
 
 void Manager::CollectSupportTargets(const Chara* owner, const void* row,
                                     vrx::FixedArray<Chara*, kMaxCharas>& out) const {
   out.Clear();
-  // The candidates of each ability kind are the support abilities' own rule; until they come
-  // there are none.
-  if (owner != nullptr && row != nullptr && supportTargetsHook != nullptr) supportTargetsHook(owner, row, out);
+  if (owner == nullptr || row == nullptr) return;
+  if (supportTargetsHook != nullptr) {
+    supportTargetsHook(owner, row, out);
+    return;
+  }
+  const Object* object = owner->GetObject();
+  if (object == nullptr) return;
+  Object* targets[kMaxCharas];
+  const uint32_t count = object->support.GetActivationTargets(static_cast<const datatable::SupportAbilityParam*>(row),
+                                                              targets, kMaxCharas);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (targets[i] != nullptr && targets[i]->battleChara != nullptr) out.Add(targets[i]->battleChara);
+  }
 }
 
 void Manager::TriggerSupportAfterAction() {
@@ -318,7 +322,7 @@ void Manager::TriggerSupportAfterAction() {
   }
   bool fired = false;
   for (Chara* chara : kills) {
-    if ((fired = TriggerSupport(chara, kSupportAllyKilled))) break;
+    if ((fired = TriggerSupport(chara, kSupportAllyFell))) break;
   }
   for (Chara* chara : hits) {
     if (fired || (fired = TriggerSupport(chara, kSupportAllyHit))) break;
@@ -336,8 +340,8 @@ void Manager::TriggerSupportOnActionStart() {
   if ((skill->letters & kInsertSkillNoAllyTrigger) == 0) {
     int32_t reason = -1;
     if (skill->kind == 2 || skill->kind == Chara::kKindSCraft) reason = kSupportAllyCraft;
-    if (skill->kind == Chara::kKindArts) reason = kSupportAllyArts;
-    if (skill->kind == Chara::kKindItem) reason = kSupportAllyItem;
+    if (skill->kind == Chara::kKindArts) reason = kSupportAllyArt;
+    if (skill->kind == Chara::kKindItem) reason = kSupportAllyItemSkill;
     for (Chara* chara : working) {
       if (reason < 0 || chara == acting || !InsertIsSupporter(chara)) continue;
       const bool ally = actingMonster ? InsertIsMonster(chara) : !InsertIsMonster(chara) && chara->IsPlayerSide(false);
@@ -350,7 +354,7 @@ void Manager::TriggerSupportOnActionStart() {
       if (!InsertIsSupporter(chara)) continue;
       const bool opponent = actingMonster ? !InsertIsMonster(chara) && chara->IsPlayerSide(false)
                                           : InsertIsMonster(chara);
-      if (opponent) TriggerSupport(chara, kSupportOpponentBegins);
+      if (opponent) TriggerSupport(chara, kSupportFoeSkillBegins);
     }
   }
 }
@@ -364,7 +368,7 @@ void Manager::TriggerSupportOnActorDeath() {
     if (chara == acting || !InsertSameSide(chara, acting) || !InsertIsSupporter(chara) || !InsertMayBeAsked(chara)) {
       continue;
     }
-    if (TriggerSupport(chara, kSupportAllyKilled)) break;
+    if (TriggerSupport(chara, kSupportAllyFell)) break;
   }
 }
 

@@ -136,12 +136,6 @@ bool TurnBenched(const Chara* chara) {
   return chara->actor != nullptr && chara->actor->kind == chara::kCharaKindReserve && chara->IsPlayerSide(true);
 }
 
-// A member of the player's own party: summons and charas joined from the reserve are not.
-bool TurnOwnPartyChara(const Chara* chara) {
-  return chara->IsPlayerSide(true) && chara->summonStamp == 0 &&
-         (chara->actor == nullptr || chara->actor->kind != chara::kCharaKindReserve);
-}
-
 // One chara passes the settled test: a fallen one rests or is hidden, it neither fades out nor
 // leaves, no skip runs and its action is finished.
 bool TurnSettled(const Manager& manager, const Chara* chara) {

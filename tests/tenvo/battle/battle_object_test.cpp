@@ -8,8 +8,10 @@
 #include "battle/battle_condition.h"
 #include "battle/battle_hud.h"
 #include "battlestatus/battlestatus_record.h"
+#include "datatable/chara/datatable_battle.h"
 #include "datatable/items/datatable_item.h"
 #include "datatable/manager/datatable_manager.h"
+#include "datatable/text/datatable_name.h"
 #include "scenario/scenario_flags.h"
 #include "support/output_capture.h"
 #include "tenvo/support/battle_rules_fixture.h"
@@ -339,6 +341,13 @@ TEST_F(EntityRecoveryTest, OnlyThePlayersSideRevivesOnTheField) {
 }
 
 TEST_F(EntityTest, ResettingTheBattleStateSettlesOverdriveByTheTurnsLeft) {
+  // A status row that may overdrive (letter D), for the party member and the monster alike.
+  constexpr uint16_t kOverdriveId = 7;
+  targetStatus_.chrId = kOverdriveId;
+  Load(tenvo::datatable::kHolderName,
+       {{"NameTableData", sizeof(tenvo::datatable::NameTableData), {Row().U16(0, kOverdriveId).Str(64, "od")}, {}}});
+  Load(tenvo::datatable::kHolderStatus,
+       {{"StatusParam", sizeof(tenvo::datatable::StatusParam), {Row().Str(0, "od").Flags(8, "D")}, {}}});
   const struct {
     uint32_t kind;
     int32_t overdriveTurns;  // -1: no overdrive
@@ -346,7 +355,7 @@ TEST_F(EntityTest, ResettingTheBattleStateSettlesOverdriveByTheTurnsLeft) {
     int32_t after;
   } cases[] = {{Object::kKindPartyMember, 2, 30, 90},  {Object::kKindPartyMember, 1, 100, 50},
                {Object::kKindPartyMember, 3, 70, 70},  {Object::kKindPartyMember, -1, 100, 90},
-               {Object::kKindPartyMember, -1, 40, 40}, {kMonsterKind, -1, 100, 100}};
+               {Object::kKindPartyMember, -1, 40, 40}, {kMonsterKind, -1, 100, 90}};
   for (const auto& c : cases) {
     target_.charaKind = c.kind;
     target_.odPoints = c.before;

@@ -117,8 +117,12 @@ TEST_F(ConditionIconTest, OnlyRowLettersShowAndAPermanentReflectUnderStoneIsFain
   row_.Update(0.0f);
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{16, 3}));
   for (const ConditionIconList::Slot& slot : row_.slots) {
-    if (slot.shownType == 16) EXPECT_FLOAT_EQ(slot.root->alpha.current, 0.2f);
-    if (slot.shownType == 3) EXPECT_FLOAT_EQ(slot.root->alpha.current, 1.0f);
+    if (slot.shownType == 16) {
+      EXPECT_FLOAT_EQ(slot.root->alpha.current, 0.2f);
+    }
+    if (slot.shownType == 3) {
+      EXPECT_FLOAT_EQ(slot.root->alpha.current, 1.0f);
+    }
   }
   EXPECT_TRUE(row_.layout->visible);
   // Without stone the reflect acts and is drawn in full.
