@@ -1,0 +1,79 @@
+// What a turn battle's start settles before the battle runs: the entry list with the touched
+// monster, the joining monsters' agreement on their battle settings, the battle script's path,
+// the first AT delays and the event battle's chara order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace tenvo::datatable {
+class ConstantValueTable;
+}
+
+namespace tenvo::battle {
+
+// The entry list of a start holds at most this many monsters.
+inline constexpr uint32_t kTurnStartMaxEntries = 32;
+inline constexpr char kMessageTurnStartEntryOverflow[] = "TurnBattleStart: entry monsters is overflow.";
+inline constexpr char kMessageTurnStartNoEnemy[] = "イベントバトル開始出来ません（敵が一体もいない）(%s)";
+inline constexpr char kMessageTurnStartScriptName[] = "TurnBattleStart: battle setting name refused(%s)";
+
+// Appends `contact` to the entries unless it is listed already; false when it is not listed and
+// the list (of `capacity`) is full, which is logged.
+bool AddTurnStartContact(const void** entries, uint32_t* count, uint32_t capacity, const void* contact);
+
+// The battle settings of one joining monster.
+struct TurnStartSetting {
+  const char* scriptName = nullptr;  // the battle-setting script name
+  int32_t atBonusSet = 0;
+  int32_t bgmSet = 0;
+  uint32_t flagWord = 0;
+  const char* rowName = nullptr;  // the monster row, named in the mismatch messages
+};
+
+// What the joining monsters agreed on. The name holds at most 31 characters.
+struct TurnStartAgreement {
+  char scriptName[32] = {};
+  int32_t atBonusSet = 0;
+  int32_t bgmSet = 0;
+  uint32_t flagWord = 0;
+};
+
+// Agrees the settings of `count` joining monsters: a non-empty `givenName` (the script's) is the
+// name, otherwise the first non-empty one; each value keeps the first non-zero one and a later
+// different non-zero one is only logged.
+TurnStartAgreement AgreeTurnStartSettings(const TurnStartSetting* settings, uint32_t count, const char* givenName);
+
+// The battle script's path "battle/<name>" into `out`; false, logged at level 3, when the name is
+// empty (nothing logged then), longer than 31 characters or refused as a data path (absolute or
+// with a ".." part).
+bool MakeBattleScriptPath(const char* name, char* out, size_t size);
+
+// Start flags the first AT delays read.
+inline constexpr uint32_t kTurnStartNoContact = 0x01;
+inline constexpr uint32_t kTurnStartFirstStrike = 0x02;
+inline constexpr uint32_t kTurnStartTouch = 0x04;
+
+// One chara's first AT delay: 10 plus 0 for the field player's own chara under flag 0x01, else a
+// draw between the two values of the constant row its side and the flags choose (10 and 20
+// without the row). `draw` gives one 32-bit draw.
+struct TurnStartDelayChara {
+  bool fieldPlayer = false;  // the field player's own chara
+  bool playerSide = false;
+  bool stunned = false;  // an enemy with stun turns left
+};
+float DrawFirstAtDelay(const TurnStartDelayChara& chara, uint32_t startFlags,
+                       const datatable::ConstantValueTable* constants, const std::function<uint32_t()>& draw);
+
+// Flag 0x04: one party chara (a second draw) moves just behind an enemy picked among the slowest
+// (the first draw, always taken); without a party chara nothing changes and no second draw is
+// taken.
+void ApplyTouchStartDelay(float* const* enemyDelays, uint32_t enemyCount, float* const* partyDelays,
+                          uint32_t partyCount, const std::function<uint32_t()>& draw);
+
+// The event battle's order: `order` gets the indices of `count` keys sorted ascending, equal keys
+// in their list order.
+void OrderEventBattleCharas(const int32_t* keys, uint32_t count, uint32_t* order);
+
+}  // namespace tenvo::battle
