@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/battle_manager.h"
+#include "battle/battle_object.h"
+#include "battleflow/battleflow_chara.h"
+#include "battlestatus/battlestatus_record.h"
+#include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/file/file_path_check.h"
+#include "datatable/manager/datatable_manager.h"
 #include "datatable/manager/datatable_progress.h"
 
 namespace tenvo::battle {
@@ -143,6 +149,33 @@ void ApplyTouchStartDelay(float* const* enemyDelays, uint32_t enemyCount, float*
   }
   if (partyCount == 0) return;
   *partyDelays[draw() % partyCount] = reference + kStartTouchLag;
+}
+
+void DrawTurnStartDelays(Manager& manager, uint32_t startFlags) {
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::ConstantValueTable* constants = tables != nullptr ? tables->GetConstantValueTable() : nullptr;
+  const std::function<uint32_t()> draw = [&manager] { return manager.Draw(); };
+  constexpr uint32_t kMaxParty = 8;
+  float* party[kMaxParty];
+  float* enemies[kTurnStartMaxEntries];
+  uint32_t partyCount = 0;
+  uint32_t enemyCount = 0;
+  for (Chara* chara : manager.charas) {
+    if (chara == nullptr || chara->GetState() == Chara::kStateReserve) continue;
+    const Object* object = chara->GetObject();
+    const Status* status = object != nullptr ? object->GetStatus() : nullptr;
+    TurnStartDelayChara facts;
+    facts.fieldPlayer = chara->actor != nullptr && chara->actor->kind == chara::kCharaKindPlayer;
+    facts.playerSide = chara->IsPlayerSide();
+    facts.stunned = status != nullptr && status->stunTurns > 0;
+    chara->atDelay = DrawFirstAtDelay(facts, startFlags, constants, draw);
+    if (facts.playerSide) {
+      if (partyCount < kMaxParty) party[partyCount++] = &chara->atDelay;
+    } else if (enemyCount < kTurnStartMaxEntries) {
+      enemies[enemyCount++] = &chara->atDelay;
+    }
+  }
+  if ((startFlags & kTurnStartTouch) != 0) ApplyTouchStartDelay(enemies, enemyCount, party, partyCount, draw);
 }
 
 void OrderEventBattleCharas(const int32_t* keys, uint32_t count, uint32_t* order) {

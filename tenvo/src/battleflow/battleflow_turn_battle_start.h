@@ -13,6 +13,8 @@ class ConstantValueTable;
 
 namespace tenvo::battle {
 
+class Manager;
+
 // The entry list of a start holds at most this many monsters.
 inline constexpr uint32_t kTurnStartMaxEntries = 32;
 inline constexpr char kMessageTurnStartEntryOverflow[] = "TurnBattleStart: entry monsters is overflow.";
@@ -71,6 +73,10 @@ float DrawFirstAtDelay(const TurnStartDelayChara& chara, uint32_t startFlags,
 // taken.
 void ApplyTouchStartDelay(float* const* enemyDelays, uint32_t enemyCount, float* const* partyDelays,
                           uint32_t partyCount, const std::function<uint32_t()>& draw);
+
+// The first AT delays of every listed chara but a benched reserve member, drawn with the
+// manager's generator in list order, then the touch start's move of one party chara (flag 0x04).
+void DrawTurnStartDelays(Manager& manager, uint32_t startFlags);
 
 // The event battle's order: `order` gets the indices of `count` keys sorted ascending, equal keys
 // in their list order.
