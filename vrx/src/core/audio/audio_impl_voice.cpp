@@ -130,9 +130,6 @@ void AudioImpl::SubmitStreamBuffers(AudioSamplerVoice*) {}
 
 void AudioImpl::UpdateStreamPause() {}
 
-bool AudioImpl::CreateStreamLines() { return true; }
-
-void AudioImpl::DestroyStreamLines() {}
 
 bool AudioImpl::GetStatistics(AudioStatistics*) { return false; }
 

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/audio/audio.h"
+#include "core/audio/audio_impl.h"
+#include "core/audio/audio_sampler_voice.h"
+#include "core/audio/audio_streaming.h"
+#include "support/output_capture.h"
+#include "support/temp_dir.h"
+#include "tools/audio_writer/audio_writer.h"
+
+namespace audio_impl_stream_test {
+
+namespace {
+
+namespace writer = tools::audio;
+using vrx::audio::AudioImpl;
+using vrx::audio::AudioSamplerVoice;
+using vrx::audio::AudioStreaming;
+using vrx::audio::StreamLineState;
+
+// An engine with its line table and a music sampler that has no voices behind it, so every track
+// counts as gone.
+class StreamEngine : public AudioImpl {
+ public:
+  StreamEngine() : sampler(4, AudioSamplerVoice::kTypeBgm, "sys_bgm_sampler") {}
+  ~StreamEngine() override { Finalize(); }
+
+  void Start(uint32_t lines) {
+    configuration.streamLineCount = lines;
+    configuration.streamBufferSeconds = 1;
+    ASSERT_TRUE(Initialize(&configuration));
+    ASSERT_TRUE(CreateStreamLines());
+  }
+  bool Pass() { return UpdateStreaming(&sampler, &voiceLock_); }
+  StreamLineState& Record(uint32_t line) { return streamStates_[line]; }
+  AudioStreaming& Reader(uint32_t line) { return streamLines_[line]; }
+
+  vrx::audio::Audio::InitParam configuration;
+  AudioSamplerVoice sampler;
+};
+
+std::string WriteMusic(const test::TempDir& dir, const char* name) {
+  writer::WaveDescription description;
+  description.channels = 1;
+  description.sampleRate = 8000;
+  description.data = writer::Tone(440.0, 40000, 8000, 1);
+  const std::vector<uint8_t> file = writer::WriteWave(description);
+  const std::string path = dir.Join(name);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  return path;
+}
+
+TEST(AudioImplStreamTest, PassOpensOnceRefillsBelowTheMarkAndClosesAStoppedLine) {
+  test::TempDir dir;
+  const std::string path = WriteMusic(dir, "theme.wav");
+  StreamEngine engine;
+  engine.Start(2);
+  engine.RequestStreamStart(1, path.c_str(), 7, false, 0, 0);
+  engine.RequestStreamStart(5, path.c_str(), 8, false, 0, 0);  // no such line: ignored
+
+  EXPECT_TRUE(engine.Pass());
+  StreamLineState& record = engine.Record(1);
+  AudioStreaming& reader = engine.Reader(1);
+  EXPECT_EQ(record.openResult, StreamLineState::kOpened);
+  EXPECT_EQ(record.openedKey, 7u);
+  EXPECT_TRUE(record.starved);
+  ASSERT_TRUE(reader.IsOpen());
+  EXPECT_FALSE(reader.PrefillPending());
+  EXPECT_EQ(reader.FilledCount(), reader.BlockCount());
+  EXPECT_FALSE(engine.Reader(0).IsOpen());
+
+  // A full ring is left alone and the same request is not opened again.
+  const uint32_t readPos = reader.ReadPosition();
+  EXPECT_FALSE(engine.Pass());
+  EXPECT_EQ(reader.ReadPosition(), readPos);
+  // Above 60% filled nothing is read; at it the ring is filled up again.
+  const uint32_t blocks = reader.BlockCount();
+  const uint32_t mark = blocks * 60 / 100;
+  for (uint32_t i = 0; i < blocks - mark - 1; ++i) reader.Blocks()[i].filled = 0;
+  EXPECT_FALSE(engine.Pass());
+  reader.Blocks()[blocks - mark - 1].filled = 0;
+  EXPECT_TRUE(engine.Pass());
+  EXPECT_EQ(reader.FilledCount(), blocks);
+
+  engine.RequestStreamStop(1);
+  engine.Pass();
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_EQ(record.state, StreamLineState::kStopRequested);
+}
+
+TEST(AudioImplStreamTest, FailedLineLeavesTheGroupAndPauseReachesTheRest) {
+  test::TempDir dir;
+  const std::string path = WriteMusic(dir, "layer.wav");
+  const std::string missing = dir.Join("missing.wav");
+  StreamEngine engine;
+  engine.Start(4);
+  engine.RequestStreamStart(0, path.c_str(), 9, true, 0, 0);
+  engine.RequestStreamStart(1, missing.c_str(), 9, true, 0, 0);
+  engine.RequestStreamStart(2, path.c_str(), 9, true, 0, 0);
+  engine.RequestStreamStart(3, path.c_str(), 10, false, 0, 0);
+  {
+    test::OutputCapture quiet;
+    engine.Pass();
+  }
+  EXPECT_EQ(engine.Record(1).openResult, StreamLineState::kOpenFailed);
+  uint32_t group[8] = {};
+  ASSERT_EQ(engine.FindStreamGroup(group, 8, 9), 2u);
+  EXPECT_EQ(group[0], 0u);
+  EXPECT_EQ(group[1], 2u);
+  EXPECT_EQ(engine.FindStreamGroup(group, 1, 9), 1u);
+
+  engine.SetStreamPause(2, 0.5f, 3, true);
+  for (uint32_t line : {0u, 2u}) {
+    EXPECT_TRUE(engine.Record(line).pauseRequested) << line;
+    EXPECT_TRUE(engine.Record(line).pauseChanged) << line;
+    EXPECT_FLOAT_EQ(engine.Record(line).pauseFade, 0.5f) << line;
+    EXPECT_EQ(engine.Record(line).pauseCurve, 3) << line;
+  }
+  EXPECT_FALSE(engine.Record(3).pauseRequested);
+  // A line that is not open takes no pause.
+  engine.Record(1).pauseChanged = false;
+  engine.SetStreamPause(1, 0.0f, 0, true);
+  EXPECT_FALSE(engine.Record(1).pauseChanged);
+}
+
+TEST(AudioImplStreamTest, StartRecordCutsTheLongPathAndResetsTheLine) {
+  StreamEngine engine;
+  engine.Start(1);
+  engine.Record(0).openResult = StreamLineState::kOpenFailed;
+  engine.Record(0).startResult = StreamLineState::kOpened;
+  const std::string longPath(400, 'a');
+  engine.RequestStreamStart(0, longPath.c_str(), 3, false, 2, 100);
+  const StreamLineState& record = engine.Record(0);
+  EXPECT_EQ(std::string(record.path), longPath.substr(0, 259));
+  EXPECT_EQ(record.state, StreamLineState::kStartRequested);
+  EXPECT_EQ(record.openResult, StreamLineState::kOpenNone);
+  EXPECT_EQ(record.startResult, StreamLineState::kOpenNone);
+  EXPECT_EQ(record.groupKey, StreamLineState::kNoKey);
+  EXPECT_EQ(record.loopMode, 2);
+  EXPECT_EQ(record.startSample, 100u);
+}
+
+}  // namespace
+
+}  // namespace audio_impl_stream_test
