@@ -23,11 +23,29 @@ using vrx::audio::AudioSamplerVoice;
 using vrx::audio::AudioStreaming;
 using vrx::audio::StreamLineState;
 
-// An engine with its line table and a music sampler that has no voices behind it, so every track
-// counts as gone.
+// A music sampler with no voices behind it (every track counts as gone) that writes its pauses,
+// resumes and the engine's batches into one log.
+class StreamSampler : public AudioSamplerVoice {
+ public:
+  explicit StreamSampler(std::vector<std::string>* log) : AudioSamplerVoice(4, kTypeBgm, "sys_bgm_sampler"), log_(log) {}
+  bool PauseTrack(uint32_t track, float fadeTime, int32_t easing, bool keepRunning) override {
+    log_->push_back("pause " + std::to_string(track) + " " + std::to_string(fadeTime).substr(0, 3) + " " +
+                    std::to_string(easing) + (keepRunning ? " run" : ""));
+    return true;
+  }
+  bool ResumeTrack(uint32_t track, float fadeTime, int32_t easing) override {
+    log_->push_back("resume " + std::to_string(track) + " " + std::to_string(fadeTime).substr(0, 3) + " " +
+                    std::to_string(easing));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* log_;
+};
+
 class StreamEngine : public AudioImpl {
  public:
-  StreamEngine() : sampler(4, AudioSamplerVoice::kTypeBgm, "sys_bgm_sampler") {}
+  StreamEngine() : sampler(&log) {}
   ~StreamEngine() override { Finalize(); }
 
   void Start(uint32_t lines) {
@@ -35,14 +53,26 @@ class StreamEngine : public AudioImpl {
     configuration.streamBufferSeconds = 1;
     ASSERT_TRUE(Initialize(&configuration));
     ASSERT_TRUE(CreateStreamLines());
+    bgmSampler_ = &sampler;
   }
+  void BeginDeferred() override { log.push_back("begin"); }
+  void CommitDeferred() override { log.push_back("commit"); }
   bool Pass() { return UpdateStreaming(&sampler, &voiceLock_); }
+  // The calls one pause pass makes.
+  std::vector<std::string> PausePass() {
+    log.clear();
+    UpdateStreamPause();
+    return log;
+  }
   StreamLineState& Record(uint32_t line) { return streamStates_[line]; }
   AudioStreaming& Reader(uint32_t line) { return streamLines_[line]; }
 
   vrx::audio::Audio::InitParam configuration;
-  AudioSamplerVoice sampler;
+  std::vector<std::string> log;
+  StreamSampler sampler;
 };
+
+using Calls = std::vector<std::string>;
 
 std::string WriteMusic(const test::TempDir& dir, const char* name) {
   writer::WaveDescription description;
@@ -143,6 +173,61 @@ TEST(AudioImplStreamTest, StartRecordCutsTheLongPathAndResetsTheLine) {
   EXPECT_EQ(record.groupKey, StreamLineState::kNoKey);
   EXPECT_EQ(record.loopMode, 2);
   EXPECT_EQ(record.startSample, 100u);
+}
+
+TEST(AudioImplStreamTest, DryLinePausesAtOnceAndResumesWithoutFadeUnlessPaused) {
+  test::TempDir dir;
+  const std::string path = WriteMusic(dir, "theme.wav");
+  StreamEngine engine;
+  engine.Start(1);
+  engine.RequestStreamStart(0, path.c_str(), 7, false, 0, 0);
+  engine.Pass();
+  AudioStreaming& reader = engine.Reader(0);
+  EXPECT_EQ(engine.PausePass(), Calls({"pause 0 0.0 0"}));  // nothing submitted yet
+  EXPECT_EQ(engine.PausePass(), Calls({}));
+  reader.CountSubmitted();
+  EXPECT_EQ(engine.PausePass(), Calls({"resume 0 0.0 0"}));
+
+  // The ring runs dry: paused at once, resumed when refilled.
+  for (uint32_t i = 0; i < reader.BlockCount(); ++i) reader.Blocks()[i].filled = 0;
+  EXPECT_EQ(engine.PausePass(), Calls({"pause 0 0.0 0"}));
+  engine.Pass();
+  EXPECT_EQ(engine.PausePass(), Calls({"resume 0 0.0 0"}));
+
+  // The game's pause keeps its fade; a dry spell meanwhile does not resume the line.
+  engine.SetStreamPause(0, 1.5f, 2, true);
+  EXPECT_EQ(engine.PausePass(), Calls({"pause 0 1.5 2"}));
+  for (uint32_t i = 0; i < reader.BlockCount(); ++i) reader.Blocks()[i].filled = 0;
+  EXPECT_EQ(engine.PausePass(), Calls({"pause 0 0.0 0"}));
+  engine.Pass();
+  EXPECT_EQ(engine.PausePass(), Calls({"pause 0 0.0 0"}));
+  engine.SetStreamPause(0, 0.5f, 1, false);
+  EXPECT_EQ(engine.PausePass(), Calls({"resume 0 0.5 1"}));
+}
+
+TEST(AudioImplStreamTest, GroupStaysSilentUntilEveryLineIsReadyThenResumesInOneBatch) {
+  test::TempDir dir;
+  const std::string path = WriteMusic(dir, "layer.wav");
+  StreamEngine engine;
+  engine.Start(3);
+  for (uint32_t line = 0; line < 3; ++line) engine.RequestStreamStart(line, path.c_str(), 9, true, 0, 0);
+  engine.Pass();
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "pause 0 0.0 0 run", "pause 1 0.0 0 run", "pause 2 0.0 0 run", "commit"}));
+  for (uint32_t line = 0; line < 3; ++line) engine.Reader(line).CountSubmitted();
+  // Ready data alone is not enough: the group's start must have finished on every line.
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "commit"}));
+  engine.Record(0).groupReady = engine.Record(1).groupReady = true;
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "commit"}));
+  engine.Record(2).groupReady = true;
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "resume 0 0.0 0", "resume 1 0.0 0", "resume 2 0.0 0", "commit"}));
+
+  // One dry line holds the whole group; a pause on any line pauses all with its fade.
+  for (uint32_t i = 0; i < engine.Reader(1).BlockCount(); ++i) engine.Reader(1).Blocks()[i].filled = 0;
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "pause 0 0.0 0 run", "pause 1 0.0 0 run", "pause 2 0.0 0 run", "commit"}));
+  engine.Pass();
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "resume 0 0.0 0", "resume 1 0.0 0", "resume 2 0.0 0", "commit"}));
+  engine.SetStreamPause(1, 2.0f, 1, true);
+  EXPECT_EQ(engine.PausePass(), Calls({"begin", "pause 0 2.0 1 run", "pause 1 2.0 1 run", "pause 2 2.0 1 run", "commit"}));
 }
 
 }  // namespace

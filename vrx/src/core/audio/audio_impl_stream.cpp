@@ -192,4 +192,57 @@ bool AudioImpl::UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex
   return total != 0;
 }
 
+void AudioImpl::UpdateStreamPause() {
+  AudioSamplerVoice* sampler = bgmSampler_;
+  ImplStreamGuard guard(streamMutex_);
+  if (streamLines_ == nullptr || streamStates_ == nullptr || sampler == nullptr) return;
+  // A starved line stops at once; otherwise the game's pause or resume runs with its fade.
+  auto apply = [&](uint32_t line, bool keepRunning) {
+    StreamLineState& record = streamStates_[line];
+    if (!record.pauseChanged) return;
+    if (record.starved) {
+      sampler->PauseTrack(line, 0.0f, 0, keepRunning);
+    } else if (record.pauseRequested) {
+      sampler->PauseTrack(line, record.pauseFade, record.pauseCurve, keepRunning);
+    } else {
+      sampler->ResumeTrack(line, record.pauseFade, record.pauseCurve);
+    }
+    record.pauseChanged = false;
+    record.pauseFade = 0.0f;
+    record.pauseCurve = 0;
+  };
+  for (uint32_t i = 0; i < streamLineCount_; ++i) {
+    StreamLineState& record = streamStates_[i];
+    if (record.multitrack) continue;
+    const bool starved = !streamLines_[i].IsReady();
+    if (starved != record.starved) {
+      record.starved = starved;
+      record.pauseChanged = true;
+    }
+    apply(i, false);
+  }
+  // A group pauses and resumes as one, inside one batch, so its lines stay sample-aligned; each
+  // group is handled by its lowest line.
+  uint32_t group[kImplStreamGroupCapacity];
+  for (uint32_t i = 0; i < streamLineCount_; ++i) {
+    if (!streamStates_[i].multitrack) continue;
+    const uint32_t count = FindStreamGroup(group, kImplStreamGroupCapacity, streamStates_[i].groupKey);
+    if (count == 0 || group[0] != i) continue;
+    bool starved = false;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (!streamStates_[group[k]].groupReady || !streamLines_[group[k]].IsReady()) starved = true;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+      StreamLineState& record = streamStates_[group[k]];
+      if (record.starved != starved) {
+        record.starved = starved;
+        record.pauseChanged = true;
+      }
+    }
+    BeginDeferred();
+    for (uint32_t k = 0; k < count; ++k) apply(group[k], true);
+    CommitDeferred();
+  }
+}
+
 }  // namespace vrx::audio

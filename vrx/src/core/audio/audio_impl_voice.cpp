@@ -128,7 +128,6 @@ void AudioImpl::UpdateVoices(AudioVoice* root, float dt, bool, bool includeSyste
 
 void AudioImpl::SubmitStreamBuffers(AudioSamplerVoice*) {}
 
-void AudioImpl::UpdateStreamPause() {}
 
 
 bool AudioImpl::GetStatistics(AudioStatistics*) { return false; }
