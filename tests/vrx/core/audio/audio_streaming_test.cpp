@@ -122,48 +122,34 @@ TEST(AudioStreamingTest, BuffersAreHalfSecondBlocksOfWholePagesAndAtLeastEight) 
   EXPECT_EQ(huge.Blocks(), nullptr);
 }
 
-TEST(AudioStreamingTest, StartSamplesAreClampedAwayFromTheEnds) {
+TEST(AudioStreamingTest, OpenSettlesTheLoopAndClampsTheStartAwayFromTheEnds) {
   test::TempDir dir;
   const writer::Loop loop{2000, 30000, 0};
   const std::string plain = WriteCountingWave(dir, "plain.wav", 40000);
   const std::string looped = WriteCountingWave(dir, "looped.wav", 40000, &loop);
+  constexpr uint32_t kEndless = vrx::audio::kEndlessLoop;
   const struct {
     const std::string* path;
     int32_t loopMode;
     uint32_t start, expected;
+    uint32_t loopStart, loopEnd, loopCount;
   } kCases[] = {
-      {&plain, 0, 100, 100},        {&plain, 0, 36000, 35904},   {&plain, 0, 90000, 35904},
-      {&looped, 0, 31000, 25904},   {&looped, 0, 27000, 25904},  {&looped, 0, 20000, 20000},
-      {&looped, 1, 31000, 31000},  // no loop in mode 1
+      {&plain, 0, 100, 100, 0, 0, 0},
+      {&plain, 0, 36000, 35904, 0, 0, 0},
+      {&plain, 0, 90000, 35904, 0, 0, 0},
+      {&plain, 2, 0, 0, 0, 40000, kEndless},  // the whole file loops
+      {&looped, 0, 31000, 25904, 2000, 30000, kEndless},
+      {&looped, 0, 27000, 25904, 2000, 30000, kEndless},
+      {&looped, 0, 20000, 20000, 2000, 30000, kEndless},
+      {&looped, 1, 31000, 31000, 0, 0, 0},  // mode 1 plays the file once
   };
   for (const auto& c : kCases) {
     AudioStreaming line;
     ASSERT_TRUE(line.Open(c.path->c_str(), c.loopMode, 8, c.start));
     EXPECT_EQ(line.StartOffset(), c.expected) << *c.path << " " << c.start;
-  }
-}
-
-TEST(AudioStreamingTest, LoopModesChooseTheEffectiveLoop) {
-  test::TempDir dir;
-  const writer::Loop loop{2000, 30000, 0};
-  const std::string plain = WriteCountingWave(dir, "plain.wav", 40000);
-  const std::string looped = WriteCountingWave(dir, "looped.wav", 40000, &loop);
-  const struct {
-    const std::string* path;
-    int32_t loopMode;
-    uint32_t start, end, count;
-  } kCases[] = {
-      {&looped, 0, 2000, 30000, vrx::audio::kEndlessLoop},
-      {&looped, 1, 0, 0, 0},
-      {&plain, 2, 0, 40000, vrx::audio::kEndlessLoop},
-      {&plain, 0, 0, 0, 0},
-  };
-  for (const auto& c : kCases) {
-    AudioStreaming line;
-    ASSERT_TRUE(line.Open(c.path->c_str(), c.loopMode, 8, 0));
-    EXPECT_EQ(line.Info().loopStart, c.start) << c.loopMode;
-    EXPECT_EQ(line.Info().loopEnd, c.end) << c.loopMode;
-    EXPECT_EQ(line.Info().loopCount, c.count) << c.loopMode;
+    EXPECT_EQ(line.Info().loopStart, c.loopStart) << *c.path << " " << c.loopMode;
+    EXPECT_EQ(line.Info().loopEnd, c.loopEnd) << *c.path << " " << c.loopMode;
+    EXPECT_EQ(line.Info().loopCount, c.loopCount) << *c.path << " " << c.loopMode;
   }
 }
 
