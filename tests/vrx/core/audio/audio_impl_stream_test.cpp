@@ -23,7 +23,7 @@ using vrx::audio::AudioSamplerVoice;
 using vrx::audio::AudioStreaming;
 using vrx::audio::StreamLineState;
 
-// A music sampler with no voices behind it (every track counts as gone) that writes its pauses,
+// A music sampler with at most one voice behind it that writes its pauses,
 // resumes and the engine's batches into one log.
 class StreamSampler : public AudioSamplerVoice {
  public:
@@ -33,11 +33,19 @@ class StreamSampler : public AudioSamplerVoice {
                     std::to_string(easing) + (keepRunning ? " run" : ""));
     return true;
   }
+  bool HasNativeVoice(uint32_t track) const override { return track == voicedTrack; }
+  bool StopTrack(uint32_t track, float fadeTime, int32_t easing) override {
+    log_->push_back("stop " + std::to_string(track) + " " + std::to_string(fadeTime).substr(0, 3) + " " +
+                    std::to_string(easing));
+    return true;
+  }
   bool ResumeTrack(uint32_t track, float fadeTime, int32_t easing) override {
     log_->push_back("resume " + std::to_string(track) + " " + std::to_string(fadeTime).substr(0, 3) + " " +
                     std::to_string(easing));
     return true;
   }
+
+  uint32_t voicedTrack = 0xFFFFFFFF;  // the one track still fading out, if any
 
  private:
   std::vector<std::string>* log_;
@@ -64,6 +72,19 @@ class StreamEngine : public AudioImpl {
     UpdateStreamPause();
     return log;
   }
+  // Runs a music command's handler on its block.
+  template <typename Block>
+  std::vector<std::string> Command(int32_t (AudioImpl::*handler)(vrx::audio::AudioCommand&), Block block) {
+    vrx::audio::AudioCommand command;
+    command.block = &block;
+    log.clear();
+    EXPECT_EQ((this->*handler)(command), vrx::audio::kCommandDone);
+    command.block = nullptr;
+    return log;
+  }
+  using AudioImpl::PauseBgm;
+  using AudioImpl::StopAllBgm;
+  using AudioImpl::StopBgm;
   StreamLineState& Record(uint32_t line) { return streamStates_[line]; }
   AudioStreaming& Reader(uint32_t line) { return streamLines_[line]; }
 
@@ -228,6 +249,39 @@ TEST(AudioImplStreamTest, GroupStaysSilentUntilEveryLineIsReadyThenResumesInOneB
   EXPECT_EQ(engine.PausePass(), Calls({"begin", "resume 0 0.0 0", "resume 1 0.0 0", "resume 2 0.0 0", "commit"}));
   engine.SetStreamPause(1, 2.0f, 1, true);
   EXPECT_EQ(engine.PausePass(), Calls({"begin", "pause 0 2.0 1 run", "pause 1 2.0 1 run", "pause 2 2.0 1 run", "commit"}));
+}
+
+TEST(AudioImplStreamTest, StopFadesTheGroupAndClosesItsReadersOnceTheTracksAreGone) {
+  test::TempDir dir;
+  const std::string path = WriteMusic(dir, "layer.wav");
+  StreamEngine engine;
+  engine.Start(3);
+  engine.RequestStreamStart(0, path.c_str(), 9, true, 0, 0);
+  engine.RequestStreamStart(1, path.c_str(), 9, true, 0, 0);
+  engine.RequestStreamStart(2, path.c_str(), 4, false, 0, 0);
+  engine.Pass();
+
+  using vrx::audio::StreamLineFadeBlock;
+  engine.Command(&StreamEngine::PauseBgm, StreamLineFadeBlock{1, 0.5f, 2});
+  EXPECT_TRUE(engine.Record(0).pauseRequested);
+  EXPECT_FALSE(engine.Record(2).pauseRequested);
+
+  EXPECT_EQ(engine.Command(&StreamEngine::StopBgm, StreamLineFadeBlock{1, 2.0f, 1}),
+            Calls({"stop 0 2.0 1", "stop 1 2.0 1"}));
+  EXPECT_EQ(engine.Record(1).state, StreamLineState::kStopRequested);
+  EXPECT_EQ(engine.Record(0).state, StreamLineState::kStartRequested);  // only the line asked for
+  EXPECT_EQ(engine.Command(&StreamEngine::StopBgm, StreamLineFadeBlock{7, 1.0f, 0}), Calls({}));
+
+  EXPECT_EQ(engine.Command(&StreamEngine::StopAllBgm, vrx::audio::FadeBlock{1.0f, 0}),
+            Calls({"stop 0 1.0 0", "stop 1 1.0 0", "stop 2 1.0 0"}));
+  engine.sampler.voicedTrack = 0;  // still fading out
+  engine.Pass();
+  EXPECT_TRUE(engine.Reader(0).IsOpen());
+  EXPECT_FALSE(engine.Reader(1).IsOpen());
+  EXPECT_FALSE(engine.Reader(2).IsOpen());
+  engine.sampler.voicedTrack = 0xFFFFFFFF;
+  engine.Pass();
+  EXPECT_FALSE(engine.Reader(0).IsOpen());
 }
 
 }  // namespace

@@ -576,6 +576,9 @@ class AudioImpl {
   virtual void SetStreamPause(uint32_t line, float fade, int32_t curve, bool pause);
   // The open lines of the group, ascending, at most `capacity`.
   virtual uint32_t FindStreamGroup(uint32_t* out, uint32_t capacity, uint32_t groupKey) const;
+  // Fades out the line's track, or the tracks of its whole group when it is an open group line.
+  virtual void StopStreamTracks(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock, uint32_t line,
+                                float fade, int32_t curve);
 
   // Runs the command's handler by group and code and returns its result; a group or code without
   // a handler is Done without effect.

@@ -6,6 +6,7 @@
 
 #include "core/audio/audio.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_utility_internal.h"
 #include "core/audio/audio_sampler_voice.h"
 #include "core/audio/audio_streaming.h"
 #include "core/vrx_memory.h"
@@ -243,6 +244,72 @@ void AudioImpl::UpdateStreamPause() {
     for (uint32_t k = 0; k < count; ++k) apply(group[k], true);
     CommitDeferred();
   }
+}
+
+void AudioImpl::StopStreamTracks(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock, uint32_t line,
+                                 float fade, int32_t curve) {
+  uint32_t lines[kImplStreamGroupCapacity] = {line};
+  uint32_t count = 0;
+  {
+    ImplStreamGuard guard(streamMutex_);
+    if (streamLines_ == nullptr || streamStates_ == nullptr || line >= streamLineCount_) return;
+    count = 1;
+    if (streamLines_[line].IsOpen() && streamStates_[line].multitrack) {
+      count = FindStreamGroup(lines, kImplStreamGroupCapacity, streamStates_[line].groupKey);
+    }
+  }
+  if (sampler == nullptr) return;
+  if (voiceLock != nullptr) voiceLock->Lock();
+  for (uint32_t i = 0; i < count; ++i) sampler->StopTrack(lines[i], fade, curve);
+  if (voiceLock != nullptr) voiceLock->Unlock();
+}
+
+int32_t AudioImpl::PauseBgm(AudioCommand& command) {
+  if (const auto* block = static_cast<const StreamLineFadeBlock*>(command.block)) {
+    SetStreamPause(static_cast<uint32_t>(block->line), block->fade, block->curve, true);
+  }
+  return kCommandDone;
+}
+
+int32_t AudioImpl::ResumeBgm(AudioCommand& command) {
+  if (const auto* block = static_cast<const StreamLineFadeBlock*>(command.block)) {
+    SetStreamPause(static_cast<uint32_t>(block->line), block->fade, block->curve, false);
+  }
+  return kCommandDone;
+}
+
+int32_t AudioImpl::StopBgm(AudioCommand& command) {
+  const auto* block = static_cast<const StreamLineFadeBlock*>(command.block);
+  if (block == nullptr) return kCommandDone;
+  const uint32_t line = static_cast<uint32_t>(block->line);
+  if (bgmSampler_ != nullptr) StopStreamTracks(bgmSampler_, &voiceLock_, line, block->fade, block->curve);
+  RequestStreamStop(line);
+  return kCommandDone;
+}
+
+int32_t AudioImpl::StopAllBgm(AudioCommand& command) {
+  const auto* block = static_cast<const FadeBlock*>(command.block);
+  const float fade = block != nullptr ? block->fade : 0.0f;
+  const int32_t curve = block != nullptr ? block->curve : 0;
+  voiceLock_.Lock();
+  if (bgmSampler_ != nullptr) {
+    for (uint32_t i = 0; i < streamLineCount_; ++i) bgmSampler_->StopTrack(i, fade, curve);
+  }
+  voiceLock_.Unlock();
+  for (uint32_t i = 0; i < streamLineCount_; ++i) RequestStreamStop(i);
+  return kCommandDone;
+}
+
+int32_t AudioImpl::SetBgmVolume(AudioCommand& command) {
+  const auto* block = static_cast<const BgmVolumeBlock*>(command.block);
+  if (block == nullptr) return kCommandDone;
+  voiceLock_.Lock();
+  if (bgmSampler_ != nullptr) {
+    bgmSampler_->SetOutputVolume(static_cast<uint32_t>(block->line), DecibelsToGain(block->volume), block->fade,
+                                 block->curve);
+  }
+  voiceLock_.Unlock();
+  return kCommandDone;
 }
 
 }  // namespace vrx::audio
