@@ -561,7 +561,8 @@ class AudioImpl {
   // Writes the routes leaving `voice` through `port`, the path so far in the arrays up to `index`.
   virtual void DumpVoiceRoute(DebugDump* dump, AudioVoice* voice, uint32_t port, AudioVoice** voices,
                               uint32_t* ports, uint32_t index, uint32_t capacity);
-  // The music lines' part of the pass; they wait on the stream lines: the base has none.
+  // The music lines' part of the pass. Submitting their blocks waits on the back end's stream
+  // submission; the pause pass holds a line silent while its data is short.
   virtual void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler);
   virtual void UpdateStreamPause();
   // The line table: one reader and one record per configured line, sharing the stream mutex.
