@@ -150,6 +150,7 @@ void AudioImpl::Finalize() {
   bgmCommandEvent_.reset();
   seLoadingEvent_.reset();
   streamingEvent_.reset();
+  AudioImpl::DestroyStreamLines();
   // Commands nobody will run any more are freed now, not with the engine.
   for (CommandQueue& queue : queues_) ClearCommandQueue(&queue);
   if (seLoader_ != nullptr) seLoader_->FinalizeLoader();
@@ -360,6 +361,5 @@ void AudioImpl::DestroyAudioOut() {}
 
 void AudioImpl::RunSystemThread(AudioThreadSlot*) {}
 
-bool AudioImpl::UpdateStreaming(AudioSamplerVoice*, plat::RecursiveMutex*) { return false; }
 
 }  // namespace vrx::audio

@@ -50,6 +50,7 @@ inline constexpr uint32_t kEngineStateFailed = 3;
 inline constexpr uint32_t kEngineStateLost = 4;
 
 class AudioImpl;
+class AudioStreaming;
 class NativeThreadInfo;
 
 // Thread types, which are also the slots of the back end's thread table.
@@ -332,6 +333,39 @@ struct StreamLineInfo {
   StreamLineId line = 0;
   float volumeDb = -120.0f;
 };
+// One music line's control record, shared by the music command thread, the streaming thread and
+// the system thread under the stream mutex.
+struct StreamLineState {
+  static constexpr uint32_t kNoKey = 0xFFFFFFFF;
+  static constexpr uint32_t kPathSize = 260;
+  // state
+  static constexpr int32_t kIdle = 0;
+  static constexpr int32_t kStartRequested = 1;
+  static constexpr int32_t kStopRequested = 2;
+  // openResult and startResult
+  static constexpr int32_t kOpenNone = 0;
+  static constexpr int32_t kOpening = 1;
+  static constexpr int32_t kOpened = 2;
+  static constexpr int32_t kOpenFailed = 3;
+
+  int32_t state = kIdle;
+  uint32_t requestKey = kNoKey;
+  int32_t loopMode = 0;
+  uint32_t startSample = 0;
+  char path[kPathSize] = {};
+  uint32_t openedKey = kNoKey;
+  int32_t openResult = kOpenNone;
+  bool multitrack = false;  // in a group (and, once started, started successfully)
+  bool groupReady = false;  // every line of the group has finished its start
+  uint32_t groupKey = kNoKey;
+  int32_t startResult = kOpenNone;
+  bool starved = false;  // held paused while the data is not ready
+  bool pauseRequested = false;
+  bool pauseChanged = false;
+  float pauseFade = 0.0f;
+  int32_t pauseCurve = 0;
+};
+
 struct StreamLineDetails {
   VoiceHandle outputVoice = kNoVoice;
   int32_t port = 0;
@@ -527,11 +561,25 @@ class AudioImpl {
   // Writes the routes leaving `voice` through `port`, the path so far in the arrays up to `index`.
   virtual void DumpVoiceRoute(DebugDump* dump, AudioVoice* voice, uint32_t port, AudioVoice** voices,
                               uint32_t* ports, uint32_t index, uint32_t capacity);
-  // The music lines' part of the pass; they wait on the stream lines: the base has none.
+  // The music lines' part of the pass. Submitting their blocks waits on the back end's stream
+  // submission; the pause pass holds a line silent while its data is short.
   virtual void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler);
   virtual void UpdateStreamPause();
+  // The line table: one reader and one record per configured line, sharing the stream mutex.
   virtual bool CreateStreamLines();
   virtual void DestroyStreamLines();
+  // The record of a start (the path cut to 259 characters) or stop; wakes the streaming thread.
+  // Lines at or above the line count are ignored.
+  virtual void RequestStreamStart(uint32_t line, const char* path, uint32_t requestKey, bool multitrack,
+                                  int32_t loopMode, uint32_t startSample);
+  virtual void RequestStreamStop(uint32_t line);
+  // Pauses or resumes an open line, or its whole group when it is in one.
+  virtual void SetStreamPause(uint32_t line, float fade, int32_t curve, bool pause);
+  // The open lines of the group, ascending, at most `capacity`.
+  virtual uint32_t FindStreamGroup(uint32_t* out, uint32_t capacity, uint32_t groupKey) const;
+  // Fades out the line's track, or the tracks of its whole group when it is an open group line.
+  virtual void StopStreamTracks(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock, uint32_t line,
+                                float fade, int32_t curve);
 
   // Runs the command's handler by group and code and returns its result; a group or code without
   // a handler is Done without effect.
@@ -610,8 +658,8 @@ class AudioImpl {
                             const Audio3dParam& spatial, const SoundDefaults* defaults, uint32_t* victim);
   const SoundParamTable& GetSoundParams() const { return soundParams_; }
 
-  // One pass of the music lines; true when it did work. Waits on the stream lines: the base has
-  // none.
+  // One pass of the music lines: opens the lines asked to start, refills those running low and
+  // closes those whose track has gone; true when it read something.
   virtual bool UpdateStreaming(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock);
 
   uint32_t GetMaxSimultaneousSe() const { return maxSimultaneousSe_; }
@@ -727,8 +775,11 @@ class AudioImpl {
   std::atomic<uint8_t> voiceSetupFlag_{0};
   uint8_t setupCommitRequest_ = 0;
   mutable plat::RecursiveMutex voiceLock_;
-  // The stream lines wait on the stream-line commands.
-  plat::RecursiveMutex streamMutex_;
+  // The stream lines; the music commands that drive them are still to come.
+  mutable plat::RecursiveMutex streamMutex_;
+  AudioStreaming* streamLines_ = nullptr;
+  StreamLineState* streamStates_ = nullptr;
+  uint32_t streamLineCount_ = 0;
   std::atomic<uint64_t> deviceLoad_{0};  // two f32 figures, stored in one exchange
   AudioSpinLock passTimingLock_;
   PassTimingRecord passTiming_;

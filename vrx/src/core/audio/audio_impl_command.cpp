@@ -65,13 +65,8 @@ int32_t AudioImpl::PlaySe(AudioCommand&) {
   return kCommandDone;
 }
 
-// The music handlers wait on the stream-line commands: done without effect until then.
+// Music plays wait on the back end's start of a stream track: done without effect until then.
 int32_t AudioImpl::PlayBgm(AudioCommand&) { return kCommandDone; }
 int32_t AudioImpl::PlayBgmMultiTrack(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::PauseBgm(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::ResumeBgm(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::StopBgm(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::StopAllBgm(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::SetBgmVolume(AudioCommand&) { return kCommandDone; }
 
 }  // namespace vrx::audio

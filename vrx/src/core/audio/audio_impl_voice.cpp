@@ -128,11 +128,7 @@ void AudioImpl::UpdateVoices(AudioVoice* root, float dt, bool, bool includeSyste
 
 void AudioImpl::SubmitStreamBuffers(AudioSamplerVoice*) {}
 
-void AudioImpl::UpdateStreamPause() {}
 
-bool AudioImpl::CreateStreamLines() { return true; }
-
-void AudioImpl::DestroyStreamLines() {}
 
 bool AudioImpl::GetStatistics(AudioStatistics*) { return false; }
 
