@@ -29,13 +29,13 @@ constexpr uint32_t kLastOpenMasterPort = 4;
 
 // The thread table: type, name, description, in the order Initialize starts them after the system
 // thread.
-struct BackEndThreadSpec {
+struct BackEndThreadEntry {
   int32_t type;
   const char* name;
   const wchar_t* description;
 };
-constexpr BackEndThreadSpec kBackEndSystemThread = {kAudioThreadSystem, "AudioSystemThread", L"VRX AudioSystemThread"};
-constexpr BackEndThreadSpec kBackEndWorkerThreads[] = {
+constexpr BackEndThreadEntry kBackEndSystemThread = {kAudioThreadSystem, "AudioSystemThread", L"VRX AudioSystemThread"};
+constexpr BackEndThreadEntry kBackEndWorkerThreads[] = {
     {kAudioThreadSeCommand, "AudioSeCommandThread", L"VRX AudioSeCommandThread"},
     {kAudioThreadSeLoading, "AudioSeLoadingThread1", L"VRX AudioSeLoadingThread1"},
     {kAudioThreadBgmCommand, "AudioBgmCommandThread", L"VRX AudioBgmCommandThread"},
@@ -126,16 +126,16 @@ bool AudioImpl_XAudio2::Initialize(Audio::InitParam* configuration) {
   if (!AudioImpl::Initialize(configuration)) return false;
   const int32_t priority = configuration != nullptr ? configuration->threadPriority : 0;
   const uint32_t mask = configuration != nullptr ? configuration->threadAffinityMask : 0;
-  auto start = [&](const BackEndThreadSpec& spec) {
-    return StartThread(AudioThreadParam{spec.name, spec.description, spec.type, &AudioImpl_XAudio2::ThreadEntry, 0,
+  auto start = [&](const BackEndThreadEntry& thread) {
+    return StartThread(AudioThreadParam{thread.name, thread.description, thread.type, &AudioImpl_XAudio2::ThreadEntry, 0,
                                         priority, mask},
-                       &threads_[spec.type]);
+                       &threads_[thread.type]);
   };
   if (!start(kBackEndSystemThread)) return false;
   // No command thread exists before the device is up or has failed.
   if (!WaitForEngine()) return false;
-  for (const BackEndThreadSpec& spec : kBackEndWorkerThreads) {
-    if (!start(spec)) return false;
+  for (const BackEndThreadEntry& thread : kBackEndWorkerThreads) {
+    if (!start(thread)) return false;
   }
   return true;
 }
