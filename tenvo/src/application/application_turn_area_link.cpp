@@ -24,7 +24,8 @@ void QueueMask(void* graphics, const battle::TurnAreaInfo& area, float tolerance
   static_cast<AreaGraphics*>(graphics)->mask = graphics::QueueBattleAreaMask(area, tolerance);
 }
 
-void Accumulate(void* graphics, const battle::TurnAreaActor& area, vrx::SceneElementsAccumulator* accumulator) {
+void Accumulate(void* graphics, const battle::TurnAreaActor& area, vrx::SceneElementsAccumulator* accumulator,
+                bool listed) {
   // Only the game's accumulator lists turn areas.
   auto* game = dynamic_cast<graphics::SceneAccumulator*>(accumulator);
   if (game == nullptr) return;
@@ -32,7 +33,7 @@ void Accumulate(void* graphics, const battle::TurnAreaActor& area, vrx::SceneEle
   side->record.matrix = area.matrix;
   std::copy(std::begin(area.values), std::end(area.values), side->record.values);
   side->record.key = area.key;
-  graphics::AccumulateTurnArea(*game, side->record, side->mask.get());
+  graphics::AccumulateTurnArea(*game, side->record, side->mask.get(), listed);
 }
 
 const battle::TurnAreaGraphicsLink kTurnAreaLink = {&CreateArea, &QueueMask, &Accumulate};

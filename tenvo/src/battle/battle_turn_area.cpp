@@ -24,15 +24,20 @@ bool TurnAreaInfo::IsInside(const vmath::Vector3& point, float margin) const {
     case kKindBox:
       return std::fabs(u) <= xLength * 0.5f + margin && std::fabs(w) <= zLength * 0.5f + margin;
     case kKindRoundedBox: {
-      const float along = std::clamp(w, -zLength * 0.5f, zLength * 0.5f);
-      const float side = w - along;
-      return std::sqrt(u * u + side * side) <= radius + margin;
+      // The disc stands on the centre of the far edge.
+      const vmath::Vector3 end = centre + zAxis * 0.5f;
+      const float ex = point.x - end.x;
+      const float ez = point.z - end.z;
+      if (std::sqrt(ex * ex + ez * ez) <= radius + margin) return true;
+      return std::fabs(u) <= xLength * 0.5f + margin && std::fabs(w) <= zLength * 0.5f + margin;
     }
     case kKindFan: {
       const float distance = PlanarLength(d);
       if (distance > radius + margin) return false;
-      if (distance <= 0.0f) return true;
-      return std::acos(std::clamp(w / distance, -1.0f, 1.0f)) <= halfAngle;
+      if (distance <= 0.0f || zLength <= 0.0f) return true;
+      const float angle = std::acos(std::clamp(w / distance, -1.0f, 1.0f));
+      // The margin widens the fan by a constant arc length at every distance.
+      return angle * distance <= halfAngle * distance + margin;
     }
     default:
       return PlanarLength(d) <= radius + margin;

@@ -19,12 +19,12 @@ struct TurnAreaInfo {
   static constexpr int32_t kKindCircle = 0;
   static constexpr int32_t kKindFan = 1;
   static constexpr int32_t kKindBox = 2;
-  // A box whose long sides end in half circles of `radius`.
+  // A box with a disc of `radius` on the centre of its far edge (along its z axis).
   static constexpr int32_t kKindRoundedBox = 3;
 
   // Whether the point lies inside the shape grown by `margin`, on the ground plane of the
-  // placement: a circle or fan by its radius (a fan also by its half-angle about the z axis), a
-  // box by its x and z axes, a rounded box by its radius about its z axis.
+  // placement: a circle or fan by its radius (a fan also by its half-angle about the z axis, the
+  // margin as arc length), a box by its x and z axes, a box with its end disc by either.
   bool IsInside(const vmath::Vector3& point, float margin) const;
 
   const vrx::SceneNavigationPath* path = nullptr;

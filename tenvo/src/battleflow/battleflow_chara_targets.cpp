@@ -172,7 +172,7 @@ void Chara::CollectTargets(const datatable::SkillParam* skill, const chara::Acto
     if (skillArea == nullptr) return;
     for (Chara* chara : manager->charas) {
       if (chara == nullptr || chara->actor == nullptr || !CanTarget(chara, flags, skill)) continue;
-      if (skillArea->IsInside(TargetsPositionOf(chara->actor), chara->GetCollisionRadius())) {
+      if (skillArea->GetInfo().IsInside(TargetsPositionOf(chara->actor), chara->GetCollisionRadius())) {
         out.Add(TargetEntry{chara, 0, 0});
       }
     }

@@ -73,24 +73,26 @@ TEST_F(TurnAreaActorTest, WithoutTheGraphicsLinkAnAreaGathersNothingAndSaysSoOnc
 TEST_F(TurnAreaActorTest, AnAreaSetUpJoinsTheFrameAndTheBattleAreaBringsItsMask) {
   tenvo::InstallTurnAreaLink();
   TurnAreaActor area;
-  area.key = 7;
-  area.values[3] = 0.25f;
-  area.matrix = vmath::Matrix4::Translation(vmath::Vector3(1.0f, 2.0f, 3.0f));
   // Not set up: not in the frame.
   EXPECT_TRUE(Gather(area).turnAreas.IsEmpty());
 
-  // Any other type: its record, no mask.
-  area.Setup(info_, 0, -1.0f, 1.0f);
+  // Set up but not shown: not in the frame either.
+  info_.matrix = vmath::Matrix4::Translation(vmath::Vector3(1.0f, 2.0f, 3.0f));
+  area.Setup(info_, TurnAreaActor::kTypeCharaSize, -1.0f, 1.0f);
+  EXPECT_TRUE(Gather(area).turnAreas.IsEmpty());
+  // Shown, any other type: its record, ordered by its type, no mask.
+  area.Show(0.0f);
   ASSERT_EQ(Gather(area).turnAreas.GetCount(), 1u);
   const tenvo::graphics::TurnAreaRecord* record = accumulator_.turnAreas[0];
-  EXPECT_EQ(record->key, 7);
-  EXPECT_EQ(record->values[3], 0.25f);
+  EXPECT_EQ(record->key, TurnAreaActor::kTypeCharaSize);
+  EXPECT_FLOAT_EQ(record->values[TurnAreaActor::kValueColour + 3], 0.8f);
   EXPECT_EQ(record->matrix.GetTranslation().z, 3.0f);
   EXPECT_EQ(accumulator_.activeTurnArea, nullptr);
 
   // The battle area, without a loading thread: the mask is built at once and comes with the
   // area, with the rectangle its margins give.
   area.Setup(info_, TurnAreaActor::kTypeBattleArea, -1.0f, 1.0f);
+  area.Show(0.0f);
   Gather(area);
   ASSERT_EQ(accumulator_.activeTurnArea, record);
   ASSERT_NE(record->mask, nullptr);
@@ -101,6 +103,11 @@ TEST_F(TurnAreaActorTest, AnAreaSetUpJoinsTheFrameAndTheBattleAreaBringsItsMask)
   area.Setup(info_, TurnAreaActor::kTypeBattleArea, -1.0f, 1.0f);
   Gather(area);
   EXPECT_EQ(record->mask, built);
+  // Faded out, the area leaves the frame's list; its mask stays the frame's.
+  area.FadeOut();
+  area.Update(0.1f);
+  EXPECT_TRUE(Gather(area).turnAreas.IsEmpty());
+  EXPECT_EQ(accumulator_.activeTurnArea, record);
 }
 
 TEST_F(TurnAreaActorTest, TheBandsHalfHeightAndMarginAreTheMasksHeightTolerance) {

@@ -110,8 +110,9 @@ std::shared_ptr<BattleAreaMaskTask> QueueBattleAreaMask(const battle::TurnAreaIn
   return task;
 }
 
-void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task) {
-  accumulator.turnAreas.PushBack(&record);
+void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task,
+                        bool listed) {
+  if (listed) accumulator.turnAreas.PushBack(&record);
   if (task == nullptr || !task->IsReady() || task->mask.GetTexture() == nullptr) return;
   record.mask = task->mask.GetTexture();
   record.minX = task->mask.minX;

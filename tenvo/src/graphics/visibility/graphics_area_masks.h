@@ -82,9 +82,11 @@ struct BattleAreaMaskTask {
 
 // Queues the build of the area's mask on the loading thread (built at once without one).
 std::shared_ptr<BattleAreaMaskTask> QueueBattleAreaMask(const battle::TurnAreaInfo& area, float tolerance);
-// Gathers a turn area: its record, and once its mask is ready (and has a texture) the mask and
-// its rectangle in the record, which becomes the frame's active area.
-void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task);
+// Gathers a turn area: its record when `listed` (a faded-out area is not), and once its mask is
+// ready (and has a texture) the mask and its rectangle in the record, which becomes the frame's
+// active area.
+void AccumulateTurnArea(SceneAccumulator& accumulator, TurnAreaRecord& record, const BattleAreaMaskTask* task,
+                        bool listed = true);
 
 class MapMaskRenderer {
  public:
