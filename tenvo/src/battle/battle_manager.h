@@ -694,20 +694,23 @@ class Manager : public vrx::Singleton<Manager> {
   // body radius, in list order. Nothing without a skill, a point or the actor's battle chara.
   void CollectSkillTargets(const datatable::SkillParam* skill, const chara::Actor* actor, const vmath::Vector3* point,
                            vrx::FixedArray<Chara*, kMaxCharas>& out) const;
-  // The route `user` walks to act with `skill` on `target` (or at `targetPos`), from `start` (its
-  // own position when null). A target already within reach needs no walk (same position);
-  // otherwise the route over the turn area's navigation path ends where the skill first reaches
-  // (success) or where the chara's movement allowance runs out (partway); no route is a failure.
-  // `curve`, when given, gets the points of the walk (emptied first).
+  // The route `user` walks to act with `skill` on `target` (or at `targetPos`; `start` is not
+  // read). A target already within reach (GetAttackReach) needs no walk (same position); a chara
+  // that may not walk, or a move-line skill, fails out of reach; otherwise the route over the turn
+  // area's navigation path ends where the skill first reaches (success) or where the chara's
+  // movement allowance runs out (partway); no route, or no turn battle, is a failure. `curve`,
+  // when given, gets the points of the walk (emptied first).
   FindRouteResult SetupAttackRoute(const datatable::SkillParam* skill, Chara* user, Chara* target,
                                    const vmath::Vector3* start, const vmath::Vector3* targetPos, bool last,
                                    Hermite* curve = nullptr);
   // The route set-ups of the battle charas (battleflow_manager_routes.cpp), over the turn area's
-  // navigation path and `routeContext`. A move towards `position` as far as the chara's movement
-  // allowance goes (partway when it stops short).
+  // navigation path and `routeContext`; both write the route into the walker's move controller
+  // path and answer 0 outside a turn battle. A move towards the node nearest `position` within the
+  // battle area, cut at the chara's move range (partway).
   FindRouteResult SetupCloseMoveRoute(Chara* chara, const vmath::Vector3& position);
-  // A move of `actor` to `position`, the nodes `avoid` stands on left out; the same position when
-  // it stands there.
+  // A move of `actor` to `position`, ignoring `avoid` on its last straight stretch and ending
+  // turned towards it; cut 30 units from its start node (partway); -1 without start or goal node;
+  // the same position when it stands there.
   FindRouteResult SetupMoveRoute(const chara::Actor* actor, const vmath::Vector3& position,
                                  const chara::Actor* avoid);
   // Where a move-line skill of `user` through `target` can end on free ground: `aim` is moved
@@ -715,10 +718,20 @@ class Manager : public vrx::Singleton<Manager> {
   // when no end is free.
   bool FindMoveLineEnd(const chara::Actor* user, const datatable::SkillParam* skill, const chara::Actor* target,
                        vmath::Vector3& aim) const;
-  // A free position for a body of `radius` on rings around `centre` between the two distances
-  // (0 and 0: around the centre as far as the turn area goes); false when none.
-  bool FindMovePosition(const Chara* chara, float radius, const vmath::Vector3& centre, float minDistance,
-                        float maxDistance, vmath::Vector3& out, uint32_t flags) const;
+  // A free node on rings of radius minDistance, +1, ... around `centre` (a maximum of 0 or less:
+  // the first free node of the first ring), after PrepareMoveSearch(chara, clearance): flags bit 0
+  // the nearest to the centre, bit 1 the farthest, else one drawn. `out` (may be null) gets it;
+  // false, `out` untouched, when no node is free or outside a turn battle.
+  bool FindMovePosition(const Chara* chara, float clearance, const vmath::Vector3& centre, float minDistance,
+                        float maxDistance, vmath::Vector3* out, uint32_t flags);
+  // Marks in `routeContext` the nodes others take before a search for a free spot: with a
+  // clearance below 0 those where the chara's body would meet another's or lacks room; else those
+  // under the other charas, then those that lack `clearance` of room. Nothing outside a battle.
+  void PrepareMoveSearch(const Chara* chara, float clearance);
+  // The context's cell window: the battle area's cells, else a square around the turn area.
+  void SetRouteCellRange(vrx::SceneNavigationPath::Context& context) const;
+  // The context's marks cleared for a new search while the battle area stands.
+  void MarkBattleObstacles();
   // One 32-bit draw of the battle: from `randomSource` when a test set one, else from `random`.
   std::function<uint32_t()> randomSource;
   uint32_t Draw() { return randomSource ? randomSource() : static_cast<uint32_t>(random()); }
@@ -779,6 +792,11 @@ class Manager : public vrx::Singleton<Manager> {
                                  float maxDistance, bool testOcclusion) const;
   static constexpr float kLockOnRange = 50.0f;
 };
+
+// How close `attacker` must come to `target` (may be null) for `skill` (not null): an around-user
+// skill by its area less 0.5 plus the target's radius, a line skill by its reach less 0.5 plus the
+// target's radius, any other by its reach plus both radii; never below 0. Defined with the routes.
+float GetAttackReach(const datatable::SkillParam* skill, const Chara* attacker, const Chara* target);
 
 inline constexpr char kMessagePartNotMade[] = "battle::Manager::Initialize: the %s could not be made";
 

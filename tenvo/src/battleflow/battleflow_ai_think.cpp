@@ -261,7 +261,7 @@ bool BattleAI::ThinkSelectAlgo() {
     if (ThinkSummonEffect(skill) != nullptr) {
       if (Chara::GetBattleArea() == nullptr || manager == nullptr) continue;
       vmath::Vector3 spot;
-      if (!manager->FindMovePosition(nullptr, SummonPlacementRadius(skill), manager->turnAreaCenter, 0.0f, 0.0f, spot,
+      if (!manager->FindMovePosition(nullptr, SummonPlacementRadius(skill), manager->turnAreaCenter, 0.0f, 0.0f, &spot,
                                      0)) {
         VRX_LOG(2, kMessageAiSummonNoPlace, skill->name != nullptr ? skill->name : "");
         continue;

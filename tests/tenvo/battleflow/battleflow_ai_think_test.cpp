@@ -15,6 +15,7 @@
 #include "battle/battle_condition.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_command_btl.h"
@@ -656,8 +657,16 @@ class BattleAIRouteTest : public BattleAIThinkTest {
     BattleAIThinkTest::SetUp();
     grid_ = navigation_test::LoadGrid(tools::nav::FlatGrid(20, 20));
     battles_.turnAreaInfo.path = grid_.get();
+    // The battle area covers the grid.
+    tenvo::battle::TurnAreaInfo whole;
+    whole.matrix = vmath::Matrix4::Translation(vmath::Vector3(10.0f, 0.0f, 10.0f));
+    whole.radius = 30.0f;
+    whole.maxX = whole.maxZ = 19;
+    area_.Setup(whole, tenvo::battle::TurnAreaActor::kTypeBattleArea, -10.0f, 10.0f);
+    battles_.battleArea = &area_;
   }
   void TearDown() override {
+    battles_.battleArea = nullptr;
     battles_.turnAreaInfo.path = nullptr;
     BattleAIThinkTest::TearDown();
   }
@@ -689,6 +698,7 @@ class BattleAIRouteTest : public BattleAIThinkTest {
   }
 
   std::unique_ptr<vrx::SceneNavigationPath> grid_;
+  tenvo::battle::TurnAreaActor area_;
 };
 
 TEST_F(BattleAIRouteTest, ATargetOutOfReachIsApproachedAndOneInReachIsWalkedTo) {
