@@ -62,6 +62,7 @@ class Object;
 struct SkipAction;
 struct TurnState;
 class TurnATBar;
+class TurnAreaActor;
 
 // What the battle asks of the field's monster areas; the field, which sits above the battle,
 // installs it.
@@ -432,6 +433,22 @@ class Manager : public vrx::Singleton<Manager> {
   // the centre of the turn area the battle keeps.
   vrx::Actor* battleArea = nullptr;
   vmath::Vector3 turnAreaCenter{0.0f, 0.0f, 0.0f};
+  // The turn battle's move area and skill range ("MoveArea", "SkillRange"; the scene owns them,
+  // null outside a turn battle).
+  TurnAreaActor* moveArea = nullptr;
+  TurnAreaActor* skillRange = nullptr;
+  // ---- The areas of the acting chara (battleflow_manager_area.cpp) ----
+  // The skill range of `skill` (null: none) around the chara, faded out for none, a zero reach or
+  // a normal attack.
+  void ShowSkillRange(const Chara* chara, const datatable::SkillParam* skill);
+  // The move area around the chara: a circle of its move range.
+  void ShowMoveArea(const Chara* chara);
+  // The move area resized to the chara's move range for `skill` (made visible first), and the
+  // chara brought back inside it onto a free cell, its height on the grid's floor.
+  void FitCharaToMoveArea(Chara* chara, const datatable::SkillParam* skill);
+  // Unless flag 0x8 holds, the player's and party charas' positions are recorded for the field's
+  // area triggers.
+  void UpdatePartyTriggerPositions();
   // Owned; made by Initialize.
   Hud* hud = nullptr;
   // The turn battle's result dialog; owned by the battle presentation, which does not make it yet.

@@ -566,6 +566,8 @@ class Chara {
   vrx::Array<int32_t> sealedSkillIds;
   vrx::Array<const datatable::SkillParam*> usableSkills;
   // Owned.
+  // Where the chara stood when the field's area triggers last heard of it.
+  vmath::Vector3 triggerPosition{0.0f, 0.0f, 0.0f};
   TurnAreaActor* skillArea = nullptr;
   TurnAreaActor* movePoint = nullptr;
   TurnAreaActor* charaSize = nullptr;

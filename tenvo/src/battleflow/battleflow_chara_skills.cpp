@@ -1,7 +1,10 @@
 // The battle chara's skill lookup, menus, costs and S-break.
+#include <algorithm>
+
 #include "battle/battle_hud.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battle/battle_turn_area_actor.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
@@ -204,7 +207,7 @@ float Chara::GetMoveRange(const datatable::SkillParam* skill) const {
     range = static_cast<float>(mov);
     if ((actor->charaFlags & kCharaFlagFixed) != 0 || actor->optionController != nullptr) range = 0.0f;
   }
-  // The bound of twice the battle area's radius waits on the turn area's radius.
+  if (const TurnAreaActor* area = GetBattleArea()) range = std::min(range, area->GetRadius() * 2.0f);
   return range;
 }
 
