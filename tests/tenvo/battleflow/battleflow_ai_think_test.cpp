@@ -15,13 +15,13 @@
 #include "battle/battle_condition.h"
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_ai.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_command_btl.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/items/datatable_item.h"
 #include "script/manager/script_manager.h"
+#include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 #include "tenvo/support/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
@@ -655,19 +655,11 @@ class BattleAIRouteTest : public BattleAIThinkTest {
  protected:
   void SetUp() override {
     BattleAIThinkTest::SetUp();
-    grid_ = navigation_test::LoadGrid(tools::nav::FlatGrid(20, 20));
-    battles_.turnAreaInfo.path = grid_.get();
     // The battle area covers the grid.
-    tenvo::battle::TurnAreaInfo whole;
-    whole.matrix = vmath::Matrix4::Translation(vmath::Vector3(10.0f, 0.0f, 10.0f));
-    whole.radius = 30.0f;
-    whole.maxX = whole.maxZ = 19;
-    area_.Setup(whole, tenvo::battle::TurnAreaActor::kTypeBattleArea, -10.0f, 10.0f);
-    battles_.battleArea = &area_;
+    ground_.Install(battles_, tools::nav::FlatGrid(20, 20), vmath::Vector3(10.0f, 0.0f, 10.0f), 30.0f);
   }
   void TearDown() override {
-    battles_.battleArea = nullptr;
-    battles_.turnAreaInfo.path = nullptr;
+    battleflow_test::GridArea::Remove(battles_);
     BattleAIThinkTest::TearDown();
   }
   // One frame of the think; in the point tests of steps 3 and 5 `mostTested` keeps the most
@@ -697,8 +689,7 @@ class BattleAIRouteTest : public BattleAIThinkTest {
     return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
   }
 
-  std::unique_ptr<vrx::SceneNavigationPath> grid_;
-  tenvo::battle::TurnAreaActor area_;
+  battleflow_test::GridArea ground_;
 };
 
 TEST_F(BattleAIRouteTest, ATargetOutOfReachIsApproachedAndOneInReachIsWalkedTo) {

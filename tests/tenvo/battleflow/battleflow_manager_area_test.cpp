@@ -5,7 +5,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <memory>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
@@ -13,8 +12,8 @@
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_skill.h"
+#include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace {
@@ -26,22 +25,14 @@ class BattleManagerAreaTest : public battleflow_test::TurnFixture {
  protected:
   void SetUp() override {
     TurnFixture::SetUp();
-    grid_ = navigation_test::LoadGrid(tools::nav::FlatGrid(20, 20));
-    battles_.turnAreaInfo.path = grid_.get();
-    tenvo::battle::TurnAreaInfo info;
-    info.matrix = vmath::Matrix4::Translation(vmath::Vector3(10.0f, 0.0f, 10.0f));
-    info.radius = 9.0f;
-    info.maxX = info.maxZ = 19;
-    battle_.Setup(info, TurnAreaActor::kTypeBattleArea, -10.0f, 10.0f);
-    battles_.battleArea = &battle_;
+    ground_.Install(battles_, tools::nav::FlatGrid(20, 20), vmath::Vector3(10.0f, 0.0f, 10.0f), 9.0f);
     battles_.moveArea = &move_;
     battles_.skillRange = &range_;
   }
   void TearDown() override {
-    battles_.battleArea = nullptr;
+    battleflow_test::GridArea::Remove(battles_);
     battles_.moveArea = nullptr;
     battles_.skillRange = nullptr;
-    battles_.turnAreaInfo.path = nullptr;
     TurnFixture::TearDown();
   }
   Chara* At(uint32_t chrId, uint32_t kind, float x, float z, int32_t mov) {
@@ -52,8 +43,7 @@ class BattleManagerAreaTest : public battleflow_test::TurnFixture {
     return chara;
   }
 
-  std::unique_ptr<vrx::SceneNavigationPath> grid_;
-  TurnAreaActor battle_;
+  battleflow_test::GridArea ground_;
   TurnAreaActor move_;
   TurnAreaActor range_;
 };

@@ -5,24 +5,21 @@
 
 #include <cfloat>
 #include <cmath>
-#include <memory>
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
-#include "battle/battle_turn_area_actor.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "core/scene/scene_navigation_path.h"
 #include "datatable/chara/datatable_skill.h"
+#include "tenvo/battleflow/battleflow_grid_area.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
-#include "tenvo/support/navigation_grid.h"
 #include "tools/navigation_writer/navigation_writer.h"
 
 namespace {
 
 using tenvo::battle::Chara;
 using tenvo::battle::FindRouteResult;
-using tenvo::battle::TurnAreaActor;
 using tenvo::datatable::SkillParam;
 
 float RoutesTestPlanar(const vmath::Vector3& a, const vmath::Vector3& b) {
@@ -37,21 +34,13 @@ class BattleRoutesTest : public battleflow_test::TurnFixture {
     UseGrid(tools::nav::FlatGrid(20, 20), vmath::Vector3(10.0f, 0.0f, 10.0f), 30.0f);
   }
   void TearDown() override {
-    battles_.battleArea = nullptr;
-    battles_.turnAreaInfo.path = nullptr;
+    battleflow_test::GridArea::Remove(battles_);
     TurnFixture::TearDown();
   }
   // The grid and a battle area of `radius` around `centre` covering it.
   void UseGrid(const tools::nav::Grid& grid, const vmath::Vector3& centre, float radius) {
-    grid_ = navigation_test::LoadGrid(grid);
-    battles_.turnAreaInfo.path = grid_.get();
-    tenvo::battle::TurnAreaInfo info;
-    info.matrix = vmath::Matrix4::Translation(centre);
-    info.radius = radius;
-    info.maxX = grid.width - 1;
-    info.maxZ = grid.depth - 1;
-    area_.Setup(info, TurnAreaActor::kTypeBattleArea, -10.0f, 10.0f);
-    battles_.battleArea = &area_;
+    ground_.Install(battles_, grid, centre, radius);
+    grid_ = ground_.grid.get();
   }
   Chara* At(uint32_t chrId, float x, float z, int32_t mov = 5) {
     Chara* chara = MakePlain(chrId, kMonster);
@@ -62,8 +51,8 @@ class BattleRoutesTest : public battleflow_test::TurnFixture {
   }
   static vmath::Vector3 Pos(const Chara* chara) { return chara->actor->GetTransform()->position; }
 
-  std::unique_ptr<vrx::SceneNavigationPath> grid_;
-  TurnAreaActor area_;
+  battleflow_test::GridArea ground_;
+  vrx::SceneNavigationPath* grid_ = nullptr;
 };
 
 TEST_F(BattleRoutesTest, TheAttackReachFollowsTheShape) {
