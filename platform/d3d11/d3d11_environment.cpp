@@ -9,6 +9,7 @@
 #include "platform/d3d11/d3d11_frame_trace.h"
 #include "platform/d3d11/d3d11_resource.h"
 #include "platform/plat_output.h"
+#include "platform/window/plat_message_queue.h"
 
 namespace plat::d3d11 {
 
@@ -99,6 +100,9 @@ void Environment::OnPresent(DeviceContext* immediate, uint64_t presentCount) {
   SetRecordCapacity(savedCapacity_);
   traceActive_ = false;
   traceWritten_ = true;
+  if (const char* close = std::getenv(kFrameTraceCloseVariable); close != nullptr && close[0] != '\0') {
+    plat::window::CloseTimedWindowNow();
+  }
 }
 
 void Environment::FailCall(Call call, uint32_t skip) {

@@ -1,5 +1,6 @@
 #include "platform/window/plat_message_queue.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct QueueState {
   bool closeArmed = false;
 };
 
+// Set from any thread by CloseTimedWindowNow; read by the main thread's queue.
+std::atomic<bool> g_closeNow{false};
+
 QueueState& Queue() {
   static QueueState state;
   return state;
@@ -48,7 +52,8 @@ double CloseAfterSeconds() {
 }
 
 void PostDueClose(QueueState& state) {
-  if (!state.closeArmed || plat::GetPerformanceCounter() < state.closeDeadline) return;
+  if (!state.closeArmed) return;
+  if (!g_closeNow.load(std::memory_order_acquire) && plat::GetPerformanceCounter() < state.closeDeadline) return;
   state.closeArmed = false;
   PostMessage(state.closeTarget, kMessageClose, 0, 0);
 }
@@ -155,6 +160,8 @@ void NoteWindowCreated(WindowHandle window) {
   state.closeArmed = true;
 }
 
+void CloseTimedWindowNow() { g_closeNow.store(true, std::memory_order_release); }
+
 void PostMouseInputForTests(WindowHandle window, uint32_t message, Point screenPoint, uint64_t hitTest) {
   SetCursorPos(screenPoint.x, screenPoint.y);
   InputMessage input;
@@ -166,6 +173,9 @@ void PostMouseInputForTests(WindowHandle window, uint32_t message, Point screenP
   Queue().input.push_back(input);
 }
 
-void ResetMessageQueueForTests() { Queue() = QueueState(); }
+void ResetMessageQueueForTests() {
+  Queue() = QueueState();
+  g_closeNow.store(false, std::memory_order_release);
+}
 
 }  // namespace plat::window

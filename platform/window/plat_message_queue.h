@@ -71,6 +71,9 @@ int64_t CallNextHookEx(HookHandle hook, int32_t code, uint64_t wParam, int64_t l
 
 // Called by CreateWindow: starts the close timer when the environment asks for one.
 void NoteWindowCreated(WindowHandle window);
+// Brings the environment's close forward to the queue's next look, for a run that has seen what
+// it came for. Does nothing without a close timer. Any thread.
+void CloseTimedWindowNow();
 
 // Test hooks.
 // System mouse input for `window` at a point on the desktop: moves the cursor there and queues

@@ -16,9 +16,10 @@ import unittest
 
 PROGRAM = None
 # The frame written: about seven seconds in at 60 frames a second, well after the map has loaded
-# (about five seconds in); the window closes at twice that time, so a slow machine still gets there.
+# (about five seconds in). The window closes once it is written; the timer only caps a run on a
+# machine too slow to get there.
 TRACED_FRAME = 420
-SECONDS = 14
+SECONDS = 120
 MAP_CHANGE = ["Map Load Request (title00)", "Scene Load Finish", "Map Load End"]
 # The content's message layout is an empty root: the dialogue window says once that it stays inert.
 INERT_MESSAGE_WINDOW = ["レイアウトが見つかりません(id = 8)"]
@@ -39,6 +40,7 @@ class ProgramTitleBackdropTest(unittest.TestCase):
             env["VRX_WINDOW_CLOSE_AFTER_SECONDS"] = str(SECONDS)
             env["VRX_D3D11_FRAME_TRACE"] = trace_path
             env["VRX_D3D11_FRAME_TRACE_AT"] = str(TRACED_FRAME)
+            env["VRX_D3D11_FRAME_TRACE_CLOSE"] = "1"
             result = subprocess.run([PROGRAM], cwd=os.path.dirname(PROGRAM), env=env, capture_output=True,
                                     text=True, timeout=300, check=False)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

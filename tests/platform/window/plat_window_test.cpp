@@ -417,6 +417,23 @@ TEST_F(WindowStandIn, TheEnvironmentCanCloseTheFirstWindowAfterSomeSeconds) {
     g_counter += 10'000'000'000;
     EXPECT_FALSE(window::PeekMessage(&message, window::kPeekRemove));
   }
+  {
+    // A run that has seen what it came for closes at once; without a timer nothing closes.
+    window::ResetMessageQueueForTests();
+    window::CloseTimedWindowNow();
+    Create();
+    window::Message message;
+    EXPECT_FALSE(window::PeekMessage(&message, window::kPeekRemove));
+    window::ResetMessageQueueForTests();
+    test::EnvironmentOverride seconds(window::kCloseAfterSecondsVariable, "100");
+    const window::WindowHandle handle = Create();
+    EXPECT_FALSE(window::PeekMessage(&message, window::kPeekRemove));
+    window::CloseTimedWindowNow();
+    ASSERT_TRUE(window::PeekMessage(&message, window::kPeekRemove));
+    EXPECT_EQ(message.window, handle);
+    EXPECT_EQ(message.message, window::kMessageClose);
+    EXPECT_FALSE(window::PeekMessage(&message, window::kPeekRemove));
+  }
   for (const char* value : {"", "0", "-3", "two", "1s"}) {
     window::ResetMessageQueueForTests();
     test::EnvironmentOverride seconds(window::kCloseAfterSecondsVariable, value);
