@@ -73,9 +73,14 @@ class VoiceTable : public SETable {
 
 // A row of the music table after the build.
 struct BGMTableData {
-  uint64_t reserved0;
+  int32_t id;
+  uint32_t reserved4;
   const char* fileName;
+  float volume;    // dB
+  uint8_t noLoop;  // 0: the stream loops
+  uint8_t reserved21[3];
 };
+static_assert(sizeof(BGMTableData) == 24 && offsetof(BGMTableData, noLoop) == 20);
 
 class BGMTable : public SingleSectionTable {
  public:
