@@ -80,6 +80,15 @@ int32_t SoundHandleOf(vrx::audio::PlayId play) { return static_cast<int32_t>(pla
 Manager::Manager() {
   for (vrx::audio::VoiceHandle& voice : busVoices_) voice = vrx::audio::kNoVoice;
   recorded_.reserve(kRecordCapacity);
+  music.busVoice = [](int32_t bus) {
+    const Manager* sounds = Manager::GetInstance();
+    return sounds != nullptr ? sounds->GetBusVoice(bus) : vrx::audio::kNoVoice;
+  };
+  Music::SetInstance(&music);
+}
+
+Manager::~Manager() {
+  if (Music::GetInstance() == &music) Music::SetInstance(nullptr);
 }
 
 // ---- Start-up and frame ----
@@ -158,9 +167,9 @@ void Manager::RunScript(const char* name, const int32_t* arguments, uint32_t cou
   if (callScript != nullptr) callScript(name, arguments, count);
 }
 
-void Manager::Update(float /*dt*/) {
+void Manager::Update(float dt) {
   plat::ScopedLock<plat::RecursiveMutex> hold(lock_);
-  // The music's pending operation and resume list are stepped here first, with the music.
+  music.Update(dt);
   vrx::audio::Audio* audio = SoundEngine();
   const camera::Manager* cameras = camera::Manager::GetInstance();
   if (audio == nullptr || cameras == nullptr) return;

@@ -11,6 +11,7 @@
 #include "core/vrx_singleton.h"
 #include "platform/plat_sync.h"
 #include "platform/vectormath/vectormath.h"
+#include "sound/sound_music.h"
 
 namespace vrx {
 class EnvSoundActor;
@@ -63,8 +64,12 @@ class Manager : public vrx::Singleton<Manager> {
   // and answers false. Unset, the scripts' hooks are skipped.
   using ScriptCall = bool (*)(const char* name, const int32_t* arguments, uint32_t count);
   ScriptCall callScript = nullptr;
+  // The game's music on the bus map's voices, published while the manager lives; stepped with
+  // the manager's frame.
+  Music music;
 
   Manager();
+  ~Manager() override;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/audio/audio.h"
+#include "core/vrx_singleton.h"
 #include "platform/plat_sync.h"
 
 namespace tenvo::datatable {
@@ -61,7 +62,8 @@ class FacadeMusicEngine final : public MusicEngine {
   void SetBgmVolume(int32_t line, float volumeDb, float fade) override;
 };
 
-class Music {
+// Published by its owner, so that the script commands reach the game's music.
+class Music : public vrx::Singleton<Music> {
  public:
   static constexpr int32_t kLineCount = 16;
   static constexpr int32_t kNoRow = -1;
@@ -129,6 +131,8 @@ class Music {
   // Whether a script- or caller-given track addresses a line of the table.
   bool IsTrackAccepted(int32_t track) const;
   int32_t GetLineRow(int32_t track) const { return track >= 0 && track < kLineCount ? lineTable_[track] : kNoRow; }
+  // The BGM-table row last played on a track, null when none.
+  const datatable::BGMTableData* GetLineRowData(int32_t track) const { return Row(GetLineRow(track)); }
   const BGMSet& GetCurrentSet() const { return currentSet_; }
   int32_t GetCurrentVariant() const { return currentVariant_; }
   int32_t GetPendingOperation() const { return pending_; }

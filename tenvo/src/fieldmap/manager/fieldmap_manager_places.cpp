@@ -149,10 +149,13 @@ const datatable::PlaceTableData* Manager::UpdateActivePlace(float blendTime) {
 }
 
 void Manager::AnnouncePlaceChange(const datatable::PlaceTableData* place, float blendTime) {
-  // The map music of the place comes with the game's music.
+  // The place's music first, then its environment sounds, then the scripts.
   const int32_t ids[2] = {currentPlace != nullptr ? static_cast<int32_t>(currentPlace->id) : 0,
                           place != nullptr ? static_cast<int32_t>(place->id) : 0};
-  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->ChangeEnvSE(ids[0], ids[1]);
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->music.PlayMapBGMByPlace(ids[1]);
+    sounds->ChangeEnvSE(ids[0], ids[1]);
+  }
   CallScript(kScriptOnChangePlace, ids, 2);
   fieldCamera.charaDistance.Start(GetCameraCharaDistance(), blendTime > 0.0f ? blendTime : 0.0f, vrx::kKeepEasing);
 }
