@@ -169,14 +169,11 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   EXPECT_NE(achievements->links.countEquippedInParty, nullptr);
   EXPECT_NE(tenvo::savedata::Manager::GetInstance()->achievementLink.itemAdded, nullptr);
   EXPECT_EQ(application_->renderSuspended.load(), 0);
-  // The sample scripts build no voice graph: the sound manager's hook is named once and start-up
-  // goes on; nothing else is refused.
-  std::string log = output.Debugger();
-  const std::string noSoundInit = "スクリプト関数名が不正 (sound.Init)\n";
-  const size_t soundInit = log.find(noSoundInit);
-  ASSERT_NE(soundInit, std::string::npos) << log;
-  log.erase(soundInit, noSoundInit.size());
+  // The sample scripts build the voice graph through the sound manager's hook; nothing is
+  // refused.
+  const std::string log = output.Debugger();
   EXPECT_EQ(log.find("不正"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ボイスハンドルが無効です"), std::string::npos) << log;
   EXPECT_EQ(output.Debugger().find("failed"), std::string::npos) << output.Debugger();
   // (The sample content has no images, models or UI layouts: those are missed, not the scripts
   // and tables.)

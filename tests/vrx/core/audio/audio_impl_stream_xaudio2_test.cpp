@@ -13,6 +13,7 @@
 #include "core/audio/audio_streaming.h"
 #include "core/audio/audio_utility_internal.h"
 #include "core/audio/audio_voice_sampler_xaudio2.h"
+#include "platform/xaudio2/xaudio2_engine.h"
 #include "platform/xaudio2/xaudio2_environment.h"
 #include "platform/xaudio2/xaudio2_voice.h"
 #include "support/audio_back_end_fixture.h"
