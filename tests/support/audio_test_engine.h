@@ -61,6 +61,18 @@ class AudioTestEngine : public vrx::audio::AudioImpl {
     return false;
   }
 
+  // The queued plays of the selector's name that the test has not ended (the name is the only
+  // criterion looked at).
+  uint32_t CountSe(const vrx::audio::SeSelector* selector, bool includeQueued) const override {
+    if (selector == nullptr || selector->name == nullptr || !includeQueued) return 0;
+    uint32_t count = 0;
+    for (const vrx::audio::AudioCommand* command : commands) {
+      const vrx::audio::PlayParam* play = PlayOf(command);
+      if (play != nullptr && endedPlays.count(command->key) == 0 && std::strcmp(play->name, selector->name) == 0) ++count;
+    }
+    return count;
+  }
+
   // The parameter block of a queued command read as its record.
   template <typename Block>
   static Block BlockOf(const vrx::audio::AudioCommand* command) {

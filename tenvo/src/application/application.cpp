@@ -67,6 +67,7 @@
 #include "application/application_resource_manager.h"
 #include "application/application_status_table_link.h"
 #include "savedata/savedata_manager.h"
+#include "core/script/script_value.h"
 #include "script/manager/script_manager.h"
 #include "script/staging/script_command_effect.h"
 #include "sound/sound_manager.h"
@@ -237,6 +238,25 @@ template <typename T>
 bool Publish(T* object) {
   T::SetInstance(object);
   return object != nullptr;
+}
+
+// The sound manager's script hooks ("sound.Init", "sound.ChangeEnvSE"): run to their end with
+// integer arguments; a name no loaded script defines is logged.
+bool CallSoundScript(const char* name, const int32_t* arguments, uint32_t count) {
+  script::Manager* scripts = script::Manager::GetInstance();
+  if (scripts == nullptr) return false;
+  uint32_t function = script::kNoFunction;
+  vrx::script::Script* script = scripts->FindFunction(name, nullptr, &function, script::kOwnerKeyAny);
+  if (script == nullptr || function == script::kNoFunction) {
+    VRX_LOG(3, script::kMessageBadFunctionName, name);
+    return false;
+  }
+  constexpr uint32_t kMaxArguments = 4;
+  uint32_t words[kMaxArguments] = {};
+  const uint32_t used = count < kMaxArguments ? count : kMaxArguments;
+  for (uint32_t i = 0; i < used; ++i) words[i] = vrx::script::Value::FromInt(arguments[i]).GetWord();
+  uint32_t result = 0;
+  return scripts->CallFunctionSync(nullptr, &result, script, function, used != 0 ? words : nullptr, used);
 }
 
 template <typename T>
@@ -482,6 +502,12 @@ bool Application::CreateManagers() {
   if (!Created("tenvo::sound::Manager", Publish(new (std::nothrow) sound::Manager()))) return false;
   if (!Created("vrx::video::Manager", Publish(new (std::nothrow) vrx::video::Manager()))) return false;
   if (!Created("vrx::vfx::Manager", InitializeEffects())) return false;
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->callScript = &CallSoundScript;
+    // The effects' sound requests play as the game's sound effects.
+    vrx::vfx::Manager::GetInstance()->SetPlaySeCallback(
+        [sounds](vrx::vfx::PlaySeCallbackArgs& request) { return sounds->OnPlaySe(request); });
+  }
   if (!Created("full-screen quads", CreateQuadBuffers())) return false;
   if (!Created("tenvo::camera::Manager", Publish(new (std::nothrow) camera::Manager()))) return false;
   if (!Created("tenvo::fieldmap::Manager", Publish(new (std::nothrow) fieldmap::Manager()))) return false;

@@ -268,8 +268,11 @@ class Application : public vrx::Application {
   // The voice folder of a voice language (1-7; 0 and any other number take the Japanese
   // voices), then tells the audio engine to drop the voices it holds.
   static void SetupVoiceLanguagePaths(int32_t voiceLanguage);
-  // The music folder of a music set (1 or 2; other sets add nothing).
+  // The music folder of a music set (1 or 2; other sets keep the first soundtrack's folder).
   static void SetupMusicSetPaths(int32_t musicSet);
+  // The soundtrack option changed: stores it, points the music folder at the set's and restarts
+  // what plays on the other bank of music lines while the old lines fade out.
+  static void SwitchMusicSet(int32_t musicSet);
   // "setting.json" in the user folder.
   static void GetSettingsPath(vrx::String& out);
 

@@ -42,7 +42,7 @@ void BootLogos::StartLogo(const Logo& logo) {
     movieHandle = video->Play(logo.movie, 0, -1);
     if (vrx::video::Player* player = video->GetPlayer(movieHandle)) player->Play();
   }
-  if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(logo.soundEffect);
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(logo.soundEffect);
   if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ShowMovie(movieHandle, ui::Manager::kMovieFullScreen);
   if (FadeManager* fades = FadeManager::GetInstance()) {
     fades->SetFade(0, kFadeBlack, kFadeSeconds, 0.0f);

@@ -16,6 +16,7 @@
 #include "platform/plat_sync.h"
 #include "platform/store/plat_store.h"
 #include "savedata/savedata_manager.h"
+#include "sound/sound_music.h"
 
 namespace tenvo {
 namespace {
@@ -30,6 +31,8 @@ constexpr int32_t kLastLanguageCodeOfText = 4;  // the store's languages past Sp
 constexpr int32_t kRuleKeyLanguage = vrx::FilePathManager::kKeyMultilang;
 constexpr int32_t kRuleKeyVoice = 2;
 constexpr int32_t kRuleKeyMusic = 3;
+// The old soundtrack's lines fade out over this while the new one starts.
+constexpr float kMusicSetFade = 0.2f;
 // Attribute of the rules that lead to the English copies of files.
 constexpr uint16_t kAttributeEnglishCopy = 1;
 
@@ -293,7 +296,19 @@ void Application::SetupVoiceLanguagePaths(int32_t voiceLanguage) {
 void Application::SetupMusicSetPaths(int32_t musicSet) {
   const char* target = musicSet == 1 ? "bgm2/" : musicSet == 2 ? "bgm3/" : nullptr;
   vrx::FilePathManager* paths = vrx::FilePathManager::GetInstance();
-  if (target != nullptr && paths != nullptr) paths->AddReplacePathInfo("bgm1/", target, 0, kRuleKeyMusic, 0);
+  if (paths == nullptr) return;
+  plat::ScopedLock<plat::RecursiveMutex> lock(paths->GetLock());
+  // At most one rule for the music folder: a switch back to the first set leaves none.
+  paths->RemoveReplacePathInfo("bgm1/");
+  if (target != nullptr) paths->AddReplacePathInfo("bgm1/", target, 0, kRuleKeyMusic, 0);
+}
+
+void Application::SwitchMusicSet(int32_t musicSet) {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) {
+    save->GetSystemData().GetSettings()[kSettingMusicSet] = static_cast<uint8_t>(musicSet);
+  }
+  SetupMusicSetPaths(musicSet);
+  if (sound::Music* music = sound::Music::GetInstance()) music->RestartOnOtherBank(kMusicSetFade);
 }
 
 }  // namespace tenvo

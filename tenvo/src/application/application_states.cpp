@@ -35,6 +35,7 @@
 #include "application/application_resource_manager.h"
 #include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
 #include "ui/ui_speed_up_indicator.h"
 #include "ui/ui_manager.h"
 
@@ -149,6 +150,10 @@ void Application::StateLoad(Application* self, float dt) {
       return;
     }
     Called("tenvo::datatable::Manager::Initialize");
+    if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+      sounds->Initialize();
+      Called("tenvo::sound::Manager::Initialize");
+    }
     if (ui::Manager* gameUi = ui::Manager::GetInstance()) gameUi->ConfigureFramework();
     if (NowLoading* loading = NowLoading::GetInstance()) loading->Initialize();
     if (FadeManager* fades = FadeManager::GetInstance()) fades->Initialize();
@@ -402,7 +407,7 @@ void Application::StateGame(Application* self, float dt) {
   }
   UpdateGameUi(s);
   self->StepGameEffects(s);
-  // The game sound's per-frame step comes with the game sound manager.
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->Update(dt);
   if ((self->pauseFlags & kPauseTime) == 0) {
     self->timeScaleTweens[0].Update(s);
     self->timeScaleTweens[1].Update(s);

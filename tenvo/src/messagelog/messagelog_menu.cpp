@@ -344,7 +344,7 @@ void MessageLogMenu::Update(float dt) {
 int32_t MessageLogMenu::PlayVoice(int32_t voiceId) {
   sound::Manager* sounds = sound::Manager::GetInstance();
   if (replayVoiceHandle != -1 && sounds != nullptr && sounds->IsPlaying(replayVoiceHandle)) StopReplayVoice(0.0f);
-  replayVoiceHandle = sounds != nullptr ? sounds->PlayVoice(voiceId, kMenuLogChrNone, 0.0f, 0.0f, 1.0f, -1, 0, 0) : -1;
+  replayVoiceHandle = sounds != nullptr ? sounds->PlayVoice(voiceId, static_cast<uint16_t>(kMenuLogChrNone), 0.0f, 0.0f, 1.0f, -1, 0, 0) : -1;
   replayVoiceId_ = voiceId;
   return replayVoiceHandle;
 }

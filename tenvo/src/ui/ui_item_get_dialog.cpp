@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kItemGetTextSize = 2048;
 
 void ItemGetPlaySound(int32_t id) {
-  if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(id);
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(id);
 }
 
 void ItemGetSetText(vrx::ui::Item* within, const char* name, const char* text) {

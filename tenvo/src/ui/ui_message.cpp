@@ -48,10 +48,10 @@ void MessageBase::Reset() {
 }
 
 void MessageBase::PlayVoice(int32_t voiceId) {
-  const sound::Manager* sounds = sound::Manager::GetInstance();
+  sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
   if (sounds->IsPlaying(voiceHandle_)) sounds->StopVoice(voiceHandle_, kVoiceFade);
-  voiceHandle_ = sounds->PlayVoice(voiceId, kNoSpeaker);
+  voiceHandle_ = sounds->PlayVoice(voiceId, static_cast<uint16_t>(kNoSpeaker));
 }
 
 void MessageBase::Update(float) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,16 +17,19 @@
 #include "core/file/pack_file_manager.h"
 #include "core/graphics/render_device.h"
 #include "datatable/manager/datatable_graphics_preset_table.h"
+#include "datatable/world/datatable_sound.h"
 #include "platform/plat_folder.h"
 #include "platform/plat_sync.h"
 #include "platform/store/plat_store.h"
 #include "savedata/savedata_manager.h"
+#include "sound/sound_music.h"
 #include "support/audio_test_engine.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tests/platform/environment_override.h"
 #include "tools/json_binary_writer/json_binary_writer.h"
 #include "tools/pack_writer/pack_writer.h"
+#include "vrx/core/datatable/table_fixture.h"
 
 namespace application_settings_test {
 namespace {
@@ -578,6 +582,52 @@ TEST_F(LanguagePathsTest, MusicSetsAddTheirFolder) {
     Application::SetupMusicSetPaths(set);
     EXPECT_EQ(Rules(), rules) << set;
   }
+}
+
+// The lines as the music sees them: busy from a play until a stop; calls written as text.
+class SwitchLines final : public tenvo::sound::MusicEngine {
+ public:
+  bool QueryLine(int32_t line, char (&name)[kNameSize], int32_t* position) const override {
+    if (line < 0 || line >= 16 || !busy[line]) return false;
+    std::snprintf(name, sizeof(name), "field");
+    if (position != nullptr) *position = 7000;
+    return true;
+  }
+  void PlayBgm(const vrx::audio::StreamPlayParam& p) override {
+    calls.push_back("play " + std::to_string(p.line) + " @" + std::to_string(p.startPosition));
+    busy[p.line] = true;
+  }
+  void PlayBgmMultiTrack(const vrx::audio::StreamPlayParam*, uint32_t) override {}
+  void StopBgm(int32_t line, float fade) override {
+    calls.push_back("stop " + std::to_string(line) + " " + std::to_string(fade).substr(0, 3));
+    busy[line] = false;
+  }
+  void SetBgmVolume(int32_t, float, float) override {}
+  bool busy[16] = {};
+  std::vector<std::string> calls;
+};
+
+// Switching the soundtrack while a piece plays restarts it from its position on the other bank,
+// under the new folder, while the old lines fade out; switching back leaves no folder rule.
+TEST_F(LanguagePathsTest, SwitchingTheMusicSetRestartsThePieceOnTheOtherBank) {
+  auto bgm = table_test::BuildSections<tenvo::datatable::BGMTable>(
+      {{"", sizeof(tenvo::datatable::BGMTableData), {table_test::Row().I32(0, 5).Str(8, "bgm1/field")}, {}}});
+  ASSERT_NE(bgm, nullptr);
+  SwitchLines lines;
+  tenvo::sound::Music music(&lines);
+  music.SetTables(bgm.get(), nullptr);
+  tenvo::sound::Music::SetInstance(&music);
+  music.PlayBGM(5, 0.0f);
+  lines.calls.clear();
+  Application::SwitchMusicSet(1);
+  EXPECT_EQ(Rules(), (std::vector<std::string>{"bgm1/>bgm2/ 3 0"}));
+  EXPECT_EQ(Resolve("bgm1/field.wav"), "bgm2/field.wav");
+  EXPECT_EQ(music.bank, 1u);
+  EXPECT_EQ(lines.calls, (std::vector<std::string>{"stop 0 0.2", "stop 1 0.2", "stop 2 0.2", "play 3 @7000"}));
+  Application::SwitchMusicSet(0);
+  EXPECT_TRUE(Rules().empty());
+  EXPECT_EQ(music.bank, 0u);
+  tenvo::sound::Music::SetInstance(nullptr);
 }
 
 }  // namespace

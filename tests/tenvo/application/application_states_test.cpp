@@ -149,7 +149,8 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   const std::vector<std::string> calls = Names(steps_, true);
   const std::vector<std::string> expected = {
       "tenvo::savedata::Manager",        "tenvo::script::Manager::Initialize",
-      "tenvo::datatable::Manager::Initialize", "tenvo::activevoice::Manager",
+      "tenvo::datatable::Manager::Initialize", "tenvo::sound::Manager::Initialize",
+      "tenvo::activevoice::Manager",
       "tenvo::fieldmap::Manager::Initialize", "tenvo::event::Manager", "tenvo::minimap::Manager",
       "tenvo::battle::Manager",
       "tenvo::item::Manager",            "tenvo::quest::Manager",
@@ -168,7 +169,11 @@ TEST_F(ApplicationStatesTest, StartUpRunsTheStatesInOrderOverTheSampleContent) {
   EXPECT_NE(achievements->links.countEquippedInParty, nullptr);
   EXPECT_NE(tenvo::savedata::Manager::GetInstance()->achievementLink.itemAdded, nullptr);
   EXPECT_EQ(application_->renderSuspended.load(), 0);
-  EXPECT_EQ(output.Debugger().find("不正"), std::string::npos) << output.Debugger();
+  // The sample scripts build the voice graph through the sound manager's hook; nothing is
+  // refused.
+  const std::string log = output.Debugger();
+  EXPECT_EQ(log.find("不正"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ボイスハンドルが無効です"), std::string::npos) << log;
   EXPECT_EQ(output.Debugger().find("failed"), std::string::npos) << output.Debugger();
   // (The sample content has no images, models or UI layouts: those are missed, not the scripts
   // and tables.)

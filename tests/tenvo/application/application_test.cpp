@@ -34,6 +34,7 @@
 #include "platform/window/plat_window.h"
 #include "platform/window/plat_window_record.h"
 #include "script/manager/script_manager.h"
+#include "sound/sound_manager.h"
 #include "support/output_capture.h"
 #include "support/temp_dir.h"
 #include "tests/platform/environment_override.h"
@@ -154,6 +155,26 @@ TEST_F(ApplicationTest, TheScriptManagerReachesTheLoadingScreenTheTimeScalesAndT
   ASSERT_NE(link.endLoadingScreen, nullptr);
   link.endLoadingScreen();
   EXPECT_EQ(tenvo::NowLoading::GetInstance()->finished, 1);
+  Stop();
+}
+
+TEST_F(ApplicationTest, TheEffectsSoundsAndTheSoundScriptsGoThroughTheSoundManager) {
+  ASSERT_EQ(Start(), 0);
+  tenvo::sound::Manager* sounds = tenvo::sound::Manager::GetInstance();
+  ASSERT_NE(sounds, nullptr);
+  ASSERT_NE(sounds->callScript, nullptr);
+  test::OutputCapture output;
+  EXPECT_FALSE(sounds->callScript("sound.NoSuchHook", nullptr, 0));
+  EXPECT_NE(output.Debugger().find("スクリプト関数名が不正 (sound.NoSuchHook)\n"), std::string::npos);
+  const vrx::vfx::PlaySeCallback& effectSound = vrx::vfx::Manager::GetInstance()->GetPlaySeCallback();
+  ASSERT_TRUE(effectSound);
+  // The effect's request is recorded by the sound manager as it plays.
+  sounds->SetSECaptureMode(tenvo::sound::Manager::kCaptureStart);
+  vrx::vfx::PlaySeCallbackArgs request;
+  request.play.name = "spark";
+  const vrx::audio::PlayId play = effectSound(request);
+  EXPECT_EQ(sounds->GetRecordedPlays(), std::vector<vrx::audio::PlayId>{play});
+  sounds->SetSECaptureMode(tenvo::sound::Manager::kCaptureStop);
   Stop();
 }
 

@@ -19,11 +19,20 @@
 
 namespace sound_test {
 
-// A sound-effect row: id, file name, bus, volume in dB, the loop flag and the audible range.
+// A sound-effect row: id, file name, bus, volume in dB, the loop flag, the audible range, the
+// least interval between starts (frames of 1/30 s) and the most that may sound at once.
 inline table_test::Row SERow(uint32_t id, const std::string& name, uint8_t bus = 0, float volume = 0.0f,
-                             uint8_t loop = 0, float range = 0.0f) {
+                             uint8_t loop = 0, float range = 0.0f, uint16_t interval = 0, uint8_t count = 0) {
   table_test::Row row;
-  row.U32(0, id).Str(8, name).U8(16, bus).F32(20, volume).U8(27, loop).F32(28, range);
+  row.U32(0, id).Str(8, name).U8(16, bus).F32(20, volume).U16(24, interval).U8(26, count).U8(27, loop).F32(28, range);
+  return row;
+}
+
+// A voice row: id, file name, bus, volume in dB, the least interval and the audible range.
+inline table_test::Row VoiceRow(uint32_t id, const std::string& name, uint8_t bus = 0, float volume = 0.0f,
+                                uint16_t interval = 0, float range = 0.0f) {
+  table_test::Row row;
+  row.U32(0, id).Str(8, name).U8(16, bus).F32(20, volume).U16(24, interval).F32(28, range);
   return row;
 }
 
@@ -60,6 +69,30 @@ class SoundFixture : public resource_test::ResourceFixture {
     tables_->CreateHolders();
     tables_->GetHolder(tenvo::datatable::kHolderSE)->Load("table/t_se.tbl");
     ASSERT_NE(tables_->GetSETable(), nullptr);
+  }
+
+  // Writes "table/t_voice.tbl" with the rows and loads it into its holder.
+  void LoadVoiceTable(const std::vector<table_test::Row>& rows) {
+    WriteFile("table/t_voice.tbl",
+              table_test::TableBytes({{"VoiceTableData", sizeof(tenvo::datatable::VoiceTableData), rows, {}}}));
+    tables_->CreateHolders();
+    tables_->GetHolder(tenvo::datatable::kHolderVoice)->Load("table/t_voice.tbl");
+    ASSERT_NE(tables_->GetVoiceTable(), nullptr);
+  }
+
+  // Frees the commands queued so far.
+  void ClearCommands() {
+    for (vrx::audio::AudioCommand* command : engine_->commands) vrx::audio::Audio::FreeCommand(command);
+    engine_->commands.clear();
+  }
+
+  // The queued commands of one code.
+  std::vector<const vrx::audio::AudioCommand*> Commands(uint32_t code) const {
+    std::vector<const vrx::audio::AudioCommand*> found;
+    for (const vrx::audio::AudioCommand* command : engine_->commands) {
+      if (command->code == code) found.push_back(command);
+    }
+    return found;
   }
 
   std::vector<Play> Plays() const {

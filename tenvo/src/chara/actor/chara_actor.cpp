@@ -423,9 +423,9 @@ bool Actor::CharaAnimationController::Play(const char* name, float blend, uint32
 // ---- Speech -------------------------------------------------------------------------------------
 
 int32_t Actor::PlayVoice(int32_t voiceId) {
-  const sound::Manager* sounds = sound::Manager::GetInstance();
+  sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return -1;
-  const int32_t handle = sounds->PlayVoice(voiceId, chrId);
+  const int32_t handle = sounds->PlayVoice(voiceId, static_cast<uint16_t>(chrId));
   if (handle == -1) return -1;
   voiceHandles[0] = handle;
   voiceHandles[1] = -1;

@@ -425,7 +425,7 @@ class Actor : public vrx::Actor {
   void SetMaterialTweenA(float value, float duration, int32_t easing);
   // A voice of the voice table as the chara's own, without position; the handle becomes its
   // voice. Silent while the chara is disabled. The handle or -1.
-  int32_t PlayVoice2D(int32_t voiceId, float volumeDb, float fadeIn, float pitch, int32_t bus, int32_t busPort);
+  int32_t PlayVoice2D(int32_t voiceId, float volumeDb, float pan, float pitch, int32_t bus, int32_t busPort);
   // Flag 0x2 takes the other's place and facing; 0x1 its playing clips and times, with their
   // weights unless 0x4.
   void CopyPoseFrom(const Actor& other, uint32_t flags);

@@ -188,12 +188,12 @@ void Actor::PlayAnimationEvent(const AnimationEvent& event) {
   if (entry->soundCount > 0) {
     const int32_t soundId = datatable::CollisionInfoTable::GetSoundId(
         *entry, footstepCounter % static_cast<uint32_t>(entry->soundCount));
-    const sound::Manager* sounds = sound::Manager::GetInstance();
+    sound::Manager* sounds = sound::Manager::GetInstance();
     vmath::Vector3 at = where;
     if (groundHit.inWater) at.y = groundHit.waterPosition.y;
     if (soundId != 0 && sounds != nullptr && IsFootstepHeard(event, soundId, at)) {
       const float volume = kind == kCharaKindPartyMember ? kPartyFootstepVolume : 0.0f;
-      sounds->PlaySEOnActor(soundId, at, 0.0f, volume, 0.0f, 0.0f, 1.0f, -1, 0, static_cast<int32_t>(chrId));
+      sounds->PlaySE3D(soundId, at, 0.0f, volume, 0.0f, 0.0f, 1.0f, -1, 0, static_cast<int32_t>(chrId));
       ++footstepCounter;
     }
   }

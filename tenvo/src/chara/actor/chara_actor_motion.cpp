@@ -294,11 +294,11 @@ void Actor::SetMaterialTweenA(float value, float duration, int32_t easing) {
   partSetDirty |= 0x4;
 }
 
-int32_t Actor::PlayVoice2D(int32_t voiceId, float volumeDb, float fadeIn, float pitch, int32_t bus, int32_t busPort) {
+int32_t Actor::PlayVoice2D(int32_t voiceId, float volumeDb, float pan, float pitch, int32_t bus, int32_t busPort) {
   if ((charaFlags & CharaFlags::kDisabled) != 0) return -1;
-  const sound::Manager* sounds = sound::Manager::GetInstance();
+  sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return -1;
-  const int32_t handle = sounds->PlayVoice(voiceId, chrId, volumeDb, fadeIn, pitch, bus, busPort, 0);
+  const int32_t handle = sounds->PlayVoice(voiceId, static_cast<uint16_t>(chrId), volumeDb, pan, pitch, bus, busPort, 0);
   if (handle == -1) return -1;
   voiceHandles[0] = handle;
   voiceHandles[1] = -1;

@@ -56,6 +56,8 @@ class SETable : public SingleSectionTable {
 
   // Binary search by id; null on a miss. Which of two rows of one id is found is not fixed.
   const SETableData* Find(uint32_t id) const { return reinterpret_cast<const SETableData*>(FindRowSorted(slot_, id)); }
+  // Row `index` (below GetCount) in id order.
+  const SETableData& GetData(uint32_t index) const { return RowAt<SETableData>(index); }
 
  protected:
   SETable(void* image, uint64_t size, const vrx::datatable::SectionLayout& layout)
@@ -69,13 +71,19 @@ class VoiceTable : public SETable {
   const VoiceTableData* Find(uint32_t id) const {
     return reinterpret_cast<const VoiceTableData*>(FindRowSorted(slot_, id));
   }
+  const VoiceTableData& GetData(uint32_t index) const { return RowAt<VoiceTableData>(index); }
 };
 
 // A row of the music table after the build.
 struct BGMTableData {
-  uint64_t reserved0;
+  int32_t id;
+  uint32_t reserved4;
   const char* fileName;
+  float volume;    // dB
+  uint8_t noLoop;  // 0: the stream loops
+  uint8_t reserved21[3];
 };
+static_assert(sizeof(BGMTableData) == 24 && offsetof(BGMTableData, noLoop) == 20);
 
 class BGMTable : public SingleSectionTable {
  public:

@@ -34,6 +34,7 @@
 #include "minigame/minigame_manager.h"
 #include "platform/plat_clock.h"
 #include "savedata/savedata_manager.h"
+#include "sound/sound_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -497,6 +498,8 @@ void Manager::SetScene(Scene* newScene) {
   noLoadGroupChanges.RemoveAll();
   if (scene_ != nullptr) {
     for (uint32_t i = 0; i < kMayaScenePlayerCount; ++i) scene_->SetMayaScenePlayer(i, nullptr);
+    // The ambient-sound list points at the scene's actors.
+    if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->GatherEnvSEActors(nullptr);
   }
   delete scene_;
   scene_ = newScene;

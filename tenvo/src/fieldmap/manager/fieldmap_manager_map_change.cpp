@@ -55,6 +55,7 @@
 #include "savedata/savedata_manager.h"
 #include "scenario/scenario_event_kind_link.h"
 #include "scenario/scenario_flags.h"
+#include "sound/sound_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -610,8 +611,8 @@ void Manager::LoadMapASync() {
   for (EventBox* box : eventBoxes) box->CreateLadderPoints();
   // 16.
   EventBox* arrival = ChooseArrivalBox(eventBoxes, entryName.CStr(), jumpFlags);
-  // 15-17. Map objects, plants and the minimap; the environment sounds' gathering comes with the
-  // sound manager's environment-sound list.
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->GatherEnvSEActors(scene_);
+  // 15-17. Map objects, plants and the minimap.
   SetupLoadedMap();
   // 18.
   if (loadMode != MapLoadMode::Title) PlaceLeaderAfterLoad(arrival);

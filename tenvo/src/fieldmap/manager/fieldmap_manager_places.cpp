@@ -26,6 +26,7 @@
 #include "fieldmap/manager/fieldmap_places.h"
 #include "fieldmap/scene/fieldmap_scene.h"
 #include "scenario/scenario_flags.h"
+#include "sound/sound_manager.h"
 
 namespace tenvo::fieldmap {
 namespace {
@@ -148,9 +149,13 @@ const datatable::PlaceTableData* Manager::UpdateActivePlace(float blendTime) {
 }
 
 void Manager::AnnouncePlaceChange(const datatable::PlaceTableData* place, float blendTime) {
-  // The map music and the environment sounds of the place come with the game's sound.
+  // The place's music first, then its environment sounds, then the scripts.
   const int32_t ids[2] = {currentPlace != nullptr ? static_cast<int32_t>(currentPlace->id) : 0,
                           place != nullptr ? static_cast<int32_t>(place->id) : 0};
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->music.PlayMapBGMByPlace(ids[1]);
+    sounds->ChangeEnvSE(ids[0], ids[1]);
+  }
   CallScript(kScriptOnChangePlace, ids, 2);
   fieldCamera.charaDistance.Start(GetCameraCharaDistance(), blendTime > 0.0f ? blendTime : 0.0f, vrx::kKeepEasing);
 }

@@ -28,6 +28,7 @@
 #include "script/staging/script_command_fade.h"
 #include "script/staging/script_command_movie.h"
 #include "script/staging/script_command_screen.h"
+#include "script/staging/script_command_sound.h"
 #include "script/manager/script_thread.h"
 
 namespace tenvo::script {
@@ -36,7 +37,6 @@ namespace command = vrx::script::command;
 
 // Group 3 until the application registers the event commands in its place.
 class CommandEventSlot : public command::Event<CommandEventSlot, Thread, 52> {};
-class CommandSound : public command::Sound<CommandSound, Thread, 45> {};
 // Every entry empty, every flag 0.
 class CommandDebug : public command::Command<CommandDebug, Thread, 18> {};
 // Group 13 until the application registers the battle commands in its place.

@@ -154,9 +154,9 @@ void PlaySpeakerVoice(int32_t code, chara::Actor* speaker, int32_t voiceId) {
     return;
   }
   if ((speaker->charaFlags & chara::Actor::kCharaFlagDisable) != 0) return;
-  const sound::Manager* sounds = sound::Manager::GetInstance();
+  sound::Manager* sounds = sound::Manager::GetInstance();
   if (sounds == nullptr) return;
-  const int32_t handle = sounds->PlayVoice(voiceId, speaker->chrId, 0.0f, 0.0f, 1.0f, -1, 0, 0);
+  const int32_t handle = sounds->PlayVoice(voiceId, static_cast<uint16_t>(speaker->chrId), 0.0f, 0.0f, 1.0f, -1, 0, 0);
   if (handle == -1) return;
   speaker->voiceHandles[0] = handle;
   if (speaker->faceController != nullptr) speaker->faceController->BeginLipSync();

@@ -212,7 +212,7 @@ void CommandUI::ScpUIWaitKey(Thread* thread) {
   if (!key) return;
   if (showIcon && gameUi != nullptr) gameUi->HideCloseIcon();
   if (const int32_t se = thread->GetArgInt(4); se != 0) {
-    if (const sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(se);
+    if (sound::Manager* sounds = sound::Manager::GetInstance()) sounds->PlaySE(se);
   }
   thread->ClearRunState(ThreadState::kCommandWait);
 }

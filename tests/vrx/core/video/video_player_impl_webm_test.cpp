@@ -4,6 +4,10 @@
 #include <opus/opus.h>
 #include <vpx/vp8dx.h>
 #include <vpx/vpx_decoder.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the bytes its allocator holds for the program.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -238,6 +242,33 @@ TEST_F(WebMPlayerTest, ALoopingMovieRestartsItsClockAtTheFirstPictureOfTheNextPa
   // Closing wakes the decoders blocked on their full queues.
   player.Close();
   EXPECT_TRUE(player.IsClosed());
+}
+
+// Pass after pass of a looping movie the heap stays where it was: the pictures' storage is handed
+// round, not made anew. Measured each time the decoder waits on its full queue.
+TEST_F(WebMPlayerTest, ALoopingMovieKeepsItsMemoryFlatPassAfterPass) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  MovieRecipe recipe;
+  recipe.audio = false;
+  Write("flat.webm", recipe);
+  VideoPlayerImplWebM player;
+  ASSERT_TRUE(player.Open("flat.webm", vrx::video::kPlayLoop));
+  player.Play();
+  auto settled = [&] {
+    player.GetPictureQueue().WaitUntil([](size_t n) { return n == vrx::video::MovieQueue<VideoFrame>::kCapacity; });
+    return __sanitizer_get_current_allocated_bytes();
+  };
+  for (int pass = 0; pass < 3; ++pass) player.Update(0.1f);
+  const size_t warm = settled();
+  for (int pass = 0; pass < 30; ++pass) player.Update(0.1f);
+  const size_t later = settled();
+  // One picture kept per pass would add 30 x 4608 bytes.
+  EXPECT_LT(later, warm + 16 * 1024);
+  player.Close();
+  EXPECT_TRUE(player.IsClosed());
+#else
+  GTEST_SKIP() << "the heap is measured through the sanitizer's allocator";
+#endif
 }
 
 TEST_F(WebMPlayerTest, PicturesEqualLibvpxsOwnDecodeAndSoundLibopussOwn) {

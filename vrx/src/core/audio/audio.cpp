@@ -304,6 +304,27 @@ void Audio::SetSoundParams(const SoundParam* records, uint32_t count) {
 
 // Music -----------------------------------------------------------------------------------------
 
+bool IsSameSoundName(const char* path, const char* soundName) {
+  if (path == nullptr || soundName == nullptr) return false;
+  char name[kSoundNameSize];
+  MakeSoundName(name, path);
+  return std::strcmp(name, soundName) == 0;
+}
+
+void Audio::PlayBgm(const StreamPlayParam& param) {
+  if (impl_ == nullptr || !std::isfinite(param.startVolume)) return;
+  AudioCommand* command = NewCommand(kCommandGroupBgm, kCommandPlayBgm, 0, true);
+  if (command == nullptr) return;
+  StreamPlayParam copy = param;
+  copy.name = StoreCommandString(&command->storage, param.name, kMaxCommandName);
+  if (param.name != nullptr && copy.name == nullptr) {
+    impl_->FreeCommand(command);
+    return;
+  }
+  AttachCommandBlock(command, &copy, sizeof(copy));
+  Submit(kCommandGroupBgm, command);
+}
+
 void Audio::PlayBgmMultiTrack(const StreamPlayParam* entries, uint32_t count) {
   if (impl_ == nullptr || entries == nullptr) return;
   for (uint32_t i = 0; i < count; ++i) {

@@ -342,6 +342,10 @@ struct SeStatus {
 
 class AudioImpl;
 
+// Whether a sound file's path names the sound the engine reports by `soundName` (the file's
+// name without folder and extension, lower case, as the queries give it).
+bool IsSameSoundName(const char* path, const char* soundName);
+
 class Audio : public Singleton<Audio> {
  public:
   // A sound is named by a base directory's id and a file name relative to it.
@@ -432,6 +436,8 @@ class Audio : public Singleton<Audio> {
   // Replaces the per-sound defaults; a null array or a count of 0 clears them.
   void SetSoundParams(const SoundParam* records, uint32_t count);
 
+  // Starts one music line; the engine keeps its own copy of the name.
+  void PlayBgm(const StreamPlayParam& param);
   // Starts several music lines together. Two entries on one line are refused with a message
   // for each repeat, and nothing is queued.
   void PlayBgmMultiTrack(const StreamPlayParam* entries, uint32_t count);

@@ -332,6 +332,11 @@ struct StreamLineInfo {
   char name[64] = {};
   StreamLineId line = 0;
   float volumeDb = -120.0f;
+  // A playing line's stream: the sample heard now (loops taken off), the loops done and the
+  // share of its buffers holding data not yet heard.
+  uint32_t position = 0;
+  uint32_t loopsDone = 0;
+  float fill = 0.0f;
 };
 // One music line's control record, shared by the music command thread, the streaming thread and
 // the system thread under the stream mutex.
@@ -367,9 +372,13 @@ struct StreamLineState {
 };
 
 struct StreamLineDetails {
+  static constexpr uint32_t kMaxGroupLines = 16;
   VoiceHandle outputVoice = kNoVoice;
   int32_t port = 0;
   uint32_t meterMode = 0;
+  // The lines of the playing line's group, ascending (none for a single line).
+  uint32_t groupLines[kMaxGroupLines] = {};
+  uint32_t groupCount = 0;
 };
 
 // What every voice shares with the engine; the back end fills it.
@@ -480,8 +489,8 @@ class AudioImpl {
   virtual uint32_t CountSe(const SeSelector* selector, bool includeQueued) const;
   // True while the play is queued (pending) or its track plays.
   virtual bool QueryPlay(PlayId playId, SePlayInfo* info, SePlayDetails* details) const;
-  // True while the line's play is queued or its track plays. The stream figures and the group's
-  // lines come with the music streaming.
+  // True while the line's play is queued or its track plays; a playing line reports its stream
+  // figures and, in the details, the lines of its group.
   virtual bool QueryStreamLine(StreamLineId line, StreamLineInfo* info, StreamLineDetails* details) const;
   // Over the listed tracks' meter samples of the last `window` seconds: the larger of the peak
   // tracks' maximum and the root mean square of the RMS tracks; unmetered tracks add nothing.
@@ -561,8 +570,8 @@ class AudioImpl {
   // Writes the routes leaving `voice` through `port`, the path so far in the arrays up to `index`.
   virtual void DumpVoiceRoute(DebugDump* dump, AudioVoice* voice, uint32_t port, AudioVoice** voices,
                               uint32_t* ports, uint32_t index, uint32_t capacity);
-  // The music lines' part of the pass. Submitting their blocks waits on the back end's stream
-  // submission; the pause pass holds a line silent while its data is short.
+  // The music lines' part of the pass: the back end queues the lines' filled blocks on their
+  // tracks (the base has no voices); the pause pass holds a line silent while its data is short.
   virtual void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler);
   virtual void UpdateStreamPause();
   // The line table: one reader and one record per configured line, sharing the stream mutex.
@@ -577,6 +586,11 @@ class AudioImpl {
   virtual void SetStreamPause(uint32_t line, float fade, int32_t curve, bool pause);
   // The open lines of the group, ascending, at most `capacity`.
   virtual uint32_t FindStreamGroup(uint32_t* out, uint32_t capacity, uint32_t groupKey) const;
+  // The back end's start of a line's track for a play command: kOpenNone or kOpening while the
+  // line opens (the command retries), kOpened once the track started paused, kOpenFailed when it
+  // cannot play. The base has no voices and fails.
+  virtual int32_t StartStreamTrack(uint32_t requestKey, bool multitrack, const StreamPlayParam& param,
+                                   AudioSamplerVoice* bgmSampler);
   // Fades out the line's track, or the tracks of its whole group when it is an open group line.
   virtual void StopStreamTracks(AudioSamplerVoice* sampler, plat::RecursiveMutex* voiceLock, uint32_t line,
                                 float fade, int32_t curve);
@@ -630,7 +644,7 @@ class AudioImpl {
   virtual int32_t SetSeEmitterAxes(AudioCommand& command);
   virtual int32_t SetListener(AudioCommand& command);
   virtual int32_t SetSoundParams(AudioCommand& command);
-  // Group 1; the music handlers wait on the stream-line commands.
+  // Group 1: a play is Retry until its lines are open or failed.
   virtual int32_t PlayBgm(AudioCommand& command);
   virtual int32_t PlayBgmMultiTrack(AudioCommand& command);
   virtual int32_t PauseBgm(AudioCommand& command);
@@ -775,7 +789,7 @@ class AudioImpl {
   std::atomic<uint8_t> voiceSetupFlag_{0};
   uint8_t setupCommitRequest_ = 0;
   mutable plat::RecursiveMutex voiceLock_;
-  // The stream lines; the music commands that drive them are still to come.
+  // The stream lines.
   mutable plat::RecursiveMutex streamMutex_;
   AudioStreaming* streamLines_ = nullptr;
   StreamLineState* streamStates_ = nullptr;

@@ -65,8 +65,4 @@ int32_t AudioImpl::PlaySe(AudioCommand&) {
   return kCommandDone;
 }
 
-// Music plays wait on the back end's start of a stream track: done without effect until then.
-int32_t AudioImpl::PlayBgm(AudioCommand&) { return kCommandDone; }
-int32_t AudioImpl::PlayBgmMultiTrack(AudioCommand&) { return kCommandDone; }
-
 }  // namespace vrx::audio

@@ -7,6 +7,7 @@
 
 #include "core/audio/audio_effect_modules.h"
 #include "core/audio/audio_impl.h"
+#include "core/audio/audio_streaming.h"
 #include "core/audio/audio_voice_efx_delay.h"
 #include "core/audio/audio_voice_efx_reverb.h"
 #include "core/audio/audio_voice_submix.h"
@@ -463,26 +464,48 @@ bool AudioImpl::QueryStreamLine(StreamLineId line, StreamLineInfo* info, StreamL
       }
     }
   }
-  QueryLock voice(voiceLock_);
-  if (bgmSampler_ == nullptr || line < 0 || static_cast<uint32_t>(line) >= bgmSampler_->trackCount) return false;
-  const uint32_t index = static_cast<uint32_t>(line);
-  const SamplerTrack& track = bgmSampler_->tracks[index];
-  const bool playing = track.inUse != 0 && track.started != 0;
-  if (!playing && !pending) return false;
-  if (info != nullptr) {
-    *info = StreamLineInfo{};
-    info->line = line;
-    info->playing = playing ? 1 : 0;
-    info->pending = playing ? 0 : 1;
-    QueryCopyName(info->name, playing ? track.name.name : pendingName);
-    if (playing) info->volumeDb = LevelToDecibels(bgmSampler_->GetOutputVolume(index));
+  uint64_t samplesPlayed = 0;
+  const uint32_t index = line >= 0 ? static_cast<uint32_t>(line) : 0;
+  {
+    QueryLock voice(voiceLock_);
+    if (bgmSampler_ == nullptr || line < 0 || static_cast<uint32_t>(line) >= bgmSampler_->trackCount) return false;
+    const SamplerTrack& track = bgmSampler_->tracks[index];
+    const bool playing = track.inUse != 0 && track.started != 0;
+    if (!playing && !pending) return false;
+    if (info != nullptr) {
+      *info = StreamLineInfo{};
+      info->line = line;
+      info->playing = playing ? 1 : 0;
+      info->pending = playing ? 0 : 1;
+      QueryCopyName(info->name, playing ? track.name.name : pendingName);
+      if (playing) info->volumeDb = LevelToDecibels(bgmSampler_->GetOutputVolume(index));
+    }
+    if (details != nullptr) {
+      *details = StreamLineDetails{};
+      if (playing) {
+        details->outputVoice = index < bgmSampler_->portCount ? FindVoiceHandle(bgmSampler_->ports[index].target) : kNoVoice;
+        details->port = bgmSampler_->GetOutputTargetPort(index);
+        details->meterMode = index < bgmSampler_->trackStateCount ? bgmSampler_->trackStates[index].meterKind : 0;
+      }
+    }
+    if (!playing) return true;
+    samplesPlayed = track.position;
   }
-  if (details != nullptr) {
-    *details = StreamLineDetails{};
-    if (playing) {
-      details->outputVoice = index < bgmSampler_->portCount ? FindVoiceHandle(bgmSampler_->ports[index].target) : kNoVoice;
-      details->port = bgmSampler_->GetOutputTargetPort(index);
-      details->meterMode = index < bgmSampler_->trackStateCount ? bgmSampler_->trackStates[index].meterKind : 0;
+  // The voice lock and the stream mutex are never held together here.
+  QueryLock stream(streamMutex_);
+  if (streamLines_ == nullptr || streamStates_ == nullptr || index >= streamLineCount_) return true;
+  if (details != nullptr && streamStates_[index].multitrack) {
+    details->groupCount =
+        FindStreamGroup(details->groupLines, StreamLineDetails::kMaxGroupLines, streamStates_[index].groupKey);
+  }
+  if (info != nullptr) {
+    StreamPlayPosition position;
+    if (streamLines_[index].GetPlayPosition(&position, samplesPlayed)) {
+      info->position = position.position;
+      info->loopsDone = position.loopsDone;
+      info->fill = position.fill;
+    } else {
+      info->pending = 1;
     }
   }
   return true;

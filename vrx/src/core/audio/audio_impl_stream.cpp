@@ -264,6 +264,65 @@ void AudioImpl::StopStreamTracks(AudioSamplerVoice* sampler, plat::RecursiveMute
   if (voiceLock != nullptr) voiceLock->Unlock();
 }
 
+int32_t AudioImpl::StartStreamTrack(uint32_t, bool, const StreamPlayParam&, AudioSamplerVoice*) {
+  return StreamLineState::kOpenFailed;
+}
+
+namespace {
+bool ImplStreamStillOpening(int32_t result) {
+  return result == StreamLineState::kOpenNone || result == StreamLineState::kOpening;
+}
+}  // namespace
+
+int32_t AudioImpl::PlayBgm(AudioCommand& command) {
+  if (bgmSampler_ == nullptr || command.block == nullptr || command.blockSize < sizeof(StreamPlayParam)) {
+    return kCommandDone;
+  }
+  const auto& param = *static_cast<const StreamPlayParam*>(command.block);
+  return ImplStreamStillOpening(StartStreamTrack(command.key, false, param, bgmSampler_)) ? kCommandRetry
+                                                                                           : kCommandDone;
+}
+
+int32_t AudioImpl::PlayBgmMultiTrack(AudioCommand& command) {
+  if (streamStates_ == nullptr || bgmSampler_ == nullptr || command.block == nullptr ||
+      command.blockSize < sizeof(MultiTrackBlock)) {
+    return kCommandDone;
+  }
+  const auto& block = *static_cast<const MultiTrackBlock*>(command.block);
+  if (block.entries == nullptr) return kCommandDone;
+  int32_t result = kCommandDone;
+  // A retry starts only the lines that are not final yet: each line is started once per command.
+  for (uint32_t i = 0; i < block.count; ++i) {
+    const StreamPlayParam& entry = block.entries[i];
+    const uint32_t line = static_cast<uint32_t>(entry.line);
+    if (line >= streamLineCount_) continue;
+    {
+      ImplStreamGuard guard(streamMutex_);
+      const StreamLineState& record = streamStates_[line];
+      if (record.groupKey == command.key && !ImplStreamStillOpening(record.startResult)) continue;
+    }
+    const int32_t started = StartStreamTrack(command.key, true, entry, bgmSampler_);
+    ImplStreamGuard guard(streamMutex_);
+    StreamLineState& record = streamStates_[line];
+    record.startResult = started;
+    if (ImplStreamStillOpening(started)) {
+      result = kCommandRetry;
+    } else {
+      // A line that failed leaves the group; the others play without it.
+      record.multitrack = started == StreamLineState::kOpened;
+    }
+  }
+  if (result == kCommandRetry) return result;
+  ImplStreamGuard guard(streamMutex_);
+  for (uint32_t i = 0; i < block.count; ++i) {
+    const uint32_t line = static_cast<uint32_t>(block.entries[i].line);
+    if (line >= streamLineCount_) continue;
+    StreamLineState& record = streamStates_[line];
+    if (record.multitrack && record.groupKey == command.key) record.groupReady = true;
+  }
+  return kCommandDone;
+}
+
 int32_t AudioImpl::PauseBgm(AudioCommand& command) {
   if (const auto* block = static_cast<const StreamLineFadeBlock*>(command.block)) {
     SetStreamPause(static_cast<uint32_t>(block->line), block->fade, block->curve, true);

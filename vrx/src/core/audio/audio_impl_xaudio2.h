@@ -99,6 +99,12 @@ class AudioImpl_XAudio2 : public AudioImpl {
   // Starts a sound on a track of the sound-effect sampler once its data is in the cache: WaitData
   // while it loads; Done when it started, and when it cannot (no data, too late, no track).
   int32_t PlaySe(AudioCommand& command) override;
+  // Music: asks the line to open the request's file, then sets its track up paused (in one
+  // batch) once the line is open; the pause pass lets it play when its data is ready.
+  int32_t StartStreamTrack(uint32_t requestKey, bool multitrack, const StreamPlayParam& param,
+                           AudioSamplerVoice* bgmSampler) override;
+  // Queues each line's oldest filled blocks on its voice, never more than four at a time.
+  void SubmitStreamBuffers(AudioSamplerVoice* bgmSampler) override;
   // The mixer's format of a cached sound.
   static plat::xaudio2::WaveFormatExtensible MakeSourceFormat(const AudioFormatInfo& info);
 

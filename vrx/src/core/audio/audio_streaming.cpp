@@ -170,6 +170,8 @@ void AudioStreaming::Close() {
   nextBlock_ = 0;
   loopsDone_ = 0;
   submittedCount_ = 0;
+  submitIndex_ = 0;
+  submittedSamples_ = 0;
   firstRead_ = 1;
   prefillPending_ = 0;
   justLooped_ = 0;

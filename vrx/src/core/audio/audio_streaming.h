@@ -113,7 +113,18 @@ class AudioStreaming {
   uint64_t BufferSize() const { return bufferSize_; }
   StreamSubmitSlot* SubmitSlots() { return submitSlots_; }
   uint32_t SubmitSlotCount() const { return submitSlotCount_; }
-  void CountSubmitted() { ++submittedCount_; }
+  // The next block to be read; scanning the ring from it finds the oldest filled block first.
+  uint32_t NextBlock() const { return nextBlock_; }
+  // The slot the next submission copies into, and the samples the line's voice has been given
+  // so far (where the next submitted block starts in its played count).
+  uint32_t SubmitIndex() const { return submitIndex_; }
+  uint64_t SubmittedSamples() const { return submittedSamples_; }
+  // A block went to the voice from the current slot: the next slot is used next time.
+  void CountSubmitted(uint32_t playedSamples = 0) {
+    ++submittedCount_;
+    submittedSamples_ += playedSamples;
+    if (submitSlotCount_ != 0) submitIndex_ = (submitIndex_ + 1) % submitSlotCount_;
+  }
 
  private:
   void LockStream() const {
@@ -142,6 +153,8 @@ class AudioStreaming {
   StreamSubmitSlot* submitSlots_ = nullptr;
   uint32_t submitSlotCount_ = 0;
   uint32_t submittedCount_ = 0;
+  uint32_t submitIndex_ = 0;
+  uint64_t submittedSamples_ = 0;
   uint64_t totalRead_ = 0;
   uint32_t startOffset_ = 0;
   uint32_t readPos_ = 0;

@@ -36,8 +36,7 @@ void Manager::Finalize() {
   collisionGroupCount_ = 0;
   soundCategoryCount_ = 0;
   for (Camera*& camera : cameras_) camera = nullptr;
-  soundCallback_ = nullptr;
-  soundContext_ = nullptr;
+  playSeCallback_ = nullptr;
 }
 
 void Manager::SetRenderSize(uint32_t width, uint32_t height, float scaleX, float scaleY) {
@@ -95,11 +94,6 @@ bool Manager::SetCamera(uint32_t slot, Camera* camera) {
   if (slot >= kCameraSlotCount) return false;
   cameras_[slot] = camera;
   return true;
-}
-
-void Manager::SetSoundCallback(SoundCallback callback, void* context) {
-  soundCallback_ = callback;
-  soundContext_ = context;
 }
 
 // No effect instance exists before the effect subsystem makes them: nothing to prepare or draw.

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
+#include "core/audio/audio.h"
 #include "core/vfx/vfx_data.h"
 #include "core/vfx/vfx_instance.h"
 #include "core/vrx_array.h"
@@ -40,8 +42,13 @@ struct InitParam {
   uint32_t capacities[kCapacityCount] = {};
 };
 
-// Plays an effect's sound: the sound's name, its category and the emitting position.
-using SoundCallback = void (*)(void* context, const char* sound, int32_t category, const float* position);
+// An effect's sound request: the play and the game's bus number; the game's play callback gives
+// the play id.
+struct PlaySeCallbackArgs {
+  audio::PlayParam play;
+  uint32_t bus = 0;
+};
+using PlaySeCallback = std::function<audio::PlayId(PlaySeCallbackArgs&)>;
 
 class Manager : public Singleton<Manager> {
  public:
@@ -78,7 +85,8 @@ class Manager : public Singleton<Manager> {
   // Slots 0 to 8; null clears a slot. False for a slot out of range.
   bool SetCamera(uint32_t slot, Camera* camera);
   Camera* GetCamera(uint32_t slot) const { return slot < kCameraSlotCount ? cameras_[slot] : nullptr; }
-  void SetSoundCallback(SoundCallback callback, void* context);
+  void SetPlaySeCallback(PlaySeCallback callback) { playSeCallback_ = std::move(callback); }
+  const PlaySeCallback& GetPlaySeCallback() const { return playSeCallback_; }
   // Whether the game's field camera is the view on screen; the game's camera writes it every
   // frame.
   bool fieldCameraCurrent = false;
@@ -192,8 +200,7 @@ class Manager : public Singleton<Manager> {
   NamedId soundCategories_[kMaxSoundCategories];
   uint32_t soundCategoryCount_ = 0;
   Camera* cameras_[kCameraSlotCount] = {};
-  SoundCallback soundCallback_ = nullptr;
-  void* soundContext_ = nullptr;
+  PlaySeCallback playSeCallback_;
   plat::Mutex mutex_;
   // Guards the data list and the instance lists against owners that load, release, create and
   // destroy from several threads at once (the charas' parallel update); separate from mutex_,

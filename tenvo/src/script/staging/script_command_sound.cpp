@@ -1,0 +1,419 @@
+#include "script/staging/script_command_sound.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/audio/audio.h"
+#include "core/audio/audio_impl.h"
+#include "core/audio/audio_reverb_param.h"
+#include "core/audio/audio_utility_internal.h"
+#include "core/debug/debug_print.h"
+#include "datatable/manager/datatable_manager.h"
+#include "datatable/world/datatable_sound.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_music.h"
+
+namespace tenvo::script {
+namespace {
+
+using vrx::audio::Audio;
+using vrx::audio::AudioCommand;
+using vrx::audio::VoiceHandle;
+constexpr uint32_t kSoundNormal = vrx::script::command::CommandFlag::kNormal;
+constexpr int32_t kSoundNoBus = -1;
+constexpr uint32_t kSoundVoiceName = 64;
+constexpr float kSoundVoiceStopFade = 0.1f;
+
+VoiceHandle SoundBusVoice(int32_t bus) {
+  const sound::Manager* sounds = sound::Manager::GetInstance();
+  return sounds != nullptr ? sounds->GetBusVoice(bus) : vrx::audio::kNoVoice;
+}
+
+// Queues one voice-graph or sound-effect command with its block; nothing without an engine.
+template <typename Block>
+void SoundQueue(uint32_t code, const Block& block) {
+  Audio* audio = Audio::GetInstance();
+  if (audio == nullptr || audio->GetImpl() == nullptr) return;
+  AudioCommand* command = Audio::AllocateCommand(false);
+  if (command == nullptr) return;
+  command->group = vrx::audio::kCommandGroupSe;
+  command->code = code;
+  if (!Audio::AttachCommandBlock(command, &block, sizeof(block)) ||
+      !audio->EnqueueCommand(vrx::audio::kCommandGroupSe, command)) {
+    Audio::FreeCommand(command);
+  }
+}
+
+// A selector of the given tag and bus (-1: not given); with neither it matches nothing.
+vrx::audio::SeSelector SoundSelector(int32_t tag, int32_t bus) {
+  vrx::audio::SeSelector selector;
+  if (tag != -1) {
+    selector.tags[0] = static_cast<uint32_t>(tag);
+    selector.tagCount = 1;
+  }
+  if (bus != kSoundNoBus) selector.voice = SoundBusVoice(bus);
+  return selector;
+}
+
+const datatable::SETableData* SoundSeRow(int32_t id) {
+  if (id == 0) return nullptr;
+  const datatable::Manager* tables = datatable::Manager::GetInstance();
+  const datatable::SETable* table = tables != nullptr ? tables->GetSETable() : nullptr;
+  const datatable::SETableData* row = table != nullptr ? table->Find(static_cast<uint32_t>(id)) : nullptr;
+  if (row == nullptr) VRX_LOG(3, "SEパラメータが見つかりません(id = %d)", id);
+  return row;
+}
+
+// Sets the thread's wait while `waiting`, clears it otherwise.
+void SoundHold(Thread* thread, bool waiting) {
+  if (waiting) {
+    thread->AddRunState(vrx::script::ThreadState::kCommandWait);
+  } else {
+    thread->ClearRunState(vrx::script::ThreadState::kCommandWait);
+  }
+}
+
+}  // namespace
+
+CommandSound::CommandSound() {
+  for (uint32_t i = 0; i < kVirtualCount; ++i) AddFlags(i, kSoundNormal);
+  SetEmptyHandler(27, kSoundNormal);  // the map-object sound waits on the map objects' node lookup
+  SetEmptyHandler(28, kSoundNormal);
+  SetHandler(29, &CommandSound::ScpSoundPlayBGM, kSoundNormal);
+  SetHandler(30, &CommandSound::ScpSoundStopBGMLine, kSoundNormal);
+  SetHandler(31, &CommandSound::ScpSoundWaitBGM, kSoundNormal);
+  // The chara voices and the ambience (32-35, 37-39, 44) wait on the charas' voice plays and the
+  // ambient actors' mute flags.
+  for (uint32_t i = 32; i <= 39; ++i) SetEmptyHandler(i, kSoundNormal);
+  SetHandler(36, &CommandSound::ScpSoundStopCharaVoice, kSoundNormal);
+  SetHandler(40, &CommandSound::ScpSoundPlayMapBGMByPlace, kSoundNormal);
+  SetHandler(41, &CommandSound::ScpSoundSetBGMLineVolume, kSoundNormal);
+  SetHandler(42, &CommandSound::ScpSoundPlayBattleBGM, kSoundNormal);
+  SetHandler(43, &CommandSound::ScpSoundIsBGMPlaying, kSoundNormal);
+  SetEmptyHandler(44, kSoundNormal);
+}
+
+void CommandSound::VirtualCommand(uint32_t slot, Thread* thread) {
+  using Handler = void (CommandSound::*)(Thread*);
+  // The enveloped and positioned plays (17-19) wait on the charas' node and target lookups.
+  static constexpr Handler kHandlers[kVirtualCount] = {
+      &CommandSound::ScpSoundBeginVoiceSetup,   &CommandSound::ScpSoundEndVoiceSetup,
+      &CommandSound::ScpSoundCreateVoice,       &CommandSound::ScpSoundConnectVoice,
+      &CommandSound::ScpSoundConnectVoiceToMaster, &CommandSound::ScpSoundSetFilterParam,
+      &CommandSound::ScpSoundDisableFilter,     &CommandSound::ScpSoundSetReverbParam,
+      &CommandSound::ScpSoundSetReverbPreset,   &CommandSound::ScpSoundDisableReverb,
+      &CommandSound::ScpSoundSetDelayParam,     &CommandSound::ScpSoundDisableDelay,
+      &CommandSound::ScpSoundSetCompressorParam, &CommandSound::ScpSoundDisableCompressor,
+      &CommandSound::ScpSoundSetVoiceVolume,    &CommandSound::ScpSoundSetVoicePortVolume,
+      &CommandSound::ScpSoundPlaySE,            nullptr,
+      nullptr,                                  nullptr,
+      &CommandSound::ScpSoundStopSE,            &CommandSound::ScpSoundStopSEBySelector,
+      &CommandSound::ScpSoundSetSEVolume,       &CommandSound::ScpSoundSetSEVolumeBySelector,
+      &CommandSound::ScpSoundSetSEPitch,        &CommandSound::ScpSoundSetVoiceFlags,
+      &CommandSound::ScpSoundClearVoiceFlags,
+  };
+  if (slot < kFirstVirtualSlot || slot - kFirstVirtualSlot >= kVirtualCount) return;
+  if (const Handler handler = kHandlers[slot - kFirstVirtualSlot]) (this->*handler)(thread);
+}
+
+// The voice graph ----------------------------------------------------------------------------------
+
+namespace {
+
+// Queues a keyed setup command that ends its batch and returns once the engine has run it.
+void SoundRunSetupCommand(uint32_t code) {
+  Audio* audio = Audio::GetInstance();
+  if (audio == nullptr || audio->GetImpl() == nullptr) return;
+  AudioCommand* command = Audio::AllocateCommand(true);
+  if (command == nullptr) return;
+  command->group = vrx::audio::kCommandGroupSe;
+  command->code = code;
+  command->flags = vrx::audio::kCommandFlagEndsBatch;
+  const uint32_t key = command->key;
+  if (!audio->EnqueueCommand(vrx::audio::kCommandGroupSe, command)) {
+    Audio::FreeCommand(command);
+    return;
+  }
+  audio->GetImpl()->WaitForCommand(vrx::audio::kCommandGroupSe, key);
+}
+
+}  // namespace
+
+void CommandSound::ScpSoundBeginVoiceSetup(Thread*) {
+  // The engine's new setup makes every earlier voice handle stale: the bus map forgets them, so
+  // that the setup's voices can be bound again.
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+    for (int32_t bus = 0; bus < sound::Manager::kBusCount; ++bus) sounds->SetBusVoice(bus, vrx::audio::kNoVoice);
+  }
+  SoundRunSetupCommand(vrx::audio::kCommandBeginVoiceSetup);
+}
+
+void CommandSound::ScpSoundEndVoiceSetup(Thread*) { SoundRunSetupCommand(vrx::audio::kCommandEndVoiceSetup); }
+
+void CommandSound::ScpSoundCreateVoice(Thread* thread) {
+  sound::Manager* sounds = sound::Manager::GetInstance();
+  const int32_t bus = thread->GetArgInt(1);
+  if (sounds == nullptr) return;
+  if (bus < 0 || bus >= sound::Manager::kBusCount) {
+    VRX_LOG(3, "ボイスIDが範囲外です(id = %d)", bus);
+    return;
+  }
+  if (sounds->GetBusVoice(bus) != vrx::audio::kNoVoice) {
+    VRX_LOG(3, kMessageVoiceMadeAlready, bus);
+    return;
+  }
+  VoiceHandle handle = vrx::audio::kNoVoice;
+  Audio* audio = Audio::GetInstance();
+  vrx::audio::AudioImpl* impl = audio != nullptr ? audio->GetImpl() : nullptr;
+  AudioCommand* command = impl != nullptr ? Audio::AllocateCommand(false) : nullptr;
+  if (command != nullptr) {
+    handle = impl->AllocateVoiceHandle();
+    command->group = vrx::audio::kCommandGroupSe;
+    command->code = vrx::audio::kCommandCreateVoice;
+    const char* name = vrx::audio::StoreCommandString(&command->storage, thread->GetArgString(4), kSoundVoiceName);
+    const vrx::audio::CreateVoiceBlock block{name, thread->GetArgInt(2), handle,
+                                             static_cast<uint8_t>(thread->GetArgInt(3) != 0 ? 1 : 0)};
+    if (handle == vrx::audio::kNoVoice || !Audio::AttachCommandBlock(command, &block, sizeof(block)) ||
+        !audio->EnqueueCommand(vrx::audio::kCommandGroupSe, command)) {
+      Audio::FreeCommand(command);
+      if (handle != vrx::audio::kNoVoice) impl->FreeVoiceHandle(handle);
+      handle = vrx::audio::kNoVoice;
+    }
+  }
+  sounds->SetBusVoice(bus, handle);
+}
+
+void CommandSound::ScpSoundConnectVoice(Thread* thread) {
+  const float volume = thread->GetArgFloat(3);
+  if (!std::isfinite(volume)) return;
+  SoundQueue(vrx::audio::kCommandConnectVoice,
+             vrx::audio::ConnectVoiceBlock{SoundBusVoice(thread->GetArgInt(1)), thread->GetArgInt(2), volume,
+                                           SoundBusVoice(thread->GetArgInt(4)), thread->GetArgInt(5)});
+}
+
+void CommandSound::ScpSoundConnectVoiceToMaster(Thread* thread) {
+  const float volume = thread->GetArgFloat(3);
+  if (!std::isfinite(volume)) return;
+  SoundQueue(vrx::audio::kCommandConnectVoiceToMaster,
+             vrx::audio::ConnectToMasterBlock{SoundBusVoice(thread->GetArgInt(1)), thread->GetArgInt(2), volume,
+                                              thread->GetArgInt(4)});
+}
+
+void CommandSound::ScpSoundSetFilterParam(Thread* thread) {
+  const float frequency = thread->GetArgFloat(4);
+  const float q = thread->GetArgFloat(5);
+  const float fade = thread->GetArgFloat(6);
+  if (!std::isfinite(frequency) || !std::isfinite(q) || !std::isfinite(fade)) return;
+  SoundQueue(vrx::audio::kCommandSetFilterParam,
+             vrx::audio::FilterParamBlock{SoundBusVoice(thread->GetArgInt(1)), thread->GetArgInt(2),
+                                          static_cast<uint32_t>(thread->GetArgInt(3)), frequency, q, fade, 0});
+}
+
+void CommandSound::ScpSoundDisableFilter(Thread* thread) {
+  SoundQueue(vrx::audio::kCommandDisableFilter,
+             vrx::audio::FilterFadeBlock{SoundBusVoice(thread->GetArgInt(1)), thread->GetArgInt(2), 0.0f, 0});
+}
+
+void CommandSound::ScpSoundSetReverbParam(Thread* thread) {
+  vrx::audio::ReverbParam reverb;
+  struct Range {
+    float vrx::audio::ReverbParam::*field;
+    float low;
+    float high;
+  };
+  static constexpr Range kRanges[] = {
+      {&vrx::audio::ReverbParam::room, -10000.0f, 0.0f},
+      {&vrx::audio::ReverbParam::roomHF, -10000.0f, 0.0f},
+      {&vrx::audio::ReverbParam::hfReference, 20.0f, 20000.0f},
+      {&vrx::audio::ReverbParam::decayTime, 0.1f, 20.0f},
+      {&vrx::audio::ReverbParam::decayHFRatio, 0.1f, 2.0f},
+      {&vrx::audio::ReverbParam::reflections, -10000.0f, 1000.0f},
+      {&vrx::audio::ReverbParam::reflectionsDelay, 0.001f, 0.3f},
+      {&vrx::audio::ReverbParam::reverb, -10000.0f, 2000.0f},
+      {&vrx::audio::ReverbParam::reverbDelay, 0.0f, 0.1f},
+      {&vrx::audio::ReverbParam::diffusion, 0.1f, 100.0f},
+      {&vrx::audio::ReverbParam::density, 0.1f, 100.0f},
+  };
+  for (uint32_t i = 0; i < std::size(kRanges); ++i) {
+    reverb.*kRanges[i].field = std::clamp(thread->GetArgFloat(2 + i), kRanges[i].low, kRanges[i].high);
+  }
+  if (Audio* audio = Audio::GetInstance()) audio->SetReverbParam(SoundBusVoice(thread->GetArgInt(1)), reverb);
+}
+
+void CommandSound::ScpSoundSetReverbPreset(Thread* thread) {
+  const int32_t preset = thread->GetArgInt(2);
+  // An unknown preset would send an all-zero record: the command is refused.
+  if (preset < 0 || preset >= vrx::audio::kReverbPresetCount) return;
+  if (Audio* audio = Audio::GetInstance()) {
+    audio->SetReverbParam(SoundBusVoice(thread->GetArgInt(1)), vrx::audio::ReverbParam(preset));
+  }
+}
+
+void CommandSound::ScpSoundDisableReverb(Thread* thread) {
+  SoundQueue(vrx::audio::kCommandDisableReverb, vrx::audio::VoiceBlock{SoundBusVoice(thread->GetArgInt(1))});
+}
+
+void CommandSound::ScpSoundSetDelayParam(Thread* thread) {
+  const float delay = thread->GetArgFloat(2);
+  const float feedback = thread->GetArgFloat(3);
+  if (!std::isfinite(delay) || !std::isfinite(feedback)) return;
+  SoundQueue(vrx::audio::kCommandSetDelayParam,
+             vrx::audio::DelayParamBlock{SoundBusVoice(thread->GetArgInt(1)), feedback, delay * 1000.0f});
+}
+
+void CommandSound::ScpSoundDisableDelay(Thread* thread) {
+  SoundQueue(vrx::audio::kCommandDisableDelay, vrx::audio::VoiceBlock{SoundBusVoice(thread->GetArgInt(1))});
+}
+
+void CommandSound::ScpSoundSetCompressorParam(Thread* thread) {
+  vrx::audio::CompressorParam compressor;
+  compressor.threshold = thread->GetArgFloat(2);
+  compressor.ratio = thread->GetArgFloat(3);
+  compressor.attackTime = thread->GetArgFloat(4);
+  compressor.releaseTime = thread->GetArgFloat(5);
+  compressor.makeUpGain = thread->GetArgFloat(6);
+  compressor.detectionMode = static_cast<uint32_t>(thread->GetArgInt(7));
+  compressor.sideChain = thread->GetArgInt(8) != 0 ? 1 : 0;
+  if (Audio* audio = Audio::GetInstance()) {
+    audio->SetCompressorParam(SoundBusVoice(thread->GetArgInt(1)), compressor, thread->GetArgFloat(9));
+  }
+}
+
+void CommandSound::ScpSoundDisableCompressor(Thread* thread) {
+  SoundQueue(vrx::audio::kCommandDisableCompressor, vrx::audio::VoiceBlock{SoundBusVoice(thread->GetArgInt(1))});
+}
+
+void CommandSound::ScpSoundSetVoiceVolume(Thread* thread) {
+  if (Audio* audio = Audio::GetInstance()) {
+    audio->SetVoiceVolume(SoundBusVoice(thread->GetArgInt(1)), thread->GetArgFloat(2), thread->GetArgFloat(3));
+  }
+}
+
+void CommandSound::ScpSoundSetVoicePortVolume(Thread* thread) {
+  const float volume = thread->GetArgFloat(3);
+  const float fade = thread->GetArgFloat(4);
+  if (!std::isfinite(volume) || !std::isfinite(fade)) return;
+  SoundQueue(vrx::audio::kCommandSetVoicePortVolume,
+             vrx::audio::VoicePortVolumeBlock{SoundBusVoice(thread->GetArgInt(1)), thread->GetArgInt(2), volume,
+                                              fade, 0});
+}
+
+uint32_t CommandSound::PackVoiceFlags(int32_t bits) {
+  const uint32_t b = static_cast<uint32_t>(bits) & 0xFFu;
+  const uint32_t m = (b & 0x8u) != 0 ? 3u : (b >> 1) & 3u;
+  return (m << 24) | (b & 1u);
+}
+
+void CommandSound::ScpSoundSetVoiceFlags(Thread* thread) {
+  const int32_t bus = thread->GetArgInt(1);
+  if (bus == kSoundNoBus) return;
+  SoundQueue(vrx::audio::kCommandSetVoiceFlags,
+             vrx::audio::VoiceFlagsBlock{SoundBusVoice(bus), PackVoiceFlags(thread->GetArgInt(2))});
+}
+
+void CommandSound::ScpSoundClearVoiceFlags(Thread* thread) {
+  const int32_t bus = thread->GetArgInt(1);
+  if (bus == kSoundNoBus) return;
+  SoundQueue(vrx::audio::kCommandClearVoiceFlags,
+             vrx::audio::VoiceFlagsBlock{SoundBusVoice(bus), PackVoiceFlags(thread->GetArgInt(2))});
+}
+
+// Sound effects -------------------------------------------------------------------------------------
+
+void CommandSound::ScpSoundPlaySE(Thread* thread) {
+  // Scripts pass pitch 1.0 and bus -1 themselves: missing arguments read as 0.
+  if (sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->PlaySE(thread->GetArgInt(1), thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgFloat(4),
+                   thread->GetArgFloat(5), thread->GetArgInt(6), thread->GetArgInt(7), thread->GetArgInt(8), 0);
+  }
+}
+
+void CommandSound::ScpSoundStopSE(Thread* thread) {
+  if (const sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->StopSE(thread->GetArgInt(1), thread->GetArgFloat(2));
+  }
+}
+
+void CommandSound::ScpSoundStopCharaVoice(Thread* thread) {
+  if (const sound::Manager* sounds = sound::Manager::GetInstance()) {
+    sounds->StopByTag(static_cast<uint32_t>(thread->GetArgInt(1)), kSoundVoiceStopFade);
+  }
+}
+
+void CommandSound::ScpSoundStopSEBySelector(Thread* thread) {
+  if (Audio* audio = Audio::GetInstance()) {
+    audio->StopSe(SoundSelector(thread->GetArgInt(1), thread->GetArgInt(2)), 0, thread->GetArgFloat(3));
+  }
+}
+
+void CommandSound::ScpSoundSetSEVolume(Thread* thread) {
+  const datatable::SETableData* row = SoundSeRow(thread->GetArgInt(1));
+  Audio* audio = Audio::GetInstance();
+  if (row == nullptr || audio == nullptr) return;
+  vrx::audio::SeSelector selector;
+  selector.name = row->fileName;
+  audio->SetSeVolume(selector, thread->GetArgFloat(2) + row->volume, thread->GetArgFloat(3));
+}
+
+void CommandSound::ScpSoundSetSEVolumeBySelector(Thread* thread) {
+  if (Audio* audio = Audio::GetInstance()) {
+    audio->SetSeVolume(SoundSelector(thread->GetArgInt(1), thread->GetArgInt(2)), thread->GetArgFloat(3),
+                       thread->GetArgFloat(4));
+  }
+}
+
+void CommandSound::ScpSoundSetSEPitch(Thread* thread) {
+  const datatable::SETableData* row = SoundSeRow(thread->GetArgInt(1));
+  Audio* audio = Audio::GetInstance();
+  if (row == nullptr || audio == nullptr) return;
+  vrx::audio::SeSelector selector;
+  selector.name = row->fileName;
+  audio->SetSePitch(selector, thread->GetArgFloat(2), thread->GetArgFloat(3), thread->GetArgInt(4));
+}
+
+// Music ---------------------------------------------------------------------------------------------
+
+void CommandSound::ScpSoundPlayBGM(Thread* thread) {
+  if (sound::Music* music = sound::Music::GetInstance()) {
+    music->PlayBGM(thread->GetArgInt(1), thread->GetArgFloat(2), thread->GetArgInt(3), thread->GetArgFloat(4),
+                   thread->GetArgInt(5), thread->GetArgInt(6));
+  }
+}
+
+void CommandSound::ScpSoundStopBGMLine(Thread* thread) {
+  if (sound::Music* music = sound::Music::GetInstance()) music->StopBGMLine(thread->GetArgFloat(1), thread->GetArgInt(2));
+}
+
+void CommandSound::ScpSoundWaitBGM(Thread* thread) {
+  const sound::Music* music = sound::Music::GetInstance();
+  SoundHold(thread, music != nullptr && music->IsBGMPlaying(0, thread->GetArgInt(1)));
+}
+
+void CommandSound::ScpSoundPlayMapBGMByPlace(Thread* thread) {
+  if (sound::Music* music = sound::Music::GetInstance()) music->PlayMapBGMByPlace(thread->GetArgInt(1));
+}
+
+void CommandSound::ScpSoundSetBGMLineVolume(Thread* thread) {
+  const sound::Music* music = sound::Music::GetInstance();
+  const int32_t track = thread->GetArgInt(3);
+  if (music == nullptr || !music->IsTrackAccepted(track)) return;
+  const datatable::BGMTableData* row = music->GetLineRowData(track);
+  Audio* audio = Audio::GetInstance();
+  if (row == nullptr || audio == nullptr) return;
+  audio->SetBgmVolume(static_cast<int32_t>(music->bank) * 3 + track, thread->GetArgFloat(1) + row->volume,
+                      thread->GetArgFloat(2));
+}
+
+void CommandSound::ScpSoundPlayBattleBGM(Thread* thread) {
+  if (sound::Music* music = sound::Music::GetInstance()) {
+    music->PlayBattleBGM(thread->GetArgInt(1), thread->GetArgFloat(2), thread->GetArgInt(3) != 0,
+                         thread->GetArgInt(4) != 0);
+  }
+}
+
+void CommandSound::ScpSoundIsBGMPlaying(Thread* thread) {
+  const sound::Music* music = sound::Music::GetInstance();
+  thread->SetResultInt(music != nullptr && music->IsBGMPlaying(thread->GetArgInt(1), thread->GetArgInt(2)) ? 1 : 0);
+}
+
+}  // namespace tenvo::script

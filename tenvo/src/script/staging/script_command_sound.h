@@ -1,0 +1,66 @@
+// Group 6, the sound commands: scripts build the game's voice graph and fill the sound manager's
+// bus map with its voices, adjust the voices' effects, volumes and flags, stop and adjust sound
+// effects by selector, and drive the music. Every entry runs in normal thread runs only.
+#pragma once
+
+#include <cstdint>
+
+#include "core/script/script_command.h"
+#include "script/manager/script_thread.h"
+
+namespace tenvo::script {
+
+class CommandSound : public vrx::script::command::Sound<CommandSound, Thread, 45> {
+ public:
+  CommandSound();
+
+  // Entries 0-26, through slots 5-31.
+  virtual void ScpSoundBeginVoiceSetup(Thread* thread);
+  virtual void ScpSoundEndVoiceSetup(Thread* thread);
+  virtual void ScpSoundCreateVoice(Thread* thread);
+  virtual void ScpSoundConnectVoice(Thread* thread);
+  virtual void ScpSoundConnectVoiceToMaster(Thread* thread);
+  virtual void ScpSoundSetFilterParam(Thread* thread);
+  virtual void ScpSoundDisableFilter(Thread* thread);
+  virtual void ScpSoundSetReverbParam(Thread* thread);
+  virtual void ScpSoundSetReverbPreset(Thread* thread);
+  virtual void ScpSoundDisableReverb(Thread* thread);
+  virtual void ScpSoundSetDelayParam(Thread* thread);
+  virtual void ScpSoundDisableDelay(Thread* thread);
+  virtual void ScpSoundSetCompressorParam(Thread* thread);
+  virtual void ScpSoundDisableCompressor(Thread* thread);
+  virtual void ScpSoundSetVoiceVolume(Thread* thread);
+  virtual void ScpSoundSetVoicePortVolume(Thread* thread);
+  virtual void ScpSoundPlaySE(Thread* thread);
+  // The enveloped and positioned plays (17-19) wait on the charas' node and target lookups.
+  virtual void ScpSoundStopSE(Thread* thread);
+  virtual void ScpSoundStopSEBySelector(Thread* thread);
+  virtual void ScpSoundSetSEVolume(Thread* thread);
+  virtual void ScpSoundSetSEVolumeBySelector(Thread* thread);
+  virtual void ScpSoundSetSEPitch(Thread* thread);
+  virtual void ScpSoundSetVoiceFlags(Thread* thread);
+  virtual void ScpSoundClearVoiceFlags(Thread* thread);
+
+  // Entries 27-44. The map-object sound (27), the chara voices (32-35, 37, 44) and the ambience
+  // (38, 39) wait on the charas' voice plays, the map objects' nodes and the ambient actors'
+  // mute flags.
+  void ScpSoundStopCharaVoice(Thread* thread);
+  void ScpSoundPlayBGM(Thread* thread);
+  void ScpSoundStopBGMLine(Thread* thread);
+  void ScpSoundWaitBGM(Thread* thread);
+  void ScpSoundPlayMapBGMByPlace(Thread* thread);
+  void ScpSoundSetBGMLineVolume(Thread* thread);
+  void ScpSoundPlayBattleBGM(Thread* thread);
+  void ScpSoundIsBGMPlaying(Thread* thread);
+
+  // The voice flag word of a script's bits: bit 0 stays bit 0; bits 1-2 (or bit 3 for both)
+  // become bits 24-25.
+  static uint32_t PackVoiceFlags(int32_t bits);
+
+ protected:
+  void VirtualCommand(uint32_t slot, Thread* thread) override;
+};
+
+inline constexpr char kMessageVoiceMadeAlready[] = "既に作成済みのボイスです(id = %d)";
+
+}  // namespace tenvo::script
