@@ -12,7 +12,9 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
+#include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_damage_popup.h"
+#include "battlestatus/battlestatus_record.h"
 #include "chara/actor/chara_actor.h"
 #include "core/graphics/camera.h"
 #include "core/ui/ui_item.h"
@@ -218,6 +220,22 @@ TEST_F(DamagePopupTest, WithEveryGroupInUseAResultIsDroppedAndLogged) {
   charas_[0].loaded = false;
   popups_.Show(Result(4), &charas_[0], 0.0f, 0);
   EXPECT_TRUE(popups_.active.IsEmpty());
+}
+
+TEST(DamageRecordTest, TheAttackerCharaIsTheBattleCharaOfACharasEntityOnly) {
+  tenvo::battle::Status status;
+  tenvo::chara::Actor actor;
+  tenvo::battle::Object ofChara(&status, &actor);
+  tenvo::battle::Object withoutChara(&status, nullptr);
+  auto* battleChara = reinterpret_cast<tenvo::battle::Chara*>(&actor);  // only compared
+  ofChara.battleChara = battleChara;
+  withoutChara.battleChara = battleChara;
+  tenvo::battle::DamageRecord record;
+  EXPECT_EQ(record.GetAttackerChara(), nullptr);
+  record.attacker = &withoutChara;
+  EXPECT_EQ(record.GetAttackerChara(), nullptr);
+  record.attacker = &ofChara;
+  EXPECT_EQ(record.GetAttackerChara(), battleChara);
 }
 
 }  // namespace
