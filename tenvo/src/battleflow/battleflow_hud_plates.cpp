@@ -163,6 +163,9 @@ PlateWorld PlateWorld::Read() {
   if (const script::Manager* scripts = script::Manager::GetInstance()) {
     world.accompanyFolded = scripts->GetScenarioFlag(kPlateFlagFolded) || scripts->GetScenarioFlag(kPlateFlagGuestsAway);
   }
+  if (const vrx::ui::Manager* ui = vrx::ui::Manager::GetInstance(); ui != nullptr && ui->screenScaleY > 0.0) {
+    world.aspect = static_cast<float>((1920.0 * ui->screenScaleX) / (1080.0 * ui->screenScaleY));
+  }
   // The shield's alternation with the HP comes with the HUD's frame; until then the shield shows.
   return world;
 }
