@@ -116,6 +116,18 @@ void PlateSetMono(vrx::ui::Sprite* face, float mono) {
   if (face != nullptr) face->mono.Set(mono);
 }
 
+// The condition row follows the plate's new chara; false when the plate empties (its row stops
+// drawing), else the plate shows.
+bool PlateTakeChara(ConditionIconList& conditions, vrx::ui::Item* root, chara::Actor* chara) {
+  conditions.SetOwner(chara);
+  if (chara == nullptr) {
+    if (conditions.layout != nullptr) conditions.layout->visible = 0;
+    return false;
+  }
+  if (root != nullptr) root->SetHidden(false);
+  return true;
+}
+
 bool FieldPlatePlay(int32_t slot, const vmath::Vector3& position) {
   fieldmap::Manager* field = fieldmap::Manager::GetInstance();
   EffectController* effects = field != nullptr ? field->effects : nullptr;
@@ -209,14 +221,11 @@ PartyPlate::PartyPlate(vrx::ui::Layout* hudLayout, vrx::ui::Item* plateRoot, int
 
 void PartyPlate::SetActor(chara::Actor* newActor, const PlateWorld& world) {
   actor = newActor;
-  conditions.SetOwner(newActor);
-  if (newActor == nullptr) {
+  if (!PlateTakeChara(conditions, root, newActor)) {
     Clear();
-    if (conditions.layout != nullptr) conditions.layout->visible = 0;
     return;
   }
   // The face takes the chara's portrait texture once the charas load their portraits.
-  if (root != nullptr) root->SetHidden(false);
   const Status* status = PlateStatus(newActor);
   lastCp = status != nullptr ? status->cp : 0;
   UpdateGauges(0.0f, 0.0f, true, world);
@@ -366,13 +375,10 @@ AccompanyPlate::AccompanyPlate(vrx::ui::Item* plateRoot, int32_t plateIndex) : r
 
 void AccompanyPlate::SetActor(chara::Actor* newActor, const PlateWorld& world) {
   actor = newActor;
-  conditions.SetOwner(newActor);
-  if (newActor == nullptr) {
+  if (!PlateTakeChara(conditions, root, newActor)) {
     Clear();
-    if (conditions.layout != nullptr) conditions.layout->visible = 0;
     return;
   }
-  if (root != nullptr) root->SetHidden(false);
   UpdateGauges(0.0f, 0.0f, world);
 }
 
