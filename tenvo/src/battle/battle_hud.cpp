@@ -19,6 +19,8 @@ uint32_t Hud::CountPlateMembers(const PlateMember* members, uint32_t count) {
 void Hud::ClearPlates() {
   std::fill(std::begin(statusPlates), std::end(statusPlates), kEmptyPlate);
   std::fill(std::begin(accompanyPlates), std::end(accompanyPlates), kEmptyPlate);
+  // Every plate takes its chara again, which also starts its face and gauges over.
+  std::fill(std::begin(plateRedraw), std::end(plateRedraw), true);
 }
 
 void Hud::SetupPartyPlates(bool /*keepFaces*/) {

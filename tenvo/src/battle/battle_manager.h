@@ -53,7 +53,7 @@ class Chara;
 class CharaUiPool;
 class EscapeGauge;
 class FieldBattle;
-class PopupPool;
+class DamagePopup;
 class SCraftSpace;
 class WaveController;
 class Hud;
@@ -402,7 +402,7 @@ class Manager : public vrx::Singleton<Manager> {
   uint8_t atStagePoint = 0;
 
   // ---- Parts owned by the battle flow (made and released by it; null when not made) ----
-  PopupPool* popups = nullptr;
+  DamagePopup* popups = nullptr;
   EscapeGauge* escapeGauge = nullptr;
   WaveController* waves = nullptr;
   BraveAttack* braveAttack = nullptr;

@@ -87,6 +87,8 @@ struct DamageRecord {
   bool used = false;  // handled by the battle flow
   int32_t amount = 0;  // HP the hit took
   uint32_t hitFlags = 0;
+  // The battle chara of the attacker; null without an attacker or when it is not a chara's.
+  Chara* GetAttackerChara() const;
 };
 
 // The targeting of an action put aside while an inserted action runs.

@@ -263,7 +263,7 @@ void Chara::EnterDead() {
     object->EndStun(0);
     object->flags &= ~kObjectDefeatCleared;
   }
-  // The redraw of the HUD's party plates and gauges bound to the actor comes with the HUD widgets.
+  if (object != nullptr) object->RefreshPlates();
   if ((actor->charaFlags & kDefeatCharaDisabled) == 0 && (RowLetters(actor) & kRowStaysOnField) != 0 &&
       (actionFlags & ActionFlags::kNoDeadAnimation) == 0) {
     actor->PlayAni(kDefeatAniThread, "AniBtlDead", 0.1f, 1.0f, kDefeatAniFlags);

@@ -160,7 +160,7 @@ void Chara::ForceDefeat() {
     object->DropSepith(0, 1, 100, true);
   }
   actionFlags |= ActionFlags::kNoDyingAnimation;
-  // The redraw of the HUD's plates showing the actor comes with the HUD widgets.
+  if (object != nullptr) object->RefreshPlates();
   const bool party = actor != nullptr && (actor->kind == chara::kCharaKindPlayer ||
                                           actor->kind == chara::kCharaKindPartyMember);
   if (party && !actor->IsGuestMember() && GetState() == kStateNone) stateMachine.ChangeState(kStateDying);

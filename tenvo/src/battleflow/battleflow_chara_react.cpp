@@ -335,6 +335,10 @@ bool Chara::IsReadyToDie() {
   return !SkipRunning() && !PrepareInterruptSkill();
 }
 
+Chara* DamageRecord::GetAttackerChara() const {
+  return attacker != nullptr && attacker->GetChara() != nullptr ? attacker->battleChara : nullptr;
+}
+
 void Chara::AddDamageRecord(Object* attacker, int32_t kind, uint32_t hitFlags) {
   bool kept = false;
   for (int32_t recorded : kRecordedHitKinds) kept = kept || recorded == kind;

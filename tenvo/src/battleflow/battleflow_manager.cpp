@@ -13,7 +13,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_chara_ui.h"
 #include "battleflow/battleflow_escape_gauge.h"
-#include "battleflow/battleflow_popup_pool.h"
+#include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_wave_controller.h"
@@ -29,7 +29,7 @@ bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 &&
 
 bool InitializeFlowParts(Manager& manager) {
   manager.InstallStates();
-  return MakeManagerPart(manager.popups, ManagerPart::kPopups) &&
+  return MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
          MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
          MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
          MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
@@ -74,8 +74,9 @@ void UpdateFlowParts(Manager& manager, float dt) {
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) hud->Update(dt);
   if (resultDialog != nullptr) resultDialog->Update();
-  // The brave attack's machine and cut-in, the target cursor's panel, the pop-ups' motion and
-  // the charas' gauges and condition icon rows come with the battle HUD's widgets.
+  if (popups != nullptr) popups->Update(dt);
+  // The brave attack's machine and cut-in, the target cursor's panel and the charas' gauges and
+  // condition icon rows come with the battle HUD's widgets.
 }
 
 bool IsBattleSettled(const Manager& manager) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "battle/battle_manager.h"
@@ -72,9 +74,12 @@ TEST_F(HudTest, ABattleWithoutPlayerCommandsLeavesThePlatesEmpty) {
   hud_.SetupPartyPlates(false);
   ASSERT_EQ(hud_.statusPlates[0], 1);
   battles_.startFlags = tenvo::battle::Manager::kStartNoPlayerCommands;
+  std::fill(std::begin(hud_.plateRedraw), std::end(hud_.plateRedraw), false);
   hud_.SetupPartyPlates(false);
   EXPECT_EQ(hud_.statusPlates[0], E);
   EXPECT_EQ(hud_.accompanyPlates[0], E);
+  // The plates' presentation redraws every plate, emptied ones too.
+  for (bool redraw : hud_.plateRedraw) EXPECT_TRUE(redraw);
 }
 
 }  // namespace

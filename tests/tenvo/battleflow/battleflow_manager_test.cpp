@@ -13,7 +13,7 @@
 #include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_link.h"
 #include "battleflow/battleflow_manager.h"
-#include "battleflow/battleflow_popup_pool.h"
+#include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_presentation.h"
 #include "tenvo/battle/battle_part_recorder.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
@@ -46,7 +46,7 @@ TEST_F(BattleflowManager, MakesEveryPartInOrderAndReleasesEachOnce) {
     EXPECT_EQ(FlowPartRecorder::events[i], std::pair(static_cast<ManagerPart>(i), true));
   }
   ASSERT_NE(battles.popups, nullptr);
-  EXPECT_EQ(sizeof(battles.popups->records) / sizeof(battles.popups->records[0]), 256u);
+  EXPECT_EQ(battles.popups->groups.GetCount(), 256u);
   ASSERT_NE(battles.skipAction, nullptr);
   EXPECT_FALSE(battles.skipAction->IsRunning());
   EXPECT_NE(battles.charaUi, nullptr);
@@ -96,12 +96,18 @@ TEST_F(BattleflowManager, WithoutCharasTheBattleIsSettled) {
 TEST_F(BattleflowManager, ResetAndAnEventReleaseThePopupsAndTheUiFrameStepsTheHudAndDialog) {
   Manager battles;
   ASSERT_TRUE(battles.Initialize());
-  battles.popups->records[3].active = true;
+  const auto take = [&](uint32_t index) {
+    battles.popups->groups[index].inUse = 1;
+    battles.popups->active.PushBack(&battles.popups->groups[index]);
+  };
+  take(3);
   battles.CloseWindows();
-  EXPECT_FALSE(battles.popups->records[3].active);
-  battles.popups->records[200].active = true;
+  EXPECT_EQ(battles.popups->groups[3].inUse, 0);
+  EXPECT_TRUE(battles.popups->active.IsEmpty());
+  take(200);
   battles.Reset();
-  EXPECT_FALSE(battles.popups->records[200].active);
+  EXPECT_EQ(battles.popups->groups[200].inUse, 0);
+  EXPECT_TRUE(battles.popups->active.IsEmpty());
 
   battles.RestoreGauges(100, 0);
   battles.resultDialog->Request(3);
