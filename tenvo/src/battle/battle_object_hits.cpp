@@ -521,7 +521,7 @@ void Object::AddBravePoints(Object* attacker, bool killed) {
       points = datatable::GetConstantValue(56);
     }
   }
-  if (hud != nullptr && points != 0) hud->AddCombiGauge(static_cast<int32_t>(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX)));
+  if (hud != nullptr && points != 0) hud->AddBravePoints(static_cast<int32_t>(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX)));
 }
 
 void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill) {

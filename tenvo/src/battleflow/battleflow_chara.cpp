@@ -1,3 +1,4 @@
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 
 #include <atomic>
@@ -336,7 +337,7 @@ void Chara::OnTurnBattleReady(bool resumed) {
   }
   const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
-  if (brave == nullptr || brave->active == 0 || brave->starter != this) return;
+  if (brave == nullptr || brave->active == 0 || brave->initiator != this) return;
   if (!resumed && !targets.IsFull()) {
     // Without a target chara the nearest opponent waits on the manager's nearest-enemy search.
     Chara* first = targetActor != nullptr ? targetActor->battleChara : nullptr;

@@ -9,6 +9,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_chara_ui.h"

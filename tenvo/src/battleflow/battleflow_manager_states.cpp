@@ -10,6 +10,7 @@
 #include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_manager.h"
@@ -259,7 +260,7 @@ void Manager::StateEncount(Manager* self, float dt) {
     MgrStartBattleHook(*self, "BattleStart", player);
     MgrFade(0, 0.0f);
     if (self->retryInProgress == 0) self->savedMusic = SavedMusicState{};
-    if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
+    if (self->braveAttack != nullptr) self->braveAttack->ClearTurn();
   }
   MgrUpdateCharas(*self, dt);
   // The field player's battle mode, the HUD's readiness and the AT bar's gliding icons are
@@ -348,7 +349,10 @@ void Manager::StateEnd(Manager* self, float dt) {
     // records, the HUD's closing, the cut-in, the charas' end of battle and the tactical bonus
     // come with their parts.
     self->ResetTargetCursor();
-    if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
+    if (self->braveAttack != nullptr) {
+      self->braveAttack->DestroyCutin();
+      self->braveAttack->ClearTurn();
+    }
     if (!eventBattle) MgrSetInBattleFlag(false);
     if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
     if (self->waves != nullptr) self->waves->stateMachine.Reset(0);

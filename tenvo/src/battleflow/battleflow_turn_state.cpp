@@ -10,6 +10,7 @@
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_presentation.h"
@@ -173,7 +174,7 @@ fieldmap::CameraController* TurnFieldCamera() {
 
 void TurnSlotBraveStart(TurnState* turn, float) {
   const Manager* manager = Manager::GetInstance();
-  if (manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->active != 0) return;
+  if (manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->active) return;
   TurnRunToEnd(kTurnPauseFilterOff);
   turn->machine.ChangeState(TurnState::kSlotActionEnd);
 }
@@ -461,9 +462,10 @@ void Manager::BeginCharaTurn(Chara* chara) {
   actingChara = chara;
   turnChrId = chara->chrId;
   if (atBar != nullptr) atBar->turnMarker = 1;
-  // Telling every chara whose turn begins, the brave attack's per-turn record, the damage
-  // records' ageing, the battle music and the move search around the others wait on the battle
-  // chara's turn notice, the brave attack, the records' turn age, the battle music and the routes.
+  // Telling every chara whose turn begins, the damage records' ageing, the battle music and the
+  // move search around the others wait on the battle chara's turn notice, the records' turn age,
+  // the battle music and the routes.
+  if (braveAttack != nullptr) braveAttack->ClearTurn();
   if (chara->extraTurn == 0) {
     ++turnCount;
     if (!hadActor || !afterInsert) ++ownTurnCount;

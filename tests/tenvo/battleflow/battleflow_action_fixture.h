@@ -10,6 +10,7 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"

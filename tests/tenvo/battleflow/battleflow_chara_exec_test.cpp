@@ -270,9 +270,9 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   Chara* starter = MakeActing(1, "Hero", kParty);
   Chara* partner = MakeActing(2, "Hero", kParty);
   Chara* foe = MakeActing(3, "Mob", kMonster);
-  brave_.active = 1;
+  brave_.active = true;
   brave_.mode = 3;
-  brave_.starter = starter;
+  brave_.initiator = starter;
   starter->savedContexts[0].skill = Row(80);
   starter->savedContexts[0].targetPos = vmath::Vector3(1.0f, 0.0f, 2.0f);
   // The turn battle gets ready: the starter takes its target and opens the attack.
@@ -284,8 +284,8 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   EXPECT_EQ(starter->targets[0].chara, foe);
   EXPECT_EQ(starter->stateMachine.GetRequestedState(), Chara::kStateBraveAttack);
   starter->Update(0.1f);
-  EXPECT_EQ(brave_.mode, 0u);
-  EXPECT_EQ(brave_.requestedState, tenvo::battle::BraveAttack::kStateOpening);
+  EXPECT_EQ(brave_.mode, 0);
+  EXPECT_EQ(brave_.stateMachine.GetRequestedState(), tenvo::battle::BraveAttack::kStateOpen);
   partner->stateMachine.Reset(Chara::kStateIdle);
   partner->stateMachine.PushState(Chara::kStateBraveAttackWait);
   for (int frame = 0; frame < 3; ++frame) {
@@ -294,7 +294,7 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   }
   EXPECT_EQ(starter->actionFinished, 0);
   EXPECT_EQ(partner->stateMachine.depth, 1);
-  brave_.active = 0;
+  brave_.active = false;
   starter->Update(0.1f);
   partner->Update(0.1f);
   EXPECT_EQ(starter->actionFinished, 1);
