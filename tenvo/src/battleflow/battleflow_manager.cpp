@@ -10,6 +10,7 @@
 #include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_brave_cutin.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_chara_ui.h"
@@ -74,9 +75,13 @@ void UpdateFlowParts(Manager& manager, float dt) {
 
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) hud->Update(dt);
+  if (braveAttack != nullptr) {
+    braveAttack->Update(dt);
+    if (braveAttack->cutin != nullptr) braveAttack->cutin->Update(dt);
+  }
   if (resultDialog != nullptr) resultDialog->Update();
-  // The brave attack's machine and cut-in, the target cursor's panel, the pop-ups' motion and
-  // the charas' gauges and condition icon rows come with the battle HUD's widgets.
+  // The target cursor's panel, the pop-ups' motion and the charas' gauges and condition icon
+  // rows come with the battle HUD's widgets.
 }
 
 bool IsBattleSettled(const Manager& manager) {

@@ -226,8 +226,7 @@ void Manager::StateEncount(Manager* self, float dt) {
   chara::Actor* player = MgrPlayerChara();
   if (self->stateMachine.GetFramesInState() == 0) {
     // The battle voices, the HUD's preparation, the system log, the battle camera's take-over,
-    // the event battle's placements, the encounter voice and a first-strike brave attack come
-    // with their parts.
+    // the event battle's placements and the encounter voice come with their parts.
     self->ResetTargetCursor();
     self->turnCount = 0;
     self->secondTurnCount = 0;
@@ -260,7 +259,13 @@ void Manager::StateEncount(Manager* self, float dt) {
     MgrStartBattleHook(*self, "BattleStart", player);
     MgrFade(0, 0.0f);
     if (self->retryInProgress == 0) self->savedMusic = SavedMusicState{};
-    if (self->braveAttack != nullptr) self->braveAttack->ClearTurn();
+    if (BraveAttack* brave = self->braveAttack) {
+      brave->ClearTurn();
+      const bool firstStrike = (self->startFlags & TurnBattleStartFlag::kFirstStrike) != 0 &&
+                               (self->startFlags & TurnBattleStartFlag::kEventBattle) == 0;
+      Chara* leader = player != nullptr ? player->battleChara : nullptr;
+      if (firstStrike && brave->CanStart(leader, true)) brave->Start(leader, true, false);
+    }
   }
   MgrUpdateCharas(*self, dt);
   // The field player's battle mode, the HUD's readiness and the AT bar's gliding icons are

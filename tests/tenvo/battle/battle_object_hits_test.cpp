@@ -471,5 +471,25 @@ TEST_F(BravePointsTest, HitsFillTheGaugeBySidesAndKills) {
   battles_.startFlags = 0;
 }
 
+int32_t gBraveMode = 0;
+int32_t BraveModeHeard(const tenvo::battle::Manager&) { return gBraveMode; }
+
+TEST_F(BravePointsTest, ABurstHalvesWhatThePlayerSideEarns) {
+  tenvo::battle::FlowLink link;
+  link.braveAttackMode = &BraveModeHeard;
+  tenvo::battle::InstallFlowLink(&link);
+  battles_.turnBattleActive = 1;
+  attacker_.charaKind = Object::kKindPartyMember;
+  target_.charaKind = kMonsterKind;
+  for (const auto& [mode, points] : {std::pair{0, 60}, std::pair{4, 30}, std::pair{5, 60}}) {
+    gBraveMode = mode;
+    hud_.bravePoints = 0;
+    target_.AddBravePoints(&attacker_, true);
+    EXPECT_EQ(hud_.bravePoints, points) << mode;
+  }
+  tenvo::battle::InstallFlowLink(nullptr);
+  gBraveMode = 0;
+}
+
 }  // namespace
 }  // namespace battle_object_hits_test
