@@ -1,4 +1,5 @@
 #include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_skip_action.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_brave_cutin.h"
 #include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/script/script_value.h"
@@ -244,7 +244,7 @@ void BraveAttack::Start(Chara* chara, bool firstStrike, bool stunnedByHit) {
   const uint32_t argument = vrx::script::Value::FromInt(reason).GetWord();
   BraveRun(kBraveThreadEffect, "btlcom.AniBtlBraveAttackEffect", chara->actor, &argument, 1);
   active = true;
-  if (manager != nullptr && manager->skipAction != nullptr) manager->skipAction->actionStarted = 0;
+  if (manager != nullptr && manager->skipAction != nullptr) manager->skipAction->skipArmed = 0;
 }
 
 Chara* BraveAttack::FindPartner(const Chara* chara) const {
@@ -315,8 +315,8 @@ void BraveAttack::ExecuteFirstFrame() {
   }
   if (mode != kBraveModeRush && mode != kBraveModeBurst && mode != kBraveModeFullBurst) return;
   if (skip != nullptr) {
-    skip->BeginAction();
-    skip->actionStarted = 1;
+    skip->BeginAction(initiator);
+    skip->skipArmed = 1;
   }
   if (initiator != nullptr) initiator->PrepareBraveAttackAction(mode);
   if (partner != nullptr) partner->PrepareBraveAttackAction(mode);
@@ -360,7 +360,7 @@ void BraveAttack::StateExecute(BraveAttack* self, float) {
     return;
   }
   if (skippable && !self->skipEnded) {
-    if (skip != nullptr) skip->EndAction();
+    if (skip != nullptr) skip->EndAction(self->initiator);
     self->skipEnded = true;
   }
   if (manager != nullptr) manager->partnerChara = self->partner;

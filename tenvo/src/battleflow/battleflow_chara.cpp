@@ -1,4 +1,3 @@
-#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"

@@ -13,6 +13,7 @@
 #include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
 #include "core/debug/debug_print.h"

@@ -18,6 +18,8 @@
 #include "battleflow/battleflow_popup_pool.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_skip_action.h"
+#include "battleflow/battleflow_skip_stage.h"
 #include "battleflow/battleflow_wave_controller.h"
 #include "chara/actor/chara_actor.h"
 
@@ -31,14 +33,18 @@ bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 &&
 
 bool InitializeFlowParts(Manager& manager) {
   manager.InstallStates();
-  return MakeManagerPart(manager.popups, ManagerPart::kPopups) &&
-         MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
-         MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
-         MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
-         MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
-         MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
-         MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
-         MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+  const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) &&
+                    MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
+                    MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
+                    MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
+                    MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
+                    MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
+                    MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
+                    MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+  // One stage serves every manager: it keeps no state of its own.
+  static FieldSkipStage stage;
+  if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
+  return made;
 }
 
 void FinalizeFlowParts(Manager& manager) {
@@ -66,7 +72,8 @@ void CloseFlowWindows(Manager& manager) {
 }
 
 void UpdateFlowParts(Manager& manager, float dt) {
-  // The sepith pick-ups and the skip controller's states come with them.
+  // The sepith pick-ups come with them.
+  if (manager.skipAction != nullptr) manager.skipAction->Update(dt);
   if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
   // Outside the states that step them, the charas run while a battle runs.
   if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;

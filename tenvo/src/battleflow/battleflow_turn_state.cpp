@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
@@ -320,7 +321,7 @@ void TurnSlotActionEnd(TurnState* turn, float) {
     return;
   }
   if (!TurnAllSettled(*manager) || !TurnHudIdle(*manager)) return;
-  if (manager->skipAction != nullptr) *manager->skipAction = SkipAction{};
+  if (manager->skipAction != nullptr) manager->skipAction->Reset();
   manager->ProcessDefeated();
   if (fieldmap::CameraController* camera = TurnFieldCamera()) {
     // Following the charas again; the distance's ease back and the battle offsets wait on the

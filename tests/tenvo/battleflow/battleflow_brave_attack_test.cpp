@@ -3,6 +3,7 @@
 // end with and without a choice, the participants, the chase's targets, the points after a pick,
 // and the brave gauge's angles and block effects.
 #include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_skip_action.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_brave_cutin.h"
 #include "battleflow/battleflow_chara.h"
-#include "battleflow/battleflow_presentation.h"
 #include "core/ui/ui_circle.h"
 #include "core/ui/ui_item.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
