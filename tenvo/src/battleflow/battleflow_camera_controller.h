@@ -1,12 +1,19 @@
 // The battle camera over the field camera: the view remembered when a turn battle is met, the
 // framing bounds of the battle and the rules for how long the view takes to reach a chara and how
-// far it widens for a skill preview. Steering the field camera (the retry pan, the turn-begin
-// view, focusing, the death and game-over framing, the hand-back) comes with the battle camera.
+// far it widens for a skill preview; the hand-back of the field view at the battle's end and the
+// tests of whether the view has arrived.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/vectormath/vectormath.h"
+
+namespace tenvo::chara {
+class Actor;
+}
+namespace tenvo::fieldmap {
+class CameraController;
+}
 
 namespace tenvo::battle {
 
@@ -38,6 +45,28 @@ class CameraController {
   // The distance a skill preview widens to: the framing distance, or farther for the reach.
   static float PreviewDistance(float framing, float reach, float fov);
 
+  // The hand-back of the field view lasts this long.
+  static constexpr float kEndTime = 0.75f;
+  static constexpr float kEndFollowBlendTime = 0.25f;
+
+  // The camera steered: `camera` when set, else the field map's camera; null without a field.
+  fieldmap::CameraController* FieldCamera() const;
+
+  // Gives the field view back: with an actor the look position settles above it and the offset at
+  // once, else they ease from where they are; distance, field of view and roll ease to the field's
+  // over kEndTime. A battle a script started (`scriptStarted`) keeps the view the script left;
+  // only the follow blend and the scenario's camera hold end in every case.
+  void EndBattleCamera(const chara::Actor* actor, bool scriptStarted);
+  // The hand-back for a turn battle's result: an escape (3) or an allowed defeat (5) gives the
+  // view back without a chara, a victory on `leader`; a defeat (2) keeps the battle view for the
+  // game over. False when nothing was given back.
+  bool EndForResult(int32_t result, const chara::Actor* leader, bool scriptStarted);
+  // Whether the look position lies within `distance` of where it is going, and no framing still
+  // under way looks farther than that.
+  bool IsCameraNear(float distance) const;
+
+  // Not owned; null takes the field map's camera.
+  fieldmap::CameraController* camera = nullptr;
   vmath::Vector3 savedLook{0.0f, 0.0f, 0.0f};
   vmath::Vector3 savedOffset{0.0f, 0.0f, 0.0f};
   float savedAngles[3] = {};

@@ -11,6 +11,7 @@
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_manager.h"
@@ -350,9 +351,10 @@ void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft checks, the leader's and the camera's return, the cannot-die lists, the defeat
+    // The S-craft checks, the leader's return, the cannot-die lists, the defeat
     // records, the HUD's closing, the cut-in, the charas' end of battle and the tactical bonus
     // come with their parts.
+    if (self->camera != nullptr) self->camera->EndForResult(result, MgrPlayerChara(), eventBattle);
     self->ResetTargetCursor();
     if (self->braveAttack != nullptr) {
       self->braveAttack->DestroyCutin();
