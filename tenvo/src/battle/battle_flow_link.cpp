@@ -27,13 +27,15 @@ enum Entry : uint32_t {
   kConditionEnded,
   kCalcDelay,
   kCharaTargets,
+  kBraveAttackMode,
   kEntryCount
 };
 
 const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",  "reset", "closeWindows", "turnBattleStart",
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
-                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets"};
+                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
+                                              "braveAttackMode"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -144,6 +146,11 @@ uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacit
 
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId) {
   if (auto function = Find(&FlowLink::conditionEnded, kConditionEnded)) function(chara, type, sourceChrId);
+}
+
+int32_t FlowBraveAttackMode(const Manager& manager) {
+  auto function = Find(&FlowLink::braveAttackMode, kBraveAttackMode);
+  return function != nullptr ? function(manager) : 0;
 }
 
 }  // namespace tenvo::battle

@@ -93,6 +93,10 @@ struct FlowLink {
   // frozen in a stopped action goes idle, a chara freed from being carried off stands beside its
   // inflicter.
   void (*conditionEnded)(Chara* chara, uint32_t type, uint32_t sourceChrId) = nullptr;
+
+  // ---- The presentation ----
+  // The mode of the running brave attack; 0 while none runs.
+  int32_t (*braveAttackMode)(const Manager& manager) = nullptr;
 };
 
 // The looks charaVisual applies to a chara's model.
@@ -134,6 +138,7 @@ void FlowCharaVisual(Chara* chara, int32_t mode, float seconds = 0.0f);
 CharaInfo FlowCharaInfo(const Chara* chara);
 uint32_t FlowCharaTargets(const Chara* chara, CharaTarget* out, uint32_t capacity);
 void FlowConditionEnded(Chara* chara, uint32_t type, uint32_t sourceChrId);
+int32_t FlowBraveAttackMode(const Manager& manager);
 
 inline constexpr char kMessageFlowEntryMissing[] = "battle: the battle flow's entry %s is not installed";
 

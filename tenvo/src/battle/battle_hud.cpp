@@ -66,7 +66,6 @@ void Hud::ShowTips(const char* title, const char* text, uint32_t seenFlag, bool 
 
 void Hud::Update(float dt) {
   chargeGaugeShown.Update(dt);
-  combiGaugeShown.Update(dt);
 }
 
 void Hud::ResetPanels() {
@@ -80,12 +79,11 @@ void SetupBattlePartyPlates(bool keepFaces) {
   if (battles != nullptr && battles->hud != nullptr) battles->hud->SetupPartyPlates(keepFaces);
 }
 
-void Hud::AddCombiGauge(int32_t amount) {
-  const int64_t sum = int64_t{combiGauge} + amount;
-  const int32_t value = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kCombiGaugeMax));
-  if (value != combiGauge) combiGaugeChanged = true;
-  combiGauge = value;
-  combiGaugeShown.Start(static_cast<float>(value), kGaugeDisplayTime, vrx::kEasingQuadraticOut);
+void Hud::AddBravePoints(int32_t amount) {
+  const int64_t sum = int64_t{bravePoints} + amount;
+  const int32_t value = static_cast<int32_t>(std::clamp<int64_t>(sum, 0, kBravePointsMax));
+  if (value != bravePoints) bravePointsChanged = true;
+  bravePoints = value;
 }
 
 void Hud::AddChargeGauge(int32_t amount) {

@@ -166,10 +166,10 @@ class Hud {
   vrx::FixedArray<SepithSpawn, kMaxSepithSpawns> sepithSpawns;
 
   // ---- Field gauges ----
-  static constexpr int32_t kCombiGaugeMax = 500;
-  // Adds `amount` to the combination gauge, kept within 0..500; the changed mark is set when the
-  // value moved. The gauge's display comes with the HUD's presentation.
-  void AddCombiGauge(int32_t amount);
+  static constexpr int32_t kBravePointsMax = 500;
+  // Adds `amount` to the brave points, kept within 0..500; the changed mark is set when the value
+  // moved. The brave gauge shows and spends them.
+  void AddBravePoints(int32_t amount);
   // The charge gauge that the leader's charge attack spends and its just avoid fills.
   static constexpr int32_t kChargeGaugeMax = 200;
   // Adds `amount` to the charge gauge, kept within 0..200.
@@ -178,12 +178,11 @@ class Hud {
   static constexpr float kGaugeDisplayTime = 0.2f;
   int32_t chargeGauge = 0;
   vrx::Tween<float> chargeGaugeShown;
-  vrx::Tween<float> combiGaugeShown;
 
   RealtimeHelp realtimeHelp;
   Tips tips;
-  int32_t combiGauge = 0;
-  bool combiGaugeChanged = false;
+  int32_t bravePoints = 0;
+  bool bravePointsChanged = false;
   bool commandInputOpen = false;
   bool commandPartHidden = false;
 

@@ -238,12 +238,10 @@ void Manager::RestoreGauges(int32_t chargeGauge, int32_t bravePoints) {
   hud->chargeGauge = std::clamp(chargeGauge, 0, Hud::kChargeGaugeMax);
   hud->chargeGaugeShown.Start(static_cast<float>(hud->chargeGauge), Hud::kGaugeDisplayTime,
                               vrx::kEasingQuadraticOut);
-  // The brave points are the HUD's combination gauge.
-  const int32_t brave = std::clamp(bravePoints, 0, Hud::kCombiGaugeMax);
-  if (brave != hud->combiGauge) {
-    hud->combiGauge = brave;
-    hud->combiGaugeChanged = true;
-    hud->combiGaugeShown.Set(static_cast<float>(brave));
+  const int32_t brave = std::clamp(bravePoints, 0, Hud::kBravePointsMax);
+  if (brave != hud->bravePoints) {
+    hud->bravePoints = brave;
+    hud->bravePointsChanged = true;
   }
 }
 

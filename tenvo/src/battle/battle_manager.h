@@ -596,6 +596,8 @@ class Manager : public vrx::Singleton<Manager> {
   int32_t actionCount = 0;
   // The chara whose action runs and the chrid of the current turn; none between turns.
   Chara* actingChara = nullptr;
+  // The brave attack's partner once its staging has run; scripts reach it as the partner chara.
+  Chara* partnerChara = nullptr;
   uint32_t turnChrId = 0xFFFF;
   // Actions inserted before or after a chara's own (counters, support abilities, interrupts),
   // run in order by the turn flow.

@@ -26,6 +26,8 @@ constexpr uint32_t kHitsEffectElementFirst = 41;
 constexpr uint32_t kHitsSkillUnwardable = 0x2000;
 constexpr uint32_t kHitsMonsterKind = 3;
 constexpr uint32_t kHitsStartNoTactics = 1u << 19;
+// The brave attack's burst: hits earn half the points meanwhile.
+constexpr int32_t kHitsBraveBurst = 4;
 constexpr uint32_t kHitsConditionSureHit = 26;
 constexpr uint32_t kHitsConditionAccuracy = 10;
 constexpr uint32_t kHitsConditionAccuracy2 = 8;
@@ -516,12 +518,14 @@ void Object::AddBravePoints(Object* attacker, bool killed) {
         const bool first = attacker->battleChara != nullptr && FlowCharaInfo(attacker->battleChara).target == chara_;
         points = datatable::GetConstantValue(first ? 58 : 59);
       }
-      // The halving during a burst of the brave attack comes with the brave attack.
+      if (points > 0 && manager != nullptr && FlowBraveAttackMode(*manager) == kHitsBraveBurst) {
+        points = std::max<int64_t>(points / 2, 1);
+      }
     } else if (!attacker->IsPlayerSide(true) && IsPlayerSide(false)) {
       points = datatable::GetConstantValue(56);
     }
   }
-  if (hud != nullptr && points != 0) hud->AddCombiGauge(static_cast<int32_t>(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX)));
+  if (hud != nullptr && points != 0) hud->AddBravePoints(static_cast<int32_t>(std::clamp<int64_t>(points, INT32_MIN, INT32_MAX)));
 }
 
 void Object::AddCPOnHit(const datatable::SkillParam* skill, bool dealt, bool killed, bool overkill) {

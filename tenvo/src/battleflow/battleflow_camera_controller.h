@@ -1,14 +1,80 @@
-// The battle camera over the field camera: its distances for the turn battle. Following and
-// framing the charas come with the battle camera.
+// The battle camera over the field camera: the view remembered when a turn battle is met, the
+// framing bounds of the battle and the rules for how long the view takes to reach a chara and how
+// far it widens for a skill preview; the hand-back of the field view at the battle's end and the
+// tests of whether the view has arrived.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/vectormath/vectormath.h"
+
+namespace tenvo::chara {
+class Actor;
+}
+namespace tenvo::fieldmap {
+class CameraController;
+}
 
 namespace tenvo::battle {
 
 class CameraController {
  public:
-  float nearDistance = 4.5f;
-  float farDistance = 40.0f;
-  float defaultDistance = 5.0f;
+  static constexpr float kBaseMinDistance = 4.5f;
+  static constexpr float kBaseMaxDistance = 40.0f;
+  static constexpr float kBaseFramingDistance = 5.0f;
+  // The look point travels this far a second on a turn's begin, taking at least a second.
+  static constexpr float kTurnTravelSpeed = 5.0f;
+  static constexpr float kMinTurnTime = 1.0f;
+  // A skill preview shows at most this much of the reach, from 5 to 40 away.
+  static constexpr float kMaxPreviewSpan = 12.0f;
+
+  // The battle's framing bounds for its largest chara size `size`.
+  void SetupBattleDistances(float size) {
+    minDistance = kBaseMinDistance + size / 2.0f;
+    maxDistance = kBaseMaxDistance + size / 2.0f;
+  }
+  // Seconds the look point takes to cover `distance` when a chara's turn begins.
+  static float TurnMoveTime(float distance);
+  // The distance that shows `span` whole with the vertical field of view `fov`, within 5..40.
+  static float DistanceForSpan(float span, float fov);
+  // The reach a skill preview frames. `reach` is the skill's adjusted range, `kind` its kind,
+  // `area` its area value, `monsterAreaSpan` the span of the battle's monster area and
+  // `targetsExtent` the extent of the charas the skill may target; a reach of 1 or less, or a
+  // skill of kind 1 or 5, frames nothing (0).
+  static float PreviewReach(float reach, uint8_t kind, float area, float monsterAreaSpan, float targetsExtent);
+  // The distance a skill preview widens to: the framing distance, or farther for the reach.
+  static float PreviewDistance(float framing, float reach, float fov);
+
+  // The hand-back of the field view lasts this long.
+  static constexpr float kEndTime = 0.75f;
+  static constexpr float kEndFollowBlendTime = 0.25f;
+
+  // The camera steered: `camera` when set, else the field map's camera; null without a field.
+  fieldmap::CameraController* FieldCamera() const;
+
+  // Gives the field view back: with an actor the look position settles above it and the offset at
+  // once, else they ease from where they are; distance, field of view and roll ease to the field's
+  // over kEndTime. A battle a script started (`scriptStarted`) keeps the view the script left;
+  // only the follow blend and the scenario's camera hold end in every case.
+  void EndBattleCamera(const chara::Actor* actor, bool scriptStarted);
+  // The hand-back for a turn battle's result: an escape (3) or an allowed defeat (5) gives the
+  // view back without a chara, a victory on `leader`; a defeat (2) keeps the battle view for the
+  // game over. False when nothing was given back.
+  bool EndForResult(int32_t result, const chara::Actor* leader, bool scriptStarted);
+  // Whether the look position lies within `distance` of where it is going, and no framing still
+  // under way looks farther than that.
+  bool IsCameraNear(float distance) const;
+
+  // Not owned; null takes the field map's camera.
+  fieldmap::CameraController* camera = nullptr;
+  vmath::Vector3 savedLook{0.0f, 0.0f, 0.0f};
+  vmath::Vector3 savedOffset{0.0f, 0.0f, 0.0f};
+  float savedAngles[3] = {};
+  float savedDistance = 0.0f;
+  float minDistance = kBaseMinDistance;
+  float maxDistance = kBaseMaxDistance;
+  float framingDistance = kBaseFramingDistance;
+  uint8_t cursorFlag = 0;
 };
 
 }  // namespace tenvo::battle

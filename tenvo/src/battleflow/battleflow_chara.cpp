@@ -8,6 +8,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battle/battle_turn_area_actor.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_presentation.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/body/chara_look_ik_controller.h"
@@ -336,7 +337,7 @@ void Chara::OnTurnBattleReady(bool resumed) {
   }
   const Manager* manager = Manager::GetInstance();
   const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
-  if (brave == nullptr || brave->active == 0 || brave->starter != this) return;
+  if (brave == nullptr || brave->active == 0 || brave->initiator != this) return;
   if (!resumed && !targets.IsFull()) {
     // Without a target chara the nearest opponent waits on the manager's nearest-enemy search.
     Chara* first = targetActor != nullptr ? targetActor->battleChara : nullptr;

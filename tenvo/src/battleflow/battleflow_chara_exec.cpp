@@ -7,8 +7,10 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battlestatus/battlestatus_record.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_move_controller.h"
 #include "chara/motion/chara_turn_controller.h"
@@ -439,8 +441,8 @@ void Chara::StateItem(Chara* chara, float) {
     }
   }
   if (skip != nullptr) {
-    skip->BeginAction();
-    skip->actionStarted = 1;
+    skip->BeginAction(chara);
+    skip->skipArmed = 1;
   }
 }
 

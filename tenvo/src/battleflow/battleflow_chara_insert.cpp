@@ -11,10 +11,12 @@
 #include "battle/battle_turn_area.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_ai.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "chara/actor/chara_actor.h"
 #include "datatable/chara/datatable_battle.h"
 #include "datatable/manager/datatable_manager.h"
+#include "fieldmap/manager/fieldmap_manager.h"
 #include "core/scene/scene_navigation_path.h"
 #include "core/vrx_array.h"
 
@@ -141,10 +143,16 @@ void Chara::PrepareBraveAttackAction(int32_t mode) {
   subTargetIndex = 0;
   if (object != nullptr) object->actionHitCount = 0;
   if (actor != nullptr) actionStartPos = actor->GetTransform()->position;
-  // Filling the copy for the mode, the field's presentation flag and the chara's target come with
-  // the brave attack.
-  currentSkill = &insertSkillCopy;
   const Manager* manager = Manager::GetInstance();
+  const BraveAttack* brave = manager != nullptr ? manager->braveAttack : nullptr;
+  if (brave != nullptr) {
+    brave->BuildSkill(this, insertSkillCopy);
+    brave->BuildTargets(this);
+  }
+  currentSkill = &insertSkillCopy;
+  if (fieldmap::Manager* field = fieldmap::Manager::GetInstance()) {
+    field->fieldCamera.controlFlags |= fieldmap::CameraController::kLookAtFrozen;
+  }
   if (manager == nullptr || manager->actingChara != this) stateMachine.PushState(kStateBraveAttackWait);
 }
 

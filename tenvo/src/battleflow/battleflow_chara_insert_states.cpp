@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_at_bar.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/model/chara_effect_controller.h"
 #include "chara/motion/chara_turn_controller.h"
@@ -166,7 +167,7 @@ void Chara::StateSupportAbility(Chara* chara, float) {
       if ((flags & kAbilityFlagSkip) != 0 && skip != nullptr) skip->CheckInput(chara);
       return;
     }
-    if ((flags & kAbilityFlagSkip) != 0 && skip != nullptr) skip->EndAction();
+    if ((flags & kAbilityFlagSkip) != 0 && skip != nullptr) skip->EndAction(chara);
     chara->stateMachine.ChangeState(kStateSupportAbilityEnd);
     if (manager != nullptr) manager->lastSupportActor = chara;
     return;
@@ -227,8 +228,8 @@ void Chara::StateSupportAbility(Chara* chara, float) {
   chara->SaveActionContext(0);
   chara->subTargetIndex = 0;
   if ((flags & kAbilityFlagSkip) != 0 && skip != nullptr) {
-    skip->BeginAction();
-    skip->actionStarted = 1;
+    skip->BeginAction(chara);
+    skip->skipArmed = 1;
   }
   if (chara->IsPlayerSide(false)) {
     if (achievement::Manager* works = achievement::Manager::GetInstance()) {

@@ -10,8 +10,10 @@
 #include "battle/battle_turn_state.h"
 #include "battlestatus/battlestatus_record.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/motion/chara_animation_controller.h"
 #include "core/debug/debug_print.h"
@@ -318,7 +320,7 @@ bool Chara::IsReadyToDie() {
       const Chara* attacker = record.attacker != nullptr ? record.attacker->battleChara : nullptr;
       if (record.used || attacker == nullptr || (record.hitFlags & kHitFlagLanded) == 0) continue;
       const int32_t state = attacker->GetState();
-      const bool braveBusy = manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->busy != 0;
+      const bool braveBusy = manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->active;
       if (state == kStateLeave || state == kStateFadeOut || SkipRunning() || attacker->actionFinished == 0 ||
           braveBusy) {
         return false;

@@ -5,6 +5,7 @@
 #include "battle/battle_manager.h"
 #include "battle/battle_object.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_condition_hooks.h"
 #include "battleflow/battleflow_manager.h"
@@ -108,6 +109,11 @@ float CalcDelay(const Chara* chara, uint16_t skillId) {
   return delay;
 }
 
+int32_t RunningBraveMode(const Manager& manager) {
+  const BraveAttack* brave = manager.braveAttack;
+  return brave != nullptr && brave->active ? brave->mode : 0;
+}
+
 // Waits on the battle flow's states, the combat rules' hooks and the charas' own functions: their
 // entries stay empty until they come.
 FlowLink MakeLink() {
@@ -127,6 +133,7 @@ FlowLink MakeLink() {
   link.setAtDelay = &SetAtDelay;
   link.calcDelay = &CalcDelay;
   link.charaTargets = &Targets;
+  link.braveAttackMode = &RunningBraveMode;
   return link;
 }
 

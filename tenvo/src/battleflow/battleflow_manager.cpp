@@ -9,6 +9,8 @@
 #include "battle/battle_object.h"
 #include "battle/battle_result_dialog.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_brave_cutin.h"
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_chara_ui.h"
@@ -16,6 +18,8 @@
 #include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
+#include "battleflow/battleflow_skip_action.h"
+#include "battleflow/battleflow_skip_stage.h"
 #include "battleflow/battleflow_wave_controller.h"
 #include "chara/actor/chara_actor.h"
 
@@ -29,14 +33,18 @@ bool IsSettledRestingState(int32_t state) { return state == 0 || (state >= 38 &&
 
 bool InitializeFlowParts(Manager& manager) {
   manager.InstallStates();
-  return MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
-         MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
-         MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
-         MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
-         MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
-         MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
-         MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
-         MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+  const bool made = MakeManagerPart(manager.popups, ManagerPart::kPopups) && manager.popups->Initialize() &&
+                    MakeManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge) &&
+                    MakeManagerPart(manager.waves, ManagerPart::kWaves) &&
+                    MakeManagerPart(manager.braveAttack, ManagerPart::kBraveAttack) &&
+                    MakeManagerPart(manager.skipAction, ManagerPart::kSkipAction) &&
+                    MakeManagerPart(manager.scraftSpace, ManagerPart::kSCraftSpace) &&
+                    MakeManagerPart(manager.camera, ManagerPart::kCamera) &&
+                    MakeManagerPart(manager.charaUi, ManagerPart::kCharaUi);
+  // One stage serves every manager: it keeps no state of its own.
+  static FieldSkipStage stage;
+  if (manager.skipAction != nullptr && manager.skipAction->stage == nullptr) manager.skipAction->stage = &stage;
+  return made;
 }
 
 void FinalizeFlowParts(Manager& manager) {
@@ -64,7 +72,8 @@ void CloseFlowWindows(Manager& manager) {
 }
 
 void UpdateFlowParts(Manager& manager, float dt) {
-  // The sepith pick-ups and the skip controller's states come with them.
+  // The sepith pick-ups come with them.
+  if (manager.skipAction != nullptr) manager.skipAction->Update(dt);
   if (manager.scraftSpace != nullptr) manager.scraftSpace->stateMachine.Update(dt);
   // Outside the states that step them, the charas run while a battle runs.
   if (manager.running == 0 || StatesStepCharas(manager.stateMachine.GetCurrentState())) return;
@@ -73,10 +82,14 @@ void UpdateFlowParts(Manager& manager, float dt) {
 
 void Manager::UpdateUi(float dt) {
   if (hud != nullptr) hud->Update(dt);
+  if (braveAttack != nullptr) {
+    braveAttack->Update(dt);
+    if (braveAttack->cutin != nullptr) braveAttack->cutin->Update(dt);
+  }
   if (resultDialog != nullptr) resultDialog->Update();
   if (popups != nullptr) popups->Update(dt);
-  // The brave attack's machine and cut-in, the target cursor's panel and the charas' gauges and
-  // condition icon rows come with the battle HUD's widgets.
+  // The target cursor's panel and the charas' gauges and condition icon rows come with the
+  // battle HUD's widgets.
 }
 
 bool IsBattleSettled(const Manager& manager) {

@@ -10,6 +10,8 @@
 #include "battle/battle_result_dialog.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
+#include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_manager.h"
@@ -225,8 +227,7 @@ void Manager::StateEncount(Manager* self, float dt) {
   chara::Actor* player = MgrPlayerChara();
   if (self->stateMachine.GetFramesInState() == 0) {
     // The battle voices, the HUD's preparation, the system log, the battle camera's take-over,
-    // the event battle's placements, the encounter voice and a first-strike brave attack come
-    // with their parts.
+    // the event battle's placements and the encounter voice come with their parts.
     self->ResetTargetCursor();
     self->turnCount = 0;
     self->secondTurnCount = 0;
@@ -259,7 +260,13 @@ void Manager::StateEncount(Manager* self, float dt) {
     MgrStartBattleHook(*self, "BattleStart", player);
     MgrFade(0, 0.0f);
     if (self->retryInProgress == 0) self->savedMusic = SavedMusicState{};
-    if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
+    if (BraveAttack* brave = self->braveAttack) {
+      brave->ClearTurn();
+      const bool firstStrike = (self->startFlags & TurnBattleStartFlag::kFirstStrike) != 0 &&
+                               (self->startFlags & TurnBattleStartFlag::kEventBattle) == 0;
+      Chara* leader = player != nullptr ? player->battleChara : nullptr;
+      if (firstStrike && brave->CanStart(leader, true)) brave->Start(leader, true, false);
+    }
   }
   MgrUpdateCharas(*self, dt);
   // The field player's battle mode, the HUD's readiness and the AT bar's gliding icons are
@@ -344,11 +351,15 @@ void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft checks, the leader's and the camera's return, the cannot-die lists, the defeat
+    // The S-craft checks, the leader's return, the cannot-die lists, the defeat
     // records, the HUD's closing, the cut-in, the charas' end of battle and the tactical bonus
     // come with their parts.
+    if (self->camera != nullptr) self->camera->EndForResult(result, MgrPlayerChara(), eventBattle);
     self->ResetTargetCursor();
-    if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
+    if (self->braveAttack != nullptr) {
+      self->braveAttack->DestroyCutin();
+      self->braveAttack->ClearTurn();
+    }
     if (!eventBattle) MgrSetInBattleFlag(false);
     if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
     if (self->waves != nullptr) self->waves->stateMachine.Reset(0);

@@ -1,6 +1,5 @@
-// The pieces of the battle's presentation that a battle chara drives during its action: the
-// action-name window, the brave attack and the skip control. The battle manager holds one of each
-// while a turn battle runs; their layouts, effects and input come with the battle HUD.
+// The window that names a battle chara's action as it begins. The battle manager holds it while a
+// turn battle runs; its layout comes with the battle HUD.
 #pragma once
 
 #include <cstdint>
@@ -28,45 +27,6 @@ class ActionNameWindow {
   float duration = 0.0f;
   // How often it was shown this battle.
   uint32_t showCount = 0;
-};
-
-// The brave attack: a chain of attacks by several charas, started for one chara.
-struct BraveAttack {
-  static constexpr int32_t kStateOpening = 1;
-  // Opens the attack: mode 0, its machine asked for the opening. The opening's script and the
-  // attack's own steps come with the battle HUD.
-  void RequestOpening() {
-    mode = 0;
-    requestedState = kStateOpening;
-  }
-
-  uint8_t active = 0;  // from its start until it has finished
-  uint8_t busy = 0;
-  Chara* starter = nullptr;  // not owned
-  Chara* partner = nullptr;  // not owned
-  uint32_t mode = 0;         // 2 chase, 3 rush, 4 burst, 5 full burst
-  int32_t requestedState = 0;
-};
-
-// The skip control: lets the player cut an action's presentation short.
-struct SkipAction {
-  // An action begins (its action-started mark is set by the caller) or ends.
-  void BeginAction() { actionStarted = 0; }
-  void EndAction() { actionStarted = 0; }
-  // Whether a skip runs: its flag, or its machine out of state 0.
-  bool IsRunning() const { return busy != 0 || state != 0; }
-  // Polls the skip input for `chara`'s action. The input itself comes with the battle HUD; the
-  // polls are counted.
-  void CheckInput(const Chara* chara) {
-    lastPolled = chara;
-    ++inputChecks;
-  }
-
-  uint8_t busy = 0;
-  uint8_t actionStarted = 0;
-  int32_t state = 0;
-  const Chara* lastPolled = nullptr;
-  uint32_t inputChecks = 0;
 };
 
 }  // namespace tenvo::battle

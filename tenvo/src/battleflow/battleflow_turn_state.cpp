@@ -10,9 +10,11 @@
 #include "battle/battle_object.h"
 #include "battle/battle_turn_state.h"
 #include "battleflow/battleflow_at_bar.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "core/debug/debug_print.h"
 #include "core/scene/scene_animation_player.h"
@@ -173,7 +175,7 @@ fieldmap::CameraController* TurnFieldCamera() {
 
 void TurnSlotBraveStart(TurnState* turn, float) {
   const Manager* manager = Manager::GetInstance();
-  if (manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->active != 0) return;
+  if (manager != nullptr && manager->braveAttack != nullptr && manager->braveAttack->active) return;
   TurnRunToEnd(kTurnPauseFilterOff);
   turn->machine.ChangeState(TurnState::kSlotActionEnd);
 }
@@ -319,7 +321,7 @@ void TurnSlotActionEnd(TurnState* turn, float) {
     return;
   }
   if (!TurnAllSettled(*manager) || !TurnHudIdle(*manager)) return;
-  if (manager->skipAction != nullptr) *manager->skipAction = SkipAction{};
+  if (manager->skipAction != nullptr) manager->skipAction->Reset();
   manager->ProcessDefeated();
   if (fieldmap::CameraController* camera = TurnFieldCamera()) {
     // Following the charas again; the distance's ease back and the battle offsets wait on the
@@ -461,9 +463,10 @@ void Manager::BeginCharaTurn(Chara* chara) {
   actingChara = chara;
   turnChrId = chara->chrId;
   if (atBar != nullptr) atBar->turnMarker = 1;
-  // Telling every chara whose turn begins, the brave attack's per-turn record, the damage
-  // records' ageing, the battle music and the move search around the others wait on the battle
-  // chara's turn notice, the brave attack, the records' turn age, the battle music and the routes.
+  // Telling every chara whose turn begins, the damage records' ageing, the battle music and the
+  // move search around the others wait on the battle chara's turn notice, the records' turn age,
+  // the battle music and the routes.
+  if (braveAttack != nullptr) braveAttack->ClearTurn();
   if (chara->extraTurn == 0) {
     ++turnCount;
     if (!hadActor || !afterInsert) ++ownTurnCount;

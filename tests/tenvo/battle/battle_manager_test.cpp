@@ -156,7 +156,7 @@ TEST(BattleManager, RestoreGaugesClampsSavedValues) {
                         Case{9000, -3, tenvo::battle::Hud::kChargeGaugeMax, 0}}) {
     battles.RestoreGauges(c.charge, c.brave);
     EXPECT_EQ(battles.hud->chargeGauge, c.expectedCharge) << c.charge;
-    EXPECT_EQ(battles.hud->combiGauge, c.expectedBrave) << c.brave;
+    EXPECT_EQ(battles.hud->bravePoints, c.expectedBrave) << c.brave;
   }
 }
 

@@ -448,27 +448,47 @@ TEST_F(BravePointsTest, HitsFillTheGaugeBySidesAndKills) {
   };
   for (const auto& c : cases) {
     battles_.turnBattleActive = c.turn ? 1 : 0;
-    hud_.combiGauge = 0;
+    hud_.bravePoints = 0;
     attacker_.charaKind = c.attackerKind;
     Object& target = c.mapTarget ? mapObject : target_;
     target.charaKind = c.targetKind;
     target.AddBravePoints(&attacker_, c.killed);
-    EXPECT_EQ(hud_.combiGauge, c.points) << c.turn << " " << c.attackerKind << " " << c.targetKind << c.killed;
+    EXPECT_EQ(hud_.bravePoints, c.points) << c.turn << " " << c.attackerKind << " " << c.targetKind << c.killed;
   }
   // The gauge holds 500 at most; the battle's no-tactics start flag gives nothing; no attacker,
   // nothing.
   battles_.turnBattleActive = 1;
   attacker_.charaKind = Object::kKindPartyMember;
   target_.charaKind = kMonsterKind;
-  hud_.combiGauge = 480;
+  hud_.bravePoints = 480;
   target_.AddBravePoints(&attacker_, true);
-  EXPECT_EQ(hud_.combiGauge, 500);
-  hud_.combiGauge = 0;
+  EXPECT_EQ(hud_.bravePoints, 500);
+  hud_.bravePoints = 0;
   battles_.startFlags = 1u << 19;
   target_.AddBravePoints(&attacker_, true);
   target_.AddBravePoints(nullptr, true);
-  EXPECT_EQ(hud_.combiGauge, 0);
+  EXPECT_EQ(hud_.bravePoints, 0);
   battles_.startFlags = 0;
+}
+
+int32_t gBraveMode = 0;
+int32_t BraveModeHeard(const tenvo::battle::Manager&) { return gBraveMode; }
+
+TEST_F(BravePointsTest, ABurstHalvesWhatThePlayerSideEarns) {
+  tenvo::battle::FlowLink link;
+  link.braveAttackMode = &BraveModeHeard;
+  tenvo::battle::InstallFlowLink(&link);
+  battles_.turnBattleActive = 1;
+  attacker_.charaKind = Object::kKindPartyMember;
+  target_.charaKind = kMonsterKind;
+  for (const auto& [mode, points] : {std::pair{0, 60}, std::pair{4, 30}, std::pair{5, 60}}) {
+    gBraveMode = mode;
+    hud_.bravePoints = 0;
+    target_.AddBravePoints(&attacker_, true);
+    EXPECT_EQ(hud_.bravePoints, points) << mode;
+  }
+  tenvo::battle::InstallFlowLink(nullptr);
+  gBraveMode = 0;
 }
 
 }  // namespace

@@ -10,15 +10,69 @@
 
 #include "battle/battle_manager.h"
 #include "battle/battle_turn_state.h"
+#include "battleflow/battleflow_brave_attack.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "chara/actor/chara_actor.h"
 #include "chara/actor/chara_links.h"
 #include "core/script/script_value.h"
 #include "script/manager/script_thread.h"
+#include "shell/shell_key_config.h"
 #include "tenvo/battleflow/battleflow_turn_fixture.h"
 
 namespace battleflow_test {
+
+// A skip stage that records what the skip asked of it: the inputs it polled, the fades, colours,
+// capture modes, stopped effect ranges and scripts, in order, as short lines.
+class RecordingSkipStage : public tenvo::battle::SkipStage {
+ public:
+  tenvo::KeyBinding GetSkipBinding() override {
+    ++polls;
+    return binding;
+  }
+  uint8_t GetKeyState(int32_t keyIndex) override { return keyIndex == pressedKey ? 1 : 0; }
+  uint8_t GetPadState(int32_t padButton) override { return padButton == pressedPad ? 1 : 0; }
+  bool IsSkipForbidden() override { return forbidden; }
+  void Fade(float alpha, float time) override {
+    Note("fade " + std::to_string(static_cast<int>(alpha)) + " " + std::to_string(static_cast<int>(time * 100)));
+  }
+  bool IsFadeDone() override { return fadeDone; }
+  void SetOverrideColour(float r, float, float, float) override { Note("colour " + std::to_string(static_cast<int>(r))); }
+  void CaptureSounds(int32_t mode) override { Note("sounds " + std::to_string(mode)); }
+  void CaptureEffects(tenvo::battle::Chara*, int32_t mode) override { Note("effects " + std::to_string(mode)); }
+  void StopEffectIds(tenvo::battle::Chara*, uint32_t first, uint32_t last) override {
+    Note("stop " + std::to_string(first) + "-" + std::to_string(last));
+  }
+  void StopPresentationThreads(tenvo::battle::Chara*, bool turnsOnly) override { Note(turnsOnly ? "turns" : "threads"); }
+  void PausePopups(bool paused) override { Note(paused ? "pause" : "resume"); }
+  void StopVoices() override { Note("voices"); }
+  void RunScript(const char* name) override { Note(name); }
+  void OnSkipEnded() override { Note("hud"); }
+  void FrameTargets(tenvo::battle::Chara*) override { Note("frame"); }
+  bool StartDamageStaging(tenvo::battle::Chara*) override {
+    Note("damage");
+    return true;
+  }
+  bool IsDamageStagingRunning() override { return damageRunning; }
+
+  bool Saw(const std::string& line) const {
+    for (const std::string& each : lines) {
+      if (each == line) return true;
+    }
+    return false;
+  }
+  void Note(const std::string& line) { lines.push_back(line); }
+
+  tenvo::KeyBinding binding{30, 126, 5, -1};
+  int32_t pressedKey = -1;
+  int32_t pressedPad = -100;
+  bool forbidden = false;
+  bool fadeDone = true;
+  bool damageRunning = false;
+  uint32_t polls = 0;
+  std::vector<std::string> lines;
+};
 
 // The animations every test chara defines; each runs until the test stops the thread.
 inline const std::vector<std::string> kBattleAnimations = {

@@ -63,6 +63,9 @@ TEST_F(BattleCharaExecTest, ExecutionPaysItsCostOnceNamesTheSkillAndCountsThePla
     SCOPED_TRACE(c.name);
     for (int32_t work : {79, 80}) tenvo::achievement::WriteWork(work, 0);
     nameWindow_ = tenvo::battle::ActionNameWindow{};
+    battleflow_test::RecordingSkipStage polled;
+    skip_.stage = &polled;
+    skip_.skipArmed = 1;
     Chara* chara = MakeActing(1, c.kind == kParty ? "Hero" : "Mob", c.kind);
     Chara* blocked = MakeActing(2, "Mob", kMonster);
     Chara* open = MakeActing(3, "Mob", kMonster);
@@ -83,13 +86,15 @@ TEST_F(BattleCharaExecTest, ExecutionPaysItsCostOnceNamesTheSkillAndCountsThePla
     ASSERT_EQ(chara->targets.GetCount(), 1u);
     EXPECT_EQ(chara->targets[0].chara, open);
     EXPECT_TRUE(Plays(chara, "AniSkill"));
-    EXPECT_EQ(skip_.lastPolled, chara);
+    EXPECT_GT(polled.polls, 0u);
+    EXPECT_FALSE(skip_.IsRunning());
     EXPECT_EQ(chara->actionFinished, 0);
     EndAni(chara);
     chara->Update(0.1f);
     EXPECT_EQ(chara->actionFinished, 1);
     EXPECT_EQ(chara->stateMachine.GetRequestedState(), Chara::kStateIdle);
     battles_.RemoveAllCharas();
+    skip_.stage = nullptr;
   }
 }
 
@@ -239,7 +244,7 @@ TEST_F(BattleCharaExecTest, AnItemIsConsumedOnceAndAnItemlessUseSkillExecutesNot
   EXPECT_TRUE(Plays(chara, "AniBtlItem"));
   EXPECT_EQ(save_->GetItemCount(100), 1u);
   EXPECT_EQ(save_->tacticalBonuses[2], bonus + 1);
-  EXPECT_EQ(skip_.actionStarted, 1);
+  EXPECT_EQ(skip_.skipArmed, 1);
   chara->Update(0.1f);
   EXPECT_EQ(save_->GetItemCount(100), 1u);
   EndAni(chara);
@@ -270,9 +275,9 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   Chara* starter = MakeActing(1, "Hero", kParty);
   Chara* partner = MakeActing(2, "Hero", kParty);
   Chara* foe = MakeActing(3, "Mob", kMonster);
-  brave_.active = 1;
+  brave_.active = true;
   brave_.mode = 3;
-  brave_.starter = starter;
+  brave_.initiator = starter;
   starter->savedContexts[0].skill = Row(80);
   starter->savedContexts[0].targetPos = vmath::Vector3(1.0f, 0.0f, 2.0f);
   // The turn battle gets ready: the starter takes its target and opens the attack.
@@ -284,8 +289,8 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   EXPECT_EQ(starter->targets[0].chara, foe);
   EXPECT_EQ(starter->stateMachine.GetRequestedState(), Chara::kStateBraveAttack);
   starter->Update(0.1f);
-  EXPECT_EQ(brave_.mode, 0u);
-  EXPECT_EQ(brave_.requestedState, tenvo::battle::BraveAttack::kStateOpening);
+  EXPECT_EQ(brave_.mode, 0);
+  EXPECT_EQ(brave_.stateMachine.GetRequestedState(), tenvo::battle::BraveAttack::kStateOpen);
   partner->stateMachine.Reset(Chara::kStateIdle);
   partner->stateMachine.PushState(Chara::kStateBraveAttackWait);
   for (int frame = 0; frame < 3; ++frame) {
@@ -294,7 +299,7 @@ TEST_F(BattleCharaExecTest, TheBraveAttackOpensAndItsParticipantsWaitForItsEnd) 
   }
   EXPECT_EQ(starter->actionFinished, 0);
   EXPECT_EQ(partner->stateMachine.depth, 1);
-  brave_.active = 0;
+  brave_.active = false;
   starter->Update(0.1f);
   partner->Update(0.1f);
   EXPECT_EQ(starter->actionFinished, 1);

@@ -15,6 +15,7 @@
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_damage_popup.h"
 #include "battleflow/battleflow_presentation.h"
+#include "battleflow/battleflow_skip_action.h"
 #include "tenvo/battle/battle_part_recorder.h"
 #include "tenvo/battleflow/battleflow_fixture.h"
 
@@ -89,7 +90,7 @@ TEST_F(BattleflowManager, WithoutCharasTheBattleIsSettled) {
   Manager battles;
   EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
   ASSERT_TRUE(battles.Initialize());
-  battles.skipAction->busy = 1;
+  battles.skipAction->skipping = 1;
   EXPECT_TRUE(tenvo::battle::IsBattleSettled(battles));
 }
 
@@ -151,7 +152,7 @@ TEST_F(BattleflowManagerSettled, EveryCharaMustHaveFinishedOutsideTheHoldingStat
     first->actionFinished = 1;
     second->stateMachine.stack[0].current = c.secondState;
     second->actionFinished = c.secondFinished;
-    skip.busy = c.skipping ? 1 : 0;
+    skip.skipping = c.skipping ? 1 : 0;
     EXPECT_EQ(tenvo::battle::IsBattleSettled(battles_), c.settled)
         << c.secondState << " " << int{c.secondFinished} << " " << c.skipping;
   }

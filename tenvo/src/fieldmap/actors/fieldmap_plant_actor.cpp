@@ -518,7 +518,7 @@ bool PlantActor::OnWeedingHit(const vrx::Actor* attacker, vrx::vfx::Particle* pa
   if (player != nullptr && source == static_cast<const void*>(player)) {
     const battle::Manager* battles = battle::Manager::GetInstance();
     if (battles != nullptr && battles->hud != nullptr) {
-      battles->hud->AddCombiGauge(datatable::GetConstantValue(kConstantGaugePerCut));
+      battles->hud->AddBravePoints(datatable::GetConstantValue(kConstantGaugePerCut));
     }
     SpawnWeedingDrop(j);
     if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {

@@ -241,7 +241,7 @@ Chara* Player::FindCombiAttackPartner() {
 bool Player::StartCombiAttack() {
   if (chara == nullptr || scenario::GetFlag(kFlagCombiAttackLocked)) return false;
   const battle::Hud* hud = AttackHud();
-  if (hud == nullptr || hud->combiGauge < datatable::GetConstantValue(kConstantCombiCost)) return false;
+  if (hud == nullptr || hud->bravePoints < datatable::GetConstantValue(kConstantCombiCost)) return false;
   Chara* partner = FindCombiAttackPartner();
   const int32_t state = states.GetCurrentState();
   if (partner == nullptr || state == kStateCombiAttack || state == kStateCombiAttackFollow) return false;
@@ -395,7 +395,7 @@ void Player::OnAttackHit(Chara* attacker, const datatable::SkillParam* skill) {
   }
   if (combiHit) {
     if ((attackEffectFlags & kEffectCombiPaid) == 0) {
-      if (hud != nullptr) hud->AddCombiGauge(-datatable::GetConstantValue(kConstantCombiCost));
+      if (hud != nullptr) hud->AddBravePoints(-datatable::GetConstantValue(kConstantCombiCost));
       attackEffectFlags |= kEffectCombiPaid;
       if (achievement::Manager* achievements = achievement::Manager::GetInstance()) {
         achievements->UpdateWork(kAchievementWorkCombiAttack, 0);

@@ -186,7 +186,7 @@ TEST_F(PlantActorTest, APlayerCutHidesTheCopyPlaysTheEffectAndFeedsGaugeAndAchie
   tenvo::chara::Actor* leader = Leader();
   PlantActor* plant = Weeds();
   ASSERT_EQ(plant->editHandles.GetCount(), 3u);
-  hud_.combiGauge = 450;
+  hud_.bravePoints = 450;
   const int32_t work = tenvo::achievement::ReadWork(PlantActor::kAchievementWorkWeeding);
 
   EXPECT_FALSE(plant->OnWeedingHit(leader, nullptr, HitOn(plant, 1)));
@@ -195,8 +195,8 @@ TEST_F(PlantActorTest, APlayerCutHidesTheCopyPlaysTheEffectAndFeedsGaugeAndAchie
   EXPECT_EQ(plant->weedingVisibility[1], 0);
   EXPECT_EQ(PendingEdits(), 1u);
   EXPECT_TRUE(plant->IsWeeded(1));
-  EXPECT_EQ(hud_.combiGauge, 500);
-  EXPECT_TRUE(hud_.combiGaugeChanged);
+  EXPECT_EQ(hud_.bravePoints, 500);
+  EXPECT_TRUE(hud_.bravePointsChanged);
   EXPECT_EQ(tenvo::achievement::ReadWork(PlantActor::kAchievementWorkWeeding), work + 1);
   ASSERT_EQ(plant->GetActiveEffectCount(), 1u);
   const vrx::vfx::Instance* effect = effects_.GetInstances().IsEmpty() ? nullptr : effects_.GetInstances()[0];
@@ -213,11 +213,11 @@ TEST_F(PlantActorTest, APlayerCutHidesTheCopyPlaysTheEffectAndFeedsGaugeAndAchie
   EXPECT_EQ(plant->GetActiveEffectCount(), 0u);
 
   // Anything else cuts and stores, with no gauge or achievement.
-  hud_.combiGaugeChanged = false;
+  hud_.bravePointsChanged = false;
   EXPECT_FALSE(plant->OnWeedingHit(plant, nullptr, HitOn(plant, 2)));
   EXPECT_TRUE(plant->IsWeeded(2));
   EXPECT_EQ(plant->weedingVisibility[2], 0);
-  EXPECT_FALSE(hud_.combiGaugeChanged);
+  EXPECT_FALSE(hud_.bravePointsChanged);
   EXPECT_EQ(tenvo::achievement::ReadWork(PlantActor::kAchievementWorkWeeding), work + 1);
 }
 

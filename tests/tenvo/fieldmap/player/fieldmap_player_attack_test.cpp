@@ -356,7 +356,7 @@ TEST_F(PlayerAttackTest, AChargeAttackNeedsHalfTheGaugeAndPaysOncePerAttack) {
 
 TEST_F(PlayerAttackTest, ACombinationAttackHandsItsYawToThePartnerAndPaysOnce) {
   g_partnerId = kMemberId;
-  hud_.combiGauge = kCombiCost;
+  hud_.bravePoints = kCombiCost;
   const struct {
     const char* what;
     int32_t gauge;
@@ -368,7 +368,7 @@ TEST_F(PlayerAttackTest, ACombinationAttackHandsItsYawToThePartnerAndPaysOnce) {
       {"locked", kCombiCost, kMemberId, 51},
   };
   for (const auto& r : refusals) {
-    hud_.combiGauge = r.gauge;
+    hud_.bravePoints = r.gauge;
     g_partnerId = r.partner;
     if (r.flag != 0) scripts_->SetScenarioFlag(r.flag);
     EXPECT_FALSE(player().StartCombiAttack()) << r.what;
@@ -376,7 +376,7 @@ TEST_F(PlayerAttackTest, ACombinationAttackHandsItsYawToThePartnerAndPaysOnce) {
   }
   EXPECT_EQ(follower_->actionMode, Follower::kActionField);
 
-  hud_.combiGauge = kCombiCost + 100;
+  hud_.bravePoints = kCombiCost + 100;
   g_partnerId = kMemberId;
   PutMonster(true, Vector3(3.0f, 0.0f, 3.0f));
   player().combiAttackPressed = true;
@@ -403,15 +403,15 @@ TEST_F(PlayerAttackTest, ACombinationAttackHandsItsYawToThePartnerAndPaysOnce) {
   const tenvo::datatable::SkillParam combi = SkillOfKind(7);
   player().OnAttackHit(leader_, &combi);
   player().OnAttackHit(leader_, &combi);
-  EXPECT_EQ(hud_.combiGauge, 100);
-  EXPECT_TRUE(hud_.combiGaugeChanged);
+  EXPECT_EQ(hud_.bravePoints, 100);
+  EXPECT_TRUE(hud_.bravePointsChanged);
   EXPECT_EQ(tenvo::achievement::ReadWork(85), work + 1);
   EXPECT_TRUE(StepUntil(Player::kStateBtlWait));
 }
 
 TEST_F(PlayerAttackTest, APartnerGoneBeforeTheHandOverLeavesTheLeaderToStrikeAlone) {
   g_partnerId = kMemberId;
-  hud_.combiGauge = kCombiCost;
+  hud_.bravePoints = kCombiCost;
   ASSERT_TRUE(player().StartCombiAttack());
   Step();
   ASSERT_EQ(State(), Player::kStateCombiAttack);
@@ -439,7 +439,7 @@ TEST_F(PlayerAttackTest, ACombinationAttackSlowsTheStandingMonstersToATenthUntil
   const float npcBefore = npc_->GetTimeFactor();
 
   g_partnerId = kMemberId;
-  hud_.combiGauge = kCombiCost;
+  hud_.bravePoints = kCombiCost;
   player().fieldAttackHold = true;  // left over from an earlier combination attack's hit
   ASSERT_TRUE(player().StartCombiAttack());
   Step();

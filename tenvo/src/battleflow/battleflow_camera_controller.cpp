@@ -1,0 +1,89 @@
+#include "battleflow/battleflow_camera_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_manager.h"
+#include "camera/camera_controller.h"
+#include "chara/actor/chara_actor.h"
+#include "core/vrx_tween.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+#include "fieldmap/manager/fieldmap_manager.h"
+#include "script/manager/script_manager.h"
+
+namespace tenvo::battle {
+namespace {
+
+constexpr float kCameraNearest = 5.0f;
+constexpr float kCameraFarthest = 40.0f;
+constexpr uint8_t kCameraKindAttack = 1;
+constexpr uint8_t kCameraKindOther = 5;
+// The scenario flag that holds the camera for a script; the battle's end lets go of it.
+constexpr uint32_t kCameraHoldFlag = 3;
+
+}  // namespace
+
+float CameraController::TurnMoveTime(float distance) { return std::max(kMinTurnTime, distance / kTurnTravelSpeed); }
+
+float CameraController::DistanceForSpan(float span, float fov) {
+  return std::clamp(span / std::tan(fov / 2.0f), kCameraNearest, kCameraFarthest);
+}
+
+float CameraController::PreviewReach(float reach, uint8_t kind, float area, float monsterAreaSpan,
+                                     float targetsExtent) {
+  if (reach <= 1.0f || kind == kCameraKindAttack || kind == kCameraKindOther) return 0.0f;
+  if (area > 0.0f) reach /= 2.0f;
+  return reach > monsterAreaSpan ? targetsExtent : reach + 2.0f;
+}
+
+float CameraController::PreviewDistance(float framing, float reach, float fov) {
+  if (reach <= 0.0f) return framing;
+  return std::max(framing, DistanceForSpan(std::min(kMaxPreviewSpan, reach) / 2.0f, fov));
+}
+
+fieldmap::CameraController* CameraController::FieldCamera() const {
+  if (camera != nullptr) return camera;
+  fieldmap::Manager* field = fieldmap::Manager::GetInstance();
+  return field != nullptr ? &field->fieldCamera : nullptr;
+}
+
+void CameraController::EndBattleCamera(const chara::Actor* actor, bool scriptStarted) {
+  fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return;
+  if (!scriptStarted) {
+    // The scene's own look offset, pitch and field of view come with the field scene's camera
+    // settings; until then the field camera's defaults stand for them.
+    const vmath::Vector3 offset(0.0f, field->lookHeight, 0.0f);
+    if (actor != nullptr) {
+      const vmath::Vector3 position = const_cast<chara::Actor*>(actor)->GetTransform()->position;
+      field->MoveTo(position + offset, kEndTime, vrx::kEasingCosineInOut);
+    }
+    field->lookOffset.Start(offset, actor != nullptr ? 0.0f : kEndTime, vrx::kEasingCosineInOut);
+    field->charaDistance.Start(fieldmap::GetCameraCharaDistance(), kEndTime, vrx::kEasingCosineInOut);
+    field->SetFov(camera::CameraData::kDefaultFov, kEndTime, vrx::kEasingCosineInOut);
+    field->RotateRollTo(vmath::Quat::Identity(), kEndTime, vrx::kEasingCosineInOut);
+  }
+  if (script::Manager* scripts = script::Manager::GetInstance()) scripts->ClearScenarioFlag(kCameraHoldFlag);
+  if (field->lockTarget != nullptr) {
+    field->lockBlend.Set(0.0f);
+    field->lockBlend.Start(1.0f, kEndFollowBlendTime, vrx::kEasingLinear);
+    field->lockTarget = nullptr;
+  }
+}
+
+bool CameraController::EndForResult(int32_t result, const chara::Actor* leader, bool scriptStarted) {
+  if (result == TurnBattleResult::kDefeat) return false;
+  const bool withoutChara = result == TurnBattleResult::kEscape || result == TurnBattleResult::kAllowedDefeat;
+  EndBattleCamera(withoutChara ? nullptr : leader, scriptStarted);
+  return true;
+}
+
+bool CameraController::IsCameraNear(float distance) const {
+  const fieldmap::CameraController* field = FieldCamera();
+  if (field == nullptr || field->data == nullptr) return true;
+  if (field->IsFitMoving(distance)) return false;
+  const vrx::Tween<vmath::Vector3>& look = field->data->lookAt;
+  return vmath::Length(look.target - look.current) <= distance;
+}
+
+}  // namespace tenvo::battle

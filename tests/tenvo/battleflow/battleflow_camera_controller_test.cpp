@@ -1,0 +1,169 @@
+// The battle camera's rules: the framing bounds by chara size, the turn-begin travel time and the
+// skill preview's reach and distance; the hand-back of the field view by result and the test of
+// whether the view has arrived, on a field camera of its own.
+#include "battleflow/battleflow_camera_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_manager.h"
+#include "camera/camera_controller.h"
+#include "fieldmap/camera/fieldmap_camera_controller.h"
+
+namespace battleflow_camera_test {
+namespace {
+
+using tenvo::battle::CameraController;
+
+TEST(BattleCameraTest, BoundsGrowWithTheLargestCharaAndTravelTakesAtLeastASecond) {
+  CameraController camera;
+  EXPECT_FLOAT_EQ(camera.minDistance, 4.5f);
+  EXPECT_FLOAT_EQ(camera.maxDistance, 40.0f);
+  EXPECT_FLOAT_EQ(camera.framingDistance, 5.0f);
+  camera.SetupBattleDistances(3.0f);
+  EXPECT_FLOAT_EQ(camera.minDistance, 6.0f);
+  EXPECT_FLOAT_EQ(camera.maxDistance, 41.5f);
+  struct Case {
+    float distance;
+    float seconds;
+  };
+  for (const Case& c : {Case{20.0f, 4.0f}, Case{4.0f, 1.0f}, Case{30.0f, 6.0f}, Case{3.0f, 1.0f}, Case{0.0f, 1.0f}}) {
+    EXPECT_FLOAT_EQ(CameraController::TurnMoveTime(c.distance), c.seconds) << c.distance;
+  }
+}
+
+TEST(BattleCameraTest, ASkillPreviewWidensForItsReachWithinTheBounds) {
+  const float fov = 0.8f;
+  const float span6 = std::clamp(6.0f / std::tan(fov / 2.0f), 5.0f, 40.0f);
+  struct Case {
+    const char* name;
+    float reach;
+    uint8_t kind;
+    float area;
+    float monsterSpan;
+    float targetsExtent;
+    float expectedReach;
+  };
+  const Case cases[] = {
+      {"range 10 in a round area of radius 8", 10.0f, 2, 0.0f, 16.0f, 7.0f, 12.0f},
+      {"an area halves the reach", 10.0f, 2, 3.0f, 16.0f, 7.0f, 7.0f},
+      {"beyond the monster area the targets decide", 20.0f, 4, 0.0f, 16.0f, 7.0f, 7.0f},
+      {"an attack does not widen", 10.0f, 1, 0.0f, 16.0f, 7.0f, 0.0f},
+      {"a reach of 1 does not widen", 1.0f, 2, 0.0f, 16.0f, 7.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FLOAT_EQ(CameraController::PreviewReach(c.reach, c.kind, c.area, c.monsterSpan, c.targetsExtent),
+                    c.expectedReach);
+  }
+  EXPECT_FLOAT_EQ(CameraController::PreviewDistance(5.0f, 12.0f, fov), std::max(5.0f, span6));
+  EXPECT_FLOAT_EQ(CameraController::PreviewDistance(30.0f, 12.0f, fov), std::max(30.0f, span6));
+  EXPECT_FLOAT_EQ(CameraController::PreviewDistance(7.0f, 0.0f, fov), 7.0f);
+  // Farther reaches are capped at 12; the distance never leaves 5..40.
+  EXPECT_FLOAT_EQ(CameraController::PreviewDistance(5.0f, 50.0f, fov), std::max(5.0f, span6));
+  EXPECT_FLOAT_EQ(CameraController::DistanceForSpan(100.0f, fov), 40.0f);
+  EXPECT_FLOAT_EQ(CameraController::DistanceForSpan(0.1f, fov), 5.0f);
+}
+
+// A battle camera steering a field camera with a record of its own, no field map behind it.
+class BattleCameraFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    field_.data = &record_;
+    battleCamera_.camera = &field_;
+  }
+  // The view left by the battle: narrow, rolled, wide away from the field's defaults.
+  void LeaveBattleView() {
+    field_.SetFov(1.2f, 0.0f, 0);
+    field_.RotateRollTo(vmath::Quat(0.0f, 0.0f, 0.2f, 0.98f), 0.0f, 0);
+    field_.charaDistance.Set(17.0f);
+    field_.lookOffset.Set(vmath::Vector3(-0.75f, 1.4f, 0.0f));
+  }
+
+  tenvo::camera::CameraData record_;
+  tenvo::fieldmap::CameraController field_;
+  CameraController battleCamera_;
+};
+
+TEST_F(BattleCameraFieldTest, TheBattleEndGivesTheViewBackButNotOnADefeatOrAfterAScript) {
+  using tenvo::battle::TurnBattleResult;
+  struct Case {
+    const char* name;
+    int32_t result;
+    bool scriptStarted;
+    bool givenBack;
+  };
+  const Case cases[] = {
+      {"victory", TurnBattleResult::kVictory, false, true},
+      {"escape", TurnBattleResult::kEscape, false, true},
+      {"allowed defeat", TurnBattleResult::kAllowedDefeat, false, true},
+      {"defeat keeps the view for the game over", TurnBattleResult::kDefeat, false, false},
+      {"a script's battle keeps the script's view", TurnBattleResult::kVictory, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    LeaveBattleView();
+    const bool called = battleCamera_.EndForResult(c.result, nullptr, c.scriptStarted);
+    EXPECT_EQ(called, c.result != TurnBattleResult::kDefeat);
+    if (c.givenBack) {
+      EXPECT_FLOAT_EQ(record_.fov.target, tenvo::camera::CameraData::kDefaultFov);
+      EXPECT_FLOAT_EQ(record_.fov.duration, CameraController::kEndTime);
+      EXPECT_FLOAT_EQ(record_.roll.target.w, 1.0f);
+      EXPECT_FLOAT_EQ(field_.charaDistance.target, tenvo::fieldmap::GetCameraCharaDistance());
+      // Without a chara the offset eases back rather than jumping.
+      EXPECT_FLOAT_EQ(field_.lookOffset.target.x, 0.0f);
+      EXPECT_FLOAT_EQ(field_.lookOffset.current.x, -0.75f);
+    } else {
+      EXPECT_FLOAT_EQ(record_.fov.target, 1.2f);
+      EXPECT_FLOAT_EQ(field_.charaDistance.target, 17.0f);
+      EXPECT_FLOAT_EQ(field_.lookOffset.target.x, -0.75f);
+    }
+  }
+}
+
+TEST_F(BattleCameraFieldTest, AFollowedCharaIsLetGoWithABlendEvenAfterAScriptsBattle) {
+  tenvo::chara::Actor* followed = reinterpret_cast<tenvo::chara::Actor*>(&record_);  // never dereferenced
+  field_.lockTarget = followed;
+  battleCamera_.EndBattleCamera(nullptr, true);
+  EXPECT_EQ(field_.lockTarget, nullptr);
+  EXPECT_FLOAT_EQ(field_.lockBlend.current, 0.0f);
+  EXPECT_FLOAT_EQ(field_.lockBlend.target, 1.0f);
+  EXPECT_FLOAT_EQ(field_.lockBlend.duration, CameraController::kEndFollowBlendTime);
+}
+
+TEST_F(BattleCameraFieldTest, TheViewIsNearWhenTheLookPositionAndAnyFramingAreWithinReach) {
+  struct Case {
+    const char* name;
+    vmath::Vector3 lookTarget;
+    bool framing;
+    vmath::Vector3 framedLook;
+    float fitElapsed;
+    bool near;
+  };
+  const vmath::Vector3 origin(0.0f, 0.0f, 0.0f);
+  const Case cases[] = {
+      {"at rest", origin, false, origin, 0.0f, true},
+      {"look target 1.5 away", vmath::Vector3(1.5f, 0.0f, 0.0f), false, origin, 0.0f, true},
+      {"look target 3 away", vmath::Vector3(0.0f, 0.0f, 3.0f), false, origin, 0.0f, false},
+      {"a framing under way looks 5 away", origin, true, vmath::Vector3(5.0f, 0.0f, 0.0f), 0.5f, false},
+      {"a framing under way looks 1 away", origin, true, vmath::Vector3(1.0f, 0.0f, 0.0f), 0.5f, true},
+      {"a finished framing does not count", origin, true, vmath::Vector3(5.0f, 0.0f, 0.0f), 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record_.lookAt.Set(origin);
+    record_.lookAt.target = c.lookTarget;
+    field_.fitTargetCount = c.framing ? 1 : 0;
+    field_.fitDuration = 1.0f;
+    field_.fitElapsed = c.fitElapsed;
+    field_.fitTargetLookAt = c.framedLook;
+    EXPECT_EQ(battleCamera_.IsCameraNear(2.0f), c.near);
+  }
+  field_.fitTargetCount = 0;
+}
+
+}  // namespace
+}  // namespace battleflow_camera_test
