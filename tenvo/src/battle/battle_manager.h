@@ -53,6 +53,7 @@ class Chara;
 class CharaUiPool;
 class EscapeGauge;
 class FieldBattle;
+class GameOver;
 class PopupPool;
 class SCraftSpace;
 class WaveController;
@@ -409,6 +410,8 @@ class Manager : public vrx::Singleton<Manager> {
   SCraftSpace* scraftSpace = nullptr;
   CameraController* camera = nullptr;
   CharaUiPool* charaUi = nullptr;
+  // The game-over menu while the game-over state shows it; made and destroyed by that state.
+  GameOver* gameOver = nullptr;
 
   // Set by the turn-battle start, cleared by its end.
   uint8_t turnBattleActive = 0;
