@@ -45,9 +45,8 @@ constexpr int32_t kMgrDialogClosing = 7;
 constexpr int32_t kMgrCharaRetryStance = 3;
 constexpr int32_t kMgrCharaFallen = 38;
 constexpr int32_t kMgrCharaWaiting = 4;
-// Chara kind of a reserve party member; the condition that freezes.
-constexpr uint32_t kMgrKindReserve = 6;
-constexpr uint32_t kMgrConditionFrozen = 23;
+// The tactical bonus of a victory won in a pinch.
+constexpr uint32_t kMgrBonusPinchVictory = 7;
 // The wait of an event battle's end before its closing: after an escape, else.
 constexpr float kMgrEventEndEscapeWait = 0.2f;
 constexpr float kMgrEventEndWait = 1.0f;
@@ -143,25 +142,6 @@ void MgrUpdateCharas(Manager& manager, float dt) {
   for (Chara* chara : copy) chara->Update(dt);
 }
 
-bool MgrIsFrozen(const Chara* chara) {
-  const Object* object = chara->GetObject();
-  return object != nullptr && object->conditions.Has(kMgrConditionFrozen);
-}
-
-// A player-side chara of the active party (not a guest, not in reserve, not frozen) still plays a
-// knock-down or its getting up.
-bool MgrPartyReacting(const Manager& manager) {
-  plat::ScopedLock lock(manager.battleLock);
-  for (const Chara* chara : manager.charas) {
-    if (!chara->IsPlayerSide(false) || chara->actor == nullptr || chara->actor->kind == kMgrKindReserve ||
-        MgrIsFrozen(chara)) {
-      continue;
-    }
-    const int32_t reaction = chara->reactionMachine.GetCurrentState();
-    if (reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp) return true;
-  }
-  return false;
-}
 
 int32_t MgrResult(const Manager& manager) { return manager.turnState != nullptr ? manager.turnState->result : 0; }
 
@@ -357,7 +337,7 @@ void Manager::StateTurnBattle(Manager* self, float dt) {
       if ((self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) != 0) MgrResetBattleRecord();
     }
     if (result == TurnBattleResult::kDefeat || result == TurnBattleResult::kAllowedDefeat) {
-      if (!MgrPartyReacting(*self)) {
+      if (!self->IsPartyCharaReacting()) {
         MgrResetBattleRecord();
         self->stateMachine.ChangeState(result == TurnBattleResult::kDefeat ? kStateGameOver : kStatePreEnd);
       }
@@ -383,8 +363,7 @@ void Manager::StateEnd(Manager* self, float dt) {
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
     // The S-craft checks, the leader's and the camera's return, the cannot-die lists, the defeat
-    // records, the HUD's closing, the cut-in, the charas' end of battle and the tactical bonus
-    // come with their parts.
+    // records, the HUD's closing, the cut-in and the charas' end of battle come with their parts.
     self->ResetTargetCursor();
     if (self->braveAttack != nullptr) *self->braveAttack = BraveAttack{};
     if (!eventBattle) MgrSetInBattleFlag(false);
@@ -394,6 +373,11 @@ void Manager::StateEnd(Manager* self, float dt) {
     }
     if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
     MgrStartBattleHook(*self, "BattleEnd", nullptr);
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    if (result == TurnBattleResult::kVictory && save != nullptr &&
+        (self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) == 0 && self->IsPartyInPinch()) {
+      save->AddTacticalBonus(kMgrBonusPinchVictory);
+    }
   }
   MgrUpdateCharas(*self, dt);
   if (MgrThreadBusy(kMgrThreadBattle)) return;
