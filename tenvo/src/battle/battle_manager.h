@@ -54,6 +54,7 @@ class CharaUiPool;
 class EscapeGauge;
 class FieldBattle;
 class DamagePopup;
+class GameOver;
 class SCraftSpace;
 class WaveController;
 class Hud;
@@ -410,6 +411,8 @@ class Manager : public vrx::Singleton<Manager> {
   SCraftSpace* scraftSpace = nullptr;
   CameraController* camera = nullptr;
   CharaUiPool* charaUi = nullptr;
+  // The game-over menu while the game-over state shows it; made and destroyed by that state.
+  GameOver* gameOver = nullptr;
 
   // Set by the turn-battle start, cleared by its end.
   uint8_t turnBattleActive = 0;
@@ -798,6 +801,18 @@ class Manager : public vrx::Singleton<Manager> {
   bool EnemiesRemain() const;
   // 0 the party stands, 1 it is wiped out, 2 its escort fell.
   int32_t CheckPartyDefeat() const;
+  // The party is in a pinch: one of its counted members (the party line-up in a turn battle, the
+  // field player on the field) is dead, or at least half of them, and one at the least, are at
+  // 20% of their max HP or below.
+  bool IsPartyInPinch() const;
+  // A party chara of the line-up (player side, not a guest or in reserve, not frozen) still plays
+  // a knock-down or its getting up.
+  bool IsPartyCharaReacting() const;
+  // Whether a battle chara or a standby chara has this actor.
+  bool IsBattleActor(const chara::Actor* actor) const;
+  // The chara of the other side (reserve members passed over, the fallen included) nearest to
+  // `chara` by surface distance, the earlier one on ties; null when none.
+  Chara* FindNearestEnemy(const Chara* chara) const;
   // Reasons of the insert checks: after an action, and at its end.
   static constexpr int32_t kInsertCheckAfterAction = 3;
   static constexpr int32_t kInsertCheckActionEnd = 5;

@@ -16,6 +16,7 @@
 #include "battleflow/battleflow_chara_ui.h"
 #include "battleflow/battleflow_escape_gauge.h"
 #include "battleflow/battleflow_damage_popup.h"
+#include "battleflow/battleflow_game_over.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
 #include "battleflow/battleflow_skip_action.h"
@@ -49,6 +50,8 @@ bool InitializeFlowParts(Manager& manager) {
 
 void FinalizeFlowParts(Manager& manager) {
   manager.RemoveAllCharas();
+  delete manager.gameOver;
+  manager.gameOver = nullptr;
   ReleaseManagerPart(manager.popups, ManagerPart::kPopups);
   ReleaseManagerPart(manager.escapeGauge, ManagerPart::kEscapeGauge);
   ReleaseManagerPart(manager.waves, ManagerPart::kWaves);

@@ -14,6 +14,7 @@
 #include "battleflow/battleflow_camera_controller.h"
 #include "battleflow/battleflow_chara.h"
 #include "battleflow/battleflow_escape_gauge.h"
+#include "battleflow/battleflow_game_over.h"
 #include "battleflow/battleflow_manager.h"
 #include "battleflow/battleflow_presentation.h"
 #include "battleflow/battleflow_scraft_space.h"
@@ -26,6 +27,7 @@
 #include "core/script/script_value.h"
 #include "fieldmap/manager/fieldmap_manager.h"
 #include "platform/plat_sync.h"
+#include "savedata/savedata_manager.h"
 #include "script/manager/script_manager.h"
 #include "script/manager/script_thread.h"
 #include "ui/ui_fade_manager.h"
@@ -45,9 +47,8 @@ constexpr int32_t kMgrDialogClosing = 7;
 constexpr int32_t kMgrCharaRetryStance = 3;
 constexpr int32_t kMgrCharaFallen = 38;
 constexpr int32_t kMgrCharaWaiting = 4;
-// Chara kind of a reserve party member; the condition that freezes.
-constexpr uint32_t kMgrKindReserve = 6;
-constexpr uint32_t kMgrConditionFrozen = 23;
+// The tactical bonus of a victory won in a pinch.
+constexpr uint32_t kMgrBonusPinchVictory = 7;
 // The wait of an event battle's end before its closing: after an escape, else.
 constexpr float kMgrEventEndEscapeWait = 0.2f;
 constexpr float kMgrEventEndWait = 1.0f;
@@ -143,27 +144,23 @@ void MgrUpdateCharas(Manager& manager, float dt) {
   for (Chara* chara : copy) chara->Update(dt);
 }
 
-bool MgrIsFrozen(const Chara* chara) {
-  const Object* object = chara->GetObject();
-  return object != nullptr && object->conditions.Has(kMgrConditionFrozen);
+
+int32_t MgrResult(const Manager& manager) { return manager.turnState != nullptr ? manager.turnState->result : 0; }
+
+void MgrResetBattleRecord() {
+  if (savedata::Manager* save = savedata::Manager::GetInstance()) save->battleRecord.Reset();
 }
 
-// A player-side chara of the active party (not a guest, not in reserve, not frozen) still plays a
-// knock-down or its getting up.
-bool MgrPartyReacting(const Manager& manager) {
-  plat::ScopedLock lock(manager.battleLock);
-  for (const Chara* chara : manager.charas) {
-    if (!chara->IsPlayerSide(false) || chara->actor == nullptr || chara->actor->kind == kMgrKindReserve ||
-        MgrIsFrozen(chara)) {
-      continue;
-    }
-    const int32_t reaction = chara->reactionMachine.GetCurrentState();
-    if (reaction == Chara::kReactionKnockDown || reaction == Chara::kReactionGetUp) return true;
+// An icon of the AT bar still glides to its slot or fades.
+bool MgrAtBarMoving(const Manager& manager) {
+  if (manager.atBar == nullptr) return false;
+  for (const TurnATBar::Icon* icon : manager.atBar->order) {
+    if (!icon->angle.IsFinished() || !icon->slide.IsFinished() || !icon->alpha.IsFinished()) return true;
   }
   return false;
 }
 
-int32_t MgrResult(const Manager& manager) { return manager.turnState != nullptr ? manager.turnState->result : 0; }
+bool MgrBravePending(const Manager& manager) { return manager.braveAttack != nullptr && manager.braveAttack->active != 0; }
 
 void MgrEndTurnBattle(Manager& manager) { manager.TurnBattleEnd(true); }
 
@@ -217,9 +214,23 @@ void Manager::StateFieldBattleRetry(Manager* self, float) {
 }
 
 void Manager::StateGameOverMenu(Manager* self, float dt) {
-  // The game-over menu, its camera and its choices come with the game-over menu; meanwhile the
-  // charas play on.
-  if (self->stateMachine.GetFramesInState() == 0) self->gameOverActive = 1;
+  if (self->stateMachine.GetFramesInState() == 0) {
+    // The battle camera's framing of the fallen party and the queued active voices come with the
+    // battle camera and the active voices.
+    self->gameOverActive = 1;
+    delete self->gameOver;
+    self->gameOver = new GameOver;
+    VRX_LOG(0, kLogGameOverStart);
+  }
+  if (GameOver* gameOver = self->gameOver) {
+    gameOver->Update(dt);
+    if (gameOver->IsReleased()) {
+      VRX_LOG(0, kLogGameOverEnd);
+      delete gameOver;
+      self->gameOver = nullptr;
+      if (self->turnBattleActive != 0) self->gameOverActive = 0;
+    }
+  }
   MgrUpdateCharas(*self, dt);
 }
 
@@ -254,7 +265,7 @@ void Manager::StateEncount(Manager* self, float dt) {
         dialog->showing = 0;
       }
     }
-    if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
+    if (self->escapeGauge != nullptr) self->escapeGauge->Reset(self->startFlags);
     if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
     MgrSetInBattleFlag(true);
     MgrStartBattleHook(*self, "BattleStart", player);
@@ -269,9 +280,9 @@ void Manager::StateEncount(Manager* self, float dt) {
     }
   }
   MgrUpdateCharas(*self, dt);
-  // The field player's battle mode, the HUD's readiness and the AT bar's gliding icons are
-  // waited on with their parts.
+  // The field player's battle mode is waited on with the field player's battle states.
   if (MgrThreadBusy(kMgrThreadEncount) || MgrThreadBusy(kMgrThreadBattle)) return;
+  if ((self->hud != nullptr && !self->hud->IsIdle()) || MgrAtBarMoving(*self)) return;
   // The field camera's hand-over, the charas' battle stance and their usable skills come with
   // the battle camera and the charas' turn.
   self->stateMachine.ChangeState(kStateBattleBegin);
@@ -288,7 +299,7 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
   }
   const bool keepFirst = (self->startFlags & TurnBattleStartFlag::kKeepWeaken) != 0 && !self->entryRecords.IsEmpty();
   if (!keepFirst) {
-    // The play data's snapshot into the retry block comes with the save data's retry block.
+    if (savedata::Manager* save = savedata::Manager::GetInstance()) save->SnapshotRetryBlock();
     self->entryRecords.Clear();
     plat::ScopedLock lock(self->battleLock);
     for (const Chara* chara : self->charas) {
@@ -302,32 +313,39 @@ void Manager::StateBattleBegin(Manager* self, float dt) {
       self->entryRecords.Add(record);
     }
   }
-  // Telling the charas that the battle begins and a pending brave attack come with the charas'
-  // turn and the brave attack.
+  // Telling the charas that the battle begins comes with the charas' turn, the brave attack's
+  // participants and its kept partner with the brave attack.
+  if (MgrBravePending(*self) && self->braveAttack->starter != nullptr) self->actingChara = self->braveAttack->starter;
   self->stateMachine.ChangeState(kStateTurnBattle);
 }
 
 void Manager::StateTurnBattle(Manager* self, float dt) {
+  TurnState* turn = self->turnState;
   if (self->stateMachine.GetFramesInState() == 0) {
-    if (self->turnState != nullptr) {
-      self->turnState->result = 0;
-      self->turnState->forcedResult = 0;
-      self->turnState->chara = nullptr;
-    }
     self->resultSeen = 0;
+    if (turn != nullptr) {
+      // Inserts queued before the start already hold the loop; the checks below may queue more.
+      const bool queued = self->IsInsertQueueBusy();
+      turn->Start(MgrBravePending(*self));
+      self->RequestInsertChecks(1);
+      if (!queued && self->IsInsertQueueBusy()) turn->machine.PushState(TurnState::kSlotWaitInsertQueue);
+    }
   }
-  // The turn loop's steps, the waves and the insert queue run here with the turn state machine.
   MgrUpdateCharas(*self, dt);
+  if (turn != nullptr) turn->Update(dt);
+  if (self->waves != nullptr) self->waves->stateMachine.Update(dt);
+  self->ProcessInsertQueue();
   const int32_t result = MgrResult(*self);
   if (result != 0) {
     if (self->resultSeen == 0) {
       // Once per result, not on every frame a defeat waits for the charas.
       self->resultSeen = 1;
       MgrCallSync("btlcom.AniBtlPauseFilterOff", nullptr, nullptr, 0);
-      // Resetting the save data's battle record comes with the save data's battle record.
+      if ((self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) != 0) MgrResetBattleRecord();
     }
     if (result == TurnBattleResult::kDefeat || result == TurnBattleResult::kAllowedDefeat) {
-      if (!MgrPartyReacting(*self)) {
+      if (!self->IsPartyCharaReacting()) {
+        MgrResetBattleRecord();
         self->stateMachine.ChangeState(result == TurnBattleResult::kDefeat ? kStateGameOver : kStatePreEnd);
       }
     } else {
@@ -351,9 +369,8 @@ void Manager::StateEnd(Manager* self, float dt) {
   const int32_t result = MgrResult(*self);
   const bool eventBattle = (self->startFlags & TurnBattleStartFlag::kEventBattle) != 0;
   if (self->stateMachine.GetFramesInState() == 0) {
-    // The S-craft checks, the leader's return, the cannot-die lists, the defeat
-    // records, the HUD's closing, the cut-in, the charas' end of battle and the tactical bonus
-    // come with their parts.
+    // The S-craft checks, the leader's return, the cannot-die lists, the defeat records, the HUD's
+    // closing, the cut-in and the charas' end of battle come with their parts.
     if (self->camera != nullptr) self->camera->EndForResult(result, MgrPlayerChara(), eventBattle);
     self->ResetTargetCursor();
     if (self->braveAttack != nullptr) {
@@ -361,9 +378,17 @@ void Manager::StateEnd(Manager* self, float dt) {
       self->braveAttack->ClearTurn();
     }
     if (!eventBattle) MgrSetInBattleFlag(false);
-    if (self->escapeGauge != nullptr) *self->escapeGauge = EscapeGauge{};
+    if (self->escapeGauge != nullptr) {
+      self->escapeGauge->Clear();
+      self->escapeGauge->view->HideAll();
+    }
     if (self->waves != nullptr) self->waves->stateMachine.Reset(0);
     MgrStartBattleHook(*self, "BattleEnd", nullptr);
+    savedata::Manager* save = savedata::Manager::GetInstance();
+    if (result == TurnBattleResult::kVictory && save != nullptr &&
+        (self->startFlags & TurnBattleStartFlag::kNoPlayerCommands) == 0 && self->IsPartyInPinch()) {
+      save->AddTacticalBonus(kMgrBonusPinchVictory);
+    }
   }
   MgrUpdateCharas(*self, dt);
   if (MgrThreadBusy(kMgrThreadBattle)) return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "battlestatus/battlestatus_record.h"
 #include "core/vrx_array.h"
@@ -386,6 +387,21 @@ class Manager : public vrx::Singleton<Manager> {
   BattleRecord battleRecord;
   BattleResultChara battleResultCharas[kBattleResultCharaCount] = {};
 
+  // ---- The play data as one stored block, and the turn battle's copy of it for a retry
+  // (savedata_play_data.cpp) ----
+  static constexpr uint32_t kPlayDataSize = 2048008;
+  // The live play-data block and the battle-retry block, each kPlayDataSize bytes, made zeroed on
+  // first use; null when the memory could not be had. The block's fields are written by their
+  // owners as the save-data subsystem lays them out.
+  uint8_t* GetPlayData();
+  uint8_t* GetRetryBlock();
+  // Copies the live play data into `destination` (kPlayDataSize bytes); mode 0 is the battle
+  // retry's copy, the only mode there is. False (nothing written) without the live block, for a
+  // null destination or another mode.
+  bool BuildSaveImage(uint8_t* destination, int32_t mode);
+  // The battle's snapshot: the live play data into the retry block; false when either is missing.
+  bool SnapshotRetryBlock() { return BuildSaveImage(GetRetryBlock(), 0); }
+
   // ---- Game state ----
   GameState gameState;
   // Indexed by kLastHelpField and kLastHelpBattle.
@@ -403,6 +419,8 @@ class Manager : public vrx::Singleton<Manager> {
   SystemSaveData systemData_;
   ItemRecord items_[kItemRecordCount] = {};
   bool autoSaveRequested_ = false;
+  std::unique_ptr<uint8_t[]> playData_;
+  std::unique_ptr<uint8_t[]> retryBlock_;
   ActiveVoiceRecord activeVoiceHistory_[kActiveVoiceRecordCount] = {};
 };
 

@@ -167,6 +167,34 @@ TEST_F(BattleManagerStates, ADefeatWaitsForTheReactingPartyAndRunsItsPauseFilter
   EXPECT_EQ(Global(common_, 0), 7);
 }
 
+TEST_F(BattleManagerStates, TheTurnBattleStepsTheTurnLoopAndADefeatResetsTheBattleRecord) {
+  battles_.turnBattleActive = 1;
+  battles_.stateMachine.Reset(Manager::kStateTurnBattle);
+  battles_.Update(0.1f);
+  EXPECT_NE(battles_.turnState->state, tenvo::battle::TurnState::kStateIdle);
+  struct Case {
+    int32_t result;
+    uint32_t flags;
+    int32_t next;
+    int32_t kept;  // the battle record's first sepith gain afterwards
+  };
+  const Case cases[] = {{tenvo::battle::TurnBattleResult::kDefeat, 0, Manager::kStateGameOver, 0},
+                        {tenvo::battle::TurnBattleResult::kVictory, 0, Manager::kStatePreEnd, 5},
+                        {tenvo::battle::TurnBattleResult::kVictory, tenvo::battle::TurnBattleStartFlag::kNoPlayerCommands,
+                         Manager::kStatePreEnd, 0}};
+  for (const Case& c : cases) {
+    battles_.startFlags = c.flags;
+    battles_.stateMachine.Reset(Manager::kStateTurnBattle);
+    battles_.Update(0.1f);
+    save_->battleRecord.sepithGains[0] = 5;
+    battles_.turnState->result = c.result;
+    battles_.turnState->machine.Reset(tenvo::battle::TurnState::kSlotNone);
+    battles_.Update(0.1f);
+    EXPECT_EQ(battles_.stateMachine.GetRequestedState(), c.next) << c.result << " " << c.flags;
+    EXPECT_EQ(save_->battleRecord.sepithGains[0], c.kept) << c.result << " " << c.flags;
+  }
+}
+
 TEST_F(BattleManagerStates, TheRetryFadesOutWaitsRestartsAndEncountersAgain) {
   // The game-over menu's retry, from its state.
   battles_.stateMachine.Reset(Manager::kStateGameOver);
@@ -184,7 +212,13 @@ TEST_F(BattleManagerStates, TheRetryFadesOutWaitsRestartsAndEncountersAgain) {
 TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheFirstAttemptsEntriesOnlyForAKeptWeakenRetry) {
   LoadAiRows({""});
   ASSERT_NE(MakeChara(5, "Ai0"), nullptr);
+  uint8_t* live = save_->GetPlayData();
+  uint8_t* retry = save_->GetRetryBlock();
+  ASSERT_NE(live, nullptr);
+  ASSERT_NE(retry, nullptr);
   for (const uint32_t flags : {tenvo::battle::TurnBattleStartFlag::kKeepWeaken, 0u}) {
+    live[tenvo::savedata::Manager::kPlayDataSize - 1] = static_cast<uint8_t>(flags != 0 ? 1 : 2);
+    retry[tenvo::savedata::Manager::kPlayDataSize - 1] = 0;
     battles_.entryRecords.Clear();
     Manager::EntryRecord first;
     first.chrId = 77;
@@ -195,6 +229,8 @@ TEST_F(BattleManagerStates, TheBattlesBeginKeepsTheFirstAttemptsEntriesOnlyForAK
     battles_.Update(0.1f);
     ASSERT_EQ(battles_.entryRecords.GetCount(), 1u) << flags;
     EXPECT_EQ(battles_.entryRecords[0].chrId, flags != 0 ? 77u : 5u) << flags;
+    // The play data's snapshot goes with the entries.
+    EXPECT_EQ(retry[tenvo::savedata::Manager::kPlayDataSize - 1], flags != 0 ? 0 : 2) << flags;
   }
 }
 
