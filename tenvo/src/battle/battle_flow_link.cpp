@@ -27,13 +27,15 @@ enum Entry : uint32_t {
   kConditionEnded,
   kCalcDelay,
   kCharaTargets,
+  kStealAtBonus,
   kEntryCount
 };
 
 const char* const kEntryNames[kEntryCount] = {"initialize", "finalize",      "update",  "reset", "closeWindows", "turnBattleStart",
                                               "actorReleased", "resolveTarget", "onHit",    "cancelAria",
                                               "turnTiming", "setAtDelay",    "atBonus",      "charaFunction",
-                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets"};
+                                              "charaVisual", "charaInfo",    "conditionEnded", "calcDelay", "charaTargets",
+                                              "stealAtBonus"};
 
 std::atomic<const FlowLink*> g_link{nullptr};
 std::atomic<bool> g_reported[kEntryCount];
@@ -119,6 +121,11 @@ void FlowSetAtDelay(Chara* chara, float delay) {
 bool FlowAtBonus(const Chara* chara, int32_t kind, int32_t* value) {
   auto function = Find(&FlowLink::atBonus, kAtBonus);
   return function != nullptr && function(chara, kind, value);
+}
+
+bool FlowStealAtBonus(Chara* victim, Chara* thief, bool extra) {
+  auto function = Find(&FlowLink::stealAtBonus, kStealAtBonus);
+  return function != nullptr && function(victim, thief, extra);
 }
 
 bool FlowCharaFunction(Chara* chara, const char* name, const int32_t* args, uint32_t count) {
